@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <tbb/global_control.h>
+
+#include "core/numeric.hpp"
+#include "core/parallel.hpp"
+#include "core/siphash.hpp"
+#include "core/text.hpp"
+
+namespace olv {
+namespace {
+
+TEST(SipHash, ReferenceVectors) {
+  // Key 00..0f, message 00..(n-1): the published reference outputs.
+  const std::uint64_t k0 = 0x0706050403020100ULL, k1 = 0x0f0e0d0c0b0a0908ULL;
+  std::vector<unsigned char> msg(64);
+  std::iota(msg.begin(), msg.end(), 0);
+  auto h24 = [&](std::size_t n) {
+    SipHasher<2, 4> h(k0, k1);
+    h.write(msg.data(), n);
+    return h.finish();
+  };
+  EXPECT_EQ(h24(0), 0x726fdb47dd0e0e31ULL);
+  EXPECT_EQ(h24(15), 0xa129ca6149be45e5ULL);
+  EXPECT_EQ(siphash13(msg.data(), 0, k0, k1), 0xabac0158050fc4dcULL);
+}
+
+TEST(SipHash, StreamingEqualsOneShot) {
+  std::string text = "a somewhat longer text that crosses several eight-byte blocks";
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    SipHasher13 h;
+    h.write(std::string_view(text).substr(0, cut));
+    h.write(std::string_view(text).substr(cut));
+    ASSERT_EQ(h.finish(), siphash13(text)) << cut;
+  }
+}
+
+TEST(Numeric, SaturatingCasts) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(saturating_cast<int32_t>(std::nanf("")), 0);
+  EXPECT_EQ(saturating_cast<int32_t>(3e9f), 2147483647);
+  EXPECT_EQ(saturating_cast<int32_t>(-3e9f), -2147483647 - 1);
+  EXPECT_EQ(saturating_cast<int32_t>(2147483648.0), 2147483647);
+  EXPECT_EQ(saturating_cast<int32_t>(2147483647.0), 2147483647);
+  EXPECT_EQ(saturating_cast<int32_t>(-2.7), -2);
+  EXPECT_EQ(saturating_cast<uint8_t>(-1.0f), 0);
+  EXPECT_EQ(saturating_cast<uint8_t>(inf), 255);
+  EXPECT_EQ(saturating_cast<uint64_t>(1e30), std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(saturating_cast<int64_t>(-inf), std::numeric_limits<int64_t>::min());
+  EXPECT_EQ(saturating_round<int32_t>(2.5), 3);
+  EXPECT_EQ(saturating_round<int32_t>(-2.5), -3);
+}
+
+TEST(Numeric, NanAwareMinMax) {
+  const float nan = std::nanf("");
+  EXPECT_EQ(fmax_num(nan, 0.0f), 0.0f);
+  EXPECT_EQ(fmax_num(0.0f, nan), 0.0f);
+  EXPECT_EQ(fmax_num(-1.0f, 0.0f), 0.0f);
+  EXPECT_EQ(fmin_num(nan, 2.0f), 2.0f);
+  EXPECT_TRUE(std::isnan(fmax_num(nan, nan)));
+  EXPECT_EQ(fclamp_num(nan, 0.0f, 1.0f), 0.0f);
+  EXPECT_EQ(fclamp_num(7.0f, 0.0f, 1.0f), 1.0f);
+}
+
+TEST(Text, TrimsUnicodeWhiteSpace) {
+  EXPECT_EQ(trim_unicode(" \t\u00a0abc\u3000\u2029\n"), "abc");
+  EXPECT_EQ(trim_unicode("\u200b x"), "\u200b x");  // zero-width space is not White_Space
+  EXPECT_EQ(trim_unicode("   "), "");
+  EXPECT_EQ(trim_unicode("x\xc2"), "x\xc2");  // truncated sequence is kept
+  EXPECT_TRUE(is_valid_utf8("h\u00e9llo"));
+  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));      // overlong
+}
+
+TEST(Parallel, SameResultWithOneOrManyThreads) {
+  auto run = [] {
+    return par::collect<double>(1000, [](std::size_t i) {
+      double acc = 0;
+      for (std::size_t k = 0; k <= i; ++k) acc += 1.0 / double(k + 1);
+      return acc;
+    });
+  };
+  std::vector<double> one;
+  {
+    tbb::global_control gc(tbb::global_control::max_allowed_parallelism, 1);
+    one = run();
+  }
+  EXPECT_EQ(one, run());
+}
+
+TEST(Parallel, FallibleLoopReportsLowestFailingIndex) {
+  std::atomic<int> ran{0};
+  auto err = par::try_for_each_index(10000, [&](std::size_t i) -> std::optional<std::string> {
+    ran++;
+    if (i == 17 || i == 9000) return "row " + std::to_string(i);
+    return std::nullopt;
+  });
+  ASSERT_TRUE(err);
+  EXPECT_TRUE(*err == "row 17" || *err == "row 9000");
+  EXPECT_FALSE(par::try_for_each_index(100, [](std::size_t) -> std::optional<std::string> {
+    return std::nullopt;
+  }));
+  std::atomic<bool> cancel{true};
+  auto cancelled = par::try_for_each_index(
+      100, [](std::size_t) -> std::optional<std::string> { return std::nullopt; }, &cancel);
+  EXPECT_EQ(cancelled, std::optional<std::string>("cancelled"));
+}
+
+}  // namespace
+}  // namespace olv

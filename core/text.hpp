@@ -1,0 +1,30 @@
+#pragma once
+// Text helpers shared by every layer.
+#include <cstdint>
+#include <string_view>
+
+namespace olv {
+
+// True for the characters of the Unicode White_Space property.
+constexpr bool is_unicode_white_space(char32_t c) noexcept {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// Removes leading and trailing Unicode White_Space from UTF-8 text. Bytes that
+// do not form a valid sequence are never trimmed.
+std::string_view trim_unicode(std::string_view s) noexcept;
+std::string_view trim_unicode_start(std::string_view s) noexcept;
+std::string_view trim_unicode_end(std::string_view s) noexcept;
+
+// Decodes one UTF-8 sequence at s[i]; returns the code point and its length,
+// or length 0 for an invalid or truncated sequence.
+struct Utf8Char {
+  char32_t code;
+  std::size_t length;
+};
+Utf8Char decode_utf8(std::string_view s, std::size_t i) noexcept;
+bool is_valid_utf8(std::string_view s) noexcept;
+
+}  // namespace olv
