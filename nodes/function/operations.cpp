@@ -1,0 +1,192 @@
+#include "nodes/function/operations.hpp"
+
+#include <algorithm>
+
+namespace olv {
+namespace {
+
+using sv = std::string_view;
+
+constexpr sv in_none[] = {""};
+constexpr sv in_components[] = {"componentsin", "componentslast"};
+constexpr sv in_vector[] = {"vector"};
+constexpr sv in_value[] = {"value"};
+constexpr sv in_pos[] = {"pos"};
+constexpr sv in_ab[] = {"a", "b"};
+constexpr sv in_a_scalar[] = {"a", "scalar"};
+constexpr sv in_a[] = {"a"};
+constexpr sv in_rho_theta[] = {"rho", "theta"};
+constexpr sv in_abx[] = {"a", "b", "x"};
+constexpr sv in_seq[] = {"seqin", "seqlast"};
+constexpr sv in_ifelse[] = {"condition", "ifpath", "elsepath"};
+constexpr sv in_while[] = {"init", "cond", "loop"};
+constexpr sv in_input[] = {"input"};
+
+constexpr std::span<const sv> none{in_none, 0};
+constexpr std::span<const sv> components{in_components};
+constexpr std::span<const sv> vector{in_vector};
+constexpr std::span<const sv> value{in_value};
+constexpr std::span<const sv> pos{in_pos};
+constexpr std::span<const sv> ab{in_ab};
+constexpr std::span<const sv> a{in_a};
+
+const FunctionOperation catalogue[function_operation_count] = {
+    {"const_float1", "Float", none, "Constant"},
+    {"const_float2", "Float2", none, "Constant"},
+    {"const_float3", "Float3", none, "Constant"},
+    {"const_float4", "Float4", none, "Constant"},
+    {"const_int1", "Integer", none, "Constant"},
+    {"const_int2", "Integer2", none, "Constant"},
+    {"const_int3", "Integer3", none, "Constant"},
+    {"const_int4", "Integer4", none, "Constant"},
+    {"const_bool", "Boolean", none, "Constant"},
+    {"const_string", "String", none, "Constant"},
+    {"vector2", "Vector Float2", components, "Vector"},
+    {"vector3", "Vector Float3", components, "Vector"},
+    {"vector4", "Vector Float4", components, "Vector"},
+    {"swizzle1", "Swizzle Float1", vector, "Vector"},
+    {"swizzle2", "Swizzle Float2", vector, "Vector"},
+    {"swizzle3", "Swizzle Float3", vector, "Vector"},
+    {"swizzle4", "Swizzle Float4", vector, "Vector"},
+    {"ivector2", "Vector Integer2", components, "Vector"},
+    {"ivector3", "Vector Integer3", components, "Vector"},
+    {"ivector4", "Vector Integer4", components, "Vector"},
+    {"iswizzle1", "Swizzle Integer1", vector, "Vector"},
+    {"iswizzle2", "Swizzle Integer2", vector, "Vector"},
+    {"iswizzle3", "Swizzle Integer3", vector, "Vector"},
+    {"iswizzle4", "Swizzle Integer4", vector, "Vector"},
+    {"set", "Set", value, "Variables"},
+    {"get_float1", "Get Float", none, "Variables"},
+    {"get_float2", "Get Float2", none, "Variables"},
+    {"get_float3", "Get Float3", none, "Variables"},
+    {"get_float4", "Get Float4", none, "Variables"},
+    {"get_integer1", "Get Integer", none, "Variables"},
+    {"get_integer2", "Get Integer2", none, "Variables"},
+    {"get_integer3", "Get Integer3", none, "Variables"},
+    {"get_integer4", "Get Integer4", none, "Variables"},
+    {"get_bool", "Get Boolean", none, "Variables"},
+    {"get_string", "Get String", none, "Variables"},
+    {"isdefined", "Is defined", none, "Variables"},
+    {"samplelum", "Sample gray", pos, "Samplers"},
+    {"samplecol", "Sample color", pos, "Samplers"},
+    {"tofloat", "To Float", value, "Cast"},
+    {"tofloat2", "To Float2", value, "Cast"},
+    {"tofloat3", "To Float3", value, "Cast"},
+    {"tofloat4", "To Float4", value, "Cast"},
+    {"toint1", "To Integer", value, "Cast"},
+    {"toint2", "To Integer2", value, "Cast"},
+    {"toint3", "To Integer3", value, "Cast"},
+    {"toint4", "To Integer4", value, "Cast"},
+    {"add", "Add", ab, "Operator"},
+    {"sub", "Subtraction", ab, "Operator"},
+    {"mul", "Multiplication", ab, "Operator"},
+    {"mulscalar", "Scalar multiplication", std::span<const sv>{in_a_scalar}, "Operator"},
+    {"div", "Division", ab, "Operator"},
+    {"neg", "Negation", a, "Operator"},
+    {"mod", "Modulo", ab, "Operator"},
+    {"dot", "Dot product", ab, "Operator"},
+    {"and", "And", ab, "Logical"},
+    {"or", "Or", ab, "Logical"},
+    {"not", "Not", a, "Logical"},
+    {"eq", "Equal", ab, "Comparison"},
+    {"noteq", "Not equal", ab, "Comparison"},
+    {"gt", "Greater", ab, "Comparison"},
+    {"gteq", "Greater or equal", ab, "Comparison"},
+    {"lr", "Lower", ab, "Comparison"},
+    {"lreq", "Lower or equal", ab, "Comparison"},
+    {"abs", "Absolute", a, "Function"},
+    {"floor", "Floor", a, "Function"},
+    {"ceil", "Ceil", a, "Function"},
+    {"cos", "Cosine", a, "Function"},
+    {"sin", "Sine", a, "Function"},
+    {"tan", "Tangent", a, "Function"},
+    {"atan2", "Arc tangent 2", a, "Function"},
+    {"cartesian", "Cartesian", std::span<const sv>{in_rho_theta}, "Function"},
+    {"sqrt", "Square root", a, "Function"},
+    {"log", "Logarithm", a, "Function"},
+    {"exp", "Exponential", a, "Function"},
+    {"log2", "Logarithm base 2", a, "Function"},
+    {"pow2", "2Pow", a, "Function"},
+    {"pow", "Pow", ab, "Function"},
+    {"lerp", "Linear interpolation", std::span<const sv>{in_abx}, "Function"},
+    {"min", "Minimum", ab, "Function"},
+    {"max", "Maximum", ab, "Function"},
+    {"rand", "Random", a, "Function"},
+    {"sequence", "Sequence", std::span<const sv>{in_seq}, "Control"},
+    {"ifelse", "If...Else", std::span<const sv>{in_ifelse}, "Control"},
+    {"while", "While loop", std::span<const sv>{in_while}, "Control"},
+    {"passthrough", "Dot", std::span<const sv>{in_input}, "Control"},
+};
+
+const FunctionOperation instance_descriptor{"instance", "Function instance", none, "Graph"};
+
+}  // namespace
+
+std::span<const FunctionOperation> function_operations() { return catalogue; }
+
+const FunctionOperation& instance_operation() { return instance_descriptor; }
+
+const FunctionOperation* find_function_operation(std::string_view op) {
+  for (const FunctionOperation& d : catalogue)
+    if (d.id == op) return &d;
+  return nullptr;
+}
+
+bool is_function_operation(std::string_view op) {
+  if (op == "instance") return true;
+  if (op == "passthrough") return false;
+  return find_function_operation(op) != nullptr;
+}
+
+namespace detail {
+
+std::optional<std::uint32_t> fixed_type_by_id(std::string_view op) {
+  using namespace type_codes;
+  struct Row {
+    sv id;
+    std::uint32_t type;
+  };
+  static constexpr Row table[] = {
+      {"and", boolean}, {"or", boolean}, {"not", boolean}, {"eq", boolean},
+      {"noteq", boolean}, {"gt", boolean}, {"gteq", boolean}, {"lr", boolean},
+      {"lreq", boolean}, {"isdefined", boolean}, {"get_bool", boolean}, {"const_bool", boolean},
+      {"toint1", integer}, {"iswizzle1", integer}, {"get_integer1", integer},
+      {"const_int1", integer},
+      {"toint2", integer2}, {"iswizzle2", integer2}, {"get_integer2", integer2},
+      {"const_int2", integer2}, {"ivector2", integer2},
+      {"toint3", integer3}, {"iswizzle3", integer3}, {"get_integer3", integer3},
+      {"const_int3", integer3}, {"ivector3", integer3},
+      {"toint4", integer4}, {"iswizzle4", integer4}, {"get_integer4", integer4},
+      {"const_int4", integer4}, {"ivector4", integer4},
+      {"tofloat", float1}, {"swizzle1", float1}, {"dot", float1}, {"atan2", float1},
+      {"samplelum", float1}, {"get_float1", float1}, {"const_float1", float1},
+      {"tofloat2", float2}, {"swizzle2", float2}, {"vector2", float2}, {"cartesian", float2},
+      {"get_float2", float2}, {"const_float2", float2},
+      {"tofloat3", float3}, {"swizzle3", float3}, {"vector3", float3}, {"get_float3", float3},
+      {"const_float3", float3},
+      {"tofloat4", float4}, {"swizzle4", float4}, {"vector4", float4}, {"samplecol", float4},
+      {"get_float4", float4}, {"const_float4", float4},
+      {"get_string", string}, {"const_string", string},
+  };
+  for (const Row& row : table)
+    if (row.id == op) return row.type;
+  return std::nullopt;
+}
+
+int forwarded_input(std::string_view op) {
+  if (op == "set") return 0;
+  if (op == "ifelse" || op == "sequence") return 1;
+  if (op == "while") return 2;
+  return -1;
+}
+
+}  // namespace detail
+}  // namespace olv
+
+namespace olv {
+FunctionOp function_op_code(const FunctionOperation& op) {
+  if (&op == &instance_descriptor) return FunctionOp::instance;
+  return static_cast<FunctionOp>(&op - catalogue);
+}
+static_assert(static_cast<int>(FunctionOp::passthrough) == 84);
+}  // namespace olv
