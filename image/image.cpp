@@ -1,0 +1,222 @@
+#include "image/image.hpp"
+
+#include <algorithm>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+namespace olv {
+
+// ---------------------------------------------------------------- buffers
+
+ImageBuffer::ImageBuffer(std::uint32_t width, std::uint32_t height, bool color, bool zeroed)
+    : width_(clamp_image_side(width)), height_(clamp_image_side(height)), color_(color) {
+  const std::size_t n = float_count();
+  pixels_ = zeroed ? std::make_shared<float[]>(n) : std::make_shared_for_overwrite<float[]>(n);
+}
+
+Image ImageBuffer::publish() && {
+  return Image(std::shared_ptr<const float[]>(std::move(pixels_)), width_, height_, color_);
+}
+
+namespace {
+const std::shared_ptr<const float[]>& zero_pixel() {
+  static const std::shared_ptr<const float[]> p = std::make_shared<float[]>(1);
+  return p;
+}
+}  // namespace
+
+Image::Image() noexcept : pixels_(zero_pixel()), width_(1), height_(1), color_(false) {}
+
+// ---------------------------------------------------------------- reads
+
+Rgba Image::sample_bilinear(float u, float v, bool wrap) const noexcept {
+  float x = static_cast<float>(width_) * u - 0.5f;
+  float y = static_cast<float>(height_) * v - 0.5f;
+  if (!std::isfinite(x) || !std::isfinite(y)) return {0.f, 0.f, 0.f, 1.f};
+  x = std::clamp(x, -1e9f, 1e9f);
+  y = std::clamp(y, -1e9f, 1e9f);
+  const float flx = std::floor(x), fly = std::floor(y);
+  const auto x0 = saturating_cast<std::int64_t>(flx);
+  const auto y0 = saturating_cast<std::int64_t>(fly);
+  const float fx = x - flx, fy = y - fly;
+  const Rgba p00 = texel(x0, y0, wrap);
+  const Rgba p10 = texel(x0 + 1, y0, wrap);
+  const Rgba p01 = texel(x0, y0 + 1, wrap);
+  const Rgba p11 = texel(x0 + 1, y0 + 1, wrap);
+  Rgba out;
+  for (int c = 0; c < 4; ++c) {
+    const float top = (p10[c] - p00[c]) * fx + p00[c];
+    const float bottom = (p11[c] - p01[c]) * fx + p01[c];
+    out[c] = (bottom - top) * fy + top;
+  }
+  return out;
+}
+
+std::pair<float, float> height_slope(const Image& image, std::int64_t x, std::int64_t y, bool wrap) {
+  auto h = [&](std::int64_t p, std::int64_t q) {
+    const Rgba c = image.texel(p, q, wrap);
+    return image.color() ? luma(c) : c[0];
+  };
+  return {(h(x + 1, y) - h(x - 1, y)) * 0.5f, (h(x, y + 1) - h(x, y - 1)) * 0.5f};
+}
+
+// ---------------------------------------------------------------- builders
+
+Image new_filled_image(std::uint32_t width, std::uint32_t height, bool color, const Rgba& fill) {
+  return Image::from_row_fn(width, height, color, [&](std::uint32_t, std::span<float> row) {
+    if (color) {
+      for (std::size_t i = 0; i < row.size(); i += 4)
+        std::copy(fill.begin(), fill.end(), row.begin() + static_cast<std::ptrdiff_t>(i));
+    } else {
+      std::fill(row.begin(), row.end(), fill[0]);
+    }
+  });
+}
+
+Image Image::to_grayscale() const {
+  if (!color_) return *this;
+  const float* src = data();
+  const std::uint32_t w = width_;
+  return from_row_fn(width_, height_, false, [&](std::uint32_t y, std::span<float> row) {
+    const float* s = src + std::size_t{4} * w * y;
+    for (std::uint32_t x = 0; x < w; ++x) row[x] = luma(s[4 * x], s[4 * x + 1], s[4 * x + 2]);
+  });
+}
+
+Image Image::to_color() const {
+  if (color_) return *this;
+  const float* src = data();
+  const std::uint32_t w = width_;
+  return from_row_fn(width_, height_, true, [&](std::uint32_t y, std::span<float> row) {
+    const float* s = src + std::size_t{w} * y;
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const float v = s[x];
+      row[4 * x] = v;
+      row[4 * x + 1] = v;
+      row[4 * x + 2] = v;
+      row[4 * x + 3] = 1.f;
+    }
+  });
+}
+
+namespace {
+
+// Block averages: each output pixel is s × the sum of an fx × fy block,
+// summed row by row, left to right, from zero.
+template <unsigned C>
+Image reduce_exact(const Image& image, std::uint32_t W, std::uint32_t H) {
+  const std::uint32_t fx = image.width() / W, fy = image.height() / H;
+  const float s = 1.f / static_cast<float>(std::uint64_t{fx} * fy);
+  const float* src = image.data();
+  const std::size_t src_row = image.row_floats();
+  return Image::from_row_fn(W, H, C == 4, [&](std::uint32_t Y, std::span<float> row) {
+    std::fill(row.begin(), row.end(), 0.f);
+    for (std::uint32_t r = 0; r < fy; ++r) {
+      const float* line = src + src_row * (std::size_t{fy} * Y + r);
+      for (std::uint32_t X = 0; X < W; ++X) {
+        float* acc = row.data() + std::size_t{C} * X;
+        const float* p = line + std::size_t{C} * fx * X;
+        for (std::uint32_t k = 0; k < fx; ++k)
+          for (unsigned c = 0; c < C; ++c) acc[c] += p[std::size_t{C} * k + c];
+      }
+    }
+    for (float& v : row) v = s * v;
+  });
+}
+
+// Where one output column or row reads the source: the two taps after the
+// edge mode and the fraction between them, exactly as sample_bilinear
+// computes them for the centre of that output pixel.
+struct Taps {
+  std::size_t i0, i1;
+  float f;
+};
+
+std::vector<Taps> bilinear_taps(std::uint32_t out, std::uint32_t in, bool wrap) {
+  std::vector<Taps> taps(out);
+  const float inv = 1.f / static_cast<float>(out);
+  for (std::uint32_t i = 0; i < out; ++i) {
+    const float u = (static_cast<float>(i) + 0.5f) * inv;
+    const float x = static_cast<float>(in) * u - 0.5f;  // finite and well inside ±1e9
+    const float fl = std::floor(x);
+    const auto x0 = saturating_cast<std::int64_t>(fl);
+    taps[i] = {static_cast<std::size_t>(Image::edge_coord(x0, in, wrap)),
+               static_cast<std::size_t>(Image::edge_coord(x0 + 1, in, wrap)), x - fl};
+  }
+  return taps;
+}
+
+template <unsigned C>
+Image resample_bilinear(const Image& image, std::uint32_t W, std::uint32_t H, bool wrap) {
+  const std::vector<Taps> tx = bilinear_taps(W, image.width(), wrap);
+  const std::vector<Taps> ty = bilinear_taps(H, image.height(), wrap);
+  const float* src = image.data();
+  const std::size_t src_row = image.row_floats();
+  return Image::from_row_fn(W, H, C == 4, [&](std::uint32_t Y, std::span<float> row) {
+    const Taps& t = ty[Y];
+    const float* r0 = src + src_row * t.i0;
+    const float* r1 = src + src_row * t.i1;
+    for (std::uint32_t X = 0; X < W; ++X) {
+      const Taps& h = tx[X];
+      const float* p00 = r0 + C * h.i0;
+      const float* p10 = r0 + C * h.i1;
+      const float* p01 = r1 + C * h.i0;
+      const float* p11 = r1 + C * h.i1;
+      for (unsigned c = 0; c < C; ++c) {
+        const float top = (p10[c] - p00[c]) * h.f + p00[c];
+        const float bottom = (p11[c] - p01[c]) * h.f + p01[c];
+        row[std::size_t{C} * X + c] = (bottom - top) * t.f + top;
+      }
+    }
+  });
+}
+
+}  // namespace
+
+Image resample_image(const Image& image, std::uint32_t width, std::uint32_t height, bool wrap) {
+  const std::uint32_t W = clamp_image_side(width), H = clamp_image_side(height);
+  if (W == image.width() && H == image.height()) return image;
+  const bool exact = W <= image.width() && H <= image.height() && image.width() % W == 0 &&
+                     image.height() % H == 0;
+  if (exact) return image.color() ? reduce_exact<4>(image, W, H) : reduce_exact<1>(image, W, H);
+  return image.color() ? resample_bilinear<4>(image, W, H, wrap)
+                       : resample_bilinear<1>(image, W, H, wrap);
+}
+
+// ---------------------------------------------------------------- display
+
+float linear_to_srgb(float c) noexcept {
+  if (c <= 0.0031308f) return 12.92f * c;
+  return 1.055f * std::pow(fmax_num(c, 0.f), 1.f / 2.4f) - 0.055f;
+}
+
+std::vector<std::uint8_t> image_to_rgba8(const Image& image) {
+  const std::size_t n = image.pixel_count();
+  std::vector<std::uint8_t> out(n * 4);
+  const float* src = image.data();
+  const bool color = image.color();
+  std::uint8_t* dst = out.data();
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
+    if (color) {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        const float* p = src + 4 * i;
+        dst[4 * i + 0] = quantize_byte(linear_to_srgb(p[0]));
+        dst[4 * i + 1] = quantize_byte(linear_to_srgb(p[1]));
+        dst[4 * i + 2] = quantize_byte(linear_to_srgb(p[2]));
+        dst[4 * i + 3] = quantize_byte(p[3]);
+      }
+    } else {
+      for (std::size_t i = r.begin(); i != r.end(); ++i) {
+        const std::uint8_t b = quantize_byte(src[i]);
+        dst[4 * i + 0] = b;
+        dst[4 * i + 1] = b;
+        dst[4 * i + 2] = b;
+        dst[4 * i + 3] = 255;
+      }
+    }
+  });
+  return out;
+}
+
+}  // namespace olv
