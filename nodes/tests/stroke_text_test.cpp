@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "nodes/atomic/text_layout.hpp"
+#include "nodes/raster/capsule_raster.hpp"
+#include "nodes/raster/stroke_font.hpp"
+
+namespace olv {
+namespace {
+
+TEST(StrokeFont, TableCoversTheCharacterSetOnTheGlyphGrid) {
+  const auto table = stroke_font_table();
+  std::set<char32_t> seen;
+  for (const StrokeFontEntry& e : table) {
+    EXPECT_TRUE(seen.insert(e.character).second) << "duplicate " << std::uint32_t(e.character);
+    const StrokeGlyph g = parse_stroke_glyph(e.strokes);
+    for (const GlyphPoint& p : g.points) {
+      EXPECT_TRUE(p.x >= 0 && p.x <= 4 && p.y >= 0 && p.y <= 8)
+          << "glyph " << std::uint32_t(e.character) << " point " << p.x << "," << p.y;
+    }
+  }
+  for (char32_t c = 'A'; c <= 'Z'; ++c) EXPECT_TRUE(seen.count(c));
+  for (char32_t c = 'a'; c <= 'z'; ++c) EXPECT_TRUE(seen.count(c));
+  for (char32_t c = '0'; c <= '9'; ++c) EXPECT_TRUE(seen.count(c));
+  for (char32_t c : std::u32string(U".,!?:;-+=*/\\()[]<>'\"_#% ")) EXPECT_TRUE(seen.count(c));
+  EXPECT_EQ(seen.size(), 86u);
+}
+
+TEST(StrokeFont, ParsesStrokesDotsAndIgnoresStrayCharacters) {
+  struct Case {
+    const char* text;
+    std::vector<std::vector<std::pair<int, int>>> strokes;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"26", {{{2, 6}}}},                                   // a dot
+      {"4006 01 45", {{{4, 0}, {0, 6}}, {{0, 1}}, {{4, 5}}}},  // percent sign
+      {"  12  345", {{{1, 2}}, {{3, 4}}}},                  // empty pieces, unpaired tail
+      {"1", {}},                                            // a lone digit is no point
+      {"!2", {{{0, 2}}}},                                   // codes below '0' count as 0
+  };
+  for (const Case& c : cases) {
+    const StrokeGlyph g = parse_stroke_glyph(c.text);
+    std::vector<std::vector<std::pair<int, int>>> got;
+    std::uint32_t begin = 0;
+    for (std::uint32_t end : g.stroke_ends) {
+      got.emplace_back();
+      for (std::uint32_t k = begin; k < end; ++k) got.back().push_back({g.points[k].x, g.points[k].y});
+      begin = end;
+    }
+    EXPECT_EQ(got, c.strokes) << c.text;
+  }
+}
+
+TEST(StrokeFont, UnknownCharactersUseTheQuestionMark) {
+  const StrokeGlyph& question = stroke_glyph(U'?');
+  for (char32_t c : {U'\u00E9', U'\t', U'\r', U'\uFFFD', U'~'})
+    EXPECT_EQ(&stroke_glyph(c), &question) << std::uint32_t(c);
+  EXPECT_TRUE(stroke_glyph(U' ').points.empty());
+  EXPECT_NE(&stroke_glyph(U'A'), &question);
+}
+
+TEST(TextLines, BreaksCapsAndDecodes) {
+  EXPECT_EQ(split_text_lines(""), std::vector<std::u32string>{U""});
+  EXPECT_EQ(split_text_lines("A\\nB"), (std::vector<std::u32string>{U"A", U"B"}));
+  EXPECT_EQ(split_text_lines("A\nB\n"), (std::vector<std::u32string>{U"A", U"B", U""}));
+  EXPECT_EQ(split_text_lines("\\\\n"), (std::vector<std::u32string>{U"\\", U""}));
+  EXPECT_EQ(split_text_lines("caf\xC3\xA9\r"), std::vector<std::u32string>{U"caf\u00E9\r"});
+  EXPECT_EQ(split_text_lines("a\xFF"), std::vector<std::u32string>{U"a\uFFFD"});
+
+  std::string long_text(kTextMaxCharacters - 1, 'x');
+  long_text += "\\nyz";  // the break is character 10000, y and z are dropped
+  const auto lines = split_text_lines(long_text);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].size(), kTextMaxCharacters - 1);
+  EXPECT_TRUE(lines[1].empty());
+}
+
+TextLayoutParams identity(float fontsize, std::int32_t alignment = 1) {
+  TextLayoutParams p;
+  p.fontsize = fontsize;
+  p.matrix = {1, 0, 0, 1};
+  p.alignment = alignment;
+  return p;
+}
+
+TEST(TextLayout, PlacesGlyphsOnTheAnchor) {
+  // 256 high, font size 0.09: 2.88 pixels per unit. "L" is the polyline
+  // (0,0)-(0,6)-(4,6): two segments.
+  const std::vector<std::u32string> lines{U"L"};
+  struct Case {
+    std::int32_t alignment;
+    float left;  // x of glyph column 0, in units from the anchor
+  };
+  for (const Case c : {Case{0, 0.0f}, Case{1, -2.0f}, Case{2, -4.0f}, Case{7, -4.0f}}) {
+    const auto segs = layout_text(lines, identity(0.09f, c.alignment), 256, 256);
+    ASSERT_EQ(segs.size(), 2u);
+    const float unit = 0.09f * 256.0f * 0.125f;
+    EXPECT_FLOAT_EQ(segs[0].ax, 128.0f + c.left * unit) << c.alignment;
+    EXPECT_FLOAT_EQ(segs[0].ay, 128.0f - 3.0f * unit);
+    EXPECT_FLOAT_EQ(segs[1].by, 128.0f + 3.0f * unit);
+    EXPECT_FLOAT_EQ(segs[1].bx, 128.0f + (c.left + 4.0f) * unit);
+  }
+  EXPECT_FLOAT_EQ(text_stroke_radius(0.09f, 256), 1.008f);
+  EXPECT_EQ(segment_grid_cells(256, 256, 1.008f), 31u);
+}
+
+TEST(TextLayout, LinesStackAndTrailingBreakMovesBlockUp) {
+  const float unit = 0.1f * 100.0f * 0.125f;
+  const auto one = layout_text(split_text_lines("-"), identity(0.1f), 100, 100);
+  const auto two = layout_text(split_text_lines("-\\n-"), identity(0.1f), 100, 100);
+  const auto trailing = layout_text(split_text_lines("-\n"), identity(0.1f), 100, 100);
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_EQ(two.size(), 2u);
+  ASSERT_EQ(trailing.size(), 1u);
+  // A hyphen sits on row 3 of the glyph grid; a one-line block spans rows 0..6.
+  EXPECT_FLOAT_EQ(one[0].ay, 50.0f);
+  EXPECT_FLOAT_EQ(two[0].ay, 50.0f - 5.0f * unit);
+  EXPECT_FLOAT_EQ(two[1].ay, 50.0f + 5.0f * unit);
+  EXPECT_FLOAT_EQ(trailing[0].ay, 50.0f - 5.0f * unit);
+  // The space advances without drawing.
+  const auto spaced = layout_text(split_text_lines("- -"), identity(0.1f, 0), 100, 100);
+  ASSERT_EQ(spaced.size(), 2u);
+  EXPECT_FLOAT_EQ(spaced[1].ax - spaced[0].ax, 12.0f * unit);
+}
+
+TEST(TextLayout, MatrixWidensGlyphsButNotStrokes) {
+  TextLayoutParams p = identity(0.1f, 0);
+  p.matrix = {2, 0, 0, 1};
+  const auto segs = layout_text({U"-"}, p, 80, 80);
+  ASSERT_EQ(segs.size(), 1u);
+  const float unit = 0.1f * 80.0f * 0.125f;
+  EXPECT_FLOAT_EQ(segs[0].bx - segs[0].ax, 2.0f * 2.0f * unit);
+  EXPECT_FLOAT_EQ(text_stroke_radius(0.1f, 80), 0.1f * 0.7f * 80.0f * 0.0625f);
+}
+
+TEST(CapsuleRaster, DotIsRoundWithSoftEdge) {
+  // r = 3 around (10, 10): full inside, a half-pixel ramp at the rim.
+  CapsuleRaster raster({{10, 10, 10, 10, 1}}, 20, 20, 3.0f, false);
+  EXPECT_FLOAT_EQ(raster.coverage(9, 9), 1.0f);   // centre (9.5, 9.5)
+  EXPECT_FLOAT_EQ(raster.coverage(0, 0), 0.0f);
+  // (12.5, 10.5) lies sqrt(6.5) away: 3 - 2.5495 + 0.5 clamps to 0.95.
+  EXPECT_NEAR(raster.coverage(12, 10), 3.0f - std::sqrt(6.5f) + 0.5f, 1e-6f);
+  EXPECT_FLOAT_EQ(raster.coverage(10, 14), 0.0f);  // 4.03 away
+}
+
+TEST(CapsuleRaster, ZeroRadiusPointCoversAtMostHalf) {
+  CapsuleRaster raster({{8, 8, 8, 8, 1}}, 16, 16, 0.0f, false);
+  EXPECT_FLOAT_EQ(raster.coverage(7, 7), 0.0f);  // 0.5 - sqrt(0.5) clamps to 0
+  CapsuleRaster centred({{8.5f, 8.5f, 8.5f, 8.5f, 1}}, 16, 16, 0.0f, false);
+  EXPECT_FLOAT_EQ(centred.coverage(8, 8), 0.5f);
+  EXPECT_FLOAT_EQ(centred.coverage(9, 8), 0.0f);
+}
+
+TEST(CapsuleRaster, LongStrokeStartingFarLeftIsDrawn) {
+  // A segment from far outside the left edge across the whole image: its
+  // grown box starts many grid widths to the left of the image.
+  CapsuleRaster raster({{-5000, 32, 5000, 32, 1}}, 64, 64, 1.0f, false);
+  for (std::uint32_t x = 0; x < 64; ++x) {
+    EXPECT_NEAR(raster.coverage(x, 32), 1.0f, 1e-4f) << x;
+    EXPECT_FLOAT_EQ(raster.coverage(x, 40), 0.0f) << x;
+  }
+  // The same from above.
+  CapsuleRaster vertical({{20, -9000, 20, 9000, 1}}, 64, 64, 1.0f, false);
+  for (std::uint32_t y = 0; y < 64; ++y) EXPECT_NEAR(vertical.coverage(20, y), 1.0f, 1e-4f) << y;
+}
+
+TEST(CapsuleRaster, LongTextStrokeWithLargeMatrixIsDrawn) {
+  // A hyphen scaled ten times wide: it starts 48 pixels left of a 64-pixel
+  // image, more than the grid's width in cells.
+  TextLayoutParams p = identity(1.0f);
+  p.matrix = {10, 0, 0, 1};
+  const float r = text_stroke_radius(1.0f, 64);
+  CapsuleRaster raster(layout_text({U"-"}, p, 64, 64), 64, 64, r, false);
+  ASSERT_EQ(raster.segments().size(), 1u);
+  EXPECT_LT(raster.segments()[0].ax, -40.0f);
+  for (std::uint32_t x = 0; x < 64; ++x) EXPECT_FLOAT_EQ(raster.coverage(x, 32), 1.0f) << x;
+}
+
+TEST(CapsuleRaster, TilingWrapsStrokesAcrossBorders) {
+  // A horizontal stroke that leaves the right edge at row 5.
+  const std::vector<StrokeSegment> segs{{28, 5.5f, 40, 5.5f, 1}};
+  CapsuleRaster tiled(segs, 32, 32, 1.0f, true);
+  CapsuleRaster clamped(segs, 32, 32, 1.0f, false);
+  EXPECT_FLOAT_EQ(tiled.coverage(30, 5), 1.0f);
+  EXPECT_FLOAT_EQ(tiled.coverage(3, 5), 1.0f);   // continues at the left edge
+  EXPECT_FLOAT_EQ(tiled.coverage(12, 5), 0.0f);
+  EXPECT_FLOAT_EQ(clamped.coverage(3, 5), 0.0f);
+  // Tiling also reaches strokes placed a whole period away.
+  CapsuleRaster shifted({{28 + 64, 5.5f - 32, 40 + 64, 5.5f - 32, 1}}, 32, 32, 1.0f, true);
+  EXPECT_FLOAT_EQ(shifted.coverage(3, 5), 1.0f);
+}
+
+TEST(CapsuleRaster, NonFiniteSegmentsAreSkipped) {
+  const float inf = std::numeric_limits<float>::infinity();
+  CapsuleRaster raster({{inf, 0, 1, 1, 1}, {NAN, NAN, 0, 0, 1}, {4.5f, 4.5f, 4.5f, 4.5f, 1}},
+                       8, 8, 1.0f, true);
+  EXPECT_FLOAT_EQ(raster.coverage(4, 4), 1.0f);
+  EXPECT_FLOAT_EQ(raster.coverage(0, 0), 0.0f);
+}
+
+}  // namespace
+}  // namespace olv
