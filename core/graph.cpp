@@ -1,0 +1,317 @@
+#include "core/graph.hpp"
+
+#include <algorithm>
+#include <initializer_list>
+#include <charconv>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/text.hpp"
+
+namespace olv {
+
+namespace {
+
+std::string decimal(std::uint64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
+const std::vector<const Connection*>& empty_wires() {
+  static const std::vector<const Connection*> none;
+  return none;
+}
+
+}  // namespace
+
+std::string GraphError::message() const {
+  switch (kind) {
+    case Kind::NoNode:
+      return "no node " + decimal(node);
+    case Kind::NoGraph:
+      return "no graph " + graph;
+    case Kind::Cycle:
+      return "that connection would make a cycle";
+    case Kind::IdsExhausted:
+      return "the graph has used up its node ids";
+  }
+  return {};
+}
+
+std::string_view parameter_editor_name(ParameterEditor e) noexcept {
+  switch (e) {
+    case ParameterEditor::Slider: return "slider";
+    case ParameterEditor::Input: return "input";
+    case ParameterEditor::Color: return "color";
+    case ParameterEditor::Dropdown: return "dropdown";
+    case ParameterEditor::Toggle: return "toggle";
+    case ParameterEditor::Text: return "text";
+  }
+  return {};
+}
+
+// ---- Node and exposed-parameter queries ----------------------------------
+
+namespace {
+
+// The comma-separated items of a text parameter, trimmed, without empty
+// ones, at most 64.
+std::vector<std::string_view> text_list(const ValueMap& params, std::string_view key) {
+  std::vector<std::string_view> items;
+  auto it = params.find(key);
+  if (it == params.end()) return items;
+  const std::string* text = it->second.as_text();
+  if (!text) return items;
+  std::string_view rest = *text;
+  constexpr std::size_t max_items = 64;
+  while (items.size() < max_items) {
+    const std::size_t comma = rest.find(',');
+    const std::string_view piece = trim_unicode(rest.substr(0, comma));
+    if (!piece.empty()) items.push_back(piece);
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
+}  // namespace
+
+DeclaredPorts Node::declared_instance_ports() const {
+  DeclaredPorts ports;
+  for (std::string_view item : text_list(params, "inputs")) ports.inputs.emplace_back(item);
+  for (std::string_view item : text_list(params, "outputs")) {
+    const std::size_t colon = item.find(':');
+    if (colon == std::string_view::npos)
+      ports.outputs.emplace_back(std::string(item), false);
+    else
+      ports.outputs.emplace_back(std::string(item.substr(0, colon)),
+                                 item.substr(colon + 1) == "gray");
+  }
+  return ports;
+}
+
+ParameterEditor ExposedParameter::effective_editor() const noexcept {
+  using E = ParameterEditor;
+  auto pick = [this](std::initializer_list<E> allowed) {
+    if (editor)
+      for (E e : allowed)
+        if (e == *editor) return e;
+    return *allowed.begin();
+  };
+  switch (default_value.kind()) {
+    case ValueKind::Float:
+    case ValueKind::Float2:
+    case ValueKind::Int:
+    case ValueKind::Int2:
+    case ValueKind::Int3:
+    case ValueKind::Int4:
+      return pick({E::Slider, E::Input});
+    case ValueKind::Float3:
+    case ValueKind::Float4:
+      return pick({E::Slider, E::Input, E::Color});
+    case ValueKind::Bool:
+      return E::Toggle;
+    case ValueKind::Color:
+      return pick({E::Color, E::Input});
+    case ValueKind::Enum:
+      return E::Dropdown;
+    case ValueKind::Text:
+      return E::Text;
+    case ValueKind::Curve:
+    case ValueKind::Gradient:
+    case ValueKind::Function:
+    case ValueKind::PatternGraph:
+      return E::Input;
+  }
+  return E::Input;
+}
+
+// ---- Graph edits ----------------------------------------------------------
+
+std::expected<NodeId, GraphError> Graph::add_node(std::string def, Float2 pos) {
+  constexpr NodeId last = std::numeric_limits<NodeId>::max();
+  // A counter stuck at its largest value would hand that id out again and
+  // again; wires and edits would then hit the wrong node.
+  if (nextId == last) return std::unexpected(GraphError::ids_exhausted());
+  const NodeId id = nextId++;
+  Node node;
+  node.id = id;
+  node.def = std::move(def);
+  node.pos = pos;
+  nodes.push_back(std::move(node));
+  return id;
+}
+
+const Node* Graph::find_node(NodeId id) const noexcept {
+  for (const Node& n : nodes)
+    if (n.id == id) return &n;
+  return nullptr;
+}
+
+Node* Graph::find_node(NodeId id) noexcept {
+  for (Node& n : nodes)
+    if (n.id == id) return &n;
+  return nullptr;
+}
+
+std::expected<void, GraphError> Graph::connect(NodeId from, std::string_view fromPort, NodeId to,
+                                               std::string_view toPort) {
+  if (!find_node(from)) return std::unexpected(GraphError::no_node(from));
+  if (!find_node(to)) return std::unexpected(GraphError::no_node(to));
+  if (from == to) return std::unexpected(GraphError::cycle());
+  if (would_create_cycle(to, from)) return std::unexpected(GraphError::cycle());
+  disconnect_input(to, toPort);
+  connections.push_back(Connection{from, std::string(fromPort), to, std::string(toPort)});
+  return {};
+}
+
+bool Graph::would_create_cycle(NodeId start, NodeId target) const {
+  if (start == target) return true;
+  // Most calls start at a node without outputs: answer those without
+  // building the adjacency.
+  bool start_has_outputs = false;
+  for (const Connection& c : connections)
+    if (c.from == start) {
+      start_has_outputs = true;
+      break;
+    }
+  if (!start_has_outputs) return false;
+
+  std::unordered_map<NodeId, std::vector<NodeId>> downstream;
+  downstream.reserve(connections.size());
+  for (const Connection& c : connections) downstream[c.from].push_back(c.to);
+
+  std::vector<NodeId> stack{start};
+  std::unordered_set<NodeId> visited;
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    if (n == target) return true;
+    if (!visited.insert(n).second) continue;
+    auto it = downstream.find(n);
+    if (it == downstream.end()) continue;
+    for (NodeId m : it->second)
+      if (!visited.contains(m)) stack.push_back(m);
+  }
+  return false;
+}
+
+bool Graph::disconnect_input(NodeId to, std::string_view toPort) {
+  const auto removed = std::erase_if(connections, [&](const Connection& c) {
+    return c.to == to && c.toPort == toPort;
+  });
+  return removed > 0;
+}
+
+const Connection* Graph::connection_to(NodeId to, std::string_view toPort) const noexcept {
+  for (const Connection& c : connections)
+    if (c.to == to && c.toPort == toPort) return &c;
+  return nullptr;
+}
+
+const Value* Graph::input_value(std::string_view id) const noexcept {
+  if (auto it = inputs.find(id); it != inputs.end()) return &it->second;
+  for (const ExposedParameter& p : exposed)
+    if (p.id == id) return &p.default_value;
+  return nullptr;
+}
+
+void Graph::remove_nodes(const std::vector<NodeId>& ids) {
+  if (ids.empty()) return;
+  const std::unordered_set<NodeId> gone(ids.begin(), ids.end());
+  std::erase_if(nodes, [&](const Node& n) { return gone.contains(n.id); });
+  std::erase_if(connections,
+                [&](const Connection& c) { return gone.contains(c.from) || gone.contains(c.to); });
+}
+
+// ---- Index and walks ------------------------------------------------------
+
+const Node* GraphIndex::node(NodeId id) const noexcept {
+  auto it = nodes.find(id);
+  return it == nodes.end() ? nullptr : it->second;
+}
+
+const std::vector<const Connection*>& GraphIndex::wires_in(NodeId id) const noexcept {
+  auto it = incoming.find(id);
+  return it == incoming.end() ? empty_wires() : it->second;
+}
+
+const std::vector<const Connection*>& GraphIndex::wires_out(NodeId id) const noexcept {
+  auto it = outgoing.find(id);
+  return it == outgoing.end() ? empty_wires() : it->second;
+}
+
+GraphIndex Graph::nodes_by_id() const {
+  GraphIndex index;
+  for (const Node& n : nodes) index.nodes.try_emplace(n.id, &n);  // first of a duplicate wins
+  for (const Connection& c : connections) {
+    index.incoming[c.to].push_back(&c);
+    index.outgoing[c.from].push_back(&c);
+  }
+  return index;
+}
+
+std::vector<NodeId> Graph::reachable_nodes(const GraphIndex& index, NodeId start,
+                                           bool upstream) {
+  std::vector<NodeId> result;
+  std::vector<NodeId> stack{start};
+  std::unordered_set<NodeId> visited;
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    const auto& wires = upstream ? index.wires_in(n) : index.wires_out(n);
+    for (const Connection* c : wires) {
+      const NodeId m = upstream ? c->from : c->to;
+      if (visited.insert(m).second) {
+        result.push_back(m);
+        stack.push_back(m);
+      }
+    }
+  }
+  return result;
+}
+
+std::set<NodeId> Graph::upstream_closure(const GraphIndex& index,
+                                         const std::vector<NodeId>& seeds) {
+  std::set<NodeId> set(seeds.begin(), seeds.end());
+  std::vector<NodeId> stack(seeds.begin(), seeds.end());
+  while (!stack.empty()) {
+    const NodeId n = stack.back();
+    stack.pop_back();
+    for (const Connection* c : index.wires_in(n))
+      if (set.insert(c->from).second) stack.push_back(c->from);
+  }
+  return set;
+}
+
+std::vector<NodeId> Graph::topological_order(const GraphIndex& index) {
+  std::unordered_map<NodeId, std::size_t> in_degree;
+  in_degree.reserve(index.nodes.size());
+  std::vector<NodeId> ready;
+  for (const auto& [id, node] : index.nodes) {
+    std::size_t d = 0;
+    for (const Connection* c : index.wires_in(id))
+      if (index.nodes.contains(c->from)) ++d;
+    in_degree.emplace(id, d);
+    if (d == 0) ready.push_back(id);  // ascending: the map is ordered
+  }
+  std::vector<NodeId> result;
+  result.reserve(index.nodes.size());
+  while (!ready.empty()) {
+    const NodeId n = ready.back();
+    ready.pop_back();
+    result.push_back(n);
+    for (const Connection* c : index.wires_out(n)) {
+      auto it = in_degree.find(c->to);
+      if (it == in_degree.end()) continue;
+      const std::size_t before = it->second;
+      if (before > 0) --it->second;
+      if (before <= 1) ready.push_back(c->to);
+    }
+  }
+  return result;
+}
+
+}  // namespace olv
