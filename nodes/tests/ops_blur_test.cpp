@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include <tbb/global_control.h>
+
+#include "image/image.hpp"
+#include "nodes/ops.hpp"
+
+namespace olv {
+namespace {
+
+Image noise(std::uint32_t w, std::uint32_t h, bool color, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> d(-1.f, 2.f);
+  std::vector<Rgba> px(std::size_t{w} * h);
+  for (Rgba& p : px) p = {d(rng), d(rng), d(rng), d(rng)};
+  return Image::from_pixel_fn(w, h, color, [&](std::uint32_t x, std::uint32_t y) { return px[x + std::size_t{w} * y]; });
+}
+
+bool same_bits(const Image& a, const Image& b) {
+  return a.width() == b.width() && a.height() == b.height() && a.color() == b.color() &&
+         std::memcmp(a.data(), b.data(), a.float_count() * sizeof(float)) == 0;
+}
+
+TEST(Blur, BoxRadiiAndExactKernels) {
+  struct Radii {
+    float sigma;
+    std::array<std::int64_t, 3> radii;
+  };
+  for (const Radii& c : {Radii{3, {2, 2, 3}}, Radii{4, {3, 3, 4}}, Radii{8, {7, 7, 8}}, Radii{10, {9, 9, 10}},
+                         Radii{64, {63, 63, 64}}})
+    EXPECT_EQ(box_blur_radii(c.sigma), c.radii) << c.sigma;
+
+  struct Kernel {
+    float sigma;
+    std::size_t size;
+  };
+  for (const Kernel& c : {Kernel{0.5f, 5}, Kernel{1.f, 7}, Kernel{2.f, 13}, Kernel{2.99f, 19}}) {
+    const std::vector<float> k = gaussian_kernel(c.sigma);
+    ASSERT_EQ(k.size(), c.size) << c.sigma;
+    float sum = 0;
+    for (float w : k) sum += w;
+    EXPECT_NEAR(sum, 1.f, 1e-6f);
+    for (std::size_t i = 0; i < k.size(); ++i) EXPECT_EQ(k[i], k[k.size() - 1 - i]);
+    EXPECT_GT(k[k.size() / 2], k[k.size() / 2 - 1]);
+  }
+}
+
+TEST(Blur, NoBlurReturnsTheSameBuffer) {
+  const Image img = noise(8, 5, true, 1);
+  for (float sigma : {0.f, 0.05f, -3.f, std::numeric_limits<float>::quiet_NaN(),
+                      std::numeric_limits<float>::infinity()})
+    EXPECT_TRUE(blur_image(img, false, sigma).shares_buffer_with(img)) << sigma;
+  EXPECT_TRUE(box_blur_pass(img, 0, true, true).shares_buffer_with(img));
+  EXPECT_FALSE(blur_image(img, false, 0.06f).shares_buffer_with(img));
+}
+
+TEST(Blur, UniformImagesStayUniform) {
+  for (bool color : {false, true})
+    for (bool wrap : {false, true})
+      for (auto [sigma, tol] : {std::pair{0.7f, 1e-6f}, {2.f, 1e-6f}, {3.f, 1e-6f}, {8.f, 1e-6f},
+                                // windows of ~60 samples on a 37-pixel side: a few more roundings
+                                {30.f, 2e-6f}}) {
+        const Image img = new_filled_image(37, 23, color, {0.3f, 0.6f, 0.9f, 0.5f});
+        const Image out = blur_image(img, wrap, sigma);
+        ASSERT_EQ(out.color(), color);
+        ASSERT_EQ(out.width(), 37u);
+        for (std::size_t i = 0; i < out.pixel_count(); ++i) {
+          const Rgba p = out.pixel_rgba(i);
+          EXPECT_NEAR(p[0], 0.3f, tol);
+          if (color) {
+            EXPECT_NEAR(p[2], 0.9f, tol);
+            EXPECT_NEAR(p[3], 0.5f, tol);
+          }
+        }
+      }
+}
+
+// The fast passes must give, bit for bit, what the plain per-line formulas give.
+TEST(Blur, PassesMatchTheirLineFormulas) {
+  struct Case {
+    std::uint32_t w, h;
+    bool color;
+    std::int64_t r;
+  };
+  for (const Case& c : {Case{19, 11, false, 2}, Case{19, 11, true, 3}, Case{300, 7, false, 40},
+                        Case{5, 3, true, 9}, Case{1, 1, false, 4}}) {
+    const Image img = noise(c.w, c.h, c.color, c.w * 31 + c.h);
+    const float scale = 1.f / static_cast<float>(2 * c.r + 1);
+    for (bool wrap : {false, true}) {
+      const Image rows = box_blur_pass(img, c.r, true, wrap);
+      const Image cols = box_blur_pass(img, c.r, false, wrap);
+      for (std::uint32_t y = 0; y < c.h; ++y) {
+        const std::vector<float> line = box_blur_line(img, y, c.r, true, wrap, scale);
+        ASSERT_EQ(std::memcmp(line.data(), rows.row(y), line.size() * sizeof(float)), 0) << y;
+      }
+      const unsigned ch = img.channels();
+      for (std::uint32_t x = 0; x < c.w; ++x) {
+        const std::vector<float> line = box_blur_line(img, x, c.r, false, wrap, scale);
+        for (std::uint32_t y = 0; y < c.h; ++y)
+          for (unsigned k = 0; k < ch; ++k)
+            ASSERT_EQ(line[y * ch + k], cols.data()[(x + std::size_t{c.w} * y) * ch + k]) << x << "," << y;
+      }
+      // Gaussian passes: Σ kernel[l] · texel, accumulated from 0 in order of l.
+      const std::vector<float> kernel = gaussian_kernel(1.3f);
+      const auto kr = static_cast<std::int64_t>(kernel.size() / 2);
+      for (bool horizontal : {true, false}) {
+        const Image out = gaussian_blur_pass(img, kernel, kr, horizontal, wrap);
+        for (std::uint32_t y = 0; y < c.h; ++y)
+          for (std::uint32_t x = 0; x < c.w; ++x) {
+            Rgba acc{0, 0, 0, 0};
+            for (std::int64_t l = 0; l <= 2 * kr; ++l) {
+              const Rgba p = horizontal ? img.texel(x + l - kr, y, wrap) : img.texel(x, y + l - kr, wrap);
+              for (int k = 0; k < 4; ++k) acc[k] += kernel[static_cast<std::size_t>(l)] * p[k];
+            }
+            const Rgba got = out.texel(x, y, false);
+            for (unsigned k = 0; k < ch; ++k) ASSERT_EQ(got[k], acc[k]);
+          }
+      }
+    }
+  }
+}
+
+TEST(Blur, EdgeModes) {
+  // A white column at x = 0 of a black 32 × 4 image.
+  const Image img = Image::from_pixel_fn(32, 4, false, [](std::uint32_t x, std::uint32_t) {
+    return Rgba{x == 0 ? 1.f : 0.f, 0, 0, 0};
+  });
+  for (float sigma : {1.5f, 4.f}) {
+    const Image wrapped = blur_image(img, true, sigma);
+    const Image hard = blur_image(img, false, sigma);
+    EXPECT_GT(wrapped.texel(31, 2, false)[0], 0.f) << sigma;
+    // The running sums of the box passes carry their rounding along the line.
+    EXPECT_NEAR(hard.texel(31, 2, false)[0], 0.f, sigma < 3 ? 0.f : 1e-6f) << sigma;
+    // Without wrap the edge column repeats beyond the border and weighs more.
+    EXPECT_GT(hard.texel(0, 2, false)[0], wrapped.texel(0, 2, false)[0]) << sigma;
+    EXPECT_EQ(wrapped.texel(1, 0, false)[0], wrapped.texel(31, 0, false)[0]);
+  }
+  // A deviation beyond the larger side counts as that side.
+  const Image n = noise(12, 7, true, 5);
+  EXPECT_TRUE(same_bits(blur_image(n, true, 500.f), blur_image(n, true, 12.f)));
+}
+
+TEST(Sharpen, UniformUnchangedAlphaKept) {
+  const Image flat = new_filled_image(9, 6, true, {0.2f, 0.4f, 0.6f, 0.7f});
+  for (float k : {0.f, 1.f, 25.f, -3.f}) {
+    const Image out = sharpen_image(flat, false, k);
+    for (std::size_t i = 0; i < out.pixel_count(); ++i) {
+      const Rgba p = out.pixel_rgba(i);
+      EXPECT_NEAR(p[0], 0.2f, 1e-5f);
+      EXPECT_NEAR(p[2], 0.6f, 1e-5f);
+      EXPECT_EQ(p[3], 0.7f);
+    }
+  }
+  const Image n = noise(10, 8, true, 9);
+  EXPECT_TRUE(same_bits(sharpen_image(n, true, 0.f), n));
+  const Image g = noise(10, 8, false, 9);
+  const Image sg = sharpen_image(g, false, 2.f);
+  const Image b = blur_image(g, false, 1.f);
+  EXPECT_EQ(sg.data()[17], 2.f * (g.data()[17] - b.data()[17]) + g.data()[17]);
+}
+
+TEST(Blur, IdenticalOnOneAndManyThreads) {
+  const Image img = noise(300, 257, true, 11);
+  const Image grey = noise(513, 130, false, 12);
+  auto run = [&] {
+    return std::vector<Image>{blur_image(img, true, 2.f), blur_image(img, false, 9.f), blur_image(grey, true, 17.f),
+                              sharpen_image(grey, false, 1.5f)};
+  };
+  std::vector<Image> one;
+  {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+    one = run();
+  }
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+  const std::vector<Image> many = run();
+  for (std::size_t i = 0; i < one.size(); ++i) EXPECT_TRUE(same_bits(one[i], many[i])) << i;
+}
+
+}  // namespace
+}  // namespace olv
