@@ -1,0 +1,40 @@
+#pragma once
+// Effective parameter values of a node (defaults of its definition overlaid
+// with its stored values, kept within widened ranges so that non-finite and
+// absurd values never reach a cook) and owned parameter descriptions for
+// property panels, commands and graph evaluation.
+#include <string>
+#include <vector>
+
+#include "core/value.hpp"
+#include "nodes/catalogue.hpp"
+
+namespace olv {
+
+struct ParameterInfo {
+  std::string id;
+  std::string label;
+  std::vector<std::string> options;  // enum option labels in index order
+  Value default_value;
+  float min = 0.0f;
+  float max = 0.0f;
+  // The parameter takes plain values that may be driven from elsewhere.
+  bool bindable = false;
+};
+
+// One entry per parameter of the definition: its default, replaced by the
+// stored value when that has the default's kind (any kind for the "default"
+// of "input_value"), then clamped. Stored ids the definition lacks are
+// ignored. Never fails.
+ValueMap resolve_node_parameters(const NodeDefinition& definition, const ValueMap& stored);
+
+// Keeps every parameter of the definition that the map holds within range,
+// by the value's own kind: enum indices within the options, colour
+// components finite and within -16 .. 17, float and int components finite and
+// within the offered range widened by 16 times its width on each side.
+void clamp_node_parameters(const NodeDefinition& definition, ValueMap& map);
+
+// A value of a plain kind (not curve, gradient, function or patternGraph).
+bool is_plain_value(const Value& value) noexcept;
+
+}  // namespace olv
