@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "nodes/atomic/tone.hpp"
+#include "nodes/tests/atomic_support.hpp"
+
+namespace olv {
+namespace {
+
+using namespace atomic_test;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+TEST(AtomicLevels, DefaultsClampAndEmptyRangeSteps) {
+  const std::vector<float> in = {-0.5f, 0.0f, 0.25f, 0.3f, 0.7f, 1.0f, 1.5f, kNaN, 0.29f};
+  const std::vector<float> clamped = {0.0f, 0.0f, 0.25f, 0.3f, 0.7f, 1.0f, 1.0f, 0.0f, 0.29f};
+  const Image g = levels_image(grey_image(9, 1, in), LevelsParams{});
+  ASSERT_FALSE(g.color());
+  for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(g.pixels()[i], clamped[i]) << i;
+
+  // in_low = in_high = 0.3 on the first channel: a step into 0.2 .. 0.6.
+  LevelsParams step;
+  step.in_low = {0.3f, 0, 0, 0};
+  step.in_high = {0.3f, 1, 1, 1};
+  step.out_low = {0.2f, 0, 0, 0};
+  step.out_high = {0.6f, 1, 1, 1};
+  const Image s = levels_image(grey_image(9, 1, in), step);
+  const std::vector<float> stepped = {0.2f, 0.2f, 0.2f, 0.6f, 0.6f, 0.6f, 0.6f, 0.2f, 0.2f};
+  for (std::size_t i = 0; i < in.size(); ++i) EXPECT_EQ(s.pixels()[i], stepped[i]) << i;
+
+  // The same on a colour image works per channel: only red steps.
+  std::vector<Rgba> px;
+  for (float v : in) px.push_back({v, v, v, v});
+  const Image c = levels_image(color_image(9, 1, px), step);
+  ASSERT_TRUE(c.color());
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Rgba p = c.pixel_rgba(i);
+    EXPECT_EQ(p[0], stepped[i]);
+    EXPECT_EQ(p[1], clamped[i]);
+    EXPECT_EQ(p[3], clamped[i]);
+  }
+}
+
+TEST(AtomicLevels, MidtonesAndOutputRangePerChannel) {
+  LevelsParams p;
+  p.in_mid = {0.25f, 0.5f, 0.0f, 0.5f};  // 0 is taken as 0.001
+  p.out_low = {0, 0, 0, 0.5f};
+  p.out_high = {1, 1, 1, 0.25f};         // alpha inverted into 0.25 .. 0.5
+  const Image out = levels_image(uniform(5, 1, true, {0.25f, 0.25f, 0.5f, 1.0f}), p);
+  const Rgba px = out.pixel_rgba(4);
+  EXPECT_NEAR(px[0], 0.5f, 1e-6f);  // 0.25 ^ (ln 0.5 / ln 0.25) = 0.5
+  EXPECT_EQ(px[1], 0.25f);
+  EXPECT_NEAR(px[2], std::pow(0.5f, -0.6931472f / std::log(0.001f)), 1e-6f);
+  EXPECT_EQ(px[3], 0.25f);
+  // A grey image uses the first components.
+  EXPECT_NEAR(levels_image(uniform(6, 1, false, {0.25f, 0, 0, 0}), p).pixels()[5], 0.5f, 1e-6f);
+}
+
+TEST(AtomicCurve, TableLookupInterpolatesAndClamps) {
+  // The identity curve's samples reproduce values inside 0..1 and clamp
+  // outside; alpha passes through.
+  const CurveSamples identity = curve_samples(Curve::default_identity());
+  ASSERT_EQ(identity.size(), 1025u);
+  for (std::size_t i = 0; i < identity.size(); i += 64) EXPECT_NEAR(identity[i], i / 1024.0f, 1e-5f);
+
+  CurveSamples sq;
+  for (std::size_t i = 0; i < sq.size(); ++i) sq[i] = float(i) * float(i) / (1024.0f * 1024.0f);
+  const Image c = curve_image(color_image(2, 1, {{2.0f, -1.0f, 0.5f, 7.0f}, {kNaN, 0.25f + 0.5f / 1024, 1.0f, -3.0f}}), sq);
+  EXPECT_EQ(c.pixel_rgba(0), (Rgba{sq[1024], sq[0], sq[512], 7.0f}));
+  const Rgba p1 = c.pixel_rgba(1);
+  EXPECT_EQ(p1[0], sq[0]);
+  EXPECT_FLOAT_EQ(p1[1], (sq[256] + sq[257]) / 2);
+  EXPECT_EQ(p1[2], sq[1024]);
+  EXPECT_EQ(p1[3], -3.0f);
+  const Image g = curve_image(grey_image(3, 1, {0.5f, 2.0f, -1.0f}), sq);
+  EXPECT_EQ(g.pixels()[0], sq[512]);
+  EXPECT_EQ(g.pixels()[1], sq[1024]);
+  EXPECT_EQ(g.pixels()[2], sq[0]);
+}
+
+TEST(AtomicHsl, NeutralSettingsReproduceTheInput) {
+  // 11 pixels: the four-pixel blocks and the tail; greys, primaries, mixes.
+  const std::vector<Rgba> px = {
+      {0.2f, 0.4f, 0.6f, 1.0f}, {1, 0, 0, 0.5f},   {0, 1, 0, 1},        {0, 0, 1, 1},
+      {0.5f, 0.5f, 0.5f, 0.3f}, {0.9f, 0.1f, 0.5f, 1}, {0.3f, 0.3f, 0.1f, 1}, {0.05f, 0.7f, 0.7f, 1},
+      {0, 0, 0, 1},             {1, 1, 1, 1},      {0.8f, 0.6f, 0.61f, 0.2f}};
+  const Image in = color_image(11, 1, px);
+  const Image out = hsl_image(in, HslParams{});
+  for (std::size_t i = 0; i < px.size(); ++i) {
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(out.pixel_rgba(i)[c], px[i][c], 1e-6f) << i << " " << c;
+  }
+}
+
+TEST(AtomicHsl, Adjustments) {
+  struct Case {
+    HslParams p;
+    Rgba in, want;
+  };
+  const Case cases[] = {
+      {{1.0f, 0.5f, 0.5f}, {1, 0, 0, 1}, {0, 1, 1, 1}},              // half a turn: red to cyan
+      {{0.5f, 0.0f, 0.5f}, {0.9f, 0.1f, 0.5f, 0.4f}, {0.5f, 0.5f, 0.5f, 0.4f}},  // grey of L
+      {{0.5f, 1.0f, 0.5f}, {0.5f, 0.5f, 0.5f, 1}, {1, 0, 0, 1}},     // grey gains the hue 0: red
+      {{0.5f, 0.5f, 0.0f}, {0.2f, 0.4f, 0.6f, 1}, {0, 0, 0, 1}},     // lightness 0: black
+      {{0.5f, 0.5f, 1.0f}, {0.2f, 0.4f, 0.6f, 1}, {1, 1, 1, 1}},     // lightness 1: white
+      {{0.5f, 0.5f, 0.25f}, {0.4f, 0.4f, 0.4f, 1}, {0.2f, 0.2f, 0.2f, 1}},
+  };
+  for (const Case& c : cases) {
+    const Rgba got = hsl_image(uniform(5, 1, true, c.in), c.p).pixel_rgba(4);
+    for (int ch = 0; ch < 4; ++ch) EXPECT_NEAR(got[ch], c.want[ch], 1e-6f) << ch;
+  }
+  // A grey input gives a colour result.
+  EXPECT_TRUE(hsl_image(uniform(2, 2, false, {0.5f, 0, 0, 0}), HslParams{}).color());
+}
+
+TEST(AtomicGrayscaleConversion, WeightsAndFlatten) {
+  GrayscaleParams p;
+  EXPECT_FLOAT_EQ(grayscale_conversion_image(uniform(2, 1, true, {1, 1, 1, 1}), p).pixels()[1], 0.999f);
+  p.flatten_alpha = true;
+  p.matte = 0.75f;
+  const Image flat = grayscale_conversion_image(color_image(2, 1, {{0.3f, 0.9f, 0.1f, 0}, {1, 1, 1, 0.5f}}), p);
+  ASSERT_FALSE(flat.color());
+  EXPECT_EQ(flat.pixels()[0], 0.75f);
+  EXPECT_FLOAT_EQ(flat.pixels()[1], 0.999f * 0.5f + 0.5f * 0.75f);
+  // A grey pixel reads as (v, v, v, 1): the alpha weight adds a constant.
+  GrayscaleParams q{0.5f, 0.25f, 0.25f, 0.5f, false, 0.0f};
+  EXPECT_EQ(grayscale_conversion_image(grey_image(1, 1, {0.5f}), q).pixels()[0], 1.0f);
+}
+
+}  // namespace
+}  // namespace olv
