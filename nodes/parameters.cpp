@@ -111,4 +111,109 @@ ValueMap resolve_node_parameters(const NodeDefinition& definition, const ValueMa
   return map;
 }
 
+std::optional<ParameterInfo> node_parameter_list(const PackageDocument& document, const Node& node,
+                                                 std::string_view id) {
+  if (node.def == "graph_instance") {
+    if (const std::optional<GraphRef> ref = document.resolve_instance(node)) {
+      const Graph& graph = *ref->graph;
+      for (const ExposedParameter& e : graph.exposed) {
+        if (e.id != id) continue;
+        ParameterInfo info;
+        info.id = std::string(id);
+        info.label = e.label;
+        info.options = e.options;
+        const auto stored = graph.inputs.find(id);
+        info.default_value = stored != graph.inputs.end() ? stored->second : e.default_value;
+        info.min = e.min;
+        info.max = e.max;
+        info.bindable = is_plain_value(info.default_value);
+        return info;
+      }
+    }
+    if (node.instance) {
+      const auto it = node.instance->input_values.find(id);
+      if (it != node.instance->input_values.end()) {
+        ParameterInfo info;
+        info.id = std::string(id);
+        info.label = std::string(id);
+        info.default_value = it->second;
+        info.min = 0.0f;
+        info.max = 1.0f;
+        info.bindable = is_plain_value(it->second);
+        return info;
+      }
+    }
+    return std::nullopt;
+  }
+
+  const NodeDefinition* definition = node_definition(node.def);
+  if (definition == nullptr) return std::nullopt;
+  const ParameterDefinition* p = definition->parameter(id);
+  if (p == nullptr) return std::nullopt;
+  ParameterInfo info;
+  info.id = std::string(p->id);
+  info.label = std::string(p->label);
+  info.options.assign(p->options.begin(), p->options.end());
+  info.default_value = p->default_value;
+  if (definition->id == "input_value" && p->id == "default") {
+    const auto stored = node.params.find("default");
+    if (stored != node.params.end() && is_plain_value(stored->second))
+      info.default_value = stored->second;
+  }
+  info.min = p->min;
+  info.max = p->max;
+  info.bindable = !p->resource && is_plain_value(info.default_value) && p->id != "graph" &&
+                  p->id != "identifier";
+  return info;
+}
+
+ParameterInfo base_parameter_definition(BaseParameter key) {
+  ParameterInfo info;
+  info.id = std::string(key.key_text());
+  info.bindable = true;
+  switch (key.key) {
+    case BaseParameter::OutputSize:
+      info.label = "Output size";
+      info.default_value = Value::of_int2({0, 0});
+      info.min = -12.0f;
+      info.max = 13.0f;
+      break;
+    case BaseParameter::Format:
+      info.label = "Output format";
+      info.default_value = Value::of_int(1);
+      info.min = 0.0f;
+      info.max = 3.0f;
+      info.options = {"8 bits per channel", "16 bits per channel", "16 bit floating point",
+                      "32 bit floating point"};
+      break;
+    case BaseParameter::PixelSize:
+      info.label = "Pixel size";
+      info.default_value = Value::of_float2({1.0f, 1.0f});
+      info.min = 0.001f;
+      info.max = 16.0f;
+      break;
+    case BaseParameter::PixelRatio:
+      info.label = "Pixel ratio";
+      info.default_value = Value::of_int(0);
+      info.min = 0.0f;
+      info.max = 1.0f;
+      info.options = {"Stretch", "Square"};
+      break;
+    case BaseParameter::Tiling:
+      info.label = "Tiling mode";
+      info.default_value = Value::of_int(3);
+      info.min = 0.0f;
+      info.max = 3.0f;
+      info.options = {"No tiling", "Horizontal tiling", "Vertical tiling", "H and V tiling"};
+      break;
+    case BaseParameter::RandomSeed:
+      info.label = "Random seed";
+      info.default_value = Value::of_int(0);
+      info.min = 0.0f;
+      info.max = 1000.0f;
+      break;
+  }
+  return info;
+}
+
 }  // namespace olv

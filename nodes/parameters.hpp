@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base_parameters.hpp"
+#include "core/graph.hpp"
+#include "core/package.hpp"
 #include "core/value.hpp"
 #include "nodes/catalogue.hpp"
 
@@ -33,6 +36,16 @@ ValueMap resolve_node_parameters(const NodeDefinition& definition, const ValueMa
 // components finite and within -16 .. 17, float and int components finite and
 // within the offered range widened by 16 times its width on each side.
 void clamp_node_parameters(const NodeDefinition& definition, ValueMap& map);
+
+// The description of parameter `id` of `node`: for a graph instance, the
+// instanced graph's exposed input (or, failing that, a value of the instance
+// record's parameter map); for any other node, its catalogue parameter. None
+// when neither knows the id.
+std::optional<ParameterInfo> node_parameter_list(const PackageDocument& document, const Node& node,
+                                                 std::string_view id);
+
+// The fixed description of one base parameter.
+ParameterInfo base_parameter_definition(BaseParameter key);
 
 // A value of a plain kind (not curve, gradient, function or patternGraph).
 bool is_plain_value(const Value& value) noexcept;

@@ -203,3 +203,106 @@ TEST(ParameterLookups, MapReadsAndConversions) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+// --- Parameter descriptions -------------------------------------------------
+
+Node node_of(std::string def) {
+  Node n;
+  n.def = std::move(def);
+  return n;
+}
+
+TEST(NodeParameterList, CatalogueParameters) {
+  const PackageDocument doc;
+  const Node input = node_of("input_color");
+  const std::optional<ParameterInfo> identifier = node_parameter_list(doc, input, "identifier");
+  ASSERT_TRUE(identifier);
+  EXPECT_EQ(identifier->label, "Identifier");
+  EXPECT_FALSE(identifier->bindable);
+  const std::optional<ParameterInfo> usage = node_parameter_list(doc, input, "usage");
+  ASSERT_TRUE(usage);
+  EXPECT_EQ(usage->options.size(), 48u);
+  EXPECT_EQ(usage->options[9], "Any");
+  EXPECT_TRUE(usage->bindable);
+  ASSERT_TRUE(node_parameter_list(doc, input, "default"));
+  EXPECT_TRUE(node_parameter_list(doc, input, "default")->bindable);
+
+  EXPECT_FALSE(node_parameter_list(doc, node_of("bitmap"), "resource")->bindable);
+  EXPECT_FALSE(node_parameter_list(doc, node_of("curve"), "curve")->bindable);
+  EXPECT_FALSE(node_parameter_list(doc, node_of("input_color"), "nope"));
+  EXPECT_FALSE(node_parameter_list(doc, node_of("no_such_node"), "default"));
+
+  // The input value's default is the node's own stored value when plain.
+  Node value = node_of("input_value");
+  value.params.emplace("default", Value::of_int2({4, 5}));
+  EXPECT_TRUE(node_parameter_list(doc, value, "default")->default_value == Value::of_int2({4, 5}));
+  value.params.insert_or_assign("default", Value::of_curve(Curve::default_identity()));
+  EXPECT_TRUE(node_parameter_list(doc, value, "default")->default_value == Value::of_float(0.0f));
+}
+
+TEST(NodeParameterList, GraphInstanceParameters) {
+  PackageDocument doc;
+  Graph sub("sub");
+  ExposedParameter amount;
+  amount.id = "amount";
+  amount.label = "Amount";
+  amount.default_value = Value::of_float(0.3f);
+  amount.min = 0.0f;
+  amount.max = 2.0f;
+  sub.exposed.push_back(amount);
+  ExposedParameter shape;
+  shape.id = "shape";
+  shape.label = "Shape";
+  shape.default_value = Value::of_curve(Curve::default_identity());
+  sub.exposed.push_back(shape);
+  sub.inputs.emplace("amount", Value::of_float(0.7f));
+  doc.graphs.push_back(sub);
+
+  Node inst = node_of("graph_instance");
+  inst.instance = GraphInstance{};
+  inst.instance->graph = "sub";
+  inst.instance->input_values.emplace("extra", Value::of_int(3));
+
+  const std::optional<ParameterInfo> a = node_parameter_list(doc, inst, "amount");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->label, "Amount");
+  EXPECT_TRUE(a->default_value == Value::of_float(0.7f));
+  EXPECT_EQ(a->max, 2.0f);
+  EXPECT_TRUE(a->bindable);
+  EXPECT_FALSE(node_parameter_list(doc, inst, "shape")->bindable);
+
+  const std::optional<ParameterInfo> extra = node_parameter_list(doc, inst, "extra");
+  ASSERT_TRUE(extra);
+  EXPECT_EQ(extra->label, "extra");
+  EXPECT_EQ(extra->max, 1.0f);
+  EXPECT_TRUE(extra->default_value == Value::of_int(3));
+  EXPECT_FALSE(node_parameter_list(doc, inst, "missing"));
+
+  // An instance whose graph cannot be found still answers from its record.
+  inst.instance->graph = "gone";
+  EXPECT_FALSE(node_parameter_list(doc, inst, "amount"));
+  EXPECT_TRUE(node_parameter_list(doc, inst, "extra"));
+}
+
+TEST(BaseParameterDefinition, FixedDescriptions) {
+  const ParameterInfo size = base_parameter_definition(BaseParameter::OutputSize);
+  EXPECT_EQ(size.id, "outputsize");
+  EXPECT_EQ(size.label, "Output size");
+  EXPECT_TRUE(size.default_value == Value::of_int2({0, 0}));
+  EXPECT_EQ(size.min, -12.0f);
+  EXPECT_EQ(size.max, 13.0f);
+  EXPECT_TRUE(size.bindable);
+  const ParameterInfo tiling = base_parameter_definition(BaseParameter::Tiling);
+  EXPECT_EQ(tiling.label, "Tiling mode");
+  EXPECT_TRUE(tiling.default_value == Value::of_int(3));
+  ASSERT_EQ(tiling.options.size(), 4u);
+  EXPECT_EQ(tiling.options[3], "H and V tiling");
+  EXPECT_EQ(base_parameter_definition(BaseParameter::PixelSize).min, 0.001f);
+  EXPECT_EQ(base_parameter_definition(BaseParameter::Format).options[2], "16 bit floating point");
+}
+
+}  // namespace
+}  // namespace olv
