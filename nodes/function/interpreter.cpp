@@ -1,0 +1,197 @@
+#include "nodes/function/interpreter.hpp"
+
+#include <algorithm>
+
+#include "core/numeric.hpp"
+#include "nodes/function/semantics.hpp"
+#include "nodes/function/values.hpp"
+
+namespace olv {
+namespace {
+
+using Item = FunctionMachine::WorkItem;
+using Kind = Item::Kind;
+
+std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+
+// Integer reading shared by the random seed and the loop limit: a finite
+// float rounded half away from zero and saturated, the first component of
+// an int kind, 0 or 1 for a bool, an enum read as a signed number.
+std::optional<std::int32_t> as_signed_setting(const Value& v) {
+  switch (v.kind()) {
+    case ValueKind::Float: {
+      float f = *v.as_float();
+      if (!std::isfinite(f)) return std::nullopt;
+      return saturating_round<std::int32_t>(f);
+    }
+    case ValueKind::Int: return *v.as_int();
+    case ValueKind::Int2: return (*v.as_int2())[0];
+    case ValueKind::Int3: return (*v.as_int3())[0];
+    case ValueKind::Int4: return (*v.as_int4())[0];
+    case ValueKind::Bool: return *v.as_bool() ? 1 : 0;
+    case ValueKind::Enum: return static_cast<std::int32_t>(*v.as_enum());
+    default: return std::nullopt;
+  }
+}
+
+std::uint32_t initial_random_state(const FunctionContext& ctx, std::uint32_t seed) {
+  if (const Value* v = ctx.variable("$randomseed")) {
+    std::optional<std::int32_t> s = as_signed_setting(*v);
+    if (s && !(v->kind() == ValueKind::Enum && *s < 0)) return static_cast<std::uint32_t>(*s);
+  }
+  return seed;
+}
+
+std::int64_t loop_limit(const FunctionInstruction& ins) {
+  if (!ins.value) return 100;
+  std::optional<std::int32_t> s = as_signed_setting(*ins.value);
+  if (!s) return 100;
+  if (ins.value->kind() == ValueKind::Enum && *s < 0) return 100;
+  return *s;
+}
+
+std::string wrap(const FunctionInstruction& ins, const std::string& inner) {
+  return std::string(ins.op->label) + " (" + std::to_string(ins.id) + "): " + inner;
+}
+
+}  // namespace
+
+std::expected<Value, std::string> run_function_program(const FunctionProgram& program,
+                                                       const FunctionContext& ctx,
+                                                       FunctionMachine& m,
+                                                       std::uint64_t& budget) {
+  const std::size_t count = program.instructions.size();
+  m.work.clear();
+  m.values.clear();
+  if (m.cache.size() < count) {
+    m.cache.resize(count);
+    m.cache_stamp.resize(count, 0);
+  }
+  if (++m.run == 0) {
+    std::fill(m.cache_stamp.begin(), m.cache_stamp.end(), 0u);
+    m.run = 1;
+  }
+  m.random_state = initial_random_state(ctx, program.seed);
+  m.work.push_back({Kind::eval, program.result, 0});
+
+  while (!m.work.empty()) {
+    const Item item = m.work.back();
+    m.work.pop_back();
+    if (budget == 0) return fail(budget_exceeded_error);
+    --budget;
+    const std::uint32_t i = item.instruction;
+    if (i >= count) return fail("invalid function instruction");
+    const FunctionInstruction& ins = program.instructions[i];
+    const std::vector<std::uint32_t>& ops = ins.operands;
+
+    switch (item.kind) {
+      case Kind::eval: {
+        if (ins.cacheable && m.cache_stamp[i] == m.run) {
+          m.values.push_back(m.cache[i]);
+          break;
+        }
+        Kind control;
+        switch (ins.code) {
+          case FunctionOp::while_: control = Kind::while_start; break;
+          case FunctionOp::ifelse: control = Kind::if_else; break;
+          case FunctionOp::sequence: control = Kind::sequence; break;
+          default: {
+            m.work.push_back({Kind::apply, i, static_cast<std::uint32_t>(m.values.size())});
+            for (std::size_t k = ops.size(); k-- > 0;) m.work.push_back({Kind::eval, ops[k], 0});
+            continue;
+          }
+        }
+        if (ops.empty()) return fail("missing function input");
+        m.work.push_back({control, i, 0});
+        m.work.push_back({Kind::eval, ops[0], 0});
+        break;
+      }
+      case Kind::apply: {
+        const std::size_t base = item.extra;
+        if (m.values.size() < base) return fail("invalid function operands");
+        std::span<const Value> operands(m.values.data() + base, m.values.size() - base);
+        std::expected<Value, std::string> r;
+        if (!ins.sub) {
+          r = eval_function_op(ins, operands, m.variables, m.random_state, ctx);
+        } else {
+          if (m.instances.size() < count) m.instances.resize(count);
+          if (!m.instances[i]) m.instances[i] = std::make_unique<FunctionMachine>();
+          FunctionMachine& child = *m.instances[i];
+          child.variables.assign(m.variables);
+          for (const auto& [name, value] : ins.bound) child.variables.set(name, value);
+          const std::size_t fed = std::min(operands.size(), ins.input_names.size());
+          for (std::size_t k = 0; k < fed; ++k) child.variables.set(ins.input_names[k], operands[k]);
+          r = run_function_program(*ins.sub, ctx, child, budget);
+        }
+        if (!r) return fail(wrap(ins, r.error()));
+        m.values.erase(m.values.begin() + static_cast<std::ptrdiff_t>(base), m.values.end());
+        if (ins.cacheable) {
+          m.cache[i] = *r;
+          m.cache_stamp[i] = m.run;
+        }
+        m.values.push_back(std::move(*r));
+        break;
+      }
+      case Kind::if_else: {
+        if (m.values.empty()) return fail("missing branch condition");
+        const Value cond = std::move(m.values.back());
+        m.values.pop_back();
+        const bool* b = cond.as_bool();
+        if (b == nullptr) return fail(expected_boolean_error(cond));
+        const std::size_t pick = *b ? 1 : 2;
+        if (ops.size() <= pick) return fail("missing function input");
+        m.work.push_back({Kind::eval, ops[pick], 0});
+        break;
+      }
+      case Kind::sequence: {
+        if (m.values.empty()) return fail("missing sequence result");
+        m.values.pop_back();
+        if (ops.size() < 2) return fail("missing function input");
+        m.work.push_back({Kind::eval, ops[1], 0});
+        break;
+      }
+      // The loop's current value stays on the value stack below the values
+      // of `cond` and `loop` while they are evaluated.
+      case Kind::while_start: {
+        if (m.values.empty()) return fail("missing loop initialization");
+        m.work.push_back({Kind::while_check, i, 0});
+        if (ops.size() < 2) return fail("missing function input");
+        m.work.push_back({Kind::eval, ops[1], 0});
+        break;
+      }
+      case Kind::while_check: {
+        if (m.values.size() < 2) return fail("missing loop condition");
+        const Value cond = std::move(m.values.back());
+        m.values.pop_back();
+        const bool* b = cond.as_bool();
+        if (b == nullptr) return fail(expected_boolean_error(cond));
+        const std::int64_t limit = loop_limit(ins);
+        if (*b || (limit >= 0 && item.extra >= limit)) break;  // the loop value is the result
+        m.values.pop_back();
+        const std::uint32_t passes = item.extra == UINT32_MAX ? UINT32_MAX : item.extra + 1;
+        m.work.push_back({Kind::while_body, i, passes});
+        if (ops.size() < 3) return fail("missing function input");
+        m.work.push_back({Kind::eval, ops[2], 0});
+        break;
+      }
+      case Kind::while_body: {
+        if (m.values.empty()) return fail("missing loop body result");
+        m.work.push_back({Kind::while_check, i, item.extra});
+        m.work.push_back({Kind::eval, ops[1], 0});
+        break;
+      }
+    }
+  }
+
+  if (m.values.empty()) return fail("function returned no value");
+  Value result = std::move(m.values.back());
+  m.values.pop_back();
+  if (program.result >= count) return fail("invalid function instruction");
+  const std::uint32_t want = program.instructions[program.result].type_code;
+  if (value_type_code(result) != want)
+    return fail("function returned " + std::string(result.kind_name()) +
+                ", expected native type " + std::to_string(want));
+  return result;
+}
+
+}  // namespace olv

@@ -1,0 +1,23 @@
+#pragma once
+// Runs a compiled function program once, on explicit stacks, under an
+// execution budget shared with the function instances it calls.
+#include <cstdint>
+#include <expected>
+#include <string>
+
+#include "nodes/function/program.hpp"
+
+namespace olv {
+
+inline constexpr const char* budget_exceeded_error =
+    "function exceeded its execution budget; check loop termination";
+
+// One evaluation. The machine's user variables are left as the run leaves
+// them (callers empty them when each run must start clean); the budget is
+// decremented by one per step and stays decremented after a failure.
+std::expected<Value, std::string> run_function_program(const FunctionProgram& program,
+                                                       const FunctionContext& context,
+                                                       FunctionMachine& machine,
+                                                       std::uint64_t& budget);
+
+}  // namespace olv

@@ -1,0 +1,131 @@
+#pragma once
+// Compiled function graphs, what one run of them sees, and the reusable
+// interpreter state.
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/function_graph.hpp"
+#include "core/value.hpp"
+#include "image/image.hpp"
+#include "nodes/function/operations.hpp"
+
+namespace olv {
+
+struct FunctionProgram;
+
+struct FunctionInstruction {
+  // Instructions feeding the node's connected inputs, in input order; each
+  // smaller than this instruction's own index.
+  std::vector<std::uint32_t> operands;
+  // Function instances only: the compiled called graph, the input port fed by
+  // each operand, and the called graph's input values.
+  std::unique_ptr<FunctionProgram> sub;
+  std::vector<std::string> input_names;
+  ValueMap bound;
+  // The node's stored value, else its operation's default parameter.
+  std::optional<Value> value;
+  const FunctionOperation* op = nullptr;
+  FunctionOp code = FunctionOp::passthrough;
+  std::uint32_t id = 0;
+  std::uint32_t type_code = 0;
+  // The result depends only on the operands: kept for the rest of one run.
+  bool cacheable = false;
+};
+
+struct FunctionProgram {
+  std::vector<FunctionInstruction> instructions;
+  std::uint32_t result = 0;
+  std::uint32_t seed = 0;
+};
+
+// What one evaluation runs in.
+enum class FunctionEvalKind : std::uint8_t { value = 0, pixel = 1, pattern = 2 };
+
+struct FunctionContext {
+  // Images the samplers read by index; an entry may be empty.
+  std::span<const std::optional<Image>> images;
+  std::array<float, 2> position{0.f, 0.f};
+  std::array<float, 2> size{0.f, 0.f};
+  // Values supplied by the caller; may be null for none.
+  const ValueMap* variables = nullptr;
+  FunctionEvalKind kind = FunctionEvalKind::value;
+  bool tiling = false;
+
+  const Value* variable(std::string_view name) const {
+    if (variables == nullptr) return nullptr;
+    auto it = variables->find(name);
+    return it == variables->end() ? nullptr : &it->second;
+  }
+};
+
+// User variables of a machine. Emptying keeps the entries' storage, so a
+// machine that runs once per pixel does not free and reallocate them.
+class FunctionVariables {
+ public:
+  const Value* find(std::string_view name) const noexcept {
+    for (std::size_t i = 0; i < live_; ++i)
+      if (entries_[i].name == name) return &entries_[i].value;
+    return nullptr;
+  }
+  void set(std::string_view name, const Value& value) {
+    for (std::size_t i = 0; i < live_; ++i)
+      if (entries_[i].name == name) {
+        entries_[i].value = value;
+        return;
+      }
+    if (live_ == entries_.size()) entries_.emplace_back();
+    Entry& e = entries_[live_++];
+    e.name.assign(name);
+    e.value = value;
+  }
+  void clear() noexcept { live_ = 0; }
+  std::size_t size() const noexcept { return live_; }
+  bool empty() const noexcept { return live_ == 0; }
+  std::string_view name(std::size_t i) const noexcept { return entries_[i].name; }
+  const Value& value(std::size_t i) const noexcept { return entries_[i].value; }
+  void assign(const FunctionVariables& other) {
+    clear();
+    for (std::size_t i = 0; i < other.live_; ++i) set(other.entries_[i].name, other.entries_[i].value);
+  }
+
+ private:
+  struct Entry {
+    std::string name;
+    Value value;
+  };
+  std::vector<Entry> entries_;
+  std::size_t live_ = 0;
+};
+
+// Interpreter state, owned by the caller and reused across runs: stacks,
+// result cache, user variables, machines of function instances, random state.
+struct FunctionMachine {
+  struct WorkItem {
+    enum class Kind : std::uint8_t { eval, apply, if_else, sequence, while_start, while_check, while_body };
+    Kind kind;
+    std::uint32_t instruction;
+    // apply: value-stack height when the operands began; while: passes done.
+    std::uint32_t extra;
+  };
+  std::vector<WorkItem> work;
+  std::vector<Value> values;
+  // Result cache: a slot is valid for this run when its stamp equals `run`.
+  std::vector<Value> cache;
+  std::vector<std::uint32_t> cache_stamp;
+  std::uint32_t run = 0;
+  FunctionVariables variables;
+  std::vector<std::unique_ptr<FunctionMachine>> instances;
+  std::uint32_t random_state = 0;
+};
+
+// The execution budget of one evaluation.
+inline constexpr std::uint64_t function_step_budget = 100000;
+
+}  // namespace olv

@@ -1,0 +1,22 @@
+#pragma once
+// System variables ("$pos", "$size", "$tiling", ...) and the lookup of a
+// variable name against a machine's user variables and the run's context.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "nodes/function/program.hpp"
+
+namespace olv {
+
+// The system variable's number 0..11, or nothing (also for "$randomseed").
+std::optional<int> parse_system_variable(std::string_view name) noexcept;
+
+// Found value, not found (monostate), or an error text.
+using VariableLookup = std::variant<std::monostate, Value, std::string>;
+
+VariableLookup system_variable_value(const FunctionContext& context, std::string_view name,
+                                     const FunctionVariables& machine_variables);
+
+}  // namespace olv

@@ -1,0 +1,381 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "function_test_graphs.hpp"
+#include "nodes/function/graph.hpp"
+#include "nodes/function/arith.hpp"
+#include "nodes/function/interpreter.hpp"
+
+namespace olv {
+namespace {
+
+using namespace test;
+
+std::expected<FunctionProgram, std::string> compile(const FunctionGraph& g,
+                                                    std::uint64_t budget = 4096) {
+  return compile_function_graph(g, 0, 0, budget);
+}
+
+struct Runner {
+  ValueMap vars;
+  FunctionContext ctx;
+  FunctionMachine machine;
+  std::uint64_t budget = function_step_budget;
+
+  std::expected<Value, std::string> operator()(const FunctionGraph& g) {
+    auto p = compile(g);
+    if (!p) return std::unexpected("compile: " + p.error());
+    ctx.variables = &vars;
+    budget = function_step_budget;
+    return run_function_program(*p, ctx, machine, budget);
+  }
+  std::uint64_t used() const { return function_step_budget - budget; }
+};
+
+TEST(FunctionTyping, ShapeErrors) {
+  FunctionGraph empty;
+  EXPECT_TRUE(function_graph::topological_order(empty)->empty());
+  empty.output = 1;
+  EXPECT_EQ(function_graph::topological_order(empty).error(),
+            "function result references a missing node");
+
+  FunctionGraph big = chain(4097);
+  EXPECT_EQ(function_graph::topological_order(big).error(), "function exceeds the 4096-node limit");
+
+  FunctionGraph dup;
+  constant(dup, 5, 1);
+  constant(dup, 5, 2);
+  EXPECT_EQ(function_graph::topological_order(dup).error(), "duplicate function node ids");
+
+  FunctionGraph extra;  // an unreachable add with three inputs
+  constant(extra, 1, 1);
+  add(extra, 2, "add", {1, 1, 1});
+  extra.output = 1;
+  EXPECT_EQ(function_graph::topological_order(extra).error(), "add has too many inputs");
+
+  FunctionGraph cyc;
+  add(cyc, 1, "neg", {2});
+  add(cyc, 2, "neg", {1});
+  EXPECT_EQ(function_graph::topological_order(cyc).error(), "function cycle at node 1");
+
+  FunctionGraph unknown;
+  add(unknown, 1, "Add", {});
+  EXPECT_EQ(function_graph::topological_order(unknown).error(), "unknown function `Add`");
+
+  FunctionGraph inst;
+  add(inst, 1, "add", {}).instance = GraphInstance{};
+  EXPECT_EQ(function_graph::topological_order(inst).error(),
+            "graph references require the instance operation");
+
+  FunctionGraph dangling;
+  add(dangling, 1, "neg", {9});
+  EXPECT_EQ(function_graph::topological_order(dangling).error(), "missing function node 9");
+}
+
+TEST(FunctionTyping, NodeTypes) {
+  FunctionGraph g;
+  add(g, 1, "add", {Slot{}, Slot{}});
+  add(g, 2, "add", {Slot{}, Slot{}}, Value::of_int2({1, 2}));
+  add(g, 3, "add", {Slot{}, Slot{}}, Value::of_int2({1, 2})).type_code = 256;
+  add(g, 4, "const_float3").type_code = 16;
+  add(g, 5, "neg", {2});
+  add(g, 6, "ifelse", {Slot{}, 2, Slot{}});
+  add(g, 7, "add", {}, Value::of_curve({}));
+  add(g, 8, "neg", {7});
+  auto types = function_graph::topological_order(g);
+  ASSERT_TRUE(types) << types.error();
+  const std::map<std::uint32_t, std::uint32_t> want = {
+      {1, 256}, {2, 32}, {3, 256}, {4, 16}, {5, 32}, {6, 32}, {7, 0}, {8, 0}};
+  EXPECT_EQ(*types, want);
+}
+
+TEST(FunctionTyping, LabelsOutputAndIssues) {
+  FunctionNode inst;
+  inst.op = "instance";
+  inst.instance = GraphInstance{};
+  inst.instance->graph = "lib/noise/perlin";
+  EXPECT_EQ(function_node::label(inst), "perlin");
+  inst.instance->cached_label = "Perlin";
+  EXPECT_EQ(function_node::label(inst), "Perlin");
+  FunctionNode plain;
+  plain.op = "mulscalar";
+  EXPECT_EQ(function_node::label(plain), "Scalar multiplication");
+  EXPECT_EQ(function_node::input_names(plain), (std::vector<std::string>{"a", "scalar"}));
+  plain.op = "weird";
+  EXPECT_EQ(function_node::label(plain), "weird");
+
+  FunctionGraph g;
+  add(g, 1, "passthrough", {Slot{}});
+  g.output = 1;
+  EXPECT_EQ(function_graph::output_node(g), nullptr);
+  EXPECT_EQ(function_graph::collect_issues(g), std::vector<std::string>{"No output node defined"});
+
+  FunctionGraph sources;  // add fed by two muls without inputs
+  add(sources, 1, "mul", {Slot{}, Slot{}});
+  add(sources, 2, "mul", {Slot{}, Slot{}});
+  add(sources, 3, "add", {1, 2});
+  sources.output = 3;
+  EXPECT_EQ(function_graph::collect_issues(sources),
+            std::vector<std::string>{"Output node has no connected value source"});
+  constant(sources, 4, 1.f);
+  sources.nodes[0].inputs = {4, 4};
+  EXPECT_TRUE(function_graph::collect_issues(sources).empty());
+  sources.nodes[1].missing = std::vector<std::string>{"x"};
+  EXPECT_EQ(function_graph::collect_issues(sources),
+            std::vector<std::string>{"Missing function operation `mul`"});
+}
+
+TEST(FunctionCompile, LimitsAndErrors) {
+  std::uint64_t budget = 4096;
+  EXPECT_TRUE(compile_function_graph(chain(4096), 0, 0, budget));
+  EXPECT_EQ(budget, 0u);
+  EXPECT_EQ(compile(chain(4097)).error(), "function exceeds the 8-level or 4096-node execution limit");
+  EXPECT_EQ(compile(chain(2), 1).error(), "function exceeds the 8-level or 4096-node execution limit");
+  budget = 4096;
+  EXPECT_EQ(compile_function_graph(chain(1), 0, 9, budget).error(),
+            "function exceeds the 8-level or 4096-node execution limit");
+
+  FunctionGraph g;
+  constant(g, 1, 1);
+  add(g, 3, "add", {1, Slot{}});
+  g.output = 3;
+  EXPECT_EQ(compile(g).error(), "Add (3) requires connected inputs: a, b");
+  g.nodes[1].inputs = {1};
+  EXPECT_EQ(compile(g).error(), "Add (3) requires connected inputs: a, b");
+
+  FunctionGraph dot;
+  constant(dot, 1, 1);
+  add(dot, 2, "passthrough", {1});
+  dot.output = 2;
+  EXPECT_EQ(compile(dot).error(), "function has no result node");
+  dot.output = 7;
+  EXPECT_EQ(compile(dot).error(), "function has no result node");
+
+  FunctionGraph dup;  // duplicates are found even off the result's path
+  constant(dup, 1, 1);
+  constant(dup, 5, 1);
+  constant(dup, 5, 1);
+  dup.output = 1;
+  EXPECT_EQ(compile(dup).error(), "duplicate function node 5");
+
+  FunctionGraph cyc;
+  add(cyc, 1, "neg", {2});
+  add(cyc, 2, "neg", {1});
+  add(cyc, 3, "neg", {1});
+  cyc.output = 3;
+  EXPECT_EQ(compile(cyc).error(), "function cycle at node 1");
+
+  FunctionGraph unknown;
+  constant(unknown, 1, 1);
+  add(unknown, 2, "frobnicate", {});  // unreachable: ignored
+  unknown.output = 1;
+  EXPECT_TRUE(compile(unknown));
+  unknown.output = 2;
+  unknown.nodes[1].op = "add";
+  unknown.nodes[1].inputs = {1, 1};
+  unknown.nodes[0].op = "frobnicate";
+  EXPECT_EQ(compile(unknown).error(), "unknown function `frobnicate`");
+  unknown.nodes[0].missing = std::vector<std::string>{};
+  EXPECT_EQ(compile(unknown).error(), "Missing function operation `frobnicate`");
+}
+
+TEST(FunctionCompile, SharedNodesCompileOnceAndCacheability) {
+  FunctionGraph g;
+  constant(g, 1, 2);
+  add(g, 2, "neg", {1});
+  add(g, 3, "add", {2, 2});
+  add(g, 4, "rand", {3});
+  add(g, 5, "mul", {4, 2});
+  g.output = 5;
+  auto p = compile(g);
+  ASSERT_TRUE(p) << p.error();
+  ASSERT_EQ(p->instructions.size(), 5u);
+  const auto& ins = p->instructions;
+  EXPECT_EQ(ins[p->result].id, 5u);
+  EXPECT_EQ(ins[2].operands, (std::vector<std::uint32_t>{1, 1}));
+  EXPECT_EQ(ins[4].operands, (std::vector<std::uint32_t>{3, 1}));
+  EXPECT_TRUE(ins[2].cacheable);
+  EXPECT_FALSE(ins[3].cacheable);  // rand
+  EXPECT_FALSE(ins[4].cacheable);  // depends on rand
+  for (std::size_t i = 0; i < ins.size(); ++i)
+    for (std::uint32_t o : ins[i].operands) EXPECT_LT(o, i);
+
+  FunctionGraph one;
+  constant(one, 9, 1);
+  one.output = 9;
+  auto single = compile(one);
+  ASSERT_TRUE(single);
+  EXPECT_EQ(single->instructions.size(), 1u);
+  EXPECT_EQ(single->result, 0u);
+  FunctionGraph getter;
+  add(getter, 1, "get_float1");
+  getter.output = 1;
+  auto gp = compile(getter);
+  EXPECT_EQ(*gp->instructions[0].value->as_text(), "");
+  EXPECT_FALSE(gp->instructions[0].cacheable);
+}
+
+TEST(FunctionInterpreter, StepCostsAndBudget) {
+  FunctionGraph one;
+  constant(one, 1, 1.f);
+  one.output = 1;
+  Runner run;
+  ASSERT_TRUE(run(one));
+  EXPECT_EQ(run.used(), 2u);
+  auto p = compile(one);
+  std::uint64_t budget = 1;
+  EXPECT_EQ(run_function_program(*p, run.ctx, run.machine, budget).error(),
+            "function exceeded its execution budget; check loop termination");
+  EXPECT_EQ(budget, 0u);
+
+  FunctionGraph sum;
+  constant(sum, 1, 1.f);
+  constant(sum, 2, 2.f);
+  add(sum, 3, "add", {1, 2});
+  sum.output = 3;
+  auto r = run(sum);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r->as_float(), 3.f);
+  EXPECT_EQ(run.used(), 6u);
+
+  // A cacheable node used twice: the second use costs one step.
+  FunctionGraph shared;
+  constant(shared, 1, 1.f);
+  add(shared, 2, "neg", {1});
+  add(shared, 3, "add", {2, 2});
+  shared.output = 3;
+  r = run(shared);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r->as_float(), -2.f);
+  EXPECT_EQ(run.used(), 2u + 2u + 2u + 1u);
+}
+
+// while (get i >= limit is false) { set i = get i + 1 }, returning the body value.
+FunctionGraph counting_loop(std::optional<Value> limit, bool never_true) {
+  FunctionGraph g;
+  constant(g, 1, 0.f);
+  add(g, 2, "set", {1}, Value::of_text("i"));
+  add(g, 3, "get_float1", {}, Value::of_text("i"));
+  constant(g, 4, 1.f);
+  add(g, 5, "add", {3, 4});
+  add(g, 6, "set", {5}, Value::of_text("i"));
+  constant(g, 7, never_true ? 1e9f : 3.f);
+  add(g, 8, "gteq", {3, 7});
+  add(g, 9, "while", {2, 8, 6}, std::move(limit));
+  g.output = 9;
+  return g;
+}
+
+TEST(FunctionInterpreter, WhileLoops) {
+  Runner run;
+  auto r = run(counting_loop(std::nullopt, false));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r->as_float(), 3.f);
+
+  r = run(counting_loop(std::nullopt, true));  // default limit: exactly 100 passes
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r->as_float(), 100.f);
+  r = run(counting_loop(Value::of_int(7), true));
+  EXPECT_EQ(*r->as_float(), 7.f);
+  r = run(counting_loop(Value::of_float(2.5f), true));
+  EXPECT_EQ(*r->as_float(), 3.f);
+  r = run(counting_loop(Value::of_int(-1), true));
+  EXPECT_EQ(r.error(), "function exceeded its execution budget; check loop termination");
+
+  // cond true at the first check: init is the result, loop never runs.
+  FunctionGraph g;
+  constant(g, 1, 5.f);
+  boolean(g, 2, true);
+  constant(g, 3, 0.f);
+  add(g, 4, "div", {3, 3});  // would fail if it ran
+  add(g, 5, "while", {1, 2, 4});
+  g.output = 5;
+  r = run(g);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r->as_float(), 5.f);
+  EXPECT_EQ(run.used(), 2u + 2u + 2u + 1u);  // while, init, cond, one check
+}
+
+TEST(FunctionInterpreter, LazyControlAndErrors) {
+  FunctionGraph g;
+  boolean(g, 1, true);
+  constant(g, 2, 1.f);
+  iconstant(g, 3, 0);
+  add(g, 4, "div", {3, 3});
+  add(g, 5, "tofloat", {4});
+  add(g, 6, "ifelse", {1, 2, 5});
+  g.output = 6;
+  Runner run;
+  auto r = run(g);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r->as_float(), 1.f);
+  g.nodes[0].value = Value::of_bool(false);
+  EXPECT_EQ(run(g).error(), "Division (4): div: integer overflow or division by zero");
+  g.nodes[0].value = Value::of_float(1.f);
+  g.nodes[0].op = "const_float1";
+  EXPECT_EQ(run(g).error(), "expected boolean, got float");
+
+  FunctionGraph seq;
+  constant(seq, 1, 1.f);
+  add(seq, 2, "set", {1}, Value::of_text("x"));
+  add(seq, 3, "get_float1", {}, Value::of_text("x"));
+  add(seq, 4, "sequence", {2, 3});
+  seq.output = 4;
+  r = run(seq);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r->as_float(), 1.f);
+
+  FunctionGraph typed;
+  iconstant(typed, 1, 3).type_code = 0;
+  add(typed, 2, "neg", {1}).type_code = 256;
+  typed.output = 2;
+  EXPECT_EQ(run(typed).error(), "function returned int, expected native type 256");
+
+  FunctionGraph color;  // a colour satisfies Float4, an enum Integer
+  add(color, 1, "get_float4", {}, Value::of_text("c"));
+  color.output = 1;
+  run.vars["c"] = Value::of_color({1, 0, 0, 1});
+  EXPECT_TRUE(run(color));
+}
+
+TEST(FunctionInterpreter, RandomSeed) {
+  FunctionGraph g;
+  constant(g, 1, 1.f);
+  add(g, 2, "rand", {1});
+  add(g, 3, "rand", {1});
+  add(g, 4, "add", {2, 3});
+  g.output = 4;
+  Runner run;
+  auto p = compile(g);
+  struct Case {
+    std::optional<Value> seed;
+    std::uint32_t state;
+  };
+  const Case cases[] = {
+      {std::nullopt, 0},
+      {Value::of_float(2.5f), 3},
+      {Value::of_float(-2.5f), static_cast<std::uint32_t>(-3)},
+      {Value::of_float(3.0e9f), 2147483647},
+      {Value::of_float(std::numeric_limits<float>::infinity()), 0},
+      {Value::of_text("7"), 0},
+      {Value::of_int2({7, 9}), 7},
+      {Value::of_bool(true), 1},
+  };
+  for (const Case& c : cases) {
+    run.vars.clear();
+    if (c.seed) run.vars["$randomseed"] = *c.seed;
+    run.ctx.variables = &run.vars;
+    std::uint64_t budget = 1000;
+    auto r = run_function_program(*p, run.ctx, run.machine, budget);
+    ASSERT_TRUE(r);
+    std::uint32_t s = c.state;
+    const float u0 = fn::random_draw(s);
+    const float u1 = fn::random_draw(s);
+    EXPECT_EQ(*r->as_float(), u0 + u1);
+    EXPECT_EQ(run.machine.random_state, s);
+  }
+}
+
+}  // namespace
+}  // namespace olv

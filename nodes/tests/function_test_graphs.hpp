@@ -1,0 +1,43 @@
+#pragma once
+// Small builders of function graphs for the tests.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/function_graph.hpp"
+
+namespace olv::test {
+
+using Slot = std::optional<std::uint32_t>;
+
+inline FunctionNode& add(FunctionGraph& g, std::uint32_t id, std::string op,
+                         std::vector<Slot> inputs = {}, std::optional<Value> value = {}) {
+  FunctionNode n;
+  n.id = id;
+  n.op = std::move(op);
+  n.inputs = std::move(inputs);
+  n.value = std::move(value);
+  g.nodes.push_back(std::move(n));
+  return g.nodes.back();
+}
+
+inline FunctionNode& constant(FunctionGraph& g, std::uint32_t id, float v) {
+  return add(g, id, "const_float1", {}, Value::of_float(v));
+}
+inline FunctionNode& iconstant(FunctionGraph& g, std::uint32_t id, std::int32_t v) {
+  return add(g, id, "const_int1", {}, Value::of_int(v));
+}
+inline FunctionNode& boolean(FunctionGraph& g, std::uint32_t id, bool v) {
+  return add(g, id, "const_bool", {}, Value::of_bool(v));
+}
+
+// A chain of `count` nodes: one constant and count - 1 negations.
+inline FunctionGraph chain(std::size_t count) {
+  FunctionGraph g;
+  constant(g, 1, 1.f);
+  for (std::uint32_t id = 2; id <= count; ++id) add(g, id, "neg", {id - 1});
+  g.output = static_cast<std::uint32_t>(count);
+  return g;
+}
+
+}  // namespace olv::test
