@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/lanes.hpp"
@@ -32,7 +33,9 @@ inline v4f levels_apply(v4f v, const LevelsLanes& k) {
   // clamp01 also turns a NaN ratio into 0.
   v4f t = select(k.step, stepped, clamp01((v - k.lo) / k.range));
   if constexpr (Pow) {
-    for (int i = 0; i < 4; ++i) t[i] = std::pow(t[i], k.exponent[i]);
+    // t^1 is t: lanes at the neutral midtone skip the power.
+    for (int i = 0; i < 4; ++i)
+      if (k.exponent[i] != 1.0f) t[i] = std::pow(t[i], k.exponent[i]);
   }
   return t * k.out_span + k.out_low;
 }
@@ -105,11 +108,12 @@ inline void hsl_apply(v4f& r, v4f& g, v4f& b, const HslConstants& p) {
   const v4f l = (mx + mn) / two;
   const v4i flat = abs(d) < splat(1e-7f);
 
-  const v4f s_raw = select(l > half, d / ((two - mx) - mn), d / (mx + mn));
-  const v4f h_r = (g - b) / d + select(g < b, six, zero);
-  const v4f h_g = (b - r) / d + two;
-  const v4f h_b = (r - g) / d + splat(4.0f);
-  const v4f h6 = select(r == mx, h_r, select(g == mx, h_g, h_b));
+  // One division each: the operands are chosen first, as the scalar branches would.
+  const v4f s_raw = d / select(l > half, (two - mx) - mn, mx + mn);
+  const v4i r_max = r == mx, g_max = g == mx;
+  const v4f h_num = select(r_max, g - b, select(g_max, b - r, r - g));
+  const v4f h_add = select(r_max, select(g < b, six, zero), select(g_max, two, splat(4.0f)));
+  const v4f h6 = h_num / d + h_add;
   const v4f s = select(flat, zero, s_raw);
   const v4f h = select(flat, zero, h6 / six);
 
@@ -131,12 +135,11 @@ inline void hsl_apply(v4f& r, v4f& g, v4f& b, const HslConstants& p) {
   auto channel = [&](v4f t) {
     // Truncating remainder by 1: the fraction of a float is exact. Values of
     // 2^23 and beyond are whole numbers (and NaN stays NaN).
-    v4f frac;
-    for (int i = 0; i < 4; ++i) {
-      const float ti = t[i];
-      frac[i] = std::fabs(ti) < 8388608.0f ? ti - static_cast<float>(static_cast<int>(ti))
-                                           : (ti != ti ? ti : 0.0f * ti);
-    }
+    const v4i small = abs(t) < splat(8388608.0f);  // false for NaN and infinities
+    const v4f ts = select(small, t, zero);
+    const v4f whole = __builtin_convertvector(__builtin_convertvector(ts, v4i), v4f);
+    // t · 0 is ±0 for large finite t and NaN for NaN or infinite t, as fmod gives.
+    const v4f frac = select(small, ts - whole, t * zero);
     t = select(frac < zero, frac + one, frac);
     const v4f rise = p0 + ((q - p0) * six) * t;
     const v4f fall = p0 + ((q - p0) * (two_thirds - t)) * six;
@@ -152,29 +155,45 @@ inline void hsl_apply(v4f& r, v4f& g, v4f& b, const HslConstants& p) {
 
 // A row of colour pixels (the input is always colour), four pixels per step.
 // SatLow / LightLow: "saturation" / "lightness" at most 0.5.
+// Transposes four RGBA pixels into R, G, B, A lane vectors (and back: the
+// transpose is its own inverse).
+inline void transpose4(v4f& a, v4f& b, v4f& c, v4f& d) {
+  const v4f t0 = __builtin_shuffle(a, b, v4i{0, 4, 1, 5});
+  const v4f t1 = __builtin_shuffle(c, d, v4i{0, 4, 1, 5});
+  const v4f t2 = __builtin_shuffle(a, b, v4i{2, 6, 3, 7});
+  const v4f t3 = __builtin_shuffle(c, d, v4i{2, 6, 3, 7});
+  a = __builtin_shuffle(t0, t1, v4i{0, 1, 4, 5});
+  b = __builtin_shuffle(t0, t1, v4i{2, 3, 6, 7});
+  c = __builtin_shuffle(t2, t3, v4i{0, 1, 4, 5});
+  d = __builtin_shuffle(t2, t3, v4i{2, 3, 6, 7});
+}
+
+// Four RGBA pixels from `in` to `out`.
+template <bool SatLow, bool LightLow>
+inline void hsl_block(const float* in, float* out, const HslConstants& p) {
+  v4f r = lanes::load(in), g = lanes::load(in + 4), b = lanes::load(in + 8), a = lanes::load(in + 12);
+  transpose4(r, g, b, a);
+  hsl_apply<SatLow, LightLow>(r, g, b, p);
+  transpose4(r, g, b, a);
+  lanes::store(out, r);
+  lanes::store(out + 4, g);
+  lanes::store(out + 8, b);
+  lanes::store(out + 12, a);
+}
+
+// A row of colour pixels (the input is always colour), four pixels per step.
+// SatLow / LightLow: "saturation" / "lightness" at most 0.5.
 template <bool SatLow, bool LightLow>
 void hsl_row(const float* in, float* out, std::size_t width, const HslConstants& p) {
   std::size_t x = 0;
-  auto do_block = [&](std::size_t n) {
-    v4f r{}, g{}, b{}, a{};
-    for (std::size_t i = 0; i < n; ++i) {
-      const float* s = in + 4 * (x + i);
-      r[i] = s[0];
-      g[i] = s[1];
-      b[i] = s[2];
-      a[i] = s[3];
-    }
-    hsl_apply<SatLow, LightLow>(r, g, b, p);
-    for (std::size_t i = 0; i < n; ++i) {
-      float* d = out + 4 * (x + i);
-      d[0] = r[i];
-      d[1] = g[i];
-      d[2] = b[i];
-      d[3] = a[i];
-    }
-  };
-  for (; x + 4 <= width; x += 4) do_block(4);
-  if (x < width) do_block(width - x);
+  for (; x + 4 <= width; x += 4) hsl_block<SatLow, LightLow>(in + 4 * x, out + 4 * x, p);
+  if (x < width) {
+    float src[16] = {}, dst[16];
+    const std::size_t n = 4 * (width - x);
+    std::memcpy(src, in + 4 * x, n * sizeof(float));
+    hsl_block<SatLow, LightLow>(src, dst, p);
+    std::memcpy(out + 4 * x, dst, n * sizeof(float));
+  }
 }
 
 // ---------------------------------------------------- grayscale conversion

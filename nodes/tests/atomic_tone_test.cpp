@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/numeric.hpp"
 #include "nodes/atomic/tone.hpp"
 #include "nodes/tests/atomic_support.hpp"
 
@@ -112,6 +113,53 @@ TEST(AtomicHsl, Adjustments) {
   }
   // A grey input gives a colour result.
   EXPECT_TRUE(hsl_image(uniform(2, 2, false, {0.5f, 0, 0, 0}), HslParams{}).color());
+}
+
+// Straightforward per-pixel HSL, branch by branch, to hold the four-pixel
+// kernel to (its blocks, its tail and both sides of every choice).
+Rgba hsl_reference(Rgba c, const HslParams& prm) {
+  const float R = c[0], G = c[1], B = c[2];
+  const float mx = fmax_num(fmax_num(R, G), B), mn = fmin_num(fmin_num(R, G), B);
+  const float d = mx - mn, L = (mx + mn) / 2.0f;
+  float S = 0.0f, H = 0.0f;
+  if (!(std::fabs(d) < 1e-7f)) {
+    S = L > 0.5f ? d / (2.0f - mx - mn) : d / (mx + mn);
+    float h6;
+    if (R == mx) h6 = (G - B) / d + (G < B ? 6.0f : 0.0f);
+    else if (G == mx) h6 = (B - R) / d + 2.0f;
+    else h6 = (R - G) / d + 4.0f;
+    H = h6 / 6.0f;
+  }
+  const float ps = prm.saturation, pl = prm.lightness;
+  const float S2 = fclamp_num(ps <= 0.5f ? 2.0f * ps * S : S + 2.0f * (ps - 0.5f) * (1.0f - S), 0.0f, 1.0f);
+  const float L2 = fclamp_num(pl <= 0.5f ? 2.0f * pl * L : L + 2.0f * (pl - 0.5f) * (1.0f - L), 0.0f, 1.0f);
+  if (S2 <= 0.0f) return {L2, L2, L2, c[3]};
+  const float q = L2 < 0.5f ? (S2 + 1.0f) * L2 : L2 + S2 - L2 * S2;
+  const float p0 = 2.0f * L2 - q;
+  const float h = H + (prm.hue - 0.5f);
+  auto chan = [&](float t) {
+    t = std::fmod(t, 1.0f);
+    if (t < 0.0f) t += 1.0f;
+    if (t < 1.0f / 6.0f) return p0 + (q - p0) * 6.0f * t;
+    if (t < 0.5f) return q;
+    if (t < 2.0f / 3.0f) return p0 + (q - p0) * (2.0f / 3.0f - t) * 6.0f;
+    return p0;
+  };
+  return {chan(h + 0.33333334f), chan(h), chan(h - 0.33333334f), c[3]};
+}
+
+TEST(AtomicHsl, MatchesThePerPixelFormula) {
+  const Image in = noise(13, 3, true, 11);
+  const HslParams settings[] = {{0.5f, 0.5f, 0.5f}, {0.1f, 0.2f, 0.9f}, {0.93f, 0.8f, 0.3f},
+                                {-3.0f, 1.0f, 0.0f}, {12.5f, 0.0f, 0.7f}};
+  for (const HslParams& p : settings) {
+    const Image out = hsl_image(in, p);
+    for (std::size_t i = 0; i < in.pixel_count(); ++i) {
+      const Rgba want = hsl_reference(in.pixel_rgba(i), p);
+      const Rgba got = out.pixel_rgba(i);
+      for (int c = 0; c < 4; ++c) EXPECT_EQ(got[c], want[c]) << "pixel " << i << " channel " << c;
+    }
+  }
 }
 
 TEST(AtomicGrayscaleConversion, WeightsAndFlatten) {

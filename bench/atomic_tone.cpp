@@ -1,0 +1,98 @@
+// Point-wise node throughput at 4096²: blend in every mode, levels and HSL,
+// next to a plain copy of a colour image of the same size into a new image
+// (the same allocation and row loop, memcpy per row). First argument: mode
+// (blend only); last argument: thread limit, 0 = all threads.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include <tbb/global_control.h>
+
+#include "image/image.hpp"
+#include "nodes/atomic/blend.hpp"
+#include "nodes/atomic/tone.hpp"
+
+namespace {
+
+constexpr std::uint32_t kSide = 4096;
+
+olv::Image test_image(bool color, unsigned salt) {
+  return olv::Image::from_pixel_fn(kSide, kSide, color, [salt](std::uint32_t x, std::uint32_t y) {
+    const float a = static_cast<float>((x * 7919u + y * 104729u + salt * 31u) % 1024u) / 1023.f;
+    return olv::Rgba{a, 1.f - a, a * 0.5f, 0.25f + 0.5f * a};
+  });
+}
+
+const olv::Image& foreground() {
+  static const olv::Image img = test_image(true, 1);
+  return img;
+}
+const olv::Image& background() {
+  static const olv::Image img = test_image(true, 2);
+  return img;
+}
+
+std::optional<tbb::global_control> thread_limit(std::int64_t threads) {
+  if (threads == 0) return std::nullopt;
+  return std::make_optional<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                 static_cast<std::size_t>(threads));
+}
+
+void set_mpix(benchmark::State& state) {
+  state.counters["MPix/s"] = benchmark::Counter(
+      double(kSide) * kSide * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_CopyColor(benchmark::State& state) {
+  const olv::Image& src = foreground();
+  auto limit = thread_limit(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(olv::Image::from_row_fn(kSide, kSide, true, [&](std::uint32_t y, std::span<float> out) {
+      std::memcpy(out.data(), src.row(y), out.size_bytes());
+    }));
+  }
+  set_mpix(state);
+}
+BENCHMARK(BM_CopyColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BlendColor(benchmark::State& state) {
+  const std::optional<olv::Image> fg = foreground(), bg = background();
+  auto limit = thread_limit(state.range(1));
+  const olv::BlendParams p{static_cast<std::int32_t>(state.range(0)), 0.75f, true};
+  for (auto _ : state) benchmark::DoNotOptimize(olv::blend_images(fg, bg, std::nullopt, p, kSide, kSide, false));
+  set_mpix(state);
+}
+BENCHMARK(BM_BlendColor)
+    ->ArgNames({"mode", "threads"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_LevelsColor(benchmark::State& state) {
+  const olv::Image& src = foreground();
+  auto limit = thread_limit(state.range(1));
+  olv::LevelsParams p;
+  p.in_low = {0.1f, 0.1f, 0.1f, 0.0f};
+  p.in_high = {0.9f, 0.9f, 0.9f, 1.0f};
+  if (state.range(0) != 0) p.in_mid = {0.3f, 0.4f, 0.6f, 0.5f};  // midtone powers
+  for (auto _ : state) benchmark::DoNotOptimize(olv::levels_image(src, p));
+  set_mpix(state);
+}
+BENCHMARK(BM_LevelsColor)
+    ->ArgNames({"midtones", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void BM_HslColor(benchmark::State& state) {
+  const olv::Image& src = foreground();
+  auto limit = thread_limit(state.range(0));
+  const olv::HslParams p{0.6f, 0.7f, 0.45f};
+  for (auto _ : state) benchmark::DoNotOptimize(olv::hsl_image(src, p));
+  set_mpix(state);
+}
+BENCHMARK(BM_HslColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
