@@ -1,7 +1,7 @@
-// Point-wise node throughput at 4096²: blend in every mode, levels and HSL,
-// next to a plain copy of a colour image of the same size into a new image
-// (the same allocation and row loop, memcpy per row). First argument: mode
-// (blend only); last argument: thread limit, 0 = all threads.
+// Point-wise node throughput at 4096²: blend in every mode, levels, HSL and the
+// 2D transformation, next to a plain copy of a colour image of the same size
+// into a new image (the same allocation and row loop, memcpy per row). The
+// last argument is the thread limit, 0 = all threads.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -13,6 +13,7 @@
 #include "image/image.hpp"
 #include "nodes/atomic/blend.hpp"
 #include "nodes/atomic/tone.hpp"
+#include "nodes/atomic/transform.hpp"
 
 namespace {
 
@@ -94,5 +95,26 @@ void BM_HslColor(benchmark::State& state) {
   set_mpix(state);
 }
 BENCHMARK(BM_HslColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// A rotation by about 0.1 turn scaled by 1.2, bilinear, with and without tiling.
+void BM_TransformColor(benchmark::State& state) {
+  const olv::Image& src = foreground();
+  auto limit = thread_limit(state.range(1));
+  olv::TransformParams p;
+  p.matrix = {0.9708f, -0.7053f, 0.7053f, 0.9708f};
+  p.offset_x = 0.1f;
+  const bool tiling = state.range(0) != 0;
+  for (auto _ : state) benchmark::DoNotOptimize(olv::transform_image(src, p, tiling));
+  set_mpix(state);
+}
+BENCHMARK(BM_TransformColor)
+    ->ArgNames({"tiling", "threads"})
+    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -81,3 +81,32 @@ TEST(AtomicTransform, ScalingAndNearestPicksWholePixels) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+// The direct bilinear reads agree with the image's own sampler everywhere,
+// edges and wrap-around included, for colour and grey inputs.
+TEST(AtomicTransform, BilinearMatchesTheImageSampler) {
+  const TransformParams p = with({0.83f, -0.61f, 0.47f, 1.19f}, 0.137f, -0.29f);
+  for (bool color : {true, false})
+    for (bool tiling : {true, false}) {
+      const Image in = atomic_test::noise(9, 7, color, 12);
+      const Image out = *transform_image(in, p, tiling);
+      const float det = 0.83f * 1.19f - (-0.61f) * 0.47f;
+      for (std::uint32_t y = 0; y < 7; ++y)
+        for (std::uint32_t x = 0; x < 9; ++x) {
+          const float u = ((float(x) + 0.5f) * (1.0f / 9) - 0.5f) - 0.137f;
+          const float v = ((float(y) + 0.5f) * (1.0f / 7) - 0.5f) + 0.29f;
+          const float sx = (1.19f * u - (-0.61f) * v) / det + 0.5f;
+          const float sy = (0.83f * v - 0.47f * u) / det + 0.5f;
+          const bool inside = sx >= 0 && sx < 1 && sy >= 0 && sy < 1;
+          const Rgba want = tiling || inside ? in.sample_bilinear(sx, sy, tiling) : Rgba{0, 0, 0, 0};
+          const Rgba got = out.texel(x, y, false);
+          for (int c = 0; c < (color ? 4 : 1); ++c) EXPECT_EQ(got[c], want[c]) << x << "," << y;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace olv
