@@ -1,0 +1,92 @@
+#include "nodes/atomic/relief.hpp"
+
+#include <cmath>
+
+#include "core/numeric.hpp"
+#include "nodes/atomic/cooks.hpp"
+
+namespace olv {
+
+Image emboss_image(const Image& input, const Image& height, float light_angle, float k,
+                   const Rgba& highlight, const Rgba& shadow, bool wrap) {
+  const float a = light_angle * 6.2831855f;
+  const float lx = std::cos(a);
+  const float ly = -std::sin(a);
+  auto weight = [&](std::uint32_t x, std::uint32_t y) {
+    const auto [dx, dy] = height_slope(height, x, y, wrap);
+    return fclamp_num(-(dy * ly + dx * lx) * k, -1.0f, 1.0f);
+  };
+  if (!input.color()) {
+    const float* src = input.data();
+    const std::uint32_t w = input.width();
+    return Image::from_pixel_fn(input.width(), input.height(), false,
+                                [&](std::uint32_t x, std::uint32_t y) -> Rgba {
+                                  const float e = weight(x, y);
+                                  const float c = e >= 0.0f ? highlight[0] : shadow[0];
+                                  const float d = src[x + std::size_t{w} * y];
+                                  return {d + std::fabs(e) * (c - d), 0.0f, 0.0f, 0.0f};
+                                });
+  }
+  return Image::from_pixel_fn(input.width(), input.height(), true,
+                              [&](std::uint32_t x, std::uint32_t y) -> Rgba {
+                                const float e = weight(x, y);
+                                const Rgba& c = e >= 0.0f ? highlight : shadow;
+                                const Rgba d = input.texel(x, y, false);
+                                const float m = std::fabs(e);
+                                return {d[0] + m * (c[0] - d[0]), d[1] + m * (c[1] - d[1]),
+                                        d[2] + m * (c[2] - d[2]), d[3]};
+                              });
+}
+
+Image normal_map_from_height(const Image& height, bool flip_green, bool wrap,
+                             bool height_in_alpha, float k) {
+  return Image::from_pixel_fn(
+      height.width(), height.height(), true, [&](std::uint32_t x, std::uint32_t y) -> Rgba {
+        const auto [dx, dy] = height_slope(height, x, y, wrap);
+        const float nx = k * (-dx);
+        const float ny = dy * k;
+        const float len = std::sqrt((ny * ny + nx * nx) + 1.0f);
+        const float g = flip_green ? -ny : ny;
+        float alpha = 1.0f;
+        if (height_in_alpha) {
+          const Rgba h = height.texel(x, y, wrap);
+          alpha = height.color() ? luma(h) : h[0];
+        }
+        return {nx / len * 0.5f + 0.5f, g / len * 0.5f + 0.5f, 1.0f / len * 0.5f + 0.5f, alpha};
+      });
+}
+
+namespace {
+
+Rgba color_or_clear(const CookContext& context, std::string_view id) {
+  const std::optional<Float4> c = context.float4(id);
+  return c ? Rgba{(*c)[0], (*c)[1], (*c)[2], (*c)[3]} : Rgba{0.0f, 0.0f, 0.0f, 0.0f};
+}
+
+}  // namespace
+
+CookResult cook_emboss(const CookContext& context) {
+  const std::uint32_t w = clamp_image_side(context.width);
+  const std::uint32_t h = clamp_image_side(context.height);
+  std::optional<Image> input = context.input(0);
+  if (!input) input = new_filled_image(w, h, true, {0.5f, 0.5f, 0.5f, 1.0f});
+  const Image height = context.grey_input(1, 0.0f);
+  std::vector<Image> out;
+  // Slope gain: width × intensity / 64.
+  const float k = (static_cast<float>(context.width) * context.float_("intensity")) * 0.015625f;
+  out.push_back(emboss_image(*input, height, context.float_("light_angle"), k,
+                             color_or_clear(context, "highlight"),
+                             color_or_clear(context, "shadow"), context.tiling));
+  return out;
+}
+
+CookResult cook_normal(const CookContext& context) {
+  const Image height = context.grey_input(0, 0.0f);
+  const float k = (context.float_("intensity") * static_cast<float>(context.width)) * 0.03125f;
+  std::vector<Image> out;
+  out.push_back(normal_map_from_height(height, !context.flag("opengl"), context.tiling,
+                                       context.flag("height_alpha"), k));
+  return out;
+}
+
+}  // namespace olv
