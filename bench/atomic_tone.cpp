@@ -71,6 +71,41 @@ BENCHMARK(BM_BlendColor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+const olv::Image& grey_foreground() {
+  static const olv::Image img = test_image(false, 3);
+  return img;
+}
+const olv::Image& grey_background() {
+  static const olv::Image img = test_image(false, 4);
+  return img;
+}
+
+void BM_CopyGrey(benchmark::State& state) {
+  const olv::Image& src = grey_foreground();
+  auto limit = thread_limit(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(olv::Image::from_row_fn(kSide, kSide, false, [&](std::uint32_t y, std::span<float> out) {
+      std::memcpy(out.data(), src.row(y), out.size_bytes());
+    }));
+  }
+  set_mpix(state);
+}
+BENCHMARK(BM_CopyGrey)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Grey images blend four pixels per lane vector.
+void BM_BlendGrey(benchmark::State& state) {
+  const std::optional<olv::Image> fg = grey_foreground(), bg = grey_background();
+  auto limit = thread_limit(state.range(1));
+  const olv::BlendParams p{static_cast<std::int32_t>(state.range(0)), 0.75f, true};
+  for (auto _ : state) benchmark::DoNotOptimize(olv::blend_images(fg, bg, std::nullopt, p, kSide, kSide, false));
+  set_mpix(state);
+}
+BENCHMARK(BM_BlendGrey)
+    ->ArgNames({"mode", "threads"})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 void BM_LevelsColor(benchmark::State& state) {
   const olv::Image& src = foreground();
   auto limit = thread_limit(state.range(1));
