@@ -12,6 +12,7 @@
 
 #include "image/image.hpp"
 #include "nodes/atomic/blend.hpp"
+#include "nodes/atomic/lookup.hpp"
 #include "nodes/atomic/tone.hpp"
 #include "nodes/atomic/transform.hpp"
 
@@ -151,5 +152,39 @@ BENCHMARK(BM_TransformColor)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// Table lookups: tone curve and gradient map (colour output), and a shuffle.
+void BM_CurveColor(benchmark::State& state) {
+  const olv::Image& src = foreground();
+  auto limit = thread_limit(state.range(0));
+  olv::Curve c = olv::Curve::default_identity();
+  c.points.insert(c.points.begin() + 1, olv::CurvePoint{0.3f, 0.6f, {}, {}});
+  const olv::CurveSamples samples = olv::curve_samples(c);
+  for (auto _ : state) benchmark::DoNotOptimize(olv::curve_image(src, samples));
+  set_mpix(state);
+}
+BENCHMARK(BM_CurveColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_GradientMapColor(benchmark::State& state) {
+  const olv::Image& src = grey_foreground();
+  auto limit = thread_limit(state.range(0));
+  const olv::GradientSamples samples = olv::gradient_samples(olv::Gradient::default_black_white());
+  for (auto _ : state) benchmark::DoNotOptimize(olv::gradient_map_image(src, samples, true));
+  set_mpix(state);
+}
+BENCHMARK(BM_GradientMapColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ShuffleColor(benchmark::State& state) {
+  const olv::Image& a = foreground();
+  const olv::Image& b = background();
+  auto limit = thread_limit(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(olv::channels_shuffle_image(&a, &b, {2, 4, 9, 7}, kSide, kSide));
+  set_mpix(state);
+}
+BENCHMARK(BM_ShuffleColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,6 +5,7 @@
 // operation is lane-wise IEEE arithmetic, identical to the scalar formula it
 // replaces (no contraction, no reassociation).
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
