@@ -235,5 +235,31 @@ TEST(Image, AllocationFailureInsideTheLoopReachesTheCaller) {
                std::bad_alloc);
 }
 
+TEST(Image, RecycledBuffersNeverShowThroughOrChangeLiveImages) {
+  set_image_buffer_pool_limit(std::size_t{1} << 30);
+  const Image keep = new_filled_image(16, 16, true, {0.5f, 0.5f, 0.5f, 0.5f});
+  {
+    const Image dropped = new_filled_image(16, 16, true, {9, 9, 9, 9});
+  }
+  EXPECT_GE(image_buffer_pool_bytes(), 16u * 16 * 4 * sizeof(float));
+  const Image reused = new_filled_image(16, 16, true, {0.25f, 0, 0, 1});  // may take the freed buffer
+  for (std::size_t i = 0; i < keep.pixel_count(); ++i) {
+    EXPECT_EQ(keep.pixel_rgba(i), (Rgba{0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(reused.pixel_rgba(i), (Rgba{0.25f, 0, 0, 1}));
+  }
+  {
+    const Image dropped = new_filled_image(4, 4, false, {7, 0, 0, 0});
+  }
+  ImageBuffer zeroed(4, 4, false, true);
+  for (std::size_t i = 0; i < zeroed.float_count(); ++i) EXPECT_EQ(zeroed.data()[i], 0.f);
+  trim_image_buffer_pool();
+  EXPECT_EQ(image_buffer_pool_bytes(), 0u);
+  // A limit too small for a buffer keeps none.
+  set_image_buffer_pool_limit(64);
+  { const Image dropped = new_filled_image(16, 16, false, {1, 0, 0, 0}); }
+  EXPECT_EQ(image_buffer_pool_bytes(), 0u);
+  set_image_buffer_pool_limit(std::size_t{1} << 30);
+}
+
 }  // namespace
 }  // namespace olv

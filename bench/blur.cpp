@@ -1,0 +1,66 @@
+// Blur throughput in MPix/s on one thread and on all threads (the "threads"
+// argument is the thread limit, 0 = all). With OLVENIC_BLUR_RAW=<file> the
+// 2048² RGBA image is read from that file of raw native floats instead of
+// being generated (bench/vips_blur.sh uses it to time the same image).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <span>
+
+#include <tbb/global_control.h>
+
+#include "image/image.hpp"
+#include "nodes/ops.hpp"
+
+namespace {
+
+olv::Image pattern_image(std::uint32_t side) {
+  return olv::Image::from_pixel_fn(side, side, true, [](std::uint32_t x, std::uint32_t y) {
+    const float a = static_cast<float>((x * 7919u + y * 104729u) % 1024u) / 1023.f;
+    return olv::Rgba{a, 1.f - a, a * 0.5f, 1.f};
+  });
+}
+
+olv::Image bench_image(std::uint32_t side) {
+  const char* raw = std::getenv("OLVENIC_BLUR_RAW");
+  if (raw == nullptr || *raw == '\0' || side != 2048) return pattern_image(side);
+  olv::ImageBuffer buf(side, side, true);
+  std::FILE* f = std::fopen(raw, "rb");
+  const bool ok = f != nullptr && std::fread(buf.data(), sizeof(float), buf.float_count(), f) == buf.float_count();
+  if (f != nullptr) std::fclose(f);
+  if (!ok) {
+    std::fprintf(stderr, "cannot read %zu floats from %s\n", buf.float_count(), raw);
+    std::exit(2);
+  }
+  return std::move(buf).publish();
+}
+
+std::optional<tbb::global_control> thread_limit(const benchmark::State& state) {
+  if (state.range(1) == 0) return std::nullopt;
+  return std::make_optional<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                 static_cast<std::size_t>(state.range(1)));
+}
+
+// range(0): side; range(1): threads; the deviation is the template argument
+// (Google Benchmark arguments are integers).
+template <int Sigma>
+void BM_Blur(benchmark::State& state) {
+  const auto side = static_cast<std::uint32_t>(state.range(0));
+  const olv::Image src = bench_image(side);
+  auto limit = thread_limit(state);
+  for (auto _ : state) benchmark::DoNotOptimize(olv::blur_image(src, false, static_cast<float>(Sigma)));
+  state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(side) * side * static_cast<double>(state.iterations()) / 1e6,
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK_TEMPLATE(BM_Blur, 2)->ArgNames({"side", "threads"})->Args({2048, 1})->Args({2048, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Blur, 3)->ArgNames({"side", "threads"})->Args({2048, 1})->Args({2048, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Blur, 8)->ArgNames({"side", "threads"})->Args({2048, 1})->Args({2048, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Blur, 64)->ArgNames({"side", "threads"})->Args({8192, 1})->Args({8192, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
