@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -41,21 +42,27 @@ void fill_extended(const float* line, std::size_t L, std::int64_t before, std::i
 // every float column is its own line, and a block runs its lines side by side.
 constexpr std::size_t kColumnBlock = 256;
 
+// Pixel layout of a pass: W × H pixels of C floats, rows back to back.
+struct Layout {
+  std::uint32_t width, height;
+  unsigned channels;
+  std::size_t row_floats() const { return std::size_t{width} * channels; }
+};
+
 template <unsigned C>
-Image box_rows(const Image& image, std::int64_t r, bool wrap, float scale) {
-  const std::size_t L = image.width();
-  const std::size_t ext_len = (L + 2 * static_cast<std::size_t>(r) + 1) * C;
-  ImageBuffer out(image.width(), image.height(), image.color());
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, image.height()),
+void box_rows(const float* src, float* out, Layout lay, std::int64_t r, bool wrap, float scale) {
+  const std::size_t L = lay.width;
+  const std::size_t row_floats = lay.row_floats();
+  const std::size_t window = 2 * static_cast<std::size_t>(r) + 1;
+  const std::size_t ext_len = (L + window) * C;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, lay.height),
                     [&](const tbb::blocked_range<std::size_t>& range) {
                       std::vector<float> ext(ext_len);
                       for (std::size_t y = range.begin(); y != range.end(); ++y) {
-                        const auto yy = static_cast<std::uint32_t>(y);
-                        fill_extended(image.row(yy), L, r, r + 1, wrap, C, ext.data());
-                        float* dst = out.row(yy);
+                        fill_extended(src + row_floats * y, L, r, r + 1, wrap, C, ext.data());
+                        float* dst = out + row_floats * y;
                         float sum[C];
                         for (unsigned c = 0; c < C; ++c) sum[c] = ext[c];
-                        const std::size_t window = 2 * static_cast<std::size_t>(r) + 1;
                         for (std::size_t k = 1; k < window; ++k)
                           for (unsigned c = 0; c < C; ++c) sum[c] += ext[k * C + c];
                         const float* add = ext.data() + window * C;
@@ -68,20 +75,25 @@ Image box_rows(const Image& image, std::int64_t r, bool wrap, float scale) {
                         }
                       }
                     });
-  return std::move(out).publish();
 }
 
-Image box_columns(const Image& image, std::int64_t r, bool wrap, float scale) {
-  const std::size_t row_floats = image.row_floats();
-  const std::uint32_t H = image.height();
-  const std::size_t blocks = (row_floats + kColumnBlock - 1) / kColumnBlock;
-  ImageBuffer out(image.width(), H, image.color());
-  auto src_row = [&](std::int64_t p) {
-    return image.row(static_cast<std::uint32_t>(Image::edge_coord(p, H, wrap)));
-  };
+// Columns in blocks of floats side by side; narrower blocks when the rows are
+// too short to give every thread some.
+std::size_t column_block(std::size_t row_floats) {
+  std::size_t block = kColumnBlock;
+  while (block > 64 && row_floats / block < 16) block /= 2;
+  return block;
+}
+
+void box_columns(const float* src, float* out, Layout lay, std::int64_t r, bool wrap, float scale) {
+  const std::size_t row_floats = lay.row_floats();
+  const std::uint32_t H = lay.height;
+  const std::size_t bw = column_block(row_floats);
+  const std::size_t blocks = (row_floats + bw - 1) / bw;
+  auto src_row = [&](std::int64_t p) { return src + row_floats * static_cast<std::size_t>(Image::edge_coord(p, H, wrap)); };
   par::for_each_index(blocks, [&](std::size_t b) {
-    const std::size_t j0 = b * kColumnBlock;
-    const std::size_t n = std::min(kColumnBlock, row_floats - j0);
+    const std::size_t j0 = b * bw;
+    const std::size_t n = std::min(bw, row_floats - j0);
     float sum[kColumnBlock];
     const float* first = src_row(-r) + j0;
     for (std::size_t j = 0; j < n; ++j) sum[j] = first[j];
@@ -90,7 +102,7 @@ Image box_columns(const Image& image, std::int64_t r, bool wrap, float scale) {
       for (std::size_t j = 0; j < n; ++j) sum[j] += s[j];
     }
     for (std::uint32_t y = 0; y < H; ++y) {
-      float* dst = out.row(y) + j0;
+      float* dst = out + row_floats * y + j0;
       const float* add = src_row(static_cast<std::int64_t>(y) + r + 1) + j0;
       const float* sub = src_row(static_cast<std::int64_t>(y) - r) + j0;
       for (std::size_t j = 0; j < n; ++j) {
@@ -99,10 +111,22 @@ Image box_columns(const Image& image, std::int64_t r, bool wrap, float scale) {
       }
     }
   });
-  return std::move(out).publish();
 }
 
 float box_scale(std::int64_t r) { return 1.f / static_cast<float>(2 * r + 1); }
+
+// One box pass from src into out (r > 0).
+void box_pass(const float* src, float* out, Layout lay, std::int64_t r, bool horizontal, bool wrap) {
+  const float scale = box_scale(r);
+  if (!horizontal)
+    box_columns(src, out, lay, r, wrap, scale);
+  else if (lay.channels == 4)
+    box_rows<4>(src, out, lay, r, wrap, scale);
+  else
+    box_rows<1>(src, out, lay, r, wrap, scale);
+}
+
+Layout layout_of(const Image& image) { return {image.width(), image.height(), image.channels()}; }
 
 }  // namespace
 
@@ -143,12 +167,25 @@ Image blur_image(const Image& image, bool wrap, float sigma) {
   if (!(sigma > 0.05f) || !std::isfinite(sigma)) return image;
   sigma = std::min(sigma, static_cast<float>(std::max(image.width(), image.height())));
   if (sigma >= 3.f) {
-    Image cur = image;
+    // Six passes that alternate between two private buffers: the same
+    // results as chaining box_blur_pass, with a third of the allocations.
+    std::optional<ImageBuffer> buffers[2];
+    const float* src = image.data();
+    int next = 0;
+    int last = -1;
     for (std::int64_t r : box_blur_radii(sigma)) {
-      cur = box_blur_pass(cur, r, true, wrap);
-      cur = box_blur_pass(cur, r, false, wrap);
+      r = sane_radius(r);
+      if (r == 0) continue;
+      for (bool horizontal : {true, false}) {
+        if (!buffers[next]) buffers[next].emplace(image.width(), image.height(), image.color());
+        box_pass(src, buffers[next]->data(), layout_of(image), r, horizontal, wrap);
+        src = buffers[next]->data();
+        last = next;
+        next ^= 1;
+      }
     }
-    return cur;
+    if (last < 0) return image;
+    return std::move(*buffers[last]).publish();
   }
   const std::vector<float> kernel = gaussian_kernel(sigma);
   const auto r = static_cast<std::int64_t>(kernel.size() / 2);
@@ -198,9 +235,9 @@ Image gaussian_blur_pass(const Image& image, std::span<const float> kernel, std:
 Image box_blur_pass(const Image& image, std::int64_t r, bool horizontal, bool wrap) {
   r = sane_radius(r);
   if (r == 0) return image;
-  const float scale = box_scale(r);
-  if (!horizontal) return box_columns(image, r, wrap, scale);
-  return image.color() ? box_rows<4>(image, r, wrap, scale) : box_rows<1>(image, r, wrap, scale);
+  ImageBuffer out(image.width(), image.height(), image.color());
+  box_pass(image.data(), out.data(), layout_of(image), r, horizontal, wrap);
+  return std::move(out).publish();
 }
 
 std::vector<float> box_blur_line(const Image& image, std::size_t line, std::int64_t r, bool horizontal,

@@ -127,6 +127,20 @@ TEST(Blur, PassesMatchTheirLineFormulas) {
   }
 }
 
+TEST(Blur, LargeDeviationsAreSixBoxPasses) {
+  for (bool color : {false, true}) {
+    const Image img = noise(41, 29, color, 21);
+    for (float sigma : {3.f, 7.5f, 40.f}) {
+      Image chained = img;
+      for (std::int64_t r : box_blur_radii(sigma)) {
+        chained = box_blur_pass(chained, r, true, true);
+        chained = box_blur_pass(chained, r, false, true);
+      }
+      EXPECT_TRUE(same_bits(blur_image(img, true, sigma), chained)) << sigma;
+    }
+  }
+}
+
 TEST(Blur, EdgeModes) {
   // A white column at x = 0 of a black 32 × 4 image.
   const Image img = Image::from_pixel_fn(32, 4, false, [](std::uint32_t x, std::uint32_t) {
