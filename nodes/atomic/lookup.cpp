@@ -4,6 +4,7 @@
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/lookup_kernels.hpp"
+#include "nodes/atomic/sampling.hpp"
 
 namespace olv {
 
@@ -46,16 +47,10 @@ Image gradient_dynamic_rows(const Image& grey, const Image& gradient, float posi
     float* d = out.data();
     for (std::uint32_t x = 0; x < w; ++x) {
       const float v = fclamp_num(in[x], 0.0f, 1.0f);
-      const Rgba s = Vertical ? gradient.sample_bilinear(position, v, false)
-                              : gradient.sample_bilinear(v, position, false);
-      if constexpr (Color) {
-        d[4 * x] = s[0];
-        d[4 * x + 1] = s[1];
-        d[4 * x + 2] = s[2];
-        d[4 * x + 3] = s[3];
-      } else {
-        d[x] = s[0];
-      }
+      // The sample is written straight into the output pixel.
+      float* px = d + (Color ? 4 * std::size_t{x} : x);
+      if constexpr (Vertical) detail::read_bilinear<Color ? 4 : 1>(gradient, position, v, false, px);
+      else detail::read_bilinear<Color ? 4 : 1>(gradient, v, position, false, px);
     }
   });
 }

@@ -1,12 +1,12 @@
 #include "nodes/atomic/transform.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/lanes.hpp"
+#include "nodes/atomic/sampling.hpp"
 
 namespace olv {
 namespace {
@@ -16,51 +16,6 @@ using lanes::v4f;
 struct Mapping {
   float ox, oy, m0, m1, m2, m3, det, iw, ih, in_w, in_h;
 };
-
-// The RGBA view of pixel (x, y), both already inside the image; a grey pixel
-// v reads (v, v, v, 1).
-template <bool Color>
-inline v4f pixel(const float* data, std::size_t width, std::int64_t x, std::int64_t y) {
-  const std::size_t i = static_cast<std::size_t>(x) + width * static_cast<std::size_t>(y);
-  if constexpr (Color) {
-    return lanes::load(data + 4 * i);
-  } else {
-    const float v = data[i];
-    return v4f{v, v, v, 1.0f};
-  }
-}
-
-// Image::sample_bilinear, step for step, with the four reads made directly
-// when they lie inside the image and the edge mode applied once per
-// coordinate otherwise.
-template <bool Wrap, bool Color>
-inline v4f sample_bilinear(const Image& img, float u, float v) {
-  const std::uint32_t w = img.width(), h = img.height();
-  float x = static_cast<float>(w) * u - 0.5f;
-  float y = static_cast<float>(h) * v - 0.5f;
-  if (!std::isfinite(x) || !std::isfinite(y)) return v4f{0.f, 0.f, 0.f, 1.f};
-  x = std::clamp(x, -1e9f, 1e9f);
-  y = std::clamp(y, -1e9f, 1e9f);
-  const float flx = std::floor(x), fly = std::floor(y);
-  std::int64_t x0 = saturating_cast<std::int64_t>(flx);
-  std::int64_t y0 = saturating_cast<std::int64_t>(fly);
-  std::int64_t x1 = x0 + 1, y1 = y0 + 1;
-  if (x0 < 0 || x1 >= std::int64_t{w}) {
-    x0 = Image::edge_coord(x0, w, Wrap);
-    x1 = Image::edge_coord(x1, w, Wrap);
-  }
-  if (y0 < 0 || y1 >= std::int64_t{h}) {
-    y0 = Image::edge_coord(y0, h, Wrap);
-    y1 = Image::edge_coord(y1, h, Wrap);
-  }
-  const float* data = img.data();
-  const v4f p00 = pixel<Color>(data, w, x0, y0), p10 = pixel<Color>(data, w, x1, y0);
-  const v4f p01 = pixel<Color>(data, w, x0, y1), p11 = pixel<Color>(data, w, x1, y1);
-  const v4f fx = lanes::splat(x - flx), fy = lanes::splat(y - fly);
-  const v4f top = (p10 - p00) * fx + p00;
-  const v4f bottom = (p11 - p01) * fx + p01;
-  return (bottom - top) * fy + top;
-}
 
 template <bool Tiling, bool Nearest, bool Color>
 Image transform_rows(const Image& input, const Mapping& k, const Rgba& matte) {
@@ -86,7 +41,9 @@ Image transform_rows(const Image& input, const Mapping& k, const Rgba& matte) {
           p = v4f{t[0], t[1], t[2], t[3]};
         }
       } else {
-        p = sample_bilinear<Tiling, Color>(input, sx, sy);
+        alignas(16) float s[4] = {0.f, 0.f, 0.f, 1.f};
+        detail::read_bilinear<Color ? 4 : 1>(input, sx, sy, Tiling, s);
+        p = lanes::load(s);
       }
       if constexpr (Color) {
         lanes::store(d + 4 * x, p);
