@@ -59,7 +59,15 @@ std::string wrap(const FunctionInstruction& ins, const std::string& inner) {
 std::expected<Value, std::string> run_function_program(const FunctionProgram& program,
                                                        const FunctionContext& ctx,
                                                        FunctionMachine& m,
-                                                       std::uint64_t& budget) {
+                                                       std::uint64_t& shared_budget) {
+  // Counted in a local (no aliasing with the stacks); written back on every
+  // exit and around nested instance runs, which charge the same counter.
+  std::uint64_t budget = shared_budget;
+  struct WriteBack {
+    std::uint64_t& to;
+    const std::uint64_t& from;
+    ~WriteBack() { to = from; }
+  } write_back{shared_budget, budget};
   const std::size_t count = program.instructions.size();
   m.work.clear();
   m.values.clear();
@@ -121,7 +129,9 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
           for (const auto& [name, value] : ins.bound) child.variables.set(name, value);
           const std::size_t fed = std::min(operands.size(), ins.input_names.size());
           for (std::size_t k = 0; k < fed; ++k) child.variables.set(ins.input_names[k], operands[k]);
-          r = run_function_program(*ins.sub, ctx, child, budget);
+          shared_budget = budget;
+          r = run_function_program(*ins.sub, ctx, child, shared_budget);
+          budget = shared_budget;
         }
         if (!r) return fail(wrap(ins, r.error()));
         m.values.erase(m.values.begin() + static_cast<std::ptrdiff_t>(base), m.values.end());

@@ -30,7 +30,7 @@ VariableLookup finite_float_value(std::string_view name, Value v) {
 }  // namespace
 
 std::optional<int> parse_system_variable(std::string_view name) noexcept {
-  if (name.empty() || name[0] != '$') return std::nullopt;
+  if (name.size() < 4 || name.size() > 13 || name[0] != '$') return std::nullopt;
   for (int i = 0; i < 12; ++i)
     if (names[i] == name) return i;
   return std::nullopt;

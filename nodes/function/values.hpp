@@ -4,6 +4,7 @@
 // lane) and short vectors widen (zero padded), and word the kind errors that
 // running functions report.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -28,12 +29,13 @@ std::expected<IntLanes, std::string> value_int_lanes(const Value& v);
 
 // TypeCode number of a value kind: colour is Float4, enum Integer, text
 // String; curves, gradients and graphs have none (0).
-std::uint32_t value_type_code(const Value& v) noexcept;
+inline std::uint32_t value_type_code(const Value& v) noexcept;
+
 
 // Number of components of a kind: vectors 2..4, colour 4, everything else 1.
-int value_component_count(const Value& v) noexcept;
+inline int value_component_count(const Value& v) noexcept;
 // float2..float4, int2..int4 and colour.
-bool value_is_vector(const Value& v) noexcept;
+inline bool value_is_vector(const Value& v) noexcept;
 
 // Non-allocating forms for the interpreter's hot path: false when the kind
 // does not convert (the caller then words the error with the functions above).
@@ -64,7 +66,58 @@ std::string expected_boolean_error(const Value& v);
 inline constexpr const char* non_finite_error = "operation produced a non-finite number";
 
 // The float value of n components from lanes, without allocation on success.
-std::expected<Value, std::string> float_lanes_value(const FloatLanes& lanes, int n);
-Value int_lanes_value(const IntLanes& lanes, int n) noexcept;
+inline std::expected<Value, std::string> float_lanes_value(const FloatLanes& lanes, int n);
+inline Value int_lanes_value(const IntLanes& lanes, int n) noexcept;
+
+// Inline definitions: these run once or more per interpreter step.
+inline std::expected<Value, std::string> float_lanes_value(const FloatLanes& l, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(l[i])) return std::unexpected(non_finite_error);
+  switch (n) {
+    case 1: return Value::of_float(l[0]);
+    case 2: return Value::of_float2({l[0], l[1]});
+    case 3: return Value::of_float3({l[0], l[1], l[2]});
+    case 4: return Value::of_float4(l);
+    default: return std::unexpected("expected one to four components");
+  }
+}
+
+inline Value int_lanes_value(const IntLanes& l, int n) noexcept {
+  switch (n) {
+    case 2: return Value::of_int2({l[0], l[1]});
+    case 3: return Value::of_int3({l[0], l[1], l[2]});
+    case 4: return Value::of_int4(l);
+    default: return Value::of_int(l[0]);
+  }
+}
+
+inline std::uint32_t value_type_code(const Value& v) noexcept {
+  switch (v.kind()) {
+    case ValueKind::Float: return 256;
+    case ValueKind::Float2: return 512;
+    case ValueKind::Float3: return 1024;
+    case ValueKind::Float4: return 2048;
+    case ValueKind::Int: return 16;
+    case ValueKind::Int2: return 32;
+    case ValueKind::Int3: return 64;
+    case ValueKind::Int4: return 128;
+    case ValueKind::Bool: return 4;
+    case ValueKind::Color: return 2048;
+    case ValueKind::Enum: return 16;
+    case ValueKind::Text: return 16384;
+    default: return 0;
+  }
+}
+
+inline int value_component_count(const Value& v) noexcept {
+  switch (v.kind()) {
+    case ValueKind::Float2: case ValueKind::Int2: return 2;
+    case ValueKind::Float3: case ValueKind::Int3: return 3;
+    case ValueKind::Float4: case ValueKind::Int4: case ValueKind::Color: return 4;
+    default: return 1;
+  }
+}
+
+inline bool value_is_vector(const Value& v) noexcept { return value_component_count(v) > 1; }
 
 }  // namespace olv

@@ -379,3 +379,33 @@ TEST(FunctionInterpreter, RandomSeed) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+TEST(FunctionOperations, DefaultParameters) {
+  struct Case {
+    const char* op;
+    std::optional<Value> want;
+  };
+  const Case cases[] = {
+      {"get_float2", Value::of_text("")},
+      {"get_nonsense", Value::of_text("")},
+      {"get_", Value::of_text("")},
+      {"set", Value::of_text("")},
+      {"isdefined", Value::of_text("")},
+      {"while", Value::of_int(100)},
+      {"iswizzle3", Value::of_int3({0, 1, 2})},
+      {"samplecol", Value::of_int2({0, 1})},
+      {"const_float1", Value::of_float(0.5f)},
+      {"const_float4", Value::of_float4({0, 0, 0, 1})},
+      {"const_int2", Value::of_int2({0, 0})},
+      {"const_bool", Value::of_bool(false)},
+      {"add", std::nullopt},
+      {"get", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_function_operation(c.op), c.want) << c.op;
+}
+
+}  // namespace
+}  // namespace olv
