@@ -19,11 +19,6 @@ std::string decimal(std::uint64_t v) {
   return std::string(buf, r.ptr);
 }
 
-const std::vector<const Connection*>& empty_wires() {
-  static const std::vector<const Connection*> none;
-  return none;
-}
-
 }  // namespace
 
 std::string GraphError::message() const {
@@ -228,28 +223,62 @@ void Graph::remove_nodes(const std::vector<NodeId>& ids) {
 
 // ---- Index and walks ------------------------------------------------------
 
+std::size_t GraphIndex::position(NodeId id) const noexcept {
+  auto it = std::lower_bound(nodes_.begin(), nodes_.end(), id,
+                             [](const Entry& e, NodeId v) { return e.id < v; });
+  return it != nodes_.end() && it->id == id ? static_cast<std::size_t>(it - nodes_.begin()) : npos;
+}
+
 const Node* GraphIndex::node(NodeId id) const noexcept {
-  auto it = nodes.find(id);
-  return it == nodes.end() ? nullptr : it->second;
+  const std::size_t p = position(id);
+  return p == npos ? nullptr : nodes_[p].node;
 }
 
-const std::vector<const Connection*>& GraphIndex::wires_in(NodeId id) const noexcept {
-  auto it = incoming.find(id);
-  return it == incoming.end() ? empty_wires() : it->second;
+std::span<const Connection* const> GraphIndex::Lists::find(NodeId id) const noexcept {
+  auto it = std::lower_bound(keys.begin(), keys.end(), id);
+  if (it == keys.end() || *it != id) return {};
+  const std::size_t k = static_cast<std::size_t>(it - keys.begin());
+  return std::span<const Connection* const>(wires.data() + starts[k], starts[k + 1] - starts[k]);
 }
 
-const std::vector<const Connection*>& GraphIndex::wires_out(NodeId id) const noexcept {
-  auto it = outgoing.find(id);
-  return it == outgoing.end() ? empty_wires() : it->second;
+namespace {
+
+// Groups the wires by one end, keeping the graph's order within a group.
+template <class End>
+void build_lists(const std::vector<Connection>& connections, End end, std::vector<NodeId>& keys,
+                 std::vector<std::size_t>& starts, std::vector<const Connection*>& wires) {
+  wires.reserve(connections.size());
+  for (const Connection& c : connections) wires.push_back(&c);
+  std::stable_sort(wires.begin(), wires.end(),
+                   [&](const Connection* a, const Connection* b) { return end(*a) < end(*b); });
+  for (std::size_t i = 0; i < wires.size(); ++i) {
+    const NodeId k = end(*wires[i]);
+    if (keys.empty() || keys.back() != k) {
+      keys.push_back(k);
+      starts.push_back(i);
+    }
+  }
+  starts.push_back(wires.size());
 }
+
+}  // namespace
 
 GraphIndex Graph::nodes_by_id() const {
   GraphIndex index;
-  for (const Node& n : nodes) index.nodes.try_emplace(n.id, &n);  // first of a duplicate wins
-  for (const Connection& c : connections) {
-    index.incoming[c.to].push_back(&c);
-    index.outgoing[c.from].push_back(&c);
-  }
+  index.nodes_.reserve(nodes.size());
+  for (const Node& n : nodes) index.nodes_.push_back({n.id, &n});
+  // Stable, so of nodes sharing an id the first in the graph stays first.
+  std::stable_sort(index.nodes_.begin(), index.nodes_.end(),
+                   [](const GraphIndex::Entry& a, const GraphIndex::Entry& b) { return a.id < b.id; });
+  index.nodes_.erase(std::unique(index.nodes_.begin(), index.nodes_.end(),
+                                 [](const GraphIndex::Entry& a, const GraphIndex::Entry& b) {
+                                   return a.id == b.id;
+                                 }),
+                     index.nodes_.end());
+  build_lists(connections, [](const Connection& c) { return c.to; }, index.in_.keys,
+              index.in_.starts, index.in_.wires);
+  build_lists(connections, [](const Connection& c) { return c.from; }, index.out_.keys,
+              index.out_.starts, index.out_.wires);
   return index;
 }
 
@@ -261,7 +290,7 @@ std::vector<NodeId> Graph::reachable_nodes(const GraphIndex& index, NodeId start
   while (!stack.empty()) {
     const NodeId n = stack.back();
     stack.pop_back();
-    const auto& wires = upstream ? index.wires_in(n) : index.wires_out(n);
+    const auto wires = upstream ? index.wires_in(n) : index.wires_out(n);
     for (const Connection* c : wires) {
       const NodeId m = upstream ? c->from : c->to;
       if (visited.insert(m).second) {
@@ -287,27 +316,27 @@ std::set<NodeId> Graph::upstream_closure(const GraphIndex& index,
 }
 
 std::vector<NodeId> Graph::topological_order(const GraphIndex& index) {
-  std::unordered_map<NodeId, std::size_t> in_degree;
-  in_degree.reserve(index.nodes.size());
+  const auto nodes = index.nodes();
+  std::vector<std::size_t> in_degree(nodes.size(), 0);
   std::vector<NodeId> ready;
-  for (const auto& [id, node] : index.nodes) {
+  for (std::size_t p = 0; p < nodes.size(); ++p) {
     std::size_t d = 0;
-    for (const Connection* c : index.wires_in(id))
-      if (index.nodes.contains(c->from)) ++d;
-    in_degree.emplace(id, d);
-    if (d == 0) ready.push_back(id);  // ascending: the map is ordered
+    for (const Connection* c : index.wires_in(nodes[p].id))
+      if (index.contains(c->from)) ++d;  // wires from absent nodes do not count
+    in_degree[p] = d;
+    if (d == 0) ready.push_back(nodes[p].id);  // ascending
   }
   std::vector<NodeId> result;
-  result.reserve(index.nodes.size());
+  result.reserve(nodes.size());
   while (!ready.empty()) {
     const NodeId n = ready.back();
     ready.pop_back();
     result.push_back(n);
     for (const Connection* c : index.wires_out(n)) {
-      auto it = in_degree.find(c->to);
-      if (it == in_degree.end()) continue;
-      const std::size_t before = it->second;
-      if (before > 0) --it->second;
+      const std::size_t p = index.position(c->to);
+      if (p == GraphIndex::npos) continue;
+      const std::size_t before = in_degree[p];
+      if (before > 0) --in_degree[p];
       if (before <= 1) ready.push_back(c->to);
     }
   }

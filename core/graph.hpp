@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,16 +120,40 @@ struct GraphError {
 
 struct Graph;
 
-// Read-only view of one graph, valid while the graph is unchanged.
-struct GraphIndex {
-  std::map<NodeId, const Node*> nodes;
-  std::map<NodeId, std::vector<const Connection*>> incoming;
-  std::map<NodeId, std::vector<const Connection*>> outgoing;
+// Read-only view of one graph, valid while the graph is unchanged: its nodes
+// by id (ascending) and, for every id that wires touch, the wires into and
+// out of it in the order of the graph's connections. Wires are indexed
+// whether or not their end nodes exist. Flat sorted arrays, looked up by
+// binary search.
+class GraphIndex {
+ public:
+  struct Entry {
+    NodeId id;
+    const Node* node;
+  };
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
+  // The nodes in ascending id order; of nodes sharing an id, the first.
+  std::span<const Entry> nodes() const noexcept { return nodes_; }
+  std::size_t size() const noexcept { return nodes_.size(); }
+  // The place of `id` in nodes(), or npos.
+  std::size_t position(NodeId id) const noexcept;
+  bool contains(NodeId id) const noexcept { return position(id) != npos; }
   const Node* node(NodeId id) const noexcept;
-  // The wires into / out of `id`, in the graph's order; empty when none.
-  const std::vector<const Connection*>& wires_in(NodeId id) const noexcept;
-  const std::vector<const Connection*>& wires_out(NodeId id) const noexcept;
+  // The wires whose `to` / `from` is `id`, in the graph's order.
+  std::span<const Connection* const> wires_in(NodeId id) const noexcept { return in_.find(id); }
+  std::span<const Connection* const> wires_out(NodeId id) const noexcept { return out_.find(id); }
+
+ private:
+  friend struct Graph;
+  struct Lists {
+    std::vector<NodeId> keys;           // ascending
+    std::vector<std::size_t> starts;    // keys.size() + 1 offsets into wires
+    std::vector<const Connection*> wires;
+    std::span<const Connection* const> find(NodeId id) const noexcept;
+  };
+  std::vector<Entry> nodes_;
+  Lists in_, out_;
 };
 
 struct Graph {

@@ -157,7 +157,7 @@ TEST(GraphWalks, IndexKeepsFirstOfDuplicateIdsAndIndexesDanglingWires) {
   g.nodes.back().def = "duplicate";
   g.connections = {{1, "o", 2, "i"}, {5, "o", 6, "i"}};
   const GraphIndex index = g.nodes_by_id();
-  EXPECT_EQ(index.nodes.size(), 2u);
+  EXPECT_EQ(index.size(), 2u);
   EXPECT_EQ(index.node(1)->def, "blend");
   EXPECT_EQ(index.wires_in(6).size(), 1u);
   EXPECT_EQ(index.wires_out(5).size(), 1u);
