@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/numeric.hpp"
@@ -29,6 +30,12 @@ Image directional_loop(std::uint32_t width, std::uint32_t height, F&& f) {
   });
 }
 
+// One bilinear sample written as C floats.
+template <int C>
+inline void sample_into(const Image& image, float u, float v, bool wrap, float* out) noexcept {
+  detail::read_bilinear<C>(image, u, v, wrap, out);
+}
+
 template <int C>
 Image blur_impl(const Image& input, const DirectionalBlurTaps& taps, float angle, bool wrap) {
   const float theta = angle * kTurn;
@@ -49,14 +56,28 @@ Image blur_impl(const Image& input, const DirectionalBlurTaps& taps, float angle
   const float scale = static_cast<float>(count);
   return directional_loop<C>(input.width(), input.height(),
                              [&](std::uint32_t, std::uint32_t, float cu, float cv, float* out) {
-                               float acc[C] = {};
-                               float sample[C];
-                               for (std::size_t i = 0; i < count; ++i) {
-                                 detail::read_bilinear<C>(input, cu + du[i], cv - dv[i], wrap,
-                                                          sample);
-                                 for (int ch = 0; ch < C; ++ch) acc[ch] += sample[ch];
+                               const float* pu = du.data();
+                               const float* pv = dv.data();
+                               if constexpr (C == 4) {
+                                 detail::Lanes4 acc{0.0f, 0.0f, 0.0f, 0.0f};
+                                 for (std::size_t i = 0; i < count; ++i) {
+                                   detail::Lanes4 sample;
+                                   detail::read_bilinear<4>(input, cu + pu[i], cv - pv[i], wrap,
+                                                            &sample);
+                                   acc += sample;
+                                 }
+                                 const detail::Lanes4 mean = acc / scale;
+                                 std::memcpy(out, &mean, sizeof mean);
+                               } else {
+                                 float acc = 0.0f;
+                                 for (std::size_t i = 0; i < count; ++i) {
+                                   float sample;
+                                   detail::read_bilinear<1>(input, cu + pu[i], cv - pv[i], wrap,
+                                                            &sample);
+                                   acc += sample;
+                                 }
+                                 out[0] = acc / scale;
                                }
-                               for (int ch = 0; ch < C; ++ch) out[ch] = acc[ch] / scale;
                              });
 }
 
@@ -66,7 +87,7 @@ Image warp_impl(const Image& input, const Image& map, float intensity, bool wrap
       input.width(), input.height(),
       [&](std::uint32_t x, std::uint32_t y, float cu, float cv, float* out) {
         const auto [dx, dy] = height_slope(map, x, y, wrap);
-        detail::read_bilinear<C>(input, cu + dx * intensity, cv + dy * intensity, wrap, out);
+        sample_into<C>(input, cu + dx * intensity, cv + dy * intensity, wrap, out);
       });
 }
 
@@ -82,13 +103,13 @@ Image directional_warp_impl(const Image& input, const Image& map, float intensit
                                float m;
                                if (map.color()) {
                                  Rgba px;
-                                 detail::read_bilinear<4>(map, cu, cv, wrap, px.data());
+                                 sample_into<4>(map, cu, cv, wrap, px.data());
                                  m = luma(px);
                                } else {
                                  detail::read_bilinear<1>(map, cu, cv, wrap, &m);
                                }
                                const float d = m * k;
-                               detail::read_bilinear<C>(input, cu + c * d, cv - s * d, wrap, out);
+                               sample_into<C>(input, cu + c * d, cv - s * d, wrap, out);
                              });
 }
 

@@ -2,44 +2,64 @@
 // Inlined bilinear reads for the hot loops of the directional filters. They
 // compute exactly what Image::sample_bilinear computes, for the first C
 // channels only (C = 1 for a grey image, 4 for a colour one), without a call
-// per sample.
+// per sample; the four channels of a colour pixel go through one vector.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "core/numeric.hpp"
 #include "image/image.hpp"
 
 namespace olv::detail {
 
+using Lanes4 = float __attribute__((vector_size(16)));
+
+inline Lanes4 load4(const float* p) noexcept {
+  Lanes4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // The bilinear sample of `image` at normalized (u, v), channels 0 .. C − 1,
-// written to out.
-template <int C>
-inline void read_bilinear(const Image& image, float u, float v, bool wrap, float* out) noexcept {
+// written to out; for C = 4, Out is either float (four floats written) or
+// Lanes4 (one vector written).
+template <int C, class Out>
+[[gnu::always_inline]] inline void read_bilinear(const Image& image, float u, float v, bool wrap,
+                                                 Out* out) noexcept {
+  static_assert(C == 1 || C == 4);
+  static_assert(std::is_same_v<Out, float> || (C == 4 && std::is_same_v<Out, Lanes4>));
   const std::uint32_t w = image.width();
   const std::uint32_t h = image.height();
   float x = static_cast<float>(w) * u - 0.5f;
   float y = static_cast<float>(h) * v - 0.5f;
-  if (!std::isfinite(x) || !std::isfinite(y)) {
+  if (!std::isfinite(x) || !std::isfinite(y)) [[unlikely]] {
     // (0, 0, 0, 1)
-    for (int c = 0; c < C; ++c) out[c] = c == 3 ? 1.0f : 0.0f;
+    if constexpr (C == 4) {
+      const Lanes4 r{0.0f, 0.0f, 0.0f, 1.0f};
+      std::memcpy(out, &r, sizeof r);
+    } else {
+      out[0] = 0.0f;
+    }
     return;
   }
   x = std::clamp(x, -1e9f, 1e9f);
   y = std::clamp(y, -1e9f, 1e9f);
   const float flx = std::floor(x), fly = std::floor(y);
-  const auto x0 = saturating_cast<std::int64_t>(flx);
-  const auto y0 = saturating_cast<std::int64_t>(fly);
+  // Exact: |flx| and |fly| are at most 1e9.
+  const auto x0 = static_cast<std::int64_t>(flx);
+  const auto y0 = static_cast<std::int64_t>(fly);
   const float fx = x - flx, fy = y - fly;
   std::size_t c0, c1, r0, r1;
-  if (x0 >= 0 && x0 + 1 < static_cast<std::int64_t>(w)) {
+  if (x0 >= 0 && x0 + 1 < static_cast<std::int64_t>(w)) [[likely]] {
     c0 = static_cast<std::size_t>(x0);
     c1 = c0 + 1;
   } else {
     c0 = static_cast<std::size_t>(Image::edge_coord(x0, w, wrap));
     c1 = static_cast<std::size_t>(Image::edge_coord(x0 + 1, w, wrap));
   }
-  if (y0 >= 0 && y0 + 1 < static_cast<std::int64_t>(h)) {
+  if (y0 >= 0 && y0 + 1 < static_cast<std::int64_t>(h)) [[likely]] {
     r0 = static_cast<std::size_t>(y0);
     r1 = r0 + 1;
   } else {
@@ -48,14 +68,23 @@ inline void read_bilinear(const Image& image, float u, float v, bool wrap, float
   }
   const float* d = image.data();
   const std::size_t stride = std::size_t{w} * C;
-  const float* p00 = d + r0 * stride + c0 * C;
-  const float* p10 = d + r0 * stride + c1 * C;
-  const float* p01 = d + r1 * stride + c0 * C;
-  const float* p11 = d + r1 * stride + c1 * C;
-  for (int c = 0; c < C; ++c) {
-    const float top = (p10[c] - p00[c]) * fx + p00[c];
-    const float bottom = (p11[c] - p01[c]) * fx + p01[c];
-    out[c] = (bottom - top) * fy + top;
+  const float* row0 = d + r0 * stride;
+  const float* row1 = d + r1 * stride;
+  if constexpr (C == 4) {
+    const Lanes4 p00 = load4(row0 + c0 * 4), p10 = load4(row0 + c1 * 4);
+    const Lanes4 p01 = load4(row1 + c0 * 4), p11 = load4(row1 + c1 * 4);
+    const Lanes4 top = (p10 - p00) * fx + p00;
+    const Lanes4 bottom = (p11 - p01) * fx + p01;
+    const Lanes4 r = (bottom - top) * fy + top;
+    std::memcpy(out, &r, sizeof r);
+  } else {
+    for (int c = 0; c < C; ++c) {
+      const float p00 = row0[c0 * C + c], p10 = row0[c1 * C + c];
+      const float p01 = row1[c0 * C + c], p11 = row1[c1 * C + c];
+      const float top = (p10 - p00) * fx + p00;
+      const float bottom = (p11 - p01) * fx + p01;
+      out[c] = (bottom - top) * fy + top;
+    }
   }
 }
 
