@@ -1,6 +1,8 @@
 #include "image/image.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <limits>
 #include <mutex>
 
 #include <tbb/blocked_range.h>
@@ -291,19 +293,78 @@ float linear_to_srgb(float c) noexcept {
   return 1.055f * std::pow(fmax_num(c, 0.f), 1.f / 2.4f) - 0.055f;
 }
 
+namespace {
+
+// quantize_byte(linear_to_srgb(c)) never decreases as c grows, so it is the
+// number of thresholds at or below c, where threshold b is the smallest float
+// that gives byte b or more; found once by bisection over the float bit
+// patterns, with the curve itself deciding every step. (Checked against the
+// curve for every float below 2 and its negation.)
+struct SrgbThresholds {
+  // Buckets of 2^15 consecutive float bit patterns below 1.0, each with the
+  // byte at its first float; a bucket spans less than one byte step, so a
+  // read takes its bucket's byte and at most a step or two of thresholds.
+  static constexpr unsigned kShift = 15;
+  static constexpr std::uint32_t kBuckets = 0x3f800000u >> kShift;
+  float t[257];  // t[1] .. t[255]; t[0] = −inf, t[256] = +inf as sentinels
+  std::uint8_t base[kBuckets];
+
+  SrgbThresholds() {
+    t[0] = -std::numeric_limits<float>::infinity();
+    t[256] = std::numeric_limits<float>::infinity();
+    auto byte_of = [](std::uint32_t bits) { return quantize_byte(linear_to_srgb(std::bit_cast<float>(bits))); };
+    for (unsigned b = 1; b < 256; ++b) {
+      std::uint32_t lo = 0, hi = 0x7f800000u;  // +0 .. +inf; byte_of(+inf) is 255
+      while (lo < hi) {
+        const std::uint32_t mid = lo + (hi - lo) / 2;
+        if (byte_of(mid) >= b)
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      t[b] = std::bit_cast<float>(lo);
+    }
+    unsigned b = 0;
+    for (std::uint32_t i = 0; i < kBuckets; ++i) {
+      const float start = std::bit_cast<float>(i << kShift);
+      while (b < 255 && t[b + 1] <= start) ++b;
+      base[i] = static_cast<std::uint8_t>(b);
+    }
+  }
+
+  std::uint8_t byte(float c) const noexcept {
+    if (!(c > 0.f)) return 0;  // NaN, zero and negative values
+    if (c >= t[255]) return 255;
+    unsigned b = base[std::bit_cast<std::uint32_t>(c) >> kShift];
+    b += t[b + 1] <= c ? 1u : 0u;  // the usual single step, without a branch
+    while (t[b + 1] <= c) ++b;
+    return static_cast<std::uint8_t>(b);
+  }
+};
+
+const SrgbThresholds& srgb_thresholds() {
+  static const SrgbThresholds table;
+  return table;
+}
+
+}  // namespace
+
+std::uint8_t linear_to_srgb_byte(float c) noexcept { return srgb_thresholds().byte(c); }
+
 std::vector<std::uint8_t> image_to_rgba8(const Image& image) {
   const std::size_t n = image.pixel_count();
   std::vector<std::uint8_t> out(n * 4);
   const float* src = image.data();
   const bool color = image.color();
   std::uint8_t* dst = out.data();
+  const SrgbThresholds& t = srgb_thresholds();
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
     if (color) {
       for (std::size_t i = r.begin(); i != r.end(); ++i) {
         const float* p = src + 4 * i;
-        dst[4 * i + 0] = quantize_byte(linear_to_srgb(p[0]));
-        dst[4 * i + 1] = quantize_byte(linear_to_srgb(p[1]));
-        dst[4 * i + 2] = quantize_byte(linear_to_srgb(p[2]));
+        dst[4 * i + 0] = t.byte(p[0]);
+        dst[4 * i + 1] = t.byte(p[1]);
+        dst[4 * i + 2] = t.byte(p[2]);
         dst[4 * i + 3] = quantize_byte(p[3]);
       }
     } else {

@@ -190,6 +190,10 @@ inline std::uint8_t quantize_byte(float s) noexcept {
   return static_cast<std::uint8_t>(fclamp_num(s, 0.f, 1.f) * 255.f + 0.5f);
 }
 
+// quantize_byte(linear_to_srgb(c)) without evaluating the curve: the display
+// byte of a colour channel.
+std::uint8_t linear_to_srgb_byte(float c) noexcept;
+
 // ---------------------------------------------------------------------------
 
 template <class F>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -199,6 +200,29 @@ TEST(Image, DisplayBytes) {
             (std::vector<std::uint8_t>{0, 255, 0, 0}));
   EXPECT_FLOAT_EQ(linear_to_srgb(kNaN), -0.055f);
   EXPECT_EQ(linear_to_srgb(0.001f), 12.92f * 0.001f);
+}
+
+// The display byte of a colour channel is looked up, not computed: it must
+// agree with the curve everywhere. Sample the floats of 0 .. 1 coarsely and
+// scan every float between two samples whose bytes differ, which visits
+// every place where the byte changes.
+TEST(Image, ColourDisplayByteAgreesWithTheCurve) {
+  auto curve_byte = [](float c) { return quantize_byte(linear_to_srgb(c)); };
+  for (float c : {kNaN, kInf, -kInf, 0.f, -0.f, 0.0031308f, 1.f, 2.f, 1e30f, -1e-30f})
+    EXPECT_EQ(linear_to_srgb_byte(c), curve_byte(c)) << c;
+  const std::uint32_t stride = 1021, end = std::bit_cast<std::uint32_t>(1.0f) + stride;
+  std::uint8_t prev = curve_byte(0.f);
+  for (std::uint32_t bits = stride; bits < end; bits += stride) {
+    const float c = std::bit_cast<float>(bits);
+    const std::uint8_t b = curve_byte(c);
+    ASSERT_EQ(linear_to_srgb_byte(c), b) << c;
+    ASSERT_EQ(linear_to_srgb_byte(-c), curve_byte(-c)) << -c;
+    if (b != prev)
+      for (std::uint32_t k = bits - stride + 1; k < bits; ++k)
+        ASSERT_EQ(linear_to_srgb_byte(std::bit_cast<float>(k)), curve_byte(std::bit_cast<float>(k)))
+            << std::bit_cast<float>(k);
+    prev = b;
+  }
 }
 
 TEST(Image, PixelLoopsAreIdenticalOnOneAndManyThreads) {
