@@ -355,30 +355,59 @@ DistanceLine squared_distance_line_nearest(std::span<const float> f) {
 
 namespace {
 
+// Columns go through the line transform in groups of this many neighbours,
+// so that the mask is read and the results are written a row segment at a
+// time instead of one float per row.
+constexpr std::size_t kColumnGroup = 16;
+constexpr std::uint32_t kNoSeed32 = std::numeric_limits<std::uint32_t>::max();
+
 template <bool Nearest>
 DistanceField distance_field_impl(const Image& mask, bool tiling) {
   const std::uint32_t W = mask.width(), H = mask.height();
   const std::size_t C = tiling ? 3 : 1;
   const std::size_t count = std::size_t{W} * H;
   const float far = static_cast<float>(kDistanceFar);
-  // Column results, column-major: entry x·H + y.
+  // Column results, row-major like the image: the row pass reads a row of
+  // them contiguously. Nearest positions along a column line (< 3 · 8192)
+  // fit 32 bits.
   std::vector<float> col_d(count);
-  std::vector<std::size_t> col_n(Nearest ? count : 0);
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, W), [&](const tbb::blocked_range<std::size_t>& range) {
+  std::vector<std::uint32_t> col_n(Nearest ? count : 0);
+  const std::size_t groups = (W + kColumnGroup - 1) / kColumnGroup;
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, groups), [&](const tbb::blocked_range<std::size_t>& range) {
     const std::size_t L = C * H;
-    std::vector<float> f(L), d(L);
+    std::vector<float> block(kColumnGroup * H), block_d(kColumnGroup * H), f(L), d(L);
+    std::vector<std::uint32_t> block_n(Nearest ? kColumnGroup * H : 0);
     std::vector<std::size_t> nn(Nearest ? L : 0);
     std::vector<double> fd, z;
     std::vector<std::size_t> v;
     const std::size_t keep = tiling ? H : 0;
-    for (std::size_t x = range.begin(); x != range.end(); ++x) {
-      const float* m = mask.data() + x;
-      for (std::size_t y = 0; y < H; ++y) f[y] = m[y * W] > 0.5f ? 0.f : far;
-      for (std::size_t c = 1; c < C; ++c) std::copy_n(f.begin(), H, f.begin() + static_cast<std::ptrdiff_t>(c * H));
-      line_transform<Nearest>(f, d.data(), nn.data(), fd, v, z);
-      std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(keep), H, col_d.begin() + static_cast<std::ptrdiff_t>(x * H));
-      if constexpr (Nearest)
-        std::copy_n(nn.begin() + static_cast<std::ptrdiff_t>(keep), H, col_n.begin() + static_cast<std::ptrdiff_t>(x * H));
+    for (std::size_t g = range.begin(); g != range.end(); ++g) {
+      const std::size_t x0 = g * kColumnGroup;
+      const std::size_t n = std::min<std::size_t>(kColumnGroup, W - x0);
+      for (std::size_t y = 0; y < H; ++y) {
+        const float* m = mask.data() + y * W + x0;
+        for (std::size_t k = 0; k < n; ++k) block[k * H + y] = m[k];
+      }
+      for (std::size_t k = 0; k < n; ++k) {
+        const float* col = block.data() + k * H;
+        for (std::size_t y = 0; y < H; ++y) f[y] = col[y] > 0.5f ? 0.f : far;
+        for (std::size_t c = 1; c < C; ++c) std::copy_n(f.begin(), H, f.begin() + static_cast<std::ptrdiff_t>(c * H));
+        line_transform<Nearest>(f, d.data(), nn.data(), fd, v, z);
+        std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(keep), H, block_d.begin() + static_cast<std::ptrdiff_t>(k * H));
+        if constexpr (Nearest)
+          for (std::size_t y = 0; y < H; ++y) {
+            const std::size_t t = nn[keep + y];
+            block_n[k * H + y] = t == kNoSeed ? kNoSeed32 : static_cast<std::uint32_t>(t);
+          }
+      }
+      for (std::size_t y = 0; y < H; ++y) {
+        float* dst = col_d.data() + y * W + x0;
+        for (std::size_t k = 0; k < n; ++k) dst[k] = block_d[k * H + y];
+        if constexpr (Nearest) {
+          std::uint32_t* dn = col_n.data() + y * W + x0;
+          for (std::size_t k = 0; k < n; ++k) dn[k] = block_n[k * H + y];
+        }
+      }
     }
   });
   DistanceField out;
@@ -394,18 +423,19 @@ DistanceField distance_field_impl(const Image& mask, bool tiling) {
     std::vector<std::size_t> v;
     const std::size_t keep = tiling ? W : 0;
     for (std::size_t y = range.begin(); y != range.end(); ++y) {
-      for (std::size_t x = 0; x < W; ++x) g[x] = col_d[x * H + y];
-      for (std::size_t c = 1; c < C; ++c) std::copy_n(g.begin(), W, g.begin() + static_cast<std::ptrdiff_t>(c * W));
+      const float* row = col_d.data() + y * W;
+      for (std::size_t c = 0; c < C; ++c) std::copy_n(row, W, g.begin() + static_cast<std::ptrdiff_t>(c * W));
       line_transform<Nearest>(g, d.data(), nn.data(), fd, v, z);
       std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(keep), W, out.d.begin() + static_cast<std::ptrdiff_t>(y * W));
       if constexpr (Nearest) {
+        const std::uint32_t* col_row = col_n.data() + y * W;
         for (std::size_t x = 0; x < W; ++x) {
           const std::size_t m = nn[keep + x];
           std::size_t result = kNoSeed;
           if (m != kNoSeed) {
             const std::size_t xs = m % W;
-            const std::size_t t = col_n[xs * H + y];
-            if (t != kNoSeed) result = xs + std::size_t{W} * (t % H);
+            const std::uint32_t t = col_row[xs];
+            if (t != kNoSeed32) result = xs + std::size_t{W} * (t % H);
           }
           out.nearest[y * W + x] = result;
         }
