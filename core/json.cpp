@@ -1,0 +1,994 @@
+#include "core/json.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <system_error>
+
+#include "core/text.hpp"
+
+namespace olv {
+
+// ---------------------------------------------------------------------------
+// JsonObject and Json
+
+std::size_t JsonObject::lower_bound(std::string_view key) const noexcept {
+  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                             [](const Entry& e, std::string_view k) { return std::string_view(e.first) < k; });
+  return static_cast<std::size_t>(it - entries_.begin());
+}
+
+JsonObject JsonObject::from_entries(std::vector<Entry> entries) {
+  JsonObject o;
+  auto less = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  bool sorted = true;
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    if (!(entries[i - 1].first < entries[i].first)) {
+      sorted = false;
+      break;
+    }
+  }
+  if (!sorted) {
+    std::stable_sort(entries.begin(), entries.end(), less);
+    // Of a run of equal keys the last one (in the original order) wins.
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < entries.size(); ++r) {
+      if (w > 0 && entries[w - 1].first == entries[r].first) {
+        entries[w - 1].second = std::move(entries[r].second);
+      } else {
+        if (w != r) entries[w] = std::move(entries[r]);
+        ++w;
+      }
+    }
+    entries.resize(w);
+  }
+  o.entries_ = std::move(entries);
+  return o;
+}
+
+Json& JsonObject::operator[](std::string_view key) {
+  std::size_t i = lower_bound(key);
+  if (i < entries_.size() && entries_[i].first == key) return entries_[i].second;
+  return entries_.emplace(entries_.begin() + static_cast<std::ptrdiff_t>(i), std::string(key), Json())
+      ->second;
+}
+
+Json& JsonObject::insert_or_assign(std::string_view key, Json value) {
+  Json& slot = (*this)[key];
+  slot = std::move(value);
+  return slot;
+}
+
+bool JsonObject::erase(std::string_view key) {
+  std::size_t i = lower_bound(key);
+  if (i < entries_.size() && entries_[i].first == key) {
+    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+    return true;
+  }
+  return false;
+}
+
+bool JsonObject::operator==(const JsonObject& other) const { return entries_ == other.entries_; }
+
+std::optional<bool> Json::as_bool() const noexcept {
+  if (const bool* b = std::get_if<bool>(&v_)) return *b;
+  return std::nullopt;
+}
+
+std::optional<std::uint64_t> Json::as_u64() const noexcept {
+  if (const std::uint64_t* u = std::get_if<std::uint64_t>(&v_)) return *u;
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> Json::as_i64() const noexcept {
+  if (const std::int64_t* i = std::get_if<std::int64_t>(&v_)) return *i;
+  if (const std::uint64_t* u = std::get_if<std::uint64_t>(&v_)) {
+    if (*u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return static_cast<std::int64_t>(*u);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> Json::as_f64() const noexcept {
+  switch (type()) {
+    case JsonType::Int: return static_cast<double>(int_unchecked());
+    case JsonType::UInt: return static_cast<double>(uint_unchecked());
+    case JsonType::Float: return float_unchecked();
+    default: return std::nullopt;
+  }
+}
+
+bool Json::operator==(const Json& other) const { return v_ == other.v_; }
+
+void Json::release_nested() noexcept {
+  auto nested = [](const Json& j) { return j.v_.index() >= 6; };
+  // Moves the containers among j's members onto the stack; j is then shallow.
+  auto detach = [&](Json& j, std::vector<Json>& stack) {
+    if (JsonArray* a = std::get_if<JsonArray>(&j.v_)) {
+      for (Json& c : *a)
+        if (nested(c)) stack.push_back(std::move(c));
+    } else if (JsonObject* o = std::get_if<JsonObject>(&j.v_)) {
+      for (auto& e : o->entries_)
+        if (nested(e.second)) stack.push_back(std::move(e.second));
+    }
+  };
+  auto has_nested = [&](const Json& j) {
+    if (const JsonArray* a = std::get_if<JsonArray>(&j.v_)) {
+      for (const Json& c : *a)
+        if (nested(c)) return true;
+    } else if (const JsonObject* o = std::get_if<JsonObject>(&j.v_)) {
+      for (const auto& e : o->entries_)
+        if (nested(e.second)) return true;
+    }
+    return false;
+  };
+  if (!has_nested(*this)) return;
+  std::vector<Json> stack;
+  detach(*this, stack);
+  while (!stack.empty()) {
+    Json j = std::move(stack.back());
+    stack.pop_back();
+    detach(j, stack);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Number texts
+
+namespace {
+
+// Shortest round-trip digits of a finite non-zero value: the digit string
+// without point, and the power of ten of the first digit.
+template <class F>
+void shortest_digits(F v, char* digits, std::size_t& ndigits, int& exp10) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+  // Form: d[.ddd]e(+|-)xx
+  ndigits = 0;
+  const char* p = buf;
+  while (p < r.ptr && *p != 'e') {
+    if (*p != '.') digits[ndigits++] = *p;
+    ++p;
+  }
+  int e = 0;
+  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, e);
+  exp10 = e;
+}
+
+template <class F>
+void append_float(std::string& out, F v, int lo, int hi) {
+  if (v == 0) {
+    out += std::signbit(v) ? "-0.0" : "0.0";
+    return;
+  }
+  char digits[32];
+  std::size_t n = 0;
+  int e = 0;
+  shortest_digits(v, digits, n, e);
+  if (v < 0) out += '-';
+  if (e >= lo && e <= hi) {
+    if (e >= 0) {
+      std::size_t int_len = static_cast<std::size_t>(e) + 1;
+      if (n <= int_len) {
+        out.append(digits, n);
+        out.append(int_len - n, '0');
+        out += ".0";
+      } else {
+        out.append(digits, int_len);
+        out += '.';
+        out.append(digits + int_len, n - int_len);
+      }
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-e - 1), '0');
+      out.append(digits, n);
+    }
+  } else {
+    out += digits[0];
+    if (n > 1) {
+      out += '.';
+      out.append(digits + 1, n - 1);
+    }
+    out += 'e';
+    append_i64(out, e);
+  }
+}
+
+}  // namespace
+
+void append_f32(std::string& out, float v) { append_float(out, v, -6, 12); }
+void append_f64(std::string& out, double v) { append_float(out, v, -5, 15); }
+
+std::string format_f32(float v) {
+  std::string s;
+  append_f32(s, v);
+  return s;
+}
+std::string format_f64(double v) {
+  std::string s;
+  append_f64(s, v);
+  return s;
+}
+
+void append_u64(std::string& out, std::uint64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+void append_i64(std::string& out, std::int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+void append_json_string(std::string& out, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default: {
+        char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+        out.append(esc, 6);
+      }
+    }
+  }
+  out.append(s.data() + run, s.size() - run);
+  out += '"';
+}
+
+// ---------------------------------------------------------------------------
+// Writers
+
+void JsonTextWriter::newline_indent() {
+  out_ += '\n';
+  out_.append(2 * has_items_.size(), ' ');
+}
+
+void JsonTextWriter::before_value() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (has_items_.empty()) return;
+  if (has_items_.back()) out_ += ',';
+  has_items_.back() = true;
+  if (pretty_) newline_indent();
+}
+
+void JsonTextWriter::key(std::string_view k) {
+  if (has_items_.back()) out_ += ',';
+  has_items_.back() = true;
+  if (pretty_) newline_indent();
+  append_json_string(out_, k);
+  out_ += pretty_ ? ": " : ":";
+  after_key_ = true;
+}
+
+void JsonTextWriter::open(char c) {
+  before_value();
+  out_ += c;
+  has_items_.push_back(false);
+}
+
+void JsonTextWriter::close(char c) {
+  bool had = has_items_.back();
+  has_items_.pop_back();
+  if (pretty_ && had) newline_indent();
+  out_ += c;
+}
+
+void JsonTextWriter::f32(float f) {
+  before_value();
+  if (std::isfinite(f)) append_f32(out_, f);
+  else out_ += "null";
+}
+
+void JsonTextWriter::f64(double d) {
+  before_value();
+  if (std::isfinite(d)) append_f64(out_, d);
+  else out_ += "null";
+}
+
+void JsonTextWriter::value(const Json& root) {
+  // Explicit stack: one entry per open container with the next index to write.
+  struct Level {
+    const Json* container;
+    std::size_t next;
+  };
+  std::vector<Level> stack;
+  const Json* v = &root;
+  for (;;) {
+    if (v != nullptr) {
+      switch (v->type()) {
+        case JsonType::Null: null(); break;
+        case JsonType::Bool: boolean(v->bool_unchecked()); break;
+        case JsonType::Int: i64(v->int_unchecked()); break;
+        case JsonType::UInt: u64(v->uint_unchecked()); break;
+        case JsonType::Float: f64(v->float_unchecked()); break;
+        case JsonType::String: string(*v->if_string()); break;
+        case JsonType::Array:
+          begin_array();
+          stack.push_back({v, 0});
+          break;
+        case JsonType::Object:
+          begin_object();
+          stack.push_back({v, 0});
+          break;
+      }
+      v = nullptr;
+    }
+    if (stack.empty()) return;
+    Level& top = stack.back();
+    if (const JsonArray* a = top.container->if_array()) {
+      if (top.next < a->size()) {
+        v = &(*a)[top.next++];
+      } else {
+        end_array();
+        stack.pop_back();
+      }
+    } else {
+      const JsonObject& o = *top.container->if_object();
+      if (top.next < o.size()) {
+        const auto& e = o.entries()[top.next++];
+        key(e.first);
+        v = &e.second;
+      } else {
+        end_object();
+        stack.pop_back();
+      }
+    }
+  }
+}
+
+void JsonTreeWriter::begin_object() {
+  frames_.emplace_back();
+  frames_.back().object = true;
+}
+void JsonTreeWriter::begin_array() { frames_.emplace_back(); }
+
+void JsonTreeWriter::end_object() {
+  Frame f = std::move(frames_.back());
+  frames_.pop_back();
+  put(Json(JsonObject::from_entries(std::move(f.entries))));
+}
+
+void JsonTreeWriter::end_array() {
+  Frame f = std::move(frames_.back());
+  frames_.pop_back();
+  put(Json(std::move(f.items)));
+}
+
+void JsonTreeWriter::f32(float f) {
+  if (std::isfinite(f)) put(Json(f));
+  else put(Json());
+}
+void JsonTreeWriter::f64(double d) {
+  if (std::isfinite(d)) put(Json(d));
+  else put(Json());
+}
+
+void JsonTreeWriter::put(Json v) {
+  if (frames_.empty()) {
+    root_ = std::move(v);
+    return;
+  }
+  Frame& f = frames_.back();
+  if (f.object) f.entries.emplace_back(std::move(f.key), std::move(v));
+  else f.items.push_back(std::move(v));
+}
+
+std::string json_text(const Json& v, JsonStyle style) {
+  std::string out;
+  append_json_text(out, v, style);
+  return out;
+}
+
+void append_json_text(std::string& out, const Json& v, JsonStyle style) {
+  JsonTextWriter w(out, style);
+  w.value(v);
+}
+
+// ---------------------------------------------------------------------------
+// Parser
+
+namespace {
+
+constexpr const char* kEofList = "EOF while parsing a list";
+constexpr const char* kEofObject = "EOF while parsing an object";
+constexpr const char* kEofString = "EOF while parsing a string";
+constexpr const char* kEofValue = "EOF while parsing a value";
+constexpr const char* kExpectedColon = "expected `:`";
+constexpr const char* kExpectedListComma = "expected `,` or `]`";
+constexpr const char* kExpectedObjectComma = "expected `,` or `}`";
+constexpr const char* kExpectedIdent = "expected ident";
+constexpr const char* kExpectedValue = "expected value";
+constexpr const char* kInvalidEscape = "invalid escape";
+constexpr const char* kInvalidNumber = "invalid number";
+constexpr const char* kOutOfRange = "number out of range";
+constexpr const char* kInvalidCodePoint = "invalid unicode code point";
+constexpr const char* kControlChar = "control character (\\u0000-\\u001F) found while parsing a string";
+constexpr const char* kKeyMustBeString = "key must be a string";
+constexpr const char* kLoneSurrogate = "lone leading surrogate in hex escape";
+constexpr const char* kTrailingComma = "trailing comma";
+constexpr const char* kTrailingChars = "trailing characters";
+constexpr const char* kEndOfHexEscape = "unexpected end of hex escape";
+constexpr const char* kRecursion = "recursion limit exceeded";
+
+// Bytes that end the plain run of a string: quote, backslash, control bytes;
+// bytes from 0x80 are marked too so that such strings get a UTF-8 check.
+struct StringClass {
+  unsigned char c[256];
+  constexpr StringClass() : c{} {
+    for (int i = 0; i < 0x20; ++i) c[i] = 1;
+    c[static_cast<unsigned char>('"')] = 1;
+    c[static_cast<unsigned char>('\\')] = 1;
+    for (int i = 0x80; i < 256; ++i) c[i] = 2;
+  }
+};
+constexpr StringClass kStringClass;
+
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One pass over the text with an explicit stack of open containers; the sink
+// receives the values in document order with their byte ranges.
+template <class Sink>
+class Parser {
+ public:
+  Parser(std::string_view text, Sink& sink) : s_(text.data()), n_(text.size()), sink_(sink) {}
+
+  const char* message = nullptr;
+  std::size_t offset = 0;
+
+  bool run() {
+    std::vector<std::uint8_t> stack;  // 1 for an object, 0 for an array
+    bool first = true;
+    for (;;) {
+      skip_ws();
+      if (i_ >= n_) return peek_fail(kEofValue);
+      const std::size_t begin = i_;
+      switch (s_[i_]) {
+        case '[':
+        case '{': {
+          if (stack.size() >= kJsonMaxDepth) return peek_fail(kRecursion);
+          bool object = s_[i_] == '{';
+          ++i_;
+          if (object) sink_.begin_object(begin);
+          else sink_.begin_array(begin);
+          stack.push_back(object);
+          first = true;
+          break;
+        }
+        case '"': {
+          ++i_;
+          std::string_view sv;
+          if (!parse_string(sv)) return false;
+          sink_.string(sv, begin, i_);
+          break;
+        }
+        case 'n':
+          ++i_;
+          if (!ident("ull", 3)) return false;
+          sink_.null(begin, i_);
+          break;
+        case 't':
+          ++i_;
+          if (!ident("rue", 3)) return false;
+          sink_.boolean(true, begin, i_);
+          break;
+        case 'f':
+          ++i_;
+          if (!ident("alse", 4)) return false;
+          sink_.boolean(false, begin, i_);
+          break;
+        case '-':
+        case '0': case '1': case '2': case '3': case '4':
+        case '5': case '6': case '7': case '8': case '9':
+          if (!parse_number(begin)) return false;
+          break;
+        default:
+          return peek_fail(kExpectedValue);
+      }
+      // Find the start of the next value, closing containers on the way.
+      for (;;) {
+        skip_ws();
+        if (stack.empty()) {
+          if (i_ < n_) return peek_fail(kTrailingChars);
+          return true;
+        }
+        const bool object = stack.back() != 0;
+        if (i_ >= n_) return peek_fail(object ? kEofObject : kEofList);
+        char c = s_[i_];
+        if (c == (object ? '}' : ']')) {
+          ++i_;
+          if (object) sink_.end_object(i_);
+          else sink_.end_array(i_);
+          stack.pop_back();
+          first = false;
+          continue;
+        }
+        if (!first) {
+          if (c != ',') return peek_fail(object ? kExpectedObjectComma : kExpectedListComma);
+          ++i_;
+          skip_ws();
+          if (i_ >= n_) return peek_fail(kEofValue);
+          c = s_[i_];
+          if (c == (object ? '}' : ']')) return peek_fail(kTrailingComma);
+        }
+        first = false;
+        if (object) {
+          if (c != '"') return peek_fail(kKeyMustBeString);
+          const std::size_t kb = i_++;
+          std::string_view key;
+          if (!parse_string(key)) return false;
+          sink_.key(key, kb, i_);
+          skip_ws();
+          if (i_ >= n_) return peek_fail(kEofObject);
+          if (s_[i_] != ':') return peek_fail(kExpectedColon);
+          ++i_;
+        }
+        break;
+      }
+    }
+  }
+
+ private:
+  // An error found while looking at the byte at i_ (or at the end): placed
+  // just after that byte.
+  bool peek_fail(const char* m) {
+    message = m;
+    offset = std::min(i_ + 1, n_);
+    return false;
+  }
+  // An error found after taking bytes: placed after the bytes taken.
+  bool fail(const char* m) {
+    message = m;
+    offset = i_;
+    return false;
+  }
+
+  void skip_ws() {
+    while (i_ < n_) {
+      char c = s_[i_];
+      if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++i_;
+      else break;
+    }
+  }
+
+  bool ident(const char* rest, std::size_t len) {
+    for (std::size_t k = 0; k < len; ++k) {
+      if (i_ >= n_) return fail(kEofValue);
+      if (s_[i_++] != rest[k]) return fail(kExpectedIdent);
+    }
+    return true;
+  }
+
+  // i_ is just after the opening quote.
+  bool parse_string(std::string_view& out) {
+    const std::size_t start = i_;
+    bool high = false;
+    for (;;) {
+      while (i_ < n_ && kStringClass.c[static_cast<unsigned char>(s_[i_])] == 0) ++i_;
+      if (i_ >= n_) return fail(kEofString);
+      unsigned char c = static_cast<unsigned char>(s_[i_]);
+      if (c >= 0x80) {
+        high = true;
+        ++i_;
+        continue;
+      }
+      if (c == '"') {
+        out = std::string_view(s_ + start, i_ - start);
+        ++i_;
+        if (high && !is_valid_utf8(out)) return fail(kInvalidCodePoint);
+        return true;
+      }
+      if (c < 0x20) {
+        ++i_;
+        return fail(kControlChar);
+      }
+      break;  // backslash
+    }
+    scratch_.assign(s_ + start, i_ - start);
+    for (;;) {
+      if (i_ >= n_) return fail(kEofString);
+      unsigned char c = static_cast<unsigned char>(s_[i_]);
+      if (c == '"') {
+        ++i_;
+        if (high && !is_valid_utf8(scratch_)) return fail(kInvalidCodePoint);
+        out = scratch_;
+        return true;
+      }
+      if (c == '\\') {
+        ++i_;
+        if (i_ >= n_) return fail(kEofString);
+        char e = s_[i_++];
+        switch (e) {
+          case '"': scratch_ += '"'; break;
+          case '\\': scratch_ += '\\'; break;
+          case '/': scratch_ += '/'; break;
+          case 'b': scratch_ += '\b'; break;
+          case 'f': scratch_ += '\f'; break;
+          case 'n': scratch_ += '\n'; break;
+          case 'r': scratch_ += '\r'; break;
+          case 't': scratch_ += '\t'; break;
+          case 'u':
+            if (!unicode_escape()) return false;
+            break;
+          default: return fail(kInvalidEscape);
+        }
+        continue;
+      }
+      if (c < 0x20) {
+        ++i_;
+        return fail(kControlChar);
+      }
+      std::size_t run = i_;
+      while (i_ < n_ && kStringClass.c[static_cast<unsigned char>(s_[i_])] != 1) ++i_;
+      for (std::size_t k = run; k < i_ && !high; ++k) high = static_cast<unsigned char>(s_[k]) >= 0x80;
+      scratch_.append(s_ + run, i_ - run);
+    }
+  }
+
+  bool hex4(std::uint32_t& v) {
+    if (n_ - i_ < 4) {
+      i_ = n_;
+      return fail(kEofString);
+    }
+    v = 0;
+    bool ok = true;
+    for (int k = 0; k < 4; ++k) {
+      int h = hex_value(s_[i_ + k]);
+      if (h < 0) ok = false;
+      v = (v << 4) | static_cast<std::uint32_t>(h < 0 ? 0 : h);
+    }
+    i_ += 4;
+    if (!ok) return fail(kInvalidEscape);
+    return true;
+  }
+
+  bool unicode_escape() {
+    std::uint32_t n1 = 0;
+    if (!hex4(n1)) return false;
+    if (n1 >= 0xDC00 && n1 <= 0xDFFF) return fail(kLoneSurrogate);
+    if (n1 < 0xD800 || n1 > 0xDBFF) {
+      append_utf8(scratch_, n1);
+      return true;
+    }
+    // A leading surrogate must be followed by an escaped trailing one.
+    if (i_ >= n_) return fail(kEofString);
+    if (s_[i_++] != '\\') return fail(kEndOfHexEscape);
+    if (i_ >= n_) return fail(kEofString);
+    if (s_[i_++] != 'u') return fail(kEndOfHexEscape);
+    std::uint32_t n2 = 0;
+    if (!hex4(n2)) return false;
+    if (n2 < 0xDC00 || n2 > 0xDFFF) return fail(kLoneSurrogate);
+    append_utf8(scratch_, (((n1 - 0xD800) << 10) | (n2 - 0xDC00)) + 0x10000);
+    return true;
+  }
+
+  // i_ is at '-' or the first digit.
+  bool parse_number(std::size_t begin) {
+    const bool negative = s_[i_] == '-';
+    if (negative) ++i_;
+    if (i_ >= n_) return fail(kEofValue);
+    char c = s_[i_++];
+    std::uint64_t mant = 0;
+    bool big = false;        // more digits than a 64-bit integer holds
+    long int_digits = 0;     // integer digits after leading zeros
+    if (c == '0') {
+      if (i_ < n_ && is_digit(s_[i_])) return peek_fail(kInvalidNumber);
+    } else if (c >= '1' && c <= '9') {
+      mant = static_cast<std::uint64_t>(c - '0');
+      int_digits = 1;
+      while (i_ < n_ && is_digit(s_[i_])) {
+        auto d = static_cast<std::uint64_t>(s_[i_] - '0');
+        if (!big && mant > (std::numeric_limits<std::uint64_t>::max() - d) / 10) big = true;
+        if (!big) mant = mant * 10 + d;
+        ++int_digits;
+        ++i_;
+      }
+    } else {
+      return fail(kInvalidNumber);
+    }
+    bool is_float = big;
+    long frac_zeros = 0;  // leading zeros of the fraction while the integer part is 0
+    if (i_ < n_ && s_[i_] == '.') {
+      ++i_;
+      std::size_t fb = i_;
+      bool nonzero = false;
+      while (i_ < n_ && is_digit(s_[i_])) {
+        if (s_[i_] != '0') nonzero = true;
+        else if (!nonzero) ++frac_zeros;
+        ++i_;
+      }
+      if (i_ == fb) return peek_fail(i_ < n_ ? kInvalidNumber : kEofValue);
+      is_float = true;
+    }
+    long exp = 0;
+    if (i_ < n_ && (s_[i_] == 'e' || s_[i_] == 'E')) {
+      ++i_;
+      bool exp_negative = false;
+      if (i_ < n_ && (s_[i_] == '+' || s_[i_] == '-')) exp_negative = s_[i_++] == '-';
+      if (i_ >= n_) return fail(kEofValue);
+      char d = s_[i_++];
+      if (!is_digit(d)) return fail(kInvalidNumber);
+      exp = d - '0';
+      while (i_ < n_ && is_digit(s_[i_])) {
+        if (exp < 1000000) exp = exp * 10 + (s_[i_] - '0');
+        ++i_;
+      }
+      if (exp_negative) exp = -exp;
+      is_float = true;
+    }
+    if (!is_float) {
+      if (!negative) {
+        sink_.u64(mant, begin, i_);
+      } else if (mant == 0) {
+        sink_.f64(-0.0, begin, i_);  // "-0" keeps its sign as a float
+      } else if (mant <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+        sink_.i64(static_cast<std::int64_t>(0 - mant), begin, i_);
+      } else {
+        sink_.f64(-static_cast<double>(mant), begin, i_);
+      }
+      return true;
+    }
+    double v = 0;
+    auto r = std::from_chars(s_ + begin, s_ + i_, v);
+    if (r.ec == std::errc::result_out_of_range) {
+      // Overflow is an error; a value too small for a double reads as zero.
+      long magnitude = exp + (int_digits > 0 ? int_digits : -frac_zeros);
+      if (magnitude > 0) return fail(kOutOfRange);
+      v = negative ? -0.0 : 0.0;
+    } else if (r.ec != std::errc() || !std::isfinite(v)) {
+      return fail(kOutOfRange);
+    }
+    sink_.f64(v, begin, i_);
+    return true;
+  }
+
+  const char* s_;
+  std::size_t n_;
+  std::size_t i_ = 0;
+  Sink& sink_;
+  std::string scratch_;
+};
+
+// Builds a value tree. Pending values of the open containers live on one
+// stack, so each container is allocated once at its exact size.
+struct JsonTreeSink {
+  std::vector<Json> values;
+  std::vector<std::string> keys;
+  std::vector<std::pair<std::size_t, std::size_t>> starts;
+
+  void null(std::size_t, std::size_t) { values.emplace_back(); }
+  void boolean(bool b, std::size_t, std::size_t) { values.emplace_back(b); }
+  void u64(std::uint64_t u, std::size_t, std::size_t) { values.emplace_back(static_cast<unsigned long long>(u)); }
+  void i64(std::int64_t i, std::size_t, std::size_t) { values.emplace_back(static_cast<long long>(i)); }
+  void f64(double d, std::size_t, std::size_t) { values.emplace_back(d); }
+  void string(std::string_view s, std::size_t, std::size_t) { values.emplace_back(std::string(s)); }
+  void begin_array(std::size_t) { starts.emplace_back(values.size(), keys.size()); }
+  void begin_object(std::size_t) { starts.emplace_back(values.size(), keys.size()); }
+  void key(std::string_view k, std::size_t, std::size_t) { keys.emplace_back(k); }
+  void end_array(std::size_t) {
+    std::size_t vs = starts.back().first;
+    starts.pop_back();
+    JsonArray a;
+    a.reserve(values.size() - vs);
+    for (std::size_t i = vs; i < values.size(); ++i) a.push_back(std::move(values[i]));
+    values.resize(vs);
+    values.emplace_back(std::move(a));
+  }
+  void end_object(std::size_t) {
+    auto [vs, ks] = starts.back();
+    starts.pop_back();
+    std::vector<JsonObject::Entry> entries;
+    entries.reserve(values.size() - vs);
+    for (std::size_t i = 0; vs + i < values.size(); ++i)
+      entries.emplace_back(std::move(keys[ks + i]), std::move(values[vs + i]));
+    values.resize(vs);
+    keys.resize(ks);
+    values.emplace_back(JsonObject::from_entries(std::move(entries)));
+  }
+};
+
+template <class Sink>
+std::optional<std::string> run_parser(std::string_view text, Sink& sink) {
+  try {
+    Parser<Sink> p(text, sink);
+    if (p.run()) return std::nullopt;
+    return json_message_at(p.message, text, p.offset);
+  } catch (const std::bad_alloc&) {
+    return std::string("out of memory while parsing JSON");
+  }
+}
+
+}  // namespace
+
+std::expected<Json, std::string> parse_json(std::string_view text) {
+  JsonTreeSink sink;
+  if (auto err = run_parser(text, sink)) return std::unexpected(std::move(*err));
+  return std::move(sink.values.front());
+}
+
+// Builds the flat node list of a JsonContent.
+struct JsonContentSink {
+  JsonContent& c;
+  std::vector<std::uint32_t> open;
+
+  JsonContent::Node& add(JsonType t, std::size_t b, std::size_t e, bool is_key = false) {
+    if (c.nodes_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
+    if (!open.empty()) {
+      JsonContent::Node& parent = c.nodes_[open.back()];
+      if (parent.type == JsonType::Array || is_key) ++parent.count;
+    }
+    auto idx = static_cast<std::uint32_t>(c.nodes_.size());
+    JsonContent::Node& n = c.nodes_.emplace_back();
+    n.type = t;
+    n.next = idx + 1;
+    n.begin = b;
+    n.end = e;
+    return n;
+  }
+  void null(std::size_t b, std::size_t e) { add(JsonType::Null, b, e); }
+  void boolean(bool v, std::size_t b, std::size_t e) { add(JsonType::Bool, b, e).payload = v ? 1 : 0; }
+  void u64(std::uint64_t u, std::size_t b, std::size_t e) { add(JsonType::UInt, b, e).payload = u; }
+  void i64(std::int64_t i, std::size_t b, std::size_t e) {
+    add(JsonType::Int, b, e).payload = static_cast<std::uint64_t>(i);
+  }
+  void f64(double d, std::size_t b, std::size_t e) {
+    add(JsonType::Float, b, e).payload = std::bit_cast<std::uint64_t>(d);
+  }
+  void str(std::string_view s, std::size_t b, std::size_t e, bool is_key) {
+    JsonContent::Node& n = add(JsonType::String, b, e, is_key);
+    n.payload = c.strings_.size();
+    n.length = s.size();
+    c.strings_.append(s);
+  }
+  void string(std::string_view s, std::size_t b, std::size_t e) { str(s, b, e, false); }
+  void key(std::string_view s, std::size_t b, std::size_t e) { str(s, b, e, true); }
+  void begin_array(std::size_t b) {
+    add(JsonType::Array, b, b);
+    open.push_back(static_cast<std::uint32_t>(c.nodes_.size() - 1));
+  }
+  void begin_object(std::size_t b) {
+    add(JsonType::Object, b, b);
+    open.push_back(static_cast<std::uint32_t>(c.nodes_.size() - 1));
+  }
+  void end_array(std::size_t e) { close(e); }
+  void end_object(std::size_t e) { close(e); }
+  void close(std::size_t e) {
+    JsonContent::Node& n = c.nodes_[open.back()];
+    open.pop_back();
+    n.end = e;
+    n.next = static_cast<std::uint32_t>(c.nodes_.size());
+  }
+};
+
+std::expected<JsonContent, std::string> parse_json_content(std::string_view text) {
+  JsonContent c;
+  JsonContentSink sink{c, {}};
+  if (auto err = run_parser(text, sink)) return std::unexpected(std::move(*err));
+  c.text_.assign(text);
+  return c;
+}
+
+Json JsonContent::to_json(std::uint32_t root) const {
+  JsonTreeSink sink;
+  struct Level {
+    std::uint32_t next;
+    bool object;
+    bool expect_key;
+  };
+  std::vector<Level> stack;
+  const std::uint32_t stop = nodes_[root].next;
+  for (std::uint32_t j = root; j < stop;) {
+    while (!stack.empty() && stack.back().next == j) {
+      if (stack.back().object) sink.end_object(0);
+      else sink.end_array(0);
+      stack.pop_back();
+    }
+    const Node& n = nodes_[j];
+    if (!stack.empty() && stack.back().object) {
+      if (stack.back().expect_key) {
+        sink.key(string_of(n), 0, 0);
+        stack.back().expect_key = false;
+        ++j;
+        continue;
+      }
+      stack.back().expect_key = true;
+    }
+    switch (n.type) {
+      case JsonType::Null: sink.null(0, 0); break;
+      case JsonType::Bool: sink.boolean(n.payload != 0, 0, 0); break;
+      case JsonType::Int: sink.i64(static_cast<std::int64_t>(n.payload), 0, 0); break;
+      case JsonType::UInt: sink.u64(n.payload, 0, 0); break;
+      case JsonType::Float: sink.f64(std::bit_cast<double>(n.payload), 0, 0); break;
+      case JsonType::String: sink.string(string_of(n), 0, 0); break;
+      case JsonType::Array:
+        sink.begin_array(0);
+        stack.push_back({n.next, false, false});
+        break;
+      case JsonType::Object:
+        sink.begin_object(0);
+        stack.push_back({n.next, true, true});
+        break;
+    }
+    ++j;
+  }
+  while (!stack.empty()) {
+    if (stack.back().object) sink.end_object(0);
+    else sink.end_array(0);
+    stack.pop_back();
+  }
+  return std::move(sink.values.front());
+}
+
+JsonTextPosition json_text_position(std::string_view text, std::size_t offset) noexcept {
+  offset = std::min(offset, text.size());
+  JsonTextPosition p{1, 0};
+  std::size_t line_start = 0;
+  const char* base = text.data();
+  const char* cur = base;
+  const char* end = base + offset;
+  while (cur < end) {
+    const void* lf = std::memchr(cur, '\n', static_cast<std::size_t>(end - cur));
+    if (lf == nullptr) break;
+    ++p.line;
+    cur = static_cast<const char*>(lf) + 1;
+    line_start = static_cast<std::size_t>(cur - base);
+  }
+  p.column = offset - line_start;
+  return p;
+}
+
+std::string json_message_at(std::string_view message, std::string_view text, std::size_t offset) {
+  JsonTextPosition p = json_text_position(text, offset);
+  std::string s(message);
+  s += " at line ";
+  append_u64(s, p.line);
+  s += " column ";
+  append_u64(s, p.column);
+  return s;
+}
+
+}  // namespace olv

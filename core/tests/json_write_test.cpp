@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "core/json.hpp"
+
+namespace olv {
+namespace {
+
+TEST(JsonWrite, FloatTexts) {
+  struct F32Case {
+    float v;
+    const char* text;
+  };
+  const std::vector<F32Case> f32 = {
+      {0.1f, "0.1"},         {1.0f, "1.0"},         {-0.0f, "-0.0"},
+      {0.0f, "0.0"},         {0.5f, "0.5"},         {-2.5f, "-2.5"},
+      {120.0f, "120.0"},     {16777216.0f, "16777216.0"},
+      {1e12f, "1000000000000.0"},                   {1e13f, "1e13"},
+      {2.5e13f, "2.5e13"},   {0.000001f, "0.000001"},
+      {1e-7f, "1e-7"},       {1.5e-7f, "1.5e-7"},   {3.4028235e38f, "3.4028235e38"},
+      {1e-45f, "1e-45"},     {0.3f, "0.3"},
+  };
+  for (const auto& c : f32) EXPECT_EQ(format_f32(c.v), c.text) << c.text;
+
+  struct F64Case {
+    double v;
+    const char* text;
+  };
+  const std::vector<F64Case> f64 = {
+      {static_cast<double>(0.1f), "0.10000000149011612"},
+      {1.0, "1.0"},
+      {-0.0, "-0.0"},
+      {1e15, "1000000000000000.0"},
+      {1e16, "1e16"},
+      {0.00001, "0.00001"},
+      {1e-6, "1e-6"},
+      {static_cast<double>(1e20f), "1.0000000200408773e20"},
+      {9.999999747378752e-05, "0.00009999999747378752"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
+  };
+  for (const auto& c : f64) EXPECT_EQ(format_f64(c.v), c.text) << c.text;
+}
+
+TEST(JsonWrite, FloatsThroughBothWriters) {
+  // The text writer keeps a float's own shortest form; a value tree holds the
+  // widened double. Non-finite floats become null in both.
+  std::string text;
+  JsonTextWriter w(text);
+  w.begin_array();
+  w.f32(0.1f);
+  w.f32(std::numeric_limits<float>::quiet_NaN());
+  w.f32(-std::numeric_limits<float>::infinity());
+  w.end_array();
+  EXPECT_EQ(text, "[0.1,null,null]");
+
+  JsonTreeWriter t;
+  t.begin_array();
+  t.f32(0.1f);
+  t.f32(std::numeric_limits<float>::quiet_NaN());
+  t.end_array();
+  EXPECT_EQ(json_text(t.take()), "[0.10000000149011612,null]");
+  EXPECT_EQ(json_text(Json(std::numeric_limits<double>::infinity())), "null");
+}
+
+TEST(JsonWrite, CompactAndPrettyLayout) {
+  auto v = parse_json(R"({"b":[1,-2,{"x":null}],"a":{},"c":[],"d":"s"})");
+  ASSERT_TRUE(v.has_value());
+  EXPECT_EQ(json_text(*v), R"({"a":{},"b":[1,-2,{"x":null}],"c":[],"d":"s"})");
+  EXPECT_EQ(json_text(*v, JsonStyle::Pretty),
+            "{\n"
+            "  \"a\": {},\n"
+            "  \"b\": [\n"
+            "    1,\n"
+            "    -2,\n"
+            "    {\n"
+            "      \"x\": null\n"
+            "    }\n"
+            "  ],\n"
+            "  \"c\": [],\n"
+            "  \"d\": \"s\"\n"
+            "}");
+  EXPECT_EQ(json_text(Json(JsonArray{})), "[]");
+  EXPECT_EQ(json_text(Json(true)), "true");
+}
+
+TEST(JsonWrite, StringEscapes) {
+  std::string s = "q\"b\\ \b\f\n\r\t\x01\x1f\x7f \xc3\xa9 \xe2\x80\xa6 /";
+  EXPECT_EQ(json_text(Json(s)), "\"q\\\"b\\\\ \\b\\f\\n\\r\\t\\u0001\\u001f\x7f \xc3\xa9 \xe2\x80\xa6 /\"");
+  EXPECT_EQ(*parse_json(json_text(Json(s))), Json(s));
+}
+
+TEST(JsonWrite, TextRoundTripsEveryKind) {
+  JsonObject o;
+  o["int"] = Json(-7);
+  o["uint"] = Json(18446744073709551615ull);
+  o["float"] = Json(0.1);
+  o["whole"] = Json(3.0);
+  o["negzero"] = Json(-0.0);
+  o["big"] = Json(1e300);
+  o["str"] = Json("line\nbreak");
+  o["arr"] = Json(JsonArray{Json(), Json(false), Json(JsonArray{}), Json(JsonObject{})});
+  Json v(std::move(o));
+  for (JsonStyle style : {JsonStyle::Compact, JsonStyle::Pretty}) {
+    auto back = parse_json(json_text(v, style));
+    ASSERT_TRUE(back.has_value()) << back.error();
+    EXPECT_EQ(*back, v);
+    EXPECT_TRUE(std::signbit(*back->get("negzero")->as_f64()));
+    EXPECT_EQ(back->get("whole")->type(), JsonType::Float);
+  }
+}
+
+TEST(JsonValue, ObjectsStaySortedAndDeepTreesAreSafe) {
+  JsonObject o;
+  o["b"] = 1;
+  o["a"] = 2;
+  o.insert_or_assign("\xc3\xa9", 3);  // bytes above ASCII sort last
+  o["B"] = 4;
+  std::vector<std::string> keys;
+  for (const auto& e : o) keys.push_back(e.first);
+  EXPECT_EQ(keys, (std::vector<std::string>{"B", "a", "b", "\xc3\xa9"}));
+  EXPECT_TRUE(o.erase("a"));
+  EXPECT_FALSE(o.contains("a"));
+
+  // Integers have one representation whatever built them.
+  EXPECT_EQ(Json(5), Json(5u));
+  EXPECT_EQ(Json(5).type(), JsonType::UInt);
+  EXPECT_EQ(Json(-5).type(), JsonType::Int);
+  EXPECT_NE(Json(5), Json(5.0));
+
+  // A tree far deeper than any parsed one is written and released without
+  // deep recursion.
+  Json deep;
+  for (int i = 0; i < 200000; ++i) {
+    JsonArray a;
+    a.push_back(std::move(deep));
+    deep = Json(std::move(a));
+  }
+  std::string text = json_text(deep);
+  EXPECT_EQ(text.size(), 200000u * 2 + 4);
+}
+
+}  // namespace
+}  // namespace olv
