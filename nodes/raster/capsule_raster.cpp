@@ -90,7 +90,7 @@ CapsuleRaster::CapsuleRaster(std::vector<StrokeSegment> segments, std::uint32_t 
     for_each_cell_of(s, g, grow, tiling_, [&](std::size_t c) { ++g.offsets[c + 1]; });
   for (std::size_t i = 0; i < cells; ++i) g.offsets[i + 1] += g.offsets[i];
   g.indices.resize(g.offsets[cells]);
-  std::vector<std::uint32_t> fill(g.offsets.begin(), g.offsets.end() - 1);
+  std::vector<std::size_t> fill(g.offsets.begin(), g.offsets.end() - 1);
   for (std::size_t i = 0; i < segments_.size(); ++i)
     for_each_cell_of(segments_[i], g, grow, tiling_,
                      [&](std::size_t c) { g.indices[fill[c]++] = static_cast<std::uint32_t>(i); });
@@ -121,6 +121,9 @@ float CapsuleRaster::coverage(std::uint32_t x, std::uint32_t y) const noexcept {
     const float d = std::sqrt(ex * ex + ey * ey);
     const float k = fclamp_num(radius_ - d + 0.5f, 0.0f, 1.0f) * s.weight;
     c = fmax_num(c, k);
+    // The result is clamped to 1, so once it is reached the rest of the list
+    // cannot change it.
+    if (c >= 1.0f) break;
   }
   return fclamp_num(c, 0.0f, 1.0f);
 }

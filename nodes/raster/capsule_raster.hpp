@@ -23,7 +23,7 @@ struct SegmentGrid {
   std::uint32_t n = 1;
   float cell_width = 1.0f;
   float cell_height = 1.0f;
-  std::vector<std::uint32_t> offsets;
+  std::vector<std::size_t> offsets;  // N × N + 1 entries
   std::vector<std::uint32_t> indices;
 
   std::span<const std::uint32_t> cell(std::uint32_t cx, std::uint32_t cy) const noexcept {
