@@ -16,6 +16,7 @@
 //      and `grey_input`, and return exactly one image per output port.
 //      Allocation failures may simply propagate as std::bad_alloc: `cook_node`
 //      (nodes/catalogue.hpp) turns them into an error of that cook.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -53,6 +54,14 @@ struct CookContext {
   std::uint32_t function_setting = 0;
   // Image reads wrap around the borders when set, clamp to the edge otherwise.
   bool tiling = false;
+  // The evaluation's cancel flag, when it has one. Long cooks poll it (per
+  // row, per pattern visit) and end with "cancelled" once it is raised.
+  const std::atomic<bool>* cancel = nullptr;
+
+  // True when the cancel flag exists and is raised.
+  bool cancelled() const noexcept {
+    return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+  }
 
   // The stored parameter, or null.
   const Value* parameter(std::string_view id) const noexcept;

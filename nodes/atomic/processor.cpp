@@ -1,0 +1,130 @@
+// The pixel processor: the node's function graph runs once per output pixel,
+// rows spread over the data-parallel pool, one interpreter machine per range
+// of rows.
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+
+#include "nodes/atomic/cooks.hpp"
+#include "nodes/function/graph.hpp"
+#include "nodes/function/interpreter.hpp"
+
+namespace olv {
+namespace {
+
+// Writes the program's result as one pixel of `channels` floats; false when
+// the kind is not a float kind.
+bool store_pixel(const Value& v, float* out, bool color) noexcept {
+  Float4 p;
+  switch (v.kind()) {
+    case ValueKind::Float: {
+      const float f = *v.as_float();
+      p = {f, f, f, 1.0f};
+      break;
+    }
+    case ValueKind::Float2: {
+      const Float2 f = *v.as_float2();
+      p = {f[0], f[1], 0.0f, 1.0f};
+      break;
+    }
+    case ValueKind::Float3: {
+      const Float3 f = *v.as_float3();
+      p = {f[0], f[1], f[2], 1.0f};
+      break;
+    }
+    case ValueKind::Float4: p = *v.as_float4(); break;
+    case ValueKind::Color: p = *v.as_color(); break;
+    default: return false;
+  }
+  if (color) {
+    std::memcpy(out, p.data(), 4 * sizeof(float));
+  } else {
+    out[0] = p[0];
+  }
+  return true;
+}
+
+}  // namespace
+
+CookResult cook_processor(const CookContext& context) {
+  const Value* fn = context.parameter("function");
+  const FunctionGraph* graph = fn != nullptr ? fn->as_function() : nullptr;
+  if (graph == nullptr) return std::unexpected(std::string("missing pixel function"));
+
+  std::uint64_t node_budget = function_graph::node_limit;
+  std::expected<FunctionProgram, std::string> program =
+      compile_function_graph(*graph, context.function_setting, 0, node_budget);
+  if (!program) return std::unexpected(std::move(program.error()));
+
+  const Value* mode = context.parameter("color_mode");
+  const bool color = mode != nullptr && value_truth(*mode);
+  ImageBuffer buffer(clamp_image_side(context.width), clamp_image_side(context.height), color,
+                     true);
+  const std::uint32_t width = buffer.width();
+  const std::uint32_t height = buffer.height();
+  const std::uint32_t channels = buffer.channels();
+  const float fw = static_cast<float>(width);
+  const float fh = static_cast<float>(height);
+
+  // The first failure by row raises `stop`; every range checks it, and the
+  // cancel flag, after each row it finishes.
+  std::atomic<bool> stop{false};
+  std::mutex mutex;
+  std::uint32_t failed_row = height;
+  std::optional<std::string> failure;
+  auto record = [&](std::uint32_t row, std::string text) {
+    std::lock_guard lock(mutex);
+    if (!failure || row < failed_row) {
+      failure = std::move(text);
+      failed_row = row;
+    }
+    stop.store(true, std::memory_order_relaxed);
+  };
+  auto must_stop = [&] {
+    if (context.cancelled()) {
+      std::lock_guard lock(mutex);
+      if (!failure) failure = "cancelled";
+      stop.store(true, std::memory_order_relaxed);
+    }
+    return stop.load(std::memory_order_relaxed);
+  };
+
+  tbb::parallel_for(
+      tbb::blocked_range<std::uint32_t>(0, height, 1),
+      [&](const tbb::blocked_range<std::uint32_t>& rows) {
+        if (must_stop()) return;
+        FunctionMachine machine;
+        FunctionContext fctx;
+        fctx.images = context.inputs;
+        fctx.size = {fw, fh};
+        fctx.variables = &context.variables;
+        fctx.kind = FunctionEvalKind::pixel;
+        fctx.tiling = context.tiling;
+        for (std::uint32_t y = rows.begin(); y != rows.end(); ++y) {
+          float* out = buffer.row(y);
+          fctx.position[1] = (static_cast<float>(y) + 0.5f) / fh;
+          for (std::uint32_t x = 0; x < width; ++x) {
+            machine.variables.clear();
+            fctx.position[0] = (static_cast<float>(x) + 0.5f) / fw;
+            std::uint64_t budget = function_step_budget;
+            std::expected<Value, std::string> r =
+                run_function_program(*program, fctx, machine, budget);
+            if (!r) return record(y, std::move(r.error()));
+            if (!store_pixel(*r, out + std::size_t{x} * channels, color))
+              return record(y, "expected float, got " + std::string(r->kind_name()));
+          }
+          if (must_stop()) return;
+        }
+      });
+  if (failure) return std::unexpected(std::move(*failure));
+  std::vector<Image> out;
+  out.push_back(std::move(buffer).publish());
+  return out;
+}
+
+}  // namespace olv

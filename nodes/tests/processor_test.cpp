@@ -1,0 +1,215 @@
+// The pixel processor cook: results per pixel, output modes and sizes,
+// failures that leave no image, sampling the inputs, thread independence
+// and cancellation.
+#include <atomic>
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+#include <tbb/global_control.h>
+
+#include "nodes/atomic/cooks.hpp"
+#include "nodes/catalogue.hpp"
+#include "nodes/tests/atomic_support.hpp"
+#include "nodes/tests/function_test_graphs.hpp"
+
+namespace olv {
+namespace {
+
+using namespace olv::test;
+
+CookContext processor(FunctionGraph g, Value color_mode, std::uint32_t w, std::uint32_t h) {
+  CookContext c;
+  c.parameters["function"] = Value::of_function(std::move(g));
+  c.parameters["color_mode"] = std::move(color_mode);
+  c.width = w;
+  c.height = h;
+  return c;
+}
+
+FunctionGraph pos_graph() { return FunctionGraph::from_variable("$pos", TypeCode::Float2); }
+
+TEST(PixelProcessor, ResultKindsAndOutputModes) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    FunctionGraph graph;
+    Value mode;
+    std::uint32_t x, y;
+    std::vector<float> want;
+  };
+  const Case cases[] = {
+      {"float colour", FunctionGraph::from_constant(Value::of_float(0.25f)), Value::of_bool(true),
+       1, 1, {0.25f, 0.25f, 0.25f, 1.f}},
+      {"float grey", FunctionGraph::from_constant(Value::of_float(0.25f)), Value::of_bool(false),
+       1, 0, {0.25f}},
+      {"pos (0,0)", pos_graph(), Value::of_int(1), 0, 0, {0.25f, 0.25f, 0.f, 1.f}},
+      {"pos (1,0)", pos_graph(), Value::of_int(1), 1, 0, {0.75f, 0.25f, 0.f, 1.f}},
+      {"float2 grey keeps x", FunctionGraph::from_constant(Value::of_float2({0.3f, 0.9f})),
+       Value::of_int(0), 0, 1, {0.3f}},
+      {"float3", FunctionGraph::from_constant(Value::of_float3({0.1f, 0.2f, 0.3f})),
+       Value::of_float(nan), 1, 1, {0.1f, 0.2f, 0.3f, 1.f}},
+      {"float4 whole", FunctionGraph::from_constant(Value::of_float4({0.1f, 0.2f, 0.3f, 0.4f})),
+       Value::of_bool(true), 0, 1, {0.1f, 0.2f, 0.3f, 0.4f}},
+      {"text mode is grey", FunctionGraph::from_constant(Value::of_float4({0.5f, 0.f, 0.f, 0.f})),
+       Value::of_text("yes"), 0, 0, {0.5f}},
+  };
+  for (const Case& c : cases) {
+    CookResult r = cook_processor(processor(c.graph, c.mode, 2, 2));
+    ASSERT_TRUE(r) << c.name << ": " << r.error();
+    ASSERT_EQ(r->size(), 1u);
+    const Image& img = r->front();
+    EXPECT_EQ(img.width(), 2u);
+    ASSERT_EQ(img.channels(), c.want.size()) << c.name;
+    const float* px = img.data() + (c.x + 2 * c.y) * img.channels();
+    for (std::size_t k = 0; k < c.want.size(); ++k) EXPECT_EQ(px[k], c.want[k]) << c.name << k;
+  }
+}
+
+TEST(PixelProcessor, OutputSizeIsClamped) {
+  const FunctionGraph g = FunctionGraph::from_constant(Value::of_float(1.f));
+  CookResult r = cook_processor(processor(g, Value::of_bool(false), 0, 0));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->front().width(), 1u);
+  EXPECT_EQ(r->front().height(), 1u);
+  r = cook_processor(processor(g, Value::of_bool(false), 10000, 16));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->front().width(), 8192u);
+  EXPECT_EQ(r->front().height(), 16u);
+}
+
+// while (i >= 1e9 is false) { i = i + 1 } with a negative limit never ends.
+FunctionGraph endless_loop() {
+  FunctionGraph g;
+  constant(g, 1, 0.f);
+  add(g, 2, "set", {1}, Value::of_text("i"));
+  add(g, 3, "get_float1", {}, Value::of_text("i"));
+  constant(g, 4, 1.f);
+  add(g, 5, "add", {3, 4});
+  add(g, 6, "set", {5}, Value::of_text("i"));
+  constant(g, 7, 1e9f);
+  add(g, 8, "gteq", {3, 7});
+  add(g, 9, "while", {2, 8, 6}, Value::of_int(-1));
+  g.output = 9;
+  return g;
+}
+
+TEST(PixelProcessor, FailuresLeaveNoImage) {
+  CookContext no_function;
+  no_function.parameters["function"] = Value::of_float(1.f);
+  EXPECT_EQ(cook_processor(no_function).error(), "missing pixel function");
+  EXPECT_EQ(cook_processor(CookContext{}).error(), "missing pixel function");
+
+  EXPECT_EQ(cook_processor(processor(FunctionGraph::from_constant(Value::of_int(3)),
+                                     Value::of_bool(true), 4, 4))
+                .error(),
+            "expected float, got int");
+  EXPECT_EQ(cook_processor(processor(endless_loop(), Value::of_bool(true), 4, 4)).error(),
+            "function exceeded its execution budget; check loop termination");
+
+  FunctionGraph headless = FunctionGraph::from_constant(Value::of_float(1.f));
+  headless.output = 99;
+  EXPECT_EQ(cook_processor(processor(headless, Value::of_bool(true), 4, 4)).error(),
+            "function has no result node");
+}
+
+// Only the failing row's pixels fail: the error still ends the whole cook.
+TEST(PixelProcessor, OneFailingPixelFailsTheCook) {
+  // pos.y > 0.9 ? float4 : float, typed float after its first branch.
+  FunctionGraph g;
+  add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+  add(g, 2, "swizzle1", {1}, Value::of_int(1));
+  constant(g, 3, 0.9f);
+  add(g, 4, "gt", {2, 3});
+  add(g, 5, "const_float4", {}, Value::of_float4({1, 1, 1, 1}));
+  constant(g, 6, 1.f);
+  add(g, 7, "ifelse", {4, 6, 5});
+  g.output = 7;
+  CookResult r = cook_processor(processor(g, Value::of_bool(true), 8, 64));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "function returned float4, expected native type 256");
+}
+
+TEST(PixelProcessor, SamplesTheInputsAtPixelCentres) {
+  FunctionGraph g;
+  add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+  add(g, 2, "samplecol", {1}, Value::of_int2({0, 1}));
+  g.output = 2;
+
+  const Image colour = atomic_test::noise(7, 5, true, 11);
+  CookContext c = processor(g, Value::of_bool(true), 7, 5);
+  c.inputs.push_back(colour);
+  CookResult r = cook_processor(c);
+  ASSERT_TRUE(r) << r.error();
+  for (std::size_t i = 0; i < colour.float_count(); ++i)
+    EXPECT_NEAR(r->front().data()[i], colour.data()[i], 1e-6f) << i;
+
+  const Image grey = atomic_test::noise(7, 5, false, 12);
+  c.inputs[0] = grey;
+  r = cook_processor(c);
+  ASSERT_TRUE(r) << r.error();
+  for (std::size_t i = 0; i < grey.pixel_count(); ++i) {
+    const float* px = r->front().data() + 4 * i;
+    EXPECT_NEAR(px[0], grey.data()[i], 1e-6f);
+    EXPECT_NEAR(px[2], grey.data()[i], 1e-6f);
+    EXPECT_EQ(px[3], 1.f);
+  }
+}
+
+// A function that keeps variables and draws random numbers: a machine reused
+// across pixels must start every pixel afresh, whatever the thread count.
+FunctionGraph stateful_graph() {
+  FunctionGraph g;
+  add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+  add(g, 2, "isdefined", {}, Value::of_text("seen"));
+  add(g, 3, "const_float2", {}, Value::of_float2({1, 1}));
+  add(g, 4, "rand", {3});
+  add(g, 5, "add", {1, 4});
+  add(g, 6, "const_float2", {}, Value::of_float2({-5, -5}));
+  add(g, 7, "ifelse", {2, 6, 5});
+  add(g, 8, "set", {7}, Value::of_text("seen"));
+  g.output = 8;
+  return g;
+}
+
+TEST(PixelProcessor, SameImageWithOneOrManyThreads) {
+  CookContext c = processor(stateful_graph(), Value::of_bool(true), 37, 53);
+  c.function_setting = 1234;
+  CookResult one, many;
+  {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+    one = cook_processor(c);
+  }
+  {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+    many = cook_processor(c);
+  }
+  ASSERT_TRUE(one) << one.error();
+  ASSERT_TRUE(many) << many.error();
+  EXPECT_TRUE(atomic_test::same_pixels(one->front(), many->front()));
+  // No pixel saw the variable set by an earlier pixel.
+  for (std::size_t i = 0; i < one->front().pixel_count(); ++i)
+    ASSERT_GE(one->front().data()[4 * i], 0.f) << i;
+}
+
+TEST(PixelProcessor, RaisedCancelFlagEndsTheCook) {
+  std::atomic<bool> cancel{true};
+  CookContext c = processor(endless_loop(), Value::of_bool(true), 64, 64);
+  c.cancel = &cancel;
+  EXPECT_EQ(cook_processor(c).error(), "cancelled");
+  cancel = false;
+  c.parameters["function"] = Value::of_function(pos_graph());
+  EXPECT_TRUE(cook_processor(c));
+}
+
+TEST(PixelProcessor, CatalogueEntryCooksIt) {
+  const NodeDefinition* def = node_definition("pixel_processor");
+  ASSERT_NE(def, nullptr);
+  CookContext c = processor(pos_graph(), Value::of_bool(true), 2, 2);
+  CookResult r = cook_node(*def, c);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->front().data()[4], 0.75f);
+}
+
+}  // namespace
+}  // namespace olv
