@@ -63,8 +63,8 @@ CookResult cook_processor(const CookContext& context) {
 
   const Value* mode = context.parameter("color_mode");
   const bool color = mode != nullptr && value_truth(*mode);
-  ImageBuffer buffer(clamp_image_side(context.width), clamp_image_side(context.height), color,
-                     true);
+  // Every pixel is written before the buffer is published.
+  ImageBuffer buffer(clamp_image_side(context.width), clamp_image_side(context.height), color);
   const std::uint32_t width = buffer.width();
   const std::uint32_t height = buffer.height();
   const std::uint32_t channels = buffer.channels();

@@ -101,50 +101,78 @@ inline float blend(float d, float src, float a, std::int32_t mode) noexcept {
   }
 }
 
-// Draws source row y (target row `out`) for columns x0 .. x1 - 1; false when
-// a written value is not finite. Kind 0 stands for image patterns.
+// Four-float vectors (plain SSE on x86-64): lane-wise IEEE operations, so the
+// coordinates come out exactly as the scalar expressions would give them.
+using Float4v = float __attribute__((vector_size(16)));
+
+// Pattern-local coordinates are worked out this many columns at a time.
+constexpr std::size_t kChunk = 64;
+
+// Draws source row y (target row `out`) for columns x0 .. x1 - 1, whose
+// horizontal offsets from the pattern centre are `dxs` (padded with zeros to a
+// multiple of four); false when a written value is not finite. Kind 0 stands
+// for image patterns.
 template <int Kind>
-bool draw_row(const InstanceSetup& s, float* out, std::uint32_t width, std::uint32_t height,
-              bool color, std::int64_t y, std::int64_t x0, std::int64_t x1) noexcept {
-  const float fw = static_cast<float>(width);
+bool draw_row(const InstanceSetup& s, const float* dxs, float* out, std::uint32_t width,
+              std::uint32_t height, bool color, std::int64_t y, std::int64_t x0,
+              std::int64_t x1) noexcept {
   const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(height) - s.py;
   const std::int64_t w = width;
   std::int64_t tx = x0 % w;
   if (tx < 0) tx += w;
-  for (std::int64_t x = x0; x < x1; ++x, tx = (tx + 1 == w ? 0 : tx + 1)) {
-    const float dx = (static_cast<float>(x) + 0.5f) / fw - s.px;
-    const float u = 2.0f * (s.cs * dx + s.sn * dy) / s.sx;
-    const float v = 2.0f * (s.cs * dy - s.sn * dx) / s.sy;
-    if (std::fabs(u) > 1.0f || std::fabs(v) > 1.0f) continue;
-    Rgba sample;
-    float f = 1.0f;
-    if constexpr (Kind == 0) {
-      sample = image_sample(s, u, v);
-      if (!s.premultiplied) f = sample[3];
-    } else {
-      const float k = shape_value<Kind>(u, v, s.var);
-      sample = {k, k, k, k};
+  const std::size_t n = static_cast<std::size_t>(x1 - x0);
+  alignas(16) float us[kChunk];
+  alignas(16) float vs[kChunk];
+  const Float4v vcs = {s.cs, s.cs, s.cs, s.cs};
+  const Float4v vsn = {s.sn, s.sn, s.sn, s.sn};
+  const Float4v vdy = {dy, dy, dy, dy};
+  const Float4v vsx = {s.sx, s.sx, s.sx, s.sx};
+  const Float4v vsy = {s.sy, s.sy, s.sy, s.sy};
+  const Float4v two = {2.0f, 2.0f, 2.0f, 2.0f};
+  for (std::size_t base = 0; base < n; base += kChunk) {
+    const std::size_t m = std::min(kChunk, n - base);
+    for (std::size_t i = 0; i < m; i += 4) {
+      Float4v dx;
+      std::memcpy(&dx, dxs + base + i, sizeof dx);
+      const Float4v u = two * (vcs * dx + vsn * vdy) / vsx;
+      const Float4v v = two * (vcs * vdy - vsn * dx) / vsy;
+      std::memcpy(us + i, &u, sizeof u);
+      std::memcpy(vs + i, &v, sizeof v);
     }
-    const float a = sample[3] * s.color[3] * s.opacity;
-    if (color) {
-      float* d = out + 4 * tx;
-      for (int c = 0; c < 3; ++c) {
-        d[c] = blend(d[c], f * sample[c] * s.color[c] * s.opacity, a, s.blending);
-        if (!std::isfinite(d[c])) return false;
+    for (std::size_t i = 0; i < m; ++i, tx = (tx + 1 == w ? 0 : tx + 1)) {
+      const float u = us[i];
+      const float v = vs[i];
+      if (std::fabs(u) > 1.0f || std::fabs(v) > 1.0f) continue;
+      Rgba sample;
+      float f = 1.0f;
+      if constexpr (Kind == 0) {
+        sample = image_sample(s, u, v);
+        if (!s.premultiplied) f = sample[3];
+      } else {
+        const float k = shape_value<Kind>(u, v, s.var);
+        sample = {k, k, k, k};
       }
-      d[3] = blend(d[3], a, a, s.blending);
-      if (!std::isfinite(d[3])) return false;
-    } else {
-      float& d = out[tx];
-      d = blend(d, f * sample[0] * s.color[0] * s.opacity, a, s.blending);
-      if (!std::isfinite(d)) return false;
+      const float a = sample[3] * s.color[3] * s.opacity;
+      if (color) {
+        float* d = out + 4 * tx;
+        for (int c = 0; c < 3; ++c) {
+          d[c] = blend(d[c], f * sample[c] * s.color[c] * s.opacity, a, s.blending);
+          if (!std::isfinite(d[c])) return false;
+        }
+        d[3] = blend(d[3], a, a, s.blending);
+        if (!std::isfinite(d[3])) return false;
+      } else {
+        float& d = out[tx];
+        d = blend(d, f * sample[0] * s.color[0] * s.opacity, a, s.blending);
+        if (!std::isfinite(d)) return false;
+      }
     }
   }
   return true;
 }
 
-using RowFn = bool (*)(const InstanceSetup&, float*, std::uint32_t, std::uint32_t, bool,
-                       std::int64_t, std::int64_t, std::int64_t) noexcept;
+using RowFn = bool (*)(const InstanceSetup&, const float*, float*, std::uint32_t, std::uint32_t,
+                       bool, std::int64_t, std::int64_t, std::int64_t) noexcept;
 
 RowFn row_function(std::int32_t kind) {
   switch (kind) {
@@ -201,26 +229,36 @@ std::expected<Image, std::string> draw_pattern_instances(
   const bool color = mode != nullptr && value_truth(*mode);
   const bool tiling = context.tiling;
 
-  Image background;
+  // The background goes straight into the cook's own buffer.
+  std::optional<Image> input;
   if (!context.inputs.empty() && context.inputs[0]) {
-    background = resample_image(*context.inputs[0], width, height, tiling);
-    background = color ? background.to_color() : background.to_grayscale();
-  } else {
-    const Float4 fill = context.float4("background").value_or(Float4{0.0f, 0.0f, 0.0f, 0.0f});
-    const Rgba rgba{fill[0], fill[1], fill[2], fill[3]};
-    background = color ? new_filled_image(width, height, true, rgba)
-                       : new_filled_image(width, height, false, {luma(rgba), 0.0f, 0.0f, 0.0f});
+    input = resample_image(*context.inputs[0], width, height, tiling);
+    input = color ? input->to_color() : input->to_grayscale();
   }
-  if (instances.empty()) return background;
+  const Float4 fill = context.float4("background").value_or(Float4{0.0f, 0.0f, 0.0f, 0.0f});
+  const Rgba rgba = color ? Rgba{fill[0], fill[1], fill[2], fill[3]}
+                          : Rgba{luma(fill[0], fill[1], fill[2]), 0.0f, 0.0f, 0.0f};
+  if (instances.empty()) return input ? *input : new_filled_image(width, height, color, rgba);
 
   ImageBuffer out(width, height, color);
-  std::memcpy(out.data(), background.data(), out.float_count() * sizeof(float));
-  background = Image();
+  par::for_each_index(height, [&](std::size_t y) {
+    float* row = out.row(static_cast<std::uint32_t>(y));
+    const std::size_t n = out.row_floats();
+    if (input) {
+      std::memcpy(row, input->row(static_cast<std::uint32_t>(y)), n * sizeof(float));
+    } else if (color) {
+      for (std::size_t i = 0; i < n; i += 4) std::memcpy(row + i, rgba.data(), 4 * sizeof(float));
+    } else {
+      std::fill(row, row + n, rgba[0]);
+    }
+  });
+  input.reset();
 
   const float opacity = fmax_num(context.float_("opacity"), 0.0f);
   const float fw = static_cast<float>(width);
   const float fh = static_cast<float>(height);
   std::uint64_t budget = kPatternPixelBudget;
+  std::vector<float> dxs;
 
   for (const PatternInstance& p : instances) {
     if (context.cancelled()) return fail("cancelled");
@@ -283,6 +321,12 @@ std::expected<Image, std::string> draw_pattern_instances(
     // Rows that land on the same target row (a tiled box taller than the
     // image) are drawn by one task in increasing order, so every pixel sees
     // its writes in the same order as a plain row-by-row pass.
+    // Column offsets from the centre, shared by every row of the box.
+    const auto columns = static_cast<std::size_t>(bw);
+    dxs.assign((columns + 3) & ~std::size_t{3}, 0.0f);
+    for (std::size_t i = 0; i < columns; ++i)
+      dxs[i] = (static_cast<float>(x0 + static_cast<std::int64_t>(i)) + 0.5f) / fw - s.px;
+
     const RowFn row = row_function(shape ? p.kind : 0);
     const std::int64_t h = height;
     const std::int64_t groups = std::min<std::int64_t>(bh, h);
@@ -290,7 +334,7 @@ std::expected<Image, std::string> draw_pattern_instances(
       const std::int64_t first = y0 + g;
       float* target = out.row(static_cast<std::uint32_t>(mod(first, h)));
       for (std::int64_t y = first; y < y1; y += h) {
-        if (!row(s, target, width, height, color, y, x0, x1)) return false;
+        if (!row(s, dxs.data(), target, width, height, color, y, x0, x1)) return false;
         if (y1 - y <= h) break;
       }
       return true;

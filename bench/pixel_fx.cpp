@@ -1,0 +1,141 @@
+// Pixel processor and FX-map cooks: a 20-node per-pixel function at 1024²
+// with one thread and with all threads (ns per pixel), an FX-map of 10000
+// iterations of 32-pixel quads at 1024², and one quad covering a 4096² image.
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+#include <tbb/info.h>
+
+#include "core/function_graph.hpp"
+#include "core/pattern_graph.hpp"
+#include "nodes/atomic/cooks.hpp"
+#include "nodes/fxmap/fx_map.hpp"
+
+namespace olv {
+namespace {
+
+FunctionNode& node(FunctionGraph& g, std::uint32_t id, std::string op,
+                   std::vector<std::optional<std::uint32_t>> inputs = {},
+                   std::optional<Value> value = {}) {
+  FunctionNode n;
+  n.id = id;
+  n.op = std::move(op);
+  n.inputs = std::move(inputs);
+  n.value = std::move(value);
+  g.nodes.push_back(std::move(n));
+  return g.nodes.back();
+}
+
+// Two getters and 18 arithmetic operations on "$pos".
+FunctionGraph arithmetic20() {
+  FunctionGraph g;
+  node(g, 1, "get_float2", {}, Value::of_text("$pos"));
+  node(g, 2, "swizzle1", {1}, Value::of_int(0));
+  node(g, 3, "swizzle1", {1}, Value::of_int(1));
+  node(g, 4, "const_float1", {}, Value::of_float(6.2831853f));
+  node(g, 5, "mul", {2, 4});
+  node(g, 6, "mul", {3, 4});
+  node(g, 7, "sin", {5});
+  node(g, 8, "cos", {6});
+  node(g, 9, "mul", {7, 8});
+  node(g, 10, "add", {9, 2});
+  node(g, 11, "sub", {10, 3});
+  node(g, 12, "abs", {11});
+  node(g, 13, "const_float1", {}, Value::of_float(0.5f));
+  node(g, 14, "mul", {12, 13});
+  node(g, 15, "add", {14, 13});
+  node(g, 16, "floor", {15});
+  node(g, 17, "sub", {15, 16});
+  node(g, 18, "max", {17, 9});
+  node(g, 19, "min", {18, 13});
+  node(g, 20, "lerp", {19, 15, 13});
+  g.output = 20;
+  return g;
+}
+
+// Argument: thread count (0 = all).
+void BM_PixelProcessor1024(benchmark::State& state) {
+  const auto threads = static_cast<std::size_t>(state.range(0));
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
+                            threads == 0 ? static_cast<std::size_t>(tbb::info::default_concurrency())
+                                         : threads);
+  CookContext c;
+  c.parameters["function"] = Value::of_function(arithmetic20());
+  c.parameters["color_mode"] = Value::of_bool(false);
+  c.width = 1024;
+  c.height = 1024;
+  for (auto _ : state) {
+    CookResult r = cook_processor(c);
+    if (!r) state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["s/pixel"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * 1024.0 * 1024.0,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PixelProcessor1024)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+PatternNode pattern_node(std::uint32_t id, PatternNodeKind kind,
+                         std::vector<std::optional<std::uint32_t>> children, ValueMap parameters) {
+  PatternNode n;
+  n.id = id;
+  n.kind = kind;
+  children.resize(pattern_kind_slots(kind));
+  n.children = std::move(children);
+  n.parameters = std::move(parameters);
+  return n;
+}
+
+// Iterate 10000 × a Quadrant of 32 px (at 1024²) placed by a random offset.
+void BM_FxMapIteratedQuads(benchmark::State& state) {
+  FunctionGraph offset;
+  node(offset, 1, "const_float2", {}, Value::of_float2({1.0f, 1.0f}));
+  node(offset, 2, "rand", {1});
+  node(offset, 3, "const_float2", {}, Value::of_float2({0.5f, 0.5f}));
+  node(offset, 4, "sub", {2, 3});
+  offset.output = 4;
+  PatternGraph g;
+  g.nodes.push_back(pattern_node(1, PatternNodeKind::Addnode, {std::nullopt, 2},
+                                 {{"numberadded", Value::of_int(10000)}}));
+  g.nodes.push_back(pattern_node(
+      2, PatternNodeKind::Paramset, {},
+      {{"patterntype", Value::of_int(5)},
+       {"patternsize", Value::of_float2({32.0f / 1024.0f, 32.0f / 1024.0f})},
+       {"branchoffset", Value::of_function(offset)},
+       {"opacity", Value::of_float(0.1f)}}));
+  g.root = 1;
+  CookContext c;
+  c.parameters["pattern"] = Value::of_pattern_graph(std::move(g));
+  c.parameters["opacity"] = Value::of_float(1.0f);
+  c.width = 1024;
+  c.height = 1024;
+  for (auto _ : state) {
+    CookResult r = cook_fx_map(c);
+    if (!r) state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_FxMapIteratedQuads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One Bell covering the whole 4096² image (argument: colour output).
+void BM_FxMapFullImageQuad4096(benchmark::State& state) {
+  CookContext c;
+  c.parameters["pattern"] = Value::of_pattern_graph(PatternGraph::single(PatternNodeKind::Paramset));
+  c.parameters["color_mode"] = Value::of_bool(state.range(0) != 0);
+  c.parameters["opacity"] = Value::of_float(1.0f);
+  c.width = 4096;
+  c.height = 4096;
+  PatternInstance quad;
+  quad.kind = 5;
+  for (auto _ : state) {
+    auto r = draw_pattern_instances(c, {quad});
+    if (!r) state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["s/pixel"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * 4096.0 * 4096.0,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FxMapFullImageQuad4096)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace olv
