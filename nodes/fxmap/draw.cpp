@@ -108,12 +108,10 @@ using Float4v = float __attribute__((vector_size(16)));
 // Pattern-local coordinates are worked out this many columns at a time.
 constexpr std::size_t kChunk = 64;
 
-// Draws source row y (target row `out`) for columns x0 .. x1 - 1, whose
-// horizontal offsets from the pattern centre are `dxs` (padded with zeros to a
-// multiple of four); false when a written value is not finite. Kind 0 stands
-// for image patterns.
+// Draws source row y (target row `out`) for columns x0 .. x1 - 1; false when
+// a written value is not finite. Kind 0 stands for image patterns.
 template <int Kind>
-bool draw_row(const InstanceSetup& s, const float* dxs, float* out, std::uint32_t width,
+bool draw_row(const InstanceSetup& s, float* out, std::uint32_t width,
               std::uint32_t height, bool color, std::int64_t y, std::int64_t x0,
               std::int64_t x1) noexcept {
   const float dy = (static_cast<float>(y) + 0.5f) / static_cast<float>(height) - s.py;
@@ -121,6 +119,7 @@ bool draw_row(const InstanceSetup& s, const float* dxs, float* out, std::uint32_
   std::int64_t tx = x0 % w;
   if (tx < 0) tx += w;
   const std::size_t n = static_cast<std::size_t>(x1 - x0);
+  alignas(16) float xs[kChunk];
   alignas(16) float us[kChunk];
   alignas(16) float vs[kChunk];
   const Float4v vcs = {s.cs, s.cs, s.cs, s.cs};
@@ -129,11 +128,19 @@ bool draw_row(const InstanceSetup& s, const float* dxs, float* out, std::uint32_
   const Float4v vsx = {s.sx, s.sx, s.sx, s.sx};
   const Float4v vsy = {s.sy, s.sy, s.sy, s.sy};
   const Float4v two = {2.0f, 2.0f, 2.0f, 2.0f};
+  const Float4v half = {0.5f, 0.5f, 0.5f, 0.5f};
+  const float fw = static_cast<float>(width);
+  const Float4v vfw = {fw, fw, fw, fw};
+  const Float4v vpx = {s.px, s.px, s.px, s.px};
   for (std::size_t base = 0; base < n; base += kChunk) {
     const std::size_t m = std::min(kChunk, n - base);
-    for (std::size_t i = 0; i < m; i += 4) {
-      Float4v dx;
-      std::memcpy(&dx, dxs + base + i, sizeof dx);
+    const std::size_t padded = (m + 3) & ~std::size_t{3};
+    for (std::size_t i = 0; i < padded; ++i)
+      xs[i] = static_cast<float>(x0 + static_cast<std::int64_t>(base + i));
+    for (std::size_t i = 0; i < padded; i += 4) {
+      Float4v x;
+      std::memcpy(&x, xs + i, sizeof x);
+      const Float4v dx = (x + half) / vfw - vpx;
       const Float4v u = two * (vcs * dx + vsn * vdy) / vsx;
       const Float4v v = two * (vcs * vdy - vsn * dx) / vsy;
       std::memcpy(us + i, &u, sizeof u);
@@ -171,8 +178,8 @@ bool draw_row(const InstanceSetup& s, const float* dxs, float* out, std::uint32_
   return true;
 }
 
-using RowFn = bool (*)(const InstanceSetup&, const float*, float*, std::uint32_t, std::uint32_t,
-                       bool, std::int64_t, std::int64_t, std::int64_t) noexcept;
+using RowFn = bool (*)(const InstanceSetup&, float*, std::uint32_t, std::uint32_t, bool,
+                       std::int64_t, std::int64_t, std::int64_t) noexcept;
 
 RowFn row_function(std::int32_t kind) {
   switch (kind) {
@@ -258,7 +265,6 @@ std::expected<Image, std::string> draw_pattern_instances(
   const float fw = static_cast<float>(width);
   const float fh = static_cast<float>(height);
   std::uint64_t budget = kPatternPixelBudget;
-  std::vector<float> dxs;
 
   for (const PatternInstance& p : instances) {
     if (context.cancelled()) return fail("cancelled");
@@ -321,12 +327,6 @@ std::expected<Image, std::string> draw_pattern_instances(
     // Rows that land on the same target row (a tiled box taller than the
     // image) are drawn by one task in increasing order, so every pixel sees
     // its writes in the same order as a plain row-by-row pass.
-    // Column offsets from the centre, shared by every row of the box.
-    const auto columns = static_cast<std::size_t>(bw);
-    dxs.assign((columns + 3) & ~std::size_t{3}, 0.0f);
-    for (std::size_t i = 0; i < columns; ++i)
-      dxs[i] = (static_cast<float>(x0 + static_cast<std::int64_t>(i)) + 0.5f) / fw - s.px;
-
     const RowFn row = row_function(shape ? p.kind : 0);
     const std::int64_t h = height;
     const std::int64_t groups = std::min<std::int64_t>(bh, h);
@@ -334,7 +334,7 @@ std::expected<Image, std::string> draw_pattern_instances(
       const std::int64_t first = y0 + g;
       float* target = out.row(static_cast<std::uint32_t>(mod(first, h)));
       for (std::int64_t y = first; y < y1; y += h) {
-        if (!row(s, dxs.data(), target, width, height, color, y, x0, x1)) return false;
+        if (!row(s, target, width, height, color, y, x0, x1)) return false;
         if (y1 - y <= h) break;
       }
       return true;
