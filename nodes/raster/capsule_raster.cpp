@@ -102,6 +102,7 @@ float CapsuleRaster::coverage(std::uint32_t x, std::uint32_t y) const noexcept {
   const std::uint32_t last = grid_.n - 1;
   const std::uint32_t cx = std::min(last, saturating_cast<std::uint32_t>(px / grid_.cell_width));
   const std::uint32_t cy = std::min(last, saturating_cast<std::uint32_t>(py / grid_.cell_height));
+  const float reach = radius_ + 1.5f;
   float c = 0.0f;
   for (const std::uint32_t index : grid_.cell(cx, cy)) {
     const StrokeSegment& s = segments_[index];
@@ -114,6 +115,14 @@ float CapsuleRaster::coverage(std::uint32_t x, std::uint32_t y) const noexcept {
     }
     const float qx = s.bx - s.ax;
     const float qy = s.by - s.ay;
+    // Skip segments whose box is clearly farther than the stroke reaches:
+    // they would add coverage 0. The margin is far above the rounding error
+    // of the distance below, so no result changes.
+    const float margin = reach + 0x1p-10f * ((std::fabs(dx) + std::fabs(dy)) +
+                                             (std::fabs(qx) + std::fabs(qy)));
+    if (dx < std::min(0.0f, qx) - margin || dx > std::max(0.0f, qx) + margin ||
+        dy < std::min(0.0f, qy) - margin || dy > std::max(0.0f, qy) + margin)
+      continue;
     const float qq = qx * qx + qy * qy;
     const float t = fclamp_num((dx * qx + dy * qy) / fmax_num(qq, 1e-12f), 0.0f, 1.0f);
     const float ex = dx - t * qx;
