@@ -162,40 +162,55 @@ void shortest_digits(F v, char* digits, std::size_t& ndigits, int& exp10) {
 template <class F>
 void append_float(std::string& out, F v, int lo, int hi) {
   if (v == 0) {
-    out += std::signbit(v) ? "-0.0" : "0.0";
+    if (std::signbit(v)) out.append("-0.0", 4);
+    else out.append("0.0", 3);
     return;
   }
   char digits[32];
   std::size_t n = 0;
   int e = 0;
   shortest_digits(v, digits, n, e);
-  if (v < 0) out += '-';
+  // Longest text: sign, "0.", five zeros and 17 digits, or 17 digits, 15
+  // zeros and ".0".
+  char res[48];
+  char* p = res;
+  if (v < 0) *p++ = '-';
   if (e >= lo && e <= hi) {
     if (e >= 0) {
       std::size_t int_len = static_cast<std::size_t>(e) + 1;
       if (n <= int_len) {
-        out.append(digits, n);
-        out.append(int_len - n, '0');
-        out += ".0";
+        std::memcpy(p, digits, n);
+        p += n;
+        std::memset(p, '0', int_len - n);
+        p += int_len - n;
+        *p++ = '.';
+        *p++ = '0';
       } else {
-        out.append(digits, int_len);
-        out += '.';
-        out.append(digits + int_len, n - int_len);
+        std::memcpy(p, digits, int_len);
+        p += int_len;
+        *p++ = '.';
+        std::memcpy(p, digits + int_len, n - int_len);
+        p += n - int_len;
       }
     } else {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-e - 1), '0');
-      out.append(digits, n);
+      *p++ = '0';
+      *p++ = '.';
+      std::memset(p, '0', static_cast<std::size_t>(-e - 1));
+      p += -e - 1;
+      std::memcpy(p, digits, n);
+      p += n;
     }
   } else {
-    out += digits[0];
+    *p++ = digits[0];
     if (n > 1) {
-      out += '.';
-      out.append(digits + 1, n - 1);
+      *p++ = '.';
+      std::memcpy(p, digits + 1, n - 1);
+      p += n - 1;
     }
-    out += 'e';
-    append_i64(out, e);
+    *p++ = 'e';
+    p = std::to_chars(p, res + sizeof res, e).ptr;
   }
+  out.append(res, static_cast<std::size_t>(p - res));
 }
 
 }  // namespace
@@ -266,14 +281,14 @@ void JsonTextWriter::before_value() {
     return;
   }
   if (has_items_.empty()) return;
-  if (has_items_.back()) out_ += ',';
-  has_items_.back() = true;
+  if (has_items_.back() != 0) out_.push_back(',');
+  has_items_.back() = 1;
   if (pretty_) newline_indent();
 }
 
 void JsonTextWriter::key(std::string_view k) {
-  if (has_items_.back()) out_ += ',';
-  has_items_.back() = true;
+  if (has_items_.back() != 0) out_.push_back(',');
+  has_items_.back() = 1;
   if (pretty_) newline_indent();
   append_json_string(out_, k);
   out_ += pretty_ ? ": " : ":";
@@ -283,11 +298,11 @@ void JsonTextWriter::key(std::string_view k) {
 void JsonTextWriter::open(char c) {
   before_value();
   out_ += c;
-  has_items_.push_back(false);
+  has_items_.push_back(0);
 }
 
 void JsonTextWriter::close(char c) {
-  bool had = has_items_.back();
+  bool had = has_items_.back() != 0;
   has_items_.pop_back();
   if (pretty_ && had) newline_indent();
   out_ += c;
@@ -296,13 +311,13 @@ void JsonTextWriter::close(char c) {
 void JsonTextWriter::f32(float f) {
   before_value();
   if (std::isfinite(f)) append_f32(out_, f);
-  else out_ += "null";
+  else out_.append("null", 4);
 }
 
 void JsonTextWriter::f64(double d) {
   before_value();
   if (std::isfinite(d)) append_f64(out_, d);
-  else out_ += "null";
+  else out_.append("null", 4);
 }
 
 void JsonTextWriter::value(const Json& root) {

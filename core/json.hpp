@@ -261,8 +261,15 @@ class JsonTextWriter {
   void begin_array() { open('['); }
   void end_array() { close(']'); }
   void key(std::string_view k);
-  void null() { before_value(); out_ += "null"; }
-  void boolean(bool b) { before_value(); out_ += b ? "true" : "false"; }
+  void null() {
+    before_value();
+    out_.append("null", 4);
+  }
+  void boolean(bool b) {
+    before_value();
+    if (b) out_.append("true", 4);
+    else out_.append("false", 5);
+  }
   void u64(std::uint64_t u) { before_value(); append_u64(out_, u); }
   void i64(std::int64_t i) { before_value(); append_i64(out_, i); }
   // Shortest text of the 32-bit value (0.1f writes 0.1).
@@ -280,8 +287,8 @@ class JsonTextWriter {
   std::string& out_;
   bool pretty_;
   bool after_key_ = false;
-  // One entry per open container: whether it already holds a member.
-  std::vector<bool> has_items_;
+  // One entry per open container: 1 once it holds a member.
+  std::vector<std::uint8_t> has_items_;
 };
 
 class JsonTreeWriter {

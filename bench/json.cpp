@@ -1,0 +1,170 @@
+// Parsing and writing an 8 MiB JSON document, with the reference JSON
+// library alongside when it is installed. Figures are in bytes per second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "core/json.hpp"
+#include "core/json_record.hpp"
+
+#ifdef OLVENIC_HAVE_NLOHMANN
+#include <nlohmann/json.hpp>
+#endif
+
+namespace {
+
+// A graph-shaped document: nodes with ids, names, positions, tagged
+// parameter values, connection lists and a little text, about 8 MiB.
+const std::string& document() {
+  static const std::string text = [] {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> pos(-2000.0f, 2000.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::string out;
+    olv::JsonTextWriter w(out);
+    w.begin_object();
+    w.key("name");
+    w.string("benchmark graph");
+    w.key("nodes");
+    w.begin_array();
+    for (std::uint64_t i = 1; out.size() < (8u << 20) - 400; ++i) {
+      w.begin_object();
+      w.key("id");
+      w.u64(i);
+      w.key("def");
+      w.string(i % 3 == 0 ? "blend" : i % 3 == 1 ? "levels" : "transformation");
+      w.key("label");
+      w.string("Node \"" + std::to_string(i) + "\"\twith \xc3\xa9 text");
+      w.key("pos");
+      w.begin_array();
+      w.f32(pos(rng));
+      w.f32(pos(rng));
+      w.end_array();
+      w.key("params");
+      w.begin_object();
+      w.key("opacity");
+      w.begin_object();
+      w.key("t");
+      w.string("float");
+      w.key("v");
+      w.f32(unit(rng));
+      w.end_object();
+      w.key("color");
+      w.begin_object();
+      w.key("t");
+      w.string("color");
+      w.key("v");
+      w.begin_array();
+      for (int c = 0; c < 4; ++c) w.f32(unit(rng));
+      w.end_array();
+      w.end_object();
+      w.key("mode");
+      w.begin_object();
+      w.key("t");
+      w.string("enum");
+      w.key("v");
+      w.u64(i % 7);
+      w.end_object();
+      w.end_object();
+      w.key("inputs");
+      w.begin_array();
+      w.u64(i > 1 ? i - 1 : 0);
+      w.null();
+      w.i64(-static_cast<std::int64_t>(i % 5));
+      w.end_array();
+      w.key("disabled");
+      w.boolean(i % 11 == 0);
+      w.end_object();
+    }
+    w.end_array();
+    w.end_object();
+    return out;
+  }();
+  return text;
+}
+
+void BM_ParseValueTree(benchmark::State& state) {
+  const std::string& text = document();
+  for (auto _ : state) {
+    auto v = olv::parse_json(text);
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseValueTree)->Unit(benchmark::kMillisecond);
+
+void BM_ParseContent(benchmark::State& state) {
+  const std::string& text = document();
+  for (auto _ : state) {
+    auto v = olv::parse_json_content(text);
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseContent)->Unit(benchmark::kMillisecond);
+
+void BM_WriteCompact(benchmark::State& state) {
+  const std::string& text = document();
+  olv::Json v = *olv::parse_json(text);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = olv::json_text(v);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_WriteCompact)->Unit(benchmark::kMillisecond);
+
+void BM_WritePretty(benchmark::State& state) {
+  const std::string& text = document();
+  olv::Json v = *olv::parse_json(text);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = olv::json_text(v, olv::JsonStyle::Pretty);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_WritePretty)->Unit(benchmark::kMillisecond);
+
+#ifdef OLVENIC_HAVE_NLOHMANN
+void BM_ReferenceParse(benchmark::State& state) {
+  const std::string& text = document();
+  for (auto _ : state) {
+    auto v = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ReferenceParse)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceWriteCompact(benchmark::State& state) {
+  auto v = nlohmann::json::parse(document());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = v.dump();
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ReferenceWriteCompact)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceWritePretty(benchmark::State& state) {
+  auto v = nlohmann::json::parse(document());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string out = v.dump(2);
+    bytes = out.size();
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ReferenceWritePretty)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
