@@ -16,38 +16,41 @@ std::unexpected<std::string> fail(std::string text) { return std::unexpected(std
 
 // Integer reading shared by the random seed and the loop limit: a finite
 // float rounded half away from zero and saturated, the first component of
-// an int kind, 0 or 1 for a bool, an enum read as a signed number.
-std::optional<std::int32_t> as_signed_setting(const Value& v) {
+// an int kind, 0 or 1 for a bool, an enum read as a signed number; false for
+// other kinds and non-finite floats.
+bool as_signed_setting(const Value& v, std::int32_t& out) noexcept {
   switch (v.kind()) {
     case ValueKind::Float: {
       float f = *v.as_float();
-      if (!std::isfinite(f)) return std::nullopt;
-      return saturating_round<std::int32_t>(f);
+      if (!std::isfinite(f)) return false;
+      out = saturating_round<std::int32_t>(f);
+      return true;
     }
-    case ValueKind::Int: return *v.as_int();
-    case ValueKind::Int2: return (*v.as_int2())[0];
-    case ValueKind::Int3: return (*v.as_int3())[0];
-    case ValueKind::Int4: return (*v.as_int4())[0];
-    case ValueKind::Bool: return *v.as_bool() ? 1 : 0;
-    case ValueKind::Enum: return static_cast<std::int32_t>(*v.as_enum());
-    default: return std::nullopt;
+    case ValueKind::Int: out = *v.as_int(); return true;
+    case ValueKind::Int2: out = (*v.as_int2())[0]; return true;
+    case ValueKind::Int3: out = (*v.as_int3())[0]; return true;
+    case ValueKind::Int4: out = (*v.as_int4())[0]; return true;
+    case ValueKind::Bool: out = *v.as_bool() ? 1 : 0; return true;
+    case ValueKind::Enum: out = static_cast<std::int32_t>(*v.as_enum()); return true;
+    default: return false;
   }
 }
 
 std::uint32_t initial_random_state(const FunctionContext& ctx, std::uint32_t seed) {
   if (const Value* v = ctx.variable("$randomseed")) {
-    std::optional<std::int32_t> s = as_signed_setting(*v);
-    if (s && !(v->kind() == ValueKind::Enum && *s < 0)) return static_cast<std::uint32_t>(*s);
+    std::int32_t s = 0;
+    if (as_signed_setting(*v, s) && !(v->kind() == ValueKind::Enum && s < 0))
+      return static_cast<std::uint32_t>(s);
   }
   return seed;
 }
 
-std::int64_t loop_limit(const FunctionInstruction& ins) {
-  if (!ins.value) return 100;
-  std::optional<std::int32_t> s = as_signed_setting(*ins.value);
-  if (!s) return 100;
-  if (ins.value->kind() == ValueKind::Enum && *s < 0) return 100;
-  return *s;
+// The pass limit of a `while`: 100 without a usable value; negative means none.
+std::int64_t loop_limit(const FunctionInstruction& ins) noexcept {
+  std::int32_t s = 0;
+  if (!ins.value || !as_signed_setting(*ins.value, s)) return 100;
+  if (ins.value->kind() == ValueKind::Enum && s < 0) return 100;
+  return s;
 }
 
 std::string wrap(const FunctionInstruction& ins, const std::string& inner) {
@@ -69,6 +72,7 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
     ~WriteBack() { to = from; }
   } write_back{shared_budget, budget};
   const std::size_t count = program.instructions.size();
+  if (count > Item::max_instruction) return fail("invalid function instruction");
   m.work.clear();
   m.values.clear();
   if (m.cache.size() < count) {
@@ -80,19 +84,19 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
     m.run = 1;
   }
   m.random_state = initial_random_state(ctx, program.seed);
-  m.work.push_back({Kind::eval, program.result, 0});
+  m.work.push_back(Item::make(Kind::eval, program.result, 0));
 
   while (!m.work.empty()) {
     const Item item = m.work.back();
     m.work.pop_back();
     if (budget == 0) return fail(budget_exceeded_error);
     --budget;
-    const std::uint32_t i = item.instruction;
+    const std::uint32_t i = item.instruction();
     if (i >= count) return fail("invalid function instruction");
     const FunctionInstruction& ins = program.instructions[i];
     const std::vector<std::uint32_t>& ops = ins.operands;
 
-    switch (item.kind) {
+    switch (item.kind()) {
       case Kind::eval: {
         if (ins.cacheable && m.cache_stamp[i] == m.run) {
           m.values.push_back(m.cache[i]);
@@ -104,18 +108,18 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
           case FunctionOp::ifelse: control = Kind::if_else; break;
           case FunctionOp::sequence: control = Kind::sequence; break;
           default: {
-            m.work.push_back({Kind::apply, i, static_cast<std::uint32_t>(m.values.size())});
-            for (std::size_t k = ops.size(); k-- > 0;) m.work.push_back({Kind::eval, ops[k], 0});
+            m.work.push_back(Item::make(Kind::apply, i, static_cast<std::uint32_t>(m.values.size())));
+            for (std::size_t k = ops.size(); k-- > 0;) m.work.push_back(Item::make(Kind::eval, ops[k], 0));
             continue;
           }
         }
         if (ops.empty()) return fail("missing function input");
-        m.work.push_back({control, i, 0});
-        m.work.push_back({Kind::eval, ops[0], 0});
+        m.work.push_back(Item::make(control, i, 0));
+        m.work.push_back(Item::make(Kind::eval, ops[0], 0));
         break;
       }
       case Kind::apply: {
-        const std::size_t base = item.extra;
+        const std::size_t base = item.extra();
         if (m.values.size() < base) return fail("invalid function operands");
         std::span<const Value> operands(m.values.data() + base, m.values.size() - base);
         std::expected<Value, std::string> r;
@@ -150,23 +154,23 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
         if (b == nullptr) return fail(expected_boolean_error(cond));
         const std::size_t pick = *b ? 1 : 2;
         if (ops.size() <= pick) return fail("missing function input");
-        m.work.push_back({Kind::eval, ops[pick], 0});
+        m.work.push_back(Item::make(Kind::eval, ops[pick], 0));
         break;
       }
       case Kind::sequence: {
         if (m.values.empty()) return fail("missing sequence result");
         m.values.pop_back();
         if (ops.size() < 2) return fail("missing function input");
-        m.work.push_back({Kind::eval, ops[1], 0});
+        m.work.push_back(Item::make(Kind::eval, ops[1], 0));
         break;
       }
       // The loop's current value stays on the value stack below the values
       // of `cond` and `loop` while they are evaluated.
       case Kind::while_start: {
         if (m.values.empty()) return fail("missing loop initialization");
-        m.work.push_back({Kind::while_check, i, 0});
+        m.work.push_back(Item::make(Kind::while_check, i, 0));
         if (ops.size() < 2) return fail("missing function input");
-        m.work.push_back({Kind::eval, ops[1], 0});
+        m.work.push_back(Item::make(Kind::eval, ops[1], 0));
         break;
       }
       case Kind::while_check: {
@@ -176,18 +180,18 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
         const bool* b = cond.as_bool();
         if (b == nullptr) return fail(expected_boolean_error(cond));
         const std::int64_t limit = loop_limit(ins);
-        if (*b || (limit >= 0 && item.extra >= limit)) break;  // the loop value is the result
+        if (*b || (limit >= 0 && item.extra() >= limit)) break;  // the loop value is the result
         m.values.pop_back();
-        const std::uint32_t passes = item.extra == UINT32_MAX ? UINT32_MAX : item.extra + 1;
-        m.work.push_back({Kind::while_body, i, passes});
+        const std::uint32_t passes = item.extra() == UINT32_MAX ? UINT32_MAX : item.extra() + 1;
+        m.work.push_back(Item::make(Kind::while_body, i, passes));
         if (ops.size() < 3) return fail("missing function input");
-        m.work.push_back({Kind::eval, ops[2], 0});
+        m.work.push_back(Item::make(Kind::eval, ops[2], 0));
         break;
       }
       case Kind::while_body: {
         if (m.values.empty()) return fail("missing loop body result");
-        m.work.push_back({Kind::while_check, i, item.extra});
-        m.work.push_back({Kind::eval, ops[1], 0});
+        m.work.push_back(Item::make(Kind::while_check, i, item.extra()));
+        m.work.push_back(Item::make(Kind::eval, ops[1], 0));
         break;
       }
     }

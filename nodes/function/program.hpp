@@ -107,12 +107,24 @@ class FunctionVariables {
 // Interpreter state, owned by the caller and reused across runs: stacks,
 // result cache, user variables, machines of function instances, random state.
 struct FunctionMachine {
+  // One pending step, packed into one 64-bit word so that pushing and
+  // popping it are single stores and loads: kind in bits 0-7, instruction
+  // index in bits 8-31, extra in bits 32-63 (apply: value-stack height when
+  // the operands began; while: passes done).
   struct WorkItem {
     enum class Kind : std::uint8_t { eval, apply, if_else, sequence, while_start, while_check, while_body };
-    Kind kind;
-    std::uint32_t instruction;
-    // apply: value-stack height when the operands began; while: passes done.
-    std::uint32_t extra;
+    static constexpr std::uint32_t max_instruction = 0xFFFFFF;
+    std::uint64_t bits;
+
+    static WorkItem make(Kind k, std::uint32_t instruction, std::uint32_t extra = 0) noexcept {
+      // Indices past the limit stay out of range instead of wrapping.
+      if (instruction > max_instruction) instruction = max_instruction;
+      return {static_cast<std::uint64_t>(k) | (std::uint64_t{instruction} << 8) |
+              (std::uint64_t{extra} << 32)};
+    }
+    Kind kind() const noexcept { return static_cast<Kind>(bits & 0xFF); }
+    std::uint32_t instruction() const noexcept { return static_cast<std::uint32_t>(bits >> 8) & max_instruction; }
+    std::uint32_t extra() const noexcept { return static_cast<std::uint32_t>(bits >> 32); }
   };
   std::vector<WorkItem> work;
   std::vector<Value> values;

@@ -29,22 +29,22 @@ VariableLookup finite_float_value(std::string_view name, Value v) {
 
 }  // namespace
 
-std::optional<int> parse_system_variable(std::string_view name) noexcept {
-  if (name.size() < 4 || name.size() > 13 || name[0] != '$') return std::nullopt;
+int system_variable_number(std::string_view name) noexcept {
+  if (name.size() < 4 || name.size() > 13 || name[0] != '$') return -1;
   for (int i = 0; i < 12; ++i)
     if (names[i] == name) return i;
-  return std::nullopt;
+  return -1;
 }
 
 VariableLookup system_variable_value(const FunctionContext& ctx, std::string_view name,
                                      const FunctionVariables& machine) {
-  std::optional<int> sys = parse_system_variable(name);
-  if (!sys) {
+  const int sys = system_variable_number(name);
+  if (sys < 0) {
     if (const Value* v = machine.find(name)) return *v;
     if (const Value* v = ctx.variable(name)) return *v;
     return std::monostate{};
   }
-  switch (*sys) {
+  switch (sys) {
     case pos:
       if (ctx.kind == FunctionEvalKind::value) return std::monostate{};
       return finite_float_value(name, Value::of_float2({ctx.position[0], ctx.position[1]}));
@@ -70,7 +70,7 @@ VariableLookup system_variable_value(const FunctionContext& ctx, std::string_vie
   };
   const Value* present = ctx.variable(name);
   if (present == nullptr) {
-    switch (*sys) {
+    switch (sys) {
       case tiling: return Value::of_int(ctx.tiling ? 3 : 0);
       case uvtile: return Value::of_int2({0, 0});
       case physicalsize: return Value::of_float3({0.f, 0.f, 0.f});
@@ -79,13 +79,13 @@ VariableLookup system_variable_value(const FunctionContext& ctx, std::string_vie
       default: return Value::of_int(0);
     }
   }
-  const Row& row = rows[*sys];
+  const Row& row = rows[sys];
   if (value_type_code(*present) != row.type)
     return "system variable `" + std::string(name) + "` has the wrong type; expected " +
            row.type_name;
   if (const std::int32_t* i = present->as_int()) {
-    if (*sys == tiling && (*i < 0 || *i > 3)) return std::string("$tiling must be between 0 and 3");
-    if (*sys == pixelratio && *i != 0 && *i != 1) return std::string("$pixelratio must be 0 or 1");
+    if (sys == tiling && (*i < 0 || *i > 3)) return std::string("$tiling must be between 0 and 3");
+    if (sys == pixelratio && *i != 0 && *i != 1) return std::string("$pixelratio must be 0 or 1");
   }
   return finite_float_value(name, *present);
 }

@@ -10,8 +10,14 @@
 
 namespace olv {
 
-// The system variable's number 0..11, or nothing (also for "$randomseed").
-std::optional<int> parse_system_variable(std::string_view name) noexcept;
+// The system variable's number 0..11, or -1 (also for "$randomseed").
+int system_variable_number(std::string_view name) noexcept;
+// The same as an optional: nothing for names that are not system variables.
+inline std::optional<int> parse_system_variable(std::string_view name) noexcept {
+  const int n = system_variable_number(name);
+  if (n < 0) return std::nullopt;
+  return n;
+}
 
 // Found value, not found (monostate), or an error text.
 using VariableLookup = std::variant<std::monostate, Value, std::string>;
