@@ -249,6 +249,12 @@ TEST(FunctionInterpreter, StepCostsAndBudget) {
   ASSERT_TRUE(r);
   EXPECT_EQ(*r->as_float(), -2.f);
   EXPECT_EQ(run.used(), 2u + 2u + 2u + 1u);
+
+  // The longest chain a program may hold runs on the explicit stacks.
+  r = run(chain(4096));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r->as_float(), -1.f);
+  EXPECT_EQ(run.used(), 2u * 4096u);
 }
 
 // while (get i >= limit is false) { set i = get i + 1 }, returning the body value.
