@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,33 @@ TEST(FxMapWalk, BudgetsAndFailures) {
   CookContext c = nested(5000);
   c.cancel = &cancel;
   EXPECT_EQ(cook_fx_map(c).error(), "cancelled");
+}
+
+// 50000 visits, each running a function of about 65000 steps: minutes of
+// work that a cancel raised while it runs ends within a visit.
+TEST(FxMapWalk, CancelStopsARunningWalk) {
+  FunctionGraph slow;
+  constant(slow, 1, 0.f);
+  add(slow, 2, "set", {1}, Value::of_text("i"));
+  add(slow, 3, "get_float1", {}, Value::of_text("i"));
+  constant(slow, 4, 1.f);
+  add(slow, 5, "add", {3, 4});
+  add(slow, 6, "set", {5}, Value::of_text("i"));
+  constant(slow, 7, 1e9f);
+  add(slow, 8, "gteq", {3, 7});
+  add(slow, 9, "while", {2, 8, 6}, Value::of_int(5000));
+  slow.output = 9;
+  std::atomic<bool> cancel{false};
+  CookContext c = fx_context({iterate(1, 5000, {std::nullopt, 2}), iterate(2, 10, {std::nullopt, 3}),
+                              quadrant(3, {{"patternsuppl", fn(slow)}})},
+                             1);
+  c.cancel = &cancel;
+  CookResult r;
+  std::thread cook([&] { r = cook_fx_map(c); });
+  cancel = true;
+  cook.join();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "cancelled");
 }
 
 TEST(FxMapWalk, ImageIndexSelectsTheInput) {

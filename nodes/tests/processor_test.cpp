@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
@@ -200,6 +201,40 @@ TEST(PixelProcessor, RaisedCancelFlagEndsTheCook) {
   cancel = false;
   c.parameters["function"] = Value::of_function(pos_graph());
   EXPECT_TRUE(cook_processor(c));
+}
+
+// Counts to 5000 in a loop: about 65000 interpreter steps, within budget.
+FunctionGraph slow_graph() {
+  FunctionGraph g;
+  constant(g, 1, 0.f);
+  add(g, 2, "set", {1}, Value::of_text("i"));
+  add(g, 3, "get_float1", {}, Value::of_text("i"));
+  constant(g, 4, 1.f);
+  add(g, 5, "add", {3, 4});
+  add(g, 6, "set", {5}, Value::of_text("i"));
+  constant(g, 7, 1e9f);
+  add(g, 8, "gteq", {3, 7});
+  add(g, 9, "while", {2, 8, 6}, Value::of_int(5000));
+  g.output = 9;
+  return g;
+}
+
+// Uncancelled this cook would run for minutes; raised while it runs, the
+// flag ends it within a row.
+TEST(PixelProcessor, CancelStopsARunningCook) {
+  std::atomic<bool> cancel{false};
+  CookContext c = processor(slow_graph(), Value::of_bool(false), 64, 4096);
+  c.cancel = &cancel;
+  // Each pixel succeeds on its own.
+  CookResult one = cook_processor(processor(slow_graph(), Value::of_bool(false), 1, 1));
+  ASSERT_TRUE(one) << one.error();
+  EXPECT_EQ(one->front().data()[0], 5000.f);
+  CookResult r;
+  std::thread cook([&] { r = cook_processor(c); });
+  cancel = true;
+  cook.join();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "cancelled");
 }
 
 TEST(PixelProcessor, CatalogueEntryCooksIt) {
