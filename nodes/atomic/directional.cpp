@@ -58,23 +58,52 @@ Image blur_impl(const Image& input, const DirectionalBlurTaps& taps, float angle
                              [&](std::uint32_t, std::uint32_t, float cu, float cv, float* out) {
                                const float* pu = du.data();
                                const float* pv = dv.data();
+                               // Tap positions are monotone in the tap index, so
+                               // the end taps bound them all: when both lie
+                               // strictly inside the pixel centres, every tap
+                               // does and the edge handling can be skipped.
+                               const float x_first = wf * (cu + pu[0]) - 0.5f;
+                               const float x_last = wf * (cu + pu[count - 1]) - 0.5f;
+                               const float y_first = hf * (cv - pv[0]) - 0.5f;
+                               const float y_last = hf * (cv - pv[count - 1]) - 0.5f;
+                               const bool inside =
+                                   std::min(x_first, x_last) > 0.0f &&
+                                   std::max(x_first, x_last) < wf - 1.0f &&
+                                   std::min(y_first, y_last) > 0.0f &&
+                                   std::max(y_first, y_last) < hf - 1.0f;
                                if constexpr (C == 4) {
                                  detail::Lanes4 acc{0.0f, 0.0f, 0.0f, 0.0f};
-                                 for (std::size_t i = 0; i < count; ++i) {
-                                   detail::Lanes4 sample;
-                                   detail::read_bilinear<4>(input, cu + pu[i], cv - pv[i], wrap,
-                                                            &sample);
-                                   acc += sample;
+                                 detail::Lanes4 sample;
+                                 if (inside) {
+                                   for (std::size_t i = 0; i < count; ++i) {
+                                     detail::read_bilinear_inside<4>(input, cu + pu[i],
+                                                                     cv - pv[i], &sample);
+                                     acc += sample;
+                                   }
+                                 } else {
+                                   for (std::size_t i = 0; i < count; ++i) {
+                                     detail::read_bilinear<4>(input, cu + pu[i], cv - pv[i],
+                                                              wrap, &sample);
+                                     acc += sample;
+                                   }
                                  }
                                  const detail::Lanes4 mean = acc / scale;
                                  std::memcpy(out, &mean, sizeof mean);
                                } else {
                                  float acc = 0.0f;
-                                 for (std::size_t i = 0; i < count; ++i) {
-                                   float sample;
-                                   detail::read_bilinear<1>(input, cu + pu[i], cv - pv[i], wrap,
-                                                            &sample);
-                                   acc += sample;
+                                 float sample;
+                                 if (inside) {
+                                   for (std::size_t i = 0; i < count; ++i) {
+                                     detail::read_bilinear_inside<1>(input, cu + pu[i],
+                                                                     cv - pv[i], &sample);
+                                     acc += sample;
+                                   }
+                                 } else {
+                                   for (std::size_t i = 0; i < count; ++i) {
+                                     detail::read_bilinear<1>(input, cu + pu[i], cv - pv[i],
+                                                              wrap, &sample);
+                                     acc += sample;
+                                   }
                                  }
                                  out[0] = acc / scale;
                                }

@@ -88,4 +88,34 @@ template <int C, class Out>
   }
 }
 
+// read_bilinear for a position known to lie strictly inside the pixel
+// centres: x = width · u − 0.5 in (0, width − 1) and y likewise, so no edge
+// mode, clamp or finiteness check applies and truncation equals floor.
+template <int C, class Out>
+[[gnu::always_inline]] inline void read_bilinear_inside(const Image& image, float u, float v,
+                                                        Out* out) noexcept {
+  const std::uint32_t w = image.width();
+  const float x = static_cast<float>(w) * u - 0.5f;
+  const float y = static_cast<float>(image.height()) * v - 0.5f;
+  const auto x0 = static_cast<std::int32_t>(x);
+  const auto y0 = static_cast<std::int32_t>(y);
+  const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+  const std::size_t stride = std::size_t{w} * C;
+  const float* row0 = image.data() + static_cast<std::size_t>(y0) * stride +
+                      static_cast<std::size_t>(x0) * C;
+  const float* row1 = row0 + stride;
+  if constexpr (C == 4) {
+    const Lanes4 p00 = load4(row0), p10 = load4(row0 + 4);
+    const Lanes4 p01 = load4(row1), p11 = load4(row1 + 4);
+    const Lanes4 top = (p10 - p00) * fx + p00;
+    const Lanes4 bottom = (p11 - p01) * fx + p01;
+    const Lanes4 r = (bottom - top) * fy + top;
+    std::memcpy(out, &r, sizeof r);
+  } else {
+    const float top = (row0[1] - row0[0]) * fx + row0[0];
+    const float bottom = (row1[1] - row1[0]) * fx + row1[0];
+    out[0] = (bottom - top) * fy + top;
+  }
+}
+
 }  // namespace olv::detail
