@@ -747,10 +747,10 @@ class Parser {
     }
     bool is_float = big;
     long frac_zeros = 0;  // leading zeros of the fraction while the integer part is 0
+    bool nonzero = int_digits > 0;
     if (i_ < n_ && s_[i_] == '.') {
       ++i_;
       std::size_t fb = i_;
-      bool nonzero = false;
       while (i_ < n_ && is_digit(s_[i_])) {
         if (s_[i_] != '0') nonzero = true;
         else if (!nonzero) ++frac_zeros;
@@ -792,7 +792,7 @@ class Parser {
     if (r.ec == std::errc::result_out_of_range) {
       // Overflow is an error; a value too small for a double reads as zero.
       long magnitude = exp + (int_digits > 0 ? int_digits : -frac_zeros);
-      if (magnitude > 0) return fail(kOutOfRange);
+      if (magnitude > 0 && nonzero) return fail(kOutOfRange);
       v = negative ? -0.0 : 0.0;
     } else if (r.ec != std::errc() || !std::isfinite(v)) {
       return fail(kOutOfRange);

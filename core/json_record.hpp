@@ -36,6 +36,24 @@
 // A codec is a struct with
 //   static JsonStatus read(JsonIn in, T& out);          // `out` is default-constructed
 //   template <class W> static void write(W& w, const T& v);   // W: JsonTextWriter or JsonTreeWriter
+// A record-like type with its own shape (a tagged union, say) writes its
+// codec by hand from the same parts, e.g. an object read member by member:
+//   static JsonStatus read(JsonIn in, Shape& out) {
+//     if (in.type() != JsonType::Object)
+//       return std::unexpected(json_invalid_type(in, "internally tagged enum Shape"));
+//     std::optional<JsonIn> payload;
+//     for (const JsonIn::Entry& e : in.entries()) {
+//       if (e.key == "v") {
+//         if (payload) return std::unexpected(json_duplicate_field("v", e.key_end));
+//         payload = e.value;   // a view: nothing is copied
+//       } ...
+//     }
+//     if (!payload) return std::unexpected(json_missing_field("v", in));
+//     return JsonCodec<Circle>::read(payload->as_buffered(), out.circle);
+//   }
+// `as_buffered()` marks content that was held back before being read (a
+// payload met before its tag), which words too long arrays differently.
+//
 // Codecs exist for bool, the integer types ("u32", "u64", "i32" ...), float
 // ("f32"), double ("f64"), std::string, std::vector, std::array (fixed
 // length), std::optional (null is none), std::map keyed by text, Json (any
@@ -59,7 +77,9 @@
 // offending value for wrong types, values and lengths and unknown variants,
 // after the repeated key for a duplicate field, and after the closing brace
 // or bracket of the record for a missing field or a too short array.
-// Records read from value trees carry no position.
+// Records read from value trees carry no position. JSON text is checked whole
+// before any record is read from it, so a syntax error anywhere in the text
+// is reported before a reading error.
 #include <array>
 #include <cstddef>
 #include <cstdint>

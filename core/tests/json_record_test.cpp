@@ -6,6 +6,8 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,9 @@ struct JsonRecord<Pattern> {
       json_field("pins", &Pattern::pins),
       json_field("root", &Pattern::root).object_default(),
       json_field("kind", &Pattern::kind).defaulted(),
-      json_field("params", &Pattern::params).defaulted(),
+      json_field("params", &Pattern::params).defaulted().omit_if([](const std::map<std::string, std::int32_t>& m) {
+        return m.empty();
+      }),
   };
 };
 
@@ -323,6 +327,40 @@ TEST(JsonRecordWrite, DeclarationOrderOmissionsAndTrees) {
   EXPECT_EQ(to_json_text(p),
             R"({"pins":[{"id":2,"name":"b","pos":[0.5,-0.0]}],"root":null,"kind":"passthrough","params":{"a":2,"b":1}})");
   EXPECT_EQ(*from_json_text<Pattern>(to_json_text(p)), p);
+  p.params.clear();
+  EXPECT_EQ(to_json_text(p), R"({"pins":[{"id":2,"name":"b","pos":[0.5,-0.0]}],"root":null,"kind":"passthrough"})");
+}
+
+// Mangled record texts never crash a reader: every failure is a placed
+// message, and whatever reads from text reads the same from its value tree.
+TEST(JsonRecordRead, MalformedRecordsAlwaysGiveAPlacedMessage) {
+  const std::vector<std::string> docs = {
+      R"({"id":7,"type_code":256,"op":"add","missing":["x"],"inputs":[null,2],"pin":[1,"p",[0,1]],"pos":[1.5,-2]})",
+      R"({"pins":[{"id":1,"name":"a","pos":[0,0]},[2,"b",[1e3,-0.5]]],"root":4,"kind":{"markov2":null},"params":{"a":-1}})",
+  };
+  const std::regex placed(".+ at line [0-9]+ column [0-9]+");
+  std::mt19937 rng(7);
+  for (int iter = 0; iter < 3000; ++iter) {
+    std::string s = docs[static_cast<std::size_t>(iter) % docs.size()];
+    std::size_t at = rng() % s.size();
+    switch (rng() % 3) {
+      case 0: s.resize(at); break;
+      case 1: s[at] = "{}[],:\"0-1en"[rng() % 12]; break;
+      default: s.erase(at, 1 + rng() % 6); break;
+    }
+    auto check = [&]<class T>(std::type_identity<T>) {
+      auto r = from_json_text<T>(s);
+      if (!r) {
+        EXPECT_TRUE(std::regex_match(r.error(), placed)) << s << " -> " << r.error();
+        return;
+      }
+      auto tree = from_json<T>(*parse_json(s));
+      ASSERT_TRUE(tree.has_value()) << s;
+      EXPECT_EQ(*tree, *r) << s;
+    };
+    if (iter % 2 == 0) check(std::type_identity<Step>{});
+    else check(std::type_identity<Pattern>{});
+  }
 }
 
 }  // namespace
