@@ -132,10 +132,10 @@ StrokeGlyph parse_stroke_glyph(std::string_view text) {
   while (i < text.size()) {
     const std::size_t space = text.find(' ', i);
     const std::size_t end = space == std::string_view::npos ? text.size() : space;
-    const std::string_view piece = text.substr(i, end - i);
-    if (piece.size() >= 2) {
-      for (std::size_t k = 0; k + 1 < piece.size(); k += 2)
-        glyph.points.push_back({glyph_digit(piece[k]), glyph_digit(piece[k + 1])});
+    const std::string_view run = text.substr(i, end - i);
+    if (run.size() >= 2) {
+      for (std::size_t k = 0; k + 1 < run.size(); k += 2)
+        glyph.points.push_back({glyph_digit(run[k]), glyph_digit(run[k + 1])});
       glyph.stroke_ends.push_back(static_cast<std::uint32_t>(glyph.points.size()));
     }
     i = end + 1;

@@ -38,7 +38,7 @@ struct StrokeGlyph {
   std::vector<std::uint32_t> stroke_ends;  // exclusive end index of each stroke
 };
 
-// Parses a glyph text: empty pieces between spaces are skipped, a trailing
+// Parses a glyph text: empty runs between spaces are skipped, a trailing
 // unpaired character is ignored, and a character code below '0' counts as 0.
 StrokeGlyph parse_stroke_glyph(std::string_view text);
 

@@ -38,7 +38,7 @@ TEST(StrokeFont, ParsesStrokesDotsAndIgnoresStrayCharacters) {
       {"", {}},
       {"26", {{{2, 6}}}},                                   // a dot
       {"4006 01 45", {{{4, 0}, {0, 6}}, {{0, 1}}, {{4, 5}}}},  // percent sign
-      {"  12  345", {{{1, 2}}, {{3, 4}}}},                  // empty pieces, unpaired tail
+      {"  12  345", {{{1, 2}}, {{3, 4}}}},                  // empty runs, unpaired tail
       {"1", {}},                                            // a lone digit is no point
       {"!2", {{{0, 2}}}},                                   // codes below '0' count as 0
   };
