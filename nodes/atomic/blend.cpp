@@ -15,24 +15,60 @@ using RowFn = void (*)(const float*, const float*, const float*, float*, std::si
 // Channel layouts of the inputs and the output.
 enum class Layout { Grey, Color44, Color44Alpha, Color41, Color41Alpha, Color14 };
 
+// Entry points of the kernels: four lanes for any x86-64, eight lanes for
+// processors with AVX2.
+template <int Mode, int F, int B, bool A>
+void color4(const float* fg, const float* bg, const float* m, float* out, std::size_t n, float op) {
+  blend_detail::blend_row_color<Mode, F, B, A, lanes::v4f>(fg, bg, m, out, n, op);
+}
 template <int Mode>
-RowFn row_for(Layout layout) {
-  using namespace blend_detail;
-  switch (layout) {
-    case Layout::Grey: return &blend_row_grey<Mode>;
-    case Layout::Color44: return &blend_row_color<Mode, 4, 4, false>;
-    case Layout::Color44Alpha: return &blend_row_color<Mode, 4, 4, true>;
-    case Layout::Color41: return &blend_row_color<Mode, 4, 1, false>;
-    case Layout::Color41Alpha: return &blend_row_color<Mode, 4, 1, true>;
-    case Layout::Color14: return &blend_row_color<Mode, 1, 4, false>;
+void grey4(const float* fg, const float* bg, const float* m, float* out, std::size_t n, float op) {
+  blend_detail::blend_row_grey<Mode, lanes::v4f>(fg, bg, m, out, n, op);
+}
+#if defined(__x86_64__)
+template <int Mode, int F, int B, bool A>
+[[gnu::target("avx2")]] void color8(const float* fg, const float* bg, const float* m, float* out,
+                                     std::size_t n, float op) {
+  blend_detail::blend_row_color<Mode, F, B, A, lanes::v8f>(fg, bg, m, out, n, op);
+}
+template <int Mode>
+[[gnu::target("avx2")]] void grey8(const float* fg, const float* bg, const float* m, float* out,
+                                    std::size_t n, float op) {
+  blend_detail::blend_row_grey<Mode, lanes::v8f>(fg, bg, m, out, n, op);
+}
+#endif
+
+template <int Mode>
+RowFn row_for(Layout layout, bool wide) {
+#if defined(__x86_64__)
+  if (wide) {
+    switch (layout) {
+      case Layout::Grey: return &grey8<Mode>;
+      case Layout::Color44: return &color8<Mode, 4, 4, false>;
+      case Layout::Color44Alpha: return &color8<Mode, 4, 4, true>;
+      case Layout::Color41: return &color8<Mode, 4, 1, false>;
+      case Layout::Color41Alpha: return &color8<Mode, 4, 1, true>;
+      case Layout::Color14: return &color8<Mode, 1, 4, false>;
+    }
   }
-  return &blend_row_grey<Mode>;
+#else
+  (void)wide;
+#endif
+  switch (layout) {
+    case Layout::Grey: return &grey4<Mode>;
+    case Layout::Color44: return &color4<Mode, 4, 4, false>;
+    case Layout::Color44Alpha: return &color4<Mode, 4, 4, true>;
+    case Layout::Color41: return &color4<Mode, 4, 1, false>;
+    case Layout::Color41Alpha: return &color4<Mode, 4, 1, true>;
+    case Layout::Color14: return &color4<Mode, 1, 4, false>;
+  }
+  return &grey4<Mode>;
 }
 
 template <std::size_t... Modes>
-RowFn pick_row(int mode, Layout layout, std::index_sequence<Modes...>) {
-  static constexpr std::array<RowFn (*)(Layout), sizeof...(Modes)> table = {&row_for<int(Modes)>...};
-  return table[static_cast<std::size_t>(mode)](layout);
+RowFn pick_row(int mode, Layout layout, bool wide, std::index_sequence<Modes...>) {
+  static constexpr std::array<RowFn (*)(Layout, bool), sizeof...(Modes)> table = {&row_for<int(Modes)>...};
+  return table[static_cast<std::size_t>(mode)](layout, wide);
 }
 
 }  // namespace
@@ -61,7 +97,7 @@ Image blend_images(const std::optional<Image>& foreground, const std::optional<I
     else layout = alpha ? Layout::Color41Alpha : Layout::Color41;
   }
   const int mode = params.mode >= 0 && params.mode <= 15 ? params.mode : blend_detail::kCopyKeepAlpha;
-  const RowFn row = pick_row(mode, layout, std::make_index_sequence<17>{});
+  const RowFn row = pick_row(mode, layout, lanes::wide_lanes(), std::make_index_sequence<17>{});
   const float opacity = params.opacity;
   return Image::from_row_fn(w, h, out_color, [&](std::uint32_t y, std::span<float> out) {
     row(fg.row(y), bg.row(y), m ? m->row(y) : ones.data(), out.data(), w, opacity);

@@ -11,22 +11,49 @@ namespace olv {
 namespace {
 
 using lanes::v4f;
-using lanes::v4i;
+using tone_detail::LevelsLanes;
 
 v4f to_lanes(const Rgba& c, bool grey) {
-  return grey ? lanes::splat(c[0]) : v4f{c[0], c[1], c[2], c[3]};
+  return grey ? lanes::splat<v4f>(c[0]) : v4f{c[0], c[1], c[2], c[3]};
+}
+
+using LevelsRow = void (*)(const float*, float*, std::size_t, const LevelsLanes<v4f>&);
+
+// Entry points of the kernels: four lanes for any x86-64, eight lanes for
+// processors with AVX2.
+template <bool Pow, bool Color>
+void levels4(const float* in, float* out, std::size_t n, const LevelsLanes<v4f>& k) {
+  if constexpr (Color) tone_detail::levels_row_color<Pow, v4f>(in, out, n, k);
+  else tone_detail::levels_row_grey<Pow, v4f>(in, out, n, k);
+}
+#if defined(__x86_64__)
+template <bool Pow, bool Color>
+[[gnu::target("avx2")]] void levels8(const float* in, float* out, std::size_t n,
+                                      const LevelsLanes<v4f>& k) {
+  if constexpr (Color) tone_detail::levels_row_color<Pow, lanes::v8f>(in, out, n, k);
+  else tone_detail::levels_row_grey<Pow, lanes::v8f>(in, out, n, k);
+}
+#endif
+
+template <bool Pow, bool Color>
+LevelsRow levels_row(bool wide) {
+#if defined(__x86_64__)
+  if (wide) return &levels8<Pow, Color>;
+#else
+  (void)wide;
+#endif
+  return &levels4<Pow, Color>;
 }
 
 }  // namespace
 
 Image levels_image(const Image& input, const LevelsParams& p) {
-  using namespace tone_detail;
   const bool grey = !input.color();
-  LevelsLanes k;
+  LevelsLanes<v4f> k;
   k.lo = to_lanes(p.in_low, grey);
   k.hi = to_lanes(p.in_high, grey);
   k.range = k.hi - k.lo;
-  k.step = lanes::abs(k.range) < lanes::splat(0.000001f);
+  k.step = lanes::abs(k.range) < lanes::splat<v4f>(0.000001f);
   k.out_low = to_lanes(p.out_low, grey);
   k.out_span = to_lanes(p.out_high, grey) - k.out_low;
   bool pow_needed = false;
@@ -35,16 +62,13 @@ Image levels_image(const Image& input, const LevelsParams& p) {
     k.exponent[c] = -0.6931472f / std::log(m);
     pow_needed = pow_needed || k.exponent[c] != 1.0f;
   }
+  const bool wide = lanes::wide_lanes();
+  LevelsRow row;
+  if (grey) row = pow_needed ? levels_row<true, false>(wide) : levels_row<false, false>(wide);
+  else row = pow_needed ? levels_row<true, true>(wide) : levels_row<false, true>(wide);
   const std::uint32_t w = input.width();
   return Image::from_row_fn(w, input.height(), input.color(), [&](std::uint32_t y, std::span<float> out) {
-    const float* in = input.row(y);
-    if (grey) {
-      if (pow_needed) levels_row_grey<true>(in, out.data(), w, k);
-      else levels_row_grey<false>(in, out.data(), w, k);
-    } else {
-      if (pow_needed) levels_row_color<true>(in, out.data(), w, k);
-      else levels_row_color<false>(in, out.data(), w, k);
-    }
+    row(input.row(y), out.data(), w, k);
   });
 }
 
@@ -71,21 +95,45 @@ Image curve_image(const Image& input, const CurveSamples& samples) {
 }
 
 namespace {
+
+using HslRow = void (*)(const float*, float*, std::size_t, const tone_detail::HslConstants&);
+
 template <bool SatLow, bool LightLow>
-Image hsl_rows(const Image& input, const tone_detail::HslConstants& k) {
-  const std::uint32_t w = input.width();
-  return Image::from_row_fn(w, input.height(), true, [&](std::uint32_t y, std::span<float> out) {
-    tone_detail::hsl_row<SatLow, LightLow>(input.row(y), out.data(), w, k);
-  });
+void hsl4(const float* in, float* out, std::size_t n, const tone_detail::HslConstants& k) {
+  tone_detail::hsl_row<SatLow, LightLow, v4f>(in, out, n, k);
 }
+#if defined(__x86_64__)
+template <bool SatLow, bool LightLow>
+[[gnu::target("avx2")]] void hsl8(const float* in, float* out, std::size_t n,
+                                   const tone_detail::HslConstants& k) {
+  tone_detail::hsl_row<SatLow, LightLow, lanes::v8f>(in, out, n, k);
+}
+#endif
+
+template <bool SatLow, bool LightLow>
+HslRow hsl_row_for(bool wide) {
+#if defined(__x86_64__)
+  if (wide) return &hsl8<SatLow, LightLow>;
+#else
+  (void)wide;
+#endif
+  return &hsl4<SatLow, LightLow>;
+}
+
 }  // namespace
 
 Image hsl_image(const Image& input, const HslParams& p) {
   const Image src = input.to_color();
   const tone_detail::HslConstants k{p.hue - 0.5f, p.saturation, p.lightness};
   const bool sat_low = p.saturation <= 0.5f, light_low = p.lightness <= 0.5f;
-  if (sat_low) return light_low ? hsl_rows<true, true>(src, k) : hsl_rows<true, false>(src, k);
-  return light_low ? hsl_rows<false, true>(src, k) : hsl_rows<false, false>(src, k);
+  const bool wide = lanes::wide_lanes();
+  HslRow row;
+  if (sat_low) row = light_low ? hsl_row_for<true, true>(wide) : hsl_row_for<true, false>(wide);
+  else row = light_low ? hsl_row_for<false, true>(wide) : hsl_row_for<false, false>(wide);
+  const std::uint32_t w = src.width();
+  return Image::from_row_fn(w, src.height(), true, [&](std::uint32_t y, std::span<float> out) {
+    row(src.row(y), out.data(), w, k);
+  });
 }
 
 Image grayscale_conversion_image(const Image& input, const GrayscaleParams& p) {

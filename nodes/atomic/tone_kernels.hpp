@@ -1,8 +1,9 @@
 #pragma once
 // Row kernels of the tonal nodes (levels, curve, HSL, grayscale conversion).
-// Colour rows are handled one pixel per lane vector (lanes R, G, B, A), grey
-// rows four pixels per lane vector; per-cook constants are hoisted by the
-// caller and choices that are constant for a cook are template parameters.
+// Levels and HSL are written over the lane vector type V (lanes.hpp): colour
+// rows hold whole RGBA pixels per vector, grey rows one pixel per lane.
+// Per-cook constants are hoisted by the caller and choices that are constant
+// for a cook are template parameters.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -14,45 +15,70 @@
 namespace olv::tone_detail {
 
 using lanes::v4f;
-using lanes::v4i;
+
 
 // ---------------------------------------------------------------- levels
 
-// Per-channel constants of a levels cook; a grey image uses lane 0 of each
-// spread over all four lanes.
+// Per-channel constants of a levels cook, repeated for every pixel of a
+// vector; a grey image uses the first channel's constants in every lane.
+template <class V>
 struct LevelsLanes {
-  v4f lo, hi, range, exponent, out_low, out_span;
-  v4i step;  // lanes whose input range is (nearly) empty
+  V lo, hi, range, exponent, out_low, out_span;
+  lanes::mask_t<V> step;  // lanes whose input range is (nearly) empty
 };
 
-template <bool Pow>
-inline v4f levels_apply(v4f v, const LevelsLanes& k) {
+template <class V>
+LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
+  LevelsLanes<V> w;
+  for (std::size_t i = 0; i < lanes::width<V>; ++i) {
+    w.lo[i] = k.lo[i % 4];
+    w.hi[i] = k.hi[i % 4];
+    w.range[i] = k.range[i % 4];
+    w.exponent[i] = k.exponent[i % 4];
+    w.out_low[i] = k.out_low[i % 4];
+    w.out_span[i] = k.out_span[i % 4];
+    w.step[i] = k.step[i % 4];
+  }
+  return w;
+}
+
+template <bool Pow, class V>
+OLV_LANES_INLINE V levels_apply(V v, const LevelsLanes<V>& k) {
   using namespace lanes;
-  const v4f one = splat(1.0f), zero = splat(0.0f);
-  const v4f stepped = select(v >= k.hi, one, zero);
+  const V one = splat<V>(1.0f), zero = splat<V>(0.0f);
+  const V stepped = select<V>(v >= k.hi, one, zero);
   // clamp01 also turns a NaN ratio into 0.
-  v4f t = select(k.step, stepped, clamp01((v - k.lo) / k.range));
+  V t = select<V>(k.step, stepped, clamp01((v - k.lo) / k.range));
   if constexpr (Pow) {
     // t^1 is t: lanes at the neutral midtone skip the power.
-    for (int i = 0; i < 4; ++i)
+    for (std::size_t i = 0; i < width<V>; ++i)
       if (k.exponent[i] != 1.0f) t[i] = std::pow(t[i], k.exponent[i]);
   }
   return t * k.out_span + k.out_low;
 }
 
-template <bool Pow>
-void levels_row_color(const float* in, float* out, std::size_t width, const LevelsLanes& k) {
-  for (std::size_t x = 0; x < width; ++x)
-    lanes::store(out + 4 * x, levels_apply<Pow>(lanes::load(in + 4 * x), k));
+template <bool Pow, class V>
+OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t width,
+                                       const LevelsLanes<v4f>& k4) {
+  const LevelsLanes<V> k = widen<V>(k4);
+  constexpr std::size_t P = lanes::width<V> / 4;
+  std::size_t x = 0;
+  for (; x + P <= width; x += P)
+    lanes::store<V>(out + 4 * x, levels_apply<Pow>(lanes::load<V>(in + 4 * x), k));
+  for (; x < width; ++x)
+    lanes::store<v4f>(out + 4 * x, levels_apply<Pow>(lanes::load<v4f>(in + 4 * x), k4));
 }
 
-template <bool Pow>
-void levels_row_grey(const float* in, float* out, std::size_t width, const LevelsLanes& k) {
+template <bool Pow, class V>
+OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t width,
+                                      const LevelsLanes<v4f>& k4) {
+  const LevelsLanes<V> k = widen<V>(k4);
+  constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
-  for (; x + 4 <= width; x += 4) lanes::store(out + x, levels_apply<Pow>(lanes::load(in + x), k));
+  for (; x + L <= width; x += L) lanes::store<V>(out + x, levels_apply<Pow>(lanes::load<V>(in + x), k));
   if (x < width) {
     const std::size_t n = width - x;
-    lanes::store_partial(out + x, levels_apply<Pow>(lanes::load_partial(in + x, n), k), n);
+    lanes::store_partial<V>(out + x, levels_apply<Pow>(lanes::load_partial<V>(in + x, n), k), n);
   }
 }
 
@@ -93,105 +119,121 @@ struct HslConstants {
   float lightness;   // "lightness"
 };
 
-// Adjusts four pixels at once, given as separate R, G, B lane vectors
+// Adjusts width<V> pixels at once, given as separate R, G, B lane vectors
 // (alpha is not touched). Every choice of the scalar formula is made per
 // lane with selects, so the result equals the pixel-by-pixel computation.
-template <bool SatLow, bool LightLow>
-inline void hsl_apply(v4f& r, v4f& g, v4f& b, const HslConstants& p) {
+template <bool SatLow, bool LightLow, class V>
+OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
   using namespace lanes;
-  const v4f zero = splat(0.0f), one = splat(1.0f), two = splat(2.0f), half = splat(0.5f);
-  const v4f six = splat(6.0f);
+  using M = mask_t<V>;
+  const V zero = splat<V>(0.0f), one = splat<V>(1.0f), two = splat<V>(2.0f), half = splat<V>(0.5f);
+  const V six = splat<V>(6.0f);
 
-  const v4f mx = max_num(max_num(r, g), b);
-  const v4f mn = min_num(min_num(r, g), b);
-  const v4f d = mx - mn;
-  const v4f l = (mx + mn) / two;
-  const v4i flat = abs(d) < splat(1e-7f);
+  const V mx = max_num(max_num(r, g), b);
+  const V mn = min_num(min_num(r, g), b);
+  const V d = mx - mn;
+  const V l = (mx + mn) / two;
+  const M flat = abs(d) < splat<V>(1e-7f);
 
   // One division each: the operands are chosen first, as the scalar branches would.
-  const v4f s_raw = d / select(l > half, (two - mx) - mn, mx + mn);
-  const v4i r_max = r == mx, g_max = g == mx;
-  const v4f h_num = select(r_max, g - b, select(g_max, b - r, r - g));
-  const v4f h_add = select(r_max, select(g < b, six, zero), select(g_max, two, splat(4.0f)));
-  const v4f h6 = h_num / d + h_add;
-  const v4f s = select(flat, zero, s_raw);
-  const v4f h = select(flat, zero, h6 / six);
+  const V s_raw = d / select<V>(l > half, (two - mx) - mn, mx + mn);
+  const M r_max = r == mx, g_max = g == mx;
+  const V h_num = select<V>(r_max, g - b, select<V>(g_max, b - r, r - g));
+  const V h_add = select<V>(r_max, select<V>(g < b, six, zero), select<V>(g_max, two, splat<V>(4.0f)));
+  const V h6 = h_num / d + h_add;
+  const V s = select<V>(flat, zero, s_raw);
+  const V h = select<V>(flat, zero, h6 / six);
 
   const float ps = p.saturation, pl = p.lightness;
-  v4f s2, l2;
-  if constexpr (SatLow) s2 = splat(2.0f * ps) * s;
-  else s2 = s + splat(2.0f * (ps - 0.5f)) * (one - s);
-  if constexpr (LightLow) l2 = splat(2.0f * pl) * l;
-  else l2 = l + splat(2.0f * (pl - 0.5f)) * (one - l);
+  V s2, l2;
+  if constexpr (SatLow) s2 = splat<V>(2.0f * ps) * s;
+  else s2 = s + splat<V>(2.0f * (ps - 0.5f)) * (one - s);
+  if constexpr (LightLow) l2 = splat<V>(2.0f * pl) * l;
+  else l2 = l + splat<V>(2.0f * (pl - 0.5f)) * (one - l);
   s2 = clamp01(s2);
   l2 = clamp01(l2);
 
-  const v4f q = select(l2 < half, (s2 + one) * l2, (l2 + s2) - l2 * s2);
-  const v4f p0 = two * l2 - q;
-  const v4f hh = h + splat(p.hue_shift);
-  const v4f third = splat(0.33333334f);
-  const v4f sixth = splat(1.0f / 6.0f), two_thirds = splat(2.0f / 3.0f);
+  const V q = select<V>(l2 < half, (s2 + one) * l2, (l2 + s2) - l2 * s2);
+  const V p0 = two * l2 - q;
+  const V hh = h + splat<V>(p.hue_shift);
+  const V third = splat<V>(0.33333334f);
+  const V sixth = splat<V>(1.0f / 6.0f), two_thirds = splat<V>(2.0f / 3.0f);
 
-  auto channel = [&](v4f t) {
+  auto channel = [&](V t) {
     // Truncating remainder by 1: the fraction of a float is exact. Values of
     // 2^23 and beyond are whole numbers (and NaN stays NaN).
-    const v4i small = abs(t) < splat(8388608.0f);  // false for NaN and infinities
-    const v4f ts = select(small, t, zero);
-    const v4f whole = __builtin_convertvector(__builtin_convertvector(ts, v4i), v4f);
+    const M small = abs(t) < splat<V>(8388608.0f);  // false for NaN and infinities
+    const V ts = select<V>(small, t, zero);
+    const V whole = __builtin_convertvector(__builtin_convertvector(ts, M), V);
     // t · 0 is ±0 for large finite t and NaN for NaN or infinite t, as fmod gives.
-    const v4f frac = select(small, ts - whole, t * zero);
-    t = select(frac < zero, frac + one, frac);
-    const v4f rise = p0 + ((q - p0) * six) * t;
-    const v4f fall = p0 + ((q - p0) * (two_thirds - t)) * six;
-    return select(t < sixth, rise, select(t < half, q, select(t < two_thirds, fall, p0)));
+    const V frac = select<V>(small, ts - whole, t * zero);
+    t = select<V>(frac < zero, frac + one, frac);
+    const V rise = p0 + ((q - p0) * six) * t;
+    const V fall = p0 + ((q - p0) * (two_thirds - t)) * six;
+    return select<V>(t < sixth, rise, select<V>(t < half, q, select<V>(t < two_thirds, fall, p0)));
   };
-  const v4f grey_lanes = l2;
-  const v4i grey = s2 <= zero;
-  const v4f nr = channel(hh + third), ng = channel(hh), nb = channel(hh - third);
-  r = select(grey, grey_lanes, nr);
-  g = select(grey, grey_lanes, ng);
-  b = select(grey, grey_lanes, nb);
+  const M grey = s2 <= zero;
+  const V nr = channel(hh + third), ng = channel(hh), nb = channel(hh - third);
+  r = select<V>(grey, l2, nr);
+  g = select<V>(grey, l2, ng);
+  b = select<V>(grey, l2, nb);
 }
 
-// A row of colour pixels (the input is always colour), four pixels per step.
-// SatLow / LightLow: "saturation" / "lightness" at most 0.5.
-// Transposes four RGBA pixels into R, G, B, A lane vectors (and back: the
-// transpose is its own inverse).
-inline void transpose4(v4f& a, v4f& b, v4f& c, v4f& d) {
-  const v4f t0 = __builtin_shuffle(a, b, v4i{0, 4, 1, 5});
-  const v4f t1 = __builtin_shuffle(c, d, v4i{0, 4, 1, 5});
-  const v4f t2 = __builtin_shuffle(a, b, v4i{2, 6, 3, 7});
-  const v4f t3 = __builtin_shuffle(c, d, v4i{2, 6, 3, 7});
-  a = __builtin_shuffle(t0, t1, v4i{0, 1, 4, 5});
-  b = __builtin_shuffle(t0, t1, v4i{2, 3, 6, 7});
-  c = __builtin_shuffle(t2, t3, v4i{0, 1, 4, 5});
-  d = __builtin_shuffle(t2, t3, v4i{2, 3, 6, 7});
+// Transposes 4 × 4 floats within each group of four lanes: four vectors of
+// RGBA pixels become R, G, B, A vectors (the pixels in a fixed lane order),
+// and back again, the transpose being its own inverse.
+template <class V>
+OLV_LANES_INLINE void transpose4(V& a, V& b, V& c, V& d) {
+  using M = lanes::mask_t<V>;
+  M lo, hi, pair_lo, pair_hi;
+  if constexpr (lanes::width<V> == 4) {
+    lo = M{0, 4, 1, 5};
+    hi = M{2, 6, 3, 7};
+    pair_lo = M{0, 1, 4, 5};
+    pair_hi = M{2, 3, 6, 7};
+  } else {
+    lo = M{0, 8, 1, 9, 4, 12, 5, 13};
+    hi = M{2, 10, 3, 11, 6, 14, 7, 15};
+    pair_lo = M{0, 1, 8, 9, 4, 5, 12, 13};
+    pair_hi = M{2, 3, 10, 11, 6, 7, 14, 15};
+  }
+  const V t0 = __builtin_shuffle(a, b, lo);
+  const V t1 = __builtin_shuffle(c, d, lo);
+  const V t2 = __builtin_shuffle(a, b, hi);
+  const V t3 = __builtin_shuffle(c, d, hi);
+  a = __builtin_shuffle(t0, t1, pair_lo);
+  b = __builtin_shuffle(t0, t1, pair_hi);
+  c = __builtin_shuffle(t2, t3, pair_lo);
+  d = __builtin_shuffle(t2, t3, pair_hi);
 }
 
-// Four RGBA pixels from `in` to `out`.
-template <bool SatLow, bool LightLow>
-inline void hsl_block(const float* in, float* out, const HslConstants& p) {
-  v4f r = lanes::load(in), g = lanes::load(in + 4), b = lanes::load(in + 8), a = lanes::load(in + 12);
+// width<V> RGBA pixels from `in` to `out`.
+template <bool SatLow, bool LightLow, class V>
+OLV_LANES_INLINE void hsl_block(const float* in, float* out, const HslConstants& p) {
+  constexpr std::size_t L = lanes::width<V>;
+  V r = lanes::load<V>(in), g = lanes::load<V>(in + L), b = lanes::load<V>(in + 2 * L),
+    a = lanes::load<V>(in + 3 * L);
   transpose4(r, g, b, a);
   hsl_apply<SatLow, LightLow>(r, g, b, p);
   transpose4(r, g, b, a);
-  lanes::store(out, r);
-  lanes::store(out + 4, g);
-  lanes::store(out + 8, b);
-  lanes::store(out + 12, a);
+  lanes::store<V>(out, r);
+  lanes::store<V>(out + L, g);
+  lanes::store<V>(out + 2 * L, b);
+  lanes::store<V>(out + 3 * L, a);
 }
 
-// A row of colour pixels (the input is always colour), four pixels per step.
-// SatLow / LightLow: "saturation" / "lightness" at most 0.5.
-template <bool SatLow, bool LightLow>
-void hsl_row(const float* in, float* out, std::size_t width, const HslConstants& p) {
+// A row of colour pixels (the input is always colour), width<V> pixels per
+// step. SatLow / LightLow: "saturation" / "lightness" at most 0.5.
+template <bool SatLow, bool LightLow, class V>
+OLV_LANES_INLINE void hsl_row(const float* in, float* out, std::size_t width, const HslConstants& p) {
+  constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
-  for (; x + 4 <= width; x += 4) hsl_block<SatLow, LightLow>(in + 4 * x, out + 4 * x, p);
+  for (; x + L <= width; x += L) hsl_block<SatLow, LightLow, V>(in + 4 * x, out + 4 * x, p);
   if (x < width) {
-    float src[16] = {}, dst[16];
+    float src[4 * L] = {}, dst[4 * L];
     const std::size_t n = 4 * (width - x);
     std::memcpy(src, in + 4 * x, n * sizeof(float));
-    hsl_block<SatLow, LightLow>(src, dst, p);
+    hsl_block<SatLow, LightLow, V>(src, dst, p);
     std::memcpy(out + 4 * x, dst, n * sizeof(float));
   }
 }

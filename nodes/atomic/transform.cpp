@@ -43,10 +43,10 @@ Image transform_rows(const Image& input, const Mapping& k, const Rgba& matte) {
       } else {
         alignas(16) float s[4] = {0.f, 0.f, 0.f, 1.f};
         detail::read_bilinear<Color ? 4 : 1>(input, sx, sy, Tiling, s);
-        p = lanes::load(s);
+        p = lanes::load<v4f>(s);
       }
       if constexpr (Color) {
-        lanes::store(d + 4 * x, p);
+        lanes::store<v4f>(d + 4 * x, p);
       } else {
         d[x] = p[0];
       }

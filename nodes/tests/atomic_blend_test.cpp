@@ -45,13 +45,14 @@ const ModeCase kModeCases[] = {
 };
 
 TEST(AtomicBlend, ModeFunctionsOnGreyAndColourLayouts) {
+  for_each_lane_width([] {
   for (const ModeCase& c : kModeCases) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + " x " + std::to_string(c.x) + " y " +
                  std::to_string(c.y));
     const BlendParams p{c.mode, 1.0f, false};
-    // Grey: 7 pixels wide, so both the four-pixel steps and the tail run.
-    const Image g = blend_images(uniform(7, 2, false, {c.x, 0, 0, 0}),
-                                 uniform(7, 2, false, {c.y, 0, 0, 0}), std::nullopt, p, 7, 2, false);
+    // Grey: 19 pixels wide, so whole vectors and a tail run at either width.
+    const Image g = blend_images(uniform(19, 2, false, {c.x, 0, 0, 0}),
+                                 uniform(19, 2, false, {c.y, 0, 0, 0}), std::nullopt, p, 19, 2, false);
     ASSERT_FALSE(g.color());
     for (float v : g.pixels()) EXPECT_NEAR(v, c.want, 1e-6f);
     // Colour, and grey foreground over colour background.
@@ -66,6 +67,7 @@ TEST(AtomicBlend, ModeFunctionsOnGreyAndColourLayouts) {
       }
     }
   }
+  });
 }
 
 TEST(AtomicBlend, MissingInputs) {
@@ -90,6 +92,7 @@ TEST(AtomicBlend, MissingInputs) {
 }
 
 TEST(AtomicBlend, WeightsAndAlpha) {
+  for_each_lane_width([] {
   const Image fg = noise(9, 5, true, 1), bg = noise(9, 5, true, 2);
   // Opacity 0 gives the background exactly, alpha included, in every mode.
   for (int mode = 0; mode < 17; ++mode) {
@@ -119,6 +122,7 @@ TEST(AtomicBlend, WeightsAndAlpha) {
   EXPECT_EQ(grey.pixel_rgba(0)[0], 0.2f);
   EXPECT_FLOAT_EQ(grey.pixel_rgba(1)[0], 0.6f);
   EXPECT_EQ(grey.pixel_rgba(2)[0], 1.0f);
+  });
 }
 
 TEST(AtomicBlend, InputsAreResampledToTheNodeSize) {

@@ -5,7 +5,10 @@
 #include <random>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "image/image.hpp"
+#include "nodes/atomic/lanes.hpp"
 
 namespace olv::atomic_test {
 
@@ -39,6 +42,18 @@ inline Image noise(std::uint32_t w, std::uint32_t h, bool color, unsigned seed) 
 inline bool same_pixels(const Image& a, const Image& b) {
   return a.width() == b.width() && a.height() == b.height() && a.color() == b.color() &&
          std::memcmp(a.data(), b.data(), a.float_count() * sizeof(float)) == 0;
+}
+
+// Runs `body` with the eight-lane kernels (where the processor has them) and
+// again with the four-lane ones: both must give the same pixels.
+template <class F>
+void for_each_lane_width(F&& body) {
+  for (bool wide : {true, false}) {
+    SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+    lanes::set_wide_lanes_enabled(wide);
+    body();
+  }
+  lanes::set_wide_lanes_enabled(true);
 }
 
 }  // namespace olv::atomic_test

@@ -15,6 +15,7 @@ using namespace atomic_test;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(AtomicLevels, DefaultsClampAndEmptyRangeSteps) {
+  for_each_lane_width([] {
   const std::vector<float> in = {-0.5f, 0.0f, 0.25f, 0.3f, 0.7f, 1.0f, 1.5f, kNaN, 0.29f};
   const std::vector<float> clamped = {0.0f, 0.0f, 0.25f, 0.3f, 0.7f, 1.0f, 1.0f, 0.0f, 0.29f};
   const Image g = levels_image(grey_image(9, 1, in), LevelsParams{});
@@ -42,9 +43,11 @@ TEST(AtomicLevels, DefaultsClampAndEmptyRangeSteps) {
     EXPECT_EQ(p[1], clamped[i]);
     EXPECT_EQ(p[3], clamped[i]);
   }
+  });
 }
 
 TEST(AtomicLevels, MidtonesAndOutputRangePerChannel) {
+  for_each_lane_width([] {
   LevelsParams p;
   p.in_mid = {0.25f, 0.5f, 0.0f, 0.5f};  // 0 is taken as 0.001
   p.out_low = {0, 0, 0, 0.5f};
@@ -56,7 +59,8 @@ TEST(AtomicLevels, MidtonesAndOutputRangePerChannel) {
   EXPECT_NEAR(px[2], std::pow(0.5f, -0.6931472f / std::log(0.001f)), 1e-6f);
   EXPECT_EQ(px[3], 0.25f);
   // A grey image uses the first components.
-  EXPECT_NEAR(levels_image(uniform(6, 1, false, {0.25f, 0, 0, 0}), p).pixels()[5], 0.5f, 1e-6f);
+  EXPECT_NEAR(levels_image(uniform(11, 1, false, {0.25f, 0, 0, 0}), p).pixels()[10], 0.5f, 1e-6f);
+  });
 }
 
 TEST(AtomicCurve, TableLookupInterpolatesAndClamps) {
@@ -149,6 +153,7 @@ Rgba hsl_reference(Rgba c, const HslParams& prm) {
 }
 
 TEST(AtomicHsl, MatchesThePerPixelFormula) {
+  for_each_lane_width([] {
   const Image in = noise(13, 3, true, 11);
   const HslParams settings[] = {{0.5f, 0.5f, 0.5f}, {0.1f, 0.2f, 0.9f}, {0.93f, 0.8f, 0.3f},
                                 {-3.0f, 1.0f, 0.0f}, {12.5f, 0.0f, 0.7f}};
@@ -160,6 +165,7 @@ TEST(AtomicHsl, MatchesThePerPixelFormula) {
       for (int c = 0; c < 4; ++c) EXPECT_EQ(got[c], want[c]) << "pixel " << i << " channel " << c;
     }
   }
+  });
 }
 
 TEST(AtomicGrayscaleConversion, WeightsAndFlatten) {
