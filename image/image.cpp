@@ -128,7 +128,7 @@ const std::shared_ptr<const float[]>& zero_pixel() {
 }
 }  // namespace
 
-Image::Image() noexcept : pixels_(zero_pixel()), width_(1), height_(1), color_(false) {}
+Image::Image() : pixels_(zero_pixel()), width_(1), height_(1), color_(false) {}
 
 // ---------------------------------------------------------------- reads
 

@@ -84,8 +84,8 @@ class ImageBuffer {
 
 class Image {
  public:
-  // A 1 × 1 grey image holding 0 (shares one static buffer, allocates nothing).
-  Image() noexcept;
+  // A 1 × 1 grey image holding 0 (all share one buffer, allocated on first use).
+  Image();
 
   std::uint32_t width() const noexcept { return width_; }
   std::uint32_t height() const noexcept { return height_; }
