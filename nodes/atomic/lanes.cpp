@@ -9,7 +9,7 @@ std::atomic<bool> wide_enabled{true};
 
 bool cpu_has_avx2() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
-  static const bool has = __builtin_cpu_supports("avx2");
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
   return has;
 #else
   return false;

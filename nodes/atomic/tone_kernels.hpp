@@ -28,7 +28,7 @@ struct LevelsLanes {
 };
 
 template <class V>
-LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
+OLV_LANES_INLINE LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
   LevelsLanes<V> w;
   for (std::size_t i = 0; i < lanes::width<V>; ++i) {
     w.lo[i] = k.lo[i % 4];
