@@ -40,7 +40,7 @@ void fill_extended(const float* line, std::size_t L, std::int64_t before, std::i
 
 // Columns of a row-major image are processed in blocks of this many floats:
 // every float column is its own line, and a block runs its lines side by side.
-constexpr std::size_t kColumnBlock = 256;
+constexpr std::size_t kColumnBlock = 1024;
 
 // Pixel layout of a pass: W × H pixels of C floats, rows back to back.
 struct Layout {
