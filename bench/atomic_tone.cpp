@@ -136,20 +136,26 @@ BENCHMARK(BM_HslColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMil
 
 namespace {
 
-// A rotation by about 0.1 turn scaled by 1.2, bilinear, with and without tiling.
+// Bilinear, with and without tiling: a shift by a fraction of a pixel
+// (kind 0) or a rotation by about 0.1 turn scaled by 1.2 (kind 1).
 void BM_TransformColor(benchmark::State& state) {
   const olv::Image& src = foreground();
-  auto limit = thread_limit(state.range(1));
+  auto limit = thread_limit(state.range(2));
   olv::TransformParams p;
-  p.matrix = {0.9708f, -0.7053f, 0.7053f, 0.9708f};
-  p.offset_x = 0.1f;
-  const bool tiling = state.range(0) != 0;
+  if (state.range(0) == 0) {
+    p.offset_x = 0.3f / kSide;
+    p.offset_y = 0.1f;
+  } else {
+    p.matrix = {0.9708f, -0.7053f, 0.7053f, 0.9708f};
+    p.offset_x = 0.1f;
+  }
+  const bool tiling = state.range(1) != 0;
   for (auto _ : state) benchmark::DoNotOptimize(olv::transform_image(src, p, tiling));
   set_mpix(state);
 }
 BENCHMARK(BM_TransformColor)
-    ->ArgNames({"tiling", "threads"})
-    ->ArgsProduct({{0, 1}, {1, 0}})
+    ->ArgNames({"rotate", "tiling", "threads"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
