@@ -385,6 +385,21 @@ TEST(FxMapDraw, ImagePatterns) {
   EXPECT_EQ(std::vector<float>(r->data() + 4 * 15, r->data() + 4 * 16),
             (std::vector<float>{1.f, 1.f, 1.f, 0.f}));
 
+  // Bilinear filtering (the default) blends neighbouring input pixels; nearest
+  // takes the one the position falls in.
+  CookContext ramp = draw_context(4, 1);
+  ramp.inputs = {std::nullopt, atomic_test::grey_image(2, 1, {0.f, 1.f})};
+  PatternInstance q = square();
+  q.kind = 256;
+  auto bilinear = draw_pattern_instances(ramp, {q});
+  ASSERT_TRUE(bilinear) << bilinear.error();
+  EXPECT_EQ(std::vector<float>(bilinear->data(), bilinear->data() + 4),
+            (std::vector<float>{0.f, 0.25f, 0.75f, 1.f}));
+  q.filtering = 0;
+  auto nearest = draw_pattern_instances(ramp, {q});
+  EXPECT_EQ(std::vector<float>(nearest->data(), nearest->data() + 4),
+            (std::vector<float>{0.f, 0.f, 1.f, 1.f}));
+
   // An unconnected input draws transparent black: Add leaves the output, Max
   // lifts negative values to 0.
   CookContext g = draw_context(4, 4);
