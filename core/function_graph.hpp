@@ -3,6 +3,7 @@
 // (constants, variable getters, operations of the function library, instances
 // of other function graphs) wired by input slots, with one output node.
 #include <cstdint>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <span>
@@ -49,6 +50,10 @@ struct FunctionNode {
   ValueMap source_inputs;
   ResolvedSource resolved_source;
 
+  // JSON form (core/graph_json.hpp).
+  static std::expected<FunctionNode, std::string> from_json_value(const Json& json);
+  Json to_json_value() const;
+
   bool operator==(const FunctionNode&) const = default;
 };
 
@@ -71,6 +76,10 @@ struct FunctionGraph {
   static FunctionGraph from_constant(const Value& value);
   // A graph whose output is one getter node of the type reading `name`.
   static FunctionGraph from_variable(std::string_view name, TypeCode type);
+
+  // JSON form (core/graph_json.hpp).
+  static std::expected<FunctionGraph, std::string> from_json_value(const Json& json);
+  Json to_json_value() const;
 
   bool operator==(const FunctionGraph&) const = default;
 };

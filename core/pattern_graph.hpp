@@ -38,6 +38,10 @@ struct PatternNode {
   ValueMap parameters;
   Float2 position{};
 
+  // JSON form (core/graph_json.hpp).
+  static std::expected<PatternNode, std::string> from_json_value(const Json& json);
+  Json to_json_value() const;
+
   bool operator==(const PatternNode&) const = default;
 };
 
@@ -55,6 +59,10 @@ struct PatternGraph {
   // Structural check of every node (also those the root does not reach):
   // node limit, root, child ids, slot counts, cycles.
   std::expected<void, std::string> validate() const;
+
+  // JSON form (core/graph_json.hpp).
+  static std::expected<PatternGraph, std::string> from_json_value(const Json& json);
+  Json to_json_value() const;
 
   bool operator==(const PatternGraph&) const = default;
 };

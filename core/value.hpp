@@ -9,6 +9,7 @@
 // TypeCode: the numeric type code of function-node results and graph ports.
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 
 namespace olv {
 
+class Json;
 struct FunctionGraph;
 struct PatternGraph;
 
@@ -152,6 +154,10 @@ class Value {
   // vectors are padded with zeros, int i gives (i, i, i, i), colours and
   // float4 as they are; bool, enum, text, curve, gradient and graphs give none.
   std::optional<Float4> to_float4() const noexcept;
+
+  // The tagged JSON form {"t": kind, "v": payload} (core/value_json.hpp).
+  static std::expected<Value, std::string> from_json_value(const Json& json);
+  Json to_json_value() const;
 
   // Same kind and equal payloads; floats compare by IEEE equality.
   friend bool operator==(const Value& a, const Value& b) {

@@ -1,0 +1,25 @@
+#include "core/graph_json.hpp"
+
+namespace olv {
+
+std::expected<FunctionGraph, std::string> FunctionGraph::from_json_value(const Json& json) {
+  return from_json<FunctionGraph>(json);
+}
+Json FunctionGraph::to_json_value() const { return to_json(*this); }
+
+std::expected<FunctionNode, std::string> FunctionNode::from_json_value(const Json& json) {
+  return from_json<FunctionNode>(json);
+}
+Json FunctionNode::to_json_value() const { return to_json(*this); }
+
+std::expected<PatternGraph, std::string> PatternGraph::from_json_value(const Json& json) {
+  return from_json<PatternGraph>(json);
+}
+Json PatternGraph::to_json_value() const { return to_json(*this); }
+
+std::expected<PatternNode, std::string> PatternNode::from_json_value(const Json& json) {
+  return from_json<PatternNode>(json);
+}
+Json PatternNode::to_json_value() const { return to_json(*this); }
+
+}  // namespace olv

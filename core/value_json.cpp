@@ -1,0 +1,212 @@
+#include "core/value_json.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "core/graph_json.hpp"
+
+namespace olv {
+namespace {
+
+constexpr std::string_view kValueExpecting = "adjacently tagged enum Value";
+
+const std::array<std::string_view, kValueKindCount>& kind_names() {
+  static const auto names = [] {
+    std::array<std::string_view, kValueKindCount> a{};
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = kind_name(static_cast<ValueKind>(i));
+    return a;
+  }();
+  return names;
+}
+
+JsonStatus kind_from_name(std::string_view name, std::size_t offset, ValueKind& kind) {
+  if (auto k = value_kind_from_name(name)) {
+    kind = *k;
+    return {};
+  }
+  return std::unexpected(json_unknown_variant(name, kind_names(), offset));
+}
+
+// The "t" member: a kind name, or an object whose single key is the name and
+// whose value is null (in buffered content an empty object stands for null).
+JsonStatus read_tag_member(JsonIn t, ValueKind& kind) {
+  switch (t.type()) {
+    case JsonType::String: return kind_from_name(t.string_value(), t.end_offset(), kind);
+    case JsonType::Object: {
+      if (t.size() != 1) return std::unexpected(json_invalid_value(t, "map with a single key"));
+      const JsonIn::Entry e = *t.entries().begin();
+      if (auto st = kind_from_name(e.key, e.key_end, kind); !st) return st;
+      const bool unit = e.value.is_null() ||
+                        (t.buffered() && e.value.type() == JsonType::Object && e.value.size() == 0);
+      if (!unit) return std::unexpected(json_invalid_type(e.value, "unit"));
+      return {};
+    }
+    default: return std::unexpected(json_invalid_type(t, "string or map"));
+  }
+}
+
+// The first element of the array form: a kind name; in buffered content also
+// the kind's index.
+JsonStatus read_tag_element(JsonIn t, ValueKind& kind) {
+  if (t.type() == JsonType::String) return kind_from_name(t.string_value(), t.end_offset(), kind);
+  if (t.buffered() && t.type() == JsonType::UInt) {
+    if (t.uint_value() >= kValueKindCount)
+      return std::unexpected(json_invalid_value(t, "variant index 0 <= i < 16"));
+    kind = static_cast<ValueKind>(t.uint_value());
+    return {};
+  }
+  return std::unexpected(json_invalid_type(t, "variant identifier"));
+}
+
+template <class T, class Make>
+JsonStatus read_as(JsonIn in, Value& out, Make make) {
+  T v{};
+  if (auto st = JsonCodec<T>::read(in, v); !st) return st;
+  out = make(std::move(v));
+  return {};
+}
+
+JsonStatus read_object_form(JsonIn in, Value& out) {
+  std::optional<ValueKind> kind;
+  std::optional<JsonIn> held;  // "v" met before "t"
+  bool have_payload = false;
+  for (const JsonIn::Entry& e : in.entries()) {
+    if (e.key == "t") {
+      if (kind) return std::unexpected(json_duplicate_field("t", e.key_end));
+      ValueKind k{};
+      if (auto st = read_tag_member(e.value, k); !st) return st;
+      kind = k;
+      if (held) {
+        if (auto st = json_read_value_payload(k, held->as_buffered(), out); !st) return st;
+      }
+    } else if (e.key == "v") {
+      if (have_payload) return std::unexpected(json_duplicate_field("v", e.key_end));
+      have_payload = true;
+      if (kind) {
+        if (auto st = json_read_value_payload(*kind, e.value, out); !st) return st;
+      } else {
+        held = e.value;
+      }
+    }
+  }
+  if (!kind) return std::unexpected(json_missing_field("t", in));
+  if (!have_payload) return std::unexpected(json_missing_field("v", in));
+  return {};
+}
+
+JsonStatus read_array_form(JsonIn in, Value& out) {
+  const std::size_t len = in.size();
+  if (len == 0) return std::unexpected(json_invalid_length(0, kValueExpecting, in));
+  auto it = in.elements().begin();
+  ValueKind kind{};
+  if (auto st = read_tag_element(*it, kind); !st) return st;
+  if (len == 1) return std::unexpected(json_invalid_length(1, kValueExpecting, in));
+  ++it;
+  if (auto st = json_read_value_payload(kind, *it, out); !st) return st;
+  if (len > 2) return std::unexpected(json_too_long(len, 2, in));
+  return {};
+}
+
+template <class W>
+void write_value(W& w, const Value& v) {
+  w.begin_object();
+  w.key("t");
+  w.string(v.kind_name());
+  w.key("v");
+  switch (v.kind()) {
+    case ValueKind::Float: w.f32(*v.as_float()); break;
+    case ValueKind::Float2: JsonCodec<Float2>::write(w, *v.as_float2()); break;
+    case ValueKind::Float3: JsonCodec<Float3>::write(w, *v.as_float3()); break;
+    case ValueKind::Float4: JsonCodec<Float4>::write(w, *v.as_float4()); break;
+    case ValueKind::Int: w.i64(*v.as_int()); break;
+    case ValueKind::Int2: JsonCodec<Int2>::write(w, *v.as_int2()); break;
+    case ValueKind::Int3: JsonCodec<Int3>::write(w, *v.as_int3()); break;
+    case ValueKind::Int4: JsonCodec<Int4>::write(w, *v.as_int4()); break;
+    case ValueKind::Bool: w.boolean(*v.as_bool()); break;
+    case ValueKind::Color: JsonCodec<Float4>::write(w, *v.as_color()); break;
+    case ValueKind::Enum: w.u64(*v.as_enum()); break;
+    case ValueKind::Text: w.string(*v.as_text()); break;
+    case ValueKind::Curve: JsonCodec<Curve>::write(w, *v.as_curve()); break;
+    case ValueKind::Gradient: JsonCodec<Gradient>::write(w, *v.as_gradient()); break;
+    case ValueKind::Function: JsonCodec<FunctionGraph>::write(w, *v.as_function()); break;
+    case ValueKind::PatternGraph: JsonCodec<PatternGraph>::write(w, *v.as_pattern_graph()); break;
+  }
+  w.end_object();
+}
+
+std::optional<float> finite_f32(const Json& j) {
+  float f = 0.0f;
+  switch (j.type()) {
+    case JsonType::UInt: f = static_cast<float>(j.uint_unchecked()); break;
+    case JsonType::Int: f = static_cast<float>(j.int_unchecked()); break;
+    case JsonType::Float: f = static_cast<float>(j.float_unchecked()); break;
+    default: return std::nullopt;
+  }
+  if (!std::isfinite(f)) return std::nullopt;
+  return f;
+}
+
+}  // namespace
+
+JsonStatus json_read_value_payload(ValueKind kind, JsonIn in, Value& out) {
+  switch (kind) {
+    case ValueKind::Float: return read_as<float>(in, out, Value::of_float);
+    case ValueKind::Float2: return read_as<Float2>(in, out, Value::of_float2);
+    case ValueKind::Float3: return read_as<Float3>(in, out, Value::of_float3);
+    case ValueKind::Float4: return read_as<Float4>(in, out, Value::of_float4);
+    case ValueKind::Int: return read_as<std::int32_t>(in, out, Value::of_int);
+    case ValueKind::Int2: return read_as<Int2>(in, out, Value::of_int2);
+    case ValueKind::Int3: return read_as<Int3>(in, out, Value::of_int3);
+    case ValueKind::Int4: return read_as<Int4>(in, out, Value::of_int4);
+    case ValueKind::Bool: return read_as<bool>(in, out, Value::of_bool);
+    case ValueKind::Color: return read_as<Float4>(in, out, Value::of_color);
+    case ValueKind::Enum: return read_as<std::uint32_t>(in, out, Value::of_enum);
+    case ValueKind::Text: return read_as<std::string>(in, out, Value::of_text);
+    case ValueKind::Curve: return read_as<Curve>(in, out, Value::of_curve);
+    case ValueKind::Gradient: return read_as<Gradient>(in, out, Value::of_gradient);
+    case ValueKind::Function: return read_as<FunctionGraph>(in, out, Value::of_function);
+    case ValueKind::PatternGraph: return read_as<PatternGraph>(in, out, Value::of_pattern_graph);
+  }
+  return std::unexpected(json_invalid_type(in, kValueExpecting));
+}
+
+JsonStatus JsonCodec<Value>::read(JsonIn in, Value& out) {
+  switch (in.type()) {
+    case JsonType::Object: return read_object_form(in, out);
+    case JsonType::Array: return read_array_form(in, out);
+    default: return std::unexpected(json_invalid_type(in, kValueExpecting));
+  }
+}
+
+void JsonCodec<Value>::write(JsonTextWriter& w, const Value& v) { write_value(w, v); }
+void JsonCodec<Value>::write(JsonTreeWriter& w, const Value& v) { write_value(w, v); }
+
+std::expected<Value, std::string> Value::from_json_value(const Json& json) { return from_json<Value>(json); }
+Json Value::to_json_value() const { return to_json(*this); }
+
+std::optional<Float4> parse_color_value(const Json& item) {
+  switch (item.type()) {
+    case JsonType::UInt:
+    case JsonType::Int:
+    case JsonType::Float: {
+      const auto v = finite_f32(item);
+      if (!v) return std::nullopt;
+      return Float4{*v, *v, *v, 1.0f};
+    }
+    case JsonType::String: return parse_hex_color(*item.if_string());
+    case JsonType::Array: {
+      const JsonArray& a = *item.if_array();
+      if (a.size() < 3) return std::nullopt;
+      float c[4] = {0, 0, 0, 1};
+      std::size_t n = 0;
+      for (std::size_t i = 0; i < 4 && i < a.size(); ++i)
+        if (const auto v = finite_f32(a[i])) c[n++] = *v;
+      if (n < 3) return std::nullopt;
+      if (n == 3) c[3] = 1.0f;
+      return Float4{c[0], c[1], c[2], c[3]};
+    }
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace olv
