@@ -368,7 +368,10 @@ JsonStatus json_read_enum_index(JsonIn in, std::span<const std::string_view> nam
       JsonIn::Entry e = *in.entries().begin();
       index = find(e.key);
       if (index == names.size()) return std::unexpected(json_unknown_variant(e.key, names, e.key_end));
-      if (!e.value.is_null()) return std::unexpected(json_invalid_type(e.value, "unit"));
+      // Held-back content also takes an empty object for the unit value.
+      const bool unit = e.value.is_null() ||
+                        (in.buffered() && e.value.type() == JsonType::Object && e.value.size() == 0);
+      if (!unit) return std::unexpected(json_invalid_type(e.value, "unit"));
       return {};
     }
     default: return std::unexpected(json_invalid_type(in, "string or map"));

@@ -1,7 +1,7 @@
 #include "core/pattern_graph.hpp"
 
 #include <array>
-#include <bitset>
+#include <bit>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -42,13 +42,17 @@ std::optional<PatternNodeKind> pattern_kind_from_name(std::string_view name) noe
 
 std::expected<std::uint32_t, std::string> PatternGraph::add_node(PatternNodeKind kind) {
   if (nodes.size() >= kPatternNodeLimit) return std::unexpected(std::string(kLimitMessage));
-  // Ids 1..4097 that are taken; bit 0 stands for id 0 and is never free.
-  std::bitset<kPatternNodeLimit + 2> taken;
-  taken.set(0);
+  // Ids 1..4097 that are taken, 64 to a word; bit 0 stands for id 0 and is
+  // never free.
+  constexpr std::size_t kWords = (kPatternNodeLimit + 2 + 63) / 64;
+  std::array<std::uint64_t, kWords> taken{};
+  taken[0] = 1;
   for (const PatternNode& n : nodes)
-    if (n.id >= 1 && n.id <= kPatternNodeLimit + 1) taken.set(n.id);
-  std::uint32_t id = 1;
-  while (taken.test(id)) ++id;  // fewer than 4096 nodes: one of 1..4096 is free
+    if (n.id >= 1 && n.id <= kPatternNodeLimit + 1) taken[n.id / 64] |= std::uint64_t{1} << (n.id % 64);
+  // Fewer than 4096 nodes: one of 1..4096 is free.
+  std::size_t w = 0;
+  while (taken[w] == ~std::uint64_t{0}) ++w;
+  const auto id = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_one(taken[w])));
 
   PatternNode node;
   node.id = id;

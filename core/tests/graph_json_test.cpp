@@ -188,6 +188,11 @@ TEST(GraphJson, PatternGraphForms) {
        "invalid type: unit value, expected f32"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(read_tree<PatternNode>(c.json)), c.error) << c.json;
+  // A payload held before its tag also takes an empty object for the unit.
+  const char* held = R"({"v": {"nodes": [[1, {"addnode": {}}, [], {}, [0, 0]]]}, "t": "patternGraph"})";
+  EXPECT_EQ(read_text<Value>(held)->as_pattern_graph()->nodes[0].kind, PatternNodeKind::Addnode);
+  EXPECT_EQ(error_of(read_text<PatternNode>(R"([1, {"addnode": {}}, [], {}, [0, 0]])")),
+            "invalid type: map, expected unit");
   EXPECT_EQ(error_of(read_tree<PatternGraph>("[{}, []]")), "invalid length 2, expected struct PatternGraph with 3 elements");
   EXPECT_EQ(error_of(read_tree<PatternGraph>("{}")), "missing field `nodes`");
   EXPECT_EQ(to_json_text(PatternGraph{}), R"({"nodes":[],"root":null})");
