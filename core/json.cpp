@@ -22,30 +22,61 @@ std::size_t JsonObject::lower_bound(std::string_view key) const noexcept {
   return static_cast<std::size_t>(it - entries_.begin());
 }
 
+namespace {
+
+// Order in which entries with the given keys go into an object: ascending
+// keys, and of equal keys only the last one.
+template <class KeyAt>
+void sorted_unique_order(std::size_t n, KeyAt key_at, std::vector<std::uint32_t>& order) {
+  order.resize(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  auto less = [&](std::uint32_t a, std::uint32_t b) {
+    int c = key_at(a).compare(key_at(b));
+    return c < 0 || (c == 0 && a < b);
+  };
+  if (n <= 24) {
+    for (std::size_t i = 1; i < n; ++i) {
+      std::uint32_t v = order[i];
+      std::size_t j = i;
+      for (; j > 0 && less(v, order[j - 1]); --j) order[j] = order[j - 1];
+      order[j] = v;
+    }
+  } else {
+    std::sort(order.begin(), order.end(), less);
+  }
+  std::size_t w = 0;
+  for (std::size_t r = 0; r < n; ++r) {
+    if (w > 0 && key_at(order[w - 1]) == key_at(order[r])) order[w - 1] = order[r];
+    else order[w++] = order[r];
+  }
+  order.resize(w);
+}
+
+template <class KeyAt>
+bool strictly_ascending(std::size_t n, KeyAt key_at) {
+  for (std::size_t i = 1; i < n; ++i)
+    if (!(key_at(i - 1) < key_at(i))) return false;
+  return true;
+}
+
+}  // namespace
+
 JsonObject JsonObject::from_entries(std::vector<Entry> entries) {
   JsonObject o;
-  auto less = [](const Entry& a, const Entry& b) { return a.first < b.first; };
-  bool sorted = true;
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    if (!(entries[i - 1].first < entries[i].first)) {
-      sorted = false;
-      break;
-    }
+  auto key_at = [&](std::size_t i) -> std::string_view { return entries[i].first; };
+  if (strictly_ascending(entries.size(), key_at)) {
+    o.entries_ = std::move(entries);
+    return o;
   }
-  if (!sorted) {
-    std::stable_sort(entries.begin(), entries.end(), less);
-    // Of a run of equal keys the last one (in the original order) wins.
-    std::size_t w = 0;
-    for (std::size_t r = 0; r < entries.size(); ++r) {
-      if (w > 0 && entries[w - 1].first == entries[r].first) {
-        entries[w - 1].second = std::move(entries[r].second);
-      } else {
-        if (w != r) entries[w] = std::move(entries[r]);
-        ++w;
-      }
-    }
-    entries.resize(w);
-  }
+  std::vector<std::uint32_t> order;
+  sorted_unique_order(entries.size(), key_at, order);
+  o.entries_.reserve(order.size());
+  for (std::uint32_t i : order) o.entries_.push_back(std::move(entries[i]));
+  return o;
+}
+
+JsonObject JsonObject::from_sorted_entries(std::vector<Entry> entries) {
+  JsonObject o;
   o.entries_ = std::move(entries);
   return o;
 }
@@ -105,6 +136,18 @@ std::optional<double> Json::as_f64() const noexcept {
 bool Json::operator==(const Json& other) const { return v_ == other.v_; }
 
 void Json::release_nested() noexcept {
+  // Shallow trees are released the plain way, counting the depth; below 256
+  // levels the rest of the tree is taken apart from an explicit stack, so a
+  // deep tree never recurses deeply.
+  thread_local unsigned depth = 0;
+  if (depth < 256) {
+    ++depth;
+    {
+      auto dying = std::move(v_);
+    }
+    --depth;
+    return;
+  }
   auto nested = [](const Json& j) { return j.v_.index() >= 6; };
   // Moves the containers among j's members onto the stack; j is then shallow.
   auto detach = [&](Json& j, std::vector<Json>& stack) {
@@ -116,17 +159,6 @@ void Json::release_nested() noexcept {
         if (nested(e.second)) stack.push_back(std::move(e.second));
     }
   };
-  auto has_nested = [&](const Json& j) {
-    if (const JsonArray* a = std::get_if<JsonArray>(&j.v_)) {
-      for (const Json& c : *a)
-        if (nested(c)) return true;
-    } else if (const JsonObject* o = std::get_if<JsonObject>(&j.v_)) {
-      for (const auto& e : o->entries_)
-        if (nested(e.second)) return true;
-    }
-    return false;
-  };
-  if (!has_nested(*this)) return;
   std::vector<Json> stack;
   detach(*this, stack);
   while (!stack.empty()) {
@@ -836,14 +868,22 @@ struct JsonTreeSink {
   void end_object(std::size_t) {
     auto [vs, ks] = starts.back();
     starts.pop_back();
+    const std::size_t n = values.size() - vs;
+    auto key_at = [&](std::size_t i) -> std::string_view { return keys[ks + i]; };
     std::vector<JsonObject::Entry> entries;
-    entries.reserve(values.size() - vs);
-    for (std::size_t i = 0; vs + i < values.size(); ++i)
-      entries.emplace_back(std::move(keys[ks + i]), std::move(values[vs + i]));
+    if (strictly_ascending(n, key_at)) {
+      entries.reserve(n);
+      for (std::size_t i = 0; i < n; ++i) entries.emplace_back(std::move(keys[ks + i]), std::move(values[vs + i]));
+    } else {
+      sorted_unique_order(n, key_at, order);
+      entries.reserve(order.size());
+      for (std::uint32_t i : order) entries.emplace_back(std::move(keys[ks + i]), std::move(values[vs + i]));
+    }
     values.resize(vs);
     keys.resize(ks);
-    values.emplace_back(JsonObject::from_entries(std::move(entries)));
+    values.emplace_back(JsonObject::from_sorted_entries(std::move(entries)));
   }
+  std::vector<std::uint32_t> order;
 };
 
 template <class Sink>

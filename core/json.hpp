@@ -44,6 +44,8 @@ class JsonObject {
   // Builds an object from entries in any order; of entries with the same key
   // the last one is kept.
   static JsonObject from_entries(std::vector<Entry> entries);
+  // Adopts entries already in ascending key order without repeats.
+  static JsonObject from_sorted_entries(std::vector<Entry> entries);
 
   std::size_t size() const noexcept { return entries_.size(); }
   bool empty() const noexcept { return entries_.empty(); }
