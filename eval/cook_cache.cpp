@@ -1,0 +1,316 @@
+#include "eval/cook_cache.hpp"
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/json.hpp"
+#include "core/siphash.hpp"
+#include "eval/record_writer.hpp"
+
+namespace olv {
+namespace {
+
+// A compact JSON text writer that also keeps, in order, the bit patterns of
+// the floats it writes as null, so that a key made of the text and those
+// bits tells NaN, +inf and -inf apart.
+class KeyTextWriter {
+ public:
+  KeyTextWriter(std::string& text, std::vector<std::uint32_t>& non_finite)
+      : w_(text), non_finite_(non_finite) {}
+  void begin_object() { w_.begin_object(); }
+  void end_object() { w_.end_object(); }
+  void begin_array() { w_.begin_array(); }
+  void end_array() { w_.end_array(); }
+  void key(std::string_view k) { w_.key(k); }
+  void null() { w_.null(); }
+  void boolean(bool b) { w_.boolean(b); }
+  void u64(std::uint64_t u) { w_.u64(u); }
+  void i64(std::int64_t i) { w_.i64(i); }
+  void f32(float f) {
+    if (f != f || f - f != 0.0f) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      non_finite_.push_back(bits);
+    }
+    w_.f32(f);
+  }
+  void string(std::string_view s) { w_.string(s); }
+
+ private:
+  JsonTextWriter w_;
+  std::vector<std::uint32_t>& non_finite_;
+};
+
+struct KeyHasher {
+  SipHasher13 h;
+  std::string text;
+  std::vector<std::uint32_t> non_finite;
+
+  void u8(std::uint8_t v) { h.write(&v, 1); }
+  void u32(std::uint32_t v) {
+    unsigned char b[4];
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    h.write(b, 4);
+  }
+  void u64(std::uint64_t v) {
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    h.write(b, 8);
+  }
+  void f32(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    u32(bits);
+  }
+  void bytes(std::string_view s) {
+    u64(s.size());
+    h.write(s);
+  }
+  // Writes the JSON text that `write` produces, then the bits of the floats
+  // that the text shows as null.
+  template <class F>
+  void json(F&& write) {
+    text.clear();
+    non_finite.clear();
+    KeyTextWriter w(text, non_finite);
+    write(w);
+    bytes(text);
+    u64(non_finite.size());
+    for (const std::uint32_t b : non_finite) u32(b);
+  }
+};
+
+void environment_members(auto& w, const EvaluationEnvironment& e) {
+  w.begin_object();
+  w.key("timeSeconds");
+  w.f32(e.timeSeconds);
+  w.key("uvTile");
+  record_writer::ints(w, e.uvTile);
+  w.key("normalFormat");
+  w.i64(e.normalFormat);
+  w.end_object();
+}
+
+// The name a getter or "isdefined" node reads: its text value, else the
+// operation's default "". Null for a value that is not a text.
+const std::string* read_variable_name(const FunctionNode& n) {
+  static const std::string empty;
+  if (!n.value) return &empty;
+  return n.value->as_text();
+}
+
+}  // namespace
+
+std::string environment_text(const EvaluationEnvironment& environment) {
+  std::string out;
+  JsonTextWriter w(out);
+  environment_members(w, environment);
+  return out;
+}
+
+std::uint64_t node_outputs_size(const std::vector<NodeOutput>& outputs) noexcept {
+  std::uint64_t size = 0;
+  for (const NodeOutput& o : outputs) {
+    if (const Image* image = std::get_if<Image>(&o)) {
+      size += 4 * static_cast<std::uint64_t>(image->float_count());
+    } else {
+      const std::string* text = std::get<Value>(o).as_text();
+      size += text != nullptr ? text->size() + 32 : 32;
+    }
+  }
+  return size;
+}
+
+std::uint64_t image_content_hash(const Image& image) {
+  SipHasher13 h;
+  unsigned char head[24];
+  const std::uint32_t w = image.width(), ht = image.height();
+  const std::uint64_t channels = image.channels(), floats = image.float_count();
+  std::memcpy(head, &w, 4);
+  std::memcpy(head + 4, &ht, 4);
+  std::memcpy(head + 8, &channels, 8);
+  std::memcpy(head + 16, &floats, 8);
+  h.write(head, sizeof head);  // little-endian host
+  h.write(image.data(), floats * sizeof(float));
+  return h.finish();
+}
+
+CookCache::CookCache(std::uint64_t budget) : budget_(budget) {}
+
+SharedCookCache new_session_cook_cache() { return std::make_shared<CookCache>(CookCache::kDefaultBudget); }
+
+NodeOutputs CookCache::lookup(std::uint64_t key) {
+  std::lock_guard lock(mutex_);
+  ++tick_;
+  const auto it = outputs_.find(key);
+  if (it == outputs_.end()) return nullptr;
+  it->second.last_use = tick_;
+  return it->second.outputs;
+}
+
+void CookCache::insert(std::uint64_t key, NodeOutputs outputs) {
+  const std::uint64_t size = outputs ? node_outputs_size(*outputs) : 0;
+  std::lock_guard lock(mutex_);
+  ++tick_;
+  auto [it, inserted] = outputs_.try_emplace(key);
+  if (!inserted) total_ -= std::min(total_, it->second.size);
+  it->second = Entry{std::move(outputs), size, tick_};
+  total_ += size;
+  evict_locked();
+}
+
+void CookCache::evict_locked() {
+  while (total_ > budget_ && outputs_.size() >= 2) {
+    auto oldest = outputs_.begin();
+    for (auto it = outputs_.begin(); it != outputs_.end(); ++it)
+      if (it->second.last_use < oldest->second.last_use) oldest = it;
+    total_ -= std::min(total_, oldest->second.size);
+    outputs_.erase(oldest);
+  }
+}
+
+std::uint64_t CookCache::image_hash(const Image& image) {
+  const float* id = image.data();
+  const std::uint64_t channels = image.channels();
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = images_.find(id);
+    if (it != images_.end()) {
+      const ImageEntry& e = it->second;
+      const std::shared_ptr<const float[]> live = e.buffer.lock();
+      if (live && live.get() == id && e.width == image.width() && e.height == image.height() &&
+          e.channels == channels)
+        return e.hash;
+    }
+  }
+  const std::uint64_t hash = image_content_hash(image);
+  std::lock_guard lock(mutex_);
+  if (images_.size() >= kImageHashLimit) {
+    std::erase_if(images_, [](const auto& kv) { return kv.second.buffer.expired(); });
+    if (images_.size() >= kImageHashLimit) images_.clear();
+  }
+  images_.insert_or_assign(id, ImageEntry{image.buffer(), image.width(), image.height(), channels, hash});
+  return hash;
+}
+
+std::uint64_t CookCache::budget() const {
+  std::lock_guard lock(mutex_);
+  return budget_;
+}
+
+void CookCache::set_budget(std::uint64_t budget) {
+  std::lock_guard lock(mutex_);
+  budget_ = budget;
+  evict_locked();
+}
+
+std::uint64_t CookCache::total_size() const {
+  std::lock_guard lock(mutex_);
+  return total_;
+}
+
+std::size_t CookCache::entry_count() const {
+  std::lock_guard lock(mutex_);
+  return outputs_.size();
+}
+
+std::size_t CookCache::image_hash_count() const {
+  std::lock_guard lock(mutex_);
+  return images_.size();
+}
+
+std::uint64_t node_cache_key(const NodeKeyParts& p) {
+  KeyHasher k;
+  k.bytes(p.definition);
+  k.json([&](KeyTextWriter& w) {
+    if (p.parameters != nullptr) {
+      record_writer::value_map(w, *p.parameters);
+    } else {
+      w.begin_object();
+      w.end_object();
+    }
+  });
+  k.u32(p.cook_width);
+  k.u32(p.cook_height);
+  k.u32(p.settings.seed);
+  k.u8(p.tiled ? 1 : 0);
+  k.u8(p.disabled ? 1 : 0);
+  k.u32(p.settings.width);
+  k.u32(p.settings.height);
+  k.u8(static_cast<std::uint8_t>(p.settings.format));
+  k.u8(p.settings.tiling[0] ? 1 : 0);
+  k.u8(p.settings.tiling[1] ? 1 : 0);
+  k.u32(p.settings.pixelRatio);
+  k.f32(p.settings.pixelSize[0]);
+  k.f32(p.settings.pixelSize[1]);
+  k.u64(p.input_hashes.size());
+  for (const std::uint64_t h : p.input_hashes) k.u64(h);
+  k.u64(p.resource_hash);
+  k.u64(p.instance_fingerprint);
+  if (p.environment != nullptr) {
+    k.u8(1);
+    k.json([&](KeyTextWriter& w) { environment_members(w, *p.environment); });
+  } else {
+    k.u8(0);
+  }
+  if (p.input_image_hash) {
+    k.u8(1);
+    k.u64(*p.input_image_hash);
+  } else {
+    k.u8(0);
+  }
+  k.u64(p.used_variable_hash);
+  return k.h.finish();
+}
+
+std::uint64_t used_variable_hash(std::string_view definition, std::string_view identifier,
+                                 const ValueMap& parameters, const ValueMap& variables) {
+  KeyHasher k;
+  std::set<std::string, std::less<>> names;
+  if (definition == "input_value") names.emplace(identifier);
+
+  std::vector<const FunctionGraph*> stack;
+  std::unordered_set<const FunctionGraph*> visited;
+  const auto walk = [&](const FunctionGraph* root) {
+    stack.push_back(root);
+    while (!stack.empty()) {
+      const FunctionGraph* g = stack.back();
+      stack.pop_back();
+      if (!visited.insert(g).second) continue;
+      k.json([&](KeyTextWriter& w) { record_writer::function_graph(w, *g); });
+      for (const FunctionNode& n : g->nodes) {
+        if (n.op.starts_with("get_") || n.op == "isdefined") {
+          if (const std::string* name = read_variable_name(n)) names.emplace(*name);
+        }
+        if (const FunctionGraph* called = n.resolved_source.graph()) stack.push_back(called);
+      }
+    }
+  };
+  for (const auto& [name, v] : parameters) {
+    if (const FunctionGraph* fg = v.as_function()) {
+      walk(fg);
+    } else if (const PatternGraph* pg = v.as_pattern_graph()) {
+      for (const PatternNode& pn : pg->nodes)
+        for (const auto& [pname, pv] : pn.parameters)
+          if (const FunctionGraph* pfg = pv.as_function()) walk(pfg);
+    }
+  }
+
+  k.u64(names.size());
+  for (const std::string& name : names) {
+    k.bytes(name);
+    const auto it = variables.find(name);
+    if (it == variables.end()) {
+      k.u8(0);
+    } else {
+      k.u8(1);
+      k.json([&](KeyTextWriter& w) { record_writer::value(w, it->second); });
+    }
+  }
+  return k.h.finish();
+}
+
+}  // namespace olv

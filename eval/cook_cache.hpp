@@ -1,0 +1,122 @@
+#pragma once
+// The cook cache: outputs of recently cooked nodes under a 64-bit key that
+// covers everything the outputs depend on, kept within a byte budget (least
+// recently used entries go first), and the content hashes of graph input
+// images, remembered per pixel buffer.
+//
+// One cache per session, shared (reference-counted) with every evaluation in
+// flight. Every operation takes the cache's one mutex for a short critical
+// section; cooking and image hashing run outside it. Only successful cooks
+// are inserted.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/graph.hpp"
+#include "core/value.hpp"
+#include "eval/environment.hpp"
+#include "eval/node_output.hpp"
+#include "eval/output_settings.hpp"
+#include "image/image.hpp"
+
+namespace olv {
+
+class CookCache {
+ public:
+  static constexpr std::uint64_t kDefaultBudget = 1073741824;  // 1 GiB
+  // The image hash table is cleaned up when it holds this many entries.
+  static constexpr std::size_t kImageHashLimit = 128;
+
+  explicit CookCache(std::uint64_t budget = kDefaultBudget);
+  CookCache(const CookCache&) = delete;
+  CookCache& operator=(const CookCache&) = delete;
+
+  // The outputs cached under `key` (marked as just used), or null.
+  NodeOutputs lookup(std::uint64_t key);
+  // Stores the outputs under `key`, replacing an entry of the same key, then
+  // evicts least recently used entries while the total exceeds the budget
+  // and more than one entry is left (the new entry goes last).
+  void insert(std::uint64_t key, NodeOutputs outputs);
+  // Content hash of an image (graph input images): remembered per live pixel
+  // buffer, computed outside the lock on a miss.
+  std::uint64_t image_hash(const Image& image);
+
+  std::uint64_t budget() const;
+  void set_budget(std::uint64_t budget);  // evicts down to the new budget
+  std::uint64_t total_size() const;
+  std::size_t entry_count() const;
+  std::size_t image_hash_count() const;
+
+ private:
+  struct Entry {
+    NodeOutputs outputs;
+    std::uint64_t size = 0;
+    std::uint64_t last_use = 0;
+  };
+  struct ImageEntry {
+    std::weak_ptr<const float[]> buffer;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint64_t channels = 0;
+    std::uint64_t hash = 0;
+  };
+  void evict_locked();
+
+  mutable std::mutex mutex_;
+  std::unordered_map<std::uint64_t, Entry> outputs_;
+  std::unordered_map<const float*, ImageEntry> images_;
+  std::uint64_t total_ = 0;
+  std::uint64_t budget_;
+  std::uint64_t tick_ = 0;
+};
+
+using SharedCookCache = std::shared_ptr<CookCache>;
+
+// The session's cache: empty, budget 1 GiB, tick 0.
+SharedCookCache new_session_cook_cache();
+
+// Content hash of an image's pixels: SipHash-1-3 (zero key) over width (u32),
+// height (u32), channel count (u64), float count (u64) and every float's bits.
+std::uint64_t image_content_hash(const Image& image);
+
+// Everything a node's cache key is made of. Pointers may be null where noted.
+struct NodeKeyParts {
+  std::string_view definition;          // the node's definition id
+  const ValueMap* parameters = nullptr;  // effective parameters (null: none)
+  std::uint32_t cook_width = 0;         // after the preview cap
+  std::uint32_t cook_height = 0;
+  OutputSettings settings;              // the node's resolved settings
+  bool tiled = false;
+  bool disabled = false;
+  std::span<const std::uint64_t> input_hashes;
+  // Content hash of the resource named by a text "resource" parameter that
+  // names a resource of the package; 0 otherwise.
+  std::uint64_t resource_hash = 0;
+  // Fingerprint of the instanced graph for a graph_instance node whose
+  // reference resolves; 0 otherwise.
+  std::uint64_t instance_fingerprint = 0;
+  // Set for graph_instance nodes only.
+  const EvaluationEnvironment* environment = nullptr;
+  // Content hash of the graph input image an "input_*" node shows, if any.
+  std::optional<std::uint64_t> input_image_hash;
+  std::uint64_t used_variable_hash = 0;  // used_variable_hash()
+};
+
+// The node's 64-bit cache key (SipHash-1-3, zero key). Floats that JSON texts
+// write alike (NaN, +inf, -inf are all null) still give different keys.
+std::uint64_t node_cache_key(const NodeKeyParts& parts);
+
+// Hash of the variables the node reads and their values: the identifier of
+// an "input_value" node, and every variable read by "get_*" and "isdefined"
+// operations of the function graphs in `parameters` (function and pattern
+// graph values, following function instances into their resolved graphs),
+// whose texts are hashed too. Names absent from `variables` count as unset.
+std::uint64_t used_variable_hash(std::string_view definition, std::string_view identifier,
+                                 const ValueMap& parameters, const ValueMap& variables);
+
+}  // namespace olv
