@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -60,6 +63,47 @@ TEST(AtomicLevels, MidtonesAndOutputRangePerChannel) {
   EXPECT_EQ(px[3], 0.25f);
   // A grey image uses the first components.
   EXPECT_NEAR(levels_image(uniform(11, 1, false, {0.25f, 0, 0, 0}), p).pixels()[10], 0.5f, 1e-6f);
+  });
+}
+
+// The midtone power: within one unit in the last place of the exactly
+// rounded t^e (and of std::pow), from 0 to 1 and down to results that
+// underflow, on grey and colour images at both vector widths.
+TEST(AtomicLevels, MidtonePowerIsFaithful) {
+  std::vector<float> ts;
+  for (int i = 0; i <= 2000; ++i) ts.push_back(static_cast<float>(i) / 2000.0f);
+  for (float t : {1e-30f, 1e-20f, 3e-8f, 0.99999994f, 0.5f, 0.25f}) ts.push_back(t);
+  const std::uint32_t n = static_cast<std::uint32_t>(ts.size());
+  auto ulps = [](float a, float b) {
+    std::int32_t ia, ib;
+    std::memcpy(&ia, &a, 4);
+    std::memcpy(&ib, &b, 4);
+    return std::abs(ia - ib);
+  };
+  for_each_lane_width([&] {
+    for (float mid : {0.001f, 0.1f, 0.3f, 0.45f, 0.7f, 0.999f}) {
+      LevelsParams p;
+      p.in_mid = {mid, mid, mid, mid};
+      const Image out = levels_image(grey_image(n, 1, ts), p);
+      const float e = -0.6931472f / std::log(mid);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const float want = static_cast<float>(std::pow(static_cast<long double>(ts[i]), static_cast<long double>(e)));
+        EXPECT_LE(ulps(out.pixels()[i], want), 1) << "t " << ts[i] << " mid " << mid;
+        EXPECT_LE(ulps(out.pixels()[i], std::pow(ts[i], e)), 1) << "t " << ts[i] << " mid " << mid;
+      }
+    }
+    // Colour: each channel with its own midtone.
+    LevelsParams p;
+    p.in_mid = {0.2f, 0.5f, 0.8f, 0.35f};
+    std::vector<Rgba> px;
+    for (float t : ts) px.push_back({t, t, t, t});
+    const Image out = levels_image(color_image(n, 1, px), p);
+    for (std::uint32_t i = 0; i < n; ++i)
+      for (std::size_t c = 0; c < 4; ++c) {
+        const float e = -0.6931472f / std::log(p.in_mid[c]);
+        const float want = static_cast<float>(std::pow(static_cast<long double>(ts[i]), static_cast<long double>(e)));
+        EXPECT_LE(ulps(out.pixel_rgba(i)[c], want), 1) << "t " << ts[i] << " channel " << c;
+      }
   });
 }
 
