@@ -97,18 +97,34 @@ inline float curve_lookup(const CurveTable& table, float v) {
 }
 
 inline void curve_row_color(const float* in, float* out, std::size_t width, const CurveTable& t) {
+  using namespace lanes;
+  const v4f scale = splat<v4f>(1024.0f);
+  const mask_t<v4f> alpha = alpha_lanes<v4f>();
   for (std::size_t x = 0; x < width; ++x) {
-    const float* s = in + 4 * x;
-    float* d = out + 4 * x;
-    d[0] = curve_lookup(t, s[0]);
-    d[1] = curve_lookup(t, s[1]);
-    d[2] = curve_lookup(t, s[2]);
-    d[3] = s[3];
+    const v4f v = load<v4f>(in + 4 * x);
+    // The same steps as curve_lookup, lane by lane (index truncation of a
+    // non-negative value is its floor).
+    const v4f p = clamp01(v) * scale;
+    const mask_t<v4f> i = __builtin_convertvector(p, mask_t<v4f>);
+    const v4f a{t[i[0]], t[i[1]], t[i[2]], 0.0f};
+    const v4f b{t[i[0] + 1], t[i[1] + 1], t[i[2] + 1], 0.0f};
+    const v4f r = a + (b - a) * (p - __builtin_convertvector(i, v4f));
+    store<v4f>(out + 4 * x, select<v4f>(alpha, v, r));
   }
 }
 
 inline void curve_row_grey(const float* in, float* out, std::size_t width, const CurveTable& t) {
-  for (std::size_t x = 0; x < width; ++x) out[x] = curve_lookup(t, in[x]);
+  using namespace lanes;
+  const v4f scale = splat<v4f>(1024.0f);
+  std::size_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    const v4f p = clamp01(load<v4f>(in + x)) * scale;
+    const mask_t<v4f> i = __builtin_convertvector(p, mask_t<v4f>);
+    const v4f a{t[i[0]], t[i[1]], t[i[2]], t[i[3]]};
+    const v4f b{t[i[0] + 1], t[i[1] + 1], t[i[2] + 1], t[i[3] + 1]};
+    store<v4f>(out + x, a + (b - a) * (p - __builtin_convertvector(i, v4f)));
+  }
+  for (; x < width; ++x) out[x] = curve_lookup(t, in[x]);
 }
 
 // ------------------------------------------------------------------- HSL

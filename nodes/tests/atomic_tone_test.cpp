@@ -123,10 +123,10 @@ TEST(AtomicCurve, TableLookupInterpolatesAndClamps) {
   EXPECT_FLOAT_EQ(p1[1], (sq[256] + sq[257]) / 2);
   EXPECT_EQ(p1[2], sq[1024]);
   EXPECT_EQ(p1[3], -3.0f);
-  const Image g = curve_image(grey_image(3, 1, {0.5f, 2.0f, -1.0f}), sq);
-  EXPECT_EQ(g.pixels()[0], sq[512]);
-  EXPECT_EQ(g.pixels()[1], sq[1024]);
-  EXPECT_EQ(g.pixels()[2], sq[0]);
+  // Grey: four values per vector and a tail, with the same lookups.
+  const Image g = curve_image(grey_image(6, 1, {0.5f, 2.0f, -1.0f, kNaN, 0.25f + 0.5f / 1024, 0.5f}), sq);
+  const float want[] = {sq[512], sq[1024], sq[0], sq[0], (sq[256] + sq[257]) / 2, sq[512]};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(g.pixels()[i], want[i]) << i;
 }
 
 TEST(AtomicHsl, NeutralSettingsReproduceTheInput) {
