@@ -1,8 +1,8 @@
 // Point-wise node throughput at 4096²: blend in every mode, levels, HSL, the 2D
 // transformation, curve, gradient map and channels shuffle, next to a plain
-// copy of an image of the same size
-// into a new image (the same allocation and row loop, memcpy per row). The
-// last argument is the thread limit, 0 = all threads.
+// copy of an image of the same size into a new image (the same allocation and
+// row loop, memcpy per row). The last argument is the thread limit, 0 = all
+// threads.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
