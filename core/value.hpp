@@ -158,6 +158,10 @@ class Value {
   // The tagged JSON form {"t": kind, "v": payload} (core/value_json.hpp).
   static std::expected<Value, std::string> from_json_value(const Json& json);
   Json to_json_value() const;
+  // A value of `expected`'s kind from a loose JSON argument (a plain number,
+  // array, colour string or list of pairs, or a tagged value); none when the
+  // argument does not fit (core/value_args.cpp).
+  static std::optional<Value> from_json_arg(const Value& expected, const Json& argument);
 
   // Same kind and equal payloads; floats compare by IEEE equality.
   friend bool operator==(const Value& a, const Value& b) {

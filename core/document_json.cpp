@@ -1,0 +1,56 @@
+#include "core/document_json.hpp"
+
+#include <array>
+
+namespace olv {
+
+namespace {
+
+constexpr std::array<std::string_view, base_parameter_count> base_keys{
+    "outputsize", "format", "pixelsize", "pixelratio", "tiling", "randomseed"};
+
+constexpr std::array<std::string_view, 10> type_code_names{
+    "Boolean", "Integer", "Integer2", "Integer3", "Integer4",
+    "Float",   "Float2",  "Float3",   "Float4",   "String"};
+
+}  // namespace
+
+JsonStatus BaseFunctionsCodec::read(JsonIn in, Map& out) {
+  if (in.type() != JsonType::Object) return std::unexpected(json_invalid_type(in, "a map"));
+  out.clear();
+  for (const JsonIn::Entry& e : in.entries()) {
+    const auto key = BaseParameter::from_key(e.key);
+    if (!key) return std::unexpected(json_unknown_variant(e.key, base_keys, e.key_end));
+    FunctionGraph fn;
+    auto st = JsonCodec<FunctionGraph>::read(e.value, fn);
+    if (!st) return st;
+    out.insert_or_assign(*key, std::move(fn));
+  }
+  return {};
+}
+
+JsonStatus InputValueTypesCodec::read(JsonIn in, Map& out) {
+  if (in.type() != JsonType::Object) return std::unexpected(json_invalid_type(in, "a map"));
+  out.clear();
+  for (const JsonIn::Entry& e : in.entries()) {
+    std::size_t k = 0;
+    auto st = json_read_enum_index(e.value, type_code_names, k);
+    if (!st) return st;
+    out.insert_or_assign(std::string(e.key), *TypeCode::from_name(type_code_names[k]));
+  }
+  return {};
+}
+
+JsonStatus TextSetCodec::read(JsonIn in, Set& out) {
+  if (in.type() != JsonType::Array) return std::unexpected(json_invalid_type(in, "a sequence"));
+  out.clear();
+  for (JsonIn e : in.elements()) {
+    std::string s;
+    auto st = JsonCodec<std::string>::read(e, s);
+    if (!st) return st;
+    out.insert(std::move(s));
+  }
+  return {};
+}
+
+}  // namespace olv
