@@ -133,7 +133,64 @@ std::optional<double> Json::as_f64() const noexcept {
   }
 }
 
-bool Json::operator==(const Json& other) const { return v_ == other.v_; }
+bool Json::operator==(const Json& other) const {
+  std::vector<std::pair<const Json*, const Json*>> stack{{this, &other}};
+  while (!stack.empty()) {
+    auto [a, b] = stack.back();
+    stack.pop_back();
+    if (a->v_.index() != b->v_.index()) return false;
+    if (const JsonArray* x = std::get_if<JsonArray>(&a->v_)) {
+      const JsonArray& y = *std::get_if<JsonArray>(&b->v_);
+      if (x->size() != y.size()) return false;
+      for (std::size_t i = 0; i < x->size(); ++i) stack.emplace_back(&(*x)[i], &y[i]);
+    } else if (const JsonObject* x = std::get_if<JsonObject>(&a->v_)) {
+      const JsonObject& y = *std::get_if<JsonObject>(&b->v_);
+      if (x->size() != y.size()) return false;
+      for (std::size_t i = 0; i < x->size(); ++i) {
+        if (x->entries_[i].first != y.entries_[i].first) return false;
+        stack.emplace_back(&x->entries_[i].second, &y.entries_[i].second);
+      }
+    } else if (!(a->v_ == b->v_)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Json::copy_nested(const Json& other) {
+  // Each task fills `to` (still null) with a copy of `from`; members that are
+  // containers become tasks of their own.
+  std::vector<std::pair<const Json*, Json*>> stack{{&other, this}};
+  while (!stack.empty()) {
+    auto [from, to] = stack.back();
+    stack.pop_back();
+    if (const JsonArray* a = std::get_if<JsonArray>(&from->v_)) {
+      JsonArray copy(a->size());
+      for (std::size_t i = 0; i < a->size(); ++i) {
+        if ((*a)[i].v_.index() < 6) copy[i].v_ = (*a)[i].v_;
+      }
+      to->v_ = std::move(copy);  // the elements keep their addresses
+      JsonArray& dst = *std::get_if<JsonArray>(&to->v_);
+      for (std::size_t i = 0; i < a->size(); ++i) {
+        if ((*a)[i].v_.index() >= 6) stack.emplace_back(&(*a)[i], &dst[i]);
+      }
+    } else if (const JsonObject* o = std::get_if<JsonObject>(&from->v_)) {
+      std::vector<JsonObject::Entry> entries;
+      entries.reserve(o->size());
+      for (const auto& e : o->entries_) {
+        entries.emplace_back(e.first, Json());
+        if (e.second.v_.index() < 6) entries.back().second.v_ = e.second.v_;
+      }
+      to->v_ = JsonObject::from_sorted_entries(std::move(entries));
+      JsonObject& dst = *std::get_if<JsonObject>(&to->v_);
+      for (std::size_t i = 0; i < o->size(); ++i) {
+        if (o->entries_[i].second.v_.index() >= 6) stack.emplace_back(&o->entries_[i].second, &dst.entries_[i].second);
+      }
+    } else {
+      to->v_ = from->v_;
+    }
+  }
+}
 
 void Json::release_nested() noexcept {
   // Shallow trees are released the plain way, counting the depth; below 256

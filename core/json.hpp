@@ -94,12 +94,18 @@ class Json {
   Json(JsonArray a) noexcept : v_(std::move(a)) {}
   Json(JsonObject o) noexcept : v_(std::move(o)) {}
 
-  Json(const Json&) = default;
+  // Copying, comparing and releasing walk nested containers from an explicit
+  // stack, so a deep tree never recurses deeply.
+  Json(const Json& other) {
+    if (other.v_.index() < 6) v_ = other.v_;
+    else copy_nested(other);
+  }
   Json(Json&&) noexcept = default;
-  Json& operator=(const Json&) = default;
+  Json& operator=(const Json& other) {
+    if (this != &other) *this = Json(other);
+    return *this;
+  }
   Json& operator=(Json&&) noexcept = default;
-  // Nested containers are released from an explicit stack, so a deep tree
-  // never recurses deeply.
   ~Json() {
     if (v_.index() >= 6) release_nested();
   }
@@ -145,6 +151,7 @@ class Json {
  private:
   friend class JsonObject;
   void release_nested() noexcept;
+  void copy_nested(const Json& other);
   std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, JsonArray,
                JsonObject>
       v_;

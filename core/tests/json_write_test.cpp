@@ -130,6 +130,15 @@ TEST(JsonValue, ObjectsStaySortedAndDeepTreesAreSafe) {
   EXPECT_EQ(Json(5).type(), JsonType::UInt);
   EXPECT_EQ(Json(-5).type(), JsonType::Int);
   EXPECT_NE(Json(5), Json(5.0));
+  EXPECT_NE(Json(std::nan("")), Json(std::nan("")));
+
+  // Copies are deep and independent.
+  Json tree = *parse_json(R"({"a":[1,{"b":[2.5,"s",null]}],"c":{}})");
+  Json copy = tree;
+  EXPECT_EQ(copy, tree);
+  copy.if_object()->find("a")->if_array()->push_back(Json(3));
+  EXPECT_NE(copy, tree);
+  EXPECT_EQ(json_text(tree), R"({"a":[1,{"b":[2.5,"s",null]}],"c":{}})");
 
   // A tree far deeper than any parsed one is written and released without
   // deep recursion.
@@ -141,6 +150,10 @@ TEST(JsonValue, ObjectsStaySortedAndDeepTreesAreSafe) {
   }
   std::string text = json_text(deep);
   EXPECT_EQ(text.size(), 200000u * 2 + 4);
+  Json deep_copy = deep;
+  EXPECT_EQ(deep_copy, deep);
+  deep_copy = Json(JsonObject{});
+  EXPECT_NE(deep_copy, deep);
 }
 
 }  // namespace
