@@ -977,8 +977,8 @@ struct JsonContentSink {
     JsonContent::Node& n = c.nodes_.emplace_back();
     n.type = t;
     n.next = idx + 1;
-    n.begin = b;
-    n.end = e;
+    n.begin = static_cast<std::uint32_t>(b);
+    n.end = static_cast<std::uint32_t>(e);
     return n;
   }
   void null(std::size_t b, std::size_t e) { add(JsonType::Null, b, e); }
@@ -993,7 +993,7 @@ struct JsonContentSink {
   void str(std::string_view s, std::size_t b, std::size_t e, bool is_key) {
     JsonContent::Node& n = add(JsonType::String, b, e, is_key);
     n.payload = c.strings_.size();
-    n.length = s.size();
+    n.length = static_cast<std::uint32_t>(s.size());
     c.strings_.append(s);
   }
   void string(std::string_view s, std::size_t b, std::size_t e) { str(s, b, e, false); }
@@ -1011,12 +1011,15 @@ struct JsonContentSink {
   void close(std::size_t e) {
     JsonContent::Node& n = c.nodes_[open.back()];
     open.pop_back();
-    n.end = e;
+    n.end = static_cast<std::uint32_t>(e);
     n.next = static_cast<std::uint32_t>(c.nodes_.size());
   }
 };
 
 std::expected<JsonContent, std::string> parse_json_content(std::string_view text) {
+  // Node offsets are 32-bit.
+  if (text.size() >= std::numeric_limits<std::uint32_t>::max())
+    return std::unexpected(std::string("JSON text of 4 GiB or more"));
   JsonContent c;
   JsonContentSink sink{c, {}};
   if (auto err = run_parser(text, sink)) return std::unexpected(std::move(*err));

@@ -190,10 +190,10 @@ class JsonContent {
     JsonType type = JsonType::Null;
     std::uint32_t count = 0;     // elements of an array, entries of an object
     std::uint32_t next = 0;      // index of the first node after this subtree
-    std::size_t begin = 0;       // byte offset of the first byte
-    std::size_t end = 0;         // byte offset just past the last byte
+    std::uint32_t begin = 0;     // byte offset of the first byte
+    std::uint32_t end = 0;       // byte offset just past the last byte
+    std::uint32_t length = 0;    // string length
     std::uint64_t payload = 0;   // bool, integer or double bits; string offset in the pool
-    std::size_t length = 0;      // string length
   };
 
   std::string_view text() const noexcept { return text_; }
@@ -213,7 +213,8 @@ class JsonContent {
   std::string strings_;
 };
 
-// Parses one JSON text, keeping its layout (the text is copied).
+// Parses one JSON text, keeping its layout (the text is copied). Texts of
+// 4 GiB and more are refused.
 std::expected<JsonContent, std::string> parse_json_content(std::string_view text);
 
 // Line (from 1) and column (bytes since the last line feed) of a byte offset.
