@@ -1,5 +1,6 @@
 #include "nodes/atomic/lookup.hpp"
 
+#include <optional>
 #include <span>
 
 #include "core/numeric.hpp"
@@ -72,6 +73,11 @@ Image channels_shuffle_image(const Image* input1, const Image* input2,
   using lookup_detail::ChannelSource;
   static const float kZero = 0.0f, kOne = 1.0f;
   const std::uint32_t w = clamp_image_side(width), h = clamp_image_side(height);
+  // The rows are read in place: an input of another size is brought to the
+  // output size first (the cook's inputs already have it and stay shared).
+  std::optional<Image> sized1, sized2;
+  if (input1 != nullptr) input1 = &sized1.emplace(resample_image(*input1, w, h, false));
+  if (input2 != nullptr) input2 = &sized2.emplace(resample_image(*input2, w, h, false));
   // Per output channel: which image (or none) and which channel of it.
   struct Pick {
     const Image* image;

@@ -33,7 +33,8 @@ Image gradient_dynamic_image(const Image& grey, const Image& gradient, float pos
 // Builds a colour image channel by channel. Source numbers: 0..3 R, G, B, A
 // of input 1, 4..7 of input 2, 8 black (0), 9 white (1), anything else 0.
 // A grey input offers (v, v, v, 1); a missing one (nullptr) opaque black.
-// Present inputs must both have the size width × height.
+// Inputs of another size than width × height are resampled to it without
+// wrapping (the cook passes inputs already resampled with its tiling flag).
 Image channels_shuffle_image(const Image* input1, const Image* input2,
                              const std::array<std::int32_t, 4>& sources, std::uint32_t width,
                              std::uint32_t height);

@@ -77,6 +77,10 @@ TEST(AtomicChannelsShuffle, Sources) {
     EXPECT_EQ(out.pixel_rgba(0), c.want0);
     EXPECT_EQ(out.pixel_rgba(1), c.want1);
   }
+  // An input of another size is brought to the output size, never read past.
+  const Image small = uniform(1, 1, true, {0.5f, 0.25f, 0.125f, 1.0f});
+  const Image big = channels_shuffle_image(&small, &g, {0, 1, 2, 4}, 2, 1);
+  EXPECT_EQ(big.pixel_rgba(1), (Rgba{0.5f, 0.25f, 0.125f, 0.75f}));
   // Missing inputs are opaque black.
   const Image none = channels_shuffle_image(nullptr, nullptr, {3, 7, 0, 5}, 3, 2);
   EXPECT_EQ(none.width(), 3u);
