@@ -217,10 +217,12 @@ TEST(Image, ColourDisplayByteAgreesWithTheCurve) {
     const std::uint8_t b = curve_byte(c);
     ASSERT_EQ(linear_to_srgb_byte(c), b) << c;
     ASSERT_EQ(linear_to_srgb_byte(-c), curve_byte(-c)) << -c;
-    if (b != prev)
-      for (std::uint32_t k = bits - stride + 1; k < bits; ++k)
+    if (b != prev) {
+      for (std::uint32_t k = bits - stride + 1; k < bits; ++k) {
         ASSERT_EQ(linear_to_srgb_byte(std::bit_cast<float>(k)), curve_byte(std::bit_cast<float>(k)))
             << std::bit_cast<float>(k);
+      }
+    }
     prev = b;
   }
 }
