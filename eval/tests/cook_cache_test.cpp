@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <algorithm>
+#include <vector>
+
+#include "core/pattern_graph.hpp"
+#include "eval/cook_cache.hpp"
+
+namespace olv {
+namespace {
+
+NodeOutputs grey_outputs(std::uint32_t side, float fill = 0.0f) {
+  return std::make_shared<const std::vector<NodeOutput>>(
+      std::vector<NodeOutput>{new_filled_image(side, side, false, {fill, fill, fill, 1.0f})});
+}
+
+TEST(CookCache, OutputSizes) {
+  const std::vector<NodeOutput> outputs{new_filled_image(4, 2, true, {}), new_filled_image(4, 4, false, {}),
+                                        Value::of_text("abc"), Value::of_float(1.0f),
+                                        Value::of_function(FunctionGraph{})};
+  EXPECT_EQ(node_outputs_size(outputs), 4u * 32 + 4u * 16 + 35 + 32 + 32);
+}
+
+TEST(CookCache, LeastRecentlyUsedGoesFirst) {
+  CookCache cache(3 * 64 + 10);  // a 4 x 4 grey image holds 64 bytes
+  cache.insert(1, grey_outputs(4));
+  cache.insert(2, grey_outputs(4));
+  cache.insert(3, grey_outputs(4));
+  EXPECT_TRUE(cache.lookup(1));  // 2 is now the least recently used
+  cache.insert(4, grey_outputs(4));
+  EXPECT_FALSE(cache.lookup(2));
+  EXPECT_TRUE(cache.lookup(1) && cache.lookup(3) && cache.lookup(4));
+  EXPECT_EQ(cache.total_size(), 3u * 64);
+
+  // Replacing a key keeps the total equal to the sum of what is left.
+  cache.insert(3, grey_outputs(2));
+  EXPECT_EQ(cache.entry_count(), 3u);
+  EXPECT_EQ(cache.total_size(), 2u * 64 + 16);
+
+  cache.set_budget(64);
+  EXPECT_EQ(cache.entry_count(), 1u);
+}
+
+TEST(CookCache, BudgetBelowOneEntryKeepsTheLatest) {
+  CookCache cache(10);
+  const NodeOutputs first = grey_outputs(4, 1.0f);
+  cache.insert(7, first);
+  EXPECT_EQ(cache.lookup(7), first);  // a lone entry is never evicted
+  cache.insert(8, grey_outputs(4, 2.0f));
+  EXPECT_EQ(cache.entry_count(), 1u);
+  EXPECT_FALSE(cache.lookup(7));
+  EXPECT_TRUE(cache.lookup(8));
+  EXPECT_EQ(cache.total_size(), 64u);
+  // The evicted outputs stay valid for whoever still holds them.
+  EXPECT_EQ(std::get<Image>((*first)[0]).data()[0], 1.0f);
+  EXPECT_EQ(new_session_cook_cache()->budget(), 1073741824u);
+}
+
+TEST(CookCache, ImageHashesAreRememberedPerLiveBuffer) {
+  CookCache cache;
+  std::vector<Image> live;
+  for (int i = 0; i < 128; ++i) live.push_back(new_filled_image(2, 2, false, {float(i), 0, 0, 1}));
+  for (const Image& im : live) EXPECT_EQ(cache.image_hash(im), image_content_hash(im));
+  EXPECT_EQ(cache.image_hash_count(), 128u);
+  // Same content, another buffer: same hash. As the 129th buffer it finds
+  // the table full of live buffers and empties it first.
+  const Image twin = new_filled_image(2, 2, false, {0, 0, 0, 1});
+  EXPECT_EQ(cache.image_hash(twin), image_content_hash(live[0]));
+  EXPECT_EQ(cache.image_hash_count(), 1u);
+
+  // With dead buffers in a full table only those are dropped.
+  CookCache second;
+  for (const Image& im : live) second.image_hash(im);
+  live.resize(100);
+  const Image extra = new_filled_image(3, 3, true, {});
+  second.image_hash(extra);
+  EXPECT_EQ(second.image_hash_count(), 101u);
+
+  // Contents that differ in one float, or in the channel count, differ.
+  const Image grey = new_filled_image(2, 2, false, {0.5f, 0, 0, 1});
+  EXPECT_NE(image_content_hash(grey), image_content_hash(new_filled_image(2, 2, false, {0.25f, 0, 0, 1})));
+  EXPECT_NE(image_content_hash(new_filled_image(4, 1, false, {})), image_content_hash(new_filled_image(1, 1, true, {})));
+}
+
+NodeKeyParts base_parts(const ValueMap& params) {
+  NodeKeyParts p;
+  p.definition = "blend";
+  p.parameters = &params;
+  p.cook_width = 256;
+  p.cook_height = 256;
+  p.settings.width = 256;
+  p.settings.height = 256;
+  return p;
+}
+
+TEST(NodeKey, EveryComponentCounts) {
+  const ValueMap params{{"opacity", Value::of_float(0.5f)}};
+  const ValueMap other{{"opacity", Value::of_float(0.25f)}};
+  const std::uint64_t hashes[] = {1, 2};
+  const std::uint64_t swapped[] = {2, 1};
+  const EvaluationEnvironment env;
+  const NodeKeyParts ref = base_parts(params);
+  const std::uint64_t base = node_cache_key(ref);
+  // The key knows nothing of ids and labels: the same parts give the same key.
+  EXPECT_EQ(node_cache_key(base_parts(params)), base);
+
+  std::vector<std::uint64_t> keys{base};
+  const auto with = [&](auto&& edit) {
+    NodeKeyParts p = base_parts(params);
+    edit(p);
+    keys.push_back(node_cache_key(p));
+  };
+  with([](NodeKeyParts& p) { p.definition = "blend2"; });
+  with([&](NodeKeyParts& p) { p.parameters = &other; });
+  with([](NodeKeyParts& p) { p.cook_width = 128; });
+  with([](NodeKeyParts& p) { p.settings.seed = 1; });
+  with([](NodeKeyParts& p) { p.tiled = true; });
+  with([](NodeKeyParts& p) { p.disabled = true; });
+  with([](NodeKeyParts& p) { p.settings.format = OutputFormat::F16; });
+  with([](NodeKeyParts& p) { p.settings.tiling[1] = false; });
+  with([](NodeKeyParts& p) { p.settings.pixelRatio = 1; });
+  with([](NodeKeyParts& p) { p.settings.pixelSize[0] = 2.0f; });
+  with([&](NodeKeyParts& p) { p.input_hashes = hashes; });
+  with([&](NodeKeyParts& p) { p.input_hashes = swapped; });
+  with([](NodeKeyParts& p) { p.resource_hash = 5; });
+  with([](NodeKeyParts& p) { p.instance_fingerprint = 5; });
+  with([&](NodeKeyParts& p) { p.environment = &env; });
+  with([](NodeKeyParts& p) { p.input_image_hash = 0; });
+  with([](NodeKeyParts& p) { p.used_variable_hash = 5; });
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(std::adjacent_find(keys.begin(), keys.end()), keys.end());
+}
+
+TEST(NodeKey, ValuesWrittenAlikeStillDiffer) {
+  const float specials[] = {std::nanf(""), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+  std::vector<std::uint64_t> param_keys, env_keys, var_keys;
+  for (const float f : specials) {
+    const ValueMap params{{"v", Value::of_float2({0.0f, f})}};
+    param_keys.push_back(node_cache_key(base_parts(params)));
+    EvaluationEnvironment env;
+    env.timeSeconds = f;
+    NodeKeyParts p = base_parts({});
+    p.environment = &env;
+    env_keys.push_back(node_cache_key(p));
+    var_keys.push_back(used_variable_hash("input_value", "x", {}, {{"x", Value::of_float(f)}}));
+  }
+  for (auto* keys : {&param_keys, &env_keys, &var_keys}) {
+    std::sort(keys->begin(), keys->end());
+    EXPECT_EQ(std::adjacent_find(keys->begin(), keys->end()), keys->end());
+  }
+  EvaluationEnvironment env;
+  env.uvTile = {1, -2};
+  env.timeSeconds = std::numeric_limits<float>::infinity();
+  env.normalFormat = 1;
+  EXPECT_EQ(environment_text(env), R"({"timeSeconds":null,"uvTile":[1,-2],"normalFormat":1})");
+}
+
+FunctionGraph reader(std::string op, std::string name) {
+  FunctionGraph g;
+  FunctionNode n;
+  n.id = 1;
+  n.op = std::move(op);
+  n.value = Value::of_text(std::move(name));
+  g.nodes.push_back(n);
+  g.output = 1;
+  return g;
+}
+
+TEST(UsedVariables, OnlyTheVariablesReadCount) {
+  // A pattern graph whose node parameter reads "a" through a function
+  // instance, and a function parameter that asks whether "b" is defined.
+  FunctionGraph called = reader("get_float1", "a");
+  FunctionGraph caller;
+  FunctionNode call;
+  call.id = 1;
+  call.op = "instance";
+  call.resolved_source.state = std::make_shared<const FunctionGraph>(called);
+  caller.nodes.push_back(call);
+  caller.output = 1;
+  PatternGraph pg = PatternGraph::single(PatternNodeKind::Paramset);
+  pg.nodes[0].parameters["size"] = Value::of_function(caller);
+  const ValueMap params{{"pattern", Value::of_pattern_graph(pg)},
+                        {"f", Value::of_function(reader("isdefined", "b"))}};
+
+  const ValueMap vars{{"a", Value::of_float(1.0f)}, {"c", Value::of_float(1.0f)}};
+  const std::uint64_t base = used_variable_hash("fx_map", "input", params, vars);
+  const auto changed = [&](ValueMap v) { return used_variable_hash("fx_map", "input", params, v); };
+  EXPECT_EQ(changed({{"a", Value::of_float(1.0f)}}), base);                        // "c" is not read
+  EXPECT_NE(changed({{"a", Value::of_float(2.0f)}, {"c", Value::of_float(1.0f)}}), base);
+  EXPECT_NE(changed({{"a", Value::of_float(1.0f)}, {"b", Value::of_bool(false)}}), base);
+  EXPECT_NE(changed({}), base);
+
+  // The instanced graph's own text counts.
+  FunctionGraph edited = called;
+  edited.nodes[0].pos = {1.0f, 0.0f};
+  ValueMap params2 = params;
+  params2["pattern"].as_pattern_graph()->nodes[0].parameters["size"].as_function()->nodes[0].resolved_source.state =
+      std::make_shared<const FunctionGraph>(edited);
+  EXPECT_NE(used_variable_hash("fx_map", "input", params2, vars), base);
+
+  // An input_value node reads its identifier.
+  EXPECT_NE(used_variable_hash("input_value", "c", {}, vars),
+            used_variable_hash("input_value", "c", {}, {{"c", Value::of_float(3.0f)}}));
+  EXPECT_EQ(used_variable_hash("blend", "c", {}, vars), used_variable_hash("blend", "c", {}, {}));
+}
+
+}  // namespace
+}  // namespace olv
