@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/document_json.hpp"
 #include "core/pattern_graph.hpp"
 #include "core/siphash.hpp"
 #include "core/value_json.hpp"
@@ -129,6 +130,8 @@ TEST(GraphText, GoldenCompactJson) {
       R"("attributes":{"label":"","category":"","description":"","author":"me","authorUrl":"",)"
       R"("tags":"","group":"","userData":""},"nextId":3})";
   EXPECT_EQ(graph_text(g), want);
+  // The same text as the document's own JSON form of graphs.
+  EXPECT_EQ(graph_text(g), to_json_text(g));
 }
 
 TEST(GraphText, ValuesAgreeWithTheDocumentForm) {
