@@ -1,0 +1,206 @@
+// Graph instance nodes: cooking the instanced graph, self-use and nesting
+// guards, inputs and exposed values passed in, package-qualified image keys.
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "eval/evaluator.hpp"
+#include "eval/instance.hpp"
+#include "eval/tests/eval_fixtures.hpp"
+
+namespace olv {
+namespace {
+
+using namespace eval_test;
+
+NodeId instance_of(Graph& g, std::string target) {
+  return add(g, "graph_instance", {{"graph", Value::of_text(std::move(target))}});
+}
+
+NodeId output_node(Graph& g, std::string identifier) {
+  return add(g, "output", {{"identifier", Value::of_text(std::move(identifier))}});
+}
+
+struct Instances : ::testing::Test {
+  CookCache cache;
+  PackageDocument package{"pkg"};
+
+  GraphEvaluation run(std::size_t graph, EvalContext context = {}) {
+    return evaluate_graph(package, graph, context, cache);
+  }
+};
+
+TEST_F(Instances, CooksTheInstancedGraphWithItsInputsAndValues) {
+  // "lib": a grey input blurred, and an exposed colour driving a uniform
+  // colour, each to an output.
+  Graph lib = small_graph("lib");
+  ExposedParameter e;
+  e.id = "tone";
+  e.default_value = Value::of_color({0, 0, 0, 1});
+  lib.exposed.push_back(e);
+  const NodeId in = add(lib, "input_grayscale", {{"identifier", Value::of_text("src")}});
+  const NodeId blur = add(lib, "blur", {{"intensity", Value::of_float(0.0f)}});
+  wire(lib, in, "output", blur, "input");
+  wire(lib, blur, "output", output_node(lib, "blurred"), "input");
+  const NodeId tone = add(lib, "uniform", {{"color_mode", Value::of_bool(false)}});
+  lib.find_node(tone)->functions["color"] =
+      FunctionGraph::from_variable("tone", TypeCode::Float4);
+  wire(lib, tone, "output", output_node(lib, "flat"), "input");
+  package.graphs.push_back(lib);
+
+  Graph main = small_graph("main", 6);
+  const NodeId src = add(main, "uniform", {{"color", Value::of_color({0.75f, 0.75f, 0.75f, 1})}});
+  const NodeId inst = instance_of(main, "lib");
+  main.find_node(inst)->params["tone"] = Value::of_color({0.25f, 0.25f, 0.25f, 1});
+  wire(main, src, "output", inst, "src");
+  package.graphs.push_back(main);
+
+  const GraphEvaluation ev = run(1);
+  const NodeResult& r = node_result(ev, inst);
+  ASSERT_FALSE(r.error) << *r.error;
+  ASSERT_EQ(r.outputs->size(), 2u);
+  const Image& blurred = output_image(ev, inst, 0);
+  EXPECT_EQ(blurred.width(), 64u);
+  EXPECT_FLOAT_EQ(blurred.pixel_rgba(100)[0], 0.75f);
+  EXPECT_FLOAT_EQ(output_image(ev, inst, 1).pixel_rgba(7)[0], 0.25f);
+
+  const GraphEvaluation again = run(1);
+  EXPECT_TRUE(node_result(again, inst).from_cache);
+  package.graphs[0].find_node(blur)->params["intensity"] = Value::of_float(1.0f);
+  EXPECT_FALSE(node_result(run(1), inst).from_cache);
+}
+
+TEST_F(Instances, SelfUseNestingAndMissingTargets) {
+  {
+    Graph a = small_graph("A");
+    const NodeId self = instance_of(a, "A");
+    output_node(a, "out");
+    package.graphs = {a};
+    EXPECT_EQ(error_of(run(0), self), "graph `A` uses itself through a graph instance");
+  }
+  {
+    Graph a = small_graph("A");
+    Graph b = small_graph("B");
+    const NodeId a_uses_b = instance_of(a, "B");
+    wire(a, a_uses_b, "out", output_node(a, "out"), "input");
+    const NodeId b_uses_a = instance_of(b, "A");
+    wire(b, b_uses_a, "out", output_node(b, "out"), "input");
+    package.graphs = {a, b};
+    const GraphEvaluation ev = run(0);
+    EXPECT_EQ(error_of(ev, a_uses_b),
+              "B: A: graph `B` uses itself through a graph instance");
+  }
+  {
+    // g0 uses g1 uses ... g8: eight nested levels evaluate, a ninth fails.
+    auto chain = [&](int levels) {
+      package.graphs.clear();
+      for (int i = 0; i <= levels; ++i) {
+        Graph g = small_graph("g" + std::to_string(i), 4);
+        const NodeId out = output_node(g, "out");
+        if (i < levels) {
+          const NodeId next = instance_of(g, "g" + std::to_string(i + 1));
+          wire(g, next, "out", out, "input");
+        } else {
+          wire(g, add(g, "uniform"), "output", out, "input");
+        }
+        package.graphs.push_back(std::move(g));
+      }
+      return run(0);
+    };
+    const GraphEvaluation eight = chain(8);
+    for (const auto& [id, r] : eight.nodes) EXPECT_FALSE(r.error) << *r.error;
+    const GraphEvaluation nine = chain(9);
+    const std::string err = error_of(nine, package.graphs[0].nodes[1].id);
+    EXPECT_TRUE(err.ends_with("graph instances nest too deep (does a graph use itself?)")) << err;
+  }
+  {
+    Graph fn = small_graph("fn");
+    fn.function = FunctionGraph::from_constant(Value::of_float(1));
+    output_node(fn, "out");
+    Graph bare = small_graph("bare");
+    Graph main = small_graph("main");
+    const NodeId nowhere = instance_of(main, "nowhere");
+    const NodeId of_fn = instance_of(main, "fn");
+    const NodeId of_bare = instance_of(main, "bare");
+    package.graphs = {fn, bare, main};
+    const GraphEvaluation ev = run(2);
+    EXPECT_EQ(error_of(ev, nowhere), "the instanced graph does not exist");
+    EXPECT_EQ(error_of(ev, of_fn), "the referenced graph must be a main graph with an output");
+    EXPECT_EQ(error_of(ev, of_bare), "the referenced graph must be a main graph with an output");
+  }
+}
+
+TEST_F(Instances, MissingSourceOutputAndCancellation) {
+  Graph lib = small_graph("lib");
+  wire(lib, add(lib, "uniform"), "output", output_node(lib, "out"), "input");
+  Graph main = small_graph("main");
+  const NodeId inst = add(main, "graph_instance");
+  GraphInstance record;
+  record.graph = "lib";
+  record.outputs = {{"out", 1}, {"other", 1}};
+  main.find_node(inst)->instance = record;
+  package.graphs = {lib, main};
+  EXPECT_EQ(error_of(run(1), inst), "the source output `other` is missing");
+
+  // A cancel flag raised inside the nested walk: here, raised by the
+  // instance's own image source as the inner graph asks for an image.
+  struct RaisingSource final : ImageSource {
+    std::shared_ptr<std::atomic<bool>> flag;
+    std::optional<Image> load_image(std::string_view) const override {
+      flag->store(true);
+      return std::nullopt;
+    }
+  };
+  package.graphs[0].inputImages["x"] = "x.png";
+  auto flag = std::make_shared<std::atomic<bool>>(false);
+  auto source = std::make_shared<RaisingSource>();
+  source->flag = flag;
+  EvalContext ctx;
+  ctx.cancel = flag;
+  ctx.image_source = source;
+  main.find_node(inst)->instance->outputs = {{"out", 1}};
+  package.graphs[1] = main;
+  const GraphEvaluation ev = run(1, ctx);
+  EXPECT_EQ(error_of(ev, inst), "cancelled");
+}
+
+TEST_F(Instances, DependencyResourcesAreAskedForByQualifiedKey) {
+  auto dep = std::make_shared<PackageDocument>("dep");
+  Graph lib = small_graph("lib");
+  lib.inputImages = {{"plain", "tex/a.png"}, {"lin", "tex/b.png"}, {"odd", "\x01weird"}};
+  lib.inputImagesLinear = {"lin"};
+  wire(lib, add(lib, "uniform"), "output", output_node(lib, "out"), "input");
+  dep->graphs.push_back(lib);
+  package.dependencies["dep"] = dep;
+
+  Graph main = small_graph("main");
+  const NodeId inst = add(main, "graph_instance");
+  GraphInstance record;
+  record.package = "dep";
+  record.graph = "lib";
+  record.outputs = {{"out", 1}};
+  main.find_node(inst)->instance = record;
+  package.graphs.push_back(main);
+
+  auto source = std::make_shared<MapImageSource>();
+  EvalContext ctx;
+  ctx.image_source = source;
+  const GraphEvaluation ev = run(0, ctx);
+  ASSERT_FALSE(node_result(ev, inst).error) << *node_result(ev, inst).error;
+  using namespace std::string_literals;
+  EXPECT_EQ(source->asked, (std::vector<std::string>{"\x01L"s + "dep\0tex/b.png"s,
+                                                      "dep\0\x01weird"s, "dep\0tex/a.png"s}));
+
+  // Same-package instances pass keys through unchanged.
+  InstanceImageSource same("", source, source);
+  source->asked.clear();
+  same.load_image("\x01Lx");
+  EXPECT_EQ(source->asked, (std::vector<std::string>{"\x01Lx"}));
+  InstanceImageSource tagged("\x01p", source, nullptr);
+  source->asked.clear();
+  tagged.load_image("y");
+  EXPECT_EQ(source->asked, (std::vector<std::string>{"\x01S\x01p\0y"s}));
+}
+
+}  // namespace
+}  // namespace olv
