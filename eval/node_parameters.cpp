@@ -11,32 +11,8 @@ bool node_reads_output_variables(const Node& node) {
          node.def == "value_processor";
 }
 
-namespace {
-// TEMPORARY until the typed argument reading lands on main.
-template <class V = Value>
-std::optional<Value> read_argument(const V& current, const Json& argument) {
-  if constexpr (requires { V::from_json_arg(current, argument); }) {
-    return V::from_json_arg(current, argument);
-  } else {
-    const JsonObject* o = argument.if_object();
-    const Json* v = o != nullptr ? o->find("v") : nullptr;
-    if (v == nullptr) return std::nullopt;
-    if (current.kind() == ValueKind::Float && v->is_number()) return Value::of_float(static_cast<float>(*v->as_f64()));
-    if (current.kind() == ValueKind::Float4 && v->is_array() && v->if_array()->size() == 4) {
-      const JsonArray& a = *v->if_array();
-      return Value::of_float4({float(*a[0].as_f64()), float(*a[1].as_f64()), float(*a[2].as_f64()), float(*a[3].as_f64())});
-    }
-    if (current.kind() == ValueKind::Color && v->is_array() && v->if_array()->size() == 4) {
-      const JsonArray& a = *v->if_array();
-      return Value::of_color({float(*a[0].as_f64()), float(*a[1].as_f64()), float(*a[2].as_f64()), float(*a[3].as_f64())});
-    }
-    return std::nullopt;
-  }
-}
-}  // namespace
-
 std::optional<Value> convert_to_kind_of(const Value& value, const Value& current) {
-  return read_argument(current, value_to_json(value));
+  return Value::from_json_arg(current, value_to_json(value));
 }
 
 std::expected<ValueMap, std::string> resolve_effective_parameters(
