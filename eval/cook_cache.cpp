@@ -1,5 +1,6 @@
 #include "eval/cook_cache.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <set>
 #include <string>
@@ -8,6 +9,7 @@
 
 #include "core/json.hpp"
 #include "core/siphash.hpp"
+#include "eval/compact_writer.hpp"
 #include "eval/record_writer.hpp"
 
 namespace olv {
@@ -40,7 +42,7 @@ class KeyTextWriter {
   void string(std::string_view s) { w_.string(s); }
 
  private:
-  JsonTextWriter w_;
+  CompactJsonWriter w_;
   std::vector<std::uint32_t>& non_finite_;
 };
 
@@ -145,30 +147,72 @@ SharedCookCache new_session_cook_cache() { return std::make_shared<CookCache>(Co
 NodeOutputs CookCache::lookup(std::uint64_t key) {
   std::lock_guard lock(mutex_);
   ++tick_;
-  const auto it = outputs_.find(key);
-  if (it == outputs_.end()) return nullptr;
-  it->second.last_use = tick_;
-  return it->second.outputs;
+  const auto it = slots_.find(key);
+  if (it == slots_.end()) return nullptr;
+  last_use_[it->second] = tick_;
+  return entries_[it->second].outputs;
 }
 
 void CookCache::insert(std::uint64_t key, NodeOutputs outputs) {
   const std::uint64_t size = outputs ? node_outputs_size(*outputs) : 0;
   std::lock_guard lock(mutex_);
   ++tick_;
-  auto [it, inserted] = outputs_.try_emplace(key);
-  if (!inserted) total_ -= std::min(total_, it->second.size);
-  it->second = Entry{std::move(outputs), size, tick_};
+  const auto [it, inserted] = slots_.try_emplace(key, entries_.size());
+  if (inserted) {
+    entries_.push_back(Entry{key, std::move(outputs), size});
+    last_use_.push_back(tick_);
+  } else {
+    Entry& e = entries_[it->second];
+    total_ -= std::min(total_, e.size);
+    e.outputs = std::move(outputs);
+    e.size = size;
+    last_use_[it->second] = tick_;
+  }
   total_ += size;
   evict_locked();
 }
 
+void CookCache::remove_at_locked(std::size_t position) {
+  total_ -= std::min(total_, entries_[position].size);
+  slots_.erase(entries_[position].key);
+  const std::size_t last = entries_.size() - 1;
+  if (position != last) {
+    entries_[position] = std::move(entries_[last]);
+    last_use_[position] = last_use_[last];
+    slots_[entries_[position].key] = position;
+  }
+  entries_.pop_back();
+  last_use_.pop_back();
+}
+
 void CookCache::evict_locked() {
-  while (total_ > budget_ && outputs_.size() >= 2) {
-    auto oldest = outputs_.begin();
-    for (auto it = outputs_.begin(); it != outputs_.end(); ++it)
-      if (it->second.last_use < oldest->second.last_use) oldest = it;
-    total_ -= std::min(total_, oldest->second.size);
-    outputs_.erase(oldest);
+  while (total_ > budget_ && entries_.size() >= 2) {
+    // Four independent running minima keep the scan free of a long
+    // dependency chain; ties go to the lowest position.
+    const std::uint64_t* uses = last_use_.data();
+    const std::size_t n = last_use_.size();
+    std::uint64_t best[4] = {UINT64_MAX, UINT64_MAX, UINT64_MAX, UINT64_MAX};
+    std::size_t at[4] = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+      for (std::size_t l = 0; l < 4; ++l)
+        if (uses[i + l] < best[l]) {
+          best[l] = uses[i + l];
+          at[l] = i + l;
+        }
+    for (; i < n; ++i)
+      if (uses[i] < best[0]) {
+        best[0] = uses[i];
+        at[0] = i;
+      }
+    std::size_t oldest = at[0];
+    std::uint64_t min = best[0];
+    for (std::size_t l = 1; l < 4; ++l)
+      if (best[l] < min || (best[l] == min && at[l] < oldest)) {
+        min = best[l];
+        oldest = at[l];
+      }
+    remove_at_locked(oldest);
   }
 }
 
@@ -214,7 +258,7 @@ std::uint64_t CookCache::total_size() const {
 
 std::size_t CookCache::entry_count() const {
   std::lock_guard lock(mutex_);
-  return outputs_.size();
+  return entries_.size();
 }
 
 std::size_t CookCache::image_hash_count() const {

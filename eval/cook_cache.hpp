@@ -16,6 +16,7 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "core/graph.hpp"
 #include "core/value.hpp"
@@ -53,10 +54,13 @@ class CookCache {
   std::size_t image_hash_count() const;
 
  private:
+  // Output entries live in dense arrays (the last uses apart, so that the
+  // eviction scan reads one contiguous array); `slots_` maps a key to its
+  // position. Removal moves the last entry into the freed position.
   struct Entry {
+    std::uint64_t key = 0;
     NodeOutputs outputs;
     std::uint64_t size = 0;
-    std::uint64_t last_use = 0;
   };
   struct ImageEntry {
     std::weak_ptr<const float[]> buffer;
@@ -67,8 +71,12 @@ class CookCache {
   };
   void evict_locked();
 
+  void remove_at_locked(std::size_t position);
+
   mutable std::mutex mutex_;
-  std::unordered_map<std::uint64_t, Entry> outputs_;
+  std::vector<Entry> entries_;
+  std::vector<std::uint64_t> last_use_;  // parallel to entries_
+  std::unordered_map<std::uint64_t, std::size_t> slots_;
   std::unordered_map<const float*, ImageEntry> images_;
   std::uint64_t total_ = 0;
   std::uint64_t budget_;

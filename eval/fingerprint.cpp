@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/siphash.hpp"
+#include "eval/compact_writer.hpp"
 #include "eval/record_writer.hpp"
 
 namespace olv {
@@ -64,7 +65,7 @@ void push_function_references(const FunctionGraph& graph, const PackageDependenc
 }  // namespace
 
 void append_graph_text(std::string& out, const Graph& graph) {
-  JsonTextWriter w(out);
+  CompactJsonWriter w(out);
   record_writer::graph(w, graph);
 }
 
@@ -75,12 +76,12 @@ std::string graph_text(const Graph& graph) {
 }
 
 void append_value_text(std::string& out, const Value& value) {
-  JsonTextWriter w(out);
+  CompactJsonWriter w(out);
   record_writer::value(w, value);
 }
 
 void append_function_graph_text(std::string& out, const FunctionGraph& graph) {
-  JsonTextWriter w(out);
+  CompactJsonWriter w(out);
   record_writer::function_graph(w, graph);
 }
 
