@@ -11,6 +11,7 @@
 
 #include "core/package.hpp"
 #include "eval/cook_cache.hpp"
+#include "eval/evaluator.hpp"
 #include "eval/fingerprint.hpp"
 #include "eval/graph_reference.hpp"
 #include "eval/ports.hpp"
@@ -174,6 +175,58 @@ void BM_WarmPass300Nodes20Instances(benchmark::State& state) {
   state.SetLabel(memo ? "fingerprint once per pass" : "fingerprint per instance node");
 }
 BENCHMARK(BM_WarmPass300Nodes20Instances)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The same warm pass through the evaluator itself: a 300-node graph (280
+// uniform/levels/blend nodes in a chain and 20 instances of a 200-node
+// library graph), cooked at 16 x 16 once, then evaluated again with every
+// node found in the cache. Arg 1: a memo of fingerprints kept across passes
+// (as an owner that knows when documents change may keep one); arg 0: each
+// evaluation keeps its own.
+PackageDocument evaluated_document() {
+  PackageDocument doc("warm");
+  const auto chain = [](std::string name, int n, bool output) {
+    Graph g(std::move(name));
+    g.size = {4, 4};
+    NodeId prev = *g.add_node("uniform", {0.0f, 0.0f});
+    for (int i = 1; i < n - (output ? 1 : 0); ++i) {
+      const NodeId id = *g.add_node(i % 2 ? "levels" : "blend", {float(i), 0.0f});
+      g.find_node(id)->params["opacity"] = Value::of_float(0.5f);
+      (void)g.connect(prev, "output", id, i % 2 ? "input" : "foreground");
+      prev = id;
+    }
+    if (output) {
+      const NodeId out = *g.add_node("output", {0.0f, 0.0f});
+      (void)g.connect(prev, "output", out, "input");
+    }
+    return g;
+  };
+  doc.graphs.push_back(chain("lib", 200, true));
+  Graph main = chain("main", 280, false);
+  for (int i = 0; i < 20; ++i) {
+    const NodeId id = *main.add_node("graph_instance", {float(i), 300.0f});
+    main.find_node(id)->params["graph"] = Value::of_text("lib");
+  }
+  doc.graphs.push_back(std::move(main));
+  return doc;
+}
+
+void BM_EvaluateWarm300Nodes20Instances(benchmark::State& state) {
+  const PackageDocument doc = evaluated_document();
+  CookCache cache;
+  EvalContext context;
+  if (state.range(0) != 0) context.fingerprints = std::make_shared<FingerprintMemo>();
+  GraphEvaluation cold = evaluate_graph(doc, 1, context, cache);
+  std::size_t cached = 0;
+  for (auto _ : state) {
+    const GraphEvaluation warm = evaluate_graph(doc, 1, context, cache);
+    cached = 0;
+    for (const auto& [id, r] : warm.nodes) cached += r.from_cache ? 1 : 0;
+  }
+  state.counters["nodes"] = double(cold.nodes.size());
+  state.counters["from_cache"] = double(cached);
+  state.SetLabel(state.range(0) ? "memo across passes" : "memo per evaluation");
+}
+BENCHMARK(BM_EvaluateWarm300Nodes20Instances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The graph text alone, which makes up most of a fingerprint's cost.
 void BM_GraphText100Nodes(benchmark::State& state) {
