@@ -53,9 +53,25 @@ TEST_F(Instances, CooksTheInstancedGraphWithItsInputsAndValues) {
   const NodeId inst = instance_of(main, "lib");
   main.find_node(inst)->params["tone"] = Value::of_color({0.25f, 0.25f, 0.25f, 1});
   wire(main, src, "output", inst, "src");
+
+  main.find_node(inst)->params["stray"] = Value::of_float(9.0f);  // not exposed by lib
+  // A second instance declares "tone" as a Float4 value input: the wired
+  // value wins over its stored parameter of the same id.
+  const NodeId wired = add(main, "graph_instance", {{"tone", Value::of_color({0.25f, 0.25f, 0.25f, 1})}});
+  GraphInstance record;
+  record.graph = "lib";
+  record.inputs = {{"tone", TypeCode::Float4}};
+  record.outputs = {{"flat", 2}};
+  main.find_node(wired)->instance = record;
+  const NodeId colour = add(main, "input_value", {{"identifier", Value::of_text("c")},
+                                                  {"default", Value::of_color({0.5f, 0.5f, 0.5f, 1})}});
+  wire(main, colour, "output", wired, "tone");
   package.graphs.push_back(main);
 
   const GraphEvaluation ev = run(1);
+  EXPECT_EQ(node_result(ev, inst).parameter_values.at("stray"), Value::of_float(9.0f));
+  ASSERT_FALSE(node_result(ev, wired).error) << *node_result(ev, wired).error;
+  EXPECT_FLOAT_EQ(output_image(ev, wired).pixel_rgba(3)[0], 0.5f);
   const NodeResult& r = node_result(ev, inst);
   ASSERT_FALSE(r.error) << *r.error;
   ASSERT_EQ(r.outputs->size(), 2u);
