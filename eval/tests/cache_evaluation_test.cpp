@@ -1,0 +1,86 @@
+// The cook cache as evaluations use it: what shares an entry and what is
+// cooked again.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "eval/evaluator.hpp"
+#include "eval/tests/eval_fixtures.hpp"
+
+namespace olv {
+namespace {
+
+using namespace eval_test;
+
+struct CacheUse : ::testing::Test {
+  CookCache cache;
+  PackageDocument package{"pkg"};
+  CacheUse() { package.graphs.push_back(small_graph("main", 4)); }
+  Graph& graph() { return package.graphs[0]; }
+  GraphEvaluation run() { return evaluate_graph(package, 0, {}, cache); }
+};
+
+TEST_F(CacheUse, IdenticalNodesShareOneEntry) {
+  const ValueMap params{{"color", Value::of_color({0.2f, 0.4f, 0.6f, 1.0f})}};
+  const NodeId a = add(graph(), "uniform", params);
+  const NodeId b = add(graph(), "uniform", params);
+  graph().find_node(a)->label = "first";
+  graph().find_node(b)->label = "second";
+  const GraphEvaluation e = run();
+  const NodeResult& ra = node_result(e, a);
+  const NodeResult& rb = node_result(e, b);
+  EXPECT_EQ(ra.key, rb.key);
+  EXPECT_NE(ra.from_cache, rb.from_cache);  // whichever came second
+  EXPECT_EQ(ra.outputs, rb.outputs);
+  EXPECT_EQ(cache.entry_count(), 1u);
+}
+
+FunctionGraph read_float(std::string name) { return FunctionGraph::from_variable(name, TypeCode::Float); }
+
+TEST_F(CacheUse, AnExposedValueRecooksOnlyItsReaders) {
+  Graph& g = graph();
+  for (const char* id : {"amount", "other"}) {
+    ExposedParameter p;
+    p.id = id;
+    p.default_value = Value::of_float(0.5f);
+    g.exposed.push_back(p);
+  }
+  const NodeId reader = add(g, "pixel_processor", {{"function", Value::of_function(read_float("amount"))}});
+  const NodeId below = add(g, "blur");
+  wire(g, reader, "output", below, "input");
+  const NodeId aside = add(g, "uniform");
+  run();
+
+  g.inputs["other"] = Value::of_float(0.9f);
+  GraphEvaluation e = run();
+  for (const NodeId id : {reader, below, aside}) EXPECT_TRUE(node_result(e, id).from_cache) << id;
+
+  g.inputs["amount"] = Value::of_float(0.75f);
+  e = run();
+  EXPECT_FALSE(node_result(e, reader).from_cache);
+  EXPECT_FALSE(node_result(e, below).from_cache);
+  EXPECT_TRUE(node_result(e, aside).from_cache);
+  EXPECT_EQ(output_image(e, reader).data()[0], 0.75f);
+}
+
+TEST_F(CacheUse, ConstantsWrittenAlikeAreNotConfused) {
+  // NaN and the infinities all read "null" in JSON text; a node whose
+  // function constant changes between them must be cooked again.
+  Graph& g = graph();
+  const NodeId px = add(g, "pixel_processor");
+  const float specials[] = {std::nanf(""), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity()};
+  for (const float f : specials) {
+    g.find_node(px)->params["function"] = Value::of_function(FunctionGraph::from_constant(Value::of_float(f)));
+    const GraphEvaluation e = run();
+    ASSERT_FALSE(node_result(e, px).error) << *node_result(e, px).error;
+    EXPECT_FALSE(node_result(e, px).from_cache);
+    const float got = output_image(e, px).data()[0];
+    if (std::isnan(f)) EXPECT_TRUE(std::isnan(got));
+    else EXPECT_EQ(got, f);
+  }
+}
+
+}  // namespace
+}  // namespace olv
