@@ -343,11 +343,8 @@ void graph(W& w, const Graph& g) {
   }
   w.end_array();
   annotations_members(w, g.frames, g.comments, g.pins);
-  w.key("size");
-  w.begin_array();
-  w.u64(static_cast<std::uint32_t>(g.size[0]));
-  w.u64(static_cast<std::uint32_t>(g.size[1]));
-  w.end_array();
+  // Written as stored (signed), as the document's own form of graphs does.
+  w.key("size"); ints(w, g.size);
   w.key("format"); w.string(output_format_name(g.format));
   w.key("seed"); w.i64(g.seed);
   w.key("pixelRatio"); w.i64(g.pixelRatio);

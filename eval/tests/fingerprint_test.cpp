@@ -106,6 +106,7 @@ TEST(GraphText, GoldenCompactJson) {
   g.attributes.author = "me";
   g.physicalSize = {std::nanf(""), 1e-7f, 2.5e13f};
   g.nextId = 3;
+  g.size = {-1, 10};
 
   const std::string base_tail =
       R"("tiling":[true,true],"tilingMode":"relativeToInput","pixelRatio":0,"pixelRatioMode":"relativeToInput"})";
@@ -123,7 +124,7 @@ TEST(GraphText, GoldenCompactJson) {
       base_tail + R"(,"disabled":true}],)"
       R"("connections":[{"from":1,"fromPort":"output","to":2,"toPort":"input"}],)"
       R"("frames":[],"comments":[],"pins":[{"id":3,"name":"p","pos":[0.0,-0.0]}],)"
-      R"("size":[10,10],"format":"u16","seed":0,"pixelRatio":0,"pixelRatioMode":"relativeToInput",)"
+      R"("size":[-1,10],"format":"u16","seed":0,"pixelRatio":0,"pixelRatioMode":"relativeToInput",)"
       R"("tiling":[true,true],"tilingMode":"relativeToInput","physicalSize":[null,1e-7,2.5e13],)"
       R"("exposed":[{"id":"amount","label":"Amount","default":{"t":"float","v":1.0},"clamp":true,"min":0.0,"max":1.0}],)"
       R"("inputs":{},"inputImages":{"img":"tex.png"},"inputImagesLinear":["img"],)"
