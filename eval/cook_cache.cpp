@@ -1,5 +1,6 @@
 #include "eval/cook_cache.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -157,6 +158,9 @@ void CookCache::insert(std::uint64_t key, NodeOutputs outputs) {
   const std::uint64_t size = outputs ? node_outputs_size(*outputs) : 0;
   std::lock_guard lock(mutex_);
   ++tick_;
+  // Room first, so that a failed allocation leaves the tables consistent.
+  if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<std::size_t>(16, 2 * entries_.size()));
+  if (last_use_.size() == last_use_.capacity()) last_use_.reserve(std::max<std::size_t>(16, 2 * last_use_.size()));
   const auto [it, inserted] = slots_.try_emplace(key, entries_.size());
   if (inserted) {
     entries_.push_back(Entry{key, std::move(outputs), size});
