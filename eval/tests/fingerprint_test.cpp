@@ -269,7 +269,9 @@ TEST(Fingerprint, WhatChangesIt) {
   std::uint64_t seen = 0;
   for (const float f : specials) {
     const std::uint64_t v = fp([&](PackageDocument& d) { d.graphs[0].nodes[0].pos[0] = f; });
-    if (seen != 0) EXPECT_EQ(v, seen);
+    if (seen != 0) {
+      EXPECT_EQ(v, seen);
+    }
     seen = v;
   }
 }

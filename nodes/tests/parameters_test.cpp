@@ -131,7 +131,8 @@ TEST(CookContextAccessors, FlagCurveGradientFallbacks) {
 
   EXPECT_EQ(with("curve", Value::of_float(1.0f)).curve("curve"), Curve::default_identity());
   Curve bent;
-  bent.points = {{0.0f, 1.0f}, {1.0f, 0.0f}};
+  bent.points = {CurvePoint{.x = 0.0f, .y = 1.0f, .left = {}, .right = {}},
+                 CurvePoint{.x = 1.0f, .y = 0.0f, .left = {}, .right = {}}};
   EXPECT_EQ(with("curve", Value::of_curve(bent)).curve("curve"), bent);
   EXPECT_EQ(CookContext{}.gradient("g"), Gradient::default_black_white());
 }
