@@ -351,9 +351,9 @@ const SrgbThresholds& srgb_thresholds() {
 
 std::uint8_t linear_to_srgb_byte(float c) noexcept { return srgb_thresholds().byte(c); }
 
-std::vector<std::uint8_t> image_to_rgba8(const Image& image) {
+DisplayBytes image_to_rgba8(const Image& image) {
   const std::size_t n = image.pixel_count();
-  std::vector<std::uint8_t> out(n * 4);
+  DisplayBytes out(n * 4);  // every byte is written below
   const float* src = image.data();
   const bool color = image.color();
   std::uint8_t* dst = out.data();

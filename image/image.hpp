@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -181,9 +182,32 @@ Image resample_image(const Image& image, std::uint32_t width, std::uint32_t heig
 // ((h(x+1, y) − h(x−1, y)) · 0.5, (h(x, y+1) − h(x, y−1)) · 0.5).
 std::pair<float, float> height_slope(const Image& image, std::int64_t x, std::int64_t y, bool wrap);
 
+// An allocator whose default construction leaves the element uninitialised,
+// so that a large buffer about to be overwritten is not first zeroed (and
+// faulted in) on one thread.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+  using std::allocator<T>::allocator;
+  template <class U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// Display bytes as returned by image_to_rgba8.
+using DisplayBytes = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t>>;
+
 // Display bytes: R, G, B, A per pixel, rows top first. Colour channels pass
 // through the sRGB curve (alpha does not); grey v gives (b, b, b, 255).
-std::vector<std::uint8_t> image_to_rgba8(const Image& image);
+DisplayBytes image_to_rgba8(const Image& image);
 
 // clamp(s, 0, 1) · 255 + 0.5, truncated; NaN gives 0.
 inline std::uint8_t quantize_byte(float s) noexcept {

@@ -192,12 +192,12 @@ TEST(Image, DisplayBytes) {
   };
   for (const Case& c : {Case{0.5f, 128}, Case{1.5f, 255}, Case{-0.2f, 0}, Case{kNaN, 0}, Case{kInf, 255}}) {
     const auto bytes = image_to_rgba8(new_filled_image(1, 1, false, {c.v, 0, 0, 0}));
-    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{c.b, c.b, c.b, 255})) << c.v;
+    EXPECT_EQ(bytes, (DisplayBytes{c.b, c.b, c.b, 255})) << c.v;
   }
   EXPECT_EQ(image_to_rgba8(new_filled_image(2, 1, true, {0.5f, 0.5f, 0.5f, 0.5f})),
-            (std::vector<std::uint8_t>{188, 188, 188, 128, 188, 188, 188, 128}));
+            (DisplayBytes{188, 188, 188, 128, 188, 188, 188, 128}));
   EXPECT_EQ(image_to_rgba8(new_filled_image(1, 1, true, {kNaN, 1.f, 0.f, kNaN})),
-            (std::vector<std::uint8_t>{0, 255, 0, 0}));
+            (DisplayBytes{0, 255, 0, 0}));
   EXPECT_FLOAT_EQ(linear_to_srgb(kNaN), -0.055f);
   EXPECT_EQ(linear_to_srgb(0.001f), 12.92f * 0.001f);
 }
@@ -235,7 +235,7 @@ TEST(Image, PixelLoopsAreIdenticalOnOneAndManyThreads) {
                               resample_image(noise_image(96, 60, false, 4), 48, 20, false)};
   };
   std::vector<Image> one;
-  std::vector<std::uint8_t> bytes_one;
+  DisplayBytes bytes_one;
   {
     tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
     one = run();
