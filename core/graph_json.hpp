@@ -1,5 +1,6 @@
 #pragma once
-// JSON forms of function graphs and pattern graphs. Reading checks shape and
+// JSON forms of function graphs and pattern graphs, and the writer of values
+// (which may hold either). Reading checks shape and
 // types only; ids, wiring, operations and limits are checked elsewhere.
 #include "core/annotations_json.hpp"
 #include "core/function_graph.hpp"
@@ -63,5 +64,33 @@ struct JsonRecord<PatternGraph> {
       json_field("root", &PatternGraph::root).object_default(),  // null when none
   };
 };
+
+// Values are written here, after the graphs a value may hold.
+template <class W>
+void JsonCodec<Value>::write(W& w, const Value& v) {
+  w.begin_object();
+  w.key("t");
+  w.string(v.kind_name());
+  w.key("v");
+  switch (v.kind()) {
+    case ValueKind::Float: w.f32(*v.as_float()); break;
+    case ValueKind::Float2: JsonCodec<Float2>::write(w, *v.as_float2()); break;
+    case ValueKind::Float3: JsonCodec<Float3>::write(w, *v.as_float3()); break;
+    case ValueKind::Float4: JsonCodec<Float4>::write(w, *v.as_float4()); break;
+    case ValueKind::Int: w.i64(*v.as_int()); break;
+    case ValueKind::Int2: JsonCodec<Int2>::write(w, *v.as_int2()); break;
+    case ValueKind::Int3: JsonCodec<Int3>::write(w, *v.as_int3()); break;
+    case ValueKind::Int4: JsonCodec<Int4>::write(w, *v.as_int4()); break;
+    case ValueKind::Bool: w.boolean(*v.as_bool()); break;
+    case ValueKind::Color: JsonCodec<Float4>::write(w, *v.as_color()); break;
+    case ValueKind::Enum: w.u64(*v.as_enum()); break;
+    case ValueKind::Text: w.string(*v.as_text()); break;
+    case ValueKind::Curve: JsonCodec<Curve>::write(w, *v.as_curve()); break;
+    case ValueKind::Gradient: JsonCodec<Gradient>::write(w, *v.as_gradient()); break;
+    case ValueKind::Function: JsonCodec<FunctionGraph>::write(w, *v.as_function()); break;
+    case ValueKind::PatternGraph: JsonCodec<PatternGraph>::write(w, *v.as_pattern_graph()); break;
+  }
+  w.end_object();
+}
 
 }  // namespace olv

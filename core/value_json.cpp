@@ -107,33 +107,6 @@ JsonStatus read_array_form(JsonIn in, Value& out) {
   return {};
 }
 
-template <class W>
-void write_value(W& w, const Value& v) {
-  w.begin_object();
-  w.key("t");
-  w.string(v.kind_name());
-  w.key("v");
-  switch (v.kind()) {
-    case ValueKind::Float: w.f32(*v.as_float()); break;
-    case ValueKind::Float2: JsonCodec<Float2>::write(w, *v.as_float2()); break;
-    case ValueKind::Float3: JsonCodec<Float3>::write(w, *v.as_float3()); break;
-    case ValueKind::Float4: JsonCodec<Float4>::write(w, *v.as_float4()); break;
-    case ValueKind::Int: w.i64(*v.as_int()); break;
-    case ValueKind::Int2: JsonCodec<Int2>::write(w, *v.as_int2()); break;
-    case ValueKind::Int3: JsonCodec<Int3>::write(w, *v.as_int3()); break;
-    case ValueKind::Int4: JsonCodec<Int4>::write(w, *v.as_int4()); break;
-    case ValueKind::Bool: w.boolean(*v.as_bool()); break;
-    case ValueKind::Color: JsonCodec<Float4>::write(w, *v.as_color()); break;
-    case ValueKind::Enum: w.u64(*v.as_enum()); break;
-    case ValueKind::Text: w.string(*v.as_text()); break;
-    case ValueKind::Curve: JsonCodec<Curve>::write(w, *v.as_curve()); break;
-    case ValueKind::Gradient: JsonCodec<Gradient>::write(w, *v.as_gradient()); break;
-    case ValueKind::Function: JsonCodec<FunctionGraph>::write(w, *v.as_function()); break;
-    case ValueKind::PatternGraph: JsonCodec<PatternGraph>::write(w, *v.as_pattern_graph()); break;
-  }
-  w.end_object();
-}
-
 std::optional<float> finite_f32(const Json& j) {
   float f = 0.0f;
   switch (j.type()) {
@@ -178,8 +151,8 @@ JsonStatus JsonCodec<Value>::read(JsonIn in, Value& out) {
   }
 }
 
-void JsonCodec<Value>::write(JsonTextWriter& w, const Value& v) { write_value(w, v); }
-void JsonCodec<Value>::write(JsonTreeWriter& w, const Value& v) { write_value(w, v); }
+template void JsonCodec<Value>::write(JsonTextWriter&, const Value&);
+template void JsonCodec<Value>::write(JsonTreeWriter&, const Value&);
 
 std::expected<Value, std::string> Value::from_json_value(const Json& json) { return from_json<Value>(json); }
 Json Value::to_json_value() const { return to_json(*this); }

@@ -19,9 +19,13 @@ namespace olv {
 template <>
 struct JsonCodec<Value> {
   static JsonStatus read(JsonIn in, Value& out);
-  static void write(JsonTextWriter& w, const Value& v);
-  static void write(JsonTreeWriter& w, const Value& v);
+  // Defined in core/graph_json.hpp, next to the forms of the graphs a value
+  // may hold; made here for the two core writers.
+  template <class W>
+  static void write(W& w, const Value& v);
 };
+extern template void JsonCodec<Value>::write(JsonTextWriter&, const Value&);
+extern template void JsonCodec<Value>::write(JsonTreeWriter&, const Value&);
 
 // Reads the payload of a known kind.
 JsonStatus json_read_value_payload(ValueKind kind, JsonIn in, Value& out);

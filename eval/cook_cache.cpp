@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/document_json.hpp"
 #include "core/json.hpp"
 #include "core/siphash.hpp"
 #include "eval/compact_writer.hpp"
-#include "eval/record_writer.hpp"
 
 namespace olv {
 namespace {
@@ -91,7 +91,7 @@ void environment_members(auto& w, const EvaluationEnvironment& e) {
   w.key("timeSeconds");
   w.f32(e.timeSeconds);
   w.key("uvTile");
-  record_writer::ints(w, e.uvTile);
+  JsonCodec<decltype(e.uvTile)>::write(w, e.uvTile);
   w.key("normalFormat");
   w.i64(e.normalFormat);
   w.end_object();
@@ -275,7 +275,7 @@ std::uint64_t node_cache_key(const NodeKeyParts& p) {
   k.bytes(p.definition);
   k.json([&](KeyTextWriter& w) {
     if (p.parameters != nullptr) {
-      record_writer::value_map(w, *p.parameters);
+      JsonCodec<ValueMap>::write(w, *p.parameters);
     } else {
       w.begin_object();
       w.end_object();
@@ -328,7 +328,7 @@ std::uint64_t used_variable_hash(std::string_view definition, std::string_view i
       const FunctionGraph* g = stack.back();
       stack.pop_back();
       if (!visited.insert(g).second) continue;
-      k.json([&](KeyTextWriter& w) { record_writer::function_graph(w, *g); });
+      k.json([&](KeyTextWriter& w) { JsonCodec<FunctionGraph>::write(w, *g); });
       for (const FunctionNode& n : g->nodes) {
         if (n.op.starts_with("get_") || n.op == "isdefined") {
           if (const std::string* name = read_variable_name(n)) names.emplace(*name);
@@ -355,7 +355,7 @@ std::uint64_t used_variable_hash(std::string_view definition, std::string_view i
       k.u8(0);
     } else {
       k.u8(1);
-      k.json([&](KeyTextWriter& w) { record_writer::value(w, it->second); });
+      k.json([&](KeyTextWriter& w) { JsonCodec<Value>::write(w, it->second); });
     }
   }
   return k.h.finish();

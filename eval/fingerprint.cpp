@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/document_json.hpp"
 #include "core/siphash.hpp"
 #include "eval/compact_writer.hpp"
-#include "eval/record_writer.hpp"
 
 namespace olv {
 namespace {
@@ -66,7 +66,7 @@ void push_function_references(const FunctionGraph& graph, const PackageDependenc
 
 void append_graph_text(std::string& out, const Graph& graph) {
   CompactJsonWriter w(out);
-  record_writer::graph(w, graph);
+  JsonCodec<Graph>::write(w, graph);
 }
 
 std::string graph_text(const Graph& graph) {
@@ -77,18 +77,16 @@ std::string graph_text(const Graph& graph) {
 
 void append_value_text(std::string& out, const Value& value) {
   CompactJsonWriter w(out);
-  record_writer::value(w, value);
+  JsonCodec<Value>::write(w, value);
 }
 
 void append_function_graph_text(std::string& out, const FunctionGraph& graph) {
   CompactJsonWriter w(out);
-  record_writer::function_graph(w, graph);
+  JsonCodec<FunctionGraph>::write(w, graph);
 }
 
 Json value_to_json(const Value& value) {
-  JsonTreeWriter w;
-  record_writer::value(w, value);
-  return w.take();
+  return to_json(value);
 }
 
 std::uint64_t graph_fingerprint(const PackageDependencies& dependencies,
