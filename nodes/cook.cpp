@@ -8,27 +8,6 @@
 namespace olv {
 namespace {
 
-const Value* find(const ValueMap& map, std::string_view id) noexcept {
-  const auto it = map.find(id);
-  return it == map.end() ? nullptr : &it->second;
-}
-
-// The float read shared by the float accessor and parameter_float.
-float read_float(const Value* v) noexcept {
-  if (v == nullptr) return 0.0f;
-  switch (v->kind()) {
-    case ValueKind::Float: return *v->as_float();
-    case ValueKind::Float2: return (*v->as_float2())[0];
-    case ValueKind::Float3: return (*v->as_float3())[0];
-    case ValueKind::Float4: return (*v->as_float4())[0];
-    case ValueKind::Color: return (*v->as_color())[0];
-    case ValueKind::Int: return static_cast<float>(*v->as_int());
-    case ValueKind::Bool: return *v->as_bool() ? 1.0f : 0.0f;
-    case ValueKind::Enum: return static_cast<float>(*v->as_enum());
-    default: return 0.0f;
-  }
-}
-
 constexpr std::uint32_t kEnumIntLimit = 2147483648u;
 
 }  // namespace
@@ -64,23 +43,51 @@ bool value_truth(const Value& v) noexcept {
   }
 }
 
-std::int32_t parameter_int(const ValueMap& map, std::string_view id) noexcept {
-  const Value* v = find(map, id);
+const Value* find_parameter(const ValueMap& map, std::string_view id) noexcept {
+  const auto it = map.find(id);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+std::int32_t parameter_int(const Value* v) noexcept {
   if (v == nullptr) return 0;
   return value_to_int(*v).value_or(0);
 }
 
-float parameter_float(const ValueMap& map, std::string_view id) noexcept {
-  return read_float(find(map, id));
+std::int32_t parameter_int(const ValueMap& map, std::string_view id) noexcept {
+  return parameter_int(find_parameter(map, id));
 }
 
-Float2 parameter_float2(const ValueMap& map, std::string_view id) noexcept {
-  const Value* v = find(map, id);
+float parameter_float(const Value* v) noexcept {
+  if (v == nullptr) return 0.0f;
+  switch (v->kind()) {
+    case ValueKind::Float: return *v->as_float();
+    case ValueKind::Float2: return (*v->as_float2())[0];
+    case ValueKind::Float3: return (*v->as_float3())[0];
+    case ValueKind::Float4: return (*v->as_float4())[0];
+    case ValueKind::Color: return (*v->as_color())[0];
+    case ValueKind::Int: return static_cast<float>(*v->as_int());
+    case ValueKind::Bool: return *v->as_bool() ? 1.0f : 0.0f;
+    case ValueKind::Enum: return static_cast<float>(*v->as_enum());
+    default: return 0.0f;
+  }
+}
+
+float parameter_float(const ValueMap& map, std::string_view id) noexcept {
+  return parameter_float(find_parameter(map, id));
+}
+
+Float2 parameter_float2(const Value* v) noexcept {
   if (v == nullptr) return {0.0f, 0.0f};
   const std::optional<Float4> f = v->to_float4();
   if (!f) return {0.0f, 0.0f};
   return {(*f)[0], (*f)[1]};
 }
+
+Float2 parameter_float2(const ValueMap& map, std::string_view id) noexcept {
+  return parameter_float2(find_parameter(map, id));
+}
+
+bool parameter_truth(const Value* v) noexcept { return v != nullptr && value_truth(*v); }
 
 std::expected<std::string, std::string> variable_name(const Value& value) {
   if (const std::string* s = value.as_text()) return *s;
@@ -95,11 +102,11 @@ float dot_product(std::span<const float> a, std::span<const float> b, std::size_
 }
 
 const Value* CookContext::parameter(std::string_view id) const noexcept {
-  return find(parameters, id);
+  return find_parameter(parameters, id);
 }
 
 float CookContext::float_(std::string_view id) const noexcept {
-  const float f = read_float(parameter(id));
+  const float f = parameter_float(parameter(id));
   return std::isfinite(f) ? f : 0.0f;
 }
 
@@ -120,8 +127,7 @@ Gradient CookContext::gradient(std::string_view id) const {
 }
 
 bool CookContext::flag(std::string_view id) const noexcept {
-  const Value* v = parameter(id);
-  return v != nullptr && value_truth(*v);
+  return parameter_truth(parameter(id));
 }
 
 std::optional<Float4> CookContext::float4(std::string_view id) const noexcept {

@@ -101,13 +101,21 @@ bool value_truth(const Value& value) noexcept;
 
 // --- Lookups on parameter maps (function graphs and FX-map patterns) -------
 
+// The entry of `id`, or null. The reads below also take an entry found so
+// (null standing for an absent one).
+const Value* find_parameter(const ValueMap& map, std::string_view id) noexcept;
 // Integer accessor rules; 0 when absent.
 std::int32_t parameter_int(const ValueMap& map, std::string_view id) noexcept;
+std::int32_t parameter_int(const Value* value) noexcept;
 // Float kinds and colour: first component as stored; int converted; bool 1 or
 // 0; enum index as unsigned; other kinds and absence 0 (no finiteness check).
 float parameter_float(const ValueMap& map, std::string_view id) noexcept;
+float parameter_float(const Value* value) noexcept;
 // The first two of Value::to_float4; (0, 0) when absent or not convertible.
 Float2 parameter_float2(const ValueMap& map, std::string_view id) noexcept;
+Float2 parameter_float2(const Value* value) noexcept;
+// value_truth; false when absent.
+bool parameter_truth(const Value* value) noexcept;
 // A finite float rounded half away from zero and saturated; int kinds their
 // first component; bool 0 or 1; an enum index below 2^31. None otherwise.
 std::optional<std::int32_t> value_to_int(const Value& value) noexcept;

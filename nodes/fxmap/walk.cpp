@@ -42,11 +42,6 @@ struct IndexedNode {
 
 std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
 
-const Value* find(const ValueMap& map, std::string_view name) {
-  const auto it = map.find(name);
-  return it == map.end() ? nullptr : &it->second;
-}
-
 // The evaluated parameter of a visit by id, or null.
 const Value* evaluated(const IndexedNode& n, const std::vector<Value>& values,
                        std::string_view id) {
@@ -54,32 +49,6 @@ const Value* evaluated(const IndexedNode& n, const std::vector<Value>& values,
   for (std::size_t i = 0; i < defs.size(); ++i)
     if (defs[i].id == id) return &values[i];
   return nullptr;
-}
-
-std::int32_t read_int(const Value* v) {
-  return v == nullptr ? 0 : value_to_int(*v).value_or(0);
-}
-
-float read_float(const Value* v) {
-  if (v == nullptr) return 0.0f;
-  switch (v->kind()) {
-    case ValueKind::Float: return *v->as_float();
-    case ValueKind::Float2: return (*v->as_float2())[0];
-    case ValueKind::Float3: return (*v->as_float3())[0];
-    case ValueKind::Float4: return (*v->as_float4())[0];
-    case ValueKind::Color: return (*v->as_color())[0];
-    case ValueKind::Int: return static_cast<float>(*v->as_int());
-    case ValueKind::Bool: return *v->as_bool() ? 1.0f : 0.0f;
-    case ValueKind::Enum: return static_cast<float>(*v->as_enum());
-    default: return 0.0f;
-  }
-}
-
-Float2 read_float2(const Value* v) {
-  if (v == nullptr) return {0.0f, 0.0f};
-  const std::optional<Float4> f = v->to_float4();
-  if (!f) return {0.0f, 0.0f};
-  return {(*f)[0], (*f)[1]};
 }
 
 // "randominherited" switched off: bool false, int 0 or float 0.
@@ -92,8 +61,6 @@ bool inheritance_off(const Value* v) {
     default: return false;
   }
 }
-
-bool read_truth(const Value* v) { return v != nullptr && value_truth(*v); }
 
 std::optional<std::uint32_t> slot(const PatternNode& node, std::size_t k) {
   return k < node.children.size() ? node.children[k] : std::nullopt;
@@ -181,8 +148,8 @@ std::expected<std::vector<PatternInstance>, std::string> walk_pattern_graph(
     if (entry.definition == nullptr) return fail("missing pattern definition");
 
     // Seed and system variables before the parameters are evaluated.
-    if (inheritance_off(find(node.parameters, "randominherited")))
-      job.seed = read_int(find(node.parameters, "randomseed"));
+    if (inheritance_off(find_parameter(node.parameters, "randominherited")))
+      job.seed = parameter_int(node.parameters, "randomseed");
     ValueMap vars = *job.variables;
     vars.insert_or_assign("$randomseed", Value::of_int(job.seed));
     vars.insert_or_assign("$depth", Value::of_float(static_cast<float>(job.depth)));
@@ -209,26 +176,26 @@ std::expected<std::vector<PatternInstance>, std::string> walk_pattern_graph(
         values.push_back(std::move(*r));
         for (std::size_t k = 0; k < machine.variables.size(); ++k)
           vars.insert_or_assign(std::string(machine.variables.name(k)), machine.variables.value(k));
-      } else if (const Value* stored = find(node.parameters, defs[i].id)) {
+      } else if (const Value* stored = find_parameter(node.parameters, defs[i].id)) {
         values.push_back(*stored);
       } else {
         values.push_back(defs[i].default_value);
       }
     }
     auto param = [&](std::string_view id) { return evaluated(entry, values, id); };
-    if (inheritance_off(param("randominherited"))) job.seed = read_int(param("randomseed"));
+    if (inheritance_off(param("randominherited"))) job.seed = parameter_int(param("randomseed"));
     job.variables = std::make_shared<const ValueMap>(std::move(vars));
 
     fresh.clear();
     switch (node.kind) {
       case PatternNodeKind::Paramset: {
-        const Float2 branch = read_float2(param("branchoffset"));
+        const Float2 branch = parameter_float2(param("branchoffset"));
         job.position = {job.position[0] + branch[0] * job.scale,
                         job.position[1] + branch[1] * job.scale};
-        std::int32_t kind = read_int(param("patterntype"));
+        std::int32_t kind = parameter_int(param("patterntype"));
         if (kind != 0) {
           if (kind == 1) {
-            const std::int64_t k = std::int64_t{255} + std::max(read_int(param("imageindex")), 1);
+            const std::int64_t k = std::int64_t{255} + std::max(parameter_int(param("imageindex")), 1);
             kind = static_cast<std::int32_t>(
                 std::min<std::int64_t>(k, std::numeric_limits<std::int32_t>::max()));
           }
@@ -242,19 +209,19 @@ std::expected<std::vector<PatternInstance>, std::string> walk_pattern_graph(
               return fail("pattern color must be a float or float4");
             }
           }
-          const Float2 frame = read_float2(param("frameoffset"));
-          const Float2 size = read_float2(param("patternsize"));
+          const Float2 frame = parameter_float2(param("frameoffset"));
+          const Float2 size = parameter_float2(param("patternsize"));
           PatternInstance inst;
           inst.position = {job.position[0] + frame[0] * job.scale,
                            job.position[1] + frame[1] * job.scale};
           inst.size = {size[0] * job.scale, size[1] * job.scale};
-          inst.rotation = read_float(param("patternrotation"));
+          inst.rotation = parameter_float(param("patternrotation"));
           inst.color = color;
           inst.kind = kind;
-          inst.variation = read_float(param("patternsuppl"));
-          inst.blending = read_int(param("blendingmode"));
-          inst.filtering = read_int(param("imagefiltering"));
-          inst.premultiplied = read_truth(param("imagepremul"));
+          inst.variation = parameter_float(param("patternsuppl"));
+          inst.blending = parameter_int(param("blendingmode"));
+          inst.filtering = parameter_int(param("imagefiltering"));
+          inst.premultiplied = parameter_truth(param("imagepremul"));
           instances.push_back(inst);
         }
         for (std::size_t k = 0; k < 4; ++k) {
@@ -272,7 +239,7 @@ std::expected<std::vector<PatternInstance>, std::string> walk_pattern_graph(
         break;
       }
       case PatternNodeKind::Markov2: {
-        const std::size_t pick = read_truth(param("switch")) ? 1 : 0;
+        const std::size_t pick = parameter_truth(param("switch")) ? 1 : 0;
         if (const auto child = slot(node, pick)) {
           job.node = *child;
           fresh.push_back(std::move(job));
@@ -280,7 +247,7 @@ std::expected<std::vector<PatternInstance>, std::string> walk_pattern_graph(
         break;
       }
       case PatternNodeKind::Addnode: {
-        const std::int32_t n = read_int(param("numberadded"));
+        const std::int32_t n = parameter_int(param("numberadded"));
         if (n < 0) return fail("iteration count cannot be negative");
         if (n > kPatternIterationLimit || static_cast<std::uint32_t>(n) > budget)
           return fail("pattern iteration count exceeds the execution budget");
