@@ -57,7 +57,7 @@ const std::string& value_kind_expectation();
 class Value {
  public:
   // A float 0.
-  Value() noexcept : kind_(ValueKind::Float) { p_.f4 = {}; }
+  Value() noexcept : kind_(ValueKind::Float), p_{.f4 = {}} {}
   ~Value() {
     if (is_heap(kind_)) destroy_heap();
   }
@@ -83,7 +83,14 @@ class Value {
     return *this;
   }
   Value& operator=(Value&& o) noexcept {
-    if (this != &o) {
+    if (this == &o) return *this;
+    if (!is_heap(kind_) && !is_heap(o.kind_)) {
+      // Same outcome as the general path below, without the temporary.
+      kind_ = o.kind_;
+      p_ = o.p_;
+      o.kind_ = ValueKind::Float;
+      o.p_.f4 = {};
+    } else {
       Value tmp(std::move(o));
       swap(tmp);
     }
@@ -94,17 +101,19 @@ class Value {
     std::swap(p_, o.p_);
   }
 
-  static Value of_float(float v) noexcept { Value r; r.p_.f = v; return r; }
-  static Value of_float2(Float2 v) noexcept { return inline_value(ValueKind::Float2, [&](Payload& p) { p.f2 = v; }); }
-  static Value of_float3(Float3 v) noexcept { return inline_value(ValueKind::Float3, [&](Payload& p) { p.f3 = v; }); }
-  static Value of_float4(Float4 v) noexcept { return inline_value(ValueKind::Float4, [&](Payload& p) { p.f4 = v; }); }
-  static Value of_int(std::int32_t v) noexcept { return inline_value(ValueKind::Int, [&](Payload& p) { p.i = v; }); }
-  static Value of_int2(Int2 v) noexcept { return inline_value(ValueKind::Int2, [&](Payload& p) { p.i2 = v; }); }
-  static Value of_int3(Int3 v) noexcept { return inline_value(ValueKind::Int3, [&](Payload& p) { p.i3 = v; }); }
-  static Value of_int4(Int4 v) noexcept { return inline_value(ValueKind::Int4, [&](Payload& p) { p.i4 = v; }); }
-  static Value of_bool(bool v) noexcept { return inline_value(ValueKind::Bool, [&](Payload& p) { p.b = v; }); }
-  static Value of_color(Float4 rgba) noexcept { return inline_value(ValueKind::Color, [&](Payload& p) { p.f4 = rgba; }); }
-  static Value of_enum(std::uint32_t v) noexcept { return inline_value(ValueKind::Enum, [&](Payload& p) { p.e = v; }); }
+  // Number kinds write their whole payload in one piece (unused lanes zero),
+  // so that copying the value right after does not wait on partial stores.
+  static Value of_float(float v) noexcept { return Value(ValueKind::Float, {.f4 = {v, 0.f, 0.f, 0.f}}); }
+  static Value of_float2(Float2 v) noexcept { return Value(ValueKind::Float2, {.f4 = {v[0], v[1], 0.f, 0.f}}); }
+  static Value of_float3(Float3 v) noexcept { return Value(ValueKind::Float3, {.f4 = {v[0], v[1], v[2], 0.f}}); }
+  static Value of_float4(Float4 v) noexcept { return Value(ValueKind::Float4, {.f4 = v}); }
+  static Value of_int(std::int32_t v) noexcept { return Value(ValueKind::Int, {.i4 = {v, 0, 0, 0}}); }
+  static Value of_int2(Int2 v) noexcept { return Value(ValueKind::Int2, {.i4 = {v[0], v[1], 0, 0}}); }
+  static Value of_int3(Int3 v) noexcept { return Value(ValueKind::Int3, {.i4 = {v[0], v[1], v[2], 0}}); }
+  static Value of_int4(Int4 v) noexcept { return Value(ValueKind::Int4, {.i4 = v}); }
+  static Value of_bool(bool v) noexcept { Value r; r.kind_ = ValueKind::Bool; r.p_.b = v; return r; }
+  static Value of_color(Float4 rgba) noexcept { return Value(ValueKind::Color, {.f4 = rgba}); }
+  static Value of_enum(std::uint32_t v) noexcept { Value r; r.kind_ = ValueKind::Enum; r.p_.e = v; return r; }
   static Value of_text(std::string v);
   static Value of_curve(Curve v);
   static Value of_gradient(Gradient v);
@@ -190,13 +199,7 @@ class Value {
   };
 
   static constexpr bool is_heap(ValueKind k) noexcept { return k >= ValueKind::Text; }
-  template <class F>
-  static Value inline_value(ValueKind k, F&& set) noexcept {
-    Value r;
-    r.kind_ = k;
-    set(r.p_);
-    return r;
-  }
+  Value(ValueKind k, const Payload& p) noexcept : kind_(k), p_(p) {}
   bool inline_equal(const Value& o) const noexcept;
   void copy_heap(const Value& o);
   void destroy_heap() noexcept;

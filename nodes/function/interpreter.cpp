@@ -85,6 +85,9 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
   }
   m.random_state = initial_random_state(ctx, program.seed);
   m.work.push_back(Item::make(Kind::eval, program.result, 0));
+  // An operation's result before it goes onto the value stack, and its failure.
+  Value result;
+  std::string error;
 
   while (!m.work.empty()) {
     const Item item = m.work.back();
@@ -120,11 +123,12 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
       }
       case Kind::apply: {
         const std::size_t base = item.extra();
-        if (m.values.size() < base) return fail("invalid function operands");
-        std::span<const Value> operands(m.values.data() + base, m.values.size() - base);
-        std::expected<Value, std::string> r;
+        const std::size_t height = m.values.size();
+        if (height < base) return fail("invalid function operands");
+        std::span<const Value> operands(m.values.data() + base, height - base);
         if (!ins.sub) {
-          r = eval_function_op(ins, operands, m.variables, m.random_state, ctx);
+          if (!apply_function_op(ins, operands, m.variables, m.random_state, ctx, result, error))
+            return fail(wrap(ins, error));
         } else {
           if (m.instances.size() < count) m.instances.resize(count);
           if (!m.instances[i]) m.instances[i] = std::make_unique<FunctionMachine>();
@@ -134,16 +138,23 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
           const std::size_t fed = std::min(operands.size(), ins.input_names.size());
           for (std::size_t k = 0; k < fed; ++k) child.variables.set(ins.input_names[k], operands[k]);
           shared_budget = budget;
-          r = run_function_program(*ins.sub, ctx, child, shared_budget);
+          std::expected<Value, std::string> r = run_function_program(*ins.sub, ctx, child, shared_budget);
           budget = shared_budget;
+          if (!r) return fail(wrap(ins, r.error()));
+          result = std::move(*r);
         }
-        if (!r) return fail(wrap(ins, r.error()));
-        m.values.erase(m.values.begin() + static_cast<std::ptrdiff_t>(base), m.values.end());
         if (ins.cacheable) {
-          m.cache[i] = *r;
+          m.cache[i] = result;
           m.cache_stamp[i] = m.run;
         }
-        m.values.push_back(std::move(*r));
+        // The result takes the place of the operands.
+        if (height > base) {
+          m.values[base] = std::move(result);
+          if (height > base + 1)
+            m.values.erase(m.values.begin() + static_cast<std::ptrdiff_t>(base + 1), m.values.end());
+        } else {
+          m.values.push_back(std::move(result));
+        }
         break;
       }
       case Kind::if_else: {
@@ -198,7 +209,7 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
   }
 
   if (m.values.empty()) return fail("function returned no value");
-  Value result = std::move(m.values.back());
+  result = std::move(m.values.back());
   m.values.pop_back();
   if (program.result >= count) return fail("invalid function instruction");
   const std::uint32_t want = program.instructions[program.result].type_code;

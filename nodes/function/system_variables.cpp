@@ -18,43 +18,56 @@ std::string must_be_finite(std::string_view name) {
   return "system variable `" + std::string(name) + "` must be finite";
 }
 
-VariableLookup finite_float_value(std::string_view name, Value v) {
+// `v` into `out` unless it is of a float kind with a NaN or infinite component.
+VariableFound finite_float_value(std::string_view name, const Value& v, Value& out,
+                                 std::string& error) {
   FloatLanes lanes;
   if (try_float_lanes(v, lanes)) {
-    for (int i = 0; i < value_component_count(v); ++i)
-      if (!std::isfinite(lanes[i])) return must_be_finite(name);
+    const int n = value_component_count(v);
+    for (int i = 0; i < n; ++i)
+      if (!std::isfinite(lanes[i])) {
+        error = must_be_finite(name);
+        return VariableFound::error;
+      }
   }
-  return v;
+  out = v;
+  return VariableFound::value;
 }
 
 }  // namespace
 
 int system_variable_number(std::string_view name) noexcept {
   if (name.size() < 4 || name.size() > 13 || name[0] != '$') return -1;
+  // The second character and the length rule out most names before any
+  // text comparison.
   for (int i = 0; i < 12; ++i)
-    if (names[i] == name) return i;
+    if (names[i].size() == name.size() && names[i][1] == name[1] && names[i] == name) return i;
   return -1;
 }
 
-VariableLookup system_variable_value(const FunctionContext& ctx, std::string_view name,
-                                     const FunctionVariables& machine) {
+VariableFound find_variable_value(const FunctionContext& ctx, std::string_view name,
+                                  const FunctionVariables& machine, Value& out,
+                                  std::string& error) {
   const int sys = system_variable_number(name);
   if (sys < 0) {
-    if (const Value* v = machine.find(name)) return *v;
-    if (const Value* v = ctx.variable(name)) return *v;
-    return std::monostate{};
+    const Value* v = machine.find(name);
+    if (v == nullptr) v = ctx.variable(name);
+    if (v == nullptr) return VariableFound::none;
+    out = *v;
+    return VariableFound::value;
   }
   switch (sys) {
     case pos:
-      if (ctx.kind == FunctionEvalKind::value) return std::monostate{};
-      return finite_float_value(name, Value::of_float2({ctx.position[0], ctx.position[1]}));
+      if (ctx.kind == FunctionEvalKind::value) return VariableFound::none;
+      return finite_float_value(name, Value::of_float2({ctx.position[0], ctx.position[1]}), out,
+                                error);
     case size:
-      return finite_float_value(name, Value::of_float2({ctx.size[0], ctx.size[1]}));
+      return finite_float_value(name, Value::of_float2({ctx.size[0], ctx.size[1]}), out, error);
     case sizelog2:
       return finite_float_value(
-          name, Value::of_float2({std::log2(ctx.size[0]), std::log2(ctx.size[1])}));
+          name, Value::of_float2({std::log2(ctx.size[0]), std::log2(ctx.size[1])}), out, error);
     case depth: case depthpow2: case number:
-      if (ctx.kind != FunctionEvalKind::pattern) return std::monostate{};
+      if (ctx.kind != FunctionEvalKind::pattern) return VariableFound::none;
       break;
     default:
       break;
@@ -71,23 +84,44 @@ VariableLookup system_variable_value(const FunctionContext& ctx, std::string_vie
   const Value* present = ctx.variable(name);
   if (present == nullptr) {
     switch (sys) {
-      case tiling: return Value::of_int(ctx.tiling ? 3 : 0);
-      case uvtile: return Value::of_int2({0, 0});
-      case physicalsize: return Value::of_float3({0.f, 0.f, 0.f});
-      case depthpow2: return Value::of_float(1.0f);
-      case time: case depth: case number: return Value::of_float(0.0f);
-      default: return Value::of_int(0);
+      case tiling: out = Value::of_int(ctx.tiling ? 3 : 0); break;
+      case uvtile: out = Value::of_int2({0, 0}); break;
+      case physicalsize: out = Value::of_float3({0.f, 0.f, 0.f}); break;
+      case depthpow2: out = Value::of_float(1.0f); break;
+      case time: case depth: case number: out = Value::of_float(0.0f); break;
+      default: out = Value::of_int(0); break;
     }
+    return VariableFound::value;
   }
   const Row& row = rows[sys];
-  if (value_type_code(*present) != row.type)
-    return "system variable `" + std::string(name) + "` has the wrong type; expected " +
-           row.type_name;
-  if (const std::int32_t* i = present->as_int()) {
-    if (sys == tiling && (*i < 0 || *i > 3)) return std::string("$tiling must be between 0 and 3");
-    if (sys == pixelratio && *i != 0 && *i != 1) return std::string("$pixelratio must be 0 or 1");
+  if (value_type_code(*present) != row.type) {
+    error = "system variable `" + std::string(name) + "` has the wrong type; expected " +
+            row.type_name;
+    return VariableFound::error;
   }
-  return finite_float_value(name, *present);
+  if (const std::int32_t* i = present->as_int()) {
+    if (sys == tiling && (*i < 0 || *i > 3)) {
+      error = "$tiling must be between 0 and 3";
+      return VariableFound::error;
+    }
+    if (sys == pixelratio && *i != 0 && *i != 1) {
+      error = "$pixelratio must be 0 or 1";
+      return VariableFound::error;
+    }
+  }
+  return finite_float_value(name, *present, out, error);
+}
+
+VariableLookup system_variable_value(const FunctionContext& ctx, std::string_view name,
+                                     const FunctionVariables& machine) {
+  Value out;
+  std::string error;
+  switch (find_variable_value(ctx, name, machine, out, error)) {
+    case VariableFound::none: return std::monostate{};
+    case VariableFound::value: return out;
+    case VariableFound::error: return error;
+  }
+  return std::monostate{};
 }
 
 }  // namespace olv

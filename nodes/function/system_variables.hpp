@@ -1,6 +1,7 @@
 #pragma once
 // System variables ("$pos", "$size", "$tiling", ...) and the lookup of a
 // variable name against a machine's user variables and the run's context.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,12 @@ using VariableLookup = std::variant<std::monostate, Value, std::string>;
 
 VariableLookup system_variable_value(const FunctionContext& context, std::string_view name,
                                      const FunctionVariables& machine_variables);
+
+// The same lookup for the interpreter's hot path: a found value is written to
+// `out`, a failure's text to `error`.
+enum class VariableFound : std::uint8_t { none, value, error };
+VariableFound find_variable_value(const FunctionContext& context, std::string_view name,
+                                  const FunctionVariables& machine_variables, Value& out,
+                                  std::string& error);
 
 }  // namespace olv

@@ -67,19 +67,43 @@ inline constexpr const char* non_finite_error = "operation produced a non-finite
 
 // The float value of n components from lanes, without allocation on success.
 inline std::expected<Value, std::string> float_lanes_value(const FloatLanes& lanes, int n);
+// The same written to `out`: null on success, else the error text (`out`
+// is then left as it was).
+inline const char* put_float_lanes(const FloatLanes& lanes, int n, Value& out) noexcept;
 inline Value int_lanes_value(const IntLanes& lanes, int n) noexcept;
 
 // Inline definitions: these run once or more per interpreter step.
-inline std::expected<Value, std::string> float_lanes_value(const FloatLanes& l, int n) {
-  for (int i = 0; i < n; ++i)
-    if (!std::isfinite(l[i])) return std::unexpected(non_finite_error);
+inline const char* put_float_lanes(const FloatLanes& l, int n, Value& out) noexcept {
   switch (n) {
-    case 1: return Value::of_float(l[0]);
-    case 2: return Value::of_float2({l[0], l[1]});
-    case 3: return Value::of_float3({l[0], l[1], l[2]});
-    case 4: return Value::of_float4(l);
-    default: return std::unexpected("expected one to four components");
+    case 1:
+      if (!std::isfinite(l[0])) return non_finite_error;
+      out = Value::of_float(l[0]);
+      return nullptr;
+    case 2:
+      if (!std::isfinite(l[0]) || !std::isfinite(l[1])) return non_finite_error;
+      out = Value::of_float2({l[0], l[1]});
+      return nullptr;
+    case 3:
+      if (!std::isfinite(l[0]) || !std::isfinite(l[1]) || !std::isfinite(l[2])) return non_finite_error;
+      out = Value::of_float3({l[0], l[1], l[2]});
+      return nullptr;
+    case 4:
+      for (float x : l)
+        if (!std::isfinite(x)) return non_finite_error;
+      out = Value::of_float4(l);
+      return nullptr;
+    default:
+      // A count above four still reports a non-finite lane first.
+      for (int i = 0; i < n && i < 4; ++i)
+        if (!std::isfinite(l[i])) return non_finite_error;
+      return "expected one to four components";
   }
+}
+
+inline std::expected<Value, std::string> float_lanes_value(const FloatLanes& l, int n) {
+  Value v;
+  if (const char* error = put_float_lanes(l, n, v)) return std::unexpected(error);
+  return v;
 }
 
 inline Value int_lanes_value(const IntLanes& l, int n) noexcept {
