@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "nodes/function/interpreter.hpp"
 #include "nodes/function/values.hpp"
 
 namespace olv {
@@ -349,6 +350,7 @@ std::expected<FunctionProgram, std::string> compile_function_graph(const Functio
   auto r = compiled.find(output);
   if (r == compiled.end()) return fail("missing result instruction");
   program.result = r->second;
+  plan_straight_run(program);
   return program;
 }
 

@@ -57,7 +57,103 @@ std::string wrap(const FunctionInstruction& ins, const std::string& inner) {
   return std::string(ins.op->label) + " (" + std::to_string(ins.id) + "): " + inner;
 }
 
+// Longest run laid out in advance; longer ones use the work stack.
+constexpr std::uint64_t straight_step_limit = 1u << 16;
+
+bool is_control(FunctionOp code) noexcept {
+  return code == FunctionOp::while_ || code == FunctionOp::ifelse || code == FunctionOp::sequence;
+}
+
+// A run of a program with a straight plan: the steps of the work-stack loop
+// below, in the same order and at the same cost. Between two planned steps
+// lie only evaluations that cannot fail (their budget unit is counted in the
+// next planned step), so failing the budget at the first planned step that
+// would overspend it is failing it where the loop would.
+std::expected<Value, std::string> run_straight(const FunctionProgram& program,
+                                               const FunctionContext& ctx, FunctionMachine& m,
+                                               std::uint64_t& budget) {
+  using Step = FunctionStep::Kind;
+  const std::uint64_t start = budget;
+  if (m.values.size() < program.straight_height) m.values.resize(program.straight_height);
+  Value* stack = m.values.data();
+  Value result;
+  std::string error;
+  for (const FunctionStep& step : program.straight) {
+    if (step.spent > start) {
+      budget = 0;
+      return fail(budget_exceeded_error);
+    }
+    if (step.kind == Step::reuse) {
+      stack[step.slot] = m.cache[step.instruction];
+      continue;
+    }
+    const FunctionInstruction& ins = program.instructions[step.instruction];
+    if (!apply_function_op(ins, std::span<const Value>(stack + step.slot, step.operands),
+                           m.variables, m.random_state, ctx, result, error)) {
+      budget = start - step.spent;
+      return fail(wrap(ins, error));
+    }
+    // The slot's old content goes to `result`, which the next step overwrites.
+    stack[step.slot].swap(result);
+    if (step.kind == Step::apply_keep) m.cache[step.instruction] = stack[step.slot];
+  }
+  budget = start - program.straight.back().spent;
+  result = std::move(stack[0]);
+  const std::uint32_t want = program.instructions[program.result].type_code;
+  if (value_type_code(result) != want)
+    return fail("function returned " + std::string(result.kind_name()) +
+                ", expected native type " + std::to_string(want));
+  return result;
+}
+
 }  // namespace
+
+void plan_straight_run(FunctionProgram& program) {
+  program.straight.clear();
+  program.straight_height = 0;
+  const std::size_t count = program.instructions.size();
+  if (count == 0 || count > Item::max_instruction || program.result >= count) return;
+  for (const FunctionInstruction& ins : program.instructions) {
+    if (ins.sub || is_control(ins.code)) return;
+    for (std::uint32_t o : ins.operands)
+      if (o >= count) return;
+  }
+  // The work-stack loop of a run, without computing anything: which
+  // instruction is applied or reused where, and the budget spent by then.
+  std::vector<FunctionStep> steps;
+  std::vector<bool> kept(count, false);
+  std::vector<Item> work{Item::make(Kind::eval, program.result, 0)};
+  std::uint64_t spent = 0;
+  std::uint32_t height = 0;
+  std::uint32_t highest = 0;
+  while (!work.empty()) {
+    const Item item = work.back();
+    work.pop_back();
+    if (++spent > straight_step_limit) return;
+    const std::uint32_t i = item.instruction();
+    const FunctionInstruction& ins = program.instructions[i];
+    if (item.kind() == Kind::eval) {
+      if (ins.cacheable && kept[i]) {
+        steps.push_back({i, height, 0, FunctionStep::Kind::reuse, spent});
+        highest = std::max(highest, ++height);
+        continue;
+      }
+      work.push_back(Item::make(Kind::apply, i, height));
+      for (std::size_t k = ins.operands.size(); k-- > 0;)
+        work.push_back(Item::make(Kind::eval, ins.operands[k], 0));
+      continue;
+    }
+    const std::uint32_t base = item.extra();
+    steps.push_back({i, base, height - base,
+                     ins.cacheable ? FunctionStep::Kind::apply_keep : FunctionStep::Kind::apply,
+                     spent});
+    if (ins.cacheable) kept[i] = true;
+    height = base + 1;
+    highest = std::max(highest, height);
+  }
+  program.straight = std::move(steps);
+  program.straight_height = highest;
+}
 
 std::expected<Value, std::string> run_function_program(const FunctionProgram& program,
                                                        const FunctionContext& ctx,
@@ -73,17 +169,19 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
   } write_back{shared_budget, budget};
   const std::size_t count = program.instructions.size();
   if (count > Item::max_instruction) return fail("invalid function instruction");
-  m.work.clear();
-  m.values.clear();
   if (m.cache.size() < count) {
     m.cache.resize(count);
     m.cache_stamp.resize(count, 0);
   }
+  m.random_state = initial_random_state(ctx, program.seed);
+  if (!program.straight.empty()) return run_straight(program, ctx, m, budget);
+
+  m.work.clear();
+  m.values.clear();
   if (++m.run == 0) {
     std::fill(m.cache_stamp.begin(), m.cache_stamp.end(), 0u);
     m.run = 1;
   }
-  m.random_state = initial_random_state(ctx, program.seed);
   m.work.push_back(Item::make(Kind::eval, program.result, 0));
   // An operation's result before it goes onto the value stack, and its failure.
   Value result;

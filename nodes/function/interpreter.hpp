@@ -20,4 +20,8 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
                                                        FunctionMachine& machine,
                                                        std::uint64_t& budget);
 
+// Lays out the steps of a straight-line program in `program.straight` (see
+// there), or empties it when the program does not qualify.
+void plan_straight_run(FunctionProgram& program);
+
 }  // namespace olv

@@ -39,10 +39,33 @@ struct FunctionInstruction {
   bool cacheable = false;
 };
 
+// One step of a straight-line run (`FunctionProgram::straight`).
+struct FunctionStep {
+  enum class Kind : std::uint8_t {
+    apply,       // compute the instruction from the values at slot .. slot + operands
+    apply_keep,  // the same, and keep the result for the rest of the run
+    reuse,       // the kept result of the instruction, copied to slot
+  };
+  std::uint32_t instruction = 0;
+  // Value-stack position of the step's result; an apply's operands start here.
+  std::uint32_t slot = 0;
+  std::uint32_t operands = 0;
+  Kind kind = Kind::apply;
+  // Budget units spent by the run once this step is done.
+  std::uint64_t spent = 0;
+};
+
 struct FunctionProgram {
   std::vector<FunctionInstruction> instructions;
   std::uint32_t result = 0;
   std::uint32_t seed = 0;
+  // Filled by the compiler when no instruction is a control operation or a
+  // function instance and a run takes few enough steps: every run then goes
+  // through the same steps, laid out here in order, and the interpreter
+  // follows them instead of its work stack. Empty otherwise (and in programs
+  // put together by hand); whoever edits `instructions` empties it.
+  std::vector<FunctionStep> straight;
+  std::uint32_t straight_height = 0;  // value-stack slots the steps use
 };
 
 // What one evaluation runs in.

@@ -44,14 +44,14 @@ const std::string* variable_name(const FunctionInstruction& ins) {
   return ins.value ? ins.value->as_text() : nullptr;
 }
 
-bool constant(const FunctionInstruction& ins, Out& out) {
+[[gnu::noinline]] bool constant(const FunctionInstruction& ins, Out out) {
   if (!ins.value) return out.fail("constant has no value");
   if (value_type_code(*ins.value) != ins.type_code) return out.fail("constant has the wrong type");
   return out.put(*ins.value);
 }
 
-bool variable_read(const FunctionInstruction& ins, FunctionVariables& vars,
-                   const FunctionContext& ctx, Out& out) {
+[[gnu::noinline]] bool variable_read(const FunctionInstruction& ins, FunctionVariables& vars,
+                   const FunctionContext& ctx, Out out) {
   const std::string* name = variable_name(ins);
   if (name == nullptr) return out.fail("variable name must be a string");
   switch (find_variable_value(ctx, *name, vars, out.value, out.error)) {
@@ -64,8 +64,8 @@ bool variable_read(const FunctionInstruction& ins, FunctionVariables& vars,
   return true;
 }
 
-bool set_variable(const FunctionInstruction& ins, std::span<const Value> operands,
-                  FunctionVariables& vars, Out& out) {
+[[gnu::noinline]] bool set_variable(const FunctionInstruction& ins, std::span<const Value> operands,
+                  FunctionVariables& vars, Out out) {
   const std::string* name = variable_name(ins);
   if (name == nullptr) return out.fail("variable name must be a string");
   if (name->empty() || (*name)[0] == '$') return out.fail("use a nonempty user variable name");
@@ -74,8 +74,8 @@ bool set_variable(const FunctionInstruction& ins, std::span<const Value> operand
   return out.put(operands[0]);
 }
 
-bool is_defined(const FunctionInstruction& ins, FunctionVariables& vars,
-                const FunctionContext& ctx, Out& out) {
+[[gnu::noinline]] bool is_defined(const FunctionInstruction& ins, FunctionVariables& vars,
+                const FunctionContext& ctx, Out out) {
   const std::string* name = variable_name(ins);
   if (name == nullptr) return out.fail("variable name must be a string");
   Value found;
@@ -123,7 +123,7 @@ VectorShape vector_shape(Op op) noexcept {
 }
 
 // Casts, vector building and swizzles.
-bool vector_op(const FunctionInstruction& ins, std::span<const Value> operands, Out& out) {
+[[gnu::noinline]] bool vector_op(const FunctionInstruction& ins, std::span<const Value> operands, Out out) {
   if (operands.empty()) return out.fail("missing vector input");
   const VectorShape shape = vector_shape(ins.code);
   const int n = shape.n;
@@ -131,23 +131,27 @@ bool vector_op(const FunctionInstruction& ins, std::span<const Value> operands, 
   const Value& src = operands[0];
 
   if (shape.form == VectorShape::swizzle) {
-    FloatLanes f{};
-    IntLanes i{};
-    if (integer ? !try_int_lanes(src, i) : !try_float_lanes(src, f))
-      return out.fail(integer ? expected_integer_error(src) : expected_float_error(src));
-    IntLanes idx{0, 0, 0, 0};
-    if (ins.value && !try_int_lanes(*ins.value, idx))
-      return out.fail(expected_integer_error(*ins.value));
-    const int count = value_component_count(src);
-    FloatLanes fr{};
-    IntLanes ir{};
-    for (int k = 0; k < n; ++k) {
-      if (idx[k] < 0 || idx[k] >= count) return out.fail("swizzle component is outside its input");
-      fr[k] = f[idx[k]];
-      ir[k] = i[idx[k]];
+    // Picks the components named by the indices: source kind errors first,
+    // then the kind of the indices, then their range.
+    auto pick = [&](const auto& lanes, auto& picked) {
+      IntLanes idx{0, 0, 0, 0};
+      if (ins.value && !try_int_lanes(*ins.value, idx))
+        return out.fail(expected_integer_error(*ins.value));
+      const int count = value_component_count(src);
+      for (int k = 0; k < n; ++k) {
+        if (idx[k] < 0 || idx[k] >= count) return out.fail("swizzle component is outside its input");
+        picked[k] = lanes[idx[k]];
+      }
+      return true;
+    };
+    if (integer) {
+      IntLanes i, r{};
+      if (!try_int_lanes(src, i)) return out.fail(expected_integer_error(src));
+      return pick(i, r) && out.put_ints(r, n);
     }
-    if (integer) return out.put_ints(ir, n);
-    return out.put_floats(fr, n);
+    FloatLanes f, r{};
+    if (!try_float_lanes(src, f)) return out.fail(expected_float_error(src));
+    return pick(f, r) && out.put_floats(r, n);
   }
 
   if (shape.form == VectorShape::build) {
@@ -195,7 +199,7 @@ bool vector_op(const FunctionInstruction& ins, std::span<const Value> operands, 
   return out.put_floats(r, n);
 }
 
-bool logic(Op op, std::span<const Value> operands, Out& out) {
+[[gnu::noinline]] bool logic(Op op, std::span<const Value> operands, Out out) {
   if (operands.empty()) return out.fail("missing first operand");
   const bool* a = operands[0].as_bool();
   if (a == nullptr) return out.fail(expected_boolean_error(operands[0]));
@@ -208,7 +212,7 @@ bool logic(Op op, std::span<const Value> operands, Out& out) {
   return out.put(Value::of_bool(*b));
 }
 
-bool compare(Op op, std::span<const Value> operands, Out& out) {
+[[gnu::noinline]] bool compare(Op op, std::span<const Value> operands, Out out) {
   if (operands.empty()) return out.fail("missing first operand");
   if (operands.size() < 2) return out.fail("missing second operand");
   const Value& a = operands[0];
@@ -240,8 +244,8 @@ bool compare(Op op, std::span<const Value> operands, Out& out) {
   }
 }
 
-bool sample(Op op, const FunctionInstruction& ins, std::span<const Value> operands,
-            const FunctionContext& ctx, Out& out) {
+[[gnu::noinline]] bool sample(Op op, const FunctionInstruction& ins, std::span<const Value> operands,
+            const FunctionContext& ctx, Out out) {
   if (operands.empty()) return out.fail("missing first operand");
   FloatLanes p;
   if (!try_float_lanes(operands[0], p)) return out.fail(expected_float_error(operands[0]));
@@ -272,7 +276,7 @@ bool sample(Op op, const FunctionInstruction& ins, std::span<const Value> operan
 }
 
 bool integer_arithmetic(const FunctionInstruction& ins, std::span<const Value> operands,
-                        const IntLanes& a, int n, Out& out) {
+                        const IntLanes& a, int n, Out out) {
   IntLanes b{0, 0, 0, 0};
   if (operands.size() > 1) {
     if (!try_int_lanes(operands[1], b)) return out.fail(expected_integer_error(operands[1]));
@@ -290,8 +294,8 @@ bool integer_arithmetic(const FunctionInstruction& ins, std::span<const Value> o
   return out.put_ints(r, n);
 }
 
-bool arithmetic(const FunctionInstruction& ins, std::span<const Value> operands,
-                std::uint32_t& random_state, Out& out) {
+[[gnu::noinline]] bool arithmetic(const FunctionInstruction& ins, std::span<const Value> operands,
+                std::uint32_t& random_state, Out out) {
   if (operands.empty()) return out.fail("missing arithmetic operand");
   const Value& op0 = operands[0];
 
@@ -364,6 +368,9 @@ bool arithmetic(const FunctionInstruction& ins, std::span<const Value> operands,
 
 }  // namespace
 
+// The handlers above are kept out of line, so that this dispatch is a jump
+// and the cheap operations do not pay for the register saves of the costly
+// ones.
 bool apply_function_op(const FunctionInstruction& ins, std::span<const Value> operands,
                        FunctionVariables& variables, std::uint32_t& random_state,
                        const FunctionContext& context, Value& value, std::string& error) {

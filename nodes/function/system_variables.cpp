@@ -1,6 +1,7 @@
 #include "nodes/function/system_variables.hpp"
 
 #include <cmath>
+#include <initializer_list>
 
 #include "nodes/function/values.hpp"
 
@@ -37,12 +38,24 @@ VariableFound finite_float_value(std::string_view name, const Value& v, Value& o
 }  // namespace
 
 int system_variable_number(std::string_view name) noexcept {
-  if (name.size() < 4 || name.size() > 13 || name[0] != '$') return -1;
-  // The second character and the length rule out most names before any
-  // text comparison.
-  for (int i = 0; i < 12; ++i)
-    if (names[i].size() == name.size() && names[i][1] == name[1] && names[i] == name) return i;
-  return -1;
+  if (name.empty() || name[0] != '$') return -1;
+  // By length first: at most three names to compare, each of a known size.
+  auto either = [&](std::initializer_list<Sys> candidates) {
+    for (Sys c : candidates)
+      if (name == names[c]) return static_cast<int>(c);
+    return -1;
+  };
+  switch (name.size()) {
+    case 4: return either({pos});
+    case 5: return either({size, time});
+    case 6: return either({depth});
+    case 7: return either({tiling, uvtile, number});
+    case 9: return either({sizelog2});
+    case 10: return either({depthpow2});
+    case 11: return either({pixelratio});
+    case 13: return either({normalformat, physicalsize});
+    default: return -1;
+  }
 }
 
 VariableFound find_variable_value(const FunctionContext& ctx, std::string_view name,

@@ -1,3 +1,4 @@
+#include <bit>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "nodes/function/graph.hpp"
 #include "nodes/function/arith.hpp"
 #include "nodes/function/interpreter.hpp"
+#include "nodes/function/values.hpp"
 
 namespace olv {
 namespace {
@@ -271,6 +273,104 @@ FunctionGraph counting_loop(std::optional<Value> limit, bool never_true) {
   add(g, 9, "while", {2, 8, 6}, std::move(limit));
   g.output = 9;
   return g;
+}
+
+// What one run leaves behind, for comparing two ways of running a program.
+std::string outcome(const FunctionProgram& p, const FunctionContext& ctx, FunctionMachine& machine,
+                    std::uint64_t budget) {
+  machine.variables.clear();
+  auto r = run_function_program(p, ctx, machine, budget);
+  std::string s = r ? std::string(r->kind_name()) : "error " + r.error();
+  if (r) {
+    FloatLanes f;
+    IntLanes i;
+    if (try_float_lanes(*r, f))
+      for (float x : f) s += ' ' + std::to_string(std::bit_cast<std::uint32_t>(x));
+    else if (try_int_lanes(*r, i))
+      for (std::int32_t x : i) s += ' ' + std::to_string(x);
+  }
+  s += " left " + std::to_string(budget) + " random " + std::to_string(machine.random_state);
+  for (std::size_t k = 0; k < machine.variables.size(); ++k)
+    s += " " + std::string(machine.variables.name(k)) + "=" +
+         std::string(machine.variables.value(k).kind_name());
+  return s;
+}
+
+// Programs without control operations follow a plan laid out by the
+// compiler; the plan must agree with the work-stack loop at every budget:
+// same value, same error at the same step, same budget left, same random
+// draws and variables.
+TEST(FunctionInterpreter, StraightRunsMatchTheWorkStack) {
+  std::vector<std::pair<const char*, FunctionGraph>> graphs;
+  {  // shared nodes that depend on $pos are evaluated once per use
+    FunctionGraph g;
+    add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+    add(g, 2, "swizzle1", {1}, Value::of_int(0));
+    add(g, 3, "swizzle1", {1}, Value::of_int(1));
+    constant(g, 4, 0.5f);
+    add(g, 5, "mul", {2, 4});
+    add(g, 6, "add", {5, 3});
+    add(g, 7, "max", {6, 4});
+    add(g, 8, "lerp", {7, 6, 5});
+    add(g, 9, "vector2", {8, 7});
+    g.output = 9;
+    graphs.emplace_back("pos", std::move(g));
+  }
+  {  // cached constants, random draws and a variable written then read
+    FunctionGraph g;
+    constant(g, 1, 2.f);
+    add(g, 2, "neg", {1});
+    add(g, 3, "rand", {1});
+    add(g, 4, "set", {3}, Value::of_text("r"));
+    add(g, 5, "get_float1", {}, Value::of_text("r"));
+    add(g, 6, "add", {4, 2});
+    add(g, 7, "add", {6, 5});
+    add(g, 8, "mul", {7, 2});
+    g.output = 8;
+    graphs.emplace_back("rand", std::move(g));
+  }
+  {  // an operation that fails part way through
+    FunctionGraph g;
+    iconstant(g, 1, 2147483647);
+    iconstant(g, 2, 1);
+    add(g, 3, "sub", {1, 2});
+    add(g, 4, "add", {3, 2});
+    add(g, 5, "add", {4, 2});
+    g.output = 5;
+    graphs.emplace_back("overflow", std::move(g));
+  }
+  {  // a result of the wrong type
+    FunctionGraph g;
+    iconstant(g, 1, 3);
+    add(g, 2, "neg", {1}).type_code = 256;
+    g.output = 2;
+    graphs.emplace_back("type", std::move(g));
+  }
+  ValueMap vars;
+  FunctionContext ctx;
+  ctx.variables = &vars;
+  ctx.kind = FunctionEvalKind::pixel;
+  ctx.position = {0.25f, 0.75f};
+  for (const auto& [name, g] : graphs) {
+    auto planned = compile(g);
+    auto plain = compile(g);
+    ASSERT_TRUE(planned && plain) << name;
+    ASSERT_FALSE(planned->straight.empty()) << name;
+    plain->straight.clear();
+    FunctionMachine a, b;
+    std::uint64_t full = function_step_budget;
+    ASSERT_EQ(outcome(*planned, ctx, a, full), outcome(*plain, ctx, b, full)) << name;
+    std::uint64_t left = full;
+    (void)run_function_program(*plain, ctx, b, left);
+    for (std::uint64_t budget = 0; budget <= full - left + 1; ++budget)
+      EXPECT_EQ(outcome(*planned, ctx, a, budget), outcome(*plain, ctx, b, budget))
+          << name << " with budget " << budget;
+  }
+
+  // Control operations and function instances keep the work stack.
+  auto loop = compile(counting_loop(std::nullopt, false));
+  ASSERT_TRUE(loop);
+  EXPECT_TRUE(loop->straight.empty());
 }
 
 TEST(FunctionInterpreter, WhileLoops) {
