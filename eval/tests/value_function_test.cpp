@@ -4,21 +4,12 @@
 #include <limits>
 
 #include "eval/value_function.hpp"
+#include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
 namespace {
 
-FunctionNode& add(FunctionGraph& g, std::uint32_t id, std::string op,
-                  std::vector<std::optional<std::uint32_t>> inputs = {},
-                  std::optional<Value> value = {}) {
-  FunctionNode n;
-  n.id = id;
-  n.op = std::move(op);
-  n.inputs = std::move(inputs);
-  n.value = std::move(value);
-  g.nodes.push_back(std::move(n));
-  return g.nodes.back();
-}
+using test::add;
 
 TEST(ValueFunction, NeedsAFunctionParameter) {
   const ValueMap vars;

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "nodes/atomic/blend.hpp"
-#include "nodes/tests/atomic_support.hpp"
+#include "nodes/tests/support.hpp"
 
 namespace olv {
 namespace {
 
-using namespace atomic_test;
+using namespace test;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct ModeCase {

@@ -7,30 +7,12 @@
 #include "nodes/catalogue.hpp"
 #include "nodes/ops.hpp"
 #include "nodes/parameters.hpp"
-#include "nodes/tests/atomic_support.hpp"
+#include "nodes/tests/support.hpp"
 
 namespace olv {
 namespace {
 
-using namespace atomic_test;
-
-CookContext context_for(std::string_view node, ValueMap stored, std::uint32_t w, std::uint32_t h,
-                        std::vector<std::optional<Image>> inputs = {}, bool tiling = false) {
-  CookContext c;
-  c.parameters = resolve_node_parameters(*node_definition(node), stored);
-  c.width = w;
-  c.height = h;
-  c.inputs = std::move(inputs);
-  c.tiling = tiling;
-  return c;
-}
-
-Image cooked(std::string_view node, const CookContext& c) {
-  CookResult r = cook_node(*node_definition(node), c);
-  EXPECT_TRUE(r.has_value()) << node << ": " << (r ? "" : r.error());
-  if (!r || r->size() != 1) return Image();
-  return r->front();
-}
+using namespace test;
 
 ValueMap intensity(float v) { return {{"intensity", Value::of_float(v)}}; }
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "nodes/atomic/lookup.hpp"
-#include "nodes/tests/atomic_support.hpp"
+#include "nodes/tests/support.hpp"
 
 namespace olv {
 namespace {
 
-using namespace atomic_test;
+using namespace test;
 
 TEST(AtomicGradientMap, SnapsToTheNearestOf513Samples) {
   const GradientSamples ramp = gradient_samples(Gradient::default_black_white());

@@ -8,31 +8,12 @@
 #include "nodes/atomic/directional.hpp"
 #include "nodes/catalogue.hpp"
 #include "nodes/parameters.hpp"
-#include "nodes/tests/atomic_support.hpp"
+#include "nodes/tests/support.hpp"
 
 namespace olv {
 namespace {
 
-using atomic_test::grey_image;
-using atomic_test::noise;
-using atomic_test::same_pixels;
-
-CookContext context_for(std::string_view node, ValueMap stored, std::uint32_t w, std::uint32_t h,
-                        std::vector<std::optional<Image>> inputs = {}, bool tiling = false) {
-  CookContext c;
-  c.parameters = resolve_node_parameters(*node_definition(node), stored);
-  c.width = w;
-  c.height = h;
-  c.inputs = std::move(inputs);
-  c.tiling = tiling;
-  return c;
-}
-
-Image cooked(const CookResult& r) {
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
-  EXPECT_EQ(r ? r->size() : 0u, 1u);
-  return r && !r->empty() ? r->front() : Image();
-}
+using namespace test;
 
 // h(x, y) = f(x) on a w × h grey image.
 template <class F>
@@ -54,7 +35,7 @@ TEST(EmbossCook, WithoutReliefReturnsTheInput) {
   };
   const Case cases[] = {
       {"intensity 0", {{"intensity", Value::of_float(0)}}, ramp},
-      {"flat height", {{"intensity", Value::of_float(30)}}, atomic_test::uniform(8, 6, false, {0.7f})},
+      {"flat height", {{"intensity", Value::of_float(30)}}, test::uniform(8, 6, false, {0.7f})},
       {"no height", {{"intensity", Value::of_float(30)}}, std::nullopt},
   };
   for (const Case& c : cases) {
@@ -66,7 +47,7 @@ TEST(EmbossCook, WithoutReliefReturnsTheInput) {
 TEST(EmbossCook, LightDirectionPicksHighlightOrShadow) {
   // Height falling toward +x, steep enough that e saturates at ±1.
   const Image falling = columns(16, 4, [](std::uint32_t x) { return 1.0f - 0.5f * x; });
-  const Image input = atomic_test::uniform(16, 4, true, {0.5f, 0.5f, 0.5f, 0.25f});
+  const Image input = test::uniform(16, 4, true, {0.5f, 0.5f, 0.5f, 0.25f});
   const ValueMap colours{{"intensity", Value::of_float(32)},
                          {"highlight", Value::of_color({1.0f, 0.9f, 0.8f, 0.0f})},
                          {"shadow", Value::of_color({0.1f, 0.2f, 0.3f, 1.0f})}};
@@ -99,7 +80,7 @@ TEST(EmbossCook, InputModeDecidesOutputMode) {
   EXPECT_TRUE(none.color());
   EXPECT_FLOAT_EQ(none.texel(8, 1, false)[1], 0.0f);  // the mid-grey stand-in, fully lit
   const Image grey = cooked(cook_emboss(
-      context_for("emboss", p, 16, 4, {atomic_test::uniform(16, 4, false, {0.2f}), falling})));
+      context_for("emboss", p, 16, 4, {test::uniform(16, 4, false, {0.2f}), falling})));
   EXPECT_FALSE(grey.color());
   EXPECT_FLOAT_EQ(grey.texel(8, 1, false)[0], 0.9f);  // highlight's red
 }
@@ -115,9 +96,9 @@ TEST(NormalCook, FlatOrZeroIntensityPointsStraightUp) {
     float alpha;
   };
   const Case cases[] = {
-      {"flat", {}, atomic_test::uniform(8, 8, false, {0.6f}), 1.0f},
+      {"flat", {}, test::uniform(8, 8, false, {0.6f}), 1.0f},
       {"flat, height in alpha", {{"height_alpha", Value::of_bool(true)}},
-       atomic_test::uniform(8, 8, false, {0.6f}), 0.6f},
+       test::uniform(8, 8, false, {0.6f}), 0.6f},
       {"unconnected", {}, std::nullopt, 1.0f},
       {"intensity 0", {{"intensity", Value::of_float(0)}}, ramp, 1.0f},
   };
@@ -268,7 +249,7 @@ TEST(Warp, FlatOrMissingMapLeavesTheInput) {
   const Image out_none = cooked(cook_warp(context_for("warp", {}, 16, 12, {input})));
   const Image out_flat = cooked(cook_warp(
       context_for("warp", {{"intensity", Value::of_float(9)}}, 16, 12,
-                  {input, atomic_test::uniform(16, 12, false, {0.4f})})));
+                  {input, test::uniform(16, 12, false, {0.4f})})));
   const Image out_dw = cooked(cook_directional_warp(context_for(
       "directional_warp", {{"intensity", Value::of_float(40)}}, 16, 12, {input})));
   for (const Image* out : {&out_none, &out_flat, &out_dw})
@@ -294,7 +275,7 @@ TEST(Warp, RampMapMovesThePictureLeft) {
 TEST(DirectionalWarp, WholeWidthDisplacement) {
   // Intensity 256 with a map of 1 moves samples by one image width.
   const Image input = noise(16, 8, true, 13);
-  const Image ones = atomic_test::uniform(16, 8, false, {1.0f});
+  const Image ones = test::uniform(16, 8, false, {1.0f});
   const ValueMap p{{"intensity", Value::of_float(256)}};
   const Image tiled =
       cooked(cook_directional_warp(context_for("directional_warp", p, 16, 8, {input, ones}, true)));

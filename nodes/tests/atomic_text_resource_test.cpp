@@ -9,30 +9,12 @@
 #include "nodes/atomic/text.hpp"
 #include "nodes/catalogue.hpp"
 #include "nodes/parameters.hpp"
-#include "nodes/tests/atomic_support.hpp"
+#include "nodes/tests/support.hpp"
 
 namespace olv {
 namespace {
 
-using atomic_test::color_image;
-using atomic_test::same_pixels;
-
-CookContext context_for(std::string_view node, ValueMap stored, std::uint32_t w, std::uint32_t h,
-                        std::vector<std::optional<Image>> inputs = {}, bool tiling = false) {
-  CookContext c;
-  c.parameters = resolve_node_parameters(*node_definition(node), stored);
-  c.width = w;
-  c.height = h;
-  c.inputs = std::move(inputs);
-  c.tiling = tiling;
-  return c;
-}
-
-Image cooked(const CookResult& r) {
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
-  EXPECT_EQ(r ? r->size() : 0u, 1u);
-  return r && !r->empty() ? r->front() : Image();
-}
+using namespace test;
 
 Image text_image(const std::string& text, ValueMap more = {}, std::uint32_t size = 64) {
   more["text"] = Value::of_text(text);
@@ -258,7 +240,7 @@ TEST(SvgCook, DrawingOverBackground) {
 
   // With tiling the drawing is still enlarged with clamped edges, the
   // background with wrapped ones.
-  const Image back = atomic_test::grey_image(2, 1, {0.0f, 1.0f});
+  const Image back = test::grey_image(2, 1, {0.0f, 1.0f});
   const Image tiled = cook({{"resource", Value::of_text("logo.svg")}}, {back}, 4, true);
   EXPECT_FLOAT_EQ(tiled.texel(0, 0, false)[3], 1.0f);
   // Pixel 0: drawing alpha 0.5 (clamped edge), background 0.25 (wrapped).

@@ -9,12 +9,12 @@
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/tone.hpp"
-#include "nodes/tests/atomic_support.hpp"
+#include "nodes/tests/support.hpp"
 
 namespace olv {
 namespace {
 
-using namespace atomic_test;
+using namespace test;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 TEST(AtomicLevels, DefaultsClampAndEmptyRangeSteps) {

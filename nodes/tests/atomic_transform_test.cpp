@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "nodes/atomic/transform.hpp"
-#include "nodes/tests/atomic_support.hpp"
+#include "nodes/tests/support.hpp"
 
 namespace olv {
 namespace {
 
-using namespace atomic_test;
+using namespace test;
 
 TransformParams with(std::array<float, 4> m, float ox = 0, float oy = 0, bool nearest = false) {
   TransformParams p;
@@ -91,7 +91,7 @@ TEST(AtomicTransform, BilinearMatchesTheImageSampler) {
   const TransformParams p = with({0.83f, -0.61f, 0.47f, 1.19f}, 0.137f, -0.29f);
   for (bool color : {true, false})
     for (bool tiling : {true, false}) {
-      const Image in = atomic_test::noise(9, 7, color, 12);
+      const Image in = test::noise(9, 7, color, 12);
       const Image out = *transform_image(in, p, tiling);
       const float det = 0.83f * 1.19f - (-0.61f) * 0.47f;
       for (std::uint32_t y = 0; y < 7; ++y)

@@ -259,22 +259,6 @@ TEST(FunctionInterpreter, StepCostsAndBudget) {
   EXPECT_EQ(run.used(), 2u * 4096u);
 }
 
-// while (get i >= limit is false) { set i = get i + 1 }, returning the body value.
-FunctionGraph counting_loop(std::optional<Value> limit, bool never_true) {
-  FunctionGraph g;
-  constant(g, 1, 0.f);
-  add(g, 2, "set", {1}, Value::of_text("i"));
-  add(g, 3, "get_float1", {}, Value::of_text("i"));
-  constant(g, 4, 1.f);
-  add(g, 5, "add", {3, 4});
-  add(g, 6, "set", {5}, Value::of_text("i"));
-  constant(g, 7, never_true ? 1e9f : 3.f);
-  add(g, 8, "gteq", {3, 7});
-  add(g, 9, "while", {2, 8, 6}, std::move(limit));
-  g.output = 9;
-  return g;
-}
-
 // What one run leaves behind, for comparing two ways of running a program.
 std::string outcome(const FunctionProgram& p, const FunctionContext& ctx, FunctionMachine& machine,
                     std::uint64_t budget) {

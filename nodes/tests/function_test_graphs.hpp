@@ -40,4 +40,21 @@ inline FunctionGraph chain(std::size_t count) {
   return g;
 }
 
+// while (get i >= limit is false) { set i = get i + 1 }, returning the body
+// value; the condition holds from 3 on, or never (a stop at 1e9).
+inline FunctionGraph counting_loop(std::optional<Value> limit, bool never_true) {
+  FunctionGraph g;
+  constant(g, 1, 0.f);
+  add(g, 2, "set", {1}, Value::of_text("i"));
+  add(g, 3, "get_float1", {}, Value::of_text("i"));
+  constant(g, 4, 1.f);
+  add(g, 5, "add", {3, 4});
+  add(g, 6, "set", {5}, Value::of_text("i"));
+  constant(g, 7, never_true ? 1e9f : 3.f);
+  add(g, 8, "gteq", {3, 7});
+  add(g, 9, "while", {2, 8, 6}, std::move(limit));
+  g.output = 9;
+  return g;
+}
+
 }  // namespace olv::test

@@ -14,8 +14,7 @@
 #include "nodes/atomic/cooks.hpp"
 #include "nodes/catalogue.hpp"
 #include "nodes/fxmap/fx_map.hpp"
-#include "nodes/tests/atomic_support.hpp"
-#include "nodes/tests/function_test_graphs.hpp"
+#include "nodes/tests/support.hpp"
 
 namespace olv {
 namespace {
@@ -81,7 +80,7 @@ TEST(FxMapWalk, NoRootAndTheDefaultGraphPlaceNothing) {
   c.parameters["color_mode"] = Value::of_bool(true);
   CookResult r = cook_fx_map(c);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_TRUE(atomic_test::same_pixels(r->front(), new_filled_image(4, 2, true, {0.5f, 0.25f, 1.f, 1.f})));
+  EXPECT_TRUE(test::same_pixels(r->front(), new_filled_image(4, 2, true, {0.5f, 0.25f, 1.f, 1.f})));
   // Grey output takes the background colour's luma.
   c.parameters["color_mode"] = Value::of_bool(false);
   r = cook_fx_map(c);
@@ -302,7 +301,7 @@ TEST(FxMapDraw, FullSquareCoversEveryPixel) {
   CookContext c = fx_context({quadrant(1, {{"patterntype", Value::of_int(2)}})}, 1, 16, 12);
   CookResult r = cook_fx_map(c);
   ASSERT_TRUE(r) << r.error();
-  EXPECT_TRUE(atomic_test::same_pixels(r->front(), new_filled_image(16, 12, false, {1.f, 0, 0, 0})));
+  EXPECT_TRUE(test::same_pixels(r->front(), new_filled_image(16, 12, false, {1.f, 0, 0, 0})));
 }
 
 TEST(FxMapDraw, RotatedSquareWrapsOnlyWithTiling) {
@@ -366,7 +365,7 @@ TEST(FxMapDraw, CompositingModes) {
 
 TEST(FxMapDraw, ImagePatterns) {
   // A 2 x 2 colour input drawn over a 4 x 4 output with nearest filtering.
-  const Image input = atomic_test::color_image(
+  const Image input = test::color_image(
       2, 2, {{1.f, 0.f, 0.f, 0.5f}, {0.f, 1.f, 0.f, 1.f}, {0.f, 0.f, 1.f, 1.f}, {1.f, 1.f, 1.f, 0.f}});
   PatternInstance p = square();
   p.kind = 256;
@@ -388,7 +387,7 @@ TEST(FxMapDraw, ImagePatterns) {
   // Bilinear filtering (the default) blends neighbouring input pixels; nearest
   // takes the one the position falls in.
   CookContext ramp = draw_context(4, 1);
-  ramp.inputs = {std::nullopt, atomic_test::grey_image(2, 1, {0.f, 1.f})};
+  ramp.inputs = {std::nullopt, test::grey_image(2, 1, {0.f, 1.f})};
   PatternInstance q = square();
   q.kind = 256;
   auto bilinear = draw_pattern_instances(ramp, {q});
@@ -411,18 +410,18 @@ TEST(FxMapDraw, ImagePatterns) {
 }
 
 TEST(FxMapDraw, BackgroundInputAndEmptyList) {
-  const Image grey = atomic_test::noise(4, 4, false, 3);
+  const Image grey = test::noise(4, 4, false, 3);
   CookContext c = draw_context(4, 4, true);
   c.inputs = {grey};
   auto r = draw_pattern_instances(c, {});
   ASSERT_TRUE(r);
-  EXPECT_TRUE(atomic_test::same_pixels(*r, grey.to_color()));
+  EXPECT_TRUE(test::same_pixels(*r, grey.to_color()));
   // Drawing never writes into the input's buffer.
   PatternInstance p = square();
   r = draw_pattern_instances(c, {p});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->data()[0], grey.data()[0] + 1.f);
-  EXPECT_TRUE(atomic_test::same_pixels(grey, atomic_test::noise(4, 4, false, 3)));
+  EXPECT_TRUE(test::same_pixels(grey, test::noise(4, 4, false, 3)));
 }
 
 TEST(FxMapDraw, RejectedInstances) {

@@ -11,8 +11,7 @@
 
 #include "nodes/atomic/cooks.hpp"
 #include "nodes/catalogue.hpp"
-#include "nodes/tests/atomic_support.hpp"
-#include "nodes/tests/function_test_graphs.hpp"
+#include "nodes/tests/support.hpp"
 
 namespace olv {
 namespace {
@@ -80,20 +79,7 @@ TEST(PixelProcessor, OutputSizeIsClamped) {
 }
 
 // while (i >= 1e9 is false) { i = i + 1 } with a negative limit never ends.
-FunctionGraph endless_loop() {
-  FunctionGraph g;
-  constant(g, 1, 0.f);
-  add(g, 2, "set", {1}, Value::of_text("i"));
-  add(g, 3, "get_float1", {}, Value::of_text("i"));
-  constant(g, 4, 1.f);
-  add(g, 5, "add", {3, 4});
-  add(g, 6, "set", {5}, Value::of_text("i"));
-  constant(g, 7, 1e9f);
-  add(g, 8, "gteq", {3, 7});
-  add(g, 9, "while", {2, 8, 6}, Value::of_int(-1));
-  g.output = 9;
-  return g;
-}
+FunctionGraph endless_loop() { return counting_loop(Value::of_int(-1), true); }
 
 TEST(PixelProcessor, FailuresLeaveNoImage) {
   CookContext no_function;
@@ -137,7 +123,7 @@ TEST(PixelProcessor, SamplesTheInputsAtPixelCentres) {
   add(g, 2, "samplecol", {1}, Value::of_int2({0, 1}));
   g.output = 2;
 
-  const Image colour = atomic_test::noise(7, 5, true, 11);
+  const Image colour = test::noise(7, 5, true, 11);
   CookContext c = processor(g, Value::of_bool(true), 7, 5);
   c.inputs.push_back(colour);
   CookResult r = cook_processor(c);
@@ -145,7 +131,7 @@ TEST(PixelProcessor, SamplesTheInputsAtPixelCentres) {
   for (std::size_t i = 0; i < colour.float_count(); ++i)
     EXPECT_NEAR(r->front().data()[i], colour.data()[i], 1e-6f) << i;
 
-  const Image grey = atomic_test::noise(7, 5, false, 12);
+  const Image grey = test::noise(7, 5, false, 12);
   c.inputs[0] = grey;
   r = cook_processor(c);
   ASSERT_TRUE(r) << r.error();
@@ -187,7 +173,7 @@ TEST(PixelProcessor, SameImageWithOneOrManyThreads) {
   }
   ASSERT_TRUE(one) << one.error();
   ASSERT_TRUE(many) << many.error();
-  EXPECT_TRUE(atomic_test::same_pixels(one->front(), many->front()));
+  EXPECT_TRUE(test::same_pixels(one->front(), many->front()));
   // No pixel saw the variable set by an earlier pixel.
   for (std::size_t i = 0; i < one->front().pixel_count(); ++i)
     ASSERT_GE(one->front().data()[4 * i], 0.f) << i;
@@ -204,20 +190,7 @@ TEST(PixelProcessor, RaisedCancelFlagEndsTheCook) {
 }
 
 // Counts to 5000 in a loop: about 65000 interpreter steps, within budget.
-FunctionGraph slow_graph() {
-  FunctionGraph g;
-  constant(g, 1, 0.f);
-  add(g, 2, "set", {1}, Value::of_text("i"));
-  add(g, 3, "get_float1", {}, Value::of_text("i"));
-  constant(g, 4, 1.f);
-  add(g, 5, "add", {3, 4});
-  add(g, 6, "set", {5}, Value::of_text("i"));
-  constant(g, 7, 1e9f);
-  add(g, 8, "gteq", {3, 7});
-  add(g, 9, "while", {2, 8, 6}, Value::of_int(5000));
-  g.output = 9;
-  return g;
-}
+FunctionGraph slow_graph() { return counting_loop(Value::of_int(5000), true); }
 
 // Uncancelled this cook would run for minutes; raised while it runs, the
 // flag ends it within a row.

@@ -6,24 +6,12 @@
 #include "nodes/atomic/cooks.hpp"
 #include "nodes/catalogue.hpp"
 #include "nodes/parameters.hpp"
+#include "nodes/tests/support.hpp"
 
 namespace olv {
 namespace {
 
-CookContext context_for(std::string_view node, ValueMap stored, std::uint32_t w = 3,
-                        std::uint32_t h = 2) {
-  CookContext c;
-  c.parameters = resolve_node_parameters(*node_definition(node), stored);
-  c.width = w;
-  c.height = h;
-  return c;
-}
-
-Image only_image(const CookResult& r) {
-  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
-  EXPECT_EQ(r ? r->size() : 0u, 1u);
-  return r && !r->empty() ? r->front() : Image();
-}
+using namespace test;
 
 void expect_uniform(const Image& img, bool color, Rgba expected) {
   EXPECT_EQ(img.color(), color);
@@ -35,19 +23,19 @@ void expect_uniform(const Image& img, bool color, Rgba expected) {
 }
 
 TEST(UniformCook, ColourOrGreyByColourMode) {
-  const Image def = only_image(cook_uniform(context_for("uniform", {})));
+  const Image def = cooked(cook_uniform(context_for("uniform", {})));
   EXPECT_EQ(def.width(), 3u);
   EXPECT_EQ(def.height(), 2u);
   expect_uniform(def, true, {0.5f, 0.5f, 0.5f, 1.0f});
 
   const float half_grey = (0.5f * 0.2126f + 0.5f * 0.7152f) + 0.5f * 0.0722f;
   ValueMap grey{{"color_mode", Value::of_bool(false)}};
-  expect_uniform(only_image(cook_uniform(context_for("uniform", grey))), false,
+  expect_uniform(cooked(cook_uniform(context_for("uniform", grey))), false,
                  {half_grey, half_grey, half_grey, 1.0f});
 
   ValueMap red{{"color", Value::of_color({1.0f, 0.0f, 0.0f, 1.0f})},
                {"color_mode", Value::of_bool(false)}};
-  expect_uniform(only_image(cook_uniform(context_for("uniform", red))), false,
+  expect_uniform(cooked(cook_uniform(context_for("uniform", red))), false,
                  {0.2126f, 0.2126f, 0.2126f, 1.0f});
 
   // A NaN switch counts as set (stored straight into the context: resolution
@@ -55,35 +43,35 @@ TEST(UniformCook, ColourOrGreyByColourMode) {
   CookContext nan_mode = context_for("uniform", {});
   nan_mode.parameters.insert_or_assign("color_mode",
                                        Value::of_float(std::numeric_limits<float>::quiet_NaN()));
-  EXPECT_TRUE(only_image(cook_uniform(nan_mode)).color());
+  EXPECT_TRUE(cooked(cook_uniform(nan_mode)).color());
 
-  const Image tiny = only_image(cook_uniform(context_for("uniform", {}, 0, 0)));
+  const Image tiny = cooked(cook_uniform(context_for("uniform", {}, 0, 0)));
   EXPECT_EQ(tiny.width(), 1u);
   EXPECT_EQ(tiny.height(), 1u);
 }
 
 TEST(GraphInputCooks, FillWithTheDefault) {
   ValueMap stored{{"default", Value::of_color({0.2f, 0.9f, 0.9f, 1.0f})}};
-  expect_uniform(only_image(cook_input_grayscale(context_for("input_grayscale", stored))), false,
+  expect_uniform(cooked(cook_input_grayscale(context_for("input_grayscale", stored))), false,
                  {0.2f, 0.2f, 0.2f, 1.0f});
-  expect_uniform(only_image(cook_input_grayscale(context_for("input_grayscale", {}))), false,
+  expect_uniform(cooked(cook_input_grayscale(context_for("input_grayscale", {}))), false,
                  {0.5f, 0.5f, 0.5f, 1.0f});
-  expect_uniform(only_image(cook_input_color(context_for("input_color", stored))), true,
+  expect_uniform(cooked(cook_input_color(context_for("input_color", stored))), true,
                  {0.2f, 0.9f, 0.9f, 1.0f});
 }
 
 TEST(PassthroughCook, SharesSameSizeInputAndFillsBlackWithout) {
   CookContext ctx = context_for("output", {}, 4, 4);
-  expect_uniform(only_image(cook_passthrough(ctx)), false, {0.0f, 0.0f, 0.0f, 1.0f});
-  EXPECT_EQ(only_image(cook_passthrough(ctx)).width(), 4u);
+  expect_uniform(cooked(cook_passthrough(ctx)), false, {0.0f, 0.0f, 0.0f, 1.0f});
+  EXPECT_EQ(cooked(cook_passthrough(ctx)).width(), 4u);
 
   const Image colour = new_filled_image(4, 4, true, {0.1f, 0.2f, 0.3f, 0.4f});
   ctx.inputs.push_back(colour);
-  EXPECT_TRUE(only_image(cook_passthrough(ctx)).shares_buffer_with(colour));
+  EXPECT_TRUE(cooked(cook_passthrough(ctx)).shares_buffer_with(colour));
 
   ctx.width = 2;
   ctx.height = 2;
-  const Image smaller = only_image(cook_passthrough(ctx));
+  const Image smaller = cooked(cook_passthrough(ctx));
   EXPECT_EQ(smaller.width(), 2u);
   expect_uniform(smaller, true, {0.1f, 0.2f, 0.3f, 0.4f});
 }

@@ -1,16 +1,24 @@
 #pragma once
-// Small image fixtures shared by the atomic node tests.
+// Fixtures shared by the node tests: small images, cook contexts of catalogue
+// nodes, and (through function_test_graphs.hpp) function graph builders.
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "image/image.hpp"
 #include "nodes/atomic/lanes.hpp"
+#include "nodes/catalogue.hpp"
+#include "nodes/cook.hpp"
+#include "nodes/parameters.hpp"
+#include "nodes/tests/function_test_graphs.hpp"
 
-namespace olv::atomic_test {
+namespace olv::test {
 
 inline Image grey_image(std::uint32_t w, std::uint32_t h, const std::vector<float>& v) {
   return Image::from_pixel_fn(w, h, false, [&](std::uint32_t x, std::uint32_t y) {
@@ -56,4 +64,38 @@ void for_each_lane_width(F&& body) {
   lanes::set_wide_lanes_enabled(true);
 }
 
-}  // namespace olv::atomic_test
+// A cook context of the catalogue node `node`: its stored parameters resolved
+// against the definition's defaults.
+inline CookContext context_for(std::string_view node, ValueMap stored, std::uint32_t w = 3,
+                               std::uint32_t h = 2, std::vector<std::optional<Image>> inputs = {},
+                               bool tiling = false) {
+  CookContext c;
+  c.parameters = resolve_node_parameters(*node_definition(node), stored);
+  c.width = w;
+  c.height = h;
+  c.inputs = std::move(inputs);
+  c.tiling = tiling;
+  return c;
+}
+
+inline CookResult cook(std::string_view node, const CookContext& c) {
+  return cook_node(*node_definition(node), c);
+}
+
+// The one image of a cook that must succeed with one output.
+inline Image cooked(const CookResult& r) {
+  EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+  EXPECT_EQ(r ? r->size() : 0u, 1u);
+  return r && !r->empty() ? r->front() : Image();
+}
+
+// The image of the catalogue node's cook that must succeed; an empty image
+// when it gives other than one output.
+inline Image cooked(std::string_view node, const CookContext& c) {
+  CookResult r = cook(node, c);
+  EXPECT_TRUE(r.has_value()) << node << ": " << (r ? "" : r.error());
+  if (!r || r->size() != 1) return Image();
+  return r->front();
+}
+
+}  // namespace olv::test
