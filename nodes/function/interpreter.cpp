@@ -88,8 +88,9 @@ std::expected<Value, std::string> run_straight(const FunctionProgram& program,
       continue;
     }
     const FunctionInstruction& ins = program.instructions[step.instruction];
-    if (!apply_function_op(ins, std::span<const Value>(stack + step.slot, step.operands),
-                           m.variables, m.random_state, ctx, result, error)) {
+    const std::span<const Value> operands(stack + step.slot, step.operands);
+    if (!scalar_float_op(ins, operands, result) &&
+        !apply_function_op(ins, operands, m.variables, m.random_state, ctx, result, error)) {
       budget = start - step.spent;
       return fail(wrap(ins, error));
     }

@@ -299,24 +299,8 @@ bool integer_arithmetic(const FunctionInstruction& ins, std::span<const Value> o
   if (operands.empty()) return out.fail("missing arithmetic operand");
   const Value& op0 = operands[0];
 
-  // Scalar floats throughout (the usual case): nothing to check but the
-  // result, and one component to compute.
-  if (op0.kind() == ValueKind::Float && fn::is_componentwise_float_operation(ins.code)) {
-    const std::size_t count = operands.size() < 3 ? operands.size() : 3;
-    float lane[3] = {*op0.as_float(), 0.f, 0.f};
-    bool scalar = true;
-    for (std::size_t k = 1; k < count && scalar; ++k) {
-      if (const float* v = operands[k].as_float())
-        lane[k] = *v;
-      else
-        scalar = false;
-    }
-    if (scalar) {
-      const float r = fn::float_op(ins.code, lane[0], lane[1], lane[2]);
-      if (!std::isfinite(r)) return out.fail(non_finite_error);
-      return out.put(Value::of_float(r));
-    }
-  }
+  // Scalar floats throughout (the usual case): one component to compute.
+  if (scalar_float_op(ins, operands, out.value)) return true;
 
   const int n = value_component_count(op0);
   IntLanes ia;

@@ -72,8 +72,12 @@ VariableFound find_variable_value(const FunctionContext& ctx, std::string_view n
   switch (sys) {
     case pos:
       if (ctx.kind == FunctionEvalKind::value) return VariableFound::none;
-      return finite_float_value(name, Value::of_float2({ctx.position[0], ctx.position[1]}), out,
-                                error);
+      if (!std::isfinite(ctx.position[0]) || !std::isfinite(ctx.position[1])) {
+        error = must_be_finite(name);
+        return VariableFound::error;
+      }
+      out = Value::of_float2({ctx.position[0], ctx.position[1]});
+      return VariableFound::value;
     case size:
       return finite_float_value(name, Value::of_float2({ctx.size[0], ctx.size[1]}), out, error);
     case sizelog2:
