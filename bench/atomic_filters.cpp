@@ -8,35 +8,20 @@
 
 #include <tbb/global_control.h>
 
+#include "bench/support.hpp"
 #include "image/image.hpp"
 #include "nodes/atomic/directional.hpp"
 #include "nodes/atomic/text.hpp"
 
 namespace {
 
-olv::Image test_image(std::uint32_t side, bool color) {
-  return olv::Image::from_pixel_fn(side, side, color, [](std::uint32_t x, std::uint32_t y) {
-    const float a = static_cast<float>((x * 7919u + y * 104729u) % 1024u) / 1023.f;
-    return olv::Rgba{a, 1.f - a, a * 0.5f, 1.f};
-  });
-}
-
-std::optional<tbb::global_control> thread_limit(const benchmark::State& state) {
-  if (state.range(0) == 0) return std::nullopt;
-  return std::make_optional<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                 static_cast<std::size_t>(state.range(0)));
-}
-
-void set_mpix(benchmark::State& state, double pixels) {
-  state.counters["MPix/s"] = benchmark::Counter(
-      pixels * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
-}
+using namespace olv::bench;
 
 // Colour 1024² input; intensity 10 (the default) is a 40-pixel blur with 81
 // samples per pixel, 64 (the offered maximum) a 256-pixel blur with 513.
 void directional_blur(benchmark::State& state, float intensity) {
   const olv::Image src = test_image(1024, true);
-  auto limit = thread_limit(state);
+  auto limit = thread_limit(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(olv::directional_blur(src, intensity, 0.1f, false));
   set_mpix(state, 1024.0 * 1024.0);
 }
@@ -61,7 +46,7 @@ void BM_Text10000(benchmark::State& state) {
   layout.fontsize = 0.0075f;
   layout.matrix = {1, 0, 0, 1};
   layout.alignment = 1;
-  auto limit = thread_limit(state);
+  auto limit = thread_limit(state.range(0));
   for (auto _ : state)
     benchmark::DoNotOptimize(olv::render_text(text, layout, 2048, 2048, false, std::nullopt,
                                               {0, 0, 0, 1}, true));

@@ -11,6 +11,7 @@
 
 #include <tbb/global_control.h>
 
+#include "bench/support.hpp"
 #include "image/image.hpp"
 #include "nodes/atomic/blend.hpp"
 #include "nodes/atomic/lookup.hpp"
@@ -37,16 +38,9 @@ const olv::Image& background() {
   return img;
 }
 
-std::optional<tbb::global_control> thread_limit(std::int64_t threads) {
-  if (threads == 0) return std::nullopt;
-  return std::make_optional<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                 static_cast<std::size_t>(threads));
-}
+using olv::bench::thread_limit;
 
-void set_mpix(benchmark::State& state) {
-  state.counters["MPix/s"] = benchmark::Counter(
-      double(kSide) * kSide * static_cast<double>(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
-}
+void set_mpix(benchmark::State& state) { olv::bench::set_mpix(state, double(kSide) * kSide); }
 
 void BM_CopyColor(benchmark::State& state) {
   const olv::Image& src = foreground();

@@ -11,6 +11,7 @@
 
 #include <tbb/global_control.h>
 
+#include "bench/support.hpp"
 #include "image/image.hpp"
 #include "nodes/ops.hpp"
 
@@ -37,11 +38,7 @@ olv::Image bench_image(std::uint32_t side) {
   return std::move(buf).publish();
 }
 
-std::optional<tbb::global_control> thread_limit(const benchmark::State& state) {
-  if (state.range(1) == 0) return std::nullopt;
-  return std::make_optional<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
-                                                 static_cast<std::size_t>(state.range(1)));
-}
+using olv::bench::thread_limit;
 
 // range(0): side; range(1): threads; the deviation is the template argument
 // (Google Benchmark arguments are integers).
@@ -49,10 +46,9 @@ template <int Sigma>
 void BM_Blur(benchmark::State& state) {
   const auto side = static_cast<std::uint32_t>(state.range(0));
   const olv::Image src = bench_image(side);
-  auto limit = thread_limit(state);
+  auto limit = thread_limit(state.range(1));
   for (auto _ : state) benchmark::DoNotOptimize(olv::blur_image(src, false, static_cast<float>(Sigma)));
-  state.counters["MPix/s"] = benchmark::Counter(static_cast<double>(side) * side * static_cast<double>(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
+  olv::bench::set_mpix(state, static_cast<double>(side) * side);
 }
 BENCHMARK_TEMPLATE(BM_Blur, 2)->ArgNames({"side", "threads"})->Args({2048, 1})->Args({2048, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime();

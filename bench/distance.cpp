@@ -7,6 +7,7 @@
 
 #include <tbb/global_control.h>
 
+#include "bench/support.hpp"
 #include "image/image.hpp"
 #include "nodes/ops.hpp"
 
@@ -32,9 +33,7 @@ void BM_Distance(benchmark::State& state) {
   const bool tiling = state.range(0) != 0, with_source = state.range(1) != 0;
   const olv::Image mask = seed_mask(side);
   const olv::Image source = source_image(side);
-  std::optional<tbb::global_control> limit;
-  if (state.range(2) != 0)
-    limit.emplace(tbb::global_control::max_allowed_parallelism, static_cast<std::size_t>(state.range(2)));
+  const auto limit = olv::bench::thread_limit(state.range(2));
   const float radius = 2048.f * 10.f / 256.f;
   for (auto _ : state) {
     const olv::DistanceField f = olv::distance_field(mask, tiling, with_source);
@@ -43,8 +42,7 @@ void BM_Distance(benchmark::State& state) {
     else
       benchmark::DoNotOptimize(olv::distance_falloff_image(f, radius));
   }
-  state.counters["MPix/s"] = benchmark::Counter(double{side} * side * static_cast<double>(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
+  olv::bench::set_mpix(state, double{side} * side);
 }
 BENCHMARK(BM_Distance)
     ->ArgNames({"tiling", "source", "threads"})

@@ -9,48 +9,12 @@
 #include "core/pattern_graph.hpp"
 #include "nodes/atomic/cooks.hpp"
 #include "nodes/fxmap/fx_map.hpp"
+#include "bench/support.hpp"
 
 namespace olv {
 namespace {
 
-FunctionNode& node(FunctionGraph& g, std::uint32_t id, std::string op,
-                   std::vector<std::optional<std::uint32_t>> inputs = {},
-                   std::optional<Value> value = {}) {
-  FunctionNode n;
-  n.id = id;
-  n.op = std::move(op);
-  n.inputs = std::move(inputs);
-  n.value = std::move(value);
-  g.nodes.push_back(std::move(n));
-  return g.nodes.back();
-}
-
-// Two getters and 18 arithmetic operations on "$pos".
-FunctionGraph arithmetic20() {
-  FunctionGraph g;
-  node(g, 1, "get_float2", {}, Value::of_text("$pos"));
-  node(g, 2, "swizzle1", {1}, Value::of_int(0));
-  node(g, 3, "swizzle1", {1}, Value::of_int(1));
-  node(g, 4, "const_float1", {}, Value::of_float(6.2831853f));
-  node(g, 5, "mul", {2, 4});
-  node(g, 6, "mul", {3, 4});
-  node(g, 7, "sin", {5});
-  node(g, 8, "cos", {6});
-  node(g, 9, "mul", {7, 8});
-  node(g, 10, "add", {9, 2});
-  node(g, 11, "sub", {10, 3});
-  node(g, 12, "abs", {11});
-  node(g, 13, "const_float1", {}, Value::of_float(0.5f));
-  node(g, 14, "mul", {12, 13});
-  node(g, 15, "add", {14, 13});
-  node(g, 16, "floor", {15});
-  node(g, 17, "sub", {15, 16});
-  node(g, 18, "max", {17, 9});
-  node(g, 19, "min", {18, 13});
-  node(g, 20, "lerp", {19, 15, 13});
-  g.output = 20;
-  return g;
-}
+using namespace bench;
 
 // Argument: thread count (0 = all).
 void BM_PixelProcessor1024(benchmark::State& state) {
@@ -74,24 +38,13 @@ void BM_PixelProcessor1024(benchmark::State& state) {
 }
 BENCHMARK(BM_PixelProcessor1024)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-PatternNode pattern_node(std::uint32_t id, PatternNodeKind kind,
-                         std::vector<std::optional<std::uint32_t>> children, ValueMap parameters) {
-  PatternNode n;
-  n.id = id;
-  n.kind = kind;
-  children.resize(pattern_kind_slots(kind));
-  n.children = std::move(children);
-  n.parameters = std::move(parameters);
-  return n;
-}
-
 // Iterate 10000 × a Quadrant of 32 px (at 1024²) placed by a random offset.
 void BM_FxMapIteratedQuads(benchmark::State& state) {
   FunctionGraph offset;
-  node(offset, 1, "const_float2", {}, Value::of_float2({1.0f, 1.0f}));
-  node(offset, 2, "rand", {1});
-  node(offset, 3, "const_float2", {}, Value::of_float2({0.5f, 0.5f}));
-  node(offset, 4, "sub", {2, 3});
+  add(offset, 1, "const_float2", {}, Value::of_float2({1.0f, 1.0f}));
+  add(offset, 2, "rand", {1});
+  add(offset, 3, "const_float2", {}, Value::of_float2({0.5f, 0.5f}));
+  add(offset, 4, "sub", {2, 3});
   offset.output = 4;
   PatternGraph g;
   g.nodes.push_back(pattern_node(1, PatternNodeKind::Addnode, {std::nullopt, 2},

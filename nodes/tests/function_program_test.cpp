@@ -352,25 +352,25 @@ TEST(FunctionInterpreter, StraightRunsMatchTheWorkStack) {
   }
 
   // Control operations and function instances keep the work stack.
-  auto loop = compile(counting_loop(std::nullopt, false));
+  auto loop = compile(counting_loop(std::nullopt, 3.f));
   ASSERT_TRUE(loop);
   EXPECT_TRUE(loop->straight.empty());
 }
 
 TEST(FunctionInterpreter, WhileLoops) {
   Runner run;
-  auto r = run(counting_loop(std::nullopt, false));
+  auto r = run(counting_loop(std::nullopt, 3.f));
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r->as_float(), 3.f);
 
-  r = run(counting_loop(std::nullopt, true));  // default limit: exactly 100 passes
+  r = run(counting_loop(std::nullopt, 1e9f));  // default limit: exactly 100 passes
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r->as_float(), 100.f);
-  r = run(counting_loop(Value::of_int(7), true));
+  r = run(counting_loop(Value::of_int(7), 1e9f));
   EXPECT_EQ(*r->as_float(), 7.f);
-  r = run(counting_loop(Value::of_float(2.5f), true));
+  r = run(counting_loop(Value::of_float(2.5f), 1e9f));
   EXPECT_EQ(*r->as_float(), 3.f);
-  r = run(counting_loop(Value::of_int(-1), true));
+  r = run(counting_loop(Value::of_int(-1), 1e9f));
   EXPECT_EQ(r.error(), "function exceeded its execution budget; check loop termination");
 
   // cond true at the first check: init is the result, loop never runs.

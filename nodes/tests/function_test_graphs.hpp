@@ -1,10 +1,12 @@
 #pragma once
-// Small builders of function graphs for the tests.
+// Small builders of function and pattern graphs for the tests (and the
+// benchmarks: no test framework here).
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/function_graph.hpp"
+#include "core/pattern_graph.hpp"
 
 namespace olv::test {
 
@@ -40,9 +42,9 @@ inline FunctionGraph chain(std::size_t count) {
   return g;
 }
 
-// while (get i >= limit is false) { set i = get i + 1 }, returning the body
-// value; the condition holds from 3 on, or never (a stop at 1e9).
-inline FunctionGraph counting_loop(std::optional<Value> limit, bool never_true) {
+// while (get i >= stop is false) { set i = get i + 1 }, returning the body
+// value; `limit` is the loop's pass limit.
+inline FunctionGraph counting_loop(std::optional<Value> limit, float stop) {
   FunctionGraph g;
   constant(g, 1, 0.f);
   add(g, 2, "set", {1}, Value::of_text("i"));
@@ -50,11 +52,23 @@ inline FunctionGraph counting_loop(std::optional<Value> limit, bool never_true) 
   constant(g, 4, 1.f);
   add(g, 5, "add", {3, 4});
   add(g, 6, "set", {5}, Value::of_text("i"));
-  constant(g, 7, never_true ? 1e9f : 3.f);
+  constant(g, 7, stop);
   add(g, 8, "gteq", {3, 7});
   add(g, 9, "while", {2, 8, 6}, std::move(limit));
   g.output = 9;
   return g;
+}
+
+// A pattern node with its kind's number of child slots.
+inline PatternNode pattern_node(std::uint32_t id, PatternNodeKind kind, std::vector<Slot> children,
+                                ValueMap parameters = {}) {
+  PatternNode n;
+  n.id = id;
+  n.kind = kind;
+  children.resize(pattern_kind_slots(kind));
+  n.children = std::move(children);
+  n.parameters = std::move(parameters);
+  return n;
 }
 
 }  // namespace olv::test

@@ -22,16 +22,6 @@ namespace {
 using namespace olv::test;
 using Slots = std::vector<std::optional<std::uint32_t>>;
 
-PatternNode pattern_node(std::uint32_t id, PatternNodeKind kind, Slots children,
-                         ValueMap parameters = {}) {
-  PatternNode n;
-  n.id = id;
-  n.kind = kind;
-  children.resize(pattern_kind_slots(kind));
-  n.children = std::move(children);
-  n.parameters = std::move(parameters);
-  return n;
-}
 PatternNode quadrant(std::uint32_t id, ValueMap parameters, Slots children = {}) {
   return pattern_node(id, PatternNodeKind::Paramset, std::move(children), std::move(parameters));
 }

@@ -79,7 +79,7 @@ TEST(PixelProcessor, OutputSizeIsClamped) {
 }
 
 // while (i >= 1e9 is false) { i = i + 1 } with a negative limit never ends.
-FunctionGraph endless_loop() { return counting_loop(Value::of_int(-1), true); }
+FunctionGraph endless_loop() { return counting_loop(Value::of_int(-1), 1e9f); }
 
 TEST(PixelProcessor, FailuresLeaveNoImage) {
   CookContext no_function;
@@ -190,7 +190,7 @@ TEST(PixelProcessor, RaisedCancelFlagEndsTheCook) {
 }
 
 // Counts to 5000 in a loop: about 65000 interpreter steps, within budget.
-FunctionGraph slow_graph() { return counting_loop(Value::of_int(5000), true); }
+FunctionGraph slow_graph() { return counting_loop(Value::of_int(5000), 1e9f); }
 
 // Uncancelled this cook would run for minutes; raised while it runs, the
 // flag ends it within a row.
