@@ -89,7 +89,7 @@ std::expected<Value, std::string> run_straight(const FunctionProgram& program,
     }
     const FunctionInstruction& ins = program.instructions[step.instruction];
     const std::span<const Value> operands(stack + step.slot, step.operands);
-    if (!scalar_float_op(ins, operands, result) &&
+    if (!quick_function_op(ins, operands, ctx, result) &&
         !apply_function_op(ins, operands, m.variables, m.random_state, ctx, result, error)) {
       budget = start - step.spent;
       return fail(wrap(ins, error));
@@ -226,7 +226,8 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
         if (height < base) return fail("invalid function operands");
         std::span<const Value> operands(m.values.data() + base, height - base);
         if (!ins.sub) {
-          if (!apply_function_op(ins, operands, m.variables, m.random_state, ctx, result, error))
+          if (!quick_function_op(ins, operands, ctx, result) &&
+              !apply_function_op(ins, operands, m.variables, m.random_state, ctx, result, error))
             return fail(wrap(ins, error));
         } else {
           if (m.instances.size() < count) m.instances.resize(count);

@@ -4,12 +4,14 @@
 // instances, which the interpreter runs itself).
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <span>
 #include <string>
 
 #include "nodes/function/arith.hpp"
 #include "nodes/function/program.hpp"
+#include "nodes/function/values.hpp"
 
 namespace olv {
 
@@ -41,6 +43,61 @@ inline bool scalar_float_op(const FunctionInstruction& ins, std::span<const Valu
   if (!std::isfinite(r)) return false;
   out = Value::of_float(r);
   return true;
+}
+
+// A float swizzle of a float value with indices inside it (the indices are
+// the instruction's value, 0 without one). Same contract as scalar_float_op.
+inline bool float_swizzle(const FunctionInstruction& ins, std::span<const Value> operands,
+                          Value& out) noexcept {
+  int n;
+  switch (ins.code) {
+    case FunctionOp::swizzle1: n = 1; break;
+    case FunctionOp::swizzle2: n = 2; break;
+    case FunctionOp::swizzle3: n = 3; break;
+    case FunctionOp::swizzle4: n = 4; break;
+    default: return false;
+  }
+  FloatLanes lanes;
+  IntLanes idx{0, 0, 0, 0};
+  if (operands.empty() || !try_float_lanes(operands[0], lanes)) return false;
+  if (ins.value && !try_int_lanes(*ins.value, idx)) return false;
+  const int count = value_component_count(operands[0]);
+  FloatLanes picked{};
+  for (int k = 0; k < n; ++k) {
+    if (idx[k] < 0 || idx[k] >= count) return false;
+    picked[k] = lanes[idx[k]];
+  }
+  return put_float_lanes(picked, n, out) == nullptr;
+}
+
+// "$pos" read as a float2 where the context has a position. Same contract as
+// scalar_float_op.
+inline bool position_read(const FunctionInstruction& ins, const FunctionContext& ctx,
+                          Value& out) noexcept {
+  if (ins.code != FunctionOp::get_float2 || ins.type_code != type_codes::float2 ||
+      ctx.kind == FunctionEvalKind::value)
+    return false;
+  const std::string* name = ins.value ? ins.value->as_text() : nullptr;
+  if (name == nullptr || name->size() != 4 || std::memcmp(name->data(), "$pos", 4) != 0)
+    return false;
+  if (!std::isfinite(ctx.position[0]) || !std::isfinite(ctx.position[1])) return false;
+  out = Value::of_float2({ctx.position[0], ctx.position[1]});
+  return true;
+}
+
+// The short paths above, tried in turn: true when one of them produced the
+// result; false sends the instruction to apply_function_op.
+inline bool quick_function_op(const FunctionInstruction& ins, std::span<const Value> operands,
+                              const FunctionContext& ctx, Value& out) noexcept {
+  switch (ins.code) {
+    case FunctionOp::swizzle1: case FunctionOp::swizzle2: case FunctionOp::swizzle3:
+    case FunctionOp::swizzle4:
+      return float_swizzle(ins, operands, out);
+    case FunctionOp::get_float2:
+      return position_read(ins, ctx, out);
+    default:
+      return scalar_float_op(ins, operands, out);
+  }
 }
 
 bool apply_function_op(const FunctionInstruction& instruction, std::span<const Value> operands,

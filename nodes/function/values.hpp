@@ -73,7 +73,8 @@ inline const char* put_float_lanes(const FloatLanes& lanes, int n, Value& out) n
 inline Value int_lanes_value(const IntLanes& lanes, int n) noexcept;
 
 // Inline definitions: these run once or more per interpreter step.
-inline const char* put_float_lanes(const FloatLanes& l, int n, Value& out) noexcept {
+[[gnu::always_inline]] inline const char* put_float_lanes(const FloatLanes& l, int n,
+                                                          Value& out) noexcept {
   switch (n) {
     case 1:
       if (!std::isfinite(l[0])) return non_finite_error;

@@ -309,5 +309,52 @@ TEST(FunctionSemantics, Samplers) {
   EXPECT_EQ(call("samplelum", {i2(0, 0)}, i2(0, 1)).error(), "expected float, got int2");
 }
 
+// The interpreter tries short paths before the general one; where a short
+// path answers, it must give exactly the general result, and it must leave
+// every failure to the general path.
+TEST(FunctionSemantics, ShortPathsAgreeWithTheGeneralPath) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* op;
+    std::vector<Value> operands;
+    std::optional<Value> value;
+    std::uint32_t type;
+    bool quick;  // the short path is expected to answer
+  };
+  const Case cases[] = {
+      {"add", {f1(1.5f), f1(2.f)}, {}, 256, true},
+      {"lerp", {f1(0.f), f1(10.f), f1(0.25f)}, {}, 256, true},
+      {"max", {f1(nan), f1(1.f)}, {}, 256, true},
+      {"div", {f1(1.f), f1(0.f)}, {}, 256, false},  // non-finite
+      {"add", {f1(1.f), f2(1.f, 2.f)}, {}, 256, false},
+      {"add", {f1(1.f)}, {}, 256, true},
+      {"dot", {f1(2.f), f1(3.f)}, {}, 256, false},
+      {"swizzle1", {f2(0.25f, 0.75f)}, i1(1), 256, true},
+      {"swizzle2", {f3(1.f, 2.f, 3.f)}, i2(2, 0), 512, true},
+      {"swizzle3", {f1(4.f)}, {}, 1024, true},
+      {"swizzle2", {f3(1.f, 2.f, 3.f)}, i2(3, 0), 512, false},  // outside its input
+      {"swizzle1", {i2(1, 2)}, i1(0), 256, false},
+      {"swizzle1", {f2(nan, 1.f)}, i1(0), 256, false},
+      {"swizzle1", {f2(1.f, 2.f)}, txt("x"), 256, false},
+      {"get_float2", {}, txt("$pos"), 512, true},
+      {"get_float2", {}, txt("$pos"), 256, false},  // wrong type
+      {"get_float2", {}, txt("$size"), 512, false},
+  };
+  for (FunctionEvalKind kind : {FunctionEvalKind::pixel, FunctionEvalKind::value}) {
+    for (const Case& c : cases) {
+      Call call;
+      call.ctx.kind = kind;
+      call.ctx.position = {0.25f, 0.5f};
+      call.ctx.size = {4.f, 2.f};
+      const Result general = call(c.op, c.operands, c.value, c.type);
+      Value quick;
+      const bool answered = quick_function_op(call.ins, c.operands, call.ctx, quick);
+      const bool expect = c.quick && !(kind == FunctionEvalKind::value && c.operands.empty());
+      EXPECT_EQ(answered, expect) << c.op << " " << show(general);
+      if (answered) EXPECT_TRUE(general && quick == *general) << c.op << " " << show(quick);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace olv
