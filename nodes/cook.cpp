@@ -136,6 +136,10 @@ std::optional<Float4> CookContext::float4(std::string_view id) const noexcept {
   return v->to_float4();
 }
 
+Float4 CookContext::float4_or_zero(std::string_view id) const noexcept {
+  return float4(id).value_or(Float4{0.0f, 0.0f, 0.0f, 0.0f});
+}
+
 std::optional<Image> CookContext::input(std::size_t slot) const {
   if (slot >= inputs.size() || !inputs[slot]) return std::nullopt;
   return resample_image(*inputs[slot], width, height, tiling);
@@ -144,6 +148,17 @@ std::optional<Image> CookContext::input(std::size_t slot) const {
 Image CookContext::grey_input(std::size_t slot, float fill) const {
   if (std::optional<Image> in = input(slot)) return in->to_grayscale();
   return new_filled_image(width, height, false, {fill, fill, fill, fill});
+}
+
+Image CookContext::input_or(std::size_t slot, bool color, Rgba fill) const {
+  if (std::optional<Image> in = input(slot)) return *std::move(in);
+  return new_filled_image(width, height, color, fill);
+}
+
+CookResult single_output(Image image) {
+  std::vector<Image> out;
+  out.push_back(std::move(image));
+  return out;
 }
 
 }  // namespace olv

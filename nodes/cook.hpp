@@ -83,6 +83,8 @@ struct CookContext {
   bool flag(std::string_view id) const noexcept;
   // Value::to_float4 of the stored value; none when absent or not numeric.
   std::optional<Float4> float4(std::string_view id) const noexcept;
+  // float4, or (0, 0, 0, 0) when none.
+  Float4 float4_or_zero(std::string_view id) const noexcept;
 
   // The image in `slot`, resampled to width × height with `tiling` as the
   // wrap flag (shared when already of that size), or none when unconnected.
@@ -90,11 +92,16 @@ struct CookContext {
   // Grey input accessor: the image in `slot` resampled and made grey, or a
   // grey width × height image filled with `fill`.
   Image grey_input(std::size_t slot, float fill) const;
+  // The image in `slot` as input() gives it, or a width × height image of
+  // `fill` (colour or grey) when unconnected.
+  Image input_or(std::size_t slot, bool color, Rgba fill) const;
 };
 
 // One image per output port in port order, or an error text.
 using CookResult = std::expected<std::vector<Image>, std::string>;
 using CookFn = CookResult (*)(const CookContext&);
+// The result of a cook with one output.
+CookResult single_output(Image image);
 
 // Truth of a value as cooks read switches such as "color_mode".
 bool value_truth(const Value& value) noexcept;

@@ -8,18 +8,9 @@
 
 namespace olv {
 
-namespace {
-
-// Slot 0 at the output size, or black grey when unconnected.
-Image input_or_black(const CookContext& context) {
-  if (std::optional<Image> in = context.input(0)) return *std::move(in);
-  return new_filled_image(context.width, context.height, false, {0.f, 0.f, 0.f, 0.f});
-}
-
-}  // namespace
 
 CookResult cook_blur(const CookContext& context) {
-  const Image input = input_or_black(context);
+  const Image input = context.input_or(0, false, {0.f, 0.f, 0.f, 0.f});
   const float intensity = context.float_("intensity");
   // W × intensity / 512 pixels; only the width enters.
   const float sigma = ((static_cast<float>(input.width()) * fmax_num(intensity, 0.f)) * 0.00390625f) * 0.5f;
@@ -27,7 +18,7 @@ CookResult cook_blur(const CookContext& context) {
 }
 
 CookResult cook_sharpen(const CookContext& context) {
-  const Image input = input_or_black(context);
+  const Image input = context.input_or(0, false, {0.f, 0.f, 0.f, 0.f});
   return std::vector<Image>{sharpen_image(input, context.tiling, context.float_("intensity"))};
 }
 

@@ -169,38 +169,24 @@ Image directional_warp_image(const Image& input, const Image& map, float intensi
                        : directional_warp_impl<1>(input, map, intensity, angle, wrap);
 }
 
-namespace {
-
-// The image input at the output size, or grey zeros when unconnected.
-Image image_input(const CookContext& context) {
-  if (std::optional<Image> in = context.input(0)) return *std::move(in);
-  return new_filled_image(context.width, context.height, false, {0.0f, 0.0f, 0.0f, 0.0f});
-}
-
-CookResult one(Image image) {
-  std::vector<Image> out;
-  out.push_back(std::move(image));
-  return out;
-}
-
-}  // namespace
 
 CookResult cook_directional_blur(const CookContext& context) {
-  return one(directional_blur(image_input(context), context.float_("intensity"),
-                              context.float_("angle"), context.tiling));
+  const Image input = context.input_or(0, false, {0.0f, 0.0f, 0.0f, 0.0f});
+  return single_output(
+      directional_blur(input, context.float_("intensity"), context.float_("angle"), context.tiling));
 }
 
 CookResult cook_warp(const CookContext& context) {
-  const Image input = image_input(context);
-  return one(warp_image(input, context.grey_input(1, 0.0f), context.float_("intensity"),
-                        context.tiling));
+  const Image input = context.input_or(0, false, {0.0f, 0.0f, 0.0f, 0.0f});
+  return single_output(warp_image(input, context.grey_input(1, 0.0f), context.float_("intensity"),
+                                  context.tiling));
 }
 
 CookResult cook_directional_warp(const CookContext& context) {
-  const Image input = image_input(context);
-  return one(directional_warp_image(input, context.grey_input(1, 0.0f),
-                                    context.float_("intensity"), context.float_("angle"),
-                                    context.tiling));
+  const Image input = context.input_or(0, false, {0.0f, 0.0f, 0.0f, 0.0f});
+  return single_output(directional_warp_image(input, context.grey_input(1, 0.0f),
+                                              context.float_("intensity"), context.float_("angle"),
+                                              context.tiling));
 }
 
 }  // namespace olv

@@ -56,14 +56,6 @@ Image normal_map_from_height(const Image& height, bool flip_green, bool wrap,
       });
 }
 
-namespace {
-
-Rgba color_or_clear(const CookContext& context, std::string_view id) {
-  const std::optional<Float4> c = context.float4(id);
-  return c ? Rgba{(*c)[0], (*c)[1], (*c)[2], (*c)[3]} : Rgba{0.0f, 0.0f, 0.0f, 0.0f};
-}
-
-}  // namespace
 
 CookResult cook_emboss(const CookContext& context) {
   const std::uint32_t w = clamp_image_side(context.width);
@@ -71,22 +63,18 @@ CookResult cook_emboss(const CookContext& context) {
   std::optional<Image> input = context.input(0);
   if (!input) input = new_filled_image(w, h, true, {0.5f, 0.5f, 0.5f, 1.0f});
   const Image height = context.grey_input(1, 0.0f);
-  std::vector<Image> out;
   // Slope gain: width × intensity / 64.
   const float k = (static_cast<float>(context.width) * context.float_("intensity")) * 0.015625f;
-  out.push_back(emboss_image(*input, height, context.float_("light_angle"), k,
-                             color_or_clear(context, "highlight"),
-                             color_or_clear(context, "shadow"), context.tiling));
-  return out;
+  return single_output(emboss_image(*input, height, context.float_("light_angle"), k,
+                                    context.float4_or_zero("highlight"),
+                                    context.float4_or_zero("shadow"), context.tiling));
 }
 
 CookResult cook_normal(const CookContext& context) {
   const Image height = context.grey_input(0, 0.0f);
   const float k = (context.float_("intensity") * static_cast<float>(context.width)) * 0.03125f;
-  std::vector<Image> out;
-  out.push_back(normal_map_from_height(height, !context.flag("opengl"), context.tiling,
-                                       context.flag("height_alpha"), k));
-  return out;
+  return single_output(normal_map_from_height(height, !context.flag("opengl"), context.tiling,
+                                              context.flag("height_alpha"), k));
 }
 
 }  // namespace olv

@@ -14,12 +14,6 @@ std::string_view text_parameter(const CookContext& context, std::string_view id)
   return text != nullptr ? std::string_view(*text) : std::string_view();
 }
 
-CookResult one(Image image) {
-  std::vector<Image> out;
-  out.push_back(std::move(image));
-  return out;
-}
-
 }  // namespace
 
 std::string bitmap_resource_key(std::string_view name, std::int32_t colour_space) {
@@ -79,7 +73,7 @@ CookResult cook_bitmap(const CookContext& context) {
   } else {
     return std::unexpected("no bitmap resource `" + std::string(name) + "`");
   }
-  return one(context.flag("color_mode") ? image.to_color() : image.to_grayscale());
+  return single_output(context.flag("color_mode") ? image.to_color() : image.to_grayscale());
 }
 
 CookResult cook_svg(const CookContext& context) {
@@ -102,8 +96,8 @@ CookResult cook_svg(const CookContext& context) {
       fill = {(*c)[0], (*c)[1], (*c)[2], (*c)[3]};
     background = new_filled_image(context.width, context.height, true, fill);
   }
-  return one(composite_over(drawing, background, context.width, context.height,
-                            context.flag("color_mode")));
+  return single_output(composite_over(drawing, background, context.width, context.height,
+                                      context.flag("color_mode")));
 }
 
 }  // namespace olv

@@ -62,11 +62,9 @@ CookResult cook_text(const CookContext& context) {
 
   const std::optional<Image> background =
       context.inputs.empty() ? std::nullopt : context.inputs[0];
-  std::vector<Image> out;
-  out.push_back(render_text(text != nullptr ? std::string_view(*text) : std::string_view(),
-                            layout, context.width, context.height, context.tiling, background,
-                            back_color, context.flag("color_mode")));
-  return out;
+  return single_output(render_text(text != nullptr ? std::string_view(*text) : std::string_view(),
+                                   layout, context.width, context.height, context.tiling,
+                                   background, back_color, context.flag("color_mode")));
 }
 
 }  // namespace olv

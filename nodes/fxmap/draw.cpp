@@ -365,9 +365,7 @@ std::expected<Image, std::string> rasterize_fx_map(const CookContext& context) {
 CookResult cook_fx_map(const CookContext& context) {
   std::expected<Image, std::string> image = rasterize_fx_map(context);
   if (!image) return std::unexpected(std::move(image.error()));
-  std::vector<Image> out;
-  out.push_back(std::move(*image));
-  return out;
+  return single_output(std::move(*image));
 }
 
 }  // namespace olv
