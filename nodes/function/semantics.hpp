@@ -45,6 +45,33 @@ inline bool scalar_float_op(const FunctionInstruction& ins, std::span<const Valu
   return true;
 }
 
+// Float arithmetic whose operands are all of one vector kind (float2, float3
+// or float4): a per-component operation or `dot`. Same contract as
+// scalar_float_op.
+inline bool float_vector_op(const FunctionInstruction& ins, std::span<const Value> operands,
+                            Value& out) noexcept {
+  if (operands.empty()) return false;
+  const ValueKind kind = operands[0].kind();
+  if (kind != ValueKind::Float2 && kind != ValueKind::Float3 && kind != ValueKind::Float4)
+    return false;
+  const bool dot = ins.code == FunctionOp::dot;
+  if (!dot && !fn::is_componentwise_float_operation(ins.code)) return false;
+  const std::size_t count = operands.size() < 3 ? operands.size() : 3;
+  FloatLanes lane[3] = {};
+  for (std::size_t k = 0; k < count; ++k)
+    if (operands[k].kind() != kind || !try_float_lanes(operands[k], lane[k])) return false;
+  const int n = value_component_count(operands[0]);
+  FloatLanes r{};
+  if (dot) {
+    float sum = -0.0f;
+    for (int k = 0; k < n; ++k) sum += lane[0][k] * lane[1][k];
+    r[0] = sum;
+    return put_float_lanes(r, 1, out) == nullptr;
+  }
+  for (int k = 0; k < n; ++k) r[k] = fn::float_op(ins.code, lane[0][k], lane[1][k], lane[2][k]);
+  return put_float_lanes(r, n, out) == nullptr;
+}
+
 // A float swizzle of a float value with indices inside it (the indices are
 // the instruction's value, 0 without one). Same contract as scalar_float_op.
 inline bool float_swizzle(const FunctionInstruction& ins, std::span<const Value> operands,
@@ -96,7 +123,9 @@ inline bool quick_function_op(const FunctionInstruction& ins, std::span<const Va
     case FunctionOp::get_float2:
       return position_read(ins, ctx, out);
     default:
-      return scalar_float_op(ins, operands, out);
+      if (operands.empty()) return false;
+      if (operands[0].kind() == ValueKind::Float) return scalar_float_op(ins, operands, out);
+      return float_vector_op(ins, operands, out);
   }
 }
 

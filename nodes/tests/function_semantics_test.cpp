@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -329,6 +330,15 @@ TEST(FunctionSemantics, ShortPathsAgreeWithTheGeneralPath) {
       {"add", {f1(1.f), f2(1.f, 2.f)}, {}, 256, false},
       {"add", {f1(1.f)}, {}, 256, true},
       {"dot", {f1(2.f), f1(3.f)}, {}, 256, false},
+      {"sub", {f2(0.25f, 0.75f), f2(0.5f, 0.5f)}, {}, 512, true},
+      {"lerp", {f3(0.f, 1.f, 2.f), f3(4.f, 4.f, 4.f), f3(0.5f, 0.f, 1.f)}, {}, 1024, true},
+      {"dot", {f3(1.f, -2.f, 0.5f), f3(3.f, 1.f, -4.f)}, {}, 256, true},
+      {"dot", {f2(-0.f, 0.f), f2(1.f, -1.f)}, {}, 256, true},  // -0 stays -0
+      {"lerp", {f2(0.f, 0.f), f2(10.f, 20.f), f1(0.5f)}, {}, 512, false},  // mixed kinds
+      {"mulscalar", {f3(1.f, 2.f, 3.f), f1(2.f)}, {}, 1024, false},
+      {"div", {f2(1.f, 1.f), f2(1.f, 0.f)}, {}, 512, false},  // non-finite
+      {"atan2", {f2(1.f, 1.f)}, {}, 256, false},
+      {"add", {Value::of_color({1.f, 0.f, 0.f, 1.f}), Value::of_color({0.f, 1.f, 0.f, 1.f})}, {}, 2048, false},
       {"swizzle1", {f2(0.25f, 0.75f)}, i1(1), 256, true},
       {"swizzle2", {f3(1.f, 2.f, 3.f)}, i2(2, 0), 512, true},
       {"swizzle3", {f1(4.f)}, {}, 1024, true},
@@ -351,7 +361,12 @@ TEST(FunctionSemantics, ShortPathsAgreeWithTheGeneralPath) {
       const bool answered = quick_function_op(call.ins, c.operands, call.ctx, quick);
       const bool expect = c.quick && !(kind == FunctionEvalKind::value && c.operands.empty());
       EXPECT_EQ(answered, expect) << c.op << " " << show(general);
-      if (answered) EXPECT_TRUE(general && quick == *general) << c.op << " " << show(quick);
+      if (!answered) continue;
+      ASSERT_TRUE(general) << c.op;
+      FloatLanes a{}, b{};
+      EXPECT_TRUE(quick.same_kind(*general) && (try_float_lanes(quick, a), try_float_lanes(*general, b),
+                                                std::memcmp(a.data(), b.data(), sizeof a) == 0))
+          << c.op << " " << show(quick) << " vs " << show(general);
     }
   }
 }
