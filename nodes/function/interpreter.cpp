@@ -89,13 +89,14 @@ std::expected<Value, std::string> run_straight(const FunctionProgram& program,
     }
     const FunctionInstruction& ins = program.instructions[step.instruction];
     const std::span<const Value> operands(stack + step.slot, step.operands);
-    if (!quick_function_op(ins, operands, ctx, result) &&
-        !apply_function_op(ins, operands, m.variables, m.random_state, ctx, result, error)) {
-      budget = start - step.spent;
-      return fail(wrap(ins, error));
+    if (!quick_function_op(ins, operands, ctx, stack[step.slot])) {
+      if (!apply_function_op(ins, operands, m.variables, m.random_state, ctx, result, error)) {
+        budget = start - step.spent;
+        return fail(wrap(ins, error));
+      }
+      // The slot's old content goes to `result`, which the next apply overwrites.
+      stack[step.slot].swap(result);
     }
-    // The slot's old content goes to `result`, which the next step overwrites.
-    stack[step.slot].swap(result);
     if (step.kind == Step::apply_keep) m.cache[step.instruction] = stack[step.slot];
   }
   budget = start - program.straight.back().spent;

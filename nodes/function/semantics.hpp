@@ -113,7 +113,8 @@ inline bool position_read(const FunctionInstruction& ins, const FunctionContext&
 }
 
 // The short paths above, tried in turn: true when one of them produced the
-// result; false sends the instruction to apply_function_op.
+// result; false sends the instruction to apply_function_op. Each reads all
+// its operands before it writes, so `out` may be the first operand's place.
 inline bool quick_function_op(const FunctionInstruction& ins, std::span<const Value> operands,
                               const FunctionContext& ctx, Value& out) noexcept {
   switch (ins.code) {
