@@ -237,17 +237,7 @@ TEST(FxMapWalk, BudgetsAndFailures) {
 // 50000 visits, each running a function of about 65000 steps: minutes of
 // work that a cancel raised while it runs ends within a visit.
 TEST(FxMapWalk, CancelStopsARunningWalk) {
-  FunctionGraph slow;
-  constant(slow, 1, 0.f);
-  add(slow, 2, "set", {1}, Value::of_text("i"));
-  add(slow, 3, "get_float1", {}, Value::of_text("i"));
-  constant(slow, 4, 1.f);
-  add(slow, 5, "add", {3, 4});
-  add(slow, 6, "set", {5}, Value::of_text("i"));
-  constant(slow, 7, 1e9f);
-  add(slow, 8, "gteq", {3, 7});
-  add(slow, 9, "while", {2, 8, 6}, Value::of_int(5000));
-  slow.output = 9;
+  const FunctionGraph slow = counting_loop(Value::of_int(5000), 1e9f);
   std::atomic<bool> cancel{false};
   CookContext c = fx_context({iterate(1, 5000, {std::nullopt, 2}), iterate(2, 10, {std::nullopt, 3}),
                               quadrant(3, {{"patternsuppl", fn(slow)}})},
