@@ -5,34 +5,19 @@
 
 namespace olv {
 
-std::string_view inheritance_name(Inheritance m) noexcept {
-  switch (m) {
-    case Inheritance::Absolute: return "absolute";
-    case Inheritance::RelativeToInput: return "relativeToInput";
-    case Inheritance::RelativeToParent: return "relativeToParent";
-  }
-  return {};
+namespace {
+
+template <class E, std::size_t N>
+std::string_view name_of(E v, const std::array<std::string_view, N>& names) noexcept {
+  const auto k = static_cast<std::size_t>(v);
+  return k < N ? names[k] : std::string_view();
 }
 
-std::string_view size_mode_name(SizeMode m) noexcept {
-  switch (m) {
-    case SizeMode::RelativeToInput: return "relativeToInput";
-    case SizeMode::RelativeToParent: return "relativeToParent";
-    case SizeMode::Absolute: return "absolute";
-  }
-  return {};
-}
+}  // namespace
 
-std::string_view output_format_name(OutputFormat f) noexcept {
-  switch (f) {
-    case OutputFormat::Inherit: return "inherit";
-    case OutputFormat::U8: return "u8";
-    case OutputFormat::U16: return "u16";
-    case OutputFormat::F16: return "f16";
-    case OutputFormat::F32: return "f32";
-  }
-  return {};
-}
+std::string_view inheritance_name(Inheritance m) noexcept { return name_of(m, inheritance_names); }
+std::string_view size_mode_name(SizeMode m) noexcept { return name_of(m, size_mode_names); }
+std::string_view output_format_name(OutputFormat f) noexcept { return name_of(f, output_format_names); }
 
 namespace {
 

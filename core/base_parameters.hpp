@@ -40,6 +40,14 @@ enum class OutputFormat : std::uint8_t {
   F32 = 4,
 };
 
+// The text names of the modes and formats, indexed by their numbers.
+inline constexpr std::array<std::string_view, 3> inheritance_names{"absolute", "relativeToInput",
+                                                                  "relativeToParent"};
+inline constexpr std::array<std::string_view, 3> size_mode_names{"relativeToInput", "relativeToParent",
+                                                                "absolute"};
+inline constexpr std::array<std::string_view, 5> output_format_names{"inherit", "u8", "u16", "f16", "f32"};
+
+// One of those names; empty for a number outside the enumeration.
 std::string_view inheritance_name(Inheritance m) noexcept;
 std::string_view size_mode_name(SizeMode m) noexcept;
 std::string_view output_format_name(OutputFormat f) noexcept;

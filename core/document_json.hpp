@@ -15,25 +15,22 @@ namespace olv {
 
 template <>
 struct JsonEnumNames<Inheritance> {
-  static constexpr std::array<std::string_view, 3> names{"absolute", "relativeToInput",
-                                                         "relativeToParent"};
+  static constexpr auto names = inheritance_names;
 };
 
 template <>
 struct JsonEnumNames<SizeMode> {
-  static constexpr std::array<std::string_view, 3> names{"relativeToInput", "relativeToParent",
-                                                         "absolute"};
+  static constexpr auto names = size_mode_names;
 };
 
 template <>
 struct JsonEnumNames<OutputFormat> {
-  static constexpr std::array<std::string_view, 5> names{"inherit", "u8", "u16", "f16", "f32"};
+  static constexpr auto names = output_format_names;
 };
 
 template <>
 struct JsonEnumNames<ParameterEditor> {
-  static constexpr std::array<std::string_view, 6> names{"slider", "input",  "color",
-                                                         "dropdown", "toggle", "text"};
+  static constexpr auto names = parameter_editor_names;
 };
 
 // Base-parameter functions: an object keyed by "outputsize" .. "randomseed",

@@ -36,15 +36,8 @@ std::string GraphError::message() const {
 }
 
 std::string_view parameter_editor_name(ParameterEditor e) noexcept {
-  switch (e) {
-    case ParameterEditor::Slider: return "slider";
-    case ParameterEditor::Input: return "input";
-    case ParameterEditor::Color: return "color";
-    case ParameterEditor::Dropdown: return "dropdown";
-    case ParameterEditor::Toggle: return "toggle";
-    case ParameterEditor::Text: return "text";
-  }
-  return {};
+  const auto k = static_cast<std::size_t>(e);
+  return k < parameter_editor_names.size() ? parameter_editor_names[k] : std::string_view();
 }
 
 // ---- Node and exposed-parameter queries ----------------------------------

@@ -68,6 +68,10 @@ enum class ParameterEditor : std::uint8_t {
   Toggle = 4,
   Text = 5,
 };
+// The text names of the editors, indexed by their numbers.
+inline constexpr std::array<std::string_view, 6> parameter_editor_names{"slider",   "input",  "color",
+                                                                       "dropdown", "toggle", "text"};
+// One of those names; empty for a number outside the enumeration.
 std::string_view parameter_editor_name(ParameterEditor e) noexcept;
 
 // An input of a graph as its users see it.
