@@ -71,8 +71,11 @@ JsonIn::EntryIterator& JsonIn::EntryIterator::operator++() noexcept {
   return *this;
 }
 
-JsonIn::Range<JsonIn::ElementIterator> JsonIn::elements() const noexcept {
-  ElementIterator b, e;
+// Trees count children by index; text walks its nodes from the first child
+// to the node after the value.
+template <class It>
+JsonIn::Range<It> JsonIn::children() const noexcept {
+  It b, e;
   b.parent_ = e.parent_ = this;
   if (tree_ != nullptr) {
     b.pos_ = 0;
@@ -84,18 +87,8 @@ JsonIn::Range<JsonIn::ElementIterator> JsonIn::elements() const noexcept {
   return {b, e};
 }
 
-JsonIn::Range<JsonIn::EntryIterator> JsonIn::entries() const noexcept {
-  EntryIterator b, e;
-  b.parent_ = e.parent_ = this;
-  if (tree_ != nullptr) {
-    b.pos_ = 0;
-    e.pos_ = size();
-  } else {
-    b.pos_ = node_ + 1;
-    e.pos_ = n().next;
-  }
-  return {b, e};
-}
+JsonIn::Range<JsonIn::ElementIterator> JsonIn::elements() const noexcept { return children<ElementIterator>(); }
+JsonIn::Range<JsonIn::EntryIterator> JsonIn::entries() const noexcept { return children<EntryIterator>(); }
 
 // ---------------------------------------------------------------------------
 // Messages

@@ -182,6 +182,9 @@ class JsonIn {
 
  private:
   const JsonContent::Node& n() const noexcept { return content_->node(node_); }
+  // The children of an array or object, as elements or as entries.
+  template <class It>
+  Range<It> children() const noexcept;
   const Json* tree_ = nullptr;
   const JsonContent* content_ = nullptr;
   std::uint32_t node_ = 0;
