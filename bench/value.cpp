@@ -11,8 +11,9 @@ namespace {
 
 using olv::Value;
 
-void BM_ValueCopyFloat4(benchmark::State& state) {
-  std::vector<Value> src(1024, Value::of_float4({1, 2, 3, 4}));
+// Copy-assigns 1024 copies of `v` per iteration.
+void copy_values(benchmark::State& state, const Value& v) {
+  std::vector<Value> src(1024, v);
   std::vector<Value> dst(src.size());
   for (auto _ : state) {
     for (std::size_t i = 0; i < src.size(); ++i) dst[i] = src[i];
@@ -21,17 +22,12 @@ void BM_ValueCopyFloat4(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(src.size()));
 }
+
+void BM_ValueCopyFloat4(benchmark::State& state) { copy_values(state, Value::of_float4({1, 2, 3, 4})); }
 BENCHMARK(BM_ValueCopyFloat4);
 
 void BM_ValueCopyText(benchmark::State& state) {
-  std::vector<Value> src(1024, Value::of_text("a parameter text longer than the small buffer"));
-  std::vector<Value> dst(src.size());
-  for (auto _ : state) {
-    for (std::size_t i = 0; i < src.size(); ++i) dst[i] = src[i];
-    benchmark::DoNotOptimize(dst.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(src.size()));
+  copy_values(state, Value::of_text("a parameter text longer than the small buffer"));
 }
 BENCHMARK(BM_ValueCopyText);
 
