@@ -6,6 +6,7 @@
 #include "core/siphash.hpp"
 #include "eval/evaluator.hpp"
 #include "eval/value_function.hpp"
+#include "nodes/interface.hpp"
 
 namespace olv {
 namespace {
@@ -42,19 +43,7 @@ Value zero_value(TypeCode type) {
 }
 
 std::optional<TypeCode> value_type_code_of(const Value& value) noexcept {
-  switch (value.kind()) {
-    case ValueKind::Float: return TypeCode::Float;
-    case ValueKind::Float2: return TypeCode::Float2;
-    case ValueKind::Float3: return TypeCode::Float3;
-    case ValueKind::Float4: case ValueKind::Color: return TypeCode::Float4;
-    case ValueKind::Int: case ValueKind::Enum: return TypeCode::Integer;
-    case ValueKind::Int2: return TypeCode::Integer2;
-    case ValueKind::Int3: return TypeCode::Integer3;
-    case ValueKind::Int4: return TypeCode::Integer4;
-    case ValueKind::Bool: return TypeCode::Boolean;
-    case ValueKind::Text: return TypeCode::String;
-    default: return std::nullopt;
-  }
+  return value_kind_type(value.kind());
 }
 
 std::optional<TypeCode> value_port_type(const Node& node, std::string_view port) {

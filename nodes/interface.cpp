@@ -57,22 +57,24 @@ std::expected<std::optional<TypeCode>, std::string> value_processor_type(const N
 
 }  // namespace
 
-std::uint32_t value_kind_type_code(ValueKind kind) noexcept {
+std::optional<TypeCode> value_kind_type(ValueKind kind) noexcept {
   switch (kind) {
     case ValueKind::Float: return TypeCode::Float;
     case ValueKind::Float2: return TypeCode::Float2;
     case ValueKind::Float3: return TypeCode::Float3;
-    case ValueKind::Float4: return TypeCode::Float4;
-    case ValueKind::Int: return TypeCode::Integer;
+    case ValueKind::Float4: case ValueKind::Color: return TypeCode::Float4;
+    case ValueKind::Int: case ValueKind::Enum: return TypeCode::Integer;
     case ValueKind::Int2: return TypeCode::Integer2;
     case ValueKind::Int3: return TypeCode::Integer3;
     case ValueKind::Int4: return TypeCode::Integer4;
     case ValueKind::Bool: return TypeCode::Boolean;
-    case ValueKind::Color: return TypeCode::Float4;
-    case ValueKind::Enum: return TypeCode::Integer;
     case ValueKind::Text: return TypeCode::String;
-    default: return TypeCode::Float;
+    default: return std::nullopt;
   }
+}
+
+std::uint32_t value_kind_type_code(ValueKind kind) noexcept {
+  return value_kind_type(kind).value_or(TypeCode::Float).code();
 }
 
 GraphInterface graph_interface(const Graph& graph) {

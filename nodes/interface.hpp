@@ -21,7 +21,11 @@ struct GraphInterface {
   std::vector<GraphPort> outputs;  // in the order of the graph's nodes
 };
 
-// The type code under which an "input_value" node of this default offers it.
+// The type code of values of this kind (colour as Float4, enum as Integer);
+// none for curves, gradients, functions and pattern graphs.
+std::optional<TypeCode> value_kind_type(ValueKind kind) noexcept;
+// The type code under which an "input_value" node of this default offers it:
+// value_kind_type, Float for the kinds without one.
 std::uint32_t value_kind_type_code(ValueKind kind) noexcept;
 
 GraphInterface graph_interface(const Graph& graph);
