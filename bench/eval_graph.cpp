@@ -12,16 +12,13 @@
 #include "core/function_graph.hpp"
 #include "core/package.hpp"
 #include "core/pattern_graph.hpp"
+#include "bench/support.hpp"
 #include "eval/evaluator.hpp"
 
 namespace olv {
 namespace {
 
-NodeId add(Graph& g, std::string def, ValueMap params = {}) {
-  const NodeId id = *g.add_node(std::move(def), {0.0f, 0.0f});
-  g.find_node(id)->params = std::move(params);
-  return id;
-}
+using namespace bench;
 
 void wire(Graph& g, NodeId from, NodeId to, std::string_view port) {
   (void)g.connect(from, "output", to, port);

@@ -9,6 +9,7 @@
 
 #include "core/package.hpp"
 #include "eval/evaluator.hpp"
+#include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv::eval_test {
 
@@ -28,11 +29,7 @@ class MapImageSource final : public ImageSource {
   }
 };
 
-inline NodeId add(Graph& g, std::string def, ValueMap params = {}) {
-  const NodeId id = *g.add_node(std::move(def), {0.0f, 0.0f});
-  g.find_node(id)->params = std::move(params);
-  return id;
-}
+using test::add;
 
 inline void wire(Graph& g, NodeId from, std::string_view from_port, NodeId to,
                  std::string_view to_port) {

@@ -1,16 +1,24 @@
 #pragma once
-// Small builders of function and pattern graphs for the tests (and the
-// benchmarks: no test framework here).
+// Small builders of graphs, function graphs and pattern graphs for the tests
+// (and the benchmarks: no test framework here).
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/function_graph.hpp"
+#include "core/graph.hpp"
 #include "core/pattern_graph.hpp"
 
 namespace olv::test {
 
 using Slot = std::optional<std::uint32_t>;
+
+// A node of definition `def` with those parameters; its id.
+inline NodeId add(Graph& g, std::string def, ValueMap params = {}) {
+  const NodeId id = *g.add_node(std::move(def), {0.0f, 0.0f});
+  g.find_node(id)->params = std::move(params);
+  return id;
+}
 
 inline FunctionNode& add(FunctionGraph& g, std::uint32_t id, std::string op,
                          std::vector<Slot> inputs = {}, std::optional<Value> value = {}) {
