@@ -549,31 +549,6 @@ constexpr StringClass kStringClass;
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // One pass over the text with an explicit stack of open containers; the sink
 // receives the values in document order with their byte ranges.
 template <class Sink>
@@ -781,7 +756,7 @@ class Parser {
     v = 0;
     bool ok = true;
     for (int k = 0; k < 4; ++k) {
-      int h = hex_value(s_[i_ + k]);
+      int h = hex_digit_value(s_[i_ + k]);
       if (h < 0) ok = false;
       v = (v << 4) | static_cast<std::uint32_t>(h < 0 ? 0 : h);
     }

@@ -4,6 +4,7 @@
 
 #include "core/function_graph.hpp"
 #include "core/pattern_graph.hpp"
+#include "core/text.hpp"
 
 namespace olv {
 namespace {
@@ -177,15 +178,9 @@ float srgb_byte_to_linear(std::uint8_t byte) noexcept {
 std::optional<Float4> parse_hex_color(std::string_view text) noexcept {
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
   if (text.size() != 6 && text.size() != 8) return std::nullopt;
-  auto digit = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::uint8_t bytes[4] = {0, 0, 0, 255};
   for (std::size_t i = 0; i < text.size() / 2; ++i) {
-    const int hi = digit(text[2 * i]), lo = digit(text[2 * i + 1]);
+    const int hi = hex_digit_value(text[2 * i]), lo = hex_digit_value(text[2 * i + 1]);
     if (hi < 0 || lo < 0) return std::nullopt;
     bytes[i] = static_cast<std::uint8_t>(hi * 16 + lo);
   }
