@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/numeric.hpp"
 #include "core/text.hpp"
 
 namespace olv {
@@ -317,7 +318,7 @@ JsonStatus JsonCodec<float>::read(JsonIn in, float& out) {
     // Integers convert straight to the nearest float (no detour through double).
     case JsonType::UInt: out = static_cast<float>(in.uint_value()); return {};
     case JsonType::Int: out = static_cast<float>(in.int_value()); return {};
-    case JsonType::Float: out = static_cast<float>(in.float_value()); return {};
+    case JsonType::Float: out = narrow_to_f32(in.float_value()); return {};
     default: return std::unexpected(json_invalid_type(in, "f32"));
   }
 }

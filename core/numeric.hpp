@@ -23,6 +23,15 @@ constexpr I saturating_cast(F v) noexcept {
   return static_cast<I>(v);
 }
 
+// A double rounded to the nearest float; beyond the float range it gives
+// ±infinity, as IEEE rounding does (a plain cast there is undefined).
+constexpr float narrow_to_f32(double d) noexcept {
+  constexpr double overflow = 0x1.ffffffp127;  // FLT_MAX plus half an ulp rounds up
+  if (d >= overflow) return std::numeric_limits<float>::infinity();
+  if (d <= -overflow) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(d);
+}
+
 // Rounds half away from zero, then converts with saturation (NaN gives 0).
 template <std::integral I, std::floating_point F>
 inline I saturating_round(F v) noexcept {

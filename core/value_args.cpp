@@ -15,31 +15,6 @@ namespace olv {
 
 namespace {
 
-// The double as the nearest 32-bit float; values beyond the float range
-// become infinities (a plain conversion would be undefined there).
-float to_f32(double d) noexcept {
-  constexpr double overflow = 0x1.ffffffp127;  // FLT_MAX plus half an ulp rounds up
-  if (d >= overflow) return std::numeric_limits<float>::infinity();
-  if (d <= -overflow) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(d);
-}
-
-// The argument as a 32-bit float when it is a number.
-std::optional<float> number_f32(const Json& j) noexcept {
-  switch (j.type()) {
-    case JsonType::Int: return static_cast<float>(j.int_unchecked());
-    case JsonType::UInt: return static_cast<float>(j.uint_unchecked());
-    case JsonType::Float: return to_f32(j.float_unchecked());
-    default: return std::nullopt;
-  }
-}
-
-std::optional<float> finite_f32(const Json& j) noexcept {
-  auto f = number_f32(j);
-  if (f && std::isfinite(*f)) return f;
-  return std::nullopt;
-}
-
 // An integer number (not a floating one) in the signed 32-bit range.
 std::optional<std::int32_t> exact_i32(const Json& j) noexcept {
   constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
@@ -79,13 +54,13 @@ std::optional<std::array<float, N>> float_vector(const Json& arg) {
   if (const JsonArray* a = arg.if_array()) {
     if (a->size() < N) return std::nullopt;
     for (std::size_t i = 0; i < N; ++i) {
-      auto f = finite_f32((*a)[i]);
+      auto f = json_finite_f32((*a)[i]);
       if (!f) return std::nullopt;
       out[i] = *f;
     }
     return out;
   }
-  auto f = finite_f32(arg);
+  auto f = json_finite_f32(arg);
   if (!f) return std::nullopt;
   out.fill(*f);
   return out;
@@ -112,8 +87,8 @@ std::optional<Curve> curve_from_pairs(const Json& arg) {
   for (const Json& item : *a) {
     const JsonArray* pair = item.if_array();
     if (!pair || pair->size() != 2) return std::nullopt;
-    auto x = number_f32((*pair)[0]);
-    auto y = number_f32((*pair)[1]);
+    auto x = json_number_f32((*pair)[0]);
+    auto y = json_number_f32((*pair)[1]);
     if (!x || !y) return std::nullopt;
     if (!std::isfinite(*x) || !std::isfinite(*y)) continue;
     curve.points.push_back(CurvePoint{*x, *y, std::nullopt, std::nullopt});
@@ -137,7 +112,7 @@ std::optional<Gradient> gradient_from_pairs(const Json& arg) {
     const JsonArray& pair = *item.if_array();
     auto color = parse_color_value(pair[1]);
     if (!color) continue;
-    gradient.keys.push_back(GradientKey{*number_f32(pair[0]), *color, 0.5f});
+    gradient.keys.push_back(GradientKey{*json_number_f32(pair[0]), *color, 0.5f});
   }
   std::stable_sort(gradient.keys.begin(), gradient.keys.end(),
                    [](const GradientKey& p, const GradientKey& q) { return total_order_less(p.pos, q.pos); });
@@ -148,7 +123,7 @@ std::optional<Gradient> gradient_from_pairs(const Json& arg) {
 std::optional<Value> convert_loose(ValueKind kind, const Json& arg) {
   switch (kind) {
     case ValueKind::Float:
-      if (auto f = finite_f32(arg)) return Value::of_float(*f);
+      if (auto f = json_finite_f32(arg)) return Value::of_float(*f);
       return std::nullopt;
     case ValueKind::Float2:
       if (auto v = float_vector<2>(arg)) return Value::of_float2(*v);
@@ -173,7 +148,7 @@ std::optional<Value> convert_loose(ValueKind kind, const Json& arg) {
       return std::nullopt;
     case ValueKind::Bool:
       if (auto b = arg.as_bool()) return Value::of_bool(*b);
-      if (auto f = finite_f32(arg)) return Value::of_bool(*f != 0.0f);
+      if (auto f = json_finite_f32(arg)) return Value::of_bool(*f != 0.0f);
       return std::nullopt;
     case ValueKind::Color:
       if (auto c = parse_color_value(arg)) return Value::of_color(*c);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/graph_json.hpp"
+#include "core/numeric.hpp"
 
 namespace olv {
 namespace {
@@ -107,18 +108,6 @@ JsonStatus read_array_form(JsonIn in, Value& out) {
   return {};
 }
 
-std::optional<float> finite_f32(const Json& j) {
-  float f = 0.0f;
-  switch (j.type()) {
-    case JsonType::UInt: f = static_cast<float>(j.uint_unchecked()); break;
-    case JsonType::Int: f = static_cast<float>(j.int_unchecked()); break;
-    case JsonType::Float: f = static_cast<float>(j.float_unchecked()); break;
-    default: return std::nullopt;
-  }
-  if (!std::isfinite(f)) return std::nullopt;
-  return f;
-}
-
 }  // namespace
 
 JsonStatus json_read_value_payload(ValueKind kind, JsonIn in, Value& out) {
@@ -157,12 +146,27 @@ template void JsonCodec<Value>::write(JsonTreeWriter&, const Value&);
 std::expected<Value, std::string> Value::from_json_value(const Json& json) { return from_json<Value>(json); }
 Json Value::to_json_value() const { return to_json(*this); }
 
+std::optional<float> json_number_f32(const Json& j) noexcept {
+  switch (j.type()) {
+    case JsonType::Int: return static_cast<float>(j.int_unchecked());
+    case JsonType::UInt: return static_cast<float>(j.uint_unchecked());
+    case JsonType::Float: return narrow_to_f32(j.float_unchecked());
+    default: return std::nullopt;
+  }
+}
+
+std::optional<float> json_finite_f32(const Json& j) noexcept {
+  const std::optional<float> f = json_number_f32(j);
+  if (f && std::isfinite(*f)) return f;
+  return std::nullopt;
+}
+
 std::optional<Float4> parse_color_value(const Json& item) {
   switch (item.type()) {
     case JsonType::UInt:
     case JsonType::Int:
     case JsonType::Float: {
-      const auto v = finite_f32(item);
+      const auto v = json_finite_f32(item);
       if (!v) return std::nullopt;
       return Float4{*v, *v, *v, 1.0f};
     }
@@ -173,7 +177,7 @@ std::optional<Float4> parse_color_value(const Json& item) {
       float c[4] = {0, 0, 0, 1};
       std::size_t n = 0;
       for (std::size_t i = 0; i < 4 && i < a.size(); ++i)
-        if (const auto v = finite_f32(a[i])) c[n++] = *v;
+        if (const auto v = json_finite_f32(a[i])) c[n++] = *v;
       if (n < 3) return std::nullopt;
       if (n == 3) c[3] = 1.0f;
       return Float4{c[0], c[1], c[2], c[3]};

@@ -63,6 +63,12 @@ struct JsonRecord<Gradient> {
   static constexpr auto fields = std::tuple{json_field("keys", &Gradient::keys)};
 };
 
+// A number of a value tree as the nearest 32-bit float (integers converted
+// straight, without a detour through double); none for other values.
+std::optional<float> json_number_f32(const Json& j) noexcept;
+// json_number_f32 when the float is finite.
+std::optional<float> json_finite_f32(const Json& j) noexcept;
+
 // A colour written loosely: a finite number v gives (v, v, v, 1); a string
 // "#RRGGBB" / "#RRGGBBAA" is decoded from sRGB (alpha linear); an array of at
 // least 3 elements takes the finite numbers among its first four (3 give

@@ -59,6 +59,18 @@ TEST(Numeric, SaturatingCasts) {
   EXPECT_EQ(saturating_round<int32_t>(-2.5), -3);
 }
 
+// Doubles beyond the float range round to infinity exactly where IEEE
+// rounding to nearest would: at FLT_MAX plus half an ulp.
+TEST(Numeric, NarrowsDoublesToFloats) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float max = std::numeric_limits<float>::max();
+  EXPECT_EQ(narrow_to_f32(0x1.fffffefffffffp127), max);
+  EXPECT_EQ(narrow_to_f32(0x1.ffffffp127), inf);
+  EXPECT_EQ(narrow_to_f32(-1e300), -inf);
+  EXPECT_EQ(narrow_to_f32(0.1), 0.1f);
+  EXPECT_TRUE(std::isnan(narrow_to_f32(std::nan(""))));
+}
+
 TEST(Numeric, NanAwareMinMax) {
   const float nan = std::nanf("");
   EXPECT_EQ(fmax_num(nan, 0.0f), 0.0f);
