@@ -16,6 +16,17 @@ class SipHasher {
   explicit SipHasher(std::uint64_t k0 = 0, std::uint64_t k1 = 0) noexcept;
   void write(const void* data, std::size_t size) noexcept;
   void write(std::string_view s) noexcept { write(s.data(), s.size()); }
+  // Integers as their little-endian bytes.
+  void write_u32(std::uint32_t v) noexcept {
+    unsigned char b[4];
+    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    write(b, 4);
+  }
+  void write_u64(std::uint64_t v) noexcept {
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    write(b, 8);
+  }
   std::uint64_t finish() const noexcept;
 
  private:

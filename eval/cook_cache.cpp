@@ -53,16 +53,8 @@ struct KeyHasher {
   std::vector<std::uint32_t> non_finite;
 
   void u8(std::uint8_t v) { h.write(&v, 1); }
-  void u32(std::uint32_t v) {
-    unsigned char b[4];
-    for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-    h.write(b, 4);
-  }
-  void u64(std::uint64_t v) {
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-    h.write(b, 8);
-  }
+  void u32(std::uint32_t v) { h.write_u32(v); }
+  void u64(std::uint64_t v) { h.write_u64(v); }
   void f32(float f) {
     std::uint32_t bits;
     std::memcpy(&bits, &f, 4);

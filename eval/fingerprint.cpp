@@ -14,11 +14,7 @@ namespace {
 struct FingerprintHasher {
   SipHasher13 h;
 
-  void integer(std::uint64_t v) {
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-    h.write(b, 8);
-  }
+  void integer(std::uint64_t v) { h.write_u64(v); }
   void text(std::string_view s) {
     h.write(s);
     const unsigned char end = 0xFF;
