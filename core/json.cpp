@@ -304,6 +304,10 @@ void append_float(std::string& out, F v, int lo, int hi) {
 
 }  // namespace
 
+void shortest_f64_digits(double v, char* digits, std::size_t& count, int& exp10) noexcept {
+  shortest_digits(v, digits, count, exp10);
+}
+
 void append_f32(std::string& out, float v) { append_float(out, v, -6, 12); }
 void append_f64(std::string& out, double v) { append_float(out, v, -5, 15); }
 

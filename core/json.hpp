@@ -239,6 +239,10 @@ void append_f32(std::string& out, float v);
 void append_f64(std::string& out, double v);
 std::string format_f32(float v);
 std::string format_f64(double v);
+// The shortest decimal digits that read back as the same finite, non-zero
+// double: at most 17 digits without point, written to `digits`, and the
+// power of ten of the first digit.
+void shortest_f64_digits(double v, char* digits, std::size_t& count, int& exp10) noexcept;
 void append_u64(std::string& out, std::uint64_t v);
 void append_i64(std::string& out, std::int64_t v);
 // A JSON string literal: quote and backslash escaped with a backslash, \b \t

@@ -143,16 +143,11 @@ std::string json_describe_float(double v) {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
   if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-  std::string digits;
-  const char* p = buf;
-  while (p < r.ptr && *p != 'e') {
-    if (*p != '.') digits += *p;
-    ++p;
-  }
+  char buf[32];
+  std::size_t n = 0;
   int e = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, e);
+  shortest_f64_digits(v, buf, n, e);
+  const std::string_view digits(buf, n);
   std::string out = v < 0 ? "-" : "";
   if (e >= 0) {
     auto int_len = static_cast<std::size_t>(e) + 1;
