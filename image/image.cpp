@@ -8,6 +8,8 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "image/sampling.hpp"
+
 namespace olv {
 
 // ---------------------------------------------------------------- buffers
@@ -133,26 +135,16 @@ Image::Image() : pixels_(zero_pixel()), width_(1), height_(1), color_(false) {}
 // ---------------------------------------------------------------- reads
 
 Rgba Image::sample_bilinear(float u, float v, bool wrap) const noexcept {
-  float x = static_cast<float>(width_) * u - 0.5f;
-  float y = static_cast<float>(height_) * v - 0.5f;
-  if (!std::isfinite(x) || !std::isfinite(y)) return {0.f, 0.f, 0.f, 1.f};
-  x = std::clamp(x, -1e9f, 1e9f);
-  y = std::clamp(y, -1e9f, 1e9f);
-  const float flx = std::floor(x), fly = std::floor(y);
-  const auto x0 = saturating_cast<std::int64_t>(flx);
-  const auto y0 = saturating_cast<std::int64_t>(fly);
-  const float fx = x - flx, fy = y - fly;
-  const Rgba p00 = texel(x0, y0, wrap);
-  const Rgba p10 = texel(x0 + 1, y0, wrap);
-  const Rgba p01 = texel(x0, y0 + 1, wrap);
-  const Rgba p11 = texel(x0 + 1, y0 + 1, wrap);
-  Rgba out;
-  for (int c = 0; c < 4; ++c) {
-    const float top = (p10[c] - p00[c]) * fx + p00[c];
-    const float bottom = (p11[c] - p01[c]) * fx + p01[c];
-    out[c] = (bottom - top) * fy + top;
+  // A grey texel reads (g, g, g, 1): interpolating its constant channels
+  // gives them back exactly, so only the grey channel is interpolated.
+  if (color_) {
+    Rgba out;
+    detail::read_bilinear<4>(*this, u, v, wrap, out.data());
+    return out;
   }
-  return out;
+  float g;
+  detail::read_bilinear<1>(*this, u, v, wrap, &g);
+  return {g, g, g, 1.f};
 }
 
 std::pair<float, float> height_slope(const Image& image, std::int64_t x, std::int64_t y, bool wrap) {

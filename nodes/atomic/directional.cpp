@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/numeric.hpp"
+#include "image/sampling.hpp"
 #include "nodes/atomic/cooks.hpp"
-#include "nodes/atomic/sampling.hpp"
 
 namespace olv {
 namespace {

@@ -4,8 +4,8 @@
 #include <span>
 
 #include "core/numeric.hpp"
+#include "image/sampling.hpp"
 #include "nodes/atomic/lookup_kernels.hpp"
-#include "nodes/atomic/sampling.hpp"
 
 namespace olv {
 

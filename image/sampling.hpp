@@ -1,6 +1,6 @@
 #pragma once
-// Inlined bilinear reads for the hot loops of the directional filters. They
-// compute exactly what Image::sample_bilinear computes, for the first C
+// Inlined bilinear reads of images, for hot loops (directional filters,
+// gradient lookups) and for Image::sample_bilinear itself: the first C
 // channels only (C = 1 for a grey image, 4 for a colour one), without a call
 // per sample; the four channels of a colour pixel go through one vector.
 #include <algorithm>
