@@ -296,6 +296,12 @@ std::uint64_t node_cache_key(const NodeKeyParts& p) {
   } else {
     k.u8(0);
   }
+  if (p.preview_cap) {
+    k.u8(1);
+    k.u32(*p.preview_cap);
+  } else {
+    k.u8(0);
+  }
   if (p.input_image_hash) {
     k.u8(1);
     k.u64(*p.input_image_hash);

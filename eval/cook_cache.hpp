@@ -110,6 +110,11 @@ struct NodeKeyParts {
   std::uint64_t instance_fingerprint = 0;
   // Set for graph_instance nodes only.
   const EvaluationEnvironment* environment = nullptr;
+  // The evaluation's preview cap, for graph_instance nodes only: the nodes
+  // inside an instance cook at capped sizes that the instance's own size
+  // does not show (an instance at 256 pixels whose graph holds a 2048-pixel
+  // node), so a preview result must not stand in for a full-size one.
+  std::optional<std::uint32_t> preview_cap;
   // Content hash of the graph input image an "input_*" node shows, if any.
   std::optional<std::uint64_t> input_image_hash;
   std::uint64_t used_variable_hash = 0;  // used_variable_hash()

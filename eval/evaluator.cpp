@@ -273,6 +273,7 @@ std::uint64_t node_key(const PackageDocument& package, const PackageDocument& de
               ? context.fingerprints->fingerprint(dependency_root.dependencies, *ref->document, ref->index)
               : graph_fingerprint(dependency_root.dependencies, *ref->document, ref->index);
     parts.environment = &context.environment;
+    parts.preview_cap = context.preview_cap;
   }
   if (graph_image != nullptr) parts.input_image_hash = cache.image_hash(*graph_image);
   parts.used_variable_hash = used_variable_hash(node.def, node_identifier(node), params, variables);

@@ -127,6 +127,7 @@ TEST(NodeKey, EveryComponentCounts) {
   with([](NodeKeyParts& p) { p.resource_hash = 5; });
   with([](NodeKeyParts& p) { p.instance_fingerprint = 5; });
   with([&](NodeKeyParts& p) { p.environment = &env; });
+  with([](NodeKeyParts& p) { p.preview_cap = 256; });
   with([](NodeKeyParts& p) { p.input_image_hash = 0; });
   with([](NodeKeyParts& p) { p.used_variable_hash = 5; });
   std::sort(keys.begin(), keys.end());

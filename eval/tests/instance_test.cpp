@@ -180,6 +180,29 @@ TEST_F(Instances, MissingSourceOutputAndCancellation) {
   EXPECT_EQ(error_of(ev, inst), "cancelled");
 }
 
+TEST_F(Instances, PreviewResultsDoNotStandInForFullSizeOnes) {
+  // The instance cooks at 32 pixels either way, but the 64-pixel node inside
+  // cooks at 32 under a cap of 32 and at 64 without one.
+  Graph lib = small_graph("lib");
+  const NodeId big = add(lib, "uniform");
+  lib.find_node(big)->base.sizeMode = SizeMode::Absolute;
+  lib.find_node(big)->base.size = {6, 6};
+  const NodeId out = output_node(lib, "out");
+  wire(lib, big, "output", out, "input");
+  Graph main = small_graph("main");
+  const NodeId inst = instance_of(main, "lib");
+  package.graphs = {lib, main};
+
+  EvalContext preview;
+  preview.preview_cap = 32;
+  const GraphEvaluation capped = run(1, preview);
+  ASSERT_FALSE(node_result(capped, inst).error) << error_of(capped, inst);
+  EXPECT_TRUE(node_result(run(1, preview), inst).from_cache);
+  const GraphEvaluation full = run(1);
+  EXPECT_FALSE(node_result(full, inst).from_cache);
+  EXPECT_NE(node_result(full, inst).key, node_result(capped, inst).key);
+}
+
 TEST_F(Instances, DependencyResourcesAreAskedForByQualifiedKey) {
   auto dep = std::make_shared<PackageDocument>("dep");
   Graph lib = small_graph("lib");
