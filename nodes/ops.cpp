@@ -355,6 +355,69 @@ DistanceLine squared_distance_line_nearest(std::span<const float> f) {
 
 namespace {
 
+template <bool Nearest>
+DistanceLine column_line(const Image& mask, std::uint32_t x, bool tiling) {
+  const std::size_t H = mask.height(), C = tiling ? 3 : 1, L = C * H;
+  const float far = static_cast<float>(kDistanceFar);
+  std::vector<float> f(L);
+  for (std::size_t i = 0; i < L; ++i) {
+    const Rgba t = mask.texel(x, static_cast<std::int64_t>(i % H), false);
+    f[i] = (mask.color() ? luma(t) : t[0]) > 0.5f ? 0.f : far;
+  }
+  DistanceLine line = Nearest ? squared_distance_line_nearest(f) : DistanceLine{squared_distance_line(f), {}};
+  const std::size_t keep = tiling ? H : 0;
+  DistanceLine out;
+  out.d.assign(line.d.begin() + static_cast<std::ptrdiff_t>(keep), line.d.begin() + static_cast<std::ptrdiff_t>(keep + H));
+  if constexpr (Nearest)
+    out.nearest.assign(line.nearest.begin() + static_cast<std::ptrdiff_t>(keep),
+                       line.nearest.begin() + static_cast<std::ptrdiff_t>(keep + H));
+  return out;
+}
+
+template <bool Nearest>
+DistanceLine row_line(std::span<const DistanceLine> columns, std::uint32_t y, bool tiling) {
+  const std::size_t W = columns.size(), C = tiling ? 3 : 1, L = C * W;
+  DistanceLine out;
+  if (W == 0) return out;
+  const std::size_t H = columns[0].d.size();
+  std::vector<float> g(L);
+  for (std::size_t i = 0; i < L; ++i) g[i] = columns[i % W].d[y];
+  DistanceLine line = Nearest ? squared_distance_line_nearest(g) : DistanceLine{squared_distance_line(g), {}};
+  const std::size_t keep = tiling ? W : 0;
+  out.d.assign(line.d.begin() + static_cast<std::ptrdiff_t>(keep), line.d.begin() + static_cast<std::ptrdiff_t>(keep + W));
+  if constexpr (Nearest) {
+    out.nearest.assign(W, kNoSeed);
+    for (std::size_t x = 0; x < W; ++x) {
+      const std::size_t m = line.nearest[keep + x];
+      if (m == kNoSeed) continue;
+      const std::size_t xs = m % W;
+      const std::size_t t = columns[xs].nearest[y];
+      if (t != kNoSeed) out.nearest[x] = xs + W * (t % H);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+DistanceLine distance_column(const Image& grey_mask, std::uint32_t x, bool tiling) {
+  return column_line<false>(grey_mask, x, tiling);
+}
+
+DistanceLine distance_column_nearest(const Image& grey_mask, std::uint32_t x, bool tiling) {
+  return column_line<true>(grey_mask, x, tiling);
+}
+
+DistanceLine distance_row(std::span<const DistanceLine> columns, std::uint32_t y, bool tiling) {
+  return row_line<false>(columns, y, tiling);
+}
+
+DistanceLine distance_row_nearest(std::span<const DistanceLine> columns, std::uint32_t y, bool tiling) {
+  return row_line<true>(columns, y, tiling);
+}
+
+namespace {
+
 // Columns go through the line transform in groups of this many neighbours,
 // so that the mask is read and the results are written a row segment at a
 // time instead of one float per row.

@@ -70,6 +70,21 @@ std::vector<float> squared_distance_line(std::span<const float> f);
 // is the far value); equally near seeds resolve to the lower index.
 DistanceLine squared_distance_line_nearest(std::span<const float> f);
 
+// One column x of a grey mask through the line transform (seeds: values
+// above 0.5). With `tiling` the column is repeated three times and the middle
+// copy's H results are kept; the nearest seeds of the _nearest form are
+// positions along that repeated line (0 .. 3H − 1), or 0 .. H − 1 without
+// tiling. Per-line reference forms of the column pass of distance_field.
+DistanceLine distance_column(const Image& grey_mask, std::uint32_t x, bool tiling);
+DistanceLine distance_column_nearest(const Image& grey_mask, std::uint32_t x, bool tiling);
+
+// One row y of the column results (columns[x] is the record of column x, all
+// of the same length H), repeated three times with `tiling`. The nearest
+// seeds of the _nearest form are flat pixel indices x + W·y (W the number of
+// columns), kNoSeed where there is none; the columns must then be tracked.
+DistanceLine distance_row(std::span<const DistanceLine> columns, std::uint32_t y, bool tiling);
+DistanceLine distance_row_nearest(std::span<const DistanceLine> columns, std::uint32_t y, bool tiling);
+
 // Squared distance of every pixel to the nearest seed (grey value above 0.5)
 // of a grey mask, and optionally the flat index x + W·y of that seed. With
 // `tiling` distances are measured around the torus.

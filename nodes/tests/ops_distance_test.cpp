@@ -68,6 +68,42 @@ TEST(DistanceField, MatchesBruteForceOnPlaneAndTorus) {
   }
 }
 
+TEST(DistanceLines, ColumnsThenRowsGiveTheField) {
+  // The per-line passes, joined, agree with the whole-image transform, ties
+  // included (two seeds equally near the centre row and column).
+  const std::uint32_t W = 13, H = 9;
+  const Image mask = mask_with(W, H, {{2, 1}, {10, 7}, {6, 1}, {6, 7}, {0, 4}});
+  for (bool tiling : {false, true}) {
+    SCOPED_TRACE(tiling ? "torus" : "plane");
+    std::vector<DistanceLine> cols, tracked;
+    for (std::uint32_t x = 0; x < W; ++x) {
+      cols.push_back(distance_column(mask, x, tiling));
+      tracked.push_back(distance_column_nearest(mask, x, tiling));
+      EXPECT_TRUE(cols.back().nearest.empty());
+      EXPECT_EQ(cols.back().d, tracked.back().d);
+    }
+    const DistanceField whole = distance_field(mask, tiling, true);
+    for (std::uint32_t y = 0; y < H; ++y) {
+      const DistanceLine row = distance_row(cols, y, tiling);
+      const DistanceLine near = distance_row_nearest(tracked, y, tiling);
+      EXPECT_TRUE(row.nearest.empty());
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const std::size_t i = x + std::size_t{W} * y;
+        ASSERT_EQ(row.d[x], whole.d[i]) << x << "," << y;
+        ASSERT_EQ(near.d[x], whole.d[i]) << x << "," << y;
+        ASSERT_EQ(near.nearest[x], whole.nearest[i]) << x << "," << y;
+      }
+    }
+  }
+  // Column nearest seeds are positions along the repeated line: on the torus
+  // the last row of column 0 is nearest to the copy of row 0 below it.
+  const Image top = mask_with(3, 5, {{0, 0}});
+  EXPECT_EQ(distance_column_nearest(top, 0, true).nearest[4], 10u);
+  EXPECT_EQ(distance_column_nearest(top, 0, true).d[4], 1.f);
+  EXPECT_EQ(distance_column_nearest(top, 0, false).nearest[4], 0u);
+  EXPECT_EQ(distance_column_nearest(top, 1, false).nearest[4], kNoSeed);
+}
+
 TEST(DistanceField, FalloffAroundOneSeed) {
   // 256 wide with "distance" 10: radius 10 pixels.
   const std::uint32_t x0 = 100, y0 = 12;
