@@ -262,7 +262,9 @@ std::uint64_t node_key(const PackageDocument& package, const PackageDocument& de
   parts.tiled = tiled;
   parts.disabled = node.disabled;
   parts.input_hashes = input_hashes;
-  if (const auto it = node.params.find("resource"); it != node.params.end())
+  // The effective value: a binding or a function may name another resource
+  // than the stored one, and that one's bytes are what the cook reads.
+  if (const auto it = params.find("resource"); it != params.end())
     if (const std::string* name = it->second.as_text())
       if (const Resource* r = package.find_resource(*name)) parts.resource_hash = r->data.hash;
   if (node.def == "graph_instance") {

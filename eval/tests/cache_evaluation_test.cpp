@@ -64,6 +64,36 @@ TEST_F(CacheUse, AnExposedValueRecooksOnlyItsReaders) {
   EXPECT_EQ(output_image(e, reader).data()[0], 0.75f);
 }
 
+TEST_F(CacheUse, NewResourceBytesRecookTheNodesThatReadThem) {
+  // One bitmap names "b.png" itself; the other names "a.png" but is bound to
+  // an exposed input that names "b.png", which is what it loads.
+  Graph& g = graph();
+  ExposedParameter tex;
+  tex.id = "tex";
+  tex.default_value = Value::of_text("");
+  g.exposed.push_back(tex);
+  g.inputs["tex"] = Value::of_text("b.png");
+  const NodeId named = add(g, "bitmap", {{"resource", Value::of_text("b.png")}});
+  const NodeId bound = add(g, "bitmap", {{"resource", Value::of_text("a.png")}});
+  g.find_node(bound)->bindings["resource"] = "tex";
+  package.resources.push_back({"a.png", "", "a.png", "", ResourceData({1})});
+  package.resources.push_back({"b.png", "", "b.png", "", ResourceData({2})});
+
+  auto source = std::make_shared<MapImageSource>();
+  source->images["a.png"] = new_filled_image(4, 4, true, {0.1f, 0.1f, 0.1f, 1.0f});
+  source->images["b.png"] = new_filled_image(4, 4, true, {0.2f, 0.2f, 0.2f, 1.0f});
+  EvalContext context;
+  context.image_source = source;
+  GraphEvaluation e = evaluate_graph(package, 0, context, cache);
+  EXPECT_FLOAT_EQ(output_image(e, bound).pixel_rgba(0)[0], 0.2f);
+
+  package.resources[1].data = ResourceData({3});
+  source->images["b.png"] = new_filled_image(4, 4, true, {0.7f, 0.7f, 0.7f, 1.0f});
+  e = evaluate_graph(package, 0, context, cache);
+  // Both now read the same bytes the same way, so they may share an entry.
+  for (const NodeId id : {named, bound}) EXPECT_FLOAT_EQ(output_image(e, id).pixel_rgba(0)[0], 0.7f) << id;
+}
+
 TEST_F(CacheUse, ConstantsWrittenAlikeAreNotConfused) {
   // NaN and the infinities all read "null" in JSON text; a node whose
   // function constant changes between them must be cooked again.
