@@ -21,6 +21,8 @@ enum class PatternNodeKind : std::uint8_t {
   Passthrough = 3,  // "Dot", 1 child slot
 };
 inline constexpr std::size_t kPatternNodeKindCount = 4;
+// The same kinds under their shorter name.
+using PatternKind = PatternNodeKind;
 
 // "paramset", "markov2", "addnode", "passthrough".
 std::string_view pattern_kind_name(PatternNodeKind kind) noexcept;

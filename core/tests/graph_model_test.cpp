@@ -168,6 +168,10 @@ TEST(PatternGraph, KindTable) {
   EXPECT_EQ(pattern_kind_label(PatternNodeKind::Addnode), "Iterate");
   EXPECT_EQ(pattern_kind_from_name("passthrough"), PatternNodeKind::Passthrough);
   EXPECT_FALSE(pattern_kind_from_name("Paramset"));
+  // Child slots per kind: Quadrant 4, Switch 2, Iterate 2, Dot 1.
+  const std::pair<PatternKind, std::size_t> slots[] = {
+      {PatternKind::Paramset, 4}, {PatternKind::Markov2, 2}, {PatternKind::Addnode, 2}, {PatternKind::Passthrough, 1}};
+  for (const auto& [kind, n] : slots) EXPECT_EQ(pattern_kind_slots(kind), n) << pattern_kind_name(kind);
 }
 
 }  // namespace
