@@ -141,32 +141,37 @@ bool is_function_operation(std::string_view op) {
 namespace detail {
 
 std::optional<std::uint32_t> fixed_type_by_id(std::string_view op) {
-  using namespace type_codes;
   struct Row {
     sv id;
     std::uint32_t type;
   };
   static constexpr Row table[] = {
-      {"and", boolean}, {"or", boolean}, {"not", boolean}, {"eq", boolean},
-      {"noteq", boolean}, {"gt", boolean}, {"gteq", boolean}, {"lr", boolean},
-      {"lreq", boolean}, {"isdefined", boolean}, {"get_bool", boolean}, {"const_bool", boolean},
-      {"toint1", integer}, {"iswizzle1", integer}, {"get_integer1", integer},
-      {"const_int1", integer},
-      {"toint2", integer2}, {"iswizzle2", integer2}, {"get_integer2", integer2},
-      {"const_int2", integer2}, {"ivector2", integer2},
-      {"toint3", integer3}, {"iswizzle3", integer3}, {"get_integer3", integer3},
-      {"const_int3", integer3}, {"ivector3", integer3},
-      {"toint4", integer4}, {"iswizzle4", integer4}, {"get_integer4", integer4},
-      {"const_int4", integer4}, {"ivector4", integer4},
-      {"tofloat", float1}, {"swizzle1", float1}, {"dot", float1}, {"atan2", float1},
-      {"samplelum", float1}, {"get_float1", float1}, {"const_float1", float1},
-      {"tofloat2", float2}, {"swizzle2", float2}, {"vector2", float2}, {"cartesian", float2},
-      {"get_float2", float2}, {"const_float2", float2},
-      {"tofloat3", float3}, {"swizzle3", float3}, {"vector3", float3}, {"get_float3", float3},
-      {"const_float3", float3},
-      {"tofloat4", float4}, {"swizzle4", float4}, {"vector4", float4}, {"samplecol", float4},
-      {"get_float4", float4}, {"const_float4", float4},
-      {"get_string", string}, {"const_string", string},
+      {"and", TypeCode::Boolean}, {"or", TypeCode::Boolean}, {"not", TypeCode::Boolean},
+      {"eq", TypeCode::Boolean}, {"noteq", TypeCode::Boolean}, {"gt", TypeCode::Boolean},
+      {"gteq", TypeCode::Boolean}, {"lr", TypeCode::Boolean}, {"lreq", TypeCode::Boolean},
+      {"isdefined", TypeCode::Boolean}, {"get_bool", TypeCode::Boolean},
+      {"const_bool", TypeCode::Boolean}, {"toint1", TypeCode::Integer},
+      {"iswizzle1", TypeCode::Integer}, {"get_integer1", TypeCode::Integer},
+      {"const_int1", TypeCode::Integer}, {"toint2", TypeCode::Integer2},
+      {"iswizzle2", TypeCode::Integer2}, {"get_integer2", TypeCode::Integer2},
+      {"const_int2", TypeCode::Integer2}, {"ivector2", TypeCode::Integer2},
+      {"toint3", TypeCode::Integer3}, {"iswizzle3", TypeCode::Integer3},
+      {"get_integer3", TypeCode::Integer3}, {"const_int3", TypeCode::Integer3},
+      {"ivector3", TypeCode::Integer3}, {"toint4", TypeCode::Integer4},
+      {"iswizzle4", TypeCode::Integer4}, {"get_integer4", TypeCode::Integer4},
+      {"const_int4", TypeCode::Integer4}, {"ivector4", TypeCode::Integer4},
+      {"tofloat", TypeCode::Float}, {"swizzle1", TypeCode::Float}, {"dot", TypeCode::Float},
+      {"atan2", TypeCode::Float}, {"samplelum", TypeCode::Float}, {"get_float1", TypeCode::Float},
+      {"const_float1", TypeCode::Float}, {"tofloat2", TypeCode::Float2},
+      {"swizzle2", TypeCode::Float2}, {"vector2", TypeCode::Float2},
+      {"cartesian", TypeCode::Float2}, {"get_float2", TypeCode::Float2},
+      {"const_float2", TypeCode::Float2}, {"tofloat3", TypeCode::Float3},
+      {"swizzle3", TypeCode::Float3}, {"vector3", TypeCode::Float3},
+      {"get_float3", TypeCode::Float3}, {"const_float3", TypeCode::Float3},
+      {"tofloat4", TypeCode::Float4}, {"swizzle4", TypeCode::Float4},
+      {"vector4", TypeCode::Float4}, {"samplecol", TypeCode::Float4},
+      {"get_float4", TypeCode::Float4}, {"const_float4", TypeCode::Float4},
+      {"get_string", TypeCode::String}, {"const_string", TypeCode::String},
   };
   for (const Row& row : table)
     if (row.id == op) return row.type;

@@ -9,6 +9,8 @@
 #include <span>
 #include <string_view>
 
+#include "core/value.hpp"
+
 namespace olv {
 
 struct FunctionOperation {
@@ -54,21 +56,6 @@ bool is_function_operation(std::string_view op);
 // The catalogue descriptor with exactly this id; "instance" finds nothing.
 const FunctionOperation* find_function_operation(std::string_view op);
 
-// Type codes of function values (numeric values of TypeCode).
-namespace type_codes {
-inline constexpr std::uint32_t none = 0;
-inline constexpr std::uint32_t boolean = 4;
-inline constexpr std::uint32_t integer = 16;
-inline constexpr std::uint32_t integer2 = 32;
-inline constexpr std::uint32_t integer3 = 64;
-inline constexpr std::uint32_t integer4 = 128;
-inline constexpr std::uint32_t float1 = 256;
-inline constexpr std::uint32_t float2 = 512;
-inline constexpr std::uint32_t float3 = 1024;
-inline constexpr std::uint32_t float4 = 2048;
-inline constexpr std::uint32_t string = 16384;
-}  // namespace type_codes
-
 namespace detail {
 // Result type fixed by the id alone (Boolean for the logic operations, Float2
 // for "cartesian", ...), or nothing.
@@ -90,11 +77,11 @@ std::uint32_t operation_result_type(std::string_view op, std::optional<std::uint
   int k = detail::forwarded_input(op);
   if (k >= 0) {
     std::optional<std::uint32_t> t = input_type(static_cast<std::size_t>(k));
-    return t ? *t : type_codes::float1;
+    return t ? *t : TypeCode::Float;
   }
   if (value_type) return *value_type;
   if (std::optional<std::uint32_t> t = input_type(0)) return *t;
-  return type_codes::float1;
+  return TypeCode::Float;
 }
 
 }  // namespace olv

@@ -101,7 +101,7 @@ inline bool float_swizzle(const FunctionInstruction& ins, std::span<const Value>
 // scalar_float_op.
 inline bool position_read(const FunctionInstruction& ins, const FunctionContext& ctx,
                           Value& out) noexcept {
-  if (ins.code != FunctionOp::get_float2 || ins.type_code != type_codes::float2 ||
+  if (ins.code != FunctionOp::get_float2 || ins.type_code != TypeCode::Float2 ||
       ctx.kind == FunctionEvalKind::value)
     return false;
   const std::string* name = ins.value ? ins.value->as_text() : nullptr;

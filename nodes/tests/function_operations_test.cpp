@@ -56,27 +56,29 @@ TEST(FunctionOperations, Lookups) {
 }
 
 TEST(FunctionOperations, ResultTypeRule) {
-  using namespace type_codes;
   auto unconnected = [](std::size_t) { return std::optional<std::uint32_t>{}; };
-  auto int3_inputs = [](std::size_t) { return std::optional<std::uint32_t>{integer3}; };
-  EXPECT_EQ(operation_result_type("add", std::nullopt, unconnected), float1);
-  EXPECT_EQ(operation_result_type("add", integer2, unconnected), integer2);
-  EXPECT_EQ(operation_result_type("add", none, int3_inputs), none);  // a curve value
-  EXPECT_EQ(operation_result_type("add", std::nullopt, int3_inputs), integer3);
-  EXPECT_EQ(operation_result_type("atan2", std::nullopt, int3_inputs), float1);
-  EXPECT_EQ(operation_result_type("cartesian", std::nullopt, int3_inputs), float2);
-  EXPECT_EQ(operation_result_type("samplecol", integer2, unconnected), float4);
-  EXPECT_EQ(operation_result_type("ivector3", std::nullopt, unconnected), integer3);
-  EXPECT_EQ(operation_result_type("lreq", std::nullopt, unconnected), boolean);
+  auto int3_inputs = [](std::size_t) {
+    return std::optional<std::uint32_t>{TypeCode::Integer3};
+  };
+  EXPECT_EQ(operation_result_type("add", std::nullopt, unconnected), TypeCode::Float);
+  EXPECT_EQ(operation_result_type("add", TypeCode::Integer2, unconnected), TypeCode::Integer2);
+  EXPECT_EQ(operation_result_type("add", 0u, int3_inputs), 0u);  // a curve value
+  EXPECT_EQ(operation_result_type("add", std::nullopt, int3_inputs), TypeCode::Integer3);
+  EXPECT_EQ(operation_result_type("atan2", std::nullopt, int3_inputs), TypeCode::Float);
+  EXPECT_EQ(operation_result_type("cartesian", std::nullopt, int3_inputs), TypeCode::Float2);
+  EXPECT_EQ(operation_result_type("samplecol", TypeCode::Integer2, unconnected),
+            TypeCode::Float4);
+  EXPECT_EQ(operation_result_type("ivector3", std::nullopt, unconnected), TypeCode::Integer3);
+  EXPECT_EQ(operation_result_type("lreq", std::nullopt, unconnected), TypeCode::Boolean);
   // Control operations forward one input's type, Float when absent.
   auto second_is_string = [](std::size_t k) {
-    return k == 1 ? std::optional<std::uint32_t>{string} : std::nullopt;
+    return k == 1 ? std::optional<std::uint32_t>{TypeCode::String} : std::nullopt;
   };
-  EXPECT_EQ(operation_result_type("ifelse", std::nullopt, second_is_string), string);
-  EXPECT_EQ(operation_result_type("sequence", std::nullopt, second_is_string), string);
-  EXPECT_EQ(operation_result_type("while", std::nullopt, second_is_string), float1);
-  EXPECT_EQ(operation_result_type("set", std::nullopt, int3_inputs), integer3);
-  EXPECT_EQ(operation_result_type("no_such_op", std::nullopt, int3_inputs), integer3);
+  EXPECT_EQ(operation_result_type("ifelse", std::nullopt, second_is_string), TypeCode::String);
+  EXPECT_EQ(operation_result_type("sequence", std::nullopt, second_is_string), TypeCode::String);
+  EXPECT_EQ(operation_result_type("while", std::nullopt, second_is_string), TypeCode::Float);
+  EXPECT_EQ(operation_result_type("set", std::nullopt, int3_inputs), TypeCode::Integer3);
+  EXPECT_EQ(operation_result_type("no_such_op", std::nullopt, int3_inputs), TypeCode::Integer3);
 }
 
 TEST(FunctionArithmetic, RandomSequence) {
