@@ -2,7 +2,7 @@
 # Fails when a lower layer includes a header of a higher one.
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
-order=(core image nodes eval formats geom render engine automation vrell-libs gui apps)
+order=(core image nodes eval geom formats render engine automation vrell-libs gui apps)
 rank() { local i; for i in "${!order[@]}"; do [ "${order[$i]}" = "$1" ] && { echo "$i"; return; }; done; echo -1; }
 status=0
 for layer in "${order[@]}"; do
