@@ -43,6 +43,7 @@ JsonIn JsonIn::ElementIterator::operator*() const noexcept {
   JsonIn v = p.tree_ != nullptr ? JsonIn((*p.tree_->if_array())[pos_])
                                 : JsonIn(*p.content_, static_cast<std::uint32_t>(pos_));
   v.buffered_ = p.buffered_;
+  v.names_null_ = p.names_null_;
   return v;
 }
 
@@ -58,11 +59,13 @@ JsonIn::Entry JsonIn::EntryIterator::operator*() const noexcept {
     const auto& e = p.tree_->if_object()->entries()[pos_];
     JsonIn v(e.second);
     v.buffered_ = p.buffered_;
+    v.names_null_ = p.names_null_;
     return Entry{e.first, kJsonNoOffset, v};
   }
   const auto& key = p.content_->node(static_cast<std::uint32_t>(pos_));
   JsonIn v(*p.content_, static_cast<std::uint32_t>(pos_ + 1));
   v.buffered_ = p.buffered_;
+  v.names_null_ = p.names_null_;
   return Entry{p.content_->string_of(key), key.end, v};
 }
 
@@ -171,7 +174,7 @@ std::string json_describe_float(double v) {
 std::string json_describe(JsonIn found) {
   std::string s;
   switch (found.type()) {
-    case JsonType::Null: return "unit value";
+    case JsonType::Null: return found.names_null() ? "null" : "unit value";
     case JsonType::Bool: return found.bool_value() ? "boolean `true`" : "boolean `false`";
     case JsonType::Int:
       s = "integer `";

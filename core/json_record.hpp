@@ -128,6 +128,14 @@ class JsonIn {
     c.buffered_ = true;
     return c;
   }
+  // Messages about this value and the values inside it describe null as
+  // "null" instead of "unit value": the wording of command arguments.
+  bool names_null() const noexcept { return names_null_; }
+  JsonIn naming_null() const noexcept {
+    JsonIn c = *this;
+    c.names_null_ = true;
+    return c;
+  }
   bool from_text() const noexcept { return content_ != nullptr; }
   // Byte offset just past this value in the text; kJsonNoOffset for trees.
   std::size_t end_offset() const noexcept { return tree_ != nullptr ? kJsonNoOffset : n().end; }
@@ -189,6 +197,7 @@ class JsonIn {
   const JsonContent* content_ = nullptr;
   std::uint32_t node_ = 0;
   bool buffered_ = false;
+  bool names_null_ = false;
 };
 
 // One entry of an object being read.
@@ -202,8 +211,8 @@ struct JsonInEntry {
 // Messages
 
 // What was found, for "invalid type" and "invalid value": "boolean `true`",
-// "integer `-1`", "floating point `2.0`", "string \"x\"", "unit value",
-// "sequence", "map".
+// "integer `-1`", "floating point `2.0`", "string \"x\"", "unit value"
+// ("null" for views naming null), "sequence", "map".
 std::string json_describe(JsonIn found);
 // A double as in those descriptions: shortest digits, positional, always
 // with a decimal point (2.0, 0.1, -0.0); "inf", "-inf", "NaN".

@@ -248,6 +248,19 @@ TEST(JsonRecordRead, EnumerationsMapsAndBufferedContent) {
             "invalid length 2, expected 1 element in sequence");
 }
 
+TEST(JsonRecordRead, ViewsNamingNullCarryTheWordingIntoNestedValues) {
+  // Deep inside arrays and objects, on trees and on text, buffered or not.
+  const char* text = R"({"pins":[{"id":1,"name":null,"pos":[0,0]}]})";
+  const Json tree = *parse_json(text);
+  const JsonContent content = *parse_json_content(text);
+  for (JsonIn in : {JsonIn(tree), JsonIn(content), JsonIn(tree).as_buffered(), JsonIn(content).as_buffered()}) {
+    EXPECT_EQ(json_read<Pattern>(in).error().message, "invalid type: unit value, expected a string");
+    EXPECT_EQ(json_read<Pattern>(in.naming_null()).error().message, "invalid type: null, expected a string");
+  }
+  const Json null;
+  EXPECT_EQ(json_read<Pin>(JsonIn(null).naming_null()).error().message, "invalid type: null, expected struct Pin");
+}
+
 TEST(JsonRecordRead, DescriptionsOfFoundValues) {
   struct Case {
     const char* json;
