@@ -1,0 +1,72 @@
+#pragma once
+// Failures of engine commands.
+//
+// A command either returns its reply or an `EngineError`. Most failures are a
+// `CommandError`: the id under which the failure is reported (the command's
+// own, such as "graph.connect", or the id of a shared routine's group, such as
+// "edit" or "graph selection") and a message, shown together as
+// "`graph.connect`: the source has no outputs".
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+
+#include "core/graph.hpp"
+
+namespace olv {
+
+struct CommandError {
+  std::string command;
+  std::string message;
+
+  bool operator==(const CommandError&) const = default;
+};
+
+// A command id that names no command.
+struct UnknownCommand {
+  std::string command;
+  bool operator==(const UnknownCommand&) const = default;
+};
+
+// A command refused by its availability check, with the check's reason.
+struct CommandUnavailable {
+  std::string command;
+  std::string reason;
+  bool operator==(const CommandUnavailable&) const = default;
+};
+
+class EngineError {
+ public:
+  // A failure whose message stands alone.
+  struct Plain {
+    std::string message;
+    bool operator==(const Plain&) const = default;
+  };
+  using Case = std::variant<CommandError, UnknownCommand, CommandUnavailable, GraphError, Plain>;
+
+  EngineError(CommandError e) : case_(std::move(e)) {}
+  EngineError(UnknownCommand e) : case_(std::move(e)) {}
+  EngineError(CommandUnavailable e) : case_(std::move(e)) {}
+  EngineError(GraphError e) : case_(std::move(e)) {}
+  EngineError(Plain e) : case_(std::move(e)) {}
+
+  const Case& get() const noexcept { return case_; }
+  // The command-failure case, or null.
+  const CommandError* command_error() const noexcept { return std::get_if<CommandError>(&case_); }
+
+  // "`{command}`: {message}", "unknown command `{}`", "`{}` is not available:
+  // {}", the graph error's own text, or the plain message.
+  std::string text() const;
+
+  bool operator==(const EngineError&) const = default;
+
+ private:
+  Case case_;
+};
+
+// A command failure under `command`, copying both texts.
+CommandError command_error(std::string_view command, std::string_view message);
+// The same, taking over an already formatted message.
+CommandError command_error_owned(std::string_view command, std::string message);
+
+}  // namespace olv

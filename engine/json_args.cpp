@@ -1,0 +1,58 @@
+#include "engine/json_args.hpp"
+
+#include <limits>
+
+namespace olv {
+
+namespace {
+
+template <class E, std::size_t N, class Name>
+std::array<std::string_view, N> names_of(const std::array<E, N>& values, Name name) {
+  std::array<std::string_view, N> a{};
+  for (std::size_t k = 0; k < N; ++k) a[k] = name(values[k]);
+  return a;
+}
+
+template <class E, std::size_t N>
+constexpr std::array<E, N> counting() {
+  std::array<E, N> a{};
+  for (std::size_t k = 0; k < N; ++k) a[k] = static_cast<E>(k);
+  return a;
+}
+
+}  // namespace
+
+const std::array<std::string_view, kValueKindCount> JsonEnumNames<ValueKind>::names =
+    names_of(counting<ValueKind, kValueKindCount>(), [](ValueKind k) { return kind_name(k); });
+
+const std::array<std::string_view, 10> JsonEnumNames<TypeCode::Member>::names =
+    names_of(JsonEnumNames<TypeCode::Member>::values, [](TypeCode::Member m) { return TypeCode(m).name(); });
+
+const std::array<std::string_view, base_parameter_count> JsonEnumNames<BaseParameter::Key>::names =
+    names_of(counting<BaseParameter::Key, base_parameter_count>(),
+             [](BaseParameter::Key k) { return BaseParameter(k).key_text(); });
+
+std::string json_value_invalid_type(const Json& found, std::string_view expected) {
+  return json_invalid_type(argument_view(found), expected).message;
+}
+
+JsonStatus IndexCodec::read(JsonIn in, std::size_t& out) {
+  std::uint64_t bits = 0;
+  auto st = json_read_integer(in, 0, std::numeric_limits<std::size_t>::max(), "usize", bits);
+  if (st) out = static_cast<std::size_t>(bits);
+  return st;
+}
+
+JsonStatus read_variant_name(JsonIn tag, std::span<const std::string_view> names, std::size_t& index) {
+  if (tag.type() != JsonType::String) return std::unexpected(json_invalid_type(tag, "variant identifier"));
+  const std::string_view name = tag.string_value();
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (names[k] == name) {
+      index = k;
+      return {};
+    }
+  }
+  return std::unexpected(json_unknown_variant(name, names, tag.end_offset()));
+}
+
+}  // namespace olv

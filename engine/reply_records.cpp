@@ -1,0 +1,41 @@
+#include "engine/reply_records.hpp"
+
+#include "engine/json_args.hpp"
+#include "nodes/function/system_variables.hpp"
+
+namespace olv {
+
+std::vector<FunctionVariable> collect_user_variables(
+    const std::map<std::string, TypeCode, std::less<>>& variables, std::optional<TypeCode> requested) {
+  std::vector<FunctionVariable> out;
+  for (const auto& [name, type] : variables) {
+    if (name.empty() || parse_system_variable(name)) continue;
+    if (requested && *requested != type) continue;
+    out.push_back(FunctionVariable{name, type, false});
+  }
+  return out;
+}
+
+JsonStatus MaterialChannelsCodec::read(JsonIn in, Map& out) {
+  if (in.type() != JsonType::Object) return std::unexpected(json_invalid_type(in, "a map"));
+  const auto& names = JsonEnumNames<PreviewSlot>::names;
+  out.clear();
+  for (const JsonIn::Entry& e : in.entries()) {
+    std::size_t k = 0;
+    while (k < names.size() && names[k] != e.key) ++k;
+    if (k == names.size()) return std::unexpected(json_unknown_variant(e.key, names, e.key_end));
+    NodePortRef ref;
+    if (auto st = JsonCodec<NodePortRef>::read(e.value, ref); !st) return st;
+    out.insert_or_assign(static_cast<PreviewSlot>(k), std::move(ref));
+  }
+  return {};
+}
+
+JsonStatus TypeCodeNameCodec::read(JsonIn in, TypeCode& out) {
+  TypeCode::Member m{};
+  if (auto st = JsonCodec<TypeCode::Member>::read(in, m); !st) return st;
+  out = TypeCode(m);
+  return {};
+}
+
+}  // namespace olv
