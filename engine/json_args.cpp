@@ -22,6 +22,8 @@ constexpr std::array<E, N> counting() {
 
 }  // namespace
 
+// Derived from the names the document model gives; filled before main, so
+// not for other static initialisers.
 const std::array<std::string_view, kValueKindCount> JsonEnumNames<ValueKind>::names =
     names_of(counting<ValueKind, kValueKindCount>(), [](ValueKind k) { return kind_name(k); });
 

@@ -21,7 +21,9 @@
 // for null only when buffered.
 //
 // Both paths describe a null found where something else was expected as
-// "null", and their errors are the message alone, without position.
+// "null", and their errors are the message alone, without position. (The
+// document model's own from_json_value readers say "unit value" there:
+// commands read with read_json_value.)
 //
 // The readers, by what they read (T of read_json_value / read_content):
 //   u32, u64, i32 integers           std::uint32_t, std::uint64_t, std::int32_t
