@@ -6,12 +6,14 @@
 // own, such as "graph.connect", or the id of a shared routine's group, such as
 // "edit" or "graph selection") and a message, shown together as
 // "`graph.connect`: the source has no outputs".
+#include <expected>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
 
 #include "core/graph.hpp"
+#include "engine/json_args.hpp"
 
 namespace olv {
 
@@ -68,5 +70,17 @@ class EngineError {
 CommandError command_error(std::string_view command, std::string_view message);
 // The same, taking over an already formatted message.
 CommandError command_error_owned(std::string_view command, std::string message);
+
+// The argument `key` of a command's argument object read as a T on the
+// direct path, an absent key (or arguments that are no object) read as null.
+// A refused value fails under `command` with the reader's message.
+template <class T>
+std::expected<T, CommandError> read_argument(std::string_view command, const Json& args, std::string_view key) {
+  static const Json absent;
+  const Json* value = args.get(key);
+  auto r = read_json_value<T>(value != nullptr ? *value : absent);
+  if (!r) return std::unexpected(command_error_owned(command, std::move(r.error())));
+  return std::move(*r);
+}
 
 }  // namespace olv

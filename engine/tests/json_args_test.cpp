@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/document_json.hpp"
+#include "core/graph_json.hpp"
 #include "engine/command_error.hpp"
 #include "engine/json_args.hpp"
 #include "engine/tests/engine_json_test_util.hpp"
@@ -33,6 +34,20 @@ TEST(CommandErrors, ShowTheirCommandOrReason) {
   std::expected<int, EngineError> r = std::unexpected(command_error("edit", "no package is open"));
   ASSERT_NE(r.error().command_error(), nullptr);
   EXPECT_EQ(r.error().command_error()->command, "edit");
+}
+
+TEST(CommandErrors, RefusedArgumentsFailUnderTheCommand) {
+  const Json args = *parse_json(R"({"graph": 2, "Pattern": {}, "size": [16, -1]})");
+  EXPECT_EQ(*read_argument<std::uint32_t>("graph.cook", args, "graph"), 2u);
+  // Keys match exactly, and an absent one reads as null.
+  const auto pattern = read_argument<PatternGraph>("graph.pattern.set", args, "pattern");
+  ASSERT_FALSE(pattern.has_value());
+  EXPECT_EQ(EngineError(pattern.error()).text(),
+            "`graph.pattern.set`: invalid type: null, expected struct PatternGraph");
+  using Size = std::array<std::uint32_t, 2>;
+  EXPECT_EQ(read_argument<Size>("file.export", args, "size").error(),
+            command_error("file.export", "invalid value: integer `-1`, expected u32"));
+  EXPECT_EQ(*read_argument<std::optional<std::string>>("graph.cook", args, "name"), std::nullopt);
 }
 
 TEST(EngineJson, ValueTreesWidenFloatsAndWriteNonFiniteAsNull) {
