@@ -3,7 +3,8 @@
 //
 // Every command takes its arguments as one JSON object (a value tree: keys
 // unique and sorted, numbers kept as unsigned, negative or floating point).
-// A handler looks an argument up with Json::get (exact key, byte for byte)
+// A handler reads an argument with read_argument (engine/command_error.hpp),
+// or looks it up with Json::get (exact key, byte for byte)
 // and reads it with the codec of the type it wants (core/json_record.hpp),
 // on one of two paths with the same rules:
 //
