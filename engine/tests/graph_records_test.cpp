@@ -249,6 +249,13 @@ TEST(EngineRecords, RepeatedFieldsFailInBufferedContent) {
   EXPECT_EQ(read(R"({"t": "float", "v": 1, "t": "float"})", std::type_identity<Value>{}), "duplicate field `t`");
   EXPECT_EQ(read(R"([{"id": 1, "title": "T", "id": 2}])", std::type_identity<std::vector<Frame>>{}),
             "duplicate field `id`");
+  // In a name-to-value map the later of two equal names wins.
+  const JsonContent params = *parse_json_content(
+      R"([{"id": 1, "kind": "paramset", "children": [], "position": [0, 0],
+           "parameters": {"a": ["int", 1], "b": ["int", 2], "a": ["int", 3]}}])");
+  const auto nodes = read_content<std::vector<PatternNode>>(JsonIn(params));
+  ASSERT_TRUE(nodes.has_value()) << nodes.error();
+  EXPECT_EQ((*nodes)[0].parameters.at("a"), Value::of_int(3));
   // The first of two keys that are not a field is not read either way.
   EXPECT_EQ(read(R"({"x": 1, "x": 2, "nodes": []})", std::type_identity<FunctionGraph>{}), "");
   // Without a position: the message alone.
