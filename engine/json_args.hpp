@@ -46,7 +46,11 @@
 //   curves and gradients             Curve, Gradient, std::vector<CurvePoint / GradientKey>
 //   base parameters                  BaseParameters
 // (the record forms are in core/graph_json.hpp, core/value_json.hpp,
-// core/annotations_json.hpp and core/document_json.hpp).
+// core/annotations_json.hpp and core/document_json.hpp). There are no
+// reader functions per type, such as a buffered_value_to_u32 or a
+// GraphInstance::from_content: read_content<std::uint32_t>,
+// read_content<std::optional<GraphInstance>> and so on, or the codecs in
+// the field tables of the records that hold them.
 #include <array>
 #include <cstddef>
 #include <cstdint>
