@@ -1,0 +1,35 @@
+#pragma once
+// The failure value of the document, archive and file-format readers and
+// writers.
+#include <cstdint>
+#include <string>
+
+namespace olv {
+
+struct FormatError {
+  enum class Kind : std::uint8_t {
+    Package,  // the text is not a usable package
+    Image,
+    Io,
+  };
+  Kind kind = Kind::Package;
+  std::string message;
+
+  static FormatError package(std::string m) { return {Kind::Package, std::move(m)}; }
+  static FormatError image(std::string m) { return {Kind::Image, std::move(m)}; }
+  static FormatError io(std::string m) { return {Kind::Io, std::move(m)}; }
+
+  // "not a Olvenic package: {}", "image: {}" or "I/O: {}".
+  std::string display() const {
+    switch (kind) {
+      case Kind::Package: return "not a Olvenic package: " + message;
+      case Kind::Image: return "image: " + message;
+      case Kind::Io: break;
+    }
+    return "I/O: " + message;
+  }
+
+  bool operator==(const FormatError&) const = default;
+};
+
+}  // namespace olv

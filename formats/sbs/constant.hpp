@@ -1,0 +1,36 @@
+#pragma once
+// Constant elements: the small `constantValue*` elements whose `v` holds one
+// literal value (a parameter, a default, a function constant).
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "core/value.hpp"
+#include "formats/sbs/xml.hpp"
+
+namespace olv {
+
+// One parsed constant element. The digit suffix of its tag is not kept: the
+// number of components present decides the shape.
+struct SbsConstant {
+  std::variant<FloatList, IntList, bool, std::string> value;
+};
+
+// Nothing for a node that is not an element or whose tag is no constant tag.
+std::optional<SbsConstant> parse_constant_value_element(XmlNode node);
+// parse_constant_value_element of the first element child of `parent`; only
+// that child is tried.
+std::optional<SbsConstant> read_first_constant_value(XmlNode parent);
+// The value of the constant's own shape (a float list of n entries gives
+// float..float4, integers int..int4).
+Value constant_to_value(const SbsConstant& constant);
+
+// Appends the constant element of `value`; false (nothing appended) for the
+// kinds without a constant form: curve, gradient, function, patternGraph.
+// Colours are written in sRGB, alpha as it is.
+bool append_sbs_constant_value(std::string& out, const Value& value);
+// The same as a text of its own.
+std::optional<std::string> write_sbs_constant_value(const Value& value);
+
+}  // namespace olv

@@ -1,0 +1,127 @@
+#include "formats/sbs/content_reader.hpp"
+
+#include <algorithm>
+
+#include "core/text.hpp"
+
+namespace olv {
+
+namespace {
+
+constexpr std::size_t kMaxFolderSlashes = 64;
+
+std::string join_path(std::string_view parent, std::string_view identifier) {
+  if (parent.empty()) return std::string(identifier);
+  std::string p;
+  p.reserve(parent.size() + 1 + identifier.size());
+  p += parent;
+  p += '/';
+  p += identifier;
+  return p;
+}
+
+std::string folder_of(std::string_view item_path) {
+  const std::size_t slash = item_path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(item_path.substr(0, slash));
+}
+
+std::string unique_resource_name(const PackageDocument& doc, std::string_view base) {
+  const auto taken = [&](std::string_view n) {
+    return std::any_of(doc.resources.begin(), doc.resources.end(), [&](const Resource& r) { return r.name == n; });
+  };
+  if (!taken(base)) return std::string(base);
+  for (std::uint64_t i = 1;; ++i) {
+    std::string candidate = std::string(base) + "_" + std::to_string(i);
+    if (!taken(candidate)) return candidate;
+  }
+}
+
+void read_resource(SbsReadContext& context, XmlNode element, std::string_view identifier,
+                   const std::string& item_path, PackageDocument& doc, const ResourceLoader& loader) {
+  const bool svg = xml_child_v_attr(element, "type") == "svg";
+  std::string extension = "png";
+  if (svg) {
+    extension = "svg";
+  } else if (const auto format = xml_child_v_attr(element, "format")) {
+    extension = std::string(trim_unicode(*format));
+    for (char& c : extension)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  const XmlNode source = xml_find_child(element, "source");
+  const auto filename = xml_child_v_attr(xml_find_child(source, "externalcopy"), "filename");
+  const auto filepath = xml_child_v_attr(element, "filepath");
+  std::optional<std::vector<std::uint8_t>> bytes;
+  std::string reason = "it has no data";
+  for (const auto& ref : {filename, filepath}) {
+    if (bytes || !ref || trim_unicode(*ref).empty()) continue;
+    if (ref->find("://") != std::string_view::npos && !ref->starts_with("sbs://")) {
+      reason = "it links to `" + std::string(*ref) + "`, which is not available";
+      continue;
+    }
+    if (loader) bytes = loader(*ref);
+    if (!bytes) reason = "its file `" + std::string(*ref) + "` was not found next to the package";
+  }
+
+  Resource r;
+  r.name = unique_resource_name(doc, identifier.empty() ? std::string_view("resource") : identifier);
+  r.folder = folder_of(item_path);
+  r.file_name = r.name + "." + extension;
+  if (bytes) {
+    r.data = ResourceData(std::move(*bytes));
+  } else {
+    if (filename && !filename->empty())
+      r.source_reference = std::string(*filename);
+    else if (filepath)
+      r.source_reference = std::string(*filepath);
+    context.warnings.push("resource `" + item_path + "` could not be loaded: " + reason);
+  }
+  context.resources.insert_or_assign(item_path, r.name);
+  doc.resources.push_back(std::move(r));
+}
+
+}  // namespace
+
+void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDocument& doc,
+                            std::vector<SbsGraphItem>& graph_items, const ResourceLoader& loader) {
+  struct Work {
+    std::string parent;
+    XmlNode content;
+  };
+  std::vector<Work> stack;
+  stack.push_back({std::string(), content});
+  while (!stack.empty()) {
+    Work work = std::move(stack.back());
+    stack.pop_back();
+    for (XmlNode child = work.content.first_child(); child; child = child.next_sibling()) {
+      if (child.type() != pugi::node_element) continue;
+      const std::string_view identifier =
+          trim_unicode(xml_child_v_attr(child, "identifier").value_or(std::string_view()));
+      std::string path = join_path(work.parent, identifier);
+      const std::string_view kind = xml_local_name(child);
+      if (kind == "graph" || kind == "function") {
+        graph_items.push_back({std::move(path), child});
+      } else if (kind == "group") {
+        const XmlNode inner = xml_find_child(child, "content");
+        if (identifier.empty() || identifier.find('/') != std::string_view::npos) {
+          context.warnings.push("invalid folder `" + path + "` was flattened");
+          if (inner) stack.push_back({work.parent, inner});
+        } else if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) >= kMaxFolderSlashes) {
+          context.warnings.push("excessively nested folder `" + path + "` was skipped");
+        } else {
+          doc.folders.push_back(path);
+          if (const auto desc = xml_child_v_attr(child, "desc"); desc && !desc->empty())
+            doc.folder_descriptions.insert_or_assign(path, std::string(*desc));
+          if (inner) stack.push_back({std::move(path), inner});
+        }
+      } else if (kind == "resource") {
+        read_resource(context, child, identifier, path, doc, loader);
+      } else if (kind == "mdl_graph" || kind == "mdlGraph") {
+        context.warnings.push("MDL graph `" + path + "` is not supported");
+      } else {
+        context.warnings.push("package item <" + std::string(kind) + "> `" + path + "` is not supported");
+      }
+    }
+  }
+}
+
+}  // namespace olv

@@ -1,0 +1,207 @@
+#include "formats/sbs/package_reader.hpp"
+
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "core/json.hpp"
+#include "core/text.hpp"
+#include "formats/sbs/content_reader.hpp"
+#include "formats/sbs/graph_reader.hpp"
+
+namespace olv {
+
+namespace {
+
+// The offset of the first byte that does not start a valid UTF-8 sequence,
+// or npos.
+std::size_t first_invalid_utf8(std::string_view s) noexcept {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // Eight ASCII bytes at a time.
+    if (i + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if ((w & 0x8080808080808080ull) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const Utf8Char c = decode_utf8(s, i);
+    if (c.length == 0) return i;
+    i += c.length;
+  }
+  return std::string_view::npos;
+}
+
+std::string describe_bad_utf8(std::string_view s, std::size_t at) {
+  // A sequence cut short by the end of the text is incomplete; anything else
+  // is invalid.
+  const unsigned char b = static_cast<unsigned char>(s[at]);
+  const std::size_t want = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+  bool incomplete = want != 0 && at + want > s.size();
+  for (std::size_t k = at + 1; incomplete && k < s.size(); ++k)
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) incomplete = false;
+  std::string m = incomplete ? "incomplete UTF-8 sequence at byte " : "invalid UTF-8 sequence at byte ";
+  append_u64(m, at);
+  return m;
+}
+
+// An upper bound of the nodes the parsed tree will hold: every "<" that does
+// not close an element opens one, and every non-empty run between a ">" and
+// the next "<" is a text node. Stops counting past `limit`.
+std::size_t count_xml_nodes(std::string_view s, std::size_t limit) noexcept {
+  std::size_t nodes = 0;
+  std::size_t i = 0;
+  std::size_t text_start = 0;
+  while (nodes <= limit) {
+    const void* lt = std::memchr(s.data() + i, '<', s.size() - i);
+    if (!lt) break;
+    const std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(lt) - s.data());
+    if (pos > text_start) ++nodes;
+    if (pos + 1 >= s.size() || s[pos + 1] != '/') ++nodes;
+    const void* gt = std::memchr(s.data() + pos, '>', s.size() - pos);
+    if (!gt) return nodes;
+    i = text_start = static_cast<std::size_t>(static_cast<const char*>(gt) - s.data()) + 1;
+  }
+  if (s.size() > text_start && nodes <= limit) ++nodes;
+  return nodes;
+}
+
+FormatError not_xml(std::string_view description) {
+  return FormatError::package("the SBS file is not valid XML: " + std::string(description));
+}
+
+std::string package_name(XmlNode root, std::string_view path) {
+  if (const auto id = xml_child_v_attr(root, "identifier")) {
+    const std::string_view t = trim_unicode(*id);
+    if (!t.empty() && t != "Unsaved Package") return std::string(t);
+  }
+  std::string_view file = path;
+  if (const std::size_t sep = file.find_last_of("/\\"); sep != std::string_view::npos) file.remove_prefix(sep + 1);
+  if (const std::size_t dot = file.rfind('.'); dot != std::string_view::npos) file = file.substr(0, dot);
+  file = trim_unicode(file);
+  if (!file.empty()) return std::string(file);
+  return "Untitled package";
+}
+
+void report_missing_nodes(const PackageDocument& doc, SbsWarnings& warnings) {
+  for (const Graph& g : doc.graphs) {
+    std::map<std::string_view, std::uint64_t> counts;
+    for (const Node& n : g.nodes) {
+      if (n.def != "missing_node") continue;
+      std::string_view name = n.label;
+      if (const auto it = n.params.find("sbs_name"); it != n.params.end())
+        if (const std::string* t = it->second.as_text(); t && !t->empty()) name = *t;
+      ++counts[name];
+    }
+    for (const auto& [name, count] : counts) {
+      std::string m = "graph `" + g.name + "`: missing node `" + std::string(name) + "`";
+      if (count >= 2) {
+        m += " \u00D7";
+        append_u64(m, count);
+      }
+      m += " is not in Olvenic's library yet; kept as a placeholder";
+      warnings.push(std::move(m));
+    }
+  }
+}
+
+}  // namespace
+
+std::expected<SbsXml, FormatError> parse_sbs_text(std::span<const std::uint8_t> bytes) {
+  std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const std::size_t bad = first_invalid_utf8(text); bad != std::string_view::npos)
+    return std::unexpected(FormatError::package("the SBS file is not UTF-8 text: " + describe_bad_utf8(text, bad)));
+  while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+
+  if (count_xml_nodes(text, kMaxSbsXmlNodes) > kMaxSbsXmlNodes)
+    return std::unexpected(not_xml("the document has more than 8000000 nodes"));
+
+  SbsXml xml;
+  try {
+    xml.document = std::make_unique<pugi::xml_document>();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(not_xml("out of memory"));
+  }
+  xml.source = text;
+  // Escapes and character references resolved, literal white space in
+  // attribute values read as spaces (as the XML standard reads it), document
+  // type declarations kept in the tree so that they can be refused. Entities
+  // a DTD would declare are never expanded. Read as a fragment so that text
+  // and further elements beside the root stay in the tree and are refused
+  // below rather than silently dropped.
+  constexpr unsigned options = pugi::parse_default | pugi::parse_doctype | pugi::parse_fragment;
+  const pugi::xml_parse_result r = xml.document->load_buffer(text.data(), text.size(), options, pugi::encoding_utf8);
+  if (!r) {
+    std::string d = r.description();
+    d += " at byte ";
+    append_u64(d, static_cast<std::uint64_t>(r.offset));
+    return std::unexpected(not_xml(d));
+  }
+  std::size_t elements = 0;
+  for (XmlNode c = xml.document->first_child(); c; c = c.next_sibling()) {
+    switch (c.type()) {
+      case pugi::node_doctype: return std::unexpected(not_xml("document type declarations are not allowed"));
+      case pugi::node_element: ++elements; break;
+      case pugi::node_pcdata:
+      case pugi::node_cdata: return std::unexpected(not_xml("text outside the root element"));
+      default: break;
+    }
+  }
+  if (elements == 0) return std::unexpected(not_xml("no root element"));
+  if (elements > 1) return std::unexpected(not_xml("more than one root element"));
+  if (xml_local_name(xml.root()) != "package")
+    return std::unexpected(FormatError::package("not an SBS package (the root element is not <package>)"));
+  return xml;
+}
+
+std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std::uint8_t> bytes,
+                                                            std::string_view path,
+                                                            const ResourceLoader& loader) {
+  try {
+    auto xml = parse_sbs_text(bytes);
+    if (!xml) return std::unexpected(std::move(xml.error()));
+    const XmlNode root = xml->root();
+
+    SbsReadContext context;
+    context.source = xml->source;
+    for (XmlNode dep : xml_child_walk(root, "dependencies", "dependency")) {
+      const auto uid = xml_child_v_attr(dep, "uid");
+      const auto file = xml_child_v_attr(dep, "filename");
+      if (uid && file) context.dependencies.insert_or_assign(std::string(*uid), std::string(*file));
+    }
+
+    SbsPackageRead result{PackageDocument(package_name(root, path)), {}};
+    PackageDocument& doc = result.document;
+    std::vector<SbsGraphItem> items;
+    if (const XmlNode content = xml_find_child(root, "content"))
+      read_sbs_content_items(context, content, doc, items, loader);
+
+    if (items.size() > kMaxSbsGraphs) {
+      items.resize(kMaxSbsGraphs);
+      context.warnings.push("only the first 4096 graphs were read");
+    }
+    std::vector<std::string> names;
+    names.reserve(items.size());
+    for (const SbsGraphItem& item : items) {
+      const std::string_view id = trim_unicode(xml_child_v_attr(item.element, "identifier").value_or(""));
+      names.emplace_back(id.empty() ? std::string_view("Graph") : id);
+      context.local_graphs.insert_or_assign(item.path, item.path);
+    }
+    doc.graphs.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      Graph g = read_sbs_graph(context, items[i].element, std::move(names[i]));
+      const std::size_t slash = items[i].path.rfind('/');
+      g.folder = slash == std::string::npos ? std::string() : items[i].path.substr(0, slash);
+      doc.graphs.push_back(std::move(g));
+    }
+    report_missing_nodes(doc, context.warnings);
+    result.warnings = render_sbs_warnings(context.warnings);
+    return result;
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(FormatError::package("out of memory while reading the package"));
+  }
+}
+
+}  // namespace olv

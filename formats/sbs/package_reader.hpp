@@ -1,0 +1,52 @@
+#pragma once
+// Reading the bytes of one SBS text into a package document and its warnings.
+// Only a text that is not UTF-8, not well-formed XML or not a package fails;
+// every problem of the content becomes a warning and the rest is read.
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/package.hpp"
+#include "formats/format_error.hpp"
+#include "formats/sbs/read_context.hpp"
+#include "formats/sbs/xml.hpp"
+
+namespace olv {
+
+inline constexpr std::size_t kMaxSbsXmlNodes = 8000000;
+inline constexpr std::size_t kMaxSbsGraphs = 4096;
+
+// A parsed SBS text: the tree, and the text it was read from without its
+// leading byte-order marks (a view of the caller's bytes).
+struct SbsXml {
+  std::unique_ptr<pugi::xml_document> document;
+  std::string_view source;
+  XmlNode root() const noexcept { return document->document_element(); }
+};
+
+// The UTF-8 check, byte-order marks removed, the XML parsed (no document type
+// declaration, at most 8,000,000 nodes) and the root checked to be `package`.
+std::expected<SbsXml, FormatError> parse_sbs_text(std::span<const std::uint8_t> bytes);
+
+struct SbsPackageRead {
+  PackageDocument document;
+  std::vector<std::string> warnings;
+};
+
+// `path` is the file's path or an archive entry's name; it only names a
+// package whose text has no usable identifier.
+std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std::uint8_t> bytes,
+                                                            std::string_view path,
+                                                            const ResourceLoader& loader);
+inline std::expected<SbsPackageRead, FormatError> read_sbs_package(std::string_view text,
+                                                                   std::string_view path,
+                                                                   const ResourceLoader& loader) {
+  return read_sbs_package(
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), path, loader);
+}
+
+}  // namespace olv

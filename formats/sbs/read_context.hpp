@@ -1,0 +1,60 @@
+#pragma once
+// The state of one SBS package reading, handed to every reader of it: the
+// source text, the merged warnings and the tables filled before the graphs
+// are read.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace olv {
+
+// The warnings of one reading, in the order each text was first reported;
+// a repeated text only counts up.
+class SbsWarnings {
+ public:
+  void push(std::string message);
+  void push(std::string_view message) { push(std::string(message)); }
+  void push(const char* message) { push(std::string(message)); }
+
+  struct Entry {
+    std::string message;
+    std::uint64_t count = 1;
+  };
+  const std::vector<Entry>& entries() const noexcept { return entries_; }
+
+ private:
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string, std::size_t> index_;
+};
+
+// How many distinct warnings are listed one by one.
+inline constexpr std::size_t kMaxListedWarnings = 600;
+// The final texts: "{} (×{})" for a repeated one, the first 600 entries, and
+// "…and {} more warnings" for the entries beyond.
+std::vector<std::string> render_sbs_warnings(const SbsWarnings& warnings);
+
+// Fetches the bytes of a file a document refers to (a resource's linked file,
+// possibly an "sbs://" reference), or nothing.
+using ResourceLoader = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view reference)>;
+
+struct SbsReadContext {
+  std::string_view source;  // the document text without its byte-order marks
+  SbsWarnings warnings;
+  // Dependency uid -> dependency file name.
+  std::unordered_map<std::string, std::string> dependencies;
+  // Item path of every graph that will be read -> the same path.
+  std::unordered_map<std::string, std::string> local_graphs;
+  // Item path of a resource -> the name it received in the document.
+  std::unordered_map<std::string, std::string> resources;
+  // Nodes read so far in the whole package.
+  std::uint64_t node_count = 0;
+};
+
+// The most nodes one package gives its graphs.
+inline constexpr std::uint64_t kMaxSbsPackageNodes = 100000;
+
+}  // namespace olv
