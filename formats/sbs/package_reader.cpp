@@ -47,25 +47,39 @@ std::string describe_bad_utf8(std::string_view s, std::size_t at) {
   return m;
 }
 
+// The high bit of every byte of `w` that equals `c`, exactly (no carries
+// between bytes).
+inline std::uint64_t bytes_equal(std::uint64_t w, unsigned char c) noexcept {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  const std::uint64_t t = w ^ (0x0101010101010101ull * c);
+  return ~(((t & low7) + low7) | t) & ~low7;
+}
+
 // An upper bound of the nodes the parsed tree will hold: every "<" that does
-// not close an element opens one, and every non-empty run between a ">" and
-// the next "<" is a text node. Stops counting past `limit`.
-std::size_t count_xml_nodes(std::string_view s, std::size_t limit) noexcept {
-  std::size_t nodes = 0;
+// not close an element opens a node, and every ">" followed by something
+// other than "<" ends a tag before a text node. Eight byte pairs at a time.
+std::size_t count_xml_nodes(std::string_view s) noexcept {
+  if (s.empty()) return 0;
+  std::size_t nodes = s[0] != '<';
+  const char* p = s.data();
+  const std::size_t n = s.size() - 1;  // pairs (p[i], p[i + 1])
   std::size_t i = 0;
-  std::size_t text_start = 0;
-  while (nodes <= limit) {
-    const void* lt = std::memchr(s.data() + i, '<', s.size() - i);
-    if (!lt) break;
-    const std::size_t pos = static_cast<std::size_t>(static_cast<const char*>(lt) - s.data());
-    if (pos > text_start) ++nodes;
-    if (pos + 1 >= s.size() || s[pos + 1] != '/') ++nodes;
-    const void* gt = std::memchr(s.data() + pos, '>', s.size() - pos);
-    if (!gt) return nodes;
-    i = text_start = static_cast<std::size_t>(static_cast<const char*>(gt) - s.data()) + 1;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, p + i, 8);
+    std::memcpy(&b, p + i + 1, 8);
+    const std::uint64_t opens = bytes_equal(a, '<') & ~bytes_equal(b, '/');
+    const std::uint64_t texts = bytes_equal(a, '>') & ~bytes_equal(b, '<');
+    // One or two per byte; the multiplication sums the eight bytes into the
+    // top one (a population count without the instruction).
+    const std::uint64_t per_byte = (opens >> 7) + (texts >> 7);
+    nodes += static_cast<std::size_t>((per_byte * 0x0101010101010101ull) >> 56);
   }
-  if (s.size() > text_start && nodes <= limit) ++nodes;
-  return nodes;
+  for (; i < n; ++i) {
+    nodes += static_cast<std::size_t>(p[i] == '<') & static_cast<std::size_t>(p[i + 1] != '/');
+    nodes += static_cast<std::size_t>(p[i] == '>') & static_cast<std::size_t>(p[i + 1] != '<');
+  }
+  return nodes + (p[n] == '<');
 }
 
 FormatError not_xml(std::string_view description) {
@@ -115,7 +129,7 @@ std::expected<SbsXml, FormatError> parse_sbs_text(std::span<const std::uint8_t> 
     return std::unexpected(FormatError::package("the SBS file is not UTF-8 text: " + describe_bad_utf8(text, bad)));
   while (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
 
-  if (count_xml_nodes(text, kMaxSbsXmlNodes) > kMaxSbsXmlNodes)
+  if (count_xml_nodes(text) > kMaxSbsXmlNodes)
     return std::unexpected(not_xml("the document has more than 8000000 nodes"));
 
   SbsXml xml;
