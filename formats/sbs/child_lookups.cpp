@@ -115,15 +115,17 @@ std::optional<NamedConstant> next_constant_parameter(XmlChildRun& run) {
   return std::nullopt;
 }
 
-std::uint32_t parse_comptype(std::optional<std::string_view> text) noexcept {
-  if (!text) return 1;
-  std::string_view t = *text;
+std::optional<std::uint32_t> parse_u32_decimal(std::string_view t) noexcept {
   if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-  if (t.empty() || t[0] < '0' || t[0] > '9') return 1;
+  if (t.empty() || t[0] < '0' || t[0] > '9') return std::nullopt;
   std::uint32_t v = 0;
   const auto r = std::from_chars(t.data(), t.data() + t.size(), v, 10);
-  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return 1;
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
   return v;
+}
+
+std::uint32_t parse_comptype(std::optional<std::string_view> text) noexcept {
+  return text ? parse_u32_decimal(*text).value_or(1) : 1;
 }
 
 void collect_comp_output_types(XmlChildRun run, OutputTypeMap& types) {

@@ -68,7 +68,9 @@ using OutputTypeMap = std::unordered_map<std::string_view, std::uint32_t>;
 // One entry per child ("uid", else the empty key; "comptype" as an unsigned
 // decimal, else 1); a later child with the same uid wins.
 void collect_comp_output_types(XmlChildRun run, OutputTypeMap& types);
-// An unsigned 32-bit decimal with an optional "+", nothing else; else 1.
+// An unsigned 32-bit decimal: one optional "+", then digits only.
+std::optional<std::uint32_t> parse_u32_decimal(std::string_view text) noexcept;
+// parse_u32_decimal of the text, or 1.
 std::uint32_t parse_comptype(std::optional<std::string_view> text) noexcept;
 
 // One side of a size written "11x12": a base-2 logarithm clamped to 4..13,

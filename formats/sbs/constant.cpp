@@ -1,6 +1,11 @@
 #include "formats/sbs/constant.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 #include "core/json.hpp"
+#include "core/numeric.hpp"
 #include "core/text.hpp"
 #include "formats/sbs/fragments.hpp"
 #include "image/image.hpp"
@@ -67,6 +72,92 @@ Value constant_to_value(const SbsConstant& constant) {
     Value operator()(const std::string& s) const { return Value::of_text(s); }
   };
   return std::visit(Visit{}, constant.value);
+}
+
+float sbs_srgb_to_linear(float s) noexcept {
+  if (s <= 0.04045f) return s / 12.92f;
+  return std::pow((s + 0.055f) / 1.055f, 2.4f);
+}
+
+namespace {
+
+// The numbers of a constant as floats (a bool as 0 or 1, a text as none).
+struct Components {
+  std::array<float, 16> f{};
+  std::array<std::int32_t, 16> i{};
+  std::size_t n = 0;
+  bool integers = false;
+
+  explicit Components(const SbsConstant& k) {
+    if (const auto* fl = std::get_if<FloatList>(&k.value)) {
+      n = fl->size();
+      for (std::size_t c = 0; c < n; ++c) f[c] = (*fl)[c];
+    } else if (const auto* il = std::get_if<IntList>(&k.value)) {
+      integers = true;
+      n = il->size();
+      for (std::size_t c = 0; c < n; ++c) i[c] = (*il)[c], f[c] = static_cast<float>((*il)[c]);
+    } else if (const bool* b = std::get_if<bool>(&k.value)) {
+      // Every component of a bool is 0 or 1.
+      integers = true;
+      n = 16;
+      f.fill(*b ? 1.0f : 0.0f);
+      i.fill(*b ? 1 : 0);
+    }
+  }
+  float fc(std::size_t k) const noexcept { return n == 0 ? 0.0f : f[k < n ? k : 0]; }
+  std::int32_t ic(std::size_t k) const noexcept {
+    if (n == 0) return 0;
+    const std::size_t at = k < n ? k : 0;
+    return integers ? i[at] : saturating_round<std::int32_t>(f[at]);
+  }
+};
+
+}  // namespace
+
+std::optional<Value> coerce_constant_value(const SbsConstant& constant, ValueKind kind, std::uint32_t choices) {
+  const std::string* text = std::get_if<std::string>(&constant.value);
+  const Components c(constant);  // all 0 for a text
+  switch (kind) {
+    case ValueKind::Float: return Value::of_float(c.fc(0));
+    case ValueKind::Float2: return Value::of_float2({c.fc(0), c.fc(1)});
+    case ValueKind::Float3: return Value::of_float3({c.fc(0), c.fc(1), c.fc(2)});
+    case ValueKind::Float4: return Value::of_float4({c.fc(0), c.fc(1), c.fc(2), c.fc(3)});
+    case ValueKind::Int: return Value::of_int(c.ic(0));
+    case ValueKind::Int2: return Value::of_int2({c.ic(0), c.ic(1)});
+    case ValueKind::Int3: return Value::of_int3({c.ic(0), c.ic(1), c.ic(2)});
+    case ValueKind::Int4: return Value::of_int4({c.ic(0), c.ic(1), c.ic(2), c.ic(3)});
+    case ValueKind::Bool:
+      if (text) return Value::of_bool(*text == "1" || ascii_iequals(*text, "true"));
+      if (const bool* b = std::get_if<bool>(&constant.value)) return Value::of_bool(*b);
+      return Value::of_bool(c.n > 0 && c.fc(0) != 0.0f);
+    case ValueKind::Color: {
+      if (text) return Value::of_color({0, 0, 0, 1});
+      if (std::holds_alternative<bool>(constant.value)) {
+        const float b = c.fc(0);
+        return Value::of_color({b, b, b, 1});
+      }
+      if (c.n == 0) return Value::of_color({0, 0, 0, 1});
+      if (c.n < 3) {
+        const float l = sbs_srgb_to_linear(c.f[0]);
+        return Value::of_color({l, l, l, 1});
+      }
+      return Value::of_color({sbs_srgb_to_linear(c.f[0]), sbs_srgb_to_linear(c.f[1]),
+                              sbs_srgb_to_linear(c.f[2]), c.n >= 4 ? c.f[3] : 1.0f});
+    }
+    case ValueKind::Enum: {
+      const std::int32_t index = c.ic(0);
+      if (index <= 0 || choices == 0) return Value::of_enum(0);
+      return Value::of_enum(std::min(static_cast<std::uint32_t>(index), choices - 1));
+    }
+    case ValueKind::Text:
+      if (text) return Value::of_text(*text);
+      return std::nullopt;
+    case ValueKind::Curve:
+    case ValueKind::Gradient:
+    case ValueKind::Function:
+    case ValueKind::PatternGraph: break;
+  }
+  return std::nullopt;
 }
 
 namespace {

@@ -26,6 +26,17 @@ std::optional<SbsConstant> read_first_constant_value(XmlNode parent);
 // float..float4, integers int..int4).
 Value constant_to_value(const SbsConstant& constant);
 
+// The constant converted to the kind a reader expects (`choices` bounds an
+// enum index). Component k of a list is entry k, or entry 0 when the list is
+// shorter; floats become integers rounded half away from zero, saturating;
+// colours are read as sRGB. Nothing for a text wanted from a non-text, and
+// for curve, gradient, function and patternGraph.
+std::optional<Value> coerce_constant_value(const SbsConstant& constant, ValueKind kind,
+                                           std::uint32_t choices);
+
+// sRGB-encoded component to linear (negative values scaled like small ones).
+float sbs_srgb_to_linear(float s) noexcept;
+
 // Appends the constant element of `value`; false (nothing appended) for the
 // kinds without a constant form: curve, gradient, function, patternGraph.
 // Colours are written in sRGB, alpha as it is.

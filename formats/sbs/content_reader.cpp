@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "core/text.hpp"
+#include "formats/file_names.hpp"
+#include "formats/sbs/embedded_data.hpp"
 
 namespace olv {
 
@@ -37,7 +39,7 @@ std::string unique_resource_name(const PackageDocument& doc, std::string_view ba
 }
 
 void read_resource(SbsReadContext& context, XmlNode element, std::string_view identifier,
-                   const std::string& item_path, PackageDocument& doc, const ResourceLoader& loader) {
+                   const std::string& item_path, PackageDocument& doc, const SbsResourceLoader& loader) {
   const bool svg = xml_child_v_attr(element, "type") == "svg";
   std::string extension = "png";
   if (svg) {
@@ -52,6 +54,16 @@ void read_resource(SbsReadContext& context, XmlNode element, std::string_view id
   const auto filepath = xml_child_v_attr(element, "filepath");
   std::optional<std::vector<std::uint8_t>> bytes;
   std::string reason = "it has no data";
+  if (const XmlNode embedded = xml_find_child(source, "binembedded")) {
+    const std::uint64_t limit = std::min(kMaxEmbeddedResourceBytes, context.embedded_budget);
+    auto decoded = decode_embedded_data(xml_child_v_attr(embedded, "strdata").value_or(""), limit);
+    if (decoded) {
+      context.embedded_budget -= decoded->size();
+      bytes = std::move(*decoded);
+    } else {
+      reason = "its embedded data is damaged (" + decoded.error() + ")";
+    }
+  }
   for (const auto& ref : {filename, filepath}) {
     if (bytes || !ref || trim_unicode(*ref).empty()) continue;
     if (ref->find("://") != std::string_view::npos && !ref->starts_with("sbs://")) {
@@ -65,7 +77,7 @@ void read_resource(SbsReadContext& context, XmlNode element, std::string_view id
   Resource r;
   r.name = unique_resource_name(doc, identifier.empty() ? std::string_view("resource") : identifier);
   r.folder = folder_of(item_path);
-  r.file_name = r.name + "." + extension;
+  r.file_name = sanitize_file_name(r.name + "." + extension);
   if (bytes) {
     r.data = ResourceData(std::move(*bytes));
   } else {
@@ -82,7 +94,7 @@ void read_resource(SbsReadContext& context, XmlNode element, std::string_view id
 }  // namespace
 
 void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDocument& doc,
-                            std::vector<SbsGraphItem>& graph_items, const ResourceLoader& loader) {
+                            std::vector<SbsGraphItem>& graph_items, const SbsResourceLoader& loader) {
   struct Work {
     std::string parent;
     XmlNode content;

@@ -20,6 +20,6 @@ struct SbsGraphItem {
 // order, the folders met there afterwards, the last one first. Problems
 // become warnings; nothing fails.
 void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDocument& doc,
-                            std::vector<SbsGraphItem>& graph_items, const ResourceLoader& loader);
+                            std::vector<SbsGraphItem>& graph_items, const SbsResourceLoader& loader);
 
 }  // namespace olv

@@ -1,11 +1,373 @@
 #include "formats/sbs/graph_reader.hpp"
 
+#include <cmath>
+#include <deque>
+#include <unordered_set>
+
+#include "core/text.hpp"
+#include "formats/sbs/function_reader.hpp"
+#include "formats/sbs/param_inputs.hpp"
+#include "formats/sbs/parameter_reader.hpp"
+
 namespace olv {
 
-Graph read_sbs_graph(SbsReadContext&, XmlNode item, std::string name) {
+namespace {
+
+constexpr std::string_view kPreviewImage = "olvenic.previewImage.";
+constexpr std::string_view kPreviewLinear = "olvenic.previewLinear.";
+constexpr std::size_t kMaxInputValues = 64;
+
+void read_options(XmlNode element, Graph& graph) {
+  for (XmlNode o : xml_child_walk(element, "options", "option")) {
+    const auto name = xml_child_v_attr(o, "name");
+    const auto value = xml_child_v_attr(o, "value");
+    if (!name || !value) continue;
+    if (name->starts_with(kPreviewImage)) {
+      graph.inputImages.insert_or_assign(std::string(name->substr(kPreviewImage.size())), std::string(*value));
+    } else if (name->starts_with(kPreviewLinear) && *value == "1") {
+      graph.inputImagesLinear.emplace(name->substr(kPreviewLinear.size()));
+    }
+    if (*name == "defaultParentSize") {
+      const std::size_t x = value->find('x');
+      if (x != std::string_view::npos)
+        graph.size = {parse_log2_size_component(value->substr(0, x)), parse_log2_size_component(value->substr(x + 1))};
+    }
+  }
+}
+
+// Three finite, non-negative numbers separated by white space.
+std::optional<Float3> physical_size(std::string_view text) {
+  Float3 v{};
+  std::size_t words = 0;
+  std::size_t i = 0;
+  while (true) {
+    const std::string_view rest = trim_unicode_start(text.substr(i));
+    if (rest.empty()) break;
+    std::size_t end = 0;
+    while (end < rest.size()) {
+      const Utf8Char u = decode_utf8(rest, end);
+      if (u.length && is_unicode_white_space(u.code)) break;
+      end += u.length ? u.length : 1;
+    }
+    if (words == 3) return std::nullopt;
+    const auto f = parse_f32_piece(rest.substr(0, end));
+    if (!f || !std::isfinite(*f) || *f < 0.0f) return std::nullopt;
+    v[words++] = *f == 0.0f ? 0.0f : *f;
+    i = static_cast<std::size_t>(rest.data() - text.data()) + end;
+  }
+  if (words != 3) return std::nullopt;
+  return v;
+}
+
+void read_attributes(XmlNode element, Graph& graph, SbsWarnings& warnings) {
+  const XmlNode a = xml_find_child(element, "attributes");
+  if (!a) return;
+  const auto text = [&](std::string_view name) { return std::string(xml_child_v_attr(a, name).value_or("")); };
+  GraphAttributes& at = graph.attributes;
+  at.label = text("label");
+  at.category = text("category");
+  at.description = text("description");
+  at.author = text("author");
+  at.authorUrl = text("authorURL");
+  at.tags = text("tags");
+  at.group = text("group");
+  at.userData = text("userdata");
+  if (const auto ps = xml_child_v_attr(a, "physicalSize")) {
+    if (const auto v = physical_size(*ps))
+      graph.physicalSize = *v;
+    else
+      warnings.push("graph `" + graph.name + "` has an invalid physical size");
+  }
+}
+
+void read_function_item(SbsReadContext& context, XmlNode element, Graph& graph) {
+  graph.functionType = parse_u32_decimal(xml_child_v_attr(element, "type").value_or("")).value_or(0);
+  (void)read_sbs_param_inputs(element, graph);
+  graph.function.emplace();
+  const XmlNode dynamic = xml_find_child(xml_find_child(element, "paramValue"), "dynamicValue");
+  if (!dynamic) {
+    context.warnings.push("function graph `" + graph.name + "`: missing function body");
+    return;
+  }
+  if (auto f = read_function_graph(dynamic)) {
+    graph.function->nodes = std::move(f->nodes);
+    graph.function->output = f->output;
+  } else {
+    context.warnings.push("function graph `" + graph.name + "`: " + f.error());
+  }
+  read_sbs_gui_objects(dynamic, graph, context.warnings);
+}
+
+GraphOutputTable read_graph_outputs(XmlNode element) {
+  GraphOutputTable table;
+  for (XmlNode o : xml_child_walk(element, "graphOutputs", "graphoutput")) {
+    const auto usage = xml_child_v_attr(xml_find_child(xml_find_child(o, "usages"), "usage"), "name");
+    table.insert_or_assign(std::string(xml_child_v_attr(o, "uid").value_or("")),
+                           GraphOutputInfo{std::string(xml_child_v_attr(o, "identifier").value_or("output")),
+                                           usage ? Usage::from_name_ignore_case(*usage) : Usage{}});
+  }
+  return table;
+}
+
+void node_limit_reached(SbsReadContext& context) {
+  context.warnings.push("only the first " + std::to_string(kMaxSbsPackageNodes) + " nodes were read");
+}
+
+}  // namespace
+
+Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   Graph graph(std::move(name));
-  if (xml_local_name(item) == "function") graph.function.emplace();
+  const BaseParameters base = read_sbs_parameters(xml_find_child(item, "baseParameters"), context.warnings);
+  graph.seed = base.seed;
+  graph.pixelRatio = base.pixelRatio;
+  graph.pixelRatioMode = base.pixelRatioMode;
+  graph.tiling = base.tiling;
+  graph.tilingMode = base.tilingMode;
+  read_options(item, graph);
+  read_attributes(item, graph, context.warnings);
+  if (xml_local_name(item) == "function") {
+    read_function_item(context, item, graph);
+    return graph;
+  }
+  const ConnectableInputs inputs = read_sbs_param_inputs(item, graph);
+  const GraphOutputTable outputs = read_graph_outputs(item);
+  const GraphNodesRead nodes = read_graph_nodes(context, graph, item, inputs, outputs);
+  read_graph_wires(context, graph, graph.name, nodes.comp_nodes, nodes.table);
+  read_sbs_gui_objects(item, graph, context.warnings);
   return graph;
+}
+
+GraphNodesRead read_graph_nodes(SbsReadContext& context, Graph& graph, XmlNode graph_element,
+                                const ConnectableInputs& inputs, const GraphOutputTable& outputs,
+                                CompNodeConverter convert) {
+  GraphNodesRead read;
+  for (XmlNode c : xml_child_walk(graph_element, "compNodes", "compNode")) read.comp_nodes.push_back(c);
+  if (read.comp_nodes.empty()) return read;
+  if (context.node_count >= kMaxSbsPackageNodes) {
+    node_limit_reached(context);
+    return read;
+  }
+  graph.nodes.reserve(graph.nodes.size() +
+                      std::min<std::uint64_t>(read.comp_nodes.size(), kMaxSbsPackageNodes - context.node_count));
+  for (std::size_t k = 0; k < read.comp_nodes.size(); ++k) {
+    const XmlNode c = read.comp_nodes[k];
+    const auto uid = xml_child_v_attr(c, "uid");
+    if (!uid) continue;
+    std::string key(*uid);
+    if (read.table.contains(key)) {
+      context.warnings.push("graph `" + graph.name + "`: duplicate node uid " + key + " skipped");
+      continue;
+    }
+    ++context.node_count;
+    CompNodeEntry entry = convert(context, graph, c, inputs, outputs);
+    std::size_t seen = 0;
+    for (XmlNode v : xml_child_walk(c, "inputValues", "compInputValue")) {
+      if (seen++ == kMaxInputValues) break;
+      std::string identifier(xml_child_v_attr(v, "identifier").value_or(""));
+      const auto code = parse_u32_decimal(xml_child_v_attr(v, "type").value_or(""));
+      const auto type = code ? TypeCode::from_code(*code) : std::nullopt;
+      if (!type) continue;
+      if (entry.node_index < graph.nodes.size())
+        graph.nodes[entry.node_index].inputValues.insert_or_assign(identifier, *type);
+      entry.input_names.insert_or_assign(identifier, identifier);
+    }
+    read.table.emplace(std::move(key), std::move(entry));
+    if (k + 1 < read.comp_nodes.size() && context.node_count == kMaxSbsPackageNodes) {
+      node_limit_reached(context);
+      break;
+    }
+  }
+  return read;
+}
+
+namespace {
+
+// "input" gives 0, "input:N" (an optional "+", digits, N at most 255) gives N.
+std::optional<unsigned> processor_input_index(std::string_view id) {
+  if (id == "input") return 0u;
+  if (!id.starts_with("input:")) return std::nullopt;
+  const auto n = parse_u32_decimal(id.substr(6));
+  if (!n || *n > 255) return std::nullopt;
+  return *n;
+}
+
+std::string_view processor_prefix(std::string_view def) {
+  if (def == "pixel_processor" || def == "value_processor") return "input";
+  if (def == "fx_map") return "pattern";
+  return {};
+}
+
+// Records an input port that a wire of an open-input node uses.
+void learn_input(Graph& graph, std::size_t index, const std::string& port) {
+  if (index >= graph.nodes.size()) return;
+  Node& node = graph.nodes[index];
+  if (node.instance) {
+    auto& ins = node.instance->inputs;
+    if (std::none_of(ins.begin(), ins.end(), [&](const GraphPort& p) { return p.identifier == port; }))
+      ins.push_back(GraphPort{port, kColorImagePortCode});
+    return;
+  }
+  if (port.empty() || port.find(',') != std::string::npos) return;
+  std::vector<std::string> declared = node.declared_instance_ports().inputs;
+  if (std::find(declared.begin(), declared.end(), port) != declared.end()) return;
+  declared.push_back(port);
+  std::string joined;
+  for (const std::string& d : declared) {
+    if (!joined.empty()) joined += ',';
+    joined += d;
+  }
+  node.params.insert_or_assign("inputs", Value::of_text(std::move(joined)));
+}
+
+}  // namespace
+
+void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view graph_name,
+                      const std::vector<XmlNode>& comp_nodes, const NodeUidTable& table) {
+  const std::string prefix = "graph `" + std::string(graph_name) + "`: ";
+  std::vector<Connection> pending;
+  for (XmlNode c : comp_nodes) {
+    const auto uid = xml_child_v_attr(c, "uid");
+    if (!uid) continue;
+    const auto target = table.find(std::string(*uid));
+    if (target == table.end()) continue;
+    const CompNodeEntry& e = target->second;
+    const Node* to_node = e.node_index < graph.nodes.size() ? &graph.nodes[e.node_index] : nullptr;
+    for (XmlNode w : xml_child_walk(c, "connections", "connection")) {
+      const std::string id(xml_child_v_attr(w, "identifier").value_or(""));
+      const auto ref = xml_child_v_attr(w, "connRef");
+      const std::string_view ref_output = xml_child_v_attr(w, "connRefOutput").value_or("");
+      const auto source = ref ? table.find(std::string(*ref)) : table.end();
+      if (source == table.end()) {
+        context.warnings.push(prefix + "a wire from a node that is not in the file was dropped");
+        continue;
+      }
+      const CompNodeEntry& s = source->second;
+      if (s.outputs.empty()) {
+        context.warnings.push(prefix + "a wire from a node with no outputs was dropped");
+        continue;
+      }
+      std::string from_port = s.outputs.front().port;
+      for (const OutputPortPair& o : s.outputs)
+        if (o.uid == ref_output) {
+          from_port = o.port;
+          break;
+        }
+      std::string to_port;
+      if (const auto named = e.input_names.find(id); named != e.input_names.end()) {
+        to_port = named->second;
+      } else if (const std::string_view p = to_node ? processor_prefix(to_node->def) : std::string_view();
+                 !p.empty() && processor_input_index(id)) {
+        to_port = std::string(p) + std::to_string(*processor_input_index(id));
+      } else if (!e.open_inputs) {
+        context.warnings.push(prefix + "`" + (to_node ? to_node->def : std::string()) + "` has no input `" + id +
+                              "`; its wire was dropped");
+        continue;
+      } else {
+        to_port = id;
+        learn_input(graph, e.node_index, id);
+      }
+      pending.push_back(Connection{s.node_id, std::move(from_port), e.node_id, std::move(to_port)});
+    }
+  }
+
+  const std::string cycle = prefix + "a wire that would make a cycle was dropped";
+  std::erase_if(pending, [&](const Connection& w) {
+    if (w.from != w.to) return false;
+    context.warnings.push(cycle);
+    return true;
+  });
+  // One wire per input: a later wire takes the place of an earlier one.
+  {
+    struct KeyHash {
+      std::size_t operator()(const std::pair<NodeId, std::string_view>& k) const noexcept {
+        return std::hash<NodeId>()(k.first) * 31 + std::hash<std::string_view>()(k.second);
+      }
+    };
+    std::unordered_map<std::pair<NodeId, std::string_view>, std::size_t, KeyHash> last;
+    std::vector<bool> removed(pending.size(), false);
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+      const auto [it, fresh] = last.try_emplace({pending[i].to, pending[i].toPort}, i);
+      if (!fresh) {
+        removed[it->second] = true;
+        it->second = i;
+      }
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < pending.size(); ++i)
+      if (!removed[i]) {
+        if (out != i) pending[out] = std::move(pending[i]);
+        ++out;
+      }
+    pending.resize(out);
+  }
+  // Every wire that leaves a node outside all cycles is kept at once (Kahn's
+  // order); only wires among nodes on or behind a cycle are checked one by one.
+  std::unordered_map<NodeId, std::size_t> in_count;
+  std::unordered_map<NodeId, std::vector<NodeId>> targets;
+  for (const Connection& w : pending) {
+    ++in_count[w.to];
+    targets[w.from].push_back(w.to);
+  }
+  std::unordered_set<NodeId> processed;
+  std::deque<NodeId> queue;
+  for (const Node& n : graph.nodes)
+    if (!in_count.contains(n.id)) queue.push_back(n.id);
+  while (!queue.empty()) {
+    const NodeId n = queue.front();
+    queue.pop_front();
+    processed.insert(n);
+    if (const auto t = targets.find(n); t != targets.end())
+      for (NodeId m : t->second)
+        if (--in_count[m] == 0) queue.push_back(m);
+  }
+  std::vector<Connection> kept, deferred;
+  for (Connection& w : pending)
+    (processed.contains(w.from) || processed.contains(w.to) ? kept : deferred).push_back(std::move(w));
+  graph.connections = std::move(kept);
+  if (deferred.empty()) return;
+  // Each deferred wire is added unless its target already reaches its source.
+  // The reach is searched over the wires accepted so far, kept up to date
+  // as wires are added, rather than rebuilt for every wire.
+  std::unordered_map<NodeId, std::uint32_t> index;
+  index.reserve(graph.nodes.size());
+  for (const Node& n : graph.nodes) index.emplace(n.id, static_cast<std::uint32_t>(index.size()));
+  std::vector<std::vector<std::uint32_t>> down(index.size());
+  const auto at = [&](NodeId id) {
+    const auto it = index.find(id);
+    return it == index.end() ? UINT32_MAX : it->second;
+  };
+  for (const Connection& w : graph.connections) {
+    const std::uint32_t f = at(w.from), t = at(w.to);
+    if (f != UINT32_MAX && t != UINT32_MAX) down[f].push_back(t);
+  }
+  std::vector<std::uint32_t> seen(index.size(), 0);
+  std::uint32_t stamp = 0;
+  std::vector<std::uint32_t> stack;
+  const auto reaches = [&](std::uint32_t start, std::uint32_t target) {
+    ++stamp;
+    stack.assign(1, start);
+    seen[start] = stamp;
+    while (!stack.empty()) {
+      const std::uint32_t n = stack.back();
+      stack.pop_back();
+      if (n == target) return true;
+      for (std::uint32_t m : down[n])
+        if (seen[m] != stamp) {
+          seen[m] = stamp;
+          stack.push_back(m);
+        }
+    }
+    return false;
+  };
+  for (Connection& w : deferred) {
+    const std::uint32_t f = at(w.from), t = at(w.to);
+    if (f == UINT32_MAX || t == UINT32_MAX || reaches(t, f)) {
+      context.warnings.push(cycle);
+      continue;
+    }
+    down[f].push_back(t);
+    graph.connections.push_back(std::move(w));
+  }
 }
 
 }  // namespace olv

@@ -1,15 +1,41 @@
 #pragma once
-// Reading one `graph` or `function` item of a package into a graph.
+// Reading one `graph` or `function` item of a package into a graph: the
+// header (base parameters, options, attributes), the exposed inputs, the
+// graph outputs, the nodes and the wires, repaired to one wire per input and
+// no cycle.
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/graph.hpp"
+#include "formats/sbs/comp_node.hpp"
 #include "formats/sbs/read_context.hpp"
 #include "formats/sbs/xml.hpp"
 
 namespace olv {
 
 // Never fails: what cannot be read becomes a warning. A `function` item gives
-// a graph with a function body.
+// a graph with a function body. The returned graph's folder is empty.
 Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name);
+
+// compNode uid -> what its conversion gave.
+using NodeUidTable = std::unordered_map<std::string, CompNodeEntry>;
+
+struct GraphNodesRead {
+  std::vector<XmlNode> comp_nodes;  // all of them, also those passed over
+  NodeUidTable table;
+};
+// The node pass: converts the compNodes within the package-wide node limit,
+// passing over those without uid and duplicates, and reads their typed value
+// inputs.
+GraphNodesRead read_graph_nodes(SbsReadContext& context, Graph& graph, XmlNode graph_element,
+                                const ConnectableInputs& inputs, const GraphOutputTable& outputs,
+                                CompNodeConverter convert = convert_sbs_comp_node);
+
+// The wire pass: the connections of every compNode, mapped onto the nodes'
+// ports; then self-wires, second wires into one input and wires that would
+// close a cycle are dropped (the earlier wires of a cycle are kept).
+void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view graph_name,
+                      const std::vector<XmlNode>& comp_nodes, const NodeUidTable& table);
 
 }  // namespace olv

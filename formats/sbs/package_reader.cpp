@@ -172,7 +172,7 @@ std::expected<SbsXml, FormatError> parse_sbs_text(std::span<const std::uint8_t> 
 
 std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std::uint8_t> bytes,
                                                             std::string_view path,
-                                                            const ResourceLoader& loader) {
+                                                            const SbsResourceLoader& loader) {
   try {
     auto xml = parse_sbs_text(bytes);
     if (!xml) return std::unexpected(std::move(xml.error()));

@@ -41,10 +41,10 @@ struct SbsPackageRead {
 // package whose text has no usable identifier.
 std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std::uint8_t> bytes,
                                                             std::string_view path,
-                                                            const ResourceLoader& loader);
+                                                            const SbsResourceLoader& loader);
 inline std::expected<SbsPackageRead, FormatError> read_sbs_package(std::string_view text,
                                                                    std::string_view path,
-                                                                   const ResourceLoader& loader) {
+                                                                   const SbsResourceLoader& loader) {
   return read_sbs_package(
       std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), path, loader);
 }

@@ -39,7 +39,10 @@ std::vector<std::string> render_sbs_warnings(const SbsWarnings& warnings);
 
 // Fetches the bytes of a file a document refers to (a resource's linked file,
 // possibly an "sbs://" reference), or nothing.
-using ResourceLoader = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view reference)>;
+using SbsResourceLoader = std::function<std::optional<std::vector<std::uint8_t>>(std::string_view reference)>;
+
+// Most bytes the embedded resources of one package may unpack to together.
+inline constexpr std::uint64_t kMaxEmbeddedPackageBytes = 1073741824;
 
 struct SbsReadContext {
   std::string_view source;  // the document text without its byte-order marks
@@ -52,6 +55,8 @@ struct SbsReadContext {
   std::unordered_map<std::string, std::string> resources;
   // Nodes read so far in the whole package.
   std::uint64_t node_count = 0;
+  // Bytes embedded resources may still unpack to in this package.
+  std::uint64_t embedded_budget = kMaxEmbeddedPackageBytes;
 };
 
 // The most nodes one package gives its graphs.

@@ -16,7 +16,7 @@
 namespace olv {
 namespace {
 
-const ResourceLoader no_loader;
+const SbsResourceLoader no_loader;
 
 std::string write(const PackageDocument& doc) {
   auto text = write_sbs_package(doc);
@@ -24,7 +24,7 @@ std::string write(const PackageDocument& doc) {
   return text ? *text : std::string();
 }
 
-SbsPackageRead read(std::string_view text, std::string_view path = "p.sbs", const ResourceLoader& loader = no_loader) {
+SbsPackageRead read(std::string_view text, std::string_view path = "p.sbs", const SbsResourceLoader& loader = no_loader) {
   auto r = read_sbs_package(text, path, loader);
   EXPECT_TRUE(r) << (r ? "" : r.error().message);
   return r ? std::move(*r) : SbsPackageRead{};
@@ -239,7 +239,8 @@ TEST(SbsPackageReader, ContentWalkAndGraphLimit) {
   EXPECT_TRUE(r.document.graphs[1].function.has_value());
   EXPECT_EQ(r.document.folders, (std::vector<std::string>{"F", "F1", "F2"}));
   EXPECT_EQ(r.warnings, (std::vector<std::string>{"invalid folder `a/b` was flattened", "MDL graph `M` is not supported",
-                                                  "package item <thing> `T` is not supported"}));
+                                                  "package item <thing> `T` is not supported",
+                                                  "function graph `C`: missing function body"}));
 
   const auto many = [](int n) {
     std::string t = "<package><content>";

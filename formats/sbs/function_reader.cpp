@@ -1,0 +1,14 @@
+#include "formats/sbs/function_reader.hpp"
+
+namespace olv {
+
+std::expected<FunctionGraph, std::string> read_function_graph(XmlNode) {
+  return std::unexpected("function graphs cannot be read from SBS files yet");
+}
+
+void read_sbs_gui_objects(XmlNode element, Graph& graph, SbsWarnings& warnings) {
+  if (xml_find_child(xml_find_child(element, "GUIObjects"), "GUIObject"))
+    warnings.push("graph `" + graph.name + "`: canvas items cannot be read from SBS files yet");
+}
+
+}  // namespace olv

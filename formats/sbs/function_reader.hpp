@@ -1,0 +1,21 @@
+#pragma once
+// Reading function graphs and canvas objects stored inside SBS elements.
+#include <expected>
+#include <string>
+
+#include "core/function_graph.hpp"
+#include "core/graph.hpp"
+#include "formats/sbs/read_context.hpp"
+#include "formats/sbs/xml.hpp"
+
+namespace olv {
+
+// The function graph of a `dynamicValue` element, or the reason it cannot be
+// read.
+std::expected<FunctionGraph, std::string> read_function_graph(XmlNode dynamic_value);
+
+// Sets the graph's frames, comments and pins from the element's canvas
+// objects.
+void read_sbs_gui_objects(XmlNode element, Graph& graph, SbsWarnings& warnings);
+
+}  // namespace olv

@@ -1,0 +1,40 @@
+#pragma once
+// The packages a graph refers to: the packages of its graph instances, of the
+// function instances inside every function graph it holds, and of its nodes'
+// "sbs_package" texts.
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/graph.hpp"
+#include "core/pattern_graph.hpp"
+
+namespace olv {
+
+// In order: the instances of the nodes; the function instances of the graph's
+// function body and then, node by node, of its base-parameter functions, its
+// bound functions and its function-valued parameters (also those of pattern
+// nodes inside pattern-graph parameters); the nodes' "sbs_package" texts.
+// Duplicates are kept; empty names are left out.
+std::vector<std::string> graph_package_references(const Graph& graph);
+// The same over several graphs, one after the other.
+std::vector<std::string> collect_package_references(std::span<const Graph> graphs);
+
+// Steps through the function graphs held as parameter values of a run of
+// pattern nodes (parameters in name order).
+class PatternFunctionRun {
+ public:
+  explicit PatternFunctionRun(std::span<const PatternNode> nodes) noexcept : nodes_(nodes) {}
+  // The next one, or null once the run is exhausted.
+  const FunctionGraph* next() noexcept;
+
+ private:
+  std::span<const PatternNode> nodes_;
+  std::size_t node_ = 0;
+  ValueMap::const_iterator param_{};
+  bool started_ = false;
+};
+inline const FunctionGraph* next_pattern_function(PatternFunctionRun& run) noexcept { return run.next(); }
+
+}  // namespace olv
