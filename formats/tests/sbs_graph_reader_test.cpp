@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -591,6 +592,95 @@ TEST(SbsPackageReferences, OrderOfTheWalk) {
   EXPECT_NE(next_pattern_function(run), nullptr);
   EXPECT_NE(next_pattern_function(run), nullptr);
   EXPECT_EQ(next_pattern_function(run), nullptr);
+}
+
+}  // namespace
+}  // namespace olv
+
+namespace olv {
+namespace {
+
+TEST(SbsBaseParameters, ModesValuesAndWarnings) {
+  const auto param = [](const std::string& name, const std::string& rel, const std::string& value) {
+    return "<parameter><name v='" + name + "'/>" + (rel.empty() ? "" : "<relativeTo v='" + rel + "'/>") + value +
+           "</parameter>";
+  };
+  pugi::xml_document d;
+  ASSERT_TRUE(d.load_string(
+      ("<baseParameters>" + param("outputsize", "0", "") +
+       param("format", "1", "<paramValue><dynamicValue/></paramValue>") +
+       param("pixelsize", "0", "<paramValue><constantValueFloat2 v='0 1'/></paramValue>") +
+       param("randomseed", "02", "<paramValue><constantValueInt32 v='9'/></paramValue>") +
+       param("Tiling", "0", "<paramValue><constantValueInt32 v='0'/></paramValue>") +
+       param("randomseed", "2", "<paramValue><x/></paramValue>") + "</baseParameters>")
+          .c_str()));
+  SbsWarnings w;
+  const BaseParameters b = read_sbs_parameters(d.document_element(), w);
+  EXPECT_EQ(b.sizeMode, SizeMode::RelativeToInput);  // no paramValue: the mode is not applied either
+  EXPECT_EQ(b.format, OutputFormat::U16);            // unset, turned into the format 1 when its mode is set
+  EXPECT_EQ(b.formatMode, Inheritance::RelativeToInput);
+  EXPECT_EQ(b.pixelSize, (Float2{1, 1}));
+  EXPECT_EQ(b.pixelSizeMode, Inheritance::Absolute);  // applied after a refused value
+  EXPECT_EQ(b.seed, 9);
+  EXPECT_EQ(b.seedMode, Inheritance::RelativeToParent);  // the later element wins
+  EXPECT_EQ(b.tiling, (std::array<bool, 2>{true, true}));
+  EXPECT_EQ(render_sbs_warnings(w),
+            (std::vector<std::string>{"Output format function: function graphs cannot be read from SBS files yet",
+                                      "Pixel size components must be finite and between 0 and 8192, excluding zero"}));
+  EXPECT_EQ(read_sbs_parameters(XmlNode(), w), BaseParameters{});
+}
+
+TEST(SbsPackageReader, MissingNodesAreSummedUpPerGraph) {
+  const std::string noise = "<compImplementation><compFilter><filter v='noise'/></compFilter></compImplementation>";
+  const auto node = [&](int uid) { return "<compNode><uid v='" + std::to_string(uid) + "'/>" + noise + "</compNode>"; };
+  const auto r = read(package(graph("One", "<compNodes>" + node(1) + node(2) + node(3) + "</compNodes>") +
+                              graph("Two", "<compNodes>" + node(1) + "</compNodes>") +
+                              graph("Three", "<compNodes>" + node(1) + "</compNodes>")));
+  EXPECT_EQ(r.warnings,
+            (std::vector<std::string>{
+                "graph `One`: missing node `noise` \u00D73 is not in Olvenic's library yet; kept as a placeholder",
+                "graph `Two`: missing node `noise` is not in Olvenic's library yet; kept as a placeholder",
+                "graph `Three`: missing node `noise` is not in Olvenic's library yet; kept as a placeholder"}));
+}
+
+TEST(SbsPackageReader, MalformedGraphContentNeverCrashes) {
+  const std::string text = package(
+      group("F", resource("img", embedded(packed(3, "abc")), "<format v='png'/>")) +
+      graph("G",
+            "<attributes><physicalSize v='1 2 3'/></attributes><options>" + option("defaultParentSize", "11x11") +
+                "</options><paraminputs>" + input("256", "<constantValueFloat1 v='0.5'/>", widget("slider", {{"min", "0"}})) +
+                "<paraminput><identifier v='i'/><uid v='5'/><type v='1'/></paraminput></paraminputs>"
+                "<graphOutputs><graphoutput><identifier v='o'/><uid v='9'/></graphoutput></graphOutputs><compNodes>" +
+                comp_node("1", "") + comp_node("2", "<inputValues><compInputValue><identifier v='x'/><type v='256'/>"
+                                                    "</compInputValue></inputValues>",
+                                               {{"a", "1", "10"}, {"input:2", "3", ""}}) +
+                comp_node("3", "", {{"b", "2", "20"}, {"c", "1", ""}}) + "</compNodes>") +
+      "<function><identifier v='f'/><type v='256'/><paramValue><dynamicValue/></paramValue></function>");
+  ASSERT_FALSE(read(text).document.graphs.empty());
+  std::mt19937 rng(99);
+  for (std::size_t cut = 0; cut < text.size(); cut += 5) {
+    const auto r = read_sbs_package(text.substr(0, cut), "x.sbs", {});
+    if (!r) {
+      EXPECT_FALSE(r.error().message.empty());
+    }
+  }
+  static constexpr char alphabet[] = "<>/='&;x:+- 0123\xC3\xA9";
+  for (int i = 0; i < 4000; ++i) {
+    std::string t = text;
+    for (int e = 0, n = 1 + static_cast<int>(rng() % 4); e < n; ++e) {
+      const std::size_t at = rng() % t.size();
+      switch (rng() % 3) {
+        case 0: t[at] = alphabet[rng() % (sizeof alphabet - 1)]; break;
+        case 1: t.erase(at, 1 + rng() % 24); break;
+        default: t.insert(at, t.substr(rng() % t.size(), 1 + rng() % 60)); break;
+      }
+      if (t.empty()) t = "<";
+    }
+    const auto r = read_sbs_package(t, "x.sbs", {});
+    if (!r) {
+      EXPECT_FALSE(r.error().message.empty());
+    }
+  }
 }
 
 }  // namespace
