@@ -5,6 +5,7 @@
 #include "core/json.hpp"
 #include "core/text.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <vector>
@@ -133,8 +134,10 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_embedded_data(std::
       m += " bytes allowed";
       return std::unexpected(m);
     }
-    // Room for one byte more than declared, so that a longer stream shows.
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(declared) + 1);
+    // Room for one byte more than declared, so that a longer stream shows;
+    // the buffer grows with what the stream really gives, never past that.
+    const std::size_t room = static_cast<std::size_t>(declared) + 1;
+    std::vector<std::uint8_t> out(std::min<std::size_t>(room, 65536));
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return std::unexpected("bad compressed data: cannot start inflating");
     z.next_in = packed->data() + 4;
@@ -142,11 +145,21 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_embedded_data(std::
     z.next_out = out.data();
     z.avail_out = static_cast<uInt>(out.size());
     int rc = Z_OK;
-    while (rc == Z_OK && z.avail_out > 0) rc = inflate(&z, Z_NO_FLUSH);
-    const std::size_t produced = out.size() - z.avail_out;
+    while (rc == Z_OK) {
+      if (z.avail_out == 0) {
+        if (out.size() == room) break;
+        const std::size_t done = out.size();
+        out.resize(std::min(room, done * 2));
+        z.next_out = out.data() + done;
+        z.avail_out = static_cast<uInt>(out.size() - done);
+      }
+      rc = inflate(&z, Z_NO_FLUSH);
+    }
+    out.resize(out.size() - z.avail_out);
+    const std::size_t produced = out.size();
     std::string zmsg = z.msg ? z.msg : "";
     inflateEnd(&z);
-    if (rc != Z_STREAM_END && !(rc == Z_OK && z.avail_out == 0)) {
+    if (rc != Z_STREAM_END && !(rc == Z_OK && produced == room)) {
       if (rc == Z_BUF_ERROR || (rc == Z_OK && zmsg.empty())) zmsg = "unexpected end of stream";
       if (zmsg.empty()) zmsg = zError(rc);
       return std::unexpected("bad compressed data: " + zmsg);
@@ -159,7 +172,6 @@ std::expected<std::vector<std::uint8_t>, std::string> decode_embedded_data(std::
       m += " were declared";
       return std::unexpected(m);
     }
-    out.resize(produced);
     return out;
   } catch (const std::bad_alloc&) {
     return std::unexpected("out of memory");

@@ -167,6 +167,16 @@ TEST(SbsContentItems, EmbeddedDataDecoding) {
     ASSERT_FALSE(r) << c.text;
     EXPECT_TRUE(r.error().starts_with(c.error_prefix)) << c.text << ": " << r.error();
   }
+  // Larger data unpacks through a growing buffer, exactly to its length.
+  std::string big(200001, 'x');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+  const auto unpacked = decode_embedded_data(packed(200001, big), kMaxEmbeddedResourceBytes);
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(std::string(unpacked->begin(), unpacked->end()), big);
+  EXPECT_EQ(decode_embedded_data(packed(200000, big), kMaxEmbeddedResourceBytes).error(),
+            "200001 bytes where 200000 were declared");
+  EXPECT_EQ(decode_embedded_data(packed(200002, big), kMaxEmbeddedResourceBytes).error(),
+            "200001 bytes where 200002 were declared");
   // The package budget bounds what is unpacked, whatever the data declares.
   EXPECT_FALSE(decode_embedded_data(packed(10, "0123456789"), 9));
   EXPECT_TRUE(decode_embedded_data(packed(10, "0123456789"), 10));
