@@ -153,9 +153,8 @@ GraphNodesRead read_graph_nodes(SbsReadContext& context, Graph& graph, XmlNode g
     const XmlNode c = read.comp_nodes[k];
     const auto uid = xml_child_v_attr(c, "uid");
     if (!uid) continue;
-    std::string key(*uid);
-    if (read.table.contains(key)) {
-      context.warnings.push("graph `" + graph.name + "`: duplicate node uid " + key + " skipped");
+    if (read.table.contains(*uid)) {
+      context.warnings.push("graph `" + graph.name + "`: duplicate node uid " + std::string(*uid) + " skipped");
       continue;
     }
     ++context.node_count;
@@ -171,7 +170,7 @@ GraphNodesRead read_graph_nodes(SbsReadContext& context, Graph& graph, XmlNode g
         graph.nodes[entry.node_index].inputValues.insert_or_assign(identifier, *type);
       entry.input_names.insert_or_assign(identifier, identifier);
     }
-    read.table.emplace(std::move(key), std::move(entry));
+    read.table.emplace(std::string(*uid), std::move(entry));
     if (k + 1 < read.comp_nodes.size() && context.node_count == kMaxSbsPackageNodes) {
       node_limit_reached(context);
       break;
@@ -228,7 +227,7 @@ void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view gr
   for (XmlNode c : comp_nodes) {
     const auto uid = xml_child_v_attr(c, "uid");
     if (!uid) continue;
-    const auto target = table.find(std::string(*uid));
+    const auto target = table.find(*uid);
     if (target == table.end()) continue;
     const CompNodeEntry& e = target->second;
     const Node* to_node = e.node_index < graph.nodes.size() ? &graph.nodes[e.node_index] : nullptr;
@@ -236,7 +235,7 @@ void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view gr
       const std::string id(xml_child_v_attr(w, "identifier").value_or(""));
       const auto ref = xml_child_v_attr(w, "connRef");
       const std::string_view ref_output = xml_child_v_attr(w, "connRefOutput").value_or("");
-      const auto source = ref ? table.find(std::string(*ref)) : table.end();
+      const auto source = ref ? table.find(*ref) : table.end();
       if (source == table.end()) {
         context.warnings.push(prefix + "a wire from a node that is not in the file was dropped");
         continue;

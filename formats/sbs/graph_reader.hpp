@@ -4,6 +4,7 @@
 // graph outputs, the nodes and the wires, repaired to one wire per input and
 // no cycle.
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,8 +19,14 @@ namespace olv {
 // a graph with a function body. The returned graph's folder is empty.
 Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name);
 
+// Text hashing that also looks up string views without a copy.
+struct SbsTextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+};
+
 // compNode uid -> what its conversion gave.
-using NodeUidTable = std::unordered_map<std::string, CompNodeEntry>;
+using NodeUidTable = std::unordered_map<std::string, CompNodeEntry, SbsTextHash, std::equal_to<>>;
 
 struct GraphNodesRead {
   std::vector<XmlNode> comp_nodes;  // all of them, also those passed over
