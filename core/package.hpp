@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cow_vector.hpp"
 #include "core/graph.hpp"
 
 namespace olv {
@@ -58,7 +59,8 @@ struct GraphRef {
 
 struct PackageDocument {
   std::string name;
-  std::vector<Graph> graphs;
+  // Copies of the document share the graphs neither copy has changed.
+  CowVector<Graph> graphs;
   std::vector<std::string> folders;  // declared folder paths, empty ones too
   std::vector<Resource> resources;
   // Folder path -> description text.

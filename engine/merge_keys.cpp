@@ -1,0 +1,56 @@
+#include "engine/merge_keys.hpp"
+
+#include <string>
+#include <variant>
+
+namespace olv {
+
+bool merge_requested(const Json& args) noexcept {
+  const Json* merge = args.get("merge");
+  return merge != nullptr && merge->as_bool() == true;
+}
+
+std::string pattern_value_merge_key(std::uint32_t node, std::string_view parameter) {
+  return "value:" + std::to_string(node) + ":" + std::string(parameter);
+}
+
+std::string pattern_edit_merge_key(std::size_t graph, NodeId owner, std::string_view value_key) {
+  return "pattern:" + std::to_string(graph) + ":" + std::to_string(owner) + ":" + std::string(value_key);
+}
+
+std::string function_value_merge_key(std::uint32_t node) { return "value:" + std::to_string(node); }
+
+std::string function_edit_merge_key(std::size_t graph, const FunctionGraphTarget& target,
+                                    std::string_view value_key) {
+  return "function:" + std::to_string(graph) + ":" + function_target_text(target) + ":" + std::string(value_key);
+}
+
+namespace {
+
+std::string quoted(std::string_view s) {
+  std::string out;
+  append_json_string(out, s);
+  return out;
+}
+
+struct TargetText {
+  std::string operator()(const FunctionGraphTarget::Graph&) const { return "Graph"; }
+  std::string operator()(const FunctionGraphTarget::Parameter& t) const {
+    return "Parameter { node: " + std::to_string(t.node) + ", parameter: " + quoted(t.parameter) + " }";
+  }
+  std::string operator()(const FunctionGraphTarget::Dynamic& t) const {
+    return "Dynamic { node: " + std::to_string(t.node) + ", parameter: " + quoted(t.parameter) + " }";
+  }
+  std::string operator()(const FunctionGraphTarget::Base& t) const {
+    return "Base { node: " + std::to_string(t.node) + ", parameter: " + std::string(BaseParameter(t.parameter).key_text()) + " }";
+  }
+  std::string operator()(const FunctionGraphTarget::Pattern& t) const {
+    return "Pattern { owner: " + std::to_string(t.owner) + ", node: " + std::to_string(t.node) + ", parameter: " + quoted(t.parameter) + " }";
+  }
+};
+
+}  // namespace
+
+std::string function_target_text(const FunctionGraphTarget& target) { return std::visit(TargetText{}, target.kind); }
+
+}  // namespace olv

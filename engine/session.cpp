@@ -1,0 +1,242 @@
+#include "engine/session.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace olv {
+
+namespace {
+
+void trim_front(std::vector<UndoStep>& steps, std::uint32_t limit) {
+  if (steps.size() > limit) steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() - limit));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// UndoHistory
+
+void UndoHistory::trim(std::uint32_t limit) {
+  trim_front(undo, limit);
+  trim_front(redo, limit);
+}
+
+void UndoHistory::record(UndoStep step, std::optional<std::string> key, std::uint32_t limit) {
+  const bool joins = key && merge_key && *key == *merge_key && !undo.empty();
+  if (!joins) undo.push_back(std::move(step));
+  redo.clear();
+  trim(limit);
+  merge_key = std::move(key);
+}
+
+namespace {
+
+std::optional<UndoStep> pop_step(std::vector<UndoStep>& from, std::vector<UndoStep>& to, UndoHistory& h,
+                                 UndoStep current, std::uint32_t limit) {
+  if (from.empty()) return std::nullopt;
+  UndoStep target = std::move(from.back());
+  from.pop_back();
+  current.label = target.label;
+  to.push_back(std::move(current));
+  h.trim(limit);
+  h.merge_key.reset();
+  return target;
+}
+
+}  // namespace
+
+std::optional<UndoStep> UndoHistory::pop_undo(UndoStep current, std::uint32_t limit) {
+  return pop_step(undo, redo, *this, std::move(current), limit);
+}
+
+std::optional<UndoStep> UndoHistory::pop_redo(UndoStep current, std::uint32_t limit) {
+  return pop_step(redo, undo, *this, std::move(current), limit);
+}
+
+std::vector<std::string> undo_labels(const std::vector<UndoStep>& steps) {
+  std::vector<std::string> labels;
+  labels.reserve(steps.size());
+  for (const UndoStep& s : steps) labels.push_back(s.label);
+  return labels;
+}
+
+// ---------------------------------------------------------------------------
+// PackageState
+
+UndoStep PackageState::capture(std::string label, bool pending, std::uint64_t gen) const {
+  return UndoStep{std::move(label), document,           active_graph, selection, selected_annotation,
+                  annotation_canvas, material_assignment, modified,     pending,   gen};
+}
+
+void PackageState::restore(UndoStep step) {
+  document = std::move(step.document);
+  const std::size_t count = document.graphs.size();
+  active_graph = count == 0 ? 0 : std::min(step.active_graph, count - 1);
+  selection = std::move(step.selection);
+  selected_annotation = std::move(step.selected_annotation);
+  annotation_canvas = std::move(step.annotation_canvas);
+  material_assignment = std::move(step.material_assignment);
+  modified = step.modified;
+}
+
+MaterialAssignment initial_material_assignment(const PackageDocument& document) {
+  MaterialAssignment m;
+  if (!document.graphs.empty() && !document.graphs[0].function) m.graph = 0;
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+// Session
+
+CommandError package_not_open_error() {
+  return command_error("package", "The inspected package is no longer open");
+}
+
+CommandError no_package_open_error() { return command_error("edit", "no package is open"); }
+
+Session::Session(PackageDocument document, std::shared_ptr<const SbsLibrary> lib)
+    : library(std::move(lib)), cook_cache(std::make_shared<CookCache>()) {
+  if (!library) library = std::make_shared<const SbsLibrary>();
+  for (const auto& [key, shared] : library->packages) {
+    if (document.dependencies.contains(key)) continue;
+    document.dependencies.emplace(key, shared);
+    library_links.emplace(key, shared);
+  }
+  package_links = document.dependencies;
+  package.material_assignment = initial_material_assignment(document);
+  package.document = std::move(document);
+  refresh_package_links();
+  for (const std::string& w : library->warnings) log_message("Warning: " + w);
+  if (!library->packages.contains(kFunctionsLibraryKey))
+    log_message("Warning: Missing function library: " + std::string(kFunctionsLibraryKey) + " did not load");
+}
+
+void Session::log_message(std::string text) {
+  log.push_back(std::move(text));
+  if (log.size() > kLogLimit) log.erase(log.begin());
+}
+
+UndoStep Session::capture_step(std::string label) const {
+  return package.capture(std::move(label), cook_pending, generation);
+}
+
+void Session::restore_step(UndoStep step) {
+  const bool same_generation = step.generation == generation;
+  const bool pending = step.cook_pending;
+  package.restore(std::move(step));
+  if (!same_generation) {
+    cooked_graph.reset();
+    extra_cook_results.clear();
+    cook_pending = true;
+  } else {
+    cook_pending = pending;
+  }
+}
+
+void Session::finish_edit_gesture() {
+  package.history.merge_key.reset();
+  for (auto& [id, p] : parked) p.history.merge_key.reset();
+}
+
+void Session::set_undo_limit(std::uint32_t n) {
+  undo_limit_ = n == 0 ? 1 : std::min(n, kMaxUndoLimit);
+  package.history.trim(undo_limit_);
+  for (auto& [id, p] : parked) p.history.trim(undo_limit_);
+  finish_edit_gesture();
+}
+
+void Session::clear_history() {
+  package.history = UndoHistory{};
+  compound_step.reset();
+}
+
+void Session::commit_compound_step() {
+  if (!compound_step) return;
+  UndoStep step = std::move(*compound_step);
+  compound_step.reset();
+  if (!compound_changed) return;
+  compound_changed = false;
+  package.history.record(std::move(step), std::nullopt, undo_limit_);
+  refresh_package_links();
+}
+
+void Session::open_compound_step(std::string label) {
+  finish_edit_gesture();
+  compound_step = capture_step(std::move(label));
+  compound_changed = false;
+}
+
+void Session::close_compound_step() { commit_compound_step(); }
+
+void Session::abandon_compound_step() {
+  if (!compound_step) return;
+  UndoStep step = std::move(*compound_step);
+  compound_step.reset();
+  compound_changed = false;
+  restore_step(std::move(step));
+}
+
+std::optional<std::string> Session::step_active(bool forward) {
+  commit_compound_step();
+  UndoHistory& h = package.history;
+  if ((forward ? h.redo : h.undo).empty()) return std::nullopt;
+  UndoStep current = capture_step({});
+  std::optional<UndoStep> target =
+      forward ? h.pop_redo(std::move(current), undo_limit_) : h.pop_undo(std::move(current), undo_limit_);
+  std::string label = target->label;
+  restore_step(std::move(*target));
+  finish_edit_gesture();
+  cook_pending = true;
+  refresh_package_links();
+  return label;
+}
+
+std::optional<std::string> Session::undo_active() { return step_active(false); }
+std::optional<std::string> Session::redo_active() { return step_active(true); }
+
+ParkedPackage* Session::find_parked(std::uint64_t document_id) {
+  auto it = parked.find(document_id);
+  return it == parked.end() ? nullptr : &it->second;
+}
+
+std::expected<std::optional<std::string>, EngineError> Session::step(std::uint64_t document_id, bool forward) {
+  if (package_open && document_id == package.document_id) return step_active(forward);
+  ParkedPackage* p = find_parked(document_id);
+  if (p == nullptr) return std::unexpected(EngineError(package_not_open_error()));
+  UndoHistory& h = p->history;
+  if ((forward ? h.redo : h.undo).empty()) return std::optional<std::string>();
+  UndoStep current = p->capture_step({});
+  std::optional<UndoStep> target =
+      forward ? h.pop_redo(std::move(current), undo_limit_) : h.pop_undo(std::move(current), undo_limit_);
+  std::string label = target->label;
+  p->restore_step(std::move(*target));
+  finish_edit_gesture();
+  refresh_package_links();
+  return std::optional<std::string>(std::move(label));
+}
+
+std::expected<std::optional<std::string>, EngineError> Session::undo(std::uint64_t document_id) {
+  return step(document_id, false);
+}
+
+std::expected<std::optional<std::string>, EngineError> Session::redo(std::uint64_t document_id) {
+  return step(document_id, true);
+}
+
+void Session::refresh_package_links(std::set<std::string, std::less<>> changed) {
+  (void)changed;
+  // Packages an edit made known to an open document join the links.
+  for (const auto& [key, shared] : package.document.dependencies) package_links.try_emplace(key, shared);
+  for (const auto& [id, p] : parked)
+    for (const auto& [key, shared] : p.document.dependencies) package_links.try_emplace(key, shared);
+  // Library links stay library links only while the session still holds
+  // the very package the library gave.
+  std::erase_if(library_links, [&](const auto& entry) {
+    auto it = package_links.find(entry.first);
+    return it == package_links.end() || it->second != entry.second;
+  });
+  package.document.dependencies = package_links;
+  for (auto& [id, p] : parked) p.document.dependencies = package_links;
+}
+
+}  // namespace olv

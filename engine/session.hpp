@@ -1,0 +1,207 @@
+#pragma once
+// The engine session: the open packages with the editing state of each, the
+// state all packages share, the undo history and the session log.
+//
+// Exactly one package is active; its per-package state (PackageState) is held
+// in `package`, and every other open package is parked under its document id
+// with the same state. Every change of a package document is one undoable
+// edit (engine/edit_transaction.hpp) recorded in that package's UndoHistory.
+//
+// Undo steps hold copies of the package document. Copies share the graphs
+// that neither side has changed since (core/cow_vector.hpp) and the bytes of
+// resources, so a step costs little more than the graphs its edit changed.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/package.hpp"
+#include "engine/canvas_target.hpp"
+#include "engine/command_error.hpp"
+#include "engine/reply_records.hpp"
+#include "engine/sbs_library.hpp"
+#include "eval/cook_cache.hpp"
+#include "eval/environment.hpp"
+#include "eval/evaluator.hpp"
+
+namespace olv {
+
+// The state of one package that undo brings back.
+struct UndoStep {
+  // The label of the edit that followed this snapshot.
+  std::string label;
+  PackageDocument document;
+  std::size_t active_graph = 0;
+  std::vector<NodeId> selection;
+  std::optional<AnnotationRef> selected_annotation;
+  CanvasTarget annotation_canvas;
+  MaterialAssignment material_assignment;
+  bool modified = false;
+  // The session's cook marks when captured (pending and 0 for a parked package).
+  bool cook_pending = true;
+  std::uint64_t generation = 0;
+};
+
+// The undo and redo steps of one package, oldest first, and the merge key of
+// the open undo group.
+struct UndoHistory {
+  std::vector<UndoStep> undo;
+  std::vector<UndoStep> redo;
+  std::optional<std::string> merge_key;
+
+  // Records the state before an edit: dropped when `key` continues the open
+  // group (equal key, undo not empty), else appended. Empties redo, trims
+  // both lists to `limit` (oldest first) and leaves `key` as the open group.
+  void record(UndoStep step, std::optional<std::string> key, std::uint32_t limit);
+  // The step to go back to, none when there is none (`current` is then
+  // dropped). `current` takes that step's label and joins the redo list;
+  // both lists are trimmed and the group closed.
+  std::optional<UndoStep> pop_undo(UndoStep current, std::uint32_t limit);
+  // The same forward.
+  std::optional<UndoStep> pop_redo(UndoStep current, std::uint32_t limit);
+  // Drops the oldest steps of both lists beyond `limit`.
+  void trim(std::uint32_t limit);
+};
+
+// The labels of steps, in order.
+std::vector<std::string> undo_labels(const std::vector<UndoStep>& steps);
+
+// The per-package state: held once for the active package and once in each
+// parked package, and exchanged as a whole when another package becomes
+// active.
+struct PackageState {
+  std::uint64_t document_id = 0;
+  PackageDocument document;
+  std::optional<std::string> path;  // none for a new package
+  bool modified = false;
+  std::vector<std::string> warnings;  // load warnings, in the order met
+  // May exceed the graph count for a moment; every reader checks it.
+  std::size_t active_graph = 0;
+  // Selection order: the last entry is the most recently selected node.
+  std::vector<NodeId> selection;
+  std::optional<AnnotationRef> selected_annotation;
+  CanvasTarget annotation_canvas;
+  MaterialAssignment material_assignment;
+  View2dState view_2d;
+  View3dState view_3d;
+  UndoHistory history;
+  std::optional<Clip> graph_clipboard;
+  std::optional<EmbeddedClipboard> canvas_clipboard;
+
+  // A snapshot of the package with the given cook marks.
+  UndoStep capture(std::string label, bool cook_pending, std::uint64_t generation) const;
+  // Puts a snapshot's document and editing state back (the active graph
+  // clamped to the last graph, 0 when there is none).
+  void restore(UndoStep step);
+};
+
+// The 3D material of a document: graph 0 when its first graph is a node
+// graph, else none; no explicit channels.
+MaterialAssignment initial_material_assignment(const PackageDocument& document);
+
+struct ParkedPackage : PackageState {
+  UndoStep capture_step(std::string label) const { return capture(std::move(label), true, 0); }
+  void restore_step(UndoStep step) { restore(std::move(step)); }
+};
+
+using PackageLinks = std::map<std::string, std::shared_ptr<const PackageDocument>, std::less<>>;
+
+class Session {
+ public:
+  static constexpr std::uint32_t kDefaultUndoLimit = 200;
+  static constexpr std::uint32_t kMaxUndoLimit = 10000;
+  static constexpr std::size_t kLogLimit = 500;
+
+  // A session around `document` (the active package, id 0) and the library.
+  // Library packages the document does not already have under their keys
+  // join its dependencies; the library's warnings go to the log, and a
+  // warning when the built-in functions package is missing.
+  Session(PackageDocument document, std::shared_ptr<const SbsLibrary> library);
+
+  // ---- per-package state
+  PackageState package;                          // the active package
+  std::map<std::uint64_t, ParkedPackage> parked;  // ascending document id
+
+  // ---- session-wide state
+  // False only after every package was closed; the active slot then holds
+  // an empty document.
+  bool package_open = true;
+  std::uint64_t next_document_id = 1;
+  std::optional<UndoStep> compound_step;
+  bool compound_changed = false;
+  std::vector<std::string> log;  // oldest first
+  PackageLinks package_links;
+  PackageLinks library_links;
+  std::shared_ptr<const SbsLibrary> library;
+  std::shared_ptr<CookCache> cook_cache;
+  std::optional<std::size_t> cooked_graph;
+  GraphEvaluation cook_result;
+  std::map<std::size_t, GraphEvaluation> extra_cook_results;
+  std::uint64_t generation = 0;
+  bool cook_pending = true;
+  std::optional<std::uint32_t> preview_size = 512;
+  EvaluationEnvironment environment;
+  float pan_limit = 5.0f;
+  float pan_speed = 1.0f;
+
+  std::uint32_t undo_limit() const noexcept { return undo_limit_; }
+  // 0 sets 1; above 10000 sets 10000. Trims every package's history and
+  // closes the open undo groups.
+  void set_undo_limit(std::uint32_t n);
+
+  // ---- log
+  // Appends a message, dropping the oldest beyond the newest 500.
+  void log_message(std::string text);
+
+  // ---- undo
+  UndoStep capture_step(std::string label) const;
+  void restore_step(UndoStep step);
+  // Closes the open undo group of every open package.
+  void finish_edit_gesture();
+  // The label of the undone (redone) edit of the active package, none when
+  // there was nothing to do. An open compound step is committed first.
+  std::optional<std::string> undo_active();
+  std::optional<std::string> redo_active();
+  // The same for the active package or a parked one by document id; a
+  // parked package's undo neither commits the compound step nor touches the
+  // cook marks.
+  std::expected<std::optional<std::string>, EngineError> undo(std::uint64_t document_id);
+  std::expected<std::optional<std::string>, EngineError> redo(std::uint64_t document_id);
+  // Empties the active package's history and drops the compound step.
+  void clear_history();
+
+  // ---- compound steps of a front end
+  // Opens one step under `label` for the edits that follow.
+  void open_compound_step(std::string label);
+  // After success: records the step when an edit ran inside it.
+  void close_compound_step();
+  // After a failure: puts the package back as it was at the open.
+  void abandon_compound_step();
+  // Records the open compound step when an edit ran inside it, else drops
+  // it (before undo, redo and package switches).
+  void commit_compound_step();
+
+  // The parked package with this id, or null.
+  ParkedPackage* find_parked(std::uint64_t document_id);
+
+  // Brings the package links and the open documents' dependency maps in step
+  // after a change; `changed` names links known to be stale.
+  void refresh_package_links(std::set<std::string, std::less<>> changed = {});
+
+ private:
+  std::uint32_t undo_limit_ = kDefaultUndoLimit;
+
+  std::optional<std::string> step_active(bool forward);
+  std::expected<std::optional<std::string>, EngineError> step(std::uint64_t document_id, bool forward);
+};
+
+// "The inspected package is no longer open" under "package".
+CommandError package_not_open_error();
+// "no package is open" under "edit".
+CommandError no_package_open_error();
+
+}  // namespace olv
