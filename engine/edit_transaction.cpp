@@ -173,6 +173,46 @@ EditResult transact_add_graph_instance(Session& session, GraphInstance instance,
   });
 }
 
+EditResult transact_paste_explorer_item(Session& session, PreparedPaste paste) {
+  return EditTransaction::run(session, "Paste Explorer item", std::nullopt, [&](PackageState& p) -> EditResult {
+    PackageDocument& doc = p.document;
+    const std::size_t first = doc.graphs.size();
+    const std::size_t count = paste.graphs.size();
+    for (Graph& g : paste.graphs) doc.graphs.push_back(std::move(g));
+    for (std::string& f : paste.folders) doc.folders.push_back(std::move(f));
+    for (auto& [key, package] : paste.dependencies) doc.dependencies.try_emplace(key, std::move(package));
+    for (Resource& r : paste.resources) doc.resources.push_back(std::move(r));
+    Json graph;
+    if (count > 0) {
+      p.active_graph = first;
+      p.selection.clear();
+      p.selected_annotation.reset();
+      graph = Json(static_cast<std::uint64_t>(first));
+    }
+    return object({{"graph", std::move(graph)}, {"graphs", Json(static_cast<std::uint64_t>(count))}});
+  });
+}
+
+EditResult transact_parameter_function(Session& session, NodeId node, std::string parameter,
+                                       std::optional<BaseParameter> base, FunctionGraph function) {
+  return EditTransaction::run(session, "Set parameter function", std::nullopt, [&](PackageState& p) -> EditResult {
+    auto n = active_node(p, node);
+    if (!n) return std::unexpected(std::move(n.error()));
+    Json target;
+    if (base) {
+      (*n)->base.functions.insert_or_assign(*base, std::move(function));
+      target = object({{"kind", Json("base")}, {"node", Json(static_cast<std::uint64_t>(node))},
+                       {"parameter", Json(base->key_text())}});
+    } else {
+      (*n)->bindings.erase(parameter);
+      target = object({{"kind", Json("dynamic")}, {"node", Json(static_cast<std::uint64_t>(node))},
+                       {"parameter", Json(parameter)}});
+      (*n)->functions.insert_or_assign(std::move(parameter), std::move(function));
+    }
+    return object({{"target", std::move(target)}});
+  });
+}
+
 std::expected<void, EngineError> transact_evaluation_context(Session& session, const EvaluationContextEdit& c) {
   return EditTransaction::run(session, "Graph evaluation context", std::nullopt,
                               [&](PackageState& p) -> std::expected<void, EngineError> {

@@ -130,6 +130,27 @@ EditResult transact_add_resource_node(Session& session, std::optional<Resource> 
 // `instance` and selects only that node. {"id": node id}.
 EditResult transact_add_graph_instance(Session& session, GraphInstance instance, Float2 pos);
 
+// What explorer.paste prepared for the package.
+struct PreparedPaste {
+  std::vector<Graph> graphs;
+  std::vector<std::string> folders;
+  PackageLinks dependencies;
+  std::vector<Resource> resources;
+};
+// "Paste Explorer item": appends the graphs, then the folders; adds the
+// dependency entries under keys the package lacks (an existing entry is
+// kept); appends the resources. With at least one graph, the first pasted
+// one becomes active with nothing selected. {"graph": index or null,
+// "graphs": count}.
+EditResult transact_paste_explorer_item(Session& session, PreparedPaste paste);
+
+// "Set parameter function": on node `node`, the function of base parameter
+// `base`, or (with no base) of parameter `parameter` after dropping its input
+// binding, becomes `function`. {"target": {"kind": "base" or "dynamic",
+// "node": id, "parameter": name}}.
+EditResult transact_parameter_function(Session& session, NodeId node, std::string parameter,
+                                       std::optional<BaseParameter> base, FunctionGraph function);
+
 // The evaluation context of a graph, written by "Graph evaluation context".
 struct EvaluationContextEdit {
   std::int32_t pixelRatio = 0;

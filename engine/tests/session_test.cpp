@@ -351,3 +351,62 @@ TEST(Undo, StepsShareTheGraphsAnEditDidNotChange) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+std::string text(const EditResult& r) { return r ? json_text(*r) : r.error().text(); }
+
+TEST(LabelledEdits, ChangeTheActiveGraphUnderTheirLabels) {
+  Session s = new_session();
+  Graph& g = s.package.document.graphs[0];
+  g.connections.push_back({1, "output", 2, "mask"});
+  g.nodes[1].bindings.emplace("p", "exposed_p");
+  g.nodes[1].functions.emplace("q", FunctionGraph{});
+
+  EXPECT_EQ(text(transact_set_parameter(s, 2, "p", Value::of_float(1), std::nullopt)), "null");
+  EXPECT_EQ(text(transact_value_input(s, 2, "mask", TypeCode(TypeCode::Float))), "null");
+  EXPECT_EQ(text(transact_value_input(s, 2, "mask", std::nullopt)), "null");
+  const Graph& now = std::as_const(s.package.document).graphs[0];
+  EXPECT_TRUE(now.nodes[1].params.contains("p"));
+  EXPECT_FALSE(now.nodes[1].bindings.contains("p"));
+  EXPECT_TRUE(now.nodes[1].inputValues.empty());
+  EXPECT_TRUE(now.connections.empty());  // removing a value input drops its wire
+
+  EXPECT_EQ(text(transact_parameter_function(s, 2, "q", std::nullopt, FunctionGraph{})),
+            R"({"target":{"kind":"dynamic","node":2,"parameter":"q"}})");
+  EXPECT_EQ(text(transact_parameter_function(s, 2, "", BaseParameter::Tiling, FunctionGraph{})),
+            R"({"target":{"kind":"base","node":2,"parameter":"tiling"}})");
+  EXPECT_EQ(text(transact_pattern_graph(s, 3, PatternGraph{})), "{}");
+  EXPECT_TRUE(std::as_const(s.package.document).graphs[0].nodes[2].params.at("pattern").as_pattern_graph());
+  EXPECT_EQ(text(transact_pattern_edits(s, "pattern:0:3:value:1:x", 3, PatternGraph{}, Json("reply"))), R"("reply")");
+  EXPECT_EQ(text(transact_add_graph_instance(s, GraphInstance{"", "g1", {}, {}}, {1, 2})), R"({"id":4})");
+  EXPECT_EQ(s.package.selection, std::vector<NodeId>{4});
+  Resource r;
+  r.name = "wood.png";
+  EXPECT_EQ(text(transact_add_resource_node(s, r, "wood.png", "bitmap", {0, 0})), R"({"id":5})");
+  EXPECT_EQ(s.package.document.resources.size(), 1u);
+  EXPECT_EQ(text(transact_move_resource(s, "wood.png", "Resources/Wood")), R"({"resource":"wood.png"})");
+  EXPECT_EQ(s.package.document.resources[0].folder, "Resources/Wood");
+  EXPECT_EQ(text(transact_pattern_edits(s, std::nullopt, 99, PatternGraph{}, Json())), "no node 99");
+
+  PreparedPaste empty;
+  empty.folders = {"Pasted"};
+  EXPECT_EQ(text(transact_paste_explorer_item(s, empty)), R"({"graph":null,"graphs":0})");
+  EXPECT_EQ(s.package.active_graph, 0u);
+  PreparedPaste two;
+  two.graphs = {Graph("x"), Graph("y")};
+  two.dependencies.emplace("sbs://new.sbs", std::make_shared<const PackageDocument>("new"));
+  EXPECT_EQ(text(transact_paste_explorer_item(s, two)), R"({"graph":2,"graphs":2})");
+  EXPECT_EQ(s.package.active_graph, 2u);
+  EXPECT_TRUE(s.package.document.dependencies.contains("sbs://new.sbs"));
+
+  EXPECT_EQ(undo_labels(s.package.history.undo),
+            (std::vector<std::string>{"Set parameter", "Edit value input", "Edit value input",
+                                      "Set parameter function", "Set parameter function", "Edit FX-Map graph",
+                                      "Edit FX-Map graph", "Add graph instance", "Add resource to graph",
+                                      "Move resource", "Paste Explorer item", "Paste Explorer item"}));
+}
+
+}  // namespace
+}  // namespace olv
