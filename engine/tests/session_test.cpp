@@ -357,6 +357,12 @@ namespace {
 
 std::string text(const EditResult& r) { return r ? json_text(*r) : r.error().text(); }
 
+GraphInstance instance_of(std::string graph) {
+  GraphInstance i;
+  i.graph = std::move(graph);
+  return i;
+}
+
 TEST(LabelledEdits, ChangeTheActiveGraphUnderTheirLabels) {
   Session s = new_session();
   Graph& g = s.package.document.graphs[0];
@@ -380,7 +386,7 @@ TEST(LabelledEdits, ChangeTheActiveGraphUnderTheirLabels) {
   EXPECT_EQ(text(transact_pattern_graph(s, 3, PatternGraph{})), "{}");
   EXPECT_TRUE(std::as_const(s.package.document).graphs[0].nodes[2].params.at("pattern").as_pattern_graph());
   EXPECT_EQ(text(transact_pattern_edits(s, "pattern:0:3:value:1:x", 3, PatternGraph{}, Json("reply"))), R"("reply")");
-  EXPECT_EQ(text(transact_add_graph_instance(s, GraphInstance{"", "g1", {}, {}}, {1, 2})), R"({"id":4})");
+  EXPECT_EQ(text(transact_add_graph_instance(s, instance_of("g1"), {1, 2})), R"({"id":4})");
   EXPECT_EQ(s.package.selection, std::vector<NodeId>{4});
   Resource r;
   r.name = "wood.png";
