@@ -11,30 +11,9 @@ std::string package_warning(std::string_view alias, std::string_view message) {
   return "Library package " + std::string(alias) + ": " + std::string(message);
 }
 
-// The process's source and library slot.
-struct LibrarySlot {
-  std::mutex source_mutex;
-  std::shared_ptr<SbsLibrarySource> source;
-  std::mutex mutex;
-  std::shared_ptr<const SbsLibrary> library;
-};
-
-LibrarySlot& slot() {
-  static LibrarySlot s;
-  return s;
-}
-
-std::shared_ptr<SbsLibrarySource> current_source() {
-  LibrarySlot& s = slot();
-  std::lock_guard lock(s.source_mutex);
-  return s.source;
-}
-
-std::shared_ptr<const SbsLibrary> build_from_source() {
-  auto library = std::make_shared<SbsLibrary>();
-  if (std::shared_ptr<SbsLibrarySource> source = current_source())
-    *library = build_sbs_library(*source, source->aliases());
-  return library;
+SbsLibrarySlot& process_slot() {
+  static SbsLibrarySlot slot;
+  return slot;
 }
 
 }  // namespace
@@ -77,25 +56,39 @@ SbsLibrary build_sbs_library(SbsLibrarySource& source, const std::vector<std::st
   return library;
 }
 
-void set_sbs_library_source(std::shared_ptr<SbsLibrarySource> source) {
-  LibrarySlot& s = slot();
-  std::lock_guard lock(s.source_mutex);
-  s.source = std::move(source);
+void SbsLibrarySlot::set_source(std::shared_ptr<SbsLibrarySource> source) {
+  std::lock_guard lock(source_mutex_);
+  source_ = std::move(source);
 }
 
-std::shared_ptr<const SbsLibrary> load_sbs_library() {
-  LibrarySlot& s = slot();
-  std::lock_guard lock(s.mutex);
-  if (!s.library) s.library = build_from_source();
-  return s.library;
+std::shared_ptr<const SbsLibrary> SbsLibrarySlot::build() {
+  std::shared_ptr<SbsLibrarySource> source;
+  {
+    std::lock_guard lock(source_mutex_);
+    source = source_;
+  }
+  auto library = std::make_shared<SbsLibrary>();
+  if (source) *library = build_sbs_library(*source, source->aliases());
+  return library;
 }
 
-std::shared_ptr<const SbsLibrary> reload_sbs_library() {
-  std::shared_ptr<const SbsLibrary> fresh = build_from_source();
-  LibrarySlot& s = slot();
-  std::lock_guard lock(s.mutex);
-  s.library = fresh;
+std::shared_ptr<const SbsLibrary> SbsLibrarySlot::load() {
+  std::lock_guard lock(mutex_);
+  if (!library_) library_ = build();
+  return library_;
+}
+
+std::shared_ptr<const SbsLibrary> SbsLibrarySlot::reload() {
+  std::shared_ptr<const SbsLibrary> fresh = build();
+  std::lock_guard lock(mutex_);
+  library_ = fresh;
   return fresh;
 }
+
+void set_sbs_library_source(std::shared_ptr<SbsLibrarySource> source) { process_slot().set_source(std::move(source)); }
+
+std::shared_ptr<const SbsLibrary> load_sbs_library() { return process_slot().load(); }
+
+std::shared_ptr<const SbsLibrary> reload_sbs_library() { return process_slot().reload(); }
 
 }  // namespace olv

@@ -16,6 +16,7 @@
 #include <expected>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,14 +106,34 @@ inline constexpr std::string_view kFunctionsLibraryKey = "sbs://functions.sbs";
 // Builds a library from the packages under `aliases`, in that order.
 SbsLibrary build_sbs_library(SbsLibrarySource& source, const std::vector<std::string>& aliases);
 
+// A library slot: empty until the first load builds the library from the
+// source's aliases, replaced only by a reload. The process has one.
+class SbsLibrarySlot {
+ public:
+  // A null source reads no packages.
+  void set_source(std::shared_ptr<SbsLibrarySource> source);
+  // The stored library, built by the first call under the slot's lock, so
+  // concurrent first callers wait for that one build and all get its result.
+  std::shared_ptr<const SbsLibrary> load();
+  // Builds the library again from a fresh alias list without holding the
+  // lock, then puts it in place of the stored one (holders of the old one
+  // keep it).
+  std::shared_ptr<const SbsLibrary> reload();
+
+ private:
+  std::shared_ptr<const SbsLibrary> build();
+
+  std::mutex source_mutex_;
+  std::shared_ptr<SbsLibrarySource> source_;
+  std::mutex mutex_;
+  std::shared_ptr<const SbsLibrary> library_;
+};
+
 // The source the process reads its library from; a null source reads none.
 void set_sbs_library_source(std::shared_ptr<SbsLibrarySource> source);
 
-// The process's library, built from the source's aliases by the first call;
-// concurrent first callers wait for that one build and all get its result.
+// The process's library: load and reload of its slot.
 std::shared_ptr<const SbsLibrary> load_sbs_library();
-// Builds the library again from a fresh alias list (outside the lock) and
-// puts it in place of the process's library; holders of the old one keep it.
 std::shared_ptr<const SbsLibrary> reload_sbs_library();
 
 }  // namespace olv

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,10 +20,11 @@ namespace {
 class FakeSource : public SbsLibrarySource {
  public:
   std::map<std::string, std::string> files;
-  int builds = 0;
+  std::atomic<int> builds = 0;
 
   std::vector<std::string> aliases() override {
     ++builds;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::vector<std::string> out;
     for (const auto& [alias, text] : files) out.push_back(alias);
     return out;
@@ -111,13 +115,25 @@ TEST(SbsLibrary, LoadedOncePerProcessAndReplacedByReload) {
   EXPECT_EQ(first, again);
 
   src->files.emplace("sbs://more.sbs", "plain:");
-  const int builds = src->builds;
+  const int builds = src->builds.load();
   auto fresh = reload_sbs_library();
   EXPECT_EQ(src->builds, builds + 1);
   EXPECT_NE(fresh, first);
   EXPECT_EQ(load_sbs_library(), fresh);
   EXPECT_TRUE(fresh->packages.contains("sbs://more.sbs"));
   EXPECT_TRUE(first->packages.size() <= fresh->packages.size());  // the old one lives on unchanged
+
+  // Concurrent first loads of a slot wait for one build and share it.
+  SbsLibrarySlot slot;
+  auto counted = std::make_shared<FakeSource>();
+  slot.set_source(counted);
+  std::vector<std::shared_ptr<const SbsLibrary>> got(8);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& g : got) threads.emplace_back([&slot, out = &g] { *out = slot.load(); });
+  }
+  EXPECT_EQ(counted->builds, 1);
+  for (const auto& g : got) EXPECT_EQ(g, got[0]);
 
   // A session over the reloaded library finds the functions package.
   Session s(PackageDocument("p"), fresh);
