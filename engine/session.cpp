@@ -194,6 +194,27 @@ std::optional<std::string> Session::step_active(bool forward) {
 std::optional<std::string> Session::undo_active() { return step_active(false); }
 std::optional<std::string> Session::redo_active() { return step_active(true); }
 
+void Session::install_package_document(PackageDocument document, std::optional<std::string> path) {
+  for (const auto& [key, shared] : document.dependencies) package_links.insert_or_assign(key, shared);
+  PackageState& p = package;
+  p.material_assignment = initial_material_assignment(document);
+  p.document = std::move(document);
+  p.path = std::move(path);
+  p.modified = false;
+  p.warnings.clear();
+  p.active_graph = 0;
+  p.selection.clear();
+  p.selected_annotation.reset();
+  p.view_2d.node.reset();
+  p.graph_clipboard.reset();
+  p.canvas_clipboard.reset();
+  package_open = true;
+  cooked_graph.reset();
+  extra_cook_results.clear();
+  cook_pending = true;
+  clear_history();
+}
+
 ParkedPackage* Session::find_parked(std::uint64_t document_id) {
   auto it = parked.find(document_id);
   return it == parked.end() ? nullptr : &it->second;

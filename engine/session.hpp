@@ -185,6 +185,15 @@ class Session {
   // it (before undo, redo and package switches).
   void commit_compound_step();
 
+  // Puts a freshly loaded document into the active slot under the active
+  // document id: its dependencies join the package links (replacing equal
+  // keys); selection, annotation, the 2D view's node, the material, the
+  // clipboards, the history and compound step, the warnings and the stored
+  // extra cook results start afresh; not modified, cook pending. The view
+  // settings, the annotation canvas and the main cook result stay. The links
+  // are not refreshed here.
+  void install_package_document(PackageDocument document, std::optional<std::string> path);
+
   // The parked package with this id, or null.
   ParkedPackage* find_parked(std::uint64_t document_id);
 

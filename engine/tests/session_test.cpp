@@ -416,3 +416,48 @@ TEST(LabelledEdits, ChangeTheActiveGraphUnderTheirLabels) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+TEST(Session, InstallingADocumentStartsItsEditingAfresh) {
+  Session s = new_session();
+  set(s, "p", 1.0f);
+  s.open_compound_step("Open");
+  s.package.selection = {1};
+  s.package.selected_annotation = AnnotationRef{AnnotationRef::Kind::Pin, 2};
+  s.package.view_2d.node = 1;
+  s.package.view_2d.tiled = true;
+  s.package.graph_clipboard = Clip{};
+  s.package.warnings = {"old"};
+  s.package.active_graph = 1;
+  s.package.document_id = 6;
+  s.cooked_graph = 0;
+  s.cook_pending = false;
+
+  PackageDocument loaded = document(1);
+  loaded.graphs[0].function.emplace();
+  auto dep = std::make_shared<const PackageDocument>("dep");
+  loaded.dependencies.emplace("/tmp/dep.sbs", dep);
+  s.install_package_document(std::move(loaded), "/tmp/new.sbs");
+
+  EXPECT_EQ(s.package.path, "/tmp/new.sbs");
+  EXPECT_EQ(s.package.document_id, 6u);
+  EXPECT_EQ(s.package.active_graph, 0u);
+  EXPECT_TRUE(s.package.selection.empty());
+  EXPECT_FALSE(s.package.selected_annotation);
+  EXPECT_FALSE(s.package.view_2d.node);
+  EXPECT_TRUE(s.package.view_2d.tiled);
+  EXPECT_FALSE(s.package.graph_clipboard);
+  EXPECT_TRUE(s.package.warnings.empty());
+  EXPECT_FALSE(s.package.material_assignment.graph);  // its first graph is a function
+  EXPECT_TRUE(s.package.history.undo.empty());
+  EXPECT_FALSE(s.compound_step);
+  EXPECT_FALSE(s.package.modified);
+  EXPECT_TRUE(s.cook_pending);
+  EXPECT_FALSE(s.cooked_graph);
+  EXPECT_EQ(s.package_links.at("/tmp/dep.sbs"), dep);
+}
+
+}  // namespace
+}  // namespace olv
