@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cow_vector.hpp"
 #include "core/graph.hpp"
 #include "core/pattern_graph.hpp"
 
@@ -20,6 +21,8 @@ namespace olv {
 std::vector<std::string> graph_package_references(const Graph& graph);
 // The same over several graphs, one after the other.
 std::vector<std::string> collect_package_references(std::span<const Graph> graphs);
+// The same over a document's graph list.
+std::vector<std::string> collect_package_references(const CowVector<Graph>& graphs);
 
 // Steps through the function graphs held as parameter values of a run of
 // pattern nodes (parameters in name order).

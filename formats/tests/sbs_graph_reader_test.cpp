@@ -597,6 +597,9 @@ TEST(SbsPackageReferences, OrderOfTheWalk) {
   EXPECT_TRUE(graph_package_references(Graph("E")).empty());
   const Graph both[] = {g, g};
   EXPECT_EQ(collect_package_references(both).size(), 14u);
+  PackageDocument doc;
+  doc.graphs = {g, g};
+  EXPECT_EQ(collect_package_references(doc.graphs).size(), 14u);
 
   PatternFunctionRun run(pattern.nodes);
   EXPECT_NE(next_pattern_function(run), nullptr);
