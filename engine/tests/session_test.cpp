@@ -189,6 +189,16 @@ TEST(EditTransaction, AFailedChangeLeavesNoTrace) {
   EXPECT_TRUE(s.package.history.undo.empty());
   EXPECT_EQ(s.package.history.redo.size(), 1u);
 
+  // A change that runs out of memory half-way is rolled back the same way.
+  auto oom = EditTransaction::run(s, "Set parameter", std::nullopt,
+                                  [](PackageState& p) -> std::expected<void, EngineError> {
+                                    p.document.graphs[1].name = "half";
+                                    throw std::bad_alloc();
+                                  });
+  EXPECT_EQ(oom.error().text(), "out of memory");
+  EXPECT_EQ(s.package.document, before);
+  EXPECT_TRUE(s.package.history.undo.empty());
+
   // The labelled edits report a missing node or graph the same way.
   EXPECT_EQ(transact_set_parameter(s, 77, "p", Value::of_float(1), std::nullopt).error().text(), "no node 77");
   s.package.active_graph = 5;
