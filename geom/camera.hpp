@@ -1,0 +1,34 @@
+#pragma once
+// The 3D preview's orbit camera: a target, yaw and pitch in radians and a
+// distance. Projection maps world points to clip space with depth 0..1
+// (right-handed, +Y up).
+#include "geom/vec.hpp"
+
+namespace olv {
+
+struct OrbitCamera {
+  Vec3 target;
+  float yaw = 0;    // about +Y; 0 puts the eye on +Z of the target
+  float pitch = 0;  // elevation; positive is above the target
+  float distance = 1;
+  float fov_degrees = 35;  // vertical
+  float scene_radius = 1;  // sets the near and far planes
+  bool orthographic = false;
+
+  Vec3 eye() const noexcept;
+};
+
+// Projection times view.
+Mat4 camera_view_projection(const OrbitCamera& camera, float aspect);
+
+struct Ray {
+  Vec3 origin, direction;  // direction of unit length
+};
+// The ray through normalised device coordinates (x right, y up, -1..1).
+Ray camera_ray(const OrbitCamera& camera, float ndc_x, float ndc_y, float aspect);
+
+// Moves the target so that the scene follows a pointer moved by (dx, dy)
+// viewport heights (dx to the right, dy downward).
+void pan_orbit_camera(OrbitCamera& camera, float dx, float dy);
+
+}  // namespace olv

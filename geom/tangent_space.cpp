@@ -1,0 +1,309 @@
+#include "geom/tangent_space.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace olv {
+
+namespace {
+
+// Small-magnitude test of the method: anything at or below the smallest
+// normal float counts as zero.
+bool not_zero(float f) noexcept { return std::fabs(f) > FLT_MIN; }
+bool not_zero(Vec3 v) noexcept { return not_zero(v.x) || not_zero(v.y) || not_zero(v.z); }
+
+// v times the reciprocal of its length, without any guard (callers test
+// not_zero first, as the method does).
+Vec3 unit(Vec3 v) noexcept { return (1.0f / std::sqrt(dot(v, v))) * v; }
+
+// v with its component along n removed, made unit length when not zero.
+Vec3 project_unit(Vec3 v, Vec3 n) noexcept {
+  const Vec3 p = v - dot(n, v) * n;
+  return not_zero(p) ? unit(p) : p;
+}
+
+// The cosine of the method's 180-degree angular threshold, in floats.
+constexpr float kThresholdCos = -1.0f;
+
+struct Corner {
+  Vec3 position, normal;
+  Vec2 uv;
+};
+
+bool same_corner(const Corner& a, const Corner& b) noexcept {
+  return a.position == b.position && a.normal == b.normal && a.uv == b.uv;
+}
+
+// Word of a float for hashing: +0 and -0 compare equal, so they hash alike.
+std::uint32_t hash_word(float f) noexcept { return f == 0.0f ? 0u : std::bit_cast<std::uint32_t>(f); }
+
+// Replaces every corner by the first earlier corner with equal position,
+// normal and uv (itself when there is none). Corners with a NaN component
+// equal nothing.
+std::vector<std::uint32_t> weld_corners(const std::vector<Corner>& corners) {
+  const std::size_t n = corners.size();
+  std::vector<std::uint32_t> rep(n);
+  std::size_t cap = 16;
+  while (cap < n * 2) cap *= 2;
+  constexpr std::uint32_t kEmpty = UINT32_MAX;
+  std::vector<std::uint32_t> slots(cap, kEmpty);
+  for (std::size_t c = 0; c < n; ++c) {
+    const Corner& k = corners[c];
+    const float words[8] = {k.position.x, k.position.y, k.position.z, k.normal.x,
+                            k.normal.y,   k.normal.z,   k.uv.x,       k.uv.y};
+    std::uint64_t h = 0x9e3779b97f4a7c15ull;
+    for (float w : words) {
+      h ^= hash_word(w);
+      h *= 0xff51afd7ed558ccdull;
+      h ^= h >> 29;
+    }
+    std::size_t s = h & (cap - 1);
+    rep[c] = static_cast<std::uint32_t>(c);
+    while (slots[s] != kEmpty) {
+      if (same_corner(corners[slots[s]], k)) {
+        rep[c] = slots[s];
+        break;
+      }
+      s = (s + 1) & (cap - 1);
+    }
+    if (slots[s] == kEmpty) slots[s] = static_cast<std::uint32_t>(c);
+  }
+  return rep;
+}
+
+struct Triangle {
+  std::uint32_t face = 0;        // original triangle number
+  std::uint32_t vert[3] = {};    // welded corner of each corner
+  Vec3 os, ot;                   // first-order derivatives along u and v
+  bool preserved = false;        // orientation preserving
+  bool any = true;               // no usable derivatives: joins any group
+  std::int32_t neighbor[3] = {-1, -1, -1};  // across edge i -> i+1
+  std::int32_t group[3] = {-1, -1, -1};
+};
+
+struct Group {
+  std::uint32_t vertex = 0;  // welded corner the group is about
+  bool preserved = false;
+  std::vector<std::uint32_t> triangles;
+};
+
+int corner_of(const Triangle& t, std::uint32_t vertex) noexcept {
+  return t.vert[0] == vertex ? 0 : (t.vert[1] == vertex ? 1 : (t.vert[2] == vertex ? 2 : -1));
+}
+
+void derive_triangle(Triangle& tri, const std::vector<Corner>& corners) {
+  const Corner& c0 = corners[tri.vert[0]];
+  const Corner& c1 = corners[tri.vert[1]];
+  const Corner& c2 = corners[tri.vert[2]];
+  const float t21x = c1.uv.x - c0.uv.x, t21y = c1.uv.y - c0.uv.y;
+  const float t31x = c2.uv.x - c0.uv.x, t31y = c2.uv.y - c0.uv.y;
+  const Vec3 d1 = c1.position - c0.position;
+  const Vec3 d2 = c2.position - c0.position;
+  const float signed_area = t21x * t31y - t21y * t31x;
+  const Vec3 os = t31y * d1 - t21y * d2;
+  const Vec3 ot = (-t31x) * d1 + t21x * d2;
+  tri.preserved = signed_area > 0.0f;
+  if (!not_zero(signed_area)) return;
+  const float abs_area = std::fabs(signed_area);
+  const float len_os = std::sqrt(dot(os, os));
+  const float len_ot = std::sqrt(dot(ot, ot));
+  const float sign = tri.preserved ? 1.0f : -1.0f;
+  if (not_zero(len_os)) tri.os = (sign / len_os) * os;
+  if (not_zero(len_ot)) tri.ot = (sign / len_ot) * ot;
+  const float mag_s = len_os / abs_area;
+  const float mag_t = len_ot / abs_area;
+  if (not_zero(mag_s) && not_zero(mag_t)) tri.any = false;
+}
+
+// Pairs triangles across shared edges running in opposite directions; of
+// several candidates, the lowest triangle number wins, edges taken in order
+// of their (smaller, larger) welded corners.
+void link_neighbors(std::vector<Triangle>& tris) {
+  struct Edge {
+    std::uint32_t lo, hi, tri, edge;
+  };
+  std::vector<Edge> edges;
+  edges.reserve(tris.size() * 3);
+  for (std::uint32_t t = 0; t < tris.size(); ++t)
+    for (std::uint32_t i = 0; i < 3; ++i) {
+      const std::uint32_t a = tris[t].vert[i], b = tris[t].vert[i < 2 ? i + 1 : 0];
+      edges.push_back({std::min(a, b), std::max(a, b), t, i});
+    }
+  std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
+    if (x.lo != y.lo) return x.lo < y.lo;
+    if (x.hi != y.hi) return x.hi < y.hi;
+    return x.tri < y.tri;
+  });
+  for (std::size_t e = 0; e < edges.size(); ++e) {
+    const Edge& ea = edges[e];
+    Triangle& ta = tris[ea.tri];
+    if (ta.neighbor[ea.edge] != -1) continue;
+    const std::uint32_t a0 = ta.vert[ea.edge], a1 = ta.vert[ea.edge < 2 ? ea.edge + 1 : 0];
+    for (std::size_t j = e + 1; j < edges.size() && edges[j].lo == ea.lo && edges[j].hi == ea.hi; ++j) {
+      const Edge& eb = edges[j];
+      Triangle& tb = tris[eb.tri];
+      const std::uint32_t b0 = tb.vert[eb.edge], b1 = tb.vert[eb.edge < 2 ? eb.edge + 1 : 0];
+      if (tb.neighbor[eb.edge] == -1 && b0 == a1 && b1 == a0) {
+        ta.neighbor[ea.edge] = static_cast<std::int32_t>(eb.tri);
+        tb.neighbor[eb.edge] = static_cast<std::int32_t>(ea.tri);
+        break;
+      }
+    }
+  }
+}
+
+// Walks from a seed corner around its vertex across shared edges, collecting
+// the triangles of the seed's orientation (a triangle without derivatives
+// takes the orientation of the first group reaching it). Depth first, the
+// edge after the corner before the edge ahead of it.
+void grow_group(std::vector<Triangle>& tris, Group& group, std::uint32_t group_id, std::uint32_t seed, int seed_corner,
+                std::vector<std::int32_t>& stack) {
+  group.triangles.push_back(seed);
+  tris[seed].group[seed_corner] = static_cast<std::int32_t>(group_id);
+  stack.clear();
+  auto push_around = [&](const Triangle& t, int i) {
+    const std::int32_t right = t.neighbor[i > 0 ? i - 1 : 2];
+    const std::int32_t left = t.neighbor[i];
+    if (right >= 0) stack.push_back(right);
+    if (left >= 0) stack.push_back(left);
+  };
+  push_around(tris[seed], seed_corner);
+  while (!stack.empty()) {
+    const auto ti = static_cast<std::uint32_t>(stack.back());
+    stack.pop_back();
+    Triangle& t = tris[ti];
+    const int i = corner_of(t, group.vertex);
+    if (i < 0 || t.group[i] != -1) continue;
+    if (t.any && t.group[0] == -1 && t.group[1] == -1 && t.group[2] == -1) t.preserved = group.preserved;
+    if (t.preserved != group.preserved) continue;
+    group.triangles.push_back(ti);
+    t.group[i] = static_cast<std::int32_t>(group_id);
+    push_around(t, i);
+  }
+}
+
+// Angle-weighted average of the members' projected derivatives at the
+// group's vertex; members without derivatives add nothing.
+Vec3 average_tangent(const std::vector<Triangle>& tris, const std::vector<Corner>& corners,
+                     const std::vector<std::uint32_t>& members, std::uint32_t vertex) {
+  Vec3 sum;
+  for (const std::uint32_t m : members) {
+    const Triangle& t = tris[m];
+    if (t.any) continue;
+    const int i = corner_of(t, vertex);
+    const Vec3 n = corners[t.vert[i]].normal;
+    const Vec3 os = project_unit(t.os, n);
+    const Vec3 p0 = corners[t.vert[i > 0 ? i - 1 : 2]].position;
+    const Vec3 p1 = corners[t.vert[i]].position;
+    const Vec3 p2 = corners[t.vert[i < 2 ? i + 1 : 0]].position;
+    const Vec3 v1 = project_unit(p0 - p1, n);
+    const Vec3 v2 = project_unit(p2 - p1, n);
+    float cos_angle = dot(v1, v2);
+    cos_angle = cos_angle > 1.0f ? 1.0f : (cos_angle < -1.0f ? -1.0f : cos_angle);
+    const auto angle = static_cast<float>(std::acos(static_cast<double>(cos_angle)));
+    sum = sum + angle * os;
+  }
+  return not_zero(sum) ? unit(sum) : sum;
+}
+
+}  // namespace
+
+std::vector<CornerTangent> tangent_space_corners(std::span<const Vec3> positions, std::span<const Vec3> normals,
+                                                 std::span<const Vec2> uvs) {
+  const std::size_t n = positions.size();
+  std::vector<Corner> corners(n);
+  for (std::size_t c = 0; c < n; ++c) corners[c] = {positions[c], normals[c], uvs[c]};
+  const std::vector<std::uint32_t> rep = weld_corners(corners);
+
+  // Good triangles first, in face order; those with coinciding corners are
+  // handled at the end.
+  const std::size_t faces = n / 3;
+  std::vector<Triangle> tris;
+  std::vector<std::uint32_t> degenerate;
+  tris.reserve(faces);
+  for (std::uint32_t f = 0; f < faces; ++f) {
+    Triangle t;
+    t.face = f;
+    for (int i = 0; i < 3; ++i) t.vert[i] = rep[3 * f + i];
+    const Vec3 p0 = corners[t.vert[0]].position, p1 = corners[t.vert[1]].position, p2 = corners[t.vert[2]].position;
+    if (p0 == p1 || p0 == p2 || p1 == p2) {
+      degenerate.push_back(f);
+      continue;
+    }
+    derive_triangle(t, corners);
+    tris.push_back(t);
+  }
+  link_neighbors(tris);
+
+  std::vector<Group> groups;
+  std::vector<std::int32_t> stack;
+  for (std::uint32_t t = 0; t < tris.size(); ++t) {
+    if (tris[t].any) continue;
+    for (int i = 0; i < 3; ++i) {
+      if (tris[t].group[i] != -1) continue;
+      const auto id = static_cast<std::uint32_t>(groups.size());
+      groups.push_back(Group{tris[t].vert[i], tris[t].preserved, {}});
+      grow_group(tris, groups.back(), id, t, i, stack);
+    }
+  }
+
+  // Unset corners read as (1, 0, 0), orientation not preserved.
+  std::vector<CornerTangent> out(n, CornerTangent{Vec3{1.0f, 0.0f, 0.0f}, false});
+  std::vector<Vec3> os, ot;
+  std::vector<std::uint32_t> members;
+  std::vector<std::vector<std::uint32_t>> subgroups;
+  std::vector<Vec3> subgroup_tangents;
+  for (const Group& g : groups) {
+    const std::size_t m = g.triangles.size();
+    const Vec3 normal = corners[g.vertex].normal;
+    os.resize(m);
+    ot.resize(m);
+    for (std::size_t k = 0; k < m; ++k) {
+      os[k] = project_unit(tris[g.triangles[k]].os, normal);
+      ot[k] = project_unit(tris[g.triangles[k]].ot, normal);
+    }
+    subgroups.clear();
+    subgroup_tangents.clear();
+    for (std::size_t a = 0; a < m; ++a) {
+      const Triangle& ta = tris[g.triangles[a]];
+      // The triangles around the vertex whose derivatives do not point the
+      // opposite way from this one's share its tangent.
+      members.clear();
+      for (std::size_t b = 0; b < m; ++b) {
+        const Triangle& tb = tris[g.triangles[b]];
+        if (ta.any || tb.any || a == b || (dot(os[a], os[b]) > kThresholdCos && dot(ot[a], ot[b]) > kThresholdCos))
+          members.push_back(g.triangles[b]);
+      }
+      std::sort(members.begin(), members.end());
+      std::size_t s = 0;
+      while (s < subgroups.size() && subgroups[s] != members) ++s;
+      if (s == subgroups.size()) {
+        subgroups.push_back(members);
+        subgroup_tangents.push_back(average_tangent(tris, corners, members, g.vertex));
+      }
+      const int i = corner_of(ta, g.vertex);
+      out[3 * std::size_t{ta.face} + i] = {subgroup_tangents[s], g.preserved};
+    }
+  }
+
+  // A corner of a degenerate triangle copies the first good corner of the
+  // same welded vertex.
+  if (!degenerate.empty()) {
+    std::vector<std::int64_t> first_good(n, -1);
+    for (const Triangle& t : tris)
+      for (int i = 0; i < 3; ++i)
+        if (first_good[t.vert[i]] < 0) first_good[t.vert[i]] = static_cast<std::int64_t>(3 * std::size_t{t.face} + i);
+    for (const std::uint32_t f : degenerate)
+      for (int i = 0; i < 3; ++i) {
+        const std::int64_t src = first_good[rep[3 * std::size_t{f} + i]];
+        if (src >= 0) out[3 * std::size_t{f} + i] = out[static_cast<std::size_t>(src)];
+      }
+  }
+  return out;
+}
+
+}  // namespace olv

@@ -1,0 +1,23 @@
+#pragma once
+// The per-corner tangent-space generator: Mikkelsen's method of averaging
+// per-triangle texture-space derivatives over the triangles around each
+// vertex that agree in orientation, weighted by the corner angle. Corners
+// with equal position, normal and uv are one vertex for the averaging.
+#include <span>
+#include <vector>
+
+#include "geom/vec.hpp"
+
+namespace olv {
+
+struct CornerTangent {
+  Vec3 tangent;
+  bool orientation_preserved = false;  // uv winding agrees with the triangle's
+};
+
+// Corners are given in triangle order, three per triangle (the lists have
+// equal lengths, a multiple of 3). Returns one entry per corner.
+std::vector<CornerTangent> tangent_space_corners(std::span<const Vec3> positions, std::span<const Vec3> normals,
+                                                 std::span<const Vec2> uvs);
+
+}  // namespace olv
