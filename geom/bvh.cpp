@@ -1,6 +1,9 @@
 #include "geom/bvh.hpp"
 
 #include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -47,17 +50,28 @@ float half_area(const Box& b) noexcept {
 }
 
 struct BuildNode {
-  Box box;
+  Box box;        // of the triangles' corners
+  Box centroids;  // of the triangles' centroids
   std::uint32_t first = 0, count = 0;
   std::uint32_t left = 0;  // 0: leaf (the root is never a child)
 };
 
 struct Builder {
   std::vector<BvhTriangle> corners;  // by mesh triangle number
-  std::vector<Box> boxes;
-  std::vector<Vec3> centroids;
-  std::vector<std::uint32_t> ids;
-  std::vector<BuildNode> nodes;
+  // The id list, each id carrying its triangle's bounds and centroid so
+  // that the passes over a node's range read memory in order.
+  struct Prim {
+    Box box;
+    Vec3 centroid;
+    std::uint32_t id;
+  };
+  std::vector<Prim> prims;
+  // Room for every node a build can make (2 n - 1), left uninitialised:
+  // only the nodes actually made are touched.
+  struct Free {
+    void operator()(BuildNode* p) const noexcept { std::free(p); }
+  };
+  std::unique_ptr<BuildNode[], Free> nodes;
   std::atomic<std::uint32_t> next_node{1};
 
   // Reduces `per(i)` over the id range [first, first + count) into `acc`,
@@ -66,7 +80,7 @@ struct Builder {
   Acc reduce(std::uint32_t first, std::uint32_t count, Add&& add, Merge&& merge) {
     if (count < kParallelNode) {
       Acc acc;
-      for (std::uint32_t i = first; i < first + count; ++i) add(acc, ids[i]);
+      for (std::uint32_t i = first; i < first + count; ++i) add(acc, prims[i]);
       return acc;
     }
     const std::uint32_t chunks = (count + kChunk - 1) / kChunk;
@@ -74,7 +88,7 @@ struct Builder {
       Acc acc;
       const std::uint32_t lo = first + static_cast<std::uint32_t>(c) * kChunk;
       const std::uint32_t hi = std::min(lo + kChunk, first + count);
-      for (std::uint32_t i = lo; i < hi; ++i) add(acc, ids[i]);
+      for (std::uint32_t i = lo; i < hi; ++i) add(acc, prims[i]);
       return acc;
     });
     Acc acc = parts[0];
@@ -88,47 +102,58 @@ struct Builder {
   struct Bins {
     std::uint32_t count[kBins] = {};
     Box box[kBins];
+    Box centroids[kBins];
   };
 
-  // Splits node `index` when a split pays off; returns the first child's
-  // index or 0 for a leaf.
-  std::uint32_t split(std::uint32_t index) {
-    BuildNode& node = nodes[index];
-    const std::uint32_t first = node.first, count = node.count;
+  // The bounds of the root's triangles; a split hands each child the
+  // union of its bins' bounds, which are the bounds of its triangles.
+  void bound_root() {
+    BuildNode& root = nodes[0];
     const NodeBounds nb = reduce<NodeBounds>(
-        first, count,
-        [&](NodeBounds& acc, std::uint32_t id) {
-          acc.box.grow(boxes[id]);
-          acc.centroids.grow(centroids[id]);
+        root.first, root.count,
+        [](NodeBounds& acc, const Prim& p) {
+          acc.box.grow(p.box);
+          acc.centroids.grow(p.centroid);
         },
         [](NodeBounds& acc, const NodeBounds& part) {
           acc.box.grow(part.box);
           acc.centroids.grow(part.centroids);
         });
-    node.box = nb.box;
+    root.box = nb.box;
+    root.centroids = nb.centroids;
+  }
+
+  // Splits node `index` when a split pays off; returns the first child's
+  // index or 0 for a leaf.
+  std::uint32_t split(std::uint32_t index) {
+    const BuildNode& node = nodes[index];
+    const std::uint32_t first = node.first, count = node.count;
+    const Box cbox = node.centroids;
     if (count <= kLeafSize) return 0;
 
-    const Vec3 ext = nb.centroids.max - nb.centroids.min;
+    const Vec3 ext = cbox.max - cbox.min;
     const int axis = (ext.x >= ext.y && ext.x >= ext.z) ? 0 : (ext.y >= ext.z ? 1 : 2);
     const float extent = ext[axis];
     if (!(extent > 1e-12f)) return 0;
-    const float cmin = nb.centroids.min[axis];
-    auto bin_of = [&](std::uint32_t id) {
-      const float f = (centroids[id][axis] - cmin) / extent * static_cast<float>(kBins);
+    const float cmin = cbox.min[axis];
+    auto bin_of = [&](const Prim& p) {
+      const float f = (p.centroid[axis] - cmin) / extent * static_cast<float>(kBins);
       const auto b = saturating_cast<std::uint32_t>(f);
       return b < kBins - 1 ? b : kBins - 1;
     };
     const Bins bins = reduce<Bins>(
         first, count,
-        [&](Bins& acc, std::uint32_t id) {
-          const std::uint32_t b = bin_of(id);
+        [&](Bins& acc, const Prim& p) {
+          const std::uint32_t b = bin_of(p);
           ++acc.count[b];
-          acc.box[b].grow(boxes[id]);
+          acc.box[b].grow(p.box);
+          acc.centroids[b].grow(p.centroid);
         },
         [](Bins& acc, const Bins& part) {
           for (std::uint32_t b = 0; b < kBins; ++b) {
             acc.count[b] += part.count[b];
             acc.box[b].grow(part.box[b]);
+            acc.centroids[b].grow(part.centroids[b]);
           }
         });
 
@@ -162,16 +187,22 @@ struct Builder {
       }
     }
     if (best_split == 0) return 0;
-    if (!(best_cost < static_cast<float>(count) * half_area(nb.box))) return 0;
+    if (!(best_cost < static_cast<float>(count) * half_area(node.box))) return 0;
 
     std::uint32_t left = 0;
     for (std::uint32_t i = first; i < first + count; ++i)
-      if (bin_of(ids[i]) < best_split) std::swap(ids[first + left++], ids[i]);
+      if (bin_of(prims[i]) < best_split) std::swap(prims[first + left++], prims[i]);
     if (left == 0 || left == count) return 0;
 
+    BuildNode lnode{Box{}, Box{}, first, left, 0}, rnode{Box{}, Box{}, first + left, count - left, 0};
+    for (std::uint32_t b = 0; b < kBins; ++b) {
+      BuildNode& side = b < best_split ? lnode : rnode;
+      side.box.grow(bins.box[b]);
+      side.centroids.grow(bins.centroids[b]);
+    }
     const std::uint32_t child = next_node.fetch_add(2, std::memory_order_relaxed);
-    nodes[child] = BuildNode{Box{}, first, left, 0};
-    nodes[child + 1] = BuildNode{Box{}, first + left, count - left, 0};
+    nodes[child] = lnode;
+    nodes[child + 1] = rnode;
     nodes[index].left = child;
     return child;
   }
@@ -196,20 +227,28 @@ struct Builder {
   }
 };
 
-// Ray against a node's box: the entry distance when the box is hit.
+// One axis of the ray-box test: narrows [tnear, tfar] to the slab between
+// lo and hi. An axis whose distances are NaN (a zero direction component on
+// a slab face through the origin) sets no limit.
+inline void clip_slab(float lo, float hi, float origin, float inv, float& tnear, float& tfar) noexcept {
+  const float t1 = (lo - origin) * inv;
+  const float t2 = (hi - origin) * inv;
+  const bool ordered = !std::isnan(t1) && !std::isnan(t2);
+  const float a = ordered ? (t1 < t2 ? t1 : t2) : -std::numeric_limits<float>::infinity();
+  const float b = ordered ? (t1 < t2 ? t2 : t1) : std::numeric_limits<float>::infinity();
+  tnear = a > tnear ? a : tnear;
+  tfar = b < tfar ? b : tfar;
+}
+
+// Ray against a node's box: the entry distance (at least 0) when the box is
+// hit before `tmax` (a NaN tmax sets no limit).
 inline bool hit_box(const BvhNode& n, Vec3 origin, Vec3 inv, float tmax, float& entry) noexcept {
   float tnear = 0.0f;
   float tfar = std::numeric_limits<float>::infinity();
-  for (int a = 0; a < 3; ++a) {
-    const float t1 = (n.min[a] - origin[a]) * inv[a];
-    const float t2 = (n.max[a] - origin[a]) * inv[a];
-    if (std::isnan(t1) || std::isnan(t2)) continue;
-    const float lo = t1 < t2 ? t1 : t2;
-    const float hi = t1 < t2 ? t2 : t1;
-    if (lo > tnear) tnear = lo;
-    if (hi < tfar) tfar = hi;
-  }
-  const float limit = std::isnan(tmax) ? tfar : (tfar < tmax ? tfar : tmax);
+  clip_slab(n.min.x, n.max.x, origin.x, inv.x, tnear, tfar);
+  clip_slab(n.min.y, n.max.y, origin.y, inv.y, tnear, tfar);
+  clip_slab(n.min.z, n.max.z, origin.z, inv.z, tnear, tfar);
+  const float limit = tmax < tfar ? tmax : tfar;
   entry = tnear;
   return limit >= tnear;
 }
@@ -224,21 +263,23 @@ class TraversalStack {
   };
   bool empty() const noexcept { return size_ == 0; }
   void push(Entry e) {
-    if (size_ < kInline)
+    if (size_ < kInline) [[likely]]
       inline_[size_] = e;
     else
-      spill_.push_back(e);
+      spill(e);
     ++size_;
   }
   Entry pop() noexcept {
     --size_;
-    if (size_ < kInline) return inline_[size_];
+    if (size_ < kInline) [[likely]]
+      return inline_[size_];
     const Entry e = spill_.back();
     spill_.pop_back();
     return e;
   }
 
  private:
+  [[gnu::noinline]] void spill(Entry e) { spill_.push_back(e); }
   static constexpr std::size_t kInline = 64;
   Entry inline_[kInline];
   std::size_t size_ = 0;
@@ -252,9 +293,7 @@ Bvh build_bvh(const TriangleMesh& mesh) {
   const auto tri_count = static_cast<std::uint32_t>(mesh.indices.size() / 3);
   Builder b;
   b.corners.resize(tri_count);
-  b.boxes.resize(tri_count);
-  b.centroids.resize(tri_count);
-  b.ids.resize(tri_count);
+  b.prims.resize(tri_count);
   const std::size_t blocks = (tri_count + kChunk - 1) / kChunk;
   par::for_each_index(blocks, [&](std::size_t blk) {
     const std::size_t lo = blk * kChunk, hi = std::min<std::size_t>(lo + kChunk, tri_count);
@@ -267,14 +306,15 @@ Bvh build_bvh(const TriangleMesh& mesh) {
       b.corners[t] = {c[0], c[1], c[2]};
       Box box;
       for (const Vec3& p : c) box.grow(p);
-      b.boxes[t] = box;
-      b.centroids[t] = (c[0] + c[1] + c[2]) / 3.0f;
-      b.ids[t] = static_cast<std::uint32_t>(t);
+      b.prims[t] = {box, (c[0] + c[1] + c[2]) / 3.0f, static_cast<std::uint32_t>(t)};
     }
   });
 
-  b.nodes.resize(tri_count == 0 ? 1 : std::size_t{tri_count} * 2);
-  b.nodes[0] = BuildNode{Box{}, 0, tri_count, 0};
+  const std::size_t capacity = tri_count == 0 ? 1 : std::size_t{tri_count} * 2;
+  b.nodes.reset(static_cast<BuildNode*>(std::malloc(capacity * sizeof(BuildNode))));
+  if (!b.nodes) throw std::bad_alloc();
+  b.nodes[0] = BuildNode{Box{}, Box{}, 0, tri_count, 0};
+  b.bound_root();
   b.subtree(0);
 
   // Number the nodes as a single stack-driven build does: children are
@@ -306,11 +346,14 @@ Bvh build_bvh(const TriangleMesh& mesh) {
   }
 
   bvh.triangles.resize(tri_count);
+  bvh.triangle_ids.resize(tri_count);
   par::for_each_index(blocks, [&](std::size_t blk) {
     const std::size_t lo = blk * kChunk, hi = std::min<std::size_t>(lo + kChunk, tri_count);
-    for (std::size_t i = lo; i < hi; ++i) bvh.triangles[i] = b.corners[b.ids[i]];
+    for (std::size_t i = lo; i < hi; ++i) {
+      bvh.triangles[i] = b.corners[b.prims[i].id];
+      bvh.triangle_ids[i] = b.prims[i].id;
+    }
   });
-  bvh.triangle_ids = std::move(b.ids);
   return bvh;
 }
 
