@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include <tbb/parallel_sort.h>
+
+#include "core/parallel.hpp"
+
 namespace olv {
 
 namespace {
@@ -85,10 +89,11 @@ struct Triangle {
   std::int32_t group[3] = {-1, -1, -1};
 };
 
+// The triangles of all groups lie in one list, each group's side by side.
 struct Group {
   std::uint32_t vertex = 0;  // welded corner the group is about
   bool preserved = false;
-  std::vector<std::uint32_t> triangles;
+  std::size_t begin = 0, end = 0;  // range of the group list
 };
 
 int corner_of(const Triangle& t, std::uint32_t vertex) noexcept {
@@ -133,7 +138,7 @@ void link_neighbors(std::vector<Triangle>& tris) {
       const std::uint32_t a = tris[t].vert[i], b = tris[t].vert[i < 2 ? i + 1 : 0];
       edges.push_back({std::min(a, b), std::max(a, b), t, i});
     }
-  std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
+  tbb::parallel_sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
     if (x.lo != y.lo) return x.lo < y.lo;
     if (x.hi != y.hi) return x.hi < y.hi;
     return x.tri < y.tri;
@@ -160,9 +165,10 @@ void link_neighbors(std::vector<Triangle>& tris) {
 // the triangles of the seed's orientation (a triangle without derivatives
 // takes the orientation of the first group reaching it). Depth first, the
 // edge after the corner before the edge ahead of it.
-void grow_group(std::vector<Triangle>& tris, Group& group, std::uint32_t group_id, std::uint32_t seed, int seed_corner,
-                std::vector<std::int32_t>& stack) {
-  group.triangles.push_back(seed);
+void grow_group(std::vector<Triangle>& tris, Group& group, std::vector<std::uint32_t>& group_list,
+                std::uint32_t group_id, std::uint32_t seed, int seed_corner, std::vector<std::int32_t>& stack) {
+  group.begin = group_list.size();
+  group_list.push_back(seed);
   tris[seed].group[seed_corner] = static_cast<std::int32_t>(group_id);
   stack.clear();
   auto push_around = [&](const Triangle& t, int i) {
@@ -180,10 +186,11 @@ void grow_group(std::vector<Triangle>& tris, Group& group, std::uint32_t group_i
     if (i < 0 || t.group[i] != -1) continue;
     if (t.any && t.group[0] == -1 && t.group[1] == -1 && t.group[2] == -1) t.preserved = group.preserved;
     if (t.preserved != group.preserved) continue;
-    group.triangles.push_back(ti);
+    group_list.push_back(ti);
     t.group[i] = static_cast<std::int32_t>(group_id);
     push_around(t, i);
   }
+  group.end = group_list.size();
 }
 
 // Angle-weighted average of the members' projected derivatives at the
@@ -208,6 +215,52 @@ Vec3 average_tangent(const std::vector<Triangle>& tris, const std::vector<Corner
     sum = sum + angle * os;
   }
   return not_zero(sum) ? unit(sum) : sum;
+}
+
+struct GroupScratch {
+  std::vector<Vec3> os, ot;
+  std::vector<std::uint32_t> members;
+  std::vector<std::vector<std::uint32_t>> subgroups;
+  std::vector<Vec3> subgroup_tangents;
+};
+
+// Gives each corner of the group the averaged tangent of the triangles
+// around the vertex whose derivatives do not point the opposite way from
+// its own triangle's.
+void evaluate_group(const Group& g, const std::vector<std::uint32_t>& group_list, const std::vector<Triangle>& tris,
+                    const std::vector<Corner>& corners, GroupScratch& scratch, std::vector<CornerTangent>& out) {
+  const std::uint32_t* members_of_group = group_list.data() + g.begin;
+  const std::size_t m = g.end - g.begin;
+  const Vec3 normal = corners[g.vertex].normal;
+  std::vector<Vec3>& os = scratch.os;
+  std::vector<Vec3>& ot = scratch.ot;
+  std::vector<std::uint32_t>& members = scratch.members;
+  os.resize(m);
+  ot.resize(m);
+  for (std::size_t k = 0; k < m; ++k) {
+    os[k] = project_unit(tris[members_of_group[k]].os, normal);
+    ot[k] = project_unit(tris[members_of_group[k]].ot, normal);
+  }
+  scratch.subgroups.clear();
+  scratch.subgroup_tangents.clear();
+  for (std::size_t a = 0; a < m; ++a) {
+    const Triangle& ta = tris[members_of_group[a]];
+    members.clear();
+    for (std::size_t b = 0; b < m; ++b) {
+      const Triangle& tb = tris[members_of_group[b]];
+      if (ta.any || tb.any || a == b || (dot(os[a], os[b]) > kThresholdCos && dot(ot[a], ot[b]) > kThresholdCos))
+        members.push_back(members_of_group[b]);
+    }
+    std::sort(members.begin(), members.end());
+    std::size_t s = 0;
+    while (s < scratch.subgroups.size() && scratch.subgroups[s] != members) ++s;
+    if (s == scratch.subgroups.size()) {
+      scratch.subgroups.push_back(members);
+      scratch.subgroup_tangents.push_back(average_tangent(tris, corners, members, g.vertex));
+    }
+    const int i = corner_of(ta, g.vertex);
+    out[3 * std::size_t{ta.face} + i] = {scratch.subgroup_tangents[s], g.preserved};
+  }
 }
 
 }  // namespace
@@ -240,55 +293,28 @@ std::vector<CornerTangent> tangent_space_corners(std::span<const Vec3> positions
   link_neighbors(tris);
 
   std::vector<Group> groups;
+  std::vector<std::uint32_t> group_list;
+  group_list.reserve(tris.size() * 3);
   std::vector<std::int32_t> stack;
   for (std::uint32_t t = 0; t < tris.size(); ++t) {
     if (tris[t].any) continue;
     for (int i = 0; i < 3; ++i) {
       if (tris[t].group[i] != -1) continue;
       const auto id = static_cast<std::uint32_t>(groups.size());
-      groups.push_back(Group{tris[t].vert[i], tris[t].preserved, {}});
-      grow_group(tris, groups.back(), id, t, i, stack);
+      groups.push_back(Group{tris[t].vert[i], tris[t].preserved});
+      grow_group(tris, groups.back(), group_list, id, t, i, stack);
     }
   }
 
-  // Unset corners read as (1, 0, 0), orientation not preserved.
+  // Unset corners read as (1, 0, 0), orientation not preserved. Groups
+  // write disjoint corners, so they are evaluated in parallel.
   std::vector<CornerTangent> out(n, CornerTangent{Vec3{1.0f, 0.0f, 0.0f}, false});
-  std::vector<Vec3> os, ot;
-  std::vector<std::uint32_t> members;
-  std::vector<std::vector<std::uint32_t>> subgroups;
-  std::vector<Vec3> subgroup_tangents;
-  for (const Group& g : groups) {
-    const std::size_t m = g.triangles.size();
-    const Vec3 normal = corners[g.vertex].normal;
-    os.resize(m);
-    ot.resize(m);
-    for (std::size_t k = 0; k < m; ++k) {
-      os[k] = project_unit(tris[g.triangles[k]].os, normal);
-      ot[k] = project_unit(tris[g.triangles[k]].ot, normal);
-    }
-    subgroups.clear();
-    subgroup_tangents.clear();
-    for (std::size_t a = 0; a < m; ++a) {
-      const Triangle& ta = tris[g.triangles[a]];
-      // The triangles around the vertex whose derivatives do not point the
-      // opposite way from this one's share its tangent.
-      members.clear();
-      for (std::size_t b = 0; b < m; ++b) {
-        const Triangle& tb = tris[g.triangles[b]];
-        if (ta.any || tb.any || a == b || (dot(os[a], os[b]) > kThresholdCos && dot(ot[a], ot[b]) > kThresholdCos))
-          members.push_back(g.triangles[b]);
-      }
-      std::sort(members.begin(), members.end());
-      std::size_t s = 0;
-      while (s < subgroups.size() && subgroups[s] != members) ++s;
-      if (s == subgroups.size()) {
-        subgroups.push_back(members);
-        subgroup_tangents.push_back(average_tangent(tris, corners, members, g.vertex));
-      }
-      const int i = corner_of(ta, g.vertex);
-      out[3 * std::size_t{ta.face} + i] = {subgroup_tangents[s], g.preserved};
-    }
-  }
+  constexpr std::size_t kGroupsPerTask = 1024;
+  par::for_each_index((groups.size() + kGroupsPerTask - 1) / kGroupsPerTask, [&](std::size_t block) {
+    GroupScratch scratch;
+    const std::size_t end = std::min(groups.size(), (block + 1) * kGroupsPerTask);
+    for (std::size_t g = block * kGroupsPerTask; g < end; ++g) evaluate_group(groups[g], group_list, tris, corners, scratch, out);
+  });
 
   // A corner of a degenerate triangle copies the first good corner of the
   // same welded vertex.
