@@ -15,10 +15,24 @@ bool is_letter_or_digit(char32_t c) noexcept {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t hit = text.find(from, pos);
+    if (hit == std::string_view::npos) break;
+    out.append(text.substr(pos, hit - pos));
+    out.append(to);
+    pos = hit + from.size();
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
 }  // namespace
 
 std::string sanitize_file_name(std::string_view text) {
-  if (const std::size_t sep = text.rfind('/'); sep != std::string_view::npos) text.remove_prefix(sep + 1);
+  if (const std::size_t sep = text.find_last_of("/\\"); sep != std::string_view::npos) text.remove_prefix(sep + 1);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
@@ -36,6 +50,14 @@ std::string sanitize_file_name(std::string_view text) {
   out.erase(0, first == std::string::npos ? out.size() : first);
   if (out.empty()) return "resource";
   return out;
+}
+
+std::string export_file_name(std::string_view pattern, std::string_view graph, std::string_view identifier,
+                             std::string_view usage) {
+  std::string s = replace_all(pattern, "$(graph)", graph);
+  s = replace_all(s, "$(identifier)", identifier);
+  s = replace_all(s, "$(usage)", usage);
+  return sanitize_file_name(s);
 }
 
 }  // namespace olv

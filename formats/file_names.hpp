@@ -1,13 +1,20 @@
 #pragma once
-// Names of files the program creates from user texts.
+// Names of files the program creates from user texts: single safe file-name
+// components and export file names expanded from their patterns.
 #include <string>
 #include <string_view>
 
 namespace olv {
 
-// The last path component with only letters, digits, ".", "_", "-" and space
-// kept (every other character becomes "_"), leading dots removed, and
+// The last path component (after the last "/" or "\") with only Unicode
+// letters and digits, ".", "_", "-" and space kept (every other character,
+// and every byte that is not UTF-8, becomes "_"), leading dots removed, and
 // "resource" when nothing is left.
 std::string sanitize_file_name(std::string_view text);
+
+// Expands "$(graph)", then "$(identifier)", then "$(usage)" in `pattern`
+// and makes the result a safe file name.
+std::string export_file_name(std::string_view pattern, std::string_view graph, std::string_view identifier,
+                             std::string_view usage);
 
 }  // namespace olv

@@ -189,7 +189,7 @@ TEST(SbsContentItems, SanitizedFileNames) {
   };
   const Case cases[] = {{"a b-c_d.png", "a b-c_d.png"}, {"dir/x?.png", "x_.png"}, {"..hidden", "hidden"},
                         {"...", "resource"},           {"", "resource"},          {"\xC3\xA9t\xC3\xA9 2.png", "\xC3\xA9t\xC3\xA9 2.png"},
-                        {"a\\b", "a_b"}};
+                        {"a\\b", "b"}};
   for (const Case& c : cases) EXPECT_EQ(sanitize_file_name(c.in), c.want) << c.in;
 }
 

@@ -1,0 +1,91 @@
+#include "formats/files/atomic_write.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/text.hpp"
+
+namespace olv {
+
+namespace fs = std::filesystem;
+
+fs::path atomic_write_temporary(const fs::path& target) {
+  const std::string name = target.filename().string();
+  const std::size_t dot = name.rfind('.');
+  std::string temp;
+  if (name != ".." && dot != std::string::npos && dot != 0 && is_valid_utf8(std::string_view(name).substr(dot + 1)))
+    temp = name + ".tmp";  // the extension stays and gains ".tmp"
+  else
+    temp = name + ".out.tmp";
+  fs::path out = target;
+  out.replace_filename(temp);
+  return out;
+}
+
+std::string display_path(const fs::path& path) {
+  const std::string& raw = path.native();
+  std::string out;
+  out.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size();) {
+    const Utf8Char c = decode_utf8(raw, i);
+    if (c.length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(raw, i, c.length);
+      i += c.length;
+    }
+  }
+  return out;
+}
+
+std::string os_error_text(int code) {
+  return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
+  const fs::path temp = atomic_write_temporary(target);
+  auto fail = [](const fs::path& p, int code) {
+    return std::unexpected(display_path(p) + ": " + os_error_text(code));
+  };
+  // A stale temporary (or anything planted under its name) goes first; the
+  // new one is created exclusively, so no symlink is followed.
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(temp, errno);
+  auto abandon = [&](int code) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return fail(temp, code);
+  };
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return abandon(errno);
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0) return abandon(errno);
+  if (::close(fd) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    return fail(temp, code);
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    const int code = errno;
+    ::unlink(temp.c_str());
+    return fail(target, code);
+  }
+  return {};
+}
+
+std::expected<void, std::string> write_file_atomically(const fs::path& target, std::string_view bytes) {
+  return write_file_atomically(target, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace olv

@@ -1,0 +1,33 @@
+#pragma once
+// Replacing a file's contents so that readers never see a half-written file:
+// the bytes go to a temporary beside the target, which is then renamed over
+// it in one step.
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace olv {
+
+// The temporary a write of `target` goes through: its extension followed by
+// ".tmp" ("out.tmp" when there is no extension), in the same directory.
+std::filesystem::path atomic_write_temporary(const std::filesystem::path& target);
+
+// Writes `bytes` to the temporary (created afresh, never through a symlink,
+// flushed to storage) and renames it over `target`. On failure the target
+// keeps its contents, no temporary remains, and the error reads
+// "{path}: {system error} (os error {code})" naming the temporary (writing)
+// or the target (renaming).
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
+                                                       std::span<const std::uint8_t> bytes);
+std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+
+// A path as text for messages: bytes that are not UTF-8 become U+FFFD.
+std::string display_path(const std::filesystem::path& path);
+
+// The system's description of an error code followed by " (os error {code})".
+std::string os_error_text(int code);
+
+}  // namespace olv

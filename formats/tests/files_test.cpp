@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "formats/file_names.hpp"
+#include "formats/files/atomic_write.hpp"
+
+namespace olv {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SanitizeFileName, KeepsOneSafeComponent) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"a/b\\c.png", "c.png"},    {"x/", "resource"},         {"...", "resource"},
+      {".env", "env"},            {"Wood: Oak?", "Wood_ Oak_"}, {"caf\xC3\xA9 2", "caf\xC3\xA9 2"},
+      {"a\tb", "a_b"},            {"", "resource"},           {"..a.b..", "a.b.."},
+      {"\xE2\x85\xA7x", "\xE2\x85\xA7x"},  // a letter number stays
+      {"\xC2\xB2", "\xC2\xB2"},            // so does another number
+      {"a\xE2\x82\xAC", "a_"},             // a symbol does not
+      {"a\xFF" "b", "a_b"},                // nor a byte that is not UTF-8
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(sanitize_file_name(in), want) << in;
+}
+
+TEST(ExportFileName, ExpandsPlaceholdersInOrder) {
+  EXPECT_EQ(export_file_name("$(graph)_$(identifier)", "Brick", "basecolor", "baseColor"), "Brick_basecolor");
+  EXPECT_EQ(export_file_name("out/$(graph)", "Brick", "basecolor", "baseColor"), "Brick");
+  EXPECT_EQ(export_file_name("$(graph)-$(usage)-$(graph)", "A", "i", "u"), "A-u-A");
+  // A graph name holding a later placeholder is expanded again; unknown
+  // and differently cased placeholders are sanitised as text.
+  EXPECT_EQ(export_file_name("$(graph)", "G$(usage)", "i", "rough"), "Grough");
+  EXPECT_EQ(export_file_name("$(Graph)$(other)", "G", "i", "u"), "__Graph___other_");
+}
+
+class AtomicWrite : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("olvenic-atomic-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::size_t entries() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir_), {})); }
+  fs::path dir_;
+};
+
+TEST_F(AtomicWrite, TemporaryNames) {
+  EXPECT_EQ(atomic_write_temporary("maps/wood.png"), fs::path("maps/wood.png.tmp"));
+  EXPECT_EQ(atomic_write_temporary("maps/archive.tar.gz"), fs::path("maps/archive.tar.gz.tmp"));
+  EXPECT_EQ(atomic_write_temporary("maps/wood"), fs::path("maps/wood.out.tmp"));
+  EXPECT_EQ(atomic_write_temporary("maps/.hidden"), fs::path("maps/.hidden.out.tmp"));
+  EXPECT_EQ(atomic_write_temporary("wood.\xFF"), fs::path("wood.\xFF.out.tmp"));
+}
+
+TEST_F(AtomicWrite, WritesAndReplacesLeavingNoTemporary) {
+  const fs::path target = dir_ / "wood";
+  ASSERT_TRUE(write_file_atomically(target, std::string_view("first")).has_value());
+  EXPECT_EQ(read(target), "first");
+  ASSERT_TRUE(write_file_atomically(target, std::string_view("second, longer")).has_value());
+  EXPECT_EQ(read(target), "second, longer");
+  EXPECT_EQ(entries(), 1u);
+  ASSERT_TRUE(write_file_atomically(target, std::string_view("")).has_value());
+  EXPECT_EQ(read(target), "");
+}
+
+TEST_F(AtomicWrite, FailuresNameThePathAndLeaveNothingBehind) {
+  const fs::path missing = dir_ / "missing" / "wood.png";
+  const auto r = write_file_atomically(missing, std::string_view("x"));
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), (dir_ / "missing" / "wood.png.tmp").string() + ": No such file or directory (os error 2)");
+
+  // The rename fails over a non-empty folder: the target is named and the
+  // temporary removed.
+  const fs::path folder = dir_ / "folder.png";
+  fs::create_directories(folder / "inside");
+  const auto renamed = write_file_atomically(folder, std::string_view("x"));
+  ASSERT_FALSE(renamed.has_value());
+  EXPECT_EQ(renamed.error().rfind(folder.string() + ": ", 0), 0u) << renamed.error();
+  EXPECT_NE(renamed.error().find("(os error "), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "folder.png.tmp"));
+  EXPECT_TRUE(fs::is_directory(folder / "inside"));
+}
+
+TEST_F(AtomicWrite, NeverWritesThroughASymlinkAtTheTemporaryName) {
+  const fs::path victim = dir_ / "victim.txt";
+  { std::ofstream(victim) << "keep"; }
+  fs::create_symlink(victim, dir_ / "out.png.tmp");
+  ASSERT_TRUE(write_file_atomically(dir_ / "out.png", std::string_view("new")).has_value());
+  EXPECT_EQ(read(victim), "keep");
+  EXPECT_EQ(read(dir_ / "out.png"), "new");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out.png.tmp")));
+}
+
+}  // namespace
+}  // namespace olv
