@@ -4,9 +4,48 @@
 #include <limits>
 
 #include "core/numeric.hpp"
+#include "formats/mesh/mesh_build.hpp"
 #include "formats/mesh/obj_reader.hpp"
 
 namespace olv {
+
+// build_triangle_mesh, optionally without its tangents: a loaded mesh gets
+// them once, after fitting (generate_tangents replaces every tangent, so
+// the result is the same). Without tangents, the same checks run on the
+// same lists.
+std::expected<TriangleMesh, std::string> build_mesh(std::vector<Vec3> positions,
+                                                    std::optional<std::vector<Vec3>> normals,
+                                                    std::vector<Vec2> texcoords, std::vector<std::uint32_t> indices,
+                                                    bool tangents) {
+  for (const Vec3& p : positions)
+    if (!is_finite(p)) return std::unexpected(std::string("the mesh has non-finite (NaN or infinite) positions"));
+  if (normals)
+    for (const Vec3& n : *normals)
+      if (!is_finite(n)) return std::unexpected(std::string("the mesh has non-finite (NaN or infinite) normals"));
+  for (const Vec2& t : texcoords)
+    if (!std::isfinite(t.x) || !std::isfinite(t.y))
+      return std::unexpected(std::string("the mesh has non-finite (NaN or infinite) UVs"));
+  if (tangents) {
+    auto mesh = TriangleMesh::from_parts(std::move(positions), std::move(normals), std::move(texcoords),
+                                         std::move(indices), "material");
+    if (!mesh) return std::unexpected("invalid mesh: " + mesh.error());
+    return mesh;
+  }
+  TriangleMesh mesh;
+  const auto count = static_cast<std::uint32_t>(indices.size());
+  mesh.submeshes.push_back(Submesh{"material", 0, 0, count});
+  mesh.materials.push_back("material");
+  if (normals) mesh.normals = std::move(*normals);
+  mesh.positions = std::move(positions);
+  mesh.uvs = std::move(texcoords);
+  mesh.indices = std::move(indices);
+  const std::size_t nv = mesh.positions.size();
+  if (mesh.normals.size() != nv) compute_vertex_normals(mesh);
+  if (mesh.uvs.size() != nv) mesh.uvs.assign(nv, Vec2{});
+  mesh.tangents.assign(nv, Vec4{1.0f, 0.0f, 0.0f, 1.0f});
+  if (auto ok = mesh.validate(); !ok) return std::unexpected("invalid mesh: " + ok.error());
+  return mesh;
+}
 
 namespace {
 
@@ -50,7 +89,7 @@ std::expected<TriangleMesh, std::string> load_obj_mesh(std::span<const std::uint
   }
   std::optional<std::vector<Vec3>> given;
   if (normals.size() == positions.size()) given = std::move(normals);
-  return build_triangle_mesh(std::move(positions), std::move(given), std::move(texcoords), std::move(indices));
+  return build_mesh(std::move(positions), std::move(given), std::move(texcoords), std::move(indices), false);
 }
 
 // Texture coordinates from the box of the positions, projected along the
@@ -79,18 +118,7 @@ std::expected<TriangleMesh, std::string> build_triangle_mesh(std::vector<Vec3> p
                                                              std::optional<std::vector<Vec3>> normals,
                                                              std::vector<Vec2> texcoords,
                                                              std::vector<std::uint32_t> indices) {
-  for (const Vec3& p : positions)
-    if (!is_finite(p)) return std::unexpected(std::string("the mesh has non-finite (NaN or infinite) positions"));
-  if (normals)
-    for (const Vec3& n : *normals)
-      if (!is_finite(n)) return std::unexpected(std::string("the mesh has non-finite (NaN or infinite) normals"));
-  for (const Vec2& t : texcoords)
-    if (!std::isfinite(t.x) || !std::isfinite(t.y))
-      return std::unexpected(std::string("the mesh has non-finite (NaN or infinite) UVs"));
-  auto mesh = TriangleMesh::from_parts(std::move(positions), std::move(normals), std::move(texcoords),
-                                       std::move(indices), "material");
-  if (!mesh) return std::unexpected("invalid mesh: " + mesh.error());
-  return mesh;
+  return build_mesh(std::move(positions), std::move(normals), std::move(texcoords), std::move(indices), true);
 }
 
 std::expected<TriangleMesh, std::string> load_mesh(std::string_view name, std::span<const std::uint8_t> bytes) {
@@ -103,7 +131,7 @@ std::expected<TriangleMesh, std::string> load_mesh(std::string_view name, std::s
   if (ext == "obj")
     read = load_obj_mesh(bytes);
   else if (ext == "gltf" || ext == "glb")
-    read = load_gltf_mesh(bytes);
+    read = read_gltf_mesh(bytes, false);
   else
     return std::unexpected("unsupported mesh format `" + ext + "` (OBJ, glTF or GLB)");
   if (!read) return read;

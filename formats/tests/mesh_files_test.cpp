@@ -274,6 +274,17 @@ TEST(GltfFiles, ReadEmbeddedAndBinaryContainers) {
   EXPECT_TRUE(load("TRI.GLB", embedded(triangle_buffer())).has_value());
 }
 
+TEST(GltfFiles, LoadingFinishesWhatTheReaderBuilt) {
+  const std::string text = embedded(triangle_buffer());
+  auto built = load_gltf(text);
+  ASSERT_TRUE(built.has_value());
+  fit_mesh_to_unit(built->positions, 1.0f);
+  generate_tangents(*built);
+  const auto loaded = load("tri.gltf", text);
+  ASSERT_TRUE(loaded.has_value());
+  EXPECT_EQ(*loaded, *built);
+}
+
 TEST(GltfFiles, NodesPlaceTheirMeshesByTheirOwnTransformOnly) {
   // Node 0 scales by 2 and has node 1 as its child; node 1 moves by +10 in x;
   // node 2 names no mesh.
