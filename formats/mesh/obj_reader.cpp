@@ -2,7 +2,7 @@
 
 #include <charconv>
 #include <limits>
-#include <unordered_map>
+#include <vector>
 
 #include "core/numeric.hpp"
 #include "core/text.hpp"
@@ -91,6 +91,50 @@ struct VertexKeyHash {
 };
 
 constexpr std::uint32_t kNone = UINT32_MAX;
+
+// Vertex numbers of an object by reference triple: open addressing with
+// linear probing, kept at most half full.
+class VertexTable {
+ public:
+  // The number stored for `key`, or `fresh` newly stored; `inserted` tells.
+  std::uint32_t find_or_add(const VertexKey& key, std::uint32_t fresh, bool& inserted) {
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    std::size_t s = VertexKeyHash{}(key) & (slots_.size() - 1);
+    while (slots_[s].value != kNone) {
+      if (slots_[s].key == key) {
+        inserted = false;
+        return slots_[s].value;
+      }
+      s = (s + 1) & (slots_.size() - 1);
+    }
+    slots_[s] = {key, fresh};
+    ++size_;
+    inserted = true;
+    return fresh;
+  }
+  void clear() {
+    slots_.clear();
+    size_ = 0;
+  }
+
+ private:
+  struct Slot {
+    VertexKey key;
+    std::uint32_t value = kNone;
+  };
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+    for (const Slot& e : old) {
+      if (e.value == kNone) continue;
+      std::size_t s = VertexKeyHash{}(e.key) & (slots_.size() - 1);
+      while (slots_[s].value != kNone) s = (s + 1) & (slots_.size() - 1);
+      slots_[s] = e;
+    }
+  }
+  std::vector<Slot> slots_;
+  std::size_t size_ = 0;
+};
 
 class ObjParser {
  public:
@@ -218,7 +262,9 @@ class ObjParser {
   }
 
   std::uint32_t vertex(const VertexKey& key) {
-    const auto [it, inserted] = vertices_.try_emplace(key, static_cast<std::uint32_t>(current_.positions.size()));
+    bool inserted = false;
+    const std::uint32_t index =
+        vertices_.find_or_add(key, static_cast<std::uint32_t>(current_.positions.size()), inserted);
     if (inserted) {
       current_.positions.push_back(positions_[key.v]);
       current_.texcoords.push_back(key.t != kNone ? texcoords_[key.t] : Vec2{});
@@ -226,7 +272,7 @@ class ObjParser {
       current_.normals.push_back(key.n != kNone ? normals_[key.n] : Vec3{});
       if (key.n != kNone) ++with_normals_;
     }
-    return it->second;
+    return index;
   }
 
   void finish_object() {
@@ -242,7 +288,7 @@ class ObjParser {
   std::vector<Vec2> texcoords_;
   std::vector<ObjObject> objects_;
   ObjObject current_;
-  std::unordered_map<VertexKey, std::uint32_t, VertexKeyHash> vertices_;
+  VertexTable vertices_;
   std::size_t with_texcoords_ = 0, with_normals_ = 0;
   std::vector<std::uint32_t> corners_;
 };
