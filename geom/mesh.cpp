@@ -160,17 +160,8 @@ void generate_tangents(TriangleMesh& mesh) {
   if (mesh.uvs.size() != nv) mesh.uvs.assign(nv, Vec2{});
 
   if (mesh.indices.size() >= 3 && !all_degenerate(mesh)) {
-    const std::size_t faces = mesh.indices.size() / 3;
-    std::vector<Vec3> pos(faces * 3), nrm(faces * 3);
-    std::vector<Vec2> uv(faces * 3);
-    for (std::size_t c = 0; c < faces * 3; ++c) {
-      const std::uint32_t v = mesh.indices[c];
-      if (!in_range(v, nv)) continue;  // a missing vertex reads as zeros
-      pos[c] = mesh.positions[v];
-      nrm[c] = mesh.normals[v];
-      uv[c] = mesh.uvs[v];
-    }
-    const std::vector<CornerTangent> corners = tangent_space_corners(pos, nrm, uv);
+    const std::vector<CornerTangent> corners =
+        tangent_space_corners(mesh.positions, mesh.normals, mesh.uvs, mesh.indices);
     for (std::size_t c = 0; c < corners.size(); ++c) {
       const std::uint32_t v = mesh.indices[c];
       if (!in_range(v, nv)) continue;

@@ -38,46 +38,82 @@ struct Corner {
   Vec2 uv;
 };
 
-bool same_corner(const Corner& a, const Corner& b) noexcept {
+bool same_values(const Corner& a, const Corner& b) noexcept {
   return a.position == b.position && a.normal == b.normal && a.uv == b.uv;
 }
 
 // Word of a float for hashing: +0 and -0 compare equal, so they hash alike.
 std::uint32_t hash_word(float f) noexcept { return f == 0.0f ? 0u : std::bit_cast<std::uint32_t>(f); }
 
-// Replaces every corner by the first earlier corner with equal position,
-// normal and uv (itself when there is none). Corners with a NaN component
-// equal nothing.
-std::vector<std::uint32_t> weld_corners(const std::vector<Corner>& corners) {
-  const std::size_t n = corners.size();
-  std::vector<std::uint32_t> rep(n);
-  std::size_t cap = 16;
-  while (cap < n * 2) cap *= 2;
-  constexpr std::uint32_t kEmpty = UINT32_MAX;
-  std::vector<std::uint32_t> slots(cap, kEmpty);
-  for (std::size_t c = 0; c < n; ++c) {
-    const Corner& k = corners[c];
-    const float words[8] = {k.position.x, k.position.y, k.position.z, k.normal.x,
-                            k.normal.y,   k.normal.z,   k.uv.x,       k.uv.y};
-    std::uint64_t h = 0x9e3779b97f4a7c15ull;
-    for (float w : words) {
-      h ^= hash_word(w);
-      h *= 0xff51afd7ed558ccdull;
-      h ^= h >> 29;
-    }
-    std::size_t s = h & (cap - 1);
-    rep[c] = static_cast<std::uint32_t>(c);
-    while (slots[s] != kEmpty) {
-      if (same_corner(corners[slots[s]], k)) {
-        rep[c] = slots[s];
-        break;
-      }
-      s = (s + 1) & (cap - 1);
-    }
-    if (slots[s] == kEmpty) slots[s] = static_cast<std::uint32_t>(c);
+std::uint64_t hash_values(const Corner& k) noexcept {
+  const float words[8] = {k.position.x, k.position.y, k.position.z, k.normal.x,
+                          k.normal.y,   k.normal.z,   k.uv.x,       k.uv.y};
+  std::uint64_t h = 0x9e3779b97f4a7c15ull;
+  for (float w : words) {
+    h ^= hash_word(w);
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 29;
   }
-  return rep;
+  return h;
 }
+
+// The corners' values with corners of equal position, normal and uv welded
+// into one: each corner has a label, equal for equal values, and the label
+// reads back the values. Vertices are welded by value once (the missing
+// vertex reads as zeros); a corner whose values hold a NaN equals nothing,
+// not even another corner of the same vertex, and has a label of its own.
+class WeldedCorners {
+ public:
+  WeldedCorners(std::span<const Vec3> positions, std::span<const Vec3> normals, std::span<const Vec2> uvs,
+                std::span<const std::uint32_t> indices)
+      : positions_(positions), normals_(normals), uvs_(uvs), indices_(indices) {
+    const std::size_t nv = positions.size();
+    nv_ = static_cast<std::uint32_t>(nv);
+    vertex_label_.resize(nv + 1);
+    std::size_t cap = 16;
+    while (cap < (nv + 1) * 2) cap *= 2;
+    std::vector<std::uint32_t> slots(cap, kNaN);
+    for (std::uint32_t v = 0; v <= nv_; ++v) {
+      const Corner k = vertex(v);
+      if (!same_values(k, k)) {
+        vertex_label_[v] = kNaN;
+        continue;
+      }
+      std::size_t s = hash_values(k) & (cap - 1);
+      while (slots[s] != kNaN && !same_values(vertex(slots[s]), k)) s = (s + 1) & (cap - 1);
+      if (slots[s] == kNaN) slots[s] = v;
+      vertex_label_[v] = slots[s];
+    }
+  }
+
+  std::size_t label_count() const noexcept { return std::size_t{nv_} + 1 + indices_.size(); }
+
+  std::uint32_t label(std::size_t corner) const noexcept {
+    const std::uint32_t l = vertex_label_[vertex_of(corner)];
+    return l != kNaN ? l : nv_ + 1 + static_cast<std::uint32_t>(corner);
+  }
+
+  Corner operator[](std::uint32_t label) const noexcept {
+    return vertex(label <= nv_ ? label : vertex_of(label - nv_ - 1));
+  }
+
+ private:
+  static constexpr std::uint32_t kNaN = UINT32_MAX;
+  std::uint32_t vertex_of(std::size_t corner) const noexcept {
+    const std::uint32_t v = indices_[corner];
+    return v < nv_ ? v : nv_;
+  }
+  Corner vertex(std::uint32_t v) const noexcept {
+    if (v >= nv_) return {};
+    return {positions_[v], normals_[v], uvs_[v]};
+  }
+
+  std::span<const Vec3> positions_, normals_;
+  std::span<const Vec2> uvs_;
+  std::span<const std::uint32_t> indices_;
+  std::uint32_t nv_ = 0;
+  std::vector<std::uint32_t> vertex_label_;
+};
 
 struct Triangle {
   std::uint32_t face = 0;        // original triangle number
@@ -100,10 +136,10 @@ int corner_of(const Triangle& t, std::uint32_t vertex) noexcept {
   return t.vert[0] == vertex ? 0 : (t.vert[1] == vertex ? 1 : (t.vert[2] == vertex ? 2 : -1));
 }
 
-void derive_triangle(Triangle& tri, const std::vector<Corner>& corners) {
-  const Corner& c0 = corners[tri.vert[0]];
-  const Corner& c1 = corners[tri.vert[1]];
-  const Corner& c2 = corners[tri.vert[2]];
+void derive_triangle(Triangle& tri, const WeldedCorners& corners) {
+  const Corner c0 = corners[tri.vert[0]];
+  const Corner c1 = corners[tri.vert[1]];
+  const Corner c2 = corners[tri.vert[2]];
   const float t21x = c1.uv.x - c0.uv.x, t21y = c1.uv.y - c0.uv.y;
   const float t31x = c2.uv.x - c0.uv.x, t31y = c2.uv.y - c0.uv.y;
   const Vec3 d1 = c1.position - c0.position;
@@ -195,7 +231,7 @@ void grow_group(std::vector<Triangle>& tris, Group& group, std::vector<std::uint
 
 // Angle-weighted average of the members' projected derivatives at the
 // group's vertex; members without derivatives add nothing.
-Vec3 average_tangent(const std::vector<Triangle>& tris, const std::vector<Corner>& corners,
+Vec3 average_tangent(const std::vector<Triangle>& tris, const WeldedCorners& corners,
                      const std::vector<std::uint32_t>& members, std::uint32_t vertex) {
   Vec3 sum;
   for (const std::uint32_t m : members) {
@@ -228,7 +264,7 @@ struct GroupScratch {
 // around the vertex whose derivatives do not point the opposite way from
 // its own triangle's.
 void evaluate_group(const Group& g, const std::vector<std::uint32_t>& group_list, const std::vector<Triangle>& tris,
-                    const std::vector<Corner>& corners, GroupScratch& scratch, std::vector<CornerTangent>& out) {
+                    const WeldedCorners& corners, GroupScratch& scratch, std::vector<CornerTangent>& out) {
   const std::uint32_t* members_of_group = group_list.data() + g.begin;
   const std::size_t m = g.end - g.begin;
   const Vec3 normal = corners[g.vertex].normal;
@@ -266,11 +302,9 @@ void evaluate_group(const Group& g, const std::vector<std::uint32_t>& group_list
 }  // namespace
 
 std::vector<CornerTangent> tangent_space_corners(std::span<const Vec3> positions, std::span<const Vec3> normals,
-                                                 std::span<const Vec2> uvs) {
-  const std::size_t n = positions.size();
-  std::vector<Corner> corners(n);
-  for (std::size_t c = 0; c < n; ++c) corners[c] = {positions[c], normals[c], uvs[c]};
-  const std::vector<std::uint32_t> rep = weld_corners(corners);
+                                                 std::span<const Vec2> uvs, std::span<const std::uint32_t> indices) {
+  const std::size_t n = indices.size() / 3 * 3;
+  const WeldedCorners corners(positions, normals, uvs, indices.first(n));
 
   // Good triangles first, in face order; those with coinciding corners are
   // handled at the end.
@@ -281,7 +315,7 @@ std::vector<CornerTangent> tangent_space_corners(std::span<const Vec3> positions
   for (std::uint32_t f = 0; f < faces; ++f) {
     Triangle t;
     t.face = f;
-    for (int i = 0; i < 3; ++i) t.vert[i] = rep[3 * f + i];
+    for (int i = 0; i < 3; ++i) t.vert[i] = corners.label(3 * std::size_t{f} + i);
     const Vec3 p0 = corners[t.vert[0]].position, p1 = corners[t.vert[1]].position, p2 = corners[t.vert[2]].position;
     if (p0 == p1 || p0 == p2 || p1 == p2) {
       degenerate.push_back(f);
@@ -319,13 +353,13 @@ std::vector<CornerTangent> tangent_space_corners(std::span<const Vec3> positions
   // A corner of a degenerate triangle copies the first good corner of the
   // same welded vertex.
   if (!degenerate.empty()) {
-    std::vector<std::int64_t> first_good(n, -1);
+    std::vector<std::int64_t> first_good(corners.label_count(), -1);
     for (const Triangle& t : tris)
       for (int i = 0; i < 3; ++i)
         if (first_good[t.vert[i]] < 0) first_good[t.vert[i]] = static_cast<std::int64_t>(3 * std::size_t{t.face} + i);
     for (const std::uint32_t f : degenerate)
       for (int i = 0; i < 3; ++i) {
-        const std::int64_t src = first_good[rep[3 * std::size_t{f} + i]];
+        const std::int64_t src = first_good[corners.label(3 * std::size_t{f} + i)];
         if (src >= 0) out[3 * std::size_t{f} + i] = out[static_cast<std::size_t>(src)];
       }
   }

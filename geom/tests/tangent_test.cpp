@@ -3,7 +3,10 @@
 #include <cmath>
 #include <vector>
 
+#include <tbb/global_control.h>
+
 #include "geom/mesh.hpp"
+#include "geom/primitives.hpp"
 
 namespace olv {
 namespace {
@@ -131,6 +134,18 @@ TEST(GenerateTangents, MissingVerticesReadAsZerosAndAreNotWritten) {
   generate_tangents(m);
   for (int i = 0; i < 3; ++i) expect_tangent(m.tangents[i], {1, 0, 0, 1});
   expect_tangent(m.tangents[3], {1, 0, 0, 1});  // untouched start value
+}
+
+TEST(GenerateTangents, SameOnAnyThreadCount) {
+  TriangleMesh all = build_torus(200, 60, 1.0f, 0.4f);
+  for (std::size_t i = 0; i < all.uvs.size(); i += 7) all.uvs[i].x = -all.uvs[i].x;  // mixed handedness
+  TriangleMesh one = all;
+  generate_tangents(all);
+  {
+    tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+    generate_tangents(one);
+  }
+  EXPECT_EQ(all.tangents, one.tangents);
 }
 
 }  // namespace
