@@ -14,13 +14,14 @@ namespace {
 bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Splits a line into whitespace-separated tokens, at most `max` of them;
-// returns how many the line has in all.
+// returns how many the line has in all. A token starting with "#" begins a
+// comment that runs to the end of the line.
 std::size_t tokens(std::string_view line, std::string_view* out, std::size_t max) {
   std::size_t n = 0;
   std::size_t i = 0;
   while (true) {
     while (i < line.size() && is_space(line[i])) ++i;
-    if (i == line.size()) return n;
+    if (i == line.size() || line[i] == '#') return n;
     const std::size_t start = i;
     while (i < line.size() && !is_space(line[i])) ++i;
     if (n < max) out[n] = line.substr(start, i - start);
@@ -157,7 +158,7 @@ class ObjParser {
   std::string parse_line(std::string_view line) {
     std::string_view tok[8];
     const std::size_t n = tokens(line, tok, 8);
-    if (n == 0 || tok[0][0] == '#') return {};
+    if (n == 0) return {};
     const std::string_view key = tok[0];
     if (key == "v") {
       // x y z, x y z w, or x y z r g b (the colour is not used).
@@ -217,7 +218,7 @@ class ObjParser {
     while (i < line.size() && !is_space(line[i])) ++i;
     while (true) {
       while (i < line.size() && is_space(line[i])) ++i;
-      if (i == line.size()) break;
+      if (i == line.size() || line[i] == '#') break;
       const std::size_t start = i;
       while (i < line.size() && !is_space(line[i])) ++i;
       const std::string_view ref = line.substr(start, i - start);

@@ -99,11 +99,11 @@ TEST(ObjReader, ReportsItsErrors) {
 
 TEST(ObjReader, ReadsValuesAndKeepsObjectsApart) {
   const auto objects = read_obj(
-      "v 2 4 6 2\r\nv 1 0 0 0.5 0.5 0.5\nv +0 1e-45 -0\nvt 0.25 0.75 0\nvn 0 0 1\n"
+      "v 2 4 6 2\r\nv 1 0 0 0.5 0.5 0.5 # grey\nv +0 1e-45 -0\nvt 0.25 0.75 0\nvn 0 0 1\n"
       "mtllib missing.mtl\ns 1\ng\n"
       "f 1/1/1 2/1/1 3/1/1\n"
       "o second\n"
-      "f 1 2 3\nf 1/1 2 3\n");
+      "f 1 2 3 #\nf 1/1 2 3\n");
   ASSERT_TRUE(objects.has_value()) << objects.error();
   ASSERT_EQ(objects->size(), 2u);
   const ObjObject& a = (*objects)[0];
