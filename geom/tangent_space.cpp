@@ -179,21 +179,27 @@ void link_neighbors(std::vector<Triangle>& tris) {
     if (x.hi != y.hi) return x.hi < y.hi;
     return x.tri < y.tri;
   });
-  for (std::size_t e = 0; e < edges.size(); ++e) {
-    const Edge& ea = edges[e];
-    Triangle& ta = tris[ea.tri];
-    if (ta.neighbor[ea.edge] != -1) continue;
-    const std::uint32_t a0 = ta.vert[ea.edge], a1 = ta.vert[ea.edge < 2 ? ea.edge + 1 : 0];
-    for (std::size_t j = e + 1; j < edges.size() && edges[j].lo == ea.lo && edges[j].hi == ea.hi; ++j) {
-      const Edge& eb = edges[j];
-      Triangle& tb = tris[eb.tri];
-      const std::uint32_t b0 = tb.vert[eb.edge], b1 = tb.vert[eb.edge < 2 ? eb.edge + 1 : 0];
-      if (tb.neighbor[eb.edge] == -1 && b0 == a1 && b1 == a0) {
-        ta.neighbor[ea.edge] = static_cast<std::int32_t>(eb.tri);
-        tb.neighbor[eb.edge] = static_cast<std::int32_t>(ea.tri);
-        break;
-      }
+  // Within the run of one edge, each unpaired entry takes the first later
+  // unpaired entry running the other way. One cursor per direction only
+  // moves forward: what it passes can never be taken later.
+  auto paired = [&](const Edge& e) { return tris[e.tri].neighbor[e.edge] != -1; };
+  auto forward = [&](const Edge& e) { return tris[e.tri].vert[e.edge] == e.lo; };
+  for (std::size_t start = 0; start < edges.size();) {
+    std::size_t end = start + 1;
+    while (end < edges.size() && edges[end].lo == edges[start].lo && edges[end].hi == edges[start].hi) ++end;
+    std::size_t cursor[2] = {start, start};  // next candidate running forward, backward
+    for (std::size_t i = start; i < end; ++i) {
+      const Edge& ea = edges[i];
+      if (paired(ea)) continue;
+      const bool want_forward = !forward(ea);
+      std::size_t& c = cursor[want_forward ? 0 : 1];
+      while (c < end && (c <= i || forward(edges[c]) != want_forward || paired(edges[c]))) ++c;
+      if (c == end) continue;
+      const Edge& eb = edges[c];
+      tris[ea.tri].neighbor[ea.edge] = static_cast<std::int32_t>(eb.tri);
+      tris[eb.tri].neighbor[eb.edge] = static_cast<std::int32_t>(ea.tri);
     }
+    start = end;
   }
 }
 
@@ -253,6 +259,10 @@ Vec3 average_tangent(const std::vector<Triangle>& tris, const WeldedCorners& cor
   return not_zero(sum) ? unit(sum) : sum;
 }
 
+// Groups of more triangles than this (around one vertex of equal position,
+// normal and uv) are not split by opposing derivatives.
+constexpr std::size_t kLargestSplitGroup = 2048;
+
 struct GroupScratch {
   std::vector<Vec3> os, ot;
   std::vector<std::uint32_t> members;
@@ -271,6 +281,18 @@ void evaluate_group(const Group& g, const std::vector<std::uint32_t>& group_list
   std::vector<Vec3>& os = scratch.os;
   std::vector<Vec3>& ot = scratch.ot;
   std::vector<std::uint32_t>& members = scratch.members;
+  if (m > kLargestSplitGroup) {
+    // Comparing every pair would take time quadratic in the group: all of
+    // its triangles share one tangent.
+    members.assign(members_of_group, members_of_group + m);
+    std::sort(members.begin(), members.end());
+    const Vec3 shared = average_tangent(tris, corners, members, g.vertex);
+    for (std::size_t a = 0; a < m; ++a) {
+      const Triangle& ta = tris[members_of_group[a]];
+      out[3 * std::size_t{ta.face} + corner_of(ta, g.vertex)] = {shared, g.preserved};
+    }
+    return;
+  }
   os.resize(m);
   ot.resize(m);
   for (std::size_t k = 0; k < m; ++k) {

@@ -339,6 +339,31 @@ TEST(GltfFiles, RefusalsAndTheirMessages) {
   EXPECT_EQ(error_of("p.gltf", past), "the glTF parser failed on this file");
 }
 
+// One triangle drawn `count` times through u8 indices, as a GLB.
+std::string repeated_triangle_glb(std::size_t count) {
+  std::vector<std::uint8_t> bin;
+  put<float>(bin, {0, 0, 0, 1, 0, 0, 0, 1, 0});
+  for (std::size_t i = 0; i < count; ++i) put<std::uint8_t>(bin, {0, 1, 2});
+  const std::string json = R"({"asset": {"version": "2.0"}, "buffers": [{"byteLength": )" +
+                           std::to_string(bin.size()) + R"(}],
+    "bufferViews": [{"buffer": 0, "byteOffset": 0, "byteLength": 36},
+                    {"buffer": 0, "byteOffset": 36, "byteLength": )" + std::to_string(count * 3) + R"(}],
+    "accessors": [{"bufferView": 0, "componentType": 5126, "count": 3, "type": "VEC3"},
+                  {"bufferView": 1, "componentType": 5121, "count": )" + std::to_string(count * 3) +
+                           R"(, "type": "SCALAR"}],
+    "meshes": [{"primitives": [{"attributes": {"POSITION": 0}, "indices": 1}]}], "nodes": [{"mesh": 0}]})";
+  return glb(json, bin);
+}
+
+TEST(GltfFiles, TriangleLimitAndCrowdedVertices) {
+  EXPECT_EQ(error_of("big.glb", repeated_triangle_glb(4'000'001)), "the mesh is too large");
+  // Many triangles around the same three vertices load in linear time.
+  const auto crowded = load("crowded.glb", repeated_triangle_glb(200'000));
+  ASSERT_TRUE(crowded.has_value()) << crowded.error();
+  EXPECT_EQ(crowded->triangle_count(), 200'000u);
+  EXPECT_EQ(crowded->tangents[0], (Vec4{1, 0, 0, -1}));  // planar uvs: u along +X, v down
+}
+
 // ---- malformed input -------------------------------------------------------
 
 // Mutations of a valid file: flipped bytes, truncations, repeated runs.

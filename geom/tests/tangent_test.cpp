@@ -136,6 +136,30 @@ TEST(GenerateTangents, MissingVerticesReadAsZerosAndAreNotWritten) {
   expect_tangent(m.tangents[3], {1, 0, 0, 1});  // untouched start value
 }
 
+TEST(GenerateTangents, CrowdedVerticesStayFast) {
+  // A disc of 5000 triangles around one centre vertex, u along +X, and the
+  // same triangle repeated 20000 times: both finish at once.
+  TriangleMesh disc;
+  disc.positions.push_back({0, 0, 0});
+  disc.uvs.push_back({0, 0});
+  constexpr std::uint32_t kSegments = 5000;
+  for (std::uint32_t i = 0; i < kSegments; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / kSegments;
+    disc.positions.push_back({std::cos(a), std::sin(a), 0});
+    disc.uvs.push_back({std::cos(a), std::sin(a)});
+    for (std::uint32_t v : {0u, 1 + i, 1 + (i + 1) % kSegments}) disc.indices.push_back(v);
+  }
+  generate_tangents(disc);
+  for (const Vec4& t : disc.tangents) expect_tangent(t, {1, 0, 0, 1}, 1e-5f);
+
+  TriangleMesh repeated = quad({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
+  repeated.indices.clear();
+  for (int i = 0; i < 20000; ++i)
+    for (std::uint32_t v : {0u, 1u, 2u, 0u, 2u, 1u}) repeated.indices.push_back(v);  // both windings
+  generate_tangents(repeated);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(length(repeated.tangents[i].xyz()), 1.0f, 1e-5f);
+}
+
 TEST(GenerateTangents, SameOnAnyThreadCount) {
   TriangleMesh all = build_torus(200, 60, 1.0f, 0.4f);
   for (std::size_t i = 0; i < all.uvs.size(); i += 7) all.uvs[i].x = -all.uvs[i].x;  // mixed handedness
