@@ -146,11 +146,13 @@ std::string read_primitive(const tinygltf::Model& model, const tinygltf::Primiti
                            Merged& out) {
   const auto position = prim.attributes.find("POSITION");
   if (position == prim.attributes.end()) return {};
+  if (position->second < 0 || static_cast<std::size_t>(position->second) >= model.accessors.size())
+    throw GltfFailure{};
+  const std::size_t n = model.accessors[static_cast<std::size_t>(position->second)].count;
+  const std::size_t base = out.positions.size();
+  if (n > kMeshFileMaxVertices - base) return kTooLarge;
   const AccessorView pos(model, position->second, TINYGLTF_TYPE_VEC3);
   if (pos.component_type() != TINYGLTF_COMPONENT_TYPE_FLOAT) throw GltfFailure{};
-  const std::size_t n = pos.count();
-  const std::size_t base = out.positions.size();
-  if (base + n > kMeshFileMaxVertices) return kTooLarge;
 
   const auto normal = prim.attributes.find("NORMAL");
   if (normal == prim.attributes.end()) {

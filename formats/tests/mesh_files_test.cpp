@@ -333,6 +333,11 @@ TEST(GltfFiles, RefusalsAndTheirMessages) {
   EXPECT_EQ(error_of("g.glb", "glTF\x02"), error_of("g.glb", "glTF\x02"));
   EXPECT_EQ(error_of("g.glb", "glTF\x02").rfind("glTF: ", 0), 0u);
 
+  // Too many vertices are refused before anything is read.
+  std::string many = embedded(triangle_buffer());
+  many.replace(many.find(R"("count": 3, "type": "VEC3", "min")"), 10, R"("count": 12000001)");
+  EXPECT_EQ(error_of("v.gltf", many), "the mesh is too large");
+
   // An accessor reaching past its buffer view is never read.
   std::string past = embedded(triangle_buffer());
   past.replace(past.find(R"("count": 3, "type": "VEC3", "min")"), 10, R"("count": 9)");
