@@ -1,5 +1,5 @@
 #pragma once
-// The per-corner tangent-space generator: Mikkelsen's method of averaging
+// The per-corner tangent-space generator: the published method of averaging
 // per-triangle texture-space derivatives over the triangles around each
 // vertex that agree in orientation, weighted by the corner angle. Corners
 // with equal position, normal and uv are one vertex for the averaging.
