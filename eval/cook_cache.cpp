@@ -357,6 +357,7 @@ std::uint64_t node_cache_key(const NodeKeyParts& p) {
   for (const std::uint64_t h : p.input_hashes) k.u64(h);
   k.u64(p.resource_hash);
   k.u64(p.instance_fingerprint);
+  k.u64(p.instance_resource_hash);
   if (p.environment != nullptr) {
     k.u8(1);
     k.json([&](KeyTextWriter& w) { environment_members(w, *p.environment); });

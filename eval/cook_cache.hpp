@@ -122,6 +122,9 @@ struct NodeKeyParts {
   // Fingerprint of the instanced graph for a graph_instance node whose
   // reference resolves; 0 otherwise.
   std::uint64_t instance_fingerprint = 0;
+  // For such a node: bound_resource_hash of the instanced graph with the
+  // values the instance sets; 0 otherwise.
+  std::uint64_t instance_resource_hash = 0;
   // Set for graph_instance nodes only.
   const EvaluationEnvironment* environment = nullptr;
   // The evaluation's preview cap, for graph_instance nodes only: the nodes

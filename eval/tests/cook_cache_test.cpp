@@ -160,6 +160,7 @@ TEST(NodeKey, EveryComponentCounts) {
   with([&](NodeKeyParts& p) { p.input_hashes = swapped; });
   with([](NodeKeyParts& p) { p.resource_hash = 5; });
   with([](NodeKeyParts& p) { p.instance_fingerprint = 5; });
+  with([](NodeKeyParts& p) { p.instance_resource_hash = 5; });
   with([&](NodeKeyParts& p) { p.environment = &env; });
   with([](NodeKeyParts& p) { p.preview_cap = 256; });
   with([](NodeKeyParts& p) { p.input_image_hash = 0; });
