@@ -53,6 +53,12 @@ struct Layout {
 
 Layout layout_of(const Image& image) { return {image.width(), image.height(), image.channels()}; }
 
+// Floats from one ring row to the next: a row rounded up to whole cache
+// lines, and one line more, so that the same column of successive rows
+// falls in different cache sets (rows of a power-of-two size would all
+// share a few).
+std::size_t ring_stride(std::size_t row_floats) { return (row_floats + 15) / 16 * 16 + 16; }
+
 float box_scale(std::int64_t r) { return 1.f / static_cast<float>(2 * r + 1); }
 
 // Box filter of window 2r + 1 along K rows of L pixels of C floats, each a
@@ -202,12 +208,13 @@ void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wr
   const std::size_t slots = 2 * std::size_t{kBand} + 2 * ur + 1;
   const bool ring = row_pass && kept + slots < H;
   std::unique_ptr<float[]> held;
-  if (row_pass) held.reset(new float[(ring ? kept + slots : H) * rf]);
+  const std::size_t stride = ring_stride(rf);
+  if (row_pass) held.reset(new float[(ring ? kept + slots : H) * stride]);
   std::vector<float*> rows(H);
   for (std::size_t p = 0; p < H; ++p) {
     std::size_t slot = p;
     if (ring) slot = p <= ur ? p : (p + ur >= H ? p + ur + 1 - H + ur : kept + p % slots);
-    rows[p] = row_pass ? held.get() + rf * slot : const_cast<float*>(src) + rf * p;
+    rows[p] = row_pass ? held.get() + stride * slot : const_cast<float*>(src) + rf * p;
   }
   auto row_at = [&](std::int64_t p) -> const float* {
     return rows[static_cast<std::size_t>(Image::edge_coord(p, H, wrap))];
@@ -354,16 +361,17 @@ void gaussian_tiles(const float* src, float* out, Layout lay, std::span<const fl
     const std::size_t w = f1 - f0;
     const auto y0 = static_cast<std::int64_t>(t / strips) * kBand;
     const std::int64_t y1 = std::min<std::int64_t>(H, y0 + kBand);
-    std::vector<float> ring(taps * w);
+    const std::size_t stride = ring_stride(w);
+    std::vector<float> ring(taps * stride);
     std::vector<const float*> window(taps);
     for (std::int64_t q = 0; q < y1 - y0 + static_cast<std::int64_t>(taps) - 1; ++q) {
       const std::int64_t p = y0 - r + q;
       const float* s = src + rf * static_cast<std::size_t>(Image::edge_coord(p, H, wrap));
-      convolve_row(s, ring.data() + static_cast<std::size_t>(q) % taps * w, lay, f0, f1, kernel, taps, r, wrap);
+      convolve_row(s, ring.data() + static_cast<std::size_t>(q) % taps * stride, lay, f0, f1, kernel, taps, r, wrap);
       const std::int64_t first = q - static_cast<std::int64_t>(taps) + 1;  // window start of output row y0 + first
       if (first < 0) continue;
       for (std::size_t l = 0; l < taps; ++l)
-        window[l] = ring.data() + (static_cast<std::size_t>(first) + l) % taps * w;
+        window[l] = ring.data() + (static_cast<std::size_t>(first) + l) % taps * stride;
       float* d = out + rf * static_cast<std::size_t>(y0 + first) + f0;
       for (std::size_t j = 0; j < w; j += kLanes)
         dot_block([&](std::size_t l) { return window[l] + j; }, kernel.data(), taps, d + j, std::min(kLanes, w - j));
