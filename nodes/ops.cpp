@@ -191,9 +191,9 @@ void box_column_block(const float* const* add, const float* const* sub, float* o
 
 // The box filter of radius r > 0 along columns, reading row p of its input
 // at rows[p], optionally after the same filter along rows. With the row pass
-// the rows are filled as the column pass needs them: rows 0 .. r and
-// H − r .. H − 1 (the edges come back to them) are kept throughout, and the
-// rows between go round a ring, so no intermediate image is held. Each step
+// the rows are filled as the column pass needs them and go round a ring, so
+// no intermediate image is held; with wrapped edges rows 0 .. r and
+// H − r .. H − 1 (the edges come back to them) are kept throughout instead. Each step
 // runs, side by side, the column pass over one band of kBand output rows and
 // the row pass over the rows the next band brings into the window. Every
 // source row is read before the output row of the same index is written, so
@@ -203,7 +203,8 @@ void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wr
   const std::uint32_t H = lay.height;
   const float scale = box_scale(r);
   const auto ur = static_cast<std::size_t>(r);
-  const std::size_t kept = 2 * ur + 1;
+  const std::size_t kept = wrap ? 2 * ur + 1 : 0;
+  const std::size_t last_ring_row = wrap ? H - ur - 1 : H - 1;  // in ring mode
   // The rows of the window of one band and of the band filled beside it.
   const std::size_t slots = 2 * std::size_t{kBand} + 2 * ur + 1;
   const bool ring = row_pass && kept + slots < H;
@@ -213,7 +214,7 @@ void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wr
   std::vector<float*> rows(H);
   for (std::size_t p = 0; p < H; ++p) {
     std::size_t slot = p;
-    if (ring) slot = p <= ur ? p : (p + ur >= H ? p + ur + 1 - H + ur : kept + p % slots);
+    if (ring) slot = wrap && p <= ur ? p : (wrap && p + ur >= H ? p + ur + 1 - H + ur : kept + p % slots);
     rows[p] = row_pass ? held.get() + stride * slot : const_cast<float*>(src) + rf * p;
   }
   auto row_at = [&](std::int64_t p) -> const float* {
@@ -237,13 +238,15 @@ void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wr
   };
   std::size_t filled = 0;  // rows [0, filled) are filled or kept
   auto fill_through = [&](std::uint64_t y1) {  // the rows output rows below y1 read
-    const std::uint64_t need = std::min<std::uint64_t>(y1 + ur, H - ur - 1);
+    const std::uint64_t need = std::min<std::uint64_t>(y1 + ur, last_ring_row);
     for (; filled <= need; ++filled) to_fill(filled);
   };
   if (ring) {
-    for (std::size_t p = 0; p <= ur; ++p) to_fill(p);
-    for (std::size_t p = H - ur; p < H; ++p) to_fill(p);
-    filled = ur + 1;
+    if (wrap) {
+      for (std::size_t p = 0; p <= ur; ++p) to_fill(p);
+      for (std::size_t p = H - ur; p < H; ++p) to_fill(p);
+      filled = ur + 1;
+    }
     fill_through(std::min(H, band));
   } else if (row_pass) {
     for (std::size_t p = 0; p < H; ++p) to_fill(p);
