@@ -56,6 +56,9 @@ BENCHMARK_TEMPLATE(BM_Blur, 3)->ArgNames({"side", "threads"})->Args({2048, 1})->
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Blur, 8)->ArgNames({"side", "threads"})->Args({2048, 1})->Args({2048, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_Blur, 64)->ArgNames({"side", "threads"})->Args({2048, 1})->Args({2048, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+// 8192² RGBA: a 1 GiB result, where scratch memory would page-fault GiBs.
 BENCHMARK_TEMPLATE(BM_Blur, 64)->ArgNames({"side", "threads"})->Args({8192, 1})->Args({8192, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

@@ -120,14 +120,19 @@ BENCHMARK(BM_EvalGraphCold)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond)->Us
 void BM_EvalGraphWarm(benchmark::State& state) {
   const PackageDocument p = material_package(static_cast<std::int32_t>(state.range(0)));
   const EvalContext ctx;
-  // Twice the session's budget: at 2048² the outputs (output nodes repeat
-  // their sources' buffers, which the cache counts again) pass 1 GiB.
-  CookCache cache(2 * CookCache::kDefaultBudget);
+  // The session's budget: the outputs fit it at 2048² too, as the cache
+  // counts the buffers output nodes pass on once.
+  CookCache cache;
   check(state, evaluate_graph(p, 0, ctx, cache));
+  std::size_t cooked = 0;
   for (auto _ : state) {
     GraphEvaluation e = evaluate_graph(p, 0, ctx, cache);
+    for (const auto& [id, r] : e.nodes) cooked += r.from_cache ? 0 : 1;
     benchmark::DoNotOptimize(e);
   }
+  // A warm pass cooks nothing.
+  if (cooked != 0) state.SkipWithError("a warm pass cooked nodes again");
+  state.counters["MiB_cached"] = static_cast<double>(cache.total_size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_EvalGraphWarm)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -146,30 +146,97 @@ NodeOutputs CookCache::lookup(std::uint64_t key) {
   return entries_[it->second].outputs;
 }
 
+namespace {
+
+std::uint64_t image_bytes(const Image& image) { return 4 * static_cast<std::uint64_t>(image.float_count()); }
+
+// Bytes of the outputs that are not images.
+std::uint64_t value_size(const NodeOutputs& outputs) {
+  if (!outputs) return 0;
+  std::uint64_t size = node_outputs_size(*outputs);
+  for (const NodeOutput& o : *outputs)
+    if (const Image* image = std::get_if<Image>(&o)) size -= image_bytes(*image);
+  return size;
+}
+
+}  // namespace
+
+void CookCache::hold_locked(const Entry& entry) {
+  std::size_t done = 0;
+  try {
+    if (entry.outputs)
+      for (const NodeOutput& o : *entry.outputs) {
+        if (const Image* image = std::get_if<Image>(&o)) {
+          HeldBuffer& h = held_[image->data()];
+          const std::uint64_t bytes = image_bytes(*image);
+          if (h.refs++ == 0) {
+            h.bytes = bytes;
+            total_ += bytes;
+          } else if (bytes > h.bytes) {  // a larger view of the same buffer
+            total_ += bytes - h.bytes;
+            h.bytes = bytes;
+          }
+        }
+        ++done;
+      }
+  } catch (...) {
+    // Undo the outputs counted so far.
+    for (std::size_t i = 0; i < done; ++i)
+      if (const Image* image = std::get_if<Image>(&(*entry.outputs)[i])) {
+        const auto it = held_.find(image->data());
+        if (--it->second.refs == 0) {
+          total_ -= std::min(total_, it->second.bytes);
+          held_.erase(it);
+        }
+      }
+    throw;
+  }
+  total_ += entry.value_size;
+}
+
+void CookCache::release_locked(const Entry& entry) noexcept {
+  total_ -= std::min(total_, entry.value_size);
+  if (!entry.outputs) return;
+  for (const NodeOutput& o : *entry.outputs)
+    if (const Image* image = std::get_if<Image>(&o)) {
+      const auto it = held_.find(image->data());
+      if (it == held_.end()) continue;
+      if (--it->second.refs == 0) {
+        total_ -= std::min(total_, it->second.bytes);
+        held_.erase(it);
+      }
+    }
+}
+
 void CookCache::insert(std::uint64_t key, NodeOutputs outputs) {
-  const std::uint64_t size = outputs ? node_outputs_size(*outputs) : 0;
+  Entry fresh{key, std::move(outputs), 0};
+  fresh.value_size = value_size(fresh.outputs);
   std::lock_guard lock(mutex_);
   ++tick_;
   // Room first, so that a failed allocation leaves the tables consistent.
   if (entries_.size() == entries_.capacity()) entries_.reserve(std::max<std::size_t>(16, 2 * entries_.size()));
   if (last_use_.size() == last_use_.capacity()) last_use_.reserve(std::max<std::size_t>(16, 2 * last_use_.size()));
   const auto [it, inserted] = slots_.try_emplace(key, entries_.size());
+  try {
+    hold_locked(fresh);
+  } catch (...) {
+    if (inserted) slots_.erase(it);
+    throw;
+  }
   if (inserted) {
-    entries_.push_back(Entry{key, std::move(outputs), size});
+    entries_.push_back(std::move(fresh));
     last_use_.push_back(tick_);
   } else {
     Entry& e = entries_[it->second];
-    total_ -= std::min(total_, e.size);
-    e.outputs = std::move(outputs);
-    e.size = size;
+    release_locked(e);
+    e = std::move(fresh);
     last_use_[it->second] = tick_;
   }
-  total_ += size;
   evict_locked();
 }
 
 void CookCache::remove_at_locked(std::size_t position) {
-  total_ -= std::min(total_, entries_[position].size);
+  release_locked(entries_[position]);
   slots_.erase(entries_[position].key);
   const std::size_t last = entries_.size() - 1;
   if (position != last) {
@@ -290,6 +357,7 @@ std::uint64_t node_cache_key(const NodeKeyParts& p) {
   for (const std::uint64_t h : p.input_hashes) k.u64(h);
   k.u64(p.resource_hash);
   k.u64(p.instance_fingerprint);
+  k.u64(p.instance_resource_hash);
   if (p.environment != nullptr) {
     k.u8(1);
     k.json([&](KeyTextWriter& w) { environment_members(w, *p.environment); });

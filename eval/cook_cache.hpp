@@ -2,7 +2,9 @@
 // The cook cache: outputs of recently cooked nodes under a 64-bit key that
 // covers everything the outputs depend on, kept within a byte budget (least
 // recently used entries go first), and the content hashes of graph input
-// images, remembered per pixel buffer.
+// images, remembered per pixel buffer. The budget counts the memory the
+// entries hold: a pixel buffer counts once however many entries share it
+// (an output node passes its source's image on).
 //
 // One cache per session, shared (reference-counted) with every evaluation in
 // flight. Every operation takes the cache's one mutex for a short critical
@@ -41,7 +43,8 @@ class CookCache {
   NodeOutputs lookup(std::uint64_t key);
   // Stores the outputs under `key`, replacing an entry of the same key, then
   // evicts least recently used entries while the total exceeds the budget
-  // and more than one entry is left (the new entry goes last).
+  // and more than one entry is left (the new entry goes last). Evicting an
+  // entry whose buffers other entries share frees none of their bytes.
   void insert(std::uint64_t key, NodeOutputs outputs);
   // Content hash of an image (graph input images): remembered per live pixel
   // buffer, computed outside the lock on a miss.
@@ -49,6 +52,7 @@ class CookCache {
 
   std::uint64_t budget() const;
   void set_budget(std::uint64_t budget);  // evicts down to the new budget
+  // Bytes held: every distinct pixel buffer once, plus each entry's values.
   std::uint64_t total_size() const;
   std::size_t entry_count() const;
   std::size_t image_hash_count() const;
@@ -60,7 +64,12 @@ class CookCache {
   struct Entry {
     std::uint64_t key = 0;
     NodeOutputs outputs;
-    std::uint64_t size = 0;
+    std::uint64_t value_size = 0;  // bytes of the outputs that are not images
+  };
+  // A pixel buffer held by one or more entries (one count per image output).
+  struct HeldBuffer {
+    std::uint64_t refs = 0;
+    std::uint64_t bytes = 0;
   };
   struct ImageEntry {
     std::weak_ptr<const float[]> buffer;
@@ -70,6 +79,10 @@ class CookCache {
     std::uint64_t hash = 0;
   };
   void evict_locked();
+  // Count the entry's buffers and values into the total, or out of it. hold
+  // changes nothing when it throws.
+  void hold_locked(const Entry& entry);
+  void release_locked(const Entry& entry) noexcept;
 
   void remove_at_locked(std::size_t position);
 
@@ -77,6 +90,7 @@ class CookCache {
   std::vector<Entry> entries_;
   std::vector<std::uint64_t> last_use_;  // parallel to entries_
   std::unordered_map<std::uint64_t, std::size_t> slots_;
+  std::unordered_map<const float*, HeldBuffer> held_;
   std::unordered_map<const float*, ImageEntry> images_;
   std::uint64_t total_ = 0;
   std::uint64_t budget_;
@@ -108,6 +122,9 @@ struct NodeKeyParts {
   // Fingerprint of the instanced graph for a graph_instance node whose
   // reference resolves; 0 otherwise.
   std::uint64_t instance_fingerprint = 0;
+  // For such a node: bound_resource_hash of the instanced graph with the
+  // values the instance sets; 0 otherwise.
+  std::uint64_t instance_resource_hash = 0;
   // Set for graph_instance nodes only.
   const EvaluationEnvironment* environment = nullptr;
   // The evaluation's preview cap, for graph_instance nodes only: the nodes

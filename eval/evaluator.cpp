@@ -269,11 +269,14 @@ std::uint64_t node_key(const PackageDocument& package, const PackageDocument& de
       if (const Resource* r = package.find_resource(*name)) parts.resource_hash = r->data.hash;
   if (node.def == "graph_instance") {
     if (const std::optional<ResolvedGraph> ref =
-            resolve_graph_reference(dependency_root.dependencies, package, node))
+            resolve_graph_reference(dependency_root.dependencies, package, node)) {
       parts.instance_fingerprint =
           context.fingerprints
               ? context.fingerprints->fingerprint(dependency_root.dependencies, *ref->document, ref->index)
               : graph_fingerprint(dependency_root.dependencies, *ref->document, ref->index);
+      // The fingerprint holds the graph's own values; the instance may set others.
+      parts.instance_resource_hash = bound_resource_hash(*ref->document, *ref->graph, params);
+    }
     parts.environment = &context.environment;
     parts.preview_cap = context.preview_cap;
   }

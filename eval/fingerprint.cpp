@@ -1,5 +1,6 @@
 #include "eval/fingerprint.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -58,7 +59,33 @@ void push_function_references(const FunctionGraph& graph, const PackageDependenc
   }
 }
 
+// The content hashes of bound_resource_hash: the input's value in `values`
+// (when given) or the graph's own, for inputs the graph exposes.
+void hash_bound_resources(FingerprintHasher& out, const PackageDocument& document, const Graph& graph,
+                          const ValueMap* values) {
+  for (const Node& n : graph.nodes) {
+    const auto bound = n.bindings.find("resource");
+    if (bound == n.bindings.end()) continue;
+    const std::string& input = bound->second;
+    const bool exposed = std::any_of(graph.exposed.begin(), graph.exposed.end(),
+                                     [&](const ExposedParameter& e) { return e.id == input; });
+    if (!exposed) continue;  // the stored name stays in force
+    const Value* v = nullptr;
+    if (values != nullptr)
+      if (const auto it = values->find(input); it != values->end()) v = &it->second;
+    if (v == nullptr) v = graph.input_value(input);
+    const std::string* name = v != nullptr ? v->as_text() : nullptr;
+    out.optional_hash(name != nullptr ? document.find_resource(*name) : nullptr);
+  }
+}
+
 }  // namespace
+
+std::uint64_t bound_resource_hash(const PackageDocument& document, const Graph& graph, const ValueMap& values) {
+  FingerprintHasher out;
+  hash_bound_resources(out, document, graph, &values);
+  return out.h.finish();
+}
 
 void append_graph_text(std::string& out, const Graph& graph) {
   CompactJsonWriter w(out);
@@ -132,9 +159,15 @@ std::uint64_t graph_fingerprint(const PackageDependencies& dependencies,
         if (const std::string* name = res->second.as_text())
           out.optional_hash(doc->find_resource(*name));
       if (n.def == "graph_instance")
-        if (const std::optional<ResolvedGraph> r = resolve_graph_reference(dependencies, *doc, n))
+        if (const std::optional<ResolvedGraph> r = resolve_graph_reference(dependencies, *doc, n)) {
           stack.emplace_back(r->document, r->index);
+          // What the instance sets for the bound bitmaps of its graph.
+          ValueMap set = n.instance ? n.instance->input_values : ValueMap{};
+          for (const auto& [name, value] : n.params) set.insert_or_assign(name, value);
+          hash_bound_resources(out, *r->document, *r->graph, &set);
+        }
     }
+    hash_bound_resources(out, *doc, g, nullptr);
   }
   return out.h.finish();
 }

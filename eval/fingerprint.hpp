@@ -25,6 +25,15 @@ namespace olv {
 std::uint64_t graph_fingerprint(const PackageDependencies& dependencies,
                                 const PackageDocument& document, std::size_t index);
 
+// Content hash of the resources that nodes of `graph` (a graph of
+// `document`) load through a "resource" parameter bound to an exposed input:
+// each such node in order, the resource named by the input's value in
+// `values` (what an instance sets) or else the graph's own. A fingerprint
+// takes these in with each graph's own values and with the values its
+// instance nodes set; an instance's cache key adds them with the values the
+// instance sets.
+std::uint64_t bound_resource_hash(const PackageDocument& document, const Graph& graph, const ValueMap& values);
+
 // Compact JSON text of a graph record (members in record order, maps by
 // ascending key, shortest float texts, non-finite floats as null).
 void append_graph_text(std::string& out, const Graph& graph);

@@ -15,8 +15,9 @@ namespace olv {
 using NodeOutput = std::variant<Value, Image>;
 using NodeOutputs = std::shared_ptr<const std::vector<NodeOutput>>;
 
-// Bytes the outputs hold for the cache's budget: 4 × floats of each image
-// buffer, byte length + 32 for each text value, 32 for any other value.
+// Bytes the outputs hold on their own: 4 × floats of each image buffer, byte
+// length + 32 for each text value, 32 for any other value. (The cook cache
+// counts a buffer that several entries share once.)
 std::uint64_t node_outputs_size(const std::vector<NodeOutput>& outputs) noexcept;
 
 }  // namespace olv

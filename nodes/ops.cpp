@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <type_traits>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -21,26 +23,26 @@ constexpr std::int64_t kMaxRadius = std::int64_t{1} << 30;
 
 std::int64_t sane_radius(std::int64_t r) { return std::clamp<std::int64_t>(r, 0, kMaxRadius); }
 
-// Copies the samples at positions −before .. L − 1 + after of one line of L
-// pixels (ch floats each, contiguous) into ext, positions outside the line
-// following the edge mode.
-void fill_extended(const float* line, std::size_t L, std::int64_t before, std::int64_t after, bool wrap,
-                   unsigned ch, float* ext) {
-  auto copy_px = [&](std::int64_t p, float* dst) {
-    const auto q = static_cast<std::size_t>(Image::edge_coord(p, static_cast<std::uint32_t>(L), wrap));
-    std::memcpy(dst, line + q * ch, ch * sizeof(float));
-  };
-  float* dst = ext;
-  for (std::int64_t p = -before; p < 0; ++p, dst += ch) copy_px(p, dst);
-  std::memcpy(dst, line, L * ch * sizeof(float));
-  dst += L * ch;
-  const auto end = static_cast<std::int64_t>(L) + after;
-  for (std::int64_t p = static_cast<std::int64_t>(L); p < end; ++p, dst += ch) copy_px(p, dst);
-}
+// Four floats side by side. Arithmetic on it is IEEE per lane: the same bits
+// as the scalar operations, on any machine.
+using F4 = float __attribute__((vector_size(16)));
 
-// Columns of a row-major image are processed in blocks of this many floats:
-// every float column is its own line, and a block runs its lines side by side.
-constexpr std::size_t kColumnBlock = 1024;
+F4 load4(const float* p) {
+  F4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
+F4 splat4(float s) { return F4{s, s, s, s}; }
+
+// A column block: 32 neighbouring floats of a row, whose running sums or
+// accumulators stay in eight vector registers while the block walks down.
+constexpr std::size_t kLanes = 32;
+// Rows of one step of a streamed pass: the row pass fills this many rows of
+// a ring, then the column pass advances over them.
+constexpr std::uint32_t kBand = 64;
+// Floats of a column strip of the exact-kernel blur (a multiple of kLanes).
+constexpr std::size_t kStrip = 1024;
 
 // Pixel layout of a pass: W × H pixels of C floats, rows back to back.
 struct Layout {
@@ -49,84 +51,336 @@ struct Layout {
   std::size_t row_floats() const { return std::size_t{width} * channels; }
 };
 
-template <unsigned C>
-void box_rows(const float* src, float* out, Layout lay, std::int64_t r, bool wrap, float scale) {
-  const std::size_t L = lay.width;
-  const std::size_t row_floats = lay.row_floats();
-  const std::size_t window = 2 * static_cast<std::size_t>(r) + 1;
-  const std::size_t ext_len = (L + window) * C;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, lay.height),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      std::vector<float> ext(ext_len);
-                      for (std::size_t y = range.begin(); y != range.end(); ++y) {
-                        fill_extended(src + row_floats * y, L, r, r + 1, wrap, C, ext.data());
-                        float* dst = out + row_floats * y;
-                        float sum[C];
-                        for (unsigned c = 0; c < C; ++c) sum[c] = ext[c];
-                        for (std::size_t k = 1; k < window; ++k)
-                          for (unsigned c = 0; c < C; ++c) sum[c] += ext[k * C + c];
-                        const float* add = ext.data() + window * C;
-                        const float* sub = ext.data();
-                        for (std::size_t i = 0; i < L; ++i) {
-                          for (unsigned c = 0; c < C; ++c) {
-                            dst[i * C + c] = scale * sum[c];
-                            sum[c] += add[i * C + c] - sub[i * C + c];
-                          }
-                        }
-                      }
-                    });
-}
+Layout layout_of(const Image& image) { return {image.width(), image.height(), image.channels()}; }
 
-// Columns in blocks of floats side by side; narrower blocks when the rows are
-// too short to give every thread some.
-std::size_t column_block(std::size_t row_floats) {
-  std::size_t block = kColumnBlock;
-  while (block > 64 && row_floats / block < 16) block /= 2;
-  return block;
-}
-
-void box_columns(const float* src, float* out, Layout lay, std::int64_t r, bool wrap, float scale) {
-  const std::size_t row_floats = lay.row_floats();
-  const std::uint32_t H = lay.height;
-  const std::size_t bw = column_block(row_floats);
-  const std::size_t blocks = (row_floats + bw - 1) / bw;
-  auto src_row = [&](std::int64_t p) { return src + row_floats * static_cast<std::size_t>(Image::edge_coord(p, H, wrap)); };
-  par::for_each_index(blocks, [&](std::size_t b) {
-    const std::size_t j0 = b * bw;
-    const std::size_t n = std::min(bw, row_floats - j0);
-    float sum[kColumnBlock];
-    const float* first = src_row(-r) + j0;
-    for (std::size_t j = 0; j < n; ++j) sum[j] = first[j];
-    for (std::int64_t p = -r + 1; p <= r; ++p) {
-      const float* s = src_row(p) + j0;
-      for (std::size_t j = 0; j < n; ++j) sum[j] += s[j];
-    }
-    for (std::uint32_t y = 0; y < H; ++y) {
-      float* dst = out + row_floats * y + j0;
-      const float* add = src_row(static_cast<std::int64_t>(y) + r + 1) + j0;
-      const float* sub = src_row(static_cast<std::int64_t>(y) - r) + j0;
-      for (std::size_t j = 0; j < n; ++j) {
-        dst[j] = scale * sum[j];
-        sum[j] += add[j] - sub[j];
-      }
-    }
-  });
-}
+// Floats from one ring row to the next: a row rounded up to whole cache
+// lines, and one line more, so that the same column of successive rows
+// falls in different cache sets (rows of a power-of-two size would all
+// share a few).
+std::size_t ring_stride(std::size_t row_floats) { return (row_floats + 15) / 16 * 16 + 16; }
 
 float box_scale(std::int64_t r) { return 1.f / static_cast<float>(2 * r + 1); }
 
-// One box pass from src into out (r > 0).
-void box_pass(const float* src, float* out, Layout lay, std::int64_t r, bool horizontal, bool wrap) {
-  const float scale = box_scale(r);
-  if (!horizontal)
-    box_columns(src, out, lay, r, wrap, scale);
-  else if (lay.channels == 4)
-    box_rows<4>(src, out, lay, r, wrap, scale);
-  else
-    box_rows<1>(src, out, lay, r, wrap, scale);
+// Box filter of window 2r + 1 along K rows of L pixels of C floats, each a
+// running sum: out = scale · sum, then sum += s[i + r + 1] − s[i − r];
+// positions outside a row follow the edge mode. The rows' interiors run side
+// by side so that their sums do not wait on each other; each row's
+// arithmetic is that of a row on its own. out must not be s.
+template <unsigned C, unsigned K>
+void box_rows(const float* const* s, float* const* out, std::uint32_t L, std::int64_t r, bool wrap, float scale) {
+  using T = std::conditional_t<C == 4, F4, float>;
+  auto ld = [](const float* p) -> T {
+    if constexpr (C == 4) return load4(p);
+    else return *p;
+  };
+  auto st = [](float* p, T v) {
+    if constexpr (C == 4) store4(p, v);
+    else *p = v;
+  };
+  T sc;
+  if constexpr (C == 4) sc = splat4(scale);
+  else sc = scale;
+  const auto n = static_cast<std::int64_t>(L);
+  // Between lo and hi both ends of the window lie inside the row.
+  const std::int64_t lo = std::min(r, n);
+  const std::int64_t hi = std::max(lo, n - r - 1);
+  T sum[K];
+  for (unsigned k = 0; k < K; ++k) {
+    auto at = [&](std::int64_t p) { return ld(s[k] + static_cast<std::size_t>(Image::edge_coord(p, L, wrap)) * C); };
+    sum[k] = at(-r);
+    for (std::int64_t p = -r + 1; p <= r; ++p) sum[k] += at(p);
+    for (std::int64_t i = 0; i < lo; ++i) {
+      st(out[k] + i * C, sc * sum[k]);
+      sum[k] += at(i + r + 1) - at(i - r);
+    }
+  }
+  if (lo < hi) {
+    // Here lo = r: the window leaves at pixel 0 and enters at 2r + 1.
+    const auto enter = static_cast<std::size_t>(2 * r + 1) * C;
+    for (std::int64_t i = lo; i < hi; ++i) {
+      const auto o = static_cast<std::size_t>(i) * C;
+      const auto b = static_cast<std::size_t>(i - r) * C;
+#pragma GCC unroll 4
+      for (unsigned k = 0; k < K; ++k) {
+        st(out[k] + o, sc * sum[k]);
+        sum[k] += ld(s[k] + b + enter) - ld(s[k] + b);
+      }
+    }
+  }
+  for (unsigned k = 0; k < K; ++k) {
+    auto at = [&](std::int64_t p) { return ld(s[k] + static_cast<std::size_t>(Image::edge_coord(p, L, wrap)) * C); };
+    for (std::int64_t i = hi; i < n; ++i) {
+      st(out[k] + i * C, sc * sum[k]);
+      sum[k] += at(i + r + 1) - at(i - r);
+    }
+  }
 }
 
-Layout layout_of(const Image& image) { return {image.width(), image.height(), image.channels()}; }
+// Rows run through the box filter together.
+constexpr unsigned kRowGroup = 4;
+
+// The row pass over `count` ≤ kRowGroup rows.
+void box_row_group(const float* const* s, float* const* out, std::size_t count, Layout lay, std::int64_t r, bool wrap,
+                   float scale) {
+  const bool c4 = lay.channels == 4;
+  if (count == kRowGroup) {
+    if (c4) box_rows<4, kRowGroup>(s, out, lay.width, r, wrap, scale);
+    else box_rows<1, kRowGroup>(s, out, lay.width, r, wrap, scale);
+    return;
+  }
+  for (std::size_t k = 0; k < count; ++k) {
+    if (c4) box_rows<4, 1>(s + k, out + k, lay.width, r, wrap, scale);
+    else box_rows<1, 1>(s + k, out + k, lay.width, r, wrap, scale);
+  }
+}
+
+// Column pass of the box filter over floats [j, j + n) of the rows, n ≤
+// kLanes: for y in [y0, y1), row y of out = scale · sum, then sum += add[y]
+// − sub[y] (add and sub hold the rows entering and leaving the window).
+// `sum` keeps the block's running sums between calls.
+void box_column_block(const float* const* add, const float* const* sub, float* out, std::size_t row_floats,
+                      std::size_t j, std::size_t n, std::uint32_t y0, std::uint32_t y1, float scale, float* sum) {
+  if (n < kLanes) {
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      float* d = out + row_floats * y + j;
+      const float* a = add[y] + j;
+      const float* b = sub[y] + j;
+      for (std::size_t i = 0; i < n; ++i) {
+        d[i] = scale * sum[i];
+        sum[i] += a[i] - b[i];
+      }
+    }
+    return;
+  }
+  constexpr std::uint32_t kAhead = 6;
+  const F4 sc = splat4(scale);
+  F4 s0 = load4(sum), s1 = load4(sum + 4), s2 = load4(sum + 8), s3 = load4(sum + 12);
+  F4 s4 = load4(sum + 16), s5 = load4(sum + 20), s6 = load4(sum + 24), s7 = load4(sum + 28);
+  for (std::uint32_t y = y0; y < y1; ++y) {
+    float* d = out + row_floats * y + j;
+    const float* a = add[y] + j;
+    const float* b = sub[y] + j;
+    if (y + kAhead < y1) {
+      // Rows lie a long stride apart: ask for the lines of a later row now.
+      const float* pa = add[y + kAhead] + j;
+      const float* pb = sub[y + kAhead] + j;
+      float* pd = d + row_floats * kAhead;
+      __builtin_prefetch(pa), __builtin_prefetch(pa + 16), __builtin_prefetch(pb), __builtin_prefetch(pb + 16);
+      __builtin_prefetch(pd, 1), __builtin_prefetch(pd + 16, 1);
+    }
+    store4(d, sc * s0);
+    store4(d + 4, sc * s1);
+    store4(d + 8, sc * s2);
+    store4(d + 12, sc * s3);
+    store4(d + 16, sc * s4);
+    store4(d + 20, sc * s5);
+    store4(d + 24, sc * s6);
+    store4(d + 28, sc * s7);
+    s0 += load4(a) - load4(b);
+    s1 += load4(a + 4) - load4(b + 4);
+    s2 += load4(a + 8) - load4(b + 8);
+    s3 += load4(a + 12) - load4(b + 12);
+    s4 += load4(a + 16) - load4(b + 16);
+    s5 += load4(a + 20) - load4(b + 20);
+    s6 += load4(a + 24) - load4(b + 24);
+    s7 += load4(a + 28) - load4(b + 28);
+  }
+  store4(sum, s0), store4(sum + 4, s1), store4(sum + 8, s2), store4(sum + 12, s3);
+  store4(sum + 16, s4), store4(sum + 20, s5), store4(sum + 24, s6), store4(sum + 28, s7);
+}
+
+// The box filter of radius r > 0 along columns, reading row p of its input
+// at rows[p], optionally after the same filter along rows. With the row pass
+// the rows are filled as the column pass needs them and go round a ring, so
+// no intermediate image is held; with wrapped edges rows 0 .. r and
+// H − r .. H − 1 (the edges come back to them) are kept throughout instead. Each step
+// runs, side by side, the column pass over one band of kBand output rows and
+// the row pass over the rows the next band brings into the window. Every
+// source row is read before the output row of the same index is written, so
+// out may be src.
+void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wrap, bool row_pass) {
+  const std::size_t rf = lay.row_floats();
+  const std::uint32_t H = lay.height;
+  const float scale = box_scale(r);
+  const auto ur = static_cast<std::size_t>(r);
+  const std::size_t kept = wrap ? 2 * ur + 1 : 0;
+  const std::size_t last_ring_row = wrap ? H - ur - 1 : H - 1;  // in ring mode
+  // The rows of the window of one band and of the band filled beside it.
+  const std::size_t slots = 2 * std::size_t{kBand} + 2 * ur + 1;
+  const bool ring = row_pass && kept + slots < H;
+  std::unique_ptr<float[]> held;
+  const std::size_t stride = ring_stride(rf);
+  if (row_pass) held.reset(new float[(ring ? kept + slots : H) * stride]);
+  std::vector<float*> rows(H);
+  for (std::size_t p = 0; p < H; ++p) {
+    std::size_t slot = p;
+    if (ring) slot = wrap && p <= ur ? p : (wrap && p + ur >= H ? p + ur + 1 - H + ur : kept + p % slots);
+    rows[p] = row_pass ? held.get() + stride * slot : const_cast<float*>(src) + rf * p;
+  }
+  auto row_at = [&](std::int64_t p) -> const float* {
+    return rows[static_cast<std::size_t>(Image::edge_coord(p, H, wrap))];
+  };
+  std::vector<const float*> add(H), sub(H);
+  for (std::uint32_t y = 0; y < H; ++y) {
+    add[y] = row_at(static_cast<std::int64_t>(y) + r + 1);
+    sub[y] = row_at(static_cast<std::int64_t>(y) - r);
+  }
+  std::vector<float> sums(rf);
+  const std::size_t blocks = (rf + kLanes - 1) / kLanes;
+  const std::uint32_t band = ring ? kBand : H;
+
+  // Rows to fill: source and destination pointers, in groups of kRowGroup.
+  std::vector<const float*> fill_src;
+  std::vector<float*> fill_dst;
+  auto to_fill = [&](std::size_t p) {
+    fill_src.push_back(src + rf * p);
+    fill_dst.push_back(rows[p]);
+  };
+  std::size_t filled = 0;  // rows [0, filled) are filled or kept
+  auto fill_through = [&](std::uint64_t y1) {  // the rows output rows below y1 read
+    const std::uint64_t need = std::min<std::uint64_t>(y1 + ur, last_ring_row);
+    for (; filled <= need; ++filled) to_fill(filled);
+  };
+  if (ring) {
+    if (wrap) {
+      for (std::size_t p = 0; p <= ur; ++p) to_fill(p);
+      for (std::size_t p = H - ur; p < H; ++p) to_fill(p);
+      filled = ur + 1;
+    }
+    fill_through(std::min(H, band));
+  } else if (row_pass) {
+    for (std::size_t p = 0; p < H; ++p) to_fill(p);
+  }
+  // Step s fills the rows of band s and runs the column pass over band s − 1.
+  for (std::uint32_t y0 = 0;; y0 += band) {
+    const bool columns = y0 > 0;
+    const std::uint32_t c0 = y0 - band;
+    const std::uint32_t c1 = std::min(H, y0);
+    const std::size_t groups = (fill_src.size() + kRowGroup - 1) / kRowGroup;
+    par::for_each_index(groups + (columns ? blocks : 0), [&](std::size_t i) {
+      if (i < groups) {
+        const std::size_t k = i * kRowGroup;
+        box_row_group(fill_src.data() + k, fill_dst.data() + k, std::min<std::size_t>(kRowGroup, fill_src.size() - k),
+                      lay, r, wrap, scale);
+        return;
+      }
+      const std::size_t j = (i - groups) * kLanes;
+      const std::size_t n = std::min(kLanes, rf - j);
+      float* sum = sums.data() + j;
+      if (c0 == 0) {
+        const float* first = row_at(-r) + j;
+        std::copy_n(first, n, sum);
+        for (std::int64_t p = -r + 1; p <= r; ++p) {
+          const float* s = row_at(p) + j;
+          for (std::size_t k = 0; k < n; ++k) sum[k] += s[k];
+        }
+      }
+      box_column_block(add.data(), sub.data(), out, rf, j, n, c0, c1, scale, sum);
+    });
+    fill_src.clear();
+    fill_dst.clear();
+    if (y0 >= H) break;
+    if (ring) fill_through(std::min<std::uint64_t>(H, std::uint64_t{y0} + 2 * band));
+  }
+}
+
+// Σ kernel[l] · tap(l)[i] over l in [0, taps), accumulated from 0 in order of
+// l, into dst[i] for i < n ≤ kLanes.
+template <class Tap>
+void dot_block(Tap tap, const float* kernel, std::size_t taps, float* dst, std::size_t n) {
+  if (n < kLanes) {
+    for (std::size_t i = 0; i < n; ++i) {
+      float a = 0.f;
+      for (std::size_t l = 0; l < taps; ++l) a += kernel[l] * tap(l)[i];
+      dst[i] = a;
+    }
+    return;
+  }
+  F4 a0{}, a1{}, a2{}, a3{}, a4{}, a5{}, a6{}, a7{};
+  for (std::size_t l = 0; l < taps; ++l) {
+    const F4 w = splat4(kernel[l]);
+    const float* p = tap(l);
+    a0 += w * load4(p);
+    a1 += w * load4(p + 4);
+    a2 += w * load4(p + 8);
+    a3 += w * load4(p + 12);
+    a4 += w * load4(p + 16);
+    a5 += w * load4(p + 20);
+    a6 += w * load4(p + 24);
+    a7 += w * load4(p + 28);
+  }
+  store4(dst, a0), store4(dst + 4, a1), store4(dst + 8, a2), store4(dst + 12, a3);
+  store4(dst + 16, a4), store4(dst + 20, a5), store4(dst + 24, a6), store4(dst + 28, a7);
+}
+
+// The kernel along one row (tap l at offset l − r pixels) over its floats
+// [f0, f1), written to dst[0 .. f1 − f0); positions outside the row follow
+// the edge mode.
+void convolve_row(const float* s, float* dst, Layout lay, std::size_t f0, std::size_t f1,
+                  std::span<const float> kernel, std::size_t taps, std::int64_t r, bool wrap) {
+  const unsigned C = lay.channels;
+  const auto L = static_cast<std::int64_t>(lay.width);
+  // Floats whose whole window lies inside the row.
+  const std::size_t in0 = static_cast<std::size_t>(std::min(r, L)) * C;
+  const auto last = static_cast<std::int64_t>(taps) - 1 - r;  // offset of the last tap
+  const std::size_t in1 = static_cast<std::size_t>(std::max<std::int64_t>(L - std::max<std::int64_t>(last, 0), 0)) * C;
+  for (std::size_t j = f0; j < f1;) {
+    const std::size_t n = std::min(kLanes, f1 - j);
+    if (j >= in0 && j + n <= in1) {
+      const float* base = s + j - static_cast<std::size_t>(r) * C;
+      dot_block([&](std::size_t l) { return base + l * C; }, kernel.data(), taps, dst + (j - f0), n);
+    } else {
+      for (std::size_t i = j; i < j + n; ++i) {
+        const auto x = static_cast<std::int64_t>(i / C);
+        const std::size_t c = i % C;
+        float a = 0.f;
+        for (std::size_t l = 0; l < taps; ++l) {
+          const std::int64_t q = Image::edge_coord(x + static_cast<std::int64_t>(l) - r, lay.width, wrap);
+          a += kernel[l] * s[static_cast<std::size_t>(q) * C + c];
+        }
+        dst[i - f0] = a;
+      }
+    }
+    j += n;
+  }
+}
+
+// The exact kernel along rows, then along columns, in tiles of kBand rows by
+// kStrip floats: a tile runs its input rows (its own rows and r beyond each
+// side) through the row pass into a ring of 2r + 1 strip rows, and each
+// output row reads its column window from the ring. Tiles are independent;
+// rows near a tile's edge go through the row pass once per tile that needs
+// them, with the same results.
+void gaussian_tiles(const float* src, float* out, Layout lay, std::span<const float> kernel, std::int64_t r,
+                    bool wrap) {
+  const std::size_t rf = lay.row_floats();
+  const std::uint32_t H = lay.height;
+  const std::size_t taps = kernel.size();
+  const std::size_t strips = (rf + kStrip - 1) / kStrip;
+  const std::size_t bands = (H + kBand - 1) / kBand;
+  par::for_each_index(strips * bands, [&](std::size_t t) {
+    const std::size_t f0 = (t % strips) * kStrip;
+    const std::size_t f1 = std::min(rf, f0 + kStrip);
+    const std::size_t w = f1 - f0;
+    const auto y0 = static_cast<std::int64_t>(t / strips) * kBand;
+    const std::int64_t y1 = std::min<std::int64_t>(H, y0 + kBand);
+    const std::size_t stride = ring_stride(w);
+    std::vector<float> ring(taps * stride);
+    std::vector<const float*> window(taps);
+    for (std::int64_t q = 0; q < y1 - y0 + static_cast<std::int64_t>(taps) - 1; ++q) {
+      const std::int64_t p = y0 - r + q;
+      const float* s = src + rf * static_cast<std::size_t>(Image::edge_coord(p, H, wrap));
+      convolve_row(s, ring.data() + static_cast<std::size_t>(q) % taps * stride, lay, f0, f1, kernel, taps, r, wrap);
+      const std::int64_t first = q - static_cast<std::int64_t>(taps) + 1;  // window start of output row y0 + first
+      if (first < 0) continue;
+      for (std::size_t l = 0; l < taps; ++l)
+        window[l] = ring.data() + (static_cast<std::size_t>(first) + l) % taps * stride;
+      float* d = out + rf * static_cast<std::size_t>(y0 + first) + f0;
+      for (std::size_t j = 0; j < w; j += kLanes)
+        dot_block([&](std::size_t l) { return window[l] + j; }, kernel.data(), taps, d + j, std::min(kLanes, w - j));
+    }
+  });
+}
 
 }  // namespace
 
@@ -166,77 +420,64 @@ std::vector<float> gaussian_kernel(float sigma) {
 Image blur_image(const Image& image, bool wrap, float sigma) {
   if (!(sigma > 0.05f) || !std::isfinite(sigma)) return image;
   sigma = std::min(sigma, static_cast<float>(std::max(image.width(), image.height())));
+  const Layout lay = layout_of(image);
   if (sigma >= 3.f) {
-    // Six passes that alternate between two private buffers: the same
-    // results as chaining box_blur_pass, with a third of the allocations.
-    std::optional<ImageBuffer> buffers[2];
+    // Three sweeps of a row pass streamed into a column pass; the first
+    // writes the result buffer, the others work in it in place.
+    std::optional<ImageBuffer> out;
     const float* src = image.data();
-    int next = 0;
-    int last = -1;
     for (std::int64_t r : box_blur_radii(sigma)) {
       r = sane_radius(r);
       if (r == 0) continue;
-      for (bool horizontal : {true, false}) {
-        if (!buffers[next]) buffers[next].emplace(image.width(), image.height(), image.color());
-        box_pass(src, buffers[next]->data(), layout_of(image), r, horizontal, wrap);
-        src = buffers[next]->data();
-        last = next;
-        next ^= 1;
-      }
+      if (!out) out.emplace(image.width(), image.height(), image.color());
+      box_sweep(src, out->data(), lay, r, wrap, true);
+      src = out->data();
     }
-    if (last < 0) return image;
-    return std::move(*buffers[last]).publish();
+    if (!out) return image;
+    return std::move(*out).publish();
   }
   const std::vector<float> kernel = gaussian_kernel(sigma);
-  const auto r = static_cast<std::int64_t>(kernel.size() / 2);
-  const Image rows = gaussian_blur_pass(image, kernel, r, true, wrap);
-  return gaussian_blur_pass(rows, kernel, r, false, wrap);
+  ImageBuffer out(image.width(), image.height(), image.color());
+  gaussian_tiles(image.data(), out.data(), lay, kernel, static_cast<std::int64_t>(kernel.size() / 2), wrap);
+  return std::move(out).publish();
 }
 
 Image gaussian_blur_pass(const Image& image, std::span<const float> kernel, std::int64_t r,
                          bool horizontal, bool wrap) {
   r = sane_radius(r);
-  const auto taps = std::min<std::size_t>(kernel.size(), 2 * static_cast<std::size_t>(r) + 1);
-  const unsigned ch = image.channels();
-  const std::size_t row_floats = image.row_floats();
-  if (horizontal) {
-    const std::size_t L = image.width();
-    const std::size_t ext_len = (L + 2 * static_cast<std::size_t>(r)) * ch;
-    ImageBuffer out(image.width(), image.height(), image.color());
-    tbb::parallel_for(tbb::blocked_range<std::size_t>(0, image.height()),
-                      [&](const tbb::blocked_range<std::size_t>& range) {
-                        std::vector<float> ext(ext_len);
-                        for (std::size_t y = range.begin(); y != range.end(); ++y) {
-                          const auto yy = static_cast<std::uint32_t>(y);
-                          fill_extended(image.row(yy), L, r, r, wrap, ch, ext.data());
-                          float* dst = out.row(yy);
-                          std::fill(dst, dst + row_floats, 0.f);
-                          for (std::size_t l = 0; l < taps; ++l) {
-                            const float k = kernel[l];
-                            const float* s = ext.data() + l * ch;
-                            for (std::size_t j = 0; j < row_floats; ++j) dst[j] += k * s[j];
-                          }
-                        }
-                      });
-    return std::move(out).publish();
-  }
+  const std::size_t taps = std::min<std::size_t>(kernel.size(), 2 * static_cast<std::size_t>(r) + 1);
+  const Layout lay = layout_of(image);
+  const std::size_t rf = lay.row_floats();
+  if (horizontal)
+    return Image::from_row_fn(image.width(), image.height(), image.color(), [&](std::uint32_t y, std::span<float> dst) {
+      convolve_row(image.row(y), dst.data(), lay, 0, rf, kernel, taps, r, wrap);
+    });
   const std::uint32_t H = image.height();
   return Image::from_row_fn(image.width(), H, image.color(), [&](std::uint32_t y, std::span<float> dst) {
-    std::fill(dst.begin(), dst.end(), 0.f);
-    for (std::size_t l = 0; l < taps; ++l) {
-      const float k = kernel[l];
-      const auto p = static_cast<std::int64_t>(y) + static_cast<std::int64_t>(l) - r;
-      const float* s = image.row(static_cast<std::uint32_t>(Image::edge_coord(p, H, wrap)));
-      for (std::size_t j = 0; j < row_floats; ++j) dst[j] += k * s[j];
-    }
+    std::vector<const float*> window(taps);
+    for (std::size_t l = 0; l < taps; ++l)
+      window[l] = image.row(static_cast<std::uint32_t>(Image::edge_coord(
+          static_cast<std::int64_t>(y) + static_cast<std::int64_t>(l) - r, H, wrap)));
+    for (std::size_t j = 0; j < rf; j += kLanes)
+      dot_block([&](std::size_t l) { return window[l] + j; }, kernel.data(), taps, dst.data() + j,
+                std::min(kLanes, rf - j));
   });
 }
 
 Image box_blur_pass(const Image& image, std::int64_t r, bool horizontal, bool wrap) {
   r = sane_radius(r);
   if (r == 0) return image;
+  const Layout lay = layout_of(image);
+  if (horizontal) {
+    const float scale = box_scale(r);
+    return Image::from_row_fn(image.width(), image.height(), image.color(), [&](std::uint32_t y, std::span<float> dst) {
+      const float* s = image.row(y);
+      float* d = dst.data();
+      box_row_group(&s, &d, 1, lay, r, wrap, scale);
+    });
+  }
   ImageBuffer out(image.width(), image.height(), image.color());
-  box_pass(image.data(), out.data(), layout_of(image), r, horizontal, wrap);
+  box_sweep(image.data(), out.data(), lay, r, wrap, false);
   return std::move(out).publish();
 }
 

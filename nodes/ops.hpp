@@ -30,7 +30,9 @@ std::vector<float> gaussian_kernel(float sigma);
 
 // Blurs by deviation sigma in pixels, keeping size and colour mode. Returns
 // the image shared when sigma is not above 0.05 or not finite; sigma is
-// limited to the image's larger side.
+// limited to the image's larger side. The result is bit for bit that of the
+// separate passes below (rows, then columns, per box radius or kernel), which
+// the blur streams through rings of rows instead of whole images.
 Image blur_image(const Image& image, bool wrap, float sigma);
 
 // Convolves rows (horizontal) or columns with `kernel` (2r + 1 weights).

@@ -58,6 +58,40 @@ TEST(CookCache, BudgetBelowOneEntryKeepsTheLatest) {
   EXPECT_EQ(new_session_cook_cache()->budget(), 1073741824u);
 }
 
+// A buffer that several entries share (an output node passes its source's
+// image on) is held once: the total counts it once, and evicting one of its
+// entries frees none of it while another still holds it.
+TEST(CookCache, SharedBuffersCountOnce) {
+  auto list = [](std::vector<NodeOutput> outputs) {
+    return std::make_shared<const std::vector<NodeOutput>>(std::move(outputs));
+  };
+  const Image a = new_filled_image(4, 4, false, {});  // 64 bytes
+  const Image b = new_filled_image(4, 4, true, {});   // 256 bytes
+  CookCache cache(1000);
+  cache.insert(1, list({a}));
+  cache.insert(2, list({a, Value::of_float(1.0f)}));  // a again, and a value of 32 bytes
+  cache.insert(3, list({b, b}));                      // one entry, the same buffer twice
+  EXPECT_EQ(cache.total_size(), 64u + 32 + 256);
+
+  // Replacing an entry by the same buffer changes nothing; by another, swaps it.
+  cache.insert(3, list({b}));
+  EXPECT_EQ(cache.total_size(), 64u + 32 + 256);
+  cache.insert(2, list({new_filled_image(2, 2, false, {})}));
+  EXPECT_EQ(cache.total_size(), 64u + 16 + 256);
+
+  // Least recently used first, as ever: 1 goes, but 2 and 3 hold all but a's 64 bytes.
+  cache.set_budget(64 + 16 + 256 - 1);
+  EXPECT_FALSE(cache.lookup(1));
+  EXPECT_EQ(cache.entry_count(), 2u);
+  EXPECT_EQ(cache.total_size(), 16u + 256);
+  // Two entries sharing one buffer fit a budget of that buffer alone.
+  CookCache pair(64);
+  pair.insert(1, list({a}));
+  pair.insert(2, list({a}));
+  EXPECT_TRUE(pair.lookup(1) && pair.lookup(2));
+  EXPECT_EQ(pair.total_size(), 64u);
+}
+
 TEST(CookCache, ImageHashesAreRememberedPerLiveBuffer) {
   CookCache cache;
   std::vector<Image> live;
@@ -126,6 +160,7 @@ TEST(NodeKey, EveryComponentCounts) {
   with([&](NodeKeyParts& p) { p.input_hashes = swapped; });
   with([](NodeKeyParts& p) { p.resource_hash = 5; });
   with([](NodeKeyParts& p) { p.instance_fingerprint = 5; });
+  with([](NodeKeyParts& p) { p.instance_resource_hash = 5; });
   with([&](NodeKeyParts& p) { p.environment = &env; });
   with([](NodeKeyParts& p) { p.preview_cap = 256; });
   with([](NodeKeyParts& p) { p.input_image_hash = 0; });

@@ -242,6 +242,41 @@ TEST(Fingerprint, ResourcesAndFunctionReferences) {
   EXPECT_EQ(with_dep, t.hash());
 }
 
+// A bitmap bound to an exposed input loads the resource the input's value
+// names: the graph's own value, or the one an instance of the graph sets.
+TEST(Fingerprint, ResourcesLoadedThroughBoundInputs) {
+  PackageDocument doc;
+  Graph h("H");
+  ExposedParameter tex;
+  tex.id = "tex";
+  tex.default_value = Value::of_text("own.png");
+  h.exposed.push_back(tex);
+  Node bitmap = node(1, "bitmap");
+  bitmap.bindings["resource"] = "tex";
+  h.nodes = {bitmap};
+  Graph g("G");
+  Node inst = instance_of(1, "H");
+  inst.instance->input_values["tex"] = Value::of_text("set.png");
+  g.nodes = {inst};
+  doc.graphs = {g, h};
+  doc.resources.push_back({"own.png", "", "own.png", "", ResourceData({1})});
+  doc.resources.push_back({"set.png", "", "set.png", "", ResourceData({2})});
+  const std::uint64_t g0 = graph_fingerprint({}, doc, 0), h0 = graph_fingerprint({}, doc, 1);
+
+  PackageDocument own = doc;
+  own.resources[0].data = ResourceData({3});
+  EXPECT_NE(graph_fingerprint({}, own, 1), h0);
+  EXPECT_NE(graph_fingerprint({}, own, 0), g0);  // G's walk takes in H's own values too
+  PackageDocument set = doc;
+  set.resources[1].data = ResourceData({3});
+  EXPECT_EQ(graph_fingerprint({}, set, 1), h0);
+  EXPECT_NE(graph_fingerprint({}, set, 0), g0);
+  // What an instance node sets, as its cache key adds it.
+  const ValueMap values{{"tex", Value::of_text("set.png")}};
+  EXPECT_NE(bound_resource_hash(set, set.graphs[1], values), bound_resource_hash(doc, doc.graphs[1], values));
+  EXPECT_EQ(bound_resource_hash(set, set.graphs[1], {}), bound_resource_hash(doc, doc.graphs[1], {}));
+}
+
 TEST(Fingerprint, WhatChangesIt) {
   PackageDocument doc;
   Graph g("G");

@@ -203,6 +203,54 @@ TEST_F(Instances, PreviewResultsDoNotStandInForFullSizeOnes) {
   EXPECT_NE(node_result(full, inst).key, node_result(capped, inst).key);
 }
 
+// The bitmap inside "lib" names "c.png" but loads through its exposed input
+// "tex": one instance sets it to "b.png", another leaves lib's own "a.png".
+// New bytes of the resource an instance loads must cook it again.
+TEST_F(Instances, NewBytesOfAResourceTheGraphLoadsCookTheInstanceAgain) {
+  Graph lib = small_graph("lib");
+  ExposedParameter tex;
+  tex.id = "tex";
+  tex.default_value = Value::of_text("");
+  lib.exposed.push_back(tex);
+  lib.inputs["tex"] = Value::of_text("a.png");
+  const NodeId bitmap = add(lib, "bitmap", {{"resource", Value::of_text("c.png")}});
+  lib.find_node(bitmap)->bindings["resource"] = "tex";
+  wire(lib, bitmap, "output", output_node(lib, "out"), "input");
+  package.graphs.push_back(lib);
+  Graph main = small_graph("main");
+  const NodeId set = instance_of(main, "lib");
+  main.find_node(set)->params["tex"] = Value::of_text("b.png");
+  const NodeId unset = instance_of(main, "lib");
+  package.graphs.push_back(main);
+  package.resources.push_back({"a.png", "", "a.png", "", ResourceData({1})});
+  package.resources.push_back({"b.png", "", "b.png", "", ResourceData({2})});
+  package.resources.push_back({"c.png", "", "c.png", "", ResourceData({5})});
+
+  auto source = std::make_shared<MapImageSource>();
+  auto paint = [&](const char* name, float v) { source->images[name] = new_filled_image(4, 4, true, {v, v, v, 1}); };
+  paint("a.png", 0.1f);
+  paint("b.png", 0.2f);
+  EvalContext context;
+  context.image_source = source;
+  GraphEvaluation e = run(1, context);
+  ASSERT_FALSE(node_result(e, set).error) << error_of(e, set);
+  EXPECT_FLOAT_EQ(output_image(e, set).pixel_rgba(0)[0], 0.2f);
+  EXPECT_FLOAT_EQ(output_image(e, unset).pixel_rgba(0)[0], 0.1f);
+
+  package.resources[1].data = ResourceData({3});
+  paint("b.png", 0.7f);
+  e = run(1, context);
+  EXPECT_FALSE(node_result(e, set).from_cache);
+  EXPECT_FLOAT_EQ(output_image(e, set).pixel_rgba(0)[0], 0.7f);
+  EXPECT_TRUE(node_result(e, unset).from_cache);
+
+  package.resources[0].data = ResourceData({4});
+  paint("a.png", 0.4f);
+  e = run(1, context);
+  EXPECT_FALSE(node_result(e, unset).from_cache);
+  EXPECT_FLOAT_EQ(output_image(e, unset).pixel_rgba(0)[0], 0.4f);
+}
+
 TEST_F(Instances, DependencyResourcesAreAskedForByQualifiedKey) {
   auto dep = std::make_shared<PackageDocument>("dep");
   Graph lib = small_graph("lib");

@@ -141,6 +141,37 @@ TEST(Blur, LargeDeviationsAreSixBoxPasses) {
   }
 }
 
+// The blur streams rows through a ring between its row and column passes
+// and runs the exact kernel in tiles; it must give, bit for bit, what the
+// separate whole-image passes give. The images are tall enough for many
+// bands and turns of the ring, wide enough for several strips, and their
+// rows end in a part of a column block.
+TEST(Blur, StreamedPassesMatchSeparatePasses) {
+  struct Case {
+    std::uint32_t w, h;
+    bool color;
+  };
+  for (const Case& c : {Case{37, 400, true}, Case{45, 290, false}, Case{300, 150, true}, Case{3, 200, false}}) {
+    const Image img = noise(c.w, c.h, c.color, c.w + c.h);
+    for (bool wrap : {false, true})
+      for (float sigma : {0.8f, 2.5f, 3.f, 8.f, 13.f, 45.f}) {
+        Image expected = img;
+        if (sigma >= 3.f) {
+          for (std::int64_t r : box_blur_radii(sigma)) {
+            expected = box_blur_pass(expected, r, true, wrap);
+            expected = box_blur_pass(expected, r, false, wrap);
+          }
+        } else {
+          const std::vector<float> kernel = gaussian_kernel(sigma);
+          const auto r = static_cast<std::int64_t>(kernel.size() / 2);
+          expected = gaussian_blur_pass(gaussian_blur_pass(img, kernel, r, true, wrap), kernel, r, false, wrap);
+        }
+        EXPECT_TRUE(same_bits(blur_image(img, wrap, sigma), expected))
+            << c.w << "x" << c.h << " wrap " << wrap << " sigma " << sigma;
+      }
+  }
+}
+
 TEST(Blur, EdgeModes) {
   // A white column at x = 0 of a black 32 × 4 image.
   const Image img = Image::from_pixel_fn(32, 4, false, [](std::uint32_t x, std::uint32_t) {
