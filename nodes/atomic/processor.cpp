@@ -1,6 +1,8 @@
 // The pixel processor: the node's function graph runs once per output pixel,
 // rows spread over the data-parallel pool, one interpreter machine per range
-// of rows.
+// of rows; straight programs run a block of a row's pixels at a time.
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include <tbb/parallel_for.h>
 
 #include "nodes/atomic/cooks.hpp"
+#include "nodes/function/block.hpp"
 #include "nodes/function/graph.hpp"
 #include "nodes/function/interpreter.hpp"
 
@@ -47,6 +50,24 @@ bool store_pixel(const Value& v, float* out, bool color) noexcept {
     out[0] = p[0];
   }
   return true;
+}
+
+// Writes n pixels of a block's results, as store_pixel writes each.
+void store_block(const FunctionBlockResult& r, std::uint32_t n, float* out, bool color) noexcept {
+  if (!color) {
+    std::memcpy(out, r.lanes[0], n * sizeof(float));
+    return;
+  }
+  const float* c0 = r.lanes[0];
+  const float* c1 = r.components > 1 ? r.lanes[1] : c0;
+  const float* c2 = r.components > 2 ? r.lanes[2] : r.components == 1 ? c0 : nullptr;
+  const float* c3 = r.components > 3 ? r.lanes[3] : nullptr;
+  for (std::uint32_t i = 0; i < n; ++i, out += 4) {
+    out[0] = c0[i];
+    out[1] = c1[i];
+    out[2] = c2 != nullptr ? c2[i] : 0.0f;
+    out[3] = c3 != nullptr ? c3[i] : 1.0f;
+  }
 }
 
 }  // namespace
@@ -94,29 +115,50 @@ CookResult cook_processor(const CookContext& context) {
     return stop.load(std::memory_order_relaxed);
   };
 
+  // Straight programs run a block of pixels of a row at a time; a block the
+  // columns cannot take (and every pixel of other programs) runs pixel by
+  // pixel.
+  const bool blocks = !program->straight.empty();
   tbb::parallel_for(
       tbb::blocked_range<std::uint32_t>(0, height, 1),
       [&](const tbb::blocked_range<std::uint32_t>& rows) {
         if (must_stop()) return;
-        FunctionMachine machine;
+        FunctionBlockMachine block;
+        FunctionMachine& machine = block.machine;
         FunctionContext fctx;
         fctx.images = context.inputs;
         fctx.size = {fw, fh};
         fctx.variables = &context.variables;
         fctx.kind = FunctionEvalKind::pixel;
         fctx.tiling = context.tiling;
+        std::array<float, function_block_lanes> xs, ys;
         for (std::uint32_t y = rows.begin(); y != rows.end(); ++y) {
           float* out = buffer.row(y);
           fctx.position[1] = (static_cast<float>(y) + 0.5f) / fh;
-          for (std::uint32_t x = 0; x < width; ++x) {
-            machine.variables.clear();
-            fctx.position[0] = (static_cast<float>(x) + 0.5f) / fw;
-            std::uint64_t budget = function_step_budget;
-            std::expected<Value, std::string> r =
-                run_function_program(*program, fctx, machine, budget);
-            if (!r) return record(y, std::move(r.error()));
-            if (!store_pixel(*r, out + std::size_t{x} * channels, color))
-              return record(y, "expected float, got " + std::string(r->kind_name()));
+          ys.fill(fctx.position[1]);
+          for (std::uint32_t x0 = 0; x0 < width; x0 += function_block_lanes) {
+            const std::uint32_t n =
+                std::min<std::uint32_t>(function_block_lanes, width - x0);
+            if (blocks && !block.refused) {
+              for (std::uint32_t i = 0; i < function_block_lanes; ++i)
+                xs[i] = (static_cast<float>(x0 + (i < n ? i : 0)) + 0.5f) / fw;
+              FunctionBlockResult r;
+              if (run_function_block(*program, fctx, xs.data(), ys.data(), function_step_budget,
+                                     block, r)) {
+                store_block(r, n, out + std::size_t{x0} * channels, color);
+                continue;
+              }
+            }
+            for (std::uint32_t x = x0; x < x0 + n; ++x) {
+              machine.variables.clear();
+              fctx.position[0] = (static_cast<float>(x) + 0.5f) / fw;
+              std::uint64_t budget = function_step_budget;
+              std::expected<Value, std::string> r =
+                  run_function_program(*program, fctx, machine, budget);
+              if (!r) return record(y, std::move(r.error()));
+              if (!store_pixel(*r, out + std::size_t{x} * channels, color))
+                return record(y, "expected float, got " + std::string(r->kind_name()));
+            }
           }
           if (must_stop()) return;
         }

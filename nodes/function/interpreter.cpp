@@ -36,14 +36,6 @@ bool as_signed_setting(const Value& v, std::int32_t& out) noexcept {
   }
 }
 
-std::uint32_t initial_random_state(const FunctionContext& ctx, std::uint32_t seed) {
-  if (const Value* v = ctx.variable("$randomseed")) {
-    std::int32_t s = 0;
-    if (as_signed_setting(*v, s) && !(v->kind() == ValueKind::Enum && s < 0))
-      return static_cast<std::uint32_t>(s);
-  }
-  return seed;
-}
 
 // The pass limit of a `while`: 100 without a usable value; negative means none.
 std::int64_t loop_limit(const FunctionInstruction& ins) noexcept {
@@ -110,6 +102,15 @@ std::expected<Value, std::string> run_straight(const FunctionProgram& program,
 
 }  // namespace
 
+std::uint32_t function_random_state(const FunctionContext& ctx, std::uint32_t seed) {
+  if (const Value* v = ctx.variable("$randomseed")) {
+    std::int32_t s = 0;
+    if (as_signed_setting(*v, s) && !(v->kind() == ValueKind::Enum && s < 0))
+      return static_cast<std::uint32_t>(s);
+  }
+  return seed;
+}
+
 void plan_straight_run(FunctionProgram& program) {
   program.straight.clear();
   program.straight_height = 0;
@@ -175,7 +176,7 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
     m.cache.resize(count);
     m.cache_stamp.resize(count, 0);
   }
-  m.random_state = initial_random_state(ctx, program.seed);
+  m.random_state = function_random_state(ctx, program.seed);
   if (!program.straight.empty()) return run_straight(program, ctx, m, budget);
 
   m.work.clear();

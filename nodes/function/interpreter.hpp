@@ -20,6 +20,10 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
                                                        FunctionMachine& machine,
                                                        std::uint64_t& budget);
 
+// The random state a run starts from: "$randomseed" when the context sets a
+// usable one, else the program's seed.
+std::uint32_t function_random_state(const FunctionContext& context, std::uint32_t seed);
+
 // Lays out the steps of a straight-line program in `program.straight` (see
 // there), or empties it when the program does not qualify.
 void plan_straight_run(FunctionProgram& program);

@@ -1,11 +1,14 @@
 #include <bit>
+#include <limits>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "function_test_graphs.hpp"
+#include "nodes/tests/support.hpp"
 #include "nodes/function/graph.hpp"
 #include "nodes/function/arith.hpp"
+#include "nodes/function/block.hpp"
 #include "nodes/function/interpreter.hpp"
 #include "nodes/function/values.hpp"
 
@@ -355,6 +358,202 @@ TEST(FunctionInterpreter, StraightRunsMatchTheWorkStack) {
   auto loop = compile(counting_loop(std::nullopt, 3.f));
   ASSERT_TRUE(loop);
   EXPECT_TRUE(loop->straight.empty());
+}
+
+// Straight programs also run a block of positions at a time, on columns. A
+// block that answers must give every position the bits of its own run; a
+// block that cannot (a failure or a non-finite number at some position, an
+// operation the columns leave alone) says so, and the positions then run one
+// by one.
+TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
+  struct Case {
+    const char* name;
+    FunctionGraph graph;
+    bool answered;  // false: the block leaves the positions to single runs
+  };
+  std::vector<Case> cases;
+  auto pos = [](FunctionGraph& g) { add(g, 1, "get_float2", {}, Value::of_text("$pos")); };
+  {  // rings: vector arithmetic, dot, sqrt, floor, constants shared by lanes
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "const_float2", {}, Value::of_float2({0.5f, 0.5f}));
+    add(g, 3, "sub", {1, 2});
+    add(g, 4, "dot", {3, 3});
+    add(g, 5, "sqrt", {4});
+    constant(g, 6, 7.f);
+    add(g, 7, "mul", {5, 6});
+    add(g, 8, "floor", {7});
+    add(g, 9, "sub", {7, 8});
+    g.output = 9;
+    cases.push_back({"rings", std::move(g), true});
+  }
+  {  // swizzles, vector building, mulscalar, lerp by a scalar, atan2,
+     // cartesian, a context variable, a kept user variable, random draws
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "swizzle1", {1}, Value::of_int(1));
+    add(g, 3, "swizzle2", {1}, Value::of_int2({1, 0}));
+    add(g, 4, "vector3", {3, 2});
+    add(g, 5, "get_float1", {}, Value::of_text("k"));
+    add(g, 6, "mulscalar", {4, 5});
+    add(g, 7, "atan2", {3});
+    add(g, 8, "cartesian", {2, 7});
+    add(g, 9, "const_float2", {}, Value::of_float2({2.f, 3.f}));
+    add(g, 10, "rand", {9});
+    add(g, 11, "set", {10}, Value::of_text("r"));
+    add(g, 12, "rand", {8});
+    add(g, 13, "lerp", {12, 11, 2});
+    add(g, 14, "get_float2", {}, Value::of_text("r"));
+    add(g, 15, "sub", {13, 14});
+    add(g, 16, "sin", {15});
+    add(g, 17, "vector4", {16, 15});
+    add(g, 18, "swizzle3", {6}, Value::of_int3({2, 0, 1}));
+    add(g, 19, "dot", {17, 17});
+    add(g, 20, "vector4", {18, 19});
+    add(g, 21, "passthrough", {20});
+    add(g, 22, "abs", {21});
+    g.output = 22;
+    cases.push_back({"vectors", std::move(g), true});
+  }
+  {  // samples of an image, bilinear and nearest
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "samplecol", {1}, Value::of_int2({0, 1}));
+    add(g, 3, "samplelum", {1}, Value::of_int2({0, 0}));
+    add(g, 4, "mulscalar", {2, 3});
+    add(g, 5, "samplelum", {1}, Value::of_int2({3, 0}));  // no such image: zero
+    add(g, 6, "mulscalar", {4, 5});
+    g.output = 6;
+    cases.push_back({"samples", std::move(g), true});
+  }
+  {  // a swizzle of a sampled NaN
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "samplecol", {1}, Value::of_int2({1, 0}));
+    add(g, 3, "swizzle1", {2}, Value::of_int(2));
+    g.output = 3;
+    cases.push_back({"NaN sample", std::move(g), false});
+  }
+  {  // the same value at every position, as the result
+    FunctionGraph g;
+    constant(g, 1, 2.f);
+    add(g, 2, "exp", {1});
+    g.output = 2;
+    cases.push_back({"uniform", std::move(g), true});
+  }
+  {  // 1 / (x - x of lane 5): infinite at one position
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "swizzle1", {1}, Value::of_int(0));
+    constant(g, 3, 5.5f / 64.f);
+    add(g, 4, "sub", {2, 3});
+    constant(g, 5, 1.f);
+    add(g, 6, "div", {5, 4});
+    g.output = 6;
+    cases.push_back({"division by zero", std::move(g), false});
+  }
+  {  // log of negative numbers at half of the positions
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "const_float2", {}, Value::of_float2({0.5f, 0.5f}));
+    add(g, 3, "sub", {1, 2});
+    add(g, 4, "log", {3});
+    g.output = 4;
+    cases.push_back({"log", std::move(g), false});
+  }
+  {  // a comparison: not run on columns
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "swizzle1", {1}, Value::of_int(0));
+    constant(g, 3, 0.5f);
+    add(g, 4, "gt", {2, 3});
+    g.output = 4;
+    cases.push_back({"comparison", std::move(g), false});
+  }
+  {  // a failure shared by every position
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "swizzle1", {1}, Value::of_int(0));
+    iconstant(g, 3, 2147483647);
+    add(g, 4, "add", {3, 3});
+    add(g, 5, "tofloat", {4});
+    add(g, 6, "add", {2, 5});
+    g.output = 6;
+    cases.push_back({"shared failure", std::move(g), false});
+  }
+  {  // a result of the wrong type, from columns
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "neg", {1}).type_code = TypeCode::Float;
+    g.output = 2;
+    cases.push_back({"result type", std::move(g), false});
+  }
+  {  // a swizzle index outside its input
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "swizzle1", {1}, Value::of_int(2));
+    g.output = 2;
+    cases.push_back({"swizzle range", std::move(g), false});
+  }
+
+  const std::vector<std::optional<Image>> images{
+      test::noise(5, 4, true, 3),
+      Image::from_pixel_fn(4, 1, true, [](std::uint32_t x, std::uint32_t) {
+        return Rgba{0.f, 0.f, x == 2 ? std::numeric_limits<float>::quiet_NaN() : 1.f, 1.f};
+      })};
+  ValueMap vars{{"k", Value::of_float(1.5f)}, {"$randomseed", Value::of_int(77)}};
+  FunctionContext ctx;
+  ctx.images = images;
+  ctx.variables = &vars;
+  ctx.kind = FunctionEvalKind::pixel;
+  ctx.size = {64.f, 64.f};
+  float xs[function_block_lanes], ys[function_block_lanes];
+  for (std::size_t i = 0; i < function_block_lanes; ++i) {
+    xs[i] = (static_cast<float>(i) + 0.5f) / 64.f;
+    ys[i] = 0.3f + static_cast<float>(i % 7) * 0.1f;
+  }
+  for (const Case& c : cases) {
+    auto p = compile(c.graph);
+    ASSERT_TRUE(p) << c.name << ": " << p.error();
+    ASSERT_FALSE(p->straight.empty()) << c.name;
+    FunctionBlockMachine block;
+    FunctionBlockResult r;
+    const bool answered =
+        run_function_block(*p, ctx, xs, ys, function_step_budget, block, r);
+    ASSERT_EQ(answered, c.answered) << c.name;
+    // Every position on its own.
+    bool any_failed = false;
+    for (std::size_t i = 0; i < function_block_lanes; ++i) {
+      FunctionContext one = ctx;
+      one.position = {xs[i], ys[i]};
+      FunctionMachine m;
+      std::uint64_t budget = function_step_budget;
+      auto v = run_function_program(*p, one, m, budget);
+      any_failed = any_failed || !v;
+      if (!answered) continue;
+      ASSERT_TRUE(v) << c.name << " lane " << i << ": " << v.error();
+      FloatLanes f;
+      ASSERT_TRUE(try_float_lanes(*v, f)) << c.name;
+      ASSERT_EQ(r.components, value_component_count(*v)) << c.name;
+      for (int k = 0; k < r.components; ++k)
+        EXPECT_EQ(std::bit_cast<std::uint32_t>(r.lanes[k][i]), std::bit_cast<std::uint32_t>(f[k]))
+            << c.name << " lane " << i << " component " << k;
+    }
+    if (!answered && c.name != std::string("comparison") && c.name != std::string("swizzle range"))
+      EXPECT_TRUE(any_failed) << c.name;
+  }
+
+  // A block runs only within the budget of each run; past it, single runs
+  // fail it where they would.
+  auto p = compile(cases[0].graph);
+  FunctionBlockMachine block;
+  FunctionBlockResult r;
+  const std::uint64_t cost = p->straight.back().spent;
+  EXPECT_FALSE(run_function_block(*p, ctx, xs, ys, cost - 1, block, r));
+  EXPECT_TRUE(run_function_block(*p, ctx, xs, ys, cost, block, r));
+  // Non-finite positions are left to single runs, which report them.
+  xs[9] = std::numeric_limits<float>::infinity();
+  EXPECT_FALSE(run_function_block(*p, ctx, xs, ys, cost, block, r));
 }
 
 TEST(FunctionInterpreter, WhileLoops) {

@@ -2,6 +2,7 @@
 // failures that leave no image, sampling the inputs, thread independence
 // and cancellation.
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -11,6 +12,9 @@
 
 #include "nodes/atomic/cooks.hpp"
 #include "nodes/catalogue.hpp"
+#include "nodes/function/graph.hpp"
+#include "nodes/function/interpreter.hpp"
+#include "nodes/function/values.hpp"
 #include "nodes/tests/support.hpp"
 
 namespace olv {
@@ -141,6 +145,70 @@ TEST(PixelProcessor, SamplesTheInputsAtPixelCentres) {
     EXPECT_NEAR(px[2], grey.data()[i], 1e-6f);
     EXPECT_EQ(px[3], 1.f);
   }
+}
+
+// Straight functions run a block of a row's pixels at a time: every pixel,
+// also those of a row's last, partial block, must be what a run of its own
+// gives, in each output mode; a pixel the block cannot take fails the cook
+// as its own run fails.
+TEST(PixelProcessor, BlocksGiveEveryPixelItsOwnRun) {
+  auto graph = [](const char* last, Value value) {
+    FunctionGraph g;
+    add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+    add(g, 2, "swizzle1", {1}, Value::of_int(0));
+    add(g, 3, "sin", {2});
+    add(g, 4, "vector2", {3, 2});
+    add(g, 5, "mul", {4, 1});
+    add(g, 6, last, {5}, std::move(value));
+    g.output = 6;
+    return g;
+  };
+  const FunctionGraph graphs[] = {
+      graph("swizzle1", Value::of_int(1)), graph("swizzle2", Value::of_int2({1, 0})),
+      graph("swizzle3", Value::of_int3({1, 0, 1})), graph("swizzle4", Value::of_int4({1, 0, 1, 1})),
+      FunctionGraph::from_constant(Value::of_float3({0.1f, 0.2f, 0.3f}))};
+  for (const FunctionGraph& g : graphs) {
+    std::uint64_t nodes = 4096;
+    auto program = compile_function_graph(g, 0, 0, nodes);
+    ASSERT_TRUE(program);
+    for (const bool colour : {false, true}) {
+      CookResult r = cook_processor(processor(g, Value::of_bool(colour), 70, 3));
+      ASSERT_TRUE(r) << r.error();
+      const Image& img = r->front();
+      for (std::uint32_t y = 0; y < 3; ++y)
+        for (std::uint32_t x = 0; x < 70; ++x) {
+          FunctionContext ctx;
+          ctx.kind = FunctionEvalKind::pixel;
+          ctx.size = {70.f, 3.f};
+          ctx.position = {(static_cast<float>(x) + 0.5f) / 70.f, (static_cast<float>(y) + 0.5f) / 3.f};
+          FunctionMachine m;
+          std::uint64_t budget = function_step_budget;
+          auto v = run_function_program(*program, ctx, m, budget);
+          ASSERT_TRUE(v);
+          FloatLanes f;
+          ASSERT_TRUE(try_float_lanes(*v, f));
+          const int n = value_component_count(*v);
+          const float want[4] = {f[0], n > 1 ? f[1] : f[0], n > 2 ? f[2] : n == 1 ? f[0] : 0.f,
+                                 n > 3 ? f[3] : 1.f};
+          const float* px = img.data() + (std::size_t{y} * 70 + x) * img.channels();
+          for (std::uint32_t k = 0; k < img.channels(); ++k)
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(px[k]), std::bit_cast<std::uint32_t>(want[k]))
+                << x << "," << y << " component " << k;
+        }
+    }
+  }
+
+  // 1 / (x - x of the pixel at 66, 1): infinite at that pixel only.
+  FunctionGraph g;
+  add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+  add(g, 2, "swizzle1", {1}, Value::of_int(0));
+  constant(g, 3, 66.5f / 70.f);
+  add(g, 4, "sub", {2, 3});
+  constant(g, 5, 1.f);
+  add(g, 6, "div", {5, 4});
+  g.output = 6;
+  EXPECT_EQ(cook_processor(processor(g, Value::of_bool(false), 70, 3)).error(),
+            "Division (6): operation produced a non-finite number");
 }
 
 // A function that keeps variables and draws random numbers: a machine reused

@@ -1,0 +1,62 @@
+#pragma once
+// Runs of one straight function program at a block of positions at once.
+// Each step of the program's plan is applied to every position of the block
+// before the next step, on columns of floats (one per component), so that
+// choosing what a step does is paid once per block instead of once per
+// position. A step whose operands are the same at every position runs once,
+// on values, exactly as a single run runs it.
+//
+// Every position goes through the same operations in the same order as its
+// own run would, so the results are the same bits. Where a position would
+// leave the common path (a failure, a non-finite number, an operation the
+// columns do not cover), the block reports it and the caller runs each
+// position on its own, which gives every run's own result or failure.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "nodes/function/program.hpp"
+
+namespace olv {
+
+// Positions per block.
+inline constexpr std::size_t function_block_lanes = 64;
+
+// The results of a block: `components` columns of function_block_lanes
+// floats, the value of kind float (1) .. float4 (4) of each run.
+struct FunctionBlockResult {
+  std::array<const float*, 4> lanes{};
+  int components = 0;
+};
+
+// State reused from block to block; one per thread.
+struct FunctionBlockMachine {
+  // Runs values that are the same at every position, and serves the
+  // caller's single runs.
+  FunctionMachine machine;
+  // Set once a block met an operation the columns do not cover: the same
+  // holds for every block of the program, which then runs position by
+  // position.
+  bool refused = false;
+
+  struct Column {
+    std::array<const float*, 4> c{};
+    std::uint8_t n = 0;     // components; 0: the same value at every position
+    bool finite = false;    // every lane of every component is known finite
+  };
+  std::vector<Column> slots;  // per value-stack slot
+  std::vector<Column> kept;   // per instruction, the columns of a kept result
+  std::vector<float> storage;
+};
+
+// Runs `program` (which must have a straight plan: see FunctionProgram) at
+// the positions (xs[i], ys[i]), i < function_block_lanes, each run under
+// `context` at its position, starting with no user variables and charged
+// `budget` steps. True with every run's result in `out` (valid until the
+// next block); false when the caller must run the positions one by one.
+bool run_function_block(const FunctionProgram& program, const FunctionContext& context,
+                        const float* xs, const float* ys, std::uint64_t budget,
+                        FunctionBlockMachine& machine, FunctionBlockResult& out);
+
+}  // namespace olv
