@@ -140,6 +140,79 @@ OLV_LANES_INLINE V sqrt(V a) {
   }
 }
 
+// t^e for t in [0, 1] and e in (0, 1000], within one unit in the last place
+// of the exactly rounded value. The power is taken in double precision,
+// 2^(e log2 t), from polynomials whose error stays far below a float's last
+// place (a few hundredths of it), and rounded to float once. Only additions, multiplications, a
+// division, exact conversions and integer steps are used, so four lanes
+// with SSE2, eight with AVX2 and any other vector width give the same bits.
+using v4d = double __attribute__((vector_size(32)));
+using v4l = std::int64_t __attribute__((vector_size(32)));
+
+template <class To, class From>
+OLV_LANES_INLINE To bits_as(From v) {
+  static_assert(sizeof(To) == sizeof(From));
+  To r;
+  std::memcpy(&r, &v, sizeof r);
+  return r;
+}
+
+OLV_LANES_INLINE v4f pow_unit4(v4f t, v4f e) {
+  // Subnormal t (and 0) scaled by 2^24 into the normal range.
+  const v4i raw = bits_as<v4i>(t);
+  const v4i tiny = raw < v4i{0x00800000, 0x00800000, 0x00800000, 0x00800000};
+  const v4f ts = select<v4f>(tiny, t * splat<v4f>(0x1p24f), t);
+  // t = 2^k m with m in [sqrt(1/2), sqrt(2)).
+  const v4i ix = bits_as<v4i>(ts) - 0x3f3504f3;
+  const v4i k = (ix >> 23) + (tiny & -24);
+  const v4f m = bits_as<v4f>((ix & 0x007fffff) + 0x3f3504f3);
+  const v4d md = __builtin_convertvector(m, v4d);
+  const v4d kd = __builtin_convertvector(k, v4d);
+  const v4d ed = __builtin_convertvector(e, v4d);
+  // log2 m = s P(s^2), s = (m - 1) / (m + 1), |s| < 0.172, P within 5e-12
+  // (relative) of 2 atanh(s) / (s ln 2), which the power's error needs for
+  // exponents up to 1000.
+  const v4d one = {1.0, 1.0, 1.0, 1.0};
+  const v4d s = (md - one) / (md + one);
+  const v4d z = s * s;
+  constexpr double c0 = 2.885390081789987, c1 = 0.9617966734514596, c2 = 0.5770835660252954,
+                   c3 = 0.4116737650330948, c4 = 0.3407120621940142;
+  // Terms paired (Estrin's scheme): shorter chains of dependent steps.
+  const v4d z2 = z * z;
+  const v4d poly = ((c0 + c1 * z) + z2 * (c2 + c3 * z)) + (z2 * z2) * c4;
+  v4d y = ed * (kd + s * poly);
+  // Below -200 every result rounds to 0 (kept finite for the steps below).
+  const v4d floor_y = {-200.0, -200.0, -200.0, -200.0};
+  y = y < floor_y ? floor_y : y;
+  // 2^y = 2^n 2^f, n the nearest integer, |f| <= 1/2.
+  const v4d shifter = {0x1.8p52, 0x1.8p52, 0x1.8p52, 0x1.8p52};
+  const v4d biased = y + shifter;
+  const v4d f = y - (biased - shifter);
+  // 2^f within 3e-9 (relative).
+  constexpr double q1 = 0.6931472067028321, q2 = 0.24022650922288827, q3 = 0.05550327226670944,
+                   q4 = 0.00961805667852609, q5 = 0.0013400428177419153, q6 = 0.0001546144469646172;
+  const v4d f2 = f * f;
+  const v4d q = ((one + q1 * f) + f2 * (q2 + q3 * f)) + (f2 * f2) * ((q4 + q5 * f) + f2 * q6);
+  const v4l n = bits_as<v4l>(biased) - bits_as<v4l>(shifter);
+  const v4d scale = bits_as<v4d>((n + 1023) << 52);
+  const v4f r = __builtin_convertvector(q * scale, v4f);
+  return select<v4f>(t == splat<v4f>(0.0f), splat<v4f>(0.0f), r);
+}
+
+template <class V>
+OLV_LANES_INLINE V pow_unit(V t, V e) {
+  if constexpr (width<V> == 4) {
+    return pow_unit4(t, e);
+  } else {
+    // Both halves in one stretch of code, so that their steps interleave.
+    const v4f lo = pow_unit4(__builtin_shufflevector(t, t, 0, 1, 2, 3),
+                             __builtin_shufflevector(e, e, 0, 1, 2, 3));
+    const v4f hi = pow_unit4(__builtin_shufflevector(t, t, 4, 5, 6, 7),
+                             __builtin_shufflevector(e, e, 4, 5, 6, 7));
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+  }
+}
+
 // Lanes 3, 7, ...: the alpha lanes of colour pixels.
 template <class V>
 OLV_LANES_INLINE mask_t<V> alpha_lanes() {

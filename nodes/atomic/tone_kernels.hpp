@@ -19,6 +19,35 @@ using lanes::v4f;
 
 // ---------------------------------------------------------------- levels
 
+// Transposes 4 × 4 floats within each group of four lanes: four vectors of
+// RGBA pixels become R, G, B, A vectors (the pixels in a fixed lane order),
+// and back again, the transpose being its own inverse.
+template <class V>
+OLV_LANES_INLINE void transpose4(V& a, V& b, V& c, V& d) {
+  using M = lanes::mask_t<V>;
+  M lo, hi, pair_lo, pair_hi;
+  if constexpr (lanes::width<V> == 4) {
+    lo = M{0, 4, 1, 5};
+    hi = M{2, 6, 3, 7};
+    pair_lo = M{0, 1, 4, 5};
+    pair_hi = M{2, 3, 6, 7};
+  } else {
+    lo = M{0, 8, 1, 9, 4, 12, 5, 13};
+    hi = M{2, 10, 3, 11, 6, 14, 7, 15};
+    pair_lo = M{0, 1, 8, 9, 4, 5, 12, 13};
+    pair_hi = M{2, 3, 10, 11, 6, 7, 14, 15};
+  }
+  const V t0 = __builtin_shuffle(a, b, lo);
+  const V t1 = __builtin_shuffle(c, d, lo);
+  const V t2 = __builtin_shuffle(a, b, hi);
+  const V t3 = __builtin_shuffle(c, d, hi);
+  a = __builtin_shuffle(t0, t1, pair_lo);
+  b = __builtin_shuffle(t0, t1, pair_hi);
+  c = __builtin_shuffle(t2, t3, pair_lo);
+  d = __builtin_shuffle(t2, t3, pair_hi);
+}
+
+
 // Per-channel constants of a levels cook, repeated for every pixel of a
 // vector; a grey image uses the first channel's constants in every lane.
 template <class V>
@@ -42,18 +71,21 @@ OLV_LANES_INLINE LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
   return w;
 }
 
+// The input range mapped to 0 .. 1, before the midtone power.
+template <class V>
+OLV_LANES_INLINE V levels_ramp(V v, const LevelsLanes<V>& k) {
+  using namespace lanes;
+  const V stepped = select<V>(v >= k.hi, splat<V>(1.0f), splat<V>(0.0f));
+  // clamp01 also turns a NaN ratio into 0.
+  return select<V>(k.step, stepped, clamp01((v - k.lo) / k.range));
+}
+
 template <bool Pow, class V>
 OLV_LANES_INLINE V levels_apply(V v, const LevelsLanes<V>& k) {
   using namespace lanes;
-  const V one = splat<V>(1.0f), zero = splat<V>(0.0f);
-  const V stepped = select<V>(v >= k.hi, one, zero);
-  // clamp01 also turns a NaN ratio into 0.
-  V t = select<V>(k.step, stepped, clamp01((v - k.lo) / k.range));
-  if constexpr (Pow) {
-    // t^1 is t: lanes at the neutral midtone skip the power.
-    for (std::size_t i = 0; i < width<V>; ++i)
-      if (k.exponent[i] != 1.0f) t[i] = std::pow(t[i], k.exponent[i]);
-  }
+  V t = levels_ramp(v, k);
+  // t^1 is t: lanes at the neutral midtone keep it.
+  if constexpr (Pow) t = select<V>(k.exponent != splat<V>(1.0f), pow_unit(t, k.exponent), t);
   return t * k.out_span + k.out_low;
 }
 
@@ -61,8 +93,24 @@ template <bool Pow, class V>
 OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t width,
                                        const LevelsLanes<v4f>& k4) {
   const LevelsLanes<V> k = widen<V>(k4);
-  constexpr std::size_t P = lanes::width<V> / 4;
+  constexpr std::size_t L = lanes::width<V>;
+  constexpr std::size_t P = L / 4;
   std::size_t x = 0;
+  if constexpr (Pow) {
+    // Four vectors of pixels turned into one vector per channel, so that
+    // the power is taken only for the channels whose midtone is not neutral.
+    for (; x + 4 * P <= width; x += 4 * P) {
+      const float* src = in + 4 * x;
+      V c[4] = {levels_ramp(lanes::load<V>(src), k), levels_ramp(lanes::load<V>(src + L), k),
+                levels_ramp(lanes::load<V>(src + 2 * L), k), levels_ramp(lanes::load<V>(src + 3 * L), k)};
+      transpose4(c[0], c[1], c[2], c[3]);
+      for (std::size_t ch = 0; ch < 4; ++ch)
+        if (k4.exponent[ch] != 1.0f) c[ch] = lanes::pow_unit(c[ch], lanes::splat<V>(k4.exponent[ch]));
+      transpose4(c[0], c[1], c[2], c[3]);
+      float* dst = out + 4 * x;
+      for (std::size_t j = 0; j < 4; ++j) lanes::store<V>(dst + j * L, c[j] * k.out_span + k.out_low);
+    }
+  }
   for (; x + P <= width; x += P)
     lanes::store<V>(out + 4 * x, levels_apply<Pow>(lanes::load<V>(in + 4 * x), k));
   for (; x < width; ++x)
@@ -193,34 +241,6 @@ OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
   r = select<V>(grey, l2, nr);
   g = select<V>(grey, l2, ng);
   b = select<V>(grey, l2, nb);
-}
-
-// Transposes 4 × 4 floats within each group of four lanes: four vectors of
-// RGBA pixels become R, G, B, A vectors (the pixels in a fixed lane order),
-// and back again, the transpose being its own inverse.
-template <class V>
-OLV_LANES_INLINE void transpose4(V& a, V& b, V& c, V& d) {
-  using M = lanes::mask_t<V>;
-  M lo, hi, pair_lo, pair_hi;
-  if constexpr (lanes::width<V> == 4) {
-    lo = M{0, 4, 1, 5};
-    hi = M{2, 6, 3, 7};
-    pair_lo = M{0, 1, 4, 5};
-    pair_hi = M{2, 3, 6, 7};
-  } else {
-    lo = M{0, 8, 1, 9, 4, 12, 5, 13};
-    hi = M{2, 10, 3, 11, 6, 14, 7, 15};
-    pair_lo = M{0, 1, 8, 9, 4, 5, 12, 13};
-    pair_hi = M{2, 3, 10, 11, 6, 7, 14, 15};
-  }
-  const V t0 = __builtin_shuffle(a, b, lo);
-  const V t1 = __builtin_shuffle(c, d, lo);
-  const V t2 = __builtin_shuffle(a, b, hi);
-  const V t3 = __builtin_shuffle(c, d, hi);
-  a = __builtin_shuffle(t0, t1, pair_lo);
-  b = __builtin_shuffle(t0, t1, pair_hi);
-  c = __builtin_shuffle(t2, t3, pair_lo);
-  d = __builtin_shuffle(t2, t3, pair_hi);
 }
 
 // width<V> RGBA pixels from `in` to `out`.

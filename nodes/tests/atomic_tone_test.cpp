@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include <tbb/global_control.h>
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/tone.hpp"
@@ -105,6 +109,81 @@ TEST(AtomicLevels, MidtonePowerIsFaithful) {
         EXPECT_LE(ulps(out.pixel_rgba(i)[c], want), 1) << "t " << ts[i] << " channel " << c;
       }
   });
+}
+
+// The power over a wide sample of the unit interval (every binade down to
+// the subnormals) and of midtones, against glibc's powf, in grey and colour
+// images; and the same bits for a value wherever it sits: in any lane, at
+// either vector width, with any thread count.
+TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
+  std::vector<float> ts;
+  std::uint32_t state = 12345;
+  auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state;
+  };
+  for (int i = 0; i < 1 << 17; ++i) {
+    // Bit patterns of [0, 1): uniform over the binades, then over [0, 1).
+    const std::uint32_t bits = next() % 0x3f800000u;
+    float t;
+    std::memcpy(&t, &bits, 4);
+    ts.push_back(i % 2 == 0 ? t : static_cast<float>(next() >> 8) * 0x1p-24f);
+  }
+  for (float t : {0.0f, 1.0f, 0x1p-149f, 0x1p-126f, 0.99999994f}) ts.push_back(t);
+  // Rows of 509 pixels: each ends in a tail past the vectors.
+  constexpr std::uint32_t w = 509;
+  while (ts.size() % w != 0) ts.push_back(0.5f);
+  const std::uint32_t n = static_cast<std::uint32_t>(ts.size());
+  auto ulps = [](float a, float b) {
+    std::int32_t ia, ib;
+    std::memcpy(&ia, &a, 4);
+    std::memcpy(&ib, &b, 4);
+    return std::abs(ia - ib);
+  };
+  std::vector<Rgba> px;
+  for (std::size_t i = 0; i < ts.size(); ++i) px.push_back({ts[i], ts[(i + 1) % n], ts[(i + 2) % n], ts[i]});
+  const Image grey_in = grey_image(w, n / w, ts), colour_in = color_image(w, n / w, px);
+  std::vector<float> first_grey, first_colour;
+  for_each_lane_width([&] {
+    for (float mid : {0.001f, 0.01f, 0.2f, 0.49f, 0.51f, 0.9f, 0.999f}) {
+      LevelsParams p;
+      p.in_mid = {mid, mid, 0.5f, mid};
+      const float e = -0.6931472f / std::log(mid);
+      const Image grey = levels_image(grey_in, p);
+      const Image colour = levels_image(colour_in, p);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        ASSERT_LE(ulps(grey.pixels()[i], std::pow(ts[i], e)), 1) << "t " << ts[i] << " mid " << mid;
+        // Red and alpha see the same value: the same bits; blue is neutral.
+        const Rgba c = colour.pixel_rgba(i);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(c[0]), std::bit_cast<std::uint32_t>(grey.pixels()[i]));
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(c[3]), std::bit_cast<std::uint32_t>(grey.pixels()[i]));
+        ASSERT_EQ(c[2], ts[(i + 2) % n]);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(c[1]),
+                  std::bit_cast<std::uint32_t>(grey.pixels()[(i + 1) % n]));
+      }
+      std::vector<float> g(grey.pixels().begin(), grey.pixels().end());
+      std::vector<float> c(colour.pixels().begin(), colour.pixels().end());
+      if (mid == 0.001f) {
+        if (first_grey.empty()) {
+          first_grey = g;
+          first_colour = c;
+        } else {
+          EXPECT_TRUE(g == first_grey && c == first_colour) << "the vector widths differ";
+        }
+      }
+    }
+  });
+  // Rows spread over threads: the same image from one thread and from all.
+  const Image big = test::noise(301, 97, true, 5);
+  LevelsParams p;
+  p.in_mid = {0.3f, 0.6f, 0.45f, 0.7f};
+  Image one, many;
+  {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+    one = levels_image(big, p);
+  }
+  many = levels_image(big, p);
+  EXPECT_TRUE(test::same_pixels(one, many));
 }
 
 TEST(AtomicCurve, TableLookupInterpolatesAndClamps) {
