@@ -118,6 +118,24 @@ BENCHMARK(BM_LevelsColor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Row "levels, midtone ≠ 0.5, 4096²": the cook against a parallel copy of
+// the image into a new one, both on all threads.
+void BM_Row_LevelsMidtonesVsParallelCopy(benchmark::State& state) {
+  const olv::Image& src = foreground();
+  olv::LevelsParams p;
+  p.in_low = {0.1f, 0.1f, 0.1f, 0.0f};
+  p.in_high = {0.9f, 0.9f, 0.9f, 1.0f};
+  p.in_mid = {0.3f, 0.4f, 0.6f, 0.5f};
+  olv::bench::ratio_row(
+      state, [&] { benchmark::DoNotOptimize(olv::levels_image(src, p)); },
+      [&] {
+        benchmark::DoNotOptimize(olv::Image::from_row_fn(kSide, kSide, true, [&](std::uint32_t y, std::span<float> out) {
+          std::memcpy(out.data(), src.row(y), out.size_bytes());
+        }));
+      });
+}
+BENCHMARK(BM_Row_LevelsMidtonesVsParallelCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_HslColor(benchmark::State& state) {
   const olv::Image& src = foreground();
   auto limit = thread_limit(state.range(0));

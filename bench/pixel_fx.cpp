@@ -1,5 +1,6 @@
 // Pixel processor and FX-map cooks: a 20-node per-pixel function at 1024²
-// with one thread and with all threads (ns per pixel), an FX-map of 10000
+// with one thread and with all threads (ns per pixel), the same on one thread
+// next to a pixel-by-pixel run of the function, an FX-map of 10000
 // iterations of 32-pixel quads at 1024², and one quad covering a 4096² image.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -8,6 +9,8 @@
 #include "core/function_graph.hpp"
 #include "core/pattern_graph.hpp"
 #include "nodes/atomic/cooks.hpp"
+#include "nodes/function/graph.hpp"
+#include "nodes/function/interpreter.hpp"
 #include "nodes/fxmap/fx_map.hpp"
 #include "bench/support.hpp"
 
@@ -37,6 +40,47 @@ void BM_PixelProcessor1024(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PixelProcessor1024)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Row "pixel processor, the 20-node function, 1 thread": the cook against
+// the same function run pixel by pixel by the interpreter (what the cook did
+// before it ran blocks of pixels), both on one thread at 1024².
+void BM_Row_PixelProcessor20OneThread(benchmark::State& state) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+  CookContext c;
+  c.parameters["function"] = Value::of_function(arithmetic20());
+  c.parameters["color_mode"] = Value::of_bool(false);
+  c.width = 1024;
+  c.height = 1024;
+  std::uint64_t nodes = 4096;
+  const FunctionProgram program = *compile_function_graph(arithmetic20(), 0, 0, nodes);
+  std::vector<float> out(std::size_t{1024} * 1024);
+  ratio_row(
+      state,
+      [&] {
+        CookResult r = cook_processor(c);
+        if (!r) state.SkipWithError(r.error().c_str());
+        benchmark::DoNotOptimize(r);
+      },
+      [&] {
+        FunctionMachine machine;
+        FunctionContext fctx;
+        fctx.size = {1024.f, 1024.f};
+        fctx.kind = FunctionEvalKind::pixel;
+        for (std::uint32_t y = 0; y < 1024; ++y) {
+          fctx.position[1] = (static_cast<float>(y) + 0.5f) / 1024.f;
+          for (std::uint32_t x = 0; x < 1024; ++x) {
+            machine.variables.clear();
+            fctx.position[0] = (static_cast<float>(x) + 0.5f) / 1024.f;
+            std::uint64_t budget = function_step_budget;
+            auto r = run_function_program(program, fctx, machine, budget);
+            out[std::size_t{y} * 1024 + x] = r ? *r->as_float() : 0.f;
+          }
+        }
+        benchmark::DoNotOptimize(out.data());
+      });
+  state.counters["ns/pixel"] = state.counters["ours_ms"].value * 1e6 / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_Row_PixelProcessor20OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Iterate 10000 × a Quadrant of 32 px (at 1024²) placed by a random offset.
 void BM_FxMapIteratedQuads(benchmark::State& state) {

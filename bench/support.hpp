@@ -4,8 +4,12 @@
 // per-pixel function).
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
+#include <tbb/parallel_for.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "core/function_graph.hpp"
@@ -63,6 +67,41 @@ inline FunctionGraph arithmetic20() {
   add(g, 20, "lerp", {19, 15, 13});
   g.output = 20;
   return g;
+}
+
+}  // namespace olv::bench
+
+namespace olv::bench {
+
+// One row of the speed table: `ours` and `reference` run alternately in the
+// same process, each iteration timing both; the counters give both means in
+// milliseconds and their ratio (ours / reference, lower is better).
+template <class Ours, class Reference>
+void ratio_row(benchmark::State& state, Ours&& ours, Reference&& reference) {
+  using clock = std::chrono::steady_clock;
+  double ours_s = 0.0, reference_s = 0.0;
+  for (auto _ : state) {
+    const auto t0 = clock::now();
+    ours();
+    const auto t1 = clock::now();
+    reference();
+    const auto t2 = clock::now();
+    ours_s += std::chrono::duration<double>(t1 - t0).count();
+    reference_s += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ours_ms"] = 1e3 * ours_s / n;
+  state.counters["reference_ms"] = 1e3 * reference_s / n;
+  state.counters["ratio"] = reference_s > 0.0 ? ours_s / reference_s : 0.0;
+}
+
+// Copies `bytes` from `from` to `to` in parallel, in 1 MiB pieces.
+inline void parallel_copy(const char* from, char* to, std::size_t bytes) {
+  constexpr std::size_t piece = std::size_t{1} << 20;
+  tbb::parallel_for(std::size_t{0}, (bytes + piece - 1) / piece, [&](std::size_t i) {
+    const std::size_t at = i * piece;
+    std::memcpy(to + at, from + at, std::min(piece, bytes - at));
+  });
 }
 
 }  // namespace olv::bench
