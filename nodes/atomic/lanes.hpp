@@ -149,23 +149,15 @@ OLV_LANES_INLINE V sqrt(V a) {
 using v4d = double __attribute__((vector_size(32)));
 using v4l = std::int64_t __attribute__((vector_size(32)));
 
-template <class To, class From>
-OLV_LANES_INLINE To bits_as(From v) {
-  static_assert(sizeof(To) == sizeof(From));
-  To r;
-  std::memcpy(&r, &v, sizeof r);
-  return r;
-}
-
 OLV_LANES_INLINE v4f pow_unit4(v4f t, v4f e) {
   // Subnormal t (and 0) scaled by 2^24 into the normal range.
-  const v4i raw = bits_as<v4i>(t);
+  const v4i raw = __builtin_bit_cast(v4i, t);
   const v4i tiny = raw < v4i{0x00800000, 0x00800000, 0x00800000, 0x00800000};
   const v4f ts = select<v4f>(tiny, t * splat<v4f>(0x1p24f), t);
   // t = 2^k m with m in [sqrt(1/2), sqrt(2)).
-  const v4i ix = bits_as<v4i>(ts) - 0x3f3504f3;
+  const v4i ix = __builtin_bit_cast(v4i, ts) - 0x3f3504f3;
   const v4i k = (ix >> 23) + (tiny & -24);
-  const v4f m = bits_as<v4f>((ix & 0x007fffff) + 0x3f3504f3);
+  const v4f m = __builtin_bit_cast(v4f, (ix & 0x007fffff) + 0x3f3504f3);
   const v4d md = __builtin_convertvector(m, v4d);
   const v4d kd = __builtin_convertvector(k, v4d);
   const v4d ed = __builtin_convertvector(e, v4d);
@@ -193,8 +185,8 @@ OLV_LANES_INLINE v4f pow_unit4(v4f t, v4f e) {
                    q4 = 0.00961805667852609, q5 = 0.0013400428177419153, q6 = 0.0001546144469646172;
   const v4d f2 = f * f;
   const v4d q = ((one + q1 * f) + f2 * (q2 + q3 * f)) + (f2 * f2) * ((q4 + q5 * f) + f2 * q6);
-  const v4l n = bits_as<v4l>(biased) - bits_as<v4l>(shifter);
-  const v4d scale = bits_as<v4d>((n + 1023) << 52);
+  const v4l n = __builtin_bit_cast(v4l, biased) - __builtin_bit_cast(v4l, shifter);
+  const v4d scale = __builtin_bit_cast(v4d, (n + 1023) << 52);
   const v4f r = __builtin_convertvector(q * scale, v4f);
   return select<v4f>(t == splat<v4f>(0.0f), splat<v4f>(0.0f), r);
 }

@@ -1,6 +1,7 @@
 #include "nodes/atomic/relief.hpp"
 
 #include <cmath>
+#include <span>
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/cooks.hpp"
@@ -38,24 +39,56 @@ Image emboss_image(const Image& input, const Image& height, float light_angle, f
                               });
 }
 
-Image normal_map_from_height(const Image& height, bool flip_green, bool wrap,
-                             bool height_in_alpha, float k) {
-  return Image::from_pixel_fn(
-      height.width(), height.height(), true, [&](std::uint32_t x, std::uint32_t y) -> Rgba {
-        const auto [dx, dy] = height_slope(height, x, y, wrap);
-        const float nx = k * (-dx);
-        const float ny = dy * k;
-        const float len = std::sqrt((ny * ny + nx * nx) + 1.0f);
-        const float g = flip_green ? -ny : ny;
-        float alpha = 1.0f;
-        if (height_in_alpha) {
-          const Rgba h = height.texel(x, y, wrap);
-          alpha = height.color() ? luma(h) : h[0];
-        }
-        return {nx / len * 0.5f + 0.5f, g / len * 0.5f + 0.5f, 1.0f / len * 0.5f + 0.5f, alpha};
-      });
+namespace {
+
+// One normal from the height's slope (dx, dy) and the alpha it carries.
+[[gnu::always_inline]] inline void put_normal(float dx, float dy, float k, bool flip_green,
+                                              float alpha, float* out) {
+  const float nx = k * (-dx);
+  const float ny = dy * k;
+  const float len = std::sqrt((ny * ny + nx * nx) + 1.0f);
+  const float g = flip_green ? -ny : ny;
+  out[0] = nx / len * 0.5f + 0.5f;
+  out[1] = g / len * 0.5f + 0.5f;
+  out[2] = 1.0f / len * 0.5f + 0.5f;
+  out[3] = alpha;
 }
 
+}  // namespace
+
+Image normal_map_from_height(const Image& height, bool flip_green, bool wrap,
+                             bool height_in_alpha, float k) {
+  const std::uint32_t w = height.width();
+  const std::uint32_t h = height.height();
+  if (height.color()) {
+    return Image::from_pixel_fn(w, h, true, [&](std::uint32_t x, std::uint32_t y) -> Rgba {
+      const auto [dx, dy] = height_slope(height, x, y, wrap);
+      const float alpha = height_in_alpha ? luma(height.texel(x, y, wrap)) : 1.0f;
+      Rgba out;
+      put_normal(dx, dy, k, flip_green, alpha, out.data());
+      return out;
+    });
+  }
+  // Grey heights row by row: the rows above and below and the neighbours in
+  // the row read directly, the edges after the edge mode (the slope
+  // height_slope gives).
+  return Image::from_row_fn(w, h, true, [&](std::uint32_t y, std::span<float> out) {
+    const float* mid = height.row(y);
+    const float* up = height.row(static_cast<std::uint32_t>(Image::edge_coord(std::int64_t{y} - 1, h, wrap)));
+    const float* down = height.row(static_cast<std::uint32_t>(Image::edge_coord(std::int64_t{y} + 1, h, wrap)));
+    auto edge = [&](std::uint32_t x) {
+      const float left = mid[Image::edge_coord(std::int64_t{x} - 1, w, wrap)];
+      const float right = mid[Image::edge_coord(std::int64_t{x} + 1, w, wrap)];
+      put_normal((right - left) * 0.5f, (down[x] - up[x]) * 0.5f, k, flip_green,
+                 height_in_alpha ? mid[x] : 1.0f, out.data() + 4 * std::size_t{x});
+    };
+    edge(0);
+    for (std::uint32_t x = 1; x + 1 < w; ++x)
+      put_normal((mid[x + 1] - mid[x - 1]) * 0.5f, (down[x] - up[x]) * 0.5f, k, flip_green,
+                 height_in_alpha ? mid[x] : 1.0f, out.data() + 4 * std::size_t{x});
+    if (w > 1) edge(w - 1);
+  });
+}
 
 CookResult cook_emboss(const CookContext& context) {
   const std::uint32_t w = clamp_image_side(context.width);

@@ -370,6 +370,7 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     const char* name;
     FunctionGraph graph;
     bool answered;  // false: the block leaves the positions to single runs
+    bool fails = false;  // and some of those fail
   };
   std::vector<Case> cases;
   auto pos = [](FunctionGraph& g) { add(g, 1, "get_float2", {}, Value::of_text("$pos")); };
@@ -432,7 +433,7 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     add(g, 2, "samplecol", {1}, Value::of_int2({1, 0}));
     add(g, 3, "swizzle1", {2}, Value::of_int(2));
     g.output = 3;
-    cases.push_back({"NaN sample", std::move(g), false});
+    cases.push_back({"NaN sample", std::move(g), false, true});
   }
   {  // the same value at every position, as the result
     FunctionGraph g;
@@ -450,7 +451,7 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     constant(g, 5, 1.f);
     add(g, 6, "div", {5, 4});
     g.output = 6;
-    cases.push_back({"division by zero", std::move(g), false});
+    cases.push_back({"division by zero", std::move(g), false, true});
   }
   {  // log of negative numbers at half of the positions
     FunctionGraph g;
@@ -459,7 +460,7 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     add(g, 3, "sub", {1, 2});
     add(g, 4, "log", {3});
     g.output = 4;
-    cases.push_back({"log", std::move(g), false});
+    cases.push_back({"log", std::move(g), false, true});
   }
   {  // a comparison: not run on columns
     FunctionGraph g;
@@ -479,21 +480,21 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     add(g, 5, "tofloat", {4});
     add(g, 6, "add", {2, 5});
     g.output = 6;
-    cases.push_back({"shared failure", std::move(g), false});
+    cases.push_back({"shared failure", std::move(g), false, true});
   }
   {  // a result of the wrong type, from columns
     FunctionGraph g;
     pos(g);
     add(g, 2, "neg", {1}).type_code = TypeCode::Float;
     g.output = 2;
-    cases.push_back({"result type", std::move(g), false});
+    cases.push_back({"result type", std::move(g), false, true});
   }
   {  // a swizzle index outside its input
     FunctionGraph g;
     pos(g);
     add(g, 2, "swizzle1", {1}, Value::of_int(2));
     g.output = 2;
-    cases.push_back({"swizzle range", std::move(g), false});
+    cases.push_back({"swizzle range", std::move(g), false, true});
   }
 
   const std::vector<std::optional<Image>> images{
@@ -539,8 +540,7 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
         EXPECT_EQ(std::bit_cast<std::uint32_t>(r.lanes[k][i]), std::bit_cast<std::uint32_t>(f[k]))
             << c.name << " lane " << i << " component " << k;
     }
-    if (!answered && c.name != std::string("comparison") && c.name != std::string("swizzle range"))
-      EXPECT_TRUE(any_failed) << c.name;
+    EXPECT_EQ(any_failed, c.fails) << c.name;
   }
 
   // A block runs only within the budget of each run; past it, single runs
