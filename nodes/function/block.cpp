@@ -17,13 +17,16 @@ constexpr std::size_t N = function_block_lanes;
 using Column = FunctionBlockMachine::Column;
 using Op = FunctionOp;
 
-// Columns of the scratch area that follows the steps' own columns: one of
+// Columns of the scratch area ahead of the steps' own columns: one of
 // zeros, four per operand for values the same at every position, four for
 // a result of that kind.
 constexpr std::size_t zero_column = 0;
 constexpr std::size_t operand_columns = 1;
 constexpr std::size_t result_columns = operand_columns + 3 * 4;
 constexpr std::size_t scratch_columns = result_columns + 4;
+// The most columns the steps of one block may hold (4 MiB of floats);
+// programs that need more run position by position.
+constexpr std::size_t max_step_columns = (std::size_t{1} << 20) / N;
 
 // What a step in columns comes to.
 enum class Outcome {
@@ -128,7 +131,7 @@ struct StepIo {
   const Value* values;       // the value stack at the step's operands
   const Column* columns;     // the same slots' columns
   std::size_t given;         // operand count
-  float* own;                // four columns of the step's result
+  float* own;                // four free columns for the step's result
   float* scratch;            // the scratch area
   Column& result;
 
@@ -143,7 +146,11 @@ struct StepIo {
     o.c = {z, z, z, z};
     return o;
   }
-  float* out(int k) const { return own + k * N; }
+  int written = 0;           // own columns used
+  float* out(int k) {
+    written = std::max(written, k + 1);
+    return own + k * N;
+  }
   Outcome finish(int n) {
     result.n = static_cast<std::uint8_t>(n);
     result.finite = true;
@@ -279,6 +286,8 @@ Outcome sample(StepIo& io, const FunctionContext& ctx) {
   const Image* img = static_cast<std::size_t>(index) < ctx.images.size() && ctx.images[index]
                          ? &*ctx.images[index]
                          : nullptr;
+  float* out[4] = {};
+  for (int k = 0; k < n; ++k) out[k] = io.out(k);
   for (std::size_t i = 0; i < N; ++i) {
     Rgba px{0.f, 0.f, 0.f, 0.f};
     if (img != nullptr) {
@@ -292,7 +301,7 @@ Outcome sample(StepIo& io, const FunctionContext& ctx) {
                         ctx.tiling);
       }
     }
-    for (int k = 0; k < n; ++k) io.out(k)[i] = px[static_cast<std::size_t>(k)];
+    for (int k = 0; k < n; ++k) out[k][i] = px[static_cast<std::size_t>(k)];
   }
   io.result.n = static_cast<std::uint8_t>(n);
   io.result.finite = false;  // a sample is passed on as the image holds it
@@ -376,9 +385,12 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
   m.slots.assign(program.straight_height, Column{});
   if (m.kept.size() < count) m.kept.resize(count);
   const std::size_t steps = program.straight.size();
-  const std::size_t floats = (4 * steps + scratch_columns) * N;
+  const std::size_t capacity = std::min(4 * steps, max_step_columns);
+  const std::size_t floats = (scratch_columns + capacity) * N;
   if (m.storage.size() < floats) m.storage.resize(floats);
-  float* scratch = m.storage.data() + 4 * steps * N;
+  float* scratch = m.storage.data();
+  float* columns = scratch + scratch_columns * N;
+  std::size_t used = 0;  // step columns taken
   fill(scratch + zero_column * N, 0.0f);
 
   // Values the same at every position are computed at the first one.
@@ -408,15 +420,20 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
       }
       m.slots[step.slot] = Column{};
     } else {
+      if (used + 4 > capacity) {
+        m.refused = true;
+        return false;
+      }
       Column r;
       StepIo io{ins, stack + step.slot, m.slots.data() + step.slot, step.operands,
-                m.storage.data() + 4 * s * N, scratch, r};
+                columns + used * N, scratch, r};
       switch (column_step(io, ctx, xs, ys, fm.random_state)) {
         case Outcome::done: break;
         case Outcome::single: return false;
         case Outcome::refused: m.refused = true; return false;
       }
       m.slots[step.slot] = r;
+      used += static_cast<std::size_t>(io.written);
     }
     if (step.kind == Kind::apply_keep) {
       fm.cache[step.instruction] = stack[step.slot];

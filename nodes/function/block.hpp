@@ -21,7 +21,7 @@
 namespace olv {
 
 // Positions per block.
-inline constexpr std::size_t function_block_lanes = 64;
+inline constexpr std::size_t function_block_lanes = 256;
 
 // The results of a block: `components` columns of function_block_lanes
 // floats, the value of kind float (1) .. float4 (4) of each run.

@@ -497,6 +497,14 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     cases.push_back({"swizzle range", std::move(g), false, true});
   }
 
+  {  // more columns than a block holds: left to single runs, which succeed
+    FunctionGraph g;
+    pos(g);
+    for (std::uint32_t id = 2; id <= 2200; ++id) add(g, id, "neg", {id - 1});
+    g.output = 2200;
+    cases.push_back({"long", std::move(g), false});
+  }
+
   const std::vector<std::optional<Image>> images{
       test::noise(5, 4, true, 3),
       Image::from_pixel_fn(4, 1, true, [](std::uint32_t x, std::uint32_t) {
