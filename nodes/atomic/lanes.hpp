@@ -232,4 +232,32 @@ OLV_LANES_INLINE V spread_pixels(const float* p) {
   }
 }
 
+// Transposes 4 × 4 floats within each group of four lanes: four vectors of
+// RGBA pixels become R, G, B, A vectors (the pixels in a fixed lane order),
+// and back again, the transpose being its own inverse.
+template <class V>
+OLV_LANES_INLINE void transpose4(V& a, V& b, V& c, V& d) {
+  using M = mask_t<V>;
+  M lo, hi, pair_lo, pair_hi;
+  if constexpr (width<V> == 4) {
+    lo = M{0, 4, 1, 5};
+    hi = M{2, 6, 3, 7};
+    pair_lo = M{0, 1, 4, 5};
+    pair_hi = M{2, 3, 6, 7};
+  } else {
+    lo = M{0, 8, 1, 9, 4, 12, 5, 13};
+    hi = M{2, 10, 3, 11, 6, 14, 7, 15};
+    pair_lo = M{0, 1, 8, 9, 4, 5, 12, 13};
+    pair_hi = M{2, 3, 10, 11, 6, 7, 14, 15};
+  }
+  const V t0 = __builtin_shuffle(a, b, lo);
+  const V t1 = __builtin_shuffle(c, d, lo);
+  const V t2 = __builtin_shuffle(a, b, hi);
+  const V t3 = __builtin_shuffle(c, d, hi);
+  a = __builtin_shuffle(t0, t1, pair_lo);
+  b = __builtin_shuffle(t0, t1, pair_hi);
+  c = __builtin_shuffle(t2, t3, pair_lo);
+  d = __builtin_shuffle(t2, t3, pair_hi);
+}
+
 }  // namespace olv::lanes

@@ -5,6 +5,7 @@
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/cooks.hpp"
+#include "nodes/atomic/lanes.hpp"
 
 namespace olv {
 
@@ -54,6 +55,24 @@ namespace {
   out[3] = alpha;
 }
 
+// put_normal for four neighbouring pixels at once, lane by lane the same
+// operations.
+[[gnu::always_inline]] inline void put_normals4(lanes::v4f dx, lanes::v4f dy, float k,
+                                                bool flip_green, lanes::v4f alpha, float* out) {
+  using namespace lanes;
+  const v4f kk = splat<v4f>(k), half = splat<v4f>(0.5f), one = splat<v4f>(1.0f);
+  const v4f nx = kk * (-dx);
+  const v4f ny = dy * kk;
+  const v4f len = sqrt((ny * ny + nx * nx) + one);
+  const v4f g = flip_green ? -ny : ny;
+  v4f r = nx / len * half + half, gg = g / len * half + half, b = one / len * half + half, a = alpha;
+  transpose4(r, gg, b, a);
+  store<v4f>(out, r);
+  store<v4f>(out + 4, gg);
+  store<v4f>(out + 8, b);
+  store<v4f>(out + 12, a);
+}
+
 }  // namespace
 
 Image normal_map_from_height(const Image& height, bool flip_green, bool wrap,
@@ -83,7 +102,18 @@ Image normal_map_from_height(const Image& height, bool flip_green, bool wrap,
                  height_in_alpha ? mid[x] : 1.0f, out.data() + 4 * std::size_t{x});
     };
     edge(0);
-    for (std::uint32_t x = 1; x + 1 < w; ++x)
+    std::uint32_t x = 1;
+    for (; x + 4 < w; x += 4) {
+      using lanes::load;
+      using lanes::v4f;
+      const v4f half = lanes::splat<v4f>(0.5f);
+      const v4f dx = (load<v4f>(mid + x + 1) - load<v4f>(mid + x - 1)) * half;
+      const v4f dy = (load<v4f>(down + x) - load<v4f>(up + x)) * half;
+      put_normals4(dx, dy, k, flip_green,
+                   height_in_alpha ? load<v4f>(mid + x) : lanes::splat<v4f>(1.0f),
+                   out.data() + 4 * std::size_t{x});
+    }
+    for (; x + 1 < w; ++x)
       put_normal((mid[x + 1] - mid[x - 1]) * 0.5f, (down[x] - up[x]) * 0.5f, k, flip_green,
                  height_in_alpha ? mid[x] : 1.0f, out.data() + 4 * std::size_t{x});
     if (w > 1) edge(w - 1);

@@ -19,33 +19,6 @@ using lanes::v4f;
 
 // ---------------------------------------------------------------- levels
 
-// Transposes 4 × 4 floats within each group of four lanes: four vectors of
-// RGBA pixels become R, G, B, A vectors (the pixels in a fixed lane order),
-// and back again, the transpose being its own inverse.
-template <class V>
-OLV_LANES_INLINE void transpose4(V& a, V& b, V& c, V& d) {
-  using M = lanes::mask_t<V>;
-  M lo, hi, pair_lo, pair_hi;
-  if constexpr (lanes::width<V> == 4) {
-    lo = M{0, 4, 1, 5};
-    hi = M{2, 6, 3, 7};
-    pair_lo = M{0, 1, 4, 5};
-    pair_hi = M{2, 3, 6, 7};
-  } else {
-    lo = M{0, 8, 1, 9, 4, 12, 5, 13};
-    hi = M{2, 10, 3, 11, 6, 14, 7, 15};
-    pair_lo = M{0, 1, 8, 9, 4, 5, 12, 13};
-    pair_hi = M{2, 3, 10, 11, 6, 7, 14, 15};
-  }
-  const V t0 = __builtin_shuffle(a, b, lo);
-  const V t1 = __builtin_shuffle(c, d, lo);
-  const V t2 = __builtin_shuffle(a, b, hi);
-  const V t3 = __builtin_shuffle(c, d, hi);
-  a = __builtin_shuffle(t0, t1, pair_lo);
-  b = __builtin_shuffle(t0, t1, pair_hi);
-  c = __builtin_shuffle(t2, t3, pair_lo);
-  d = __builtin_shuffle(t2, t3, pair_hi);
-}
 
 
 // Per-channel constants of a levels cook, repeated for every pixel of a
@@ -103,10 +76,10 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
       const float* src = in + 4 * x;
       V c[4] = {levels_ramp(lanes::load<V>(src), k), levels_ramp(lanes::load<V>(src + L), k),
                 levels_ramp(lanes::load<V>(src + 2 * L), k), levels_ramp(lanes::load<V>(src + 3 * L), k)};
-      transpose4(c[0], c[1], c[2], c[3]);
+      lanes::transpose4(c[0], c[1], c[2], c[3]);
       for (std::size_t ch = 0; ch < 4; ++ch)
         if (k4.exponent[ch] != 1.0f) c[ch] = lanes::pow_unit(c[ch], lanes::splat<V>(k4.exponent[ch]));
-      transpose4(c[0], c[1], c[2], c[3]);
+      lanes::transpose4(c[0], c[1], c[2], c[3]);
       float* dst = out + 4 * x;
       for (std::size_t j = 0; j < 4; ++j) lanes::store<V>(dst + j * L, c[j] * k.out_span + k.out_low);
     }
@@ -249,9 +222,9 @@ OLV_LANES_INLINE void hsl_block(const float* in, float* out, const HslConstants&
   constexpr std::size_t L = lanes::width<V>;
   V r = lanes::load<V>(in), g = lanes::load<V>(in + L), b = lanes::load<V>(in + 2 * L),
     a = lanes::load<V>(in + 3 * L);
-  transpose4(r, g, b, a);
+  lanes::transpose4(r, g, b, a);
   hsl_apply<SatLow, LightLow>(r, g, b, p);
-  transpose4(r, g, b, a);
+  lanes::transpose4(r, g, b, a);
   lanes::store<V>(out, r);
   lanes::store<V>(out + L, g);
   lanes::store<V>(out + 2 * L, b);

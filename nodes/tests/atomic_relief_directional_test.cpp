@@ -157,7 +157,7 @@ TEST(NormalCook, TilingSeesTheSeamOfARamp) {
 // Grey heights are read row by row: every pixel, edges and tiny images
 // included, must be the per-pixel formula on height_slope, bit for bit.
 TEST(NormalCook, RowsGiveThePerPixelSlopes) {
-  for (const auto& [w, h] : {std::pair{1u, 1u}, {1u, 5u}, {7u, 1u}, {2u, 3u}, {9u, 6u}})
+  for (const auto& [w, h] : {std::pair{1u, 1u}, {1u, 5u}, {7u, 1u}, {2u, 3u}, {9u, 6u}, {23u, 4u}})
     for (const bool wrap : {false, true})
       for (const bool alpha : {false, true}) {
         const Image height = test::noise(w, h, false, w * 31 + h);
