@@ -150,13 +150,10 @@ using v4d = double __attribute__((vector_size(32)));
 using v4l = std::int64_t __attribute__((vector_size(32)));
 
 OLV_LANES_INLINE v4f pow_unit4(v4f t, v4f e) {
-  // Subnormal t (and 0) scaled by 2^24 into the normal range.
-  const v4i raw = __builtin_bit_cast(v4i, t);
-  const v4i tiny = raw < v4i{0x00800000, 0x00800000, 0x00800000, 0x00800000};
-  const v4f ts = select<v4f>(tiny, t * splat<v4f>(0x1p24f), t);
-  // t = 2^k m with m in [sqrt(1/2), sqrt(2)).
+  // t scaled by 2^24: every t > 0, subnormals included, becomes normal.
+  const v4f ts = t * splat<v4f>(0x1p24f);
   const v4i ix = __builtin_bit_cast(v4i, ts) - 0x3f3504f3;
-  const v4i k = (ix >> 23) + (tiny & -24);
+  const v4i k = (ix >> 23) - 24;
   const v4f m = __builtin_bit_cast(v4f, (ix & 0x007fffff) + 0x3f3504f3);
   const v4d md = __builtin_convertvector(m, v4d);
   const v4d kd = __builtin_convertvector(k, v4d);
