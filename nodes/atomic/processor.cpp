@@ -10,6 +10,7 @@
 #include <string>
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include "nodes/atomic/cooks.hpp"
@@ -119,11 +120,14 @@ CookResult cook_processor(const CookContext& context) {
   // columns cannot take (and every pixel of other programs) runs pixel by
   // pixel.
   const bool blocks = !program->straight.empty();
+  // One machine per thread, kept over the ranges it runs: its column store
+  // is allocated once per thread and cook.
+  tbb::enumerable_thread_specific<FunctionBlockMachine> machines;
   tbb::parallel_for(
       tbb::blocked_range<std::uint32_t>(0, height, 1),
       [&](const tbb::blocked_range<std::uint32_t>& rows) {
         if (must_stop()) return;
-        FunctionBlockMachine block;
+        FunctionBlockMachine& block = machines.local();
         FunctionMachine& machine = block.machine;
         FunctionContext fctx;
         fctx.images = context.inputs;
