@@ -1,6 +1,6 @@
 // The pixel processor: the node's function graph runs once per output pixel,
-// rows spread over the data-parallel pool, one interpreter machine per range
-// of rows; straight programs run a block of a row's pixels at a time.
+// rows spread over the data-parallel pool, one interpreter machine per
+// thread; straight programs run a block of a row's pixels at a time.
 #include <algorithm>
 #include <array>
 #include <atomic>

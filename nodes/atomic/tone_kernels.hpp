@@ -19,8 +19,6 @@ using lanes::v4f;
 
 // ---------------------------------------------------------------- levels
 
-
-
 // Per-channel constants of a levels cook, repeated for every pixel of a
 // vector; a grey image uses the first channel's constants in every lane.
 template <class V>
