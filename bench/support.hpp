@@ -95,12 +95,12 @@ void ratio_row(benchmark::State& state, Ours&& ours, Reference&& reference) {
   state.counters["ratio"] = reference_s > 0.0 ? ours_s / reference_s : 0.0;
 }
 
-// Copies `bytes` from `from` to `to` in parallel, in 1 MiB pieces.
+// Copies `bytes` from `from` to `to` in parallel, in 1 MiB chunks.
 inline void parallel_copy(const char* from, char* to, std::size_t bytes) {
-  constexpr std::size_t piece = std::size_t{1} << 20;
-  tbb::parallel_for(std::size_t{0}, (bytes + piece - 1) / piece, [&](std::size_t i) {
-    const std::size_t at = i * piece;
-    std::memcpy(to + at, from + at, std::min(piece, bytes - at));
+  constexpr std::size_t chunk = std::size_t{1} << 20;
+  tbb::parallel_for(std::size_t{0}, (bytes + chunk - 1) / chunk, [&](std::size_t i) {
+    const std::size_t at = i * chunk;
+    std::memcpy(to + at, from + at, std::min(chunk, bytes - at));
   });
 }
 
