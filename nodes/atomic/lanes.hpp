@@ -172,7 +172,7 @@ OLV_LANES_INLINE v4f pow_unit4(v4f t, v4f e) {
   v4d y = ed * (kd + s * poly);
   // Below -200 every result rounds to 0 (kept finite for the steps below).
   const v4d floor_y = {-200.0, -200.0, -200.0, -200.0};
-  y = y < floor_y ? floor_y : y;
+  y = y > floor_y ? y : floor_y;
   // 2^y = 2^n 2^f, n the nearest integer, |f| <= 1/2.
   const v4d shifter = {0x1.8p52, 0x1.8p52, 0x1.8p52, 0x1.8p52};
   const v4d biased = y + shifter;
@@ -182,9 +182,10 @@ OLV_LANES_INLINE v4f pow_unit4(v4f t, v4f e) {
                    q4 = 0.00961805667852609, q5 = 0.0013400428177419153, q6 = 0.0001546144469646172;
   const v4d f2 = f * f;
   const v4d q = ((one + q1 * f) + f2 * (q2 + q3 * f)) + (f2 * f2) * ((q4 + q5 * f) + f2 * q6);
+  // q 2^n, exactly: n added to q's exponent (q is near 1 and n >= -200).
   const v4l n = __builtin_bit_cast(v4l, biased) - __builtin_bit_cast(v4l, shifter);
-  const v4d scale = __builtin_bit_cast(v4d, (n + 1023) << 52);
-  const v4f r = __builtin_convertvector(q * scale, v4f);
+  const v4d scaled = __builtin_bit_cast(v4d, __builtin_bit_cast(v4l, q) + (n << 52));
+  const v4f r = __builtin_convertvector(scaled, v4f);
   return select<v4f>(t == splat<v4f>(0.0f), splat<v4f>(0.0f), r);
 }
 
