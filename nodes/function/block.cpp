@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "nodes/atomic/lanes.hpp"
 #include "nodes/function/arith.hpp"
 #include "nodes/function/interpreter.hpp"
 #include "nodes/function/semantics.hpp"
@@ -100,8 +101,10 @@ bool finite_components(const Operand& o, int n) {
 using Kernel = bool (*)(const float*, const float*, const float*, float*);
 
 template <Op O>
-bool componentwise(const float* __restrict a, const float* __restrict b, const float* __restrict x,
-                   float* __restrict r) {
+[[gnu::always_inline]] inline bool componentwise_body(const float* __restrict a,
+                                                      const float* __restrict b,
+                                                      const float* __restrict x,
+                                                      float* __restrict r) {
   std::uint32_t bad = 0;
   for (std::size_t i = 0; i < N; ++i) {
     const float v = fn::float_op(O, a[i], b[i], x[i]);
@@ -111,10 +114,33 @@ bool componentwise(const float* __restrict a, const float* __restrict b, const f
   return bad == 0;
 }
 
+// Each kernel for any x86-64 and for processors with AVX2, chosen at run
+// time: the same IEEE operations either way (rounding, square roots and
+// arithmetic are exact per lane; the other functions stay library calls).
+template <Op O>
+bool componentwise(const float* a, const float* b, const float* x, float* r) {
+  return componentwise_body<O>(a, b, x, r);
+}
+#if defined(__x86_64__)
+template <Op O>
+[[gnu::target("avx2")]] bool componentwise_wide(const float* a, const float* b, const float* x,
+                                                float* r) {
+  return componentwise_body<O>(a, b, x, r);
+}
+#endif
+
+template <Op O>
+Kernel pick_kernel() {
+#if defined(__x86_64__)
+  if (lanes::wide_lanes()) return &componentwise_wide<O>;
+#endif
+  return &componentwise<O>;
+}
+
 Kernel componentwise_kernel(Op op) {
   switch (op) {
 #define OLV_KERNEL(name) \
-  case Op::name: return &componentwise<Op::name>;
+  case Op::name: return pick_kernel<Op::name>();
     OLV_KERNEL(add) OLV_KERNEL(sub) OLV_KERNEL(mul) OLV_KERNEL(mulscalar) OLV_KERNEL(div)
     OLV_KERNEL(mod) OLV_KERNEL(neg) OLV_KERNEL(abs) OLV_KERNEL(min) OLV_KERNEL(max)
     OLV_KERNEL(floor) OLV_KERNEL(ceil) OLV_KERNEL(sqrt) OLV_KERNEL(exp) OLV_KERNEL(log)

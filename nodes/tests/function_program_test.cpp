@@ -521,6 +521,8 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     xs[i] = (static_cast<float>(i) + 0.5f) / 64.f;
     ys[i] = 0.3f + static_cast<float>(i % 7) * 0.1f;
   }
+  // Both widths of the column kernels.
+  test::for_each_lane_width([&] {
   for (const Case& c : cases) {
     auto p = compile(c.graph);
     ASSERT_TRUE(p) << c.name << ": " << p.error();
@@ -550,6 +552,7 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     }
     EXPECT_EQ(any_failed, c.fails) << c.name;
   }
+  });
 
   // A block runs only within the budget of each run; past it, single runs
   // fail it where they would.
