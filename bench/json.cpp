@@ -1,5 +1,7 @@
 // Parsing and writing an 8 MiB JSON document, with the reference JSON
-// library alongside when it is installed. Figures are in bytes per second.
+// libraries alongside when they are installed (RapidJSON is the reference
+// the tree parser and the writers are held to). Figures are in bytes per
+// second; compare times within one run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -11,6 +13,12 @@
 
 #ifdef OLVENIC_HAVE_NLOHMANN
 #include <nlohmann/json.hpp>
+#endif
+#ifdef OLVENIC_HAVE_RAPIDJSON
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #endif
 
 namespace {
@@ -165,6 +173,60 @@ void BM_ReferenceWritePretty(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_ReferenceWritePretty)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef OLVENIC_HAVE_RAPIDJSON
+// Default flags: its fast double reading, which may be off by an ulp.
+void BM_RapidParse(benchmark::State& state) {
+  const std::string& text = document();
+  for (auto _ : state) {
+    rapidjson::Document d;
+    d.Parse(text.data(), text.size());
+    if (d.HasParseError()) state.SkipWithError("parse error");
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RapidParse)->Unit(benchmark::kMillisecond);
+
+// Exact double reading, as ours.
+void BM_RapidParseFullPrecision(benchmark::State& state) {
+  const std::string& text = document();
+  for (auto _ : state) {
+    rapidjson::Document d;
+    d.Parse<rapidjson::kParseFullPrecisionFlag>(text.data(), text.size());
+    if (d.HasParseError()) state.SkipWithError("parse error");
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RapidParseFullPrecision)->Unit(benchmark::kMillisecond);
+
+template <class Writer>
+void rapid_write(benchmark::State& state, bool pretty) {
+  rapidjson::Document d;
+  d.Parse<rapidjson::kParseFullPrecisionFlag>(document().data(), document().size());
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    rapidjson::StringBuffer buf;
+    Writer w(buf);
+    if constexpr (requires { w.SetIndent(' ', 2); }) {
+      if (pretty) w.SetIndent(' ', 2);
+    }
+    d.Accept(w);
+    bytes = buf.GetSize();
+    benchmark::DoNotOptimize(buf.GetString());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+void BM_RapidWriteCompact(benchmark::State& state) {
+  rapid_write<rapidjson::Writer<rapidjson::StringBuffer>>(state, false);
+}
+BENCHMARK(BM_RapidWriteCompact)->Unit(benchmark::kMillisecond);
+void BM_RapidWritePretty(benchmark::State& state) {
+  rapid_write<rapidjson::PrettyWriter<rapidjson::StringBuffer>>(state, true);
+}
+BENCHMARK(BM_RapidWritePretty)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
