@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#include <tuple>
 
 #include "core/text.hpp"
 
@@ -553,6 +554,10 @@ constexpr StringClass kStringClass;
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr double kExactPowersOf10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // One pass over the text with an explicit stack of open containers; the sink
 // receives the values in document order with their byte ranges.
 template <class Sink>
@@ -816,12 +821,26 @@ class Parser {
     bool is_float = big;
     long frac_zeros = 0;  // leading zeros of the fraction while the integer part is 0
     bool nonzero = int_digits > 0;
+    // The value as digits * 10^scale while it has at most 19 significant
+    // digits; `exact` turns false once a digit had to be dropped.
+    std::uint64_t digits = mant;
+    long significant = int_digits;
+    long scale = 0;
+    bool exact = !big;
     if (i_ < n_ && s_[i_] == '.') {
       ++i_;
       std::size_t fb = i_;
       while (i_ < n_ && is_digit(s_[i_])) {
-        if (s_[i_] != '0') nonzero = true;
+        const auto d = static_cast<unsigned>(s_[i_] - '0');
+        if (d != 0) nonzero = true;
         else if (!nonzero) ++frac_zeros;
+        if (significant < 19) {
+          digits = digits * 10 + d;
+          --scale;
+          if (significant > 0 || d != 0) ++significant;
+        } else {
+          exact = false;
+        }
         ++i_;
       }
       if (i_ == fb) return peek_fail(i_ < n_ ? kInvalidNumber : kEofValue);
@@ -855,6 +874,15 @@ class Parser {
       }
       return true;
     }
+    // Up to 15 digits and a power of ten up to 22 are both exact doubles, so
+    // one multiplication or division rounds the decimal value correctly.
+    const long e10 = scale + exp;
+    if (exact && significant <= 15 && e10 >= -22 && e10 <= 22) {
+      double v = static_cast<double>(digits);
+      if (digits != 0) v = e10 >= 0 ? v * kExactPowersOf10[e10] : v / kExactPowersOf10[-e10];
+      sink_.f64(negative ? -v : v, begin, i_);
+      return true;
+    }
     double v = 0;
     auto r = std::from_chars(s_ + begin, s_ + i_, v);
     if (r.ec == std::errc::result_out_of_range) {
@@ -876,50 +904,140 @@ class Parser {
   std::string scratch_;
 };
 
-// Builds a value tree. Pending values of the open containers live on one
-// stack, so each container is allocated once at its exact size.
-struct JsonTreeSink {
-  std::vector<Json> values;
-  std::vector<std::string> keys;
-  std::vector<std::pair<std::size_t, std::size_t>> starts;
+// Builds a value tree. The values of the open containers wait on one stack
+// as small slots: strings as views (into text that outlives the sink, or into
+// a side buffer), finished containers as indices into a second stack. Each
+// container is then allocated once at its exact size, and each value is
+// constructed once, in place.
+class JsonTreeSink {
+ public:
+  // Strings within `stable` stay valid while the sink works and are viewed
+  // in place; other strings are copied aside.
+  explicit JsonTreeSink(std::string_view stable) noexcept
+      : stable_(reinterpret_cast<std::uintptr_t>(stable.data())), stable_size_(stable.size()) {}
 
-  void null(std::size_t, std::size_t) { values.emplace_back(); }
-  void boolean(bool b, std::size_t, std::size_t) { values.emplace_back(b); }
-  void u64(std::uint64_t u, std::size_t, std::size_t) { values.emplace_back(static_cast<unsigned long long>(u)); }
-  void i64(std::int64_t i, std::size_t, std::size_t) { values.emplace_back(static_cast<long long>(i)); }
-  void f64(double d, std::size_t, std::size_t) { values.emplace_back(d); }
-  void string(std::string_view s, std::size_t, std::size_t) { values.emplace_back(std::string(s)); }
-  void begin_array(std::size_t) { starts.emplace_back(values.size(), keys.size()); }
-  void begin_object(std::size_t) { starts.emplace_back(values.size(), keys.size()); }
-  void key(std::string_view k, std::size_t, std::size_t) { keys.emplace_back(k); }
-  void end_array(std::size_t) {
-    std::size_t vs = starts.back().first;
-    starts.pop_back();
-    JsonArray a;
-    a.reserve(values.size() - vs);
-    for (std::size_t i = vs; i < values.size(); ++i) a.push_back(std::move(values[i]));
-    values.resize(vs);
-    values.emplace_back(std::move(a));
+  void null(std::size_t, std::size_t) { slots_.push_back(Slot{JsonType::Null, false, 0, {0}}); }
+  void boolean(bool b, std::size_t, std::size_t) { slots_.push_back(Slot{JsonType::Bool, false, 0, {b ? 1u : 0u}}); }
+  void u64(std::uint64_t u, std::size_t, std::size_t) { slots_.push_back(Slot{JsonType::UInt, false, 0, {u}}); }
+  void i64(std::int64_t i, std::size_t, std::size_t) {
+    slots_.push_back(Slot{JsonType::Int, false, 0, {static_cast<std::uint64_t>(i)}});
   }
+  void f64(double d, std::size_t, std::size_t) {
+    slots_.push_back(Slot{JsonType::Float, false, 0, {std::bit_cast<std::uint64_t>(d)}});
+  }
+  void string(std::string_view s, std::size_t, std::size_t) { slots_.push_back(text_slot(s)); }
+  void key(std::string_view k, std::size_t, std::size_t) { keys_.push_back(text_slot(k)); }
+  void begin_array(std::size_t) { open(); }
+  void begin_object(std::size_t) { open(); }
+
+  void end_array(std::size_t) {
+    const Frame f = frames_.back();
+    frames_.pop_back();
+    JsonArray a;
+    a.reserve(slots_.size() - f.slots);
+    for (std::size_t i = f.slots; i < slots_.size(); ++i)
+      emit(slots_[i], [&](auto&& v) { a.emplace_back(std::forward<decltype(v)>(v)); });
+    close(f, Json(std::move(a)), JsonType::Array);
+  }
+
   void end_object(std::size_t) {
-    auto [vs, ks] = starts.back();
-    starts.pop_back();
-    const std::size_t n = values.size() - vs;
-    auto key_at = [&](std::size_t i) -> std::string_view { return keys[ks + i]; };
+    const Frame f = frames_.back();
+    frames_.pop_back();
+    const std::size_t n = slots_.size() - f.slots;
+    const Slot* keys = keys_.data() + f.keys;
+    const Slot* values = slots_.data() + f.slots;
+    auto key_at = [&](std::size_t i) { return view(keys[i]); };
     std::vector<JsonObject::Entry> entries;
+    auto put = [&](std::size_t i) {
+      emit(values[i], [&](auto&& v) {
+        entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key_at(i)),
+                             std::forward_as_tuple(std::forward<decltype(v)>(v)));
+      });
+    };
     if (strictly_ascending(n, key_at)) {
       entries.reserve(n);
-      for (std::size_t i = 0; i < n; ++i) entries.emplace_back(std::move(keys[ks + i]), std::move(values[vs + i]));
+      for (std::size_t i = 0; i < n; ++i) put(i);
     } else {
-      sorted_unique_order(n, key_at, order);
-      entries.reserve(order.size());
-      for (std::uint32_t i : order) entries.emplace_back(std::move(keys[ks + i]), std::move(values[vs + i]));
+      sorted_unique_order(n, key_at, order_);
+      entries.reserve(order_.size());
+      for (std::uint32_t i : order_) put(i);
+      // Values of repeated keys that were not kept still own their
+      // containers on the stack; those are released with the stack below.
     }
-    values.resize(vs);
-    keys.resize(ks);
-    values.emplace_back(JsonObject::from_sorted_entries(std::move(entries)));
+    keys_.resize(f.keys);
+    close(f, Json(JsonObject::from_sorted_entries(std::move(entries))), JsonType::Object);
   }
-  std::vector<std::uint32_t> order;
+
+  // The finished tree.
+  Json take() {
+    Json root;
+    emit(slots_.front(), [&](auto&& v) { root = Json(std::forward<decltype(v)>(v)); });
+    return root;
+  }
+
+ private:
+  struct Slot {
+    JsonType type;
+    bool aside;          // a string copied into aside_ (payload: offset)
+    std::size_t length;  // of a string
+    union {
+      std::uint64_t bits;  // bool, integers, double bits, offset into aside_, index into built_
+      const char* text;    // a string viewed in place
+    };
+  };
+  struct Frame {
+    std::size_t slots, keys, built, aside;
+  };
+
+  Slot text_slot(std::string_view s) {
+    const auto at = reinterpret_cast<std::uintptr_t>(s.data());
+    if (at - stable_ <= stable_size_ && s.size() <= stable_size_ - (at - stable_)) {
+      Slot slot{JsonType::String, false, s.size(), {0}};
+      slot.text = s.data();
+      return slot;
+    }
+    Slot slot{JsonType::String, true, s.size(), {aside_.size()}};
+    aside_.append(s);
+    return slot;
+  }
+  std::string_view view(const Slot& s) const noexcept {
+    return s.aside ? std::string_view(aside_.data() + s.bits, s.length) : std::string_view(s.text, s.length);
+  }
+
+  // Calls put with the constructor argument of the slot's value.
+  template <class Put>
+  void emit(const Slot& s, Put&& put) {
+    switch (s.type) {
+      case JsonType::Null: put(nullptr); break;
+      case JsonType::Bool: put(s.bits != 0); break;
+      case JsonType::Int: put(static_cast<long long>(s.bits)); break;
+      case JsonType::UInt: put(static_cast<unsigned long long>(s.bits)); break;
+      case JsonType::Float: put(std::bit_cast<double>(s.bits)); break;
+      case JsonType::String: put(view(s)); break;
+      case JsonType::Array:
+      case JsonType::Object: put(std::move(built_[s.bits])); break;
+    }
+  }
+
+  void open() { frames_.push_back(Frame{slots_.size(), keys_.size(), built_.size(), aside_.size()}); }
+
+  // Replaces the members of the closed container by the container itself.
+  void close(const Frame& f, Json container, JsonType type) {
+    slots_.resize(f.slots);
+    built_.resize(f.built);
+    aside_.resize(f.aside);
+    built_.push_back(std::move(container));
+    slots_.push_back(Slot{type, false, 0, {built_.size() - 1}});
+  }
+
+  std::uintptr_t stable_;
+  std::size_t stable_size_;
+  std::vector<Slot> slots_;
+  std::vector<Slot> keys_;
+  std::vector<Frame> frames_;
+  std::vector<Json> built_;
+  std::string aside_;
+  std::vector<std::uint32_t> order_;
 };
 
 template <class Sink>
@@ -936,9 +1054,9 @@ std::optional<std::string> run_parser(std::string_view text, Sink& sink) {
 }  // namespace
 
 std::expected<Json, std::string> parse_json(std::string_view text) {
-  JsonTreeSink sink;
+  JsonTreeSink sink(text);
   if (auto err = run_parser(text, sink)) return std::unexpected(std::move(*err));
-  return std::move(sink.values.front());
+  return sink.take();
 }
 
 // Builds the flat node list of a JsonContent.
@@ -1007,7 +1125,7 @@ std::expected<JsonContent, std::string> parse_json_content(std::string_view text
 }
 
 Json JsonContent::to_json(std::uint32_t root) const {
-  JsonTreeSink sink;
+  JsonTreeSink sink(strings_);
   struct Level {
     std::uint32_t next;
     bool object;
@@ -1054,7 +1172,7 @@ Json JsonContent::to_json(std::uint32_t root) const {
     else sink.end_array(0);
     stack.pop_back();
   }
-  return std::move(sink.values.front());
+  return sink.take();
 }
 
 JsonTextPosition json_text_position(std::string_view text, std::size_t offset) noexcept {
