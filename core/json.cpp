@@ -249,12 +249,16 @@ void shortest_digits(F v, char* digits, std::size_t& ndigits, int& exp10) {
   exp10 = e;
 }
 
+// Writes the text of a finite value at p (at most kMaxFloatText bytes) and
+// returns the end.
+constexpr std::size_t kMaxFloatText = 48;
+
 template <class F>
-void append_float(std::string& out, F v, int lo, int hi) {
+char* write_float(char* p, F v, int lo, int hi) {
   if (v == 0) {
-    if (std::signbit(v)) out.append("-0.0", 4);
-    else out.append("0.0", 3);
-    return;
+    if (std::signbit(v)) *p++ = '-';
+    std::memcpy(p, "0.0", 3);
+    return p + 3;
   }
   char digits[32];
   std::size_t n = 0;
@@ -262,8 +266,6 @@ void append_float(std::string& out, F v, int lo, int hi) {
   shortest_digits(v, digits, n, e);
   // Longest text: sign, "0.", five zeros and 17 digits, or 17 digits, 15
   // zeros and ".0".
-  char res[48];
-  char* p = res;
   if (v < 0) *p++ = '-';
   if (e >= lo && e <= hi) {
     if (e >= 0) {
@@ -298,9 +300,60 @@ void append_float(std::string& out, F v, int lo, int hi) {
       p += n - 1;
     }
     *p++ = 'e';
-    p = std::to_chars(p, res + sizeof res, e).ptr;
+    p = std::to_chars(p, p + 8, e).ptr;
   }
-  out.append(res, static_cast<std::size_t>(p - res));
+  return p;
+}
+
+template <class F>
+void append_float(std::string& out, F v, int lo, int hi) {
+  char res[kMaxFloatText];
+  out.append(res, static_cast<std::size_t>(write_float(res, v, lo, hi) - res));
+}
+
+// How a byte is written inside a JSON string: 0 as itself, 'u' as \u00xx,
+// any other letter after a backslash.
+struct StringEscapes {
+  char c[256];
+  constexpr StringEscapes() : c{} {
+    for (int i = 0; i < 0x20; ++i) c[i] = 'u';
+    c[static_cast<unsigned char>('"')] = '"';
+    c[static_cast<unsigned char>('\\')] = '\\';
+    c[static_cast<unsigned char>('\b')] = 'b';
+    c[static_cast<unsigned char>('\t')] = 't';
+    c[static_cast<unsigned char>('\n')] = 'n';
+    c[static_cast<unsigned char>('\f')] = 'f';
+    c[static_cast<unsigned char>('\r')] = 'r';
+  }
+};
+constexpr StringEscapes kStringEscapes;
+
+// Writes the string literal of s at p (room for 6 bytes per byte of s and
+// the two quotes) and returns the end.
+char* write_json_string(char* p, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  *p++ = '"';
+  const char* in = s.data();
+  const char* const end = in + s.size();
+  while (in < end) {
+    const auto c = static_cast<unsigned char>(*in++);
+    const char e = kStringEscapes.c[c];
+    if (e == 0) {
+      *p++ = static_cast<char>(c);
+      continue;
+    }
+    *p++ = '\\';
+    *p++ = e;
+    if (e == 'u') {
+      p[0] = '0';
+      p[1] = '0';
+      p[2] = hex[c >> 4];
+      p[3] = hex[c & 15];
+      p += 4;
+    }
+  }
+  *p++ = '"';
+  return p;
 }
 
 }  // namespace
@@ -334,31 +387,205 @@ void append_i64(std::string& out, std::int64_t v) {
   out.append(buf, r.ptr);
 }
 
-void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default: {
-        char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-        out.append(esc, 6);
-      }
+namespace {
+
+// Output text gathered in a block on the stack and appended to the string
+// a block at a time, so that bytes are stored with plain pointer writes.
+class TextBlock {
+ public:
+  explicit TextBlock(std::string& out) noexcept : out_(out) {}
+  TextBlock(const TextBlock&) = delete;
+  TextBlock& operator=(const TextBlock&) = delete;
+
+  // Room for n bytes (n at most kSize) at the returned pointer; pass the end
+  // of what was written to commit().
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(buf_ + kSize - p_) < n) flush();
+    return p_;
+  }
+  void commit(char* end) noexcept { p_ = end; }
+  void put(char c) {
+    if (p_ == buf_ + kSize) flush();
+    *p_++ = c;
+  }
+  // A short literal, copied with a fixed-size copy.
+  template <std::size_t N>
+  void put_small(const char (&s)[N]) {
+    char* p = room(N);
+    std::memcpy(p, s, N);
+    p_ = p + N - 1;
+  }
+  void write(const char* s, std::size_t n) {
+    if (n > kSize / 4) {
+      flush();
+      out_.append(s, n);
+      return;
+    }
+    char* p = room(n);
+    std::memcpy(p, s, n);
+    p_ = p + n;
+  }
+  void fill(char c, std::size_t n) {
+    while (n > 0) {
+      const std::size_t k = std::min(n, kSize / 4);
+      char* p = room(k);
+      std::memset(p, c, k);
+      p_ = p + k;
+      n -= k;
     }
   }
-  out.append(s.data() + run, s.size() - run);
-  out += '"';
+  [[gnu::noinline]] void flush() {
+    out_.append(buf_, static_cast<std::size_t>(p_ - buf_));
+    p_ = buf_;
+  }
+
+  static constexpr std::size_t kSize = 16384;
+
+ private:
+  std::string& out_;
+  char* p_ = buf_;
+  char buf_[kSize];
+};
+
+// A string literal, escaped a piece at a time so that each piece fits a block.
+void put_json_string(TextBlock& t, std::string_view s) {
+  constexpr std::size_t kPiece = (TextBlock::kSize - 2) / 6;
+  if (s.size() <= kPiece) {
+    t.commit(write_json_string(t.room(6 * s.size() + 2), s));
+    return;
+  }
+  t.put('"');
+  for (std::size_t at = 0; at < s.size(); at += kPiece) {
+    std::string_view piece = s.substr(at, kPiece);
+    char* p = t.room(6 * piece.size() + 2);
+    char* e = write_json_string(p, piece);
+    // Drop the piece's own quotes.
+    std::memmove(p, p + 1, static_cast<std::size_t>(e - p - 2));
+    t.commit(e - 2);
+  }
+  t.put('"');
+}
+
+template <class I>
+void put_integer(TextBlock& t, I v) {
+  char* p = t.room(24);
+  t.commit(std::to_chars(p, p + 24, v).ptr);
+}
+
+void put_f64(TextBlock& t, double d) {
+  if (std::isfinite(d)) t.commit(write_float(t.room(kMaxFloatText), d, -5, 15));
+  else t.write("null", 4);
+}
+
+// The text of a value tree, nested `depth` levels deep in pretty text.
+// Walks the tree from an explicit stack, one entry per open container.
+template <bool Pretty>
+void put_tree(TextBlock& t, const Json& root, std::size_t depth) {
+  struct Level {
+    const Json* items;                  // elements of an array
+    const JsonObject::Entry* entries;   // or entries of an object
+    std::size_t next, size;
+    bool object;
+  };
+  std::vector<Level> stack(16);
+  std::size_t open = 0;
+  auto push = [&](const Level& l) {
+    if (open == stack.size()) stack.resize(2 * open);
+    stack[open++] = l;
+  };
+  // A line break and two spaces per level, written 16 bytes at a time.
+  auto newline = [&](std::size_t levels) {
+    static constexpr char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    const std::size_t n = 2 * levels;
+    if (n + 17 > TextBlock::kSize / 4) {
+      t.put('\n');
+      t.fill(' ', n);
+      return;
+    }
+    char* p = t.room(n + 17);
+    *p = '\n';
+    for (std::size_t k = 0; k < n; k += 16) std::memcpy(p + 1 + k, kSpaces, 16);
+    t.commit(p + 1 + n);
+  };
+  const Json* v = &root;
+  for (;;) {
+    switch (v->type()) {
+      case JsonType::Null: t.put_small("null"); break;
+      case JsonType::Bool:
+        if (v->bool_unchecked()) t.put_small("true");
+        else t.put_small("false");
+        break;
+      case JsonType::Int: put_integer(t, v->int_unchecked()); break;
+      case JsonType::UInt: put_integer(t, v->uint_unchecked()); break;
+      case JsonType::Float: put_f64(t, v->float_unchecked()); break;
+      case JsonType::String: put_json_string(t, *v->if_string()); break;
+      case JsonType::Array: {
+        const JsonArray& a = *v->if_array();
+        // The tree is spread over the heap: fetch what comes next ahead of use.
+        __builtin_prefetch(a.data());
+        __builtin_prefetch(a.data() + 2);
+        t.put('[');
+        push(Level{a.data(), nullptr, 0, a.size(), false});
+        break;
+      }
+      case JsonType::Object: {
+        const JsonObject& o = *v->if_object();
+        __builtin_prefetch(o.entries().data());
+        __builtin_prefetch(o.entries().data() + 1);
+        __builtin_prefetch(o.entries().data() + 2);
+        t.put('{');
+        push(Level{nullptr, o.entries().data(), 0, o.size(), true});
+        break;
+      }
+    }
+    // On to the next value, closing finished containers.
+    for (;;) {
+      if (open == 0) return;
+      Level& top = stack[open - 1];
+      if (top.next == top.size) {
+        const bool object = top.object;
+        const bool had_items = top.size > 0;
+        --open;
+        if (Pretty && had_items) newline(depth + open);
+        t.put(object ? '}' : ']');
+        continue;
+      }
+      if (top.next > 0) t.put(',');
+      if (Pretty) newline(depth + open);
+      if (top.object) {
+        __builtin_prefetch(top.entries + top.next + 3);
+        __builtin_prefetch(reinterpret_cast<const char*>(top.entries + top.next + 3) + 64);
+        const JsonObject::Entry& e = top.entries[top.next++];
+        put_json_string(t, e.first);
+        if (Pretty) t.put_small(": ");
+        else t.put(':');
+        v = &e.second;
+      } else {
+        __builtin_prefetch(top.items + top.next + 4);
+        v = &top.items[top.next++];
+      }
+      break;
+    }
+  }
+}
+
+void put_tree(TextBlock& t, const Json& root, std::size_t depth, bool pretty) {
+  if (pretty) put_tree<true>(t, root, depth);
+  else put_tree<false>(t, root, depth);
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view s) {
+  if (s.size() <= 64) {
+    char buf[6 * 64 + 2];
+    out.append(buf, static_cast<std::size_t>(write_json_string(buf, s) - buf));
+    return;
+  }
+  TextBlock t(out);
+  put_json_string(t, s);
+  t.flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -414,55 +641,11 @@ void JsonTextWriter::f64(double d) {
   else out_.append("null", 4);
 }
 
-void JsonTextWriter::value(const Json& root) {
-  // Explicit stack: one entry per open container with the next index to write.
-  struct Level {
-    const Json* container;
-    std::size_t next;
-  };
-  std::vector<Level> stack;
-  const Json* v = &root;
-  for (;;) {
-    if (v != nullptr) {
-      switch (v->type()) {
-        case JsonType::Null: null(); break;
-        case JsonType::Bool: boolean(v->bool_unchecked()); break;
-        case JsonType::Int: i64(v->int_unchecked()); break;
-        case JsonType::UInt: u64(v->uint_unchecked()); break;
-        case JsonType::Float: f64(v->float_unchecked()); break;
-        case JsonType::String: string(*v->if_string()); break;
-        case JsonType::Array:
-          begin_array();
-          stack.push_back({v, 0});
-          break;
-        case JsonType::Object:
-          begin_object();
-          stack.push_back({v, 0});
-          break;
-      }
-      v = nullptr;
-    }
-    if (stack.empty()) return;
-    Level& top = stack.back();
-    if (const JsonArray* a = top.container->if_array()) {
-      if (top.next < a->size()) {
-        v = &(*a)[top.next++];
-      } else {
-        end_array();
-        stack.pop_back();
-      }
-    } else {
-      const JsonObject& o = *top.container->if_object();
-      if (top.next < o.size()) {
-        const auto& e = o.entries()[top.next++];
-        key(e.first);
-        v = &e.second;
-      } else {
-        end_object();
-        stack.pop_back();
-      }
-    }
-  }
+void JsonTextWriter::value(const Json& v) {
+  before_value();
+  TextBlock t(out_);
+  put_tree(t, v, has_items_.size(), pretty_);
+  t.flush();
 }
 
 void JsonTreeWriter::begin_object() {
@@ -509,8 +692,9 @@ std::string json_text(const Json& v, JsonStyle style) {
 }
 
 void append_json_text(std::string& out, const Json& v, JsonStyle style) {
-  JsonTextWriter w(out, style);
-  w.value(v);
+  TextBlock t(out);
+  put_tree(t, v, 0, style == JsonStyle::Pretty);
+  t.flush();
 }
 
 // ---------------------------------------------------------------------------
