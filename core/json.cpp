@@ -1088,10 +1088,30 @@ class Parser {
   std::string scratch_;
 };
 
+// A stack of trivially copyable items whose push stays inline.
+template <class T>
+class FlatStack {
+ public:
+  [[gnu::always_inline]] void push(const T& v) {
+    if (size_ == items_.size()) grow();
+    items_[size_++] = v;
+  }
+  std::size_t size() const noexcept { return size_; }
+  void shrink(std::size_t n) noexcept { size_ = n; }
+  T& operator[](std::size_t i) noexcept { return items_[i]; }
+  const T* data() const noexcept { return items_.data(); }
+  T& back() noexcept { return items_[size_ - 1]; }
+
+ private:
+  [[gnu::noinline]] void grow() { items_.resize(2 * size_ + 64); }
+  std::vector<T> items_;
+  std::size_t size_ = 0;
+};
+
 // Builds a value tree. The values of the open containers wait on one stack
 // as small slots: strings as views (into text that outlives the sink, or into
-// a side buffer), finished containers as indices into a second stack. Each
-// container is then allocated once at its exact size, and each value is
+// a side buffer), finished containers as indices into stacks of their own.
+// Each container is then allocated once at its exact size, and each value is
 // constructed once, in place.
 class JsonTreeSink {
  public:
@@ -1100,17 +1120,17 @@ class JsonTreeSink {
   explicit JsonTreeSink(std::string_view stable) noexcept
       : stable_(reinterpret_cast<std::uintptr_t>(stable.data())), stable_size_(stable.size()) {}
 
-  void null(std::size_t, std::size_t) { slots_.push_back(Slot{JsonType::Null, false, 0, {0}}); }
-  void boolean(bool b, std::size_t, std::size_t) { slots_.push_back(Slot{JsonType::Bool, false, 0, {b ? 1u : 0u}}); }
-  void u64(std::uint64_t u, std::size_t, std::size_t) { slots_.push_back(Slot{JsonType::UInt, false, 0, {u}}); }
+  void null(std::size_t, std::size_t) { slots_.push(Slot{JsonType::Null, false, 0, {0}}); }
+  void boolean(bool b, std::size_t, std::size_t) { slots_.push(Slot{JsonType::Bool, false, 0, {b ? 1u : 0u}}); }
+  void u64(std::uint64_t u, std::size_t, std::size_t) { slots_.push(Slot{JsonType::UInt, false, 0, {u}}); }
   void i64(std::int64_t i, std::size_t, std::size_t) {
-    slots_.push_back(Slot{JsonType::Int, false, 0, {static_cast<std::uint64_t>(i)}});
+    slots_.push(Slot{JsonType::Int, false, 0, {static_cast<std::uint64_t>(i)}});
   }
   void f64(double d, std::size_t, std::size_t) {
-    slots_.push_back(Slot{JsonType::Float, false, 0, {std::bit_cast<std::uint64_t>(d)}});
+    slots_.push(Slot{JsonType::Float, false, 0, {std::bit_cast<std::uint64_t>(d)}});
   }
-  void string(std::string_view s, std::size_t, std::size_t) { slots_.push_back(text_slot(s)); }
-  void key(std::string_view k, std::size_t, std::size_t) { keys_.push_back(text_slot(k)); }
+  void string(std::string_view s, std::size_t, std::size_t) { slots_.push(text_slot(s)); }
+  void key(std::string_view k, std::size_t, std::size_t) { keys_.push(text_slot(k)); }
   void begin_array(std::size_t) { open(); }
   void begin_object(std::size_t) { open(); }
 
@@ -1121,7 +1141,9 @@ class JsonTreeSink {
     a.reserve(slots_.size() - f.slots);
     for (std::size_t i = f.slots; i < slots_.size(); ++i)
       emit(slots_[i], [&](auto&& v) { a.emplace_back(std::forward<decltype(v)>(v)); });
-    close(f, Json(std::move(a)), JsonType::Array);
+    close(f);
+    arrays_.push_back(std::move(a));
+    slots_.push(Slot{JsonType::Array, false, 0, {arrays_.size() - 1}});
   }
 
   void end_object(std::size_t) {
@@ -1145,17 +1167,19 @@ class JsonTreeSink {
       sorted_unique_order(n, key_at, order_);
       entries.reserve(order_.size());
       for (std::uint32_t i : order_) put(i);
-      // Values of repeated keys that were not kept still own their
-      // containers on the stack; those are released with the stack below.
+      // Containers under repeated keys that were not kept are released with
+      // their stacks below.
     }
-    keys_.resize(f.keys);
-    close(f, Json(JsonObject::from_sorted_entries(std::move(entries))), JsonType::Object);
+    keys_.shrink(f.keys);
+    close(f);
+    objects_.push_back(JsonObject::from_sorted_entries(std::move(entries)));
+    slots_.push(Slot{JsonType::Object, false, 0, {objects_.size() - 1}});
   }
 
   // The finished tree.
   Json take() {
     Json root;
-    emit(slots_.front(), [&](auto&& v) { root = Json(std::forward<decltype(v)>(v)); });
+    emit(slots_[0], [&](auto&& v) { root = Json(std::forward<decltype(v)>(v)); });
     return root;
   }
 
@@ -1165,12 +1189,12 @@ class JsonTreeSink {
     bool aside;          // a string copied into aside_ (payload: offset)
     std::size_t length;  // of a string
     union {
-      std::uint64_t bits;  // bool, integers, double bits, offset into aside_, index into built_
+      std::uint64_t bits;  // bool, integers, double bits, offset into aside_, index of a container
       const char* text;    // a string viewed in place
     };
   };
   struct Frame {
-    std::size_t slots, keys, built, aside;
+    std::size_t slots, keys, arrays, objects, aside;
   };
 
   Slot text_slot(std::string_view s) {
@@ -1198,28 +1222,30 @@ class JsonTreeSink {
       case JsonType::UInt: put(static_cast<unsigned long long>(s.bits)); break;
       case JsonType::Float: put(std::bit_cast<double>(s.bits)); break;
       case JsonType::String: put(view(s)); break;
-      case JsonType::Array:
-      case JsonType::Object: put(std::move(built_[s.bits])); break;
+      case JsonType::Array: put(std::move(arrays_[s.bits])); break;
+      case JsonType::Object: put(std::move(objects_[s.bits])); break;
     }
   }
 
-  void open() { frames_.push_back(Frame{slots_.size(), keys_.size(), built_.size(), aside_.size()}); }
+  void open() {
+    frames_.push_back(Frame{slots_.size(), keys_.size(), arrays_.size(), objects_.size(), aside_.size()});
+  }
 
-  // Replaces the members of the closed container by the container itself.
-  void close(const Frame& f, Json container, JsonType type) {
-    slots_.resize(f.slots);
-    built_.resize(f.built);
+  // Drops the members of a closed container.
+  void close(const Frame& f) {
+    slots_.shrink(f.slots);
+    arrays_.resize(f.arrays);
+    objects_.resize(f.objects);
     aside_.resize(f.aside);
-    built_.push_back(std::move(container));
-    slots_.push_back(Slot{type, false, 0, {built_.size() - 1}});
   }
 
   std::uintptr_t stable_;
   std::size_t stable_size_;
-  std::vector<Slot> slots_;
-  std::vector<Slot> keys_;
+  FlatStack<Slot> slots_;
+  FlatStack<Slot> keys_;
   std::vector<Frame> frames_;
-  std::vector<Json> built_;
+  std::vector<JsonArray> arrays_;
+  std::vector<JsonObject> objects_;
   std::string aside_;
   std::vector<std::uint32_t> order_;
 };
