@@ -10,6 +10,10 @@
 #include <system_error>
 #include <tuple>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text.hpp"
 
 namespace olv {
@@ -27,12 +31,20 @@ namespace {
 
 // Order in which entries with the given keys go into an object: ascending
 // keys, and of equal keys only the last one.
+// Byte order of keys; most keys differ in their first byte, which is
+// compared before calling into the library.
+inline int compare_keys(std::string_view a, std::string_view b) noexcept {
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  return a.compare(b);
+}
+
 template <class KeyAt>
 void sorted_unique_order(std::size_t n, KeyAt key_at, std::vector<std::uint32_t>& order) {
   order.resize(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
   auto less = [&](std::uint32_t a, std::uint32_t b) {
-    int c = key_at(a).compare(key_at(b));
+    int c = compare_keys(key_at(a), key_at(b));
     return c < 0 || (c == 0 && a < b);
   };
   if (n <= 24) {
@@ -56,7 +68,7 @@ void sorted_unique_order(std::size_t n, KeyAt key_at, std::vector<std::uint32_t>
 template <class KeyAt>
 bool strictly_ascending(std::size_t n, KeyAt key_at) {
   for (std::size_t i = 1; i < n; ++i)
-    if (!(key_at(i - 1) < key_at(i))) return false;
+    if (compare_keys(key_at(i - 1), key_at(i)) >= 0) return false;
   return true;
 }
 
@@ -200,9 +212,9 @@ void Json::release_nested() noexcept {
   thread_local unsigned depth = 0;
   if (depth < 256) {
     ++depth;
-    {
-      auto dying = std::move(v_);
-    }
+    // The members go here; the variant then frees the empty container.
+    if (JsonArray* a = std::get_if<JsonArray>(&v_)) a->clear();
+    else std::get_if<JsonObject>(&v_)->entries_.clear();
     --depth;
     return;
   }
@@ -1269,12 +1281,38 @@ std::expected<Json, std::string> parse_json(std::string_view text) {
   return sink.take();
 }
 
+namespace {
+
+// Bytes that come before every value but the first: , : [ {
+std::size_t count_value_openers(std::string_view text) noexcept {
+  std::size_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(','), colon = _mm_set1_epi8(':');
+  const __m128i bracket = _mm_set1_epi8('['), brace = _mm_set1_epi8('{');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, comma), _mm_cmpeq_epi8(b, colon)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(b, bracket), _mm_cmpeq_epi8(b, brace)));
+    count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(hit))));
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    const char ch = text[i];
+    count += (ch == ',') + (ch == ':') + (ch == '[') + (ch == '{');
+  }
+  return count;
+}
+
+}  // namespace
+
 // Builds the flat node list of a JsonContent.
 struct JsonContentSink {
   JsonContent& c;
+  const char* text;
   std::vector<std::uint32_t> open;
 
-  JsonContent::Node& add(JsonType t, std::size_t b, std::size_t e, bool is_key = false) {
+  [[gnu::always_inline]] JsonContent::Node& add(JsonType t, std::size_t b, std::size_t e, bool is_key = false) {
     if (c.nodes_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
     if (!open.empty()) {
       JsonContent::Node& parent = c.nodes_[open.back()];
@@ -1299,9 +1337,13 @@ struct JsonContentSink {
   }
   void str(std::string_view s, std::size_t b, std::size_t e, bool is_key) {
     JsonContent::Node& n = add(JsonType::String, b, e, is_key);
-    n.payload = c.strings_.size();
     n.length = static_cast<std::uint32_t>(s.size());
-    c.strings_.append(s);
+    if (s.data() == text + b + 1 && s.size() == e - b - 2) {
+      n.payload = (b + 1) | JsonContent::kInText;
+    } else {
+      n.payload = c.strings_.size();
+      c.strings_.append(s);
+    }
   }
   void string(std::string_view s, std::size_t b, std::size_t e) { str(s, b, e, false); }
   void key(std::string_view s, std::size_t b, std::size_t e) { str(s, b, e, true); }
@@ -1328,7 +1370,17 @@ std::expected<JsonContent, std::string> parse_json_content(std::string_view text
   if (text.size() >= std::numeric_limits<std::uint32_t>::max())
     return std::unexpected(std::string("JSON text of 4 GiB or more"));
   JsonContent c;
-  JsonContentSink sink{c, {}};
+  // Every value but the first follows one of these bytes, so their count
+  // bounds the nodes (the bytes inside strings only make it looser); the
+  // node list is then allocated once.
+  const std::size_t bound = 1 + count_value_openers(text);
+  try {
+    c.nodes_.reserve(std::min<std::size_t>(bound, std::numeric_limits<std::uint32_t>::max()));
+  } catch (const std::bad_alloc&) {
+    // A loose bound (separators inside strings) may ask for more than the
+    // system grants: grow as the nodes come instead.
+  }
+  JsonContentSink sink{c, text.data(), {}};
   if (auto err = run_parser(text, sink)) return std::unexpected(std::move(*err));
   c.text_.assign(text);
   return c;
