@@ -212,9 +212,21 @@ void Json::release_nested() noexcept {
   thread_local unsigned depth = 0;
   if (depth < 256) {
     ++depth;
-    // The members go here; the variant then frees the empty container.
-    if (JsonArray* a = std::get_if<JsonArray>(&v_)) a->clear();
-    else std::get_if<JsonObject>(&v_)->entries_.clear();
+    // The members go here; the variant then frees the empty container. The
+    // blocks of nested containers are fetched first: the tree is spread over
+    // the heap.
+    auto fetch = [](const Json& j) {
+      if (const JsonArray* a = std::get_if<JsonArray>(&j.v_)) __builtin_prefetch(a->data());
+      else if (const JsonObject* o = std::get_if<JsonObject>(&j.v_)) __builtin_prefetch(o->entries_.data());
+    };
+    if (JsonArray* a = std::get_if<JsonArray>(&v_)) {
+      for (const Json& j : *a) fetch(j);
+      a->clear();
+    } else {
+      std::vector<JsonObject::Entry>& entries = std::get_if<JsonObject>(&v_)->entries_;
+      for (const auto& e : entries) fetch(e.second);
+      entries.clear();
+    }
     --depth;
     return;
   }
@@ -879,6 +891,27 @@ class Parser {
     }
   }
 
+  // Skips string bytes eight at a time up to the first one that is not
+  // plain (quote, backslash, control byte, byte from 0x80).
+  void skip_plain() noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (n_ - i_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s_ + i_, 8);
+      if constexpr (std::endian::native != std::endian::little) return;
+      const std::uint64_t quote = w ^ (ones * '"'), backslash = w ^ (ones * '\\');
+      // The lowest flagged byte is exact; flags above it may be spurious.
+      const std::uint64_t stop = (w | ((w - ones * 0x20) & ~w) | ((quote - ones) & ~quote) |
+                                  ((backslash - ones) & ~backslash)) &
+                                 highs;
+      if (stop != 0) {
+        i_ += static_cast<std::size_t>(std::countr_zero(stop)) / 8;
+        return;
+      }
+      i_ += 8;
+    }
+  }
+
   bool ident(const char* rest, std::size_t len) {
     for (std::size_t k = 0; k < len; ++k) {
       if (i_ >= n_) return fail(kEofValue);
@@ -892,6 +925,7 @@ class Parser {
     const std::size_t start = i_;
     bool high = false;
     for (;;) {
+      skip_plain();
       while (i_ < n_ && kStringClass.c[static_cast<unsigned char>(s_[i_])] == 0) ++i_;
       if (i_ >= n_) return fail(kEofString);
       unsigned char c = static_cast<unsigned char>(s_[i_]);
@@ -1104,9 +1138,11 @@ class Parser {
 template <class T>
 class FlatStack {
  public:
-  [[gnu::always_inline]] void push(const T& v) {
+  // A new item on top, to be filled in member by member (assigning a whole
+  // item built on the stack would store it twice).
+  [[gnu::always_inline]] T& push() {
     if (size_ == items_.size()) grow();
-    items_[size_++] = v;
+    return items_[size_++];
   }
   std::size_t size() const noexcept { return size_; }
   void shrink(std::size_t n) noexcept { size_ = n; }
@@ -1132,17 +1168,13 @@ class JsonTreeSink {
   explicit JsonTreeSink(std::string_view stable) noexcept
       : stable_(reinterpret_cast<std::uintptr_t>(stable.data())), stable_size_(stable.size()) {}
 
-  void null(std::size_t, std::size_t) { slots_.push(Slot{JsonType::Null, false, 0, {0}}); }
-  void boolean(bool b, std::size_t, std::size_t) { slots_.push(Slot{JsonType::Bool, false, 0, {b ? 1u : 0u}}); }
-  void u64(std::uint64_t u, std::size_t, std::size_t) { slots_.push(Slot{JsonType::UInt, false, 0, {u}}); }
-  void i64(std::int64_t i, std::size_t, std::size_t) {
-    slots_.push(Slot{JsonType::Int, false, 0, {static_cast<std::uint64_t>(i)}});
-  }
-  void f64(double d, std::size_t, std::size_t) {
-    slots_.push(Slot{JsonType::Float, false, 0, {std::bit_cast<std::uint64_t>(d)}});
-  }
-  void string(std::string_view s, std::size_t, std::size_t) { slots_.push(text_slot(s)); }
-  void key(std::string_view k, std::size_t, std::size_t) { keys_.push(text_slot(k)); }
+  void null(std::size_t, std::size_t) { put(slots_, JsonType::Null, 0); }
+  void boolean(bool b, std::size_t, std::size_t) { put(slots_, JsonType::Bool, b ? 1 : 0); }
+  void u64(std::uint64_t u, std::size_t, std::size_t) { put(slots_, JsonType::UInt, u); }
+  void i64(std::int64_t i, std::size_t, std::size_t) { put(slots_, JsonType::Int, static_cast<std::uint64_t>(i)); }
+  void f64(double d, std::size_t, std::size_t) { put(slots_, JsonType::Float, std::bit_cast<std::uint64_t>(d)); }
+  void string(std::string_view s, std::size_t, std::size_t) { put_text(slots_, s); }
+  void key(std::string_view k, std::size_t, std::size_t) { put_text(keys_, k); }
   void begin_array(std::size_t) { open(); }
   void begin_object(std::size_t) { open(); }
 
@@ -1155,7 +1187,7 @@ class JsonTreeSink {
       emit(slots_[i], [&](auto&& v) { a.emplace_back(std::forward<decltype(v)>(v)); });
     close(f);
     arrays_.push_back(std::move(a));
-    slots_.push(Slot{JsonType::Array, false, 0, {arrays_.size() - 1}});
+    put(slots_, JsonType::Array, arrays_.size() - 1);
   }
 
   void end_object(std::size_t) {
@@ -1166,7 +1198,7 @@ class JsonTreeSink {
     const Slot* values = slots_.data() + f.slots;
     auto key_at = [&](std::size_t i) { return view(keys[i]); };
     std::vector<JsonObject::Entry> entries;
-    auto put = [&](std::size_t i) {
+    auto put_entry = [&](std::size_t i) {
       emit(values[i], [&](auto&& v) {
         entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key_at(i)),
                              std::forward_as_tuple(std::forward<decltype(v)>(v)));
@@ -1174,18 +1206,18 @@ class JsonTreeSink {
     };
     if (strictly_ascending(n, key_at)) {
       entries.reserve(n);
-      for (std::size_t i = 0; i < n; ++i) put(i);
+      for (std::size_t i = 0; i < n; ++i) put_entry(i);
     } else {
       sorted_unique_order(n, key_at, order_);
       entries.reserve(order_.size());
-      for (std::uint32_t i : order_) put(i);
+      for (std::uint32_t i : order_) put_entry(i);
       // Containers under repeated keys that were not kept are released with
       // their stacks below.
     }
     keys_.shrink(f.keys);
     close(f);
     objects_.push_back(JsonObject::from_sorted_entries(std::move(entries)));
-    slots_.push(Slot{JsonType::Object, false, 0, {objects_.size() - 1}});
+    put(slots_, JsonType::Object, objects_.size() - 1);
   }
 
   // The finished tree.
@@ -1209,16 +1241,25 @@ class JsonTreeSink {
     std::size_t slots, keys, arrays, objects, aside;
   };
 
-  Slot text_slot(std::string_view s) {
+  static void put(FlatStack<Slot>& stack, JsonType type, std::uint64_t bits) {
+    Slot& slot = stack.push();
+    slot.type = type;
+    slot.aside = false;
+    slot.bits = bits;
+  }
+  void put_text(FlatStack<Slot>& stack, std::string_view s) {
+    Slot& slot = stack.push();
+    slot.type = JsonType::String;
+    slot.length = s.size();
     const auto at = reinterpret_cast<std::uintptr_t>(s.data());
     if (at - stable_ <= stable_size_ && s.size() <= stable_size_ - (at - stable_)) {
-      Slot slot{JsonType::String, false, s.size(), {0}};
+      slot.aside = false;
       slot.text = s.data();
-      return slot;
+    } else {
+      slot.aside = true;
+      slot.bits = aside_.size();
+      aside_.append(s);
     }
-    Slot slot{JsonType::String, true, s.size(), {aside_.size()}};
-    aside_.append(s);
-    return slot;
   }
   std::string_view view(const Slot& s) const noexcept {
     return s.aside ? std::string_view(aside_.data() + s.bits, s.length) : std::string_view(s.text, s.length);

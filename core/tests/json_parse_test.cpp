@@ -196,6 +196,26 @@ TEST(JsonParse, MalformedInputAlwaysGivesAMessage) {
   EXPECT_GT(failures, 1000);
 }
 
+// Strings are scanned several bytes at a time: a byte that ends the plain run
+// is found at every place in the run.
+TEST(JsonParse, StringRunsEndAtEveryPlace) {
+  for (std::size_t k = 0; k < 20; ++k) {
+    const std::string run(k, 'a');
+    EXPECT_EQ(*parse_json("\"" + run + "\"  "), Json(run)) << k;
+    EXPECT_EQ(*parse_json("[\"" + run + "\\n" + run + "\"]"), Json(JsonArray{Json(run + "\n" + run)})) << k;
+    EXPECT_EQ(*parse_json("\"" + run + "\xc3\xa9" + run + "\""), Json(run + "\xc3\xa9" + run)) << k;
+    EXPECT_EQ(parse_json("\"" + run + "\x1f" + run + "\"").error(),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                  std::to_string(k + 2))
+        << k;
+    EXPECT_EQ(parse_json("\"" + run + "\xff" + run + "\"").error(),
+              "invalid unicode code point at line 1 column " + std::to_string(2 * k + 3))
+        << k;
+    EXPECT_EQ(parse_json("\"" + run).error(), "EOF while parsing a string at line 1 column " + std::to_string(k + 1))
+        << k;
+  }
+}
+
 // Decimals short enough for the exact multiply-or-divide path, and longer
 // ones around it, read to the same double as a correctly rounded conversion.
 TEST(JsonParse, DecimalsReadAsCorrectlyRounded) {
