@@ -261,16 +261,19 @@ template <class F>
 void shortest_digits(F v, char* digits, std::size_t& ndigits, int& exp10) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-  // Form: d[.ddd]e(+|-)xx
-  ndigits = 0;
-  const char* p = buf;
-  while (p < r.ptr && *p != 'e') {
-    if (*p != '.') digits[ndigits++] = *p;
-    ++p;
+  // Form: d[.ddd]e(+|-)dd[d]
+  const char* end = r.ptr;
+  const char* e = end - 3;
+  while (*e != 'e') --e;
+  digits[0] = buf[0];
+  ndigits = 1;
+  if (e > buf + 1) {  // buf[1] is the point
+    std::memcpy(digits + 1, buf + 2, static_cast<std::size_t>(e - buf - 2));
+    ndigits += static_cast<std::size_t>(e - buf - 2);
   }
-  int e = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, e);
-  exp10 = e;
+  int x = 0;
+  for (const char* d = e + 2; d < end; ++d) x = 10 * x + (*d - '0');
+  exp10 = e[1] == '-' ? -x : x;
 }
 
 // Writes the text of a finite value at p (at most kMaxFloatText bytes) and
@@ -513,7 +516,7 @@ void put_tree(TextBlock& t, const Json& root, std::size_t depth) {
   };
   std::vector<Level> stack(16);
   std::size_t open = 0;
-  auto push = [&](const Level& l) {
+  auto push = [&](const Level& l) [[gnu::always_inline]] {
     if (open == stack.size()) stack.resize(2 * open);
     stack[open++] = l;
   };

@@ -46,6 +46,23 @@ TEST(JsonWrite, FloatTexts) {
       {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
   };
   for (const auto& c : f64) EXPECT_EQ(format_f64(c.v), c.text) << c.text;
+
+  // Any finite value reads back from its text as the same bits.
+  std::mt19937_64 rng(20261217);
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t bits = rng();
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d)) continue;
+    const double back = *parse_json(format_f64(d))->as_f64();
+    ASSERT_EQ(std::memcmp(&back, &d, sizeof d), 0) << format_f64(d);
+    float f = 0;
+    const auto fbits = static_cast<std::uint32_t>(bits);
+    std::memcpy(&f, &fbits, sizeof f);
+    if (!std::isfinite(f)) continue;
+    const float fback = static_cast<float>(*parse_json(format_f32(f))->as_f64());
+    ASSERT_EQ(std::memcmp(&fback, &f, sizeof f), 0) << format_f32(f);
+  }
 }
 
 TEST(JsonWrite, FloatsThroughBothWriters) {
