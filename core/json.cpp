@@ -29,8 +29,6 @@ std::size_t JsonObject::lower_bound(std::string_view key) const noexcept {
 
 namespace {
 
-// Order in which entries with the given keys go into an object: ascending
-// keys, and of equal keys only the last one.
 // Byte order of keys; most keys differ in their first byte, which is
 // compared before calling into the library.
 inline int compare_keys(std::string_view a, std::string_view b) noexcept {
@@ -39,6 +37,8 @@ inline int compare_keys(std::string_view a, std::string_view b) noexcept {
   return a.compare(b);
 }
 
+// Order in which entries with the given keys go into an object: ascending
+// keys, and of equal keys only the last one.
 template <class KeyAt>
 void sorted_unique_order(std::size_t n, KeyAt key_at, std::vector<std::uint32_t>& order) {
   order.resize(n);
@@ -550,17 +550,15 @@ void put_tree(TextBlock& t, const Json& root, std::size_t depth) {
       case JsonType::Array: {
         const JsonArray& a = *v->if_array();
         // The tree is spread over the heap: fetch what comes next ahead of use.
-        __builtin_prefetch(a.data());
-        __builtin_prefetch(a.data() + 2);
+        if (!a.empty()) __builtin_prefetch(a.data());
+        if (a.size() > 2) __builtin_prefetch(a.data() + 2);
         t.put('[');
         push(Level{a.data(), nullptr, 0, a.size(), false});
         break;
       }
       case JsonType::Object: {
         const JsonObject& o = *v->if_object();
-        __builtin_prefetch(o.entries().data());
-        __builtin_prefetch(o.entries().data() + 1);
-        __builtin_prefetch(o.entries().data() + 2);
+        for (std::size_t k = 0; k < 3 && k < o.size(); ++k) __builtin_prefetch(o.entries().data() + k);
         t.put('{');
         push(Level{nullptr, o.entries().data(), 0, o.size(), true});
         break;
@@ -581,15 +579,17 @@ void put_tree(TextBlock& t, const Json& root, std::size_t depth) {
       if (top.next > 0) t.put(',');
       if (Pretty) newline(depth + open);
       if (top.object) {
-        __builtin_prefetch(top.entries + top.next + 3);
-        __builtin_prefetch(reinterpret_cast<const char*>(top.entries + top.next + 3) + 64);
+        if (top.next + 3 < top.size) {
+          __builtin_prefetch(top.entries + top.next + 3);
+          __builtin_prefetch(reinterpret_cast<const char*>(top.entries + top.next + 3) + 64);
+        }
         const JsonObject::Entry& e = top.entries[top.next++];
         put_json_string(t, e.first);
         if (Pretty) t.put_small(": ");
         else t.put(':');
         v = &e.second;
       } else {
-        __builtin_prefetch(top.items + top.next + 4);
+        if (top.next + 4 < top.size) __builtin_prefetch(top.items + top.next + 4);
         v = &top.items[top.next++];
       }
       break;
@@ -1151,7 +1151,6 @@ class FlatStack {
   void shrink(std::size_t n) noexcept { size_ = n; }
   T& operator[](std::size_t i) noexcept { return items_[i]; }
   const T* data() const noexcept { return items_.data(); }
-  T& back() noexcept { return items_[size_ - 1]; }
 
  private:
   [[gnu::noinline]] void grow() { items_.resize(2 * size_ + 64); }
@@ -1166,10 +1165,10 @@ class FlatStack {
 // constructed once, in place.
 class JsonTreeSink {
  public:
-  // Strings within `stable` stay valid while the sink works and are viewed
-  // in place; other strings are copied aside.
-  explicit JsonTreeSink(std::string_view stable) noexcept
-      : stable_(reinterpret_cast<std::uintptr_t>(stable.data())), stable_size_(stable.size()) {}
+  // Strings within the `stable` texts stay valid while the sink works and
+  // are viewed in place; other strings are copied aside.
+  explicit JsonTreeSink(std::string_view stable, std::string_view also_stable = {}) noexcept
+      : stable_{stable, also_stable} {}
 
   void null(std::size_t, std::size_t) { put(slots_, JsonType::Null, 0); }
   void boolean(bool b, std::size_t, std::size_t) { put(slots_, JsonType::Bool, b ? 1 : 0); }
@@ -1254,8 +1253,7 @@ class JsonTreeSink {
     Slot& slot = stack.push();
     slot.type = JsonType::String;
     slot.length = s.size();
-    const auto at = reinterpret_cast<std::uintptr_t>(s.data());
-    if (at - stable_ <= stable_size_ && s.size() <= stable_size_ - (at - stable_)) {
+    if (is_stable(s)) {
       slot.aside = false;
       slot.text = s.data();
     } else {
@@ -1263,6 +1261,14 @@ class JsonTreeSink {
       slot.bits = aside_.size();
       aside_.append(s);
     }
+  }
+  bool is_stable(std::string_view s) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(s.data());
+    for (const std::string_view t : stable_) {
+      const auto from = reinterpret_cast<std::uintptr_t>(t.data());
+      if (at - from <= t.size() && s.size() <= t.size() - (at - from)) return true;
+    }
+    return false;
   }
   std::string_view view(const Slot& s) const noexcept {
     return s.aside ? std::string_view(aside_.data() + s.bits, s.length) : std::string_view(s.text, s.length);
@@ -1295,8 +1301,7 @@ class JsonTreeSink {
     aside_.resize(f.aside);
   }
 
-  std::uintptr_t stable_;
-  std::size_t stable_size_;
+  std::string_view stable_[2];
   FlatStack<Slot> slots_;
   FlatStack<Slot> keys_;
   std::vector<Frame> frames_;
@@ -1431,7 +1436,7 @@ std::expected<JsonContent, std::string> parse_json_content(std::string_view text
 }
 
 Json JsonContent::to_json(std::uint32_t root) const {
-  JsonTreeSink sink(strings_);
+  JsonTreeSink sink(text_, strings_);
   struct Level {
     std::uint32_t next;
     bool object;
