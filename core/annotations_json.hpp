@@ -71,7 +71,7 @@ struct JsonRecord<CanvasAnnotations> {
   };
 };
 
-// Compiled once, in core/annotations_json.cpp.
+// Compiled once, in core/graph_json.cpp.
 OLV_JSON_RECORD_CODEC(extern template, GraphPort);
 OLV_JSON_RECORD_CODEC(extern template, GraphInstance);
 OLV_JSON_RECORD_CODEC(extern template, Frame);
