@@ -71,4 +71,12 @@ struct JsonRecord<CanvasAnnotations> {
   };
 };
 
+// Compiled once, in core/graph_json.cpp.
+OLV_JSON_RECORD_CODEC(extern template, GraphPort);
+OLV_JSON_RECORD_CODEC(extern template, GraphInstance);
+OLV_JSON_RECORD_CODEC(extern template, Frame);
+OLV_JSON_RECORD_CODEC(extern template, Comment);
+OLV_JSON_RECORD_CODEC(extern template, Pin);
+OLV_JSON_RECORD_CODEC(extern template, CanvasAnnotations);
+
 }  // namespace olv

@@ -15,6 +15,14 @@ constexpr std::array<std::string_view, 10> type_code_names{
 
 }  // namespace
 
+OLV_JSON_RECORD_CODEC(template, BaseParameters);
+OLV_JSON_RECORD_CODEC(template, Node);
+OLV_JSON_RECORD_CODEC(template, Connection);
+OLV_JSON_RECORD_CODEC(template, ExposedParameter);
+OLV_JSON_RECORD_CODEC(template, GraphAttributes);
+OLV_JSON_RECORD_CODEC(template, GraphPreset);
+OLV_JSON_RECORD_WRITERS(template, Graph);
+
 JsonStatus BaseFunctionsCodec::read(JsonIn in, Map& out) {
   if (in.type() != JsonType::Object) return std::unexpected(json_invalid_type(in, "a map"));
   out.clear();

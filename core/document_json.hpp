@@ -207,4 +207,13 @@ struct JsonRecord<Graph> {
   };
 };
 
+// Compiled once, in core/document_json.cpp.
+OLV_JSON_RECORD_CODEC(extern template, BaseParameters);
+OLV_JSON_RECORD_CODEC(extern template, Node);
+OLV_JSON_RECORD_CODEC(extern template, Connection);
+OLV_JSON_RECORD_CODEC(extern template, ExposedParameter);
+OLV_JSON_RECORD_CODEC(extern template, GraphAttributes);
+OLV_JSON_RECORD_CODEC(extern template, GraphPreset);
+OLV_JSON_RECORD_WRITERS(extern template, Graph);
+
 }  // namespace olv

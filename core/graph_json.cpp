@@ -2,6 +2,17 @@
 
 namespace olv {
 
+OLV_JSON_RECORD_CODEC(template, GraphPort);
+OLV_JSON_RECORD_CODEC(template, GraphInstance);
+OLV_JSON_RECORD_CODEC(template, Frame);
+OLV_JSON_RECORD_CODEC(template, Comment);
+OLV_JSON_RECORD_CODEC(template, Pin);
+OLV_JSON_RECORD_CODEC(template, CanvasAnnotations);
+OLV_JSON_RECORD_CODEC(template, FunctionNode);
+OLV_JSON_RECORD_CODEC(template, FunctionGraph);
+OLV_JSON_RECORD_CODEC(template, PatternNode);
+OLV_JSON_RECORD_CODEC(template, PatternGraph);
+
 std::expected<FunctionGraph, std::string> FunctionGraph::from_json_value(const Json& json) {
   return from_json<FunctionGraph>(json);
 }

@@ -65,6 +65,12 @@ struct JsonRecord<PatternGraph> {
   };
 };
 
+// Compiled once, in core/graph_json.cpp.
+OLV_JSON_RECORD_CODEC(extern template, FunctionNode);
+OLV_JSON_RECORD_CODEC(extern template, FunctionGraph);
+OLV_JSON_RECORD_CODEC(extern template, PatternNode);
+OLV_JSON_RECORD_CODEC(extern template, PatternGraph);
+
 // Values are written here, after the graphs a value may hold.
 template <class W>
 void JsonCodec<Value>::write(W& w, const Value& v) {

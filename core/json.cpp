@@ -8,6 +8,11 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#include <tuple>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/text.hpp"
 
@@ -24,6 +29,14 @@ std::size_t JsonObject::lower_bound(std::string_view key) const noexcept {
 
 namespace {
 
+// Byte order of keys; most keys differ in their first byte, which is
+// compared before calling into the library.
+inline int compare_keys(std::string_view a, std::string_view b) noexcept {
+  if (!a.empty() && !b.empty() && a[0] != b[0])
+    return static_cast<unsigned char>(a[0]) < static_cast<unsigned char>(b[0]) ? -1 : 1;
+  return a.compare(b);
+}
+
 // Order in which entries with the given keys go into an object: ascending
 // keys, and of equal keys only the last one.
 template <class KeyAt>
@@ -31,7 +44,7 @@ void sorted_unique_order(std::size_t n, KeyAt key_at, std::vector<std::uint32_t>
   order.resize(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
   auto less = [&](std::uint32_t a, std::uint32_t b) {
-    int c = key_at(a).compare(key_at(b));
+    int c = compare_keys(key_at(a), key_at(b));
     return c < 0 || (c == 0 && a < b);
   };
   if (n <= 24) {
@@ -55,7 +68,7 @@ void sorted_unique_order(std::size_t n, KeyAt key_at, std::vector<std::uint32_t>
 template <class KeyAt>
 bool strictly_ascending(std::size_t n, KeyAt key_at) {
   for (std::size_t i = 1; i < n; ++i)
-    if (!(key_at(i - 1) < key_at(i))) return false;
+    if (compare_keys(key_at(i - 1), key_at(i)) >= 0) return false;
   return true;
 }
 
@@ -199,8 +212,20 @@ void Json::release_nested() noexcept {
   thread_local unsigned depth = 0;
   if (depth < 256) {
     ++depth;
-    {
-      auto dying = std::move(v_);
+    // The members go here; the variant then frees the empty container. The
+    // blocks of nested containers are fetched first: the tree is spread over
+    // the heap.
+    auto fetch = [](const Json& j) {
+      if (const JsonArray* a = std::get_if<JsonArray>(&j.v_)) __builtin_prefetch(a->data());
+      else if (const JsonObject* o = std::get_if<JsonObject>(&j.v_)) __builtin_prefetch(o->entries_.data());
+    };
+    if (JsonArray* a = std::get_if<JsonArray>(&v_)) {
+      for (const Json& j : *a) fetch(j);
+      a->clear();
+    } else {
+      std::vector<JsonObject::Entry>& entries = std::get_if<JsonObject>(&v_)->entries_;
+      for (const auto& e : entries) fetch(e.second);
+      entries.clear();
     }
     --depth;
     return;
@@ -236,24 +261,31 @@ template <class F>
 void shortest_digits(F v, char* digits, std::size_t& ndigits, int& exp10) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-  // Form: d[.ddd]e(+|-)xx
-  ndigits = 0;
-  const char* p = buf;
-  while (p < r.ptr && *p != 'e') {
-    if (*p != '.') digits[ndigits++] = *p;
-    ++p;
+  // Form: d[.ddd]e(+|-)dd[d]
+  const char* end = r.ptr;
+  const char* e = end - 3;
+  while (*e != 'e') --e;
+  digits[0] = buf[0];
+  ndigits = 1;
+  if (e > buf + 1) {  // buf[1] is the point
+    std::memcpy(digits + 1, buf + 2, static_cast<std::size_t>(e - buf - 2));
+    ndigits += static_cast<std::size_t>(e - buf - 2);
   }
-  int e = 0;
-  std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), r.ptr, e);
-  exp10 = e;
+  int x = 0;
+  for (const char* d = e + 2; d < end; ++d) x = 10 * x + (*d - '0');
+  exp10 = e[1] == '-' ? -x : x;
 }
 
+// Writes the text of a finite value at p (at most kMaxFloatText bytes) and
+// returns the end.
+constexpr std::size_t kMaxFloatText = 48;
+
 template <class F>
-void append_float(std::string& out, F v, int lo, int hi) {
+char* write_float(char* p, F v, int lo, int hi) {
   if (v == 0) {
-    if (std::signbit(v)) out.append("-0.0", 4);
-    else out.append("0.0", 3);
-    return;
+    if (std::signbit(v)) *p++ = '-';
+    std::memcpy(p, "0.0", 3);
+    return p + 3;
   }
   char digits[32];
   std::size_t n = 0;
@@ -261,8 +293,6 @@ void append_float(std::string& out, F v, int lo, int hi) {
   shortest_digits(v, digits, n, e);
   // Longest text: sign, "0.", five zeros and 17 digits, or 17 digits, 15
   // zeros and ".0".
-  char res[48];
-  char* p = res;
   if (v < 0) *p++ = '-';
   if (e >= lo && e <= hi) {
     if (e >= 0) {
@@ -297,9 +327,60 @@ void append_float(std::string& out, F v, int lo, int hi) {
       p += n - 1;
     }
     *p++ = 'e';
-    p = std::to_chars(p, res + sizeof res, e).ptr;
+    p = std::to_chars(p, p + 8, e).ptr;
   }
-  out.append(res, static_cast<std::size_t>(p - res));
+  return p;
+}
+
+template <class F>
+void append_float(std::string& out, F v, int lo, int hi) {
+  char res[kMaxFloatText];
+  out.append(res, static_cast<std::size_t>(write_float(res, v, lo, hi) - res));
+}
+
+// How a byte is written inside a JSON string: 0 as itself, 'u' as \u00xx,
+// any other letter after a backslash.
+struct StringEscapes {
+  char c[256];
+  constexpr StringEscapes() : c{} {
+    for (int i = 0; i < 0x20; ++i) c[i] = 'u';
+    c[static_cast<unsigned char>('"')] = '"';
+    c[static_cast<unsigned char>('\\')] = '\\';
+    c[static_cast<unsigned char>('\b')] = 'b';
+    c[static_cast<unsigned char>('\t')] = 't';
+    c[static_cast<unsigned char>('\n')] = 'n';
+    c[static_cast<unsigned char>('\f')] = 'f';
+    c[static_cast<unsigned char>('\r')] = 'r';
+  }
+};
+constexpr StringEscapes kStringEscapes;
+
+// Writes the string literal of s at p (room for 6 bytes per byte of s and
+// the two quotes) and returns the end.
+char* write_json_string(char* p, std::string_view s) {
+  static constexpr char hex[] = "0123456789abcdef";
+  *p++ = '"';
+  const char* in = s.data();
+  const char* const end = in + s.size();
+  while (in < end) {
+    const auto c = static_cast<unsigned char>(*in++);
+    const char e = kStringEscapes.c[c];
+    if (e == 0) {
+      *p++ = static_cast<char>(c);
+      continue;
+    }
+    *p++ = '\\';
+    *p++ = e;
+    if (e == 'u') {
+      p[0] = '0';
+      p[1] = '0';
+      p[2] = hex[c >> 4];
+      p[3] = hex[c & 15];
+      p += 4;
+    }
+  }
+  *p++ = '"';
+  return p;
 }
 
 }  // namespace
@@ -333,31 +414,205 @@ void append_i64(std::string& out, std::int64_t v) {
   out.append(buf, r.ptr);
 }
 
-void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\f': out += "\\f"; break;
-      case '\r': out += "\\r"; break;
-      default: {
-        char esc[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-        out.append(esc, 6);
-      }
+namespace {
+
+// Output text gathered in a block on the stack and appended to the string
+// a block at a time, so that bytes are stored with plain pointer writes.
+class TextBlock {
+ public:
+  explicit TextBlock(std::string& out) noexcept : out_(out) {}
+  TextBlock(const TextBlock&) = delete;
+  TextBlock& operator=(const TextBlock&) = delete;
+
+  // Room for n bytes (n at most kSize) at the returned pointer; pass the end
+  // of what was written to commit().
+  char* room(std::size_t n) {
+    if (static_cast<std::size_t>(buf_ + kSize - p_) < n) flush();
+    return p_;
+  }
+  void commit(char* end) noexcept { p_ = end; }
+  void put(char c) {
+    if (p_ == buf_ + kSize) flush();
+    *p_++ = c;
+  }
+  // A short literal, copied with a fixed-size copy.
+  template <std::size_t N>
+  void put_small(const char (&s)[N]) {
+    char* p = room(N);
+    std::memcpy(p, s, N);
+    p_ = p + N - 1;
+  }
+  void write(const char* s, std::size_t n) {
+    if (n > kSize / 4) {
+      flush();
+      out_.append(s, n);
+      return;
+    }
+    char* p = room(n);
+    std::memcpy(p, s, n);
+    p_ = p + n;
+  }
+  void fill(char c, std::size_t n) {
+    while (n > 0) {
+      const std::size_t k = std::min(n, kSize / 4);
+      char* p = room(k);
+      std::memset(p, c, k);
+      p_ = p + k;
+      n -= k;
     }
   }
-  out.append(s.data() + run, s.size() - run);
-  out += '"';
+  [[gnu::noinline]] void flush() {
+    out_.append(buf_, static_cast<std::size_t>(p_ - buf_));
+    p_ = buf_;
+  }
+
+  static constexpr std::size_t kSize = 16384;
+
+ private:
+  std::string& out_;
+  char* p_ = buf_;
+  char buf_[kSize];
+};
+
+// A string literal, escaped a piece at a time so that each piece fits a block.
+void put_json_string(TextBlock& t, std::string_view s) {
+  constexpr std::size_t kPiece = (TextBlock::kSize - 2) / 6;
+  if (s.size() <= kPiece) {
+    t.commit(write_json_string(t.room(6 * s.size() + 2), s));
+    return;
+  }
+  t.put('"');
+  for (std::size_t at = 0; at < s.size(); at += kPiece) {
+    std::string_view piece = s.substr(at, kPiece);
+    char* p = t.room(6 * piece.size() + 2);
+    char* e = write_json_string(p, piece);
+    // Drop the piece's own quotes.
+    std::memmove(p, p + 1, static_cast<std::size_t>(e - p - 2));
+    t.commit(e - 2);
+  }
+  t.put('"');
+}
+
+template <class I>
+void put_integer(TextBlock& t, I v) {
+  char* p = t.room(24);
+  t.commit(std::to_chars(p, p + 24, v).ptr);
+}
+
+void put_f64(TextBlock& t, double d) {
+  if (std::isfinite(d)) t.commit(write_float(t.room(kMaxFloatText), d, -5, 15));
+  else t.write("null", 4);
+}
+
+// The text of a value tree, nested `depth` levels deep in pretty text.
+// Walks the tree from an explicit stack, one entry per open container.
+template <bool Pretty>
+void put_tree(TextBlock& t, const Json& root, std::size_t depth) {
+  struct Level {
+    const Json* items;                  // elements of an array
+    const JsonObject::Entry* entries;   // or entries of an object
+    std::size_t next, size;
+    bool object;
+  };
+  std::vector<Level> stack(16);
+  std::size_t open = 0;
+  auto push = [&](const Level& l) [[gnu::always_inline]] {
+    if (open == stack.size()) stack.resize(2 * open);
+    stack[open++] = l;
+  };
+  // A line break and two spaces per level, written 16 bytes at a time.
+  auto newline = [&](std::size_t levels) {
+    static constexpr char kSpaces[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                         ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    const std::size_t n = 2 * levels;
+    if (n + 17 > TextBlock::kSize / 4) {
+      t.put('\n');
+      t.fill(' ', n);
+      return;
+    }
+    char* p = t.room(n + 17);
+    *p = '\n';
+    for (std::size_t k = 0; k < n; k += 16) std::memcpy(p + 1 + k, kSpaces, 16);
+    t.commit(p + 1 + n);
+  };
+  const Json* v = &root;
+  for (;;) {
+    switch (v->type()) {
+      case JsonType::Null: t.put_small("null"); break;
+      case JsonType::Bool:
+        if (v->bool_unchecked()) t.put_small("true");
+        else t.put_small("false");
+        break;
+      case JsonType::Int: put_integer(t, v->int_unchecked()); break;
+      case JsonType::UInt: put_integer(t, v->uint_unchecked()); break;
+      case JsonType::Float: put_f64(t, v->float_unchecked()); break;
+      case JsonType::String: put_json_string(t, *v->if_string()); break;
+      case JsonType::Array: {
+        const JsonArray& a = *v->if_array();
+        // The tree is spread over the heap: fetch what comes next ahead of use.
+        if (!a.empty()) __builtin_prefetch(a.data());
+        if (a.size() > 2) __builtin_prefetch(a.data() + 2);
+        t.put('[');
+        push(Level{a.data(), nullptr, 0, a.size(), false});
+        break;
+      }
+      case JsonType::Object: {
+        const JsonObject& o = *v->if_object();
+        for (std::size_t k = 0; k < 3 && k < o.size(); ++k) __builtin_prefetch(o.entries().data() + k);
+        t.put('{');
+        push(Level{nullptr, o.entries().data(), 0, o.size(), true});
+        break;
+      }
+    }
+    // On to the next value, closing finished containers.
+    for (;;) {
+      if (open == 0) return;
+      Level& top = stack[open - 1];
+      if (top.next == top.size) {
+        const bool object = top.object;
+        const bool had_items = top.size > 0;
+        --open;
+        if (Pretty && had_items) newline(depth + open);
+        t.put(object ? '}' : ']');
+        continue;
+      }
+      if (top.next > 0) t.put(',');
+      if (Pretty) newline(depth + open);
+      if (top.object) {
+        if (top.next + 3 < top.size) {
+          __builtin_prefetch(top.entries + top.next + 3);
+          __builtin_prefetch(reinterpret_cast<const char*>(top.entries + top.next + 3) + 64);
+        }
+        const JsonObject::Entry& e = top.entries[top.next++];
+        put_json_string(t, e.first);
+        if (Pretty) t.put_small(": ");
+        else t.put(':');
+        v = &e.second;
+      } else {
+        if (top.next + 4 < top.size) __builtin_prefetch(top.items + top.next + 4);
+        v = &top.items[top.next++];
+      }
+      break;
+    }
+  }
+}
+
+void put_tree(TextBlock& t, const Json& root, std::size_t depth, bool pretty) {
+  if (pretty) put_tree<true>(t, root, depth);
+  else put_tree<false>(t, root, depth);
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view s) {
+  if (s.size() <= 64) {
+    char buf[6 * 64 + 2];
+    out.append(buf, static_cast<std::size_t>(write_json_string(buf, s) - buf));
+    return;
+  }
+  TextBlock t(out);
+  put_json_string(t, s);
+  t.flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -413,55 +668,11 @@ void JsonTextWriter::f64(double d) {
   else out_.append("null", 4);
 }
 
-void JsonTextWriter::value(const Json& root) {
-  // Explicit stack: one entry per open container with the next index to write.
-  struct Level {
-    const Json* container;
-    std::size_t next;
-  };
-  std::vector<Level> stack;
-  const Json* v = &root;
-  for (;;) {
-    if (v != nullptr) {
-      switch (v->type()) {
-        case JsonType::Null: null(); break;
-        case JsonType::Bool: boolean(v->bool_unchecked()); break;
-        case JsonType::Int: i64(v->int_unchecked()); break;
-        case JsonType::UInt: u64(v->uint_unchecked()); break;
-        case JsonType::Float: f64(v->float_unchecked()); break;
-        case JsonType::String: string(*v->if_string()); break;
-        case JsonType::Array:
-          begin_array();
-          stack.push_back({v, 0});
-          break;
-        case JsonType::Object:
-          begin_object();
-          stack.push_back({v, 0});
-          break;
-      }
-      v = nullptr;
-    }
-    if (stack.empty()) return;
-    Level& top = stack.back();
-    if (const JsonArray* a = top.container->if_array()) {
-      if (top.next < a->size()) {
-        v = &(*a)[top.next++];
-      } else {
-        end_array();
-        stack.pop_back();
-      }
-    } else {
-      const JsonObject& o = *top.container->if_object();
-      if (top.next < o.size()) {
-        const auto& e = o.entries()[top.next++];
-        key(e.first);
-        v = &e.second;
-      } else {
-        end_object();
-        stack.pop_back();
-      }
-    }
-  }
+void JsonTextWriter::value(const Json& v) {
+  before_value();
+  TextBlock t(out_);
+  put_tree(t, v, has_items_.size(), pretty_);
+  t.flush();
 }
 
 void JsonTreeWriter::begin_object() {
@@ -508,8 +719,9 @@ std::string json_text(const Json& v, JsonStyle style) {
 }
 
 void append_json_text(std::string& out, const Json& v, JsonStyle style) {
-  JsonTextWriter w(out, style);
-  w.value(v);
+  TextBlock t(out);
+  put_tree(t, v, 0, style == JsonStyle::Pretty);
+  t.flush();
 }
 
 // ---------------------------------------------------------------------------
@@ -552,6 +764,10 @@ struct StringClass {
 constexpr StringClass kStringClass;
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr double kExactPowersOf10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // One pass over the text with an explicit stack of open containers; the sink
 // receives the values in document order with their byte ranges.
@@ -678,6 +894,27 @@ class Parser {
     }
   }
 
+  // Skips string bytes eight at a time up to the first one that is not
+  // plain (quote, backslash, control byte, byte from 0x80).
+  void skip_plain() noexcept {
+    constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+    while (n_ - i_ >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s_ + i_, 8);
+      if constexpr (std::endian::native != std::endian::little) return;
+      const std::uint64_t quote = w ^ (ones * '"'), backslash = w ^ (ones * '\\');
+      // The lowest flagged byte is exact; flags above it may be spurious.
+      const std::uint64_t stop = (w | ((w - ones * 0x20) & ~w) | ((quote - ones) & ~quote) |
+                                  ((backslash - ones) & ~backslash)) &
+                                 highs;
+      if (stop != 0) {
+        i_ += static_cast<std::size_t>(std::countr_zero(stop)) / 8;
+        return;
+      }
+      i_ += 8;
+    }
+  }
+
   bool ident(const char* rest, std::size_t len) {
     for (std::size_t k = 0; k < len; ++k) {
       if (i_ >= n_) return fail(kEofValue);
@@ -691,6 +928,7 @@ class Parser {
     const std::size_t start = i_;
     bool high = false;
     for (;;) {
+      skip_plain();
       while (i_ < n_ && kStringClass.c[static_cast<unsigned char>(s_[i_])] == 0) ++i_;
       if (i_ >= n_) return fail(kEofString);
       unsigned char c = static_cast<unsigned char>(s_[i_]);
@@ -816,12 +1054,26 @@ class Parser {
     bool is_float = big;
     long frac_zeros = 0;  // leading zeros of the fraction while the integer part is 0
     bool nonzero = int_digits > 0;
+    // The value as digits * 10^scale while it has at most 19 significant
+    // digits; `exact` turns false once a digit had to be dropped.
+    std::uint64_t digits = mant;
+    long significant = int_digits;
+    long scale = 0;
+    bool exact = !big;
     if (i_ < n_ && s_[i_] == '.') {
       ++i_;
       std::size_t fb = i_;
       while (i_ < n_ && is_digit(s_[i_])) {
-        if (s_[i_] != '0') nonzero = true;
+        const auto d = static_cast<unsigned>(s_[i_] - '0');
+        if (d != 0) nonzero = true;
         else if (!nonzero) ++frac_zeros;
+        if (significant < 19) {
+          digits = digits * 10 + d;
+          --scale;
+          if (significant > 0 || d != 0) ++significant;
+        } else {
+          exact = false;
+        }
         ++i_;
       }
       if (i_ == fb) return peek_fail(i_ < n_ ? kInvalidNumber : kEofValue);
@@ -855,6 +1107,15 @@ class Parser {
       }
       return true;
     }
+    // Up to 15 digits and a power of ten up to 22 are both exact doubles, so
+    // one multiplication or division rounds the decimal value correctly.
+    const long e10 = scale + exp;
+    if (exact && significant <= 15 && e10 >= -22 && e10 <= 22) {
+      double v = static_cast<double>(digits);
+      if (digits != 0) v = e10 >= 0 ? v * kExactPowersOf10[e10] : v / kExactPowersOf10[-e10];
+      sink_.f64(negative ? -v : v, begin, i_);
+      return true;
+    }
     double v = 0;
     auto r = std::from_chars(s_ + begin, s_ + i_, v);
     if (r.ec == std::errc::result_out_of_range) {
@@ -876,50 +1137,178 @@ class Parser {
   std::string scratch_;
 };
 
-// Builds a value tree. Pending values of the open containers live on one
-// stack, so each container is allocated once at its exact size.
-struct JsonTreeSink {
-  std::vector<Json> values;
-  std::vector<std::string> keys;
-  std::vector<std::pair<std::size_t, std::size_t>> starts;
-
-  void null(std::size_t, std::size_t) { values.emplace_back(); }
-  void boolean(bool b, std::size_t, std::size_t) { values.emplace_back(b); }
-  void u64(std::uint64_t u, std::size_t, std::size_t) { values.emplace_back(static_cast<unsigned long long>(u)); }
-  void i64(std::int64_t i, std::size_t, std::size_t) { values.emplace_back(static_cast<long long>(i)); }
-  void f64(double d, std::size_t, std::size_t) { values.emplace_back(d); }
-  void string(std::string_view s, std::size_t, std::size_t) { values.emplace_back(std::string(s)); }
-  void begin_array(std::size_t) { starts.emplace_back(values.size(), keys.size()); }
-  void begin_object(std::size_t) { starts.emplace_back(values.size(), keys.size()); }
-  void key(std::string_view k, std::size_t, std::size_t) { keys.emplace_back(k); }
-  void end_array(std::size_t) {
-    std::size_t vs = starts.back().first;
-    starts.pop_back();
-    JsonArray a;
-    a.reserve(values.size() - vs);
-    for (std::size_t i = vs; i < values.size(); ++i) a.push_back(std::move(values[i]));
-    values.resize(vs);
-    values.emplace_back(std::move(a));
+// A stack of trivially copyable items whose push stays inline.
+template <class T>
+class FlatStack {
+ public:
+  // A new item on top, to be filled in member by member (assigning a whole
+  // item built on the stack would store it twice).
+  [[gnu::always_inline]] T& push() {
+    if (size_ == items_.size()) grow();
+    return items_[size_++];
   }
+  std::size_t size() const noexcept { return size_; }
+  void shrink(std::size_t n) noexcept { size_ = n; }
+  T& operator[](std::size_t i) noexcept { return items_[i]; }
+  const T* data() const noexcept { return items_.data(); }
+
+ private:
+  [[gnu::noinline]] void grow() { items_.resize(2 * size_ + 64); }
+  std::vector<T> items_;
+  std::size_t size_ = 0;
+};
+
+// Builds a value tree. The values of the open containers wait on one stack
+// as small slots: strings as views (into text that outlives the sink, or into
+// a side buffer), finished containers as indices into stacks of their own.
+// Each container is then allocated once at its exact size, and each value is
+// constructed once, in place.
+class JsonTreeSink {
+ public:
+  // Strings within the `stable` texts stay valid while the sink works and
+  // are viewed in place; other strings are copied aside.
+  explicit JsonTreeSink(std::string_view stable, std::string_view also_stable = {}) noexcept
+      : stable_{stable, also_stable} {}
+
+  void null(std::size_t, std::size_t) { put(slots_, JsonType::Null, 0); }
+  void boolean(bool b, std::size_t, std::size_t) { put(slots_, JsonType::Bool, b ? 1 : 0); }
+  void u64(std::uint64_t u, std::size_t, std::size_t) { put(slots_, JsonType::UInt, u); }
+  void i64(std::int64_t i, std::size_t, std::size_t) { put(slots_, JsonType::Int, static_cast<std::uint64_t>(i)); }
+  void f64(double d, std::size_t, std::size_t) { put(slots_, JsonType::Float, std::bit_cast<std::uint64_t>(d)); }
+  void string(std::string_view s, std::size_t, std::size_t) { put_text(slots_, s); }
+  void key(std::string_view k, std::size_t, std::size_t) { put_text(keys_, k); }
+  void begin_array(std::size_t) { open(); }
+  void begin_object(std::size_t) { open(); }
+
+  void end_array(std::size_t) {
+    const Frame f = frames_.back();
+    frames_.pop_back();
+    JsonArray a;
+    a.reserve(slots_.size() - f.slots);
+    for (std::size_t i = f.slots; i < slots_.size(); ++i)
+      emit(slots_[i], [&](auto&& v) { a.emplace_back(std::forward<decltype(v)>(v)); });
+    close(f);
+    arrays_.push_back(std::move(a));
+    put(slots_, JsonType::Array, arrays_.size() - 1);
+  }
+
   void end_object(std::size_t) {
-    auto [vs, ks] = starts.back();
-    starts.pop_back();
-    const std::size_t n = values.size() - vs;
-    auto key_at = [&](std::size_t i) -> std::string_view { return keys[ks + i]; };
+    const Frame f = frames_.back();
+    frames_.pop_back();
+    const std::size_t n = slots_.size() - f.slots;
+    const Slot* keys = keys_.data() + f.keys;
+    const Slot* values = slots_.data() + f.slots;
+    auto key_at = [&](std::size_t i) { return view(keys[i]); };
     std::vector<JsonObject::Entry> entries;
+    auto put_entry = [&](std::size_t i) {
+      emit(values[i], [&](auto&& v) {
+        entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key_at(i)),
+                             std::forward_as_tuple(std::forward<decltype(v)>(v)));
+      });
+    };
     if (strictly_ascending(n, key_at)) {
       entries.reserve(n);
-      for (std::size_t i = 0; i < n; ++i) entries.emplace_back(std::move(keys[ks + i]), std::move(values[vs + i]));
+      for (std::size_t i = 0; i < n; ++i) put_entry(i);
     } else {
-      sorted_unique_order(n, key_at, order);
-      entries.reserve(order.size());
-      for (std::uint32_t i : order) entries.emplace_back(std::move(keys[ks + i]), std::move(values[vs + i]));
+      sorted_unique_order(n, key_at, order_);
+      entries.reserve(order_.size());
+      for (std::uint32_t i : order_) put_entry(i);
+      // Containers under repeated keys that were not kept are released with
+      // their stacks below.
     }
-    values.resize(vs);
-    keys.resize(ks);
-    values.emplace_back(JsonObject::from_sorted_entries(std::move(entries)));
+    keys_.shrink(f.keys);
+    close(f);
+    objects_.push_back(JsonObject::from_sorted_entries(std::move(entries)));
+    put(slots_, JsonType::Object, objects_.size() - 1);
   }
-  std::vector<std::uint32_t> order;
+
+  // The finished tree.
+  Json take() {
+    Json root;
+    emit(slots_[0], [&](auto&& v) { root = Json(std::forward<decltype(v)>(v)); });
+    return root;
+  }
+
+ private:
+  struct Slot {
+    JsonType type;
+    bool aside;          // a string copied into aside_ (payload: offset)
+    std::size_t length;  // of a string
+    union {
+      std::uint64_t bits;  // bool, integers, double bits, offset into aside_, index of a container
+      const char* text;    // a string viewed in place
+    };
+  };
+  struct Frame {
+    std::size_t slots, keys, arrays, objects, aside;
+  };
+
+  static void put(FlatStack<Slot>& stack, JsonType type, std::uint64_t bits) {
+    Slot& slot = stack.push();
+    slot.type = type;
+    slot.aside = false;
+    slot.bits = bits;
+  }
+  void put_text(FlatStack<Slot>& stack, std::string_view s) {
+    Slot& slot = stack.push();
+    slot.type = JsonType::String;
+    slot.length = s.size();
+    if (is_stable(s)) {
+      slot.aside = false;
+      slot.text = s.data();
+    } else {
+      slot.aside = true;
+      slot.bits = aside_.size();
+      aside_.append(s);
+    }
+  }
+  bool is_stable(std::string_view s) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(s.data());
+    for (const std::string_view t : stable_) {
+      const auto from = reinterpret_cast<std::uintptr_t>(t.data());
+      if (at - from <= t.size() && s.size() <= t.size() - (at - from)) return true;
+    }
+    return false;
+  }
+  std::string_view view(const Slot& s) const noexcept {
+    return s.aside ? std::string_view(aside_.data() + s.bits, s.length) : std::string_view(s.text, s.length);
+  }
+
+  // Calls put with the constructor argument of the slot's value.
+  template <class Put>
+  void emit(const Slot& s, Put&& put) {
+    switch (s.type) {
+      case JsonType::Null: put(nullptr); break;
+      case JsonType::Bool: put(s.bits != 0); break;
+      case JsonType::Int: put(static_cast<long long>(s.bits)); break;
+      case JsonType::UInt: put(static_cast<unsigned long long>(s.bits)); break;
+      case JsonType::Float: put(std::bit_cast<double>(s.bits)); break;
+      case JsonType::String: put(view(s)); break;
+      case JsonType::Array: put(std::move(arrays_[s.bits])); break;
+      case JsonType::Object: put(std::move(objects_[s.bits])); break;
+    }
+  }
+
+  void open() {
+    frames_.push_back(Frame{slots_.size(), keys_.size(), arrays_.size(), objects_.size(), aside_.size()});
+  }
+
+  // Drops the members of a closed container.
+  void close(const Frame& f) {
+    slots_.shrink(f.slots);
+    arrays_.resize(f.arrays);
+    objects_.resize(f.objects);
+    aside_.resize(f.aside);
+  }
+
+  std::string_view stable_[2];
+  FlatStack<Slot> slots_;
+  FlatStack<Slot> keys_;
+  std::vector<Frame> frames_;
+  std::vector<JsonArray> arrays_;
+  std::vector<JsonObject> objects_;
+  std::string aside_;
+  std::vector<std::uint32_t> order_;
 };
 
 template <class Sink>
@@ -936,17 +1325,43 @@ std::optional<std::string> run_parser(std::string_view text, Sink& sink) {
 }  // namespace
 
 std::expected<Json, std::string> parse_json(std::string_view text) {
-  JsonTreeSink sink;
+  JsonTreeSink sink(text);
   if (auto err = run_parser(text, sink)) return std::unexpected(std::move(*err));
-  return std::move(sink.values.front());
+  return sink.take();
 }
+
+namespace {
+
+// Bytes that come before every value but the first: , : [ {
+std::size_t count_value_openers(std::string_view text) noexcept {
+  std::size_t count = 0;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i comma = _mm_set1_epi8(','), colon = _mm_set1_epi8(':');
+  const __m128i bracket = _mm_set1_epi8('['), brace = _mm_set1_epi8('{');
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, comma), _mm_cmpeq_epi8(b, colon)),
+                                     _mm_or_si128(_mm_cmpeq_epi8(b, bracket), _mm_cmpeq_epi8(b, brace)));
+    count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(hit))));
+  }
+#endif
+  for (; i < text.size(); ++i) {
+    const char ch = text[i];
+    count += (ch == ',') + (ch == ':') + (ch == '[') + (ch == '{');
+  }
+  return count;
+}
+
+}  // namespace
 
 // Builds the flat node list of a JsonContent.
 struct JsonContentSink {
   JsonContent& c;
+  const char* text;
   std::vector<std::uint32_t> open;
 
-  JsonContent::Node& add(JsonType t, std::size_t b, std::size_t e, bool is_key = false) {
+  [[gnu::always_inline]] JsonContent::Node& add(JsonType t, std::size_t b, std::size_t e, bool is_key = false) {
     if (c.nodes_.size() >= std::numeric_limits<std::uint32_t>::max() - 1) throw std::bad_alloc();
     if (!open.empty()) {
       JsonContent::Node& parent = c.nodes_[open.back()];
@@ -971,9 +1386,13 @@ struct JsonContentSink {
   }
   void str(std::string_view s, std::size_t b, std::size_t e, bool is_key) {
     JsonContent::Node& n = add(JsonType::String, b, e, is_key);
-    n.payload = c.strings_.size();
     n.length = static_cast<std::uint32_t>(s.size());
-    c.strings_.append(s);
+    if (s.data() == text + b + 1 && s.size() == e - b - 2) {
+      n.payload = (b + 1) | JsonContent::kInText;
+    } else {
+      n.payload = c.strings_.size();
+      c.strings_.append(s);
+    }
   }
   void string(std::string_view s, std::size_t b, std::size_t e) { str(s, b, e, false); }
   void key(std::string_view s, std::size_t b, std::size_t e) { str(s, b, e, true); }
@@ -1000,14 +1419,24 @@ std::expected<JsonContent, std::string> parse_json_content(std::string_view text
   if (text.size() >= std::numeric_limits<std::uint32_t>::max())
     return std::unexpected(std::string("JSON text of 4 GiB or more"));
   JsonContent c;
-  JsonContentSink sink{c, {}};
+  // Every value but the first follows one of these bytes, so their count
+  // bounds the nodes (the bytes inside strings only make it looser); the
+  // node list is then allocated once.
+  const std::size_t bound = 1 + count_value_openers(text);
+  try {
+    c.nodes_.reserve(std::min<std::size_t>(bound, std::numeric_limits<std::uint32_t>::max()));
+  } catch (const std::bad_alloc&) {
+    // A loose bound (separators inside strings) may ask for more than the
+    // system grants: grow as the nodes come instead.
+  }
+  JsonContentSink sink{c, text.data(), {}};
   if (auto err = run_parser(text, sink)) return std::unexpected(std::move(*err));
   c.text_.assign(text);
   return c;
 }
 
 Json JsonContent::to_json(std::uint32_t root) const {
-  JsonTreeSink sink;
+  JsonTreeSink sink(text_, strings_);
   struct Level {
     std::uint32_t next;
     bool object;
@@ -1054,7 +1483,7 @@ Json JsonContent::to_json(std::uint32_t root) const {
     else sink.end_array(0);
     stack.pop_back();
   }
-  return std::move(sink.values.front());
+  return sink.take();
 }
 
 JsonTextPosition json_text_position(std::string_view text, std::size_t offset) noexcept {

@@ -193,13 +193,19 @@ class JsonContent {
     std::uint32_t begin = 0;     // byte offset of the first byte
     std::uint32_t end = 0;       // byte offset just past the last byte
     std::uint32_t length = 0;    // string length
-    std::uint64_t payload = 0;   // bool, integer or double bits; string offset in the pool
+    std::uint64_t payload = 0;   // bool, integer or double bits; where a string's bytes are
   };
+  // A string written without escapes is read where it stands in the text
+  // (payload: offset in the text with this bit set); others are kept
+  // unescaped in a pool (payload: offset in the pool).
+  static constexpr std::uint64_t kInText = std::uint64_t{1} << 63;
 
   std::string_view text() const noexcept { return text_; }
   const std::vector<Node>& nodes() const noexcept { return nodes_; }
   const Node& node(std::uint32_t i) const noexcept { return nodes_[i]; }
   std::string_view string_of(const Node& n) const noexcept {
+    if ((n.payload & kInText) != 0)
+      return std::string_view(text_).substr(static_cast<std::size_t>(n.payload & ~kInText), n.length);
     return std::string_view(strings_).substr(static_cast<std::size_t>(n.payload), n.length);
   }
   // The value tree of the node at index i (keys sorted, last repeated key wins).

@@ -603,6 +603,20 @@ void json_write_record(W& w, const T& v) {
   w.end_object();
 }
 
+// A record's reader and its writers for the two core writers are compiled
+// once: the record's header declares them after its field table with
+//   OLV_JSON_RECORD_CODEC(extern template, Comment);
+// and one source file compiles them with
+//   OLV_JSON_RECORD_CODEC(template, Comment);
+// (OLV_JSON_RECORD_WRITERS alone for a record that is only written). Other
+// writers instantiate the writer where they use it.
+#define OLV_JSON_RECORD_WRITERS(how, T)                                            \
+  how void json_write_record<JsonTextWriter, T>(JsonTextWriter&, const T&); \
+  how void json_write_record<JsonTreeWriter, T>(JsonTreeWriter&, const T&)
+#define OLV_JSON_RECORD_CODEC(how, T)                 \
+  how JsonStatus json_read_record<T>(JsonIn, T&); \
+  OLV_JSON_RECORD_WRITERS(how, T)
+
 template <JsonRecordType T>
 struct JsonCodec<T> {
   static JsonStatus read(JsonIn in, T& out) { return json_read_record(in, out); }

@@ -142,6 +142,10 @@ JsonStatus JsonCodec<Value>::read(JsonIn in, Value& out) {
 
 template void JsonCodec<Value>::write(JsonTextWriter&, const Value&);
 template void JsonCodec<Value>::write(JsonTreeWriter&, const Value&);
+OLV_JSON_RECORD_CODEC(template, CurvePoint);
+OLV_JSON_RECORD_CODEC(template, Curve);
+OLV_JSON_RECORD_CODEC(template, GradientKey);
+OLV_JSON_RECORD_CODEC(template, Gradient);
 
 std::expected<Value, std::string> Value::from_json_value(const Json& json) { return from_json<Value>(json); }
 Json Value::to_json_value() const { return to_json(*this); }

@@ -75,4 +75,10 @@ std::optional<float> json_finite_f32(const Json& j) noexcept;
 // alpha 1, 4 give all four). Anything else, or too few values, gives none.
 std::optional<Float4> parse_color_value(const Json& item);
 
+// Compiled once, in core/value_json.cpp.
+OLV_JSON_RECORD_CODEC(extern template, CurvePoint);
+OLV_JSON_RECORD_CODEC(extern template, Curve);
+OLV_JSON_RECORD_CODEC(extern template, GradientKey);
+OLV_JSON_RECORD_CODEC(extern template, Gradient);
+
 }  // namespace olv

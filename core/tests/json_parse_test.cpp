@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -192,6 +194,120 @@ TEST(JsonParse, MalformedInputAlwaysGivesAMessage) {
     }
   }
   EXPECT_GT(failures, 1000);
+}
+
+// Strings are scanned several bytes at a time: a byte that ends the plain run
+// is found at every place in the run.
+TEST(JsonParse, StringRunsEndAtEveryPlace) {
+  for (std::size_t k = 0; k < 20; ++k) {
+    const std::string run(k, 'a');
+    EXPECT_EQ(*parse_json("\"" + run + "\"  "), Json(run)) << k;
+    EXPECT_EQ(*parse_json("[\"" + run + "\\n" + run + "\"]"), Json(JsonArray{Json(run + "\n" + run)})) << k;
+    EXPECT_EQ(*parse_json("\"" + run + "\xc3\xa9" + run + "\""), Json(run + "\xc3\xa9" + run)) << k;
+    EXPECT_EQ(parse_json("\"" + run + "\x1f" + run + "\"").error(),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " +
+                  std::to_string(k + 2))
+        << k;
+    EXPECT_EQ(parse_json("\"" + run + "\xff" + run + "\"").error(),
+              "invalid unicode code point at line 1 column " + std::to_string(2 * k + 3))
+        << k;
+    EXPECT_EQ(parse_json("\"" + run).error(), "EOF while parsing a string at line 1 column " + std::to_string(k + 1))
+        << k;
+  }
+}
+
+// Decimals short enough for the exact multiply-or-divide path, and longer
+// ones around it, read to the same double as a correctly rounded conversion.
+TEST(JsonParse, DecimalsReadAsCorrectlyRounded) {
+  std::mt19937_64 rng(20261217);
+  for (int iter = 0; iter < 200000; ++iter) {
+    std::string s;
+    if (rng() % 4 == 0) s += '-';
+    const int int_digits = static_cast<int>(rng() % 18);
+    const int frac_digits = static_cast<int>(rng() % 20);
+    if (int_digits == 0) s += '0';
+    for (int k = 0; k < int_digits; ++k) s += static_cast<char>('0' + (k == 0 ? 1 + rng() % 9 : rng() % 10));
+    const bool exponent = rng() % 3 == 0;
+    if (frac_digits > 0 || int_digits == 0 || !exponent) {
+      s += '.';
+      // Runs of zeros reach the edges of the short path.
+      const bool zeros = rng() % 3 == 0;
+      for (int k = 0; k < std::max(frac_digits, 1); ++k) s += static_cast<char>('0' + (zeros && k < frac_digits - 2 ? 0 : rng() % 10));
+    }
+    if (exponent) {
+      s += rng() % 2 == 0 ? 'e' : 'E';
+      const int e = static_cast<int>(rng() % 61) - 30;
+      s += std::to_string(e);
+    }
+    double want = 0;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), want);
+    ASSERT_EQ(r.ec, std::errc()) << s;
+    auto got = parse_json(s);
+    ASSERT_TRUE(got.has_value()) << s << ": " << got.error();
+    ASSERT_EQ(got->type(), JsonType::Float) << s;
+    const double v = got->float_unchecked();
+    ASSERT_EQ(std::memcmp(&v, &want, sizeof v), 0) << s;
+  }
+}
+
+// Objects with keys in any order, repeated keys and nested containers read
+// to the same tree as the entries put through JsonObject::from_entries.
+TEST(JsonParse, TreesMatchTheirEntries) {
+  std::mt19937 rng(1217);
+  auto key = [&] {
+    static const char* const keys[] = {"a", "b", "id", "pos", "\xc3\xa9", "k\\\"", "", "zz", "a\\u0000b"};
+    return std::string(keys[rng() % 9]);
+  };
+  // Returns the text of a random value and sets `tree` to what it reads as.
+  auto value = [&](auto&& self, int depth, Json& tree) -> std::string {
+    const unsigned kind = depth > 4 ? rng() % 4 : rng() % 6;
+    switch (kind) {
+      case 0: tree = Json(); return "null";
+      case 1: {
+        const std::uint64_t u = rng() % 1000;
+        tree = Json(static_cast<unsigned long long>(u));
+        return std::to_string(u);
+      }
+      case 2: tree = Json(-2.5); return "-2.5";
+      case 3: {
+        std::string s(rng() % 40, 'x');
+        tree = Json(s);
+        return "\"" + s + "\"";
+      }
+      case 4: {
+        JsonArray a;
+        std::string text = "[";
+        for (unsigned i = 0, n = rng() % 5; i < n; ++i) {
+          Json item;
+          text += (i > 0 ? "," : "") + self(self, depth + 1, item);
+          a.push_back(std::move(item));
+        }
+        tree = Json(std::move(a));
+        return text + "]";
+      }
+      default: {
+        std::vector<JsonObject::Entry> entries;
+        std::string text = "{";
+        for (unsigned i = 0, n = rng() % 9; i < n; ++i) {
+          std::string k = key();
+          Json item;
+          text += (i > 0 ? ",\"" : "\"") + k + "\":" + self(self, depth + 1, item);
+          Json name = *parse_json("\"" + k + "\"");
+          entries.emplace_back(*name.if_string(), std::move(item));
+        }
+        tree = Json(JsonObject::from_entries(std::move(entries)));
+        return text + "}";
+      }
+    }
+  };
+  for (int iter = 0; iter < 3000; ++iter) {
+    Json want;
+    const std::string text = value(value, 0, want);
+    auto got = parse_json(text);
+    ASSERT_TRUE(got.has_value()) << text << ": " << got.error();
+    ASSERT_EQ(*got, want) << text;
+    ASSERT_EQ(parse_json_content(text)->to_json(), want) << text;
+  }
 }
 
 }  // namespace

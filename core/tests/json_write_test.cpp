@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,23 @@ TEST(JsonWrite, FloatTexts) {
       {std::numeric_limits<double>::max(), "1.7976931348623157e308"},
   };
   for (const auto& c : f64) EXPECT_EQ(format_f64(c.v), c.text) << c.text;
+
+  // Any finite value reads back from its text as the same bits.
+  std::mt19937_64 rng(20261217);
+  for (int i = 0; i < 100000; ++i) {
+    const std::uint64_t bits = rng();
+    double d = 0;
+    std::memcpy(&d, &bits, sizeof d);
+    if (!std::isfinite(d)) continue;
+    const double back = *parse_json(format_f64(d))->as_f64();
+    ASSERT_EQ(std::memcmp(&back, &d, sizeof d), 0) << format_f64(d);
+    float f = 0;
+    const auto fbits = static_cast<std::uint32_t>(bits);
+    std::memcpy(&f, &fbits, sizeof f);
+    if (!std::isfinite(f)) continue;
+    const float fback = static_cast<float>(*parse_json(format_f32(f))->as_f64());
+    ASSERT_EQ(std::memcmp(&fback, &f, sizeof f), 0) << format_f32(f);
+  }
 }
 
 TEST(JsonWrite, FloatsThroughBothWriters) {
@@ -154,6 +174,109 @@ TEST(JsonValue, ObjectsStaySortedAndDeepTreesAreSafe) {
   EXPECT_EQ(deep_copy, deep);
   deep_copy = Json(JsonObject{});
   EXPECT_NE(deep_copy, deep);
+}
+
+// Value trees are written by a walk of their own; it writes what the event
+// writer writes for the same values, in both layouts, also for long strings
+// with escapes, deep nesting and values written inside an open container.
+TEST(JsonWrite, TreeTextMatchesEvents) {
+  std::mt19937_64 rng(1217);
+  auto random_string = [&] {
+    std::string s(rng() % 8 == 0 ? 3000 + rng() % 5000 : rng() % 24, ' ');
+    for (char& c : s) {
+      const unsigned r = static_cast<unsigned>(rng() % 16);
+      c = r < 10 ? static_cast<char>('a' + r) : "\"\\\n\x01\x1f\xc3"[r - 10];
+    }
+    return s;
+  };
+  auto random_tree = [&](auto&& self, int depth) -> Json {
+    switch (rng() % (depth > 5 ? 6 : 8)) {
+      case 0: return Json();
+      case 1: return Json(rng() % 2 == 0);
+      case 2: return Json(static_cast<long long>(rng()));
+      case 3: return Json(static_cast<unsigned long long>(rng()));
+      case 4: {
+        std::uint64_t bits = rng();
+        double d = 0;
+        std::memcpy(&d, &bits, sizeof d);  // NaN and infinities included
+        return Json(rng() % 2 == 0 ? d : static_cast<double>(static_cast<float>(rng() % 100000) / 64.0f));
+      }
+      case 5: return Json(random_string());
+      case 6: {
+        JsonArray a;
+        for (unsigned i = 0, n = rng() % 5; i < n; ++i) a.push_back(self(self, depth + 1));
+        return Json(std::move(a));
+      }
+      default: {
+        JsonObject o;
+        for (unsigned i = 0, n = rng() % 5; i < n; ++i) o.insert_or_assign(random_string(), self(self, depth + 1));
+        return Json(std::move(o));
+      }
+    }
+  };
+  auto events = [](auto&& self, JsonTextWriter& w, const Json& v) -> void {
+    switch (v.type()) {
+      case JsonType::Null: w.null(); break;
+      case JsonType::Bool: w.boolean(v.bool_unchecked()); break;
+      case JsonType::Int: w.i64(v.int_unchecked()); break;
+      case JsonType::UInt: w.u64(v.uint_unchecked()); break;
+      case JsonType::Float: w.f64(v.float_unchecked()); break;
+      case JsonType::String: w.string(*v.if_string()); break;
+      case JsonType::Array:
+        w.begin_array();
+        for (const Json& e : *v.if_array()) self(self, w, e);
+        w.end_array();
+        break;
+      case JsonType::Object:
+        w.begin_object();
+        for (const auto& [k, e] : *v.if_object()) {
+          w.key(k);
+          self(self, w, e);
+        }
+        w.end_object();
+        break;
+    }
+  };
+  for (int iter = 0; iter < 2000; ++iter) {
+    const Json tree = random_tree(random_tree, 0);
+    for (JsonStyle style : {JsonStyle::Compact, JsonStyle::Pretty}) {
+      std::string want;
+      JsonTextWriter w(want, style);
+      events(events, w, tree);
+      ASSERT_EQ(json_text(tree, style), want);
+      // Inside an open container, after a member.
+      std::string nested_want, nested_got;
+      JsonTextWriter a(nested_want, style), b(nested_got, style);
+      for (JsonTextWriter* x : {&a, &b}) {
+        x->begin_array();
+        x->begin_object();
+        x->key("k");
+        x->null();
+        x->key("v");
+      }
+      events(events, a, tree);
+      b.value(tree);
+      for (JsonTextWriter* x : {&a, &b}) {
+        x->end_object();
+        x->end_array();
+      }
+      ASSERT_EQ(nested_got, nested_want);
+    }
+  }
+  // Nesting deeper than the writer's first stack and than its indent steps.
+  Json deep(1);
+  for (int i = 0; i < 3000; ++i) {
+    JsonArray a;
+    a.push_back(std::move(deep));
+    a.push_back(Json("x"));
+    deep = Json(std::move(a));
+  }
+  for (JsonStyle style : {JsonStyle::Compact, JsonStyle::Pretty}) {
+    std::string want;
+    JsonTextWriter w(want, style);
+    events(events, w, deep);
+    EXPECT_EQ(json_text(deep, style), want);
+  }
 }
 
 }  // namespace
