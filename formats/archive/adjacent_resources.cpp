@@ -1,0 +1,207 @@
+#include "formats/archive/adjacent_resources.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "formats/archive/entry_reading.hpp"
+#include "formats/files/atomic_write.hpp"
+
+namespace olv {
+
+namespace {
+
+class Fd {
+ public:
+  Fd() noexcept = default;
+  explicit Fd(int fd) noexcept : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      reset();
+      fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+  int get() const noexcept { return fd_; }
+  void reset() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  int close() noexcept {
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0 ? 0 : errno;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+FormatError os_failure(int code) { return archive_io_failure(std::error_code(code, std::system_category())); }
+
+FormatError not_a_directory(const std::filesystem::path& path) {
+  return FormatError::package("Resource directory is not a regular directory: " + path.string());
+}
+
+// A name that stays in its folder.
+bool plain_component(std::string_view name) { return !name.empty() && name != "." && name != ".."; }
+
+// Opens (creating it when missing) each folder along `relative` below the
+// folder `root_fd`, never through a symbolic link; the last one stays open.
+std::expected<Fd, FormatError> open_resource_dir(int root_fd, const std::filesystem::path& root,
+                                                 std::string_view relative) {
+  Fd current(::dup(root_fd));
+  if (current.get() < 0) return std::unexpected(os_failure(errno));
+  std::filesystem::path path = root;
+  for (;;) {
+    const std::size_t slash = relative.find('/');
+    const std::string component(relative.substr(0, slash));
+    if (!plain_component(component)) return std::unexpected(FormatError::package("Invalid archive resource path"));
+    path /= component;
+    struct stat st;
+    if (::fstatat(current.get(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return std::unexpected(os_failure(errno));
+      // Another process may create it in between; what is there then is
+      // checked like any existing object.
+      if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST)
+        return std::unexpected(os_failure(errno));
+      if (::fstatat(current.get(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::unexpected(os_failure(errno));
+    }
+    if (!S_ISDIR(st.st_mode)) return std::unexpected(not_a_directory(path));
+    Fd next(::openat(current.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) {
+      // Swapped for a link or a file since it was examined.
+      if (errno == ELOOP || errno == ENOTDIR) return std::unexpected(not_a_directory(path));
+      return std::unexpected(os_failure(errno));
+    }
+    current = std::move(next);
+    if (slash == std::string_view::npos) return current;
+    relative.remove_prefix(slash + 1);
+  }
+}
+
+std::expected<Fd, FormatError> open_root(const std::filesystem::path& root) {
+  Fd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected(os_failure(errno));
+  return fd;
+}
+
+// 0, or the error code of the first failing write or flush.
+int write_all(int fd, std::span<const std::uint8_t> bytes) noexcept {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  while (::fsync(fd) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
+}
+
+// Whether the existing object `name` in `dir_fd` is a regular file holding
+// exactly `bytes`; an error text when it cannot be examined.
+std::expected<bool, FormatError> holds_same_bytes(int dir_fd, const char* name, std::span<const std::uint8_t> bytes) {
+  struct stat st;
+  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(os_failure(errno));
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size()) return false;
+  Fd fd(::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) return std::unexpected(os_failure(errno));
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_failure(errno));
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size()) return false;
+  std::array<std::uint8_t, 65536> chunk;
+  std::size_t at = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(os_failure(errno));
+    }
+    if (n == 0) return at == bytes.size();
+    const auto got = static_cast<std::size_t>(n);
+    if (got > bytes.size() - at || std::memcmp(chunk.data(), bytes.data() + at, got) != 0) return false;
+    at += got;
+  }
+}
+
+std::expected<void, FormatError> write_resource_file(int dir_fd, const std::string& name,
+                                                     const std::filesystem::path& path,
+                                                     std::span<const std::uint8_t> bytes) {
+  Fd fd(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (fd.get() < 0) {
+    if (errno != EEXIST) return std::unexpected(os_failure(errno));
+    auto same = holds_same_bytes(dir_fd, name.c_str(), bytes);
+    if (!same) return std::unexpected(std::move(same.error()));
+    if (!*same) return std::unexpected(FormatError::package("Refusing to overwrite a different resource: " + path.string()));
+    return {};
+  }
+  int code = write_all(fd.get(), bytes);
+  if (const int closed = fd.close(); code == 0) code = closed;
+  if (code != 0) {
+    ::unlinkat(dir_fd, name.c_str(), 0);
+    return std::unexpected(os_failure(code));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, FormatError> check_resource_dir(const std::filesystem::path& root, std::string_view relative) {
+  auto root_fd = open_root(root);
+  if (!root_fd) return std::unexpected(std::move(root_fd.error()));
+  auto dir = open_resource_dir(root_fd->get(), root, relative);
+  if (!dir) return std::unexpected(std::move(dir.error()));
+  return {};
+}
+
+std::expected<void, FormatError> write_adjacent_resources(const std::filesystem::path& target,
+                                                          const PackageFiles& files) {
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code error;
+  const std::filesystem::path root = std::filesystem::canonical(folder, error);
+  if (error) return std::unexpected(archive_io_failure(error));
+  auto root_fd = open_root(root);
+  if (!root_fd) return std::unexpected(std::move(root_fd.error()));
+  if (auto dir = open_resource_dir(root_fd->get(), root, "resources"); !dir)
+    return std::unexpected(std::move(dir.error()));
+
+  static const std::vector<std::uint8_t> none;
+  for (const auto& [name, data] : files.entries) {
+    if (name == files.main_entry) continue;
+    const std::size_t slash = name.rfind('/');
+    Fd dir;
+    if (slash != std::string::npos) {
+      auto opened = open_resource_dir(root_fd->get(), root, std::string_view(name).substr(0, slash));
+      if (!opened) return std::unexpected(std::move(opened.error()));
+      dir = std::move(*opened);
+    } else {
+      dir = Fd(::dup(root_fd->get()));
+      if (dir.get() < 0) return std::unexpected(os_failure(errno));
+    }
+    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
+    if (!plain_component(leaf)) return std::unexpected(FormatError::package("Invalid archive resource path"));
+    if (auto r = write_resource_file(dir.get(), leaf, root / name, data.bytes ? std::span(*data.bytes) : std::span(none));
+        !r)
+      return r;
+  }
+
+  auto text = package_entry_sbs_text(files);
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (auto r = write_file_atomically(target, text->bytes ? std::span(*text->bytes) : std::span(none)); !r)
+    return std::unexpected(FormatError::io(std::move(r.error())));
+  return {};
+}
+
+}  // namespace olv

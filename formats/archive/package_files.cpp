@@ -1,0 +1,232 @@
+#include "formats/archive/package_files.hpp"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "core/siphash.hpp"
+#include "core/text.hpp"
+#include "formats/archive/zip.hpp"
+#include "formats/file_names.hpp"
+#include "formats/sbs/package_references.hpp"
+#include "formats/sbs/package_writer.hpp"
+
+namespace olv {
+
+namespace {
+
+// An unresolved dependency of a read package keeps this placeholder.
+constexpr std::string_view kMissingDependencyPrefix = "missing://dependency/";
+
+std::expected<std::string, FormatError> write_text(const PackageTextWriter& writer, const PackageDocument& doc) {
+  return writer ? writer(doc) : write_sbs_package(doc);
+}
+
+std::string hex16(std::uint64_t v) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out(16, '0');
+  for (int i = 15; i >= 0; --i, v >>= 4) out[static_cast<std::size_t>(i)] = digits[v & 15];
+  return out;
+}
+
+// The first `count` characters of a UTF-8 text, ASCII letters lower-cased.
+std::string lower_prefix(std::string_view text, std::size_t count) {
+  std::string out;
+  for (std::size_t i = 0, n = 0; i < text.size() && n < count; ++n) {
+    const Utf8Char u = decode_utf8(text, i);
+    const std::size_t len = u.length ? u.length : 1;
+    out.append(text.substr(i, len));
+    i += len;
+  }
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// "resources/{stem}-{hash}.{extension}" of a resource.
+std::string resource_entry_name(const Resource& r) {
+  const std::string file = sanitize_file_name(r.file_name);
+  const std::size_t dot = file.rfind('.');
+  const std::string extension =
+      dot == std::string::npos ? std::string("bin") : lower_prefix(std::string_view(file).substr(dot + 1), 16);
+  const std::string stem = lower_prefix(sanitize_file_name(r.name), 40);
+  return "resources/" + stem + "-" + hex16(r.data.hash) + "." + extension;
+}
+
+ResourceData text_data(std::string text) {
+  return ResourceData(std::vector<std::uint8_t>(text.begin(), text.end()));
+}
+
+bool same_contents(const ResourceData& a, const ResourceData& b) {
+  if (a.hash != b.hash) return false;
+  if (a.bytes == b.bytes) return true;
+  return a.size() == b.size() && (a.size() == 0 || *a.bytes == *b.bytes);
+}
+
+void rewrite(std::string& reference, const DependencyNameMap& map) {
+  if (const auto it = map.find(reference); it != map.end()) reference = it->second;
+}
+
+void rewrite_function(FunctionGraph& f, const DependencyNameMap& map) {
+  for (FunctionNode& n : f.nodes)
+    if (n.instance) rewrite(n.instance->package, map);
+}
+
+void rewrite_graph(Graph& g, const DependencyNameMap& map) {
+  if (g.function) rewrite_function(*g.function, map);
+  for (Node& n : g.nodes) {
+    if (n.instance) rewrite(n.instance->package, map);
+    for (auto& [key, f] : n.base.functions) rewrite_function(f, map);
+    for (auto& [name, f] : n.functions) rewrite_function(f, map);
+    for (auto& [name, v] : n.params) {
+      if (FunctionGraph* f = v.as_function()) {
+        rewrite_function(*f, map);
+      } else if (PatternGraph* p = v.as_pattern_graph()) {
+        for (PatternNode& pn : p->nodes)
+          for (auto& [pname, pv] : pn.parameters)
+            if (FunctionGraph* pf = pv.as_function()) rewrite_function(*pf, map);
+      } else if (std::string* t = v.as_text(); t && name == "sbs_package") {
+        rewrite(*t, map);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void rewrite_package_references(CowVector<Graph>& graphs, const DependencyNameMap& map) {
+  if (map.empty()) return;
+  for (std::size_t i = 0; i < graphs.size(); ++i) {
+    const std::vector<std::string> refs = graph_package_references(std::as_const(graphs)[i]);
+    if (std::none_of(refs.begin(), refs.end(), [&](const std::string& r) { return map.contains(r); })) continue;
+    rewrite_graph(graphs[i], map);
+  }
+}
+
+std::expected<void, FormatError> add_resource_entries(PackageFiles& files, const PackageDocument& doc,
+                                                      std::string_view entry_name, const DependencyNameMap& names,
+                                                      const PackageTextWriter& writer) {
+  const std::size_t slash = entry_name.rfind('/');
+  const std::string folder(slash == std::string_view::npos ? std::string_view() : entry_name.substr(0, slash));
+  DependencyNameMap local;
+  for (const auto& [reference, name] : names) {
+    std::string mapped = name;
+    if (!folder.empty() && mapped.size() > folder.size() && mapped.starts_with(folder) &&
+        mapped[folder.size()] == '/')
+      mapped.erase(0, folder.size() + 1);
+    local.emplace(reference, std::move(mapped));
+  }
+  PackageDocument copy = doc;
+  rewrite_package_references(copy.graphs, local);
+  for (Resource& r : copy.resources) {
+    if (r.data.size() == 0) {
+      if (!r.source_reference.empty())
+        return std::unexpected(
+            FormatError::package("Cannot save missing resource `" + r.name + "`: " + r.source_reference));
+      return std::unexpected(FormatError::package("Resource `" + r.name + "` has no data"));
+    }
+    std::string relative = resource_entry_name(r);
+    std::string key = folder.empty() ? relative : folder + "/" + relative;
+    if (const auto it = files.entries.find(key); it != files.entries.end()) {
+      if (!same_contents(it->second, r.data)) return std::unexpected(FormatError::package("Resource filename collision"));
+    } else {
+      files.entries.emplace(std::move(key), r.data);
+    }
+    r.source_reference = std::move(relative);
+    r.data = ResourceData();
+  }
+  auto text = write_text(writer, copy);
+  if (!text) return std::unexpected(std::move(text.error()));
+  files.entries.insert_or_assign(std::string(entry_name), text_data(std::move(*text)));
+  return {};
+}
+
+std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocument& doc,
+                                                               std::string_view target_file_name,
+                                                               bool archive_mode, const PackageTextWriter& writer) {
+  PackageFiles files;
+  if (archive_mode) {
+    files.main_entry = "package.sbs";
+  } else {
+    const std::string name = sanitize_file_name(target_file_name);
+    const std::size_t dot = name.rfind('.');
+    files.main_entry = (dot == std::string::npos ? name : name.substr(0, dot)) + ".sbs";
+  }
+
+  // Every dependency reachable from the document, each reference once.
+  DependencyNameMap names;
+  std::vector<std::string> work = collect_package_references(doc.graphs);
+  std::set<std::string, std::less<>> taken;
+  while (!work.empty()) {
+    std::string reference = std::move(work.back());
+    work.pop_back();
+    if (!taken.insert(reference).second) continue;
+    if (!archive_mode && !reference.starts_with("olvx://")) continue;
+    const auto it = doc.dependencies.find(reference);
+    if (it == doc.dependencies.end() || !it->second) {
+      if (reference.starts_with("sbs://")) continue;
+      if (reference.starts_with(kMissingDependencyPrefix)) {
+        files.warnings.push_back("The dependency `" + reference +
+                                 "` could not be found when the package was opened; it was saved as it stands");
+        continue;
+      }
+      return std::unexpected(FormatError::package("Cannot package missing dependency `" + reference + "`"));
+    }
+    names.emplace(reference, std::string());
+    std::vector<std::string> more = collect_package_references(it->second->graphs);
+    work.insert(work.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  }
+
+  if (!names.empty()) {
+    SipHasher13 hasher;
+    for (const auto& [reference, name] : names) {
+      const auto it = doc.dependencies.find(reference);
+      if (it == doc.dependencies.end() || !it->second)
+        return std::unexpected(FormatError::package("Missing package dependency"));
+      auto text = write_text(writer, *it->second);
+      if (!text) return std::unexpected(std::move(text.error()));
+      hasher.write(reference);
+      const unsigned char separator = 0xFF;
+      hasher.write(&separator, 1);
+      hasher.write_u64(text->size());
+      hasher.write(*text);
+    }
+    const std::string digest = hex16(hasher.finish());
+    std::size_t n = 0;
+    for (auto& [reference, name] : names) name = "resources/packages/" + digest + "/" + std::to_string(++n) + ".sbs";
+  }
+
+  if (auto r = add_resource_entries(files, doc, files.main_entry, names, writer); !r)
+    return std::unexpected(std::move(r.error()));
+  for (const auto& [reference, name] : names) {
+    const auto it = doc.dependencies.find(reference);
+    if (it == doc.dependencies.end() || !it->second)
+      return std::unexpected(FormatError::package("Package dependency disappeared"));
+    if (auto r = add_resource_entries(files, *it->second, name, names, writer); !r)
+      return std::unexpected(std::move(r.error()));
+  }
+  return files;
+}
+
+std::expected<ResourceData, FormatError> package_entry_sbs_text(const PackageFiles& files) {
+  const auto it = files.entries.find(files.main_entry);
+  if (it == files.entries.end()) return std::unexpected(FormatError::package("The entry SBS is missing"));
+  return it->second;
+}
+
+std::expected<std::vector<std::uint8_t>, FormatError> write_package_archive(const PackageFiles& files) {
+  auto zip = ZipWriter::create();
+  if (!zip) return std::unexpected(FormatError::io(std::move(zip.error())));
+  if (auto r = zip->add_directory("resources"); !r) return std::unexpected(FormatError::io(std::move(r.error())));
+  static const std::vector<std::uint8_t> none;
+  for (const auto& [name, data] : files.entries) {
+    const bool deflate = name.ends_with(".sbs") || name.ends_with(".svg");
+    if (auto r = zip->add_file(name, data.bytes ? std::span(*data.bytes) : std::span(none), deflate); !r)
+      return std::unexpected(FormatError::io(std::move(r.error())));
+  }
+  auto bytes = std::move(*zip).finish();
+  if (!bytes) return std::unexpected(FormatError::io(std::move(bytes.error())));
+  return std::move(*bytes);
+}
+
+}  // namespace olv
