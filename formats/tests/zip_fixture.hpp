@@ -14,6 +14,13 @@
 namespace olv::test {
 
 struct RawEntry {
+  RawEntry(std::string entry_name, std::vector<std::uint8_t> content = {}, bool deflated = false)
+      : name(std::move(entry_name)), data(std::move(content)), deflate(deflated) {}
+  RawEntry& mode(std::uint32_t m) { unix_mode = m; return *this; }
+  RawEntry& recorded(std::uint64_t n) { recorded_size = n; return *this; }
+  RawEntry& with_crc(std::uint32_t c) { crc = c; return *this; }
+  RawEntry& raw(std::vector<std::uint8_t> stream) { compressed = std::move(stream); return *this; }
+
   std::string name;
   std::vector<std::uint8_t> data;  // uncompressed content
   bool deflate = false;
@@ -26,28 +33,26 @@ struct RawEntry {
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
-// A raw deflate stream of `count` zero bytes, made without holding them.
-inline std::vector<std::uint8_t> deflated_zeros(std::uint64_t count) {
+// A raw deflate stream of `mebibytes` MiB of zero bytes: the stream of one
+// MiB, flushed to a byte boundary without ending it, repeated, then an empty
+// final block. Made without holding the zeros.
+inline std::vector<std::uint8_t> deflated_zeros(std::uint64_t mebibytes) {
+  const std::vector<std::uint8_t> zeros(1 << 20);
   z_stream z{};
   deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-  static const std::vector<std::uint8_t> zeros(1 << 20);
-  std::vector<std::uint8_t> out;
-  std::uint8_t buffer[1 << 16];
-  int flush = Z_NO_FLUSH;
-  do {
-    if (z.avail_in == 0 && flush == Z_NO_FLUSH) {
-      const std::uint64_t take = count < zeros.size() ? count : zeros.size();
-      z.next_in = const_cast<Bytef*>(zeros.data());
-      z.avail_in = static_cast<uInt>(take);
-      count -= take;
-      if (count == 0) flush = Z_FINISH;
-    }
-    z.next_out = buffer;
-    z.avail_out = sizeof buffer;
-    deflate(&z, flush);
-    out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
-  } while (!(flush == Z_FINISH && z.avail_out != 0));
+  std::vector<std::uint8_t> chunk(deflateBound(&z, zeros.size()) + 64);
+  z.next_in = const_cast<Bytef*>(zeros.data());
+  z.avail_in = static_cast<uInt>(zeros.size());
+  z.next_out = chunk.data();
+  z.avail_out = static_cast<uInt>(chunk.size());
+  deflate(&z, Z_SYNC_FLUSH);
+  chunk.resize(z.total_out);
   deflateEnd(&z);
+  std::vector<std::uint8_t> out;
+  out.reserve(chunk.size() * mebibytes + 2);
+  for (std::uint64_t i = 0; i < mebibytes; ++i) out.insert(out.end(), chunk.begin(), chunk.end());
+  out.push_back(0x03);  // final block, fixed codes, end of block at once
+  out.push_back(0x00);
   return out;
 }
 
