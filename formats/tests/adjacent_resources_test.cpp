@@ -157,6 +157,26 @@ TEST(AdjacentResources, ATargetWithoutFolderWritesIntoTheCurrentDirectory) {
   EXPECT_EQ(contents(dir / "resources/a-1.png"), "png");
 }
 
+TEST(AdjacentResources, ASavedPackageReadsBackWithItsResources) {
+  ScratchDir dir;
+  PackageDocument doc("scene");
+  doc.resources.push_back(test::make_resource("Brick Wall #2", "photo.PNG", std::vector<std::uint8_t>(300, 1)));
+  doc.resources.push_back(test::make_resource("Logo", "logo.svg", bytes_of("<svg/>")));
+  const auto files = collect_package_files(doc, "scene.sbs", false);
+  ASSERT_TRUE(files) << files.error().message;
+  ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", *files));
+
+  const SbsResourceLoader beside = [&](std::string_view link) -> std::optional<std::vector<std::uint8_t>> {
+    if (!fs::is_regular_file(dir / link)) return std::nullopt;
+    return bytes_of(contents(dir / link));
+  };
+  const auto read = read_sbs_package(contents(dir / "scene.sbs"), "scene.sbs", beside);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_TRUE(read->warnings.empty()) << read->warnings.front();
+  ASSERT_EQ(read->document.resources.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) EXPECT_EQ(read->document.resources[i].data, doc.resources[i].data);
+}
+
 TEST(AdjacentResources, CheckResourceDirCreatesEachLevel) {
   ScratchDir dir;
   ASSERT_TRUE(check_resource_dir(dir.path(), "resources/packages/D"));
