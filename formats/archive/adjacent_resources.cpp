@@ -47,7 +47,7 @@ class Fd {
 FormatError os_failure(int code) { return archive_io_failure(std::error_code(code, std::system_category())); }
 
 FormatError not_a_directory(const std::filesystem::path& path) {
-  return FormatError::package("Resource directory is not a regular directory: " + path.string());
+  return FormatError::package("Resource directory is not a regular directory: " + display_path(path));
 }
 
 // A name that stays in its folder.
@@ -143,7 +143,8 @@ std::expected<void, FormatError> write_resource_file(int dir_fd, const std::stri
     if (errno != EEXIST) return std::unexpected(os_failure(errno));
     auto same = holds_same_bytes(dir_fd, name.c_str(), bytes);
     if (!same) return std::unexpected(std::move(same.error()));
-    if (!*same) return std::unexpected(FormatError::package("Refusing to overwrite a different resource: " + path.string()));
+    if (!*same)
+      return std::unexpected(FormatError::package("Refusing to overwrite a different resource: " + display_path(path)));
     return {};
   }
   int code = write_all(fd.get(), bytes);
@@ -192,7 +193,8 @@ std::expected<void, FormatError> write_adjacent_resources(const std::filesystem:
     }
     const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
     if (!plain_component(leaf)) return std::unexpected(FormatError::package("Invalid archive resource path"));
-    if (auto r = write_resource_file(dir.get(), leaf, root / name, data.bytes ? std::span(*data.bytes) : std::span(none));
+    if (auto r =
+            write_resource_file(dir.get(), leaf, root / name, data.bytes ? std::span(*data.bytes) : std::span(none));
         !r)
       return r;
   }

@@ -81,8 +81,8 @@ std::expected<ArchiveEntries, FormatError> read_archive_entries(std::span<const 
   if (!zip) return std::unexpected(FormatError::package(std::move(zip.error())));
   const std::uint64_t count = zip->entry_count();
   if (count > limits.entries)
-    return std::unexpected(FormatError::package("The archive has more than " + std::to_string(limits.entries) +
-                                                " entries"));
+    return std::unexpected(
+        FormatError::package("The archive has more than " + std::to_string(limits.entries) + " entries"));
   ArchiveEntries entries;
   std::set<std::string, std::less<>> seen;  // lower-cased names
   std::uint64_t recorded_total = 0;
@@ -150,8 +150,7 @@ std::expected<PackageArchiveRead, FormatError> read_package_archive(std::span<co
     work.pop_back();
     if (read.contains(name)) continue;
     const auto it = entries->find(name);
-    if (it == entries->end())
-      return std::unexpected(FormatError::package("Missing archived package `" + name + "`"));
+    if (it == entries->end()) return std::unexpected(FormatError::package("Missing archived package `" + name + "`"));
     const SbsResourceLoader loader = [&entries, &name](std::string_view reference) {
       return archived_dependency_bytes(name, *entries, reference);
     };

@@ -20,16 +20,15 @@ namespace olv {
 // on the bytes actually delivered, of which at most limit + 1 are read); an
 // I/O failure with the reader's text for damaged data.
 std::expected<std::vector<std::uint8_t>, FormatError> read_archive_entry_limited(const ZipReader& archive,
-                                                                                std::string_view name,
-                                                                                std::uint64_t limit);
+                                                                                 std::string_view name,
+                                                                                 std::uint64_t limit);
 
 // The bytes of an entry, at most `limit` of them whatever its recorded size
 // says; nothing on failure. `too_large` is the text returned when the content
 // turns out longer than the limit.
 std::expected<std::vector<std::uint8_t>, FormatError> read_zip_entry_bounded(const ZipReader& archive,
-                                                                            std::uint64_t index,
-                                                                            std::uint64_t limit,
-                                                                            const std::string& too_large);
+                                                                             std::uint64_t index, std::uint64_t limit,
+                                                                             const std::string& too_large);
 
 // An I/O failure carrying the error's display text, nothing added.
 FormatError portable_io_failure(const std::error_code& error);

@@ -53,9 +53,7 @@ std::string resource_entry_name(const Resource& r) {
   return "resources/" + stem + "-" + hex16(r.data.hash) + "." + extension;
 }
 
-ResourceData text_data(std::string text) {
-  return ResourceData(std::vector<std::uint8_t>(text.begin(), text.end()));
-}
+ResourceData text_data(std::string text) { return ResourceData(std::vector<std::uint8_t>(text.begin(), text.end())); }
 
 bool same_contents(const ResourceData& a, const ResourceData& b) {
   if (a.hash != b.hash) return false;
@@ -111,8 +109,7 @@ std::expected<void, FormatError> add_resource_entries(PackageFiles& files, const
   DependencyNameMap local;
   for (const auto& [reference, name] : names) {
     std::string mapped = name;
-    if (!folder.empty() && mapped.size() > folder.size() && mapped.starts_with(folder) &&
-        mapped[folder.size()] == '/')
+    if (!folder.empty() && mapped.size() > folder.size() && mapped.starts_with(folder) && mapped[folder.size()] == '/')
       mapped.erase(0, folder.size() + 1);
     local.emplace(reference, std::move(mapped));
   }
@@ -128,7 +125,8 @@ std::expected<void, FormatError> add_resource_entries(PackageFiles& files, const
     std::string relative = resource_entry_name(r);
     std::string key = folder.empty() ? relative : folder + "/" + relative;
     if (const auto it = files.entries.find(key); it != files.entries.end()) {
-      if (!same_contents(it->second, r.data)) return std::unexpected(FormatError::package("Resource filename collision"));
+      if (!same_contents(it->second, r.data))
+        return std::unexpected(FormatError::package("Resource filename collision"));
     } else {
       files.entries.emplace(std::move(key), r.data);
     }
@@ -142,8 +140,8 @@ std::expected<void, FormatError> add_resource_entries(PackageFiles& files, const
 }
 
 std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocument& doc,
-                                                               std::string_view target_file_name,
-                                                               bool archive_mode, const PackageTextWriter& writer) {
+                                                               std::string_view target_file_name, bool archive_mode,
+                                                               const PackageTextWriter& writer) {
   PackageFiles files;
   if (archive_mode) {
     files.main_entry = "package.sbs";

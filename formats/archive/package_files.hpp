@@ -38,8 +38,7 @@ using PackageTextWriter = std::function<std::expected<std::string, FormatError>(
 // A reference to a dependency that could not be resolved when the package
 // was read is kept as it stands, with a warning.
 std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocument& doc,
-                                                               std::string_view target_file_name,
-                                                               bool archive_mode,
+                                                               std::string_view target_file_name, bool archive_mode,
                                                                const PackageTextWriter& writer = {});
 
 // Adds one package's resources and its SBS text, under `entry_name`, with its

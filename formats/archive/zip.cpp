@@ -17,10 +17,13 @@ std::string strerror_of(zip_error_t* error) {
 // The text shown for a ZIP reader or writer failure.
 std::string zip_text(zip_error_t* error) {
   switch (zip_error_code_zip(error)) {
-    case ZIP_ER_CRC: return "Invalid checksum";
-    case ZIP_ER_NOENT: return "specified file not found in archive";
+    case ZIP_ER_CRC:
+      return "Invalid checksum";
+    case ZIP_ER_NOENT:
+      return "specified file not found in archive";
     case ZIP_ER_NOPASSWD:
-    case ZIP_ER_WRONGPASSWD: return "provided password is incorrect";
+    case ZIP_ER_WRONGPASSWD:
+      return "provided password is incorrect";
     case ZIP_ER_READ:
     case ZIP_ER_WRITE:
     case ZIP_ER_SEEK:
@@ -29,13 +32,17 @@ std::string zip_text(zip_error_t* error) {
     case ZIP_ER_OPEN:
     case ZIP_ER_TMPOPEN:
     case ZIP_ER_REMOVE:
-    case ZIP_ER_RENAME: return "i/o error";
-    case ZIP_ER_MEMORY: return "out of memory";
+    case ZIP_ER_RENAME:
+      return "i/o error";
+    case ZIP_ER_MEMORY:
+      return "out of memory";
     case ZIP_ER_COMPNOTSUPP:
     case ZIP_ER_ENCRNOTSUPP:
     case ZIP_ER_MULTIDISK:
-    case ZIP_ER_OPNOTSUPP: return "unsupported Zip archive: " + strerror_of(error);
-    default: return "invalid Zip archive: " + strerror_of(error);
+    case ZIP_ER_OPNOTSUPP:
+      return "unsupported Zip archive: " + strerror_of(error);
+    default:
+      return "invalid Zip archive: " + strerror_of(error);
   }
 }
 
@@ -87,7 +94,8 @@ std::uint64_t ZipReader::entry_count() const noexcept {
 std::expected<ZipEntryInfo, std::string> ZipReader::entry(std::uint64_t index) const {
   zip_stat_t st;
   zip_stat_init(&st);
-  if (zip_stat_index(archive_.get(), index, 0, &st) != 0) return std::unexpected(zip_text(zip_get_error(archive_.get())));
+  if (zip_stat_index(archive_.get(), index, 0, &st) != 0)
+    return std::unexpected(zip_text(zip_get_error(archive_.get())));
   ZipEntryInfo info;
   if (st.valid & ZIP_STAT_NAME) info.name = st.name;
   if (st.valid & ZIP_STAT_SIZE) info.size = st.size;
@@ -95,8 +103,7 @@ std::expected<ZipEntryInfo, std::string> ZipReader::entry(std::uint64_t index) c
   info.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
   zip_uint8_t opsys = 0;
   zip_uint32_t attributes = 0;
-  if (zip_file_get_external_attributes(archive_.get(), index, 0, &opsys, &attributes) == 0 &&
-      opsys == ZIP_OPSYS_UNIX)
+  if (zip_file_get_external_attributes(archive_.get(), index, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX)
     info.symlink = ((attributes >> 16) & kTypeMask) == kSymlinkType;
   return info;
 }
@@ -160,8 +167,7 @@ std::expected<void, std::string> finish_entry(zip_t* archive, zip_int64_t index,
   const bool ok =
       zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
                                deflate ? 6 : 0) == 0 &&
-      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, mode << 16) ==
-          0 &&
+      zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX, mode << 16) == 0 &&
       zip_file_set_dostime(archive, static_cast<zip_uint64_t>(index), 0, 0x0021, 0) == 0;
   if (!ok) return std::unexpected(zip_text(zip_get_error(archive)));
   return {};

@@ -19,11 +19,11 @@ namespace olv {
 
 // One entry as the central directory records it.
 struct ZipEntryInfo {
-  std::string name;               // as stored, a directory with its trailing "/"
-  std::uint64_t size = 0;         // recorded uncompressed size
-  std::uint16_t method = 0;       // 0 stored, 8 deflate
+  std::string name;          // as stored, a directory with its trailing "/"
+  std::uint64_t size = 0;    // recorded uncompressed size
+  std::uint16_t method = 0;  // 0 stored, 8 deflate
   bool encrypted = false;
-  bool symlink = false;           // the recorded Unix mode says symbolic link
+  bool symlink = false;  // the recorded Unix mode says symbolic link
 };
 
 class ZipEntryReader;
@@ -83,8 +83,7 @@ class ZipWriter {
   std::expected<void, std::string> add_directory(std::string_view name);
   // The bytes are borrowed until `finish`; Unix mode 0100644; deflated at
   // level 6 when `deflate`, else stored.
-  std::expected<void, std::string> add_file(std::string_view name, std::span<const std::uint8_t> bytes,
-                                            bool deflate);
+  std::expected<void, std::string> add_file(std::string_view name, std::span<const std::uint8_t> bytes, bool deflate);
   // The archive's bytes; the writer is spent.
   std::expected<std::vector<std::uint8_t>, std::string> finish() &&;
 

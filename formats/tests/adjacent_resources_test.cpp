@@ -92,7 +92,8 @@ TEST(AdjacentResources, AnInterruptedSaveRemovesThePartialFileAndKeepsTheOldSbs)
   rlimit small = saved;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto r = write_adjacent_resources(dir / "scene.sbs", file_set("new", {{"resources/big.png", std::string(100000, 'b')}}));
+  const auto r =
+      write_adjacent_resources(dir / "scene.sbs", file_set("new", {{"resources/big.png", std::string(100000, 'b')}}));
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   ASSERT_FALSE(r);
@@ -116,8 +117,7 @@ TEST(AdjacentResources, NeverFollowsALinkPlantedForAFolderOrFile) {
   const std::string not_dir = "Resource directory is not a regular directory: ";
   const std::string different = "Refusing to overwrite a different resource: ";
   const Case cases[] = {
-      {"resources is a file", [](const fs::path& d) { std::ofstream(d / "resources") << "x"; }, "resources",
-       "not_dir"},
+      {"resources is a file", [](const fs::path& d) { std::ofstream(d / "resources") << "x"; }, "resources", "not_dir"},
       {"resources links to a folder",
        [&](const fs::path& d) { fs::create_directory_symlink(elsewhere.path(), d / "resources"); }, "resources",
        "not_dir"},

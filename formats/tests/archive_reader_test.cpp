@@ -16,8 +16,8 @@ namespace olv {
 namespace {
 
 using test::bytes_of;
-using test::RawEntry;
 using test::raw_zip;
+using test::RawEntry;
 
 std::vector<std::uint8_t> sbs_bytes(const PackageDocument& doc) { return bytes_of(*write_sbs_package(doc)); }
 
@@ -82,8 +82,7 @@ TEST(PackageArchiveReading, ChecksEveryEntryName) {
 
   EXPECT_TRUE(read_error({1, 2, 3, 4}).starts_with("invalid Zip archive: ")) << read_error({1, 2, 3, 4});
   // A directory entry is checked and skipped; the root SBS may be in any case.
-  auto ok = read_package_archive(raw_zip({RawEntry("resources/"), RawEntry("Package.SBS", sbs)}),
-                                 "/in/a.olvx");
+  auto ok = read_package_archive(raw_zip({RawEntry("resources/"), RawEntry("Package.SBS", sbs)}), "/in/a.olvx");
   ASSERT_TRUE(ok) << ok.error().message;
   EXPECT_EQ(ok->document.name, "p");
   EXPECT_EQ(ok->document.dependencies.begin()->first, "olvx:///in/a.olvx!/Package.SBS");
@@ -119,10 +118,8 @@ TEST(PackageArchiveReading, RefusesAZipBombWithoutInflatingIt) {
   RawEntry lying = honest;
   lying.recorded_size = 1000;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(read_error(raw_zip({RawEntry("p.sbs", sbs), honest})),
-            "Archive entry `zeros.bin` exceeds 268435456 bytes");
-  EXPECT_EQ(read_error(raw_zip({RawEntry("p.sbs", sbs), lying})),
-            "Archive entry `zeros.bin` exceeds 268435456 bytes");
+  EXPECT_EQ(read_error(raw_zip({RawEntry("p.sbs", sbs), honest})), "Archive entry `zeros.bin` exceeds 268435456 bytes");
+  EXPECT_EQ(read_error(raw_zip({RawEntry("p.sbs", sbs), lying})), "Archive entry `zeros.bin` exceeds 268435456 bytes");
   // Only a quarter of it was ever inflated.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
@@ -157,7 +154,8 @@ TEST(PackageArchiveReading, ReadsArchivedDependenciesOnceEachUnderArchiveUrls) {
   for (const auto& [key, doc] : read->document.dependencies) keys.push_back(key);
   EXPECT_EQ(keys, (std::vector<std::string>{base + "package.sbs", base + folder + "/1.sbs", base + folder + "/2.sbs"}));
   const PackageDocument& read_b = *read->document.dependencies.at(base + folder + "/1.sbs");
-  EXPECT_EQ(test::references_of(read_b), (std::vector<std::string>{base + folder + "/2.sbs", "missing://dependency/7"}));
+  EXPECT_EQ(test::references_of(read_b),
+            (std::vector<std::string>{base + folder + "/2.sbs", "missing://dependency/7"}));
   ASSERT_EQ(read_b.resources.size(), 1u);
   EXPECT_EQ(*read_b.resources[0].data.bytes, bytes_of("grain"));
 }
@@ -196,15 +194,14 @@ TEST(PackageArchiveReading, ResourcesRoundTripThroughTheSbsForm) {
 TEST(ArchiveEntryReading, ReadsWithinTheLimit) {
   const std::vector<std::uint8_t> hundred(100, 'h');
   RawEntry liar = RawEntry("liar.json", std::vector<std::uint8_t>(5000, 'l'), true).recorded(50);
-  const auto archive = raw_zip({RawEntry("material.json", hundred, true),
-                                RawEntry("empty"),
-                                RawEntry("damaged", bytes_of("abc")).with_crc(7),
-                                liar});
+  const auto archive = raw_zip({RawEntry("material.json", hundred, true), RawEntry("empty"),
+                                RawEntry("damaged", bytes_of("abc")).with_crc(7), liar});
   auto zip = ZipReader::open(archive);
   ASSERT_TRUE(zip) << zip.error();
   const auto read = [&](std::string_view name, std::uint64_t limit) {
     auto r = read_archive_entry_limited(*zip, name, limit);
-    return r ? std::string(r->begin(), r->end()) : (r.error().kind == FormatError::Kind::Io ? "I/O " : "") + r.error().message;
+    return r ? std::string(r->begin(), r->end())
+             : (r.error().kind == FormatError::Kind::Io ? "I/O " : "") + r.error().message;
   };
   EXPECT_EQ(read("material.json", 100), std::string(100, 'h'));
   EXPECT_EQ(read("material.json", 99), "portable material: material.json exceeds 99 bytes");

@@ -79,8 +79,8 @@ TEST(PackageArchive, EmptyPackageHasTwoEntriesAndTheSameBytesEveryTime) {
   if (run("command -v zipinfo unzip >/dev/null; echo").find("exit 0") == std::string::npos) return;
   test::ScratchDir dir;
   const auto path = dir / "empty.olvx";
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(first->data()),
-                                              static_cast<std::streamsize>(first->size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(first->data()), static_cast<std::streamsize>(first->size()));
   const std::string tested = run("unzip -t '" + path.string() + "' 2>&1");
   EXPECT_NE(tested.find("No errors detected"), std::string::npos) << tested;
   EXPECT_NE(tested.find("exit 0"), std::string::npos) << tested;
@@ -122,8 +122,7 @@ TEST(PackageFiles, ResourceEntriesAreNamedByStemDigestAndExtension) {
     PackageDocument doc("p");
     doc.resources.push_back(make_resource(c.name, c.file, bytes_of(c.name)));
     const PackageFiles files = collect(doc, "p.olvx", true);
-    const std::string entry =
-        "resources/" + c.stem_and_dot + "-" + hex(doc.resources[0].data.hash) + "." + c.extension;
+    const std::string entry = "resources/" + c.stem_and_dot + "-" + hex(doc.resources[0].data.hash) + "." + c.extension;
     EXPECT_EQ(keys(files), (std::vector<std::string>{"package.sbs", entry})) << c.name;
     EXPECT_EQ(files.entries.at(entry).bytes, doc.resources[0].data.bytes) << "bytes are shared, not copied";
     // The saved text links the file instead of embedding it.
@@ -140,8 +139,8 @@ TEST(PackageFiles, EqualResourcesShareOneFileOtherExtensionsDoNot) {
   doc.resources.push_back(make_resource("WOOD", "c.jpg", bytes_of("same")));
   const PackageFiles files = collect(doc, "p.olvx", true);
   const std::string h = hex(doc.resources[0].data.hash);
-  EXPECT_EQ(keys(files), (std::vector<std::string>{"package.sbs", "resources/wood-" + h + ".jpg",
-                                                   "resources/wood-" + h + ".png"}));
+  EXPECT_EQ(keys(files),
+            (std::vector<std::string>{"package.sbs", "resources/wood-" + h + ".jpg", "resources/wood-" + h + ".png"}));
   // The document itself keeps its bytes.
   EXPECT_EQ(doc.resources[0].data.size(), 4u);
   EXPECT_TRUE(doc.resources[0].source_reference.empty());
@@ -158,7 +157,7 @@ TEST(PackageFiles, ResourcesWithoutBytesFailTheSave) {
 
 TEST(PackageFiles, MainEntryFollowsTheTargetName) {
   const std::pair<const char*, const char*> cases[] = {
-      {"My Mat.sbs", "My Mat.sbs"}, {"a.b.sbs", "a.b.sbs"},         {"notes", "notes.sbs"},
+      {"My Mat.sbs", "My Mat.sbs"},           {"a.b.sbs", "a.b.sbs"}, {"notes", "notes.sbs"},
       {"scene.final.sbs", "scene.final.sbs"}, {"Scène", "Scène.sbs"}, {"what?.sbs", "what_.sbs"},
   };
   for (const auto& [target, entry] : cases) {
@@ -173,8 +172,8 @@ TEST(PackageFiles, MainEntryFollowsTheTargetName) {
 // root -> lib/a.sbs -> b.sbs -> lib/a.sbs (a cycle), root -> sbs://functions.sbs
 // (loaded) and sbs://other.sbs (not loaded); b has a resource.
 PackageDocument package_with_dependencies(std::string b_name = "b") {
-  PackageDocument root = package_referring(
-      "root", {"lib/a.sbs", "sbs://functions.sbs", "sbs://other.sbs", "lib/a.sbs"});
+  PackageDocument root =
+      package_referring("root", {"lib/a.sbs", "sbs://functions.sbs", "sbs://other.sbs", "lib/a.sbs"});
   PackageDocument b = package_referring(std::move(b_name), {"lib/a.sbs"});
   b.resources.push_back(make_resource("Grain", "grain.png", bytes_of("grain")));
   root.dependencies.emplace("lib/a.sbs", shared(package_referring("a", {"b.sbs"})));
@@ -195,14 +194,14 @@ TEST(PackageFiles, ArchiveCarriesEveryLoadedDependencyUnderADigestFolder) {
   EXPECT_EQ(digest.size(), 16u);
   EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos);
   const std::string grain = folder + "/resources/grain-" + hex(ResourceData(bytes_of("grain")).hash) + ".png";
-  EXPECT_EQ(keys(files), (std::vector<std::string>{"package.sbs", folder + "/1.sbs", folder + "/2.sbs",
-                                                   folder + "/3.sbs", grain}));
+  EXPECT_EQ(keys(files),
+            (std::vector<std::string>{"package.sbs", folder + "/1.sbs", folder + "/2.sbs", folder + "/3.sbs", grain}));
   EXPECT_EQ(text_of(files, "package.sbs"), "pkg root\nref " + folder + "/2.sbs\nref " + folder +
                                                "/3.sbs\nref sbs://other.sbs\nref " + folder + "/2.sbs\n");
   // Inside a dependency, siblings are named from its own folder.
   EXPECT_EQ(text_of(files, folder + "/2.sbs"), "pkg a\nref 1.sbs\n");
-  EXPECT_EQ(text_of(files, folder + "/1.sbs"), "pkg b\nref 2.sbs\nres Grain resources/grain-" +
-                                                   hex(ResourceData(bytes_of("grain")).hash) + ".png\n");
+  EXPECT_EQ(text_of(files, folder + "/1.sbs"),
+            "pkg b\nref 2.sbs\nres Grain resources/grain-" + hex(ResourceData(bytes_of("grain")).hash) + ".png\n");
   EXPECT_TRUE(files.warnings.empty());
 
   // The folder stays while nothing changes and moves when a dependency does.

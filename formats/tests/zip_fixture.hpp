@@ -16,10 +16,22 @@ namespace olv::test {
 struct RawEntry {
   RawEntry(std::string entry_name, std::vector<std::uint8_t> content = {}, bool deflated = false)
       : name(std::move(entry_name)), data(std::move(content)), deflate(deflated) {}
-  RawEntry& mode(std::uint32_t m) { unix_mode = m; return *this; }
-  RawEntry& recorded(std::uint64_t n) { recorded_size = n; return *this; }
-  RawEntry& with_crc(std::uint32_t c) { crc = c; return *this; }
-  RawEntry& raw(std::vector<std::uint8_t> stream) { compressed = std::move(stream); return *this; }
+  RawEntry& mode(std::uint32_t m) {
+    unix_mode = m;
+    return *this;
+  }
+  RawEntry& recorded(std::uint64_t n) {
+    recorded_size = n;
+    return *this;
+  }
+  RawEntry& with_crc(std::uint32_t c) {
+    crc = c;
+    return *this;
+  }
+  RawEntry& raw(std::vector<std::uint8_t> stream) {
+    compressed = std::move(stream);
+    return *this;
+  }
 
   std::string name;
   std::vector<std::uint8_t> data;  // uncompressed content
@@ -81,8 +93,7 @@ inline std::vector<std::uint8_t> raw_zip(const std::vector<RawEntry>& entries) {
     u16(v, x >> 16);
   };
   for (const RawEntry& e : entries) {
-    const std::vector<std::uint8_t> body =
-        e.compressed ? *e.compressed : (e.deflate ? raw_deflate(e.data) : e.data);
+    const std::vector<std::uint8_t> body = e.compressed ? *e.compressed : (e.deflate ? raw_deflate(e.data) : e.data);
     const std::uint32_t crc =
         e.crc ? *e.crc : static_cast<std::uint32_t>(crc32(0, e.data.data(), static_cast<uInt>(e.data.size())));
     const auto size = static_cast<std::uint32_t>(e.recorded_size ? *e.recorded_size : e.data.size());
