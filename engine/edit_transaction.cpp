@@ -12,6 +12,7 @@ void commit_active(Session& session, UndoStep step, std::optional<std::string> m
   session.cook_pending = true;
   if (session.compound_step) {
     session.compound_changed = true;
+    session.document_changed();
     return;
   }
   session.package.history.record(std::move(step), std::move(merge_key), session.undo_limit());

@@ -38,4 +38,16 @@ JsonStatus TypeCodeNameCodec::read(JsonIn in, TypeCode& out) {
   return {};
 }
 
+void MaterialAssignment::forget_graph(std::uint64_t removed) {
+  if (graph) {
+    if (*graph == removed)
+      graph.reset();
+    else if (*graph > removed)
+      --*graph;
+  }
+  std::erase_if(channels, [&](const auto& entry) { return entry.second.graph == removed; });
+  for (auto& [slot, ref] : channels)
+    if (ref.graph > removed) --ref.graph;
+}
+
 }  // namespace olv

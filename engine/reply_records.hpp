@@ -70,6 +70,10 @@ struct NodePortRef {
 struct MaterialAssignment {
   std::optional<std::uint64_t> graph;
   std::map<PreviewSlot, NodePortRef> channels;
+
+  // After graph `removed` left the document: references to it go, those to
+  // later graphs move down by one.
+  void forget_graph(std::uint64_t removed);
   bool operator==(const MaterialAssignment&) const = default;
 };
 

@@ -1,7 +1,10 @@
 #include "engine/session.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
+
+#include "engine/package_links.hpp"
 
 namespace olv {
 
@@ -95,7 +98,11 @@ CommandError package_not_open_error() {
 CommandError no_package_open_error() { return command_error("edit", "no package is open"); }
 
 Session::Session(PackageDocument document, std::shared_ptr<const SbsLibrary> lib)
-    : library(std::move(lib)), cook_cache(std::make_shared<CookCache>()) {
+    : library(std::move(lib)),
+      cook_cache(std::make_shared<CookCache>()),
+      resource_image_cache(std::make_shared<ResourceImageCache>()),
+      resource_decoder(default_resource_image_decoder()),
+      fingerprint_memo(std::make_shared<FingerprintMemo>()) {
   if (!library) library = std::make_shared<const SbsLibrary>();
   for (const auto& [key, shared] : library->packages) {
     if (document.dependencies.contains(key)) continue;
@@ -124,6 +131,7 @@ void Session::restore_step(UndoStep step) {
   const bool same_generation = step.generation == generation;
   const bool pending = step.cook_pending;
   package.restore(std::move(step));
+  document_changed();
   if (!same_generation) {
     cooked_graph.reset();
     extra_cook_results.clear();
@@ -212,6 +220,8 @@ void Session::install_package_document(PackageDocument document, std::optional<s
   cooked_graph.reset();
   extra_cook_results.clear();
   cook_pending = true;
+  resource_image_cache->clear();
+  document_changed();
   clear_history();
 }
 
@@ -244,20 +254,150 @@ std::expected<std::optional<std::string>, EngineError> Session::redo(std::uint64
   return step(document_id, true);
 }
 
+void Session::document_changed() { fingerprint_memo->clear(); }
+
 void Session::refresh_package_links(std::set<std::string, std::less<>> changed) {
-  (void)changed;
+  document_changed();
   // Packages an edit made known to an open document join the links.
   for (const auto& [key, shared] : package.document.dependencies) package_links.try_emplace(key, shared);
   for (const auto& [id, p] : parked)
     for (const auto& [key, shared] : p.document.dependencies) package_links.try_emplace(key, shared);
+
   // Library links stay library links only while the session still holds
-  // the very package the library gave.
+  // the very package the library gave, and not under an open package's path.
   std::erase_if(library_links, [&](const auto& entry) {
     auto it = package_links.find(entry.first);
     return it == package_links.end() || it->second != entry.second;
   });
-  package.document.dependencies = package_links;
-  for (auto& [id, p] : parked) p.document.dependencies = package_links;
+  std::set<std::string, std::less<>> paths;
+  const std::vector<OpenPackage> open = open_packages();
+  for (const OpenPackage& o : open)
+    if (o.path != nullptr) paths.insert(*o.path);
+  for (const std::string& p : paths) library_links.erase(p);
+
+  PackageLinks links = package_links;
+  auto open_documents = [&](auto&& visit) {
+    if (package_open) visit(package);
+    for (auto& [id, p] : parked) visit(static_cast<PackageState&>(p));
+  };
+  for (int pass = 0; pass < 64; ++pass) {
+    bool any = false;
+    // Copies of open packages that went stale are replaced.
+    for (const OpenPackage& o : open) {
+      if (o.path == nullptr) continue;
+      auto it = links.find(*o.path);
+      if (it != links.end() && it->second && linked_copy_matches(*it->second, *o.document)) continue;
+      auto copy = std::make_shared<PackageDocument>(*o.document);
+      copy->dependencies.clear();
+      links.insert_or_assign(*o.path, std::move(copy));
+      changed.insert(*o.path);
+      any = true;
+    }
+    // Linked packages re-derive what they keep about each other; a package
+    // is copied only when that changes something.
+    if (!links.empty()) {
+      const PackageLinks snapshot = links;
+      for (const auto& [key, shared] : snapshot) {
+        if (!shared) continue;
+        PackageDocument copy = *shared;
+        if (refresh_instance_data(copy, snapshot)) {
+          links.insert_or_assign(key, std::make_shared<const PackageDocument>(std::move(copy)));
+          any = true;
+        }
+      }
+    }
+    open_documents([&](PackageState& p) { any |= refresh_instance_data(p.document, links); });
+    if (!any) break;
+  }
+
+  if (package_open && depends_on_changed(package.document.graphs, changed, links)) {
+    package.modified = true;
+    cook_pending = true;
+    ++generation;
+  }
+  package.document.dependencies = links;
+  for (auto& [id, p] : parked) {
+    if (depends_on_changed(p.document.graphs, changed, links)) p.modified = true;
+    p.document.dependencies = links;
+  }
+  for (auto& [key, shared] : library_links)
+    if (auto it = links.find(key); it != links.end()) shared = it->second;
+  package_links = std::move(links);
+}
+
+// ---------------------------------------------------------------------------
+// Open packages
+
+void Session::swap_active_package(ParkedPackage& record) {
+  commit_compound_step();
+  finish_edit_gesture();
+  record.history.merge_key.reset();
+  std::swap(static_cast<PackageState&>(package), static_cast<PackageState&>(record));
+  ++generation;
+  cooked_graph.reset();
+  extra_cook_results.clear();
+  cook_result = GraphEvaluation{};
+  resource_image_cache->clear();
+  cook_pending = true;
+  document_changed();
+}
+
+std::expected<void, EngineError> Session::add_package(PackageDocument document, std::optional<std::string> path) {
+  if (parked.size() >= kMaxOpenPackages - 1)
+    return std::unexpected(EngineError(command_error("file.open", "at most 64 packages can be open at once")));
+  if (next_document_id == std::numeric_limits<std::uint64_t>::max())
+    return std::unexpected(EngineError(command_error("file.open", "document identifiers exhausted")));
+  const std::uint64_t id = next_document_id++;
+  for (const auto& [key, shared] : document.dependencies) package_links.insert_or_assign(key, shared);
+  ParkedPackage record;
+  record.document_id = id;
+  record.material_assignment = initial_material_assignment(document);
+  record.document = std::move(document);
+  record.path = std::move(path);
+  swap_active_package(record);
+  if (package_open) {
+    const std::uint64_t old_id = record.document_id;
+    parked.insert_or_assign(old_id, std::move(record));
+  }
+  package_open = true;
+  refresh_package_links();
+  return {};
+}
+
+std::expected<void, EngineError> Session::activate_package(std::uint64_t document_id) {
+  if (package_open && document_id == package.document_id) return {};
+  auto it = parked.find(document_id);
+  if (it == parked.end())
+    return std::unexpected(EngineError(command_error("package.activate", "the package is no longer open")));
+  commit_compound_step();
+  ParkedPackage record = std::move(it->second);
+  parked.erase(it);
+  swap_active_package(record);
+  const std::uint64_t old_id = record.document_id;
+  parked.insert_or_assign(old_id, std::move(record));
+  refresh_package_links();
+  return {};
+}
+
+void Session::clear_parked_packages() {
+  parked.clear();
+  package_links.clear();
+  install_package_document(PackageDocument{}, std::nullopt);
+  package_open = false;
+  ++generation;
+  cook_result = GraphEvaluation{};
+}
+
+std::vector<OpenPackage> Session::open_packages() const {
+  std::vector<OpenPackage> out;
+  out.reserve(parked.size() + 1);
+  auto add = [&](const PackageState& p) {
+    out.push_back(OpenPackage{&p.document, p.document_id, p.path ? &*p.path : nullptr, p.modified});
+  };
+  if (package_open) add(package);
+  for (const auto& [id, p] : parked) add(p);
+  std::ranges::sort(out, {}, &OpenPackage::document_id);
+  return out;
 }
 
 }  // namespace olv

@@ -24,9 +24,11 @@
 #include "engine/command_error.hpp"
 #include "engine/reply_records.hpp"
 #include "engine/sbs_library.hpp"
+#include "engine/session_cook.hpp"
 #include "eval/cook_cache.hpp"
 #include "eval/environment.hpp"
 #include "eval/evaluator.hpp"
+#include "eval/fingerprint.hpp"
 
 namespace olv {
 
@@ -110,6 +112,29 @@ struct ParkedPackage : PackageState {
 
 using PackageLinks = std::map<std::string, std::shared_ptr<const PackageDocument>, std::less<>>;
 
+// An entry of the list of open packages; borrows from the session until its
+// next change.
+struct OpenPackage {
+  const PackageDocument* document = nullptr;
+  std::uint64_t document_id = 0;
+  const std::string* path = nullptr;  // null for a package without a path
+  bool modified = false;
+};
+
+// What the 2D view shows: the node and, when it was cooked, the image of
+// the chosen output.
+struct View2dImage {
+  std::optional<NodeId> node;
+  std::optional<Image> image;
+};
+
+// The nodes of the active graph whose stored cook failed, in graph order,
+// and the number of failed placeholder nodes left out.
+struct NodeCookErrors {
+  std::vector<std::pair<NodeId, std::string_view>> errors;
+  std::size_t missing_nodes = 0;
+};
+
 class Session {
  public:
   static constexpr std::uint32_t kDefaultUndoLimit = 200;
@@ -147,6 +172,15 @@ class Session {
   EvaluationEnvironment environment;
   float pan_limit = 5.0f;
   float pan_speed = 1.0f;
+  // Decoded resource images, kept across cooks; emptied by package switches
+  // and newly installed documents.
+  std::shared_ptr<ResourceImageCache> resource_image_cache;
+  ResourceImageDecoder resource_decoder;
+  // Graph fingerprints of inline cooks, kept across cooks while the
+  // documents stay unchanged (document_changed clears it).
+  std::shared_ptr<FingerprintMemo> fingerprint_memo;
+
+  static constexpr std::size_t kMaxOpenPackages = 64;
 
   std::uint32_t undo_limit() const noexcept { return undo_limit_; }
   // 0 sets 1; above 10000 sets 10000. Trims every package's history and
@@ -197,9 +231,58 @@ class Session {
   // The parked package with this id, or null.
   ParkedPackage* find_parked(std::uint64_t document_id);
 
-  // Brings the package links and the open documents' dependency maps in step
-  // after a change; `changed` names links known to be stale.
+  // Brings the package links, the instance data and the open documents'
+  // dependency maps in step after a change; `changed` names links known to
+  // be stale. Packages that depend on a replaced link are marked modified
+  // (and the active one due for a new cook).
   void refresh_package_links(std::set<std::string, std::less<>> changed = {});
+
+  // Forgets what was derived from the documents as they were (run on every
+  // document change).
+  void document_changed();
+
+  // ---- open packages
+  // Makes a new package the active one (at most 64 open; fails under
+  // "file.open" with nothing changed).
+  std::expected<void, EngineError> add_package(PackageDocument document, std::optional<std::string> path);
+  // Makes an open package active ("package.activate" when it is not open).
+  std::expected<void, EngineError> activate_package(std::uint64_t document_id);
+  // Exchanges the active package with `record`, resetting the cook state.
+  void swap_active_package(ParkedPackage& record);
+  // Closes every package, leaving an empty, not-open active slot.
+  void clear_parked_packages();
+  // The open packages by ascending document id.
+  std::vector<OpenPackage> open_packages() const;
+
+  // ---- lookups
+  // Graph `graph` of the open package `document_id`.
+  std::expected<const Graph*, EngineError> find_package(std::uint64_t document_id, std::size_t graph) const;
+  // The (document id, graph index) named by a command's "document" and
+  // "graph" arguments; arguments that are no object count as {}.
+  std::expected<std::pair<std::uint64_t, std::size_t>, EngineError> resolve_graph_arg(const Json& args) const;
+  View2dImage view_2d_image() const;
+  NodeCookErrors node_cook_errors() const;
+  // Points the material at the active graph when it is a node graph.
+  void assign_active_graph_material();
+
+  // ---- cooking
+  // The resources of the active package and its dependencies, with the
+  // image cache pruned to their content hashes.
+  std::shared_ptr<const CookInputs> cook_inputs();
+  // Stores a result of the active graph that nothing cancelled; drops any
+  // other.
+  void apply_cook_result(CookResult result);
+  // Cooks on this thread and stores the result; clears the pending flag and
+  // advances the generation.
+  const GraphEvaluation& cook_active_graph();
+  // One graph at full size, stored nowhere.
+  GraphEvaluation cook_graph_full_size(std::size_t graph);
+  // A background cook when one is due: clears the pending flag.
+  std::optional<CookJob> start_background_cook();
+  // A background result arriving: applied only when still the latest (same
+  // generation, nothing pending since, nothing cancelled). A cancelled
+  // result of the current generation makes a cook due again.
+  bool receive_background_cook(CookResult result, std::uint64_t job_generation);
 
  private:
   std::uint32_t undo_limit_ = kDefaultUndoLimit;

@@ -1,0 +1,192 @@
+#include "engine/package_links.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <utility>
+
+#include "formats/sbs/package_references.hpp"
+#include "nodes/function/instances.hpp"
+#include "nodes/interface.hpp"
+
+namespace olv {
+
+namespace {
+
+bool wire_feeds(const Graph& graph, NodeId node, std::string_view port) {
+  return std::ranges::any_of(graph.connections,
+                             [&](const Connection& c) { return c.to == node && c.toPort == port; });
+}
+
+bool wire_leaves(const Graph& graph, NodeId node, std::string_view port) {
+  return std::ranges::any_of(graph.connections,
+                             [&](const Connection& c) { return c.from == node && c.fromPort == port; });
+}
+
+void append_kept(std::vector<GraphPort>& ports, const std::vector<GraphPort>& old,
+                 const auto& still_wired) {
+  for (const GraphPort& p : old) {
+    const bool listed =
+        std::ranges::any_of(ports, [&](const GraphPort& q) { return q.identifier == p.identifier; });
+    if (!listed && still_wired(p.identifier)) ports.push_back(p);
+  }
+}
+
+// The instance a node stands for: its record, or for a bare graph-instance
+// node its "graph" text with empty port lists.
+std::optional<GraphInstance> current_instance(const Node& node) {
+  if (node.instance) return node.instance;
+  if (node.def != "graph_instance") return std::nullopt;
+  const auto it = node.params.find("graph");
+  if (it == node.params.end() || it->second.as_text() == nullptr) return std::nullopt;
+  GraphInstance inst;
+  inst.graph = *it->second.as_text();
+  return inst;
+}
+
+const PackageDocument* instanced_package(const PackageDocument& document, const GraphInstance& inst,
+                                         const PackageLinkMap* links) {
+  if (inst.package.empty()) return &document;
+  if (links == nullptr) return nullptr;
+  const auto it = links->find(inst.package);
+  return it == links->end() ? nullptr : it->second.get();
+}
+
+template <class Visit>
+void for_each_instance_refresh(const PackageDocument& document, const PackageLinkMap* links, Visit&& visit) {
+  const CowVector<Graph>& graphs = document.graphs;
+  for (std::size_t gi = 0; gi < graphs.size(); ++gi) {
+    const Graph& graph = graphs[gi];
+    for (std::size_t ni = 0; ni < graph.nodes.size(); ++ni) {
+      const Node& node = graph.nodes[ni];
+      const std::optional<GraphInstance> inst = current_instance(node);
+      if (!inst) continue;
+      const PackageDocument* source = instanced_package(document, *inst, links);
+      if (source == nullptr) continue;
+      const std::optional<GraphRef> found = source->find_graph(inst->graph);
+      if (!found || found->graph == nullptr || found->graph->function) continue;
+      std::optional<GraphInstance> fresh = refreshed_instance(graph, node, *found->graph);
+      if (fresh && (!node.instance || *fresh != *node.instance)) visit(gi, ni, std::move(*fresh));
+    }
+  }
+}
+
+// Refreshes the function instances of one function graph on a copy; stores
+// the copy only when it differs.
+bool refresh_function(FunctionGraph& graph, const PackageDocument& document, const PackageLinkMap& links) {
+  const bool has_instance = std::ranges::any_of(graph.nodes, [](const FunctionNode& n) { return n.instance.has_value(); });
+  if (!has_instance) return false;
+  FunctionGraph copy = graph;
+  InstanceChain chain;
+  std::uint64_t budget = 4096;
+  refresh_function_instances(copy, document, links, chain, budget);
+  if (copy == graph) return false;
+  graph = std::move(copy);
+  return true;
+}
+
+bool graph_holds_function_instances(const Graph& graph) {
+  auto holds = [](const FunctionGraph& f) {
+    return std::ranges::any_of(f.nodes, [](const FunctionNode& n) { return n.instance.has_value(); });
+  };
+  if (graph.function && holds(*graph.function)) return true;
+  for (const Node& node : graph.nodes) {
+    for (const auto& [name, f] : node.functions)
+      if (holds(f)) return true;
+    for (const auto& [key, f] : node.base.functions)
+      if (holds(f)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<GraphInstance> refreshed_instance(const Graph& graph, const Node& node, const Graph& target) {
+  std::optional<GraphInstance> old = current_instance(node);
+  if (!old) return std::nullopt;
+  GraphInstance fresh;
+  fresh.package = old->package;
+  fresh.graph = old->graph;
+  const GraphInterface gi = graph_interface(target);
+  fresh.inputs = gi.inputs;
+  append_kept(fresh.inputs, old->inputs, [&](std::string_view id) { return wire_feeds(graph, node.id, id); });
+  fresh.outputs = gi.outputs;
+  append_kept(fresh.outputs, old->outputs, [&](std::string_view id) { return wire_leaves(graph, node.id, id); });
+  for (const ExposedParameter& e : target.exposed) {
+    const Value* v = target.input_value(e.id);
+    fresh.input_values.insert_or_assign(e.id, v != nullptr ? *v : e.default_value);
+  }
+  fresh.cached_label = target.attributes.label.empty() ? target.name : target.attributes.label;
+  return fresh;
+}
+
+std::vector<InstanceRefresh> instance_refreshes(const PackageDocument& document) {
+  std::vector<InstanceRefresh> out;
+  for_each_instance_refresh(document, nullptr, [&](std::size_t g, std::size_t n, GraphInstance inst) {
+    out.push_back(InstanceRefresh{g, n, std::move(inst)});
+  });
+  return out;
+}
+
+bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& links) {
+  std::vector<InstanceRefresh> changes;
+  for_each_instance_refresh(std::as_const(document), &links, [&](std::size_t g, std::size_t n, GraphInstance inst) {
+    changes.push_back(InstanceRefresh{g, n, std::move(inst)});
+  });
+  for (InstanceRefresh& c : changes) document.graphs[c.graph].nodes[c.node].instance = std::move(c.instance);
+  bool changed = !changes.empty();
+
+  // Function instances resolve against a snapshot of the document, so that
+  // a function refreshed here does not see the one refreshed before it.
+  const PackageDocument snapshot = document;
+  for (std::size_t gi = 0; gi < snapshot.graphs.size(); ++gi) {
+    if (!graph_holds_function_instances(snapshot.graphs[gi])) continue;
+    Graph graph = snapshot.graphs[gi];
+    bool graph_changed = false;
+    if (graph.function) graph_changed |= refresh_function(*graph.function, snapshot, links);
+    for (Node& node : graph.nodes) {
+      for (auto& [name, f] : node.functions) graph_changed |= refresh_function(f, snapshot, links);
+      for (auto& [key, f] : node.base.functions) graph_changed |= refresh_function(f, snapshot, links);
+    }
+    if (graph_changed) {
+      document.graphs[gi] = std::move(graph);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+bool depends_on_changed(const CowVector<Graph>& graphs, const PackageKeySet& changed, const PackageLinkMap& links) {
+  if (changed.empty()) return false;
+  std::set<std::string, std::less<>> visited;
+  std::deque<std::string> pending;
+  for (std::string& r : collect_package_references(graphs)) pending.push_back(std::move(r));
+  while (!pending.empty()) {
+    std::string key = std::move(pending.front());
+    pending.pop_front();
+    if (changed.contains(key)) return true;
+    if (!visited.insert(key).second) continue;
+    const auto it = links.find(key);
+    if (it == links.end() || !it->second) continue;
+    for (std::string& r : collect_package_references(it->second->graphs)) pending.push_back(std::move(r));
+  }
+  return false;
+}
+
+bool linked_copy_matches(const PackageDocument& copy, const PackageDocument& open) {
+  if (copy.name != open.name || copy.graphs.size() != open.graphs.size() ||
+      copy.resources.size() != open.resources.size())
+    return false;
+  for (std::size_t i = 0; i < copy.graphs.size(); ++i)
+    if (!copy.graphs.shares(i, open.graphs, i) && copy.graphs[i] != open.graphs[i]) return false;
+  for (std::size_t i = 0; i < copy.resources.size(); ++i) {
+    const Resource& a = copy.resources[i];
+    const Resource& b = open.resources[i];
+    if (a.name != b.name || a.folder != b.folder || a.file_name != b.file_name ||
+        a.source_reference != b.source_reference || a.data.hash != b.data.hash)
+      return false;
+    if (a.data.bytes != b.data.bytes && !(a.data == b.data)) return false;
+  }
+  return true;
+}
+
+}  // namespace olv

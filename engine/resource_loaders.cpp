@@ -1,0 +1,191 @@
+#include "engine/resource_loaders.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace olv {
+
+ResourceImageDecoder default_resource_image_decoder() {
+  return [](std::span<const std::uint8_t>, bool) -> std::expected<Image, std::string> {
+    return std::unexpected(std::string("no image decoder is available"));
+  };
+}
+
+// ---------------------------------------------------------------------------
+// ResourceImageCache
+
+std::optional<Image> ResourceImageCache::lookup(std::uint64_t content_hash, bool linear) {
+  std::lock_guard lock(mutex_);
+  auto it = index_.find(Key{content_hash, linear});
+  if (it == index_.end()) return std::nullopt;
+  order_.splice(order_.begin(), order_, it->second);
+  return it->second->image;
+}
+
+void ResourceImageCache::insert(std::uint64_t content_hash, bool linear, Image image) {
+  const std::uint64_t size = std::uint64_t{image.float_count()} * sizeof(float);
+  std::lock_guard lock(mutex_);
+  const Key key{content_hash, linear};
+  if (auto it = index_.find(key); it != index_.end()) {
+    bytes_ -= it->second->bytes;
+    order_.erase(it->second);
+    index_.erase(it);
+  }
+  order_.push_front(Entry{key, std::move(image), size});
+  index_.emplace(key, order_.begin());
+  bytes_ += size;
+  evict_locked();
+}
+
+void ResourceImageCache::evict_locked() {
+  while (bytes_ > budget_ && order_.size() > 1) {
+    const Entry& last = order_.back();
+    bytes_ -= last.bytes;
+    index_.erase(last.key);
+    order_.pop_back();
+  }
+}
+
+void ResourceImageCache::retain(std::span<const std::uint64_t> keep) {
+  std::lock_guard lock(mutex_);
+  for (auto it = order_.begin(); it != order_.end();) {
+    if (std::binary_search(keep.begin(), keep.end(), it->key.hash)) {
+      ++it;
+      continue;
+    }
+    bytes_ -= it->bytes;
+    index_.erase(it->key);
+    it = order_.erase(it);
+  }
+}
+
+void ResourceImageCache::clear() {
+  std::lock_guard lock(mutex_);
+  index_.clear();
+  order_.clear();
+  bytes_ = 0;
+}
+
+std::size_t ResourceImageCache::size() const {
+  std::lock_guard lock(mutex_);
+  return index_.size();
+}
+
+std::uint64_t ResourceImageCache::bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+std::uint64_t ResourceImageCache::budget() const {
+  std::lock_guard lock(mutex_);
+  return budget_;
+}
+
+void ResourceImageCache::set_budget(std::uint64_t budget) {
+  std::lock_guard lock(mutex_);
+  budget_ = budget;
+  evict_locked();
+}
+
+// ---------------------------------------------------------------------------
+// Resource image loader
+
+std::optional<Image> ResourceImageLoader::load_image(std::string_view key) const {
+  if (!inputs_) return std::nullopt;
+  bool linear = false;
+  if (key.starts_with(kLinearImagePrefix)) {
+    linear = true;
+    key.remove_prefix(2);
+  } else if (key.starts_with(kEscapedImagePrefix)) {
+    key.remove_prefix(2);
+  }
+  for (const CookResource& r : inputs_->resources) {
+    if (r.name != key) continue;
+    if (inputs_->cache)
+      if (std::optional<Image> hit = inputs_->cache->lookup(r.content_hash, linear)) return hit;
+    if (!inputs_->decoder) continue;
+    static const std::vector<std::uint8_t> none;
+    const std::vector<std::uint8_t>& bytes = r.bytes ? *r.bytes : none;
+    std::expected<Image, std::string> decoded = inputs_->decoder(std::span(bytes), linear);
+    if (!decoded) continue;
+    if (inputs_->cache) inputs_->cache->insert(r.content_hash, linear, *decoded);
+    return std::move(*decoded);
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Dependency text loader
+
+namespace {
+
+constexpr std::string_view kLibraryScheme = "sbs://";
+
+std::optional<std::string> read_text_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return text;
+}
+
+// The plain names of a relative reference, or none when it could leave the
+// folder it is taken in.
+std::optional<std::vector<std::string>> plain_components(std::string_view reference) {
+  std::string path(reference);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (path.find(':') != std::string::npos || path.starts_with('/')) return std::nullopt;
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  bool first = true;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string_view name(path.data() + start, end - start);
+    if (name == "..") return std::nullopt;
+    if (name == ".") {
+      if (first) return std::nullopt;
+    } else if (!name.empty()) {
+      names.emplace_back(name);
+    }
+    first = false;
+    start = end + 1;
+  }
+  if (names.empty()) return std::nullopt;
+  return names;
+}
+
+std::optional<std::string> load_library(const DependencyLoaderContext& context, std::string_view alias) {
+  if (!context.library_text) return std::nullopt;
+  return context.library_text(alias);
+}
+
+}  // namespace
+
+std::optional<std::string> load_dependency_text(const DependencyLoaderContext& context,
+                                                std::string_view reference) {
+  if (reference.starts_with(kLibraryScheme)) return load_library(context, reference);
+  if (std::string_view(context.reference).starts_with(kLibraryScheme)) {
+    if (!context.resolve_library_reference) return std::nullopt;
+    std::optional<std::string> alias = context.resolve_library_reference(context.reference, reference);
+    if (!alias) return std::nullopt;
+    return load_library(context, *alias);
+  }
+  if (!context.folder) return std::nullopt;
+  const std::optional<std::vector<std::string>> names = plain_components(reference);
+  if (!names) return std::nullopt;
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::canonical(*context.folder, ec);
+  if (ec) return std::nullopt;
+  std::filesystem::path joined = folder;
+  for (const std::string& n : *names) joined /= n;
+  const std::filesystem::path target = std::filesystem::canonical(joined, ec);
+  if (ec || !std::filesystem::is_regular_file(target, ec) || ec) return std::nullopt;
+  // Inside the folder: the folder's components are a prefix of the target's.
+  auto [f, t] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+  if (f != folder.end() || t == target.end()) return std::nullopt;
+  return read_text_file(target);
+}
+
+}  // namespace olv
