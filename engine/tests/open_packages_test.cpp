@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/edit_transaction.hpp"
+#include "engine/package_links.hpp"
 #include "engine/session.hpp"
 #include "nodes/tests/function_test_graphs.hpp"
 
@@ -229,6 +230,90 @@ TEST(PackageLinks, AnOpenPackageAtALibraryKeyTakesItsPlace) {
   ASSERT_TRUE(s.add_package(library_package("mine"), std::string("sbs://lib.sbs")));
   EXPECT_FALSE(s.library_links.contains("sbs://lib.sbs"));
   EXPECT_EQ(s.package_links.at("sbs://lib.sbs")->name, "mine");
+}
+
+}  // namespace
+}  // namespace olv
+
+namespace olv {
+namespace {
+
+// A package with graph "lib" (exposed "amount", outputs "a" and "b") and a
+// graph "main" whose node 1 instances it, with a wire leaving output "b".
+PackageDocument instancing_package() {
+  PackageDocument doc("pkg");
+  Graph lib("lib");
+  const NodeId u = test::add(lib, "uniform");
+  for (const char* id : {"a", "b"}) {
+    const NodeId o = test::add(lib, "output", {{"identifier", Value::of_text(id)}});
+    EXPECT_TRUE(lib.connect(u, "output", o, "input").has_value());
+  }
+  ExposedParameter amount;
+  amount.id = "amount";
+  amount.default_value = Value::of_float(0.5f);
+  lib.exposed.push_back(amount);
+  doc.graphs.push_back(std::move(lib));
+  Graph main("main");
+  const NodeId inst = test::add(main, "graph_instance", {{"graph", Value::of_text("lib")}});
+  const NodeId blend = test::add(main, "blend");
+  main.connections.push_back({inst, "b", blend, "source"});
+  doc.graphs.push_back(std::move(main));
+  return doc;
+}
+
+std::vector<std::string> ids(const std::vector<GraphPort>& ports) {
+  std::vector<std::string> out;
+  for (const GraphPort& p : ports) out.push_back(p.identifier);
+  return out;
+}
+
+TEST(InstanceRefresh, RecordsFollowTheInstancedGraph) {
+  PackageDocument doc = instancing_package();
+  std::vector<InstanceRefresh> r = instance_refreshes(doc);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].graph, 1u);
+  EXPECT_EQ(r[0].node, 0u);
+  EXPECT_EQ(r[0].instance.graph, "lib");
+  EXPECT_EQ(ids(r[0].instance.outputs), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(r[0].instance.input_values.at("amount"), Value::of_float(0.5f));
+  EXPECT_EQ(r[0].instance.cached_label, "lib");
+  doc.graphs[1].nodes[0].instance = r[0].instance;
+  EXPECT_TRUE(instance_refreshes(doc).empty());  // already up to date
+
+  // Output "b" removed while a wire still leaves the instance from it: kept
+  // at the end; once the wire goes, dropped.
+  Graph& lib = doc.graphs[0];
+  lib.remove_nodes({lib.nodes[2].id});
+  lib.attributes.label = "Library";
+  lib.inputs["amount"] = Value::of_float(0.75f);
+  r = instance_refreshes(doc);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(ids(r[0].instance.outputs), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(r[0].instance.cached_label, "Library");
+  EXPECT_EQ(r[0].instance.input_values.at("amount"), Value::of_float(0.75f));
+  doc.graphs[1].nodes[0].instance = r[0].instance;
+  doc.graphs[1].connections.clear();
+  r = instance_refreshes(doc);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(ids(r[0].instance.outputs), (std::vector<std::string>{"a"}));
+
+  // Instances of a function graph or of no graph are left alone.
+  doc.graphs[0].function = FunctionGraph{};
+  EXPECT_TRUE(instance_refreshes(doc).empty());
+  doc.graphs[1].nodes[0].instance->graph = "nothing";
+  EXPECT_TRUE(instance_refreshes(doc).empty());
+}
+
+TEST(InstanceRefresh, DependenciesAreFollowedTransitivelyOnce) {
+  PackageLinkMap links;
+  links["/a"] = std::make_shared<const PackageDocument>(user_of("A", "/b"));
+  links["/b"] = std::make_shared<const PackageDocument>(user_of("B", "/a"));  // a cycle
+  links["/c"] = std::make_shared<const PackageDocument>(library_package("C"));
+  const PackageDocument user = user_of("U", "/a");
+  EXPECT_TRUE(depends_on_changed(user.graphs, {"/b"}, links));
+  EXPECT_FALSE(depends_on_changed(user.graphs, {"/c"}, links));
+  EXPECT_FALSE(depends_on_changed(user.graphs, {}, links));
+  EXPECT_FALSE(depends_on_changed(library_package("L").graphs, {"/a"}, links));
 }
 
 }  // namespace
