@@ -72,9 +72,12 @@ void for_each_instance_refresh(const PackageDocument& document, const PackageLin
 
 // Refreshes the function instances of one function graph on a copy; stores
 // the copy only when it differs.
+bool holds_function_instances(const FunctionGraph& f) {
+  return std::ranges::any_of(f.nodes, [](const FunctionNode& n) { return n.instance.has_value(); });
+}
+
 bool refresh_function(FunctionGraph& graph, const PackageDocument& document, const PackageLinkMap& links) {
-  const bool has_instance = std::ranges::any_of(graph.nodes, [](const FunctionNode& n) { return n.instance.has_value(); });
-  if (!has_instance) return false;
+  if (!holds_function_instances(graph)) return false;
   FunctionGraph copy = graph;
   InstanceChain chain;
   std::uint64_t budget = 4096;
@@ -84,18 +87,27 @@ bool refresh_function(FunctionGraph& graph, const PackageDocument& document, con
   return true;
 }
 
-bool graph_holds_function_instances(const Graph& graph) {
-  auto holds = [](const FunctionGraph& f) {
-    return std::ranges::any_of(f.nodes, [](const FunctionNode& n) { return n.instance.has_value(); });
-  };
-  if (graph.function && holds(*graph.function)) return true;
-  for (const Node& node : graph.nodes) {
-    for (const auto& [name, f] : node.functions)
-      if (holds(f)) return true;
-    for (const auto& [key, f] : node.base.functions)
-      if (holds(f)) return true;
+// Every function graph a graph holds: its own body, its nodes' parameter and
+// base-parameter functions, function values among their parameters, and the
+// function values of the pattern nodes of pattern-graph parameters. `Visit`
+// returns whether it changed the function graph; the walk answers whether
+// any visit did.
+template <class G, class Visit>
+bool for_each_function(G& graph, Visit&& visit) {
+  bool changed = false;
+  if (graph.function) changed |= visit(*graph.function);
+  for (auto& node : graph.nodes) {
+    for (auto& [name, f] : node.functions) changed |= visit(f);
+    for (auto& [key, f] : node.base.functions) changed |= visit(f);
+    for (auto& [name, value] : node.params) {
+      if (auto* f = value.as_function()) changed |= visit(*f);
+      if (auto* pattern = value.as_pattern_graph())
+        for (auto& pn : pattern->nodes)
+          for (auto& [pname, pvalue] : pn.parameters)
+            if (auto* f = pvalue.as_function()) changed |= visit(*f);
+    }
   }
-  return false;
+  return changed;
 }
 
 }  // namespace
@@ -139,15 +151,10 @@ bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& link
   // a function refreshed here does not see the one refreshed before it.
   const PackageDocument snapshot = document;
   for (std::size_t gi = 0; gi < snapshot.graphs.size(); ++gi) {
-    if (!graph_holds_function_instances(snapshot.graphs[gi])) continue;
-    Graph graph = snapshot.graphs[gi];
-    bool graph_changed = false;
-    if (graph.function) graph_changed |= refresh_function(*graph.function, snapshot, links);
-    for (Node& node : graph.nodes) {
-      for (auto& [name, f] : node.functions) graph_changed |= refresh_function(f, snapshot, links);
-      for (auto& [key, f] : node.base.functions) graph_changed |= refresh_function(f, snapshot, links);
-    }
-    if (graph_changed) {
+    const Graph& current = snapshot.graphs[gi];
+    if (!for_each_function(current, [](const FunctionGraph& f) { return holds_function_instances(f); })) continue;
+    Graph graph = current;
+    if (for_each_function(graph, [&](FunctionGraph& f) { return refresh_function(f, snapshot, links); })) {
       document.graphs[gi] = std::move(graph);
       changed = true;
     }

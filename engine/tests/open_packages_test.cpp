@@ -316,5 +316,45 @@ TEST(InstanceRefresh, DependenciesAreFollowedTransitivelyOnce) {
   EXPECT_FALSE(depends_on_changed(library_package("L").graphs, {"/a"}, links));
 }
 
+TEST(InstanceRefresh, FunctionInstancesInsidePatternsFollowLinkedPackages) {
+  // Package "/f" offers the function graph "fn"; the user's FX-map pattern
+  // node holds a function that instances it.
+  PackageDocument lib("F");
+  Graph fn("fn");
+  fn.function = test::chain(1);
+  lib.graphs.push_back(fn);
+  PackageLinkMap links{{"/f", std::make_shared<const PackageDocument>(lib)}};
+
+  FunctionGraph calling = test::chain(1);
+  FunctionNode& call = test::add(calling, 2, "instance");
+  call.instance = GraphInstance{"/f", "fn", {}, {}, {}, {}};
+  PatternGraph pattern;
+  PatternNode pn;
+  pn.id = 1;
+  pn.parameters["size"] = Value::of_function(calling);
+  pattern.nodes.push_back(pn);
+  PackageDocument user("U");
+  Graph g("main");
+  test::add(g, "fxmap", {{"pattern", Value::of_pattern_graph(pattern)}});
+  user.graphs.push_back(g);
+
+  auto label_of = [](const PackageDocument& doc) {
+    const Value& p = std::as_const(doc).graphs[0].nodes[0].params.at("pattern");
+    return p.as_pattern_graph()->nodes[0].parameters.at("size").as_function()->nodes[1].instance->cached_label;
+  };
+  const PackageDocument before = user;
+  EXPECT_TRUE(refresh_instance_data(user, links));
+  EXPECT_EQ(label_of(user), "fn");
+  const PackageDocument settled = user;
+  EXPECT_FALSE(refresh_instance_data(user, links));
+  EXPECT_TRUE(settled.graphs.shares(0, user.graphs, 0));  // nothing was copied
+  EXPECT_EQ(label_of(before), "");  // the earlier copy is untouched
+
+  lib.graphs[0].attributes.label = "Function";
+  links["/f"] = std::make_shared<const PackageDocument>(lib);
+  EXPECT_TRUE(refresh_instance_data(user, links));
+  EXPECT_EQ(label_of(user), "Function");
+}
+
 }  // namespace
 }  // namespace olv
