@@ -1,8 +1,10 @@
 #include "engine/resource_loaders.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace olv {
@@ -123,11 +125,35 @@ namespace {
 
 constexpr std::string_view kLibraryScheme = "sbs://";
 
-std::optional<std::string> read_text_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+bool lies_inside(const std::filesystem::path& folder, const std::filesystem::path& target) {
+  auto [f, t] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+  return f == folder.end() && t != target.end();
+}
+
+// Reads a regular file that must still lie inside `folder` once opened (the
+// path is checked again through the open descriptor, so a folder swapped for
+// a link in between is caught).
+std::optional<std::string> read_file_inside(const std::filesystem::path& folder, const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  std::error_code ec;
+  const std::filesystem::path opened =
+      std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), ec);
+  if (ec || !lies_inside(folder, opened)) return std::nullopt;
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
   return text;
 }
 
@@ -181,11 +207,8 @@ std::optional<std::string> load_dependency_text(const DependencyLoaderContext& c
   std::filesystem::path joined = folder;
   for (const std::string& n : *names) joined /= n;
   const std::filesystem::path target = std::filesystem::canonical(joined, ec);
-  if (ec || !std::filesystem::is_regular_file(target, ec) || ec) return std::nullopt;
-  // Inside the folder: the folder's components are a prefix of the target's.
-  auto [f, t] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
-  if (f != folder.end() || t == target.end()) return std::nullopt;
-  return read_text_file(target);
+  if (ec || !lies_inside(folder, target)) return std::nullopt;
+  return read_file_inside(folder, target);
 }
 
 }  // namespace olv
