@@ -4,6 +4,7 @@
 #include <deque>
 #include <utility>
 
+#include "eval/fingerprint.hpp"
 #include "formats/sbs/package_references.hpp"
 #include "nodes/function/instances.hpp"
 #include "nodes/interface.hpp"
@@ -29,6 +30,27 @@ void append_kept(std::vector<GraphPort>& ports, const std::vector<GraphPort>& ol
         std::ranges::any_of(ports, [&](const GraphPort& q) { return q.identifier == p.identifier; });
     if (!listed && still_wired(p.identifier)) ports.push_back(p);
   }
+}
+
+// Equal values, counting values that only differ by NaN payloads (which
+// never equal themselves) as equal, so that a NaN input value does not make
+// a record look stale forever.
+bool same_value(const Value& a, const Value& b) {
+  if (a == b) return true;
+  if (a.kind() != b.kind()) return false;
+  std::string ta, tb;
+  append_value_text(ta, a);
+  append_value_text(tb, b);
+  return ta == tb;
+}
+
+bool same_instance(const GraphInstance& a, const GraphInstance& b) {
+  if (a.package != b.package || a.graph != b.graph || a.inputs != b.inputs || a.outputs != b.outputs ||
+      a.cached_label != b.cached_label || a.input_values.size() != b.input_values.size())
+    return false;
+  return std::ranges::equal(a.input_values, b.input_values, [](const auto& x, const auto& y) {
+    return x.first == y.first && same_value(x.second, y.second);
+  });
 }
 
 // The instance a node stands for: its record, or for a bare graph-instance
@@ -65,7 +87,7 @@ void for_each_instance_refresh(const PackageDocument& document, const PackageLin
       const std::optional<GraphRef> found = source->find_graph(inst->graph);
       if (!found || found->graph == nullptr || found->graph->function) continue;
       std::optional<GraphInstance> fresh = refreshed_instance(graph, node, *found->graph);
-      if (fresh && (!node.instance || *fresh != *node.instance)) visit(gi, ni, std::move(*fresh));
+      if (fresh && (!node.instance || !same_instance(*fresh, *node.instance))) visit(gi, ni, std::move(*fresh));
     }
   }
 }
@@ -139,6 +161,29 @@ std::vector<InstanceRefresh> instance_refreshes(const PackageDocument& document)
   return out;
 }
 
+namespace {
+
+bool function_stale(const FunctionGraph& f, const PackageDocument& document, const PackageLinkMap& links) {
+  FunctionGraph copy = f;
+  return refresh_function(copy, document, links);
+}
+
+bool graph_functions_stale(const Graph& graph, const PackageDocument& document, const PackageLinkMap& links) {
+  return for_each_function(graph, [&](const FunctionGraph& f) {
+    return holds_function_instances(f) && function_stale(f, document, links);
+  });
+}
+
+}  // namespace
+
+bool instance_data_stale(const PackageDocument& document, const PackageLinkMap& links) {
+  bool stale = false;
+  for_each_instance_refresh(document, &links, [&](std::size_t, std::size_t, GraphInstance) { stale = true; });
+  if (stale) return true;
+  return std::ranges::any_of(document.graphs,
+                             [&](const Graph& g) { return graph_functions_stale(g, document, links); });
+}
+
 bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& links) {
   std::vector<InstanceRefresh> changes;
   for_each_instance_refresh(std::as_const(document), &links, [&](std::size_t g, std::size_t n, GraphInstance inst) {
@@ -147,17 +192,14 @@ bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& link
   for (InstanceRefresh& c : changes) document.graphs[c.graph].nodes[c.node].instance = std::move(c.instance);
   bool changed = !changes.empty();
 
-  // Function instances resolve against a snapshot of the document, so that
-  // a function refreshed here does not see the one refreshed before it.
-  const PackageDocument snapshot = document;
-  for (std::size_t gi = 0; gi < snapshot.graphs.size(); ++gi) {
-    const Graph& current = snapshot.graphs[gi];
-    if (!for_each_function(current, [](const FunctionGraph& f) { return holds_function_instances(f); })) continue;
+  // A graph is copied only when one of its function instances is stale.
+  for (std::size_t gi = 0; gi < document.graphs.size(); ++gi) {
+    const Graph& current = std::as_const(document).graphs[gi];
+    if (!graph_functions_stale(current, document, links)) continue;
     Graph graph = current;
-    if (for_each_function(graph, [&](FunctionGraph& f) { return refresh_function(f, snapshot, links); })) {
-      document.graphs[gi] = std::move(graph);
-      changed = true;
-    }
+    for_each_function(graph, [&](FunctionGraph& f) { return refresh_function(f, document, links); });
+    document.graphs[gi] = std::move(graph);
+    changed = true;
   }
   return changed;
 }

@@ -48,6 +48,8 @@ std::vector<InstanceRefresh> instance_refreshes(const PackageDocument& document)
 // bodies and node functions. Changes only what differs (graphs no one
 // changes stay shared) and answers whether anything changed.
 bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& links);
+// Whether refresh_instance_data would change anything (nothing is copied).
+bool instance_data_stale(const PackageDocument& document, const PackageLinkMap& links);
 
 // Whether any graph refers, directly or through the packages of `links`
 // (each key visited once), to a key of `changed`.

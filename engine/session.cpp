@@ -298,7 +298,7 @@ void Session::refresh_package_links(std::set<std::string, std::less<>> changed) 
     if (!links.empty()) {
       const PackageLinks snapshot = links;
       for (const auto& [key, shared] : snapshot) {
-        if (!shared) continue;
+        if (!shared || !instance_data_stale(*shared, snapshot)) continue;
         PackageDocument copy = *shared;
         if (refresh_instance_data(copy, snapshot)) {
           links.insert_or_assign(key, std::make_shared<const PackageDocument>(std::move(copy)));

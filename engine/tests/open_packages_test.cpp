@@ -279,6 +279,12 @@ TEST(InstanceRefresh, RecordsFollowTheInstancedGraph) {
   EXPECT_EQ(r[0].instance.cached_label, "lib");
   doc.graphs[1].nodes[0].instance = r[0].instance;
   EXPECT_TRUE(instance_refreshes(doc).empty());  // already up to date
+  // A NaN input value settles too (it never equals itself).
+  doc.graphs[0].inputs["amount"] = Value::of_float(std::numeric_limits<float>::quiet_NaN());
+  r = instance_refreshes(doc);
+  ASSERT_EQ(r.size(), 1u);
+  doc.graphs[1].nodes[0].instance = r[0].instance;
+  EXPECT_TRUE(instance_refreshes(doc).empty());
 
   // Output "b" removed while a wire still leaves the instance from it: kept
   // at the end; once the wire goes, dropped.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/edit_transaction.hpp"
 #include "engine/material_outputs.hpp"
 #include "engine/resource_loaders.hpp"
 #include "engine/session.hpp"
@@ -257,6 +258,36 @@ TEST(SessionCook, ABitmapInsideALibraryGraphCooksWithItsImage) {
   const Image& image = eval_test::output_image(ev, inst);
   EXPECT_NEAR(image.texel(1, 1, false)[0], 0.8f, 1e-6f);
   EXPECT_EQ(decoder.calls->load(), 1);
+}
+
+TEST(SessionCook, InstancesCookAgainAfterEditsUndoAndRedo) {
+  // Graph "lib" (a uniform colour into an output) instanced by graph "main":
+  // the instanced graph's fingerprint is remembered across cooks and must be
+  // forgotten whenever the document changes.
+  PackageDocument doc("doc");
+  Graph lib = small_graph("lib", 2);
+  const NodeId u = test::add(lib, "uniform", {{"color", Value::of_color({0.25f, 0.25f, 0.25f, 1.0f})}});
+  wire(lib, u, "output", test::add(lib, "output", {{"identifier", Value::of_text("out")}}), "input");
+  doc.graphs.push_back(std::move(lib));
+  Graph main = small_graph("main", 2);
+  const NodeId inst = test::add(main, "graph_instance", {{"graph", Value::of_text("lib")}});
+  doc.graphs.push_back(std::move(main));
+  Session s(std::move(doc), no_library());
+  s.package.active_graph = 1;
+
+  auto shown = [&] { return eval_test::output_image(s.cook_active_graph(), inst).texel(0, 0, false)[0]; };
+  const float before = shown();
+  auto r = EditTransaction::run(s, "Set", std::nullopt, [&](PackageState& p) -> std::expected<Json, EngineError> {
+    p.document.graphs[0].find_node(u)->params["color"] = Value::of_color({0.75f, 0.75f, 0.75f, 1.0f});
+    return Json();
+  });
+  ASSERT_TRUE(r);
+  const float after = shown();
+  EXPECT_NE(after, before);
+  ASSERT_TRUE(s.undo_active());
+  EXPECT_EQ(shown(), before);
+  ASSERT_TRUE(s.redo_active());
+  EXPECT_EQ(shown(), after);
 }
 
 }  // namespace
