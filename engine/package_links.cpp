@@ -57,7 +57,7 @@ bool same_instance(const GraphInstance& a, const GraphInstance& b) {
 // node its "graph" text with empty port lists.
 std::optional<GraphInstance> current_instance(const Node& node) {
   if (node.instance) return node.instance;
-  if (node.def != "graph_instance") return std::nullopt;
+  if (std::string_view(node.def) != std::string_view("graph_instance")) return std::nullopt;
   const auto it = node.params.find("graph");
   if (it == node.params.end() || it->second.as_text() == nullptr) return std::nullopt;
   GraphInstance inst;
@@ -122,6 +122,8 @@ bool for_each_function(G& graph, Visit&& visit) {
     for (auto& [name, f] : node.functions) changed |= visit(f);
     for (auto& [key, f] : node.base.functions) changed |= visit(f);
     for (auto& [name, value] : node.params) {
+      const ValueKind kind = value.kind();
+      if (kind != ValueKind::Function && kind != ValueKind::PatternGraph) continue;
       if (auto* f = value.as_function()) changed |= visit(*f);
       if (auto* pattern = value.as_pattern_graph())
         for (auto& pn : pattern->nodes)
