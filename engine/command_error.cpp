@@ -10,6 +10,7 @@ std::string EngineError::text() const {
       return "`" + e.command + "` is not available: " + e.reason;
     }
     std::string operator()(const GraphError& e) const { return e.message(); }
+    std::string operator()(const FormatError& e) const { return e.display(); }
     std::string operator()(const Plain& e) const { return e.message; }
   };
   return std::visit(Text{}, case_);

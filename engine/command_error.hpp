@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "core/graph.hpp"
+#include "formats/format_error.hpp"
 #include "engine/json_args.hpp"
 
 namespace olv {
@@ -44,12 +45,13 @@ class EngineError {
     std::string message;
     bool operator==(const Plain&) const = default;
   };
-  using Case = std::variant<CommandError, UnknownCommand, CommandUnavailable, GraphError, Plain>;
+  using Case = std::variant<CommandError, UnknownCommand, CommandUnavailable, GraphError, FormatError, Plain>;
 
   EngineError(CommandError e) : case_(std::move(e)) {}
   EngineError(UnknownCommand e) : case_(std::move(e)) {}
   EngineError(CommandUnavailable e) : case_(std::move(e)) {}
   EngineError(GraphError e) : case_(std::move(e)) {}
+  EngineError(FormatError e) : case_(std::move(e)) {}
   EngineError(Plain e) : case_(std::move(e)) {}
 
   const Case& get() const noexcept { return case_; }
@@ -57,7 +59,8 @@ class EngineError {
   const CommandError* command_error() const noexcept { return std::get_if<CommandError>(&case_); }
 
   // "`{command}`: {message}", "unknown command `{}`", "`{}` is not available:
-  // {}", the graph error's own text, or the plain message.
+  // {}", the graph error's own text, the format error's display ("not a
+  // Olvenic package: {}", "image: {}", "I/O: {}"), or the plain message.
   std::string text() const;
 
   bool operator==(const EngineError&) const = default;

@@ -28,6 +28,11 @@ TEST(CommandErrors, ShowTheirCommandOrReason) {
             "`file.export` is not available: no graph is open");
   EXPECT_EQ(EngineError(GraphError::no_node(7)).text(), "no node 7");
   EXPECT_EQ(EngineError(GraphError::cycle()).text(), "that connection would make a cycle");
+  EXPECT_EQ(EngineError(FormatError::package("the root element is not <package>")).text(),
+            "not a Olvenic package: the root element is not <package>");
+  EXPECT_EQ(EngineError(FormatError::image("8193x1 is outside 1..=8192 pixels")).text(),
+            "image: 8193x1 is outside 1..=8192 pixels");
+  EXPECT_EQ(EngineError(FormatError::io("read `a.sbs` failed")).text(), "I/O: read `a.sbs` failed");
   EXPECT_EQ(EngineError(EngineError::Plain{"disk full"}).text(), "disk full");
 
   // A handler's expected<T, EngineError> takes the command failure as it is.
