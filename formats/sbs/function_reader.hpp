@@ -5,6 +5,7 @@
 
 #include "core/function_graph.hpp"
 #include "core/graph.hpp"
+#include "core/pattern_graph.hpp"
 #include "formats/sbs/read_context.hpp"
 #include "formats/sbs/xml.hpp"
 
@@ -13,6 +14,10 @@ namespace olv {
 // The function graph of a `dynamicValue` element, or the reason it cannot be
 // read.
 std::expected<FunctionGraph, std::string> read_function_graph(XmlNode dynamic_value);
+
+// The pattern graph of an FX-map's `paramsGraph` element, or the reason it
+// cannot be read.
+std::expected<PatternGraph, std::string> read_sbs_params_graph(XmlNode params_graph);
 
 // Sets the graph's frames, comments and pins from the element's canvas
 // objects.

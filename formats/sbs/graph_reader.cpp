@@ -119,6 +119,8 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   Graph graph(std::move(name));
   const BaseParameters base = read_sbs_parameters(xml_find_child(item, "baseParameters"), context.warnings);
   graph.seed = base.seed;
+  // The graph's output format is kept among its base parameters.
+  if (base.format != OutputFormat::Inherit) graph.format = base.format;
   graph.pixelRatio = base.pixelRatio;
   graph.pixelRatioMode = base.pixelRatioMode;
   graph.tiling = base.tiling;

@@ -73,6 +73,11 @@ inline XmlChildRun xml_child_walk(XmlNode parent, std::string_view container,
   return XmlChildRun(xml_find_child(parent, container), name);
 }
 
+// The text of `element` in `source` (the text the tree was parsed from), from
+// the '<' of its start tag to the '>' of its end tag; nothing when the element
+// does not lie in `source`.
+std::optional<std::string_view> xml_element_source(std::string_view source, XmlNode element) noexcept;
+
 // Up to 16 numbers read from one text, held inline.
 template <class T>
 class NumberList {
