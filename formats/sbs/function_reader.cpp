@@ -10,9 +10,4 @@ std::expected<PatternGraph, std::string> read_sbs_params_graph(XmlNode) {
   return std::unexpected("pattern graphs cannot be read from SBS files yet");
 }
 
-void read_sbs_gui_objects(XmlNode element, Graph& graph, SbsWarnings& warnings) {
-  if (xml_find_child(xml_find_child(element, "GUIObjects"), "GUIObject"))
-    warnings.push("graph `" + graph.name + "`: canvas items cannot be read from SBS files yet");
-}
-
 }  // namespace olv

@@ -6,6 +6,7 @@
 #include "core/function_graph.hpp"
 #include "core/graph.hpp"
 #include "core/pattern_graph.hpp"
+#include "formats/sbs/gui_objects.hpp"
 #include "formats/sbs/read_context.hpp"
 #include "formats/sbs/xml.hpp"
 
@@ -19,8 +20,5 @@ std::expected<FunctionGraph, std::string> read_function_graph(XmlNode dynamic_va
 // cannot be read.
 std::expected<PatternGraph, std::string> read_sbs_params_graph(XmlNode params_graph);
 
-// Sets the graph's frames, comments and pins from the element's canvas
-// objects.
-void read_sbs_gui_objects(XmlNode element, Graph& graph, SbsWarnings& warnings);
 
 }  // namespace olv

@@ -10,6 +10,8 @@
 #include "formats/sbs/constant.hpp"
 #include "formats/sbs/fragments.hpp"
 #include "formats/sbs/function_writer.hpp"
+#include "formats/sbs/gui_objects.hpp"
+#include "formats/sbs/param_inputs.hpp"
 #include "formats/sbs/xml.hpp"
 #include "nodes/interface.hpp"
 
@@ -177,15 +179,6 @@ std::expected<std::string, std::string> write_sbs_base_parameter(const BaseParam
 std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& graph,
                                                  const PackageDocument& doc, KeyedUidRegistry& uids) {
   const auto fail = [&](std::string message) { return std::unexpected(FormatError::io(std::move(message))); };
-  // Parts of a graph that have no SBS writer yet are refused rather than
-  // dropped from the saved file.
-  const bool inputs = !graph.exposed.empty() || std::any_of(graph.nodes.begin(), graph.nodes.end(), [](const Node& n) {
-    return n.def == "input_color" || n.def == "input_grayscale" || n.def == "input_value";
-  });
-  if (inputs) return fail("graph `" + graph.name + "`: its exposed inputs cannot be written as SBS yet");
-  if (!graph.frames.empty() || !graph.comments.empty() || !graph.pins.empty())
-    return fail("graph `" + graph.name + "`: its canvas annotations cannot be written as SBS yet");
-
   out += "<graph>";
   append_v_text(out, "identifier", graph.name);
   append_v_uid(out, "uid", uids.take());
@@ -201,7 +194,7 @@ std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& 
   }
   for (const Connection& c : graph.connections) tables.wires_in[c.to].push_back(&c);
 
-  out += "<paraminputs></paraminputs>";
+  tables.input_uids = write_sbs_param_inputs(out, uids.counter, graph);
 
   out += "<graphOutputs>";
   for (const Node& n : graph.nodes) {
@@ -242,7 +235,7 @@ std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& 
   out += *base;
   out += "</baseParameters>";
 
-  out += "<GUIObjects></GUIObjects>";
+  write_sbs_gui_objects(out, graph.frames, graph.comments, graph.pins, uids.counter);
 
   out += "<options>";
   std::string size;

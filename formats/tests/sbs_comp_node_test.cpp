@@ -10,6 +10,7 @@
 #include "formats/sbs/comp_node_writer.hpp"
 #include "formats/sbs/filter_descriptor.hpp"
 #include "formats/sbs/graph_writer.hpp"
+#include "formats/sbs/gui_objects.hpp"
 #include "formats/sbs/package_reader.hpp"
 #include "formats/sbs/package_writer.hpp"
 #include "formats/sbs/params_arrays.hpp"
@@ -389,6 +390,93 @@ TEST(SbsParamsArrays, CurvesAndGradients) {
   EXPECT_EQ(rg.keys[2].pos, 1.0f);  // a bool true reads 1
 }
 
+TEST(SbsExposedInputs, WrittenEntries) {
+  PackageDocument doc("P");
+  Graph& g = doc.graphs.emplace_back("G");
+  add(g, "input_color");
+  add(g, "input_value");
+  ExposedParameter e;
+  e.id = "c";
+  e.label = "C";
+  e.default_value = Value::of_enum(2);
+  e.options = {"Red", "Green", "Blue"};
+  ExposedParameter f;
+  f.id = "f";
+  f.default_value = Value::of_float(1);
+  f.editor = ParameterEditor::Color;  // not allowed for a float
+  ExposedParameter curve;
+  curve.id = "k";
+  curve.default_value = Value::of_curve(Curve::default_identity());
+  g.exposed = {e, f, curve};
+  g.inputs["c"] = Value::of_enum(1);
+  const std::string text = write(doc);
+  const std::string gray = "0.7353569";  // linear 0.5 in sRGB
+  EXPECT_NE(text.find("<identifier v=\"input\"/><uid v=\"1000000007\"/><isConnectable v=\"1\"/><type v=\"1\"/>"
+                      "<defaultValue><constantValueFloat4 v=\"" + gray + " " + gray + " " + gray + " 1\"/></defaultValue>"
+                      "<defaultWidget><name v=\"\"/><options/></defaultWidget><usages><usage><components v=\"RGBA\"/>"
+                      "<name v=\"any\"/></usage></usages></paraminput>"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("<type v=\"256\"/><defaultValue><constantValueFloat1 v=\"0\"/></defaultValue>"), std::string::npos);
+  // The stored input value is written; type and default choice come from the declared default.
+  EXPECT_NE(text.find("<type v=\"16\"/><defaultValue><constantValueInt32 v=\"1\"/></defaultValue><defaultWidget>"
+                      "<name v=\"dropdownlist\"/><options><option><name v=\"min\"/><value v=\"0\"/></option><option>"
+                      "<name v=\"max\"/><value v=\"1\"/></option><option><name v=\"clamp\"/><value v=\"0\"/></option>"
+                      "<option><name v=\"parameters\"/><value v=\"2;0;Red;1;Green;2;Blue\"/></option></options>"),
+            std::string::npos);
+  EXPECT_NE(text.find("<identifier v=\"f\"/><uid v=\"1000000010\"/><attributes><label v=\"\"/><description v=\"\"/>"
+                      "</attributes><type v=\"256\"/><defaultValue><constantValueFloat1 v=\"1\"/></defaultValue>"
+                      "<defaultWidget><name v=\"slider\"/>"),
+            std::string::npos);
+  EXPECT_NE(text.find("<type v=\"256\"/><defaultValue><constantValueFloat1 v=\"0\"/></defaultValue><defaultWidget>"
+                      "<name v=\"inputfield\"/>"),
+            std::string::npos);
+
+  // Read back, the choices return with the stored value as the default.
+  g.inputs.clear();
+  g.exposed[0].label = "C";
+  const auto r = read(write(doc));
+  EXPECT_EQ(r.document.graphs[0].exposed[0], g.exposed[0]);
+}
+
+TEST(SbsCanvasAnnotations, WrittenAndRead) {
+  PackageDocument doc("P");
+  Graph& g = doc.graphs.emplace_back("G");
+  g.frames.push_back(Frame{1, "T", true, "d", {std::numeric_limits<float>::quiet_NaN(), 2, 30, 40}, {1, 1, 1, 0.5f}});
+  g.comments.push_back(Comment{2, "c", {1, 2}, {3, 4}});
+  g.pins.push_back(Pin{3, "p", {5, 6}});
+  const std::string text = write(doc);
+  EXPECT_NE(text.find("<GUIObjects><GUIObject><type v=\"COMMENT\"/><GUILayout><gpos v=\"0 2 -100\"/><size v=\"30 40\"/>"
+                      "</GUILayout><GUIName v=\"d\"/><uid v=\"1000000003\"/><title v=\"T\"/>"
+                      "<frameColor v=\"0.99999994 0.99999994 0.99999994 0.5\"/><isTitleVisible v=\"1\"/>"
+                      "<isFrameVisible v=\"1\"/></GUIObject><GUIObject><type v=\"COMMENT\"/><GUILayout>"
+                      "<gpos v=\"1 2 0\"/><size v=\"3 4\"/></GUILayout><GUIName v=\"c\"/><uid v=\"1000000004\"/>"
+                      "<isFrameVisible v=\"0\"/></GUIObject><GUIObject><type v=\"PIN\"/><GUILayout><gpos v=\"5 6 0\"/>"
+                      "</GUILayout><GUIName v=\"p\"/><uid v=\"1000000005\"/></GUIObject></GUIObjects>"),
+            std::string::npos);
+
+  pugi::xml_document d;
+  ASSERT_TRUE(d.load_string(
+      "<graph><GUIObjects><GUIObject><type v='COMMENT'/><GUILayout><size v='4 2'/></GUILayout></GUIObject>"
+      "<GUIObject><type v='COMMENT'/><isFrameVisible v='1'/><frameColor v='1 1 1'/><isTitleVisible v='false'/>"
+      "<GUILayout><gpos v='1 2 3'/><size v='300'/></GUILayout></GUIObject><GUIObject><type v='NOTE'/></GUIObject>"
+      "<GUIObject/><GUIObject><type v='PIN'/><GUIName v='n'/></GUIObject></GUIObjects></graph>"));
+  Graph r("R");
+  r.nextId = 5;
+  SbsWarnings w;
+  read_sbs_gui_objects(d.document_element(), r, w);
+  ASSERT_EQ(r.comments.size(), 1u);
+  EXPECT_EQ(r.comments[0], (Comment{5, "", {0, 0}, {8, 8}}));
+  ASSERT_EQ(r.frames.size(), 1u);
+  EXPECT_EQ(r.frames[0], (Frame{6, "", true, "", {1, 2, 300, 70}, {0.2f, 0.4f, 0.8f, 0.25f}}));
+  EXPECT_EQ(r.pins, (std::vector<Pin>{{7, "n", {0, 0}}}));
+  EXPECT_EQ(r.nextId, 8u);
+  EXPECT_EQ(render_sbs_warnings(w), (std::vector<std::string>{"graph `R`: canvas item `NOTE` is not supported"}));
+  const CanvasAnnotations a = read_canvas_annotations(d.document_element());
+  EXPECT_EQ(a.comments[0].id, 1u);
+  EXPECT_EQ(a.pins[0].id, 3u);
+}
+
 // A value of the parameter's kind that differs from `def` and survives SBS.
 Value changed(const Value& def, std::uint32_t choices) {
   switch (def.kind()) {
@@ -475,6 +563,45 @@ TEST(SbsRoundTrip, EveryAtomicNodeWithInstancesPlaceholdersAndWires) {
                         {"sbs_parameters", Value::of_text("<parameters/>")},
                         {"outputs", Value::of_text("a,b:gray")},
                         {"inputs", Value::of_text("src")}};
+  Node& color_in = add(g, "input_color", {1, 2});
+  color_in.params = {{"identifier", Value::of_text("albedo")},
+                     {"usage", Value::of_enum(0)},
+                     {"default", Value::of_color({0, 0, 0, 0.25f})}};
+  add(g, "input_grayscale").params = {{"identifier", Value::of_text("mask")},
+                                      {"usage", Value::of_enum(37)},
+                                      {"default", Value::of_color({0, 0, 0, 1})}};
+  add(g, "input_value").params = {{"identifier", Value::of_text("offset")},
+                                  {"usage", Value::of_enum(9)},
+                                  {"default", Value::of_float2({1, -2})}};
+  ExposedParameter amount;
+  amount.id = "amount";
+  amount.label = "Amount";
+  amount.group = "Main & more";
+  amount.description = "how\nmuch";
+  amount.default_value = Value::of_float(0.75f);
+  amount.editor = ParameterEditor::Input;
+  amount.clamp = true;
+  amount.step = 0.125f;
+  amount.min = -2;
+  amount.max = 8;
+  ExposedParameter mode;
+  mode.id = "mode";
+  mode.label = "Mode";
+  mode.default_value = Value::of_enum(2);
+  mode.options = {"Red", "Green", "Blue"};
+  ExposedParameter tint;
+  tint.id = "tint";
+  tint.label = "Tint";
+  tint.default_value = Value::of_color({0, 0, 0, 0.5f});
+  ExposedParameter flag;
+  flag.id = "flag";
+  flag.label = "Flag";
+  flag.default_value = Value::of_bool(true);
+  ExposedParameter name;
+  name.id = "name";
+  name.label = "Name";
+  name.default_value = Value::of_text("a;b");
+  g.exposed = {amount, mode, tint, flag, name};
   Node& out = add(g, "output", {9, 9});
   out.params = {{"identifier", Value::of_text("baseColor")}, {"usage", Value::of_enum(0)}};
   out.inputValues.emplace("x", TypeCode::Float2);
@@ -489,22 +616,31 @@ TEST(SbsRoundTrip, EveryAtomicNodeWithInstancesPlaceholdersAndWires) {
                    {external.id, "mask", blend, "mask"},
                    {blend, "output", dot, "input"},
                    {uniform, "output", external.id, "in"},
-                   {instance_ph.id, "b", instance_ph.id + 1, "input"},
+                   {instance_ph.id, "b", out.id, "input"},
                    {filter_ph.id, "output_2", instance_ph.id, "src"}};
 
+  // Annotations take their ids from the graph's counter when read.
+  g.frames.push_back(Frame{g.nextId++, "Title", false, "about", {10, 20, 300, 200}, {0, 0, 0, 0.5f}});
+  g.comments.push_back(Comment{g.nextId++, "note", {-5, 7}, {100, 50}});
+  g.pins.push_back(Pin{g.nextId++, "here", {3, 4}});
   // Wires come back grouped by the node they end at.
   std::stable_sort(g.connections.begin(), g.connections.end(),
                    [](const Connection& a, const Connection& b) { return a.to < b.to; });
 
   const std::string text = write(doc);
   const auto r = read(text);
-  EXPECT_TRUE(r.warnings.size() == 2) << ::testing::PrintToString(r.warnings);  // the two placeholders
+  EXPECT_EQ(r.warnings.size(), 2u) << ::testing::PrintToString(r.warnings);  // the two placeholders
   ASSERT_EQ(r.document.graphs.size(), 2u);
   const Graph& back = r.document.graphs[0];
   ASSERT_EQ(back.nodes.size(), g.nodes.size());
   for (std::size_t i = 0; i < g.nodes.size(); ++i) EXPECT_EQ(back.nodes[i], g.nodes[i]) << g.nodes[i].def;
   EXPECT_TRUE(back.connections == g.connections);
   EXPECT_TRUE(back == g);
+  EXPECT_EQ(back.exposed, g.exposed);
+  EXPECT_EQ(back.frames, g.frames);
+  EXPECT_EQ(back.comments, g.comments);
+  EXPECT_EQ(back.pins, g.pins);
+  EXPECT_EQ(back.nextId, g.nextId);
   EXPECT_TRUE(r.document.graphs[1] == sub);
   EXPECT_TRUE(write(r.document) == text);  // byte for byte
 }
