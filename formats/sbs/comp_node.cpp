@@ -149,10 +149,10 @@ void read_filter(Builder& b, XmlNode impl, Float2 pos, const std::vector<SbsComp
   if (!node) return;
   read_sbs_filter_parameters(b.context, *node, *d, parameters, b.graph.name);
   read_sbs_params_arrays(*node, impl);
-  node->base = read_sbs_parameters(parameters, b.context.warnings);
+  node->base = read_sbs_parameters(parameters, b.context.warnings, b.context.source);
   if (d->filter_name == "fxmaps")
     if (const XmlNode pg = xml_find_child(xml_find_child(impl, "paramsGraphs"), "paramsGraph")) {
-      if (auto pattern = read_sbs_params_graph(pg))
+      if (auto pattern = read_sbs_params_graph(pg, b.context.source))
         node->params.insert_or_assign("pattern", Value::of_pattern_graph(std::move(*pattern)));
       else
         b.context.warnings.push("pattern graph: " + pattern.error());
@@ -198,9 +198,9 @@ void read_instance(Builder& b, XmlNode comp_node, XmlNode impl, Float2 pos,
     if (const auto k = value ? read_first_constant_value(value) : std::nullopt)
       node->params.insert_or_assign(std::string(name), constant_to_value(*k));
     else
-      read_sbs_param_value(b.context.warnings, *node, name, ValueKind::Float, 0, p, b.graph.name);
+      read_sbs_param_value(b.context.warnings, *node, name, ValueKind::Float, 0, p, b.graph.name, b.context.source);
   }
-  node->base = read_sbs_parameters(parameters, b.context.warnings);
+  node->base = read_sbs_parameters(parameters, b.context.warnings, b.context.source);
   for (const SbsOutputBridgingRecord& r : bridgings) b.entry.outputs.push_back({r.uid, r.identifier});
   b.entry.open_inputs = true;
 }
@@ -218,7 +218,7 @@ void read_input_bridge(Builder& b, XmlNode impl, Float2 pos, const ConnectableIn
   node->params.insert_or_assign("identifier", Value::of_text(input ? input->identifier : std::string("input")));
   node->params.insert_or_assign("usage", Value::of_enum(input ? input->usage.index : Usage::any_index));
   if (input) node->params.insert_or_assign("default", input->default_value);
-  node->base = read_sbs_parameters(xml_find_child(impl, "parameters"), b.context.warnings);
+  node->base = read_sbs_parameters(xml_find_child(impl, "parameters"), b.context.warnings, b.context.source);
   b.entry.outputs = all_to_output(outputs);
   b.entry.open_inputs = false;
 }

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "core/json.hpp"
-#include "core/text.hpp"
 #include "formats/sbs/child_lookups.hpp"
 #include "formats/sbs/constant.hpp"
 #include "formats/sbs/filter_descriptor.hpp"
@@ -210,29 +209,7 @@ std::expected<void, std::string> write_placeholder(std::string& out, const Node&
 }  // namespace
 
 std::optional<std::string_view> placeholder_parameters_text(std::string_view text) {
-  if (text.size() > kMaxKeptParametersBytes || text.find('\0') != std::string_view::npos || !is_valid_utf8(text))
-    return std::nullopt;
-  pugi::xml_document d;
-  if (!d.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8))
-    return std::nullopt;
-  XmlNode root;
-  for (XmlNode c = d.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element) {
-      if (root) return std::nullopt;
-      root = c;
-    }
-  if (!root || std::string_view(root.name()) != "parameters") return std::nullopt;
-  std::size_t nodes = 0;
-  for (XmlNode n = d.first_child(); n;) {
-    if (++nodes > kMaxKeptParametersNodes) return std::nullopt;
-    if (n.first_child()) {
-      n = n.first_child();
-      continue;
-    }
-    while (n && !n.next_sibling()) n = n.parent();
-    if (n) n = n.next_sibling();
-  }
-  return xml_element_source(text, root);
+  return xml_sole_element_text(text, "parameters", kMaxKeptParametersBytes, kMaxKeptParametersNodes);
 }
 
 std::vector<SbsCompOutput> sbs_declared_outputs(const Graph& graph, const Node& node, const PackageDocument& doc) {

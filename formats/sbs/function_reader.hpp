@@ -1,7 +1,9 @@
 #pragma once
-// Reading function graphs and canvas objects stored inside SBS elements.
+// Reading function graphs (`dynamicValue` elements) and FX-map pattern graphs
+// (`paramsGraph` elements) stored inside SBS elements.
 #include <expected>
 #include <string>
+#include <string_view>
 
 #include "core/function_graph.hpp"
 #include "core/graph.hpp"
@@ -13,12 +15,13 @@
 namespace olv {
 
 // The function graph of a `dynamicValue` element, or the reason it cannot be
-// read.
-std::expected<FunctionGraph, std::string> read_function_graph(XmlNode dynamic_value);
+// read. `source` is the text the tree was parsed from: unknown operations
+// keep their `funcDatas` text from it. Instance sources are resolved through
+// the `dependencies` of the document the element belongs to.
+std::expected<FunctionGraph, std::string> read_function_graph(XmlNode dynamic_value, std::string_view source = {});
 
 // The pattern graph of an FX-map's `paramsGraph` element, or the reason it
 // cannot be read.
-std::expected<PatternGraph, std::string> read_sbs_params_graph(XmlNode params_graph);
-
+std::expected<PatternGraph, std::string> read_sbs_params_graph(XmlNode params_graph, std::string_view source = {});
 
 }  // namespace olv

@@ -13,6 +13,7 @@
 #include "formats/sbs/gui_objects.hpp"
 #include "formats/sbs/param_inputs.hpp"
 #include "formats/sbs/xml.hpp"
+#include "nodes/function/graph.hpp"
 #include "nodes/interface.hpp"
 
 namespace olv {
@@ -263,13 +264,29 @@ std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& 
 }
 
 std::expected<void, std::string> write_sbs_function_item(std::string& out, const Graph& graph,
-                                                         const PackageDocument&, KeyedUidRegistry& uids) {
-  if (graph.function && !graph.function->nodes.empty())
-    return std::unexpected("function `" + graph.name + "`: its nodes cannot be written as SBS yet");
+                                                         const PackageDocument& doc, KeyedUidRegistry& uids) {
+  static const FunctionGraph empty;
+  const FunctionGraph& body = graph.function ? *graph.function : empty;
+  auto types = function_graph::topological_order(body);
+  if (!types) return std::unexpected(std::move(types.error()));
+  std::uint32_t type = graph.functionType != 0 ? graph.functionType : TypeCode::Float;
+  if (body.output)
+    if (const auto it = types->find(*body.output); it != types->end() && TypeCode::from_code(it->second))
+      type = it->second;
+  std::string value;
+  if (auto r = write_function_graph(value, body, doc, uids); !r) return r;
+  value.resize(value.size() - std::string_view("</dynamicValue>").size());
+  write_sbs_gui_objects(value, graph.frames, graph.comments, graph.pins, uids.counter);
+  value += "</dynamicValue>";
   out += "<function>";
   append_v_text(out, "identifier", graph.name);
   append_v_uid(out, "uid", uids.take());
-  out += "</function>";
+  write_sbs_attributes(out, graph);
+  write_sbs_param_inputs(out, uids.counter, graph);
+  append_v_uid(out, "type", type);
+  out += "<paramValue>";
+  out += value;
+  out += "</paramValue></function>";
   return {};
 }
 

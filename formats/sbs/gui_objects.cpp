@@ -82,7 +82,11 @@ void write_sbs_gui_objects(std::string& out, std::span<const Frame> frames, std:
 }
 
 void read_sbs_gui_objects(XmlNode element, Graph& graph, SbsWarnings& warnings) {
-  for (XmlNode o : xml_child_walk(element, "GUIObjects", "GUIObject")) {
+  read_sbs_gui_object_list(xml_find_child(element, "GUIObjects"), graph, warnings);
+}
+
+void read_sbs_gui_object_list(XmlNode gui_objects, Graph& graph, SbsWarnings& warnings) {
+  for (XmlNode o : XmlChildRun(gui_objects, "GUIObject")) {
     float x = 0, y = 0, w = 180, h = 70;
     if (const XmlNode layout = xml_find_child(o, "GUILayout")) {
       const FloatList pos = parse_float_list(xml_child_v_attr(layout, "gpos").value_or(""));

@@ -20,6 +20,9 @@ void write_sbs_gui_objects(std::string& out, std::span<const Frame> frames, std:
 // ids from the graph's counter; objects of other kinds are reported.
 void read_sbs_gui_objects(XmlNode element, Graph& graph, SbsWarnings& warnings);
 
+// The same from a `GUIObjects` element itself.
+void read_sbs_gui_object_list(XmlNode gui_objects, Graph& graph, SbsWarnings& warnings);
+
 // The annotations of a function or pattern graph element (ids from 1; other
 // kinds skipped silently).
 CanvasAnnotations read_canvas_annotations(XmlNode element);

@@ -130,6 +130,33 @@ std::optional<std::string_view> xml_element_source(std::string_view source, XmlN
   return std::nullopt;
 }
 
+std::optional<std::string_view> xml_sole_element_text(std::string_view text, std::string_view root_name,
+                                                      std::size_t max_bytes, std::size_t max_nodes) {
+  if (text.size() > max_bytes || text.find('\0') != std::string_view::npos || !is_valid_utf8(text))
+    return std::nullopt;
+  pugi::xml_document d;
+  if (!d.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8))
+    return std::nullopt;
+  XmlNode root;
+  for (XmlNode c = d.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) {
+      if (root) return std::nullopt;
+      root = c;
+    }
+  if (!root || std::string_view(root.name()) != root_name) return std::nullopt;
+  std::size_t nodes = 0;
+  for (XmlNode n = d.first_child(); n;) {
+    if (++nodes > max_nodes) return std::nullopt;
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling()) n = n.parent();
+    if (n) n = n.next_sibling();
+  }
+  return xml_element_source(text, root);
+}
+
 XmlNode xml_find_child(XmlNode parent, std::string_view name) noexcept {
   for (XmlNode c = parent.first_child(); c; c = c.next_sibling())
     if (c.type() == pugi::node_element && xml_local_name(c) == name) return c;
