@@ -524,6 +524,8 @@ TEST(SbsRoundTrip, EveryAtomicNodeWithInstancesPlaceholdersAndWires) {
   g.attributes.description = "all\tnodes";
   float x = 0;
   for (const SbsFilterDescriptor& d : sbs_filter_table()) {
+    // Their function and pattern graphs come back with new node ids; the
+    // random documents of the function tests cover them.
     if (d.node_def == "pixel_processor" || d.node_def == "value_processor" || d.node_def == "fx_map") continue;
     const NodeDefinition& def = *node_definition(d.node_def);
     Node& n = add(g, std::string(d.node_def), {x += 100, -x / 3});
