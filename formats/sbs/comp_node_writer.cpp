@@ -13,6 +13,7 @@
 #include "formats/sbs/params_arrays.hpp"
 #include "formats/sbs/xml.hpp"
 #include "nodes/catalogue.hpp"
+#include "nodes/cook.hpp"
 #include "nodes/interface.hpp"
 
 namespace olv {
@@ -212,12 +213,108 @@ std::optional<std::string_view> placeholder_parameters_text(std::string_view tex
   return xml_sole_element_text(text, "parameters", kMaxKeptParametersBytes, kMaxKeptParametersNodes);
 }
 
-std::vector<SbsCompOutput> sbs_declared_outputs(const Graph& graph, const Node& node, const PackageDocument& doc) {
+SbsOutputTypes::SbsOutputTypes(const Graph& graph) : graph_(graph) {
+  nodes_.reserve(graph.nodes.size());
+  for (const Node& n : graph.nodes) nodes_.try_emplace(n.id, &n);
+  for (const Connection& c : graph.connections) first_wire_.try_emplace(Key{c.to, c.toPort}, &c);
+}
+
+std::size_t SbsOutputTypes::KeyHash::operator()(const Key& k) const noexcept {
+  return std::hash<NodeId>()(k.node) * 31 + std::hash<std::string_view>()(k.port);
+}
+
+std::uint32_t SbsOutputTypes::type(const Node& node, std::string_view port) {
+  // Only these pass values on; the rest are typed by the colour walk.
+  if (node.instance || node.def == "dot" || node.def == "output" || node.def == "input_value" ||
+      node.def == "value_processor")
+    if (const auto t = resolve_value_connection_type(graph_, node.id, port); t && *t) return (*t)->code();
+  return colour(Key{node.id, std::string(port)}) ? kColorImagePortCode : kGrayImagePortCode;
+}
+
+bool SbsOutputTypes::colour(const Key& start) {
+  // What the node itself says: colour, grey (nothing upstream counts), or
+  // nothing yet (its inputs decide).
+  const auto own = [&](const Key& k, const NodeDefinition*& def) -> std::optional<bool> {
+    const auto it = nodes_.find(k.node);
+    if (it == nodes_.end()) return false;
+    const Node& node = *it->second;
+    if (node.instance) {
+      for (const GraphPort& p : node.instance->outputs)
+        if (p.identifier == k.port) return p.type_code == kColorImagePortCode;
+      return false;
+    }
+    def = node_definition(node.def);
+    if (!def) return true;
+    if (const ParameterDefinition* mode = def->parameter("color_mode")) {
+      const auto stored = node.params.find("color_mode");
+      return value_truth(stored != node.params.end() ? stored->second : mode->default_value);
+    }
+    for (const PortDefinition& p : def->outputs)
+      if (p.id == k.port) {
+        if (p.kind == PortKind::Gray) return false;
+        if (p.kind == PortKind::Color) return true;
+        break;
+      }
+    return std::nullopt;
+  };
+  if (const auto m = memo_.find(start); m != memo_.end()) return m->second == State::Colour;
+  struct Frame {
+    Key key;
+    const NodeDefinition* def;
+    std::size_t input;
+  };
+  std::vector<Frame> stack;
+  const auto enter = [&](const Key& k) -> bool {  // true when decided at once
+    const NodeDefinition* def = nullptr;
+    const std::optional<bool> decided = own(k, def);
+    if (decided) {
+      memo_[k] = *decided ? State::Colour : State::Grey;
+      return true;
+    }
+    memo_[k] = State::Open;
+    stack.push_back(Frame{k, def, 0});
+    return false;
+  };
+  enter(start);
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    bool found = false, descended = false;
+    for (; f.input < f.def->inputs.size(); ++f.input) {
+      const PortDefinition& in = f.def->inputs[f.input];
+      if (in.kind == PortKind::Gray) continue;
+      const auto w = first_wire_.find(Key{f.key.node, std::string(in.id)});
+      if (w == first_wire_.end()) continue;
+      Key from{w->second->from, w->second->fromPort};
+      const auto m = memo_.find(from);
+      if (m == memo_.end()) {
+        if (!enter(from)) {
+          descended = true;
+          break;
+        }
+        if (memo_[from] == State::Colour) {
+          found = true;
+          break;
+        }
+        continue;
+      }
+      if (m->second == State::Colour) {
+        found = true;
+        break;
+      }
+    }
+    if (descended) continue;
+    memo_[f.key] = found ? State::Colour : State::Grey;
+    stack.pop_back();
+  }
+  return memo_[start] == State::Colour;
+}
+
+std::vector<SbsCompOutput> sbs_declared_outputs(SbsOutputTypes& types, const Node& node, const PackageDocument& doc) {
   std::vector<SbsCompOutput> out;
   const std::string_view def = node.def;
   if (def == "output") return out;
   if (def == "dot" || def == "input_value" || def == "value_processor") {
-    out.push_back({"output", output_colour_mode(graph, node.id, "output"), 0});
+    out.push_back({"output", types.type(node, "output"), 0});
     return out;
   }
   if (def == "missing_node") {
@@ -233,8 +330,7 @@ std::vector<SbsCompOutput> sbs_declared_outputs(const Graph& graph, const Node& 
     return out;
   }
   if (const NodeDefinition* d = node_definition(def)) {
-    for (const PortDefinition& p : d->outputs)
-      out.push_back({std::string(p.id), output_colour_mode(graph, node.id, p.id), 0});
+    for (const PortDefinition& p : d->outputs) out.push_back({std::string(p.id), types.type(node, p.id), 0});
     return out;
   }
   out.push_back({"output", 1, 0});

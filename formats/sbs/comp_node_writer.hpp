@@ -31,8 +31,35 @@ struct SbsBridgeUids {
   std::uint64_t self_uid = kSbsSelfUid;
 };
 
+// The type codes of a graph's node outputs as the node model types them (a
+// value type, else 1 when a colour source lies upstream, else 2). What the
+// walks upstream find is shared between outputs, so typing every output of a
+// graph takes time linear in its size.
+class SbsOutputTypes {
+ public:
+  explicit SbsOutputTypes(const Graph& graph);
+  std::uint32_t type(const Node& node, std::string_view port);
+
+ private:
+  struct Key {
+    NodeId node;
+    std::string port;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const noexcept;
+  };
+  enum class State : std::uint8_t { Open, Grey, Colour };
+  bool colour(const Key& start);
+
+  const Graph& graph_;
+  std::unordered_map<NodeId, const Node*> nodes_;
+  std::unordered_map<Key, const Connection*, KeyHash> first_wire_;  // (node, input) -> first wire into it
+  std::unordered_map<Key, State, KeyHash> memo_;
+};
+
 // The outputs a node declares, in order, with uid 0.
-std::vector<SbsCompOutput> sbs_declared_outputs(const Graph& graph, const Node& node, const PackageDocument& doc);
+std::vector<SbsCompOutput> sbs_declared_outputs(SbsOutputTypes& types, const Node& node, const PackageDocument& doc);
 
 // The SBS connection identifier of a wire into `to_port` of `node`.
 std::string sbs_connection_identifier(const Node& node, std::string_view to_port);

@@ -187,9 +187,10 @@ std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& 
   write_sbs_attributes(out, graph);
 
   SbsGraphNodeUids tables;
+  SbsOutputTypes types(graph);
   for (const Node& n : graph.nodes) {
     tables.node_uids.emplace(n.id, uids.take());
-    std::vector<SbsCompOutput> outs = sbs_declared_outputs(graph, n, doc);
+    std::vector<SbsCompOutput> outs = sbs_declared_outputs(types, n, doc);
     for (SbsCompOutput& o : outs) o.uid = uids.take();
     tables.outputs.emplace(n.id, std::move(outs));
   }
@@ -211,7 +212,7 @@ std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& 
     out += "</attributes>";
     write_sbs_usages(out, n.params, 0);
     append_v(out, "group", "Material");
-    append_v_uid(out, "channels", output_colour_mode(graph, n.id, "output"));
+    append_v_uid(out, "channels", types.type(n, "output"));
     out += "</graphoutput>";
   }
   out += "</graphOutputs>";
