@@ -10,7 +10,9 @@
 #include "formats/sbs/function_writer.hpp"
 #include "formats/sbs/package_reader.hpp"
 #include "formats/sbs/package_writer.hpp"
+#include "formats/sbs/comp_node_writer.hpp"
 #include "nodes/catalogue.hpp"
+#include "nodes/interface.hpp"
 
 namespace olv {
 namespace {
@@ -359,6 +361,22 @@ TEST(SbsRoundTrip, RandomDocumentsWriteReadWriteByteIdentically) {
     const auto r = read(text);
     EXPECT_TRUE(r.warnings.empty()) << i << ": " << ::testing::PrintToString(r.warnings);
     ASSERT_TRUE(write(r.document) == text) << i;
+  }
+}
+
+TEST(SbsOutputTypes, AgreeWithTheNodeModel) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 100; ++i) {
+    PackageDocument doc = random_document(rng);
+    Graph& g = doc.graphs[0];
+    // Some colour switches off, so that grey outputs occur too.
+    for (Node& n : g.nodes)
+      if (rng() % 2 && node_definition(n.def) && node_definition(n.def)->parameter("color_mode"))
+        n.params["color_mode"] = Value::of_bool(false);
+    SbsOutputTypes types(g);
+    for (const Node& n : g.nodes)
+      for (std::string_view port : {"output", "nope"})
+        EXPECT_EQ(types.type(n, port), output_colour_mode(g, n.id, port)) << n.def;
   }
 }
 
