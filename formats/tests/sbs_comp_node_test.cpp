@@ -8,6 +8,7 @@
 
 #include "formats/sbs/comp_node.hpp"
 #include "formats/sbs/comp_node_writer.hpp"
+#include "formats/sbs/constant.hpp"
 #include "formats/sbs/filter_descriptor.hpp"
 #include "formats/sbs/graph_writer.hpp"
 #include "formats/sbs/gui_objects.hpp"
@@ -316,6 +317,11 @@ TEST(SbsCompNodeReader, KindsAndPlaceholders) {
   c = convert(instance("pkg:///Other"), deps, {"Local/G"});
   EXPECT_EQ(c.graph.nodes[0].def, "missing_node");
   EXPECT_EQ(text_of(c.graph.nodes[0], "sbs_package"), "<none>");
+
+  // An enum index is bounded by the parameter's choices.
+  const SbsConstant three{IntList(parse_int_list("3"))};
+  EXPECT_EQ(coerce_constant_value(three, ValueKind::Enum, 2), Value::of_enum(1));
+  EXPECT_EQ(coerce_constant_value(three, ValueKind::Enum, 0), Value::of_enum(0));
 
   // A filter parameter whose constant cannot be the parameter's kind.
   c = convert("<compNode><compImplementation><compFilter><filter v='text'/><parameters><parameter><name v='text'/>"
