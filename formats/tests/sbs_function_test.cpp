@@ -301,7 +301,8 @@ PackageDocument random_document(std::mt19937& rng) {
   g.nodes.reserve(64);
   static constexpr std::string_view defs[] = {"blend", "blur", "curve", "gradient_map", "levels", "uniform",
                                               "pixel_processor", "value_processor", "fx_map", "dot", "output",
-                                              "input_color", "input_value", "text", "transformation"};
+                                              "input_color", "input_value", "text", "transformation",
+                                              "graph_instance", "missing_node"};
   const int n = 1 + pick(20);
   for (int i = 0; i < n; ++i) {
     const NodeId id = *g.add_node(std::string(defs[pick(std::size(defs))]), {number(), number()});
@@ -329,6 +330,14 @@ PackageDocument random_document(std::mt19937& rng) {
     } else if (node.def == "blur") {
       if (pick(2)) node.bindings["intensity"] = "amount";
       node.base.functions[BaseParameter::RandomSeed] = FunctionGraph::from_variable("$seed", TypeCode::Integer);
+    } else if (node.def == "graph_instance") {
+      node.instance = GraphInstance{"lib.sbs", "Folder/Tile", {}, {{"output", 1}, {"mask", 2}}, {}, {}};
+      node.params["scale"] = Value::of_float(number());
+    } else if (node.def == "missing_node") {
+      node.label = "noise";
+      node.params = {{"sbs_kind", Value::of_text("filter")}, {"sbs_name", Value::of_text("noise")},
+                     {"sbs_parameters", Value::of_text("<parameters><parameter><name v=\"s\"/></parameter></parameters>")},
+                     {"outputs", Value::of_text("output")}, {"inputs", Value::of_text("")}};
     } else if (node.def == "levels") {
       node.functions["in_mid"] = FunctionGraph::from_constant(Value::of_float4({number(), 0, 0, 1}));
     }
@@ -359,7 +368,8 @@ TEST(SbsRoundTrip, RandomDocumentsWriteReadWriteByteIdentically) {
     const PackageDocument doc = random_document(rng);
     const std::string text = write(doc);
     const auto r = read(text);
-    EXPECT_TRUE(r.warnings.empty()) << i << ": " << ::testing::PrintToString(r.warnings);
+    for (const std::string& w : r.warnings)  // placeholders are reported, nothing else
+      EXPECT_NE(w.find("missing node `noise`"), std::string::npos) << i << ": " << w;
     ASSERT_TRUE(write(r.document) == text) << i;
   }
 }
