@@ -104,3 +104,27 @@ void BM_SbsWritePackage(benchmark::State& state) {
 BENCHMARK(BM_SbsWritePackage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// One graph of blur nodes in a chain through their real input ports: every
+// output's colour mode is found by walking up the chain.
+void BM_SbsWriteDeepChain(benchmark::State& state) {
+  olv::PackageDocument doc("Chain");
+  olv::Graph graph("chain");
+  olv::NodeId prev = *graph.add_node("uniform", {0, 0});
+  for (int n = 0; n < state.range(0); ++n) {
+    const olv::NodeId id = *graph.add_node("blur", {float(n) * 160.0f, 0});
+    (void)graph.connect(prev, "output", id, "input");
+    prev = id;
+  }
+  doc.graphs.push_back(std::move(graph));
+  for (auto _ : state) {
+    auto r = olv::write_sbs_package(doc);
+    if (!r) state.SkipWithError(r.error().message.c_str());
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_SbsWriteDeepChain)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -4,6 +4,8 @@
 // the converted node that wires attach to.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -42,6 +44,32 @@ struct CompNodeEntry {
   // Wires into unknown inputs are kept (graph instances and placeholders).
   bool open_inputs = false;
 };
+
+// One `compOutput` of a read compNode.
+struct SbsCompOutputRecord {
+  std::string uid;
+  bool greyscale = false;  // its "comptype" is exactly "2"
+};
+// One `outputBridging` of a read `compInstance`.
+struct SbsOutputBridgingRecord {
+  std::string uid;
+  std::string identifier = "output";
+};
+
+// The (uid, output identifier) pairs of a placeholder: per compOutput the
+// identifier of the first bridging record of its uid, else "output" for the
+// first and "output_{n}" for the n-th; then the bridging records of uids no
+// compOutput has.
+std::vector<OutputPortPair> placeholder_output_ports(const std::vector<SbsCompOutputRecord>& outputs,
+                                                     const std::vector<SbsOutputBridgingRecord>& bridgings);
+
+// Sets a placeholder's label and the text parameters that writing it back
+// needs ("sbs_kind", "sbs_name", "sbs_package", "sbs_parameters", "outputs",
+// "inputs").
+void fill_sbs_placeholder(Node& node, std::string_view kind, std::string_view name, std::string_view package,
+                          std::optional<std::string_view> parameters,
+                          const std::vector<SbsCompOutputRecord>& outputs,
+                          const std::vector<SbsOutputBridgingRecord>& bridgings);
 
 // Appends one node for `comp_node` to the graph (a placeholder when it cannot
 // be mapped) and returns its entry. Never fails.

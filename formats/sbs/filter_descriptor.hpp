@@ -1,6 +1,7 @@
 #pragma once
 // How an atomic node corresponds to an SBS filter: the filter name, the node
-// definition, and the pairing of input identifiers and parameter names.
+// definition, and the pairing of input identifiers and parameter names. One
+// static table serves both directions.
 #include <span>
 #include <string_view>
 #include <utility>
@@ -15,5 +16,12 @@ struct SbsFilterDescriptor {
   std::span<const SbsNamePair> input_pairs;
   std::span<const SbsNamePair> param_pairs;
 };
+
+// The 25 rows, in node definition order.
+std::span<const SbsFilterDescriptor> sbs_filter_table() noexcept;
+// The row of a node definition id, or null.
+const SbsFilterDescriptor* sbs_filter_for_node(std::string_view node_def) noexcept;
+// The row of an SBS filter name (exact, case-sensitive), or null.
+const SbsFilterDescriptor* sbs_filter_for_name(std::string_view filter_name) noexcept;
 
 }  // namespace olv

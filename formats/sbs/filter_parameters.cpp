@@ -67,7 +67,7 @@ void read_sbs_filter_parameters(SbsReadContext& context, Node& node, const SbsFi
     if (pair) {
       if (const ParameterDefinition* pd = def->parameter(pair->second))
         read_sbs_param_value(context.warnings, node, pair->second, pd->default_value.kind(),
-                             static_cast<std::uint32_t>(pd->options.size()), p, graph_name);
+                             static_cast<std::uint32_t>(pd->options.size()), p, graph_name, context.source);
       continue;
     }
     const std::string* text = constant ? std::get_if<std::string>(&constant->value) : nullptr;

@@ -89,13 +89,22 @@ void read_function_item(SbsReadContext& context, XmlNode element, Graph& graph) 
     context.warnings.push("function graph `" + graph.name + "`: missing function body");
     return;
   }
-  if (auto f = read_function_graph(dynamic)) {
+  // The graph's own annotations are the last `GUIObjects`; the body's, when
+  // it has any, come before them.
+  XmlNode last;
+  std::size_t lists = 0;
+  for (XmlNode g : XmlChildRun(dynamic, "GUIObjects")) {
+    last = g;
+    ++lists;
+  }
+  if (auto f = read_function_graph(dynamic, context.source)) {
     graph.function->nodes = std::move(f->nodes);
     graph.function->output = f->output;
+    if (lists >= 2) graph.function->annotations = std::move(f->annotations);
   } else {
     context.warnings.push("function graph `" + graph.name + "`: " + f.error());
   }
-  read_sbs_gui_objects(dynamic, graph, context.warnings);
+  read_sbs_gui_object_list(last, graph, context.warnings);
 }
 
 GraphOutputTable read_graph_outputs(XmlNode element) {
@@ -117,8 +126,10 @@ void node_limit_reached(SbsReadContext& context) {
 
 Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   Graph graph(std::move(name));
-  const BaseParameters base = read_sbs_parameters(xml_find_child(item, "baseParameters"), context.warnings);
+  const BaseParameters base = read_sbs_parameters(xml_find_child(item, "baseParameters"), context.warnings, context.source);
   graph.seed = base.seed;
+  // The graph's output format is kept among its base parameters.
+  if (base.format != OutputFormat::Inherit) graph.format = base.format;
   graph.pixelRatio = base.pixelRatio;
   graph.pixelRatioMode = base.pixelRatioMode;
   graph.tiling = base.tiling;

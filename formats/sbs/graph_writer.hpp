@@ -1,8 +1,13 @@
 #pragma once
 // Writing one graph of a package as a `graph` element, and a graph with a
-// function body as a standalone `function` item.
+// function body as a standalone `function` item; the pieces of it that node
+// and item writers share.
+#include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/package.hpp"
 #include "formats/format_error.hpp"
@@ -10,6 +15,8 @@
 
 namespace olv {
 
+// Appends the `graph` element; the first node, base parameter or other part
+// that cannot be written ends the write with its message.
 std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& graph,
                                                  const PackageDocument& doc, KeyedUidRegistry& uids);
 
@@ -17,5 +24,24 @@ std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& 
 std::expected<void, std::string> write_sbs_function_item(std::string& out, const Graph& graph,
                                                          const PackageDocument& doc,
                                                          KeyedUidRegistry& uids);
+
+// The `attributes` element: the non-empty texts, then the physical size when
+// one of its numbers is not 0 (never for a function item).
+void write_sbs_attributes(std::string& out, const Graph& graph);
+
+// The `usages` element of the node parameter "usage" (missing: `default_index`).
+void write_sbs_usages(std::string& out, const ValueMap& params, std::int64_t default_index);
+
+// The `parameter` elements of the six base parameters, in key order, leaving
+// out those relative to the input that hold their default.
+std::expected<std::string, std::string> write_sbs_base_parameter(const BaseParameters& base,
+                                                                 const PackageDocument& doc,
+                                                                 KeyedUidRegistry& uids);
+
+// The text parameter `key` when it is a non-empty text, else `fallback`.
+std::string text_param_or(const ValueMap& params, std::string_view key, std::string_view fallback);
+
+// The output nodes of the graph in node order: (identifier, channel code 1).
+std::vector<std::pair<std::string, std::uint32_t>> graph_output_identifiers(const Graph& graph);
 
 }  // namespace olv

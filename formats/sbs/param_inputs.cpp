@@ -1,11 +1,16 @@
 #include "formats/sbs/param_inputs.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "core/numeric.hpp"
 #include "core/text.hpp"
+#include "core/json.hpp"
 #include "formats/sbs/constant.hpp"
+#include "formats/sbs/fragments.hpp"
+#include "formats/sbs/graph_writer.hpp"
+#include "nodes/interface.hpp"
 
 namespace olv {
 
@@ -87,7 +92,7 @@ std::optional<float> first_word_number(std::string_view value) {
 }
 
 // "0;Low;1;High" gives Low, High; indices out of sequence give nothing.
-std::vector<std::string> dropdown_items(std::string_view value) {
+std::vector<std::string> dropdown_pairs(std::string_view value) {
   std::vector<std::string> items;
   std::size_t expected = 0;
   while (true) {
@@ -107,6 +112,22 @@ std::vector<std::string> dropdown_items(std::string_view value) {
     if (next == std::string_view::npos) return items;
     value.remove_prefix(next + 1);
   }
+}
+
+// The choices of a drop-down. Written files put the default index first
+// ("2;0;Red;1;Green;2;Blue"): with an odd number of pieces the leading one is
+// that index, and the pairs follow it.
+std::vector<std::string> dropdown_items(std::string_view value) {
+  const std::size_t pieces = static_cast<std::size_t>(std::count(value.begin(), value.end(), ';')) + 1;
+  if (pieces % 2 == 1 && pieces > 1) {
+    const std::size_t semi = value.find(';');
+    std::int64_t index = 0;
+    const std::string_view first = value.substr(0, semi);
+    const auto r = std::from_chars(first.data(), first.data() + first.size(), index, 10);
+    if (!first.empty() && r.ec == std::errc() && r.ptr == first.data() + first.size())
+      if (auto items = dropdown_pairs(value.substr(semi + 1)); !items.empty()) return items;
+  }
+  return dropdown_pairs(value);
 }
 
 // The index a drop-down takes from a numeric default, if any.
@@ -202,6 +223,125 @@ ConnectableInputs read_sbs_param_inputs(XmlNode graph_element, Graph& graph) {
     graph.exposed.push_back(std::move(e));
   }
   return connectable;
+}
+
+namespace {
+
+void append_v_text(std::string& out, std::string_view tag, std::string_view text) {
+  out += '<';
+  out += tag;
+  out += " v=\"";
+  append_xml_escape_attr(out, text);
+  out += "\"/>";
+}
+void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid) {
+  out += '<';
+  out += tag;
+  out += " v=\"";
+  append_u64(out, uid);
+  out += "\"/>";
+}
+void append_option(std::string& out, std::string_view name, std::string_view value) {
+  out += "<option>";
+  append_v_text(out, "name", name);
+  append_v_text(out, "value", value);
+  out += "</option>";
+}
+std::string float_text(float v) {
+  std::string s;
+  append_sbs_float(s, v);
+  return s;
+}
+
+std::string_view widget_name(ParameterEditor e) {
+  switch (e) {
+    case ParameterEditor::Slider: return "slider";
+    case ParameterEditor::Input: return "inputfield";
+    case ParameterEditor::Color: return "color";
+    case ParameterEditor::Dropdown: return "dropdownlist";
+    case ParameterEditor::Toggle: return "buttons";
+    case ParameterEditor::Text: return "text";
+  }
+  return "inputfield";
+}
+
+// The choice a default selects among an exposed parameter's choices.
+std::int64_t default_choice(const Value& v) {
+  if (const float* f = v.as_float()) return std::isfinite(*f) ? saturating_round<std::int32_t>(*f) : 0;
+  if (const std::int32_t* i = v.as_int()) return *i;
+  if (const Int2* i2 = v.as_int2()) return (*i2)[0];
+  if (const Int3* i3 = v.as_int3()) return (*i3)[0];
+  if (const Int4* i4 = v.as_int4()) return (*i4)[0];
+  if (const bool* b = v.as_bool()) return *b ? 1 : 0;
+  if (const std::uint32_t* e = v.as_enum()) return *e;
+  return 0;
+}
+
+}  // namespace
+
+std::unordered_map<NodeId, std::uint64_t> write_sbs_param_inputs(std::string& out, std::uint64_t& uid_counter,
+                                                                 const Graph& graph) {
+  std::unordered_map<NodeId, std::uint64_t> uids;
+  out += "<paraminputs>";
+  for (const Node& n : graph.nodes) {
+    const bool color = n.def == "input_color", gray = n.def == "input_grayscale";
+    if (!color && !gray && n.def != "input_value") continue;
+    const std::uint64_t uid = take_uid(uid_counter);
+    uids.emplace(n.id, uid);
+    const auto stored = n.params.find("default");
+    const Value def = stored != n.params.end() ? stored->second
+                      : color || gray         ? Value::of_color({0.5f, 0.5f, 0.5f, 1.0f})
+                                              : Value::of_float(0.0f);
+    out += "<paraminput>";
+    append_v_text(out, "identifier", text_param_or(n.params, "identifier", "input"));
+    append_v_uid(out, "uid", uid);
+    out += "<isConnectable v=\"1\"/>";
+    append_v_uid(out, "type", color ? 1u : gray ? 2u : value_kind_type_code(def.kind()));
+    out += "<defaultValue>";
+    append_sbs_constant_value(out, def);
+    out += "</defaultValue><defaultWidget><name v=\"\"/><options/></defaultWidget>";
+    write_sbs_usages(out, n.params, Usage::any_index);
+    out += "</paraminput>";
+  }
+  for (const ExposedParameter& e : graph.exposed) {
+    const Value* stored = nullptr;
+    if (const auto it = graph.inputs.find(e.id); it != graph.inputs.end()) stored = &it->second;
+    const Value& value = stored ? *stored : e.default_value;
+    out += "<paraminput>";
+    append_v_text(out, "identifier", e.id);
+    append_v_uid(out, "uid", take_uid(uid_counter));
+    out += "<attributes>";
+    append_v_text(out, "label", e.label);
+    append_v_text(out, "description", e.description);
+    out += "</attributes>";
+    append_v_uid(out, "type", value_kind_type_code(e.default_value.kind()));
+    out += "<defaultValue>";
+    if (!append_sbs_constant_value(out, value)) out += "<constantValueFloat1 v=\"0\"/>";
+    out += "</defaultValue><defaultWidget>";
+    append_v_text(out, "name", widget_name(e.effective_editor()));
+    out += "<options>";
+    append_option(out, "min", float_text(e.min));
+    append_option(out, "max", float_text(e.max));
+    append_option(out, "clamp", e.clamp ? "1" : "0");
+    if (e.default_value.kind() == ValueKind::Color) append_option(out, "valueInterpretation", "color");
+    if (e.step) append_option(out, "step", float_text(*e.step));
+    if (!e.options.empty()) {
+      std::string choices;
+      append_i64(choices, default_choice(e.default_value));
+      for (std::size_t i = 0; i < e.options.size(); ++i) {
+        choices += ';';
+        append_u64(choices, i);
+        choices += ';';
+        choices += e.options[i];
+      }
+      append_option(out, "parameters", choices);
+    }
+    out += "</options></defaultWidget>";
+    if (!e.group.empty()) append_v_text(out, "group", e.group);
+    out += "</paraminput>";
+  }
+  out += "</paraminputs>";
+  return uids;
 }
 
 }  // namespace olv

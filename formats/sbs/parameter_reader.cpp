@@ -33,7 +33,7 @@ void apply_mode(BaseParameters& base, BaseParameter key, Inheritance mode) {
 
 }  // namespace
 
-BaseParameters read_sbs_parameters(XmlNode parameters, SbsWarnings& warnings) {
+BaseParameters read_sbs_parameters(XmlNode parameters, SbsWarnings& warnings, std::string_view source) {
   BaseParameters base;
   for (XmlNode p : XmlChildRun(parameters, "parameter")) {
     const auto key = BaseParameter::from_key(xml_child_v_attr(p, "name").value_or(""));
@@ -42,7 +42,7 @@ BaseParameters read_sbs_parameters(XmlNode parameters, SbsWarnings& warnings) {
     const XmlNode value = xml_find_child(p, "paramValue");
     if (!value) continue;
     if (const XmlNode dynamic = xml_find_child(value, "dynamicValue")) {
-      auto f = read_function_graph(dynamic);
+      auto f = read_function_graph(dynamic, source);
       if (f)
         base.functions.insert_or_assign(*key, std::move(*f));
       else
@@ -56,7 +56,8 @@ BaseParameters read_sbs_parameters(XmlNode parameters, SbsWarnings& warnings) {
 }
 
 void read_sbs_param_value(SbsWarnings& warnings, Node& node, std::string_view name, ValueKind kind,
-                          std::uint32_t choices, XmlNode parameter, std::string_view graph_name) {
+                          std::uint32_t choices, XmlNode parameter, std::string_view graph_name,
+                          std::string_view source) {
   const XmlNode value = xml_find_child(parameter, "paramValue");
   if (!value) return;
   if (const auto k = read_first_constant_value(value)) {
@@ -69,7 +70,7 @@ void read_sbs_param_value(SbsWarnings& warnings, Node& node, std::string_view na
   }
   const XmlNode dynamic = xml_find_child(value, "dynamicValue");
   if (!dynamic) return;
-  auto f = read_function_graph(dynamic);
+  auto f = read_function_graph(dynamic, source);
   if (!f) {
     warnings.push("graph `" + std::string(graph_name) + "`: " + node.def + " parameter `" + std::string(name) +
                   "`: " + f.error());

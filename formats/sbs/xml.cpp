@@ -69,6 +69,94 @@ std::string xml_escape_attr(std::string_view text) {
   return out;
 }
 
+std::optional<std::string_view> xml_element_source(std::string_view source, XmlNode element) noexcept {
+  if (element.type() != pugi::node_element) return std::nullopt;
+  const std::ptrdiff_t name_at = element.offset_debug();
+  if (name_at < 1 || static_cast<std::size_t>(name_at) > source.size()) return std::nullopt;
+  const std::size_t start = static_cast<std::size_t>(name_at) - 1;
+  if (source[start] != '<' || source.compare(start + 1, std::strlen(element.name()), element.name()) != 0)
+    return std::nullopt;
+  // The text parsed as XML, so a scan that skips quoted attribute values,
+  // comments, CDATA sections and processing instructions finds the end.
+  std::size_t depth = 0;
+  std::size_t i = start;
+  while (i < source.size()) {
+    const std::size_t lt = source.find('<', i);
+    if (lt == std::string_view::npos) return std::nullopt;
+    const std::string_view rest = source.substr(lt);
+    std::size_t end;
+    if (rest.starts_with("<!--")) {
+      end = source.find("-->", lt + 4);
+      if (end == std::string_view::npos) return std::nullopt;
+      i = end + 3;
+      continue;
+    }
+    if (rest.starts_with("<![CDATA[")) {
+      end = source.find("]]>", lt + 9);
+      if (end == std::string_view::npos) return std::nullopt;
+      i = end + 3;
+      continue;
+    }
+    if (rest.starts_with("<?")) {
+      end = source.find("?>", lt + 2);
+      if (end == std::string_view::npos) return std::nullopt;
+      i = end + 2;
+      continue;
+    }
+    const bool closing = rest.starts_with("</");
+    char quote = 0;
+    std::size_t j = lt + 1;
+    for (; j < source.size(); ++j) {
+      const char c = source[j];
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      }
+    }
+    if (j >= source.size()) return std::nullopt;
+    const bool empty = !closing && source[j - 1] == '/';
+    if (closing) {
+      if (depth == 0) return std::nullopt;
+      --depth;
+    } else if (!empty) {
+      ++depth;
+    }
+    i = j + 1;
+    if (depth == 0) return source.substr(start, i - start);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> xml_sole_element_text(std::string_view text, std::string_view root_name,
+                                                      std::size_t max_bytes, std::size_t max_nodes) {
+  if (text.size() > max_bytes || text.find('\0') != std::string_view::npos || !is_valid_utf8(text))
+    return std::nullopt;
+  pugi::xml_document d;
+  if (!d.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_doctype, pugi::encoding_utf8))
+    return std::nullopt;
+  XmlNode root;
+  for (XmlNode c = d.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) {
+      if (root) return std::nullopt;
+      root = c;
+    }
+  if (!root || std::string_view(root.name()) != root_name) return std::nullopt;
+  std::size_t nodes = 0;
+  for (XmlNode n = d.first_child(); n;) {
+    if (++nodes > max_nodes) return std::nullopt;
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling()) n = n.parent();
+    if (n) n = n.next_sibling();
+  }
+  return xml_element_source(text, root);
+}
+
 XmlNode xml_find_child(XmlNode parent, std::string_view name) noexcept {
   for (XmlNode c = parent.first_child(); c; c = c.next_sibling())
     if (c.type() == pugi::node_element && xml_local_name(c) == name) return c;

@@ -73,6 +73,17 @@ inline XmlChildRun xml_child_walk(XmlNode parent, std::string_view container,
   return XmlChildRun(xml_find_child(parent, container), name);
 }
 
+// The text of `element` in `source` (the text the tree was parsed from), from
+// the '<' of its start tag to the '>' of its end tag; nothing when the element
+// does not lie in `source`.
+std::optional<std::string_view> xml_element_source(std::string_view source, XmlNode element) noexcept;
+
+// When `text` (at most `max_bytes`, valid UTF-8 without NUL) parses as XML of
+// at most `max_nodes` nodes whose one root element is named `root_name`: the
+// text of that element alone, without what surrounds it.
+std::optional<std::string_view> xml_sole_element_text(std::string_view text, std::string_view root_name,
+                                                      std::size_t max_bytes, std::size_t max_nodes);
+
 // Up to 16 numbers read from one text, held inline.
 template <class T>
 class NumberList {

@@ -638,8 +638,8 @@ TEST(SbsBaseParameters, ModesValuesAndWarnings) {
   EXPECT_EQ(b.seedMode, Inheritance::RelativeToParent);  // the later element wins
   EXPECT_EQ(b.tiling, (std::array<bool, 2>{true, true}));
   EXPECT_EQ(render_sbs_warnings(w),
-            (std::vector<std::string>{"Output format function: function graphs cannot be read from SBS files yet",
-                                      "Pixel size components must be finite and between 0 and 8192, excluding zero"}));
+            (std::vector<std::string>{"Pixel size components must be finite and between 0 and 8192, excluding zero"}));
+  EXPECT_TRUE(b.functions.contains(BaseParameter::Format));  // an empty function
   EXPECT_EQ(read_sbs_parameters(XmlNode(), w), BaseParameters{});
 }
 

@@ -1,0 +1,134 @@
+#include "formats/sbs/gui_objects.hpp"
+
+#include <algorithm>
+
+#include "core/json.hpp"
+#include "formats/sbs/constant.hpp"
+#include "formats/sbs/fragments.hpp"
+#include "image/image.hpp"
+
+namespace olv {
+
+namespace {
+
+void append_v_text(std::string& out, std::string_view tag, std::string_view text) {
+  out += '<';
+  out += tag;
+  out += " v=\"";
+  append_xml_escape_attr(out, text);
+  out += "\"/>";
+}
+void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid) {
+  out += '<';
+  out += tag;
+  out += " v=\"";
+  append_u64(out, uid);
+  out += "\"/>";
+}
+void append_layout(std::string& out, float x, float y, std::string_view z, const float* size) {
+  out += "<GUILayout><gpos v=\"";
+  const float xy[] = {x, y};
+  append_float_components(out, xy);
+  out += ' ';
+  out += z;
+  out += "\"/>";
+  if (size) {
+    out += "<size v=\"";
+    append_float_components(out, std::span<const float>(size, 2));
+    out += "\"/>";
+  }
+  out += "</GUILayout>";
+}
+
+std::uint64_t next_annotation_id(Graph& graph) {
+  const std::uint64_t id = graph.nextId;
+  if (graph.nextId != UINT64_MAX) ++graph.nextId;
+  return id;
+}
+
+}  // namespace
+
+void write_sbs_gui_objects(std::string& out, std::span<const Frame> frames, std::span<const Comment> comments,
+                           std::span<const Pin> pins, std::uint64_t& uid_counter) {
+  out += "<GUIObjects>";
+  for (const Frame& f : frames) {
+    out += "<GUIObject><type v=\"COMMENT\"/>";
+    append_layout(out, f.rect[0], f.rect[1], "-100", &f.rect[2]);
+    append_v_text(out, "GUIName", f.description);
+    append_v_uid(out, "uid", take_uid(uid_counter));
+    append_v_text(out, "title", f.title);
+    const Float4 srgb{linear_to_srgb(f.color[0]), linear_to_srgb(f.color[1]), linear_to_srgb(f.color[2]), f.color[3]};
+    out += "<frameColor v=\"";
+    append_float_components(out, srgb);
+    out += "\"/><isTitleVisible v=\"";
+    out += f.title_visible ? '1' : '0';
+    out += "\"/><isFrameVisible v=\"1\"/></GUIObject>";
+  }
+  for (const Comment& c : comments) {
+    out += "<GUIObject><type v=\"COMMENT\"/>";
+    append_layout(out, c.pos[0], c.pos[1], "0", c.size.data());
+    append_v_text(out, "GUIName", c.text);
+    append_v_uid(out, "uid", take_uid(uid_counter));
+    out += "<isFrameVisible v=\"0\"/></GUIObject>";
+  }
+  for (const Pin& p : pins) {
+    out += "<GUIObject><type v=\"PIN\"/>";
+    append_layout(out, p.pos[0], p.pos[1], "0", nullptr);
+    append_v_text(out, "GUIName", p.name);
+    append_v_uid(out, "uid", take_uid(uid_counter));
+    out += "</GUIObject>";
+  }
+  out += "</GUIObjects>";
+}
+
+void read_sbs_gui_objects(XmlNode element, Graph& graph, SbsWarnings& warnings) {
+  read_sbs_gui_object_list(xml_find_child(element, "GUIObjects"), graph, warnings);
+}
+
+void read_sbs_gui_object_list(XmlNode gui_objects, Graph& graph, SbsWarnings& warnings) {
+  for (XmlNode o : XmlChildRun(gui_objects, "GUIObject")) {
+    float x = 0, y = 0, w = 180, h = 70;
+    if (const XmlNode layout = xml_find_child(o, "GUILayout")) {
+      const FloatList pos = parse_float_list(xml_child_v_attr(layout, "gpos").value_or(""));
+      if (pos.size() > 0) x = pos[0];
+      if (pos.size() > 1) y = pos[1];
+      const FloatList size = parse_float_list(xml_child_v_attr(layout, "size").value_or(""));
+      if (size.size() > 0) {
+        w = std::max(size[0], 8.0f);
+        h = size.size() > 1 ? std::max(size[1], 8.0f) : 70.0f;
+      }
+    }
+    const std::string name(xml_child_v_attr(o, "GUIName").value_or(""));
+    const auto type = xml_child_v_attr(o, "type");
+    if (!type) continue;
+    if (*type == "PIN") {
+      graph.pins.push_back(Pin{next_annotation_id(graph), name, {x, y}});
+    } else if (*type == "COMMENT") {
+      if (xml_child_v_attr(o, "isFrameVisible") == "1") {
+        Frame f;
+        const FloatList c = parse_float_list(xml_child_v_attr(o, "frameColor").value_or(""));
+        f.color = c.size() >= 4 ? Float4{sbs_srgb_to_linear(c[0]), sbs_srgb_to_linear(c[1]), sbs_srgb_to_linear(c[2]), c[3]}
+                                : Float4{0.2f, 0.4f, 0.8f, 0.25f};
+        f.title = std::string(xml_child_v_attr(o, "title").value_or(""));
+        f.title_visible = xml_child_v_attr(o, "isTitleVisible") != "0";
+        f.rect = {x, y, w, h};
+        f.description = name;
+        f.id = next_annotation_id(graph);
+        graph.frames.push_back(std::move(f));
+      } else {
+        graph.comments.push_back(Comment{next_annotation_id(graph), name, {x, y}, {w, h}});
+      }
+    } else {
+      warnings.push("graph `" + graph.name + "`: canvas item `" + std::string(*type) + "` is not supported");
+    }
+  }
+}
+
+CanvasAnnotations read_canvas_annotations(XmlNode element) {
+  Graph scratch("embedded");
+  SbsWarnings dropped;
+  read_sbs_gui_objects(element, scratch, dropped);
+  return CanvasAnnotations{std::move(scratch.frames), std::move(scratch.comments), std::move(scratch.pins)};
+}
+
+}  // namespace olv
