@@ -14,6 +14,9 @@ namespace {
 
 using Slots = std::vector<std::optional<std::uint32_t>>;
 
+// The most nodes a function graph holds after an instance was added.
+constexpr std::size_t kFunctionInstanceLimit = 4096;
+
 Slots& slots(PatternNode& n) { return n.children; }
 const Slots& slots(const PatternNode& n) { return n.children; }
 Slots& slots(FunctionNode& n) { return n.inputs; }
@@ -282,6 +285,29 @@ std::expected<void, EngineError> transact_function_labelled(Session& session, st
                                                             const FunctionGraphTarget& target, FunctionGraph graph) {
   return EditTransaction::run(session, label, std::nullopt, [&](PackageState& p) {
     return set_function_target_graph(p, target, std::move(graph));
+  });
+}
+
+EditResult transact_add_function_instance(Session& session, const FunctionGraphTarget& target,
+                                          GraphInstance instance, Float2 pos) {
+  return EditTransaction::run(session, "Add graph instance", std::nullopt, [&](PackageState& p) -> EditResult {
+    auto graph = function_target_graph(p, target);
+    if (!graph) return std::unexpected(std::move(graph.error()));
+    if ((*graph)->nodes.size() > kFunctionInstanceLimit - 1)
+      return std::unexpected(EngineError(command_error("graph.instance.add", "function exceeds the 4096-node limit")));
+    FunctionGraph copy = **graph;
+    FunctionNode node;
+    node.id = copy.next_node_id();
+    node.op = "instance";
+    node.type_code = instance.outputs.empty() ? 0 : instance.outputs.front().type_code;
+    node.inputs.assign(instance.inputs.size(), std::nullopt);
+    node.instance = std::move(instance);
+    node.pos = pos;
+    const std::uint32_t id = node.id;
+    copy.nodes.push_back(std::move(node));
+    if (auto r = set_function_target_graph(p, target, std::move(copy)); !r) return std::unexpected(std::move(r.error()));
+    if (std::holds_alternative<FunctionGraphTarget::Graph>(target.kind)) p.selection.assign(1, id);
+    return id_reply(id);
   });
 }
 

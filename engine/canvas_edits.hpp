@@ -56,6 +56,15 @@ EditResult transact_function_edits(Session& session, std::optional<std::string> 
 std::expected<void, EngineError> transact_function_labelled(Session& session, std::string_view label,
                                                             const FunctionGraphTarget& target, FunctionGraph graph);
 
+// "Add graph instance" on a function graph: a node of operation "instance"
+// holding `instance` (its type the first output's, one empty input slot per
+// input) at `pos`, under the next free id; on the active graph's own function
+// body it becomes the only selected node. {"id": new id}. Fails with
+// "function exceeds the 4096-node limit" under "graph.instance.add" and the
+// errors of resolving the target.
+EditResult transact_add_function_instance(Session& session, const FunctionGraphTarget& target,
+                                          GraphInstance instance, Float2 pos);
+
 // ---------------------------------------------------------------------------
 // Selection and clipboard on function and FX-map canvases
 

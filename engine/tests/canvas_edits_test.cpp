@@ -291,3 +291,38 @@ TEST(FunctionSelection, DeleteRelinksAndLinksEdit) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+TEST(FunctionInstances, AddToTheTargetGraph) {
+  Session s = session_with_fx_map();
+  s.package.active_graph = 1;
+  const FunctionGraphTarget body{FunctionGraphTarget::Graph{}};
+  GraphInstance instance{"", "other", {{"a", 256}, {"b", 256}}, {{"out", 512}}, {}, {}};
+  auto r = transact_add_function_instance(s, body, instance, {5, 6});
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(json_text(*r), R"({"id":2})");
+  const FunctionNode& added = std::as_const(s.package.document).graphs[1].function->nodes.back();
+  EXPECT_EQ(added.op, "instance");
+  EXPECT_EQ(added.type_code, 512u);
+  EXPECT_EQ(added.inputs, (Slots{std::nullopt, std::nullopt}));
+  EXPECT_EQ(added.pos, (Float2{5, 6}));
+  EXPECT_EQ(s.package.selection, (std::vector<NodeId>{2}));
+  EXPECT_EQ(s.package.history.undo.back().label, "Add graph instance");
+
+  FunctionGraph full;
+  for (std::uint32_t id = 1; id <= 4096; ++id) full.nodes.push_back(fnode(id, {}));
+  s.package.document.graphs[1].function = full;
+  auto refused = transact_add_function_instance(s, body, instance, {0, 0});
+  EXPECT_EQ(refused ? "" : refused.error().text(), "`graph.instance.add`: function exceeds the 4096-node limit");
+  full.nodes.pop_back();
+  s.package.document.graphs[1].function = full;
+  EXPECT_TRUE(transact_add_function_instance(s, body, instance, {0, 0}));
+  s.package.active_graph = 0;
+  auto gone = transact_add_function_instance(s, {FunctionGraphTarget::Dynamic{1, "x"}}, instance, {0, 0});
+  EXPECT_EQ(gone ? "" : gone.error().text(), "`graph.function.edit`: missing parameter function");
+}
+
+}  // namespace
+}  // namespace olv
