@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/json.hpp"
+#include "engine/command_error.hpp"
 #include "engine/canvas_records.hpp"
 #include "engine/edit_records.hpp"
 #include "engine/tests/engine_json_test_util.hpp"
@@ -62,6 +63,10 @@ TEST(EditRecords, RefusedEditsSayWhy) {
                             "invalid type: null, expected adjacently tagged enum Value");
   expect_read<FunctionEdit>(R"({"action": "remove"})",
                             "unknown variant `remove`, expected one of `add`, `move`, `connect`, `value`, `output`");
+  // A command reads its absent `edit` as null.
+  auto absent = read_argument<PatternEdit>("graph.pattern.edit", Json(JsonObject()), "edit");
+  EXPECT_EQ(absent ? "" : EngineError(absent.error()).text(),
+            "`graph.pattern.edit`: invalid type: null, expected internally tagged enum PatternEdit");
   // A tag given twice in text.
   EXPECT_EQ(error_of(from_json_text<PatternEdit>(R"({"action": "root", "id": 1, "action": "root"})")),
             "duplicate field `action` at line 1 column 36");
