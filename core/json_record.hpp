@@ -93,6 +93,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/json.hpp"
@@ -522,10 +523,10 @@ namespace json_detail {
 template <class T, std::size_t... I>
 JsonStatus read_object(JsonIn in, T& out, std::index_sequence<I...>) {
   constexpr auto& fields = JsonRecord<T>::fields;
-  bool seen[sizeof...(I)] = {};
+  [[maybe_unused]] std::array<bool, sizeof...(I)> seen{};
   JsonStatus st;
   for (const JsonIn::Entry& e : in.entries()) {
-    auto try_field = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+    [[maybe_unused]] auto try_field = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
       const auto& fd = std::get<K>(fields);
       if (e.key != fd.key) return false;
       if (seen[K]) {
@@ -536,27 +537,29 @@ JsonStatus read_object(JsonIn in, T& out, std::index_sequence<I...>) {
       }
       return true;
     };
-    (try_field(std::integral_constant<std::size_t, I>{}) || ...);
+    static_cast<void>((try_field(std::integral_constant<std::size_t, I>{}) || ...));
     if (!st) return st;
   }
-  auto check_absent = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+  [[maybe_unused]] auto check_absent = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
     const auto& fd = std::get<K>(fields);
     if (seen[K] || fd.defaults != JsonDefault::None) return false;
     st = std::unexpected(json_missing_field(fd.key, in));
     return true;
   };
-  (check_absent(std::integral_constant<std::size_t, I>{}) || ...);
+  static_cast<void>((check_absent(std::integral_constant<std::size_t, I>{}) || ...));
   return st;
 }
 
+// The fields from element `skip` on; lengths and positions count from there.
 template <class T, std::size_t... I>
-JsonStatus read_array(JsonIn in, T& out, std::index_sequence<I...>) {
-  constexpr auto& fields = JsonRecord<T>::fields;
+JsonStatus read_array(JsonIn in, T& out, std::index_sequence<I...>, std::size_t skip = 0) {
+  [[maybe_unused]] constexpr auto& fields = JsonRecord<T>::fields;
   constexpr std::size_t n = sizeof...(I);
-  const std::size_t len = in.size();
+  const std::size_t len = in.size() - skip;
   auto it = in.elements().begin();
+  for (std::size_t k = 0; k < skip; ++k) ++it;
   JsonStatus st;
-  auto step = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+  [[maybe_unused]] auto step = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
     const auto& fd = std::get<K>(fields);
     if (K >= len) {
       if (fd.defaults == JsonDefault::Always) return false;
@@ -567,7 +570,7 @@ JsonStatus read_array(JsonIn in, T& out, std::index_sequence<I...>) {
     ++it;
     return !st;
   };
-  (step(std::integral_constant<std::size_t, I>{}) || ...);
+  static_cast<void>((step(std::integral_constant<std::size_t, I>{}) || ...));
   if (!st) return st;
   if (len > n) return std::unexpected(json_too_long(len, n, in));
   return {};
@@ -586,12 +589,20 @@ JsonStatus json_read_record(JsonIn in, T& out) {
   }
 }
 
+// Reads a record's array form from element `skip` on (the elements before
+// it belong to an enclosing form, such as the tag of a tagged union).
+template <JsonRecordType T>
+JsonStatus json_read_record_elements(JsonIn in, T& out, std::size_t skip) {
+  constexpr std::size_t n = std::tuple_size_v<std::remove_cvref_t<decltype(JsonRecord<T>::fields)>>;
+  return json_detail::read_array(in, out, std::make_index_sequence<n>{}, skip);
+}
+
+// Writes a record's members into an object already begun.
 template <class W, JsonRecordType T>
-void json_write_record(W& w, const T& v) {
-  w.begin_object();
+void json_write_members(W& w, const T& v) {
   std::apply(
       [&](const auto&... fd) {
-        auto one = [&](const auto& f) {
+        [[maybe_unused]] auto one = [&](const auto& f) {
           const auto& m = v.*(f.member);
           if (f.omit != nullptr && f.omit(m)) return;
           w.key(f.key);
@@ -600,6 +611,12 @@ void json_write_record(W& w, const T& v) {
         (one(fd), ...);
       },
       JsonRecord<T>::fields);
+}
+
+template <class W, JsonRecordType T>
+void json_write_record(W& w, const T& v) {
+  w.begin_object();
+  json_write_members(w, v);
   w.end_object();
 }
 
@@ -623,6 +640,114 @@ struct JsonCodec<T> {
   template <class W>
   static void write(W& w, const T& v) {
     json_write_record(w, v);
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Tagged unions
+//
+// A union whose variant is named by a key inside its own object, beside the
+// variant's fields: {"action": "move", "ids": [1, 2], "by": [5, 0]}. Each
+// variant is a record (a JsonRecord with its field table); the union names
+// the tag key, the variant names in the order of the std::variant's
+// alternatives, and the member that holds the variant:
+//
+//   template <> struct JsonTagged<Shape> {
+//     static constexpr std::string_view name = "Shape";  // "internally tagged enum Shape"
+//     static constexpr std::string_view tag = "kind";
+//     static constexpr std::array<std::string_view, 2> names{"circle", "square"};
+//     static constexpr auto variant = &Shape::variant;   // std::variant<Circle, Square>
+//   };
+//
+// Reading an object finds the tag first (missing: "missing field `kind`"; a
+// second one in text: "duplicate field `kind`"), then reads the variant's
+// fields from the same object, where the tag is an unknown key and skipped.
+// An array holds the tag first and the variant's fields after it in
+// declaration order; its lengths count the fields only ("invalid length 2,
+// expected struct variant Shape::Square with 3 elements", with the variant
+// record's `expecting` text). An empty array misses the tag. The fields are
+// content held back until the tag was known (JsonIn::as_buffered). Other
+// values fail with "invalid type: {}, expected internally tagged enum Shape".
+// Writing puts the tag first, then the variant's fields.
+
+template <class T>
+struct JsonTagged;
+
+template <class T>
+concept JsonTaggedType = requires { JsonTagged<T>::tag; };
+
+// The tag of a tagged union: a string naming one of `names`, whose position
+// is stored in `index`. Another kind of value fails with "invalid type: {},
+// expected variant identifier", an unknown name with "unknown variant `{}`,
+// expected {names}".
+JsonStatus read_variant_name(JsonIn tag, std::span<const std::string_view> names, std::size_t& index);
+
+namespace json_detail {
+
+template <class T, class V, std::size_t... I>
+JsonStatus read_alternative(std::size_t k, JsonIn in, std::size_t skip, V& out, std::index_sequence<I...>) {
+  JsonStatus st;
+  auto one = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
+    if (k != K) return false;
+    auto& alt = out.template emplace<K>();
+    if (in.type() == JsonType::Array) st = json_read_record_elements(in, alt, skip);
+    else st = json_read_record(in, alt);
+    return true;
+  };
+  (one(std::integral_constant<std::size_t, I>{}) || ...);
+  return st;
+}
+
+}  // namespace json_detail
+
+template <JsonTaggedType T>
+JsonStatus json_read_tagged(JsonIn in, T& out) {
+  using Tg = JsonTagged<T>;
+  auto& variant = out.*(Tg::variant);
+  using V = std::remove_cvref_t<decltype(variant)>;
+  const std::span<const std::string_view> names(Tg::names);
+  std::size_t k = 0;
+  switch (in.type()) {
+    case JsonType::Object: {
+      std::optional<JsonIn> tag;
+      for (const JsonIn::Entry& e : in.entries()) {
+        if (e.key != Tg::tag) continue;
+        if (tag) return std::unexpected(json_duplicate_field(Tg::tag, e.key_end));
+        tag = e.value;
+      }
+      if (!tag) return std::unexpected(json_missing_field(Tg::tag, in));
+      if (auto st = read_variant_name(*tag, names, k); !st) return st;
+      break;
+    }
+    case JsonType::Array: {
+      if (in.size() == 0) return std::unexpected(json_missing_field(Tg::tag, in));
+      if (auto st = read_variant_name(*in.elements().begin(), names, k); !st) return st;
+      break;
+    }
+    default:
+      return std::unexpected(json_invalid_type(in, "internally tagged enum " + std::string(Tg::name)));
+  }
+  return json_detail::read_alternative<T>(k, in.as_buffered(), 1, variant,
+                                          std::make_index_sequence<std::variant_size_v<V>>{});
+}
+
+template <class W, JsonTaggedType T>
+void json_write_tagged(W& w, const T& v) {
+  using Tg = JsonTagged<T>;
+  const auto& variant = v.*(Tg::variant);
+  w.begin_object();
+  w.key(Tg::tag);
+  w.string(Tg::names[variant.index()]);
+  std::visit([&](const auto& alt) { json_write_members(w, alt); }, variant);
+  w.end_object();
+}
+
+template <JsonTaggedType T>
+struct JsonCodec<T> {
+  static JsonStatus read(JsonIn in, T& out) { return json_read_tagged(in, out); }
+  template <class W>
+  static void write(W& w, const T& v) {
+    json_write_tagged(w, v);
   }
 };
 

@@ -96,4 +96,19 @@ struct EmbeddedClipboard {
   bool operator==(const EmbeddedClipboard&) const = default;
 };
 
+// What lies inside a frame of a canvas, each list in canvas order.
+struct FrameContents {
+  // Nodes whose position is inside: the graph's nodes on the node canvas,
+  // else the canvas's function or pattern nodes.
+  std::vector<NodeId> node_ids;
+  // Function-body nodes inside on the node canvas of a function graph; on
+  // the other canvases the ids of node_ids that fit in 32 bits.
+  std::vector<std::uint32_t> function_node_ids;
+  std::vector<std::uint64_t> comment_ids;
+  // The frame itself and every frame wholly inside it.
+  std::vector<std::uint64_t> frame_ids;
+  std::vector<std::uint64_t> pin_ids;
+  bool operator==(const FrameContents&) const = default;
+};
+
 }  // namespace olv

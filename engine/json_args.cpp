@@ -45,16 +45,4 @@ JsonStatus IndexCodec::read(JsonIn in, std::size_t& out) {
   return st;
 }
 
-JsonStatus read_variant_name(JsonIn tag, std::span<const std::string_view> names, std::size_t& index) {
-  if (tag.type() != JsonType::String) return std::unexpected(json_invalid_type(tag, "variant identifier"));
-  const std::string_view name = tag.string_value();
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    if (names[k] == name) {
-      index = k;
-      return {};
-    }
-  }
-  return std::unexpected(json_unknown_variant(name, names, tag.end_offset()));
-}
-
 }  // namespace olv

@@ -105,11 +105,7 @@ struct IndexCodec {
   }
 };
 
-// The tag of an internally tagged record (its `action` or `kind`): a string
-// naming one of `names`, whose position is stored in `index`. Another kind
-// of value fails with "invalid type: {}, expected variant identifier", an
-// unknown name with "unknown variant `{}`, expected {names}".
-JsonStatus read_variant_name(JsonIn tag, std::span<const std::string_view> names, std::size_t& index);
+// The tag of an internally tagged record: read_variant_name (core/json_record.hpp).
 
 template <>
 struct JsonEnumNames<ValueKind> {

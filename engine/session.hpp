@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/package.hpp"
@@ -230,6 +231,22 @@ class Session {
 
   // The parked package with this id, or null.
   ParkedPackage* find_parked(std::uint64_t document_id);
+
+  // ---- canvases of the active graph (engine/canvas.cpp)
+  std::expected<const PatternGraph*, EngineError> fx_map_pattern(NodeId owner) const;
+  std::expected<const FunctionGraph*, EngineError> function_target_graph(const FunctionGraphTarget& target) const;
+  // The graph is dropped on failure.
+  std::expected<void, EngineError> replace_function_target_graph(const FunctionGraphTarget& target,
+                                                                 FunctionGraph graph);
+  std::expected<CanvasAnnotations, EngineError> canvas_annotations(const CanvasTarget& target) const;
+  // On the node canvas the graph's next id is raised above the annotations'
+  // ids; an FX-map node without its own pattern gets one.
+  std::expected<void, EngineError> store_canvas_annotations(const CanvasTarget& target,
+                                                            CanvasAnnotations annotations);
+  // (id, position) of the canvas's nodes in node order.
+  std::expected<std::vector<std::pair<std::uint64_t, Float2>>, EngineError> canvas_node_positions(
+      const CanvasTarget& target) const;
+  std::expected<FrameContents, EngineError> frame_contents(const CanvasTarget& target, const Frame& frame) const;
 
   // Brings the package links, the instance data and the open documents'
   // dependency maps in step after a change; `changed` names links known to

@@ -378,3 +378,98 @@ TEST(JsonRecordRead, MalformedRecordsAlwaysGiveAPlacedMessage) {
 
 }  // namespace
 }  // namespace olv
+
+// ---------------------------------------------------------------------------
+// Tagged unions
+
+namespace olv {
+namespace {
+
+struct Circle {
+  float r = 0;
+  bool filled = false;
+  bool operator==(const Circle&) const = default;
+};
+struct Square {
+  std::uint32_t side = 0;
+  std::optional<std::uint32_t> corner;
+  bool operator==(const Square&) const = default;
+};
+struct Empty {
+  bool operator==(const Empty&) const = default;
+};
+struct Shape {
+  std::variant<Circle, Square, Empty> variant;
+  bool operator==(const Shape&) const = default;
+};
+
+}  // namespace
+
+template <>
+struct JsonTagged<Shape> {
+  static constexpr std::string_view name = "Shape";
+  static constexpr std::string_view tag = "kind";
+  static constexpr std::array<std::string_view, 3> names{"circle", "square", "empty"};
+  static constexpr auto variant = &Shape::variant;
+};
+template <>
+struct JsonRecord<Circle> {
+  static constexpr std::string_view name = "Shape::Circle";
+  static constexpr std::string_view expecting = "struct variant Shape::Circle";
+  static constexpr auto fields = std::tuple{json_field("r", &Circle::r), json_field("filled", &Circle::filled).defaulted()};
+};
+template <>
+struct JsonRecord<Square> {
+  static constexpr std::string_view name = "Shape::Square";
+  static constexpr std::string_view expecting = "struct variant Shape::Square";
+  static constexpr auto fields =
+      std::tuple{json_field("side", &Square::side), json_field("corner", &Square::corner).object_default()};
+};
+template <>
+struct JsonRecord<Empty> {
+  static constexpr std::string_view name = "Shape::Empty";
+  static constexpr auto fields = std::tuple{};
+};
+
+namespace {
+
+std::string read_error(std::string_view text) {
+  auto r = from_json_text<Shape>(text);
+  return r ? std::string() : r.error();
+}
+
+TEST(JsonTagged, ReadsTheTagFromItsOwnObject) {
+  EXPECT_EQ(from_json_text<Shape>(R"({"r": 2, "kind": "circle", "other": null})"), (Shape{Circle{2, false}}));
+  EXPECT_EQ(from_json_text<Shape>(R"(["square", 3, null])"), (Shape{Square{3, std::nullopt}}));
+  EXPECT_EQ(from_json_text<Shape>(R"({"kind": "square", "side": 3})"), (Shape{Square{3, std::nullopt}}));
+  EXPECT_EQ(from_json_text<Shape>(R"({"kind": "empty", "r": 1})"), (Shape{Empty{}}));
+  EXPECT_EQ(from_json_text<Shape>(R"(["circle", 1.5])"), (Shape{Circle{1.5f, false}}));
+
+  const std::pair<const char*, const char*> refused[] = {
+      {"true", "invalid type: boolean `true`, expected internally tagged enum Shape at line 1 column 4"},
+      {"[]", "missing field `kind` at line 1 column 2"},
+      {R"({"r": 1})", "missing field `kind` at line 1 column 8"},
+      {R"({"kind": 1})", "invalid type: integer `1`, expected variant identifier at line 1 column 10"},
+      {R"({"kind": "round"})",
+       "unknown variant `round`, expected one of `circle`, `square`, `empty` at line 1 column 16"},
+      {R"({"kind": "circle", "kind": "circle"})", "duplicate field `kind` at line 1 column 25"},
+      // Field errors come after the tag, whatever their place.
+      {R"({"r": "x", "kind": "circle"})", "invalid type: string \"x\", expected f32 at line 1 column 9"},
+      // Array lengths count the fields after the tag; fields are held-back
+      // content.
+      {R"(["square", 3])", "invalid length 1, expected struct variant Shape::Square with 2 elements at line 1 column 13"},
+      {R"(["circle", 1, true, 5])", "invalid length 3, expected 2 elements in sequence at line 1 column 22"},
+  };
+  for (const auto& [text, message] : refused) EXPECT_EQ(read_error(text), message) << text;
+}
+
+TEST(JsonTagged, WritesTheTagFirst) {
+  const Shape s{Square{4, 2}};
+  EXPECT_EQ(to_json_text(s), R"({"kind":"square","side":4,"corner":2})");
+  EXPECT_EQ(json_text(to_json(Shape{Circle{1, true}})), R"({"filled":true,"kind":"circle","r":1.0})");
+  EXPECT_EQ(to_json_text(Shape{Empty{}}), R"({"kind":"empty"})");
+  EXPECT_EQ(from_json<Shape>(to_json(s)), s);
+}
+
+}  // namespace
+}  // namespace olv
