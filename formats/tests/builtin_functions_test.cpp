@@ -438,7 +438,7 @@ TEST(BuiltinFunctions, PackageStructure) {
 
   std::map<std::string, int, std::less<>> per_group;
   std::set<std::string, std::less<>> names;
-  std::size_t inputs = 0, categories = 0, unlabelled = 0, untagged = 0;
+  std::size_t boolean_inputs = 0, categories = 0, unlabelled = 0, untagged = 0;
   const std::set<std::string, std::less<>> tags{"Color", "Maths", "Various", "Easing", "Conversion",
                                                 "Transformation", "Random", "Comparison", "Parity", "Constant"};
   for (const Graph& g : doc.graphs) {
@@ -450,7 +450,7 @@ TEST(BuiltinFunctions, PackageStructure) {
     std::uint64_t budget = 4096;
     refresh_function_instances(body, doc, doc.dependencies, chain, budget);
     EXPECT_EQ(function_graph::collect_issues(body), std::vector<std::string>{}) << g.name;
-    inputs += g.exposed.size();
+    for (const ExposedParameter& p : g.exposed) boolean_inputs += p.default_value.as_bool() != nullptr;
     categories += g.attributes.category == "Function";
     unlabelled += g.attributes.label.empty();
     untagged += g.attributes.tags.empty();
@@ -462,7 +462,14 @@ TEST(BuiltinFunctions, PackageStructure) {
       EXPECT_TRUE(doc.find_graph(n.instance->graph)) << g.name << " calls " << n.instance->graph;
     }
   }
+  std::map<std::string, int, std::less<>> per_tag;
+  for (const Graph& g : doc.graphs) ++per_tag[g.attributes.tags];
+  EXPECT_EQ(per_tag, (std::map<std::string, int, std::less<>>{
+                         {"", 8}, {"Color", 35}, {"Maths", 35}, {"Various", 28}, {"Easing", 21},
+                         {"Conversion", 13}, {"Transformation", 10}, {"Random", 8}, {"Comparison", 8},
+                         {"Parity", 3}, {"Constant", 2}}));
   EXPECT_EQ(categories, 9u);
+  EXPECT_EQ(boolean_inputs, 10u);
   EXPECT_EQ(unlabelled, 7u);
   EXPECT_EQ(untagged, 8u);
   EXPECT_EQ(per_group["Functions/Math"], 45);
