@@ -1,5 +1,6 @@
 #include "formats/library/builtin_functions.hpp"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -125,10 +126,13 @@ std::expected<std::shared_ptr<const PackageDocument>, std::string> build_package
       p.label = in.port.identifier;
       p.default_value = default_value(in.port.type_code, in.default_value);
       if (in.port.type_code == TypeCode::Boolean) {
+        p.editor = ParameterEditor::Toggle;
         p.max = 1.0f;
       } else {
-        p.min = 0.0f;
-        p.max = 1.0f;
+        // A slider around the default, unclamped: the functions take any value.
+        p.editor = ParameterEditor::Slider;
+        p.min = std::min(0.0f, in.default_value * 2.0f);
+        p.max = std::max(1.0f, in.default_value * 2.0f);
         p.step = in.port.type_code & (TypeCode::Integer | TypeCode::Integer2 | TypeCode::Integer3 |
                                       TypeCode::Integer4)
                      ? 1.0f

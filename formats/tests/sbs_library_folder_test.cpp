@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "formats/library/sbs_library_folder.hpp"
@@ -123,6 +125,9 @@ TEST_F(SbsLibraryFolder, ListsPackagesAndNeverReadsOutside) {
     EXPECT_EQ(load_sbs_library_package(alias).error(), "SBS library symlink escapes its asset directory");
   EXPECT_EQ(load_sbs_library_package("sbs://../outside/secret.sbs").error(), "invalid SBS library path");
   EXPECT_EQ(load_sbs_library_package("/etc/passwd").error(), "not an SBS library alias");
+  EXPECT_EQ(load_sbs_library_package("sbs://noises").error(), "Is a directory");
+  ASSERT_EQ(::mkfifo((lib_ / "pipe.sbs").c_str(), 0600), 0);
+  EXPECT_EQ(load_sbs_library_package("sbs://pipe.sbs").error(), "Invalid argument");
   EXPECT_EQ(load_sbs_library_package("sbs://missing.sbs").error(),
             "Missing library asset sbs://missing.sbs: No such file or directory");
   // With a folder, functions.sbs is only what the folder holds.
