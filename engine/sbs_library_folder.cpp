@@ -1,12 +1,38 @@
 #include "engine/sbs_library_folder.hpp"
 
+#include <type_traits>
+#include <variant>
+
 #include "formats/library/builtin_functions.hpp"
 #include "formats/library/sbs_library_folder.hpp"
 #include "formats/sbs/package_reader.hpp"
+#include "formats/sbs/snippets.hpp"
 
 namespace olv {
 
 namespace {
+
+using Item = LibrarySummaryItem;
+
+Item summary_item(SbsSnippetNode node) {
+  return std::visit(
+      [](auto&& n) -> Item {
+        using T = std::decay_t<decltype(n)>;
+        if constexpr (std::is_same_v<T, SbsSnippetFilter>)
+          return {Item::Kind::Atomic, {}, std::move(n.filter), std::move(n.node_id)};
+        else if constexpr (std::is_same_v<T, SbsSnippetBridge>)
+          return {Item::Kind::Node, {}, std::move(n.kind), {}};
+        else if constexpr (std::is_same_v<T, SbsSnippetGraphRef>)
+          return {Item::Kind::Graph, std::move(n.package), std::move(n.graph_path), {}};
+        else if constexpr (std::is_same_v<T, SbsSnippetFunctionOp>)
+          return {Item::Kind::FunctionNode, {}, std::move(n.operation), {}};
+        else if constexpr (std::is_same_v<T, SbsSnippetFunctionRef>)
+          return {Item::Kind::FunctionGraph, std::move(n.package), std::move(n.function_path), {}};
+        else
+          return {Item::Kind::Bitmap, {}, std::move(n.resource_path), {}};
+      },
+      std::move(node));
+}
 
 class FolderSbsLibrarySource final : public SbsLibrarySource {
  public:
@@ -19,13 +45,26 @@ class FolderSbsLibrarySource final : public SbsLibrarySource {
     return load_sbs_library_package(alias);
   }
 
-  // Group summaries are not read from library packages yet: every package is
-  // loaded whole.
-  std::expected<std::vector<LibraryGroup>, std::string> summary(std::string_view,
-                                                                std::string_view) override {
-    return std::vector<LibraryGroup>{};
+  // A package with titled frames is a collection of snippets: one group per
+  // frame. A package without any is loaded whole.
+  std::expected<std::vector<LibraryGroup>, std::string> summary(std::string_view alias,
+                                                                std::string_view text) override {
+    if (sbs_library_serves_builtin(alias)) return std::vector<LibraryGroup>{};
+    auto snippets = read_sbs_snippets(
+        std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), alias);
+    if (!snippets) return std::unexpected(snippets.error().display());
+    std::vector<LibraryGroup> groups;
+    groups.reserve(snippets->size());
+    for (SbsSnippet& s : *snippets) {
+      LibraryGroup g{std::move(s.title), static_cast<std::uint8_t>(s.is_function ? 1 : 0), {}};
+      for (SbsSnippetNode& n : s.nodes) g.items.push_back(summary_item(std::move(n)));
+      groups.push_back(std::move(g));
+    }
+    return groups;
   }
-  std::optional<std::string> group_category(const LibraryGroup&) override { return std::nullopt; }
+  // Until library categories are matched to the browser's tree, a snippet is
+  // offered under its own title.
+  std::optional<std::string> group_category(const LibraryGroup& group) override { return group.name; }
 
   std::expected<LoadedLibraryPackage, std::string> load_package(std::string_view alias,
                                                                 std::string_view text) override {

@@ -67,12 +67,22 @@ TEST_F(FolderLibrary, AFolderOfPackagesIsListedAndRead) {
   std::ofstream(dir / "sub/plain.sbs") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package>"
                                            "<identifier v=\"plain\"/><content/></package>";
   std::ofstream(dir / "broken.sbs") << "<notapackage/>";
+  std::ofstream(dir / "snips.sbs")
+      << "<package><content><graph><compNodes><compNode><GUILayout><gpos v=\"5 5\"/></GUILayout>"
+         "<compImplementation><compOutputBridge/></compImplementation></compNode></compNodes><GUIObjects>"
+         "<GUIObject><type v=\"COMMENT\"/><title v=\"Outputs\"/><GUILayout><gpos v=\"0 0\"/>"
+         "<size v=\"10 10\"/></GUILayout></GUIObject></GUIObjects></graph></content></package>";
   ::setenv("OLVENIC_SBS_DIR", dir.c_str(), 1);
   auto source = make_folder_sbs_library_source();
-  EXPECT_EQ(source->aliases(), (std::vector<std::string>{"sbs://broken.sbs", "sbs://sub/plain.sbs"}));
+  EXPECT_EQ(source->aliases(),
+            (std::vector<std::string>{"sbs://broken.sbs", "sbs://snips.sbs", "sbs://sub/plain.sbs"}));
   const SbsLibrary lib = build_sbs_library(*source, source->aliases());
   EXPECT_TRUE(lib.packages.contains("sbs://sub/plain.sbs"));
   EXPECT_FALSE(lib.packages.contains(kFunctionsLibraryKey));
+  // A package of snippets offers its frames' nodes instead of being loaded.
+  EXPECT_EQ(lib.graph_packages, std::vector<std::string>{"sbs://snips.sbs"});
+  EXPECT_EQ(lib.entries, (std::vector<LibraryItem>{
+                             {"Outputs", {LibrarySummaryItem::Kind::Node, "", "output", std::nullopt}}}));
   ASSERT_EQ(lib.warnings.size(), 1u);
   EXPECT_TRUE(lib.warnings[0].starts_with("Library package sbs://broken.sbs: ")) << lib.warnings[0];
   fs::remove_all(dir);
