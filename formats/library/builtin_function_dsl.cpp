@@ -240,9 +240,10 @@ class DslCompiler {
     const std::string prefix = integer ? "ivector" : "vector";
     if (args.size() < 2) return fail("a vector needs two or more parts");
     while (args.size() > 2) {
-      const int inner = n - static_cast<int>(args.size()) + 2;
-      (void)inner;
-      const std::uint32_t head = node(prefix + std::to_string(n - static_cast<int>(args.size()) + 2), {args[0], args[1]});
+      // The first two parts make a vector of their own, whose size leaves
+      // one component for each part still to come.
+      const int size = n - static_cast<int>(args.size()) + 2;
+      const std::uint32_t head = node(prefix + std::to_string(size), {args[0], args[1]});
       args.erase(args.begin());
       args[0] = head;
     }
