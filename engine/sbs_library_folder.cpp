@@ -92,6 +92,25 @@ class FolderSbsLibrarySource final : public SbsLibrarySource {
 
 }  // namespace
 
+DependencyLoaderContext folder_dependency_context(std::string reference,
+                                                  std::optional<std::filesystem::path> folder) {
+  DependencyLoaderContext context;
+  context.reference = std::move(reference);
+  context.folder = std::move(folder);
+  context.library_text = [](std::string_view alias) -> std::optional<std::string> {
+    auto text = load_sbs_library_package(alias);
+    if (!text) return std::nullopt;
+    return std::move(*text);
+  };
+  context.resolve_library_reference = [](std::string_view from,
+                                         std::string_view ref) -> std::optional<std::string> {
+    auto alias = resolve_sbs_library_reference(from, ref);
+    if (!alias) return std::nullopt;
+    return std::move(*alias);
+  };
+  return context;
+}
+
 std::shared_ptr<SbsLibrarySource> make_folder_sbs_library_source() {
   return std::make_shared<FolderSbsLibrarySource>();
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/sbs_library_folder.hpp"
+#include "formats/library/sbs_library_folder.hpp"
 #include "nodes/function/graph.hpp"
 #include "nodes/function/instances.hpp"
 #include "nodes/function/interpreter.hpp"
@@ -84,6 +85,12 @@ TEST_F(FolderLibrary, AFolderOfPackagesIsListedAndRead) {
   EXPECT_EQ(lib.entries, (std::vector<LibraryItem>{
                              {"Outputs", {LibrarySummaryItem::Kind::Node, "", "output", std::nullopt}}}));
   ASSERT_EQ(lib.warnings.size(), 1u);
+  // Dependencies of a library package are read from the folder, never above it.
+  const DependencyLoaderContext ctx = folder_dependency_context("sbs://sub/plain.sbs", std::nullopt);
+  EXPECT_EQ(load_dependency_text(ctx, "../snips.sbs"), load_sbs_library_package("sbs://snips.sbs").value());
+  EXPECT_EQ(load_dependency_text(ctx, "sbs://sub/plain.sbs").value_or("").substr(0, 5), "<?xml");
+  EXPECT_EQ(load_dependency_text(ctx, "../../etc/passwd"), std::nullopt);
+  EXPECT_EQ(load_dependency_text(ctx, "sbs://../x.sbs"), std::nullopt);
   EXPECT_TRUE(lib.warnings[0].starts_with("Library package sbs://broken.sbs: ")) << lib.warnings[0];
   fs::remove_all(dir);
 }
