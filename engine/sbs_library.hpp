@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/package.hpp"
+#include "formats/library/builtin_functions.hpp"
 
 namespace olv {
 
@@ -101,7 +102,7 @@ struct SbsLibrary {
 };
 
 // The key of the built-in functions package.
-inline constexpr std::string_view kFunctionsLibraryKey = "sbs://functions.sbs";
+inline constexpr std::string_view kFunctionsLibraryKey = kFunctionsLibraryAlias;
 
 // Builds a library from the packages under `aliases`, in that order.
 SbsLibrary build_sbs_library(SbsLibrarySource& source, const std::vector<std::string>& aliases);

@@ -69,16 +69,6 @@ std::optional<PositionedChild> next_positioned_child(XmlChildRun& run) noexcept 
 
 namespace {
 
-// The first `max` characters of UTF-8 text, never splitting one.
-std::string_view first_chars(std::string_view s, std::size_t max) noexcept {
-  std::size_t i = 0;
-  for (std::size_t n = 0; i < s.size() && n < max; ++n) {
-    const Utf8Char u = decode_utf8(s, i);
-    i += u.length ? u.length : 1;
-  }
-  return s.substr(0, i);
-}
-
 std::optional<CommentObject> comment_object(XmlNode c) {
   if (xml_child_v_attr(c, "type") != "COMMENT") return std::nullopt;
   const auto title = xml_child_v_attr(c, "title");
@@ -97,6 +87,15 @@ std::optional<CommentObject> comment_object(XmlNode c) {
 }
 
 }  // namespace
+
+std::string_view first_chars(std::string_view s, std::size_t max) noexcept {
+  std::size_t i = 0;
+  for (std::size_t n = 0; i < s.size() && n < max; ++n) {
+    const Utf8Char u = decode_utf8(s, i);
+    i += u.length ? u.length : 1;
+  }
+  return s.substr(0, i);
+}
 
 std::optional<CommentObject> next_comment_object(XmlChildRun& run) {
   for (XmlNode c = run.next(); c; c = run.next())

@@ -31,6 +31,10 @@ XmlNode next_non_base_parameter(XmlChildRun& run) noexcept;
 // The first "identifier" value among the children of the run.
 std::optional<std::string_view> first_child_identifier(XmlChildRun run) noexcept;
 
+// The first `max` characters (Unicode scalar values) of a text; a byte that
+// starts no valid sequence counts as one character.
+std::string_view first_chars(std::string_view s, std::size_t max) noexcept;
+
 struct PositionedChild {
   XmlNode element;
   float x = 0.0f;
