@@ -301,12 +301,18 @@ std::array<Vec3, 9> compute_irradiance(const EnvironmentMap& source) {
   return out;
 }
 
-Vec3 sample_environment(const EnvironmentMap& map, Vec3 d) noexcept {
+namespace {
+
+// Equirectangular coordinates (0..1) of a unit direction.
+Vec2 direction_to_uv(Vec3 d) noexcept {
   float u = std::fmod(std::atan2(d.z, d.x) / (2.0f * kPi), 1.0f);
   if (u < 0) u += 1.0f;
-  const float v = std::acos(std::clamp(d.y, -1.0f, 1.0f)) / kPi;
-  const float x = u * static_cast<float>(map.width) - 0.5f;
-  const float y = v * static_cast<float>(map.height) - 0.5f;
+  return {u, std::acos(std::clamp(d.y, -1.0f, 1.0f)) / kPi};
+}
+
+Vec3 sample_at(const EnvironmentMap& map, Vec2 uv) noexcept {
+  const float x = uv.x * static_cast<float>(map.width) - 0.5f;
+  const float y = uv.y * static_cast<float>(map.height) - 0.5f;
   const float fx0 = std::floor(x), fy0 = std::floor(y);
   const float fx = x - fx0, fy = y - fy0;
   const auto x0 = saturating_cast<std::int64_t>(fx0), y0 = saturating_cast<std::int64_t>(fy0);
@@ -330,6 +336,10 @@ Vec3 sample_environment(const EnvironmentMap& map, Vec3 d) noexcept {
   return {out[0], out[1], out[2]};
 }
 
+}  // namespace
+
+Vec3 sample_environment(const EnvironmentMap& map, Vec3 d) noexcept { return sample_at(map, direction_to_uv(d)); }
+
 Vec3 sample_specular(const std::vector<EnvironmentMap>& levels, Vec3 direction, float roughness) noexcept {
   if (levels.empty()) return {};
   const std::size_t n = levels.size();
@@ -337,9 +347,10 @@ Vec3 sample_specular(const std::vector<EnvironmentMap>& levels, Vec3 direction, 
   const std::size_t i0 = std::min(static_cast<std::size_t>(f), n - 1);
   const std::size_t i1 = std::min(i0 + 1, n - 1);
   const float t = f - static_cast<float>(i0);
-  const Vec3 a = sample_environment(levels[i0], direction);
+  const Vec2 uv = direction_to_uv(direction);  // shared by both levels
+  const Vec3 a = sample_at(levels[i0], uv);
   if (i1 == i0 || t == 0.0f) return a;
-  const Vec3 b = sample_environment(levels[i1], direction);
+  const Vec3 b = sample_at(levels[i1], uv);
   return a * (1.0f - t) + b * t;
 }
 
