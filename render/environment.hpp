@@ -1,0 +1,64 @@
+#pragma once
+// Image-based lighting of the preview renderer. Every environment is made
+// procedurally from a named preset as an equirectangular radiance map (Y up,
+// row 0 at the zenith, column 0 at azimuth 0 along +X, +90° along +Z), then
+// reduced to prefiltered specular levels (looked up by roughness) and nine
+// spherical-harmonic coefficients per channel (diffuse light).
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geom/vec.hpp"
+
+namespace olv {
+
+// An equirectangular map of linear RGB radiance, not clamped.
+struct EnvironmentMap {
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  std::vector<float> pixels;  // width × height RGB triples, rows top first
+
+  const float* texel(std::uint32_t column, std::uint32_t row) const noexcept {
+    return pixels.data() + 3 * (std::size_t{row} * width + column);
+  }
+};
+
+// Built once per environment change and shared read-only by render jobs.
+struct EnvironmentLighting {
+  std::string id;  // the id that was asked for, unchanged
+  std::vector<EnvironmentMap> specular_levels;  // level k for roughness k / (count − 1)
+  std::array<Vec3, 9> irradiance{};             // RGB per coefficient, divided by π
+};
+
+// The preset of an id: "night", "sunset", "overcast", "contrast" and
+// "warehouse" (exact, lower case); anything else is Studio Soft.
+std::shared_ptr<const EnvironmentLighting> build_environment_lighting(std::string_view id);
+
+// Radiance of the preset with display name `preset` arriving from the unit
+// direction `d`; an unknown name is "Studio Soft".
+Vec3 environment_radiance(std::string_view preset, Vec3 d) noexcept;
+
+// The map of a preset at a width clamped to 16..4096, height width / 2.
+EnvironmentMap generate_environment_map(std::string_view preset, std::uint32_t width);
+
+// Half size in both directions (at least 1), the mean of 2 × 2 pixels with
+// columns wrapping and rows clamped.
+EnvironmentMap downsample_environment_map(const EnvironmentMap& map);
+
+// 1..8 levels: level 0 an exact copy, the others GGX-prefiltered for
+// roughness k / (count − 1) at halving sizes.
+std::vector<EnvironmentMap> prefilter_specular(const EnvironmentMap& map, std::uint32_t level_count);
+
+std::array<Vec3, 9> compute_irradiance(const EnvironmentMap& map);
+
+// Bilinear lookup in a unit direction; the seam wraps, the poles clamp.
+Vec3 sample_environment(const EnvironmentMap& map, Vec3 direction) noexcept;
+// Blend of the two levels that bracket the roughness; black without levels.
+Vec3 sample_specular(const std::vector<EnvironmentMap>& levels, Vec3 direction, float roughness) noexcept;
+// Diffuse irradiance / π at a unit normal, never negative.
+Vec3 evaluate_irradiance(const EnvironmentLighting& lighting, Vec3 normal) noexcept;
+
+}  // namespace olv
