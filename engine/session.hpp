@@ -288,7 +288,7 @@ class Session {
   std::shared_ptr<const CookInputs> cook_inputs();
   // Stores a result of the active graph that nothing cancelled; drops any
   // other.
-  void apply_cook_result(CookResult result);
+  void apply_cook_result(SessionCookResult result);
   // Cooks on this thread and stores the result; clears the pending flag and
   // advances the generation.
   const GraphEvaluation& cook_active_graph();
@@ -299,7 +299,7 @@ class Session {
   // A background result arriving: applied only when still the latest (same
   // generation, nothing pending since, nothing cancelled). A cancelled
   // result of the current generation makes a cook due again.
-  bool receive_background_cook(CookResult result, std::uint64_t job_generation);
+  bool receive_background_cook(SessionCookResult result, std::uint64_t job_generation);
 
  private:
   std::uint32_t undo_limit_ = kDefaultUndoLimit;

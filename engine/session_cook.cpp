@@ -26,10 +26,10 @@ std::set<std::size_t> material_source_graphs(const MaterialAssignment& assignmen
   return graphs;
 }
 
-CookResult cook_with_cache(const PackageDocument& document, std::size_t active,
+SessionCookResult cook_with_cache(const PackageDocument& document, std::size_t active,
                            const std::set<std::size_t>& graphs, const EvalContext& context,
                            CookCache& cache) {
-  CookResult result;
+  SessionCookResult result;
   result.graph = active;
   result.main = evaluate_graph(document, active, context, cache);
   for (const std::size_t g : graphs) {
@@ -40,12 +40,12 @@ CookResult cook_with_cache(const PackageDocument& document, std::size_t active,
   return result;
 }
 
-bool cook_was_cancelled(const CookResult& result) {
+bool cook_was_cancelled(const SessionCookResult& result) {
   return result.main.cancelled ||
          std::ranges::any_of(result.extra, [](const auto& entry) { return entry.second.cancelled; });
 }
 
-CookResult run_cook_job(const CookJob& job) {
+SessionCookResult run_cook_job(const CookJob& job) {
   EvalContext context = cook_context(job.inputs, job.preview_size, job.environment);
   context.cancel = job.cancel;
   CookCache local;
@@ -79,7 +79,7 @@ std::shared_ptr<const CookInputs> Session::cook_inputs() {
   return inputs;
 }
 
-void Session::apply_cook_result(CookResult result) {
+void Session::apply_cook_result(SessionCookResult result) {
   if (result.graph != package.active_graph || cook_was_cancelled(result)) return;
   cooked_graph = result.graph;
   cook_result = std::move(result.main);
@@ -117,7 +117,7 @@ std::optional<CookJob> Session::start_background_cook() {
   return job;
 }
 
-bool Session::receive_background_cook(CookResult result, std::uint64_t job_generation) {
+bool Session::receive_background_cook(SessionCookResult result, std::uint64_t job_generation) {
   if (cook_was_cancelled(result)) {
     if (job_generation == generation) cook_pending = true;
     return false;

@@ -24,9 +24,10 @@
 
 namespace olv {
 
-// What one session cook returns: the graph cooked first (the active graph
-// when the cook was prepared) and the further graphs of the material.
-struct CookResult {
+// What one session cook returns (the node cooks' own result is CookResult):
+// the graph cooked first (the active graph when the cook was prepared) and
+// the further graphs of the material.
+struct SessionCookResult {
   std::size_t graph = 0;
   GraphEvaluation main;
   std::map<std::size_t, GraphEvaluation> extra;
@@ -38,12 +39,12 @@ std::set<std::size_t> material_source_graphs(const MaterialAssignment& assignmen
 // Cooks graph `active` of `document`, then each graph of `graphs` (ascending)
 // that is neither the active one nor past the graph list, stopping as soon as
 // any result so far was cancelled. Touches only its arguments.
-CookResult cook_with_cache(const PackageDocument& document, std::size_t active,
+SessionCookResult cook_with_cache(const PackageDocument& document, std::size_t active,
                            const std::set<std::size_t>& graphs, const EvalContext& context,
                            CookCache& cache);
 
 // True when the main result or any extra result was cancelled.
-bool cook_was_cancelled(const CookResult& result);
+bool cook_was_cancelled(const SessionCookResult& result);
 
 // Everything a worker thread needs to cook the active package: owned or
 // shared, never the session itself.
@@ -61,6 +62,6 @@ struct CookJob {
 };
 
 // Runs a job on the calling thread (any thread).
-CookResult run_cook_job(const CookJob& job);
+SessionCookResult run_cook_job(const CookJob& job);
 
 }  // namespace olv

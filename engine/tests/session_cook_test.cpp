@@ -78,10 +78,10 @@ TEST(SessionCook, StoresOnlyTheLatestUncancelledResultOfTheActiveGraph) {
 
   // A cancelled result or one for another graph is dropped.
   const GraphEvaluation kept = s.cook_result;
-  CookResult cancelled{0, {}, {}};
+  SessionCookResult cancelled{0, {}, {}};
   cancelled.main.cancelled = true;
   s.apply_cook_result(cancelled);
-  CookResult other{1, {}, {}};
+  SessionCookResult other{1, {}, {}};
   s.apply_cook_result(other);
   EXPECT_EQ(s.cook_result.nodes.size(), kept.nodes.size());
   EXPECT_EQ(s.cooked_graph, 0u);
@@ -91,7 +91,7 @@ TEST(SessionCook, StoresOnlyTheLatestUncancelledResultOfTheActiveGraph) {
   EvalContext ctx;
   ctx.cancel = flag;
   CookCache cache;
-  const CookResult stopped = cook_with_cache(s.package.document, 0, {1, 2}, ctx, cache);
+  const SessionCookResult stopped = cook_with_cache(s.package.document, 0, {1, 2}, ctx, cache);
   EXPECT_TRUE(cook_was_cancelled(stopped));
   EXPECT_TRUE(stopped.extra.empty());
 }
@@ -104,7 +104,7 @@ TEST(SessionCook, BackgroundResultsFollowTheProtocol) {
   EXPECT_FALSE(s.start_background_cook());  // nothing due
 
   // An inline cook in between makes the background result stale.
-  const CookResult late = run_cook_job(*job);
+  const SessionCookResult late = run_cook_job(*job);
   s.cook_active_graph();
   s.cook_result = GraphEvaluation{};
   EXPECT_FALSE(s.receive_background_cook(late, job->generation));
