@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
@@ -9,6 +11,7 @@
 #include <ImfIO.h>
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
+#include <ImfThreading.h>
 #include <Iex.h>
 
 #include "formats/codecs/bitmap_codecs.hpp"
@@ -53,6 +56,14 @@ class MemoryOStream final : public Imf::OStream {
   std::size_t pos_ = 0;
 };
 
+// Chunks are compressed and decompressed on the library's own pool, sized
+// once to the machine.
+int exr_threads() {
+  static std::once_flag once;
+  std::call_once(once, [] { Imf::setGlobalThreadCount(static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))); });
+  return Imf::globalThreadCount();
+}
+
 }  // namespace
 
 // Reads R, G, B and A as 32-bit floats (absent colour channels 0, absent
@@ -60,7 +71,7 @@ class MemoryOStream final : public Imf::OStream {
 std::expected<RawBitmap, std::string> decode_exr(std::span<const std::uint8_t> bytes, const SizeCheck& check) {
   try {
     MemoryIStream stream(bytes);
-    Imf::InputFile file(stream, 1);
+    Imf::InputFile file(stream, exr_threads());
     const Imath::Box2i dw = file.header().dataWindow();
     const std::int64_t w = std::int64_t{dw.max.x} - dw.min.x + 1, h = std::int64_t{dw.max.y} - dw.min.y + 1;
     if (auto ok = check(static_cast<std::uint64_t>(std::max<std::int64_t>(w, 0)),
@@ -110,7 +121,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_exr_rgb(const float
     header.channels().insert("R", Imf::Channel(Imf::FLOAT));
     header.channels().insert("G", Imf::Channel(Imf::FLOAT));
     header.channels().insert("B", Imf::Channel(Imf::FLOAT));
-    Imf::OutputFile file(stream, header, 1);
+    Imf::OutputFile file(stream, header, exr_threads());
     Imf::FrameBuffer fb;
     constexpr std::size_t xs = 3 * sizeof(float);
     const std::size_t ys = xs * width;
