@@ -27,39 +27,50 @@ bool looks_like_svg(std::span<const std::uint8_t> bytes) {
   return is_valid_utf8(head) && head.find("<svg") != std::string_view::npos;
 }
 
-// One sample as a float: integers divided by their largest value, through
-// the sRGB table when `srgb`.
+// Reads samples as floats: integers divided by their largest value, or
+// through the sRGB table for colour channels when `srgb`.
 template <SampleDepth D>
-float sample(const RawBitmap& b, std::size_t i, bool srgb) {
-  if constexpr (D == SampleDepth::U8) {
-    return srgb ? codecs::srgb8_table()[b.u8[i]] : static_cast<float>(b.u8[i]) / 255.0f;
-  } else if constexpr (D == SampleDepth::U16) {
-    return srgb ? codecs::srgb16_table()[b.u16[i]] : static_cast<float>(b.u16[i]) / 65535.0f;
-  } else {
-    return b.f32[i];
+struct SampleReader {
+  const RawBitmap& b;
+  const float* table;  // sRGB decoding, or null
+
+  SampleReader(const RawBitmap& bitmap, bool srgb) : b(bitmap), table(nullptr) {
+    if constexpr (D == SampleDepth::U8) table = srgb ? codecs::srgb8_table() : nullptr;
+    if constexpr (D == SampleDepth::U16) table = srgb ? codecs::srgb16_table() : nullptr;
   }
-}
+  float plain(std::size_t i) const {
+    if constexpr (D == SampleDepth::U8) return static_cast<float>(b.u8[i]) / 255.0f;
+    else if constexpr (D == SampleDepth::U16) return static_cast<float>(b.u16[i]) / 65535.0f;
+    else return b.f32[i];
+  }
+  float colour(std::size_t i) const {
+    if constexpr (D == SampleDepth::U8) return table ? table[b.u8[i]] : plain(i);
+    else if constexpr (D == SampleDepth::U16) return table ? table[b.u16[i]] : plain(i);
+    else return b.f32[i];
+  }
+};
 
 template <SampleDepth D>
 Image to_image(const RawBitmap& b, bool linear) {
   const std::uint32_t c = b.channels, w = b.width;
   if (c <= 2) {
     // Grey keeps its one channel, never converted; alpha is dropped.
+    const SampleReader<D> in(b, false);
     return Image::from_row_fn(w, b.height, false, [&](std::uint32_t y, std::span<float> row) {
       const std::size_t base = std::size_t{y} * w * c;
-      for (std::uint32_t x = 0; x < w; ++x) row[x] = sample<D>(b, base + std::size_t{x} * c, false);
+      for (std::uint32_t x = 0; x < w; ++x) row[x] = in.plain(base + std::size_t{x} * c);
     });
   }
-  const bool srgb = !linear && D != SampleDepth::F32;
+  const SampleReader<D> in(b, !linear && D != SampleDepth::F32);
   return Image::from_row_fn(w, b.height, true, [&](std::uint32_t y, std::span<float> row) {
     const std::size_t base = std::size_t{y} * w * c;
     for (std::uint32_t x = 0; x < w; ++x) {
       const std::size_t i = base + std::size_t{x} * c;
       float* out = row.data() + 4 * std::size_t{x};
-      out[0] = sample<D>(b, i, srgb);
-      out[1] = sample<D>(b, i + 1, srgb);
-      out[2] = sample<D>(b, i + 2, srgb);
-      out[3] = c == 4 ? sample<D>(b, i + 3, false) : 1.0f;
+      out[0] = in.colour(i);
+      out[1] = in.colour(i + 1);
+      out[2] = in.colour(i + 2);
+      out[3] = c == 4 ? in.plain(i + 3) : 1.0f;
     }
   });
 }
@@ -70,7 +81,8 @@ std::expected<Image, std::string> decode_bitmap(std::span<const std::uint8_t> by
   if (!format) return std::unexpected(format.error());
   const codecs::SizeCheck check = [](std::uint64_t w, std::uint64_t h) -> std::expected<void, std::string> {
     if (w < 1 || h < 1 || w > kMaxImageSide || h > kMaxImageSide)
-      return std::unexpected(std::to_string(w) + "x" + std::to_string(h) + " is outside 1..=" + std::to_string(kMaxImageSide) + " pixels");
+      return std::unexpected(std::to_string(w) + "x" + std::to_string(h) + " is outside 1..=" +
+                             std::to_string(kMaxImageSide) + " pixels");
     return {};
   };
   std::expected<RawBitmap, std::string> raw;

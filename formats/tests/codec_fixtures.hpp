@@ -74,9 +74,9 @@ inline Bytes pgm_fixture(std::uint32_t w, std::uint32_t h, const std::vector<std
 }
 
 // A GIF of one frame with a 4-entry palette; `transparent` (or -1) is the
-// transparent index.
+// transparent index. Interlaced rows are written in the four-pass order.
 inline Bytes gif_fixture(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& indices,
-                         const GifColorType (&palette)[4], int transparent) {
+                         const GifColorType (&palette)[4], int transparent, bool interlaced = false) {
   Bytes out;
   int err = 0;
   GifFileType* gif = EGifOpen(&out,
@@ -93,9 +93,17 @@ inline Bytes gif_fixture(std::uint32_t w, std::uint32_t h, const std::vector<std
   GifByteType ext[4];
   const size_t n = EGifGCBToExtension(&gcb, ext);
   EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
-  EGifPutImageDesc(gif, 0, 0, static_cast<int>(w), static_cast<int>(h), false, nullptr);
+  EGifPutImageDesc(gif, 0, 0, static_cast<int>(w), static_cast<int>(h), interlaced, nullptr);
+  std::vector<std::uint32_t> order;
+  if (interlaced) {
+    const std::uint32_t start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass)
+      for (std::uint32_t y = start[pass]; y < h; y += step[pass]) order.push_back(y);
+  } else {
+    for (std::uint32_t y = 0; y < h; ++y) order.push_back(y);
+  }
   std::vector<GifPixelType> line(w);
-  for (std::uint32_t y = 0; y < h; ++y) {
+  for (std::uint32_t y : order) {
     for (std::uint32_t x = 0; x < w; ++x) line[x] = indices[y * w + x];
     EGifPutLine(gif, line.data(), static_cast<int>(w));
   }

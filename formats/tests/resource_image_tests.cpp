@@ -189,6 +189,17 @@ TEST(ResourceImageBitmap, FixturesOfEveryFormatDecode) {
   EXPECT_EQ(gif.data()[10], 1.0f);
   EXPECT_EQ(gif.data()[3], 1.0f);
   EXPECT_EQ(gif.data()[15], 0.0f);
+  // Interlaced rows land where they belong.
+  std::vector<std::uint8_t> rows(3 * 11);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>((i / 3) % 4);
+  const Image inter = decoded(test::gif_fixture(3, 11, rows, palette, -1, true), true);
+  for (std::uint32_t y = 0; y < 11; ++y) {
+    const GifColorType& want = palette[y % 4];
+    const float* p = inter.data() + 4 * (3 * y + 1);
+    EXPECT_EQ(p[0], want.Red / 255.f) << y;
+    EXPECT_EQ(p[1], want.Green / 255.f) << y;
+    EXPECT_EQ(p[2], want.Blue / 255.f) << y;
+  }
 
   // Binary PGM, 8 and 16 bits: grey.
   const Image pgm8 = decoded(test::pgm_fixture(2, 1, {0, 200}, false), false);
