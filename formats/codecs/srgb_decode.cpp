@@ -7,7 +7,7 @@ namespace olv::codecs {
 const float* srgb8_table() noexcept {
   static const auto table = [] {
     auto t = std::make_unique<float[]>(256);
-    for (int i = 0; i < 256; ++i) t[i] = srgb_to_linear(static_cast<float>(i) / 255.0f);
+    for (int i = 0; i < 256; ++i) t[i] = srgb_byte_to_linear(static_cast<std::uint8_t>(i));
     return t;
   }();
   return table.get();
