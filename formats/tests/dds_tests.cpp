@@ -247,6 +247,32 @@ TEST(DdsBlocks, Bc7HandBuilt) {
     EXPECT_EQ(img.data()[0], 30.0f / 255.0f);
     EXPECT_EQ(img.data()[3], ((100 << 1) | (100 >> 6)) / 255.0f);
   }
+  // Mode 2, partition 0 of three subsets (anchors at pixels 0, 3 and 15):
+  // 5-bit endpoints, 2-bit indices.
+  {
+    constexpr char kSubsets[] = "0011001102212222";
+    BlockBits b;
+    b.put(4, 3).put(0, 6);
+    const unsigned ends[6] = {31, 0, 5, 25, 12, 18};
+    for (int c = 0; c < 3; ++c)
+      for (unsigned e : ends) b.put(e, 5);
+    int idx[16];
+    for (int p = 0; p < 16; ++p) {
+      idx[p] = (p * 3 + 1) % 4;
+      const bool anchor = p == 0 || p == 3 || p == 15;
+      if (anchor) idx[p] &= 1;
+      b.put(static_cast<unsigned>(idx[p]), anchor ? 1 : 2);
+    }
+    ASSERT_EQ(b.position(), 128u);
+    const Image img = decoded(test::dds_file(4, 4, {}, b.bytes(), 98), true);
+    constexpr int w2[4] = {0, 21, 43, 64};
+    auto expand = [](unsigned v) { return static_cast<int>((v << 3) | (v >> 2)); };
+    for (int p = 0; p < 16; ++p) {
+      const int s = kSubsets[p] - '0';
+      EXPECT_EQ(img.data()[4 * p + 1], interpolate(expand(ends[2 * s]), expand(ends[2 * s + 1]), w2[idx[p]]) / 255.0f)
+          << p;
+    }
+  }
   // Byte 0 of zero is no mode: transparent black.
   const Image none = decoded(test::dds_file(4, 4, {}, Bytes(16, 0), 98), true);
   EXPECT_EQ(none.data()[3], 0.0f);
