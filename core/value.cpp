@@ -169,11 +169,12 @@ std::optional<TypeCode> TypeCode::from_name(std::string_view name) noexcept {
   return std::nullopt;
 }
 
-float srgb_byte_to_linear(std::uint8_t byte) noexcept {
-  const float c = static_cast<float>(byte) / 255.0f;
-  if (c <= 0.04045f) return c / 12.92f;
-  return std::pow((c + 0.055f) / 1.055f, 2.4f);
+float srgb_to_linear(float v) noexcept {
+  if (v <= 0.04045f) return v / 12.92f;
+  return std::pow((v + 0.055f) / 1.055f, 2.4f);
 }
+
+float srgb_byte_to_linear(std::uint8_t byte) noexcept { return srgb_to_linear(static_cast<float>(byte) / 255.0f); }
 
 std::optional<Float4> parse_hex_color(std::string_view text) noexcept {
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);

@@ -256,8 +256,10 @@ class TypeCode {
 };
 
 // Colour conversions shared by colour readers.
-// sRGB-encoded byte to linear: c / 12.92 up to 0.04045, else the 2.4 power
-// curve, in 32-bit floats.
+// sRGB-encoded value v in 0 .. 1 to linear: v / 12.92 up to 0.04045, else
+// ((v + 0.055) / 1.055)^2.4, in 32-bit floats.
+float srgb_to_linear(float v) noexcept;
+// The same for a byte, read as byte / 255.
 float srgb_byte_to_linear(std::uint8_t byte) noexcept;
 // "#RRGGBB" or "#RRGGBBAA" (any number of leading '#', or none): red, green
 // and blue decoded from sRGB, alpha as byte / 255 (1 with six digits). None for

@@ -1,0 +1,302 @@
+#include "formats/codecs/export_image.hpp"
+
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <stb_image_write.h>
+#include <webp/encode.h>
+
+#include "formats/codecs/bitmap_codecs.hpp"
+
+namespace olv {
+
+namespace {
+
+enum class ExportFormat { Png, Jpeg, WebP, Tga, Bmp, Hdr, Exr };
+
+using Bytes = std::vector<std::uint8_t>;
+using Encoded = std::expected<Bytes, std::string>;
+
+// Linear to sRGB: 12.92 x up to 0.0031308, else 1.055 x^(1/2.4) − 0.055, not
+// clamped (negative values take the linear branch; NaN stays NaN).
+float srgb_transfer(float x) {
+  if (x <= 0.0031308f) return 12.92f * x;
+  return 1.055f * std::pow(x, 0.41666666f) - 0.055f;
+}
+
+std::uint16_t quantize_u16(float s) { return static_cast<std::uint16_t>(fclamp_num(s, 0.f, 1.f) * 65535.f + 0.5f); }
+
+// The samples as `channels` values per pixel: the colour channels of a colour
+// image through the transfer when asked; grey copied to RGB when a grey image
+// must be stored with three channels. `Store` turns a float into the sample.
+template <class T, class Store>
+std::vector<T> layout_samples(const Image& image, std::uint32_t channels, bool to_srgb, Store store) {
+  const std::uint32_t w = image.width(), h = image.height();
+  std::vector<T> out(std::size_t{w} * h * channels);
+  const bool colour = image.color();
+  par::for_each_index(h, [&](std::size_t y) {
+    const float* src = image.row(static_cast<std::uint32_t>(y));
+    T* dst = out.data() + y * w * channels;
+    for (std::uint32_t x = 0; x < w; ++x, dst += channels) {
+      if (colour) {
+        const float* p = src + 4 * std::size_t{x};
+        for (std::uint32_t c = 0; c < channels && c < 3; ++c) dst[c] = store(to_srgb ? srgb_transfer(p[c]) : p[c]);
+        if (channels == 4) dst[3] = store(p[3]);
+      } else {
+        const T v = store(src[x]);
+        for (std::uint32_t c = 0; c < channels; ++c) dst[c] = c == 3 ? store(1.0f) : v;
+      }
+    }
+  });
+  return out;
+}
+
+// ------------------------------------------------------------------ PNG
+
+struct PngWrite {
+  Bytes out;
+  char message[256];
+  png_structp png;
+  png_infop info;
+};
+
+void png_write_error(png_structp png, png_const_charp msg) {
+  auto* st = static_cast<PngWrite*>(png_get_error_ptr(png));
+  std::snprintf(st->message, sizeof st->message, "%s", msg != nullptr ? msg : "PNG error");
+  png_longjmp(png, 1);
+}
+void png_write_warning(png_structp, png_const_charp) {}
+void png_write_data(png_structp png, png_bytep data, png_size_t n) {
+  auto* st = static_cast<PngWrite*>(png_get_io_ptr(png));
+  try {
+    st->out.insert(st->out.end(), data, data + n);
+  } catch (...) {
+    png_error(png, "out of memory while writing PNG");
+  }
+}
+void png_flush_data(png_structp) {}
+
+bool png_write_all(PngWrite* st, png_uint_32 w, png_uint_32 h, int depth, int colour_type, png_bytep* rows) {
+  if (setjmp(png_jmpbuf(st->png))) return false;
+  png_set_write_fn(st->png, st, png_write_data, png_flush_data);
+  png_set_compression_level(st->png, 1);
+  png_set_filter(st->png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_set_IHDR(st->png, st->info, w, h, depth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(st->png, st->info);
+  png_write_image(st->png, rows);
+  png_write_end(st->png, nullptr);
+  return true;
+}
+
+Encoded encode_png(const Image& image, bool sixteen, bool to_srgb) {
+  const std::uint32_t channels = image.color() ? 4 : 1, w = image.width(), h = image.height();
+  std::vector<std::uint8_t> samples;
+  if (sixteen) {
+    // Big-endian 16-bit samples, as the file stores them.
+    const std::vector<std::uint16_t> v = layout_samples<std::uint16_t>(image, channels, to_srgb, quantize_u16);
+    samples.resize(v.size() * 2);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      samples[2 * i] = static_cast<std::uint8_t>(v[i] >> 8);
+      samples[2 * i + 1] = static_cast<std::uint8_t>(v[i]);
+    }
+  } else {
+    samples = layout_samples<std::uint8_t>(image, channels, to_srgb, quantize_byte);
+  }
+  const std::size_t row_bytes = std::size_t{w} * channels * (sixteen ? 2 : 1);
+  std::vector<png_bytep> rows(h);
+  for (std::uint32_t y = 0; y < h; ++y) rows[y] = samples.data() + row_bytes * y;
+
+  PngWrite st{};
+  st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, png_write_error, png_write_warning);
+  if (st.png == nullptr) return std::unexpected(std::string("PNG writer could not start"));
+  st.info = png_create_info_struct(st.png);
+  struct Guard {
+    PngWrite* st;
+    ~Guard() { png_destroy_write_struct(&st->png, &st->info); }
+  } guard{&st};
+  if (st.info == nullptr) return std::unexpected(std::string("PNG writer could not start"));
+  if (!png_write_all(&st, w, h, sixteen ? 16 : 8, image.color() ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_GRAY,
+                     rows.data()))
+    return std::unexpected(std::string(st.message));
+  return std::move(st.out);
+}
+
+// ------------------------------------------------------------------ JPEG
+
+struct JpegWriteError {
+  jpeg_error_mgr mgr;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void jpeg_write_error_exit(j_common_ptr cinfo) {
+  auto* err = reinterpret_cast<JpegWriteError*>(cinfo->err);
+  (*cinfo->err->format_message)(cinfo, err->message);
+  std::longjmp(err->jump, 1);
+}
+void jpeg_write_message(j_common_ptr) {}
+
+bool jpeg_write_all(jpeg_compress_struct* cinfo, JpegWriteError* err, unsigned char** out, unsigned long* size,
+                    const std::uint8_t* samples, std::uint32_t w, std::uint32_t h, int comps) {
+  if (setjmp(err->jump)) return false;
+  jpeg_mem_dest(cinfo, out, size);
+  cinfo->image_width = w;
+  cinfo->image_height = h;
+  cinfo->input_components = comps;
+  cinfo->in_color_space = comps == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(cinfo);
+  jpeg_set_quality(cinfo, 75, TRUE);
+  jpeg_start_compress(cinfo, TRUE);
+  const std::size_t stride = std::size_t{w} * static_cast<std::size_t>(comps);
+  while (cinfo->next_scanline < cinfo->image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(samples + stride * cinfo->next_scanline);
+    jpeg_write_scanlines(cinfo, &row, 1);
+  }
+  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+Encoded encode_jpeg(const Image& image, bool to_srgb) {
+  const int comps = image.color() ? 3 : 1;
+  const std::vector<std::uint8_t> samples =
+      layout_samples<std::uint8_t>(image, static_cast<std::uint32_t>(comps), to_srgb, quantize_byte);
+  jpeg_compress_struct cinfo{};
+  JpegWriteError err{};
+  cinfo.err = jpeg_std_error(&err.mgr);
+  err.mgr.error_exit = jpeg_write_error_exit;
+  err.mgr.output_message = jpeg_write_message;
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  struct Guard {
+    jpeg_compress_struct* cinfo;
+    unsigned char** out;
+    ~Guard() {
+      jpeg_destroy_compress(cinfo);
+      std::free(*out);
+    }
+  } guard{&cinfo, &out};
+  if (!jpeg_write_all(&cinfo, &err, &out, &size, samples.data(), image.width(), image.height(), comps))
+    return std::unexpected(std::string(err.message));
+  return Bytes(out, out + size);
+}
+
+// ------------------------------------------------------------------ WebP, stb
+
+int append_webp(const std::uint8_t* data, std::size_t size, const WebPPicture* picture) {
+  auto* out = static_cast<Bytes*>(picture->custom_ptr);
+  out->insert(out->end(), data, data + size);
+  return 1;
+}
+
+// Lossless, keeping the colour under fully transparent pixels as written.
+Encoded encode_webp(const Image& image, bool to_srgb) {
+  const std::uint32_t channels = image.color() ? 4 : 3;
+  const std::vector<std::uint8_t> samples = layout_samples<std::uint8_t>(image, channels, to_srgb, quantize_byte);
+  WebPConfig config;
+  if (!WebPConfigInit(&config)) return std::unexpected(std::string("WebP encoder could not start"));
+  config.lossless = 1;
+  config.exact = 1;
+  WebPPicture picture;
+  if (!WebPPictureInit(&picture)) return std::unexpected(std::string("WebP encoder could not start"));
+  picture.use_argb = 1;
+  picture.width = static_cast<int>(image.width());
+  picture.height = static_cast<int>(image.height());
+  struct Guard {
+    WebPPicture* p;
+    ~Guard() { WebPPictureFree(p); }
+  } guard{&picture};
+  const int stride = picture.width * static_cast<int>(channels);
+  const int imported = channels == 4 ? WebPPictureImportRGBA(&picture, samples.data(), stride)
+                                     : WebPPictureImportRGB(&picture, samples.data(), stride);
+  if (!imported) return std::unexpected(std::string("WebP encoding ran out of memory"));
+  Bytes out;
+  picture.writer = append_webp;
+  picture.custom_ptr = &out;
+  if (!WebPEncode(&config, &picture))
+    return std::unexpected("WebP encoding failed (error " + std::to_string(static_cast<int>(picture.error_code)) + ")");
+  return out;
+}
+
+void append_bytes(void* context, void* data, int size) {
+  auto* out = static_cast<Bytes*>(context);
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), p, p + size);
+}
+
+Encoded encode_stb_bytes(const Image& image, ExportFormat format, bool to_srgb) {
+  const std::uint32_t channels = image.color() ? 4 : 1;
+  const std::vector<std::uint8_t> samples = layout_samples<std::uint8_t>(image, channels, to_srgb, quantize_byte);
+  Bytes out;
+  const int w = static_cast<int>(image.width()), h = static_cast<int>(image.height()), c = static_cast<int>(channels);
+  const int ok = format == ExportFormat::Tga ? stbi_write_tga_to_func(append_bytes, &out, w, h, c, samples.data())
+                                             : stbi_write_bmp_to_func(append_bytes, &out, w, h, c, samples.data());
+  if (ok == 0) return std::unexpected(std::string(format == ExportFormat::Tga ? "TGA encoding failed" : "BMP encoding failed"));
+  return out;
+}
+
+// RGBE stores neither negative nor non-finite values, nor magnitudes beyond
+// its largest exponent: those are written as 0, or as the largest value.
+float rgbe_storable(float v) {
+  if (!(v > 0.0f) || std::isinf(v)) return 0.0f;
+  return v > 1.0e38f ? 1.0e38f : v;
+}
+
+Encoded encode_float_rgb(const Image& image, ExportFormat format, bool to_srgb) {
+  const bool hdr = format == ExportFormat::Hdr;
+  std::vector<float> rgb = layout_samples<float>(image, 3, to_srgb, [](float v) { return v; });
+  if (hdr) {
+    for (float& v : rgb) v = rgbe_storable(v);
+    Bytes out;
+    if (!stbi_write_hdr_to_func(append_bytes, &out, static_cast<int>(image.width()), static_cast<int>(image.height()),
+                                3, rgb.data()))
+      return std::unexpected(std::string("HDR encoding failed"));
+    return out;
+  }
+  return codecs::encode_exr_rgb(rgb.data(), image.width(), image.height());
+}
+
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const Image& image,
+                                                                          std::string_view extension,
+                                                                          bool sixteen_bit, bool to_srgb) {
+  while (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  std::string ext(extension);
+  for (char& c : ext)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  ExportFormat format;
+  if (ext == "png") format = ExportFormat::Png;
+  else if (ext == "jpg" || ext == "jpeg") format = ExportFormat::Jpeg;
+  else if (ext == "webp") format = ExportFormat::WebP;
+  else if (ext == "tga") format = ExportFormat::Tga;
+  else if (ext == "bmp") format = ExportFormat::Bmp;
+  else if (ext == "hdr") format = ExportFormat::Hdr;
+  else if (ext == "exr") format = ExportFormat::Exr;
+  else return std::unexpected("unsupported export format `" + ext + "`");
+
+  // The transfer applies to colour images only.
+  const bool transfer = to_srgb && image.color();
+  try {
+    switch (format) {
+      case ExportFormat::Png: return encode_png(image, sixteen_bit, transfer);
+      case ExportFormat::Jpeg: return encode_jpeg(image, transfer);
+      case ExportFormat::WebP: return encode_webp(image, transfer);
+      case ExportFormat::Tga:
+      case ExportFormat::Bmp: return encode_stb_bytes(image, format, transfer);
+      case ExportFormat::Hdr:
+      case ExportFormat::Exr: return encode_float_rgb(image, format, transfer);
+    }
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(std::string("out of memory while encoding the image"));
+  }
+  return std::unexpected("unsupported export format `" + ext + "`");
+}
+
+}  // namespace olv

@@ -1,0 +1,26 @@
+#pragma once
+// Encoding of cooked images into bitmap file bytes, the format chosen by the
+// output's extension. Nothing is written to disk here.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "image/image.hpp"
+
+namespace olv {
+
+// Extensions (leading dots ignored, ASCII case-insensitive): png (8-bit, or
+// 16-bit with `sixteen_bit`), jpg/jpeg (quality 75, no alpha), webp
+// (lossless), tga (run-length), bmp, hdr and exr (32-bit float RGB, no
+// alpha). `to_srgb` applies the sRGB transfer to the colour channels of a
+// colour image before storing; alpha and grey images are never transformed.
+// Integer samples are clamped to 0 .. 1 and rounded half up (NaN stores 0);
+// float samples are stored as they are. Any other extension fails with
+// "unsupported export format `{ext}`".
+std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const Image& image,
+                                                                          std::string_view extension,
+                                                                          bool sixteen_bit, bool to_srgb);
+
+}  // namespace olv

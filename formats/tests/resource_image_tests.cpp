@@ -1,0 +1,400 @@
+#include "formats/codecs/resource_image.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfIO.h>
+#include <ImfOutputFile.h>
+
+#include "formats/codecs/export_image.hpp"
+#include "formats/tests/codec_fixtures.hpp"
+
+namespace olv {
+namespace {
+
+using test::Bytes;
+
+std::expected<Image, std::string> decode(const Bytes& b, bool linear) { return decode_resource_image(b, linear); }
+
+Image decoded(const Bytes& b, bool linear) {
+  auto r = decode(b, linear);
+  EXPECT_TRUE(r.has_value()) << r.error();
+  return r ? *r : Image();
+}
+
+// A PNG chunk with its length and CRC.
+void put_chunk(Bytes& out, std::string_view type, const Bytes& body) {
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(body.size() >> s));
+  Bytes crc_input(type.begin(), type.end());
+  crc_input.insert(crc_input.end(), body.begin(), body.end());
+  out.insert(out.end(), crc_input.begin(), crc_input.end());
+  const uLong crc = crc32(0, crc_input.data(), static_cast<uInt>(crc_input.size()));
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(crc >> s));
+}
+
+TEST(ResourceImageBitmap, SizeIsCheckedFromTheHeaderBeforeAnyPixel) {
+  // Signature and header only: decoding any pixel would fail differently.
+  Bytes png = test::bytes_of("\x89PNG\r\n\x1a\n");
+  Bytes ihdr = {0, 0, 0x20, 0x01, 0, 0, 0, 1, 8, 6, 0, 0, 0};  // 8193 × 1, RGBA 8-bit
+  put_chunk(png, "IHDR", ihdr);
+  auto r = decode(png, false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "8193x1 is outside 1..=8192 pixels");
+}
+
+TEST(ResourceImageBitmap, BytesWithoutSignatureFailWithTheCodecMessage) {
+  // An uncompressed 1 × 1 TGA, and plain text: neither has a signature.
+  const Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 10, 20, 30};
+  const Bytes text = test::bytes_of("just some text, no drawing here\n");
+  for (const Bytes& b : {tga, text}) {
+    auto r = decode(b, false);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "the image format could not be recognised from its leading bytes");
+  }
+}
+
+TEST(ResourceImageBitmap, EightBitColourIsDecodedFromSrgbUnlessLinear) {
+  const std::uint8_t px[4] = {128, 0, 255, 128};
+  const Bytes png = test::png_fixture(1, 1, PNG_FORMAT_RGBA, px);
+  const Image srgb = decoded(png, false), lin = decoded(png, true);
+  ASSERT_TRUE(srgb.color());
+  EXPECT_NEAR(srgb.data()[0], 0.2158605f, 1e-7f);
+  EXPECT_EQ(srgb.data()[1], 0.0f);
+  EXPECT_EQ(srgb.data()[2], 1.0f);
+  EXPECT_FLOAT_EQ(srgb.data()[3], 128.0f / 255.0f);  // alpha never converted
+  EXPECT_NEAR(lin.data()[0], 0.5019608f, 1e-7f);
+  EXPECT_FLOAT_EQ(lin.data()[3], 128.0f / 255.0f);
+}
+
+TEST(ResourceImageBitmap, GreyIsNeverConvertedAndLosesItsAlpha) {
+  const std::uint8_t ga[4] = {128, 10, 64, 255};
+  const Bytes png = test::png_fixture(2, 1, PNG_FORMAT_GA, ga);
+  for (bool linear : {false, true}) {
+    const Image img = decoded(png, linear);
+    ASSERT_FALSE(img.color());
+    EXPECT_FLOAT_EQ(img.data()[0], 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(img.data()[1], 64.0f / 255.0f);
+  }
+}
+
+TEST(ResourceImageBitmap, SixteenBitSamplesDivideBy65535) {
+  const std::uint16_t grey[2] = {32768, 65535};
+  const Image g = decoded(test::png_fixture(2, 1, PNG_FORMAT_GRAY | PNG_FORMAT_FLAG_LINEAR, grey), false);
+  ASSERT_FALSE(g.color());
+  EXPECT_FLOAT_EQ(g.data()[0], 32768.0f / 65535.0f);
+  EXPECT_EQ(g.data()[1], 1.0f);
+
+  const std::uint16_t rgb[3] = {32768, 1000, 0};
+  const Bytes png = test::png_fixture(1, 1, PNG_FORMAT_RGB | PNG_FORMAT_FLAG_LINEAR, rgb);
+  const Image lin = decoded(png, true), srgb = decoded(png, false);
+  EXPECT_FLOAT_EQ(lin.data()[0], 32768.0f / 65535.0f);
+  EXPECT_FLOAT_EQ(lin.data()[1], 1000.0f / 65535.0f);
+  EXPECT_EQ(lin.data()[3], 1.0f);
+  const float v = 32768.0f / 65535.0f;
+  EXPECT_FLOAT_EQ(srgb.data()[0], std::pow((v + 0.055f) / 1.055f, 2.4f));
+  EXPECT_FLOAT_EQ(srgb.data()[1], (1000.0f / 65535.0f) / 12.92f);
+}
+
+// Float sources: written with libraries, read back unconverted whatever
+// `linear` says.
+TEST(ResourceImageBitmap, FloatFormatsAreNeverConverted) {
+  // Radiance HDR: values that RGBE holds exactly.
+  const float rgb[6] = {0.5f, 2.0f, 0.25f, 1.0f, 4.0f, 0.125f};
+  const Bytes hdr = test::hdr_fixture(2, 1, rgb);
+  // Float TIFF with alpha.
+  const float rgba[4] = {0.3f, -0.2f, 7.5f, 0.5f};
+  const Bytes tif = test::tiff_fixture(1, 1, 4, 32, SAMPLEFORMAT_IEEEFP, rgba);
+  // EXR written by OpenEXR's own writer.
+  const Image src = Image::from_pixel_fn(3, 2, true, [](std::uint32_t x, std::uint32_t y) {
+    return Rgba{0.3f * static_cast<float>(x), -0.2f, 1.7f + static_cast<float>(y), 1.f};
+  });
+  auto exr = encode_export_image(src, "exr", false, false);
+  ASSERT_TRUE(exr);
+
+  const Image h = decoded(hdr, false);
+  EXPECT_EQ(h.data()[0], 0.5f);
+  EXPECT_EQ(h.data()[1], 2.0f);
+  EXPECT_EQ(h.data()[5], 4.0f);
+  EXPECT_EQ(h.data()[3], 1.0f);
+  const Image t = decoded(tif, false);
+  ASSERT_TRUE(t.color());
+  for (int c = 0; c < 4; ++c) EXPECT_EQ(t.data()[c], rgba[c]);
+  const Image e = decoded(*exr, false);
+  ASSERT_EQ(e.width(), 3u);
+  ASSERT_EQ(e.height(), 2u);
+  for (std::size_t i = 0; i < 6; ++i)
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(e.data()[4 * i + c], src.data()[4 * i + c]);
+}
+
+// Each format the codecs recognise, made by the libraries, decodes to its samples.
+TEST(ResourceImageBitmap, FixturesOfEveryFormatDecode) {
+  const std::uint8_t rgba[16] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 64, 128, 192, 20};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool colour;
+    float tolerance;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"png", test::png_fixture(2, 2, PNG_FORMAT_RGBA, rgba), true, 0});
+  cases.push_back({"webp", test::webp_fixture(2, 2, rgba), true, 0});
+  cases.push_back({"bmp", test::bmp_fixture(2, 2, 4, rgba), true, 0});
+  cases.push_back({"tiff", test::tiff_fixture(2, 2, 4, 8, SAMPLEFORMAT_UINT, rgba), true, 0});
+  {
+    std::vector<std::uint8_t> tiled(40 * 20 * 4);
+    for (std::size_t i = 0; i < tiled.size(); ++i) tiled[i] = rgba[i % 16];
+    Case c{"tiled tiff", test::tiff_fixture(40, 20, 4, 8, SAMPLEFORMAT_UINT, tiled.data(), true), true, 0};
+    cases.push_back(std::move(c));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image img = decoded(c.bytes, true);
+    if (c.name == std::string("tiled tiff")) {
+      ASSERT_EQ(img.width(), 40u);
+      ASSERT_EQ(img.height(), 20u);
+      for (std::size_t i = 0; i < 40 * 20 * 4; ++i)
+        ASSERT_EQ(img.data()[i], rgba[i % 16] / 255.0f) << i;
+      continue;
+    }
+    ASSERT_EQ(img.width(), 2u);
+    ASSERT_EQ(img.height(), 2u);
+    ASSERT_TRUE(img.color());
+    for (int i = 0; i < 4; ++i)
+      for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(img.data()[4 * i + ch], rgba[4 * i + ch] / 255.0f, c.tolerance);
+    if (c.tolerance == 0) {
+      for (int i = 0; i < 4; ++i) EXPECT_EQ(img.data()[4 * i + 3], rgba[4 * i + 3] / 255.0f);
+    }
+  }
+
+  // JPEG (lossy): a flat colour comes back within a step or two.
+  auto jpg = encode_export_image(new_filled_image(16, 16, true, {200 / 255.f, 100 / 255.f, 50 / 255.f, 1.f}), "jpg",
+                                 false, false);
+  ASSERT_TRUE(jpg);
+  const Image j = decoded(*jpg, true);
+  ASSERT_TRUE(j.color());
+  EXPECT_NEAR(j.data()[4 * 77], 200 / 255.f, 3 / 255.f);
+  EXPECT_NEAR(j.data()[4 * 77 + 1], 100 / 255.f, 3 / 255.f);
+  EXPECT_NEAR(j.data()[4 * 77 + 2], 50 / 255.f, 3 / 255.f);
+
+  // GIF: palette colours, the transparent index clear.
+  const GifColorType palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  const Image gif = decoded(test::gif_fixture(2, 2, {0, 1, 2, 3}, palette, 3), true);
+  ASSERT_TRUE(gif.color());
+  EXPECT_EQ(gif.data()[0], 1.0f);
+  EXPECT_EQ(gif.data()[5], 1.0f);
+  EXPECT_EQ(gif.data()[10], 1.0f);
+  EXPECT_EQ(gif.data()[3], 1.0f);
+  EXPECT_EQ(gif.data()[15], 0.0f);
+  // Interlaced rows land where they belong.
+  std::vector<std::uint8_t> rows(3 * 11);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>((i / 3) % 4);
+  const Image inter = decoded(test::gif_fixture(3, 11, rows, palette, -1, true), true);
+  for (std::uint32_t y = 0; y < 11; ++y) {
+    const GifColorType& want = palette[y % 4];
+    const float* p = inter.data() + 4 * (3 * y + 1);
+    EXPECT_EQ(p[0], want.Red / 255.f) << y;
+    EXPECT_EQ(p[1], want.Green / 255.f) << y;
+    EXPECT_EQ(p[2], want.Blue / 255.f) << y;
+  }
+
+  // Binary PGM, 8 and 16 bits: grey.
+  const Image pgm8 = decoded(test::pgm_fixture(2, 1, {0, 200}, false), false);
+  ASSERT_FALSE(pgm8.color());
+  EXPECT_FLOAT_EQ(pgm8.data()[1], 200.0f / 255.0f);
+  const Image pgm16 = decoded(test::pgm_fixture(2, 1, {1, 40000}, true), false);
+  ASSERT_FALSE(pgm16.color());
+  EXPECT_FLOAT_EQ(pgm16.data()[1], 40000.0f / 65535.0f);
+
+  // Grey TIFF at 16 bits.
+  const std::uint16_t grey16[2] = {300, 65535};
+  const Image tg = decoded(test::tiff_fixture(2, 1, 1, 16, SAMPLEFORMAT_UINT, grey16), false);
+  ASSERT_FALSE(tg.color());
+  EXPECT_FLOAT_EQ(tg.data()[0], 300.0f / 65535.0f);
+}
+
+// ------------------------------------------------------------------ SVG
+
+std::string svg(std::string_view attrs, std::string_view body) {
+  return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" " +
+         std::string(attrs) + ">" + std::string(body) + "</svg>";
+}
+
+std::string base64(const Bytes& in) {
+  static constexpr char d[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); i += 3) {
+    const std::uint32_t v = (in[i] << 16) | ((i + 1 < in.size() ? in[i + 1] : 0) << 8) | (i + 2 < in.size() ? in[i + 2] : 0);
+    out += d[v >> 18];
+    out += d[(v >> 12) & 63];
+    out += i + 1 < in.size() ? d[(v >> 6) & 63] : '=';
+    out += i + 2 < in.size() ? d[v & 63] : '=';
+  }
+  return out;
+}
+
+float max_alpha(const Image& img) {
+  float m = 0;
+  for (std::size_t i = 0; i < img.pixel_count(); ++i) m = std::max(m, img.data()[4 * i + 3]);
+  return m;
+}
+
+TEST(ResourceImageSvg, PixelSizeIsTheDrawingsOwnRounded) {
+  const Image img = decoded(test::bytes_of(svg("width=\"10.5\" height=\"0.2\"", "")), false);
+  EXPECT_EQ(img.width(), 11u);
+  EXPECT_EQ(img.height(), 1u);
+  EXPECT_TRUE(img.color());
+  const Image box = decoded(test::bytes_of(svg("viewBox=\"0 0 30 20\"", "")), false);
+  EXPECT_EQ(box.width(), 30u);
+  EXPECT_EQ(box.height(), 20u);
+}
+
+TEST(ResourceImageSvg, LimitsAndParseErrors) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  std::string big = svg("width=\"10\" height=\"10\"", "");
+  big.resize(16 * 1024 * 1024 + 1, ' ');
+  const std::vector<Case> cases = {
+      {svg("width=\"9000\" height=\"10\"", ""), "SVG exceeds 8192 pixels"},
+      {big, "SVG exceeds the 16 MiB limit"},
+      {"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"><rect></svg>",
+       "SVG data parsing failed cause "},
+      // Invalid UTF-8 after the first 4096 bytes (before, it would not be taken for SVG).
+      {svg("width=\"10\" height=\"10\"", "<!--" + std::string(5000, '-') + "\xff-->"), "provided data has not an UTF-8 encoding"},
+      {"<html><svg width=\"10\" height=\"10\"/></html>", "SVG data parsing failed cause the root element is not svg"},
+      {svg("width=\"50%\" height=\"50%\"", ""), "SVG has an invalid size"},
+  };
+  for (const Case& c : cases) {
+    auto r = decode(test::bytes_of(c.text), false);
+    ASSERT_FALSE(r) << c.message;
+    EXPECT_EQ(r.error().substr(0, c.message.size()), c.message);
+  }
+}
+
+TEST(ResourceImageSvg, SemiTransparentRedIsUnpremultiplied) {
+  const Image img = decoded(
+      test::bytes_of(svg("width=\"4\" height=\"4\"", "<rect width=\"4\" height=\"4\" fill=\"#ff0000\" opacity=\"0.5\"/>")),
+      true);
+  EXPECT_NEAR(img.data()[0], 1.0f, 0.01f);
+  EXPECT_EQ(img.data()[1], 0.0f);
+  EXPECT_NEAR(img.data()[3], 0.5f, 0.01f);
+}
+
+TEST(ResourceImageSvg, OnlyEmbeddedDrawingsAreDrawn) {
+  // logo.png exists beside the process, yet is never read.
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  const Bytes png = test::png_fixture(1, 1, PNG_FORMAT_RGBA, white);
+  const std::string dir = ::testing::TempDir();
+  {
+    FILE* f = std::fopen((dir + "/logo.png").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(png.data(), 1, png.size(), f);
+    std::fclose(f);
+  }
+  const std::string inner = svg("width=\"8\" height=\"8\"", "<rect width=\"8\" height=\"8\" fill=\"#00ff00\"/>");
+  const std::string png_url = "data:image/png;base64," + base64(png);
+  struct Case {
+    std::string body;
+    bool drawn;
+  };
+  const std::vector<Case> cases = {
+      {"<image width=\"8\" height=\"8\" xlink:href=\"logo.png\"/>", false},
+      {"<image width=\"8\" height=\"8\" href=\"file://" + dir + "/logo.png\"/>", false},
+      {"<image width=\"8\" height=\"8\" href=\"" + png_url + "\"/>", false},
+      {"<text x=\"0\" y=\"8\" font-size=\"8\">Hi</text>", false},
+      {"<image width=\"8\" height=\"8\" href=\"data:image/svg+xml;base64," + base64(test::bytes_of(inner)) + "\"/>", true},
+      // A drawing inside a drawing is filtered the same way.
+      {"<image width=\"8\" height=\"8\" href=\"data:image/svg+xml;base64," +
+           base64(test::bytes_of(svg("width=\"8\" height=\"8\"",
+                                     "<image width=\"8\" height=\"8\" href=\"" + png_url + "\"/>"))) +
+           "\"/>",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 80));
+    const Image img = decoded(test::bytes_of(svg("width=\"8\" height=\"8\"", c.body)), false);
+    ASSERT_EQ(img.width(), 8u);
+    if (c.drawn) {
+      EXPECT_EQ(img.data()[4 * 27 + 1], 1.0f);
+      EXPECT_EQ(img.data()[4 * 27 + 3], 1.0f);
+    } else {
+      EXPECT_EQ(max_alpha(img), 0.0f);
+    }
+  }
+}
+
+// ------------------------------------------------------------ malformed input
+
+std::uint64_t next_random(std::uint64_t& s) {
+  s ^= s << 13;
+  s ^= s >> 7;
+  s ^= s << 17;
+  return s;
+}
+
+TEST(ResourceImageMalformed, MutatedFixturesNeverCrashAndAlwaysExplain) {
+  std::vector<std::uint8_t> rgba(24 * 20 * 4);
+  for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<std::uint8_t>(i * 37 + 11);
+  const Image src = Image::from_pixel_fn(24, 20, true, [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = rgba.data() + 4 * (y * 24 + x);
+    return Rgba{p[0] / 255.f, p[1] / 255.f, p[2] / 255.f, p[3] / 255.f};
+  });
+  std::vector<float> rgb(24 * 20 * 3, 0.75f);
+  const GifColorType palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  std::vector<std::uint8_t> indices(24 * 20);
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i % 4);
+  std::vector<std::uint16_t> grey(24 * 20, 1234);
+  test::DdsPixelFormat bgra{0x41, 0, 32, {0xff0000, 0xff00, 0xff, 0xff000000}};
+  Bytes blocks(6 * 5 * 16);
+  for (std::size_t i = 0; i < blocks.size(); ++i) blocks[i] = static_cast<std::uint8_t>(i * 91 + 7);
+
+  std::vector<std::pair<std::string, Bytes>> fixtures = {
+      {"png", test::png_fixture(24, 20, PNG_FORMAT_RGBA, rgba.data())},
+      {"jpg", *encode_export_image(src, "jpg", false, false)},
+      {"gif", test::gif_fixture(24, 20, indices, palette, 1)},
+      {"webp", test::webp_fixture(24, 20, rgba.data())},
+      {"tiff", test::tiff_fixture(24, 20, 4, 8, SAMPLEFORMAT_UINT, rgba.data())},
+      {"tiled tiff", test::tiff_fixture(24, 20, 4, 8, SAMPLEFORMAT_UINT, rgba.data(), true)},
+      {"exr", *encode_export_image(src, "exr", false, false)},
+      {"hdr", test::hdr_fixture(24, 20, rgb.data())},
+      {"bmp", test::bmp_fixture(24, 20, 4, rgba.data())},
+      {"pgm", test::pgm_fixture(24, 20, grey, true)},
+      {"dds masks", test::dds_file(24, 20, bgra, Bytes(rgba.begin(), rgba.end()))},
+      {"dds bc7", test::dds_file(24, 20, {}, blocks, 98)},
+      {"dds bc6h", test::dds_file(24, 20, {}, blocks, 96)},
+      {"dds bc1", test::dds_file(24, 20, {0x4, test::fourcc_of("DXT1")}, Bytes(blocks.begin(), blocks.begin() + 240))},
+      {"svg", test::bytes_of(svg("width=\"24\" height=\"20\"",
+                                 "<rect width=\"10\" height=\"10\" fill=\"red\"/><circle cx=\"5\" cy=\"5\" r=\"3\"/>"))},
+  };
+  std::uint64_t seed = 0x9e3779b97f4a7c15ull;
+  for (const auto& [name, original] : fixtures) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(original.empty());
+    ASSERT_TRUE(decode(original, false).has_value()) << decode(original, false).error();
+    for (int trial = 0; trial < 150; ++trial) {
+      Bytes b = original;
+      if (trial % 3 == 0) {
+        b.resize(next_random(seed) % b.size());
+      } else {
+        const int flips = 1 + static_cast<int>(next_random(seed) % 8);
+        for (int f = 0; f < flips; ++f) {
+          // Mostly the header, where sizes and layouts live.
+          const std::size_t span = (trial % 3 == 1) ? std::min<std::size_t>(b.size(), 160) : b.size();
+          b[next_random(seed) % span] = static_cast<std::uint8_t>(next_random(seed));
+        }
+      }
+      auto r = decode(b, false);
+      if (!r) EXPECT_FALSE(r.error().empty()) << trial;
+      else EXPECT_GE(r->width(), 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace olv
