@@ -774,7 +774,8 @@ constexpr double kExactPowersOf10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6
 template <class Sink>
 class Parser {
  public:
-  Parser(std::string_view text, Sink& sink) : s_(text.data()), n_(text.size()), sink_(sink) {}
+  Parser(std::string_view text, Sink& sink, std::size_t max_depth = kJsonMaxDepth)
+      : s_(text.data()), n_(text.size()), sink_(sink), max_depth_(max_depth) {}
 
   const char* message = nullptr;
   std::size_t offset = 0;
@@ -789,7 +790,7 @@ class Parser {
       switch (s_[i_]) {
         case '[':
         case '{': {
-          if (stack.size() >= kJsonMaxDepth) return peek_fail(kRecursion);
+          if (stack.size() >= max_depth_) return peek_fail(kRecursion);
           bool object = s_[i_] == '{';
           ++i_;
           if (object) sink_.begin_object(begin);
@@ -1134,6 +1135,7 @@ class Parser {
   std::size_t n_;
   std::size_t i_ = 0;
   Sink& sink_;
+  std::size_t max_depth_;
   std::string scratch_;
 };
 
@@ -1312,9 +1314,9 @@ class JsonTreeSink {
 };
 
 template <class Sink>
-std::optional<std::string> run_parser(std::string_view text, Sink& sink) {
+std::optional<std::string> run_parser(std::string_view text, Sink& sink, std::size_t max_depth = kJsonMaxDepth) {
   try {
-    Parser<Sink> p(text, sink);
+    Parser<Sink> p(text, sink, max_depth);
     if (p.run()) return std::nullopt;
     return json_message_at(p.message, text, p.offset);
   } catch (const std::bad_alloc&) {
@@ -1415,6 +1417,10 @@ struct JsonContentSink {
 };
 
 std::expected<JsonContent, std::string> parse_json_content(std::string_view text) {
+  return parse_json_content(text, kJsonMaxDepth);
+}
+
+std::expected<JsonContent, std::string> parse_json_content(std::string_view text, std::size_t max_depth) {
   // Node offsets are 32-bit.
   if (text.size() >= std::numeric_limits<std::uint32_t>::max())
     return std::unexpected(std::string("JSON text of 4 GiB or more"));
@@ -1430,7 +1436,7 @@ std::expected<JsonContent, std::string> parse_json_content(std::string_view text
     // system grants: grow as the nodes come instead.
   }
   JsonContentSink sink{c, text.data(), {}};
-  if (auto err = run_parser(text, sink)) return std::unexpected(std::move(*err));
+  if (auto err = run_parser(text, sink, max_depth)) return std::unexpected(std::move(*err));
   c.text_.assign(text);
   return c;
 }

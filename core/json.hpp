@@ -214,6 +214,7 @@ class JsonContent {
  private:
   friend struct JsonContentSink;
   friend std::expected<JsonContent, std::string> parse_json_content(std::string_view text);
+  friend std::expected<JsonContent, std::string> parse_json_content(std::string_view text, std::size_t max_depth);
   std::string text_;
   std::vector<Node> nodes_;
   std::string strings_;
@@ -222,6 +223,10 @@ class JsonContent {
 // Parses one JSON text, keeping its layout (the text is copied). Texts of
 // 4 GiB and more are refused.
 std::expected<JsonContent, std::string> parse_json_content(std::string_view text);
+// The same with at most `max_depth` arrays and objects open at once (the
+// outermost counting as the first); deeper text fails with "recursion limit
+// exceeded".
+std::expected<JsonContent, std::string> parse_json_content(std::string_view text, std::size_t max_depth);
 
 // Line (from 1) and column (bytes since the last line feed) of a byte offset.
 struct JsonTextPosition {
