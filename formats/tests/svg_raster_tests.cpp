@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
+
+#include <tbb/global_control.h>
 
 namespace olv {
 namespace {
@@ -53,6 +56,27 @@ TEST(SvgRaster, UnpremultipliesRoundingHalfUpAndDecodesColour) {
   // A colour byte above its alpha is clamped to 255.
   const std::vector<std::uint8_t> over = {200, 0, 0, 100};
   EXPECT_EQ(svg_raster_to_image(1, 1, over).data()[0], 1.0f);
+}
+
+// Rows are converted in parallel; each pixel depends on its own bytes only, so
+// one thread and all threads give the same floats. Full 8192-pixel rows.
+TEST(SvgRaster, SameFloatsOnOneThreadAndOnAll) {
+  const std::uint32_t w = 8192, h = 96;
+  std::vector<std::uint8_t> raster(std::size_t{w} * h * 4);
+  std::uint32_t seed = 12345;
+  for (std::size_t i = 0; i < raster.size(); i += 4) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::uint8_t a = static_cast<std::uint8_t>(seed >> 24);
+    for (int c = 0; c < 3; ++c) raster[i + c] = static_cast<std::uint8_t>(((seed >> (8 * c)) & 0xff) % (a + 1u));
+    raster[i + 3] = a;
+  }
+  const Image all = svg_raster_to_image(w, h, raster);
+  Image one = [&] {
+    tbb::global_control single(tbb::global_control::max_allowed_parallelism, 1);
+    return svg_raster_to_image(w, h, raster);
+  }();
+  ASSERT_EQ(all.width(), one.width());
+  EXPECT_EQ(std::memcmp(all.data(), one.data(), std::size_t{w} * h * 4 * sizeof(float)), 0);
 }
 
 }  // namespace
