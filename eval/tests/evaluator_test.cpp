@@ -100,7 +100,8 @@ TEST_F(Evaluator, GraphSizeSeedAndInheritedSettings) {
     const NodeId u = add(g, "uniform");
     EvalContext ctx;
     ctx.preview_cap = 16;
-    const NodeResult& r = node_result(run(ctx), u);
+    const GraphEvaluation e = run(ctx);
+    const NodeResult& r = node_result(e, u);
     EXPECT_EQ(r.settings.width, c.pixels);
     EXPECT_EQ(r.settings.height, 16u);
     EXPECT_EQ(r.settings.seed, 0x9E3779B9u);
