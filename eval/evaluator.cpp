@@ -1,5 +1,7 @@
 #include "eval/evaluator.hpp"
 
+#include "image/buffer_pool.hpp"
+
 #include <chrono>
 #include <new>
 #include <set>
@@ -10,6 +12,7 @@
 #include "eval/node_parameters.hpp"
 #include "eval/ports.hpp"
 #include "eval/value_function.hpp"
+#include "image/buffer_pool.hpp"
 #include "nodes/parameters.hpp"
 
 namespace olv {
@@ -401,6 +404,9 @@ GraphEvaluation evaluate_graph(const PackageDocument& package, std::size_t graph
     result.nodes.insert_or_assign(id, std::move(r));
   }
 
+  // The end of a whole evaluation: the buffer pool lets go of what the next
+  // one is unlikely to take again.
+  if (context.depth == 0) trim_image_buffer_pool_idle();
   result.total_time_ms = static_cast<float>(evaluation_clock_ms() - start);
   return result;
 }
