@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "core/parallel.hpp"
-
 #include "core/numeric.hpp"
+#include "core/parallel.hpp"
 #include "nodes/atomic/cooks.hpp"
 #include "nodes/raster/capsule_raster.hpp"
 
