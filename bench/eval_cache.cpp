@@ -145,17 +145,14 @@ struct WarmPass {
         input_hashes.push_back(it == keys.end() ? 0 : it->second);
       }
       NodeKeyParts parts;
-      parts.definition = node.def;
-      parts.parameters = &node.params;
       parts.cook_width = parts.cook_height = 1024;
-      parts.input_hashes = input_hashes;
       parts.used_variable_hash = used_variable_hash(node.def, node_identifier(node), node.params, variables);
       if (node.def == "graph_instance")
         if (const auto r = resolve_graph_reference(deps, doc, node))
           parts.instance_fingerprint = memo_fingerprints
                                            ? memo.fingerprint(deps, *r->document, r->index)
                                            : graph_fingerprint(deps, *r->document, r->index);
-      const std::uint64_t key = node_cache_key(parts);
+      const std::uint64_t key = node_cache_key(node.def, node.params, input_hashes, parts);
       keys[id] = key;
       if (cache->lookup(key)) ++hits;
       else if (insert) cache->insert(key, outputs);

@@ -7,10 +7,11 @@
 # `vips copy` is printed for comparison. With OLVENIC_BLUR_BEFORE=<another
 # bench_blur> (an older build) its time and ratio are printed too, measured
 # in the same run.
-# Usage: bench/vips_blur.sh   (build first; OLVENIC_BUILD_DIR picks the build)
+# Usage: bench/vips_blur.sh   (build first with tools/bench.sh; OLVENIC_BENCH_DIR
+# picks the build)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build="${OLVENIC_BUILD_DIR:-$root/build}"
+build="${OLVENIC_BENCH_DIR:-$root/build-bench}"
 bench="$build/bench/bench_blur"
 command -v vips >/dev/null || { echo "vips not found (Debian package libvips-tools)"; exit 1; }
 [ -x "$bench" ] || { echo "$bench not built"; exit 1; }

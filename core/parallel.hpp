@@ -2,26 +2,56 @@
 // Data-parallel loops over the process-wide pool. The unit of work is one
 // index (an image row, a line of a separable pass); each index is handled by
 // exactly one task, so results never depend on the number of threads.
+//
+// The pool itself stays behind core/parallel.cpp: this header is included by
+// every pixel loop and pulls in no threading library.
 #include <atomic>
 #include <cstddef>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 namespace olv::par {
+
+namespace detail {
+// Runs run(context, begin, end) over disjoint ranges that cover [0, n), in
+// parallel.
+using RangeFn = void (*)(void* context, std::size_t begin, std::size_t end);
+void run_ranges(std::size_t n, RangeFn run, void* context);
+
+// The fallible loop behind try_for_each_index; step(context, i) returns an
+// error text or nothing.
+using StepFn = std::optional<std::string> (*)(void* context, std::size_t i);
+std::optional<std::string> try_run(std::size_t n, StepFn step, void* context,
+                                   const std::atomic<bool>* cancel, const char* cancelled_text);
+
+template <class Body>
+void* erase(Body& body) noexcept {
+  return const_cast<void*>(static_cast<const volatile void*>(std::addressof(body)));
+}
+}  // namespace detail
+
+// The pool thread running the caller, as a slot in 0 .. worker_slots() − 1:
+// inside a loop body, no two bodies running at once share a slot, so per-
+// thread scratch (kept over the indices one thread runs) can live in a
+// vector of worker_slots() entries.
+std::size_t worker_slots() noexcept;
+std::size_t worker_slot() noexcept;
 
 // Calls body(i) for every i in [0, n), in parallel.
 template <class Body>
 void for_each_index(std::size_t n, Body&& body) {
+  using B = std::remove_reference_t<Body>;
   if (n == 0) return;
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      for (std::size_t i = r.begin(); i != r.end(); ++i) body(i);
-                    });
+  detail::run_ranges(
+      n,
+      [](void* context, std::size_t begin, std::size_t end) {
+        B& f = *static_cast<B*>(context);
+        for (std::size_t i = begin; i != end; ++i) f(i);
+      },
+      detail::erase(body));
 }
 
 // Maps every index to an owned result and returns them in index order.
@@ -42,39 +72,13 @@ template <class Body>
 std::optional<std::string> try_for_each_index(std::size_t n, Body&& body,
                                               const std::atomic<bool>* cancel = nullptr,
                                               const char* cancelled_text = "cancelled") {
-  if (n == 0) return std::nullopt;
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::size_t first_index = n;
-  std::optional<std::string> first_error;
-  auto should_stop = [&] {
-    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
-      std::lock_guard lock(mutex);
-      if (!first_error) {
-        first_error = cancelled_text;
-        first_index = n;
-      }
-      stop.store(true, std::memory_order_relaxed);
-    }
-    return stop.load(std::memory_order_relaxed);
-  };
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n, 1),
-                    [&](const tbb::blocked_range<std::size_t>& r) {
-                      if (should_stop()) return;
-                      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-                        if (std::optional<std::string> err = body(i)) {
-                          std::lock_guard lock(mutex);
-                          if (!first_error || i < first_index) {
-                            first_error = std::move(err);
-                            first_index = i;
-                          }
-                          stop.store(true, std::memory_order_relaxed);
-                          return;
-                        }
-                        if (should_stop()) return;
-                      }
-                    });
-  return first_error;
+  using B = std::remove_reference_t<Body>;
+  return detail::try_run(
+      n,
+      [](void* context, std::size_t i) -> std::optional<std::string> {
+        return (*static_cast<B*>(context))(i);
+      },
+      detail::erase(body), cancel, cancelled_text);
 }
 
 }  // namespace olv::par

@@ -329,17 +329,12 @@ std::size_t CookCache::image_hash_count() const {
   return images_.size();
 }
 
-std::uint64_t node_cache_key(const NodeKeyParts& p) {
+std::uint64_t node_cache_key(std::string_view definition, const ValueMap& parameters,
+                             std::span<const std::uint64_t> input_hashes,
+                             const NodeKeyParts& p) {
   KeyHasher k;
-  k.bytes(p.definition);
-  k.json([&](KeyTextWriter& w) {
-    if (p.parameters != nullptr) {
-      JsonCodec<ValueMap>::write(w, *p.parameters);
-    } else {
-      w.begin_object();
-      w.end_object();
-    }
-  });
+  k.bytes(definition);
+  k.json([&](KeyTextWriter& w) { JsonCodec<ValueMap>::write(w, parameters); });
   k.u32(p.cook_width);
   k.u32(p.cook_height);
   k.u32(p.settings.seed);
@@ -353,12 +348,12 @@ std::uint64_t node_cache_key(const NodeKeyParts& p) {
   k.u32(p.settings.pixelRatio);
   k.f32(p.settings.pixelSize[0]);
   k.f32(p.settings.pixelSize[1]);
-  k.u64(p.input_hashes.size());
-  for (const std::uint64_t h : p.input_hashes) k.u64(h);
+  k.u64(input_hashes.size());
+  for (const std::uint64_t h : input_hashes) k.u64(h);
   k.u64(p.resource_hash);
   k.u64(p.instance_fingerprint);
   k.u64(p.instance_resource_hash);
-  if (p.environment != nullptr) {
+  if (p.environment) {
     k.u8(1);
     k.json([&](KeyTextWriter& w) { environment_members(w, *p.environment); });
   } else {

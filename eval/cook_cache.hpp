@@ -106,16 +106,16 @@ SharedCookCache new_session_cook_cache();
 // height (u32), channel count (u64), float count (u64) and every float's bits.
 std::uint64_t image_content_hash(const Image& image);
 
-// Everything a node's cache key is made of. Pointers may be null where noted.
+// Everything a node's cache key is made of besides its definition id, its
+// effective parameters and its input hashes (which node_cache_key takes as
+// arguments). Only owned values: the parts never refer to anything that could
+// be gone by the time the key is computed.
 struct NodeKeyParts {
-  std::string_view definition;          // the node's definition id
-  const ValueMap* parameters = nullptr;  // effective parameters (null: none)
   std::uint32_t cook_width = 0;         // after the preview cap
   std::uint32_t cook_height = 0;
   OutputSettings settings;              // the node's resolved settings
   bool tiled = false;
   bool disabled = false;
-  std::span<const std::uint64_t> input_hashes;
   // Content hash of the resource named by a text "resource" parameter that
   // names a resource of the package; 0 otherwise.
   std::uint64_t resource_hash = 0;
@@ -126,7 +126,7 @@ struct NodeKeyParts {
   // values the instance sets; 0 otherwise.
   std::uint64_t instance_resource_hash = 0;
   // Set for graph_instance nodes only.
-  const EvaluationEnvironment* environment = nullptr;
+  std::optional<EvaluationEnvironment> environment;
   // The evaluation's preview cap, for graph_instance nodes only: the nodes
   // inside an instance cook at capped sizes that the instance's own size
   // does not show (an instance at 256 pixels whose graph holds a 2048-pixel
@@ -137,9 +137,13 @@ struct NodeKeyParts {
   std::uint64_t used_variable_hash = 0;  // used_variable_hash()
 };
 
-// The node's 64-bit cache key (SipHash-1-3, zero key). Floats that JSON texts
-// write alike (NaN, +inf, -inf are all null) still give different keys.
-std::uint64_t node_cache_key(const NodeKeyParts& parts);
+// The node's 64-bit cache key (SipHash-1-3, zero key) from its definition
+// id, its effective parameters, the keys of its inputs in slot order and the
+// other parts. Floats that JSON texts write alike (NaN, +inf, -inf are all
+// null) still give different keys.
+std::uint64_t node_cache_key(std::string_view definition, const ValueMap& parameters,
+                             std::span<const std::uint64_t> input_hashes,
+                             const NodeKeyParts& parts);
 
 // Hash of the variables the node reads and their values: the identifier of
 // an "input_value" node, and every variable read by "get_*" and "isdefined"

@@ -1,5 +1,7 @@
 #include "eval/evaluator.hpp"
 
+#include "image/buffer_pool.hpp"
+
 #include <chrono>
 #include <new>
 #include <set>
@@ -10,6 +12,7 @@
 #include "eval/node_parameters.hpp"
 #include "eval/ports.hpp"
 #include "eval/value_function.hpp"
+#include "image/buffer_pool.hpp"
 #include "nodes/parameters.hpp"
 
 namespace olv {
@@ -254,14 +257,11 @@ std::uint64_t node_key(const PackageDocument& package, const PackageDocument& de
                        std::uint32_t cook_w, std::uint32_t cook_h, bool tiled,
                        const Image* graph_image, const EvalContext& context, CookCache& cache) {
   NodeKeyParts parts;
-  parts.definition = node.def;
-  parts.parameters = &params;
   parts.cook_width = cook_w;
   parts.cook_height = cook_h;
   parts.settings = settings;
   parts.tiled = tiled;
   parts.disabled = node.disabled;
-  parts.input_hashes = input_hashes;
   // The effective value: a binding or a function may name another resource
   // than the stored one, and that one's bytes are what the cook reads.
   if (const auto it = params.find("resource"); it != params.end())
@@ -277,12 +277,12 @@ std::uint64_t node_key(const PackageDocument& package, const PackageDocument& de
       // The fingerprint holds the graph's own values; the instance may set others.
       parts.instance_resource_hash = bound_resource_hash(*ref->document, *ref->graph, params);
     }
-    parts.environment = &context.environment;
+    parts.environment = context.environment;
     parts.preview_cap = context.preview_cap;
   }
   if (graph_image != nullptr) parts.input_image_hash = cache.image_hash(*graph_image);
   parts.used_variable_hash = used_variable_hash(node.def, node_identifier(node), params, variables);
-  return node_cache_key(parts);
+  return node_cache_key(node.def, params, input_hashes, parts);
 }
 
 }  // namespace
@@ -404,6 +404,9 @@ GraphEvaluation evaluate_graph(const PackageDocument& package, std::size_t graph
     result.nodes.insert_or_assign(id, std::move(r));
   }
 
+  // The end of a whole evaluation: the buffer pool lets go of what the next
+  // one is unlikely to take again.
+  if (context.depth == 0) trim_image_buffer_pool_idle();
   result.total_time_ms = static_cast<float>(evaluation_clock_ms() - start);
   return result;
 }

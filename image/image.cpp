@@ -8,114 +8,19 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 
+#include "image/buffer_pool.hpp"
 #include "image/sampling.hpp"
 
 namespace olv {
 
 // ---------------------------------------------------------------- buffers
 
-namespace {
-
-// Freed pixel buffers are kept for reuse by the next image of the same float
-// count, up to a byte limit (oldest dropped first). Cooks make many images of
-// one size one after another; reusing their memory spares the system the
-// cost of mapping and faulting in fresh pages for every pass.
-class BufferPool {
- public:
-  float* acquire(std::size_t n) {
-    {
-      std::lock_guard lock(mutex_);
-      for (std::size_t i = free_.size(); i-- > 0;) {
-        if (free_[i].n == n) {
-          float* p = free_[i].p;
-          bytes_ -= n * sizeof(float);
-          free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
-          return p;
-        }
-      }
-    }
-    return new float[n];  // std::bad_alloc reaches the caller
-  }
-
-  void release(float* p, std::size_t n) noexcept {
-    const std::size_t b = n * sizeof(float);
-    std::vector<Entry> dropped;
-    {
-      std::lock_guard lock(mutex_);
-      if (b <= limit_ / 2) {
-        std::size_t drop = 0;
-        std::size_t bytes = bytes_;
-        while (bytes + b > limit_ && drop < free_.size()) bytes -= free_[drop++].n * sizeof(float);
-        try {
-          dropped.assign(free_.begin(), free_.begin() + static_cast<std::ptrdiff_t>(drop));
-          free_.push_back({n, p});
-          free_.erase(free_.begin(), free_.begin() + static_cast<std::ptrdiff_t>(drop));
-          bytes_ = bytes + b;
-          p = nullptr;
-        } catch (...) {
-          dropped.clear();  // no room for the bookkeeping: just free p
-        }
-      }
-    }
-    for (const Entry& e : dropped) delete[] e.p;
-    delete[] p;
-  }
-
-  void set_limit(std::size_t bytes) {
-    {
-      std::lock_guard lock(mutex_);
-      limit_ = bytes;
-    }
-    trim(bytes);
-  }
-
-  void trim(std::size_t keep) {
-    std::vector<Entry> dropped;
-    {
-      std::lock_guard lock(mutex_);
-      std::size_t drop = 0;
-      while (bytes_ > keep && drop < free_.size()) bytes_ -= free_[drop++].n * sizeof(float);
-      dropped.assign(free_.begin(), free_.begin() + static_cast<std::ptrdiff_t>(drop));
-      free_.erase(free_.begin(), free_.begin() + static_cast<std::ptrdiff_t>(drop));
-    }
-    for (const Entry& e : dropped) delete[] e.p;
-  }
-
-  std::size_t bytes() {
-    std::lock_guard lock(mutex_);
-    return bytes_;
-  }
-
- private:
-  struct Entry {
-    std::size_t n;
-    float* p;
-  };
-  std::mutex mutex_;
-  std::vector<Entry> free_;  // oldest first
-  std::size_t bytes_ = 0;
-  std::size_t limit_ = std::size_t{1} << 30;
-};
-
-// Never destroyed: images in static storage may let go of their buffers
-// during exit, after any pool object would have been destroyed.
-BufferPool& pool() {
-  static BufferPool* p = new BufferPool;
-  return *p;
-}
-
-}  // namespace
-
-void set_image_buffer_pool_limit(std::size_t bytes) { pool().set_limit(bytes); }
-void trim_image_buffer_pool() { pool().trim(0); }
-std::size_t image_buffer_pool_bytes() { return pool().bytes(); }
-
 ImageBuffer::ImageBuffer(std::uint32_t width, std::uint32_t height, bool color, bool zeroed)
     : width_(clamp_image_side(width)), height_(clamp_image_side(height)), color_(color) {
   const std::size_t n = float_count();
-  float* raw = pool().acquire(n);
+  float* raw = detail::acquire_pixel_buffer(n);
   // Should the control block fail to allocate, the deleter still returns raw.
-  pixels_ = std::shared_ptr<float[]>(raw, [n](float* p) { pool().release(p, n); });
+  pixels_ = std::shared_ptr<float[]>(raw, [n](float* p) { detail::release_pixel_buffer(p, n); });
   if (zeroed) std::fill(raw, raw + n, 0.f);
 }
 

@@ -44,15 +44,8 @@ float linear_to_srgb(float c) noexcept;
 
 class Image;
 
-// Freed pixel buffers are kept for reuse by later images of the same size, up
-// to a limit of retained bytes (1 GiB unless set; buffers larger than half the
-// limit are never kept). Setting the limit drops what exceeds it; trimming
-// frees everything retained.
-void set_image_buffer_pool_limit(std::size_t bytes);
-void trim_image_buffer_pool();
-std::size_t image_buffer_pool_bytes();
-
-// A uniquely owned, writable pixel buffer of a clamped size. Fill it (rows
+// A uniquely owned, writable pixel buffer of a clamped size, taken from the
+// pool of freed buffers when it has one (image/buffer_pool.hpp). Fill it (rows
 // may be written from several threads, each row by one), then publish it as
 // an Image; the buffer is never written again after that.
 class ImageBuffer {

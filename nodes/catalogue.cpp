@@ -175,6 +175,9 @@ NodeDefinition NodeDefinition::with_output(std::string_view pid, std::string_vie
   return std::move(*this);
 }
 
+namespace {
+
+// The builders behind the two accessors (each accessor calls its builder once).
 std::vector<NodeDefinition> build_node_catalogue() {
   std::vector<NodeDefinition> c;
   c.reserve(29);
@@ -472,33 +475,17 @@ std::vector<NodeDefinition> build_pattern_node_catalogue() {
   return c;
 }
 
-namespace {
-std::atomic<std::size_t> g_node_builds{0};
-std::atomic<std::size_t> g_pattern_builds{0};
 }  // namespace
-
-std::size_t node_catalogue_build_count() noexcept {
-  return g_node_builds.load(std::memory_order_relaxed);
-}
-std::size_t pattern_node_catalogue_build_count() noexcept {
-  return g_pattern_builds.load(std::memory_order_relaxed);
-}
 
 const std::vector<NodeDefinition>& node_catalogue() {
   // A function-local static is initialised once under the compiler's
   // one-time guard; later calls only check the completed state.
-  static const std::vector<NodeDefinition> catalogue = [] {
-    g_node_builds.fetch_add(1, std::memory_order_relaxed);
-    return build_node_catalogue();
-  }();
+  static const std::vector<NodeDefinition> catalogue = build_node_catalogue();
   return catalogue;
 }
 
 const std::vector<NodeDefinition>& pattern_node_catalogue() {
-  static const std::vector<NodeDefinition> catalogue = [] {
-    g_pattern_builds.fetch_add(1, std::memory_order_relaxed);
-    return build_pattern_node_catalogue();
-  }();
+  static const std::vector<NodeDefinition> catalogue = build_pattern_node_catalogue();
   return catalogue;
 }
 

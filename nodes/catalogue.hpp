@@ -91,14 +91,6 @@ const std::vector<NodeDefinition>& pattern_node_catalogue();
 // The entry of the pattern-node catalogue with this id, or null.
 const NodeDefinition* pattern_node_definition(std::string_view id);
 
-// How many times each catalogue has been built in this process (1 once used).
-std::size_t node_catalogue_build_count() noexcept;
-std::size_t pattern_node_catalogue_build_count() noexcept;
-
-// The builders behind the two accessors (each accessor calls its builder once).
-std::vector<NodeDefinition> build_node_catalogue();
-std::vector<NodeDefinition> build_pattern_node_catalogue();
-
 // Calls the entry's cook. This is the one place graph evaluation invokes a
 // cook: an allocation failure inside the cook (std::bad_alloc, and only that)
 // becomes the error "not enough memory to cook `{id}`" instead of ending the

@@ -2,20 +2,13 @@
 // What a node cook receives and returns, and the parameter reads every cook
 // and the function-graph code use.
 //
-// Writing a cook:
-//   1. Declare it in nodes/atomic/cooks.hpp as
-//        CookResult cook_xxx(const CookContext& context);
-//      (all cooks are declared there; the catalogue table in
-//      nodes/catalogue.cpp points each entry at its cook).
-//   2. Define it in a .cpp file of your own under nodes/atomic/ and delete the
-//      placeholder nodes/atomic/pending_xxx.cpp, whose stand-in cook only
-//      fails with "not built yet" (a leftover placeholder shows up as a
-//      duplicate symbol at link time).
-//   3. Read parameters through the accessors below (they never fail: absent,
-//      ill-typed and non-finite values fall back), inputs through `input`
-//      and `grey_input`, and return exactly one image per output port.
-//      Allocation failures may simply propagate as std::bad_alloc: `cook_node`
-//      (nodes/catalogue.hpp) turns them into an error of that cook.
+// A cook is declared in nodes/atomic/cooks.hpp, defined in a file of its
+// own, and bound to its entry by the catalogue table (nodes/catalogue.cpp).
+// It reads parameters through the accessors below (they never fail: absent,
+// ill-typed and non-finite values fall back), inputs through `input` and
+// `grey_input`, and returns exactly one image per output port. Allocation
+// failures may simply propagate as std::bad_alloc: `cook_node`
+// (nodes/catalogue.hpp) turns them into an error of that cook.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

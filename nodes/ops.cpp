@@ -481,30 +481,6 @@ Image box_blur_pass(const Image& image, std::int64_t r, bool horizontal, bool wr
   return std::move(out).publish();
 }
 
-std::vector<float> box_blur_line(const Image& image, std::size_t line, std::int64_t r, bool horizontal,
-                                 bool wrap, float scale) {
-  r = sane_radius(r);
-  const unsigned ch = image.channels();
-  const std::size_t L = horizontal ? image.width() : image.height();
-  auto sample = [&](std::int64_t p, unsigned c) {
-    const std::int64_t q = Image::edge_coord(p, static_cast<std::uint32_t>(L), wrap);
-    const std::size_t x = horizontal ? static_cast<std::size_t>(q) : line;
-    const std::size_t y = horizontal ? line : static_cast<std::size_t>(q);
-    return image.data()[(x + y * image.width()) * ch + c];
-  };
-  std::vector<float> out(L * ch);
-  for (unsigned c = 0; c < ch; ++c) {
-    float sum = sample(-r, c);
-    for (std::int64_t p = -r + 1; p <= r; ++p) sum += sample(p, c);
-    for (std::size_t i = 0; i < L; ++i) {
-      out[i * ch + c] = scale * sum;
-      const auto ii = static_cast<std::int64_t>(i);
-      sum += sample(ii + r + 1, c) - sample(ii - r, c);
-    }
-  }
-  return out;
-}
-
 Image sharpen_image(const Image& image, bool wrap, float k) {
   const Image b = blur_image(image, wrap, 1.f);
   const float* s = image.data();
@@ -538,7 +514,7 @@ namespace {
 // or left of the previous boundary, and a sample on a boundary stays with
 // the left parabola, so ties go to the lower index.
 template <bool Nearest>
-void line_transform(std::span<const float> f, float* d, std::size_t* nearest, std::vector<double>& fd,
+void line_transform(std::span<const float> f, float* d, std::uint32_t* nearest, std::vector<double>& fd,
                     std::vector<std::size_t>& v, std::vector<double>& z) {
   const std::size_t n = f.size();
   if (n == 0) return;
@@ -572,7 +548,7 @@ void line_transform(std::span<const float> f, float* d, std::size_t* nearest, st
     while (k + 1 < n && z[k + 1] < dq) ++k;
     const double t = dq - static_cast<double>(v[k]);
     d[q] = static_cast<float>(t * t + fd[v[k]]);
-    if constexpr (Nearest) nearest[q] = fd[v[k]] < kDistanceFar ? v[k] : kNoSeed;
+    if constexpr (Nearest) nearest[q] = fd[v[k]] < kDistanceFar ? static_cast<std::uint32_t>(v[k]) : kNoSeed;
   }
 }
 
@@ -587,7 +563,7 @@ std::vector<float> squared_distance_line(std::span<const float> f) {
 }
 
 DistanceLine squared_distance_line_nearest(std::span<const float> f) {
-  DistanceLine out{std::vector<float>(f.size()), std::vector<std::size_t>(f.size(), kNoSeed)};
+  DistanceLine out{std::vector<float>(f.size()), std::vector<std::uint32_t>(f.size(), kNoSeed)};
   std::vector<double> fd, z;
   std::vector<std::size_t> v;
   line_transform<true>(f, out.d.data(), out.nearest.data(), fd, v, z);
@@ -596,74 +572,10 @@ DistanceLine squared_distance_line_nearest(std::span<const float> f) {
 
 namespace {
 
-template <bool Nearest>
-DistanceLine column_line(const Image& mask, std::uint32_t x, bool tiling) {
-  const std::size_t H = mask.height(), C = tiling ? 3 : 1, L = C * H;
-  const float far = static_cast<float>(kDistanceFar);
-  std::vector<float> f(L);
-  for (std::size_t i = 0; i < L; ++i) {
-    const Rgba t = mask.texel(x, static_cast<std::int64_t>(i % H), false);
-    f[i] = (mask.color() ? luma(t) : t[0]) > 0.5f ? 0.f : far;
-  }
-  DistanceLine line = Nearest ? squared_distance_line_nearest(f) : DistanceLine{squared_distance_line(f), {}};
-  const std::size_t keep = tiling ? H : 0;
-  DistanceLine out;
-  out.d.assign(line.d.begin() + static_cast<std::ptrdiff_t>(keep), line.d.begin() + static_cast<std::ptrdiff_t>(keep + H));
-  if constexpr (Nearest)
-    out.nearest.assign(line.nearest.begin() + static_cast<std::ptrdiff_t>(keep),
-                       line.nearest.begin() + static_cast<std::ptrdiff_t>(keep + H));
-  return out;
-}
-
-template <bool Nearest>
-DistanceLine row_line(std::span<const DistanceLine> columns, std::uint32_t y, bool tiling) {
-  const std::size_t W = columns.size(), C = tiling ? 3 : 1, L = C * W;
-  DistanceLine out;
-  if (W == 0) return out;
-  const std::size_t H = columns[0].d.size();
-  std::vector<float> g(L);
-  for (std::size_t i = 0; i < L; ++i) g[i] = columns[i % W].d[y];
-  DistanceLine line = Nearest ? squared_distance_line_nearest(g) : DistanceLine{squared_distance_line(g), {}};
-  const std::size_t keep = tiling ? W : 0;
-  out.d.assign(line.d.begin() + static_cast<std::ptrdiff_t>(keep), line.d.begin() + static_cast<std::ptrdiff_t>(keep + W));
-  if constexpr (Nearest) {
-    out.nearest.assign(W, kNoSeed);
-    for (std::size_t x = 0; x < W; ++x) {
-      const std::size_t m = line.nearest[keep + x];
-      if (m == kNoSeed) continue;
-      const std::size_t xs = m % W;
-      const std::size_t t = columns[xs].nearest[y];
-      if (t != kNoSeed) out.nearest[x] = xs + W * (t % H);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
-DistanceLine distance_column(const Image& grey_mask, std::uint32_t x, bool tiling) {
-  return column_line<false>(grey_mask, x, tiling);
-}
-
-DistanceLine distance_column_nearest(const Image& grey_mask, std::uint32_t x, bool tiling) {
-  return column_line<true>(grey_mask, x, tiling);
-}
-
-DistanceLine distance_row(std::span<const DistanceLine> columns, std::uint32_t y, bool tiling) {
-  return row_line<false>(columns, y, tiling);
-}
-
-DistanceLine distance_row_nearest(std::span<const DistanceLine> columns, std::uint32_t y, bool tiling) {
-  return row_line<true>(columns, y, tiling);
-}
-
-namespace {
-
 // Columns go through the line transform in groups of this many neighbours,
 // so that the mask is read and the results are written a row segment at a
 // time instead of one float per row.
 constexpr std::size_t kColumnGroup = 16;
-constexpr std::uint32_t kNoSeed32 = std::numeric_limits<std::uint32_t>::max();
 
 template <bool Nearest>
 DistanceField distance_field_impl(const Image& mask, bool tiling) {
@@ -673,7 +585,7 @@ DistanceField distance_field_impl(const Image& mask, bool tiling) {
   const float far = static_cast<float>(kDistanceFar);
   // Column results, row-major like the image: the row pass reads a row of
   // them contiguously. Nearest positions along a column line (< 3 · 8192)
-  // fit 32 bits.
+  // and pixel indices (< 8192²) fit 32 bits.
   std::vector<float> col_d(count);
   std::vector<std::uint32_t> col_n(Nearest ? count : 0);
   const std::size_t groups = (W + kColumnGroup - 1) / kColumnGroup;
@@ -681,7 +593,7 @@ DistanceField distance_field_impl(const Image& mask, bool tiling) {
     const std::size_t L = C * H;
     std::vector<float> block(kColumnGroup * H), block_d(kColumnGroup * H), f(L), d(L);
     std::vector<std::uint32_t> block_n(Nearest ? kColumnGroup * H : 0);
-    std::vector<std::size_t> nn(Nearest ? L : 0);
+    std::vector<std::uint32_t> nn(Nearest ? L : 0);
     std::vector<double> fd, z;
     std::vector<std::size_t> v;
     const std::size_t keep = tiling ? H : 0;
@@ -699,10 +611,8 @@ DistanceField distance_field_impl(const Image& mask, bool tiling) {
         line_transform<Nearest>(f, d.data(), nn.data(), fd, v, z);
         std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(keep), H, block_d.begin() + static_cast<std::ptrdiff_t>(k * H));
         if constexpr (Nearest)
-          for (std::size_t y = 0; y < H; ++y) {
-            const std::size_t t = nn[keep + y];
-            block_n[k * H + y] = t == kNoSeed ? kNoSeed32 : static_cast<std::uint32_t>(t);
-          }
+          std::copy_n(nn.begin() + static_cast<std::ptrdiff_t>(keep), H,
+                      block_n.begin() + static_cast<std::ptrdiff_t>(k * H));
       }
       for (std::size_t y = 0; y < H; ++y) {
         float* dst = col_d.data() + y * W + x0;
@@ -722,7 +632,7 @@ DistanceField distance_field_impl(const Image& mask, bool tiling) {
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, H), [&](const tbb::blocked_range<std::size_t>& range) {
     const std::size_t L = C * W;
     std::vector<float> g(L), d(L);
-    std::vector<std::size_t> nn(Nearest ? L : 0);
+    std::vector<std::uint32_t> nn(Nearest ? L : 0);
     std::vector<double> fd, z;
     std::vector<std::size_t> v;
     const std::size_t keep = tiling ? W : 0;
@@ -734,12 +644,12 @@ DistanceField distance_field_impl(const Image& mask, bool tiling) {
       if constexpr (Nearest) {
         const std::uint32_t* col_row = col_n.data() + y * W;
         for (std::size_t x = 0; x < W; ++x) {
-          const std::size_t m = nn[keep + x];
-          std::size_t result = kNoSeed;
+          const std::uint32_t m = nn[keep + x];
+          std::uint32_t result = kNoSeed;
           if (m != kNoSeed) {
-            const std::size_t xs = m % W;
+            const std::uint32_t xs = m % W;
             const std::uint32_t t = col_row[xs];
-            if (t != kNoSeed32) result = xs + std::size_t{W} * (t % H);
+            if (t != kNoSeed) result = xs + W * (t % H);
           }
           out.nearest[y * W + x] = result;
         }
@@ -769,7 +679,7 @@ Image distance_spread_image(const DistanceField& field, const Image& source, flo
   const bool tracked = field.nearest.size() == field.d.size();
   return Image::from_pixel_fn(W, field.height, source.color(), [&](std::uint32_t x, std::uint32_t y) -> Rgba {
     const std::size_t i = x + std::size_t{W} * y;
-    const std::size_t n = tracked ? field.nearest[i] : kNoSeed;
+    const std::uint32_t n = tracked ? field.nearest[i] : kNoSeed;
     if (n == kNoSeed) return {0.f, 0.f, 0.f, 0.f};
     const Rgba c = source.texel(static_cast<std::int64_t>(n % W), static_cast<std::int64_t>(n / W), false);
     const float dist = std::sqrt(field.d[i]);

@@ -43,27 +43,22 @@ Image gaussian_blur_pass(const Image& image, std::span<const float> kernel, std:
 // image shared when r is 0 (a negative r counts as 0).
 Image box_blur_pass(const Image& image, std::int64_t r, bool horizontal, bool wrap);
 
-// The box-filtered floats of one row (horizontal) or column, channels
-// interleaved, with the window scale given; the reference form of one line
-// of box_blur_pass.
-std::vector<float> box_blur_line(const Image& image, std::size_t line, std::int64_t r, bool horizontal,
-                                 bool wrap, float scale);
-
 // Unsharp mask with strength k against a blur of deviation 1: k · (s − b) + s
 // per colour channel, alpha kept.
 Image sharpen_image(const Image& image, bool wrap, float k);
 
 // ------------------------------------------------------------------ distance
 
-// "No seed" in nearest-seed indices.
-inline constexpr std::size_t kNoSeed = std::numeric_limits<std::size_t>::max();
+// "No seed" in nearest-seed indices (line positions and pixel indices both
+// fit 32 bits: lines are at most 3 · 8192 long, images 8192²).
+inline constexpr std::uint32_t kNoSeed = std::numeric_limits<std::uint32_t>::max();
 // The squared distance of samples without a seed: 1e20 as a 32-bit float.
 inline constexpr double kDistanceFar = static_cast<double>(1e20f);
 
 // One line through the squared-distance transform.
 struct DistanceLine {
   std::vector<float> d;              // squared distances
-  std::vector<std::size_t> nearest;  // index of the nearest seed, or kNoSeed; empty when untracked
+  std::vector<std::uint32_t> nearest;  // index of the nearest seed, or kNoSeed; empty when untracked
 };
 
 // d[q] = min over p of (q − p)² + f[p], arithmetic in 64-bit floats.
@@ -72,28 +67,13 @@ std::vector<float> squared_distance_line(std::span<const float> f);
 // is the far value); equally near seeds resolve to the lower index.
 DistanceLine squared_distance_line_nearest(std::span<const float> f);
 
-// One column x of a grey mask through the line transform (seeds: values
-// above 0.5). With `tiling` the column is repeated three times and the middle
-// copy's H results are kept; the nearest seeds of the _nearest form are
-// positions along that repeated line (0 .. 3H − 1), or 0 .. H − 1 without
-// tiling. Per-line reference forms of the column pass of distance_field.
-DistanceLine distance_column(const Image& grey_mask, std::uint32_t x, bool tiling);
-DistanceLine distance_column_nearest(const Image& grey_mask, std::uint32_t x, bool tiling);
-
-// One row y of the column results (columns[x] is the record of column x, all
-// of the same length H), repeated three times with `tiling`. The nearest
-// seeds of the _nearest form are flat pixel indices x + W·y (W the number of
-// columns), kNoSeed where there is none; the columns must then be tracked.
-DistanceLine distance_row(std::span<const DistanceLine> columns, std::uint32_t y, bool tiling);
-DistanceLine distance_row_nearest(std::span<const DistanceLine> columns, std::uint32_t y, bool tiling);
-
 // Squared distance of every pixel to the nearest seed (grey value above 0.5)
 // of a grey mask, and optionally the flat index x + W·y of that seed. With
 // `tiling` distances are measured around the torus.
 struct DistanceField {
   std::uint32_t width = 0, height = 0;
   std::vector<float> d;
-  std::vector<std::size_t> nearest;  // empty unless tracked
+  std::vector<std::uint32_t> nearest;  // empty unless tracked
 };
 DistanceField distance_field(const Image& grey_mask, bool tiling, bool track_nearest);
 

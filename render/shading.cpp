@@ -1,5 +1,6 @@
 #include "render/shading.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>

@@ -1,7 +1,34 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite.
+# Sets up, builds and runs the whole test suite twice: as built for use, in
+# ./build, and with AddressSanitizer and UndefinedBehaviorSanitizer, in
+# ./build-asan. Fails when a test fails or a sanitizer reports anything.
+# Benchmarks are not built here (tools/bench.sh builds and runs them).
+#
+# OLVENIC_BUILD_DIR overrides ./build (the sanitizer build goes beside it,
+# with the suffix -asan); OLVENIC_JOBS sets the parallel build and test jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/setup.sh"
+"$root/tools/setup.sh" --no-build
+
+export CCACHE_BASEDIR="$root"
+export CCACHE_NOHASHDIR=1
 build="${OLVENIC_BUILD_DIR:-$root/build}"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+jobs="${OLVENIC_JOBS:-$(nproc)}"
+
+# Any sanitizer report fails the test that caused it. Leak checking stays on.
+export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
+
+run_suite() {  # run_suite <build dir> <cmake options>...
+  local dir=$1
+  shift
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVENIC_BENCH=OFF "$@"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+echo "test: the suite as built for use"
+run_suite "$build" -DOLVENIC_SANITIZE=OFF
+echo "test: the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
+run_suite "$build-asan" -DOLVENIC_SANITIZE=ON
+echo "test: all passed"

@@ -118,10 +118,8 @@ TEST(CookCache, ImageHashesAreRememberedPerLiveBuffer) {
   EXPECT_NE(image_content_hash(new_filled_image(4, 1, false, {})), image_content_hash(new_filled_image(1, 1, true, {})));
 }
 
-NodeKeyParts base_parts(const ValueMap& params) {
+NodeKeyParts base_parts() {
   NodeKeyParts p;
-  p.definition = "blend";
-  p.parameters = &params;
   p.cook_width = 256;
   p.cook_height = 256;
   p.settings.width = 256;
@@ -134,20 +132,19 @@ TEST(NodeKey, EveryComponentCounts) {
   const ValueMap other{{"opacity", Value::of_float(0.25f)}};
   const std::uint64_t hashes[] = {1, 2};
   const std::uint64_t swapped[] = {2, 1};
-  const EvaluationEnvironment env;
-  const NodeKeyParts ref = base_parts(params);
-  const std::uint64_t base = node_cache_key(ref);
+  const std::uint64_t base = node_cache_key("blend", params, {}, base_parts());
   // The key knows nothing of ids and labels: the same parts give the same key.
-  EXPECT_EQ(node_cache_key(base_parts(params)), base);
+  EXPECT_EQ(node_cache_key("blend", ValueMap(params), {}, base_parts()), base);
 
-  std::vector<std::uint64_t> keys{base};
+  std::vector<std::uint64_t> keys{base, node_cache_key("blend2", params, {}, base_parts()),
+                                  node_cache_key("blend", other, {}, base_parts()),
+                                  node_cache_key("blend", params, hashes, base_parts()),
+                                  node_cache_key("blend", params, swapped, base_parts())};
   const auto with = [&](auto&& edit) {
-    NodeKeyParts p = base_parts(params);
+    NodeKeyParts p = base_parts();
     edit(p);
-    keys.push_back(node_cache_key(p));
+    keys.push_back(node_cache_key("blend", params, {}, p));
   };
-  with([](NodeKeyParts& p) { p.definition = "blend2"; });
-  with([&](NodeKeyParts& p) { p.parameters = &other; });
   with([](NodeKeyParts& p) { p.cook_width = 128; });
   with([](NodeKeyParts& p) { p.settings.seed = 1; });
   with([](NodeKeyParts& p) { p.tiled = true; });
@@ -156,12 +153,10 @@ TEST(NodeKey, EveryComponentCounts) {
   with([](NodeKeyParts& p) { p.settings.tiling[1] = false; });
   with([](NodeKeyParts& p) { p.settings.pixelRatio = 1; });
   with([](NodeKeyParts& p) { p.settings.pixelSize[0] = 2.0f; });
-  with([&](NodeKeyParts& p) { p.input_hashes = hashes; });
-  with([&](NodeKeyParts& p) { p.input_hashes = swapped; });
   with([](NodeKeyParts& p) { p.resource_hash = 5; });
   with([](NodeKeyParts& p) { p.instance_fingerprint = 5; });
   with([](NodeKeyParts& p) { p.instance_resource_hash = 5; });
-  with([&](NodeKeyParts& p) { p.environment = &env; });
+  with([](NodeKeyParts& p) { p.environment = EvaluationEnvironment{}; });
   with([](NodeKeyParts& p) { p.preview_cap = 256; });
   with([](NodeKeyParts& p) { p.input_image_hash = 0; });
   with([](NodeKeyParts& p) { p.used_variable_hash = 5; });
@@ -175,12 +170,11 @@ TEST(NodeKey, ValuesWrittenAlikeStillDiffer) {
   std::vector<std::uint64_t> param_keys, env_keys, var_keys;
   for (const float f : specials) {
     const ValueMap params{{"v", Value::of_float2({0.0f, f})}};
-    param_keys.push_back(node_cache_key(base_parts(params)));
-    EvaluationEnvironment env;
-    env.timeSeconds = f;
-    NodeKeyParts p = base_parts({});
-    p.environment = &env;
-    env_keys.push_back(node_cache_key(p));
+    param_keys.push_back(node_cache_key("blend", params, {}, base_parts()));
+    NodeKeyParts p = base_parts();
+    p.environment = EvaluationEnvironment{};
+    p.environment->timeSeconds = f;
+    env_keys.push_back(node_cache_key("blend", {}, {}, p));
     var_keys.push_back(used_variable_hash("input_value", "x", {}, {{"x", Value::of_float(f)}}));
   }
   for (auto* keys : {&param_keys, &env_keys, &var_keys}) {

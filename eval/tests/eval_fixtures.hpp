@@ -53,6 +53,12 @@ inline const NodeResult& node_result(const GraphEvaluation& e, NodeId id) {
   return it->second;
 }
 
+// The accessors below return references into the evaluation: a temporary
+// one would be gone before the reference is read.
+const NodeResult& node_result(GraphEvaluation&& e, NodeId id) = delete;
+const Image& output_image(GraphEvaluation&& e, NodeId id, std::size_t port = 0) = delete;
+const Value& output_value(GraphEvaluation&& e, NodeId id) = delete;
+
 inline const Image& output_image(const GraphEvaluation& e, NodeId id, std::size_t port = 0) {
   const NodeResult& r = node_result(e, id);
   static const Image none;

@@ -7,6 +7,7 @@
 #include "eval/evaluator.hpp"
 #include "eval/node_inputs.hpp"
 #include "eval/tests/eval_fixtures.hpp"
+#include "image/buffer_pool.hpp"
 
 namespace olv {
 namespace {
@@ -100,7 +101,8 @@ TEST_F(Evaluator, GraphSizeSeedAndInheritedSettings) {
     const NodeId u = add(g, "uniform");
     EvalContext ctx;
     ctx.preview_cap = 16;
-    const NodeResult& r = node_result(run(ctx), u);
+    const GraphEvaluation e = run(ctx);
+    const NodeResult& r = node_result(e, u);
     EXPECT_EQ(r.settings.width, c.pixels);
     EXPECT_EQ(r.settings.height, 16u);
     EXPECT_EQ(r.settings.seed, 0x9E3779B9u);
@@ -126,6 +128,28 @@ TEST_F(Evaluator, PreviewCapScalesTheCookSize) {
   EXPECT_EQ(node_result(e, u).settings.width, 1024u);
   EXPECT_EQ(output_image(e, u).width(), 256u);
   EXPECT_EQ(output_image(e, u).height(), 128u);
+}
+
+TEST_F(Evaluator, BufferPoolIsTrimmedWhenAnEvaluationEnds) {
+  // A 2048² blur frees the buffers of its passes while cooking; once the
+  // evaluation is over the pool keeps at most its idle size.
+  const ImageBufferPoolSettings defaults = image_buffer_pool_settings();
+  Graph& g = graph();
+  g.size = {11, 11};
+  const NodeId u = add(g, "uniform");
+  const NodeId blur = add(g, "blur");
+  wire(g, u, "output", blur, "input");
+  for (const std::size_t idle : {std::size_t{0}, std::size_t{16} << 20}) {
+    set_image_buffer_pool_settings({std::size_t{1} << 30, idle});
+    g.find_node(blur)->params["intensity"] = Value::of_float(idle == 0 ? 3.0f : 4.0f);
+    const std::uint64_t misses = image_buffer_pool_counts().misses;
+    const GraphEvaluation e = run();
+    EXPECT_EQ(output_image(e, blur).width(), 2048u);
+    EXPECT_GT(image_buffer_pool_counts().misses, misses);
+    if (idle == 0) EXPECT_EQ(image_buffer_pool_bytes(), 0u);
+    else EXPECT_LE(image_buffer_pool_bytes(), idle);
+  }
+  set_image_buffer_pool_settings(defaults);
 }
 
 TEST_F(Evaluator, FailingNodesGetMagentaAndAreCookedAgain) {

@@ -83,7 +83,8 @@ TEST_F(Instances, CooksTheInstancedGraphWithItsInputsAndValues) {
   const GraphEvaluation again = run(1);
   EXPECT_TRUE(node_result(again, inst).from_cache);
   package.graphs[0].find_node(blur)->params["intensity"] = Value::of_float(1.0f);
-  EXPECT_FALSE(node_result(run(1), inst).from_cache);
+  const GraphEvaluation edited = run(1);
+  EXPECT_FALSE(node_result(edited, inst).from_cache);
 }
 
 TEST_F(Instances, SelfUseNestingAndMissingTargets) {
@@ -197,7 +198,8 @@ TEST_F(Instances, PreviewResultsDoNotStandInForFullSizeOnes) {
   preview.preview_cap = 32;
   const GraphEvaluation capped = run(1, preview);
   ASSERT_FALSE(node_result(capped, inst).error) << error_of(capped, inst);
-  EXPECT_TRUE(node_result(run(1, preview), inst).from_cache);
+  const GraphEvaluation capped_again = run(1, preview);
+  EXPECT_TRUE(node_result(capped_again, inst).from_cache);
   const GraphEvaluation full = run(1);
   EXPECT_FALSE(node_result(full, inst).from_cache);
   EXPECT_NE(node_result(full, inst).key, node_result(capped, inst).key);

@@ -11,6 +11,7 @@
 
 #include <tbb/global_control.h>
 
+#include "image/buffer_pool.hpp"
 #include "image/image.hpp"
 
 namespace olv {
@@ -262,7 +263,8 @@ TEST(Image, AllocationFailureInsideTheLoopReachesTheCaller) {
 }
 
 TEST(Image, RecycledBuffersNeverShowThroughOrChangeLiveImages) {
-  set_image_buffer_pool_limit(std::size_t{1} << 30);
+  const ImageBufferPoolSettings defaults = image_buffer_pool_settings();
+  trim_image_buffer_pool();
   const Image keep = new_filled_image(16, 16, true, {0.5f, 0.5f, 0.5f, 0.5f});
   {
     const Image dropped = new_filled_image(16, 16, true, {9, 9, 9, 9});
@@ -281,10 +283,44 @@ TEST(Image, RecycledBuffersNeverShowThroughOrChangeLiveImages) {
   trim_image_buffer_pool();
   EXPECT_EQ(image_buffer_pool_bytes(), 0u);
   // A limit too small for a buffer keeps none.
-  set_image_buffer_pool_limit(64);
+  set_image_buffer_pool_settings({64, 64});
   { const Image dropped = new_filled_image(16, 16, false, {1, 0, 0, 0}); }
   EXPECT_EQ(image_buffer_pool_bytes(), 0u);
-  set_image_buffer_pool_limit(std::size_t{1} << 30);
+  set_image_buffer_pool_settings(defaults);
+}
+
+TEST(Image, PoolReusesBuffersWithinASizeClassAndTrimsTheOldestFirst) {
+  const ImageBufferPoolSettings defaults = image_buffer_pool_settings();
+  set_image_buffer_pool_settings({std::size_t{1} << 30, 0});
+  trim_image_buffer_pool();
+  // 1000 × 1000 and 999 × 1001 floats share a class: the second takes the
+  // buffer the first returned.
+  { ImageBuffer first(1000, 1000, false); }
+  const std::size_t held = image_buffer_pool_bytes();
+  EXPECT_GE(held, 1000u * 1000 * sizeof(float));
+  EXPECT_LE(held, 1000u * 1000 * sizeof(float) * 9 / 8);
+  const ImageBufferPoolCounts before = image_buffer_pool_counts();
+  { ImageBuffer second(999, 1001, false); }
+  EXPECT_EQ(image_buffer_pool_counts().hits, before.hits + 1);
+  EXPECT_EQ(image_buffer_pool_bytes(), held);
+  // A size of another class misses.
+  { ImageBuffer other(500, 500, false); }
+  EXPECT_EQ(image_buffer_pool_counts().misses, before.misses + 1);
+
+  // Trimming keeps the most recently returned buffers that fit.
+  trim_image_buffer_pool();
+  {
+    ImageBuffer a(64, 64, false), b(128, 128, false), c(32, 32, false);
+    { ImageBuffer drop = std::move(b); }  // returned first
+    { ImageBuffer drop = std::move(a); }
+    { ImageBuffer drop = std::move(c); }  // returned last
+  }
+  EXPECT_EQ(image_buffer_pool_bytes(), (64u * 64 + 128u * 128 + 32u * 32) * sizeof(float));
+  trim_image_buffer_pool((64u * 64 + 32u * 32) * sizeof(float));
+  EXPECT_EQ(image_buffer_pool_bytes(), (64u * 64 + 32u * 32) * sizeof(float));
+  trim_image_buffer_pool(64u * 64 * sizeof(float));
+  EXPECT_EQ(image_buffer_pool_bytes(), 32u * 32 * sizeof(float));
+  set_image_buffer_pool_settings(defaults);
 }
 
 }  // namespace

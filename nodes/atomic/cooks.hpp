@@ -4,10 +4,8 @@
 //
 //   CookResult cook_xxx(const CookContext& context);
 //
-// To build a cook: define it in your own file under nodes/atomic/ and delete
-// its placeholder nodes/atomic/pending_xxx.cpp (the placeholder only returns
-// the error "not built yet"; keeping both is a duplicate-symbol link error).
-// How to read parameters and inputs: see nodes/cook.hpp.
+// Each is defined in a file of its own under nodes/atomic/ (the FX-map under
+// nodes/fxmap/). How to read parameters and inputs: see nodes/cook.hpp.
 #include "nodes/cook.hpp"
 
 namespace olv {
@@ -56,7 +54,5 @@ CookResult cook_passthrough(const CookContext& context);
 // computes these itself; cooking one fails.
 CookResult cook_by_evaluator(const CookContext& context);
 
-// The error of a cook that has not been built yet ("not built yet").
-CookResult cook_not_built(const CookContext& context);
 
 }  // namespace olv

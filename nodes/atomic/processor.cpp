@@ -3,16 +3,13 @@
 // thread; straight programs run a block of a row's pixels at a time.
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include <tbb/blocked_range.h>
-#include <tbb/enumerable_thread_specific.h>
-#include <tbb/parallel_for.h>
-
+#include "core/parallel.hpp"
 #include "nodes/atomic/cooks.hpp"
 #include "nodes/function/block.hpp"
 #include "nodes/function/graph.hpp"
@@ -93,41 +90,23 @@ CookResult cook_processor(const CookContext& context) {
   const float fw = static_cast<float>(width);
   const float fh = static_cast<float>(height);
 
-  // The first failure by row raises `stop`; every range checks it, and the
-  // cancel flag, after each row it finishes.
-  std::atomic<bool> stop{false};
-  std::mutex mutex;
-  std::uint32_t failed_row = height;
-  std::optional<std::string> failure;
-  auto record = [&](std::uint32_t row, std::string text) {
-    std::lock_guard lock(mutex);
-    if (!failure || row < failed_row) {
-      failure = std::move(text);
-      failed_row = row;
-    }
-    stop.store(true, std::memory_order_relaxed);
-  };
-  auto must_stop = [&] {
-    if (context.cancelled()) {
-      std::lock_guard lock(mutex);
-      if (!failure) failure = "cancelled";
-      stop.store(true, std::memory_order_relaxed);
-    }
-    return stop.load(std::memory_order_relaxed);
-  };
-
   // Straight programs run a block of pixels of a row at a time; a block the
   // columns cannot take (and every pixel of other programs) runs pixel by
   // pixel.
   const bool blocks = !program->straight.empty();
-  // One machine per thread, kept over the ranges it runs: its column store
-  // is allocated once per thread and cook.
-  tbb::enumerable_thread_specific<FunctionBlockMachine> machines;
-  tbb::parallel_for(
-      tbb::blocked_range<std::uint32_t>(0, height, 1),
-      [&](const tbb::blocked_range<std::uint32_t>& rows) {
-        if (must_stop()) return;
-        FunctionBlockMachine& block = machines.local();
+  // One machine per pool thread, kept over the rows it runs: its column
+  // store is allocated once per thread and cook.
+  std::vector<std::unique_ptr<FunctionBlockMachine>> machines(par::worker_slots());
+  // Rows in parallel; the first failure by row, or the cancel flag, stops
+  // the rows not yet begun.
+  std::optional<std::string> failure = par::try_for_each_index(
+      height,
+      [&](std::size_t row) -> std::optional<std::string> {
+        const std::size_t slot = par::worker_slot();
+        std::unique_ptr<FunctionBlockMachine> own;  // only off the pool's slots
+        std::unique_ptr<FunctionBlockMachine>& held = slot < machines.size() ? machines[slot] : own;
+        if (!held) held = std::make_unique<FunctionBlockMachine>();
+        FunctionBlockMachine& block = *held;
         FunctionMachine& machine = block.machine;
         FunctionContext fctx;
         fctx.images = context.inputs;
@@ -136,37 +115,37 @@ CookResult cook_processor(const CookContext& context) {
         fctx.kind = FunctionEvalKind::pixel;
         fctx.tiling = context.tiling;
         std::array<float, function_block_lanes> xs, ys;
-        for (std::uint32_t y = rows.begin(); y != rows.end(); ++y) {
-          float* out = buffer.row(y);
-          fctx.position[1] = (static_cast<float>(y) + 0.5f) / fh;
-          ys.fill(fctx.position[1]);
-          for (std::uint32_t x0 = 0; x0 < width; x0 += function_block_lanes) {
-            const std::uint32_t n =
-                std::min<std::uint32_t>(function_block_lanes, width - x0);
-            if (blocks && !block.refused) {
-              for (std::uint32_t i = 0; i < function_block_lanes; ++i)
-                xs[i] = (static_cast<float>(x0 + (i < n ? i : 0)) + 0.5f) / fw;
-              FunctionBlockResult r;
-              if (run_function_block(*program, fctx, xs.data(), ys.data(), function_step_budget,
-                                     block, r)) {
-                store_block(r, n, out + std::size_t{x0} * channels, color);
-                continue;
-              }
-            }
-            for (std::uint32_t x = x0; x < x0 + n; ++x) {
-              machine.variables.clear();
-              fctx.position[0] = (static_cast<float>(x) + 0.5f) / fw;
-              std::uint64_t budget = function_step_budget;
-              std::expected<Value, std::string> r =
-                  run_function_program(*program, fctx, machine, budget);
-              if (!r) return record(y, std::move(r.error()));
-              if (!store_pixel(*r, out + std::size_t{x} * channels, color))
-                return record(y, "expected float, got " + std::string(r->kind_name()));
+        const auto y = static_cast<std::uint32_t>(row);
+        float* out = buffer.row(y);
+        fctx.position[1] = (static_cast<float>(y) + 0.5f) / fh;
+        ys.fill(fctx.position[1]);
+        for (std::uint32_t x0 = 0; x0 < width; x0 += function_block_lanes) {
+          const std::uint32_t n =
+              std::min<std::uint32_t>(function_block_lanes, width - x0);
+          if (blocks && !block.refused) {
+            for (std::uint32_t i = 0; i < function_block_lanes; ++i)
+              xs[i] = (static_cast<float>(x0 + (i < n ? i : 0)) + 0.5f) / fw;
+            FunctionBlockResult r;
+            if (run_function_block(*program, fctx, xs.data(), ys.data(), function_step_budget,
+                                   block, r)) {
+              store_block(r, n, out + std::size_t{x0} * channels, color);
+              continue;
             }
           }
-          if (must_stop()) return;
+          for (std::uint32_t x = x0; x < x0 + n; ++x) {
+            machine.variables.clear();
+            fctx.position[0] = (static_cast<float>(x) + 0.5f) / fw;
+            std::uint64_t budget = function_step_budget;
+            std::expected<Value, std::string> r =
+                run_function_program(*program, fctx, machine, budget);
+            if (!r) return std::move(r.error());
+            if (!store_pixel(*r, out + std::size_t{x} * channels, color))
+              return "expected float, got " + std::string(r->kind_name());
+          }
         }
-      });
+        return std::nullopt;
+      },
+      context.cancel);
   if (failure) return std::unexpected(std::move(*failure));
   std::vector<Image> out;
   out.push_back(std::move(buffer).publish());

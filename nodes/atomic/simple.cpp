@@ -31,8 +31,4 @@ CookResult cook_by_evaluator(const CookContext&) {
   return std::unexpected(std::string("this node is cooked by the graph evaluator"));
 }
 
-CookResult cook_not_built(const CookContext&) {
-  return std::unexpected(std::string("not built yet"));
-}
-
 }  // namespace olv

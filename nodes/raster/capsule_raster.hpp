@@ -1,10 +1,12 @@
 #pragma once
 // Anti-aliased capsule rasteriser: every stroke segment is a line segment
 // with round ends of radius r. A uniform grid of cells lists, per cell, the
-// segments whose grown bounding boxes touch it, so a pixel only looks at the
+// segments that can reach a pixel of it, so a pixel only looks at the
 // segments near it.
 #include <cstdint>
+#include <expected>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace olv {
@@ -32,15 +34,23 @@ struct SegmentGrid {
   }
 };
 
+// Bounds of one grid: at most this many cell entries (64 MiB of indices)...
+inline constexpr std::uint64_t kSegmentGridEntryLimit = std::uint64_t{1} << 24;
+// ... and at most this many segment tests over all pixels (entries times the
+// pixels of a cell), so that the per-pixel work stays bounded as well.
+inline constexpr std::uint64_t kSegmentTestLimit = std::uint64_t{1} << 30;
+
 // The segments, their grid and the rasterising settings; read-only once
 // built, so pixel rows may query it concurrently.
 class CapsuleRaster {
  public:
   // width and height are the output size in pixels; radius is the stroke
   // radius (a non-finite or negative radius counts as 0); with tiling the
-  // strokes repeat across the borders.
-  CapsuleRaster(std::vector<StrokeSegment> segments, std::uint32_t width, std::uint32_t height,
-                float radius, bool tiling);
+  // strokes repeat across the borders. Fails, before filling the grid, when
+  // it would need more entries than segment_grid_entry_limit allows.
+  static std::expected<CapsuleRaster, std::string> build(std::vector<StrokeSegment> segments,
+                                                         std::uint32_t width, std::uint32_t height,
+                                                         float radius, bool tiling);
 
   // Coverage in 0..1 of the pixel whose centre is (x + 0.5, y + 0.5).
   float coverage(std::uint32_t x, std::uint32_t y) const noexcept;
@@ -50,6 +60,9 @@ class CapsuleRaster {
   float radius() const noexcept { return radius_; }
 
  private:
+  CapsuleRaster(std::vector<StrokeSegment> segments, std::uint32_t width, std::uint32_t height,
+                float radius, bool tiling);
+
   std::vector<StrokeSegment> segments_;
   SegmentGrid grid_;
   float width_;
@@ -61,5 +74,10 @@ class CapsuleRaster {
 // Cells per axis for an output of width x height and stroke radius r: cells
 // are never smaller than 8 pixels or 4 (1 + r) pixels, and there are 1..128.
 std::uint32_t segment_grid_cells(std::uint32_t width, std::uint32_t height, float radius) noexcept;
+
+// The most cell entries a grid for this output may hold: the entry limit, or
+// fewer where large cells would make the segment tests exceed their limit.
+std::uint64_t segment_grid_entry_limit(std::uint32_t width, std::uint32_t height,
+                                       float radius) noexcept;
 
 }  // namespace olv

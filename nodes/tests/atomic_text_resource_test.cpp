@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,46 @@ TEST(TextCook, TilingContinuesGlyphsAcrossTheEdge) {
   EXPECT_FLOAT_EQ(tiled.texel(3, 32, false)[0], 1.0f);
   EXPECT_FLOAT_EQ(plain.texel(63, 32, false)[0], 1.0f);
   EXPECT_FLOAT_EQ(plain.texel(3, 32, false)[0], 0.0f);
+}
+
+TEST(TextCook, HugeStrokesStayWithinTheGridLimit) {
+  // Glyphs scaled 330 times on a tiled 1024² image: every stroke crosses the
+  // torus many times over, and its grown box covers the whole grid. The
+  // grid lists a stroke only along its path, so a thousand characters cook;
+  // ten thousand at 2048² exceed the grid limit (there, the bound on segment
+  // tests) and fail before filling the grid.
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += static_cast<char>('A' + (i * 7) % 26);
+  const auto params = [&](std::size_t length) {
+    return ValueMap{{"text", Value::of_text(text.substr(0, length))},
+                    {"fontsize", Value::of_float(0.02f)},
+                    {"matrix", Value::of_float4({330, 0, 0, 330})}};
+  };
+  TextLayoutParams layout;
+  layout.fontsize = 0.02f;
+  layout.matrix = {330, 0, 0, 330};
+  const auto raster =
+      CapsuleRaster::build(layout_text(split_text_lines(text.substr(0, 1000)), layout, 1024, 1024),
+                           1024, 1024, text_stroke_radius(0.02f, 1024), true);
+  ASSERT_TRUE(raster.has_value());
+  EXPECT_LT(raster->grid().indices.size(), 2'000'000u);  // every box in full: 93.6 million
+  const Image drawn = cooked(cook_text(context_for("text", params(1000), 1024, 1024, {}, true)));
+  EXPECT_EQ(drawn.width(), 1024u);
+
+  const CookResult over = cook_text(context_for("text", params(10000), 2048, 2048, {}, true));
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error(),
+            "text strokes need more than 4194304 grid entries at this size (the limit); shorten "
+            "the text or reduce its size or matrix");
+}
+
+TEST(TextCook, RaisedCancelFlagEndsTheCook) {
+  std::atomic<bool> cancel{true};
+  CookContext c = context_for("text", {}, 256, 256);
+  c.cancel = &cancel;
+  const CookResult r = cook_text(c);
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error(), "cancelled");
 }
 
 // ------------------------------------------------------------ bitmap and SVG

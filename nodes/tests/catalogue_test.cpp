@@ -332,8 +332,6 @@ TEST(NodeCatalogue, EightThreadsRacingOnFirstUseBuildItOnce) {
     EXPECT_EQ(seen_patterns[i], seen_patterns[0]);
   }
   EXPECT_EQ(seen[0]->size(), 29u);
-  EXPECT_EQ(node_catalogue_build_count(), 1u);
-  EXPECT_EQ(pattern_node_catalogue_build_count(), 1u);
 }
 
 // --- The cook entry point ---------------------------------------------------

@@ -11,9 +11,12 @@
 
 #include "image/image.hpp"
 #include "nodes/ops.hpp"
+#include "nodes/tests/ops_reference.hpp"
 
 namespace olv {
 namespace {
+
+using namespace test;
 
 Image noise(std::uint32_t w, std::uint32_t h, bool color, unsigned seed) {
   std::mt19937 rng(seed);

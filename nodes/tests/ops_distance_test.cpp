@@ -10,9 +10,12 @@
 
 #include "image/image.hpp"
 #include "nodes/ops.hpp"
+#include "nodes/tests/ops_reference.hpp"
 
 namespace olv {
 namespace {
+
+using namespace test;
 
 const float kFar = static_cast<float>(kDistanceFar);
 
@@ -31,11 +34,11 @@ TEST(DistanceLine, EnvelopeAndTies) {
   // Sample 2 is as near to seed 0 as to seed 4: the lower index wins.
   const DistanceLine tie = squared_distance_line_nearest(std::vector<float>{0.f, kFar, kFar, kFar, 0.f});
   EXPECT_EQ(tie.d, (std::vector<float>{0, 1, 4, 1, 0}));
-  EXPECT_EQ(tie.nearest, (std::vector<std::size_t>{0, 0, 0, 4, 4}));
+  EXPECT_EQ(tie.nearest, (std::vector<std::uint32_t>{0, 0, 0, 4, 4}));
   // Non-zero heights take part: d[q] = min (q − p)² + f[p].
   EXPECT_EQ(squared_distance_line(std::vector<float>{5.f, kFar, 0.5f}), (std::vector<float>{4.5f, 1.5f, 0.5f}));
   const DistanceLine none = squared_distance_line_nearest(std::vector<float>{kFar, kFar, kFar});
-  EXPECT_EQ(none.nearest, (std::vector<std::size_t>(3, kNoSeed)));
+  EXPECT_EQ(none.nearest, (std::vector<std::uint32_t>(3, kNoSeed)));
 }
 
 // Squared distances and nearest seeds against a brute-force search.
@@ -137,7 +140,7 @@ TEST(DistanceField, WholeAndEmptyMasks) {
     EXPECT_TRUE(std::equal(spread.pixels().begin(), spread.pixels().end(), src.pixels().begin()));
 
     const Image black = new_filled_image(9, 5, false, {0.5f, 0, 0, 0});  // 0.5 is not above 0.5
-    EXPECT_EQ(distance_field(black, tiling, true).nearest, std::vector<std::size_t>(45, kNoSeed));
+    EXPECT_EQ(distance_field(black, tiling, true).nearest, std::vector<std::uint32_t>(45, kNoSeed));
     const Image none = distance_falloff_image(distance_field(black, tiling, false), 100.f);
     for (float v : none.pixels()) EXPECT_EQ(v, 0.f);
     const Image outside = distance_spread_image(distance_field(black, tiling, true), src, 100.f, true);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <tuple>
 #include <set>
 #include <string>
 
@@ -137,9 +140,92 @@ TEST(TextLayout, MatrixWidensGlyphsButNotStrokes) {
   EXPECT_FLOAT_EQ(text_stroke_radius(0.1f, 80), 0.1f * 0.7f * 80.0f * 0.0625f);
 }
 
+CapsuleRaster raster_of(std::vector<StrokeSegment> segments, std::uint32_t width,
+                        std::uint32_t height, float radius, bool tiling) {
+  std::expected<CapsuleRaster, std::string> r =
+      CapsuleRaster::build(std::move(segments), width, height, radius, tiling);
+  EXPECT_TRUE(r.has_value()) << r.error();
+  return std::move(*r);
+}
+
+// Coverage of a pixel from every segment, without the grid: what the grid's
+// shortlists must reproduce exactly.
+float coverage_of_all(const std::vector<StrokeSegment>& segs, std::uint32_t x, std::uint32_t y,
+                      float w, float h, float r, bool tiling) {
+  const float px = static_cast<float>(x) + 0.5f;
+  const float py = static_cast<float>(y) + 0.5f;
+  float c = 0.0f;
+  for (const StrokeSegment& s : segs) {
+    float dx = px - s.ax;
+    float dy = py - s.ay;
+    if (tiling) {
+      dx = dx - std::round(dx / w) * w;
+      dy = dy - std::round(dy / h) * h;
+    }
+    const float qx = s.bx - s.ax;
+    const float qy = s.by - s.ay;
+    const float t = std::clamp((dx * qx + dy * qy) / std::max(qx * qx + qy * qy, 1e-12f), 0.0f, 1.0f);
+    const float d = std::sqrt((dx - t * qx) * (dx - t * qx) + (dy - t * qy) * (dy - t * qy));
+    c = std::max(c, std::clamp(r - d + 0.5f, 0.0f, 1.0f));
+  }
+  return c;
+}
+
+TEST(CapsuleRaster, GridKeepsEverySegmentThatReachesAPixel) {
+  // Long strokes at every angle, far outside the image and many periods
+  // away, on sizes whose cells are not whole pixels: the grid enters a
+  // segment only along its path, yet no pixel loses coverage.
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<float> near(-80.0f, 160.0f), far(-3e5f, 3e5f);
+  for (const bool tiling : {false, true}) {
+    for (const auto [w, h, r] : {std::tuple{97u, 61u, 0.7f}, std::tuple{64u, 64u, 2.5f},
+                                 std::tuple{130u, 33u, 0.0f}}) {
+      std::vector<StrokeSegment> segs;
+      for (int i = 0; i < 60; ++i) {
+        const float ax = i % 3 == 0 ? far(rng) : near(rng);
+        const float ay = i % 3 == 0 ? far(rng) : near(rng);
+        segs.push_back({ax, ay, ax + near(rng) * (i % 4 == 0 ? 50.0f : 1.0f), ay + near(rng), 1});
+      }
+      segs.push_back({10, 10, 10, 10, 1});
+      const CapsuleRaster raster = raster_of(segs, w, h, r, tiling);
+      std::size_t boxed = 0;  // entries had every segment filled its whole grown box
+      for (const StrokeSegment& s : segs) {
+        const float cw = raster.grid().cell_width, ch = raster.grid().cell_height;
+        const double cols = std::floor((std::max(s.ax, s.bx) + 1 + r) / cw) -
+                            std::floor((std::min(s.ax, s.bx) - 1 - r) / cw) + 1;
+        const double rows = std::floor((std::max(s.ay, s.by) + 1 + r) / ch) -
+                            std::floor((std::min(s.ay, s.by) - 1 - r) / ch) + 1;
+        const double n = raster.grid().n;
+        boxed += static_cast<std::size_t>(std::min(cols, n) * std::min(rows, n));
+      }
+      if (tiling) EXPECT_LT(raster.grid().indices.size() * 2, boxed);
+      for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x)
+          ASSERT_EQ(raster.coverage(x, y),
+                    coverage_of_all(segs, x, y, float(w), float(h), r, tiling))
+              << x << "," << y << (tiling ? " tiled" : "");
+    }
+  }
+}
+
+TEST(CapsuleRaster, GridEntriesAreBounded) {
+  // A stroke that crosses the whole torus in every cell row and column.
+  const std::vector<StrokeSegment> one{{0, 0, 1e5f, 3e4f, 1}};
+  EXPECT_EQ(segment_grid_entry_limit(1024, 1024, 0.9f), kSegmentGridEntryLimit);
+  // Large cells lower the limit, so the segment tests stay bounded too.
+  EXPECT_EQ(segment_grid_entry_limit(8192, 8192, 7.0f), kSegmentTestLimit / (64 * 64));
+  std::vector<StrokeSegment> many(3000, one.front());
+  const auto over = CapsuleRaster::build(many, 8192, 8192, 7.0f, true);
+  ASSERT_FALSE(over.has_value());
+  EXPECT_EQ(over.error(),
+            "text strokes need more than 262144 grid entries at this size (the limit); shorten "
+            "the text or reduce its size or matrix");
+  EXPECT_TRUE(CapsuleRaster::build(one, 8192, 8192, 7.0f, true).has_value());
+}
+
 TEST(CapsuleRaster, DotIsRoundWithSoftEdge) {
   // r = 3 around (10, 10): full inside, a half-pixel ramp at the rim.
-  CapsuleRaster raster({{10, 10, 10, 10, 1}}, 20, 20, 3.0f, false);
+  const CapsuleRaster raster = raster_of({{10, 10, 10, 10, 1}}, 20, 20, 3.0f, false);
   EXPECT_FLOAT_EQ(raster.coverage(9, 9), 1.0f);   // centre (9.5, 9.5)
   EXPECT_FLOAT_EQ(raster.coverage(0, 0), 0.0f);
   // (12.5, 10.5) lies sqrt(6.5) away: 3 - 2.5495 + 0.5 clamps to 0.95.
@@ -148,9 +234,9 @@ TEST(CapsuleRaster, DotIsRoundWithSoftEdge) {
 }
 
 TEST(CapsuleRaster, ZeroRadiusPointCoversAtMostHalf) {
-  CapsuleRaster raster({{8, 8, 8, 8, 1}}, 16, 16, 0.0f, false);
+  const CapsuleRaster raster = raster_of({{8, 8, 8, 8, 1}}, 16, 16, 0.0f, false);
   EXPECT_FLOAT_EQ(raster.coverage(7, 7), 0.0f);  // 0.5 - sqrt(0.5) clamps to 0
-  CapsuleRaster centred({{8.5f, 8.5f, 8.5f, 8.5f, 1}}, 16, 16, 0.0f, false);
+  const CapsuleRaster centred = raster_of({{8.5f, 8.5f, 8.5f, 8.5f, 1}}, 16, 16, 0.0f, false);
   EXPECT_FLOAT_EQ(centred.coverage(8, 8), 0.5f);
   EXPECT_FLOAT_EQ(centred.coverage(9, 8), 0.0f);
 }
@@ -158,13 +244,13 @@ TEST(CapsuleRaster, ZeroRadiusPointCoversAtMostHalf) {
 TEST(CapsuleRaster, LongStrokeStartingFarLeftIsDrawn) {
   // A segment from far outside the left edge across the whole image: its
   // grown box starts many grid widths to the left of the image.
-  CapsuleRaster raster({{-5000, 32, 5000, 32, 1}}, 64, 64, 1.0f, false);
+  const CapsuleRaster raster = raster_of({{-5000, 32, 5000, 32, 1}}, 64, 64, 1.0f, false);
   for (std::uint32_t x = 0; x < 64; ++x) {
     EXPECT_NEAR(raster.coverage(x, 32), 1.0f, 1e-4f) << x;
     EXPECT_FLOAT_EQ(raster.coverage(x, 40), 0.0f) << x;
   }
   // The same from above.
-  CapsuleRaster vertical({{20, -9000, 20, 9000, 1}}, 64, 64, 1.0f, false);
+  const CapsuleRaster vertical = raster_of({{20, -9000, 20, 9000, 1}}, 64, 64, 1.0f, false);
   for (std::uint32_t y = 0; y < 64; ++y) EXPECT_NEAR(vertical.coverage(20, y), 1.0f, 1e-4f) << y;
 }
 
@@ -174,7 +260,7 @@ TEST(CapsuleRaster, LongTextStrokeWithLargeMatrixIsDrawn) {
   TextLayoutParams p = identity(1.0f);
   p.matrix = {10, 0, 0, 1};
   const float r = text_stroke_radius(1.0f, 64);
-  CapsuleRaster raster(layout_text({U"-"}, p, 64, 64), 64, 64, r, false);
+  const CapsuleRaster raster = raster_of(layout_text({U"-"}, p, 64, 64), 64, 64, r, false);
   ASSERT_EQ(raster.segments().size(), 1u);
   EXPECT_LT(raster.segments()[0].ax, -40.0f);
   for (std::uint32_t x = 0; x < 64; ++x) EXPECT_FLOAT_EQ(raster.coverage(x, 32), 1.0f) << x;
@@ -183,20 +269,20 @@ TEST(CapsuleRaster, LongTextStrokeWithLargeMatrixIsDrawn) {
 TEST(CapsuleRaster, TilingWrapsStrokesAcrossBorders) {
   // A horizontal stroke that leaves the right edge at row 5.
   const std::vector<StrokeSegment> segs{{28, 5.5f, 40, 5.5f, 1}};
-  CapsuleRaster tiled(segs, 32, 32, 1.0f, true);
-  CapsuleRaster clamped(segs, 32, 32, 1.0f, false);
+  const CapsuleRaster tiled = raster_of(segs, 32, 32, 1.0f, true);
+  const CapsuleRaster clamped = raster_of(segs, 32, 32, 1.0f, false);
   EXPECT_FLOAT_EQ(tiled.coverage(30, 5), 1.0f);
   EXPECT_FLOAT_EQ(tiled.coverage(3, 5), 1.0f);   // continues at the left edge
   EXPECT_FLOAT_EQ(tiled.coverage(12, 5), 0.0f);
   EXPECT_FLOAT_EQ(clamped.coverage(3, 5), 0.0f);
   // Tiling also reaches strokes placed a whole period away.
-  CapsuleRaster shifted({{28 + 64, 5.5f - 32, 40 + 64, 5.5f - 32, 1}}, 32, 32, 1.0f, true);
+  const CapsuleRaster shifted = raster_of({{28 + 64, 5.5f - 32, 40 + 64, 5.5f - 32, 1}}, 32, 32, 1.0f, true);
   EXPECT_FLOAT_EQ(shifted.coverage(3, 5), 1.0f);
 }
 
 TEST(CapsuleRaster, NonFiniteSegmentsAreSkipped) {
   const float inf = std::numeric_limits<float>::infinity();
-  CapsuleRaster raster({{inf, 0, 1, 1, 1}, {NAN, NAN, 0, 0, 1}, {4.5f, 4.5f, 4.5f, 4.5f, 1}},
+  const CapsuleRaster raster = raster_of({{inf, 0, 1, 1, 1}, {NAN, NAN, 0, 0, 1}, {4.5f, 4.5f, 4.5f, 4.5f, 1}},
                        8, 8, 1.0f, true);
   EXPECT_FLOAT_EQ(raster.coverage(4, 4), 1.0f);
   EXPECT_FLOAT_EQ(raster.coverage(0, 0), 0.0f);

@@ -1,0 +1,190 @@
+#include "image/buffer_pool.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <bit>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace olv {
+namespace {
+
+constexpr std::size_t kExactClasses = 16;  // counts below 16 floats are classes of their own
+constexpr std::size_t kPerDoubling = 8;
+constexpr std::size_t kClassCount = kExactClasses + kPerDoubling * 61;
+
+struct SizeClass {
+  std::size_t index;
+  std::size_t floats;  // the size every buffer of the class has
+};
+
+// Counts from 16 up: 2^e · m / 8 for m in 8 .. 15, rounding up.
+SizeClass size_class(std::size_t n) noexcept {
+  if (n < kExactClasses) return {n, n};
+  unsigned e = static_cast<unsigned>(std::bit_width(n)) - 1;  // 2^e <= n < 2^(e+1)
+  const std::size_t step = std::size_t{1} << (e - 3);
+  std::size_t m = (n + step - 1) / step;  // 8 .. 16
+  if (m == 16) {
+    ++e;
+    m = 8;
+  }
+  return {kExactClasses + (e - 4) * kPerDoubling + (m - 8), m << (e - 3)};
+}
+
+class BufferPool {
+ public:
+  float* acquire(std::size_t n) {
+    const SizeClass c = size_class(n);
+    if (c.floats < n) throw std::bad_alloc();  // beyond every class (and any memory)
+    List& list = lists_[c.index];
+    {
+      std::lock_guard lock(list.mutex);
+      if (!list.free.empty()) {
+        float* p = list.free.back().p;
+        list.free.pop_back();
+        bytes_.fetch_sub(c.floats * sizeof(float), std::memory_order_relaxed);
+        hits_.fetch_add(1, std::memory_order_relaxed);
+        return p;
+      }
+    }
+    misses_.fetch_add(1, std::memory_order_relaxed);
+    return new float[c.floats];
+  }
+
+  void release(float* p, std::size_t n) noexcept {
+    const SizeClass c = size_class(n);
+    const std::size_t b = c.floats * sizeof(float);
+    const std::size_t limit = limit_.load(std::memory_order_relaxed);
+    if (b <= limit / 2) {
+      // Count the buffer in first, so that concurrent returns cannot
+      // together pass the limit.
+      if (bytes_.fetch_add(b, std::memory_order_relaxed) + b <= limit) {
+        List& list = lists_[c.index];
+        try {
+          std::lock_guard lock(list.mutex);
+          list.free.push_back({p, stamp_.fetch_add(1, std::memory_order_relaxed)});
+          return;
+        } catch (...) {
+          // No room for the bookkeeping: free the buffer instead.
+        }
+      }
+      bytes_.fetch_sub(b, std::memory_order_relaxed);
+    }
+    delete[] p;
+  }
+
+  void trim(std::size_t keep) {
+    // Take everything out, then put back the most recently returned buffers
+    // that fit in `keep`. Buffers returned meanwhile simply stay.
+    struct Held {
+      float* p;
+      std::uint64_t stamp;
+      std::size_t index;
+      std::size_t bytes;
+    };
+    std::lock_guard trimming(trim_mutex_);
+    std::vector<Held> held;
+    for (std::size_t i = 0; i < kClassCount; ++i) {
+      List& list = lists_[i];
+      std::lock_guard lock(list.mutex);
+      if (list.free.empty()) continue;
+      const std::size_t b = class_floats_[i] * sizeof(float);
+      for (const Entry& e : list.free) held.push_back({e.p, e.stamp, i, b});
+      bytes_.fetch_sub(b * list.free.size(), std::memory_order_relaxed);
+      list.free.clear();
+    }
+    // Newest first: those are kept while they fit.
+    std::sort(held.begin(), held.end(),
+              [](const Held& a, const Held& b) { return a.stamp > b.stamp; });
+    std::size_t kept = 0;
+    std::size_t first_dropped = held.size();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      if (kept + held[i].bytes > keep) {
+        first_dropped = i;
+        break;
+      }
+      kept += held[i].bytes;
+    }
+    for (std::size_t i = first_dropped; i < held.size(); ++i) delete[] held[i].p;
+    // Back in the order they were returned, oldest first.
+    for (std::size_t i = first_dropped; i-- > 0;) {
+      List& list = lists_[held[i].index];
+      std::lock_guard lock(list.mutex);
+      // The list held this entry a moment ago, so its capacity is there.
+      list.free.push_back({held[i].p, held[i].stamp});
+      bytes_.fetch_add(held[i].bytes, std::memory_order_relaxed);
+    }
+  }
+
+  ImageBufferPoolSettings settings() const {
+    return {limit_.load(std::memory_order_relaxed), idle_.load(std::memory_order_relaxed)};
+  }
+  void set_settings(const ImageBufferPoolSettings& s) {
+    limit_.store(s.limit_bytes, std::memory_order_relaxed);
+    idle_.store(s.idle_bytes, std::memory_order_relaxed);
+    trim(s.limit_bytes);
+  }
+  std::size_t idle() const { return idle_.load(std::memory_order_relaxed); }
+  std::size_t bytes() const { return bytes_.load(std::memory_order_relaxed); }
+  ImageBufferPoolCounts counts() const {
+    return {hits_.load(std::memory_order_relaxed), misses_.load(std::memory_order_relaxed)};
+  }
+
+  BufferPool() {
+    for (std::size_t i = 0; i < kClassCount; ++i) class_floats_[i] = 0;
+    for (std::size_t i = 0; i < kExactClasses; ++i) class_floats_[i] = i;
+    for (std::size_t e = 4; e < 64; ++e)
+      for (std::size_t m = 8; m < 16; ++m) {
+        const std::size_t i = kExactClasses + (e - 4) * kPerDoubling + (m - 8);
+        if (i < kClassCount) class_floats_[i] = m << (e - 3);
+      }
+  }
+
+ private:
+  struct Entry {
+    float* p;
+    std::uint64_t stamp;  // when it was returned
+  };
+  struct List {
+    std::mutex mutex;
+    std::vector<Entry> free;  // oldest first
+  };
+  std::array<List, kClassCount> lists_;
+  std::array<std::size_t, kClassCount> class_floats_;
+  std::mutex trim_mutex_;
+  std::atomic<std::size_t> bytes_{0};
+  std::atomic<std::uint64_t> stamp_{0};
+  std::atomic<std::uint64_t> hits_{0};
+  std::atomic<std::uint64_t> misses_{0};
+  std::atomic<std::size_t> limit_{ImageBufferPoolSettings{}.limit_bytes};
+  std::atomic<std::size_t> idle_{ImageBufferPoolSettings{}.idle_bytes};
+};
+
+// Never destroyed: images in static storage may let go of their buffers
+// during exit, after any pool object would have been destroyed.
+BufferPool& pool() {
+  static BufferPool* p = new BufferPool;
+  return *p;
+}
+
+}  // namespace
+
+void set_image_buffer_pool_settings(const ImageBufferPoolSettings& settings) {
+  pool().set_settings(settings);
+}
+ImageBufferPoolSettings image_buffer_pool_settings() { return pool().settings(); }
+void trim_image_buffer_pool(std::size_t keep) { pool().trim(keep); }
+void trim_image_buffer_pool_idle() { pool().trim(pool().idle()); }
+std::size_t image_buffer_pool_bytes() { return pool().bytes(); }
+ImageBufferPoolCounts image_buffer_pool_counts() { return pool().counts(); }
+
+namespace detail {
+float* acquire_pixel_buffer(std::size_t floats) { return pool().acquire(floats); }
+void release_pixel_buffer(float* buffer, std::size_t floats) noexcept {
+  pool().release(buffer, floats);
+}
+}  // namespace detail
+
+}  // namespace olv
