@@ -127,7 +127,7 @@ TEST(CanvasAnnotations, StoreOnEveryCanvas) {
   s.package.document.graphs[0].nextId = 50;
   ASSERT_TRUE(s.store_canvas_annotations(GraphCanvas{}, {{}, {}, {Pin{3, "p"}}}));
   EXPECT_EQ(active(s).nextId, 50u);
-  ASSERT_TRUE(s.store_canvas_annotations(GraphCanvas{}, {{}, {}, {Pin{std::numeric_limits<std::uint64_t>::max()}}}));
+  ASSERT_TRUE(s.store_canvas_annotations(GraphCanvas{}, {{}, {}, {Pin{std::numeric_limits<std::uint64_t>::max(), {}, {}}}}));
   EXPECT_EQ(active(s).nextId, std::numeric_limits<std::uint64_t>::max());
 
   // An FX-map on its definition's default gets a pattern of its own.

@@ -454,7 +454,9 @@ TEST(BuiltinFunctions, PackageStructure) {
     categories += g.attributes.category == "Function";
     unlabelled += g.attributes.label.empty();
     untagged += g.attributes.tags.empty();
-    if (!g.attributes.tags.empty()) EXPECT_TRUE(tags.contains(g.attributes.tags)) << g.name;
+    if (!g.attributes.tags.empty()) {
+      EXPECT_TRUE(tags.contains(g.attributes.tags)) << g.name;
+    }
     EXPECT_TRUE(g.attributes.description.starts_with("Evaluates the " + g.name + " function graph. Result type: "));
     for (const FunctionNode& n : g.function->nodes) {
       if (n.op != "instance") continue;

@@ -178,7 +178,7 @@ TEST(CapsuleRaster, GridKeepsEverySegmentThatReachesAPixel) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> near(-80.0f, 160.0f), far(-3e5f, 3e5f);
   for (const bool tiling : {false, true}) {
-    for (const auto [w, h, r] : {std::tuple{97u, 61u, 0.7f}, std::tuple{64u, 64u, 2.5f},
+    for (const auto& [w, h, r] : {std::tuple{97u, 61u, 0.7f}, std::tuple{64u, 64u, 2.5f},
                                  std::tuple{130u, 33u, 0.0f}}) {
       std::vector<StrokeSegment> segs;
       for (int i = 0; i < 60; ++i) {
@@ -198,7 +198,9 @@ TEST(CapsuleRaster, GridKeepsEverySegmentThatReachesAPixel) {
         const double n = raster.grid().n;
         boxed += static_cast<std::size_t>(std::min(cols, n) * std::min(rows, n));
       }
-      if (tiling) EXPECT_LT(raster.grid().indices.size() * 2, boxed);
+      if (tiling) {
+        EXPECT_LT(raster.grid().indices.size() * 2, boxed);
+      }
       for (std::uint32_t y = 0; y < h; ++y)
         for (std::uint32_t x = 0; x < w; ++x)
           ASSERT_EQ(raster.coverage(x, y),
