@@ -25,20 +25,6 @@ constexpr float kNodeOffsetY = 40.0f;
 constexpr std::size_t kMaxKeptParametersBytes = 16777215;
 constexpr std::size_t kMaxKeptParametersNodes = 1000000;
 
-void append_v_text(std::string& out, std::string_view tag, std::string_view text) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_xml_escape_attr(out, text);
-  out += "\"/>";
-}
-void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_u64(out, uid);
-  out += "\"/>";
-}
 
 void append_path(std::string& out, std::string_view graph_path, std::uint64_t uid) {
   out += "<path v=\"pkg:///";

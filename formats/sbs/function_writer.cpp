@@ -19,20 +19,6 @@ constexpr std::size_t kMaxFunctionNodes = 4096;
 constexpr std::size_t kMaxPreservedBytes = 1048576;
 constexpr std::size_t kMaxPreservedNodes = 100000;
 
-void append_v_text(std::string& out, std::string_view tag, std::string_view text) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_xml_escape_attr(out, text);
-  out += "\"/>";
-}
-void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_u64(out, uid);
-  out += "\"/>";
-}
 void append_gpos(std::string& out, Float2 pos) {
   out += "<GUILayout><gpos v=\"";
   append_float_components(out, pos);

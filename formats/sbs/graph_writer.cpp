@@ -23,27 +23,6 @@ namespace {
 constexpr std::string_view kPreviewImage = "olvenic.previewImage.";
 constexpr std::string_view kPreviewLinear = "olvenic.previewLinear.";
 
-void append_v(std::string& out, std::string_view tag, std::string_view raw) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  out += raw;
-  out += "\"/>";
-}
-void append_v_text(std::string& out, std::string_view tag, std::string_view text) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_xml_escape_attr(out, text);
-  out += "\"/>";
-}
-void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_u64(out, uid);
-  out += "\"/>";
-}
 
 void append_option(std::string& out, std::string_view name, std::string_view value) {
   out += "<option>";

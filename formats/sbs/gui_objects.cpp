@@ -1,4 +1,5 @@
 #include "formats/sbs/gui_objects.hpp"
+#include "formats/sbs/xml.hpp"
 
 #include <algorithm>
 
@@ -11,20 +12,6 @@ namespace olv {
 
 namespace {
 
-void append_v_text(std::string& out, std::string_view tag, std::string_view text) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_xml_escape_attr(out, text);
-  out += "\"/>";
-}
-void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_u64(out, uid);
-  out += "\"/>";
-}
 void append_layout(std::string& out, float x, float y, std::string_view z, const float* size) {
   out += "<GUILayout><gpos v=\"";
   const float xy[] = {x, y};

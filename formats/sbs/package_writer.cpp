@@ -26,27 +26,6 @@ bool valid_folder_path(std::string_view path) {
   }
 }
 
-void append_v(std::string& out, std::string_view tag, std::string_view escaped_value) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  out += escaped_value;
-  out += "\"/>";
-}
-void append_v_text(std::string& out, std::string_view tag, std::string_view text) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_xml_escape_attr(out, text);
-  out += "\"/>";
-}
-void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_u64(out, uid);
-  out += "\"/>";
-}
 
 void append_dependency(std::string& out, std::string_view file_name, std::uint64_t uid) {
   out += "<dependency>";

@@ -1,4 +1,5 @@
 #include "formats/sbs/param_inputs.hpp"
+#include "formats/sbs/xml.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -227,20 +228,6 @@ ConnectableInputs read_sbs_param_inputs(XmlNode graph_element, Graph& graph) {
 
 namespace {
 
-void append_v_text(std::string& out, std::string_view tag, std::string_view text) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_xml_escape_attr(out, text);
-  out += "\"/>";
-}
-void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid) {
-  out += '<';
-  out += tag;
-  out += " v=\"";
-  append_u64(out, uid);
-  out += "\"/>";
-}
 void append_option(std::string& out, std::string_view name, std::string_view value) {
   out += "<option>";
   append_v_text(out, "name", name);

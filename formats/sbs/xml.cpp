@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/json.hpp"
 #include "core/numeric.hpp"
 #include "core/text.hpp"
 
@@ -334,6 +335,30 @@ IntList parse_int_list(std::string_view text) noexcept {
   IntList out;
   for_each_piece(text, [&](std::string_view piece) { out.push_back(parse_i32_piece(piece)); });
   return out;
+}
+
+void append_v(std::string& out, std::string_view tag, std::string_view raw) {
+  out += '<';
+  out += tag;
+  out += " v=\"";
+  out += raw;
+  out += "\"/>";
+}
+
+void append_v_text(std::string& out, std::string_view tag, std::string_view text) {
+  out += '<';
+  out += tag;
+  out += " v=\"";
+  append_xml_escape_attr(out, text);
+  out += "\"/>";
+}
+
+void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid) {
+  out += '<';
+  out += tag;
+  out += " v=\"";
+  append_u64(out, uid);
+  out += "\"/>";
 }
 
 }  // namespace olv

@@ -27,6 +27,12 @@ std::string_view xml_local_name(XmlNode node) noexcept;
 void append_xml_escape_attr(std::string& out, std::string_view text);
 std::string xml_escape_attr(std::string_view text);
 
+// Writer steps for the `<tag v="..."/>` elements: a value already escaped,
+// a text escaped here, and an unsigned decimal number.
+void append_v(std::string& out, std::string_view tag, std::string_view raw);
+void append_v_text(std::string& out, std::string_view tag, std::string_view text);
+void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid);
+
 // The first element child whose local name is `name`, or a null node.
 XmlNode xml_find_child(XmlNode parent, std::string_view name) noexcept;
 // The `v` attribute (one without a namespace prefix) of an element.
