@@ -96,13 +96,7 @@ void ResourceImageCache::set_budget(std::uint64_t budget) {
 
 std::optional<Image> ResourceImageLoader::load_image(std::string_view key) const {
   if (!inputs_) return std::nullopt;
-  bool linear = false;
-  if (key.starts_with(kLinearImagePrefix)) {
-    linear = true;
-    key.remove_prefix(2);
-  } else if (key.starts_with(kEscapedImagePrefix)) {
-    key.remove_prefix(2);
-  }
+  const bool linear = take_image_key_prefix(key);
   for (const CookResource& r : inputs_->resources) {
     if (r.name != key) continue;
     if (inputs_->cache)

@@ -48,6 +48,13 @@ class ImageSource {
 inline constexpr std::string_view kLinearImagePrefix{"\x01L", 2};
 inline constexpr std::string_view kEscapedImagePrefix{"\x01S", 2};
 
+// Takes either prefix off `key`; true when it asked for linear samples.
+inline bool take_image_key_prefix(std::string_view& key) noexcept {
+  const bool linear = key.starts_with(kLinearImagePrefix);
+  if (linear || key.starts_with(kEscapedImagePrefix)) key.remove_prefix(2);
+  return linear;
+}
+
 struct EvalContext {
   // Graphs evaluated by the enclosing instance nodes, outermost first.
   std::vector<const Graph*> instance_stack;

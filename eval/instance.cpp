@@ -12,13 +12,7 @@ std::optional<Image> InstanceImageSource::load_image(std::string_view key) const
     if (!parent_) return std::nullopt;
     return parent_->load_image(key);
   }
-  bool linear = false;
-  if (key.starts_with(kLinearImagePrefix)) {
-    linear = true;
-    key.remove_prefix(2);
-  } else if (key.starts_with(kEscapedImagePrefix)) {
-    key.remove_prefix(2);
-  }
+  const bool linear = take_image_key_prefix(key);
   std::string qualified = package_;
   qualified += '\0';
   qualified += key;

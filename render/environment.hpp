@@ -15,6 +15,16 @@
 
 namespace olv {
 
+// The 32 bits of `v` in reverse order (the radical inverse base 2 used for
+// low-discrepancy sample sequences).
+inline std::uint32_t reverse_bits(std::uint32_t v) noexcept {
+  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+  v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+  return (v >> 16) | (v << 16);
+}
+
 // An equirectangular map of linear RGB radiance, not clamped.
 struct EnvironmentMap {
   std::uint32_t width = 1;

@@ -17,13 +17,6 @@ Vec3 mul(Vec3 a, Vec3 b) noexcept { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
 
 float fract(float x) noexcept { return x - std::trunc(x); }
 
-std::uint32_t reverse_bits(std::uint32_t v) noexcept {
-  v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
-  v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
-  v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
-  v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
-  return (v >> 16) | (v << 16);
-}
 
 bool occluded(const Bvh& bvh, Vec3 origin, Vec3 direction, float tmax) noexcept {
   return bvh_closest_hit(bvh, origin, direction, true, nullptr, tmax, accept_every_triangle).hit;
