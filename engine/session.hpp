@@ -33,6 +33,9 @@
 
 namespace olv {
 
+// What explorer.copy holds for explorer.paste.
+struct ExplorerClipboard;
+
 // The state of one package that undo brings back.
 struct UndoStep {
   // The label of the edit that followed this snapshot.
@@ -159,6 +162,7 @@ class Session {
   std::uint64_t next_document_id = 1;
   std::optional<UndoStep> compound_step;
   bool compound_changed = false;
+  std::shared_ptr<const ExplorerClipboard> explorer_clipboard;
   std::vector<std::string> log;  // oldest first
   PackageLinks package_links;
   PackageLinks library_links;
@@ -187,6 +191,16 @@ class Session {
   // 0 sets 1; above 10000 sets 10000. Trims every package's history and
   // closes the open undo groups.
   void set_undo_limit(std::uint32_t n);
+
+  // ---- commands (engine/command_dispatch.cpp)
+  // Runs one command as its own undo step, or, with "merge": true, inside
+  // the open undo group.
+  std::expected<Json, EngineError> execute_command(std::string_view id, const Json& args);
+  // Runs one command without closing undo groups.
+  std::expected<Json, EngineError> dispatch_command(std::string_view id, const Json& args);
+  // True when the selected annotation no longer exists on its canvas (or the
+  // canvas no longer resolves).
+  bool selected_annotation_gone() const;
 
   // ---- log
   // Appends a message, dropping the oldest beyond the newest 500.

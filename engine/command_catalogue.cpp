@@ -1,0 +1,224 @@
+// The command table. Each row: id, title, menu path, argument help,
+// availability check, handler, shortcut. Rows keep this order; nothing sorts
+// them.
+#include "engine/command_catalogue.hpp"
+
+#include <array>
+
+#include "engine/session.hpp"
+
+namespace olv {
+namespace {
+
+constexpr std::array<std::string_view, 0> kNoMenuItems{};
+constexpr std::array<std::string_view, 1> kFileItems{"File"};
+constexpr std::array<std::string_view, 2> kFileNewItems{"File", "New"};
+constexpr std::array<std::string_view, 1> kEditItems{"Edit"};
+constexpr std::array<std::string_view, 1> kToolsItems{"Tools"};
+constexpr std::span<const std::string_view> kNone{kNoMenuItems};
+constexpr std::span<const std::string_view> kFile{kFileItems};
+constexpr std::span<const std::string_view> kFileNew{kFileNewItems};
+constexpr std::span<const std::string_view> kEdit{kEditItems};
+constexpr std::span<const std::string_view> kTools{kToolsItems};
+
+constexpr CommandHandler not_built = nullptr;
+constexpr std::optional<std::string_view> kNoKey{};
+
+std::vector<CommandSpec> build_command_catalogue() {
+  std::vector<CommandSpec> rows;
+  rows.reserve(119);
+  auto row = [&](std::string_view id, std::string_view label, std::span<const std::string_view> menu,
+                 std::string_view params, AvailabilityCheck check, CommandHandler handler,
+                 std::optional<std::string_view> shortcut = kNoKey) {
+    rows.push_back(CommandSpec{id, label, menu, params, check, handler, shortcut});
+  };
+  // clang-format off
+  row("file.new", "Graph...", kFileNew, "{name?, folder?, kind? (material|function), template? (see graph.templates), size? (px, power of two)} adds a new graph to the package and opens it", always_available, not_built, "Ctrl+N");
+  row("file.newPackage", "Empty package", kFileNew, "{} opens a new empty package", always_available, not_built);
+  row("file.open", "Open...", kFile, "{path} opens an SBS or Olvenic package; returns `warnings` and `path` (null when unsupported content requires Save As)", always_available, not_built, "Ctrl+O");
+  row("file.save", "Save", kFile, "{path?} saves .sbs with adjacent resources or an independent .olvx archive", require_open_package, not_built, "Ctrl+S");
+  row("file.saveAs", "Save as...", kFile, "{path} saves the package under a new name", require_open_package, not_built, "Ctrl+Shift+S");
+  row("file.export", "Export outputs...", kFile, "{dir, format? (png|jpg|tga|bmp|webp|exr|hdr), pattern? ($(graph)_$(identifier)), depth? (8|16|32), size? (px of the larger side, or [width, height]; rounded down to powers of two, 16..8192; default the graph's size, keeping its proportions), outputs? ([identifier]: default every connected output), colorSpaces? ({identifier: srgb|linear|raw}: default sRGB for color usages, raw for data; linear and raw write values unchanged), graph?} cooks the graph at full size and writes the outputs", require_open_graph, not_built, "Ctrl+Shift+E");
+  row("file.importBitmap", "Import bitmap...", kFile, "{path, at? [x, y]} links a bitmap as a package resource and adds a node that shows it", require_open_package, not_built);
+  row("graph.templates", "Graph templates", kNone, "{} lists the templates file.new accepts", always_available, not_built);
+  row("file.importVector", "Import vector graphics...", kFile, "{path, at? [x, y]} links an SVG as a package resource and adds a node that shows it", require_open_package, not_built);
+  row("graph.resource.add", "Add resource to graph", kNone, "{resource, at? [x, y]} adds a node that shows a package resource", require_open_graph, not_built);
+  row("package.activate", "Open package", kNone, "{document} makes an open package the active one", always_available, not_built);
+  row("package.close", "Close package", kNone, "{document?, discard?: bool} closes a package; modified packages require explicit discard", always_available, not_built);
+  row("package.closeAll", "Close all packages", kNone, "{discard?: bool} closes every open package", always_available, not_built);
+  row("file.reload", "Reload package", kNone, "{discard?: bool} reloads the current package; unsaved changes require explicit discard", reload_available, not_built);
+  row("file.saveCopyAs", "Save a copy as...", kNone, "{path} writes a copy of the package; the open package keeps its path", require_open_package, not_built);
+  row("folder.create", "New folder", kNone, "{name?, parent?} adds a folder to the package", require_open_package, not_built);
+  row("folder.rename", "Rename folder", kNone, "{folder, name} renames a folder", require_open_package, not_built);
+  row("folder.remove", "Remove folder", kNone, "{folder} removes a folder and what it holds", require_open_package, not_built);
+  row("explorer.move", "Move Explorer item", kNone, "{graph? index, folder?, resource?, parent?} moves a graph, folder or resource within its package", require_open_package, not_built);
+  row("folder.properties", "Inspect folder properties", kNone, "{folder, document?} reports a folder's attributes and contents", always_available, not_built);
+  row("folder.attributes", "Folder attributes", kNone, "{folder, document?, attributes?} reads or sets a folder's attributes", always_available, not_built);
+  row("explorer.copy", "Copy Explorer item", kNone, "{graph? index, folder?, resource?} copies a graph, folder or resource to the Explorer clipboard", require_open_package, not_built);
+  row("explorer.paste", "Paste Explorer item", kNone, "{parent?} pastes the Explorer clipboard into the active package", explorer_paste_available, not_built);
+  row("graph.instance.reference", "Open graph reference", kNone, "{id?} resolves the graph an instance node refers to", require_open_graph, not_built);
+  row("graph.instance.add", "Add graph instance", kNone, "{graph: index or name, document?, at? [x, y], snapToGrid?} adds an instance of a graph", require_open_graph, not_built);
+  row("library.functions", "List library functions", kNone, "{filter?} lists the functions of the library packages", always_available, not_built);
+  row("library.function.add", "Add library function", kNone, "{entry, at? [x, y], function?: FunctionGraphTarget, pattern?: owner node id} adds a library function to a function canvas", require_open_graph, not_built);
+  row("library.tree", "Library categories", kNone, "{filter?, category? (Top or Top/Sub), canvas? (material|function|pattern)} the library tree and its entries: id, label, category, type, canvas, missing (not addable yet), warning", always_available, not_built);
+  row("library.add", "Add library entry", kNone, "{entry (id from library.tree), at? [x, y], snapToGrid?, function?: FunctionGraphTarget, pattern?: owner node id} adds a library entry to the open graph (function entries to a Function canvas)", require_open_graph, not_built);
+  row("library.reload", "Reload library", kNone, "{} reads the library folder again", always_available, not_built);
+  row("graph.node.info", "Copy node info", kNone, "{id?} describes a node: definition, parameters, ports", require_open_graph, not_built);
+  row("file.newAtomicSample", "Atomic sample", kFileNew, "{} opens a new package with one graph of every atomic node", always_available, not_built);
+  row("file.exportMaterial", "Export material...", kFile, "{path, graph?, size? (px, power of two), values? {input: value}, inputs? {identifier: image path}} cooks the graph and writes a portable .olvmat material (maps, exposed inputs, source package) for Dunmere", require_open_graph, not_built);
+  row("file.sendToDunmere", "Send to Dunmere", kFile, "{graph?} exports the graph as a portable material into Dunmere's library folder (Documents/Dunmere/library), where its shelf lists it", require_open_graph, not_built);
+  row("graph.input.bind", "Set input preview image", kNone, "{identifier, path} previews an image input with a file", require_open_graph, not_built);
+  row("graph.input.unbind", "Clear input preview image", kNone, "{identifier}", require_open_graph, not_built);
+  row("edit.copy", "Copy selection", kNone, "{ids?} copies nodes; returns clip", require_selected_node, not_built, "Ctrl+C");
+  row("edit.cut", "Cut selection", kNone, "{ids?}", require_selected_node, not_built, "Ctrl+X");
+  row("edit.paste", "Paste", kNone, "{at? [x, y], clip? (JSON from edit.copy)} pastes nodes, selected", paste_available, not_built, "Ctrl+V");
+  row("edit.duplicate", "Duplicate selection", kNone, "{ids?, at? [x, y]} duplicates nodes with their links, selected", require_selected_node, not_built, "Ctrl+D");
+  row("edit.pasteWithoutLinks", "Paste without link", kNone, "{at? [x, y], clip?} pastes nodes without their outside links", paste_available, not_built, "Ctrl+Shift+V");
+  row("edit.duplicateWithoutLinks", "Duplicate selection without link", kNone, "{ids?, at? [x, y]} duplicates nodes without their outside links", require_selected_node, not_built, "Ctrl+Shift+D");
+  row("edit.delete", "Delete selection", kNone, "{ids?}", delete_available, not_built, "Delete");
+  row("edit.deleteRelink", "Delete and relink", kNone, "{ids?} deletes nodes and joins what fed their first input to what they fed", delete_available, not_built, "Backspace");
+  row("edit.selectAll", "Select all", kNone, "{} selects every node", require_open_graph, not_built, "Ctrl+A");
+  row("edit.selectNone", "Deselect", kNone, "{} clears the selection", always_available, not_built);
+  row("session.history", "History preferences", kNone, "{undoLimit?: 1..10000} sets retained steps per package; {} reads preferences; does not modify packages", always_available, not_built);
+  row("edit.undo", "Undo", kEdit, "{document?} defaults to the active package", undo_available, not_built, "Ctrl+Z");
+  row("edit.redo", "Redo", kEdit, "{document?} defaults to the active package", redo_available, not_built, "Ctrl+Y");
+  row("graph.function.edit", "Edit function node", kNone, "{target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}, edit: {action: add|move|connect|value|output, ...}, merge?: false}", require_open_graph, not_built);
+  row("graph.pattern.edit", "Edit FX-Map node", kNone, "{id: owner, edit: {action: add|move|connect|disconnect|root|value, ...}, merge?: false}", require_open_graph, not_built);
+  row("edit.finish", "Finish edit gesture", kNone, "{} ends the current undo group", always_available, not_built);
+  row("graph.open", "Open graph", kNone, "{graph: index or name}", always_available, not_built);
+  row("graph.delete", "Delete graph", kNone, "{graph?: index or name} deletes a graph from the package", require_open_graph, not_built);
+  row("graph.duplicate", "Duplicate graph", kNone, "{graph?: index or name} copies a graph and opens the copy", require_open_graph, not_built);
+  row("graph.size", "Graph size", kNone, "{graph?, document?, width, height} in pixels (powers of two, 16..8192) or {log2: [w, h]}", always_available, not_built);
+  row("graph.seed", "Random seed", kNone, "{seed?, graph?, document?} sets the graph's random seed; {} reads it", always_available, not_built);
+  row("graph.format", "Output format", kNone, "{format: u8|u16|f16|f32, graph?, document?}", always_available, not_built);
+  row("graph.cook", "Compute graph", kNone, "{full?: bool, graph?: index (another graph of the package cooks at full size into the cache)} cooks now; returns per-node timings and errors", require_open_graph, not_built);
+  row("graph.exposed.set", "Set input value", kNone, "{id, value}", require_open_graph, not_built);
+  row("graph.exposed.delete", "Delete input", kNone, "{id} deletes a graph input", require_open_graph, not_built);
+  row("graph.preset.save", "Save preset", kNone, "{name} saves the input values as a preset", require_open_graph, not_built);
+  row("graph.preset.apply", "Apply preset", kNone, "{name} sets the input values of a preset", require_open_graph, not_built);
+  row("graph.preset.delete", "Delete preset", kNone, "{name} deletes a preset", require_open_graph, not_built);
+  row("graph.select", "Select nodes", kNone, "{ids, add?: bool} selects nodes", require_open_graph, not_built);
+  row("graph.selectUpstream", "Select upstream nodes", kNone, "{} selects what feeds the selection", require_selected_node, not_built);
+  row("graph.selectDownstream", "Select downstream nodes", kNone, "{} selects what the selection feeds", require_selected_node, not_built);
+  row("graph.createFromSelection", "Create graph from selection", kNone, "{name?} moves the selected nodes into a new graph and instances it in their place", require_selected_node, not_built);
+  row("graph.exposed.prepare", "Prepare graph input", kNone, "{id?, param} describes the input that exposing a parameter would make", require_open_graph, not_built);
+  row("graph.exposed.add", "Expose parameter", kNone, "{id?, param, identifier?, label?} exposes a node parameter as a graph input", require_open_graph, not_built);
+  row("graph.rename", "Rename graph", kNone, "{graph?, document?, name} renames a graph and the references to it", always_available, not_built);
+  row("graph.properties", "Inspect graph properties", kNone, "{graph?, document?} reports a graph's attributes, inputs and outputs", always_available, not_built);
+  row("graph.attributes", "Graph attributes", kNone, "{graph?, document?, attributes?} reads or sets a graph's attributes", always_available, not_built);
+  row("graph.align", "Align nodes", kNone, "{mode: left|right|top|bottom|hcenter|vcenter|hdistribute|vdistribute, ids?: required for Function/FX-Map, pattern?: owner node id, function?: FunctionGraphTarget, graph?: owning graph index}", require_open_graph, not_built);
+  row("graph.annotation.select", "Select annotation", kNone, "{kind?: frame|comment|pin, id?} clears node selection; omit kind to deselect", require_open_graph, not_built);
+  row("graph.frame.add", "Add Frame", kNone, "{rect?: [x, y, width, height], title?, description?, color?} adds a frame around the selection or at a place", require_open_graph, not_built);
+  row("graph.frame.edit", "Edit frame", kNone, "{id, rect?, title?, description?, color?, merge?} changes a frame", require_open_graph, not_built);
+  row("graph.frame.delete", "Delete frame", kNone, "{id}", require_open_graph, not_built);
+  row("graph.frame.move", "Move frame and contents", kNone, "{id, to: [x, y], merge?} moves a frame and what lies inside it", require_open_graph, not_built);
+  row("graph.function.set", "Edit Function Graph", kNone, "{function: {nodes, output}} replaces the open function graph's body", require_open_graph, not_built);
+  row("graph.function.node.info", "Copy function node info", kNone, "{id, function?: FunctionGraphTarget} describes a function node", require_open_graph, not_built);
+  row("graph.function.variables", "List function variables", kNone, "{id?, op?: get|isdefined, function?: FunctionGraphTarget} lists the variables a Get or Is Defined node can read", require_open_graph, not_built);
+  row("session.environment", "Evaluation environment", kNone, "{timeSeconds?: nonnegative float, uvTile?: [int, int], normalFormat?: int} updates host values; {} reads them; does not modify the package", always_available, not_built);
+  row("graph.context", "Graph evaluation context", kNone, "{physicalSize?: [x, y, z], pixelRatio?: 0|1, tiling?: [horizontal, vertical]} updates material-graph metadata used by system variables; {} reads it", require_open_graph, not_built);
+  row("graph.comment.add", "Add Comment", kNone, "{at?: [x, y], text?, size?: [w, h], color?} adds a comment", require_open_graph, not_built);
+  row("graph.comment.edit", "Edit comment", kNone, "{id, text?, at?, size?, color?, merge?} changes a comment", require_open_graph, not_built);
+  row("graph.comment.delete", "Delete comment", kNone, "{id}", require_open_graph, not_built);
+  row("graph.pin.add", "Add Navigation pin", kNone, "{at?: [x, y], name?, description?} adds a navigation pin", require_open_graph, not_built);
+  row("graph.pin.edit", "Edit Navigation pin", kNone, "{id, at?, name?, description?, merge?} changes a navigation pin", require_open_graph, not_built);
+  row("graph.pin.delete", "Delete pin", kNone, "{id}", require_open_graph, not_built);
+  row("graph.node.add", "Add node", kNone, "{def (see library.list), at? [x, y], snapToGrid? bool, params? {id: value}, connectFrom? {node, port?} wires that output into the new node's first input, label?}", require_open_graph, not_built);
+  row("graph.node.move", "Move nodes", kNone, "{ids?, to?: [x, y], by?: [dx, dy], snapToGrid?, merge?} moves nodes", require_selected_node, not_built);
+  row("graph.node.rename", "Rename node", kNone, "{id?, label} sets a node's label", require_selected_node, not_built);
+  row("graph.node.disable", "Disable selection", kNone, "{ids?, disabled?: bool} turns nodes off or on", require_selected_node, not_built, "Shift+D");
+  row("graph.node.param", "Set parameter", kNone, "{id?, param, value} (number, [x, y], \"#rrggbb\", enum index, or {t, v})", require_open_graph, not_built);
+  row("graph.node.base", "Set base parameters", kNone, "{id?, param?: outputsize|format|pixelsize|pixelratio|tiling|randomseed, value?, inheritance?: relativeToInput|relativeToParent|absolute}; legacy fields: {sizeMode?, size?: [w, h] (log2), format?: inherit|u8|u16|f16|f32, seed?, tiling?: bool|[bool,bool], pixelRatio?: 0|1, tilingMode?, pixelRatioMode?}", require_open_graph, not_built);
+  row("graph.node.function", "Set parameter function", kNone, "{id?, param, base?: false, mode?: empty|constant, value?: constant value, function?: {nodes, output}, remove?: false}", require_open_graph, not_built);
+  row("graph.node.function.edit", "Edit parameter function", kNone, "{id?, param, base?: false} opens a parameter's function for editing", require_open_graph, not_built);
+  row("graph.node.reset", "Reset parameters", kNone, "{id?, param?} puts parameters back to their defaults", require_open_graph, not_built);
+  row("graph.node.bind", "Bind parameter to input", kNone, "{id?, param, input} drives a parameter by a graph input", require_open_graph, not_built);
+  row("graph.node.parameterInfo", "Inspect parameter", kNone, "{id?, param, base?: false} reports a parameter's value, function and binding", require_open_graph, not_built);
+  row("graph.node.edit", "Edit node graph", kEdit, "{} resolves the selected FX-Map, processor or graph instance to {kind, node, parameter?, graph?, document?, path?}; UI invocation opens its reference", node_edit_available, not_built, "Ctrl+E");
+  row("graph.pattern.set", "Edit FX-Map graph", kNone, "{id: owner, pattern: {nodes, root}} replaces an FX-Map node's pattern graph", require_open_graph, not_built);
+  row("graph.connect", "Connect", kNone, "{from, fromPort? (output), to, toPort? (first compatible input), detach? {to, toPort}}", require_open_graph, not_built);
+  row("graph.disconnect", "Disconnect", kNone, "{to, toPort}", require_open_graph, not_built);
+  row("graph.node.value_input", "Edit value input", kNone, "{id, name, type? (Float, Float2, Float3, Float4, Integer, Integer2, Integer3, Integer4, Boolean, String), remove?}", require_open_graph, not_built);
+  row("view.2d", "View output in 2D view", kNone, "{node?, port?, tiled?, channel? (rgba|r|g|b|a), histogram?}", require_open_graph, not_built);
+  row("view.3d", "3D view settings", kNone, "{scene? (cube|cylinder|plane|sphere|material_ball|rounded_cube|torus), tiling?, yaw?, pitch?, distance?, target? ([x, y, z] orbit point in mesh radii from its center, within the pan limit preference), environment? (studio|sunset|overcast|night), envRotation?, exposure?, heightScale? (displacement depth in mesh radii, 0..0.5), heightLevel? (height that stays on the surface, 0..1; 0 = rises out), normalYFlip? (DirectX normal maps; default false/OpenGL), axis?, grid?, transparency? (see through where alpha < 1), alphaView? (show the alpha channel)}", always_available, not_built);
+  row("view.3d.loadMesh", "Load mesh...", kNone, "{path} shows an OBJ, glTF or GLB mesh in the 3D view (scene \"custom\")", always_available, not_built);
+  row("view.3d.reset", "Reset scene", kNone, "{} puts the 3D view back to its default scene and camera", always_available, not_built);
+  row("view.previewSize", "Preview size", kNone, "{size: 64..8192, or 0 for full size} caps node outputs while editing", always_available, not_built);
+  row("library.list", "Library", kNone, "{filter?} lists the node definitions graph.node.add accepts", always_available, not_built);
+  row("session.inspect", "Inspect", kNone, "{graph?} the package, the open graph (nodes, wires, parameters, errors, timings), views and history", always_available, not_built);
+  row("view.3d.outputs", "View outputs in 3D view", kTools, "{graph?: index or name} shows the graph's outputs on the 3D mesh", require_open_graph, not_built);
+  row("view.3d.assign", "View output in 3D view", kNone, "{graph?: index or name, node?: selected node, port?: index or identifier, channel: baseColor|normal|roughness|metallic|height|ambientOcclusion|emissive|opacity, reset?: bool}", require_open_graph, not_built);
+  row("view.3d.clear", "Clear material assignments", kNone, "{} shows no outputs on the 3D mesh", always_available, not_built);
+  row("graph.wire.insertDot", "Insert reroute dot", kNone, "{to, toPort, at?: [x, y], function?: FunctionGraphTarget, pattern?: owner} puts a reroute dot on a wire", require_open_graph, not_built);
+  row("graph.wire.delete", "Delete links", kNone, "{function?: FunctionGraphTarget, pattern?: owner, wires: [{to, toPort}, ...]} deletes the wires feeding those inputs, in one undo step", require_open_graph, not_built);
+  row("graph.wire.swap", "Swap links", kNone, "{function?: FunctionGraphTarget, pattern?: owner, wires: [{to, toPort}, {to, toPort}]} exchanges the sources of exactly two connected inputs in one undo step", require_open_graph, not_built);
+  // clang-format on
+  return rows;
+}
+
+bool has_graph(const Session& s) { return s.package_open && s.package.active_graph < s.package.document.graphs.size(); }
+
+}  // namespace
+
+std::span<const CommandSpec> command_catalogue() {
+  static const std::vector<CommandSpec> table = build_command_catalogue();
+  return table;
+}
+
+const CommandSpec* find_command(std::string_view id) {
+  for (const CommandSpec& spec : command_catalogue())
+    if (spec.id.size() == id.size() && spec.id == id) return &spec;
+  return nullptr;
+}
+
+std::optional<std::string_view> always_available(const Session&) { return std::nullopt; }
+
+std::optional<std::string_view> require_open_package(const Session& s) {
+  if (!s.package_open) return "no package is open";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> require_open_graph(const Session& s) {
+  if (!has_graph(s)) return "no graph is open";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> require_selected_node(const Session& s) {
+  if (!has_graph(s)) return "no graph is open";
+  if (s.package.selection.empty()) return "no node is selected";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> paste_available(const Session& s) { return require_open_graph(s); }
+
+std::optional<std::string_view> delete_available(const Session& s) {
+  if (s.package.selected_annotation) return require_open_graph(s);
+  return require_selected_node(s);
+}
+
+std::optional<std::string_view> undo_available(const Session& s) {
+  if (!s.package.history.undo.empty()) return std::nullopt;
+  for (const auto& [id, p] : s.parked)
+    if (!p.history.undo.empty()) return std::nullopt;
+  return "nothing to undo";
+}
+
+std::optional<std::string_view> redo_available(const Session& s) {
+  if (!s.package.history.redo.empty()) return std::nullopt;
+  for (const auto& [id, p] : s.parked)
+    if (!p.history.redo.empty()) return std::nullopt;
+  return "nothing to redo";
+}
+
+std::optional<std::string_view> reload_available(const Session& s) {
+  if (!s.package_open || !s.package.path) return "the package has no file to reload";
+  return std::nullopt;
+}
+
+std::optional<std::string_view> explorer_paste_available(const Session& s) {
+  if (!s.package_open) return "no package is open";
+  if (!s.explorer_clipboard) return "the Explorer clipboard is empty";
+  return std::nullopt;
+}
+
+}  // namespace olv

@@ -1,0 +1,174 @@
+// The one entry through which every command runs: lookup, routing of
+// selection commands onto function and FX-map canvases, the availability
+// check, the handler, and the tidying of the annotation selection.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "engine/canvas.hpp"
+#include "engine/command_catalogue.hpp"
+#include "engine/session.hpp"
+
+namespace olv {
+namespace {
+
+constexpr std::array<std::string_view, 13> kSelectionCommands{
+    "edit.cut",        "edit.copy",      "edit.paste",     "edit.pasteWithoutLinks", "edit.delete",
+    "edit.deleteRelink", "edit.duplicate", "edit.duplicateWithoutLinks", "edit.selectAll", "edit.selectNone",
+    "graph.select",    "graph.selectUpstream", "graph.selectDownstream"};
+
+bool is_true(const Json& args, std::string_view key) {
+  const Json* v = args.get(key);
+  return v != nullptr && v->is_bool() && v->bool_unchecked();
+}
+
+// Whether a selection command goes to a function or FX-map canvas, and
+// which: none when it runs on the node canvas through its handler.
+std::expected<std::optional<CanvasTarget>, EngineError> routed_canvas(const Session& session, std::string_view id,
+                                                                      const Json& args) {
+  const bool named = args.get("function") != nullptr || args.get("pattern") != nullptr;
+  if (!named && session.package.selected_annotation && (id == "edit.delete" || id == "edit.deleteRelink"))
+    return std::nullopt;
+  auto target = canvas_target_from_args(session, args);
+  if (!target) return std::unexpected(std::move(target.error()));
+  if (std::holds_alternative<GraphCanvas>(*target)) return std::nullopt;
+  return std::optional<CanvasTarget>(std::move(*target));
+}
+
+bool annotation_exists(const CanvasAnnotations& a, const AnnotationRef& ref) {
+  auto has = [&](const auto& list) {
+    return std::any_of(list.begin(), list.end(), [&](const auto& item) { return item.id == ref.id; });
+  };
+  switch (ref.kind) {
+    case AnnotationRef::Kind::Frame: return has(a.frames);
+    case AnnotationRef::Kind::Comment: return has(a.comments);
+    case AnnotationRef::Kind::Pin: return has(a.pins);
+  }
+  return false;
+}
+
+char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string ascii_lowered(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
+  return out;
+}
+
+constexpr std::string_view kCanvasHelp =
+    "; optional function: FunctionGraphTarget or pattern: owner node id, graph: owning graph index; embedded "
+    "targets use explicit ids; copy returns clip";
+constexpr std::string_view kAnnotationHelp = "; optional function: FunctionGraphTarget or pattern: owner node id";
+
+}  // namespace
+
+bool is_selection_command(std::string_view id) {
+  return std::any_of(kSelectionCommands.begin(), kSelectionCommands.end(),
+                     [&](std::string_view s) { return s.size() == id.size() && s == id; });
+}
+
+bool Session::selected_annotation_gone() const {
+  if (!package.selected_annotation) return false;
+  auto annotations = canvas_annotations(package.annotation_canvas);
+  return !annotations || !annotation_exists(*annotations, *package.selected_annotation);
+}
+
+std::expected<Json, EngineError> Session::execute_command(std::string_view id, const Json& args) {
+  if (is_true(args, "merge")) return dispatch_command(id, args);
+  finish_edit_gesture();
+  auto result = dispatch_command(id, args);
+  finish_edit_gesture();
+  return result;
+}
+
+std::expected<Json, EngineError> Session::dispatch_command(std::string_view id, const Json& args) {
+  const CommandSpec* spec = find_command(id);
+  if (spec == nullptr) return std::unexpected(EngineError(UnknownCommand{std::string(id)}));
+  if (is_selection_command(id)) {
+    auto canvas = routed_canvas(*this, id, args);
+    if (!canvas) return std::unexpected(std::move(canvas.error()));
+    if (*canvas) return std::unexpected(EngineError(command_error(id, "not built")));
+  }
+  if (auto reason = spec->availability(*this))
+    return std::unexpected(EngineError(CommandUnavailable{std::string(id), std::string(*reason)}));
+  if (spec->handler == nullptr) return std::unexpected(EngineError(command_error(id, "not built")));
+  auto result = spec->handler(*this, args);
+  if (!result) return result;
+  if (!package.selection.empty()) package.selected_annotation.reset();
+  else if (selected_annotation_gone()) package.selected_annotation.reset();
+  return result;
+}
+
+Json list_commands(const Session& session, std::optional<std::string_view> filter) {
+  const std::string wanted = filter ? ascii_lowered(*filter) : std::string();
+  static const Json no_args{JsonObject{}};
+  JsonArray out;
+  for (const CommandSpec& spec : command_catalogue()) {
+    if (!wanted.empty() && ascii_lowered(spec.id).find(wanted) == std::string::npos &&
+        ascii_lowered(spec.label).find(wanted) == std::string::npos)
+      continue;
+    const bool selection = is_selection_command(spec.id);
+    bool enabled = !spec.availability(session);
+    if (selection) {
+      auto canvas = routed_canvas(session, spec.id, no_args);
+      if (!canvas) enabled = false;
+      else if (*canvas) enabled = false;
+    }
+    std::string params(spec.params);
+    if (selection) params += kCanvasHelp;
+    else if (spec.id.starts_with("graph.annotation.") || spec.id.starts_with("graph.frame.") ||
+             spec.id.starts_with("graph.comment."))
+      params += kAnnotationHelp;
+    JsonArray menu;
+    for (std::string_view m : spec.menu) menu.emplace_back(m);
+    JsonObject o;
+    o.insert_or_assign("enabled", Json(enabled));
+    o.insert_or_assign("id", Json(spec.id));
+    o.insert_or_assign("label", Json(spec.label));
+    o.insert_or_assign("menu", Json(std::move(menu)));
+    o.insert_or_assign("params", Json(std::move(params)));
+    o.insert_or_assign("shortcut", spec.shortcut ? Json(*spec.shortcut) : Json());
+    out.emplace_back(std::move(o));
+  }
+  return Json(std::move(out));
+}
+
+std::expected<NodeId, EngineError> node_id_or_selection(const Session& session, std::string_view command,
+                                                        const Json& args) {
+  std::optional<NodeId> id;
+  if (const Json* v = args.get("id")) {
+    if (v->type() == JsonType::UInt) {
+      id = v->uint_unchecked();
+    } else if (auto d = v->as_f64(); d && v->is_number() && std::isfinite(*d) && *d >= 0.0) {
+      const double r = std::round(*d);
+      constexpr double kMax = static_cast<double>(std::numeric_limits<NodeId>::max());
+      id = r >= kMax ? std::numeric_limits<NodeId>::max() : static_cast<NodeId>(r);
+    }
+  }
+  if (!id) {
+    if (session.package.selection.empty())
+      return std::unexpected(EngineError(command_error(command, "no node selected and no `id` given")));
+    id = session.package.selection.back();
+  }
+  const auto& graphs = session.package.document.graphs;
+  if (session.package.active_graph >= graphs.size())
+    return std::unexpected(EngineError(GraphError::no_graph(std::to_string(session.package.active_graph))));
+  const Graph& graph = graphs[session.package.active_graph];
+  if (graph.find_node(*id) == nullptr)
+    return std::unexpected(EngineError(command_error_owned(command, "no node " + std::to_string(*id))));
+  return *id;
+}
+
+// graph.node.edit needs a selected node of the open graph; whether that node
+// has a graph to edit is the handler's resolution to tell.
+std::optional<std::string_view> node_edit_available(const Session& s) {
+  const auto& graphs = s.package.document.graphs;
+  if (!s.package_open || s.package.active_graph >= graphs.size()) return "no graph is open";
+  if (s.package.selection.empty()) return "select a node with an editable graph";
+  const Node* node = graphs[s.package.active_graph].find_node(s.package.selection.back());
+  if (node == nullptr) return "select a node with an editable graph";
+  return std::nullopt;
+}
+
+}  // namespace olv
