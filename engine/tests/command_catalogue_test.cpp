@@ -338,9 +338,11 @@ TEST(CommandDispatch, UnknownUnavailableAndNotBuilt) {
   s.package.active_graph = 5;
   EXPECT_EQ(s.execute_command("graph.node.add", none).error().text(),
             "`graph.node.add` is not available: no graph is open");
-  for (const CommandSpec& spec : command_catalogue())
-    if (kNotBuilt.contains(spec.id) && !spec.availability(s) && !is_selection_command(spec.id))
+  for (const CommandSpec& spec : command_catalogue()) {
+    if (kNotBuilt.contains(spec.id) && !spec.availability(s) && !is_selection_command(spec.id)) {
       EXPECT_EQ(s.execute_command(spec.id, none).error().text(), "`" + std::string(spec.id) + "`: not built");
+    }
+  }
 }
 
 TEST(CommandDispatch, AvailabilityChecks) {
