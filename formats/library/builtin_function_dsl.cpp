@@ -265,8 +265,9 @@ class DslCompiler {
       const std::size_t start = pos_;
       while (peek() != '(' && peek() != '\0') ++pos_;
       const std::string path(text_.substr(start, pos_ - start));
-      auto ports = lookup_(path);
-      if (!ports) return fail("no function `" + path + "`");
+      auto signature = lookup_(path);
+      if (!signature) return fail("no function `" + path + "`");
+      const std::vector<GraphPort>* ports = &signature->inputs;
       auto args = arguments();
       if (!args) return std::unexpected(args.error());
       if (args->size() != ports->size()) return fail("`" + path + "` takes " + std::to_string(ports->size()) + " inputs");
@@ -275,6 +276,7 @@ class DslCompiler {
       n.instance = GraphInstance{};
       n.instance->graph = "Functions/" + path;
       n.instance->inputs = *ports;
+      n.instance->outputs = {GraphPort{"output", signature->result}};
       return id;
     }
     const std::string name = identifier();

@@ -29,8 +29,14 @@ struct DslInput {
   std::uint32_t type_code = 0;
 };
 
-// The ports of the function at "Functions/" + path, or nothing.
-using DslSignatureLookup = std::function<std::optional<std::vector<GraphPort>>(std::string_view path)>;
+// What a call needs of the function it calls: its input ports and result type.
+struct DslSignature {
+  std::vector<GraphPort> inputs;
+  std::uint32_t result = 0;
+};
+
+// The signature of the function at "Functions/" + path, or nothing.
+using DslSignatureLookup = std::function<std::optional<DslSignature>(std::string_view path)>;
 
 std::expected<FunctionGraph, std::string> compile_function_dsl(std::string_view body,
                                                                const std::vector<DslInput>& inputs,

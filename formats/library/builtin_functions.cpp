@@ -93,17 +93,23 @@ std::expected<std::shared_ptr<const PackageDocument>, std::string> build_package
 
   // Signatures first: functions may call functions that come later.
   std::map<std::string, std::vector<ParsedInput>, std::less<>> signatures;
+  std::map<std::string, std::uint32_t, std::less<>> results;
   for (const BuiltinFunctionSpec& s : builtin_function_specs()) {
     auto inputs = parse_inputs(s.inputs);
     if (!inputs) return std::unexpected(std::string(s.identifier) + ": " + inputs.error());
-    signatures[std::string(s.group) + "/" + std::string(s.identifier)] = std::move(*inputs);
+    auto result = type_code_of(s.result);
+    if (!result) return std::unexpected(std::string(s.identifier) + ": unknown result type");
+    const std::string path = std::string(s.group) + "/" + std::string(s.identifier);
+    signatures[path] = std::move(*inputs);
+    results[path] = *result;
   }
-  const DslSignatureLookup lookup = [&](std::string_view path) -> std::optional<std::vector<GraphPort>> {
+  const DslSignatureLookup lookup = [&](std::string_view path) -> std::optional<DslSignature> {
     auto it = signatures.find(path);
     if (it == signatures.end()) return std::nullopt;
-    std::vector<GraphPort> ports;
-    for (const ParsedInput& in : it->second) ports.push_back({in.port.identifier, in.port.type_code});
-    return ports;
+    DslSignature sig;
+    for (const ParsedInput& in : it->second) sig.inputs.push_back({in.port.identifier, in.port.type_code});
+    sig.result = results.find(path)->second;
+    return sig;
   };
 
   for (const BuiltinFunctionSpec& s : builtin_function_specs()) {

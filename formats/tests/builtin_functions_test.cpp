@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "formats/library/builtin_function_dsl.hpp"
 #include "formats/library/builtin_functions.hpp"
+#include "formats/sbs/package_reader.hpp"
 #include "nodes/function/graph.hpp"
 #include "nodes/function/instances.hpp"
 #include "nodes/function/interpreter.hpp"
@@ -490,6 +492,38 @@ TEST(BuiltinFunctions, PackageStructure) {
   EXPECT_EQ(function_named("ParityTest")->functionType, TypeCode::Boolean);
   EXPECT_EQ(function_named("Pow")->attributes.label, "Pow (Deprecated)");
   EXPECT_EQ(function_named("Uniform_[A,B[")->attributes.label, "Random uniform [a, b[");
+}
+
+// The package as SBS text reads back to the same functions: groups, names,
+// interfaces and callable bodies.
+TEST(BuiltinFunctions, TextReadsBackToTheSamePackage) {
+  const PackageDocument& doc = package();
+  auto text = builtin_functions_text();
+  ASSERT_TRUE(text.has_value()) << text.error();
+  auto read = read_sbs_package(*text, "functions.sbs", SbsResourceLoader{});
+  ASSERT_TRUE(read.has_value()) << read.error().display();
+  EXPECT_EQ(read->warnings, std::vector<std::string>{});
+  const PackageDocument& back = read->document;
+  ASSERT_EQ(back.graphs.size(), doc.graphs.size());
+  for (const std::string& folder : doc.folders)
+    EXPECT_NE(std::find(back.folders.begin(), back.folders.end(), folder), back.folders.end()) << folder;
+  for (const Graph& a : doc.graphs) {
+    SCOPED_TRACE(a.name);
+    const Graph* found = nullptr;
+    for (const Graph& g : back.graphs)
+      if (g.name == a.name && g.folder == a.folder) found = &g;
+    ASSERT_NE(found, nullptr);
+    const Graph& b = *found;
+    EXPECT_EQ(b.functionType, a.functionType);
+    EXPECT_EQ(b.exposed.size(), a.exposed.size());
+    ASSERT_TRUE(b.function.has_value());
+    EXPECT_EQ(b.function->nodes.size(), a.function->nodes.size());
+    FunctionGraph body = *b.function;
+    InstanceChain chain;
+    std::uint64_t budget = 4096;
+    refresh_function_instances(body, back, back.dependencies, chain, budget);
+    EXPECT_EQ(function_graph::collect_issues(body), std::vector<std::string>{});
+  }
 }
 
 TEST(FunctionDsl, ReportsWhereATextGoesWrong) {
