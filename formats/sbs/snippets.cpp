@@ -4,6 +4,7 @@
 #include <compare>
 
 #include "formats/library/sbs_library_folder.hpp"
+#include "formats/sbs/filter_descriptor.hpp"
 #include "formats/sbs/child_lookups.hpp"
 #include "formats/sbs/package_reader.hpp"
 
@@ -63,7 +64,10 @@ std::optional<SbsSnippetNode> describe_comp_node(XmlNode canvas, XmlNode node,
         return SbsSnippetBitmap{cut(p, 1024)};
       }
     }
-    return SbsSnippetFilter{cut(*filter, 128), filter_node ? filter_node(*filter) : std::nullopt};
+    std::optional<std::string> node_id;
+    if (filter_node != nullptr) node_id = filter_node(*filter);
+    else if (const SbsFilterDescriptor* d = sbs_filter_for_name(*filter)) node_id = std::string(d->node_def);
+    return SbsSnippetFilter{cut(*filter, 128), std::move(node_id)};
   }
   if (name == "compInstance") {
     const auto path = xml_child_v_attr(element, "path");

@@ -60,7 +60,8 @@ inline constexpr std::size_t kMaxSnippetFramesPerCanvas = 4096;
 inline constexpr std::size_t kMaxSnippetNodes = 65536;
 inline constexpr std::size_t kMaxSnippets = 4096;
 
-// The atomic node id an SBS filter name maps to, or none.
+// The atomic node id an SBS filter name maps to, or none. Without one the
+// reader uses the filter table of the SBS reader.
 using SbsFilterNodeLookup = std::optional<std::string> (*)(std::string_view filter);
 
 // The snippets of the package whose library alias is `alias`. Fails only when

@@ -83,6 +83,10 @@ TEST(SbsSnippets, OneSnippetPerTitledFrameWithTheNodesInside) {
   EXPECT_EQ((*s)[1].title, "Small");
   EXPECT_EQ((*s)[1].nodes, (std::vector<SbsSnippetNode>{SbsSnippetFilter{"blend", "blend"},
                                                          SbsSnippetBitmap{"Resources/wood.png"}}));
+  // Without a lookup of its own the reader maps filters through the SBS filter table.
+  auto table = read(library_package(), "sbs://sub/snips.sbs", nullptr);
+  ASSERT_TRUE(table);
+  EXPECT_EQ((*table)[1].nodes, (*s)[1].nodes);
   EXPECT_EQ((*s)[2].title, "Empty");
   EXPECT_TRUE((*s)[2].nodes.empty());
 
