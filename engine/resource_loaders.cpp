@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "formats/codecs/resource_image.hpp"
+
 namespace olv {
 
 ResourceImageDecoder default_resource_image_decoder() {
-  return [](std::span<const std::uint8_t>, bool) -> std::expected<Image, std::string> {
-    return std::unexpected(std::string("no image decoder is available"));
-  };
+  return [](std::span<const std::uint8_t> bytes, bool linear) { return decode_resource_image(bytes, linear); };
 }
 
 // ---------------------------------------------------------------------------

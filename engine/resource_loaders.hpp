@@ -29,8 +29,8 @@ namespace olv {
 using ResourceImageDecoder =
     std::function<std::expected<Image, std::string>(std::span<const std::uint8_t> bytes, bool linear)>;
 
-// The decoder sessions use unless given another: until a codec is linked in
-// it refuses every resource.
+// The decoder sessions use unless given another: the image codecs of the
+// formats layer.
 ResourceImageDecoder default_resource_image_decoder();
 
 // Decoded resource images by (content hash, linear flag). The same bytes

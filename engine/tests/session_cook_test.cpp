@@ -176,6 +176,19 @@ TEST(ResourceImageLoader, DecodesOncePerColourHandlingAndSkipsFailures) {
   EXPECT_FALSE(loader.load_image("none"));
 }
 
+TEST(ResourceImageLoader, SessionsDecodeWithTheImageCodecs) {
+  // A 2×1 24-bit BMP: one black and one white pixel.
+  std::vector<std::uint8_t> bytes = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                                     40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0,
+                                     8, 0, 0, 0, 0x13, 0x0b, 0, 0, 0x13, 0x0b, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     0, 0, 0, 255, 255, 255, 0, 0};
+  auto image = default_resource_image_decoder()(bytes, true);
+  ASSERT_TRUE(image) << image.error();
+  EXPECT_EQ(image->width(), 2u);
+  EXPECT_FLOAT_EQ(image->texel(1, 0, false)[0], 1.0f);
+  EXPECT_FALSE(default_resource_image_decoder()(std::vector<std::uint8_t>{1, 2, 3}, true));
+}
+
 TEST(ResourceImageCache, KeepsTheMostRecentlyUsedWithinItsBudget) {
   ResourceImageCache cache(2 * 4 * 4 * 4);  // two 2×2 colour images
   auto image = [] { return new_filled_image(2, 2, true, Rgba{1, 1, 1, 1}); };
