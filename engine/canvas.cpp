@@ -101,7 +101,24 @@ bool inside(float x, float y, const Float4& r) {
   return r[0] <= x && x <= r[0] + r[2] && r[1] <= y && y <= r[1] + r[3];
 }
 
-bool contains_id(const auto& ids, auto id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+// A list of ids searched in O(log n): a frame may hold thousands of nodes.
+template <class Id>
+class IdSet {
+ public:
+  explicit IdSet(const std::vector<Id>& ids) : ids_(ids) { std::sort(ids_.begin(), ids_.end()); }
+  bool contains(Id id) const { return std::binary_search(ids_.begin(), ids_.end(), id); }
+
+ private:
+  std::vector<Id> ids_;
+};
+
+template <class Id, class Items, class Move>
+void move_listed(const std::vector<Id>& ids, Items& items, Move move) {
+  if (ids.empty()) return;
+  const IdSet<Id> set(ids);
+  for (auto& item : items)
+    if (set.contains(item.id)) move(item);
+}
 
 // Comments, frames and pins of `a` inside `frame`.
 void annotation_contents(const CanvasAnnotations& a, const Frame& frame, FrameContents& out) {
@@ -234,23 +251,29 @@ FrameContents graph_frame_contents(const Graph& graph, const Frame& frame) {
 }
 
 void move_graph_frame_contents(const FrameContents& contents, Graph& graph, float dx, float dy) {
-  if (graph.function) {
-    for (FunctionNode& n : graph.function->nodes)
-      if (contains_id(contents.function_node_ids, n.id)) move_point(n.pos, dx, dy);
-  }
-  for (Node& n : graph.nodes)
-    if (contains_id(contents.node_ids, n.id)) move_point(n.pos, dx, dy);
-  for (Comment& c : graph.comments)
-    if (contains_id(contents.comment_ids, c.id)) move_point(c.pos, dx, dy);
-  for (Pin& p : graph.pins)
-    if (contains_id(contents.pin_ids, p.id)) move_point(p.pos, dx, dy);
-  for (Frame& f : graph.frames) {
-    if (!contains_id(contents.frame_ids, f.id)) continue;
+  if (graph.function) move_frame_nodes(contents, *graph.function, dx, dy);
+  move_listed(contents.node_ids, graph.nodes, [&](Node& n) { move_point(n.pos, dx, dy); });
+  move_frame_annotations(contents, graph.frames, graph.comments, graph.pins, dx, dy);
+}
+
+void move_frame_annotations(const FrameContents& contents, std::vector<Frame>& frames, std::vector<Comment>& comments,
+                            std::vector<Pin>& pins, float dx, float dy) {
+  move_listed(contents.comment_ids, comments, [&](Comment& c) { move_point(c.pos, dx, dy); });
+  move_listed(contents.pin_ids, pins, [&](Pin& p) { move_point(p.pos, dx, dy); });
+  move_listed(contents.frame_ids, frames, [&](Frame& f) {
     Float2 corner{f.rect[0], f.rect[1]};
     move_point(corner, dx, dy);
     f.rect[0] = corner[0];
     f.rect[1] = corner[1];
-  }
+  });
+}
+
+void move_frame_nodes(const FrameContents& contents, FunctionGraph& graph, float dx, float dy) {
+  move_listed(contents.function_node_ids, graph.nodes, [&](FunctionNode& n) { move_point(n.pos, dx, dy); });
+}
+
+void move_frame_nodes(const FrameContents& contents, PatternGraph& graph, float dx, float dy) {
+  move_listed(contents.function_node_ids, graph.nodes, [&](PatternNode& n) { move_point(n.position, dx, dy); });
 }
 
 // ---------------------------------------------------------------------------

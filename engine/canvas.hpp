@@ -54,5 +54,12 @@ FrameContents graph_frame_contents(const Graph& graph, const Frame& frame);
 // Moves what `contents` lists on the node canvas of `graph` by (dx, dy), each
 // new coordinate placed without snapping. Ids that match nothing are ignored.
 void move_graph_frame_contents(const FrameContents& contents, Graph& graph, float dx, float dy);
+// The same for the comments, pins and frames (their corners) of a canvas.
+void move_frame_annotations(const FrameContents& contents, std::vector<Frame>& frames, std::vector<Comment>& comments,
+                            std::vector<Pin>& pins, float dx, float dy);
+// The same for the nodes of a function or pattern canvas, matched by the ids
+// of `contents.function_node_ids`.
+void move_frame_nodes(const FrameContents& contents, FunctionGraph& graph, float dx, float dy);
+void move_frame_nodes(const FrameContents& contents, PatternGraph& graph, float dx, float dy);
 
 }  // namespace olv

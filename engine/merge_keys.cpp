@@ -53,4 +53,15 @@ struct TargetText {
 
 std::string function_target_text(const FunctionGraphTarget& target) { return std::visit(TargetText{}, target.kind); }
 
+std::string canvas_target_text(const CanvasTarget& canvas) {
+  if (const auto* f = std::get_if<FunctionCanvas>(&canvas))
+    return "Function { target: " + function_target_text(f->target) + " }";
+  if (const auto* p = std::get_if<PatternCanvas>(&canvas)) return "Pattern { owner: " + std::to_string(p->owner) + " }";
+  return "Graph";
+}
+
+std::string annotation_merge_key(std::string_view kind, const CanvasTarget& canvas, std::uint64_t id) {
+  return std::string(kind) + ":" + canvas_target_text(canvas) + ":" + std::to_string(id);
+}
+
 }  // namespace olv

@@ -1,5 +1,6 @@
 #pragma once
-// Merge keys of dragged value edits in function graphs and FX-map patterns.
+// Merge keys of dragged edits: value edits in function graphs and FX-map
+// patterns, and edits of the frames, comments and pins of a canvas.
 //
 // A drag sends one edit per frame with "merge": true; edits whose keys are
 // equal fold into one undo step (engine/edit_transaction.hpp). Keys are only
@@ -32,6 +33,13 @@ std::string function_edit_merge_key(std::size_t graph, const FunctionGraphTarget
 // A text naming the target: its kind, then its fields in braces
 // (`Parameter { node: 4, parameter: "gain" }`); equal only for equal targets.
 std::string function_target_text(const FunctionGraphTarget& target);
+
+// A text naming a canvas: "Graph", "Function { target: ... }" with the
+// target's text, or "Pattern { owner: 12 }".
+std::string canvas_target_text(const CanvasTarget& canvas);
+// The key of an edit of one annotation: "{kind}:{canvas text}:{id}", kind
+// "pin", "frame" or "comment".
+std::string annotation_merge_key(std::string_view kind, const CanvasTarget& canvas, std::uint64_t id);
 
 // The key of an edit that asks to merge: none without "merge": true or
 // without a value key (edits other than value edits), else `make(value key)`.
