@@ -50,12 +50,15 @@ std::uint32_t total_order_key(float v) noexcept {
 // Places `points` (at least two) evenly from lo to hi on `axis`, in the
 // order of their current coordinate; equal coordinates keep their order.
 void distribute(std::vector<Float2*>& points, std::size_t axis, float lo, float hi) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> order(points.size());  // (key, canvas place)
+  // Key above, canvas place below: one integer sort that is stable by
+  // construction (a canvas holds far fewer than 2^32 nodes).
+  std::vector<std::uint64_t> order(points.size());
   for (std::size_t i = 0; i < points.size(); ++i)
-    order[i] = {total_order_key((*points[i])[axis]), static_cast<std::uint32_t>(i)};
+    order[i] = std::uint64_t{total_order_key((*points[i])[axis])} << 32 | i;
   std::sort(order.begin(), order.end());
   const float step = (hi - lo) / static_cast<float>(points.size() - 1);
-  for (std::size_t k = 0; k < order.size(); ++k) (*points[order[k].second])[axis] = step * static_cast<float>(k) + lo;
+  for (std::size_t k = 0; k < order.size(); ++k)
+    (*points[order[k] & 0xffffffffu])[axis] = step * static_cast<float>(k) + lo;
 }
 
 // What graph.align's arguments ask: the mode text (default "left") and the
