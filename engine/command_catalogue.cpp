@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "engine/commands/alignment_commands.hpp"
+#include "engine/commands/annotations.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -106,23 +108,23 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.rename", "Rename graph", kNone, "{graph?, document?, name} renames a graph and the references to it", always_available, not_built);
   row("graph.properties", "Inspect graph properties", kNone, "{graph?, document?} reports a graph's attributes, inputs and outputs", always_available, not_built);
   row("graph.attributes", "Graph attributes", kNone, "{graph?, document?, attributes?} reads or sets a graph's attributes", always_available, not_built);
-  row("graph.align", "Align nodes", kNone, "{mode: left|right|top|bottom|hcenter|vcenter|hdistribute|vdistribute, ids?: required for Function/FX-Map, pattern?: owner node id, function?: FunctionGraphTarget, graph?: owning graph index}", require_open_graph, not_built);
-  row("graph.annotation.select", "Select annotation", kNone, "{kind?: frame|comment|pin, id?} clears node selection; omit kind to deselect", require_open_graph, not_built);
-  row("graph.frame.add", "Add Frame", kNone, "{rect?: [x, y, width, height], title?, description?, color?} adds a frame around the selection or at a place", require_open_graph, not_built);
-  row("graph.frame.edit", "Edit frame", kNone, "{id, rect?, title?, description?, color?, merge?} changes a frame", require_open_graph, not_built);
-  row("graph.frame.delete", "Delete frame", kNone, "{id}", require_open_graph, not_built);
-  row("graph.frame.move", "Move frame and contents", kNone, "{id, to: [x, y], merge?} moves a frame and what lies inside it", require_open_graph, not_built);
+  row("graph.align", "Align nodes", kNone, "{mode: left|right|top|bottom|hcenter|vcenter|hdistribute|vdistribute, ids?: required for Function/FX-Map, pattern?: owner node id, function?: FunctionGraphTarget, graph?: owning graph index}", require_open_graph, handle_graph_align);
+  row("graph.annotation.select", "Select annotation", kNone, "{kind?: frame|comment|pin, id?} clears node selection; omit kind to deselect", require_open_graph, handle_graph_annotation_select);
+  row("graph.frame.add", "Add Frame", kNone, "{title?, titleVisible?, description?, rect?: [x, y, width, height], color?} adds a frame around the selection or at a place", require_open_graph, handle_graph_frame_add);
+  row("graph.frame.edit", "Edit frame", kNone, "{id, title?, titleVisible?, description?, rect?, color?, merge?} changes a frame", require_open_graph, handle_graph_frame_edit);
+  row("graph.frame.delete", "Delete frame", kNone, "{id}", require_open_graph, handle_graph_frame_delete);
+  row("graph.frame.move", "Move frame and contents", kNone, "{id, by: [dx, dy], snapToGrid?} moves a frame and what lies inside it", require_open_graph, handle_graph_frame_move);
   row("graph.function.set", "Edit Function Graph", kNone, "{function: {nodes, output}} replaces the open function graph's body", require_open_graph, not_built);
   row("graph.function.node.info", "Copy function node info", kNone, "{id, function?: FunctionGraphTarget} describes a function node", require_open_graph, not_built);
   row("graph.function.variables", "List function variables", kNone, "{id?, op?: get|isdefined, function?: FunctionGraphTarget} lists the variables a Get or Is Defined node can read", require_open_graph, not_built);
   row("session.environment", "Evaluation environment", kNone, "{timeSeconds?: nonnegative float, uvTile?: [int, int], normalFormat?: int} updates host values; {} reads them; does not modify the package", always_available, not_built);
   row("graph.context", "Graph evaluation context", kNone, "{physicalSize?: [x, y, z], pixelRatio?: 0|1, tiling?: [horizontal, vertical]} updates material-graph metadata used by system variables; {} reads it", require_open_graph, not_built);
-  row("graph.comment.add", "Add Comment", kNone, "{at?: [x, y], text?, size?: [w, h], color?} adds a comment", require_open_graph, not_built);
-  row("graph.comment.edit", "Edit comment", kNone, "{id, text?, at?, size?, color?, merge?} changes a comment", require_open_graph, not_built);
-  row("graph.comment.delete", "Delete comment", kNone, "{id}", require_open_graph, not_built);
-  row("graph.pin.add", "Add Navigation pin", kNone, "{at?: [x, y], name?, description?} adds a navigation pin", require_open_graph, not_built);
-  row("graph.pin.edit", "Edit Navigation pin", kNone, "{id, at?, name?, description?, merge?} changes a navigation pin", require_open_graph, not_built);
-  row("graph.pin.delete", "Delete pin", kNone, "{id}", require_open_graph, not_built);
+  row("graph.comment.add", "Add Comment", kNone, "{at?: [x, y], text?} adds a comment above the selection or at a place", require_open_graph, handle_graph_comment_add);
+  row("graph.comment.edit", "Edit comment", kNone, "{id, text?, at?, size?: [w, h], merge?} changes a comment", require_open_graph, handle_graph_comment_edit);
+  row("graph.comment.delete", "Delete comment", kNone, "{id}", require_open_graph, handle_graph_comment_delete);
+  row("graph.pin.add", "Add Navigation pin", kNone, "{at?: [x, y], name?, description?} adds a navigation pin", require_open_graph, handle_graph_pin_add);
+  row("graph.pin.edit", "Edit Navigation pin", kNone, "{id, at?, name?, description?, merge?} changes a navigation pin", require_open_graph, handle_graph_pin_edit);
+  row("graph.pin.delete", "Delete pin", kNone, "{id}", require_open_graph, handle_graph_pin_delete);
   row("graph.node.add", "Add node", kNone, "{def (see library.list), at? [x, y], snapToGrid? bool, params? {id: value}, connectFrom? {node, port?} wires that output into the new node's first input, label?}", require_open_graph, not_built);
   row("graph.node.move", "Move nodes", kNone, "{ids?, to?: [x, y], by?: [dx, dy], snapToGrid?, merge?} moves nodes", require_selected_node, not_built);
   row("graph.node.rename", "Rename node", kNone, "{id?, label} sets a node's label", require_selected_node, not_built);

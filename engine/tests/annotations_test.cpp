@@ -214,6 +214,26 @@ TEST(AnnotationEdits, MergeIntoOneStepPerAnnotationAndCanvas) {
   EXPECT_EQ(graph(s, 1).comments.front().text, "");
 }
 
+TEST(AnnotationEdits, ThroughTheDispatcher) {
+  Session s = new_session();
+  const auto exec = [&](std::string_view id, std::string_view text) { return s.execute_command(id, args(text)); };
+  const auto id = new_id(exec("graph.pin.add", R"({"pattern": 3})"));
+  const std::string pin = R"({"pattern": 3, "id": )" + std::to_string(id);
+  ASSERT_TRUE(exec("graph.pin.edit", pin + R"(, "at": [1, 1], "merge": true})"));
+  ASSERT_TRUE(exec("graph.pin.edit", pin + R"(, "at": [2, 2], "merge": true})"));
+  ASSERT_TRUE(exec("graph.pin.edit", pin + R"(, "at": [3, 3]})"));
+  EXPECT_EQ(labels(s), (std::vector<std::string>{"Add pin", "Edit pin", "Edit pin"}));
+  ASSERT_TRUE(s.undo_active());
+  ASSERT_TRUE(s.undo_active());
+  EXPECT_EQ(annotations(s, kPattern).pins.front().pos, (Float2{0, 0}));
+
+  // The deleted pin was the selected annotation: the selection goes with it.
+  EXPECT_EQ(s.package.selected_annotation, (AnnotationRef{AnnotationRef::Kind::Pin, id}));
+  ASSERT_TRUE(exec("graph.pin.delete", pin + "}"));
+  EXPECT_EQ(s.package.selected_annotation, std::nullopt);
+  EXPECT_EQ(error_text(exec("graph.align", R"({"mode": "Left"})")), "`graph.align`: unknown mode `Left`");
+}
+
 TEST(AnnotationEdits, InsideAGestureAddNoStepOfTheirOwn) {
   Session s = new_session();
   s.open_compound_step("Drag");
