@@ -150,6 +150,9 @@ class Session {
   // join its dependencies; the library's warnings go to the log, and a
   // warning when the built-in functions package is missing.
   Session(PackageDocument document, std::shared_ptr<const SbsLibrary> library);
+  // The start-up session: "Untitled package" with one empty graph
+  // "New_graph", and the process's library.
+  static Session new_untitled();
 
   // ---- per-package state
   PackageState package;                          // the active package

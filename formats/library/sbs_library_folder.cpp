@@ -5,15 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <iterator>
-#include <new>
-#include <stdexcept>
 #include <system_error>
 
 #include "core/text.hpp"
+#include "formats/files/file_read.hpp"
 #include "formats/library/builtin_functions.hpp"
 
 namespace olv {
@@ -100,35 +96,9 @@ std::string os_error(int code) { return std::string(std::strerror(code)); }
 
 // The bytes of a regular file; a folder or device gives the system's error.
 std::expected<std::string, std::string> read_whole_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO must not block the open
-  if (fd < 0) return std::unexpected(os_error(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return std::unexpected(os_error(errno));
-  if (S_ISDIR(st.st_mode)) return std::unexpected(os_error(EISDIR));
-  if (!S_ISREG(st.st_mode)) return std::unexpected(os_error(EINVAL));
-  std::string bytes;
-  try {
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[65536];
-    while (true) {
-      const ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(os_error(errno));
-      }
-      if (n == 0) break;
-      bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(os_error(ENOMEM));
-  } catch (const std::length_error&) {
-    return std::unexpected(os_error(EFBIG));
-  }
-  return bytes;
+  auto bytes = read_regular_file(path);
+  if (!bytes) return std::unexpected(os_error(bytes.error()));
+  return std::move(*bytes);
 }
 
 // The folder's metadata can be read, following symbolic links.
