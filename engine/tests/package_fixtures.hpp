@@ -77,3 +77,11 @@ inline std::string sbs_text(const PackageDocument& doc) {
 }
 
 }  // namespace olv::test
+
+namespace olv::test {
+
+inline std::string read_text_of(const ResourceData& data) {
+  return data.bytes ? std::string(data.bytes->begin(), data.bytes->end()) : std::string();
+}
+
+}  // namespace olv::test
