@@ -223,6 +223,13 @@ TEST(FileSave, RefusesFilesOfOtherPackagesAndLibraryAliases) {
             "`file.save`: another open package already uses this file");
   EXPECT_FALSE(fs::exists(t.path() / "second.sbs"));
 
+  // A save that cannot write changes nothing of the session.
+  s.package.modified = true;
+  const std::string failed = error_text(handle_file_save(s, args({{"path", Json("/olv-nowhere-8d1/x.sbs")}})));
+  EXPECT_TRUE(failed.ends_with("No such file or directory (os error 2)")) << failed;
+  EXPECT_FALSE(s.package.path);
+  EXPECT_TRUE(s.package.modified);
+
   ASSERT_TRUE(open_package_at_path(s, "sbs://functions.sbs"));
   ASSERT_EQ(s.package.path, std::optional<std::string>("sbs://functions.sbs"));
   EXPECT_EQ(error_text(handle_file_save(s, args({}))),
