@@ -111,6 +111,35 @@ TEST(FileOpen, ReaderWarningsLeaveThePackageWithoutPath) {
             "`file.save`: the package has no file yet (new, or opened from another program): give a `path`");
 }
 
+TEST(FileOpen, EveryFileAnOpenReadsGoesThroughTheLoader) {
+  TempFolder t;
+  t.write("dep.sbs", test::sbs_text(test::package_using("Dep", {})));
+  t.write("textures/a.png", "linked bytes");
+  PackageDocument doc = test::package_using("Main", {"dep.sbs"});
+  Resource linked;
+  linked.name = "a";
+  linked.folder = "Resources";
+  linked.file_name = "a.png";
+  linked.source_reference = "textures/a.png";
+  doc.resources.push_back(linked);
+  const std::string main = t.write("main.sbs", test::sbs_text(doc));
+
+  std::vector<std::string> asked;
+  const ReferenceLoader only_main = [&](std::string_view folder, std::string_view reference)
+      -> std::expected<std::vector<std::uint8_t>, std::string> {
+    asked.push_back(folder.empty() ? std::string(reference) : std::string(folder) + "|" + std::string(reference));
+    if (reference == main) return host_reference_loader()(folder, reference);
+    return std::unexpected(std::string("file access is not granted"));
+  };
+  Session s = new_session();
+  ASSERT_TRUE(open_package_at_path(s, main, only_main));
+  EXPECT_EQ(asked, (std::vector<std::string>{main, t.path().string() + "|textures/a.png", t / "dep.sbs"}));
+  ASSERT_EQ(s.package.warnings.size(), 2u);
+  EXPECT_EQ(s.package.warnings[1], "Could not resolve " + (t / "dep.sbs") + ": file access is not granted");
+  EXPECT_FALSE(s.package.path);
+  EXPECT_EQ(s.package.document.resources[0].source_reference, t / "textures/a.png");
+}
+
 TEST(FileOpen, DependencyWarningsAloneKeepThePath) {
   TempFolder t;
   const std::string path = t.write("p.sbs", test::sbs_text(test::package_using("P", {"gone.sbs"})));
