@@ -7,6 +7,8 @@
 
 #include "engine/commands/alignment_commands.hpp"
 #include "engine/commands/annotations.hpp"
+#include "engine/commands/file_cmds.hpp"
+#include "engine/commands/resource_cmds.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -35,16 +37,16 @@ std::vector<CommandSpec> build_command_catalogue() {
     rows.push_back(CommandSpec{id, label, menu, params, check, handler, shortcut});
   };
   // clang-format off
-  row("file.new", "Graph...", kFileNew, "{name?, folder?, kind? (material|function), template? (see graph.templates), size? (px, power of two)} adds a new graph to the package and opens it", always_available, not_built, "Ctrl+N");
-  row("file.newPackage", "Empty package", kFileNew, "{} opens a new empty package", always_available, not_built);
-  row("file.open", "Open...", kFile, "{path} opens an SBS or Olvenic package; returns `warnings` and `path` (null when unsupported content requires Save As)", always_available, not_built, "Ctrl+O");
-  row("file.save", "Save", kFile, "{path?} saves .sbs with adjacent resources or an independent .olvx archive", require_open_package, not_built, "Ctrl+S");
-  row("file.saveAs", "Save as...", kFile, "{path} saves the package under a new name", require_open_package, not_built, "Ctrl+Shift+S");
+  row("file.new", "Graph...", kFileNew, "{name?, folder?, kind? (material|function), template? (see graph.templates), size? (px, power of two)} adds a new graph to the package and opens it", always_available, handle_file_new, "Ctrl+N");
+  row("file.newPackage", "Empty package", kFileNew, "{} opens a new empty package", always_available, handle_file_new_package);
+  row("file.open", "Open...", kFile, "{path} opens an SBS or Olvenic package; returns `warnings` and `path` (null when unsupported content requires Save As)", always_available, handle_file_open, "Ctrl+O");
+  row("file.save", "Save", kFile, "{path?} saves .sbs with adjacent resources or an independent .olvx archive", require_open_package, handle_file_save, "Ctrl+S");
+  row("file.saveAs", "Save as...", kFile, "{path} saves the package under a new name", require_open_package, handle_file_save, "Ctrl+Shift+S");
   row("file.export", "Export outputs...", kFile, "{dir, format? (png|jpg|tga|bmp|webp|exr|hdr), pattern? ($(graph)_$(identifier)), depth? (8|16|32), size? (px of the larger side, or [width, height]; rounded down to powers of two, 16..8192; default the graph's size, keeping its proportions), outputs? ([identifier]: default every connected output), colorSpaces? ({identifier: srgb|linear|raw}: default sRGB for color usages, raw for data; linear and raw write values unchanged), graph?} cooks the graph at full size and writes the outputs", require_open_graph, not_built, "Ctrl+Shift+E");
-  row("file.importBitmap", "Import bitmap...", kFile, "{path, at? [x, y]} links a bitmap as a package resource and adds a node that shows it", require_open_package, not_built);
+  row("file.importBitmap", "Import bitmap...", kFile, "{path, at? [x, y]} links a bitmap as a package resource and adds a node that shows it", require_open_package, handle_file_import_bitmap);
   row("graph.templates", "Graph templates", kNone, "{} lists the templates file.new accepts", always_available, not_built);
-  row("file.importVector", "Import vector graphics...", kFile, "{path, at? [x, y]} links an SVG as a package resource and adds a node that shows it", require_open_package, not_built);
-  row("graph.resource.add", "Add resource to graph", kNone, "{resource, at? [x, y]} adds a node that shows a package resource", require_open_graph, not_built);
+  row("file.importVector", "Import vector graphics...", kFile, "{path, at? [x, y]} links an SVG as a package resource and adds a node that shows it", require_open_package, handle_file_import_vector);
+  row("graph.resource.add", "Add resource to graph", kNone, "{resource, at? [x, y]} adds a node that shows a package resource", require_open_graph, handle_graph_resource_add);
   row("package.activate", "Open package", kNone, "{document} makes an open package the active one", always_available, not_built);
   row("package.close", "Close package", kNone, "{document?, discard?: bool} closes a package; modified packages require explicit discard", always_available, not_built);
   row("package.closeAll", "Close all packages", kNone, "{discard?: bool} closes every open package", always_available, not_built);

@@ -141,16 +141,8 @@ constexpr Row kGolden[] = {
 
 // Commands whose handler is not built yet: running them fails with "not built".
 const std::set<std::string_view> kNotBuilt = {
-    "file.new",
-    "file.newPackage",
-    "file.open",
-    "file.save",
-    "file.saveAs",
     "file.export",
-    "file.importBitmap",
     "graph.templates",
-    "file.importVector",
-    "graph.resource.add",
     "package.activate",
     "package.close",
     "package.closeAll",

@@ -442,3 +442,25 @@ TEST(SessionStart, UntitledSessionHasOneEmptyGraph) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+TEST(FileCommands, RunThroughTheCatalogue) {
+  TempFolder t;
+  Session s = new_session(chain_package());
+  EXPECT_EQ(error_text(s.execute_command("file.open", args({}))), "`file.open`: `path` is required");
+  auto saved = s.execute_command("file.saveAs", args({{"path", Json(t / "via.olvx")}}));
+  ASSERT_TRUE(saved) << error_text(saved);
+  EXPECT_EQ(*saved->get("path"), Json(t / "via.olvx"));
+  auto graph = s.execute_command("file.new", args({{"template", Json("empty")}}));
+  ASSERT_TRUE(graph) << error_text(graph);
+  EXPECT_EQ(*graph->get("name"), Json("Empty"));
+  s.clear_parked_packages();
+  EXPECT_EQ(error_text(s.execute_command("file.save", args({}))), "`file.save` is not available: no package is open");
+  ASSERT_TRUE(s.execute_command("file.open", args({{"path", Json(t / "via.olvx")}})));
+  EXPECT_EQ(s.package.document.name, "chain");
+}
+
+}  // namespace
+}  // namespace olv
