@@ -14,13 +14,6 @@ namespace {
 
 constexpr std::string_view kGroup = "explorer";
 
-bool ascii_iequal(std::string_view a, std::string_view b) noexcept {
-  return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 bool has_control_character(std::string_view s) noexcept {
   for (std::size_t i = 0; i < s.size();) {
     const Utf8Char c = decode_utf8(s, i);

@@ -26,13 +26,6 @@ std::unexpected<EngineError> fail(std::string_view command, std::string message)
   return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // The text after the last ".", lowered; empty without one.
 std::string import_extension(std::string_view file_name) {
   const std::size_t dot = file_name.rfind('.');
