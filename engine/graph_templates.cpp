@@ -65,8 +65,8 @@ std::expected<Graph, EngineError> build_template_graph(std::string_view template
     return g;
   }
   if (template_id == "atomics")
-    // The atomic sample joins the templates once the engine builds it.
-    return std::unexpected(EngineError(EngineError::Plain{"atomic sample has no graph"}));
+    // Until the engine builds the atomic sample package, its template says so.
+    return std::unexpected(EngineError(EngineError::Plain{"the atomic sample is not available yet"}));
   return std::unexpected(EngineError(EngineError::Plain{"unknown template `" + std::string(template_id) + "`"}));
 }
 
