@@ -43,10 +43,10 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("file.save", "Save", kFile, "{path?} saves .sbs with adjacent resources or an independent .olvx archive", require_open_package, handle_file_save, "Ctrl+S");
   row("file.saveAs", "Save as...", kFile, "{path} saves the package under a new name", require_open_package, handle_file_save, "Ctrl+Shift+S");
   row("file.export", "Export outputs...", kFile, "{dir, format? (png|jpg|tga|bmp|webp|exr|hdr), pattern? ($(graph)_$(identifier)), depth? (8|16|32), size? (px of the larger side, or [width, height]; rounded down to powers of two, 16..8192; default the graph's size, keeping its proportions), outputs? ([identifier]: default every connected output), colorSpaces? ({identifier: srgb|linear|raw}: default sRGB for color usages, raw for data; linear and raw write values unchanged), graph?} cooks the graph at full size and writes the outputs", require_open_graph, not_built, "Ctrl+Shift+E");
-  row("file.importBitmap", "Import bitmap...", kFile, "{path, at? [x, y]} links a bitmap as a package resource and adds a node that shows it", require_open_package, handle_file_import_bitmap);
+  row("file.importBitmap", "Import bitmap...", kFile, "{path, name?, folder?} copies a bitmap into the package as a resource", require_open_package, handle_file_import_bitmap);
   row("graph.templates", "Graph templates", kNone, "{} lists the templates file.new accepts", always_available, not_built);
-  row("file.importVector", "Import vector graphics...", kFile, "{path, at? [x, y]} links an SVG as a package resource and adds a node that shows it", require_open_package, handle_file_import_vector);
-  row("graph.resource.add", "Add resource to graph", kNone, "{resource, at? [x, y]} adds a node that shows a package resource", require_open_graph, handle_graph_resource_add);
+  row("file.importVector", "Import vector graphics...", kFile, "{path, name?, folder?} copies an SVG drawing into the package as a resource", require_open_package, handle_file_import_vector);
+  row("graph.resource.add", "Add resource to graph", kNone, "{resource, document?, at? [x, y]} adds a node that shows a package resource (copied in from another open package)", require_open_graph, handle_graph_resource_add);
   row("package.activate", "Open package", kNone, "{document} makes an open package the active one", always_available, not_built);
   row("package.close", "Close package", kNone, "{document?, discard?: bool} closes a package; modified packages require explicit discard", always_available, not_built);
   row("package.closeAll", "Close all packages", kNone, "{discard?: bool} closes every open package", always_available, not_built);

@@ -22,7 +22,7 @@ TEST(ItemNames, NamesAreTrimmedAndChecked) {
   EXPECT_EQ(validate_item_name(std::string(256, 'a')).value().size(), 256u);
   EXPECT_EQ(validate_item_name("...").value(), "...");
   EXPECT_EQ(validate_item_name("\xC2\x85x\xC2\x85").value(), "x");
-  for (const std::string bad : {std::string(257, 'a'), std::string(""), std::string("."), std::string(".."),
+  for (const std::string& bad : {std::string(257, 'a'), std::string(""), std::string("."), std::string(".."),
                                 std::string("a\\b"), std::string("a/b"), std::string("a\xC2\x85z"), std::string("a\tb")})
     EXPECT_EQ(validate_item_name(bad).error().message,
               "names must be nonempty, at most 256 bytes, and contain no path separators or control characters")
