@@ -36,6 +36,15 @@ namespace olv {
 // What explorer.copy holds for explorer.paste.
 struct ExplorerClipboard;
 
+struct TriangleMesh;
+
+// The mesh loaded as the 3D view's custom preview shape (scene "custom"),
+// under the file name it came from; shared with the view's render workers.
+struct CustomPreviewMesh {
+  std::string name;
+  std::shared_ptr<const TriangleMesh> mesh;
+};
+
 // The state of one package that undo brings back.
 struct UndoStep {
   // The label of the edit that followed this snapshot.
@@ -177,6 +186,8 @@ class Session {
   EvaluationEnvironment environment;
   float pan_limit = 5.0f;
   float pan_speed = 1.0f;
+  // At most one; loading another replaces it (engine/preview_mesh.hpp).
+  std::optional<CustomPreviewMesh> preview_mesh;
   // Decoded resource images, kept across cooks; emptied by package switches
   // and newly installed documents.
   std::shared_ptr<ResourceImageCache> resource_image_cache;
