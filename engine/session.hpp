@@ -296,6 +296,25 @@ class Session {
   // The open packages by ascending document id.
   std::vector<OpenPackage> open_packages() const;
 
+  // ---- queries of pickers and reports (engine/session_queries.cpp)
+  // The variables a Get or Is Defined node (function node `node` of the
+  // function graph `target` names) can read: the system variables of the
+  // function's context, then the user's, in name order. Failures under
+  // "graph.function.variables" unless they come from resolving the target or
+  // finding the owner node.
+  std::expected<std::vector<FunctionVariable>, EngineError> function_variables(const FunctionGraphTarget& target,
+                                                                                std::uint32_t node) const;
+  // The input (output) port ids of a node of the active graph in port order;
+  // empty when there is no such node.
+  std::vector<std::string> node_input_ports(NodeId node) const;
+  std::vector<std::string> node_output_ports(NodeId node) const;
+  // The open packages with their folders and graphs, as session.inspect
+  // reports them, in the order of open_packages().
+  Json packages_to_json() const;
+  // The document of an open package ("package" / "The inspected package is
+  // no longer open" when it is not).
+  std::expected<const PackageDocument*, EngineError> document_by_id(std::uint64_t document_id) const;
+
   // ---- lookups
   // Graph `graph` of the open package `document_id`.
   std::expected<const Graph*, EngineError> find_package(std::uint64_t document_id, std::size_t graph) const;
