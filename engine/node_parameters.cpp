@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/json_args.hpp"
+#include "engine/command_catalogue.hpp"
 #include "engine/session.hpp"
 #include "engine/session_cook.hpp"
 #include "engine/session_lookups.hpp"
@@ -35,23 +35,6 @@ auto* find_in(Nodes& nodes, NodeId id) {
   for (auto& n : nodes)
     if (n.id == id) return &n;
   return static_cast<decltype(&*std::begin(nodes))>(nullptr);
-}
-
-// The node a node command acts on: `id` read as a whole count, else the most
-// recently selected node; it must be in the active graph.
-std::expected<NodeId, EngineError> command_node(const Session& session, std::string_view command, const Json& args) {
-  const Json* id_arg = args.get("id");
-  std::optional<std::uint64_t> id = id_arg != nullptr ? read_whole_count(*id_arg) : std::nullopt;
-  if (!id) {
-    if (session.package.selection.empty())
-      return std::unexpected(EngineError(command_error(command, "no node selected and no `id` given")));
-    id = session.package.selection.back();
-  }
-  auto graph = active_graph(session);
-  if (!graph) return std::unexpected(std::move(graph.error()));
-  if ((*graph)->find_node(*id) == nullptr)
-    return std::unexpected(EngineError(command_error_owned(command, "no node " + std::to_string(*id))));
-  return *id;
 }
 
 // The value a base parameter is reset to.
@@ -96,7 +79,7 @@ NodeId parameter_node(const ParameterRef& ref) noexcept {
 
 std::expected<ParameterRef, EngineError> parameter_ref_from_args(const Session& session, std::string_view command,
                                                                  const Json& args) {
-  auto node = command_node(session, command, args);
+  auto node = node_id_or_selection(session, command, args);
   if (!node) return std::unexpected(std::move(node.error()));
   const Json* param = args.get("param");
   if (param == nullptr || !param->is_string())
