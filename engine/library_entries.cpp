@@ -62,37 +62,38 @@ std::string_view atomic_category(const NodeDefinition& d) {
 
 }  // namespace
 
-LibraryCanvas library_canvas_of(const LibraryEntry::Kind& kind) noexcept {
-  using E = LibraryEntry;
-  if (const auto* node = std::get_if<E::Node>(&kind)) return node->def == "dot" ? LibraryCanvas::any : LibraryCanvas::material;
-  if (std::holds_alternative<E::Comment>(kind) || std::holds_alternative<E::Frame>(kind) ||
-      std::holds_alternative<E::Pin>(kind))
-    return LibraryCanvas::any;
-  if (std::holds_alternative<E::Operation>(kind) || std::holds_alternative<E::FunctionInstance>(kind))
-    return LibraryCanvas::function;
-  if (std::holds_alternative<E::Pattern>(kind)) return LibraryCanvas::pattern;
-  return LibraryCanvas::material;
+LibraryCanvas library_canvas(const LibraryEntryKind& kind) {
+  using K = LibraryEntryKind;
+  const auto& v = kind.value;
+  if (const auto* node = std::get_if<K::Node>(&v)) return node->definition == "dot" ? LibraryCanvas::Any : LibraryCanvas::Material;
+  if (std::holds_alternative<K::Comment>(v) || std::holds_alternative<K::Frame>(v) || std::holds_alternative<K::Pin>(v))
+    return LibraryCanvas::Any;
+  if (std::holds_alternative<K::Operation>(v) || std::holds_alternative<K::FunctionInstance>(v))
+    return LibraryCanvas::Function;
+  if (std::holds_alternative<K::Pattern>(v)) return LibraryCanvas::Pattern;
+  return LibraryCanvas::Material;
 }
 
 LibraryEntry LibraryEntry::make(std::string id, std::string label, std::string category, std::string description,
-                                Kind kind) {
+                                std::optional<std::string> note, LibraryEntryKind kind) {
   LibraryEntry e;
   e.id = std::move(id);
   e.label = std::move(label);
   e.category = std::move(category);
   e.description = std::move(description);
-  e.canvas = library_canvas_of(kind);
+  e.note = std::move(note);
+  e.canvas = library_canvas(kind);
   e.kind = std::move(kind);
   return e;
 }
 
 void LibraryEntryList::push(LibraryEntry entry) {
-  using E = LibraryEntry;
-  if (const auto* op = std::get_if<E::Operation>(&entry.kind); op != nullptr && op->operation == "passthrough") return;
-  if (const auto* p = std::get_if<E::Pattern>(&entry.kind); p != nullptr && p->kind == PatternNodeKind::Passthrough)
-    return;
-  if (const auto* node = std::get_if<E::Node>(&entry.kind);
-      node != nullptr && node->def == "dot" && entry.category != kGraphItems)
+  using K = LibraryEntryKind;
+  const auto& kind = entry.kind.value;
+  if (const auto* op = std::get_if<K::Operation>(&kind); op != nullptr && op->operation == "passthrough") return;
+  if (const auto* p = std::get_if<K::Pattern>(&kind); p != nullptr && p->kind == PatternNodeKind::Passthrough) return;
+  if (const auto* node = std::get_if<K::Node>(&kind);
+      node != nullptr && node->definition == "dot" && entry.category != kGraphItems)
     return;
   if (ids_.contains(entry.id)) {
     std::string renamed = entry.id + "@" + entry.category;
@@ -103,15 +104,16 @@ void LibraryEntryList::push(LibraryEntry entry) {
   entries_.push_back(std::move(entry));
 }
 
-std::vector<LibraryEntry> build_library_entries(const SbsLibrary& library, const LibraryDependencies& dependencies,
+std::vector<LibraryEntry> build_library_entries(const SbsLibrary& library, const LoadedPackages& dependencies,
                                                 const LibraryEntryRules& rules) {
   using E = LibraryEntry;
+  using K = LibraryEntryKind;
   LibraryEntryList list;
   const std::string items(kGraphItems);
-  list.push(E::make("item:comment", "Comment", items, "", E::Comment{}));
-  list.push(E::make("item:frame", "Frame", items, "", E::Frame{}));
-  list.push(E::make("item:pin", "Pin", items, "", E::Pin{}));
-  list.push(E::make("node:dot", "Dot node", items, "A reroute point for wires.", E::Node{"dot"}));
+  list.push(E::make("item:comment", "Comment", items, "", std::nullopt, K{K::Comment{}}));
+  list.push(E::make("item:frame", "Frame", items, "", std::nullopt, K{K::Frame{}}));
+  list.push(E::make("item:pin", "Pin", items, "", std::nullopt, K{K::Pin{}}));
+  list.push(E::make("node:dot", "Dot node", items, "A reroute point for wires.", std::nullopt, K{K::Node{"dot"}}));
 
   // Graphs and functions the library lists already, by (package, path).
   std::set<std::pair<std::string_view, std::string_view>> listed;
@@ -132,18 +134,18 @@ std::vector<LibraryEntry> build_library_entries(const SbsLibrary& library, const
     std::string id = "node:" + std::string(d.id);
     if (earlier.contains(id)) continue;
     list.push(E::make(std::move(id), std::string(d.label), std::string(atomic_category(d)), std::string(d.description),
-                      E::Node{std::string(d.id)}));
+                      std::nullopt, K{K::Node{std::string(d.id)}}));
   }
   for (const FunctionOperation& op : function_operations()) {
     if (op.id == "passthrough") continue;
     std::string id = "function:" + std::string(op.id);
     if (earlier.contains(id)) continue;
     list.push(E::make(std::move(id), std::string(op.label), "Function nodes/" + std::string(op.category), "",
-                      E::Operation{std::string(op.id)}));
+                      std::nullopt, K{K::Operation{std::string(op.id)}}));
   }
-  list.push(E::make("pattern:paramset", "Quadrant", "FxMap nodes", "", E::Pattern{PatternNodeKind::Paramset}));
-  list.push(E::make("pattern:markov2", "Switch", "FxMap nodes", "", E::Pattern{PatternNodeKind::Markov2}));
-  list.push(E::make("pattern:addnode", "Iterate", "FxMap nodes", "", E::Pattern{PatternNodeKind::Addnode}));
+  list.push(E::make("pattern:paramset", "Quadrant", "FxMap nodes", "", std::nullopt, K{K::Pattern{PatternNodeKind::Paramset}}));
+  list.push(E::make("pattern:markov2", "Switch", "FxMap nodes", "", std::nullopt, K{K::Pattern{PatternNodeKind::Markov2}}));
+  list.push(E::make("pattern:addnode", "Iterate", "FxMap nodes", "", std::nullopt, K{K::Pattern{PatternNodeKind::Addnode}}));
 
   if (rules.item_entry == nullptr) return std::move(list).take();
   auto attribute_category = [&](const Graph& g) -> std::optional<std::string> {

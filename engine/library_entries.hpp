@@ -20,13 +20,11 @@
 
 namespace olv {
 
-// Which canvases accept an entry.
-enum class LibraryCanvas : std::uint8_t { any, material, function, pattern };
-
-struct LibraryEntry {
-  // What dropping the entry creates.
+// What adding a library entry creates.
+struct LibraryEntryKind {
+  // A node of a definition ("dot" included).
   struct Node {
-    std::string def;
+    std::string definition;
     bool operator==(const Node&) const = default;
   };
   struct Comment {
@@ -38,20 +36,24 @@ struct LibraryEntry {
   struct Pin {
     bool operator==(const Pin&) const = default;
   };
+  // An instance of a graph of a library package.
   struct Instance {
     std::string package;
     std::string graph;
     bool operator==(const Instance&) const = default;
   };
+  // A function node of an operation.
   struct Operation {
     std::string operation;
     bool operator==(const Operation&) const = default;
   };
+  // An instance of a function of a library package.
   struct FunctionInstance {
     std::string package;
     std::string graph;
     bool operator==(const FunctionInstance&) const = default;
   };
+  // An FX-map pattern node.
   struct Pattern {
     PatternNodeKind kind = PatternNodeKind::Paramset;
     bool operator==(const Pattern&) const = default;
@@ -60,31 +62,39 @@ struct LibraryEntry {
     std::string resource;
     bool operator==(const Bitmap&) const = default;
   };
-  using Kind = std::variant<Node, Comment, Frame, Pin, Instance, Operation, FunctionInstance, Pattern, Bitmap>;
 
+  std::variant<Node, Comment, Frame, Pin, Instance, Operation, FunctionInstance, Pattern, Bitmap> value;
+  bool operator==(const LibraryEntryKind&) const = default;
+};
+
+// Which canvas accepts an entry.
+enum class LibraryCanvas : std::uint8_t { Any = 0, Material = 1, Function = 2, Pattern = 3 };
+
+struct LibraryEntry {
   std::string id;
   std::string label;
-  std::string category;  // "Top" or "Top/Sub"
+  std::string category;  // "Category" or "Category/Subcategory"
   std::string description;
-  // Listed but not addable yet: what is lacking.
-  std::optional<std::string> missing;
-  // Addable, but part of it is not supported.
+  // Why the entry cannot be used yet, when it cannot.
+  std::optional<std::string> note;
+  // What part of a usable entry is not supported.
   std::optional<std::string> warning;
-  Kind kind;
-  LibraryCanvas canvas = LibraryCanvas::any;
+  LibraryEntryKind kind;
+  LibraryCanvas canvas = LibraryCanvas::Any;
 
-  // An entry with its canvas derived from its kind: any for graph items and
-  // the dot node, material for other nodes, instances and bitmaps, function
-  // for operations and function instances, pattern for FX-map nodes.
+  // An entry without warning, its canvas taken from its kind.
   static LibraryEntry make(std::string id, std::string label, std::string category, std::string description,
-                           Kind kind);
+                           std::optional<std::string> note, LibraryEntryKind kind);
 
   bool operator==(const LibraryEntry&) const = default;
 };
 
-LibraryCanvas library_canvas_of(const LibraryEntry::Kind& kind) noexcept;
+// The canvas of a kind: the "dot" node and the graph items go anywhere; nodes,
+// instances and bitmaps to material graphs; operations and function
+// instances to function graphs; pattern nodes to FX-map patterns.
+LibraryCanvas library_canvas(const LibraryEntryKind& kind);
 
-using LibraryDependencies = std::map<std::string, std::shared_ptr<const PackageDocument>, std::less<>>;
+using LoadedPackages = std::map<std::string, std::shared_ptr<const PackageDocument>, std::less<>>;
 
 // Appends `entry` unless it is the operation "passthrough", the FX-map
 // passthrough or a "dot" node outside "Graph items". An id already taken
@@ -102,18 +112,19 @@ class LibraryEntryList {
 };
 
 // What the tree asks of the library categories: the entry of one library
-// item (none when the item is not offered), the library category of a graph's
-// category attribute (none when it names no category) and the category of a
-// function from its graph path.
+// item, none when the item is not offered (build_library_entry); the library
+// category of a graph's category attribute, none when it names no category
+// (canonical_category_path); the category of a function from its graph path
+// (function_library_category).
 struct LibraryEntryRules {
-  std::optional<LibraryEntry> (*item_entry)(const LibraryItem& item, const LibraryDependencies& dependencies) = nullptr;
+  std::optional<LibraryEntry> (*item_entry)(const LibraryItem& item, const LoadedPackages& packages) = nullptr;
   std::optional<std::string> (*attribute_category)(std::string_view attribute) = nullptr;
   std::string (*path_category)(std::string_view graph_path) = nullptr;
 };
 
 // The library tree of `library` for a package whose loaded dependencies are
 // `dependencies`. Changes nothing; never fails.
-std::vector<LibraryEntry> build_library_entries(const SbsLibrary& library, const LibraryDependencies& dependencies,
+std::vector<LibraryEntry> build_library_entries(const SbsLibrary& library, const LoadedPackages& dependencies,
                                                 const LibraryEntryRules& rules);
 
 }  // namespace olv

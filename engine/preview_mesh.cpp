@@ -1,6 +1,7 @@
 #include "engine/preview_mesh.hpp"
 
 #include <memory>
+#include <new>
 #include <string>
 
 #include "engine/session.hpp"
@@ -10,9 +11,15 @@ namespace olv {
 
 std::expected<void, EngineError> load_preview_mesh(Session& session, std::string_view name,
                                                    std::span<const std::uint8_t> bytes) {
-  auto mesh = load_mesh(name, bytes);
-  if (!mesh) return std::unexpected(EngineError(FormatError::package(std::move(mesh.error()))));
-  session.preview_mesh = CustomPreviewMesh{std::string(name), std::make_shared<const TriangleMesh>(std::move(*mesh))};
+  std::shared_ptr<const TriangleMesh> shared;
+  try {
+    auto mesh = load_mesh(name, bytes);
+    if (!mesh) return std::unexpected(EngineError(FormatError::package(std::move(mesh.error()))));
+    shared = std::make_shared<const TriangleMesh>(std::move(*mesh));
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(EngineError(FormatError::package("not enough memory to read the mesh")));
+  }
+  session.preview_mesh = CustomPreviewMesh{std::string(name), std::move(shared)};
   session.package.view_3d.scene = "custom";
   return {};
 }

@@ -12,20 +12,21 @@ namespace olv {
 namespace {
 
 using E = LibraryEntry;
+using EK = LibraryEntryKind;
 using K = LibrarySummaryItem::Kind;
 
 // Stand-ins for the library category rules: graphs and functions by
 // "{package}#{path}", catalogue nodes by "node:{id}".
-std::optional<LibraryEntry> item_entry(const LibraryItem& item, const LibraryDependencies&) {
+std::optional<LibraryEntry> item_entry(const LibraryItem& item, const LoadedPackages&) {
   switch (item.item.kind) {
     case K::Graph:
       return E::make(item.item.package + "#" + item.item.name, item.item.name, item.category, "",
-                     E::Instance{item.item.package, item.item.name});
+                     std::nullopt, EK{EK::Instance{item.item.package, item.item.name}});
     case K::FunctionGraph:
       return E::make(item.item.package + "#" + item.item.name, item.item.name, item.category, "",
-                     E::FunctionInstance{item.item.package, item.item.name});
+                     std::nullopt, EK{EK::FunctionInstance{item.item.package, item.item.name}});
     case K::Node:
-      return E::make("node:" + item.item.name, item.item.name, item.category, "", E::Node{item.item.name});
+      return E::make("node:" + item.item.name, item.item.name, item.category, "", std::nullopt, EK{EK::Node{item.item.name}});
     default:
       return std::nullopt;
   }
@@ -61,32 +62,32 @@ TEST(LibraryEntries, WithoutLibraryOrDependenciesTheFixedSourcesInOrder) {
   EXPECT_EQ(ids(entries), expected);
 
   const LibraryEntry& dot = *find(entries, "node:dot");
-  EXPECT_EQ(dot, E::make("node:dot", "Dot node", "Graph items", "A reroute point for wires.", E::Node{"dot"}));
-  EXPECT_EQ(dot.canvas, LibraryCanvas::any);
-  EXPECT_EQ(find(entries, "item:frame")->canvas, LibraryCanvas::any);
+  EXPECT_EQ(dot, E::make("node:dot", "Dot node", "Graph items", "A reroute point for wires.", std::nullopt, EK{EK::Node{"dot"}}));
+  EXPECT_EQ(dot.canvas, LibraryCanvas::Any);
+  EXPECT_EQ(find(entries, "item:frame")->canvas, LibraryCanvas::Any);
   EXPECT_EQ(find(entries, "node:output")->category, "Atomic nodes");
   EXPECT_EQ(find(entries, "node:input_value")->category, "Atomic nodes");
   EXPECT_EQ(find(entries, "node:blend")->category, node_definition("blend")->category);
-  EXPECT_EQ(find(entries, "node:blend")->canvas, LibraryCanvas::material);
+  EXPECT_EQ(find(entries, "node:blend")->canvas, LibraryCanvas::Material);
   const LibraryEntry& add = *find(entries, "function:add");
   EXPECT_EQ(add.category, "Function nodes/Operator");
   EXPECT_EQ(add.label, "Add");
-  EXPECT_EQ(add.canvas, LibraryCanvas::function);
+  EXPECT_EQ(add.canvas, LibraryCanvas::Function);
   const LibraryEntry& iterate = entries.back();
-  EXPECT_EQ(iterate, E::make("pattern:addnode", "Iterate", "FxMap nodes", "", E::Pattern{PatternNodeKind::Addnode}));
-  EXPECT_EQ(iterate.canvas, LibraryCanvas::pattern);
+  EXPECT_EQ(iterate, E::make("pattern:addnode", "Iterate", "FxMap nodes", "", std::nullopt, EK{EK::Pattern{PatternNodeKind::Addnode}}));
+  EXPECT_EQ(iterate.canvas, LibraryCanvas::Pattern);
 }
 
 TEST(LibraryEntries, PushRuleDropsAndRenames) {
   LibraryEntryList list;
-  list.push(E::make("a", "A", "Cat", "", E::Node{"blend"}));
-  list.push(E::make("a", "A2", "Cat", "", E::Node{"blend"}));
-  list.push(E::make("a", "A3", "Cat", "", E::Node{"blend"}));
-  list.push(E::make("a", "A4", "Other", "", E::Node{"blend"}));
-  list.push(E::make("d", "Dot", "Filters", "", E::Node{"dot"}));
-  list.push(E::make("d2", "Dot", "Graph items", "", E::Node{"dot"}));
-  list.push(E::make("p", "Dot", "Function nodes/Control", "", E::Operation{"passthrough"}));
-  list.push(E::make("q", "Dot", "FxMap nodes", "", E::Pattern{PatternNodeKind::Passthrough}));
+  list.push(E::make("a", "A", "Cat", "", std::nullopt, EK{EK::Node{"blend"}}));
+  list.push(E::make("a", "A2", "Cat", "", std::nullopt, EK{EK::Node{"blend"}}));
+  list.push(E::make("a", "A3", "Cat", "", std::nullopt, EK{EK::Node{"blend"}}));
+  list.push(E::make("a", "A4", "Other", "", std::nullopt, EK{EK::Node{"blend"}}));
+  list.push(E::make("d", "Dot", "Filters", "", std::nullopt, EK{EK::Node{"dot"}}));
+  list.push(E::make("d2", "Dot", "Graph items", "", std::nullopt, EK{EK::Node{"dot"}}));
+  list.push(E::make("p", "Dot", "Function nodes/Control", "", std::nullopt, EK{EK::Operation{"passthrough"}}));
+  list.push(E::make("q", "Dot", "FxMap nodes", "", std::nullopt, EK{EK::Pattern{PatternNodeKind::Passthrough}}));
   EXPECT_EQ(ids(list.entries()), (std::vector<std::string>{"a", "a@Cat", "a@Other", "d2"}));
 }
 
@@ -135,7 +136,7 @@ TEST(LibraryEntries, DependencyGraphsAndFunctionsByCategory) {
 
   SbsLibrary library;
   library.entries = {{"Filters", {K::Graph, "sbs://lib.sbs", "Listed", {}}}};
-  LibraryDependencies deps;
+  LoadedPackages deps;
   deps.emplace("sbs://lib.sbs", package);
   deps.emplace("sbs:lib.sbs", package);
   deps.emplace("lib.sbs", package);
@@ -154,7 +155,7 @@ TEST(LibraryEntries, DependencyGraphsAndFunctionsByCategory) {
   EXPECT_EQ(find(entries, "sbs://lib.sbs#Twice")->category, "Functions/Maths");
   EXPECT_EQ(find(entries, "sbs://lib.sbs#Math/Bare")->category, "Path/Math/Bare");
   EXPECT_EQ(find(entries, "sbs://lib.sbs#Attributed")->category, "Attr/Values");
-  EXPECT_EQ(find(entries, "sbs://lib.sbs#Ease")->kind, (E::Kind{E::FunctionInstance{"sbs://lib.sbs", "Ease"}}));
+  EXPECT_EQ(find(entries, "sbs://lib.sbs#Ease")->kind, (EK{EK::FunctionInstance{"sbs://lib.sbs", "Ease"}}));
   EXPECT_EQ(std::ranges::count(all, "sbs://lib.sbs#Listed"), 1);
 }
 
