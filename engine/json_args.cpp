@@ -1,6 +1,9 @@
 #include "engine/json_args.hpp"
 
+#include <cmath>
 #include <limits>
+
+#include "core/numeric.hpp"
 
 namespace olv {
 
@@ -43,6 +46,29 @@ JsonStatus IndexCodec::read(JsonIn in, std::size_t& out) {
   auto st = json_read_integer(in, 0, std::numeric_limits<std::size_t>::max(), "usize", bits);
   if (st) out = static_cast<std::size_t>(bits);
   return st;
+}
+
+}  // namespace olv
+
+namespace olv {
+
+std::optional<std::uint64_t> read_whole_count(const Json& value) noexcept {
+  switch (value.type()) {
+    case JsonType::UInt:
+      return value.uint_unchecked();
+    case JsonType::Int: {
+      const std::int64_t i = value.int_unchecked();
+      if (i < 0) return std::nullopt;
+      return static_cast<std::uint64_t>(i);
+    }
+    case JsonType::Float: {
+      const double d = value.float_unchecked();
+      if (!std::isfinite(d) || d < 0.0) return std::nullopt;
+      return saturating_round<std::uint64_t>(d);
+    }
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace olv

@@ -56,6 +56,7 @@
 #include <cstdint>
 #include <expected>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -127,5 +128,15 @@ struct JsonEnumNames<BaseParameter::Key> {
   // "outputsize", "format", "pixelsize", "pixelratio", "tiling", "randomseed".
   static const std::array<std::string_view, base_parameter_count> names;
 };
+
+}  // namespace olv
+
+namespace olv {
+
+// A JSON number read as a whole count: a non-negative integer unchanged; a
+// negative integer or a fraction that is finite and not negative (negative
+// zero counts as zero) rounded half away from zero and saturated to the
+// unsigned 64-bit range. Anything else is not a count.
+std::optional<std::uint64_t> read_whole_count(const Json& value) noexcept;
 
 }  // namespace olv

@@ -36,6 +36,15 @@ namespace olv {
 // What explorer.copy holds for explorer.paste.
 struct ExplorerClipboard;
 
+struct TriangleMesh;
+
+// The mesh loaded as the 3D view's custom preview shape (scene "custom"),
+// under the file name it came from; shared with the view's render workers.
+struct CustomPreviewMesh {
+  std::string name;
+  std::shared_ptr<const TriangleMesh> mesh;
+};
+
 // The state of one package that undo brings back.
 struct UndoStep {
   // The label of the edit that followed this snapshot.
@@ -180,6 +189,8 @@ class Session {
   EvaluationEnvironment environment;
   float pan_limit = 5.0f;
   float pan_speed = 1.0f;
+  // At most one; loading another replaces it (engine/preview_mesh.hpp).
+  std::optional<CustomPreviewMesh> preview_mesh;
   // Decoded resource images, kept across cooks; emptied by package switches
   // and newly installed documents.
   std::shared_ptr<ResourceImageCache> resource_image_cache;
@@ -287,6 +298,25 @@ class Session {
   void clear_parked_packages();
   // The open packages by ascending document id.
   std::vector<OpenPackage> open_packages() const;
+
+  // ---- queries of pickers and reports (engine/session_queries.cpp)
+  // The variables a Get or Is Defined node (function node `node` of the
+  // function graph `target` names) can read: the system variables of the
+  // function's context, then the user's, in name order. Failures under
+  // "graph.function.variables" unless they come from resolving the target or
+  // finding the owner node.
+  std::expected<std::vector<FunctionVariable>, EngineError> function_variables(const FunctionGraphTarget& target,
+                                                                                std::uint32_t node) const;
+  // The input (output) port ids of a node of the active graph in port order;
+  // empty when there is no such node.
+  std::vector<std::string> node_input_ports(NodeId node) const;
+  std::vector<std::string> node_output_ports(NodeId node) const;
+  // The open packages with their folders and graphs, as session.inspect
+  // reports them, in the order of open_packages().
+  Json packages_to_json() const;
+  // The document of an open package ("package" / "The inspected package is
+  // no longer open" when it is not).
+  std::expected<const PackageDocument*, EngineError> document_by_id(std::uint64_t document_id) const;
 
   // ---- lookups
   // Graph `graph` of the open package `document_id`.

@@ -6,8 +6,6 @@
 
 namespace olv {
 
-namespace {
-
 EvalContext cook_context(std::shared_ptr<const CookInputs> inputs, std::optional<std::uint32_t> preview,
                          const EvaluationEnvironment& environment) {
   EvalContext context;
@@ -16,8 +14,6 @@ EvalContext cook_context(std::shared_ptr<const CookInputs> inputs, std::optional
   context.image_source = std::make_shared<ResourceImageLoader>(std::move(inputs));
   return context;
 }
-
-}  // namespace
 
 std::set<std::size_t> material_source_graphs(const MaterialAssignment& assignment) {
   std::set<std::size_t> graphs;
