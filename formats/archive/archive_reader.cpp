@@ -3,6 +3,7 @@
 #include <memory>
 #include <set>
 
+#include "core/text.hpp"
 #include "formats/archive/entry_reading.hpp"
 #include "formats/archive/package_files.hpp"
 #include "formats/archive/zip.hpp"
@@ -14,13 +15,6 @@ namespace {
 
 FormatError invalid_entry(std::string_view stored_name) {
   return FormatError::package("Invalid or duplicate archive entry `" + std::string(stored_name) + "`");
-}
-
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
 }
 
 // Reference prefixes an archived package may hold without the archive
