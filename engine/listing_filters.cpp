@@ -1,0 +1,118 @@
+#include "engine/listing_filters.hpp"
+
+#include "core/text.hpp"
+
+namespace olv {
+
+namespace {
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool definition_matches(const NodeDefinition& d, std::optional<std::string_view> filter,
+                        std::optional<std::string_view> category) {
+  if (filter && !contains(d.id, *filter) && !contains(ascii_lower(d.label), *filter)) return false;
+  return !category || contains(ascii_lower(d.category), *category);
+}
+
+Json ports_json(const std::vector<PortDefinition>& ports) {
+  JsonArray out;
+  out.reserve(ports.size());
+  for (const PortDefinition& p : ports) {
+    JsonObject o;
+    o.insert_or_assign("id", Json(p.id));
+    o.insert_or_assign("label", Json(p.label));
+    o.insert_or_assign("kind", Json(port_kind_name(p.kind)));
+    out.emplace_back(std::move(o));
+  }
+  return Json(std::move(out));
+}
+
+Json parameters_json(const std::vector<ParameterDefinition>& parameters) {
+  JsonArray out;
+  out.reserve(parameters.size());
+  for (const ParameterDefinition& p : parameters) {
+    JsonObject o;
+    o.insert_or_assign("id", Json(p.id));
+    o.insert_or_assign("label", Json(p.label));
+    o.insert_or_assign("default", p.default_value.to_json_value());
+    o.insert_or_assign("min", Json(p.min));
+    o.insert_or_assign("max", Json(p.max));
+    JsonArray options;
+    for (std::string_view option : p.options) options.emplace_back(option);
+    o.insert_or_assign("options", Json(std::move(options)));
+    out.emplace_back(std::move(o));
+  }
+  return Json(std::move(out));
+}
+
+// `folder` is `base` or lies below it.
+bool in_folder(std::string_view folder, std::string_view base) {
+  return folder == base || (folder.size() > base.size() && folder.starts_with(base) && folder[base.size()] == '/');
+}
+
+std::string joined_path(std::string_view folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string out(folder);
+  out += '/';
+  out += name;
+  return out;
+}
+
+}  // namespace
+
+std::optional<Json> library_entry_filter(NodeDefinitionIterator& it, NodeDefinitionIterator end,
+                                         std::optional<std::string_view> filter,
+                                         std::optional<std::string_view> category) {
+  for (; it != end; ++it) {
+    const NodeDefinition& d = *it;
+    if (!definition_matches(d, filter, category)) continue;
+    ++it;
+    JsonObject o;
+    o.insert_or_assign("id", Json(d.id));
+    o.insert_or_assign("label", Json(d.label));
+    o.insert_or_assign("category", Json(d.category));
+    o.insert_or_assign("description", Json(d.description));
+    o.insert_or_assign("inputs", ports_json(d.inputs));
+    o.insert_or_assign("outputs", ports_json(d.outputs));
+    o.insert_or_assign("params", parameters_json(d.parameters));
+    return Json(std::move(o));
+  }
+  return std::nullopt;
+}
+
+std::vector<std::uint32_t> nodes_in_rect(const FunctionGraph& graph, float x, float y, float w, float h) {
+  std::vector<std::uint32_t> ids;
+  for (const FunctionNode& n : graph.nodes) {
+    const float px = n.pos[0];
+    const float py = n.pos[1];
+    if (x <= px && px <= x + w && y <= py && py <= y + h) ids.push_back(n.id);
+  }
+  return ids;
+}
+
+std::vector<Graph> clipboard_graphs(const CowVector<Graph>& graphs, std::optional<std::size_t> single_graph,
+                                    std::optional<std::string_view> folder) {
+  std::vector<Graph> out;
+  for (std::size_t i = 0; i < graphs.size(); ++i) {
+    const Graph& g = graphs[i];
+    bool selected = true;
+    if (single_graph) selected = i == *single_graph;
+    else if (folder && !folder->empty()) selected = in_folder(g.folder, *folder);
+    if (selected) out.push_back(g);
+  }
+  return out;
+}
+
+std::vector<std::pair<std::string, std::string>> moved_graph_paths(const CowVector<Graph>& graphs,
+                                                                   std::string_view from, std::string_view to) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const Graph& g : graphs) {
+    if (!in_folder(g.folder, from)) continue;
+    std::string folder(to);
+    folder.append(std::string_view(g.folder).substr(from.size()));
+    out.emplace_back(joined_path(g.folder, g.name), joined_path(folder, g.name));
+  }
+  return out;
+}
+
+}  // namespace olv
