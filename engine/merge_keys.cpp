@@ -22,7 +22,7 @@ std::string function_value_merge_key(std::uint32_t node) { return "value:" + std
 
 std::string function_edit_merge_key(std::size_t graph, const FunctionGraphTarget& target,
                                     std::string_view value_key) {
-  return "function:" + std::to_string(graph) + ":" + function_target_text(target) + ":" + std::string(value_key);
+  return "function:" + std::to_string(graph) + ":" + target_key_text(target) + ":" + std::string(value_key);
 }
 
 namespace {
@@ -31,6 +31,18 @@ std::string quoted(std::string_view s) {
   std::string out;
   append_json_string(out, s);
   return out;
+}
+
+std::string_view base_variant_name(BaseParameter::Key key) {
+  switch (key) {
+    case BaseParameter::OutputSize: return "OutputSize";
+    case BaseParameter::Format: return "Format";
+    case BaseParameter::PixelSize: return "PixelSize";
+    case BaseParameter::PixelRatio: return "PixelRatio";
+    case BaseParameter::Tiling: return "Tiling";
+    case BaseParameter::RandomSeed: return "RandomSeed";
+  }
+  return "";
 }
 
 struct TargetText {
@@ -42,7 +54,7 @@ struct TargetText {
     return "Dynamic { node: " + std::to_string(t.node) + ", parameter: " + quoted(t.parameter) + " }";
   }
   std::string operator()(const FunctionGraphTarget::Base& t) const {
-    return "Base { node: " + std::to_string(t.node) + ", parameter: " + std::string(BaseParameter(t.parameter).key_text()) + " }";
+    return "Base { node: " + std::to_string(t.node) + ", parameter: " + std::string(base_variant_name(t.parameter)) + " }";
   }
   std::string operator()(const FunctionGraphTarget::Pattern& t) const {
     return "Pattern { owner: " + std::to_string(t.owner) + ", node: " + std::to_string(t.node) + ", parameter: " + quoted(t.parameter) + " }";
@@ -51,7 +63,16 @@ struct TargetText {
 
 }  // namespace
 
-std::string function_target_text(const FunctionGraphTarget& target) { return std::visit(TargetText{}, target.kind); }
+std::string target_key_text(const FunctionGraphTarget& target) { return std::visit(TargetText{}, target.kind); }
+
+std::string target_key_text(const CanvasTarget& target) {
+  struct CanvasText {
+    std::string operator()(const GraphCanvas&) const { return "Graph"; }
+    std::string operator()(const FunctionCanvas& c) const { return "Function { target: " + target_key_text(c.target) + " }"; }
+    std::string operator()(const PatternCanvas& c) const { return "Pattern { owner: " + std::to_string(c.owner) + " }"; }
+  };
+  return std::visit(CanvasText{}, target);
+}
 
 std::string canvas_target_text(const CanvasTarget& canvas) {
   if (const auto* f = std::get_if<FunctionCanvas>(&canvas))

@@ -31,8 +31,12 @@ std::string function_value_merge_key(std::uint32_t node);
 std::string function_edit_merge_key(std::size_t graph, const FunctionGraphTarget& target,
                                     std::string_view value_key);
 // A text naming the target: its kind, then its fields in braces
-// (`Parameter { node: 4, parameter: "gain" }`); equal only for equal targets.
-std::string function_target_text(const FunctionGraphTarget& target);
+// (`Parameter { node: 4, parameter: "gain" }`, `Base { node: 3, parameter:
+// OutputSize }`); equal only for equal targets.
+std::string target_key_text(const FunctionGraphTarget& target);
+// The same for a canvas: `Graph`, `Function { target: Graph }`, `Pattern {
+// owner: 5 }`.
+std::string target_key_text(const CanvasTarget& target);
 
 // A text naming a canvas: "Graph", "Function { target: ... }" with the
 // target's text, or "Pattern { owner: 12 }".

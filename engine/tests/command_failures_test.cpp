@@ -68,5 +68,18 @@ TEST(MergeKeys, OnlyValueEditsAskedToMergeGetAKey) {
             R"(function:1:Parameter { node: 5, parameter: "gain" }:value:9)");
 }
 
+TEST(MergeKeys, TargetKeyTextsOfFunctionTargetsAndCanvases) {
+  using T = FunctionGraphTarget;
+  EXPECT_EQ(target_key_text(T{T::Graph{}}), "Graph");
+  EXPECT_EQ(target_key_text(T{T::Dynamic{12, "opacity"}}), R"(Dynamic { node: 12, parameter: "opacity" })");
+  EXPECT_EQ(target_key_text(T{T::Base{3, BaseParameter::OutputSize}}), "Base { node: 3, parameter: OutputSize }");
+  EXPECT_EQ(target_key_text(T{T::Base{3, BaseParameter::RandomSeed}}), "Base { node: 3, parameter: RandomSeed }");
+  EXPECT_EQ(target_key_text(T{T::Pattern{5, 2, "a\\b"}}), R"(Pattern { owner: 5, node: 2, parameter: "a\\b" })");
+  EXPECT_EQ(target_key_text(CanvasTarget{GraphCanvas{}}), "Graph");
+  EXPECT_EQ(target_key_text(CanvasTarget{PatternCanvas{5}}), "Pattern { owner: 5 }");
+  EXPECT_EQ(target_key_text(CanvasTarget{FunctionCanvas{T{T::Graph{}}}}), "Function { target: Graph }");
+  EXPECT_EQ(function_edit_merge_key(0, T{T::Graph{}}, function_value_merge_key(7)), "function:0:Graph:value:7");
+}
+
 }  // namespace
 }  // namespace olv
