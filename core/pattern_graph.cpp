@@ -64,6 +64,14 @@ std::expected<std::uint32_t, std::string> PatternGraph::add_node(PatternNodeKind
   return id;
 }
 
+std::expected<std::uint32_t, std::string> PatternGraph::insert_node(PatternNode node) {
+  auto id = add_node(node.kind);
+  if (!id) return id;
+  node.id = *id;
+  nodes.back() = std::move(node);
+  return id;
+}
+
 PatternGraph PatternGraph::single(PatternNodeKind kind) {
   PatternGraph g;
   PatternNode node;

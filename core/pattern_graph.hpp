@@ -56,6 +56,10 @@ struct PatternGraph {
   // (n × 160, 0); it becomes the root when there is none. Fails with
   // "pattern graph exceeds the 4096-node limit" when full.
   std::expected<std::uint32_t, std::string> add_node(PatternNodeKind kind);
+  // Adds `node` (a pasted copy) under the id add_node hands out for its kind,
+  // keeping every other field; the root is set as add_node sets it. On
+  // add_node's refusal the node is dropped.
+  std::expected<std::uint32_t, std::string> insert_node(PatternNode node);
   // One node of the kind, id 1, as the root.
   static PatternGraph single(PatternNodeKind kind);
   // Structural check of every node (also those the root does not reach):

@@ -249,7 +249,7 @@ std::expected<std::vector<std::uint32_t>, std::string> insert_copies(PatternGrap
     PatternNode placed = n;
     placed.position = {place_canvas_coordinate(n.position[0] + offset[0], snap),
                        place_canvas_coordinate(n.position[1] + offset[1], snap)};
-    auto id = insert_pattern_node_copy(graph, placed);
+    auto id = graph.insert_node(std::move(placed));
     if (!id) return std::unexpected(std::move(id.error()));
     renamed.try_emplace(n.id, *id);
     ids.push_back(*id);
@@ -365,16 +365,6 @@ std::expected<void, std::string> edit_pattern_links(std::vector<PatternNode>& no
 std::expected<void, std::string> edit_function_links(std::vector<FunctionNode>& nodes,
                                                      std::span<const CanvasLink> links, bool swap) {
   return edit_links(nodes, links, swap);
-}
-
-std::expected<std::uint32_t, std::string> insert_pattern_node_copy(PatternGraph& graph, const PatternNode& node) {
-  auto id = graph.add_node(node.kind);
-  if (!id) return id;
-  PatternNode& placed = graph.nodes.back();
-  placed.children = node.children;
-  placed.parameters = node.parameters;
-  placed.position = node.position;
-  return id;
 }
 
 std::expected<PatternSelectionResult, EngineError> collect_pattern_selection(const PatternGraph& graph,

@@ -109,10 +109,6 @@ std::expected<void, std::string> edit_pattern_links(std::vector<PatternNode>& no
 std::expected<void, std::string> edit_function_links(std::vector<FunctionNode>& nodes,
                                                      std::span<const CanvasLink> links, bool swap);
 
-// Appends a copy of `node` (kind, slots, parameters, position) under the
-// lowest free id; the new id, or PatternGraph::add_node's refusal.
-std::expected<std::uint32_t, std::string> insert_pattern_node_copy(PatternGraph& graph, const PatternNode& node);
-
 // What a selection or clipboard command made of an FX-map canvas.
 struct PatternSelectionResult {
   std::optional<PatternGraph> graph;  // the new graph when the command changed it

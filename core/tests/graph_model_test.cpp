@@ -122,6 +122,27 @@ TEST(PatternGraph, NodeLimit) {
   EXPECT_EQ(g.validate().error(), "pattern graph exceeds the 4096-node limit");
 }
 
+TEST(PatternGraph, InsertNodeTakesAFreshIdAndKeepsTheRest) {
+  PatternGraph g = PatternGraph::single(PatternNodeKind::Paramset);
+  PatternNode pasted = pnode(1, PatternNodeKind::Markov2, {7u, std::nullopt});
+  pasted.parameters.insert_or_assign("scale", Value::of_float(2.0f));
+  pasted.position = {5, 6};
+  EXPECT_EQ(g.insert_node(pasted), 2u);
+  PatternNode want = pasted;
+  want.id = 2;
+  EXPECT_EQ(g.nodes.back(), want);
+  EXPECT_EQ(g.root, 1u);
+
+  PatternGraph empty;
+  EXPECT_EQ(empty.insert_node(pasted), 1u);
+  EXPECT_EQ(empty.root, 1u);  // as add_node sets it
+
+  PatternGraph full;
+  for (std::size_t i = 0; i < kPatternNodeLimit; ++i) full.add_node(PatternNodeKind::Passthrough);
+  EXPECT_EQ(full.insert_node(pasted).error(), "pattern graph exceeds the 4096-node limit");
+  EXPECT_EQ(full.nodes.size(), kPatternNodeLimit);
+}
+
 TEST(PatternGraph, Validation) {
   auto dot = [](std::uint32_t id, std::optional<std::uint32_t> child) {
     return pnode(id, PatternNodeKind::Passthrough, {child});
