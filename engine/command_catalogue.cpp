@@ -8,7 +8,9 @@
 #include "engine/commands/alignment_commands.hpp"
 #include "engine/commands/annotations.hpp"
 #include "engine/commands/file_cmds.hpp"
+#include "engine/commands/function_edits.hpp"
 #include "engine/commands/resource_cmds.hpp"
+#include "engine/commands/wire_edits.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -86,8 +88,8 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("session.history", "History preferences", kNone, "{undoLimit?: 1..10000} sets retained steps per package; {} reads preferences; does not modify packages", always_available, not_built);
   row("edit.undo", "Undo", kEdit, "{document?} defaults to the active package", undo_available, not_built, "Ctrl+Z");
   row("edit.redo", "Redo", kEdit, "{document?} defaults to the active package", redo_available, not_built, "Ctrl+Y");
-  row("graph.function.edit", "Edit function node", kNone, "{target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}, edit: {action: add|move|connect|value|output, ...}, merge?: false}", require_open_graph, not_built);
-  row("graph.pattern.edit", "Edit FX-Map node", kNone, "{id: owner, edit: {action: add|move|connect|disconnect|root|value, ...}, merge?: false}", require_open_graph, not_built);
+  row("graph.function.edit", "Edit function node", kNone, "{target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}, edit: {action: add|move|connect|value|output, ...}, merge?: false}", require_open_graph, handle_graph_function_edit);
+  row("graph.pattern.edit", "Edit FX-Map node", kNone, "{id: owner, edit: {action: add|move|connect|disconnect|root|value, ...}, merge?: false}", require_open_graph, handle_graph_pattern_edit);
   row("edit.finish", "Finish edit gesture", kNone, "{} ends the current undo group", always_available, not_built);
   row("graph.open", "Open graph", kNone, "{graph: index or name}", always_available, not_built);
   row("graph.delete", "Delete graph", kNone, "{graph?: index or name} deletes a graph from the package", require_open_graph, not_built);
@@ -139,7 +141,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.node.bind", "Bind parameter to input", kNone, "{id?, param, input} drives a parameter by a graph input", require_open_graph, not_built);
   row("graph.node.parameterInfo", "Inspect parameter", kNone, "{id?, param, base?: false} reports a parameter's value, function and binding", require_open_graph, not_built);
   row("graph.node.edit", "Edit node graph", kEdit, "{} resolves the selected FX-Map, processor or graph instance to {kind, node, parameter?, graph?, document?, path?}; UI invocation opens its reference", node_edit_available, not_built, "Ctrl+E");
-  row("graph.pattern.set", "Edit FX-Map graph", kNone, "{id: owner, pattern: {nodes, root}} replaces an FX-Map node's pattern graph", require_open_graph, not_built);
+  row("graph.pattern.set", "Edit FX-Map graph", kNone, "{id: owner, pattern: {nodes, root}} replaces an FX-Map node's pattern graph", require_open_graph, handle_graph_pattern_set);
   row("graph.connect", "Connect", kNone, "{from, fromPort? (output), to, toPort? (first compatible input), detach? {to, toPort}}", require_open_graph, not_built);
   row("graph.disconnect", "Disconnect", kNone, "{to, toPort}", require_open_graph, not_built);
   row("graph.node.value_input", "Edit value input", kNone, "{id, name, type? (Float, Float2, Float3, Float4, Integer, Integer2, Integer3, Integer4, Boolean, String), remove?}", require_open_graph, not_built);
@@ -153,9 +155,9 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("view.3d.outputs", "View outputs in 3D view", kTools, "{graph?: index or name} shows the graph's outputs on the 3D mesh", require_open_graph, not_built);
   row("view.3d.assign", "View output in 3D view", kNone, "{graph?: index or name, node?: selected node, port?: index or identifier, channel: baseColor|normal|roughness|metallic|height|ambientOcclusion|emissive|opacity, reset?: bool}", require_open_graph, not_built);
   row("view.3d.clear", "Clear material assignments", kNone, "{} shows no outputs on the 3D mesh", always_available, not_built);
-  row("graph.wire.insertDot", "Insert reroute dot", kNone, "{to, toPort, at?: [x, y], function?: FunctionGraphTarget, pattern?: owner} puts a reroute dot on a wire", require_open_graph, not_built);
-  row("graph.wire.delete", "Delete links", kNone, "{function?: FunctionGraphTarget, pattern?: owner, wires: [{to, toPort}, ...]} deletes the wires feeding those inputs, in one undo step", require_open_graph, not_built);
-  row("graph.wire.swap", "Swap links", kNone, "{function?: FunctionGraphTarget, pattern?: owner, wires: [{to, toPort}, {to, toPort}]} exchanges the sources of exactly two connected inputs in one undo step", require_open_graph, not_built);
+  row("graph.wire.insertDot", "Insert reroute dot", kNone, "{to, toPort, at?: [x, y], function?: FunctionGraphTarget, pattern?: owner} puts a reroute dot on a wire", require_open_graph, handle_graph_wire_insert_dot);
+  row("graph.wire.delete", "Delete links", kNone, "{function?: FunctionGraphTarget, pattern?: owner, wires: [{to, toPort}, ...]} deletes the wires feeding those inputs, in one undo step", require_open_graph, handle_graph_wire_delete);
+  row("graph.wire.swap", "Swap links", kNone, "{function?: FunctionGraphTarget, pattern?: owner, wires: [{to, toPort}, {to, toPort}]} exchanges the sources of exactly two connected inputs in one undo step", require_open_graph, handle_graph_wire_swap);
   // clang-format on
   return rows;
 }

@@ -1,12 +1,39 @@
 #include "engine/listing_filters.hpp"
 
 #include "core/text.hpp"
+#include "engine/canvas.hpp"
+#include "engine/canvas_edits.hpp"
+#include "engine/session.hpp"
 
 namespace olv {
 
 namespace {
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+constexpr std::string_view kSelectionHelp =
+    "; optional function: FunctionGraphTarget or pattern: owner node id, graph: owning graph index; embedded "
+    "targets use explicit ids; copy returns clip";
+constexpr std::string_view kAnnotationHelp = "; optional function: FunctionGraphTarget or pattern: owner node id";
+
+bool command_matches(const CommandSpec& c, std::optional<std::string_view> filter) {
+  return !filter || contains(ascii_lower(c.id), *filter) || contains(ascii_lower(c.label), *filter);
+}
+
+// With empty arguments a selection command goes to a canvas only when the
+// active graph is a function graph: its body, where nothing is selected.
+std::optional<bool> selection_command_enabled(const Session& session, std::string_view id) {
+  static const Json no_args{JsonObject{}};
+  auto canvas = canvas_target_from_args(session, no_args);
+  if (!canvas) return false;
+  const auto* f = std::get_if<FunctionCanvas>(&*canvas);
+  if (f == nullptr) return std::nullopt;
+  if (!session.function_target_graph(f->target)) return false;
+  bool clipboard = false;
+  if (const auto& clip = session.package.canvas_clipboard)
+    if (const auto* nodes = std::get_if<EmbeddedClipboard::Function>(&clip->payload)) clipboard = !nodes->nodes.empty();
+  return canvas_command_availability_function(false, clipboard, id) == CanvasCommand::Available;
+}
 
 bool definition_matches(const NodeDefinition& d, std::optional<std::string_view> filter,
                         std::optional<std::string_view> category) {
@@ -59,6 +86,34 @@ std::string joined_path(std::string_view folder, std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<Json> command_entry_filter(CommandIterator& it, CommandIterator end, std::optional<std::string_view> filter,
+                                         const Session& session) {
+  for (; it != end; ++it) {
+    const CommandSpec& c = *it;
+    if (!command_matches(c, filter)) continue;
+    ++it;
+    const bool selection = is_selection_command(c.id);
+    std::optional<bool> enabled;
+    if (selection) enabled = selection_command_enabled(session, c.id);
+    if (!enabled) enabled = !c.availability(session).has_value();
+    std::string params(c.params);
+    if (selection) params += kSelectionHelp;
+    else if (c.id.starts_with("graph.annotation.") || c.id.starts_with("graph.frame.") || c.id.starts_with("graph.comment."))
+      params += kAnnotationHelp;
+    JsonArray menu;
+    for (std::string_view m : c.menu) menu.emplace_back(m);
+    JsonObject o;
+    o.insert_or_assign("id", Json(c.id));
+    o.insert_or_assign("label", Json(c.label));
+    o.insert_or_assign("menu", Json(std::move(menu)));
+    o.insert_or_assign("shortcut", c.shortcut ? Json(*c.shortcut) : Json());
+    o.insert_or_assign("params", Json(std::move(params)));
+    o.insert_or_assign("enabled", Json(*enabled));
+    return Json(std::move(o));
+  }
+  return std::nullopt;
+}
 
 std::optional<Json> library_entry_filter(NodeDefinitionIterator& it, NodeDefinitionIterator end,
                                          std::optional<std::string_view> filter,

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,9 +18,23 @@
 #include "core/function_graph.hpp"
 #include "core/graph.hpp"
 #include "core/json.hpp"
+#include "engine/command_catalogue.hpp"
 #include "nodes/catalogue.hpp"
 
 namespace olv {
+
+class Session;
+
+using CommandIterator = std::span<const CommandSpec>::iterator;
+
+// The next command from `it` whose lower-cased id or title contains `filter`:
+// {id, label, menu, shortcut, params, enabled}. `params` is the argument help,
+// completed with the canvas arguments for the selection commands and the
+// annotation commands; `enabled` says whether the command could run now with
+// empty arguments (for a selection command routed to the function body of
+// the active graph, whether that canvas supports it).
+std::optional<Json> command_entry_filter(CommandIterator& it, CommandIterator end, std::optional<std::string_view> filter,
+                                         const Session& session);
 
 using NodeDefinitionIterator = std::vector<NodeDefinition>::const_iterator;
 

@@ -74,15 +74,8 @@ std::string target_key_text(const CanvasTarget& target) {
   return std::visit(CanvasText{}, target);
 }
 
-std::string canvas_target_text(const CanvasTarget& canvas) {
-  if (const auto* f = std::get_if<FunctionCanvas>(&canvas))
-    return "Function { target: " + function_target_text(f->target) + " }";
-  if (const auto* p = std::get_if<PatternCanvas>(&canvas)) return "Pattern { owner: " + std::to_string(p->owner) + " }";
-  return "Graph";
-}
-
 std::string annotation_merge_key(std::string_view kind, const CanvasTarget& canvas, std::uint64_t id) {
-  return std::string(kind) + ":" + canvas_target_text(canvas) + ":" + std::to_string(id);
+  return std::string(kind) + ":" + target_key_text(canvas) + ":" + std::to_string(id);
 }
 
 }  // namespace olv

@@ -38,9 +38,6 @@ std::string target_key_text(const FunctionGraphTarget& target);
 // owner: 5 }`.
 std::string target_key_text(const CanvasTarget& target);
 
-// A text naming a canvas: "Graph", "Function { target: ... }" with the
-// target's text, or "Pattern { owner: 12 }".
-std::string canvas_target_text(const CanvasTarget& canvas);
 // The key of an edit of one annotation: "{kind}:{canvas text}:{id}", kind
 // "pin", "frame" or "comment".
 std::string annotation_merge_key(std::string_view kind, const CanvasTarget& canvas, std::uint64_t id);

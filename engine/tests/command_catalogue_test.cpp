@@ -182,8 +182,6 @@ const std::set<std::string_view> kNotBuilt = {
     "session.history",
     "edit.undo",
     "edit.redo",
-    "graph.function.edit",
-    "graph.pattern.edit",
     "edit.finish",
     "graph.open",
     "graph.delete",
@@ -223,7 +221,6 @@ const std::set<std::string_view> kNotBuilt = {
     "graph.node.bind",
     "graph.node.parameterInfo",
     "graph.node.edit",
-    "graph.pattern.set",
     "graph.connect",
     "graph.disconnect",
     "graph.node.value_input",
@@ -237,9 +234,6 @@ const std::set<std::string_view> kNotBuilt = {
     "view.3d.outputs",
     "view.3d.assign",
     "view.3d.clear",
-    "graph.wire.insertDot",
-    "graph.wire.delete",
-    "graph.wire.swap",
 };
 
 Session session_with_graph() {

@@ -134,9 +134,10 @@ TEST(LibraryCategories, EntriesOfEveryItemKind) {
   fn.function->add_node("const_float1", {}, Value::of_float(1.0f));
   fn.function->output = 1;
   pkg.graphs.push_back(fn);
+  FunctionGraph partial_body = *fn.function;
+  partial_body.nodes.front().missing = std::vector<std::string>{};
   Graph partial("Partial");
-  partial.function = fn.function;
-  partial.function->nodes[0].missing = std::vector<std::string>{};
+  partial.function = std::move(partial_body);
   pkg.graphs.push_back(partial);
   LoadedPackages packages{{"sbs://lib.sbs", std::make_shared<const PackageDocument>(pkg)}};
 

@@ -1,6 +1,12 @@
 #include "engine/listing_filters.hpp"
 
+#include "core/text.hpp"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/session.hpp"
 
 namespace olv {
 namespace {
@@ -47,6 +53,68 @@ TEST(LibraryEntryFilter, EntryDescribesPortsAndParameters) {
   std::vector<std::string> keys;
   for (const auto& [k, v] : *entry->if_object()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"category", "description", "id", "inputs", "label", "outputs", "params"}));
+}
+
+Json listed_commands(const Session& s, std::optional<std::string_view> filter) {
+  JsonArray out;
+  auto it = command_catalogue().begin();
+  while (auto entry = command_entry_filter(it, command_catalogue().end(), filter, s)) out.push_back(std::move(*entry));
+  return Json(std::move(out));
+}
+
+const Json* entry_of(const Json& list, std::string_view id) {
+  for (const Json& e : *list.if_array())
+    if (*e.get("id")->if_string() == id) return &e;
+  return nullptr;
+}
+
+Session session_with(bool function_graph) {
+  PackageDocument doc("p");
+  Graph g("g");
+  if (function_graph) g.function = FunctionGraph::from_constant(Value::of_float(1));
+  doc.graphs.push_back(std::move(g));
+  return Session(std::move(doc), std::make_shared<SbsLibrary>());
+}
+
+TEST(CommandEntryFilter, MatchesIdOrTitleAndCompletesTheHelp) {
+  const Session s = session_with(false);
+  EXPECT_EQ(listed_commands(s, std::nullopt).if_array()->size(), command_catalogue().size());
+  EXPECT_EQ(listed_commands(s, "").if_array()->size(), command_catalogue().size());
+  EXPECT_TRUE(listed_commands(s, "no such command").if_array()->empty());
+  const Json undo = listed_commands(s, "undo");
+  ASSERT_NE(entry_of(undo, "edit.undo"), nullptr);
+  for (const Json& e : *undo.if_array()) {
+    const std::string id = ascii_lower(*e.get("id")->if_string());
+    const std::string label = ascii_lower(*e.get("label")->if_string());
+    EXPECT_TRUE(id.find("undo") != std::string::npos || label.find("undo") != std::string::npos) << id;
+  }
+  const Json all = listed_commands(s, std::nullopt);
+  const auto help = [&](std::string_view id) {
+    return std::string(*entry_of(all, id)->get("params")->if_string());
+  };
+  const auto spec_help = [](std::string_view id) { return std::string(find_command(id)->params); };
+  EXPECT_EQ(help("graph.frame.add"), spec_help("graph.frame.add") + "; optional function: FunctionGraphTarget or pattern: owner node id");
+  EXPECT_EQ(help("graph.pin.add"), spec_help("graph.pin.add"));
+  EXPECT_TRUE(help("edit.copy").ends_with("embedded targets use explicit ids; copy returns clip"));
+  // Nothing selected on an ordinary graph: the copy is not available.
+  EXPECT_EQ(*entry_of(all, "edit.copy")->get("enabled"), Json(false));
+  EXPECT_EQ(*entry_of(all, "edit.selectAll")->get("enabled"), Json(true));
+  // The same listing as the command.
+  for (std::string_view f : {"", "node", "graph.wire", "undo"})
+    EXPECT_EQ(listed_commands(s, f), list_commands(s, f)) << f;
+}
+
+TEST(CommandEntryFilter, SelectionCommandsOnAFunctionGraphFollowItsCanvas) {
+  Session s = session_with(true);
+  const Json all = listed_commands(s, std::nullopt);
+  EXPECT_EQ(*entry_of(all, "edit.selectAll")->get("enabled"), Json(true));
+  EXPECT_EQ(*entry_of(all, "edit.paste")->get("enabled"), Json(false));
+  EXPECT_EQ(*entry_of(all, "edit.copy")->get("enabled"), Json(false));
+  s.package.canvas_clipboard = EmbeddedClipboard{EmbeddedClipboard::Function{"", {FunctionNode{}}}};
+  EXPECT_EQ(*entry_of(listed_commands(s, "edit.paste"), "edit.paste")->get("enabled"), Json(true));
+  // A pattern clipboard does not paste into a function.
+  s.package.canvas_clipboard = EmbeddedClipboard{EmbeddedClipboard::Pattern{"", {PatternNode{}}}};
+  EXPECT_EQ(*entry_of(listed_commands(s, "edit.paste"), "edit.paste")->get("enabled"), Json(false));
 }
 
 TEST(SelectionRules, NodesInRectIncludeTheEdges) {
