@@ -1,11 +1,10 @@
 #include "engine/listing_filters.hpp"
 
-#include "core/text.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "core/text.hpp"
 #include "engine/session.hpp"
 
 namespace olv {

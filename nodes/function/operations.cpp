@@ -1,6 +1,8 @@
 #include "nodes/function/operations.hpp"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 namespace olv {
 namespace {
@@ -127,9 +129,17 @@ std::span<const FunctionOperation> function_operations() { return catalogue; }
 const FunctionOperation& instance_operation() { return instance_descriptor; }
 
 const FunctionOperation* find_function_operation(std::string_view op) {
-  for (const FunctionOperation& d : catalogue)
-    if (d.id == op) return &d;
-  return nullptr;
+  // The catalogue by id, for a binary search: graphs look up every node's
+  // operation, often several times per check.
+  static const std::array<const FunctionOperation*, function_operation_count> by_id = [] {
+    std::array<const FunctionOperation*, function_operation_count> a{};
+    for (std::size_t i = 0; i < function_operation_count; ++i) a[i] = &catalogue[i];
+    std::sort(a.begin(), a.end(), [](const FunctionOperation* x, const FunctionOperation* y) { return x->id < y->id; });
+    return a;
+  }();
+  auto it = std::lower_bound(by_id.begin(), by_id.end(), op,
+                             [](const FunctionOperation* d, std::string_view id) { return d->id < id; });
+  return it != by_id.end() && (*it)->id == op ? *it : nullptr;
 }
 
 bool is_function_operation(std::string_view op) {
@@ -173,8 +183,13 @@ std::optional<std::uint32_t> fixed_type_by_id(std::string_view op) {
       {"get_float4", TypeCode::Float4}, {"const_float4", TypeCode::Float4},
       {"get_string", TypeCode::String}, {"const_string", TypeCode::String},
   };
-  for (const Row& row : table)
-    if (row.id == op) return row.type;
+  static const std::vector<Row> sorted = [] {
+    std::vector<Row> rows(std::begin(table), std::end(table));
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
+    return rows;
+  }();
+  auto it = std::lower_bound(sorted.begin(), sorted.end(), op, [](const Row& r, std::string_view id) { return r.id < id; });
+  if (it != sorted.end() && it->id == op) return it->type;
   return std::nullopt;
 }
 
