@@ -1,5 +1,6 @@
 #include "nodes/function/graph.hpp"
 
+#include <algorithm>
 #include <set>
 
 #include "nodes/function/interpreter.hpp"
@@ -100,44 +101,69 @@ const FunctionNode* output_node(const FunctionGraph& graph) {
 std::expected<std::map<std::uint32_t, std::uint32_t>, std::string> topological_order(
     const FunctionGraph& graph) {
   if (graph.nodes.size() > node_limit) return fail("function exceeds the 4096-node limit");
-  std::map<std::uint32_t, const FunctionNode*> index;
-  for (const FunctionNode& n : graph.nodes)
-    if (!index.emplace(n.id, &n).second) return fail("duplicate function node ids");
+  // The nodes by id in one sorted array, and the walk's state by place in it.
+  struct Slot {
+    std::uint32_t id;
+    const FunctionNode* node;
+  };
+  std::vector<Slot> index;
+  index.reserve(graph.nodes.size());
+  for (const FunctionNode& n : graph.nodes) index.push_back({n.id, &n});
+  std::sort(index.begin(), index.end(), [](const Slot& a, const Slot& b) { return a.id < b.id; });
+  for (std::size_t i = 1; i < index.size(); ++i)
+    if (index[i].id == index[i - 1].id) return fail("duplicate function node ids");
+  // Ids are mostly small and dense: then a table by id finds a node's place.
+  const std::size_t missing = index.size();
+  std::vector<std::uint32_t> dense;
+  if (!index.empty() && index.back().id < 4 * index.size() + 64) {
+    dense.assign(std::size_t(index.back().id) + 1, static_cast<std::uint32_t>(missing));
+    for (std::size_t i = 0; i < index.size(); ++i) dense[index[i].id] = static_cast<std::uint32_t>(i);
+  }
+  const auto place = [&](std::uint32_t id) -> std::size_t {
+    if (!dense.empty()) return id < dense.size() ? dense[id] : missing;
+    auto it = std::lower_bound(index.begin(), index.end(), id, [](const Slot& s, std::uint32_t v) { return s.id < v; });
+    return it != index.end() && it->id == id ? static_cast<std::size_t>(it - index.begin()) : missing;
+  };
+  std::vector<std::uint32_t> type_of(index.size(), 0);
+  std::vector<char> typed(index.size(), 0);
+  std::vector<char> on_path(index.size(), 0);
+  std::vector<char> checked(index.size(), 0);
 
-  std::map<std::uint32_t, std::uint32_t> types;
   struct Entry {
     std::uint32_t id;
     bool expanded;
   };
   std::vector<Entry> stack;
-  std::set<std::uint32_t> path;
   for (const FunctionNode& start : graph.nodes) {
-    if (types.contains(start.id)) continue;
+    if (typed[place(start.id)]) continue;
     stack.push_back({start.id, false});
     while (!stack.empty()) {
       const Entry e = stack.back();
       stack.pop_back();
-      if (types.contains(e.id)) continue;
-      auto it = index.find(e.id);
-      if (it == index.end()) return fail("missing function node " + std::to_string(e.id));
-      const FunctionNode& node = *it->second;
-      if (!node.instance) {
-        if (!node.missing && !find_function_operation(node.op))
-          return fail("unknown function `" + node.op + "`");
-      } else if (node.op != "instance") {
-        return fail("graph references require the instance operation");
+      const std::size_t at = place(e.id);
+      if (at == missing) return fail("missing function node " + std::to_string(e.id));
+      if (typed[at]) continue;
+      const FunctionNode& node = *index[at].node;
+      if (!checked[at]) {
+        if (!node.instance) {
+          if (!node.missing && !find_function_operation(node.op))
+            return fail("unknown function `" + node.op + "`");
+        } else if (node.op != "instance") {
+          return fail("graph references require the instance operation");
+        }
+        if (node.inputs.size() > allowed_input_count(node))
+          return fail(node.op + " has too many inputs");
+        checked[at] = 1;
       }
-      if (node.inputs.size() > allowed_input_count(node))
-        return fail(node.op + " has too many inputs");
       if (!e.expanded) {
-        if (path.contains(e.id)) return fail("function cycle at node " + std::to_string(e.id));
-        path.insert(e.id);
+        if (on_path[at]) return fail("function cycle at node " + std::to_string(e.id));
+        on_path[at] = 1;
         stack.push_back({e.id, true});
         for (std::size_t k = node.inputs.size(); k-- > 0;)
           if (node.inputs[k]) stack.push_back({*node.inputs[k], false});
         continue;
       }
-      path.erase(e.id);
+      on_path[at] = 0;
       std::uint32_t type;
       if (node.instance && !node.instance->outputs.empty()) {
         type = node.instance->outputs[0].type_code;
@@ -147,17 +173,22 @@ std::expected<std::map<std::uint32_t, std::uint32_t>, std::string> topological_o
         type = operation_result_type(node.op, value_type,
                                      [&](std::size_t k) -> std::optional<std::uint32_t> {
                                        if (k >= node.inputs.size() || !node.inputs[k]) return {};
-                                       auto t = types.find(*node.inputs[k]);
-                                       if (t == types.end()) return {};
-                                       return t->second;
+                                       const std::size_t in = place(*node.inputs[k]);
+                                       if (in == missing || !typed[in]) return {};
+                                       return type_of[in];
                                      });
       }
       if (node.type_code != 0) type = node.type_code;
-      types[e.id] = type;
+      type_of[at] = type;
+      typed[at] = 1;
     }
   }
-  if (graph.output && !types.contains(*graph.output))
-    return fail("function result references a missing node");
+  if (graph.output) {
+    const std::size_t out = place(*graph.output);
+    if (out == missing || !typed[out]) return fail("function result references a missing node");
+  }
+  std::map<std::uint32_t, std::uint32_t> types;
+  for (std::size_t i = 0; i < index.size(); ++i) types.emplace_hint(types.end(), index[i].id, type_of[i]);
   return types;
 }
 

@@ -95,6 +95,22 @@ TEST(FunctionTyping, NodeTypes) {
   EXPECT_EQ(*types, want);
 }
 
+TEST(FunctionTyping, SparseIdsTypeAsDenseOnes) {
+  // Ids far apart are found without a table by id; the types are the same.
+  for (std::uint32_t base : {0u, 4000000000u}) {
+    FunctionGraph g;
+    constant(g, base + 3, 1);
+    add(g, base + 9, "neg", {base + 3});
+    add(g, base + 1, "neg", {base + 9});
+    g.output = base + 1;
+    auto types = function_graph::topological_order(g);
+    ASSERT_TRUE(types) << types.error();
+    EXPECT_EQ(*types, (std::map<std::uint32_t, std::uint32_t>{{base + 1, 256}, {base + 3, 256}, {base + 9, 256}}));
+    add(g, base + 2, "neg", {base + 2000000});
+    EXPECT_EQ(function_graph::topological_order(g).error(), "missing function node " + std::to_string(base + 2000000));
+  }
+}
+
 TEST(FunctionTyping, LabelsOutputAndIssues) {
   FunctionNode inst;
   inst.op = "instance";
