@@ -160,6 +160,19 @@ TEST(FunctionEditCommand, TargetsAndOutputTypes) {
   EXPECT_EQ(expected(T{T::Dynamic{3, "nothing"}}), "any");
   EXPECT_EQ(expected(T{T::Dynamic{9, "intensity"}}), "any");
   EXPECT_EQ(expected(T{T::Parameter{3, "function"}}), "any");
+  EXPECT_EQ(expected(T{T::Pattern{2, 1, "patternsize"}}), "Float2");
+  EXPECT_EQ(expected(T{T::Pattern{2, 1, "imagepremul"}}), "Boolean");
+  EXPECT_EQ(expected(T{T::Pattern{2, 5, "patternsize"}}), "any");
+  Graph with_instance("i");
+  const NodeId inst = *with_instance.add_node("graph_instance", {0, 0});
+  GraphInstance gi;
+  gi.inputs = {GraphPort{"tint", TypeCode::Float3}, GraphPort{"odd", 3}};
+  with_instance.find_node(inst)->instance = gi;
+  EXPECT_EQ(expected_function_output_type(with_instance, T{T::Dynamic{inst, "tint"}})->name(), "Float3");
+  EXPECT_EQ(expected_function_output_type(with_instance, T{T::Dynamic{inst, "odd"}}), std::nullopt);
+  const NodeId value = *with_instance.add_node("input_value", {0, 0});
+  with_instance.find_node(value)->params.insert_or_assign("default", Value::of_int3({1, 2, 3}));
+  EXPECT_EQ(expected_function_output_type(with_instance, T{T::Dynamic{value, "default"}})->name(), "Integer3");
 }
 
 TEST(FunctionEditCommand, MergedValueEditsMakeOneStep) {
