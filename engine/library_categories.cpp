@@ -307,38 +307,6 @@ std::string display_label(std::string_view identifier) {
   return out;
 }
 
-LibraryCanvas library_canvas(const LibraryEntryKind& kind) {
-  using K = LibraryEntryKind;
-  return std::visit(
-      [](const auto& k) {
-        using T = std::remove_cvref_t<decltype(k)>;
-        if constexpr (std::is_same_v<T, K::Node>)
-          return k.definition == "dot" ? LibraryCanvas::Any : LibraryCanvas::Material;
-        else if constexpr (std::is_same_v<T, K::Comment> || std::is_same_v<T, K::Frame> || std::is_same_v<T, K::Pin>)
-          return LibraryCanvas::Any;
-        else if constexpr (std::is_same_v<T, K::Instance> || std::is_same_v<T, K::Bitmap>)
-          return LibraryCanvas::Material;
-        else if constexpr (std::is_same_v<T, K::Operation> || std::is_same_v<T, K::FunctionInstance>)
-          return LibraryCanvas::Function;
-        else
-          return LibraryCanvas::Pattern;
-      },
-      kind.value);
-}
-
-LibraryEntry LibraryEntry::make(std::string id, std::string label, std::string category, std::string description,
-                                std::optional<std::string> note, LibraryEntryKind kind) {
-  LibraryEntry e;
-  e.id = std::move(id);
-  e.label = std::move(label);
-  e.category = std::move(category);
-  e.description = std::move(description);
-  e.note = std::move(note);
-  e.canvas = library_canvas(kind);
-  e.kind = std::move(kind);
-  return e;
-}
-
 std::optional<LibraryEntry> build_library_entry(const LibraryItem& item, const LoadedPackages& packages) {
   const LibrarySummaryItem& it = item.item;
   using Kind = LibrarySummaryItem::Kind;
@@ -378,6 +346,10 @@ std::optional<LibraryEntry> build_library_entry(const LibraryItem& item, const L
       return catalogue_node_entry("bitmap", item.category);
   }
   return std::nullopt;
+}
+
+LibraryEntryRules library_entry_rules() {
+  return LibraryEntryRules{build_library_entry, canonical_category_path, function_library_category};
 }
 
 }  // namespace olv

@@ -7,17 +7,13 @@
 // key: the ASCII letters and digits of the label, lower-cased, so "Normal
 // map", "normal-map" and "NORMALMAP" name one subcategory. Graphs filed under
 // "PBR materials" are sorted into its subcategories by words in their names.
-#include <cstdint>
-#include <map>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
-#include "core/pattern_graph.hpp"
+#include "engine/library_entries.hpp"
 #include "engine/sbs_library.hpp"
 #include "nodes/function/operations.hpp"
 
@@ -72,84 +68,12 @@ std::vector<std::string> label_words(std::string_view text);
 // single spaces ("albedo_map_hq" → "Albedo Map HQ").
 std::string display_label(std::string_view identifier);
 
-// What adding a library entry creates.
-struct LibraryEntryKind {
-  // A node of a definition ("dot" included).
-  struct Node {
-    std::string definition;
-    bool operator==(const Node&) const = default;
-  };
-  struct Comment {
-    bool operator==(const Comment&) const = default;
-  };
-  struct Frame {
-    bool operator==(const Frame&) const = default;
-  };
-  struct Pin {
-    bool operator==(const Pin&) const = default;
-  };
-  // An instance of a graph of a library package.
-  struct Instance {
-    std::string package;
-    std::string graph;
-    bool operator==(const Instance&) const = default;
-  };
-  // A function node of an operation.
-  struct Operation {
-    std::string operation;
-    bool operator==(const Operation&) const = default;
-  };
-  // An instance of a function of a library package.
-  struct FunctionInstance {
-    std::string package;
-    std::string graph;
-    bool operator==(const FunctionInstance&) const = default;
-  };
-  // An FX-map pattern node.
-  struct Pattern {
-    PatternNodeKind kind = PatternNodeKind::Paramset;
-    bool operator==(const Pattern&) const = default;
-  };
-  struct Bitmap {
-    std::string resource;
-    bool operator==(const Bitmap&) const = default;
-  };
-
-  std::variant<Node, Comment, Frame, Pin, Instance, Operation, FunctionInstance, Pattern, Bitmap> value;
-  bool operator==(const LibraryEntryKind&) const = default;
-};
-
-// Which canvas accepts an entry.
-enum class LibraryCanvas : std::uint8_t { Any = 0, Material = 1, Function = 2, Pattern = 3 };
-
-struct LibraryEntry {
-  std::string id;
-  std::string label;
-  std::string category;  // "Category" or "Category/Subcategory"
-  std::string description;
-  // Why the entry cannot be used yet, when it cannot.
-  std::optional<std::string> note;
-  // What part of a usable entry is not supported.
-  std::optional<std::string> warning;
-  LibraryEntryKind kind;
-  LibraryCanvas canvas = LibraryCanvas::Any;
-
-  // An entry without warning, its canvas taken from its kind.
-  static LibraryEntry make(std::string id, std::string label, std::string category, std::string description,
-                           std::optional<std::string> note, LibraryEntryKind kind);
-
-  bool operator==(const LibraryEntry&) const = default;
-};
-
-// The canvas of a kind: the "dot" node and the graph items go anywhere; nodes,
-// instances and bitmaps to material graphs; operations and function
-// instances to function graphs; pattern nodes to FX-map patterns.
-LibraryCanvas library_canvas(const LibraryEntryKind& kind);
-
-using LoadedPackages = std::map<std::string, std::shared_ptr<const PackageDocument>, std::less<>>;
-
 // The entry of one library item; none for a catalogue node the program does
 // not have. Items the program cannot use yet still get an entry, with a note.
 std::optional<LibraryEntry> build_library_entry(const LibraryItem& item, const LoadedPackages& packages);
+
+// The rules build_library_entries applies: build_library_entry,
+// canonical_category_path and function_library_category.
+LibraryEntryRules library_entry_rules();
 
 }  // namespace olv

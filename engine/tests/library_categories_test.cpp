@@ -189,6 +189,25 @@ TEST(LibraryCategories, EntriesOfEveryItemKind) {
   EXPECT_EQ(bitmap->kind, (LibraryEntryKind{LibraryEntryKind::Node{"bitmap"}}));
 }
 
+TEST(LibraryCategories, TheTreeUsesTheseRules) {
+  using K = LibrarySummaryItem::Kind;
+  SbsLibrary library;
+  library.entries = {item("PBR materials", K::Graph, "Brick_Wall", "sbs://m.sbs"),
+                     item("Filters", K::Node, "no_such_node"),
+                     item("3D view", K::Bitmap, "studio")};
+  const auto entries = build_library_entries(library, {}, library_entry_rules());
+  const auto find = [&](std::string_view id) -> const LibraryEntry* {
+    for (const LibraryEntry& e : entries)
+      if (e.id == id) return &e;
+    return nullptr;
+  };
+  ASSERT_NE(find("sbs://m.sbs#Brick_Wall"), nullptr);
+  EXPECT_EQ(find("sbs://m.sbs#Brick_Wall")->category, "PBR materials/Bricks");
+  EXPECT_EQ(find("sbs://m.sbs#Brick_Wall")->note, "Not in Olvenic yet: needs Brick_Wall from sbs://m.sbs");
+  EXPECT_EQ(find("node:no_such_node"), nullptr);
+  ASSERT_NE(find("bitmap:studio"), nullptr);
+}
+
 TEST(LibraryCategories, CanvasFollowsTheKind) {
   using K = LibraryEntryKind;
   EXPECT_EQ(library_canvas({K::Node{"dot"}}), LibraryCanvas::Any);
