@@ -6,8 +6,10 @@
 #include <cmath>
 #include <limits>
 
+#include "core/text.hpp"
 #include "engine/canvas.hpp"
 #include "engine/command_catalogue.hpp"
+#include "engine/listing_filters.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -48,18 +50,6 @@ bool annotation_exists(const CanvasAnnotations& a, const AnnotationRef& ref) {
   return false;
 }
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), ascii_lower);
-  return out;
-}
-
-constexpr std::string_view kCanvasHelp =
-    "; optional function: FunctionGraphTarget or pattern: owner node id, graph: owning graph index; embedded "
-    "targets use explicit ids; copy returns clip";
-constexpr std::string_view kAnnotationHelp = "; optional function: FunctionGraphTarget or pattern: owner node id";
 
 }  // namespace
 
@@ -101,36 +91,13 @@ std::expected<Json, EngineError> Session::dispatch_command(std::string_view id, 
 }
 
 Json list_commands(const Session& session, std::optional<std::string_view> filter) {
-  const std::string wanted = filter ? ascii_lowered(*filter) : std::string();
-  static const Json no_args{JsonObject{}};
+  const auto table = command_catalogue();
+  std::optional<std::string> lowered;
+  if (filter) lowered = ascii_lower(*filter);
   JsonArray out;
-  for (const CommandSpec& spec : command_catalogue()) {
-    if (!wanted.empty() && ascii_lowered(spec.id).find(wanted) == std::string::npos &&
-        ascii_lowered(spec.label).find(wanted) == std::string::npos)
-      continue;
-    const bool selection = is_selection_command(spec.id);
-    bool enabled = !spec.availability(session);
-    if (selection) {
-      auto canvas = routed_canvas(session, spec.id, no_args);
-      if (!canvas) enabled = false;
-      else if (*canvas) enabled = false;
-    }
-    std::string params(spec.params);
-    if (selection) params += kCanvasHelp;
-    else if (spec.id.starts_with("graph.annotation.") || spec.id.starts_with("graph.frame.") ||
-             spec.id.starts_with("graph.comment."))
-      params += kAnnotationHelp;
-    JsonArray menu;
-    for (std::string_view m : spec.menu) menu.emplace_back(m);
-    JsonObject o;
-    o.insert_or_assign("enabled", Json(enabled));
-    o.insert_or_assign("id", Json(spec.id));
-    o.insert_or_assign("label", Json(spec.label));
-    o.insert_or_assign("menu", Json(std::move(menu)));
-    o.insert_or_assign("params", Json(std::move(params)));
-    o.insert_or_assign("shortcut", spec.shortcut ? Json(*spec.shortcut) : Json());
-    out.emplace_back(std::move(o));
-  }
+  auto it = table.begin();
+  while (std::optional<Json> entry = command_entry_filter(it, table.end(), lowered, session))
+    out.push_back(std::move(*entry));
   return Json(std::move(out));
 }
 
