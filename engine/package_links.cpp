@@ -194,12 +194,16 @@ bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& link
   for (InstanceRefresh& c : changes) document.graphs[c.graph].nodes[c.node].instance = std::move(c.instance);
   bool changed = !changes.empty();
 
-  // A graph is copied only when one of its function instances is stale.
+  // Function instances resolve against the package as it stands after the
+  // graph-instance records were replaced, the same for every graph of the
+  // pass (a snapshot: the copy shares the graphs until they change). A graph
+  // is copied only when one of its function instances is stale.
+  const PackageDocument context = document;
   for (std::size_t gi = 0; gi < document.graphs.size(); ++gi) {
     const Graph& current = std::as_const(document).graphs[gi];
-    if (!graph_functions_stale(current, document, links)) continue;
+    if (!graph_functions_stale(current, context, links)) continue;
     Graph graph = current;
-    for_each_function(graph, [&](FunctionGraph& f) { return refresh_function(f, document, links); });
+    for_each_function(graph, [&](FunctionGraph& f) { return refresh_function(f, context, links); });
     document.graphs[gi] = std::move(graph);
     changed = true;
   }
