@@ -55,12 +55,34 @@ bool visit_references(G& graph, const GraphRenames& renames, bool apply) {
 
 }  // namespace
 
+GraphLookup::GraphLookup(const PackageDocument& document) : document_(&document) {
+  const std::size_t n = document.graphs.size();
+  paths_.reserve(n);
+  for (const Graph& g : document.graphs) paths_.push_back(g.path());
+  by_path_.reserve(n);
+  by_name_.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    by_path_.try_emplace(paths_[i], i);
+    const auto [it, added] = by_name_.try_emplace(document.graphs[i].name, i);
+    if (!added) it->second = kAmbiguous;
+  }
+}
+
+std::optional<std::size_t> GraphLookup::find(std::string_view path_or_name) const {
+  if (const auto it = by_path_.find(path_or_name); it != by_path_.end()) return it->second;
+  if (const auto it = by_name_.find(path_or_name); it != by_name_.end() && it->second != kAmbiguous)
+    return it->second;
+  return std::nullopt;
+}
+
 GraphRenames graph_rename_aliases(const PackageDocument& document, const GraphRenames& renames) {
   GraphRenames aliases;
+  if (renames.empty()) return aliases;
+  const GraphLookup lookup(document);
   for (const auto& [old_path, new_path] : renames) {
     const std::string_view name = last_segment(old_path);
-    const std::optional<GraphRef> found = document.find_graph(name);
-    if (!found || found->graph == nullptr || found->graph->path() != old_path) continue;
+    const std::optional<std::size_t> found = lookup.find(name);
+    if (!found || lookup.path(*found) != old_path) continue;
     aliases.try_emplace(std::string(name), new_path);
   }
   return aliases;

@@ -8,8 +8,13 @@
 // path changes maps old paths to new ones; aliases add the bare names that
 // resolved to the moved graphs. References into other packages are never
 // touched, and keys match whole texts only.
+#include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "core/cow_vector.hpp"
 #include "core/graph.hpp"
@@ -19,6 +24,25 @@ namespace olv {
 
 // Old graph path -> new graph path.
 using GraphRenames = std::map<std::string, std::string, std::less<>>;
+
+// PackageDocument::find_graph over a document that does not change, with
+// the paths and names indexed once: by path first, else by a bare name only
+// one graph bears. Borrows the document.
+class GraphLookup {
+ public:
+  explicit GraphLookup(const PackageDocument& document);
+  // The index of the graph, or none.
+  std::optional<std::size_t> find(std::string_view path_or_name) const;
+  const Graph& graph(std::size_t index) const { return document_->graphs[index]; }
+  const std::string& path(std::size_t index) const { return paths_[index]; }
+
+ private:
+  static constexpr std::size_t kAmbiguous = static_cast<std::size_t>(-1);
+  const PackageDocument* document_;
+  std::vector<std::string> paths_;
+  std::unordered_map<std::string_view, std::size_t> by_path_;  // first graph of a path
+  std::unordered_map<std::string_view, std::size_t> by_name_;  // kAmbiguous when shared
+};
 
 // For each entry (in ascending old path) whose last path segment, looked up
 // as a bare name in `document` (where the old paths still hold), finds the

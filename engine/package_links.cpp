@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 #include <utility>
 
+#include "engine/graph_references.hpp"
 #include "eval/fingerprint.hpp"
 #include "formats/sbs/package_references.hpp"
 #include "nodes/function/instances.hpp"
@@ -75,6 +77,14 @@ const PackageDocument* instanced_package(const PackageDocument& document, const 
 
 template <class Visit>
 void for_each_instance_refresh(const PackageDocument& document, const PackageLinkMap* links, Visit&& visit) {
+  // Packages with many instances are looked up through an index, built on
+  // first use.
+  std::unordered_map<const PackageDocument*, GraphLookup> lookups;
+  auto find_graph = [&](const PackageDocument& package, std::string_view path) -> const Graph* {
+    const auto it = lookups.try_emplace(&package, package).first;
+    const std::optional<std::size_t> found = it->second.find(path);
+    return found ? &package.graphs[*found] : nullptr;
+  };
   const CowVector<Graph>& graphs = document.graphs;
   for (std::size_t gi = 0; gi < graphs.size(); ++gi) {
     const Graph& graph = graphs[gi];
@@ -84,9 +94,9 @@ void for_each_instance_refresh(const PackageDocument& document, const PackageLin
       if (!inst) continue;
       const PackageDocument* source = instanced_package(document, *inst, links);
       if (source == nullptr) continue;
-      const std::optional<GraphRef> found = source->find_graph(inst->graph);
-      if (!found || found->graph == nullptr || found->graph->function) continue;
-      std::optional<GraphInstance> fresh = refreshed_instance(graph, node, *found->graph);
+      const Graph* found = find_graph(*source, inst->graph);
+      if (found == nullptr || found->function) continue;
+      std::optional<GraphInstance> fresh = refreshed_instance(graph, node, *found);
       if (fresh && (!node.instance || !same_instance(*fresh, *node.instance))) visit(gi, ni, std::move(*fresh));
     }
   }

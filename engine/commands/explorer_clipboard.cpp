@@ -129,7 +129,9 @@ std::expected<Json, EngineError> handle_explorer_paste(Session& session, const J
   const Json* folder_arg = args.get("folder");
   const std::string target_folder =
       folder_arg != nullptr && folder_arg->if_string() != nullptr ? *folder_arg->if_string() : std::string();
-  if (auto r = require_folder(active, target_folder); !r) return std::unexpected(EngineError(std::move(r.error())));
+  const FolderSet active_folders = active.folder_paths();
+  if (auto r = require_folder(active_folders, target_folder); !r)
+    return std::unexpected(EngineError(std::move(r.error())));
   if (is_asset_folder_path(target_folder)) return fail("explorer", "Resources is reserved for assets");
   const std::shared_ptr<const ExplorerClipboard> clip = session.explorer_clipboard;
   if (!clip) return fail(kPaste, "the Explorer clipboard is empty");
@@ -146,13 +148,12 @@ std::expected<Json, EngineError> handle_explorer_paste(Session& session, const J
       if (!clip->folder || clip->folder->empty() || is_same_or_inside_folder(*clip->folder, f))
         copied_folders.push_back(f);
 
-  const std::set<std::string, std::less<>> active_folders = active.folder_paths();
   if (active.graphs.size() + payload.graphs.size() > kMaxGraphs ||
       active_folders.size() + copied_folders.size() > kMaxFolders)
     return fail(kPaste, "a package supports at most 4096 graphs and 16384 folders");
 
   // Free names are chosen against the target as it fills up.
-  TakenNames names(active);
+  TakenNames names(active, active_folders);
   std::map<std::string, std::string, std::less<>> folder_map;
   for (const std::string& f : copied_folders) {
     if (is_asset_folder_path(f)) {
@@ -195,6 +196,7 @@ std::expected<Json, EngineError> handle_explorer_paste(Session& session, const J
   // References: to pasted graphs follow them; to graphs left behind stay
   // within the same package, and across packages name the source's file.
   const bool cross = session.package.document_id != clip->source_document_id;
+  const GraphLookup source_graphs(clip->document);
   bool unsaved_source = false;
   for (Graph& g : payload.graphs) {
     for_each_instance_record(g, [&](GraphInstance& inst) {
@@ -207,8 +209,8 @@ std::expected<Json, EngineError> handle_explorer_paste(Session& session, const J
           return;
         }
         inst.package = *clip->source_path;
-        if (const std::optional<GraphRef> found = clip->document.find_graph(inst.graph))
-          inst.graph = found->graph->path();
+        if (const std::optional<std::size_t> found = source_graphs.find(inst.graph))
+          inst.graph = source_graphs.path(*found);
       }
     });
     for (Node& n : g.nodes) {

@@ -59,10 +59,16 @@ std::expected<void, CommandError> validate_folder_path(std::string_view path) {
   }
 }
 
+std::expected<void, CommandError> require_folder(const FolderSet& folders, std::string_view path) {
+  if (auto r = validate_folder_path(path); !r) return r;
+  if (path.empty() || folders.contains(path)) return {};
+  return std::unexpected(command_error_owned(kExplorer, "no folder `" + std::string(path) + "`"));
+}
+
 std::expected<void, CommandError> require_folder(const PackageDocument& document, std::string_view path) {
   if (auto r = validate_folder_path(path); !r) return r;
-  if (path.empty() || document.folder_paths().contains(path)) return {};
-  return std::unexpected(command_error_owned(kExplorer, "no folder `" + std::string(path) + "`"));
+  if (path.empty()) return {};
+  return require_folder(document.folder_paths(), path);
 }
 
 std::expected<void, CommandError> check_not_resources_root(std::string_view path) {
@@ -110,7 +116,9 @@ std::string_view last_segment(std::string_view path) noexcept {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-TakenNames::TakenNames(const PackageDocument& document) : folders_(document.folder_paths()) {
+TakenNames::TakenNames(const PackageDocument& document) : TakenNames(document, document.folder_paths()) {}
+
+TakenNames::TakenNames(const PackageDocument& document, FolderSet folders) : folders_(std::move(folders)) {
   for (const Graph& g : document.graphs) items_.emplace(g.folder, g.name);
   for (const Resource& r : document.resources) items_.emplace(r.folder, r.name);
   count_ = saturating_add(saturating_add(folders_.size(), document.graphs.size()), document.resources.size());

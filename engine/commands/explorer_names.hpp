@@ -33,6 +33,9 @@ std::expected<std::string, CommandError> validate_item_name(std::string_view nam
 std::expected<void, CommandError> validate_folder_path(std::string_view path);
 // A valid path that is the root or one of the document's folders.
 std::expected<void, CommandError> require_folder(const PackageDocument& document, std::string_view path);
+// The same against a document's folder set (PackageDocument::folder_paths).
+using FolderSet = std::set<std::string, std::less<>>;
+std::expected<void, CommandError> require_folder(const FolderSet& folders, std::string_view path);
 // Refuses the root asset folder "Resources" in any ASCII case.
 std::expected<void, CommandError> check_not_resources_root(std::string_view path);
 // The "folder" argument: a non-empty text naming an existing folder of the
@@ -55,6 +58,8 @@ std::string_view last_segment(std::string_view path) noexcept;
 class TakenNames {
  public:
   explicit TakenNames(const PackageDocument& document);
+  // With the document's folder set already at hand.
+  TakenNames(const PackageDocument& document, FolderSet folders);
   // Free: not the root "Resources", not an existing folder path, not the
   // name of a graph or resource of exactly that folder.
   bool is_free(std::string_view folder, std::string_view name) const;
