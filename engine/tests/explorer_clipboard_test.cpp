@@ -89,7 +89,11 @@ const Graph& graph(const Session& s, std::size_t i) { return std::as_const(s.pac
 TEST(ExplorerPaste, AGraphPastedTwiceGetsFreeNamesAndSharesResources) {
   Session s(source(), std::make_shared<SbsLibrary>());
   EXPECT_EQ(paste(s, "{}"), "`explorer.paste`: the Explorer clipboard is empty");
-  EXPECT_EQ(copy(s, R"({"graph": 2})"), "null");
+  auto unavailable = s.execute_command("explorer.paste", args("{}"));
+  ASSERT_FALSE(unavailable);
+  EXPECT_EQ(unavailable.error().text(), "`explorer.paste` is not available: the Explorer clipboard is empty");
+  ASSERT_TRUE(s.execute_command("explorer.copy", args(R"({"graph": 2})")));
+  EXPECT_EQ(s.explorer_clipboard->graph, 2u);
   s.package.selection = {1};
   EXPECT_EQ(paste(s, R"({"folder": "Lib"})"), R"({"graph":4,"graphs":1})");
   EXPECT_EQ(paste(s, R"({"folder": "Lib"})"), R"({"graph":5,"graphs":1})");
