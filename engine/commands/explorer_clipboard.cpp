@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <ranges>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/commands/explorer_names.hpp"
+#include "engine/document_walks.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/graph_references.hpp"
 #include "engine/session.hpp"
@@ -57,12 +59,9 @@ std::vector<Graph> clipboard_graphs(const ExplorerClipboard& clipboard) {
 void paste_resources(PackageDocument& payload, const PackageDocument& target, TakenResourceNames taken, bool whole,
                      const std::optional<std::string>& folder) {
   std::set<std::string, std::less<>> referenced;
-  for (const Graph& g : std::as_const(payload).graphs) {
-    for (const Node& n : g.nodes)
-      if (const auto it = n.params.find("resource"); it != n.params.end())
-        if (const std::string* text = it->second.as_text()) referenced.insert(*text);
-    for (const auto& [input, resource] : g.inputImages) referenced.insert(resource);
-  }
+  for (const Graph& g : std::as_const(payload).graphs)
+    resource_references(g.inputImages | std::views::values, g.nodes,
+                        [&](std::string name) { referenced.insert(std::move(name)); });
   std::map<std::string_view, std::vector<const Resource*>, std::less<>> existing;
   for (const Resource& r : target.resources) existing[r.name].push_back(&r);
 

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "core/text.hpp"
-#include "core/usage.hpp"
 #include "engine/session.hpp"
 
 namespace olv::explorer_names {
@@ -18,46 +17,11 @@ std::unexpected<CommandError> fail(std::string_view message) {
   return std::unexpected(command_error(kExplorer, message));
 }
 
-bool is_control(char32_t c) noexcept { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 }  // namespace
-
-std::expected<std::string, CommandError> validate_item_name(std::string_view name) {
-  const std::string_view t = trim_unicode(name);
-  bool ok = !t.empty() && t.size() <= kMaxNameBytes && t != "." && t != "..";
-  for (std::size_t i = 0; ok && i < t.size();) {
-    const Utf8Char c = decode_utf8(t, i);
-    if (c.length == 0) {
-      ++i;
-      continue;
-    }
-    if (c.code == '/' || c.code == '\\' || is_control(c.code)) ok = false;
-    i += c.length;
-  }
-  if (!ok) return fail("names must be nonempty, at most 256 bytes, and contain no path separators or control characters");
-  return std::string(t);
-}
-
-std::expected<void, CommandError> validate_folder_path(std::string_view path) {
-  if (path.size() > kMaxFolderPathBytes ||
-      static_cast<std::size_t>(std::ranges::count(path, '/')) > kMaxFolderSlashes)
-    return fail("folder paths must be at most 4096 bytes and 64 levels deep");
-  if (path.empty()) return {};
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t slash = path.find('/', start);
-    const std::string_view segment = path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
-    auto name = validate_item_name(segment);
-    if (!name) return std::unexpected(std::move(name.error()));
-    if (*name != segment) return fail("folder names cannot start or end with whitespace");
-    if (slash == std::string_view::npos) return {};
-    start = slash + 1;
-  }
-}
 
 std::expected<void, CommandError> require_folder(const FolderSet& folders, std::string_view path) {
   if (auto r = validate_folder_path(path); !r) return r;
@@ -65,14 +29,8 @@ std::expected<void, CommandError> require_folder(const FolderSet& folders, std::
   return std::unexpected(command_error_owned(kExplorer, "no folder `" + std::string(path) + "`"));
 }
 
-std::expected<void, CommandError> require_folder(const PackageDocument& document, std::string_view path) {
-  if (auto r = validate_folder_path(path); !r) return r;
-  if (path.empty()) return {};
-  return require_folder(document.folder_paths(), path);
-}
-
 std::expected<void, CommandError> check_not_resources_root(std::string_view path) {
-  if (equals_ignore_ascii_case(path, resources_root_name())) return fail("The root Resources folder is reserved");
+  if (ascii_iequal(path, resources_root_name())) return fail("The root Resources folder is reserved");
   return {};
 }
 
@@ -85,25 +43,9 @@ std::expected<std::string, CommandError> require_folder_arg(const Session& sessi
   return *folder;
 }
 
-std::string join_folder_path(std::string_view folder, std::string_view name) {
-  std::string out;
-  out.reserve(folder.size() + 1 + name.size());
-  if (!folder.empty()) {
-    out.append(folder);
-    out += '/';
-  }
-  out.append(name);
-  return out;
-}
-
 bool is_same_or_inside_folder(std::string_view folder, std::string_view path) noexcept {
   if (path == folder) return true;
   return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
-}
-
-bool is_asset_folder_path(std::string_view path) noexcept {
-  if (path.empty()) return false;
-  return equals_ignore_ascii_case(path.substr(0, path.find('/')), resources_root_name());
 }
 
 std::string_view parent_folder(std::string_view path) noexcept {
@@ -125,7 +67,7 @@ TakenNames::TakenNames(const PackageDocument& document, FolderSet folders) : fol
 }
 
 bool TakenNames::is_free(std::string_view folder, std::string_view name) const {
-  if (folder.empty() && equals_ignore_ascii_case(name, resources_root_name())) return false;
+  if (folder.empty() && ascii_iequal(name, resources_root_name())) return false;
   if (folders_.contains(join_folder_path(folder, name))) return false;
   return !items_.contains(std::pair<std::string, std::string>(folder, name));
 }
@@ -163,10 +105,6 @@ void TakenNames::add_folder(std::string path) {
 void TakenNames::add_graph(std::string_view folder, std::string_view name) {
   items_.emplace(std::string(folder), std::string(name));
   count_ = saturating_add(count_, 1);
-}
-
-std::string make_unique_name(const PackageDocument& document, std::string_view folder, std::string_view wanted) {
-  return TakenNames(document).unique_name(folder, wanted);
 }
 
 }  // namespace olv::explorer_names

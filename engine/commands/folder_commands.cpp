@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/commands/explorer_names.hpp"
+#include "engine/document_walks.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/graph_references.hpp"
 #include "engine/session.hpp"
@@ -48,14 +49,6 @@ std::string parent_arg(const Json& args) {
   return s != nullptr ? *s : std::string();
 }
 
-bool graph_path_taken(const PackageDocument& d, std::string_view path) {
-  return std::ranges::any_of(d.graphs, [&](const Graph& g) { return g.path() == path; });
-}
-
-bool resource_path_taken(const PackageDocument& d, std::string_view path) {
-  return std::ranges::any_of(d.resources, [&](const Resource& r) { return r.path() == path; });
-}
-
 }  // namespace
 
 std::expected<Json, CommandError> move_folder_in_document(PackageDocument& document, std::string_view from,
@@ -69,8 +62,8 @@ std::expected<Json, CommandError> move_folder_in_document(PackageDocument& docum
   const std::string target(to);
   if (to == from) return reply("folder", Json(target));
   const std::set<std::string, std::less<>> folders = document.folder_paths();
-  if (is_same_or_inside_folder(from, to) || folders.contains(to) || graph_path_taken(document, to) ||
-      resource_path_taken(document, to))
+  if (is_same_or_inside_folder(from, to) || folders.contains(to) || graphs_contain_path(document.graphs, to) ||
+      resources_contain_path(document.resources, to))
     return refuse("folder", "the destination already exists or is inside the source folder");
 
   std::vector<std::string> new_folders;
@@ -213,8 +206,8 @@ std::expected<Json, EngineError> handle_explorer_move(Session& session, const Js
     const Graph& graph = document.graphs[index];
     const std::string new_path = join_folder_path(parent, graph.name);
     if (graph.folder == parent) return reply("graph", Json(index));
-    if (graph_path_taken(document, new_path) || document.folder_paths().contains(new_path) ||
-        resource_path_taken(document, new_path))
+    if (graphs_contain_path(document.graphs, new_path) || document.folder_paths().contains(new_path) ||
+        resources_contain_path(document.resources, new_path))
       return std::unexpected(
           EngineError(command_error("explorer.move", "the destination already contains an item with this name")));
     GraphRenames renames{{graph.path(), new_path}};

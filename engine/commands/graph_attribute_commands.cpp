@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "core/text.hpp"
-#include "core/usage.hpp"
 #include "engine/commands/explorer_names.hpp"
 #include "engine/commands/folder_commands.hpp"
+#include "engine/document_walks.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
 
@@ -125,7 +125,7 @@ std::expected<Json, EngineError> handle_graph_rename(Session& session, const Jso
   if (!name) return std::unexpected(EngineError(std::move(name.error())));
   const std::string new_path = join_folder_path(graph.folder, *name);
   if (document.folder_paths().contains(new_path) ||
-      std::ranges::any_of(document.resources, [&](const Resource& r) { return r.path() == new_path; }))
+      resources_contain_path(document.resources, new_path))
     return fail("graph.rename", "a folder or resource already has that name");
   const GraphRenames renames = extend_graph_renames(document, GraphRenames{{graph.path(), new_path}});
   return EditTransaction::run_on_document(session, document_id, "Rename graph",
@@ -187,7 +187,7 @@ std::expected<Json, EngineError> handle_folder_properties(Session& session, cons
   o.insert_or_assign("document", Json(document_id));
   o.insert_or_assign("folder", Json(folder));
   o.insert_or_assign("identifier", Json(std::string(last_segment(folder))));
-  o.insert_or_assign("reserved", Json(equals_ignore_ascii_case(folder, resources_root_name())));
+  o.insert_or_assign("reserved", Json(ascii_iequal(folder, resources_root_name())));
   return Json(std::move(o));
 }
 
