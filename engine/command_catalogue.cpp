@@ -11,6 +11,10 @@
 #include "engine/commands/function_edits.hpp"
 #include "engine/commands/resource_cmds.hpp"
 #include "engine/commands/wire_edits.hpp"
+#include "engine/commands/explorer_clipboard.hpp"
+#include "engine/commands/folder_commands.hpp"
+#include "engine/commands/graph_attribute_commands.hpp"
+#include "engine/commands/graph_instance_commands.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -54,16 +58,16 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("package.closeAll", "Close all packages", kNone, "{discard?: bool} closes every open package", always_available, not_built);
   row("file.reload", "Reload package", kNone, "{discard?: bool} reloads the current package; unsaved changes require explicit discard", reload_available, not_built);
   row("file.saveCopyAs", "Save a copy as...", kNone, "{path} writes a copy of the package; the open package keeps its path", require_open_package, not_built);
-  row("folder.create", "New folder", kNone, "{name?, parent?} adds a folder to the package", require_open_package, not_built);
-  row("folder.rename", "Rename folder", kNone, "{folder, name} renames a folder", require_open_package, not_built);
-  row("folder.remove", "Remove folder", kNone, "{folder} removes a folder and what it holds", require_open_package, not_built);
-  row("explorer.move", "Move Explorer item", kNone, "{graph? index, folder?, resource?, parent?} moves a graph, folder or resource within its package", require_open_package, not_built);
-  row("folder.properties", "Inspect folder properties", kNone, "{folder, document?} reports a folder's attributes and contents", always_available, not_built);
-  row("folder.attributes", "Folder attributes", kNone, "{folder, document?, attributes?} reads or sets a folder's attributes", always_available, not_built);
-  row("explorer.copy", "Copy Explorer item", kNone, "{graph? index, folder?, resource?} copies a graph, folder or resource to the Explorer clipboard", require_open_package, not_built);
-  row("explorer.paste", "Paste Explorer item", kNone, "{parent?} pastes the Explorer clipboard into the active package", explorer_paste_available, not_built);
-  row("graph.instance.reference", "Open graph reference", kNone, "{id?} resolves the graph an instance node refers to", require_open_graph, not_built);
-  row("graph.instance.add", "Add graph instance", kNone, "{graph: index or name, document?, at? [x, y], snapToGrid?} adds an instance of a graph", require_open_graph, not_built);
+  row("folder.create", "New folder", kNone, "{name?, parent?} adds a folder to the package", require_open_package, handle_folder_create);
+  row("folder.rename", "Rename folder", kNone, "{folder, name} renames a folder", require_open_package, handle_folder_rename);
+  row("folder.remove", "Remove folder", kNone, "{folder} removes a folder and what it holds", require_open_package, handle_folder_remove);
+  row("explorer.move", "Move Explorer item", kNone, "{resource? name | graph? index | folder?, parent?} moves a resource, graph or folder into the folder `parent` (default the root) of the active package", require_open_package, handle_explorer_move);
+  row("folder.properties", "Inspect folder properties", kNone, "{folder, document?} reports a folder's description, identifier and whether it is reserved", always_available, handle_folder_properties);
+  row("folder.attributes", "Folder attributes", kNone, "{folder, document?, identifier?, description?} renames a folder's last segment and sets (empty: clears) its description", always_available, handle_folder_attributes);
+  row("explorer.copy", "Copy Explorer item", kNone, "{graph? index | folder?} copies a graph, a folder or (with neither) the whole package to the Explorer clipboard", require_open_package, handle_explorer_copy);
+  row("explorer.paste", "Paste Explorer item", kNone, "{folder?} pastes the Explorer clipboard into a folder (default the root) of the active package", explorer_paste_available, handle_explorer_paste);
+  row("graph.instance.reference", "Open graph reference", kNone, "{id, function?: FunctionGraphTarget} resolves the graph an instance node refers to", require_open_graph, handle_graph_instance_reference);
+  row("graph.instance.add", "Add graph instance", kNone, "{graph: path or name, document? (open package id) | package? (sbs:// library alias), function?: FunctionGraphTarget, at? [x, y], snapToGrid?} adds an instance of a graph", require_open_graph, handle_graph_instance_add);
   row("library.functions", "List library functions", kNone, "{filter?} lists the functions of the library packages", always_available, not_built);
   row("library.function.add", "Add library function", kNone, "{entry, at? [x, y], function?: FunctionGraphTarget, pattern?: owner node id} adds a library function to a function canvas", require_open_graph, not_built);
   row("library.tree", "Library categories", kNone, "{filter?, category? (Top or Top/Sub), canvas? (material|function|pattern)} the library tree and its entries: id, label, category, type, canvas, missing (not addable yet), warning", always_available, not_built);
@@ -109,9 +113,9 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.createFromSelection", "Create graph from selection", kNone, "{name?} moves the selected nodes into a new graph and instances it in their place", require_selected_node, not_built);
   row("graph.exposed.prepare", "Prepare graph input", kNone, "{id?, param} describes the input that exposing a parameter would make", require_open_graph, not_built);
   row("graph.exposed.add", "Expose parameter", kNone, "{id?, param, identifier?, label?} exposes a node parameter as a graph input", require_open_graph, not_built);
-  row("graph.rename", "Rename graph", kNone, "{graph?, document?, name} renames a graph and the references to it", always_available, not_built);
+  row("graph.rename", "Rename graph", kNone, "{graph?, document?, name} renames a graph and the references to it", always_available, handle_graph_rename);
   row("graph.properties", "Inspect graph properties", kNone, "{graph?, document?} reports a graph's attributes, inputs and outputs", always_available, not_built);
-  row("graph.attributes", "Graph attributes", kNone, "{graph?, document?, attributes?} reads or sets a graph's attributes", always_available, not_built);
+  row("graph.attributes", "Graph attributes", kNone, "{graph?, document?, label?, category?, description?, author?, authorUrl?, tags?, group?, userData?} sets a graph's attribute texts", always_available, handle_graph_attributes);
   row("graph.align", "Align nodes", kNone, "{mode: left|right|top|bottom|hcenter|vcenter|hdistribute|vdistribute, ids?: required for Function/FX-Map, pattern?: owner node id, function?: FunctionGraphTarget, graph?: owning graph index}", require_open_graph, handle_graph_align);
   row("graph.annotation.select", "Select annotation", kNone, "{kind?: frame|comment|pin, id?} clears node selection; omit kind to deselect", require_open_graph, handle_graph_annotation_select);
   row("graph.frame.add", "Add Frame", kNone, "{title?, titleVisible?, description?, rect?: [x, y, width, height], color?} adds a frame around the selection or at a place", require_open_graph, handle_graph_frame_add);

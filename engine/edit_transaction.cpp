@@ -182,12 +182,16 @@ EditResult transact_paste_explorer_item(Session& session, PreparedPaste paste) {
     for (Graph& g : paste.graphs) doc.graphs.push_back(std::move(g));
     for (std::string& f : paste.folders) doc.folders.push_back(std::move(f));
     for (auto& [key, package] : paste.dependencies) doc.dependencies.try_emplace(key, std::move(package));
+    for (auto& [folder, text] : paste.folder_descriptions)
+      doc.folder_descriptions.try_emplace(folder, std::move(text));
     for (Resource& r : paste.resources) doc.resources.push_back(std::move(r));
     Json graph;
     if (count > 0) {
       p.active_graph = first;
       p.selection.clear();
       p.selected_annotation.reset();
+      p.view_2d.node.reset();
+      session.assign_active_graph_material();
       graph = Json(static_cast<std::uint64_t>(first));
     }
     return object({{"graph", std::move(graph)}, {"graphs", Json(static_cast<std::uint64_t>(count))}});

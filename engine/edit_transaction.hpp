@@ -139,12 +139,14 @@ struct PreparedPaste {
   std::vector<std::string> folders;
   PackageLinks dependencies;
   std::vector<Resource> resources;
+  // Folder path -> description.
+  std::map<std::string, std::string, std::less<>> folder_descriptions;
 };
 // "Paste Explorer item": appends the graphs, then the folders; adds the
-// dependency entries under keys the package lacks (an existing entry is
-// kept); appends the resources. With at least one graph, the first pasted
-// one becomes active with nothing selected. {"graph": index or null,
-// "graphs": count}.
+// dependency entries and folder descriptions under keys the package lacks
+// (an existing entry is kept); appends the resources. With at least one
+// graph, the first pasted one becomes active with nothing selected and the
+// 3D material shows it. {"graph": index or null, "graphs": count}.
 EditResult transact_paste_explorer_item(Session& session, PreparedPaste paste);
 
 // "Set parameter function": on node `node`, the function of base parameter

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 #include <utility>
 
+#include "engine/graph_references.hpp"
 #include "eval/fingerprint.hpp"
 #include "formats/sbs/package_references.hpp"
 #include "nodes/function/instances.hpp"
@@ -65,28 +67,49 @@ std::optional<GraphInstance> current_instance(const Node& node) {
   return inst;
 }
 
-const PackageDocument* instanced_package(const PackageDocument& document, const GraphInstance& inst,
+// The package and graph texts a node instances, without copying its record.
+struct InstancedGraph {
+  std::string_view package;
+  std::string_view graph;
+};
+std::optional<InstancedGraph> instanced_graph(const Node& node) {
+  if (node.instance) return InstancedGraph{node.instance->package, node.instance->graph};
+  if (std::string_view(node.def) != std::string_view("graph_instance")) return std::nullopt;
+  const auto it = node.params.find("graph");
+  if (it == node.params.end() || it->second.as_text() == nullptr) return std::nullopt;
+  return InstancedGraph{{}, *it->second.as_text()};
+}
+
+const PackageDocument* instanced_package(const PackageDocument& document, std::string_view package,
                                          const PackageLinkMap* links) {
-  if (inst.package.empty()) return &document;
+  if (package.empty()) return &document;
   if (links == nullptr) return nullptr;
-  const auto it = links->find(inst.package);
+  const auto it = links->find(package);
   return it == links->end() ? nullptr : it->second.get();
 }
 
 template <class Visit>
 void for_each_instance_refresh(const PackageDocument& document, const PackageLinkMap* links, Visit&& visit) {
+  // Packages with many instances are looked up through an index, built on
+  // first use.
+  std::unordered_map<const PackageDocument*, GraphLookup> lookups;
+  auto find_graph = [&](const PackageDocument& package, std::string_view path) -> const Graph* {
+    const auto it = lookups.try_emplace(&package, package).first;
+    const std::optional<std::size_t> found = it->second.find(path);
+    return found ? &package.graphs[*found] : nullptr;
+  };
   const CowVector<Graph>& graphs = document.graphs;
   for (std::size_t gi = 0; gi < graphs.size(); ++gi) {
     const Graph& graph = graphs[gi];
     for (std::size_t ni = 0; ni < graph.nodes.size(); ++ni) {
       const Node& node = graph.nodes[ni];
-      const std::optional<GraphInstance> inst = current_instance(node);
+      const std::optional<InstancedGraph> inst = instanced_graph(node);
       if (!inst) continue;
-      const PackageDocument* source = instanced_package(document, *inst, links);
+      const PackageDocument* source = instanced_package(document, inst->package, links);
       if (source == nullptr) continue;
-      const std::optional<GraphRef> found = source->find_graph(inst->graph);
-      if (!found || found->graph == nullptr || found->graph->function) continue;
-      std::optional<GraphInstance> fresh = refreshed_instance(graph, node, *found->graph);
+      const Graph* found = find_graph(*source, inst->graph);
+      if (found == nullptr || found->function) continue;
+      std::optional<GraphInstance> fresh = refreshed_instance(graph, node, *found);
       if (fresh && (!node.instance || !same_instance(*fresh, *node.instance))) visit(gi, ni, std::move(*fresh));
     }
   }
@@ -194,12 +217,19 @@ bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& link
   for (InstanceRefresh& c : changes) document.graphs[c.graph].nodes[c.node].instance = std::move(c.instance);
   bool changed = !changes.empty();
 
-  // A graph is copied only when one of its function instances is stale.
+  // Function instances resolve against the package as it stands after the
+  // graph-instance records were replaced, the same for every graph of the
+  // pass: a snapshot taken before the first graph changes (it shares the
+  // graphs). A graph is copied only when one of its function instances is
+  // stale.
+  std::optional<PackageDocument> snapshot;
   for (std::size_t gi = 0; gi < document.graphs.size(); ++gi) {
+    const PackageDocument& context = snapshot ? *snapshot : document;
     const Graph& current = std::as_const(document).graphs[gi];
-    if (!graph_functions_stale(current, document, links)) continue;
+    if (!graph_functions_stale(current, context, links)) continue;
     Graph graph = current;
-    for_each_function(graph, [&](FunctionGraph& f) { return refresh_function(f, document, links); });
+    for_each_function(graph, [&](FunctionGraph& f) { return refresh_function(f, context, links); });
+    if (!snapshot) snapshot.emplace(document);
     document.graphs[gi] = std::move(graph);
     changed = true;
   }
@@ -221,6 +251,13 @@ bool depends_on_changed(const CowVector<Graph>& graphs, const PackageKeySet& cha
     for (std::string& r : collect_package_references(it->second->graphs)) pending.push_back(std::move(r));
   }
   return false;
+}
+
+bool shares_graphs(const PackageDocument& copy, const PackageDocument& open) {
+  if (copy.graphs.size() != open.graphs.size()) return false;
+  for (std::size_t i = 0; i < copy.graphs.size(); ++i)
+    if (!copy.graphs.shares(i, open.graphs, i)) return false;
+  return true;
 }
 
 bool linked_copy_matches(const PackageDocument& copy, const PackageDocument& open) {

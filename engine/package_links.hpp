@@ -59,5 +59,8 @@ bool depends_on_changed(const CowVector<Graph>& graphs, const PackageKeySet& cha
 // the same name, the same graphs and the same resources (dependency maps are
 // not compared).
 bool linked_copy_matches(const PackageDocument& copy, const PackageDocument& open);
+// Whether every graph of `copy` is the very graph of `open` (same count,
+// shared storage).
+bool shares_graphs(const PackageDocument& copy, const PackageDocument& open);
 
 }  // namespace olv

@@ -286,7 +286,17 @@ void Session::refresh_package_links(std::set<std::string, std::less<>> changed) 
     for (const OpenPackage& o : open) {
       if (o.path == nullptr) continue;
       auto it = links.find(*o.path);
-      if (it != links.end() && it->second && linked_copy_matches(*it->second, *o.document)) continue;
+      if (it != links.end() && it->second && linked_copy_matches(*it->second, *o.document)) {
+        // Equal but no longer sharing its graphs (both sides were refreshed
+        // alike): a fresh copy shares them again, so the next comparison
+        // is cheap. Nothing changed for the packages that use it.
+        if (!shares_graphs(*it->second, *o.document)) {
+          auto copy = std::make_shared<PackageDocument>(*o.document);
+          copy->dependencies.clear();
+          it->second = std::move(copy);
+        }
+        continue;
+      }
       auto copy = std::make_shared<PackageDocument>(*o.document);
       copy->dependencies.clear();
       links.insert_or_assign(*o.path, std::move(copy));

@@ -19,32 +19,11 @@ const FunctionGraph* PatternFunctionRun::next() noexcept {
   return nullptr;
 }
 
-namespace {
-
-void function_instances(const FunctionGraph& f, std::vector<std::string>& out) {
-  for (const FunctionNode& n : f.nodes)
-    if (n.instance && !n.instance->package.empty()) out.push_back(n.instance->package);
-}
-
-}  // namespace
-
 std::vector<std::string> graph_package_references(const Graph& graph) {
   std::vector<std::string> out;
-  for (const Node& n : graph.nodes)
-    if (n.instance && !n.instance->package.empty()) out.push_back(n.instance->package);
-  if (graph.function) function_instances(*graph.function, out);
-  for (const Node& n : graph.nodes) {
-    for (const auto& [key, f] : n.base.functions) function_instances(f, out);
-    for (const auto& [name, f] : n.functions) function_instances(f, out);
-    for (const auto& [name, v] : n.params) {
-      if (const FunctionGraph* f = v.as_function()) {
-        function_instances(*f, out);
-      } else if (const PatternGraph* p = v.as_pattern_graph()) {
-        PatternFunctionRun run(p->nodes);
-        while (const FunctionGraph* pf = run.next()) function_instances(*pf, out);
-      }
-    }
-  }
+  for_each_instance_record(graph, [&](const GraphInstance& inst) {
+    if (!inst.package.empty()) out.push_back(inst.package);
+  });
   for (const Node& n : graph.nodes)
     if (const auto it = n.params.find("sbs_package"); it != n.params.end())
       if (const std::string* t = it->second.as_text(); t && !t->empty()) out.push_back(*t);

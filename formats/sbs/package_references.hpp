@@ -13,6 +13,42 @@
 
 namespace olv {
 
+// Calls `visit(f)` for every function graph `graph` holds, in this order: its
+// function body; then, node by node, its base-parameter functions, its bound
+// functions, its function-valued parameters and the function-valued
+// parameters of the pattern nodes inside its pattern-graph parameters
+// (parameters in name order). G is Graph or const Graph.
+template <class G, class Visit>
+void for_each_held_function(G& graph, Visit&& visit) {
+  if (graph.function) visit(*graph.function);
+  for (auto& node : graph.nodes) {
+    for (auto& [key, f] : node.base.functions) visit(f);
+    for (auto& [name, f] : node.functions) visit(f);
+    for (auto& [name, value] : node.params) {
+      if (auto* f = value.as_function()) {
+        visit(*f);
+      } else if (auto* pattern = value.as_pattern_graph()) {
+        for (auto& pn : pattern->nodes)
+          for (auto& [pname, pvalue] : pn.parameters)
+            if (auto* pf = pvalue.as_function()) visit(*pf);
+      }
+    }
+  }
+}
+
+// Calls `visit(record)` for every graph-instance record of `graph`: the
+// records of its nodes in node order, then those of the function nodes of
+// every function graph it holds (order of for_each_held_function).
+template <class G, class Visit>
+void for_each_instance_record(G& graph, Visit&& visit) {
+  for (auto& node : graph.nodes)
+    if (node.instance) visit(*node.instance);
+  for_each_held_function(graph, [&](auto& f) {
+    for (auto& fn : f.nodes)
+      if (fn.instance) visit(*fn.instance);
+  });
+}
+
 // In order: the instances of the nodes; the function instances of the graph's
 // function body and then, node by node, of its base-parameter functions, its
 // bound functions and its function-valued parameters (also those of pattern
