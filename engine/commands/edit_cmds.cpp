@@ -1,0 +1,450 @@
+#include "engine/commands/edit_cmds.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <new>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "core/numeric.hpp"
+#include "engine/canvas.hpp"
+#include "engine/canvas_records.hpp"
+#include "engine/edit_transaction.hpp"
+#include "engine/session.hpp"
+#include "eval/ports.hpp"
+
+namespace olv {
+
+namespace {
+
+constexpr std::string_view kCopy = "edit.copy";
+constexpr std::string_view kPaste = "edit.paste";
+constexpr std::string_view kDuplicate = "edit.duplicate";
+constexpr std::string_view kDelete = "edit.delete";
+constexpr std::string_view kDeleteRelink = "edit.deleteRelink";
+
+// Without an offset, pasted and duplicated nodes land this far to the right
+// and below the originals.
+constexpr float kPasteShift = 40.0f;
+
+Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+
+Json id_list(const std::vector<NodeId>& ids) {
+  JsonArray out;
+  out.reserve(ids.size());
+  for (NodeId id : ids) out.emplace_back(id);
+  return Json(std::move(out));
+}
+
+EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+
+const Graph* active_graph(const PackageState& p) {
+  return p.active_graph < p.document.graphs.size() ? &std::as_const(p.document.graphs)[p.active_graph] : nullptr;
+}
+
+// A switch is on only as the JSON boolean true.
+bool switch_on(const Json& args, std::string_view key) {
+  const Json* v = args.get(key);
+  return v != nullptr && v->is_bool() && v->bool_unchecked();
+}
+
+// "id" as a node id: a non-negative integer, or a number not below zero
+// rounded half away from zero and saturated.
+std::optional<NodeId> single_id(const Json& args) {
+  const Json* v = args.get("id");
+  if (v == nullptr) return std::nullopt;
+  switch (v->type()) {
+    case JsonType::UInt: return v->uint_unchecked();
+    case JsonType::Float: {
+      const double d = v->float_unchecked();
+      if (d < 0.0 || std::isnan(d)) return std::nullopt;
+      return saturating_round<NodeId>(d);
+    }
+    default: return std::nullopt;
+  }
+}
+
+// An annotation is deleted instead of nodes while one is selected, unless
+// the arguments name nodes with "ids" (whatever its value).
+bool deletes_annotation(const Session& session, const Json& args) {
+  return session.package.selected_annotation.has_value() && args.get("ids") == nullptr;
+}
+
+void forget_nodes(std::vector<NodeId>& selection, const std::vector<NodeId>& ids) {
+  const std::unordered_set<NodeId> gone(ids.begin(), ids.end());
+  std::erase_if(selection, [&](NodeId id) { return gone.contains(id); });
+}
+
+// The wires a paste adds, all ending at new nodes. A wire into an input that
+// already has one replaces it (the new one goes last, as Graph::connect
+// does), so the graph's own wires, which never end at a new node, are never
+// touched until the live wires are appended at the end.
+class NewWires {
+ public:
+  // Checking is needed only when the candidate wires could close a cycle.
+  explicit NewWires(bool checked) : checked_(checked) {}
+
+  void connect(NodeId from, std::string_view from_port, NodeId to, std::string_view to_port) {
+    if (from == to) return;
+    if (checked_ && reaches(to, from)) return;
+    auto [it, fresh] = by_input_.try_emplace(std::pair<NodeId, std::string>(to, to_port), wires_.size());
+    if (!fresh) {
+      live_[it->second] = false;
+      it->second = wires_.size();
+    }
+    if (checked_) out_[from].push_back(wires_.size());
+    wires_.push_back(Connection{from, std::string(from_port), to, std::string(to_port)});
+    live_.push_back(true);
+  }
+
+  void append_to(std::vector<Connection>& connections) {
+    for (std::size_t k = 0; k < wires_.size(); ++k)
+      if (live_[k]) connections.push_back(std::move(wires_[k]));
+  }
+
+ private:
+  // Whether `target` is downstream of `start` along the live new wires. New
+  // nodes only feed new nodes, so no other wire can lie on such a path.
+  bool reaches(NodeId start, NodeId target) const {
+    std::vector<NodeId> stack{start};
+    std::unordered_set<NodeId> seen{start};
+    while (!stack.empty()) {
+      const NodeId n = stack.back();
+      stack.pop_back();
+      if (n == target) return true;
+      auto it = out_.find(n);
+      if (it == out_.end()) continue;
+      for (std::size_t k : it->second)
+        if (live_[k] && seen.insert(wires_[k].to).second) stack.push_back(wires_[k].to);
+    }
+    return false;
+  }
+
+  bool checked_;
+  std::vector<Connection> wires_;
+  std::vector<bool> live_;
+  std::map<std::pair<NodeId, std::string>, std::size_t, std::less<>> by_input_;
+  std::unordered_map<NodeId, std::vector<std::size_t>> out_;
+};
+
+// True when the edges (pairs of new ids) hold a cycle (Kahn's algorithm).
+bool has_cycle(const std::vector<std::pair<NodeId, NodeId>>& edges) {
+  std::unordered_map<NodeId, std::vector<NodeId>> out;
+  std::unordered_map<NodeId, std::size_t> in_degree;
+  for (const auto& [from, to] : edges) {
+    out[from].push_back(to);
+    ++in_degree[to];
+    in_degree.try_emplace(from, 0);
+  }
+  std::vector<NodeId> ready;
+  for (const auto& [id, d] : in_degree)
+    if (d == 0) ready.push_back(id);
+  std::size_t done = 0;
+  while (!ready.empty()) {
+    const NodeId n = ready.back();
+    ready.pop_back();
+    ++done;
+    auto it = out.find(n);
+    if (it == out.end()) continue;
+    for (NodeId m : it->second)
+      if (--in_degree[m] == 0) ready.push_back(m);
+  }
+  return done != in_degree.size();
+}
+
+// The first input port of a node of the active graph, none without one.
+std::optional<std::string> first_input(const PackageState& p, const Graph& graph, NodeId id) {
+  const Node* node = graph.find_node(id);
+  if (node == nullptr) return std::nullopt;
+  NodePorts ports = node_ports(p.document, graph, *node);
+  if (ports.inputs.empty()) return std::nullopt;
+  return std::move(ports.inputs.front().id);
+}
+
+std::expected<Json, EngineError> delete_nodes(Session& session, const Json& args) {
+  auto ids = target_node_ids(session, kDelete, args);
+  if (!ids) return std::unexpected(std::move(ids.error()));
+  return EditTransaction::run(session, "Delete", std::nullopt, [&](PackageState& p) -> std::expected<Json, EngineError> {
+    if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
+    p.document.graphs[p.active_graph].remove_nodes(*ids);
+    forget_nodes(p.selection, *ids);
+    if (p.view_2d.node && std::ranges::find(*ids, *p.view_2d.node) != ids->end()) p.view_2d.node.reset();
+    return object({{"deleted", ids->size()}});
+  });
+}
+
+std::expected<Json, EngineError> delete_relinking(Session& session, const Json& args) {
+  auto ids = target_node_ids(session, kDeleteRelink, args);
+  if (!ids) return std::unexpected(std::move(ids.error()));
+  return EditTransaction::run(
+      session, "Delete and relink", std::nullopt, [&](PackageState& p) -> std::expected<Json, EngineError> {
+        for (NodeId id : *ids) {
+          if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
+          Graph& g = p.document.graphs[p.active_graph];
+          std::optional<Connection> source;
+          if (auto port = first_input(p, g, id)) {
+            if (const Connection* c = g.connection_to(id, *port)) source = *c;
+          }
+          std::vector<std::pair<NodeId, std::string>> targets;
+          for (const Connection& c : g.connections)
+            if (c.from == id) targets.emplace_back(c.to, c.toPort);
+          g.remove_nodes({id});
+          if (!source) continue;
+          // A refused wire (a cycle, a node gone) is skipped.
+          for (const auto& [to, port] : targets) (void)g.connect(source->from, source->fromPort, to, port);
+        }
+        forget_nodes(p.selection, *ids);
+        return object({{"deleted", ids->size()}});
+      });
+}
+
+std::expected<Json, EngineError> paste(Session& session, const Json& args, bool without_links) {
+  Clip clip;
+  if (const Json* given = args.get("clip")) {
+    auto read = read_json_value<Clip>(*given);
+    if (!read) return std::unexpected(EngineError(command_error_owned(kPaste, "bad clip: " + read.error())));
+    clip = std::move(*read);
+  } else if (session.package.graph_clipboard) {
+    clip = *session.package.graph_clipboard;
+  } else {
+    return std::unexpected(EngineError(command_error(kPaste, "the clipboard is empty")));
+  }
+  if (clip.nodes.size() > kMaxPasteNodes) return std::unexpected(EngineError(command_error(kPaste, "too many nodes")));
+  const std::optional<Float2> at = position_argument(args);
+  bool relink = false;
+  if (!without_links) {
+    const Graph* g = active_graph(session.package);
+    if (g == nullptr) return std::unexpected(no_graph(session.package.active_graph));
+    // Outside wires mean something only in the graph they came from.
+    relink = clip.source_graph && *clip.source_graph == g->path();
+  }
+  const bool snap = switch_on(args, "snapToGrid");
+  return EditTransaction::run(session, "Paste", std::nullopt, [&](PackageState& p) -> std::expected<Json, EngineError> {
+    auto ids = insert_clip(p, clip, at, relink ? std::span<const Connection>(clip.inputs) : std::span<const Connection>(),
+                           snap);
+    if (!ids) return std::unexpected(std::move(ids.error()));
+    p.selection = *ids;
+    return object({{"ids", id_list(*ids)}});
+  });
+}
+
+std::expected<Json, EngineError> duplicate(Session& session, const Json& args, bool without_links) {
+  auto ids = target_node_ids(session, kDuplicate, args);
+  if (!ids) return std::unexpected(std::move(ids.error()));
+  auto clip = build_clip(session, *ids);
+  if (!clip) return std::unexpected(std::move(clip.error()));
+  const bool snap = switch_on(args, "snapToGrid");
+  return EditTransaction::run(session, "Duplicate", std::nullopt,
+                              [&](PackageState& p) -> std::expected<Json, EngineError> {
+                                auto made = insert_clip(p, *clip, std::nullopt,
+                                                        without_links ? std::span<const Connection>()
+                                                                      : std::span<const Connection>(clip->inputs),
+                                                        snap);
+                                if (!made) return std::unexpected(std::move(made.error()));
+                                p.selection = *made;
+                                return object({{"ids", id_list(*made)}});
+                              });
+}
+
+}  // namespace
+
+std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& session, std::string_view command,
+                                                                const Json& args) {
+  std::vector<NodeId> ids;
+  const Json* listed = args.get("ids");
+  if (listed != nullptr && listed->is_array()) {
+    for (const Json& e : *listed->if_array())
+      if (e.type() == JsonType::UInt) ids.push_back(e.uint_unchecked());
+  } else if (auto one = single_id(args)) {
+    ids.push_back(*one);
+  } else {
+    ids = session.package.selection;
+  }
+  const Graph* g = active_graph(session.package);
+  if (g == nullptr) return std::unexpected(no_graph(session.package.active_graph));
+  if (ids.empty()) return ids;
+  std::unordered_set<NodeId> present;
+  present.reserve(g->nodes.size());
+  for (const Node& n : g->nodes) present.insert(n.id);
+  for (NodeId id : ids)
+    if (!present.contains(id))
+      return std::unexpected(EngineError(command_error_owned(command, "no node " + std::to_string(id))));
+  return ids;
+}
+
+std::expected<Clip, EngineError> build_clip(const Session& session, std::span<const NodeId> ids) {
+  const Graph* g = active_graph(session.package);
+  if (g == nullptr) return std::unexpected(no_graph(session.package.active_graph));
+  const std::unordered_set<NodeId> wanted(ids.begin(), ids.end());
+  Clip clip;
+  for (const Node& n : g->nodes)
+    if (wanted.contains(n.id)) clip.nodes.push_back(n);
+  for (const Connection& c : g->connections) {
+    if (!wanted.contains(c.to)) continue;
+    (wanted.contains(c.from) ? clip.connections : clip.inputs).push_back(c);
+  }
+  clip.source_graph = g->path();
+  return clip;
+}
+
+std::optional<Float2> position_argument(const Json& args) {
+  const Json* at = args.get("at");
+  if (at == nullptr || !at->is_array() || at->if_array()->size() < 2) return std::nullopt;
+  const JsonArray& a = *at->if_array();
+  const auto x = a[0].as_f64();
+  const auto y = a[1].as_f64();
+  if (!x || !y) return std::nullopt;
+  const Float2 p{narrow_to_f32(*x), narrow_to_f32(*y)};
+  if (!std::isfinite(p[0]) || !std::isfinite(p[1])) return std::nullopt;
+  return p;
+}
+
+std::optional<std::string> text_argument(const Json& args, std::string_view key) {
+  const Json* v = args.get(key);
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return *v->if_string();
+}
+
+std::expected<std::vector<NodeId>, EngineError> insert_clip(PackageState& package, const Clip& clip,
+                                                            std::optional<Float2> at,
+                                                            std::span<const Connection> relink, bool snap) {
+  if (package.active_graph >= package.document.graphs.size()) return std::unexpected(no_graph(package.active_graph));
+  if (clip.nodes.empty()) return std::vector<NodeId>{};
+  Graph& g = package.document.graphs[package.active_graph];
+
+  constexpr float kFar = std::numeric_limits<float>::max();
+  Float2 corner{kFar, kFar};
+  for (const Node& n : clip.nodes)
+    for (int k = 0; k < 2; ++k)
+      if (!std::isnan(n.pos[k])) corner[k] = std::min(corner[k], n.pos[k]);
+  Float2 offset{kPasteShift, kPasteShift};
+  if (at && corner[0] < kFar) offset = Float2{(*at)[0] - corner[0], (*at)[1] - corner[1]};
+
+  std::map<NodeId, NodeId> renamed;  // old id -> new id
+  g.nodes.reserve(g.nodes.size() + clip.nodes.size());
+  for (const Node& source : clip.nodes) {
+    auto id = g.add_node(std::string(), Float2{});
+    if (!id) return std::unexpected(EngineError(id.error()));
+    Node& copy = g.nodes.back();
+    copy = source;
+    copy.id = *id;
+    for (int k = 0; k < 2; ++k) copy.pos[k] = place_canvas_coordinate(source.pos[k] + offset[k], snap);
+    renamed.insert_or_assign(source.id, *id);
+  }
+  auto new_id = [&](NodeId old) -> std::optional<NodeId> {
+    auto it = renamed.find(old);
+    return it == renamed.end() ? std::nullopt : std::optional<NodeId>(it->second);
+  };
+
+  std::unordered_set<NodeId> present;
+  present.reserve(g.nodes.size());
+  for (const Node& n : g.nodes) present.insert(n.id);
+  std::unordered_set<NodeId> fresh;
+  for (const auto& [old, id] : renamed) fresh.insert(id);
+
+  // The wires to add, as the pairs of nodes they join. Only wires between
+  // new nodes can close a cycle: check each wire on its own only when these
+  // could (a clip read from JSON), otherwise none will be refused.
+  struct Planned {
+    NodeId from, to;
+    const Connection* wire;
+  };
+  std::vector<Planned> planned;
+  planned.reserve(clip.connections.size() + relink.size());
+  for (const Connection& c : clip.connections) {
+    auto from = new_id(c.from);
+    auto to = new_id(c.to);
+    if (from && to) planned.push_back({*from, *to, &c});
+  }
+  for (const Connection& c : relink) {
+    auto to = new_id(c.to);
+    if (to && present.contains(c.from)) planned.push_back({c.from, *to, &c});
+  }
+  std::vector<std::pair<NodeId, NodeId>> among_new;
+  for (const Planned& w : planned)
+    if (w.from != w.to && fresh.contains(w.from)) among_new.emplace_back(w.from, w.to);
+
+  NewWires wires(has_cycle(among_new));
+  for (const Planned& w : planned) wires.connect(w.from, w.wire->fromPort, w.to, w.wire->toPort);
+  wires.append_to(g.connections);
+
+  std::vector<NodeId> out;
+  out.reserve(renamed.size());
+  for (const auto& [old, id] : renamed) out.push_back(id);
+  return out;
+}
+
+std::expected<Json, EngineError> delete_selected_annotation(Session& session) {
+  if (!session.package.selected_annotation) return object({{"deleted", 0}});
+  const AnnotationRef selected = *session.package.selected_annotation;
+  const CanvasTarget canvas = session.package.annotation_canvas;
+  auto annotations = session.canvas_annotations(canvas);
+  if (!annotations) return std::unexpected(std::move(annotations.error()));
+  auto same = [&](const auto& a) { return a.id == selected.id; };
+  switch (selected.kind) {
+    case AnnotationRef::Kind::Frame: std::erase_if(annotations->frames, same); break;
+    case AnnotationRef::Kind::Comment: std::erase_if(annotations->comments, same); break;
+    case AnnotationRef::Kind::Pin: std::erase_if(annotations->pins, same); break;
+  }
+  return EditTransaction::run(session, "Delete annotation", std::nullopt,
+                              [&](PackageState& p) -> std::expected<Json, EngineError> {
+                                auto stored = session.store_canvas_annotations(canvas, std::move(*annotations));
+                                if (!stored) return std::unexpected(std::move(stored.error()));
+                                p.selected_annotation.reset();
+                                return object({{"deleted", 1}});
+                              });
+}
+
+std::expected<Json, EngineError> handle_edit_copy(Session& session, const Json& args) {
+  auto ids = target_node_ids(session, kCopy, args);
+  if (!ids) return std::unexpected(std::move(ids.error()));
+  auto clip = build_clip(session, *ids);
+  if (!clip) return std::unexpected(std::move(clip.error()));
+  Json form;
+  try {
+    form = to_json(*clip);
+  } catch (const std::bad_alloc&) {
+    form = Json();
+  }
+  session.package.graph_clipboard = std::move(*clip);
+  return object({{"clip", std::move(form)}, {"copied", ids->size()}});
+}
+
+std::expected<Json, EngineError> handle_edit_cut(Session& session, const Json& args) {
+  auto copied = handle_edit_copy(session, args);
+  if (!copied) return copied;
+  auto deleted = handle_edit_delete(session, args);
+  if (!deleted) return deleted;
+  return copied;
+}
+
+std::expected<Json, EngineError> handle_edit_paste(Session& session, const Json& args) {
+  return paste(session, args, switch_on(args, "withoutLinks"));
+}
+
+std::expected<Json, EngineError> handle_edit_paste_without_links(Session& session, const Json& args) {
+  return paste(session, args, true);
+}
+
+std::expected<Json, EngineError> handle_edit_duplicate(Session& session, const Json& args) {
+  return duplicate(session, args, switch_on(args, "withoutLinks"));
+}
+
+std::expected<Json, EngineError> handle_edit_duplicate_without_links(Session& session, const Json& args) {
+  return duplicate(session, args, true);
+}
+
+std::expected<Json, EngineError> handle_edit_delete(Session& session, const Json& args) {
+  if (deletes_annotation(session, args)) return delete_selected_annotation(session);
+  return delete_nodes(session, args);
+}
+
+std::expected<Json, EngineError> handle_edit_delete_relink(Session& session, const Json& args) {
+  if (deletes_annotation(session, args)) return delete_selected_annotation(session);
+  return delete_relinking(session, args);
+}
+
+}  // namespace olv
