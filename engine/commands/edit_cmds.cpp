@@ -78,82 +78,235 @@ void forget_nodes(std::vector<NodeId>& selection, const std::vector<NodeId>& ids
   std::erase_if(selection, [&](NodeId id) { return gone.contains(id); });
 }
 
+// A node of a group of nodes that edges join into cycles (a strongly
+// connected component of two or more nodes), and its place in an order that
+// most edges follow (reverse depth-first finishing order), from which an
+// order of the live edges is grown.
+struct CyclePlace {
+  std::size_t group = 0;
+  std::size_t rank = 0;
+};
+
+// The nodes of the edges' cycle groups. A wire between nodes of different
+// groups, or of none, cannot lie on a cycle of these edges.
+std::unordered_map<NodeId, CyclePlace> cycle_groups(const std::vector<std::pair<NodeId, NodeId>>& edges) {
+  std::unordered_map<NodeId, std::size_t> index;
+  std::vector<NodeId> ids;
+  for (const auto& [a, b] : edges)
+    for (NodeId n : {a, b})
+      if (index.try_emplace(n, ids.size()).second) ids.push_back(n);
+  const std::size_t n = ids.size();
+  std::vector<std::size_t> first(n + 1, 0), next(edges.size());
+  for (const auto& [a, b] : edges) ++first[index[a] + 1];
+  for (std::size_t k = 0; k < n; ++k) first[k + 1] += first[k];
+  {
+    std::vector<std::size_t> fill(first.begin(), first.end() - 1);
+    for (const auto& [a, b] : edges) next[fill[index[a]]++] = index[b];
+  }
+
+  // Tarjan's algorithm without recursion.
+  constexpr std::size_t kUnseen = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> order(n, kUnseen), low(n, 0), group(n, kUnseen);
+  std::vector<std::size_t> stack;
+  std::vector<bool> on_stack(n, false);
+  std::vector<std::pair<std::size_t, std::size_t>> walk;  // (node, next edge)
+  std::size_t counter = 0, groups = 0, finished = 0;
+  std::vector<std::size_t> rank(n, 0);
+  auto enter = [&](std::size_t v) {
+    order[v] = low[v] = counter++;
+    stack.push_back(v);
+    on_stack[v] = true;
+    walk.emplace_back(v, first[v]);
+  };
+  std::unordered_map<NodeId, CyclePlace> out;
+  for (std::size_t root = 0; root < n; ++root) {
+    if (order[root] != kUnseen) continue;
+    enter(root);
+    while (!walk.empty()) {
+      const std::size_t v = walk.back().first;
+      if (walk.back().second < first[v + 1]) {
+        const std::size_t w = next[walk.back().second++];
+        if (order[w] == kUnseen) enter(w);
+        else if (on_stack[w]) low[v] = std::min(low[v], order[w]);
+        continue;
+      }
+      walk.pop_back();
+      rank[v] = n - ++finished;
+      if (!walk.empty()) low[walk.back().first] = std::min(low[walk.back().first], low[v]);
+      if (low[v] != order[v]) continue;
+      std::size_t size = 0;
+      const std::size_t top = stack.size();
+      std::size_t w;
+      do {
+        w = stack[top - 1 - size++];
+        on_stack[w] = false;
+        group[w] = groups;
+      } while (w != v);
+      if (size > 1)
+        for (std::size_t k = top - size; k < top; ++k) out.emplace(ids[stack[k]], CyclePlace{groups, rank[stack[k]]});
+      stack.resize(top - size);
+      ++groups;
+    }
+  }
+  return out;
+}
+
+// A topological order of nodes kept while edges come and go, which tells
+// whether a new edge would close a cycle without searching the whole graph
+// (Pearce and Kelly): an edge that runs forward in the order cannot; for one
+// that runs backward only the nodes between its ends are searched, and the
+// order is repaired when no cycle is found. Removing edges keeps an order
+// valid.
+class DynamicOrder {
+ public:
+  // Nodes 0 .. n-1 at their distinct starting places `ord`.
+  explicit DynamicOrder(std::vector<std::size_t> ord)
+      : ord_(std::move(ord)), out_(ord_.size()), in_(ord_.size()), mark_(ord_.size(), 0) {}
+
+  // Adds x -> y unless it would close a cycle; the edge's number, or none.
+  std::optional<std::size_t> add(std::size_t x, std::size_t y) {
+    if (ord_[y] < ord_[x] && !reorder(x, y)) return std::nullopt;
+    const std::size_t e = edges_.size();
+    edges_.push_back({x, y, true});
+    out_[x].push_back(e);
+    in_[y].push_back(e);
+    return e;
+  }
+  void remove(std::size_t e) { edges_[e].live = false; }
+
+ private:
+  struct Edge {
+    std::size_t from, to;
+    bool live;
+  };
+
+  // Makes room for x -> y where y comes before x: false when y reaches x.
+  bool reorder(std::size_t x, std::size_t y) {
+    const std::size_t lb = ord_[y], ub = ord_[x];
+    forward_.clear();
+    backward_.clear();
+    bool cycle = false;
+    // Forward from y through the nodes up to x in the order.
+    stack_.assign(1, y);
+    mark_[y] = 1;
+    while (!stack_.empty() && !cycle) {
+      const std::size_t n = stack_.back();
+      stack_.pop_back();
+      forward_.push_back(n);
+      for (std::size_t e : out_[n]) {
+        if (!edges_[e].live) continue;
+        const std::size_t w = edges_[e].to;
+        if (w == x) {
+          cycle = true;
+          break;
+        }
+        if (mark_[w] == 0 && ord_[w] < ub) {
+          mark_[w] = 1;
+          stack_.push_back(w);
+        }
+      }
+    }
+    for (std::size_t n : stack_) forward_.push_back(n);
+    if (!cycle) {
+      // Backward from x through the nodes down to y in the order.
+      stack_.assign(1, x);
+      mark_[x] = 2;
+      while (!stack_.empty()) {
+        const std::size_t n = stack_.back();
+        stack_.pop_back();
+        backward_.push_back(n);
+        for (std::size_t e : in_[n]) {
+          if (!edges_[e].live) continue;
+          const std::size_t w = edges_[e].from;
+          if (mark_[w] == 0 && ord_[w] > lb) {
+            mark_[w] = 2;
+            stack_.push_back(w);
+          }
+        }
+      }
+      // The backward set takes the first of the positions both sets held,
+      // each set keeping its own order.
+      auto by_ord = [&](std::size_t a, std::size_t b) { return ord_[a] < ord_[b]; };
+      std::sort(forward_.begin(), forward_.end(), by_ord);
+      std::sort(backward_.begin(), backward_.end(), by_ord);
+      slots_.clear();
+      for (std::size_t n : backward_) slots_.push_back(ord_[n]);
+      for (std::size_t n : forward_) slots_.push_back(ord_[n]);
+      std::sort(slots_.begin(), slots_.end());
+      std::size_t k = 0;
+      for (std::size_t n : backward_) ord_[n] = slots_[k++];
+      for (std::size_t n : forward_) ord_[n] = slots_[k++];
+    }
+    for (std::size_t n : forward_) mark_[n] = 0;
+    for (std::size_t n : backward_) mark_[n] = 0;
+    return !cycle;
+  }
+
+  std::vector<std::size_t> ord_;
+  std::vector<Edge> edges_;
+  std::vector<std::vector<std::size_t>> out_, in_;
+  std::vector<char> mark_;
+  std::vector<std::size_t> stack_, forward_, backward_, slots_;
+};
+
 // The wires a paste adds, all ending at new nodes. A wire into an input that
 // already has one replaces it (the new one goes last, as Graph::connect
 // does), so the graph's own wires, which never end at a new node, are never
-// touched until the live wires are appended at the end.
+// touched until the live wires are appended at the end. A wire is refused
+// when it would close a cycle; only wires within one cycle group can, and
+// only those are tracked in the order that tells.
 class NewWires {
  public:
-  // Checking is needed only when the candidate wires could close a cycle.
-  explicit NewWires(bool checked) : checked_(checked) {}
+  explicit NewWires(const std::unordered_map<NodeId, CyclePlace>& groups) : order_(starting_order(groups)) {
+    place_.reserve(groups.size());
+    for (const auto& [id, at] : groups) place_.emplace(id, Place{place_.size(), at.group});
+  }
 
   void connect(NodeId from, std::string_view from_port, NodeId to, std::string_view to_port) {
     if (from == to) return;
-    if (checked_ && reaches(to, from)) return;
+    std::optional<std::size_t> edge;
+    auto a = place_.find(from);
+    auto b = place_.find(to);
+    if (a != place_.end() && b != place_.end() && a->second.group == b->second.group) {
+      edge = order_.add(a->second.index, b->second.index);
+      if (!edge) return;
+    }
     auto [it, fresh] = by_input_.try_emplace(std::pair<NodeId, std::string>(to, to_port), wires_.size());
     if (!fresh) {
-      live_[it->second] = false;
+      Wire& old = wires_[it->second];
+      old.live = false;
+      if (old.edge) order_.remove(*old.edge);
       it->second = wires_.size();
     }
-    if (checked_) out_[from].push_back(wires_.size());
-    wires_.push_back(Connection{from, std::string(from_port), to, std::string(to_port)});
-    live_.push_back(true);
+    wires_.push_back({Connection{from, std::string(from_port), to, std::string(to_port)}, edge, true});
   }
 
   void append_to(std::vector<Connection>& connections) {
-    for (std::size_t k = 0; k < wires_.size(); ++k)
-      if (live_[k]) connections.push_back(std::move(wires_[k]));
+    for (Wire& w : wires_)
+      if (w.live) connections.push_back(std::move(w.wire));
   }
 
  private:
-  // Whether `target` is downstream of `start` along the live new wires. New
-  // nodes only feed new nodes, so no other wire can lie on such a path.
-  bool reaches(NodeId start, NodeId target) const {
-    std::vector<NodeId> stack{start};
-    std::unordered_set<NodeId> seen{start};
-    while (!stack.empty()) {
-      const NodeId n = stack.back();
-      stack.pop_back();
-      if (n == target) return true;
-      auto it = out_.find(n);
-      if (it == out_.end()) continue;
-      for (std::size_t k : it->second)
-        if (live_[k] && seen.insert(wires_[k].to).second) stack.push_back(wires_[k].to);
-    }
-    return false;
+  struct Place {
+    std::size_t index, group;
+  };
+  // The ranks of the nodes, numbered in the map's order as place_ numbers them.
+  static std::vector<std::size_t> starting_order(const std::unordered_map<NodeId, CyclePlace>& groups) {
+    std::vector<std::size_t> ord;
+    ord.reserve(groups.size());
+    for (const auto& [id, at] : groups) ord.push_back(at.rank);
+    return ord;
   }
-
-  bool checked_;
-  std::vector<Connection> wires_;
-  std::vector<bool> live_;
+  struct Wire {
+    Connection wire;
+    std::optional<std::size_t> edge;
+    bool live;
+  };
+  std::unordered_map<NodeId, Place> place_;
+  DynamicOrder order_;
+  std::vector<Wire> wires_;
   std::map<std::pair<NodeId, std::string>, std::size_t, std::less<>> by_input_;
-  std::unordered_map<NodeId, std::vector<std::size_t>> out_;
 };
-
-// True when the edges (pairs of new ids) hold a cycle (Kahn's algorithm).
-bool has_cycle(const std::vector<std::pair<NodeId, NodeId>>& edges) {
-  std::unordered_map<NodeId, std::vector<NodeId>> out;
-  std::unordered_map<NodeId, std::size_t> in_degree;
-  for (const auto& [from, to] : edges) {
-    out[from].push_back(to);
-    ++in_degree[to];
-    in_degree.try_emplace(from, 0);
-  }
-  std::vector<NodeId> ready;
-  for (const auto& [id, d] : in_degree)
-    if (d == 0) ready.push_back(id);
-  std::size_t done = 0;
-  while (!ready.empty()) {
-    const NodeId n = ready.back();
-    ready.pop_back();
-    ++done;
-    auto it = out.find(n);
-    if (it == out.end()) continue;
-    for (NodeId m : it->second)
-      if (--in_degree[m] == 0) ready.push_back(m);
-  }
-  return done != in_degree.size();
-}
 
 // The first input port of a node of the active graph, none without one.
 std::optional<std::string> first_input(const PackageState& p, const Graph& graph, NodeId id) {
@@ -345,9 +498,10 @@ std::expected<std::vector<NodeId>, EngineError> insert_clip(PackageState& packag
   std::unordered_set<NodeId> fresh;
   for (const auto& [old, id] : renamed) fresh.insert(id);
 
-  // The wires to add, as the pairs of nodes they join. Only wires between
-  // new nodes can close a cycle: check each wire on its own only when these
-  // could (a clip read from JSON), otherwise none will be refused.
+  // The wires to add, as the pairs of nodes they join. Only wires from new
+  // nodes can close a cycle, and only when those wires hold one (a clip read
+  // from JSON may): then the wires inside each cycle group are checked one by
+  // one as they are added.
   struct Planned {
     NodeId from, to;
     const Connection* wire;
@@ -367,7 +521,7 @@ std::expected<std::vector<NodeId>, EngineError> insert_clip(PackageState& packag
   for (const Planned& w : planned)
     if (w.from != w.to && fresh.contains(w.from)) among_new.emplace_back(w.from, w.to);
 
-  NewWires wires(has_cycle(among_new));
+  NewWires wires(cycle_groups(among_new));
   for (const Planned& w : planned) wires.connect(w.from, w.wire->fromPort, w.to, w.wire->toPort);
   wires.append_to(g.connections);
 

@@ -348,8 +348,8 @@ TEST(EditDuplicate, IgnoresAtAndShiftsBy40) {
 TEST(EditPaste, WiresAsConnectAddsThemOneByOne) {
   std::mt19937 rng(7);
   for (int round = 0; round < 200; ++round) {
-    const int n = 2 + int(rng() % 6);
-    const int w = int(rng() % 14);
+    const int n = 2 + int(rng() % 11);
+    const int w = int(rng() % 30);
     JsonArray nodes, connections, inputs;
     for (int k = 0; k < n; ++k) nodes.push_back(args(R"({"id": )" + std::to_string(k) + R"(, "def": "blend", "pos": [0, 0]})"));
     const char* ports[] = {"foreground", "background", "mask"};
