@@ -11,6 +11,7 @@
 #include "core/document_json.hpp"
 #include "core/json.hpp"
 #include "engine/canvas_records.hpp"
+#include "engine/command_catalogue.hpp"
 #include "engine/commands/edit_cmds.hpp"
 #include "engine/session.hpp"
 
@@ -571,6 +572,38 @@ TEST(EditCut, CopiesThenDeletes) {
   EXPECT_EQ(error_text(handle_edit_cut(s, args(R"({"id": 3})"))), "`edit`: no package is open");
   EXPECT_EQ(s.package.graph_clipboard->nodes.at(0).id, 3u);
   EXPECT_EQ(active(s), graph_before);
+}
+
+// Through the dispatcher: each command is one undo step, and the selections
+// are tidied after it.
+TEST(EditCommands, RunThroughTheCatalogue) {
+  Graph g = mat(3);
+  g.frames.push_back(Frame{8, "f", true, "", {0, 0, 1, 1}, {1, 1, 1, 1}});
+  Session s = session_of({g});
+  connect(s, 1, 2);
+  s.package.selection = {2};
+  ASSERT_TRUE(s.execute_command("edit.copy", Json()));
+  s.package.selected_annotation = AnnotationRef{AnnotationRef::Kind::Frame, 8};
+  auto r = s.execute_command("edit.paste", args(R"({"at": [0, 0]})"));
+  ASSERT_TRUE(r.has_value()) << r.error().text();
+  EXPECT_EQ(ids_of(*r), (std::vector<NodeId>{4}));
+  EXPECT_EQ(wires(active(s)).back(), (std::pair<NodeId, NodeId>{1, 4}));
+  EXPECT_FALSE(s.package.selected_annotation.has_value());
+  ASSERT_EQ(s.undo_active(), "Paste");
+  EXPECT_EQ(active(s).nodes.size(), 3u);
+
+  // With a frame selected and no node, delete takes the frame.
+  s.package.selection.clear();
+  s.package.selected_annotation = AnnotationRef{AnnotationRef::Kind::Frame, 8};
+  r = s.execute_command("edit.delete", Json());
+  ASSERT_TRUE(r.has_value()) << r.error().text();
+  EXPECT_TRUE(active(s).frames.empty());
+  EXPECT_EQ(s.execute_command("edit.delete", Json()).error().text(),
+            "`edit.delete` is not available: no node is selected");
+  EXPECT_EQ(s.execute_command("edit.cut", args(R"({"ids": [9]})")).error().text(),
+            "`edit.cut` is not available: no node is selected");
+  s.package.selection = {3};
+  EXPECT_EQ(s.execute_command("edit.cut", args(R"({"ids": [9]})")).error().text(), "`edit.copy`: no node 9");
 }
 
 // ---------------------------------------------------------------------------
