@@ -308,14 +308,112 @@ class NewWires {
   std::map<std::pair<NodeId, std::string>, std::size_t, std::less<>> by_input_;
 };
 
-// The first input port of a node of the active graph, none without one.
-std::optional<std::string> first_input(const PackageState& p, const Graph& graph, NodeId id) {
-  const Node* node = graph.find_node(id);
-  if (node == nullptr) return std::nullopt;
-  NodePorts ports = node_ports(p.document, graph, *node);
-  if (ports.inputs.empty()) return std::nullopt;
-  return std::move(ports.inputs.front().id);
-}
+// Deleting nodes one after the other, each time joining the wire into a
+// node's first input to every input the node fed (Graph::connect semantics:
+// the new wire replaces what ends at that input, goes last, and is refused
+// when an end is missing or it would close a cycle). The wires are indexed
+// once, so a long list of nodes costs no pass over the whole graph per node.
+// Joining around a node never closes a cycle in a graph that has none, so
+// cycles are searched for only when the graph already holds one.
+class RelinkingDeletion {
+ public:
+  RelinkingDeletion(const PackageDocument& package, Graph& graph) : package_(package), graph_(graph) {
+    nodes_.reserve(graph.nodes.size());
+    for (const Node& n : graph.nodes) nodes_.emplace(n.id, &n);
+    wires_.reserve(graph.connections.size());
+    std::vector<std::pair<NodeId, NodeId>> edges;
+    for (const Connection& c : graph.connections) {
+      add(c);
+      if (c.from == c.to) checked_ = true;
+      else edges.emplace_back(c.from, c.to);
+    }
+    if (!checked_) checked_ = !cycle_groups(edges).empty();
+  }
+
+  void remove(NodeId id) {
+    std::optional<std::size_t> source;
+    if (auto port = first_input(id)) {
+      for (std::size_t k : in_[id])
+        if (live_[k] && wires_[k].toPort == *port) {
+          source = k;
+          break;
+        }
+    }
+    std::vector<std::size_t> targets;
+    for (std::size_t k : out_[id])
+      if (live_[k]) targets.push_back(k);
+    for (std::size_t k : in_[id]) live_[k] = false;
+    for (std::size_t k : out_[id]) live_[k] = false;
+    if (nodes_.erase(id) > 0) removed_.insert(id);
+    if (!source) return;
+    const NodeId from = wires_[*source].from;
+    const std::string from_port = wires_[*source].fromPort;
+    for (std::size_t k : targets) connect(from, from_port, wires_[k].to, std::string(wires_[k].toPort));
+  }
+
+  // Writes the remaining nodes and wires back, in their order.
+  void finish() {
+    std::erase_if(graph_.nodes, [&](const Node& n) { return removed_.contains(n.id); });
+    std::vector<Connection> kept;
+    for (std::size_t k = 0; k < wires_.size(); ++k)
+      if (live_[k]) kept.push_back(std::move(wires_[k]));
+    graph_.connections = std::move(kept);
+  }
+
+ private:
+  void add(Connection c) {
+    const std::size_t k = wires_.size();
+    in_[c.to].push_back(k);
+    out_[c.from].push_back(k);
+    wires_.push_back(std::move(c));
+    live_.push_back(true);
+  }
+
+  std::optional<std::string> first_input(NodeId id) const {
+    auto node = nodes_.find(id);
+    if (node == nodes_.end()) return std::nullopt;
+    std::vector<const Connection*> wires_in;
+    if (auto in = in_.find(id); in != in_.end())
+      for (std::size_t k : in->second)
+        if (live_[k]) wires_in.push_back(&wires_[k]);
+    NodePorts ports = node_ports(package_, *node->second, wires_in);
+    if (ports.inputs.empty()) return std::nullopt;
+    return std::move(ports.inputs.front().id);
+  }
+
+  void connect(NodeId from, const std::string& from_port, NodeId to, const std::string& to_port) {
+    if (!nodes_.contains(from) || !nodes_.contains(to) || from == to) return;
+    if (checked_ && reaches(to, from)) return;
+    for (std::size_t k : in_[to])
+      if (live_[k] && wires_[k].toPort == to_port) live_[k] = false;
+    add(Connection{from, from_port, to, to_port});
+  }
+
+  // Whether `target` is downstream of `start` along the live wires.
+  bool reaches(NodeId start, NodeId target) const {
+    std::vector<NodeId> stack{start};
+    std::unordered_set<NodeId> seen{start};
+    while (!stack.empty()) {
+      const NodeId n = stack.back();
+      stack.pop_back();
+      if (n == target) return true;
+      auto out = out_.find(n);
+      if (out == out_.end()) continue;
+      for (std::size_t k : out->second)
+        if (live_[k] && seen.insert(wires_[k].to).second) stack.push_back(wires_[k].to);
+    }
+    return false;
+  }
+
+  const PackageDocument& package_;
+  Graph& graph_;
+  std::unordered_map<NodeId, const Node*> nodes_;
+  std::unordered_set<NodeId> removed_;
+  std::vector<Connection> wires_;
+  std::vector<bool> live_;
+  std::unordered_map<NodeId, std::vector<std::size_t>> in_, out_;
+  bool checked_ = false;
+};
 
 std::expected<Json, EngineError> delete_nodes(Session& session, const Json& args) {
   auto ids = target_node_ids(session, kDelete, args);
@@ -334,21 +432,11 @@ std::expected<Json, EngineError> delete_relinking(Session& session, const Json& 
   if (!ids) return std::unexpected(std::move(ids.error()));
   return EditTransaction::run(
       session, "Delete and relink", std::nullopt, [&](PackageState& p) -> std::expected<Json, EngineError> {
-        for (NodeId id : *ids) {
-          if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
-          Graph& g = p.document.graphs[p.active_graph];
-          std::optional<Connection> source;
-          if (auto port = first_input(p, g, id)) {
-            if (const Connection* c = g.connection_to(id, *port)) source = *c;
-          }
-          std::vector<std::pair<NodeId, std::string>> targets;
-          for (const Connection& c : g.connections)
-            if (c.from == id) targets.emplace_back(c.to, c.toPort);
-          g.remove_nodes({id});
-          if (!source) continue;
-          // A refused wire (a cycle, a node gone) is skipped.
-          for (const auto& [to, port] : targets) (void)g.connect(source->from, source->fromPort, to, port);
-        }
+        if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
+        Graph& g = p.document.graphs[p.active_graph];
+        RelinkingDeletion deletion(p.document, g);
+        for (NodeId id : *ids) deletion.remove(id);
+        deletion.finish();
         forget_nodes(p.selection, *ids);
         return object({{"deleted", ids->size()}});
       });

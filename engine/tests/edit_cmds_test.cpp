@@ -14,6 +14,7 @@
 #include "engine/command_catalogue.hpp"
 #include "engine/commands/edit_cmds.hpp"
 #include "engine/session.hpp"
+#include "eval/ports.hpp"
 
 namespace olv {
 namespace {
@@ -488,6 +489,54 @@ TEST(EditDeleteRelink, JoinsWhatFedTheFirstInputToWhatTheNodeFed) {
     using Wires = std::vector<std::pair<NodeId, NodeId>>;
     const Wires want = std::string_view(port) == "foreground" ? Wires{{1, 3}, {1, 4}} : Wires{};
     EXPECT_EQ(wires(active(s)), want) << port;
+  }
+}
+
+// Deleting with relinking gives what the plain loop over the ids gives with
+// Graph::remove_nodes and Graph::connect, on graphs that may hold cycles,
+// repeated wires into one input and wires from nodes that do not exist.
+TEST(EditDeleteRelink, AsRemovingAndConnectingNodeByNode) {
+  std::mt19937 rng(5);
+  const char* defs[] = {"levels", "blend", "uniform"};
+  const char* ports[] = {"input", "foreground", "background", "mask"};
+  for (int round = 0; round < 300; ++round) {
+    const int n = 2 + int(rng() % 10);
+    Graph g = mat(0);
+    for (int k = 0; k < n; ++k) (void)g.add_node(defs[rng() % 3], {0, 0});
+    const bool cyclic = rng() % 3 == 0;
+    for (int w = int(rng() % (2 * n)); w > 0; --w) {
+      NodeId from = 1 + rng() % (n + 1), to = 1 + rng() % n;
+      if (!cyclic && from >= to) continue;  // forward only: no cycle
+      g.connections.push_back({from, "output", to, ports[rng() % 4]});
+    }
+    std::vector<NodeId> ids;
+    for (int k = int(rng() % n); k >= 0; --k) ids.push_back(1 + rng() % n);
+
+    Session s = session_of({g});
+    Graph reference = g;
+    for (NodeId id : ids) {
+      std::optional<Connection> source;
+      if (const Node* node = reference.find_node(id)) {
+        const NodePorts p = node_ports(s.package.document, reference, *node);
+        if (!p.inputs.empty())
+          if (const Connection* c = reference.connection_to(id, p.inputs[0].id)) source = *c;
+      }
+      std::vector<Connection> targets;
+      for (const Connection& c : reference.connections)
+        if (c.from == id) targets.push_back(c);
+      reference.remove_nodes({id});
+      if (source)
+        for (const Connection& t : targets) (void)reference.connect(source->from, source->fromPort, t.to, t.toPort);
+    }
+
+    JsonArray list;
+    for (NodeId id : ids) list.emplace_back(id);
+    JsonObject a;
+    a.insert_or_assign("ids", Json(std::move(list)));
+    auto r = handle_edit_delete_relink(s, Json(std::move(a)));
+    ASSERT_TRUE(r.has_value()) << r.error().text();
+    EXPECT_EQ(active(s).nodes, reference.nodes) << "round " << round;
+    EXPECT_EQ(active(s).connections, reference.connections) << "round " << round;
   }
 }
 

@@ -1,3 +1,5 @@
+// Clipboard and deletion commands on large graphs.
+//
 // Pasting large clips into a graph: N blend nodes with N internal wires (a
 // chain, and the first node feeding the last as well), listed last node
 // first so that a wire-by-wire cycle search from each destination would walk
@@ -12,10 +14,17 @@
 //
 // Read BM_PasteClip against BM_CopyClip at the same N, and the growth from
 // N = 1000 to N = 10000 (linear work grows by 10).
+//
+// Deleting the inner N - 2 nodes of a chain of N:
+//
+//   BM_DeleteRelinkChain/N  edit.deleteRelink, which joins each node's feeder
+//                           to what it fed, node after node
+//   BM_DeleteChain/N        reference: edit.delete of the same nodes
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "engine/command_catalogue.hpp"
 #include "engine/commands/edit_cmds.hpp"
 #include "engine/session.hpp"
 
@@ -77,8 +86,40 @@ void BM_CopyClip(benchmark::State& state) {
   }
 }
 
+Graph chain_graph(int n) {
+  Graph g("Mat");
+  for (int k = 0; k < n; ++k) (void)g.add_node("levels", {float(k), 0.0f});
+  for (int k = 2; k <= n; ++k) g.connections.push_back({NodeId(k - 1), "output", NodeId(k), "input"});
+  return g;
+}
+
+void remove_inner(benchmark::State& state, CommandHandler handler) {
+  const int n = int(state.range(0));
+  Session s = session_with(Clip{});
+  JsonArray ids;
+  for (int k = 2; k < n; ++k) ids.emplace_back(k);
+  JsonObject args;
+  args.insert_or_assign("ids", Json(std::move(ids)));
+  const Json all(std::move(args));
+  const Graph chain = chain_graph(n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    s.package.document.graphs[0] = chain;
+    state.ResumeTiming();
+    auto r = handler(s, all);
+    if (!r) state.SkipWithError(r.error().text().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["wires"] = double(std::as_const(s.package.document.graphs)[0].connections.size());
+}
+
+void BM_DeleteRelinkChain(benchmark::State& state) { remove_inner(state, handle_edit_delete_relink); }
+void BM_DeleteChain(benchmark::State& state) { remove_inner(state, handle_edit_delete); }
+
 BENCHMARK(BM_PasteClip)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteCyclicClip)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyClip)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteRelinkChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DeleteChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
