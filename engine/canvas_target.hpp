@@ -7,6 +7,7 @@
 // selected annotation and keeps one clipboard for the node canvas (Clip) and
 // one for the function and FX-map canvases (EmbeddedClipboard).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -71,11 +72,15 @@ struct PatternCanvas {
 };
 using CanvasTarget = std::variant<GraphCanvas, FunctionCanvas, PatternCanvas>;
 
-// Nodes copied from a node canvas, with the wires kept with them.
+// Nodes copied from a node canvas, with the wires among them
+// (`connections`) and the wires that fed them from other nodes (`inputs`).
 struct Clip {
   std::vector<Node> nodes;
   std::vector<Connection> connections;
   std::vector<Connection> inputs;
+  // The path of the graph the nodes were copied from; none for a clip read
+  // from JSON. Not part of the JSON form.
+  std::optional<std::string> source_graph;
   bool operator==(const Clip&) const = default;
 };
 

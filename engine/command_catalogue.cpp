@@ -7,6 +7,7 @@
 
 #include "engine/commands/alignment_commands.hpp"
 #include "engine/commands/annotations.hpp"
+#include "engine/commands/edit_cmds.hpp"
 #include "engine/commands/file_cmds.hpp"
 #include "engine/commands/function_edits.hpp"
 #include "engine/commands/resource_cmds.hpp"
@@ -79,14 +80,14 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("file.sendToDunmere", "Send to Dunmere", kFile, "{graph?} exports the graph as a portable material into Dunmere's library folder (Documents/Dunmere/library), where its shelf lists it", require_open_graph, not_built);
   row("graph.input.bind", "Set input preview image", kNone, "{identifier, path} previews an image input with a file", require_open_graph, not_built);
   row("graph.input.unbind", "Clear input preview image", kNone, "{identifier}", require_open_graph, not_built);
-  row("edit.copy", "Copy selection", kNone, "{ids?} copies nodes; returns clip", require_selected_node, not_built, "Ctrl+C");
-  row("edit.cut", "Cut selection", kNone, "{ids?}", require_selected_node, not_built, "Ctrl+X");
-  row("edit.paste", "Paste", kNone, "{at? [x, y], clip? (JSON from edit.copy)} pastes nodes, selected", paste_available, not_built, "Ctrl+V");
-  row("edit.duplicate", "Duplicate selection", kNone, "{ids?, at? [x, y]} duplicates nodes with their links, selected", require_selected_node, not_built, "Ctrl+D");
-  row("edit.pasteWithoutLinks", "Paste without link", kNone, "{at? [x, y], clip?} pastes nodes without their outside links", paste_available, not_built, "Ctrl+Shift+V");
-  row("edit.duplicateWithoutLinks", "Duplicate selection without link", kNone, "{ids?, at? [x, y]} duplicates nodes without their outside links", require_selected_node, not_built, "Ctrl+Shift+D");
-  row("edit.delete", "Delete selection", kNone, "{ids?}", delete_available, not_built, "Delete");
-  row("edit.deleteRelink", "Delete and relink", kNone, "{ids?} deletes nodes and joins what fed their first input to what they fed", delete_available, not_built, "Backspace");
+  row("edit.copy", "Copy selection", kNone, "{ids? or id?} copies nodes; returns clip", require_selected_node, handle_edit_copy, "Ctrl+C");
+  row("edit.cut", "Cut selection", kNone, "{ids? or id?} copies nodes, then deletes them; returns clip", require_selected_node, handle_edit_cut, "Ctrl+X");
+  row("edit.paste", "Paste", kNone, "{at? [x, y], clip? (JSON from edit.copy), withoutLinks?, snapToGrid?} pastes nodes, selected", paste_available, handle_edit_paste, "Ctrl+V");
+  row("edit.duplicate", "Duplicate selection", kNone, "{ids? or id?, withoutLinks?, snapToGrid?} duplicates nodes with their links at +40, +40, selected", require_selected_node, handle_edit_duplicate, "Ctrl+D");
+  row("edit.pasteWithoutLinks", "Paste without link", kNone, "{at? [x, y], clip?, snapToGrid?} pastes nodes without their outside links", paste_available, handle_edit_paste_without_links, "Ctrl+Shift+V");
+  row("edit.duplicateWithoutLinks", "Duplicate selection without link", kNone, "{ids? or id?, snapToGrid?} duplicates nodes without their outside links", require_selected_node, handle_edit_duplicate_without_links, "Ctrl+Shift+D");
+  row("edit.delete", "Delete selection", kNone, "{ids? or id?} deletes nodes, or the selected annotation", delete_available, handle_edit_delete, "Delete");
+  row("edit.deleteRelink", "Delete and relink", kNone, "{ids? or id?} deletes nodes and joins what fed their first input to what they fed", delete_available, handle_edit_delete_relink, "Backspace");
   row("edit.selectAll", "Select all", kNone, "{} selects every node", require_open_graph, not_built, "Ctrl+A");
   row("edit.selectNone", "Deselect", kNone, "{} clears the selection", always_available, not_built);
   row("session.history", "History preferences", kNone, "{undoLimit?: 1..10000} sets retained steps per package; {} reads preferences; does not modify packages", always_available, not_built);

@@ -109,7 +109,7 @@ TEST(RecordWriters, EveryRecordReadsBackEqual) {
   exposed.options = {"a", "b"};
   expect_round_trip(exposed);
   expect_round_trip(ExposedParameter{"id", "", "", Value::of_int(1), "", std::nullopt, true, std::nullopt, 0, 1, {}});
-  expect_round_trip(Clip{{node_fixture()}, {{42, "output", 7, "input"}}, {}});
+  expect_round_trip(Clip{{node_fixture()}, {{42, "output", 7, "input"}}, {}, std::nullopt});
   expect_round_trip(std::optional<EmbeddedClipboard>{});
   expect_round_trip(std::optional<EmbeddedClipboard>{EmbeddedClipboard{EmbeddedClipboard::Pattern{"src", pattern_fixture().nodes}}});
 }
