@@ -12,6 +12,7 @@
 #include "engine/canvas.hpp"
 #include "engine/canvas_edits.hpp"
 #include "engine/canvas_records.hpp"
+#include "engine/commands/node_arguments.hpp"
 #include "engine/edit_transaction.hpp"
 
 namespace olv {
@@ -66,26 +67,6 @@ std::expected<Ids, EngineError> canvas_selection(const Session& session, std::st
     }
   }
   return ids;
-}
-
-// "at" as a point: (0, 0) unless its first two elements are numbers finite
-// as 32-bit floats.
-Float2 point_argument(const Json& args) {
-  const Json* at = args.get("at");
-  const JsonArray* list = at != nullptr ? at->if_array() : nullptr;
-  if (list == nullptr || list->size() < 2) return {0.0f, 0.0f};
-  const auto x = (*list)[0].as_f64();
-  const auto y = (*list)[1].as_f64();
-  if (!x || !y) return {0.0f, 0.0f};
-  const auto fx = static_cast<float>(*x);
-  const auto fy = static_cast<float>(*y);
-  if (!std::isfinite(fx) || !std::isfinite(fy)) return {0.0f, 0.0f};
-  return {fx, fy};
-}
-
-bool switch_on(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  return v != nullptr && v->is_bool() && v->bool_unchecked();
 }
 
 // A clipboard seen from one canvas: its nodes when it is of the canvas's
@@ -285,8 +266,8 @@ std::expected<Json, EngineError> run_canvas_command(Session& session, std::strin
     given_clip = std::move(*r);
   }
 
-  CanvasRun run{session, id, std::move(key), std::move(*selection), point_argument(args),
-                switch_on(args, "snapToGrid"), std::move(given_clip)};
+  CanvasRun run{session, id, std::move(key), std::move(*selection), finite_point_argument(args.get("at")).value_or(Float2{0.0f, 0.0f}),
+                switch_argument(args, "snapToGrid"), std::move(given_clip)};
   auto result = std::holds_alternative<PatternCanvas>(canvas)
                     ? run.on_pattern(std::get<PatternCanvas>(canvas).owner)
                     : run.on_function(std::get<FunctionCanvas>(canvas).target);
