@@ -336,3 +336,36 @@ TEST(GraphFromSelection, Refusals) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+// Every handler of these commands, fed arguments of the wrong JSON types,
+// answers with a value or an error; an error leaves the package as it was.
+TEST(GraphCommands, WrongTypedArgumentsChangeNothing) {
+  const Handler handlers[] = {handle_graph_open,   handle_graph_delete, handle_graph_duplicate,
+                              handle_graph_size,   handle_graph_format, handle_graph_select,
+                              handle_graph_create_from_selection};
+  const char* arguments[] = {
+      "null", "[]", "7", R"("x")",
+      R"({"graph": [], "document": {}, "ids": "x", "id": "y", "width": {}, "height": [], "log2": 3, "format": [], "name": 7, "add": 1})",
+      R"({"graph": {"a": 1}, "ids": [null, -1, 1.5, {}], "width": "64", "format": null, "name": ""})",
+      R"({"graph": -3, "document": -1, "id": -4, "width": null, "log2": [null, -1], "format": "u 8"})",
+      R"({"graph": 1e300, "id": 1e300, "width": -1e300, "name": "a\u0000b"})",
+  };
+  for (Handler h : handlers) {
+    for (const char* text : arguments) {
+      Session s = new_session();
+      s.package.selection = {2};
+      const PackageDocument before = s.package.document;
+      auto r = h(s, *parse_json(text));
+      if (!r) {
+        EXPECT_EQ(s.package.document, before) << text << ": " << r.error().text();
+        EXPECT_TRUE(s.package.history.undo.empty()) << text;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace olv

@@ -259,3 +259,32 @@ TEST(NodeEdits, BaseParametersSeveralAtOnce) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+TEST(NodeEdits, WrongTypedArgumentsChangeNothing) {
+  const Handler handlers[] = {handle_node_move, handle_node_rename, handle_node_disable, handle_node_param,
+                              handle_node_base};
+  const char* arguments[] = {
+      "null", "[]", "7", R"("x")",
+      R"({"ids": "x", "id": "y", "by": {}, "to": null, "label": [], "param": 1, "value": {}, "disabled": 0})",
+      R"({"ids": [{}], "id": -1, "by": ["1", 2], "param": "opacity", "value": [[]], "inheritance": 3})",
+      R"({"id": 1e300, "param": "tiling", "value": "x", "size": {}, "seed": [], "tiling": 3, "pixelRatio": "1"})",
+      R"({"param": "format", "inheritance": {"absolute": 1}, "sizeMode": 1, "format": [], "tilingMode": []})",
+  };
+  for (Handler h : handlers) {
+    for (const char* text : arguments) {
+      Session s = new_session();
+      const PackageDocument before = s.package.document;
+      auto r = h(s, *parse_json(text));
+      if (!r) {
+        EXPECT_EQ(s.package.document, before) << text << ": " << r.error().text();
+        EXPECT_TRUE(s.package.history.undo.empty()) << text;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace olv
