@@ -8,6 +8,7 @@
 
 #include "engine/canvas.hpp"
 #include "engine/command_catalogue.hpp"
+#include "engine/commands/canvas_selection.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -88,7 +89,7 @@ std::expected<Json, EngineError> Session::dispatch_command(std::string_view id, 
   if (is_selection_command(id)) {
     auto canvas = routed_canvas(*this, id, args);
     if (!canvas) return std::unexpected(std::move(canvas.error()));
-    if (*canvas) return std::unexpected(EngineError(command_error(id, "not built")));
+    if (*canvas) return run_canvas_command(*this, id, **canvas, args);
   }
   if (auto reason = spec->availability(*this))
     return std::unexpected(EngineError(CommandUnavailable{std::string(id), std::string(*reason)}));
@@ -113,7 +114,7 @@ Json list_commands(const Session& session, std::optional<std::string_view> filte
     if (selection) {
       auto canvas = routed_canvas(session, spec.id, no_args);
       if (!canvas) enabled = false;
-      else if (*canvas) enabled = false;
+      else if (*canvas) enabled = canvas_command_enabled(session, spec.id, **canvas);
     }
     std::string params(spec.params);
     if (selection) params += kCanvasHelp;

@@ -71,21 +71,4 @@ std::expected<std::vector<NodeId>, EngineError> target_nodes_of(const Session& s
   return ids;
 }
 
-std::expected<NodeId, EngineError> node_or_selection(const Session& session, std::string_view command,
-                                                     const Json& args) {
-  NodeId id = 0;
-  if (auto given = unsigned_id_argument(args.get("id"))) {
-    id = *given;
-  } else if (!session.package.selection.empty()) {
-    id = session.package.selection.back();
-  } else {
-    return std::unexpected(EngineError(command_error(command, "no node selected and no `id` given")));
-  }
-  auto graph = active_graph_of(session);
-  if (!graph) return std::unexpected(std::move(graph.error()));
-  if ((*graph)->find_node(id) == nullptr)
-    return std::unexpected(EngineError(command_error(command, "no node " + std::to_string(id))));
-  return id;
-}
-
 }  // namespace olv

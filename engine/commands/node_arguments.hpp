@@ -33,10 +33,4 @@ std::optional<std::uint64_t> unsigned_id_argument(const Json* value);
 std::expected<std::vector<NodeId>, EngineError> target_nodes_of(const Session& session, std::string_view command,
                                                                 const Json& args);
 
-// The node a node command works on: "id", else the most recently selected
-// node. Fails under `command` with "no node selected and no `id` given" or
-// "no node {}", and with "no graph {}" without an active graph.
-std::expected<NodeId, EngineError> node_or_selection(const Session& session, std::string_view command,
-                                                     const Json& args);
-
 }  // namespace olv

@@ -11,6 +11,7 @@
 #include "core/numeric.hpp"
 #include "core/text.hpp"
 #include "engine/canvas.hpp"
+#include "engine/command_catalogue.hpp"
 #include "engine/commands/node_arguments.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/json_args.hpp"
@@ -283,7 +284,7 @@ Result handle_node_move(Session& session, const Json& args) {
 }
 
 Result handle_node_rename(Session& session, const Json& args) {
-  auto id = node_or_selection(session, "graph.node.rename", args);
+  auto id = node_id_or_selection(session, "graph.node.rename", args);
   if (!id) return std::unexpected(std::move(id.error()));
   const Json* given = args.get("label");
   std::string label = given != nullptr && given->is_string() ? std::string(trim_unicode(*given->if_string())) : "";
@@ -315,7 +316,7 @@ Result handle_node_disable(Session& session, const Json& args) {
 
 Result handle_node_param(Session& session, const Json& args) {
   constexpr std::string_view cmd = "graph.node.param";
-  auto id = node_or_selection(session, cmd, args);
+  auto id = node_id_or_selection(session, cmd, args);
   if (!id) return std::unexpected(std::move(id.error()));
   const Json* param = args.get("param");
   if (param == nullptr || !param->is_string()) return fail(cmd, "`param` is required");
@@ -331,7 +332,7 @@ Result handle_node_param(Session& session, const Json& args) {
 
 Result handle_node_base(Session& session, const Json& args) {
   constexpr std::string_view cmd = "graph.node.base";
-  auto id = node_or_selection(session, cmd, args);
+  auto id = node_id_or_selection(session, cmd, args);
   if (!id) return std::unexpected(std::move(id.error()));
   if (const Json* param = args.get("param"); param != nullptr && param->is_string()) {
     auto node = active_node(session, *id);

@@ -7,6 +7,7 @@
 
 #include "core/json.hpp"
 #include "engine/canvas.hpp"
+#include "engine/command_catalogue.hpp"
 #include "engine/commands/canvas_selection.hpp"
 #include "engine/session.hpp"
 
@@ -265,6 +266,52 @@ TEST(CanvasSelection, EnabledWithEmptyArguments) {
   s.package.selection = {2};
   EXPECT_TRUE(canvas_command_enabled(s, "edit.deleteRelink", kBody));
   EXPECT_FALSE(canvas_command_enabled(s, "edit.deleteRelink", kPattern));
+}
+
+}  // namespace
+}  // namespace olv
+
+namespace olv {
+namespace {
+
+std::string execute(Session& s, std::string_view id, std::string_view arguments) {
+  auto r = s.execute_command(id, args(arguments));
+  return r ? json_text(*r) : r.error().text();
+}
+
+// Through the dispatcher: "function" and "pattern" route a selection command
+// here, as does an active function graph; its availability check is not asked.
+TEST(CanvasSelection, RoutedByTheDispatcher) {
+  Session s = new_session();
+  const std::string opacity = R"("function": {"kind": "dynamic", "node": 1, "parameter": "opacity"})";
+  EXPECT_EQ(execute(s, "edit.copy", "{" + opacity + R"(, "ids": [1]})").substr(0, 8), R"({"clip":)");
+  EXPECT_EQ(execute(s, "edit.paste", R"({"function": {"kind": "dynamic", "node": 1, "parameter": "mode"}, "graph": 1})"),
+            "`graph selection`: the owning graph is no longer active");
+  EXPECT_EQ(execute(s, "edit.paste", R"({"pattern": 2})"),
+            "`edit.pasteWithoutLinks`: the selection or clipboard does not support this action");
+  EXPECT_EQ(execute(s, "edit.deleteRelink", R"({"pattern": 2, "ids": [2]})"),
+            "`edit.deleteRelink`: the selection or clipboard does not support this action");
+  EXPECT_EQ(execute(s, "edit.duplicate", "{" + opacity + R"(, "ids": [4]})"), R"({"ids":[10],"selected":1})");
+  EXPECT_EQ(s.package.history.undo.back().label, "Edit Function Graph");
+
+  auto enabled = [&](std::string_view id) {
+    const Json rows = list_commands(s, id);
+    for (const Json& row : *rows.if_array())
+      if (*row.get("id") == Json(id)) return row.get("enabled")->bool_unchecked();
+    ADD_FAILURE() << id;
+    return false;
+  };
+  s.package.active_graph = 1;
+  s.package.selection.clear();
+  EXPECT_TRUE(enabled("edit.selectAll"));
+  EXPECT_FALSE(enabled("edit.copy"));
+  EXPECT_TRUE(enabled("edit.paste")) << "a function clip is stored";
+  EXPECT_EQ(execute(s, "graph.select", R"({"ids": [2]})"), R"({"ids":[2],"selected":1})");
+  EXPECT_EQ(s.package.selection, (std::vector<NodeId>{2}));
+  EXPECT_TRUE(enabled("edit.deleteRelink"));
+  EXPECT_EQ(execute(s, "edit.deleteRelink", "{}"), R"({"ids":[],"selected":0})");
+  EXPECT_EQ(ids_of(*std::as_const(s.package.document).graphs[1].function), (std::vector<std::uint32_t>{1, 3, 4, 9}));
+  EXPECT_EQ(std::as_const(s.package.document).graphs[1].function->nodes[1].inputs, (Slots{1}));
 }
 
 }  // namespace

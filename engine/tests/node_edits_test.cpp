@@ -288,3 +288,33 @@ TEST(NodeEdits, WrongTypedArgumentsChangeNothing) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+std::string execute(Session& s, std::string_view id, std::string_view arguments) {
+  auto r = s.execute_command(id, *parse_json(arguments));
+  return r ? json_text(*r) : r.error().text();
+}
+
+TEST(NodeEdits, ThroughTheDispatcher) {
+  Session s = new_session();
+  // A slider drag: merged calls make one step until a call without "merge".
+  for (const char* v : {"0.1", "0.2", "0.3"})
+    ASSERT_EQ(execute(s, "graph.node.param", std::string(R"({"param": "opacity", "merge": true, "value": )") + v + "}"), "null");
+  EXPECT_EQ(s.package.history.undo.size(), 1u);
+  ASSERT_EQ(execute(s, "graph.node.param", R"({"param": "opacity", "value": 0.4})"), "null");
+  ASSERT_EQ(execute(s, "graph.node.param", R"({"param": "opacity", "value": 0.5, "merge": 1})"), "null");
+  EXPECT_EQ(s.package.history.undo.size(), 3u);
+  // Moves never merge.
+  ASSERT_EQ(execute(s, "graph.node.move", R"({"by": [1, 0], "merge": true})"), "null");
+  ASSERT_EQ(execute(s, "graph.node.move", R"({"by": [1, 0], "merge": true})"), "null");
+  EXPECT_EQ(s.package.history.undo.size(), 5u);
+  s.package.selection.clear();
+  EXPECT_EQ(execute(s, "graph.node.move", R"({"ids": [1], "by": [1, 0]})"),
+            "`graph.node.move` is not available: no node is selected");
+  EXPECT_EQ(execute(s, "graph.node.base", R"({"id": 2, "param": "tiling", "value": 3})"), "null");
+}
+
+}  // namespace
+}  // namespace olv
