@@ -5,7 +5,9 @@
 //                            argument reading, value conversion and the
 //                            merged undoable edit
 //   BM_MergedParamEdits      reference: the same 1000 merged edits with the
-//                            value already built (the edit alone)
+//                            value already built (the edit alone; after the
+//                            first, each changes the node in place and
+//                            refreshes the package links)
 //
 //   BM_SelectUpstream        "graph.selectUpstream" from 1000 of 20000 nodes
 //                            (each node fed by the one before it and by the

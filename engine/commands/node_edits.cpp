@@ -341,7 +341,7 @@ Result handle_node_base(Session& session, const Json& args) {
   }
   auto fields = read_legacy_base(args);
   if (!fields) return std::unexpected(std::move(fields.error()));
-  return EditTransaction::run(session, "Set base parameters", "base:" + std::to_string(*id),
+  return EditTransaction::run_unless_merged(session, "Set base parameters", "base:" + std::to_string(*id),
                               [&](PackageState& p) -> Result {
                                 auto graph = edited_graph(p);
                                 if (!graph) return std::unexpected(std::move(graph.error()));

@@ -6,6 +6,7 @@
 
 #include "core/json.hpp"
 #include "engine/commands/node_edits.hpp"
+#include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -314,6 +315,40 @@ TEST(NodeEdits, ThroughTheDispatcher) {
   EXPECT_EQ(execute(s, "graph.node.move", R"({"ids": [1], "by": [1, 0]})"),
             "`graph.node.move` is not available: no node is selected");
   EXPECT_EQ(execute(s, "graph.node.base", R"({"id": 2, "param": "tiling", "value": 3})"), "null");
+}
+
+}  // namespace
+}  // namespace olv
+
+namespace olv {
+namespace {
+
+// Edits that continue the open undo group change the package in place; a
+// failure among them still changes nothing, and the group undoes as one.
+TEST(NodeEdits, MergedEditsInPlace) {
+  Session s = new_session();
+  const PackageDocument before = s.package.document;
+  ASSERT_TRUE(transact_set_parameter(s, 1, "opacity", Value::of_float(0.1f), "k"));
+  ASSERT_TRUE(transact_set_parameter(s, 1, "opacity", Value::of_float(0.2f), "k"));
+  EXPECT_EQ(s.package.history.undo.size(), 1u);
+  const PackageDocument second = s.package.document;
+  auto missing = transact_set_parameter(s, 99, "opacity", Value::of_float(0.3f), "k");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().text(), "no node 99");
+  EXPECT_EQ(s.package.document, second);
+  EXPECT_EQ(s.package.history.undo.size(), 1u);
+  ASSERT_TRUE(s.undo_active());
+  EXPECT_EQ(s.package.document, before);
+  ASSERT_TRUE(s.redo_active());
+  EXPECT_EQ(s.package.document, second);
+
+  // Inside a compound step the merged edits are abandoned with it.
+  s.open_compound_step("Drag");
+  ASSERT_EQ(run(s, handle_node_base, R"({"seed": 5})"), "null");
+  ASSERT_EQ(run(s, handle_node_base, R"({"seed": 6})"), "null");
+  EXPECT_EQ(node(s, 1).base.seed, 6);
+  s.abandon_compound_step();
+  EXPECT_EQ(s.package.document, second);
 }
 
 }  // namespace
