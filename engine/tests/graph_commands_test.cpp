@@ -369,3 +369,42 @@ TEST(GraphCommands, WrongTypedArgumentsChangeNothing) {
 
 }  // namespace
 }  // namespace olv
+
+namespace olv {
+namespace {
+
+std::vector<float> cooked_output(Session& s, NodeId output) {
+  const GraphEvaluation& e = s.cook_active_graph();
+  auto it = e.nodes.find(output);
+  if (it == e.nodes.end() || it->second.error || !it->second.outputs) {
+    ADD_FAILURE() << "node " << output << " did not cook"
+                  << (it != e.nodes.end() && it->second.error ? ": " + *it->second.error : std::string());
+    return {};
+  }
+  const Image* image = std::get_if<Image>(&it->second.outputs->front());
+  if (image == nullptr) return {};
+  return std::vector<float>(image->pixels().begin(), image->pixels().end());
+}
+
+// The instance put in place of the moved nodes cooks what they cooked.
+TEST(GraphFromSelection, InstanceCooksTheSame) {
+  PackageDocument doc("p");
+  Graph g("G");
+  g.size = {5, 5};
+  (void)g.add_node("uniform", {0, 0});
+  (void)g.add_node("levels", {100, 0});
+  (void)g.add_node("output", {200, 0});
+  g.find_node(1)->params.insert_or_assign("color", Value::of_color({0.2f, 0.4f, 0.6f, 1.0f}));
+  g.find_node(2)->params.insert_or_assign("out_high", Value::of_float4({0.5f, 0.5f, 0.5f, 1.0f}));
+  ASSERT_TRUE(g.connect(1, "output", 2, "input"));
+  ASSERT_TRUE(g.connect(2, "output", 3, "input"));
+  doc.graphs.push_back(std::move(g));
+  Session s(std::move(doc), std::make_shared<SbsLibrary>());
+  const std::vector<float> before = cooked_output(s, 3);
+  ASSERT_FALSE(before.empty());
+  ASSERT_EQ(run(s, handle_graph_create_from_selection, R"({"ids": [2]})"), R"({"graph":"Sub_graph","instance":4})");
+  EXPECT_EQ(cooked_output(s, 3), before);
+}
+
+}  // namespace
+}  // namespace olv
