@@ -107,18 +107,6 @@ Float2 sanitize_node_position(float x, float y, bool snap) {
   return {place_canvas_coordinate(x, snap), place_canvas_coordinate(y, snap)};
 }
 
-bool is_resources_path(std::string_view folder) noexcept {
-  const std::string_view first = folder.substr(0, folder.find('/'));
-  constexpr std::string_view word = "resources";
-  if (first.size() != word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = first[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
-
 std::expected<std::size_t, EngineError> resolve_graph_index_arg(const Session& session, const Json& args) {
   const PackageState& p = session.package;
   const Json* graph = args.get("graph");

@@ -48,7 +48,4 @@ std::expected<std::size_t, EngineError> resolve_graph_index_arg(const Session& s
 // else clamped to ±10000000 and, with `snap`, put on the 32-unit grid.
 Float2 sanitize_node_position(float x, float y, bool snap);
 
-// Whether the folder path's first segment is "resources" in any ASCII case.
-bool is_resources_path(std::string_view folder) noexcept;
-
 }  // namespace olv

@@ -223,8 +223,6 @@ TEST(GraphCommands, Helpers) {
   EXPECT_EQ(sanitize_node_position(47.9f, -16.0f, true), (Float2{32, -32}));
   EXPECT_EQ(sanitize_node_position(nan, 2e7f, false), (Float2{0, 10000000}));
   EXPECT_EQ(sanitize_node_position(std::numeric_limits<float>::infinity(), 48.1f, true), (Float2{0, 64}));
-  for (const char* yes : {"resources/a", "ReSoUrCeS", "RESOURCES/Textures"}) EXPECT_TRUE(is_resources_path(yes)) << yes;
-  for (const char* no : {"Graphs/resources", "Resources2", "", "resource"}) EXPECT_FALSE(is_resources_path(no)) << no;
 }
 
 // ---- graph.createFromSelection
