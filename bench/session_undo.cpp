@@ -1,8 +1,9 @@
 // Undoable parameter edits on a large package: 20 graphs of 500 nodes, 1000
 // merged edits of one parameter (a slider drag) per iteration.
 //
-//   BM_MergedEdits      the session's edits: each captures a snapshot that
-//                       shares every graph, then changes one node
+//   BM_MergedEdits      the session's edits: the first captures a snapshot
+//                       that shares every graph; the others continue its
+//                       undo group and change the node in place
 //   BM_DeepCopyEdits    reference: the same edits with a snapshot that copies
 //                       every graph
 //   BM_UnmergedEdits    1000 edits that each record their own step (the

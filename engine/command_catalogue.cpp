@@ -10,6 +10,8 @@
 #include "engine/commands/edit_cmds.hpp"
 #include "engine/commands/file_cmds.hpp"
 #include "engine/commands/function_edits.hpp"
+#include "engine/commands/graph_commands.hpp"
+#include "engine/commands/node_edits.hpp"
 #include "engine/commands/resource_cmds.hpp"
 #include "engine/commands/wire_edits.hpp"
 #include "engine/commands/explorer_clipboard.hpp"
@@ -96,22 +98,22 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.function.edit", "Edit function node", kNone, "{target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}, edit: {action: add|move|connect|value|output, ...}, merge?: false}", require_open_graph, handle_graph_function_edit);
   row("graph.pattern.edit", "Edit FX-Map node", kNone, "{id: owner, edit: {action: add|move|connect|disconnect|root|value, ...}, merge?: false}", require_open_graph, handle_graph_pattern_edit);
   row("edit.finish", "Finish edit gesture", kNone, "{} ends the current undo group", always_available, not_built);
-  row("graph.open", "Open graph", kNone, "{graph: index or name}", always_available, not_built);
-  row("graph.delete", "Delete graph", kNone, "{graph?: index or name} deletes a graph from the package", require_open_graph, not_built);
-  row("graph.duplicate", "Duplicate graph", kNone, "{graph?: index or name} copies a graph and opens the copy", require_open_graph, not_built);
-  row("graph.size", "Graph size", kNone, "{graph?, document?, width, height} in pixels (powers of two, 16..8192) or {log2: [w, h]}", always_available, not_built);
+  row("graph.open", "Open graph", kNone, "{graph: index or name}", always_available, handle_graph_open);
+  row("graph.delete", "Delete graph", kNone, "{graph?: index or name} deletes a graph from the package", require_open_graph, handle_graph_delete);
+  row("graph.duplicate", "Duplicate graph", kNone, "{graph?: index or name} copies a graph and opens the copy", require_open_graph, handle_graph_duplicate);
+  row("graph.size", "Graph size", kNone, "{graph?, document?, width, height} in pixels (powers of two, 16..8192) or {log2: [w, h]}", always_available, handle_graph_size);
   row("graph.seed", "Random seed", kNone, "{seed?, graph?, document?} sets the graph's random seed; {} reads it", always_available, not_built);
-  row("graph.format", "Output format", kNone, "{format: u8|u16|f16|f32, graph?, document?}", always_available, not_built);
+  row("graph.format", "Output format", kNone, "{format: u8|u16|f16|f32, graph?, document?}", always_available, handle_graph_format);
   row("graph.cook", "Compute graph", kNone, "{full?: bool, graph?: index (another graph of the package cooks at full size into the cache)} cooks now; returns per-node timings and errors", require_open_graph, not_built);
   row("graph.exposed.set", "Set input value", kNone, "{id, value}", require_open_graph, not_built);
   row("graph.exposed.delete", "Delete input", kNone, "{id} deletes a graph input", require_open_graph, not_built);
   row("graph.preset.save", "Save preset", kNone, "{name} saves the input values as a preset", require_open_graph, not_built);
   row("graph.preset.apply", "Apply preset", kNone, "{name} sets the input values of a preset", require_open_graph, not_built);
   row("graph.preset.delete", "Delete preset", kNone, "{name} deletes a preset", require_open_graph, not_built);
-  row("graph.select", "Select nodes", kNone, "{ids, add?: bool} selects nodes", require_open_graph, not_built);
+  row("graph.select", "Select nodes", kNone, "{ids, add?: bool} selects nodes", require_open_graph, handle_graph_select);
   row("graph.selectUpstream", "Select upstream nodes", kNone, "{} selects what feeds the selection", require_selected_node, not_built);
   row("graph.selectDownstream", "Select downstream nodes", kNone, "{} selects what the selection feeds", require_selected_node, not_built);
-  row("graph.createFromSelection", "Create graph from selection", kNone, "{name?} moves the selected nodes into a new graph and instances it in their place", require_selected_node, not_built);
+  row("graph.createFromSelection", "Create graph from selection", kNone, "{name?, ids?} moves the nodes into a new graph and replaces them with an instance", require_selected_node, handle_graph_create_from_selection);
   row("graph.exposed.prepare", "Prepare graph input", kNone, "{id?, param} describes the input that exposing a parameter would make", require_open_graph, not_built);
   row("graph.exposed.add", "Expose parameter", kNone, "{id?, param, identifier?, label?} exposes a node parameter as a graph input", require_open_graph, not_built);
   row("graph.rename", "Rename graph", kNone, "{graph?, document?, name} renames a graph and the references to it", always_available, handle_graph_rename);
@@ -135,11 +137,11 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.pin.edit", "Edit Navigation pin", kNone, "{id, at?, name?, description?, merge?} changes a navigation pin", require_open_graph, handle_graph_pin_edit);
   row("graph.pin.delete", "Delete pin", kNone, "{id}", require_open_graph, handle_graph_pin_delete);
   row("graph.node.add", "Add node", kNone, "{def (see library.list), at? [x, y], snapToGrid? bool, params? {id: value}, connectFrom? {node, port?} wires that output into the new node's first input, label?}", require_open_graph, not_built);
-  row("graph.node.move", "Move nodes", kNone, "{ids?, to?: [x, y], by?: [dx, dy], snapToGrid?, merge?} moves nodes", require_selected_node, not_built);
-  row("graph.node.rename", "Rename node", kNone, "{id?, label} sets a node's label", require_selected_node, not_built);
-  row("graph.node.disable", "Disable selection", kNone, "{ids?, disabled?: bool} turns nodes off or on", require_selected_node, not_built, "Shift+D");
-  row("graph.node.param", "Set parameter", kNone, "{id?, param, value} (number, [x, y], \"#rrggbb\", enum index, or {t, v})", require_open_graph, not_built);
-  row("graph.node.base", "Set base parameters", kNone, "{id?, param?: outputsize|format|pixelsize|pixelratio|tiling|randomseed, value?, inheritance?: relativeToInput|relativeToParent|absolute}; legacy fields: {sizeMode?, size?: [w, h] (log2), format?: inherit|u8|u16|f16|f32, seed?, tiling?: bool|[bool,bool], pixelRatio?: 0|1, tilingMode?, pixelRatioMode?}", require_open_graph, not_built);
+  row("graph.node.move", "Move nodes", kNone, "{ids?, to?: [x, y], by?: [dx, dy], snapToGrid?, merge?} moves nodes", require_selected_node, handle_node_move);
+  row("graph.node.rename", "Rename node", kNone, "{id?, label} sets a node's label", require_selected_node, handle_node_rename);
+  row("graph.node.disable", "Disable selection", kNone, "{ids?, disabled?: bool} turns nodes off or on", require_selected_node, handle_node_disable, "Shift+D");
+  row("graph.node.param", "Set parameter", kNone, "{id?, param, value} (number, [x, y], \"#rrggbb\", enum index, or {t, v})", require_open_graph, handle_node_param);
+  row("graph.node.base", "Set base parameters", kNone, "{id?, param?: outputsize|format|pixelsize|pixelratio|tiling|randomseed, value?, inheritance?: relativeToInput|relativeToParent|absolute}; legacy fields: {sizeMode?, size?: [w, h] (log2), format?: inherit|u8|u16|f16|f32, seed?, tiling?: bool|[bool,bool], pixelRatio?: 0|1, tilingMode?, pixelRatioMode?}", require_open_graph, handle_node_base);
   row("graph.node.function", "Set parameter function", kNone, "{id?, param, base?: false, mode?: empty|constant, value?: constant value, function?: {nodes, output}, remove?: false}", require_open_graph, not_built);
   row("graph.node.function.edit", "Edit parameter function", kNone, "{id?, param, base?: false} opens a parameter's function for editing", require_open_graph, not_built);
   row("graph.node.reset", "Reset parameters", kNone, "{id?, param?} puts parameters back to their defaults", require_open_graph, not_built);

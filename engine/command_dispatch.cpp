@@ -9,6 +9,7 @@
 #include "core/text.hpp"
 #include "engine/canvas.hpp"
 #include "engine/command_catalogue.hpp"
+#include "engine/commands/canvas_selection.hpp"
 #include "engine/listing_filters.hpp"
 #include "engine/session.hpp"
 
@@ -78,7 +79,7 @@ std::expected<Json, EngineError> Session::dispatch_command(std::string_view id, 
   if (is_selection_command(id)) {
     auto canvas = routed_canvas(*this, id, args);
     if (!canvas) return std::unexpected(std::move(canvas.error()));
-    if (*canvas) return std::unexpected(EngineError(command_error(id, "not built")));
+    if (*canvas) return run_canvas_command(*this, id, **canvas, args);
   }
   if (auto reason = spec->availability(*this))
     return std::unexpected(EngineError(CommandUnavailable{std::string(id), std::string(*reason)}));

@@ -19,6 +19,25 @@ void commit_active(Session& session, UndoStep step, std::optional<std::string> m
   session.refresh_package_links();
 }
 
+bool snapshot_dropped(const Session& session, const std::optional<std::string>& merge_key) {
+  if (!merge_key) return false;
+  if (session.compound_step) return true;
+  const UndoHistory& h = session.package.history;
+  return h.merge_key == merge_key && !h.undo.empty();
+}
+
+void commit_merged(Session& session) {
+  session.package.modified = true;
+  session.cook_pending = true;
+  if (session.compound_step) {
+    session.compound_changed = true;
+    session.document_changed();
+    return;
+  }
+  session.package.history.redo.clear();
+  session.refresh_package_links();
+}
+
 void commit_parked(Session& session, ParkedPackage& package, UndoStep step) {
   package.history.record(std::move(step), std::nullopt, session.undo_limit());
   package.modified = true;
@@ -67,19 +86,21 @@ std::expected<NodeId, EngineError> add_selected_node(PackageState& p, std::strin
 
 EditResult transact_set_parameter(Session& session, NodeId node, std::string parameter, Value value,
                                   std::optional<std::string> merge_key) {
-  return EditTransaction::run(session, "Set parameter", std::move(merge_key), [&](PackageState& p) -> EditResult {
-    auto n = active_node(p, node);
-    if (!n) return std::unexpected(std::move(n.error()));
-    (*n)->functions.erase(parameter);
-    (*n)->bindings.erase(parameter);
-    (*n)->params.insert_or_assign(std::move(parameter), std::move(value));
-    return Json();
-  });
+  return EditTransaction::run_unless_merged(session, "Set parameter", std::move(merge_key),
+                                            [&](PackageState& p) -> EditResult {
+                                              auto n = active_node(p, node);
+                                              if (!n) return std::unexpected(std::move(n.error()));
+                                              // The one step that may fail comes first.
+                                              (*n)->params.insert_or_assign(parameter, std::move(value));
+                                              (*n)->functions.erase(parameter);
+                                              (*n)->bindings.erase(parameter);
+                                              return Json();
+                                            });
 }
 
 EditResult transact_base_parameter(Session& session, NodeId node, BaseParameters base,
                                    std::optional<std::string> merge_key) {
-  return EditTransaction::run(session, "Set base parameter", std::move(merge_key),
+  return EditTransaction::run_unless_merged(session, "Set base parameter", std::move(merge_key),
                               [&](PackageState& p) -> EditResult {
                                 auto n = active_node(p, node);
                                 if (!n) return std::unexpected(std::move(n.error()));

@@ -37,6 +37,12 @@ void commit_active(Session& session, UndoStep step, std::optional<std::string> m
 // The same for a parked package.
 void commit_parked(Session& session, ParkedPackage& package, UndoStep step);
 
+// Whether an edit under `merge_key` would drop its snapshot on success: it
+// continues the open undo group, or runs inside a compound step.
+bool snapshot_dropped(const Session& session, const std::optional<std::string>& merge_key);
+// Completes such an edit of the active package without a snapshot.
+void commit_merged(Session& session);
+
 template <class Change>
 auto run_change(Change& change, PackageState& package) -> std::invoke_result_t<Change&, PackageState&> {
   try {
@@ -63,6 +69,20 @@ class EditTransaction {
       return result;
     }
     edit_detail::commit_active(session, std::move(step), std::move(merge_key));
+    return result;
+  }
+
+  // One edit of the active package whose change fails only before it has
+  // changed anything. When the edit continues the open undo group (a
+  // slider drag), its snapshot would be dropped anyway: none is taken, and
+  // the graphs it changes are not copied for it.
+  template <class Change>
+  static auto run_unless_merged(Session& session, std::string_view label, std::optional<std::string> merge_key,
+                                Change&& change) -> std::invoke_result_t<Change&, PackageState&> {
+    if (!session.package_open || !edit_detail::snapshot_dropped(session, merge_key))
+      return run(session, label, std::move(merge_key), change);
+    auto result = edit_detail::run_change(change, session.package);
+    if (result) edit_detail::commit_merged(session);
     return result;
   }
 

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "core/text.hpp"
+#include "engine/session.hpp"
 
 namespace olv {
 
@@ -62,6 +64,25 @@ std::expected<void, CommandError> require_folder(const PackageDocument& document
   return std::unexpected(command_error_owned(kGroup, "no folder `" + std::string(path) + "`"));
 }
 
+std::expected<void, CommandError> check_not_resources_root(std::string_view path) {
+  if (ascii_iequal(path, resources_root_name()))
+    return std::unexpected(command_error(kGroup, "The root Resources folder is reserved"));
+  return {};
+}
+
+std::expected<std::string_view, CommandError> require_folder_arg(const Session& session, const Json& args) {
+  const Json* folder = args.get("folder");
+  const std::string* text = folder != nullptr ? folder->if_string() : nullptr;
+  if (text == nullptr || text->empty()) return std::unexpected(command_error("folder", "folder is required"));
+  if (auto r = require_folder(session.package.document, *text); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = check_not_resources_root(*text); !r) return std::unexpected(std::move(r.error()));
+  return std::string_view(*text);
+}
+
+bool is_same_or_inside_folder(std::string_view folder, std::string_view path) noexcept {
+  return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
+}
+
 bool is_asset_folder_path(std::string_view folder) noexcept {
   return ascii_iequal(folder.substr(0, folder.find('/')), resources_root_name());
 }
@@ -76,14 +97,16 @@ std::string join_folder_path(std::string_view folder, std::string_view name) {
 
 std::string make_unique_name(const PackageDocument& document, std::string_view folder, std::string_view wanted) {
   const auto folders = document.folder_paths();
+  // The names of the folder's graphs and resources, looked up once each
+  // candidate instead of walking the document again.
+  std::set<std::string_view> taken;
+  for (const Graph& g : document.graphs)
+    if (g.folder == folder) taken.insert(g.name);
+  for (const Resource& r : document.resources)
+    if (r.folder == folder) taken.insert(r.name);
   auto is_free = [&](std::string_view candidate) {
     if (folder.empty() && ascii_iequal(candidate, resources_root_name())) return false;
-    if (folders.contains(join_folder_path(folder, candidate))) return false;
-    for (const Graph& g : document.graphs)
-      if (g.folder == folder && g.name == candidate) return false;
-    for (const Resource& r : document.resources)
-      if (r.folder == folder && r.name == candidate) return false;
-    return true;
+    return !taken.contains(candidate) && !folders.contains(join_folder_path(folder, candidate));
   };
   if (is_free(wanted)) return std::string(wanted);
 

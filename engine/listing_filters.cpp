@@ -3,6 +3,7 @@
 #include "core/text.hpp"
 #include "engine/canvas.hpp"
 #include "engine/canvas_edits.hpp"
+#include "engine/commands/canvas_selection.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -21,18 +22,13 @@ bool command_matches(const CommandSpec& c, std::optional<std::string_view> filte
 }
 
 // With empty arguments a selection command goes to a canvas only when the
-// active graph is a function graph: its body, where nothing is selected.
+// active graph is a function graph: its body. None: not routed.
 std::optional<bool> selection_command_enabled(const Session& session, std::string_view id) {
   static const Json no_args{JsonObject{}};
   auto canvas = canvas_target_from_args(session, no_args);
   if (!canvas) return false;
-  const auto* f = std::get_if<FunctionCanvas>(&*canvas);
-  if (f == nullptr) return std::nullopt;
-  if (!session.function_target_graph(f->target)) return false;
-  bool clipboard = false;
-  if (const auto& clip = session.package.canvas_clipboard)
-    if (const auto* nodes = std::get_if<EmbeddedClipboard::Function>(&clip->payload)) clipboard = !nodes->nodes.empty();
-  return canvas_command_availability_function(false, clipboard, id) == CanvasCommand::Available;
+  if (std::holds_alternative<GraphCanvas>(*canvas)) return std::nullopt;
+  return canvas_command_enabled(session, id, *canvas);
 }
 
 bool definition_matches(const NodeDefinition& d, std::optional<std::string_view> filter,

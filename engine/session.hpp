@@ -328,6 +328,9 @@ class Session {
   NodeCookErrors node_cook_errors() const;
   // Points the material at the active graph when it is a node graph.
   void assign_active_graph_material();
+  // After graph `removed` of the active package left it: the cook state kept
+  // per graph index forgets that graph, and later graphs move down by one.
+  void shift_graph_indices(std::size_t removed);
 
   // ---- cooking
   // The resources of the active package and its dependencies, with the

@@ -162,4 +162,17 @@ void Session::assign_active_graph_material() {
   package.material_assignment = MaterialAssignment{p.active_graph, {}};
 }
 
+void Session::shift_graph_indices(std::size_t removed) {
+  if (cooked_graph) {
+    if (*cooked_graph == removed) cooked_graph.reset();
+    else if (*cooked_graph > removed) --*cooked_graph;
+  }
+  std::map<std::size_t, GraphEvaluation> shifted;
+  for (auto& [graph, result] : extra_cook_results) {
+    if (graph == removed) continue;
+    shifted.emplace(graph > removed ? graph - 1 : graph, std::move(result));
+  }
+  extra_cook_results = std::move(shifted);
+}
+
 }  // namespace olv

@@ -13,10 +13,6 @@ namespace {
 
 constexpr std::string_view kExplorer = "explorer";
 
-std::unexpected<CommandError> fail(std::string_view message) {
-  return std::unexpected(command_error(kExplorer, message));
-}
-
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
@@ -27,25 +23,6 @@ std::expected<void, CommandError> require_folder(const FolderSet& folders, std::
   if (auto r = validate_folder_path(path); !r) return r;
   if (path.empty() || folders.contains(path)) return {};
   return std::unexpected(command_error_owned(kExplorer, "no folder `" + std::string(path) + "`"));
-}
-
-std::expected<void, CommandError> check_not_resources_root(std::string_view path) {
-  if (ascii_iequal(path, resources_root_name())) return fail("The root Resources folder is reserved");
-  return {};
-}
-
-std::expected<std::string, CommandError> require_folder_arg(const Session& session, const Json& args) {
-  const Json* v = args.get("folder");
-  const std::string* folder = v != nullptr ? v->if_string() : nullptr;
-  if (folder == nullptr || folder->empty()) return std::unexpected(command_error("folder", "folder is required"));
-  if (auto r = require_folder(session.package.document, *folder); !r) return std::unexpected(std::move(r.error()));
-  if (auto r = check_not_resources_root(*folder); !r) return std::unexpected(std::move(r.error()));
-  return *folder;
-}
-
-bool is_same_or_inside_folder(std::string_view folder, std::string_view path) noexcept {
-  if (path == folder) return true;
-  return path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/';
 }
 
 std::string_view parent_folder(std::string_view path) noexcept {

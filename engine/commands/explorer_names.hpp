@@ -27,14 +27,7 @@ namespace explorer_names {
 using FolderSet = std::set<std::string, std::less<>>;
 // require_folder against a document's folder set (PackageDocument::folder_paths).
 std::expected<void, CommandError> require_folder(const FolderSet& folders, std::string_view path);
-// Refuses the root asset folder "Resources" in any ASCII case.
-std::expected<void, CommandError> check_not_resources_root(std::string_view path);
-// The "folder" argument: a non-empty text naming an existing folder of the
-// active package other than the root "Resources".
-std::expected<std::string, CommandError> require_folder_arg(const Session& session, const Json& args);
 
-// `path` is `folder` or lies inside it.
-bool is_same_or_inside_folder(std::string_view folder, std::string_view path) noexcept;
 // The folder part of a path: the text before its last '/', the root without.
 std::string_view parent_folder(std::string_view path) noexcept;
 // The text after the last '/', the whole path without.

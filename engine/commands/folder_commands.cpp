@@ -132,7 +132,7 @@ std::expected<Json, EngineError> handle_folder_create(Session& session, const Js
 std::expected<Json, EngineError> handle_folder_remove(Session& session, const Json& args) {
   auto folder = require_folder_arg(session, args);
   if (!folder) return std::unexpected(EngineError(std::move(folder.error())));
-  const std::string& f = *folder;
+  const std::string f(*folder);
   auto result = EditTransaction::run(session, "Remove folder", std::nullopt,
                                      [&](PackageState& p) -> std::expected<Json, EngineError> {
     PackageDocument& d = p.document;
