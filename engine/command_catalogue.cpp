@@ -110,8 +110,8 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.selectUpstream", "Select upstream nodes", kNone, "{} selects what feeds the selection", require_selected_node, not_built);
   row("graph.selectDownstream", "Select downstream nodes", kNone, "{} selects what the selection feeds", require_selected_node, not_built);
   row("graph.createFromSelection", "Create graph from selection", kNone, "{name?} moves the selected nodes into a new graph and instances it in their place", require_selected_node, not_built);
-  row("graph.exposed.prepare", "Prepare graph input", kNone, "{id?, param} describes the input that exposing a parameter would make", require_open_graph, handle_graph_exposed_prepare);
-  row("graph.exposed.add", "Expose parameter", kNone, "{id?, param, identifier?, label?} exposes a node parameter as a graph input", require_open_graph, handle_graph_exposed_add);
+  row("graph.exposed.prepare", "Prepare graph input", kNone, "{bind?: {node?, param, base?}, default?} describes the input that exposing a parameter would make", require_open_graph, handle_graph_exposed_prepare);
+  row("graph.exposed.add", "Expose parameter", kNone, "{bind?: {node?, param, base?}, id?, default?, editor?, label?, group?, description?, clamp?, step?, min?, max?} exposes a node parameter as a graph input", require_open_graph, handle_graph_exposed_add);
   row("graph.rename", "Rename graph", kNone, "{graph?, document?, name} renames a graph and the references to it", always_available, not_built);
   row("graph.properties", "Inspect graph properties", kNone, "{graph?, document?} reports a graph's attributes, inputs and outputs", always_available, not_built);
   row("graph.attributes", "Graph attributes", kNone, "{graph?, document?, attributes?} reads or sets a graph's attributes", always_available, not_built);
@@ -121,7 +121,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.frame.edit", "Edit frame", kNone, "{id, title?, titleVisible?, description?, rect?, color?, merge?} changes a frame", require_open_graph, handle_graph_frame_edit);
   row("graph.frame.delete", "Delete frame", kNone, "{id}", require_open_graph, handle_graph_frame_delete);
   row("graph.frame.move", "Move frame and contents", kNone, "{id, by: [dx, dy], snapToGrid?} moves a frame and what lies inside it", require_open_graph, handle_graph_frame_move);
-  row("graph.function.set", "Edit Function Graph", kNone, "{function: {nodes, output}} replaces the open function graph's body", require_open_graph, handle_graph_function_set);
+  row("graph.function.set", "Edit Function Graph", kNone, "{function, target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}} replaces a function graph", require_open_graph, handle_graph_function_set);
   row("graph.function.node.info", "Copy function node info", kNone, "{id, function?: FunctionGraphTarget} describes a function node", require_open_graph, not_built);
   row("graph.function.variables", "List function variables", kNone, "{id?, op?: get|isdefined, function?: FunctionGraphTarget} lists the variables a Get or Is Defined node can read", require_open_graph, not_built);
   row("session.environment", "Evaluation environment", kNone, "{timeSeconds?: nonnegative float, uvTile?: [int, int], normalFormat?: int} updates host values; {} reads them; does not modify the package", always_available, not_built);
