@@ -98,6 +98,9 @@ TEST(ExposedInputs, BuildRefusesBadArgumentsInOrder) {
       {R"({"bind": {"node": 1, "param": "opacity"}, "default": "text"})", "invalid default"},
       {R"({"bind": {"node": 1, "param": "opacity"}, "default": {"t": "int2", "v": [1, 2]}})",
        "input type does not match the parameter"},
+      // A bind that is no object names no node and no parameter.
+      {R"({"bind": 5, "id": "x"})", "no node selected and no `id` given"},
+      {R"({"bind": {"node": 1, "param": 7}})", "param is required"},
   };
   for (const auto& [a, message] : cases) {
     for (std::string_view command : {"graph.exposed.add", "graph.exposed.prepare"})
@@ -201,6 +204,8 @@ TEST(ExposedInputs, PresetsSaveApplyDelete) {
   Graph& g = main_graph(s);
   g.inputs.insert_or_assign("amount", Value::of_float(0.9f));
   EXPECT_EQ(run_text(s, "graph.preset.save", R"({"name": " \t "})"), "`graph.preset.save`: `name` is required");
+  EXPECT_EQ(run_text(s, "graph.preset.apply", R"({"name": 5})"), "`graph.preset.apply`: `name` is required");
+  EXPECT_EQ(steps(s), 0u);
   EXPECT_EQ(run_text(s, "graph.preset.save", R"({"name": " p "})"), R"({"presets":1})");
   EXPECT_EQ(run_text(s, "graph.preset.save", R"({"name": "q"})"), R"({"presets":2})");
   EXPECT_EQ(run_text(s, "graph.preset.save", R"({"name": "p"})"), R"({"presets":2})");
