@@ -12,6 +12,9 @@
 #include "engine/commands/function_edits.hpp"
 #include "engine/commands/graph_commands.hpp"
 #include "engine/commands/node_edits.hpp"
+#include "engine/commands/exposed_input_commands.hpp"
+#include "engine/commands/node_graph_commands.hpp"
+#include "engine/commands/parameter_function_commands.hpp"
 #include "engine/commands/resource_cmds.hpp"
 #include "engine/commands/wire_edits.hpp"
 #include "engine/commands/explorer_clipboard.hpp"
@@ -105,17 +108,17 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.seed", "Random seed", kNone, "{seed?, graph?, document?} sets the graph's random seed; {} reads it", always_available, not_built);
   row("graph.format", "Output format", kNone, "{format: u8|u16|f16|f32, graph?, document?}", always_available, handle_graph_format);
   row("graph.cook", "Compute graph", kNone, "{full?: bool, graph?: index (another graph of the package cooks at full size into the cache)} cooks now; returns per-node timings and errors", require_open_graph, not_built);
-  row("graph.exposed.set", "Set input value", kNone, "{id, value}", require_open_graph, not_built);
-  row("graph.exposed.delete", "Delete input", kNone, "{id} deletes a graph input", require_open_graph, not_built);
-  row("graph.preset.save", "Save preset", kNone, "{name} saves the input values as a preset", require_open_graph, not_built);
-  row("graph.preset.apply", "Apply preset", kNone, "{name} sets the input values of a preset", require_open_graph, not_built);
-  row("graph.preset.delete", "Delete preset", kNone, "{name} deletes a preset", require_open_graph, not_built);
+  row("graph.exposed.set", "Set input value", kNone, "{id, value}", require_open_graph, handle_graph_exposed_set);
+  row("graph.exposed.delete", "Delete input", kNone, "{id} deletes a graph input", require_open_graph, handle_graph_exposed_delete);
+  row("graph.preset.save", "Save preset", kNone, "{name} saves the input values as a preset", require_open_graph, handle_graph_preset_save);
+  row("graph.preset.apply", "Apply preset", kNone, "{name} sets the input values of a preset", require_open_graph, handle_graph_preset_apply);
+  row("graph.preset.delete", "Delete preset", kNone, "{name} deletes a preset", require_open_graph, handle_graph_preset_delete);
   row("graph.select", "Select nodes", kNone, "{ids, add?: bool} selects nodes", require_open_graph, handle_graph_select);
   row("graph.selectUpstream", "Select upstream nodes", kNone, "{} selects what feeds the selection", require_selected_node, not_built);
   row("graph.selectDownstream", "Select downstream nodes", kNone, "{} selects what the selection feeds", require_selected_node, not_built);
   row("graph.createFromSelection", "Create graph from selection", kNone, "{name?, ids?} moves the nodes into a new graph and replaces them with an instance", require_selected_node, handle_graph_create_from_selection);
-  row("graph.exposed.prepare", "Prepare graph input", kNone, "{id?, param} describes the input that exposing a parameter would make", require_open_graph, not_built);
-  row("graph.exposed.add", "Expose parameter", kNone, "{id?, param, identifier?, label?} exposes a node parameter as a graph input", require_open_graph, not_built);
+  row("graph.exposed.prepare", "Prepare graph input", kNone, "{bind?: {node?, param, base?}, default?} describes the input that exposing a parameter would make", require_open_graph, handle_graph_exposed_prepare);
+  row("graph.exposed.add", "Expose parameter", kNone, "{bind?: {node?, param, base?}, id?, default?, editor?, label?, group?, description?, clamp?, step?, min?, max?} exposes a node parameter as a graph input", require_open_graph, handle_graph_exposed_add);
   row("graph.rename", "Rename graph", kNone, "{graph?, document?, name} renames a graph and the references to it", always_available, handle_graph_rename);
   row("graph.properties", "Inspect graph properties", kNone, "{graph?, document?} reports a graph's attributes, inputs and outputs", always_available, not_built);
   row("graph.attributes", "Graph attributes", kNone, "{graph?, document?, label?, category?, description?, author?, authorUrl?, tags?, group?, userData?} sets a graph's attribute texts", always_available, handle_graph_attributes);
@@ -125,7 +128,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.frame.edit", "Edit frame", kNone, "{id, title?, titleVisible?, description?, rect?, color?, merge?} changes a frame", require_open_graph, handle_graph_frame_edit);
   row("graph.frame.delete", "Delete frame", kNone, "{id}", require_open_graph, handle_graph_frame_delete);
   row("graph.frame.move", "Move frame and contents", kNone, "{id, by: [dx, dy], snapToGrid?} moves a frame and what lies inside it", require_open_graph, handle_graph_frame_move);
-  row("graph.function.set", "Edit Function Graph", kNone, "{function: {nodes, output}} replaces the open function graph's body", require_open_graph, not_built);
+  row("graph.function.set", "Edit Function Graph", kNone, "{function, target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}} replaces a function graph", require_open_graph, handle_graph_function_set);
   row("graph.function.node.info", "Copy function node info", kNone, "{id, function?: FunctionGraphTarget} describes a function node", require_open_graph, not_built);
   row("graph.function.variables", "List function variables", kNone, "{id?, op?: get|isdefined, function?: FunctionGraphTarget} lists the variables a Get or Is Defined node can read", require_open_graph, not_built);
   row("session.environment", "Evaluation environment", kNone, "{timeSeconds?: nonnegative float, uvTile?: [int, int], normalFormat?: int} updates host values; {} reads them; does not modify the package", always_available, not_built);
@@ -142,16 +145,16 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.node.disable", "Disable selection", kNone, "{ids?, disabled?: bool} turns nodes off or on", require_selected_node, handle_node_disable, "Shift+D");
   row("graph.node.param", "Set parameter", kNone, "{id?, param, value} (number, [x, y], \"#rrggbb\", enum index, or {t, v})", require_open_graph, handle_node_param);
   row("graph.node.base", "Set base parameters", kNone, "{id?, param?: outputsize|format|pixelsize|pixelratio|tiling|randomseed, value?, inheritance?: relativeToInput|relativeToParent|absolute}; legacy fields: {sizeMode?, size?: [w, h] (log2), format?: inherit|u8|u16|f16|f32, seed?, tiling?: bool|[bool,bool], pixelRatio?: 0|1, tilingMode?, pixelRatioMode?}", require_open_graph, handle_node_base);
-  row("graph.node.function", "Set parameter function", kNone, "{id?, param, base?: false, mode?: empty|constant, value?: constant value, function?: {nodes, output}, remove?: false}", require_open_graph, not_built);
-  row("graph.node.function.edit", "Edit parameter function", kNone, "{id?, param, base?: false} opens a parameter's function for editing", require_open_graph, not_built);
-  row("graph.node.reset", "Reset parameters", kNone, "{id?, param?} puts parameters back to their defaults", require_open_graph, not_built);
-  row("graph.node.bind", "Bind parameter to input", kNone, "{id?, param, input} drives a parameter by a graph input", require_open_graph, not_built);
-  row("graph.node.parameterInfo", "Inspect parameter", kNone, "{id?, param, base?: false} reports a parameter's value, function and binding", require_open_graph, not_built);
-  row("graph.node.edit", "Edit node graph", kEdit, "{} resolves the selected FX-Map, processor or graph instance to {kind, node, parameter?, graph?, document?, path?}; UI invocation opens its reference", node_edit_available, not_built, "Ctrl+E");
+  row("graph.node.function", "Set parameter function", kNone, "{id?, param, base?: false, mode?: empty|constant, value?: constant value, function?: {nodes, output}, remove?: false}", require_open_graph, handle_graph_node_function);
+  row("graph.node.function.edit", "Edit parameter function", kNone, "{id?, param, base?: false} opens a parameter's function for editing", require_open_graph, handle_graph_node_function_edit);
+  row("graph.node.reset", "Reset parameters", kNone, "{id?, param?} puts parameters back to their defaults", require_open_graph, handle_graph_node_reset);
+  row("graph.node.bind", "Bind parameter to input", kNone, "{id?, param, input} drives a parameter by a graph input", require_open_graph, handle_graph_node_bind);
+  row("graph.node.parameterInfo", "Inspect parameter", kNone, "{id?, param, base?: false} reports a parameter's value, function and binding", require_open_graph, handle_graph_node_parameter_info);
+  row("graph.node.edit", "Edit node graph", kEdit, "{} resolves the selected FX-Map, processor or graph instance to {kind, node, parameter?, graph?, document?, path?}; UI invocation opens its reference", node_edit_available, handle_graph_node_edit, "Ctrl+E");
   row("graph.pattern.set", "Edit FX-Map graph", kNone, "{id: owner, pattern: {nodes, root}} replaces an FX-Map node's pattern graph", require_open_graph, handle_graph_pattern_set);
   row("graph.connect", "Connect", kNone, "{from, fromPort? (output), to, toPort? (first compatible input), detach? {to, toPort}}", require_open_graph, not_built);
   row("graph.disconnect", "Disconnect", kNone, "{to, toPort}", require_open_graph, not_built);
-  row("graph.node.value_input", "Edit value input", kNone, "{id, name, type? (Float, Float2, Float3, Float4, Integer, Integer2, Integer3, Integer4, Boolean, String), remove?}", require_open_graph, not_built);
+  row("graph.node.value_input", "Edit value input", kNone, "{id, name, type? (Float, Float2, Float3, Float4, Integer, Integer2, Integer3, Integer4, Boolean, String), remove?}", require_open_graph, handle_graph_node_value_input);
   row("view.2d", "View output in 2D view", kNone, "{node?, port?, tiled?, channel? (rgba|r|g|b|a), histogram?}", require_open_graph, not_built);
   row("view.3d", "3D view settings", kNone, "{scene? (cube|cylinder|plane|sphere|material_ball|rounded_cube|torus), tiling?, yaw?, pitch?, distance?, target? ([x, y, z] orbit point in mesh radii from its center, within the pan limit preference), environment? (studio|sunset|overcast|night), envRotation?, exposure?, heightScale? (displacement depth in mesh radii, 0..0.5), heightLevel? (height that stays on the surface, 0..1; 0 = rises out), normalYFlip? (DirectX normal maps; default false/OpenGL), axis?, grid?, transparency? (see through where alpha < 1), alphaView? (show the alpha channel)}", always_available, not_built);
   row("view.3d.loadMesh", "Load mesh...", kNone, "{path} shows an OBJ, glTF or GLB mesh in the 3D view (scene \"custom\")", always_available, not_built);

@@ -5,11 +5,13 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include "core/text.hpp"
 #include "engine/canvas.hpp"
 #include "engine/command_catalogue.hpp"
 #include "engine/commands/canvas_selection.hpp"
+#include "engine/commands/node_graph_commands.hpp"
 #include "engine/listing_filters.hpp"
 #include "engine/session.hpp"
 
@@ -128,15 +130,17 @@ std::expected<NodeId, EngineError> node_id_or_selection(const Session& session, 
   return *id;
 }
 
-// graph.node.edit needs a selected node of the open graph; whether that node
-// has a graph to edit is the handler's resolution to tell.
+// graph.node.edit is offered exactly when the selected node's editable graph
+// resolves; the reason is the resolution's message (kept per thread, as the
+// check answers with a view).
 std::optional<std::string_view> node_edit_available(const Session& s) {
   const auto& graphs = s.package.document.graphs;
   if (!s.package_open || s.package.active_graph >= graphs.size()) return "no graph is open";
-  if (s.package.selection.empty()) return "select a node with an editable graph";
-  const Node* node = graphs[s.package.active_graph].find_node(s.package.selection.back());
-  if (node == nullptr) return "select a node with an editable graph";
-  return std::nullopt;
+  auto target = resolve_node_edit_target(s);
+  if (target) return std::nullopt;
+  thread_local std::string reason;
+  reason = std::move(target.error());
+  return reason;
 }
 
 }  // namespace olv

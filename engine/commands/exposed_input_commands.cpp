@@ -1,0 +1,386 @@
+#include "engine/commands/exposed_input_commands.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "core/document_json.hpp"
+#include "core/text.hpp"
+#include "core/value_json.hpp"
+#include "engine/edit_transaction.hpp"
+#include "engine/session.hpp"
+#include "nodes/interface.hpp"
+
+namespace olv {
+
+namespace {
+
+constexpr std::string_view kAdd = "graph.exposed.add";
+constexpr std::string_view kSet = "graph.exposed.set";
+constexpr std::string_view kDelete = "graph.exposed.delete";
+constexpr std::string_view kSave = "graph.preset.save";
+constexpr std::string_view kApply = "graph.preset.apply";
+constexpr std::string_view kPresetDelete = "graph.preset.delete";
+
+using Reply = std::expected<Json, EngineError>;
+using E = ParameterEditor;
+
+std::unexpected<EngineError> fail(std::string_view command, std::string message) {
+  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
+}
+
+EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+
+std::expected<const Graph*, EngineError> active_graph(const Session& s) {
+  const PackageState& p = s.package;
+  if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
+  return &std::as_const(p.document.graphs)[p.active_graph];
+}
+
+std::expected<Graph*, EngineError> active_graph(PackageState& p) {
+  if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
+  return &p.document.graphs[p.active_graph];
+}
+
+const ExposedParameter* find_input(const Graph& g, std::string_view id) {
+  for (const ExposedParameter& e : g.exposed)
+    if (e.id == id) return &e;
+  return nullptr;
+}
+
+bool identifier_text(std::string_view id) {
+  return std::all_of(id.begin(), id.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+// "step", "min" or "max": absent or null is none; a number finite as a
+// 32-bit float is that float.
+std::expected<std::optional<float>, EngineError> read_finite_number_arg(const Json& args, std::string_view key) {
+  const Json* v = args.get(key);
+  if (v == nullptr || v->is_null()) return std::nullopt;
+  if (std::optional<double> d = v->as_f64(); d && v->is_number()) {
+    const float f = static_cast<float>(*d);
+    if (std::isfinite(f)) return f;
+  }
+  return fail(kAdd, std::string(key) + " must be a finite number");
+}
+
+const std::string* text_arg(const Json& args, std::string_view key) {
+  const Json* v = args.get(key);
+  return v != nullptr ? v->if_string() : nullptr;
+}
+
+// The `id` argument, else "`id` is required".
+std::expected<std::string, EngineError> id_arg(const Json& args, std::string_view command) {
+  const std::string* id = text_arg(args, "id");
+  if (id == nullptr) return fail(command, "`id` is required");
+  return *id;
+}
+
+// The `name` argument trimmed, else "`name` is required".
+std::expected<std::string, EngineError> required_name_arg(const Json& args, std::string_view command) {
+  const std::string* name = text_arg(args, "name");
+  if (name == nullptr || trim_unicode(*name).empty()) return fail(command, "`name` is required");
+  return std::string(trim_unicode(*name));
+}
+
+// Runs `change` on the active graph as one undo step answering `reply`.
+template <class Change>
+Reply edit_graph(Session& s, std::string_view label, std::optional<std::string> merge_key, Change&& change) {
+  return EditTransaction::run(s, label, std::move(merge_key), [&](PackageState& p) -> Reply {
+    auto graph = active_graph(p);
+    if (!graph) return std::unexpected(std::move(graph.error()));
+    return change(**graph);
+  });
+}
+
+// A function that does nothing but read input `id`.
+bool plain_getter_of(const FunctionGraph& f, std::string_view id) {
+  if (!f.output || f.nodes.size() != 1) return false;
+  const FunctionNode& n = f.nodes.front();
+  if (n.id != *f.output || n.op.size() < 4 || !n.op.starts_with("get_") || !n.value) return false;
+  const std::string* name = n.value->as_text();
+  return name != nullptr && *name == id;
+}
+
+}  // namespace
+
+std::span<const ParameterEditor> allowed_editors(ValueKind kind) noexcept {
+  static constexpr std::array<E, 2> numeric{E::Slider, E::Input};
+  static constexpr std::array<E, 3> vector{E::Slider, E::Input, E::Color};
+  static constexpr std::array<E, 1> toggle{E::Toggle};
+  static constexpr std::array<E, 2> color{E::Color, E::Input};
+  static constexpr std::array<E, 1> dropdown{E::Dropdown};
+  static constexpr std::array<E, 1> text{E::Text};
+  switch (kind) {
+    case ValueKind::Float:
+    case ValueKind::Float2:
+    case ValueKind::Int:
+    case ValueKind::Int2:
+    case ValueKind::Int3:
+    case ValueKind::Int4: return numeric;
+    case ValueKind::Float3:
+    case ValueKind::Float4: return vector;
+    case ValueKind::Bool: return toggle;
+    case ValueKind::Color: return color;
+    case ValueKind::Enum: return dropdown;
+    case ValueKind::Text: return text;
+    default: return {};
+  }
+}
+
+std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Session& s, const Json& args) {
+  BuiltExposedParameter built;
+  ExposedParameter& input = built.input;
+
+  // 1. The bound parameter.
+  std::optional<NamedParameter> bound;
+  if (const Json* bind = args.get("bind")) {
+    const Json* node = bind->get("node");
+    const Json* param = bind->get("param");
+    const Json* base = bind->get("base");
+    const Json ref_args(JsonObject::from_entries({
+        {"id", node != nullptr ? *node : Json()},
+        {"param", param != nullptr ? *param : Json()},
+        {"base", Json(base != nullptr && base->as_bool() == true)},
+    }));
+    auto ref = parameter_ref_from_args(s, kAdd, ref_args);
+    if (!ref) return std::unexpected(std::move(ref.error()));
+    if (std::holds_alternative<BaseParameterRef>(*ref))
+      return fail(kAdd, "only Specific Parameters can be exposed as graph inputs");
+    bound = std::get<NamedParameter>(*ref);
+  }
+
+  // 2. The identifier.
+  const std::string* given_id = text_arg(args, "id");
+  const std::string_view trimmed = given_id != nullptr ? trim_unicode(*given_id) : std::string_view();
+  if (!trimmed.empty()) {
+    auto graph = active_graph(std::as_const(s));
+    if (!graph) return std::unexpected(std::move(graph.error()));
+    if (find_input(**graph, trimmed) != nullptr)
+      return fail(kAdd, "an input is already called `" + std::string(trimmed) + "`");
+    input.id = trimmed;
+  } else if (!bound) {
+    return fail(kAdd, "id is required");
+  } else {
+    auto graph = active_graph(std::as_const(s));
+    if (!graph) return std::unexpected(std::move(graph.error()));
+    const std::size_t n = (*graph)->exposed.size();
+    std::optional<std::string> free;
+    for (std::size_t k = 0; k <= n && !free; ++k) {
+      std::string candidate = k == 0 ? bound->name : bound->name + "_" + std::to_string(k);
+      if (find_input(**graph, candidate) == nullptr) free = std::move(candidate);
+    }
+    if (!free) return fail(kAdd, "cannot allocate an input identifier");
+    input.id = std::move(*free);
+  }
+  if (!identifier_text(input.id))
+    return fail(kAdd, "identifier must contain only letters, digits and underscores");
+
+  // 3. The bound parameter's definition.
+  std::optional<ParameterInfo> definition;
+  if (bound) {
+    auto d = require_node_parameter(s, *bound, kAdd);
+    if (!d) return std::unexpected(std::move(d.error()));
+    if (!d->bindable) return fail(kAdd, "this parameter cannot be exposed");
+    definition = std::move(*d);
+  }
+
+  // 4. The default value.
+  Value value;
+  if (const Json* d = args.get("default"); d != nullptr && !d->is_null()) {
+    if (auto tagged = Value::from_json_value(*d)) {
+      value = std::move(*tagged);
+    } else {
+      const Value expected = definition ? definition->default_value : Value::of_float(0.5f);
+      std::optional<Value> plain = Value::from_json_arg(expected, *d);
+      if (!plain) return fail(kAdd, "invalid default");
+      value = std::move(*plain);
+    }
+  } else if (bound) {
+    auto current = evaluate_parameter_function(s, *bound, *definition);
+    if (!current) return std::unexpected(std::move(current.error()));
+    value = std::move(*current);
+  } else {
+    value = Value::of_float(0.5f);
+  }
+  const std::optional<TypeCode> type = value_kind_type(value.kind());
+  if (!type) return fail(kAdd, "input must have a scalar or vector type");
+  if (definition && value_kind_type(definition->default_value.kind()) != type)
+    return fail(kAdd, "input type does not match the parameter");
+  if (std::optional<Float4> f = value.to_float4())
+    for (float c : *f)
+      if (!std::isfinite(c)) return fail(kAdd, "default must be finite");
+  if (definition)
+    if (std::optional<Value> own = Value::from_json_arg(definition->default_value, value.to_json_value()))
+      value = std::move(*own);
+
+  // 5. The input of the same id of an instanced graph.
+  const ExposedParameter* source = nullptr;
+  if (bound) {
+    auto graph = active_graph(std::as_const(s));
+    const Node* node = graph ? (*graph)->find_node(bound->node) : nullptr;
+    if (node != nullptr && node->def == "graph_instance")
+      if (std::optional<GraphRef> instanced = s.package.document.resolve_instance(*node))
+        source = find_input(*instanced->graph, bound->name);
+  }
+
+  // 6. The editor.
+  std::optional<ParameterEditor> editor;
+  if (const Json* e = args.get("editor"); e != nullptr && !e->is_null()) {
+    const std::string* name = e->if_string();
+    const auto* at = name != nullptr ? std::find(parameter_editor_names.begin(), parameter_editor_names.end(), *name)
+                                     : parameter_editor_names.end();
+    if (at == parameter_editor_names.end()) return fail(kAdd, "unknown parameter editor");
+    editor = static_cast<ParameterEditor>(at - parameter_editor_names.begin());
+  } else if (source != nullptr) {
+    editor = source->editor;
+  }
+  if (editor) {
+    const auto allowed = allowed_editors(value.kind());
+    if (std::find(allowed.begin(), allowed.end(), *editor) == allowed.end())
+      return fail(kAdd, "editor does not support this parameter type");
+    if (*editor == E::Color)
+      if (const Float4* f = value.as_float4()) value = Value::of_color(*f);
+  }
+
+  // 7. Texts.
+  if (const std::string* label = text_arg(args, "label"))
+    input.label = *label;
+  else
+    input.label = definition ? definition->label : input.id;
+  if (const std::string* group = text_arg(args, "group")) input.group = *group;
+  if (const std::string* description = text_arg(args, "description"))
+    input.description = *description;
+  else if (source != nullptr)
+    input.description = source->description;
+
+  // 8. No editor stored where the kind's default editor is meant.
+  if (editor && !allowed_editors(value.kind()).empty() && *editor == allowed_editors(value.kind()).front())
+    editor.reset();
+  input.editor = editor;
+  input.default_value = std::move(value);
+
+  // 9.-10. Clamp and ranges.
+  if (const Json* clamp = args.get("clamp")) {
+    if (!clamp->is_bool()) return fail(kAdd, "clamp must be a boolean");
+    input.clamp = clamp->bool_unchecked();
+  } else if (source != nullptr) {
+    input.clamp = source->clamp;
+  }
+  auto step = read_finite_number_arg(args, "step");
+  if (!step) return std::unexpected(std::move(step.error()));
+  auto min = read_finite_number_arg(args, "min");
+  if (!min) return std::unexpected(std::move(min.error()));
+  auto max = read_finite_number_arg(args, "max");
+  if (!max) return std::unexpected(std::move(max.error()));
+  input.step = *step ? *step : (source != nullptr ? source->step : std::nullopt);
+  input.min = min->value_or(definition ? definition->min : 0.0f);
+  input.max = max->value_or(definition ? definition->max : 1.0f);
+
+  // 11. Options.
+  if (definition) input.options = definition->options;
+
+  // 12. Range checks.
+  if (input.min > input.max) return fail(kAdd, "minimum must not exceed maximum");
+  if (input.step && !(*input.step > 0.0f)) return fail(kAdd, "step must be greater than zero");
+
+  if (bound) built.bound = ParameterRef(*bound);
+  return built;
+}
+
+Reply handle_graph_exposed_prepare(Session& s, const Json& args) {
+  auto built = build_exposed_parameter(s, args);
+  if (!built) return std::unexpected(std::move(built.error()));
+  return to_json(built->input);
+}
+
+Reply handle_graph_exposed_add(Session& s, const Json& args) {
+  auto built = build_exposed_parameter(s, args);
+  if (!built) return std::unexpected(std::move(built.error()));
+  const std::optional<TypeCode> type = value_kind_type(built->input.default_value.kind());
+  if (!type) return fail(kAdd, "input must have a scalar or vector type");
+  const std::string id = built->input.id;
+  return edit_graph(s, "Expose parameter", std::nullopt, [&](Graph& g) -> Reply {
+    g.exposed.push_back(std::move(built->input));
+    if (built->bound)
+      if (auto r = set_parameter_function(*built->bound, g.nodes, FunctionGraph::from_variable(id, *type)); !r)
+        return std::unexpected(std::move(r.error()));
+    return Json(JsonObject::from_entries({{"id", Json(id)}}));
+  });
+}
+
+Reply handle_graph_exposed_set(Session& s, const Json& args) {
+  auto id = id_arg(args, kSet);
+  if (!id) return std::unexpected(std::move(id.error()));
+  const Json* given = args.get("value");
+  if (given == nullptr) return fail(kSet, "`value` is required");
+  auto graph = active_graph(std::as_const(s));
+  if (!graph) return std::unexpected(std::move(graph.error()));
+  const ExposedParameter* input = find_input(**graph, *id);
+  if (input == nullptr) return fail(kSet, "no input `" + *id + "`");
+  std::optional<Value> value = Value::from_json_arg(input->default_value, *given);
+  if (!value)
+    return fail(kSet, "`" + *id + "` takes a " + std::string(input->default_value.kind_name()));
+  return edit_graph(s, "Set input", "exposed:" + *id, [&](Graph& g) -> Reply {
+    g.inputs.insert_or_assign(*id, std::move(*value));
+    return Json();
+  });
+}
+
+Reply handle_graph_exposed_delete(Session& s, const Json& args) {
+  auto id = id_arg(args, kDelete);
+  if (!id) return std::unexpected(std::move(id.error()));
+  return edit_graph(s, "Delete input", std::nullopt, [&](Graph& g) -> Reply {
+    std::erase_if(g.exposed, [&](const ExposedParameter& e) { return e.id == *id; });
+    g.inputs.erase(*id);
+    for (Node& n : g.nodes) {
+      std::erase_if(n.bindings, [&](const auto& b) { return b.second == *id; });
+      std::erase_if(n.functions, [&](const auto& f) { return plain_getter_of(f.second, *id); });
+      std::erase_if(n.base.functions, [&](const auto& f) { return plain_getter_of(f.second, *id); });
+    }
+    return Json();
+  });
+}
+
+Reply handle_graph_preset_save(Session& s, const Json& args) {
+  auto name = required_name_arg(args, kSave);
+  if (!name) return std::unexpected(std::move(name.error()));
+  return edit_graph(s, "Save preset", std::nullopt, [&](Graph& g) -> Reply {
+    GraphPreset preset{*name, {}};
+    for (const ExposedParameter& e : g.exposed)
+      if (auto v = g.inputs.find(e.id); v != g.inputs.end()) preset.values.insert_or_assign(e.id, v->second);
+    std::erase_if(g.presets, [&](const GraphPreset& p) { return p.name == *name; });
+    g.presets.push_back(std::move(preset));
+    return Json(JsonObject::from_entries({{"presets", Json(static_cast<std::uint64_t>(g.presets.size()))}}));
+  });
+}
+
+Reply handle_graph_preset_apply(Session& s, const Json& args) {
+  auto name = required_name_arg(args, kApply);
+  if (!name) return std::unexpected(std::move(name.error()));
+  return edit_graph(s, "Apply preset", std::nullopt, [&](Graph& g) -> Reply {
+    const auto preset =
+        std::find_if(g.presets.begin(), g.presets.end(), [&](const GraphPreset& p) { return p.name == *name; });
+    if (preset == g.presets.end()) return fail(kApply, "no preset `" + *name + "`");
+    const ValueMap values = preset->values;
+    for (const auto& [id, value] : values)
+      if (const ExposedParameter* e = find_input(g, id); e != nullptr && e->default_value.same_kind(value))
+        g.inputs.insert_or_assign(id, value);
+    return Json();
+  });
+}
+
+Reply handle_graph_preset_delete(Session& s, const Json& args) {
+  auto name = required_name_arg(args, kPresetDelete);
+  if (!name) return std::unexpected(std::move(name.error()));
+  return edit_graph(s, "Delete preset", std::nullopt, [&](Graph& g) -> Reply {
+    std::erase_if(g.presets, [&](const GraphPreset& p) { return p.name == *name; });
+    return Json();
+  });
+}
+
+}  // namespace olv
