@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/atomic_sample.hpp"
+#include "engine/graph_validation.hpp"
 
 namespace olv {
 namespace {
@@ -78,6 +79,11 @@ TEST(AtomicSample, FunctionAndPatternGraphs) {
   const FunctionGraph& fo = *pd.nodes[2].parameters.at("frameoffset").as_function();
   EXPECT_EQ(fo.nodes.size(), 5u);
   EXPECT_EQ(fo.nodes[*fo.output - 1].op, "cartesian");
+
+  // Every function and pattern graph of the sample would be accepted by the
+  // commands that store such graphs.
+  for (const Node& n : g.nodes)
+    for (const auto& [id, value] : n.params) EXPECT_EQ(validate_value_graphs(value), std::nullopt) << id;
 }
 
 TEST(AtomicSample, SessionCooksEveryNode) {
