@@ -26,11 +26,14 @@ const Graph* active_graph(const PackageState& p) {
   return p.active_graph < p.document.graphs.size() ? &std::as_const(p.document).graphs[p.active_graph] : nullptr;
 }
 
+NodePorts ports_of(const PackageDocument& document, const Graph* graph, const Node* node) {
+  if (graph == nullptr || node == nullptr) return {};
+  return node_ports(document, *graph, *node);
+}
+
 NodePorts ports_of(const Session& session, NodeId id) {
   const Graph* g = active_graph(session.package);
-  const Node* node = g != nullptr ? g->find_node(id) : nullptr;
-  if (node == nullptr) return {};
-  return node_ports(session.package.document, *g, *node);
+  return ports_of(session.package.document, g, g != nullptr ? g->find_node(id) : nullptr);
 }
 
 std::vector<std::string> ids_of(std::vector<NodePort> ports) {
@@ -60,8 +63,12 @@ std::optional<TypeCode> input_type(const Node& node, std::string_view port) {
 class ConnectionCheck {
  public:
   ConnectionCheck(const Session& session, NodeId from, std::string_view fromPort, NodeId to)
-      : session_(session), from_(from), fromPort_(fromPort), to_(to),
-        outputs_(node_output_ids(session, from)), inputs_(node_input_ids(session, to)) {}
+      : session_(session), from_(from), fromPort_(fromPort), to_(to), graph_(active_graph(session.package)),
+        target_(graph_ != nullptr ? graph_->find_node(to) : nullptr) {
+    const PackageDocument& document = session.package.document;
+    outputs_ = ids_of(ports_of(document, graph_, graph_ != nullptr ? graph_->find_node(from) : nullptr).outputs);
+    inputs_ = ids_of(ports_of(document, graph_, target_).inputs);
+  }
 
   const std::vector<std::string>& inputs() const noexcept { return inputs_; }
 
@@ -70,11 +77,10 @@ class ConnectionCheck {
       return fail(kConnect, "no output `" + std::string(fromPort_) + "` on node " + std::to_string(from_));
     if (!contains(inputs_, toPort))
       return fail(kConnect, "no input `" + std::string(toPort) + "` on node " + std::to_string(to_));
-    const Graph* g = active_graph(session_.package);
-    if (g == nullptr) return std::unexpected(no_graph(session_.package.active_graph));
-    const Node* target = g->find_node(to_);
-    if (target == nullptr) return std::unexpected(EngineError(GraphError::no_node(to_)));
-    if (!source_type_) source_type_ = resolve_value_connection_type(*g, from_, fromPort_);
+    if (graph_ == nullptr) return std::unexpected(no_graph(session_.package.active_graph));
+    if (target_ == nullptr) return std::unexpected(EngineError(GraphError::no_node(to_)));
+    const Node* target = target_;
+    if (!source_type_) source_type_ = resolve_value_connection_type(*graph_, from_, fromPort_);
     if (!*source_type_) return fail(kConnect, source_type_->error());
     const std::optional<TypeCode> source = **source_type_;
     const std::optional<TypeCode> wanted = input_type(*target, toPort);
@@ -91,6 +97,8 @@ class ConnectionCheck {
   NodeId from_;
   std::string_view fromPort_;
   NodeId to_;
+  const Graph* graph_;
+  const Node* target_;
   std::vector<std::string> outputs_;
   std::vector<std::string> inputs_;
   std::optional<std::expected<std::optional<TypeCode>, std::string>> source_type_;
