@@ -6,8 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "engine/sbs_library.hpp"
-
 namespace olv {
 
 namespace {
@@ -150,10 +148,7 @@ Session open_sample_session() { return open_sample_session(build_atomic_sample_g
 Session open_sample_session(const std::function<std::expected<PackageDocument, EngineError>()>& build) {
   std::expected<PackageDocument, EngineError> sample = build();
   if (sample) return Session(std::move(*sample), load_sbs_library());
-  // The start-up session of the programs: an empty graph in an untitled package.
-  PackageDocument untitled("Untitled package");
-  untitled.graphs.push_back(Graph("New_graph"));
-  Session session(std::move(untitled), load_sbs_library());
+  Session session = Session::new_untitled();
   session.log_message("Could not create the atomic sample: " + sample.error().text());
   return session;
 }

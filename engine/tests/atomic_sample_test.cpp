@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/atomic_sample.hpp"
+#include "engine/graph_templates.hpp"
 #include "engine/graph_validation.hpp"
 
 namespace olv {
@@ -84,6 +85,15 @@ TEST(AtomicSample, FunctionAndPatternGraphs) {
   // commands that store such graphs.
   for (const Node& n : g.nodes)
     for (const auto& [id, value] : n.params) EXPECT_EQ(validate_value_graphs(value), std::nullopt) << id;
+}
+
+TEST(AtomicSample, TemplateTakesTheSampleGraph) {
+  auto g = build_template_graph("atomics", "Mine", 9);
+  ASSERT_TRUE(g) << g.error().text();
+  Graph expected = build_atomic_sample_graph()->graphs[0];
+  expected.name = "Mine";
+  expected.size = {9, 9};
+  EXPECT_EQ(*g, expected);
 }
 
 TEST(AtomicSample, SessionCooksEveryNode) {
