@@ -151,10 +151,13 @@ class CowVector {
     return slots_[i] == other.slots_[j];
   }
 
+  // Element by element, also where both lists share an element: equality
+  // is the elements' own (a graph holding a NaN equals no copy of itself).
+  // Ask shares() to learn that an element is unchanged since a copy.
   friend bool operator==(const CowVector& a, const CowVector& b) {
     if (a.slots_.size() != b.slots_.size()) return false;
     for (size_type i = 0; i < a.slots_.size(); ++i)
-      if (a.slots_[i] != b.slots_[i] && !(*a.slots_[i] == *b.slots_[i])) return false;
+      if (!(*a.slots_[i] == *b.slots_[i])) return false;
     return true;
   }
 

@@ -52,6 +52,21 @@ bool operator==(const ResourceData& a, const ResourceData& b) noexcept {
   return n == 0 || std::memcmp(a.bytes->data(), b.bytes->data(), n) == 0;
 }
 
+bool operator==(const PackageDocument& a, const PackageDocument& b) {
+  if (a.dependency_entries != b.dependency_entries || a.name != b.name || a.graphs != b.graphs ||
+      a.folders != b.folders || a.folder_descriptions != b.folder_descriptions || a.resources != b.resources ||
+      a.dependencies.size() != b.dependencies.size())
+    return false;
+  for (auto ia = a.dependencies.begin(), ib = b.dependencies.begin(); ia != a.dependencies.end(); ++ia, ++ib) {
+    if (ia->first != ib->first) return false;
+    const PackageDocument* da = ia->second.get();
+    const PackageDocument* db = ib->second.get();
+    if ((da == nullptr) != (db == nullptr)) return false;
+    if (da != nullptr && !(*da == *db)) return false;
+  }
+  return true;
+}
+
 std::string Resource::path() const { return join_path(folder, name); }
 
 std::string Graph::path() const { return join_path(folder, name); }

@@ -66,7 +66,7 @@ struct PackageDocument {
   // Folder path -> description text.
   std::map<std::string, std::string, std::less<>> folder_descriptions;
   // Loaded packages keyed by the reference a `GraphInstance::package` holds;
-  // shared, read-only, compared by identity.
+  // shared by copies of the document, read-only.
   std::map<std::string, std::shared_ptr<const PackageDocument>, std::less<>> dependencies;
   // Number of dependency entries the package declares, its own included.
   std::uint32_t dependency_entries = 1;
@@ -83,7 +83,18 @@ struct PackageDocument {
   // "Resources", every folder of the package and all their ancestors.
   std::set<std::string, std::less<>> folder_paths() const;
 
-  bool operator==(const PackageDocument&) const = default;
+  // Structural: the dependency-entry count, name, graphs, folders, folder
+  // descriptions, resources, then the loaded packages by content, stopping
+  // at the first difference. Floats compare as numbers (-0 equals 0, a NaN
+  // equals nothing), so a document holding a NaN equals no copy of itself.
+  friend bool operator==(const PackageDocument& a, const PackageDocument& b);
 };
+
+// Deep copies by value that renumber and rename nothing. A copy owns all its
+// texts, lists and maps; it shares with its source only what neither can
+// change: resource bytes, loaded packages, and graphs until one side edits
+// them (CowVector).
+inline PackageDocument clone_package_document(const PackageDocument& document) { return document; }
+inline Graph clone_graph(const Graph& graph) { return graph; }
 
 }  // namespace olv

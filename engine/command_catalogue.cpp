@@ -7,6 +7,7 @@
 
 #include "engine/commands/alignment_commands.hpp"
 #include "engine/commands/annotations.hpp"
+#include "engine/commands/connections.hpp"
 #include "engine/commands/edit_cmds.hpp"
 #include "engine/commands/file_cmds.hpp"
 #include "engine/commands/function_edits.hpp"
@@ -15,6 +16,8 @@
 #include "engine/commands/exposed_input_commands.hpp"
 #include "engine/commands/node_graph_commands.hpp"
 #include "engine/commands/parameter_function_commands.hpp"
+#include "engine/commands/graph_cook.hpp"
+#include "engine/commands/node_add.hpp"
 #include "engine/commands/resource_cmds.hpp"
 #include "engine/commands/wire_edits.hpp"
 #include "engine/commands/explorer_clipboard.hpp"
@@ -107,7 +110,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.size", "Graph size", kNone, "{graph?, document?, width, height} in pixels (powers of two, 16..8192) or {log2: [w, h]}", always_available, handle_graph_size);
   row("graph.seed", "Random seed", kNone, "{seed?, graph?, document?} sets the graph's random seed; {} reads it", always_available, not_built);
   row("graph.format", "Output format", kNone, "{format: u8|u16|f16|f32, graph?, document?}", always_available, handle_graph_format);
-  row("graph.cook", "Compute graph", kNone, "{full?: bool, graph?: index (another graph of the package cooks at full size into the cache)} cooks now; returns per-node timings and errors", require_open_graph, not_built);
+  row("graph.cook", "Compute graph", kNone, "{full?: bool, graph?: index (another graph of the package cooks at full size into the cache)} cooks now; returns per-node timings and errors", require_open_graph, handle_graph_cook);
   row("graph.exposed.set", "Set input value", kNone, "{id, value}", require_open_graph, handle_graph_exposed_set);
   row("graph.exposed.delete", "Delete input", kNone, "{id} deletes a graph input", require_open_graph, handle_graph_exposed_delete);
   row("graph.preset.save", "Save preset", kNone, "{name} saves the input values as a preset", require_open_graph, handle_graph_preset_save);
@@ -139,7 +142,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.pin.add", "Add Navigation pin", kNone, "{at?: [x, y], name?, description?} adds a navigation pin", require_open_graph, handle_graph_pin_add);
   row("graph.pin.edit", "Edit Navigation pin", kNone, "{id, at?, name?, description?, merge?} changes a navigation pin", require_open_graph, handle_graph_pin_edit);
   row("graph.pin.delete", "Delete pin", kNone, "{id}", require_open_graph, handle_graph_pin_delete);
-  row("graph.node.add", "Add node", kNone, "{def (see library.list), at? [x, y], snapToGrid? bool, params? {id: value}, connectFrom? {node, port?} wires that output into the new node's first input, label?}", require_open_graph, not_built);
+  row("graph.node.add", "Add node", kNone, "{def (see library.list), at? [x, y], snapToGrid? bool, params? {id: value}, connectFrom? {node, port?} wires that output into the new node's first input, label?}", require_open_graph, handle_graph_node_add);
   row("graph.node.move", "Move nodes", kNone, "{ids?, to?: [x, y], by?: [dx, dy], snapToGrid?, merge?} moves nodes", require_selected_node, handle_node_move);
   row("graph.node.rename", "Rename node", kNone, "{id?, label} sets a node's label", require_selected_node, handle_node_rename);
   row("graph.node.disable", "Disable selection", kNone, "{ids?, disabled?: bool} turns nodes off or on", require_selected_node, handle_node_disable, "Shift+D");
@@ -152,8 +155,8 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.node.parameterInfo", "Inspect parameter", kNone, "{id?, param, base?: false} reports a parameter's value, function and binding", require_open_graph, handle_graph_node_parameter_info);
   row("graph.node.edit", "Edit node graph", kEdit, "{} resolves the selected FX-Map, processor or graph instance to {kind, node, parameter?, graph?, document?, path?}; UI invocation opens its reference", node_edit_available, handle_graph_node_edit, "Ctrl+E");
   row("graph.pattern.set", "Edit FX-Map graph", kNone, "{id: owner, pattern: {nodes, root}} replaces an FX-Map node's pattern graph", require_open_graph, handle_graph_pattern_set);
-  row("graph.connect", "Connect", kNone, "{from, fromPort? (output), to, toPort? (first compatible input), detach? {to, toPort}}", require_open_graph, not_built);
-  row("graph.disconnect", "Disconnect", kNone, "{to, toPort}", require_open_graph, not_built);
+  row("graph.connect", "Connect", kNone, "{from, fromPort? (output), to, toPort? (first compatible input), detach? {to, toPort}}", require_open_graph, handle_graph_connect);
+  row("graph.disconnect", "Disconnect", kNone, "{to, toPort}", require_open_graph, handle_graph_disconnect);
   row("graph.node.value_input", "Edit value input", kNone, "{id, name, type? (Float, Float2, Float3, Float4, Integer, Integer2, Integer3, Integer4, Boolean, String), remove?}", require_open_graph, handle_graph_node_value_input);
   row("view.2d", "View output in 2D view", kNone, "{node?, port?, tiled?, channel? (rgba|r|g|b|a), histogram?}", require_open_graph, not_built);
   row("view.3d", "3D view settings", kNone, "{scene? (cube|cylinder|plane|sphere|material_ball|rounded_cube|torus), tiling?, yaw?, pitch?, distance?, target? ([x, y, z] orbit point in mesh radii from its center, within the pan limit preference), environment? (studio|sunset|overcast|night), envRotation?, exposure?, heightScale? (displacement depth in mesh radii, 0..0.5), heightLevel? (height that stays on the surface, 0..1; 0 = rises out), normalYFlip? (DirectX normal maps; default false/OpenGL), axis?, grid?, transparency? (see through where alpha < 1), alphaView? (show the alpha channel)}", always_available, not_built);

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "engine/atomic_sample.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -64,9 +65,17 @@ std::expected<Graph, EngineError> build_template_graph(std::string_view template
       if (auto rows = add_pbr_rows(g); !rows) return std::unexpected(std::move(rows.error()));
     return g;
   }
-  if (template_id == "atomics")
-    // Until the engine builds the atomic sample package, its template says so.
-    return std::unexpected(EngineError(EngineError::Plain{"the atomic sample is not available yet"}));
+  if (template_id == "atomics") {
+    // The sample's first graph under the new name and size; the rest of the
+    // sample package is dropped.
+    auto sample = build_atomic_sample_graph();
+    if (!sample) return std::unexpected(std::move(sample.error()));
+    if (sample->graphs.empty()) return std::unexpected(EngineError(EngineError::Plain{"atomic sample has no graph"}));
+    Graph g = std::as_const(*sample).graphs[0];
+    g.name = std::move(name);
+    g.size = {size_exponent, size_exponent};
+    return g;
+  }
   return std::unexpected(EngineError(EngineError::Plain{"unknown template `" + std::string(template_id) + "`"}));
 }
 

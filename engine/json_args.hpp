@@ -94,6 +94,13 @@ std::expected<T, std::string> read_content(JsonIn content) {
   return read_view<T>(content_view(content));
 }
 
+// An unsigned id or count argument `key` of an argument object: a JSON
+// integer from 0 as it is; a finite number with a fraction or exponent from
+// -0 up, rounded half away from zero and saturated at 2^64 - 1. Anything else
+// (no such key, no object, a negative or non-finite number, not a number)
+// reads as missing.
+std::optional<std::uint64_t> read_u64_arg(const Json& args, std::string_view key) noexcept;
+
 // "invalid type: {found}, expected {expected}", null found named "null".
 std::string json_value_invalid_type(const Json& found, std::string_view expected);
 

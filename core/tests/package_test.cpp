@@ -154,9 +154,13 @@ TEST(Package, CopiesShareResourceBytesAndDependencies) {
   changed = doc;
   changed.folder_descriptions["Resources"] = "other";
   EXPECT_NE(changed, doc);
-  // Loaded packages are told apart by identity, not content.
+  // Loaded packages compare by content, not identity.
   changed = doc;
   changed.dependencies["dep"] = std::make_shared<PackageDocument>("dep");
+  EXPECT_EQ(changed, doc);
+  changed.dependencies["dep"] = std::make_shared<PackageDocument>("dep2");
+  EXPECT_NE(changed, doc);
+  changed.dependencies["dep"] = nullptr;
   EXPECT_NE(changed, doc);
 }
 

@@ -1,0 +1,44 @@
+#pragma once
+// Wires between node ports of the active graph: the check every wire made
+// through the command layer passes, the choice of an input when the caller
+// names none, and the commands graph.connect and graph.disconnect.
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/graph.hpp"
+#include "core/json.hpp"
+#include "engine/command_error.hpp"
+#include "engine/session.hpp"
+
+namespace olv {
+
+// The input and output port identifiers of a node of the active graph, in
+// port order; empty without an active graph or such a node.
+std::vector<std::string> node_input_ids(const Session& session, NodeId node);
+std::vector<std::string> node_output_ids(const Session& session, NodeId node);
+
+// Whether output `fromPort` of node `from` may feed input `toPort` of node
+// `to` in the active graph: both ports exist, and an image input takes an
+// image (dots and outputs take anything), a value input exactly its type.
+// Failures under "graph.connect" (also when another command asks), or the
+// graph errors "no graph {}" and "no node {}". Changes nothing.
+std::expected<void, EngineError> check_connection(const Session& session, NodeId from, std::string_view fromPort,
+                                                  NodeId to, std::string_view toPort);
+
+// The first input of `to`, in port order, that passes check_connection from
+// (from, fromPort), wired or not; else "the target has no compatible input"
+// under "graph.connect".
+std::expected<std::string, EngineError> first_compatible_input(const Session& session, NodeId from,
+                                                               std::string_view fromPort, NodeId to);
+
+// graph.connect {from, fromPort?, to, toPort?, detach? {to, toPort}}: one
+// undo step "Connect" that, with detach, first removes the wire being
+// dragged off another input. Null.
+std::expected<Json, EngineError> handle_graph_connect(Session& session, const Json& args);
+// graph.disconnect {to, toPort}: one undo step "Disconnect". Null.
+std::expected<Json, EngineError> handle_graph_disconnect(Session& session, const Json& args);
+
+}  // namespace olv
