@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/parallel.hpp"
 #include "engine/package_paths.hpp"
 #include "engine/session.hpp"
 #include "engine/session_cook.hpp"
@@ -81,7 +82,15 @@ std::expected<std::vector<ExportedFile>, EngineError> render_output_files(Sessio
   const EvalContext context = cook_context(session.cook_inputs(), std::nullopt, session.environment);
   const GraphEvaluation cooked = evaluate_graph(copy, index, context, *session.cook_cache);
 
+  // Names, depths and colour spaces in output order; then every image is
+  // encoded at once, each on its own task.
+  struct Job {
+    const Image* image;
+    ExportBitDepth depth;
+    bool srgb;
+  };
   std::vector<ExportedFile> files;
+  std::vector<Job> jobs;
   for (const GraphOutput& output : collect_graph_outputs(graph, cooked.nodes)) {
     // An output without a wire into it still cooks to a placeholder image.
     if (output.image == nullptr || graph.connection_to(output.node, "input") == nullptr) continue;
@@ -93,9 +102,15 @@ std::expected<std::vector<ExportedFile>, EngineError> render_output_files(Sessio
     if (std::ranges::any_of(files, [&](const ExportedFile& f) { return f.name == name; })) return duplicate_name(name);
     const ExportBitDepth depth = settings.depth.value_or(automatic_depth(graph.find_node(output.node), graph));
     const bool srgb = export_color_space(settings, output.identifier, output.usage) == ColorSpace::srgb;
-    auto bytes = encode_export_image(*output.image, settings.format, depth != ExportBitDepth::Bits8, srgb);
-    if (!bytes) return std::unexpected(EngineError(FormatError::image(std::move(bytes.error()))));
-    files.push_back(ExportedFile{std::move(name), std::move(*bytes)});
+    files.push_back(ExportedFile{std::move(name), {}});
+    jobs.push_back(Job{output.image, depth, srgb});
+  }
+  auto encoded = par::collect<std::expected<std::vector<std::uint8_t>, std::string>>(jobs.size(), [&](std::size_t i) {
+    return encode_export_image(*jobs[i].image, settings.format, jobs[i].depth != ExportBitDepth::Bits8, jobs[i].srgb);
+  });
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (!encoded[i]) return std::unexpected(EngineError(FormatError::image(std::move(encoded[i].error()))));
+    files[i].bytes = std::move(*encoded[i]);
   }
   if (files.empty())
     return fail(settings.outputs ? "the selected outputs are not connected" : "the graph has no connected output nodes");
