@@ -9,7 +9,11 @@
 #include "engine/commands/annotations.hpp"
 #include "engine/commands/connections.hpp"
 #include "engine/commands/edit_cmds.hpp"
+#include "engine/commands/export_cmds.hpp"
 #include "engine/commands/file_cmds.hpp"
+#include "engine/commands/input_image_cmds.hpp"
+#include "engine/commands/material_cmds.hpp"
+#include "engine/commands/package_cmds.hpp"
 #include "engine/commands/function_edits.hpp"
 #include "engine/commands/graph_commands.hpp"
 #include "engine/commands/node_edits.hpp"
@@ -57,16 +61,16 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("file.open", "Open...", kFile, "{path} opens an SBS or Olvenic package; returns `warnings` and `path` (null when unsupported content requires Save As)", always_available, handle_file_open, "Ctrl+O");
   row("file.save", "Save", kFile, "{path?} saves .sbs with adjacent resources or an independent .olvx archive", require_open_package, handle_file_save, "Ctrl+S");
   row("file.saveAs", "Save as...", kFile, "{path} saves the package under a new name", require_open_package, handle_file_save, "Ctrl+Shift+S");
-  row("file.export", "Export outputs...", kFile, "{dir, format? (png|jpg|tga|bmp|webp|exr|hdr), pattern? ($(graph)_$(identifier)), depth? (8|16|32), size? (px of the larger side, or [width, height]; rounded down to powers of two, 16..8192; default the graph's size, keeping its proportions), outputs? ([identifier]: default every connected output), colorSpaces? ({identifier: srgb|linear|raw}: default sRGB for color usages, raw for data; linear and raw write values unchanged), graph?} cooks the graph at full size and writes the outputs", require_open_graph, not_built, "Ctrl+Shift+E");
+  row("file.export", "Export outputs...", kFile, "{dir, format? (png|jpg|tga|bmp|webp|exr|hdr), pattern? ($(graph)_$(identifier)), depth? (8|16|32), size? (px of the larger side, or [width, height]; rounded down to powers of two, 16..8192; default the graph's size, keeping its proportions), outputs? ([identifier]: default every connected output), colorSpaces? ({identifier: srgb|linear|raw}: default sRGB for color usages, raw for data; linear and raw write values unchanged), graph?} cooks the graph at full size and writes the outputs", require_open_graph, handle_file_export, "Ctrl+Shift+E");
   row("file.importBitmap", "Import bitmap...", kFile, "{path, name?, folder?} copies a bitmap into the package as a resource", require_open_package, handle_file_import_bitmap);
   row("graph.templates", "Graph templates", kNone, "{} lists the templates file.new accepts", always_available, not_built);
   row("file.importVector", "Import vector graphics...", kFile, "{path, name?, folder?} copies an SVG drawing into the package as a resource", require_open_package, handle_file_import_vector);
   row("graph.resource.add", "Add resource to graph", kNone, "{resource, document?, at? [x, y]} adds a node that shows a package resource (copied in from another open package)", require_open_graph, handle_graph_resource_add);
-  row("package.activate", "Open package", kNone, "{document} makes an open package the active one", always_available, not_built);
-  row("package.close", "Close package", kNone, "{document?, discard?: bool} closes a package; modified packages require explicit discard", always_available, not_built);
-  row("package.closeAll", "Close all packages", kNone, "{discard?: bool} closes every open package", always_available, not_built);
-  row("file.reload", "Reload package", kNone, "{discard?: bool} reloads the current package; unsaved changes require explicit discard", reload_available, not_built);
-  row("file.saveCopyAs", "Save a copy as...", kNone, "{path} writes a copy of the package; the open package keeps its path", require_open_package, not_built);
+  row("package.activate", "Open package", kNone, "{document} makes an open package the active one", always_available, handle_package_activate);
+  row("package.close", "Close package", kNone, "{document?, discard?: bool} closes a package; modified packages require explicit discard", always_available, handle_package_close);
+  row("package.closeAll", "Close all packages", kNone, "{discard?: bool} closes every open package", always_available, handle_package_close_all);
+  row("file.reload", "Reload package", kNone, "{discard?: bool} reloads the current package; unsaved changes require explicit discard", reload_available, handle_file_reload);
+  row("file.saveCopyAs", "Save a copy as...", kNone, "{path} writes a copy of the package; the open package keeps its path", require_open_package, handle_file_save_copy_as);
   row("folder.create", "New folder", kNone, "{name?, parent?} adds a folder to the package", require_open_package, handle_folder_create);
   row("folder.rename", "Rename folder", kNone, "{folder, name} renames a folder", require_open_package, handle_folder_rename);
   row("folder.remove", "Remove folder", kNone, "{folder} removes a folder and what it holds", require_open_package, handle_folder_remove);
@@ -84,10 +88,10 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("library.reload", "Reload library", kNone, "{} reads the library folder again", always_available, not_built);
   row("graph.node.info", "Copy node info", kNone, "{id?} describes a node: definition, parameters, ports", require_open_graph, not_built);
   row("file.newAtomicSample", "Atomic sample", kFileNew, "{} opens a new package with one graph of every atomic node", always_available, not_built);
-  row("file.exportMaterial", "Export material...", kFile, "{path, graph?, size? (px, power of two), values? {input: value}, inputs? {identifier: image path}} cooks the graph and writes a portable .olvmat material (maps, exposed inputs, source package) for Dunmere", require_open_graph, not_built);
-  row("file.sendToDunmere", "Send to Dunmere", kFile, "{graph?} exports the graph as a portable material into Dunmere's library folder (Documents/Dunmere/library), where its shelf lists it", require_open_graph, not_built);
-  row("graph.input.bind", "Set input preview image", kNone, "{identifier, path} previews an image input with a file", require_open_graph, not_built);
-  row("graph.input.unbind", "Clear input preview image", kNone, "{identifier}", require_open_graph, not_built);
+  row("file.exportMaterial", "Export material...", kFile, "{path, graph?, size? (px, power of two), values? {input: value}, inputs? {identifier: image path}} cooks the graph and writes a portable .olvmat material (maps, exposed inputs, source package) for Dunmere", require_open_graph, handle_file_export_material);
+  row("file.sendToDunmere", "Send to Dunmere", kFile, "{graph?} exports the graph as a portable material into Dunmere's library folder (Documents/Dunmere/library), where its shelf lists it", require_open_graph, handle_file_send_to_dunmere);
+  row("graph.input.bind", "Set input preview image", kNone, "{identifier, resource? (a bitmap resource of the package) or path? (an image file, added as a resource), linear?: bool} previews an image input with a bitmap", require_open_graph, handle_graph_input_bind);
+  row("graph.input.unbind", "Clear input preview image", kNone, "{identifier} removes the preview image of an image input; replies whether one was set", require_open_graph, handle_graph_input_unbind);
   row("edit.copy", "Copy selection", kNone, "{ids? or id?} copies nodes; returns clip", require_selected_node, handle_edit_copy, "Ctrl+C");
   row("edit.cut", "Cut selection", kNone, "{ids? or id?} copies nodes, then deletes them; returns clip", require_selected_node, handle_edit_cut, "Ctrl+X");
   row("edit.paste", "Paste", kNone, "{at? [x, y], clip? (JSON from edit.copy), withoutLinks?, snapToGrid?} pastes nodes, selected", paste_available, handle_edit_paste, "Ctrl+V");

@@ -162,6 +162,10 @@ std::expected<std::string_view, CommandError> require_graph_output(std::string_v
   return std::unexpected(command_error_owned(kExport, std::move(message)));
 }
 
+std::expected<std::size_t, EngineError> export_graph_index(const Session& session, const Json* arg) {
+  return export_graph_index(session.package, arg);
+}
+
 std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session, const Json& args) {
   static const Json no_arguments = Json(JsonObject{});
   const Json& a = args.is_object() ? args : no_arguments;

@@ -77,6 +77,11 @@ struct OutputExportSettings {
 // only.
 std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session, const Json& args);
 
+// The graph index of an export command's `graph` argument (absent or null:
+// the active graph; a whole count; a graph name), checked against the active
+// package's graphs. Other values fail under "graph".
+std::expected<std::size_t, EngineError> export_graph_index(const Session& session, const Json* arg);
+
 // The colour space to write output `identifier` of usage `usage` in: its
 // entry in `colorSpaces` (exact match), else srgb for the usages written as
 // sRGB colour maps and raw for every other.

@@ -391,8 +391,18 @@ std::expected<void, EngineError> Session::activate_package(std::uint64_t documen
 
 void Session::clear_parked_packages() {
   parked.clear();
+  // The library stays linked, as in a new session, so library instances of
+  // the next package still resolve.
   package_links.clear();
-  install_package_document(PackageDocument{}, std::nullopt);
+  library_links.clear();
+  PackageDocument empty;
+  if (library) {
+    for (const auto& [key, shared] : library->packages) {
+      empty.dependencies.emplace(key, shared);
+      library_links.emplace(key, shared);
+    }
+  }
+  install_package_document(std::move(empty), std::nullopt);
   package_open = false;
   ++generation;
   cook_result = GraphEvaluation{};

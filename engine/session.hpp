@@ -294,7 +294,8 @@ class Session {
   std::expected<void, EngineError> activate_package(std::uint64_t document_id);
   // Exchanges the active package with `record`, resetting the cook state.
   void swap_active_package(ParkedPackage& record);
-  // Closes every package, leaving an empty, not-open active slot.
+  // Closes every package, leaving an empty, not-open active slot; the
+  // library's packages stay linked.
   void clear_parked_packages();
   // The open packages by ascending document id.
   std::vector<OpenPackage> open_packages() const;

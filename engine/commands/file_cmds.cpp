@@ -253,6 +253,65 @@ std::expected<Json, EngineError> handle_file_save(Session& session, const Json& 
   return object({{"path", Json(canonical)}, {"bytes", Json(*written)}});
 }
 
+std::expected<Json, EngineError> handle_file_reload(Session& session, const Json& args,
+                                                    const ReferenceLoader& loader) {
+  constexpr std::string_view id = "file.reload";
+  const Json* discard = args.get("discard");
+  if (session.package.modified && !(discard != nullptr && discard->as_bool() == std::optional<bool>(true)))
+    return fail(id, "save the package or explicitly discard its edits");
+  if (!session.package_open || !session.package.path) return fail(id, "the package has no file to reload");
+  const std::string path = *session.package.path;
+
+  std::vector<std::uint8_t> bytes;
+  if (path.size() > kSbsAliasPrefix.size() && path.starts_with(kSbsAliasPrefix)) {
+    auto text = load_sbs_library_package(path);
+    if (!text) return fail(id, std::move(text.error()));
+    bytes.assign(text->begin(), text->end());
+  } else {
+    auto read = loader ? loader("", path) : std::unexpected(std::string("reading files is not allowed"));
+    if (!read) return fail(id, path + ": " + read.error());
+    bytes = std::move(*read);
+  }
+  auto read = read_package_bytes(bytes, path, resolve_package_path(path), loader);
+  if (!read) return std::unexpected(std::move(read.error()));
+  PackageDocument& document = read->document;
+  std::optional<std::string> kept;
+  if (read->warnings.empty()) kept = path;
+  std::vector<std::string> warnings = std::move(read->warnings);
+  for (const auto& [key, shared] : session.package.document.dependencies) document.dependencies.try_emplace(key, shared);
+  std::vector<std::string> more = load_package_dependencies(document, loader);
+  warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+
+  session.install_package_document(std::move(document), kept);
+  session.package.warnings = warnings;
+  session.refresh_package_links();
+  session.package.modified = false;
+  for (const std::string& w : warnings) session.log_message("Warning: " + w);
+  session.log_message("Reloaded " + path);
+
+  JsonArray listed;
+  for (std::string& w : warnings) listed.emplace_back(std::move(w));
+  return object({{"path", kept ? Json(*kept) : Json()}, {"warnings", Json(std::move(listed))}});
+}
+
+std::expected<Json, EngineError> handle_file_reload(Session& session, const Json& args) {
+  return handle_file_reload(session, args, host_reference_loader());
+}
+
+std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, const Json& args) {
+  constexpr std::string_view id = "file.saveCopyAs";
+  const std::string* given = string_arg(args, "path");
+  if (given == nullptr || trim_unicode(*given).empty()) return fail(id, "a nonempty path is required");
+  const std::string path = canonical_path_text(with_sbs_extension(*given));
+  if (is_url_reference(path)) return fail(id, "choose a local file that is not already open");
+  for (const OpenPackage& open : session.open_packages())
+    if (open.path != nullptr && *open.path == path) return fail(id, "choose a local file that is not already open");
+  auto written = save_package_to_path(session, path);
+  if (!written) return std::unexpected(std::move(written.error()));
+  session.log_message("Saved a copy as " + path);
+  return object({{"bytes", Json(*written)}, {"path", Json(path)}});
+}
+
 std::expected<Json, EngineError> handle_file_new(Session& session, const Json& args) {
   bool function = false;
   if (const std::string* kind = string_arg(args, "kind")) {

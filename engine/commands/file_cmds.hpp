@@ -67,6 +67,15 @@ std::expected<void, EngineError> open_package_path(Session& session, std::span<c
 std::expected<void, EngineError> open_package_at_path(Session& session, std::string_view path,
                                                       const ReferenceLoader& loader = host_reference_loader());
 
+// {discard?}: reads the active package again from its file or library alias
+// in place of the open document. {"path": path or null, "warnings": [...]}.
+std::expected<Json, EngineError> handle_file_reload(Session& session, const Json& args,
+                                                    const ReferenceLoader& loader);
+std::expected<Json, EngineError> handle_file_reload(Session& session, const Json& args);
+// {path}: writes the active package to another file that no open package
+// has; the session is not changed. {"bytes", "path"}.
+std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, const Json& args);
+
 std::expected<Json, EngineError> handle_file_new(Session& session, const Json& args);
 std::expected<Json, EngineError> handle_file_new_package(Session& session, const Json& args);
 std::expected<Json, EngineError> handle_file_open(Session& session, const Json& args);

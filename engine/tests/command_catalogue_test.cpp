@@ -141,13 +141,7 @@ constexpr Row kGolden[] = {
 
 // Commands whose handler is not built yet: running them fails with "not built".
 const std::set<std::string_view> kNotBuilt = {
-    "file.export",
     "graph.templates",
-    "package.activate",
-    "package.close",
-    "package.closeAll",
-    "file.reload",
-    "file.saveCopyAs",
     "library.functions",
     "library.function.add",
     "library.tree",
@@ -155,10 +149,6 @@ const std::set<std::string_view> kNotBuilt = {
     "library.reload",
     "graph.node.info",
     "file.newAtomicSample",
-    "file.exportMaterial",
-    "file.sendToDunmere",
-    "graph.input.bind",
-    "graph.input.unbind",
     "edit.selectAll",
     "edit.selectNone",
     "session.history",

@@ -1,6 +1,7 @@
 #include "formats/files/atomic_write.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,20 +47,23 @@ std::string os_error_text(int code) {
   return std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")";
 }
 
-std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  const fs::path temp = atomic_write_temporary(target);
-  auto fail = [](const fs::path& p, int code) {
-    return std::unexpected(display_path(p) + ": " + os_error_text(code));
-  };
-  // A stale temporary (or anything planted under its name) goes first; the
-  // new one is created exclusively, so no symlink is followed.
+namespace {
+
+std::unexpected<std::string> path_failure(const fs::path& p, int code) {
+  return std::unexpected(display_path(p) + ": " + os_error_text(code));
+}
+
+// Writes the bytes to `temp`, created afresh (a stale entry of that name goes
+// first, and no symlink is followed) and flushed to storage. No temporary
+// remains on failure.
+std::expected<void, std::string> write_temporary(const fs::path& temp, std::span<const std::uint8_t> bytes) {
   ::unlink(temp.c_str());
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(temp, errno);
+  if (fd < 0) return path_failure(temp, errno);
   auto abandon = [&](int code) {
     ::close(fd);
     ::unlink(temp.c_str());
-    return fail(temp, code);
+    return path_failure(temp, code);
   };
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -74,14 +78,39 @@ std::expected<void, std::string> write_file_atomically(const fs::path& target, s
   if (::close(fd) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
-    return fail(temp, code);
+    return path_failure(temp, code);
   }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
+  const fs::path temp = atomic_write_temporary(target);
+  if (auto w = write_temporary(temp, bytes); !w) return w;
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
-    return fail(target, code);
+    return path_failure(target, code);
   }
   return {};
+}
+
+std::expected<bool, std::string> write_new_file_atomically(const fs::path& target,
+                                                           std::span<const std::uint8_t> bytes) {
+  const fs::path temp = atomic_write_temporary(target);
+  if (auto w = write_temporary(temp, bytes); !w) return std::unexpected(std::move(w.error()));
+  int code = 0;
+  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    code = errno;
+    // File systems without the no-replace rename still refuse to link over
+    // an existing name.
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) code = ::link(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+  }
+  ::unlink(temp.c_str());
+  if (code == EEXIST) return false;
+  if (code != 0) return path_failure(target, code);
+  return true;
 }
 
 std::expected<void, std::string> write_file_atomically(const fs::path& target, std::string_view bytes) {

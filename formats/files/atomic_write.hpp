@@ -24,6 +24,13 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
                                                        std::span<const std::uint8_t> bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
+// The same through the same temporary, but never replacing anything: the
+// temporary moves in only while no entry of the target's name exists (one
+// appearing after any check of the caller's included). False, with nothing
+// written and no temporary left, when the name is taken.
+std::expected<bool, std::string> write_new_file_atomically(const std::filesystem::path& target,
+                                                           std::span<const std::uint8_t> bytes);
+
 // A path as text for messages: bytes that are not UTF-8 become U+FFFD.
 std::string display_path(const std::filesystem::path& path);
 

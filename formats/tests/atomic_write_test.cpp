@@ -43,5 +43,37 @@ TEST(AtomicWriteInterrupted, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) 
   EXPECT_FALSE(fs::exists(dir / "a.sbs.tmp"));
 }
 
+TEST(NewFileWrite, WritesOnlyWhereNoEntryOfTheNameExists) {
+  ScratchDir dir;
+  const std::string bytes = "fresh";
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+
+  const fs::path target = dir / "out.png";
+  const auto first = write_new_file_atomically(target, data);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  EXPECT_TRUE(*first);
+  EXPECT_EQ(contents(target), "fresh");
+
+  // A file, a dangling symlink and a folder all hold the name: nothing is
+  // replaced or followed, and no temporary stays behind.
+  { std::ofstream(dir / "taken.png") << "old"; }
+  fs::create_symlink(dir / "nowhere", dir / "link.png");
+  fs::create_directory(dir / "folder.png");
+  for (const char* name : {"taken.png", "link.png", "folder.png", "out.png"}) {
+    SCOPED_TRACE(name);
+    const auto r = write_new_file_atomically(dir / name, data);
+    ASSERT_TRUE(r.has_value()) << r.error();
+    EXPECT_FALSE(*r);
+    EXPECT_FALSE(fs::exists(dir / (std::string(name) + ".tmp")));
+  }
+  EXPECT_EQ(contents(dir / "taken.png"), "old");
+  EXPECT_EQ(contents(target), "fresh");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+
+  const auto missing = write_new_file_atomically(dir / "no" / "x.png", data);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), (dir / "no" / "x.png.tmp").string() + ": No such file or directory (os error 2)");
+}
+
 }  // namespace
 }  // namespace olv
