@@ -1,0 +1,69 @@
+#pragma once
+// Edit steps that several package and graph commands share. Each changes one
+// graph or folder of a package document and gives the command's reply; the
+// command runs it inside its undoable edit, so a step that fails half-way
+// leaves no trace. Also the naming rules of those commands: when a name is
+// free in a folder, how a pasted resource gets a name of its own, and how
+// folder paths follow a moved folder.
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/cow_vector.hpp"
+#include "core/json.hpp"
+#include "core/package.hpp"
+#include "engine/command_error.hpp"
+
+namespace olv {
+
+// Old graph path -> new graph path ("folder/name", or the bare name).
+using GraphRenames = std::map<std::string, std::string, std::less<>>;
+
+// Stores the size exponents (unchanged) on graph `index`; {"height": 2^h,
+// "width": 2^w} in pixels. "no graph {index}" past the end.
+std::expected<Json, EngineError> apply_graph_size(CowVector<Graph>& graphs, std::size_t index, std::int32_t width_log2,
+                                                  std::int32_t height_log2);
+
+// Names graph `index` `name`, then points every same-package reference of
+// the graphs whose path is a key of `renames` at the mapped path (instance
+// records of nodes and of function nodes, the "graph" text of graph-instance
+// nodes). {"name": name}. "no graph {index}" past the end.
+std::expected<Json, EngineError> apply_graph_rename(CowVector<Graph>& graphs, std::size_t index, std::string name,
+                                                    const GraphRenames& renames);
+
+// Sets the attributes of graph `index` that `args` holds, in the order label,
+// category, description, author, authorUrl, tags, group, userData; each must
+// be a string, else "`{key}` must be text" under "graph.attributes" (the
+// attributes before it stay set: the enclosing edit rolls them back). Null.
+std::expected<Json, EngineError> apply_graph_attributes(CowVector<Graph>& graphs, std::size_t index,
+                                                        const Json& args);
+
+// Moves `folder` to `new_path` when one is given and differs (with its graphs,
+// resources, subfolders, descriptions and the references to its graphs), then
+// stores a non-empty description for the folder's path, removes it for an
+// empty one, and leaves it without one. {"folder": the path after the step}.
+// The move fails under "folder" with "Asset folders must stay within
+// Resources, and graph folders outside it" or "the destination already exists
+// or is inside the source folder".
+std::expected<Json, EngineError> apply_folder_attributes(PackageDocument& document, std::string_view folder,
+                                                         std::optional<std::string_view> new_path,
+                                                         std::optional<std::string_view> description);
+
+// `new_prefix` followed by what follows `old_prefix` in `path` (which begins
+// with it).
+std::string replace_path_prefix(std::string_view path, std::string_view old_prefix, std::string_view new_prefix);
+
+// Whether a new item of the package may be called `name` in `folder`: never
+// "resources" (any letter case) at the root; not when "{folder}/{name}" is a
+// folder; not when a graph or a resource of that folder has the name.
+bool name_is_free(const PackageDocument& document, std::string_view folder, std::string_view name);
+
+// Adds a copied resource unless the package holds an identical one (false).
+// A taken name becomes "{name}_{n}" with the first free n from 1.
+bool add_pasted_resource(PackageDocument& target, Resource resource);
+
+}  // namespace olv
