@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "core/pattern_graph.hpp"
+#include "core/text.hpp"
 #include "engine/command_failures.hpp"
+#include "engine/item_names.hpp"
 
 namespace olv {
 namespace {
@@ -71,27 +73,9 @@ void rewrite_references(CowVector<Graph>& graphs, const GraphRenames& renames) {
   }
 }
 
-std::string join_path(std::string_view folder, std::string_view name) {
-  std::string out;
-  out.reserve(folder.size() + 1 + name.size());
-  if (!folder.empty()) out.append(folder).append(1, '/');
-  out.append(name);
-  return out;
-}
-
-bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
 bool same_or_inside(std::string_view path, std::string_view folder) {
   return path == folder || (path.size() > folder.size() && path.starts_with(folder) && path[folder.size()] == '/');
 }
-
-bool is_asset_folder(std::string_view path) { return same_or_inside(path, resources_root_name()); }
 
 CommandError folder_error(std::string_view message) { return command_error("folder", message); }
 
@@ -103,7 +87,7 @@ std::string last_segment(std::string_view path) {
 // Moves folder `from` to `to` with everything inside it and the references
 // to its graphs.
 std::expected<void, EngineError> move_folder(PackageDocument& doc, std::string_view from, std::string_view to) {
-  if (is_asset_folder(from) != is_asset_folder(to))
+  if (is_asset_folder_path(from) != is_asset_folder_path(to))
     return std::unexpected(folder_error("Asset folders must stay within Resources, and graph folders outside it"));
   if (from == to) return {};
   const std::set<std::string, std::less<>> folders = doc.folder_paths();
@@ -219,8 +203,13 @@ std::string replace_path_prefix(std::string_view path, std::string_view old_pref
 }
 
 bool name_is_free(const PackageDocument& document, std::string_view folder, std::string_view name) {
-  if (folder.empty() && ascii_equal_ignoring_case(name, resources_root_name())) return false;
-  if (document.folder_paths().contains(join_path(folder, name))) return false;
+  return name_is_free(document, document.folder_paths(), folder, name);
+}
+
+bool name_is_free(const PackageDocument& document, const std::set<std::string, std::less<>>& folder_paths,
+                  std::string_view folder, std::string_view name) {
+  if (folder.empty() && ascii_iequal(name, resources_root_name())) return false;
+  if (folder_paths.contains(join_folder_path(folder, name))) return false;
   for (const Graph& g : document.graphs)
     if (g.folder == folder && g.name == name) return false;
   for (const Resource& r : document.resources)

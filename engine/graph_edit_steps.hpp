@@ -10,6 +10,7 @@
 #include <expected>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -61,6 +62,10 @@ std::string replace_path_prefix(std::string_view path, std::string_view old_pref
 // "resources" (any letter case) at the root; not when "{folder}/{name}" is a
 // folder; not when a graph or a resource of that folder has the name.
 bool name_is_free(const PackageDocument& document, std::string_view folder, std::string_view name);
+// The same with the document's folder paths (PackageDocument::folder_paths)
+// already at hand, for callers that try several names.
+bool name_is_free(const PackageDocument& document, const std::set<std::string, std::less<>>& folder_paths,
+                  std::string_view folder, std::string_view name);
 
 // Adds a copied resource unless the package holds an identical one (false).
 // A taken name becomes "{name}_{n}" with the first free n from 1.

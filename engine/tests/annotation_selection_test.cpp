@@ -12,7 +12,11 @@ namespace {
 TEST(AnnotationSelection, ClearedAfterACommandOnceItsAnnotationOrCanvasIsGone) {
   PackageDocument doc("p");
   Graph g("g");
-  g.frames = {Frame{1}, Frame{2}};
+  for (std::uint64_t id : {1, 2}) {
+    Frame f;
+    f.id = id;
+    g.frames.push_back(f);
+  }
   const NodeId fx = *g.add_node("fx_map", {0, 0});
   g.nextId = 10;
   doc.graphs.push_back(std::move(g));
@@ -33,7 +37,7 @@ TEST(AnnotationSelection, ClearedAfterACommandOnceItsAnnotationOrCanvasIsGone) {
   EXPECT_TRUE(s.selected_annotation_gone());
 
   // A pin inside an FX-map pattern goes with the node that holds the pattern.
-  ASSERT_TRUE(s.store_canvas_annotations(PatternCanvas{fx}, {{}, {}, {Pin{3, "p"}}}));
+  ASSERT_TRUE(s.store_canvas_annotations(PatternCanvas{fx}, {{}, {}, {Pin{3, "p", {0.0f, 0.0f}}}}));
   s.package.annotation_canvas = PatternCanvas{fx};
   s.package.selected_annotation = AnnotationRef{K::Pin, 3};
   EXPECT_FALSE(s.selected_annotation_gone());
