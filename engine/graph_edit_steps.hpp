@@ -21,35 +21,19 @@
 
 namespace olv {
 
-// Old graph path -> new graph path ("folder/name", or the bare name).
-using GraphRenames = std::map<std::string, std::string, std::less<>>;
-
 // Stores the size exponents (unchanged) on graph `index`; {"height": 2^h,
 // "width": 2^w} in pixels. "no graph {index}" past the end.
 std::expected<Json, EngineError> apply_graph_size(CowVector<Graph>& graphs, std::size_t index, std::int32_t width_log2,
                                                   std::int32_t height_log2);
 
-// Names graph `index` `name`, then points every same-package reference of
-// the graphs whose path is a key of `renames` at the mapped path (instance
-// records of nodes and of function nodes, the "graph" text of graph-instance
-// nodes). {"name": name}. "no graph {index}" past the end.
-std::expected<Json, EngineError> apply_graph_rename(CowVector<Graph>& graphs, std::size_t index, std::string name,
-                                                    const GraphRenames& renames);
+// Renaming a graph and setting its attributes are rename_graph_in_document
+// and apply_graph_attributes (engine/commands/graph_attribute_commands.hpp).
 
-// Sets the attributes of graph `index` that `args` holds, in the order label,
-// category, description, author, authorUrl, tags, group, userData; each must
-// be a string, else "`{key}` must be text" under "graph.attributes" (the
-// attributes before it stay set: the enclosing edit rolls them back). Null.
-std::expected<Json, EngineError> apply_graph_attributes(CowVector<Graph>& graphs, std::size_t index,
-                                                        const Json& args);
-
-// Moves `folder` to `new_path` when one is given and differs (with its graphs,
-// resources, subfolders, descriptions and the references to its graphs), then
-// stores a non-empty description for the folder's path, removes it for an
-// empty one, and leaves it without one. {"folder": the path after the step}.
-// The move fails under "folder" with "Asset folders must stay within
-// Resources, and graph folders outside it" or "the destination already exists
-// or is inside the source folder".
+// Moves `folder` to `new_path` when one is given and differs
+// (move_folder_in_document, engine/commands/folder_commands.hpp, whose
+// refusal ends the step), then stores a non-empty description for the
+// folder's path, removes it for an empty one, and leaves it without one.
+// {"folder": the path after the step}.
 std::expected<Json, EngineError> apply_folder_attributes(PackageDocument& document, std::string_view folder,
                                                          std::optional<std::string_view> new_path,
                                                          std::optional<std::string_view> description);

@@ -6,6 +6,7 @@
 
 #include "core/json.hpp"
 #include "core/pattern_graph.hpp"
+#include "engine/commands/graph_attribute_commands.hpp"
 #include "engine/graph_edit_steps.hpp"
 
 namespace olv {
@@ -45,8 +46,6 @@ TEST(GraphEditSteps, SizeStoresExponentsAndRepliesPixels) {
   EXPECT_EQ(*apply_graph_size(graphs, 0, 10, 9), args(R"({"height": 512, "width": 1024})"));
   EXPECT_EQ(std::as_const(graphs)[0].size, (Int2{10, 9}));
   EXPECT_EQ(error_text(apply_graph_size(graphs, 1, 10, 9)), "no graph 1");
-  EXPECT_EQ(error_text(apply_graph_rename(graphs, 3, "x", {})), "no graph 3");
-  EXPECT_EQ(error_text(apply_graph_attributes(graphs, 3, args("{}"))), "no graph 3");
 }
 
 TEST(GraphEditSteps, RenameRepointsWholePathsOfTheSamePackage) {
@@ -65,7 +64,7 @@ TEST(GraphEditSteps, RenameRepointsWholePathsOfTheSamePackage) {
   user.find_node(near_name)->params.insert_or_assign("pattern", Value::of_pattern_graph(std::move(pattern)));
   const CowVector<Graph> before = graphs;
 
-  EXPECT_EQ(*apply_graph_rename(graphs, 0, "Z", {{"A", "Z"}}), args(R"({"name": "Z"})"));
+  EXPECT_EQ(*rename_graph_in_document(graphs, 0, "Z", {{"A", "Z"}}), args(R"({"name": "Z"})"));
   const Graph& g = std::as_const(graphs)[3];
   EXPECT_EQ(std::as_const(graphs)[0].name, "Z");
   EXPECT_EQ(graph_text(g, by_text), "Z");
@@ -87,10 +86,10 @@ TEST(GraphEditSteps, RenameRepointsWholePathsOfTheSamePackage) {
 TEST(GraphEditSteps, AttributesMustBeText) {
   CowVector<Graph> graphs{graph("a")};
   graphs[0].attributes.group = "kept";
-  EXPECT_EQ(*apply_graph_attributes(graphs, 0, args(R"({"author": "me", "userData": "", "other": 1})")), Json());
+  EXPECT_TRUE(apply_graph_attributes(0, args(R"({"author": "me", "userData": "", "other": 1})"), graphs));
   EXPECT_EQ(std::as_const(graphs)[0].attributes.author, "me");
   EXPECT_EQ(std::as_const(graphs)[0].attributes.group, "kept");
-  EXPECT_EQ(error_text(apply_graph_attributes(graphs, 0, args(R"({"label": "L", "tags": ["x"], "userData": "u"})"))),
+  EXPECT_EQ(error_text(apply_graph_attributes(0, args(R"({"label": "L", "tags": ["x"], "userData": "u"})"), graphs)),
             "`graph.attributes`: `tags` must be text");
   // Keys are taken in their fixed order: label was set before tags failed.
   EXPECT_EQ(std::as_const(graphs)[0].attributes.label, "L");
