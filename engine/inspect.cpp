@@ -15,13 +15,13 @@
 #include "core/graph_json.hpp"
 #include "core/parallel.hpp"
 #include "engine/canvas_records.hpp"
+#include "engine/function_warnings.hpp"
 #include "engine/material_outputs.hpp"
 #include "engine/reply_records.hpp"
 #include "engine/session.hpp"
 #include "eval/evaluator.hpp"
 #include "eval/ports.hpp"
 #include "nodes/catalogue.hpp"
-#include "nodes/function/graph.hpp"
 
 namespace olv {
 
@@ -119,53 +119,6 @@ std::string graph_path(const Graph& graph) { return graph.path(); }
 
 std::uint32_t size_from_exponent(std::int32_t exponent) {
   return std::uint32_t{1} << std::clamp(exponent, 4, 13);
-}
-
-// ---------------------------------------------------------------------------
-// Function graphs with problems
-
-struct FunctionProblems {
-  FunctionGraphTarget target;
-  std::vector<std::string> messages;
-};
-
-void check_function(std::vector<FunctionProblems>& out, FunctionGraphTarget target, const FunctionGraph& fn) {
-  std::vector<std::string> messages = function_graph::collect_issues(fn);
-  if (!messages.empty()) out.push_back({std::move(target), std::move(messages)});
-}
-
-void check_parameter_value(std::vector<FunctionProblems>& out, const Node& node, const std::string& name,
-                           const Value& value) {
-  if (const FunctionGraph* fn = value.as_function()) {
-    check_function(out, {FunctionGraphTarget::Parameter{node.id, name}}, *fn);
-  } else if (const PatternGraph* pattern = value.as_pattern_graph()) {
-    for (const PatternNode& pnode : pattern->nodes)
-      for (const auto& [pname, pvalue] : pnode.parameters)
-        if (const FunctionGraph* fn = pvalue.as_function())
-          check_function(out, {FunctionGraphTarget::Pattern{node.id, pnode.id, pname}}, *fn);
-  }
-}
-
-// The function graphs of `graph` that have problems: its own body, then node
-// by node its base-parameter functions, its parameter functions and the
-// function values among its parameters (those it sets, then the defaults of
-// its definition), also inside FX-map patterns.
-std::vector<FunctionProblems> function_problems(const Graph& graph) {
-  std::vector<FunctionProblems> out;
-  if (graph.function) check_function(out, {FunctionGraphTarget::Graph{}}, *graph.function);
-  for (const Node& node : graph.nodes) {
-    for (const auto& [key, fn] : node.base.functions)
-      check_function(out, {FunctionGraphTarget::Base{node.id, key.key}}, fn);
-    for (const auto& [name, fn] : node.functions)
-      check_function(out, {FunctionGraphTarget::Dynamic{node.id, name}}, fn);
-    for (const auto& [name, value] : node.params) check_parameter_value(out, node, name, value);
-    if (const NodeDefinition* def = node_definition(node.def))
-      for (const ParameterDefinition& p : def->parameters) {
-        const std::string name(p.id);
-        if (!node.params.contains(name)) check_parameter_value(out, node, name, p.default_value);
-      }
-  }
-  return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -282,7 +235,7 @@ void write_graph(W& w, std::size_t index, const GraphEvaluation* cooked, const P
   field(w, "function", graph.function);
   w.key("functionWarnings");
   w.begin_array();
-  for (const FunctionProblems& p : function_problems(graph)) {
+  for (const FunctionWarning& p : collect_function_warnings(graph)) {
     w.begin_object();
     w.key("messages");
     write_strings(w, p.messages);
