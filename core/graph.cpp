@@ -80,40 +80,53 @@ DeclaredPorts Node::declared_instance_ports() const {
   return ports;
 }
 
-ParameterEditor ExposedParameter::effective_editor() const noexcept {
+std::span<const ParameterEditor> allowed_parameter_editors(ValueKind kind) noexcept {
   using E = ParameterEditor;
-  auto pick = [this](std::initializer_list<E> allowed) {
-    if (editor)
-      for (E e : allowed)
-        if (e == *editor) return e;
-    return *allowed.begin();
-  };
-  switch (default_value.kind()) {
+  static constexpr E numbers[] = {E::Slider, E::Input};
+  static constexpr E vectors[] = {E::Slider, E::Input, E::Color};
+  static constexpr E toggle[] = {E::Toggle};
+  static constexpr E color[] = {E::Color, E::Input};
+  static constexpr E dropdown[] = {E::Dropdown};
+  static constexpr E text[] = {E::Text};
+  switch (kind) {
     case ValueKind::Float:
     case ValueKind::Float2:
     case ValueKind::Int:
     case ValueKind::Int2:
     case ValueKind::Int3:
     case ValueKind::Int4:
-      return pick({E::Slider, E::Input});
+      return numbers;
     case ValueKind::Float3:
     case ValueKind::Float4:
-      return pick({E::Slider, E::Input, E::Color});
+      return vectors;
     case ValueKind::Bool:
-      return E::Toggle;
+      return toggle;
     case ValueKind::Color:
-      return pick({E::Color, E::Input});
+      return color;
     case ValueKind::Enum:
-      return E::Dropdown;
+      return dropdown;
     case ValueKind::Text:
-      return E::Text;
+      return text;
     case ValueKind::Curve:
     case ValueKind::Gradient:
     case ValueKind::Function:
     case ValueKind::PatternGraph:
-      return E::Input;
+      break;
   }
-  return E::Input;
+  return {};
+}
+
+ParameterEditor default_parameter_editor(ValueKind kind) noexcept {
+  const auto allowed = allowed_parameter_editors(kind);
+  return allowed.empty() ? ParameterEditor::Input : allowed.front();
+}
+
+ParameterEditor ExposedParameter::effective_editor() const noexcept {
+  const ValueKind kind = default_value.kind();
+  if (editor)
+    for (ParameterEditor e : allowed_parameter_editors(kind))
+      if (e == *editor) return e;
+  return default_parameter_editor(kind);
 }
 
 // ---- Graph edits ----------------------------------------------------------

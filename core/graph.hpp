@@ -74,6 +74,15 @@ inline constexpr std::array<std::string_view, 6> parameter_editor_names{"slider"
 // One of those names; empty for a number outside the enumeration.
 std::string_view parameter_editor_name(ParameterEditor e) noexcept;
 
+// The editors an exposed input holding a value of `kind` may use, its default
+// first: slider or input for numbers (colour too for float3 and float4),
+// toggle, color or input, dropdown, text. Empty for curves, gradients,
+// functions and pattern graphs.
+std::span<const ParameterEditor> allowed_parameter_editors(ValueKind kind) noexcept;
+// The editor shown when none is recorded: the first allowed one, input for
+// the kinds that allow none.
+ParameterEditor default_parameter_editor(ValueKind kind) noexcept;
+
 // An input of a graph as its users see it.
 struct ExposedParameter {
   std::string id;

@@ -22,6 +22,7 @@
 #include "engine/commands/parameter_function_commands.hpp"
 #include "engine/commands/graph_cook.hpp"
 #include "engine/commands/node_add.hpp"
+#include "engine/commands/inspect.hpp"
 #include "engine/commands/resource_cmds.hpp"
 #include "engine/commands/wire_edits.hpp"
 #include "engine/commands/explorer_clipboard.hpp"
@@ -168,7 +169,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("view.3d.reset", "Reset scene", kNone, "{} puts the 3D view back to its default scene and camera", always_available, not_built);
   row("view.previewSize", "Preview size", kNone, "{size: 64..8192, or 0 for full size} caps node outputs while editing", always_available, not_built);
   row("library.list", "Library", kNone, "{filter?} lists the node definitions graph.node.add accepts", always_available, not_built);
-  row("session.inspect", "Inspect", kNone, "{graph?} the package, the open graph (nodes, wires, parameters, errors, timings), views and history", always_available, not_built);
+  row("session.inspect", "Inspect", kNone, "{graph?} the package, the open graph (nodes, wires, parameters, errors, timings), views and history", always_available, handle_session_inspect);
   row("view.3d.outputs", "View outputs in 3D view", kTools, "{graph?: index or name} shows the graph's outputs on the 3D mesh", require_open_graph, not_built);
   row("view.3d.assign", "View output in 3D view", kNone, "{graph?: index or name, node?: selected node, port?: index or identifier, channel: baseColor|normal|roughness|metallic|height|ambientOcclusion|emissive|opacity, reset?: bool}", require_open_graph, not_built);
   row("view.3d.clear", "Clear material assignments", kNone, "{} shows no outputs on the 3D mesh", always_available, not_built);

@@ -3,9 +3,8 @@
 #include <array>
 #include <utility>
 
-#include <unicode/uchar.h>
-
 #include "core/text.hpp"
+#include "engine/library_labels.hpp"
 #include "nodes/catalogue.hpp"
 #include "nodes/function/graph.hpp"
 
@@ -150,23 +149,11 @@ std::string_view last_segment(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// The first character of `piece` upper-cased by the Unicode simple mapping;
-// a piece that does not begin with valid UTF-8 is kept as it is.
-std::string capitalized(std::string_view piece) {
-  const Utf8Char first = decode_utf8(piece, 0);
-  if (first.length == 0) return std::string(piece);
-  std::string out;
-  out.reserve(piece.size() + 3);
-  append_utf8(out, static_cast<char32_t>(u_toupper(static_cast<UChar32>(first.code))));
-  out.append(piece.substr(first.length));
-  return out;
-}
-
 std::string label_word(std::string_view piece) {
   const std::string lower = ascii_lower(piece);
   for (const auto& [key, word] : kLabelWords)
     if (lower == key) return std::string(word);
-  return capitalized(piece);
+  return capitalize_first(piece);
 }
 
 // The "PBR materials" subcategory that a graph name's words choose, if any.

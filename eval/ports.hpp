@@ -44,6 +44,10 @@ std::string_view node_identifier(const Node& node) noexcept;
 // 'roughness_map-2' gives "Roughness Map 2", '_Base__color_' "Base Color".
 std::string input_label_from_identifier(std::string_view identifier);
 
+// Appends the full (context-free, root locale) upper-case mapping of one
+// character, which may be several characters ("SS" for U+00DF).
+void append_upper_case(std::string& out, char32_t c);
+
 // The ports of `node`, a node of `graph`, in order. Graph instances resolve
 // through `package`; the graph's wires into the node count the numbered
 // image inputs of pixel processors, value processors ("input1"...) and FX-maps

@@ -9,16 +9,13 @@
 #include "eval/ports.hpp"
 
 namespace olv {
-namespace {
 
-// Full (context-free, root locale) upper-case mapping of one character,
-// which may give several characters.
-void append_upper(std::string& out, char32_t c) {
+void append_upper_case(std::string& out, char32_t c) {
   if (c < 0x80) {
     out.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c));
     return;
   }
-  UChar src[2];
+  UChar src[2] = {};
   int32_t n = 0;
   UBool error = false;
   U16_APPEND(src, n, 2, static_cast<UChar32>(c), error);
@@ -35,6 +32,8 @@ void append_upper(std::string& out, char32_t c) {
     append_utf8(out, static_cast<char32_t>(u));
   }
 }
+
+namespace {
 
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 bool is_lowercase(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_LOWERCASE); }
@@ -73,7 +72,7 @@ std::string input_label_from_identifier(std::string_view identifier) {
       out.push_back(' ');
     }
     if (out.empty() || out.back() == ' ')
-      append_upper(out, c);
+      append_upper_case(out, c);
     else
       append_utf8(out, c);
     prev = c;

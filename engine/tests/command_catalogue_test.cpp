@@ -169,7 +169,6 @@ const std::set<std::string_view> kNotBuilt = {
     "view.3d.reset",
     "view.previewSize",
     "library.list",
-    "session.inspect",
     "view.3d.outputs",
     "view.3d.assign",
     "view.3d.clear",

@@ -78,6 +78,7 @@ TEST(LibraryCategories, LabelsAreMadeFromIdentifiers) {
       {"folder/SRGB to_linear", "sRGB To Linear"},
       {"\xC3\xA9tude_x", "\xC3\x89tude X"},  // é → É by the Unicode rules
       {"\xFF" "abc", "\xFF" "abc"},           // not UTF-8: kept
+      {"\xC3\x9F" "e_wert", "SSe Wert"},       // sharp s by the full mapping
       {"camelCase", "CamelCase"},
   };
   for (const Case& c : cases) EXPECT_EQ(display_label(c.identifier), c.want) << c.identifier;
