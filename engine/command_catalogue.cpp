@@ -71,7 +71,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("package.close", "Close package", kNone, "{document?, discard?: bool} closes a package; modified packages require explicit discard", always_available, handle_package_close);
   row("package.closeAll", "Close all packages", kNone, "{discard?: bool} closes every open package", always_available, handle_package_close_all);
   row("file.reload", "Reload package", kNone, "{discard?: bool} reloads the current package; unsaved changes require explicit discard", reload_available, handle_file_reload);
-  row("file.saveCopyAs", "Save a copy as...", kNone, "{path} writes a copy of the package; the open package keeps its path", require_open_package, handle_file_save_copy_as);
+  row("file.saveCopyAs", "Save a copy as...", kNone, "{path} writes an SBS or Olvenic copy without changing the current path or saved state", require_open_package, handle_file_save_copy_as);
   row("folder.create", "New folder", kNone, "{name?, parent?} adds a folder to the package", require_open_package, handle_folder_create);
   row("folder.rename", "Rename folder", kNone, "{folder, name} renames a folder", require_open_package, handle_folder_rename);
   row("folder.remove", "Remove folder", kNone, "{folder} removes a folder and what it holds", require_open_package, handle_folder_remove);
@@ -88,7 +88,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("library.add", "Add library entry", kNone, "{entry (id from library.tree), at? [x, y], snapToGrid?, function?: FunctionGraphTarget, pattern?: owner node id} adds a library entry to the open graph (function entries to a Function canvas)", require_open_graph, not_built);
   row("library.reload", "Reload library", kNone, "{} reads the library folder again", always_available, not_built);
   row("graph.node.info", "Copy node info", kNone, "{id?} describes a node: definition, parameters, ports", require_open_graph, not_built);
-  row("file.newAtomicSample", "Atomic sample", kFileNew, "{} opens a new package with one graph of every atomic node", always_available, not_built);
+  row("file.newAtomicSample", "Atomic sample", kFileNew, "{} opens an original graph made only of native primitives", always_available, handle_file_new_atomic_sample);
   row("file.exportMaterial", "Export material...", kFile, "{path, graph?, size? (px, power of two), values? {input: value}, inputs? {identifier: image path}} cooks the graph and writes a portable .olvmat material (maps, exposed inputs, source package) for Dunmere", require_open_graph, handle_file_export_material);
   row("file.sendToDunmere", "Send to Dunmere", kFile, "{graph?} exports the graph as a portable material into Dunmere's library folder (Documents/Dunmere/library), where its shelf lists it", require_open_graph, handle_file_send_to_dunmere);
   row("graph.input.bind", "Set input preview image", kNone, "{identifier, resource? (a bitmap resource of the package) or path? (an image file, added as a resource), linear?: bool} previews an image input with a bitmap", require_open_graph, handle_graph_input_bind);

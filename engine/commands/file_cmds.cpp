@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/text.hpp"
+#include "engine/atomic_sample.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/graph_templates.hpp"
 #include "engine/item_names.hpp"
@@ -379,6 +380,18 @@ std::expected<Json, EngineError> handle_file_new_package(Session& session, const
   if (auto added = session.add_package(std::move(document), std::nullopt); !added)
     return std::unexpected(std::move(added.error()));
   return object({{"name", Json(session.package.document.name)}});
+}
+
+// The sample opens as a package of its own: the active package, modified or
+// not, is parked as it is.
+std::expected<Json, EngineError> handle_file_new_atomic_sample(Session& session, const Json&) {
+  auto sample = build_atomic_sample_graph();
+  if (!sample) return std::unexpected(std::move(sample.error()));
+  std::string graph = sample->graphs.empty() ? std::string() : sample->graphs.front().name;
+  if (auto added = session.add_package(std::move(*sample), std::nullopt); !added)
+    return std::unexpected(std::move(added.error()));
+  session.assign_active_graph_material();
+  return object({{"graph", Json(std::move(graph))}});
 }
 
 }  // namespace olv

@@ -78,6 +78,8 @@ std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, cons
 
 std::expected<Json, EngineError> handle_file_new(Session& session, const Json& args);
 std::expected<Json, EngineError> handle_file_new_package(Session& session, const Json& args);
+// {}: opens the atomic sample as a new package. {"graph": its graph's name}.
+std::expected<Json, EngineError> handle_file_new_atomic_sample(Session& session, const Json& args);
 std::expected<Json, EngineError> handle_file_open(Session& session, const Json& args);
 // file.save and file.saveAs.
 std::expected<Json, EngineError> handle_file_save(Session& session, const Json& args);

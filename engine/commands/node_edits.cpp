@@ -14,6 +14,7 @@
 #include "engine/command_catalogue.hpp"
 #include "engine/commands/node_arguments.hpp"
 #include "engine/edit_transaction.hpp"
+#include "engine/graph_validation.hpp"
 #include "engine/json_args.hpp"
 #include "nodes/catalogue.hpp"
 
@@ -302,14 +303,15 @@ Result handle_node_disable(Session& session, const Json& args) {
   auto ids = target_nodes_of(session, "graph.node.disable", args);
   if (!ids) return std::unexpected(std::move(ids.error()));
   const Json* given = args.get("disabled");
-  const std::optional<bool> disabled = given != nullptr && given->is_bool() ? std::optional(given->bool_unchecked())
-                                                                             : std::nullopt;
+  // Without a boolean "disabled" each node is toggled.
+  const bool explicit_state = given != nullptr && given->is_bool();
+  const bool state = explicit_state && given->bool_unchecked();
   const std::set<NodeId> listed(ids->begin(), ids->end());
   return EditTransaction::run(session, "Disable nodes", std::nullopt, [&](PackageState& p) -> Result {
     auto graph = edited_graph(p);
     if (!graph) return std::unexpected(std::move(graph.error()));
     for (Node& n : (*graph)->nodes)
-      if (listed.contains(n.id)) n.disabled = disabled.value_or(!n.disabled);
+      if (listed.contains(n.id)) n.disabled = explicit_state ? state : !n.disabled;
     return Json();
   });
 }
@@ -327,6 +329,7 @@ Result handle_node_param(Session& session, const Json& args) {
   const std::string& name = *param->if_string();
   auto v = parameter_value(session, **node, name, *value);
   if (!v) return std::unexpected(std::move(v.error()));
+  if (auto problem = validate_value_graphs(*v)) return fail(cmd, std::move(*problem));
   return transact_set_parameter(session, *id, name, std::move(*v), "param:" + std::to_string(*id) + ":" + name);
 }
 

@@ -148,7 +148,6 @@ const std::set<std::string_view> kNotBuilt = {
     "library.add",
     "library.reload",
     "graph.node.info",
-    "file.newAtomicSample",
     "edit.selectAll",
     "edit.selectNone",
     "session.history",

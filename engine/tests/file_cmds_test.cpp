@@ -462,5 +462,20 @@ TEST(FileCommands, RunThroughTheCatalogue) {
   EXPECT_EQ(s.package.document.name, "chain");
 }
 
+// The sample opens beside a modified package, which stays open as it was.
+TEST(FileCommands, AtomicSampleOpensAsANewPackage) {
+  Session s = new_session(chain_package());
+  s.package.modified = true;
+  const std::uint64_t before = s.package.document_id;
+  auto r = s.execute_command("file.newAtomicSample", args({}));
+  ASSERT_TRUE(r) << error_text(r);
+  EXPECT_EQ(*r->get("graph"), Json("Atomic_sample"));
+  EXPECT_NE(s.package.document_id, before);
+  EXPECT_FALSE(s.package.path);
+  ASSERT_NE(s.find_parked(before), nullptr);
+  EXPECT_TRUE(s.find_parked(before)->modified);
+  EXPECT_EQ(s.find_parked(before)->document.name, "chain");
+}
+
 }  // namespace
 }  // namespace olv
