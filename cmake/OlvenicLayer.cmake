@@ -1,12 +1,20 @@
 # olvenic_layer(<name> [DEPS <targets>...])
 #
 # One static library per layer directory. Sources are every .cpp below the
-# directory except those under tests/; tests/*.cpp form one GoogleTest
-# executable <name>_tests registered with CTest.
+# directory except those under tests/ and those of a subdirectory that is a
+# library of its own (has its own CMakeLists.txt); tests/*.cpp form one
+# GoogleTest executable <name>_tests registered with CTest.
 function(olvenic_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/tests/")
+  file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+  set(nested_dirs "")
+  foreach(cm ${nested})
+    get_filename_component(d ${cm} DIRECTORY)
+    list(APPEND nested_dirs ${d})
+    list(FILTER srcs EXCLUDE REGEX "^${d}/")
+  endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -20,6 +28,9 @@ function(olvenic_layer name)
   set_property(GLOBAL APPEND PROPERTY OLVENIC_LAYERS ${name})
   if(OLVENIC_TESTS)
     file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    foreach(d ${nested_dirs})
+      list(FILTER tests EXCLUDE REGEX "^${d}/")
+    endforeach()
     if(tests)
       add_executable(${name}_tests ${tests})
       target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
