@@ -13,6 +13,7 @@
 #include "engine/canvas_records.hpp"
 #include "engine/command_catalogue.hpp"
 #include "engine/commands/edit_cmds.hpp"
+#include "engine/commands/node_arguments.hpp"
 #include "engine/session.hpp"
 #include "eval/ports.hpp"
 
