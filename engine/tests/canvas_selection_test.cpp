@@ -10,6 +10,7 @@
 #include "engine/command_catalogue.hpp"
 #include "engine/commands/canvas_selection.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
@@ -63,7 +64,7 @@ PackageDocument document() {
 
 Session new_session() { return Session(document(), std::make_shared<SbsLibrary>()); }
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 
 const CanvasTarget kOpacity = FunctionCanvas{T{T::Dynamic{1, "opacity"}}};
 const CanvasTarget kMode = FunctionCanvas{T{T::Dynamic{1, "mode"}}};
