@@ -56,15 +56,18 @@ std::expected<Json, EngineError> handle_library_functions(Session& session, cons
   std::string filter;
   if (const Json* f = args.get("filter"); f != nullptr && f->is_string()) filter = unicode_lower(*f->if_string());
   JsonArray out;
+  std::string lowered;
   for (const auto& [alias, package] : session.package_links) {
     if (alias.size() < kLibraryPrefix.size() || !alias.starts_with(kLibraryPrefix) || !package) continue;
     for (const Graph& graph : package->graphs) {
       if (!graph.function) continue;
       std::string path = graph.path();
       std::string label = graph.attributes.label.empty() ? graph.name : graph.attributes.label;
-      if (!filter.empty() && unicode_lower(path).find(filter) == std::string::npos &&
-          unicode_lower(label).find(filter) == std::string::npos)
-        continue;
+      auto lowered_contains = [&](std::string_view text) {
+        unicode_lower_into(text, lowered);
+        return lowered.find(filter) != std::string::npos;
+      };
+      if (!filter.empty() && !lowered_contains(path) && !lowered_contains(label)) continue;
       out.push_back(function_entry(alias, graph, std::move(path), std::move(label)));
     }
   }

@@ -156,12 +156,15 @@ std::expected<Json, EngineError> handle_library_tree(Session& session, const Jso
   }
 
   JsonArray entries;
+  std::string lowered;
+  auto lowered_contains = [&](std::string_view text) {
+    unicode_lower_into(text, lowered);
+    return lowered.find(*filter) != std::string::npos;
+  };
   for (const LibraryEntry& e : session_library_entries(session)) {
     if (!category_kept(e.category, category)) continue;
     if (canvas && e.canvas != LibraryCanvas::Any && e.canvas != *canvas) continue;
-    if (filter && unicode_lower(e.label).find(*filter) == std::string::npos &&
-        unicode_lower(e.id).find(*filter) == std::string::npos)
-      continue;
+    if (filter && !lowered_contains(e.label) && !lowered_contains(e.id)) continue;
     entries.push_back(library_entry_to_json(e));
   }
   return object({{"categories", Json(std::move(categories))},
