@@ -84,27 +84,27 @@ std::expected<Json, EngineError> run_for_entry(Session& session, const LibraryEn
                                                const Json& args) {
   auto result = session.dispatch_command(command, args);
   if (!result) return result;
-  return object({{"entry", Json(entry.id)}, {"result", std::move(*result)}});
+  return object({{"entry", Json(std::move(entry.id))}, {"result", std::move(*result)}});
 }
 
 }  // namespace
 
-Json library_entry_to_json(const LibraryEntry& entry) {
+Json library_entry_to_json(LibraryEntry entry) {
   std::vector<JsonObject::Entry> o;
   o.reserve(12);
-  o.emplace_back("id", Json(entry.id));
-  o.emplace_back("label", Json(entry.label));
-  o.emplace_back("category", Json(entry.category));
-  o.emplace_back("description", Json(entry.description));
+  o.emplace_back("id", Json(std::move(entry.id)));
+  o.emplace_back("label", Json(std::move(entry.label)));
+  o.emplace_back("category", Json(std::move(entry.category)));
+  o.emplace_back("description", Json(std::move(entry.description)));
   o.emplace_back("canvas", Json(canvas_name(entry.canvas)));
-  if (entry.note) o.emplace_back("missing", Json(*entry.note));
-  if (entry.warning) o.emplace_back("warning", Json(*entry.warning));
+  if (entry.note) o.emplace_back("missing", Json(std::move(*entry.note)));
+  if (entry.warning) o.emplace_back("warning", Json(std::move(*entry.warning)));
   std::visit(
-      [&](const auto& k) {
+      [&](auto& k) {
         using T = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<T, Kind::Node>) {
           o.emplace_back("type", Json("node"));
-          o.emplace_back("def", Json(k.definition));
+          o.emplace_back("def", Json(std::move(k.definition)));
         } else if constexpr (std::is_same_v<T, Kind::Comment>) {
           o.emplace_back("type", Json("comment"));
         } else if constexpr (std::is_same_v<T, Kind::Frame>) {
@@ -113,21 +113,21 @@ Json library_entry_to_json(const LibraryEntry& entry) {
           o.emplace_back("type", Json("pin"));
         } else if constexpr (std::is_same_v<T, Kind::Instance>) {
           o.emplace_back("type", Json("instance"));
-          o.emplace_back("package", Json(k.package));
-          o.emplace_back("graph", Json(k.graph));
+          o.emplace_back("package", Json(std::move(k.package)));
+          o.emplace_back("graph", Json(std::move(k.graph)));
         } else if constexpr (std::is_same_v<T, Kind::Operation>) {
           o.emplace_back("type", Json("operation"));
-          o.emplace_back("operation", Json(k.operation));
+          o.emplace_back("operation", Json(std::move(k.operation)));
         } else if constexpr (std::is_same_v<T, Kind::FunctionInstance>) {
           o.emplace_back("type", Json("functionInstance"));
-          o.emplace_back("package", Json(k.package));
-          o.emplace_back("graph", Json(k.graph));
+          o.emplace_back("package", Json(std::move(k.package)));
+          o.emplace_back("graph", Json(std::move(k.graph)));
         } else if constexpr (std::is_same_v<T, Kind::Pattern>) {
           o.emplace_back("type", Json("pattern"));
           o.emplace_back("kind", Json(JsonEnumNames<PatternNodeKind>::names[static_cast<std::size_t>(k.kind)]));
         } else {
           o.emplace_back("type", Json("bitmap"));
-          o.emplace_back("resource", Json(k.resource));
+          o.emplace_back("resource", Json(std::move(k.resource)));
         }
       },
       entry.kind.value);
@@ -161,11 +161,11 @@ std::expected<Json, EngineError> handle_library_tree(Session& session, const Jso
     unicode_lower_into(text, lowered);
     return lowered.find(*filter) != std::string::npos;
   };
-  for (const LibraryEntry& e : session_library_entries(session)) {
+  for (LibraryEntry& e : session_library_entries(session)) {
     if (!category_kept(e.category, category)) continue;
     if (canvas && e.canvas != LibraryCanvas::Any && e.canvas != *canvas) continue;
     if (filter && !lowered_contains(e.label) && !lowered_contains(e.id)) continue;
-    entries.push_back(library_entry_to_json(e));
+    entries.push_back(library_entry_to_json(std::move(e)));
   }
   return object({{"categories", Json(std::move(categories))},
                  {"entries", Json(std::move(entries))},

@@ -26,7 +26,7 @@ struct LibraryEntry;
 // One entry as the tree lists it: "id", "label", "category", "description",
 // "type", the payload of its kind, "canvas", and "missing" and "warning"
 // when the entry has them.
-Json library_entry_to_json(const LibraryEntry& entry);
+Json library_entry_to_json(LibraryEntry entry);
 
 std::expected<Json, EngineError> handle_library_tree(Session& session, const Json& args);
 std::expected<Json, EngineError> handle_library_add(Session& session, const Json& args);
