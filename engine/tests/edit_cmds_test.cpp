@@ -313,10 +313,12 @@ TEST(EditPaste, RelinksOnlyIntoTheGraphCopiedFrom) {
       {0, "paste", R"({"withoutLinks": true})", false},
       {0, "paste", R"({"withoutLinks": "true"})", true},
       {0, "pasteWithoutLinks", "{}", false},
+      {0, "pasteWithoutLinks", R"({"withoutLinks": false})", false},
       {1, "paste", "{}", false},  // "Mat" at the root, not "lib/Mat"
       {0, "duplicate", R"({"ids": [1, 2]})", true},
       {0, "duplicate", R"({"ids": [1, 2], "withoutLinks": true})", false},
       {0, "duplicateWithoutLinks", R"({"ids": [1, 2]})", false},
+      {0, "duplicateWithoutLinks", R"({"ids": [1, 2], "withoutLinks": false})", false},
   };
   for (const Case& c : cases) {
     Session s = fed_pair();
