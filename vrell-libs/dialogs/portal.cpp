@@ -3,9 +3,11 @@
 // the caller falls back to `zenity`.
 #include <dbus/dbus.h>
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "vrell-libs/dialogs/native_dialogs.hpp"
@@ -17,7 +19,7 @@ namespace {
 struct DBusLibrary {
   void* lib = nullptr;
 #define VRELL_DBUS_FUNCTIONS(X)                                                                \
-  X(dbus_error_init) X(dbus_error_free) X(dbus_error_is_set) X(dbus_bus_get_private)           \
+  X(dbus_error_init) X(dbus_error_free) X(dbus_error_is_set) X(dbus_connection_open_private) X(dbus_bus_register) X(dbus_address_escape_value) X(dbus_free)           \
   X(dbus_connection_set_exit_on_disconnect) X(dbus_bus_get_unique_name) X(dbus_bus_add_match)  \
   X(dbus_message_new_method_call) X(dbus_message_iter_init_append)                             \
   X(dbus_message_iter_append_basic) X(dbus_message_iter_open_container)                        \
@@ -191,6 +193,23 @@ std::string request_path(const char* unique_name, const std::string& token) {
   return std::string(kPortalPath) + "/request/" + sender + "/" + token;
 }
 
+// The session bus from the environment, read afresh for every dialog:
+// DBUS_SESSION_BUS_ADDRESS, else the bus socket of the user's runtime folder.
+// Never an autolaunched bus.
+std::optional<std::string> session_bus_address(DBusLibrary& d) {
+  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a != nullptr && *a != '\0') return std::string(a);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime != '/') return std::nullopt;
+  const std::string socket = std::string(runtime) + "/bus";
+  struct stat st;
+  if (::stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return std::nullopt;
+  char* escaped = d.dbus_address_escape_value(socket.c_str());
+  if (escaped == nullptr) return std::nullopt;
+  std::string address = std::string("unix:path=") + escaped;
+  d.dbus_free(escaped);
+  return address;
+}
+
 bool add_response_match(DBusLibrary& d, DBusConnection* c, const std::string& path) {
   DBusError err;
   d.dbus_error_init(&err);
@@ -207,10 +226,13 @@ std::optional<DialogAnswer> portal_dialog(FileDialogKind kind, const PlatformDia
   DBusLibrary d;
   if (!d.load()) return std::nullopt;
   d.dbus_threads_init_default();
+  const std::optional<std::string> address = session_bus_address(d);
+  if (!address) return std::nullopt;
   DBusError err;
   d.dbus_error_init(&err);
-  Connection conn{d, d.dbus_bus_get_private(DBUS_BUS_SESSION, &err)};
-  const bool connected = conn.c != nullptr && !d.dbus_error_is_set(&err);
+  Connection conn{d, d.dbus_connection_open_private(address->c_str(), &err)};
+  bool connected = conn.c != nullptr && !d.dbus_error_is_set(&err);
+  connected = connected && d.dbus_bus_register(conn.c, &err) && !d.dbus_error_is_set(&err);
   d.dbus_error_free(&err);
   if (!connected) return std::nullopt;
   d.dbus_connection_set_exit_on_disconnect(conn.c, FALSE);
