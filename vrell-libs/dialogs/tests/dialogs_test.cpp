@@ -342,7 +342,9 @@ TEST_F(ZenityTest, NativeRunnerFallsBackToZenity) {
   const auto answers = runner.take_answers();
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].second, DialogAnswer::chosen({"/chosen/file.sbs"}));
-  EXPECT_EQ(wakes.calls, 2);  // the push and the answer
+  // The push and the answer (the worker wakes the GUI just after sending).
+  for (int i = 0; i < 2000 && wakes.calls < 2; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(wakes.calls, 2);
 }
 
 }  // namespace
