@@ -126,7 +126,9 @@ struct Context::Impl {
   std::optional<LayerId> layer_at(Vec2 p) const {
     std::optional<LayerId> best;
     std::pair<int, std::ptrdiff_t> best_rank{-1, -1};
-    for (const auto& [layer, area] : prev_areas) {
+    // During a frame the previous frame's areas decide; between frames,
+    // the frame just ended.
+    for (const auto& [layer, area] : in_frame ? prev_areas : areas) {
       if (!layer.allows_interaction() || !area.contains(p)) continue;
       const auto r = rank(layer);
       if (r > best_rank) {
@@ -311,7 +313,8 @@ Response Context::interact(Rect rect, Id id, Sense sense, LayerId layer, bool en
   if (pos && !blocked && hit_rect.contains(*pos)) {
     const std::optional<LayerId> top = s.layer_at(*pos);
     // A layer unknown last frame (just opened) counts as on top.
-    r.contains_pointer = top ? *top == layer || !s.prev_areas.contains(layer) : true;
+    r.contains_pointer =
+        !top || *top == layer || (!s.prev_areas.contains(layer) && layer.order >= top->order);
   }
   const bool someone_else_busy =
       (!s.drag_id.is_null() && s.drag_id != id) ||
