@@ -17,7 +17,7 @@ class IdTypeMap {
  public:
   template <class T>
   void insert(Id id, T value) {
-    map_[key<T>(id)] = Entry{std::type_index(typeid(T)), std::any(std::move(value))};
+    map_.insert_or_assign(key<T>(id), Entry{std::type_index(typeid(T)), std::any(std::move(value))});
   }
   // The value stored under `id` as a T, or null.
   template <class T>
