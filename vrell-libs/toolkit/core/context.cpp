@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -55,6 +56,12 @@ struct Context::Impl {
 
   Style style;
   std::shared_ptr<TextBackend> fonts = std::make_shared<FixedAdvanceText>();
+  // Galleys laid out this frame and the previous one, by job.
+  struct CachedGalley {
+    std::shared_ptr<const Galley> galley;
+    std::uint64_t last_used = 0;
+  };
+  std::unordered_map<std::uint64_t, CachedGalley> galleys;
   IdTypeMap data;
 
   // Widgets of this frame and of the previous one, in registration order.
@@ -208,6 +215,7 @@ void Context::begin_frame(RawInput raw) {
   s.platform = {};
   s.repaint_after.reset();
   s.fonts->begin_frame(s.ppp());
+  std::erase_if(s.galleys, [&](const auto& kv) { return kv.second.last_used < s.frame_nr; });
 
   const bool had_events = !raw.events.empty();
   s.input.begin_frame(std::move(raw), s.clock->now(), s.screen_rect, s.ppp());
@@ -531,8 +539,34 @@ const Style& Context::style() const { return impl_->style; }
 void Context::set_style(Style style) { impl_->style = std::move(style); }
 void Context::set_visuals(Visuals visuals) { impl_->style.visuals = std::move(visuals); }
 TextBackend& Context::fonts() const { return *impl_->fonts; }
+
+std::shared_ptr<const Galley> Context::layout(LayoutJob job) {
+  Impl& s = *impl_;
+  auto bits = [](float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return static_cast<std::uint64_t>(u);
+  };
+  const std::uint64_t key = Id::of(job.text)
+                                .with(bits(job.font.size) | static_cast<std::uint64_t>(job.font.family) << 32)
+                                .with(static_cast<std::uint64_t>(job.color.r) | job.color.g << 8 |
+                                      job.color.b << 16 | static_cast<std::uint64_t>(job.color.a) << 24 |
+                                      static_cast<std::uint64_t>(job.elide) << 32)
+                                .with(bits(job.wrap_width))
+                                .value();
+  auto it = s.galleys.find(key);
+  if (it != s.galleys.end() && it->second.galley->job.text == job.text) {
+    it->second.last_used = s.frame_nr;
+    return it->second.galley;
+  }
+  auto g = s.fonts->layout(std::move(job));
+  s.galleys[key] = {g, s.frame_nr};
+  return g;
+}
 void Context::set_text_backend(std::shared_ptr<TextBackend> backend) {
-  if (backend) impl_->fonts = std::move(backend);
+  if (!backend) return;
+  impl_->fonts = std::move(backend);
+  impl_->galleys.clear();
 }
 
 IdTypeMap& Context::data() { return impl_->data; }

@@ -88,6 +88,9 @@ class Context {
   void set_style(Style style);
   void set_visuals(Visuals visuals);
   TextBackend& fonts() const;
+  // Lays text out through the backend, reusing the galley of an identical
+  // job from this frame or the previous one.
+  std::shared_ptr<const Galley> layout(LayoutJob job);
   void set_text_backend(std::shared_ptr<TextBackend> backend);
 
   // ---- memory ----

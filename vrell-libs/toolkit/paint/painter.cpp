@@ -60,7 +60,7 @@ std::shared_ptr<const Galley> Painter::layout(std::string_view text, FontId font
   job.font = font;
   job.color = color;
   job.wrap_width = wrap_width;
-  return ctx_->fonts().layout(std::move(job));
+  return ctx_->layout(std::move(job));
 }
 
 Rect Painter::text(Vec2 anchor, Align2 align, std::string_view text, FontId font, Color32 color) const {
