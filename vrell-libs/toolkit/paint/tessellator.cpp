@@ -146,10 +146,12 @@ class Builder {
   void rect(const RectShape& r, Mesh& m) {
     if (!r.rect.is_positive() && r.stroke.is_empty()) return;
     const float ppp = ppp_;
-    if (!r.fill.is_transparent() && r.rect.is_positive()) {
+    if (r.blur > 0.f && !r.fill.is_transparent() && r.rect.is_positive()) {
+      soft_rect(r, m);
+    } else if (!r.fill.is_transparent() && r.rect.is_positive()) {
       pts_.clear();
       rounded_rect_points(r.rect, r.radius, ppp, pts_);
-      const float feather = r.blur > 0.f ? r.blur : feather_;
+      const float feather = feather_;
       const Rect rc = r.rect, uv = r.uv;
       const auto uv_of = [&](Vec2 q) {
         const float tx = rc.width() > 0.f ? (q.x - rc.min.x) / rc.width() : 0.f;
@@ -203,6 +205,43 @@ class Builder {
   }
 
  private:
+  // A rectangle with a soft edge (shadows): full colour inside the
+  // rectangle shrunk by blur/2, nothing outside it grown by blur/2. Both
+  // outlines have the same number of points, so that the ramp between them
+  // is stitched point to point also where the inner corners are sharp.
+  void soft_rect(const RectShape& r, Mesh& m) {
+    const float h = r.blur * 0.5f;
+    const float lim = std::min(r.rect.width(), r.rect.height()) * 0.5f;
+    const float in_shrink = std::min(h, lim);
+    const Rect inner = r.rect.shrink(in_shrink), outer = r.rect.expand(h);
+    const auto cl = [&](float c) { return std::isfinite(c) ? std::clamp(c, 0.f, lim) : 0.f; };
+    const float rad[4] = {cl(r.radius.nw), cl(r.radius.ne), cl(r.radius.se), cl(r.radius.sw)};
+    const int segs = arc_segments(lim + h, ppp_);
+    const Vec2 in_corner[4] = {inner.left_top(), inner.right_top(), inner.right_bottom(), inner.left_bottom()};
+    const Vec2 out_corner[4] = {outer.left_top(), outer.right_top(), outer.right_bottom(), outer.left_bottom()};
+    const Vec2 inward[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    const auto base = static_cast<std::uint32_t>(m.vertices.size());
+    for (int c = 0; c < 4; ++c) {
+      const float ri = std::max(rad[c] - in_shrink, 0.f), ro = rad[c] + h;
+      const Vec2 ci = in_corner[c] + inward[c] * ri, co = out_corner[c] + inward[c] * ro;
+      const float a0 = kPi + 0.5f * kPi * static_cast<float>(c);
+      for (int i = 0; i <= segs; ++i) {
+        const float a = a0 + 0.5f * kPi * static_cast<float>(i) / static_cast<float>(segs);
+        const Vec2 d{std::cos(a), std::sin(a)};
+        m.vertices.push_back({ci + d * ri, {}, r.fill});
+        m.vertices.push_back({co + d * ro, {}, Color32::transparent()});
+      }
+    }
+    const auto n = static_cast<std::uint32_t>(4 * (segs + 1));
+    for (std::uint32_t i = 2; i < n; ++i) push_tri(m, base, base + 2 * (i - 1), base + 2 * i);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t j = (i + 1) % n;
+      const std::uint32_t in_i = base + 2 * i, out_i = in_i + 1, in_j = base + 2 * j, out_j = in_j + 1;
+      push_tri(m, in_i, out_i, out_j);
+      push_tri(m, in_i, out_j, in_j);
+    }
+  }
+
   static void push_tri(Mesh& m, std::uint32_t a, std::uint32_t b, std::uint32_t c) {
     m.indices.insert(m.indices.end(), {a, b, c});
   }

@@ -129,6 +129,19 @@ TEST(ToolkitPaint, ShadowsFadeOutward) {
   }
   EXPECT_EQ(img.at(80, 140), kClear);
   EXPECT_GT(img.at(80, 124).a, kClear.a);
+  // Over a transparent background no pixel is darker than the shadow's
+  // colour, also at corners where the blur is wider than the radius (no
+  // overlapping triangles).
+  for (const Shadow& s : {sh, Shadow{{0.f, 8.f}, 28.f, 0.f, Color32::black_alpha(140)}}) {
+    Harness h({160.f, 160.f});
+    h.step([&](Context& ctx) {
+      ctx.layer_painter(LayerId::background()).shadow(Rect{{40, 40}, {120, 120}}, CornerRadius::same(8), s);
+    });
+    const RgbaImage im = h.render(Color32::transparent());
+    int darkest = 0;
+    for (const Color32& c : im.pixels) darkest = std::max<int>(darkest, c.a);
+    EXPECT_EQ(darkest, s.color.a) << "blur " << s.blur;
+  }
 }
 
 TEST(ToolkitPaint, ImagesSampleTheirTextureTinted) {
