@@ -63,6 +63,8 @@ struct Context::Impl {
   };
   std::unordered_map<std::uint64_t, CachedGalley> galleys;
   IdTypeMap data;
+  TextureManager textures;
+  bool release_seen = false;  // a button was released last frame (drag payloads)
 
   // Widgets of this frame and of the previous one, in registration order.
   std::vector<WidgetRecord> widgets, prev_widgets;
@@ -215,6 +217,7 @@ void Context::begin_frame(RawInput raw) {
   s.platform = {};
   s.repaint_after.reset();
   s.fonts->begin_frame(s.ppp());
+  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
   std::erase_if(s.galleys, [&](const auto& kv) { return kv.second.last_used < s.frame_nr; });
 
   const bool had_events = !raw.events.empty();
@@ -279,6 +282,10 @@ void Context::begin_frame(RawInput raw) {
       break;
     }
   }
+
+  // A drag payload lives until the frame after a release.
+  if (s.release_seen) drag_payload_.reset();
+  s.release_seen = ptr.any_released();
 
   s.hover_hit = ptr.hover_pos() ? s.hit_test(*ptr.hover_pos()) : Id{};
 
@@ -499,6 +506,7 @@ FullOutput Context::end_frame() {
   s.node_index.clear();
 
   out.platform = std::move(s.platform);
+  out.textures_delta = s.textures.take_delta();
   out.pixels_per_point = s.ppp();
   {
     std::lock_guard lock(s.repaint->mutex);
@@ -570,6 +578,22 @@ void Context::set_text_backend(std::shared_ptr<TextBackend> backend) {
 }
 
 IdTypeMap& Context::data() { return impl_->data; }
+
+TextureManager& Context::textures() { return impl_->textures; }
+
+std::expected<TextureId, std::string> Context::load_texture(std::string_view name, ImageData image,
+                                                            TextureOptions options) {
+  return impl_->textures.load(name, std::move(image), options);
+}
+
+bool Context::tooltip_due(const Response& response) {
+  const PointerState& p = impl_->input.pointer();
+  if (!response.hovered || p.any_down()) return false;
+  const double rest = p.time_since_last_movement();
+  if (rest >= constants::kTooltipDelay) return true;
+  request_repaint_after(constants::kTooltipDelay - rest);
+  return false;
+}
 
 Id Context::focused() const { return impl_->focus; }
 bool Context::has_focus(Id id) const { return !id.is_null() && impl_->focus == id; }

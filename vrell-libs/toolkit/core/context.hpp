@@ -5,6 +5,8 @@
 // responses, paint through painters, keep state in the typed memory and
 // publish accessibility nodes. Only `RepaintHandle` may be used from other
 // threads.
+#include <any>
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "vrell-libs/toolkit/core/type_memory.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/paint/tessellator.hpp"
+#include "vrell-libs/toolkit/paint/texture.hpp"
 #include "vrell-libs/toolkit/style/style.hpp"
 
 namespace vrell::tk {
@@ -41,6 +44,8 @@ struct FullOutput {
   // Seconds until the next frame is wanted; none: wait for input.
   std::optional<double> repaint_after;
   AccessTree access;
+  // Texture uploads and frees to apply before drawing `shapes`.
+  TexturesDelta textures_delta;
 };
 
 // Asks for frames from any thread.
@@ -92,6 +97,41 @@ class Context {
   // job from this frame or the previous one.
   std::shared_ptr<const Galley> layout(LayoutJob job);
   void set_text_backend(std::shared_ptr<TextBackend> backend);
+
+  // ---- textures ----
+  TextureManager& textures();
+  // Creates the named texture or replaces it in place.
+  std::expected<TextureId, std::string> load_texture(std::string_view name, ImageData image,
+                                                     TextureOptions options = {});
+
+  // ---- drag and drop ----
+  // The payload of an in-app drag, of any type; it is dropped at the start
+  // of the frame after the pointer button is released, so that the widgets
+  // of the release frame can take it.
+  template <class T>
+  void set_drag_payload(T payload) {
+    drag_payload_ = std::move(payload);
+  }
+  template <class T>
+  const T* drag_payload() const {
+    return std::any_cast<T>(&drag_payload_);
+  }
+  template <class T>
+  std::optional<T> take_drag_payload() {
+    T* p = std::any_cast<T>(&drag_payload_);
+    if (!p) return std::nullopt;
+    std::optional<T> out(std::move(*p));
+    drag_payload_.reset();
+    return out;
+  }
+  bool has_drag_payload() const { return drag_payload_.has_value(); }
+  void clear_drag_payload() { drag_payload_.reset(); }
+
+  // ---- tooltips ----
+  // Whether the tooltip of a hovered widget is due: the pointer has rested
+  // for the tooltip delay and no button is held. While it waits, a frame is
+  // requested for when the delay is over.
+  bool tooltip_due(const Response& response);
 
   // ---- memory ----
   // Typed temporary memory per id.
@@ -170,6 +210,7 @@ class Context {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  std::any drag_payload_;
 };
 
 }  // namespace vrell::tk

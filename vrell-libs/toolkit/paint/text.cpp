@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "vrell-libs/toolkit/paint/texture.hpp"
+
 namespace vrell::tk {
 namespace {
 
@@ -44,6 +46,13 @@ std::size_t utf8_length(std::string_view text) {
     i += i + l > text.size() ? 1 : l;
   }
   return n;
+}
+
+bool FixedAdvanceText::take_atlas_update(ImageData& out) {
+  if (atlas_sent_) return false;
+  atlas_sent_ = true;
+  out = ImageData::filled(1, 1, Color32::white());
+  return true;
 }
 
 float FixedAdvanceText::text_width(std::string_view text, FontId font) {

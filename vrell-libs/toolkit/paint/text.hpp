@@ -15,6 +15,8 @@
 
 namespace vrell::tk {
 
+struct ImageData;
+
 enum class FontFamily : std::uint8_t { Proportional, Monospace };
 
 struct FontId {
@@ -78,6 +80,10 @@ class TextBackend {
   // Called once per frame; a caching backend drops what went unused.
   virtual void begin_frame(float pixels_per_point) { (void)pixels_per_point; }
   virtual TextureId atlas() const { return {}; }
+  // The atlas's new image when it changed since the last call (the first
+  // call gives the initial image); false when unchanged. The texel at uv
+  // (0, 0) must stay opaque white.
+  virtual bool take_atlas_update(ImageData& out) { (void)out; return false; }
 };
 
 // Every code point advances 0.6 × size; rows are 1.25 × size high. Glyph
@@ -89,8 +95,13 @@ class FixedAdvanceText final : public TextBackend {
   std::shared_ptr<const Galley> layout(LayoutJob job) override;
   float row_height(FontId font) override { return font.size * 1.25f; }
   float text_width(std::string_view text, FontId font) override;
+  // A single white texel.
+  bool take_atlas_update(ImageData& out) override;
 
   static float advance(FontId font) { return font.size * 0.6f; }
+
+ private:
+  bool atlas_sent_ = false;
 };
 
 // Number of code points of UTF-8 text (invalid bytes count as one each).
