@@ -15,13 +15,19 @@ namespace vrell::tk {
 struct RepaintHandle::Shared {
   std::mutex mutex;
   std::optional<double> after;  // smallest requested delay since the last frame
+  std::function<void(double)> waker;
 };
 
 void RepaintHandle::request_repaint_after(double seconds) const {
   if (!shared_) return;
   if (!(seconds >= 0.0)) seconds = 0.0;
-  std::lock_guard lock(shared_->mutex);
-  shared_->after = shared_->after ? std::min(*shared_->after, seconds) : seconds;
+  std::function<void(double)> waker;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->after = shared_->after ? std::min(*shared_->after, seconds) : seconds;
+    waker = shared_->waker;
+  }
+  if (waker) waker(seconds);
 }
 
 namespace {
@@ -110,6 +116,7 @@ struct Context::Impl {
   PlatformOutput platform;
   std::optional<double> repaint_after;
   bool request_repaint_now = false;
+  OperatingSystem os = OperatingSystem::Linux;
   std::shared_ptr<RepaintHandle::Shared> repaint = std::make_shared<RepaintHandle::Shared>();
 
   float ppp() const { return native_ppp * zoom; }
@@ -702,6 +709,14 @@ void Context::request_repaint_after(double seconds) {
   auto& r = impl_->repaint_after;
   r = r ? std::min(*r, seconds) : seconds;
 }
+
+void Context::set_repaint_waker(std::function<void(double)> waker) {
+  std::lock_guard lock(impl_->repaint->mutex);
+  impl_->repaint->waker = std::move(waker);
+}
+
+OperatingSystem Context::os() const { return impl_->os; }
+void Context::set_os(OperatingSystem os) { impl_->os = os; }
 
 RepaintHandle Context::repaint_handle() const {
   RepaintHandle h;

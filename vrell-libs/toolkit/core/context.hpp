@@ -7,6 +7,7 @@
 // threads.
 #include <any>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ enum class CursorIcon : std::uint8_t {
   ResizeNorthEast, ResizeNorthWest, ResizeSouthEast, ResizeSouthWest,
 };
 
+// The operating system the toolkit reports to applications (key chord
+// conventions depend on it).
+enum class OperatingSystem : std::uint8_t { Unknown, Linux, Mac, Windows, Android, Ios, Bsd };
+
 struct PlatformOutput {
   CursorIcon cursor = CursorIcon::Default;
   // Text to put on the system clipboard; empty for none.
@@ -48,7 +53,8 @@ struct FullOutput {
   TexturesDelta textures_delta;
 };
 
-// Asks for frames from any thread.
+// Asks for frames from any thread. The shell installs a waker with
+// `Context::set_repaint_waker` to leave its wait for events.
 class RepaintHandle {
  public:
   void request_repaint() const { request_repaint_after(0.0); }
@@ -206,6 +212,13 @@ class Context {
   void request_repaint();
   void request_repaint_after(double seconds);
   RepaintHandle repaint_handle() const;
+  // Called (from the requesting thread, outside any lock of the context)
+  // with the delay of every repaint request made through a handle.
+  void set_repaint_waker(std::function<void(double)> waker);
+
+  // ---- platform ----
+  OperatingSystem os() const;
+  void set_os(OperatingSystem os);
 
  private:
   struct Impl;

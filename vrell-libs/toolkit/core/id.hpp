@@ -13,7 +13,12 @@ class Id {
   constexpr Id() = default;
   // The id of a text, such as "curve-3-amount".
   static constexpr Id of(std::string_view text) { return Id{finish(hash_bytes(kSeed, text))}; }
-  static constexpr Id from_raw(std::uint64_t v) { return Id{v}; }
+  // The id with this value (0 is the null id).
+  static constexpr Id from_raw(std::uint64_t v) {
+    Id id;
+    id.value_ = v;
+    return id;
+  }
   // A child id: this id combined with a text or a number.
   constexpr Id with(std::string_view salt) const { return Id{finish(hash_bytes(value_ ^ kSeed, salt) + 1)}; }
   constexpr Id with(std::uint64_t salt) const { return Id{finish(value_ ^ (salt * 0x9e3779b97f4a7c15ull) ^ 0x51a7)}; }
@@ -25,6 +30,7 @@ class Id {
   constexpr auto operator<=>(const Id&) const = default;
 
  private:
+  // Hashes never give the null id.
   constexpr explicit Id(std::uint64_t v) : value_(v == 0 ? 1 : v) {}
   static constexpr std::uint64_t kSeed = 0xcbf29ce484222325ull;
   static constexpr std::uint64_t hash_bytes(std::uint64_t h, std::string_view s) {

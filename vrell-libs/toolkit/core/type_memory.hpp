@@ -64,7 +64,7 @@ class IdTypeMap {
   };
   template <class T>
   static std::uint64_t key(Id id) {
-    return Id::from_raw(id.value()).with(static_cast<std::uint64_t>(std::type_index(typeid(T)).hash_code())).value();
+    return id.with(static_cast<std::uint64_t>(std::type_index(typeid(T)).hash_code())).value();
   }
   std::unordered_map<std::uint64_t, Entry> map_;
 };

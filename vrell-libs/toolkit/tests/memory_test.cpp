@@ -17,6 +17,8 @@ TEST(ToolkitIds, StableAndDistinct) {
   EXPECT_NE(Id::of("a").with("b"), Id::of("b").with("a"));
   EXPECT_FALSE(Id::of("").is_null());
   EXPECT_TRUE(Id{}.is_null());
+  EXPECT_TRUE(Id::from_raw(0).is_null());
+  EXPECT_EQ(Id::from_raw(Id::of("x").value()), Id::of("x"));
 }
 
 TEST(ToolkitMemory, TypedInsertReadTakeRemove) {

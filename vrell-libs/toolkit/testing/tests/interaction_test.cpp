@@ -363,7 +363,13 @@ TEST(ToolkitRepaint, InputAndOtherThreadsAskForFrames) {
   h.move({1.f, 1.f});
   EXPECT_EQ(h.step({}).repaint_after, 0.0);
   const RepaintHandle handle = h.ctx().repaint_handle();
-  std::thread([&] { handle.request_repaint_after(0.25); }).join();
+  std::vector<double> woken;
+  h.ctx().set_repaint_waker([&](double d) { woken.push_back(d); });
+  std::thread([&] {
+    handle.request_repaint_after(0.5);
+    handle.request_repaint_after(0.25);
+  }).join();
+  EXPECT_EQ(woken, (std::vector<double>{0.5, 0.25}));
   EXPECT_EQ(h.step({}).repaint_after, 0.25);
   EXPECT_FALSE(h.step({}).repaint_after.has_value());
 }
