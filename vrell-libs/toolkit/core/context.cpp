@@ -97,6 +97,7 @@ struct Context::Impl {
   Id focus;
   Id pending_gained, pending_lost;
   bool focus_seen = false;  // the focused widget called interact this frame
+  std::uint64_t focus_set_frame = 0;
   int focus_move = 0;       // +1 / -1: Tab / Shift+Tab this frame
   bool focus_moved = false;
   Id last_focusable;        // the focusable widget before the focused one
@@ -169,6 +170,7 @@ struct Context::Impl {
     if (!focus.is_null()) pending_lost = focus;
     focus = id;
     pending_gained = id;
+    focus_set_frame = frame_nr;
   }
 };
 
@@ -188,6 +190,7 @@ void Context::begin_frame(RawInput raw) {
   Impl& s = *impl_;
   if (s.in_frame) end_frame();
   s.in_frame = true;
+  ++s.frame_nr;
   if (raw.screen_rect && raw.screen_rect->is_positive()) s.screen_rect = *raw.screen_rect;
   if (raw.native_pixels_per_point && *raw.native_pixels_per_point > 0.f &&
       std::isfinite(*raw.native_pixels_per_point))
@@ -225,7 +228,7 @@ void Context::begin_frame(RawInput raw) {
   s.repaint_after.reset();
   s.fonts->begin_frame(s.ppp());
   if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
-  std::erase_if(s.galleys, [&](const auto& kv) { return kv.second.last_used < s.frame_nr; });
+  std::erase_if(s.galleys, [&](const auto& kv) { return kv.second.last_used + 1 < s.frame_nr; });
 
   const bool had_events = !raw.events.empty();
   s.input.begin_frame(std::move(raw), s.clock->now(), s.screen_rect, s.ppp());
@@ -307,7 +310,6 @@ void Context::begin_frame(RawInput raw) {
     else if (s.input.consume_key(Modifiers::with_shift(), Key::Tab)) s.focus_move = -1;
   }
   s.focus_seen = false;
-  ++s.frame_nr;
 }
 
 Response Context::interact(Rect rect, Id id, Sense sense, LayerId layer, bool enabled, Rect clip) {
@@ -469,7 +471,9 @@ FullOutput Context::end_frame() {
     else if (s.focus_move < 0 && !s.last_focusable.is_null()) s.set_focus(s.last_focusable);
     s.request_repaint_now = true;
   }
-  if (!s.focus.is_null() && !s.focus_seen && !s.focus_moved && s.pending_gained != s.focus) s.set_focus({});
+  // (A focus given during this frame, after its widget was drawn, waits
+  // for the next frame.)
+  if (!s.focus.is_null() && !s.focus_seen && !s.focus_moved && s.focus_set_frame < s.frame_nr) s.set_focus({});
 
   // Layers seen this frame keep their place in the z-order; others go.
   for (std::size_t o = 0; o < kOrderCount; ++o) {

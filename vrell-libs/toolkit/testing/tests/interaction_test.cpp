@@ -300,6 +300,16 @@ TEST(ToolkitFocus, RequestsTabEnterAndPressesElsewhere) {
   h.run_idle(1, ui);
   EXPECT_FALSE(r[0].gained_focus);  // reported once
 
+  // Focus given after the widget was drawn shows in the next frame.
+  h.step([&](Context& ctx) {
+    ui(ctx);
+    ctx.request_focus(ids[1]);
+  });
+  h.step(ui);
+  EXPECT_TRUE(r[1].gained_focus);
+  EXPECT_TRUE(r[0].lost_focus);
+  h.ctx().request_focus(ids[0]);
+
   h.run(script::key(Key::Tab), ui);
   EXPECT_EQ(h.ctx().focused(), ids[1]);
   h.run(script::key(Key::Tab, Modifiers::with_shift()), ui);
@@ -323,6 +333,15 @@ TEST(ToolkitFocus, RequestsTabEnterAndPressesElsewhere) {
     tab_left = ctx.input().key_pressed(Key::Tab);
   });
   EXPECT_TRUE(tab_left);
+}
+
+TEST(ToolkitFocus, FocusOnAWidgetNotDrawnLapses) {
+  Harness h;
+  h.step({});
+  h.ctx().request_focus(Id::of("gone"));
+  h.step({});
+  h.step({});
+  EXPECT_TRUE(h.ctx().focused().is_null());
 }
 
 TEST(ToolkitPopups, StackOfMenus) {
