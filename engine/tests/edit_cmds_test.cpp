@@ -15,16 +15,13 @@
 #include "engine/commands/edit_cmds.hpp"
 #include "engine/commands/node_arguments.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 #include "eval/ports.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j.has_value()) << text;
-  return j ? std::move(*j) : Json();
-}
+using test::args;
 
 std::shared_ptr<const SbsLibrary> library() {
   auto lib = std::make_shared<SbsLibrary>();

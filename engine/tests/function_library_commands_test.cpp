@@ -7,21 +7,14 @@
 #include "core/json.hpp"
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j) << text;
-  return j ? std::move(*j) : Json();
-}
-
-std::string run(Session& s, std::string_view id, std::string_view text = "{}") {
-  auto r = s.execute_command(id, args(text));
-  return r ? json_text(*r) : r.error().text();
-}
+using test::args;
+using test::run;
 
 Graph function(std::string folder, std::string name, bool with_output) {
   Graph g(std::move(name));

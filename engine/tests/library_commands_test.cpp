@@ -11,17 +11,14 @@
 #include "engine/library_entries.hpp"
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 #include "nodes/catalogue.hpp"
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j) << text;
-  return j ? std::move(*j) : Json();
-}
+using test::args;
 
 std::expected<Json, EngineError> exec(Session& s, std::string_view id, std::string_view text) {
   return s.execute_command(id, args(text));

@@ -7,20 +7,13 @@
 #include "core/json.hpp"
 #include "engine/atomic_sample.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j) << text;
-  return j ? std::move(*j) : Json();
-}
-
-std::string run(Session& s, std::string_view id, std::string_view text = "{}") {
-  auto r = s.execute_command(id, args(text));
-  return r ? json_text(*r) : r.error().text();
-}
+using test::args;
+using test::run;
 
 // The atomic sample (nodes: 1 input value, 2 value processor, 3 pixel
 // processor, 4 FX-map, 5 blend, 6 blur, 7 output "height", 8 output of the
