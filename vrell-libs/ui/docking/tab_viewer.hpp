@@ -56,6 +56,12 @@ struct WidgetText {
   bool operator==(const WidgetText&) const = default;
 };
 
+inline WidgetText plain_text(std::string s) {
+  WidgetText w;
+  w.text = std::move(s);
+  return w;
+}
+
 // A drawing region of the GUI toolkit; what a panel draws into.
 struct DockUi {
   ScreenRect rect;
@@ -141,9 +147,9 @@ class TabViewer {
   virtual void after_native_window(DockUi&) {}
   virtual std::optional<DropPreviewOverride> drop_preview(const DockStyle&, const DragState&) { return std::nullopt; }
   virtual WidgetText tab_label_text(DockUi&, Panel, const std::string& text, const FontId&, Color32) {
-    return WidgetText{text};
+    return plain_text(text);
   }
-  virtual WidgetText menu_text(DockUi&, const std::string& text, const FontId&, Color32) { return WidgetText{text}; }
+  virtual WidgetText menu_text(DockUi&, const std::string& text, const FontId&, Color32) { return plain_text(text); }
   virtual void tab_context_menu(DockUi&, Panel) {}
   virtual float tab_bar_end_width(std::span<const Panel>, Panel, bool) { return 0.0f; }
   virtual void tab_bar_end_content(DockUi&, std::span<const Panel>, Panel, bool) {}
