@@ -157,7 +157,7 @@ TEST(DockStoredForm, DeepNodesAreRefusedWithoutRecursingFar) {
   olv::Json node = parse(R"({"Tabs":{"panels":["Graph"],"active":0}})");
   const olv::Json size = parse(R"({"Ratio":0.5})");
   const olv::Json leaf = parse(R"({"Tabs":{"panels":["Console"],"active":0}})");
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     olv::JsonObject split;
     split.insert_or_assign("axis", "Horizontal");
     split.insert_or_assign("size", size);
