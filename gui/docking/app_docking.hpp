@@ -29,6 +29,7 @@ struct DockAppState {
   std::string properties_title = "Properties";
   std::uint8_t action_gate = 255;  // 255: every action is allowed
   vrell::WorkspaceState dock;
+  std::vector<vrell::Monitor> monitors;  // the current monitors, from the platform
   vrell::Color32 theme_text{230, 230, 230, 255};
   vrell::Color32 theme_stroke{70, 70, 80, 255};
   std::array<vrell::Color32, 6> theme_colors{};

@@ -27,6 +27,8 @@ void show_dock_area(DockAppState& app, DockUi& ui, DockToolkitMemory& memory, co
   DockRenderOptions options;
   options.lock = app.action_gate != 255;
   options.id = kDockAreaId;
+  // The current monitors, so that native windows left off-screen come back.
+  options.monitors = app.monitors;
   options.focus = app.dock.focus_request;
   app.dock.focus_request.reset();
 

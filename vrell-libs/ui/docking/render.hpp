@@ -80,13 +80,16 @@ bool dock_op_feasible(const DockRenderCtx& ctx, const DockOp& op);
 // The dock renderer's options for one frame.
 struct DockRenderOptions {
   PanelFilter filter;
-  bool lock = false;
-  std::optional<Panel> focus;
-  std::uint64_t id = 0;
-  std::vector<Panel> list_a, list_b;
-  bool flag_a = false, flag_b = false;
-  std::uint8_t byte_a = 2;
-  std::optional<std::uint8_t> byte_b;
+  std::vector<ScreenRect> blocked_rects;  // no drop is accepted in these
+  std::vector<Monitor> monitors;          // the current monitors, for placing native windows
+  std::uint64_t id = 0;                   // the dock's fixed toolkit id
+  std::optional<ScreenRect> clip;
+  bool locked = false;
+  bool flyout_auto_close = false;
+  bool lock = false;  // the frame lock: the application's actions are blocked
+  std::uint8_t mode = 2;
+  std::optional<Panel> focus;        // the window holding this panel is raised this frame
+  std::optional<Panel> focus_panel;  // none in this application
 };
 
 struct DockRenderResult {

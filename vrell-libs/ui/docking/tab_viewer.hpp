@@ -173,6 +173,11 @@ struct DockToolkitMemory {
   std::map<std::uint64_t, int> widget_state;                       // per widget id
   std::optional<std::uint64_t> dragged;                            // widget being dragged
   int native_body_drags = 0;                                       // calls of the window-body drag step
+  bool root_close_requested = false;  // the main window was asked to close; the application answers
 };
+
+// The application's per-frame logic step calls this once per frame, after
+// its own update; it changes no docking or toolkit state.
+inline void dock_logic_hook(const DockToolkitMemory&) {}
 
 }  // namespace vrell
