@@ -175,6 +175,22 @@ TEST(DockWalks, MainAreaAndEquivalence) {
   EXPECT_TRUE(layouts_equivalent(left, right));
 }
 
+TEST(DockWalks, PickAndNearestSplit) {
+  Layout l = sample_layout();
+  l.floating.push_back(window(tabs({P::Console})));
+  const PanelPredicate pinned = [](Panel p) { return p == P::Graph; };
+  EXPECT_EQ(l.pick_panel({}, true, pinned), P::Graph);
+  EXPECT_EQ(l.pick_panel({P::Properties}, false, pinned), P::Explorer);
+  EXPECT_EQ(l.pick_panel({P::Properties, P::Explorer, P::Library}, false, pinned), P::Graph);
+  EXPECT_FALSE(Layout{}.pick_panel({}, false, pinned));
+  // Properties sits at [0, 1]: the split above it bounds its Top side; its
+  // Right side is bounded by the root split on the other side.
+  std::vector<const DockNode*> ancestors{&*l.root, &*l.root->as_split()->first};
+  EXPECT_EQ(nearest_split_on_side({0, 1}, ancestors, 64, Zone::Top, SplitAxis::Vertical), 1u);
+  EXPECT_EQ(nearest_split_on_side({0, 1}, ancestors, 64, Zone::Right, SplitAxis::Horizontal), 0u);
+  EXPECT_FALSE(nearest_split_on_side({}, {}, 64, Zone::Left, SplitAxis::Horizontal));
+}
+
 TEST(DockWalks, WalksStayBounded) {
   // 10,000 nodes: the walks stop at 8192 and never recurse.
   DockNode n = tabs({P::Graph});
