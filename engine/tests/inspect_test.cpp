@@ -102,7 +102,7 @@ TEST_F(Inspect, ReportsTheSessionWithoutCookingOrChangingIt) {
   EXPECT_FALSE(s.cooked_graph.has_value());
   EXPECT_EQ(s.generation, generation);
 
-  EXPECT_EQ(at(report, "cookMs"), Json());
+  EXPECT_EQ(at(report, "cookMs"), Json(0.0));
   EXPECT_EQ(at(report, "dirty"), Json(true));
   EXPECT_EQ(at(report, "openGraph"), Json(0));
   EXPECT_EQ(at(report, "log"), args(R"(["one"])"));
@@ -115,7 +115,11 @@ TEST_F(Inspect, ReportsTheSessionWithoutCookingOrChangingIt) {
                      {"index": 2, "kind": "material", "name": "big", "nodes": 0, "path": "big"}])"));
   EXPECT_EQ(at(report, "documents"),
             args(R"([{"active": true, "folders": ["Mat", "Resources"], "id": 0, "modified": false,
-                      "name": "pkg", "path": null}])"));
+                      "name": "pkg", "path": null,
+                      "graphs": [{"index": 0, "kind": "material", "name": "wood", "path": "Mat/wood"},
+                                 {"index": 1, "kind": "function", "name": "fn", "path": "fn"},
+                                 {"index": 2, "kind": "material", "name": "big", "path": "big"}]}])"));
+  EXPECT_EQ(at(report, "documents"), s.packages_to_json());
   EXPECT_EQ(at(at(report, "package"), "resources"),
             args(R"([{"bytes": 0, "file": "empty.png", "folder": "Resources", "missing": true, "name": "empty"}])"));
 
