@@ -8,6 +8,7 @@
 
 #include "core/json.hpp"
 #include "core/usage.hpp"
+#include "engine/atomic_sample.hpp"
 #include "engine/commands/inspect.hpp"
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
@@ -150,6 +151,24 @@ TEST_F(Inspect, ReportsTheSessionWithoutCookingOrChangingIt) {
   EXPECT_EQ(at(closed, "graph"), Json());
   EXPECT_EQ(at(closed, "documents"), Json(JsonArray{}));
   EXPECT_EQ(closed.if_object()->size(), 21u);
+}
+
+TEST(InspectSample, TheSampleSessionReportsEveryMemberWithoutCooking) {
+  Session s = open_sample_session();
+  const std::uint64_t generation = s.generation;
+  auto report = s.execute_command("session.inspect", args("{}"));
+  ASSERT_TRUE(report.has_value()) << report.error().text();
+  EXPECT_EQ(report->if_object()->size(), 21u);
+  EXPECT_EQ(at(*report, "openGraph"), Json(0));
+  EXPECT_EQ(at(at(*report, "graph"), "name"), Json("Atomic_sample"));
+  for (const Json& channel : *at(at(*report, "material3d"), "channels").if_array())
+    EXPECT_EQ(at(channel, "mean"), Json()) << "nothing cooked, nothing measured";
+  report = s.execute_command("session.inspect", args(R"({"graph": 7})"));
+  EXPECT_EQ(at(*report, "graph"), Json());
+  EXPECT_EQ(at(*report, "openGraph"), Json());
+  EXPECT_FALSE(s.cooked_graph.has_value());
+  EXPECT_EQ(s.generation, generation);
+  EXPECT_TRUE(s.package.history.undo.empty());
 }
 
 TEST_F(Inspect, RunsThroughTheCommandEntryWithoutAStepEvenWithNoGraphOpen) {
