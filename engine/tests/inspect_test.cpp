@@ -161,7 +161,9 @@ TEST(InspectSample, TheSampleSessionReportsEveryMemberWithoutCooking) {
   EXPECT_EQ(report->if_object()->size(), 21u);
   EXPECT_EQ(at(*report, "openGraph"), Json(0));
   EXPECT_EQ(at(at(*report, "graph"), "name"), Json("Atomic_sample"));
-  for (const Json& channel : *at(at(*report, "material3d"), "channels").if_array())
+  const Json channels = at(at(*report, "material3d"), "channels");
+  ASSERT_TRUE(channels.is_array());
+  for (const Json& channel : *channels.if_array())
     EXPECT_EQ(at(channel, "mean"), Json()) << "nothing cooked, nothing measured";
   report = s.execute_command("session.inspect", args(R"({"graph": 7})"));
   EXPECT_EQ(at(*report, "graph"), Json());
