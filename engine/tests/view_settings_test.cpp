@@ -82,7 +82,7 @@ TEST_F(ViewSettings, View3dStoresEachSettingWithinItsRange) {
       {R"({"tiling": 0})", "tiling", Json(0.1f)},
       {R"({"envRotation": -450})", "envRotation", Json(270.0f)},
       {R"({"exposure": 11})", "exposure", Json(10.0f)},
-      {R"({"exposure": 1e300})", "exposure", Json(10.0f)},  // not finite as a float: ignored
+      {R"({"exposure": -1e300})", "exposure", Json(10.0f)},  // not finite as a float: ignored
       {R"({"axis": true})", "showAxis", Json(true)},
       {R"({"grid": true})", "showGrid", Json(true)},
       {R"({"grid": 1})", "showGrid", Json(true)},  // not a boolean: ignored
