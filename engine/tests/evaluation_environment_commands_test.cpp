@@ -7,11 +7,13 @@
 #include "core/json.hpp"
 #include "engine/commands/evaluation_environment_commands.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
+using test::run;
 
 struct EvaluationEnvironmentCommands : ::testing::Test {
   Session s{document(), std::make_shared<SbsLibrary>()};
@@ -27,10 +29,6 @@ struct EvaluationEnvironmentCommands : ::testing::Test {
     return doc;
   }
 
-  std::string failure(std::string_view id, std::string_view text) {
-    auto r = s.execute_command(id, args(text));
-    return r ? "succeeded: " + json_text(*r) : r.error().text();
-  }
 };
 
 TEST_F(EvaluationEnvironmentCommands, EnvironmentChangesCookAgainOnlyWhenSomethingChanged) {
@@ -77,7 +75,7 @@ TEST_F(EvaluationEnvironmentCommands, EnvironmentRefusalsStoreNothing) {
        "`session.environment`: invalid value: integer `3000000000`, expected i32"},
       {"[]", "`session.environment`: expected an object"},
   };
-  for (const auto& [in, message] : cases) EXPECT_EQ(failure("session.environment", in), message) << in;
+  for (const auto& [in, message] : cases) EXPECT_EQ(run(s, "session.environment", in), message) << in;
   EXPECT_EQ(s.environment, before);
   EXPECT_EQ(s.generation, generation);
 }
@@ -122,13 +120,13 @@ TEST_F(EvaluationEnvironmentCommands, GraphContextRefusals) {
       {R"({"pixelRatio": 1, "size": 3})", "`graph.context`: unknown graph context field `size`"},
       {"null", "`graph.context`: expected an object"},
   };
-  for (const auto& [in, message] : cases) EXPECT_EQ(failure("graph.context", in), message) << in;
+  for (const auto& [in, message] : cases) EXPECT_EQ(run(s, "graph.context", in), message) << in;
   EXPECT_EQ(s.package.document.graphs[0], before);
   EXPECT_TRUE(s.package.history.undo.empty());
 
   // A function graph has no context of its own; checked before the arguments.
   s.package.active_graph = 1;
-  EXPECT_EQ(failure("graph.context", "null"),
+  EXPECT_EQ(run(s, "graph.context", "null"),
             "`graph.context`: function graphs use their caller's evaluation context; edit the material graph");
   s.package.active_graph = 4;
   EXPECT_EQ(handle_graph_context(s, args("{}")).error().text(), "no graph 4");

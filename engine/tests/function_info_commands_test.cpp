@@ -8,11 +8,13 @@
 #include "core/graph_json.hpp"
 #include "core/json.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
+using test::run;
 
 // A function of a Get Float2 of "offset" (1), a constant (2) and an add of
 // both (3, the output).
@@ -43,19 +45,15 @@ struct FunctionInfoCommands : ::testing::Test {
     return doc;
   }
 
-  std::expected<Json, EngineError> run(std::string_view id, std::string_view text) {
+  std::expected<Json, EngineError> execute(std::string_view id, std::string_view text) {
     return s.execute_command(id, args(text));
-  }
-  std::string failure(std::string_view id, std::string_view text) {
-    auto r = run(id, text);
-    return r ? "succeeded: " + json_text(*r) : r.error().text();
   }
 };
 
 TEST_F(FunctionInfoCommands, NodeInfoDescribesTheNodeAsIndentedJson) {
   s.package.active_graph = 1;
   const FunctionGraph& fn = *s.package.document.graphs[1].function;
-  auto r = run("graph.function.node.info", R"({"id": 3})");
+  auto r = execute("graph.function.node.info", R"({"id": 3})");
   ASSERT_TRUE(r) << r.error().text();
   const std::string& text = *r->get("text")->if_string();
   EXPECT_TRUE(text.starts_with("{\n  \"label\": \"")) << text;
@@ -68,7 +66,7 @@ TEST_F(FunctionInfoCommands, NodeInfoDescribesTheNodeAsIndentedJson) {
 
   // Another node is not the output; a named target reaches a node's function.
   s.package.active_graph = 0;
-  r = run("graph.function.node.info", R"({"id": 2, "target": {"kind": "parameter", "node": 1, "parameter": "function"}})");
+  r = execute("graph.function.node.info", R"({"id": 2, "target": {"kind": "parameter", "node": 1, "parameter": "function"}})");
   ASSERT_TRUE(r) << r.error().text();
   const Json other = *parse_json(*r->get("text")->if_string());
   EXPECT_EQ(*other.get("output"), Json(false));
@@ -78,7 +76,7 @@ TEST_F(FunctionInfoCommands, NodeInfoDescribesTheNodeAsIndentedJson) {
 }
 
 TEST_F(FunctionInfoCommands, VariablesOfAPixelProcessorGetNodeStartWithItsSystemVariables) {
-  auto r = run("graph.function.variables",
+  auto r = execute("graph.function.variables",
                R"({"id": 1, "target": {"kind": "parameter", "node": 1, "parameter": "function"}})");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(*r, args(R"({"variables": [
@@ -88,7 +86,7 @@ TEST_F(FunctionInfoCommands, VariablesOfAPixelProcessorGetNodeStartWithItsSystem
       {"name": "offset", "system": false, "valueType": "Float2"}]})"));
   // The graph's own body is a plain context: no "$pos".
   s.package.active_graph = 1;
-  r = run("graph.function.variables", R"({"id": 1})");
+  r = execute("graph.function.variables", R"({"id": 1})");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->get("variables")->if_array()->size(), 3u);
 }
@@ -99,16 +97,16 @@ TEST_F(FunctionInfoCommands, BothCommandsReadTheirArgumentsAlike) {
     const std::string prefix = "`" + std::string(id) + "`: ";
     for (const char* bad : {R"({"id": -1})", R"({"id": 1.5})", R"({"id": 1.0})", R"({"id": 4294967296})",
                             R"({"id": "1"})", "{}", "[1]"})
-      EXPECT_EQ(failure(id, bad), prefix + "id must be a function node id") << id << " " << bad;
+      EXPECT_EQ(run(s, id, bad), prefix + "id must be a function node id") << id << " " << bad;
     // The target is read first, null included.
-    EXPECT_TRUE(failure(id, R"({"id": -1, "target": null})").starts_with(prefix + "invalid type: null"))
-        << failure(id, R"({"id": -1, "target": null})");
-    EXPECT_EQ(failure(id, R"({"id": 9})"), prefix + "missing function node");
+    EXPECT_TRUE(run(s, id, R"({"id": -1, "target": null})").starts_with(prefix + "invalid type: null"))
+        << run(s, id, R"({"id": -1, "target": null})");
+    EXPECT_EQ(run(s, id, R"({"id": 9})"), prefix + "missing function node");
   }
   // Resolving the target reports under graph.function.edit.
   s.package.active_graph = 0;
-  EXPECT_EQ(failure("graph.function.node.info", R"({"id": 1})"), "`graph.function.edit`: no Function Graph is open");
-  EXPECT_EQ(failure("graph.function.variables", R"({"id": 1, "target": {"kind": "dynamic", "node": 1, "parameter": "x"}})"),
+  EXPECT_EQ(run(s, "graph.function.node.info", R"({"id": 1})"), "`graph.function.edit`: no Function Graph is open");
+  EXPECT_EQ(run(s, "graph.function.variables", R"({"id": 1, "target": {"kind": "dynamic", "node": 1, "parameter": "x"}})"),
             "`graph.function.edit`: missing parameter function");
 }
 

@@ -9,11 +9,12 @@
 #include "core/json.hpp"
 #include "engine/commands/node_info.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 
 // Node 1 a plain uniform at (1, 0.5); node 4 a blend holding one of every
 // optional member.

@@ -11,12 +11,14 @@
 #include "engine/commands/view_settings.hpp"
 #include "engine/reply_records.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 #include "engine/tests/package_fixtures.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
+using test::run;
 
 struct ViewSettings : ::testing::Test {
   Session s{document(), std::make_shared<SbsLibrary>()};
@@ -30,12 +32,8 @@ struct ViewSettings : ::testing::Test {
     return doc;
   }
 
-  std::expected<Json, EngineError> run(std::string_view id, std::string_view text) {
+  std::expected<Json, EngineError> execute(std::string_view id, std::string_view text) {
     return s.execute_command(id, args(text));
-  }
-  std::string failure(std::string_view id, std::string_view text) {
-    auto r = run(id, text);
-    return r ? "succeeded: " + json_text(*r) : r.error().text();
   }
   // None of these commands touches the document or its history.
   void expect_document_untouched() {
@@ -53,14 +51,14 @@ TEST_F(ViewSettings, PreviewSizeIsClampedAndZeroMeansFullSize) {
   for (const auto& [in, out] : cases) {
     SCOPED_TRACE(in);
     s.cook_pending = false;
-    auto r = run("view.previewSize", in);
+    auto r = execute("view.previewSize", in);
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(*r, args(out));
     EXPECT_TRUE(s.cook_pending) << "the preview cooks again at the new size";
   }
   EXPECT_EQ(s.preview_size, std::nullopt);
   for (const char* bad : {R"({"size": -1})", R"({"size": "64"})", "{}", R"({"size": null})"})
-    EXPECT_EQ(failure("view.previewSize", bad), "`view.previewSize`: `size` is required") << bad;
+    EXPECT_EQ(run(s, "view.previewSize", bad), "`view.previewSize`: `size` is required") << bad;
   EXPECT_EQ(s.preview_size, std::nullopt);
   expect_document_untouched();
 }
@@ -91,7 +89,7 @@ TEST_F(ViewSettings, View3dStoresEachSettingWithinItsRange) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
-    auto r = run("view.3d", c.in);
+    auto r = execute("view.3d", c.in);
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(*r, to_json(s.package.view_3d));
     EXPECT_EQ(*r->get(c.key), c.stored);
@@ -102,11 +100,11 @@ TEST_F(ViewSettings, View3dStoresEachSettingWithinItsRange) {
 
 TEST_F(ViewSettings, View3dTargetStaysWithinThePanLimit) {
   s.pan_limit = 2.0f;
-  ASSERT_TRUE(run("view.3d", R"({"target": [100, 0, -0.5]})"));
+  ASSERT_TRUE(execute("view.3d", R"({"target": [100, 0, -0.5]})"));
   EXPECT_EQ(s.package.view_3d.target, (Float3{2.0f, 0.0f, -0.5f}));
   for (float limit : {std::numeric_limits<float>::quiet_NaN(), -1.0f, std::numeric_limits<float>::infinity()}) {
     s.pan_limit = limit;
-    ASSERT_TRUE(run("view.3d", R"({"target": [-100, 7, 1]})"));
+    ASSERT_TRUE(execute("view.3d", R"({"target": [-100, 7, 1]})"));
     EXPECT_EQ(s.package.view_3d.target, (Float3{-5.0f, 5.0f, 1.0f})) << limit;
   }
 }
@@ -122,26 +120,26 @@ TEST_F(ViewSettings, View3dRefusalsChangeNothing) {
       {R"({"scene": "Cube", "grid": true})", "`view.3d`: unknown scene `Cube`"},
       {R"({"scene": "custom"})", "`view.3d`: no mesh is loaded: use view.3d.loadMesh"},
   };
-  for (const auto& [in, message] : cases) EXPECT_EQ(failure("view.3d", in), message) << in;
+  for (const auto& [in, message] : cases) EXPECT_EQ(run(s, "view.3d", in), message) << in;
   EXPECT_EQ(s.package.view_3d, before);
 }
 
 TEST_F(ViewSettings, View2dChoosesTheShownNodeAndChannel) {
-  auto r = run("view.2d", R"({"node": 2, "port": 3, "tiled": true, "channel": "a", "histogram": true})");
+  auto r = execute("view.2d", R"({"node": 2, "port": 3, "tiled": true, "channel": "a", "histogram": true})");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(*r, args(R"({"node": 2, "port": 3, "tiled": true, "channel": "a", "histogram": true})"));
   // A node without a port shows its first output; the port is not checked.
-  r = run("view.2d", R"({"node": 1.4})");
+  r = execute("view.2d", R"({"node": 1.4})");
   EXPECT_EQ(*r->get("node"), Json(1));
   EXPECT_EQ(*r->get("port"), Json(0));
-  r = run("view.2d", R"({"port": 99, "tiled": "yes"})");
+  r = execute("view.2d", R"({"port": 99, "tiled": "yes"})");
   EXPECT_EQ(*r->get("port"), Json(99));
   EXPECT_EQ(*r->get("tiled"), Json(true));
 
   const View2dState before = s.package.view_2d;
-  EXPECT_EQ(failure("view.2d", R"({"channel": "rgb", "port": 1})"), "`view.2d`: `channel` is rgba, r, g, b or a");
-  EXPECT_EQ(failure("view.2d", R"({"node": 9, "channel": "r"})"), "`view.2d`: no node 9");
-  EXPECT_EQ(*run("view.2d", "[1]"), to_json(before));  // arguments that are no object read the state
+  EXPECT_EQ(run(s, "view.2d", R"({"channel": "rgb", "port": 1})"), "`view.2d`: `channel` is rgba, r, g, b or a");
+  EXPECT_EQ(run(s, "view.2d", R"({"node": 9, "channel": "r"})"), "`view.2d`: no node 9");
+  EXPECT_EQ(*execute("view.2d", "[1]"), to_json(before));  // arguments that are no object read the state
   EXPECT_EQ(s.package.view_2d, before);
   s.package.active_graph = 5;
   EXPECT_EQ(handle_view_2d(s, args(R"({"node": 1})")).error().text(), "no graph 5");
@@ -153,12 +151,12 @@ TEST_F(ViewSettings, LoadMeshShowsTheFileAsTheCustomScene) {
   test::TempFolder dir;
   const std::string tri = dir.write("meshes/tri.OBJ", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   s.package.view_3d.scene = "sphere";
-  auto r = run("view.3d.loadMesh", R"({"path": ")" + tri + R"("})");
+  auto r = execute("view.3d.loadMesh", R"({"path": ")" + tri + R"("})");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(*r, args(R"({"name": "tri.OBJ", "triangles": 1})"));
   EXPECT_EQ(s.package.view_3d.scene, "custom");
-  ASSERT_TRUE(run("view.3d", R"({"scene": "cube"})"));
-  ASSERT_TRUE(run("view.3d", R"({"scene": "custom"})")) << "a loaded mesh makes the custom scene available";
+  ASSERT_TRUE(execute("view.3d", R"({"scene": "cube"})"));
+  ASSERT_TRUE(execute("view.3d", R"({"scene": "custom"})")) << "a loaded mesh makes the custom scene available";
 
   // Failures keep the mesh and the scene as they were.
   s.package.view_3d.scene = "plane";
@@ -174,7 +172,7 @@ TEST_F(ViewSettings, LoadMeshShowsTheFileAsTheCustomScene) {
       {R"({"path": 3})", "`view.3d.loadMesh`: `path` is required"},
       {"{}", "`view.3d.loadMesh`: `path` is required"},
   };
-  for (const auto& [in, message] : cases) EXPECT_EQ(failure("view.3d.loadMesh", in), message) << in;
+  for (const auto& [in, message] : cases) EXPECT_EQ(run(s, "view.3d.loadMesh", in), message) << in;
   EXPECT_EQ(s.preview_mesh->name, "tri.OBJ");
   EXPECT_EQ(s.package.view_3d.scene, "plane");
   expect_document_untouched();
