@@ -1,0 +1,231 @@
+#pragma once
+// A layout region: where the next widget goes. A `Ui` has a maximum
+// rectangle, a direction (top-down, left-to-right, right-to-left, optionally
+// wrapping), a cursor that advances as widgets are placed, and the
+// rectangle used so far. Child regions are laid out inside the remaining
+// space and then take the room they used in their parent. A region can also
+// be a grid, whose cells are the widgets placed in it.
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "vrell-libs/toolkit/core/context.hpp"
+
+namespace vrell::tk {
+
+enum class Direction : std::uint8_t { TopDown, LeftToRight, RightToLeft };
+
+struct Layout {
+  Direction main_dir = Direction::TopDown;
+  // Rows break when the next widget would cross the maximum width.
+  bool main_wrap = false;
+  // Placement across the main direction: for rows, Center centres every
+  // widget vertically in the row.
+  Align cross_align = Align::Min;
+  // Widgets take the whole width of a top-down region.
+  bool cross_justify = false;
+
+  static constexpr Layout top_down(Align cross = Align::Min) { return {Direction::TopDown, false, cross, false}; }
+  static constexpr Layout left_to_right(Align cross = Align::Center) { return {Direction::LeftToRight, false, cross, false}; }
+  static constexpr Layout right_to_left(Align cross = Align::Center) { return {Direction::RightToLeft, false, cross, false}; }
+  constexpr Layout with_main_wrap(bool w) const { Layout l = *this; l.main_wrap = w; return l; }
+  constexpr Layout with_cross_justify(bool j) const { Layout l = *this; l.cross_justify = j; return l; }
+  constexpr bool is_horizontal() const { return main_dir != Direction::TopDown; }
+  constexpr bool operator==(const Layout&) const = default;
+};
+
+// Keyboard navigation over the selectable rows of a list (combo box
+// popups): rows register in order, the highlighted one paints as hovered
+// and is clicked when `activate` is set.
+struct ListNav {
+  int highlighted = -1;
+  int count = 0;
+  bool activate = false;
+  // Set by the rows: one was clicked, one changed the caller's value.
+  bool clicked = false;
+  bool changed = false;
+  // The rectangle of the highlighted row, to scroll it into view.
+  std::optional<Rect> highlighted_rect;
+};
+
+struct GridState;
+
+class Ui {
+ public:
+  Ui(Context& ctx, LayerId layer, Id id, Rect max_rect, Layout layout = Layout::top_down(),
+     Rect clip = Rect::everything());
+
+  Context& ctx() const { return *ctx_; }
+  const Style& style() const { return ctx_->style(); }
+  Id id() const { return id_; }
+  LayerId layer_id() const { return layer_; }
+  const Layout& layout() const { return layout_; }
+  Painter painter() const { return Painter(*ctx_, layer_, clip_); }
+  Rect clip_rect() const { return clip_; }
+  void set_clip_rect(Rect clip) { clip_ = clip; }
+  bool is_enabled() const { return enabled_; }
+  // A region can only be disabled; its children inherit it.
+  void set_enabled(bool enabled) { enabled_ = enabled_ && enabled; }
+
+  Rect max_rect() const { return max_rect_; }
+  // The rectangle used by the widgets placed so far (empty at its origin
+  // when nothing was placed).
+  Rect min_rect() const;
+  // Where the next widget would start, and the room left from there.
+  Rect available_rect() const;
+  Vec2 available_size() const { return available_rect().size(); }
+  float available_width() const { return available_rect().width(); }
+  float available_height() const { return available_rect().height(); }
+  // Space along the main direction.
+  void add_space(float amount);
+  // Forces the used rectangle to reach this width (tables of equal rows).
+  void set_min_width(float width);
+
+  // Ids: one built from a salt under this region, and the automatic id of
+  // the next widget (its position among the region's widgets).
+  Id make_id(std::string_view salt) const { return id_.with(salt); }
+  Id next_auto_id() { return id_.with(static_cast<std::uint64_t>(++auto_id_count_)); }
+
+  // Places a widget of `desired` size and returns its rectangle.
+  Rect allocate_space(Vec2 desired);
+  // Places a widget and gives its response, with an automatic id.
+  Response allocate_response(Vec2 desired, Sense sense);
+  Response allocate_response_with_id(Vec2 desired, Id id, Sense sense);
+  // Takes `rect` (chosen by the caller) as used.
+  void advance_past(Rect rect);
+  // Interaction under this region's layer, clip and enabled state.
+  Response interact(Rect rect, Id id, Sense sense);
+
+  // A child region over the remaining space, inheriting layer, clip,
+  // enabled state and list navigation.
+  Ui child(Layout layout) { return child_in(available_rect(), layout); }
+  Ui child_in(Rect max_rect, Layout layout);
+
+  // Runs `add` in a child region of the given layout, then takes the room
+  // it used; returns what `add` returns.
+  template <class F>
+  decltype(auto) scope(Layout layout, F&& add) {
+    Ui c = child(layout);
+    return finish_child(c, std::forward<F>(add));
+  }
+  template <class F> decltype(auto) vertical(F&& add) { return scope(Layout::top_down(), std::forward<F>(add)); }
+  template <class F> decltype(auto) horizontal(F&& add) { return scope(Layout::left_to_right(), std::forward<F>(add)); }
+  template <class F> decltype(auto) right_to_left(F&& add) { return scope(Layout::right_to_left(), std::forward<F>(add)); }
+  template <class F> decltype(auto) horizontal_wrapped(F&& add) {
+    return scope(Layout::left_to_right().with_main_wrap(true), std::forward<F>(add));
+  }
+  // A top-down region whose widgets are centred horizontally.
+  template <class F> decltype(auto) vertical_centered(F&& add) {
+    return scope(Layout::top_down(Align::Center), std::forward<F>(add));
+  }
+  // A row of the given height whose widgets are centred vertically in it.
+  template <class F> decltype(auto) row_centered(float height, F&& add) {
+    Rect r = available_rect();
+    r.max.y = r.min.y + height;
+    Ui c = child_in(r, Layout::left_to_right(Align::Center));
+    c.row_min_height_ = height;
+    return finish_child(c, std::forward<F>(add));
+  }
+  // An indented top-down region.
+  template <class F> decltype(auto) indent(F&& add) {
+    Rect r = available_rect();
+    r.min.x += style().spacing.indent;
+    Ui c = child_in(r, Layout::top_down());
+    return finish_child(c, std::forward<F>(add), Rect::from_min_size(available_rect().min, {0.f, 0.f}));
+  }
+
+  // Grid regions (see `Grid`): ends the current row.
+  void end_row();
+  bool is_grid() const { return grid_ != nullptr; }
+
+  ListNav* list_nav() const { return nav_; }
+  void set_list_nav(ListNav* nav) { nav_ = nav; }
+
+ private:
+  friend class Grid;
+  template <class F>
+  decltype(auto) finish_child(Ui& c, F&& add, std::optional<Rect> extra = std::nullopt) {
+    if constexpr (std::is_void_v<std::invoke_result_t<F, Ui&>>) {
+      add(c);
+      advance_past(extra ? c.min_rect().union_with(*extra) : c.min_rect());
+    } else {
+      decltype(auto) out = add(c);
+      advance_past(extra ? c.min_rect().union_with(*extra) : c.min_rect());
+      return out;
+    }
+  }
+  Rect place(Vec2 size);
+
+  Context* ctx_;
+  LayerId layer_;
+  Id id_;
+  Rect max_rect_;
+  Layout layout_;
+  Rect clip_;
+  bool enabled_ = true;
+  ListNav* nav_ = nullptr;
+  GridState* grid_ = nullptr;
+  std::uint64_t auto_id_count_ = 0;
+  std::uint64_t child_count_ = 0;
+
+  // Main-axis cursor: the next top (top-down), left (left-to-right) or
+  // right edge (right-to-left); `row_top_` and `row_height_` of the current
+  // row of a horizontal region.
+  float cursor_ = 0.f;
+  float row_top_ = 0.f;
+  float row_height_ = 0.f;
+  float row_min_height_ = 0.f;
+  bool any_in_row_ = false;
+  bool any_ = false;
+  Rect used_ = Rect::nothing();
+};
+
+// A region of the whole screen (less the window margin) on the background
+// layer, for the application's root.
+Ui central_ui(Context& ctx, Id id = Id::of("central"));
+
+// Columns and rows of widgets: each widget (or child region) placed in the
+// grid's region is one cell, `Ui::end_row` starts the next row. Column
+// widths and row heights are those of the widest and tallest cells,
+// remembered from frame to frame.
+struct GridState {
+  std::vector<float> col_widths, row_heights;  // last frame
+  std::vector<float> cur_widths, cur_heights;  // this frame
+  int col = 0;
+  int row = 0;
+  float row_top = 0.f;
+  Vec2 spacing;
+  float min_col_width = 0.f;
+  float left = 0.f;
+  float col_x(int c) const;
+  float width_of(int c) const;
+};
+
+class Grid {
+ public:
+  explicit Grid(std::string_view id_salt) : salt_(id_salt) {}
+  Grid& spacing(Vec2 s) { spacing_ = s; return *this; }
+  Grid& min_col_width(float w) { min_col_width_ = w; return *this; }
+  Grid& num_columns(int n) { num_columns_ = n; return *this; }
+
+  template <class F>
+  void show(Ui& ui, F&& add) {
+    Ui g = begin(ui);
+    add(g);
+    end(ui, g);
+  }
+
+ private:
+  Ui begin(Ui& parent);
+  void end(Ui& parent, Ui& grid_ui);
+
+  std::string salt_;
+  std::optional<Vec2> spacing_;
+  float min_col_width_ = 0.f;
+  int num_columns_ = 0;
+  GridState state_;
+};
+
+}  // namespace vrell::tk

@@ -1,0 +1,246 @@
+// Labels, tooltips, separators, spinners, images, buttons, check boxes and
+// selectable rows.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+
+namespace vrell::tk {
+
+const WidgetVisuals& widget_visuals(const Ui& ui, const Response& r, bool open) {
+  return ui.style().visuals.widget(r.enabled, r.hovered || r.has_focus, r.is_pointer_button_down_on || r.dragged, open);
+}
+
+Response label(Ui& ui, std::string_view text, TextStyle style, std::optional<Color32> color) {
+  const FontId font = ui.style().font(style);
+  const bool wrap = !ui.layout().is_horizontal() && !ui.is_grid();
+  const float wrap_width = wrap ? std::max(1.f, ui.available_width()) : std::numeric_limits<float>::infinity();
+  const Color32 c = color.value_or(ui.style().visuals.widgets.noninteractive.fg_stroke.color);
+  auto galley = ui.ctx().layout({std::string(text), font, c, wrap_width});
+  Response r = ui.allocate_response(galley->size, Sense::hover());
+  ui.painter().galley(r.rect.min, galley);
+  ui.ctx().describe_widget(r, AccessRole::Label, std::string(text));
+  return r;
+}
+
+Response heading(Ui& ui, std::string_view text) { return label(ui, text, TextStyle::heading()); }
+
+void on_hover_text(Ui& ui, const Response& response, std::string_view text) {
+  Context& ctx = ui.ctx();
+  if (text.empty() || !ctx.tooltip_due(response)) return;
+  const Style& st = ctx.style();
+  const Id id = response.id.with("tooltip");
+  const LayerId layer{Order::Tooltip, id};
+  const FontId font = st.font(TextStyle::body());
+  auto galley = ctx.layout({std::string(text), font, st.visuals.widgets.noninteractive.fg_stroke.color, 280.f});
+  const Margin m = st.spacing.menu_margin;
+  const Vec2 size = galley->size + m.sum();
+  const Vec2 pointer = ctx.input().pointer().hover_pos().value_or(response.rect.right_bottom());
+  Rect r = Rect::from_min_size(pointer + Vec2{12.f, 16.f}, size);
+  // Keep it on the screen: flip to the other side of the pointer when needed.
+  const Rect screen = ctx.screen_rect();
+  if (r.max.x > screen.max.x) r = r.translate({std::max(screen.min.x, screen.max.x - size.x) - r.min.x, 0.f});
+  if (r.max.y > screen.max.y) r = r.translate({0.f, pointer.y - 4.f - size.y - r.min.y});
+  Painter p = ctx.layer_painter(layer);
+  p.shadow(r, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
+  p.rect(r, st.visuals.menu_corner_radius, st.visuals.window_fill, st.visuals.window_stroke);
+  p.galley(r.min + Vec2{m.left, m.top}, galley);
+  AccessNode& n = ctx.access_node(id);
+  n.role = AccessRole::Tooltip;
+  n.label = std::string(text);
+  n.rect = r;
+  n.parent = response.id;
+}
+
+Response separator(Ui& ui) {
+  const float thickness = 6.f;
+  const bool row = ui.layout().is_horizontal();
+  const Vec2 size = row ? Vec2{thickness, ui.style().spacing.interact_size.y}
+                        : Vec2{std::max(0.f, ui.available_width()), thickness};
+  Response r = ui.allocate_response(size, Sense::hover());
+  const Stroke s = ui.style().visuals.widgets.noninteractive.bg_stroke;
+  const Vec2 c = r.rect.center();
+  if (row) ui.painter().line_segment({c.x, r.rect.min.y}, {c.x, r.rect.max.y}, s);
+  else ui.painter().line_segment({r.rect.min.x, c.y}, {r.rect.max.x, c.y}, s);
+  return r;
+}
+
+Response spinner(Ui& ui, float size) {
+  if (!(size > 0.f) || !std::isfinite(size)) size = kSpinnerSize;
+  Response r = ui.allocate_response({size, size}, Sense::hover());
+  Context& ctx = ui.ctx();
+  ctx.request_repaint();
+  const double t = ctx.input().time();
+  const float radius = size * 0.5f - 1.f;
+  const Vec2 c = r.rect.center();
+  const double start = t * 2.0 * std::numbers::pi;
+  const double sweep = std::numbers::pi * (1.0 + 0.5 * std::sin(t * 3.0));
+  std::vector<Vec2> pts;
+  constexpr int kPoints = 24;
+  for (int i = 0; i <= kPoints; ++i) {
+    const double a = start + sweep * i / kPoints;
+    pts.push_back({c.x + radius * static_cast<float>(std::cos(a)), c.y + radius * static_cast<float>(std::sin(a))});
+  }
+  ui.painter().line(std::move(pts), {2.f, ui.style().visuals.widgets.inactive.fg_stroke.color});
+  ctx.describe_widget(r, AccessRole::ProgressIndicator, "Loading");
+  return r;
+}
+
+Response Image::show(Ui& ui) const {
+  Response r = ui.allocate_response(size, sense);
+  ui.painter().image(texture, r.rect, uv, tint);
+  ui.ctx().describe_widget(r, AccessRole::Image, alt);
+  return r;
+}
+
+Response Button::show(Ui& ui) const {
+  const Style& st = ui.style();
+  const FontId font = st.font(TextStyle::button());
+  auto galley = ui.ctx().layout({text, font, Color32::white()});
+  const Vec2 pad = st.spacing.button_padding;
+  Vec2 size = galley->size + pad * 2.f;
+  size.x = std::max({size.x, min_size.x, frame ? st.spacing.interact_size.x : 0.f});
+  size.y = std::max({size.y, min_size.y, frame ? st.spacing.interact_size.y : 0.f});
+  Response r = ui.allocate_response(size, Sense::clicks());
+  const WidgetVisuals& v = widget_visuals(ui, r);
+  Painter p = ui.painter();
+  const Rect fr = r.rect.expand(v.expansion);
+  if (selected) {
+    p.rect(fr, v.corner_radius, st.visuals.selection.bg_fill, st.visuals.selection.stroke);
+  } else if (frame) {
+    p.rect(fr, v.corner_radius, fill.value_or(v.weak_bg_fill), v.bg_stroke);
+  } else if (r.hovered || r.is_pointer_button_down_on) {
+    p.rect(fr, v.corner_radius, v.weak_bg_fill, {});
+  }
+  const Color32 tc = text_color.value_or(selected ? st.visuals.selection.stroke.color : v.fg_stroke.color);
+  p.galley(r.rect.center() - galley->size * 0.5f, galley, tc);
+  ui.ctx().describe_widget(r, AccessRole::Button, text);
+  if (selected) ui.ctx().access_node(r.id).selected = true;
+  return r;
+}
+
+Response button(Ui& ui, std::string_view text) {
+  Button b;
+  b.text = std::string(text);
+  return b.show(ui);
+}
+
+Response icon_button(Ui& ui, std::string_view glyph, std::string_view hover_text, float size, bool selected) {
+  const bool valid = std::isfinite(size) && size > 0.f && size <= 4096.f;
+  if (!valid) {
+    Response r = ui.allocate_response({0.f, 0.f}, Sense::hover());
+    r.enabled = false;
+    ui.ctx().describe_widget(r, AccessRole::Button, std::string(hover_text));
+    ui.ctx().access_node(r.id).enabled = false;
+    ui.ctx().access_node(r.id).selected = selected;
+    return r;
+  }
+  Response r = ui.allocate_response({size, size}, Sense::clicks());
+  const Style& st = ui.style();
+  const WidgetVisuals& v = widget_visuals(ui, r);
+  Painter p = ui.painter();
+  if (selected || r.is_pointer_button_down_on) p.rect_filled(r.rect, v.corner_radius, st.visuals.selection.bg_fill);
+  else if (r.hovered) p.rect_filled(r.rect, v.corner_radius, v.weak_bg_fill);
+  const Color32 gc = selected ? st.visuals.selection.stroke.color : v.fg_stroke.color;
+  p.text(r.rect.center(), Align2::center_center(), glyph, {size * 0.62f, FontFamily::Proportional}, gc);
+  if (r.has_focus && r.rect.width() > 4.f && r.rect.height() > 4.f)
+    p.rect_stroke(r.rect.shrink(2.f), v.corner_radius, st.visuals.selection.stroke);
+  ui.ctx().describe_widget(r, AccessRole::Button, std::string(hover_text));
+  ui.ctx().access_node(r.id).selected = selected;
+  on_hover_text(ui, r, hover_text);
+  return r;
+}
+
+namespace {
+
+Response check_widget(Ui& ui, Toggled state, std::string_view text, Toggled& out, bool tristate) {
+  const Style& st = ui.style();
+  const float box = st.spacing.icon_width;
+  const FontId font = st.font(TextStyle::body());
+  auto galley = ui.ctx().layout({std::string(text), font, Color32::white()});
+  const float w = box + (text.empty() ? 0.f : st.spacing.icon_spacing + galley->size.x);
+  const float h = std::max({box, galley->size.y, st.spacing.interact_size.y});
+  Response r = ui.allocate_response({w, h}, Sense::clicks());
+  if (r.primary_clicked()) {
+    // Mixed and unchecked become checked; checked becomes unchecked.
+    out = state == Toggled::True ? Toggled::False : Toggled::True;
+    r.mark_changed();
+  }
+  const Toggled shown = r.changed ? out : state;
+  const WidgetVisuals& v = widget_visuals(ui, r);
+  Painter p = ui.painter();
+  const Rect br = Rect::from_min_size({r.rect.min.x, r.rect.center().y - box * 0.5f}, {box, box});
+  p.rect(br.expand(v.expansion), v.corner_radius, v.bg_fill, v.bg_stroke);
+  const Stroke mark{2.f, v.fg_stroke.color};
+  if (shown == Toggled::True) {
+    p.line({{br.min.x + box * 0.22f, br.center().y}, {br.min.x + box * 0.42f, br.max.y - box * 0.25f},
+            {br.max.x - box * 0.2f, br.min.y + box * 0.22f}},
+           mark);
+  } else if (shown == Toggled::Mixed) {
+    p.line_segment({br.min.x + box * 0.25f, br.center().y}, {br.max.x - box * 0.25f, br.center().y}, mark);
+  }
+  if (!text.empty())
+    p.galley({br.max.x + st.spacing.icon_spacing, r.rect.center().y - galley->size.y * 0.5f}, galley,
+             v.fg_stroke.color);
+  ui.ctx().describe_widget(r, AccessRole::CheckBox, std::string(text));
+  AccessNode& n = ui.ctx().access_node(r.id);
+  n.toggled = shown;
+  (void)tristate;
+  return r;
+}
+
+}  // namespace
+
+Response checkbox(Ui& ui, bool& checked, std::string_view text) {
+  Toggled t = checked ? Toggled::True : Toggled::False;
+  Response r = check_widget(ui, t, text, t, false);
+  if (r.changed) checked = t == Toggled::True;
+  return r;
+}
+
+Response checkbox_tristate(Ui& ui, Toggled& state, std::string_view text) {
+  Toggled t = state;
+  Response r = check_widget(ui, state, text, t, true);
+  if (r.changed) state = t;
+  return r;
+}
+
+Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRole role) {
+  const Style& st = ui.style();
+  const FontId font = st.font(TextStyle::button());
+  auto galley = ui.ctx().layout({std::string(text), font, Color32::white()});
+  const Vec2 pad = st.spacing.button_padding;
+  Vec2 size = galley->size + pad * 2.f;
+  size.y = std::max(size.y, st.spacing.interact_size.y);
+  // Rows of a top-down list take its whole width.
+  if (!ui.layout().is_horizontal() && !ui.is_grid()) size.x = std::max(size.x, ui.available_width());
+  Response r = ui.allocate_response(size, Sense::clicks());
+  bool highlighted = false;
+  if (ListNav* nav = ui.list_nav()) {
+    const int index = nav->count++;
+    if (nav->highlighted < 0 && selected) nav->highlighted = index;
+    highlighted = nav->highlighted == index;
+    if (highlighted) {
+      nav->highlighted_rect = r.rect;
+      if (nav->activate && r.enabled) {
+        nav->activate = false;
+        r.clicked[0] = true;
+        r.fake_primary_click = true;
+      }
+    }
+  }
+  if (ListNav* nav = ui.list_nav(); nav && r.primary_clicked()) nav->clicked = true;
+  const WidgetVisuals& v = widget_visuals(ui, r);
+  Painter p = ui.painter();
+  if (selected) p.rect_filled(r.rect, v.corner_radius, st.visuals.selection.bg_fill);
+  else if (r.hovered || highlighted || r.is_pointer_button_down_on) p.rect_filled(r.rect, v.corner_radius, v.weak_bg_fill);
+  const Color32 tc = selected ? st.visuals.selection.stroke.color
+                              : (highlighted ? st.visuals.widgets.hovered.fg_stroke.color : v.fg_stroke.color);
+  p.galley({r.rect.min.x + pad.x, r.rect.center().y - galley->size.y * 0.5f}, galley, tc);
+  ui.ctx().describe_widget(r, role, std::string(text));
+  ui.ctx().access_node(r.id).selected = selected;
+  return r;
+}
+
+}  // namespace vrell::tk

@@ -1,0 +1,297 @@
+#pragma once
+// The toolkit's basic widgets. Each places itself in a `Ui`, paints through
+// its painter, publishes its accessibility node (role, label, value, states)
+// and returns its response for the frame; values belong to the caller and
+// are written in place, with `Response::changed` set in the frame they
+// change.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vrell-libs/toolkit/layout/ui.hpp"
+
+namespace vrell::tk {
+
+// ---- static content ----
+
+// One text; wraps at the available width in top-down regions. Published as
+// a Label whose value is the text.
+Response label(Ui& ui, std::string_view text, TextStyle style = TextStyle::body(),
+               std::optional<Color32> color = std::nullopt);
+Response heading(Ui& ui, std::string_view text);
+// Shows `text` in a tooltip next to the pointer once it has rested on the
+// widget for the tooltip delay.
+void on_hover_text(Ui& ui, const Response& response, std::string_view text);
+// A line across the region (horizontal in top-down regions, vertical in rows).
+Response separator(Ui& ui);
+// A turning arc showing that something is in progress; `size` in points.
+inline constexpr float kSpinnerSize = 12.f;
+Response spinner(Ui& ui, float size = kSpinnerSize);
+
+// A texture shown at `size`, through the `uv` part of it, tinted
+// (premultiplied). UV coordinates beyond 0..1 repeat the texture when it
+// wraps.
+struct Image {
+  TextureId texture;
+  Vec2 size;
+  Rect uv{{0.f, 0.f}, {1.f, 1.f}};
+  Color32 tint = Color32::white();
+  // The accessible name; empty for a decorative image.
+  std::string alt;
+  Sense sense = Sense::hover();
+  Response show(Ui& ui) const;
+};
+
+// ---- buttons and toggles ----
+
+struct Button {
+  std::string text;
+  bool selected = false;
+  bool frame = true;
+  Vec2 min_size;
+  std::optional<Color32> fill;
+  std::optional<Color32> text_color;
+  Response show(Ui& ui) const;
+};
+Response button(Ui& ui, std::string_view text);
+// A square button showing one icon glyph at 0.62 × size, named by its hover
+// text; its accessibility node always carries the selected state.
+Response icon_button(Ui& ui, std::string_view glyph, std::string_view hover_text, float size, bool selected = false);
+
+// A check box; a click toggles it. The three-state form shows a dash while
+// mixed; a click on a mixed box checks it.
+Response checkbox(Ui& ui, bool& checked, std::string_view text);
+Response checkbox_tristate(Ui& ui, Toggled& state, std::string_view text);
+
+// A row that can be selected: a click reports `clicked`; the caller keeps
+// the selection. Published as a list item (or `role`) with its selected
+// state. Inside a list with keyboard navigation, the highlighted row
+// paints as hovered and Enter clicks it.
+Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRole role = AccessRole::ListItem);
+// A selectable row that sets `current` to `value` on a click (changed when it
+// differed).
+template <class T>
+Response selectable_value(Ui& ui, T& current, const T& value, std::string_view text,
+                          AccessRole role = AccessRole::ListItem) {
+  Response r = selectable_label(ui, current == value, text, role);
+  if (r.primary_clicked() && !(current == value)) {
+    current = value;
+    r.mark_changed();
+    ui.ctx().widget_changed(r.id);
+    if (ListNav* nav = ui.list_nav()) nav->changed = true;
+  }
+  return r;
+}
+// A radio-like choice: a selectable row published as a radio button.
+template <class T>
+Response radio_value(Ui& ui, T& current, const T& value, std::string_view text) {
+  return selectable_value(ui, current, value, text, AccessRole::RadioButton);
+}
+
+// ---- numbers ----
+
+// Formats with exactly `decimals` digits after the point; without a count,
+// the shortest text that reads back as the same double.
+std::string format_number(double value, std::optional<int> decimals);
+// Parses a number typed by a user (surrounding space allowed); none when it
+// is not a finite number.
+std::optional<double> parse_number(std::string_view text);
+
+struct Slider {
+  double* value = nullptr;
+  double min = 0.0, max = 1.0;
+  std::string text;  // label after the value, also the accessible name
+  std::optional<int> decimals;
+  // Values snap to multiples of this (from `min`) when given.
+  std::optional<double> step;
+  bool show_value = true;
+  float width = 0.f;  // 0: the style's slider width
+  Response show(Ui& ui) const;
+};
+
+// A number changed by dragging horizontally (`speed` per point), or typed:
+// a click (or the keyboard focus) turns it into a text field; Enter (or
+// leaving the field) applies the text, Escape restores the value from
+// before the edit. Values stay within the range when `clamp` is set.
+struct DragValue {
+  double* value = nullptr;
+  double speed = 1.0;
+  double min = -std::numeric_limits<double>::infinity();
+  double max = std::numeric_limits<double>::infinity();
+  bool clamp = true;
+  std::optional<int> decimals;
+  std::string prefix, suffix;
+  std::string label;  // accessible name
+  std::optional<Id> id;
+  Response show(Ui& ui) const;
+};
+
+// ---- text fields ----
+
+struct TextEditOutput {
+  Response response;
+  // Enter in a single-line field (the field gives up the focus).
+  bool submitted = false;
+  // Escape (the field gives up the focus; the text stays as typed).
+  bool cancelled = false;
+};
+
+// A text field editing `text` in place: the text changes with every
+// keystroke (response.changed). Single-line fields give up the focus on
+// Enter; multi-line fields take Enter as a new line. Both give it up on
+// Escape. Clipboard: copy, cut and paste arrive as their own input events
+// (the key chords that make them are left to those events); committed
+// input-method text is typed like keys.
+struct TextEdit {
+  std::string* text = nullptr;
+  bool multiline = false;
+  int rows = 1;  // visible rows of a multi-line field
+  std::string hint;
+  std::string label;  // accessible name (the hint when empty)
+  AccessRole role = AccessRole::TextInput;
+  float desired_width = 0.f;  // 0: the available width (single-line: slider width at most in rows)
+  TextStyle font = TextStyle::body();
+  bool request_focus = false;
+  bool select_all_on_focus = false;
+  std::optional<Id> id;
+  TextEditOutput show(Ui& ui) const;
+
+  static TextEdit singleline(std::string& t) {
+    TextEdit e;
+    e.text = &t;
+    return e;
+  }
+  static TextEdit multi(std::string& t, int rows = 4) {
+    TextEdit e;
+    e.text = &t;
+    e.multiline = true;
+    e.rows = rows;
+    e.role = AccessRole::MultilineTextInput;
+    return e;
+  }
+};
+
+// ---- scroll areas ----
+
+struct ScrollAreaOutput {
+  Id id;
+  Rect inner_rect;  // the visible part
+  Vec2 content_size;
+  float offset = 0.f;
+  bool stuck_to_bottom = false;
+};
+
+// A vertically scrolling region. Its offset lives under its id; the wheel
+// over it scrolls it, a bar on the right shows and drags it. With
+// `auto_height` it is as tall as its content up to `max_height`; otherwise
+// `max_height` (or the available height). Sticking to the bottom keeps it at
+// the end of its content as rows are added, until it is scrolled up.
+struct ScrollArea {
+  std::string id_salt = "scroll";
+  float max_height = std::numeric_limits<float>::infinity();
+  bool stick_to_bottom = false;
+  bool auto_height = true;
+
+  template <class F>
+  ScrollAreaOutput show(Ui& ui, F&& add) {
+    Prepared p = prepare(ui);
+    add(p.content);
+    return finish(ui, p);
+  }
+  // Scrolls so that `rect` (in content coordinates of this frame) is visible
+  // in the next frame.
+  static void scroll_to(Context& ctx, Id area, Rect rect);
+
+  // The two halves of `show`, for containers that hold a scroll area.
+  struct Prepared {
+    Id id;
+    Rect outer;
+    Rect viewport;
+    Ui content;
+  };
+  Prepared prepare(Ui& ui);
+  ScrollAreaOutput finish(Ui& ui, Prepared& p);
+};
+
+// ---- combo box ----
+
+inline constexpr float kComboPopupMaxHeight = 400.f;
+inline constexpr float kComboMinWidth = 60.f;
+
+// A closed box showing the selected text; a click opens a popup list below
+// it (at most 400 points high, at least 60 wide). Arrow keys move the
+// highlight in the open list, Enter picks, Escape closes. Its id is keyed
+// by `label`; the accessible name is the label, the value the selected
+// text. The response reports changed when a row changed the selection.
+struct ComboBox {
+  std::string label;
+  std::string selected_text;
+  float width = 0.f;  // 0: the style's slider width
+  std::optional<Id> id;
+
+  template <class F>
+  Response show(Ui& ui, F&& rows) {
+    State s = begin(ui);
+    if (s.open) {
+      Ui popup = popup_ui(ui, s);
+      rows(popup);
+      end_popup(ui, s, popup);
+    }
+    return finish(ui, s);
+  }
+  // A list of texts, selecting by index.
+  Response show_index(Ui& ui, int& selected, const std::vector<std::string>& items);
+
+  struct State {
+    Id id;
+    Response button;
+    bool open = false;
+    bool changed = false;
+    bool keyed = false;  // the highlight moved by a key this frame
+    ListNav nav;
+    Rect content_rect;
+    std::optional<ScrollArea::Prepared> scroll;
+  };
+
+ private:
+  State begin(Ui& ui);
+  Ui popup_ui(Ui& ui, State& s);
+  void end_popup(Ui& ui, State& s, Ui& popup);
+  Response finish(Ui& ui, State& s);
+};
+
+// ---- collapsing header ----
+
+struct CollapsingOutput {
+  Response header;
+  bool open = false;
+};
+
+// A header row with a triangle; a click opens or closes the body below it,
+// indented. The body is shown at once (no animation).
+struct CollapsingHeader {
+  std::string text;
+  bool default_open = false;
+  std::optional<Id> id;
+
+  template <class F>
+  CollapsingOutput show(Ui& ui, F&& body) {
+    CollapsingOutput out = header(ui);
+    if (out.open) {
+      ui.ctx().push_access_parent(out.header.id);
+      ui.indent(std::forward<F>(body));
+      ui.ctx().pop_access_parent();
+    }
+    return out;
+  }
+
+ private:
+  CollapsingOutput header(Ui& ui) const;
+};
+
+// ---- shared helpers ----
+
+// The visuals of an interactive widget in its response's state.
+const WidgetVisuals& widget_visuals(const Ui& ui, const Response& r, bool open = false);
+
+}  // namespace vrell::tk
