@@ -1,0 +1,379 @@
+#include <gtest/gtest.h>
+
+#include "vrell-libs/toolkit/core/constants.hpp"
+#include "vrell-libs/toolkit/paint/recording.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+
+namespace vrell::tk {
+namespace {
+
+using testing::Harness;
+namespace script = testing::script;
+
+// Runs `add` in a top-down region over the screen each frame.
+testing::UiFn in_ui(std::function<void(Ui&)> add) {
+  return [add = std::move(add)](Context& ctx) {
+    Ui ui = central_ui(ctx);
+    add(ui);
+  };
+}
+
+const AccessNode* by_role(const AccessTree& t, AccessRole role) {
+  for (const AccessNode& n : t.nodes)
+    if (n.role == role) return &n;
+  return nullptr;
+}
+
+TEST(NumberText, FormatAndParse) {
+  EXPECT_EQ(format_number(12.345, 2), "12.35");
+  EXPECT_EQ(format_number(-0.001, 1), "0.0");
+  EXPECT_EQ(format_number(0.1, std::nullopt), "0.1");
+  EXPECT_EQ(format_number(3.0, 0), "3");
+  struct Case {
+    const char* text;
+    std::optional<double> want;
+  };
+  for (const Case& c : {Case{" 12 ", 12.0}, Case{"+1.5e2", 150.0}, Case{"-0.25", -0.25}, Case{"abc", std::nullopt},
+                        Case{"1.5x", std::nullopt}, Case{"", std::nullopt}, Case{"inf", std::nullopt},
+                        Case{"nan", std::nullopt}, Case{"1e400", std::nullopt}})
+    EXPECT_EQ(parse_number(c.text), c.want) << c.text;
+}
+
+struct Field {
+  Harness h;
+  std::string text;
+  TextEditOutput out;
+  bool multiline = false;
+  bool focus = false;
+  testing::UiFn ui = in_ui([this](Ui& ui) {
+    TextEdit e = multiline ? TextEdit::multi(text, 4) : TextEdit::singleline(text);
+    e.hint = "Search nodes";
+    e.role = multiline ? AccessRole::MultilineTextInput : AccessRole::SearchInput;
+    e.id = Id::of("field");
+    e.request_focus = focus;
+    out = e.show(ui);
+    focus = false;
+  });
+  void step() { h.step(ui); }
+  void key(Key k, Modifiers m = {}) {
+    h.key(k, true, m);
+    step();
+  }
+};
+
+TEST(TextField, HintFocusRequestAndPerKeystrokeChange) {
+  Field f;
+  f.step();
+  EXPECT_TRUE(f.h.find_text("Search nodes").has_value());
+  const AccessNode* n = by_role(f.h.access(), AccessRole::SearchInput);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->label, "Search nodes");
+  f.focus = true;
+  f.step();
+  EXPECT_TRUE(f.h.ctx().has_focus(Id::of("field")));
+  // Each keystroke changes the text and reports it.
+  f.h.text("a");
+  f.step();
+  EXPECT_EQ(f.text, "a");
+  EXPECT_TRUE(f.out.response.changed);
+  f.step();
+  EXPECT_FALSE(f.out.response.changed);
+  f.h.push(ev::ImeCommit{"\xc3\xa9t\xc3\xa9"});
+  f.step();
+  EXPECT_EQ(f.text, "a\xc3\xa9t\xc3\xa9");
+  EXPECT_EQ(by_role(f.h.access(), AccessRole::SearchInput)->value, f.text);
+  f.key(Key::Backspace);
+  EXPECT_EQ(f.text, "a\xc3\xa9t");  // one code point, not one byte
+  f.key(Key::Home);
+  f.key(Key::Delete);
+  EXPECT_EQ(f.text, "\xc3\xa9t");
+  // Enter gives up the focus and reports the commit.
+  f.key(Key::Enter);
+  EXPECT_TRUE(f.out.submitted);
+  EXPECT_TRUE(f.out.response.lost_focus);
+  EXPECT_FALSE(f.h.ctx().has_focus(Id::of("field")));
+  // Typing without the focus does nothing; Escape gives it up and keeps
+  // what was typed.
+  f.h.text("zz");
+  f.step();
+  EXPECT_EQ(f.text, "\xc3\xa9t");
+  f.focus = true;
+  f.step();
+  f.h.text("!");
+  f.h.key(Key::Escape, true);
+  f.step();
+  EXPECT_TRUE(f.out.cancelled);
+  EXPECT_EQ(f.text, "\xc3\xa9t!");
+  EXPECT_FALSE(f.h.ctx().has_focus(Id::of("field")));
+}
+
+TEST(TextField, ClipboardEventsAndTheirChords) {
+  Field f;
+  f.text = "hello world";
+  f.focus = true;
+  f.step();
+  // Select "world" with Shift+Ctrl+Left, copy it by the event.
+  f.key(Key::ArrowLeft, {.ctrl = true, .shift = true, .command = true});
+  f.h.key(Key::C, true, Modifiers::with_ctrl()).push(ev::Copy{});
+  f.step();
+  EXPECT_EQ(f.h.output().platform.copied_text, "world");
+  EXPECT_EQ(f.text, "hello world");
+  // Shift+Delete arrives as a key and a cut: it cuts once and deletes
+  // nothing more.
+  f.h.key(Key::Delete, true, Modifiers::with_shift()).push(ev::Cut{});
+  f.step();
+  EXPECT_EQ(f.text, "hello ");
+  EXPECT_EQ(f.h.output().platform.copied_text, "world");
+  // Shift+Insert with its paste event inserts once; line breaks of pasted
+  // text become spaces in a single-line field.
+  f.h.key(Key::Insert, true, Modifiers::with_shift()).push(ev::Paste{"big\nworld"});
+  f.step();
+  EXPECT_EQ(f.text, "hello big world");
+  // Ctrl+A then typing replaces everything.
+  f.key(Key::A, Modifiers::with_ctrl());
+  f.h.text("x");
+  f.step();
+  EXPECT_EQ(f.text, "x");
+}
+
+TEST(TextField, MultiLineTakesEnterAndMovesBetweenLines) {
+  Field f;
+  f.multiline = true;
+  f.text = "abc\nd";
+  f.focus = true;
+  f.step();
+  const AccessNode* n = by_role(f.h.access(), AccessRole::MultilineTextInput);
+  ASSERT_NE(n, nullptr);
+  // Four rows of body text.
+  EXPECT_GE(n->rect.height(), 4.f * f.h.ctx().fonts().row_height(Style{}.font(TextStyle::body())));
+  f.key(Key::Enter);
+  EXPECT_EQ(f.text, "abc\nd\n");
+  EXPECT_FALSE(f.out.submitted);
+  EXPECT_TRUE(f.h.ctx().has_focus(Id::of("field")));
+  f.key(Key::ArrowUp);
+  f.key(Key::ArrowUp);
+  f.key(Key::End);
+  f.h.text("!");
+  f.step();
+  EXPECT_EQ(f.text, "abc!\nd\n");
+}
+
+TEST(TextField, ClickPlacesTheCursorAndTakesTheFocus) {
+  Field f;
+  f.text = "abcdef";
+  f.step();
+  const Rect r = by_role(f.h.access(), AccessRole::SearchInput)->rect;
+  const float adv = FixedAdvanceText::advance(Style{}.font(TextStyle::body()));
+  // Between "abc" and "def".
+  f.h.run(script::click({r.min.x + 4.f + 3.f * adv + 1.f, r.center().y}), f.ui);
+  EXPECT_TRUE(f.h.ctx().has_focus(Id::of("field")));
+  f.h.text("-");
+  f.step();
+  EXPECT_EQ(f.text, "abc-def");
+  // A click elsewhere takes the focus away.
+  f.h.run(script::click({700.f, 500.f}), f.ui);
+  EXPECT_FALSE(f.h.ctx().has_focus(Id::of("field")));
+}
+
+TEST(Slider, PointerKeyboardAndAccessibility) {
+  Harness h;
+  double v = 0.25;
+  Response resp;
+  auto ui = in_ui([&](Ui& ui) {
+    Slider s;
+    s.value = &v;
+    s.min = 0.0;
+    s.max = 10.0;
+    s.step = 0.5;
+    s.text = "Roughness";
+    resp = s.show(ui);
+  });
+  h.step(ui);
+  const AccessNode* n = by_role(h.access(), AccessRole::Slider);
+  ASSERT_NE(n, nullptr);
+  const Id sid = n->id;
+  EXPECT_EQ(n->label, "Roughness");
+  EXPECT_EQ(n->min_value, 0.0);
+  EXPECT_EQ(n->max_value, 10.0);
+  EXPECT_TRUE(n->supports(AccessAction::SetValue));
+  const Rect track = n->rect;
+  h.run(script::drag(track.center(), {track.max.x + 50.f, track.center().y}, 2), ui);
+  EXPECT_EQ(v, 10.0);
+  h.run(script::click({track.min.x, track.center().y}), ui);
+  EXPECT_EQ(v, 0.0);
+  h.ctx().request_focus(sid);
+  h.step(ui);
+  h.key(Key::ArrowRight, true);
+  h.step(ui);
+  EXPECT_EQ(v, 0.5);
+  EXPECT_TRUE(resp.changed);
+  h.ctx().queue_access_request({sid, AccessAction::SetValue, "", 7.3});
+  h.step(ui);
+  EXPECT_EQ(v, 7.5);  // snapped to the step
+  h.ctx().queue_access_request({sid, AccessAction::SetValue, "", 70.0});
+  h.step(ui);
+  EXPECT_EQ(v, 10.0);
+}
+
+TEST(Buttons, IconButtonSelectedStateAndInvalidSizes) {
+  Harness h;
+  std::vector<Response> rs;
+  auto ui = in_ui([&](Ui& ui) {
+    rs.clear();
+    rs.push_back(icon_button(ui, "\xee\x82\x8a", "Refresh", 22.f, false));
+    rs.push_back(icon_button(ui, "\xee\x82\x8b", "Pin", 22.f, true));
+    for (float bad : {0.f, 4096.5f, std::numeric_limits<float>::quiet_NaN()})
+      rs.push_back(icon_button(ui, "x", "Bad", bad, false));
+    rs.push_back(button(ui, "Apply"));
+  });
+  h.step(ui);
+  const AccessTree& t = h.access();
+  EXPECT_EQ(t.find(rs[0].id)->selected, false);  // present also when false
+  EXPECT_EQ(t.find(rs[1].id)->selected, true);
+  EXPECT_EQ(t.find(rs[0].id)->role, AccessRole::Button);
+  EXPECT_EQ(rs[0].rect.size(), (Vec2{22.f, 22.f}));
+  for (int i = 2; i < 5; ++i) {
+    EXPECT_EQ(rs[i].rect.area(), 0.f);
+    EXPECT_FALSE(t.find(rs[i].id)->enabled);
+  }
+  // The glyph is drawn at 0.62 times the size.
+  int glyphs = 0;
+  for (const PaintRecord& r : h.records())
+    if (r.kind == PaintKind::Text && r.text == "\xee\x82\x8a") {
+      ++glyphs;
+      EXPECT_NEAR(r.rect.height(), 22.f * 0.62f * 1.25f, 1e-3f);
+    }
+  EXPECT_EQ(glyphs, 1);
+  // A click on the text button, and Enter while it has the focus.
+  const Vec2 at = rs[5].rect.center();
+  int clicks = 0;
+  h.run(script::click(at), ui, [&](const FullOutput&) { clicks += rs[5].primary_clicked(); });
+  EXPECT_EQ(clicks, 1);
+  h.ctx().request_focus(rs[5].id);
+  h.step(ui);
+  h.key(Key::Enter, true);
+  h.step(ui);
+  EXPECT_TRUE(rs[5].fake_primary_click);
+}
+
+TEST(Widgets, TooltipAfterTheDelayImageSeparatorSpinner) {
+  Harness h;
+  Response b;
+  auto ui = in_ui([&](Ui& ui) {
+    b = icon_button(ui, "i", "Fit to view", 20.f);
+    Image img;
+    img.texture = TextureId{7};
+    img.size = {48.f, 48.f};
+    img.uv = Rect{{0.f, 0.f}, {3.f, 3.f}};
+    img.tint = Color32::premultiplied(128, 128, 128, 128);
+    img.alt = "2D view";
+    img.show(ui);
+    separator(ui);
+    spinner(ui);
+  });
+  h.step(ui);
+  h.move(b.rect.center());
+  h.step(ui);
+  EXPECT_EQ(by_role(h.access(), AccessRole::Tooltip), nullptr);
+  h.run_idle(static_cast<int>(constants::kTooltipDelay / h.frame_time()) + 2, ui);
+  const AccessNode* tip = by_role(h.access(), AccessRole::Tooltip);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_EQ(tip->label, "Fit to view");
+  EXPECT_TRUE(h.find_text("Fit to view").has_value());
+
+  bool image = false;
+  for (const PaintRecord& r : h.records())
+    if (r.kind == PaintKind::Image) {
+      image = true;
+      EXPECT_EQ(r.rect.size(), (Vec2{48.f, 48.f}));
+      EXPECT_EQ(r.fill, Color32::premultiplied(128, 128, 128, 128));
+    }
+  EXPECT_TRUE(image);
+  EXPECT_EQ(by_role(h.access(), AccessRole::Image)->label, "2D view");
+  const AccessNode* spin = by_role(h.access(), AccessRole::ProgressIndicator);
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->rect.size(), (Vec2{kSpinnerSize, kSpinnerSize}));
+  EXPECT_EQ(h.output().repaint_after, 0.0);  // a spinner keeps frames coming
+}
+
+TEST(Widgets, SelectableRowsRadioChoicesAndCollapsingHeader) {
+  Harness h;
+  int choice = 0;
+  bool open_seen = false;
+  std::vector<Response> rows;
+  auto ui = in_ui([&](Ui& ui) {
+    rows.clear();
+    for (int i = 0; i < 3; ++i) rows.push_back(selectable_value(ui, choice, i, "Row " + std::to_string(i)));
+    rows.push_back(radio_value(ui, choice, 2, "Third"));
+    CollapsingHeader c;
+    c.text = "Advanced";
+    open_seen = c.show(ui, [&](Ui& body) { label(body, "Inside"); }).open;
+  });
+  h.step(ui);
+  EXPECT_EQ(h.access().find(rows[0].id)->selected, true);
+  EXPECT_EQ(h.access().find(rows[1].id)->selected, false);
+  EXPECT_EQ(h.access().find(rows[3].id)->role, AccessRole::RadioButton);
+  // Rows of a top-down list span its width.
+  EXPECT_EQ(rows[0].rect.width(), h.ctx().screen_rect().width() - 16.f);
+  bool changed = false;
+  h.run(script::click(rows[1].rect.center()), ui, [&](const FullOutput&) { changed |= rows[1].changed; });
+  EXPECT_EQ(choice, 1);
+  EXPECT_TRUE(changed);
+  // A click on the selected row changes nothing.
+  changed = false;
+  h.run(script::click(rows[1].rect.center()), ui, [&](const FullOutput&) { changed |= rows[1].changed; });
+  EXPECT_FALSE(changed);
+
+  EXPECT_FALSE(open_seen);
+  EXPECT_EQ(h.access().find_by_label("Inside"), nullptr);
+  const AccessNode* header = h.access().find_by_label("Advanced");
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->expanded, false);
+  h.run(script::click(header->rect.center()), ui);
+  h.step(ui);
+  EXPECT_TRUE(open_seen);
+  const AccessNode* inside = h.access().find_by_label("Inside");
+  ASSERT_NE(inside, nullptr);
+  EXPECT_EQ(inside->rect.min.x, 8.f + Style{}.spacing.indent);
+  EXPECT_EQ(h.access().find_by_label("Advanced")->expanded, true);
+}
+
+TEST(ScrollArea, MaxHeightAutoHeightAndWheel) {
+  Harness h;
+  int n = 3;
+  bool auto_h = true;
+  ScrollAreaOutput out;
+  auto ui = in_ui([&](Ui& ui) {
+    ScrollArea a;
+    a.id_salt = "list";
+    a.max_height = 240.f;
+    a.auto_height = auto_h;
+    out = a.show(ui, [&](Ui& c) {
+      for (int i = 0; i < n; ++i) c.allocate_space({50.f, 20.f});
+    });
+  });
+  h.run_idle(2, ui);
+  const float content3 = 3 * 20.f + 2 * 5.f;
+  EXPECT_EQ(out.inner_rect.height(), content3);  // as tall as its content
+  n = 40;
+  h.run_idle(2, ui);
+  EXPECT_EQ(out.inner_rect.height(), 240.f);  // up to the maximum
+  EXPECT_EQ(out.offset, 0.f);
+  // The wheel scrolls (positive y moves the content down) within bounds.
+  h.move(out.inner_rect.center()).push(ev::MouseWheel{{0.f, -100.f}});
+  h.step(ui);
+  EXPECT_EQ(out.offset, 100.f);
+  h.move(out.inner_rect.center()).push(ev::MouseWheel{{0.f, -10000.f}});
+  h.step(ui);
+  EXPECT_EQ(out.offset, out.content_size.y - 240.f);
+  // Without auto height, a short content still gets the maximum height.
+  auto_h = false;
+  n = 2;
+  h.run_idle(2, ui);
+  EXPECT_EQ(out.inner_rect.height(), 240.f);
+  EXPECT_EQ(out.offset, 0.f);
+}
+
+}  // namespace
+}  // namespace vrell::tk
