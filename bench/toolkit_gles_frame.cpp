@@ -1,0 +1,210 @@
+// Frame time of a 1000-widget GUI frame drawn through the SDL2 shell and
+// the GLES renderer on an X display (an Xvfb server of its own is started
+// when DISPLAY is not set), with one window and with two (the second draws
+// the same 1000 widgets). The headless frame of the same widgets, built
+// and tessellated without drawing, is the reference in the same run. Times
+// are wall-clock: the GL driver and the X server work on other threads.
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "vrell-libs/toolkit/core/context.hpp"
+#include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
+#include "vrell-libs/toolkit/shell_sdl/app.hpp"
+
+// Last: Xlib defines macros that clash with ordinary names.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace vrell::tk;
+
+struct Labels {
+  std::vector<std::string> text;
+  std::vector<Id> ids;
+  Labels() {
+    for (int i = 0; i < 1000; ++i) {
+      text.push_back("Parameter " + std::to_string(i));
+      ids.push_back(Id::of("row").with(static_cast<std::uint64_t>(i)));
+    }
+  }
+};
+
+// 1000 framed buttons with labels, in rows that wrap at the screen edge.
+void widgets(Context& ctx, const Labels& labels) {
+  const Style& style = ctx.style();
+  const FontId font = style.font(TextStyle::button());
+  const Vec2 pad = style.spacing.button_padding;
+  const Vec2 gap = style.spacing.item_spacing;
+  const float row_h = std::max(style.spacing.interact_size.y, ctx.fonts().row_height(font) + 2.f * pad.y);
+  const Rect screen = ctx.screen_rect();
+  Painter painter = ctx.layer_painter(LayerId::background());
+  Vec2 cursor = screen.min + Vec2{8.f, 8.f};
+  for (std::size_t i = 0; i < labels.text.size(); ++i) {
+    const float w = ctx.fonts().text_width(labels.text[i], font) + 2.f * pad.x;
+    if (cursor.x + w > screen.max.x - 8.f) cursor = {screen.min.x + 8.f, cursor.y + row_h + gap.y};
+    const Rect r = Rect::from_min_size(cursor, {w, row_h});
+    cursor.x += w + gap.x;
+    const Response resp = ctx.interact(r, labels.ids[i], Sense::clicks(), LayerId::background());
+    ctx.describe_widget(resp, AccessRole::Button, labels.text[i]);
+    const WidgetVisuals& v = style.visuals.widget(resp.enabled, resp.hovered, resp.is_pointer_button_down_on, false);
+    painter.rect(r, v.corner_radius, v.weak_bg_fill, v.bg_stroke);
+    painter.text(r.center(), Align2::center_center(), labels.text[i], font, v.fg_stroke.color);
+  }
+}
+
+// An Xvfb server for the run when there is no display.
+struct XServer {
+  pid_t server = 0;
+  std::string error;
+  XServer() {
+    if (const char* d = std::getenv("DISPLAY"); d && *d) return;
+    int fds[2];
+    if (pipe(fds) != 0) {
+      error = "no pipe for Xvfb";
+      return;
+    }
+    const std::string fd = std::to_string(fds[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&server, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) {
+      error = "DISPLAY is not set and Xvfb could not be started";
+      server = 0;
+      close(fds[0]);
+      close(fds[1]);
+      return;
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    const ssize_t n = read(fds[0], buf, sizeof buf - 1);
+    close(fds[0]);
+    if (n <= 0) {
+      error = "Xvfb did not report its display";
+      return;
+    }
+    const std::string name = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n')));
+    setenv("DISPLAY", name.c_str(), 1);
+    // Wait until the server takes connections (at most 5 s).
+    for (int i = 0; i < 500; ++i) {
+      if (::Display* d = XOpenDisplay(name.c_str())) {
+        XCloseDisplay(d);
+        return;
+      }
+      usleep(10000);
+    }
+    error = "Xvfb did not take connections";
+  }
+  ~XServer() {
+    if (server > 0) {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+    }
+  }
+};
+
+XServer& display() {
+  static XServer d;
+  return d;
+}
+
+class WidgetsApp final : public App {
+ public:
+  explicit WidgetsApp(bool second) : second_(second) {}
+  void ui(Context& ctx, Frame& frame) override {
+    widgets(ctx, labels_);
+    if (second_) {
+      ViewportBuilder b;
+      b.title = "second";
+      b.inner_size = Vec2{1600.f, 960.f};
+      b.decorations = false;
+      frame.show_viewport_immediate(ViewportId::of("second"), b, [this](Context& c, Frame&) { widgets(c, labels_); });
+    }
+    ctx.request_repaint();
+  }
+  bool persist_toolkit_memory() const override { return false; }
+
+ private:
+  bool second_;
+  Labels labels_;
+};
+
+void gles_frames(benchmark::State& state, bool two_windows) {
+  if (!display().error.empty()) {
+    state.SkipWithError(display().error.c_str());
+    return;
+  }
+  NativeOptions o;
+  o.app_name = "olvenic-bench";
+  o.viewport.inner_size = Vec2{1600.f, 960.f};
+  o.persistence = false;
+  o.vsync = false;
+  auto shell = Shell::start(o, [&](CreationContext&) { return std::make_unique<WidgetsApp>(two_windows); });
+  if (!shell) {
+    state.SkipWithError(shell.error().c_str());
+    return;
+  }
+  (*shell)->run_frame();
+  for (auto _ : state) (*shell)->run_frame();
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_GlesFrame1000OneWindow(benchmark::State& state) { gles_frames(state, false); }
+void BM_GlesFrame1000TwoWindows(benchmark::State& state) { gles_frames(state, true); }
+
+void BM_HeadlessFrame1000Reference(benchmark::State& state) {
+  const Labels labels;
+  Context ctx(std::make_unique<ManualClock>());
+  for (auto _ : state) {
+    RawInput raw;
+    raw.screen_rect = Rect::from_min_size({0.f, 0.f}, {1600.f, 960.f});
+    ctx.begin_frame(raw);
+    widgets(ctx, labels);
+    FullOutput out = ctx.end_frame();
+    benchmark::DoNotOptimize(ctx.tessellate(out.shapes));
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The drawing alone: the same meshes painted off screen (no window, no X
+// server), finished by reading one pixel back.
+void BM_GlesPaint1000Offscreen(benchmark::State& state) {
+  const Labels labels;
+  Context ctx(std::make_unique<ManualClock>());
+  RawInput raw;
+  raw.screen_rect = Rect::from_min_size({0.f, 0.f}, {1600.f, 960.f});
+  ctx.begin_frame(raw);
+  widgets(ctx, labels);
+  const auto prims = ctx.tessellate(ctx.end_frame().shapes);
+  auto gl = OffscreenGl::create(1600, 960);
+  if (!gl) {
+    state.SkipWithError(gl.error().c_str());
+    return;
+  }
+  auto renderer = GlesRenderer::create();
+  if (!renderer) {
+    state.SkipWithError(renderer.error().c_str());
+    return;
+  }
+  for (auto _ : state) {
+    (*renderer)->paint(0, prims, {1600, 960, 1.f}, {0.03f, 0.03f, 0.03f, 0.7f});
+    benchmark::DoNotOptimize((*renderer)->read_pixels(1, 1));
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_GlesPaint1000Offscreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HeadlessFrame1000Reference)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GlesFrame1000OneWindow)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_GlesFrame1000TwoWindows)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,299 @@
+#include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <cmath>
+#include <map>
+
+namespace vrell::tk {
+namespace {
+
+constexpr const char* kVertexShader = R"(#version 300 es
+layout(location = 0) in vec2 a_pos;
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+uniform vec2 u_screen_size;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  gl_Position = vec4(2.0 * a_pos.x / u_screen_size.x - 1.0, 1.0 - 2.0 * a_pos.y / u_screen_size.y, 0.0, 1.0);
+  v_uv = a_uv;
+  v_color = a_color;
+}
+)";
+
+constexpr const char* kFragmentShader = R"(#version 300 es
+precision mediump float;
+uniform sampler2D u_texture;
+in vec2 v_uv;
+in vec4 v_color;
+out vec4 frag_color;
+void main() {
+  frag_color = v_color * texture(u_texture, v_uv);
+}
+)";
+
+std::expected<GLuint, std::string> compile(GLenum kind, const char* source) {
+  const GLuint shader = glCreateShader(kind);
+  if (shader == 0) return std::unexpected("could not create a shader (is a GLES 3 context current?)");
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+    glDeleteShader(shader);
+    return std::unexpected(std::string("shader did not compile: ") + log);
+  }
+  return shader;
+}
+
+GLint gl_wrap(TextureWrap w) {
+  switch (w) {
+    case TextureWrap::Repeat: return GL_REPEAT;
+    case TextureWrap::MirroredRepeat: return GL_MIRRORED_REPEAT;
+    case TextureWrap::Clamp: break;
+  }
+  return GL_CLAMP_TO_EDGE;
+}
+
+void apply_options(TextureOptions o) {
+  const bool nearest_min = o.minification == TextureFilter::Nearest;
+  const GLint min = !o.mipmaps ? (nearest_min ? GL_NEAREST : GL_LINEAR)
+                               : (nearest_min ? GL_NEAREST_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER,
+                  o.magnification == TextureFilter::Nearest ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, gl_wrap(o.wrap));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, gl_wrap(o.wrap));
+}
+
+struct GlTexture {
+  GLuint name = 0;
+  std::uint32_t width = 0, height = 0;
+};
+
+using Key = std::pair<TextureSpace, std::uint64_t>;
+
+bool fits(const ImageData& image, std::uint32_t max_side) {
+  return image.width > 0 && image.height > 0 && image.width <= max_side && image.height <= max_side &&
+         image.pixels.size() == static_cast<std::size_t>(image.width) * image.height;
+}
+
+}  // namespace
+
+struct GlesRenderer::Impl {
+  GLuint program = 0;
+  GLint u_screen_size = -1;
+  GLint u_texture = -1;
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLuint empty_texture = 0;  // transparent, for freed or unknown ids
+  std::uint32_t max_side = 0;
+  std::map<Key, GlTexture> textures;
+  GLuint white = 0;  // the font atlas of a space that has none yet
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;
+  std::size_t draw_calls = 0;
+
+  ~Impl() {
+    for (auto& [id, t] : textures) glDeleteTextures(1, &t.name);
+    if (empty_texture) glDeleteTextures(1, &empty_texture);
+    if (white) glDeleteTextures(1, &white);
+    if (ibo) glDeleteBuffers(1, &ibo);
+    if (vbo) glDeleteBuffers(1, &vbo);
+    if (vao) glDeleteVertexArrays(1, &vao);
+    if (program) glDeleteProgram(program);
+  }
+
+  void upload(GlTexture& t, const ImageData& image, TextureOptions options) {
+    if (t.name == 0) glGenTextures(1, &t.name);
+    glBindTexture(GL_TEXTURE_2D, t.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    t.width = image.width;
+    t.height = image.height;
+    apply_options(options);
+    if (options.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  }
+
+  GLuint lookup(TextureSpace space, TextureId id) const {
+    auto it = textures.find({space, id.value});
+    if (it != textures.end()) return it->second.name;
+    return id == TextureManager::kFontAtlas ? white : empty_texture;
+  }
+};
+
+GlesRenderer::GlesRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+GlesRenderer::~GlesRenderer() = default;
+
+std::expected<std::unique_ptr<GlesRenderer>, std::string> GlesRenderer::create() {
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (!version) return std::unexpected("no OpenGL ES context is current");
+  int major = 0;
+  if (std::sscanf(version, "OpenGL ES %d", &major) != 1 || major < 3)
+    return std::unexpected(std::string("OpenGL ES 3 is needed, the driver offers ") + version);
+  auto impl = std::make_unique<Impl>();
+  auto vs = compile(GL_VERTEX_SHADER, kVertexShader);
+  if (!vs) return std::unexpected(vs.error());
+  auto fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
+  if (!fs) {
+    glDeleteShader(*vs);
+    return std::unexpected(fs.error());
+  }
+  impl->program = glCreateProgram();
+  glAttachShader(impl->program, *vs);
+  glAttachShader(impl->program, *fs);
+  glLinkProgram(impl->program);
+  glDeleteShader(*vs);
+  glDeleteShader(*fs);
+  GLint linked = 0;
+  glGetProgramiv(impl->program, GL_LINK_STATUS, &linked);
+  if (!linked) return std::unexpected("the drawing program did not link");
+  impl->u_screen_size = glGetUniformLocation(impl->program, "u_screen_size");
+  impl->u_texture = glGetUniformLocation(impl->program, "u_texture");
+
+  glGenVertexArrays(1, &impl->vao);
+  glGenBuffers(1, &impl->vbo);
+  glGenBuffers(1, &impl->ibo);
+  glBindVertexArray(impl->vao);
+  glBindBuffer(GL_ARRAY_BUFFER, impl->vbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, impl->ibo);
+  constexpr GLsizei stride = sizeof(Vertex);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
+  glBindVertexArray(0);
+
+  GLint max_side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
+  impl->max_side = static_cast<std::uint32_t>(std::max(max_side, 1));
+
+  const auto one_texel = [](GLuint& name, Color32 c) {
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &c);
+    apply_options(TextureOptions::nearest_repeat());
+  };
+  one_texel(impl->empty_texture, Color32{});
+  one_texel(impl->white, Color32::white());
+  if (glGetError() != GL_NO_ERROR) return std::unexpected("the renderer's GL objects could not be created");
+  return std::unique_ptr<GlesRenderer>(new GlesRenderer(std::move(impl)));
+}
+
+void GlesRenderer::update_textures(TextureSpace space, const TexturesDelta& delta) {
+  Impl& s = *impl_;
+  for (const TextureUpload& u : delta.set)
+    if (fits(u.image, s.max_side)) s.upload(s.textures[{space, u.id.value}], u.image, u.options);
+  for (TextureId id : delta.free) {
+    auto it = s.textures.find({space, id.value});
+    if (it == s.textures.end()) continue;
+    glDeleteTextures(1, &it->second.name);
+    s.textures.erase(it);
+  }
+}
+
+void GlesRenderer::drop_space(TextureSpace space) {
+  Impl& s = *impl_;
+  for (auto it = s.textures.lower_bound({space, 0}); it != s.textures.end() && it->first.first == space;) {
+    glDeleteTextures(1, &it->second.name);
+    it = s.textures.erase(it);
+  }
+}
+
+void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> prims, RenderTarget target,
+                         std::array<float, 4> clear) {
+  Impl& s = *impl_;
+  s.draw_calls = 0;
+  const GLsizei w = static_cast<GLsizei>(target.width_px), h = static_cast<GLsizei>(target.height_px);
+  glViewport(0, 0, w, h);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
+  glClear(GL_COLOR_BUFFER_BIT);
+  if (w <= 0 || h <= 0) return;
+
+  // One upload of all meshes; indices rebased onto the joined vertices.
+  s.vertices.clear();
+  s.indices.clear();
+  for (const ClippedPrimitive& p : prims) {
+    const auto base = static_cast<std::uint32_t>(s.vertices.size());
+    s.vertices.insert(s.vertices.end(), p.mesh.vertices.begin(), p.mesh.vertices.end());
+    for (std::uint32_t i : p.mesh.indices) s.indices.push_back(i + base);
+  }
+  if (s.indices.empty()) return;
+
+  glUseProgram(s.program);
+  const float ppp = target.pixels_per_point > 0.f ? target.pixels_per_point : 1.f;
+  glUniform2f(s.u_screen_size, static_cast<float>(w) / ppp, static_cast<float>(h) / ppp);
+  glUniform1i(s.u_texture, 0);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(s.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(Vertex)), s.vertices.data(),
+               GL_STREAM_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(std::uint32_t)),
+               s.indices.data(), GL_STREAM_DRAW);
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_SCISSOR_TEST);
+
+  std::size_t first = 0;
+  for (const ClippedPrimitive& p : prims) {
+    const std::size_t count = p.mesh.indices.size();
+    const std::size_t offset = first;
+    first += count;
+    if (count == 0) continue;
+    // Scissor in whole pixels, as the reference rasteriser rounds it.
+    const double x0 = std::max(0.0, std::round(static_cast<double>(p.clip.min.x) * ppp));
+    const double y0 = std::max(0.0, std::round(static_cast<double>(p.clip.min.y) * ppp));
+    const double x1 = std::min<double>(w, std::round(static_cast<double>(p.clip.max.x) * ppp));
+    const double y1 = std::min<double>(h, std::round(static_cast<double>(p.clip.max.y) * ppp));
+    if (!(x0 < x1 && y0 < y1)) continue;
+    glScissor(static_cast<GLint>(x0), static_cast<GLint>(h - y1), static_cast<GLsizei>(x1 - x0),
+              static_cast<GLsizei>(y1 - y0));
+    glBindTexture(GL_TEXTURE_2D, s.lookup(space, p.mesh.texture));
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                   reinterpret_cast<void*>(offset * sizeof(std::uint32_t)));
+    ++s.draw_calls;
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+}
+
+ImageData GlesRenderer::read_pixels(std::uint32_t width_px, std::uint32_t height_px) const {
+  ImageData img{width_px, height_px, std::vector<Color32>(static_cast<std::size_t>(width_px) * height_px)};
+  if (img.pixels.empty()) return img;
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glReadPixels(0, 0, static_cast<GLsizei>(width_px), static_cast<GLsizei>(height_px), GL_RGBA, GL_UNSIGNED_BYTE,
+               img.pixels.data());
+  // GL rows run from the bottom.
+  for (std::uint32_t y = 0; y < height_px / 2; ++y)
+    std::swap_ranges(img.pixels.begin() + static_cast<std::ptrdiff_t>(y) * width_px,
+                     img.pixels.begin() + static_cast<std::ptrdiff_t>(y + 1) * width_px,
+                     img.pixels.begin() + static_cast<std::ptrdiff_t>(height_px - 1 - y) * width_px);
+  return img;
+}
+
+std::uint32_t GlesRenderer::max_texture_side() const { return impl_->max_side; }
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> GlesRenderer::texture_size(TextureSpace space,
+                                                                                 TextureId id) const {
+  auto it = impl_->textures.find({space, id.value});
+  if (it == impl_->textures.end()) return std::nullopt;
+  return std::pair{it->second.width, it->second.height};
+}
+
+std::size_t GlesRenderer::last_draw_calls() const { return impl_->draw_calls; }
+
+}  // namespace vrell::tk

@@ -1,0 +1,86 @@
+#pragma once
+// Draws the toolkit's tessellated meshes with OpenGL ES 3 into the bound
+// framebuffer: one vertex and one index upload per frame, one draw per
+// primitive with its clip rectangle as the scissor. Colours and textures
+// are premultiplied sRGB-encoded bytes blended with "one, one minus source
+// alpha" on all four channels, as the toolkit's colour model says.
+//
+// Needs a current GLES 3 context on the calling thread for its whole life;
+// every window of one GUI shares that context.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "vrell-libs/toolkit/paint/tessellator.hpp"
+#include "vrell-libs/toolkit/paint/texture.hpp"
+
+namespace vrell::tk {
+
+struct RenderTarget {
+  // Size of the framebuffer in physical pixels.
+  std::uint32_t width_px = 0;
+  std::uint32_t height_px = 0;
+  float pixels_per_point = 1.f;
+};
+
+// Textures live in spaces: each toolkit context numbers its textures from
+// its own manager (id 0 its font atlas), so every window's context gets a
+// space of its own; the main window's is 0.
+using TextureSpace = std::uint32_t;
+
+class GlesRenderer {
+ public:
+  // Compiles the program and creates each space's font atlas as 1 x 1
+  // opaque white until the text engine uploads one. Fails with a text when
+  // no GLES 3 context is current or the shaders do not build.
+  static std::expected<std::unique_ptr<GlesRenderer>, std::string> create();
+  ~GlesRenderer();
+
+  // Applies a context's texture changes: uploads (create, or replace in
+  // place) first, then frees. Uploads whose image does not fit the limit or
+  // whose pixel count does not match its size are skipped.
+  void update_textures(TextureSpace space, const TexturesDelta& delta);
+  // Frees every texture of a space (a window that closed).
+  void drop_space(TextureSpace space);
+  // Clears to `clear` (premultiplied, 0..1) and draws `primitives`, their
+  // textures looked up in `space`; an unknown texture draws transparent.
+  void paint(TextureSpace space, std::span<const ClippedPrimitive> primitives, RenderTarget target,
+             std::array<float, 4> clear);
+  // The bound framebuffer's pixels (after `paint`, before a buffer swap)
+  // as top-down premultiplied RGBA.
+  ImageData read_pixels(std::uint32_t width_px, std::uint32_t height_px) const;
+
+  std::uint32_t max_texture_side() const;
+  // Size of a live texture.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> texture_size(TextureSpace space, TextureId id) const;
+  // Draw calls of the last `paint`.
+  std::size_t last_draw_calls() const;
+
+ private:
+  struct Impl;
+  explicit GlesRenderer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// A GLES 3 context without a window (Mesa's surfaceless platform, else the
+// default display), drawing into an off-screen framebuffer of a given size.
+// For tests, benchmarks and captures; current on the creating thread.
+class OffscreenGl {
+ public:
+  static std::expected<std::unique_ptr<OffscreenGl>, std::string> create(std::uint32_t width_px,
+                                                                        std::uint32_t height_px);
+  ~OffscreenGl();
+  // Binds the off-screen framebuffer (again) and makes the context current.
+  void bind() const;
+
+ private:
+  struct Impl;
+  explicit OffscreenGl(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vrell::tk

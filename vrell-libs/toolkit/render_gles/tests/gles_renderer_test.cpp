@@ -1,0 +1,158 @@
+// The GLES renderer against the toolkit's reference rasteriser, off screen
+// (Mesa's software renderer; no display needed).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "vrell-libs/toolkit/paint/tessellator.hpp"
+#include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
+#include "vrell-libs/toolkit/testing/raster.hpp"
+
+namespace vrell::tk {
+namespace {
+
+constexpr std::uint32_t kW = 96, kH = 64;
+
+struct Gl {
+  std::unique_ptr<OffscreenGl> gl;
+  std::unique_ptr<GlesRenderer> renderer;
+  Gl() {
+    auto g = OffscreenGl::create(kW, kH);
+    if (!g) throw std::runtime_error(g.error());
+    gl = std::move(*g);
+    auto r = GlesRenderer::create();
+    if (!r) throw std::runtime_error(r.error());
+    renderer = std::move(*r);
+  }
+  ImageData draw(const std::vector<ClippedShape>& shapes, float ppp, Color32 clear = {}, TextureSpace space = 0) {
+    gl->bind();
+    const auto prims = tessellate(shapes, ppp);
+    renderer->paint(space, prims, {kW, kH, ppp},
+                    {clear.r / 255.f, clear.g / 255.f, clear.b / 255.f, clear.a / 255.f});
+    return renderer->read_pixels(kW, kH);
+  }
+};
+
+Color32 at(const ImageData& img, std::uint32_t x, std::uint32_t y) {
+  return img.pixels[static_cast<std::size_t>(y) * img.width + x];
+}
+
+int max_channel_diff(Color32 a, Color32 b) {
+  return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+}
+
+// Pixels further than `tol` from the reference; edges may differ by a
+// rounding step of the interpolation.
+int count_mismatches(const ImageData& got, const testing::RgbaImage& want, int tol) {
+  int bad = 0;
+  for (std::uint32_t y = 0; y < kH; ++y)
+    for (std::uint32_t x = 0; x < kW; ++x)
+      if (max_channel_diff(at(got, x, y), want.at(x, y)) > tol) ++bad;
+  return bad;
+}
+
+RectShape rect_shape(Rect r, Color32 fill, float radius = 0.f, Stroke stroke = {}, TextureId texture = {},
+                     Rect uv = {}) {
+  RectShape s;
+  s.rect = r;
+  s.radius = CornerRadius::same(radius);
+  s.fill = fill;
+  s.stroke = stroke;
+  s.texture = texture;
+  s.uv = uv;
+  return s;
+}
+
+std::vector<ClippedShape> scene() {
+  const Rect all = Rect::everything();
+  std::vector<ClippedShape> s;
+  s.push_back({all, rect_shape({{4, 4}, {60, 40}}, Color32::rgb(200, 60, 30), 6.f, {2.f, Color32::white()})});
+  s.push_back({all, CircleShape{{60, 36}, 14.f, Color32::premultiplied(0, 60, 120, 128), {}}});
+  s.push_back({all, LineShape{{2, 60}, {90, 50}, {1.5f, Color32::rgb(30, 220, 90)}}});
+  // Clipped: only the left half of this rectangle may appear.
+  s.push_back({Rect{{70, 0}, {80, 64}}, rect_shape({{70, 5}, {90, 25}}, Color32::rgb(250, 250, 0))});
+  return s;
+}
+
+TEST(GlesRenderer, MatchesTheReferenceRasteriserAtOneAndTwoPixelsPerPoint) {
+  Gl gl;
+  const Color32 clear = Color32::premultiplied(8, 8, 8, 180);
+  for (float ppp : {1.f, 2.f}) {
+    SCOPED_TRACE(ppp);
+    const auto shapes = scene();
+    const ImageData got = gl.draw(shapes, ppp, clear);
+    const auto want = testing::rasterize(tessellate(shapes, ppp), kW, kH, ppp, clear);
+    EXPECT_LE(count_mismatches(got, want, 3), 20);
+    // Interior and clip spot checks: clear colour outside, fill inside.
+    EXPECT_EQ(at(got, 1, 1), clear);
+    if (ppp == 1.f) {
+      EXPECT_EQ(at(got, 20, 20), Color32::rgb(200, 60, 30));
+      EXPECT_EQ(at(got, 75, 10), Color32::rgb(250, 250, 0));
+      EXPECT_EQ(at(got, 85, 10), clear);
+    }
+  }
+}
+
+TEST(GlesRenderer, TextureDeltasCreateReplaceAndFreePerSpace) {
+  Gl gl;
+  GlesRenderer& r = *gl.renderer;
+  TextureManager textures;
+  // 2 x 1: red | blue, nearest and repeated.
+  const ImageData two{2, 1, {Color32::rgb(255, 0, 0), Color32::rgb(0, 0, 255)}};
+  const auto id = textures.load("view2d", two, TextureOptions::nearest_repeat());
+  ASSERT_TRUE(id);
+  r.update_textures(0, textures.take_delta());
+  EXPECT_EQ(r.texture_size(0, *id), (std::pair<std::uint32_t, std::uint32_t>{2, 1}));
+
+  // UV 0..2 across 64 points: red, blue, red, blue.
+  const std::vector<ClippedShape> shapes{
+      {Rect::everything(), rect_shape({{0, 0}, {64, 16}}, Color32::white(), 0.f, {}, *id, {{0, 0}, {2, 1}})}};
+  ImageData img = gl.draw(shapes, 1.f);
+  EXPECT_EQ(at(img, 8, 8), Color32::rgb(255, 0, 0));
+  EXPECT_EQ(at(img, 24, 8), Color32::rgb(0, 0, 255));
+  EXPECT_EQ(at(img, 40, 8), Color32::rgb(255, 0, 0));
+  EXPECT_EQ(at(img, 56, 8), Color32::rgb(0, 0, 255));
+  // Another window's context numbers its textures itself: the same id in
+  // space 1 is not this texture.
+  EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 1), 8, 8), Color32{});
+
+  // Replaced in place (same id); clamped now, so no repeat.
+  ASSERT_EQ(textures.load("view2d", ImageData::filled(1, 1, Color32::rgb(0, 255, 0)), TextureOptions{}), id);
+  r.update_textures(0, textures.take_delta());
+  img = gl.draw(shapes, 1.f);
+  EXPECT_EQ(at(img, 56, 8), Color32::rgb(0, 255, 0));
+  EXPECT_EQ(r.texture_size(0, *id), (std::pair<std::uint32_t, std::uint32_t>{1, 1}));
+
+  // Freed: draws nothing.
+  textures.free(*id);
+  r.update_textures(0, textures.take_delta());
+  EXPECT_FALSE(r.texture_size(0, *id));
+  EXPECT_EQ(at(gl.draw(shapes, 1.f), 8, 8), Color32{});
+}
+
+TEST(GlesRenderer, SkipsUploadsThatDoNotFitAndKeepsAWhiteAtlasUntilOneArrives) {
+  Gl gl;
+  GlesRenderer& r = *gl.renderer;
+  const std::uint32_t too_big = r.max_texture_side() + 1;
+  TexturesDelta bad;
+  bad.set.push_back({TextureId{5}, "short", ImageData{2, 2, {Color32::white()}}, {}});
+  bad.set.push_back({TextureId{6}, "empty", ImageData{}, {}});
+  bad.set.push_back({TextureId{7}, "huge", ImageData::filled(too_big, 1, Color32::white()), {}});
+  r.update_textures(0, bad);
+  for (std::uint64_t id : {5u, 6u, 7u}) EXPECT_FALSE(r.texture_size(0, TextureId{id})) << id;
+
+  // Untextured shapes sample the atlas's white texel, in any space.
+  const std::vector<ClippedShape> shapes{{Rect::everything(), rect_shape({{0, 0}, {16, 16}}, Color32::rgb(1, 2, 3))}};
+  EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 3), 8, 8), Color32::rgb(1, 2, 3));
+  TexturesDelta atlas;
+  atlas.set.push_back({TextureManager::kFontAtlas, "font atlas", ImageData::filled(4, 4, Color32::gray(128)), {}});
+  r.update_textures(3, atlas);
+  EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 3), 8, 8), Color32::rgb(1, 1, 2));
+  // Dropping the space takes the atlas away again.
+  r.drop_space(3);
+  EXPECT_FALSE(r.texture_size(3, TextureManager::kFontAtlas));
+  EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 3), 8, 8), Color32::rgb(1, 2, 3));
+}
+
+}  // namespace
+}  // namespace vrell::tk

@@ -1,0 +1,126 @@
+#pragma once
+// The application shell: opens the main window, runs the frame loop and
+// calls the application through a fixed table of operations. Per frame, in
+// this order: the raw-input hook, logic, ui; then the shell draws, answers
+// screenshots and runs the viewport commands. Every auto-save interval and
+// once at exit it calls save and writes the settings store; at exit then
+// on exit.
+#include <array>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "vrell-libs/toolkit/shell_sdl/frame.hpp"
+#include "vrell-libs/toolkit/shell_sdl/settings.hpp"
+
+namespace vrell::tk {
+
+class App {
+ public:
+  virtual ~App() = default;
+  // Before the frame starts: may append events to the frame's raw input.
+  virtual void raw_input_hook(Context& ctx, RawInput& raw) { (void)ctx, (void)raw; }
+  virtual void logic(Context& ctx, Frame& frame) { (void)ctx, (void)frame; }
+  virtual void ui(Context& ctx, Frame& frame) = 0;
+  virtual void save(SettingsStore& store) { (void)store; }
+  virtual void on_exit() {}
+  // Seconds between saves.
+  virtual double auto_save_interval() const { return 30.0; }
+  // Premultiplied RGBA in 0..1 the window is cleared to before drawing.
+  virtual std::array<float, 4> clear_color() const { return {8.f / 255.f, 8.f / 255.f, 8.f / 255.f, 180.f / 255.f}; }
+  // Whether the toolkit's own remembered state is saved with the settings.
+  virtual bool persist_toolkit_memory() const { return true; }
+};
+
+// RGBA bytes, row-major, 4 a pixel.
+struct IconData {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+struct NativeOptions {
+  // Application name; also the window's application id and the folder of
+  // the default settings file.
+  std::string app_name = "app";
+  ViewportBuilder viewport;
+  std::shared_ptr<const IconData> icon;
+  // Where the settings live; none: the default location for `app_name`.
+  std::optional<std::filesystem::path> settings_path;
+  // Off: no settings store at all (nothing read, nothing written).
+  bool persistence = true;
+  bool vsync = true;
+  // Extra OS windows; off makes `show_viewport_immediate` report false so
+  // the application embeds their content.
+  bool native_viewports = true;
+  // Each extra OS window draws with a toolkit context of its own (its own
+  // input, textures and font atlas); this is called once for each such
+  // context when its window opens, e.g. to install the text engine. Style
+  // and zoom follow the main context every frame.
+  std::function<void(Context&)> setup_viewport_context;
+};
+
+// What the app creator gets: the settings store (none when the shell
+// keeps no settings), the toolkit context and a repaint handle that other
+// threads may use.
+struct CreationContext {
+  Context& ctx;
+  SettingsStore* storage;
+  RepaintHandle repaint;
+};
+
+using AppCreator = std::function<std::unique_ptr<App>(CreationContext&)>;
+
+// A running shell, for programs that drive the loop themselves (tests,
+// benchmarks). `run_native` is `start` + `run`.
+class ShellFrame;
+
+class Shell {
+ public:
+  // Opens the main window and its GL context and creates the app. Fails
+  // with a text (no display, no GLES 3, a window that cannot open).
+  static std::expected<std::unique_ptr<Shell>, std::string> start(NativeOptions options, const AppCreator& creator);
+  ~Shell();
+
+  // Collects the pending window-system events and runs one frame.
+  void run_frame();
+  // Waits until a frame is due (input, a repaint request, a timer) or
+  // `max_seconds` passed; true when a frame is due.
+  bool wait(double max_seconds);
+  // Frames until the main window closes; then save, flush, on exit.
+  void run();
+  bool closed() const;
+  // Save now (the app, then the settings file).
+  void save();
+  // Ends the app: save, on exit, destroy. Called by the destructor.
+  void shut_down();
+
+  Context& ctx();
+  App& app();
+  SettingsStore* storage();
+  // The main window's state as of the last frame.
+  const ViewportInfo& root_info() const;
+  // Viewports open now (main window first).
+  std::vector<ViewportId> viewports() const;
+  // Read-back of the last drawn frame of a viewport, taken before the
+  // buffer swap (every frame while `capture_frames` is on).
+  void set_capture_frames(bool on);
+  std::shared_ptr<const ImageData> last_frame(ViewportId id) const;
+  // Milliseconds the last frame took (input to buffer swap).
+  double last_frame_ms() const;
+
+ private:
+  friend class ShellFrame;
+  struct Impl;
+  explicit Shell(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Runs the app until its main window closes. Fails with the shell's own
+// description when the window or its GPU context cannot start.
+std::expected<void, std::string> run_native(NativeOptions options, const AppCreator& creator);
+
+}  // namespace vrell::tk

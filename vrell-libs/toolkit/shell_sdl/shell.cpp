@@ -1,0 +1,737 @@
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
+#include "vrell-libs/toolkit/shell_sdl/app.hpp"
+#include "vrell-libs/toolkit/shell_sdl/sdl_input.hpp"
+#include "vrell-libs/toolkit/shell_sdl/window_system.hpp"
+
+namespace vrell::tk {
+
+ViewportId ViewportId::of(std::string_view name) {
+  const std::uint64_t v = Id::of(name).value();
+  return {v == 0 ? 1 : v};
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point t0) {
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+struct Viewport {
+  ViewportId id;
+  SDL_Window* window = nullptr;
+  Uint32 window_id = 0;
+  std::unique_ptr<Context> own_ctx;  // extra windows; the main one uses the shell's
+  TextureSpace space = 0;
+  ViewportInfo info;
+  std::vector<Event> pending_events;
+  std::vector<DroppedFile> pending_drops;
+  std::vector<DroppedFile> drops;
+  bool close_pending = false;
+  bool cancel_close = false;
+  bool close = false;
+  std::vector<ViewportCommand> commands;
+  std::vector<ScreenshotRequest> screenshot_requests;
+  std::vector<Screenshot> ready_screenshots;
+  bool keep_painting_while_hidden = false;
+  bool shown_this_frame = false;
+  std::shared_ptr<const ImageData> last_frame;
+  // Wayland: the hit-test answer for the next press (a move or resize the
+  // application asked for).
+  SDL_HitTestResult pending_hit = SDL_HITTEST_NORMAL;
+};
+
+SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point*, void* data) {
+  auto* vp = static_cast<Viewport*>(data);
+  const SDL_HitTestResult r = vp->pending_hit;
+  vp->pending_hit = SDL_HITTEST_NORMAL;
+  return r;
+}
+
+int moveresize_action(ResizeDirection d) {
+  switch (d) {
+    case ResizeDirection::NorthWest: return 0;
+    case ResizeDirection::North: return 1;
+    case ResizeDirection::NorthEast: return 2;
+    case ResizeDirection::East: return 3;
+    case ResizeDirection::SouthEast: return 4;
+    case ResizeDirection::South: return 5;
+    case ResizeDirection::SouthWest: return 6;
+    case ResizeDirection::West: return 7;
+  }
+  return 4;
+}
+
+SDL_HitTestResult hit_for(ResizeDirection d) {
+  switch (d) {
+    case ResizeDirection::NorthWest: return SDL_HITTEST_RESIZE_TOPLEFT;
+    case ResizeDirection::North: return SDL_HITTEST_RESIZE_TOP;
+    case ResizeDirection::NorthEast: return SDL_HITTEST_RESIZE_TOPRIGHT;
+    case ResizeDirection::East: return SDL_HITTEST_RESIZE_RIGHT;
+    case ResizeDirection::SouthEast: return SDL_HITTEST_RESIZE_BOTTOMRIGHT;
+    case ResizeDirection::South: return SDL_HITTEST_RESIZE_BOTTOM;
+    case ResizeDirection::SouthWest: return SDL_HITTEST_RESIZE_BOTTOMLEFT;
+    case ResizeDirection::West: return SDL_HITTEST_RESIZE_LEFT;
+  }
+  return SDL_HITTEST_NORMAL;
+}
+
+SDL_SystemCursor system_cursor(CursorIcon icon) {
+  switch (icon) {
+    case CursorIcon::PointingHand: return SDL_SYSTEM_CURSOR_HAND;
+    case CursorIcon::Text: return SDL_SYSTEM_CURSOR_IBEAM;
+    case CursorIcon::Grab:
+    case CursorIcon::Grabbing:
+    case CursorIcon::Move: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case CursorIcon::Crosshair: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case CursorIcon::NotAllowed: return SDL_SYSTEM_CURSOR_NO;
+    case CursorIcon::Wait: return SDL_SYSTEM_CURSOR_WAIT;
+    case CursorIcon::ResizeHorizontal:
+    case CursorIcon::ResizeEast:
+    case CursorIcon::ResizeWest: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case CursorIcon::ResizeVertical:
+    case CursorIcon::ResizeNorth:
+    case CursorIcon::ResizeSouth: return SDL_SYSTEM_CURSOR_SIZENS;
+    case CursorIcon::ResizeNorthEast:
+    case CursorIcon::ResizeSouthWest: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case CursorIcon::ResizeNorthWest:
+    case CursorIcon::ResizeSouthEast: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case CursorIcon::Default: break;
+  }
+  return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+Uint32 window_flags(const ViewportBuilder& b) {
+  Uint32 f = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (!b.decorations) f |= SDL_WINDOW_BORDERLESS;
+  if (b.resizable) f |= SDL_WINDOW_RESIZABLE;
+  if (!b.taskbar) f |= SDL_WINDOW_SKIP_TASKBAR;
+  if (b.level == WindowLevel::AlwaysOnTop) f |= SDL_WINDOW_ALWAYS_ON_TOP;
+  f |= SDL_WINDOW_HIDDEN;  // shown once configured
+  return f;
+}
+
+}  // namespace
+
+// Repaint requests from other threads: when the next frame is due, and the
+// event that interrupts the loop's wait. Shared with the context's waker,
+// which may outlive the shell.
+struct WakeState {
+  std::mutex mutex;
+  Clock::time_point start = Clock::now();
+  double due = std::numeric_limits<double>::infinity();
+  Uint32 event = 0;
+  bool alive = true;
+};
+
+struct Shell::Impl {
+  NativeOptions options;
+  std::shared_ptr<WakeState> wake = std::make_shared<WakeState>();
+  bool sdl_up = false;
+  SDL_GLContext gl = nullptr;
+  DisplayServer server = DisplayServer::Other;
+  std::unique_ptr<Context> ctx = std::make_unique<Context>();
+  std::unique_ptr<GlesRenderer> renderer;
+  std::optional<SettingsStore> store;
+  std::unique_ptr<App> app;
+  std::map<ViewportId, std::unique_ptr<Viewport>> viewports;
+  TextureSpace next_space = 1;
+  Viewport* root = nullptr;
+  bool closed = false;
+  bool shut = false;
+  bool capture = false;
+  Clock::time_point start = wake->start;
+  Clock::time_point last_save = Clock::now();
+  // When the next frame is due (seconds since `start`); infinity: on input.
+  double next_frame_due = 0.0;
+  double last_frame_ms = 0.0;
+  std::map<CursorIcon, SDL_Cursor*> cursors;
+  CursorIcon cursor = CursorIcon::Default;
+
+  ~Impl() {
+    {
+      std::lock_guard lock(wake->mutex);
+      wake->alive = false;
+    }
+    ctx->set_repaint_waker({});
+    for (auto& [icon, c] : cursors) SDL_FreeCursor(c);
+    if (gl) {
+      if (root) SDL_GL_MakeCurrent(root->window, gl);
+      renderer.reset();
+      SDL_GL_DeleteContext(gl);
+    }
+    for (auto& [id, vp] : viewports)
+      if (vp->window) SDL_DestroyWindow(vp->window);
+    if (sdl_up) SDL_Quit();
+  }
+
+  double now() const { return seconds_since(start); }
+
+  Viewport* by_window(Uint32 window_id) {
+    for (auto& [id, vp] : viewports)
+      if (vp->window_id == window_id) return vp.get();
+    return nullptr;
+  }
+
+  Context& ctx_of(Viewport& vp) { return vp.own_ctx ? *vp.own_ctx : *ctx; }
+
+  // Window units to points, and the window's physical pixels per unit.
+  float native_ppp(const Viewport& vp) const {
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(vp.window, &w, &h);
+    SDL_GL_GetDrawableSize(vp.window, &pw, &ph);
+    return w > 0 && pw > 0 ? static_cast<float>(pw) / static_cast<float>(w) : 1.f;
+  }
+  float points_per_unit(Viewport& vp) {
+    const float ppp = ctx_of(vp).pixels_per_point();
+    return ppp > 0.f ? native_ppp(vp) / ppp : 1.f;
+  }
+
+  std::expected<Viewport*, std::string> open_window(ViewportId id, const ViewportBuilder& b) {
+    auto vp = std::make_unique<Viewport>();
+    vp->id = id;
+    const Vec2 size = b.inner_size.value_or(Vec2{800.f, 600.f});
+    const int x = b.position ? static_cast<int>(b.position->x) : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    const int y = b.position ? static_cast<int>(b.position->y) : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
+    vp->window = SDL_CreateWindow(b.title.c_str(), x, y, std::max(1, static_cast<int>(std::lround(size.x))),
+                                  std::max(1, static_cast<int>(std::lround(size.y))), window_flags(b));
+    if (!vp->window) return std::unexpected(std::string("could not open a window: ") + SDL_GetError());
+    vp->window_id = SDL_GetWindowID(vp->window);
+    if (b.min_inner_size)
+      SDL_SetWindowMinimumSize(vp->window, static_cast<int>(b.min_inner_size->x), static_cast<int>(b.min_inner_size->y));
+    if (b.max_inner_size)
+      SDL_SetWindowMaximumSize(vp->window, static_cast<int>(b.max_inner_size->x), static_cast<int>(b.max_inner_size->y));
+    vp->info.id = id;
+    vp->info.title = b.title;
+    vp->info.decorated = b.decorations;
+    if (server == DisplayServer::Wayland) SDL_SetWindowHitTest(vp->window, hit_test, vp.get());
+    if (b.visible) SDL_ShowWindow(vp->window);
+    Viewport* raw = vp.get();
+    viewports[id] = std::move(vp);
+    return raw;
+  }
+
+  void close_window(ViewportId id) {
+    auto it = viewports.find(id);
+    if (it == viewports.end() || it->second.get() == root) return;
+    SDL_GL_MakeCurrent(root->window, gl);
+    renderer->drop_space(it->second->space);
+    SDL_DestroyWindow(it->second->window);
+    viewports.erase(it);
+  }
+
+  void dispatch(const SDL_Event& e) {
+    if (e.type == wake->event) return;
+    if (e.type == SDL_QUIT) {
+      root->close_pending = true;
+      return;
+    }
+    Uint32 wid = 0;
+    switch (e.type) {
+      case SDL_WINDOWEVENT: wid = e.window.windowID; break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: wid = e.key.windowID; break;
+      case SDL_TEXTINPUT: wid = e.text.windowID; break;
+      case SDL_MOUSEMOTION: wid = e.motion.windowID; break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: wid = e.button.windowID; break;
+      case SDL_MOUSEWHEEL: wid = e.wheel.windowID; break;
+      case SDL_DROPFILE:
+      case SDL_DROPTEXT:
+      case SDL_DROPBEGIN:
+      case SDL_DROPCOMPLETE: wid = e.drop.windowID; break;
+      default: return;
+    }
+    Viewport* vp = by_window(wid);
+    if (!vp) {
+      // Events of a window closed meanwhile are dropped.
+      if (wid != 0) return;
+      // Keyboard events may come without a window: give them to the focused one.
+      SDL_Window* focus = SDL_GetKeyboardFocus();
+      vp = focus ? by_window(SDL_GetWindowID(focus)) : nullptr;
+      if (!vp) vp = root;
+    }
+    if (e.type == SDL_DROPFILE) {
+      if (e.drop.file) {
+        vp->pending_drops.push_back({e.drop.file});
+        SDL_free(e.drop.file);
+      }
+      return;
+    }
+    if (e.type == SDL_DROPTEXT) {
+      SDL_free(e.drop.file);
+      return;
+    }
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
+      vp->close_pending = true;
+      return;
+    }
+    sdl::Translation how{points_per_unit(*vp), [] {
+                           std::string out;
+                           if (char* t = SDL_GetClipboardText()) {
+                             out = t;
+                             SDL_free(t);
+                           }
+                           return out;
+                         }};
+    sdl::translate(e, how, vp->pending_events);
+  }
+
+  void pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) dispatch(e);
+  }
+
+  void update_info(Viewport& vp) {
+    ViewportInfo& in = vp.info;
+    const Uint32 flags = SDL_GetWindowFlags(vp.window);
+    in.focused = (flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    in.minimized = (flags & SDL_WINDOW_MINIMIZED) != 0;
+    in.maximized = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    in.fullscreen = (flags & SDL_WINDOW_FULLSCREEN) != 0;
+    in.decorated = (flags & SDL_WINDOW_BORDERLESS) == 0;
+    in.native_pixels_per_point = native_ppp(vp);
+    const float s = points_per_unit(vp);
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(vp.window, &x, &y);
+    SDL_GetWindowSize(vp.window, &w, &h);
+    in.inner_rect = Rect::from_min_size(Vec2{float(x), float(y)} * s, Vec2{float(w), float(h)} * s);
+    if (SDL_GetWindowBordersSize(vp.window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    in.outer_rect = Rect::from_min_size(Vec2{float(x - left), float(y - top)} * s,
+                                        Vec2{float(w + left + right), float(h + top + bottom)} * s);
+    const int display = SDL_GetWindowDisplayIndex(vp.window);
+    const char* name = display >= 0 ? SDL_GetDisplayName(display) : nullptr;
+    in.monitor = name ? name : "";
+    in.close_requested = vp.close_pending;
+    vp.close_pending = false;
+    vp.cancel_close = false;
+  }
+
+  RawInput take_input(Viewport& vp) {
+    RawInput raw;
+    int pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(vp.window, &pw, &ph);
+    const float ppp = vp.info.native_pixels_per_point * ctx_of(vp).zoom_factor();
+    raw.screen_rect = Rect::from_min_size({}, Vec2{float(pw), float(ph)} / (ppp > 0.f ? ppp : 1.f));
+    raw.native_pixels_per_point = vp.info.native_pixels_per_point;
+    raw.modifiers = sdl::modifiers_from(SDL_GetModState());
+    raw.focused = vp.info.focused;
+    raw.events = std::move(vp.pending_events);
+    vp.pending_events.clear();
+    vp.drops = std::move(vp.pending_drops);
+    vp.pending_drops.clear();
+    return raw;
+  }
+
+  void platform_output(const PlatformOutput& out) {
+    if (!out.copied_text.empty()) SDL_SetClipboardText(out.copied_text.c_str());
+    if (out.cursor != cursor) {
+      cursor = out.cursor;
+      SDL_Cursor*& c = cursors[cursor];
+      if (!c) c = SDL_CreateSystemCursor(system_cursor(cursor));
+      if (c) SDL_SetCursor(c);
+    }
+  }
+
+  void draw(Viewport& vp, const FullOutput& out) {
+    SDL_GL_MakeCurrent(vp.window, gl);
+    renderer->update_textures(vp.space, out.textures_delta);
+    const bool hidden = vp.info.minimized || (SDL_GetWindowFlags(vp.window) & SDL_WINDOW_HIDDEN) != 0;
+    if (hidden && !vp.keep_painting_while_hidden && vp.screenshot_requests.empty()) return;
+    int pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(vp.window, &pw, &ph);
+    const auto prims = ctx_of(vp).tessellate(out.shapes);
+    renderer->paint(vp.space, prims, {static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph), out.pixels_per_point},
+                    app->clear_color());
+    if (capture || !vp.screenshot_requests.empty()) {
+      auto image = std::make_shared<const ImageData>(
+          renderer->read_pixels(static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph)));
+      vp.last_frame = image;
+      for (ScreenshotRequest& r : vp.screenshot_requests)
+        vp.ready_screenshots.push_back({vp.id, image, std::move(r.user_data)});
+      if (!vp.screenshot_requests.empty()) ctx->request_repaint();
+      vp.screenshot_requests.clear();
+    }
+    SDL_GL_SwapWindow(vp.window);
+  }
+
+  void run_commands(Viewport& vp) {
+    const float s = points_per_unit(vp);
+    const auto units = [&](Vec2 v) { return Vec2{v.x / s, v.y / s}; };
+    std::vector<ViewportCommand> commands = std::move(vp.commands);
+    vp.commands.clear();
+    for (ViewportCommand& c : commands) {
+      std::visit(Overloaded{
+                     [&](vc::Close) { vp.close = true; },
+                     [&](vc::CancelClose) { vp.cancel_close = true; },
+                     [&](vc::Title& t) {
+                       SDL_SetWindowTitle(vp.window, t.title.c_str());
+                       vp.info.title = t.title;
+                     },
+                     [&](vc::Visible v) { v.visible ? SDL_ShowWindow(vp.window) : SDL_HideWindow(vp.window); },
+                     [&](vc::Focus) { SDL_RaiseWindow(vp.window); },
+                     [&](vc::Minimized m) { m.minimized ? SDL_MinimizeWindow(vp.window) : SDL_RestoreWindow(vp.window); },
+                     [&](vc::Maximized m) {
+                       if (m.maximized) {
+                         SDL_MaximizeWindow(vp.window);
+                       } else if (SDL_GetWindowFlags(vp.window) & SDL_WINDOW_MAXIMIZED) {
+                         SDL_RestoreWindow(vp.window);
+                       }
+                     },
+                     [&](vc::Fullscreen f) {
+                       SDL_SetWindowFullscreen(vp.window, f.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                     },
+                     [&](vc::Decorations d) { SDL_SetWindowBordered(vp.window, d.decorated ? SDL_TRUE : SDL_FALSE); },
+                     [&](vc::StartDrag) { start_move_resize(vp, sdl::kMoveResizeMove, SDL_HITTEST_DRAGGABLE); },
+                     [&](vc::BeginResize r) {
+                       start_move_resize(vp, moveresize_action(r.direction), hit_for(r.direction));
+                     },
+                     [&](vc::InnerSize sz) {
+                       const Vec2 u = units(sz.size);
+                       SDL_SetWindowSize(vp.window, std::max(1, int(std::lround(u.x))), std::max(1, int(std::lround(u.y))));
+                     },
+                     [&](vc::MinInnerSize sz) {
+                       const Vec2 u = units(sz.size);
+                       SDL_SetWindowMinimumSize(vp.window, int(std::lround(u.x)), int(std::lround(u.y)));
+                     },
+                     [&](vc::MaxInnerSize sz) {
+                       const Vec2 u = units(sz.size);
+                       SDL_SetWindowMaximumSize(vp.window, int(std::lround(u.x)), int(std::lround(u.y)));
+                     },
+                     [&](vc::OuterPosition p) {
+                       const Vec2 u = units(p.pos);
+                       SDL_SetWindowPosition(vp.window, int(std::lround(u.x)), int(std::lround(u.y)));
+                     },
+                     [&](vc::Level l) {
+                       SDL_SetWindowAlwaysOnTop(vp.window, l.level == WindowLevel::AlwaysOnTop ? SDL_TRUE : SDL_FALSE);
+                     },
+                     [&](vc::Screenshot& r) { vp.screenshot_requests.push_back(std::move(r.request)); },
+                     [&](vc::KeepPaintingWhileHidden k) { vp.keep_painting_while_hidden = k.keep; },
+                 },
+                 c);
+    }
+  }
+
+  void start_move_resize(Viewport& vp, int action, SDL_HitTestResult hit) {
+    if (server == DisplayServer::X11) {
+      sdl::x11_start_move_resize(vp.window, action);
+    } else if (server == DisplayServer::Wayland) {
+      // Only the compositor can move a Wayland window, and only from the
+      // press that started it: the next press does it.
+      vp.pending_hit = hit;
+    }
+  }
+
+  void frame_of(Viewport& vp, const std::function<void(Context&, Frame&)>& body);
+
+  void save_now() {
+    if (!store) return;
+    app->save(*store);
+    if (app->persist_toolkit_memory()) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "zoom=%.9g", static_cast<double>(ctx->zoom_factor()));
+      store->set("toolkit", buf);
+    }
+    if (auto r = store->flush(); !r) std::fprintf(stderr, "settings could not be saved: %s\n", r.error().c_str());
+    last_save = Clock::now();
+  }
+};
+
+// The per-viewport frame the application sees.
+class ShellFrame final : public Frame {
+ public:
+  ShellFrame(Shell::Impl& shell, Viewport& vp) : shell_(shell), vp_(vp) {}
+  ViewportId viewport() const override { return vp_.id; }
+  const ViewportInfo& info() const override { return vp_.info; }
+  const std::vector<DroppedFile>& dropped_files() const override { return vp_.drops; }
+  std::vector<Screenshot> take_screenshots() override {
+    std::vector<Screenshot> out = std::move(vp_.ready_screenshots);
+    vp_.ready_screenshots.clear();
+    return out;
+  }
+  void send(ViewportCommand command) override { send_to(vp_.id, std::move(command)); }
+  void send_to(ViewportId id, ViewportCommand command) override {
+    auto it = shell_.viewports.find(id);
+    if (it == shell_.viewports.end()) return;
+    Viewport& target = *it->second;
+    // A screenshot is of the frame being built now, so it is taken when
+    // that frame is drawn.
+    if (auto* s = std::get_if<vc::Screenshot>(&command)) {
+      target.screenshot_requests.push_back(std::move(s->request));
+      return;
+    }
+    if (std::holds_alternative<vc::CancelClose>(command)) target.cancel_close = true;
+    target.commands.push_back(std::move(command));
+  }
+  bool show_viewport_immediate(ViewportId id, const ViewportBuilder& builder, const ViewportUiFn& ui) override {
+    if (!shell_.options.native_viewports || id == ViewportId::root()) return false;
+    Viewport* vp = nullptr;
+    if (auto it = shell_.viewports.find(id); it != shell_.viewports.end()) {
+      vp = it->second.get();
+    } else {
+      auto opened = shell_.open_window(id, builder);
+      if (!opened) return false;
+      vp = *opened;
+      vp->own_ctx = std::make_unique<Context>();
+      vp->own_ctx->textures().set_max_texture_side(shell_.renderer->max_texture_side());
+      vp->space = shell_.next_space++;
+      if (shell_.options.setup_viewport_context) shell_.options.setup_viewport_context(*vp->own_ctx);
+    }
+    vp->shown_this_frame = true;
+    vp->own_ctx->set_style(shell_.ctx->style());
+    vp->own_ctx->set_zoom_factor(shell_.ctx->zoom_factor());
+    shell_.frame_of(*vp, ui);
+    return true;
+  }
+  std::vector<MonitorInfo> monitors() const override {
+    std::vector<MonitorInfo> out;
+    const int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i) {
+      SDL_Rect b{}, u{};
+      SDL_GetDisplayBounds(i, &b);
+      if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+      const char* name = SDL_GetDisplayName(i);
+      const auto rect = [](const SDL_Rect& r) {
+        return Rect::from_min_size({float(r.x), float(r.y)}, {float(r.w), float(r.h)});
+      };
+      out.push_back({name ? name : "", rect(b), rect(u), shell_.root->info.native_pixels_per_point});
+    }
+    return out;
+  }
+  DisplayServer display_server() const override { return shell_.server; }
+  SettingsStore* storage() override { return shell_.store ? &*shell_.store : nullptr; }
+
+ private:
+  Shell::Impl& shell_;
+  Viewport& vp_;
+};
+
+void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Frame&)>& body) {
+  update_info(vp);
+  RawInput raw = take_input(vp);
+  Context& c = ctx_of(vp);
+  if (&vp == root) app->raw_input_hook(c, raw);
+  c.begin_frame(std::move(raw));
+  ShellFrame frame(*this, vp);
+  body(c, frame);
+  const FullOutput out = c.end_frame();
+  platform_output(out.platform);
+  draw(vp, out);
+  if (out.repaint_after) {
+    next_frame_due = std::min(next_frame_due, now() + *out.repaint_after);
+  }
+}
+
+Shell::Shell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Shell::~Shell() { shut_down(); }
+
+std::expected<std::unique_ptr<Shell>, std::string> Shell::start(NativeOptions options, const AppCreator& creator) {
+  auto impl = std::make_unique<Impl>();
+  impl->options = std::move(options);
+  const NativeOptions& o = impl->options;
+  // Without a display server SDL would fall back to the console's
+  // framebuffer; a desktop program refuses instead.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr && *v != '\0';
+  };
+  if (!(driver && *driver) && !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("WAYLAND_SOCKET"))
+    return std::unexpected("no display: neither DISPLAY nor WAYLAND_DISPLAY is set");
+  // Only desktop display servers, unless the user names a driver.
+  if (!(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  SDL_SetHint("SDL_APP_NAME", o.app_name.c_str());
+  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", o.app_name.c_str());
+  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", o.app_name.c_str());
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return std::unexpected(std::string("could not start the window system: ") + SDL_GetError());
+  impl->sdl_up = true;
+  const std::string_view video = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  impl->server = video == "x11" ? DisplayServer::X11 : video == "wayland" ? DisplayServer::Wayland : DisplayServer::Other;
+  impl->wake->event = SDL_RegisterEvents(1);
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+
+  ViewportBuilder b = o.viewport;
+  if (b.title.empty()) b.title = o.app_name;
+  auto root = impl->open_window(ViewportId::root(), b);
+  if (!root) return std::unexpected(root.error());
+  impl->root = *root;
+  if (o.icon && o.icon->width > 0 && o.icon->height > 0 &&
+      o.icon->rgba.size() == static_cast<std::size_t>(o.icon->width) * o.icon->height * 4) {
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<std::uint8_t*>(o.icon->rgba.data()), static_cast<int>(o.icon->width),
+            static_cast<int>(o.icon->height), 32, static_cast<int>(o.icon->width * 4), SDL_PIXELFORMAT_RGBA32)) {
+      SDL_SetWindowIcon(impl->root->window, s);
+      SDL_FreeSurface(s);
+    }
+  }
+  impl->gl = SDL_GL_CreateContext(impl->root->window);
+  if (!impl->gl) return std::unexpected(std::string("could not create an OpenGL ES 3 context: ") + SDL_GetError());
+  SDL_GL_MakeCurrent(impl->root->window, impl->gl);
+  SDL_GL_SetSwapInterval(o.vsync ? 1 : 0);
+  auto renderer = GlesRenderer::create();
+  if (!renderer) return std::unexpected(renderer.error());
+  impl->renderer = std::move(*renderer);
+  impl->ctx->textures().set_max_texture_side(impl->renderer->max_texture_side());
+
+  const std::filesystem::path path = o.settings_path.value_or(default_settings_path(o.app_name));
+  if (!o.persistence) {
+    // No store.
+  } else if (auto store = SettingsStore::open(path)) {
+    impl->store = std::move(*store);
+  } else {
+    // A damaged file is kept aside, not overwritten by the next save.
+    std::fprintf(stderr, "settings could not be read, starting afresh: %s\n", store.error().c_str());
+    std::error_code ec;
+    std::filesystem::rename(path, std::filesystem::path(path).concat(".broken"), ec);
+    impl->store = SettingsStore::open(path).value_or(SettingsStore::in_memory());
+  }
+  if (auto t = impl->store ? impl->store->get("toolkit") : std::nullopt; t && t->starts_with("zoom=")) {
+    const float z = std::strtof(t->c_str() + 5, nullptr);
+    if (z >= 0.2f && z <= 5.f) impl->ctx->set_zoom_factor(z);
+  }
+
+  impl->ctx->set_repaint_waker([wake = impl->wake](double seconds) {
+    std::lock_guard lock(wake->mutex);
+    if (!wake->alive) return;
+    wake->due = std::min(wake->due, seconds_since(wake->start) + seconds);
+    SDL_Event e{};
+    e.type = wake->event;
+    SDL_PushEvent(&e);
+  });
+  CreationContext cc{*impl->ctx, impl->store ? &*impl->store : nullptr, impl->ctx->repaint_handle()};
+  impl->app = creator(cc);
+  if (!impl->app) return std::unexpected("the application could not be created");
+  return std::unique_ptr<Shell>(new Shell(std::move(impl)));
+}
+
+void Shell::run_frame() {
+  Impl& s = *impl_;
+  if (s.closed) return;
+  const auto t0 = Clock::now();
+  s.pump();
+  s.next_frame_due = std::numeric_limits<double>::infinity();
+  {
+    std::lock_guard lock(s.wake->mutex);
+    s.wake->due = std::numeric_limits<double>::infinity();
+  }
+  for (auto& [id, vp] : s.viewports) vp->shown_this_frame = false;
+  s.frame_of(*s.root, [&](Context& c, Frame& f) {
+    s.app->logic(c, f);
+    s.app->ui(c, f);
+  });
+  // Extra windows not shown in this frame close.
+  std::vector<ViewportId> gone;
+  for (auto& [id, vp] : s.viewports)
+    if (vp.get() != s.root && !vp->shown_this_frame) gone.push_back(id);
+  for (ViewportId id : gone) s.close_window(id);
+  for (auto& [id, vp] : s.viewports) {
+    s.run_commands(*vp);
+    if (vp->info.close_requested && !vp->cancel_close) vp->close = true;
+  }
+  std::vector<ViewportId> closing;
+  for (auto& [id, vp] : s.viewports)
+    if (vp->close) closing.push_back(id);
+  for (ViewportId id : closing) {
+    if (id == ViewportId::root()) {
+      s.closed = true;
+    } else {
+      s.close_window(id);
+    }
+  }
+  if (seconds_since(s.last_save) >= s.app->auto_save_interval()) s.save_now();
+  s.last_frame_ms = seconds_since(t0) * 1000.0;
+}
+
+bool Shell::wait(double max_seconds) {
+  Impl& s = *impl_;
+  double due;
+  {
+    std::lock_guard lock(s.wake->mutex);
+    due = std::min(s.next_frame_due, s.wake->due);
+  }
+  const double save_due = std::chrono::duration<double>(s.last_save - s.start).count() + s.app->auto_save_interval();
+  const double until = std::min({due, save_due, s.now() + max_seconds});
+  double left = until - s.now();
+  if (left <= 0) return true;
+  // SDL_WaitEventTimeout leaves the event queued when given no event.
+  const int ms = static_cast<int>(std::min(left * 1000.0, 1.0e6));
+  if (SDL_WaitEventTimeout(nullptr, std::max(ms, 1)) == 1) return true;
+  std::lock_guard lock(s.wake->mutex);
+  return s.now() >= std::min(s.next_frame_due, s.wake->due);
+}
+
+void Shell::run() {
+  while (!impl_->closed) {
+    run_frame();
+    if (impl_->closed) break;
+    while (!wait(3600.0)) {
+    }
+  }
+  shut_down();
+}
+
+bool Shell::closed() const { return impl_->closed; }
+void Shell::save() { impl_->save_now(); }
+
+void Shell::shut_down() {
+  Impl& s = *impl_;
+  if (s.shut) return;
+  s.shut = true;
+  s.save_now();
+  s.app->on_exit();
+  if (s.gl && s.root) SDL_GL_MakeCurrent(s.root->window, s.gl);
+  s.app.reset();
+}
+
+Context& Shell::ctx() { return *impl_->ctx; }
+App& Shell::app() { return *impl_->app; }
+SettingsStore* Shell::storage() { return impl_->store ? &*impl_->store : nullptr; }
+const ViewportInfo& Shell::root_info() const { return impl_->root->info; }
+std::vector<ViewportId> Shell::viewports() const {
+  std::vector<ViewportId> out{ViewportId::root()};
+  for (auto& [id, vp] : impl_->viewports)
+    if (id != ViewportId::root()) out.push_back(id);
+  return out;
+}
+void Shell::set_capture_frames(bool on) { impl_->capture = on; }
+std::shared_ptr<const ImageData> Shell::last_frame(ViewportId id) const {
+  auto it = impl_->viewports.find(id);
+  return it == impl_->viewports.end() ? nullptr : it->second->last_frame;
+}
+double Shell::last_frame_ms() const { return impl_->last_frame_ms; }
+
+std::expected<void, std::string> run_native(NativeOptions options, const AppCreator& creator) {
+  auto shell = Shell::start(std::move(options), creator);
+  if (!shell) return std::unexpected(shell.error());
+  (*shell)->run();
+  return {};
+}
+
+}  // namespace vrell::tk

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "vrell-libs/toolkit/shell_sdl/settings.hpp"
+
+namespace vrell::tk {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("vrell-settings-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+struct EnvGuard {
+  std::string name;
+  std::optional<std::string> old;
+  EnvGuard(const char* n, const char* value) : name(n) {
+    if (const char* v = std::getenv(n)) old = v;
+    value ? ::setenv(n, value, 1) : ::unsetenv(n);
+  }
+  ~EnvGuard() { old ? ::setenv(name.c_str(), old->c_str(), 1) : ::unsetenv(name.c_str()); }
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(SettingsStore, TextsRoundTripThroughTheFileWithEscapes) {
+  TempDir dir;
+  const fs::path file = dir.path / "sub" / "app.ron";
+  auto store = SettingsStore::open(file);
+  ASSERT_TRUE(store) << store.error();
+  EXPECT_FALSE(store->get("ui"));
+  const std::string tricky = "(a: \"quoted\", b: '\\\\', c: \"line\nnext\t\x01\") ع";
+  store->set("ui", tricky);
+  store->set("toolkit", "");
+  ASSERT_TRUE(store->flush());
+  EXPECT_FALSE(store->dirty());
+  EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+
+  auto again = SettingsStore::open(file);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(again->get("ui"), tricky);
+  EXPECT_EQ(again->get("toolkit"), "");
+  EXPECT_EQ(again->entries().size(), 2u);
+
+  // Nothing changed: no write (the file's text stays byte for byte).
+  fs::remove(file);
+  again->set("ui", tricky);
+  ASSERT_TRUE(again->flush());
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(SettingsStore, MalformedFilesAreRefusedWithTheirLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "expected `{`"},
+      {"{ \"a\" \"b\" }", "expected `:`"},
+      {"{ \"a\": \"b\" \"c\": \"d\" }", "expected `,` or `}`"},
+      {"{\n\n \"a\": \"unterminated }", "unterminated text"},
+      {"{ \"a\": \"\\q\" }", "unknown escape \\q"},
+      {"{ \"a\": \"\\u{110000}\" }", "bad \\u escape"},
+      {"{ \"a\": \"b\", \"a\": \"c\" }", "duplicate key \"a\""},
+      {"{ } trailing", "text after the closing `}`"},
+      {"{ a: \"b\" }", "expected a quoted text"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    auto r = SettingsStore::parse(text);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find(message), std::string::npos) << r.error();
+  }
+  EXPECT_EQ(SettingsStore::parse("{\n\n \"a\": \"x").error(), "line 3: unterminated text");
+  // Comments, trailing commas and whitespace are fine.
+  auto ok = SettingsStore::parse("// saved\n{ \"a\": \"\\u{e9}\", }\n");
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(ok->at("a"), "\xc3\xa9");
+
+  TempDir dir;
+  const fs::path file = dir.path / "app.ron";
+  std::ofstream(file) << "{ broken";
+  auto store = SettingsStore::open(file);
+  ASSERT_FALSE(store);
+  EXPECT_NE(store.error().find(file.string()), std::string::npos);
+}
+
+TEST(SettingsStore, NoPrefsVariableSendsSettingsToTheThrowAwayFileOnly) {
+  TempDir dir;
+  const EnvGuard xdg("XDG_DATA_HOME", (dir.path / "data").c_str());
+  const EnvGuard home("HOME", (dir.path / "home").c_str());
+  const EnvGuard tmp("TMPDIR", (dir.path / "tmp").c_str());
+  fs::create_directories(dir.path / "tmp");
+
+  {
+    const EnvGuard unset("OLVENIC_NO_PREFS", nullptr);
+    EXPECT_EQ(settings_path_for("Olvenic", "olvenic", "OLVENIC_NO_PREFS"), dir.path / "data" / "Olvenic" / "app.ron");
+  }
+  {
+    const EnvGuard no_xdg("XDG_DATA_HOME", nullptr);
+    EXPECT_EQ(default_settings_path("Olvenic"), dir.path / "home" / ".local" / "share" / "Olvenic" / "app.ron");
+  }
+  // Presence counts, also with the empty text.
+  const EnvGuard no_prefs("OLVENIC_NO_PREFS", "");
+  const fs::path path = settings_path_for("Olvenic", "olvenic", "OLVENIC_NO_PREFS");
+  EXPECT_EQ(path, dir.path / "tmp" / ("olvenic-noprefs-" + std::to_string(::getpid()) + ".ron"));
+  auto store = SettingsStore::open(path);
+  ASSERT_TRUE(store);
+  store->set("ui", "(prefs: ())");
+  ASSERT_TRUE(store->flush());
+  EXPECT_NE(read_file(path).find("\"ui\": \"(prefs: ())\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.path / "data"));
+  EXPECT_FALSE(fs::exists(dir.path / "home"));
+}
+
+TEST(SettingsStore, FlushReplacesAPlantedTemporaryWithoutWritingThroughIt) {
+  TempDir dir;
+  const fs::path file = dir.path / "app.ron";
+  const fs::path victim = dir.path / "victim";
+  std::ofstream(victim) << "keep";
+  fs::create_symlink(victim, file.string() + ".tmp");
+  auto store = SettingsStore::open(file);
+  ASSERT_TRUE(store);
+  store->set("k", "v");
+  ASSERT_TRUE(store->flush());
+  EXPECT_EQ(read_file(victim), "keep");
+  EXPECT_EQ(SettingsStore::open(file)->get("k"), "v");
+}
+
+}  // namespace
+}  // namespace vrell::tk

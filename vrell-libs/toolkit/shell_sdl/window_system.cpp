@@ -1,0 +1,33 @@
+#include "vrell-libs/toolkit/shell_sdl/window_system.hpp"
+
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+
+namespace vrell::tk::sdl {
+
+bool x11_start_move_resize(SDL_Window* window, int action) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+  ::Display* display = wm.info.x11.display;
+  const ::Window xwindow = wm.info.x11.window;
+  int x = 0, y = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  SDL_CaptureMouse(SDL_FALSE);
+  XUngrabPointer(display, CurrentTime);
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xwindow;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = x;
+  event.xclient.data.l[1] = y;
+  event.xclient.data.l[2] = action;
+  event.xclient.data.l[3] = Button1;
+  event.xclient.data.l[4] = 1;  // a normal application
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+  return true;
+}
+
+}  // namespace vrell::tk::sdl
