@@ -281,9 +281,17 @@ TextEditOutput TextEdit::show(Ui& ui) const {
     return best;
   };
   const PointerState& ptr = ctx.input().pointer();
-  if (r.is_pointer_button_down_on && ptr.button_pressed(PointerButton::Primary) && r.interact_pointer_pos) {
+  // A press on the field places the cursor (the press may be released in
+  // the same frame).
+  std::optional<Vec2> press_pos;
+  for (const PointerButtonRecord& b : ptr.button_events())
+    if (b.pressed && b.button == PointerButton::Primary) {
+      press_pos = b.pos;
+      break;
+    }
+  if (press_pos && (r.is_pointer_button_down_on || (r.clicked[0] && !r.fake_primary_click))) {
     if (!ctx.has_focus(wid)) ctx.request_focus(wid);
-    ed.move_to(index_at(*r.interact_pointer_pos), ctx.input().modifiers().shift && state.had_focus);
+    ed.move_to(index_at(*press_pos), ctx.input().modifiers().shift && state.had_focus);
   } else if (r.dragged && ptr.hover_pos()) {
     ed.move_to(index_at(*ptr.hover_pos()), true);
   }

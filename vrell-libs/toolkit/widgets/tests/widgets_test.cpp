@@ -174,6 +174,14 @@ TEST(TextField, ClickPlacesTheCursorAndTakesTheFocus) {
   // A click elsewhere takes the focus away.
   f.h.run(script::click({700.f, 500.f}), f.ui);
   EXPECT_FALSE(f.h.ctx().has_focus(Id::of("field")));
+  // Press and release within one frame (as a window system may deliver
+  // them) place the cursor too: after "ab".
+  f.h.move({r.min.x + 4.f + 2.f * adv + 1.f, r.center().y});
+  f.h.press({r.min.x + 4.f + 2.f * adv + 1.f, r.center().y}).release({r.min.x + 4.f + 2.f * adv + 1.f, r.center().y});
+  f.step();
+  f.h.text("+");
+  f.step();
+  EXPECT_EQ(f.text, "ab+c-def");
 }
 
 TEST(Slider, PointerKeyboardAndAccessibility) {
