@@ -135,15 +135,16 @@ Response Ui::allocate_response_with_id(Vec2 desired, Id id, Sense sense) {
 
 void Ui::advance_past(Rect rect) {
   if (rect.is_empty()) return;
-  const Vec2 sp = style().spacing.item_spacing;
   if (grid_) {
-    place(rect.size());
+    place(rect.size());  // an empty child is an empty cell
     return;
   }
+  // A child that placed nothing takes no room (and no spacing).
+  if (rect.width() <= 0.f && rect.height() <= 0.f) return;
   switch (layout_.main_dir) {
     case Direction::TopDown:
-      cursor_ = std::max(cursor_ + (any_ ? 0.f : 0.f), rect.max.y);
-      any_ = any_ || rect.height() > 0.f || rect.width() > 0.f;
+      cursor_ = std::max(cursor_, rect.max.y);
+      any_ = true;
       break;
     case Direction::LeftToRight:
       if (layout_.main_wrap && any_in_row_ && rect.min.y > row_top_ + row_height_) {
@@ -160,7 +161,6 @@ void Ui::advance_past(Rect rect) {
       any_in_row_ = any_ = true;
       break;
   }
-  (void)sp;
   used_ = used_.union_with(rect);
 }
 

@@ -210,10 +210,14 @@ Ui ComboBox::popup_ui(Ui& ui, State& s) {
   const ComboMemory& mem = *ctx.data().get<ComboMemory>(s.id);
   const Margin m = st.spacing.menu_margin;
   const float w = std::max(s.button.rect.width(), kComboMinWidth);
-  const Vec2 origin = s.button.rect.left_bottom() + Vec2{0.f, 2.f};
   // The frame goes under the rows; its height is the list's from the last
-  // frame (the first frame of an opening list repaints once more).
+  // frame (the first frame of an opening list repaints once more). Below
+  // the box, or above it when the screen ends first.
   const float h = mem.popup_rect ? mem.popup_rect->height() : 0.f;
+  Vec2 origin = s.button.rect.left_bottom() + Vec2{0.f, 2.f};
+  const Rect screen = ctx.screen_rect();
+  if (origin.y + h > screen.max.y && s.button.rect.min.y - 2.f - h >= screen.min.y)
+    origin.y = s.button.rect.min.y - 2.f - h;
   const Rect frame = Rect::from_min_size(origin, {w, h});
   Painter p = ctx.layer_painter(layer);
   if (h > 0.f) {

@@ -14,6 +14,7 @@ struct TextEditState {
   std::size_t cursor = 0;
   std::size_t anchor = 0;
   float scroll_x = 0.f;
+  float scroll_y = 0.f;  // multi-line fields: first visible row, in points
   bool had_focus = false;
 };
 
@@ -249,6 +250,16 @@ TextEditOutput TextEdit::show(Ui& ui) const {
 
   Response r = ui.interact(rect, wid, Sense::click_and_drag());
   if (r.hovered) ctx.set_cursor(CursorIcon::Text);
+  // The accessibility bridge may set the whole text.
+  for (const ev::AccessRequest& rq : ctx.input_mut().take_access_requests(wid)) {
+    if (rq.action != AccessAction::SetValue || !r.enabled) continue;
+    const std::string v = filter_typed(rq.value, multiline);
+    if (v != txt) {
+      txt = v;
+      ed.changed = true;
+    }
+    state.cursor = state.anchor = txt.size();
+  }
 
   // The cursor position under a point, from the text's advances.
   auto line_of = [&](std::size_t idx) { return std::count(txt.begin(), txt.begin() + static_cast<std::ptrdiff_t>(line_start(txt, idx)), '\n'); };
@@ -256,7 +267,7 @@ TextEditOutput TextEdit::show(Ui& ui) const {
     const std::size_t ls = line_start(txt, idx);
     return ctx.fonts().text_width(std::string_view(txt).substr(ls, idx - ls), fnt);
   };
-  const Vec2 origin{origin_base.x - state.scroll_x, origin_base.y};
+  const Vec2 origin{origin_base.x - state.scroll_x, origin_base.y - state.scroll_y};
   auto index_at = [&](Vec2 p) {
     std::size_t start = 0;
     if (multiline) {
@@ -302,8 +313,16 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   if (!r.has_focus && r.clicked[0] && !ctx.has_focus(wid)) ctx.request_focus(wid);
   const bool focused = ctx.has_focus(wid);
 
-  // Keep the cursor visible in a single-line field.
-  if (!multiline) {
+  // Keep the cursor visible: rows of a multi-line field, the horizontal
+  // position of a single-line one.
+  if (multiline) {
+    const float cy = static_cast<float>(line_of(state.cursor)) * row_h;
+    const float inner_h = static_cast<float>(nrows) * row_h;
+    if (cy + row_h - state.scroll_y > inner_h) state.scroll_y = cy + row_h - inner_h;
+    if (cy < state.scroll_y) state.scroll_y = cy;
+    const float lines = static_cast<float>(std::count(txt.begin(), txt.end(), '\n') + 1);
+    state.scroll_y = std::max(0.f, std::min(state.scroll_y, lines * row_h - inner_h));
+  } else {
     const float inner = rect.width() - pad.x * 2.f;
     const float cx = x_of(state.cursor);
     if (cx - state.scroll_x > inner) state.scroll_x = cx - inner;
@@ -316,7 +335,7 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   Painter p = ui.painter();
   p.rect(rect, v.corner_radius, st.visuals.extreme_bg_color, focused ? st.visuals.selection.stroke : v.bg_stroke);
   Painter inner = p.with_clip_rect(rect.shrink(1.f));
-  const Vec2 o{origin_base.x - state.scroll_x, origin_base.y};
+  const Vec2 o{origin_base.x - state.scroll_x, origin_base.y - state.scroll_y};
   if (focused && ed.has_selection()) {
     for (std::size_t a = ed.sel_min(), b = ed.sel_max(); a < b;) {
       const std::size_t le = std::min(line_end(txt, a), b);
@@ -340,6 +359,7 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   ctx.describe_widget(r, role, label.empty() ? hint : label);
   AccessNode& n = ctx.access_node(wid);
   n.value = txt;
+  n.add_action(AccessAction::SetValue);
   state.had_focus = focused;
   out.response = r;
   return out;

@@ -385,3 +385,112 @@ TEST(ScrollArea, MaxHeightAutoHeightAndWheel) {
 
 }  // namespace
 }  // namespace vrell::tk
+
+namespace vrell::tk {
+namespace {
+
+TEST(Widgets, DisabledRegionsTakeNoInput) {
+  Harness h;
+  bool on = false;
+  double v = 1.0;
+  std::string text = "fixed";
+  auto ui = in_ui([&](Ui& ui) {
+    ui.set_enabled(false);
+    checkbox(ui, on, "Locked");
+    DragValue d;
+    d.value = &v;
+    d.label = "Size";
+    d.show(ui);
+    TextEdit e = TextEdit::singleline(text);
+    e.label = "Name";
+    e.show(ui);
+  });
+  h.step(ui);
+  const AccessTree& t = h.access();
+  const Vec2 box = t.find_by_label("Locked")->rect.center();
+  const Vec2 drag = t.find_by_label("Size")->rect.center();
+  const Vec2 field = t.find_by_label("Name")->rect.center();
+  EXPECT_FALSE(t.find_by_label("Locked")->enabled);
+  h.run(script::click(box), ui);
+  h.run(script::drag(drag, drag + Vec2{40.f, 0.f}, 2), ui);
+  h.run(script::click(field), ui);
+  h.text("x");
+  h.step(ui);
+  EXPECT_FALSE(on);
+  EXPECT_EQ(v, 1.0);
+  EXPECT_EQ(text, "fixed");
+}
+
+TEST(Widgets, KeyboardFocusAndAccessibilityEditValues) {
+  Harness h;
+  double v = 3.0;
+  std::string text = "old";
+  bool first = false;
+  auto ui = in_ui([&](Ui& ui) {
+    checkbox(ui, first, "First");
+    DragValue d;
+    d.value = &v;
+    d.label = "Size";
+    d.min = 0.0;
+    d.max = 10.0;
+    d.decimals = 2;
+    d.id = Id::of("size");
+    d.show(ui);
+    TextEdit e = TextEdit::singleline(text);
+    e.label = "Name";
+    e.id = Id::of("name");
+    e.show(ui);
+  });
+  h.step(ui);
+  // Tab from the check box reaches the drag value, which becomes a field
+  // with its text selected: typing replaces it.
+  h.ctx().request_focus(h.access().find_by_label("First")->id);
+  h.step(ui);
+  h.key(Key::Tab, true);
+  h.step(ui);
+  h.step(ui);
+  h.text("7");
+  h.step(ui);
+  EXPECT_EQ(v, 7.0);
+  h.key(Key::Enter, true);
+  h.step(ui);
+  // Stepping and setting through the bridge, within the range.
+  h.ctx().queue_access_request({Id::of("size"), AccessAction::Increment, "", std::nullopt});
+  h.step(ui);
+  EXPECT_DOUBLE_EQ(v, 7.01);
+  h.ctx().queue_access_request({Id::of("size"), AccessAction::SetValue, "", 99.0});
+  h.step(ui);
+  EXPECT_EQ(v, 10.0);
+  h.ctx().queue_access_request({Id::of("name"), AccessAction::SetValue, "new\nname", std::nullopt});
+  h.step(ui);
+  EXPECT_EQ(text, "new name");
+  EXPECT_EQ(h.access().find(Id::of("name"))->value, "new name");
+}
+
+TEST(TextField, MultiLineScrollsToKeepTheCursorInView) {
+  Harness h;
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "line " + std::to_string(i) + "\n";
+  text += "last";
+  auto ui = in_ui([&](Ui& ui) {
+    TextEdit e = TextEdit::multi(text, 4);
+    e.id = Id::of("notes");
+    e.request_focus = true;
+    e.show(ui);
+  });
+  h.step(ui);
+  h.step(ui);
+  const Rect field = h.access().find(Id::of("notes"))->rect;
+  // The cursor (at the end) is drawn inside the field: the row "last".
+  auto last = h.find_text(text);
+  ASSERT_TRUE(last.has_value());
+  EXPECT_LT(last->rect.min.y, field.min.y);  // earlier rows scrolled away
+  bool cursor_inside = false;
+  for (const PaintRecord& r : h.records())
+    if (r.kind == PaintKind::Line && r.rect.min.y >= field.min.y && r.rect.max.y <= field.max.y + 0.5f)
+      cursor_inside = true;
+  EXPECT_TRUE(cursor_inside);
+}
+
+}  // namespace
+}  // namespace vrell::tk
