@@ -494,3 +494,70 @@ TEST(TextField, MultiLineScrollsToKeepTheCursorInView) {
 
 }  // namespace
 }  // namespace vrell::tk
+
+namespace vrell::tk {
+namespace {
+
+TEST(ComboBox, LongListsScrollWithinFourHundredPoints) {
+  Harness h{{800.f, 900.f}};
+  int picked = 0;
+  std::vector<std::string> items;
+  for (int i = 0; i < 60; ++i) items.push_back("Item " + std::to_string(i));
+  Response combo;
+  auto ui = in_ui([&](Ui& ui) {
+    ComboBox c;
+    c.label = "Size";
+    c.width = 40.f;  // narrower than the popup's minimum
+    combo = c.show_index(ui, picked, items);
+  });
+  h.step(ui);
+  h.run(script::click(combo.rect.center()), ui);
+  h.run_idle(2, ui);
+  const AccessNode* list = nullptr;
+  for (const AccessNode& n : h.access().nodes)
+    if (n.role == AccessRole::ScrollView) list = &n;
+  ASSERT_NE(list, nullptr);
+  EXPECT_LE(list->rect.height() + 2.f * Style{}.spacing.menu_margin.top, kComboPopupMaxHeight);
+  EXPECT_GE(list->rect.width(), kComboMinWidth - 2.f * Style{}.spacing.menu_margin.left - 0.5f);
+  const Rect view = list->rect;
+  // End highlights the last row and scrolls it into view; Enter picks it.
+  h.key(Key::End, true);
+  h.step(ui);
+  h.run_idle(2, ui);
+  const AccessNode* last = h.access().find_by_label("Item 59");
+  ASSERT_NE(last, nullptr);
+  EXPECT_GE(last->rect.min.y, view.min.y - 0.5f);
+  EXPECT_LE(last->rect.max.y, view.max.y + 0.5f);
+  h.key(Key::Enter, true);
+  h.step(ui);
+  EXPECT_EQ(picked, 59);
+  // Escape closes an open list without a change.
+  h.run(script::click(combo.rect.center()), ui);
+  EXPECT_TRUE(h.ctx().any_popup_open());
+  h.key(Key::ArrowUp, true);
+  h.key(Key::Escape, true);
+  h.step(ui);
+  EXPECT_FALSE(h.ctx().any_popup_open());
+  EXPECT_EQ(picked, 59);
+}
+
+TEST(Widgets, LabelsWrapAtTheAvailableWidthInColumnsNotInRows) {
+  Harness h;
+  Response col, row;
+  const std::string text = "a label long enough to need three rows of text";
+  auto ui = [&](Context& ctx) {
+    Ui narrow(ctx, LayerId::background(), Id::of("n"), Rect::from_min_size({0.f, 0.f}, {130.f, 400.f}));
+    col = label(narrow, text);
+    narrow.horizontal([&](Ui& r) { row = label(r, text); });
+  };
+  h.step(ui);
+  const float row_h = h.ctx().fonts().row_height(Style{}.font(TextStyle::body()));
+  EXPECT_LE(col.rect.width(), 130.f);
+  EXPECT_GE(col.rect.height(), 3.f * row_h);
+  EXPECT_EQ(row.rect.height(), row_h);
+  EXPECT_EQ(h.access().find(col.id)->value, text);
+  EXPECT_EQ(h.access().find(col.id)->role, AccessRole::Label);
+}
+
+}  // namespace
+}  // namespace vrell::tk
