@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "automation/control_token.hpp"
 #include "automation/socket_io.hpp"
 
 namespace olv {
@@ -169,6 +170,14 @@ std::expected<Json, AutomationError> Bridge::call(std::string_view method, const
         return std::unexpected(std::move(*outcome.error));
     }
   }
+}
+
+std::expected<std::unique_ptr<Bridge>, AutomationError> open_bridge(std::uint16_t port,
+                                                                    std::optional<std::string_view> token,
+                                                                    BridgeLimits limits) {
+  auto found = ControlToken::for_client(port, token);
+  if (!found) return std::unexpected(std::move(found.error()));
+  return std::make_unique<Bridge>(std::move(*found), port, limits);
 }
 
 }  // namespace olv

@@ -17,6 +17,7 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -68,5 +69,12 @@ class Bridge {
 
   std::unique_ptr<Connection> idle_;  // the authenticated connection kept between calls
 };
+
+// The bridge of `mcp --bridge <port> [--token <token>]`: the token is found
+// once, at start-up (option, OLVENIC_CONTROL_TOKEN, then the app's token
+// file); no connection is made before the first call.
+std::expected<std::unique_ptr<Bridge>, AutomationError> open_bridge(std::uint16_t port,
+                                                                    std::optional<std::string_view> token,
+                                                                    BridgeLimits limits = {});
 
 }  // namespace olv

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include <atomic>
 #include <functional>
@@ -11,6 +15,8 @@
 #include <vector>
 
 #include "automation/bridge.hpp"
+#include "automation/control_token.hpp"
+#include "automation/rpc_server.hpp"
 #include "automation/socket_io.hpp"
 
 namespace olv {
@@ -250,6 +256,40 @@ TEST(Bridge, ConcurrentCallsTakeTurnsOnOneConnection) {
     EXPECT_EQ(got[i].request.get("id")->as_u64(), i + 1);
     EXPECT_EQ(got[i].connection, 0);
   }
+}
+
+TEST(Bridge, FindsTheTokenFileOfAServerOnTheSamePort) {
+  char dir[] = "/tmp/olv-bridge-XXXXXX";
+  ASSERT_NE(::mkdtemp(dir), nullptr);
+  const char* old_tmpdir = std::getenv("TMPDIR");
+  const std::string saved = old_tmpdir != nullptr ? old_tmpdir : "";
+  ::setenv("TMPDIR", dir, 1);
+  ::unsetenv("OLVENIC_CONTROL_TOKEN");
+
+  Fd listener = bind_loopback_listener(0).value();
+  const std::uint16_t port = local_port(listener.get()).value();
+  auto token = ControlToken::obtain(port);
+  ASSERT_TRUE(token);
+  RpcServer server([](std::string_view method, const Json&) -> std::expected<Json, AutomationError> {
+    return Json(std::string(method));
+  }, token->token);
+  std::atomic<bool> stop{false};
+  std::thread serving([&] { server.accept_loop(listener.get(), &stop); });
+
+  auto bridge = open_bridge(port, std::nullopt);
+  ASSERT_TRUE(bridge) << bridge.error().text();
+  EXPECT_EQ((*bridge)->call("ping", Json()).value(), Json("ping"));
+  EXPECT_EQ(open_bridge(port, "bad").error().text(), "control token must be 16 to 1024 printable ASCII characters");
+  EXPECT_EQ(open_bridge(port, std::string(64, 'a')).value()->call("ping", Json()).error().text(),
+            "bridge: authentication failed: app: authenticate first: "
+            "{\"method\":\"auth\",\"params\":{\"token\":…}}");
+
+  stop = true;
+  ::shutdown(listener.get(), SHUT_RDWR);
+  serving.join();
+  if (old_tmpdir != nullptr) ::setenv("TMPDIR", saved.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
