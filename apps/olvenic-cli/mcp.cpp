@@ -1,10 +1,20 @@
-// `olvenic-cli mcp`: the MCP server on stdio. Not built yet: the subcommand
-// parses its options and reports that it is missing.
+// `olvenic-cli mcp`: the MCP server on stdio, over a headless backend or,
+// with `--bridge <port>`, over the running app. The server itself is not
+// built yet: the bridge start-up (port, then the client token) runs, then
+// the subcommand reports that it is missing.
 #include "apps/olvenic-cli/subcommands.hpp"
+#include "automation/bridge.hpp"
 
 namespace olv {
 
-std::expected<void, std::string> run_mcp(const CliArgs&, CliIo) {
+std::expected<void, std::string> run_mcp(const CliArgs& args, CliIo) {
+  auto port = option_port(args.options, "--bridge");
+  if (!port) return std::unexpected(port.error());
+  if (*port) {
+    // The token is found once, before any connection; --token is read only here.
+    auto bridge = open_bridge(**port, option_value(args.options, "--token"));
+    if (!bridge) return std::unexpected(bridge.error().text());
+  }
   return std::unexpected(std::string("`mcp` is not built yet"));
 }
 

@@ -192,5 +192,32 @@ TEST(ServeProgram, AnInvalidTokenInTheEnvironmentStopsServing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
+TEST(BridgeStartUp, FindsTheTokenBeforeServing) {
+  TempDir dir("bridge-token");
+  const std::string path = (dir.path() / "olvenic-control-4242.token").string();
+  std::ofstream(path) << std::string(64, 'a');
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  Fd null_in(file_fd("/dev/null", O_RDONLY)), null_out(file_fd("/dev/null", O_WRONLY));
+  const std::vector<std::pair<std::string, std::string>> env{{"TMPDIR", dir.path().string()},
+                                                             {"OLVENIC_CONTROL_TOKEN", ""}};
+  {
+    Program program({"mcp", "--bridge", "4242"}, null_in.get(), null_out.get(), env);
+    EXPECT_EQ(program.err_line(),
+              "olvenic-cli: no control token: set OLVENIC_CONTROL_TOKEN or start the app with `--control 4242` so it "
+              "writes " + path + " (refusing the token file: readable or writable by other users)");
+    EXPECT_EQ(program.wait(), 1);
+  }
+  {
+    Program program({"mcp", "--bridge", "4242", "--token", "short"}, null_in.get(), null_out.get(), env);
+    EXPECT_EQ(program.err_line(), "olvenic-cli: control token must be 16 to 1024 printable ASCII characters");
+    EXPECT_EQ(program.wait(), 1);
+  }
+  {
+    Program program({"mcp", "--bridge", "70000"}, null_in.get(), null_out.get(), env);
+    EXPECT_EQ(program.err_line(), "olvenic-cli: --bridge: `70000` is not a valid number");
+    EXPECT_EQ(program.wait(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace olv
