@@ -4,43 +4,34 @@
 #include <mutex>
 
 #include "apps/olvenic-cli/subcommands.hpp"
+#include "automation/headless.hpp"
 #include "automation/host_files.hpp"
 #include "automation/serve.hpp"
-#include "engine/atomic_sample.hpp"
-#include "engine/session.hpp"
 
 namespace olv {
 
 namespace {
 
 // The process's one backend behind one lock: requests from every connection
-// run on it one at a time. A method that throws leaves the lock released and
-// the backend as it was left.
+// run on it one at a time. A method that throws releases the lock and leaves
+// the backend as the method left it.
 struct SharedBackend {
-  SharedBackend(Session s, FileAccess a) : session(std::move(s)), access(std::move(a)) {}
+  explicit SharedBackend(HeadlessBackend b) : backend(std::move(b)) {}
   std::mutex lock;
-  Session session;
-  FileAccess access;
+  HeadlessBackend backend;
 };
-
-std::expected<Json, AutomationError> dispatch_method(SharedBackend& backend, std::string_view method,
-                                                     const Json&) {
-  std::lock_guard hold(backend.lock);
-  if (method == "ping") return Json("pong");
-  return std::unexpected(AutomationError::request("unknown method `" + std::string(method) + "` (see `methods`)"));
-}
 
 }  // namespace
 
 std::expected<void, std::string> run_serve(const CliArgs& args, CliIo io) {
-  Session session = open_sample_session();
   auto access = roots_from_options(args.options);
   if (!access) return std::unexpected(access.error().text());
-  auto backend = std::make_shared<SharedBackend>(std::move(session), std::move(*access));
+  auto shared = std::make_shared<SharedBackend>(HeadlessBackend::open_sample(std::move(*access)));
   auto port = option_port(args.options, "--port");
   if (!port) return std::unexpected(port.error());
-  const RpcDispatch dispatch = [backend](std::string_view method, const Json& params) {
-    return dispatch_method(*backend, method, params);
+  const RpcDispatch dispatch = [shared](std::string_view method, const Json& params) {
+    std::lock_guard hold(shared->lock);
+    return shared->backend.dispatch(method, params);
   };
   return serve_control_protocol(dispatch, *port, io.err);
 }

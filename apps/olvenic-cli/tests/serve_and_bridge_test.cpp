@@ -90,6 +90,7 @@ TEST(ServeProgram, AnswersStandardInputToItsEnd) {
        << "\n"
        << R"({"id":2,"method":"ping"} {"id":3,"method":"ping"})" "\n"
        << std::string(8388608, 'x') << "\n"
+       << R"({"id":5,"method":"Ping"})" "\n"
        << R"({"id":4,"method":"ping"})";
   }
   Fd in(file_fd(in_path, O_RDONLY)), out(file_fd(out_path, O_WRONLY | O_CREAT | O_TRUNC));
@@ -104,6 +105,7 @@ TEST(ServeProgram, AnswersStandardInputToItsEnd) {
   EXPECT_EQ(replies.substr(0, expected_head.size()), expected_head) << replies;
   EXPECT_TRUE(replies.ends_with(",\"id\":null,\"ok\":false}\n"
                                 R"({"error":"request exceeds 8388608 bytes","id":null,"ok":false})" "\n"
+                                R"x({"error":"unknown method `Ping` (see `methods`)","id":5,"ok":false})x" "\n"
                                 R"({"id":4,"ok":true,"result":"pong"})" "\n"))
       << replies;
 }
