@@ -141,15 +141,6 @@ constexpr Row kGolden[] = {
 
 // Commands whose handler is not built yet: running them fails with "not built".
 const std::set<std::string_view> kNotBuilt = {
-    "graph.node.info",
-    "graph.function.node.info",
-    "graph.function.variables",
-    "session.environment",
-    "graph.context",
-    "view.2d",
-    "view.3d",
-    "view.3d.loadMesh",
-    "view.previewSize",
 };
 
 Session session_with_graph() {
