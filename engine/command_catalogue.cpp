@@ -55,7 +55,6 @@ constexpr std::span<const std::string_view> kFileNew{kFileNewItems};
 constexpr std::span<const std::string_view> kEdit{kEditItems};
 constexpr std::span<const std::string_view> kTools{kToolsItems};
 
-constexpr CommandHandler not_built = nullptr;
 constexpr std::optional<std::string_view> kNoKey{};
 
 std::vector<CommandSpec> build_command_catalogue() {
