@@ -1327,8 +1327,12 @@ std::optional<std::string> run_parser(std::string_view text, Sink& sink, std::si
 }  // namespace
 
 std::expected<Json, std::string> parse_json(std::string_view text) {
+  return parse_json(text, kJsonMaxDepth);
+}
+
+std::expected<Json, std::string> parse_json(std::string_view text, std::size_t max_depth) {
   JsonTreeSink sink(text);
-  if (auto err = run_parser(text, sink)) return std::unexpected(std::move(*err));
+  if (auto err = run_parser(text, sink, max_depth)) return std::unexpected(std::move(*err));
   return sink.take();
 }
 

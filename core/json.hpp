@@ -178,6 +178,10 @@ inline constexpr std::size_t kJsonMaxDepth = 128;
 // Parses one JSON text into a value tree. The error text is
 // "{message} at line {line} column {column}".
 std::expected<Json, std::string> parse_json(std::string_view text);
+// The same with at most `max_depth` arrays and objects open at once (the
+// outermost counting as the first); deeper text fails with "recursion limit
+// exceeded".
+std::expected<Json, std::string> parse_json(std::string_view text, std::size_t max_depth);
 
 // Parsed JSON text kept as written ("buffered content"): object entries in
 // text order with repeated keys kept, and the byte range of every node in the
