@@ -1,0 +1,162 @@
+#include "automation/control_token.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "automation/socket_io.hpp"
+#include "core/text.hpp"
+
+namespace olv {
+
+namespace {
+
+constexpr std::size_t kMinTokenBytes = 16;
+constexpr std::size_t kMaxTokenBytes = 1024;
+
+// The variable's value when it is set to UTF-8 text; other values count as
+// unset.
+std::optional<std::string_view> token_variable() {
+  const char* value = std::getenv(std::string(kControlTokenVariable).c_str());
+  if (value == nullptr) return std::nullopt;
+  const std::string_view text(value);
+  if (!is_valid_utf8(text)) return std::nullopt;
+  return text;
+}
+
+// Writes all bytes, repeating interrupted and short writes.
+bool write_fully(int fd, std::string_view bytes, int& err) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (n == 0) {
+      err = EIO;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Replaces the token file at path with one holding token; the errno of the
+// failing step.
+std::optional<int> write_token_file(const std::string& path, std::string_view token) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
+  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd.valid()) return errno;
+  int err = 0;
+  if (!write_fully(fd.get(), token, err)) return err;
+  while (::fsync(fd.get()) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  if (::close(fd.release()) != 0 && errno != EINTR) return errno;
+  return std::nullopt;
+}
+
+// The text of the token file after its checks, or why it cannot be used.
+std::expected<std::string, std::string> read_token_file(const std::string& path) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(errno_text(errno));
+  struct stat st{};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno_text(errno));
+  if (!S_ISREG(st.st_mode)) return std::unexpected("refusing the token file: not a regular file");
+  if (st.st_uid != ::geteuid()) return std::unexpected("refusing the token file: owned by another user");
+  if ((st.st_mode & 0077) != 0)
+    return std::unexpected("refusing the token file: readable or writable by other users");
+  std::string text(MAX_TOKEN_FILE_BYTES, '\0');
+  std::size_t size = 0;
+  while (size < text.size()) {
+    const ssize_t n = ::read(fd.get(), text.data() + size, text.size() - size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(errno_text(errno));
+    }
+    if (n == 0) break;
+    size += static_cast<std::size_t>(n);
+  }
+  text.resize(size);
+  if (!is_valid_utf8(text)) return std::unexpected("the token file is not UTF-8 text");
+  return text;
+}
+
+}  // namespace
+
+std::string token_file_path(std::uint16_t port) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = tmp != nullptr ? std::string(tmp) : std::string("/tmp");
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += "olvenic-control-" + std::to_string(port) + ".token";
+  return path;
+}
+
+std::expected<std::string, AutomationError> ControlToken::validate(std::string_view candidate) {
+  const std::string_view text = trim_unicode(candidate);
+  bool ok = text.size() >= kMinTokenBytes && text.size() <= kMaxTokenBytes;
+  for (std::size_t i = 0; ok && i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    ok = c >= 33 && c <= 126;
+  }
+  if (!ok)
+    return std::unexpected(AutomationError::request("control token must be 16 to 1024 printable ASCII characters"));
+  return std::string(text);
+}
+
+std::expected<std::string, AutomationError> ControlToken::generate() {
+  unsigned char bytes[32];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(AutomationError::internal("cannot generate a control token: " + errno_text(errno)));
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  token.reserve(2 * sizeof bytes);
+  for (unsigned char b : bytes) {
+    token += kHex[b >> 4];
+    token += kHex[b & 15];
+  }
+  return token;
+}
+
+std::expected<ControlToken, AutomationError> ControlToken::obtain(std::uint16_t port) {
+  if (auto value = token_variable()) {
+    auto token = validate(*value);
+    if (!token) return std::unexpected(std::move(token.error()));
+    return ControlToken{std::move(*token), std::nullopt};
+  }
+  auto token = generate();
+  if (!token) return std::unexpected(std::move(token.error()));
+  std::string path = token_file_path(port);
+  if (auto err = write_token_file(path, *token))
+    return std::unexpected(AutomationError::io("cannot write the control token to " + path + " (" +
+                                               errno_text(*err) + "); set " + std::string(kControlTokenVariable) +
+                                               " to a token of your own instead"));
+  return ControlToken{std::move(*token), std::move(path)};
+}
+
+std::expected<std::string, AutomationError> ControlToken::for_client(std::uint16_t port,
+                                                                     std::optional<std::string_view> explicit_token) {
+  if (explicit_token) return validate(*explicit_token);
+  if (auto value = token_variable()) return validate(*value);
+  const std::string path = token_file_path(port);
+  auto text = read_token_file(path);
+  if (!text)
+    return std::unexpected(AutomationError::request(
+        "no control token: set " + std::string(kControlTokenVariable) + " or start the app with `--control " +
+        std::to_string(port) + "` so it writes " + path + " (" + text.error() + ")"));
+  return validate(*text);
+}
+
+}  // namespace olv

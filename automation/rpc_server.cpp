@@ -1,0 +1,136 @@
+#include "automation/rpc_server.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "automation/control_wire.hpp"
+#include "automation/rpc.hpp"
+
+namespace olv {
+
+Json handle_rpc_request(const RpcDispatch& dispatch, std::string_view line) {
+  auto request = read_request(line);
+  if (!request) return failure_reply(request.error());
+  std::expected<Json, AutomationError> outcome = std::unexpected(AutomationError::internal(""));
+  try {
+    outcome = dispatch(request->method, request->params);
+  } catch (...) {
+    // The method's own message is not shown.
+    outcome = std::unexpected(AutomationError::internal("internal error in `" + request->method + "`"));
+  }
+  if (!outcome) return failure_reply(std::move(request->id), outcome.error().text());
+  return success_reply(std::move(request->id), std::move(*outcome));
+}
+
+std::expected<void, std::string> serve_stdio(const RpcDispatch& dispatch, int in_fd, int out_fd) {
+  RequestLineReader reader(in_fd);
+  std::string line;
+  for (;;) {
+    const RequestLineReader::Result read = reader.next(line);
+    Json reply;
+    switch (read.status) {
+      case RequestLineReader::Status::End:
+        return {};
+      case RequestLineReader::Status::Error:
+        // Standard input that is closed counts as end of input.
+        if (read.error == EBADF) return {};
+        return std::unexpected(errno_text(read.error));
+      case RequestLineReader::Status::TooLarge:
+        reply = failure_reply(Json(), "request exceeds " + std::to_string(MAX_REQUEST_BYTES) + " bytes");
+        break;
+      case RequestLineReader::Status::Line:
+        switch (classify_request_line(line)) {
+          case LineKind::Blank:
+            continue;
+          case LineKind::NotUtf8:
+            reply = failure_reply(Json(), std::string(kRequestNotUtf8));
+            break;
+          case LineKind::Request:
+            reply = handle_rpc_request(dispatch, line);
+            break;
+        }
+        break;
+    }
+    if (auto written = write_reply_line(out_fd, reply); !written) return std::unexpected(written.error());
+  }
+}
+
+std::expected<Fd, AutomationError> bind_loopback_listener(std::uint16_t port) {
+  auto listener = listen_loopback(port);
+  if (!listener)
+    return std::unexpected(
+        AutomationError::io("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " + listener.error()));
+  return std::move(*listener);
+}
+
+void serve_control_connection(Fd stream, std::string_view token, const RpcServerLimits& limits,
+                              const RpcLineHandler& answer) {
+  if (!set_receive_timeout(stream.get(), limits.receive_timeout)) return;
+  auto reading = duplicate_fd(stream.get());
+  if (!reading) return;
+  auto deadline = spawn_rpc_auth_deadline(stream.get(), limits.auth_deadline);
+  if (!deadline) return;
+  bool authenticated = false;
+  RequestLineReader reader(reading->get());
+  std::string line;
+  for (;;) {
+    const RequestLineReader::Result read = reader.next(line);
+    if (read.status == RequestLineReader::Status::End || read.status == RequestLineReader::Status::Error) return;
+    if (read.status == RequestLineReader::Status::TooLarge) {
+      (void)write_reply_line(stream.get(), failure_reply(Json(), std::string(kRequestTooLarge)));
+      return;
+    }
+    switch (classify_request_line(line)) {
+      case LineKind::Blank:
+        continue;
+      case LineKind::NotUtf8:
+        if (!write_reply_line(stream.get(), failure_reply(Json(), std::string(kRequestNotUtf8))) || !authenticated)
+          return;
+        continue;
+      case LineKind::Request:
+        break;
+    }
+    if (!authenticated) {
+      // A line that is not JSON is an attempt without method or token.
+      auto parsed = parse_request_line(line);
+      const Json request = parsed ? std::move(*parsed) : Json();
+      Json id = request_id(request);
+      if (!is_valid_auth_request(request, token)) {
+        (void)write_reply_line(stream.get(), failure_reply(std::move(id), std::string(kAuthenticateFirst)));
+        return;
+      }
+      deadline->cancel();
+      authenticated = true;
+      if (!write_reply_line(stream.get(), auth_success_reply(std::move(id)))) return;
+      continue;
+    }
+    if (!write_reply_line(stream.get(), answer(line))) return;
+  }
+}
+
+RpcServer::RpcServer(RpcDispatch dispatch, std::string token, RpcServerLimits limits)
+    : shared_(std::make_shared<const Shared>(Shared{std::move(dispatch), std::move(token), limits})) {}
+
+void RpcServer::serve_connection(ConnectionSlot slot, Fd stream) const {
+  const Shared& shared = *shared_;
+  serve_control_connection(std::move(stream), shared.token, shared.limits,
+                           [&shared](std::string_view line) { return handle_rpc_request(shared.dispatch, line); });
+  // The slot is given back as it goes out of scope, after both handles closed.
+  (void)slot;
+}
+
+void RpcServer::accept_loop(int listener, const std::atomic<bool>* stop) const {
+  AcceptOptions options;
+  options.max_connections = shared_->limits.max_connections;
+  options.thread_name = "olvenic-rpc-client";
+  options.on_thread_failure = [](const std::string& error) {
+    std::fprintf(stderr, "olvenic: could not start an RPC connection: %s\n", error.c_str());
+  };
+  options.stop = stop;
+  RpcServer server = *this;
+  accept_connections(listener, options, [server](ConnectionSlot slot, Fd stream) {
+    server.serve_connection(std::move(slot), std::move(stream));
+  });
+}
+
+}  // namespace olv
