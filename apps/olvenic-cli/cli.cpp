@@ -1,0 +1,161 @@
+#include "apps/olvenic-cli/cli.hpp"
+
+#include <array>
+#include <vector>
+
+#include "core/text.hpp"
+#include "engine/sbs_library.hpp"
+#include "engine/sbs_library_folder.hpp"
+
+namespace olv {
+
+namespace {
+
+using Names = std::span<const std::string_view>;
+
+constexpr std::string_view kNone[] = {""};
+constexpr std::string_view kCommandsValues[] = {"--filter"};
+constexpr std::string_view kNodesValues[] = {"--filter", "--category"};
+constexpr std::string_view kRunValues[] = {"-o"};
+constexpr std::string_view kNewValues[] = {"--size", "--name"};
+constexpr std::string_view kCookValues[] = {"--graph", "--set"};
+constexpr std::string_view kCookFlags[] = {"--full"};
+constexpr std::string_view kExportValues[] = {"--graph", "--set", "--format", "--depth", "--size", "--pattern"};
+constexpr std::string_view kRenderValues[] = {"--size", "--view",  "--scene", "--node",   "--yaw",
+                                              "--pitch", "--graph", "--set",   "--tiling", "--displacement"};
+constexpr std::string_view kRenderFlags[] = {"--full", "--hq"};
+constexpr std::string_view kMcpValues[] = {"--bridge",    "--token",     "--read-root", "--write-root",
+                                           "--automation-read-root", "--automation-write-root"};
+constexpr std::string_view kServeValues[] = {"--port", "--read-root", "--write-root", "--automation-read-root",
+                                             "--automation-write-root"};
+
+constexpr Names none() { return Names(kNone, 0); }
+
+const SubcommandSpec kSubcommands[] = {
+    {"info", none(), none()},
+    {"commands", kCommandsValues, none()},
+    {"nodes", kNodesValues, none()},
+    {"run", kRunValues, none()},
+    {"batch", none(), none()},
+    {"new", kNewValues, none()},
+    {"cook", kCookValues, kCookFlags},
+    {"export", kExportValues, none()},
+    {"render", kRenderValues, kRenderFlags},
+    {"mcp", kMcpValues, none()},
+    {"serve", kServeValues, none()},
+};
+
+bool contains(Names names, std::string_view s) {
+  for (std::string_view n : names)
+    if (n == s) return true;
+  return false;
+}
+
+std::string_view canonical_option(std::string_view name) {
+  if (name == "--automation-read-root") return "--read-root";
+  if (name == "--automation-write-root") return "--write-root";
+  return name;
+}
+
+}  // namespace
+
+const std::string_view kCliUsage =
+    "olvenic-cli: headless Olvenic\n"
+    "\n"
+    "USAGE:\n"
+    "  olvenic-cli --version\n"
+    "  olvenic-cli info <package.sbs | sample>\n"
+    "      Graphs, nodes, outputs and cook results, as JSON.\n"
+    "  olvenic-cli commands [--filter <text>]\n"
+    "      List the engine commands (id, label, params).\n"
+    "  olvenic-cli nodes [--filter <text>] [--category <text>]\n"
+    "      List the node library (ids, ports, parameters).\n"
+    "  olvenic-cli run <input> <command-id> [params-json] [-o <out.sbs>]\n"
+    "      Run one command and print its JSON result; -o saves the package.\n"
+    "  olvenic-cli batch <script.json>\n"
+    "      Run [{\"id\", \"params\"}, ...] or {\"open\": <input>, \"steps\": [...], \"save\": <out.sbs>}.\n"
+    "  olvenic-cli new <template> <out.sbs> [--size <px>] [--name <name>]\n"
+    "      A new package with one graph from a template (empty, pbr, atomics).\n"
+    "  olvenic-cli cook <input> [--graph <index>] [--set <input>=<value>]... [--full]\n"
+    "      Cook a graph and print per-node timings and errors.\n"
+    "  olvenic-cli export <input> <dir> [--graph <index>] [--set <input>=<value>]... [--format <ext>]\n"
+    "                   [--depth 8|16|32] [--size <px>] [--pattern <p>]\n"
+    "      Cook at full size and write every output (png, jpg, tga, tif, bmp, webp, exr, hdr).\n"
+    "  olvenic-cli render <input> <out.png> [--size <W>x<H>] [--view 3d|2d] [--scene <id>] [--node <id>]\n"
+    "                   [--yaw <deg>] [--pitch <deg>] [--graph <index>] [--set <input>=<value>]... [--full]\n"
+    "                   [--tiling <n>] [--hq [--displacement <radii>]]\n"
+    "      Render the material on a 3D scene (rounded_cube, cube, sphere, cylinder, plane, torus,\n"
+    "      material_ball), or one node's output (--view 2d), to PNG. No GPU needed. The height output\n"
+    "      raises the surface; --hq is a beauty render with a finer mesh, ambient occlusion and a key light.\n"
+    "  olvenic-cli mcp [--bridge <port>] [--token <token>] [--read-root <dir>] [--write-root <dir>]\n"
+    "      MCP server on stdio: headless (file access only below the roots), or bridged to\n"
+    "      `olvenic --control <port>`. --automation-read-root / --automation-write-root are\n"
+    "      the same as --read-root / --write-root (mcp and serve).\n"
+    "  olvenic-cli serve [--port <port>] [--read-root <dir>] [--write-root <dir>]\n"
+    "      JSON lines ({\"id\",\"method\",\"params\"}) on stdio, or on 127.0.0.1:<port> with a token.\n"
+    "\n"
+    "<input> is an .sbs package or `sample` (the built-in atomic sample). Packages save as native SBS. "
+    "--set gives a graph input a value\n"
+    "(JSON, e.g. `--set roughness=0.4 --set tint=\"#aa7744\"`) before cooking. See docs/control-protocol.md.\n";
+
+const SubcommandSpec* find_subcommand(std::string_view name) noexcept {
+  for (const SubcommandSpec& s : kSubcommands)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+std::expected<CliArgs, std::string> parse_subcommand_args(const SubcommandSpec& spec,
+                                                          std::span<const std::string> args) {
+  CliArgs out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (contains(spec.value_options, a)) {
+      if (i + 1 == args.size()) return std::unexpected(a + " needs a value");
+      out.options.push_back({std::string(canonical_option(a)), args[i + 1]});
+      ++i;
+    } else if (contains(spec.flags, a)) {
+      out.options.push_back({a, std::nullopt});
+    } else if (a.size() > 1 && a.front() == '-' && !parse_cli_f32(a)) {
+      return std::unexpected("unknown option `" + a + "` for `" + std::string(spec.name) + "`");
+    } else {
+      out.positionals.push_back(a);
+    }
+  }
+  return out;
+}
+
+int cli_run(std::span<const std::string> args, CliIo io) {
+  auto fail = [&](const std::string& text) {
+    std::fprintf(io.err, "olvenic-cli: %s\n", text.c_str());
+    std::fflush(io.err);
+    return 1;
+  };
+  auto print = [&](std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), io.out);
+    std::fflush(io.out);
+    return 0;
+  };
+  for (const std::string& a : args)
+    if (!is_valid_utf8(a)) return fail("an argument is not valid UTF-8 text");
+  if (args.empty()) return print(kCliUsage);
+  const std::string& word = args.front();
+  if (word == "-h" || word == "--help" || word == "help") return print(kCliUsage);
+  if (word == "-V" || word == "--version") return print(cli_version_line() + "\n");
+  const SubcommandSpec* spec = find_subcommand(word);
+  if (spec == nullptr) return fail("unknown command `" + word + "`\n\n" + std::string(kCliUsage));
+  auto parsed = parse_subcommand_args(*spec, args.subspan(1));
+  if (!parsed) return fail(parsed.error());
+  auto ran = run_subcommand(word, *parsed, io);
+  std::fflush(io.out);
+  if (!ran) return fail(ran.error());
+  return 0;
+}
+
+int cli_process_main(int argc, char** argv) {
+  set_sbs_library_source(make_folder_sbs_library_source());
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+  return cli_run(args, CliIo{stdout, stderr});
+}
+
+}  // namespace olv

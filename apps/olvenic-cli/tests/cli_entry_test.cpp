@@ -1,0 +1,102 @@
+// Entry, usage, version and the split of subcommand arguments.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "apps/olvenic-cli/tests/program_runner.hpp"
+
+namespace olv {
+namespace {
+
+using testing::Ran;
+using testing::run_in_process;
+
+std::string golden_usage() { return testing::read_text(OLVENIC_TEST_DATA "/usage.txt"); }
+
+TEST(CliEntryTest, UsageAndVersion) {
+  const std::string usage = golden_usage();
+  ASSERT_EQ(std::count(usage.begin(), usage.end(), '\n'), 36);
+  EXPECT_EQ(std::string(kCliUsage), usage);
+  for (std::vector<std::string> args : {std::vector<std::string>{}, {"--help"}, {"-h"}, {"help", "cook", "-x"}}) {
+    Ran r = run_in_process(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, usage);
+    EXPECT_EQ(r.err, "");
+  }
+  const std::regex version(R"(^olvenic-cli \S+ \([0-9a-f]{7} [0-9]{4}-[0-9]{2}-[0-9]{2}\)\n$)");
+  for (const char* flag : {"-V", "--version"}) {
+    Ran r = run_in_process({flag});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_match(r.out, version)) << r.out;
+  }
+  Ran v = run_in_process({"-v"});
+  EXPECT_EQ(v.status, 1);
+  EXPECT_EQ(v.out, "");
+  EXPECT_EQ(v.err, "olvenic-cli: unknown command `-v`\n\n" + usage + "\n");
+}
+
+TEST(CliEntryTest, ArgumentErrorsExitWithStatusOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"cook", "--help"}, "unknown option `--help` for `cook`"},
+      {{"cook", "sample", "-V"}, "unknown option `-V` for `cook`"},
+      {{"run", "sample", "--"}, "unknown option `--` for `run`"},
+      {{"export", "sample", "out", "--size"}, "--size needs a value"},
+      {{"mcp", "--automation-read-root"}, "--automation-read-root needs a value"},
+      {{"serve", "--token", "x"}, "unknown option `--token` for `serve`"},
+      {{"info", "--filter", "x"}, "unknown option `--filter` for `info`"},
+      {{"Info"}, "unknown command `Info`\n\n" + golden_usage()},
+  };
+  for (const Case& c : cases) {
+    Ran r = run_in_process(c.args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "olvenic-cli: " + c.error + "\n");
+  }
+}
+
+TEST(CliEntryTest, OptionsPositionalsAndAliases) {
+  auto parse = [](std::string_view sub, std::vector<std::string> args) {
+    auto r = parse_subcommand_args(*find_subcommand(sub), args);
+    EXPECT_TRUE(r.has_value()) << (r ? "" : r.error());
+    return r ? *r : CliArgs{};
+  };
+  CliArgs render = parse("render", {"--yaw", "-30", "sample", "--hq", "o.png", "-", "", "-1e3", "--pitch", "-inf"});
+  EXPECT_EQ(render.positionals, (std::vector<std::string>{"sample", "o.png", "-", "", "-1e3"}));
+  EXPECT_EQ(**option_f32(render.options, "--yaw"), -30.0f);
+  EXPECT_TRUE(has_flag(render.options, "--hq"));
+  EXPECT_FALSE(has_flag(render.options, "--full"));
+
+  CliArgs made = parse("new", {"--name", "--size", "pbr", "out.sbs"});
+  EXPECT_EQ(option_value(made.options, "--name"), "--size");
+  EXPECT_EQ(option_value(made.options, "--size"), std::nullopt);
+
+  CliArgs cook = parse("cook", {"x", "--graph", "1", "--set", "a=1", "--graph", "2", "--set", "b="});
+  EXPECT_EQ(**option_count(cook.options, "--graph"), 2u);
+  std::vector<std::string> sets;
+  for (const CliOption& o : cook.options)
+    if (o.name == "--set") sets.push_back(*o.value);
+  EXPECT_EQ(sets, (std::vector<std::string>{"a=1", "b="}));
+
+  CliArgs serve = parse("serve", {"--read-root", "a", "--automation-read-root", "b", "--automation-write-root", "c"});
+  EXPECT_EQ(option_value(serve.options, "--read-root"), "b");
+  EXPECT_EQ(option_value(serve.options, "--write-root"), "c");
+  EXPECT_EQ(option_port(parse("serve", {"--port", "70000"}).options, "--port").error(),
+            "--port: `70000` is not a valid number");
+}
+
+TEST(CliEntryTest, RealProgramStarts) {
+  testing::TempDir dir("entry");
+  Ran help = testing::run_program({"--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, golden_usage());
+  Ran bad = testing::run_program({"cook", "--help"}, dir.path());
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "olvenic-cli: unknown option `--help` for `cook`\n");
+}
+
+}  // namespace
+}  // namespace olv

@@ -1,0 +1,183 @@
+#include "automation/headless.hpp"
+
+#include "automation/headless_caches.hpp"
+#include "automation/rpc.hpp"
+#include "engine/atomic_sample.hpp"
+#include "engine/command_catalogue.hpp"
+#include "engine/inspect.hpp"
+#include "engine/session.hpp"
+#include "formats/sbs/embedded_data.hpp"
+
+namespace olv {
+
+namespace {
+
+constexpr std::string_view kMethods[] = {
+    "ping",           "methods",        "session.inspect", "command.list",    "command.run",     "command.batch",
+    "package.open",   "package.save",   "bitmap.import",   "outputs.export",  "material.export", "render",
+};
+
+std::expected<RenderRequest, AutomationError> render_request(const Json& params) {
+  RenderRequest r;
+  auto text = [&](std::string_view name) -> std::optional<std::string> {
+    auto s = param_str(params, name);
+    return s ? std::optional<std::string>(std::string(*s)) : std::nullopt;
+  };
+  r.view = text("view");
+#define OLV_READ(target, reader, name)          \
+  {                                             \
+    auto v = reader(params, name);              \
+    if (!v) return std::unexpected(v.error());  \
+    target = *v;                                \
+  }
+  OLV_READ(r.width, param_u32, "width")
+  OLV_READ(r.height, param_u32, "height")
+  OLV_READ(r.yaw, param_number, "yaw")
+  OLV_READ(r.pitch, param_number, "pitch")
+  r.scene = text("scene");
+  {
+    auto v = param_u32(params, "node");
+    if (!v) return std::unexpected(v.error());
+    if (*v) r.node = **v;
+  }
+  OLV_READ(r.port, param_u32, "port")
+  OLV_READ(r.full, param_bool, "full")
+  OLV_READ(r.tiling, param_number, "tiling")
+  OLV_READ(r.hq, param_bool, "hq")
+  OLV_READ(r.displacement, param_number, "displacement")
+#undef OLV_READ
+  return r;
+}
+
+Json rendered_json(const RenderedPng& png) {
+  std::string b64;
+  append_base64(b64, png.png);
+  return Json(JsonObject::from_sorted_entries(
+      {{"height", Json(png.height)}, {"png", Json(std::move(b64))}, {"width", Json(png.width)}}));
+}
+
+}  // namespace
+
+Json written_file_json(const WrittenFile& file) {
+  return Json(JsonObject::from_sorted_entries({{"bytes", Json(file.bytes)}, {"path", Json(file.path)}}));
+}
+
+Json build_batch_reply(JsonArray results, const std::optional<BatchFailure>& failure) {
+  Json failed;
+  if (failure)
+    failed = Json(JsonObject::from_sorted_entries({{"error", Json(failure->error)},
+                                                   {"id", Json(failure->id)},
+                                                   {"index", Json(static_cast<unsigned long long>(failure->index))}}));
+  const auto completed = static_cast<unsigned long long>(results.size());
+  return Json(JsonObject::from_sorted_entries(
+      {{"completed", Json(completed)}, {"failed", std::move(failed)}, {"results", Json(std::move(results))}}));
+}
+
+HeadlessBackend::HeadlessBackend(Session session, FileAccess access)
+    : session_(std::make_unique<Session>(std::move(session))),
+      access_(std::move(access)),
+      caches_(std::make_unique<HeadlessRenderCaches>()) {}
+
+HeadlessBackend HeadlessBackend::open_sample(FileAccess access) {
+  return HeadlessBackend(open_sample_session(), std::move(access));
+}
+
+HeadlessBackend::HeadlessBackend(HeadlessBackend&&) noexcept = default;
+HeadlessBackend& HeadlessBackend::operator=(HeadlessBackend&&) noexcept = default;
+HeadlessBackend::~HeadlessBackend() = default;
+
+std::uint64_t HeadlessBackend::mesh_builds() const noexcept { return caches_ ? caches_->mesh_builds : 0; }
+std::uint64_t HeadlessBackend::lighting_builds() const noexcept { return caches_ ? caches_->lighting_builds : 0; }
+
+std::expected<Json, AutomationError> HeadlessBackend::run_command(std::string_view id, const Json& args) {
+  if (access_.kind() != FileAccess::Kind::Host)
+    if (auto guard = check_host_path_command(id, args); !guard) return std::unexpected(std::move(guard.error()));
+  auto r = session_->execute_command(id, args);
+  if (!r) return std::unexpected(AutomationError::engine(std::move(r.error())));
+  return std::move(*r);
+}
+
+Json HeadlessBackend::run_batch(std::span<const Json> steps) {
+  JsonArray results;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const Json& step = steps[i];
+    const Json* id = step.get("id");
+    std::string name = id != nullptr && id->is_string() ? *id->if_string() : std::string();
+    const Json* params = step.get("params");
+    auto r = run_command(name, params != nullptr ? *params : Json());
+    if (!r) return build_batch_reply(std::move(results), BatchFailure{i, std::move(name), r.error().text()});
+    results.push_back(std::move(*r));
+  }
+  return build_batch_reply(std::move(results), std::nullopt);
+}
+
+std::expected<Json, AutomationError> HeadlessBackend::dispatch(std::string_view method, const Json& params) {
+  if (method == "ping") return Json("pong");
+  if (method == "methods") {
+    JsonArray names;
+    for (std::string_view m : kMethods) names.emplace_back(m);
+    return Json(std::move(names));
+  }
+  if (method == "session.inspect") {
+    if (session_->cook_pending) session_->cook_active_graph();
+    return inspect_session(*session_);
+  }
+  if (method == "command.list") return list_commands(*session_, param_str(params, "filter"));
+  if (method == "command.run") {
+    auto id = param_str(params, "id");
+    if (!id) return std::unexpected(AutomationError::request("`id` is required"));
+    const Json* args = params.get("params");
+    return run_command(*id, args != nullptr ? *args : Json());
+  }
+  if (method == "command.batch") {
+    const Json* steps = params.get("steps");
+    const JsonArray* list = steps != nullptr ? steps->if_array() : nullptr;
+    if (list == nullptr) return std::unexpected(AutomationError::request("`steps` must be an array of {id, params}"));
+    if (list->size() > kMaxBatchSteps)
+      return std::unexpected(AutomationError::request("at most " + std::to_string(kMaxBatchSteps) + " steps per batch"));
+    return run_batch(*list);
+  }
+  if (method == "package.open") {
+    auto path = require_path(params);
+    if (!path) return std::unexpected(std::move(path.error()));
+    return open_package(*path);
+  }
+  if (method == "package.save") {
+    auto saved = save_package(param_str(params, "path"));
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    return written_file_json(*saved);
+  }
+  if (method == "bitmap.import") {
+    auto path = require_path(params);
+    if (!path) return std::unexpected(std::move(path.error()));
+    auto name = import_bitmap(*path, param_str(params, "name"));
+    if (!name) return std::unexpected(std::move(name.error()));
+    return Json(JsonObject::from_sorted_entries({{"name", Json(std::move(*name))}}));
+  }
+  if (method == "outputs.export") {
+    auto files = export_outputs(params);
+    if (!files) return std::unexpected(std::move(files.error()));
+    JsonArray list;
+    for (std::string& f : *files) list.emplace_back(std::move(f));
+    return Json(JsonObject::from_sorted_entries({{"files", Json(std::move(list))}}));
+  }
+  if (method == "material.export") {
+    auto written = export_material(params);
+    if (!written) return std::unexpected(std::move(written.error()));
+    return written_file_json(*written);
+  }
+  if (method == "render") {
+    auto request = render_request(params);
+    if (!request) return std::unexpected(std::move(request.error()));
+    auto png = render(*request);
+    if (!png) return std::unexpected(std::move(png.error()));
+    return rendered_json(*png);
+  }
+  std::string name(method);
+  if (method.starts_with("ui.") || method == "view.screenshot")
+    return std::unexpected(AutomationError::request(
+        "`" + name + "` needs the running app (olvenic --control <port>); headless renders use `render`"));
+  return std::unexpected(AutomationError::request("unknown method `" + name + "` (see `methods`)"));
+}
+
+}  // namespace olv

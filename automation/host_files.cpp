@@ -1,0 +1,411 @@
+#include "automation/host_files.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "core/json.hpp"
+#include "core/text.hpp"
+
+namespace olv {
+
+RootHandle::~RootHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+namespace {
+
+std::atomic<bool> g_use_openat2{true};
+
+// Closes a descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
+  Fd& operator=(Fd&& o) noexcept {
+    if (this != &o) {
+      if (fd >= 0) ::close(fd);
+      fd = o.fd;
+      o.fd = -1;
+    }
+    return *this;
+  }
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool ok() const { return fd >= 0; }
+};
+
+std::string sys_error(int error) { return std::strerror(error); }
+
+std::string op_failed(std::string_view op, std::string_view path, int error) {
+  std::string s(op);
+  s += " `";
+  s.append(path);
+  s += "` failed: ";
+  s += sys_error(error);
+  return s;
+}
+
+std::string no_root(std::string_view kind) {
+  return "file access is not granted: no " + std::string(kind) + " root (start the server with --" +
+         std::string(kind) + "-root <dir>)";
+}
+
+// The components of a validated path.
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> out;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t slash = path.find('/', start);
+    out.push_back(path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+    if (slash == std::string_view::npos) break;
+    start = slash + 1;
+  }
+  return out;
+}
+
+// Walks `dirs` below `root`, never following a symbolic link. Components
+// are plain names (validated), so the walk cannot climb out.
+int walk_dirs(int root, std::span<const std::string_view> dirs) {
+  int cur = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+  if (cur < 0) return -1;
+  for (std::string_view d : dirs) {
+    std::string name(d);
+    int next = ::openat(cur, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int saved = errno;
+    ::close(cur);
+    if (next < 0) {
+      errno = saved;
+      return -1;
+    }
+    cur = next;
+  }
+  return cur;
+}
+
+// openat2 beneath `root`; -1 with errno ENOSYS when the kernel facility is
+// off or missing (also when a sandbox refuses it with EPERM).
+int openat2_beneath(int root, const std::string& path, int flags, mode_t mode) {
+  if (!g_use_openat2.load(std::memory_order_relaxed)) {
+    errno = ENOSYS;
+    return -1;
+  }
+  open_how how{};
+  how.flags = static_cast<std::uint64_t>(flags);
+  how.mode = flags & O_CREAT ? mode : 0;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  for (;;) {
+    long r = ::syscall(SYS_openat2, root, path.c_str(), &how, sizeof how);
+    if (r >= 0) return static_cast<int>(r);
+    if (errno == EINTR) continue;
+    if (errno == EPERM) errno = ENOSYS;
+    return -1;
+  }
+}
+
+// The folder of `path` (everything before its last component) beneath the
+// root, as a path-only handle; its last component in `name`.
+int open_parent_beneath(int root, std::string_view path, std::string& name) {
+  auto parts = components(path);
+  name.assign(parts.back());
+  std::span<const std::string_view> dirs(parts.data(), parts.size() - 1);
+  if (dirs.empty()) return ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+  std::string folder(path.substr(0, path.size() - name.size() - 1));
+  int fd = openat2_beneath(root, folder, O_PATH | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd >= 0 || errno != ENOSYS) return fd;
+  return walk_dirs(root, dirs);
+}
+
+// A file beneath the root opened for reading (never blocking on a FIFO).
+int open_read_beneath(int root, std::string_view path) {
+  const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+  std::string p(path);
+  int fd = openat2_beneath(root, p, flags, 0);
+  if (fd >= 0 || errno != ENOSYS) return fd;
+  std::string name;
+  Fd parent(open_parent_beneath(root, path, name));
+  if (!parent.ok()) return -1;
+  return ::openat(parent.fd, name.c_str(), flags | O_NOFOLLOW);
+}
+
+bool write_all(int fd, std::span<const std::uint8_t> bytes, int& error) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    if (n == 0) {
+      error = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  for (;;) {
+    if (::fsync(fd) == 0) return true;
+    if (errno != EINTR) {
+      error = errno;
+      return false;
+    }
+  }
+}
+
+// Reads an open file whole, `size` bytes expected.
+std::expected<std::vector<std::uint8_t>, int> read_all(int fd, std::uint64_t size) {
+  std::vector<std::uint8_t> out;
+  try {
+    out.reserve(static_cast<std::size_t>(size));
+    std::uint8_t chunk[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(errno);
+      }
+      if (n == 0) break;
+      out.insert(out.end(), chunk, chunk + n);
+    }
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(ENOMEM);
+  } catch (const std::length_error&) {
+    return std::unexpected(ENOMEM);
+  }
+  return out;
+}
+
+bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+bool is_reserved_device(std::string_view component) {
+  std::string stem = ascii_lower(component.substr(0, component.find('.')));
+  if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul" || stem == "conin$" || stem == "conout$")
+    return true;
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '0' &&
+         stem[3] <= '9';
+}
+
+const char* path_fault(std::string_view path) {
+  if (path.empty()) return "empty";
+  if (path.find('\\') != std::string_view::npos) return "backslash";
+  if (path.front() == '/') return "absolute";
+  if (path.find(':') != std::string_view::npos) return "drive, scheme or stream prefix";
+  for (std::string_view c : components(path)) {
+    if (c.empty() || c == "." || c == "..") return "empty, `.` or `..` component";
+    const char* odd = "component ends in a dot or space, or has control characters";
+    if (c.back() == '.' || c.back() == ' ') return odd;
+    for (std::size_t i = 0; i < c.size();) {
+      Utf8Char ch = decode_utf8(c, i);
+      if (ch.length == 0 || is_control(ch.code)) return odd;
+      i += ch.length;
+    }
+    if (is_reserved_device(c)) return "reserved device name";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void set_beneath_openat2_enabled(bool enabled) noexcept { g_use_openat2.store(enabled); }
+
+std::expected<std::string_view, AutomationError> validate_automation_path(std::string_view path) {
+  if (const char* reason = path_fault(path))
+    return std::unexpected(AutomationError::request("path rejected (" + std::string(reason) + "): `" +
+                                                    std::string(path) +
+                                                    "`; use a forward-slash path relative to the workspace root"));
+  return path;
+}
+
+std::expected<std::shared_ptr<const RootHandle>, AutomationError> open_automation_root(
+    std::optional<std::string_view> path, std::string_view kind) {
+  if (!path) return std::shared_ptr<const RootHandle>();
+  if (path->empty())
+    return std::unexpected(AutomationError::request("the automation " + std::string(kind) + " root is empty"));
+  std::string p(*path);
+  int fd = ::open(p.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return std::unexpected(AutomationError::io("cannot open " + std::string(kind) + " root `" + p +
+                                               "`: " + sys_error(errno)));
+  return std::make_shared<const RootHandle>(fd);
+}
+
+std::expected<AutomationRoots, AutomationError> open_automation_roots(std::optional<std::string_view> read,
+                                                                      std::optional<std::string_view> write) {
+  AutomationRoots roots;
+  auto r = open_automation_root(read, "read");
+  if (!r) return std::unexpected(std::move(r.error()));
+  auto w = open_automation_root(write, "write");
+  if (!w) return std::unexpected(std::move(w.error()));
+  roots.read = std::move(*r);
+  roots.write = std::move(*w);
+  return roots;
+}
+
+std::expected<FileAccess, AutomationError> roots_from_options(const std::vector<CliOption>& options) {
+  auto read = option_value(options, "--read-root");
+  auto write = option_value(options, "--write-root");
+  if (!read && !write) return FileAccess::denied();
+  auto roots = open_automation_roots(read, write);
+  if (!roots) return std::unexpected(std::move(roots.error()));
+  return FileAccess::rooted(std::move(*roots));
+}
+
+AutomationError read_failed_error(std::string_view path, int error) {
+  return AutomationError::io(op_failed("read", path, error));
+}
+
+std::expected<std::vector<std::uint8_t>, AutomationError> FileAccess::read(std::string_view path) const {
+  switch (kind_) {
+    case Kind::Denied:
+      return std::unexpected(
+          AutomationError::request("file access is not granted: start the server with --read-root <dir>"));
+    case Kind::Rooted:
+      return read_file_beneath(roots_.read.get(), path);
+    case Kind::Host:
+      break;
+  }
+  std::string p(path);
+  Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  int error = 0;
+  if (!fd.ok() || ::fstat(fd.fd, &st) != 0) error = errno;
+  if (error == 0) {
+    auto bytes = read_all(fd.fd, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
+    if (bytes) return std::move(*bytes);
+    error = bytes.error();
+  }
+  return std::unexpected(AutomationError::io("cannot read " + p + ": " + sys_error(error)));
+}
+
+std::expected<std::vector<std::uint8_t>, AutomationError> read_file_beneath(const RootHandle* read_root,
+                                                                            std::string_view path) {
+  if (auto v = validate_automation_path(path); !v) return std::unexpected(std::move(v.error()));
+  if (read_root == nullptr) return std::unexpected(AutomationError::request(no_root("read")));
+  Fd fd(open_read_beneath(read_root->fd(), path));
+  if (!fd.ok()) return std::unexpected(read_failed_error(path, errno));
+  struct stat st {};
+  if (::fstat(fd.fd, &st) != 0) return std::unexpected(read_failed_error(path, errno));
+  if (!S_ISREG(st.st_mode))
+    return std::unexpected(AutomationError::request("not a regular file: `" + std::string(path) + "`"));
+  auto bytes = read_all(fd.fd, static_cast<std::uint64_t>(st.st_size));
+  if (!bytes) return std::unexpected(read_failed_error(path, bytes.error()));
+  return std::move(*bytes);
+}
+
+std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& roots, std::string_view path,
+                                                        std::span<const std::uint8_t> bytes) {
+  if (auto v = validate_automation_path(path); !v) return std::unexpected(std::move(v.error()));
+  if (!roots.write) return std::unexpected(AutomationError::request(no_root("write")));
+  auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
+  std::string name;
+  Fd parent(open_parent_beneath(roots.write->fd(), path, name));
+  if (!parent.ok()) return failed(errno);
+  std::string temp = "." + name + "." + std::to_string(::getpid()) + ".tmp";
+  // A temporary of this process id left by a crashed process goes first.
+  ::unlinkat(parent.fd, temp.c_str(), 0);
+  Fd file(::openat(parent.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.ok()) return failed(errno);
+  int error = 0;
+  bool ok = write_all(file.fd, bytes, error);
+  int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && ::renameat(parent.fd, temp.c_str(), parent.fd, name.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    ::unlinkat(parent.fd, temp.c_str(), 0);
+    return failed(error);
+  }
+  return {};
+}
+
+std::expected<void, AutomationError> write_resource_beneath(const AutomationRoots& roots, std::string_view path,
+                                                            std::span<const std::uint8_t> bytes) {
+  if (auto v = validate_automation_path(path); !v) return std::unexpected(std::move(v.error()));
+  if (!roots.write) return std::unexpected(AutomationError::request(no_root("write")));
+  auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
+  std::string name;
+  Fd parent(open_parent_beneath(roots.write->fd(), path, name));
+  if (!parent.ok()) return failed(errno);
+  Fd file(::openat(parent.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (file.ok()) {
+    int error = 0;
+    bool ok = write_all(file.fd, bytes, error);
+    int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
+    if (!ok) {
+      ::unlinkat(parent.fd, name.c_str(), 0);
+      return failed(error);
+    }
+    return {};
+  }
+  if (errno != EEXIST) return failed(errno);
+  Fd existing(::openat(parent.fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!existing.ok()) return std::unexpected(read_failed_error(path, errno));
+  struct stat st {};
+  if (::fstat(existing.fd, &st) != 0) return std::unexpected(read_failed_error(path, errno));
+  auto collision = [&] {
+    return std::unexpected(AutomationError::request("Resource filename collision: `" + std::string(path) + "`"));
+  };
+  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size()) return collision();
+  auto old = read_all(existing.fd, bytes.size());
+  if (!old) return std::unexpected(read_failed_error(path, old.error()));
+  if (old->size() != bytes.size() || !std::equal(old->begin(), old->end(), bytes.begin())) return collision();
+  return {};
+}
+
+std::expected<void, AutomationError> create_dir_beneath(const AutomationRoots& roots, std::string_view path) {
+  if (auto v = validate_automation_path(path); !v) return std::unexpected(std::move(v.error()));
+  if (!roots.write) return std::unexpected(AutomationError::request(no_root("write")));
+  Fd cur(::fcntl(roots.write->fd(), F_DUPFD_CLOEXEC, 0));
+  int error = cur.ok() ? 0 : errno;
+  for (std::string_view part : components(path)) {
+    if (error != 0) break;
+    std::string name(part);
+    if (::mkdirat(cur.fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+      error = errno;
+      break;
+    }
+    Fd next(::openat(cur.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.ok()) error = errno;
+    cur = std::move(next);
+  }
+  if (error != 0) return std::unexpected(AutomationError::io(op_failed("create", path, error)));
+  return {};
+}
+
+std::expected<void, AutomationError> check_host_path_command(std::string_view id, const Json& args) {
+  auto present = [&](std::string_view key) {
+    const Json* v = args.get(key);
+    return v != nullptr && !v->is_null();
+  };
+  bool host_path = present("path") || present("dir");
+  bool file_command = id.starts_with("file.") && id != "file.new" && id != "file.newPackage" &&
+                      id != "file.newAtomicSample";
+  if (!host_path && !file_command) return {};
+  return std::unexpected(AutomationError::request(
+      "`" + std::string(id) +
+      "` with host paths is disabled for automation; use package_open, package_save, bitmap_import or "
+      "outputs_export"));
+}
+
+}  // namespace olv
