@@ -1,11 +1,9 @@
-// `olvenic-cli mcp`: the MCP server on stdio. Not built yet: the subcommand
-// parses its options and reports that it is missing.
+// `olvenic-cli mcp`: the MCP server on stdio (automation/server/mcp_runner.hpp).
 #include "apps/olvenic-cli/subcommands.hpp"
+#include "automation/server/mcp_runner.hpp"
 
 namespace olv {
 
-std::expected<void, std::string> run_mcp(const CliArgs&, CliIo) {
-  return std::unexpected(std::string("`mcp` is not built yet"));
-}
+std::expected<void, std::string> run_mcp(const CliArgs& args, CliIo) { return run_mcp_server(args); }
 
 }  // namespace olv

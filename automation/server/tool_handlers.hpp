@@ -42,7 +42,6 @@ inline constexpr std::size_t kMaxToolPngBytes = 5242880;
 inline constexpr std::uint32_t kScreenshotLargestSide = 2048;
 inline constexpr std::uint32_t kScreenshotMaxDecodeSide = 16384;
 inline constexpr std::uint64_t kScreenshotMaxDecodeBytes = 1073741824;
-inline constexpr std::size_t kMaxBatchSteps = 256;
 
 // ---------------------------------------------------------------------------
 // Results
