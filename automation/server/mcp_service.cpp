@@ -130,6 +130,14 @@ bool McpService::handshake_complete() const {
 void McpService::handle_line(std::string_view line) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
   if (line.empty()) return;
+  try {
+    handle_message(line);
+  } catch (const std::bad_alloc&) {
+    // A line too large to read or answer is skipped like an unreadable one.
+  }
+}
+
+void McpService::handle_message(std::string_view line) {
   auto parsed = parse_json(line);
   if (!parsed || !parsed->is_object()) return;  // unreadable: skipped
   const Json& msg = *parsed;

@@ -82,6 +82,7 @@ class McpService {
   bool handshake_complete() const;
 
  private:
+  void handle_message(std::string_view line);
   struct State;
   std::unique_ptr<State> s_;
 };
