@@ -78,6 +78,14 @@ struct BatchFailure {
 // {"completed": results, "failed": null or {"error", "id", "index"}, "results": [...]}.
 Json build_batch_reply(JsonArray results, const std::optional<BatchFailure>& failure);
 
+// The bytes of a file a package opened beneath the roots refers to:
+// `reference` (trimmed, backslashes read as "/") taken from `folder` (the
+// package's folder text, ending in "/" or empty). Nothing for an empty,
+// absolute, drive or URL reference, one with an empty, "." or ".."
+// component, or a file that cannot be read.
+std::optional<std::vector<std::uint8_t>> read_package_reference(const FileAccess& access, std::string_view folder,
+                                                                 std::string_view reference);
+
 class HeadlessBackend {
  public:
   HeadlessBackend(Session session, FileAccess access);

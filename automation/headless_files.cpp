@@ -1,34 +1,272 @@
-// Host-facing operations of the headless backend: packages, bitmaps,
-// outputs and materials.
+// Host-facing operations of the headless backend: opening and saving
+// packages, importing bitmaps, exporting outputs and portable materials.
+// Every host file goes through the backend's FileAccess.
+#include <filesystem>
+#include <system_error>
+
 #include "automation/headless.hpp"
+#include "automation/rpc.hpp"
+#include "core/text.hpp"
+#include "engine/commands/export_cmds.hpp"
+#include "engine/commands/file_cmds.hpp"
+#include "engine/commands/material_cmds.hpp"
+#include "engine/commands/resource_cmds.hpp"
+#include "engine/export_settings.hpp"
+#include "engine/inspect.hpp"
+#include "engine/package_paths.hpp"
+#include "engine/session.hpp"
+#include "formats/archive/adjacent_resources.hpp"
+#include "formats/archive/package_files.hpp"
+#include "formats/files/atomic_write.hpp"
 
 namespace olv {
 
 namespace {
-AutomationError not_built(const char* what) { return AutomationError::request(std::string(what) + " is not built yet"); }
+
+constexpr std::uint64_t kMaxMaterialBytes = 268435456;
+
+AutomationError engine_failure(EngineError e) { return AutomationError::engine(std::move(e)); }
+
+std::span<const std::uint8_t> bytes_of(const ResourceData& data) {
+  return data.bytes ? std::span<const std::uint8_t>(*data.bytes) : std::span<const std::uint8_t>();
+}
+
+// The folder of a path text: up to and including its last "/", backslashes
+// read as "/"; empty without one.
+std::string folder_of(std::string_view path) {
+  std::string p(path);
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  std::size_t slash = p.rfind('/');
+  return slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+}
+
+AutomationError write_not_granted() {
+  return AutomationError::request("file access is not granted: start the server with --write-root <dir>");
+}
+
+// Refuses the path rules and a missing write root before any work.
+std::expected<void, AutomationError> check_rooted_target(const AutomationRoots& roots, std::string_view path) {
+  if (auto v = validate_automation_path(path); !v) return std::unexpected(std::move(v.error()));
+  if (!roots.write)
+    return std::unexpected(AutomationError::request(
+        "file access is not granted: no write root (start the server with --write-root <dir>)"));
+  return {};
+}
+
+void cook_if_pending(Session& session) {
+  if (session.cook_pending) session.cook_active_graph();
+}
+
 }  // namespace
 
-std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_view) {
-  return std::unexpected(not_built("`package.open`"));
+std::optional<std::vector<std::uint8_t>> read_package_reference(const FileAccess& access, std::string_view folder,
+                                                                 std::string_view reference) {
+  std::string ref(trim_unicode(reference));
+  for (char& c : ref)
+    if (c == '\\') c = '/';
+  if (ref.empty() || ref.front() == '/' || ref.find(':') != std::string::npos) return std::nullopt;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t slash = ref.find('/', start);
+    std::string_view part = std::string_view(ref).substr(start, slash == std::string::npos ? std::string::npos
+                                                                                           : slash - start);
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  auto bytes = access.read(std::string(folder) + ref);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
-std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::optional<std::string_view>) {
-  return std::unexpected(not_built("`package.save`"));
+
+std::expected<void, AutomationError> HeadlessBackend::write_file(std::string_view path,
+                                                                 std::span<const std::uint8_t> bytes) {
+  switch (access_.kind()) {
+    case FileAccess::Kind::Denied:
+      return std::unexpected(write_not_granted());
+    case FileAccess::Kind::Rooted:
+      return write_file_beneath(access_.roots(), path, bytes);
+    case FileAccess::Kind::Host:
+      break;
+  }
+  if (auto w = write_file_atomically(std::filesystem::path(std::string(path)), bytes); !w)
+    return std::unexpected(AutomationError::request(FormatError::io(std::move(w.error())).display()));
+  return {};
 }
-std::expected<std::string, AutomationError> HeadlessBackend::import_bitmap(std::string_view,
-                                                                           std::optional<std::string_view>) {
-  return std::unexpected(not_built("`bitmap.import`"));
+
+std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_view path) {
+  auto bytes = access_.read(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  Session& s = *session_;
+  for (const OpenPackage& open : s.open_packages()) {
+    if (open.path == nullptr || *open.path != path) continue;
+    if (auto a = s.activate_package(open.document_id); !a) return std::unexpected(engine_failure(std::move(a.error())));
+    cook_if_pending(s);
+    return inspect_session(s);
+  }
+  std::expected<void, EngineError> opened;
+  if (access_.kind() == FileAccess::Kind::Host) {
+    // Host paths are the engine's own: references resolve against the
+    // package's folder on the host, as file.open does.
+    opened = open_package_path(s, *bytes, path, resolve_package_path(path));
+  } else {
+    // References are read beneath the roots, relative to the package's
+    // folder. The engine hands them over made absolute against the working
+    // folder, so that prefix is taken off again first.
+    const std::string folder = folder_of(path);
+    std::string base = canonical_path_text(path);
+    base = base.substr(0, base.rfind('/') + 1);
+    const FileAccess access = access_;
+    ReferenceLoader loader = [access, folder, base](std::string_view,
+                                                    std::string_view reference)
+        -> std::expected<std::vector<std::uint8_t>, std::string> {
+      std::string_view ref = reference;
+      if (!base.empty() && ref.starts_with(base)) ref.remove_prefix(base.size());
+      auto read = read_package_reference(access, folder, ref);
+      if (!read) return std::unexpected(std::string("the file is not readable from the automation roots"));
+      return std::move(*read);
+    };
+    PackagePath where{std::string(path), std::filesystem::path(base.empty() ? std::string(".") : base)};
+    opened = open_package_path(s, *bytes, path, where, loader);
+    if (opened && s.package.path) s.package.path = std::string(path);
+  }
+  if (!opened) return std::unexpected(engine_failure(std::move(opened.error())));
+  cook_if_pending(s);
+  return inspect_session(s);
 }
-std::expected<std::vector<std::string>, AutomationError> HeadlessBackend::export_outputs(const Json&) {
-  return std::unexpected(not_built("`outputs.export`"));
+
+std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::optional<std::string_view> path) {
+  Session& s = *session_;
+  std::string target;
+  if (path)
+    target = with_sbs_extension(*path);
+  else if (s.package.path)
+    target = *s.package.path;
+  else
+    return std::unexpected(AutomationError::request(
+        "the package has no file yet (new, or opened from another program): give a `path`"));
+
+  auto files = package_files_for_save(s, target);
+  if (!files) return std::unexpected(engine_failure(std::move(files.error())));
+  std::uint64_t size = 0;
+  if (has_olvx_extension(target)) {
+    auto archive = write_package_archive(*files);
+    if (!archive) return std::unexpected(AutomationError::request(archive.error().display()));
+    if (auto w = write_file(target, *archive); !w) return std::unexpected(std::move(w.error()));
+    size = archive->size();
+  } else {
+    auto main = package_entry_sbs_text(*files);
+    switch (access_.kind()) {
+      case FileAccess::Kind::Denied:
+        return std::unexpected(AutomationError::request("file access is not granted"));
+      case FileAccess::Kind::Host:
+        if (auto w = write_adjacent_resources(std::filesystem::path(target), *files); !w)
+          return std::unexpected(AutomationError::request(w.error().display()));
+        break;
+      case FileAccess::Kind::Rooted: {
+        const AutomationRoots& roots = access_.roots();
+        if (auto v = check_rooted_target(roots, target); !v) return std::unexpected(std::move(v.error()));
+        const std::string folder = folder_of(target);
+        for (const auto& [name, data] : files->entries) {
+          if (name == files->main_entry) continue;
+          if (auto v = check_rooted_target(roots, folder + name); !v) return std::unexpected(std::move(v.error()));
+        }
+        if (auto d = create_dir_beneath(roots, folder + "resources"); !d) return std::unexpected(std::move(d.error()));
+        for (const auto& [name, data] : files->entries) {
+          if (name == files->main_entry) continue;
+          const std::string entry = folder + name;
+          if (std::size_t slash = entry.rfind('/'); slash != std::string::npos)
+            if (auto d = create_dir_beneath(roots, entry.substr(0, slash)); !d)
+              return std::unexpected(std::move(d.error()));
+          if (auto w = write_resource_beneath(roots, entry, bytes_of(data)); !w)
+            return std::unexpected(std::move(w.error()));
+        }
+        if (!main) return std::unexpected(AutomationError::request(main.error().display()));
+        if (auto w = write_file_beneath(roots, target, bytes_of(*main)); !w)
+          return std::unexpected(std::move(w.error()));
+        break;
+      }
+    }
+    if (!main) return std::unexpected(AutomationError::request(main.error().display()));
+    size = main->size();
+  }
+  for (const std::string& w : files->warnings) s.log_message("Warning: " + w);
+  s.package.path = target;
+  s.package.modified = false;
+  return WrittenFile{size, std::move(target)};
 }
-std::expected<WrittenFile, AutomationError> HeadlessBackend::export_material(const Json&) {
-  return std::unexpected(not_built("`material.export`"));
+
+std::expected<std::string, AutomationError> HeadlessBackend::import_bitmap(std::string_view path,
+                                                                           std::optional<std::string_view> name) {
+  auto bytes = access_.read(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  std::string_view last = path.substr(path.rfind('/') == std::string_view::npos ? 0 : path.rfind('/') + 1);
+  std::string file_name = !last.empty() && last != "." && last != ".." && is_valid_utf8(last) ? std::string(last)
+                                                                                              : "bitmap.png";
+  auto imported = import_resource_file(*session_, file_name, std::move(*bytes), name, "Resources");
+  if (!imported) return std::unexpected(engine_failure(std::move(imported.error())));
+  return std::move(*imported);
 }
-std::expected<void, AutomationError> HeadlessBackend::write_file(std::string_view, std::span<const std::uint8_t>) {
-  return std::unexpected(not_built("writing files"));
+
+std::expected<std::vector<std::string>, AutomationError> HeadlessBackend::export_outputs(const Json& args) {
+  auto dir = param_str(args, "dir");
+  if (!dir) return std::unexpected(AutomationError::request("`dir` is required"));
+  auto settings = parse_export_settings(*session_, args);
+  if (!settings) return std::unexpected(engine_failure(std::move(settings.error())));
+  auto files = render_output_files(*session_, *settings);
+  if (!files) return std::unexpected(engine_failure(std::move(files.error())));
+
+  std::string folder(*dir);
+  if (folder != ".") {
+    switch (access_.kind()) {
+      case FileAccess::Kind::Denied:
+        return std::unexpected(write_not_granted());
+      case FileAccess::Kind::Host: {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(folder), ec);
+        if (ec) return std::unexpected(AutomationError::io("cannot create " + folder + ": " + ec.message()));
+        break;
+      }
+      case FileAccess::Kind::Rooted:
+        if (auto d = create_dir_beneath(access_.roots(), folder); !d) return std::unexpected(std::move(d.error()));
+        break;
+    }
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  }
+  std::vector<std::string> written;
+  for (const ExportedFile& f : *files) {
+    std::string target = *dir == "." ? f.name : folder + "/" + f.name;
+    if (auto w = write_file(target, f.bytes); !w) return std::unexpected(std::move(w.error()));
+    written.push_back(std::move(target));
+  }
+  return written;
 }
-std::expected<RenderedPng, AutomationError> HeadlessBackend::render(const RenderRequest&) {
-  return std::unexpected(not_built("`render`"));
+
+std::expected<WrittenFile, AutomationError> HeadlessBackend::export_material(const Json& args) {
+  auto given = param_str(args, "path");
+  if (!given) return std::unexpected(AutomationError::request("`path` is required"));
+  std::string path(*given);
+  if (!ascii_lower(path).ends_with(".olvmat")) path += ".olvmat";
+  switch (access_.kind()) {
+    case FileAccess::Kind::Denied:
+      return std::unexpected(write_not_granted());
+    case FileAccess::Kind::Rooted:
+      if (auto v = check_rooted_target(access_.roots(), path); !v) return std::unexpected(std::move(v.error()));
+      break;
+    case FileAccess::Kind::Host:
+      break;
+  }
+  auto options = parse_material_export_options(*session_, args, "material.export");
+  if (!options) return std::unexpected(engine_failure(std::move(options.error())));
+  auto archive = build_portable_material(*session_, options->graph, *options);
+  if (!archive) return std::unexpected(engine_failure(std::move(archive.error())));
+  if (archive->size() > kMaxMaterialBytes)
+    return std::unexpected(AutomationError::request("the material is " + std::to_string(archive->size()) +
+                                                    " bytes (limit " + std::to_string(kMaxMaterialBytes) +
+                                                    "); export a smaller `size`"));
+  if (auto w = write_file(path, *archive); !w) return std::unexpected(std::move(w.error()));
+  return WrittenFile{archive->size(), std::move(path)};
 }
 
 }  // namespace olv

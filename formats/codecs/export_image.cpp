@@ -127,6 +127,31 @@ Encoded encode_png(const Image& image, bool sixteen, bool to_srgb) {
   return std::move(st.out);
 }
 
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_rgba8_png(std::span<const std::uint8_t> rgba,
+                                                                       std::uint32_t width, std::uint32_t height) {
+  const std::size_t row_bytes = std::size_t{width} * 4;
+  if (width == 0 || height == 0 || rgba.size() != row_bytes * height)
+    return std::unexpected(std::string("the pixels do not match the image size"));
+  std::vector<png_bytep> rows(height);
+  for (std::uint32_t y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(rgba.data() + row_bytes * y);
+  PngWrite st{};
+  st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, png_write_error, png_write_warning);
+  if (st.png == nullptr) return std::unexpected(std::string("PNG writer could not start"));
+  st.info = png_create_info_struct(st.png);
+  struct Guard {
+    PngWrite* st;
+    ~Guard() { png_destroy_write_struct(&st->png, &st->info); }
+  } guard{&st};
+  if (st.info == nullptr) return std::unexpected(std::string("PNG writer could not start"));
+  if (!png_write_all(&st, width, height, 8, PNG_COLOR_TYPE_RGBA, rows.data()))
+    return std::unexpected(std::string(st.message));
+  return std::move(st.out);
+}
+
+namespace {
+
 // ------------------------------------------------------------------ JPEG
 
 struct JpegWriteError {

@@ -3,6 +3,7 @@
 // output's extension. Nothing is written to disk here.
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,5 +23,10 @@ namespace olv {
 std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const Image& image,
                                                                           std::string_view extension,
                                                                           bool sixteen_bit, bool to_srgb);
+
+// 8-bit RGBA pixels (4 bytes each, rows top first, no padding) as a PNG
+// file; `rgba` must hold width × height pixels.
+std::expected<std::vector<std::uint8_t>, std::string> encode_rgba8_png(std::span<const std::uint8_t> rgba,
+                                                                       std::uint32_t width, std::uint32_t height);
 
 }  // namespace olv

@@ -1,0 +1,171 @@
+// Packages, bitmaps, outputs and materials through the backend's file access.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "automation/headless.hpp"
+#include "engine/inspect.hpp"
+#include "engine/session.hpp"
+#include "formats/codecs/export_image.hpp"
+
+namespace fs = std::filesystem;
+
+namespace olv {
+namespace {
+
+Json parse(std::string_view text) { return *parse_json(text); }
+
+// The report without what differs from cook to cook (timings, cache hits).
+Json without_timings(Json v) {
+  if (JsonObject* o = v.if_object()) {
+    o->erase("ms");
+    o->erase("cached");
+    for (const auto& entry : o->entries()) (*o)[entry.first] = without_timings(entry.second);
+  } else if (JsonArray* a = v.if_array()) {
+    for (Json& e : *a) e = without_timings(e);
+  }
+  return v;
+}
+
+class HeadlessFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    root_ = fs::temp_directory_path() / ("olvenic-headless-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  HeadlessBackend rooted() {
+    auto roots = open_automation_roots(root_.string(), root_.string());
+    EXPECT_TRUE(roots.has_value());
+    return HeadlessBackend::open_sample(FileAccess::rooted(*roots));
+  }
+  std::string fails(HeadlessBackend& b, std::string_view method, std::string_view params) {
+    auto r = b.dispatch(method, parse(params));
+    EXPECT_FALSE(r.has_value()) << method << " " << params;
+    return r ? std::string() : r.error().text();
+  }
+  Json succeeds(HeadlessBackend& b, std::string_view method, std::string_view params) {
+    auto r = b.dispatch(method, parse(params));
+    EXPECT_TRUE(r.has_value()) << method << " " << params << ": " << (r ? "" : r.error().text());
+    return r ? *r : Json();
+  }
+  fs::path root_;
+};
+
+TEST_F(HeadlessFilesTest, SavesLooseAndArchivedPackagesBeneathTheRoot) {
+  HeadlessBackend b = rooted();
+  const std::string no_file =
+      "the package has no file yet (new, or opened from another program): give a `path`";
+  EXPECT_EQ(fails(b, "package.save", "{}"), no_file);
+
+  Json saved = succeeds(b, "package.save", R"({"path":"out"})");
+  EXPECT_EQ(json_text(saved.get("path") ? *saved.get("path") : Json()), R"("out.sbs")");
+  EXPECT_TRUE(fs::is_regular_file(root_ / "out.sbs"));
+  EXPECT_TRUE(fs::is_directory(root_ / "resources"));
+  EXPECT_EQ(*saved.get("bytes"), Json(fs::file_size(root_ / "out.sbs")));
+  EXPECT_FALSE(b.session().package.modified);
+  // Without a path it goes where the last save went.
+  EXPECT_EQ(*succeeds(b, "package.save", "null").get("path"), Json("out.sbs"));
+  EXPECT_EQ(fails(b, "package.save", R"({"path":"../x"})"),
+            "path rejected (empty, `.` or `..` component): `../x.sbs`; use a forward-slash path relative to the "
+            "workspace root");
+
+  // The folder of an archive must exist already.
+  EXPECT_EQ(b.save_package("pkg/a.olvx").error().text(), "I/O: write `pkg/a.olvx` failed: No such file or directory");
+  fs::create_directories(root_ / "pkg");
+  Json archived = succeeds(b, "package.save", R"({"path":"pkg/a.olvx"})");
+  EXPECT_EQ(*archived.get("bytes"), Json(fs::file_size(root_ / "pkg" / "a.olvx")));
+
+  // An archive reopens to the report it was saved from, again and again.
+  HeadlessBackend other = rooted();
+  const Json first = without_timings(*succeeds(other, "package.open", R"({"path":"pkg/a.olvx"})").get("graph"));
+  EXPECT_EQ(*other.session().package.path, "pkg/a.olvx");
+  EXPECT_EQ(first.get("nodes")->if_array()->size(), b.session().package.document.graphs[0].nodes.size());
+  succeeds(other, "package.save", R"({"path":"pkg/b.olvx"})");
+  HeadlessBackend third = rooted();
+  EXPECT_EQ(json_text(without_timings(*succeeds(third, "package.open", R"({"path":"pkg/b.olvx"})").get("graph")),
+                      JsonStyle::Pretty),
+            json_text(first, JsonStyle::Pretty));
+  // Opening it again only activates it, but reads the file first.
+  ASSERT_TRUE(third.run_command("file.newAtomicSample", Json()).has_value());
+  EXPECT_EQ(json_text(without_timings(*succeeds(third, "package.open", R"({"path":"pkg/b.olvx"})").get("graph")), JsonStyle::Pretty), json_text(first, JsonStyle::Pretty));
+  EXPECT_EQ(third.session().open_packages().size(), 3u);
+  fs::remove(root_ / "pkg" / "b.olvx");
+  EXPECT_TRUE(fails(third, "package.open", R"({"path":"pkg/b.olvx"})").starts_with("I/O: read `pkg/b.olvx` failed: "));
+}
+
+TEST_F(HeadlessFilesTest, DeniedAccessRefusesAfterPreparing) {
+  HeadlessBackend b = HeadlessBackend::open_sample(FileAccess::denied());
+  const std::string write_hint = "file access is not granted: start the server with --write-root <dir>";
+  EXPECT_EQ(fails(b, "package.save", R"({"path":"a.olvx"})"), write_hint);
+  EXPECT_EQ(fails(b, "package.save", R"({"path":"a"})"), "file access is not granted");
+  EXPECT_EQ(fails(b, "package.open", R"({"path":"a.sbs"})"),
+            "file access is not granted: start the server with --read-root <dir>");
+  EXPECT_EQ(fails(b, "bitmap.import", R"({"path":"a.png"})"),
+            "file access is not granted: start the server with --read-root <dir>");
+  EXPECT_EQ(fails(b, "outputs.export", R"({"dir":"out"})"), write_hint);
+  EXPECT_EQ(fails(b, "outputs.export", "{}"), "`dir` is required");
+  EXPECT_EQ(fails(b, "material.export", R"({"path":"m"})"), write_hint);
+  EXPECT_EQ(fails(b, "material.export", R"({"path":7})"), "`path` is required");
+}
+
+TEST_F(HeadlessFilesTest, MaterialsOutputsAndBitmaps) {
+  HeadlessBackend b = rooted();
+  fs::create_directories(root_ / "a");
+  Json material = succeeds(b, "material.export", R"({"path":"a/b","size":16})");
+  EXPECT_EQ(*material.get("path"), Json("a/b.olvmat"));
+  EXPECT_EQ(*material.get("bytes"), Json(fs::file_size(root_ / "a" / "b.olvmat")));
+  EXPECT_EQ(*succeeds(b, "material.export", R"({"path":"a/C.OLVMAT","size":16})").get("path"), Json("a/C.OLVMAT"));
+
+  // A material opens without a file of its own: saving needs a path.
+  succeeds(b, "package.open", R"({"path":"a/b.olvmat"})");
+  EXPECT_FALSE(b.session().package.path.has_value());
+  EXPECT_EQ(fails(b, "package.save", "{}"),
+            "the package has no file yet (new, or opened from another program): give a `path`");
+
+  HeadlessBackend fresh = rooted();
+  Json here = succeeds(fresh, "outputs.export", R"({"dir":"."})");
+  const JsonArray& files = *here.get("files")->if_array();
+  ASSERT_FALSE(files.empty());
+  for (const Json& f : files) {
+    EXPECT_EQ(f.if_string()->find('/'), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(root_ / *f.if_string()));
+  }
+  Json nested = succeeds(fresh, "outputs.export", R"({"dir":"maps/v1"})");
+  EXPECT_TRUE(nested.get("files")->if_array()->front().if_string()->starts_with("maps/v1/"));
+
+  std::vector<std::uint8_t> rgba(4 * 4 * 4, 200);
+  auto png = encode_rgba8_png(rgba, 4, 4);
+  ASSERT_TRUE(png.has_value());
+  fs::create_directories(root_ / "textures");
+  std::ofstream(root_ / "textures" / "wood.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  Json first = succeeds(fresh, "bitmap.import", R"({"path":"textures/wood.png"})");
+  Json second = succeeds(fresh, "bitmap.import", R"({"path":"textures/wood.png"})");
+  EXPECT_NE(*first.get("name"), *second.get("name"));
+  EXPECT_EQ(*succeeds(fresh, "bitmap.import", R"({"path":"textures/wood.png","name":"oak"})").get("name"),
+            Json("oak"));
+}
+
+TEST(PackageReferenceTest, OnlyPlainRelativeReferencesAreRead) {
+  const fs::path root = fs::temp_directory_path() / ("olvenic-refs-" + std::to_string(::getpid()));
+  fs::create_directories(root / "pkg" / "deps");
+  std::ofstream(root / "pkg" / "deps" / "d.sbs") << "dep";
+  auto roots = open_automation_roots(root.string(), std::nullopt);
+  ASSERT_TRUE(roots.has_value());
+  const FileAccess access = FileAccess::rooted(*roots);
+  for (const char* ok : {"deps/d.sbs", " deps\\d.sbs "})
+    EXPECT_TRUE(read_package_reference(access, "pkg/", ok).has_value()) << ok;
+  for (const char* bad : {"", "/pkg/deps/d.sbs", "sbs://x.sbs", "C:deps/d.sbs", "deps//d.sbs", "./deps/d.sbs",
+                          "../pkg/deps/d.sbs", "deps/missing.sbs"})
+    EXPECT_FALSE(read_package_reference(access, "pkg/", bad).has_value()) << bad;
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace olv

@@ -1,0 +1,122 @@
+// Headless renders: sizes, views, caches and full-size cooks.
+#include <gtest/gtest.h>
+
+#include "automation/headless.hpp"
+#include "engine/session.hpp"
+#include "formats/codecs/bitmap_codecs.hpp"
+#include "formats/sbs/embedded_data.hpp"
+
+namespace olv {
+namespace {
+
+Json parse(std::string_view text) { return *parse_json(text); }
+
+// Width and height of a PNG, read back with the PNG decoder.
+std::pair<std::uint32_t, std::uint32_t> png_size(std::span<const std::uint8_t> png) {
+  auto decoded = codecs::decode_png(png, [](std::uint64_t, std::uint64_t) { return std::expected<void, std::string>(); });
+  EXPECT_TRUE(decoded.has_value()) << (decoded ? "" : decoded.error());
+  return decoded ? std::pair{decoded->width, decoded->height} : std::pair<std::uint32_t, std::uint32_t>{0, 0};
+}
+
+TEST(HeadlessRenderTest, DefaultSizeIsTheProtocolsPngInBase64) {
+  HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::denied());
+  auto reply = backend.dispatch("render", Json());
+  ASSERT_TRUE(reply.has_value()) << reply.error().text();
+  EXPECT_EQ(*reply->get("width"), Json(1024));
+  EXPECT_EQ(*reply->get("height"), Json(768));
+  auto png = decode_base64(*reply->get("png")->if_string());
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png_size(*png), (std::pair<std::uint32_t, std::uint32_t>{1024, 768}));
+}
+
+TEST(HeadlessRenderTest, SidesAreClampedByAccess) {
+  HeadlessBackend rooted = HeadlessBackend::open_sample(FileAccess::denied());
+  HeadlessBackend host = HeadlessBackend::open_sample(FileAccess::host());
+  RenderRequest small;
+  small.width = 8;
+  small.height = 16;
+  auto r = rooted.render(small);
+  ASSERT_TRUE(r.has_value()) << r.error().text();
+  EXPECT_EQ(r->width, 16u);
+  EXPECT_EQ(png_size(r->png), (std::pair<std::uint32_t, std::uint32_t>{16, 16}));
+  RenderRequest wide;
+  wide.width = 100000;
+  wide.height = 16;
+  EXPECT_EQ(rooted.render(wide)->width, 2048u);
+  EXPECT_EQ(host.render(wide)->width, 4096u);
+}
+
+TEST(HeadlessRenderTest, ViewsAndNodes) {
+  HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::denied());
+  auto failure = [&](std::string_view params) {
+    auto r = backend.dispatch("render", parse(params));
+    return r ? std::string("ok") : r.error().text();
+  };
+  EXPECT_EQ(failure(R"({"view":"2D"})"), "unknown view `2D` (3d or 2d)");
+  EXPECT_EQ(failure(R"({"view":"2d","node":99})"), "node 99 has no cooked output");
+  EXPECT_EQ(failure(R"({"view":5,"width":16,"height":16})"), "ok");
+
+  // A 2D render keeps the output's own size unless told otherwise.
+  RenderRequest flat;
+  flat.view = "2d";
+  auto own = backend.render(flat);
+  ASSERT_TRUE(own.has_value()) << own.error().text();
+  auto shown = backend.session().view_2d_image();
+  ASSERT_TRUE(shown.image.has_value());
+  EXPECT_EQ(own->width, std::max<std::uint32_t>(shown.image->width(), 16));
+  flat.node = *shown.node;
+  flat.width = 20;
+  auto sized = backend.render(flat);
+  ASSERT_TRUE(sized.has_value());
+  EXPECT_EQ(png_size(sized->png), (std::pair<std::uint32_t, std::uint32_t>{20, shown.image->height()}));
+
+  // An empty graph has nothing to show.
+  ASSERT_TRUE(backend.run_command("file.new", parse(R"({"template":"empty"})")).has_value());
+  EXPECT_EQ(failure(R"({"view":"2d"})"), "nothing to show: the graph has no outputs; pass `node`");
+}
+
+TEST(HeadlessRenderTest, MeshAndLightingAreBuiltOncePerKey) {
+  HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::denied());
+  RenderRequest r;
+  r.width = 16;
+  r.height = 16;
+  ASSERT_TRUE(backend.render(r).has_value());
+  r.yaw = 90;
+  r.displacement = 2.0f;
+  ASSERT_TRUE(backend.render(r).has_value());
+  EXPECT_EQ(backend.mesh_builds(), 1u);
+  EXPECT_EQ(backend.lighting_builds(), 1u);
+  r.scene = "sphere";
+  ASSERT_TRUE(backend.render(r).has_value());
+  EXPECT_EQ(backend.mesh_builds(), 2u);
+  EXPECT_EQ(backend.lighting_builds(), 1u);
+  // The request's camera is for that render only.
+  EXPECT_EQ(backend.session().package.view_3d.scene, "rounded_cube");
+
+  // Not finite numbers count as absent.
+  r.yaw = std::numeric_limits<float>::quiet_NaN();
+  r.tiling = std::numeric_limits<float>::infinity();
+  r.displacement = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_TRUE(backend.render(r).has_value());
+}
+
+TEST(HeadlessRenderTest, FullSizeCookLeavesThePreviewSize) {
+  HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::denied());
+  Session& s = backend.session();
+  const auto preview = s.preview_size;
+  RenderRequest r;
+  r.view = "2d";
+  r.full = true;
+  auto full = backend.render(r);
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ(s.preview_size, preview);
+  EXPECT_TRUE(s.cook_pending);
+  // A failing render restores it too.
+  r.view = "none";
+  EXPECT_FALSE(backend.render(r).has_value());
+  EXPECT_EQ(s.preview_size, preview);
+  EXPECT_TRUE(s.cook_pending);
+}
+
+}  // namespace
+}  // namespace olv
