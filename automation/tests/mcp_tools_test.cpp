@@ -140,6 +140,16 @@ TEST(McpResults, PngAnswersAreCheckedAndScaled) {
   const auto square = png_of(2048, 2048);
   EXPECT_EQ(check_screenshot_png(square, 2048).value(), square);
 
+  // The header alone says the image is too large to decode.
+  std::vector<std::uint8_t> huge = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                    0, 0, 0x4E, 0x20, 0, 0, 0, 10, 8, 6, 0, 0, 0, 0, 0, 0, 0};
+  auto too_wide = check_screenshot_png(huge, 2048);
+  ASSERT_FALSE(too_wide);
+  EXPECT_EQ(too_wide.error().text(), "screenshot is not a valid PNG: the image is 20000x10 pixels, over the 16384-pixel limit");
+  huge[18] = 0x30, huge[19] = 0x00, huge[22] = 0x30, huge[23] = 0x00, huge[24] = 16;  // 12288² RGBA, 16 bits
+  EXPECT_EQ(check_screenshot_png(huge, 2048).error().text(),
+            "screenshot is not a valid PNG: the image needs 1207959552 bytes of pixel data, over the 1073741824-byte "
+            "limit");
   auto not_png = check_screenshot_png(std::vector<std::uint8_t>{1, 2, 3}, 2048);
   ASSERT_FALSE(not_png);
   EXPECT_TRUE(not_png.error().text().starts_with("screenshot is not a valid PNG: ")) << not_png.error().text();
@@ -374,7 +384,7 @@ TEST(McpHeadless, ToolsRunOnTheSessionAndAppOnlyToolsAreRefused) {
   EXPECT_TRUE(text_of(call("command_run", R"({"id":"file.open","params":{"path":"a.sbs"}})")).second);
 }
 
-TEST(McpHeadless, CallsQueueOnTheBackendWhileOtherRequestsAreAnswered) {
+TEST(McpHeadless, RendersQueueOnTheBackendWhileOtherRequestsAreAnswered) {
   auto backend = headless_backend();
   OlvenicMcp server(backend);
   std::mutex m;
@@ -386,10 +396,10 @@ TEST(McpHeadless, CallsQueueOnTheBackendWhileOtherRequestsAreAnswered) {
   service.handle_line(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{}})");
   service.handle_line(R"({"jsonrpc":"2.0","method":"notifications/initialized"})");
   {
-    // While the engine is busy, tool calls wait and the tool list is answered.
+    // While the engine is busy, renders wait and the tool list is answered.
     std::lock_guard busy(backend->lock);
-    service.handle_line(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"command_list","arguments":{"filter":"undo"}}})");
-    service.handle_line(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"session_inspect","arguments":{}}})");
+    service.handle_line(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"view_render","arguments":{"width":32,"height":16}}})");
+    service.handle_line(R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"view_render","arguments":{"view":"2d","width":16,"height":16}}})");
     service.handle_line(R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})");
     std::lock_guard lk(m);
     ASSERT_EQ(out.size(), 2u);
@@ -401,6 +411,10 @@ TEST(McpHeadless, CallsQueueOnTheBackendWhileOtherRequestsAreAnswered) {
     Json r = parse(out[k]);
     const Json& result = *r.get("result");
     ASSERT_FALSE(result.get("isError")->bool_unchecked()) << out[k];
+    const JsonArray& content = *result.get("content")->if_array();
+    const std::string label = *content[1].get("text")->if_string();
+    EXPECT_TRUE(label == R"(render {"height":16,"width":32})" || label == R"(render {"height":16,"view":"2d","width":16})")
+        << label;
   }
 }
 
