@@ -63,12 +63,12 @@ std::expected<Fd, AutomationError> bind_loopback_listener(std::uint16_t port) {
   return std::move(*listener);
 }
 
-void serve_control_connection(Fd stream, std::string_view token, const RpcServerLimits& limits,
+void serve_control_connection(Fd stream, std::string_view token, const ControlConnectionOptions& options,
                               const RpcLineHandler& answer) {
-  if (!set_receive_timeout(stream.get(), limits.receive_timeout)) return;
+  if (!set_receive_timeout(stream.get(), options.receive_timeout)) return;
   auto reading = duplicate_fd(stream.get());
   if (!reading) return;
-  auto deadline = spawn_rpc_auth_deadline(stream.get(), limits.auth_deadline);
+  auto deadline = spawn_auth_deadline(stream.get(), options.auth_deadline, options.deadline_thread_name);
   if (!deadline) return;
   bool authenticated = false;
   RequestLineReader reader(reading->get());
@@ -93,6 +93,10 @@ void serve_control_connection(Fd stream, std::string_view token, const RpcServer
     if (!authenticated) {
       // A line that is not JSON is an attempt without method or token.
       auto parsed = parse_request_line(line);
+      if (!parsed && options.bad_json_reply_before_auth) {
+        (void)write_reply_line(stream.get(), failure_reply(Json(), parsed.error()));
+        return;
+      }
       const Json request = parsed ? std::move(*parsed) : Json();
       Json id = request_id(request);
       if (!is_valid_auth_request(request, token)) {
@@ -113,7 +117,10 @@ RpcServer::RpcServer(RpcDispatch dispatch, std::string token, RpcServerLimits li
 
 void RpcServer::serve_connection(ConnectionSlot slot, Fd stream) const {
   const Shared& shared = *shared_;
-  serve_control_connection(std::move(stream), shared.token, shared.limits,
+  ControlConnectionOptions options;
+  options.auth_deadline = shared.limits.auth_deadline;
+  options.receive_timeout = shared.limits.receive_timeout;
+  serve_control_connection(std::move(stream), shared.token, options,
                            [&shared](std::string_view line) { return handle_rpc_request(shared.dispatch, line); });
   // The slot is given back as it goes out of scope, after both handles closed.
   (void)slot;

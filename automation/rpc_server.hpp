@@ -49,10 +49,21 @@ struct RpcServerLimits {
   std::chrono::milliseconds receive_timeout{600000};  // per wait for incoming data
 };
 
+// How serve_control_connection runs one connection.
+struct ControlConnectionOptions {
+  std::chrono::milliseconds auth_deadline{10000};
+  std::chrono::milliseconds receive_timeout{600000};
+  const char* deadline_thread_name = "olvenic-auth-deadline";
+  // The application's control server answers a first line that is not JSON
+  // with "bad JSON: {}" before closing; the command-line server counts it as
+  // a failed attempt (the authenticate-first reply).
+  bool bad_json_reply_before_auth = false;
+};
+
 // Serves one TCP control connection to its end: the "auth" exchange, then
 // every request line through `answer`. The socket gets the receive time-out,
 // the deadline thread shuts it down when "auth" does not come in time.
-void serve_control_connection(Fd stream, std::string_view token, const RpcServerLimits& limits,
+void serve_control_connection(Fd stream, std::string_view token, const ControlConnectionOptions& options,
                               const RpcLineHandler& answer);
 
 // The TCP server of `olvenic-cli serve --port`.

@@ -9,8 +9,9 @@
 
 namespace olv {
 
-std::expected<void, std::string> run_serve(const RpcDispatch& dispatch, std::optional<std::uint16_t> port,
-                                           const RpcServerLimits& limits) {
+std::expected<void, std::string> serve_control_protocol(const RpcDispatch& dispatch,
+                                                        std::optional<std::uint16_t> port, std::FILE* notices,
+                                                        const RpcServerLimits& limits) {
   // A client that goes away makes writes fail instead of ending the process.
   std::signal(SIGPIPE, SIG_IGN);
   if (!port) return serve_stdio(dispatch, STDIN_FILENO, STDOUT_FILENO);
@@ -21,9 +22,9 @@ std::expected<void, std::string> run_serve(const RpcDispatch& dispatch, std::opt
   if (!bound) return std::unexpected(bound.error());
   auto token = ControlToken::obtain(*bound);
   if (!token) return std::unexpected(token.error().text());
-  std::fprintf(stderr, "olvenic-cli: serving JSON lines on 127.0.0.1:%u\n", static_cast<unsigned>(*bound));
-  if (token->file) std::fprintf(stderr, "olvenic-cli: token in %s\n", token->file->c_str());
-  std::fflush(stderr);
+  std::fprintf(notices, "olvenic-cli: serving JSON lines on 127.0.0.1:%u\n", static_cast<unsigned>(*bound));
+  if (token->file) std::fprintf(notices, "olvenic-cli: token in %s\n", token->file->c_str());
+  std::fflush(notices);
   RpcServer server(dispatch, std::move(token->token), limits);
   server.accept_loop(listener->get());
   return {};

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include "automation/bridge.hpp"
-#include "automation/control_token.hpp"
 #include "automation/headless.hpp"
 #include "automation/host_files.hpp"
 #include "automation/server/olvenic_mcp.hpp"
@@ -18,10 +17,9 @@ std::expected<void, std::string> run_mcp_server(const CliArgs& args) {
   if (*port) {
     // --read-root and --write-root are not read: the application reads and
     // writes its own files. Nothing connects before the first tool call.
-    std::optional<std::string_view> token_option = option_value(args.options, "--token");
-    auto token = ControlToken::for_client(**port, token_option);
-    if (!token) return std::unexpected(token.error().text());
-    backend = std::make_shared<Bridge>(std::move(*token), **port);
+    auto bridge = open_bridge(**port, option_value(args.options, "--token"));
+    if (!bridge) return std::unexpected(bridge.error().text());
+    backend = std::shared_ptr<Bridge>(std::move(*bridge));
   } else {
     Session session = open_sample_session();
     auto access = roots_from_options(args.options);

@@ -244,5 +244,13 @@ TEST_F(RpcServerTest, ShutsDownSilentConnectionsAtTheDeadline) {
   EXPECT_EQ(idle.line(), "<end>");
 }
 
+TEST(BindLoopbackListener, ReportsAPortInUse) {
+  Fd first = bind_loopback_listener(0).value();
+  const std::uint16_t port = local_port(first.get()).value();
+  const std::string text = bind_loopback_listener(port).error().text();
+  EXPECT_EQ(text.rfind("I/O: cannot listen on 127.0.0.1:" + std::to_string(port) + ": Address already in use", 0), 0u)
+      << text;
+}
+
 }  // namespace
 }  // namespace olv
