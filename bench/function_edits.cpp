@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/commands/embedded_graph_checks.hpp"
+#include "engine/graph_validation.hpp"
 #include "engine/commands/function_edits.hpp"
 #include "engine/session.hpp"
 
@@ -68,7 +68,7 @@ void BM_CopyAndCheck(benchmark::State& state) {
     for (int i = 0; i < kEdits; ++i) {
       FunctionGraph copy = g;
       copy.nodes[6].value = Value::of_float(float(i));
-      benchmark::DoNotOptimize(function_graph_problem(copy));
+      benchmark::DoNotOptimize(validate_function_graph_tree(copy));
     }
   }
 }

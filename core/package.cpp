@@ -18,6 +18,13 @@ std::string join_path(std::string_view folder, std::string_view name) {
   return out;
 }
 
+// Whether `text` is join_path(folder, name), without building it.
+bool is_joined_path(std::string_view text, std::string_view folder, std::string_view name) noexcept {
+  if (folder.empty()) return text == name;
+  return text.size() == folder.size() + 1 + name.size() && text[folder.size()] == '/' && text.starts_with(folder) &&
+         text.ends_with(name);
+}
+
 std::uint64_t content_hash(const std::vector<std::uint8_t>& data) noexcept {
   SipHasher13 h;
   const std::uint64_t n = data.size();
@@ -73,7 +80,7 @@ std::string Graph::path() const { return join_path(folder, name); }
 
 std::optional<GraphRef> PackageDocument::find_graph(std::string_view text) const {
   for (std::size_t i = 0; i < graphs.size(); ++i)
-    if (graphs[i].path() == text) return GraphRef{i, &graphs[i]};
+    if (is_joined_path(text, graphs[i].folder, graphs[i].name)) return GraphRef{i, &graphs[i]};
   std::optional<GraphRef> found;
   for (std::size_t i = 0; i < graphs.size(); ++i) {
     if (graphs[i].name != text) continue;

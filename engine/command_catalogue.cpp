@@ -29,6 +29,12 @@
 #include "engine/commands/folder_commands.hpp"
 #include "engine/commands/graph_attribute_commands.hpp"
 #include "engine/commands/graph_instance_commands.hpp"
+#include "engine/commands/document_history_commands.hpp"
+#include "engine/commands/function_library_commands.hpp"
+#include "engine/commands/library_commands.hpp"
+#include "engine/commands/graph_property_commands.hpp"
+#include "engine/commands/material_preview_commands.hpp"
+#include "engine/commands/node_selection_commands.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -64,7 +70,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("file.saveAs", "Save as...", kFile, "{path} saves the package under a new name", require_open_package, handle_file_save, "Ctrl+Shift+S");
   row("file.export", "Export outputs...", kFile, "{dir, format? (png|jpg|tga|bmp|webp|exr|hdr), pattern? ($(graph)_$(identifier)), depth? (8|16|32), size? (px of the larger side, or [width, height]; rounded down to powers of two, 16..8192; default the graph's size, keeping its proportions), outputs? ([identifier]: default every connected output), colorSpaces? ({identifier: srgb|linear|raw}: default sRGB for color usages, raw for data; linear and raw write values unchanged), graph?} cooks the graph at full size and writes the outputs", require_open_graph, handle_file_export, "Ctrl+Shift+E");
   row("file.importBitmap", "Import bitmap...", kFile, "{path, name?, folder?} copies a bitmap into the package as a resource", require_open_package, handle_file_import_bitmap);
-  row("graph.templates", "Graph templates", kNone, "{} lists the templates file.new accepts", always_available, not_built);
+  row("graph.templates", "Graph templates", kNone, "{} lists the templates file.new accepts", always_available, handle_graph_templates);
   row("file.importVector", "Import vector graphics...", kFile, "{path, name?, folder?} copies an SVG drawing into the package as a resource", require_open_package, handle_file_import_vector);
   row("graph.resource.add", "Add resource to graph", kNone, "{resource, document?, at? [x, y]} adds a node that shows a package resource (copied in from another open package)", require_open_graph, handle_graph_resource_add);
   row("package.activate", "Open package", kNone, "{document} makes an open package the active one", always_available, handle_package_activate);
@@ -82,11 +88,11 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("explorer.paste", "Paste Explorer item", kNone, "{folder?} pastes the Explorer clipboard into a folder (default the root) of the active package", explorer_paste_available, handle_explorer_paste);
   row("graph.instance.reference", "Open graph reference", kNone, "{id, function?: FunctionGraphTarget} resolves the graph an instance node refers to", require_open_graph, handle_graph_instance_reference);
   row("graph.instance.add", "Add graph instance", kNone, "{graph: path or name, document? (open package id) | package? (sbs:// library alias), function?: FunctionGraphTarget, at? [x, y], snapToGrid?} adds an instance of a graph", require_open_graph, handle_graph_instance_add);
-  row("library.functions", "List library functions", kNone, "{filter?} lists the functions of the library packages", always_available, not_built);
-  row("library.function.add", "Add library function", kNone, "{entry, at? [x, y], function?: FunctionGraphTarget, pattern?: owner node id} adds a library function to a function canvas", require_open_graph, not_built);
-  row("library.tree", "Library categories", kNone, "{filter?, category? (Top or Top/Sub), canvas? (material|function|pattern)} the library tree and its entries: id, label, category, type, canvas, missing (not addable yet), warning", always_available, not_built);
-  row("library.add", "Add library entry", kNone, "{entry (id from library.tree), at? [x, y], snapToGrid?, function?: FunctionGraphTarget, pattern?: owner node id} adds a library entry to the open graph (function entries to a Function canvas)", require_open_graph, not_built);
-  row("library.reload", "Reload library", kNone, "{} reads the library folder again", always_available, not_built);
+  row("library.functions", "List library functions", kNone, "{filter?} lists the functions of the library packages", always_available, handle_library_functions);
+  row("library.function.add", "Add library function", kNone, "{graph, package? (default sbs://functions.sbs), function?: FunctionGraphTarget, at? [x, y], snapToGrid?} adds a library function to a function canvas", require_open_graph, handle_library_function_add);
+  row("library.tree", "Library categories", kNone, "{filter?, category? (Top or Top/Sub), canvas? (material|function|pattern)} the library tree and its entries: id, label, category, type, canvas, missing (not addable yet), warning", always_available, handle_library_tree);
+  row("library.add", "Add library entry", kNone, "{entry (id from library.tree), at? [x, y], snapToGrid?, function?: FunctionGraphTarget, pattern?: owner node id} adds a library entry to the open graph (function entries to a Function canvas)", require_open_graph, handle_library_add);
+  row("library.reload", "Reload library", kNone, "{} reads the SBS library folder again", always_available, handle_library_reload);
   row("graph.node.info", "Copy node info", kNone, "{id?} describes a node: definition, parameters, ports", require_open_graph, not_built);
   row("file.newAtomicSample", "Atomic sample", kFileNew, "{} opens an original graph made only of native primitives", always_available, handle_file_new_atomic_sample);
   row("file.exportMaterial", "Export material...", kFile, "{path, graph?, size? (px, power of two), values? {input: value}, inputs? {identifier: image path}} cooks the graph and writes a portable .olvmat material (maps, exposed inputs, source package) for Dunmere", require_open_graph, handle_file_export_material);
@@ -101,19 +107,19 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("edit.duplicateWithoutLinks", "Duplicate selection without link", kNone, "{ids? or id?, snapToGrid?} duplicates nodes without their outside links", require_selected_node, handle_edit_duplicate_without_links, "Ctrl+Shift+D");
   row("edit.delete", "Delete selection", kNone, "{ids? or id?} deletes nodes, or the selected annotation", delete_available, handle_edit_delete, "Delete");
   row("edit.deleteRelink", "Delete and relink", kNone, "{ids? or id?} deletes nodes and joins what fed their first input to what they fed", delete_available, handle_edit_delete_relink, "Backspace");
-  row("edit.selectAll", "Select all", kNone, "{} selects every node", require_open_graph, not_built, "Ctrl+A");
-  row("edit.selectNone", "Deselect", kNone, "{} clears the selection", always_available, not_built);
-  row("session.history", "History preferences", kNone, "{undoLimit?: 1..10000} sets retained steps per package; {} reads preferences; does not modify packages", always_available, not_built);
-  row("edit.undo", "Undo", kEdit, "{document?} defaults to the active package", undo_available, not_built, "Ctrl+Z");
-  row("edit.redo", "Redo", kEdit, "{document?} defaults to the active package", redo_available, not_built, "Ctrl+Y");
+  row("edit.selectAll", "Select all", kNone, "{} selects every node", require_open_graph, handle_edit_select_all, "Ctrl+A");
+  row("edit.selectNone", "Deselect", kNone, "{} clears the selection", always_available, handle_edit_select_none);
+  row("session.history", "History preferences", kNone, "{undoLimit?: 1..10000} sets retained steps per package; {} reads preferences; does not modify packages", always_available, handle_session_history);
+  row("edit.undo", "Undo", kEdit, "{document?} defaults to the active package", undo_available, handle_edit_undo, "Ctrl+Z");
+  row("edit.redo", "Redo", kEdit, "{document?} defaults to the active package", redo_available, handle_edit_redo, "Ctrl+Y");
   row("graph.function.edit", "Edit function node", kNone, "{target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}, edit: {action: add|move|connect|value|output, ...}, merge?: false}", require_open_graph, handle_graph_function_edit);
   row("graph.pattern.edit", "Edit FX-Map node", kNone, "{id: owner, edit: {action: add|move|connect|disconnect|root|value, ...}, merge?: false}", require_open_graph, handle_graph_pattern_edit);
-  row("edit.finish", "Finish edit gesture", kNone, "{} ends the current undo group", always_available, not_built);
+  row("edit.finish", "Finish edit gesture", kNone, "{} ends the current undo group", always_available, handle_edit_finish);
   row("graph.open", "Open graph", kNone, "{graph: index or name}", always_available, handle_graph_open);
   row("graph.delete", "Delete graph", kNone, "{graph?: index or name} deletes a graph from the package", require_open_graph, handle_graph_delete);
   row("graph.duplicate", "Duplicate graph", kNone, "{graph?: index or name} copies a graph and opens the copy", require_open_graph, handle_graph_duplicate);
   row("graph.size", "Graph size", kNone, "{graph?, document?, width, height} in pixels (powers of two, 16..8192) or {log2: [w, h]}", always_available, handle_graph_size);
-  row("graph.seed", "Random seed", kNone, "{seed?, graph?, document?} sets the graph's random seed; {} reads it", always_available, not_built);
+  row("graph.seed", "Random seed", kNone, "{seed, graph?, document?} sets the graph's random seed (0..2147483647)", always_available, handle_graph_seed);
   row("graph.format", "Output format", kNone, "{format: u8|u16|f16|f32, graph?, document?}", always_available, handle_graph_format);
   row("graph.cook", "Compute graph", kNone, "{full?: bool, graph?: index (another graph of the package cooks at full size into the cache)} cooks now; returns per-node timings and errors", require_open_graph, handle_graph_cook);
   row("graph.exposed.set", "Set input value", kNone, "{id, value}", require_open_graph, handle_graph_exposed_set);
@@ -122,13 +128,13 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.preset.apply", "Apply preset", kNone, "{name} sets the input values of a preset", require_open_graph, handle_graph_preset_apply);
   row("graph.preset.delete", "Delete preset", kNone, "{name} deletes a preset", require_open_graph, handle_graph_preset_delete);
   row("graph.select", "Select nodes", kNone, "{ids, add?: bool} selects nodes", require_open_graph, handle_graph_select);
-  row("graph.selectUpstream", "Select upstream nodes", kNone, "{} selects what feeds the selection", require_selected_node, not_built);
-  row("graph.selectDownstream", "Select downstream nodes", kNone, "{} selects what the selection feeds", require_selected_node, not_built);
+  row("graph.selectUpstream", "Select upstream nodes", kNone, "{} selects what feeds the selection", require_selected_node, handle_graph_select_upstream);
+  row("graph.selectDownstream", "Select downstream nodes", kNone, "{} selects what the selection feeds", require_selected_node, handle_graph_select_downstream);
   row("graph.createFromSelection", "Create graph from selection", kNone, "{name?, ids?} moves the nodes into a new graph and replaces them with an instance", require_selected_node, handle_graph_create_from_selection);
   row("graph.exposed.prepare", "Prepare graph input", kNone, "{bind?: {node?, param, base?}, default?} describes the input that exposing a parameter would make", require_open_graph, handle_graph_exposed_prepare);
   row("graph.exposed.add", "Expose parameter", kNone, "{bind?: {node?, param, base?}, id?, default?, editor?, label?, group?, description?, clamp?, step?, min?, max?} exposes a node parameter as a graph input", require_open_graph, handle_graph_exposed_add);
   row("graph.rename", "Rename graph", kNone, "{graph?, document?, name} renames a graph and the references to it", always_available, handle_graph_rename);
-  row("graph.properties", "Inspect graph properties", kNone, "{graph?, document?} reports a graph's attributes, inputs and outputs", always_available, not_built);
+  row("graph.properties", "Inspect graph properties", kNone, "{graph?, document?} reports a graph's document, index, identifier and attributes", always_available, handle_graph_properties);
   row("graph.attributes", "Graph attributes", kNone, "{graph?, document?, label?, category?, description?, author?, authorUrl?, tags?, group?, userData?} sets a graph's attribute texts", always_available, handle_graph_attributes);
   row("graph.align", "Align nodes", kNone, "{mode: left|right|top|bottom|hcenter|vcenter|hdistribute|vdistribute, ids?: required for Function/FX-Map, pattern?: owner node id, function?: FunctionGraphTarget, graph?: owning graph index}", require_open_graph, handle_graph_align);
   row("graph.annotation.select", "Select annotation", kNone, "{kind?: frame|comment|pin, id?} clears node selection; omit kind to deselect", require_open_graph, handle_graph_annotation_select);
@@ -166,13 +172,13 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("view.2d", "View output in 2D view", kNone, "{node?, port?, tiled?, channel? (rgba|r|g|b|a), histogram?}", require_open_graph, not_built);
   row("view.3d", "3D view settings", kNone, "{scene? (cube|cylinder|plane|sphere|material_ball|rounded_cube|torus), tiling?, yaw?, pitch?, distance?, target? ([x, y, z] orbit point in mesh radii from its center, within the pan limit preference), environment? (studio|sunset|overcast|night), envRotation?, exposure?, heightScale? (displacement depth in mesh radii, 0..0.5), heightLevel? (height that stays on the surface, 0..1; 0 = rises out), normalYFlip? (DirectX normal maps; default false/OpenGL), axis?, grid?, transparency? (see through where alpha < 1), alphaView? (show the alpha channel)}", always_available, not_built);
   row("view.3d.loadMesh", "Load mesh...", kNone, "{path} shows an OBJ, glTF or GLB mesh in the 3D view (scene \"custom\")", always_available, not_built);
-  row("view.3d.reset", "Reset scene", kNone, "{} puts the 3D view back to its default scene and camera", always_available, not_built);
+  row("view.3d.reset", "Reset scene", kNone, "{} puts the 3D view back to its default scene and camera", always_available, handle_view_3d_reset);
   row("view.previewSize", "Preview size", kNone, "{size: 64..8192, or 0 for full size} caps node outputs while editing", always_available, not_built);
-  row("library.list", "Library", kNone, "{filter?} lists the node definitions graph.node.add accepts", always_available, not_built);
+  row("library.list", "Library", kNone, "{filter?, category?} every node definition: id, label, category, inputs, outputs, parameters", always_available, handle_library_list);
   row("session.inspect", "Inspect", kNone, "{graph?} the package, the open graph (nodes, wires, parameters, errors, timings), views and history", always_available, handle_session_inspect);
-  row("view.3d.outputs", "View outputs in 3D view", kTools, "{graph?: index or name} shows the graph's outputs on the 3D mesh", require_open_graph, not_built);
-  row("view.3d.assign", "View output in 3D view", kNone, "{graph?: index or name, node?: selected node, port?: index or identifier, channel: baseColor|normal|roughness|metallic|height|ambientOcclusion|emissive|opacity, reset?: bool}", require_open_graph, not_built);
-  row("view.3d.clear", "Clear material assignments", kNone, "{} shows no outputs on the 3D mesh", always_available, not_built);
+  row("view.3d.outputs", "View outputs in 3D view", kTools, "{graph?: index or name, reset?: bool} shows the graph's outputs on the 3D mesh", require_open_graph, handle_view_3d_outputs);
+  row("view.3d.assign", "View output in 3D view", kNone, "{graph?: index or name, node?: selected node, port?: index or identifier, channel: baseColor|normal|roughness|metallic|height|ambientOcclusion|emissive|opacity, reset?: bool}", require_open_graph, handle_view_3d_assign);
+  row("view.3d.clear", "Clear material assignments", kNone, "{} shows no outputs on the 3D mesh", always_available, handle_view_3d_clear);
   row("graph.wire.insertDot", "Insert reroute dot", kNone, "{to, toPort, at?: [x, y], function?: FunctionGraphTarget, pattern?: owner} puts a reroute dot on a wire", require_open_graph, handle_graph_wire_insert_dot);
   row("graph.wire.delete", "Delete links", kNone, "{function?: FunctionGraphTarget, pattern?: owner, wires: [{to, toPort}, ...]} deletes the wires feeding those inputs, in one undo step", require_open_graph, handle_graph_wire_delete);
   row("graph.wire.swap", "Swap links", kNone, "{function?: FunctionGraphTarget, pattern?: owner, wires: [{to, toPort}, {to, toPort}]} exchanges the sources of exactly two connected inputs in one undo step", require_open_graph, handle_graph_wire_swap);

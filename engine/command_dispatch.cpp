@@ -35,6 +35,10 @@ std::expected<std::optional<CanvasTarget>, EngineError> routed_canvas(const Sess
   const bool named = args.get("function") != nullptr || args.get("pattern") != nullptr;
   if (!named && session.package.selected_annotation && (id == "edit.delete" || id == "edit.deleteRelink"))
     return std::nullopt;
+  // Without an open graph there is no canvas to route to: the command's own
+  // availability check and handler answer (edit.selectNone needs no graph).
+  if (!named && (!session.package_open || session.package.active_graph >= session.package.document.graphs.size()))
+    return std::nullopt;
   auto target = canvas_target_from_args(session, args);
   if (!target) return std::unexpected(std::move(target.error()));
   if (std::holds_alternative<GraphCanvas>(*target)) return std::nullopt;

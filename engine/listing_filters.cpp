@@ -4,6 +4,7 @@
 #include "engine/canvas.hpp"
 #include "engine/canvas_edits.hpp"
 #include "engine/commands/canvas_selection.hpp"
+#include "engine/item_names.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -66,19 +67,6 @@ Json parameters_json(const std::vector<ParameterDefinition>& parameters) {
     out.emplace_back(std::move(o));
   }
   return Json(std::move(out));
-}
-
-// `folder` is `base` or lies below it.
-bool in_folder(std::string_view folder, std::string_view base) {
-  return folder == base || (folder.size() > base.size() && folder.starts_with(base) && folder[base.size()] == '/');
-}
-
-std::string joined_path(std::string_view folder, std::string_view name) {
-  if (folder.empty()) return std::string(name);
-  std::string out(folder);
-  out += '/';
-  out += name;
-  return out;
 }
 
 }  // namespace
@@ -148,7 +136,7 @@ std::vector<Graph> clipboard_graphs(const CowVector<Graph>& graphs, std::optiona
     const Graph& g = graphs[i];
     bool selected = true;
     if (single_graph) selected = i == *single_graph;
-    else if (folder && !folder->empty()) selected = in_folder(g.folder, *folder);
+    else if (folder && !folder->empty()) selected = is_same_or_inside_folder(*folder, g.folder);
     if (selected) out.push_back(g);
   }
   return out;
@@ -158,10 +146,10 @@ std::vector<std::pair<std::string, std::string>> moved_graph_paths(const CowVect
                                                                    std::string_view from, std::string_view to) {
   std::vector<std::pair<std::string, std::string>> out;
   for (const Graph& g : graphs) {
-    if (!in_folder(g.folder, from)) continue;
+    if (!is_same_or_inside_folder(from, g.folder)) continue;
     std::string folder(to);
     folder.append(std::string_view(g.folder).substr(from.size()));
-    out.emplace_back(joined_path(g.folder, g.name), joined_path(folder, g.name));
+    out.emplace_back(join_folder_path(g.folder, g.name), join_folder_path(folder, g.name));
   }
   return out;
 }

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "nodes/atomic/cooks.hpp"
@@ -490,19 +492,32 @@ const std::vector<NodeDefinition>& pattern_node_catalogue() {
 }
 
 namespace {
-const NodeDefinition* find_in(const std::vector<NodeDefinition>& list, std::string_view id) {
-  for (const NodeDefinition& d : list)
-    if (d.id == id) return &d;
-  return nullptr;
-}
+// Definitions by id, built once over a catalogue that never changes: a graph
+// walk looks every node's definition up.
+class DefinitionIndex {
+ public:
+  explicit DefinitionIndex(const std::vector<NodeDefinition>& list) {
+    by_id_.reserve(list.size());
+    for (const NodeDefinition& d : list) by_id_.try_emplace(d.id, &d);
+  }
+  const NodeDefinition* find(std::string_view id) const {
+    const auto it = by_id_.find(id);
+    return it != by_id_.end() ? it->second : nullptr;
+  }
+
+ private:
+  std::unordered_map<std::string_view, const NodeDefinition*> by_id_;
+};
 }  // namespace
 
 const NodeDefinition* node_definition(std::string_view id) {
-  return find_in(node_catalogue(), id);
+  static const DefinitionIndex index(node_catalogue());
+  return index.find(id);
 }
 
 const NodeDefinition* pattern_node_definition(std::string_view id) {
-  return find_in(pattern_node_catalogue(), id);
+  static const DefinitionIndex index(pattern_node_catalogue());
+  return index.find(id);
 }
 
 CookResult cook_node(const NodeDefinition& definition, const CookContext& context) {

@@ -32,6 +32,8 @@ TEST(Package, FindGraphByPathThenByUniqueName) {
       {"B", 3},  // the root graph matches by path
       {"z/B", 4},
       {"materials/wood", std::nullopt},
+      {"x_A", std::nullopt},  // same length as "x/A", no separator
+      {"x/", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) {

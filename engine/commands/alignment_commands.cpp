@@ -12,6 +12,7 @@
 #include "engine/canvas.hpp"
 #include "engine/canvas_edits.hpp"
 #include "engine/edit_transaction.hpp"
+#include "engine/graph_validation.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -87,21 +88,12 @@ std::vector<AlignCandidate> candidates(Nodes& nodes, Position position) {
   return out;
 }
 
-bool finite_point(const Float2& p) { return std::isfinite(p[0]) && std::isfinite(p[1]); }
-
-// The checks an aligned embedded graph must pass before it is stored;
-// alignment changes positions only, so these are the ones it can break.
+// The check every stored embedded graph passes.
 std::optional<std::string> aligned_graph_problem(const FunctionGraph& graph) {
-  for (const FunctionNode& n : graph.nodes)
-    if (!finite_point(n.pos)) return "function node positions must be finite";
-  return std::nullopt;
+  return validate_function_graph_tree(graph);
 }
-
 std::optional<std::string> aligned_graph_problem(const PatternGraph& graph) {
-  if (auto r = graph.validate(); !r) return std::move(r.error());
-  for (const PatternNode& n : graph.nodes)
-    if (!finite_point(n.position)) return "pattern node positions must be finite";
-  return std::nullopt;
+  return validate_pattern_graph_tree(graph);
 }
 
 EngineError align_error(std::string message) { return EngineError(command_error_owned(kCommand, std::move(message))); }

@@ -186,6 +186,28 @@ std::expected<std::uint64_t, EngineError> next_annotation_id(const Session& sess
   return std::max(candidate, std::as_const(p.document).graphs[p.active_graph].nextId);
 }
 
+namespace {
+
+// One undo step `label` that gives `item` the next annotation id, appends it
+// to the canvas's `list` and selects it alone; replies {"id"}.
+template <class Item>
+std::expected<Json, EngineError> add_annotation(Session& session, const CanvasTarget& canvas, std::string_view label,
+                                                Kind kind, std::vector<Item> CanvasAnnotations::*list, Item item) {
+  return EditTransaction::run(session, label, std::nullopt, [&](PackageState& p) -> EditResult {
+    auto annotations = session.canvas_annotations(canvas);
+    if (!annotations) return std::unexpected(std::move(annotations.error()));
+    auto id = next_annotation_id(session, canvas, *annotations);
+    if (!id) return std::unexpected(std::move(id.error()));
+    item.id = *id;
+    ((*annotations).*list).push_back(std::move(item));
+    if (auto r = store(session, canvas, std::move(*annotations)); !r) return r;
+    select_new(p, canvas, kind, *id);
+    return id_reply(*id);
+  });
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Pins
 
@@ -278,17 +300,7 @@ std::expected<Json, EngineError> handle_graph_frame_add(Session& session, const 
   Frame frame{0, "Frame", true, {}, kDefaultFrameRect, kDefaultFrameColor};
   if (!read_frame_rect(args.get("rect"))) frame.rect = frame_rect_around_selection(session);
   apply_frame_args(frame, args);
-  return EditTransaction::run(session, "Add frame", std::nullopt, [&](PackageState& p) -> EditResult {
-    auto annotations = session.canvas_annotations(*canvas);
-    if (!annotations) return std::unexpected(std::move(annotations.error()));
-    auto id = next_annotation_id(session, *canvas, *annotations);
-    if (!id) return std::unexpected(std::move(id.error()));
-    frame.id = *id;
-    annotations->frames.push_back(std::move(frame));
-    if (auto r = store(session, *canvas, std::move(*annotations)); !r) return r;
-    select_new(p, *canvas, Kind::Frame, *id);
-    return id_reply(*id);
-  });
+  return add_annotation(session, *canvas, "Add frame", Kind::Frame, &CanvasAnnotations::frames, std::move(frame));
 }
 
 std::expected<Json, EngineError> handle_graph_frame_edit(Session& session, const Json& args) {
@@ -398,17 +410,8 @@ std::expected<Json, EngineError> handle_graph_comment_add(Session& session, cons
   }
   const std::string* text = string_arg(args, "text");
   Comment comment{0, text != nullptr ? *text : std::string("Comment"), pos, kCommentSize};
-  return EditTransaction::run(session, "Add comment", std::nullopt, [&](PackageState& p) -> EditResult {
-    auto annotations = session.canvas_annotations(*canvas);
-    if (!annotations) return std::unexpected(std::move(annotations.error()));
-    auto id = next_annotation_id(session, *canvas, *annotations);
-    if (!id) return std::unexpected(std::move(id.error()));
-    comment.id = *id;
-    annotations->comments.push_back(std::move(comment));
-    if (auto r = store(session, *canvas, std::move(*annotations)); !r) return r;
-    select_new(p, *canvas, Kind::Comment, *id);
-    return id_reply(*id);
-  });
+  return add_annotation(session, *canvas, "Add comment", Kind::Comment, &CanvasAnnotations::comments,
+                        std::move(comment));
 }
 
 std::expected<Json, EngineError> handle_graph_comment_edit(Session& session, const Json& args) {

@@ -14,6 +14,7 @@
 #include "engine/canvas_records.hpp"
 #include "engine/commands/node_arguments.hpp"
 #include "engine/edit_transaction.hpp"
+#include "engine/graph_validation.hpp"
 
 namespace olv {
 
@@ -195,6 +196,9 @@ struct CanvasRun {
       if (paste) offset = {at[0] - list.front().pos[0], at[1] - list.front().pos[1]};
       selection = insert_function_copies(edited, list, offset, snap, command.ends_with("WithoutLinks"));
     }
+    // A pasted clip may come from the caller: the result passes the check
+    // every stored function passes.
+    if (auto problem = validate_function_graph_tree(edited)) return std::unexpected(failure(command, std::move(*problem)));
     if (auto r = transact_function_labelled(session, "Edit Function Graph", target, std::move(edited)); !r)
       return std::unexpected(std::move(r.error()));
     return finish(std::move(new_clip), copied);
@@ -217,6 +221,8 @@ struct CanvasRun {
       new_clip = EmbeddedClipboard{EmbeddedClipboard::Pattern{key, std::move(result->clipboard)}};
     }
     if (result->graph) {
+      if (auto problem = validate_pattern_graph_tree(*result->graph))
+        return std::unexpected(failure(command, std::move(*problem)));
       if (auto r = transact_pattern_labelled(session, "Edit FX-Map graph", owner, std::move(*result->graph)); !r)
         return std::unexpected(std::move(r.error()));
     }

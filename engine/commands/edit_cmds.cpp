@@ -12,6 +12,7 @@
 #include "core/numeric.hpp"
 #include "engine/canvas.hpp"
 #include "engine/canvas_records.hpp"
+#include "engine/commands/node_arguments.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
 #include "eval/ports.hpp"
@@ -49,22 +50,6 @@ const Graph* active_graph(const PackageState& p) {
 bool switch_on(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   return v != nullptr && v->is_bool() && v->bool_unchecked();
-}
-
-// "id" as a node id: a non-negative integer, or a number not below zero
-// rounded half away from zero and saturated.
-std::optional<NodeId> single_id(const Json& args) {
-  const Json* v = args.get("id");
-  if (v == nullptr) return std::nullopt;
-  switch (v->type()) {
-    case JsonType::UInt: return v->uint_unchecked();
-    case JsonType::Float: {
-      const double d = v->float_unchecked();
-      if (d < 0.0 || std::isnan(d)) return std::nullopt;
-      return saturating_round<NodeId>(d);
-    }
-    default: return std::nullopt;
-  }
 }
 
 // An annotation is deleted instead of nodes while one is selected, unless
@@ -491,30 +476,6 @@ std::expected<Json, EngineError> duplicate(Session& session, const Json& args, b
 }
 
 }  // namespace
-
-std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& session, std::string_view command,
-                                                                const Json& args) {
-  std::vector<NodeId> ids;
-  const Json* listed = args.get("ids");
-  if (listed != nullptr && listed->is_array()) {
-    for (const Json& e : *listed->if_array())
-      if (e.type() == JsonType::UInt) ids.push_back(e.uint_unchecked());
-  } else if (auto one = single_id(args)) {
-    ids.push_back(*one);
-  } else {
-    ids = session.package.selection;
-  }
-  const Graph* g = active_graph(session.package);
-  if (g == nullptr) return std::unexpected(no_graph(session.package.active_graph));
-  if (ids.empty()) return ids;
-  std::unordered_set<NodeId> present;
-  present.reserve(g->nodes.size());
-  for (const Node& n : g->nodes) present.insert(n.id);
-  for (NodeId id : ids)
-    if (!present.contains(id))
-      return std::unexpected(EngineError(command_error_owned(command, "no node " + std::to_string(id))));
-  return ids;
-}
 
 std::expected<Clip, EngineError> build_clip(const Session& session, std::span<const NodeId> ids) {
   const Graph* g = active_graph(session.package);

@@ -28,15 +28,6 @@ struct PackageState;
 // Clips of more nodes are refused by paste.
 inline constexpr std::size_t kMaxPasteNodes = 10000;
 
-// The nodes a selection command works on: the non-negative integers of
-// "ids" (other elements skipped, duplicates kept) when "ids" is an array;
-// else "id" when it is a non-negative number (a float rounded half away
-// from zero, saturated); else the node selection. Fails with "no graph {}"
-// without an active graph and with "no node {}" under `command` for the
-// first id the active graph lacks.
-std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& session, std::string_view command,
-                                                                const Json& args);
-
 // The listed nodes of the active graph in graph order (each once), the wires
 // among them and the wires into them from other nodes, in wire order; the
 // source is the active graph's path. "no graph {}" without an active graph.

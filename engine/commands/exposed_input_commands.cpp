@@ -108,30 +108,6 @@ bool plain_getter_of(const FunctionGraph& f, std::string_view id) {
 
 }  // namespace
 
-std::span<const ParameterEditor> allowed_editors(ValueKind kind) noexcept {
-  static constexpr std::array<E, 2> numeric{E::Slider, E::Input};
-  static constexpr std::array<E, 3> vector{E::Slider, E::Input, E::Color};
-  static constexpr std::array<E, 1> toggle{E::Toggle};
-  static constexpr std::array<E, 2> color{E::Color, E::Input};
-  static constexpr std::array<E, 1> dropdown{E::Dropdown};
-  static constexpr std::array<E, 1> text{E::Text};
-  switch (kind) {
-    case ValueKind::Float:
-    case ValueKind::Float2:
-    case ValueKind::Int:
-    case ValueKind::Int2:
-    case ValueKind::Int3:
-    case ValueKind::Int4: return numeric;
-    case ValueKind::Float3:
-    case ValueKind::Float4: return vector;
-    case ValueKind::Bool: return toggle;
-    case ValueKind::Color: return color;
-    case ValueKind::Enum: return dropdown;
-    case ValueKind::Text: return text;
-    default: return {};
-  }
-}
-
 std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Session& s, const Json& args) {
   BuiltExposedParameter built;
   ExposedParameter& input = built.input;
@@ -240,7 +216,7 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
     editor = source->editor;
   }
   if (editor) {
-    const auto allowed = allowed_editors(value.kind());
+    const auto allowed = allowed_parameter_editors(value.kind());
     if (std::find(allowed.begin(), allowed.end(), *editor) == allowed.end())
       return fail(kAdd, "editor does not support this parameter type");
     if (*editor == E::Color)
@@ -259,7 +235,7 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
     input.description = source->description;
 
   // 8. No editor stored where the kind's default editor is meant.
-  if (editor && !allowed_editors(value.kind()).empty() && *editor == allowed_editors(value.kind()).front())
+  if (editor && !allowed_parameter_editors(value.kind()).empty() && *editor == allowed_parameter_editors(value.kind()).front())
     editor.reset();
   input.editor = editor;
   input.default_value = std::move(value);

@@ -24,10 +24,6 @@ namespace olv {
 
 class Session;
 
-// The editors an input with a default of `kind` may use, its default editor
-// first; empty for the kinds that cannot be exposed.
-std::span<const ParameterEditor> allowed_editors(ValueKind kind) noexcept;
-
 struct BuiltExposedParameter {
   ExposedParameter input;
   std::optional<ParameterRef> bound;  // the named parameter that follows it

@@ -313,6 +313,17 @@ std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, cons
   return object({{"bytes", Json(*written)}, {"path", Json(path)}});
 }
 
+std::expected<Json, EngineError> handle_graph_templates(Session&, const Json&) {
+  JsonArray list;
+  for (const GraphTemplate& t : graph_templates()) {
+    JsonObject o;
+    o.insert_or_assign("id", Json(t.id));
+    o.insert_or_assign("label", Json(t.label));
+    list.push_back(Json(std::move(o)));
+  }
+  return Json(std::move(list));
+}
+
 std::expected<Json, EngineError> handle_file_new(Session& session, const Json& args) {
   bool function = false;
   if (const std::string* kind = string_arg(args, "kind")) {

@@ -77,6 +77,9 @@ std::expected<Json, EngineError> handle_file_reload(Session& session, const Json
 std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, const Json& args);
 
 std::expected<Json, EngineError> handle_file_new(Session& session, const Json& args);
+// The templates file.new accepts, [{"id", "label"}, ...] in offer order;
+// reads neither its arguments nor the session.
+std::expected<Json, EngineError> handle_graph_templates(Session& session, const Json& args);
 std::expected<Json, EngineError> handle_file_new_package(Session& session, const Json& args);
 // {}: opens the atomic sample as a new package. {"graph": its graph's name}.
 std::expected<Json, EngineError> handle_file_new_atomic_sample(Session& session, const Json& args);

@@ -9,6 +9,7 @@
 #include "engine/document_walks.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/graph_references.hpp"
+#include "engine/listing_filters.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
@@ -75,13 +76,8 @@ std::expected<Json, CommandError> move_folder_in_document(PackageDocument& docum
   }
 
   GraphRenames renames;
-  for (const Graph& g : document.graphs)
-    if (is_same_or_inside_folder(from, g.folder)) {
-      Graph moved;
-      moved.name = g.name;
-      moved.folder = moved_path(g.folder, from, to);
-      renames.insert_or_assign(g.path(), moved.path());
-    }
+  for (auto& [old_path, new_path] : moved_graph_paths(document.graphs, from, to))
+    renames.insert_or_assign(std::move(old_path), std::move(new_path));
   renames = extend_graph_renames(document, renames);
 
   for (std::size_t i = 0; i < document.graphs.size(); ++i)

@@ -7,7 +7,7 @@
 #include "engine/canvas.hpp"
 #include "engine/canvas_edits.hpp"
 #include "engine/canvas_records.hpp"
-#include "engine/commands/embedded_graph_checks.hpp"
+#include "engine/graph_validation.hpp"
 #include "engine/edit_records.hpp"
 #include "engine/library_categories.hpp"
 #include "engine/merge_keys.hpp"
@@ -238,7 +238,7 @@ std::expected<Json, EngineError> handle_graph_function_edit(Session& session, co
   const Graph& graph = session.package.document.graphs[session.package.active_graph];
   auto reply = std::visit(FunctionEditApplier{graph, target, copy}, edit->action);
   if (!reply) return fail(kFunctionEdit, std::move(reply.error()));
-  if (auto problem = function_graph_problem(copy)) return fail(kFunctionEdit, std::move(*problem));
+  if (auto problem = validate_function_graph_tree(copy)) return fail(kFunctionEdit, std::move(*problem));
 
   std::optional<std::string> key;
   if (const auto node = value_edit_node(*edit); node && merge_requested(args))
@@ -259,7 +259,7 @@ std::expected<Json, EngineError> handle_graph_pattern_edit(Session& session, con
   if (!edit) return fail(kPatternEdit, std::move(edit.error()));
   auto reply = apply_pattern_edit(*edit, copy);
   if (!reply) return fail(kPatternEdit, std::move(reply.error()));
-  if (auto problem = pattern_graph_problem(copy)) return fail(kPatternEdit, std::move(*problem));
+  if (auto problem = validate_pattern_graph_tree(copy)) return fail(kPatternEdit, std::move(*problem));
 
   std::optional<std::string> key;
   if (const auto* v = std::get_if<PatternEdit::SetValue>(&edit->action); v != nullptr && merge_requested(args))
@@ -272,7 +272,7 @@ std::expected<Json, EngineError> handle_graph_pattern_set(Session& session, cons
   if (!owner) return std::unexpected(std::move(owner.error()));
   auto pattern = read_json_value<PatternGraph>(argument_or_null(args, "pattern"));
   if (!pattern) return fail(kPatternSet, std::move(pattern.error()));
-  if (auto problem = pattern_graph_problem(*pattern)) return fail(kPatternSet, std::move(*problem));
+  if (auto problem = validate_pattern_graph_tree(*pattern)) return fail(kPatternSet, std::move(*problem));
   return transact_pattern_graph(session, *owner, std::move(*pattern));
 }
 

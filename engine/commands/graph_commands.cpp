@@ -207,7 +207,7 @@ Result handle_graph_format(Session& session, const Json& args) {
 }
 
 Result handle_graph_select(Session& session, const Json& args) {
-  auto ids = target_nodes_of(session, "graph.select", args);
+  auto ids = target_node_ids(session, "graph.select", args);
   if (!ids) return std::unexpected(std::move(ids.error()));
   std::vector<NodeId>& selection = session.package.selection;
   if (switch_argument(args, "add")) {
@@ -220,7 +220,7 @@ Result handle_graph_select(Session& session, const Json& args) {
 }
 
 Result select_linked_nodes(Session& session, const Json& args, bool upstream) {
-  auto ids = target_nodes_of(session, "graph.select", args);
+  auto ids = target_node_ids(session, "graph.select", args);
   if (!ids) return std::unexpected(std::move(ids.error()));
   const PackageState& p = session.package;
   if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));

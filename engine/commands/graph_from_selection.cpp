@@ -77,7 +77,7 @@ std::expected<void, EngineError> wire(Graph& g, NodeId from, std::string_view fr
 }  // namespace
 
 Result handle_graph_create_from_selection(Session& session, const Json& args) {
-  auto ids = target_nodes_of(session, kCommand, args);
+  auto ids = target_node_ids(session, kCommand, args);
   if (!ids) return std::unexpected(std::move(ids.error()));
   const Json* given = args.get("name");
   const std::string wanted = given != nullptr && given->is_string() ? *given->if_string() : std::string(kDefaultName);

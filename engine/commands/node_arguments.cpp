@@ -51,7 +51,7 @@ std::optional<std::uint64_t> unsigned_id_argument(const Json* value) {
   return saturating_round<std::uint64_t>(d);
 }
 
-std::expected<std::vector<NodeId>, EngineError> target_nodes_of(const Session& session, std::string_view command,
+std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& session, std::string_view command,
                                                                 const Json& args) {
   std::vector<NodeId> ids;
   const Json* list = args.get("ids");

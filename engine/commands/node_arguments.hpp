@@ -27,10 +27,12 @@ std::optional<Float2> finite_point_argument(const Json* value);
 std::optional<std::uint64_t> unsigned_id_argument(const Json* value);
 
 // The nodes a selection command works on: the non-negative integers of
-// "ids" (others skipped), else the one id of "id", else the node selection.
+// "ids" (others skipped, duplicates kept) when "ids" is an array; else "id"
+// when it is a non-negative number (a float rounded half away from zero,
+// saturated); else the node selection.
 // Fails with "no graph {}" without an active graph and under `command` with
 // "no node {}" for the first id the active graph lacks.
-std::expected<std::vector<NodeId>, EngineError> target_nodes_of(const Session& session, std::string_view command,
+std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& session, std::string_view command,
                                                                 const Json& args);
 
 }  // namespace olv

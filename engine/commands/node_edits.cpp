@@ -265,7 +265,7 @@ std::expected<LegacyBase, EngineError> read_legacy_base(const Json& args) {
 
 Result handle_node_move(Session& session, const Json& args) {
   constexpr std::string_view cmd = "graph.node.move";
-  auto ids = target_nodes_of(session, cmd, args);
+  auto ids = target_node_ids(session, cmd, args);
   if (!ids) return std::unexpected(std::move(ids.error()));
   const auto by = finite_point_argument(args.get("by"));
   const auto to = finite_point_argument(args.get("to"));
@@ -300,7 +300,7 @@ Result handle_node_rename(Session& session, const Json& args) {
 }
 
 Result handle_node_disable(Session& session, const Json& args) {
-  auto ids = target_nodes_of(session, "graph.node.disable", args);
+  auto ids = target_node_ids(session, "graph.node.disable", args);
   if (!ids) return std::unexpected(std::move(ids.error()));
   const Json* given = args.get("disabled");
   // Without a boolean "disabled" each node is toggled.

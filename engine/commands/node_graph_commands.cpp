@@ -8,7 +8,7 @@
 #include "engine/canvas_records.hpp"
 #include "engine/command_catalogue.hpp"
 #include "engine/edit_transaction.hpp"
-#include "engine/commands/embedded_graph_checks.hpp"
+#include "engine/graph_validation.hpp"
 #include "engine/session.hpp"
 #include "nodes/catalogue.hpp"
 
@@ -50,7 +50,7 @@ Reply handle_graph_function_set(Session& s, const Json& args) {
   const Json* given = args.is_object() ? args.get("function") : nullptr;
   auto function = read_json_value<FunctionGraph>(given != nullptr ? *given : absent);
   if (!function) return fail(kFunctionSet, std::move(function.error()));
-  if (auto message = function_graph_problem(*function)) return fail(kFunctionSet, std::move(*message));
+  if (auto message = validate_function_graph_tree(*function)) return fail(kFunctionSet, std::move(*message));
   if (auto r = transact_function_labelled(s, "Edit Function Graph", target, std::move(*function)); !r)
     return std::unexpected(std::move(r.error()));
   return Json(JsonObject());

@@ -6,7 +6,7 @@
 #include "engine/canvas_records.hpp"
 #include "engine/command_catalogue.hpp"
 #include "engine/edit_transaction.hpp"
-#include "engine/commands/embedded_graph_checks.hpp"
+#include "engine/graph_validation.hpp"
 #include "engine/function_checks.hpp"
 #include "engine/node_parameters.hpp"
 #include "engine/session.hpp"
@@ -127,7 +127,7 @@ Reply handle_graph_node_function(Session& s, const Json& args) {
   } else {
     function = *existing;
   }
-  if (auto message = function_graph_problem(function)) return fail(kFunction, *message);
+  if (auto message = validate_function_graph_tree(function)) return fail(kFunction, *message);
 
   const NodeId node = parameter_node(r->ref);
   if (const auto* base = std::get_if<BaseParameterRef>(&r->ref))

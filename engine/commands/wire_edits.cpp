@@ -6,7 +6,8 @@
 
 #include "engine/canvas.hpp"
 #include "engine/command_failures.hpp"
-#include "engine/commands/embedded_graph_checks.hpp"
+#include "engine/commands/connections.hpp"
+#include "engine/graph_validation.hpp"
 #include "engine/edit_transaction.hpp"
 #include "eval/ports.hpp"
 #include "nodes/interface.hpp"
@@ -18,7 +19,6 @@ namespace {
 constexpr std::string_view kInsertDot = "graph.wire.insertDot";
 constexpr std::string_view kDelete = "graph.wire.delete";
 constexpr std::string_view kSwap = "graph.wire.swap";
-constexpr std::string_view kConnect = "graph.connect";
 constexpr std::size_t kMaxWires = 4096;
 
 std::unexpected<EngineError> fail(std::string_view command, std::string message) {
@@ -88,43 +88,6 @@ Json count_reply(std::string_view key, std::size_t n) {
   return Json(std::move(o));
 }
 
-// The connection check of the command layer: the ports exist and the source
-// delivers what the input takes. Failures under "graph.connect".
-std::expected<void, EngineError> connection_fits(const PackageState& p, NodeId from, std::string_view from_port,
-                                                 NodeId to, std::string_view to_port) {
-  auto g = active_graph(p);
-  if (!g) return std::unexpected(std::move(g.error()));
-  const Graph& graph = **g;
-  const auto has_port = [](const std::vector<NodePort>& ports, std::string_view id) {
-    for (const NodePort& port : ports)
-      if (port.id == id) return true;
-    return false;
-  };
-  const Node* source = graph.find_node(from);
-  if (source == nullptr || !has_port(node_ports(p.document, graph, *source).outputs, from_port))
-    return fail(kConnect, "no output `" + std::string(from_port) + "` on node " + std::to_string(from));
-  const Node* target = graph.find_node(to);
-  if (target == nullptr || !has_port(node_ports(p.document, graph, *target).inputs, to_port))
-    return fail(kConnect, "no input `" + std::string(to_port) + "` on node " + std::to_string(to));
-  auto source_type = resolve_value_connection_type(graph, from, from_port);
-  if (!source_type) return fail(kConnect, std::move(source_type.error()));
-  std::optional<TypeCode> input_type;
-  if (auto it = target->inputValues.find(to_port); it != target->inputValues.end()) {
-    input_type = it->second;
-  } else if (target->instance) {
-    for (const GraphPort& port : target->instance->inputs)
-      if (port.identifier == to_port) {
-        input_type = TypeCode::from_code(port.type_code);
-        break;
-      }
-  }
-  if (!input_type) {
-    if (!*source_type || target->def == "dot" || target->def == "output") return {};
-    return fail(kConnect, "input `" + std::string(to_port) + "` requires an image");
-  }
-  if (*source_type && **source_type == *input_type) return {};
-  return fail(kConnect, "input `" + std::string(to_port) + "` requires " + std::string(input_type->name()));
-}
 
 // The dot's position: `at` when it holds two numbers finite as 32-bit floats,
 // else halfway between the wire's ends; placed on the canvas.
@@ -213,7 +176,7 @@ std::optional<std::expected<Json, EngineError>> apply_wire_edits(Session& sessio
     if (!source) return Result(std::unexpected(std::move(source.error())));
     FunctionGraph copy = **source;
     if (auto r = edit_function_links(copy.nodes, *refs, swap); !r) return Result(fail(command, std::move(r.error())));
-    if (auto problem = function_graph_problem(copy)) return Result(fail(command, std::move(*problem)));
+    if (auto problem = validate_function_graph_tree(copy)) return Result(fail(command, std::move(*problem)));
     stored = transact_function_labelled(session, label, f->target, std::move(copy));
   } else {
     const NodeId owner = std::get<PatternCanvas>(*canvas).owner;
@@ -221,7 +184,7 @@ std::optional<std::expected<Json, EngineError>> apply_wire_edits(Session& sessio
     if (!source) return Result(std::unexpected(std::move(source.error())));
     PatternGraph copy = **source;
     if (auto r = edit_pattern_links(copy.nodes, *refs, swap); !r) return Result(fail(command, std::move(r.error())));
-    if (auto problem = pattern_graph_problem(copy)) return Result(fail(command, std::move(*problem)));
+    if (auto problem = validate_pattern_graph_tree(copy)) return Result(fail(command, std::move(*problem)));
     stored = transact_pattern_labelled(session, label, owner, std::move(copy));
   }
   if (!stored) return Result(std::unexpected(std::move(stored.error())));
@@ -308,8 +271,8 @@ std::expected<void, EngineError> check_swap_wires(const Session& session, const 
   const auto input = [](const Json& w) { return std::pair<NodeId, std::string>{*json_index(w.get("to")), *w.get("toPort")->if_string()}; };
   const auto [a_to, a_port] = input(first);
   const auto [b_to, b_port] = input(second);
-  if (auto r = connection_fits(session.package, b->first, b->second, a_to, a_port); !r) return r;
-  return connection_fits(session.package, a->first, a->second, b_to, b_port);
+  if (auto r = check_connection(session, b->first, b->second, a_to, a_port); !r) return r;
+  return check_connection(session, a->first, a->second, b_to, b_port);
 }
 
 std::expected<Json, EngineError> handle_graph_wire_insert_dot(Session& session, const Json& args) {

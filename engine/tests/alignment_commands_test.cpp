@@ -10,6 +10,7 @@
 #include "core/json.hpp"
 #include "engine/commands/alignment_commands.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
@@ -114,7 +115,7 @@ PackageDocument document() {
   return doc;
 }
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 
 TEST(GraphAlign, MainCanvas) {
   Session s(document(), std::make_shared<SbsLibrary>());

@@ -11,6 +11,7 @@
 #include "engine/canvas.hpp"
 #include "engine/commands/annotations.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
@@ -38,11 +39,7 @@ PackageDocument document() {
 
 Session new_session() { return Session(document(), std::make_shared<SbsLibrary>()); }
 
-Json args(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j) << text;
-  return j ? std::move(*j) : Json();
-}
+using test::args;
 
 std::expected<Json, EngineError> run(Handler handler, Session& s, std::string_view text) {
   return handler(s, args(text));

@@ -10,6 +10,7 @@
 #include "engine/command_catalogue.hpp"
 #include "engine/commands/canvas_selection.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
@@ -63,7 +64,7 @@ PackageDocument document() {
 
 Session new_session() { return Session(document(), std::make_shared<SbsLibrary>()); }
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 
 const CanvasTarget kOpacity = FunctionCanvas{T{T::Dynamic{1, "opacity"}}};
 const CanvasTarget kMode = FunctionCanvas{T{T::Dynamic{1, "mode"}}};
@@ -228,6 +229,25 @@ TEST(CanvasSelection, NodeLimit) {
   EXPECT_EQ(run(s, "edit.paste", kOpacity, two), "`edit.pasteWithoutLinks`: function exceeds the 4096-node limit");
   EXPECT_EQ(function_at(s, kOpacity).nodes.size(), 4095u);
   EXPECT_EQ(run(s, "edit.duplicate", kOpacity, R"({"ids": [7]})"), R"({"ids":[4096],"selected":1})");
+}
+
+TEST(CanvasSelection, PastedClipsThatBreakTheGraphAreRefused) {
+  Session s = new_session();
+  const PackageDocument before = s.package.document;
+  // Nodes wired to each other in a ring: the pasted copies keep their links.
+  const std::pair<CanvasTarget, const char*> cases[] = {
+      {kOpacity,
+       R"({"clip": {"kind": "function", "source": "Main:x", "nodes": [{"id": 1, "op": "add", "inputs": [2, null], "pos": [0, 0]}, {"id": 2, "op": "add", "inputs": [1, null], "pos": [0, 0]}]}})"},
+      {kPattern,
+       R"({"clip": {"kind": "pattern", "source": "x", "nodes": [{"id": 5, "kind": "passthrough", "children": [6], "parameters": {}, "position": [0, 0]}, {"id": 6, "kind": "passthrough", "children": [5], "parameters": {}, "position": [0, 0]}]}})"},
+  };
+  for (const auto& [canvas, clip] : cases) {
+    const std::string reply = run(s, "edit.paste", canvas, clip);
+    EXPECT_TRUE(reply.starts_with("`edit.pasteWithoutLinks`: ")) << reply;
+    EXPECT_NE(reply.find("cycle"), std::string::npos) << reply;
+  }
+  EXPECT_EQ(s.package.document, before);
+  EXPECT_TRUE(s.package.history.undo.empty());
 }
 
 TEST(CanvasSelection, MalformedArgumentsChangeNothing) {

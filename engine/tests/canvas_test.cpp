@@ -10,6 +10,7 @@
 #include "engine/canvas.hpp"
 #include "engine/canvas_edits.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
@@ -45,7 +46,7 @@ Session new_session() { return Session(document(), std::make_shared<SbsLibrary>(
 
 std::string error_text(const auto& r) { return r ? std::string() : r.error().text(); }
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 
 const Graph& active(const Session& s) { return std::as_const(s.package.document).graphs[s.package.active_graph]; }
 

@@ -141,23 +141,7 @@ constexpr Row kGolden[] = {
 
 // Commands whose handler is not built yet: running them fails with "not built".
 const std::set<std::string_view> kNotBuilt = {
-    "graph.templates",
-    "library.functions",
-    "library.function.add",
-    "library.tree",
-    "library.add",
-    "library.reload",
     "graph.node.info",
-    "edit.selectAll",
-    "edit.selectNone",
-    "session.history",
-    "edit.undo",
-    "edit.redo",
-    "edit.finish",
-    "graph.seed",
-    "graph.selectUpstream",
-    "graph.selectDownstream",
-    "graph.properties",
     "graph.function.node.info",
     "graph.function.variables",
     "session.environment",
@@ -165,12 +149,7 @@ const std::set<std::string_view> kNotBuilt = {
     "view.2d",
     "view.3d",
     "view.3d.loadMesh",
-    "view.3d.reset",
     "view.previewSize",
-    "library.list",
-    "view.3d.outputs",
-    "view.3d.assign",
-    "view.3d.clear",
 };
 
 Session session_with_graph() {

@@ -11,11 +11,12 @@
 #include "engine/commands/connections.hpp"
 #include "engine/json_args.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 
 // 1 uniform, 2 blend, 3 input_value (float), 4 dot, 5 output, 6 pixel
 // processor with a Float3 value input "v" and a Float one "f", 7 blur, 8 a

@@ -13,17 +13,15 @@
 #include "engine/canvas_records.hpp"
 #include "engine/command_catalogue.hpp"
 #include "engine/commands/edit_cmds.hpp"
+#include "engine/commands/node_arguments.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 #include "eval/ports.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j.has_value()) << text;
-  return j ? std::move(*j) : Json();
-}
+using test::args;
 
 std::shared_ptr<const SbsLibrary> library() {
   auto lib = std::make_shared<SbsLibrary>();
@@ -312,10 +310,12 @@ TEST(EditPaste, RelinksOnlyIntoTheGraphCopiedFrom) {
       {0, "paste", R"({"withoutLinks": true})", false},
       {0, "paste", R"({"withoutLinks": "true"})", true},
       {0, "pasteWithoutLinks", "{}", false},
+      {0, "pasteWithoutLinks", R"({"withoutLinks": false})", false},
       {1, "paste", "{}", false},  // "Mat" at the root, not "lib/Mat"
       {0, "duplicate", R"({"ids": [1, 2]})", true},
       {0, "duplicate", R"({"ids": [1, 2], "withoutLinks": true})", false},
       {0, "duplicateWithoutLinks", R"({"ids": [1, 2]})", false},
+      {0, "duplicateWithoutLinks", R"({"ids": [1, 2], "withoutLinks": false})", false},
   };
   for (const Case& c : cases) {
     Session s = fed_pair();

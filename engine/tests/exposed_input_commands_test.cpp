@@ -8,6 +8,7 @@
 #include "core/json.hpp"
 #include "engine/commands/exposed_input_commands.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
@@ -48,11 +49,7 @@ Session session() {
   return Session(std::move(doc), std::make_shared<SbsLibrary>());
 }
 
-Json args(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j.has_value()) << text;
-  return j ? *j : Json();
-}
+using test::args;
 
 std::string run_text(Session& s, std::string_view id, std::string_view a) {
   auto r = s.execute_command(id, args(a));

@@ -477,5 +477,18 @@ TEST(FileCommands, AtomicSampleOpensAsANewPackage) {
   EXPECT_EQ(s.find_parked(before)->document.name, "chain");
 }
 
+TEST(GraphTemplates, SameListWhateverTheArgumentsOrSession) {
+  Session s = Session::new_untitled();
+  const std::string expected =
+      R"([{"id":"empty","label":"Empty"},{"id":"pbr","label":"Material outputs"},{"id":"atomics","label":"Atomic sample"}])";
+  for (const char* text : {"{}", "null", R"({"kind": 5})"}) {
+    auto r = s.execute_command("graph.templates", *parse_json(text));
+    ASSERT_TRUE(r) << text;
+    EXPECT_EQ(json_text(*r), expected) << text;
+  }
+  s.clear_parked_packages();
+  EXPECT_EQ(json_text(*s.execute_command("graph.templates", Json())), expected);
+}
+
 }  // namespace
 }  // namespace olv

@@ -8,6 +8,7 @@
 
 #include "core/json.hpp"
 #include "engine/canvas.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
@@ -36,7 +37,7 @@ Session session() {
   return Session(std::move(doc), std::make_shared<SbsLibrary>());
 }
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 
 const FunctionGraph& body(const Session& s) { return *std::as_const(s.package.document).graphs[1].function; }
 const PatternGraph& pattern(const Session& s) {

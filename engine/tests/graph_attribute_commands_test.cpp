@@ -8,6 +8,7 @@
 #include "core/json.hpp"
 #include "engine/commands/graph_attribute_commands.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
@@ -15,11 +16,7 @@ namespace {
 
 using Handler = std::expected<Json, EngineError> (*)(Session&, const Json&);
 
-Json args(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j) << text;
-  return j ? std::move(*j) : Json();
-}
+using test::args;
 
 std::string run_json(Handler h, Session& s, const Json& a) {
   auto r = h(s, a);

@@ -7,11 +7,12 @@
 #include "core/json.hpp"
 #include "engine/atomic_sample.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 
 std::string error_text(const auto& r) { return r ? std::string() : r.error().text(); }
 

@@ -8,11 +8,12 @@
 #include "core/pattern_graph.hpp"
 #include "engine/commands/graph_attribute_commands.hpp"
 #include "engine/graph_edit_steps.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 std::string error_text(const auto& r) { return r ? std::string() : r.error().text(); }
 
 Graph graph(std::string name, std::string folder = {}) {

@@ -9,6 +9,7 @@
 #include "engine/commands/graph_instance_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
@@ -16,11 +17,7 @@ namespace {
 
 using Handler = std::expected<Json, EngineError> (*)(Session&, const Json&);
 
-Json args(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j) << text;
-  return j ? std::move(*j) : Json();
-}
+using test::args;
 
 std::string reply_text(const std::expected<Json, EngineError>& r) { return r ? json_text(*r) : r.error().text(); }
 

@@ -11,6 +11,7 @@
 #include "engine/commands/inspect.hpp"
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
@@ -22,7 +23,7 @@ namespace {
 using eval_test::small_graph;
 using eval_test::wire;
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 Json at(const Json& j, std::string_view key) {
   const Json* v = j.get(key);
   return v != nullptr ? *v : Json("<absent>");

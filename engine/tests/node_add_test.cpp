@@ -9,11 +9,12 @@
 #include "core/json.hpp"
 #include "engine/commands/node_add.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 
 // Graph "g": nodes 1-6 uniform, node 7 a uniform at (10, 20), node 8 an
 // input_value; graph "f" is a function graph.

@@ -149,6 +149,21 @@ TEST(NodeEdits, Parameters) {
             "`graph.node.param`: the instanced graph is missing");
 }
 
+TEST(NodeEdits, ParameterValuesHoldingBrokenGraphsAreRefused) {
+  Session s = new_session();
+  ASSERT_TRUE(s.package.document.graphs[0].add_node("fx_map", {0, 0}));
+  const PackageDocument before = s.package.document;
+  // Two pattern nodes that are each other's child.
+  const std::string ring =
+      R"({"id": 6, "param": "pattern", "value": {"t": "patternGraph", "v": {"nodes": [)"
+      R"({"id": 1, "kind": "passthrough", "children": [2], "parameters": {}, "position": [0, 0]},)"
+      R"({"id": 2, "kind": "passthrough", "children": [1], "parameters": {}, "position": [0, 0]}], "root": 1}}})";
+  const std::string reply = run(s, handle_node_param, ring);
+  EXPECT_TRUE(reply.starts_with("`graph.node.param`: ")) << reply;
+  EXPECT_NE(reply.find("cycle"), std::string::npos) << reply;
+  EXPECT_EQ(s.package.document, before);
+}
+
 TEST(NodeEdits, MergedParameterEditsMakeOneStep) {
   Session s = new_session();
   ASSERT_EQ(run(s, handle_node_param, R"({"param": "opacity", "value": 0.1, "merge": true})"), "null");

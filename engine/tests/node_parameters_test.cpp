@@ -8,6 +8,7 @@
 #include "engine/node_parameters.hpp"
 #include "engine/session.hpp"
 #include "engine/session_lookups.hpp"
+#include "engine/tests/command_args.hpp"
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
@@ -29,11 +30,7 @@ Session session() {
   return Session(std::move(doc), std::make_shared<SbsLibrary>());
 }
 
-Json args(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j.has_value()) << text;
-  return j ? *j : Json();
-}
+using test::args;
 
 std::vector<Node>& nodes(Session& s) { return s.package.document.graphs[0].nodes; }
 Node& node(Session& s, NodeId id) { return *s.package.document.graphs[0].find_node(id); }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/json.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
@@ -52,7 +53,7 @@ Session session() {
   return Session(std::move(doc), std::make_shared<SbsLibrary>());
 }
 
-Json args(std::string_view text) { return *parse_json(text); }
+using test::args;
 std::string text(const std::expected<Json, EngineError>& r) { return r ? json_text(*r) : r.error().text(); }
 const Graph& graph(const Session& s, std::size_t i = 0) { return std::as_const(s.package.document).graphs[i]; }
 const PatternGraph& pattern(const Session& s) { return *graph(s).find_node(8)->params.at("pattern").as_pattern_graph(); }

@@ -1,0 +1,58 @@
+#include "engine/commands/document_history_commands.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/reply_records.hpp"
+#include "engine/session.hpp"
+
+namespace olv {
+namespace {
+
+std::expected<Json, EngineError> step_history(Session& session, const Json& args, bool forward) {
+  const std::string_view command = forward ? "edit.redo" : "edit.undo";
+  std::uint64_t document_id = session.package.document_id;
+  if (const Json* d = args.get("document")) {
+    if (d->type() != JsonType::UInt)
+      return std::unexpected(EngineError(command_error(command, "document must be an unsigned integer")));
+    document_id = d->uint_unchecked();
+  }
+  auto label = forward ? session.redo(document_id) : session.undo(document_id);
+  if (!label) return std::unexpected(std::move(label.error()));
+  if (!*label)
+    return std::unexpected(EngineError(
+        command_error(command, forward ? "nothing to redo in this package" : "nothing to undo in this package")));
+  JsonObject o;
+  o.insert_or_assign(forward ? "redone" : "undone", Json(std::move(**label)));
+  return Json(std::move(o));
+}
+
+}  // namespace
+
+std::expected<Json, EngineError> handle_edit_undo(Session& session, const Json& args) {
+  return step_history(session, args, false);
+}
+
+std::expected<Json, EngineError> handle_edit_redo(Session& session, const Json& args) {
+  return step_history(session, args, true);
+}
+
+std::expected<Json, EngineError> handle_edit_finish(Session& session, const Json&) {
+  session.finish_edit_gesture();
+  return Json();
+}
+
+std::expected<Json, EngineError> handle_session_history(Session& session, const Json& args) {
+  if (const Json* limit = args.get("undoLimit")) {
+    const bool in_range = limit->type() == JsonType::UInt && limit->uint_unchecked() >= 1 &&
+                          limit->uint_unchecked() <= Session::kMaxUndoLimit;
+    if (!in_range)
+      return std::unexpected(
+          EngineError(command_error("session.history", "undoLimit must be an integer from 1 to 10000")));
+    session.set_undo_limit(static_cast<std::uint32_t>(limit->uint_unchecked()));
+  }
+  return to_json(HistorySettings{session.undo_limit()});
+}
+
+}  // namespace olv

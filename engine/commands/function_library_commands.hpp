@@ -1,0 +1,27 @@
+#pragma once
+// The functions of the loaded library packages (the "sbs://" entries of the
+// session's package links): listing them and adding one to a function canvas.
+//
+//   "library.functions"    {filter?} -> [{"category", "description", "error",
+//                          "graph", "inputs", "label", "missing", "outputs", "package"}, ...]
+//   "library.function.add" {graph, package? ("sbs://functions.sbs"), function?, at?,
+//                          snapToGrid?, ...} -> {"id": new node id}
+//
+// The filter is matched case-blind (Unicode lower case) against each
+// function's path and label. library.function.add checks that the package is
+// loaded and the graph is a Function Graph ("the library function is
+// unavailable"), then runs graph.instance.add with its arguments, whose
+// errors come back under that command's id.
+#include <expected>
+
+#include "core/json.hpp"
+#include "engine/command_error.hpp"
+
+namespace olv {
+
+class Session;
+
+std::expected<Json, EngineError> handle_library_functions(Session& session, const Json& args);
+std::expected<Json, EngineError> handle_library_function_add(Session& session, const Json& args);
+
+}  // namespace olv

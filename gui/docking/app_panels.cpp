@@ -1,0 +1,64 @@
+// The application's tab viewer.
+#include "gui/docking/app_docking.hpp"
+
+namespace olv::gui {
+
+void AppTabViewer::tab_content(vrell::DockUi& ui, Panel p) {
+  switch (p) {
+    case Panel::Graph:
+    case Panel::View3d:
+    case Panel::View2d:
+      if (app_.draw_panel) app_.draw_panel(app_, ui, p);
+      return;
+    default: {
+      // A frame with a margin of 6 points left and right, 4 top and bottom,
+      // painting nothing of its own.
+      vrell::DockUi inner{{ui.rect.min_x + 6, ui.rect.min_y + 4, ui.rect.max_x - 6, ui.rect.max_y - 4}, {}};
+      if (app_.draw_panel) app_.draw_panel(app_, inner, p);
+      ui.drawn.insert(ui.drawn.end(), inner.drawn.begin(), inner.drawn.end());
+      return;
+    }
+  }
+}
+
+std::string AppTabViewer::tab_title(Panel p) {
+  switch (p) {
+    case Panel::Graph:
+      if (app_.active_graph < app_.graph_names.size())
+        return app_.graph_names[app_.active_graph] + " - " + app_.tr("Graph");
+      return app_.tr("Graph");
+    case Panel::Explorer: return app_.tr("Explorer");
+    case Panel::Library: return app_.tr("Library");
+    case Panel::View3d: return app_.mesh_name + " - " + app_.tr("3D View");
+    case Panel::View2d: return app_.view2d_node_title + " - " + app_.tr("2D View");
+    case Panel::Properties: return app_.properties_title;
+    case Panel::Console: return app_.tr("Console");
+    case Panel::History: return app_.tr("History");
+  }
+  return {};
+}
+
+vrell::PanelRules AppTabViewer::tab_rules(Panel p) {
+  if (p == Panel::Graph) return {false, false, false, false, true};
+  return {};
+}
+
+vrell::SizeLimits AppTabViewer::tab_size_limits(Panel p) {
+  if (p == Panel::Graph) return {240, 160, 1000000, 1000000};
+  return {120, 60, 1000000, 1000000};
+}
+
+std::optional<std::array<float, 2>> AppTabViewer::tab_floating_size(Panel) { return std::array<float, 2>{420, 320}; }
+
+vrell::WidgetText AppTabViewer::tab_label_text(vrell::DockUi&, Panel, const std::string& text, const vrell::FontId& font,
+                                               vrell::Color32 color) {
+  vrell::WidgetText w;
+  w.text = text;
+  w.rich = true;
+  w.font = font;
+  w.color = color;
+  w.strong = true;
+  return w;
+}
+
+}  // namespace olv::gui

@@ -1,0 +1,36 @@
+#pragma once
+// The platform's file dialogs: the desktop's file-chooser portal over D-Bus
+// (libdbus is loaded at run time), else the `zenity` program.
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/child_process.hpp"
+#include "vrell-libs/dialogs/file_dialog.hpp"
+
+namespace vrell {
+
+// How long a portal method call may take before `zenity` is tried instead.
+inline constexpr std::chrono::milliseconds kPortalCallTimeout{25'000};
+// How long a `zenity` dialog may stay open before it is killed.
+inline constexpr std::chrono::minutes kZenityLimit{30};
+
+// The portal's answer, or nothing when no portal could be reached (no
+// library, no session bus, the call failed or timed out).
+std::optional<DialogAnswer> portal_dialog(FileDialogKind kind, const PlatformDialogOptions& options);
+
+// The local path of a "file://" URI, percent-decoded; nothing for other
+// schemes, other hosts and malformed escapes.
+std::optional<std::filesystem::path> path_from_file_uri(std::string_view uri);
+
+// The argument vector of `zenity` for one dialog (one entry per value).
+std::vector<std::string> zenity_arguments(FileDialogKind kind, const PlatformDialogOptions& options);
+// What a finished `zenity` run means: its chosen paths, or None.
+DialogAnswer zenity_answer(FileDialogKind kind, const olv::ChildRun& run);
+DialogAnswer zenity_dialog(FileDialogKind kind, const PlatformDialogOptions& options,
+                           std::chrono::steady_clock::duration limit = kZenityLimit);
+
+}  // namespace vrell

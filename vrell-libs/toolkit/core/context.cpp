@@ -1,0 +1,731 @@
+#include "vrell-libs/toolkit/core/context.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <unordered_map>
+
+#include "vrell-libs/toolkit/core/constants.hpp"
+
+namespace vrell::tk {
+
+struct RepaintHandle::Shared {
+  std::mutex mutex;
+  std::optional<double> after;  // smallest requested delay since the last frame
+  std::function<void(double)> waker;
+};
+
+void RepaintHandle::request_repaint_after(double seconds) const {
+  if (!shared_) return;
+  if (!(seconds >= 0.0)) seconds = 0.0;
+  std::function<void(double)> waker;
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->after = shared_->after ? std::min(*shared_->after, seconds) : seconds;
+    waker = shared_->waker;
+  }
+  if (waker) waker(seconds);
+}
+
+namespace {
+
+struct WidgetRecord {
+  Id id;
+  Rect rect;  // already clipped
+  LayerId layer;
+  Sense sense;
+  bool enabled = true;
+  // What happened this frame, for accessibility events.
+  bool clicked = false, double_clicked = false, triple_clicked = false, gained_focus = false, changed = false;
+};
+
+struct Click {
+  Id id;
+  PointerButton button;
+  int count;
+};
+
+}  // namespace
+
+struct Context::Impl {
+  std::unique_ptr<FrameClock> clock;
+  std::uint64_t frame_nr = 0;
+  bool in_frame = false;
+  InputState input;
+  Rect screen_rect = Rect::from_min_size({0, 0}, {1280, 720});
+  float native_ppp = 1.f;
+  float zoom = 1.f;
+  std::optional<float> pending_zoom;
+
+  Style style;
+  std::shared_ptr<TextBackend> fonts = std::make_shared<FixedAdvanceText>();
+  // Galleys laid out this frame and the previous one, by job.
+  struct CachedGalley {
+    std::shared_ptr<const Galley> galley;
+    std::uint64_t last_used = 0;
+  };
+  std::unordered_map<std::uint64_t, CachedGalley> galleys;
+  IdTypeMap data;
+  TextureManager textures;
+  bool release_seen = false;  // a button was released last frame (drag payloads)
+
+  // Widgets of this frame and of the previous one, in registration order.
+  std::vector<WidgetRecord> widgets, prev_widgets;
+  std::unordered_map<Id, std::size_t> widget_index, prev_widget_index;
+
+  // Layers: z-order per order (bottom first), areas this and last frame.
+  std::array<std::vector<Id>, kOrderCount> z_order;
+  std::unordered_map<LayerId, Rect> areas, prev_areas;
+  std::unordered_map<LayerId, std::vector<ClippedShape>> shapes;
+  std::optional<LayerId> modal, prev_modal;
+
+  // Pointer interaction.
+  std::array<Id, kPointerButtons> press_id{};  // widget a held button was pressed on
+  Id drag_id;                                   // widget being dragged
+  PointerButton drag_button = PointerButton::Primary;
+  Id drag_started_id, drag_stopped_id;
+  Vec2 drag_stop_delta;
+  std::vector<Click> clicks;
+  Id hover_hit;  // topmost interactive widget under the pointer (previous frame's layout)
+  bool pressed_this_frame[kPointerButtons] = {};
+  std::array<std::optional<Vec2>, kPointerButtons> press_pos{};
+
+  // Focus.
+  Id focus;
+  Id pending_gained, pending_lost;
+  bool focus_seen = false;  // the focused widget called interact this frame
+  std::uint64_t focus_set_frame = 0;
+  int focus_move = 0;       // +1 / -1: Tab / Shift+Tab this frame
+  bool focus_moved = false;
+  Id last_focusable;        // the focusable widget before the focused one
+  bool take_next_focusable = false;
+  Id first_focusable, prev_last_focusable;
+
+  // Popups.
+  std::vector<Id> popups;
+
+  // Accessibility.
+  std::vector<AccessNode> nodes;
+  std::unordered_map<Id, std::size_t> node_index;
+  std::vector<Id> parent_stack;
+  std::vector<Id> access_clicks;
+  std::vector<ev::AccessRequest> queued_requests;
+
+  PlatformOutput platform;
+  std::optional<double> repaint_after;
+  bool request_repaint_now = false;
+  OperatingSystem os = OperatingSystem::Linux;
+  std::shared_ptr<RepaintHandle::Shared> repaint = std::make_shared<RepaintHandle::Shared>();
+
+  float ppp() const { return native_ppp * zoom; }
+
+  // Rank of a layer in painting order: higher paints later.
+  std::pair<int, std::ptrdiff_t> rank(LayerId l) const {
+    const auto& z = z_order[static_cast<std::size_t>(l.order)];
+    const auto it = std::find(z.begin(), z.end(), l.id);
+    return {static_cast<int>(l.order), it == z.end() ? static_cast<std::ptrdiff_t>(z.size()) : it - z.begin()};
+  }
+
+  void ensure_layer(LayerId l) {
+    auto& z = z_order[static_cast<std::size_t>(l.order)];
+    if (std::find(z.begin(), z.end(), l.id) == z.end()) z.push_back(l.id);
+  }
+
+  bool blocked(LayerId l) const {
+    const std::optional<LayerId> m = modal ? modal : prev_modal;
+    if (!m || *m == l) return false;
+    return rank(l) < rank(*m);
+  }
+
+  std::optional<LayerId> layer_at(Vec2 p) const {
+    std::optional<LayerId> best;
+    std::pair<int, std::ptrdiff_t> best_rank{-1, -1};
+    // During a frame the previous frame's areas decide; between frames,
+    // the frame just ended.
+    for (const auto& [layer, area] : in_frame ? prev_areas : areas) {
+      if (!layer.allows_interaction() || !area.contains(p)) continue;
+      const auto r = rank(layer);
+      if (r > best_rank) {
+        best_rank = r;
+        best = layer;
+      }
+    }
+    return best;
+  }
+
+  // The topmost enabled interactive widget of the previous frame at `p`.
+  Id hit_test(Vec2 p) const {
+    const std::optional<LayerId> top = layer_at(p);
+    if (!top || blocked(*top)) return {};
+    for (auto it = prev_widgets.rbegin(); it != prev_widgets.rend(); ++it)
+      if (it->layer == *top && it->enabled && it->sense.interactive() && it->rect.contains(p)) return it->id;
+    return {};
+  }
+
+  void set_focus(Id id) {
+    if (focus == id) return;
+    if (!focus.is_null()) pending_lost = focus;
+    focus = id;
+    pending_gained = id;
+    focus_set_frame = frame_nr;
+  }
+};
+
+Context::Context(std::unique_ptr<FrameClock> clock) : impl_(std::make_unique<Impl>()) {
+  impl_->clock = clock ? std::move(clock) : make_system_clock();
+}
+
+Context::~Context() = default;
+
+void Context::set_clock(std::unique_ptr<FrameClock> clock) {
+  if (clock) impl_->clock = std::move(clock);
+}
+
+std::uint64_t Context::frame_nr() const { return impl_->frame_nr; }
+
+void Context::begin_frame(RawInput raw) {
+  Impl& s = *impl_;
+  if (s.in_frame) end_frame();
+  s.in_frame = true;
+  ++s.frame_nr;
+  if (raw.screen_rect && raw.screen_rect->is_positive()) s.screen_rect = *raw.screen_rect;
+  if (raw.native_pixels_per_point && *raw.native_pixels_per_point > 0.f &&
+      std::isfinite(*raw.native_pixels_per_point))
+    s.native_ppp = *raw.native_pixels_per_point;
+  if (s.pending_zoom) {
+    s.zoom = *s.pending_zoom;
+    s.pending_zoom.reset();
+  }
+  // Requests from the bridge go first, as they were made before this input.
+  if (!s.queued_requests.empty()) {
+    std::vector<Event> events;
+    events.reserve(s.queued_requests.size() + raw.events.size());
+    for (auto& r : s.queued_requests) events.emplace_back(std::move(r));
+    for (auto& e : raw.events) events.push_back(std::move(e));
+    raw.events = std::move(events);
+    s.queued_requests.clear();
+  }
+
+  // Last frame's widgets and areas become the reference for hit tests.
+  std::swap(s.prev_widgets, s.widgets);
+  std::swap(s.prev_widget_index, s.widget_index);
+  s.widgets.clear();
+  s.widget_index.clear();
+  std::swap(s.prev_areas, s.areas);
+  s.areas.clear();
+  s.areas[LayerId::background()] = s.screen_rect;
+  s.ensure_layer(LayerId::background());
+  s.prev_modal = s.modal;
+  s.modal.reset();
+  s.shapes.clear();
+  s.nodes.clear();
+  s.node_index.clear();
+  s.parent_stack.clear();
+  s.platform = {};
+  s.repaint_after.reset();
+  s.fonts->begin_frame(s.ppp());
+  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
+  std::erase_if(s.galleys, [&](const auto& kv) { return kv.second.last_used + 1 < s.frame_nr; });
+
+  const bool had_events = !raw.events.empty();
+  s.input.begin_frame(std::move(raw), s.clock->now(), s.screen_rect, s.ppp());
+  if (had_events) s.repaint_after = 0.0;
+
+  // Accessibility clicks and focus requests are handled here; the rest stay
+  // in the input for their widgets.
+  s.access_clicks.clear();
+  std::erase_if(s.input.events_mut(), [&](const Event& e) {
+    const auto* r = std::get_if<ev::AccessRequest>(&e);
+    if (!r) return false;
+    if (r->action == AccessAction::Click) {
+      s.access_clicks.push_back(r->target);
+      return true;
+    }
+    if (r->action == AccessAction::Focus) {
+      s.set_focus(r->target);
+      return true;
+    }
+    if (r->action == AccessAction::Blur) {
+      if (s.focus == r->target) s.set_focus({});
+      return true;
+    }
+    return false;
+  });
+
+  // Pointer presses, releases and clicks of this frame, in event order.
+  const PointerState& ptr = s.input.pointer();
+  s.clicks.clear();
+  s.drag_started_id = {};
+  s.drag_stopped_id = {};
+  for (auto& p : s.pressed_this_frame) p = false;
+  for (const PointerButtonRecord& rec : ptr.button_events()) {
+    const auto b = static_cast<std::size_t>(rec.button);
+    if (rec.pressed) {
+      s.press_id[b] = s.hit_test(rec.pos);
+      s.pressed_this_frame[b] = true;
+      s.press_pos[b] = rec.pos;
+      // A press away from the focused widget takes the focus away.
+      if (!s.focus.is_null() && s.press_id[b] != s.focus) s.set_focus({});
+    } else {
+      if (rec.click && !s.press_id[b].is_null()) s.clicks.push_back({s.press_id[b], rec.button, rec.click_count});
+      if (!s.drag_id.is_null() && s.drag_button == rec.button) {
+        s.drag_stopped_id = s.drag_id;
+        s.drag_id = {};
+      }
+      s.press_id[b] = {};
+    }
+  }
+  // A press on a dragging widget becomes a drag once decided (or a press
+  // released this frame after moving past the threshold).
+  if (s.drag_id.is_null()) {
+    for (std::size_t b = 0; b < kPointerButtons; ++b) {
+      const Id pid = s.press_id[b];
+      if (pid.is_null() || !ptr.is_decidedly_dragging()) continue;
+      auto it = s.prev_widget_index.find(pid);
+      if (it == s.prev_widget_index.end() || !s.prev_widgets[it->second].sense.drag) continue;
+      s.drag_id = pid;
+      s.drag_button = static_cast<PointerButton>(b);
+      s.drag_started_id = pid;
+      break;
+    }
+  }
+
+  // A drag payload lives until the frame after a release.
+  if (s.release_seen) drag_payload_.reset();
+  s.release_seen = ptr.any_released();
+
+  s.hover_hit = ptr.hover_pos() ? s.hit_test(*ptr.hover_pos()) : Id{};
+
+  // Tab and Shift+Tab move the keyboard focus while a widget holds it.
+  s.focus_move = 0;
+  s.focus_moved = false;
+  s.take_next_focusable = false;
+  s.last_focusable = {};
+  s.first_focusable = {};
+  if (!s.focus.is_null()) {
+    if (s.input.consume_key(Modifiers::none(), Key::Tab)) s.focus_move = 1;
+    else if (s.input.consume_key(Modifiers::with_shift(), Key::Tab)) s.focus_move = -1;
+  }
+  s.focus_seen = false;
+}
+
+Response Context::interact(Rect rect, Id id, Sense sense, LayerId layer, bool enabled, Rect clip) {
+  Impl& s = *impl_;
+  s.ensure_layer(layer);
+  const Rect hit_rect = rect.intersect(clip);
+  Response r;
+  r.id = id;
+  r.rect = rect;
+  r.layer = layer;
+  r.sense = sense;
+  r.enabled = enabled;
+  if (!enabled) sense = Sense::hover();
+  const bool blocked = s.blocked(layer);
+  const bool known = s.prev_widget_index.contains(id);
+
+  // Areas: a layer covers its widgets.
+  {
+    auto [it, inserted] = s.areas.try_emplace(layer, hit_rect);
+    if (!inserted) it->second = it->second.union_with(hit_rect);
+  }
+
+  const PointerState& ptr = s.input.pointer();
+  const std::optional<Vec2> pos = ptr.hover_pos();
+  if (pos && !blocked && hit_rect.contains(*pos)) {
+    const std::optional<LayerId> top = s.layer_at(*pos);
+    // A layer unknown last frame (just opened) counts as on top.
+    r.contains_pointer =
+        !top || *top == layer || (!s.prev_areas.contains(layer) && layer.order >= top->order);
+  }
+  const bool someone_else_busy =
+      (!s.drag_id.is_null() && s.drag_id != id) ||
+      std::ranges::any_of(s.press_id, [&](Id p) { return !p.is_null() && p != id; });
+  if (r.contains_pointer && !someone_else_busy) {
+    if (!sense.interactive()) r.hovered = true;
+    else r.hovered = s.hover_hit == id || (!known && s.hover_hit.is_null());
+  }
+
+  if (sense.interactive() && !blocked) {
+    // A widget new this frame can take a press that hit nothing known.
+    for (std::size_t b = 0; b < kPointerButtons; ++b) {
+      if (s.pressed_this_frame[b] && s.press_id[b].is_null() && !known && s.press_pos[b] &&
+          hit_rect.contains(*s.press_pos[b]) && ptr.button_down(static_cast<PointerButton>(b)))
+        s.press_id[b] = id;
+    }
+    for (std::size_t b = 0; b < kPointerButtons; ++b)
+      if (s.press_id[b] == id && ptr.button_down(static_cast<PointerButton>(b))) r.is_pointer_button_down_on = true;
+    if (sense.click) {
+      for (const Click& c : s.clicks) {
+        if (c.id != id) continue;
+        const auto b = static_cast<std::size_t>(c.button);
+        r.clicked[b] = true;
+        if (c.count == 2) r.double_clicked[b] = true;
+        if (c.count == 3) r.triple_clicked[b] = true;
+      }
+    }
+    if (sense.drag) {
+      if (s.drag_started_id == id) r.drag_started = true;
+      if (s.drag_id == id || s.drag_stopped_id == id) {
+        r.dragged = true;
+        r.drag_delta = ptr.delta();
+        r.drag_button = s.drag_button;
+      }
+      if (s.drag_stopped_id == id) r.drag_stopped = true;
+    }
+    r.interact_pointer_pos = ptr.interact_pos();
+  }
+
+  // Keyboard and accessibility activation.
+  if (sense.focusable && !blocked) {
+    if (s.focus_move != 0 && !s.focus_moved) {
+      if (s.focus_move > 0 && s.take_next_focusable) {
+        s.set_focus(id);
+        s.focus_moved = true;
+      } else if (s.focus_move < 0 && s.focus == id && !s.last_focusable.is_null()) {
+        s.set_focus(s.last_focusable);
+        s.focus_moved = true;
+      }
+      if (s.focus == id && s.focus_move > 0 && !s.focus_moved) s.take_next_focusable = true;
+    }
+    if (s.first_focusable.is_null()) s.first_focusable = id;
+    s.last_focusable = id;
+  }
+  if (s.focus == id) {
+    if (blocked || !enabled) {
+      s.set_focus({});
+    } else {
+      s.focus_seen = true;
+      r.has_focus = true;
+      if (sense.click && (s.input.consume_key(Modifiers::none(), Key::Enter) ||
+                          s.input.consume_key(Modifiers::none(), Key::Space))) {
+        r.clicked[0] = true;
+        r.fake_primary_click = true;
+      }
+    }
+  }
+  if (s.pending_gained == id && s.focus == id) {
+    r.gained_focus = true;
+    s.pending_gained = {};
+  }
+  if (s.pending_lost == id && s.focus != id) {
+    r.lost_focus = true;
+    s.pending_lost = {};
+  }
+  if (sense.click && !blocked) {
+    if (auto it = std::ranges::find(s.access_clicks, id); it != s.access_clicks.end()) {
+      s.access_clicks.erase(it);
+      r.clicked[0] = true;
+      r.fake_primary_click = true;
+    }
+  }
+
+  // Record the widget and its accessibility node.
+  WidgetRecord rec{id, hit_rect, layer, sense, enabled};
+  rec.clicked = r.any_clicked();
+  rec.double_clicked = r.double_clicked[0] || r.double_clicked[1] || r.double_clicked[2];
+  rec.triple_clicked = r.triple_clicked[0] || r.triple_clicked[1] || r.triple_clicked[2];
+  rec.gained_focus = r.gained_focus;
+  if (auto it = s.widget_index.find(id); it != s.widget_index.end()) {
+    s.widgets[it->second] = rec;  // the same id twice in a frame: the later wins
+  } else {
+    s.widget_index.emplace(id, s.widgets.size());
+    s.widgets.push_back(rec);
+  }
+  AccessNode& node = access_node(id);
+  node.rect = rect;
+  node.enabled = enabled;
+  node.focused = r.has_focus;
+  if (sense.click) node.add_action(AccessAction::Click);
+  if (sense.focusable) node.add_action(AccessAction::Focus);
+  return r;
+}
+
+std::optional<Rect> Context::widget_rect(Id id) const {
+  const Impl& s = *impl_;
+  if (auto it = s.widget_index.find(id); it != s.widget_index.end()) return s.widgets[it->second].rect;
+  if (auto it = s.prev_widget_index.find(id); it != s.prev_widget_index.end()) return s.prev_widgets[it->second].rect;
+  return std::nullopt;
+}
+
+Id Context::dragged_id() const { return impl_->drag_id; }
+void Context::stop_dragging() { impl_->drag_id = {}; }
+
+void Context::widget_changed(Id id) {
+  Impl& s = *impl_;
+  if (auto it = s.widget_index.find(id); it != s.widget_index.end()) s.widgets[it->second].changed = true;
+}
+
+FullOutput Context::end_frame() {
+  Impl& s = *impl_;
+  FullOutput out;
+  if (!s.in_frame) return out;
+  s.in_frame = false;
+
+  // Focus: a widget that was not drawn loses it; Tab past the last focusable
+  // widget wraps to the first, Shift+Tab before the first to the last.
+  if (s.focus_move != 0 && !s.focus_moved) {
+    if (s.focus_move > 0 && !s.first_focusable.is_null()) s.set_focus(s.first_focusable);
+    else if (s.focus_move < 0 && !s.last_focusable.is_null()) s.set_focus(s.last_focusable);
+    s.request_repaint_now = true;
+  }
+  // (A focus given during this frame, after its widget was drawn, waits
+  // for the next frame.)
+  if (!s.focus.is_null() && !s.focus_seen && !s.focus_moved && s.focus_set_frame < s.frame_nr) s.set_focus({});
+
+  // Layers seen this frame keep their place in the z-order; others go.
+  for (std::size_t o = 0; o < kOrderCount; ++o) {
+    std::erase_if(s.z_order[o], [&](Id id) {
+      const LayerId l{static_cast<Order>(o), id};
+      return !s.areas.contains(l) && !s.shapes.contains(l);
+    });
+  }
+  for (std::size_t o = 0; o < kOrderCount; ++o) {
+    for (Id id : s.z_order[o]) {
+      auto it = s.shapes.find({static_cast<Order>(o), id});
+      if (it == s.shapes.end()) continue;
+      for (auto& sh : it->second) out.shapes.push_back(std::move(sh));
+    }
+  }
+  s.shapes.clear();
+
+  // Accessibility: the frame's nodes and what happened to them.
+  for (const WidgetRecord& w : s.widgets) {
+    const AccessNode* n = nullptr;
+    if (auto it = s.node_index.find(w.id); it != s.node_index.end()) n = &s.nodes[it->second];
+    auto emit = [&](AccessEventKind kind) {
+      AccessEvent e{kind, w.id, AccessRole::Unknown, {}, {}};
+      if (n) {
+        e.role = n->role;
+        e.label = n->label;
+        e.value = n->value;
+      }
+      out.access.events.push_back(std::move(e));
+    };
+    if (w.clicked) emit(AccessEventKind::Clicked);
+    if (w.double_clicked) emit(AccessEventKind::DoubleClicked);
+    if (w.triple_clicked) emit(AccessEventKind::TripleClicked);
+    if (w.gained_focus) emit(AccessEventKind::FocusGained);
+    if (w.changed) emit(AccessEventKind::ValueChanged);
+  }
+  for (AccessNode& n : s.nodes) n.focused = n.id == s.focus;
+  out.access.nodes = std::move(s.nodes);
+  out.access.focus = s.focus;
+  s.nodes.clear();
+  s.node_index.clear();
+
+  out.platform = std::move(s.platform);
+  out.textures_delta = s.textures.take_delta();
+  out.pixels_per_point = s.ppp();
+  {
+    std::lock_guard lock(s.repaint->mutex);
+    if (s.repaint->after) {
+      s.repaint_after = s.repaint_after ? std::min(*s.repaint_after, *s.repaint->after) : *s.repaint->after;
+      s.repaint->after.reset();
+    }
+  }
+  if (s.request_repaint_now) s.repaint_after = 0.0;
+  s.request_repaint_now = false;
+  // While something is held or dragged, keep frames coming.
+  if (s.input.pointer().any_down()) s.repaint_after = 0.0;
+  out.repaint_after = s.repaint_after;
+  return out;
+}
+
+std::vector<ClippedPrimitive> Context::tessellate(const std::vector<ClippedShape>& shapes) const {
+  return tk::tessellate(shapes, impl_->ppp());
+}
+
+const InputState& Context::input() const { return impl_->input; }
+InputState& Context::input_mut() { return impl_->input; }
+Rect Context::screen_rect() const { return impl_->screen_rect; }
+void Context::queue_access_request(ev::AccessRequest request) {
+  impl_->queued_requests.push_back(std::move(request));
+  impl_->request_repaint_now = true;
+}
+
+float Context::zoom_factor() const { return impl_->pending_zoom.value_or(impl_->zoom); }
+void Context::set_zoom_factor(float zoom) {
+  if (!std::isfinite(zoom) || !(zoom > 0.f)) return;
+  impl_->pending_zoom = zoom;
+  impl_->request_repaint_now = true;
+}
+float Context::pixels_per_point() const { return impl_->ppp(); }
+
+const Style& Context::style() const { return impl_->style; }
+void Context::set_style(Style style) { impl_->style = std::move(style); }
+void Context::set_visuals(Visuals visuals) { impl_->style.visuals = std::move(visuals); }
+TextBackend& Context::fonts() const { return *impl_->fonts; }
+
+std::shared_ptr<const Galley> Context::layout(LayoutJob job) {
+  Impl& s = *impl_;
+  auto bits = [](float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return static_cast<std::uint64_t>(u);
+  };
+  const std::uint64_t key = Id::of(job.text)
+                                .with(bits(job.font.size) | static_cast<std::uint64_t>(job.font.family) << 32)
+                                .with(static_cast<std::uint64_t>(job.color.r) | job.color.g << 8 |
+                                      job.color.b << 16 | static_cast<std::uint64_t>(job.color.a) << 24 |
+                                      static_cast<std::uint64_t>(job.elide) << 32)
+                                .with(bits(job.wrap_width))
+                                .value();
+  auto it = s.galleys.find(key);
+  if (it != s.galleys.end() && it->second.galley->job.text == job.text) {
+    it->second.last_used = s.frame_nr;
+    return it->second.galley;
+  }
+  auto g = s.fonts->layout(std::move(job));
+  s.galleys[key] = {g, s.frame_nr};
+  return g;
+}
+void Context::set_text_backend(std::shared_ptr<TextBackend> backend) {
+  if (!backend) return;
+  impl_->fonts = std::move(backend);
+  impl_->galleys.clear();
+}
+
+IdTypeMap& Context::data() { return impl_->data; }
+
+TextureManager& Context::textures() { return impl_->textures; }
+
+std::expected<TextureId, std::string> Context::load_texture(std::string_view name, ImageData image,
+                                                            TextureOptions options) {
+  return impl_->textures.load(name, std::move(image), options);
+}
+
+bool Context::tooltip_due(const Response& response) {
+  const PointerState& p = impl_->input.pointer();
+  if (!response.hovered || p.any_down()) return false;
+  const double rest = p.time_since_last_movement();
+  if (rest >= constants::kTooltipDelay) return true;
+  request_repaint_after(constants::kTooltipDelay - rest);
+  return false;
+}
+
+Id Context::focused() const { return impl_->focus; }
+bool Context::has_focus(Id id) const { return !id.is_null() && impl_->focus == id; }
+void Context::request_focus(Id id) { impl_->set_focus(id); }
+void Context::surrender_focus(Id id) {
+  if (impl_->focus == id) impl_->set_focus({});
+}
+
+void Context::move_to_top(LayerId layer) {
+  auto& z = impl_->z_order[static_cast<std::size_t>(layer.order)];
+  std::erase(z, layer.id);
+  z.push_back(layer.id);
+}
+
+std::optional<LayerId> Context::layer_id_at(Vec2 pos) const { return impl_->layer_at(pos); }
+
+void Context::set_layer_area(LayerId layer, Rect area) {
+  impl_->ensure_layer(layer);
+  auto [it, inserted] = impl_->areas.try_emplace(layer, area);
+  if (!inserted) it->second = it->second.union_with(area);
+}
+
+Painter Context::layer_painter(LayerId layer) {
+  impl_->ensure_layer(layer);
+  return Painter(*this, layer, impl_->screen_rect);
+}
+
+Painter Context::debug_painter() { return layer_painter(LayerId::debug()); }
+
+void Context::set_modal_layer(LayerId layer) {
+  Impl& s = *impl_;
+  s.ensure_layer(layer);
+  if (!s.modal || s.rank(layer) > s.rank(*s.modal)) s.modal = layer;
+}
+
+std::optional<LayerId> Context::modal_layer() const { return impl_->modal ? impl_->modal : impl_->prev_modal; }
+bool Context::is_blocked(LayerId layer) const { return impl_->blocked(layer); }
+
+void Context::open_popup(Id id) { impl_->popups.assign(1, id); }
+void Context::open_sub_popup(Id parent, Id id) {
+  auto& p = impl_->popups;
+  auto it = std::ranges::find(p, parent);
+  if (it == p.end()) {
+    p.assign(1, id);
+    return;
+  }
+  p.erase(it + 1, p.end());
+  p.push_back(id);
+}
+void Context::toggle_popup(Id id) {
+  if (is_popup_open(id)) close_popup(id);
+  else open_popup(id);
+}
+bool Context::is_popup_open(Id id) const { return std::ranges::find(impl_->popups, id) != impl_->popups.end(); }
+bool Context::any_popup_open() const { return !impl_->popups.empty(); }
+void Context::close_popup(Id id) {
+  auto& p = impl_->popups;
+  auto it = std::ranges::find(p, id);
+  if (it != p.end()) p.erase(it, p.end());
+}
+void Context::close_innermost_popup() {
+  if (!impl_->popups.empty()) impl_->popups.pop_back();
+}
+void Context::close_all_popups() { impl_->popups.clear(); }
+const std::vector<Id>& Context::open_popups() const { return impl_->popups; }
+
+AccessNode& Context::access_node(Id id) {
+  Impl& s = *impl_;
+  if (auto it = s.node_index.find(id); it != s.node_index.end()) return s.nodes[it->second];
+  s.node_index.emplace(id, s.nodes.size());
+  AccessNode& n = s.nodes.emplace_back();
+  n.id = id;
+  n.parent = s.parent_stack.empty() ? Id{} : s.parent_stack.back();
+  return n;
+}
+
+void Context::describe_widget(const Response& response, AccessRole role, std::string label) {
+  AccessNode& n = access_node(response.id);
+  n.role = role;
+  if (role == AccessRole::Label) {
+    n.label.clear();
+    n.value = std::move(label);
+  } else {
+    n.label = std::move(label);
+  }
+  n.enabled = response.enabled;
+  n.selected.reset();
+  if (response.changed) widget_changed(response.id);
+}
+
+void Context::push_access_parent(Id id) { impl_->parent_stack.push_back(id); }
+void Context::pop_access_parent() {
+  if (!impl_->parent_stack.empty()) impl_->parent_stack.pop_back();
+}
+
+void Context::add_shape(LayerId layer, ClippedShape shape) {
+  impl_->ensure_layer(layer);
+  impl_->shapes[layer].push_back(std::move(shape));
+}
+
+void Context::set_cursor(CursorIcon icon) { impl_->platform.cursor = icon; }
+void Context::copy_text(std::string text) { impl_->platform.copied_text = std::move(text); }
+void Context::request_repaint() { request_repaint_after(0.0); }
+void Context::request_repaint_after(double seconds) {
+  if (!(seconds >= 0.0)) seconds = 0.0;
+  auto& r = impl_->repaint_after;
+  r = r ? std::min(*r, seconds) : seconds;
+}
+
+void Context::set_repaint_waker(std::function<void(double)> waker) {
+  std::lock_guard lock(impl_->repaint->mutex);
+  impl_->repaint->waker = std::move(waker);
+}
+
+OperatingSystem Context::os() const { return impl_->os; }
+void Context::set_os(OperatingSystem os) { impl_->os = os; }
+
+RepaintHandle Context::repaint_handle() const {
+  RepaintHandle h;
+  h.shared_ = impl_->repaint;
+  return h;
+}
+
+}  // namespace vrell::tk

@@ -1,0 +1,229 @@
+#pragma once
+// The toolkit context: one per GUI. Each frame runs
+//   ctx.begin_frame(raw_input); ...widgets...; FullOutput out = ctx.end_frame();
+// on the GUI thread. Between the two, widgets call `interact` for their
+// responses, paint through painters, keep state in the typed memory and
+// publish accessibility nodes. Only `RepaintHandle` may be used from other
+// threads.
+#include <any>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vrell-libs/toolkit/a11y/access.hpp"
+#include "vrell-libs/toolkit/core/clock.hpp"
+#include "vrell-libs/toolkit/core/input_state.hpp"
+#include "vrell-libs/toolkit/core/response.hpp"
+#include "vrell-libs/toolkit/core/type_memory.hpp"
+#include "vrell-libs/toolkit/paint/painter.hpp"
+#include "vrell-libs/toolkit/paint/tessellator.hpp"
+#include "vrell-libs/toolkit/paint/texture.hpp"
+#include "vrell-libs/toolkit/style/style.hpp"
+
+namespace vrell::tk {
+
+enum class CursorIcon : std::uint8_t {
+  Default, PointingHand, Text, Grab, Grabbing, Move, Crosshair, NotAllowed, Wait,
+  ResizeHorizontal, ResizeVertical, ResizeNorth, ResizeSouth, ResizeEast, ResizeWest,
+  ResizeNorthEast, ResizeNorthWest, ResizeSouthEast, ResizeSouthWest,
+};
+
+// The operating system the toolkit reports to applications (key chord
+// conventions depend on it).
+enum class OperatingSystem : std::uint8_t { Unknown, Linux, Mac, Windows, Android, Ios, Bsd };
+
+struct PlatformOutput {
+  CursorIcon cursor = CursorIcon::Default;
+  // Text to put on the system clipboard; empty for none.
+  std::string copied_text;
+};
+
+struct FullOutput {
+  PlatformOutput platform;
+  // All shapes of the frame in painting order (layers bottom to top).
+  std::vector<ClippedShape> shapes;
+  float pixels_per_point = 1.f;
+  // Seconds until the next frame is wanted; none: wait for input.
+  std::optional<double> repaint_after;
+  AccessTree access;
+  // Texture uploads and frees to apply before drawing `shapes`.
+  TexturesDelta textures_delta;
+};
+
+// Asks for frames from any thread. The shell installs a waker with
+// `Context::set_repaint_waker` to leave its wait for events.
+class RepaintHandle {
+ public:
+  void request_repaint() const { request_repaint_after(0.0); }
+  void request_repaint_after(double seconds) const;
+
+ private:
+  friend class Context;
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
+
+class Context {
+ public:
+  explicit Context(std::unique_ptr<FrameClock> clock = make_system_clock());
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+
+  void set_clock(std::unique_ptr<FrameClock> clock);
+  void begin_frame(RawInput input);
+  FullOutput end_frame();
+  // Shapes to meshes at the current pixels per point.
+  std::vector<ClippedPrimitive> tessellate(const std::vector<ClippedShape>& shapes) const;
+  std::uint64_t frame_nr() const;
+
+  // ---- input ----
+  const InputState& input() const;
+  InputState& input_mut();
+  Rect screen_rect() const;
+  // Pointer requests of the accessibility bridge and scripts: delivered as
+  // events at the start of the next frame.
+  void queue_access_request(ev::AccessRequest request);
+
+  // ---- zoom ----
+  float zoom_factor() const;
+  // Takes effect at the next frame.
+  void set_zoom_factor(float zoom);
+  float pixels_per_point() const;
+
+  // ---- style and text ----
+  const Style& style() const;
+  void set_style(Style style);
+  void set_visuals(Visuals visuals);
+  TextBackend& fonts() const;
+  // Lays text out through the backend, reusing the galley of an identical
+  // job from this frame or the previous one.
+  std::shared_ptr<const Galley> layout(LayoutJob job);
+  void set_text_backend(std::shared_ptr<TextBackend> backend);
+
+  // ---- textures ----
+  TextureManager& textures();
+  // Creates the named texture or replaces it in place.
+  std::expected<TextureId, std::string> load_texture(std::string_view name, ImageData image,
+                                                     TextureOptions options = {});
+
+  // ---- drag and drop ----
+  // The payload of an in-app drag, of any type; it is dropped at the start
+  // of the frame after the pointer button is released, so that the widgets
+  // of the release frame can take it.
+  template <class T>
+  void set_drag_payload(T payload) {
+    drag_payload_ = std::move(payload);
+  }
+  template <class T>
+  const T* drag_payload() const {
+    return std::any_cast<T>(&drag_payload_);
+  }
+  template <class T>
+  std::optional<T> take_drag_payload() {
+    T* p = std::any_cast<T>(&drag_payload_);
+    if (!p) return std::nullopt;
+    std::optional<T> out(std::move(*p));
+    drag_payload_.reset();
+    return out;
+  }
+  bool has_drag_payload() const { return drag_payload_.has_value(); }
+  void clear_drag_payload() { drag_payload_.reset(); }
+
+  // ---- tooltips ----
+  // Whether the tooltip of a hovered widget is due: the pointer has rested
+  // for the tooltip delay and no button is held. While it waits, a frame is
+  // requested for when the delay is over.
+  bool tooltip_due(const Response& response);
+
+  // ---- memory ----
+  // Typed temporary memory per id.
+  IdTypeMap& data();
+
+  // ---- interaction ----
+  // The response of the widget `id` covering `rect` on `layer` in this
+  // frame. Call once per widget per frame, in painting order (later widgets
+  // lie on top). `clip` limits where the widget can be hit.
+  Response interact(Rect rect, Id id, Sense sense, LayerId layer, bool enabled = true,
+                    Rect clip = Rect::everything());
+  // The rectangle of a widget in this frame, or else in the previous one.
+  std::optional<Rect> widget_rect(Id id) const;
+  // The widget being dragged, if any.
+  Id dragged_id() const;
+  void stop_dragging();
+  // Records that the widget changed its value (for accessibility events).
+  void widget_changed(Id id);
+
+  // ---- focus ----
+  Id focused() const;
+  bool has_focus(Id id) const;
+  void request_focus(Id id);
+  void surrender_focus(Id id);
+
+  // ---- layers ----
+  void move_to_top(LayerId layer);
+  // The topmost layer at `pos` that takes pointer input (from the areas
+  // of the previous frame), if any.
+  std::optional<LayerId> layer_id_at(Vec2 pos) const;
+  // Declares the area a layer covers this frame (windows, popups). A layer
+  // also covers its widgets' rectangles.
+  void set_layer_area(LayerId layer, Rect area);
+  Painter layer_painter(LayerId layer);
+  Painter debug_painter();
+
+  // ---- modal and popups ----
+  // Declares `layer` modal for this frame: layers below it get no input.
+  void set_modal_layer(LayerId layer);
+  // The modal layer in effect (declared this frame or the previous one).
+  std::optional<LayerId> modal_layer() const;
+  bool is_modal_open() const { return modal_layer().has_value(); }
+  // Whether input to `layer` is blocked by a modal above it.
+  bool is_blocked(LayerId layer) const;
+
+  // Popups form a stack (a menu and its submenus): opening one that is not
+  // a child closes the others.
+  void open_popup(Id id);
+  void open_sub_popup(Id parent, Id id);
+  void toggle_popup(Id id);
+  bool is_popup_open(Id id) const;
+  bool any_popup_open() const;
+  // Closes `id` and the popups opened from it.
+  void close_popup(Id id);
+  void close_innermost_popup();
+  void close_all_popups();
+  const std::vector<Id>& open_popups() const;
+
+  // ---- accessibility ----
+  // The node of `id` in this frame's tree (created if needed).
+  AccessNode& access_node(Id id);
+  // Publishes role and label of a widget; a Label publishes its text as the
+  // value. A later call for the same widget in the frame replaces it.
+  void describe_widget(const Response& response, AccessRole role, std::string label);
+  void push_access_parent(Id id);
+  void pop_access_parent();
+
+  // ---- output ----
+  void add_shape(LayerId layer, ClippedShape shape);
+  void set_cursor(CursorIcon icon);
+  void copy_text(std::string text);
+  void request_repaint();
+  void request_repaint_after(double seconds);
+  RepaintHandle repaint_handle() const;
+  // Called (from the requesting thread, outside any lock of the context)
+  // with the delay of every repaint request made through a handle.
+  void set_repaint_waker(std::function<void(double)> waker);
+
+  // ---- platform ----
+  OperatingSystem os() const;
+  void set_os(OperatingSystem os);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::any drag_payload_;
+};
+
+}  // namespace vrell::tk

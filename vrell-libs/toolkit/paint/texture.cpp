@@ -1,0 +1,81 @@
+#include "vrell-libs/toolkit/paint/texture.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace vrell::tk {
+
+std::optional<ImageData> ImageData::from_unmultiplied_rgba(std::uint32_t width, std::uint32_t height,
+                                                           std::span<const std::uint8_t> rgba) {
+  const std::uint64_t n = static_cast<std::uint64_t>(width) * height;
+  if (rgba.size() / 4 != n || rgba.size() % 4 != 0) return std::nullopt;
+  ImageData img{width, height, {}};
+  img.pixels.reserve(n);
+  for (std::size_t i = 0; i < rgba.size(); i += 4)
+    img.pixels.push_back(Color32::from_unmultiplied(rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]));
+  return img;
+}
+
+std::expected<void, std::string> TextureManager::check(std::string_view name, const ImageData& image) const {
+  if (image.width == 0 || image.height == 0)
+    return std::unexpected("texture `" + std::string(name) + "` has no pixels");
+  if (image.pixels.size() != static_cast<std::uint64_t>(image.width) * image.height)
+    return std::unexpected("texture `" + std::string(name) + "` does not hold its width × height pixels");
+  if (image.width > max_side_ || image.height > max_side_)
+    return std::unexpected("texture `" + std::string(name) + "` is " + std::to_string(image.width) + "×" +
+                           std::to_string(image.height) + " pixels, above the " + std::to_string(max_side_) +
+                           "-pixel limit");
+  return {};
+}
+
+std::expected<TextureId, std::string> TextureManager::load(std::string_view name, ImageData image,
+                                                           TextureOptions options) {
+  if (auto ok = check(name, image); !ok) return std::unexpected(ok.error());
+  std::uint64_t id;
+  if (auto it = by_name_.find(std::string(name)); it != by_name_.end()) {
+    id = it->second;
+  } else {
+    id = next_++;
+    by_name_.emplace(std::string(name), id);
+  }
+  meta_[id] = {std::string(name), image.width, image.height, options};
+  // A replacement supersedes an upload of the same texture not yet taken.
+  std::erase_if(delta_.set, [&](const TextureUpload& u) { return u.id.value == id; });
+  delta_.set.push_back({TextureId{id}, std::string(name), std::move(image), options});
+  return TextureId{id};
+}
+
+std::expected<void, std::string> TextureManager::set(TextureId id, ImageData image, TextureOptions options) {
+  auto it = meta_.find(id.value);
+  if (it == meta_.end()) return std::unexpected("no texture " + std::to_string(id.value));
+  if (auto ok = load(it->second.name, std::move(image), options); !ok) return std::unexpected(ok.error());
+  return {};
+}
+
+void TextureManager::free(TextureId id) {
+  auto it = meta_.find(id.value);
+  if (it == meta_.end()) return;
+  by_name_.erase(it->second.name);
+  meta_.erase(it);
+  std::erase_if(delta_.set, [&](const TextureUpload& u) { return u.id == id; });
+  delta_.free.push_back(id);
+}
+
+std::optional<TextureId> TextureManager::find(std::string_view name) const {
+  if (auto it = by_name_.find(std::string(name)); it != by_name_.end()) return TextureId{it->second};
+  return std::nullopt;
+}
+
+const TextureMeta* TextureManager::meta(TextureId id) const {
+  auto it = meta_.find(id.value);
+  return it == meta_.end() ? nullptr : &it->second;
+}
+
+void TextureManager::set_font_atlas(ImageData image) {
+  std::erase_if(delta_.set, [&](const TextureUpload& u) { return u.id == kFontAtlas; });
+  delta_.set.push_back({kFontAtlas, "font atlas", std::move(image), TextureOptions{}});
+}
+
+TexturesDelta TextureManager::take_delta() { return std::exchange(delta_, {}); }
+
+}  // namespace vrell::tk

@@ -1,0 +1,28 @@
+#pragma once
+// A small software rasteriser of tessellated output, so that tests can look
+// at the pixels a renderer would produce: triangles sampled at pixel
+// centres, colours interpolated per vertex, premultiplied "over" blending on
+// bytes, clip rectangles as scissors.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "vrell-libs/toolkit/paint/tessellator.hpp"
+
+namespace vrell::tk::testing {
+
+struct RgbaImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<Color32> pixels;  // row-major, premultiplied
+
+  Color32 at(std::uint32_t x, std::uint32_t y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// Texel of a texture at normalised uv; the default gives opaque white.
+using TextureSampler = std::function<Color32(TextureId, Vec2)>;
+
+RgbaImage rasterize(const std::vector<ClippedPrimitive>& primitives, std::uint32_t width, std::uint32_t height,
+                    float pixels_per_point, Color32 clear, const TextureSampler& sampler = {});
+
+}  // namespace vrell::tk::testing

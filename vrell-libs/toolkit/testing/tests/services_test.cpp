@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "vrell-libs/toolkit/core/constants.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
+
+namespace vrell::tk::testing {
+namespace {
+
+TEST(ToolkitTextures, NamedTexturesAreReplacedInPlace) {
+  Harness h;
+  // The first frame uploads the stand-in font atlas: one white texel.
+  const FullOutput& first = h.step({});
+  ASSERT_EQ(first.textures_delta.set.size(), 1u);
+  EXPECT_EQ(first.textures_delta.set[0].id, TextureManager::kFontAtlas);
+  EXPECT_EQ(first.textures_delta.set[0].image.pixels, std::vector<Color32>{Color32::white()});
+
+  Context& ctx = h.ctx();
+  const auto view = ctx.load_texture("view2d", ImageData::filled(4, 2, Color32::black()),
+                                     TextureOptions::nearest_repeat());
+  ASSERT_TRUE(view);
+  const auto again = ctx.load_texture("view2d", ImageData::filled(8, 8, Color32::white()));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *view);
+  EXPECT_EQ(ctx.textures().meta(*view)->width, 8u);
+  const auto thumb = ctx.load_texture("node-1-2", ImageData::filled(96, 96, Color32::black()));
+  ASSERT_TRUE(thumb);
+  EXPECT_NE(*thumb, *view);
+  EXPECT_NE(*thumb, TextureManager::kFontAtlas);
+
+  ctx.textures().set_max_texture_side(64);
+  const auto big = ctx.load_texture("big", ImageData::filled(65, 1, Color32::black()));
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error(), "texture `big` is 65×1 pixels, above the 64-pixel limit");
+  EXPECT_FALSE(ctx.load_texture("empty", ImageData{}));
+  ImageData broken = ImageData::filled(2, 2, Color32::black());
+  broken.pixels.pop_back();
+  EXPECT_FALSE(ctx.load_texture("broken", broken));
+  EXPECT_FALSE(ctx.textures().find("big"));
+  EXPECT_FALSE(ImageData::from_unmultiplied_rgba(2, 2, std::vector<std::uint8_t>(15)));
+
+  ctx.textures().free(*thumb);
+  const FullOutput& out = h.step({});
+  // Only the latest image of "view2d" is uploaded; the freed thumbnail is not.
+  ASSERT_EQ(out.textures_delta.set.size(), 1u);
+  EXPECT_EQ(out.textures_delta.set[0].name, "view2d");
+  EXPECT_EQ(out.textures_delta.set[0].image.width, 8u);
+  EXPECT_EQ(out.textures_delta.free, std::vector<TextureId>{*thumb});
+  EXPECT_TRUE(h.step({}).textures_delta.is_empty());
+}
+
+struct GraphPayload {
+  std::uint64_t document = 0;
+  std::string path;
+};
+
+TEST(ToolkitDragAndDrop, PayloadLivesUntilTheFrameAfterTheRelease) {
+  Harness h;
+  const Rect source = Rect::from_min_size({10, 10}, {50, 20});
+  const Rect target = Rect::from_min_size({200, 200}, {100, 100});
+  std::optional<GraphPayload> dropped;
+  bool seen_while_dragging = false;
+  auto ui = [&](Context& ctx) {
+    const Response src = ctx.interact(source, Id::of("row"), Sense::drags(), LayerId::background());
+    if (src.drag_started) ctx.set_drag_payload(GraphPayload{3, "folder/graph"});
+    const Response dst = ctx.interact(target, Id::of("canvas"), Sense::hover(), LayerId::background());
+    if (ctx.drag_payload<GraphPayload>() && !ctx.input().pointer().any_released()) seen_while_dragging = true;
+    if (dst.contains_pointer && ctx.input().pointer().any_released()) {
+      EXPECT_EQ(ctx.drag_payload<int>(), nullptr);  // another type finds nothing
+      dropped = ctx.take_drag_payload<GraphPayload>();
+    }
+  };
+  h.run(script::drag({20, 20}, {250, 250}, 4), ui);
+  EXPECT_TRUE(seen_while_dragging);
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->path, "folder/graph");
+  // A payload not taken on the release frame is gone one frame later.
+  dropped.reset();
+  h.run(script::drag({20, 20}, {600, 500}, 2), ui);
+  EXPECT_TRUE(h.ctx().has_drag_payload());
+  h.step(ui);
+  EXPECT_FALSE(h.ctx().has_drag_payload());
+  EXPECT_FALSE(dropped);
+}
+
+TEST(ToolkitTooltips, DueAfterThePointerRests) {
+  Harness h;
+  const Rect r = Rect::from_min_size({10, 10}, {50, 20});
+  bool due = false;
+  auto ui = [&](Context& ctx) { due = ctx.tooltip_due(ctx.interact(r, Id::of("b"), Sense::clicks(), LayerId::background())); };
+  h.run({script::move({20, 20})}, ui);
+  EXPECT_FALSE(due);
+  EXPECT_TRUE(h.output().repaint_after.has_value());
+  int frames = 1;
+  while (!due && frames < 100) {
+    h.step(ui);
+    ++frames;
+  }
+  EXPECT_NEAR(frames / 60.0, constants::kTooltipDelay, 2.0 / 60.0);
+  h.run({script::press({20, 20})}, ui);
+  EXPECT_FALSE(due);
+}
+
+TEST(ToolkitText, GalleysAreReusedWhileInUse) {
+  Harness h;
+  std::shared_ptr<const Galley> a, b;
+  auto paint = [&](Context& ctx) {
+    a = ctx.layout({"Base Color", {12.f}, Color32::white()});
+    b = ctx.layout({"Base Color", {12.f}, Color32::white()});
+  };
+  h.step(paint);
+  EXPECT_EQ(a, b);
+  const auto kept = a;
+  h.step(paint);
+  EXPECT_EQ(a, kept);
+  EXPECT_NE(h.ctx().layout({"Base Color", {14.f}, Color32::white()}), kept);
+  EXPECT_NE(h.ctx().layout({"Base Color", {12.f}, Color32::black()}), kept);
+  h.step({});
+  h.step({});  // unused for a whole frame: laid out anew
+  EXPECT_NE(h.ctx().layout({"Base Color", {12.f}, Color32::white()}), kept);
+}
+
+}  // namespace
+}  // namespace vrell::tk::testing

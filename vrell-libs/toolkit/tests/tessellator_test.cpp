@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "vrell-libs/toolkit/paint/tessellator.hpp"
+
+namespace vrell::tk {
+namespace {
+
+ClippedShape filled(Rect r, Color32 c, Rect clip = Rect::everything()) {
+  RectShape s;
+  s.rect = r;
+  s.fill = c;
+  return {clip, s};
+}
+
+TEST(ToolkitTessellator, BatchesByClipAndTextureAndCulls) {
+  const Rect clip_a{{0, 0}, {100, 100}}, clip_b{{0, 0}, {50, 50}};
+  std::vector<ClippedShape> shapes{filled({{0, 0}, {10, 10}}, Color32::white(), clip_a),
+                                   filled({{20, 0}, {30, 10}}, Color32::white(), clip_a),
+                                   filled({{0, 0}, {10, 10}}, Color32::white(), clip_b),
+                                   filled({{60, 60}, {70, 70}}, Color32::white(), clip_b),  // outside its clip
+                                   filled({{0, 0}, {10, 10}}, Color32::transparent(), clip_b)};
+  RectShape img;
+  img.rect = {{0, 0}, {10, 10}};
+  img.fill = Color32::white();
+  img.texture = TextureId{3};
+  shapes.push_back({clip_b, img});
+  const auto prims = tessellate(shapes, 1.f);
+  ASSERT_EQ(prims.size(), 3u);
+  EXPECT_EQ(prims[0].clip, clip_a);
+  EXPECT_EQ(prims[1].clip, clip_b);
+  EXPECT_EQ(prims[2].mesh.texture, TextureId{3});
+  // Two feathered rects (4 inner + 4 outer vertices each) in the first batch.
+  EXPECT_EQ(prims[0].mesh.vertices.size(), 16u);
+  EXPECT_EQ(prims[1].mesh.vertices.size(), 8u);
+  for (const auto& p : prims)
+    for (std::uint32_t i : p.mesh.indices) ASSERT_LT(i, p.mesh.vertices.size());
+}
+
+TEST(ToolkitTessellator, FeatherIsOnePhysicalPixel) {
+  const std::vector<ClippedShape> shapes{filled({{10, 10}, {20, 20}}, Color32::white())};
+  for (float ppp : {1.f, 2.f}) {
+    const auto prims = tessellate(shapes, ppp);
+    ASSERT_EQ(prims.size(), 1u);
+    Rect outer = Rect::nothing();
+    for (const Vertex& v : prims[0].mesh.vertices) outer = outer.union_with({v.pos, v.pos});
+    EXPECT_FLOAT_EQ(outer.min.x, 10.f - 0.5f / ppp);
+    EXPECT_FLOAT_EQ(outer.max.y, 20.f + 0.5f / ppp);
+  }
+  TessellationOptions hard;
+  hard.feathering = false;
+  EXPECT_EQ(tessellate(shapes, 1.f, hard)[0].mesh.vertices.size(), 4u);
+}
+
+TEST(ToolkitTessellator, RoundedOutlineLimitsRadii) {
+  std::vector<Vec2> pts;
+  rounded_rect_points({{0, 0}, {10, 40}}, CornerRadius::same(100.f), 1.f, pts);
+  for (const Vec2& p : pts) {
+    EXPECT_GE(p.x, -1e-4f);
+    EXPECT_LE(p.x, 10.f + 1e-4f);
+  }
+  for (std::size_t i = 0; i < pts.size(); ++i) EXPECT_NE(pts[i], pts[(i + 1) % pts.size()]);
+  pts.clear();
+  rounded_rect_points({{0, 0}, {10, 10}}, {}, 1.f, pts);
+  EXPECT_EQ(pts.size(), 4u);
+  pts.clear();
+  rounded_rect_points({{0, 0}, {10, 10}}, CornerRadius::same(std::numeric_limits<float>::quiet_NaN()), 1.f, pts);
+  EXPECT_EQ(pts.size(), 4u);
+}
+
+}  // namespace
+}  // namespace vrell::tk

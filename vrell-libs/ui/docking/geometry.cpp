@@ -1,0 +1,267 @@
+#include "vrell-libs/ui/docking/geometry.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vrell {
+
+namespace {
+constexpr float kCap = 1000000.0f;
+float cap(float v) { return std::fmin(v, kCap); }
+}  // namespace
+
+bool usable(const ScreenRect& r) noexcept {
+  if (!std::isfinite(r.min_x) || !std::isfinite(r.min_y) || !std::isfinite(r.max_x) || !std::isfinite(r.max_y))
+    return false;
+  const float w = r.max_x - r.min_x, h = r.max_y - r.min_y;
+  return w > 0 && h > 0 && w <= kCap && h <= kCap;
+}
+bool contains(const ScreenRect& r, Point p) noexcept {
+  return r.min_x <= p.x && p.x <= r.max_x && r.min_y <= p.y && p.y <= r.max_y;
+}
+
+DockStyle dock_style_from_theme(const ToolkitLook& look) {
+  DockStyle s;
+  s.stroke_width = look.stroke_width;
+  s.stroke_color = look.stroke;
+  s.text_color = look.text;
+  s.handle_color = look.stroke;
+  s.extra = look.extra;
+  s.labels = {{"move_to_group", "Move Panel to Group"},
+              {"close_window", "Close panel window"},
+              {"hold_to_undock", "Hold {key} to undock"}};
+  return s;
+}
+
+float dock_columns_width(const std::vector<Column>& columns, const DockStyle& style) {
+  float total = 0;
+  for (const Column& c : columns) {
+    if (c.iconic)
+      total += std::clamp(c.iconic_width.value_or(style.iconic_column_min_width), style.iconic_column_min_width,
+                          style.iconic_column_max_width);
+    else
+      total += c.width;
+  }
+  return total;
+}
+
+SizeLimits node_size_limits(const DockNode& node, const DockStyle& style, TabViewer& viewer) {
+  const float ext = style.min_panel_extent;
+  if (const TabsNode* t = node.as_tabs()) {
+    if (t->panels.empty()) return {0, style.tab_bar_height, kCap, kCap};
+    SizeLimits out{0, 0, 0, 0};
+    for (Panel p : t->panels) {
+      SizeLimits l = viewer.tab_size_limits(p);
+      out.min_w = std::fmax(out.min_w, l.min_w);
+      out.min_h = std::fmax(out.min_h, l.min_h);
+      out.max_w = std::fmax(out.max_w, l.max_w);
+      out.max_h = std::fmax(out.max_h, l.max_h);
+    }
+    out.min_w = std::fmax(out.min_w, ext);
+    out.min_h = std::fmax(out.min_h, ext);
+    out.max_w = std::fmax(out.max_w, out.min_w);
+    out.max_h = std::fmax(out.max_h, out.min_h);
+    bool bare = false;
+    if (t->panels.size() == 1) {
+      PanelRules r = viewer.tab_rules(t->panels[0]);
+      bare = !r.movable && !r.closable && !r.accepts_tabs;
+    }
+    if (!bare) {
+      out.min_h = cap(out.min_h + style.tab_bar_height);
+      out.max_h = cap(out.max_h + style.tab_bar_height);
+    }
+    return out;
+  }
+  if (const StackNode* st = node.as_stack()) {
+    if (st->entries.empty()) return {0, 0, kCap, kCap};
+    SizeLimits out{0, 0, 0, kCap};
+    for (const StackEntry& e : st->entries) {
+      SizeLimits l = viewer.tab_size_limits(e.panel);
+      out.min_w = std::fmax(out.min_w, l.min_w);
+      out.max_w = std::fmax(out.max_w, l.max_w);
+      out.min_h += style.tab_bar_height + (e.open ? std::fmax(l.min_h, ext) : 0.0f);
+    }
+    out.min_w = cap(std::fmax(out.min_w, ext));
+    out.min_h = cap(out.min_h);
+    out.max_w = cap(std::fmax(out.max_w, out.min_w));
+    return out;
+  }
+  if (const DockAreaNode* d = node.as_dock()) {
+    const float total = dock_columns_width(d->columns, style);
+    return {std::clamp(total, ext, kCap), ext, kCap, kCap};
+  }
+  const SplitNode& s = *node.as_split();
+  SizeLimits a = node_size_limits(*s.first, style, viewer);
+  SizeLimits b = node_size_limits(*s.second, style, viewer);
+  SizeLimits out;
+  if (s.axis == SplitAxis::Horizontal) {
+    float gap = style.separator_width;
+    if ((s.first->as_dock() != nullptr || s.second->as_dock() != nullptr) && style.dock_separator_width)
+      gap = *style.dock_separator_width;
+    out = {a.min_w + b.min_w + gap, std::fmax(a.min_h, b.min_h), a.max_w + b.max_w + gap, std::fmin(a.max_h, b.max_h)};
+  } else {
+    const float gap = style.separator_width;
+    out = {std::fmax(a.min_w, b.min_w), a.min_h + b.min_h + gap, std::fmin(a.max_w, b.max_w), a.max_h + b.max_h + gap};
+  }
+  out.max_w = std::fmax(out.max_w, out.min_w);
+  out.max_h = std::fmax(out.max_h, out.min_h);
+  return {cap(out.min_w), cap(out.min_h), cap(out.max_w), cap(out.max_h)};
+}
+
+DockColumnSplit dock_column_split_layout(Side side, const std::vector<Column>& columns, const DockNode& other,
+                                         const ScreenRect& area, const DockStyle& style, TabViewer& viewer) {
+  const float gap = style.dock_separator_width.value_or(style.separator_width);
+  const float avail = std::fmax(area.max_x - area.min_x, 0.0f);
+  const float room = avail - gap - node_size_limits(other, style, viewer).min_w;
+  const float limit = std::fmin(avail, std::fmax(0.0f, room));
+  const float width = std::clamp(dock_columns_width(columns, style), 0.0f, limit);
+  DockColumnSplit out;
+  out.max_dock_width = limit;
+  const bool left = (side == Side::Start) != style.right_to_left;
+  const float max_x = std::fmax(area.max_x, area.min_x);
+  if (left) {
+    out.dock = {area.min_x, area.min_y, area.min_x + width, area.max_y};
+    out.other = {std::fmin(area.min_x + width + gap, max_x), area.min_y, max_x, area.max_y};
+  } else {
+    out.dock = {max_x - width, area.min_y, max_x, area.max_y};
+    out.other = {area.min_x, area.min_y, std::fmax(max_x - width - gap, area.min_x), area.max_y};
+  }
+  return out;
+}
+
+namespace {
+bool usable_header(float h) { return std::isfinite(h) && h >= 0; }
+}  // namespace
+
+std::optional<Zone> edge_zone_relative(const ScreenRect& rect, bool accepts_tabs, const std::array<bool, 4>& edge_mask,
+                                       float header_height, float threshold, Point p) {
+  if (!usable(rect) || !std::isfinite(p.x) || !std::isfinite(p.y) || !contains(rect, p) || !usable_header(header_height))
+    return std::nullopt;
+  const float top = rect.min_y + std::fmin(header_height, rect.height());
+  if (p.y < top) return Zone::Center;
+  const float ch = rect.max_y - top;
+  if (threshold <= 0 || !(ch > 0 && ch <= kCap)) return Zone::Center;
+  const float w = rect.width();
+  const std::array<float, 4> d = {(p.x - rect.min_x) / w, (rect.max_x - p.x) / w, (p.y - top) / ch,
+                                  (rect.max_y - p.y) / ch};
+  const std::array<Zone, 4> zones = {Zone::Left, Zone::Right, Zone::Top, Zone::Bottom};
+  std::optional<std::size_t> best;
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (!accepts_tabs && !edge_mask[i]) continue;
+    if (!best || d[i] < d[*best]) best = i;
+  }
+  if (!best) return std::nullopt;
+  if (!accepts_tabs) return zones[*best];
+  return d[*best] <= std::fmin(threshold, 0.5f) ? zones[*best] : Zone::Center;
+}
+
+std::optional<Zone> edge_zone_by_margin(const ScreenRect& rect, float header_height, float margin, Point p) {
+  if (!usable(rect) || !std::isfinite(p.x) || !std::isfinite(p.y) || !contains(rect, p) || !usable_header(header_height))
+    return std::nullopt;
+  const float top = rect.min_y + std::fmin(header_height, rect.height());
+  if (p.y < top) return Zone::Center;
+  const float ch = rect.max_y - top;
+  const float m = std::fmin(std::fmax(margin, 0.0f), 0.25f * std::fmin(rect.width(), ch));
+  if (!(m > 0)) return Zone::Center;
+  const std::array<float, 4> d = {p.x - rect.min_x, rect.max_x - p.x, p.y - top, rect.max_y - p.y};
+  const std::array<Zone, 4> zones = {Zone::Left, Zone::Right, Zone::Top, Zone::Bottom};
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < 4; ++i)
+    if (d[i] / m < d[best] / m) best = i;
+  return d[best] / m <= 1.0f ? zones[best] : Zone::Center;
+}
+
+std::optional<ScreenRect> zone_edge_strip(const ScreenRect& r, Zone zone, float thickness) {
+  if (!usable(r) || zone == Zone::Center) return std::nullopt;
+  const float tw = std::fmin(std::fmax(thickness, 1.0f), r.width());
+  const float th = std::fmin(std::fmax(thickness, 1.0f), r.height());
+  switch (zone) {
+    case Zone::Left: return ScreenRect{r.min_x, r.min_y, r.min_x + tw, r.max_y};
+    case Zone::Right: return ScreenRect{r.max_x - tw, r.min_y, r.max_x, r.max_y};
+    case Zone::Top: return ScreenRect{r.min_x, r.min_y, r.max_x, r.min_y + th};
+    default: return ScreenRect{r.min_x, r.max_y - th, r.max_x, r.max_y};
+  }
+}
+
+std::optional<ScreenRect> zone_half_rect(const ScreenRect& r, Zone zone) {
+  if (!usable(r)) return std::nullopt;
+  const float mx = (r.min_x + r.max_x) * 0.5f, my = (r.min_y + r.max_y) * 0.5f;
+  switch (zone) {
+    case Zone::Left: return ScreenRect{r.min_x, r.min_y, mx, r.max_y};
+    case Zone::Right: return ScreenRect{mx, r.min_y, r.max_x, r.max_y};
+    case Zone::Top: return ScreenRect{r.min_x, r.min_y, r.max_x, my};
+    case Zone::Bottom: return ScreenRect{r.min_x, my, r.max_x, r.max_y};
+    default: return r;
+  }
+}
+
+std::optional<std::array<Point, 4>> edge_zone_rects(const ScreenRect& r, Zone zone, float header_height, float limit) {
+  if (!usable(r) || !usable_header(header_height)) return std::nullopt;
+  const float top = r.min_y + std::fmin(header_height, r.height());
+  const float ch = r.max_y - top;
+  if (!(ch > 0 && ch <= kCap)) return std::nullopt;
+  const float t = std::fmin(std::fmax(limit, 0.0f), 0.25f * std::fmin(r.width(), ch));
+  switch (zone) {
+    case Zone::Left:
+      if (!(t > 0)) return std::nullopt;
+      return std::array<Point, 4>{{{r.min_x, top}, {r.min_x + t, top + t}, {r.min_x + t, r.max_y - t}, {r.min_x, r.max_y}}};
+    case Zone::Right:
+      if (!(t > 0)) return std::nullopt;
+      return std::array<Point, 4>{{{r.max_x, top}, {r.max_x - t, top + t}, {r.max_x - t, r.max_y - t}, {r.max_x, r.max_y}}};
+    case Zone::Top:
+      if (!(t > 0)) return std::nullopt;
+      return std::array<Point, 4>{{{r.min_x, top}, {r.max_x, top}, {r.max_x - t, top + t}, {r.min_x + t, top + t}}};
+    case Zone::Bottom:
+      if (!(t > 0)) return std::nullopt;
+      return std::array<Point, 4>{{{r.min_x, r.max_y}, {r.max_x, r.max_y}, {r.max_x - t, r.max_y - t}, {r.min_x + t, r.max_y - t}}};
+    case Zone::Center:
+      return std::array<Point, 4>{{{r.min_x + t, top + t}, {r.max_x - t, top + t}, {r.max_x - t, r.max_y - t}, {r.min_x + t, r.max_y - t}}};
+  }
+  return std::nullopt;
+}
+
+std::optional<SplitSize> split_size_from_divider(SplitKind kind, float divider, float total) {
+  if (!std::isfinite(divider) || !std::isfinite(total) || !(total > 0)) return std::nullopt;
+  const float d = std::clamp(divider, 0.0f, total);
+  switch (kind) {
+    case SplitKind::Ratio: return SplitSize{kind, std::clamp(d / total, 0.0f, 1.0f)};
+    case SplitKind::FixedFirst: return SplitSize{kind, d};
+    case SplitKind::FixedSecond: return SplitSize{kind, total - d};
+  }
+  return std::nullopt;
+}
+
+bool remember_drag_grab(DockToolkitMemory& mem, std::uint64_t id, std::uint8_t kind, const ScreenRect& rect) {
+  if (!mem.press_origin) return false;
+  const Point o = *mem.press_origin;
+  if (!std::isfinite(o.x) || !std::isfinite(o.y) || !usable(rect)) return false;
+  DragGrab g;
+  g.rect = rect;
+  g.origin = o;
+  g.offset = {std::clamp(o.x - rect.min_x, 0.0f, rect.width()), std::clamp(o.y - rect.min_y, 0.0f, rect.height())};
+  g.kind = kind;
+  mem.grabs[id] = g;
+  return true;
+}
+
+void remember_dock_widget_id(DockToolkitMemory& mem, std::uint64_t dock_id, std::uint64_t widget_id) {
+  auto& ids = mem.widget_ids[dock_id];
+  if (ids.size() < 32767) ids.push_back(widget_id);
+}
+
+void forget_dock_widget_state(DockToolkitMemory& mem, std::uint64_t dock_id) {
+  mem.grabs.erase(dock_id);
+  auto it = mem.widget_ids.find(dock_id);
+  if (it != mem.widget_ids.end()) {
+    auto& forgotten = mem.forgotten[dock_id];
+    for (std::uint64_t id : it->second) {
+      mem.widget_state.erase(id);
+      if (mem.dragged && *mem.dragged == id) mem.dragged.reset();
+      if (forgotten.size() < 32767) forgotten.push_back(id);
+    }
+    mem.widget_ids.erase(it);
+  }
+  ++mem.native_body_drags;
+}
+
+}  // namespace vrell
