@@ -1,22 +1,269 @@
-// The one-shot subcommands.
+// The one-shot subcommands: each builds a private headless backend on the
+// built-in sample (host file access), opens its input on top of it when
+// the input is not "sample", does one job and prints one JSON document.
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
 #include "apps/olvenic-cli/subcommands.hpp"
+#include "automation/headless.hpp"
+#include "engine/command_catalogue.hpp"
+#include "engine/inspect.hpp"
+#include "engine/session.hpp"
+#include "formats/files/atomic_write.hpp"
+#include "formats/format_error.hpp"
 
 namespace olv {
 
 namespace {
-std::expected<void, std::string> not_built(const char* name) {
-  return std::unexpected("`" + std::string(name) + "` is not built yet");
+
+using Done = std::expected<void, std::string>;
+
+#define OLV_TRY(var, expr)                                      \
+  auto var = (expr);                                            \
+  if (!var) return std::unexpected(std::string(var.error()));
+
+void print_json(CliIo io, const Json& value) {
+  std::string text = json_text(value, JsonStyle::Pretty);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), io.out);
+  std::fflush(io.out);
 }
+
+// The backend with `input` opened ("sample": the built-in sample only).
+std::expected<HeadlessBackend, std::string> open_cli_input(std::string_view input) {
+  HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::host());
+  if (input != "sample")
+    if (auto opened = backend.open_package(input); !opened) return std::unexpected(opened.error().text());
+  return backend;
+}
+
+std::expected<Json, std::string> run(HeadlessBackend& backend, std::string_view id, Json args) {
+  auto r = backend.run_command(id, args);
+  if (!r) return std::unexpected(r.error().text());
+  return std::move(*r);
+}
+
+Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+
+Json text_or_null(std::optional<std::string_view> v) { return v ? Json(*v) : Json(); }
+
+// JSON of a `--set` value: the text read as JSON, else the text itself.
+Json set_value(std::string_view text) {
+  auto parsed = parse_json(text);
+  return parsed ? std::move(*parsed) : Json(text);
+}
+
+// `--graph` opens that graph, then every `--set` gives an input its value.
+Done apply_graph_and_sets(HeadlessBackend& backend, const CliArgs& args) {
+  OLV_TRY(graph, option_count(args.options, "--graph"));
+  if (*graph) {
+    OLV_TRY(opened, run(backend, "graph.open", object({{"graph", Json(static_cast<unsigned long long>(**graph))}})));
+  }
+  for (const CliOption& o : args.options) {
+    if (o.name != "--set") continue;
+    const std::string& text = *o.value;
+    std::size_t eq = text.find('=');
+    if (eq == std::string::npos) return std::unexpected(std::string("--set is <input>=<value>"));
+    std::string name = text.substr(0, eq);
+    auto set = backend.run_command("graph.exposed.set", object({{"id", Json(name)}, {"value", set_value(text.substr(eq + 1))}}));
+    if (!set) return std::unexpected("--set " + name + ": " + set.error().text());
+  }
+  return {};
+}
+
+std::expected<HeadlessBackend, std::string> open_input_with_sets(const CliArgs& args) {
+  OLV_TRY(input, positional_arg(args.positionals, 0, "<input>"));
+  OLV_TRY(backend, open_cli_input(*input));
+  OLV_TRY(applied, apply_graph_and_sets(*backend, args));
+  return std::move(*backend);
+}
+
+// A whole host file, or the system's error text.
+std::expected<std::string, std::string> read_host_text(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(os_error_text(errno));
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      return std::unexpected(os_error_text(e));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+// A side of `--size WxH`: an optional "+" and decimal digits within 32 bits.
+std::optional<std::uint32_t> size_side(std::string_view text) {
+  auto n = parse_cli_count(text);
+  if (!n || *n > 0xFFFFFFFFull) return std::nullopt;
+  return static_cast<std::uint32_t>(*n);
+}
+
 }  // namespace
 
-std::expected<void, std::string> run_info(const CliArgs&, CliIo) { return not_built("info"); }
-std::expected<void, std::string> run_commands(const CliArgs&, CliIo) { return not_built("commands"); }
-std::expected<void, std::string> run_nodes(const CliArgs&, CliIo) { return not_built("nodes"); }
-std::expected<void, std::string> run_run(const CliArgs&, CliIo) { return not_built("run"); }
-std::expected<void, std::string> run_batch(const CliArgs&, CliIo) { return not_built("batch"); }
-std::expected<void, std::string> run_new(const CliArgs&, CliIo) { return not_built("new"); }
-std::expected<void, std::string> run_cook(const CliArgs&, CliIo) { return not_built("cook"); }
-std::expected<void, std::string> run_export(const CliArgs&, CliIo) { return not_built("export"); }
-std::expected<void, std::string> run_render(const CliArgs&, CliIo) { return not_built("render"); }
+Done run_info(const CliArgs& args, CliIo io) {
+  OLV_TRY(input, positional_arg(args.positionals, 0, "<input>"));
+  OLV_TRY(backend, open_cli_input(*input));
+  Session& s = backend->session();
+  if (s.cook_pending) s.cook_active_graph();
+  print_json(io, inspect_session(s));
+  return {};
+}
+
+Done run_commands(const CliArgs& args, CliIo io) {
+  HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::host());
+  print_json(io, list_commands(backend.session(), option_value(args.options, "--filter")));
+  return {};
+}
+
+Done run_nodes(const CliArgs& args, CliIo io) {
+  HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::host());
+  OLV_TRY(reply, run(backend, "library.list",
+                     object({{"filter", text_or_null(option_value(args.options, "--filter"))},
+                             {"category", text_or_null(option_value(args.options, "--category"))}})));
+  print_json(io, *reply);
+  return {};
+}
+
+Done run_run(const CliArgs& args, CliIo io) {
+  OLV_TRY(input, positional_arg(args.positionals, 0, "<input>"));
+  OLV_TRY(backend, open_cli_input(*input));
+  OLV_TRY(id, positional_arg(args.positionals, 1, "<command-id>"));
+  Json params;
+  if (args.positionals.size() > 2) {
+    auto parsed = parse_json(args.positionals[2]);
+    if (!parsed) return std::unexpected("params: " + parsed.error());
+    params = std::move(*parsed);
+  }
+  OLV_TRY(reply, run(*backend, *id, std::move(params)));
+  print_json(io, *reply);
+  if (auto out = option_value(args.options, "-o"))
+    if (auto saved = backend->save_package(*out); !saved) return std::unexpected(saved.error().text());
+  return {};
+}
+
+Done run_batch(const CliArgs& args, CliIo io) {
+  OLV_TRY(path, positional_arg(args.positionals, 0, "<script.json>"));
+  OLV_TRY(text, read_host_text(std::string(*path)));
+  auto script = parse_json(*text);
+  if (!script) return std::unexpected("script: " + script.error());
+  std::string input = "sample";
+  std::optional<std::string> save;
+  JsonArray none;
+  const JsonArray* steps = &none;
+  if (const JsonArray* list = script->if_array()) {
+    steps = list;
+  } else {
+    if (const Json* open = script->get("open"); open != nullptr && open->is_string()) input = *open->if_string();
+    if (const Json* s = script->get("steps"); s != nullptr && s->is_array()) steps = s->if_array();
+    if (const Json* s = script->get("save"); s != nullptr && s->is_string()) save = *s->if_string();
+  }
+  OLV_TRY(backend, open_cli_input(input));
+  Json report = backend->run_batch(*steps);
+  print_json(io, report);
+  if (const Json* failed = report.get("failed"); failed != nullptr && !failed->is_null())
+    return std::unexpected(std::string("the batch stopped at an error"));
+  if (save)
+    if (auto saved = backend->save_package(*save); !saved) return std::unexpected(saved.error().text());
+  return {};
+}
+
+Done run_new(const CliArgs& args, CliIo io) {
+  OLV_TRY(tmpl, positional_arg(args.positionals, 0, "<template>"));
+  OLV_TRY(out, positional_arg(args.positionals, 1, "<out.sbs>"));
+  OLV_TRY(size, option_count(args.options, "--size"));
+  auto name = option_value(args.options, "--name");
+  HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::host());
+  OLV_TRY(package, run(backend, "file.newPackage", object({{"name", Json(name.value_or("Untitled package"))}})));
+  OLV_TRY(graph, run(backend, "file.new",
+                     object({{"template", Json(*tmpl)},
+                             {"size", Json(static_cast<unsigned long long>(size->value_or(1024)))},
+                             {"name", text_or_null(name)}})));
+  OLV_TRY(deleted, run(backend, "graph.delete", object({{"graph", Json(0)}})));
+  auto saved = backend.save_package(*out);
+  if (!saved) return std::unexpected(saved.error().text());
+  print_json(io, written_file_json(*saved));
+  return {};
+}
+
+Done run_cook(const CliArgs& args, CliIo io) {
+  OLV_TRY(backend, open_input_with_sets(args));
+  OLV_TRY(reply, run(*backend, "graph.cook", object({{"full", Json(has_flag(args.options, "--full"))}})));
+  print_json(io, *reply);
+  return {};
+}
+
+Done run_export(const CliArgs& args, CliIo io) {
+  OLV_TRY(backend, open_input_with_sets(args));
+  OLV_TRY(dir, positional_arg(args.positionals, 1, "<dir>"));
+  auto count = [&](std::string_view name) -> std::expected<Json, std::string> {
+    auto n = option_count(args.options, name);
+    if (!n) return std::unexpected(n.error());
+    return *n ? Json(static_cast<unsigned long long>(**n)) : Json();
+  };
+  OLV_TRY(graph, count("--graph"));
+  Json format = text_or_null(option_value(args.options, "--format"));
+  OLV_TRY(depth, count("--depth"));
+  OLV_TRY(size, count("--size"));
+  Json pattern = text_or_null(option_value(args.options, "--pattern"));
+  Json params = object({{"dir", Json(*dir)},
+                        {"graph", std::move(*graph)},
+                        {"format", std::move(format)},
+                        {"depth", std::move(*depth)},
+                        {"size", std::move(*size)},
+                        {"pattern", std::move(pattern)}});
+  auto files = backend->export_outputs(params);
+  if (!files) return std::unexpected(files.error().text());
+  JsonArray list;
+  for (std::string& f : *files) list.emplace_back(std::move(f));
+  print_json(io, object({{"files", Json(std::move(list))}}));
+  return {};
+}
+
+Done run_render(const CliArgs& args, CliIo io) {
+  OLV_TRY(backend, open_input_with_sets(args));
+  OLV_TRY(out, positional_arg(args.positionals, 1, "<out.png>"));
+  RenderRequest request;
+  if (auto size = option_value(args.options, "--size")) {
+    std::size_t x = size->find('x');
+    if (x == std::string_view::npos) return std::unexpected(std::string("--size is <W>x<H>"));
+    request.width = size_side(size->substr(0, x));
+    if (!request.width) return std::unexpected(std::string("bad --size width"));
+    request.height = size_side(size->substr(x + 1));
+    if (!request.height) return std::unexpected(std::string("bad --size height"));
+  }
+  if (auto v = option_value(args.options, "--view")) request.view = std::string(*v);
+  OLV_TRY(yaw, option_f32(args.options, "--yaw"));
+  OLV_TRY(pitch, option_f32(args.options, "--pitch"));
+  request.yaw = *yaw;
+  request.pitch = *pitch;
+  if (auto v = option_value(args.options, "--scene")) request.scene = std::string(*v);
+  OLV_TRY(node, option_count(args.options, "--node"));
+  request.node = *node;
+  request.full = has_flag(args.options, "--full");
+  OLV_TRY(tiling, option_f32(args.options, "--tiling"));
+  request.tiling = *tiling;
+  request.hq = has_flag(args.options, "--hq");
+  OLV_TRY(displacement, option_f32(args.options, "--displacement"));
+  request.displacement = *displacement;
+
+  auto png = backend->render(request);
+  if (!png) return std::unexpected(png.error().text());
+  if (auto w = write_file_atomically(std::filesystem::path(std::string(*out)), png->png); !w)
+    return std::unexpected(FormatError::io(std::move(w.error())).display());
+  print_json(io, object({{"height", Json(png->height)}, {"path", Json(*out)}, {"width", Json(png->width)}}));
+  return {};
+}
 
 }  // namespace olv

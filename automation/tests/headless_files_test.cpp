@@ -152,6 +152,31 @@ TEST_F(HeadlessFilesTest, MaterialsOutputsAndBitmaps) {
             Json("oak"));
 }
 
+TEST_F(HeadlessFilesTest, LooseSaveWithResourcesReopensBeneathTheRoot) {
+  HeadlessBackend b = rooted();
+  std::vector<std::uint8_t> rgba(4 * 4 * 4, 90);
+  auto png = encode_rgba8_png(rgba, 4, 4);
+  ASSERT_TRUE(png.has_value());
+  std::ofstream(root_ / "stone.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  succeeds(b, "bitmap.import", R"({"path":"stone.png"})");
+  fs::create_directories(root_ / "pkg");
+  succeeds(b, "package.save", R"({"path":"pkg/mat"})");
+  ASSERT_TRUE(fs::is_directory(root_ / "pkg" / "resources"));
+  std::size_t written = 0;
+  for (const auto& e : fs::recursive_directory_iterator(root_ / "pkg" / "resources"))
+    if (e.is_regular_file()) ++written;
+  EXPECT_EQ(written, 1u);
+  // Saving again writes the same resource bytes: no collision.
+  succeeds(b, "package.save", "{}");
+
+  HeadlessBackend other = rooted();
+  succeeds(other, "package.open", R"({"path":"pkg/mat.sbs"})");
+  const PackageDocument& doc = other.session().package.document;
+  ASSERT_EQ(doc.resources.size(), 1u);
+  EXPECT_EQ(doc.resources[0].data.size(), png->size());
+}
+
 TEST(PackageReferenceTest, OnlyPlainRelativeReferencesAreRead) {
   const fs::path root = fs::temp_directory_path() / ("olvenic-refs-" + std::to_string(::getpid()));
   fs::create_directories(root / "pkg" / "deps");

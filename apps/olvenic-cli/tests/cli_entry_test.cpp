@@ -49,6 +49,9 @@ TEST(CliEntryTest, ArgumentErrorsExitWithStatusOne) {
       {{"serve", "--token", "x"}, "unknown option `--token` for `serve`"},
       {{"info", "--filter", "x"}, "unknown option `--filter` for `info`"},
       {{"Info"}, "unknown command `Info`\n\n" + golden_usage()},
+      {{"serve", "--read-root", ""}, "the automation read root is empty"},
+      {{"serve", "--automation-write-root", ""}, "the automation write root is empty"},
+      {{"serve", "--port", "70000"}, "--port: `70000` is not a valid number"},
   };
   for (const Case& c : cases) {
     Ran r = run_in_process(c.args);
