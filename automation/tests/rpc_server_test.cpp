@@ -244,6 +244,24 @@ TEST_F(RpcServerTest, ShutsDownSilentConnectionsAtTheDeadline) {
   EXPECT_EQ(idle.line(), "<end>");
 }
 
+TEST(ServeControlConnection, CanAnswerBadJsonBeforeAuthentication) {
+  int pair[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  Fd client(pair[0]);
+  ControlConnectionOptions options;
+  options.bad_json_reply_before_auth = true;
+  std::thread server([&, stream = Fd(pair[1])]() mutable {
+    serve_control_connection(std::move(stream), kToken, options, [](std::string_view) { return Json(); });
+  });
+  write_all(client.get(), "x\n");
+  LineReader reader(client.get());
+  std::string line;
+  ASSERT_EQ(reader.read_line(line, 1024), LineReader::Status::Line);
+  EXPECT_EQ(line, R"({"error":"bad JSON: expected value at line 1 column 1","id":null,"ok":false})" "\n");
+  EXPECT_EQ(reader.read_line(line, 1024), LineReader::Status::End);
+  server.join();
+}
+
 TEST(BindLoopbackListener, ReportsAPortInUse) {
   Fd first = bind_loopback_listener(0).value();
   const std::uint16_t port = local_port(first.get()).value();
