@@ -274,6 +274,7 @@ TEST(McpBridge, ToolsAreForwardedRefusedOrRewritten) {
     }
     if (method == "view.screenshot") return R"({"png":7})";
     if (method == "command.run") return R"({"ran":true})";
+    if (method == "ui.input") return R"({"frames":3})";
     return "error:nope";
   });
   OlvenicMcp server = bridge_server(app.port());
@@ -292,6 +293,9 @@ TEST(McpBridge, ToolsAreForwardedRefusedOrRewritten) {
             "`file.open` with host paths is disabled for automation; use package_open, package_save, bitmap_import "
             "or outputs_export");
   EXPECT_EQ(text_of(call("ui_inspect", "{}")).first, "app: nope");
+  // Commands pass the host-path guard; "file.new" is allowed.
+  EXPECT_EQ(text_of(call("graph_new", R"({"template":"pbr","name":null})")).first, R"({"ran":true})");
+  EXPECT_EQ(text_of(call("ui_input", R"({"events":[1,"a",null,{"type":"key"}]})")).first, R"({"frames":3})");
   EXPECT_EQ(text_of(call("view_screenshot", R"({"view":"2d"})")).first, "the reply has no PNG");
 
   Json shot = call("ui_screenshot", R"({"ignored":1})");
@@ -306,6 +310,8 @@ TEST(McpBridge, ToolsAreForwardedRefusedOrRewritten) {
   EXPECT_EQ(app.requests(), (std::vector<std::string>{
                                 R"("ui.menu.invoke" {"id":"file.save"})",
                                 R"("ui.inspect" {})",
+                                R"("command.run" {"id":"file.new","params":{"template":"pbr"}})",
+                                R"("ui.input" {"events":[1,"a",null,{"type":"key"}]})",
                                 R"("view.screenshot" {"view":"2d"})",
                                 R"("ui.screenshot" {})",
                             }));
