@@ -129,16 +129,25 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 }
 
 TEST(McpResults, PngAnswersAreCheckedAndScaled) {
-  // Screenshots over 2048 px a side come back scaled; others byte for byte.
-  auto wide = check_screenshot_png(png_of(4096, 1024), 2048);
+  // Screenshots over the largest side come back scaled; others byte for
+  // byte (the bridge test below shows it at 2048).
+  auto wide = check_screenshot_png(png_of(256, 64), 128);
   ASSERT_TRUE(wide) << wide.error().text();
   auto decoded = codecs::decode_png(*wide, [](std::uint64_t, std::uint64_t) -> std::expected<void, std::string> { return {}; });
   ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->width, 2048u);
-  EXPECT_EQ(decoded->height, 512u);
+  EXPECT_EQ(decoded->width, 128u);
+  EXPECT_EQ(decoded->height, 32u);
   EXPECT_EQ(decoded->channels, 4u);
-  const auto square = png_of(2048, 2048);
-  EXPECT_EQ(check_screenshot_png(square, 2048).value(), square);
+  // Each target pixel is the mean of its 2 × 2 source pixels.
+  const std::vector<std::uint8_t> src = codecs::decode_png(png_of(256, 64), [](std::uint64_t, std::uint64_t)
+                                                               -> std::expected<void, std::string> { return {}; })
+                                            ->u8;
+  for (std::size_t c = 0; c < 4; ++c) {
+    const unsigned sum = src[4 * 2 + c] + src[4 * 3 + c] + src[256 * 4 + 4 * 2 + c] + src[256 * 4 + 4 * 3 + c];
+    EXPECT_EQ(decoded->u8[4 + c], (sum + 2) / 4) << c;
+  }
+  const auto square = png_of(128, 128);
+  EXPECT_EQ(check_screenshot_png(square, 128).value(), square);
 
   // The header alone says the image is too large to decode.
   std::vector<std::uint8_t> huge = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
