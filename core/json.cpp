@@ -623,18 +623,59 @@ void JsonTextWriter::newline_indent() {
   out_.append(2 * has_items_.size(), ' ');
 }
 
+// The key and number events write their separator, line break and
+// indentation together with their own bytes into one stack buffer and
+// append that once; containers nested deeper than kMaxBufferedDepth take the
+// plain path.
+namespace {
+
+constexpr std::size_t kMaxBufferedDepth = 128;
+constexpr std::size_t kMaxLead = 2 + 2 * kMaxBufferedDepth;  // ",\n" and the indentation
+
+// Writes what goes before the next entry of the innermost open container
+// (comma, line break, indentation) at p and marks the container non-empty;
+// the end.
+char* write_lead(char* p, std::vector<std::uint8_t>& has_items, bool pretty) {
+  if (has_items.back() != 0) *p++ = ',';
+  has_items.back() = 1;
+  if (pretty) {
+    *p++ = '\n';
+    const std::size_t indent = 2 * has_items.size();
+    std::memset(p, ' ', indent);
+    p += indent;
+  }
+  return p;
+}
+
+}  // namespace
+
 void JsonTextWriter::before_value() {
   if (after_key_) {
     after_key_ = false;
     return;
   }
   if (has_items_.empty()) return;
+  if (has_items_.size() <= kMaxBufferedDepth) {
+    char buf[kMaxLead];
+    out_.append(buf, static_cast<std::size_t>(write_lead(buf, has_items_, pretty_) - buf));
+    return;
+  }
   if (has_items_.back() != 0) out_.push_back(',');
   has_items_.back() = 1;
   if (pretty_) newline_indent();
 }
 
 void JsonTextWriter::key(std::string_view k) {
+  constexpr std::size_t kShortKey = 64;
+  if (has_items_.size() <= kMaxBufferedDepth && k.size() <= kShortKey) {
+    char buf[kMaxLead + 6 * kShortKey + 4];
+    char* p = write_json_string(write_lead(buf, has_items_, pretty_), k);
+    *p++ = ':';
+    if (pretty_) *p++ = ' ';
+    out_.append(buf, static_cast<std::size_t>(p - buf));
+    after_key_ = true;
+    return;
+  }
   if (has_items_.back() != 0) out_.push_back(',');
   has_items_.back() = 1;
   if (pretty_) newline_indent();
@@ -652,20 +693,47 @@ void JsonTextWriter::open(char c) {
 void JsonTextWriter::close(char c) {
   bool had = has_items_.back() != 0;
   has_items_.pop_back();
-  if (pretty_ && had) newline_indent();
+  if (pretty_ && had) {
+    if (has_items_.size() <= kMaxBufferedDepth) {
+      char buf[kMaxLead + 1];
+      buf[0] = '\n';
+      const std::size_t indent = 2 * has_items_.size();
+      std::memset(buf + 1, ' ', indent);
+      buf[1 + indent] = c;
+      out_.append(buf, indent + 2);
+      return;
+    }
+    newline_indent();
+  }
   out_ += c;
 }
 
 void JsonTextWriter::f32(float f) {
-  before_value();
-  if (std::isfinite(f)) append_f32(out_, f);
-  else out_.append("null", 4);
+  char buf[kMaxLead + kMaxFloatText];
+  char* p = buf;
+  if (after_key_ || has_items_.empty() || has_items_.size() > kMaxBufferedDepth) before_value();
+  else p = write_lead(buf, has_items_, pretty_);
+  if (std::isfinite(f)) {
+    p = write_float(p, f, -6, 12);
+  } else {
+    std::memcpy(p, "null", 4);
+    p += 4;
+  }
+  out_.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 void JsonTextWriter::f64(double d) {
-  before_value();
-  if (std::isfinite(d)) append_f64(out_, d);
-  else out_.append("null", 4);
+  char buf[kMaxLead + kMaxFloatText];
+  char* p = buf;
+  if (after_key_ || has_items_.empty() || has_items_.size() > kMaxBufferedDepth) before_value();
+  else p = write_lead(buf, has_items_, pretty_);
+  if (std::isfinite(d)) {
+    p = write_float(p, d, -5, 15);
+  } else {
+    std::memcpy(p, "null", 4);
+    p += 4;
+  }
+  out_.append(buf, static_cast<std::size_t>(p - buf));
 }
 
 void JsonTextWriter::value(const Json& v) {

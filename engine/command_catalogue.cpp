@@ -23,6 +23,10 @@
 #include "engine/commands/graph_cook.hpp"
 #include "engine/commands/node_add.hpp"
 #include "engine/commands/inspect.hpp"
+#include "engine/commands/evaluation_environment_commands.hpp"
+#include "engine/commands/function_info_commands.hpp"
+#include "engine/commands/node_info.hpp"
+#include "engine/commands/view_settings.hpp"
 #include "engine/commands/resource_cmds.hpp"
 #include "engine/commands/wire_edits.hpp"
 #include "engine/commands/explorer_clipboard.hpp"
@@ -51,7 +55,6 @@ constexpr std::span<const std::string_view> kFileNew{kFileNewItems};
 constexpr std::span<const std::string_view> kEdit{kEditItems};
 constexpr std::span<const std::string_view> kTools{kToolsItems};
 
-constexpr CommandHandler not_built = nullptr;
 constexpr std::optional<std::string_view> kNoKey{};
 
 std::vector<CommandSpec> build_command_catalogue() {
@@ -93,7 +96,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("library.tree", "Library categories", kNone, "{filter?, category? (Top or Top/Sub), canvas? (material|function|pattern)} the library tree and its entries: id, label, category, type, canvas, missing (not addable yet), warning", always_available, handle_library_tree);
   row("library.add", "Add library entry", kNone, "{entry (id from library.tree), at? [x, y], snapToGrid?, function?: FunctionGraphTarget, pattern?: owner node id} adds a library entry to the open graph (function entries to a Function canvas)", require_open_graph, handle_library_add);
   row("library.reload", "Reload library", kNone, "{} reads the SBS library folder again", always_available, handle_library_reload);
-  row("graph.node.info", "Copy node info", kNone, "{id?} describes a node: definition, parameters, ports", require_open_graph, not_built);
+  row("graph.node.info", "Copy node info", kNone, "{id} returns text describing a node without changing the document or node clipboard", require_open_graph, handle_graph_node_info);
   row("file.newAtomicSample", "Atomic sample", kFileNew, "{} opens an original graph made only of native primitives", always_available, handle_file_new_atomic_sample);
   row("file.exportMaterial", "Export material...", kFile, "{path, graph?, size? (px, power of two), values? {input: value}, inputs? {identifier: image path}} cooks the graph and writes a portable .olvmat material (maps, exposed inputs, source package) for Dunmere", require_open_graph, handle_file_export_material);
   row("file.sendToDunmere", "Send to Dunmere", kFile, "{graph?} exports the graph as a portable material into Dunmere's library folder (Documents/Dunmere/library), where its shelf lists it", require_open_graph, handle_file_send_to_dunmere);
@@ -143,10 +146,10 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.frame.delete", "Delete frame", kNone, "{id}", require_open_graph, handle_graph_frame_delete);
   row("graph.frame.move", "Move frame and contents", kNone, "{id, by: [dx, dy], snapToGrid?} moves a frame and what lies inside it", require_open_graph, handle_graph_frame_move);
   row("graph.function.set", "Edit Function Graph", kNone, "{function, target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}} replaces a function graph", require_open_graph, handle_graph_function_set);
-  row("graph.function.node.info", "Copy function node info", kNone, "{id, function?: FunctionGraphTarget} describes a function node", require_open_graph, not_built);
-  row("graph.function.variables", "List function variables", kNone, "{id?, op?: get|isdefined, function?: FunctionGraphTarget} lists the variables a Get or Is Defined node can read", require_open_graph, not_built);
-  row("session.environment", "Evaluation environment", kNone, "{timeSeconds?: nonnegative float, uvTile?: [int, int], normalFormat?: int} updates host values; {} reads them; does not modify the package", always_available, not_built);
-  row("graph.context", "Graph evaluation context", kNone, "{physicalSize?: [x, y, z], pixelRatio?: 0|1, tiling?: [horizontal, vertical]} updates material-graph metadata used by system variables; {} reads it", require_open_graph, not_built);
+  row("graph.function.node.info", "Copy function node info", kNone, "{id, target?: FunctionGraphTarget} describes a function node", require_open_graph, handle_graph_function_node_info);
+  row("graph.function.variables", "List function variables", kNone, "{id, target?: FunctionGraphTarget} lists the variables a Get or Is Defined node can read", require_open_graph, handle_graph_function_variables);
+  row("session.environment", "Evaluation environment", kNone, "{timeSeconds?: nonnegative float, uvTile?: [int, int], normalFormat?: int} updates host values; {} reads them; does not modify the package", always_available, handle_session_environment);
+  row("graph.context", "Graph evaluation context", kNone, "{physicalSize?: [x, y, z], pixelRatio?: 0|1, tiling?: [horizontal, vertical]} updates material-graph metadata used by system variables; {} reads it", require_open_graph, handle_graph_context);
   row("graph.comment.add", "Add Comment", kNone, "{at?: [x, y], text?} adds a comment above the selection or at a place", require_open_graph, handle_graph_comment_add);
   row("graph.comment.edit", "Edit comment", kNone, "{id, text?, at?, size?: [w, h], merge?} changes a comment", require_open_graph, handle_graph_comment_edit);
   row("graph.comment.delete", "Delete comment", kNone, "{id}", require_open_graph, handle_graph_comment_delete);
@@ -169,11 +172,11 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.connect", "Connect", kNone, "{from, fromPort? (output), to, toPort? (first compatible input), detach? {to, toPort}}", require_open_graph, handle_graph_connect);
   row("graph.disconnect", "Disconnect", kNone, "{to, toPort}", require_open_graph, handle_graph_disconnect);
   row("graph.node.value_input", "Edit value input", kNone, "{id, name, type? (Float, Float2, Float3, Float4, Integer, Integer2, Integer3, Integer4, Boolean, String), remove?}", require_open_graph, handle_graph_node_value_input);
-  row("view.2d", "View output in 2D view", kNone, "{node?, port?, tiled?, channel? (rgba|r|g|b|a), histogram?}", require_open_graph, not_built);
-  row("view.3d", "3D view settings", kNone, "{scene? (cube|cylinder|plane|sphere|material_ball|rounded_cube|torus), tiling?, yaw?, pitch?, distance?, target? ([x, y, z] orbit point in mesh radii from its center, within the pan limit preference), environment? (studio|sunset|overcast|night), envRotation?, exposure?, heightScale? (displacement depth in mesh radii, 0..0.5), heightLevel? (height that stays on the surface, 0..1; 0 = rises out), normalYFlip? (DirectX normal maps; default false/OpenGL), axis?, grid?, transparency? (see through where alpha < 1), alphaView? (show the alpha channel)}", always_available, not_built);
-  row("view.3d.loadMesh", "Load mesh...", kNone, "{path} shows an OBJ, glTF or GLB mesh in the 3D view (scene \"custom\")", always_available, not_built);
+  row("view.2d", "View output in 2D view", kNone, "{node?, port?, tiled?, channel? (rgba|r|g|b|a), histogram?}", require_open_graph, handle_view_2d);
+  row("view.3d", "3D view settings", kNone, "{scene? (cube|cylinder|plane|sphere|material_ball|rounded_cube|torus), tiling?, yaw?, pitch?, distance?, target? ([x, y, z] orbit point in mesh radii from its center, within the pan limit preference), environment? (studio|sunset|overcast|night), envRotation?, exposure?, heightScale? (displacement depth in mesh radii, 0..0.5), heightLevel? (height that stays on the surface, 0..1; 0 = rises out), normalYFlip? (DirectX normal maps; default false/OpenGL), axis?, grid?, transparency? (see through where alpha < 1), alphaView? (show the alpha channel)}", always_available, handle_view_3d);
+  row("view.3d.loadMesh", "Load mesh...", kNone, "{path} shows an OBJ, glTF or GLB mesh in the 3D view (scene \"custom\")", always_available, handle_view_3d_load_mesh);
   row("view.3d.reset", "Reset scene", kNone, "{} puts the 3D view back to its default scene and camera", always_available, handle_view_3d_reset);
-  row("view.previewSize", "Preview size", kNone, "{size: 64..8192, or 0 for full size} caps node outputs while editing", always_available, not_built);
+  row("view.previewSize", "Preview size", kNone, "{size: 64..8192, or 0 for full size} caps node outputs while editing", always_available, handle_view_preview_size);
   row("library.list", "Library", kNone, "{filter?, category?} every node definition: id, label, category, inputs, outputs, parameters", always_available, handle_library_list);
   row("session.inspect", "Inspect", kNone, "{graph?} the package, the open graph (nodes, wires, parameters, errors, timings), views and history", always_available, handle_session_inspect);
   row("view.3d.outputs", "View outputs in 3D view", kTools, "{graph?: index or name, reset?: bool} shows the graph's outputs on the 3D mesh", require_open_graph, handle_view_3d_outputs);

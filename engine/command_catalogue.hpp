@@ -28,8 +28,6 @@ struct CommandSpec {
   std::span<const std::string_view> menu;  // outermost first; empty: no menu
   std::string_view params;                 // argument help
   AvailabilityCheck availability = nullptr;
-  // Null while the command's handler is not built: running it fails with
-  // "`{id}`: not built".
   CommandHandler handler = nullptr;
   std::optional<std::string_view> shortcut;
 };

@@ -89,7 +89,6 @@ std::expected<Json, EngineError> Session::dispatch_command(std::string_view id, 
   }
   if (auto reason = spec->availability(*this))
     return std::unexpected(EngineError(CommandUnavailable{std::string(id), std::string(*reason)}));
-  if (spec->handler == nullptr) return std::unexpected(EngineError(command_error(id, "not built")));
   auto result = spec->handler(*this, args);
   if (!result) return result;
   if (!package.selection.empty()) package.selected_annotation.reset();

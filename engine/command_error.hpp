@@ -60,7 +60,8 @@ class EngineError {
 
   // "`{command}`: {message}", "unknown command `{}`", "`{}` is not available:
   // {}", the graph error's own text, the format error's display ("not a
-  // Olvenic package: {}", "image: {}", "I/O: {}"), or the plain message.
+  // Olvenic package: {}", "image: {}", "I/O: {}", a mesh reader's message as
+  // it is), or the plain message.
   std::string text() const;
 
   bool operator==(const EngineError&) const = default;

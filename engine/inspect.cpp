@@ -296,24 +296,6 @@ void write_graph(W& w, std::size_t index, const GraphEvaluation* cooked, const P
 // The session
 
 template <class W>
-void write_document(W& w, const OpenPackage& open, bool active) {
-  w.begin_object();
-  w.key("active");
-  w.boolean(active);
-  w.key("folders");
-  write_strings(w, open.document->folder_paths());
-  w.key("id");
-  w.u64(open.document_id);
-  w.key("modified");
-  w.boolean(open.modified);
-  field(w, "name", open.document->name);
-  w.key("path");
-  if (open.path != nullptr) w.string(*open.path);
-  else w.null();
-  w.end_object();
-}
-
-template <class W>
 void write_package(W& w, const PackageState& state) {
   const PackageDocument& doc = state.document;
   w.begin_object();
@@ -441,15 +423,11 @@ void write_inspect_session(W& w, const Session& session, std::optional<std::size
   w.key("canUndo");
   w.boolean(!state.history.undo.empty());
   w.key("cookMs");
-  if (session.cooked_graph) w.f32(session.cook_result.total_time_ms);
-  else w.null();
+  w.f32(session.cook_result.total_time_ms);  // 0 until a cook; null when not finite
   w.key("dirty");
   w.boolean(session.cook_pending);
   w.key("documents");
-  w.begin_array();
-  for (const OpenPackage& open : session.open_packages())
-    write_document(w, open, session.package_open && open.document_id == state.document_id);
-  w.end_array();
+  w.value(session.packages_to_json());
   field(w, "environment", session.environment);
   w.key("graph");
   if (shown) write_graph(w, inspected, cooked, doc, doc.graphs[inspected], means);

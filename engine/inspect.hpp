@@ -37,9 +37,11 @@ struct PackageDocument;
 // texts, no member) names none, which inspects the active graph.
 std::optional<std::size_t> inspect_graph_arg(const Json& args);
 
-// The report ("documents" lists the open packages by ascending document id,
-// as Session::open_packages does). Without an index the active graph is the
-// one shown in depth; only the active graph's nodes carry cook records.
+// The report ("documents" is Session::packages_to_json: the open packages by
+// ascending document id with their folders and graphs; "cookMs" the last
+// cook's time, 0 before any cook of the open packages). Without an index the
+// active graph is the one shown in depth; only the active graph's nodes carry
+// cook records.
 Json inspect_session(const Session& session, std::optional<std::size_t> graph = std::nullopt);
 template <class W>
 void write_inspect_session(W& w, const Session& session, std::optional<std::size_t> graph = std::nullopt);

@@ -14,10 +14,10 @@ std::expected<void, EngineError> load_preview_mesh(Session& session, std::string
   std::shared_ptr<const TriangleMesh> shared;
   try {
     auto mesh = load_mesh(name, bytes);
-    if (!mesh) return std::unexpected(EngineError(FormatError::package(std::move(mesh.error()))));
+    if (!mesh) return std::unexpected(EngineError(FormatError::mesh(std::move(mesh.error()))));
     shared = std::make_shared<const TriangleMesh>(std::move(*mesh));
   } catch (const std::bad_alloc&) {
-    return std::unexpected(EngineError(FormatError::package("not enough memory to read the mesh")));
+    return std::unexpected(EngineError(FormatError::mesh("not enough memory to read the mesh")));
   }
   session.preview_mesh = CustomPreviewMesh{std::string(name), std::move(shared)};
   session.package.view_3d.scene = "custom";

@@ -11,6 +11,7 @@ struct FormatError {
     Package,  // the text is not a usable package
     Image,
     Io,
+    Mesh,  // a mesh file the preview cannot show; the reader's words stand alone
   };
   Kind kind = Kind::Package;
   std::string message;
@@ -18,12 +19,15 @@ struct FormatError {
   static FormatError package(std::string m) { return {Kind::Package, std::move(m)}; }
   static FormatError image(std::string m) { return {Kind::Image, std::move(m)}; }
   static FormatError io(std::string m) { return {Kind::Io, std::move(m)}; }
+  static FormatError mesh(std::string m) { return {Kind::Mesh, std::move(m)}; }
 
-  // "not a Olvenic package: {}", "image: {}" or "I/O: {}".
+  // "not a Olvenic package: {}", "image: {}", "I/O: {}", or a mesh reader's
+  // message as it is ("OBJ: ...", "the mesh has no triangles").
   std::string display() const {
     switch (kind) {
       case Kind::Package: return "not a Olvenic package: " + message;
       case Kind::Image: return "image: " + message;
+      case Kind::Mesh: return message;
       case Kind::Io: break;
     }
     return "I/O: " + message;

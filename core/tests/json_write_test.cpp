@@ -266,9 +266,18 @@ TEST(JsonWrite, TreeTextMatchesEvents) {
   // Nesting deeper than the writer's first stack and than its indent steps.
   Json deep(1);
   for (int i = 0; i < 3000; ++i) {
+    if (i % 3 == 0) {
+      JsonObject o;
+      o["a"] = Json(1.5);
+      o["k"] = std::move(deep);
+      o["z"] = Json(true);
+      deep = Json(std::move(o));
+      continue;
+    }
     JsonArray a;
     a.push_back(std::move(deep));
     a.push_back(Json("x"));
+    a.push_back(Json(-3));
     deep = Json(std::move(a));
   }
   for (JsonStyle style : {JsonStyle::Compact, JsonStyle::Pretty}) {

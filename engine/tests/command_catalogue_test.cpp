@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -139,19 +138,6 @@ constexpr Row kGolden[] = {
       {"graph.wire.swap", "Swap links"},
 };
 
-// Commands whose handler is not built yet: running them fails with "not built".
-const std::set<std::string_view> kNotBuilt = {
-    "graph.node.info",
-    "graph.function.node.info",
-    "graph.function.variables",
-    "session.environment",
-    "graph.context",
-    "view.2d",
-    "view.3d",
-    "view.3d.loadMesh",
-    "view.previewSize",
-};
-
 Session session_with_graph() {
   PackageDocument doc("doc");
   Graph g("g");
@@ -171,7 +157,7 @@ TEST(CommandCatalogue, RowsMatchTheDocumentedTableInOrder) {
     EXPECT_EQ(table[i].label, kGolden[i].label) << i;
     EXPECT_NE(table[i].availability, nullptr) << table[i].id;
     EXPECT_FALSE(table[i].params.empty()) << table[i].id;
-    EXPECT_EQ(table[i].handler == nullptr, kNotBuilt.contains(table[i].id)) << table[i].id;
+    EXPECT_NE(table[i].handler, nullptr) << table[i].id;
   }
   EXPECT_EQ(command_catalogue().data(), table.data()) << "built once";
 }
@@ -218,7 +204,7 @@ TEST(CommandCatalogue, LookupIsExact) {
   for (std::string_view id : {"File.new", "file.new ", "file.ne", "ui.file.new", ""}) EXPECT_EQ(find_command(id), nullptr) << id;
 }
 
-TEST(CommandDispatch, UnknownUnavailableAndNotBuilt) {
+TEST(CommandDispatch, UnknownAndUnavailable) {
   Session s = session_with_graph();
   const Json none;
   EXPECT_EQ(s.execute_command("File.new", none).error().text(), "unknown command `File.new`");
@@ -228,11 +214,6 @@ TEST(CommandDispatch, UnknownUnavailableAndNotBuilt) {
   s.package.active_graph = 5;
   EXPECT_EQ(s.execute_command("graph.node.add", none).error().text(),
             "`graph.node.add` is not available: no graph is open");
-  for (const CommandSpec& spec : command_catalogue()) {
-    if (kNotBuilt.contains(spec.id) && !spec.availability(s) && !is_selection_command(spec.id)) {
-      EXPECT_EQ(s.execute_command(spec.id, none).error().text(), "`" + std::string(spec.id) + "`: not built");
-    }
-  }
 }
 
 TEST(CommandDispatch, AvailabilityChecks) {

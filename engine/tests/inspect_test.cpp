@@ -8,6 +8,7 @@
 
 #include "core/json.hpp"
 #include "core/usage.hpp"
+#include "engine/atomic_sample.hpp"
 #include "engine/commands/inspect.hpp"
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
@@ -102,7 +103,7 @@ TEST_F(Inspect, ReportsTheSessionWithoutCookingOrChangingIt) {
   EXPECT_FALSE(s.cooked_graph.has_value());
   EXPECT_EQ(s.generation, generation);
 
-  EXPECT_EQ(at(report, "cookMs"), Json());
+  EXPECT_EQ(at(report, "cookMs"), Json(0.0));
   EXPECT_EQ(at(report, "dirty"), Json(true));
   EXPECT_EQ(at(report, "openGraph"), Json(0));
   EXPECT_EQ(at(report, "log"), args(R"(["one"])"));
@@ -115,7 +116,11 @@ TEST_F(Inspect, ReportsTheSessionWithoutCookingOrChangingIt) {
                      {"index": 2, "kind": "material", "name": "big", "nodes": 0, "path": "big"}])"));
   EXPECT_EQ(at(report, "documents"),
             args(R"([{"active": true, "folders": ["Mat", "Resources"], "id": 0, "modified": false,
-                      "name": "pkg", "path": null}])"));
+                      "name": "pkg", "path": null,
+                      "graphs": [{"index": 0, "kind": "material", "name": "wood", "path": "Mat/wood"},
+                                 {"index": 1, "kind": "function", "name": "fn", "path": "fn"},
+                                 {"index": 2, "kind": "material", "name": "big", "path": "big"}]}])"));
+  EXPECT_EQ(at(report, "documents"), s.packages_to_json());
   EXPECT_EQ(at(at(report, "package"), "resources"),
             args(R"([{"bytes": 0, "file": "empty.png", "folder": "Resources", "missing": true, "name": "empty"}])"));
 
@@ -146,6 +151,26 @@ TEST_F(Inspect, ReportsTheSessionWithoutCookingOrChangingIt) {
   EXPECT_EQ(at(closed, "graph"), Json());
   EXPECT_EQ(at(closed, "documents"), Json(JsonArray{}));
   EXPECT_EQ(closed.if_object()->size(), 21u);
+}
+
+TEST(InspectSample, TheSampleSessionReportsEveryMemberWithoutCooking) {
+  Session s = open_sample_session();
+  const std::uint64_t generation = s.generation;
+  auto report = s.execute_command("session.inspect", args("{}"));
+  ASSERT_TRUE(report.has_value()) << report.error().text();
+  EXPECT_EQ(report->if_object()->size(), 21u);
+  EXPECT_EQ(at(*report, "openGraph"), Json(0));
+  EXPECT_EQ(at(at(*report, "graph"), "name"), Json("Atomic_sample"));
+  const Json channels = at(at(*report, "material3d"), "channels");
+  ASSERT_TRUE(channels.is_array());
+  for (const Json& channel : *channels.if_array())
+    EXPECT_EQ(at(channel, "mean"), Json()) << "nothing cooked, nothing measured";
+  report = s.execute_command("session.inspect", args(R"({"graph": 7})"));
+  EXPECT_EQ(at(*report, "graph"), Json());
+  EXPECT_EQ(at(*report, "openGraph"), Json());
+  EXPECT_FALSE(s.cooked_graph.has_value());
+  EXPECT_EQ(s.generation, generation);
+  EXPECT_TRUE(s.package.history.undo.empty());
 }
 
 TEST_F(Inspect, RunsThroughTheCommandEntryWithoutAStepEvenWithNoGraphOpen) {

@@ -56,12 +56,14 @@ TEST(PreviewMesh, AFileThatCannotBeReadChangesNothing) {
   for (const auto& [name, text] : bad) {
     auto r = load_preview_mesh(s, name, bytes_of(text));
     ASSERT_FALSE(r) << name;
-    EXPECT_TRUE(std::holds_alternative<FormatError>(r.error().get())) << name;
+    const auto* format = std::get_if<FormatError>(&r.error().get());
+    ASSERT_NE(format, nullptr) << name;
+    EXPECT_EQ(format->kind, FormatError::Kind::Mesh) << name;
     EXPECT_EQ(s.preview_mesh->name, "tri.obj");
     EXPECT_EQ(s.package.view_3d.scene, "sphere");
   }
   EXPECT_EQ(load_preview_mesh(s, "empty.obj", bytes_of("v 0 0 0\n")).error().text(),
-            "not a Olvenic package: the mesh has no triangles");
+            "the mesh has no triangles");
 }
 
 }  // namespace
