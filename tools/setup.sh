@@ -22,11 +22,20 @@ while (($#)); do
   shift
 done
 
+# A line "command NAME: PACKAGE..." installs its packages only when no
+# command NAME is found (a program that may come from elsewhere).
 wanted=()
-for list in "${lists[@]}"; do
-  mapfile -t -O "${#wanted[@]}" wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' -e '/^$/d' "$list")
-done
 missing=()
+for list in "${lists[@]}"; do
+  mapfile -t -O "${#wanted[@]}" wanted < <(sed -e 's/#.*//' -e '/^[[:space:]]*command[[:space:]]/d' \
+    -e 's/[[:space:]]//g' -e '/^$/d' "$list")
+  while read -r _ name pkgs; do
+    if ! command -v "${name%:}" >/dev/null 2>&1; then
+      read -r -a more <<<"$pkgs"
+      missing+=("${more[@]}")
+    fi
+  done < <(sed -e 's/#.*//' "$list" | grep -E '^[[:space:]]*command[[:space:]]' || true)
+done
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
@@ -48,6 +57,17 @@ if ((${#missing[@]})); then
   "${sudo[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The MCP interoperability test's client library, from npm, exactly as its
+# lock file pins it (installed again only when the lock file changes).
+interop="$root/tests/mcp-interop"
+if command -v npm >/dev/null 2>&1 &&
+  { [ ! -f "$interop/node_modules/.package-lock.json" ] ||
+    [ "$interop/package-lock.json" -nt "$interop/node_modules/.package-lock.json" ]; }; then
+  echo "setup: installing the MCP interoperability test's npm packages"
+  (cd "$interop" && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
 ((build_too)) || exit 0
 
 export CCACHE_BASEDIR="$root"

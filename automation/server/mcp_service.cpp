@@ -1,0 +1,321 @@
+#include "automation/server/mcp_service.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace olv {
+
+namespace {
+
+// Longest input line kept; a longer one is skipped whole.
+constexpr std::size_t kMaxLineBytes = 64u << 20;
+
+Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+
+std::string response_text(const Json& id, const Json& result) {
+  return json_text(object({{"jsonrpc", Json("2.0")}, {"id", id}, {"result", result}}));
+}
+
+std::string error_text(const Json& id, const McpError& e) {
+  return json_text(object({{"jsonrpc", Json("2.0")},
+                           {"id", id},
+                           {"error", object({{"code", Json(e.code)}, {"message", Json(e.message)}})}}));
+}
+
+Json empty_object() { return Json(JsonObject{}); }
+
+// A fixed set of threads taking jobs in arrival order.
+class WorkerPool {
+ public:
+  explicit WorkerPool(std::size_t n) {
+    for (std::size_t k = 0; k < n; ++k) threads_.emplace_back([this] { run(); });
+  }
+  ~WorkerPool() {
+    {
+      std::lock_guard lk(m_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  void post(std::function<void()> job) {
+    {
+      std::lock_guard lk(m_);
+      jobs_.push_back(std::move(job));
+      ++pending_;
+    }
+    cv_.notify_one();
+  }
+  void wait_idle() {
+    std::unique_lock lk(m_);
+    idle_.wait(lk, [&] { return pending_ == 0; });
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lk(m_);
+        cv_.wait(lk, [&] { return stop_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+      std::lock_guard lk(m_);
+      if (--pending_ == 0) idle_.notify_all();
+    }
+  }
+  std::mutex m_;
+  std::condition_variable cv_, idle_;
+  std::deque<std::function<void()>> jobs_;
+  std::size_t pending_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+enum class Phase { AwaitInitialize, AwaitInitialized, Serving };
+
+}  // namespace
+
+struct McpService::State {
+  const McpToolServer& server;
+  std::function<void(std::string_view)> write;
+  std::mutex write_lock;
+  std::mutex state_lock;
+  Phase phase = Phase::AwaitInitialize;
+  std::set<std::string> running;    // ids (as JSON text) of tool calls in flight
+  std::set<std::string> cancelled;  // of those, the ones the client cancelled
+  WorkerPool pool;
+
+  State(const McpToolServer& s, std::function<void(std::string_view)> w, std::size_t workers)
+      : server(s), write(std::move(w)), pool(workers) {}
+
+  void send(const std::string& line) {
+    std::lock_guard lk(write_lock);
+    write(line);
+  }
+
+  void request(const Json& id, const std::string& method, const Json* params);
+  void notification(const std::string& method, const Json* params);
+  void call_tool(const Json& id, const Json* params);
+};
+
+McpService::McpService(const McpToolServer& server, std::function<void(std::string_view)> write,
+                       std::size_t workers) {
+  if (workers == 0) workers = std::max<std::size_t>(4, std::thread::hardware_concurrency());
+  s_ = std::make_unique<State>(server, std::move(write), workers);
+}
+
+McpService::~McpService() { drain(); }
+
+void McpService::drain() { s_->pool.wait_idle(); }
+
+bool McpService::handshake_complete() const {
+  std::lock_guard lk(s_->state_lock);
+  return s_->phase == Phase::Serving;
+}
+
+void McpService::handle_line(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  if (line.empty()) return;
+  try {
+    handle_message(line);
+  } catch (const std::bad_alloc&) {
+    // A line too large to read or answer is skipped like an unreadable one.
+  }
+}
+
+void McpService::handle_message(std::string_view line) {
+  auto parsed = parse_json(line);
+  if (!parsed || !parsed->is_object()) return;  // unreadable: skipped
+  const Json& msg = *parsed;
+  const Json* method = msg.get("method");
+  if (method == nullptr || !method->is_string()) return;  // a response of the client, or nothing
+  const Json* params = msg.get("params");
+  const Json* id = msg.get("id");
+  if (id == nullptr) {
+    s_->notification(*method->if_string(), params);
+    return;
+  }
+  if (!id->is_string() && !id->is_number()) return;
+  s_->request(*id, *method->if_string(), params);
+}
+
+void McpService::State::notification(const std::string& method, const Json* params) {
+  std::lock_guard lk(state_lock);
+  if (method == "notifications/initialized") {
+    if (phase == Phase::AwaitInitialized) phase = Phase::Serving;
+  } else if (method == "notifications/cancelled" && params != nullptr) {
+    if (const Json* rid = params->get("requestId")) {
+      std::string key = json_text(*rid);
+      if (running.contains(key)) cancelled.insert(std::move(key));
+    }
+  }
+}
+
+void McpService::State::request(const Json& id, const std::string& method, const Json* params) {
+  Phase now;
+  {
+    std::lock_guard lk(state_lock);
+    now = phase;
+  }
+  if (method == "ping") return send(response_text(id, empty_object()));
+  if (method == "initialize") {
+    if (now != Phase::AwaitInitialize)
+      return send(error_text(id, {kMcpInvalidRequest, "the server is already initialized"}));
+    std::string_view version = kMcpProtocolVersions.front();
+    if (params != nullptr)
+      if (const Json* v = params->get("protocolVersion"); v != nullptr && v->is_string())
+        for (std::string_view offered : kMcpProtocolVersions)
+          if (*v->if_string() == offered) version = offered;
+    Json info = server.server_info();
+    info.if_object()->insert_or_assign("protocolVersion", Json(version));
+    {
+      std::lock_guard lk(state_lock);
+      phase = Phase::AwaitInitialized;
+    }
+    return send(response_text(id, info));
+  }
+  if (now == Phase::AwaitInitialize)
+    return send(error_text(id, {kMcpInvalidRequest, "the server is not initialized: send `initialize` first"}));
+
+  if (method == "tools/call") return call_tool(id, params);
+  if (method == "tools/list") {
+    std::string line = R"({"id":)";
+    append_json_text(line, id);
+    line += R"(,"jsonrpc":"2.0","result":)";
+    line += server.tool_list_text();
+    line += '}';
+    return send(line);
+  }
+  if (method == "server/discover") {
+    Json info = server.server_info();
+    JsonArray versions;
+    for (std::string_view v : kMcpProtocolVersions) versions.emplace_back(v);
+    info.if_object()->insert_or_assign("supportedVersions", Json(std::move(versions)));
+    return send(response_text(id, info));
+  }
+  if (method == "completion/complete")
+    return send(response_text(id, object({{"completion", object({{"values", Json(JsonArray{})}})}})));
+  if (method == "prompts/list") return send(response_text(id, object({{"prompts", Json(JsonArray{})}})));
+  if (method == "resources/list") return send(response_text(id, object({{"resources", Json(JsonArray{})}})));
+  if (method == "resources/templates/list")
+    return send(response_text(id, object({{"resourceTemplates", Json(JsonArray{})}})));
+  send(error_text(id, {kMcpMethodNotFound, method}));
+}
+
+void McpService::State::call_tool(const Json& id, const Json* params) {
+  const Json* name = params != nullptr ? params->get("name") : nullptr;
+  if (name == nullptr || !name->is_string())
+    return send(error_text(id, {kMcpInvalidParams, "invalid params: `name` (a string) is required"}));
+  const Json* args = params->get("arguments");
+  if (args != nullptr && args->is_null()) args = nullptr;
+  if (args != nullptr && !args->is_object())
+    return send(error_text(id, {kMcpInvalidParams, "invalid params: `arguments` must be an object"}));
+  std::string key = json_text(id);
+  {
+    std::lock_guard lk(state_lock);
+    running.insert(key);
+  }
+  std::optional<Json> arguments;
+  if (args != nullptr) arguments = *args;
+  pool.post([this, id, key, tool = *name->if_string(), arguments = std::move(arguments)] {
+    std::string line;
+    try {
+      auto r = server.call_tool(tool, arguments ? &*arguments : nullptr);
+      if (r) {
+        line = response_text(id, *r);
+      } else if (r.error().code == kMcpInvalidParams &&
+                 r.error().message.starts_with("failed to deserialize parameters:")) {
+        Json item = object({{"type", Json("text")}, {"text", Json(r.error().message)}});
+        line = response_text(id, object({{"content", Json(JsonArray{std::move(item)})}, {"isError", Json(true)}}));
+      } else {
+        line = error_text(id, r.error());
+      }
+    } catch (const std::exception& e) {
+      line = error_text(id, {-32603, std::string("internal error: ") + e.what()});
+    }
+    bool drop;
+    {
+      std::lock_guard lk(state_lock);
+      running.erase(key);
+      drop = cancelled.erase(key) > 0;
+    }
+    if (!drop) send(line);
+  });
+}
+
+// ---------------------------------------------------------------------------
+
+std::expected<void, std::string> serve_mcp_lines(const McpToolServer& server, int in_fd, int out_fd) {
+  // A client that goes away is a write error here, not the end of the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::atomic<bool> output_failed = false;
+  auto write_line = [&](std::string_view text) {
+    if (output_failed) return;
+    std::string line(text);
+    line += '\n';
+    std::size_t done = 0;
+    while (done < line.size()) {
+      ssize_t n = ::write(out_fd, line.data() + done, line.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        output_failed.store(true);
+        return;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+  };
+  McpService service(server, write_line);
+  std::string pending;
+  bool skipping = false;  // inside a line over the limit
+  bool first = true;
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = ::read(in_fd, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    std::string_view chunk(buf.data(), static_cast<std::size_t>(n));
+    while (!chunk.empty()) {
+      std::size_t nl = chunk.find('\n');
+      std::string_view part = chunk.substr(0, nl);
+      if (!skipping) {
+        if (pending.size() + part.size() > kMaxLineBytes) {
+          skipping = true;
+          pending.clear();
+        } else {
+          pending.append(part);
+        }
+      }
+      if (nl == std::string_view::npos) break;
+      chunk.remove_prefix(nl + 1);
+      if (!skipping) {
+        std::string_view line = pending;
+        if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        service.handle_line(line);
+      }
+      first = false;
+      skipping = false;
+      pending.clear();
+    }
+    if (output_failed) break;
+  }
+  if (!skipping && !pending.empty() && !output_failed) service.handle_line(pending);
+  service.drain();
+  if (!service.handshake_complete()) return std::unexpected(std::string("the input ended before the handshake completed"));
+  return {};
+}
+
+}  // namespace olv

@@ -1,0 +1,19 @@
+#pragma once
+// A package to open.
+#include "automation/server/parameter/tool_params.hpp"
+
+namespace olv {
+
+struct PathParams {
+  std::string path;
+};
+
+template <>
+struct JsonRecord<PathParams> {
+  static constexpr std::string_view name = "PathParams";
+  static constexpr auto fields = std::tuple{
+      param_field("path", &PathParams::path, "Forward-slash path relative to the workspace root"),
+  };
+};
+
+}  // namespace olv

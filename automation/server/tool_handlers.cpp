@@ -1,0 +1,236 @@
+#include "automation/server/tool_handlers.hpp"
+
+#include <exception>
+
+#include "automation/bridge.hpp"
+#include "automation/headless.hpp"
+#include "automation/host_files.hpp"
+#include "automation/rpc.hpp"
+#include "automation/server/olvenic_mcp.hpp"
+#include "formats/sbs/embedded_data.hpp"
+
+namespace olv {
+
+LockedHeadlessBackend::LockedHeadlessBackend(std::unique_ptr<HeadlessBackend> b) : backend(std::move(b)) {}
+LockedHeadlessBackend::~LockedHeadlessBackend() = default;
+
+namespace {
+
+Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+
+Json text_item(std::string text) { return object({{"type", Json("text")}, {"text", Json(std::move(text))}}); }
+
+Json tool_result(JsonArray content, bool is_error) {
+  return object({{"content", Json(std::move(content))}, {"isError", Json(is_error)}});
+}
+
+// A record in its serialized form: absent optional fields left out.
+template <class Params>
+Json params_object(const Params& p) {
+  return to_json(p);
+}
+
+// The methods a running application reads and writes files for itself.
+bool bridge_refuses(std::string_view method, const Json& params) {
+  if (method == "render" || method == "package.open" || method == "bitmap.import" || method == "outputs.export" ||
+      method == "material.export")
+    return true;
+  return method == "package.save" && params.get("path") != nullptr;
+}
+
+std::expected<Json, AutomationError> call_headless(LockedHeadlessBackend& cell, std::string_view method,
+                                                   const Json& params) {
+  std::lock_guard lk(cell.lock);
+  try {
+    return cell.backend->dispatch(method, params);
+  } catch (...) {
+    // A failure inside the engine ends this call only; the session stays usable.
+    return std::unexpected(AutomationError::internal("internal error in `" + std::string(method) + "`"));
+  }
+}
+
+std::expected<Json, AutomationError> call_bridge(Bridge& bridge, std::string_view method, Json params) {
+  if (bridge_refuses(method, params))
+    return std::unexpected(AutomationError::request(
+        "`" + std::string(method) +
+        "` with paths works in headless mode only: the running app reads and writes its own files (use "
+        "ui_menu_invoke)"));
+  if (method == "package.save")
+    return bridge.call("ui.menu.invoke", object({{"id", Json("file.save")}}));
+  if (method == "command.run") {
+    const Json* id = params.get("id");
+    const Json* args = params.get("params");
+    static const Json null_args;
+    auto guard = check_host_path_command(id != nullptr && id->is_string() ? std::string_view(*id->if_string())
+                                                                           : std::string_view(),
+                                         args != nullptr ? *args : null_args);
+    if (!guard) return std::unexpected(std::move(guard.error()));
+  }
+  return bridge.call(method, params);
+}
+
+}  // namespace
+
+std::expected<Json, AutomationError> OlvenicMcp::call(std::string_view method, Json params) const {
+  return std::visit(
+      [&](const auto& backend) -> std::expected<Json, AutomationError> {
+        using B = std::remove_cvref_t<decltype(backend)>;
+        if constexpr (std::is_same_v<B, std::shared_ptr<LockedHeadlessBackend>>)
+          return call_headless(*backend, method, params);
+        else
+          return call_bridge(*backend, method, std::move(params));
+      },
+      *backend_);
+}
+
+std::expected<Json, AutomationError> OlvenicMcp::call_app(std::string_view method, Json params) const {
+  if (std::holds_alternative<std::shared_ptr<LockedHeadlessBackend>>(*backend_))
+    return std::unexpected(AutomationError::request(
+        "`" + std::string(method) +
+        "` needs the running app: start `olvenic --control <port>` and run `olvenic-cli mcp --bridge <port>` "
+        "(headless renders: view_render)"));
+  return call(method, std::move(params));
+}
+
+std::expected<Json, AutomationError> OlvenicMcp::call_command(std::string_view command_id, Json params) const {
+  return call("command.run", object({{"id", Json(command_id)}, {"params", std::move(params)}}));
+}
+
+// ---------------------------------------------------------------------------
+// Results
+
+Json message_error_result(std::string_view message) {
+  return tool_result(JsonArray{text_item(std::string(message))}, true);
+}
+
+Json error_result(const AutomationError& error) { return message_error_result(error.text()); }
+
+Json json_result(const Json& value) {
+  auto text = encode_reply(value);
+  if (!text) return error_result(text.error());
+  return tool_result(JsonArray{text_item(std::move(*text))}, false);
+}
+
+namespace {
+
+Json json_answer(const std::expected<Json, AutomationError>& answer) {
+  return answer ? json_result(*answer) : error_result(answer.error());
+}
+
+}  // namespace
+
+Json png_result(const std::expected<Json, AutomationError>& answer, std::string_view label, bool check) {
+  if (!answer) return error_result(answer.error());
+  const Json* png = answer->get("png");
+  if (png == nullptr || !png->is_string()) return message_error_result("the reply has no PNG");
+  std::string data;
+  if (!check) {
+    const std::size_t estimate = png->if_string()->size() / 4 * 3;
+    if (estimate > kMaxToolPngBytes)
+      return message_error_result("PNG is " + std::to_string(estimate) + " bytes, over the " +
+                                  std::to_string(kMaxToolPngBytes) + "-byte limit; render smaller");
+    data = *png->if_string();
+  } else {
+    auto bytes = decode_base64(*png->if_string());
+    if (!bytes) return message_error_result("bad PNG data: " + bytes.error());
+    auto checked = check_screenshot_png(*bytes, kScreenshotLargestSide);
+    if (!checked) return error_result(checked.error());
+    append_base64(data, *checked);
+  }
+  Json image = object({{"type", Json("image")}, {"data", Json(std::move(data))}, {"mimeType", Json("image/png")}});
+  return tool_result(JsonArray{std::move(image), text_item(std::string(label))}, false);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+Json session_inspect(const OlvenicMcp& s) { return json_answer(s.call("session.inspect", Json(JsonObject{}))); }
+
+Json ui_screenshot(const OlvenicMcp& s) {
+  return png_result(s.call_app("ui.screenshot", Json(JsonObject{})), "screenshot of the app window", true);
+}
+
+Json ui_inspect(const OlvenicMcp& s) { return json_answer(s.call_app("ui.inspect", Json(JsonObject{}))); }
+
+Json command_list(const OlvenicMcp& s, FilterParams p) { return json_answer(s.call("command.list", params_object(p))); }
+
+Json command_run(const OlvenicMcp& s, RunParams p) { return json_answer(s.call("command.run", params_object(p))); }
+
+Json library_list(const OlvenicMcp& s, LibraryParams p) {
+  return json_answer(s.call_command("library.list", params_object(p)));
+}
+
+Json graph_new(const OlvenicMcp& s, NewGraphParams p) { return json_answer(s.call_command("file.new", params_object(p))); }
+
+Json node_add(const OlvenicMcp& s, NodeAddParams p) {
+  return json_answer(s.call_command("graph.node.add", params_object(p)));
+}
+
+Json node_connect(const OlvenicMcp& s, ConnectParams p) {
+  return json_answer(s.call_command("graph.connect", params_object(p)));
+}
+
+Json node_param(const OlvenicMcp& s, ParamSetParams p) {
+  return json_answer(s.call_command("graph.node.param", params_object(p)));
+}
+
+Json package_open(const OlvenicMcp& s, PathParams p) { return json_answer(s.call("package.open", params_object(p))); }
+
+Json package_save(const OlvenicMcp& s, SaveParams p) { return json_answer(s.call("package.save", params_object(p))); }
+
+Json bitmap_import(const OlvenicMcp& s, BitmapParams p) { return json_answer(s.call("bitmap.import", params_object(p))); }
+
+Json outputs_export(const OlvenicMcp& s, ExportParams p) {
+  return json_answer(s.call("outputs.export", params_object(p)));
+}
+
+Json material_export(const OlvenicMcp& s, MaterialExportParams p) {
+  return json_answer(s.call("material.export", params_object(p)));
+}
+
+Json view_render(const OlvenicMcp& s, RenderParams p) {
+  Json params = params_object(p);
+  std::string label = "render " + json_text(params);
+  return png_result(s.call("render", std::move(params)), label, false);
+}
+
+Json view_screenshot(const OlvenicMcp& s, ScreenshotParams p) {
+  return png_result(s.call_app("view.screenshot", params_object(p)), "screenshot of an app view", true);
+}
+
+Json ui_menu_invoke(const OlvenicMcp& s, MenuParams p) { return json_answer(s.call_app("ui.menu.invoke", params_object(p))); }
+
+Json ui_input(const OlvenicMcp& s, InputParams p) { return json_answer(s.call_app("ui.input", params_object(p))); }
+
+Json command_batch(const OlvenicMcp& s, BatchParams p) {
+  if (p.steps.size() > kMaxBatchSteps)
+    return message_error_result("at most " + std::to_string(kMaxBatchSteps) + " steps per batch");
+  Json reply;
+  if (std::holds_alternative<std::shared_ptr<LockedHeadlessBackend>>(s.backend())) {
+    auto answer = s.call("command.batch", params_object(p));
+    if (!answer) return error_result(answer.error());
+    reply = std::move(*answer);
+  } else {
+    // Step by step, so each step passes the host-path guard; the first
+    // failure stops the batch.
+    JsonArray results;
+    std::optional<BatchFailure> failed;
+    for (std::size_t i = 0; i < p.steps.size(); ++i) {
+      auto r = s.call("command.run", to_json(p.steps[i]));
+      if (!r) {
+        failed = BatchFailure{i, p.steps[i].id, r.error().text()};
+        break;
+      }
+      results.push_back(std::move(*r));
+    }
+    reply = build_batch_reply(std::move(results), std::move(failed));
+  }
+  const Json* failed = reply.get("failed");
+  if (failed != nullptr && !failed->is_null()) {
+    auto text = encode_reply(reply);
+    return message_error_result(text ? *text : text.error().text());
+  }
+  return json_result(reply);
+}
+
+}  // namespace olv
