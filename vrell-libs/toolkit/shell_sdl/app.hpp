@@ -2,7 +2,8 @@
 // The application shell: opens the main window, runs the frame loop and
 // calls the application through a fixed table of operations. Per frame, in
 // this order: the raw-input hook, logic, ui; then the shell draws, answers
-// screenshots and runs the viewport commands. Every auto-save interval and
+// screenshots and runs the viewport commands. Extra OS windows are drawn
+// inside ui, when it shows them, each after its own input hook. Every auto-save interval and
 // once at exit it calls save and writes the settings store; at exit then
 // on exit.
 #include <array>
@@ -23,6 +24,10 @@ class App {
   virtual ~App() = default;
   // Before the frame starts: may append events to the frame's raw input.
   virtual void raw_input_hook(Context& ctx, RawInput& raw) { (void)ctx, (void)raw; }
+  // The same for an extra OS window, before its own frame (its context).
+  virtual void viewport_input_hook(ViewportId viewport, Context& ctx, RawInput& raw) {
+    (void)viewport, (void)ctx, (void)raw;
+  }
   virtual void logic(Context& ctx, Frame& frame) { (void)ctx, (void)frame; }
   virtual void ui(Context& ctx, Frame& frame) = 0;
   virtual void save(SettingsStore& store) { (void)store; }

@@ -525,7 +525,11 @@ void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Fram
   update_info(vp);
   RawInput raw = take_input(vp);
   Context& c = ctx_of(vp);
-  if (&vp == root) app->raw_input_hook(c, raw);
+  if (&vp == root) {
+    app->raw_input_hook(c, raw);
+  } else {
+    app->viewport_input_hook(vp.id, c, raw);
+  }
   c.begin_frame(std::move(raw));
   ShellFrame frame(*this, vp);
   body(c, frame);

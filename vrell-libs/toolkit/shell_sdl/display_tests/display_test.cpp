@@ -40,11 +40,18 @@ class TestApp final : public App {
   std::vector<std::string> drops;
   std::vector<MonitorInfo> monitors;
   std::vector<Vec2> second_moves;
+  std::vector<ViewportId> hooked;
+  int second_hooked_texts = 0;
   DisplayServer server = DisplayServer::Headless;
 
   void raw_input_hook(Context&, RawInput& raw) override {
     if (calls) calls->push_back("hook");
     frames.push_back(raw.events);
+  }
+  void viewport_input_hook(ViewportId id, Context&, RawInput& raw) override {
+    hooked.push_back(id);
+    // A forwarded event: the window's frame sees it.
+    raw.events.push_back(ev::Text{"hooked"});
   }
   void logic(Context&, Frame& frame) override {
     if (calls) calls->push_back("logic");
@@ -72,8 +79,10 @@ class TestApp final : public App {
       b.decorations = false;
       b.taskbar = false;
       frame.show_viewport_immediate(kSecond, b, [this](Context& c, Frame&) {
-        for (const Event& e : c.input().events())
+        for (const Event& e : c.input().events()) {
           if (auto* m = std::get_if<ev::PointerMoved>(&e)) second_moves.push_back(m->pos);
+          if (auto* t = std::get_if<ev::Text>(&e); t && t->text == "hooked") ++second_hooked_texts;
+        }
         paint_scene(c, Color32::rgb(30, 90, 220));
       });
     }
@@ -182,6 +191,10 @@ TEST(ShellDisplay, MainAndBorderlessWindowsDrawTheirScenes) {
   EXPECT_EQ(main->height, 960u);
   EXPECT_EQ(second->width, 320u);
   EXPECT_EQ(contexts_set_up, 1);
+  // The extra window's input hook ran before each of its frames.
+  ASSERT_FALSE(r.app->hooked.empty());
+  EXPECT_EQ(r.app->hooked.back(), kSecond);
+  EXPECT_EQ(r.app->second_hooked_texts, static_cast<int>(r.app->hooked.size()));
   EXPECT_EQ(second->height, 200u);
   const Color32 clear = Color32::premultiplied(8, 8, 8, 180);
   expect_matches_golden(*main, scene_shapes(Color32::rgb(200, 60, 30), r.app->probe), clear);
