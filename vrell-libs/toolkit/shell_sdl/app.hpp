@@ -92,8 +92,9 @@ class Shell {
 
   // Collects the pending window-system events and runs one frame.
   void run_frame();
-  // Waits until a frame is due (input, a repaint request, a timer) or
-  // `max_seconds` passed; true when a frame is due.
+  // Waits until a frame is due (input, a repaint request, a timer, a
+  // screenshot to deliver) or `max_seconds` passed; true when a frame is
+  // due, false when the time ran out first.
   bool wait(double max_seconds);
   // Frames until the main window closes; then save, flush, on exit.
   void run();

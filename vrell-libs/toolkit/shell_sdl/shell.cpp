@@ -364,7 +364,8 @@ struct Shell::Impl {
       vp.last_frame = image;
       for (ScreenshotRequest& r : vp.screenshot_requests)
         vp.ready_screenshots.push_back({vp.id, image, std::move(r.user_data)});
-      if (!vp.screenshot_requests.empty()) ctx->request_repaint();
+      // The next frame delivers them: it is due at once.
+      if (!vp.screenshot_requests.empty()) next_frame_due = now();
       vp.screenshot_requests.clear();
     }
     SDL_GL_SwapWindow(vp.window);
@@ -675,20 +676,21 @@ void Shell::run_frame() {
 
 bool Shell::wait(double max_seconds) {
   Impl& s = *impl_;
-  double due;
-  {
+  const auto due = [&] {
     std::lock_guard lock(s.wake->mutex);
-    due = std::min(s.next_frame_due, s.wake->due);
-  }
-  const double save_due = std::chrono::duration<double>(s.last_save - s.start).count() + s.app->auto_save_interval();
-  const double until = std::min({due, save_due, s.now() + max_seconds});
-  double left = until - s.now();
-  if (left <= 0) return true;
+    const double save_due =
+        std::chrono::duration<double>(s.last_save - s.start).count() + s.app->auto_save_interval();
+    return std::min({s.next_frame_due, s.wake->due, save_due});
+  };
+  const double first = due();
+  const double now = s.now();
+  if (first <= now) return true;
+  const double left = std::min(first - now, std::max(max_seconds, 0.0));
   // SDL_WaitEventTimeout leaves the event queued when given no event.
   const int ms = static_cast<int>(std::min(left * 1000.0, 1.0e6));
-  if (SDL_WaitEventTimeout(nullptr, std::max(ms, 1)) == 1) return true;
-  std::lock_guard lock(s.wake->mutex);
-  return s.now() >= std::min(s.next_frame_due, s.wake->due);
+  if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) return true;
+  if (ms <= 0 && SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  return s.now() >= due();
 }
 
 void Shell::run() {

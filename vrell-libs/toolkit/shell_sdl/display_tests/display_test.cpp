@@ -279,6 +279,8 @@ TEST(ShellDisplay, ResizeScreenshotAndCloseCommands) {
     };
   });
   ASSERT_TRUE(r.frames_until([&] { return r.app->frame_nr >= 3; }));
+  // Its delivery makes the next frame due at once, even without input.
+  EXPECT_TRUE(r.shell->wait(0.0));
   // The screenshot of frame 2 comes back once, in the next frame, with its data.
   ASSERT_TRUE(r.frames_until([&] { return r.app->frame_nr >= 6; }));
   ASSERT_EQ(r.app->screenshots.size(), 1u);
