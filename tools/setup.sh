@@ -65,7 +65,7 @@ if command -v npm >/dev/null 2>&1 &&
   { [ ! -f "$interop/node_modules/.package-lock.json" ] ||
     [ "$interop/package-lock.json" -nt "$interop/node_modules/.package-lock.json" ]; }; then
   echo "setup: installing the MCP interoperability test's npm packages"
-  (cd "$interop" && npm ci --no-audit --no-fund --loglevel=error)
+  (cd "$interop" && npm ci --prefer-offline --no-audit --no-fund --loglevel=error)
 fi
 
 ((build_too)) || exit 0
