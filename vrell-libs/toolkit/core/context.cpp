@@ -68,6 +68,7 @@ struct Context::Impl {
     std::uint64_t last_used = 0;
   };
   std::unordered_map<std::uint64_t, CachedGalley> galleys;
+  std::uint64_t fonts_generation = 0;
   IdTypeMap data;
   TextureManager textures;
   bool release_seen = false;  // a button was released last frame (drag payloads)
@@ -228,6 +229,10 @@ void Context::begin_frame(RawInput raw) {
   s.repaint_after.reset();
   s.fonts->begin_frame(s.ppp());
   if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
+  if (const std::uint64_t gen = s.fonts->generation(); gen != s.fonts_generation) {
+    s.fonts_generation = gen;
+    s.galleys.clear();
+  }
   std::erase_if(s.galleys, [&](const auto& kv) { return kv.second.last_used + 1 < s.frame_nr; });
 
   const bool had_events = !raw.events.empty();
@@ -517,6 +522,8 @@ FullOutput Context::end_frame() {
   s.node_index.clear();
 
   out.platform = std::move(s.platform);
+  // Glyphs rasterised while this frame was laid out go with this frame.
+  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
   out.textures_delta = s.textures.take_delta();
   out.pixels_per_point = s.ppp();
   {
@@ -586,6 +593,7 @@ void Context::set_text_backend(std::shared_ptr<TextBackend> backend) {
   if (!backend) return;
   impl_->fonts = std::move(backend);
   impl_->galleys.clear();
+  impl_->fonts_generation = impl_->fonts->generation();
 }
 
 IdTypeMap& Context::data() { return impl_->data; }

@@ -84,6 +84,10 @@ class TextBackend {
   // call gives the initial image); false when unchanged. The texel at uv
   // (0, 0) must stay opaque white.
   virtual bool take_atlas_update(ImageData& out) { (void)out; return false; }
+  // Changes whenever galleys laid out earlier may no longer be drawn as they
+  // are (new fonts, another pixel size, an atlas that was rebuilt); whoever
+  // keeps galleys across frames drops them then.
+  virtual std::uint64_t generation() const { return 0; }
 };
 
 // Every code point advances 0.6 × size; rows are 1.25 × size high. Glyph

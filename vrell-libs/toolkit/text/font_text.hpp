@@ -1,0 +1,72 @@
+#pragma once
+// The real text backend: shapes text with the fonts of its definitions
+// (fallback per character, bidirectional runs in visual order inside a
+// left-to-right row), rasterises the glyphs into the font atlas at the
+// frame's pixel size, and keeps laid-out galleys in a cache keyed by the
+// whole layout job, so that a label seen every frame is shaped once.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vrell-libs/toolkit/paint/text.hpp"
+#include "vrell-libs/toolkit/text/fonts.hpp"
+
+namespace vrell::tk::text {
+
+struct LayoutStats {
+  // Layouts computed (each shapes its text) and layouts served from the cache.
+  std::uint64_t shaped = 0;
+  std::uint64_t cache_hits = 0;
+};
+
+class FontText final : public TextBackend {
+ public:
+  explicit FontText(FontDefinitions defs = FontDefinitions::defaults(), LogFn log = {});
+  ~FontText() override;
+  FontText(const FontText&) = delete;
+  FontText& operator=(const FontText&) = delete;
+
+  std::shared_ptr<const Galley> layout(LayoutJob job) override;
+  float row_height(FontId font) override;
+  float text_width(std::string_view text, FontId font) override;
+  void begin_frame(float pixels_per_point) override;
+  TextureId atlas() const override { return {}; }
+  bool take_atlas_update(ImageData& out) override;
+  std::uint64_t generation() const override;
+
+  // New definitions take effect at the next frame.
+  void set_definitions(FontDefinitions defs);
+  const FontDefinitions& definitions() const;
+
+  LayoutStats stats() const;
+  // Side of the atlas image in texels.
+  std::uint32_t atlas_width() const;
+  std::uint32_t atlas_height() const;
+  // The atlas image as it is now (for tests and read-back).
+  const ImageData& atlas_image() const;
+
+  // The font (by name) that draws a character of the family; empty when no
+  // font has it (a replacement box is drawn).
+  std::string font_for(char32_t c, FontFamily family) const;
+
+  // One row of text as shaped, in visual order (left to right): which font
+  // and glyph draws each piece, and where. For inspection; drawing goes
+  // through `layout`.
+  struct PlacedGlyph {
+    std::string font;  // empty for a replacement box
+    std::uint32_t glyph_index = 0;
+    std::uint32_t byte_offset = 0;
+    float x = 0.f;  // pen position in points
+  };
+  std::vector<PlacedGlyph> glyph_run(std::string_view text, FontId font);
+  // The glyph a font maps a character to before shaping (0 when none).
+  std::uint32_t nominal_glyph(std::string_view font_name, char32_t c) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vrell::tk::text
