@@ -21,10 +21,10 @@ constexpr std::string_view kEllipsis = "\u2026";
 constexpr std::uint32_t kAtlasWidth = 1024;
 constexpr std::uint32_t kAtlasStartHeight = 512;
 constexpr std::uint32_t kAtlasMaxHeight = 4096;
-// Pixel sizes outside this range are clamped (a 192-point icon at twice the
-// native scale is 384 pixels).
+// Pixel sizes outside this range are clamped (a 192-point icon at three
+// times the native scale is 576 pixels; a glyph must fit the atlas's width).
 constexpr float kMinPx = 1.f;
-constexpr float kMaxPx = 512.f;
+constexpr float kMaxPx = 1000.f;
 constexpr int kBoxFace = -1;
 
 std::uint32_t float_bits(float f) { return std::bit_cast<std::uint32_t>(f); }
