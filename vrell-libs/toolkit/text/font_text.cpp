@@ -366,20 +366,14 @@ struct FontText::Impl {
   }
 
   static bool sticks(char32_t c) {
-    // Characters that take the font of the character before them when it
-    // has a glyph for them: spaces, punctuation, digits, marks, joiners.
-    const hb_unicode_general_category_t cat = hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
-    switch (cat) {
+    // Marks and joiners stay with the font of the character before them
+    // when it has them, so that they combine with it; everything else
+    // (spaces and punctuation among them) follows the family's order.
+    switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
       case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
       case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
       case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
       case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
-      case HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR:
-      case HB_UNICODE_GENERAL_CATEGORY_DECIMAL_NUMBER:
-      case HB_UNICODE_GENERAL_CATEGORY_OTHER_PUNCTUATION:
-      case HB_UNICODE_GENERAL_CATEGORY_OPEN_PUNCTUATION:
-      case HB_UNICODE_GENERAL_CATEGORY_CLOSE_PUNCTUATION:
-      case HB_UNICODE_GENERAL_CATEGORY_DASH_PUNCTUATION:
         return true;
       default:
         return false;

@@ -169,6 +169,7 @@ TEST(Shaping, ArabicIsJoinedAndRightToLeftInsideALeftToRightRow) {
   const std::vector<std::uint32_t> expected = {4, 2, 0, 6, 7, 8, 9, 10, 11, 12, 13, 14};
   EXPECT_EQ(offsets, expected);
   EXPECT_NE(row[0].glyph_index, t->nominal_glyph("script-Arab", U'\u0638'));  // final zah
+  EXPECT_EQ(row[4].font, "text");  // punctuation follows the family's order
   EXPECT_EQ(row[4].glyph_index, t->nominal_glyph("text", U'('));  // not mirrored
   // The galley agrees: the glyph of byte 0 lies right of bytes 2 and 4 and
   // left of the parenthesis.
@@ -240,8 +241,9 @@ TEST(Measuring, WrapsAtSpacesAndCutsLongWords) {
   EXPECT_EQ(g->rows.size(), 1u);
   EXPECT_EQ(g->size.x, 0.f);
   EXPECT_FLOAT_EQ(g->size.y, t.row_height(f));
-  // Invalid UTF-8 is laid out, not refused.
+  // Invalid UTF-8 is laid out, not refused; so are sizes that make no sense.
   EXPECT_GT(t.layout({"a\xff\xfe" "b", f})->glyphs.size(), 1u);
+  for (float size : {NAN, -3.f, 0.f, INFINITY, 1e9f}) EXPECT_GE(t.layout({"Ab", {size}})->size.x, 0.f);
 }
 
 // Glyph boxes come from the atlas at the frame's pixel size: a capital's
@@ -338,6 +340,15 @@ TEST(LayoutCache, ContextFramesReuseGalleysAndShipTheAtlasWithTheFrame) {
     EXPECT_EQ(atlas_sent, frame == 0);
   }
   EXPECT_EQ(backend->stats().shaped, 50u);
+  // A new zoom lays the labels out again at the new pixel size.
+  ctx.begin_frame({});
+  const float h1 = ctx.layout({"Label 0", {12.f}})->glyphs[0].uv.height();
+  ctx.end_frame();
+  ctx.set_zoom_factor(2.f);
+  ctx.begin_frame({});
+  EXPECT_NEAR(ctx.layout({"Label 0", {12.f}})->glyphs[0].uv.height(), 2.f * h1, 0.5f * h1);
+  ctx.end_frame();
+  EXPECT_EQ(backend->stats().shaped, 51u);
 }
 
 }  // namespace
