@@ -326,8 +326,10 @@ struct FontText::Impl {
         FT_Set_Char_Size(f.ft, 0, static_cast<FT_F26Dot6>(px26), 72, 72);
         f.ft_size = static_cast<long>(px26);
       }
+      // Only greyscale coverage is taken (no colour or bitmap-only glyphs).
       if (FT_Load_Glyph(f.ft, gid, FT_LOAD_TARGET_LIGHT) == 0 &&
-          FT_Render_Glyph(f.ft->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+          FT_Render_Glyph(f.ft->glyph, FT_RENDER_MODE_NORMAL) == 0 &&
+          f.ft->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
         const FT_Bitmap& b = f.ft->glyph->bitmap;
         bm.width = static_cast<int>(b.width);
         bm.height = static_cast<int>(b.rows);
