@@ -154,11 +154,11 @@ struct Pt {
 class Canvas {
  public:
   Canvas(int side, float px) : side_(side), unit_(px / 24.f), cov_(static_cast<std::size_t>(side) * side, 0) {
-    if (!lib_) FT_Init_FreeType(&lib_);
+    if (!lib_.lib) FT_Init_FreeType(&lib_.lib);
   }
 
   void fill(const std::vector<std::vector<Pt>>& contours, bool even_odd = false) {
-    if (!lib_) return;
+    if (!lib_.lib) return;
     std::vector<FT_Vector> pts;
     std::vector<char> tags;
     std::vector<short> ends;
@@ -183,7 +183,7 @@ class Canvas {
     params.gray_spans = &Canvas::spans;
     params.user = this;
     params.clip_box = {0, 0, side_, side_};
-    FT_Outline_Render(lib_, &o, &params);
+    FT_Outline_Render(lib_.lib, &o, &params);
   }
 
   std::vector<std::uint8_t> take() { return std::move(cov_); }
@@ -202,13 +202,20 @@ class Canvas {
     }
   }
 
-  static thread_local FT_Library lib_;
+  // The rasteriser's library, one per thread, released with the thread.
+  struct Library {
+    FT_Library lib = nullptr;
+    ~Library() {
+      if (lib) FT_Done_FreeType(lib);
+    }
+  };
+  static thread_local Library lib_;
   int side_;
   float unit_;
   std::vector<std::uint8_t> cov_;
 };
 
-thread_local FT_Library Canvas::lib_ = nullptr;
+thread_local Canvas::Library Canvas::lib_;
 
 std::vector<Pt> circle(Pt c, float r, float a0 = 0.f, float a1 = 360.f) {
   std::vector<Pt> out;
