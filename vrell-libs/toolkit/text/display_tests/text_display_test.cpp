@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
+#include "vrell-libs/toolkit/shell_sdl/lsan_suppressions.hpp"
 #include "vrell-libs/toolkit/text/font_text.hpp"
 #include "vrell-libs/toolkit/text/tests/text_sheet.hpp"
 
