@@ -4,6 +4,11 @@
 // left-to-right row), rasterises the glyphs into the font atlas at the
 // frame's pixel size, and keeps laid-out galleys in a cache keyed by the
 // whole layout job, so that a label seen every frame is shaped once.
+//
+// One backend per toolkit context: each context uploads its own font
+// atlas. A context opened later (another window) starts from the main
+// backend's definitions, `FontText(main.definitions())`, so it has the
+// same fonts, the Arabic fallback included.
 #include <cstdint>
 #include <memory>
 #include <string>
