@@ -115,13 +115,28 @@ TEST(ArabicFont, MissingFontLogsAndDrawsBoxesUntilOneAppears) {
   EXPECT_NEAR(g->size.x, 5 * 0.6f * 12.f, 0.01f);
   for (const auto& p : t.glyph_run("\u062A\u0631", {12.f})) EXPECT_EQ(p.font, "");
 
+  // A file there that is no font is taken (the search reads, it does not
+  // parse) and then skipped by the font loading with a log line: boxes.
+  {
+    std::ofstream(late) << "not a font";
+    FontText u({}, logs.fn());
+    ArabicFontInstaller bad({{late.string(), 0}});
+    bad.update(u, true, logs.fn());
+    u.begin_frame(1.f);
+    EXPECT_TRUE(logs.records.back().text.starts_with("font \"script-Arab\" could not be loaded")) << logs.records.back().text;
+    EXPECT_EQ(u.font_for(U'\u062A', FontFamily::Proportional), "");
+    EXPECT_EQ(u.layout({"\u062A", {12.f}})->glyphs.size(), 1u);
+    fs::remove(late);
+    logs.records.clear();
+  }
+
   // The search runs again at the next call and finds a file that appeared.
   fs::copy_file(kDejaVu, late);
   inst.update(t, true, logs.fn());
   EXPECT_TRUE(inst.installed());
   EXPECT_EQ(logs.records.back().text, "UI font fallback for Arabic: " + late.string());
   inst.update(t, true, logs.fn());  // installed: no more searching
-  EXPECT_EQ(logs.records.size(), 2u);
+  EXPECT_EQ(logs.records.size(), 1u);
   t.begin_frame(1.f);
   EXPECT_EQ(t.font_for(U'\u062A', FontFamily::Proportional), "script-Arab");
   fs::remove_all(d);
@@ -304,6 +319,21 @@ TEST(Atlas, GrowingKeepsEarlierGalleysOnTheirTexels) {
   EXPECT_TRUE(t.take_atlas_update(up));
   EXPECT_EQ(up.height, t.atlas_height());
   EXPECT_FALSE(t.take_atlas_update(up));
+}
+
+TEST(Atlas, AFullAtlasIsRebuiltAtTheNextFrame) {
+  FontText t;
+  t.begin_frame(1.f);
+  // Icons of 900 pixels: four fit the largest atlas, the fifth does not.
+  const std::string icons = "\uE46A\uE6C8\uE464\uE1BC\uE2B8\uECE0";
+  auto crowded = t.layout({icons, {900.f}});
+  EXPECT_LT(crowded->glyphs.size(), 6u);
+  const auto gen = t.generation();
+  t.begin_frame(1.f);
+  EXPECT_NE(t.generation(), gen);
+  EXPECT_EQ(t.atlas_image().pixels[0], Color32::white());
+  EXPECT_EQ(t.layout({"\uE46A", {900.f}})->glyphs.size(), 1u);
+  EXPECT_EQ(t.layout({"Ag", {12.f}})->glyphs.size(), 2u);
 }
 
 TEST(LayoutCache, SameLabelsTwiceShapeEachOnce) {
