@@ -64,7 +64,6 @@ struct JobKey {
   std::string text;
   std::uint32_t size;
   FontFamily family;
-  std::uint32_t color;
   std::uint32_t wrap;
   bool elide;
   bool operator==(const JobKey&) const = default;
@@ -75,21 +74,15 @@ struct JobKeyHash {
     auto mix = [&](std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     mix(k.size);
     mix(static_cast<std::uint64_t>(k.family) << 1 | (k.elide ? 1 : 0));
-    mix(k.color);
     mix(k.wrap);
     return h;
   }
 };
 
+// The colour is not part of the key: a text measured in one colour and
+// drawn in another is shaped once.
 JobKey key_of(const LayoutJob& j) {
-  const Color32 c = j.color;
-  return {j.text,
-          float_bits(j.font.size),
-          j.font.family,
-          static_cast<std::uint32_t>(c.r) | static_cast<std::uint32_t>(c.g) << 8 |
-              static_cast<std::uint32_t>(c.b) << 16 | static_cast<std::uint32_t>(c.a) << 24,
-          float_bits(j.wrap_width),
-          j.elide};
+  return {j.text, float_bits(j.font.size), j.font.family, float_bits(j.wrap_width), j.elide};
 }
 
 }  // namespace
@@ -143,8 +136,10 @@ struct FontText::Impl {
     float width = 0.f;
   };
 
+  // The galleys of one job, one per colour asked for (the first shaped,
+  // the others copies of it).
   struct Cached {
-    std::shared_ptr<Galley> galley;
+    std::vector<std::shared_ptr<Galley>> galleys;
     std::uint64_t last_used = 0;
   };
 
@@ -282,10 +277,11 @@ struct FontText::Impl {
     // Galleys already handed out keep pointing at the same texels.
     const float scale = static_cast<float>(old_h) / static_cast<float>(new_h);
     for (auto& [k, c] : cache)
-      for (Glyph& g : c.galley->glyphs) {
-        g.uv.min.y *= scale;
-        g.uv.max.y *= scale;
-      }
+      for (auto& galley : c.galleys)
+        for (Glyph& g : galley->glyphs) {
+          g.uv.min.y *= scale;
+          g.uv.max.y *= scale;
+        }
   }
 
   // Finds room for a w × h block (plus a 1-texel gap).
@@ -669,11 +665,17 @@ std::shared_ptr<const Galley> FontText::layout(LayoutJob job) {
   JobKey key = key_of(job);
   if (auto it = s.cache.find(key); it != s.cache.end()) {
     ++s.stats.cache_hits;
-    it->second.last_used = s.frame;
-    return it->second.galley;
+    Impl::Cached& c = it->second;
+    c.last_used = s.frame;
+    for (const auto& g : c.galleys)
+      if (g->job.color == job.color) return g;
+    auto g = std::make_shared<Galley>(*c.galleys.front());
+    g->job.color = job.color;
+    c.galleys.push_back(g);
+    return g;
   }
   auto g = s.compute(std::move(job));
-  s.cache.emplace(std::move(key), Impl::Cached{g, s.frame});
+  s.cache.emplace(std::move(key), Impl::Cached{{g}, s.frame});
   return g;
 }
 
@@ -711,7 +713,9 @@ void FontText::begin_frame(float pixels_per_point) {
   }
   // Galleys unused for a whole frame go, unless someone still holds them.
   std::erase_if(s.cache, [&](const auto& kv) {
-    return kv.second.last_used + 1 < s.frame && kv.second.galley.use_count() == 1;
+    return kv.second.last_used + 1 < s.frame &&
+           std::all_of(kv.second.galleys.begin(), kv.second.galleys.end(),
+                       [](const auto& g) { return g.use_count() == 1; });
   });
 }
 

@@ -345,6 +345,12 @@ TEST(LayoutCache, SameLabelsTwiceShapeEachOnce) {
     for (const auto& l : labels) t.layout({l, {12.f}});
   EXPECT_EQ(t.stats().shaped, 1000u);
   EXPECT_EQ(t.stats().cache_hits, 1000u);
+  // Measured in one colour and drawn in another: shaped once.
+  auto drawn = t.layout({labels[1], {12.f}, Color32::rgb(200, 10, 10)});
+  EXPECT_EQ(t.stats().shaped, 1000u);
+  EXPECT_EQ(drawn->job.color, Color32::rgb(200, 10, 10));
+  EXPECT_EQ(drawn->glyphs.size(), t.layout({labels[1], {12.f}})->glyphs.size());
+  EXPECT_EQ(t.layout({labels[1], {12.f}, Color32::rgb(200, 10, 10)}), drawn);
   // Another width or style is another layout; a new pixel size lays out again.
   t.layout({labels[0], {12.f}, Color32::white(), 40.f});
   t.layout({labels[0], {14.f}});
