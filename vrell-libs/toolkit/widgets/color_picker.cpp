@@ -1,0 +1,201 @@
+// Colour conversions, the colour picker and the colour swatch.
+#include "vrell-libs/toolkit/widgets/color_picker.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace vrell::tk {
+
+std::uint8_t encode_srgb_byte(float c) {
+  if (std::isnan(c)) c = 0.f;
+  const float e = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(std::max(c, 0.f), 1.f / 2.4f) - 0.055f;
+  const float v = e * 255.f + 0.5f;
+  if (!(v > 0.f)) return 0;
+  if (v >= 255.f) return 255;
+  return static_cast<std::uint8_t>(v);
+}
+
+float decode_srgb_byte(std::uint8_t b) {
+  const float s = static_cast<float>(b) / 255.f;
+  return s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
+}
+
+Srgb8 linear_to_srgb(const LinearRgb& c) { return {encode_srgb_byte(c[0]), encode_srgb_byte(c[1]), encode_srgb_byte(c[2])}; }
+LinearRgb srgb_to_linear(const Srgb8& c) { return {decode_srgb_byte(c[0]), decode_srgb_byte(c[1]), decode_srgb_byte(c[2])}; }
+
+Hsv srgb_to_hsv(const Srgb8& c) {
+  const float r = c[0] / 255.f, g = c[1] / 255.f, b = c[2] / 255.f;
+  const float mx = std::max({r, g, b}), mn = std::min({r, g, b});
+  const float d = mx - mn;
+  Hsv out;
+  out.v = mx;
+  out.s = mx > 0.f ? d / mx : 0.f;
+  if (d > 0.f) {
+    float h;
+    if (mx == r) h = (g - b) / d + (g < b ? 6.f : 0.f);
+    else if (mx == g) h = (b - r) / d + 2.f;
+    else h = (r - g) / d + 4.f;
+    out.h = h / 6.f;
+  }
+  return out;
+}
+
+Srgb8 hsv_to_srgb(const Hsv& hsv) {
+  const float h = std::clamp(hsv.h, 0.f, 1.f), s = std::clamp(hsv.s, 0.f, 1.f), v = std::clamp(hsv.v, 0.f, 1.f);
+  const float hh = (h >= 1.f ? 0.f : h) * 6.f;
+  const int i = std::min(5, static_cast<int>(hh));
+  const float f = hh - static_cast<float>(i);
+  const float p = v * (1.f - s), q = v * (1.f - s * f), t = v * (1.f - s * (1.f - f));
+  float r = v, g = t, b = p;
+  switch (i) {
+    case 0: r = v; g = t; b = p; break;
+    case 1: r = q; g = v; b = p; break;
+    case 2: r = p; g = v; b = t; break;
+    case 3: r = p; g = q; b = v; break;
+    case 4: r = t; g = p; b = v; break;
+    default: r = v; g = p; b = q; break;
+  }
+  auto byte = [](float x) { return static_cast<std::uint8_t>(std::clamp(x * 255.f + 0.5f, 0.f, 255.f)); };
+  return {byte(r), byte(g), byte(b)};
+}
+
+namespace {
+
+struct PickerMemory {
+  Srgb8 last{};
+  Hsv hsv;
+  bool seen = false;
+};
+
+constexpr float kSquare = 160.f;
+constexpr float kHueBar = 18.f;
+constexpr int kCells = 16;
+
+Color32 opaque(const Srgb8& c) { return Color32::rgb(c[0], c[1], c[2]); }
+
+}  // namespace
+
+Response color_picker_srgb(Ui& ui, Srgb8& rgb, Id id) {
+  Context& ctx = ui.ctx();
+  PickerMemory& mem = ctx.data().get_or_insert_with<PickerMemory>(id, [] { return PickerMemory{}; });
+  // Follow colours changed from outside; keep the remembered hue (and
+  // saturation) where the colour does not define them.
+  if (!mem.seen || mem.last != rgb) {
+    const Hsv fresh = srgb_to_hsv(rgb);
+    if (fresh.s > 0.f && fresh.v > 0.f) mem.hsv = fresh;
+    else mem.hsv = {mem.hsv.h, fresh.v > 0.f ? fresh.s : mem.hsv.s, fresh.v};
+    mem.seen = true;
+  }
+  Hsv hsv = mem.hsv;
+  const Style& st = ui.style();
+  Painter p = ui.painter();
+
+  // Saturation (x) and value (y, top bright) for the hue.
+  Response sq = ui.allocate_response_with_id({kSquare, kSquare}, id.with("sv"), Sense::click_and_drag());
+  if ((sq.dragged || sq.is_pointer_button_down_on || sq.primary_clicked()) && sq.interact_pointer_pos) {
+    const Vec2 q = *sq.interact_pointer_pos;
+    hsv.s = std::clamp((q.x - sq.rect.min.x) / sq.rect.width(), 0.f, 1.f);
+    hsv.v = std::clamp(1.f - (q.y - sq.rect.min.y) / sq.rect.height(), 0.f, 1.f);
+  }
+  const float cw = sq.rect.width() / kCells, ch = sq.rect.height() / kCells;
+  for (int y = 0; y < kCells; ++y) {
+    for (int x = 0; x < kCells; ++x) {
+      const Hsv c{hsv.h, (x + 0.5f) / kCells, 1.f - (y + 0.5f) / kCells};
+      p.rect_filled(Rect::from_min_size(sq.rect.min + Vec2{x * cw, y * ch}, {cw + 0.5f, ch + 0.5f}), {}, opaque(hsv_to_srgb(c)));
+    }
+  }
+  const Vec2 mark{sq.rect.min.x + hsv.s * sq.rect.width(), sq.rect.min.y + (1.f - hsv.v) * sq.rect.height()};
+  p.circle_stroke(mark, 4.f, Stroke{1.5f, hsv.v > 0.5f ? Color32::black() : Color32::white()});
+  ctx.describe_widget(sq, AccessRole::Canvas, "Saturation and value");
+
+  // The hue bar.
+  Response hb = ui.allocate_response_with_id({kSquare, kHueBar}, id.with("hue"), Sense::click_and_drag());
+  if ((hb.dragged || hb.is_pointer_button_down_on || hb.primary_clicked()) && hb.interact_pointer_pos)
+    hsv.h = std::clamp((hb.interact_pointer_pos->x - hb.rect.min.x) / hb.rect.width(), 0.f, 1.f);
+  for (const ev::AccessRequest& r : ctx.input_mut().take_access_requests(hb.id)) {
+    if (r.action == AccessAction::SetValue && r.number && std::isfinite(*r.number))
+      hsv.h = std::clamp(static_cast<float>(*r.number) / 360.f, 0.f, 1.f);
+  }
+  constexpr int kHueCells = 36;
+  const float hw = hb.rect.width() / kHueCells;
+  for (int i = 0; i < kHueCells; ++i)
+    p.rect_filled(Rect::from_min_size(hb.rect.min + Vec2{i * hw, 0.f}, {hw + 0.5f, hb.rect.height()}), {},
+                  opaque(hsv_to_srgb({(i + 0.5f) / kHueCells, 1.f, 1.f})));
+  const float hx = hb.rect.min.x + hsv.h * hb.rect.width();
+  p.rect_stroke(Rect{{hx - 2.f, hb.rect.min.y}, {hx + 2.f, hb.rect.max.y}}, {}, Stroke{1.f, Color32::white()});
+  ctx.describe_widget(hb, AccessRole::Slider, "Hue");
+  {
+    AccessNode& n = ctx.access_node(hb.id);
+    n.numeric_value = hsv.h * 360.0;
+    n.min_value = 0.0;
+    n.max_value = 360.0;
+    n.add_action(AccessAction::SetValue);
+  }
+
+  // The colour itself.
+  Response preview = ui.allocate_response_with_id({kSquare, st.spacing.interact_size.y}, id.with("preview"), Sense::hover());
+  const Srgb8 picked = (hsv.h != mem.hsv.h || hsv.s != mem.hsv.s || hsv.v != mem.hsv.v) ? hsv_to_srgb(hsv) : rgb;
+  p.rect(preview.rect, CornerRadius::same(2.f), opaque(picked), st.visuals.widgets.noninteractive.bg_stroke);
+
+  mem.hsv = hsv;
+  Response out = sq;
+  out.rect = sq.rect.union_with(preview.rect);
+  if (picked != rgb) {
+    rgb = picked;
+    out.mark_changed();
+    ctx.widget_changed(id);
+  }
+  mem.last = rgb;
+  return out;
+}
+
+bool color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float width, std::optional<Color32> border) {
+  Context& ctx = ui.ctx();
+  const Srgb8 shown = linear_to_srgb(color);
+  Response r = ui.allocate_response({width, kSwatchHeight}, Sense::clicks());
+  ctx.describe_widget(r, AccessRole::ColorWell, std::string(label));
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02x%02x%02x", shown[0], shown[1], shown[2]);
+  ctx.access_node(r.id).value = hex;
+  const Stroke edge{1.f, border.value_or(ui.style().visuals.widgets.noninteractive.bg_stroke.color)};
+  ui.painter().rect(r.rect, CornerRadius::same(kSwatchCornerRadius), opaque(shown), edge, StrokeKind::Inside);
+
+  const Id popup = ui.id().with(label).with("color-popup");
+  if (r.primary_clicked()) ctx.toggle_popup(popup);
+  if (!ctx.is_popup_open(popup)) return false;
+
+  const LayerId layer{Order::Foreground, popup};
+  const Style& st = ui.style();
+  const Margin m = st.spacing.menu_margin;
+  // Escape or a press outside the swatch and the popup closes it.
+  const Rect frame = Rect::from_min_size(r.rect.left_bottom() + Vec2{0.f, 2.f},
+                                         Vec2{kSquare, kSquare + kHueBar + st.spacing.interact_size.y + 2.f * st.spacing.item_spacing.y} + m.sum());
+  if (ctx.open_popups().back() == popup && ctx.input_mut().consume_key({}, Key::Escape)) {
+    ctx.close_popup(popup);
+    return false;
+  }
+  for (const PointerButtonRecord& b : ctx.input().pointer().button_events()) {
+    if (b.pressed && !frame.contains(b.pos) && !r.rect.contains(b.pos)) {
+      ctx.close_popup(popup);
+      return false;
+    }
+  }
+  ctx.move_to_top(layer);
+  Painter p = ctx.layer_painter(layer);
+  p.shadow(frame, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
+  p.rect(frame, st.visuals.menu_corner_radius, st.visuals.window_fill, st.visuals.window_stroke);
+  ctx.interact(frame, popup, Sense::click_and_drag(), layer);
+  ctx.set_layer_area(layer, frame);
+  ctx.push_access_parent(r.id);
+  Ui pui(ctx, layer, popup, frame.shrink(m.left), Layout::top_down(), ctx.screen_rect());
+  Srgb8 bytes = shown;
+  const Response pr = color_picker_srgb(pui, bytes, popup.with("picker"));
+  ctx.pop_access_parent();
+  if (!pr.changed) return false;
+  color = srgb_to_linear(bytes);
+  ctx.widget_changed(r.id);
+  return true;
+}
+
+}  // namespace vrell::tk

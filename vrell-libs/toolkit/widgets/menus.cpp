@@ -1,0 +1,262 @@
+// Menu bar, menus, submenus and context menus.
+#include "vrell-libs/toolkit/widgets/menus.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace vrell::tk {
+
+namespace {
+
+struct MenuMemory {
+  std::optional<Rect> frame;  // last frame's
+  float items_width = 0.f;    // widest item of the last frame
+  float cur_items_width = 0.f;
+  std::optional<Rect> opener;  // the title or entry that opened it
+  bool from_bar = false;
+  Vec2 origin;  // context menus: where the secondary click was
+};
+
+// The menus being drawn, innermost last.
+struct MenuStack {
+  std::vector<Id> drawing;
+};
+
+const Id kStackId = Id::of("vrell.tk.menu-stack");
+
+MenuMemory& memory(Context& ctx, Id popup) {
+  return ctx.data().get_or_insert_with<MenuMemory>(popup, [] { return MenuMemory{}; });
+}
+
+MenuStack& stack(Context& ctx) { return ctx.data().get_or_insert_with<MenuStack>(kStackId, [] { return MenuStack{}; }); }
+
+std::optional<Id> current_menu(Context& ctx) {
+  const MenuStack& s = stack(ctx);
+  if (s.drawing.empty()) return std::nullopt;
+  return s.drawing.back();
+}
+
+// Closes the submenus opened from `menu`.
+void close_children(Context& ctx, Id menu) {
+  const auto& open = ctx.open_popups();
+  const auto it = std::ranges::find(open, menu);
+  if (it != open.end() && it + 1 != open.end()) ctx.close_popup(*(it + 1));
+}
+
+void note_item_width(Context& ctx, float w) {
+  if (auto m = current_menu(ctx)) {
+    MenuMemory& mem = memory(ctx, *m);
+    mem.cur_items_width = std::max(mem.cur_items_width, w);
+  }
+}
+
+}  // namespace
+
+namespace menu_detail {
+
+std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float min_width, bool enabled) {
+  const auto& open = ctx.open_popups();
+  const LayerId layer{Order::Foreground, popup};
+  MenuMemory& mem = memory(ctx, popup);
+  // The outermost menu closes the chain on a press outside all of it.
+  if (!open.empty() && open.front() == popup) {
+    for (const PointerButtonRecord& b : ctx.input().pointer().button_events()) {
+      if (!b.pressed) continue;
+      const std::optional<LayerId> at = ctx.layer_id_at(b.pos);
+      const bool inside = at && at->order == Order::Foreground && std::ranges::find(open, at->id) != open.end();
+      const bool on_opener = mem.opener && mem.opener->contains(b.pos);
+      if (!inside && !on_opener) {
+        ctx.close_all_popups();
+        return std::nullopt;
+      }
+    }
+  }
+  if (!open.empty() && open.back() == popup && ctx.input_mut().consume_key(Modifiers::none(), Key::Escape)) {
+    ctx.close_innermost_popup();
+    ctx.request_repaint();
+    return std::nullopt;
+  }
+
+  const Style& st = ctx.style();
+  ctx.move_to_top(layer);
+  Painter p = ctx.layer_painter(layer);
+  const Margin m = st.spacing.menu_margin;
+  // Keep the menu on the screen (from its size in the last frame).
+  const Rect screen = ctx.screen_rect();
+  if (mem.frame) {
+    origin.x = std::max(screen.min.x, std::min(origin.x, screen.max.x - mem.frame->width()));
+    origin.y = std::max(screen.min.y, std::min(origin.y, screen.max.y - mem.frame->height()));
+  }
+  if (mem.frame) {
+    const Rect fr = Rect::from_min_size(origin, mem.frame->size());
+    p.shadow(fr, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
+    p.rect(fr, st.visuals.menu_corner_radius, st.visuals.window_fill, st.visuals.window_stroke);
+    // The frame swallows presses between the items.
+    Response r = ctx.interact(fr, popup, Sense::click_and_drag(), layer);
+    ctx.describe_widget(r, AccessRole::Menu, "");
+  } else {
+    ctx.request_repaint();
+  }
+  const float width = std::max(min_width, mem.items_width);
+  const Rect inner = Rect::from_min_size(origin + Vec2{m.left, m.top}, {width, screen.height()});
+  mem.cur_items_width = 0.f;
+  stack(ctx).drawing.push_back(popup);
+  ctx.push_access_parent(popup);
+  Ui content(ctx, layer, popup, inner, Layout::top_down().with_cross_justify(true), screen);
+  content.set_enabled(enabled);
+  return MenuArea{popup, layer, std::move(content)};
+}
+
+void end_menu(Context& ctx, MenuArea& area) {
+  ctx.pop_access_parent();
+  auto& drawing = stack(ctx).drawing;
+  if (!drawing.empty()) drawing.pop_back();
+  MenuMemory& mem = memory(ctx, area.popup);
+  const Margin m = ctx.style().spacing.menu_margin;
+  const Rect used = area.content.min_rect();
+  const Rect inner = area.content.max_rect();
+  const float h = used.is_empty() ? 0.f : used.max.y - inner.min.y;
+  const Rect frame = Rect::from_min_size(inner.min - Vec2{m.left, m.top}, {inner.width() + m.left + m.right, h + m.top + m.bottom});
+  if (!mem.frame || *mem.frame != frame || mem.items_width != mem.cur_items_width) ctx.request_repaint();
+  mem.frame = frame;
+  mem.items_width = mem.cur_items_width;
+  ctx.set_layer_area(area.layer, frame);
+}
+
+std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popup) {
+  MenuMemory& mem = memory(ctx, popup);
+  if (target.secondary_clicked()) {
+    ctx.open_popup(popup);
+    mem.opener.reset();
+    mem.from_bar = false;
+    const auto& ptr = ctx.input().pointer();
+    mem.origin = target.interact_pointer_pos.value_or(ptr.interact_pos().value_or(target.rect.center()));
+    mem.frame.reset();
+    ctx.request_repaint();
+  }
+  if (!ctx.is_popup_open(popup)) return std::nullopt;
+  return mem.origin;
+}
+
+}  // namespace menu_detail
+
+Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabled) {
+  Context& ctx = ui.ctx();
+  const Style& st = ui.style();
+  auto g = ctx.layout({std::string(title), st.font(TextStyle::button()), Color32::white()});
+  const Vec2 pad = st.spacing.button_padding;
+  const Rect rect = ui.allocate_space({g->size.x + pad.x * 2.f, std::max(g->size.y + pad.y * 2.f, st.spacing.interact_size.y)});
+  Response r = ctx.interact(rect, ui.make_id(title), Sense::clicks(), ui.layer_id(), ui.is_enabled() && enabled, ui.clip_rect());
+  MenuMemory& mem = memory(ctx, popup);
+  const auto& open = ctx.open_popups();
+  if (r.primary_clicked()) {
+    ctx.toggle_popup(popup);
+    mem.frame.reset();
+  } else if (r.hovered && !open.empty() && open.front() != popup && memory(ctx, open.front()).from_bar) {
+    // Moving along the bar while a menu is open switches menus.
+    ctx.open_popup(popup);
+    mem.frame.reset();
+  }
+  mem.opener = rect;
+  mem.from_bar = true;
+  const bool is_open = ctx.is_popup_open(popup);
+  const WidgetVisuals& v = widget_visuals(ui, r, is_open);
+  Painter p = ui.painter();
+  if (is_open || r.hovered) p.rect_filled(rect, v.corner_radius, v.weak_bg_fill);
+  p.galley(rect.center() - g->size * 0.5f, g, v.fg_stroke.color);
+  ctx.describe_widget(r, AccessRole::MenuItem, std::string(title));
+  ctx.access_node(r.id).expanded = is_open;
+  return r;
+}
+
+namespace {
+
+// One row of a menu: text on the left, `right` (shortcut) right-aligned,
+// an optional check mark; returns the row's rectangle and response.
+Response menu_row(Ui& ui, Id id, std::string_view text, std::string_view right, bool enabled, bool checked, bool arrow,
+                  bool open) {
+  Context& ctx = ui.ctx();
+  const Style& st = ui.style();
+  const FontId font = st.font(TextStyle::button());
+  auto g = ctx.layout({std::string(text), font, Color32::white()});
+  std::shared_ptr<const Galley> rg;
+  if (!right.empty()) rg = ctx.layout({std::string(right), font, Color32::white()});
+  const Vec2 pad = st.spacing.button_padding;
+  const float check_w = st.spacing.icon_width + st.spacing.icon_spacing;
+  const float right_w = (rg ? rg->size.x + 3.f * st.spacing.item_spacing.x : 0.f) + (arrow ? st.spacing.icon_width : 0.f);
+  const float want = check_w + g->size.x + right_w + pad.x * 2.f;
+  note_item_width(ctx, want);
+  const Rect rect = ui.allocate_space({want, std::max(g->size.y + pad.y * 2.f, st.spacing.interact_size.y)});
+  Response r = ctx.interact(rect, id, Sense::clicks(), ui.layer_id(), ui.is_enabled() && enabled, ui.clip_rect());
+  const WidgetVisuals& v = widget_visuals(ui, r, open);
+  Painter p = ui.painter();
+  if (r.enabled && (r.hovered || open || r.has_focus)) p.rect_filled(rect, v.corner_radius, v.weak_bg_fill);
+  const float x0 = rect.min.x + pad.x;
+  if (checked) {
+    const float cy = rect.center().y;
+    const float s = st.spacing.icon_width * 0.5f;
+    p.line({{x0 + s * 0.3f, cy}, {x0 + s * 0.8f, cy + s * 0.5f}, {x0 + s * 1.7f, cy - s * 0.6f}}, Stroke{1.5f, v.fg_stroke.color});
+  }
+  p.galley({x0 + check_w, rect.center().y - g->size.y * 0.5f}, g, v.fg_stroke.color);
+  float rx = rect.max.x - pad.x;
+  if (arrow) {
+    const float a = st.spacing.icon_width * 0.5f;
+    const Vec2 c{rx - a * 0.5f, rect.center().y};
+    p.triangle(c + Vec2{-a * 0.3f, -a * 0.5f}, c + Vec2{-a * 0.3f, a * 0.5f}, c + Vec2{a * 0.4f, 0.f}, v.fg_stroke.color);
+    rx -= st.spacing.icon_width;
+  }
+  if (rg) p.galley({rx - rg->size.x, rect.center().y - rg->size.y * 0.5f}, rg, st.visuals.widgets.noninteractive.fg_stroke.color);
+  return r;
+}
+
+}  // namespace
+
+Response submenu_header(Ui& ui, std::string_view title, Id popup, bool enabled) {
+  Context& ctx = ui.ctx();
+  const bool was_open = ctx.is_popup_open(popup);
+  Response r = menu_row(ui, ui.make_id(title).with("entry"), title, {}, enabled, false, true, was_open);
+  const std::optional<Id> parent = current_menu(ctx);
+  // Hovering opens it when the pointer moves onto it (so that Escape,
+  // which closed it, is not undone while the pointer rests there).
+  const Vec2 moved = ctx.input().pointer().delta();
+  const bool hover_open = r.hovered && (moved.x != 0.f || moved.y != 0.f);
+  if (enabled && parent && (hover_open || r.primary_clicked()) && !was_open) {
+    ctx.open_sub_popup(*parent, popup);
+    MenuMemory& mem = memory(ctx, popup);
+    mem.frame.reset();
+    mem.from_bar = false;
+    ctx.request_repaint();
+  }
+  memory(ctx, popup).opener = r.rect;
+  ctx.describe_widget(r, AccessRole::MenuItem, std::string(title));
+  ctx.access_node(r.id).expanded = ctx.is_popup_open(popup);
+  return r;
+}
+
+Response MenuItem::show(Ui& ui) const {
+  Context& ctx = ui.ctx();
+  Response r = menu_row(ui, ui.next_auto_id(), text, shortcut, enabled, selected.value_or(false), false, false);
+  if (const std::optional<Id> parent = current_menu(ctx); parent && r.hovered) close_children(ctx, *parent);
+  if (r.primary_clicked()) {
+    ctx.close_all_popups();
+    ctx.request_repaint();
+  }
+  ctx.describe_widget(r, AccessRole::MenuItem, text);
+  if (selected) ctx.access_node(r.id).selected = *selected;
+  return r;
+}
+
+Response menu_item(Ui& ui, std::string_view text, std::string_view shortcut, bool enabled) {
+  return MenuItem{std::string(text), std::string(shortcut), enabled, std::nullopt}.show(ui);
+}
+
+void menu_separator(Ui& ui) {
+  const Style& st = ui.style();
+  const Rect r = ui.allocate_space({0.f, st.spacing.item_spacing.y});
+  const float y = r.center().y;
+  ui.painter().line_segment({r.min.x, y}, {r.max.x, y}, st.visuals.widgets.noninteractive.bg_stroke);
+}
+
+void close_menus(Context& ctx) { ctx.close_all_popups(); }
+
+}  // namespace vrell::tk

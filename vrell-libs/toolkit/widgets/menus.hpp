@@ -1,0 +1,114 @@
+#pragma once
+// Menu bar, drop-down menus, submenus and context menus. Which menus are
+// open is the context's popup stack: a menu opened from a bar or a widget
+// is the outermost popup, each submenu the popup after its parent's.
+// An item is chosen by a completed primary click over it (press and release
+// on the item), by Enter or Space while it has the keyboard focus, or by an
+// accessibility click; choosing an item closes the whole chain. Escape
+// closes the innermost open menu; a press outside every open menu closes
+// them all.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+
+namespace vrell::tk {
+
+// Minimum content widths of a bar's drop-down menus and of context menus.
+inline constexpr float kMenuMinWidth = 220.f;
+inline constexpr float kContextMenuMinWidth = 290.f;
+
+// The region of an open menu's items, and the menu's frame around them.
+struct MenuArea {
+  Id popup;
+  LayerId layer;
+  Ui content;
+};
+
+namespace menu_detail {
+std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float min_width, bool enabled);
+void end_menu(Context& ctx, MenuArea& area);
+// Opens the context menu `popup` of `target` on its secondary click; the
+// position of the open menu.
+std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popup);
+}  // namespace menu_detail
+
+// A row of menu titles along the top of `ui`.
+template <class F>
+Response menu_bar(Ui& ui, F&& add) {
+  const Id bar = ui.make_id("menu-bar");
+  Response r = ui.horizontal([&](Ui& row) {
+    row.ctx().push_access_parent(bar);
+    add(row);
+    row.ctx().pop_access_parent();
+    return row.interact(row.min_rect(), bar, Sense::hover());
+  });
+  ui.ctx().describe_widget(r, AccessRole::MenuBar, "");
+  return r;
+}
+
+// A title that opens a drop-down menu below it on a click (and, while
+// another menu of the same bar is open, on hover). `add` draws the items.
+Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabled);
+template <class F>
+Response menu_button(Ui& ui, std::string_view title, F&& add, float min_width = kMenuMinWidth, bool enabled = true) {
+  const Id popup = ui.make_id(title).with("menu");
+  Response r = menu_button_header(ui, title, popup, enabled);
+  if (ui.ctx().is_popup_open(popup)) {
+    if (auto area = menu_detail::begin_menu(ui.ctx(), popup, r.rect.left_bottom(), min_width, enabled)) {
+      add(area->content);
+      menu_detail::end_menu(ui.ctx(), *area);
+    }
+  }
+  return r;
+}
+
+// An entry of a menu that opens a submenu to its side when hovered (or
+// clicked). Must be drawn inside an open menu's items.
+Response submenu_header(Ui& ui, std::string_view title, Id popup, bool enabled);
+template <class F>
+Response submenu_button(Ui& ui, std::string_view title, F&& add, bool enabled = true, float min_width = 0.f) {
+  const Id popup = ui.make_id(title).with("submenu");
+  Response r = submenu_header(ui, title, popup, enabled);
+  if (enabled && ui.ctx().is_popup_open(popup)) {
+    if (auto area = menu_detail::begin_menu(ui.ctx(), popup, r.rect.right_top() + Vec2{2.f, -4.f}, min_width, true)) {
+      add(area->content);
+      menu_detail::end_menu(ui.ctx(), *area);
+    }
+  }
+  return r;
+}
+
+// A menu item: its text and, right-aligned, a shortcut text. The response's
+// `primary_clicked()` is the choice; the chain of menus closes with it.
+// `selected` adds a check mark and the selected state.
+struct MenuItem {
+  std::string text;
+  std::string shortcut;
+  bool enabled = true;
+  std::optional<bool> selected;
+  Response show(Ui& ui) const;
+};
+Response menu_item(Ui& ui, std::string_view text, std::string_view shortcut = {}, bool enabled = true);
+// A separator line between groups of items.
+void menu_separator(Ui& ui);
+// Closes every open menu (after a choice that did not come from an item).
+void close_menus(Context& ctx);
+
+// A menu that opens at the pointer on a secondary click on `target`
+// (wherever the click was) and stays open until an item is chosen, Escape
+// or a press elsewhere. Returns whether it is still open after this frame.
+template <class F>
+bool context_menu(Ui& ui, const Response& target, F&& add, float min_width = kContextMenuMinWidth) {
+  Context& ctx = ui.ctx();
+  const Id popup = target.id.with("context-menu");
+  const std::optional<Vec2> at = menu_detail::context_origin(ctx, target, popup);
+  if (!at) return false;
+  if (auto area = menu_detail::begin_menu(ctx, popup, *at, min_width, true)) {
+    add(area->content);
+    menu_detail::end_menu(ctx, *area);
+  }
+  return ctx.is_popup_open(popup);
+}
+}  // namespace vrell::tk

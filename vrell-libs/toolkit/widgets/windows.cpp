@@ -1,0 +1,200 @@
+// Toolkit windows and modals.
+#include "vrell-libs/toolkit/widgets/windows.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace vrell::tk {
+
+namespace {
+
+struct ModalStack {
+  std::uint64_t frame = 0;
+  std::vector<LayerId> cur, prev;
+};
+
+struct WindowMemory {
+  Rect rect;
+};
+
+struct ModalMemory {
+  Vec2 content_size;
+};
+
+constexpr float kMinWindowWidth = 60.f;
+constexpr float kMinWindowHeight = kWindowTitleHeight + 20.f;
+constexpr float kResizeGrip = 12.f;
+
+bool escape_pressed(Context& ctx) { return ctx.input_mut().consume_key(Modifiers::none(), Key::Escape); }
+
+void paint_close_cross(const Painter& p, Rect r, Color32 color) {
+  const Rect c = r.shrink(r.width() * 0.3f);
+  const Stroke s{1.5f, color};
+  p.line_segment(c.left_top(), c.right_bottom(), s);
+  p.line_segment(c.right_top(), c.left_bottom(), s);
+}
+
+}  // namespace
+
+bool enter_modal(Context& ctx, LayerId layer) {
+  ModalStack& st = ctx.data().get_or_insert_with<ModalStack>(Id::of("vrell.tk.modal-stack"), [] { return ModalStack{}; });
+  const std::uint64_t frame = ctx.frame_nr();
+  if (st.frame != frame) {
+    // Modals of a frame that was skipped no longer count.
+    if (st.frame + 1 == frame) st.prev = std::move(st.cur);
+    else st.prev.clear();
+    st.cur.clear();
+    st.frame = frame;
+  }
+  const bool was_shown = std::ranges::find(st.prev, layer) != st.prev.end();
+  // A modal that opens goes above everything of its order.
+  if (!was_shown) ctx.move_to_top(layer);
+  st.cur.push_back(layer);
+  ctx.set_modal_layer(layer);
+  return st.prev.empty() ? st.cur.size() == 1 : st.prev.back() == layer;
+}
+
+// ---- windows ----
+
+Window::Prepared Window::begin(Context& ctx) {
+  const Style& style = ctx.style();
+  const LayerId layer{modal ? Order::Foreground : Order::Middle, id};
+  const Rect screen = ctx.screen_rect();
+  WindowMemory& mem = ctx.data().get_or_insert_with<WindowMemory>(id, [&] {
+    const Vec2 size{std::max(default_size.x, kMinWindowWidth), std::max(default_size.y, kMinWindowHeight)};
+    return WindowMemory{Rect::from_center_size(screen.center(), size)};
+  });
+  if (anchor_center) mem.rect = Rect::from_center_size(*anchor_center, mem.rect.size());
+
+  bool topmost = false;
+  Painter p = ctx.layer_painter(layer);
+  if (modal) {
+    topmost = enter_modal(ctx, layer);
+    p.rect_filled(screen, {}, Color32::black_alpha(backdrop_alpha));
+    // The backdrop takes the pointer so that nothing below reacts.
+    ctx.interact(screen, id.with("backdrop"), Sense::clicks(), layer);
+    ctx.set_layer_area(layer, screen);
+  }
+
+  // A press on the window raises it.
+  for (const PointerButtonRecord& b : ctx.input().pointer().button_events()) {
+    if (b.pressed && mem.rect.contains(b.pos) && ctx.layer_id_at(b.pos) == layer) ctx.move_to_top(layer);
+  }
+
+  Response frame = ctx.interact(mem.rect, id, Sense::hover(), layer);
+  const Rect title_rect = Rect::from_min_size(mem.rect.min, {mem.rect.width(), kWindowTitleHeight});
+  Response bar = ctx.interact(title_rect, id.with("title"), anchor_center ? Sense::hover() : Sense::drags(), layer);
+  if (bar.dragged && !anchor_center) mem.rect = mem.rect.translate(bar.drag_delta);
+  // Keep the title bar reachable.
+  const Vec2 sz = mem.rect.size();
+  Vec2 min = mem.rect.min;
+  min.x = std::clamp(min.x, screen.min.x - sz.x + 40.f, std::max(screen.min.x, screen.max.x - 40.f));
+  min.y = std::clamp(min.y, screen.min.y, std::max(screen.min.y, screen.max.y - kWindowTitleHeight));
+  mem.rect = Rect::from_min_size(min, sz);
+  const Rect title_now = Rect::from_min_size(mem.rect.min, {sz.x, kWindowTitleHeight});
+
+  p.shadow(mem.rect, style.visuals.window_corner_radius, style.visuals.window_shadow);
+  p.rect(mem.rect, style.visuals.window_corner_radius, style.visuals.window_fill, style.visuals.window_stroke);
+  p.line_segment({mem.rect.min.x, title_now.max.y}, {mem.rect.max.x, title_now.max.y}, style.visuals.window_stroke);
+  const Color32 title_color = style.visuals.widgets.noninteractive.fg_stroke.color;
+  auto g = ctx.layout({title, style.font(TextStyle::heading()), title_color});
+  const float pad = style.spacing.window_margin.left;
+  p.with_clip_rect(title_now.shrink(2.f)).galley({title_now.min.x + pad, title_now.center().y - g->size.y * 0.5f}, g);
+
+  ctx.describe_widget(frame, modal ? AccessRole::Dialog : AccessRole::Window, title);
+  ctx.push_access_parent(id);
+  bool close = false;
+  if (closable) {
+    const float s = kWindowTitleHeight - 8.f;
+    const Rect cr = Rect::from_center_size({title_now.max.x - 4.f - s * 0.5f, title_now.center().y}, {s, s});
+    Response c = ctx.interact(cr, id.with("close"), Sense::clicks(), layer);
+    const WidgetVisuals& v = style.visuals.widget(c.enabled, c.hovered, c.is_pointer_button_down_on, false);
+    if (c.hovered) p.rect_filled(cr, v.corner_radius, v.weak_bg_fill);
+    paint_close_cross(p, cr, v.fg_stroke.color);
+    ctx.describe_widget(c, AccessRole::Button, std::string(kCloseButtonName));
+    close = c.primary_clicked();
+  }
+
+  const Margin m = style.spacing.window_margin;
+  const Rect inner{{mem.rect.min.x + m.left, title_now.max.y + m.top}, {mem.rect.max.x - m.right, mem.rect.max.y - m.bottom}};
+  Prepared out{WindowOutput{mem.rect, inner, layer, close}, Ui(ctx, layer, id.with("contents"), inner, Layout::top_down(), inner)};
+  out.out.close_requested = close;
+  // Escape is looked at in `end`, after the contents (their popups close first).
+  ctx.data().insert<bool>(id.with("topmost"), topmost);
+  return out;
+}
+
+WindowOutput Window::end(Context& ctx, Prepared& p) {
+  ctx.pop_access_parent();
+  WindowOutput out = p.out;
+  WindowMemory& mem = *ctx.data().get<WindowMemory>(id);
+  if (resizable) {
+    const Rect grip = Rect::from_min_size(mem.rect.max - Vec2{kResizeGrip, kResizeGrip}, {kResizeGrip, kResizeGrip});
+    Response g = ctx.interact(grip, id.with("resize"), Sense::drags(), out.layer);
+    if (g.hovered || g.dragged) ctx.set_cursor(CursorIcon::ResizeSouthEast);
+    if (g.dragged) {
+      Vec2 size = mem.rect.size() + g.drag_delta;
+      size.x = std::max(size.x, kMinWindowWidth);
+      size.y = std::max(size.y, kMinWindowHeight);
+      mem.rect = Rect::from_min_size(mem.rect.min, size);
+    }
+    const Stroke s = ctx.style().visuals.widgets.noninteractive.fg_stroke;
+    Painter pt = ctx.layer_painter(out.layer);
+    for (float d : {4.f, 8.f}) pt.line_segment(mem.rect.max - Vec2{d, 2.f}, mem.rect.max - Vec2{2.f, d}, s);
+  }
+  if (!modal) ctx.set_layer_area(out.layer, mem.rect);
+  const bool topmost = ctx.data().get<bool>(id.with("topmost")) && *ctx.data().get<bool>(id.with("topmost"));
+  if (modal && topmost && escape_pressed(ctx)) out.close_requested = true;
+  if (out.close_requested && open) *open = false;
+  if (out.close_requested) ctx.request_repaint();
+  return out;
+}
+
+// ---- modals ----
+
+Modal::Prepared Modal::begin(Context& ctx) {
+  const LayerId layer{Order::Foreground, id};
+  const Rect screen = ctx.screen_rect();
+  const bool topmost = enter_modal(ctx, layer);
+  ctx.data().insert<bool>(id.with("topmost"), topmost);
+  const ModalMemory& mem = ctx.data().get_or_insert_with<ModalMemory>(id, [] { return ModalMemory{}; });
+  const Style& style = ctx.style();
+  Painter p = ctx.layer_painter(layer);
+  p.rect_filled(screen, {}, Color32::black_alpha(backdrop_alpha));
+  Response backdrop = ctx.interact(screen, id.with("backdrop"), Sense::clicks(), layer);
+  ctx.set_layer_area(layer, screen);
+
+  const Vec2 outer_size = mem.content_size + margin.sum();
+  const Rect card = Rect::from_center_size(screen.center(), outer_size);
+  if (mem.content_size.x > 0.f || mem.content_size.y > 0.f) {
+    p.shadow(card, style.visuals.window_corner_radius, style.visuals.window_shadow);
+    p.rect(card, style.visuals.window_corner_radius, style.visuals.window_fill, style.visuals.window_stroke);
+  } else {
+    ctx.request_repaint();  // sized on the next frame
+  }
+  // The card itself swallows clicks so that only the backdrop closes.
+  Response card_r = ctx.interact(card, id, Sense::clicks(), layer);
+  ctx.describe_widget(card_r, AccessRole::Dialog, "");
+  ctx.push_access_parent(id);
+  const Rect inner = Rect::from_min_size(card.min + Vec2{margin.left, margin.top},
+                                         {std::max(mem.content_size.x, 1.f), screen.height()});
+  return Prepared{ModalOutput{card, layer, false}, backdrop, Ui(ctx, layer, id.with("contents"), inner, Layout::top_down(), screen)};
+}
+
+ModalOutput Modal::end(Context& ctx, Prepared& p) {
+  ctx.pop_access_parent();
+  ModalMemory& mem = *ctx.data().get<ModalMemory>(id);
+  const Rect used = p.content.min_rect();
+  const Vec2 size = used.is_positive() ? used.size() : Vec2{0.f, 0.f};
+  if (size != mem.content_size) {
+    mem.content_size = size;
+    ctx.request_repaint();
+  }
+  ModalOutput out = p.out;
+  const bool* topmost = ctx.data().get<bool>(id.with("topmost"));
+  if (p.backdrop.primary_clicked() && !p.backdrop.fake_primary_click) out.should_close = true;
+  if (topmost && *topmost && escape_pressed(ctx)) out.should_close = true;
+  return out;
+}
+
+}  // namespace vrell::tk

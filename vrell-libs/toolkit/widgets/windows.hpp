@@ -1,0 +1,100 @@
+#pragma once
+// Toolkit windows and modals. A window is a movable area of its own layer
+// with a title bar, an optional close button and its contents; a modal is
+// an area over a dimming backdrop that takes all input from the layers
+// below it. Whether a window is shown is the caller's flag: the caller
+// draws the window while its flag is set and hands a copy of the flag made
+// for this frame, which the close button (or Escape on a modal) clears.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+
+namespace vrell::tk {
+
+inline constexpr std::uint8_t kModalBackdropAlpha = 100;
+inline constexpr float kWindowTitleHeight = 26.f;
+// The close cross's accessible name.
+inline constexpr std::string_view kCloseButtonName = "Close";
+
+struct WindowOutput {
+  // The whole window (title bar included) and its contents' area.
+  Rect rect;
+  Rect inner_rect;
+  LayerId layer;
+  // The close button or Escape asked to close the window this frame.
+  bool close_requested = false;
+};
+
+struct Window {
+  std::string title;
+  // A fixed identity: not derived from the (translated) title.
+  Id id;
+  Vec2 default_size{320.f, 240.f};
+  bool resizable = false;
+  bool closable = true;
+  // Anchored with its centre at this point (which makes it immovable);
+  // otherwise it opens centred on the screen area and moves by its title.
+  std::optional<Vec2> anchor_center;
+  // Over a backdrop of black at `backdrop_alpha`: layers below take no
+  // input; Escape closes it while it is the topmost modal.
+  bool modal = false;
+  std::uint8_t backdrop_alpha = kModalBackdropAlpha;
+  // The caller's copy of the open flag for this frame; cleared on close.
+  bool* open = nullptr;
+
+  template <class F>
+  WindowOutput show(Context& ctx, F&& add) {
+    Prepared p = begin(ctx);
+    add(p.content);
+    return end(ctx, p);
+  }
+
+  struct Prepared {
+    WindowOutput out;
+    Ui content;
+  };
+  Prepared begin(Context& ctx);
+  WindowOutput end(Context& ctx, Prepared& p);
+};
+
+struct ModalOutput {
+  Rect rect;
+  LayerId layer;
+  // A click on the backdrop or Escape while topmost: the caller closes it.
+  bool should_close = false;
+};
+
+// A foreground area with a fixed identity, centred over a backdrop of black
+// at `backdrop_alpha`, sized by its contents (from the previous frame). The
+// backdrop swallows the pointer; a completed click on it, or Escape while
+// this is the topmost modal, asks to close.
+struct Modal {
+  Id id;
+  std::uint8_t backdrop_alpha = kModalBackdropAlpha;
+  Margin margin = Margin::same(16.f);
+
+  template <class F>
+  ModalOutput show(Context& ctx, F&& add) {
+    Prepared p = begin(ctx);
+    add(p.content);
+    return end(ctx, p);
+  }
+
+  struct Prepared {
+    ModalOutput out;
+    Response backdrop;
+    Ui content;
+  };
+  Prepared begin(Context& ctx);
+  ModalOutput end(Context& ctx, Prepared& p);
+};
+
+// Modal bookkeeping shared by windows and modals: declares `layer` modal
+// for this frame and answers whether it was the topmost modal (the last one
+// shown in the previous frame, or the only one).
+bool enter_modal(Context& ctx, LayerId layer);
+
+}  // namespace vrell::tk
