@@ -1,0 +1,49 @@
+#pragma once
+// Publishes the toolkit's accessibility tree on the desktop's accessibility
+// bus (AT-SPI, through ATK and its bridge), so that screen readers and test
+// tools see the application, its frame and one object per widget node.
+// What they ask for (click, focus, set a value, step it) comes back as
+// `ev::AccessRequest`s for the next frame's input.
+//
+// Everything runs on the GUI thread: `publish` after each frame mirrors the
+// tree, `pump` dispatches the bus messages that have arrived (without
+// waiting). There is one publisher per process.
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "vrell-libs/toolkit/a11y/access.hpp"
+
+namespace vrell::tk {
+
+class AtspiPublisher {
+ public:
+  struct Options {
+    // The application's name on the bus and the name of its frame (the
+    // main window).
+    std::string app_name = "Olvenic";
+    std::string frame_name = "Olvenic";
+  };
+  using RequestSink = std::function<void(ev::AccessRequest)>;
+
+  // Connects to the accessibility bus and registers the application; an
+  // error text when the bus cannot be reached or a publisher exists.
+  static std::expected<std::unique_ptr<AtspiPublisher>, std::string> start(Options options, RequestSink requests);
+  ~AtspiPublisher();
+  AtspiPublisher(const AtspiPublisher&) = delete;
+  AtspiPublisher& operator=(const AtspiPublisher&) = delete;
+
+  // Mirrors this frame's tree (nodes, names, values, states, rectangles
+  // relative to the frame at `frame_rect`) and announces what changed.
+  void publish(const AccessTree& tree, Rect frame_rect);
+  // Dispatches pending bus messages; returns whether any were handled.
+  bool pump();
+  // Objects published under the frame (for tests).
+  std::size_t published_count() const;
+
+ private:
+  AtspiPublisher() = default;
+};
+
+}  // namespace vrell::tk
