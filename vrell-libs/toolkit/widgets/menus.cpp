@@ -162,7 +162,8 @@ Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabl
   const bool is_open = ctx.is_popup_open(popup);
   const WidgetVisuals& v = widget_visuals(ui, r, is_open);
   Painter p = ui.painter();
-  if (is_open || r.hovered) p.rect_filled(rect, v.corner_radius, v.weak_bg_fill);
+  if (is_open || r.hovered)
+    p.rect_filled(rect, v.corner_radius, is_open ? st.visuals.widgets.hovered.weak_bg_fill : v.weak_bg_fill);
   p.galley(rect.center() - g->size * 0.5f, g, v.fg_stroke.color);
   ctx.describe_widget(r, AccessRole::MenuItem, std::string(title));
   ctx.access_node(r.id).expanded = is_open;
