@@ -78,6 +78,7 @@ struct Bridge {
   std::unordered_map<std::uint64_t, Entry> entries;
   Rect frame_rect;
   Id focus;
+  bool connected = false;
 };
 
 Entry* entry_of(gpointer obj) {
@@ -346,7 +347,7 @@ void set_text_props(Entry& e, const std::string& name, AtkRole role) {
 
 std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::start(Options options, RequestSink requests) {
   if (g_bridge) return std::unexpected(std::string("the accessibility publisher is already running"));
-  auto* b = new Bridge{std::move(options), std::move(requests), {}, {}, {}};
+  auto* b = new Bridge{std::move(options), std::move(requests), {}, {}, {}, false};
   g_bridge = b;
   Entry app;
   app.obj = make_object(kAppKey, false);
@@ -371,7 +372,8 @@ std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::star
   g_type_class_unref(util);
   if (g_get_prgname() == nullptr) g_set_prgname(b->options.app_name.c_str());
 
-  if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+  b->connected = b->options.connect;
+  if (b->connected && atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
     for (auto& [k, e] : b->entries) g_object_unref(e.obj);
     delete b;
     g_bridge = nullptr;
@@ -381,7 +383,7 @@ std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::star
 }
 
 AtspiPublisher::~AtspiPublisher() {
-  atk_bridge_adaptor_cleanup();
+  if (g_bridge->connected) atk_bridge_adaptor_cleanup();
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
   Bridge* b = g_bridge;

@@ -24,6 +24,9 @@ class AtspiPublisher {
     // main window).
     std::string app_name = "Olvenic";
     std::string frame_name = "Olvenic";
+    // Off: the objects are made and kept in step, but nothing is
+    // published on a bus (for in-process checks of the object tree).
+    bool connect = true;
   };
   using RequestSink = std::function<void(ev::AccessRequest)>;
 

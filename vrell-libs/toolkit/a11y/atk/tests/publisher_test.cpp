@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <atk/atk.h>
+
+#include <string>
+#include <vector>
+
+#include "vrell-libs/toolkit/a11y/atk/atspi_publisher.hpp"
+
+namespace vrell::tk {
+namespace {
+
+AccessNode node(std::string_view key, AccessRole role, std::string label, Id parent = {}) {
+  AccessNode n;
+  n.id = Id::of(key);
+  n.parent = parent;
+  n.role = role;
+  n.label = std::move(label);
+  n.rect = Rect::from_min_size({10.f, 20.f}, {80.f, 24.f});
+  return n;
+}
+
+// The child `i` of `o` (a reference held by the test's scope).
+struct Child {
+  AtkObject* obj;
+  explicit Child(AtkObject* parent, int i) : obj(atk_object_ref_accessible_child(parent, i)) {}
+  ~Child() {
+    if (obj) g_object_unref(obj);
+  }
+};
+
+std::string name(AtkObject* o) {
+  const char* n = atk_object_get_name(o);
+  return n ? n : "";
+}
+
+bool has_state(AtkObject* o, AtkStateType s) {
+  AtkStateSet* set = atk_object_ref_state_set(o);
+  const bool in = atk_state_set_contains_state(set, s);
+  g_object_unref(set);
+  return in;
+}
+
+TEST(AtspiPublisher, MirrorsTheTreeAndTurnsActionsIntoRequests) {
+  std::vector<ev::AccessRequest> requests;
+  AtspiPublisher::Options opt;
+  opt.connect = false;
+  auto pub = AtspiPublisher::start(opt, [&](ev::AccessRequest r) { requests.push_back(std::move(r)); });
+  ASSERT_TRUE(pub) << pub.error();
+  EXPECT_FALSE(AtspiPublisher::start(opt, {})) << "one publisher per process";
+
+  AccessTree tree;
+  AccessNode win = node("win", AccessRole::Window, "Export");
+  AccessNode ok = node("ok", AccessRole::Button, "OK", win.id);
+  ok.add_action(AccessAction::Click);
+  ok.add_action(AccessAction::Focus);
+  AccessNode level = node("level", AccessRole::Slider, "Level", win.id);
+  level.numeric_value = 0.25;
+  level.min_value = 0.0;
+  level.max_value = 1.0;
+  level.step = 0.01;
+  level.value = "0.25";
+  level.add_action(AccessAction::SetValue);
+  AccessNode text = node("text", AccessRole::Label, "", Id::of("no-such-parent"));
+  text.value = "Clicks: 0";
+  AccessNode check = node("check", AccessRole::CheckBox, "Clamp", win.id);
+  check.toggled = Toggled::Mixed;
+  check.enabled = false;
+  tree.nodes = {win, ok, level, text, check};
+  tree.focus = ok.id;
+  (*pub)->publish(tree, Rect::from_min_size({0.f, 0.f}, {640.f, 480.f}));
+  EXPECT_EQ((*pub)->published_count(), 5u);
+
+  AtkObject* root = atk_get_root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(atk_object_get_role(root), ATK_ROLE_APPLICATION);
+  ASSERT_EQ(atk_object_get_n_accessible_children(root), 1);
+  Child frame(root, 0);
+  EXPECT_EQ(atk_object_get_role(frame.obj), ATK_ROLE_FRAME);
+  EXPECT_EQ(name(frame.obj), "Olvenic");
+  // The window and the label whose parent is unknown sit under the frame.
+  ASSERT_EQ(atk_object_get_n_accessible_children(frame.obj), 2);
+  Child w(frame.obj, 0), l(frame.obj, 1);
+  EXPECT_EQ(atk_object_get_role(w.obj), ATK_ROLE_INTERNAL_FRAME);
+  EXPECT_EQ(atk_object_get_role(l.obj), ATK_ROLE_LABEL);
+  EXPECT_EQ(name(l.obj), "Clicks: 0");
+  EXPECT_EQ(atk_object_get_index_in_parent(l.obj), 1);
+  ASSERT_EQ(atk_object_get_n_accessible_children(w.obj), 3);
+  Child b(w.obj, 0), s(w.obj, 1), c(w.obj, 2);
+  EXPECT_EQ(atk_object_get_parent(b.obj), w.obj);
+  EXPECT_EQ(atk_object_get_role(b.obj), ATK_ROLE_PUSH_BUTTON);
+  EXPECT_EQ(name(b.obj), "OK");
+  EXPECT_TRUE(has_state(b.obj, ATK_STATE_FOCUSED));
+  EXPECT_TRUE(has_state(b.obj, ATK_STATE_ENABLED));
+  EXPECT_TRUE(has_state(c.obj, ATK_STATE_INDETERMINATE));
+  EXPECT_FALSE(has_state(c.obj, ATK_STATE_ENABLED));
+  EXPECT_FALSE(ATK_IS_VALUE(b.obj));
+  gint x, y, wd, ht;
+  atk_component_get_extents(ATK_COMPONENT(b.obj), &x, &y, &wd, &ht, ATK_XY_WINDOW);
+  EXPECT_EQ((std::array{x, y, wd, ht}), (std::array{10, 20, 80, 24}));
+
+  // Actions and values come back as requests.
+  ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(b.obj)), 1);
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(b.obj), 0), "click");
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(b.obj), 0));
+  EXPECT_FALSE(atk_action_do_action(ATK_ACTION(c.obj), 0)) << "disabled";
+  EXPECT_TRUE(atk_component_grab_focus(ATK_COMPONENT(b.obj)));
+  ASSERT_TRUE(ATK_IS_VALUE(s.obj));
+  gdouble v = 0;
+  atk_value_get_value_and_text(ATK_VALUE(s.obj), &v, nullptr);
+  EXPECT_EQ(v, 0.25);
+  AtkRange* range = atk_value_get_range(ATK_VALUE(s.obj));
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(atk_range_get_upper_limit(range), 1.0);
+  atk_range_free(range);
+  atk_value_set_value(ATK_VALUE(s.obj), 0.75);
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].target, ok.id);
+  EXPECT_EQ(requests[0].action, AccessAction::Click);
+  EXPECT_EQ(requests[1].action, AccessAction::Focus);
+  EXPECT_EQ(requests[2].target, level.id);
+  EXPECT_EQ(requests[2].action, AccessAction::SetValue);
+  EXPECT_EQ(requests[2].number, 0.75);
+
+  // The next frame: the button is gone, the label's text changed, the
+  // slider's value moved. Objects that stay are the same objects.
+  g_object_ref(b.obj);
+  AtkObject* gone = b.obj;
+  text.value = "Clicks: 1";
+  level.numeric_value = 0.75;
+  tree.nodes = {win, level, text, check};
+  (*pub)->publish(tree, Rect::from_min_size({0.f, 0.f}, {640.f, 480.f}));
+  EXPECT_EQ(atk_object_get_n_accessible_children(w.obj), 2);
+  EXPECT_EQ(name(l.obj), "Clicks: 1");
+  Child s2(w.obj, 0);
+  EXPECT_EQ(s2.obj, s.obj);
+  atk_value_get_value_and_text(ATK_VALUE(s.obj), &v, nullptr);
+  EXPECT_EQ(v, 0.75);
+  EXPECT_TRUE(has_state(gone, ATK_STATE_DEFUNCT));
+  EXPECT_FALSE(atk_action_do_action(ATK_ACTION(gone), 0));
+  g_object_unref(gone);
+  EXPECT_EQ(requests.size(), 3u);
+}
+
+}  // namespace
+}  // namespace vrell::tk
