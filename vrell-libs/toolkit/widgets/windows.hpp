@@ -29,15 +29,15 @@ struct WindowOutput {
 };
 
 struct Window {
-  std::string title;
+  std::string title{};
   // A fixed identity: not derived from the (translated) title.
-  Id id;
+  Id id{};
   Vec2 default_size{320.f, 240.f};
   bool resizable = false;
   bool closable = true;
   // Anchored with its centre at this point (which makes it immovable);
   // otherwise it opens centred on the screen area and moves by its title.
-  std::optional<Vec2> anchor_center;
+  std::optional<Vec2> anchor_center{};
   // Over a backdrop of black at `backdrop_alpha`: layers below take no
   // input; Escape closes it while it is the topmost modal.
   bool modal = false;
@@ -72,7 +72,7 @@ struct ModalOutput {
 // backdrop swallows the pointer; a completed click on it, or Escape while
 // this is the topmost modal, asks to close.
 struct Modal {
-  Id id;
+  Id id{};
   std::uint8_t backdrop_alpha = kModalBackdropAlpha;
   Margin margin = Margin::same(16.f);
 
