@@ -13,7 +13,12 @@ struct MenuMemory {
   float items_width = 0.f;    // widest item of the last frame
   float cur_items_width = 0.f;
   std::optional<Rect> opener;  // the title or entry that opened it
+  Id opener_id;
   bool from_bar = false;
+  // Enabled items in order, of the last frame and of this one, for the
+  // arrow keys; the first gets the focus when the menu was opened by a key.
+  std::vector<Id> items, cur_items;
+  bool focus_first = false;
   Vec2 origin;  // context menus: where the secondary click was
 };
 
@@ -43,10 +48,30 @@ void close_children(Context& ctx, Id menu) {
   if (it != open.end() && it + 1 != open.end()) ctx.close_popup(*(it + 1));
 }
 
-void note_item_width(Context& ctx, float w) {
+void note_item(Context& ctx, Id id, float w, bool enabled) {
   if (auto m = current_menu(ctx)) {
     MenuMemory& mem = memory(ctx, *m);
     mem.cur_items_width = std::max(mem.cur_items_width, w);
+    if (enabled) mem.cur_items.push_back(id);
+  }
+}
+
+// Up and Down move the keyboard focus through the innermost menu's items
+// (wrapping); Left closes a submenu and gives the focus back to its entry.
+void menu_keys(Context& ctx, Id popup, MenuMemory& mem) {
+  InputState& in = ctx.input_mut();
+  const int dir = in.consume_key(Modifiers::none(), Key::ArrowDown) ? 1 : in.consume_key(Modifiers::none(), Key::ArrowUp) ? -1 : 0;
+  if (dir != 0 && !mem.items.empty()) {
+    const auto n = static_cast<std::ptrdiff_t>(mem.items.size());
+    const auto it = std::ranges::find(mem.items, ctx.focused());
+    std::ptrdiff_t i = it == mem.items.end() ? (dir > 0 ? 0 : n - 1) : ((it - mem.items.begin()) + dir + n) % n;
+    ctx.request_focus(mem.items[static_cast<std::size_t>(i)]);
+    ctx.request_repaint();
+  }
+  if (ctx.open_popups().size() > 1 && in.consume_key(Modifiers::none(), Key::ArrowLeft)) {
+    ctx.close_popup(popup);
+    if (!mem.opener_id.is_null()) ctx.request_focus(mem.opener_id);
+    ctx.request_repaint();
   }
 }
 
@@ -73,8 +98,14 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   }
   if (!open.empty() && open.back() == popup && ctx.input_mut().consume_key(Modifiers::none(), Key::Escape)) {
     ctx.close_innermost_popup();
+    if (!mem.opener_id.is_null() && mem.items.end() != std::ranges::find(mem.items, ctx.focused()))
+      ctx.request_focus(mem.opener_id);
     ctx.request_repaint();
     return std::nullopt;
+  }
+  if (!open.empty() && open.back() == popup) {
+    menu_keys(ctx, popup, mem);
+    if (!ctx.is_popup_open(popup)) return std::nullopt;
   }
 
   const Style& st = ctx.style();
@@ -100,6 +131,7 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   const float width = std::max(min_width, mem.items_width);
   const Rect inner = Rect::from_min_size(origin + Vec2{m.left, m.top}, {width, screen.height()});
   mem.cur_items_width = 0.f;
+  mem.cur_items.clear();
   stack(ctx).drawing.push_back(popup);
   ctx.push_access_parent(popup);
   Ui content(ctx, layer, popup, inner, Layout::top_down().with_cross_justify(true), screen);
@@ -120,6 +152,11 @@ void end_menu(Context& ctx, MenuArea& area) {
   if (!mem.frame || *mem.frame != frame || mem.items_width != mem.cur_items_width) ctx.request_repaint();
   mem.frame = frame;
   mem.items_width = mem.cur_items_width;
+  mem.items = mem.cur_items;
+  if (mem.focus_first && !mem.items.empty()) {
+    ctx.request_focus(mem.items.front());
+    mem.focus_first = false;
+  }
   ctx.set_layer_area(area.layer, frame);
 }
 
@@ -152,12 +189,18 @@ Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabl
   if (r.primary_clicked()) {
     ctx.toggle_popup(popup);
     mem.frame.reset();
+    mem.focus_first = r.fake_primary_click;
+  } else if (r.has_focus && ctx.input_mut().consume_key(Modifiers::none(), Key::ArrowDown)) {
+    ctx.open_popup(popup);
+    mem.frame.reset();
+    mem.focus_first = true;
   } else if (r.hovered && !open.empty() && open.front() != popup && memory(ctx, open.front()).from_bar) {
     // Moving along the bar while a menu is open switches menus.
     ctx.open_popup(popup);
     mem.frame.reset();
   }
   mem.opener = rect;
+  mem.opener_id = r.id;
   mem.from_bar = true;
   const bool is_open = ctx.is_popup_open(popup);
   const WidgetVisuals& v = widget_visuals(ui, r, is_open);
@@ -186,7 +229,7 @@ Response menu_row(Ui& ui, Id id, std::string_view text, std::string_view right, 
   const float check_w = st.spacing.icon_width + st.spacing.icon_spacing;
   const float right_w = (rg ? rg->size.x + 3.f * st.spacing.item_spacing.x : 0.f) + (arrow ? st.spacing.icon_width : 0.f);
   const float want = check_w + g->size.x + right_w + pad.x * 2.f;
-  note_item_width(ctx, want);
+  note_item(ctx, id, want, ui.is_enabled() && enabled);
   const Rect rect = ui.allocate_space({want, std::max(g->size.y + pad.y * 2.f, st.spacing.interact_size.y)});
   Response r = ctx.interact(rect, id, Sense::clicks(), ui.layer_id(), ui.is_enabled() && enabled, ui.clip_rect());
   const WidgetVisuals& v = widget_visuals(ui, r, open);
@@ -221,14 +264,17 @@ Response submenu_header(Ui& ui, std::string_view title, Id popup, bool enabled) 
   // which closed it, is not undone while the pointer rests there).
   const Vec2 moved = ctx.input().pointer().delta();
   const bool hover_open = r.hovered && (moved.x != 0.f || moved.y != 0.f);
-  if (enabled && parent && (hover_open || r.primary_clicked()) && !was_open) {
+  const bool key_open = r.has_focus && ctx.input_mut().consume_key(Modifiers::none(), Key::ArrowRight);
+  if (enabled && parent && (hover_open || r.primary_clicked() || key_open) && !was_open) {
     ctx.open_sub_popup(*parent, popup);
     MenuMemory& mem = memory(ctx, popup);
     mem.frame.reset();
     mem.from_bar = false;
+    mem.focus_first = key_open || r.fake_primary_click;
     ctx.request_repaint();
   }
   memory(ctx, popup).opener = r.rect;
+  memory(ctx, popup).opener_id = r.id;
   ctx.describe_widget(r, AccessRole::MenuItem, std::string(title));
   ctx.access_node(r.id).expanded = ctx.is_popup_open(popup);
   return r;

@@ -6,7 +6,9 @@
 // on the item), by Enter or Space while it has the keyboard focus, or by an
 // accessibility click; choosing an item closes the whole chain. Escape
 // closes the innermost open menu; a press outside every open menu closes
-// them all.
+// them all. Keys: Down on a focused bar title opens its menu; Up and Down
+// move the focus through the innermost menu's items, Right opens a focused
+// submenu entry and Left closes the submenu; Enter or Space chooses.
 #include <optional>
 #include <string>
 #include <string_view>

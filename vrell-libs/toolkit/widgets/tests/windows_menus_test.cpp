@@ -224,6 +224,43 @@ TEST(Menus, DisabledItemKeyboardAndAccessibilityActivation) {
   EXPECT_EQ(m.saves, 2);
 }
 
+TEST(Menus, ArrowKeysWalkTheMenusAndEnterChooses) {
+  Menus m;
+  m.frames(2);
+  const Id file = m.h.access().find_by_label("File")->id;
+  m.h.ctx().queue_access_request({file, AccessAction::Focus, {}, {}});
+  m.frames(1);
+  auto focused_label = [&] {
+    const AccessNode* n = m.h.access().find(m.h.ctx().focused());
+    return n ? n->label : std::string();
+  };
+  m.run(script::key(Key::ArrowDown));
+  m.frames(2);
+  ASSERT_EQ(m.h.ctx().open_popups().size(), 1u);
+  EXPECT_EQ(focused_label(), "Save");
+  m.run(script::key(Key::ArrowDown));
+  EXPECT_EQ(focused_label(), "Export");
+  // The disabled item is skipped: Down wraps to the first.
+  m.run(script::key(Key::ArrowDown));
+  EXPECT_EQ(focused_label(), "Save");
+  m.run(script::key(Key::ArrowUp));
+  EXPECT_EQ(focused_label(), "Export");
+  m.run(script::key(Key::ArrowRight));
+  m.frames(2);
+  ASSERT_EQ(m.h.ctx().open_popups().size(), 2u);
+  EXPECT_EQ(focused_label(), "PNG");
+  m.run(script::key(Key::ArrowLeft));
+  EXPECT_EQ(m.h.ctx().open_popups().size(), 1u);
+  m.frames(1);
+  EXPECT_EQ(focused_label(), "Export");
+  m.run(script::key(Key::ArrowRight));
+  m.frames(2);
+  m.run(script::key(Key::Enter));
+  EXPECT_EQ(m.pngs, 1);
+  EXPECT_EQ(m.saves, 0);
+  EXPECT_FALSE(m.h.ctx().any_popup_open());
+}
+
 TEST(Menus, ContextMenuOpensOnSecondaryClickAtThePointerAndClosesOutside) {
   Menus m;
   m.frames(2);
