@@ -1,0 +1,67 @@
+// Scripted frames over the second gallery page.
+#include <gtest/gtest.h>
+
+#include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/toolkit/widgets/gallery_windows.hpp"
+
+namespace vrell::tk {
+namespace {
+
+using testing::Harness;
+namespace script = testing::script;
+
+struct Page {
+  Harness h{{800.f, 600.f}};
+  WindowsGalleryState s;
+  testing::UiFn ui = [this](Context& ctx) {
+    Ui root = central_ui(ctx);
+    show_windows_gallery(root, s);
+  };
+  Page() { h.run_idle(3, ui); }
+  Vec2 at(std::string_view label) {
+    const AccessNode* n = h.access().find_by_label(label);
+    EXPECT_NE(n, nullptr) << label;
+    return n ? n->rect.center() : Vec2{};
+  }
+  void run(const testing::Script& sc) {
+    h.run(sc, ui);
+    h.run_idle(2, ui);
+  }
+};
+
+TEST(WindowsGallery, MenusWindowModalContextMenuAndDrops) {
+  Page p;
+  // Help > About opens the window; its button works while no modal is up.
+  p.run(script::click(p.at("Help")));
+  p.run(script::click(p.at("About")));
+  ASSERT_TRUE(p.s.about_open);
+  const Vec2 about_log = p.at("Log");
+  p.run(script::click(about_log));
+  // The modal blocks the window's button until Escape closes it.
+  p.run(script::click(p.at("Confirm...")));
+  ASSERT_TRUE(p.s.confirm_open);
+  p.run(script::click(about_log));
+  p.run(script::key(Key::Escape));
+  EXPECT_FALSE(p.s.confirm_open);
+  EXPECT_TRUE(p.s.about_open);
+  p.run(script::click(p.at("Close")));
+  EXPECT_FALSE(p.s.about_open);
+  // File > Export > EXR, through the submenu opened by hovering.
+  p.run(script::click(p.at("File")));
+  p.run({script::move(p.at("Export"))});
+  p.run(script::click(p.at("EXR")));
+  // The context menu.
+  p.run(script::click(p.at("Context area"), PointerButton::Secondary));
+  p.run(script::click(p.at("Delete")));
+  // A note dropped on the graph zone is not taken; on its own zone it is.
+  const Vec2 note = p.at("Note");
+  const Vec2 graph_zone = p.at("Drop a graph here");
+  const Vec2 note_zone = p.at("Drop a note here");
+  p.run(script::drag(note, graph_zone, 4));
+  p.run(script::drag(note, note_zone, 4));
+  p.run(script::drag(p.at("Graph 2"), graph_zone, 4));
+  EXPECT_EQ(p.s.log, (std::vector<std::string>{"about log", "export EXR", "delete", "note hello", "graph 2"}));
+}
+
+}  // namespace
+}  // namespace vrell::tk
