@@ -30,6 +30,9 @@ class App {
   }
   virtual void logic(Context& ctx, Frame& frame) { (void)ctx, (void)frame; }
   virtual void ui(Context& ctx, Frame& frame) = 0;
+  // After a window's frame ended, before it is drawn: sees the frame's
+  // output (e.g. to publish its accessibility tree).
+  virtual void frame_output(ViewportId viewport, const FullOutput& out) { (void)viewport, (void)out; }
   virtual void save(SettingsStore& store) { (void)store; }
   virtual void on_exit() {}
   // Seconds between saves.

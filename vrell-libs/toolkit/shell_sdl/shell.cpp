@@ -535,6 +535,7 @@ void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Fram
   ShellFrame frame(*this, vp);
   body(c, frame);
   const FullOutput out = c.end_frame();
+  app->frame_output(vp.id, out);
   platform_output(out.platform);
   draw(vp, out);
   if (out.repaint_after) {

@@ -55,6 +55,8 @@ class MenuApp final : public App {
     ctx.request_repaint();
   }
   std::array<float, 4> clear_color() const override { return {0.1f, 0.1f, 0.12f, 1.f}; }
+  void frame_output(ViewportId, const FullOutput& out) override { access = out.access; }
+  AccessTree access;
 };
 
 bool write_png(const fs::path& path, const ImageData& img) {
@@ -117,6 +119,10 @@ TEST(MenuCapture, OpenMenuMatchesItsGolden) {
   shell.set_capture_frames(true);
   for (int i = 0; i < 14; ++i) shell.run_frame();
   const auto shot = shell.last_frame(ViewportId::root());
+  // The application saw the frame's output: the File menu is open.
+  const AccessNode* file = app->access.find_by_label("File");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->expanded, true);
   shell.shut_down();
   fs::remove(settings);
   ASSERT_TRUE(shot);
