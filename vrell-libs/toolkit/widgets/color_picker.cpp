@@ -185,7 +185,7 @@ bool color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float width,
   Painter p = ctx.layer_painter(layer);
   p.shadow(frame, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
   p.rect(frame, st.visuals.menu_corner_radius, st.visuals.window_fill, st.visuals.window_stroke);
-  ctx.interact(frame, popup, Sense::click_and_drag(), layer);
+  ctx.interact(frame, popup, Sense{true, true, false}, layer);
   ctx.set_layer_area(layer, frame);
   ctx.push_access_parent(r.id);
   Ui pui(ctx, layer, popup, frame.shrink(m.left), Layout::top_down(), ctx.screen_rect());

@@ -123,7 +123,7 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
     p.shadow(fr, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
     p.rect(fr, st.visuals.menu_corner_radius, st.visuals.window_fill, st.visuals.window_stroke);
     // The frame swallows presses between the items.
-    Response r = ctx.interact(fr, popup, Sense::click_and_drag(), layer);
+    Response r = ctx.interact(fr, popup, Sense{true, true, false}, layer);
     ctx.describe_widget(r, AccessRole::Menu, "");
   } else {
     ctx.request_repaint();

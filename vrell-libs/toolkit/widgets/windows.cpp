@@ -10,6 +10,9 @@ namespace {
 
 struct ModalStack {
   std::uint64_t frame = 0;
+  // The modal on top at the end of the previous frame (highest in paint
+  // order), and the modals of that frame.
+  std::optional<LayerId> top;
   std::vector<LayerId> cur, prev;
 };
 
@@ -24,6 +27,9 @@ struct ModalMemory {
 constexpr float kMinWindowWidth = 60.f;
 constexpr float kMinWindowHeight = kWindowTitleHeight + 20.f;
 constexpr float kResizeGrip = 12.f;
+// Backdrops and cards take clicks (so that nothing below gets them) but
+// never the keyboard focus.
+constexpr Sense kBackdropSense{true, false, false};
 
 bool escape_pressed(Context& ctx) { return ctx.input_mut().consume_key(Modifiers::none(), Key::Escape); }
 
@@ -40,7 +46,9 @@ bool enter_modal(Context& ctx, LayerId layer) {
   ModalStack& st = ctx.data().get_or_insert_with<ModalStack>(Id::of("vrell.tk.modal-stack"), [] { return ModalStack{}; });
   const std::uint64_t frame = ctx.frame_nr();
   if (st.frame != frame) {
-    // Modals of a frame that was skipped no longer count.
+    // Before any modal of this frame is declared, the context's modal layer
+    // is the topmost of the previous frame.
+    st.top = st.frame + 1 == frame ? ctx.modal_layer() : std::nullopt;
     if (st.frame + 1 == frame) st.prev = std::move(st.cur);
     else st.prev.clear();
     st.cur.clear();
@@ -51,7 +59,7 @@ bool enter_modal(Context& ctx, LayerId layer) {
   if (!was_shown) ctx.move_to_top(layer);
   st.cur.push_back(layer);
   ctx.set_modal_layer(layer);
-  return st.prev.empty() ? st.cur.size() == 1 : st.prev.back() == layer;
+  return st.top == layer;
 }
 
 // ---- windows ----
@@ -72,7 +80,7 @@ Window::Prepared Window::begin(Context& ctx) {
     topmost = enter_modal(ctx, layer);
     p.rect_filled(screen, {}, Color32::black_alpha(backdrop_alpha));
     // The backdrop takes the pointer so that nothing below reacts.
-    ctx.interact(screen, id.with("backdrop"), Sense::clicks(), layer);
+    ctx.interact(screen, id.with("backdrop"), kBackdropSense, layer);
     ctx.set_layer_area(layer, screen);
   }
 
@@ -161,7 +169,7 @@ Modal::Prepared Modal::begin(Context& ctx) {
   const Style& style = ctx.style();
   Painter p = ctx.layer_painter(layer);
   p.rect_filled(screen, {}, Color32::black_alpha(backdrop_alpha));
-  Response backdrop = ctx.interact(screen, id.with("backdrop"), Sense::clicks(), layer);
+  Response backdrop = ctx.interact(screen, id.with("backdrop"), kBackdropSense, layer);
   ctx.set_layer_area(layer, screen);
 
   const Vec2 outer_size = mem.content_size + margin.sum();
@@ -173,7 +181,7 @@ Modal::Prepared Modal::begin(Context& ctx) {
     ctx.request_repaint();  // sized on the next frame
   }
   // The card itself swallows clicks so that only the backdrop closes.
-  Response card_r = ctx.interact(card, id, Sense::clicks(), layer);
+  Response card_r = ctx.interact(card, id, kBackdropSense, layer);
   ctx.describe_widget(card_r, AccessRole::Dialog, "");
   ctx.push_access_parent(id);
   const Rect inner = Rect::from_min_size(card.min + Vec2{margin.left, margin.top},

@@ -93,8 +93,8 @@ struct Modal {
 };
 
 // Modal bookkeeping shared by windows and modals: declares `layer` modal
-// for this frame and answers whether it was the topmost modal (the last one
-// shown in the previous frame, or the only one).
+// for this frame (a modal that opens moves to the top) and answers whether
+// it was the topmost modal at the end of the previous frame.
 bool enter_modal(Context& ctx, LayerId layer);
 
 }  // namespace vrell::tk

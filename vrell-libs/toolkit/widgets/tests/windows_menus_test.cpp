@@ -78,6 +78,18 @@ TEST(Windows, ModalBlocksBelowAndEscapeClosesOnlyTheTopmost) {
   EXPECT_TRUE(t.below_open);
 }
 
+TEST(Windows, AModalOpenedLaterIsTopmostWhereverItIsDrawn) {
+  TwoWindows t;
+  t.modal_open = false;
+  t.run({{}, {}});
+  // "Modal" is drawn before "Top" but opens later, so it lies on top.
+  t.modal_open = true;
+  t.run({{}, {}});
+  t.run(script::key(Key::Escape));
+  EXPECT_FALSE(t.modal_open);
+  EXPECT_TRUE(t.top_open);
+}
+
 TEST(Windows, CloseButtonClearsTheFrameCopyAndTitleDragMoves) {
   Harness h;
   bool shown = true;
@@ -103,6 +115,23 @@ TEST(Windows, CloseButtonClearsTheFrameCopyAndTitleDragMoves) {
   EXPECT_EQ(close->parent, Id::of("new-graph"));
   h.run(script::click(close->rect.center()), ui);
   EXPECT_FALSE(shown);
+}
+
+TEST(Windows, ResizableWindowGrowsByItsGripAndKeepsAMinimum) {
+  Harness h;
+  WindowOutput out;
+  auto ui = [&](Context& ctx) {
+    Window w{.title = "Export", .id = Id::of("export"), .default_size = {200.f, 150.f}, .resizable = true};
+    out = w.show(ctx, [](Ui&) {});
+  };
+  h.run({{}, {}}, ui);
+  const Vec2 grip = out.rect.max - Vec2{4.f, 4.f};
+  h.run(script::drag(grip, grip + Vec2{40.f, 30.f}, 4), ui);
+  EXPECT_EQ(out.rect.size(), (Vec2{240.f, 180.f}));
+  const Vec2 grip2 = out.rect.max - Vec2{4.f, 4.f};
+  h.run(script::drag(grip2, grip2 - Vec2{500.f, 500.f}, 4), ui);
+  EXPECT_GE(out.rect.width(), 60.f);
+  EXPECT_GE(out.rect.height(), kWindowTitleHeight);
 }
 
 TEST(Windows, ModalAreaClosesOnBackdropClickNotOnItsCard) {
