@@ -39,7 +39,9 @@ struct Color32 {
 // per channel, rounded to nearest and limited to 255.
 Color32 blend_over(Color32 src, Color32 dst);
 
-// Linear float colour (0..1) to an sRGB byte, rounded and clamped.
+// A linear channel as an sRGB byte: v * 12.92 up to 0.0031308, else
+// 1.055 * v^(1/2.4) - 0.055; then times 255, rounded half up and clamped to
+// 0..255. Not-a-number gives 0.
 std::uint8_t linear_to_srgb_byte(float v);
 
 }  // namespace vrell::tk

@@ -7,21 +7,12 @@
 
 namespace vrell::tk {
 
-std::uint8_t encode_srgb_byte(float c) {
-  if (std::isnan(c)) c = 0.f;
-  const float e = c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(std::max(c, 0.f), 1.f / 2.4f) - 0.055f;
-  const float v = e * 255.f + 0.5f;
-  if (!(v > 0.f)) return 0;
-  if (v >= 255.f) return 255;
-  return static_cast<std::uint8_t>(v);
-}
-
 float decode_srgb_byte(std::uint8_t b) {
   const float s = static_cast<float>(b) / 255.f;
   return s <= 0.04045f ? s / 12.92f : std::pow((s + 0.055f) / 1.055f, 2.4f);
 }
 
-Srgb8 linear_to_srgb(const LinearRgb& c) { return {encode_srgb_byte(c[0]), encode_srgb_byte(c[1]), encode_srgb_byte(c[2])}; }
+Srgb8 linear_to_srgb(const LinearRgb& c) { return {linear_to_srgb_byte(c[0]), linear_to_srgb_byte(c[1]), linear_to_srgb_byte(c[2])}; }
 LinearRgb srgb_to_linear(const Srgb8& c) { return {decode_srgb_byte(c[0]), decode_srgb_byte(c[1]), decode_srgb_byte(c[2])}; }
 
 Hsv srgb_to_hsv(const Srgb8& c) {

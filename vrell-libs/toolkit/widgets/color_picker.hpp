@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "vrell-libs/toolkit/paint/color.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace vrell::tk {
@@ -13,10 +14,8 @@ namespace vrell::tk {
 using Srgb8 = std::array<std::uint8_t, 3>;
 using LinearRgb = std::array<float, 3>;
 
-// A linear channel as an sRGB byte: c * 12.92 up to 0.0031308, else
-// 1.055 * c^(1/2.4) - 0.055; then v * 255 + 0.5 clamped to 0..255 and
-// truncated. Not-a-number gives 0.
-std::uint8_t encode_srgb_byte(float c);
+// A linear channel becomes an sRGB byte with linear_to_srgb_byte
+// (paint/color.hpp).
 // An sRGB byte as a linear channel: s / 12.92 up to s = 0.04045, else
 // ((s + 0.055) / 1.055)^2.4, with s = b / 255.
 float decode_srgb_byte(std::uint8_t b);

@@ -335,7 +335,7 @@ TEST(Colour, ConversionTable) {
   EXPECT_NEAR(decode_srgb_byte(10), 10.f / 255.f / 12.92f, 1e-9f);
   EXPECT_EQ(decode_srgb_byte(255), 1.f);
   for (int b = 0; b < 256; ++b)
-    ASSERT_EQ(encode_srgb_byte(decode_srgb_byte(static_cast<std::uint8_t>(b))), b);
+    ASSERT_EQ(linear_to_srgb_byte(decode_srgb_byte(static_cast<std::uint8_t>(b))), b);
   for (const Srgb8 c : {Srgb8{255, 0, 0}, Srgb8{12, 200, 99}, Srgb8{128, 128, 128}, Srgb8{0, 0, 0}})
     EXPECT_EQ(hsv_to_srgb(srgb_to_hsv(c)), c);
 }
