@@ -112,5 +112,54 @@ TEST_F(CacheUse, ConstantsWrittenAlikeAreNotConfused) {
   }
 }
 
+// The keys of an evaluation are pinned, so that a faster path from a node to
+// its key (effective parameters, ports, input hashes) cannot change them: a
+// chain with stored, default, bound and function-driven parameters, and an
+// instance of a library graph.
+TEST_F(CacheUse, EvaluationKeysStayAsTheyAre) {
+  Graph lib = small_graph("lib", 4);
+  const NodeId lib_in = add(lib, "input_color", {{"identifier", Value::of_text("source")}});
+  const NodeId lib_levels = add(lib, "levels", {{"in_mid", Value::of_float4({0.3f, 0.3f, 0.3f, 1.0f})}});
+  const NodeId lib_out = add(lib, "output");
+  wire(lib, lib_in, "output", lib_levels, "input");
+  wire(lib, lib_levels, "output", lib_out, "input");
+  package.graphs.push_back(std::move(lib));
+
+  Graph& g = graph();
+  ExposedParameter amount;
+  amount.id = "amount";
+  amount.default_value = Value::of_float(0.5f);
+  g.exposed.push_back(amount);
+  g.inputs["amount"] = Value::of_float(0.7f);
+  const NodeId uniform = add(g, "uniform", {{"color", Value::of_color({0.2f, 0.4f, 0.6f, 1.0f})}});
+  const NodeId levels = add(g, "levels", {{"out_high", Value::of_float4({0.9f, 0.8f, 0.7f, 1.0f})}});
+  const NodeId blend = add(g, "blend", {{"mode", Value::of_enum(3)}});
+  g.find_node(blend)->bindings["opacity"] = "amount";
+  const NodeId blur = add(g, "blur");
+  g.find_node(blur)->functions["intensity"] = read_float("amount");
+  const NodeId instance = add(g, "graph_instance", {{"graph", Value::of_text("lib")}});
+  wire(g, uniform, "output", levels, "input");
+  wire(g, levels, "output", blend, "foreground");
+  wire(g, uniform, "output", blend, "background");
+  wire(g, blend, "output", blur, "input");
+  wire(g, blur, "output", instance, "source");
+
+  const GraphEvaluation e = run();
+  struct Case {
+    NodeId id;
+    std::uint64_t pinned;
+  };
+  const Case cases[] = {{uniform, 0xc47d3ad465eed48bull},
+                        {levels, 0x6f254bd4d99414c6ull},
+                        {blend, 0x76592a27444ad264ull},
+                        {blur, 0xc3894bb6bcbd0565ull},
+                        {instance, 0x682d55ac91870e53ull}};
+  for (const Case& c : cases) {
+    const NodeResult& r = node_result(e, c.id);
+    EXPECT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.key, c.pinned) << c.id << ": " << std::hex << r.key;
+  }
+}
+
 }  // namespace
 }  // namespace olv

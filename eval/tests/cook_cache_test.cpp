@@ -188,6 +188,69 @@ TEST(NodeKey, ValuesWrittenAlikeStillDiffer) {
   EXPECT_EQ(environment_text(env), R"({"timeSeconds":null,"uvTile":[1,-2],"normalFormat":1})");
 }
 
+// Keys are stored nowhere, but a faster key writer must still give exactly
+// the keys of the plain text and hash: these values pin them, over values of
+// every plain kind, float texts of each form (fixed, exponent, shortest
+// digits, negative zero, subnormal, non-finite), texts that need escapes and
+// every optional part.
+TEST(NodeKey, KeysStayAsTheyAre) {
+  const std::string long_text(70, 'x');
+  Curve curve;
+  curve.points = {{0.0f, 0.1f, std::nullopt, Float2{0.25f, 0.3f}}, {1.0f, 0.9f, std::nullopt, std::nullopt}};
+  Gradient gradient;
+  gradient.keys = {{0.0f, {0.1f, 0.2f, 0.3f, 1.0f}, 0.5f}, {1.0f, {1.0f, 0.5f, 0.0f, 1.0f}, 0.4f}};
+  const ValueMap every_kind{
+      {"a", Value::of_float(0.1f)},
+      {"b", Value::of_float2({-0.0f, 1e-7f})},
+      {"c", Value::of_float3({1e13f, 16777215.0f, 0.99999994f})},
+      {"d", Value::of_float4({1e-45f, -3.4028235e38f, 123456.79f, -2.5f})},
+      {"e", Value::of_int(-7)},
+      {"f", Value::of_int2({1, -2})},
+      {"g", Value::of_int3({3, 4, 5})},
+      {"h", Value::of_int4({-2147483647 - 1, 0, 1, 2147483647})},
+      {"i", Value::of_bool(true)},
+      {"j", Value::of_color({0.5f, 0.25f, 0.125f, 1.0f})},
+      {"k", Value::of_enum(4)},
+      {"l", Value::of_text("quote \" back \\ tab \t nul \x01 \u00e9")},
+      {"m", Value::of_text(long_text)},
+      {"n", Value::of_curve(curve)},
+      {"o", Value::of_gradient(gradient)},
+      {"p", Value::of_float2({std::nanf(""), -std::numeric_limits<float>::infinity()})},
+      {"key with \"quote\"", Value::of_float(0.3f)},
+  };
+  const ValueMap levels{{"in_high", Value::of_float4({1, 1, 1, 1})},
+                        {"in_low", Value::of_float4({0, 0, 0, 0})},
+                        {"in_mid", Value::of_float4({0.5f, 0.5f, 0.5f, 0.5f})}};
+  const std::uint64_t inputs[] = {0x0123456789abcdefull, 0, 42};
+  NodeKeyParts all = base_parts();
+  all.tiled = true;
+  all.settings.seed = 7;
+  all.settings.format = OutputFormat::F32;
+  all.settings.pixelRatio = 2;
+  all.settings.pixelSize = {0.5f, 3.0f};
+  all.resource_hash = 11;
+  all.instance_fingerprint = 12;
+  all.instance_resource_hash = 13;
+  all.environment = EvaluationEnvironment{};
+  all.environment->timeSeconds = 1.5f;
+  all.environment->uvTile = {2, -3};
+  all.preview_cap = 256;
+  all.input_image_hash = 14;
+  all.used_variable_hash = 15;
+  struct Case {
+    std::uint64_t key;
+    std::uint64_t pinned;
+  };
+  const Case cases[] = {
+      {node_cache_key("", {}, {}, NodeKeyParts{}), 0xab8f4330266733a4ull},
+      {node_cache_key("levels", levels, inputs, base_parts()), 0x0405fabda60a0b98ull},
+      {node_cache_key("blend", every_kind, {}, base_parts()), 0xa9338079d7b3700aull},
+      {node_cache_key("graph_instance", every_kind, inputs, all), 0x5722b89ab484f3d1ull},
+      {used_variable_hash("input_value", "amount", {}, {{"amount", Value::of_float(0.1f)}}), 0xe20de5205bd25342ull},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.key, c.pinned) << std::hex << c.key;
+}
+
 FunctionGraph reader(std::string op, std::string name) {
   FunctionGraph g;
   FunctionNode n;
