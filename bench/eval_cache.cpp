@@ -6,6 +6,7 @@
 // every instance node.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -178,7 +179,8 @@ BENCHMARK(BM_WarmPass300Nodes20Instances)->Arg(1)->Arg(0)->Unit(benchmark::kMill
 // library graph), cooked at 16 x 16 once, then evaluated again with every
 // node found in the cache. Arg 1: a memo of fingerprints kept across passes
 // (as an owner that knows when documents change may keep one); arg 0: each
-// evaluation keeps its own.
+// evaluation keeps its own. The time is the evaluation's alone; "ratio" is
+// that time over the reference walk's, timed in the same iterations.
 PackageDocument evaluated_document() {
   PackageDocument doc("warm");
   const auto chain = [](std::string name, int n, bool output) {
@@ -207,23 +209,54 @@ PackageDocument evaluated_document() {
   return doc;
 }
 
+// The reference measured in the same run, for reading the figure on a
+// loaded machine: the bare walk of a warm pass, with nothing of a node's key
+// made. A copy of the graph's node list, its index and topological order,
+// and one cache lookup per node of the key the evaluation found.
+std::size_t reference_walk(const Graph& graph, const std::vector<std::uint64_t>& keys, CookCache& cache) {
+  const std::vector<Node> nodes = graph.nodes;
+  benchmark::DoNotOptimize(nodes.data());
+  const GraphIndex index = graph.nodes_by_id();
+  const std::vector<NodeId> order = Graph::topological_order(index);
+  std::size_t hits = 0;
+  for (std::size_t i = 0; i < order.size() && i < keys.size(); ++i) hits += cache.lookup(keys[i]) ? 1 : 0;
+  return hits;
+}
+
 void BM_EvaluateWarm300Nodes20Instances(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
   const PackageDocument doc = evaluated_document();
   CookCache cache;
   EvalContext context;
   if (state.range(0) != 0) context.fingerprints = std::make_shared<FingerprintMemo>();
   GraphEvaluation cold = evaluate_graph(doc, 1, context, cache);
-  std::size_t cached = 0;
+  std::vector<std::uint64_t> keys;
+  for (const NodeId id : Graph::topological_order(doc.graphs[1].nodes_by_id())) keys.push_back(cold.nodes.at(id).key);
+  std::size_t cached = 0, reference_hits = 0;
+  double evaluation_s = 0.0, reference_s = 0.0;
   for (auto _ : state) {
-    const GraphEvaluation warm = evaluate_graph(doc, 1, context, cache);
-    cached = 0;
-    for (const auto& [id, r] : warm.nodes) cached += r.from_cache ? 1 : 0;
+    const clock::time_point t0 = clock::now();
+    {
+      const GraphEvaluation warm = evaluate_graph(doc, 1, context, cache);
+      cached = 0;
+      for (const auto& [id, r] : warm.nodes) cached += r.from_cache ? 1 : 0;
+    }
+    const clock::time_point t1 = clock::now();
+    reference_hits = reference_walk(doc.graphs[1], keys, cache);
+    const clock::time_point t2 = clock::now();
+    const double e = std::chrono::duration<double>(t1 - t0).count();
+    evaluation_s += e;
+    reference_s += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(e);
   }
   state.counters["nodes"] = double(cold.nodes.size());
   state.counters["from_cache"] = double(cached);
+  state.counters["reference_hits"] = double(reference_hits);
+  state.counters["reference_ms"] = 1e3 * reference_s / double(state.iterations());
+  state.counters["ratio"] = evaluation_s / reference_s;
   state.SetLabel(state.range(0) ? "memo across passes" : "memo per evaluation");
 }
-BENCHMARK(BM_EvaluateWarm300Nodes20Instances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EvaluateWarm300Nodes20Instances)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The graph text alone, which makes up most of a fingerprint's cost.
 void BM_GraphText100Nodes(benchmark::State& state) {
