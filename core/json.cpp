@@ -389,7 +389,33 @@ void shortest_f64_digits(double v, char* digits, std::size_t& count, int& exp10)
   shortest_digits(v, digits, count, exp10);
 }
 
-void append_f32(std::string& out, float v) { append_float(out, v, -6, 12); }
+void append_f32(std::string& out, float v) {
+  // The texts of recent floats, by bit pattern: graphs repeat a few values
+  // (0.5, 1.0, their defaults) and hashed texts write them on every
+  // evaluation. One slot per hash of the bits; a slot holds the exact text
+  // of the bits it names.
+  struct Slot {
+    std::uint32_t bits = 0;
+    std::uint8_t size = 0;  // 0: empty
+    char text[19];
+  };
+  static_assert(kMaxFloatText >= sizeof Slot::text);
+  static thread_local Slot slots[256];
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+  Slot& slot = slots[(bits * 0x9E3779B1u) >> 24];
+  if (slot.size == 0 || slot.bits != bits) {
+    char text[kMaxFloatText];
+    const auto size = static_cast<std::size_t>(write_float(text, v, -6, 12) - text);
+    if (size > sizeof slot.text) {
+      out.append(text, size);
+      return;
+    }
+    slot.bits = bits;
+    slot.size = static_cast<std::uint8_t>(size);
+    std::memcpy(slot.text, text, size);
+  }
+  out.append(slot.text, slot.size);
+}
 void append_f64(std::string& out, double v) { append_float(out, v, -5, 15); }
 
 std::string format_f32(float v) {

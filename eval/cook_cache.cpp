@@ -1,6 +1,7 @@
 #include "eval/cook_cache.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <set>
@@ -47,36 +48,63 @@ class KeyTextWriter {
   std::vector<std::uint32_t>& non_finite_;
 };
 
-struct KeyHasher {
-  SipHasher13 h;
-  std::string text;
-  std::vector<std::uint32_t> non_finite;
-
-  void u8(std::uint8_t v) { h.write(&v, 1); }
-  void u32(std::uint32_t v) { h.write_u32(v); }
-  void u64(std::uint64_t v) { h.write_u64(v); }
-  void f32(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    u32(bits);
+// The bytes a key hashes, gathered in one buffer and hashed in one pass
+// (SipHash-1-3, zero key): integers little-endian, texts after their length.
+// The buffer is the thread's, reused from key to key.
+class KeyHasher {
+ public:
+  KeyHasher() : message_(std::move(spare_message)), non_finite_(std::move(spare_non_finite)) {
+    message_.clear();
   }
+  ~KeyHasher() {
+    spare_message = std::move(message_);
+    spare_non_finite = std::move(non_finite_);
+  }
+  KeyHasher(const KeyHasher&) = delete;
+  KeyHasher& operator=(const KeyHasher&) = delete;
+
+  void u8(std::uint8_t v) { message_ += static_cast<char>(v); }
+  void u32(std::uint32_t v) { append_le(v); }
+  void u64(std::uint64_t v) { append_le(v); }
+  void f32(float f) { u32(std::bit_cast<std::uint32_t>(f)); }
   void bytes(std::string_view s) {
     u64(s.size());
-    h.write(s);
+    message_ += s;
   }
-  // Writes the JSON text that `write` produces, then the bits of the floats
-  // that the text shows as null.
+  // The JSON text that `write` produces after its length, then the bits of
+  // the floats that the text shows as null.
   template <class F>
   void json(F&& write) {
-    text.clear();
-    non_finite.clear();
-    KeyTextWriter w(text, non_finite);
+    const std::size_t at = message_.size();
+    u64(0);  // the length, once known
+    non_finite_.clear();
+    KeyTextWriter w(message_, non_finite_);
     write(w);
-    bytes(text);
-    u64(non_finite.size());
-    for (const std::uint32_t b : non_finite) u32(b);
+    const std::uint64_t length = message_.size() - at - 8;
+    for (int i = 0; i < 8; ++i) message_[at + i] = static_cast<char>(length >> (8 * i));
+    u64(non_finite_.size());
+    for (const std::uint32_t b : non_finite_) u32(b);
   }
+  std::uint64_t finish() const noexcept { return siphash13(message_.data(), message_.size()); }
+
+ private:
+  template <class U>
+  void append_le(U v) {
+    char b[sizeof(U)];
+    for (std::size_t i = 0; i < sizeof(U); ++i) b[i] = static_cast<char>(v >> (8 * i));
+    message_.append(b, sizeof(U));
+  }
+
+  // Taken by the hasher alive, so that a hasher made while another is alive
+  // still works (with buffers of its own).
+  static thread_local std::string spare_message;
+  static thread_local std::vector<std::uint32_t> spare_non_finite;
+  std::string message_;
+  std::vector<std::uint32_t> non_finite_;
 };
+
+thread_local std::string KeyHasher::spare_message;
+thread_local std::vector<std::uint32_t> KeyHasher::spare_non_finite;
 
 void environment_members(auto& w, const EvaluationEnvironment& e) {
   w.begin_object();
@@ -372,7 +400,7 @@ std::uint64_t node_cache_key(std::string_view definition, const ValueMap& parame
     k.u8(0);
   }
   k.u64(p.used_variable_hash);
-  return k.h.finish();
+  return k.finish();
 }
 
 std::uint64_t used_variable_hash(std::string_view definition, std::string_view identifier,
@@ -419,7 +447,7 @@ std::uint64_t used_variable_hash(std::string_view definition, std::string_view i
       k.json([&](KeyTextWriter& w) { JsonCodec<Value>::write(w, it->second); });
     }
   }
-  return k.h.finish();
+  return k.finish();
 }
 
 }  // namespace olv

@@ -63,6 +63,8 @@ TEST(JsonWrite, FloatTexts) {
     const float fback = static_cast<float>(*parse_json(format_f32(f))->as_f64());
     ASSERT_EQ(std::memcmp(&fback, &f, sizeof f), 0) << format_f32(f);
   }
+  // Asked again after many other values, the texts are the same.
+  for (const auto& c : f32) EXPECT_EQ(format_f32(c.v), c.text) << c.text;
 }
 
 TEST(JsonWrite, FloatsThroughBothWriters) {
