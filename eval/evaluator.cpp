@@ -304,9 +304,9 @@ GraphEvaluation evaluate_graph(const PackageDocument& package, std::size_t graph
     const std::set<NodeId> wanted = Graph::upstream_closure(index, *context.requested_nodes);
     std::erase_if(order, [&](NodeId id) { return !wanted.contains(id); });
   }
-  PortTable ports;
+  PortTable ports(package);
   for (const NodeId id : order)
-    if (const Node* node = index.node(id)) ports.emplace(id, node_ports(package, *node, index.wires_in(id)));
+    if (const Node* node = index.node(id)) ports.add(*node, index.wires_in(id));
 
   const PackageDocument& dependency_root =
       context.dependency_root != nullptr ? *context.dependency_root : package;
@@ -329,7 +329,7 @@ GraphEvaluation evaluate_graph(const PackageDocument& package, std::size_t graph
     if (node_ptr == nullptr) continue;
     const Node& node = *node_ptr;
     const NodeDefinition* definition = node_definition(node.def);
-    const NodePorts& node_ports_ = ports.at(id);
+    const NodePorts& node_ports_ = *ports.find(id);
     const std::size_t out_ports = node_ports_.outputs.size();
 
     NodeVariables vars(graph_vars);

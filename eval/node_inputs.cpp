@@ -79,9 +79,9 @@ NodeInputs gather_node_inputs(const GraphIndex& index, const Node& node,
       }
     if (wire != nullptr) {
       const auto r = results.find(wire->from);
-      const auto p = port_table.find(wire->from);
-      if (r != results.end() && p != port_table.end() && r->second.outputs) {
-        const auto& outs = p->second.outputs;
+      const NodePorts* p = port_table.find(wire->from);
+      if (r != results.end() && p != nullptr && r->second.outputs) {
+        const auto& outs = p->outputs;
         for (std::size_t k = 0; k < outs.size(); ++k) {
           if (outs[k].id != wire->fromPort) continue;
           if (k < r->second.outputs->size()) {

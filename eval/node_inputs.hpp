@@ -55,8 +55,6 @@ struct NodeInputs {
 
 // Results of the nodes evaluated so far, by id.
 using NodeResults = std::map<NodeId, NodeResult>;
-// Ports of the nodes of one evaluation, by id.
-using PortTable = std::map<NodeId, NodePorts>;
 
 // Whether input `port` of `node` is read as a value, and of which type.
 std::optional<TypeCode> value_port_type(const Node& node, std::string_view port);

@@ -93,6 +93,23 @@ NodePorts ports_of(const PackageDocument& package, const Node& node, const Wires
   return ports;
 }
 
+// What the ports of `node` depend on alone when nodes may share them: the
+// definition of a catalogue node without value inputs or numbered ports, the
+// graph an instance without a recorded interface resolves to. Null when the
+// node's ports are its own.
+const void* ports_shared_by(const PackageDocument& package, const Node& node) {
+  if (node.def == "missing_node") return nullptr;
+  if (node.def == "graph_instance") {
+    if (node.instance) return nullptr;
+    const std::optional<GraphRef> ref = package.resolve_instance(node);
+    return ref ? ref->graph : nullptr;
+  }
+  if (!node.inputValues.empty() || node.def == "pixel_processor" || node.def == "value_processor" ||
+      node.def == "fx_map")
+    return nullptr;
+  return node_definition(node.def);
+}
+
 // The graph's wires ending at one node, without building an index.
 struct WiresInto {
   const Graph& graph;
@@ -148,6 +165,19 @@ NodePorts node_ports(const PackageDocument& package, const Graph& graph, const N
 NodePorts node_ports(const PackageDocument& package, const Node& node,
                      std::span<const Connection* const> wires_in) {
   return ports_of(package, node, wires_in);
+}
+
+const NodePorts& PortTable::add(const Node& node, std::span<const Connection* const> wires_in) {
+  const void* shared_by = ports_shared_by(package_, node);
+  const NodePorts* ports = nullptr;
+  if (shared_by != nullptr)
+    if (const auto it = shared_.find(shared_by); it != shared_.end()) ports = it->second;
+  if (ports == nullptr) {
+    ports = &ports_.emplace_back(ports_of(package_, node, wires_in));
+    if (shared_by != nullptr) shared_.emplace(shared_by, ports);
+  }
+  by_node_.insert_or_assign(node.id, ports);
+  return *ports;
 }
 
 }  // namespace olv

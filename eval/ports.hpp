@@ -3,9 +3,11 @@
 // nodes appear in their graph's interface, the ordered input and output ports
 // of any node, and readable labels made from identifiers.
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/graph.hpp"
@@ -58,6 +60,33 @@ NodePorts node_ports(const PackageDocument& package, const Graph& graph, const N
 // returns them), for callers that have indexed the graph.
 NodePorts node_ports(const PackageDocument& package, const Node& node,
                      std::span<const Connection* const> wires_in);
+
+// The ports of the nodes of one graph walk, by node id. Nodes whose ports are
+// bound to be alike share one entry: catalogue nodes of one definition with
+// no value inputs and no numbered ports, and instances (without a recorded
+// interface) of one graph. The package must not change while the table is
+// in use.
+class PortTable {
+ public:
+  explicit PortTable(const PackageDocument& package) : package_(package) {}
+  PortTable(const PortTable&) = delete;
+  PortTable& operator=(const PortTable&) = delete;
+
+  // Computes the ports of `node` (node_ports) and keeps them under its id.
+  const NodePorts& add(const Node& node, std::span<const Connection* const> wires_in);
+  // The ports kept for node `id`, or null.
+  const NodePorts* find(NodeId id) const noexcept {
+    const auto it = by_node_.find(id);
+    return it == by_node_.end() ? nullptr : it->second;
+  }
+
+ private:
+  const PackageDocument& package_;
+  std::unordered_map<NodeId, const NodePorts*> by_node_;
+  // By definition or by instanced graph.
+  std::unordered_map<const void*, const NodePorts*> shared_;
+  std::deque<NodePorts> ports_;
+};
 
 // "Boolean", "Integer", ..., "String" for the TypeCode members; "Unknown"
 // for any other number.

@@ -151,5 +151,65 @@ TEST(NodePorts, InstancesAndPlaceholders) {
   EXPECT_EQ(p.outputs, (std::vector<NodePort>{{"x", "x", kNodePortGray}, {"y", "y", kNodePortColor}}));
 }
 
+TEST(PortTable, AgreesWithEachNodesPortsAndSharesOnlyAlikePorts) {
+  PackageDocument doc;
+  Graph lib("lib");
+  Node in;
+  in.id = 1;
+  in.def = "input_color";
+  lib.nodes.push_back(in);
+  Node out;
+  out.id = 2;
+  out.def = "output";
+  lib.nodes.push_back(out);
+  doc.graphs.push_back(lib);
+  Graph other = lib;
+  other.name = "other";
+  other.nodes.pop_back();
+  doc.graphs.push_back(other);
+
+  // Pairs of nodes of one kind: alike (1, 2), (3, 4); different (5, 6) by
+  // numbered wires, (7, 8) by value inputs, (9, 10) by instanced graph,
+  // (11, 12) by recorded interface, (13, 14) by declared ports.
+  Graph g("g");
+  const auto node = [&](NodeId id, std::string def) -> Node& {
+    Node n;
+    n.id = id;
+    n.def = std::move(def);
+    g.nodes.push_back(std::move(n));
+    return g.nodes.back();
+  };
+  node(1, "blend");
+  node(2, "blend");
+  node(3, "graph_instance").params["graph"] = Value::of_text("lib");
+  node(4, "graph_instance").params["graph"] = Value::of_text("lib");
+  node(5, "pixel_processor");
+  node(6, "pixel_processor");
+  g.connections.push_back({1, "output", 6, "input3"});
+  node(7, "blur");
+  node(8, "blur").inputValues.emplace("scale", TypeCode::Float);
+  node(9, "graph_instance").params["graph"] = Value::of_text("lib");
+  node(10, "graph_instance").params["graph"] = Value::of_text("other");
+  GraphInstance record;
+  record.graph = "lib";
+  record.outputs = {{"o", 2}};
+  node(11, "graph_instance").instance = record;
+  record.outputs = {{"p", 1}};
+  node(12, "graph_instance").instance = record;
+  node(13, "missing_node").params["inputs"] = Value::of_text("a");
+  node(14, "missing_node").params["inputs"] = Value::of_text("b");
+
+  const GraphIndex index = g.nodes_by_id();
+  PortTable table(doc);
+  for (const Node& n : g.nodes) {
+    EXPECT_EQ(table.add(n, index.wires_in(n.id)), node_ports(doc, g, n)) << n.id;
+  }
+  for (const Node& n : g.nodes) EXPECT_EQ(*table.find(n.id), node_ports(doc, g, n)) << n.id;
+  EXPECT_EQ(table.find(1), table.find(2));
+  EXPECT_EQ(table.find(3), table.find(4));
+  for (NodeId a = 5; a < 15; a += 2) EXPECT_NE(*table.find(a), *table.find(a + 1)) << a;
+  EXPECT_EQ(table.find(99), nullptr);
+}
+
 }  // namespace
 }  // namespace olv
