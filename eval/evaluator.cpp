@@ -130,11 +130,9 @@ NodeResult error_result(std::string message, std::size_t output_ports, const Ima
   return r;
 }
 
-ValueMap plain_parameters(const ValueMap& params) {
-  ValueMap out;
-  for (const auto& [name, value] : params)
-    if (is_plain_value(value)) out.emplace_hint(out.end(), name, value);
-  return out;
+ValueMap plain_parameters(ValueMap params) {
+  std::erase_if(params, [](const auto& entry) { return !is_plain_value(entry.second); });
+  return params;
 }
 
 // Everything the node kinds need to produce their outputs.
@@ -370,13 +368,14 @@ GraphEvaluation evaluate_graph(const PackageDocument& package, std::size_t graph
     r.key = key;
     r.settings = settings;
     r.base_values = std::move(resolved.base_values);
-    r.parameter_values = plain_parameters(*params);
     if (NodeOutputs hit = cache.lookup(key)) {
+      r.parameter_values = plain_parameters(std::move(*params));
       r.outputs = std::move(hit);
       r.from_cache = true;
       result.nodes.insert_or_assign(id, std::move(r));
       continue;
     }
+    r.parameter_values = plain_parameters(*params);  // the cook reads them all
 
     const double cook_start = evaluation_clock_ms();
     const CookJob job{package, graph_index, node, definition, node_ports_, inputs, *params, vars,

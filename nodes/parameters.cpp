@@ -99,15 +99,16 @@ void clamp_node_parameters(const NodeDefinition& definition, ValueMap& map) {
 
 ValueMap resolve_node_parameters(const NodeDefinition& definition, const ValueMap& stored) {
   ValueMap map;
-  for (const ParameterDefinition& def : definition.parameters)
-    map.try_emplace(std::string(def.id), def.default_value);
   const bool any_kind_default = definition.id == "input_value";
-  for (const auto& [id, value] : stored) {
-    const auto it = map.find(id);
-    if (it == map.end()) continue;
-    if (value.same_kind(it->second) || (any_kind_default && id == "default")) it->second = value;
+  for (const ParameterDefinition& def : definition.parameters) {
+    // Of two definitions of one id, the first gives the value; each clamps it.
+    auto [it, fresh] = map.try_emplace(std::string(def.id), def.default_value);
+    if (fresh)
+      if (const auto s = stored.find(def.id); s != stored.end())
+        if (s->second.same_kind(it->second) || (any_kind_default && def.id == "default"))
+          it->second = s->second;
+    clamp_value(def, it->second);
   }
-  clamp_node_parameters(definition, map);
   return map;
 }
 
