@@ -50,7 +50,8 @@ class KeyTextWriter {
 
 // The bytes a key hashes, gathered in one buffer and hashed in one pass
 // (SipHash-1-3, zero key): integers little-endian, texts after their length.
-// The buffer is the thread's, reused from key to key.
+// The buffer is the thread's, reused from key to key; integers pass through
+// a small staging area on the stack.
 class KeyHasher {
  public:
   KeyHasher() : message_(std::move(spare_message)), non_finite_(std::move(spare_non_finite)) {
@@ -63,36 +64,45 @@ class KeyHasher {
   KeyHasher(const KeyHasher&) = delete;
   KeyHasher& operator=(const KeyHasher&) = delete;
 
-  void u8(std::uint8_t v) { message_ += static_cast<char>(v); }
-  void u32(std::uint32_t v) { append_le(v); }
-  void u64(std::uint64_t v) { append_le(v); }
+  void u8(std::uint8_t v) { stage_le(v); }
+  void u32(std::uint32_t v) { stage_le(v); }
+  void u64(std::uint64_t v) { stage_le(v); }
   void f32(float f) { u32(std::bit_cast<std::uint32_t>(f)); }
   void bytes(std::string_view s) {
     u64(s.size());
+    flush();
     message_ += s;
   }
   // The JSON text that `write` produces after its length, then the bits of
   // the floats that the text shows as null.
   template <class F>
   void json(F&& write) {
-    const std::size_t at = message_.size();
     u64(0);  // the length, once known
+    flush();
+    const std::size_t at = message_.size();
     non_finite_.clear();
     KeyTextWriter w(message_, non_finite_);
     write(w);
-    const std::uint64_t length = message_.size() - at - 8;
-    for (int i = 0; i < 8; ++i) message_[at + i] = static_cast<char>(length >> (8 * i));
+    const std::uint64_t length = message_.size() - at;
+    for (int i = 0; i < 8; ++i) message_[at - 8 + i] = static_cast<char>(length >> (8 * i));
     u64(non_finite_.size());
     for (const std::uint32_t b : non_finite_) u32(b);
   }
-  std::uint64_t finish() const noexcept { return siphash13(message_.data(), message_.size()); }
+  std::uint64_t finish() {
+    flush();
+    return siphash13(message_.data(), message_.size());
+  }
 
  private:
   template <class U>
-  void append_le(U v) {
-    char b[sizeof(U)];
-    for (std::size_t i = 0; i < sizeof(U); ++i) b[i] = static_cast<char>(v >> (8 * i));
-    message_.append(b, sizeof(U));
+  void stage_le(U v) {
+    if (staged_ + sizeof(U) > sizeof stage_) flush();
+    for (std::size_t i = 0; i < sizeof(U); ++i) stage_[staged_ + i] = static_cast<char>(v >> (8 * i));
+    staged_ += sizeof(U);
+  }
+  void flush() {
+    message_.append(stage_, staged_);
+    staged_ = 0;
   }
 
   // Taken by the hasher alive, so that a hasher made while another is alive
@@ -101,6 +111,8 @@ class KeyHasher {
   static thread_local std::vector<std::uint32_t> spare_non_finite;
   std::string message_;
   std::vector<std::uint32_t> non_finite_;
+  char stage_[128];
+  std::size_t staged_ = 0;
 };
 
 thread_local std::string KeyHasher::spare_message;

@@ -57,7 +57,10 @@ std::expected<ValueMap, std::string> resolve_effective_parameters(
     param->second = std::move(*v);
   }
 
-  if (catalogue) clamp_node_parameters(*definition, params);
+  // resolve_node_parameters clamped the values; bindings and functions may
+  // have set others.
+  if (catalogue && (!node.bindings.empty() || !node.functions.empty()))
+    clamp_node_parameters(*definition, params);
   return params;
 }
 

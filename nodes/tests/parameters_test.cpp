@@ -82,6 +82,37 @@ TEST(ResolveNodeParameters, MissingValuesTakeTheDefaults) {
   EXPECT_TRUE(resolved.at("color_mode") == Value::of_bool(true));
 }
 
+// Resolved parameters are already within range: the evaluation clamps only
+// values that bindings and functions change afterwards.
+TEST(ResolveNodeParameters, ClampingResolvedValuesChangesNothing) {
+  const float floats[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, 0.7f};
+  for (const NodeDefinition& d : node_catalogue()) {
+    for (const float f : floats) {
+      ValueMap stored;
+      for (const ParameterDefinition& p : d.parameters) {
+        Value v = p.default_value;
+        if (v.as_enum() != nullptr) v = Value::of_enum(4000000000u);
+        if (std::int32_t* i = v.as_int()) *i = f < 0 ? std::numeric_limits<std::int32_t>::min() : 2147483647;
+        if (Int2* i = v.as_int2()) *i = {-2147483647, 2147483647};
+        if (float* x = v.as_float()) *x = f;
+        for (Float4* x : {v.as_float4(), v.as_color()})
+          if (x != nullptr) *x = {f, -f, 0.5f, f};
+        if (Float2* x = v.as_float2()) *x = {f, -f};
+        if (Float3* x = v.as_float3()) *x = {f, -f, 2.0f};
+        stored.emplace(p.id, v);
+      }
+      const ValueMap once = resolve_node_parameters(d, stored);
+      ValueMap twice = once;
+      clamp_node_parameters(d, twice);
+      EXPECT_TRUE(twice == once) << d.id << " with " << f;
+    }
+    ValueMap defaults = resolve_node_parameters(d, {});
+    const ValueMap kept = defaults;
+    clamp_node_parameters(d, defaults);
+    EXPECT_TRUE(defaults == kept) << d.id;
+  }
+}
+
 // --- Accessors -------------------------------------------------------------
 
 CookContext with(const char* id, Value v) {
