@@ -63,10 +63,15 @@ NodeInputs gather_node_inputs(const GraphIndex& index, const Node& node,
   const std::size_t n = ports.inputs.size();
   in.connected.resize(n);
   in.hashes.assign(n, 0);
+  in.images.reserve(n);
   const bool passes_values = node.def == "dot" || node.def == "output";
-  std::vector<bool> is_value_port(n, false);
-  // Source node of each connected port, for the primary input.
-  std::vector<const NodeResult*> source(n, nullptr);
+  // Per port: the source node if connected (for the primary input), and
+  // whether it is a value port.
+  struct PortUse {
+    const NodeResult* source = nullptr;
+    bool value = false;
+  };
+  std::vector<PortUse> use(n);
   const auto wires = index.wires_in(node.id);
 
   for (std::size_t i = 0; i < n; ++i) {
@@ -87,7 +92,7 @@ NodeInputs gather_node_inputs(const GraphIndex& index, const Node& node,
           if (k < r->second.outputs->size()) {
             in.connected[i] = (*r->second.outputs)[k];
             in.hashes[i] = input_hash(r->second.key, k);
-            source[i] = &r->second;
+            use[i].source = &r->second;
           }
           break;
         }
@@ -95,7 +100,7 @@ NodeInputs gather_node_inputs(const GraphIndex& index, const Node& node,
     }
 
     if (const std::optional<TypeCode> type = value_port_type(node, port.id)) {
-      is_value_port[i] = true;
+      use[i].value = true;
       const std::optional<NodeOutput>& c = in.connected[i];
       const Value* v = c ? std::get_if<Value>(&*c) : nullptr;
       if (v != nullptr && value_type_code_of(*v) == *type) {
@@ -123,19 +128,19 @@ NodeInputs gather_node_inputs(const GraphIndex& index, const Node& node,
   if (definition != nullptr && definition->size_input) {
     for (std::size_t i = 0; i < n; ++i)
       if (ports.inputs[i].id == *definition->size_input) {
-        if (source[i] != nullptr && !is_value_port[i] && ports.inputs[i].kind != 3) in.primary = i;
+        if (use[i].source != nullptr && !use[i].value && ports.inputs[i].kind != 3) in.primary = i;
         break;
       }
   }
   if (!in.primary) {
     for (std::size_t i = 0; i < n; ++i)
-      if (!is_value_port[i] && ports.inputs[i].kind != 3 && source[i] != nullptr) {
+      if (!use[i].value && ports.inputs[i].kind != 3 && use[i].source != nullptr) {
         in.primary = i;
         break;
       }
   }
   if (in.primary) {
-    OutputSettings s = source[*in.primary]->settings;
+    OutputSettings s = use[*in.primary].source->settings;
     if (!node.disabled && definition != nullptr && definition->generator) {
       s.width = graph_settings.width;
       s.height = graph_settings.height;
