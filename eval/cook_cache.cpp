@@ -58,7 +58,8 @@ class KeyHasher {
     message_.clear();
   }
   ~KeyHasher() {
-    spare_message = std::move(message_);
+    // A rare huge text (a large function graph) is not held on to.
+    if (message_.capacity() <= kKeptBytes) spare_message = std::move(message_);
     spare_non_finite = std::move(non_finite_);
   }
   KeyHasher(const KeyHasher&) = delete;
@@ -105,6 +106,7 @@ class KeyHasher {
     staged_ = 0;
   }
 
+  static constexpr std::size_t kKeptBytes = 1 << 16;
   // Taken by the hasher alive, so that a hasher made while another is alive
   // still works (with buffers of its own).
   static thread_local std::string spare_message;
