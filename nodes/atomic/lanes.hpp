@@ -140,67 +140,112 @@ OLV_LANES_INLINE V sqrt(V a) {
   }
 }
 
-// t^e for t in [0, 1] and e in (0, 1000], within one unit in the last place
-// of the exactly rounded value. The power is taken in double precision,
-// 2^(e log2 t), from polynomials whose error stays far below a float's last
-// place (a few hundredths of it), and rounded to float once. Only additions, multiplications, a
-// division, exact conversions and integer steps are used, so four lanes
-// with SSE2, eight with AVX2 and any other vector width give the same bits.
+// Four floats or four 32-bit integers to four doubles and back. The AVX
+// forms convert a whole register at once where the generic conversion goes
+// through two halves; both round the same way (to nearest).
 using v4d = double __attribute__((vector_size(32)));
 using v4l = std::int64_t __attribute__((vector_size(32)));
 
-OLV_LANES_INLINE v4f pow_unit4(v4f t, v4f e) {
-  // t scaled by 2^24: every t > 0, subnormals included, becomes normal.
-  const v4f ts = t * splat<v4f>(0x1p24f);
-  const v4i ix = __builtin_bit_cast(v4i, ts) - 0x3f3504f3;
-  const v4i k = (ix >> 23) - 24;
-  const v4f m = __builtin_bit_cast(v4f, (ix & 0x007fffff) + 0x3f3504f3);
-  const v4d md = __builtin_convertvector(m, v4d);
-  const v4d kd = __builtin_convertvector(k, v4d);
-  const v4d ed = __builtin_convertvector(e, v4d);
-  // log2 m = s P(s^2), s = (m - 1) / (m + 1), |s| < 0.172, P within 5e-12
-  // (relative) of 2 atanh(s) / (s ln 2), which the power's error needs for
-  // exponents up to 1000.
+#if defined(__x86_64__)
+// Not forced inline, as sqrt8 above.
+[[gnu::target("avx")]] inline v4d to_double_avx(v4f a) { return __builtin_ia32_cvtps2pd256(a); }
+[[gnu::target("avx")]] inline v4d to_double_avx(v4i a) { return __builtin_ia32_cvtdq2pd256(a); }
+[[gnu::target("avx")]] inline v4f to_float_avx(v4d a) { return __builtin_ia32_cvtpd2ps256(a); }
+#endif
+
+template <bool Avx, class From>
+OLV_LANES_INLINE v4d to_double(From a) {
+#if defined(__x86_64__)
+  if constexpr (Avx) return to_double_avx(a);
+#endif
+  return __builtin_convertvector(a, v4d);
+}
+template <bool Avx>
+OLV_LANES_INLINE v4f to_float(v4d a) {
+#if defined(__x86_64__)
+  if constexpr (Avx) return to_float_avx(a);
+#endif
+  return __builtin_convertvector(a, v4f);
+}
+
+// t^e for t in [0, 1] and e in (0, 1000], within one unit in the last place
+// of the exactly rounded value, for N vectors of four lanes. The power is
+// taken in double precision, 2^(e log2 t), from polynomials whose error
+// stays far below a float's last place (a few hundredths of it), and
+// rounded to float once. Only additions, multiplications, a division, exact
+// conversions and integer steps are used, so four lanes with SSE2, eight
+// with AVX2 and any other vector width give the same bits.
+//
+// Each step is taken for all N vectors before the next: the N chains of
+// dependent steps then overlap instead of one waiting on its own latency.
+template <bool Avx, std::size_t N>
+OLV_LANES_INLINE void pow_unit_chains(v4f (&t)[N], const v4d (&e)[N]) {
   const v4d one = {1.0, 1.0, 1.0, 1.0};
-  const v4d s = (md - one) / (md + one);
-  const v4d z = s * s;
-  constexpr double c0 = 2.885390081789987, c1 = 0.9617966734514596, c2 = 0.5770835660252954,
-                   c3 = 0.4116737650330948, c4 = 0.3407120621940142;
-  // Terms paired (Estrin's scheme): shorter chains of dependent steps.
-  const v4d z2 = z * z;
-  const v4d poly = ((c0 + c1 * z) + z2 * (c2 + c3 * z)) + (z2 * z2) * c4;
-  v4d y = ed * (kd + s * poly);
-  // Below -200 every result rounds to 0 (kept finite for the steps below).
-  const v4d floor_y = {-200.0, -200.0, -200.0, -200.0};
-  y = y > floor_y ? y : floor_y;
-  // 2^y = 2^n 2^f, n the nearest integer, |f| <= 1/2.
-  const v4d shifter = {0x1.8p52, 0x1.8p52, 0x1.8p52, 0x1.8p52};
-  const v4d biased = y + shifter;
-  const v4d f = y - (biased - shifter);
-  // 2^f within 3e-9 (relative).
-  constexpr double q1 = 0.6931472067028321, q2 = 0.24022650922288827, q3 = 0.05550327226670944,
-                   q4 = 0.00961805667852609, q5 = 0.0013400428177419153, q6 = 0.0001546144469646172;
-  const v4d f2 = f * f;
-  const v4d q = ((one + q1 * f) + f2 * (q2 + q3 * f)) + (f2 * f2) * ((q4 + q5 * f) + f2 * q6);
-  // q 2^n, exactly: n added to q's exponent (q is near 1 and n >= -200).
-  const v4l n = __builtin_bit_cast(v4l, biased) - __builtin_bit_cast(v4l, shifter);
-  const v4d scaled = __builtin_bit_cast(v4d, __builtin_bit_cast(v4l, q) + (n << 52));
-  const v4f r = __builtin_convertvector(scaled, v4f);
-  return select<v4f>(t == splat<v4f>(0.0f), splat<v4f>(0.0f), r);
+  v4d y[N];
+#pragma GCC unroll 16
+  for (std::size_t j = 0; j < N; ++j) {
+    // t scaled by 2^24: every t > 0, subnormals included, becomes normal.
+    const v4f ts = t[j] * splat<v4f>(0x1p24f);
+    const v4i ix = __builtin_bit_cast(v4i, ts) - 0x3f3504f3;
+    const v4i k = (ix >> 23) - 24;
+    const v4d m = to_double<Avx>(__builtin_bit_cast(v4f, (ix & 0x007fffff) + 0x3f3504f3));
+    // log2 m = s P(s^2), s = (m - 1) / (m + 1), |s| < 0.172, P within 5e-12
+    // (relative) of 2 atanh(s) / (s ln 2), which the power's error needs
+    // for exponents up to 1000.
+    const v4d s = (m - one) / (m + one);
+    const v4d z = s * s;
+    constexpr double c0 = 2.885390081789987, c1 = 0.9617966734514596, c2 = 0.5770835660252954,
+                     c3 = 0.4116737650330948, c4 = 0.3407120621940142;
+    // Terms paired (Estrin's scheme): shorter chains of dependent steps.
+    const v4d z2 = z * z;
+    const v4d poly = ((c0 + c1 * z) + z2 * (c2 + c3 * z)) + (z2 * z2) * c4;
+    y[j] = e[j] * (to_double<Avx>(k) + s * poly);
+    // Below -200 every result rounds to 0 (kept finite for the steps below).
+    const v4d floor_y = {-200.0, -200.0, -200.0, -200.0};
+    y[j] = y[j] > floor_y ? y[j] : floor_y;
+  }
+#pragma GCC unroll 16
+  for (std::size_t j = 0; j < N; ++j) {
+    // 2^y = 2^n 2^f, n the nearest integer, |f| <= 1/2.
+    const v4d shifter = {0x1.8p52, 0x1.8p52, 0x1.8p52, 0x1.8p52};
+    const v4d biased = y[j] + shifter;
+    const v4d f = y[j] - (biased - shifter);
+    // 2^f within 3e-9 (relative).
+    constexpr double q1 = 0.6931472067028321, q2 = 0.24022650922288827, q3 = 0.05550327226670944,
+                     q4 = 0.00961805667852609, q5 = 0.0013400428177419153, q6 = 0.0001546144469646172;
+    const v4d f2 = f * f;
+    const v4d q = ((one + q1 * f) + f2 * (q2 + q3 * f)) + (f2 * f2) * ((q4 + q5 * f) + f2 * q6);
+    // q 2^n, exactly: n added to q's exponent (q is near 1 and n >= -200).
+    const v4l n = __builtin_bit_cast(v4l, biased) - __builtin_bit_cast(v4l, shifter);
+    const v4d scaled = __builtin_bit_cast(v4d, __builtin_bit_cast(v4l, q) + (n << 52));
+    t[j] = select<v4f>(t[j] == splat<v4f>(0.0f), splat<v4f>(0.0f), to_float<Avx>(scaled));
+  }
+}
+
+// t[i]^e[i], lane by lane, for M vectors of any width (see pow_unit_chains).
+template <class V, std::size_t M>
+OLV_LANES_INLINE void pow_unit(V (&t)[M], const V (&e)[M]) {
+  constexpr std::size_t H = width<V> / 4, N = M * H;
+  v4f tq[N];
+  v4d eq[N];
+  for (std::size_t j = 0; j < M; ++j)
+    for (std::size_t h = 0; h < H; ++h) {
+      std::memcpy(&tq[j * H + h], reinterpret_cast<const char*>(&t[j]) + 16 * h, 16);
+      v4f eh;
+      std::memcpy(&eh, reinterpret_cast<const char*>(&e[j]) + 16 * h, 16);
+      eq[j * H + h] = to_double<(H > 1)>(eh);
+    }
+  pow_unit_chains<(H > 1)>(tq, eq);
+  for (std::size_t j = 0; j < M; ++j)
+    for (std::size_t h = 0; h < H; ++h) std::memcpy(reinterpret_cast<char*>(&t[j]) + 16 * h, &tq[j * H + h], 16);
 }
 
 template <class V>
 OLV_LANES_INLINE V pow_unit(V t, V e) {
-  if constexpr (width<V> == 4) {
-    return pow_unit4(t, e);
-  } else {
-    // Both halves in one stretch of code, so that their steps interleave.
-    const v4f lo = pow_unit4(__builtin_shufflevector(t, t, 0, 1, 2, 3),
-                             __builtin_shufflevector(e, e, 0, 1, 2, 3));
-    const v4f hi = pow_unit4(__builtin_shufflevector(t, t, 4, 5, 6, 7),
-                             __builtin_shufflevector(e, e, 4, 5, 6, 7));
-    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
-  }
+  V tv[1] = {t};
+  const V ev[1] = {e};
+  pow_unit(tv, ev);
+  return tv[0];
 }
 
 // Lanes 3, 7, ...: the alpha lanes of colour pixels.

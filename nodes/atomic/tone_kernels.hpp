@@ -25,6 +25,8 @@ template <class V>
 struct LevelsLanes {
   V lo, hi, range, exponent, out_low, out_span;
   lanes::mask_t<V> step;  // lanes whose input range is (nearly) empty
+  // The channels whose midtone power is not 1, in order (colour images).
+  std::array<unsigned, 4> pow_channels{};
 };
 
 template <class V>
@@ -39,6 +41,7 @@ OLV_LANES_INLINE LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
     w.out_span[i] = k.out_span[i % 4];
     w.step[i] = k.step[i % 4];
   }
+  w.pow_channels = k.pow_channels;
   return w;
 }
 
@@ -60,32 +63,38 @@ OLV_LANES_INLINE V levels_apply(V v, const LevelsLanes<V>& k) {
   return t * k.out_span + k.out_low;
 }
 
-template <bool Pow, class V>
+// Colour rows; Pows is the number of channels with a midtone power.
+template <std::size_t Pows, class V>
 OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t width,
                                        const LevelsLanes<v4f>& k4) {
   const LevelsLanes<V> k = widen<V>(k4);
   constexpr std::size_t L = lanes::width<V>;
   constexpr std::size_t P = L / 4;
   std::size_t x = 0;
-  if constexpr (Pow) {
+  if constexpr (Pows > 0) {
     // Four vectors of pixels turned into one vector per channel, so that
-    // the power is taken only for the channels whose midtone is not neutral.
+    // the power is taken only for the channels whose midtone is not
+    // neutral, all of them in one go.
+    V exponent[Pows];
+    for (std::size_t j = 0; j < Pows; ++j) exponent[j] = lanes::splat<V>(k4.exponent[k4.pow_channels[j]]);
     for (; x + 4 * P <= width; x += 4 * P) {
       const float* src = in + 4 * x;
       V c[4] = {levels_ramp(lanes::load<V>(src), k), levels_ramp(lanes::load<V>(src + L), k),
                 levels_ramp(lanes::load<V>(src + 2 * L), k), levels_ramp(lanes::load<V>(src + 3 * L), k)};
       lanes::transpose4(c[0], c[1], c[2], c[3]);
-      for (std::size_t ch = 0; ch < 4; ++ch)
-        if (k4.exponent[ch] != 1.0f) c[ch] = lanes::pow_unit(c[ch], lanes::splat<V>(k4.exponent[ch]));
+      V t[Pows];
+      for (std::size_t j = 0; j < Pows; ++j) t[j] = c[k4.pow_channels[j]];
+      lanes::pow_unit(t, exponent);
+      for (std::size_t j = 0; j < Pows; ++j) c[k4.pow_channels[j]] = t[j];
       lanes::transpose4(c[0], c[1], c[2], c[3]);
       float* dst = out + 4 * x;
       for (std::size_t j = 0; j < 4; ++j) lanes::store<V>(dst + j * L, c[j] * k.out_span + k.out_low);
     }
   }
   for (; x + P <= width; x += P)
-    lanes::store<V>(out + 4 * x, levels_apply<Pow>(lanes::load<V>(in + 4 * x), k));
+    lanes::store<V>(out + 4 * x, levels_apply<(Pows > 0)>(lanes::load<V>(in + 4 * x), k));
   for (; x < width; ++x)
-    lanes::store<v4f>(out + 4 * x, levels_apply<Pow>(lanes::load<v4f>(in + 4 * x), k4));
+    lanes::store<v4f>(out + 4 * x, levels_apply<(Pows > 0)>(lanes::load<v4f>(in + 4 * x), k4));
 }
 
 template <bool Pow, class V>
@@ -94,6 +103,16 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
   const LevelsLanes<V> k = widen<V>(k4);
   constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
+  if constexpr (Pow) {
+    // Three vectors at a time: their powers overlap.
+    const V exponent[3] = {k.exponent, k.exponent, k.exponent};
+    for (; x + 3 * L <= width; x += 3 * L) {
+      V t[3];
+      for (std::size_t j = 0; j < 3; ++j) t[j] = levels_ramp(lanes::load<V>(in + x + j * L), k);
+      lanes::pow_unit(t, exponent);
+      for (std::size_t j = 0; j < 3; ++j) lanes::store<V>(out + x + j * L, t[j] * k.out_span + k.out_low);
+    }
+  }
   for (; x + L <= width; x += L) lanes::store<V>(out + x, levels_apply<Pow>(lanes::load<V>(in + x), k));
   if (x < width) {
     const std::size_t n = width - x;
