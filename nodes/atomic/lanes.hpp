@@ -153,15 +153,20 @@ using v4l = std::int64_t __attribute__((vector_size(32)));
 [[gnu::target("avx")]] inline v4f to_float_avx(v4d a) { return __builtin_ia32_cvtpd2ps256(a); }
 #endif
 
+// (The doubles go by reference: a 32-byte vector by value has another
+// calling convention without AVX.)
 template <bool Avx, class From>
-OLV_LANES_INLINE v4d to_double(From a) {
+OLV_LANES_INLINE void to_double(From a, v4d& out) {
 #if defined(__x86_64__)
-  if constexpr (Avx) return to_double_avx(a);
+  if constexpr (Avx) {
+    out = to_double_avx(a);
+    return;
+  }
 #endif
-  return __builtin_convertvector(a, v4d);
+  out = __builtin_convertvector(a, v4d);
 }
 template <bool Avx>
-OLV_LANES_INLINE v4f to_float(v4d a) {
+OLV_LANES_INLINE v4f to_float(const v4d& a) {
 #if defined(__x86_64__)
   if constexpr (Avx) return to_float_avx(a);
 #endif
@@ -188,7 +193,9 @@ OLV_LANES_INLINE void pow_unit_chains(v4f (&t)[N], const v4d (&e)[N]) {
     const v4f ts = t[j] * splat<v4f>(0x1p24f);
     const v4i ix = __builtin_bit_cast(v4i, ts) - 0x3f3504f3;
     const v4i k = (ix >> 23) - 24;
-    const v4d m = to_double<Avx>(__builtin_bit_cast(v4f, (ix & 0x007fffff) + 0x3f3504f3));
+    v4d m, kd;
+    to_double<Avx>(__builtin_bit_cast(v4f, (ix & 0x007fffff) + 0x3f3504f3), m);
+    to_double<Avx>(k, kd);
     // log2 m = s P(s^2), s = (m - 1) / (m + 1), |s| < 0.172, P within 5e-12
     // (relative) of 2 atanh(s) / (s ln 2), which the power's error needs
     // for exponents up to 1000.
@@ -199,7 +206,7 @@ OLV_LANES_INLINE void pow_unit_chains(v4f (&t)[N], const v4d (&e)[N]) {
     // Terms paired (Estrin's scheme): shorter chains of dependent steps.
     const v4d z2 = z * z;
     const v4d poly = ((c0 + c1 * z) + z2 * (c2 + c3 * z)) + (z2 * z2) * c4;
-    y[j] = e[j] * (to_double<Avx>(k) + s * poly);
+    y[j] = e[j] * (kd + s * poly);
     // Below -200 every result rounds to 0 (kept finite for the steps below).
     const v4d floor_y = {-200.0, -200.0, -200.0, -200.0};
     y[j] = y[j] > floor_y ? y[j] : floor_y;
@@ -233,7 +240,7 @@ OLV_LANES_INLINE void pow_unit(V (&t)[M], const V (&e)[M]) {
       std::memcpy(&tq[j * H + h], reinterpret_cast<const char*>(&t[j]) + 16 * h, 16);
       v4f eh;
       std::memcpy(&eh, reinterpret_cast<const char*>(&e[j]) + 16 * h, 16);
-      eq[j * H + h] = to_double<(H > 1)>(eh);
+      to_double<(H > 1)>(eh, eq[j * H + h]);
     }
   pow_unit_chains<(H > 1)>(tq, eq);
   for (std::size_t j = 0; j < M; ++j)

@@ -12,6 +12,7 @@
 #include <tbb/global_control.h>
 
 #include "core/numeric.hpp"
+#include "nodes/atomic/lanes.hpp"
 #include "nodes/atomic/tone.hpp"
 #include "nodes/tests/support.hpp"
 
@@ -20,6 +21,9 @@ namespace {
 
 using namespace test;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// Distance in units in the last place between two non-negative floats.
+int ulps(float a, float b) { return std::abs(std::bit_cast<std::int32_t>(a) - std::bit_cast<std::int32_t>(b)); }
 
 TEST(AtomicLevels, DefaultsClampAndEmptyRangeSteps) {
   for_each_lane_width([] {
@@ -78,12 +82,6 @@ TEST(AtomicLevels, MidtonePowerIsFaithful) {
   for (int i = 0; i <= 2000; ++i) ts.push_back(static_cast<float>(i) / 2000.0f);
   for (float t : {1e-30f, 1e-20f, 3e-8f, 0.99999994f, 0.5f, 0.25f}) ts.push_back(t);
   const std::uint32_t n = static_cast<std::uint32_t>(ts.size());
-  auto ulps = [](float a, float b) {
-    std::int32_t ia, ib;
-    std::memcpy(&ia, &a, 4);
-    std::memcpy(&ib, &b, 4);
-    return std::abs(ia - ib);
-  };
   for_each_lane_width([&] {
     for (float mid : {0.001f, 0.1f, 0.3f, 0.45f, 0.7f, 0.999f}) {
       LevelsParams p;
@@ -134,12 +132,6 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
   constexpr std::uint32_t w = 509;
   while (ts.size() % w != 0) ts.push_back(0.5f);
   const std::uint32_t n = static_cast<std::uint32_t>(ts.size());
-  auto ulps = [](float a, float b) {
-    std::int32_t ia, ib;
-    std::memcpy(&ia, &a, 4);
-    std::memcpy(&ib, &b, 4);
-    return std::abs(ia - ib);
-  };
   std::vector<Rgba> px;
   for (std::size_t i = 0; i < ts.size(); ++i) px.push_back({ts[i], ts[(i + 1) % n], ts[(i + 2) % n], ts[i]});
   const Image grey_in = grey_image(w, n / w, ts), colour_in = color_image(w, n / w, px);
@@ -184,6 +176,40 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
   }
   many = levels_image(big, p);
   EXPECT_TRUE(test::same_pixels(one, many));
+}
+
+// The power itself over its whole domain: t over the unit interval (bit
+// patterns at a fixed stride, so every binade down to the subnormals, and
+// the last 4096 floats below 1) and e from 1e-6 to 1000, within one unit in
+// the last place of the exactly rounded value. glibc's double pow is within
+// about half a unit of a double's last place, so rounded to float it is the
+// exactly rounded value (but where t^e lies next to the middle between two
+// floats, which then passes either way). A group of vectors gives the same
+// bits as each of its vectors alone.
+TEST(AtomicLevels, MidtonePowerIsFaithfulOverItsDomain) {
+  using lanes::v4f;
+  std::vector<float> ts;
+  for (std::uint32_t b = 0; b < 0x3f800000u; b += 4099) ts.push_back(std::bit_cast<float>(b));
+  for (std::uint32_t b = 0x3f800000u - 4096; b <= 0x3f800000u; ++b) ts.push_back(std::bit_cast<float>(b));
+  while (ts.size() % 12 != 0) ts.push_back(0.75f);
+  std::vector<float> es = {1e-6f, 0.1f, 0.5f, 1.0f, 2.0f, 999.99994f, 1000.0f};
+  for (int i = 0; i < 24; ++i) es.push_back(0.001f * std::pow(1e6f, static_cast<float>(i) / 24.0f) * 1.01f);
+  std::vector<float> out(ts.size());
+  for (float e : es) {
+    const v4f ev[3] = {lanes::splat<v4f>(e), lanes::splat<v4f>(e), lanes::splat<v4f>(e)};
+    for (std::size_t i = 0; i < ts.size(); i += 12) {
+      v4f t[3];
+      for (std::size_t j = 0; j < 3; ++j) t[j] = lanes::load<v4f>(&ts[i + 4 * j]);
+      const v4f alone = lanes::pow_unit(t[1], ev[1]);
+      lanes::pow_unit(t, ev);
+      for (std::size_t j = 0; j < 3; ++j) lanes::store<v4f>(&out[i + 4 * j], t[j]);
+      ASSERT_EQ(0, std::memcmp(&alone, &t[1], sizeof alone)) << "t " << ts[i + 4] << " e " << e;
+    }
+    for (std::size_t i = 0; i < ts.size(); ++i) {
+      const float want = static_cast<float>(std::pow(static_cast<double>(ts[i]), static_cast<double>(e)));
+      ASSERT_LE(ulps(out[i], want), 1) << "t " << ts[i] << " e " << e << " got " << out[i];
+    }
+  }
 }
 
 TEST(AtomicCurve, TableLookupInterpolatesAndClamps) {
