@@ -151,6 +151,7 @@ using v4l = std::int64_t __attribute__((vector_size(32)));
 [[gnu::target("avx")]] inline v4d to_double_avx(v4f a) { return __builtin_ia32_cvtps2pd256(a); }
 [[gnu::target("avx")]] inline v4d to_double_avx(v4i a) { return __builtin_ia32_cvtdq2pd256(a); }
 [[gnu::target("avx")]] inline v4f to_float_avx(v4d a) { return __builtin_ia32_cvtpd2ps256(a); }
+[[gnu::target("avx")]] inline v4d max_avx(v4d a, v4d b) { return __builtin_ia32_maxpd256(a, b); }
 #endif
 
 // (The doubles go by reference: a 32-byte vector by value has another
@@ -171,6 +172,18 @@ OLV_LANES_INLINE v4f to_float(const v4d& a) {
   if constexpr (Avx) return to_float_avx(a);
 #endif
   return __builtin_convertvector(a, v4f);
+}
+
+// a = a > b ? a : b, one instruction with AVX.
+template <bool Avx>
+OLV_LANES_INLINE void raise_to(v4d& a, const v4d& b) {
+#if defined(__x86_64__)
+  if constexpr (Avx) {
+    a = max_avx(a, b);
+    return;
+  }
+#endif
+  a = a > b ? a : b;
 }
 
 // t^e for t in [0, 1] and e in (0, 1000], within one unit in the last place
@@ -208,8 +221,7 @@ OLV_LANES_INLINE void pow_unit_chains(v4f (&t)[N], const v4d (&e)[N]) {
     const v4d poly = ((c0 + c1 * z) + z2 * (c2 + c3 * z)) + (z2 * z2) * c4;
     y[j] = e[j] * (kd + s * poly);
     // Below -200 every result rounds to 0 (kept finite for the steps below).
-    const v4d floor_y = {-200.0, -200.0, -200.0, -200.0};
-    y[j] = y[j] > floor_y ? y[j] : floor_y;
+    raise_to<Avx>(y[j], v4d{-200.0, -200.0, -200.0, -200.0});
   }
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
@@ -223,8 +235,9 @@ OLV_LANES_INLINE void pow_unit_chains(v4f (&t)[N], const v4d (&e)[N]) {
     const v4d f2 = f * f;
     const v4d q = ((one + q1 * f) + f2 * (q2 + q3 * f)) + (f2 * f2) * ((q4 + q5 * f) + f2 * q6);
     // q 2^n, exactly: n added to q's exponent (q is near 1 and n >= -200).
-    const v4l n = __builtin_bit_cast(v4l, biased) - __builtin_bit_cast(v4l, shifter);
-    const v4d scaled = __builtin_bit_cast(v4d, __builtin_bit_cast(v4l, q) + (n << 52));
+    // The low bits of `biased` are n's (the shifter's low 51 bits are 0),
+    // so shifted by 52 they are n · 2^52.
+    const v4d scaled = __builtin_bit_cast(v4d, __builtin_bit_cast(v4l, q) + (__builtin_bit_cast(v4l, biased) << 52));
     t[j] = select<v4f>(t[j] == splat<v4f>(0.0f), splat<v4f>(0.0f), to_float<Avx>(scaled));
   }
 }
