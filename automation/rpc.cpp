@@ -1,10 +1,9 @@
 #include "automation/rpc.hpp"
 
-#include <cerrno>
 #include <cstring>
 #include <new>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include "automation/socket_io.hpp"
 
 namespace olv {
 
@@ -75,27 +74,8 @@ std::string reply_line(const Json& reply) {
 }
 
 std::expected<void, std::string> write_reply_line(int fd, const Json& reply) {
-  std::string line = reply_line(reply);
-  std::size_t done = 0;
-  bool socket = true;
-  while (done < line.size()) {
-    ssize_t n;
-    if (socket) {
-      n = ::send(fd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
-      if (n < 0 && errno == ENOTSOCK) {
-        socket = false;
-        continue;
-      }
-    } else {
-      n = ::write(fd, line.data() + done, line.size() - done);
-    }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(std::string(std::strerror(errno)));
-    }
-    if (n == 0) return std::unexpected(std::string("failed to write whole buffer"));
-    done += static_cast<std::size_t>(n);
-  }
+  const IoResult written = write_all(fd, reply_line(reply));
+  if (written.status != IoStatus::Ok) return std::unexpected(std::string(std::strerror(written.error)));
   return {};
 }
 

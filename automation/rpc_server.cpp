@@ -23,22 +23,23 @@ Json handle_rpc_request(const RpcDispatch& dispatch, std::string_view line) {
 }
 
 std::expected<void, std::string> serve_stdio(const RpcDispatch& dispatch, int in_fd, int out_fd) {
-  RequestLineReader reader(in_fd);
+  LineReader reader(in_fd);
   std::string line;
   for (;;) {
-    const RequestLineReader::Result read = reader.next(line);
+    const LineReader::Status read = reader.read_line(line, MAX_REQUEST_BYTES, true);
     Json reply;
-    switch (read.status) {
-      case RequestLineReader::Status::End:
+    switch (read) {
+      case LineReader::Status::End:
         return {};
-      case RequestLineReader::Status::Error:
+      case LineReader::Status::Error:
+      case LineReader::Status::TimedOut:  // not without a deadline
         // Standard input that is closed counts as end of input.
-        if (read.error == EBADF) return {};
-        return std::unexpected(errno_text(read.error));
-      case RequestLineReader::Status::TooLarge:
+        if (reader.error() == EBADF) return {};
+        return std::unexpected(errno_text(reader.error()));
+      case LineReader::Status::OverLimit:
         reply = failure_reply(Json(), "request exceeds " + std::to_string(MAX_REQUEST_BYTES) + " bytes");
         break;
-      case RequestLineReader::Status::Line:
+      case LineReader::Status::Line:
         switch (classify_request_line(line)) {
           case LineKind::Blank:
             continue;
@@ -71,12 +72,13 @@ void serve_control_connection(Fd stream, std::string_view token, const ControlCo
   auto deadline = spawn_auth_deadline(stream.get(), options.auth_deadline, options.deadline_thread_name);
   if (!deadline) return;
   bool authenticated = false;
-  RequestLineReader reader(reading->get());
+  LineReader reader(reading->get());
   std::string line;
   for (;;) {
-    const RequestLineReader::Result read = reader.next(line);
-    if (read.status == RequestLineReader::Status::End || read.status == RequestLineReader::Status::Error) return;
-    if (read.status == RequestLineReader::Status::TooLarge) {
+    const LineReader::Status read = reader.read_line(line, MAX_REQUEST_BYTES, true);
+    if (read == LineReader::Status::End || read == LineReader::Status::Error || read == LineReader::Status::TimedOut)
+      return;
+    if (read == LineReader::Status::OverLimit) {
       (void)write_reply_line(stream.get(), failure_reply(Json(), std::string(kRequestTooLarge)));
       return;
     }

@@ -155,7 +155,7 @@ bool LineReader::fill(Deadline deadline, Status& status) {
         return false;
       }
     }
-    const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+    const ssize_t n = ::read(fd_, buffer_.data(), buffer_.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       error_ = errno;
@@ -183,7 +183,7 @@ LineReader::Status LineReader::read_line(std::string& line, std::size_t max_byte
         return status;
       }
     }
-    const char* start = buffer_ + begin_;
+    const char* start = buffer_.data() + begin_;
     const std::size_t take = std::min(end_ - begin_, max_bytes + 1 - line.size());
     if (const void* lf = std::memchr(start, '\n', take)) {
       const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1;
@@ -199,9 +199,12 @@ LineReader::Status LineReader::read_line(std::string& line, std::size_t max_byte
     for (;;) {
       if (begin_ == end_) {
         Status status{};
-        if (!fill(deadline, status)) break;
+        if (!fill(deadline, status)) {
+          if (status == Status::End) break;
+          return status;
+        }
       }
-      const char* start = buffer_ + begin_;
+      const char* start = buffer_.data() + begin_;
       if (const void* lf = std::memchr(start, '\n', end_ - begin_)) {
         begin_ += static_cast<std::size_t>(static_cast<const char*>(lf) - start) + 1;
         break;

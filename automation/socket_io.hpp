@@ -3,6 +3,7 @@
 // servers and client: an owned descriptor, listening and connecting on
 // 127.0.0.1, whole writes that never raise SIGPIPE, a buffered line reader
 // with a byte limit and an optional deadline, and thread names.
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace olv {
 
@@ -76,7 +78,8 @@ IoResult write_all(int fd, std::string_view bytes, Deadline deadline = std::null
 // Sets the receive time-out of a socket.
 bool set_receive_timeout(int fd, std::chrono::milliseconds timeout);
 
-// Reads lines from a descriptor through a buffer of 8192 bytes.
+// Reads lines from a descriptor through a buffer of its own (8192 bytes
+// unless said otherwise); bytes after a line stay buffered for the next call.
 class LineReader {
  public:
   enum class Status : std::uint8_t {
@@ -87,12 +90,14 @@ class LineReader {
     Error,     // a read error (error() holds errno; a receive time-out is EAGAIN)
   };
 
-  explicit LineReader(int fd) noexcept : fd_(fd) {}
+  explicit LineReader(int fd, std::size_t buffer_size = 8192)
+      : fd_(fd), buffer_(std::max<std::size_t>(buffer_size, 1)) {}
 
   // Reads the next line into `line` (cleared first), taking at most
   // max_bytes + 1 bytes. With discard_rest, an over-limit line's remaining
   // bytes are read and dropped up to and including its line feed (or to end
-  // of input) before OverLimit is returned.
+  // of input) before OverLimit is returned; a read that fails or times out
+  // meanwhile is returned instead. Interrupted reads are repeated.
   Status read_line(std::string& line, std::size_t max_bytes, bool discard_rest = false,
                    Deadline deadline = std::nullopt);
   int error() const noexcept { return error_; }
@@ -105,7 +110,7 @@ class LineReader {
   int error_ = 0;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  char buffer_[8192];
+  std::vector<char> buffer_;
 };
 
 // Names the calling thread (the system keeps the first 15 bytes).

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "automation/control_wire.hpp"
+#include "automation/socket_io.hpp"
 
 namespace olv {
 namespace {
@@ -30,7 +31,7 @@ class Input {
   int fd_ = -1;
 };
 
-using Status = RequestLineReader::Status;
+using Status = LineReader::Status;
 
 struct Read {
   Status status;
@@ -39,18 +40,18 @@ struct Read {
 
 std::vector<Read> read_all(const std::string& content, std::size_t buffer = 8192) {
   Input in(content);
-  RequestLineReader reader(in.fd(), buffer);
+  LineReader reader(in.fd(), buffer);
   std::vector<Read> out;
   std::string line;
   for (;;) {
-    auto r = reader.next(line);
-    out.push_back({r.status, line});
-    if (r.status == Status::End || r.status == Status::Error) break;
+    auto status = reader.read_line(line, MAX_REQUEST_BYTES, true);
+    out.push_back({status, line});
+    if (status == Status::End || status == Status::Error) break;
   }
   return out;
 }
 
-TEST(RequestLineReaderTest, SplitsLinesKeepingTheirLineFeeds) {
+TEST(RequestLineReadTest, SplitsLinesKeepingTheirLineFeeds) {
   for (std::size_t buffer : {1, 3, 8192}) {
     auto reads = read_all("a\n\n  \r\nlast", buffer);
     ASSERT_EQ(reads.size(), 5u);
@@ -63,25 +64,24 @@ TEST(RequestLineReaderTest, SplitsLinesKeepingTheirLineFeeds) {
   }
 }
 
-TEST(RequestLineReaderTest, LineLimitCountsTheLineFeed) {
+TEST(RequestLineReadTest, LineLimitCountsTheLineFeed) {
   const std::string fits(MAX_REQUEST_BYTES - 1, 'x');
   auto reads = read_all(fits + "\n" + fits + "y\nnext\n" + fits + "yz-and-no-line-feed");
   ASSERT_EQ(reads.size(), 5u);
   EXPECT_EQ(reads[0].status, Status::Line);
   EXPECT_EQ(reads[0].line.size(), MAX_REQUEST_BYTES);
-  EXPECT_EQ(reads[1].status, Status::TooLarge);
+  EXPECT_EQ(reads[1].status, Status::OverLimit);
   EXPECT_EQ(reads[2].status, Status::Line);
   EXPECT_EQ(reads[2].line, "next\n");
-  EXPECT_EQ(reads[3].status, Status::TooLarge);
+  EXPECT_EQ(reads[3].status, Status::OverLimit);
   EXPECT_EQ(reads[4].status, Status::End);
 }
 
-TEST(RequestLineReaderTest, ReadErrorIsReported) {
-  RequestLineReader reader(-1);
+TEST(RequestLineReadTest, ReadErrorIsReported) {
+  LineReader reader(-1);
   std::string line;
-  auto r = reader.next(line);
-  EXPECT_EQ(r.status, Status::Error);
-  EXPECT_EQ(r.error, EBADF);
+  EXPECT_EQ(reader.read_line(line, MAX_REQUEST_BYTES, true), Status::Error);
+  EXPECT_EQ(reader.error(), EBADF);
 }
 
 TEST(LineCheckTest, Utf8AndBlankLines) {
