@@ -4,48 +4,14 @@
 // meshes. Figures are frames per second (the "fps" counter).
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <vector>
-
-#include "vrell-libs/toolkit/core/context.hpp"
+#include "bench/toolkit_scene.hpp"
 
 namespace {
 
 using namespace vrell::tk;
 
-struct Labels {
-  std::vector<std::string> text;
-  std::vector<Id> ids;
-  Labels() {
-    for (int i = 0; i < 1000; ++i) {
-      text.push_back("Parameter " + std::to_string(i));
-      ids.push_back(Id::of("row").with(static_cast<std::uint64_t>(i)));
-    }
-  }
-};
-
-// 1000 buttons laid out left to right in rows that wrap at the screen edge.
-void frame_ui(Context& ctx, const Labels& labels) {
-  const Style& style = ctx.style();
-  const FontId font = style.font(TextStyle::button());
-  const Vec2 pad = style.spacing.button_padding;
-  const Vec2 gap = style.spacing.item_spacing;
-  const float row_h = std::max(style.spacing.interact_size.y, ctx.fonts().row_height(font) + 2.f * pad.y);
-  const Rect screen = ctx.screen_rect();
-  Painter painter = ctx.layer_painter(LayerId::background());
-  Vec2 cursor = screen.min + Vec2{8.f, 8.f};
-  for (std::size_t i = 0; i < labels.text.size(); ++i) {
-    const float w = ctx.fonts().text_width(labels.text[i], font) + 2.f * pad.x;
-    if (cursor.x + w > screen.max.x - 8.f) cursor = {screen.min.x + 8.f, cursor.y + row_h + gap.y};
-    const Rect r = Rect::from_min_size(cursor, {w, row_h});
-    cursor.x += w + gap.x;
-    const Response resp = ctx.interact(r, labels.ids[i], Sense::clicks(), LayerId::background());
-    ctx.describe_widget(resp, AccessRole::Button, labels.text[i]);
-    const WidgetVisuals& v = style.visuals.widget(resp.enabled, resp.hovered, resp.is_pointer_button_down_on, false);
-    painter.rect(r, v.corner_radius, v.weak_bg_fill, v.bg_stroke);
-    painter.text(r.center(), Align2::center_center(), labels.text[i], font, v.fg_stroke.color);
-  }
-}
+using olv::bench::ToolkitLabels;
+using olv::bench::toolkit_buttons;
 
 RawInput input_for(std::int64_t frame) {
   RawInput raw;
@@ -56,13 +22,13 @@ RawInput input_for(std::int64_t frame) {
 }
 
 void BM_ToolkitFrame1000(benchmark::State& state) {
-  const Labels labels;
+  const ToolkitLabels labels;
   Context ctx(std::make_unique<ManualClock>());
   std::int64_t frame = 0;
   std::size_t shapes = 0;
   for (auto _ : state) {
     ctx.begin_frame(input_for(frame++));
-    frame_ui(ctx, labels);
+    toolkit_buttons(ctx, labels);
     FullOutput out = ctx.end_frame();
     shapes = out.shapes.size();
     benchmark::DoNotOptimize(out);
@@ -73,13 +39,13 @@ void BM_ToolkitFrame1000(benchmark::State& state) {
 BENCHMARK(BM_ToolkitFrame1000)->Unit(benchmark::kMillisecond);
 
 void BM_ToolkitFrame1000Tessellated(benchmark::State& state) {
-  const Labels labels;
+  const ToolkitLabels labels;
   Context ctx(std::make_unique<ManualClock>());
   std::int64_t frame = 0;
   std::size_t vertices = 0;
   for (auto _ : state) {
     ctx.begin_frame(input_for(frame++));
-    frame_ui(ctx, labels);
+    toolkit_buttons(ctx, labels);
     FullOutput out = ctx.end_frame();
     const auto prims = ctx.tessellate(out.shapes);
     vertices = 0;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/toolkit_scene.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
@@ -27,39 +28,8 @@ namespace {
 
 using namespace vrell::tk;
 
-struct Labels {
-  std::vector<std::string> text;
-  std::vector<Id> ids;
-  Labels() {
-    for (int i = 0; i < 1000; ++i) {
-      text.push_back("Parameter " + std::to_string(i));
-      ids.push_back(Id::of("row").with(static_cast<std::uint64_t>(i)));
-    }
-  }
-};
-
-// 1000 framed buttons with labels, in rows that wrap at the screen edge.
-void widgets(Context& ctx, const Labels& labels) {
-  const Style& style = ctx.style();
-  const FontId font = style.font(TextStyle::button());
-  const Vec2 pad = style.spacing.button_padding;
-  const Vec2 gap = style.spacing.item_spacing;
-  const float row_h = std::max(style.spacing.interact_size.y, ctx.fonts().row_height(font) + 2.f * pad.y);
-  const Rect screen = ctx.screen_rect();
-  Painter painter = ctx.layer_painter(LayerId::background());
-  Vec2 cursor = screen.min + Vec2{8.f, 8.f};
-  for (std::size_t i = 0; i < labels.text.size(); ++i) {
-    const float w = ctx.fonts().text_width(labels.text[i], font) + 2.f * pad.x;
-    if (cursor.x + w > screen.max.x - 8.f) cursor = {screen.min.x + 8.f, cursor.y + row_h + gap.y};
-    const Rect r = Rect::from_min_size(cursor, {w, row_h});
-    cursor.x += w + gap.x;
-    const Response resp = ctx.interact(r, labels.ids[i], Sense::clicks(), LayerId::background());
-    ctx.describe_widget(resp, AccessRole::Button, labels.text[i]);
-    const WidgetVisuals& v = style.visuals.widget(resp.enabled, resp.hovered, resp.is_pointer_button_down_on, false);
-    painter.rect(r, v.corner_radius, v.weak_bg_fill, v.bg_stroke);
-    painter.text(r.center(), Align2::center_center(), labels.text[i], font, v.fg_stroke.color);
-  }
-}
+using olv::bench::ToolkitLabels;
+using olv::bench::toolkit_buttons;
 
 // An Xvfb server for the run when there is no display.
 struct XServer {
@@ -121,13 +91,13 @@ class WidgetsApp final : public App {
  public:
   explicit WidgetsApp(bool second) : second_(second) {}
   void ui(Context& ctx, Frame& frame) override {
-    widgets(ctx, labels_);
+    toolkit_buttons(ctx, labels_);
     if (second_) {
       ViewportBuilder b;
       b.title = "second";
       b.inner_size = Vec2{1600.f, 960.f};
       b.decorations = false;
-      frame.show_viewport_immediate(ViewportId::of("second"), b, [this](Context& c, Frame&) { widgets(c, labels_); });
+      frame.show_viewport_immediate(ViewportId::of("second"), b, [this](Context& c, Frame&) { toolkit_buttons(c, labels_); });
     }
     ctx.request_repaint();
   }
@@ -135,7 +105,7 @@ class WidgetsApp final : public App {
 
  private:
   bool second_;
-  Labels labels_;
+  ToolkitLabels labels_;
 };
 
 void gles_frames(benchmark::State& state, bool two_windows) {
@@ -162,13 +132,13 @@ void BM_GlesFrame1000OneWindow(benchmark::State& state) { gles_frames(state, fal
 void BM_GlesFrame1000TwoWindows(benchmark::State& state) { gles_frames(state, true); }
 
 void BM_HeadlessFrame1000Reference(benchmark::State& state) {
-  const Labels labels;
+  const ToolkitLabels labels;
   Context ctx(std::make_unique<ManualClock>());
   for (auto _ : state) {
     RawInput raw;
     raw.screen_rect = Rect::from_min_size({0.f, 0.f}, {1600.f, 960.f});
     ctx.begin_frame(raw);
-    widgets(ctx, labels);
+    toolkit_buttons(ctx, labels);
     FullOutput out = ctx.end_frame();
     benchmark::DoNotOptimize(ctx.tessellate(out.shapes));
   }
@@ -178,12 +148,12 @@ void BM_HeadlessFrame1000Reference(benchmark::State& state) {
 // The drawing alone: the same meshes painted off screen (no window, no X
 // server), finished by reading one pixel back.
 void BM_GlesPaint1000Offscreen(benchmark::State& state) {
-  const Labels labels;
+  const ToolkitLabels labels;
   Context ctx(std::make_unique<ManualClock>());
   RawInput raw;
   raw.screen_rect = Rect::from_min_size({0.f, 0.f}, {1600.f, 960.f});
   ctx.begin_frame(raw);
-  widgets(ctx, labels);
+  toolkit_buttons(ctx, labels);
   const auto prims = ctx.tessellate(ctx.end_frame().shapes);
   auto gl = OffscreenGl::create(1600, 960);
   if (!gl) {
