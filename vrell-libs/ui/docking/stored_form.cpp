@@ -486,15 +486,22 @@ struct JsonCodec<vrell::Rect> {
   static void write(W&, const vrell::Rect&) {}
 };
 
+// A tuple of two: each element read by its own reader.
+template <class ReadFirst, class ReadSecond>
+static JsonStatus read_pair(JsonIn in, ReadFirst&& first, ReadSecond&& second) {
+  if (in.type() != JsonType::Array) return std::unexpected(json_invalid_type(in, "a tuple of size 2"));
+  if (in.size() != 2) return std::unexpected(json_invalid_length(in.size(), "a tuple of size 2", in));
+  auto it = in.elements().begin();
+  if (auto st = first(*it); !st) return st;
+  ++it;
+  return second(*it);
+}
+
 template <>
 struct JsonCodec<std::pair<bool, std::optional<float>>> {
   static JsonStatus read(JsonIn in, std::pair<bool, std::optional<float>>& out) {
-    if (in.type() != JsonType::Array) return std::unexpected(json_invalid_type(in, "a tuple of size 2"));
-    if (in.size() != 2) return std::unexpected(json_invalid_length(in.size(), "a tuple of size 2", in));
-    auto it = in.elements().begin();
-    if (auto st = JsonCodec<bool>::read(*it, out.first); !st) return st;
-    ++it;
-    return JsonCodec<std::optional<float>>::read(*it, out.second);
+    return read_pair(in, [&](JsonIn e) { return JsonCodec<bool>::read(e, out.first); },
+                     [&](JsonIn e) { return JsonCodec<std::optional<float>>::read(e, out.second); });
   }
   template <class W>
   static void write(W&, const std::pair<bool, std::optional<float>>&) {}
@@ -763,12 +770,8 @@ struct JsonRecord<vrell::Location> {
 template <>
 struct JsonCodec<vrell::HiddenPanel> {
   static JsonStatus read(JsonIn in, vrell::HiddenPanel& out) {
-    if (in.type() != JsonType::Array) return std::unexpected(json_invalid_type(in, "a tuple of size 2"));
-    if (in.size() != 2) return std::unexpected(json_invalid_length(in.size(), "a tuple of size 2", in));
-    auto it = in.elements().begin();
-    if (auto st = JsonCodec<vrell::Panel>::read(*it, out.panel); !st) return st;
-    ++it;
-    return json_read_record(*it, out.location);
+    return read_pair(in, [&](JsonIn e) { return JsonCodec<vrell::Panel>::read(e, out.panel); },
+                     [&](JsonIn e) { return json_read_record(e, out.location); });
   }
   template <class W>
   static void write(W&, const vrell::HiddenPanel&) {}
@@ -796,31 +799,16 @@ JsonStatus JsonCodec<vrell::DockNode>::read(JsonIn in, vrell::DockNode& out) {
   std::size_t k = 0;
   std::optional<JsonIn> payload;
   if (auto st = read_data_variant(in, vrell::kNodeNames, "struct variant", k, payload); !st) return st;
+  const auto read_node = [&]<class Node>(Node node) -> JsonStatus {
+    if (auto st = read_payload(*payload, node); !st) return st;
+    out = vrell::DockNode(std::move(node));
+    return {};
+  };
   switch (k) {
-    case 0: {
-      vrell::SplitNode s;
-      if (auto st = read_payload(*payload, s); !st) return st;
-      out = vrell::DockNode(std::move(s));
-      return {};
-    }
-    case 1: {
-      vrell::TabsNode t;
-      if (auto st = read_payload(*payload, t); !st) return st;
-      out = vrell::DockNode(std::move(t));
-      return {};
-    }
-    case 2: {
-      vrell::StackNode t;
-      if (auto st = read_payload(*payload, t); !st) return st;
-      out = vrell::DockNode(std::move(t));
-      return {};
-    }
-    default: {
-      vrell::DockAreaNode t;
-      if (auto st = read_payload(*payload, t); !st) return st;
-      out = vrell::DockNode(std::move(t));
-      return {};
-    }
+    case 0: return read_node(vrell::SplitNode{});
+    case 1: return read_node(vrell::TabsNode{});
+    case 2: return read_node(vrell::StackNode{});
+    default: return read_node(vrell::DockAreaNode{});
   }
 }
 
