@@ -431,23 +431,8 @@ DockExpected<std::vector<Panel>> Layout::scope_panels(Panel p, DetachScope scope
 
 std::optional<NodePath> Layout::find_dock_path(Side side) const {
   if (!root) return std::nullopt;
-  std::vector<std::pair<const DockNode*, NodePath>> stack;
-  stack.emplace_back(&*root, NodePath{});
-  std::size_t taken = 0;
-  while (!stack.empty() && taken < kMaxTreeNodes) {
-    auto [node, path] = std::move(stack.back());
-    stack.pop_back();
-    ++taken;
-    if (const SplitNode* s = node->as_split()) {
-      NodePath second = path;
-      second.push_back(1);
-      path.push_back(0);
-      stack.emplace_back(&*s->second, std::move(second));
-      stack.emplace_back(&*s->first, std::move(path));
-    } else if (const DockAreaNode* d = node->as_dock()) {
-      if (d->side == side) return path;
-    }
-  }
+  for (auto& [node, path] : tree_leaves(*root))
+    if (const DockAreaNode* d = node->as_dock(); d != nullptr && d->side == side) return std::move(path);
   return std::nullopt;
 }
 
