@@ -28,35 +28,14 @@ std::optional<std::string_view> token_variable() {
   return text;
 }
 
-// Writes all bytes, repeating interrupted and short writes.
-bool write_fully(int fd, std::string_view bytes, int& err) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    if (n == 0) {
-      err = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // Replaces the token file at path with one holding token; the errno of the
 // failing step.
 std::optional<int> write_token_file(const std::string& path, std::string_view token) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) return errno;
-  int err = 0;
-  if (!write_fully(fd.get(), token, err)) return err;
-  while (::fsync(fd.get()) != 0) {
-    if (errno != EINTR) return errno;
-  }
+  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(token.data()), token.size());
+  if (const int err = write_fully_and_sync(fd.get(), bytes); err != 0) return err;
   if (::close(fd.release()) != 0 && errno != EINTR) return errno;
   return std::nullopt;
 }

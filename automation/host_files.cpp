@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "core/file_descriptor.hpp"
 #include "core/json.hpp"
 #include "core/text.hpp"
 
@@ -22,28 +23,6 @@ RootHandle::~RootHandle() {
 namespace {
 
 std::atomic<bool> g_use_openat2{true};
-
-// Closes a descriptor when it goes out of scope.
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  Fd(Fd&& o) noexcept : fd(o.fd) { o.fd = -1; }
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      if (fd >= 0) ::close(fd);
-      fd = o.fd;
-      o.fd = -1;
-    }
-    return *this;
-  }
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  bool ok() const { return fd >= 0; }
-};
 
 std::string sys_error(int error) { return std::strerror(error); }
 
@@ -134,32 +113,16 @@ int open_read_beneath(int root, std::string_view path) {
   if (fd >= 0 || errno != ENOSYS) return fd;
   std::string name;
   Fd parent(open_parent_beneath(root, path, name));
-  if (!parent.ok()) return -1;
-  return ::openat(parent.fd, name.c_str(), flags | O_NOFOLLOW);
+  if (!parent.valid()) return -1;
+  return ::openat(parent.get(), name.c_str(), flags | O_NOFOLLOW);
 }
 
-bool write_all(int fd, std::span<const std::uint8_t> bytes, int& error) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      return false;
-    }
-    if (n == 0) {
-      error = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  for (;;) {
-    if (::fsync(fd) == 0) return true;
-    if (errno != EINTR) {
-      error = errno;
-      return false;
-    }
-  }
+// Writes `bytes` to a new file, flushes and closes it: 0, or the errno of
+// the first failing step.
+int fill_new_file(Fd file, std::span<const std::uint8_t> bytes) {
+  const int error = write_fully_and_sync(file.get(), bytes);
+  const int closed = file.close();
+  return error != 0 ? error : closed;
 }
 
 // Reads an open file whole, `size` bytes expected.
@@ -278,9 +241,9 @@ std::expected<std::vector<std::uint8_t>, AutomationError> FileAccess::read(std::
   Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   int error = 0;
-  if (!fd.ok() || ::fstat(fd.fd, &st) != 0) error = errno;
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) error = errno;
   if (error == 0) {
-    auto bytes = read_all(fd.fd, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
+    auto bytes = read_all(fd.get(), S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
     if (bytes) return std::move(*bytes);
     error = bytes.error();
   }
@@ -292,12 +255,12 @@ std::expected<std::vector<std::uint8_t>, AutomationError> read_file_beneath(cons
   if (auto v = validate_automation_path(path); !v) return std::unexpected(std::move(v.error()));
   if (read_root == nullptr) return std::unexpected(AutomationError::request(no_root("read")));
   Fd fd(open_read_beneath(read_root->fd(), path));
-  if (!fd.ok()) return std::unexpected(read_failed_error(path, errno));
+  if (!fd.valid()) return std::unexpected(read_failed_error(path, errno));
   struct stat st {};
-  if (::fstat(fd.fd, &st) != 0) return std::unexpected(read_failed_error(path, errno));
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(read_failed_error(path, errno));
   if (!S_ISREG(st.st_mode))
     return std::unexpected(AutomationError::request("not a regular file: `" + std::string(path) + "`"));
-  auto bytes = read_all(fd.fd, static_cast<std::uint64_t>(st.st_size));
+  auto bytes = read_all(fd.get(), static_cast<std::uint64_t>(st.st_size));
   if (!bytes) return std::unexpected(read_failed_error(path, bytes.error()));
   return std::move(*bytes);
 }
@@ -309,26 +272,16 @@ std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& r
   auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
   std::string name;
   Fd parent(open_parent_beneath(roots.write->fd(), path, name));
-  if (!parent.ok()) return failed(errno);
+  if (!parent.valid()) return failed(errno);
   std::string temp = "." + name + "." + std::to_string(::getpid()) + ".tmp";
   // A temporary of this process id left by a crashed process goes first.
-  ::unlinkat(parent.fd, temp.c_str(), 0);
-  Fd file(::openat(parent.fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file.ok()) return failed(errno);
-  int error = 0;
-  bool ok = write_all(file.fd, bytes, error);
-  int fd = file.fd;
-  file.fd = -1;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && ::renameat(parent.fd, temp.c_str(), parent.fd, name.c_str()) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    ::unlinkat(parent.fd, temp.c_str(), 0);
+  ::unlinkat(parent.get(), temp.c_str(), 0);
+  Fd file(::openat(parent.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file.valid()) return failed(errno);
+  int error = fill_new_file(std::move(file), bytes);
+  if (error == 0 && ::renameat(parent.get(), temp.c_str(), parent.get(), name.c_str()) != 0) error = errno;
+  if (error != 0) {
+    ::unlinkat(parent.get(), temp.c_str(), 0);
     return failed(error);
   }
   return {};
@@ -341,33 +294,25 @@ std::expected<void, AutomationError> write_resource_beneath(const AutomationRoot
   auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
   std::string name;
   Fd parent(open_parent_beneath(roots.write->fd(), path, name));
-  if (!parent.ok()) return failed(errno);
-  Fd file(::openat(parent.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (file.ok()) {
-    int error = 0;
-    bool ok = write_all(file.fd, bytes, error);
-    int fd = file.fd;
-    file.fd = -1;
-    if (::close(fd) != 0 && ok) {
-      ok = false;
-      error = errno;
-    }
-    if (!ok) {
-      ::unlinkat(parent.fd, name.c_str(), 0);
+  if (!parent.valid()) return failed(errno);
+  Fd file(::openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (file.valid()) {
+    if (const int error = fill_new_file(std::move(file), bytes); error != 0) {
+      ::unlinkat(parent.get(), name.c_str(), 0);
       return failed(error);
     }
     return {};
   }
   if (errno != EEXIST) return failed(errno);
-  Fd existing(::openat(parent.fd, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (!existing.ok()) return std::unexpected(read_failed_error(path, errno));
+  Fd existing(::openat(parent.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (!existing.valid()) return std::unexpected(read_failed_error(path, errno));
   struct stat st {};
-  if (::fstat(existing.fd, &st) != 0) return std::unexpected(read_failed_error(path, errno));
+  if (::fstat(existing.get(), &st) != 0) return std::unexpected(read_failed_error(path, errno));
   auto collision = [&] {
     return std::unexpected(AutomationError::request("Resource filename collision: `" + std::string(path) + "`"));
   };
   if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size()) return collision();
-  auto old = read_all(existing.fd, bytes.size());
+  auto old = read_all(existing.get(), bytes.size());
   if (!old) return std::unexpected(read_failed_error(path, old.error()));
   if (old->size() != bytes.size() || !std::equal(old->begin(), old->end(), bytes.begin())) return collision();
   return {};
@@ -377,16 +322,16 @@ std::expected<void, AutomationError> create_dir_beneath(const AutomationRoots& r
   if (auto v = validate_automation_path(path); !v) return std::unexpected(std::move(v.error()));
   if (!roots.write) return std::unexpected(AutomationError::request(no_root("write")));
   Fd cur(::fcntl(roots.write->fd(), F_DUPFD_CLOEXEC, 0));
-  int error = cur.ok() ? 0 : errno;
+  int error = cur.valid() ? 0 : errno;
   for (std::string_view part : components(path)) {
     if (error != 0) break;
     std::string name(part);
-    if (::mkdirat(cur.fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+    if (::mkdirat(cur.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
       error = errno;
       break;
     }
-    Fd next(::openat(cur.fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!next.ok()) error = errno;
+    Fd next(::openat(cur.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) error = errno;
     cur = std::move(next);
   }
   if (error != 0) return std::unexpected(AutomationError::io(op_failed("create", path, error)));

@@ -15,11 +15,6 @@
 
 namespace olv {
 
-void Fd::reset() noexcept {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
 std::string errno_text(int err) {
   char buf[256];
   // The GNU strerror_r returns the text (maybe not in buf).

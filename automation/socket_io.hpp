@@ -1,6 +1,6 @@
 #pragma once
 // Blocking loopback TCP and descriptor helpers of the control protocol's
-// servers and client: an owned descriptor, listening and connecting on
+// servers and client: listening and connecting on
 // 127.0.0.1, whole writes that never raise SIGPIPE, a buffered line reader
 // with a byte limit and an optional deadline, and thread names.
 #include <algorithm>
@@ -11,36 +11,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "core/file_descriptor.hpp"
+
 namespace olv {
-
-// An owned file descriptor, closed on destruction.
-class Fd {
- public:
-  Fd() noexcept = default;
-  explicit Fd(int fd) noexcept : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-
-  int get() const noexcept { return fd_; }
-  bool valid() const noexcept { return fd_ >= 0; }
-  int release() noexcept { return std::exchange(fd_, -1); }
-  void reset() noexcept;
-
- private:
-  int fd_ = -1;
-};
 
 // The text of an errno value.
 std::string errno_text(int err);

@@ -1,6 +1,8 @@
 // Child processes and named threads.
 #include "core/child_process.hpp"
 
+#include "core/file_descriptor.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -21,13 +23,6 @@ namespace olv {
 
 namespace {
 
-struct FdCloser {
-  int fd;
-  ~FdCloser() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 int remaining_ms(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
   if (left.count() <= 0) return 0;
@@ -40,7 +35,7 @@ std::expected<SpawnedChild, std::string> spawn_reading_stdout(const std::vector<
   if (argv.empty() || argv[0].empty()) return std::unexpected(std::string("no program to start"));
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(std::string(std::strerror(errno)));
-  FdCloser read_end{fds[0]}, write_end{fds[1]};
+  Fd read_end(fds[0]), write_end(fds[1]);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -66,8 +61,7 @@ std::expected<SpawnedChild, std::string> spawn_reading_stdout(const std::vector<
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return std::unexpected(std::string(std::strerror(rc)));
-  SpawnedChild child{pid, read_end.fd};
-  read_end.fd = -1;
+  SpawnedChild child{pid, read_end.release()};
   return child;
 }
 
@@ -83,7 +77,7 @@ int kill_and_reap(pid_t pid) {
 
 std::optional<int> wait_child_until(pid_t pid, std::chrono::steady_clock::time_point deadline) {
   const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-  FdCloser closer{pidfd};
+  Fd closer(pidfd);
   for (;;) {
     int status = 0;
     const pid_t r = ::waitpid(pid, &status, WNOHANG);
@@ -139,7 +133,7 @@ ChildRun run_child(const std::vector<std::string>& argv, std::chrono::steady_clo
   if (!child) return run;
   run.started = true;
   {
-    FdCloser out{child->stdout_fd};
+    Fd out(child->stdout_fd);
     run.output_end = read_fd_capped(child->stdout_fd, cap, run.output, deadline);
   }
   std::optional<int> status;

@@ -10,39 +10,13 @@
 #include <system_error>
 #include <utility>
 
+#include "core/file_descriptor.hpp"
 #include "formats/archive/entry_reading.hpp"
 #include "formats/files/atomic_write.hpp"
 
 namespace olv {
 
 namespace {
-
-class Fd {
- public:
-  Fd() noexcept = default;
-  explicit Fd(int fd) noexcept : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    if (this != &o) {
-      reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const noexcept { return fd_; }
-  void reset() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  int close() noexcept {
-    const int fd = std::exchange(fd_, -1);
-    return ::close(fd) == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 FormatError os_failure(int code) { return archive_io_failure(std::error_code(code, std::system_category())); }
 
@@ -94,22 +68,6 @@ std::expected<Fd, FormatError> open_root(const std::filesystem::path& root) {
   return fd;
 }
 
-// 0, or the error code of the first failing write or flush.
-int write_all(int fd, std::span<const std::uint8_t> bytes) noexcept {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  while (::fsync(fd) != 0)
-    if (errno != EINTR) return errno;
-  return 0;
-}
-
 // Whether the existing object `name` in `dir_fd` is a regular file holding
 // exactly `bytes`; an error text when it cannot be examined.
 std::expected<bool, FormatError> holds_same_bytes(int dir_fd, const char* name, std::span<const std::uint8_t> bytes) {
@@ -147,7 +105,7 @@ std::expected<void, FormatError> write_resource_file(int dir_fd, const std::stri
       return std::unexpected(FormatError::package("Refusing to overwrite a different resource: " + display_path(path)));
     return {};
   }
-  int code = write_all(fd.get(), bytes);
+  int code = write_fully_and_sync(fd.get(), bytes);
   if (const int closed = fd.close(); code == 0) code = closed;
   if (code != 0) {
     ::unlinkat(dir_fd, name.c_str(), 0);
