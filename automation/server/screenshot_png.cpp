@@ -1,15 +1,11 @@
 // Screenshots handed to the MCP client: decoded within limits, scaled down
-// by area averaging when too large, and encoded again with libpng.
+// by area averaging when too large, and encoded again.
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
-
-#include <png.h>
 
 #include "automation/server/tool_handlers.hpp"
 #include "formats/codecs/bitmap_codecs.hpp"
+#include "formats/codecs/export_image.hpp"
 
 namespace olv {
 
@@ -31,65 +27,6 @@ std::uint64_t decoded_bytes_per_pixel(std::span<const std::uint8_t> png) {
     default: break;
   }
   return channels * (bits == 16 ? 2 : 1);
-}
-
-struct PngWriteState {
-  std::vector<std::uint8_t>* out;
-  char message[256];
-};
-
-void png_write_error(png_structp png, png_const_charp msg) {
-  auto* st = static_cast<PngWriteState*>(png_get_error_ptr(png));
-  std::snprintf(st->message, sizeof st->message, "%s", msg != nullptr ? msg : "PNG error");
-  png_longjmp(png, 1);
-}
-
-void png_write_warning(png_structp, png_const_charp) {}
-
-void png_write_bytes(png_structp png, png_bytep data, png_size_t n) {
-  auto* st = static_cast<PngWriteState*>(png_get_io_ptr(png));
-  st->out->insert(st->out->end(), data, data + n);
-}
-
-void png_flush_nothing(png_structp) {}
-
-// Holds no object with a destructor: libpng leaves it by a long jump.
-bool png_write_rows(png_structp png, png_infop info, PngWriteState* st, std::uint32_t w, std::uint32_t h,
-                    int colour, int depth, png_bytep* rows) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, st, png_write_bytes, png_flush_nothing);
-  png_set_IHDR(png, info, w, h, depth, colour, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  if (depth == 16) png_set_swap(png);  // samples are held in native (little-endian) order
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  return true;
-}
-
-std::expected<std::vector<std::uint8_t>, std::string> encode_png(const codecs::RawBitmap& b) {
-  static constexpr int kColour[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
-                                    PNG_COLOR_TYPE_RGB_ALPHA};
-  const bool wide = b.depth == codecs::SampleDepth::U16;
-  const std::size_t stride = std::size_t{b.width} * b.channels * (wide ? 2 : 1);
-  auto* base = wide ? reinterpret_cast<png_bytep>(const_cast<std::uint16_t*>(b.u16.data()))
-                    : const_cast<png_bytep>(b.u8.data());
-  std::vector<png_bytep> rows(b.height);
-  for (std::uint32_t y = 0; y < b.height; ++y) rows[y] = base + stride * y;
-  std::vector<std::uint8_t> out;
-  PngWriteState st{&out, {}};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, png_write_error, png_write_warning);
-  if (png == nullptr) return std::unexpected(std::string("PNG writer could not start"));
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
-    return std::unexpected(std::string("PNG writer could not start"));
-  }
-  const bool ok =
-      png_write_rows(png, info, &st, b.width, b.height, kColour[b.channels], wide ? 16 : 8, rows.data());
-  png_destroy_write_struct(&png, &info);
-  if (!ok) return std::unexpected(std::string(st.message));
-  return out;
 }
 
 // Every source pixel goes into the one target pixel its position falls in;
@@ -157,7 +94,9 @@ std::expected<std::vector<std::uint8_t>, AutomationError> check_screenshot_png(s
     else b.u8 = area_average(b.u8, b.width, b.height, b.channels, nw, nh);
     b.width = nw;
     b.height = nh;
-    auto encoded = encode_png(b);
+    const bool wide = b.depth == codecs::SampleDepth::U16;
+    const auto* samples = wide ? reinterpret_cast<const std::uint8_t*>(b.u16.data()) : b.u8.data();
+    auto encoded = encode_png_samples({samples, b.width, b.height, b.channels, wide, true}, false);
     if (!encoded) return std::unexpected(AutomationError::internal("could not encode the screenshot: " + encoded.error()));
     out = std::move(*encoded);
   } else {

@@ -24,12 +24,6 @@ Json tool_result(JsonArray content, bool is_error) {
   return object({{"content", Json(std::move(content))}, {"isError", Json(is_error)}});
 }
 
-// A record in its serialized form: absent optional fields left out.
-template <class Params>
-Json params_object(const Params& p) {
-  return to_json(p);
-}
-
 // The methods a running application reads and writes files for itself.
 bool bridge_refuses(std::string_view method, const Json& params) {
   if (method == "render" || method == "package.open" || method == "bitmap.import" || method == "outputs.export" ||
@@ -152,62 +146,62 @@ Json ui_screenshot(const OlvenicMcp& s) {
 
 Json ui_inspect(const OlvenicMcp& s) { return json_answer(s.call_app("ui.inspect", Json(JsonObject{}))); }
 
-Json command_list(const OlvenicMcp& s, FilterParams p) { return json_answer(s.call("command.list", params_object(p))); }
+Json command_list(const OlvenicMcp& s, FilterParams p) { return json_answer(s.call("command.list", to_json(p))); }
 
-Json command_run(const OlvenicMcp& s, RunParams p) { return json_answer(s.call("command.run", params_object(p))); }
+Json command_run(const OlvenicMcp& s, RunParams p) { return json_answer(s.call("command.run", to_json(p))); }
 
 Json library_list(const OlvenicMcp& s, LibraryParams p) {
-  return json_answer(s.call_command("library.list", params_object(p)));
+  return json_answer(s.call_command("library.list", to_json(p)));
 }
 
-Json graph_new(const OlvenicMcp& s, NewGraphParams p) { return json_answer(s.call_command("file.new", params_object(p))); }
+Json graph_new(const OlvenicMcp& s, NewGraphParams p) { return json_answer(s.call_command("file.new", to_json(p))); }
 
 Json node_add(const OlvenicMcp& s, NodeAddParams p) {
-  return json_answer(s.call_command("graph.node.add", params_object(p)));
+  return json_answer(s.call_command("graph.node.add", to_json(p)));
 }
 
 Json node_connect(const OlvenicMcp& s, ConnectParams p) {
-  return json_answer(s.call_command("graph.connect", params_object(p)));
+  return json_answer(s.call_command("graph.connect", to_json(p)));
 }
 
 Json node_param(const OlvenicMcp& s, ParamSetParams p) {
-  return json_answer(s.call_command("graph.node.param", params_object(p)));
+  return json_answer(s.call_command("graph.node.param", to_json(p)));
 }
 
-Json package_open(const OlvenicMcp& s, PathParams p) { return json_answer(s.call("package.open", params_object(p))); }
+Json package_open(const OlvenicMcp& s, PathParams p) { return json_answer(s.call("package.open", to_json(p))); }
 
-Json package_save(const OlvenicMcp& s, SaveParams p) { return json_answer(s.call("package.save", params_object(p))); }
+Json package_save(const OlvenicMcp& s, SaveParams p) { return json_answer(s.call("package.save", to_json(p))); }
 
-Json bitmap_import(const OlvenicMcp& s, BitmapParams p) { return json_answer(s.call("bitmap.import", params_object(p))); }
+Json bitmap_import(const OlvenicMcp& s, BitmapParams p) { return json_answer(s.call("bitmap.import", to_json(p))); }
 
 Json outputs_export(const OlvenicMcp& s, ExportParams p) {
-  return json_answer(s.call("outputs.export", params_object(p)));
+  return json_answer(s.call("outputs.export", to_json(p)));
 }
 
 Json material_export(const OlvenicMcp& s, MaterialExportParams p) {
-  return json_answer(s.call("material.export", params_object(p)));
+  return json_answer(s.call("material.export", to_json(p)));
 }
 
 Json view_render(const OlvenicMcp& s, RenderParams p) {
-  Json params = params_object(p);
+  Json params = to_json(p);
   std::string label = "render " + json_text(params);
   return png_result(s.call("render", std::move(params)), label, false);
 }
 
 Json view_screenshot(const OlvenicMcp& s, ScreenshotParams p) {
-  return png_result(s.call_app("view.screenshot", params_object(p)), "screenshot of an app view", true);
+  return png_result(s.call_app("view.screenshot", to_json(p)), "screenshot of an app view", true);
 }
 
-Json ui_menu_invoke(const OlvenicMcp& s, MenuParams p) { return json_answer(s.call_app("ui.menu.invoke", params_object(p))); }
+Json ui_menu_invoke(const OlvenicMcp& s, MenuParams p) { return json_answer(s.call_app("ui.menu.invoke", to_json(p))); }
 
-Json ui_input(const OlvenicMcp& s, InputParams p) { return json_answer(s.call_app("ui.input", params_object(p))); }
+Json ui_input(const OlvenicMcp& s, InputParams p) { return json_answer(s.call_app("ui.input", to_json(p))); }
 
 Json command_batch(const OlvenicMcp& s, BatchParams p) {
   if (p.steps.size() > kMaxBatchSteps)
     return message_error_result("at most " + std::to_string(kMaxBatchSteps) + " steps per batch");
   Json reply;
   if (std::holds_alternative<std::shared_ptr<LockedHeadlessBackend>>(s.backend())) {
-    auto answer = s.call("command.batch", params_object(p));
+    auto answer = s.call("command.batch", to_json(p));
     if (!answer) return error_result(answer.error());
     reply = std::move(*answer);
   } else {

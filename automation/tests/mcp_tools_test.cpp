@@ -149,6 +149,24 @@ TEST(McpResults, PngAnswersAreCheckedAndScaled) {
   const auto square = png_of(128, 128);
   EXPECT_EQ(check_screenshot_png(square, 128).value(), square);
 
+  // 16-bit samples keep both bytes, in order, through the scaling.
+  const Image grey = Image::from_pixel_fn(4, 2, false, [](std::uint32_t x, std::uint32_t y) {
+    return Rgba{float(x * 1000 + y * 300 + 7) / 65535.f, 0.f, 0.f, 1.f};
+  });
+  const auto no_limit = [](std::uint64_t, std::uint64_t) -> std::expected<void, std::string> { return {}; };
+  const auto grey_png = encode_export_image(grey, "png", true, false).value();
+  auto halved = check_screenshot_png(grey_png, 2);
+  ASSERT_TRUE(halved) << halved.error().text();
+  const auto grey_src = codecs::decode_png(grey_png, no_limit)->u16;
+  const auto grey_out = codecs::decode_png(*halved, no_limit);
+  ASSERT_TRUE(grey_out);
+  ASSERT_EQ(grey_out->depth, codecs::SampleDepth::U16);
+  ASSERT_EQ(grey_out->u16.size(), 2u);
+  for (std::size_t t = 0; t < 2; ++t) {
+    const unsigned sum = grey_src[2 * t] + grey_src[2 * t + 1] + grey_src[4 + 2 * t] + grey_src[4 + 2 * t + 1];
+    EXPECT_EQ(grey_out->u16[t], (sum + 2) / 4) << t;
+  }
+
   // The header alone says the image is too large to decode.
   std::vector<std::uint8_t> huge = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                     0, 0, 0x4E, 0x20, 0, 0, 0, 10, 8, 6, 0, 0, 0, 0, 0, 0, 0};

@@ -81,21 +81,27 @@ void png_write_data(png_structp png, png_bytep data, png_size_t n) {
 }
 void png_flush_data(png_structp) {}
 
-bool png_write_all(PngWrite* st, png_uint_32 w, png_uint_32 h, int depth, int colour_type, png_bytep* rows) {
+bool png_write_all(PngWrite* st, const PngSamples& samples, bool fast, png_bytep* rows) {
   if (setjmp(png_jmpbuf(st->png))) return false;
   png_set_write_fn(st->png, st, png_write_data, png_flush_data);
-  png_set_compression_level(st->png, 1);
-  png_set_filter(st->png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
-  png_set_IHDR(st->png, st->info, w, h, depth, colour_type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  if (fast) {
+    png_set_compression_level(st->png, 1);
+    png_set_filter(st->png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  }
+  static constexpr int kColourType[] = {0, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_GRAY_ALPHA, PNG_COLOR_TYPE_RGB,
+                                        PNG_COLOR_TYPE_RGB_ALPHA};
+  png_set_IHDR(st->png, st->info, samples.width, samples.height, samples.sixteen ? 16 : 8,
+               kColourType[samples.channels], PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(st->png, st->info);
+  if (samples.sixteen && samples.native_order) png_set_swap(st->png);  // the file holds big-endian samples
   png_write_image(st->png, rows);
   png_write_end(st->png, nullptr);
   return true;
 }
 
 Encoded encode_png(const Image& image, bool sixteen, bool to_srgb) {
-  const std::uint32_t channels = image.color() ? 4 : 1, w = image.width(), h = image.height();
+  const std::uint32_t channels = image.color() ? 4 : 1;
   std::vector<std::uint8_t> samples;
   if (sixteen) {
     // Big-endian 16-bit samples, as the file stores them.
@@ -108,10 +114,15 @@ Encoded encode_png(const Image& image, bool sixteen, bool to_srgb) {
   } else {
     samples = layout_samples<std::uint8_t>(image, channels, to_srgb, quantize_byte);
   }
-  const std::size_t row_bytes = std::size_t{w} * channels * (sixteen ? 2 : 1);
-  std::vector<png_bytep> rows(h);
-  for (std::uint32_t y = 0; y < h; ++y) rows[y] = samples.data() + row_bytes * y;
+  return encode_png_samples({samples.data(), image.width(), image.height(), channels, sixteen, false}, true);
+}
 
+}  // namespace
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_png_samples(const PngSamples& samples, bool fast) {
+  const std::size_t row_bytes = std::size_t{samples.width} * samples.channels * (samples.sixteen ? 2 : 1);
+  std::vector<png_bytep> rows(samples.height);
+  for (std::uint32_t y = 0; y < samples.height; ++y) rows[y] = const_cast<png_bytep>(samples.data + row_bytes * y);
   PngWrite st{};
   st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, png_write_error, png_write_warning);
   if (st.png == nullptr) return std::unexpected(std::string("PNG writer could not start"));
@@ -121,33 +132,16 @@ Encoded encode_png(const Image& image, bool sixteen, bool to_srgb) {
     ~Guard() { png_destroy_write_struct(&st->png, &st->info); }
   } guard{&st};
   if (st.info == nullptr) return std::unexpected(std::string("PNG writer could not start"));
-  if (!png_write_all(&st, w, h, sixteen ? 16 : 8, image.color() ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_GRAY,
-                     rows.data()))
-    return std::unexpected(std::string(st.message));
+  if (!png_write_all(&st, samples, fast, rows.data())) return std::unexpected(std::string(st.message));
   return std::move(st.out);
 }
-
-}  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> encode_rgba8_png(std::span<const std::uint8_t> rgba,
                                                                        std::uint32_t width, std::uint32_t height) {
   const std::size_t row_bytes = std::size_t{width} * 4;
   if (width == 0 || height == 0 || rgba.size() != row_bytes * height)
     return std::unexpected(std::string("the pixels do not match the image size"));
-  std::vector<png_bytep> rows(height);
-  for (std::uint32_t y = 0; y < height; ++y) rows[y] = const_cast<png_bytep>(rgba.data() + row_bytes * y);
-  PngWrite st{};
-  st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, png_write_error, png_write_warning);
-  if (st.png == nullptr) return std::unexpected(std::string("PNG writer could not start"));
-  st.info = png_create_info_struct(st.png);
-  struct Guard {
-    PngWrite* st;
-    ~Guard() { png_destroy_write_struct(&st->png, &st->info); }
-  } guard{&st};
-  if (st.info == nullptr) return std::unexpected(std::string("PNG writer could not start"));
-  if (!png_write_all(&st, width, height, 8, PNG_COLOR_TYPE_RGBA, rows.data()))
-    return std::unexpected(std::string(st.message));
-  return std::move(st.out);
+  return encode_png_samples({rgba.data(), width, height, 4, false, false}, true);
 }
 
 namespace {

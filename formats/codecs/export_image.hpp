@@ -24,6 +24,21 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const 
                                                                           std::string_view extension,
                                                                           bool sixteen_bit, bool to_srgb);
 
+// Samples for a PNG file: rows top first with no padding, `channels` per
+// pixel (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA), of 8 or 16 bits; 16-bit
+// samples big-endian as the file holds them, or in this machine's order.
+struct PngSamples {
+  const std::uint8_t* data = nullptr;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t channels = 4;
+  bool sixteen = false;
+  bool native_order = false;
+};
+// The samples as a PNG file: `fast` compresses at level 1 trying every row
+// filter (exported images), otherwise with the library's default settings.
+std::expected<std::vector<std::uint8_t>, std::string> encode_png_samples(const PngSamples& samples, bool fast);
+
 // 8-bit RGBA pixels (4 bytes each, rows top first, no padding) as a PNG
 // file; `rgba` must hold width × height pixels.
 std::expected<std::vector<std::uint8_t>, std::string> encode_rgba8_png(std::span<const std::uint8_t> rgba,
