@@ -3,15 +3,10 @@
 
 #include "automation/headless.hpp"
 #include "engine/session.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
-
-Json parse(std::string_view text) {
-  auto r = parse_json(text);
-  EXPECT_TRUE(r.has_value()) << text;
-  return r ? *r : Json();
-}
 
 std::size_t node_count(const HeadlessBackend& b) {
   const Session& s = b.session();
@@ -23,7 +18,7 @@ class DispatchTest : public ::testing::Test {
   HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::denied());
 
   std::string failure(std::string_view method, std::string_view params = "null") {
-    auto r = backend.dispatch(method, parse(params));
+    auto r = backend.dispatch(method, test::args(params));
     EXPECT_FALSE(r.has_value()) << method;
     return r ? std::string() : r.error().text();
   }
@@ -51,7 +46,7 @@ TEST_F(DispatchTest, MethodsAndRefusals) {
 
 TEST_F(DispatchTest, CommandsRunOnTheSessionWithTheHostPathGuard) {
   const std::size_t before = node_count(backend);
-  auto added = backend.dispatch("command.run", parse(R"({"id":"graph.node.add","params":{"def":"uniform"}})"));
+  auto added = backend.dispatch("command.run", test::args(R"({"id":"graph.node.add","params":{"def":"uniform"}})"));
   ASSERT_TRUE(added.has_value()) << added.error().text();
   EXPECT_TRUE(added->get("id") != nullptr);
   EXPECT_EQ(node_count(backend), before + 1);
@@ -68,11 +63,11 @@ TEST_F(DispatchTest, CommandsRunOnTheSessionWithTheHostPathGuard) {
   EXPECT_EQ(failure("command.run", R"({"id":"nope.never"})"), "unknown command `nope.never`");
 
   HeadlessBackend host = HeadlessBackend::open_sample(FileAccess::host());
-  auto opened = host.run_command("file.open", parse(R"({"path":"/nonexistent/olvenic/x.sbs"})"));
+  auto opened = host.run_command("file.open", test::args(R"({"path":"/nonexistent/olvenic/x.sbs"})"));
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error().kind(), AutomationError::Kind::Engine);
 
-  auto listed = backend.dispatch("command.list", parse(R"({"filter":"graph.node.add"})"));
+  auto listed = backend.dispatch("command.list", test::args(R"({"filter":"graph.node.add"})"));
   ASSERT_TRUE(listed.has_value());
   ASSERT_TRUE(listed->is_array());
   EXPECT_FALSE(listed->if_array()->empty());
@@ -89,11 +84,11 @@ TEST_F(DispatchTest, BatchesStopAtTheFirstFailure) {
   EXPECT_EQ(failure("command.batch", R"({"steps":{}})"), "`steps` must be an array of {id, params}");
   EXPECT_EQ(failure("command.batch", "{}"), "`steps` must be an array of {id, params}");
 
-  EXPECT_EQ(json_text(*backend.dispatch("command.batch", parse(R"({"steps":[]})"))),
+  EXPECT_EQ(json_text(*backend.dispatch("command.batch", test::args(R"({"steps":[]})"))),
             R"({"completed":0,"failed":null,"results":[]})");
 
   auto reply = backend.dispatch(
-      "command.batch", parse(R"({"steps":[)" + add + R"(,{"id":"graph.node.add","params":{"def":"no_such"}},)" + add +
+      "command.batch", test::args(R"({"steps":[)" + add + R"(,{"id":"graph.node.add","params":{"def":"no_such"}},)" + add +
                              "]}"));
   ASSERT_TRUE(reply.has_value());
   EXPECT_EQ(*reply->get("completed"), Json(1));
@@ -106,7 +101,7 @@ TEST_F(DispatchTest, BatchesStopAtTheFirstFailure) {
       << json_text(*failed);
   EXPECT_EQ(node_count(backend), before + 1);
 
-  auto unnamed = backend.dispatch("command.batch", parse(R"({"steps":[{"params":{}},5]})"));
+  auto unnamed = backend.dispatch("command.batch", test::args(R"({"steps":[{"params":{}},5]})"));
   EXPECT_EQ(json_text(*unnamed->get("failed")), R"({"error":"unknown command ``","id":"","index":0})");
 }
 

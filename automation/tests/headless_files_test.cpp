@@ -9,13 +9,12 @@
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
 #include "formats/codecs/export_image.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace fs = std::filesystem;
 
 namespace olv {
 namespace {
-
-Json parse(std::string_view text) { return *parse_json(text); }
 
 // The report without what differs from cook to cook (timings, cache hits).
 Json without_timings(Json v) {
@@ -45,12 +44,12 @@ class HeadlessFilesTest : public ::testing::Test {
     return HeadlessBackend::open_sample(FileAccess::rooted(*roots));
   }
   std::string fails(HeadlessBackend& b, std::string_view method, std::string_view params) {
-    auto r = b.dispatch(method, parse(params));
+    auto r = b.dispatch(method, test::args(params));
     EXPECT_FALSE(r.has_value()) << method << " " << params;
     return r ? std::string() : r.error().text();
   }
   Json succeeds(HeadlessBackend& b, std::string_view method, std::string_view params) {
-    auto r = b.dispatch(method, parse(params));
+    auto r = b.dispatch(method, test::args(params));
     EXPECT_TRUE(r.has_value()) << method << " " << params << ": " << (r ? "" : r.error().text());
     return r ? *r : Json();
   }

@@ -5,11 +5,10 @@
 #include "engine/session.hpp"
 #include "formats/codecs/bitmap_codecs.hpp"
 #include "formats/sbs/embedded_data.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
-
-Json parse(std::string_view text) { return *parse_json(text); }
 
 // Width and height of a PNG, read back with the PNG decoder.
 std::pair<std::uint32_t, std::uint32_t> png_size(std::span<const std::uint8_t> png) {
@@ -49,7 +48,7 @@ TEST(HeadlessRenderTest, SidesAreClampedByAccess) {
 TEST(HeadlessRenderTest, ViewsAndNodes) {
   HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::denied());
   auto failure = [&](std::string_view params) {
-    auto r = backend.dispatch("render", parse(params));
+    auto r = backend.dispatch("render", test::args(params));
     return r ? std::string("ok") : r.error().text();
   };
   EXPECT_EQ(failure(R"({"view":"2D"})"), "unknown view `2D` (3d or 2d)");
@@ -71,7 +70,7 @@ TEST(HeadlessRenderTest, ViewsAndNodes) {
   EXPECT_EQ(png_size(sized->png), (std::pair<std::uint32_t, std::uint32_t>{20, shown.image->height()}));
 
   // An empty graph has nothing to show.
-  ASSERT_TRUE(backend.run_command("file.new", parse(R"({"template":"empty"})")).has_value());
+  ASSERT_TRUE(backend.run_command("file.new", test::args(R"({"template":"empty"})")).has_value());
   EXPECT_EQ(failure(R"({"view":"2d"})"), "nothing to show: the graph has no outputs; pass `node`");
 }
 

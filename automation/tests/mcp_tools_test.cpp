@@ -21,15 +21,10 @@
 #include "formats/codecs/bitmap_codecs.hpp"
 #include "formats/codecs/export_image.hpp"
 #include "formats/sbs/embedded_data.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
-
-Json parse(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j.has_value()) << text;
-  return j.value_or(Json());
-}
 
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -50,7 +45,7 @@ OlvenicMcp bridge_server(std::uint16_t port) { return OlvenicMcp(std::make_share
 TEST(McpCatalogue, ListsTwentyToolsByNameWithTheGoldenDescriptionsAndSchemas) {
   OlvenicMcp server = bridge_server(1);
   const std::string text = server.tool_list_text();
-  const Json list = parse(text);
+  const Json list = test::args(text);
   const JsonArray& tools = *list.get("tools")->if_array();
   ASSERT_EQ(tools.size(), 20u);
   EXPECT_EQ(*tools.front().get("name")->if_string(), "bitmap_import");
@@ -66,7 +61,7 @@ TEST(McpCatalogue, ListsTwentyToolsByNameWithTheGoldenDescriptionsAndSchemas) {
   }
   // Members in the order name, description, inputSchema.
   EXPECT_TRUE(text.starts_with(R"({"tools":[{"name":"bitmap_import","description":"Embed an image)")) << text.substr(0, 80);
-  EXPECT_EQ(list, parse(read_file(OLVENIC_TEST_DATA "/mcp_tools_list.json")));
+  EXPECT_EQ(list, test::args(read_file(OLVENIC_TEST_DATA "/mcp_tools_list.json")));
 
   // The tools without parameters share one schema; a second server shares
   // the schemas of the first.
@@ -90,11 +85,11 @@ TEST(McpCatalogue, InputSchemasMustHaveRootTypeObject) {
       {R"({"type":"array"})", "MCP specification requires tool inputSchema to have root type 'object', but found 'array'."},
   };
   for (auto [schema, message] : cases) {
-    auto r = publish_input_schema(parse(schema));
+    auto r = publish_input_schema(test::args(schema));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), message);
   }
-  auto ok = publish_input_schema(parse(R"({"title":"T","description":"d","type":"object","properties":{"a":{"title":"k"}}})"));
+  auto ok = publish_input_schema(test::args(R"({"title":"T","description":"d","type":"object","properties":{"a":{"title":"k"}}})"));
   ASSERT_TRUE(ok);
   EXPECT_EQ(json_text(**ok), R"({"properties":{"a":{"title":"k"}},"type":"object"})");
 }
@@ -105,7 +100,7 @@ TEST(McpCatalogue, UnknownToolsAndUnreadableArguments) {
   ASSERT_FALSE(unknown);
   EXPECT_EQ(unknown.error().code, -32602);
   EXPECT_EQ(unknown.error().message, "tool not found");
-  Json empty = parse("{}");
+  Json empty = test::args("{}");
   auto bad = server.call_tool("node_param", &empty);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().code, -32602);
@@ -198,7 +193,7 @@ TEST(McpResults, PngAnswersAreCheckedAndScaled) {
       {R"({"png":")" + small + R"(","height":4,"width":8})", true, ""},
   };
   for (const Case& c : cases) {
-    Json r = png_result(parse(c.answer), "label", c.check);
+    Json r = png_result(test::args(c.answer), "label", c.check);
     const JsonArray& content = *r.get("content")->if_array();
     if (c.text.empty()) {
       ASSERT_EQ(content.size(), 2u);
@@ -268,7 +263,7 @@ class FakeApp {
             if (!write_all(stream.get(), reply)) break;
             continue;
           }
-          result = parse(a);
+          result = test::args(a);
         }
         std::string reply =
             json_text(Json(JsonObject::from_entries({{"id", id}, {"ok", Json(true)}, {"result", result}}))) + "\n";
@@ -306,7 +301,7 @@ TEST(McpBridge, ToolsAreForwardedRefusedOrRewritten) {
   });
   OlvenicMcp server = bridge_server(app.port());
   auto call = [&](std::string_view tool, std::string_view args) {
-    Json a = parse(args);
+    Json a = test::args(args);
     return server.call_tool(tool, &a).value();
   };
 
@@ -352,7 +347,7 @@ TEST(McpBridge, BatchRunsStepByStepAndStopsAtTheFirstFailure) {
   });
   OlvenicMcp server = bridge_server(app.port());
   auto call = [&](std::string_view args) {
-    Json a = parse(args);
+    Json a = test::args(args);
     return server.call_tool("command_batch", &a).value();
   };
   EXPECT_EQ(text_of(call(R"({"steps":[]})")), std::make_pair(std::string(R"({"completed":0,"failed":null,"results":[]})"), false));
@@ -388,7 +383,7 @@ std::shared_ptr<LockedHeadlessBackend> headless_backend() {
 TEST(McpHeadless, ToolsRunOnTheSessionAndAppOnlyToolsAreRefused) {
   OlvenicMcp server(headless_backend());
   auto call = [&](std::string_view tool, std::string_view args) {
-    Json a = parse(args);
+    Json a = test::args(args);
     return server.call_tool(tool, &a).value();
   };
   const std::string app_only =
@@ -400,7 +395,7 @@ TEST(McpHeadless, ToolsRunOnTheSessionAndAppOnlyToolsAreRefused) {
 
   auto [added, add_error] = text_of(call("node_add", R"({"def":"uniform","at":[10,20]})"));
   ASSERT_FALSE(add_error) << added;
-  const std::uint64_t id = *parse(added).get("id")->as_u64();
+  const std::uint64_t id = *test::args(added).get("id")->as_u64();
   auto [inspect, inspect_error] = text_of(call("session_inspect", "{}"));
   ASSERT_FALSE(inspect_error);
   EXPECT_NE(inspect.find("\"id\":" + std::to_string(id)), std::string::npos);
@@ -409,7 +404,7 @@ TEST(McpHeadless, ToolsRunOnTheSessionAndAppOnlyToolsAreRefused) {
   auto [batch, batch_error] =
       text_of(call("command_batch", R"({"steps":[["graph.node.add",{"def":"uniform"}],{"id":"no.such.command"},{"id":"edit.redo"}]})"));
   EXPECT_TRUE(batch_error);
-  Json reply = parse(batch);
+  Json reply = test::args(batch);
   EXPECT_EQ(*reply.get("completed")->as_u64(), 1u);
   EXPECT_EQ(*reply.get("failed")->get("index")->as_u64(), 1u);
 
@@ -441,7 +436,7 @@ TEST(McpHeadless, RendersQueueOnTheBackendWhileOtherRequestsAreAnswered) {
   service.drain();
   ASSERT_EQ(out.size(), 4u);
   for (std::size_t k = 2; k < 4; ++k) {
-    Json r = parse(out[k]);
+    Json r = test::args(out[k]);
     const Json& result = *r.get("result");
     ASSERT_FALSE(result.get("isError")->bool_unchecked()) << out[k];
     const JsonArray& content = *result.get("content")->if_array();

@@ -5,15 +5,10 @@
 
 #include "automation/rpc.hpp"
 #include "engine/command_error.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
-
-Json parse(std::string_view text) {
-  auto r = parse_json(text);
-  EXPECT_TRUE(r.has_value()) << text;
-  return r ? *r : Json();
-}
 
 TEST(AutomationErrorTest, DisplayTextsByKind) {
   EXPECT_EQ(AutomationError::request("`id` is required").text(), "`id` is required");
@@ -31,7 +26,7 @@ TEST(AutomationErrorTest, DisplayTextsByKind) {
 TEST(ReplyTest, EncodingIsCompactWithSortedKeys) {
   EXPECT_EQ(*encode_reply(failure_reply(Json(), "request is not UTF-8")),
             R"({"error":"request is not UTF-8","id":null,"ok":false})");
-  EXPECT_EQ(*encode_reply(success_reply(parse(R"({"b":1,"a":[true]})"), parse(R"({"z":"é\n","a":0.5})"))),
+  EXPECT_EQ(*encode_reply(success_reply(test::args(R"({"b":1,"a":[true]})"), test::args(R"({"z":"é\n","a":0.5})"))),
             R"({"id":{"a":[true],"b":1},"ok":true,"result":{"a":0.5,"z":"é\n"}})");
   EXPECT_EQ(reply_line(auth_success_reply(Json(7))), "{\"id\":7,\"ok\":true}\n");
 }
@@ -83,7 +78,7 @@ TEST(RequestTest, LinesAndTheirRefusals) {
   ASSERT_TRUE(r.has_value());
   EXPECT_TRUE(r->id.is_null());
   EXPECT_TRUE(r->params.is_null());
-  EXPECT_EQ(read_request(R"({"method":"m","params":[1,2],"id":"a"})")->params, parse("[1,2]"));
+  EXPECT_EQ(read_request(R"({"method":"m","params":[1,2],"id":"a"})")->params, test::args("[1,2]"));
 }
 
 std::string nested(std::size_t levels) {
@@ -103,7 +98,7 @@ TEST(RequestTest, NestingIsLimitedTo127Levels) {
 }
 
 TEST(ParamReaderTest, NumbersAndWholeNumbers) {
-  Json p = parse(R"({"w":4294967295,"big":4294967296,"neg":-1,"frac":2.0,"exp":1e2,"s":"3","b":true,
+  Json p = test::args(R"({"w":4294967295,"big":4294967296,"neg":-1,"frac":2.0,"exp":1e2,"s":"3","b":true,
                      "n":null,"three":3,"tenth":0.1})");
   EXPECT_EQ(*param_u32(p, "w"), 4294967295u);
   EXPECT_EQ(*param_u32(p, "n"), std::nullopt);
@@ -121,7 +116,7 @@ TEST(ParamReaderTest, NumbersAndWholeNumbers) {
 }
 
 TEST(ParamReaderTest, FlagsTextsAndPath) {
-  Json p = parse(R"({"t":true,"n":null,"one":1,"s":"x","num":5,"path":"a/b.sbs"})");
+  Json p = test::args(R"({"t":true,"n":null,"one":1,"s":"x","num":5,"path":"a/b.sbs"})");
   EXPECT_TRUE(*param_bool(p, "t"));
   EXPECT_FALSE(*param_bool(p, "n"));
   EXPECT_FALSE(*param_bool(p, "missing"));
@@ -130,7 +125,7 @@ TEST(ParamReaderTest, FlagsTextsAndPath) {
   EXPECT_EQ(param_str(p, "num"), std::nullopt);
   EXPECT_EQ(*require_path(p), "a/b.sbs");
   for (const char* params : {"[1,2]", "null", R"({"path":null})", R"({"path":3})"}) {
-    Json q = parse(params);
+    Json q = test::args(params);
     EXPECT_EQ(require_path(q).error().text(), "`path` is required") << params;
     EXPECT_EQ(*param_u32(q, "width"), std::nullopt);
     EXPECT_FALSE(*param_bool(q, "full"));

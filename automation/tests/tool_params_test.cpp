@@ -14,20 +14,15 @@
 #include "automation/server/parameter/render_params.hpp"
 #include "automation/server/parameter/run_params.hpp"
 #include "automation/server/parameter/save_params.hpp"
+#include "engine/tests/command_args.hpp"
 
 namespace olv {
 namespace {
 
-Json parse(std::string_view text) {
-  auto j = parse_json(text);
-  EXPECT_TRUE(j.has_value()) << text;
-  return j.value_or(Json());
-}
-
 // The reading's failure message, or "" when the record was read.
 template <class T>
 std::string failure(std::string_view args) {
-  Json a = parse(args);
+  Json a = test::args(args);
   auto r = read_tool_params<T>(&a);
   return r ? std::string() : r.error();
 }
@@ -75,36 +70,36 @@ TEST(ToolParams, ReadingFailuresNameTheFirstFaultInKeyOrder) {
 
 TEST(ToolParams, ValuesAreKeptAndWrittenBackWithoutAbsentMembers) {
   // Unknown members (also a differently cased known one) are ignored.
-  Json a = parse(R"({"id":"edit.undo","extra":1,"Params":{"x":1}})");
+  Json a = test::args(R"({"id":"edit.undo","extra":1,"Params":{"x":1}})");
   auto run = read_tool_params<RunParams>(&a);
   ASSERT_TRUE(run);
   EXPECT_EQ(run->id, "edit.undo");
   EXPECT_FALSE(run->params);
   EXPECT_EQ(json_text(to_json(*run)), R"({"id":"edit.undo"})");
-  Json with_null = parse(R"({"id":"edit.undo","params":null})");
+  Json with_null = test::args(R"({"id":"edit.undo","params":null})");
   EXPECT_EQ(json_text(to_json(*read_tool_params<RunParams>(&with_null))), R"({"id":"edit.undo"})");
 
   // Steps may be written as arrays.
-  Json b = parse(R"({"steps":[["edit.undo"],["graph.node.add",{"def":"blend"}]]})");
+  Json b = test::args(R"({"steps":[["edit.undo"],["graph.node.add",{"def":"blend"}]]})");
   auto batch = read_tool_params<BatchParams>(&b);
   ASSERT_TRUE(batch);
   ASSERT_EQ(batch->steps.size(), 2u);
   EXPECT_FALSE(batch->steps[0].params);
   EXPECT_EQ(json_text(to_json(batch->steps[1])), R"({"id":"graph.node.add","params":{"def":"blend"}})");
 
-  Json n = parse(R"({"def":"blend","at":[10,20.5]})");
+  Json n = test::args(R"({"def":"blend","at":[10,20.5]})");
   auto add = read_tool_params<NodeAddParams>(&n);
   ASSERT_TRUE(add);
   EXPECT_EQ(json_text(to_json(*add)), R"({"at":[10.0,20.5],"def":"blend"})");
 
-  Json p = parse(R"({"id":7,"param":"x","value":null})");
+  Json p = test::args(R"({"id":7,"param":"x","value":null})");
   auto set = read_tool_params<ParamSetParams>(&p);
   ASSERT_TRUE(set);
   EXPECT_TRUE(set->value.is_null());
   EXPECT_EQ(json_text(to_json(*set)), R"({"id":7,"param":"x","value":null})");
 
   // Events pass unread; a record with no required field reads from nothing.
-  Json e = parse(R"({"events":[1,"a",null,{"type":"key"}]})");
+  Json e = test::args(R"({"events":[1,"a",null,{"type":"key"}]})");
   auto input = read_tool_params<InputParams>(&e);
   ASSERT_TRUE(input);
   EXPECT_EQ(json_text(to_json(*input)), R"({"events":[1,"a",null,{"type":"key"}]})");
