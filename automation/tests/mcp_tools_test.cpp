@@ -21,6 +21,7 @@
 #include "formats/codecs/bitmap_codecs.hpp"
 #include "formats/codecs/export_image.hpp"
 #include "formats/sbs/embedded_data.hpp"
+#include "automation/tests/fake_control_app.hpp"
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
@@ -213,76 +214,35 @@ TEST(McpResults, PngAnswersAreCheckedAndScaled) {
 // ---------------------------------------------------------------------------
 // Bridge routing, against a scripted application
 
-// Accepts connections one after another, answers "auth", records every other
-// request and answers it with `answer`.
-class FakeApp {
+// A scripted application that answers "auth" and every other request with
+// `answer`: the result's JSON text, or "error:" and the error's text.
+class FakeApp : public test::FakeApp {
  public:
-  explicit FakeApp(std::function<std::string(const Json&)> answer) : answer_(std::move(answer)) {
-    listener_ = std::move(*listen_loopback(0));
-    port_ = local_port(listener_.get()).value();
-    thread_ = std::thread([this] { run(); });
-  }
-  ~FakeApp() {
-    ::shutdown(listener_.get(), SHUT_RDWR);
-    {
-      std::lock_guard lk(m_);
-      if (current_ >= 0) ::shutdown(current_, SHUT_RDWR);
-    }
-    thread_.join();
-  }
-  std::uint16_t port() const { return port_; }
+  explicit FakeApp(std::function<std::string(const Json&)> answer) : test::FakeApp(script(std::move(answer))) {}
+  // "method params" of every request but "auth", in arrival order.
   std::vector<std::string> requests() {
-    std::lock_guard lk(m_);
-    return requests_;
+    std::vector<std::string> out;
+    for (const Received& r : received())
+      if (*r.request.get("method")->if_string() != "auth")
+        out.push_back(json_text(*r.request.get("method")) + " " + json_text(*r.request.get("params")));
+    return out;
   }
 
  private:
-  void run() {
-    for (;;) {
-      Fd stream(::accept(listener_.get(), nullptr, nullptr));
-      if (!stream.valid()) return;
-      {
-        std::lock_guard lk(m_);
-        current_ = stream.get();
+  static test::Script script(std::function<std::string(const Json&)> answer) {
+    return [answer = std::move(answer)](const Json& request) -> test::Answer {
+      const Json id = *request.get("id");
+      Json result;
+      if (*request.get("method")->if_string() != "auth") {
+        const std::string a = answer(request);
+        if (a.starts_with("error:"))
+          return {json_text(Json(JsonObject::from_entries(
+                      {{"id", id}, {"ok", Json(false)}, {"error", Json(a.substr(6))}}))) + "\n"};
+        result = test::args(a);
       }
-      LineReader reader(stream.get());
-      std::string line;
-      while (reader.read_line(line, 1 << 26) == LineReader::Status::Line) {
-        Json request = parse_json(line).value();
-        Json id = *request.get("id");
-        Json result;
-        if (*request.get("method")->if_string() != "auth") {
-          {
-            std::lock_guard lk(m_);
-            requests_.push_back(json_text(*request.get("method")) + " " + json_text(*request.get("params")));
-          }
-          std::string a = answer_(request);
-          if (a.starts_with("error:")) {
-            std::string reply = json_text(Json(JsonObject::from_entries(
-                                    {{"id", id}, {"ok", Json(false)}, {"error", Json(a.substr(6))}}))) + "\n";
-            if (!write_all(stream.get(), reply)) break;
-            continue;
-          }
-          result = test::args(a);
-        }
-        std::string reply =
-            json_text(Json(JsonObject::from_entries({{"id", id}, {"ok", Json(true)}, {"result", result}}))) + "\n";
-        if (!write_all(stream.get(), reply)) break;
-      }
-      std::lock_guard lk(m_);
-      current_ = -1;
-    }
+      return {json_text(Json(JsonObject::from_entries({{"id", id}, {"ok", Json(true)}, {"result", result}}))) + "\n"};
+    };
   }
-  static bool write_all(int fd, const std::string& s) {
-    return ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
-  }
-  std::function<std::string(const Json&)> answer_;
-  Fd listener_;
-  std::uint16_t port_ = 0;
-  std::thread thread_;
-  std::mutex m_;
-  int current_ = -1;
-  std::vector<std::string> requests_;
 };
 
 TEST(McpBridge, ToolsAreForwardedRefusedOrRewritten) {
