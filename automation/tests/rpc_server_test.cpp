@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "automation/rpc_server.hpp"
+#include "automation/tests/control_client.hpp"
 
 namespace olv {
 namespace {
@@ -99,30 +100,7 @@ TEST(ServeStdio, WriteFailureEndsServing) {
   EXPECT_FALSE(serve_stdio(fake_dispatch, in.get(), write_end.get()));
 }
 
-// A TCP client of the test server.
-class Client {
- public:
-  explicit Client(std::uint16_t port) : fd_(connect_loopback(port, std::chrono::seconds(5)).value()), reader_(fd_.get()) {}
-  void send(std::string_view bytes) { ASSERT_EQ(write_all(fd_.get(), bytes).status, IoStatus::Ok); }
-  // The next line without its line feed; "<end>" at end of stream.
-  std::string line(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
-    std::string l;
-    const auto status = reader_.read_line(l, 16 << 20, false, std::chrono::steady_clock::now() + wait);
-    if (status == LineReader::Status::End) return "<end>";
-    if (status == LineReader::Status::Error) return "<error>";
-    if (status != LineReader::Status::Line) return "<timeout>";
-    if (!l.empty() && l.back() == '\n') l.pop_back();
-    return l;
-  }
-  std::string auth(std::string_view token, int id = 1) {
-    send(R"({"id":)" + std::to_string(id) + R"(,"method":"auth","params":{"token":")" + std::string(token) + "\"}}\n");
-    return line();
-  }
-
- private:
-  Fd fd_;
-  LineReader reader_;
-};
+using Client = test::ControlClient;
 
 class RpcServerTest : public ::testing::Test {
  protected:

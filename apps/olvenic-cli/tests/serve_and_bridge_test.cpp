@@ -16,6 +16,7 @@
 
 #include "apps/olvenic-cli/tests/program_runner.hpp"
 #include "automation/socket_io.hpp"
+#include "automation/tests/control_client.hpp"
 
 namespace olv {
 namespace {
@@ -110,28 +111,7 @@ TEST(ServeProgram, AnswersStandardInputToItsEnd) {
       << replies;
 }
 
-// A client connection to the served port.
-class Client {
- public:
-  explicit Client(std::uint16_t port) : fd_(connect_loopback(port, std::chrono::seconds(5)).value()), reader_(fd_.get()) {}
-  void send(std::string_view bytes) { write_all(fd_.get(), bytes); }
-  std::string line() {
-    std::string l;
-    const auto s = reader_.read_line(l, 1 << 20, false, std::chrono::steady_clock::now() + std::chrono::seconds(30));
-    if (s == LineReader::Status::End) return "<end>";
-    if (s != LineReader::Status::Line) return "<error>";
-    if (l.back() == '\n') l.pop_back();
-    return l;
-  }
-  std::string auth(std::string_view token) {
-    send(R"({"id":1,"method":"auth","params":{"token":")" + std::string(token) + "\"}}\n");
-    return line();
-  }
-
- private:
-  Fd fd_;
-  LineReader reader_;
-};
+using Client = test::ControlClient;
 
 TEST(ServeProgram, ServesAPortWithAGeneratedToken) {
   TempDir dir("serve-tcp");
