@@ -265,14 +265,28 @@ std::expected<std::vector<std::uint8_t>, AutomationError> read_file_beneath(cons
   return std::move(*bytes);
 }
 
-std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& roots, std::string_view path,
-                                                        std::span<const std::uint8_t> bytes) {
+namespace {
+
+// The folder beneath the write root that a write of `path` goes to, and the
+// file's name in it.
+std::expected<Fd, AutomationError> open_write_folder(const AutomationRoots& roots, std::string_view path,
+                                                     std::string& name) {
   if (auto v = validate_automation_path(path); !v) return std::unexpected(std::move(v.error()));
   if (!roots.write) return std::unexpected(AutomationError::request(no_root("write")));
-  auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
-  std::string name;
   Fd parent(open_parent_beneath(roots.write->fd(), path, name));
-  if (!parent.valid()) return failed(errno);
+  if (!parent.valid()) return std::unexpected(AutomationError::io(op_failed("write", path, errno)));
+  return parent;
+}
+
+}  // namespace
+
+std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& roots, std::string_view path,
+                                                        std::span<const std::uint8_t> bytes) {
+  std::string name;
+  auto folder = open_write_folder(roots, path, name);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  const Fd parent = std::move(*folder);
+  auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
   std::string temp = "." + name + "." + std::to_string(::getpid()) + ".tmp";
   // A temporary of this process id left by a crashed process goes first.
   ::unlinkat(parent.get(), temp.c_str(), 0);
@@ -289,12 +303,11 @@ std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& r
 
 std::expected<void, AutomationError> write_resource_beneath(const AutomationRoots& roots, std::string_view path,
                                                             std::span<const std::uint8_t> bytes) {
-  if (auto v = validate_automation_path(path); !v) return std::unexpected(std::move(v.error()));
-  if (!roots.write) return std::unexpected(AutomationError::request(no_root("write")));
-  auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
   std::string name;
-  Fd parent(open_parent_beneath(roots.write->fd(), path, name));
-  if (!parent.valid()) return failed(errno);
+  auto folder = open_write_folder(roots, path, name);
+  if (!folder) return std::unexpected(std::move(folder.error()));
+  const Fd parent = std::move(*folder);
+  auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
   Fd file(::openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (file.valid()) {
     if (const int error = fill_new_file(std::move(file), bytes); error != 0) {
