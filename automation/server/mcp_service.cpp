@@ -1,5 +1,7 @@
 #include "automation/server/mcp_service.hpp"
 
+#include "automation/socket_io.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -267,52 +269,22 @@ std::expected<void, std::string> serve_mcp_lines(const McpToolServer& server, in
     if (output_failed) return;
     std::string line(text);
     line += '\n';
-    std::size_t done = 0;
-    while (done < line.size()) {
-      ssize_t n = ::write(out_fd, line.data() + done, line.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        output_failed.store(true);
-        return;
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    if (write_all(out_fd, line).status != IoStatus::Ok) output_failed.store(true);
   };
   McpService service(server, write_line);
-  std::string pending;
-  bool skipping = false;  // inside a line over the limit
-  bool first = true;
-  std::vector<char> buf(1 << 16);
-  for (;;) {
-    ssize_t n = ::read(in_fd, buf.data(), buf.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    std::string_view chunk(buf.data(), static_cast<std::size_t>(n));
-    while (!chunk.empty()) {
-      std::size_t nl = chunk.find('\n');
-      std::string_view part = chunk.substr(0, nl);
-      if (!skipping) {
-        if (pending.size() + part.size() > kMaxLineBytes) {
-          skipping = true;
-          pending.clear();
-        } else {
-          pending.append(part);
-        }
-      }
-      if (nl == std::string_view::npos) break;
-      chunk.remove_prefix(nl + 1);
-      if (!skipping) {
-        std::string_view line = pending;
-        if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
-        service.handle_line(line);
-      }
-      first = false;
-      skipping = false;
-      pending.clear();
-    }
-    if (output_failed) break;
+  // A line over the limit (its line feed not counted) is dropped unread.
+  LineReader reader(in_fd, 1 << 16);
+  std::string line;
+  for (bool first = true; !output_failed; first = false) {
+    const LineReader::Status status = reader.read_line(line, kMaxLineBytes + 1, true);
+    if (status == LineReader::Status::OverLimit) continue;
+    if (status != LineReader::Status::Line) break;  // end of input, or it cannot be read
+    std::string_view text = line;
+    if (text.ends_with('\n')) text.remove_suffix(1);
+    else if (text.size() > kMaxLineBytes) continue;  // a last line over the limit
+    if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    service.handle_line(text);
   }
-  if (!skipping && !pending.empty() && !output_failed) service.handle_line(pending);
   service.drain();
   if (!service.handshake_complete()) return std::unexpected(std::string("the input ended before the handshake completed"));
   return {};

@@ -203,6 +203,13 @@ TEST(McpService, LineTransportEndsWithTheInput) {
   auto [unfinished, answer] = serve("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{}}\n");
   EXPECT_FALSE(unfinished);
   EXPECT_NE(answer, "");
+
+  // A line over 64 MiB (the line feed not counted) is dropped unanswered.
+  std::string over((64u << 20) + 1, 'x');
+  over += "\n{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{}}\n";
+  auto [dropped, same] = serve(over);
+  EXPECT_FALSE(dropped);
+  EXPECT_EQ(same, answer);
 }
 
 }  // namespace
