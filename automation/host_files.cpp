@@ -128,23 +128,7 @@ int fill_new_file(Fd file, std::span<const std::uint8_t> bytes) {
 // Reads an open file whole, `size` bytes expected.
 std::expected<std::vector<std::uint8_t>, int> read_all(int fd, std::uint64_t size) {
   std::vector<std::uint8_t> out;
-  try {
-    out.reserve(static_cast<std::size_t>(size));
-    std::uint8_t chunk[65536];
-    for (;;) {
-      ssize_t n = ::read(fd, chunk, sizeof chunk);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(errno);
-      }
-      if (n == 0) break;
-      out.insert(out.end(), chunk, chunk + n);
-    }
-  } catch (const std::bad_alloc&) {
-    return std::unexpected(ENOMEM);
-  } catch (const std::length_error&) {
-    return std::unexpected(ENOMEM);
-  }
+  if (const int error = read_to_end(fd, out, size); error != 0) return std::unexpected(error);
   return out;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
-// An owned POSIX file descriptor and whole writes to one.
+// An owned POSIX file descriptor, and whole reads and writes of one.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace olv {
 
@@ -40,5 +42,12 @@ int write_fully(int fd, std::span<const std::uint8_t> bytes) noexcept;
 // write_fully, then flushes the file to its device (repeating an
 // interrupted flush): 0, or the errno of the failing step.
 int write_fully_and_sync(int fd, std::span<const std::uint8_t> bytes) noexcept;
+
+// Appends what is left to read of `fd` to `out`, repeating interrupted
+// reads; room for `size_hint` bytes is made first. 0, or the errno of the
+// failing read (ENOMEM when memory runs out, EFBIG past the container's
+// largest size).
+int read_to_end(int fd, std::string& out, std::uint64_t size_hint = 0) noexcept;
+int read_to_end(int fd, std::vector<std::uint8_t>& out, std::uint64_t size_hint = 0) noexcept;
 
 }  // namespace olv

@@ -10,6 +10,7 @@
 
 #include "apps/olvenic-cli/subcommands.hpp"
 #include "automation/headless.hpp"
+#include "core/file_descriptor.hpp"
 #include "engine/command_catalogue.hpp"
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
@@ -84,22 +85,10 @@ std::expected<HeadlessBackend, std::string> open_input_with_sets(const CliArgs& 
 
 // A whole host file, or the system's error text.
 std::expected<std::string, std::string> read_host_text(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(os_error_text(errno));
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(os_error_text(errno));
   std::string out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      ::close(fd);
-      return std::unexpected(os_error_text(e));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+  if (const int error = read_to_end(fd.get(), out); error != 0) return std::unexpected(os_error_text(error));
   return out;
 }
 
