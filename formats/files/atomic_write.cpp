@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/file_descriptor.hpp"
 #include "core/text.hpp"
 
 namespace olv {
@@ -58,25 +59,11 @@ std::unexpected<std::string> path_failure(const fs::path& p, int code) {
 // remains on failure.
 std::expected<void, std::string> write_temporary(const fs::path& temp, std::span<const std::uint8_t> bytes) {
   ::unlink(temp.c_str());
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return path_failure(temp, errno);
-  auto abandon = [&](int code) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return path_failure(temp, code);
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
-    const int code = errno;
+  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd.valid()) return path_failure(temp, errno);
+  int code = write_fully_and_sync(fd.get(), bytes);
+  if (const int closed = fd.close(); code == 0) code = closed;
+  if (code != 0) {
     ::unlink(temp.c_str());
     return path_failure(temp, code);
   }
