@@ -442,23 +442,28 @@ void append_i64(std::string& out, std::int64_t v) {
 
 namespace {
 
-// Output text gathered in a block on the stack and appended to the string
-// a block at a time, so that bytes are stored with plain pointer writes.
+// Output text written straight into the string's own storage with plain
+// pointer writes: the string is grown ahead of the writing (doubling, without
+// clearing the new room) and cut to the bytes written by flush().
 class TextBlock {
  public:
-  explicit TextBlock(std::string& out) noexcept : out_(out) {}
+  explicit TextBlock(std::string& out) : out_(out) {
+    const std::size_t used = out_.size();
+    grow_to(used, used + kFirstRoom);
+  }
   TextBlock(const TextBlock&) = delete;
   TextBlock& operator=(const TextBlock&) = delete;
+  ~TextBlock() { flush(); }
 
   // Room for n bytes (n at most kSize) at the returned pointer; pass the end
   // of what was written to commit().
   char* room(std::size_t n) {
-    if (static_cast<std::size_t>(buf_ + kSize - p_) < n) flush();
+    if (static_cast<std::size_t>(end_ - p_) < n) grow(n);
     return p_;
   }
   void commit(char* end) noexcept { p_ = end; }
   void put(char c) {
-    if (p_ == buf_ + kSize) flush();
+    if (p_ == end_) grow(1);
     *p_++ = c;
   }
   // A short literal, copied with a fixed-size copy.
@@ -469,38 +474,44 @@ class TextBlock {
     p_ = p + N - 1;
   }
   void write(const char* s, std::size_t n) {
-    if (n > kSize / 4) {
-      flush();
-      out_.append(s, n);
-      return;
-    }
     char* p = room(n);
     std::memcpy(p, s, n);
     p_ = p + n;
   }
   void fill(char c, std::size_t n) {
-    while (n > 0) {
-      const std::size_t k = std::min(n, kSize / 4);
-      char* p = room(k);
-      std::memset(p, c, k);
-      p_ = p + k;
-      n -= k;
-    }
+    char* p = room(n);
+    std::memset(p, c, n);
+    p_ = p + n;
   }
-  [[gnu::noinline]] void flush() {
-    out_.append(buf_, static_cast<std::size_t>(p_ - buf_));
-    p_ = buf_;
+  // Cuts the string to the bytes written so far; writing may go on after.
+  void flush() noexcept {
+    if (p_ != nullptr) out_.resize(static_cast<std::size_t>(p_ - out_.data()));
+    p_ = end_ = out_.data() + out_.size();
   }
 
   static constexpr std::size_t kSize = 16384;
 
  private:
+  static constexpr std::size_t kFirstRoom = 256;
+  [[gnu::noinline]] void grow(std::size_t n) {
+    const std::size_t used = static_cast<std::size_t>(p_ - out_.data());
+    grow_to(used, std::max(2 * out_.size(), used + n + kFirstRoom));
+  }
+  // The string's size becomes `size` (its first `used` bytes kept, the rest
+  // left as they come), for writing from byte `used`.
+  void grow_to(std::size_t used, std::size_t size) {
+    out_.resize_and_overwrite(size, [](char*, std::size_t n) noexcept { return n; });
+    p_ = out_.data() + used;
+    end_ = out_.data() + out_.size();
+  }
+
   std::string& out_;
-  char* p_ = buf_;
-  char buf_[kSize];
+  char* p_ = nullptr;
+  char* end_ = nullptr;
 };
 
-// A string literal, escaped a piece at a time so that each piece fits a block.
+// A string literal, escaped a piece at a time so that the room asked for
+// stays bounded (six bytes per byte at worst).
 void put_json_string(TextBlock& t, std::string_view s) {
   constexpr std::size_t kPiece = (TextBlock::kSize - 2) / 6;
   if (s.size() <= kPiece) {
@@ -1157,20 +1168,32 @@ class Parser {
     bool exact = !big;
     if (i_ < n_ && s_[i_] == '.') {
       ++i_;
-      std::size_t fb = i_;
+      const std::size_t fb = i_;
+      if (!nonzero) {
+        // Zeros after "0.": they scale the value but are not significant.
+        while (i_ < n_ && s_[i_] == '0') ++i_;
+        frac_zeros = static_cast<long>(i_ - fb);
+        scale = -frac_zeros;
+      }
+      // Every digit from here on is significant (the first is not a zero, or
+      // the integer part was not zero); the counts stay in locals so that
+      // the loop keeps them in registers.
+      const std::size_t sb = i_;
+      std::uint64_t acc = digits;
+      long taken = 0;
+      const long room = significant < 19 ? 19 - significant : 0;
       while (i_ < n_ && is_digit(s_[i_])) {
-        const auto d = static_cast<unsigned>(s_[i_] - '0');
-        if (d != 0) nonzero = true;
-        else if (!nonzero) ++frac_zeros;
-        if (significant < 19) {
-          digits = digits * 10 + d;
-          --scale;
-          if (significant > 0 || d != 0) ++significant;
-        } else {
-          exact = false;
+        if (taken < room) {
+          acc = acc * 10 + static_cast<unsigned>(s_[i_] - '0');
+          ++taken;
         }
         ++i_;
       }
+      if (i_ > sb) nonzero = true;
+      if (static_cast<std::size_t>(taken) < i_ - sb) exact = false;
+      digits = acc;
+      significant += taken;
+      scale -= taken;
       if (i_ == fb) return peek_fail(i_ < n_ ? kInvalidNumber : kEofValue);
       is_float = true;
     }
