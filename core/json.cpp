@@ -212,20 +212,27 @@ void Json::release_nested() noexcept {
   thread_local unsigned depth = 0;
   if (depth < 256) {
     ++depth;
-    // The members go here; the variant then frees the empty container. The
-    // blocks of nested containers are fetched first: the tree is spread over
-    // the heap.
+    // The members go here, last first: a tree just parsed was built in
+    // document order, so its last members are the ones still in the cache.
+    // The variant then frees the empty container. The blocks of nested
+    // containers a few members ahead are fetched early: the tree is spread
+    // over the heap.
+    constexpr std::size_t kAhead = 4;
     auto fetch = [](const Json& j) {
       if (const JsonArray* a = std::get_if<JsonArray>(&j.v_)) __builtin_prefetch(a->data());
       else if (const JsonObject* o = std::get_if<JsonObject>(&j.v_)) __builtin_prefetch(o->entries_.data());
     };
     if (JsonArray* a = std::get_if<JsonArray>(&v_)) {
-      for (const Json& j : *a) fetch(j);
-      a->clear();
+      for (std::size_t n = a->size(); n > 0; --n) {
+        if (n > kAhead) fetch((*a)[n - 1 - kAhead]);
+        a->pop_back();
+      }
     } else {
       std::vector<JsonObject::Entry>& entries = std::get_if<JsonObject>(&v_)->entries_;
-      for (const auto& e : entries) fetch(e.second);
-      entries.clear();
+      for (std::size_t n = entries.size(); n > 0; --n) {
+        if (n > kAhead) fetch(entries[n - 1 - kAhead].second);
+        entries.pop_back();
+      }
     }
     --depth;
     return;
