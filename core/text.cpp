@@ -1,5 +1,8 @@
 #include "core/text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace olv {
 
 Utf8Char decode_utf8(std::string_view s, std::size_t i) noexcept {
@@ -31,6 +34,18 @@ Utf8Char decode_utf8(std::string_view s, std::size_t i) noexcept {
 
 bool is_valid_utf8(std::string_view s) noexcept {
   for (std::size_t i = 0; i < s.size();) {
+    // Runs of ASCII bytes are skipped eight at a time.
+    while (s.size() - i >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if ((w & 0x8080808080808080u) != 0) break;
+      i += 8;
+    }
+    if (i == s.size()) break;
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     const Utf8Char c = decode_utf8(s, i);
     if (c.length == 0) return false;
     i += c.length;
