@@ -369,7 +369,25 @@ char* write_json_string(char* p, std::string_view s) {
   *p++ = '"';
   const char* in = s.data();
   const char* const end = in + s.size();
+  const char* word_end = in;  // bytes before it were found plain in whole words
   while (in < end) {
+    if (in == word_end) {
+      // Runs of plain bytes are copied eight at a time; a word with a byte
+      // to escape is then taken byte by byte.
+      constexpr std::uint64_t ones = 0x0101010101010101u, highs = 0x8080808080808080u;
+      while (end - in >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, in, 8);
+        const std::uint64_t quote = w ^ (ones * '"'), backslash = w ^ (ones * '\\');
+        if ((((w - ones * 0x20) & ~w) | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash)) & highs)
+          break;
+        std::memcpy(p, in, 8);
+        p += 8;
+        in += 8;
+      }
+      word_end = end - in >= 8 ? in + 8 : end;
+      if (in == end) break;
+    }
     const auto c = static_cast<unsigned char>(*in++);
     const char e = kStringEscapes.c[c];
     if (e == 0) {
@@ -1001,7 +1019,9 @@ class Parser {
 
   void skip_ws() {
     while (i_ < n_) {
-      char c = s_[i_];
+      const auto c = static_cast<unsigned char>(s_[i_]);
+      // Every byte of compact text between tokens is above the space.
+      if (c > ' ') break;
       if (c == ' ' || c == '\n' || c == '\t' || c == '\r') ++i_;
       else break;
     }
