@@ -90,6 +90,10 @@ TEST(Text, TrimsUnicodeWhiteSpace) {
   EXPECT_TRUE(is_valid_utf8("h\u00e9llo"));
   EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));  // surrogate
   EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));      // overlong
+  // After runs of ASCII skipped a word at a time, and across a word's end.
+  EXPECT_TRUE(is_valid_utf8("abcdefg\xc3\xa9" "abcdefgh"));
+  EXPECT_FALSE(is_valid_utf8("abcdefgh\xc3"));
+  EXPECT_FALSE(is_valid_utf8("abcdefghijklmnop\xff"));
 }
 
 TEST(Parallel, SameResultWithOneOrManyThreads) {

@@ -115,6 +115,20 @@ TEST(JsonWrite, StringEscapes) {
   EXPECT_EQ(*parse_json(json_text(Json(s))), Json(s));
 }
 
+// Plain runs are copied in whole words: a byte to escape (or a byte from
+// 0x80, written raw) is found at every place of a word and after it.
+TEST(JsonWrite, EscapesAreFoundAtEveryPlace) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\"", "\\\""}, {"\\", "\\\\"}, {"\n", "\\n"}, {"\x01", "\\u0001"}, {"\x1f", "\\u001f"},
+      {" ", " "}, {"\x7f", "\x7f"}, {"\xc3\xa9", "\xc3\xa9"}};
+  for (const auto& [raw, written] : cases) {
+    for (std::size_t k = 0; k < 20; ++k) {
+      const std::string before(k, 'a'), after(19 - k, 'b');
+      EXPECT_EQ(json_text(Json(before + raw + after)), "\"" + before + written + after + "\"") << k;
+    }
+  }
+}
+
 TEST(JsonWrite, TextRoundTripsEveryKind) {
   JsonObject o;
   o["int"] = Json(-7);
