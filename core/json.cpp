@@ -845,6 +845,8 @@ void JsonTreeWriter::put(Json v) {
 std::string json_text(const Json& v, JsonStyle style) {
   std::string out;
   append_json_text(out, v, style);
+  // A short text (an id, a key) does not keep the room it was written in.
+  if (out.size() < 128) out.shrink_to_fit();
   return out;
 }
 
