@@ -12,6 +12,7 @@
 
 #include "core/numeric.hpp"
 #include "core/parallel.hpp"
+#include "image/buffer_pool.hpp"
 
 namespace olv {
 
@@ -38,8 +39,7 @@ F4 splat4(float s) { return F4{s, s, s, s}; }
 // A column block: 32 neighbouring floats of a row, whose running sums or
 // accumulators stay in eight vector registers while the block walks down.
 constexpr std::size_t kLanes = 32;
-// Rows of one step of a streamed pass: the row pass fills this many rows of
-// a ring, then the column pass advances over them.
+// Rows of a tile of the exact-kernel blur.
 constexpr std::uint32_t kBand = 64;
 // Floats of a column strip of the exact-kernel blur (a multiple of kLanes).
 constexpr std::size_t kStrip = 1024;
@@ -52,6 +52,35 @@ struct Layout {
 };
 
 Layout layout_of(const Image& image) { return {image.width(), image.height(), image.channels()}; }
+
+// Floats of one step of a streamed box pass: the row pass fills a band of
+// rows of a ring, then the column pass advances over them. Every step ends
+// with all threads waiting for the slowest, so a band is as tall as keeps
+// the ring within the outer cache (narrow, grey rows get taller bands) and
+// an eighth of the image at most, so that the ring stays smaller than it.
+constexpr std::size_t kSweepBandFloats = std::size_t{1} << 19;
+constexpr std::size_t kMinSweepBand = 64, kMaxSweepBand = 512;
+std::uint32_t sweep_band(Layout lay) {
+  const std::size_t rows = std::min(kSweepBandFloats / lay.row_floats(), std::size_t{lay.height} / 8);
+  return static_cast<std::uint32_t>(std::clamp(rows, kMinSweepBand, kMaxSweepBand));
+}
+
+// Scratch floats from the image buffer pool: pages a cook has faulted in
+// already serve the next pass instead of fresh ones.
+class PooledFloats {
+ public:
+  explicit PooledFloats(std::size_t n) : n_(n), p_(n > 0 ? detail::acquire_pixel_buffer(n) : nullptr) {}
+  PooledFloats(const PooledFloats&) = delete;
+  PooledFloats& operator=(const PooledFloats&) = delete;
+  ~PooledFloats() {
+    if (p_ != nullptr) detail::release_pixel_buffer(p_, n_);
+  }
+  float* get() const noexcept { return p_; }
+
+ private:
+  std::size_t n_;
+  float* p_;
+};
 
 // Floats from one ring row to the next: a row rounded up to whole cache
 // lines, and one line more, so that the same column of successive rows
@@ -194,7 +223,7 @@ void box_column_block(const float* const* add, const float* const* sub, float* o
 // the rows are filled as the column pass needs them and go round a ring, so
 // no intermediate image is held; with wrapped edges rows 0 .. r and
 // H − r .. H − 1 (the edges come back to them) are kept throughout instead. Each step
-// runs, side by side, the column pass over one band of kBand output rows and
+// runs, side by side, the column pass over one band of sweep_band() output rows and
 // the row pass over the rows the next band brings into the window. Every
 // source row is read before the output row of the same index is written, so
 // out may be src.
@@ -206,11 +235,11 @@ void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wr
   const std::size_t kept = wrap ? 2 * ur + 1 : 0;
   const std::size_t last_ring_row = wrap ? H - ur - 1 : H - 1;  // in ring mode
   // The rows of the window of one band and of the band filled beside it.
-  const std::size_t slots = 2 * std::size_t{kBand} + 2 * ur + 1;
+  const std::uint32_t step = sweep_band(lay);
+  const std::size_t slots = 2 * std::size_t{step} + 2 * ur + 1;
   const bool ring = row_pass && kept + slots < H;
-  std::unique_ptr<float[]> held;
   const std::size_t stride = ring_stride(rf);
-  if (row_pass) held.reset(new float[(ring ? kept + slots : H) * stride]);
+  const PooledFloats held(row_pass ? (ring ? kept + slots : H) * stride : 0);
   std::vector<float*> rows(H);
   for (std::size_t p = 0; p < H; ++p) {
     std::size_t slot = p;
@@ -227,7 +256,7 @@ void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wr
   }
   std::vector<float> sums(rf);
   const std::size_t blocks = (rf + kLanes - 1) / kLanes;
-  const std::uint32_t band = ring ? kBand : H;
+  const std::uint32_t band = ring ? step : H;
 
   // Rows to fill: source and destination pointers, in groups of kRowGroup.
   std::vector<const float*> fill_src;
