@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include <tbb/global_control.h>
 
@@ -58,6 +59,31 @@ BENCHMARK_TEMPLATE(BM_Blur, 8)->ArgNames({"side", "threads"})->Args({2048, 1})->
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_TEMPLATE(BM_Blur, 64)->ArgNames({"side", "threads"})->Args({2048, 1})->Args({2048, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+// Grey images, as material graphs blur most (range(0): side, range(1):
+// threads), next to a parallel copy of as many bytes: the ratio is the
+// blur's time over the copy's.
+template <int Sigma>
+void BM_BlurGreyVsParallelCopy(benchmark::State& state) {
+  const auto side = static_cast<std::uint32_t>(state.range(0));
+  const olv::Image src = olv::Image::from_pixel_fn(side, side, false, [](std::uint32_t x, std::uint32_t y) {
+    return olv::Rgba{static_cast<float>((x * 7919u + y * 104729u) % 1024u) / 1023.f, 0.f, 0.f, 1.f};
+  });
+  auto limit = thread_limit(state.range(1));
+  const std::size_t bytes = src.float_count() * sizeof(float);
+  std::vector<char> to(bytes, 0);
+  olv::bench::ratio_row(
+      state, [&] { benchmark::DoNotOptimize(olv::blur_image(src, true, static_cast<float>(Sigma))); },
+      [&] {
+        olv::bench::parallel_copy(reinterpret_cast<const char*>(src.data()), to.data(), bytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+      });
+}
+BENCHMARK_TEMPLATE(BM_BlurGreyVsParallelCopy, 2)->ArgNames({"side", "threads"})->Args({2048, 1})->Args({2048, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_TEMPLATE(BM_BlurGreyVsParallelCopy, 8)->ArgNames({"side", "threads"})->Args({2048, 1})->Args({2048, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // 8192² RGBA: a 1 GiB result, where scratch memory would page-fault GiBs.
 BENCHMARK_TEMPLATE(BM_Blur, 64)->ArgNames({"side", "threads"})->Args({8192, 1})->Args({8192, 0})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -36,6 +36,19 @@ F4 load4(const float* p) {
 void store4(float* p, F4 v) { std::memcpy(p, &v, sizeof v); }
 F4 splat4(float s) { return F4{s, s, s, s}; }
 
+// Transposes the 4 × 4 matrix whose rows are m0 .. m3.
+inline void transpose4(F4& m0, F4& m1, F4& m2, F4& m3) {
+  using I4 = int __attribute__((vector_size(16)));
+  const F4 t0 = __builtin_shuffle(m0, m1, I4{0, 4, 1, 5});
+  const F4 t1 = __builtin_shuffle(m2, m3, I4{0, 4, 1, 5});
+  const F4 t2 = __builtin_shuffle(m0, m1, I4{2, 6, 3, 7});
+  const F4 t3 = __builtin_shuffle(m2, m3, I4{2, 6, 3, 7});
+  m0 = __builtin_shuffle(t0, t1, I4{0, 1, 4, 5});
+  m1 = __builtin_shuffle(t0, t1, I4{2, 3, 6, 7});
+  m2 = __builtin_shuffle(t2, t3, I4{0, 1, 4, 5});
+  m3 = __builtin_shuffle(t2, t3, I4{2, 3, 6, 7});
+}
+
 // A column block: 32 neighbouring floats of a row, whose running sums or
 // accumulators stay in eight vector registers while the block walks down.
 constexpr std::size_t kLanes = 32;
@@ -126,7 +139,36 @@ void box_rows(const float* const* s, float* const* out, std::uint32_t L, std::in
   if (lo < hi) {
     // Here lo = r: the window leaves at pixel 0 and enters at 2r + 1.
     const auto enter = static_cast<std::size_t>(2 * r + 1) * C;
-    for (std::int64_t i = lo; i < hi; ++i) {
+    std::int64_t i = lo;
+    if constexpr (C == 1 && K == 4) {
+      // Four grey rows at once, one per lane: four pixels of each row are
+      // loaded side by side and turned into four vectors of one pixel per
+      // row, so each lane steps through its row as the scalar loop would.
+      const F4 sc4 = splat4(scale);
+      F4 sum4{sum[0], sum[1], sum[2], sum[3]};
+      const float *s0 = s[0], *s1 = s[1], *s2 = s[2], *s3 = s[3];
+      float *out0 = out[0], *out1 = out[1], *out2 = out[2], *out3 = out[3];
+      for (; i + 4 <= hi; i += 4) {
+        const auto b = static_cast<std::size_t>(i - r);
+        F4 a0 = load4(s0 + b + enter), a1 = load4(s1 + b + enter);
+        F4 a2 = load4(s2 + b + enter), a3 = load4(s3 + b + enter);
+        F4 d0 = load4(s0 + b), d1 = load4(s1 + b), d2 = load4(s2 + b), d3 = load4(s3 + b);
+        transpose4(a0, a1, a2, a3);
+        transpose4(d0, d1, d2, d3);
+        F4 o0 = sc4 * sum4;
+        sum4 += a0 - d0;
+        F4 o1 = sc4 * sum4;
+        sum4 += a1 - d1;
+        F4 o2 = sc4 * sum4;
+        sum4 += a2 - d2;
+        F4 o3 = sc4 * sum4;
+        sum4 += a3 - d3;
+        transpose4(o0, o1, o2, o3);
+        store4(out0 + i, o0), store4(out1 + i, o1), store4(out2 + i, o2), store4(out3 + i, o3);
+      }
+      for (unsigned k = 0; k < 4; ++k) sum[k] = sum4[k];
+    }
+    for (; i < hi; ++i) {
       const auto o = static_cast<std::size_t>(i) * C;
       const auto b = static_cast<std::size_t>(i - r) * C;
 #pragma GCC unroll 4
