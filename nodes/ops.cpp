@@ -101,6 +101,12 @@ class PooledFloats {
 // share a few).
 std::size_t ring_stride(std::size_t row_floats) { return (row_floats + 15) / 16 * 16 + 16; }
 
+// Image::edge_coord with the division skipped for positions inside the
+// line, which most are: the same coordinate.
+inline std::int64_t line_coord(std::int64_t p, std::uint32_t size, bool wrap) {
+  return p >= 0 && p < std::int64_t{size} ? p : Image::edge_coord(p, size, wrap);
+}
+
 float box_scale(std::int64_t r) { return 1.f / static_cast<float>(2 * r + 1); }
 
 // Box filter of window 2r + 1 along K rows of L pixels of C floats, each a
@@ -128,7 +134,7 @@ void box_rows(const float* const* s, float* const* out, std::uint32_t L, std::in
   const std::int64_t hi = std::max(lo, n - r - 1);
   T sum[K];
   for (unsigned k = 0; k < K; ++k) {
-    auto at = [&](std::int64_t p) { return ld(s[k] + static_cast<std::size_t>(Image::edge_coord(p, L, wrap)) * C); };
+    auto at = [&](std::int64_t p) { return ld(s[k] + static_cast<std::size_t>(line_coord(p, L, wrap)) * C); };
     sum[k] = at(-r);
     for (std::int64_t p = -r + 1; p <= r; ++p) sum[k] += at(p);
     for (std::int64_t i = 0; i < lo; ++i) {
@@ -179,7 +185,7 @@ void box_rows(const float* const* s, float* const* out, std::uint32_t L, std::in
     }
   }
   for (unsigned k = 0; k < K; ++k) {
-    auto at = [&](std::int64_t p) { return ld(s[k] + static_cast<std::size_t>(Image::edge_coord(p, L, wrap)) * C); };
+    auto at = [&](std::int64_t p) { return ld(s[k] + static_cast<std::size_t>(line_coord(p, L, wrap)) * C); };
     for (std::int64_t i = hi; i < n; ++i) {
       st(out[k] + i * C, sc * sum[k]);
       sum[k] += at(i + r + 1) - at(i - r);
@@ -406,7 +412,7 @@ void convolve_row(const float* s, float* dst, Layout lay, std::size_t f0, std::s
         const std::size_t c = i % C;
         float a = 0.f;
         for (std::size_t l = 0; l < taps; ++l) {
-          const std::int64_t q = Image::edge_coord(x + static_cast<std::int64_t>(l) - r, lay.width, wrap);
+          const std::int64_t q = line_coord(x + static_cast<std::int64_t>(l) - r, lay.width, wrap);
           a += kernel[l] * s[static_cast<std::size_t>(q) * C + c];
         }
         dst[i - f0] = a;
