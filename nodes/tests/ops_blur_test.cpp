@@ -148,13 +148,15 @@ TEST(Blur, LargeDeviationsAreSixBoxPasses) {
 // and runs the exact kernel in tiles; it must give, bit for bit, what the
 // separate whole-image passes give. The images are tall enough for many
 // bands and turns of the ring, wide enough for several strips, and their
-// rows end in a part of a column block.
+// rows end in a part of a column block; the narrow grey one gets bands
+// taller than the shortest.
 TEST(Blur, StreamedPassesMatchSeparatePasses) {
   struct Case {
     std::uint32_t w, h;
     bool color;
   };
-  for (const Case& c : {Case{37, 400, true}, Case{45, 290, false}, Case{300, 150, true}, Case{3, 200, false}}) {
+  for (const Case& c : {Case{37, 400, true}, Case{45, 290, false}, Case{300, 150, true}, Case{3, 200, false},
+                        Case{16, 1200, false}}) {
     const Image img = noise(c.w, c.h, c.color, c.w + c.h);
     for (bool wrap : {false, true})
       for (float sigma : {0.8f, 2.5f, 3.f, 8.f, 13.f, 45.f}) {
