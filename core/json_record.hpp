@@ -31,6 +31,9 @@
 //   .object_default()  defaulted in the object form, required in the array form
 //   .omit_empty()      not written when empty() (or an empty optional)
 //   .omit_if(pred)     not written when pred(member) is true
+//   .write_only()      written, never read: its key is skipped like an
+//                      unknown one and the array form leaves it out (only
+//                      for fields after every readable one)
 // A field with another JSON form than its type's usual one names a codec:
 //   json_field<MyCodec>("kind", &Node::kind)
 // A codec is a struct with
@@ -87,6 +90,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -415,6 +419,29 @@ struct JsonCodec<std::map<std::string, T, Cmp, Alloc>> {
   }
 };
 
+// An ordered set: read from an array (repeats collapse), written ascending.
+template <class T, class Cmp, class Alloc>
+struct JsonCodec<std::set<T, Cmp, Alloc>> {
+  using Set = std::set<T, Cmp, Alloc>;
+  static JsonStatus read(JsonIn in, Set& out) {
+    if (in.type() != JsonType::Array) return std::unexpected(json_invalid_type(in, "a sequence"));
+    out.clear();
+    for (JsonIn e : in.elements()) {
+      T item{};
+      auto st = JsonCodec<T>::read(e, item);
+      if (!st) return st;
+      out.insert(std::move(item));
+    }
+    return {};
+  }
+  template <class W>
+  static void write(W& w, const Set& v) {
+    w.begin_array();
+    for (const T& item : v) JsonCodec<T>::write(w, item);
+    w.end_array();
+  }
+};
+
 // Enumerations written as names. Specialise with the names in declared order
 // and, when the values are not 0, 1, 2 ..., the values in the same order:
 //   template <> struct JsonEnumNames<PatternNodeKind> {
@@ -479,6 +506,7 @@ struct JsonField {
   M C::*member;
   JsonDefault defaults = JsonDefault::None;
   bool (*omit)(const M&) = nullptr;
+  bool skip_read = false;
 
   constexpr JsonField defaulted() const {
     JsonField f = *this;
@@ -497,6 +525,12 @@ struct JsonField {
   }
   constexpr JsonField omit_empty() const {
     return omit_if([](const M& m) { return json_is_empty(m); });
+  }
+  constexpr JsonField write_only() const {
+    JsonField f = *this;
+    f.skip_read = true;
+    f.defaults = JsonDefault::Always;
+    return f;
   }
 };
 
@@ -528,14 +562,19 @@ JsonStatus read_object(JsonIn in, T& out, std::index_sequence<I...>) {
   for (const JsonIn::Entry& e : in.entries()) {
     [[maybe_unused]] auto try_field = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
       const auto& fd = std::get<K>(fields);
-      if (e.key != fd.key) return false;
-      if (seen[K]) {
-        st = std::unexpected(json_duplicate_field(fd.key, e.key_end));
+      // Write-only fields are never read (their readers are not even made).
+      if constexpr (std::get<K>(JsonRecord<T>::fields).skip_read) {
+        return false;
       } else {
-        seen[K] = true;
-        st = std::remove_cvref_t<decltype(fd)>::codec::read(e.value, out.*(fd.member));
+        if (e.key != fd.key) return false;
+        if (seen[K]) {
+          st = std::unexpected(json_duplicate_field(fd.key, e.key_end));
+        } else {
+          seen[K] = true;
+          st = std::remove_cvref_t<decltype(fd)>::codec::read(e.value, out.*(fd.member));
+        }
+        return true;
       }
-      return true;
     };
     static_cast<void>((try_field(std::integral_constant<std::size_t, I>{}) || ...));
     if (!st) return st;
@@ -551,24 +590,35 @@ JsonStatus read_object(JsonIn in, T& out, std::index_sequence<I...>) {
 }
 
 // The fields from element `skip` on; lengths and positions count from there.
+// Fields that are read (write-only ones excluded).
+template <class T>
+consteval std::size_t readable_field_count() {
+  return std::apply([](const auto&... f) { return (std::size_t{0} + ... + (f.skip_read ? 0 : 1)); },
+                    JsonRecord<T>::fields);
+}
+
 template <class T, std::size_t... I>
 JsonStatus read_array(JsonIn in, T& out, std::index_sequence<I...>, std::size_t skip = 0) {
   [[maybe_unused]] constexpr auto& fields = JsonRecord<T>::fields;
-  constexpr std::size_t n = sizeof...(I);
+  constexpr std::size_t n = readable_field_count<T>();
   const std::size_t len = in.size() - skip;
   auto it = in.elements().begin();
   for (std::size_t k = 0; k < skip; ++k) ++it;
   JsonStatus st;
   [[maybe_unused]] auto step = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
     const auto& fd = std::get<K>(fields);
-    if (K >= len) {
-      if (fd.defaults == JsonDefault::Always) return false;
-      st = std::unexpected(json_invalid_length(K, json_with_elements(json_record_expecting<T>(), n), in));
-      return true;
+    if constexpr (std::get<K>(JsonRecord<T>::fields).skip_read) {
+      return false;
+    } else {
+      if (K >= len) {
+        if (fd.defaults == JsonDefault::Always) return false;
+        st = std::unexpected(json_invalid_length(K, json_with_elements(json_record_expecting<T>(), n), in));
+        return true;
+      }
+      st = std::remove_cvref_t<decltype(fd)>::codec::read(*it, out.*(fd.member));
+      ++it;
+      return !st;
     }
-    st = std::remove_cvref_t<decltype(fd)>::codec::read(*it, out.*(fd.member));
-    ++it;
-    return !st;
   };
   static_cast<void>((step(std::integral_constant<std::size_t, I>{}) || ...));
   if (!st) return st;

@@ -20,6 +20,7 @@
 // error is kept and nothing more is written.
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -129,6 +130,97 @@ class JsonViewWriter {
 
  private:
   JsonTreeWriter w_;
+};
+
+// ---------------------------------------------------------------------------
+// Reading the settings store's text
+//
+// The reader takes the text value by value, the caller choosing each value's
+// kind. Between tokens it skips white space, "//" comments and nestable
+// "/* */" comments. It accepts what the writer writes and the usual
+// liberties of hand-edited text: record names before "(" (checked against
+// the expected name), raw identifiers "r#name", trailing commas, integers
+// with a sign, raw texts r"..." / r#"..."#. Nesting is counted as the writer
+// counts it: one level per open record, list, map, group, optional value or
+// variant, and a value inside more than `max_depth` open containers fails.
+// Skipping a value and reading one into a value tree walk the text without
+// recursion. Errors end with " at line {l} column {c}".
+using SettingsStatus = std::expected<void, std::string>;
+
+class SettingsTextReader {
+ public:
+  explicit SettingsTextReader(std::string_view text, std::size_t max_depth = SettingsTextWriter::kMaxDepth)
+      : text_(text), max_depth_(max_depth) {}
+
+  // A record: an optional name, which must be `name`, then "(".
+  SettingsStatus begin_record(std::string_view name);
+  // The next field of the open record: true with `name` set and the ":"
+  // taken, false once its ")" is taken.
+  std::expected<bool, std::string> next_field(std::string& name);
+  SettingsStatus begin_list();   // "["
+  SettingsStatus begin_tuple();  // "("
+  SettingsStatus begin_map();    // "{"
+  // The next element of the open list or group: true when one follows,
+  // false once the closer is taken.
+  std::expected<bool, std::string> next_element();
+  // The next entry of the open map: true with the key (a text) read and the
+  // ":" taken, false once "}" is taken.
+  std::expected<bool, std::string> next_map_key(std::string& key);
+  // "None" gives false; "Some(" gives true, and the value inside is to be
+  // followed by end_some().
+  std::expected<bool, std::string> begin_option();
+  SettingsStatus end_some();
+
+  SettingsStatus read_bool(bool& out);
+  // A non-negative integer of at most `max`.
+  SettingsStatus read_unsigned(std::uint64_t max, std::string_view type, std::uint64_t& out);
+  // A number, "inf" or "NaN" (with an optional sign), nearest 32-bit float.
+  SettingsStatus read_f32(float& out);
+  SettingsStatus read_text(std::string& out);
+  // A variant name: an identifier, plain or raw.
+  SettingsStatus read_identifier(std::string& out);
+  // Any well-formed value, dropped.
+  SettingsStatus skip_value();
+  // Any well-formed value as a value tree: records and maps as objects,
+  // groups and lists as arrays, "None" and "()" as null, "Some(v)" as v, a
+  // variant name as a string, a variant with data as a one-member object;
+  // NaN and infinities as null.
+  std::expected<Json, std::string> read_value_tree();
+  // Only white space and comments may remain.
+  SettingsStatus finish();
+
+  // The error at the current place.
+  std::unexpected<std::string> error(std::string_view message) const;
+
+ private:
+  enum class Open : std::uint8_t { Record, Seq, Map, Some };
+  struct Frame {
+    Open kind;
+    char closer;
+    std::size_t items = 0;
+  };
+  SettingsStatus skip_space();
+  SettingsStatus start_value();  // white space, then the nesting check
+  bool peek_is(char c) const { return pos_ < text_.size() && text_[pos_] == c; }
+  bool at_identifier() const;
+  std::string_view take_identifier();  // raw "r#" prefix dropped
+  bool at_raw_text() const;
+  SettingsStatus take_text(std::string* out);
+  // A number token: kind 0 unsigned, 1 negative, 2 float.
+  struct Number {
+    int kind = 0;
+    std::uint64_t u = 0;
+    std::int64_t i = 0;
+    double d = 0.0;
+  };
+  std::expected<Number, std::string> take_number();
+  std::expected<bool, std::string> next_item(char closer);
+  SettingsStatus walk(Json* tree);
+
+  std::string_view text_;
+  std::size_t max_depth_;
+  std::size_t pos_ = 0;
+  std::vector<Frame> stack_;
 };
 
 }  // namespace olv
