@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/text.hpp"
+
 namespace olv {
 
 namespace {
@@ -57,23 +59,6 @@ std::uint32_t decode(std::string_view s, std::size_t& i) {
   return c;
 }
 
-void encode(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 }  // namespace
 
 std::string settings_f32_text(float v) {
@@ -144,7 +129,7 @@ void append_settings_text(std::string& out, std::string_view s) {
       out.append(hex, static_cast<std::size_t>(r.ptr - hex));
       out += '}';
     } else {
-      encode(out, c);
+      append_utf8(out, static_cast<char32_t>(c));
     }
   }
   out += '"';
@@ -443,7 +428,7 @@ SettingsStatus SettingsTextReader::take_text(std::string* out) {
         if (r.ptr != text_.data() + close || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
           return error("invalid escape");
         pos_ = close + 1;
-        if (out != nullptr) encode(*out, v);
+        if (out != nullptr) append_utf8(*out, static_cast<char32_t>(v));
         continue;
       }
       case '\n': {
