@@ -410,6 +410,25 @@ char* write_json_string(char* p, std::string_view s) {
 
 }  // namespace
 
+void append_plain_decimal(std::string& out, std::string_view digits, int exp10) {
+  if (exp10 >= 0) {
+    const auto int_len = static_cast<std::size_t>(exp10) + 1;
+    if (digits.size() <= int_len) {
+      out += digits;
+      out.append(int_len - digits.size(), '0');
+      out += ".0";
+    } else {
+      out.append(digits, 0, int_len);
+      out += '.';
+      out.append(digits, int_len);
+    }
+  } else {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exp10 - 1), '0');
+    out += digits;
+  }
+}
+
 void shortest_f64_digits(double v, char* digits, std::size_t& count, int& exp10) noexcept {
   shortest_digits(v, digits, count, exp10);
 }

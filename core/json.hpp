@@ -258,6 +258,9 @@ std::string format_f64(double v);
 // double: at most 17 digits without point, written to `digits`, and the
 // power of ten of the first digit.
 void shortest_f64_digits(double v, char* digits, std::size_t& count, int& exp10) noexcept;
+// Appends significant `digits` whose first digit has power of ten `exp10` in
+// plain notation, always with a point: "120.0", "2.5", "0.000001".
+void append_plain_decimal(std::string& out, std::string_view digits, int exp10);
 void append_u64(std::string& out, std::uint64_t v);
 void append_i64(std::string& out, std::int64_t v);
 // A JSON string literal: quote and backslash escaped with a backslash, \b \t

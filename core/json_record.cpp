@@ -152,22 +152,7 @@ std::string json_describe_float(double v) {
   shortest_f64_digits(v, buf, n, e);
   const std::string_view digits(buf, n);
   std::string out = v < 0 ? "-" : "";
-  if (e >= 0) {
-    auto int_len = static_cast<std::size_t>(e) + 1;
-    if (digits.size() <= int_len) {
-      out += digits;
-      out.append(int_len - digits.size(), '0');
-      out += ".0";
-    } else {
-      out.append(digits, 0, int_len);
-      out += '.';
-      out.append(digits, int_len);
-    }
-  } else {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-e - 1), '0');
-    out += digits;
-  }
+  append_plain_decimal(out, digits, e);
   return out;
 }
 

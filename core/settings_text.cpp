@@ -88,22 +88,7 @@ std::string settings_f32_text(float v) {
     out += std::to_string(exp10);
     return out;
   }
-  if (exp10 >= 0) {
-    const auto int_len = static_cast<std::size_t>(exp10) + 1;
-    if (digits.size() <= int_len) {
-      out += digits;
-      out.append(int_len - digits.size(), '0');
-      out += ".0";
-    } else {
-      out.append(digits, 0, int_len);
-      out += '.';
-      out.append(digits, int_len);
-    }
-  } else {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exp10 - 1), '0');
-    out += digits;
-  }
+  append_plain_decimal(out, digits, exp10);
   return out;
 }
 
