@@ -2,13 +2,36 @@
 // The text sheet the golden tests draw: one sample line at each size from
 // 5.5 to 48 points, every drawn icon, both scripts (the Arabic joined and
 // ordered), and a replacement box.
+#include <cstdint>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/text/icons.hpp"
 
 namespace vrell::tk::text::sheet {
+
+// An 8-bit grey image read from a binary PGM file (the golden's format).
+struct Gray {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+inline std::optional<Gray> read_pgm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  Gray g;
+  int maxval = 0;
+  if (!(in >> magic >> g.width >> g.height >> maxval) || magic != "P5" || maxval != 255) return std::nullopt;
+  in.get();
+  g.pixels.resize(static_cast<std::size_t>(g.width) * g.height);
+  in.read(reinterpret_cast<char*>(g.pixels.data()), static_cast<std::streamsize>(g.pixels.size()));
+  if (!in) return std::nullopt;
+  return g;
+}
 
 inline constexpr float kWidth = 512.f;
 inline constexpr float kHeight = 360.f;

@@ -29,23 +29,8 @@ class SheetApp final : public App {
   std::array<float, 4> clear_color() const override { return {0.f, 0.f, 0.f, 1.f}; }
 };
 
-struct Gray {
-  std::uint32_t width = 0, height = 0;
-  std::vector<std::uint8_t> pixels;
-};
-
-std::optional<Gray> read_pgm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  Gray g;
-  int maxval = 0;
-  if (!(in >> magic >> g.width >> g.height >> maxval) || magic != "P5" || maxval != 255) return std::nullopt;
-  in.get();
-  g.pixels.resize(static_cast<std::size_t>(g.width) * g.height);
-  in.read(reinterpret_cast<char*>(g.pixels.data()), static_cast<std::streamsize>(g.pixels.size()));
-  if (!in) return std::nullopt;
-  return g;
-}
+using sheet::Gray;
+using sheet::read_pgm;
 
 TEST(TextDisplay, SheetInAWindowMatchesTheGolden) {
   const auto want = read_pgm(std::string(OLVENIC_TEST_DATA) + "/text_sheet.pgm");
