@@ -6,11 +6,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <set>
 #include <vector>
 
 #include "bench/support.hpp"
 #include "eval/evaluator.hpp"
+#include "image/buffer_pool.hpp"
 #include "eval/tests/material_graph.hpp"
 
 namespace olv {
@@ -84,13 +86,25 @@ void BM_CopyAllWrittenBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyAllWrittenBytes)->Arg(10)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Row "cold cook of the 50-node material graph": a cold evaluation at
-// 2048² against a parallel copy of as many bytes as it writes, all threads.
+// Row "cold cook of the 50-node material graph": a cold evaluation (empty
+// cook cache) at 2048² against a parallel copy of as many bytes as it
+// writes, all threads, in two memory states that hold for both sides alike:
+//  0: fresh memory, as for the first cook in a process: the pixel buffer
+//     pool is emptied before each iteration and the copy goes to newly
+//     allocated memory, so both pay the system for every page they write;
+//  1: recycled memory, as for every later cold cook: the pool holds the
+//     buffers of the cook before, and the copy goes to memory already
+//     written.
 void BM_Row_ColdCookVsParallelCopy(benchmark::State& state) {
-  const PackageDocument p = material_package(static_cast<std::int32_t>(state.range(0)));
-  CookCache first;
-  const std::size_t bytes = written_bytes(evaluate_graph(p, 0, EvalContext{}, first));
-  std::vector<char> from(bytes, 1), to(bytes, 0);
+  const bool fresh = state.range(0) == 0;
+  const PackageDocument p = material_package(11);
+  std::size_t bytes = 0;
+  {
+    CookCache warm_up;
+    bytes = written_bytes(evaluate_graph(p, 0, EvalContext{}, warm_up));
+  }
+  std::vector<char> from(bytes, 1), touched(fresh ? 0 : bytes, 0);
+  std::unique_ptr<char[]> to;  // fresh: the copy's memory, freed untimed
   const EvalContext ctx;
   ratio_row(
       state,
@@ -101,13 +115,24 @@ void BM_Row_ColdCookVsParallelCopy(benchmark::State& state) {
         benchmark::DoNotOptimize(e);
       },
       [&] {
-        parallel_copy(from.data(), to.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
+        if (fresh) {
+          to.reset(new char[bytes]);
+          parallel_copy(from.data(), to.get(), bytes);
+          benchmark::DoNotOptimize(to.get());
+        } else {
+          parallel_copy(from.data(), touched.data(), bytes);
+          benchmark::DoNotOptimize(touched.data());
+        }
         benchmark::ClobberMemory();
+      },
+      [&] {
+        if (!fresh) return;
+        to.reset();
+        trim_image_buffer_pool(0);
       });
   state.counters["MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_Row_ColdCookVsParallelCopy)->Arg(11)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Row_ColdCookVsParallelCopy)->ArgName("recycled")->Arg(0)->Arg(1)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace olv

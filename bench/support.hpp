@@ -76,11 +76,15 @@ namespace olv::bench {
 // One row of the speed table: `ours` and `reference` run alternately in the
 // same process, each iteration timing both; the counters give both means in
 // milliseconds and their ratio (ours / reference, lower is better).
-template <class Ours, class Reference>
-void ratio_row(benchmark::State& state, Ours&& ours, Reference&& reference) {
+// `prepare`, when given, runs untimed before each iteration.
+template <class Ours, class Reference, class Prepare = void (*)()>
+void ratio_row(benchmark::State& state, Ours&& ours, Reference&& reference, Prepare&& prepare = [] {}) {
   using clock = std::chrono::steady_clock;
   double ours_s = 0.0, reference_s = 0.0;
   for (auto _ : state) {
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
     const auto t0 = clock::now();
     ours();
     const auto t1 = clock::now();

@@ -1,5 +1,7 @@
 #include "image/buffer_pool.hpp"
 
+#include "core/parallel.hpp"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -33,6 +35,27 @@ SizeClass size_class(std::size_t n) noexcept {
   return {kExactClasses + (e - 4) * kPerDoubling + (m - 8), m << (e - 3)};
 }
 
+// Brings the pages of a newly allocated large buffer in, in parallel, one
+// task per 2 MiB of address space. The system locks the page table of each
+// such span while it maps a page into it; a writer that sweeps the buffer by
+// columns would have every thread fault pages of the same spans at once and
+// wait on those locks, while here each thread keeps to spans of its own.
+void fault_in(float* buffer, std::size_t bytes) {
+  constexpr std::size_t kPage = 4096, kSpan = std::size_t{2} << 20;
+  if (bytes < 2 * kSpan) return;
+  char* const first = reinterpret_cast<char*>(buffer);
+  const auto at = reinterpret_cast<std::uintptr_t>(first);
+  const std::uintptr_t span0 = at & ~(kSpan - 1);
+  const std::size_t spans = (at + bytes - span0 + kSpan - 1) / kSpan;
+  par::for_each_index(spans, [&](std::size_t i) {
+    const std::uintptr_t from = std::max(at, span0 + i * kSpan);
+    const std::uintptr_t to = std::min(at + bytes, span0 + (i + 1) * kSpan);
+    // One byte a page: the buffer's contents are unspecified until written.
+    for (std::uintptr_t a = from; a < to; a = (a | (kPage - 1)) + 1)
+      *reinterpret_cast<volatile char*>(first + (a - at)) = 0;
+  });
+}
+
 class BufferPool {
  public:
   float* acquire(std::size_t n) {
@@ -50,7 +73,9 @@ class BufferPool {
       }
     }
     misses_.fetch_add(1, std::memory_order_relaxed);
-    return new float[c.floats];
+    float* p = new float[c.floats];
+    fault_in(p, c.floats * sizeof(float));
+    return p;
   }
 
   void release(float* p, std::size_t n) noexcept {
