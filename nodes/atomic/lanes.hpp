@@ -8,8 +8,9 @@
 // pixels bit for bit.
 //
 // The eight-lane kernels are compiled into functions marked
-// target("avx2") and chosen at run time (`wide_lanes`); the helpers are
-// forced inline so that they take on the target of the kernel using them.
+// target("avx2") (with "fma" where they take powers) and chosen at run time
+// (`wide_lanes`); the helpers are forced inline so that they take on the
+// target of the kernel using them.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -41,9 +42,9 @@ using mask_t = typename mask_of<V>::type;
 template <class V>
 inline constexpr std::size_t width = sizeof(V) / sizeof(float);
 
-// Whether the eight-lane kernels run: the processor has AVX2 and they have
-// not been switched off (tests switch them off to hold the four-lane kernels
-// to the same results).
+// Whether the eight-lane kernels run: the processor has AVX2 and FMA and
+// they have not been switched off (tests switch them off to hold the
+// four-lane kernels to the same results).
 bool wide_lanes() noexcept;
 void set_wide_lanes_enabled(bool enabled) noexcept;
 
@@ -186,78 +187,146 @@ OLV_LANES_INLINE void raise_to(v4d& a, const v4d& b) {
   a = a > b ? a : b;
 }
 
+#if defined(__x86_64__)
+// Not forced inline, as sqrt8 above.
+[[gnu::target("avx,fma")]] inline v4d fma_avx(v4d a, v4d b, v4d c) { return __builtin_ia32_vfmaddpd256(a, b, c); }
+#endif
+
+// acc = acc · b + c rounded once: the FMA instruction in the eight-lane
+// build (which runs only where the processor has it), the same fused
+// operation lane by lane elsewhere, so every build gives the same bits.
+template <bool Avx>
+OLV_LANES_INLINE void mul_add_into(v4d& acc, const v4d& b, const v4d& c) {
+#if defined(__x86_64__)
+  if constexpr (Avx) {
+    acc = fma_avx(acc, b, c);
+    return;
+  }
+#endif
+  for (int i = 0; i < 4; ++i) acc[i] = __builtin_fma(acc[i], b[i], c[i]);
+}
+
+#if defined(__x86_64__)
+// Splits a vector of eight lanes into its halves and joins them again (not
+// forced inline, as sqrt8 above).
+[[gnu::target("avx")]] inline v4f low_half(v8f a) { return __builtin_shufflevector(a, a, 0, 1, 2, 3); }
+[[gnu::target("avx")]] inline v4f high_half(v8f a) { return __builtin_shufflevector(a, a, 4, 5, 6, 7); }
+[[gnu::target("avx")]] inline v8f join_halves(v4f lo, v4f hi) {
+  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+#endif
+
 // t^e for t in [0, 1] and e in (0, 1000], within one unit in the last place
 // of the exactly rounded value, for N vectors of four lanes. The power is
 // taken in double precision, 2^(e log2 t), from polynomials whose error
 // stays far below a float's last place (a few hundredths of it), and
-// rounded to float once. Only additions, multiplications, a division, exact
-// conversions and integer steps are used, so four lanes with SSE2, eight
-// with AVX2 and any other vector width give the same bits.
+// rounded to float once. Only additions, multiplications, fused
+// multiply-adds, a division, exact conversions and integer steps are used,
+// so four lanes with SSE2, eight with AVX2 and any other vector width give
+// the same bits. A lane whose t is 0 gives 0.
 //
 // Each step is taken for all N vectors before the next: the N chains of
 // dependent steps then overlap instead of one waiting on its own latency.
 template <bool Avx, std::size_t N>
 OLV_LANES_INLINE void pow_unit_chains(v4f (&t)[N], const v4d (&e)[N]) {
   const v4d one = {1.0, 1.0, 1.0, 1.0};
-  v4d y[N];
+  v4d s[N], z[N], kd[N], p[N];
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
     // t scaled by 2^24: every t > 0, subnormals included, becomes normal.
     const v4f ts = t[j] * splat<v4f>(0x1p24f);
     const v4i ix = __builtin_bit_cast(v4i, ts) - 0x3f3504f3;
     const v4i k = (ix >> 23) - 24;
-    v4d m, kd;
+    v4d m;
     to_double<Avx>(__builtin_bit_cast(v4f, (ix & 0x007fffff) + 0x3f3504f3), m);
-    to_double<Avx>(k, kd);
+    to_double<Avx>(k, kd[j]);
     // log2 m = s P(s^2), s = (m - 1) / (m + 1), |s| < 0.172, P within 5e-12
     // (relative) of 2 atanh(s) / (s ln 2), which the power's error needs
     // for exponents up to 1000.
-    const v4d s = (m - one) / (m + one);
-    const v4d z = s * s;
-    constexpr double c0 = 2.885390081789987, c1 = 0.9617966734514596, c2 = 0.5770835660252954,
-                     c3 = 0.4116737650330948, c4 = 0.3407120621940142;
-    // Terms paired (Estrin's scheme): shorter chains of dependent steps.
-    const v4d z2 = z * z;
-    const v4d poly = ((c0 + c1 * z) + z2 * (c2 + c3 * z)) + (z2 * z2) * c4;
-    y[j] = e[j] * (kd + s * poly);
-    // Below -200 every result rounds to 0 (kept finite for the steps below).
-    raise_to<Avx>(y[j], v4d{-200.0, -200.0, -200.0, -200.0});
+    s[j] = (m - one) / (m + one);
   }
 #pragma GCC unroll 16
+  for (std::size_t j = 0; j < N; ++j) z[j] = s[j] * s[j];
+  constexpr double lc[] = {0.3407120621940142, 0.4116737650330948, 0.5770835660252954, 0.9617966734514596,
+                           2.885390081789987};
+#pragma GCC unroll 16
+  for (std::size_t j = 0; j < N; ++j) p[j] = v4d{} + lc[0];
+#pragma GCC unroll 4
+  for (std::size_t i = 1; i < 5; ++i)
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < N; ++j) mul_add_into<Avx>(p[j], z[j], v4d{} + lc[i]);
+  // y = e log2 t, below -200 raised to it: every result there rounds to 0
+  // (kept finite for the steps below). 2^y = 2^n 2^f, n the nearest
+  // integer, |f| <= 1/2.
+  v4d (&f)[N] = z;
+  v4d (&biased)[N] = s;
+  const v4d shifter = {0x1.8p52, 0x1.8p52, 0x1.8p52, 0x1.8p52};
+#pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
-    // 2^y = 2^n 2^f, n the nearest integer, |f| <= 1/2.
-    const v4d shifter = {0x1.8p52, 0x1.8p52, 0x1.8p52, 0x1.8p52};
-    const v4d biased = y[j] + shifter;
-    const v4d f = y[j] - (biased - shifter);
-    // 2^f within 3e-9 (relative).
-    constexpr double q1 = 0.6931472067028321, q2 = 0.24022650922288827, q3 = 0.05550327226670944,
-                     q4 = 0.00961805667852609, q5 = 0.0013400428177419153, q6 = 0.0001546144469646172;
-    const v4d f2 = f * f;
-    const v4d q = ((one + q1 * f) + f2 * (q2 + q3 * f)) + (f2 * f2) * ((q4 + q5 * f) + f2 * q6);
+    mul_add_into<Avx>(p[j], s[j], kd[j]);
+    v4d y = e[j] * p[j];
+    raise_to<Avx>(y, v4d{-200.0, -200.0, -200.0, -200.0});
+    biased[j] = y + shifter;
+    f[j] = y - (biased[j] - shifter);
+  }
+  // 2^f within 3e-9 (relative).
+  constexpr double ec[] = {0.0001546144469646172, 0.0013400428177419153, 0.00961805667852609,
+                           0.05550327226670944,   0.24022650922288827,   0.6931472067028321, 1.0};
+  v4d (&q)[N] = p;
+#pragma GCC unroll 16
+  for (std::size_t j = 0; j < N; ++j) q[j] = v4d{} + ec[0];
+#pragma GCC unroll 8
+  for (std::size_t i = 1; i < 7; ++i)
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < N; ++j) mul_add_into<Avx>(q[j], f[j], v4d{} + ec[i]);
+#pragma GCC unroll 16
+  for (std::size_t j = 0; j < N; ++j) {
     // q 2^n, exactly: n added to q's exponent (q is near 1 and n >= -200).
     // The low bits of `biased` are n's (the shifter's low 51 bits are 0),
     // so shifted by 52 they are n · 2^52.
-    const v4d scaled = __builtin_bit_cast(v4d, __builtin_bit_cast(v4l, q) + (__builtin_bit_cast(v4l, biased) << 52));
+    const v4d scaled =
+        __builtin_bit_cast(v4d, __builtin_bit_cast(v4l, q[j]) + (__builtin_bit_cast(v4l, biased[j]) << 52));
     t[j] = select<v4f>(t[j] == splat<v4f>(0.0f), splat<v4f>(0.0f), to_float<Avx>(scaled));
   }
 }
 
-// t[i]^e[i], lane by lane, for M vectors of any width (see pow_unit_chains).
+// The exponents of pow_unit as doubles, four lanes to each: e[j] gives
+// out[j * width / 4] onwards. Converting them once per row keeps the
+// conversion out of the pixel loop.
+template <class V, std::size_t M>
+OLV_LANES_INLINE void pow_exponents(const V (&e)[M], v4d (&out)[M * width<V> / 4]) {
+  for (std::size_t j = 0; j < M; ++j) {
+    if constexpr (width<V> == 4) {
+      to_double<false>(e[j], out[j]);
+    } else {
+      to_double<true>(low_half(e[j]), out[2 * j]);
+      to_double<true>(high_half(e[j]), out[2 * j + 1]);
+    }
+  }
+}
+
+// t[i]^e[i], lane by lane, for M vectors of four or eight lanes (see
+// pow_unit_chains), the exponents as pow_exponents gives them.
+template <class V, std::size_t M>
+OLV_LANES_INLINE void pow_unit(V (&t)[M], const v4d (&e)[M * width<V> / 4]) {
+  if constexpr (width<V> == 4) {
+    pow_unit_chains<false>(t, e);
+  } else {
+    v4f h[2 * M];
+    for (std::size_t j = 0; j < M; ++j) {
+      h[2 * j] = low_half(t[j]);
+      h[2 * j + 1] = high_half(t[j]);
+    }
+    pow_unit_chains<true>(h, e);
+    for (std::size_t j = 0; j < M; ++j) t[j] = join_halves(h[2 * j], h[2 * j + 1]);
+  }
+}
+
 template <class V, std::size_t M>
 OLV_LANES_INLINE void pow_unit(V (&t)[M], const V (&e)[M]) {
-  constexpr std::size_t H = width<V> / 4, N = M * H;
-  v4f tq[N];
-  v4d eq[N];
-  for (std::size_t j = 0; j < M; ++j)
-    for (std::size_t h = 0; h < H; ++h) {
-      std::memcpy(&tq[j * H + h], reinterpret_cast<const char*>(&t[j]) + 16 * h, 16);
-      v4f eh;
-      std::memcpy(&eh, reinterpret_cast<const char*>(&e[j]) + 16 * h, 16);
-      to_double<(H > 1)>(eh, eq[j * H + h]);
-    }
-  pow_unit_chains<(H > 1)>(tq, eq);
-  for (std::size_t j = 0; j < M; ++j)
-    for (std::size_t h = 0; h < H; ++h) std::memcpy(reinterpret_cast<char*>(&t[j]) + 16 * h, &tq[j * H + h], 16);
+  v4d ed[M * width<V> / 4];
+  pow_exponents(e, ed);
+  pow_unit(t, ed);
 }
 
 template <class V>

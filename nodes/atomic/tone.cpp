@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <utility>
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/tone_kernels.hpp"
@@ -20,23 +21,23 @@ v4f to_lanes(const Rgba& c, bool grey) {
 using LevelsRow = void (*)(const float*, float*, std::size_t, const LevelsLanes<v4f>&);
 
 // Entry points of the kernels: four lanes for any x86-64, eight lanes for
-// processors with AVX2. Pows: the number of channels with a midtone power
-// (colour), or whether there is one (grey).
-template <std::size_t Pows, bool Color>
+// processors with AVX2 and FMA. Pows: the mask of channels with a midtone
+// power, bit 1 << c for channel c (colour), or whether there is one (grey).
+template <unsigned Pows, bool Color>
 void levels4(const float* in, float* out, std::size_t n, const LevelsLanes<v4f>& k) {
   if constexpr (Color) tone_detail::levels_row_color<Pows, v4f>(in, out, n, k);
   else tone_detail::levels_row_grey<(Pows > 0), v4f>(in, out, n, k);
 }
 #if defined(__x86_64__)
-template <std::size_t Pows, bool Color>
-[[gnu::target("avx2")]] void levels8(const float* in, float* out, std::size_t n,
+template <unsigned Pows, bool Color>
+[[gnu::target("avx2,fma")]] void levels8(const float* in, float* out, std::size_t n,
                                       const LevelsLanes<v4f>& k) {
   if constexpr (Color) tone_detail::levels_row_color<Pows, lanes::v8f>(in, out, n, k);
   else tone_detail::levels_row_grey<(Pows > 0), lanes::v8f>(in, out, n, k);
 }
 #endif
 
-template <std::size_t Pows, bool Color>
+template <unsigned Pows, bool Color>
 LevelsRow levels_row(bool wide) {
 #if defined(__x86_64__)
   if (wide) return &levels8<Pows, Color>;
@@ -57,20 +58,21 @@ Image levels_image(const Image& input, const LevelsParams& p) {
   k.step = lanes::abs(k.range) < lanes::splat<v4f>(0.000001f);
   k.out_low = to_lanes(p.out_low, grey);
   k.out_span = to_lanes(p.out_high, grey) - k.out_low;
-  std::size_t pows = 0;
+  unsigned pows = 0;
   for (unsigned c = 0; c < 4; ++c) {
     const float m = fclamp_num(grey ? p.in_mid[0] : p.in_mid[c], 0.001f, 0.999f);
     k.exponent[c] = -0.6931472f / std::log(m);
-    if (k.exponent[c] != 1.0f) k.pow_channels[pows++] = c;
+    if (k.exponent[c] != 1.0f) pows |= 1u << c;
   }
   const bool wide = lanes::wide_lanes();
   LevelsRow row;
   if (grey) {
     row = pows > 0 ? levels_row<1, false>(wide) : levels_row<0, false>(wide);
   } else {
-    constexpr LevelsRow (*by_count[])(bool) = {levels_row<0, true>, levels_row<1, true>, levels_row<2, true>,
-                                               levels_row<3, true>, levels_row<4, true>};
-    row = by_count[pows](wide);
+    row = [&]<unsigned... M>(std::integer_sequence<unsigned, M...>) {
+      constexpr LevelsRow (*by_mask[])(bool) = {levels_row<M, true>...};
+      return by_mask[pows](wide);
+    }(std::make_integer_sequence<unsigned, 16>{});
   }
   const std::uint32_t w = input.width();
   return Image::from_row_fn(w, input.height(), input.color(), [&](std::uint32_t y, std::span<float> out) {

@@ -5,6 +5,7 @@
 // Per-cook constants are hoisted by the caller and choices that are constant
 // for a cook are template parameters.
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -25,8 +26,6 @@ template <class V>
 struct LevelsLanes {
   V lo, hi, range, exponent, out_low, out_span;
   lanes::mask_t<V> step;  // lanes whose input range is (nearly) empty
-  // The channels whose midtone power is not 1, in order (colour images).
-  std::array<unsigned, 4> pow_channels{};
 };
 
 template <class V>
@@ -41,7 +40,6 @@ OLV_LANES_INLINE LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
     w.out_span[i] = k.out_span[i % 4];
     w.step[i] = k.step[i % 4];
   }
-  w.pow_channels = k.pow_channels;
   return w;
 }
 
@@ -63,29 +61,43 @@ OLV_LANES_INLINE V levels_apply(V v, const LevelsLanes<V>& k) {
   return t * k.out_span + k.out_low;
 }
 
-// Colour rows; Pows is the number of channels with a midtone power.
-template <std::size_t Pows, class V>
+// The channels set in a mask of bits 1 << channel, in order.
+template <unsigned Mask>
+inline constexpr auto mask_channels = [] {
+  std::array<unsigned, std::popcount(Mask)> ch{};
+  for (unsigned c = 0, j = 0; c < 4; ++c)
+    if (Mask & (1u << c)) ch[j++] = c;
+  return ch;
+}();
+
+// Colour rows; PowMask has bit 1 << c set for each channel c with a midtone
+// power.
+template <unsigned PowMask, class V>
 OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t width,
                                        const LevelsLanes<v4f>& k4) {
   const LevelsLanes<V> k = widen<V>(k4);
   constexpr std::size_t L = lanes::width<V>;
   constexpr std::size_t P = L / 4;
+  constexpr auto pow_channels = mask_channels<PowMask>;
+  constexpr std::size_t Pows = pow_channels.size();
   std::size_t x = 0;
   if constexpr (Pows > 0) {
     // Four vectors of pixels turned into one vector per channel, so that
     // the power is taken only for the channels whose midtone is not
     // neutral, all of them in one go.
     V exponent[Pows];
-    for (std::size_t j = 0; j < Pows; ++j) exponent[j] = lanes::splat<V>(k4.exponent[k4.pow_channels[j]]);
+    for (std::size_t j = 0; j < Pows; ++j) exponent[j] = lanes::splat<V>(k4.exponent[pow_channels[j]]);
+    lanes::v4d exponent_d[Pows * P];
+    lanes::pow_exponents(exponent, exponent_d);
     for (; x + 4 * P <= width; x += 4 * P) {
       const float* src = in + 4 * x;
       V c[4] = {levels_ramp(lanes::load<V>(src), k), levels_ramp(lanes::load<V>(src + L), k),
                 levels_ramp(lanes::load<V>(src + 2 * L), k), levels_ramp(lanes::load<V>(src + 3 * L), k)};
       lanes::transpose4(c[0], c[1], c[2], c[3]);
       V t[Pows];
-      for (std::size_t j = 0; j < Pows; ++j) t[j] = c[k4.pow_channels[j]];
-      lanes::pow_unit(t, exponent);
-      for (std::size_t j = 0; j < Pows; ++j) c[k4.pow_channels[j]] = t[j];
+      for (std::size_t j = 0; j < Pows; ++j) t[j] = c[pow_channels[j]];
+      lanes::pow_unit(t, exponent_d);
+      for (std::size_t j = 0; j < Pows; ++j) c[pow_channels[j]] = t[j];
       lanes::transpose4(c[0], c[1], c[2], c[3]);
       float* dst = out + 4 * x;
       for (std::size_t j = 0; j < 4; ++j) lanes::store<V>(dst + j * L, c[j] * k.out_span + k.out_low);
@@ -106,10 +118,12 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
   if constexpr (Pow) {
     // Three vectors at a time: their powers overlap.
     const V exponent[3] = {k.exponent, k.exponent, k.exponent};
+    lanes::v4d exponent_d[3 * L / 4];
+    lanes::pow_exponents(exponent, exponent_d);
     for (; x + 3 * L <= width; x += 3 * L) {
       V t[3];
       for (std::size_t j = 0; j < 3; ++j) t[j] = levels_ramp(lanes::load<V>(in + x + j * L), k);
-      lanes::pow_unit(t, exponent);
+      lanes::pow_unit(t, exponent_d);
       for (std::size_t j = 0; j < 3; ++j) lanes::store<V>(out + x + j * L, t[j] * k.out_span + k.out_low);
     }
   }

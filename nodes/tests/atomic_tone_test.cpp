@@ -135,9 +135,10 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
   std::vector<Rgba> px;
   for (std::size_t i = 0; i < ts.size(); ++i) px.push_back({ts[i], ts[(i + 1) % n], ts[(i + 2) % n], ts[i]});
   const Image grey_in = grey_image(w, n / w, ts), colour_in = color_image(w, n / w, px);
-  std::vector<float> first_grey, first_colour;
+  std::vector<std::vector<float>> first_grey, first_colour;  // by midtone, from the first width
   for_each_lane_width([&] {
-    for (float mid : {0.001f, 0.01f, 0.2f, 0.49f, 0.51f, 0.9f, 0.999f}) {
+    static constexpr float mids[] = {0.001f, 0.01f, 0.2f, 0.49f, 0.51f, 0.9f, 0.999f};
+    for (const float& mid : mids) {
       LevelsParams p;
       p.in_mid = {mid, mid, 0.5f, mid};
       const float e = -0.6931472f / std::log(mid);
@@ -155,13 +156,12 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
       }
       std::vector<float> g(grey.pixels().begin(), grey.pixels().end());
       std::vector<float> c(colour.pixels().begin(), colour.pixels().end());
-      if (mid == 0.001f) {
-        if (first_grey.empty()) {
-          first_grey = g;
-          first_colour = c;
-        } else {
-          EXPECT_TRUE(g == first_grey && c == first_colour) << "the vector widths differ";
-        }
+      const std::size_t at = static_cast<std::size_t>(&mid - mids);
+      if (first_grey.size() == at) {
+        first_grey.push_back(std::move(g));
+        first_colour.push_back(std::move(c));
+      } else {
+        EXPECT_TRUE(g == first_grey[at] && c == first_colour[at]) << "the vector widths differ, mid " << mid;
       }
     }
   });
@@ -178,6 +178,17 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
   EXPECT_TRUE(test::same_pixels(one, many));
 }
 
+#if defined(__x86_64__)
+// The power as the eight-lane kernels inline it, for three vectors.
+[[gnu::target("avx2,fma")]] void pow_wide(const float* t, const float* e, float* out) {
+  lanes::v8f tv[3], ev[3];
+  std::memcpy(tv, t, sizeof tv);
+  std::memcpy(ev, e, sizeof ev);
+  lanes::pow_unit(tv, ev);
+  std::memcpy(out, tv, sizeof tv);
+}
+#endif
+
 // The power itself over its whole domain: t over the unit interval (bit
 // patterns at a fixed stride, so every binade down to the subnormals, and
 // the last 4096 floats below 1) and e from 1e-6 to 1000, within one unit in
@@ -185,13 +196,14 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
 // about half a unit of a double's last place, so rounded to float it is the
 // exactly rounded value (but where t^e lies next to the middle between two
 // floats, which then passes either way). A group of vectors gives the same
-// bits as each of its vectors alone.
+// bits as each of its vectors alone, and the eight-lane build the same bits
+// as the four-lane one.
 TEST(AtomicLevels, MidtonePowerIsFaithfulOverItsDomain) {
   using lanes::v4f;
   std::vector<float> ts;
   for (std::uint32_t b = 0; b < 0x3f800000u; b += 4099) ts.push_back(std::bit_cast<float>(b));
   for (std::uint32_t b = 0x3f800000u - 4096; b <= 0x3f800000u; ++b) ts.push_back(std::bit_cast<float>(b));
-  while (ts.size() % 12 != 0) ts.push_back(0.75f);
+  while (ts.size() % 24 != 0) ts.push_back(0.75f);
   std::vector<float> es = {1e-6f, 0.1f, 0.5f, 1.0f, 2.0f, 999.99994f, 1000.0f};
   for (int i = 0; i < 24; ++i) es.push_back(0.001f * std::pow(1e6f, static_cast<float>(i) / 24.0f) * 1.01f);
   std::vector<float> out(ts.size());
@@ -209,6 +221,16 @@ TEST(AtomicLevels, MidtonePowerIsFaithfulOverItsDomain) {
       const float want = static_cast<float>(std::pow(static_cast<double>(ts[i]), static_cast<double>(e)));
       ASSERT_LE(ulps(out[i], want), 1) << "t " << ts[i] << " e " << e << " got " << out[i];
     }
+#if defined(__x86_64__)
+    if (lanes::wide_lanes()) {
+      const std::vector<float> e24(24, e);
+      float wide[24];
+      for (std::size_t i = 0; i < ts.size(); i += 24) {
+        pow_wide(&ts[i], e24.data(), wide);
+        ASSERT_EQ(0, std::memcmp(wide, &out[i], sizeof wide)) << "t " << ts[i] << " e " << e;
+      }
+    }
+#endif
   }
 }
 
