@@ -84,48 +84,31 @@ struct SettingsCodec<std::string> {
   static void write(SettingsTextWriter& w, const std::string& v) { w.text(v); }
 };
 
+// Lists: a vector keeps the elements in order, a set in its own.
+template <class List, class T = typename List::value_type>
+struct SettingsListCodec {
+  static SettingsStatus read(SettingsTextReader& r, List& out) {
+    if (auto st = r.begin_list(); !st) return st;
+    out.clear();
+    while (true) {
+      auto more = r.next_element();
+      if (!more) return std::unexpected(more.error());
+      if (!*more) return {};
+      T item{};
+      if (auto st = SettingsCodec<T>::read(r, item); !st) return st;
+      out.insert(out.end(), std::move(item));
+    }
+  }
+  static void write(SettingsTextWriter& w, const List& v) {
+    w.begin_list();
+    for (const T& item : v) SettingsCodec<T>::write(w, item);
+    w.end_list();
+  }
+};
 template <class T>
-struct SettingsCodec<std::vector<T>> {
-  static SettingsStatus read(SettingsTextReader& r, std::vector<T>& out) {
-    if (auto st = r.begin_list(); !st) return st;
-    out.clear();
-    while (true) {
-      auto more = r.next_element();
-      if (!more) return std::unexpected(more.error());
-      if (!*more) return {};
-      T item{};
-      if (auto st = SettingsCodec<T>::read(r, item); !st) return st;
-      out.push_back(std::move(item));
-    }
-  }
-  static void write(SettingsTextWriter& w, const std::vector<T>& v) {
-    w.begin_list();
-    for (const T& item : v) SettingsCodec<T>::write(w, item);
-    w.end_list();
-  }
-};
-
+struct SettingsCodec<std::vector<T>> : SettingsListCodec<std::vector<T>> {};
 template <class T, class Cmp, class Alloc>
-struct SettingsCodec<std::set<T, Cmp, Alloc>> {
-  using Set = std::set<T, Cmp, Alloc>;
-  static SettingsStatus read(SettingsTextReader& r, Set& out) {
-    if (auto st = r.begin_list(); !st) return st;
-    out.clear();
-    while (true) {
-      auto more = r.next_element();
-      if (!more) return std::unexpected(more.error());
-      if (!*more) return {};
-      T item{};
-      if (auto st = SettingsCodec<T>::read(r, item); !st) return st;
-      out.insert(std::move(item));
-    }
-  }
-  static void write(SettingsTextWriter& w, const Set& v) {
-    w.begin_list();
-    for (const T& item : v) SettingsCodec<T>::write(w, item);
-    w.end_list();
-  }
-};
+struct SettingsCodec<std::set<T, Cmp, Alloc>> : SettingsListCodec<std::set<T, Cmp, Alloc>> {};
 
 template <class T, std::size_t N>
 struct SettingsCodec<std::array<T, N>> {

@@ -67,7 +67,7 @@ JsonStatus read_as(JsonIn in, Value& out, Make make) {
   return {};
 }
 
-JsonStatus read_object_form(JsonIn in, Value& out) {
+JsonStatus read_object_form(JsonIn in, Value& out, ValueTagForm tag_form) {
   std::optional<ValueKind> kind;
   std::optional<JsonIn> held;  // "v" met before "t"
   bool have_payload = false;
@@ -75,7 +75,8 @@ JsonStatus read_object_form(JsonIn in, Value& out) {
     if (e.key == "t") {
       if (kind) return std::unexpected(json_duplicate_field("t", e.key_end));
       ValueKind k{};
-      if (auto st = read_tag_member(e.value, k); !st) return st;
+      auto st = tag_form == ValueTagForm::NameOrUnitMap ? read_tag_member(e.value, k) : read_tag_element(e.value, k);
+      if (!st) return st;
       kind = k;
       if (held) {
         if (auto st = json_read_value_payload(k, held->as_buffered(), out); !st) return st;
@@ -110,6 +111,10 @@ JsonStatus read_array_form(JsonIn in, Value& out) {
 
 }  // namespace
 
+JsonStatus json_read_value_object(JsonIn in, Value& out, ValueTagForm tag_form) {
+  return read_object_form(in, out, tag_form);
+}
+
 JsonStatus json_read_value_payload(ValueKind kind, JsonIn in, Value& out) {
   switch (kind) {
     case ValueKind::Float: return read_as<float>(in, out, Value::of_float);
@@ -134,7 +139,7 @@ JsonStatus json_read_value_payload(ValueKind kind, JsonIn in, Value& out) {
 
 JsonStatus JsonCodec<Value>::read(JsonIn in, Value& out) {
   switch (in.type()) {
-    case JsonType::Object: return read_object_form(in, out);
+    case JsonType::Object: return read_object_form(in, out, ValueTagForm::NameOrUnitMap);
     case JsonType::Array: return read_array_form(in, out);
     default: return std::unexpected(json_invalid_type(in, kValueExpecting));
   }

@@ -27,6 +27,15 @@ struct JsonCodec<Value> {
 extern template void JsonCodec<Value>::write(JsonTextWriter&, const Value&);
 extern template void JsonCodec<Value>::write(JsonTreeWriter&, const Value&);
 
+// How the "t" member of a value's object form is read: a kind name or an
+// object whose single key is the name and whose value is null (the
+// document's form), or a kind name or, in buffered content, the kind's index
+// (the GUI's form, as the first element of the array form).
+enum class ValueTagForm { NameOrUnitMap, NameOrIndex };
+// Reads the object form of a value, "v" before or after "t" (other members
+// skipped).
+JsonStatus json_read_value_object(JsonIn in, Value& out, ValueTagForm tag_form);
+
 // Reads the payload of a known kind.
 JsonStatus json_read_value_payload(ValueKind kind, JsonIn in, Value& out);
 

@@ -41,45 +41,7 @@ bool deeper_than(const Json& root, std::size_t limit) {
 JsonStatus read_value_envelope(JsonIn in, Value& out) {
   in = in.naming_null();
   if (in.type() != JsonType::Object) return JsonCodec<Value>::read(in, out);
-  static const auto names = [] {
-    std::array<std::string_view, kValueKindCount> a{};
-    for (std::size_t i = 0; i < a.size(); ++i) a[i] = kind_name(static_cast<ValueKind>(i));
-    return a;
-  }();
-  std::optional<ValueKind> kind;
-  std::optional<JsonIn> held;
-  bool have_payload = false;
-  for (const JsonIn::Entry& e : in.entries()) {
-    if (e.key == "t") {
-      if (kind) return std::unexpected(json_duplicate_field("t", e.key_end));
-      const JsonIn t = e.value;
-      if (t.type() == JsonType::String) {
-        auto k = value_kind_from_name(t.string_value());
-        if (!k) return std::unexpected(json_unknown_variant(t.string_value(), names, t.end_offset()));
-        kind = *k;
-      } else if (in.buffered() && t.type() == JsonType::UInt) {
-        if (t.uint_value() >= kValueKindCount)
-          return std::unexpected(json_invalid_value(t, "variant index 0 <= i < 16"));
-        kind = static_cast<ValueKind>(t.uint_value());
-      } else {
-        return std::unexpected(json_invalid_type(t, "variant identifier"));
-      }
-      if (held) {
-        if (auto st = json_read_value_payload(*kind, held->as_buffered(), out); !st) return st;
-      }
-    } else if (e.key == "v") {
-      if (have_payload) return std::unexpected(json_duplicate_field("v", e.key_end));
-      have_payload = true;
-      if (kind) {
-        if (auto st = json_read_value_payload(*kind, e.value, out); !st) return st;
-      } else {
-        held = e.value;
-      }
-    }
-  }
-  if (!kind) return std::unexpected(json_missing_field("t", in));
-  if (!have_payload) return std::unexpected(json_missing_field("v", in));
-  return {};
+  return json_read_value_object(in, out, ValueTagForm::NameOrIndex);
 }
 
 template <class T>

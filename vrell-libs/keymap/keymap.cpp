@@ -23,74 +23,9 @@ std::size_t KeyTextHash::operator()(const std::string& s) const noexcept {
   return static_cast<std::size_t>(h.finish());
 }
 
-namespace {
-
-void write_canonical_string(std::string_view s, std::string& out) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
-
-}  // namespace
-
 void write_canonical_json(const olv::Json& value, std::string& out) {
-  // Nesting is bounded by what the JSON layer accepts, so recursion is fine.
-  switch (value.type()) {
-    case olv::JsonType::Null: out += "null"; return;
-    case olv::JsonType::Bool: out += value.bool_unchecked() ? "true" : "false"; return;
-    case olv::JsonType::Int: olv::append_i64(out, value.int_unchecked()); return;
-    case olv::JsonType::UInt: olv::append_u64(out, value.uint_unchecked()); return;
-    case olv::JsonType::Float: {
-      const double d = value.float_unchecked();
-      if (d != d || d - d != 0) out += "null";  // not finite
-      else olv::append_f64(out, d);
-      return;
-    }
-    case olv::JsonType::String: write_canonical_string(*value.if_string(), out); return;
-    case olv::JsonType::Array: {
-      out += '[';
-      bool first = true;
-      for (const olv::Json& e : *value.if_array()) {
-        if (!first) out += ',';
-        first = false;
-        write_canonical_json(e, out);
-      }
-      out += ']';
-      return;
-    }
-    case olv::JsonType::Object: {
-      // Objects keep their members in ascending byte order of the names.
-      out += '{';
-      bool first = true;
-      for (const auto& [name, v] : *value.if_object()) {
-        if (!first) out += ',';
-        first = false;
-        write_canonical_string(name, out);
-        out += ':';
-        write_canonical_json(v, out);
-      }
-      out += '}';
-      return;
-    }
-  }
+  // The compact writer keeps object members in their stored (byte) order.
+  olv::append_json_text(out, value);
 }
 
 std::string action_key(const Action& action) {
