@@ -112,8 +112,8 @@ Bridge::Exchange Bridge::exchange(Connection& connection, std::uint64_t id, std:
       return {Kind::Result, result != nullptr ? *result : Json(), {}};
     }
     const Json* error = reply->get("error");
-    const std::string* text = error != nullptr ? error->if_string() : nullptr;
-    return {Kind::App, {}, AutomationError::app(text != nullptr ? *text : std::string("unknown error"))};
+    const JsonString* text = error != nullptr ? error->if_string() : nullptr;
+    return {Kind::App, {}, AutomationError::app(text != nullptr ? text->str() : std::string("unknown error"))};
   }
 }
 

@@ -22,13 +22,13 @@ bool tokens_equal(std::string_view a, std::string_view b) noexcept {
 std::string_view presented_token(const Json& request) noexcept {
   const Json* params = request.get("params");
   const Json* token = params != nullptr ? params->get("token") : nullptr;
-  const std::string* s = token != nullptr ? token->if_string() : nullptr;
+  const JsonString* s = token != nullptr ? token->if_string() : nullptr;
   return s != nullptr ? std::string_view(*s) : std::string_view();
 }
 
 bool is_valid_auth_request(const Json& request, std::string_view token) noexcept {
   const Json* method = request.get("method");
-  const std::string* name = method != nullptr ? method->if_string() : nullptr;
+  const JsonString* name = method != nullptr ? method->if_string() : nullptr;
   bool is_auth = name != nullptr && *name == "auth";
   const Json* params = request.get("params");
   const Json* presented = params != nullptr ? params->get("token") : nullptr;

@@ -102,7 +102,7 @@ Json HeadlessBackend::run_batch(std::span<const Json> steps) {
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Json& step = steps[i];
     const Json* id = step.get("id");
-    std::string name = id != nullptr && id->is_string() ? *id->if_string() : std::string();
+    std::string name = id != nullptr && id->is_string() ? id->if_string()->str() : std::string();
     const Json* params = step.get("params");
     auto r = run_command(name, params != nullptr ? *params : Json());
     if (!r) return build_batch_reply(std::move(results), BatchFailure{i, std::move(name), r.error().text()});

@@ -1,10 +1,14 @@
 #include "core/json.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ostream>
+#include <stdexcept>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -19,12 +23,314 @@
 namespace olv {
 
 // ---------------------------------------------------------------------------
-// JsonObject and Json
+// Blocks
+
+namespace json_detail {
+
+namespace {
+
+// A chunk of blocks made by one parse. `live` counts the blocks still in use,
+// plus kOpen while the parse may still place blocks in it.
+struct Chunk {
+  std::atomic<std::uint64_t> live;
+};
+static_assert(sizeof(Chunk) == 8);
+constexpr std::uint64_t kOpen = std::uint64_t{1} << 62;
+
+constexpr std::size_t round8(std::size_t n) noexcept { return (n + 7) & ~std::size_t{7}; }
+
+}  // namespace
+
+void* allocate_block(std::size_t bytes) {
+  if (bytes > std::numeric_limits<std::size_t>::max() - 16) throw std::bad_alloc();
+  void* p = std::malloc(bytes + 8);
+  if (p == nullptr) throw std::bad_alloc();
+  Chunk* none = nullptr;
+  std::memcpy(p, &none, 8);
+  return static_cast<char*>(p) + 8;
+}
+
+void free_block(void* payload) noexcept {
+  char* head = static_cast<char*>(payload) - 8;
+  Chunk* c;
+  std::memcpy(&c, head, 8);
+  if (c == nullptr) std::free(head);
+  else if (c->live.fetch_sub(1, std::memory_order_acq_rel) == 1) std::free(c);
+}
+
+// Places the blocks of one parse one after another in chunks; the first
+// chunk is sized from the text, later ones double up to kLargest. A block
+// above a quarter of that comes from the heap on its own.
+class Arena {
+ public:
+  explicit Arena(std::size_t text_size) noexcept
+      : next_(std::clamp<std::size_t>(round8(text_size), 1024, kLargest / 4)) {}
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() { retire(); }
+
+  void* allocate(std::size_t bytes) {
+    const std::size_t need = round8(bytes) + 8;
+    if (need > left_) [[unlikely]] {
+      if (need > kLargest / 4) return allocate_block(bytes);
+      refill(need);
+    }
+    char* head = p_;
+    p_ += need;
+    left_ -= need;
+    ++count_;
+    std::memcpy(head, &chunk_, 8);
+    return head + 8;
+  }
+
+ private:
+  static constexpr std::size_t kLargest = std::size_t{1} << 20;
+
+  [[gnu::noinline]] void refill(std::size_t need) {
+    retire();
+    const std::size_t size = std::max(next_, need + sizeof(Chunk));
+    void* p = std::malloc(size);
+    if (p == nullptr) throw std::bad_alloc();
+    chunk_ = new (p) Chunk{kOpen};
+    p_ = static_cast<char*>(p) + sizeof(Chunk);
+    left_ = size - sizeof(Chunk);
+    count_ = 0;
+    next_ = std::min(2 * next_, kLargest);
+  }
+  // No more blocks go into the current chunk: it now lives as long as its blocks.
+  void retire() noexcept {
+    if (chunk_ == nullptr) return;
+    const std::uint64_t open_part = kOpen - count_;
+    if (chunk_->live.fetch_sub(open_part, std::memory_order_acq_rel) == open_part) std::free(chunk_);
+    chunk_ = nullptr;
+    left_ = 0;
+  }
+
+  Chunk* chunk_ = nullptr;
+  char* p_ = nullptr;
+  std::size_t left_ = 0;
+  std::uint64_t count_ = 0;
+  std::size_t next_;
+};
+
+// What the tree builders write straight into values.
+struct Build {
+  // The 16 bytes of a string value or key (at `at`, already a JsonString or
+  // a Json) set to s, its bytes placed in the arena when they do not fit.
+  static void put_string(unsigned char* at, std::string_view s, Arena& arena) {
+    std::memset(at, 0, 16);
+    at[kTypeByte] = static_cast<unsigned char>(JsonType::String);
+    if (s.size() <= JsonString::kInPlace) {
+      std::memcpy(at, s.data(), s.size());
+      at[kLengthByte] = static_cast<unsigned char>(s.size());
+      return;
+    }
+    char* b = static_cast<char*>(arena.allocate(s.size() + 1));
+    std::memcpy(b, s.data(), s.size());
+    b[s.size()] = 0;
+    const std::uint64_t n = s.size();
+    std::memcpy(at, &b, 8);
+    std::memcpy(at + 8, &n, 6);
+    at[kLengthByte] = kHeldApart;
+  }
+  static unsigned char* bytes(Json& j) noexcept { return j.bytes_; }
+  static unsigned char* bytes(JsonString& s) noexcept { return s.bytes_; }
+  static void set(Json& j, JsonType t, std::uint64_t payload) noexcept { j.set(t, payload); }
+  // n elements / entries, default-built, in one arena block.
+  static void* new_array(std::size_t n, Arena& arena) {
+    auto* b = static_cast<JsonArray::Block*>(arena.allocate(sizeof(JsonArray::Block) + n * sizeof(Json)));
+    b->size = static_cast<std::uint32_t>(n);
+    b->capacity = static_cast<std::uint32_t>(n);
+    return b;
+  }
+  static Json* array_items(void* block) noexcept {
+    return reinterpret_cast<Json*>(static_cast<JsonArray::Block*>(block) + 1);
+  }
+  static void* new_object(std::size_t n, Arena& arena) {
+    auto* b = static_cast<JsonObject::Block*>(
+        arena.allocate(sizeof(JsonObject::Block) + n * sizeof(JsonObject::Entry)));
+    b->size = static_cast<std::uint32_t>(n);
+    b->capacity = static_cast<std::uint32_t>(n);
+    return b;
+  }
+  static JsonObject::Entry* object_entries(void* block) noexcept {
+    return reinterpret_cast<JsonObject::Entry*>(static_cast<JsonObject::Block*>(block) + 1);
+  }
+  // A container value holding a block from new_array / new_object.
+  static void adopt(Json& j, JsonType t, void* block) noexcept {
+    j.set(t, reinterpret_cast<std::uintptr_t>(block));
+  }
+};
+
+}  // namespace json_detail
+
+using json_detail::Build;
+
+// ---------------------------------------------------------------------------
+// JsonString
+
+void JsonString::init(std::string_view s) {
+  set_empty();
+  if (s.size() <= kInPlace) {
+    if (!s.empty()) std::memcpy(bytes_, s.data(), s.size());
+    bytes_[json_detail::kLengthByte] = static_cast<unsigned char>(s.size());
+    return;
+  }
+  if (s.size() >= (std::uint64_t{1} << 48)) throw std::length_error("string too long");
+  char* b = static_cast<char*>(json_detail::allocate_block(s.size() + 1));
+  std::memcpy(b, s.data(), s.size());
+  b[s.size()] = 0;
+  adopt(b, s.size());
+}
+
+void JsonString::adopt(const char* block, std::size_t n) noexcept {
+  const std::uint64_t n64 = n;
+  std::memcpy(bytes_, &block, 8);
+  std::memcpy(bytes_ + 8, &n64, 6);
+  bytes_[json_detail::kLengthByte] = json_detail::kHeldApart;
+  bytes_[json_detail::kTypeByte] = static_cast<unsigned char>(JsonType::String);
+}
+
+std::ostream& operator<<(std::ostream& os, const JsonString& s) { return os << s.view(); }
+
+// ---------------------------------------------------------------------------
+// JsonArray
+
+namespace {
+
+template <class Block, class Item>
+Block* new_block(std::size_t capacity) {
+  if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many items");
+  auto* b = static_cast<Block*>(json_detail::allocate_block(sizeof(Block) + capacity * sizeof(Item)));
+  b->size = 0;
+  b->capacity = static_cast<std::uint32_t>(capacity);
+  return b;
+}
+
+// Room for at least n items in *b, the items there moved over by their
+// bytes (nothing in a value points into itself).
+template <class Block, class Item>
+void grow_block(Block*& b, std::size_t n) {
+  const std::size_t have = b != nullptr ? b->capacity : 0;
+  if (n <= have) return;
+  Block* nb = new_block<Block, Item>(std::max(n, 2 * have));
+  if (b != nullptr) {
+    nb->size = b->size;
+    std::memcpy(static_cast<void*>(nb + 1), static_cast<const void*>(b + 1), b->size * sizeof(Item));
+    json_detail::free_block(b);
+  }
+  b = nb;
+}
+
+}  // namespace
+
+JsonArray::JsonArray(std::initializer_list<Json> items) {
+  reserve(items.size());
+  for (const Json& v : items) emplace_back(v);
+}
+
+JsonArray::JsonArray(std::size_t n) {
+  reserve(n);
+  for (std::size_t i = 0; i < n; ++i) emplace_back();
+}
+
+JsonArray::JsonArray(const JsonArray& other) {
+  reserve(other.size());
+  for (const Json& v : other) emplace_back(v);
+}
+
+JsonArray& JsonArray::operator=(const JsonArray& other) {
+  if (this != &other) {
+    JsonArray copy(other);
+    swap(copy);
+  }
+  return *this;
+}
+
+JsonArray& JsonArray::operator=(JsonArray&& other) noexcept {
+  if (this != &other) {
+    JsonArray gone(std::move(*this));
+    swap(other);
+  }
+  return *this;
+}
+
+JsonArray::~JsonArray() {
+  if (b_ == nullptr) return;
+  clear();
+  json_detail::free_block(b_);
+}
+
+Json& JsonArray::at(std::size_t i) {
+  if (i >= size()) throw std::out_of_range("array index out of range");
+  return data()[i];
+}
+const Json& JsonArray::at(std::size_t i) const {
+  if (i >= size()) throw std::out_of_range("array index out of range");
+  return data()[i];
+}
+
+void JsonArray::grow_to(std::size_t n) { grow_block<Block, Json>(b_, n); }
+
+void JsonArray::reserve(std::size_t n) { grow_to(n); }
+
+Json* JsonArray::insert(const Json* pos, Json v) {
+  const std::size_t at = static_cast<std::size_t>(pos - data());
+  grow_to(size() + 1);
+  Json* d = data();
+  std::memmove(static_cast<void*>(d + at + 1), static_cast<void*>(d + at), (size() - at) * sizeof(Json));
+  new (d + at) Json(std::move(v));
+  ++b_->size;
+  return d + at;
+}
+
+Json* JsonArray::erase(const Json* first, const Json* last) {
+  Json* d = data();
+  const std::size_t from = static_cast<std::size_t>(first - d);
+  const std::size_t to = static_cast<std::size_t>(last - d);
+  if (from == to) return d + from;
+  for (std::size_t i = from; i < to; ++i) d[i].~Json();
+  std::memmove(static_cast<void*>(d + from), static_cast<void*>(d + to), (size() - to) * sizeof(Json));
+  b_->size -= static_cast<std::uint32_t>(to - from);
+  return d + from;
+}
+
+Json* JsonArray::erase(const Json* pos) { return erase(pos, pos + 1); }
+
+void JsonArray::resize(std::size_t n) {
+  while (size() > n) pop_back();
+  reserve(n);
+  while (size() < n) emplace_back();
+}
+
+void JsonArray::clear() noexcept {
+  if (b_ == nullptr) return;
+  // Last first: a tree just parsed was built in document order, so its last
+  // members are the ones still in the cache.
+  Json* d = data();
+  for (std::size_t n = b_->size; n > 0; --n) d[n - 1].~Json();
+  b_->size = 0;
+}
+
+bool JsonArray::operator==(const JsonArray& other) const {
+  if (size() != other.size()) return false;
+  for (std::size_t i = 0; i < size(); ++i)
+    if (!(data()[i] == other.data()[i])) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// JsonObject
 
 std::size_t JsonObject::lower_bound(std::string_view key) const noexcept {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                             [](const Entry& e, std::string_view k) { return std::string_view(e.first) < k; });
-  return static_cast<std::size_t>(it - entries_.begin());
+  const Entry* d = data();
+  std::size_t lo = 0, hi = size();
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (d[mid].first.view() < key) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 namespace {
@@ -74,31 +380,73 @@ bool strictly_ascending(std::size_t n, KeyAt key_at) {
 
 }  // namespace
 
-JsonObject JsonObject::from_entries(std::vector<Entry> entries) {
-  JsonObject o;
-  auto key_at = [&](std::size_t i) -> std::string_view { return entries[i].first; };
-  if (strictly_ascending(entries.size(), key_at)) {
-    o.entries_ = std::move(entries);
-    return o;
+JsonObject::JsonObject(const JsonObject& other) {
+  grow_to(other.size());
+  for (const Entry& e : other) {
+    new (data() + b_->size) Entry(e);
+    ++b_->size;
   }
+}
+
+JsonObject& JsonObject::operator=(const JsonObject& other) {
+  if (this != &other) {
+    JsonObject copy(other);
+    std::swap(b_, copy.b_);
+  }
+  return *this;
+}
+
+JsonObject& JsonObject::operator=(JsonObject&& other) noexcept {
+  if (this != &other) {
+    JsonObject gone(std::move(*this));
+    std::swap(b_, other.b_);
+  }
+  return *this;
+}
+
+JsonObject::~JsonObject() {
+  if (b_ == nullptr) return;
+  Entry* d = data();
+  for (std::size_t n = b_->size; n > 0; --n) d[n - 1].~Entry();
+  json_detail::free_block(b_);
+}
+
+void JsonObject::grow_to(std::size_t n) { grow_block<Block, Entry>(b_, n); }
+
+JsonObject JsonObject::from_entries(std::vector<Entry> entries) {
+  auto key_at = [&](std::size_t i) -> std::string_view { return entries[i].first; };
+  if (strictly_ascending(entries.size(), key_at)) return from_sorted_entries(std::move(entries));
   std::vector<std::uint32_t> order;
   sorted_unique_order(entries.size(), key_at, order);
-  o.entries_.reserve(order.size());
-  for (std::uint32_t i : order) o.entries_.push_back(std::move(entries[i]));
+  JsonObject o;
+  o.grow_to(order.size());
+  for (std::uint32_t i : order) {
+    new (o.data() + o.b_->size) Entry(std::move(entries[i]));
+    ++o.b_->size;
+  }
   return o;
 }
 
 JsonObject JsonObject::from_sorted_entries(std::vector<Entry> entries) {
   JsonObject o;
-  o.entries_ = std::move(entries);
+  o.grow_to(entries.size());
+  for (Entry& e : entries) {
+    new (o.data() + o.b_->size) Entry(std::move(e));
+    ++o.b_->size;
+  }
   return o;
 }
 
 Json& JsonObject::operator[](std::string_view key) {
   std::size_t i = lower_bound(key);
-  if (i < entries_.size() && entries_[i].first == key) return entries_[i].second;
-  return entries_.emplace(entries_.begin() + static_cast<std::ptrdiff_t>(i), std::string(key), Json())
-      ->second;
+  if (i < size() && data()[i].first == key) return data()[i].second;
+  Entry e{JsonString(key), Json()};
+  grow_to(size() + 1);
+  Entry* d = data();
+  std::memmove(static_cast<void*>(d + i + 1), static_cast<void*>(d + i), (size() - i) * sizeof(Entry));
+  new (d + i) Entry(std::move(e));
+  ++b_->size;
+  return d[i].second;
 }
 
 Json& JsonObject::insert_or_assign(std::string_view key, Json value) {
@@ -109,31 +457,41 @@ Json& JsonObject::insert_or_assign(std::string_view key, Json value) {
 
 bool JsonObject::erase(std::string_view key) {
   std::size_t i = lower_bound(key);
-  if (i < entries_.size() && entries_[i].first == key) {
-    entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  if (i < size() && data()[i].first == key) {
+    Entry* d = data();
+    d[i].~Entry();
+    std::memmove(static_cast<void*>(d + i), static_cast<void*>(d + i + 1), (size() - i - 1) * sizeof(Entry));
+    --b_->size;
     return true;
   }
   return false;
 }
 
-bool JsonObject::operator==(const JsonObject& other) const { return entries_ == other.entries_; }
+bool JsonObject::operator==(const JsonObject& other) const {
+  if (size() != other.size()) return false;
+  for (std::size_t i = 0; i < size(); ++i)
+    if (data()[i].first != other.data()[i].first || !(data()[i].second == other.data()[i].second)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Json
 
 std::optional<bool> Json::as_bool() const noexcept {
-  if (const bool* b = std::get_if<bool>(&v_)) return *b;
+  if (is_bool()) return bool_unchecked();
   return std::nullopt;
 }
 
 std::optional<std::uint64_t> Json::as_u64() const noexcept {
-  if (const std::uint64_t* u = std::get_if<std::uint64_t>(&v_)) return *u;
+  if (type() == JsonType::UInt) return uint_unchecked();
   return std::nullopt;
 }
 
 std::optional<std::int64_t> Json::as_i64() const noexcept {
-  if (const std::int64_t* i = std::get_if<std::int64_t>(&v_)) return *i;
-  if (const std::uint64_t* u = std::get_if<std::uint64_t>(&v_)) {
-    if (*u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      return static_cast<std::int64_t>(*u);
-  }
+  if (type() == JsonType::Int) return int_unchecked();
+  if (type() == JsonType::UInt &&
+      uint_unchecked() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+    return static_cast<std::int64_t>(uint_unchecked());
   return std::nullopt;
 }
 
@@ -151,56 +509,80 @@ bool Json::operator==(const Json& other) const {
   while (!stack.empty()) {
     auto [a, b] = stack.back();
     stack.pop_back();
-    if (a->v_.index() != b->v_.index()) return false;
-    if (const JsonArray* x = std::get_if<JsonArray>(&a->v_)) {
-      const JsonArray& y = *std::get_if<JsonArray>(&b->v_);
-      if (x->size() != y.size()) return false;
-      for (std::size_t i = 0; i < x->size(); ++i) stack.emplace_back(&(*x)[i], &y[i]);
-    } else if (const JsonObject* x = std::get_if<JsonObject>(&a->v_)) {
-      const JsonObject& y = *std::get_if<JsonObject>(&b->v_);
-      if (x->size() != y.size()) return false;
-      for (std::size_t i = 0; i < x->size(); ++i) {
-        if (x->entries_[i].first != y.entries_[i].first) return false;
-        stack.emplace_back(&x->entries_[i].second, &y.entries_[i].second);
+    if (a->type() != b->type()) return false;
+    switch (a->type()) {
+      case JsonType::Null: break;
+      case JsonType::Bool:
+      case JsonType::Int:
+      case JsonType::UInt:
+        if (a->payload() != b->payload()) return false;
+        break;
+      case JsonType::Float:
+        if (!(a->float_unchecked() == b->float_unchecked())) return false;
+        break;
+      case JsonType::String:
+        if (*a->string_ptr() != *b->string_ptr()) return false;
+        break;
+      case JsonType::Array: {
+        const JsonArray& x = *a->array_ptr();
+        const JsonArray& y = *b->array_ptr();
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i) stack.emplace_back(&x[i], &y[i]);
+        break;
       }
-    } else if (!(a->v_ == b->v_)) {
-      return false;
+      case JsonType::Object: {
+        const JsonObject& x = *a->object_ptr();
+        const JsonObject& y = *b->object_ptr();
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+          if (x.data()[i].first != y.data()[i].first) return false;
+          stack.emplace_back(&x.data()[i].second, &y.data()[i].second);
+        }
+        break;
+      }
     }
   }
   return true;
 }
 
-void Json::copy_nested(const Json& other) {
+void Json::copy_from(const Json& other) {
+  set(JsonType::Null);
   // Each task fills `to` (still null) with a copy of `from`; members that are
   // containers become tasks of their own.
   std::vector<std::pair<const Json*, Json*>> stack{{&other, this}};
+  auto shallow = [](const Json& from, Json& to) {
+    if (from.type() < JsonType::String) std::memcpy(to.bytes_, from.bytes_, 16);
+    else if (from.type() == JsonType::String) new (to.bytes_) JsonString(*from.string_ptr());
+  };
   while (!stack.empty()) {
     auto [from, to] = stack.back();
     stack.pop_back();
-    if (const JsonArray* a = std::get_if<JsonArray>(&from->v_)) {
-      JsonArray copy(a->size());
-      for (std::size_t i = 0; i < a->size(); ++i) {
-        if ((*a)[i].v_.index() < 6) copy[i].v_ = (*a)[i].v_;
+    if (const JsonArray* a = from->if_array()) {
+      JsonArray copy;
+      copy.reserve(a->size());
+      for (const Json& item : *a) {
+        Json& c = copy.emplace_back();
+        shallow(item, c);
       }
-      to->v_ = std::move(copy);  // the elements keep their addresses
-      JsonArray& dst = *std::get_if<JsonArray>(&to->v_);
-      for (std::size_t i = 0; i < a->size(); ++i) {
-        if ((*a)[i].v_.index() >= 6) stack.emplace_back(&(*a)[i], &dst[i]);
+      *to = Json(std::move(copy));  // the elements keep their addresses
+      JsonArray& dst = *to->array_ptr();
+      for (std::size_t i = 0; i < a->size(); ++i)
+        if ((*a)[i].type() > JsonType::String) stack.emplace_back(&(*a)[i], &dst[i]);
+    } else if (const JsonObject* o = from->if_object()) {
+      JsonObject copy;
+      copy.grow_to(o->size());
+      for (const JsonObject::Entry& e : *o) {
+        JsonObject::Entry* c = new (copy.data() + copy.b_->size) JsonObject::Entry(e.first, Json());
+        ++copy.b_->size;
+        shallow(e.second, c->second);
       }
-    } else if (const JsonObject* o = std::get_if<JsonObject>(&from->v_)) {
-      std::vector<JsonObject::Entry> entries;
-      entries.reserve(o->size());
-      for (const auto& e : o->entries_) {
-        entries.emplace_back(e.first, Json());
-        if (e.second.v_.index() < 6) entries.back().second.v_ = e.second.v_;
-      }
-      to->v_ = JsonObject::from_sorted_entries(std::move(entries));
-      JsonObject& dst = *std::get_if<JsonObject>(&to->v_);
-      for (std::size_t i = 0; i < o->size(); ++i) {
-        if (o->entries_[i].second.v_.index() >= 6) stack.emplace_back(&o->entries_[i].second, &dst.entries_[i].second);
-      }
+      *to = Json(std::move(copy));
+      JsonObject& dst = *to->object_ptr();
+      for (std::size_t i = 0; i < o->size(); ++i)
+        if (o->data()[i].second.type() > JsonType::String)
+          stack.emplace_back(&o->data()[i].second, &dst.data()[i].second);
     } else {
-      to->v_ = from->v_;
+      shallow(*from, *to);
     }
   }
 }
@@ -212,44 +594,29 @@ void Json::release_nested() noexcept {
   thread_local unsigned depth = 0;
   if (depth < 256) {
     ++depth;
-    // The members go here, last first: a tree just parsed was built in
-    // document order, so its last members are the ones still in the cache.
-    // The variant then frees the empty container. The blocks of nested
-    // containers a few members ahead are fetched early: the tree is spread
-    // over the heap.
-    constexpr std::size_t kAhead = 4;
-    auto fetch = [](const Json& j) {
-      if (const JsonArray* a = std::get_if<JsonArray>(&j.v_)) __builtin_prefetch(a->data());
-      else if (const JsonObject* o = std::get_if<JsonObject>(&j.v_)) __builtin_prefetch(o->entries_.data());
-    };
-    if (JsonArray* a = std::get_if<JsonArray>(&v_)) {
-      for (std::size_t n = a->size(); n > 0; --n) {
-        if (n > kAhead) fetch((*a)[n - 1 - kAhead]);
-        a->pop_back();
-      }
-    } else {
-      std::vector<JsonObject::Entry>& entries = std::get_if<JsonObject>(&v_)->entries_;
-      for (std::size_t n = entries.size(); n > 0; --n) {
-        if (n > kAhead) fetch(entries[n - 1 - kAhead].second);
-        entries.pop_back();
-      }
-    }
+    if (type() == JsonType::Array) array_ptr()->~JsonArray();
+    else object_ptr()->~JsonObject();
+    set(JsonType::Null);
     --depth;
     return;
   }
-  auto nested = [](const Json& j) { return j.v_.index() >= 6; };
+  auto nested = [](const Json& j) { return j.type() > JsonType::String; };
   // Moves the containers among j's members onto the stack; j is then shallow.
   auto detach = [&](Json& j, std::vector<Json>& stack) {
-    if (JsonArray* a = std::get_if<JsonArray>(&j.v_)) {
+    if (JsonArray* a = j.if_array()) {
       for (Json& c : *a)
         if (nested(c)) stack.push_back(std::move(c));
-    } else if (JsonObject* o = std::get_if<JsonObject>(&j.v_)) {
-      for (auto& e : o->entries_)
-        if (nested(e.second)) stack.push_back(std::move(e.second));
+    } else if (JsonObject* o = j.if_object()) {
+      for (std::size_t i = 0; i < o->size(); ++i)
+        if (nested(o->data()[i].second)) stack.push_back(std::move(o->data()[i].second));
     }
   };
   std::vector<Json> stack;
   detach(*this, stack);
+  // *this is shallow now: released the plain way.
+  if (type() == JsonType::Array) array_ptr()->~JsonArray();
+  else object_ptr()->~JsonObject();
+  set(JsonType::Null);
   while (!stack.empty()) {
     Json j = std::move(stack.back());
     stack.pop_back();
@@ -1318,6 +1685,7 @@ class FlatStack {
   void shrink(std::size_t n) noexcept { size_ = n; }
   T& operator[](std::size_t i) noexcept { return items_[i]; }
   const T* data() const noexcept { return items_.data(); }
+  T* data() noexcept { return items_.data(); }
 
  private:
   [[gnu::noinline]] void grow() { items_.resize(2 * size_ + 64); }
@@ -1327,20 +1695,30 @@ class FlatStack {
 
 // Builds a value tree. The values of the open containers wait on one stack
 // as small slots: strings as views (into text that outlives the sink, or into
-// a side buffer), finished containers as indices into stacks of their own.
-// Each container is then allocated once at its exact size, and each value is
-// constructed once, in place.
+// a side buffer), finished containers as their blocks. Each container is
+// then placed once at its exact size in the parse's arena, and each value is
+// written once, in place.
 class JsonTreeSink {
  public:
   // Strings within the `stable` texts stay valid while the sink works and
-  // are viewed in place; other strings are copied aside.
-  explicit JsonTreeSink(std::string_view stable, std::string_view also_stable = {}) noexcept
-      : stable_{stable, also_stable} {}
+  // are viewed in place; other strings are copied aside. `size_hint` sizes
+  // the arena's first chunk.
+  explicit JsonTreeSink(std::size_t size_hint, std::string_view stable, std::string_view also_stable = {}) noexcept
+      : stable_{stable, also_stable}, arena_(size_hint) {}
+  JsonTreeSink(const JsonTreeSink&) = delete;
+  JsonTreeSink& operator=(const JsonTreeSink&) = delete;
+  // Containers still waiting (the text ended in an error) are released.
+  ~JsonTreeSink() {
+    for (std::size_t i = 0; i < slots_.size(); ++i) drop(slots_[i]);
+  }
 
   void null(std::size_t, std::size_t) { put(slots_, JsonType::Null, 0); }
   void boolean(bool b, std::size_t, std::size_t) { put(slots_, JsonType::Bool, b ? 1 : 0); }
   void u64(std::uint64_t u, std::size_t, std::size_t) { put(slots_, JsonType::UInt, u); }
-  void i64(std::int64_t i, std::size_t, std::size_t) { put(slots_, JsonType::Int, static_cast<std::uint64_t>(i)); }
+  void i64(std::int64_t i, std::size_t, std::size_t) {
+    // A non-negative integer is always held as unsigned.
+    put(slots_, i >= 0 ? JsonType::UInt : JsonType::Int, static_cast<std::uint64_t>(i));
+  }
   void f64(double d, std::size_t, std::size_t) { put(slots_, JsonType::Float, std::bit_cast<std::uint64_t>(d)); }
   void string(std::string_view s, std::size_t, std::size_t) { put_text(slots_, s); }
   void key(std::string_view k, std::size_t, std::size_t) { put_text(keys_, k); }
@@ -1350,13 +1728,15 @@ class JsonTreeSink {
   void end_array(std::size_t) {
     const Frame f = frames_.back();
     frames_.pop_back();
-    JsonArray a;
-    a.reserve(slots_.size() - f.slots);
-    for (std::size_t i = f.slots; i < slots_.size(); ++i)
-      emit(slots_[i], [&](auto&& v) { a.emplace_back(std::forward<decltype(v)>(v)); });
+    const std::size_t n = slots_.size() - f.slots;
+    void* block = nullptr;
+    if (n > 0) {
+      block = Build::new_array(n, arena_);
+      Json* items = Build::array_items(block);
+      for (std::size_t i = 0; i < n; ++i) emit(slots_[f.slots + i], new (items + i) Json());
+    }
     close(f);
-    arrays_.push_back(std::move(a));
-    put(slots_, JsonType::Array, arrays_.size() - 1);
+    put(slots_, JsonType::Array, reinterpret_cast<std::uintptr_t>(block));
   }
 
   void end_object(std::size_t) {
@@ -1364,35 +1744,36 @@ class JsonTreeSink {
     frames_.pop_back();
     const std::size_t n = slots_.size() - f.slots;
     const Slot* keys = keys_.data() + f.keys;
-    const Slot* values = slots_.data() + f.slots;
+    Slot* values = slots_.data() + f.slots;
     auto key_at = [&](std::size_t i) { return view(keys[i]); };
-    std::vector<JsonObject::Entry> entries;
-    auto put_entry = [&](std::size_t i) {
-      emit(values[i], [&](auto&& v) {
-        entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(key_at(i)),
-                             std::forward_as_tuple(std::forward<decltype(v)>(v)));
-      });
-    };
+    void* block = nullptr;
     if (strictly_ascending(n, key_at)) {
-      entries.reserve(n);
-      for (std::size_t i = 0; i < n; ++i) put_entry(i);
+      if (n > 0) {
+        block = Build::new_object(n, arena_);
+        JsonObject::Entry* entries = Build::object_entries(block);
+        for (std::size_t i = 0; i < n; ++i) put_entry(entries + i, key_at(i), values[i]);
+      }
     } else {
       sorted_unique_order(n, key_at, order_);
-      entries.reserve(order_.size());
-      for (std::uint32_t i : order_) put_entry(i);
-      // Containers under repeated keys that were not kept are released with
-      // their stacks below.
+      block = Build::new_object(order_.size(), arena_);
+      JsonObject::Entry* entries = Build::object_entries(block);
+      for (std::size_t i = 0; i < order_.size(); ++i) {
+        put_entry(entries + i, key_at(order_[i]), values[order_[i]]);
+        values[order_[i]].type = JsonType::Null;
+      }
+      // Containers under repeated keys that were not kept.
+      for (std::size_t i = 0; i < n; ++i) drop(values[i]);
     }
     keys_.shrink(f.keys);
     close(f);
-    objects_.push_back(JsonObject::from_sorted_entries(std::move(entries)));
-    put(slots_, JsonType::Object, objects_.size() - 1);
+    put(slots_, JsonType::Object, reinterpret_cast<std::uintptr_t>(block));
   }
 
   // The finished tree.
   Json take() {
     Json root;
-    emit(slots_[0], [&](auto&& v) { root = Json(std::forward<decltype(v)>(v)); });
+    emit(slots_[0], &root);
+    slots_.shrink(0);
     return root;
   }
 
@@ -1402,12 +1783,12 @@ class JsonTreeSink {
     bool aside;          // a string copied into aside_ (payload: offset)
     std::size_t length;  // of a string
     union {
-      std::uint64_t bits;  // bool, integers, double bits, offset into aside_, index of a container
+      std::uint64_t bits;  // bool, integers, double bits, offset into aside_, a container's block
       const char* text;    // a string viewed in place
     };
   };
   struct Frame {
-    std::size_t slots, keys, arrays, objects, aside;
+    std::size_t slots, keys, aside;
   };
 
   static void put(FlatStack<Slot>& stack, JsonType type, std::uint64_t bits) {
@@ -1441,39 +1822,43 @@ class JsonTreeSink {
     return s.aside ? std::string_view(aside_.data() + s.bits, s.length) : std::string_view(s.text, s.length);
   }
 
-  // Calls put with the constructor argument of the slot's value.
-  template <class Put>
-  void emit(const Slot& s, Put&& put) {
-    switch (s.type) {
-      case JsonType::Null: put(nullptr); break;
-      case JsonType::Bool: put(s.bits != 0); break;
-      case JsonType::Int: put(static_cast<long long>(s.bits)); break;
-      case JsonType::UInt: put(static_cast<unsigned long long>(s.bits)); break;
-      case JsonType::Float: put(std::bit_cast<double>(s.bits)); break;
-      case JsonType::String: put(view(s)); break;
-      case JsonType::Array: put(std::move(arrays_[s.bits])); break;
-      case JsonType::Object: put(std::move(objects_[s.bits])); break;
+  // Writes the slot's value into the (raw) value at `at`.
+  void emit(const Slot& s, Json* at) {
+    if (s.type == JsonType::String) {
+      Build::put_string(Build::bytes(*at), view(s), arena_);
+      return;
     }
+    // A container slot holds its block (none when empty), the others their
+    // payload bits: either way the value's first word.
+    Build::set(*at, s.type, s.bits);
+  }
+  void put_entry(JsonObject::Entry* raw, std::string_view key, const Slot& value) {
+    JsonObject::Entry* at = new (raw) JsonObject::Entry();
+    Build::put_string(Build::bytes(at->first), key, arena_);
+    emit(value, &at->second);
+  }
+  // Releases the container a slot holds.
+  static void drop(Slot& s) noexcept {
+    if ((s.type == JsonType::Array || s.type == JsonType::Object) && s.bits != 0) {
+      Json gone;
+      Build::set(gone, s.type, s.bits);
+    }
+    s.type = JsonType::Null;
   }
 
-  void open() {
-    frames_.push_back(Frame{slots_.size(), keys_.size(), arrays_.size(), objects_.size(), aside_.size()});
-  }
+  void open() { frames_.push_back(Frame{slots_.size(), keys_.size(), aside_.size()}); }
 
   // Drops the members of a closed container.
   void close(const Frame& f) {
     slots_.shrink(f.slots);
-    arrays_.resize(f.arrays);
-    objects_.resize(f.objects);
     aside_.resize(f.aside);
   }
 
   std::string_view stable_[2];
+  json_detail::Arena arena_;
   FlatStack<Slot> slots_;
   FlatStack<Slot> keys_;
   std::vector<Frame> frames_;
-  std::vector<JsonArray> arrays_;
-  std::vector<JsonObject> objects_;
   std::string aside_;
   std::vector<std::uint32_t> order_;
 };
@@ -1496,7 +1881,7 @@ std::expected<Json, std::string> parse_json(std::string_view text) {
 }
 
 std::expected<Json, std::string> parse_json(std::string_view text, std::size_t max_depth) {
-  JsonTreeSink sink(text);
+  JsonTreeSink sink(text.size(), text);
   if (auto err = run_parser(text, sink, max_depth)) return std::unexpected(std::move(*err));
   return sink.take();
 }
@@ -1611,7 +1996,7 @@ std::expected<JsonContent, std::string> parse_json_content(std::string_view text
 }
 
 Json JsonContent::to_json(std::uint32_t root) const {
-  JsonTreeSink sink(text_, strings_);
+  JsonTreeSink sink(nodes_[root].end - nodes_[root].begin, text_, strings_);
   struct Level {
     std::uint32_t next;
     bool object;

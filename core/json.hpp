@@ -9,6 +9,12 @@
 // order with no key twice; parsing text keeps the last occurrence of a
 // repeated key.
 //
+// Values are 16 bytes; strings of up to 13 bytes are held in them, longer
+// strings and the members of arrays and objects in heap blocks. The blocks of
+// a tree read from text are laid out one after another in shared chunks of up
+// to 1 MiB, which go back to the heap when their last block is released: a
+// part of a parsed tree kept after the rest is gone keeps its chunk.
+//
 // Text positions in parse errors are "line {l} column {c}": the line counts
 // from 1, the column is the number of bytes since the last line feed. An error
 // met while looking at a byte not yet taken (an unexpected byte, the end of
@@ -17,14 +23,20 @@
 //
 // Records (the document model's JSON forms) are read and written with the
 // declarations of core/json_record.hpp, on top of this file.
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
+#include <iosfwd>
+#include <iterator>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace olv {
@@ -32,85 +44,227 @@ namespace olv {
 enum class JsonType : std::uint8_t { Null, Bool, Int, UInt, Float, String, Array, Object };
 
 class Json;
-using JsonArray = std::vector<Json>;
+class JsonArray;
+class JsonObject;
 
-// Object of a value tree: entries sorted by key bytes, each key once.
-class JsonObject {
+namespace json_detail {
+// Every heap block of a value tree (a long string, the items of an array or
+// of an object) has one word in front of it saying where its memory came
+// from: the general heap, or a chunk that the blocks made by one parse share
+// and that goes back to the heap with the last of them.
+[[nodiscard]] void* allocate_block(std::size_t bytes);
+void free_block(void* payload) noexcept;
+// The tree builders of the parser, which place blocks in chunks.
+struct Build;
+// Byte 15 of every value holds its type; a string's byte 14 its length when
+// the string is held in place, kHeldApart when its bytes are in a block.
+inline constexpr std::size_t kTypeByte = 15;
+inline constexpr std::size_t kLengthByte = 14;
+inline constexpr unsigned char kHeldApart = 0xff;
+}  // namespace json_detail
+
+// A string of a value tree: an object's key or a string value. Strings of up
+// to 13 bytes are held in place, longer ones in a block of their own. It
+// reads like a std::string that does not change in place: it converts to
+// std::string_view and to std::string, and compares with both.
+class JsonString {
  public:
-  using Entry = std::pair<std::string, Json>;
-  using const_iterator = std::vector<Entry>::const_iterator;
+  static constexpr std::size_t npos = std::string_view::npos;
+  static constexpr std::size_t kInPlace = 13;
 
-  JsonObject() = default;
-  // Builds an object from entries in any order; of entries with the same key
-  // the last one is kept.
-  static JsonObject from_entries(std::vector<Entry> entries);
-  // Adopts entries already in ascending key order without repeats.
-  static JsonObject from_sorted_entries(std::vector<Entry> entries);
+  JsonString() noexcept { set_empty(); }
+  JsonString(std::string_view s) { init(s); }
+  JsonString(const char* s) { init(std::string_view(s)); }
+  JsonString(const std::string& s) { init(std::string_view(s)); }
+  JsonString(const JsonString& other) {
+    if (other.in_place()) copy_bytes(other);
+    else init(other.view());
+  }
+  JsonString(JsonString&& other) noexcept {
+    copy_bytes(other);
+    other.set_empty();
+  }
+  JsonString& operator=(const JsonString& other) {
+    if (this != &other) {
+      JsonString copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  JsonString& operator=(JsonString&& other) noexcept {
+    if (this != &other) {
+      release();
+      copy_bytes(other);
+      other.set_empty();
+    }
+    return *this;
+  }
+  JsonString& operator=(std::string_view s) {
+    JsonString copy(s);
+    swap(copy);
+    return *this;
+  }
+  JsonString& operator=(const char* s) { return *this = std::string_view(s); }
+  JsonString& operator=(const std::string& s) { return *this = std::string_view(s); }
+  ~JsonString() { release(); }
 
-  std::size_t size() const noexcept { return entries_.size(); }
-  bool empty() const noexcept { return entries_.empty(); }
-  const_iterator begin() const noexcept { return entries_.begin(); }
-  const_iterator end() const noexcept { return entries_.end(); }
-  const std::vector<Entry>& entries() const noexcept { return entries_; }
+  void swap(JsonString& other) noexcept {
+    unsigned char t[16];
+    __builtin_memcpy(t, bytes_, 16);
+    __builtin_memcpy(bytes_, other.bytes_, 16);
+    __builtin_memcpy(other.bytes_, t, 16);
+  }
 
-  const Json* find(std::string_view key) const noexcept;
-  Json* find(std::string_view key) noexcept;
-  bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
-  // The member under key, inserted as null when absent.
-  Json& operator[](std::string_view key);
-  // Sets key to value, replacing an existing member.
-  Json& insert_or_assign(std::string_view key, Json value);
-  bool erase(std::string_view key);
+  const char* data() const noexcept { return in_place() ? reinterpret_cast<const char*>(bytes_) : apart(); }
+  // Always followed by a zero byte.
+  const char* c_str() const noexcept { return data(); }
+  std::size_t size() const noexcept { return in_place() ? bytes_[json_detail::kLengthByte] : apart_size(); }
+  std::size_t length() const noexcept { return size(); }
+  bool empty() const noexcept { return size() == 0; }
+  const char* begin() const noexcept { return data(); }
+  const char* end() const noexcept { return data() + size(); }
+  char operator[](std::size_t i) const noexcept { return data()[i]; }
+  char front() const noexcept { return data()[0]; }
+  char back() const noexcept { return data()[size() - 1]; }
 
-  bool operator==(const JsonObject& other) const;
+  std::string_view view() const noexcept { return std::string_view(data(), size()); }
+  operator std::string_view() const noexcept { return view(); }
+  operator std::string() const { return std::string(view()); }
+  std::string str() const { return std::string(view()); }
+
+  int compare(std::string_view s) const noexcept { return view().compare(s); }
+  bool starts_with(std::string_view s) const noexcept { return view().starts_with(s); }
+  bool starts_with(char c) const noexcept { return view().starts_with(c); }
+  bool ends_with(std::string_view s) const noexcept { return view().ends_with(s); }
+  bool ends_with(char c) const noexcept { return view().ends_with(c); }
+  bool contains(std::string_view s) const noexcept { return view().find(s) != npos; }
+  bool contains(char c) const noexcept { return view().find(c) != npos; }
+  std::size_t find(std::string_view s, std::size_t pos = 0) const noexcept { return view().find(s, pos); }
+  std::size_t find(char c, std::size_t pos = 0) const noexcept { return view().find(c, pos); }
+  std::size_t rfind(std::string_view s, std::size_t pos = npos) const noexcept { return view().rfind(s, pos); }
+  std::size_t rfind(char c, std::size_t pos = npos) const noexcept { return view().rfind(c, pos); }
+  std::size_t find_first_of(std::string_view s, std::size_t pos = 0) const noexcept {
+    return view().find_first_of(s, pos);
+  }
+  std::size_t find_first_not_of(std::string_view s, std::size_t pos = 0) const noexcept {
+    return view().find_first_not_of(s, pos);
+  }
+  std::string_view substr(std::size_t pos, std::size_t n = npos) const { return view().substr(pos, n); }
+
+  friend bool operator==(const JsonString& a, const JsonString& b) noexcept { return a.view() == b.view(); }
+  friend bool operator==(const JsonString& a, std::string_view b) noexcept { return a.view() == b; }
+  friend bool operator==(const JsonString& a, const std::string& b) noexcept { return a.view() == b; }
+  friend bool operator==(const JsonString& a, const char* b) noexcept { return a.view() == b; }
+  friend auto operator<=>(const JsonString& a, const JsonString& b) noexcept { return a.view() <=> b.view(); }
+  friend auto operator<=>(const JsonString& a, std::string_view b) noexcept { return a.view() <=> b; }
+  friend auto operator<=>(const JsonString& a, const std::string& b) noexcept {
+    return a.view() <=> std::string_view(b);
+  }
+  friend auto operator<=>(const JsonString& a, const char* b) noexcept { return a.view() <=> std::string_view(b); }
+  friend std::string operator+(const JsonString& a, std::string_view b) {
+    std::string s(a.view());
+    s += b;
+    return s;
+  }
+  friend std::string operator+(std::string_view a, const JsonString& b) {
+    std::string s(a);
+    s += b.view();
+    return s;
+  }
+  friend std::string operator+(const JsonString& a, const JsonString& b) { return a + b.view(); }
+  friend std::string operator+(const JsonString& a, const char* b) { return a + std::string_view(b); }
+  friend std::string operator+(const char* a, const JsonString& b) { return std::string_view(a) + b; }
+  friend std::string operator+(const JsonString& a, const std::string& b) { return a + std::string_view(b); }
+  friend std::string operator+(const std::string& a, const JsonString& b) { return std::string_view(a) + b; }
 
  private:
   friend class Json;
-  std::size_t lower_bound(std::string_view key) const noexcept;
-  std::vector<Entry> entries_;
+  friend struct json_detail::Build;
+  bool in_place() const noexcept { return bytes_[json_detail::kLengthByte] != json_detail::kHeldApart; }
+  const char* apart() const noexcept {
+    const char* p;
+    __builtin_memcpy(&p, bytes_, sizeof p);
+    return p;
+  }
+  std::size_t apart_size() const noexcept {
+    std::uint64_t n = 0;
+    __builtin_memcpy(&n, bytes_ + 8, 6);
+    return static_cast<std::size_t>(n);
+  }
+  void set_empty() noexcept {
+    __builtin_memset(bytes_, 0, 16);
+    bytes_[json_detail::kTypeByte] = static_cast<unsigned char>(JsonType::String);
+  }
+  void copy_bytes(const JsonString& other) noexcept { __builtin_memcpy(bytes_, other.bytes_, 16); }
+  // Bytes of s in place or in a new heap block.
+  void init(std::string_view s);
+  // The same with a block already holding the bytes and a zero after them.
+  void adopt(const char* block, std::size_t n) noexcept;
+  void release() noexcept {
+    if (!in_place()) json_detail::free_block(const_cast<char*>(apart()));
+  }
+  alignas(8) unsigned char bytes_[16];
 };
 
+std::ostream& operator<<(std::ostream& os, const JsonString& s);
+
+// A value: 16 bytes, with the bytes of a short string in place and the
+// members of arrays and objects in blocks of their own.
 class Json {
  public:
-  Json() noexcept = default;
-  Json(std::nullptr_t) noexcept {}
-  Json(bool b) noexcept : v_(b) {}
+  Json() noexcept { set(JsonType::Null); }
+  Json(std::nullptr_t) noexcept : Json() {}
+  Json(bool b) noexcept { set(JsonType::Bool, b ? 1 : 0); }
   Json(int i) noexcept : Json(static_cast<long long>(i)) {}
   Json(long i) noexcept : Json(static_cast<long long>(i)) {}
   Json(long long i) noexcept {
-    if (i >= 0) v_ = static_cast<std::uint64_t>(i);
-    else v_ = static_cast<std::int64_t>(i);
+    if (i >= 0) set(JsonType::UInt, static_cast<std::uint64_t>(i));
+    else set(JsonType::Int, static_cast<std::uint64_t>(i));
   }
-  Json(unsigned u) noexcept : v_(static_cast<std::uint64_t>(u)) {}
-  Json(unsigned long u) noexcept : v_(static_cast<std::uint64_t>(u)) {}
-  Json(unsigned long long u) noexcept : v_(static_cast<std::uint64_t>(u)) {}
+  Json(unsigned u) noexcept { set(JsonType::UInt, u); }
+  Json(unsigned long u) noexcept { set(JsonType::UInt, u); }
+  Json(unsigned long long u) noexcept { set(JsonType::UInt, u); }
   // A float is widened to the double of the same value: 0.1f is held as
   // 0.10000000149011612.
-  Json(float f) noexcept : v_(static_cast<double>(f)) {}
-  Json(double d) noexcept : v_(d) {}
-  Json(const char* s) : v_(std::string(s)) {}
-  Json(std::string_view s) : v_(std::string(s)) {}
-  Json(std::string s) noexcept : v_(std::move(s)) {}
-  Json(JsonArray a) noexcept : v_(std::move(a)) {}
-  Json(JsonObject o) noexcept : v_(std::move(o)) {}
+  Json(float f) noexcept : Json(static_cast<double>(f)) {}
+  Json(double d) noexcept { set(JsonType::Float, __builtin_bit_cast(std::uint64_t, d)); }
+  Json(const char* s) { new (bytes_) JsonString(s); }
+  Json(std::string_view s) { new (bytes_) JsonString(s); }
+  Json(const std::string& s) { new (bytes_) JsonString(s); }
+  Json(JsonString s) noexcept { new (bytes_) JsonString(std::move(s)); }
+  Json(JsonArray a) noexcept;
+  Json(JsonObject o) noexcept;
 
   // Copying, comparing and releasing walk nested containers from an explicit
   // stack, so a deep tree never recurses deeply.
   Json(const Json& other) {
-    if (other.v_.index() < 6) v_ = other.v_;
-    else copy_nested(other);
+    if (other.type() < JsonType::String) __builtin_memcpy(bytes_, other.bytes_, 16);
+    else copy_from(other);
   }
-  Json(Json&&) noexcept = default;
+  // Values move by their bytes: nothing in them points into themselves.
+  Json(Json&& other) noexcept {
+    __builtin_memcpy(bytes_, other.bytes_, 16);
+    other.set(JsonType::Null);
+  }
   Json& operator=(const Json& other) {
     if (this != &other) *this = Json(other);
     return *this;
   }
-  Json& operator=(Json&&) noexcept = default;
-  ~Json() {
-    if (v_.index() >= 6) release_nested();
+  // `other` may be a member of this value: it is taken before this value's
+  // own members are released.
+  Json& operator=(Json&& other) noexcept {
+    if (this != &other) {
+      unsigned char taken[16];
+      __builtin_memcpy(taken, other.bytes_, 16);
+      other.set(JsonType::Null);
+      release();
+      __builtin_memcpy(bytes_, taken, 16);
+    }
+    return *this;
   }
+  ~Json() { release(); }
 
-  JsonType type() const noexcept { return static_cast<JsonType>(v_.index()); }
+  JsonType type() const noexcept { return static_cast<JsonType>(bytes_[json_detail::kTypeByte]); }
   bool is_null() const noexcept { return type() == JsonType::Null; }
   bool is_bool() const noexcept { return type() == JsonType::Bool; }
   bool is_number() const noexcept {
@@ -129,18 +283,18 @@ class Json {
   std::optional<std::int64_t> as_i64() const noexcept;
   // Any number, integers converted to the nearest double.
   std::optional<double> as_f64() const noexcept;
-  const std::string* if_string() const noexcept { return std::get_if<std::string>(&v_); }
-  std::string* if_string() noexcept { return std::get_if<std::string>(&v_); }
-  const JsonArray* if_array() const noexcept { return std::get_if<JsonArray>(&v_); }
-  JsonArray* if_array() noexcept { return std::get_if<JsonArray>(&v_); }
-  const JsonObject* if_object() const noexcept { return std::get_if<JsonObject>(&v_); }
-  JsonObject* if_object() noexcept { return std::get_if<JsonObject>(&v_); }
+  const JsonString* if_string() const noexcept { return is_string() ? string_ptr() : nullptr; }
+  JsonString* if_string() noexcept { return is_string() ? string_ptr() : nullptr; }
+  const JsonArray* if_array() const noexcept { return is_array() ? array_ptr() : nullptr; }
+  JsonArray* if_array() noexcept { return is_array() ? array_ptr() : nullptr; }
+  const JsonObject* if_object() const noexcept { return is_object() ? object_ptr() : nullptr; }
+  JsonObject* if_object() noexcept { return is_object() ? object_ptr() : nullptr; }
 
   // Raw payloads; only valid for the matching type().
-  bool bool_unchecked() const noexcept { return *std::get_if<bool>(&v_); }
-  std::int64_t int_unchecked() const noexcept { return *std::get_if<std::int64_t>(&v_); }
-  std::uint64_t uint_unchecked() const noexcept { return *std::get_if<std::uint64_t>(&v_); }
-  double float_unchecked() const noexcept { return *std::get_if<double>(&v_); }
+  bool bool_unchecked() const noexcept { return payload() != 0; }
+  std::int64_t int_unchecked() const noexcept { return static_cast<std::int64_t>(payload()); }
+  std::uint64_t uint_unchecked() const noexcept { return payload(); }
+  double float_unchecked() const noexcept { return __builtin_bit_cast(double, payload()); }
 
   // Member of an object by exact key; null pointer when absent or not an object.
   const Json* get(std::string_view key) const noexcept;
@@ -149,21 +303,237 @@ class Json {
   bool operator==(const Json& other) const;
 
  private:
+  friend class JsonArray;
   friend class JsonObject;
+  friend struct json_detail::Build;
+  void set(JsonType t, std::uint64_t payload = 0) noexcept {
+    __builtin_memset(bytes_, 0, 16);
+    __builtin_memcpy(bytes_, &payload, 8);
+    bytes_[json_detail::kTypeByte] = static_cast<unsigned char>(t);
+  }
+  std::uint64_t payload() const noexcept {
+    std::uint64_t p;
+    __builtin_memcpy(&p, bytes_, 8);
+    return p;
+  }
+  JsonString* string_ptr() noexcept { return std::launder(reinterpret_cast<JsonString*>(bytes_)); }
+  const JsonString* string_ptr() const noexcept {
+    return std::launder(reinterpret_cast<const JsonString*>(bytes_));
+  }
+  JsonArray* array_ptr() noexcept { return std::launder(reinterpret_cast<JsonArray*>(bytes_)); }
+  const JsonArray* array_ptr() const noexcept { return std::launder(reinterpret_cast<const JsonArray*>(bytes_)); }
+  JsonObject* object_ptr() noexcept { return std::launder(reinterpret_cast<JsonObject*>(bytes_)); }
+  const JsonObject* object_ptr() const noexcept {
+    return std::launder(reinterpret_cast<const JsonObject*>(bytes_));
+  }
+  void release() noexcept {
+    const JsonType t = type();
+    if (t == JsonType::String) {
+      if (bytes_[json_detail::kLengthByte] == json_detail::kHeldApart) string_ptr()->release();
+    } else if (t > JsonType::String) {
+      release_nested();
+    }
+  }
   void release_nested() noexcept;
-  void copy_nested(const Json& other);
-  std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, JsonArray,
-               JsonObject>
-      v_;
+  void copy_from(const Json& other);
+  alignas(8) unsigned char bytes_[16];
 };
 
+// Elements of an array value: a sequence with the operations of a vector.
+class JsonArray {
+ public:
+  using value_type = Json;
+  using size_type = std::size_t;
+  using difference_type = std::ptrdiff_t;
+  using reference = Json&;
+  using const_reference = const Json&;
+  using iterator = Json*;
+  using const_iterator = const Json*;
+
+  JsonArray() noexcept = default;
+  JsonArray(std::initializer_list<Json> items);
+  // n null elements.
+  explicit JsonArray(std::size_t n);
+  template <class It>
+    requires(!std::is_integral_v<It>)
+  JsonArray(It first, It last);
+  JsonArray(const JsonArray& other);
+  JsonArray(JsonArray&& other) noexcept : b_(other.b_) { other.b_ = nullptr; }
+  JsonArray& operator=(const JsonArray& other);
+  JsonArray& operator=(JsonArray&& other) noexcept;
+  ~JsonArray();
+
+  std::size_t size() const noexcept { return b_ != nullptr ? b_->size : 0; }
+  std::size_t capacity() const noexcept { return b_ != nullptr ? b_->capacity : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  Json* data() noexcept;
+  const Json* data() const noexcept;
+  Json* begin() noexcept { return data(); }
+  Json* end() noexcept { return data() + size(); }
+  const Json* begin() const noexcept { return data(); }
+  const Json* end() const noexcept { return data() + size(); }
+  const Json* cbegin() const noexcept { return begin(); }
+  const Json* cend() const noexcept { return end(); }
+  Json& operator[](std::size_t i) noexcept { return data()[i]; }
+  const Json& operator[](std::size_t i) const noexcept { return data()[i]; }
+  Json& at(std::size_t i);
+  const Json& at(std::size_t i) const;
+  Json& front() noexcept { return data()[0]; }
+  const Json& front() const noexcept { return data()[0]; }
+  Json& back() noexcept { return data()[size() - 1]; }
+  const Json& back() const noexcept { return data()[size() - 1]; }
+
+  void reserve(std::size_t n);
+  void push_back(const Json& v);
+  void push_back(Json&& v);
+  template <class... A>
+  Json& emplace_back(A&&... args);
+  void pop_back() noexcept;
+  Json* insert(const Json* pos, Json v);
+  template <class It>
+    requires(!std::is_integral_v<It>)
+  Json* insert(const Json* pos, It first, It last);
+  Json* erase(const Json* pos);
+  Json* erase(const Json* first, const Json* last);
+  void resize(std::size_t n);
+  void clear() noexcept;
+  void swap(JsonArray& other) noexcept { std::swap(b_, other.b_); }
+
+  bool operator==(const JsonArray& other) const;
+
+ private:
+  friend class Json;
+  friend struct json_detail::Build;
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  // Room for at least n elements, the existing ones moved over.
+  void grow_to(std::size_t n);
+  Block* b_ = nullptr;
+};
+
+// Object of a value tree: entries sorted by key bytes, each key once.
+class JsonObject {
+ public:
+  using Entry = std::pair<JsonString, Json>;
+  using const_iterator = const Entry*;
+
+  JsonObject() noexcept = default;
+  JsonObject(const JsonObject& other);
+  JsonObject(JsonObject&& other) noexcept : b_(other.b_) { other.b_ = nullptr; }
+  JsonObject& operator=(const JsonObject& other);
+  JsonObject& operator=(JsonObject&& other) noexcept;
+  ~JsonObject();
+
+  // Builds an object from entries in any order; of entries with the same key
+  // the last one is kept.
+  static JsonObject from_entries(std::vector<Entry> entries);
+  // Adopts entries already in ascending key order without repeats.
+  static JsonObject from_sorted_entries(std::vector<Entry> entries);
+
+  std::size_t size() const noexcept { return b_ != nullptr ? b_->size : 0; }
+  bool empty() const noexcept { return size() == 0; }
+  const Entry* begin() const noexcept { return data(); }
+  const Entry* end() const noexcept { return data() + size(); }
+  std::span<const Entry> entries() const noexcept { return {data(), size()}; }
+
+  const Json* find(std::string_view key) const noexcept;
+  Json* find(std::string_view key) noexcept;
+  bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
+  // The member under key, inserted as null when absent.
+  Json& operator[](std::string_view key);
+  // Sets key to value, replacing an existing member.
+  Json& insert_or_assign(std::string_view key, Json value);
+  bool erase(std::string_view key);
+
+  bool operator==(const JsonObject& other) const;
+
+ private:
+  friend class Json;
+  friend struct json_detail::Build;
+  struct Block {
+    std::uint32_t size;
+    std::uint32_t capacity;
+  };
+  const Entry* data() const noexcept;
+  Entry* data() noexcept;
+  std::size_t lower_bound(std::string_view key) const noexcept;
+  void grow_to(std::size_t n);
+  Block* b_ = nullptr;
+};
+
+inline Json::Json(JsonArray a) noexcept {
+  set(JsonType::Array);
+  new (bytes_) JsonArray(std::move(a));
+}
+inline Json::Json(JsonObject o) noexcept {
+  set(JsonType::Object);
+  new (bytes_) JsonObject(std::move(o));
+}
+inline Json* JsonArray::data() noexcept {
+  return b_ != nullptr ? std::launder(reinterpret_cast<Json*>(b_ + 1)) : nullptr;
+}
+inline const Json* JsonArray::data() const noexcept {
+  return b_ != nullptr ? std::launder(reinterpret_cast<const Json*>(b_ + 1)) : nullptr;
+}
+inline void JsonArray::push_back(const Json& v) { emplace_back(v); }
+inline void JsonArray::push_back(Json&& v) { emplace_back(std::move(v)); }
+template <class... A>
+Json& JsonArray::emplace_back(A&&... args) {
+  if (size() == capacity()) {
+    // The new element may be built from one of ours: build it first.
+    Json v(std::forward<A>(args)...);
+    grow_to(size() + 1);
+    Json* p = new (data() + b_->size) Json(std::move(v));
+    ++b_->size;
+    return *p;
+  }
+  Json* p = new (data() + b_->size) Json(std::forward<A>(args)...);
+  ++b_->size;
+  return *p;
+}
+inline void JsonArray::pop_back() noexcept {
+  data()[b_->size - 1].~Json();
+  --b_->size;
+}
+template <class It>
+  requires(!std::is_integral_v<It>)
+JsonArray::JsonArray(It first, It last) {
+  if constexpr (std::is_base_of_v<std::forward_iterator_tag, typename std::iterator_traits<It>::iterator_category>)
+    reserve(static_cast<std::size_t>(std::distance(first, last)));
+  for (; first != last; ++first) emplace_back(*first);
+}
+template <class It>
+  requires(!std::is_integral_v<It>)
+Json* JsonArray::insert(const Json* pos, It first, It last) {
+  const std::size_t at = static_cast<std::size_t>(pos - data());
+  JsonArray tail(first, last);
+  const std::size_t n = tail.size();
+  if (n == 0) return data() + at;
+  grow_to(size() + n);
+  Json* d = data();
+  // Open a gap of n after `at` (values move by their bytes), then move the
+  // new elements in.
+  __builtin_memmove(static_cast<void*>(d + at + n), static_cast<void*>(d + at), (size() - at) * sizeof(Json));
+  for (std::size_t i = 0; i < n; ++i) new (d + at + i) Json(std::move(tail[i]));
+  b_->size += static_cast<std::uint32_t>(n);
+  return d + at;
+}
+
+inline const JsonObject::Entry* JsonObject::data() const noexcept {
+  return b_ != nullptr ? std::launder(reinterpret_cast<const Entry*>(b_ + 1)) : nullptr;
+}
+inline JsonObject::Entry* JsonObject::data() noexcept {
+  return b_ != nullptr ? std::launder(reinterpret_cast<Entry*>(b_ + 1)) : nullptr;
+}
 inline const Json* JsonObject::find(std::string_view key) const noexcept {
   std::size_t i = lower_bound(key);
-  return i < entries_.size() && entries_[i].first == key ? &entries_[i].second : nullptr;
+  return i < size() && data()[i].first == key ? &data()[i].second : nullptr;
 }
 inline Json* JsonObject::find(std::string_view key) noexcept {
   std::size_t i = lower_bound(key);
-  return i < entries_.size() && entries_[i].first == key ? &entries_[i].second : nullptr;
+  return i < size() && data()[i].first == key ? &data()[i].second : nullptr;
 }
 inline const Json* Json::get(std::string_view key) const noexcept {
   const JsonObject* o = if_object();

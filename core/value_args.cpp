@@ -158,7 +158,7 @@ std::optional<Value> convert_loose(ValueKind kind, const Json& arg) {
         return Value::of_enum(static_cast<std::uint32_t>(arg.uint_unchecked()));
       return std::nullopt;
     case ValueKind::Text:
-      if (const std::string* s = arg.if_string()) return Value::of_text(*s);
+      if (const JsonString* s = arg.if_string()) return Value::of_text(*s);
       return std::nullopt;
     case ValueKind::Curve:
       if (auto c = curve_from_pairs(arg)) return Value::of_curve(std::move(*c));

@@ -42,7 +42,7 @@ std::uint32_t capped_u32(std::uint64_t n) noexcept {
 std::expected<std::size_t, EngineError> export_graph_index(const PackageState& p, const Json* arg) {
   std::uint64_t index = p.active_graph;
   if (arg != nullptr && !arg->is_null()) {
-    if (const std::string* name = arg->if_string()) {
+    if (const JsonString* name = arg->if_string()) {
       const std::optional<GraphRef> found = p.document.find_graph(*name);
       if (!found) return std::unexpected(EngineError(command_error_owned("graph", "no graph `" + *name + "`")));
       index = found->index;
@@ -89,7 +89,7 @@ std::expected<std::optional<std::vector<std::string>>, EngineError> read_outputs
   std::vector<std::string> selected;
   selected.reserve(list->size());
   for (const Json& element : *list) {
-    const std::string* text = element.if_string();
+    const JsonString* text = element.if_string();
     if (text == nullptr) return export_error("`outputs` must be a list of output identifiers");
     auto found = require_graph_output(*text, outputs, graph);
     if (!found) return std::unexpected(EngineError(std::move(found.error())));
@@ -126,7 +126,7 @@ std::expected<std::map<std::string, ColorSpace, std::less<>>, EngineError> read_
   const JsonObject* object = arg->if_object();
   if (object == nullptr) return export_error("`colorSpaces` must map output identifiers to srgb, linear or raw");
   for (const auto& [key, value] : *object) {
-    const std::string* text = value.if_string();
+    const JsonString* text = value.if_string();
     const std::optional<ColorSpace> space = text != nullptr ? parse_color_space(*text) : std::nullopt;
     if (!space) return export_error("`" + key + "`: the color space must be srgb, linear or raw");
     auto found = require_graph_output(key, outputs, graph);

@@ -19,7 +19,7 @@ bool editor_unsupported(ValueKind kind, ParameterEditor editor) noexcept {
 }
 
 std::expected<ParameterEditor, CommandError> parse_editor(const Json& value) {
-  if (const std::string* name = value.if_string())
+  if (const JsonString* name = value.if_string())
     for (std::size_t i = 0; i < parameter_editor_names.size(); ++i)
       if (parameter_editor_names[i] == *name) return static_cast<ParameterEditor>(i);
   return std::unexpected(unknown_parameter_editor_error());

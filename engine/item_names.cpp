@@ -72,7 +72,7 @@ std::expected<void, CommandError> check_not_resources_root(std::string_view path
 
 std::expected<std::string_view, CommandError> require_folder_arg(const Session& session, const Json& args) {
   const Json* folder = args.get("folder");
-  const std::string* text = folder != nullptr ? folder->if_string() : nullptr;
+  const JsonString* text = folder != nullptr ? folder->if_string() : nullptr;
   if (text == nullptr || text->empty()) return std::unexpected(command_error("folder", "folder is required"));
   if (auto r = require_folder(session.package.document, *text); !r) return std::unexpected(std::move(r.error()));
   if (auto r = check_not_resources_root(*text); !r) return std::unexpected(std::move(r.error()));

@@ -90,7 +90,7 @@ std::expected<std::pair<std::uint64_t, std::size_t>, EngineError> Session::resol
   } else if (graph_arg->type() == JsonType::UInt) {
     const std::uint64_t n = graph_arg->uint_unchecked();
     index = n > std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max() : n;
-  } else if (const std::string* name = graph_arg->if_string()) {
+  } else if (const JsonString* name = graph_arg->if_string()) {
     const std::optional<GraphRef> found = p->document.find_graph(*name);
     if (!found) return std::unexpected(EngineError(command_error_owned("graph", "no graph `" + *name + "`")));
     index = found->index;

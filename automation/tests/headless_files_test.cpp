@@ -133,7 +133,7 @@ TEST_F(HeadlessFilesTest, MaterialsOutputsAndBitmaps) {
   ASSERT_FALSE(files.empty());
   for (const Json& f : files) {
     EXPECT_EQ(f.if_string()->find('/'), std::string::npos);
-    EXPECT_TRUE(fs::is_regular_file(root_ / *f.if_string()));
+    EXPECT_TRUE(fs::is_regular_file(root_ / f.if_string()->str()));
   }
   Json nested = succeeds(fresh, "outputs.export", R"({"dir":"maps/v1"})");
   EXPECT_TRUE(nested.get("files")->if_array()->front().if_string()->starts_with("maps/v1/"));

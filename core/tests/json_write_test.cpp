@@ -6,6 +6,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/json.hpp"
@@ -302,6 +303,106 @@ TEST(JsonWrite, TreeTextMatchesEvents) {
     events(events, w, deep);
     EXPECT_EQ(json_text(deep, style), want);
   }
+}
+
+}  // namespace
+}  // namespace olv
+
+namespace olv {
+namespace {
+
+// Strings up to 13 bytes are held in the value, longer ones apart; both read
+// and compare as the same text, also with a zero byte inside.
+TEST(JsonValue, StringsOnBothSidesOfTheInPlaceLimit) {
+  for (std::size_t n : {0u, 1u, 12u, 13u, 14u, 15u, 200u}) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('a' + i % 26));
+    if (n > 2) s[1] = '\0';
+    SCOPED_TRACE(n);
+    Json v(s);
+    const JsonString& js = *v.if_string();
+    EXPECT_EQ(js.size(), n);
+    EXPECT_EQ(js, s);
+    EXPECT_EQ(std::string(js), s);
+    EXPECT_EQ(js.c_str()[n], '\0');
+    Json copy = v;
+    Json moved = std::move(copy);
+    EXPECT_TRUE(copy.is_null());
+    EXPECT_EQ(moved, v);
+    JsonString assigned("x");
+    assigned = js;
+    EXPECT_EQ(assigned, s);
+    // As a key and a value, through text and back.
+    JsonObject o;
+    o[s] = Json(s);
+    Json parsed = *parse_json(json_text(Json(o)));
+    ASSERT_NE(parsed.get(s), nullptr);
+    EXPECT_EQ(*parsed.get(s)->if_string(), s);
+    EXPECT_EQ(parsed.if_object()->begin()->first, s);
+  }
+  EXPECT_LT(JsonString("abc"), JsonString("abd"));
+  EXPECT_EQ(JsonString("ab") + "c", "abc");
+}
+
+// Arrays behave as vectors, also when an element is added from the array
+// itself while it grows, or a value takes the place of its own member.
+TEST(JsonValue, ArraysEditLikeVectors) {
+  JsonArray a{1, "two", JsonArray{3}};
+  a.insert(a.begin(), Json("zero"));
+  a.insert(a.begin() + 2, Json(1.5));
+  EXPECT_EQ(json_text(Json(a)), R"(["zero",1,1.5,"two",[3]])");
+  for (int i = 0; i < 40; ++i) a.emplace_back(a[4]);  // copies of an element, across reallocations
+  EXPECT_EQ(a.size(), 45u);
+  EXPECT_EQ(a.back(), Json(JsonArray{3}));
+  a.erase(a.begin() + 5, a.end());
+  a.erase(a.begin() + 1);
+  EXPECT_EQ(json_text(Json(a)), R"(["zero",1.5,"two",[3]])");
+  a.resize(6);
+  EXPECT_TRUE(a[5].is_null());
+  a.resize(2);
+  EXPECT_EQ(json_text(Json(a)), R"(["zero",1.5])");
+
+  Json tree = *parse_json(R"([{"keep":["a long string, held apart",[1,2]]},"gone"])");
+  tree = std::move((*tree.if_array())[0]);
+  EXPECT_EQ(json_text(tree), R"({"keep":["a long string, held apart",[1,2]]})");
+  Json inner = *tree.get("keep");
+  tree = std::move(*tree.if_object()->find("keep"));
+  EXPECT_EQ(tree, inner);
+}
+
+// A parse places its tree in shared chunks: parts taken out live on after
+// the rest of the tree, on any thread, and repeated keys, failed parses and
+// trees released in parts give everything back (checked by the leak checker
+// of the sanitizer build).
+TEST(JsonValue, PartsOfAParsedTreeOutliveItAnywhere) {
+  std::string text = "[";
+  for (int i = 0; i < 2000; ++i) {
+    if (i > 0) text += ',';
+    text += R"({"id":)" + std::to_string(i) + R"(,"name":"node with a name of some length )" + std::to_string(i) +
+            R"(","pos":[1.5,-2],"dup":[1],"dup":{"x":["another long string value"]}})";
+  }
+  text += "]";
+  std::vector<Json> parts;
+  {
+    Json tree = *parse_json(text);
+    JsonArray& items = *tree.if_array();
+    ASSERT_EQ(items.size(), 2000u);
+    for (std::size_t i = 0; i < items.size(); i += 250) parts.push_back(std::move(items[i]));
+    parts.push_back(*items[1].get("name"));
+  }
+  EXPECT_EQ(json_text(parts[1]),
+            R"({"dup":{"x":["another long string value"]},"id":250,)"
+            R"("name":"node with a name of some length 250","pos":[1.5,-2]})");
+  EXPECT_EQ(*parts.back().if_string(), "node with a name of some length 1");
+  std::vector<Json> other_half(std::make_move_iterator(parts.begin() + 4), std::make_move_iterator(parts.end()));
+  parts.resize(4);
+  std::thread away([moved = std::move(other_half)]() mutable { moved.clear(); });
+  parts.clear();
+  away.join();
+
+  for (const char* bad : {R"([[1,{"a":[2,"a string longer than thirteen"]},)", R"({"a":{"b":[1,2]},"a":[3,{"c":)",
+                          R"([{"k":"value held apart in the arena"}, tru])"})
+    EXPECT_FALSE(parse_json(bad).has_value()) << bad;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ EngineError failure(std::string_view command, std::string message) {
   return EngineError(command_error_owned(command, std::move(message)));
 }
 
-const std::string* string_arg(const Json& args, std::string_view key) {
+const JsonString* string_arg(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   return v != nullptr ? v->if_string() : nullptr;
 }
@@ -219,8 +219,8 @@ std::expected<Json, EngineError> handle_graph_pin_add(Session& session, const Js
   auto id = next_annotation_id(session, *canvas, *annotations);
   if (!id) return std::unexpected(std::move(id.error()));
   Pin pin{*id, {}, read_point_arg(args.get("at")).value_or(Float2{0.0f, 0.0f})};
-  if (const std::string* s = string_arg(args, "description")) pin.name = *s;
-  else if (const std::string* s = string_arg(args, "name")) pin.name = *s;
+  if (const JsonString* s = string_arg(args, "description")) pin.name = *s;
+  else if (const JsonString* s = string_arg(args, "name")) pin.name = *s;
   else pin.name = "Pin " + std::to_string(annotations->pins.size() + 1);
   annotations->pins.push_back(std::move(pin));
   return EditTransaction::run(session, "Add pin", std::nullopt, [&](PackageState& p) -> EditResult {
@@ -240,8 +240,8 @@ std::expected<Json, EngineError> handle_graph_pin_edit(Session& session, const J
   if (!annotations) return std::unexpected(std::move(annotations.error()));
   Pin* pin = find_id(annotations->pins, *id);
   if (pin == nullptr) return std::unexpected(failure(kCommand, "no pin " + std::to_string(*id)));
-  if (const std::string* s = string_arg(args, "description")) pin->name = *s;
-  else if (const std::string* s = string_arg(args, "name")) pin->name = *s;
+  if (const JsonString* s = string_arg(args, "description")) pin->name = *s;
+  else if (const JsonString* s = string_arg(args, "name")) pin->name = *s;
   if (auto at = read_point_arg(args.get("at"))) pin->pos = *at;
   return EditTransaction::run(session, "Edit pin", annotation_merge_key("pin", *canvas, *id),
                               [&](PackageState&) { return store(session, *canvas, std::move(*annotations)); });
@@ -268,9 +268,9 @@ namespace {
 
 // Frame fields the arguments give usably; others stay as they are.
 void apply_frame_args(Frame& frame, const Json& args) {
-  if (const std::string* s = string_arg(args, "title")) frame.title = *s;
+  if (const JsonString* s = string_arg(args, "title")) frame.title = *s;
   if (const Json* v = args.get("titleVisible"); v != nullptr && v->is_bool()) frame.title_visible = v->bool_unchecked();
-  if (const std::string* s = string_arg(args, "description")) frame.description = *s;
+  if (const JsonString* s = string_arg(args, "description")) frame.description = *s;
   if (auto rect = read_frame_rect(args.get("rect"))) frame.rect = *rect;
   if (const Json* v = args.get("color"))
     if (auto color = parse_color_value(*v)) frame.color = *color;
@@ -408,8 +408,8 @@ std::expected<Json, EngineError> handle_graph_comment_add(Session& session, cons
     pos = {extreme(points, 0, 0.0f, false).value_or(0.0f),
            extreme(points, 1, -kCommentLift, false).value_or(kDefaultCommentPos[1])};
   }
-  const std::string* text = string_arg(args, "text");
-  Comment comment{0, text != nullptr ? *text : std::string("Comment"), pos, kCommentSize};
+  const JsonString* text = string_arg(args, "text");
+  Comment comment{0, text != nullptr ? text->str() : std::string("Comment"), pos, kCommentSize};
   return add_annotation(session, *canvas, "Add comment", Kind::Comment, &CanvasAnnotations::comments,
                         std::move(comment));
 }
@@ -426,7 +426,7 @@ std::expected<Json, EngineError> handle_graph_comment_edit(Session& session, con
         if (!annotations) return std::unexpected(std::move(annotations.error()));
         Comment* comment = find_id(annotations->comments, *id);
         if (comment == nullptr) return std::unexpected(failure(kCommand, "no comment " + std::to_string(*id)));
-        if (const std::string* s = string_arg(args, "text")) comment->text = *s;
+        if (const JsonString* s = string_arg(args, "text")) comment->text = *s;
         if (auto at = read_point_arg(args.get("at"))) comment->pos = *at;
         if (auto size = read_point_arg(args.get("size")))
           comment->size = {std::max((*size)[0], kMinCommentSize[0]), std::max((*size)[1], kMinCommentSize[1])};
@@ -457,7 +457,7 @@ std::expected<Json, EngineError> handle_graph_annotation_select(Session& session
   auto annotations = session.canvas_annotations(*canvas);
   if (!annotations) return std::unexpected(std::move(annotations.error()));
   std::optional<AnnotationRef> selection;
-  if (const std::string* kind = string_arg(args, "kind")) {
+  if (const JsonString* kind = string_arg(args, "kind")) {
     auto id = read_unsigned_id(args.get("id"));
     if (!id) return std::unexpected(failure(kCommand, "`id` is required"));
     auto has = [&](const auto& items) {

@@ -104,7 +104,7 @@ class ConnectionCheck {
   std::optional<std::expected<std::optional<TypeCode>, std::string>> source_type_;
 };
 
-const std::string* text_arg(const Json& args, std::string_view key) {
+const JsonString* text_arg(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   return v != nullptr ? v->if_string() : nullptr;
 }
@@ -139,7 +139,7 @@ std::expected<Json, EngineError> handle_graph_connect(Session& session, const Js
   if (!to) return fail(kConnect, "`to` is required");
 
   std::string fromPort;
-  if (const std::string* given = text_arg(args, "fromPort")) {
+  if (const JsonString* given = text_arg(args, "fromPort")) {
     fromPort = *given;
   } else {
     std::vector<std::string> outputs = node_output_ids(session, *from);
@@ -147,7 +147,7 @@ std::expected<Json, EngineError> handle_graph_connect(Session& session, const Js
     fromPort = std::move(outputs.front());
   }
   std::string toPort;
-  if (const std::string* given = text_arg(args, "toPort")) {
+  if (const JsonString* given = text_arg(args, "toPort")) {
     toPort = *given;
   } else {
     auto chosen = first_compatible_input(session, *from, fromPort, *to);
@@ -165,7 +165,7 @@ std::expected<Json, EngineError> handle_graph_connect(Session& session, const Js
   if (const Json* d = args.get("detach")) {
     const std::optional<NodeId> node = read_u64_arg(*d, "to");
     if (!node) return fail(kConnect, "detach needs `to`");
-    const std::string* port = text_arg(*d, "toPort");
+    const JsonString* port = text_arg(*d, "toPort");
     if (port == nullptr) return fail(kConnect, "detach needs `toPort`");
     const Graph* g = active_graph(session.package);
     if (g == nullptr) return std::unexpected(no_graph(session.package.active_graph));
@@ -192,7 +192,7 @@ std::expected<Json, EngineError> handle_graph_connect(Session& session, const Js
 std::expected<Json, EngineError> handle_graph_disconnect(Session& session, const Json& args) {
   const std::optional<NodeId> to = read_u64_arg(args, "to");
   if (!to) return fail(kDisconnect, "`to` is required");
-  const std::string* toPort = text_arg(args, "toPort");
+  const JsonString* toPort = text_arg(args, "toPort");
   if (toPort == nullptr) return fail(kDisconnect, "`toPort` is required");
   return EditTransaction::run(session, "Disconnect", std::nullopt,
                               [&](PackageState& p) -> std::expected<Json, EngineError> {

@@ -99,7 +99,7 @@ std::expected<Json, EngineError> handle_explorer_copy(Session& session, const Js
   const Json& a = args.is_object() ? args : none;
   const Json* graph = a.get("graph");
   const Json* folder_arg = a.get("folder");
-  const std::string* folder = folder_arg != nullptr ? folder_arg->if_string() : nullptr;
+  const JsonString* folder = folder_arg != nullptr ? folder_arg->if_string() : nullptr;
   if (graph != nullptr && graph->type() != JsonType::UInt) return fail(kCopy, "graph must be an index");
   if (graph != nullptr && folder != nullptr) return fail(kCopy, "select one graph or folder");
 
@@ -127,7 +127,7 @@ std::expected<Json, EngineError> handle_explorer_paste(Session& session, const J
   const PackageDocument& active = session.package.document;
   const Json* folder_arg = args.get("folder");
   const std::string target_folder =
-      folder_arg != nullptr && folder_arg->if_string() != nullptr ? *folder_arg->if_string() : std::string();
+      folder_arg != nullptr && folder_arg->if_string() != nullptr ? folder_arg->if_string()->str() : std::string();
   const FolderSet active_folders = active.folder_paths();
   if (auto r = require_folder(active_folders, target_folder); !r)
     return std::unexpected(EngineError(std::move(r.error())));

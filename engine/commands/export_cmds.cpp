@@ -119,7 +119,7 @@ std::expected<std::vector<ExportedFile>, EngineError> render_output_files(Sessio
 
 std::expected<Json, EngineError> handle_file_export(Session& session, const Json& args) {
   const Json* dir_arg = args.get("dir");
-  const std::string* dir_text = dir_arg != nullptr ? dir_arg->if_string() : nullptr;
+  const JsonString* dir_text = dir_arg != nullptr ? dir_arg->if_string() : nullptr;
   if (dir_text == nullptr) return fail("`dir` is required");
   const std::string dir = *dir_text;
 

@@ -68,21 +68,21 @@ std::expected<std::optional<float>, EngineError> read_finite_number_arg(const Js
   return fail(kAdd, std::string(key) + " must be a finite number");
 }
 
-const std::string* text_arg(const Json& args, std::string_view key) {
+const JsonString* text_arg(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   return v != nullptr ? v->if_string() : nullptr;
 }
 
 // The `id` argument, else "`id` is required".
 std::expected<std::string, EngineError> id_arg(const Json& args, std::string_view command) {
-  const std::string* id = text_arg(args, "id");
+  const JsonString* id = text_arg(args, "id");
   if (id == nullptr) return fail(command, "`id` is required");
   return *id;
 }
 
 // The `name` argument trimmed, else "`name` is required".
 std::expected<std::string, EngineError> required_name_arg(const Json& args, std::string_view command) {
-  const std::string* name = text_arg(args, "name");
+  const JsonString* name = text_arg(args, "name");
   if (name == nullptr || trim_unicode(*name).empty()) return fail(command, "`name` is required");
   return std::string(trim_unicode(*name));
 }
@@ -131,7 +131,7 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
   }
 
   // 2. The identifier.
-  const std::string* given_id = text_arg(args, "id");
+  const JsonString* given_id = text_arg(args, "id");
   const std::string_view trimmed = given_id != nullptr ? trim_unicode(*given_id) : std::string_view();
   if (!trimmed.empty()) {
     auto graph = active_graph(std::as_const(s));
@@ -207,7 +207,7 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
   // 6. The editor.
   std::optional<ParameterEditor> editor;
   if (const Json* e = args.get("editor"); e != nullptr && !e->is_null()) {
-    const std::string* name = e->if_string();
+    const JsonString* name = e->if_string();
     const auto* at = name != nullptr ? std::find(parameter_editor_names.begin(), parameter_editor_names.end(), *name)
                                      : parameter_editor_names.end();
     if (at == parameter_editor_names.end()) return fail(kAdd, "unknown parameter editor");
@@ -224,12 +224,12 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
   }
 
   // 7. Texts.
-  if (const std::string* label = text_arg(args, "label"))
+  if (const JsonString* label = text_arg(args, "label"))
     input.label = *label;
   else
     input.label = definition ? definition->label : input.id;
-  if (const std::string* group = text_arg(args, "group")) input.group = *group;
-  if (const std::string* description = text_arg(args, "description"))
+  if (const JsonString* group = text_arg(args, "group")) input.group = *group;
+  if (const JsonString* description = text_arg(args, "description"))
     input.description = *description;
   else if (source != nullptr)
     input.description = source->description;

@@ -46,7 +46,7 @@ std::optional<std::string> plain_file_name(std::string_view path) {
   return name;
 }
 
-const std::string* string_arg(const Json& args, std::string_view key) {
+const JsonString* string_arg(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   return v != nullptr ? v->if_string() : nullptr;
 }
@@ -223,7 +223,7 @@ std::expected<void, EngineError> open_package_at_path(Session& session, std::str
 // Handlers
 
 std::expected<Json, EngineError> handle_file_open(Session& session, const Json& args) {
-  const std::string* path = string_arg(args, "path");
+  const JsonString* path = string_arg(args, "path");
   if (path == nullptr) return fail("file.open", "`path` is required");
   if (auto opened = open_package_at_path(session, *path); !opened) return std::unexpected(std::move(opened.error()));
   session.log_message("Opened " + *path);
@@ -232,7 +232,7 @@ std::expected<Json, EngineError> handle_file_open(Session& session, const Json& 
 
 std::expected<Json, EngineError> handle_file_save(Session& session, const Json& args) {
   std::string target;
-  if (const std::string* path = string_arg(args, "path")) {
+  if (const JsonString* path = string_arg(args, "path")) {
     target = with_sbs_extension(*path);
   } else if (session.package_open && session.package.path) {
     target = *session.package.path;
@@ -301,7 +301,7 @@ std::expected<Json, EngineError> handle_file_reload(Session& session, const Json
 
 std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, const Json& args) {
   constexpr std::string_view id = "file.saveCopyAs";
-  const std::string* given = string_arg(args, "path");
+  const JsonString* given = string_arg(args, "path");
   if (given == nullptr || trim_unicode(*given).empty()) return fail(id, "a nonempty path is required");
   const std::string path = canonical_path_text(with_sbs_extension(*given));
   if (is_url_reference(path)) return fail(id, "choose a local file that is not already open");
@@ -326,14 +326,14 @@ std::expected<Json, EngineError> handle_graph_templates(Session&, const Json&) {
 
 std::expected<Json, EngineError> handle_file_new(Session& session, const Json& args) {
   bool function = false;
-  if (const std::string* kind = string_arg(args, "kind")) {
+  if (const JsonString* kind = string_arg(args, "kind")) {
     if (*kind == "function")
       function = true;
     else if (*kind != "material")
       return fail("file.new", "kind must be material or function");
   }
-  const std::string* template_arg = string_arg(args, "template");
-  const std::string template_id = template_arg != nullptr ? *template_arg : std::string("pbr");
+  const JsonString* template_arg = string_arg(args, "template");
+  const std::string template_id = template_arg != nullptr ? template_arg->str() : std::string("pbr");
   std::string default_name = "Graph";
   if (function) {
     default_name = "Function Graph";
@@ -343,15 +343,15 @@ std::expected<Json, EngineError> handle_file_new(Session& session, const Json& a
   }
   const std::uint64_t size = new_graph_size(args);
   std::string name;
-  if (const std::string* given = string_arg(args, "name")) {
+  if (const JsonString* given = string_arg(args, "name")) {
     name = *given;
   } else {
     name = default_name;
     for (char& c : name)
       if (c == ' ') c = '_';
   }
-  const std::string* folder_arg = string_arg(args, "folder");
-  const std::string folder = folder_arg != nullptr ? *folder_arg : std::string();
+  const JsonString* folder_arg = string_arg(args, "folder");
+  const std::string folder = folder_arg != nullptr ? folder_arg->str() : std::string();
 
   const PackageDocument& active = session.package.document;
   if (auto f = require_folder(active, folder); !f) return std::unexpected(EngineError(std::move(f.error())));
@@ -383,8 +383,8 @@ std::expected<Json, EngineError> handle_file_new(Session& session, const Json& a
 }
 
 std::expected<Json, EngineError> handle_file_new_package(Session& session, const Json& args) {
-  const std::string* given = string_arg(args, "name");
-  PackageDocument document(given != nullptr ? *given : std::string("Untitled package"));
+  const JsonString* given = string_arg(args, "name");
+  PackageDocument document(given != nullptr ? given->str() : std::string("Untitled package"));
   auto graph = build_template_graph("pbr", "New_graph", 10);
   if (!graph) return std::unexpected(std::move(graph.error()));
   document.graphs.push_back(std::move(*graph));

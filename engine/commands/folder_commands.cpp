@@ -46,8 +46,8 @@ std::string moved_path(std::string_view path, std::string_view from, std::string
 
 std::string parent_arg(const Json& args) {
   const Json* v = args.get("parent");
-  const std::string* s = v != nullptr ? v->if_string() : nullptr;
-  return s != nullptr ? *s : std::string();
+  const JsonString* s = v != nullptr ? v->if_string() : nullptr;
+  return s != nullptr ? s->str() : std::string();
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ std::expected<Json, EngineError> handle_folder_create(Session& session, const Js
   const std::string parent = parent_arg(args);
   if (auto r = require_folder(document, parent); !r) return lift(std::move(r));
   const Json* name_arg = args.get("name");
-  const std::string* given = name_arg != nullptr ? name_arg->if_string() : nullptr;
+  const JsonString* given = name_arg != nullptr ? name_arg->if_string() : nullptr;
   auto name = validate_item_name(given != nullptr ? std::string_view(*given) : std::string_view("Untitled_Folder"));
   if (!name) return std::unexpected(EngineError(std::move(name.error())));
   if (auto r = check_not_resources_root(join_folder_path(parent, *name)); !r) return lift(std::move(r));
@@ -168,7 +168,7 @@ std::expected<Json, EngineError> handle_folder_rename(Session& session, const Js
   auto folder = require_folder_arg(session, args);
   if (!folder) return std::unexpected(EngineError(std::move(folder.error())));
   const Json* name_arg = args.get("name");
-  const std::string* given = name_arg != nullptr ? name_arg->if_string() : nullptr;
+  const JsonString* given = name_arg != nullptr ? name_arg->if_string() : nullptr;
   if (given == nullptr) return std::unexpected(EngineError(command_error("folder.rename", "name is required")));
   auto name = validate_item_name(*given);
   if (!name) return std::unexpected(EngineError(std::move(name.error())));

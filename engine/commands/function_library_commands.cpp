@@ -81,9 +81,9 @@ std::expected<Json, EngineError> handle_library_function_add(Session& session, c
   JsonObject& fields = *copy.if_object();
   if (!fields.contains("package")) fields.insert_or_assign("package", Json(kFunctionsLibraryAlias));
 
-  const std::string* package = fields.find("package")->if_string();
+  const JsonString* package = fields.find("package")->if_string();
   const Json* graph_arg = fields.find("graph");
-  const std::string* graph = graph_arg != nullptr ? graph_arg->if_string() : nullptr;
+  const JsonString* graph = graph_arg != nullptr ? graph_arg->if_string() : nullptr;
   bool available = false;
   if (package != nullptr && graph != nullptr) {
     if (const auto it = session.package_links.find(*package); it != session.package_links.end() && it->second) {

@@ -55,7 +55,7 @@ std::expected<void, EngineError> apply_graph_attributes(std::size_t index, const
   for (const AttributeKey& key : kAttributeKeys) {
     const Json* v = args.get(key.name);
     if (v == nullptr) continue;
-    const std::string* text = v->if_string();
+    const JsonString* text = v->if_string();
     if (text == nullptr)
       return std::unexpected(
           EngineError(command_error_owned("graph.attributes", "`" + std::string(key.name) + "` must be text")));
@@ -83,7 +83,7 @@ std::expected<std::pair<std::uint64_t, std::string>, CommandError> resolve_folde
     document_id = d->uint_unchecked();
   }
   const Json* f = args.get("folder");
-  const std::string* folder = f != nullptr ? f->if_string() : nullptr;
+  const JsonString* folder = f != nullptr ? f->if_string() : nullptr;
   if (folder == nullptr || folder->empty()) return std::unexpected(command_error("folder", "folder is required"));
   const PackageState* p = open_package(session, document_id);
   if (p == nullptr) return std::unexpected(package_not_open_error());
@@ -112,7 +112,7 @@ std::expected<Json, EngineError> handle_graph_rename(Session& session, const Jso
   const PackageDocument& document = p->document;
 
   const Json* name_arg = args.get("name");
-  const std::string* given = name_arg != nullptr ? name_arg->if_string() : nullptr;
+  const JsonString* given = name_arg != nullptr ? name_arg->if_string() : nullptr;
   const std::string_view trimmed = given != nullptr ? trim_unicode(*given) : std::string_view();
   if (trimmed.empty()) return fail("graph.rename", "`name` is required");
   if (index >= document.graphs.size()) return std::unexpected(EngineError(GraphError::no_graph(std::to_string(index))));
@@ -142,14 +142,14 @@ std::expected<Json, EngineError> handle_folder_attributes(Session& session, cons
 
   std::optional<std::string> description;
   if (const Json* d = args.get("description")) {
-    const std::string* text = d->if_string();
+    const JsonString* text = d->if_string();
     if (text == nullptr || text->size() > kMaxDescriptionBytes)
       return fail("folder.attributes", "description must be text of at most 64 KiB");
     description = *text;
   }
   std::optional<std::string> new_path;
   if (const Json* id = args.get("identifier")) {
-    const std::string* text = id->if_string();
+    const JsonString* text = id->if_string();
     if (text == nullptr) return fail("folder.attributes", "identifier must be text");
     auto name = validate_item_name(*text);
     if (!name) return std::unexpected(EngineError(std::move(name.error())));

@@ -111,7 +111,7 @@ std::expected<std::size_t, EngineError> resolve_graph_index_arg(const Session& s
   const PackageState& p = session.package;
   const Json* graph = args.get("graph");
   if (graph == nullptr || graph->is_null()) return p.active_graph;
-  if (const std::string* name = graph->if_string()) {
+  if (const JsonString* name = graph->if_string()) {
     const auto found = p.document.find_graph(*name);
     if (!found) return std::unexpected(EngineError(command_error_owned("graph", "no graph `" + *name + "`")));
     return found->index;

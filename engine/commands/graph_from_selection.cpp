@@ -80,7 +80,8 @@ Result handle_graph_create_from_selection(Session& session, const Json& args) {
   auto ids = target_node_ids(session, kCommand, args);
   if (!ids) return std::unexpected(std::move(ids.error()));
   const Json* given = args.get("name");
-  const std::string wanted = given != nullptr && given->is_string() ? *given->if_string() : std::string(kDefaultName);
+  const std::string wanted =
+      given != nullptr && given->is_string() ? given->if_string()->str() : std::string(kDefaultName);
   if (auto valid = validate_item_name(wanted); !valid) return std::unexpected(std::move(valid.error()));
   const std::set<NodeId> moved(ids->begin(), ids->end());
 

@@ -109,7 +109,7 @@ std::expected<Json, EngineError> handle_graph_instance_add(Session& session, con
     if (auto r = session.function_target_graph(*target); !r) return std::unexpected(std::move(r.error()));
 
   const Json* graph_arg = args.get("graph");
-  const std::string* graph_name = graph_arg != nullptr ? graph_arg->if_string() : nullptr;
+  const JsonString* graph_name = graph_arg != nullptr ? graph_arg->if_string() : nullptr;
   if (graph_name == nullptr) return fail(kAdd, "graph is required");
 
   // The source package.
@@ -117,7 +117,7 @@ std::expected<Json, EngineError> handle_graph_instance_add(Session& session, con
   const std::optional<std::uint64_t> document = read_unsigned_id(args.get("document"));
   const PackageDocument* source = nullptr;
   std::optional<std::string> source_path;
-  if (const std::string* alias = package_arg != nullptr ? package_arg->if_string() : nullptr) {
+  if (const JsonString* alias = package_arg != nullptr ? package_arg->if_string() : nullptr) {
     if (alias->size() < 6 || !alias->starts_with("sbs://"))
       return fail(kAdd, "library instances require an sbs:// package");
     const auto it = session.package_links.find(*alias);

@@ -27,7 +27,7 @@ std::unexpected<EngineError> fail(std::string_view command, std::string message)
   return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
 }
 
-const std::string* string_arg(const Json& args, std::string_view key) {
+const JsonString* string_arg(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   return v != nullptr ? v->if_string() : nullptr;
 }
@@ -45,21 +45,21 @@ struct ImageFile {
 }  // namespace
 
 std::expected<Json, EngineError> handle_graph_input_bind(Session& session, const Json& args) {
-  const std::string* identifier = string_arg(args, "identifier");
+  const JsonString* identifier = string_arg(args, "identifier");
   if (identifier == nullptr) return fail(kBind, "`identifier` is required");
   const PackageDocument& document = session.package.document;
   if (session.package.active_graph >= document.graphs.size()) return no_active_graph(session);
   const std::vector<ImageInput> inputs = list_image_inputs(std::as_const(document.graphs)[session.package.active_graph]);
-  if (std::ranges::find(inputs, *identifier, &ImageInput::identifier) == inputs.end())
+  if (std::ranges::find(inputs, identifier->view(), &ImageInput::identifier) == inputs.end())
     return fail(kBind, "the graph has no input node `" + *identifier + "`");
 
   std::string resource;
   std::optional<ImageFile> file;
-  if (const std::string* name = string_arg(args, "resource")) {
-    if (std::ranges::find(document.resources, *name, &Resource::name) == document.resources.end())
+  if (const JsonString* name = string_arg(args, "resource")) {
+    if (std::ranges::find(document.resources, name->view(), &Resource::name) == document.resources.end())
       return fail(kBind, "no bitmap resource `" + *name + "`");
     resource = *name;
-  } else if (const std::string* path = string_arg(args, "path")) {
+  } else if (const JsonString* path = string_arg(args, "path")) {
     auto read = read_regular_file(std::filesystem::path(*path));
     if (!read) return fail(kBind, *path + ": " + os_error_text(read.error()));
     std::vector<std::uint8_t> bytes(read->begin(), read->end());
@@ -91,7 +91,7 @@ std::expected<Json, EngineError> handle_graph_input_bind(Session& session, const
 }
 
 std::expected<Json, EngineError> handle_graph_input_unbind(Session& session, const Json& args) {
-  const std::string* identifier = string_arg(args, "identifier");
+  const JsonString* identifier = string_arg(args, "identifier");
   if (identifier == nullptr) return fail(kUnbind, "`identifier` is required");
   return EditTransaction::run(
       session, "Clear input preview image", std::nullopt, [&](PackageState& p) -> std::expected<Json, EngineError> {

@@ -48,12 +48,12 @@ std::vector<LibraryEntry> session_library_entries(const Session& session) {
                                library_entry_rules());
 }
 
-const std::string* text_arg(const Json& args, std::string_view key) {
+const JsonString* text_arg(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   return v != nullptr ? v->if_string() : nullptr;
 }
 
-bool category_kept(std::string_view category, const std::string* wanted) {
+bool category_kept(std::string_view category, const JsonString* wanted) {
   if (wanted == nullptr) return true;
   if (category == *wanted) return true;
   return category.size() > wanted->size() && category.starts_with(*wanted) && category[wanted->size()] == '/';
@@ -136,10 +136,10 @@ Json library_entry_to_json(LibraryEntry entry) {
 
 std::expected<Json, EngineError> handle_library_tree(Session& session, const Json& args) {
   std::optional<std::string> filter;
-  if (const std::string* f = text_arg(args, "filter"); f != nullptr && !f->empty()) filter = unicode_lower(*f);
-  const std::string* category = text_arg(args, "category");
+  if (const JsonString* f = text_arg(args, "filter"); f != nullptr && !f->empty()) filter = unicode_lower(*f);
+  const JsonString* category = text_arg(args, "category");
   std::optional<LibraryCanvas> canvas;
-  if (const std::string* c = text_arg(args, "canvas")) {
+  if (const JsonString* c = text_arg(args, "canvas")) {
     if (*c == "material") canvas = LibraryCanvas::Material;
     else if (*c == "function") canvas = LibraryCanvas::Function;
     else if (*c == "pattern") canvas = LibraryCanvas::Pattern;
@@ -173,7 +173,7 @@ std::expected<Json, EngineError> handle_library_tree(Session& session, const Jso
 }
 
 std::expected<Json, EngineError> handle_library_add(Session& session, const Json& args) {
-  const std::string* wanted = text_arg(args, "entry");
+  const JsonString* wanted = text_arg(args, "entry");
   if (wanted == nullptr) return fail("`entry` is required (an id from library.tree)");
   std::vector<LibraryEntry> entries = session_library_entries(session);
   const LibraryEntry* entry = nullptr;
@@ -340,8 +340,8 @@ std::expected<Json, EngineError> handle_library_reload(Session& session, const J
 
 std::expected<Json, EngineError> handle_library_list(Session&, const Json& args) {
   std::optional<std::string> filter, category;
-  if (const std::string* f = text_arg(args, "filter")) filter = ascii_lower(*f);
-  if (const std::string* c = text_arg(args, "category")) category = ascii_lower(*c);
+  if (const JsonString* f = text_arg(args, "filter")) filter = ascii_lower(*f);
+  if (const JsonString* c = text_arg(args, "category")) category = ascii_lower(*c);
   const std::vector<NodeDefinition>& catalogue = node_catalogue();
   JsonArray out;
   auto it = catalogue.begin();

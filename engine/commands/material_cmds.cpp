@@ -75,7 +75,7 @@ std::expected<std::map<std::string, Image, std::less<>>, EngineError> read_input
   const JsonObject* inputs = arg != nullptr ? arg->if_object() : nullptr;
   if (inputs == nullptr) return images;
   for (const auto& [key, value] : *inputs) {
-    const std::string* path = value.if_string();
+    const JsonString* path = value.if_string();
     if (path == nullptr) return fail(kExportMaterial, "inputs." + key + " must be an image path");
     auto bytes = read_regular_file(std::filesystem::path(*path));
     if (!bytes) return fail(kExportMaterial, *path + ": " + os_error_text(bytes.error()));
@@ -120,7 +120,7 @@ std::expected<MaterialExportOptions, EngineError> parse_material_export_options(
   if (values == nullptr) return options;
   const Graph& g = std::as_const(session.package.document.graphs)[options.graph];
   for (const auto& [key, value] : *values) {
-    const auto it = std::ranges::find(g.exposed, key, &ExposedParameter::id);
+    const auto it = std::ranges::find(g.exposed, key.view(), &ExposedParameter::id);
     if (it == g.exposed.end()) return fail(command, "no input `" + key + "`");
     std::optional<Value> converted = Value::from_json_arg(it->default_value, value);
     if (!converted)
@@ -204,7 +204,7 @@ std::filesystem::path dunmere_library_folder() {
 
 std::expected<Json, EngineError> handle_file_export_material(Session& session, const Json& args) {
   const Json* path_arg = args.get("path");
-  const std::string* given = path_arg != nullptr ? path_arg->if_string() : nullptr;
+  const JsonString* given = path_arg != nullptr ? path_arg->if_string() : nullptr;
   if (given == nullptr) return fail(kExportMaterial, "`path` is required");
   std::string path = *given;
   if (!ascii_lower(path).ends_with(".olvmat")) path += ".olvmat";

@@ -29,7 +29,7 @@ std::expected<std::size_t, EngineError> resolve_preview_graph(const Session& ses
   if (const Json* g = args.get("graph")) {
     if (g->type() == JsonType::UInt) {
       index = static_cast<std::size_t>(g->uint_unchecked());
-    } else if (const std::string* name = g->if_string()) {
+    } else if (const JsonString* name = g->if_string()) {
       const std::optional<GraphRef> found = document.find_graph(*name);
       if (!found) return std::unexpected(EngineError(command_error_owned(command, "no graph `" + *name + "`")));
       index = found->index;
@@ -54,7 +54,7 @@ std::expected<Json, EngineError> handle_view_3d_assign(Session& session, const J
   const std::size_t index = *graph_index;
 
   const Json* channel_arg = args.get("channel");
-  const std::string* channel_name = channel_arg != nullptr ? channel_arg->if_string() : nullptr;
+  const JsonString* channel_name = channel_arg != nullptr ? channel_arg->if_string() : nullptr;
   const std::optional<PreviewSlot> channel =
       channel_name != nullptr ? preview_slot_from_usage(*channel_name) : std::nullopt;
   if (!channel) return fail(kCommand, "choose a supported material channel");
@@ -87,7 +87,7 @@ std::expected<Json, EngineError> handle_view_3d_assign(Session& session, const J
   if (const Json* p = args.get("port")) {
     if (p->type() == JsonType::UInt) {
       if (p->uint_unchecked() < candidates.size()) chosen = static_cast<std::size_t>(p->uint_unchecked());
-    } else if (const std::string* name = p->if_string()) {
+    } else if (const JsonString* name = p->if_string()) {
       for (std::size_t i = 0; i < candidates.size() && !chosen; ++i)
         if (candidates[i] == *name) chosen = i;
     }

@@ -52,7 +52,7 @@ std::expected<std::vector<std::pair<std::string, Value>>, EngineError> read_para
   for (const auto& [key, arg] : *object) {
     std::optional<Value> value;
     if (def.id == "graph_instance" && key == "graph") {
-      const std::string* name = arg.if_string();
+      const JsonString* name = arg.if_string();
       if (name == nullptr) return fail("`graph` is a graph name");
       value = Value::of_text(*name);
     } else if (def.id == "input_value" && key == "default") {
@@ -83,8 +83,8 @@ std::optional<WireSource> read_wire_source(const Json& args) {
   const std::optional<std::uint64_t> id = node != nullptr ? node->as_u64() : std::nullopt;
   if (!id) return std::nullopt;
   const Json* port = from->get("port");
-  const std::string* text = port != nullptr ? port->if_string() : nullptr;
-  return WireSource{*id, text != nullptr ? *text : std::string("output")};
+  const JsonString* text = port != nullptr ? port->if_string() : nullptr;
+  return WireSource{*id, text != nullptr ? text->str() : std::string("output")};
 }
 
 // "at" when its first two elements are numbers finite as 32-bit floats.
@@ -116,7 +116,7 @@ std::expected<Json, EngineError> handle_graph_node_add(Session& session, const J
   if (active.function) return fail("use function operations in a Function Graph");
 
   const Json* def_arg = args.get("def");
-  const std::string* def_id = def_arg != nullptr ? def_arg->if_string() : nullptr;
+  const JsonString* def_id = def_arg != nullptr ? def_arg->if_string() : nullptr;
   if (def_id == nullptr) return fail("`def` is required (see library.list)");
   const NodeDefinition* def = node_definition(*def_id);
   if (def == nullptr) return fail("unknown node `" + *def_id + "`");
@@ -135,7 +135,7 @@ std::expected<Json, EngineError> handle_graph_node_add(Session& session, const J
   pos = {place_canvas_coordinate(pos[0], snap), place_canvas_coordinate(pos[1], snap)};
 
   const Json* label_arg = args.get("label");
-  const std::string* label = label_arg != nullptr ? label_arg->if_string() : nullptr;
+  const JsonString* label = label_arg != nullptr ? label_arg->if_string() : nullptr;
 
   return EditTransaction::run(
       session, "Add node", std::nullopt, [&](PackageState& p) -> std::expected<Json, EngineError> {

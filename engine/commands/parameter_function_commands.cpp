@@ -144,7 +144,7 @@ Reply handle_graph_node_bind(Session& s, const Json& args) {
     return fail(kBind, "input must be an exposed identifier or null");
 
   std::optional<FunctionGraph> getter;
-  if (const std::string* id = input->if_string()) {
+  if (const JsonString* id = input->if_string()) {
     auto graph = active_graph(std::as_const(s));
     if (!graph) return std::unexpected(std::move(graph.error()));
     const ExposedParameter* exposed = nullptr;

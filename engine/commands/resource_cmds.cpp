@@ -129,7 +129,7 @@ std::expected<std::string, EngineError> import_resource_file(Session& session, s
 std::expected<Json, EngineError> import_resource_command(Session& session, const Json& args, ImportKind kind) {
   const std::string_view id = import_command(kind);
   const Json* path_arg = args.get("path");
-  const std::string* path = path_arg != nullptr ? path_arg->if_string() : nullptr;
+  const JsonString* path = path_arg != nullptr ? path_arg->if_string() : nullptr;
   if (path == nullptr) return fail(id, "`path` is required");
   if (auto ext = check_import_extension(*path, kind); !ext) return std::unexpected(EngineError(std::move(ext.error())));
   auto read = read_regular_file(std::filesystem::path(*path));
@@ -137,9 +137,9 @@ std::expected<Json, EngineError> import_resource_command(Session& session, const
   std::string file_name = std::filesystem::path(*path).filename().native();
   if (file_name.empty() || file_name == "." || file_name == ".." || !is_valid_utf8(file_name)) file_name = "bitmap.png";
   const Json* name_arg = args.get("name");
-  const std::string* name = name_arg != nullptr ? name_arg->if_string() : nullptr;
+  const JsonString* name = name_arg != nullptr ? name_arg->if_string() : nullptr;
   const Json* folder_arg = args.get("folder");
-  const std::string* folder = folder_arg != nullptr ? folder_arg->if_string() : nullptr;
+  const JsonString* folder = folder_arg != nullptr ? folder_arg->if_string() : nullptr;
 
   auto imported = import_resource_file(
       session, file_name, std::vector<std::uint8_t>(read->begin(), read->end()),
@@ -169,7 +169,7 @@ std::expected<Json, EngineError> handle_graph_resource_add(Session& session, con
   if (active.document.graphs[active.active_graph].function)
     return fail(id, "Resources can only be added to a material graph");
   const Json* resource_arg = args.get("resource");
-  const std::string* wanted = resource_arg != nullptr ? resource_arg->if_string() : nullptr;
+  const JsonString* wanted = resource_arg != nullptr ? resource_arg->if_string() : nullptr;
   if (wanted == nullptr) return fail(id, "resource is required");
   auto document_id = source_document(session, args);
   if (!document_id) return std::unexpected(std::move(document_id.error()));

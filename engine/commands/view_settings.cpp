@@ -56,7 +56,7 @@ std::optional<bool> switch_arg(const Json& args, std::string_view key) {
   return v != nullptr ? v->as_bool() : std::nullopt;
 }
 
-const std::string* text_arg(const Json& args, std::string_view key) {
+const JsonString* text_arg(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   return v != nullptr ? v->if_string() : nullptr;
 }
@@ -103,7 +103,7 @@ std::expected<Json, EngineError> handle_view_2d(Session& session, const Json& ar
   View2dState& view = session.package.view_2d;
   if (!args.is_object()) return to_json(view);
 
-  const std::string* channel = text_arg(args, "channel");
+  const JsonString* channel = text_arg(args, "channel");
   if (channel != nullptr && !listed(kChannels, *channel)) return fail(kView2d, "`channel` is rgba, r, g, b or a");
   const std::optional<std::uint64_t> node = read_u64_arg(args, "node");
   if (node) {
@@ -143,10 +143,10 @@ std::expected<Json, EngineError> handle_view_3d(Session& session, const Json& ar
     }
     target = clamped;
   }
-  const std::string* environment = text_arg(args, "environment");
+  const JsonString* environment = text_arg(args, "environment");
   if (environment != nullptr && !listed(kEnvironments, *environment))
     return fail(kView3d, "unknown environment `" + *environment + "`");
-  const std::string* scene = text_arg(args, "scene");
+  const JsonString* scene = text_arg(args, "scene");
   if (scene != nullptr && !listed(kScenes, *scene)) {
     if (*scene != "custom") return fail(kView3d, "unknown scene `" + *scene + "`");
     if (!session.preview_mesh) return fail(kView3d, "no mesh is loaded: use view.3d.loadMesh");
@@ -172,7 +172,7 @@ std::expected<Json, EngineError> handle_view_3d(Session& session, const Json& ar
 }
 
 std::expected<Json, EngineError> handle_view_3d_load_mesh(Session& session, const Json& args) {
-  const std::string* path = text_arg(args, "path");
+  const JsonString* path = text_arg(args, "path");
   if (path == nullptr) return fail(kLoadMesh, "`path` is required");
   auto bytes = read_regular_file(std::filesystem::path(*path));
   if (!bytes) return fail(kLoadMesh, *path + ": " + os_error_text(bytes.error()));

@@ -106,7 +106,7 @@ TEST_F(OneShotTest, ExportRenderAndNewWriteFiles) {
   const Json listed = printed(exported);
   const JsonArray& files = *listed.get("files")->if_array();
   ASSERT_FALSE(files.empty()) << exported.out;
-  for (const Json& f : files) EXPECT_NE(png_file_size(dir.path() / *f.if_string()).first, 0u);
+  for (const Json& f : files) EXPECT_NE(png_file_size(dir.path() / f.if_string()->str()).first, 0u);
 
   Ran tif = program({"export", "sample", "tifs", "--format", "tif"});
   EXPECT_EQ(tif.status, 1);
