@@ -136,8 +136,15 @@ struct Build {
   static unsigned char* bytes(Json& j) noexcept { return j.bytes_; }
   static unsigned char* bytes(JsonString& s) noexcept { return s.bytes_; }
   static void set(Json& j, JsonType t, std::uint64_t payload) noexcept { j.set(t, payload); }
-  // n elements / entries, default-built, in one arena block.
+  // A container holds at most 2^32 - 1 members (the parser reports the
+  // failure as running out of memory).
+  static void check_count(std::size_t n) {
+    if (n > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+  }
+  // A block of n elements / entries in the arena, counted as present: the
+  // caller builds each of them in place.
   static void* new_array(std::size_t n, Arena& arena) {
+    check_count(n);
     auto* b = static_cast<JsonArray::Block*>(arena.allocate(sizeof(JsonArray::Block) + n * sizeof(Json)));
     b->size = static_cast<std::uint32_t>(n);
     b->capacity = static_cast<std::uint32_t>(n);
@@ -147,6 +154,7 @@ struct Build {
     return reinterpret_cast<Json*>(static_cast<JsonArray::Block*>(block) + 1);
   }
   static void* new_object(std::size_t n, Arena& arena) {
+    check_count(n);
     auto* b = static_cast<JsonObject::Block*>(
         arena.allocate(sizeof(JsonObject::Block) + n * sizeof(JsonObject::Entry)));
     b->size = static_cast<std::uint32_t>(n);
@@ -213,7 +221,8 @@ template <class Block, class Item>
 void grow_block(Block*& b, std::size_t n) {
   const std::size_t have = b != nullptr ? b->capacity : 0;
   if (n <= have) return;
-  Block* nb = new_block<Block, Item>(std::max(n, 2 * have));
+  constexpr std::size_t kMost = std::numeric_limits<std::uint32_t>::max();
+  Block* nb = new_block<Block, Item>(n > kMost ? n : std::min(std::max(n, 2 * have), kMost));
   if (b != nullptr) {
     nb->size = b->size;
     std::memcpy(static_cast<void*>(nb + 1), static_cast<const void*>(b + 1), b->size * sizeof(Item));
