@@ -56,6 +56,11 @@ namespace json_detail {
 void free_block(void* payload) noexcept;
 // The tree builders of the parser, which place blocks in chunks.
 struct Build;
+// What a block of array elements or object entries starts with.
+struct BlockHead {
+  std::uint32_t size;
+  std::uint32_t capacity;
+};
 // Byte 15 of every value holds its type; a string's byte 14 its length when
 // the string is held in place, kHeldApart when its bytes are in a block.
 inline constexpr std::size_t kTypeByte = 15;
@@ -404,10 +409,7 @@ class JsonArray {
  private:
   friend class Json;
   friend struct json_detail::Build;
-  struct Block {
-    std::uint32_t size;
-    std::uint32_t capacity;
-  };
+  using Block = json_detail::BlockHead;
   // Room for at least n elements, the existing ones moved over.
   void grow_to(std::size_t n);
   Block* b_ = nullptr;
@@ -452,10 +454,7 @@ class JsonObject {
  private:
   friend class Json;
   friend struct json_detail::Build;
-  struct Block {
-    std::uint32_t size;
-    std::uint32_t capacity;
-  };
+  using Block = json_detail::BlockHead;
   const Entry* data() const noexcept;
   Entry* data() noexcept;
   std::size_t lower_bound(std::string_view key) const noexcept;
