@@ -217,32 +217,51 @@ OLV_LANES_INLINE void mul_add_into(v4d& acc, const v4d& b, const v4d& c) {
 #endif
 
 // t^e for t in [0, 1] and e in (0, 1000], within one unit in the last place
-// of the exactly rounded value, for N vectors of four lanes. The power is
-// taken in double precision, 2^(e log2 t), from polynomials whose error
-// stays far below a float's last place (a few hundredths of it), and
-// rounded to float once. Only additions, multiplications, fused
-// multiply-adds, a division, exact conversions and integer steps are used,
-// so four lanes with SSE2, eight with AVX2 and any other vector width give
-// the same bits. A lane whose t is 0 gives 0.
+// of the exactly rounded value. The power is taken in double precision,
+// 2^(e log2 t), from polynomials whose error stays far below a float's last
+// place (a few hundredths of it), and rounded to float once. Only
+// additions, multiplications, fused multiply-adds, a division, exact
+// conversions and integer steps are used, so four lanes with SSE2, eight
+// with AVX2 and any other vector width give the same bits. A lane whose t
+// is 0 gives 0.
 //
-// Each step is taken for all N vectors before the next: the N chains of
-// dependent steps then overlap instead of one waiting on its own latency.
+// The work is split in two. pow_reduce takes t apart in float lanes, as
+// wide as the kernel's vectors: t = 2^k m with m in [√½, √2).
+// pow_unit_chains then takes four lanes at a time in double precision.
+template <class V>
+struct PowReduced {
+  V m;  // the significand, in [√½, √2)
+  V k;  // the exponent, -inf where t is 0 (the power is then 0)
+};
+
+template <class V>
+OLV_LANES_INLINE PowReduced<V> pow_reduce(V t) {
+  using I = mask_t<V>;
+  // t scaled by 2^24: every t > 0, subnormals included, becomes normal.
+  const I ix = __builtin_bit_cast(I, t * splat<V>(0x1p24f)) - 0x3f3504f3;
+  PowReduced<V> x;
+  x.m = __builtin_bit_cast(V, (ix & 0x007fffff) + 0x3f3504f3);
+  x.k = select<V>(t == splat<V>(0.0f), splat<V>(-__builtin_inff()),
+                  __builtin_convertvector((ix >> 23) - 24, V));
+  return x;
+}
+
+// The power for N groups of four lanes, from pow_reduce's parts and the
+// exponents as doubles. Each step is taken for all N groups before the
+// next: the N chains of dependent steps then overlap instead of one waiting
+// on its own latency.
 template <bool Avx, std::size_t N>
-OLV_LANES_INLINE void pow_unit_chains(v4f (&t)[N], const v4d (&e)[N]) {
+OLV_LANES_INLINE void pow_unit_chains(const v4f (&m4)[N], const v4f (&k4)[N],
+                                      const v4d (&e)[N], v4f (&out)[N]) {
   const v4d one = {1.0, 1.0, 1.0, 1.0};
-  v4d s[N], z[N], kd[N], p[N];
+  v4d s[N], z[N], p[N];
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
-    // t scaled by 2^24: every t > 0, subnormals included, becomes normal.
-    const v4f ts = t[j] * splat<v4f>(0x1p24f);
-    const v4i ix = __builtin_bit_cast(v4i, ts) - 0x3f3504f3;
-    const v4i k = (ix >> 23) - 24;
-    v4d m;
-    to_double<Avx>(__builtin_bit_cast(v4f, (ix & 0x007fffff) + 0x3f3504f3), m);
-    to_double<Avx>(k, kd[j]);
     // log2 m = s P(s^2), s = (m - 1) / (m + 1), |s| < 0.172, P within 5e-12
     // (relative) of 2 atanh(s) / (s ln 2), which the power's error needs
     // for exponents up to 1000.
+    v4d m;
+    to_double<Avx>(m4[j], m);
     s[j] = (m - one) / (m + one);
   }
 #pragma GCC unroll 16
@@ -256,14 +275,16 @@ OLV_LANES_INLINE void pow_unit_chains(v4f (&t)[N], const v4d (&e)[N]) {
 #pragma GCC unroll 16
     for (std::size_t j = 0; j < N; ++j) mul_add_into<Avx>(p[j], z[j], v4d{} + lc[i]);
   // y = e log2 t, below -200 raised to it: every result there rounds to 0
-  // (kept finite for the steps below). 2^y = 2^n 2^f, n the nearest
-  // integer, |f| <= 1/2.
+  // (also where k is -inf). 2^y = 2^n 2^f, n the nearest integer,
+  // |f| <= 1/2.
   v4d (&f)[N] = z;
   v4d (&biased)[N] = s;
   const v4d shifter = {0x1.8p52, 0x1.8p52, 0x1.8p52, 0x1.8p52};
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
-    mul_add_into<Avx>(p[j], s[j], kd[j]);
+    v4d kd;
+    to_double<Avx>(k4[j], kd);
+    mul_add_into<Avx>(p[j], s[j], kd);
     v4d y = e[j] * p[j];
     raise_to<Avx>(y, v4d{-200.0, -200.0, -200.0, -200.0});
     biased[j] = y + shifter;
@@ -286,7 +307,7 @@ OLV_LANES_INLINE void pow_unit_chains(v4f (&t)[N], const v4d (&e)[N]) {
     // so shifted by 52 they are n · 2^52.
     const v4d scaled =
         __builtin_bit_cast(v4d, __builtin_bit_cast(v4l, q[j]) + (__builtin_bit_cast(v4l, biased[j]) << 52));
-    t[j] = select<v4f>(t[j] == splat<v4f>(0.0f), splat<v4f>(0.0f), to_float<Avx>(scaled));
+    out[j] = to_float<Avx>(scaled);
   }
 }
 
@@ -306,18 +327,32 @@ OLV_LANES_INLINE void pow_exponents(const V (&e)[M], v4d (&out)[M * width<V> / 4
 }
 
 // t[i]^e[i], lane by lane, for M vectors of four or eight lanes (see
-// pow_unit_chains), the exponents as pow_exponents gives them.
+// pow_reduce and pow_unit_chains), the exponents as pow_exponents gives
+// them.
 template <class V, std::size_t M>
 OLV_LANES_INLINE void pow_unit(V (&t)[M], const v4d (&e)[M * width<V> / 4]) {
+  PowReduced<V> x[M];
+#pragma GCC unroll 16
+  for (std::size_t j = 0; j < M; ++j) x[j] = pow_reduce(t[j]);
   if constexpr (width<V> == 4) {
-    pow_unit_chains<false>(t, e);
-  } else {
-    v4f h[2 * M];
+    v4f m[M], k[M];
+#pragma GCC unroll 16
     for (std::size_t j = 0; j < M; ++j) {
-      h[2 * j] = low_half(t[j]);
-      h[2 * j + 1] = high_half(t[j]);
+      m[j] = x[j].m;
+      k[j] = x[j].k;
     }
-    pow_unit_chains<true>(h, e);
+    pow_unit_chains<false>(m, k, e, t);
+  } else {
+    v4f m[2 * M], k[2 * M], h[2 * M];
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < M; ++j) {
+      m[2 * j] = low_half(x[j].m);
+      m[2 * j + 1] = high_half(x[j].m);
+      k[2 * j] = low_half(x[j].k);
+      k[2 * j + 1] = high_half(x[j].k);
+    }
+    pow_unit_chains<true>(m, k, e, h);
+#pragma GCC unroll 16
     for (std::size_t j = 0; j < M; ++j) t[j] = join_halves(h[2 * j], h[2 * j + 1]);
   }
 }
