@@ -43,19 +43,22 @@ OLV_LANES_INLINE LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
   return w;
 }
 
-// The input range mapped to 0 .. 1, before the midtone power.
-template <class V>
+// The input range mapped to 0 .. 1, before the midtone power. Step: some
+// lane's range is empty (k.step is all zeros otherwise, and the step is
+// left out).
+template <bool Step, class V>
 OLV_LANES_INLINE V levels_ramp(V v, const LevelsLanes<V>& k) {
   using namespace lanes;
-  const V stepped = select<V>(v >= k.hi, splat<V>(1.0f), splat<V>(0.0f));
   // clamp01 also turns a NaN ratio into 0.
-  return select<V>(k.step, stepped, clamp01((v - k.lo) / k.range));
+  const V ramp = clamp01((v - k.lo) / k.range);
+  if constexpr (!Step) return ramp;
+  return select<V>(k.step, select<V>(v >= k.hi, splat<V>(1.0f), splat<V>(0.0f)), ramp);
 }
 
-template <bool Pow, class V>
+template <bool Pow, bool Step, class V>
 OLV_LANES_INLINE V levels_apply(V v, const LevelsLanes<V>& k) {
   using namespace lanes;
-  V t = levels_ramp(v, k);
+  V t = levels_ramp<Step>(v, k);
   // t^1 is t: lanes at the neutral midtone keep it.
   if constexpr (Pow) t = select<V>(k.exponent != splat<V>(1.0f), pow_unit(t, k.exponent), t);
   return t * k.out_span + k.out_low;
@@ -72,7 +75,7 @@ inline constexpr auto mask_channels = [] {
 
 // Colour rows; PowMask has bit 1 << c set for each channel c with a midtone
 // power.
-template <unsigned PowMask, class V>
+template <unsigned PowMask, bool Step, class V>
 OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t width,
                                        const LevelsLanes<v4f>& k4) {
   const LevelsLanes<V> k = widen<V>(k4);
@@ -91,8 +94,9 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
     lanes::pow_exponents(exponent, exponent_d);
     for (; x + 4 * P <= width; x += 4 * P) {
       const float* src = in + 4 * x;
-      V c[4] = {levels_ramp(lanes::load<V>(src), k), levels_ramp(lanes::load<V>(src + L), k),
-                levels_ramp(lanes::load<V>(src + 2 * L), k), levels_ramp(lanes::load<V>(src + 3 * L), k)};
+      V c[4] = {levels_ramp<Step>(lanes::load<V>(src), k), levels_ramp<Step>(lanes::load<V>(src + L), k),
+                levels_ramp<Step>(lanes::load<V>(src + 2 * L), k),
+                levels_ramp<Step>(lanes::load<V>(src + 3 * L), k)};
       lanes::transpose4(c[0], c[1], c[2], c[3]);
       V t[Pows];
       for (std::size_t j = 0; j < Pows; ++j) t[j] = c[pow_channels[j]];
@@ -104,12 +108,12 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
     }
   }
   for (; x + P <= width; x += P)
-    lanes::store<V>(out + 4 * x, levels_apply<(Pows > 0)>(lanes::load<V>(in + 4 * x), k));
+    lanes::store<V>(out + 4 * x, levels_apply<(Pows > 0), Step>(lanes::load<V>(in + 4 * x), k));
   for (; x < width; ++x)
-    lanes::store<v4f>(out + 4 * x, levels_apply<(Pows > 0)>(lanes::load<v4f>(in + 4 * x), k4));
+    lanes::store<v4f>(out + 4 * x, levels_apply<(Pows > 0), Step>(lanes::load<v4f>(in + 4 * x), k4));
 }
 
-template <bool Pow, class V>
+template <bool Pow, bool Step, class V>
 OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t width,
                                       const LevelsLanes<v4f>& k4) {
   const LevelsLanes<V> k = widen<V>(k4);
@@ -122,15 +126,15 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
     lanes::pow_exponents(exponent, exponent_d);
     for (; x + 3 * L <= width; x += 3 * L) {
       V t[3];
-      for (std::size_t j = 0; j < 3; ++j) t[j] = levels_ramp(lanes::load<V>(in + x + j * L), k);
+      for (std::size_t j = 0; j < 3; ++j) t[j] = levels_ramp<Step>(lanes::load<V>(in + x + j * L), k);
       lanes::pow_unit(t, exponent_d);
       for (std::size_t j = 0; j < 3; ++j) lanes::store<V>(out + x + j * L, t[j] * k.out_span + k.out_low);
     }
   }
-  for (; x + L <= width; x += L) lanes::store<V>(out + x, levels_apply<Pow>(lanes::load<V>(in + x), k));
+  for (; x + L <= width; x += L) lanes::store<V>(out + x, levels_apply<Pow, Step>(lanes::load<V>(in + x), k));
   if (x < width) {
     const std::size_t n = width - x;
-    lanes::store_partial<V>(out + x, levels_apply<Pow>(lanes::load_partial<V>(in + x, n), k), n);
+    lanes::store_partial<V>(out + x, levels_apply<Pow, Step>(lanes::load_partial<V>(in + x, n), k), n);
   }
 }
 

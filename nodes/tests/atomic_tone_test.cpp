@@ -54,6 +54,22 @@ TEST(AtomicLevels, DefaultsClampAndEmptyRangeSteps) {
     EXPECT_EQ(p[1], clamped[i]);
     EXPECT_EQ(p[3], clamped[i]);
   }
+
+  // A step on blue next to a midtone power on red (the powered kernels).
+  LevelsParams mixed;
+  mixed.in_low = {0, 0, 0.3f, 0};
+  mixed.in_high = {1, 1, 0.3f, 1};
+  mixed.out_low = {0, 0, 0.2f, 0};
+  mixed.out_high = {1, 1, 0.6f, 1};
+  mixed.in_mid = {0.3f, 0.5f, 0.5f, 0.5f};
+  const Image m = levels_image(color_image(9, 1, px), mixed);
+  const float e = -0.6931472f / std::log(0.3f);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    const Rgba p = m.pixel_rgba(i);
+    EXPECT_NEAR(p[0], std::pow(clamped[i], e), 1e-6f) << i;
+    EXPECT_EQ(p[1], clamped[i]) << i;
+    EXPECT_EQ(p[2], stepped[i]) << i;
+  }
   });
 }
 
