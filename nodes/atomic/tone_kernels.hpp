@@ -87,24 +87,34 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
   if constexpr (Pows > 0) {
     // Four vectors of pixels turned into one vector per channel, so that
     // the power is taken only for the channels whose midtone is not
-    // neutral, all of them in one go.
-    V exponent[Pows];
-    for (std::size_t j = 0; j < Pows; ++j) exponent[j] = lanes::splat<V>(k4.exponent[pow_channels[j]]);
-    lanes::v4d exponent_d[Pows * P];
+    // neutral, all of them in one go. Up to six groups of four lanes to
+    // power per block, two blocks are taken per step: the processor then
+    // overlaps twice the chains of the power where one block alone leaves
+    // it waiting on latencies (more than twelve chains spill too much).
+    constexpr std::size_t B = Pows * P <= 6 ? 2 : 1;
+    V exponent[Pows * B];
+    for (std::size_t b = 0; b < B; ++b)
+      for (std::size_t j = 0; j < Pows; ++j) exponent[b * Pows + j] = lanes::splat<V>(k4.exponent[pow_channels[j]]);
+    lanes::v4d exponent_d[Pows * B * P];
     lanes::pow_exponents(exponent, exponent_d);
-    for (; x + 4 * P <= width; x += 4 * P) {
-      const float* src = in + 4 * x;
-      V c[4] = {levels_ramp<Step>(lanes::load<V>(src), k), levels_ramp<Step>(lanes::load<V>(src + L), k),
-                levels_ramp<Step>(lanes::load<V>(src + 2 * L), k),
-                levels_ramp<Step>(lanes::load<V>(src + 3 * L), k)};
-      lanes::transpose4(c[0], c[1], c[2], c[3]);
-      V t[Pows];
-      for (std::size_t j = 0; j < Pows; ++j) t[j] = c[pow_channels[j]];
+    for (; x + 4 * P * B <= width; x += 4 * P * B) {
+      V c[B][4];
+      V t[Pows * B];
+#pragma GCC unroll 4
+      for (std::size_t b = 0; b < B; ++b) {
+        const float* src = in + 4 * (x + 4 * P * b);
+        for (std::size_t i = 0; i < 4; ++i) c[b][i] = levels_ramp<Step>(lanes::load<V>(src + i * L), k);
+        lanes::transpose4(c[b][0], c[b][1], c[b][2], c[b][3]);
+        for (std::size_t j = 0; j < Pows; ++j) t[b * Pows + j] = c[b][pow_channels[j]];
+      }
       lanes::pow_unit(t, exponent_d);
-      for (std::size_t j = 0; j < Pows; ++j) c[pow_channels[j]] = t[j];
-      lanes::transpose4(c[0], c[1], c[2], c[3]);
-      float* dst = out + 4 * x;
-      for (std::size_t j = 0; j < 4; ++j) lanes::store<V>(dst + j * L, c[j] * k.out_span + k.out_low);
+#pragma GCC unroll 4
+      for (std::size_t b = 0; b < B; ++b) {
+        for (std::size_t j = 0; j < Pows; ++j) c[b][pow_channels[j]] = t[b * Pows + j];
+        lanes::transpose4(c[b][0], c[b][1], c[b][2], c[b][3]);
+        float* dst = out + 4 * (x + 4 * P * b);
+        for (std::size_t j = 0; j < 4; ++j) lanes::store<V>(dst + j * L, c[b][j] * k.out_span + k.out_low);
+      }
     }
   }
   for (; x + P <= width; x += P)
