@@ -233,20 +233,14 @@ void grow_block(Block*& b, std::size_t n) {
 
 }  // namespace
 
-JsonArray::JsonArray(std::initializer_list<Json> items) {
-  reserve(items.size());
-  for (const Json& v : items) emplace_back(v);
-}
+JsonArray::JsonArray(std::initializer_list<Json> items) : JsonArray(items.begin(), items.end()) {}
 
 JsonArray::JsonArray(std::size_t n) {
   reserve(n);
   for (std::size_t i = 0; i < n; ++i) emplace_back();
 }
 
-JsonArray::JsonArray(const JsonArray& other) {
-  reserve(other.size());
-  for (const Json& v : other) emplace_back(v);
-}
+JsonArray::JsonArray(const JsonArray& other) : JsonArray(other.begin(), other.end()) {}
 
 JsonArray& JsonArray::operator=(const JsonArray& other) {
   if (this != &other) {

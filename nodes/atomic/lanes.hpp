@@ -216,6 +216,18 @@ OLV_LANES_INLINE void mul_add_into(v4d& acc, const v4d& b, const v4d& c) {
 }
 #endif
 
+// acc = c[0] x^(K-1) + ... + c[K-1] for N chains by Horner's rule with fused
+// multiply-adds, each step taken for all chains before the next.
+template <bool Avx, std::size_t N, std::size_t K>
+OLV_LANES_INLINE void horner_chains(v4d (&acc)[N], const v4d (&x)[N], const double (&c)[K]) {
+#pragma GCC unroll 16
+  for (std::size_t j = 0; j < N; ++j) acc[j] = v4d{} + c[0];
+#pragma GCC unroll 8
+  for (std::size_t i = 1; i < K; ++i)
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < N; ++j) mul_add_into<Avx>(acc[j], x[j], v4d{} + c[i]);
+}
+
 // t^e for t in [0, 1] and e in (0, 1000], within one unit in the last place
 // of the exactly rounded value. The power is taken in double precision,
 // 2^(e log2 t), from polynomials whose error stays far below a float's last
@@ -266,14 +278,9 @@ OLV_LANES_INLINE void pow_unit_chains(const v4f (&m4)[N], const v4f (&k4)[N],
   }
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) z[j] = s[j] * s[j];
-  constexpr double lc[] = {0.3407120621940142, 0.4116737650330948, 0.5770835660252954, 0.9617966734514596,
-                           2.885390081789987};
-#pragma GCC unroll 16
-  for (std::size_t j = 0; j < N; ++j) p[j] = v4d{} + lc[0];
-#pragma GCC unroll 4
-  for (std::size_t i = 1; i < 5; ++i)
-#pragma GCC unroll 16
-    for (std::size_t j = 0; j < N; ++j) mul_add_into<Avx>(p[j], z[j], v4d{} + lc[i]);
+  static constexpr double lc[] = {0.3407120621940142, 0.4116737650330948, 0.5770835660252954,
+                                  0.9617966734514596, 2.885390081789987};
+  horner_chains<Avx>(p, z, lc);
   // y = e log2 t, below -200 raised to it: every result there rounds to 0
   // (also where k is -inf). 2^y = 2^n 2^f, n the nearest integer,
   // |f| <= 1/2.
@@ -291,15 +298,10 @@ OLV_LANES_INLINE void pow_unit_chains(const v4f (&m4)[N], const v4f (&k4)[N],
     f[j] = y - (biased[j] - shifter);
   }
   // 2^f within 3e-9 (relative).
-  constexpr double ec[] = {0.0001546144469646172, 0.0013400428177419153, 0.00961805667852609,
-                           0.05550327226670944,   0.24022650922288827,   0.6931472067028321, 1.0};
+  static constexpr double ec[] = {0.0001546144469646172, 0.0013400428177419153, 0.00961805667852609,
+                                  0.05550327226670944,   0.24022650922288827,   0.6931472067028321, 1.0};
   v4d (&q)[N] = p;
-#pragma GCC unroll 16
-  for (std::size_t j = 0; j < N; ++j) q[j] = v4d{} + ec[0];
-#pragma GCC unroll 8
-  for (std::size_t i = 1; i < 7; ++i)
-#pragma GCC unroll 16
-    for (std::size_t j = 0; j < N; ++j) mul_add_into<Avx>(q[j], f[j], v4d{} + ec[i]);
+  horner_chains<Avx>(q, f, ec);
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
     // q 2^n, exactly: n added to q's exponent (q is near 1 and n >= -200).
