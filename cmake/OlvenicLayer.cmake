@@ -1,11 +1,46 @@
-# olvenic_layer(<name> [DEPS <targets>...])
+# olvenic_test_target(<target>)
+#
+# What every test executable shares: GoogleTest and the standard headers the
+# tests use most are compiled once per target into a precompiled header, and
+# with OLVENIC_UNITY the test files are compiled in batches of one unit each
+# (a file that cannot share a unit sets SKIP_UNITY_BUILD_INCLUSION; CMake
+# already keeps apart files with compile options or definitions of their own).
+function(olvenic_test_target target)
+  if(OLVENIC_PCH)
+    target_precompile_headers(${target} PRIVATE
+      <gtest/gtest.h> <gmock/gmock.h>
+      <algorithm> <array> <cmath> <cstdint> <cstring> <expected> <filesystem>
+      <functional> <map> <memory> <optional> <span> <string> <string_view>
+      <utility> <vector>)
+  endif()
+  if(OLVENIC_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${OLVENIC_TEST_UNITY_BATCH})
+  endif()
+  # The code under test is optimised as built for use; the tests' own code
+  # spends its time in assertions, so it is optimised less, and not at all in
+  # the sanitizer build, where optimising it costs most and checks nothing.
+  if(OLVENIC_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+  else()
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
+# olvenic_layer(<name> [DEPS <targets>...] [SEPARATE <files>...])
 #
 # One static library per layer directory. Sources are every .cpp below the
 # directory except those under tests/ and those of a subdirectory that is a
 # library of its own (has its own CMakeLists.txt); tests/*.cpp form one
-# GoogleTest executable <name>_tests registered with CTest.
+# GoogleTest executable <name>_tests registered with CTest. SEPARATE names
+# source files compiled on their own, outside the batched units: files whose
+# classes hold types of an unnamed namespace (GCC warns of such a class
+# outside the main file of a unit).
 function(olvenic_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SEPARATE" ${ARGN})
+  if(ARG_SEPARATE)
+    set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/tests/")
   file(GLOB_RECURSE nested CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
@@ -17,6 +52,10 @@ function(olvenic_layer name)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    if(OLVENIC_UNITY)
+      set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+        UNITY_BUILD_BATCH_SIZE ${OLVENIC_LIB_UNITY_BATCH})
+    endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   else()
@@ -34,6 +73,7 @@ function(olvenic_layer name)
     if(tests)
       add_executable(${name}_tests ${tests})
       target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
+      olvenic_test_target(${name}_tests)
       target_compile_definitions(${name}_tests PRIVATE
         OLVENIC_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

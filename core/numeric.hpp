@@ -6,8 +6,11 @@
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 
 namespace olv {
+
+inline constexpr float kPi = std::numbers::pi_v<float>;
 
 // Converts a float to an integer type by truncation toward zero, saturating
 // at the type's bounds; NaN gives 0.

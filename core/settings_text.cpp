@@ -265,7 +265,7 @@ namespace olv {
 
 namespace {
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_decimal_digit(char c) { return c >= '0' && c <= '9'; }
 std::string describe_char(std::string_view text, std::size_t pos) {
   if (pos >= text.size()) return "the end of the text";
   return "`" + std::string(1, text[pos]) + "`";
@@ -445,7 +445,7 @@ std::expected<SettingsTextReader::Number, std::string> SettingsTextReader::take_
     pos_ += 3;
     return n;
   }
-  if (!peek_is('.') && !(pos_ < text_.size() && is_digit(text_[pos_]))) {
+  if (!peek_is('.') && !(pos_ < text_.size() && is_decimal_digit(text_[pos_]))) {
     pos_ = start;
     return error("expected a number, found " + describe_char(text_, pos_));
   }
@@ -454,7 +454,7 @@ std::expected<SettingsTextReader::Number, std::string> SettingsTextReader::take_
   bool exp_negative = false;
   auto take_digits = [&] {
     std::size_t count = 0;
-    while (pos_ < text_.size() && (is_digit(text_[pos_]) || (text_[pos_] == '_' && count > 0))) {
+    while (pos_ < text_.size() && (is_decimal_digit(text_[pos_]) || (text_[pos_] == '_' && count > 0))) {
       if (text_[pos_] != '_') digits += text_[pos_];
       ++pos_;
       ++count;
@@ -741,7 +741,7 @@ SettingsStatus SettingsTextReader::walk(Json* tree) {
       if (auto st = take_text(build ? &s : nullptr); !st) return st;
       if (build) value = Json(std::move(s));
       completed = true;
-    } else if (c == '+' || c == '-' || c == '.' || is_digit(c) ||
+    } else if (c == '+' || c == '-' || c == '.' || is_decimal_digit(c) ||
                ((c == 'i' || c == 'N') && (text_.substr(pos_, 3) == "inf" || text_.substr(pos_, 3) == "NaN") &&
                 (pos_ + 3 >= text_.size() || !ident_char(text_[pos_ + 3])))) {
       auto n = take_number();

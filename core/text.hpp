@@ -1,10 +1,17 @@
 #pragma once
 // Text helpers shared by every layer.
 #include <cstdint>
+#include <expected>
 #include <string>
 #include <string_view>
 
 namespace olv {
+
+// A failure carrying its message, for readers whose errors are plain text.
+// Files bring it in with `using text_failure::fail;`.
+namespace text_failure {
+inline std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+}  // namespace text_failure
 
 // True for the characters of the Unicode White_Space property.
 constexpr bool is_unicode_white_space(char32_t c) noexcept {

@@ -7,10 +7,12 @@
 
 #include "engine/canvas_records.hpp"
 #include "nodes/catalogue.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
 namespace {
+using command_helpers::active_graph;
 
 constexpr std::string_view kSelection = "graph selection";
 constexpr std::string_view kFunctionEdit = "graph.function.edit";
@@ -19,10 +21,6 @@ constexpr float kGrid = 32.0f;
 
 EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
 
-std::expected<const Graph*, EngineError> active_graph(const PackageState& p) {
-  if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
-  return &p.document.graphs[p.active_graph];
-}
 
 std::expected<const Node*, EngineError> active_node(const PackageState& p, NodeId id) {
   auto g = active_graph(p);

@@ -75,6 +75,21 @@ CommandError command_error(std::string_view command, std::string_view message);
 // The same, taking over an already formatted message.
 CommandError command_error_owned(std::string_view command, std::string message);
 
+// Helpers that command handlers bring into their files with a
+// using-declaration, so every file shares one definition of each.
+namespace command_helpers {
+// A failed reply of `command`.
+inline std::unexpected<EngineError> fail(std::string_view command, std::string_view message) {
+  return std::unexpected(EngineError(command_error(command, message)));
+}
+// The same failure as an error value.
+inline EngineError failure(std::string_view command, std::string_view message) {
+  return EngineError(command_error(command, message));
+}
+// The graph index given names no graph of the package.
+inline EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+}  // namespace command_helpers
+
 // The argument `key` of a command's argument object read as a T on the
 // direct path, an absent key (or arguments that are no object) read as null.
 // A refused value fails under `command` with the reader's message.

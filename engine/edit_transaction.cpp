@@ -1,4 +1,5 @@
 #include "engine/edit_transaction.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -47,14 +48,10 @@ void commit_parked(Session& session, ParkedPackage& package, UndoStep step) {
 }  // namespace edit_detail
 
 namespace {
+using command_helpers::active_graph;
 
-Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+using command_helpers::object;
 
-std::expected<Graph*, EngineError> active_graph(PackageState& p) {
-  if (p.active_graph >= p.document.graphs.size())
-    return std::unexpected(EngineError(GraphError::no_graph(std::to_string(p.active_graph))));
-  return &p.document.graphs[p.active_graph];
-}
 
 std::expected<Node*, EngineError> active_node(PackageState& p, NodeId id) {
   auto g = active_graph(p);

@@ -27,7 +27,7 @@ std::string function_edit_merge_key(std::size_t graph, const FunctionGraphTarget
 
 namespace {
 
-std::string quoted(std::string_view s) {
+std::string debug_quoted(std::string_view s) {
   std::string out;
   append_json_string(out, s);
   return out;
@@ -48,16 +48,16 @@ std::string_view base_variant_name(BaseParameter::Key key) {
 struct TargetText {
   std::string operator()(const FunctionGraphTarget::Graph&) const { return "Graph"; }
   std::string operator()(const FunctionGraphTarget::Parameter& t) const {
-    return "Parameter { node: " + std::to_string(t.node) + ", parameter: " + quoted(t.parameter) + " }";
+    return "Parameter { node: " + std::to_string(t.node) + ", parameter: " + debug_quoted(t.parameter) + " }";
   }
   std::string operator()(const FunctionGraphTarget::Dynamic& t) const {
-    return "Dynamic { node: " + std::to_string(t.node) + ", parameter: " + quoted(t.parameter) + " }";
+    return "Dynamic { node: " + std::to_string(t.node) + ", parameter: " + debug_quoted(t.parameter) + " }";
   }
   std::string operator()(const FunctionGraphTarget::Base& t) const {
     return "Base { node: " + std::to_string(t.node) + ", parameter: " + std::string(base_variant_name(t.parameter)) + " }";
   }
   std::string operator()(const FunctionGraphTarget::Pattern& t) const {
-    return "Pattern { owner: " + std::to_string(t.owner) + ", node: " + std::to_string(t.node) + ", parameter: " + quoted(t.parameter) + " }";
+    return "Pattern { owner: " + std::to_string(t.owner) + ", node: " + std::to_string(t.node) + ", parameter: " + debug_quoted(t.parameter) + " }";
   }
 };
 

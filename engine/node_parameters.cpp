@@ -6,21 +6,17 @@
 #include "engine/session.hpp"
 #include "engine/session_cook.hpp"
 #include "engine/session_lookups.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
 namespace {
+using command_helpers::active_graph;
 
 constexpr std::string_view kNodeFunction = "graph.node.function";
 constexpr std::string_view kNodeReset = "graph.node.reset";
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
 
-std::expected<const Graph*, EngineError> active_graph(const Session& session) {
-  const PackageState& p = session.package;
-  if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
-  return &std::as_const(p.document.graphs)[p.active_graph];
-}
 
 std::expected<const Node*, EngineError> active_node(const Session& session, NodeId id) {
   auto graph = active_graph(session);

@@ -8,7 +8,6 @@ namespace olv {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 
 float radians(float degrees) noexcept { return degrees * kPi / 180.0f; }
 

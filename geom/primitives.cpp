@@ -10,7 +10,6 @@ namespace olv {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTau = 6.28318530717958647692f;
 constexpr float kThreeHalfPi = 4.71238898038468985769f;
 

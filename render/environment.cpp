@@ -10,7 +10,6 @@
 namespace olv {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kDegrees = 180.0f / kPi;
 
 struct Panel {

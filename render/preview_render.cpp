@@ -12,7 +12,6 @@
 namespace olv {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int kMaxLayers = 8;
 
 std::uint32_t clamp_side(std::uint32_t side) noexcept { return std::clamp<std::uint32_t>(side, 1, 4096); }

@@ -10,7 +10,6 @@
 namespace olv {
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kNoLimit = std::numeric_limits<float>::infinity();
 
 Vec3 mul(Vec3 a, Vec3 b) noexcept { return {a.x * b.x, a.y * b.y, a.z * b.z}; }

@@ -5,7 +5,8 @@
 # Benchmarks are not built here (tools/bench.sh builds and runs them).
 #
 # OLVENIC_BUILD_DIR overrides ./build (the sanitizer build goes beside it,
-# with the suffix -asan); OLVENIC_JOBS sets the parallel build and test jobs.
+# with the suffix -asan); OLVENIC_JOBS sets the parallel build and test jobs
+# (default: the smaller of the cores and the memory in 2 GiB parts).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/tools/setup.sh" --no-build
@@ -13,7 +14,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 build="${OLVENIC_BUILD_DIR:-$root/build}"
-jobs="${OLVENIC_JOBS:-$(nproc)}"
+# One compiler of the heavier units takes up to about 2 GiB, so the default
+# job count is the smaller of the cores and the memory in 2 GiB parts.
+mem_jobs=$(awk '/^MemTotal:/ { n = int($2 / (2 * 1024 * 1024)); print (n < 1 ? 1 : n) }' /proc/meminfo)
+jobs="${OLVENIC_JOBS:-$(( $(nproc) < mem_jobs ? $(nproc) : mem_jobs ))}"
 
 # Any sanitizer report fails the test that caused it. Leak checking stays on.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"

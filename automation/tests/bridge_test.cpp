@@ -21,7 +21,7 @@
 #include "automation/tests/fake_control_app.hpp"
 
 namespace olv {
-namespace {
+namespace bridge_test {
 
 using test::Answer;
 using test::FakeApp;
@@ -225,5 +225,5 @@ TEST(Bridge, FindsTheTokenFileOfAServerOnTheSamePort) {
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace bridge_test
 }  // namespace olv

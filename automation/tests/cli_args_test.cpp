@@ -6,7 +6,7 @@
 #include "automation/cli_args.hpp"
 
 namespace olv {
-namespace {
+namespace cli_args_test {
 
 TEST(CliLookupTest, LastOccurrenceCounts) {
   std::vector<CliOption> o = {{"--graph", "1"}, {"--full", std::nullopt}, {"--graph", "2"}};
@@ -44,5 +44,5 @@ TEST(CliLookupTest, NumbersAcceptedAndRefused) {
   EXPECT_EQ(option_f32({{"--yaw", "abc"}}, "--yaw").error(), "--yaw: `abc` is not a valid number");
 }
 
-}  // namespace
+}  // namespace cli_args_test
 }  // namespace olv

@@ -16,7 +16,7 @@
 #include "automation/control_token.hpp"
 
 namespace olv {
-namespace {
+namespace control_token_test {
 
 namespace fs = std::filesystem;
 
@@ -237,5 +237,5 @@ TEST_F(ControlTokenTest, ClientRefusesAFileOfAnotherUser) {
       "(refusing the token file: owned by another user)"));
 }
 
-}  // namespace
+}  // namespace control_token_test
 }  // namespace olv

@@ -10,7 +10,7 @@
 #include "automation/socket_io.hpp"
 
 namespace olv {
-namespace {
+namespace control_wire_test {
 
 // A descriptor reading `content` from an unlinked temporary file.
 class Input {
@@ -125,5 +125,5 @@ TEST(AuthTest, AttemptsAndTheAuthenticateFirstText) {
             "\xE2\x80\xA6}}\",\"id\":1,\"ok\":false}\n");
 }
 
-}  // namespace
+}  // namespace control_wire_test
 }  // namespace olv

@@ -6,7 +6,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace headless_dispatch_test {
 
 std::size_t node_count(const HeadlessBackend& b) {
   const Session& s = b.session();
@@ -111,5 +111,5 @@ TEST(BatchReplyTest, ShapeWithAndWithoutFailure) {
   EXPECT_EQ(json_text(build_batch_reply({}, std::nullopt)), R"({"completed":0,"failed":null,"results":[]})");
 }
 
-}  // namespace
+}  // namespace headless_dispatch_test
 }  // namespace olv

@@ -14,7 +14,7 @@
 namespace fs = std::filesystem;
 
 namespace olv {
-namespace {
+namespace headless_files_test {
 
 // The report without what differs from cook to cook (timings, cache hits).
 Json without_timings(Json v) {
@@ -191,5 +191,5 @@ TEST(PackageReferenceTest, OnlyPlainRelativeReferencesAreRead) {
   fs::remove_all(root);
 }
 
-}  // namespace
+}  // namespace headless_files_test
 }  // namespace olv

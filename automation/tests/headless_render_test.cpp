@@ -8,7 +8,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace headless_render_test {
 
 // Width and height of a PNG, read back with the PNG decoder.
 std::pair<std::uint32_t, std::uint32_t> png_size(std::span<const std::uint8_t> png) {
@@ -117,5 +117,5 @@ TEST(HeadlessRenderTest, FullSizeCookLeavesThePreviewSize) {
   EXPECT_TRUE(s.cook_pending);
 }
 
-}  // namespace
+}  // namespace headless_render_test
 }  // namespace olv

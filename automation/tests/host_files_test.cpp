@@ -12,7 +12,7 @@
 namespace fs = std::filesystem;
 
 namespace olv {
-namespace {
+namespace host_files_test {
 
 std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -239,5 +239,5 @@ TEST(HostPathCommandTest, GuardsCommandsWithHostPaths) {
   }
 }
 
-}  // namespace
+}  // namespace host_files_test
 }  // namespace olv

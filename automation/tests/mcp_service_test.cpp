@@ -15,7 +15,7 @@
 #include "automation/server/mcp_service.hpp"
 
 namespace olv {
-namespace {
+namespace mcp_service_test {
 
 // A tool server whose "slow" tool waits until released.
 class FakeServer : public McpToolServer {
@@ -212,5 +212,5 @@ TEST(McpService, LineTransportEndsWithTheInput) {
   EXPECT_EQ(same, answer);
 }
 
-}  // namespace
+}  // namespace mcp_service_test
 }  // namespace olv

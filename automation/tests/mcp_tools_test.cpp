@@ -25,7 +25,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace mcp_tools_test {
 
 std::string read_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -326,14 +326,14 @@ TEST(McpBridge, BatchRunsStepByStepAndStopsAtTheFirstFailure) {
   EXPECT_EQ(app.requests().size(), 3u);
 }
 
-}  // namespace
+}  // namespace mcp_tools_test
 }  // namespace olv
 
 // ---------------------------------------------------------------------------
 // Headless backend
 
 namespace olv {
-namespace {
+namespace mcp_tools_test {
 
 std::shared_ptr<LockedHeadlessBackend> headless_backend() {
   return std::make_shared<LockedHeadlessBackend>(
@@ -406,5 +406,5 @@ TEST(McpHeadless, RendersQueueOnTheBackendWhileOtherRequestsAreAnswered) {
   }
 }
 
-}  // namespace
+}  // namespace mcp_tools_test
 }  // namespace olv

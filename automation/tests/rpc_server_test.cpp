@@ -18,7 +18,7 @@
 #include "automation/tests/control_client.hpp"
 
 namespace olv {
-namespace {
+namespace rpc_server_test {
 
 const std::string kToken = "test-token-0123456789";
 
@@ -248,5 +248,5 @@ TEST(BindLoopbackListener, ReportsAPortInUse) {
       << text;
 }
 
-}  // namespace
+}  // namespace rpc_server_test
 }  // namespace olv

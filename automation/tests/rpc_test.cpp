@@ -8,7 +8,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace rpc_test {
 
 TEST(AutomationErrorTest, DisplayTextsByKind) {
   EXPECT_EQ(AutomationError::request("`id` is required").text(), "`id` is required");
@@ -132,5 +132,5 @@ TEST(ParamReaderTest, FlagsTextsAndPath) {
   }
 }
 
-}  // namespace
+}  // namespace rpc_test
 }  // namespace olv

@@ -17,7 +17,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace tool_params_test {
 
 // The reading's failure message, or "" when the record was read.
 template <class T>
@@ -158,5 +158,5 @@ TEST(ToolParams, SchemasFollowTheDeclarations) {
   EXPECT_EQ(connect.get("$defs"), nullptr);
 }
 
-}  // namespace
+}  // namespace tool_params_test
 }  // namespace olv

@@ -8,7 +8,7 @@
 #include "core/base_parameters.hpp"
 
 namespace olv {
-namespace {
+namespace base_parameters_test {
 
 TEST(BaseParameters, DefaultRecord) {
   const BaseParameters b;
@@ -98,5 +98,5 @@ TEST(BaseParameters, ValidateStoresOrRefuses) {
   }
 }
 
-}  // namespace
+}  // namespace base_parameters_test
 }  // namespace olv

@@ -7,7 +7,7 @@
 #include "core/package.hpp"
 
 namespace olv {
-namespace {
+namespace cow_vector_test {
 
 TEST(CowVector, CopiesShareUntilAnElementIsChanged) {
   CowVector<std::string> a{"x", "y", "z"};
@@ -71,5 +71,5 @@ TEST(CowVector, DocumentCopiesShareGraphs) {
   EXPECT_NE(doc, copy);
 }
 
-}  // namespace
+}  // namespace cow_vector_test
 }  // namespace olv

@@ -5,7 +5,7 @@
 #include "core/curve.hpp"
 
 namespace olv {
-namespace {
+namespace curve_test {
 
 Curve points(std::initializer_list<std::pair<float, float>> xy) {
   Curve c;
@@ -99,5 +99,5 @@ TEST(Gradient, Sampling) {
   EXPECT_EQ(one.sample(0.9f), (Float4{0.1f, 0.2f, 0.3f, 0.4f}));
 }
 
-}  // namespace
+}  // namespace curve_test
 }  // namespace olv

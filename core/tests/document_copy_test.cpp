@@ -12,7 +12,7 @@
 #include "core/pattern_graph.hpp"
 
 namespace olv {
-namespace {
+namespace document_copy_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -168,5 +168,5 @@ TEST(DocumentEquality, OrderMatters) {
   EXPECT_NE(swapped, doc);
 }
 
-}  // namespace
+}  // namespace document_copy_test
 }  // namespace olv

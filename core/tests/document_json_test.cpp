@@ -8,7 +8,7 @@
 #include "core/document_json.hpp"
 
 namespace olv {
-namespace {
+namespace document_json_test {
 
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -205,5 +205,5 @@ TEST(ConnectionJson, AllFourKeys) {
   EXPECT_EQ(*back, c);
 }
 
-}  // namespace
+}  // namespace document_json_test
 }  // namespace olv

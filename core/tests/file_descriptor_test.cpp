@@ -11,7 +11,7 @@
 #include "core/file_descriptor.hpp"
 
 namespace olv {
-namespace {
+namespace file_descriptor_test {
 
 TEST(FileDescriptor, WritesAndReadsWholeFiles) {
   std::FILE* f = std::tmpfile();
@@ -51,5 +51,5 @@ TEST(FileDescriptor, FailuresGiveTheirErrno) {
   EXPECT_EQ(Fd().close(), EBADF);
 }
 
-}  // namespace
+}  // namespace file_descriptor_test
 }  // namespace olv

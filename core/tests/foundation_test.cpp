@@ -16,7 +16,7 @@
 #include "core/text.hpp"
 
 namespace olv {
-namespace {
+namespace foundation_test {
 
 TEST(SipHash, ReferenceVectors) {
   // Key 00..0f, message 00..(n-1): the published reference outputs.
@@ -130,5 +130,5 @@ TEST(Parallel, FallibleLoopReportsLowestFailingIndex) {
   EXPECT_EQ(cancelled, std::optional<std::string>("cancelled"));
 }
 
-}  // namespace
+}  // namespace foundation_test
 }  // namespace olv

@@ -7,7 +7,7 @@
 #include "core/tests/json_test_util.hpp"
 
 namespace olv {
-namespace {
+namespace graph_json_test {
 
 using test::error_of;
 using test::read_text;
@@ -335,5 +335,5 @@ TEST_F(RoundTrip, RandomRecords) {
   }
 }
 
-}  // namespace
+}  // namespace graph_json_test
 }  // namespace olv

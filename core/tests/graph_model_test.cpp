@@ -6,7 +6,7 @@
 #include "core/pattern_graph.hpp"
 
 namespace olv {
-namespace {
+namespace graph_model_test {
 
 FunctionNode fnode(std::uint32_t id, std::string op = {}) {
   FunctionNode n;
@@ -195,5 +195,5 @@ TEST(PatternGraph, KindTable) {
   for (const auto& [kind, n] : slots) EXPECT_EQ(pattern_kind_slots(kind), n) << pattern_kind_name(kind);
 }
 
-}  // namespace
+}  // namespace graph_model_test
 }  // namespace olv

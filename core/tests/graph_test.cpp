@@ -8,7 +8,7 @@
 #include "core/graph.hpp"
 
 namespace olv {
-namespace {
+namespace graph_test {
 
 // A graph with nodes 1..n and no wires.
 Graph graph_with_nodes(int n) {
@@ -249,5 +249,5 @@ TEST(GraphNodes, EffectiveEditorFollowsTheDefaultsKind) {
   }
 }
 
-}  // namespace
+}  // namespace graph_test
 }  // namespace olv

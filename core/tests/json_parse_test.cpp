@@ -13,7 +13,7 @@
 #include "core/json.hpp"
 
 namespace olv {
-namespace {
+namespace json_parse_test {
 
 struct SyntaxCase {
   std::string text;
@@ -310,5 +310,5 @@ TEST(JsonParse, TreesMatchTheirEntries) {
   }
 }
 
-}  // namespace
+}  // namespace json_parse_test
 }  // namespace olv

@@ -14,7 +14,7 @@
 #include "core/json_record.hpp"
 
 namespace olv {
-namespace {
+namespace json_record_test {
 
 // Small records shaped like the document model's, declared the way the
 // model declares its own.
@@ -54,63 +54,63 @@ struct Pattern {
   bool operator==(const Pattern&) const = default;
 };
 
-}  // namespace
+}  // namespace json_record_test
 
 template <>
-struct JsonEnumNames<Kind> {
+struct JsonEnumNames<json_record_test::Kind> {
   static constexpr std::array<std::string_view, 4> names{"paramset", "markov2", "addnode", "passthrough"};
 };
 
 template <>
-struct JsonRecord<Pin> {
+struct JsonRecord<json_record_test::Pin> {
   static constexpr std::string_view name = "Pin";
   static constexpr auto fields = std::tuple{
-      json_field("id", &Pin::id),
-      json_field("name", &Pin::name),
-      json_field("pos", &Pin::pos),
+      json_field("id", &json_record_test::Pin::id),
+      json_field("name", &json_record_test::Pin::name),
+      json_field("pos", &json_record_test::Pin::pos),
   };
 };
 
 template <>
-struct JsonRecord<Comment> {
+struct JsonRecord<json_record_test::Comment> {
   static constexpr std::string_view name = "Comment";
   static constexpr auto fields = std::tuple{
-      json_field("id", &Comment::id),
-      json_field("text", &Comment::text),
-      json_field("pos", &Comment::pos),
-      json_field("size", &Comment::size).defaulted(),
+      json_field("id", &json_record_test::Comment::id),
+      json_field("text", &json_record_test::Comment::text),
+      json_field("pos", &json_record_test::Comment::pos),
+      json_field("size", &json_record_test::Comment::size).defaulted(),
   };
 };
 
 template <>
-struct JsonRecord<Step> {
+struct JsonRecord<json_record_test::Step> {
   static constexpr std::string_view name = "Step";
   static constexpr auto fields = std::tuple{
-      json_field("id", &Step::id),
-      json_field("type_code", &Step::type_code).defaulted(),
-      json_field("op", &Step::op),
-      json_field("missing", &Step::missing).defaulted().omit_empty(),
-      json_field("missing_data", &Step::missing_data).defaulted().omit_empty(),
-      json_field("inputs", &Step::inputs).defaulted(),
-      json_field("pin", &Step::pin).defaulted().omit_empty(),
-      json_field("pos", &Step::pos).defaulted(),
+      json_field("id", &json_record_test::Step::id),
+      json_field("type_code", &json_record_test::Step::type_code).defaulted(),
+      json_field("op", &json_record_test::Step::op),
+      json_field("missing", &json_record_test::Step::missing).defaulted().omit_empty(),
+      json_field("missing_data", &json_record_test::Step::missing_data).defaulted().omit_empty(),
+      json_field("inputs", &json_record_test::Step::inputs).defaulted(),
+      json_field("pin", &json_record_test::Step::pin).defaulted().omit_empty(),
+      json_field("pos", &json_record_test::Step::pos).defaulted(),
   };
 };
 
 template <>
-struct JsonRecord<Pattern> {
+struct JsonRecord<json_record_test::Pattern> {
   static constexpr std::string_view name = "Pattern";
   static constexpr auto fields = std::tuple{
-      json_field("pins", &Pattern::pins),
-      json_field("root", &Pattern::root).object_default(),
-      json_field("kind", &Pattern::kind).defaulted(),
-      json_field("params", &Pattern::params).defaulted().omit_if([](const std::map<std::string, std::int32_t>& m) {
+      json_field("pins", &json_record_test::Pattern::pins),
+      json_field("root", &json_record_test::Pattern::root).object_default(),
+      json_field("kind", &json_record_test::Pattern::kind).defaulted(),
+      json_field("params", &json_record_test::Pattern::params).defaulted().omit_if([](const std::map<std::string, std::int32_t>& m) {
         return m.empty();
       }),
   };
 };
 
-namespace {
+namespace json_record_test {
 
 struct ReadCase {
   std::string text;
@@ -376,14 +376,14 @@ TEST(JsonRecordRead, MalformedRecordsAlwaysGiveAPlacedMessage) {
   }
 }
 
-}  // namespace
+}  // namespace json_record_test
 }  // namespace olv
 
 // ---------------------------------------------------------------------------
 // Tagged unions
 
 namespace olv {
-namespace {
+namespace json_record_test {
 
 struct Circle {
   float r = 0;
@@ -403,35 +403,35 @@ struct Shape {
   bool operator==(const Shape&) const = default;
 };
 
-}  // namespace
+}  // namespace json_record_test
 
 template <>
-struct JsonTagged<Shape> {
+struct JsonTagged<json_record_test::Shape> {
   static constexpr std::string_view name = "Shape";
   static constexpr std::string_view tag = "kind";
   static constexpr std::array<std::string_view, 3> names{"circle", "square", "empty"};
-  static constexpr auto variant = &Shape::variant;
+  static constexpr auto variant = &json_record_test::Shape::variant;
 };
 template <>
-struct JsonRecord<Circle> {
+struct JsonRecord<json_record_test::Circle> {
   static constexpr std::string_view name = "Shape::Circle";
   static constexpr std::string_view expecting = "struct variant Shape::Circle";
-  static constexpr auto fields = std::tuple{json_field("r", &Circle::r), json_field("filled", &Circle::filled).defaulted()};
+  static constexpr auto fields = std::tuple{json_field("r", &json_record_test::Circle::r), json_field("filled", &json_record_test::Circle::filled).defaulted()};
 };
 template <>
-struct JsonRecord<Square> {
+struct JsonRecord<json_record_test::Square> {
   static constexpr std::string_view name = "Shape::Square";
   static constexpr std::string_view expecting = "struct variant Shape::Square";
   static constexpr auto fields =
-      std::tuple{json_field("side", &Square::side), json_field("corner", &Square::corner).object_default()};
+      std::tuple{json_field("side", &json_record_test::Square::side), json_field("corner", &json_record_test::Square::corner).object_default()};
 };
 template <>
-struct JsonRecord<Empty> {
+struct JsonRecord<json_record_test::Empty> {
   static constexpr std::string_view name = "Shape::Empty";
   static constexpr auto fields = std::tuple{};
 };
 
-namespace {
+namespace json_record_test {
 
 std::string read_error(std::string_view text) {
   auto r = from_json_text<Shape>(text);
@@ -471,5 +471,5 @@ TEST(JsonTagged, WritesTheTagFirst) {
   EXPECT_EQ(from_json<Shape>(to_json(s)), s);
 }
 
-}  // namespace
+}  // namespace json_record_test
 }  // namespace olv

@@ -12,7 +12,7 @@
 #include "core/json.hpp"
 
 namespace olv {
-namespace {
+namespace json_write_test {
 
 TEST(JsonWrite, FloatTexts) {
   struct F32Case {
@@ -305,11 +305,11 @@ TEST(JsonWrite, TreeTextMatchesEvents) {
   }
 }
 
-}  // namespace
+}  // namespace json_write_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace json_write_test {
 
 // Strings up to 13 bytes are held in the value, longer ones apart; both read
 // and compare as the same text, also with a zero byte inside.
@@ -405,5 +405,5 @@ TEST(JsonValue, PartsOfAParsedTreeOutliveItAnywhere) {
     EXPECT_FALSE(parse_json(bad).has_value()) << bad;
 }
 
-}  // namespace
+}  // namespace json_write_test
 }  // namespace olv

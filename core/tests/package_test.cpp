@@ -7,7 +7,7 @@
 #include "core/siphash.hpp"
 
 namespace olv {
-namespace {
+namespace package_test {
 
 Graph graph_in(std::string folder, std::string name) {
   Graph g(std::move(name));
@@ -166,5 +166,5 @@ TEST(Package, CopiesShareResourceBytesAndDependencies) {
   EXPECT_NE(changed, doc);
 }
 
-}  // namespace
+}  // namespace package_test
 }  // namespace olv

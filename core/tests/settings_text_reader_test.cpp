@@ -12,7 +12,7 @@
 #include "core/settings_text.hpp"
 
 namespace olv {
-namespace {
+namespace settings_text_reader_test {
 
 Json tree(std::string_view text) {
   SettingsTextReader r(text);
@@ -125,30 +125,30 @@ struct Outer {
   bool operator==(const Outer&) const = default;
 };
 
-}  // namespace
+}  // namespace settings_text_reader_test
 
 template <>
-struct JsonEnumNames<Shade> {
+struct JsonEnumNames<settings_text_reader_test::Shade> {
   static constexpr std::string_view name = "Shade";
   static constexpr std::array<std::string_view, 2> names{"light", "dark"};
 };
 template <>
-struct JsonRecord<Inner> {
+struct JsonRecord<settings_text_reader_test::Inner> {
   static constexpr std::string_view name = "Inner";
-  static constexpr auto fields = std::tuple{json_field("n", &Inner::n), json_field("f", &Inner::f).defaulted()};
+  static constexpr auto fields = std::tuple{json_field("n", &settings_text_reader_test::Inner::n), json_field("f", &settings_text_reader_test::Inner::f).defaulted()};
 };
 template <>
-struct JsonRecord<Outer> {
+struct JsonRecord<settings_text_reader_test::Outer> {
   static constexpr std::string_view name = "Outer";
   static constexpr auto fields = std::tuple{
-      json_field("name", &Outer::name).defaulted(),  json_field("list", &Outer::list).defaulted(),
-      json_field("set", &Outer::set).defaulted(),    json_field("map", &Outer::map).defaulted(),
-      json_field("pair", &Outer::pair).defaulted(),  json_field("inner", &Outer::inner).defaulted(),
-      json_field("shade", &Outer::shade).defaulted(),
+      json_field("name", &settings_text_reader_test::Outer::name).defaulted(),  json_field("list", &settings_text_reader_test::Outer::list).defaulted(),
+      json_field("set", &settings_text_reader_test::Outer::set).defaulted(),    json_field("map", &settings_text_reader_test::Outer::map).defaulted(),
+      json_field("pair", &settings_text_reader_test::Outer::pair).defaulted(),  json_field("inner", &settings_text_reader_test::Outer::inner).defaulted(),
+      json_field("shade", &settings_text_reader_test::Outer::shade).defaulted(),
   };
 };
 
-namespace {
+namespace settings_text_reader_test {
 
 std::expected<Outer, std::string> read_outer(std::string_view text) {
   SettingsTextReader r(text);
@@ -220,5 +220,5 @@ TEST(SettingsRecord, ReadingRules) {
   EXPECT_EQ(r->map.at("k"), Shade::Dark);
 }
 
-}  // namespace
+}  // namespace settings_text_reader_test
 }  // namespace olv

@@ -6,7 +6,7 @@
 #include "core/settings_text.hpp"
 
 namespace olv {
-namespace {
+namespace settings_text_test {
 
 TEST(SettingsText, Floats) {
   const std::pair<float, const char*> cases[] = {
@@ -104,5 +104,5 @@ TEST(SettingsText, NestingLimitAndNames) {
   EXPECT_FALSE(b.ok());
 }
 
-}  // namespace
+}  // namespace settings_text_test
 }  // namespace olv

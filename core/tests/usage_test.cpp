@@ -6,7 +6,7 @@
 #include "core/usage.hpp"
 
 namespace olv {
-namespace {
+namespace usage_test {
 
 TEST(Usage, LookupIsLenientAboutBlanksAndAsciiCase) {
   struct Case {
@@ -57,5 +57,5 @@ TEST(Usage, PreviewSlots) {
   for (const Case& c : cases) EXPECT_EQ(preview_slot_from_usage(c.text), c.slot) << c.text;
 }
 
-}  // namespace
+}  // namespace usage_test
 }  // namespace olv

@@ -10,7 +10,7 @@
 #include "core/value_json.hpp"
 
 namespace olv {
-namespace {
+namespace value_args_test {
 
 Curve curve_of(std::initializer_list<std::pair<float, float>> pts) {
   Curve c;
@@ -130,5 +130,5 @@ TEST(ValueFromJsonArg, NestedTaggedPayloadsAndArgumentUnchanged) {
   EXPECT_EQ(Value::from_json_arg(Value::of_int(0), *tagged_float), Value::of_int(3));
 }
 
-}  // namespace
+}  // namespace value_args_test
 }  // namespace olv

@@ -8,7 +8,7 @@
 #include "core/value_json.hpp"
 
 namespace olv {
-namespace {
+namespace value_json_test {
 
 using test::error_of;
 using test::read_text;
@@ -247,5 +247,5 @@ TEST(CurveJson, RecordsAndMessages) {
             R"({"pos":1.0,"color":[1.0,1.0,1.0,1.0],"midpoint":0.5}]})");
 }
 
-}  // namespace
+}  // namespace value_json_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include "core/value.hpp"
 
 namespace olv {
-namespace {
+namespace value_test {
 
 TEST(Value, KindNamesInTableOrder) {
   const char* names[] = {"float", "float2", "float3", "float4", "int",  "int2",     "int3",     "int4",
@@ -125,5 +125,5 @@ TEST(Color, HexParsing) {
   EXPECT_NE(srgb_byte_to_linear(11), (11.0f / 255.0f) / 12.92f);
 }
 
-}  // namespace
+}  // namespace value_test
 }  // namespace olv

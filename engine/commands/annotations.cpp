@@ -36,9 +36,7 @@ constexpr Float2 kMinCommentSize{40.0f, 24.0f};
 
 using Kind = AnnotationRef::Kind;
 
-EngineError failure(std::string_view command, std::string message) {
-  return EngineError(command_error_owned(command, std::move(message)));
-}
+using command_helpers::failure;
 
 const JsonString* string_arg(const Json& args, std::string_view key) {
   const Json* v = args.get(key);

@@ -30,9 +30,7 @@ bool is_own_body(const CanvasTarget& canvas) {
   return f != nullptr && std::holds_alternative<FunctionGraphTarget::Graph>(f->target.kind);
 }
 
-EngineError failure(std::string_view command, std::string_view message) {
-  return EngineError(command_error(command, message));
-}
+using command_helpers::failure;
 
 // The session's node selection as canvas ids.
 std::expected<Ids, EngineError> session_selection(const Session& session) {

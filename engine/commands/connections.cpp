@@ -8,23 +8,20 @@
 #include "engine/json_args.hpp"
 #include "eval/ports.hpp"
 #include "nodes/interface.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
 namespace {
+using command_helpers::active_graph_or_null;
 
 constexpr std::string_view kConnect = "graph.connect";
 constexpr std::string_view kDisconnect = "graph.disconnect";
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+using command_helpers::no_graph;
 
-const Graph* active_graph(const PackageState& p) {
-  return p.active_graph < p.document.graphs.size() ? &std::as_const(p.document).graphs[p.active_graph] : nullptr;
-}
 
 NodePorts ports_of(const PackageDocument& document, const Graph* graph, const Node* node) {
   if (graph == nullptr || node == nullptr) return {};
@@ -32,7 +29,7 @@ NodePorts ports_of(const PackageDocument& document, const Graph* graph, const No
 }
 
 NodePorts ports_of(const Session& session, NodeId id) {
-  const Graph* g = active_graph(session.package);
+  const Graph* g = active_graph_or_null(session.package);
   return ports_of(session.package.document, g, g != nullptr ? g->find_node(id) : nullptr);
 }
 
@@ -63,7 +60,7 @@ std::optional<TypeCode> input_type(const Node& node, std::string_view port) {
 class ConnectionCheck {
  public:
   ConnectionCheck(const Session& session, NodeId from, std::string_view fromPort, NodeId to)
-      : session_(session), from_(from), fromPort_(fromPort), to_(to), graph_(active_graph(session.package)),
+      : session_(session), from_(from), fromPort_(fromPort), to_(to), graph_(active_graph_or_null(session.package)),
         target_(graph_ != nullptr ? graph_->find_node(to) : nullptr) {
     const PackageDocument& document = session.package.document;
     outputs_ = ids_of(ports_of(document, graph_, graph_ != nullptr ? graph_->find_node(from) : nullptr).outputs);
@@ -167,7 +164,7 @@ std::expected<Json, EngineError> handle_graph_connect(Session& session, const Js
     if (!node) return fail(kConnect, "detach needs `to`");
     const JsonString* port = text_arg(*d, "toPort");
     if (port == nullptr) return fail(kConnect, "detach needs `toPort`");
-    const Graph* g = active_graph(session.package);
+    const Graph* g = active_graph_or_null(session.package);
     if (g == nullptr) return std::unexpected(no_graph(session.package.active_graph));
     const Connection* wire = g->connection_to(*node, *port);
     if (wire == nullptr) return fail(kConnect, "the detached wire no longer exists");

@@ -16,10 +16,12 @@
 #include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
 #include "eval/ports.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
 namespace {
+using command_helpers::active_graph_or_null;
 
 constexpr std::string_view kCopy = "edit.copy";
 constexpr std::string_view kPaste = "edit.paste";
@@ -31,7 +33,7 @@ constexpr std::string_view kDeleteRelink = "edit.deleteRelink";
 // and below the originals.
 constexpr float kPasteShift = 40.0f;
 
-Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+using command_helpers::object;
 
 Json id_list(const std::vector<NodeId>& ids) {
   JsonArray out;
@@ -40,11 +42,8 @@ Json id_list(const std::vector<NodeId>& ids) {
   return Json(std::move(out));
 }
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+using command_helpers::no_graph;
 
-const Graph* active_graph(const PackageState& p) {
-  return p.active_graph < p.document.graphs.size() ? &std::as_const(p.document.graphs)[p.active_graph] : nullptr;
-}
 
 // A switch is on only as the JSON boolean true.
 bool switch_on(const Json& args, std::string_view key) {
@@ -442,7 +441,7 @@ std::expected<Json, EngineError> paste(Session& session, const Json& args, bool 
   const std::optional<Float2> at = position_argument(args);
   bool relink = false;
   if (!without_links) {
-    const Graph* g = active_graph(session.package);
+    const Graph* g = active_graph_or_null(session.package);
     if (g == nullptr) return std::unexpected(no_graph(session.package.active_graph));
     // Outside wires mean something only in the graph they came from.
     relink = clip.source_graph && *clip.source_graph == g->path();
@@ -478,7 +477,7 @@ std::expected<Json, EngineError> duplicate(Session& session, const Json& args, b
 }  // namespace
 
 std::expected<Clip, EngineError> build_clip(const Session& session, std::span<const NodeId> ids) {
-  const Graph* g = active_graph(session.package);
+  const Graph* g = active_graph_or_null(session.package);
   if (g == nullptr) return std::unexpected(no_graph(session.package.active_graph));
   const std::unordered_set<NodeId> wanted(ids.begin(), ids.end());
   Clip clip;

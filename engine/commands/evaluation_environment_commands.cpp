@@ -16,9 +16,7 @@ namespace {
 constexpr std::string_view kEnvironment = "session.environment";
 constexpr std::string_view kContext = "graph.context";
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
 // Reads `value` into `out`, or fails under `command` with the reader's words.
 template <class T>

@@ -22,12 +22,10 @@ namespace {
 
 constexpr std::size_t kMaxGraphs = 4096;
 constexpr std::size_t kMaxFolders = 16384;
-constexpr std::string_view kCopy = "explorer.copy";
-constexpr std::string_view kPaste = "explorer.paste";
+constexpr std::string_view kExplorerCopy = "explorer.copy";
+constexpr std::string_view kExplorerPaste = "explorer.paste";
 
-std::unexpected<EngineError> fail(std::string_view command, std::string_view message) {
-  return std::unexpected(EngineError(command_error(command, message)));
-}
+using command_helpers::fail;
 
 // Visits every resource name the payload's graphs use: the text "resource"
 // parameters and the input preview images.
@@ -100,8 +98,8 @@ std::expected<Json, EngineError> handle_explorer_copy(Session& session, const Js
   const Json* graph = a.get("graph");
   const Json* folder_arg = a.get("folder");
   const JsonString* folder = folder_arg != nullptr ? folder_arg->if_string() : nullptr;
-  if (graph != nullptr && graph->type() != JsonType::UInt) return fail(kCopy, "graph must be an index");
-  if (graph != nullptr && folder != nullptr) return fail(kCopy, "select one graph or folder");
+  if (graph != nullptr && graph->type() != JsonType::UInt) return fail(kExplorerCopy, "graph must be an index");
+  if (graph != nullptr && folder != nullptr) return fail(kExplorerCopy, "select one graph or folder");
 
   const PackageState& p = session.package;
   auto clipboard = std::make_shared<ExplorerClipboard>();
@@ -133,7 +131,7 @@ std::expected<Json, EngineError> handle_explorer_paste(Session& session, const J
     return std::unexpected(EngineError(std::move(r.error())));
   if (is_asset_folder_path(target_folder)) return fail("explorer", "Resources is reserved for assets");
   const std::shared_ptr<const ExplorerClipboard> clip = session.explorer_clipboard;
-  if (!clip) return fail(kPaste, "the Explorer clipboard is empty");
+  if (!clip) return fail(kExplorerPaste, "the Explorer clipboard is empty");
   const bool folder_state = clip->state == ExplorerClipboard::State::Folder;
 
   // The payload: the clipboard's package with only the pasted graphs.
@@ -149,7 +147,7 @@ std::expected<Json, EngineError> handle_explorer_paste(Session& session, const J
 
   if (active.graphs.size() + payload.graphs.size() > kMaxGraphs ||
       active_folders.size() + copied_folders.size() > kMaxFolders)
-    return fail(kPaste, "a package supports at most 4096 graphs and 16384 folders");
+    return fail(kExplorerPaste, "a package supports at most 4096 graphs and 16384 folders");
 
   // Free names are chosen against the target as it fills up.
   TakenNames names(active, active_folders);
@@ -231,7 +229,7 @@ std::expected<Json, EngineError> handle_explorer_paste(Session& session, const J
       }
     }
   }
-  if (unsaved_source) return fail(kPaste, "save the source package or copy the referenced graphs together");
+  if (unsaved_source) return fail(kExplorerPaste, "save the source package or copy the referenced graphs together");
 
   for (Resource& r : payload.resources) {
     if (const auto it = folder_map.find(r.folder); it != folder_map.end()) r.folder = it->second;

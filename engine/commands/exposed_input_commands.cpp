@@ -12,10 +12,12 @@
 #include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
 #include "nodes/interface.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
 namespace {
+using command_helpers::active_graph;
 
 constexpr std::string_view kAdd = "graph.exposed.add";
 constexpr std::string_view kSet = "graph.exposed.set";
@@ -27,22 +29,11 @@ constexpr std::string_view kPresetDelete = "graph.preset.delete";
 using Reply = std::expected<Json, EngineError>;
 using E = ParameterEditor;
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+using command_helpers::no_graph;
 
-std::expected<const Graph*, EngineError> active_graph(const Session& s) {
-  const PackageState& p = s.package;
-  if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
-  return &std::as_const(p.document.graphs)[p.active_graph];
-}
 
-std::expected<Graph*, EngineError> active_graph(PackageState& p) {
-  if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
-  return &p.document.graphs[p.active_graph];
-}
 
 const ExposedParameter* find_input(const Graph& g, std::string_view id) {
   for (const ExposedParameter& e : g.exposed)

@@ -19,16 +19,15 @@
 #include "formats/material/portable_material.hpp"
 #include "formats/sbs/package_reader.hpp"
 #include "formats/sbs/package_references.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
 namespace {
 
-Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+using command_helpers::object;
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
 std::string_view after_last_dot(std::string_view path) noexcept {
   const std::size_t dot = path.rfind('.');

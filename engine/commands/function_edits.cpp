@@ -24,9 +24,7 @@ constexpr std::string_view kPatternEdit = "graph.pattern.edit";
 constexpr std::string_view kPatternSet = "graph.pattern.set";
 constexpr std::size_t kFunctionNodeLimit = 4096;
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
 const Json& argument_or_null(const Json& args, std::string_view key) {
   static const Json null;

@@ -20,9 +20,7 @@ namespace {
 constexpr std::string_view kNodeInfo = "graph.function.node.info";
 constexpr std::string_view kVariables = "graph.function.variables";
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
 struct NodeQuery {
   FunctionGraphTarget target;

@@ -35,9 +35,7 @@ constexpr std::array<AttributeKey, 8> kAttributeKeys{{
     {"userData", &GraphAttributes::userData},
 }};
 
-std::unexpected<EngineError> fail(std::string_view command, std::string_view message) {
-  return std::unexpected(EngineError(command_error(command, message)));
-}
+using command_helpers::fail;
 
 const PackageState* open_package(const Session& session, std::uint64_t document_id) {
   if (session.package_open && document_id == session.package.document_id) return &session.package;

@@ -13,6 +13,7 @@
 #include "engine/commands/node_arguments.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/item_names.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
@@ -20,9 +21,9 @@ namespace {
 
 using Result = std::expected<Json, EngineError>;
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+using command_helpers::no_graph;
 
-Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+using command_helpers::object;
 
 Json id_list(const std::vector<NodeId>& ids) {
   JsonArray out;

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kCook = "graph.cook";
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+using command_helpers::no_graph;
 
 Json time_ms(float ms) { return std::isfinite(ms) ? Json(static_cast<double>(ms)) : Json(); }
 

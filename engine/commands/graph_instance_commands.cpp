@@ -23,9 +23,7 @@ namespace {
 constexpr std::string_view kAdd = "graph.instance.add";
 constexpr std::string_view kReference = "graph.instance.reference";
 
-std::unexpected<EngineError> fail(std::string_view command, std::string_view message) {
-  return std::unexpected(EngineError(command_error(command, message)));
-}
+using command_helpers::fail;
 
 // The key of the active package during the cycle walk.
 std::string active_package_key(const Session& session) {

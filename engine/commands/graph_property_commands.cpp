@@ -18,7 +18,7 @@ std::int32_t clamp_seed(std::int64_t v) noexcept {
   return static_cast<std::int32_t>(v < 0 ? 0 : v > kMaxSeed ? kMaxSeed : v);
 }
 
-std::unexpected<EngineError> no_graph(std::size_t index) {
+std::unexpected<EngineError> missing_graph(std::size_t index) {
   return std::unexpected(EngineError(GraphError::no_graph(std::to_string(index))));
 }
 
@@ -57,7 +57,7 @@ std::expected<Json, EngineError> handle_graph_seed(Session& session, const Json&
   std::string merge_key = "graph.seed:" + std::to_string(document_id) + ":" + std::to_string(index);
 
   auto set_seed = [&](PackageState& p) -> std::expected<Json, EngineError> {
-    if (index >= p.document.graphs.size()) return no_graph(index);
+    if (index >= p.document.graphs.size()) return missing_graph(index);
     p.document.graphs[index].seed = *seed;
     return Json();
   };
@@ -88,7 +88,7 @@ std::expected<Json, EngineError> handle_graph_properties(Session& session, const
   else if (const ParkedPackage* parked = session.find_parked(document_id)) p = parked;
   if (p == nullptr) return std::unexpected(EngineError(package_not_open_error()));
   const auto& graphs = std::as_const(p->document).graphs;
-  if (index >= graphs.size()) return no_graph(index);
+  if (index >= graphs.size()) return missing_graph(index);
   const Graph& graph = graphs[index];
   JsonObject o;
   o.insert_or_assign("attributes", to_json(graph.attributes));

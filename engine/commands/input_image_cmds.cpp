@@ -23,9 +23,7 @@ namespace {
 constexpr std::string_view kBind = "graph.input.bind";
 constexpr std::string_view kUnbind = "graph.input.unbind";
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
 const JsonString* string_arg(const Json& args, std::string_view key) {
   const Json* v = args.get(key);

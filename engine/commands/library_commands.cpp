@@ -19,6 +19,7 @@
 #include "engine/session.hpp"
 #include "engine/text_case.hpp"
 #include "nodes/catalogue.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 namespace {
@@ -77,7 +78,7 @@ Float2 read_position(const Json& args) {
 
 Json position_json(Float2 at) { return Json(JsonArray{Json(at[0]), Json(at[1])}); }
 
-Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+using command_helpers::object;
 
 // Runs the command that creates the item and wraps its reply.
 std::expected<Json, EngineError> run_for_entry(Session& session, const LibraryEntry& entry, std::string_view command,

@@ -32,9 +32,7 @@ namespace {
 constexpr std::string_view kExportMaterial = "file.exportMaterial";
 constexpr std::string_view kSendToDunmere = "file.sendToDunmere";
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
 // The kinds of exposed parameters the manifest carries.
 bool manifest_kind(ValueKind kind) noexcept {

@@ -16,9 +16,7 @@
 namespace olv {
 namespace {
 
-std::unexpected<EngineError> fail(std::string_view command, std::string_view message) {
-  return std::unexpected(EngineError(command_error(command, message)));
-}
+using command_helpers::fail;
 
 // The graph whose outputs a command works on: "graph" by index or by path or
 // name, else the active graph. Function Graphs have no image outputs.

@@ -22,7 +22,7 @@ std::unexpected<EngineError> fail(std::string message) {
   return std::unexpected(EngineError(command_error_owned(kAdd, std::move(message))));
 }
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+using command_helpers::no_graph;
 
 // The default of an "input_value" node: a tagged value, else a plain float;
 // a kind holding no single scalar or vector is refused.

@@ -24,11 +24,9 @@ namespace {
 
 using Result = std::expected<Json, EngineError>;
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+using command_helpers::no_graph;
 
 // The active graph of the package an edit works on.
 std::expected<Graph*, EngineError> edited_graph(PackageState& p) {

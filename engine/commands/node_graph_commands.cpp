@@ -11,6 +11,7 @@
 #include "engine/graph_validation.hpp"
 #include "engine/session.hpp"
 #include "nodes/catalogue.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
@@ -24,11 +25,9 @@ constexpr std::size_t kMaxValueInputName = 256;
 
 using Reply = std::expected<Json, EngineError>;
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
-Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+using command_helpers::object;
 
 // The message of a failure without the id it is reported under.
 std::string message_of(const EngineError& e) {

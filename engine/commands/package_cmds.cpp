@@ -12,9 +12,7 @@ namespace olv {
 
 namespace {
 
-std::unexpected<EngineError> fail(std::string_view command, std::string_view message) {
-  return std::unexpected(EngineError(command_error(command, message)));
-}
+using command_helpers::fail;
 
 std::optional<std::uint64_t> document_arg(const Json& args) {
   const Json* v = args.get("document");

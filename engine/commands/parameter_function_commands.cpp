@@ -12,10 +12,12 @@
 #include "engine/session.hpp"
 #include "engine/session_lookups.hpp"
 #include "nodes/interface.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
 namespace {
+using command_helpers::active_graph;
 
 constexpr std::string_view kFunction = "graph.node.function";
 constexpr std::string_view kBind = "graph.node.bind";
@@ -25,24 +27,13 @@ constexpr std::string_view kReset = "graph.node.reset";
 
 using Reply = std::expected<Json, EngineError>;
 
-Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+using command_helpers::object;
 
-std::unexpected<EngineError> fail(std::string_view command, std::string_view message) {
-  return std::unexpected(EngineError(command_error(command, message)));
-}
+using command_helpers::fail;
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+using command_helpers::no_graph;
 
-std::expected<Graph*, EngineError> active_graph(PackageState& p) {
-  if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
-  return &p.document.graphs[p.active_graph];
-}
 
-std::expected<const Graph*, EngineError> active_graph(const Session& s) {
-  const PackageState& p = s.package;
-  if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph(p.active_graph));
-  return &std::as_const(p.document.graphs)[p.active_graph];
-}
 
 FunctionGraphTarget target_of(const ParameterRef& ref) {
   if (const auto* base = std::get_if<BaseParameterRef>(&ref))

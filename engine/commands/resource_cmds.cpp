@@ -15,16 +15,15 @@
 #include "formats/file_names.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "formats/files/file_read.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
 namespace {
 
-Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+using command_helpers::object;
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
 // The text after the last ".", lowered; empty without one.
 std::string import_extension(std::string_view file_name) {

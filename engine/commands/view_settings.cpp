@@ -37,9 +37,7 @@ constexpr std::array<std::string_view, 7> kScenes{"cube",     "plane",        "t
                                                   "cylinder", "rounded_cube", "material_ball"};
 constexpr std::array<std::string_view, 4> kEnvironments{"studio", "sunset", "overcast", "night"};
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
 bool listed(std::span<const std::string_view> names, std::string_view name) {
   return std::ranges::find(names, name) != names.end();

@@ -11,31 +11,22 @@
 #include "engine/edit_transaction.hpp"
 #include "eval/ports.hpp"
 #include "nodes/interface.hpp"
+#include "engine/commands/command_helpers.hpp"
 
 namespace olv {
 
 namespace {
+using command_helpers::active_graph;
 
 constexpr std::string_view kInsertDot = "graph.wire.insertDot";
 constexpr std::string_view kDelete = "graph.wire.delete";
 constexpr std::string_view kSwap = "graph.wire.swap";
 constexpr std::size_t kMaxWires = 4096;
 
-std::unexpected<EngineError> fail(std::string_view command, std::string message) {
-  return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
-}
+using command_helpers::fail;
 
-EngineError no_graph_error(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
 
-std::expected<const Graph*, EngineError> active_graph(const PackageState& p) {
-  if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph_error(p.active_graph));
-  return &p.document.graphs[p.active_graph];
-}
 
-std::expected<Graph*, EngineError> active_graph(PackageState& p) {
-  if (p.active_graph >= p.document.graphs.size()) return std::unexpected(no_graph_error(p.active_graph));
-  return &p.document.graphs[p.active_graph];
-}
 
 bool is_node_canvas(const CanvasTarget& canvas) { return std::holds_alternative<GraphCanvas>(canvas); }
 

@@ -13,7 +13,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace alignment_commands_test {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -187,5 +187,5 @@ TEST(GraphAlign, FunctionAndPatternCanvases) {
   EXPECT_EQ(s.package.history.undo.size(), 2u);
 }
 
-}  // namespace
+}  // namespace alignment_commands_test
 }  // namespace olv

@@ -7,7 +7,7 @@
 #include "engine/session.hpp"
 
 namespace olv {
-namespace {
+namespace annotation_selection_test {
 
 TEST(AnnotationSelection, ClearedAfterACommandOnceItsAnnotationOrCanvasIsGone) {
   PackageDocument doc("p");
@@ -48,5 +48,5 @@ TEST(AnnotationSelection, ClearedAfterACommandOnceItsAnnotationOrCanvasIsGone) {
   EXPECT_TRUE(s.selected_annotation_gone());
 }
 
-}  // namespace
+}  // namespace annotation_selection_test
 }  // namespace olv

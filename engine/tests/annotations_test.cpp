@@ -14,7 +14,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace annotations_test {
 
 using T = FunctionGraphTarget;
 using Handler = std::expected<Json, EngineError> (*)(Session&, const Json&);
@@ -483,5 +483,5 @@ TEST(AnnotationSelect, SelectsOrClearsOnTheNamedCanvas) {
   EXPECT_EQ(s.package.annotation_canvas, CanvasTarget(GraphCanvas{}));
 }
 
-}  // namespace
+}  // namespace annotations_test
 }  // namespace olv

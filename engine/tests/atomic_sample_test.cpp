@@ -9,7 +9,7 @@
 #include "engine/graph_validation.hpp"
 
 namespace olv {
-namespace {
+namespace atomic_sample_test {
 
 const Graph& sample_graph(const PackageDocument& doc) { return doc.graphs.front(); }
 
@@ -126,5 +126,5 @@ TEST(AtomicSample, FailedBuildFallsBackToUntitledPackage) {
   EXPECT_EQ(s.log.back(), "Could not create the atomic sample: no node 4");
 }
 
-}  // namespace
+}  // namespace atomic_sample_test
 }  // namespace olv

@@ -12,7 +12,7 @@
 #include "engine/session.hpp"
 
 namespace olv {
-namespace {
+namespace canvas_edits_test {
 
 using Ids = std::vector<std::uint32_t>;
 using Slots = std::vector<std::optional<std::uint32_t>>;
@@ -289,11 +289,11 @@ TEST(FunctionSelection, DeleteRelinksAndLinksEdit) {
   EXPECT_EQ(links({{2, 0}, {7, 2}}, false), "no link at port 2 of node 7");
 }
 
-}  // namespace
+}  // namespace canvas_edits_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace canvas_edits_test {
 
 TEST(FunctionInstances, AddToTheTargetGraph) {
   Session s = session_with_fx_map();
@@ -324,5 +324,5 @@ TEST(FunctionInstances, AddToTheTargetGraph) {
   EXPECT_EQ(gone ? "" : gone.error().text(), "`graph.function.edit`: missing parameter function");
 }
 
-}  // namespace
+}  // namespace canvas_edits_test
 }  // namespace olv

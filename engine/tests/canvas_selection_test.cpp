@@ -13,7 +13,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace canvas_selection_test {
 
 using T = FunctionGraphTarget;
 using Slots = std::vector<std::optional<std::uint32_t>>;
@@ -288,11 +288,11 @@ TEST(CanvasSelection, EnabledWithEmptyArguments) {
   EXPECT_FALSE(canvas_command_enabled(s, "edit.deleteRelink", kPattern));
 }
 
-}  // namespace
+}  // namespace canvas_selection_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace canvas_selection_test {
 
 std::string execute(Session& s, std::string_view id, std::string_view arguments) {
   auto r = s.execute_command(id, args(arguments));
@@ -334,5 +334,5 @@ TEST(CanvasSelection, RoutedByTheDispatcher) {
   EXPECT_EQ(std::as_const(s.package.document).graphs[1].function->nodes[1].inputs, (Slots{1}));
 }
 
-}  // namespace
+}  // namespace canvas_selection_test
 }  // namespace olv

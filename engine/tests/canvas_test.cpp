@@ -13,7 +13,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace canvas_test {
 
 using T = FunctionGraphTarget;
 
@@ -183,5 +183,5 @@ TEST(FrameContents, EdgesCountAsInside) {
   EXPECT_EQ(s.canvas_node_positions(GraphCanvas{})->size(), 1u);  // the function body's nodes
 }
 
-}  // namespace
+}  // namespace canvas_test
 }  // namespace olv

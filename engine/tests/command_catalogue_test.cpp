@@ -8,7 +8,7 @@
 #include "engine/session.hpp"
 
 namespace olv {
-namespace {
+namespace command_catalogue_test {
 
 struct Row {
   std::string_view id;
@@ -303,5 +303,5 @@ TEST(CommandDispatch, ListCommands) {
   EXPECT_TRUE(list_commands(s, "graph.delete").if_array()->front().get("shortcut")->is_null());
 }
 
-}  // namespace
+}  // namespace command_catalogue_test
 }  // namespace olv

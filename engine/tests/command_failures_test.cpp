@@ -8,7 +8,7 @@
 #include "engine/merge_keys.hpp"
 
 namespace olv {
-namespace {
+namespace command_failures_test {
 
 TEST(CommandFailures, CarryFixedIdsAndWords) {
   struct Case {
@@ -81,5 +81,5 @@ TEST(MergeKeys, TargetKeyTextsOfFunctionTargetsAndCanvases) {
   EXPECT_EQ(function_edit_merge_key(0, T{T::Graph{}}, function_value_merge_key(7)), "function:0:Graph:value:7");
 }
 
-}  // namespace
+}  // namespace command_failures_test
 }  // namespace olv

@@ -14,7 +14,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace connections_test {
 
 using test::args;
 
@@ -212,5 +212,5 @@ TEST(GraphConnect, NeedsAnActiveGraph) {
   EXPECT_TRUE(s.package.history.undo.empty());
 }
 
-}  // namespace
+}  // namespace connections_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace document_history_commands_test {
 
 using test::args;
 using test::run;
@@ -80,5 +80,5 @@ TEST(DocumentHistory, UndoLimit) {
   EXPECT_EQ(run(s, "session.history", R"({"undoLimit": 10000})"), R"({"undoLimit":10000})");
 }
 
-}  // namespace
+}  // namespace document_history_commands_test
 }  // namespace olv

@@ -7,7 +7,7 @@
 #include "engine/document_walks.hpp"
 
 namespace olv {
-namespace {
+namespace document_walks_test {
 
 Node node_with_resource(Value v) {
   Node n;
@@ -90,5 +90,5 @@ TEST(DocumentWalks, PathChecksCompareWholePaths) {
   EXPECT_FALSE(resources_contain_path(resources, "/root.png"));
 }
 
-}  // namespace
+}  // namespace document_walks_test
 }  // namespace olv

@@ -19,7 +19,7 @@
 #include "eval/ports.hpp"
 
 namespace olv {
-namespace {
+namespace edit_cmds_test {
 
 using test::args;
 
@@ -723,5 +723,5 @@ TEST(EditPaste, MalformedClipsGiveOneMessage) {
   }
 }
 
-}  // namespace
+}  // namespace edit_cmds_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include "engine/tests/engine_json_test_util.hpp"
 
 namespace olv {
-namespace {
+namespace edit_records_test {
 
 using test::direct;
 using test::error_of;
@@ -145,5 +145,5 @@ TEST(CanvasRecords, WrittenRecordsReadBack) {
   EXPECT_EQ(json_text(to_json(Value::of_float(0.1f))), R"({"t":"float","v":0.10000000149011612})");
 }
 
-}  // namespace
+}  // namespace edit_records_test
 }  // namespace olv

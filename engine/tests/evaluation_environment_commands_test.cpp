@@ -10,7 +10,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace evaluation_environment_commands_test {
 
 using test::args;
 using test::run;
@@ -132,5 +132,5 @@ TEST_F(EvaluationEnvironmentCommands, GraphContextRefusals) {
   EXPECT_EQ(handle_graph_context(s, args("{}")).error().text(), "no graph 4");
 }
 
-}  // namespace
+}  // namespace evaluation_environment_commands_test
 }  // namespace olv

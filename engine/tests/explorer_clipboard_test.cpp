@@ -12,7 +12,7 @@
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
-namespace {
+namespace explorer_clipboard_test {
 
 using Handler = std::expected<Json, EngineError> (*)(Session&, const Json&);
 
@@ -225,5 +225,5 @@ TEST(ExplorerCopy, RefusalsKeepTheClipboard) {
   EXPECT_FALSE(s.package.modified);
 }
 
-}  // namespace
+}  // namespace explorer_clipboard_test
 }  // namespace olv

@@ -19,7 +19,7 @@
 #include "formats/sbs/package_reader.hpp"
 
 namespace olv {
-namespace {
+namespace export_cmds_test {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
@@ -392,5 +392,5 @@ TEST(MaterialExport, SendToDunmereWritesIntoTheHomeLibrary) {
   EXPECT_EQ(dunmere_library_folder(), fs::path("./Documents/Dunmere/library"));
 }
 
-}  // namespace
+}  // namespace export_cmds_test
 }  // namespace olv

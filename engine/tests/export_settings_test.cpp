@@ -10,7 +10,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace export_settings_test {
 
 using S = ExportSize;
 
@@ -216,5 +216,5 @@ TEST(ExportSettings, ColorSpaceNamesAndTheDefaultByUsage) {
   EXPECT_EQ(export_color_space(settings, "e", "emissive"), ColorSpace::srgb);
 }
 
-}  // namespace
+}  // namespace export_settings_test
 }  // namespace olv

@@ -12,7 +12,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace exposed_input_commands_test {
 
 ExposedParameter input(std::string id, Value v) {
   ExposedParameter e;
@@ -225,5 +225,5 @@ TEST(ExposedInputs, PresetsSaveApplyDelete) {
   EXPECT_EQ(steps(s), before + 2);
 }
 
-}  // namespace
+}  // namespace exposed_input_commands_test
 }  // namespace olv

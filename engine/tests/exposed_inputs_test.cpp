@@ -11,7 +11,7 @@
 #include "nodes/catalogue.hpp"
 
 namespace olv {
-namespace {
+namespace exposed_inputs_test {
 
 using E = ParameterEditor;
 
@@ -141,5 +141,5 @@ TEST(ExposedInputChecks, InstancedGraphInputsAndRetypedValues) {
   EXPECT_EQ(retype_value(Value::of_text("x"), float_def), std::nullopt);
 }
 
-}  // namespace
+}  // namespace exposed_inputs_test
 }  // namespace olv

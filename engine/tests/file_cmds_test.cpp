@@ -14,7 +14,7 @@
 #include "formats/sbs/package_reader.hpp"
 
 namespace olv {
-namespace {
+namespace file_cmds_test {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
@@ -440,11 +440,11 @@ TEST(SessionStart, UntitledSessionHasOneEmptyGraph) {
   EXPECT_EQ(s.package.document.graphs[0].size, (Int2{10, 10}));
 }
 
-}  // namespace
+}  // namespace file_cmds_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace file_cmds_test {
 
 TEST(FileCommands, RunThroughTheCatalogue) {
   TempFolder t;
@@ -490,5 +490,5 @@ TEST(GraphTemplates, SameListWhateverTheArgumentsOrSession) {
   EXPECT_EQ(json_text(*s.execute_command("graph.templates", Json())), expected);
 }
 
-}  // namespace
+}  // namespace file_cmds_test
 }  // namespace olv

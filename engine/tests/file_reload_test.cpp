@@ -13,7 +13,7 @@
 #include "formats/archive/archive_reader.hpp"
 
 namespace olv {
-namespace {
+namespace file_reload_test {
 
 namespace fs = std::filesystem;
 
@@ -130,5 +130,5 @@ TEST(FileSaveCopyAs, WritesElsewhereAndLeavesTheSessionAlone) {
   EXPECT_TRUE(fs::exists(t.path() / "Copy.SBS"));
 }
 
-}  // namespace
+}  // namespace file_reload_test
 }  // namespace olv

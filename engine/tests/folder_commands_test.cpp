@@ -12,7 +12,7 @@
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
-namespace {
+namespace folder_commands_test {
 
 using Handler = std::expected<Json, EngineError> (*)(Session&, const Json&);
 
@@ -214,5 +214,5 @@ TEST(FolderRemove, DeletesTheSubtreeInOneUndoableStep) {
   EXPECT_EQ(run(handle_folder_remove, s, R"({"folder": 1})"), "`folder`: folder is required");
 }
 
-}  // namespace
+}  // namespace folder_commands_test
 }  // namespace olv

@@ -11,7 +11,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace function_edits_test {
 
 // Graph 0 ("material"): 1 pixel_processor, 2 fx_map (a pattern of one
 // paramset), 3 blur. Graph 1 ("fn"): a function graph whose body is
@@ -302,5 +302,5 @@ TEST(EmbeddedEdits, RandomEditSequencesNeverBreakTheDocument) {
   s.cook_active_graph();
 }
 
-}  // namespace
+}  // namespace function_edits_test
 }  // namespace olv

@@ -11,7 +11,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace function_info_commands_test {
 
 using test::args;
 using test::run;
@@ -110,5 +110,5 @@ TEST_F(FunctionInfoCommands, BothCommandsReadTheirArgumentsAlike) {
             "`graph.function.edit`: missing parameter function");
 }
 
-}  // namespace
+}  // namespace function_info_commands_test
 }  // namespace olv

@@ -11,7 +11,7 @@
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
-namespace {
+namespace function_library_commands_test {
 
 using test::args;
 using test::run;
@@ -119,5 +119,5 @@ TEST(LibraryFunctionAdd, ChecksThePackageThenAddsAnInstance) {
   EXPECT_EQ(run(s, "edit.undo"), R"({"undone":"Add graph instance"})");
 }
 
-}  // namespace
+}  // namespace function_library_commands_test
 }  // namespace olv

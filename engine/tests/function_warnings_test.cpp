@@ -8,7 +8,7 @@
 #include "engine/function_warnings.hpp"
 
 namespace olv {
-namespace {
+namespace function_warnings_test {
 
 using T = FunctionGraphTarget;
 
@@ -68,5 +68,5 @@ TEST(FunctionWarnings, ScanOrderAndPlaces) {
   EXPECT_EQ(to_json_text(json), R"([{"messages":["No output node defined"],"target":{"kind":"graph"}}])");
 }
 
-}  // namespace
+}  // namespace function_warnings_test
 }  // namespace olv

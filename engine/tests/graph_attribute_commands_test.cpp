@@ -12,7 +12,7 @@
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
-namespace {
+namespace graph_attribute_commands_test {
 
 using Handler = std::expected<Json, EngineError> (*)(Session&, const Json&);
 
@@ -171,5 +171,5 @@ TEST(FolderProperties, ReportsWithoutChanging) {
   EXPECT_TRUE(s.package.history.undo.empty());
 }
 
-}  // namespace
+}  // namespace graph_attribute_commands_test
 }  // namespace olv

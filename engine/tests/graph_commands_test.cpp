@@ -11,7 +11,7 @@
 #include "engine/session.hpp"
 
 namespace olv {
-namespace {
+namespace graph_commands_test {
 
 // Graphs: 0 "Main" (X=1 -> A=2 -> B=3 -> C=4 -> Y=5 through "input" /
 // "output" ports, node n at (100 n, 10 n)); 1 "Base" in Brick; 2 "Base" in
@@ -332,11 +332,11 @@ TEST(GraphFromSelection, Refusals) {
   EXPECT_EQ(run(s, handle_graph_create_from_selection, R"({"name": 5})"), R"({"graph":"Sub_graph","instance":6})");
 }
 
-}  // namespace
+}  // namespace graph_commands_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace graph_commands_test {
 
 // Every handler of these commands, fed arguments of the wrong JSON types,
 // answers with a value or an error; an error leaves the package as it was.
@@ -365,11 +365,11 @@ TEST(GraphCommands, WrongTypedArgumentsChangeNothing) {
   }
 }
 
-}  // namespace
+}  // namespace graph_commands_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace graph_commands_test {
 
 std::vector<float> cooked_output(Session& s, NodeId output) {
   const GraphEvaluation& e = s.cook_active_graph();
@@ -404,5 +404,5 @@ TEST(GraphFromSelection, InstanceCooksTheSame) {
   EXPECT_EQ(cooked_output(s, 3), before);
 }
 
-}  // namespace
+}  // namespace graph_commands_test
 }  // namespace olv

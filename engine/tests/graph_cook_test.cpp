@@ -9,7 +9,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace graph_cook_test {
 
 using test::args;
 
@@ -114,5 +114,5 @@ TEST(GraphCook, GraphArgument) {
   EXPECT_TRUE(r->get("nodes")->is_array());
 }
 
-}  // namespace
+}  // namespace graph_cook_test
 }  // namespace olv

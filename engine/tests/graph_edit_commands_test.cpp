@@ -10,7 +10,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace graph_edit_commands_test {
 
 using test::args;
 
@@ -85,5 +85,5 @@ TEST(GraphEditCommands, WrongTypedArgumentsChangeNothing) {
   }
 }
 
-}  // namespace
+}  // namespace graph_edit_commands_test
 }  // namespace olv

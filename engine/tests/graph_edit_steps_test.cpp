@@ -11,7 +11,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace graph_edit_steps_test {
 
 using test::args;
 std::string error_text(const auto& r) { return r ? std::string() : r.error().text(); }
@@ -186,5 +186,5 @@ TEST(PastedResources, TakenNamesGetACounterAndIdenticalOnesAreSkipped) {
   EXPECT_EQ(doc.resources[2].data, other.data);
 }
 
-}  // namespace
+}  // namespace graph_edit_steps_test
 }  // namespace olv

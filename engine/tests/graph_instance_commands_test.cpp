@@ -13,7 +13,7 @@
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
-namespace {
+namespace graph_instance_commands_test {
 
 using Handler = std::expected<Json, EngineError> (*)(Session&, const Json&);
 
@@ -235,5 +235,5 @@ TEST(InstanceRefresh, AnInputExposedInOnePackageReachesInstancesInAnother) {
   EXPECT_EQ(inst.instance->input_values.at("amount"), Value::of_float(0.5f));
 }
 
-}  // namespace
+}  // namespace graph_instance_commands_test
 }  // namespace olv

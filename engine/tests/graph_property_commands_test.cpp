@@ -10,7 +10,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace graph_property_commands_test {
 
 using test::args;
 using test::run;
@@ -76,5 +76,5 @@ TEST(GraphProperties, ReportsIdentityAndAttributes) {
   EXPECT_EQ(run(s, "graph.properties", R"({"graph": true})"), "`graph`: `graph` must be an index or name");
 }
 
-}  // namespace
+}  // namespace graph_property_commands_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include "engine/tests/engine_json_test_util.hpp"
 
 namespace olv {
-namespace {
+namespace graph_records_test {
 
 using test::expect_read;
 using test::read_both;
@@ -263,5 +263,5 @@ TEST(EngineRecords, RepeatedFieldsFailInBufferedContent) {
             "invalid type: null, expected a string");
 }
 
-}  // namespace
+}  // namespace graph_records_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
-namespace {
+namespace graph_references_test {
 
 Graph graph_in(std::string folder, std::string name) {
   Graph g(std::move(name));
@@ -95,5 +95,5 @@ TEST(GraphRenames, OnlyTextGraphParametersAreRewritten) {
   EXPECT_EQ(g, before);
 }
 
-}  // namespace
+}  // namespace graph_references_test
 }  // namespace olv

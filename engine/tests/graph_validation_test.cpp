@@ -9,7 +9,7 @@
 #include "engine/graph_validation.hpp"
 
 namespace olv {
-namespace {
+namespace graph_validation_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -114,5 +114,5 @@ TEST(ValueGraphValidation, KindsWithoutGraphsPass) {
     EXPECT_EQ(validate_value_graphs(v), std::nullopt) << v.kind_name();
 }
 
-}  // namespace
+}  // namespace graph_validation_test
 }  // namespace olv

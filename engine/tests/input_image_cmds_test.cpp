@@ -11,7 +11,7 @@
 #include "formats/codecs/export_image.hpp"
 
 namespace olv {
-namespace {
+namespace input_image_cmds_test {
 
 Json args(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
 
@@ -133,5 +133,5 @@ TEST(InputUnbind, RemovesTheAttachmentAsOneStepEvenWhenNoneWasSet) {
   EXPECT_EQ(error_text(handle_graph_input_unbind(s, args({}))), "`graph.input.unbind`: `identifier` is required");
 }
 
-}  // namespace
+}  // namespace input_image_cmds_test
 }  // namespace olv

@@ -19,7 +19,7 @@ namespace olv {
 
 void PrintTo(const Json& j, std::ostream* os) { *os << json_text(j); }
 
-namespace {
+namespace inspect_test {
 
 using eval_test::small_graph;
 using eval_test::wire;
@@ -322,5 +322,5 @@ TEST(ImageMean, SumsInDoublePrecisionPerChannel) {
   EXPECT_EQ(image_means(both), (std::vector<Float4>{image_mean(c), image_mean(g)}));
 }
 
-}  // namespace
+}  // namespace inspect_test
 }  // namespace olv

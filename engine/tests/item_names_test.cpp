@@ -8,7 +8,7 @@
 #include "engine/session.hpp"
 
 namespace olv {
-namespace {
+namespace item_names_test {
 
 PackageDocument with_graphs(std::initializer_list<const char*> names, std::string folder = "") {
   PackageDocument doc("p");
@@ -142,5 +142,5 @@ TEST(ItemNames, FreeNamesAmongFoldersAndResources) {
   EXPECT_EQ(make_unique_name(doc, "", "N_18446744073709551615"), "N_18446744073709551615_1");
 }
 
-}  // namespace
+}  // namespace item_names_test
 }  // namespace olv

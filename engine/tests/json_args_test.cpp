@@ -13,7 +13,7 @@
 #include "engine/tests/engine_json_test_util.hpp"
 
 namespace olv {
-namespace {
+namespace json_args_test {
 
 using test::expect_read;
 using test::read_both;
@@ -222,5 +222,5 @@ TEST(EngineJson, VariantNamesOfTaggedRecords) {
   }
 }
 
-}  // namespace
+}  // namespace json_args_test
 }  // namespace olv

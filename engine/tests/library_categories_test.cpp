@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace olv {
-namespace {
+namespace library_categories_test {
 
 TEST(LibraryCategories, PackageGroupLabelsFindTheirPlaceInTheTree) {
   struct Case {
@@ -218,5 +218,5 @@ TEST(LibraryCategories, CanvasFollowsTheKind) {
   EXPECT_EQ(library_canvas({K::Pattern{PatternNodeKind::Addnode}}), LibraryCanvas::Pattern);
 }
 
-}  // namespace
+}  // namespace library_categories_test
 }  // namespace olv

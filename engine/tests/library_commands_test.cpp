@@ -16,7 +16,7 @@
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
-namespace {
+namespace library_commands_test {
 
 using test::args;
 
@@ -332,5 +332,5 @@ TEST(LibraryReload, CopiesFollowTheFolder) {
   EXPECT_EQ(ids_of(*tree), (std::vector<std::string>{"sbs://a.sbs#G", "sbs://b.sbs#G", "sbs://d.sbs#G"}));
 }
 
-}  // namespace
+}  // namespace library_commands_test
 }  // namespace olv

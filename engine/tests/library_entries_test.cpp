@@ -9,7 +9,7 @@
 #include "nodes/function/operations.hpp"
 
 namespace olv {
-namespace {
+namespace library_entries_test {
 
 using E = LibraryEntry;
 using EK = LibraryEntryKind;
@@ -159,5 +159,5 @@ TEST(LibraryEntries, DependencyGraphsAndFunctionsByCategory) {
   EXPECT_EQ(std::ranges::count(all, "sbs://lib.sbs#Listed"), 1);
 }
 
-}  // namespace
+}  // namespace library_entries_test
 }  // namespace olv

@@ -5,7 +5,7 @@
 #include "engine/library_labels.hpp"
 
 namespace olv {
-namespace {
+namespace library_labels_test {
 
 TEST(LibraryLabels, CapitalizeFirst) {
   const std::pair<const char*, const char*> cases[] = {
@@ -21,5 +21,5 @@ TEST(LibraryLabels, CapitalizeFirst) {
   for (const auto& [in, out] : cases) EXPECT_EQ(capitalize_first(in), out) << in;
 }
 
-}  // namespace
+}  // namespace library_labels_test
 }  // namespace olv

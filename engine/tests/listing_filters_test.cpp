@@ -8,7 +8,7 @@
 #include "engine/session.hpp"
 
 namespace olv {
-namespace {
+namespace listing_filters_test {
 
 std::vector<std::string> listed_ids(std::optional<std::string_view> filter, std::optional<std::string_view> category) {
   std::vector<std::string> ids;
@@ -159,5 +159,5 @@ TEST(SelectionRules, MovedGraphPathsKeepTheRestOfTheFolder) {
   EXPECT_TRUE(moved_graph_paths(graphs, "Q", "Z").empty());
 }
 
-}  // namespace
+}  // namespace listing_filters_test
 }  // namespace olv

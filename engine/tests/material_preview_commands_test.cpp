@@ -10,7 +10,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace material_preview_commands_test {
 
 using test::args;
 using test::run;
@@ -137,5 +137,5 @@ TEST(MaterialPreview, AvailabilityWithoutPackage) {
   EXPECT_EQ(run(s, "view.3d.outputs"), "`view.3d.outputs` is not available: no graph is open");
 }
 
-}  // namespace
+}  // namespace material_preview_commands_test
 }  // namespace olv

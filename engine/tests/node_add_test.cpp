@@ -12,7 +12,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace node_add_test {
 
 using test::args;
 
@@ -165,5 +165,5 @@ TEST(GraphNodeAdd, RefusalsChangeNothing) {
   EXPECT_EQ(error_text(handle_graph_node_add(s, args(R"({"def": "blur"})"))), "no graph 2");
 }
 
-}  // namespace
+}  // namespace node_add_test
 }  // namespace olv

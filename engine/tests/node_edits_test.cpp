@@ -10,7 +10,7 @@
 #include "engine/session.hpp"
 
 namespace olv {
-namespace {
+namespace node_edits_test {
 
 // "Main": 1 blend at (30, 0), 2 blend at (100, 0), 3 text, 4 input_value, 5
 // an instance of "Sub", which exposes the float input "amount". Node 1 is
@@ -273,11 +273,11 @@ TEST(NodeEdits, BaseParametersSeveralAtOnce) {
   EXPECT_EQ(s.package.history.undo.back().label, "Set base parameters");
 }
 
-}  // namespace
+}  // namespace node_edits_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace node_edits_test {
 
 TEST(NodeEdits, WrongTypedArgumentsChangeNothing) {
   const Handler handlers[] = {handle_node_move, handle_node_rename, handle_node_disable, handle_node_param,
@@ -302,11 +302,11 @@ TEST(NodeEdits, WrongTypedArgumentsChangeNothing) {
   }
 }
 
-}  // namespace
+}  // namespace node_edits_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace node_edits_test {
 
 std::string execute(Session& s, std::string_view id, std::string_view arguments) {
   auto r = s.execute_command(id, *parse_json(arguments));
@@ -332,11 +332,11 @@ TEST(NodeEdits, ThroughTheDispatcher) {
   EXPECT_EQ(execute(s, "graph.node.base", R"({"id": 2, "param": "tiling", "value": 3})"), "null");
 }
 
-}  // namespace
+}  // namespace node_edits_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace node_edits_test {
 
 // Edits that continue the open undo group change the package in place; a
 // failure among them still changes nothing, and the group undoes as one.
@@ -366,5 +366,5 @@ TEST(NodeEdits, MergedEditsInPlace) {
   EXPECT_EQ(s.package.document, second);
 }
 
-}  // namespace
+}  // namespace node_edits_test
 }  // namespace olv

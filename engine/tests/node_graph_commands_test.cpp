@@ -14,7 +14,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace node_graph_commands_test {
 
 // Graph 0 "Main": 1 blend (opacity bound to "fade", no function), 2
 // pixel_processor holding no function of its own, 3 fx_map, 4 graph_instance
@@ -189,5 +189,5 @@ TEST(NodeEditTarget, ResolvesTheSelectedNodesGraph) {
   EXPECT_EQ(resolve_node_edit_target(s).error(), "select a node with an editable graph");
 }
 
-}  // namespace
+}  // namespace node_graph_commands_test
 }  // namespace olv

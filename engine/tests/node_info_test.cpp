@@ -12,7 +12,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace node_info_test {
 
 using test::args;
 
@@ -123,5 +123,5 @@ TEST_F(NodeInfo, TheIdIsANumberRoundedHalfAwayFromZero) {
   EXPECT_EQ(handle_graph_node_info(s, args(R"({"id": 1})")).error().text(), "no graph 2");
 }
 
-}  // namespace
+}  // namespace node_info_test
 }  // namespace olv

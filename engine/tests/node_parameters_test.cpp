@@ -12,7 +12,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace node_parameters_test {
 
 constexpr std::string_view kCmd = "graph.node.function";
 
@@ -215,5 +215,5 @@ TEST(NodeParameters, FunctionsAreEvaluatedByCookingTheNode) {
   EXPECT_FALSE(r.error().command_error()->message.empty());
 }
 
-}  // namespace
+}  // namespace node_parameters_test
 }  // namespace olv

@@ -10,7 +10,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace node_selection_commands_test {
 
 using test::args;
 using test::run;
@@ -60,5 +60,5 @@ TEST(NodeSelection, UpstreamAndDownstream) {
   EXPECT_EQ(s.package.selection, (std::vector<NodeId>{1, 2, 3}));
 }
 
-}  // namespace
+}  // namespace node_selection_commands_test
 }  // namespace olv

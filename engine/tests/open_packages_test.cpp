@@ -10,7 +10,7 @@
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
-namespace {
+namespace open_packages_test {
 
 PackageDocument one_graph(std::string name) {
   PackageDocument doc(std::move(name));
@@ -232,11 +232,11 @@ TEST(PackageLinks, AnOpenPackageAtALibraryKeyTakesItsPlace) {
   EXPECT_EQ(s.package_links.at("sbs://lib.sbs")->name, "mine");
 }
 
-}  // namespace
+}  // namespace open_packages_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace open_packages_test {
 
 // A package with graph "lib" (exposed "amount", outputs "a" and "b") and a
 // graph "main" whose node 1 instances it, with a wire leaving output "b".
@@ -362,5 +362,5 @@ TEST(InstanceRefresh, FunctionInstancesInsidePatternsFollowLinkedPackages) {
   EXPECT_EQ(label_of(user), "Function");
 }
 
-}  // namespace
+}  // namespace open_packages_test
 }  // namespace olv

@@ -13,7 +13,7 @@
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
-namespace {
+namespace package_cmds_test {
 
 Json args(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
 
@@ -177,5 +177,5 @@ TEST(PackageClose, DiscardedEditsOfADependencyAreReadAgainFromItsFile) {
   EXPECT_TRUE(s.log.back().starts_with("Warning: Could not resolve " + a_path + ": ")) << s.log.back();
 }
 
-}  // namespace
+}  // namespace package_cmds_test
 }  // namespace olv

@@ -11,7 +11,7 @@
 #include "formats/sbs/package_references.hpp"
 
 namespace olv {
-namespace {
+namespace package_paths_test {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
@@ -177,5 +177,5 @@ TEST(DependencyLoading, LinkedResourcesOfADependencyResolveInItsFolder) {
   EXPECT_NE(warnings[0].find("could not be loaded"), std::string::npos) << warnings[0];
 }
 
-}  // namespace
+}  // namespace package_paths_test
 }  // namespace olv

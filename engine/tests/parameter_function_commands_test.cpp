@@ -11,7 +11,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace parameter_function_commands_test {
 
 // Graph "Main": 1 blend (opacity 0.25 of its own), 2 text (position float2),
 // 3 curve, 4 graph_instance with identifier and graph values; exposed
@@ -212,5 +212,5 @@ TEST(ParameterFunctionCommands, ResetByParameterByBaseAndWhole) {
   EXPECT_EQ(node(s, 1).params.at("opacity"), Value::of_float(0.25f));
 }
 
-}  // namespace
+}  // namespace parameter_function_commands_test
 }  // namespace olv

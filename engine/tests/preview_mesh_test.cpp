@@ -9,7 +9,7 @@
 #include "geom/mesh.hpp"
 
 namespace olv {
-namespace {
+namespace preview_mesh_test {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
@@ -66,5 +66,5 @@ TEST(PreviewMesh, AFileThatCannotBeReadChangesNothing) {
             "the mesh has no triangles");
 }
 
-}  // namespace
+}  // namespace preview_mesh_test
 }  // namespace olv

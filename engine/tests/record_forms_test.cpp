@@ -14,7 +14,7 @@
 #include "engine/tests/engine_json_test_util.hpp"
 
 namespace olv {
-namespace {
+namespace record_forms_test {
 
 using test::direct;
 using test::error_of;
@@ -100,5 +100,5 @@ TEST(RecordForms, TaggedValuesAnnotationsAndGraphMembers) {
   EXPECT_EQ(fj.get("annotations"), nullptr);
 }
 
-}  // namespace
+}  // namespace record_forms_test
 }  // namespace olv

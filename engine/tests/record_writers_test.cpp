@@ -12,7 +12,7 @@
 #include "engine/json_args.hpp"
 
 namespace olv {
-namespace {
+namespace record_writers_test {
 
 FunctionGraph function_fixture() {
   FunctionGraph f;
@@ -157,5 +157,5 @@ TEST(RecordWriters, KeysLeftOutAndNumbers) {
   EXPECT_EQ(to_json_text(FunctionGraph{}, JsonStyle::Pretty), "{\n  \"nodes\": [],\n  \"output\": null\n}");
 }
 
-}  // namespace
+}  // namespace record_writers_test
 }  // namespace olv

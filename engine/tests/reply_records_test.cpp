@@ -9,7 +9,7 @@
 #include "engine/reply_records.hpp"
 
 namespace olv {
-namespace {
+namespace reply_records_test {
 
 std::string reply(const auto& record) { return json_text(to_json(record)); }
 
@@ -77,5 +77,5 @@ TEST(ReplyRecords, UserVariables) {
   EXPECT_EQ(reply(FunctionVariable{"$pos", TypeCode::Float2, true}), R"({"name":"$pos","system":true,"valueType":"Float2"})");
 }
 
-}  // namespace
+}  // namespace reply_records_test
 }  // namespace olv

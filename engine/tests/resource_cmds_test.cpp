@@ -12,7 +12,7 @@
 #include "formats/codecs/export_image.hpp"
 
 namespace olv {
-namespace {
+namespace resource_cmds_test {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
@@ -243,5 +243,5 @@ TEST(PackageResources, NamesAreUniqueAcrossFolders) {
   EXPECT_EQ(add_package_resource(doc, "c.png", {1}, "fresh"), "fresh");
 }
 
-}  // namespace
+}  // namespace resource_cmds_test
 }  // namespace olv

@@ -13,7 +13,7 @@
 #include "nodes/function/interpreter.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_library_folder_test {
 
 namespace fs = std::filesystem;
 
@@ -95,5 +95,5 @@ TEST_F(FolderLibrary, AFolderOfPackagesIsListedAndRead) {
   fs::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace sbs_library_folder_test
 }  // namespace olv

@@ -12,7 +12,7 @@
 #include "engine/session.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_library_test {
 
 // A library in memory. Texts: "graphs" (a package whose groups are
 // categorised), "plain:<dep>,<dep>" (a package loaded whole, depending on
@@ -145,5 +145,5 @@ TEST(SbsLibrary, LoadedOncePerProcessAndReplacedByReload) {
   EXPECT_TRUE(reload_sbs_library()->packages.empty());
 }
 
-}  // namespace
+}  // namespace sbs_library_test
 }  // namespace olv

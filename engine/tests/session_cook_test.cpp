@@ -14,7 +14,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace session_cook_test {
 
 using eval_test::small_graph;
 using eval_test::wire;
@@ -303,5 +303,5 @@ TEST(SessionCook, InstancesCookAgainAfterEditsUndoAndRedo) {
   EXPECT_EQ(shown(), after);
 }
 
-}  // namespace
+}  // namespace session_cook_test
 }  // namespace olv

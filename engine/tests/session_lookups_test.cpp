@@ -11,7 +11,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace session_lookups_test {
 
 using eval_test::small_graph;
 using eval_test::wire;
@@ -229,5 +229,5 @@ TEST_F(Material, ImagesAndFingerprintsFollowTheStoredCooks) {
   EXPECT_EQ(output_fingerprint(s, ref), before);
 }
 
-}  // namespace
+}  // namespace session_lookups_test
 }  // namespace olv

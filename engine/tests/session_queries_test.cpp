@@ -10,7 +10,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace session_queries_test {
 
 using T = FunctionGraphTarget;
 
@@ -198,5 +198,5 @@ TEST(SessionQueries, PackagesAreListedWithTheirFoldersAndGraphs) {
   EXPECT_FALSE(s.document_by_id(1));
 }
 
-}  // namespace
+}  // namespace session_queries_test
 }  // namespace olv

@@ -8,7 +8,7 @@
 #include "engine/session.hpp"
 
 namespace olv {
-namespace {
+namespace session_test {
 
 // A package of `graphs` graphs with three nodes each.
 PackageDocument document(std::size_t graphs = 2) {
@@ -359,11 +359,11 @@ TEST(Undo, StepsShareTheGraphsAnEditDidNotChange) {
   EXPECT_EQ(s.package.document, before);
 }
 
-}  // namespace
+}  // namespace session_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace session_test {
 
 std::string text(const EditResult& r) { return r ? json_text(*r) : r.error().text(); }
 
@@ -424,11 +424,11 @@ TEST(LabelledEdits, ChangeTheActiveGraphUnderTheirLabels) {
                                       "Move resource", "Paste Explorer item", "Paste Explorer item"}));
 }
 
-}  // namespace
+}  // namespace session_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace session_test {
 
 TEST(Session, InstallingADocumentStartsItsEditingAfresh) {
   Session s = new_session();
@@ -469,5 +469,5 @@ TEST(Session, InstallingADocumentStartsItsEditingAfresh) {
   EXPECT_EQ(s.package_links.at("/tmp/dep.sbs"), dep);
 }
 
-}  // namespace
+}  // namespace session_test
 }  // namespace olv

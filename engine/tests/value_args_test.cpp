@@ -9,7 +9,7 @@
 #include "engine/tests/engine_json_test_util.hpp"
 
 namespace olv {
-namespace {
+namespace value_args_test {
 
 using test::expect_read;
 using test::read_both;
@@ -169,5 +169,5 @@ TEST(EngineValues, NameToValueMaps) {
   expect_read<std::optional<Value>>("{}", "missing field `t`");
 }
 
-}  // namespace
+}  // namespace value_args_test
 }  // namespace olv

@@ -15,7 +15,7 @@
 #include "engine/tests/package_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace view_settings_test {
 
 using test::args;
 using test::run;
@@ -178,5 +178,5 @@ TEST_F(ViewSettings, LoadMeshShowsTheFileAsTheCustomScene) {
   expect_document_untouched();
 }
 
-}  // namespace
+}  // namespace view_settings_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include "engine/tests/command_args.hpp"
 
 namespace olv {
-namespace {
+namespace wire_edits_test {
 
 using Slots = std::vector<std::optional<std::uint32_t>>;
 
@@ -262,5 +262,5 @@ TEST(WireEdits, PatternCanvasSlotsByName) {
             "`graph.wire.swap`: no link at port output2 of node 1");
 }
 
-}  // namespace
+}  // namespace wire_edits_test
 }  // namespace olv

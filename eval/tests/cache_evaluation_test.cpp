@@ -9,7 +9,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace cache_evaluation_test {
 
 using namespace eval_test;
 
@@ -161,5 +161,5 @@ TEST_F(CacheUse, EvaluationKeysStayAsTheyAre) {
   }
 }
 
-}  // namespace
+}  // namespace cache_evaluation_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include "eval/cook_cache.hpp"
 
 namespace olv {
-namespace {
+namespace cook_cache_test {
 
 NodeOutputs grey_outputs(std::uint32_t side, float fill = 0.0f) {
   return std::make_shared<const std::vector<NodeOutput>>(
@@ -300,5 +300,5 @@ TEST(UsedVariables, OnlyTheVariablesReadCount) {
   EXPECT_EQ(used_variable_hash("blend", "c", {}, vars), used_variable_hash("blend", "c", {}, {}));
 }
 
-}  // namespace
+}  // namespace cook_cache_test
 }  // namespace olv

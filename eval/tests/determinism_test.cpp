@@ -11,7 +11,7 @@
 #include "eval/tests/material_graph.hpp"
 
 namespace olv {
-namespace {
+namespace determinism_test {
 
 // The bytes of every image output, by node and port.
 std::map<std::pair<NodeId, std::size_t>, std::vector<unsigned char>> cook_bytes(std::size_t threads) {
@@ -46,5 +46,5 @@ TEST(EvaluatorDeterminism, MaterialGraphIsTheSameOnAnyThreadCount) {
   }
 }
 
-}  // namespace
+}  // namespace determinism_test
 }  // namespace olv

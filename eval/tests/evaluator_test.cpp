@@ -10,7 +10,7 @@
 #include "image/buffer_pool.hpp"
 
 namespace olv {
-namespace {
+namespace evaluator_test {
 
 using namespace eval_test;
 
@@ -334,5 +334,5 @@ TEST_F(Evaluator, CacheReuseAndSelectiveRecook) {
   EXPECT_EQ(node_result(edited, blur).parameter_values.at("intensity"), Value::of_float(5.0f));
 }
 
-}  // namespace
+}  // namespace evaluator_test
 }  // namespace olv

@@ -11,7 +11,7 @@
 #include "eval/graph_reference.hpp"
 
 namespace olv {
-namespace {
+namespace fingerprint_test {
 
 Node node(NodeId id, std::string def) {
   Node n;
@@ -327,5 +327,5 @@ TEST(FingerprintMemo, RemembersUntilCleared) {
   EXPECT_NE(memo.fingerprint(deps, doc, 0), a);
 }
 
-}  // namespace
+}  // namespace fingerprint_test
 }  // namespace olv

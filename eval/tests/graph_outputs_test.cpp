@@ -8,7 +8,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace graph_outputs_test {
 
 using namespace eval_test;
 
@@ -76,5 +76,5 @@ TEST(GraphOutputs, CollectsEveryOutputNodeInNodeOrder) {
   EXPECT_TRUE(collect_graph_outputs(Graph("empty"), e.nodes).empty());
 }
 
-}  // namespace
+}  // namespace graph_outputs_test
 }  // namespace olv

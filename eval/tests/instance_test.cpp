@@ -9,7 +9,7 @@
 #include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace instance_test {
 
 using namespace eval_test;
 
@@ -291,5 +291,5 @@ TEST_F(Instances, DependencyResourcesAreAskedForByQualifiedKey) {
   EXPECT_EQ(source->asked, (std::vector<std::string>{"\x01S\x01p\0y"s}));
 }
 
-}  // namespace
+}  // namespace instance_test
 }  // namespace olv

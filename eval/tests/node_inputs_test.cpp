@@ -7,7 +7,7 @@
 #include "nodes/cook.hpp"
 
 namespace olv {
-namespace {
+namespace node_inputs_test {
 
 using namespace eval_test;
 
@@ -174,5 +174,5 @@ TEST_F(NodeStages, FunctionsSeeTilingAndPixelRatio) {
   EXPECT_EQ(output_value(e, r), Value::of_int(1));
 }
 
-}  // namespace
+}  // namespace node_inputs_test
 }  // namespace olv

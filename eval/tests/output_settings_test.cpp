@@ -6,7 +6,7 @@
 #include "eval/output_settings.hpp"
 
 namespace olv {
-namespace {
+namespace output_settings_test {
 
 OutputSettings settings(std::uint32_t w, std::uint32_t h) {
   OutputSettings s;
@@ -109,5 +109,5 @@ TEST(OutputSettings, OutputVariables) {
   EXPECT_EQ(vars.size(), 3u);
 }
 
-}  // namespace
+}  // namespace output_settings_test
 }  // namespace olv

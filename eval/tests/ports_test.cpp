@@ -3,7 +3,7 @@
 #include "eval/ports.hpp"
 
 namespace olv {
-namespace {
+namespace ports_test {
 
 TEST(InputLabel, FromIdentifiers) {
   const std::pair<const char*, const char*> cases[] = {
@@ -211,5 +211,5 @@ TEST(PortTable, AgreesWithEachNodesPortsAndSharesOnlyAlikePorts) {
   EXPECT_EQ(table.find(99), nullptr);
 }
 
-}  // namespace
+}  // namespace ports_test
 }  // namespace olv

@@ -7,7 +7,7 @@
 #include "nodes/tests/function_test_graphs.hpp"
 
 namespace olv {
-namespace {
+namespace value_function_test {
 
 using test::add;
 
@@ -77,5 +77,5 @@ TEST(TypedFunction, TypeAndFiniteness) {
   EXPECT_FALSE(r);  // compile errors come back as they are
 }
 
-}  // namespace
+}  // namespace value_function_test
 }  // namespace olv

@@ -12,7 +12,6 @@ namespace olv {
 
 namespace {
 
-constexpr const char* kTooLarge = "the mesh is too large";
 
 // A file the reader cannot make sense of in a way it does not report
 // itself: the load fails with the reader-failure message.

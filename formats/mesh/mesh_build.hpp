@@ -19,4 +19,7 @@ std::expected<TriangleMesh, std::string> build_mesh(std::vector<Vec3> positions,
 
 std::expected<TriangleMesh, std::string> read_gltf_mesh(std::span<const std::uint8_t> bytes, bool tangents);
 
+// The refusal of a mesh past the size limits, by either reader.
+inline constexpr const char* kTooLarge = "the mesh is too large";
+
 }  // namespace olv

@@ -49,7 +49,6 @@ std::expected<TriangleMesh, std::string> build_mesh(std::vector<Vec3> positions,
 
 namespace {
 
-constexpr const char* kTooLarge = "the mesh is too large";
 
 std::uint32_t offset_index(std::uint32_t index, std::size_t base) {
   const std::uint64_t sum = std::uint64_t{index} + base;

@@ -60,8 +60,6 @@ void fill_sbs_placeholder(Node& node, std::string_view kind, std::string_view na
 
 namespace {
 
-constexpr float kNodeOffsetX = 50.0f;
-constexpr float kNodeOffsetY = 40.0f;
 
 Float2 node_position(XmlNode comp_node) {
   const auto gpos = xml_child_v_attr(xml_find_child(comp_node, "GUILayout"), "gpos");

@@ -78,4 +78,8 @@ using CompNodeConverter = CompNodeEntry (*)(SbsReadContext& context, Graph& grap
 CompNodeEntry convert_sbs_comp_node(SbsReadContext& context, Graph& graph, XmlNode comp_node,
                                     const ConnectableInputs& inputs, const GraphOutputTable& outputs);
 
+// A node's position in the file is its canvas position less this offset.
+inline constexpr float kNodeOffsetX = 50.0f;
+inline constexpr float kNodeOffsetY = 40.0f;
+
 }  // namespace olv

@@ -5,6 +5,7 @@
 
 #include "core/json.hpp"
 #include "formats/sbs/child_lookups.hpp"
+#include "formats/sbs/comp_node.hpp"
 #include "formats/sbs/constant.hpp"
 #include "formats/sbs/filter_descriptor.hpp"
 #include "formats/sbs/fragments.hpp"
@@ -20,8 +21,6 @@ namespace olv {
 
 namespace {
 
-constexpr float kNodeOffsetX = 50.0f;
-constexpr float kNodeOffsetY = 40.0f;
 constexpr std::size_t kMaxKeptParametersBytes = 16777215;
 constexpr std::size_t kMaxKeptParametersNodes = 1000000;
 

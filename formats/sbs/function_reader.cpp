@@ -13,7 +13,6 @@ namespace olv {
 
 namespace {
 
-constexpr std::size_t kMaxFunctionNodes = 4096;
 constexpr std::size_t kMaxInstanceInputs = 4096;
 constexpr std::size_t kMaxPatternNodes = 4096;
 
@@ -198,8 +197,6 @@ std::expected<FunctionGraph, std::string> read_function_graph(XmlNode dynamic, s
 
 namespace {
 
-constexpr std::string_view kSlotNames[4][4] = {
-    {"output0", "output1", "output2", "output3"}, {"output0", "output1"}, {"output0", "output1"}, {"output"}};
 
 }  // namespace
 

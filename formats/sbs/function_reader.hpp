@@ -24,4 +24,10 @@ std::expected<FunctionGraph, std::string> read_function_graph(XmlNode dynamic_va
 // cannot be read.
 std::expected<PatternGraph, std::string> read_sbs_params_graph(XmlNode params_graph, std::string_view source = {});
 
+// The most nodes a function graph may have, read or written.
+inline constexpr std::size_t kMaxFunctionNodes = 4096;
+// Output names of a pattern graph's node slots, by slot kind.
+inline constexpr std::string_view kSlotNames[4][4] = {
+    {"output0", "output1", "output2", "output3"}, {"output0", "output1"}, {"output0", "output1"}, {"output"}};
+
 }  // namespace olv

@@ -5,6 +5,7 @@
 #include "core/json.hpp"
 #include "formats/sbs/constant.hpp"
 #include "formats/sbs/fragments.hpp"
+#include "formats/sbs/function_reader.hpp"
 #include "formats/sbs/gui_objects.hpp"
 #include "formats/sbs/xml.hpp"
 #include "nodes/catalogue.hpp"
@@ -15,7 +16,6 @@ namespace olv {
 
 namespace {
 
-constexpr std::size_t kMaxFunctionNodes = 4096;
 constexpr std::size_t kMaxPreservedBytes = 1048576;
 constexpr std::size_t kMaxPreservedNodes = 100000;
 
@@ -122,8 +122,6 @@ std::expected<void, std::string> write_function_graph(std::string& out, const Fu
 
 namespace {
 
-constexpr std::string_view kSlotNames[4][4] = {
-    {"output0", "output1", "output2", "output3"}, {"output0", "output1"}, {"output0", "output1"}, {"output"}};
 
 }  // namespace
 

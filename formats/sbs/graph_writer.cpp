@@ -24,12 +24,6 @@ constexpr std::string_view kPreviewImage = "olvenic.previewImage.";
 constexpr std::string_view kPreviewLinear = "olvenic.previewLinear.";
 
 
-void append_option(std::string& out, std::string_view name, std::string_view value) {
-  out += "<option>";
-  append_v_text(out, "name", name);
-  append_v_text(out, "value", value);
-  out += "</option>";
-}
 
 int inheritance_code(Inheritance m) { return static_cast<int>(m); }  // 0, 1, 2 as stored
 int size_mode_code(SizeMode m) {

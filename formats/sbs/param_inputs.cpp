@@ -228,12 +228,6 @@ ConnectableInputs read_sbs_param_inputs(XmlNode graph_element, Graph& graph) {
 
 namespace {
 
-void append_option(std::string& out, std::string_view name, std::string_view value) {
-  out += "<option>";
-  append_v_text(out, "name", name);
-  append_v_text(out, "value", value);
-  out += "</option>";
-}
 std::string float_text(float v) {
   std::string s;
   append_sbs_float(s, v);

@@ -361,4 +361,12 @@ void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid) {
   out += "\"/>";
 }
 
+
+void append_option(std::string& out, std::string_view name, std::string_view value) {
+  out += "<option>";
+  append_v_text(out, "name", name);
+  append_v_text(out, "value", value);
+  out += "</option>";
+}
+
 }  // namespace olv

@@ -31,6 +31,8 @@ std::string xml_escape_attr(std::string_view text);
 // a text escaped here, and an unsigned decimal number.
 void append_v(std::string& out, std::string_view tag, std::string_view raw);
 void append_v_text(std::string& out, std::string_view tag, std::string_view text);
+// <option><name v="{name}"/><value v="{value}"/></option>
+void append_option(std::string& out, std::string_view name, std::string_view value);
 void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid);
 
 // The first element child whose local name is `name`, or a null node.

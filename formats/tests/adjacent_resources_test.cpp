@@ -16,7 +16,7 @@
 #include "formats/tests/zip_fixture.hpp"
 
 namespace olv {
-namespace {
+namespace adjacent_resources_test {
 
 namespace fs = std::filesystem;
 using test::bytes_of;
@@ -185,5 +185,5 @@ TEST(AdjacentResources, CheckResourceDirCreatesEachLevel) {
   EXPECT_EQ(check_resource_dir(dir / "none", "resources").error().message, "No such file or directory (os error 2)");
 }
 
-}  // namespace
+}  // namespace adjacent_resources_test
 }  // namespace olv

@@ -13,7 +13,7 @@
 #include "formats/tests/zip_fixture.hpp"
 
 namespace olv {
-namespace {
+namespace archive_reader_test {
 
 using test::bytes_of;
 using test::raw_zip;
@@ -227,5 +227,5 @@ TEST(ArchiveEntryReading, FailureValues) {
   EXPECT_EQ(missing_sbs_package_failure(), FormatError::package("Missing SBS package"));
 }
 
-}  // namespace
+}  // namespace archive_reader_test
 }  // namespace olv

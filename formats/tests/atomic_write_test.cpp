@@ -12,7 +12,7 @@
 #include "formats/tests/zip_fixture.hpp"
 
 namespace olv {
-namespace {
+namespace atomic_write_test {
 
 namespace fs = std::filesystem;
 using test::ScratchDir;
@@ -75,5 +75,5 @@ TEST(NewFileWrite, WritesOnlyWhereNoEntryOfTheNameExists) {
   EXPECT_EQ(missing.error(), (dir / "no" / "x.png.tmp").string() + ": No such file or directory (os error 2)");
 }
 
-}  // namespace
+}  // namespace atomic_write_test
 }  // namespace olv

@@ -15,9 +15,10 @@
 #include "nodes/function/instances.hpp"
 #include "nodes/function/interpreter.hpp"
 #include "nodes/function/values.hpp"
+#include "core/numeric.hpp"
 
 namespace olv {
-namespace {
+namespace builtin_functions_test {
 
 Value F(float x) { return Value::of_float(x); }
 Value F2(float x, float y) { return Value::of_float2({x, y}); }
@@ -102,7 +103,6 @@ struct Case {
   ValueMap vars = {};
 };
 
-constexpr float kPi = 3.14159265f;
 
 float agx_grey(float v) {
   const float l = (std::log2(v) + 12.47393f) / 16.499999f;
@@ -537,5 +537,5 @@ TEST(FunctionDsl, ReportsWhereATextGoesWrong) {
   EXPECT_EQ(ok->nodes.size(), 3u);  // one constant shared, one swizzle, one product
 }
 
-}  // namespace
+}  // namespace builtin_functions_test
 }  // namespace olv

@@ -14,11 +14,9 @@
 #include <tiffio.h>
 #include <webp/encode.h>
 
+#include "formats/tests/bytes_fixture.hpp"
+
 namespace olv::test {
-
-using Bytes = std::vector<std::uint8_t>;
-
-inline Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
 
 // PNG through libpng's simplified writer. `format` is a PNG_FORMAT_* value;
 // 16-bit formats take native 16-bit samples.

@@ -7,7 +7,7 @@
 #include "formats/tests/codec_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace dds_tests {
 
 using test::Bytes;
 using test::BlockBits;
@@ -290,5 +290,5 @@ TEST(DdsBlocks, PartialBlocksAtTheEdgesAreCropped) {
   EXPECT_EQ(img.data()[4 * (2 * 5 + 4) + 2], 1.0f);
 }
 
-}  // namespace
+}  // namespace dds_tests
 }  // namespace olv

@@ -16,7 +16,7 @@
 #include <webp/decode.h>
 
 namespace olv {
-namespace {
+namespace export_image_tests {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -193,5 +193,5 @@ TEST(ExportImage, SixteenBitOnlyChangesPng) {
     EXPECT_EQ(encoded(img, ext, true, false), encoded(img, ext, false, false)) << ext;
 }
 
-}  // namespace
+}  // namespace export_image_tests
 }  // namespace olv

@@ -11,7 +11,7 @@
 #include "formats/files/atomic_write.hpp"
 
 namespace olv {
-namespace {
+namespace files_test {
 
 namespace fs = std::filesystem;
 
@@ -102,5 +102,5 @@ TEST_F(AtomicWrite, NeverWritesThroughASymlinkAtTheTemporaryName) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out.png.tmp")));
 }
 
-}  // namespace
+}  // namespace files_test
 }  // namespace olv

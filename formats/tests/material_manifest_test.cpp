@@ -8,7 +8,7 @@
 #include "formats/material/manifest.hpp"
 
 namespace olv {
-namespace {
+namespace material_manifest_test {
 
 Parameter plain_parameter() {
   Parameter p;
@@ -244,5 +244,5 @@ TEST(MaterialManifestReading, DamagedTextNeverCrashes) {
   }
 }
 
-}  // namespace
+}  // namespace material_manifest_test
 }  // namespace olv

@@ -15,7 +15,7 @@
 #include "formats/mesh/obj_reader.hpp"
 
 namespace olv {
-namespace {
+namespace mesh_files_test {
 
 std::span<const std::uint8_t> bytes_of(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -415,5 +415,5 @@ TEST(MeshFiles, MalformedFilesGiveMessagesNotCrashes) {
   });
 }
 
-}  // namespace
+}  // namespace mesh_files_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include "formats/mesh/obj_reader.hpp"
 
 namespace olv {
-namespace {
+namespace obj_reference_test {
 
 struct CornerValues {
   Vec3 position;
@@ -72,5 +72,5 @@ TEST(ObjReader, AgreesWithAReferenceReaderOnValidFiles) {
   EXPECT_EQ(objects->size(), 2u);
 }
 
-}  // namespace
+}  // namespace obj_reference_test
 }  // namespace olv

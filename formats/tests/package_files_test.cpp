@@ -11,7 +11,7 @@
 #include "formats/tests/zip_fixture.hpp"
 
 namespace olv {
-namespace {
+namespace package_files_test {
 
 using test::bytes_of;
 using test::fake_text;
@@ -260,5 +260,5 @@ TEST(PackageFiles, RewritingReachesEveryKindOfReference) {
   EXPECT_EQ(collect_package_references(before), std::vector<std::string>(5, "old.sbs"));
 }
 
-}  // namespace
+}  // namespace package_files_test
 }  // namespace olv

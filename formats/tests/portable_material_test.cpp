@@ -13,7 +13,7 @@
 #include "formats/tests/zip_fixture.hpp"
 
 namespace olv {
-namespace {
+namespace portable_material_test {
 
 using test::bytes_of;
 using test::raw_zip;
@@ -251,5 +251,5 @@ TEST(PortableMaterialReading, DamagedArchivesNeverCrash) {
   }
 }
 
-}  // namespace
+}  // namespace portable_material_test
 }  // namespace olv

@@ -14,7 +14,7 @@
 #include "formats/tests/codec_fixtures.hpp"
 
 namespace olv {
-namespace {
+namespace resource_image_tests {
 
 using test::Bytes;
 
@@ -396,5 +396,5 @@ TEST(ResourceImageMalformed, MutatedFixturesNeverCrashAndAlwaysExplain) {
   }
 }
 
-}  // namespace
+}  // namespace resource_image_tests
 }  // namespace olv

@@ -18,7 +18,7 @@
 #include "nodes/catalogue.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_comp_node_test {
 
 std::string write(const PackageDocument& doc) {
   auto text = write_sbs_package(doc);
@@ -653,5 +653,5 @@ TEST(SbsRoundTrip, EveryAtomicNodeWithInstancesPlaceholdersAndWires) {
   EXPECT_TRUE(write(r.document) == text);  // byte for byte
 }
 
-}  // namespace
+}  // namespace sbs_comp_node_test
 }  // namespace olv

@@ -11,7 +11,7 @@
 #include "formats/sbs/xml.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_fragments_test {
 
 std::string sbs_float(float v) {
   std::string s;
@@ -152,5 +152,5 @@ TEST(SbsConstants, ParsingShapesAndTexts) {
   EXPECT_FALSE(read_first_constant_value(d.document_element()));
 }
 
-}  // namespace
+}  // namespace sbs_fragments_test
 }  // namespace olv

@@ -15,7 +15,7 @@
 #include "nodes/interface.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_function_test {
 
 std::string write(const PackageDocument& doc) {
   auto text = write_sbs_package(doc);
@@ -390,5 +390,5 @@ TEST(SbsOutputTypes, AgreeWithTheNodeModel) {
   }
 }
 
-}  // namespace
+}  // namespace sbs_function_test
 }  // namespace olv

@@ -21,7 +21,7 @@
 #include "formats/sbs/parameter_reader.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_graph_reader_test {
 
 SbsPackageRead read(const std::string& text, const SbsResourceLoader& loader = {}) {
   auto r = read_sbs_package(text, "p.sbs", loader);
@@ -607,11 +607,11 @@ TEST(SbsPackageReferences, OrderOfTheWalk) {
   EXPECT_EQ(next_pattern_function(run), nullptr);
 }
 
-}  // namespace
+}  // namespace sbs_graph_reader_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace sbs_graph_reader_test {
 
 TEST(SbsBaseParameters, ModesValuesAndWarnings) {
   const auto param = [](const std::string& name, const std::string& rel, const std::string& value) {
@@ -696,5 +696,5 @@ TEST(SbsPackageReader, MalformedGraphContentNeverCrashes) {
   }
 }
 
-}  // namespace
+}  // namespace sbs_graph_reader_test
 }  // namespace olv

@@ -11,7 +11,7 @@
 #include "formats/library/sbs_library_folder.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_library_folder_test {
 
 namespace fs = std::filesystem;
 
@@ -163,5 +163,5 @@ TEST_F(SbsLibraryFolder, ListingStopsAt2048Packages) {
   EXPECT_EQ(list.back(), "sbs://p12047.sbs");
 }
 
-}  // namespace
+}  // namespace sbs_library_folder_test
 }  // namespace olv

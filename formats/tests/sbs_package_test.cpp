@@ -14,7 +14,7 @@
 #include "formats/sbs/uid_registry.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_package_test {
 
 const SbsResourceLoader no_loader;
 
@@ -316,5 +316,5 @@ TEST(SbsPackageReader, MalformedTextsNeverCrash) {
   EXPECT_GT(reads, 0u);
 }
 
-}  // namespace
+}  // namespace sbs_package_test
 }  // namespace olv

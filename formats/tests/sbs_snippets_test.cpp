@@ -6,7 +6,7 @@
 #include "formats/sbs/snippets.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_snippets_test {
 
 std::expected<std::vector<SbsSnippet>, FormatError> read(std::string_view text,
                                                          std::string_view alias = "sbs://sub/snips.sbs",
@@ -125,5 +125,5 @@ TEST(SbsSnippets, PackageReferences) {
   EXPECT_EQ(parse_pkg_reference("pkg://x?dependency=1", deps), std::nullopt);
 }
 
-}  // namespace
+}  // namespace sbs_snippets_test
 }  // namespace olv

@@ -10,7 +10,7 @@
 #include "formats/sbs/xml.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_xml_test {
 
 // A parsed fragment; the document must outlive the nodes taken from it.
 struct Doc {
@@ -185,5 +185,5 @@ TEST(SbsChildLookups, PositionsCommentsAndConstants) {
   EXPECT_EQ(default_graph_output().usage.identifier(), "any");
 }
 
-}  // namespace
+}  // namespace sbs_xml_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include <tbb/global_control.h>
 
 namespace olv {
-namespace {
+namespace svg_raster_tests {
 
 float srgb(int byte) {
   const float v = static_cast<float>(byte) / 255.0f;
@@ -79,5 +79,5 @@ TEST(SvgRaster, SameFloatsOnOneThreadAndOnAll) {
   EXPECT_EQ(std::memcmp(all.data(), one.data(), std::size_t{w} * h * 4 * sizeof(float)), 0);
 }
 
-}  // namespace
+}  // namespace svg_raster_tests
 }  // namespace olv

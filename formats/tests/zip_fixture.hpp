@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/tests/bytes_fixture.hpp"
+
 namespace olv::test {
 
 struct RawEntry {
@@ -42,8 +44,6 @@ struct RawEntry {
   std::optional<std::uint32_t> crc;
   std::optional<std::vector<std::uint8_t>> compressed;  // raw deflate stream to store as is
 };
-
-inline std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
 
 // A raw deflate stream of `mebibytes` MiB of zero bytes: the stream of one
 // MiB, flushed to a byte boundary without ending it, repeated, then an empty

@@ -11,7 +11,7 @@
 #include "geom/bvh.hpp"
 
 namespace olv {
-namespace {
+namespace bvh_test {
 
 // `count` random small triangles in a 10-unit cube around the origin.
 TriangleMesh soup(std::uint32_t count, unsigned seed) {
@@ -228,5 +228,5 @@ TEST(Bvh, DeepTreesSpillTheStackToTheHeap) {
   EXPECT_EQ(next.t, 2.0f);
 }
 
-}  // namespace
+}  // namespace bvh_test
 }  // namespace olv

@@ -6,7 +6,7 @@
 #include "geom/camera.hpp"
 
 namespace olv {
-namespace {
+namespace camera_test {
 
 OrbitCamera camera() {
   OrbitCamera c;
@@ -131,5 +131,5 @@ TEST(Mat4, InverseUndoesTheMatrix) {
   EXPECT_FALSE(std::isfinite(inverse(Mat4{}).at(0, 0)));
 }
 
-}  // namespace
+}  // namespace camera_test
 }  // namespace olv

@@ -8,7 +8,7 @@
 #include "geom/mesh.hpp"
 
 namespace olv {
-namespace {
+namespace mesh_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
@@ -201,5 +201,5 @@ TEST(SubdivideMesh, SharesEdgeMidpointsAndInterpolates) {
   EXPECT_EQ(p.colors[3], (Vec4{0.5f, 0.5f, 0.5f, 1}));
 }
 
-}  // namespace
+}  // namespace mesh_test
 }  // namespace olv

@@ -7,7 +7,7 @@
 #include "geom/primitives.hpp"
 
 namespace olv {
-namespace {
+namespace primitives_test {
 
 std::vector<std::string> submesh_names(const TriangleMesh& m) {
   std::vector<std::string> out;
@@ -134,5 +134,5 @@ TEST(ShapeBuilders, LimitsAndLayouts) {
   EXPECT_NEAR(lowest, 1.84f - 0.32f - 0.07f, 1e-5f);
 }
 
-}  // namespace
+}  // namespace primitives_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include "geom/primitives.hpp"
 
 namespace olv {
-namespace {
+namespace tangent_test {
 
 // A unit quad in the XY plane facing +Z, with the given uv per corner.
 TriangleMesh quad(std::vector<Vec2> uvs) {
@@ -172,5 +172,5 @@ TEST(GenerateTangents, SameOnAnyThreadCount) {
   EXPECT_EQ(all.tangents, one.tangents);
 }
 
-}  // namespace
+}  // namespace tangent_test
 }  // namespace olv

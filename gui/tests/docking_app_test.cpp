@@ -8,7 +8,7 @@
 #include "vrell-libs/ui/docking/stored_form.hpp"
 
 namespace olv::gui {
-namespace {
+namespace docking_app_test {
 using namespace vrell;
 using P = Panel;
 
@@ -312,5 +312,5 @@ TEST(AppDocking, MutatedStoredWorkspacesComeBackValid) {
   }
 }
 
-}  // namespace
+}  // namespace docking_app_test
 }  // namespace olv::gui

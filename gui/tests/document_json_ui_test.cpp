@@ -8,7 +8,7 @@
 #include "gui/json/document_json_ui.hpp"
 
 namespace olv::gui {
-namespace {
+namespace document_json_ui_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -379,5 +379,5 @@ TEST(FrameHitUi, TopmostFrameUnderThePoint) {
   }
 }
 
-}  // namespace
+}  // namespace document_json_ui_test
 }  // namespace olv::gui

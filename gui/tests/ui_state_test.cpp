@@ -13,7 +13,7 @@
 #include "vrell-libs/ui/docking/stored_form.hpp"
 
 namespace olv::gui {
-namespace {
+namespace ui_state_test {
 
 std::string text_of(const UiState& s) {
   auto t = ui_state_settings_text(s);
@@ -529,5 +529,5 @@ TEST(UiStateView, MergeNeverRecursesAndRandomPatchesAreSafe) {
   EXPECT_GT(applied, 0);
 }
 
-}  // namespace
+}  // namespace ui_state_test
 }  // namespace olv::gui

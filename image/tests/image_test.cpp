@@ -15,7 +15,7 @@
 #include "image/image.hpp"
 
 namespace olv {
-namespace {
+namespace image_test {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -323,5 +323,5 @@ TEST(Image, PoolReusesBuffersWithinASizeClassAndTrimsTheOldestFirst) {
   set_image_buffer_pool_settings(defaults);
 }
 
-}  // namespace
+}  // namespace image_test
 }  // namespace olv

@@ -5,11 +5,12 @@
 
 #include "nodes/function/interpreter.hpp"
 #include "nodes/function/values.hpp"
+#include "core/text.hpp"
 
 namespace olv {
 namespace {
 
-std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+using text_failure::fail;
 
 std::string join(const std::vector<std::string>& names) {
   std::string s;

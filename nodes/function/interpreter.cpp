@@ -5,6 +5,7 @@
 #include "core/numeric.hpp"
 #include "nodes/function/semantics.hpp"
 #include "nodes/function/values.hpp"
+#include "core/text.hpp"
 
 namespace olv {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using Item = FunctionMachine::WorkItem;
 using Kind = Item::Kind;
 
-std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+using text_failure::fail;
 
 // Integer reading shared by the random seed and the loop limit: a finite
 // float rounded half away from zero and saturated, the first component of

@@ -8,12 +8,17 @@
 namespace olv {
 namespace {
 
-constexpr std::string_view names[] = {"$normalformat", "$tiling", "$pixelratio", "$uvtile",
+constexpr std::string_view kSystemVariableNames[] = {"$normalformat", "$tiling", "$pixelratio", "$uvtile",
                                       "$physicalsize", "$size",   "$sizelog2",   "$time",
                                       "$pos",          "$depth",  "$depthpow2",  "$number"};
 
+// In a namespace of their own, so the short names do not leak into the file;
+// they are written Sys::name.
+namespace sysvar {
 enum Sys { normalformat, tiling, pixelratio, uvtile, physicalsize, size, sizelog2, time, pos,
            depth, depthpow2, number };
+}  // namespace sysvar
+using sysvar::Sys;
 
 std::string must_be_finite(std::string_view name) {
   return "system variable `" + std::string(name) + "` must be finite";
@@ -42,18 +47,18 @@ int system_variable_number(std::string_view name) noexcept {
   // By length first: at most three names to compare, each of a known size.
   auto either = [&](std::initializer_list<Sys> candidates) {
     for (Sys c : candidates)
-      if (name == names[c]) return static_cast<int>(c);
+      if (name == kSystemVariableNames[c]) return static_cast<int>(c);
     return -1;
   };
   switch (name.size()) {
-    case 4: return either({pos});
-    case 5: return either({size, time});
-    case 6: return either({depth});
-    case 7: return either({tiling, uvtile, number});
-    case 9: return either({sizelog2});
-    case 10: return either({depthpow2});
-    case 11: return either({pixelratio});
-    case 13: return either({normalformat, physicalsize});
+    case 4: return either({Sys::pos});
+    case 5: return either({Sys::size, Sys::time});
+    case 6: return either({Sys::depth});
+    case 7: return either({Sys::tiling, Sys::uvtile, Sys::number});
+    case 9: return either({Sys::sizelog2});
+    case 10: return either({Sys::depthpow2});
+    case 11: return either({Sys::pixelratio});
+    case 13: return either({Sys::normalformat, Sys::physicalsize});
     default: return -1;
   }
 }
@@ -70,7 +75,7 @@ VariableFound find_variable_value(const FunctionContext& ctx, std::string_view n
     return VariableFound::value;
   }
   switch (sys) {
-    case pos:
+    case Sys::pos:
       if (ctx.kind == FunctionEvalKind::value) return VariableFound::none;
       if (!std::isfinite(ctx.position[0]) || !std::isfinite(ctx.position[1])) {
         error = must_be_finite(name);
@@ -78,12 +83,12 @@ VariableFound find_variable_value(const FunctionContext& ctx, std::string_view n
       }
       out = Value::of_float2({ctx.position[0], ctx.position[1]});
       return VariableFound::value;
-    case size:
+    case Sys::size:
       return finite_float_value(name, Value::of_float2({ctx.size[0], ctx.size[1]}), out, error);
-    case sizelog2:
+    case Sys::sizelog2:
       return finite_float_value(
           name, Value::of_float2({std::log2(ctx.size[0]), std::log2(ctx.size[1])}), out, error);
-    case depth: case depthpow2: case number:
+    case Sys::depth: case Sys::depthpow2: case Sys::number:
       if (ctx.kind != FunctionEvalKind::pattern) return VariableFound::none;
       break;
     default:
@@ -101,11 +106,11 @@ VariableFound find_variable_value(const FunctionContext& ctx, std::string_view n
   const Value* present = ctx.variable(name);
   if (present == nullptr) {
     switch (sys) {
-      case tiling: out = Value::of_int(ctx.tiling ? 3 : 0); break;
-      case uvtile: out = Value::of_int2({0, 0}); break;
-      case physicalsize: out = Value::of_float3({0.f, 0.f, 0.f}); break;
-      case depthpow2: out = Value::of_float(1.0f); break;
-      case time: case depth: case number: out = Value::of_float(0.0f); break;
+      case Sys::tiling: out = Value::of_int(ctx.tiling ? 3 : 0); break;
+      case Sys::uvtile: out = Value::of_int2({0, 0}); break;
+      case Sys::physicalsize: out = Value::of_float3({0.f, 0.f, 0.f}); break;
+      case Sys::depthpow2: out = Value::of_float(1.0f); break;
+      case Sys::time: case Sys::depth: case Sys::number: out = Value::of_float(0.0f); break;
       default: out = Value::of_int(0); break;
     }
     return VariableFound::value;
@@ -117,11 +122,11 @@ VariableFound find_variable_value(const FunctionContext& ctx, std::string_view n
     return VariableFound::error;
   }
   if (const std::int32_t* i = present->as_int()) {
-    if (sys == tiling && (*i < 0 || *i > 3)) {
+    if (sys == Sys::tiling && (*i < 0 || *i > 3)) {
       error = "$tiling must be between 0 and 3";
       return VariableFound::error;
     }
-    if (sys == pixelratio && *i != 0 && *i != 1) {
+    if (sys == Sys::pixelratio && *i != 0 && *i != 1) {
       error = "$pixelratio must be 0 or 1";
       return VariableFound::error;
     }

@@ -12,11 +12,12 @@
 #include "core/numeric.hpp"
 #include "core/parallel.hpp"
 #include "nodes/fxmap/fx_map.hpp"
+#include "core/text.hpp"
 
 namespace olv {
 namespace {
 
-std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+using text_failure::fail;
 
 // Value of built-in shape `Kind` at pattern-local (u, v), |u|, |v| <= 1.
 template <int Kind>

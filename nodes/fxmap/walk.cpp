@@ -14,6 +14,7 @@
 #include "nodes/function/graph.hpp"
 #include "nodes/function/interpreter.hpp"
 #include "nodes/fxmap/fx_map.hpp"
+#include "core/text.hpp"
 
 namespace olv {
 namespace {
@@ -40,7 +41,7 @@ struct IndexedNode {
   std::vector<const FunctionProgram*> programs;
 };
 
-std::unexpected<std::string> fail(std::string text) { return std::unexpected(std::move(text)); }
+using text_failure::fail;
 
 // The evaluated parameter of a visit by id, or null.
 const Value* evaluated(const IndexedNode& n, const std::vector<Value>& values,

@@ -8,7 +8,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace atomic_blend_test {
 
 using namespace test;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -135,5 +135,5 @@ TEST(AtomicBlend, InputsAreResampledToTheNodeSize) {
   EXPECT_EQ(out.pixel_rgba(63), (Rgba{0.75f, 0.75f, 0.75f, 1.0f}));
 }
 
-}  // namespace
+}  // namespace atomic_blend_test
 }  // namespace olv

@@ -10,7 +10,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace atomic_blur_distance_test {
 
 using namespace test;
 
@@ -105,5 +105,5 @@ TEST(DistanceCook, WholeMaskNoMaskAndSource) {
   EXPECT_EQ(spread.texel(11, 0, false), (Rgba{0.f, 0.f, 0.f, 0.f}));
 }
 
-}  // namespace
+}  // namespace atomic_blur_distance_test
 }  // namespace olv

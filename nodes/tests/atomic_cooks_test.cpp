@@ -10,7 +10,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace atomic_cooks_test {
 
 using namespace test;
 
@@ -131,5 +131,5 @@ TEST(AtomicCooks, Transformation) {
   for (float v : empty.pixels()) EXPECT_EQ(v, 0.0f);
 }
 
-}  // namespace
+}  // namespace atomic_cooks_test
 }  // namespace olv

@@ -7,7 +7,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace atomic_lookup_test {
 
 using namespace test;
 
@@ -87,5 +87,5 @@ TEST(AtomicChannelsShuffle, Sources) {
   EXPECT_EQ(none.pixel_rgba(5), (Rgba{1, 1, 0, 0}));
 }
 
-}  // namespace
+}  // namespace atomic_lookup_test
 }  // namespace olv

@@ -14,7 +14,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace atomic_relief_directional_test {
 
 using namespace test;
 
@@ -323,5 +323,5 @@ TEST(DirectionalWarp, WholeWidthDisplacement) {
     EXPECT_NEAR(up.texel(x, 5, false)[0], input.texel(x, 4, false)[0], 1e-5f);
 }
 
-}  // namespace
+}  // namespace atomic_relief_directional_test
 }  // namespace olv

@@ -13,7 +13,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace atomic_text_resource_test {
 
 using namespace test;
 
@@ -301,5 +301,5 @@ TEST(SvgCook, NoDocumentShowsTheBackground) {
   EXPECT_FALSE(grey.color());
 }
 
-}  // namespace
+}  // namespace atomic_text_resource_test
 }  // namespace olv

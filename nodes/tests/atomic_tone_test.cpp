@@ -17,7 +17,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace atomic_tone_test {
 
 using namespace test;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -369,5 +369,5 @@ TEST(AtomicGrayscaleConversion, WeightsAndFlatten) {
   EXPECT_EQ(grayscale_conversion_image(grey_image(1, 1, {0.5f}), q).pixels()[0], 1.0f);
 }
 
-}  // namespace
+}  // namespace atomic_tone_test
 }  // namespace olv

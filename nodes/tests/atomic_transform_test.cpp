@@ -6,7 +6,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace atomic_transform_test {
 
 using namespace test;
 
@@ -79,11 +79,11 @@ TEST(AtomicTransform, ScalingAndNearestPicksWholePixels) {
             (std::vector<float>{0.75f, 1.25f, 1.75f, 2.25f}));
 }
 
-}  // namespace
+}  // namespace atomic_transform_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace atomic_transform_test {
 
 // The direct bilinear reads agree with the image's own sampler everywhere,
 // edges and wrap-around included, for colour and grey inputs.
@@ -108,5 +108,5 @@ TEST(AtomicTransform, BilinearMatchesTheImageSampler) {
     }
 }
 
-}  // namespace
+}  // namespace atomic_transform_test
 }  // namespace olv

@@ -14,7 +14,7 @@
 #include "nodes/catalogue.hpp"
 
 namespace olv {
-namespace {
+namespace catalogue_test {
 
 // --- A small JSON-lines dump of both catalogues ----------------------------
 
@@ -360,5 +360,5 @@ TEST(CookNode, EvaluatorNodesRefuseThroughTheCatalogue) {
   }
 }
 
-}  // namespace
+}  // namespace catalogue_test
 }  // namespace olv

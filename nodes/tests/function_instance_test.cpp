@@ -9,7 +9,7 @@
 #include "nodes/function/interpreter.hpp"
 
 namespace olv {
-namespace {
+namespace function_instance_test {
 
 using namespace test;
 
@@ -315,5 +315,5 @@ TEST(FunctionInstances, PatternNodeKinds) {
   EXPECT_EQ(pattern_node_definition(static_cast<PatternNodeKind>(9)), nullptr);
 }
 
-}  // namespace
+}  // namespace function_instance_test
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include "nodes/function/operations.hpp"
 
 namespace olv {
-namespace {
+namespace function_operations_test {
 
 std::string join(std::span<const std::string_view> names) {
   std::string s;
@@ -129,5 +129,5 @@ TEST(FunctionArithmetic, FloatMinMaxPreferTheNumber) {
   EXPECT_EQ(fn::float_op(FunctionOp::lerp, 0.f, 10.f, 0.5f), 5.f);
 }
 
-}  // namespace
+}  // namespace function_operations_test
 }  // namespace olv

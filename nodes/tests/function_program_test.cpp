@@ -13,7 +13,7 @@
 #include "nodes/function/values.hpp"
 
 namespace olv {
-namespace {
+namespace function_program_test {
 
 using namespace test;
 
@@ -693,11 +693,11 @@ TEST(FunctionInterpreter, RandomSeed) {
   }
 }
 
-}  // namespace
+}  // namespace function_program_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace function_program_test {
 
 TEST(FunctionOperations, DefaultParameters) {
   struct Case {
@@ -723,5 +723,5 @@ TEST(FunctionOperations, DefaultParameters) {
   for (const Case& c : cases) EXPECT_EQ(parse_function_operation(c.op), c.want) << c.op;
 }
 
-}  // namespace
+}  // namespace function_program_test
 }  // namespace olv

@@ -12,7 +12,7 @@
 #include "nodes/function/values.hpp"
 
 namespace olv {
-namespace {
+namespace function_semantics_test {
 
 using Result = std::expected<Value, std::string>;
 
@@ -371,5 +371,5 @@ TEST(FunctionSemantics, ShortPathsAgreeWithTheGeneralPath) {
   }
 }
 
-}  // namespace
+}  // namespace function_semantics_test
 }  // namespace olv

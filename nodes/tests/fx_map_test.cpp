@@ -17,7 +17,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace fx_map_test {
 
 using namespace olv::test;
 using Slots = std::vector<std::optional<std::uint32_t>>;
@@ -505,5 +505,5 @@ TEST(FxMapDraw, ShapesMatchTheirGoldenImages) {
         << "shape " << 2 + i / (side * side) << " pixel " << i % (side * side);
 }
 
-}  // namespace
+}  // namespace fx_map_test
 }  // namespace olv

@@ -5,7 +5,7 @@
 #include "nodes/interface.hpp"
 
 namespace olv {
-namespace {
+namespace interface_test {
 
 struct GraphBuilder {
   Graph graph{"g"};
@@ -176,5 +176,5 @@ TEST(GraphInterface, PortsFromInputAndOutputNodes) {
   EXPECT_EQ(gi.outputs[0], (GraphPort{"rough", 1}));
 }
 
-}  // namespace
+}  // namespace interface_test
 }  // namespace olv

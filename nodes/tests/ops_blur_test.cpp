@@ -14,7 +14,7 @@
 #include "nodes/tests/ops_reference.hpp"
 
 namespace olv {
-namespace {
+namespace ops_blur_test {
 
 using namespace test;
 
@@ -233,5 +233,5 @@ TEST(Blur, IdenticalOnOneAndManyThreads) {
   for (std::size_t i = 0; i < one.size(); ++i) EXPECT_TRUE(same_bits(one[i], many[i])) << i;
 }
 
-}  // namespace
+}  // namespace ops_blur_test
 }  // namespace olv

@@ -13,7 +13,7 @@
 #include "nodes/tests/ops_reference.hpp"
 
 namespace olv {
-namespace {
+namespace ops_distance_test {
 
 using namespace test;
 
@@ -187,5 +187,5 @@ TEST(DistanceField, IdenticalOnOneAndManyThreads) {
   EXPECT_EQ(one.nearest, many.nearest);
 }
 
-}  // namespace
+}  // namespace ops_distance_test
 }  // namespace olv

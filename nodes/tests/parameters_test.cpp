@@ -9,7 +9,7 @@
 #include "nodes/parameters.hpp"
 
 namespace olv {
-namespace {
+namespace parameters_test {
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -233,11 +233,11 @@ TEST(ParameterLookups, MapReadsAndConversions) {
   EXPECT_EQ(input_slot_lookup(s, 3, types), 256u);
 }
 
-}  // namespace
+}  // namespace parameters_test
 }  // namespace olv
 
 namespace olv {
-namespace {
+namespace parameters_test {
 
 // --- Parameter descriptions -------------------------------------------------
 
@@ -336,5 +336,5 @@ TEST(BaseParameterDefinition, FixedDescriptions) {
   EXPECT_EQ(base_parameter_definition(BaseParameter::Format).options[2], "16 bit floating point");
 }
 
-}  // namespace
+}  // namespace parameters_test
 }  // namespace olv

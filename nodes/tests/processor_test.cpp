@@ -18,7 +18,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace processor_test {
 
 using namespace olv::test;
 
@@ -287,5 +287,5 @@ TEST(PixelProcessor, CatalogueEntryCooksIt) {
   EXPECT_EQ(r->front().data()[4], 0.75f);
 }
 
-}  // namespace
+}  // namespace processor_test
 }  // namespace olv

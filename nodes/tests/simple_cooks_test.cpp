@@ -9,7 +9,7 @@
 #include "nodes/tests/support.hpp"
 
 namespace olv {
-namespace {
+namespace simple_cooks_test {
 
 using namespace test;
 
@@ -76,5 +76,5 @@ TEST(PassthroughCook, SharesSameSizeInputAndFillsBlackWithout) {
   expect_uniform(smaller, true, {0.1f, 0.2f, 0.3f, 0.4f});
 }
 
-}  // namespace
+}  // namespace simple_cooks_test
 }  // namespace olv

@@ -12,7 +12,7 @@
 #include "nodes/raster/stroke_font.hpp"
 
 namespace olv {
-namespace {
+namespace stroke_text_test {
 
 TEST(StrokeFont, TableCoversTheCharacterSetOnTheGlyphGrid) {
   const auto table = stroke_font_table();
@@ -290,5 +290,5 @@ TEST(CapsuleRaster, NonFiniteSegmentsAreSkipped) {
   EXPECT_FLOAT_EQ(raster.coverage(0, 0), 0.0f);
 }
 
-}  // namespace
+}  // namespace stroke_text_test
 }  // namespace olv

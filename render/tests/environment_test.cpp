@@ -4,11 +4,11 @@
 #include <numbers>
 
 #include "render/environment.hpp"
+#include "core/numeric.hpp"
 
 namespace olv {
-namespace {
+namespace environment_test {
 
-constexpr float kPi = std::numbers::pi_v<float>;
 
 Vec3 from_angles(float azimuth_deg, float elevation_deg) {
   const float az = azimuth_deg * kPi / 180.0f, el = elevation_deg * kPi / 180.0f;
@@ -158,5 +158,5 @@ TEST(EnvironmentSampling, SpecularRoughnessIsClamped) {
   EXPECT_EQ(sample_specular({}, {0, 1, 0}, 0.5f), Vec3{});
 }
 
-}  // namespace
+}  // namespace environment_test
 }  // namespace olv

@@ -6,7 +6,7 @@
 #include "render/preview_mesh.hpp"
 
 namespace olv {
-namespace {
+namespace preview_mesh_test {
 
 // A cube of side 1 around the origin: 12 triangles, four vertices per face.
 TriangleMesh twelve_triangle_cube() {
@@ -141,5 +141,5 @@ TEST(DisplacedMesh, SeamVerticesShareOneOffset) {
   EXPECT_NEAR(out.positions[5].x, 2.0f, 1e-5f);  // seen once, at height 1
 }
 
-}  // namespace
+}  // namespace preview_mesh_test
 }  // namespace olv

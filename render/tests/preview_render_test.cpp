@@ -10,7 +10,7 @@
 #include "render/preview_render.hpp"
 
 namespace olv {
-namespace {
+namespace preview_render_test {
 
 // Lighting with a constant diffuse irradiance of 1 and no specular levels.
 EnvironmentLighting flat_light() {
@@ -163,5 +163,5 @@ TEST(PreviewRender, CancelFromAnotherThread) {
   EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
-}  // namespace
+}  // namespace preview_render_test
 }  // namespace olv

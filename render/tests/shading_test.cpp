@@ -5,7 +5,7 @@
 #include "render/shading.hpp"
 
 namespace olv {
-namespace {
+namespace shading_test {
 
 // A square in the XY plane facing +Z, uv following x and y.
 TriangleMesh square(float z = 0.0f, float half = 1.0f) {
@@ -158,5 +158,5 @@ TEST(Shading, KeyLightNeedsTheFaceTowardsIt) {
   EXPECT_EQ(behind.colour, tilted.colour);
 }
 
-}  // namespace
+}  // namespace shading_test
 }  // namespace olv

@@ -6,7 +6,7 @@
 #include "apps/olvenic-cli/tests/program_runner.hpp"
 
 namespace olv {
-namespace {
+namespace cli_entry_test {
 
 using testing::Ran;
 using testing::run_in_process;
@@ -101,5 +101,5 @@ TEST(CliEntryTest, RealProgramStarts) {
   EXPECT_EQ(bad.err, "olvenic-cli: unknown option `--help` for `cook`\n");
 }
 
-}  // namespace
+}  // namespace cli_entry_test
 }  // namespace olv

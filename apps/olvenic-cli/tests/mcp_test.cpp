@@ -4,7 +4,7 @@
 #include "apps/olvenic-cli/tests/program_runner.hpp"
 
 namespace olv {
-namespace {
+namespace mcp_test {
 
 using testing::run_program;
 using testing::TempDir;
@@ -37,5 +37,5 @@ TEST(CliMcp, StartFailuresPrintOneLineAndNothingOnStdout) {
   EXPECT_EQ(missing_root.err.find("MCP start"), std::string::npos) << missing_root.err;
 }
 
-}  // namespace
+}  // namespace mcp_test
 }  // namespace olv

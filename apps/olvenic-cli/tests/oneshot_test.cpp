@@ -14,7 +14,7 @@
 namespace fs = std::filesystem;
 
 namespace olv {
-namespace {
+namespace oneshot_test {
 
 using testing::Ran;
 
@@ -160,5 +160,5 @@ TEST(OneShotArgumentsTest, FailuresBeforeAnyWork) {
   }
 }
 
-}  // namespace
+}  // namespace oneshot_test
 }  // namespace olv

@@ -19,7 +19,7 @@
 #include "automation/tests/control_client.hpp"
 
 namespace olv {
-namespace {
+namespace serve_and_bridge_test {
 
 using testing::TempDir;
 
@@ -201,5 +201,5 @@ TEST(BridgeStartUp, FindsTheTokenBeforeServing) {
   }
 }
 
-}  // namespace
+}  // namespace serve_and_bridge_test
 }  // namespace olv

@@ -11,7 +11,7 @@
 #include "vrell-libs/dialogs/native_dialogs.hpp"
 
 namespace vrell {
-namespace {
+namespace dialogs_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -347,5 +347,5 @@ TEST_F(ZenityTest, NativeRunnerFallsBackToZenity) {
   EXPECT_EQ(wakes.calls, 2);
 }
 
-}  // namespace
+}  // namespace dialogs_test
 }  // namespace vrell

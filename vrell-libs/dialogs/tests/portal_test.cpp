@@ -14,7 +14,7 @@
 #include "vrell-libs/dialogs/native_dialogs.hpp"
 
 namespace vrell {
-namespace {
+namespace portal_test {
 
 namespace fs = std::filesystem;
 
@@ -247,5 +247,5 @@ TEST_F(PortalTest, NoPortalMeansNoAnswerFromIt) {
   EXPECT_EQ(portal_dialog(FileDialogKind::OpenFile, {}), std::nullopt);
 }
 
-}  // namespace
+}  // namespace portal_test
 }  // namespace vrell

@@ -3,7 +3,7 @@
 #include "vrell-libs/keymap/frame.hpp"
 
 namespace vrell {
-namespace {
+namespace frame_test {
 
 KeyChord ch(bool command, bool ctrl, bool alt, bool shift, Key k) { return {command, ctrl, alt, shift, k}; }
 KeyChord cmd(Key k) { return ch(true, false, false, false, k); }
@@ -196,5 +196,5 @@ TEST(KeyboardFrame, LearnsTheLayoutButNotUnderAltGr) {
   EXPECT_TRUE(adapter.layout.letter_keys.empty());
 }
 
-}  // namespace
+}  // namespace frame_test
 }  // namespace vrell

@@ -3,7 +3,7 @@
 #include "vrell-libs/keymap/resolve.hpp"
 
 namespace vrell {
-namespace {
+namespace keymap_test {
 
 KeyChord ch(bool command, bool ctrl, bool alt, bool shift, Key k) { return {command, ctrl, alt, shift, k}; }
 KeyChord cmd(Key k) { return ch(true, false, false, false, k); }
@@ -172,5 +172,5 @@ TEST(ChordResolution, PrecedenceGroupsAndDoublePress) {
   EXPECT_EQ(ids(resolve_chord(dp, k, false, {})), std::vector<std::string>{"once"});
 }
 
-}  // namespace
+}  // namespace keymap_test
 }  // namespace vrell

@@ -5,7 +5,7 @@
 #include "vrell-libs/keymap/keys.hpp"
 
 namespace vrell {
-namespace {
+namespace keys_test {
 
 using Kind = ChordParseError::Kind;
 
@@ -146,5 +146,5 @@ TEST(KeyChords, RandomTextsNeverCrash) {
   }
 }
 
-}  // namespace
+}  // namespace keys_test
 }  // namespace vrell

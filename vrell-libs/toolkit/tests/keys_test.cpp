@@ -6,7 +6,7 @@
 #include "vrell-libs/toolkit/core/keys.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace keys_test {
 
 TEST(ToolkitKeys, NamesOfScriptedInput) {
   const std::pair<const char*, Key> cases[] = {
@@ -44,5 +44,5 @@ TEST(ToolkitKeys, EveryKeyHasADistinctNameThatReadsBack) {
   EXPECT_EQ(names.size(), kKeyCount);
 }
 
-}  // namespace
+}  // namespace keys_test
 }  // namespace vrell::tk

@@ -7,7 +7,7 @@
 #include "vrell-libs/toolkit/core/type_memory.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace memory_test {
 
 TEST(ToolkitIds, StableAndDistinct) {
   EXPECT_EQ(Id::of("curve-3-amount"), Id::of("curve-" + std::to_string(3) + "-amount"));
@@ -46,5 +46,5 @@ TEST(ToolkitMemory, TypedInsertReadTakeRemove) {
   EXPECT_EQ(m.get<std::vector<Id>>(Id::of("ids"))->size(), 2u);
 }
 
-}  // namespace
+}  // namespace memory_test
 }  // namespace vrell::tk

@@ -3,7 +3,7 @@
 #include "vrell-libs/toolkit/style/style.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace style_test {
 
 TEST(ToolkitStyle, DefaultsAndTextStyles) {
   const Style s;
@@ -47,5 +47,5 @@ TEST(ToolkitStyle, DarkAndLightVisuals) {
   EXPECT_EQ(&dark.widget(true, false, false, false), &dark.widgets.inactive);
 }
 
-}  // namespace
+}  // namespace style_test
 }  // namespace vrell::tk

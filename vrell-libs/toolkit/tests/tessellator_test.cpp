@@ -3,7 +3,7 @@
 #include "vrell-libs/toolkit/paint/tessellator.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace tessellator_test {
 
 ClippedShape filled(Rect r, Color32 c, Rect clip = Rect::everything()) {
   RectShape s;
@@ -67,5 +67,5 @@ TEST(ToolkitTessellator, RoundedOutlineLimitsRadii) {
   EXPECT_EQ(pts.size(), 4u);
 }
 
-}  // namespace
+}  // namespace tessellator_test
 }  // namespace vrell::tk

@@ -3,7 +3,7 @@
 #include "vrell-libs/toolkit/paint/text.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace text_test {
 
 TEST(ToolkitText, FixedAdvanceMeasuresAndWraps) {
   FixedAdvanceText t;
@@ -39,5 +39,5 @@ TEST(ToolkitText, ElidesWithAnEllipsis) {
   EXPECT_EQ(g->job.text, "Metallic Roughness");
 }
 
-}  // namespace
+}  // namespace text_test
 }  // namespace vrell::tk

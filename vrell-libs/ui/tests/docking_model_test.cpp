@@ -7,7 +7,7 @@
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 
 namespace vrell {
-namespace {
+namespace docking_model_test {
 using namespace test;
 using P = Panel;
 
@@ -502,5 +502,5 @@ TEST(DockProcess, IdsEnvironmentAndSorts) {
   EXPECT_EQ(ev, (std::vector<DockInputEvent>{{DockInputEvent::Kind::Focus, 1}, {DockInputEvent::Kind::ImeResetDone, 42}}));
 }
 
-}  // namespace
+}  // namespace docking_model_test
 }  // namespace vrell

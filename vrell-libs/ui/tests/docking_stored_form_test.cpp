@@ -6,7 +6,7 @@
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 
 namespace vrell {
-namespace {
+namespace docking_stored_form_test {
 using namespace test;
 using P = Panel;
 
@@ -172,5 +172,5 @@ TEST(DockStoredForm, DeepNodesAreRefusedWithoutRecursingFar) {
   EXPECT_EQ(r.error(), "dock tree nested deeper than 64 levels");
 }
 
-}  // namespace
+}  // namespace docking_stored_form_test
 }  // namespace vrell

@@ -8,7 +8,7 @@
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 
 namespace vrell {
-namespace {
+namespace docking_targets_test {
 using namespace test;
 using P = Panel;
 
@@ -242,5 +242,5 @@ TEST(DockGeometry, DragStateInToolkitMemory) {
   EXPECT_EQ(mem.forgotten[9], (std::vector<std::uint64_t>{100}));
 }
 
-}  // namespace
+}  // namespace docking_targets_test
 }  // namespace vrell

@@ -4,7 +4,7 @@
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 
 namespace vrell {
-namespace {
+namespace docking_workspace_test {
 using namespace test;
 using P = Panel;
 
@@ -145,5 +145,5 @@ TEST(DockWorkspace, HiddenAnchorChain) {
   EXPECT_EQ(*ws.layout.root, hsplit(tabs({P::Graph}), vsplit(tabs({P::History}), tabs({P::Console}))));
 }
 
-}  // namespace
+}  // namespace docking_workspace_test
 }  // namespace vrell

@@ -16,7 +16,7 @@
 #include "vrell-libs/window/chrome.hpp"
 
 namespace vrell {
-namespace {
+namespace chrome_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -220,5 +220,5 @@ TEST_F(ChromeTest, SilentCompositorTimesOut) {
   ::close(fd);  // the blocked probe thread sees the connection end and finishes
 }
 
-}  // namespace
+}  // namespace chrome_test
 }  // namespace vrell

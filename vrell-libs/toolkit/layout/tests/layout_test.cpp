@@ -6,7 +6,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace layout_test {
 
 using testing::Harness;
 
@@ -126,5 +126,5 @@ TEST(Layout, GridAlignsColumnsWithItsSpacing) {
   EXPECT_EQ(cells[4].min.y, kArea.min.y + 24.f + 10.f + 20.f + 10.f + Style{}.spacing.item_spacing.y - 10.f);
 }
 
-}  // namespace
+}  // namespace layout_test
 }  // namespace vrell::tk

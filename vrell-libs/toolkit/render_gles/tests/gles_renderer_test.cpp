@@ -9,7 +9,7 @@
 #include "vrell-libs/toolkit/testing/raster.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace gles_renderer_test {
 
 constexpr std::uint32_t kW = 96, kH = 64;
 
@@ -154,5 +154,5 @@ TEST(GlesRenderer, SkipsUploadsThatDoNotFitAndKeepsAWhiteAtlasUntilOneArrives) {
   EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 3), 8, 8), Color32::rgb(1, 2, 3));
 }
 
-}  // namespace
+}  // namespace gles_renderer_test
 }  // namespace vrell::tk

@@ -4,7 +4,7 @@
 #include "vrell-libs/toolkit/shell_sdl/sdl_input.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace sdl_input_test {
 
 SDL_Event key_event(bool down, SDL_Scancode sc, SDL_Keycode sym, Uint16 mod = 0, bool repeat = false) {
   SDL_Event e{};
@@ -122,5 +122,5 @@ TEST(SdlInput, PointerWheelTextAndFocusInPoints) {
   EXPECT_TRUE(std::holds_alternative<ev::PointerGone>(out[6]));
 }
 
-}  // namespace
+}  // namespace sdl_input_test
 }  // namespace vrell::tk

@@ -9,7 +9,7 @@
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace settings_test {
 
 namespace fs = std::filesystem;
 
@@ -141,5 +141,5 @@ TEST(SettingsStore, FlushReplacesAPlantedTemporaryWithoutWritingThroughIt) {
   EXPECT_EQ(SettingsStore::open(file)->get("k"), "v");
 }
 
-}  // namespace
+}  // namespace settings_test
 }  // namespace vrell::tk

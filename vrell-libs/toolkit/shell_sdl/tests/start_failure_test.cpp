@@ -15,7 +15,7 @@
 #include "vrell-libs/toolkit/shell_sdl/message_dialog.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace start_failure_test {
 
 namespace fs = std::filesystem;
 
@@ -99,5 +99,5 @@ TEST(MessageDialog, RunsTheFirstDialogProgramFoundWithPlainArguments) {
   EXPECT_EQ(cmds[2].back(), "{'title': <'T'>, 'body': <'it\\'s'>, 'priority': <'normal'>}");
 }
 
-}  // namespace
+}  // namespace start_failure_test
 }  // namespace vrell::tk

@@ -3,7 +3,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 namespace vrell::tk::testing {
-namespace {
+namespace access_test {
 
 struct Widgets {
   Response ok, name, caption, slider;
@@ -108,5 +108,5 @@ TEST(ToolkitAccess, ModalBlocksActionsBelow) {
   EXPECT_FALSE(w.ok.primary_clicked());
 }
 
-}  // namespace
+}  // namespace access_test
 }  // namespace vrell::tk::testing

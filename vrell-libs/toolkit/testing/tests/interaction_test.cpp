@@ -8,7 +8,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 namespace vrell::tk::testing {
-namespace {
+namespace interaction_test {
 
 const Rect kTarget = Rect::from_min_size({100.f, 100.f}, {100.f, 50.f});
 
@@ -393,5 +393,5 @@ TEST(ToolkitRepaint, InputAndOtherThreadsAskForFrames) {
   EXPECT_FALSE(h.step({}).repaint_after.has_value());
 }
 
-}  // namespace
+}  // namespace interaction_test
 }  // namespace vrell::tk::testing

@@ -5,7 +5,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 namespace vrell::tk::testing {
-namespace {
+namespace paint_test {
 
 // The shell's clear colour, premultiplied (8, 8, 8, 180).
 constexpr Color32 kClear = Color32::premultiplied(8, 8, 8, 180);
@@ -183,5 +183,5 @@ TEST(ToolkitPaint, RecordingShowsRectsColoursAndTexts) {
   EXPECT_FLOAT_EQ(text->rect.center().y, 25.f);
 }
 
-}  // namespace
+}  // namespace paint_test
 }  // namespace vrell::tk::testing

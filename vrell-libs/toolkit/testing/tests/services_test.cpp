@@ -4,7 +4,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 namespace vrell::tk::testing {
-namespace {
+namespace services_test {
 
 TEST(ToolkitTextures, NamedTexturesAreReplacedInPlace) {
   Harness h;
@@ -119,5 +119,5 @@ TEST(ToolkitText, GalleysAreReusedWhileInUse) {
   EXPECT_NE(h.ctx().layout({"Base Color", {12.f}, Color32::white()}), kept);
 }
 
-}  // namespace
+}  // namespace services_test
 }  // namespace vrell::tk::testing

@@ -15,7 +15,7 @@
 #include "vrell-libs/toolkit/text/icons.hpp"
 
 namespace vrell::tk::text {
-namespace {
+namespace font_text_test {
 
 namespace fs = std::filesystem;
 
@@ -387,5 +387,5 @@ TEST(LayoutCache, ContextFramesReuseGalleysAndShipTheAtlasWithTheFrame) {
   EXPECT_EQ(backend->stats().shaped, 51u);
 }
 
-}  // namespace
+}  // namespace font_text_test
 }  // namespace vrell::tk::text

@@ -6,7 +6,7 @@
 #include <cmath>
 
 namespace vrell::tk::text {
-namespace {
+namespace icons_test {
 
 int ink(const CoverageBitmap& b) {
   int n = 0;
@@ -66,5 +66,5 @@ TEST(Icons, PaintedShapesScaleAndMirrorAsDrawn) {
   EXPECT_EQ(rasterize_icon(0xE46A, NAN).width, 0);
 }
 
-}  // namespace
+}  // namespace icons_test
 }  // namespace vrell::tk::text

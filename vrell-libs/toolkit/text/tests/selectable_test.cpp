@@ -6,7 +6,7 @@
 #include "vrell-libs/toolkit/text/font_text.hpp"
 
 namespace vrell::tk::text {
-namespace {
+namespace selectable_test {
 
 using testing::Harness;
 
@@ -88,5 +88,5 @@ TEST(SelectableLabel, ByteAtPicksTheNearestCharacterBoundaryPerRow) {
   EXPECT_EQ(byte_at(*g, {500.f, row2}), 5u);
 }
 
-}  // namespace
+}  // namespace selectable_test
 }  // namespace vrell::tk::text

@@ -12,7 +12,7 @@
 #include "vrell-libs/toolkit/text/tests/text_sheet.hpp"
 
 namespace vrell::tk::text {
-namespace {
+namespace text_sheet_test {
 
 using sheet::Gray;
 using sheet::read_pgm;
@@ -69,5 +69,5 @@ TEST(TextSheet, CpuRenderingMatchesTheGolden) {
   EXPECT_GT(lit, got.pixels.size() / 50);
 }
 
-}  // namespace
+}  // namespace text_sheet_test
 }  // namespace vrell::tk::text

@@ -6,7 +6,7 @@
 #include "vrell-libs/toolkit/widgets/gallery.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace gallery_test {
 
 using testing::Harness;
 namespace script = testing::script;
@@ -185,5 +185,5 @@ TEST(Gallery, LogSticksToTheBottomUntilScrolledUp) {
   EXPECT_EQ(area().numeric_value, area().max_value);
 }
 
-}  // namespace
+}  // namespace gallery_test
 }  // namespace vrell::tk

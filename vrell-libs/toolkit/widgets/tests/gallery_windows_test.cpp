@@ -5,7 +5,7 @@
 #include "vrell-libs/toolkit/widgets/gallery_windows.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace gallery_windows_test {
 
 using testing::Harness;
 namespace script = testing::script;
@@ -63,5 +63,5 @@ TEST(WindowsGallery, MenusWindowModalContextMenuAndDrops) {
   EXPECT_EQ(p.s.log, (std::vector<std::string>{"about log", "export EXR", "delete", "note hello", "graph 2"}));
 }
 
-}  // namespace
+}  // namespace gallery_windows_test
 }  // namespace vrell::tk

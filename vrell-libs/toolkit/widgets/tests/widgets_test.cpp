@@ -6,7 +6,7 @@
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace widgets_test {
 
 using testing::Harness;
 namespace script = testing::script;
@@ -383,11 +383,11 @@ TEST(ScrollArea, MaxHeightAutoHeightAndWheel) {
   EXPECT_EQ(out.offset, 0.f);
 }
 
-}  // namespace
+}  // namespace widgets_test
 }  // namespace vrell::tk
 
 namespace vrell::tk {
-namespace {
+namespace widgets_test {
 
 TEST(Widgets, DisabledRegionsTakeNoInput) {
   Harness h;
@@ -492,11 +492,11 @@ TEST(TextField, MultiLineScrollsToKeepTheCursorInView) {
   EXPECT_TRUE(cursor_inside);
 }
 
-}  // namespace
+}  // namespace widgets_test
 }  // namespace vrell::tk
 
 namespace vrell::tk {
-namespace {
+namespace widgets_test {
 
 TEST(ComboBox, LongListsScrollWithinFourHundredPoints) {
   Harness h{{800.f, 900.f}};
@@ -559,5 +559,5 @@ TEST(Widgets, LabelsWrapAtTheAvailableWidthInColumnsNotInRows) {
   EXPECT_EQ(h.access().find(col.id)->role, AccessRole::Label);
 }
 
-}  // namespace
+}  // namespace widgets_test
 }  // namespace vrell::tk

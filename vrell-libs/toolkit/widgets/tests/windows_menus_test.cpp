@@ -10,7 +10,7 @@
 #include "vrell-libs/toolkit/widgets/windows.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace windows_menus_test {
 
 using testing::Harness;
 namespace script = testing::script;
@@ -425,5 +425,5 @@ TEST(DragDrop, PayloadOnlyOfferedToTargetsOfItsType) {
   EXPECT_FALSE(h.ctx().has_drag_payload());
 }
 
-}  // namespace
+}  // namespace windows_menus_test
 }  // namespace vrell::tk

@@ -8,7 +8,7 @@
 #include "vrell-libs/toolkit/a11y/atk/atspi_publisher.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace publisher_test {
 
 AccessNode node(std::string_view key, AccessRole role, std::string label, Id parent = {}) {
   AccessNode n;
@@ -142,5 +142,5 @@ TEST(AtspiPublisher, MirrorsTheTreeAndTurnsActionsIntoRequests) {
   EXPECT_EQ(requests.size(), 3u);
 }
 
-}  // namespace
+}  // namespace publisher_test
 }  // namespace vrell::tk

@@ -19,7 +19,7 @@
 #include <X11/Xlib.h>
 
 namespace vrell::tk {
-namespace {
+namespace display_test {
 
 namespace fs = std::filesystem;
 
@@ -391,5 +391,5 @@ TEST(ShellDisplay, MoveAndResizeAreAskedOfTheWindowManager) {
   fs::remove(temp_settings("moveresize"));
 }
 
-}  // namespace
+}  // namespace display_test
 }  // namespace vrell::tk

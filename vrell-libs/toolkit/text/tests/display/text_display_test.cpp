@@ -15,7 +15,7 @@
 #include "vrell-libs/toolkit/text/tests/text_sheet.hpp"
 
 namespace vrell::tk::text {
-namespace {
+namespace text_display_test {
 
 namespace fs = std::filesystem;
 
@@ -78,5 +78,5 @@ TEST(TextDisplay, SheetInAWindowMatchesTheGolden) {
   }
 }
 
-}  // namespace
+}  // namespace text_display_test
 }  // namespace vrell::tk::text
