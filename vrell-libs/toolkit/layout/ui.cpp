@@ -170,7 +170,7 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
 }
 
 Ui Ui::child_in(Rect max_rect, Layout layout) {
-  Ui c(*ctx_, layer_, id_.with(static_cast<std::uint64_t>(0x10000 + ++child_count_)), max_rect, layout, clip_);
+  Ui c(*ctx_, layer_, id_, max_rect, layout, clip_);
   c.enabled_ = enabled_;
   c.nav_ = nav_;
   return c;

@@ -14,11 +14,6 @@
 
 namespace vrell::tk {
 
-ViewportId ViewportId::of(std::string_view name) {
-  const std::uint64_t v = Id::of(name).value();
-  return {v == 0 ? 1 : v};
-}
-
 namespace {
 
 using Clock = std::chrono::steady_clock;

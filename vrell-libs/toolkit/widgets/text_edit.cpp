@@ -135,7 +135,7 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
   std::string& txt = *text;
-  const Id wid = id.value_or(ui.next_auto_id());
+  const Id wid = id.value_or(ui.auto_id("text", label.empty() ? hint : label));
   const FontId fnt = st.font(font);
   const float row_h = ctx.fonts().row_height(fnt);
   const Vec2 pad{4.f, 2.f};

@@ -51,6 +51,14 @@ struct Window {
     add(p.content);
     return end(ctx, p);
   }
+  // Shows the window while `is_open`, which the close button (or Escape
+  // on a modal) clears; nothing is drawn while it is clear.
+  template <class F>
+  std::optional<WindowOutput> show(Context& ctx, bool& is_open, F&& add) {
+    if (!is_open) return std::nullopt;
+    open = &is_open;
+    return show(ctx, std::forward<F>(add));
+  }
 
   struct Prepared {
     WindowOutput out;
