@@ -7,12 +7,18 @@
 #include <functional>
 #include <string_view>
 
+#include "vrell-libs/toolkit/core/id.hpp"
+
 namespace vrell::tk {
 
 struct ViewportId {
   std::uint64_t value = 0;
   static constexpr ViewportId root() { return {0}; }
-  static ViewportId of(std::string_view name);
+  // A viewport named by a text; never the root.
+  static constexpr ViewportId of(std::string_view name) {
+    const std::uint64_t v = Id::of(name).value();
+    return {v == 0 ? 1 : v};
+  }
   constexpr bool operator==(const ViewportId&) const = default;
   constexpr auto operator<=>(const ViewportId&) const = default;
 };
