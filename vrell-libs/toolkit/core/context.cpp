@@ -897,6 +897,19 @@ void Context::add_shape(LayerId layer, ClippedShape shape) {
   impl_->shapes[layer].push_back(std::move(shape));
 }
 
+std::size_t Context::reserve_shape(LayerId layer) {
+  impl_->ensure_layer(layer);
+  auto& list = impl_->shapes[layer];
+  list.push_back(ClippedShape{Rect::nothing(), RectShape{}});
+  return list.size() - 1;
+}
+
+void Context::set_shape(LayerId layer, std::size_t index, ClippedShape shape) {
+  auto it = impl_->shapes.find(layer);
+  if (it == impl_->shapes.end() || index >= it->second.size()) return;
+  it->second[index] = std::move(shape);
+}
+
 void Context::set_cursor(CursorIcon icon) { impl_->platform.cursor = icon; }
 void Context::copy_text(std::string text) { impl_->platform.copied_text = std::move(text); }
 void Context::open_url(std::string url) { impl_->platform.open_urls.push_back({std::move(url)}); }

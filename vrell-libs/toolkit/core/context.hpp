@@ -238,6 +238,11 @@ class Context {
 
   // ---- output ----
   void add_shape(LayerId layer, ClippedShape shape);
+  // A place among `layer`'s shapes kept for a shape known only later (a
+  // background sized by what is painted over it); it paints nothing until
+  // `set_shape` fills it in this frame.
+  std::size_t reserve_shape(LayerId layer);
+  void set_shape(LayerId layer, std::size_t index, ClippedShape shape);
   void set_cursor(CursorIcon icon);
   void copy_text(std::string text);
   // Asks the shell to open `url` in the browser (see `OpenUrl`).

@@ -244,8 +244,15 @@ class IdScope {
 };
 
 // A region of the whole screen (less the window margin) on the background
-// layer, for the application's root.
+// layer, for the application's root: the part of the screen the panels
+// shown so far in this frame (in this viewport) left free.
 Ui central_ui(Context& ctx, Id id = Id::of("central"));
+
+// The screen area panels have not taken in this frame of the current
+// viewport, and the taking of a strip along one of its edges.
+enum class PanelSide : std::uint8_t { Top, Bottom, Left, Right };
+Rect free_screen_rect(Context& ctx);
+void take_screen_strip(Context& ctx, PanelSide side, float thickness);
 
 // Columns and rows of widgets: each widget (or child region) placed in the
 // grid's region is one cell, `Ui::end_row` starts the next row. Column
@@ -260,6 +267,12 @@ struct GridState {
   Vec2 spacing;
   float min_col_width = 0.f;
   float left = 0.f;
+  // Striped rows: every second row gets a background, painted under its
+  // cells (a place kept when the row starts).
+  bool striped = false;
+  Color32 stripe_color;
+  std::optional<std::size_t> stripe_slot;
+  std::optional<Painter> stripe_painter;
   float col_x(int c) const;
   float width_of(int c) const;
 };
@@ -270,6 +283,8 @@ class Grid {
   Grid& spacing(Vec2 s) { spacing_ = s; return *this; }
   Grid& min_col_width(float w) { min_col_width_ = w; return *this; }
   Grid& num_columns(int n) { num_columns_ = n; return *this; }
+  // Every second row on the style's faint background.
+  Grid& striped(bool s) { striped_ = s; return *this; }
 
   template <class F>
   void show(Ui& ui, F&& add) {
@@ -286,6 +301,7 @@ class Grid {
   std::optional<Vec2> spacing_;
   float min_col_width_ = 0.f;
   int num_columns_ = 0;
+  bool striped_ = false;
   GridState state_;
 };
 
