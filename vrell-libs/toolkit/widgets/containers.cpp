@@ -123,7 +123,8 @@ ScrollAreaOutput ScrollArea::finish(Ui& ui, Prepared& p) {
   n.max_value = max_off;
   n.orientation = Orientation::Vertical;
   n.add_action(AccessAction::ScrollIntoView);
-  return {p.id, p.viewport, {used.width(), content_h}, s.offset, stick_to_bottom && s.stuck};
+  if (s.offset != before) area.mark_changed();
+  return {p.id, p.viewport, {used.width(), content_h}, s.offset, stick_to_bottom && s.stuck, area};
 }
 
 // ---- combo boxes ----

@@ -233,6 +233,8 @@ struct ScrollAreaOutput {
   Vec2 content_size;
   float offset = 0.f;
   bool stuck_to_bottom = false;
+  // The area's response (hover; changed when it scrolled).
+  Response response;
 };
 
 // A vertically scrolling region. Its offset lives under its id; the wheel

@@ -26,6 +26,8 @@ struct WindowOutput {
   LayerId layer;
   // The close button or Escape asked to close the window this frame.
   bool close_requested = false;
+  // The window's own response (hover over its frame).
+  Response response;
 };
 
 struct Window {
