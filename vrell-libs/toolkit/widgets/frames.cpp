@@ -66,6 +66,7 @@ BoxFrame::Output BoxFrame::end(Ui& ui, Prepared& p) const {
   Output out = end_at(ui.ctx(), p);
   ui.advance_past(grow_by(out.frame_rect, outer_margin));
   out.response = ui.interact(out.frame_rect, p.id, Sense::hover());
+  ui.ctx().describe_widget(out.response, AccessRole::Group, "");
   return out;
 }
 
@@ -223,6 +224,7 @@ AreaOutput Area::end(Context& ctx, Prepared& p) const {
   if (interactable) {
     ctx.set_layer_area(layer, p.rect);
     r = ctx.interact(p.rect, id, Sense::hover(), layer);
+    ctx.describe_widget(r, AccessRole::Group, "");
   } else {
     r.id = id;
     r.rect = p.rect;
