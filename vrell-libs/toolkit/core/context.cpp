@@ -148,7 +148,31 @@ struct Context::Impl {
   ViewportId view = ViewportId::root();
   std::vector<ViewportId> view_stack;
   std::unordered_map<ViewportId, std::unique_ptr<ViewState>> parked;
-  std::unordered_map<Id, std::uint32_t> id_uses;
+  // Ids asked for this frame and how often: an open-addressing table (a
+  // power of two of slots, key 0 free) whose storage is kept from frame to
+  // frame.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> id_slots = std::vector<std::pair<std::uint64_t, std::uint32_t>>(256);
+  std::size_t id_count = 0;
+
+  std::uint32_t& id_uses(Id id) {
+    if ((id_count + 1) * 2 > id_slots.size()) {
+      std::vector<std::pair<std::uint64_t, std::uint32_t>> old(id_slots.size() * 2);
+      old.swap(id_slots);
+      id_count = 0;
+      for (const auto& [k, n] : old)
+        if (k != 0) id_uses(Id::from_raw(k)) = n;
+    }
+    const std::size_t mask = id_slots.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(id.value()) & mask;; i = (i + 1) & mask) {
+      auto& slot = id_slots[i];
+      if (slot.first == id.value()) return slot.second;
+      if (slot.first == 0) {
+        slot = {id.value(), 0};
+        ++id_count;
+        return slot.second;
+      }
+    }
+  }
 
   // Accessibility.
   std::vector<AccessNode> nodes;
@@ -323,7 +347,8 @@ void Context::begin_frame(RawInput raw) {
   s.release_seen = false;
   s.access_clicks.clear();
   s.focus_seen = false;
-  s.id_uses.clear();
+  if (s.id_count > 0) std::fill(s.id_slots.begin(), s.id_slots.end(), std::pair<std::uint64_t, std::uint32_t>{0, 0});
+  s.id_count = 0;
   // Viewports that missed the last frame are gone, with their popups.
   std::erase_if(s.parked, [&](const auto& kv) {
     if (kv.first == ViewportId::root() || kv.second->last_frame + 1 >= s.frame_nr) return false;
@@ -345,7 +370,7 @@ void Context::begin_viewport(ViewportId id, RawInput raw) {
 ViewportId Context::viewport() const { return impl_->view; }
 
 Id Context::unique_id(Id base) {
-  std::uint32_t& n = impl_->id_uses[base];
+  std::uint32_t& n = impl_->id_uses(base);
   return n++ == 0 ? base : base.with(static_cast<std::uint64_t>(n - 1));
 }
 

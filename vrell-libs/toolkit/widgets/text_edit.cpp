@@ -13,6 +13,11 @@ namespace {
 // What a field keeps between frames: the cursor and the other end of the
 // selection (byte offsets), the horizontal scroll, and whether it had the
 // focus at the end of the previous frame.
+// One visual row: a byte range of the text (without its line break).
+struct Row {
+  std::size_t start = 0, end = 0;
+};
+
 struct Snapshot {
   std::string text;
   std::size_t cursor = 0, anchor = 0;
@@ -32,14 +37,12 @@ struct TextEditState {
   std::vector<Snapshot> undo, redo;
   EditKind last_kind = EditKind::None;
   std::string seen;
+  // The visual rows of this frame (kept for their storage).
+  std::vector<Row> rows;
 };
 
 constexpr std::size_t kUndoSteps = 100;
 
-// One visual row: a byte range of the text (without its line break).
-struct Row {
-  std::size_t start = 0, end = 0;
-};
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -126,8 +129,8 @@ std::pair<std::size_t, std::size_t> word_at(const std::string& s, std::size_t i)
 
 // Lines split at line breaks; with a finite `wrap` width, long lines break
 // after spaces, or inside a word that is wider than the row by itself.
-std::vector<Row> visual_rows(const std::string& s, float wrap, TextBackend& fonts, FontId font) {
-  std::vector<Row> rows;
+void visual_rows(std::vector<Row>& rows, const std::string& s, float wrap, TextBackend& fonts, FontId font) {
+  rows.clear();
   const auto width = [&](std::size_t a, std::size_t b) {
     while (b > a && s[b - 1] == ' ') --b;
     return fonts.text_width(std::string_view(s).substr(a, b - a), font);
@@ -154,7 +157,6 @@ std::vector<Row> visual_rows(const std::string& s, float wrap, TextBackend& font
     if (le >= s.size()) break;
     ls = le + 1;
   }
-  return rows;
 }
 
 struct Editor {
@@ -253,8 +255,9 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   state.cursor = snap(txt, state.cursor);
   state.anchor = snap(txt, state.anchor);
   Editor ed{txt, state, multiline};
-  std::vector<Row> vrows = visual_rows(txt, wrap, ctx.fonts(), fnt);
-  const auto relayout = [&] { vrows = visual_rows(txt, wrap, ctx.fonts(), fnt); };
+  std::vector<Row>& vrows = state.rows;
+  const auto relayout = [&] { visual_rows(vrows, txt, wrap, ctx.fonts(), fnt); };
+  relayout();
   // The visual row of a byte: at a wrap the byte starts the next row.
   const auto row_of = [&](std::size_t idx) {
     std::size_t r = 0;

@@ -1,6 +1,8 @@
 // Widget ids from the id stack, and extra viewports sharing the context.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/toolkit/widgets/drag_drop.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
@@ -73,6 +75,25 @@ TEST(StableIds, ScopesKeepRepeatedLabelsApart) {
   ASSERT_EQ(first.size(), 5u);
   for (std::size_t i = 0; i < first.size(); ++i)
     for (std::size_t j = i + 1; j < first.size(); ++j) EXPECT_NE(first[i], first[j]) << i << " " << j;
+  h.step(ui);
+  EXPECT_EQ(ids, first);
+}
+
+// Many repeats of one key (more than the id table starts with) stay
+// distinct, and come out the same in the next frame.
+TEST(StableIds, RepeatsAreCountedPerFrame) {
+  Harness h;
+  std::vector<Id> ids;
+  const auto ui = [&](Context& ctx) {
+    ids.clear();
+    for (int i = 0; i < 600; ++i) ids.push_back(ctx.unique_id(Id::of("row")));
+  };
+  h.step(ui);
+  const std::vector<Id> first = ids;
+  std::vector<Id> sorted = ids;
+  std::ranges::sort(sorted);
+  EXPECT_EQ(std::ranges::adjacent_find(sorted), sorted.end());
+  EXPECT_EQ(first[0], Id::of("row"));
   h.step(ui);
   EXPECT_EQ(ids, first);
 }
