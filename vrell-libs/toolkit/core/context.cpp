@@ -147,6 +147,7 @@ struct Context::Impl {
   // state of every other one. Ids asked for this frame (`unique_id`).
   ViewportId view = ViewportId::root();
   std::vector<ViewportId> view_stack;
+  int refused_views = 0;
   std::unordered_map<ViewportId, std::unique_ptr<ViewState>> parked;
   // Ids asked for this frame and how often: an open-addressing table (a
   // power of two of slots, key 0 free) whose storage is kept from frame to
@@ -320,6 +321,7 @@ void Context::begin_frame(RawInput raw) {
   if (s.in_frame) end_frame();
   while (!s.view_stack.empty()) end_viewport();
   s.in_frame = true;
+  s.refused_views = 0;
   ++s.frame_nr;
   if (s.pending_zoom) {
     s.zoom = *s.pending_zoom;
@@ -361,7 +363,10 @@ void Context::begin_frame(RawInput raw) {
 void Context::begin_viewport(ViewportId id, RawInput raw) {
   Impl& s = *impl_;
   if (!s.in_frame) begin_frame({});
-  if (id == s.view || std::ranges::find(s.view_stack, id) != s.view_stack.end()) return;
+  if (id == s.view || std::ranges::find(s.view_stack, id) != s.view_stack.end()) {
+    ++s.refused_views;
+    return;
+  }
   s.view_stack.push_back(s.view);
   s.switch_view(id);
   begin_view(std::move(raw));
@@ -634,6 +639,10 @@ void Context::widget_changed(Id id) {
 FullOutput Context::end_viewport() {
   Impl& s = *impl_;
   FullOutput out;
+  if (s.refused_views > 0) {
+    --s.refused_views;
+    return out;
+  }
   if (s.view_stack.empty()) return out;
   end_view(out);
   // Glyphs rasterised for this window go with its frame.
@@ -840,6 +849,12 @@ void Context::set_modal_layer(LayerId layer) {
 
 std::optional<LayerId> Context::modal_layer() const { return impl_->modal ? impl_->modal : impl_->prev_modal; }
 bool Context::is_blocked(LayerId layer) const { return impl_->blocked(layer); }
+bool Context::any_modal_open() const {
+  if (is_modal_open()) return true;
+  for (const auto& [id, v] : impl_->parked)
+    if (id != impl_->view && (v->modal || v->prev_modal)) return true;
+  return false;
+}
 
 void Context::open_popup(Id id) {
   impl_->popups.assign(1, id);

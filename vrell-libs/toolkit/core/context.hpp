@@ -99,6 +99,8 @@ class Context {
   // made so far. A viewport's state is forgotten when it misses a frame.
   void begin_viewport(ViewportId id, RawInput input);
   FullOutput end_viewport();
+  // A viewport already running is not begun again; its `end_viewport`
+  // then ends nothing.
   // The viewport whose frame is running (the root outside nested ones).
   ViewportId viewport() const;
 
@@ -208,6 +210,8 @@ class Context {
   // The modal layer in effect (declared this frame or the previous one).
   std::optional<LayerId> modal_layer() const;
   bool is_modal_open() const { return modal_layer().has_value(); }
+  // Whether a modal is up in any viewport (this frame or the last).
+  bool any_modal_open() const;
   // Whether input to `layer` is blocked by a modal above it.
   bool is_blocked(LayerId layer) const;
 

@@ -288,6 +288,32 @@ TEST(Viewports, ShareMemoryAndDragPayloads) {
   EXPECT_EQ(in_tool_frames, 8);
 }
 
+// A modal in the main window is seen from the tool window (which keeps
+// its own input), and a viewport begun twice is not nested in itself.
+TEST(Viewports, ModalStateIsSeenFromEveryWindow) {
+  Harness h;
+  bool modal = true, tool_sees = false, tool_blocked = true;
+  const auto ui = [&](Context& ctx) {
+    if (modal) Modal{Id::of("confirm")}.show(ctx, [](Ui& u) { label(u, "Sure?"); });
+    h.show_viewport(kTool, {200.f, 100.f}, [&](Context& c) {
+      tool_sees = c.any_modal_open();
+      tool_blocked = c.is_modal_open();
+      c.begin_viewport(kTool, {});
+      EXPECT_EQ(c.end_viewport().shapes.size(), 0u);
+      EXPECT_EQ(c.viewport(), kTool);
+    });
+  };
+  h.step(ui);
+  h.step(ui);
+  EXPECT_TRUE(tool_sees);
+  EXPECT_FALSE(tool_blocked);
+  EXPECT_TRUE(h.ctx().any_modal_open());
+  modal = false;
+  h.step(ui);
+  h.step(ui);
+  EXPECT_FALSE(tool_sees);
+}
+
 // A popup belongs to the window it was opened in: a press in another
 // window closes it, and so does its window going away.
 TEST(Viewports, APopupBelongsToItsWindow) {
