@@ -15,10 +15,10 @@ namespace olv {
 namespace {
 
 constexpr const char* kTooLarge = "the mesh is too large";
-// An accessor without a buffer view reads as zeros: positions or indices
-// made of nothing but zeros give only degenerate triangles.
+// An accessor without a buffer view reads as zeros: positions made of
+// nothing but zeros give only degenerate triangles. (The glTF reader itself
+// refuses index accessors without one.)
 constexpr const char* kNoPositionData = "the mesh has no area: its positions hold no data";
-constexpr const char* kNoIndexData = "the mesh has no area: its indices hold no data";
 
 // The glTF reader recurses once per level of the JSON (its "extras" may nest
 // freely), so deeper text is refused before it is handed over.
@@ -200,10 +200,6 @@ std::string read_primitive(const tinygltf::Model& model, const tinygltf::Primiti
   const AccessorView pos(model, position->second, TINYGLTF_TYPE_VEC3);
   if (pos.component_type() != TINYGLTF_COMPONENT_TYPE_FLOAT) throw GltfFailure{};
   if (n > 0 && !pos.has_data()) return kNoPositionData;
-  if (prim.indices >= 0) {
-    const AccessorView iv(model, prim.indices, TINYGLTF_TYPE_SCALAR);
-    if (iv.count() >= 3 && !iv.has_data()) return kNoIndexData;
-  }
 
   const auto normal = prim.attributes.find("NORMAL");
   if (normal == prim.attributes.end()) {

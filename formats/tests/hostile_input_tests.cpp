@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>  // before the JPEG library's header
 #include <jpeglib.h>
 
 #include "formats/codecs/resource_image.hpp"
@@ -242,6 +242,21 @@ double thread_cpu_ms() {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+struct Cost {
+  double cpu_ms;
+  std::size_t requested;
+};
+
+template <class F>
+Cost cost_of(F&& f) {
+  const double start = thread_cpu_ms();
+  g_requested = 0;
+  g_counting = true;
+  f();
+  g_counting = false;
+  return {thread_cpu_ms() - start, g_requested};
+}
+
 TEST(HostileInput, SmallFilesAreRefusedBeforeTheirClaimsCostAnything) {
   const std::string deep_message = "glTF: the JSON nests deeper than 128 levels";
   const std::string truncated_gif = [] {
@@ -265,21 +280,32 @@ TEST(HostileInput, SmallFilesAreRefusedBeforeTheirClaimsCostAnything) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const double start = thread_cpu_ms();
-    g_requested = 0;
-    g_counting = true;
-    const auto r = c.read();
-    g_counting = false;
-    const double spent = thread_cpu_ms() - start;
+    std::expected<void, std::string> r;
+    const Cost cost = cost_of([&] { r = c.read(); });
     EXPECT_EQ(r ? std::string("accepted") : r.error(), c.message);
-    EXPECT_LT(g_requested, std::size_t{16} << 20);
+    EXPECT_LT(cost.requested, std::size_t{16} << 20);
     // Work in proportion to a few hundred kilobytes at most: CPU time of
     // this thread only, with a wide margin.
-    EXPECT_LT(spent, 50.0);
-    std::printf("%-32s %8.3f ms %10zu bytes\n", c.name, spent, g_requested);
+    EXPECT_LT(cost.cpu_ms, 50.0);
   }
   for (const Bytes& small : {hdr_8192(), png_8192(), gif_8192(), tiff_8192(1, 8192u * 8192u * 3u)})
     EXPECT_LT(small.size(), 200u);
+}
+
+TEST(HostileInput, NormalsWithoutDataOfAnotherCountAreNotRead) {
+  // They would be dropped for their count, and zeros need no check.
+  const std::string gltf =
+      R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":36,)"
+      R"("uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}],)"
+      R"("bufferViews":[{"buffer":0,"byteLength":36}],)"
+      R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},)"
+      R"({"componentType":5126,"count":11999999,"type":"VEC3"}],)"
+      R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"NORMAL":1}}]}],"nodes":[{"mesh":0}]})";
+  std::expected<TriangleMesh, std::string> mesh;
+  const Cost cost = cost_of([&] { mesh = load_mesh("n.gltf", test::bytes_of(gltf)); });
+  ASSERT_TRUE(mesh.has_value()) << mesh.error();
+  EXPECT_EQ(mesh->normals[0], (Vec3{0, 0, 1}));  // computed from the face
+  EXPECT_LT(cost.requested, std::size_t{1} << 20);
 }
 
 }  // namespace
