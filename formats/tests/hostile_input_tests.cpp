@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <ImfChannelList.h>
+#include <ImfHeader.h>
+#include <ImfIO.h>
+#include <ImfOutputFile.h>
 #include <cstdio>  // before the JPEG library's header
 #include <jpeglib.h>
 
@@ -215,6 +219,30 @@ Bytes bmp_8192() {
   return b;
 }
 
+// An 8192² EXR of its header and chunk table only: its pixels are never
+// written.
+Bytes exr_8192() {
+  struct Memory final : Imf::OStream {
+    Bytes bytes;
+    std::uint64_t pos = 0;
+    Memory() : Imf::OStream("memory") {}
+    void write(const char c[], int n) override {
+      if (pos + static_cast<std::uint64_t>(n) > bytes.size()) bytes.resize(pos + static_cast<std::uint64_t>(n));
+      std::memcpy(bytes.data() + pos, c, static_cast<std::size_t>(n));
+      pos += static_cast<std::uint64_t>(n);
+    }
+    std::uint64_t tellp() override { return pos; }
+    void seekp(std::uint64_t p) override { pos = p; }
+  } out;
+  {
+    Imf::Header header(8192, 8192);
+    header.compression() = Imf::ZIP_COMPRESSION;
+    for (const char* name : {"R", "G", "B"}) header.channels().insert(name, Imf::Channel(Imf::HALF));
+    Imf::OutputFile file(out, header);
+  }
+  return out.bytes;
+}
+
 // ---- the table ----------------------------------------------------------------
 
 struct Case {
@@ -277,6 +305,7 @@ TEST(HostileInput, SmallFilesAreRefusedBeforeTheirClaimsCostAnything) {
       {"8192² JPEG", image(jpeg_8192()), "JPEG data is truncated"},
       {"8192² WebP", image(webp_8192()), "WebP data is truncated"},
       {"8192² BMP", image(bmp_8192()), "BMP pixel data is truncated"},
+      {"8192² EXR", image(exr_8192()), "EXR pixel data is truncated"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
