@@ -448,7 +448,6 @@ std::optional<std::uint64_t> bmp_data_end(std::span<const std::uint8_t> b) {
 
 }  // namespace
 
-
 std::expected<RawBitmap, std::string> decode_bmp(std::span<const std::uint8_t> bytes, const SizeCheck& check) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("image file is too large"));
   const int len = static_cast<int>(bytes.size());

@@ -134,7 +134,6 @@ std::expected<RawBitmap, std::string> decode_png(std::span<const std::uint8_t> b
     };
     if (auto ok = check(be32(16), be32(20)); !ok) return std::unexpected(ok.error());
   }
-  constexpr const char* kTruncated = "PNG data is truncated";
   PngState st{};
   st.data = bytes.data();
   st.size = bytes.size();
@@ -155,7 +154,7 @@ std::expected<RawBitmap, std::string> decode_png(std::span<const std::uint8_t> b
     const std::uint64_t stored_bits = bytes[24], colour_type = bytes[25];
     const std::uint64_t stored_channels = colour_type < 7 ? kStoredChannels[colour_type] : 0;
     const std::uint64_t row_bytes = 1 + (std::uint64_t{width} * stored_channels * stored_bits + 7) / 8;
-    if (row_bytes * height > std::uint64_t{bytes.size()} * 1032) return std::unexpected(std::string(kTruncated));
+    if (row_bytes * height > std::uint64_t{bytes.size()} * 1032) return std::unexpected(std::string("PNG data is truncated"));
   }
   if (channels < 1 || channels > 4 || (depth != 8 && depth != 16))
     return std::unexpected(std::string("unsupported PNG sample layout"));
