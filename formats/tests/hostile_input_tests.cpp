@@ -24,7 +24,9 @@
 // ---- counting of what the code under test asks for ------------------------
 // Every operator new of this program goes through here; while a thread has
 // counting switched on, the bytes it asks for are added up (frees are not
-// subtracted, so the sum bounds the peak).
+// subtracted, so the sum bounds the peak). The pixel and vertex buffers
+// sized from a file's header are all made here; the C libraries' own
+// buffers come from malloc and are not counted.
 
 namespace {
 thread_local bool g_counting = false;
