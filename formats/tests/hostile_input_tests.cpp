@@ -311,7 +311,9 @@ TEST(HostileInput, SmallFilesAreRefusedBeforeTheirClaimsCostAnything) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::expected<void, std::string> r;
+    // Once unmeasured: first-use costs (symbol binding, the allocator's
+    // first pages) are not the file's.
+    std::expected<void, std::string> r = c.read();
     const Cost cost = cost_of([&] { r = c.read(); });
     EXPECT_EQ(r ? std::string("accepted") : r.error(), c.message);
     EXPECT_LT(cost.requested, std::size_t{16} << 20);
