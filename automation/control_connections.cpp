@@ -50,11 +50,6 @@ bool PendingPool::leave(std::uint64_t ticket) {
   return true;
 }
 
-std::size_t PendingPool::waiting() const {
-  std::lock_guard lock(mutex_);
-  return waiting_.size();
-}
-
 bool PendingConnection::leave() noexcept {
   if (!gate_) return false;
   bool was_waiting = false;

@@ -103,11 +103,10 @@ class PendingPool {
   std::uint64_t enter(int socket);
   // Takes the entry out; false when it had been pushed out before.
   bool leave(std::uint64_t ticket);
-  std::size_t waiting() const;
 
  private:
   unsigned capacity_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::deque<std::pair<std::uint64_t, int>> waiting_;  // oldest first
   std::uint64_t next_ = 0;
 };
