@@ -94,8 +94,9 @@ def check_expose(r, cwd, what):
 
 def check_cook_set(r, cwd, what):
     doc = json_doc(r.stdout, what)
-    if doc and not doc.get("nodes"):
-        fail(what, f"no node timings: {json.dumps(doc)[:300]}")
+    nodes = (doc or {}).get("nodes") or []
+    if not nodes or any(n.get("error") for n in nodes):
+        fail(what, f"no node timings, or a node failed: {json.dumps(doc)[:300]}")
 
 
 def check_export_16(r, cwd, what):
