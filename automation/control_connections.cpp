@@ -2,7 +2,9 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <system_error>
 #include <thread>
 
@@ -27,6 +29,43 @@ ConnectionSlot& ConnectionSlot::operator=(ConnectionSlot&& o) noexcept {
 void ConnectionSlot::release() noexcept {
   if (count_) count_->fetch_sub(1);
   count_.reset();
+}
+
+std::uint64_t PendingPool::enter(int socket) {
+  std::lock_guard lock(mutex_);
+  while (waiting_.size() >= capacity_) {
+    ::shutdown(waiting_.front().second, SHUT_RDWR);
+    waiting_.pop_front();
+  }
+  const std::uint64_t ticket = next_++;
+  waiting_.emplace_back(ticket, socket);
+  return ticket;
+}
+
+bool PendingPool::leave(std::uint64_t ticket) {
+  std::lock_guard lock(mutex_);
+  const auto it = std::ranges::find(waiting_, ticket, &std::pair<std::uint64_t, int>::first);
+  if (it == waiting_.end()) return false;
+  waiting_.erase(it);
+  return true;
+}
+
+bool PendingConnection::leave() noexcept {
+  if (!gate_) return false;
+  bool was_waiting = false;
+  try {
+    was_waiting = gate_->pending.leave(ticket_);
+  } catch (...) {
+  }
+  gate_.reset();
+  return was_waiting;
+}
+
+std::optional<ConnectionSlot> PendingConnection::admit() {
+  if (!gate_) return std::nullopt;
+  std::shared_ptr<ConnectionGate> gate = gate_;
+  if (!leave()) return std::nullopt;
+  return ConnectionSlot::try_take(gate->count, gate->max_active);
 }
 
 void AuthDeadline::cancel() noexcept {
@@ -70,22 +109,67 @@ std::expected<AuthDeadline, std::string> spawn_rpc_auth_deadline(int socket, std
   return spawn_auth_deadline(socket, delay, "olvenic-auth-deadline");
 }
 
+namespace {
+
+// Failures of accept that concern one connection only, or a signal: the
+// next accept may well succeed.
+bool transient_accept_failure(int error) {
+  switch (error) {
+    case EINTR:
+    case EAGAIN:
+    case ECONNABORTED:
+    case EPROTO:
+    case EPERM:
+    case ENETDOWN:
+    case ENOPROTOOPT:
+    case EHOSTDOWN:
+    case ENONET:
+    case EHOSTUNREACH:
+    case EOPNOTSUPP:
+    case ENETUNREACH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 void accept_connections(int listener, const AcceptOptions& options, const ConnectionHandler& handler) {
-  auto count = std::make_shared<ConnectionCount>(0);
+  auto gate = std::make_shared<ConnectionGate>(options.max_connections, options.max_pending);
+  constexpr std::chrono::milliseconds kFirstPause{10}, kLongestPause{1000};
+  std::chrono::milliseconds pause = kFirstPause;
+  bool failing = false;
   for (;;) {
     Fd stream(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC));
+    const int error = errno;
     if (options.stop != nullptr && options.stop->load()) return;
-    if (!stream.valid()) continue;
-    auto slot = ConnectionSlot::try_take(count, options.max_connections);
-    if (!slot) {
+    if (!stream.valid()) {
+      if (transient_accept_failure(error)) continue;
+      // Out of descriptors or memory: retrying at once would only spin.
+      if (!failing) {
+        failing = true;
+        const std::string text = errno_text(error);
+        if (options.on_accept_failure) options.on_accept_failure(text);
+        else std::fprintf(stderr, "olvenic: accepting connections failed: %s; retrying\n", text.c_str());
+      }
+      if (options.pause) options.pause(pause);
+      else std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, kLongestPause);
+      continue;
+    }
+    failing = false;
+    pause = kFirstPause;
+    if (gate->count->load() >= gate->max_active) {
       write_all(stream.get(), kTooManyConnectionsLine);
       continue;
     }
+    PendingConnection pending(gate, gate->pending.enter(stream.get()));
     try {
-      std::thread([handler, name = options.thread_name, slot = std::move(*slot),
+      std::thread([handler, name = options.thread_name, pending = std::move(pending),
                    stream = std::move(stream)]() mutable {
         set_thread_name(name);
-        handler(std::move(slot), std::move(stream));
+        handler(std::move(pending), std::move(stream));
       }).detach();
     } catch (const std::system_error& e) {
       if (options.on_thread_failure) options.on_thread_failure(errno_text(e.code().value()));

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -88,23 +90,88 @@ std::expected<AuthDeadline, std::string> spawn_rpc_auth_deadline(int socket, std
 void rpc_auth_deadline_wait(std::shared_ptr<AuthDeadline::Channel> channel, std::chrono::milliseconds delay,
                             Fd socket);
 
+// Connections that have not authenticated yet wait in a small pool of their
+// own, apart from the active connections: when the pool is full, the oldest
+// waiting connection is shut down to make room for the newest. Silent
+// connections therefore never keep a client with the token out; they only
+// push one another out.
+class PendingPool {
+ public:
+  explicit PendingPool(unsigned capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
+  // Enters the connection on `socket`, shutting the oldest waiting one down
+  // when the pool is full. The ticket names the entry.
+  std::uint64_t enter(int socket);
+  // Takes the entry out; false when it had been pushed out before.
+  bool leave(std::uint64_t ticket);
+
+ private:
+  unsigned capacity_;
+  std::mutex mutex_;
+  std::deque<std::pair<std::uint64_t, int>> waiting_;  // oldest first
+  std::uint64_t next_ = 0;
+};
+
+// The shared state of one server's connections: the active (authenticated)
+// connections counted against their limit, and the pool of those waiting to
+// authenticate.
+struct ConnectionGate {
+  ConnectionGate(unsigned max_active, unsigned max_pending)
+      : count(std::make_shared<ConnectionCount>(0)), max_active(max_active), pending(max_pending) {}
+  std::shared_ptr<ConnectionCount> count;
+  unsigned max_active;
+  PendingPool pending;
+};
+
+// A connection waiting in the pending pool: admitting it (after a
+// successful "auth") takes it out of the pool and gives it an active slot;
+// dropping it takes it out of the pool. It must be dropped before its socket
+// is closed, so that the pool never shuts a reused descriptor down.
+class PendingConnection {
+ public:
+  PendingConnection(std::shared_ptr<ConnectionGate> gate, std::uint64_t ticket) noexcept
+      : gate_(std::move(gate)), ticket_(ticket) {}
+  PendingConnection(PendingConnection&& o) noexcept : gate_(std::move(o.gate_)), ticket_(o.ticket_) {}
+  PendingConnection& operator=(PendingConnection&&) = delete;
+  ~PendingConnection() { leave(); }
+  // The active slot, or nothing when the connection was pushed out of the
+  // pool or every active slot is taken.
+  std::optional<ConnectionSlot> admit();
+  // Takes the connection out of the pool (once); whether it was still there.
+  bool leave() noexcept;
+
+ private:
+  std::shared_ptr<ConnectionGate> gate_;
+  std::uint64_t ticket_;
+};
+
 // Serves one accepted connection to its end, on the connection's thread.
-using ConnectionHandler = std::function<void(ConnectionSlot slot, Fd stream)>;
+using ConnectionHandler = std::function<void(PendingConnection pending, Fd stream)>;
 
 struct AcceptOptions {
   unsigned max_connections = 16;
+  // Connections waiting to authenticate, apart from the active ones.
+  unsigned max_pending = 8;
   const char* thread_name = "olvenic-rpc-client";
   // Reported when a connection thread cannot start; receives the system's
   // error text.
   std::function<void(const std::string&)> on_thread_failure;
+  // Reported once when accepting starts failing persistently (too many open
+  // files, no memory, ...), with the system's error text; again only after
+  // an accept has succeeded in between. Default: a line on stderr.
+  std::function<void(const std::string&)> on_accept_failure;
+  // Waits between failing accepts: from 10 ms, doubling up to 1 s.
+  // Default: sleeping the thread.
+  std::function<void(std::chrono::milliseconds)> pause;
   // Ends the loop when set after an accept returns (tests shut the listener
   // down to wake it); the programs never set it.
   const std::atomic<bool>* stop = nullptr;
 };
 
-// Accepts connections on the listener: a failed accept is ignored; at the
-// connection limit the refusal line is written and the stream closed;
-// otherwise a thread runs handler with the slot and the stream.
+// Accepts connections on the listener: a transient accept failure (an
+// aborted connection, a signal) is retried at once, a persistent one after a
+// growing pause; at the connection limit the refusal line is written and the
+// stream closed; otherwise the connection enters the pending pool and a
+// thread runs handler with it and the stream.
 void accept_connections(int listener, const AcceptOptions& options, const ConnectionHandler& handler);
 
 }  // namespace olv

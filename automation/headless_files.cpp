@@ -54,6 +54,21 @@ std::expected<void, AutomationError> check_rooted_target(const AutomationRoots& 
   return {};
 }
 
+// The read root as the engine sees it beneath the roots (see open_package).
+constexpr std::string_view kReadRootBase = "/.olvenic-read-root/";
+
+// A text with the read root's stand-in taken out: paths as the client names
+// them, relative to the root.
+std::string root_relative_text(std::string_view text) {
+  std::string out;
+  for (std::size_t at = 0;;) {
+    const std::size_t hit = text.find(kReadRootBase, at);
+    out.append(text.substr(at, hit == std::string_view::npos ? std::string_view::npos : hit - at));
+    if (hit == std::string_view::npos) return out;
+    at = hit + kReadRootBase.size();
+  }
+}
+
 void cook_if_pending(Session& session) {
   if (session.cook_pending) session.cook_active_graph();
 }
@@ -111,25 +126,33 @@ std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_v
     // package's folder on the host, as file.open does.
     opened = open_package_path(s, *bytes, path, resolve_package_path(path));
   } else {
-    // References are read beneath the roots, relative to the package's
-    // folder. The engine hands them over made absolute against the working
-    // folder, so that prefix is taken off again first.
-    const std::string folder = folder_of(path);
-    std::string base = canonical_path_text(path);
-    base = base.substr(0, base.rfind('/') + 1);
+    // The engine resolves the package and its references as absolute paths.
+    // Beneath the roots, the read root stands for the top of a file system
+    // of its own (kReadRootBase, a folder no host has), so relative paths
+    // resolve against the read root and never against the server's working
+    // folder; the loader reads what lies under that prefix beneath the read
+    // root, and the prefix is taken out of every text the client sees.
+    const std::string virtual_path = std::string(kReadRootBase) + std::string(path);
+    const std::string folder = folder_of(virtual_path);
     const FileAccess access = access_;
-    ReferenceLoader loader = [access, folder, base](std::string_view,
-                                                    std::string_view reference)
-        -> std::expected<std::vector<std::uint8_t>, std::string> {
-      std::string_view ref = reference;
-      if (!base.empty() && ref.starts_with(base)) ref.remove_prefix(base.size());
-      auto read = read_package_reference(access, folder, ref);
+    ReferenceLoader loader = [access, package_folder = folder_of(path)](
+                                 std::string_view,
+                                 std::string_view reference) -> std::expected<std::vector<std::uint8_t>, std::string> {
+      // Absolute references lie under the stand-in; relative ones (such as
+      // resources) beside the package.
+      const auto read = reference.starts_with(kReadRootBase)
+                            ? read_package_reference(access, "", reference.substr(kReadRootBase.size()))
+                            : read_package_reference(access, package_folder, reference);
       if (!read) return std::unexpected(std::string("the file is not readable from the automation roots"));
       return std::move(*read);
     };
-    PackagePath where{std::string(path), std::filesystem::path(base.empty() ? std::string(".") : base)};
-    opened = open_package_path(s, *bytes, path, where, loader);
-    if (opened && s.package.path) s.package.path = std::string(path);
+    PackagePath where{virtual_path, std::filesystem::path(folder)};
+    opened = open_package_path(s, *bytes, virtual_path, where, loader);
+    if (!opened)
+      return std::unexpected(engine_failure(EngineError(EngineError::Plain{root_relative_text(opened.error().text())})));
+    if (s.package.path) s.package.path = std::string(path);
+    for (std::string& w : s.package.warnings) w = root_relative_text(w);
+    for (std::string& line : s.log) line = root_relative_text(line);
   }
   if (!opened) return std::unexpected(engine_failure(std::move(opened.error())));
   cook_if_pending(s);
@@ -147,7 +170,10 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::o
     return std::unexpected(AutomationError::request(
         "the package has no file yet (new, or opened from another program): give a `path`"));
 
-  auto files = package_files_for_save(s, target);
+  // Beneath the roots, references are written relative to the target in
+  // the read root's namespace (see open_package), never as host paths.
+  const bool rooted = access_.kind() == FileAccess::Kind::Rooted;
+  auto files = package_files_for_save(s, rooted ? std::string(kReadRootBase) + target : target);
   if (!files) return std::unexpected(engine_failure(std::move(files.error())));
   std::uint64_t size = 0;
   if (has_olvx_extension(target)) {
@@ -191,7 +217,7 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::o
     if (!main) return std::unexpected(AutomationError::request(main.error().display()));
     size = main->size();
   }
-  for (const std::string& w : files->warnings) s.log_message("Warning: " + w);
+  for (const std::string& w : files->warnings) s.log_message("Warning: " + (rooted ? root_relative_text(w) : w));
   s.package.path = target;
   s.package.modified = false;
   return WrittenFile{size, std::move(target)};

@@ -65,7 +65,15 @@ std::expected<Fd, AutomationError> bind_loopback_listener(std::uint16_t port) {
 }
 
 void serve_control_connection(Fd stream, std::string_view token, const ControlConnectionOptions& options,
-                              const RpcLineHandler& answer) {
+                              const RpcLineHandler& answer, PendingConnection* pending) {
+  // Out of the pool on every way out, before the stream is closed.
+  struct LeavePool {
+    PendingConnection* pending;
+    ~LeavePool() {
+      if (pending != nullptr) pending->leave();
+    }
+  } leave_pool{pending};
+  std::optional<ConnectionSlot> slot;
   if (!set_receive_timeout(stream.get(), options.receive_timeout)) return;
   auto reading = duplicate_fd(stream.get());
   if (!reading) return;
@@ -106,6 +114,13 @@ void serve_control_connection(Fd stream, std::string_view token, const ControlCo
         return;
       }
       deadline->cancel();
+      if (pending != nullptr) {
+        slot = pending->admit();
+        if (!slot) {
+          (void)write_all(stream.get(), kTooManyConnectionsLine);
+          return;
+        }
+      }
       authenticated = true;
       if (!write_reply_line(stream.get(), auth_success_reply(std::move(id)))) return;
       continue;
@@ -117,28 +132,28 @@ void serve_control_connection(Fd stream, std::string_view token, const ControlCo
 RpcServer::RpcServer(RpcDispatch dispatch, std::string token, RpcServerLimits limits)
     : shared_(std::make_shared<const Shared>(Shared{std::move(dispatch), std::move(token), limits})) {}
 
-void RpcServer::serve_connection(ConnectionSlot slot, Fd stream) const {
+void RpcServer::serve_connection(PendingConnection pending, Fd stream) const {
   const Shared& shared = *shared_;
   ControlConnectionOptions options;
   options.auth_deadline = shared.limits.auth_deadline;
   options.receive_timeout = shared.limits.receive_timeout;
-  serve_control_connection(std::move(stream), shared.token, options,
-                           [&shared](std::string_view line) { return handle_rpc_request(shared.dispatch, line); });
-  // The slot is given back as it goes out of scope, after both handles closed.
-  (void)slot;
+  serve_control_connection(
+      std::move(stream), shared.token, options,
+      [&shared](std::string_view line) { return handle_rpc_request(shared.dispatch, line); }, &pending);
 }
 
 void RpcServer::accept_loop(int listener, const std::atomic<bool>* stop) const {
   AcceptOptions options;
   options.max_connections = shared_->limits.max_connections;
+  options.max_pending = shared_->limits.max_pending;
   options.thread_name = "olvenic-rpc-client";
   options.on_thread_failure = [](const std::string& error) {
     std::fprintf(stderr, "olvenic: could not start an RPC connection: %s\n", error.c_str());
   };
   options.stop = stop;
   RpcServer server = *this;
-  accept_connections(listener, options, [server](ConnectionSlot slot, Fd stream) {
-    server.serve_connection(std::move(slot), std::move(stream));
+  accept_connections(listener, options, [server](PendingConnection pending, Fd stream) {
+    server.serve_connection(std::move(pending), std::move(stream));
   });
 }
 

@@ -44,7 +44,8 @@ std::expected<void, std::string> serve_stdio(const RpcDispatch& dispatch, int in
 std::expected<Fd, AutomationError> bind_loopback_listener(std::uint16_t port);
 
 struct RpcServerLimits {
-  unsigned max_connections = 16;
+  unsigned max_connections = 16;  // authenticated
+  unsigned max_pending = 8;       // waiting to authenticate; the oldest goes when full
   std::chrono::milliseconds auth_deadline{10000};     // from acceptance to a successful "auth"
   std::chrono::milliseconds receive_timeout{600000};  // per wait for incoming data
 };
@@ -62,9 +63,12 @@ struct ControlConnectionOptions {
 
 // Serves one TCP control connection to its end: the "auth" exchange, then
 // every request line through `answer`. The socket gets the receive time-out,
-// the deadline thread shuts it down when "auth" does not come in time.
+// the deadline thread shuts it down when "auth" does not come in time. A
+// pending connection is admitted on a successful "auth" (no active slot
+// left: the "too many connections" line, and the end) and leaves the pool
+// whenever the connection ends.
 void serve_control_connection(Fd stream, std::string_view token, const ControlConnectionOptions& options,
-                              const RpcLineHandler& answer);
+                              const RpcLineHandler& answer, PendingConnection* pending = nullptr);
 
 // The TCP server of `olvenic-cli serve --port`.
 class RpcServer {
@@ -74,7 +78,7 @@ class RpcServer {
   // Accepts connections, each served on a thread "olvenic-rpc-client".
   // Returns only when *stop is set (tests).
   void accept_loop(int listener, const std::atomic<bool>* stop = nullptr) const;
-  void serve_connection(ConnectionSlot slot, Fd stream) const;
+  void serve_connection(PendingConnection pending, Fd stream) const;
 
  private:
   struct Shared {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::string_view kExport = "file.export";
 constexpr std::array<std::string_view, 3> kColorSpaceNames{"srgb", "linear", "raw"};
-constexpr std::array<std::string_view, 7> kFormats{"png", "jpg", "tga", "bmp", "webp", "exr", "hdr"};
+constexpr std::array<std::string_view, 8> kFormats{"png", "jpg", "tga", "tif", "bmp", "webp", "exr", "hdr"};
 
 std::unexpected<EngineError> export_error(std::string message) {
   return std::unexpected(EngineError(command_error_owned(kExport, std::move(message))));
@@ -35,23 +35,13 @@ std::uint32_t capped_u32(std::uint64_t n) noexcept {
                                                        : static_cast<std::uint32_t>(n);
 }
 
-// The graph an export names: absent (or null) is the active graph; a whole
-// count is an index; a text is a graph name. Any other value is refused in
-// the words of the commands' graph lookups, rather than quietly exporting
-// the active graph.
+// The graph an export names: a number that reads as a whole count is an
+// index; anything else (absent, null, negative, non-finite, a boolean, a
+// text, a list) is the active graph. The index must name a graph.
 std::expected<std::size_t, EngineError> export_graph_index(const PackageState& p, const Json* arg) {
   std::uint64_t index = p.active_graph;
-  if (arg != nullptr && !arg->is_null()) {
-    if (const JsonString* name = arg->if_string()) {
-      const std::optional<GraphRef> found = p.document.find_graph(*name);
-      if (!found) return std::unexpected(EngineError(command_error_owned("graph", "no graph `" + *name + "`")));
-      index = found->index;
-    } else if (const std::optional<std::uint64_t> n = read_whole_count(*arg)) {
-      index = *n;
-    } else {
-      return std::unexpected(EngineError(command_error("graph", "`graph` must be an index or name")));
-    }
-  }
+  if (arg != nullptr)
+    if (const std::optional<std::uint64_t> n = read_whole_count(*arg)) index = *n;
   if (index >= p.document.graphs.size())
     return std::unexpected(EngineError(GraphError::no_graph(std::to_string(index))));
   return static_cast<std::size_t>(index);

@@ -55,7 +55,7 @@ struct ExportSize {
 struct OutputExportSettings {
   // Always a valid index into the active package's graphs when read.
   std::uint64_t graph = 0;
-  // Lower case, no leading dot: png, jpg, tga, bmp, webp, exr or hdr.
+  // Lower case, no leading dot: png, jpg, tga, tif, bmp, webp, exr or hdr.
   std::string format = "png";
   std::string pattern = "$(graph)_$(identifier)";
   // None: the exporter's default set. Else not empty, each an output
@@ -71,15 +71,14 @@ struct OutputExportSettings {
 };
 
 // Reads every argument of `file.export` but `dir`, in a fixed order, stopping
-// at the first failure. Arguments that are no object count as {}. `graph`,
-// when given, is an index (a whole count) or a graph name; anything else
-// fails under "graph" as the graph lookups of commands do. Reads the session
-// only.
+// at the first failure. Arguments that are no object count as {}. `graph` is
+// an index when it is a number that reads as a whole count, else the active
+// graph. Reads the session only.
 std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session, const Json& args);
 
-// The graph index of an export command's `graph` argument (absent or null:
-// the active graph; a whole count; a graph name), checked against the active
-// package's graphs. Other values fail under "graph".
+// The graph index of an export command's `graph` argument (a whole count; any
+// other value, or none, is the active graph), checked against the active
+// package's graphs: "no graph {}".
 std::expected<std::size_t, EngineError> export_graph_index(const Session& session, const Json* arg);
 
 // The colour space to write output `identifier` of usage `usage` in: its

@@ -2,9 +2,10 @@
 # Installs the Debian packages Olvenic needs (idempotent), then configures and
 # builds into ./build (OLVENIC_BUILD_DIR overrides).
 #
-# Usage: tools/setup.sh [--no-build] [--packages LIST]...
+# Usage: tools/setup.sh [--no-build] [--packages LIST]... [--target NAME]...
 #   --no-build       install only
 #   --packages LIST  also install the packages listed in LIST (one a line)
+#   --target NAME    build only these targets (default: everything)
 #
 # Run as root, or as a user who may use sudo. Anyone else is told what to
 # install and the script stops with status 1. On a bare Debian 12 system,
@@ -13,10 +14,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 lists=("$root/tools/packages.txt")
 build_too=1
+targets=()
 while (($#)); do
   case "$1" in
     --no-build) build_too=0 ;;
     --packages) lists+=("$2"); shift ;;
+    --target) targets+=(--target "$2"); shift ;;
     *) echo "setup: unknown argument $1" >&2; exit 2 ;;
   esac
   shift
@@ -74,4 +77,4 @@ export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 build="${OLVENIC_BUILD_DIR:-$root/build}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVENIC_BENCH=OFF
-cmake --build "$build"
+cmake --build "$build" "${targets[@]}"

@@ -1,7 +1,9 @@
 // The one-shot subcommands: each builds a private headless backend on the
 // built-in sample (host file access), opens its input on top of it when
 // the input is not "sample", does one job and prints one JSON document.
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include "engine/session.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "formats/format_error.hpp"
+#include "nodes/catalogue.hpp"
 
 namespace olv {
 
@@ -116,11 +119,34 @@ Done run_commands(const CliArgs& args, CliIo io) {
   return {};
 }
 
+// A `--category` that no node category contains (the match ignores letter
+// case) is a mistake, not an empty list: the error names the categories.
+Done check_node_category(std::optional<std::string_view> category) {
+  if (!category) return {};
+  auto lower = [](std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+  };
+  const std::string wanted = lower(*category);
+  std::vector<std::string_view> names;
+  for (const NodeDefinition& d : node_catalogue()) {
+    if (lower(d.category).find(wanted) != std::string::npos) return {};
+    if (std::ranges::find(names, d.category) == names.end()) names.push_back(d.category);
+  }
+  std::string list;
+  for (std::string_view n : names) list += (list.empty() ? "" : ", ") + std::string(n);
+  return std::unexpected("no node category matches `" + std::string(*category) + "`; the categories are " + list);
+}
+
 Done run_nodes(const CliArgs& args, CliIo io) {
+  const auto category = option_value(args.options, "--category");
+  OLV_TRY(known, check_node_category(category));
   HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::host());
   OLV_TRY(reply, run(backend, "library.list",
                      object({{"filter", text_or_null(option_value(args.options, "--filter"))},
-                             {"category", text_or_null(option_value(args.options, "--category"))}})));
+                             {"category", text_or_null(category)}})));
   print_json(io, *reply);
   return {};
 }
@@ -142,11 +168,44 @@ Done run_run(const CliArgs& args, CliIo io) {
   return {};
 }
 
+// The script's keys: an object holds only "open", "steps" and "save"; a step
+// only "id" and "params". A misspelt key would otherwise run nothing.
+Done check_script_keys(const Json& script) {
+  auto unknown = [](const JsonObject& o, std::initializer_list<std::string_view> known) -> const JsonString* {
+    for (const auto& [key, value] : o)
+      if (std::ranges::find(known, key.view()) == known.end()) return &key;
+    return nullptr;
+  };
+  const JsonArray* steps = script.if_array();
+  if (const JsonObject* top = script.if_object()) {
+    if (const JsonString* key = unknown(*top, {"open", "save", "steps"}))
+      return std::unexpected("script: unknown key `" + *key + "` (open, steps, save)");
+    for (const char* name : {"open", "save"})
+      if (const Json* v = top->find(name); v != nullptr && !v->is_string())
+        return std::unexpected("script: `" + std::string(name) + "` must be a path");
+    if (const Json* s = top->find("steps")) {
+      steps = s->if_array();
+      if (steps == nullptr) return std::unexpected(std::string("script: `steps` must be a list of {\"id\", \"params\"}"));
+    }
+  } else if (steps == nullptr) {
+    return std::unexpected(std::string("script: a list of steps or an object with open, steps and save"));
+  }
+  for (std::size_t i = 0; steps != nullptr && i < steps->size(); ++i) {
+    const JsonObject* step = (*steps)[i].if_object();
+    if (step == nullptr) return std::unexpected("script: step " + std::to_string(i) + " is not an object {\"id\", \"params\"}");
+    if (const JsonString* key = unknown(*step, {"id", "params"}))
+      return std::unexpected("script: step " + std::to_string(i) + ": unknown key `" + *key + "` (id, params)");
+  }
+  return {};
+}
+
 Done run_batch(const CliArgs& args, CliIo io) {
   OLV_TRY(path, positional_arg(args.positionals, 0, "<script.json>"));
-  OLV_TRY(text, read_host_text(std::string(*path)));
+  auto text = read_host_text(std::string(*path));
+  if (!text) return std::unexpected("cannot read " + std::string(*path) + ": " + text.error());
   auto script = parse_json(*text);
   if (!script) return std::unexpected("script: " + script.error());
+  OLV_TRY(checked, check_script_keys(*script));
   std::string input = "sample";
   std::optional<std::string> save;
   JsonArray none;

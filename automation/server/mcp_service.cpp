@@ -19,8 +19,10 @@ namespace olv {
 
 namespace {
 
-// Longest input line kept; a longer one is skipped whole.
+// Longest input line kept; a longer one is skipped whole and answered.
 constexpr std::size_t kMaxLineBytes = 64u << 20;
+
+inline constexpr int kMcpParseError = -32700;
 
 Json object(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
 
@@ -135,23 +137,43 @@ void McpService::handle_line(std::string_view line) {
   try {
     handle_message(line);
   } catch (const std::bad_alloc&) {
-    // A line too large to read or answer is skipped like an unreadable one.
+    s_->send(error_text(Json(), {kMcpInvalidRequest, "Invalid Request: the message is too large to read"}));
   }
 }
 
+void McpService::reject_oversized_line(std::size_t limit) {
+  s_->send(error_text(Json(), {kMcpInvalidRequest,
+                               "Invalid Request: the message is over " + std::to_string(limit) + " bytes"}));
+}
+
+// Every message that cannot be served is answered, so that no client waits
+// for a reply that never comes: -32700 when the line is no JSON text (not
+// UTF-8, malformed, nested too deeply), -32600 when it is JSON but no
+// JSON-RPC message, with the message's id when it has a valid one. Responses
+// of the client (an id with "result" or "error", no method) get no reply.
 void McpService::handle_message(std::string_view line) {
   auto parsed = parse_json(line);
-  if (!parsed || !parsed->is_object()) return;  // unreadable: skipped
+  if (!parsed) return s_->send(error_text(Json(), {kMcpParseError, "Parse error: " + parsed.error()}));
   const Json& msg = *parsed;
-  const Json* method = msg.get("method");
-  if (method == nullptr || !method->is_string()) return;  // a response of the client, or nothing
-  const Json* params = msg.get("params");
+  if (!msg.is_object())
+    return s_->send(error_text(Json(), {kMcpInvalidRequest, "Invalid Request: a message is one JSON object"}));
   const Json* id = msg.get("id");
+  const bool valid_id = id != nullptr && (id->is_string() || id->is_number());
+  const Json reply_id = valid_id ? *id : Json();
+  const Json* method = msg.get("method");
+  if (method == nullptr) {
+    if (valid_id && (msg.get("result") != nullptr || msg.get("error") != nullptr)) return;  // a response
+    return s_->send(error_text(reply_id, {kMcpInvalidRequest, "Invalid Request: `method` is required"}));
+  }
+  if (!method->is_string())
+    return s_->send(error_text(reply_id, {kMcpInvalidRequest, "Invalid Request: `method` must be a string"}));
+  if (id != nullptr && !valid_id)
+    return s_->send(error_text(Json(), {kMcpInvalidRequest, "Invalid Request: `id` must be a string or a number"}));
+  const Json* params = msg.get("params");
   if (id == nullptr) {
     s_->notification(*method->if_string(), params);
     return;
   }
-  if (!id->is_string() && !id->is_number()) return;
   s_->request(*id, *method->if_string(), params);
 }
 
@@ -261,7 +283,9 @@ void McpService::State::call_tool(const Json& id, const Json* params) {
 
 // ---------------------------------------------------------------------------
 
-std::expected<void, std::string> serve_mcp_lines(const McpToolServer& server, int in_fd, int out_fd) {
+std::expected<void, std::string> serve_mcp_lines(const McpToolServer& server, int in_fd, int out_fd,
+                                                 std::size_t max_line_bytes) {
+  if (max_line_bytes == 0) max_line_bytes = kMaxLineBytes;
   // A client that goes away is a write error here, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::atomic<bool> output_failed = false;
@@ -272,16 +296,23 @@ std::expected<void, std::string> serve_mcp_lines(const McpToolServer& server, in
     if (write_all(out_fd, line).status != IoStatus::Ok) output_failed.store(true);
   };
   McpService service(server, write_line);
-  // A line over the limit (its line feed not counted) is dropped unread.
+  // A line over the limit (its line feed not counted) is dropped unread and
+  // answered with an id of null.
   LineReader reader(in_fd, 1 << 16);
   std::string line;
   for (bool first = true; !output_failed; first = false) {
-    const LineReader::Status status = reader.read_line(line, kMaxLineBytes + 1, true);
-    if (status == LineReader::Status::OverLimit) continue;
+    const LineReader::Status status = reader.read_line(line, max_line_bytes + 1, true);
+    if (status == LineReader::Status::OverLimit) {
+      service.reject_oversized_line(max_line_bytes);
+      continue;
+    }
     if (status != LineReader::Status::Line) break;  // end of input, or it cannot be read
     std::string_view text = line;
     if (text.ends_with('\n')) text.remove_suffix(1);
-    else if (text.size() > kMaxLineBytes) continue;  // a last line over the limit
+    if (text.size() > max_line_bytes) {  // a last line over the limit
+      service.reject_oversized_line(max_line_bytes);
+      continue;
+    }
     if (first && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     service.handle_line(text);
   }

@@ -14,9 +14,11 @@
 // "prompts/list", "resources/list" and "resources/templates/list" (empty
 // lists). Every other method gets error -32601 whose message is the method
 // name. Notifications get no reply; "notifications/cancelled" drops the
-// response of the request it names. Lines that are no JSON-RPC message
-// (not JSON, not an object, neither a request, a notification nor a
-// response) are skipped.
+// response of the request it names. A line that is not JSON (malformed, not
+// UTF-8, nested too deeply) is answered with error -32700 and id null; one
+// that is JSON but no request, notification or response, or a line over the
+// length limit, with error -32600 and the message's id when it has a valid
+// one, else null.
 //
 // Threads: lines are read and every request but "tools/call" is answered on
 // the reading thread, so a slow tool never holds up "ping" or "tools/list".
@@ -76,6 +78,8 @@ class McpService {
 
   // Handles one input line (without its line feed).
   void handle_line(std::string_view line);
+  // Answers a line that was dropped for being over `limit` bytes.
+  void reject_oversized_line(std::size_t limit);
   // Waits until every tool call that was started has been answered.
   void drain();
   // Whether "initialize" was answered and "notifications/initialized" seen.
@@ -89,7 +93,9 @@ class McpService {
 
 // Serves MCP on the two descriptors until the input ends or the output
 // fails. The failure, when the input ends before the handshake completed,
-// is the reason (the caller adds "MCP start: ").
-std::expected<void, std::string> serve_mcp_lines(const McpToolServer& server, int in_fd, int out_fd);
+// is the reason (the caller adds "MCP start: "). Lines are at most
+// `max_line_bytes` long without the line feed (0: 64 MiB).
+std::expected<void, std::string> serve_mcp_lines(const McpToolServer& server, int in_fd, int out_fd,
+                                                 std::size_t max_line_bytes = 0);
 
 }  // namespace olv

@@ -151,6 +151,30 @@ TEST_F(HeadlessFilesTest, MaterialsOutputsAndBitmaps) {
             Json("oak"));
 }
 
+// A `graph` that is no whole count (-1, a boolean, a text) exports the
+// active graph, as an absent one does; an index past the graphs fails.
+TEST_F(HeadlessFilesTest, ExportsTakeTheActiveGraphUnlessGivenAnIndex) {
+  HeadlessBackend b = rooted();
+  const Json plain = succeeds(b, "outputs.export", R"({"dir":"plain"})");
+  const char* graphs[] = {"-1", "true", "\"1\"", "[0]"};
+  for (std::size_t g = 0; g < std::size(graphs); ++g) {
+    const char* graph = graphs[g];
+    SCOPED_TRACE(graph);
+    const std::string dir = "g" + std::to_string(g);
+    const Json files = succeeds(b, "outputs.export", R"({"dir":")" + dir + R"(","graph":)" + graph + "}");
+    ASSERT_EQ(files.get("files")->if_array()->size(), plain.get("files")->if_array()->size());
+    for (std::size_t i = 0; i < files.get("files")->if_array()->size(); ++i) {
+      const std::string name = fs::path((*plain.get("files")->if_array())[i].if_string()->str()).filename();
+      EXPECT_EQ((*files.get("files")->if_array())[i], Json(dir + "/" + name));
+    }
+    const Json material =
+        succeeds(b, "material.export", R"({"path":")" + dir + R"(/m","size":16,"graph":)" + graph + "}");
+    EXPECT_EQ(*material.get("path"), Json(dir + "/m.olvmat"));
+  }
+  EXPECT_EQ(fails(b, "outputs.export", R"({"dir":"x","graph":1})"), "no graph 1");
+  EXPECT_EQ(fails(b, "material.export", R"({"path":"x/m","graph":1})"), "no graph 1");
+}
+
 TEST_F(HeadlessFilesTest, LooseSaveWithResourcesReopensBeneathTheRoot) {
   HeadlessBackend b = rooted();
   std::vector<std::uint8_t> rgba(4 * 4 * 4, 90);
@@ -174,6 +198,60 @@ TEST_F(HeadlessFilesTest, LooseSaveWithResourcesReopensBeneathTheRoot) {
   const PackageDocument& doc = other.session().package.document;
   ASSERT_EQ(doc.resources.size(), 1u);
   EXPECT_EQ(doc.resources[0].data.size(), png->size());
+}
+
+// Beneath the roots a package and the files it refers to resolve against
+// the read root, whatever the server's working folder, and the texts the
+// client sees name paths as it gives them, never as host paths.
+TEST_F(HeadlessFilesTest, OpenResolvesAgainstTheReadRootAndNamesPathsAsGiven) {
+  // pkg/main.sbs holds an instance of the graph of pkg/dep.sbs, made on the host.
+  fs::create_directories(root_ / "pkg");
+  {
+    HeadlessBackend host = HeadlessBackend::open_sample(FileAccess::host());
+    auto run = [&](std::string_view id, const std::string& args) {
+      auto r = host.run_command(id, test::args(args));
+      EXPECT_TRUE(r.has_value()) << id << ": " << (r ? "" : r.error().text());
+    };
+    run("file.newPackage", R"({"name":"Dep"})");
+    run("file.new", R"({"template":"pbr","size":16,"name":"Base"})");
+    ASSERT_TRUE(host.save_package((root_ / "pkg" / "dep.sbs").string()).has_value());
+    const std::uint64_t dep = host.session().package.document_id;
+    run("file.newPackage", R"({"name":"Main"})");
+    run("file.new", R"({"template":"empty","size":16,"name":"Main"})");
+    run("graph.instance.add", R"({"graph":"Base","document":)" + std::to_string(dep) + "}");
+    ASSERT_TRUE(host.save_package((root_ / "pkg" / "main.sbs").string()).has_value());
+  }
+  const std::string host_folder = root_.string();
+  const std::string cwd = fs::current_path().string();
+
+  HeadlessBackend b = rooted();
+  succeeds(b, "package.open", R"({"path":"pkg/main.sbs"})");
+  EXPECT_TRUE(b.session().package.warnings.empty()) << b.session().package.warnings.front();
+  EXPECT_EQ(b.session().package.path, std::optional<std::string>("pkg/main.sbs"));
+  // Saved elsewhere beneath the root, the reference is relative again.
+  fs::create_directories(root_ / "out");
+  succeeds(b, "package.save", R"({"path":"out/copy.sbs"})");
+  std::ifstream in(root_ / "out" / "copy.sbs", std::ios::binary);
+  const std::string saved{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(saved.find("../pkg/dep.sbs"), std::string::npos);
+  EXPECT_EQ(saved.find(host_folder), std::string::npos);
+  EXPECT_EQ(saved.find(".olvenic"), std::string::npos);
+
+  // Without the dependency the warnings name it as the client would.
+  fs::remove(root_ / "pkg" / "dep.sbs");
+  HeadlessBackend missing = rooted();
+  const Json again = succeeds(missing, "package.open", R"({"path":"pkg/main.sbs"})");
+  const std::string text = json_text(again) + json_text(Json(missing.session().log.back()));
+  EXPECT_NE(text.find("pkg/dep.sbs"), std::string::npos) << text;
+  EXPECT_EQ(text.find(cwd), std::string::npos) << text;
+  EXPECT_EQ(text.find(host_folder), std::string::npos) << text;
+  EXPECT_EQ(text.find(".olvenic"), std::string::npos) << text;
+
+  // A damaged package: the error names the path as given.
+  std::ofstream(root_ / "pkg" / "bad.sbs") << "<?xml version=\"1.0\"?><package><content>";
+  const std::string error = fails(missing, "package.open", R"({"path":"pkg/bad.sbs"})");
+  EXPECT_EQ(error.find(cwd), std::string::npos) << error;
+  EXPECT_EQ(error.find(".olvenic"), std::string::npos) << error;
 }
 
 TEST(PackageReferenceTest, OnlyPlainRelativeReferencesAreRead) {

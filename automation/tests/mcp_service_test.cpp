@@ -110,8 +110,6 @@ TEST(McpService, MethodTableAndUnreadableLines) {
        R"({"error":{"code":-32600,"message":"the server is already initialized"},"id":9,"jsonrpc":"2.0"})"},
   };
   for (auto [in, expected] : cases) {
-    h.service.handle_line("not json");
-    h.service.handle_line(R"([1,2])");
     h.service.handle_line(R"({"jsonrpc":"2.0","method":"notifications/progress"})");
     h.service.handle_line(R"({"jsonrpc":"2.0","id":99,"result":{}})");
     std::size_t before = h.lines().size();
@@ -165,14 +163,14 @@ TEST(McpService, CancelledCallIsNotAnswered) {
 }
 
 // Runs the line transport over pipes with the given input.
-std::pair<std::expected<void, std::string>, std::string> serve(const std::string& input) {
+std::pair<std::expected<void, std::string>, std::string> serve(const std::string& input, std::size_t max_line = 0) {
   int in[2], out[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
   FakeServer server;
   server.release();
   std::expected<void, std::string> result;
-  std::thread t([&] { result = serve_mcp_lines(server, in[0], out[1]); });
+  std::thread t([&] { result = serve_mcp_lines(server, in[0], out[1], max_line); });
   EXPECT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   close(in[1]);
   t.join();
@@ -204,12 +202,51 @@ TEST(McpService, LineTransportEndsWithTheInput) {
   EXPECT_FALSE(unfinished);
   EXPECT_NE(answer, "");
 
-  // A line over 64 MiB (the line feed not counted) is dropped unanswered.
-  std::string over((64u << 20) + 1, 'x');
-  over += "\n{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{}}\n";
-  auto [dropped, same] = serve(over);
+  // A line over the limit (the line feed not counted) is dropped unread
+  // and answered; the next line is served.
+  const std::string initialize = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{}}";
+  const std::string too_long =
+      R"({"error":{"code":-32600,"message":"Invalid Request: the message is over 64 bytes"},"id":null,"jsonrpc":"2.0"})";
+  auto [dropped, same] = serve("{\"id\":7," + std::string(60, ' ') + "}\n" + initialize + "\n", 64);
   EXPECT_FALSE(dropped);
-  EXPECT_EQ(same, answer);
+  EXPECT_EQ(same, too_long + "\n" + answer);
+  auto [last, refused] = serve(initialize + "\n" + std::string(65, 'x'), 64);
+  EXPECT_EQ(refused, answer + too_long + "\n");
+}
+
+// No line goes unanswered: unreadable lines get -32700, JSON that is no
+// JSON-RPC message -32600, both with the id when one can be read.
+TEST(McpService, UnreadableLinesAreAnswered) {
+  Harness h;
+  h.init();
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"not json", R"({"error":{"code":-32700,"message":"Parse error: )"},
+      {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",", R"({"error":{"code":-32700,"message":"Parse error: )"},
+      {"{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"p\xFFng\"}", R"({"error":{"code":-32700,"message":"Parse error: )"},
+      {"\xC3\x28", R"({"error":{"code":-32700,"message":"Parse error: )"},
+      {deep, R"({"error":{"code":-32700,"message":"Parse error: )"},
+      {"[1,2]", R"({"error":{"code":-32600,"message":"Invalid Request: a message is one JSON object"},"id":null,)"},
+      {R"({"jsonrpc":"2.0","id":4})", R"({"error":{"code":-32600,"message":"Invalid Request: `method` is required"},"id":4,)"},
+      {R"({"jsonrpc":"2.0","id":"x","method":5})",
+       R"({"error":{"code":-32600,"message":"Invalid Request: `method` must be a string"},"id":"x",)"},
+      {R"({"jsonrpc":"2.0","id":{"a":1},"method":"ping"})",
+       R"({"error":{"code":-32600,"message":"Invalid Request: `id` must be a string or a number"},"id":null,)"},
+      {R"({"jsonrpc":"2.0","id":true})", R"({"error":{"code":-32600,"message":"Invalid Request: `method` is required"},"id":null,)"},
+  };
+  for (const auto& [in, expected] : cases) {
+    const std::size_t before = h.lines().size();
+    h.service.handle_line(in);
+    auto out = h.lines();
+    ASSERT_EQ(out.size(), before + 1) << in.substr(0, 60);
+    EXPECT_TRUE(out.back().starts_with(expected)) << out.back().substr(0, 200);
+    if (expected.find("-32700") != std::string_view::npos) EXPECT_TRUE(out.back().ends_with(R"(,"id":null,"jsonrpc":"2.0"})"));
+  }
+  // Responses and notifications of the client still get no reply.
+  h.service.handle_line(R"({"jsonrpc":"2.0","id":99,"result":{}})");
+  h.service.handle_line(R"({"jsonrpc":"2.0","id":98,"error":{"code":1,"message":"m"}})");
+  h.service.handle_line(R"({"jsonrpc":"2.0","method":"notifications/progress"})");
+  EXPECT_EQ(h.lines().size(), std::size(cases));
 }
 
 }  // namespace mcp_service_test

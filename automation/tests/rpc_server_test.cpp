@@ -2,6 +2,7 @@
 // server with its authentication, connection limit and deadlines.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -186,6 +187,45 @@ TEST_F(RpcServerTest, RefusesTheConnectionOverTheLimit) {
     reply = again.auth(kToken);
   }
   EXPECT_EQ(reply, R"({"id":1,"ok":true})");
+}
+
+// Connections without the token wait in a small pool of their own; when it
+// is full the oldest is shut down, so a client with the token always gets in.
+TEST_F(RpcServerTest, SilentConnectionsNeverKeepATokenHolderOut) {
+  RpcServerLimits limits;
+  limits.max_pending = 3;
+  start(limits);
+  std::vector<std::unique_ptr<Client>> silent;
+  for (int i = 0; i < 20; ++i) silent.push_back(std::make_unique<Client>(port_));
+  Client holder(port_);
+  EXPECT_EQ(holder.auth(kToken), R"({"id":1,"ok":true})");
+  holder.send(R"({"id":2,"method":"ping"})" "\n");
+  EXPECT_EQ(holder.line(), R"({"id":2,"ok":true,"result":"pong"})");
+  // The oldest were pushed out; the newest still wait and may authenticate.
+  EXPECT_EQ(silent.front()->line(), "<end>");
+  EXPECT_EQ(silent[16]->line(), "<end>");
+  EXPECT_EQ(silent.back()->auth(kToken, 7), R"({"id":7,"ok":true})");
+}
+
+TEST(AcceptConnections, BacksOffAndLogsOnceWhileAcceptKeepsFailing) {
+  // A socket that is not listening: every accept fails the same way.
+  Fd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  ASSERT_TRUE(socket.valid());
+  std::vector<std::string> logged;
+  std::vector<std::chrono::milliseconds> pauses;
+  std::atomic<bool> stop{false};
+  AcceptOptions options;
+  options.on_accept_failure = [&](const std::string& text) { logged.push_back(text); };
+  options.pause = [&](std::chrono::milliseconds d) {
+    pauses.push_back(d);
+    if (pauses.size() == 9) stop = true;
+  };
+  options.stop = &stop;
+  accept_connections(socket.get(), options, [](PendingConnection, Fd) { ADD_FAILURE() << "nothing to accept"; });
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].rfind("Invalid argument", 0), 0u) << logged[0];
+  using ms = std::chrono::milliseconds;
+  EXPECT_EQ(pauses, (std::vector<ms>{ms(10), ms(20), ms(40), ms(80), ms(160), ms(320), ms(640), ms(1000), ms(1000)}));
 }
 
 TEST_F(RpcServerTest, ClosesAfterAnOverLimitLine) {

@@ -106,7 +106,10 @@ std::expected<std::vector<ExportedFile>, EngineError> render_output_files(Sessio
     jobs.push_back(Job{output.image, depth, srgb});
   }
   auto encoded = par::collect<std::expected<std::vector<std::uint8_t>, std::string>>(jobs.size(), [&](std::size_t i) {
-    return encode_export_image(*jobs[i].image, settings.format, jobs[i].depth != ExportBitDepth::Bits8, jobs[i].srgb);
+    const ExportSampleBits bits = jobs[i].depth == ExportBitDepth::Bits8    ? ExportSampleBits::Eight
+                                  : jobs[i].depth == ExportBitDepth::Bits16 ? ExportSampleBits::Sixteen
+                                                                            : ExportSampleBits::Float;
+    return encode_export_image(*jobs[i].image, settings.format, bits, jobs[i].srgb);
   });
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (!encoded[i]) return std::unexpected(EngineError(FormatError::image(std::move(encoded[i].error()))));

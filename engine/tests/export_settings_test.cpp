@@ -61,11 +61,15 @@ TEST(ExportSettings, NoArgumentsGiveEveryDefault) {
   }
 }
 
-TEST(ExportSettings, GraphIsAnIndexOrANameAndNothingElse) {
+TEST(ExportSettings, GraphIsAnIndexElseTheActiveGraph) {
   Session s = session();
+  s.package.active_graph = 1;
   const std::vector<std::pair<std::string_view, std::uint64_t>> read = {
-      {R"({"graph": 1.5})", 2}, {R"({"graph": 0.49})", 0}, {R"({"graph": "f/Second"})", 1},
-      {R"({"graph": "Third"})", 2}, {R"({"graph": null})", 0}, {R"({"graph": -0.0})", 0},
+      {R"({"graph": 1.5})", 2},   {R"({"graph": 0.49})", 0},  {R"({"graph": -0.0})", 0},
+      {R"({"graph": 2})", 2},     {R"({"graph": null})", 1},  {R"({"graph": -1})", 1},
+      {R"({"graph": -0.6})", 1},  {R"({"graph": true})", 1},  {R"({"graph": false})", 1},
+      {R"({"graph": "1"})", 1},   {R"({"graph": "Third"})", 1}, {R"({"graph": [0]})", 1},
+      {R"({"graph": {}})", 1},    {R"({})", 1},
   };
   for (const auto& [args, index] : read) {
     auto r = parse(s, args);
@@ -74,10 +78,7 @@ TEST(ExportSettings, GraphIsAnIndexOrANameAndNothingElse) {
   }
   const std::vector<std::pair<std::string_view, std::string_view>> refused = {
       {R"({"graph": 3})", "no graph 3"},
-      {R"({"graph": -1})", "`graph`: `graph` must be an index or name"},
-      {R"({"graph": true})", "`graph`: `graph` must be an index or name"},
-      {R"({"graph": [0]})", "`graph`: `graph` must be an index or name"},
-      {R"({"graph": "1"})", "`graph`: no graph `1`"},
+      {R"({"graph": 1e300})", "no graph 18446744073709551615"},
       // The graph comes first: a bad format after it is not reported.
       {R"({"graph": 9, "format": "jpeg"})", "no graph 9"},
   };
@@ -85,6 +86,7 @@ TEST(ExportSettings, GraphIsAnIndexOrANameAndNothingElse) {
 
   s.package.active_graph = 7;
   EXPECT_EQ(failure(s, "{}"), "no graph 7");
+  EXPECT_EQ(failure(s, R"({"graph": -1})"), "no graph 7");
 }
 
 TEST(ExportSettings, FormatIsCleanedAndChecked) {

@@ -1,5 +1,6 @@
 #include "formats/codecs/export_image.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <jpeglib.h>
 #include <png.h>
 #include <stb_image_write.h>
+#include <tiffio.h>
 #include <webp/encode.h>
 
 #include "formats/codecs/bitmap_codecs.hpp"
@@ -17,7 +19,7 @@ namespace olv {
 
 namespace {
 
-enum class ExportFormat { Png, Jpeg, WebP, Tga, Bmp, Hdr, Exr };
+enum class ExportFormat { Png, Jpeg, WebP, Tga, Bmp, Hdr, Exr, Tiff };
 
 using Bytes = std::vector<std::uint8_t>;
 using Encoded = std::expected<Bytes, std::string>;
@@ -115,6 +117,126 @@ Encoded encode_png(const Image& image, bool sixteen, bool to_srgb) {
     samples = layout_samples<std::uint8_t>(image, channels, to_srgb, quantize_byte);
   }
   return encode_png_samples({samples.data(), image.width(), image.height(), channels, sixteen, false}, true);
+}
+
+// ------------------------------------------------------------------ TIFF
+
+// A growing file in memory that libtiff writes, seeks and reads back.
+struct TiffSink {
+  Bytes out;
+  std::size_t pos = 0;
+  std::string message;
+};
+
+tsize_t tiff_sink_read(thandle_t h, tdata_t buf, tsize_t n) {
+  auto* s = static_cast<TiffSink*>(h);
+  if (n <= 0 || s->pos >= s->out.size()) return 0;
+  const std::size_t take = std::min(static_cast<std::size_t>(n), s->out.size() - s->pos);
+  std::memcpy(buf, s->out.data() + s->pos, take);
+  s->pos += take;
+  return static_cast<tsize_t>(take);
+}
+tsize_t tiff_sink_write(thandle_t h, tdata_t buf, tsize_t n) {
+  auto* s = static_cast<TiffSink*>(h);
+  if (n <= 0) return 0;
+  try {
+    if (s->out.size() < s->pos + static_cast<std::size_t>(n)) s->out.resize(s->pos + static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  std::memcpy(s->out.data() + s->pos, buf, static_cast<std::size_t>(n));
+  s->pos += static_cast<std::size_t>(n);
+  return n;
+}
+toff_t tiff_sink_seek(thandle_t h, toff_t off, int whence) {
+  auto* s = static_cast<TiffSink*>(h);
+  std::int64_t base = 0;
+  if (whence == SEEK_CUR) base = static_cast<std::int64_t>(s->pos);
+  else if (whence == SEEK_END) base = static_cast<std::int64_t>(s->out.size());
+  const std::int64_t next = base + static_cast<std::int64_t>(off);
+  if (next < 0) return static_cast<toff_t>(-1);
+  s->pos = static_cast<std::size_t>(next);
+  return s->pos;
+}
+int tiff_sink_close(thandle_t) { return 0; }
+toff_t tiff_sink_size(thandle_t h) { return static_cast<TiffSink*>(h)->out.size(); }
+int tiff_sink_map(thandle_t, tdata_t*, toff_t*) { return 0; }
+void tiff_sink_unmap(thandle_t, tdata_t, toff_t) {}
+
+int tiff_sink_error(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  auto* s = static_cast<TiffSink*>(user);
+  if (s->message.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    s->message = module != nullptr && *module != '\0' ? std::string(module) + ": " + text : std::string(text);
+  }
+  return 1;
+}
+int tiff_sink_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Grey images as one channel, colour images as RGBA with unassociated
+// alpha; deflate-compressed strips of about 64 KiB, little-endian.
+Encoded encode_tiff(const Image& image, ExportSampleBits bits, bool to_srgb) {
+  const std::uint32_t w = image.width(), h = image.height();
+  const std::uint32_t channels = image.color() ? 4 : 1;
+  Bytes samples;
+  std::uint16_t sample_bits = 8, sample_format = SAMPLEFORMAT_UINT;
+  if (bits == ExportSampleBits::Eight) {
+    samples = layout_samples<std::uint8_t>(image, channels, to_srgb, quantize_byte);
+  } else if (bits == ExportSampleBits::Sixteen) {
+    const std::vector<std::uint16_t> v = layout_samples<std::uint16_t>(image, channels, to_srgb, quantize_u16);
+    samples.resize(v.size() * 2);
+    std::memcpy(samples.data(), v.data(), samples.size());
+    sample_bits = 16;
+  } else {
+    const std::vector<float> v = layout_samples<float>(image, channels, to_srgb, [](float x) { return x; });
+    samples.resize(v.size() * 4);
+    std::memcpy(samples.data(), v.data(), samples.size());
+    sample_bits = 32;
+    sample_format = SAMPLEFORMAT_IEEEFP;
+  }
+  const std::size_t row_bytes = std::size_t{w} * channels * (sample_bits / 8);
+
+  TiffSink sink;
+  std::unique_ptr<TIFFOpenOptions, decltype(&TIFFOpenOptionsFree)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+  if (!options) return std::unexpected(std::string("TIFF writer could not start"));
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), tiff_sink_error, &sink);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), tiff_sink_warning, &sink);
+  std::unique_ptr<TIFF, decltype(&TIFFClose)> tif(
+      TIFFClientOpenExt("export", "wl", &sink, tiff_sink_read, tiff_sink_write, tiff_sink_seek, tiff_sink_close,
+                        tiff_sink_size, tiff_sink_map, tiff_sink_unmap, options.get()),
+      TIFFClose);
+  auto failed = [&](const char* fallback) {
+    return std::unexpected(sink.message.empty() ? std::string(fallback) : sink.message);
+  };
+  if (!tif) return failed("TIFF writer could not start");
+  const std::uint32_t rows_per_strip =
+      static_cast<std::uint32_t>(std::clamp<std::size_t>(65536 / std::max<std::size_t>(row_bytes, 1), 1, h));
+  TIFF* t = tif.get();
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(channels));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, sample_bits);
+  TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, sample_format);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, channels == 4 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  if (channels == 4) {
+    const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rows_per_strip);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  for (std::uint32_t y = 0, strip = 0; y < h; y += rows_per_strip, ++strip) {
+    const std::uint32_t rows = std::min(rows_per_strip, h - y);
+    if (TIFFWriteEncodedStrip(t, strip, samples.data() + std::size_t{y} * row_bytes,
+                              static_cast<tmsize_t>(std::size_t{rows} * row_bytes)) < 0)
+      return failed("TIFF encoding failed");
+  }
+  if (TIFFWriteDirectory(t) == 0) return failed("TIFF encoding failed");
+  tif.reset();
+  if (!sink.message.empty()) return std::unexpected(std::move(sink.message));
+  return std::move(sink.out);
 }
 
 }  // namespace
@@ -286,6 +408,14 @@ Encoded encode_float_rgb(const Image& image, ExportFormat format, bool to_srgb) 
 std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const Image& image,
                                                                           std::string_view extension,
                                                                           bool sixteen_bit, bool to_srgb) {
+  return encode_export_image(image, extension, sixteen_bit ? ExportSampleBits::Sixteen : ExportSampleBits::Eight,
+                             to_srgb);
+}
+
+std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const Image& image,
+                                                                          std::string_view extension,
+                                                                          ExportSampleBits bits, bool to_srgb) {
+  const bool sixteen_bit = bits != ExportSampleBits::Eight;
   while (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
   std::string ext(extension);
   for (char& c : ext)
@@ -298,6 +428,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const 
   else if (ext == "bmp") format = ExportFormat::Bmp;
   else if (ext == "hdr") format = ExportFormat::Hdr;
   else if (ext == "exr") format = ExportFormat::Exr;
+  else if (ext == "tif" || ext == "tiff") format = ExportFormat::Tiff;
   else return std::unexpected("unsupported export format `" + ext + "`");
 
   // The transfer applies to colour images only.
@@ -311,6 +442,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const 
       case ExportFormat::Bmp: return encode_stb_bytes(image, format, transfer);
       case ExportFormat::Hdr:
       case ExportFormat::Exr: return encode_float_rgb(image, format, transfer);
+      case ExportFormat::Tiff: return encode_tiff(image, bits, transfer);
     }
   } catch (const std::bad_alloc&) {
     return std::unexpected(std::string("out of memory while encoding the image"));

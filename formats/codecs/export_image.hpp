@@ -24,6 +24,14 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const 
                                                                           std::string_view extension,
                                                                           bool sixteen_bit, bool to_srgb);
 
+// The sample type an export asks for. PNG stores a float request as 16-bit;
+// tif/tiff (deflate-compressed, grey or RGBA) stores all three: 8-bit and
+// 16-bit integers, or 32-bit IEEE floats as they are.
+enum class ExportSampleBits : std::uint8_t { Eight, Sixteen, Float };
+std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const Image& image,
+                                                                          std::string_view extension,
+                                                                          ExportSampleBits bits, bool to_srgb);
+
 // Samples for a PNG file: rows top first with no padding, `channels` per
 // pixel (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA), of 8 or 16 bits; 16-bit
 // samples big-endian as the file holds them, or in this machine's order.

@@ -12,6 +12,7 @@
 #include <ImfInputFile.h>
 #include <ImfOutputFile.h>
 #include <ImfThreading.h>
+#include <ImfVersion.h>
 #include <Iex.h>
 
 #include "formats/codecs/bitmap_codecs.hpp"
@@ -64,11 +65,74 @@ int exr_threads() {
   return Imf::globalThreadCount();
 }
 
+// The largest factor by which the compression can shrink pixel data, for
+// those whose bound is known; 0 for the others.
+std::uint64_t exr_max_ratio(Imf::Compression c) {
+  switch (c) {
+    case Imf::NO_COMPRESSION: return 1;
+    case Imf::RLE_COMPRESSION: return 128;  // a count and a byte give at most 128 bytes
+    case Imf::ZIPS_COMPRESSION:
+    case Imf::ZIP_COMPRESSION: return 1032;
+    case Imf::PXR24_COMPRESSION: return 1376;  // floats cut to 3 bytes, then deflated
+    case Imf::PIZ_COMPRESSION: return 512;     // runs of at most 256 16-bit values in 10 bits or more
+    case Imf::B44_COMPRESSION:
+    case Imf::B44A_COMPRESSION: return 11;  // a flat 4 x 4 block of halves in 3 bytes
+    default: return 0;
+  }
+}
+
+// The least number of bytes that can hold the first level's samples.
+std::uint64_t exr_least_bytes(const Imf::Header& header) {
+  const std::uint64_t ratio = exr_max_ratio(header.compression());
+  if (ratio == 0) return 0;
+  const Imath::Box2i dw = header.dataWindow();
+  const std::int64_t dx = std::int64_t{dw.max.x} - dw.min.x + 1, dy = std::int64_t{dw.max.y} - dw.min.y + 1;
+  if (dx <= 0 || dy <= 0) return 0;
+  const auto w = static_cast<std::uint64_t>(dx), h = static_cast<std::uint64_t>(dy);
+  std::uint64_t samples_bytes = 0;
+  for (auto c = header.channels().begin(); c != header.channels().end(); ++c) {
+    const Imf::Channel& ch = c.channel();
+    const std::uint64_t size = ch.type == Imf::HALF ? 2 : 4;
+    const std::uint64_t xs = ch.xSampling > 0 ? static_cast<std::uint64_t>(ch.xSampling) : 1;
+    const std::uint64_t ys = ch.ySampling > 0 ? static_cast<std::uint64_t>(ch.ySampling) : 1;
+    samples_bytes += (w / xs) * (h / ys) * size;
+  }
+  return samples_bytes / ratio;
+}
+
+// Checks the first part's header, read on its own, before the file is
+// opened: the reader sizes its line buffers from it at once. Headers that do
+// not read or are not sound are left to the reader's own messages.
+std::expected<void, std::string> exr_check_header(std::span<const std::uint8_t> bytes, const SizeCheck& check) {
+  if (bytes.size() < 8) return {};
+  int version = static_cast<int>(std::uint32_t{bytes[4]} | (std::uint32_t{bytes[5]} << 8) |
+                                 (std::uint32_t{bytes[6]} << 16) | (std::uint32_t{bytes[7]} << 24));
+  Imf::Header header;
+  try {
+    MemoryIStream stream(bytes);
+    stream.seekg(8);
+    header.readFrom(stream, version);
+    header.sanityCheck(Imf::isTiled(version));
+  } catch (const std::exception&) {
+    return {};
+  }
+  const Imath::Box2i dw = header.dataWindow();
+  const std::int64_t w = std::int64_t{dw.max.x} - dw.min.x + 1, h = std::int64_t{dw.max.y} - dw.min.y + 1;
+  if (auto ok = check(static_cast<std::uint64_t>(std::max<std::int64_t>(w, 0)),
+                      static_cast<std::uint64_t>(std::max<std::int64_t>(h, 0)));
+      !ok)
+    return ok;
+  // Too short for the pixels at the compression's largest ratio.
+  if (exr_least_bytes(header) > bytes.size()) return std::unexpected(std::string("EXR pixel data is truncated"));
+  return {};
+}
+
 }  // namespace
 
 // Reads R, G, B and A as 32-bit floats (absent colour channels 0, absent
 // alpha 1); a luminance-only file gives its Y in all three colour channels.
 std::expected<RawBitmap, std::string> decode_exr(std::span<const std::uint8_t> bytes, const SizeCheck& check) {
+  if (auto ok = exr_check_header(bytes, check); !ok) return std::unexpected(ok.error());
   try {
     MemoryIStream stream(bytes);
     Imf::InputFile file(stream, exr_threads());

@@ -75,6 +75,13 @@ std::expected<RawBitmap, std::string> decode_hdr(std::span<const std::uint8_t> b
   if (!take_word(res, "-Y") || !parse_uint(res, height) || !take_word(res, "+X") || !parse_uint(res, width))
     return std::unexpected(std::string("unsupported HDR resolution line (only -Y height +X width)"));
   if (auto ok = check(width, height); !ok) return std::unexpected(ok.error());
+  // Every row takes at least its run-length form at the longest runs (a
+  // 4-byte mark, then per component a count and a value for each 127
+  // pixels), or 4 bytes a pixel where rows cannot be run-length coded.
+  const bool rle_width = width >= 8 && width < 32768;
+  const std::uint64_t min_row = rle_width ? 4 + 4 * 2 * ((width + 126) / 127) : 4 * width;
+  const std::string truncated = "HDR pixel data is truncated";
+  if (in.left() / min_row < height) return std::unexpected(truncated);
 
   RawBitmap out;
   out.width = static_cast<std::uint32_t>(width);
@@ -83,9 +90,8 @@ std::expected<RawBitmap, std::string> decode_hdr(std::span<const std::uint8_t> b
   out.depth = SampleDepth::F32;
   out.f32.resize(std::size_t{out.width} * out.height * 3);
   std::vector<std::uint8_t> line(std::size_t{out.width} * 4);
-  const std::string truncated = "HDR pixel data is truncated";
   for (std::uint32_t y = 0; y < out.height; ++y) {
-    const bool rle = width >= 8 && width < 32768 && in.peek() == 2 && in.peek(1) == 2 &&
+    const bool rle = rle_width && in.peek() == 2 && in.peek(1) == 2 &&
                      ((std::uint32_t{in.peek(2)} << 8) | in.peek(3)) == width;
     if (rle) {
       for (int i = 0; i < 4; ++i) in.next();

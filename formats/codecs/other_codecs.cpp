@@ -1,10 +1,12 @@
 // GIF, WebP, TIFF and BMP (through stb_image), and the signature sniffing
 // that picks among all the bitmap formats.
+#include <algorithm>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <gif_lib.h>
 #include <stb_image.h>
@@ -82,12 +84,6 @@ std::expected<RawBitmap, std::string> decode_gif(std::span<const std::uint8_t> b
   if (auto ok = check(static_cast<std::uint64_t>(gif->SWidth), static_cast<std::uint64_t>(gif->SHeight)); !ok)
     return std::unexpected(ok.error());
   const std::uint32_t W = static_cast<std::uint32_t>(gif->SWidth), H = static_cast<std::uint32_t>(gif->SHeight);
-  RawBitmap out;
-  out.width = W;
-  out.height = H;
-  out.channels = 4;
-  out.depth = SampleDepth::U8;
-  out.u8.assign(std::size_t{W} * H * 4, 0);
   int transparent = NO_TRANSPARENT_COLOR;
   for (;;) {
     GifRecordType type = UNDEFINED_RECORD_TYPE;
@@ -112,30 +108,44 @@ std::expected<RawBitmap, std::string> decode_gif(std::span<const std::uint8_t> b
     if (map == nullptr || map->Colors == nullptr) return std::unexpected(std::string("GIF image has no colour table"));
     if (d.Width <= 0 || d.Height <= 0 || d.Width > 65535 || d.Height > 65535)
       return std::unexpected(std::string("GIF image has an invalid size"));
+    // The part of the frame on the screen, kept as its rows arrive; the
+    // screen is drawn once every row has been read, so that a file too short
+    // for its sizes costs no more than the rows it holds.
+    const long long x0 = std::max<long long>(d.Left, 0), x1 = std::min<long long>(d.Left + d.Width, W);
+    const long long y0 = std::max<long long>(d.Top, 0), y1 = std::min<long long>(d.Top + d.Height, H);
+    const std::size_t cols = x1 > x0 ? static_cast<std::size_t>(x1 - x0) : 0;
+    std::vector<GifPixelType> kept;
     std::vector<GifPixelType> line(static_cast<std::size_t>(d.Width));
     // Interlaced rows arrive in four passes.
     static constexpr int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
-    auto put_row = [&](int row) {
-      const long long y = static_cast<long long>(d.Top) + row;
-      if (y < 0 || y >= H) return;
-      for (int x = 0; x < d.Width; ++x) {
-        const long long px = static_cast<long long>(d.Left) + x;
-        if (px < 0 || px >= W) continue;
-        const int idx = line[static_cast<std::size_t>(x)];
-        if (idx == transparent || idx >= map->ColorCount) continue;
-        std::uint8_t* p = out.u8.data() + (static_cast<std::size_t>(y) * W + static_cast<std::size_t>(px)) * 4;
-        p[0] = map->Colors[idx].Red;
-        p[1] = map->Colors[idx].Green;
-        p[2] = map->Colors[idx].Blue;
-        p[3] = 255;
-      }
-    };
     const int passes = d.Interlace ? 4 : 1;
     for (int pass = 0; pass < passes; ++pass) {
       const int start = d.Interlace ? kStart[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
       for (int row = start; row < d.Height; row += step) {
         if (DGifGetLine(gif.get(), line.data(), d.Width) == GIF_ERROR) return std::unexpected(gif_message(gif->Error));
-        put_row(row);
+        const long long y = static_cast<long long>(d.Top) + row;
+        if (y < y0 || y >= y1 || cols == 0) continue;
+        const std::size_t at = static_cast<std::size_t>(y - y0) * cols;
+        if (kept.size() < at + cols) kept.resize(at + cols);
+        std::memcpy(kept.data() + at, line.data() + (x0 - d.Left), cols);
+      }
+    }
+    RawBitmap out;
+    out.width = W;
+    out.height = H;
+    out.channels = 4;
+    out.depth = SampleDepth::U8;
+    out.u8.assign(std::size_t{W} * H * 4, 0);
+    for (long long y = y0; y < y1 && cols > 0; ++y) {
+      const GifPixelType* src = kept.data() + static_cast<std::size_t>(y - y0) * cols;
+      std::uint8_t* p = out.u8.data() + (static_cast<std::size_t>(y) * W + static_cast<std::size_t>(x0)) * 4;
+      for (std::size_t x = 0; x < cols; ++x, p += 4) {
+        const int idx = src[x];
+        if (idx == transparent || idx >= map->ColorCount) continue;
+        p[0] = map->Colors[idx].Red;
+        p[1] = map->Colors[idx].Green;
+        p[2] = map->Colors[idx].Blue;
+        p[3] = 255;
       }
     }
     return out;
@@ -166,6 +176,13 @@ std::expected<RawBitmap, std::string> decode_webp(std::span<const std::uint8_t> 
   if (auto ok = check(static_cast<std::uint64_t>(features.width), static_cast<std::uint64_t>(features.height)); !ok)
     return std::unexpected(ok.error());
   if (features.has_animation) return std::unexpected(webp_message(VP8_STATUS_UNSUPPORTED_FEATURE));
+  // The container's length covers every chunk: a file shorter than that is
+  // refused before the pixels are allocated.
+  if (bytes.size() >= 8) {
+    const std::uint64_t riff = std::uint64_t{bytes[4]} | (std::uint64_t{bytes[5]} << 8) |
+                               (std::uint64_t{bytes[6]} << 16) | (std::uint64_t{bytes[7]} << 24);
+    if (riff + 8 > bytes.size()) return std::unexpected(webp_message(VP8_STATUS_NOT_ENOUGH_DATA));
+  }
   RawBitmap out;
   out.width = static_cast<std::uint32_t>(features.width);
   out.height = static_cast<std::uint32_t>(features.height);
@@ -240,6 +257,48 @@ std::string tiff_failure(const TiffSource& s, const char* fallback) {
   return s.message.empty() ? std::string(fallback) : s.message;
 }
 
+// The largest factor by which the compression can shrink data, for those
+// whose bound is known; 0 for the others.
+std::uint64_t tiff_max_ratio(std::uint16_t compression) {
+  switch (compression) {
+    case COMPRESSION_NONE: return 1;
+    case COMPRESSION_PACKBITS: return 64;  // two bytes give at most 128
+    case COMPRESSION_LZW: return 4096;     // a code of at least 9 bits gives at most 4096 bytes
+    case COMPRESSION_DEFLATE:
+    case COMPRESSION_ADOBE_DEFLATE: return 1032;
+    default: return 0;
+  }
+}
+
+// Refuses, before any pixel buffer is allocated, a file whose strips or
+// tiles do not lie within it, or are too short for what they decode to.
+std::expected<void, std::string> tiff_check_data(TIFF* tif, toff_t file_size, std::uint32_t height) {
+  const std::string truncated = "TIFF pixel data is truncated";
+  std::uint16_t compression = COMPRESSION_NONE;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  const std::uint64_t ratio = tiff_max_ratio(compression);
+  const bool tiled = TIFFIsTiled(tif);
+  std::uint32_t rows_per_strip = height;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+  if (rows_per_strip == 0 || rows_per_strip > height) rows_per_strip = height;
+  const std::uint32_t strips_per_plane = height / rows_per_strip + (height % rows_per_strip != 0 ? 1 : 0);
+  const std::uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint64_t offset = TIFFGetStrileOffset(tif, i), stored = TIFFGetStrileByteCount(tif, i);
+    if (stored == 0 || offset > file_size || stored > file_size - offset) return std::unexpected(truncated);
+    if (ratio == 0) continue;
+    std::uint64_t decoded = 0;
+    if (tiled) {
+      decoded = TIFFTileSize64(tif);
+    } else {
+      const std::uint32_t first = (i % strips_per_plane) * rows_per_strip;
+      decoded = TIFFVStripSize64(tif, std::min(rows_per_strip, height - first));
+    }
+    if (decoded > stored * ratio) return std::unexpected(truncated);
+  }
+  return {};
+}
+
 // Copies the contiguous samples of every strip or tile into `dst` (rows of
 // width × channels samples of `sample_bytes` each).
 std::expected<void, std::string> tiff_read_contig(TIFF* tif, TiffSource& src, std::uint8_t* dst, std::uint32_t width,
@@ -301,6 +360,7 @@ std::expected<RawBitmap, std::string> decode_tiff(std::span<const std::uint8_t> 
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
   if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISBLACK;
+  if (auto ok = tiff_check_data(tif.get(), src.size, height); !ok) return std::unexpected(ok.error());
 
   RawBitmap out;
   out.width = width;
@@ -354,6 +414,40 @@ std::expected<RawBitmap, std::string> decode_tiff(std::span<const std::uint8_t> 
 
 // ------------------------------------------------------------------ BMP
 
+namespace {
+
+// Where the pixel rows of an uncompressed BMP end (the last row without
+// its padding), from the headers; nothing for other layouts.
+std::optional<std::uint64_t> bmp_data_end(std::span<const std::uint8_t> b) {
+  auto le = [&](std::size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
+    return v;
+  };
+  if (b.size() < 26) return std::nullopt;
+  const std::uint64_t offset = le(10, 4), header = le(14, 4);
+  std::uint64_t width = 0, height = 0, bits = 0;
+  if (header == 12) {
+    width = le(18, 2);
+    height = le(20, 2);
+    bits = le(24, 2);
+  } else if (header >= 40 && b.size() >= 34) {
+    const auto w = static_cast<std::int32_t>(le(18, 4)), h = static_cast<std::int32_t>(le(22, 4));
+    const std::uint64_t compression = le(30, 4);
+    if (compression != 0 && compression != 3 && compression != 6) return std::nullopt;
+    width = static_cast<std::uint64_t>(w < 0 ? -static_cast<std::int64_t>(w) : w);
+    height = static_cast<std::uint64_t>(h < 0 ? -static_cast<std::int64_t>(h) : h);
+    bits = le(28, 2);
+  } else {
+    return std::nullopt;
+  }
+  if (width == 0 || height == 0 || bits == 0 || bits > 32) return std::nullopt;
+  const std::uint64_t stride = (width * bits + 31) / 32 * 4, last = (width * bits + 7) / 8;
+  return offset + stride * (height - 1) + last;
+}
+
+}  // namespace
+
 std::expected<RawBitmap, std::string> decode_bmp(std::span<const std::uint8_t> bytes, const SizeCheck& check) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("image file is too large"));
   const int len = static_cast<int>(bytes.size());
@@ -362,6 +456,10 @@ std::expected<RawBitmap, std::string> decode_bmp(std::span<const std::uint8_t> b
   if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return std::unexpected(std::string(stbi_failure_reason()));
   if (auto ok = check(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !ok) return std::unexpected(ok.error());
   if (comp < 1 || comp > 4) return std::unexpected(std::string("unsupported BMP channel count"));
+  // Uncompressed rows (the only kind read) must all be there: the decoder
+  // would read zeros past the end.
+  if (auto need = bmp_data_end(bytes); need && *need > bytes.size())
+    return std::unexpected(std::string("BMP pixel data is truncated"));
   int rw = 0, rh = 0, rc = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load_from_memory(data, len, &rw, &rh, &rc, comp), stbi_image_free);
   if (!px) return std::unexpected(std::string(stbi_failure_reason()));

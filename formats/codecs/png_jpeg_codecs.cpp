@@ -1,6 +1,7 @@
 // PNG and JPEG reading. Both libraries report errors by a long jump out of
 // their calls, so the calls sit in small functions that hold no object with a
 // destructor; the buffers they fill are allocated between those calls.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -145,6 +146,16 @@ std::expected<RawBitmap, std::string> decode_png(std::span<const std::uint8_t> b
   int channels = 0, depth = 0;
   if (!png_read_header(&st, &width, &height, &channels, &depth)) return std::unexpected(std::string(st.message));
   if (auto ok = check(width, height); !ok) return std::unexpected(ok.error());
+  // The rows as stored (a filter byte each) are deflated, which shrinks
+  // data by at most 1032 to 1: a file too short to hold them is refused
+  // before any row is allocated.
+  if (bytes.size() >= 29) {
+    static constexpr std::uint64_t kStoredChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const std::uint64_t stored_bits = bytes[24], colour_type = bytes[25];
+    const std::uint64_t stored_channels = colour_type < 7 ? kStoredChannels[colour_type] : 0;
+    const std::uint64_t row_bytes = 1 + (std::uint64_t{width} * stored_channels * stored_bits + 7) / 8;
+    if (row_bytes * height > std::uint64_t{bytes.size()} * 1032) return std::unexpected(std::string("PNG data is truncated"));
+  }
   if (channels < 1 || channels > 4 || (depth != 8 && depth != 16))
     return std::unexpected(std::string("unsupported PNG sample layout"));
 
@@ -177,6 +188,15 @@ std::expected<RawBitmap, std::string> decode_jpeg(std::span<const std::uint8_t> 
   JpegGuard guard{&cinfo};
   if (!jpeg_read_header_c(&cinfo, &err, bytes.data(), bytes.size())) return std::unexpected(std::string(err.message));
   if (auto ok = check(cinfo.image_width, cinfo.image_height); !ok) return std::unexpected(ok.error());
+  // Huffman codes are at least a bit long, and every block is coded with
+  // at least one: data too short for a bit per MCU is refused before the
+  // samples are allocated (the library would fill the missing rows grey).
+  if (!cinfo.arith_code) {
+    const std::uint64_t mcu_w = std::uint64_t{8} * static_cast<std::uint64_t>(std::max(cinfo.max_h_samp_factor, 1));
+    const std::uint64_t mcu_h = std::uint64_t{8} * static_cast<std::uint64_t>(std::max(cinfo.max_v_samp_factor, 1));
+    const std::uint64_t mcus = ((cinfo.image_width + mcu_w - 1) / mcu_w) * ((cinfo.image_height + mcu_h - 1) / mcu_h);
+    if (std::uint64_t{bytes.size()} * 8 < mcus) return std::unexpected(std::string("JPEG data is truncated"));
+  }
   const std::uint32_t width = cinfo.output_width, height = cinfo.output_height;
   const auto comps = static_cast<std::uint32_t>(cinfo.output_components);
   if (comps != 1 && comps != 3 && comps != 4) return std::unexpected(std::string("unsupported JPEG colour layout"));

@@ -24,6 +24,11 @@ namespace {
 
 constexpr std::size_t kMaxSvgBytes = 16u * 1024u * 1024u;
 constexpr std::size_t kMaxSvgElements = 1000000;
+// Elements nest at most this deep, the root element being the first level.
+// Deeper documents are refused before anything walks their tree recursively,
+// as the filter below, the XML tree's release of a removed subtree and the
+// renderer do.
+constexpr std::size_t kMaxSvgDepth = 128;
 constexpr int kMaxNestedDrawings = 8;
 constexpr std::string_view kSvgDataPrefix = "data:image/svg+xml";
 
@@ -133,10 +138,33 @@ pugi::xml_attribute href_of(const pugi::xml_node& node) {
   return {};
 }
 
+// Whether no element of the document lies deeper than kMaxSvgDepth, found
+// without recursion.
+bool within_depth_limit(const pugi::xml_document& doc) {
+  std::size_t level = 0;
+  pugi::xml_node node = doc.first_child();
+  while (node) {
+    if (node.type() == pugi::node_element && level + 1 > kMaxSvgDepth) return false;
+    if (node.first_child()) {
+      node = node.first_child();
+      ++level;
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+      if (node == doc) return true;
+      --level;
+    }
+    if (node) node = node.next_sibling();
+  }
+  return true;
+}
+
 std::optional<std::string> filter_svg_text(std::string_view text, int depth);
 
 // Drops text and every image that is not an embedded SVG drawing (whose own
-// contents are filtered the same way); counts the elements kept.
+// contents are filtered the same way); counts the elements kept. Recurses
+// once per element level: only documents within kMaxSvgDepth come here.
 void filter_node(pugi::xml_node node, int depth, std::size_t& elements) {
   for (pugi::xml_node child = node.first_child(); child;) {
     pugi::xml_node next = child.next_sibling();
@@ -172,10 +200,12 @@ struct StringWriter final : pugi::xml_writer {
   void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
 };
 
-// A nested drawing, filtered; nothing when it is not a well-formed SVG.
+// A nested drawing, filtered; nothing when it is not a well-formed SVG or
+// nests deeper than the limit.
 std::optional<std::string> filter_svg_text(std::string_view text, int depth) {
   pugi::xml_document doc;
   if (!doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;
+  if (!within_depth_limit(doc)) return std::nullopt;
   std::size_t elements = 0;
   filter_node(doc, depth, elements);
   StringWriter w;
@@ -224,6 +254,8 @@ std::expected<Image, std::string> decode_svg(std::span<const std::uint8_t> bytes
   const pugi::xml_node root = doc.document_element();
   if (!root || local_name(root.name()) != "svg")
     return std::unexpected(std::string("SVG data parsing failed cause the root element is not svg"));
+  if (!within_depth_limit(doc))
+    return std::unexpected("SVG exceeds the " + std::to_string(kMaxSvgDepth) + "-level nesting limit");
   std::size_t elements = 0;
   filter_node(doc, 0, elements);
   if (elements > kMaxSvgElements)

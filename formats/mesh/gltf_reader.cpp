@@ -1,8 +1,10 @@
 #include <tiny_gltf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "formats/mesh/mesh_build.hpp"
 #include "formats/mesh/mesh_files.hpp"
@@ -12,6 +14,48 @@ namespace olv {
 
 namespace {
 
+// An accessor without a buffer view reads as zeros: positions made of
+// nothing but zeros give only degenerate triangles. (The glTF reader itself
+// refuses index accessors without one.)
+constexpr const char* kNoPositionData = "the mesh has no area: its positions hold no data";
+
+// The glTF reader recurses once per level of the JSON (its "extras" may nest
+// freely), so deeper text is refused before it is handed over.
+constexpr std::size_t kMaxJsonDepth = 128;
+
+// Whether no more than `limit` arrays and objects are open at once in the
+// text; anything that is not valid JSON is left to the reader to refuse.
+bool json_nests_within(std::string_view text, std::size_t limit) {
+  std::size_t depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return true;
+}
+
+// The JSON text of a glTF file: all of it, or the first chunk of a binary
+// container (as far as the bytes go).
+std::string_view gltf_json_text(std::span<const std::uint8_t> bytes, bool binary) {
+  const auto* text = reinterpret_cast<const char*>(bytes.data());
+  if (!binary) return {text, bytes.size()};
+  if (bytes.size() < 20) return {};
+  const std::size_t length = std::size_t{bytes[12]} | (std::size_t{bytes[13]} << 8) |
+                             (std::size_t{bytes[14]} << 16) | (std::size_t{bytes[15]} << 24);
+  return {text + 20, std::min(length, bytes.size() - 20)};
+}
 
 // A file the reader cannot make sense of in a way it does not report
 // itself: the load fails with the reader-failure message.
@@ -87,6 +131,8 @@ class AccessorView {
   }
 
   std::size_t count() const noexcept { return count_; }
+  // False when the accessor has no buffer view: every element reads as zeros.
+  bool has_data() const noexcept { return base_ != nullptr; }
   int component_type() const noexcept { return component_type_; }
   bool normalized() const noexcept { return normalized_; }
 
@@ -152,6 +198,7 @@ std::string read_primitive(const tinygltf::Model& model, const tinygltf::Primiti
   if (n > kMeshFileMaxVertices - base) return kTooLarge;
   const AccessorView pos(model, position->second, TINYGLTF_TYPE_VEC3);
   if (pos.component_type() != TINYGLTF_COMPONENT_TYPE_FLOAT) throw GltfFailure{};
+  if (n > 0 && !pos.has_data()) return kNoPositionData;
 
   const auto normal = prim.attributes.find("NORMAL");
   if (normal == prim.attributes.end()) {
@@ -160,7 +207,9 @@ std::string read_primitive(const tinygltf::Model& model, const tinygltf::Primiti
     const AccessorView nv(model, normal->second, TINYGLTF_TYPE_VEC3);
     if (nv.component_type() != TINYGLTF_COMPONENT_TYPE_FLOAT) throw GltfFailure{};
     if (nv.count() != n) out.all_normals = false;
-    for (std::size_t i = 0; i < nv.count(); ++i) {
+    // Normals of another count are dropped at the end; zeros need no check.
+    const std::size_t read = nv.count() != n && !nv.has_data() ? 0 : nv.count();
+    for (std::size_t i = 0; i < read; ++i) {
       const Vec4 v = m * Vec4{nv.raw<float>(i, 0), nv.raw<float>(i, 1), nv.raw<float>(i, 2), 0.0f};
       const Vec3 t = v.xyz();
       if (!is_finite(t)) return "the mesh has non-finite (NaN or infinite) normals";
@@ -237,6 +286,8 @@ std::expected<Merged, std::string> read_gltf(std::span<const std::uint8_t> bytes
   std::string err, warn;
   const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
   if (bytes.size() > std::numeric_limits<unsigned int>::max()) return std::unexpected(std::string(kTooLarge));
+  if (!json_nests_within(gltf_json_text(bytes, binary), kMaxJsonDepth))
+    return std::unexpected("glTF: the JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels");
   const bool ok = binary ? loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(),
                                                        static_cast<unsigned int>(bytes.size()), "")
                          : loader.LoadASCIIFromString(&model, &err, &warn, reinterpret_cast<const char*>(bytes.data()),

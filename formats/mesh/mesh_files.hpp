@@ -20,6 +20,9 @@ std::expected<TriangleMesh, std::string> load_mesh(std::string_view name, std::s
 
 // glTF JSON or binary glTF (told apart by content). Reads only the file's
 // own bytes: the binary chunk and "data:" URIs; no other file is opened.
+// JSON nesting deeper than 128 arrays and objects is refused before parsing,
+// and so are positions that hold no data (an accessor without a buffer
+// view, which reads as zeros).
 std::expected<TriangleMesh, std::string> load_gltf_mesh(std::span<const std::uint8_t> bytes);
 
 // The mesh of the merged attributes of either reader, refusing non-finite

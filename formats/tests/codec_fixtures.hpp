@@ -73,8 +73,11 @@ inline Bytes pgm_fixture(std::uint32_t w, std::uint32_t h, const std::vector<std
 
 // A GIF of one frame with a 4-entry palette; `transparent` (or -1) is the
 // transparent index. Interlaced rows are written in the four-pass order.
+// The frame stands at (left, top) on a screen of its own size, or of
+// screen_w × screen_h when those are given.
 inline Bytes gif_fixture(std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& indices,
-                         const GifColorType (&palette)[4], int transparent, bool interlaced = false) {
+                         const GifColorType (&palette)[4], int transparent, bool interlaced = false,
+                         int left = 0, int top = 0, std::uint32_t screen_w = 0, std::uint32_t screen_h = 0) {
   Bytes out;
   int err = 0;
   GifFileType* gif = EGifOpen(&out,
@@ -85,13 +88,14 @@ inline Bytes gif_fixture(std::uint32_t w, std::uint32_t h, const std::vector<std
                               },
                               &err);
   ColorMapObject* map = GifMakeMapObject(4, palette);
-  EGifPutScreenDesc(gif, static_cast<int>(w), static_cast<int>(h), 8, 0, map);
+  EGifPutScreenDesc(gif, static_cast<int>(screen_w != 0 ? screen_w : w), static_cast<int>(screen_h != 0 ? screen_h : h),
+                    8, 0, map);
   GraphicsControlBlock gcb{};
   gcb.TransparentColor = transparent;
   GifByteType ext[4];
   const size_t n = EGifGCBToExtension(&gcb, ext);
   EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(n), ext);
-  EGifPutImageDesc(gif, 0, 0, static_cast<int>(w), static_cast<int>(h), interlaced, nullptr);
+  EGifPutImageDesc(gif, left, top, static_cast<int>(w), static_cast<int>(h), interlaced, nullptr);
   std::vector<std::uint32_t> order;
   if (interlaced) {
     const std::uint32_t start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};

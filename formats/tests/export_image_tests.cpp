@@ -102,7 +102,8 @@ TEST(ExportImage, ExtensionChoosesTheFormat) {
   ASSERT_GE(png.size(), 8u);
   EXPECT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
   EXPECT_EQ(encoded(img, ".jpeg")[0], 0xff);
-  for (const char* bad : {"tiff", "", ".", "gif"}) {
+  for (const char* tiff : {"tif", "TIFF"}) EXPECT_EQ(std::memcmp(encoded(img, tiff).data(), "II*\0", 4), 0) << tiff;
+  for (const char* bad : {"psd", "", ".", "gif"}) {
     auto r = encode_export_image(img, bad, false, false);
     ASSERT_FALSE(r);
     std::string_view e(bad);

@@ -344,6 +344,27 @@ TEST(GltfFiles, RefusalsAndTheirMessages) {
   EXPECT_EQ(error_of("p.gltf", past), "the glTF parser failed on this file");
 }
 
+TEST(GltfFiles, NestingLimitAndAccessorsWithoutData) {
+  // The top-level object and 127 arrays are 128 levels; brackets in strings
+  // do not count.
+  auto with_extras = [](const std::string& extras) {
+    return "{\"extras\": " + extras + "," + embedded(triangle_buffer()).substr(1);
+  };
+  EXPECT_TRUE(load("x.gltf", with_extras(std::string(127, '[') + std::string(127, ']'))).has_value());
+  EXPECT_TRUE(load("x.gltf", with_extras("\"" + std::string(500, '[') + "\\\"{\"")).has_value());
+  EXPECT_EQ(error_of("x.gltf", with_extras(std::string(128, '[') + std::string(128, ']'))),
+            "glTF: the JSON nests deeper than 128 levels");
+
+  // Accessors without a buffer view read as zeros: positions of nothing but
+  // zeros are refused; indices without one the reader refuses itself.
+  std::string no_positions = embedded(triangle_buffer());
+  no_positions.replace(no_positions.find(R"({"bufferView": 0, )"), 18, "{");
+  EXPECT_EQ(error_of("p.gltf", no_positions), "the mesh has no area: its positions hold no data");
+  std::string no_indices = embedded(triangle_buffer());
+  no_indices.replace(no_indices.find(R"({"bufferView": 3, )"), 18, "{");
+  EXPECT_EQ(error_of("i.gltf", no_indices).rfind("glTF: ", 0), 0u);
+}
+
 // One triangle drawn `count` times through u8 indices, as a GLB.
 std::string repeated_triangle_glb(std::size_t count) {
   std::vector<std::uint8_t> bin;

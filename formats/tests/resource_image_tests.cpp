@@ -216,6 +216,37 @@ TEST(ResourceImageBitmap, FixturesOfEveryFormatDecode) {
   EXPECT_FLOAT_EQ(tg.data()[0], 300.0f / 65535.0f);
 }
 
+TEST(ResourceImageBitmap, DataIsCheckedAgainstTheLargestCompression) {
+  // A flat HDR is written with the longest runs: exactly the least data
+  // its size needs. One byte less is refused before any row is read.
+  std::vector<float> flat(300 * 4 * 3, 0.5f);
+  Bytes hdr = test::hdr_fixture(300, 4, flat.data());
+  const Image img = decoded(hdr, true);
+  EXPECT_EQ(img.data()[4 * 1199], 0.5f);
+  hdr.pop_back();
+  auto r = decode(hdr, true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "HDR pixel data is truncated");
+
+  // A GIF frame partly off its screen: only the part on it is drawn, the
+  // rest of the screen stays clear.
+  const GifColorType palette[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {10, 20, 30}};
+  const Image gif = decoded(test::gif_fixture(3, 2, {0, 1, 2, 3, 0, 1}, palette, -1, false, 2, 2, 4, 3), true);
+  ASSERT_EQ(gif.width(), 4u);
+  ASSERT_EQ(gif.height(), 3u);
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    const float* p = gif.data() + 4 * i;
+    if (i == 10 || i == 11) {
+      const GifColorType& want = palette[i - 10];
+      EXPECT_EQ(p[0], want.Red / 255.f) << i;
+      EXPECT_EQ(p[1], want.Green / 255.f) << i;
+      EXPECT_EQ(p[3], 1.0f) << i;
+    } else {
+      EXPECT_EQ(p[3], 0.0f) << i;
+    }
+  }
+}
+
 // ------------------------------------------------------------------ SVG
 
 std::string svg(std::string_view attrs, std::string_view body) {
@@ -275,6 +306,30 @@ TEST(ResourceImageSvg, LimitsAndParseErrors) {
     ASSERT_FALSE(r) << c.message;
     EXPECT_EQ(r.error().substr(0, c.message.size()), c.message);
   }
+}
+
+TEST(ResourceImageSvg, ElementsNestAtMost128Levels) {
+  // The root, `groups` groups and a rectangle.
+  auto nested = [](std::size_t groups) {
+    std::string body;
+    for (std::size_t i = 0; i < groups; ++i) body += "<g>";
+    body += "<rect width=\"2\" height=\"2\" fill=\"red\"/>";
+    for (std::size_t i = 0; i < groups; ++i) body += "</g>";
+    return body;
+  };
+  const Image img = decoded(test::bytes_of(svg("width=\"2\" height=\"2\"", nested(126))), false);
+  EXPECT_EQ(img.data()[3], 1.0f);
+  auto r = decode(test::bytes_of(svg("width=\"2\" height=\"2\"", nested(127))), false);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "SVG exceeds the 128-level nesting limit");
+  // Inside an embedded drawing, where the limit counts afresh, too deep a
+  // drawing is not drawn; the outer one is.
+  const std::string deep = svg("width=\"2\" height=\"2\"", nested(127));
+  const Image outer = decoded(test::bytes_of(svg("width=\"2\" height=\"2\"",
+                                                 "<image width=\"2\" height=\"2\" href=\"data:image/svg+xml;base64," +
+                                                     base64(test::bytes_of(deep)) + "\"/>")),
+                              false);
+  EXPECT_EQ(max_alpha(outer), 0.0f);
 }
 
 TEST(ResourceImageSvg, SemiTransparentRedIsUnpremultiplied) {

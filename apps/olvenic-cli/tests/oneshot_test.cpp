@@ -97,7 +97,49 @@ TEST_F(OneShotTest, BatchesReportAndSaveOnlyWhenEveryStepRan) {
   EXPECT_TRUE(broken.err.starts_with("olvenic-cli: script: ")) << broken.err;
   Ran missing = program({"batch", "missing.json"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_TRUE(missing.err.starts_with("olvenic-cli: No such file or directory")) << missing.err;
+  EXPECT_EQ(missing.err, "olvenic-cli: cannot read missing.json: No such file or directory (os error 2)\n");
+}
+
+// A misspelt key would run nothing and succeed: every key must be known.
+TEST_F(OneShotTest, BatchScriptsWithUnknownKeysRunNothing) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"stpes":[{"id":"graph.node.add","params":{"def":"uniform"}}],"save":"s.sbs"})",
+       "script: unknown key `stpes` (open, steps, save)"},
+      {R"({"steps":[{"id":"graph.node.add","parms":{"def":"uniform"}}],"save":"s.sbs"})",
+       "script: step 0: unknown key `parms` (id, params)"},
+      {R"([{"id":"graph.node.add"},{"command":"edit.undo"}])", "script: step 1: unknown key `command` (id, params)"},
+      {R"({"steps":{"id":"graph.node.add"},"save":"s.sbs"})", R"(script: `steps` must be a list of {"id", "params"})"},
+      {R"({"open":1,"save":"s.sbs"})", "script: `open` must be a path"},
+      {R"({"steps":[],"save":false})", "script: `save` must be a path"},
+      {R"({"steps":[5],"save":"s.sbs"})", R"(script: step 0 is not an object {"id", "params"})"},
+      {R"("graph.node.add")", "script: a list of steps or an object with open, steps and save"},
+  };
+  for (const auto& [script, error] : cases) {
+    std::ofstream(dir.path() / "s.json") << script;
+    Ran r = program({"batch", "s.json"});
+    EXPECT_EQ(r.status, 1) << script;
+    EXPECT_EQ(r.out, "") << script;
+    EXPECT_EQ(r.err, "olvenic-cli: " + std::string(error) + "\n") << script;
+    EXPECT_FALSE(fs::exists(dir.path() / "s.sbs")) << script;
+  }
+}
+
+TEST_F(OneShotTest, NodeCategoriesMatchByPartOrAreListed) {
+  Ran atomic = program({"nodes", "--category", "ATOMIC", "--filter", "blur"});
+  EXPECT_EQ(atomic.status, 0) << atomic.err;
+  const Json listed = printed(atomic);
+  std::vector<std::string> ids;
+  for (const Json& n : *listed.if_array()) ids.push_back(n.get("id")->if_string()->str());
+  EXPECT_EQ(ids, (std::vector<std::string>{"blur", "directional_blur"}));
+  // A category that matches nothing names the ones there are.
+  Ran filter = program({"nodes", "--category", "filter"});
+  EXPECT_EQ(filter.status, 1);
+  EXPECT_EQ(filter.out, "");
+  EXPECT_EQ(filter.err, "olvenic-cli: no node category matches `filter`; the categories are Atomic nodes, Graph items\n");
+  // A filter that matches nothing in a known category is an empty list.
+  Ran none = program({"nodes", "--category", "atomic", "--filter", "no-such-node"});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "[]\n");
 }
 
 TEST_F(OneShotTest, ExportRenderAndNewWriteFiles) {
@@ -108,9 +150,25 @@ TEST_F(OneShotTest, ExportRenderAndNewWriteFiles) {
   ASSERT_FALSE(files.empty()) << exported.out;
   for (const Json& f : files) EXPECT_NE(png_file_size(dir.path() / f.if_string()->str()).first, 0u);
 
-  Ran tif = program({"export", "sample", "tifs", "--format", "tif"});
-  EXPECT_EQ(tif.status, 1);
-  EXPECT_EQ(tif.err, "olvenic-cli: `file.export`: unknown format `tif`\n");
+  // TIFF at each depth the usage names (read back independently in the
+  // codec tests).
+  const char* depths[] = {"8", "16", "32"};
+  const codecs::SampleDepth stored[] = {codecs::SampleDepth::U8, codecs::SampleDepth::U16, codecs::SampleDepth::F32};
+  for (int d = 0; d < 3; ++d) {
+    const std::string folder = std::string("tif") + depths[d];
+    Ran tif = program({"export", "sample", folder, "--format", "tif", "--depth", depths[d]});
+    EXPECT_EQ(tif.status, 0) << tif.err;
+    const Json written = printed(tif);
+    ASSERT_EQ(written.get("files")->if_array()->size(), files.size());
+    for (const Json& f : *written.get("files")->if_array()) {
+      EXPECT_TRUE(f.if_string()->view().ends_with(".tif")) << f.if_string()->str();
+      const std::string bytes = testing::read_text(dir.path() / f.if_string()->str());
+      auto decoded = codecs::decode_tiff(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                                         [](std::uint64_t, std::uint64_t) { return std::expected<void, std::string>(); });
+      ASSERT_TRUE(decoded.has_value()) << f.if_string()->str() << ": " << decoded.error();
+      EXPECT_EQ(decoded->depth, stored[d]) << f.if_string()->str();
+    }
+  }
 
   Ran render = program({"render", "sample", "o.png", "--size", "256x128"});
   EXPECT_EQ(render.status, 0) << render.err;

@@ -20,7 +20,7 @@ struct JsonRecord<ExportParams> {
   static constexpr std::string_view name = "ExportParams";
   static constexpr auto fields = std::tuple{
       param_field("dir", &ExportParams::dir, "Output folder relative to the write root (created if missing; `.` = the root)"),
-      param_field("format", &ExportParams::format, "png (default), jpg, tga, bmp, webp, exr, hdr"),
+      param_field("format", &ExportParams::format, "png (default), jpg, tga, tif, bmp, webp, exr, hdr"),
       param_field("pattern", &ExportParams::pattern, "File name pattern with $(graph), $(identifier) and $(usage) (default `$(graph)_$(identifier)`)"),
       param_field("depth", &ExportParams::depth, "8, 16 or 32 bits (default: the graph's output format)"),
       param_field("size", &ExportParams::size, "Pixels of the larger side, rounded down to a power of two, 16 to 8192 (default: the graph's size)"),

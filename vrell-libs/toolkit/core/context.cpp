@@ -50,6 +50,40 @@ struct Click {
 
 }  // namespace
 
+// What each viewport has of its own. While a viewport's frame runs, these
+// live in the context's fields (so the code of one window needs no
+// indirection); the parked viewports keep theirs here.
+struct ViewState {
+  InputState input;
+  Rect screen_rect = Rect::from_min_size({0, 0}, {1280, 720});
+  float native_ppp = 1.f;
+  std::vector<WidgetRecord> widgets, prev_widgets;
+  std::unordered_map<Id, std::size_t> widget_index, prev_widget_index;
+  std::array<std::vector<Id>, kOrderCount> z_order;
+  std::unordered_map<LayerId, Rect> areas, prev_areas;
+  std::unordered_map<LayerId, std::vector<ClippedShape>> shapes;
+  std::optional<LayerId> modal, prev_modal;
+  std::array<Id, kPointerButtons> press_id{};
+  Id drag_id;
+  PointerButton drag_button = PointerButton::Primary;
+  Id drag_started_id, drag_stopped_id;
+  Vec2 drag_stop_delta;
+  std::vector<Click> clicks;
+  Id hover_hit;
+  std::array<bool, kPointerButtons> pressed_this_frame{};
+  std::array<std::optional<Vec2>, kPointerButtons> press_pos{};
+  int focus_move = 0;
+  bool focus_moved = false;
+  Id last_focusable;
+  bool take_next_focusable = false;
+  Id first_focusable, prev_last_focusable;
+  std::vector<AccessNode> nodes;
+  std::unordered_map<Id, std::size_t> node_index;
+  std::vector<Id> parent_stack;
+  PlatformOutput platform;
+  std::uint64_t last_frame = 0;
+};
+
 struct Context::Impl {
   std::unique_ptr<FrameClock> clock;
   std::uint64_t frame_nr = 0;
@@ -105,8 +139,41 @@ struct Context::Impl {
   bool take_next_focusable = false;
   Id first_focusable, prev_last_focusable;
 
-  // Popups.
+  // Popups, and the viewport each was opened in.
   std::vector<Id> popups;
+  std::vector<ViewportId> popup_views;
+
+  // Viewports: the one running, the ones it is nested in, and the parked
+  // state of every other one. Ids asked for this frame (`unique_id`).
+  ViewportId view = ViewportId::root();
+  std::vector<ViewportId> view_stack;
+  int refused_views = 0;
+  std::unordered_map<ViewportId, std::unique_ptr<ViewState>> parked;
+  // Ids asked for this frame and how often: an open-addressing table (a
+  // power of two of slots, key 0 free) whose storage is kept from frame to
+  // frame.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> id_slots = std::vector<std::pair<std::uint64_t, std::uint32_t>>(256);
+  std::size_t id_count = 0;
+
+  std::uint32_t& id_uses(Id id) {
+    if ((id_count + 1) * 2 > id_slots.size()) {
+      std::vector<std::pair<std::uint64_t, std::uint32_t>> old(id_slots.size() * 2);
+      old.swap(id_slots);
+      id_count = 0;
+      for (const auto& [k, n] : old)
+        if (k != 0) id_uses(Id::from_raw(k)) = n;
+    }
+    const std::size_t mask = id_slots.size() - 1;
+    for (std::size_t i = static_cast<std::size_t>(id.value()) & mask;; i = (i + 1) & mask) {
+      auto& slot = id_slots[i];
+      if (slot.first == id.value()) return slot.second;
+      if (slot.first == 0) {
+        slot = {id.value(), 0};
+        ++id_count;
+        return slot.second;
+      }
+    }
+  }
 
   // Accessibility.
   std::vector<AccessNode> nodes;
@@ -122,6 +189,68 @@ struct Context::Impl {
   std::shared_ptr<RepaintHandle::Shared> repaint = std::make_shared<RepaintHandle::Shared>();
 
   float ppp() const { return native_ppp * zoom; }
+
+  ViewState& parked_of(ViewportId v) {
+    auto& p = parked[v];
+    if (!p) p = std::make_unique<ViewState>();
+    return *p;
+  }
+
+  // Exchanges the running viewport's fields with `v`.
+  void swap_view(ViewState& v) {
+    using std::swap;
+    swap(input, v.input);
+    swap(screen_rect, v.screen_rect);
+    swap(native_ppp, v.native_ppp);
+    swap(widgets, v.widgets);
+    swap(prev_widgets, v.prev_widgets);
+    swap(widget_index, v.widget_index);
+    swap(prev_widget_index, v.prev_widget_index);
+    swap(z_order, v.z_order);
+    swap(areas, v.areas);
+    swap(prev_areas, v.prev_areas);
+    swap(shapes, v.shapes);
+    swap(modal, v.modal);
+    swap(prev_modal, v.prev_modal);
+    swap(press_id, v.press_id);
+    swap(drag_id, v.drag_id);
+    swap(drag_button, v.drag_button);
+    swap(drag_started_id, v.drag_started_id);
+    swap(drag_stopped_id, v.drag_stopped_id);
+    swap(drag_stop_delta, v.drag_stop_delta);
+    swap(clicks, v.clicks);
+    swap(hover_hit, v.hover_hit);
+    for (std::size_t b = 0; b < kPointerButtons; ++b) swap(pressed_this_frame[b], v.pressed_this_frame[b]);
+    swap(press_pos, v.press_pos);
+    swap(focus_move, v.focus_move);
+    swap(focus_moved, v.focus_moved);
+    swap(last_focusable, v.last_focusable);
+    swap(take_next_focusable, v.take_next_focusable);
+    swap(first_focusable, v.first_focusable);
+    swap(prev_last_focusable, v.prev_last_focusable);
+    swap(nodes, v.nodes);
+    swap(node_index, v.node_index);
+    swap(parent_stack, v.parent_stack);
+    swap(platform, v.platform);
+  }
+
+  // Parks the running viewport and makes `to` the running one.
+  void switch_view(ViewportId to) {
+    if (to == view) return;
+    swap_view(parked_of(view));
+    swap_view(parked_of(to));
+    view = to;
+  }
+
+  // Closes the popups opened in `v` from the first of them on.
+  void close_popups_of(ViewportId v) {
+    for (std::size_t i = 0; i < popups.size(); ++i) {
+      if (popup_views[i] != v) continue;
+      popups.resize(i);
+      popup_views.resize(i);
+      return;
+    }
+  }
 
   // Rank of a layer in painting order: higher paints later.
   std::pair<int, std::ptrdiff_t> rank(LayerId l) const {
@@ -190,12 +319,10 @@ std::uint64_t Context::frame_nr() const { return impl_->frame_nr; }
 void Context::begin_frame(RawInput raw) {
   Impl& s = *impl_;
   if (s.in_frame) end_frame();
+  while (!s.view_stack.empty()) end_viewport();
   s.in_frame = true;
+  s.refused_views = 0;
   ++s.frame_nr;
-  if (raw.screen_rect && raw.screen_rect->is_positive()) s.screen_rect = *raw.screen_rect;
-  if (raw.native_pixels_per_point && *raw.native_pixels_per_point > 0.f &&
-      std::isfinite(*raw.native_pixels_per_point))
-    s.native_ppp = *raw.native_pixels_per_point;
   if (s.pending_zoom) {
     s.zoom = *s.pending_zoom;
     s.pending_zoom.reset();
@@ -209,6 +336,56 @@ void Context::begin_frame(RawInput raw) {
     raw.events = std::move(events);
     s.queued_requests.clear();
   }
+  s.repaint_after.reset();
+  s.fonts->begin_frame(s.ppp());
+  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
+  if (const std::uint64_t gen = s.fonts->generation(); gen != s.fonts_generation) {
+    s.fonts_generation = gen;
+    s.galleys.clear();
+  }
+  std::erase_if(s.galleys, [&](const auto& kv) { return kv.second.last_used + 1 < s.frame_nr; });
+  // A drag payload lives until the frame after a release (in any window).
+  if (s.release_seen) drag_payload_.reset();
+  s.release_seen = false;
+  s.access_clicks.clear();
+  s.focus_seen = false;
+  if (s.id_count > 0) std::fill(s.id_slots.begin(), s.id_slots.end(), std::pair<std::uint64_t, std::uint32_t>{0, 0});
+  s.id_count = 0;
+  // Viewports that missed the last frame are gone, with their popups.
+  std::erase_if(s.parked, [&](const auto& kv) {
+    if (kv.first == ViewportId::root() || kv.second->last_frame + 1 >= s.frame_nr) return false;
+    s.close_popups_of(kv.first);
+    return true;
+  });
+  begin_view(std::move(raw));
+}
+
+void Context::begin_viewport(ViewportId id, RawInput raw) {
+  Impl& s = *impl_;
+  if (!s.in_frame) begin_frame({});
+  if (id == s.view || std::ranges::find(s.view_stack, id) != s.view_stack.end()) {
+    ++s.refused_views;
+    return;
+  }
+  s.view_stack.push_back(s.view);
+  s.switch_view(id);
+  begin_view(std::move(raw));
+}
+
+ViewportId Context::viewport() const { return impl_->view; }
+
+Id Context::unique_id(Id base) {
+  std::uint32_t& n = impl_->id_uses(base);
+  return n++ == 0 ? base : base.with(static_cast<std::uint64_t>(n - 1));
+}
+
+void Context::begin_view(RawInput raw) {
+  Impl& s = *impl_;
+  s.parked_of(s.view).last_frame = s.frame_nr;
+  if (raw.screen_rect && raw.screen_rect->is_positive()) s.screen_rect = *raw.screen_rect;
+  if (raw.native_pixels_per_point && *raw.native_pixels_per_point > 0.f &&
+      std::isfinite(*raw.native_pixels_per_point))
+    s.native_ppp = *raw.native_pixels_per_point;
 
   // Last frame's widgets and areas become the reference for hit tests.
   std::swap(s.prev_widgets, s.widgets);
@@ -226,14 +403,6 @@ void Context::begin_frame(RawInput raw) {
   s.node_index.clear();
   s.parent_stack.clear();
   s.platform = {};
-  s.repaint_after.reset();
-  s.fonts->begin_frame(s.ppp());
-  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
-  if (const std::uint64_t gen = s.fonts->generation(); gen != s.fonts_generation) {
-    s.fonts_generation = gen;
-    s.galleys.clear();
-  }
-  std::erase_if(s.galleys, [&](const auto& kv) { return kv.second.last_used + 1 < s.frame_nr; });
 
   const bool had_events = !raw.events.empty();
   s.input.begin_frame(std::move(raw), s.clock->now(), s.screen_rect, s.ppp());
@@ -241,7 +410,6 @@ void Context::begin_frame(RawInput raw) {
 
   // Accessibility clicks and focus requests are handled here; the rest stay
   // in the input for their widgets.
-  s.access_clicks.clear();
   std::erase_if(s.input.events_mut(), [&](const Event& e) {
     const auto* r = std::get_if<ev::AccessRequest>(&e);
     if (!r) return false;
@@ -298,9 +466,15 @@ void Context::begin_frame(RawInput raw) {
     }
   }
 
-  // A drag payload lives until the frame after a release.
-  if (s.release_seen) drag_payload_.reset();
-  s.release_seen = ptr.any_released();
+  if (ptr.any_released()) s.release_seen = true;
+  // A press in this window closes the popups of the others.
+  if (std::ranges::any_of(s.pressed_this_frame, [](bool b) { return b; }))
+    for (std::size_t i = 0; i < s.popup_views.size(); ++i)
+      if (s.popup_views[i] != s.view) {
+        s.popups.resize(i);
+        s.popup_views.resize(i);
+        break;
+      }
 
   s.hover_hit = ptr.hover_pos() ? s.hit_test(*ptr.hover_pos()) : Id{};
 
@@ -314,7 +488,6 @@ void Context::begin_frame(RawInput raw) {
     if (s.input.consume_key(Modifiers::none(), Key::Tab)) s.focus_move = 1;
     else if (s.input.consume_key(Modifiers::with_shift(), Key::Tab)) s.focus_move = -1;
   }
-  s.focus_seen = false;
 }
 
 Response Context::interact(Rect rect, Id id, Sense sense, LayerId layer, bool enabled, Rect clip) {
@@ -463,22 +636,34 @@ void Context::widget_changed(Id id) {
   if (auto it = s.widget_index.find(id); it != s.widget_index.end()) s.widgets[it->second].changed = true;
 }
 
-FullOutput Context::end_frame() {
+FullOutput Context::end_viewport() {
   Impl& s = *impl_;
   FullOutput out;
-  if (!s.in_frame) return out;
-  s.in_frame = false;
+  if (s.refused_views > 0) {
+    --s.refused_views;
+    return out;
+  }
+  if (s.view_stack.empty()) return out;
+  end_view(out);
+  // Glyphs rasterised for this window go with its frame.
+  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
+  out.textures_delta = s.textures.take_delta();
+  out.repaint_after = s.repaint_after;
+  if (s.input.pointer().any_down()) out.repaint_after = 0.0;
+  s.switch_view(s.view_stack.back());
+  s.view_stack.pop_back();
+  return out;
+}
 
-  // Focus: a widget that was not drawn loses it; Tab past the last focusable
-  // widget wraps to the first, Shift+Tab before the first to the last.
+void Context::end_view(FullOutput& out) {
+  Impl& s = *impl_;
+  // Tab past the last focusable widget wraps to the first, Shift+Tab before
+  // the first to the last.
   if (s.focus_move != 0 && !s.focus_moved) {
     if (s.focus_move > 0 && !s.first_focusable.is_null()) s.set_focus(s.first_focusable);
     else if (s.focus_move < 0 && !s.last_focusable.is_null()) s.set_focus(s.last_focusable);
     s.request_repaint_now = true;
   }
-  // (A focus given during this frame, after its widget was drawn, waits
-  // for the next frame.)
-  if (!s.focus.is_null() && !s.focus_seen && !s.focus_moved && s.focus_set_frame < s.frame_nr) s.set_focus({});
 
   // Layers seen this frame keep their place in the z-order; others go.
   for (std::size_t o = 0; o < kOrderCount; ++o) {
@@ -520,8 +705,22 @@ FullOutput Context::end_frame() {
   out.access.focus = s.focus;
   s.nodes.clear();
   s.node_index.clear();
-
   out.platform = std::move(s.platform);
+  s.platform = {};
+  out.pixels_per_point = s.ppp();
+}
+
+FullOutput Context::end_frame() {
+  Impl& s = *impl_;
+  FullOutput out;
+  if (!s.in_frame) return out;
+  while (!s.view_stack.empty()) end_viewport();
+  s.in_frame = false;
+  // Focus: a widget that was not drawn (in any window) loses it. (A focus
+  // given during this frame, after its widget was drawn, waits for the next
+  // frame.)
+  if (!s.focus.is_null() && !s.focus_seen && !s.focus_moved && s.focus_set_frame < s.frame_nr) s.set_focus({});
+  end_view(out);
   // Glyphs rasterised while this frame was laid out go with this frame.
   if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
   out.textures_delta = s.textures.take_delta();
@@ -650,17 +849,29 @@ void Context::set_modal_layer(LayerId layer) {
 
 std::optional<LayerId> Context::modal_layer() const { return impl_->modal ? impl_->modal : impl_->prev_modal; }
 bool Context::is_blocked(LayerId layer) const { return impl_->blocked(layer); }
+bool Context::any_modal_open() const {
+  if (is_modal_open()) return true;
+  for (const auto& [id, v] : impl_->parked)
+    if (id != impl_->view && (v->modal || v->prev_modal)) return true;
+  return false;
+}
 
-void Context::open_popup(Id id) { impl_->popups.assign(1, id); }
+void Context::open_popup(Id id) {
+  impl_->popups.assign(1, id);
+  impl_->popup_views.assign(1, impl_->view);
+}
 void Context::open_sub_popup(Id parent, Id id) {
   auto& p = impl_->popups;
   auto it = std::ranges::find(p, parent);
   if (it == p.end()) {
-    p.assign(1, id);
+    open_popup(id);
     return;
   }
-  p.erase(it + 1, p.end());
+  const std::size_t keep = static_cast<std::size_t>(it - p.begin()) + 1;
+  p.resize(keep);
+  impl_->popup_views.resize(keep);
   p.push_back(id);
+  impl_->popup_views.push_back(impl_->view);
 }
 void Context::toggle_popup(Id id) {
   if (is_popup_open(id)) close_popup(id);
@@ -671,13 +882,26 @@ bool Context::any_popup_open() const { return !impl_->popups.empty(); }
 void Context::close_popup(Id id) {
   auto& p = impl_->popups;
   auto it = std::ranges::find(p, id);
-  if (it != p.end()) p.erase(it, p.end());
+  if (it == p.end()) return;
+  const auto keep = static_cast<std::size_t>(it - p.begin());
+  p.resize(keep);
+  impl_->popup_views.resize(keep);
 }
 void Context::close_innermost_popup() {
-  if (!impl_->popups.empty()) impl_->popups.pop_back();
+  if (impl_->popups.empty()) return;
+  impl_->popups.pop_back();
+  impl_->popup_views.pop_back();
 }
-void Context::close_all_popups() { impl_->popups.clear(); }
+void Context::close_all_popups() {
+  impl_->popups.clear();
+  impl_->popup_views.clear();
+}
 const std::vector<Id>& Context::open_popups() const { return impl_->popups; }
+std::optional<ViewportId> Context::popup_viewport(Id id) const {
+  auto it = std::ranges::find(impl_->popups, id);
+  if (it == impl_->popups.end()) return std::nullopt;
+  return impl_->popup_views[static_cast<std::size_t>(it - impl_->popups.begin())];
+}
 
 AccessNode& Context::access_node(Id id) {
   Impl& s = *impl_;
@@ -713,8 +937,22 @@ void Context::add_shape(LayerId layer, ClippedShape shape) {
   impl_->shapes[layer].push_back(std::move(shape));
 }
 
+std::size_t Context::reserve_shape(LayerId layer) {
+  impl_->ensure_layer(layer);
+  auto& list = impl_->shapes[layer];
+  list.push_back(ClippedShape{Rect::nothing(), RectShape{}});
+  return list.size() - 1;
+}
+
+void Context::set_shape(LayerId layer, std::size_t index, ClippedShape shape) {
+  auto it = impl_->shapes.find(layer);
+  if (it == impl_->shapes.end() || index >= it->second.size()) return;
+  it->second[index] = std::move(shape);
+}
+
 void Context::set_cursor(CursorIcon icon) { impl_->platform.cursor = icon; }
 void Context::copy_text(std::string text) { impl_->platform.copied_text = std::move(text); }
+void Context::open_url(std::string url) { impl_->platform.open_urls.push_back({std::move(url)}); }
 void Context::request_repaint() { request_repaint_after(0.0); }
 void Context::request_repaint_after(double seconds) {
   if (!(seconds >= 0.0)) seconds = 0.0;

@@ -18,6 +18,7 @@
 #include "vrell-libs/toolkit/core/input_state.hpp"
 #include "vrell-libs/toolkit/core/response.hpp"
 #include "vrell-libs/toolkit/core/type_memory.hpp"
+#include "vrell-libs/toolkit/core/viewport_id.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/paint/tessellator.hpp"
 #include "vrell-libs/toolkit/paint/texture.hpp"
@@ -35,10 +36,18 @@ enum class CursorIcon : std::uint8_t {
 // conventions depend on it).
 enum class OperatingSystem : std::uint8_t { Unknown, Linux, Mac, Windows, Android, Ios, Bsd };
 
+// A request to show a web address in the user's browser; the shell runs
+// `xdg-open` with the address as its only argument (no shell involved).
+struct OpenUrl {
+  std::string url;
+};
+
 struct PlatformOutput {
   CursorIcon cursor = CursorIcon::Default;
   // Text to put on the system clipboard; empty for none.
   std::string copied_text;
+  // Addresses to open, in the order asked for.
+  std::vector<OpenUrl> open_urls;
 };
 
 struct FullOutput {
@@ -79,6 +88,27 @@ class Context {
   // Shapes to meshes at the current pixels per point.
   std::vector<ClippedPrimitive> tessellate(const std::vector<ClippedShape>& shapes) const;
   std::uint64_t frame_nr() const;
+
+  // ---- viewports ----
+  // An extra OS window's frame, nested in the main window's frame (between
+  // `begin_frame` and `end_frame`): from `begin_viewport` to `end_viewport`
+  // input, hit tests, layers, paint and the accessibility tree are those of
+  // viewport `id`; memory, ids, focus, popups, modal bookkeeping, drag
+  // payloads, textures and fonts stay shared. The output holds that
+  // window's shapes, tree and platform requests, and the texture changes
+  // made so far. A viewport's state is forgotten when it misses a frame.
+  void begin_viewport(ViewportId id, RawInput input);
+  FullOutput end_viewport();
+  // A viewport already running is not begun again; its `end_viewport`
+  // then ends nothing.
+  // The viewport whose frame is running (the root outside nested ones).
+  ViewportId viewport() const;
+
+  // ---- ids ----
+  // `base` the first time it is asked for in this frame, then `base`
+  // salted with the count of earlier requests: widgets that derive their
+  // id from a label stay apart when the label repeats in one scope.
+  Id unique_id(Id base);
 
   // ---- input ----
   const InputState& input() const;
@@ -180,6 +210,8 @@ class Context {
   // The modal layer in effect (declared this frame or the previous one).
   std::optional<LayerId> modal_layer() const;
   bool is_modal_open() const { return modal_layer().has_value(); }
+  // Whether a modal is up in any viewport (this frame or the last).
+  bool any_modal_open() const;
   // Whether input to `layer` is blocked by a modal above it.
   bool is_blocked(LayerId layer) const;
 
@@ -195,6 +227,9 @@ class Context {
   void close_innermost_popup();
   void close_all_popups();
   const std::vector<Id>& open_popups() const;
+  // The viewport a popup was opened in: it is drawn there, a press in
+  // another viewport closes it, and it closes with its window.
+  std::optional<ViewportId> popup_viewport(Id id) const;
 
   // ---- accessibility ----
   // The node of `id` in this frame's tree (created if needed).
@@ -207,8 +242,15 @@ class Context {
 
   // ---- output ----
   void add_shape(LayerId layer, ClippedShape shape);
+  // A place among `layer`'s shapes kept for a shape known only later (a
+  // background sized by what is painted over it); it paints nothing until
+  // `set_shape` fills it in this frame.
+  std::size_t reserve_shape(LayerId layer);
+  void set_shape(LayerId layer, std::size_t index, ClippedShape shape);
   void set_cursor(CursorIcon icon);
   void copy_text(std::string text);
+  // Asks the shell to open `url` in the browser (see `OpenUrl`).
+  void open_url(std::string url);
   void request_repaint();
   void request_repaint_after(double seconds);
   RepaintHandle repaint_handle() const;
@@ -222,6 +264,9 @@ class Context {
 
  private:
   struct Impl;
+  // The per-window halves of begin_frame and end_frame.
+  void begin_view(RawInput raw);
+  void end_view(FullOutput& out);
   std::unique_ptr<Impl> impl_;
   std::any drag_payload_;
 };

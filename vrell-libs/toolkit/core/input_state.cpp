@@ -72,7 +72,12 @@ void PointerState::on_button(const ev::PointerButton& e) {
       }
     }
   } else {
-    if (!down_[i]) return;  // a release without its press
+    if (!down_[i]) {
+      // A release without its press (pressed in another window, where a
+      // drag began): reported, but it makes no click.
+      records_.push_back(rec);
+      return;
+    }
     down_[i] = false;
     const bool click = could_be_click_ && press_origin_ && time_ - press_start_ <= c::kMaxClickDuration;
     if (click) {

@@ -70,6 +70,10 @@ Rect Ui::place(Vec2 size) {
     const float prev_h = row < g.row_heights.size() ? g.row_heights[row] : 0.f;
     const float frame_h = std::max(prev_h, size.y);
     const float x = g.col_x(g.col);
+    if (g.striped && g.col == 0 && g.row % 2 == 1 && !g.stripe_slot) {
+      g.stripe_painter = painter();
+      g.stripe_slot = g.stripe_painter->reserve();
+    }
     frame = Rect::from_min_size({x, g.row_top}, {size.x, frame_h});
     r = Rect::from_min_size({x, g.row_top + (frame_h - size.y) * 0.5f}, size);
     g.cur_widths[c] = std::max(g.cur_widths[c], size.x);
@@ -170,7 +174,7 @@ Response Ui::interact(Rect rect, Id id, Sense sense) {
 }
 
 Ui Ui::child_in(Rect max_rect, Layout layout) {
-  Ui c(*ctx_, layer_, id_.with(static_cast<std::uint64_t>(0x10000 + ++child_count_)), max_rect, layout, clip_);
+  Ui c(*ctx_, layer_, id_, max_rect, layout, clip_);
   c.enabled_ = enabled_;
   c.nav_ = nav_;
   return c;
@@ -183,7 +187,21 @@ void Ui::end_row() {
     const float prev_h = row < g.row_heights.size() ? g.row_heights[row] : 0.f;
     const float cur_h = row < g.cur_heights.size() ? g.cur_heights[row] : 0.f;
     if (g.cur_heights.size() <= row) g.cur_heights.resize(row + 1, 0.f);
-    g.row_top += std::max(prev_h, cur_h) + g.spacing.y;
+    const float row_h = std::max(prev_h, cur_h);
+    if (g.stripe_slot) {
+      // Across all columns (as wide as the last frame's or this one's),
+      // reaching half the spacing beyond the cells.
+      const int cols = static_cast<int>(std::max(g.col_widths.size(), g.cur_widths.size()));
+      const float right = cols > 0 ? g.col_x(cols - 1) + g.width_of(cols - 1) : g.left;
+      const Rect r{{g.left - g.spacing.x * 0.5f, g.row_top - g.spacing.y * 0.5f},
+                   {right + g.spacing.x * 0.5f, g.row_top + row_h + g.spacing.y * 0.5f}};
+      RectShape bg;
+      bg.rect = r;
+      bg.fill = g.stripe_color;
+      g.stripe_painter->set(*g.stripe_slot, bg);
+      g.stripe_slot.reset();
+    }
+    g.row_top += row_h + g.spacing.y;
     ++g.row;
     g.col = 0;
     return;
@@ -197,9 +215,35 @@ void Ui::end_row() {
   }
 }
 
+namespace {
+struct ScreenSpace {
+  std::uint64_t frame = 0;
+  Rect free;
+};
+ScreenSpace& screen_space(Context& ctx) {
+  ScreenSpace& s = ctx.data().get_or_insert_with<ScreenSpace>(
+      Id::of("vrell.tk.screen-space").with(ctx.viewport().value), [] { return ScreenSpace{}; });
+  if (s.frame != ctx.frame_nr()) s = {ctx.frame_nr(), ctx.screen_rect()};
+  return s;
+}
+}  // namespace
+
+Rect free_screen_rect(Context& ctx) { return screen_space(ctx).free; }
+
+void take_screen_strip(Context& ctx, PanelSide side, float thickness) {
+  Rect& f = screen_space(ctx).free;
+  thickness = std::clamp(thickness, 0.f, side == PanelSide::Top || side == PanelSide::Bottom ? f.height() : f.width());
+  switch (side) {
+    case PanelSide::Top: f.min.y += thickness; break;
+    case PanelSide::Bottom: f.max.y -= thickness; break;
+    case PanelSide::Left: f.min.x += thickness; break;
+    case PanelSide::Right: f.max.x -= thickness; break;
+  }
+}
+
 Ui central_ui(Context& ctx, Id id) {
   const Margin m = ctx.style().spacing.window_margin;
-  Rect r = ctx.screen_rect();
+  Rect r = free_screen_rect(ctx);
   r.min += Vec2{m.left, m.top};
   r.max -= Vec2{m.right, m.bottom};
   return Ui(ctx, LayerId::background(), id, r, Layout::top_down(), ctx.screen_rect());
@@ -235,6 +279,8 @@ Ui Grid::begin(Ui& parent) {
   }
   state_.spacing = spacing_.value_or(parent.style().spacing.item_spacing);
   state_.min_col_width = min_col_width_;
+  state_.striped = striped_;
+  state_.stripe_color = parent.style().visuals.faint_bg_color;
   state_.left = g.max_rect_.min.x;
   state_.row_top = g.max_rect_.min.y;
   if (num_columns_ > 0) state_.cur_widths.resize(static_cast<std::size_t>(num_columns_), 0.f);

@@ -68,6 +68,20 @@ class Ui {
   bool is_enabled() const { return enabled_; }
   // A region can only be disabled; its children inherit it.
   void set_enabled(bool enabled) { enabled_ = enabled_ && enabled; }
+  // Adds one widget (or whatever `add` adds) disabled unless `enabled`,
+  // in place, without a region of its own. `add` is a function of the Ui
+  // or a widget with `show(Ui&)`; returns what that returns.
+  template <class W>
+  decltype(auto) add_enabled(bool enabled, W&& add) {
+    struct Restore {
+      Ui& ui;
+      bool was;
+      ~Restore() { ui.enabled_ = was; }
+    } restore{*this, enabled_};
+    enabled_ = enabled_ && enabled;
+    if constexpr (std::is_invocable_v<W, Ui&>) return std::forward<W>(add)(*this);
+    else return std::forward<W>(add).show(*this);
+  }
 
   Rect max_rect() const { return max_rect_; }
   // The rectangle used by the widgets placed so far (empty at its origin
@@ -83,10 +97,45 @@ class Ui {
   // Forces the used rectangle to reach this width (tables of equal rows).
   void set_min_width(float width);
 
-  // Ids: one built from a salt under this region, and the automatic id of
-  // the next widget (its position among the region's widgets).
+  // Ids. A region's id is its scope: child regions share their parent's,
+  // `push_id` (or an `IdScope`) salts it with a key, such as the identity
+  // of the subject a group of widgets shows. `make_id` is a fixed id under
+  // the scope; `auto_id` is a widget's own id from its kind and its key
+  // (usually its label), unique in the frame: a second widget of the same
+  // kind and key in the scope is told apart by its count. Ids never
+  // depend on how many other widgets came before, so a widget shown
+  // conditionally does not move the state of the others. A label that is
+  // translated is no key: widgets whose state must survive a language
+  // switch take an id salt.
   Id make_id(std::string_view salt) const { return id_.with(salt); }
-  Id next_auto_id() { return id_.with(static_cast<std::uint64_t>(++auto_id_count_)); }
+  Id auto_id(std::string_view kind, std::string_view key = {}) {
+    return ctx_->unique_id(id_.with(kind).with(key));
+  }
+  // A widget without a key of its own (counted among its kind only).
+  Id next_auto_id() { return auto_id("widget"); }
+  void push_id(std::string_view salt) {
+    id_stack_.push_back(id_);
+    id_ = id_.with(salt);
+  }
+  void push_id(std::uint64_t salt) {
+    id_stack_.push_back(id_);
+    id_ = id_.with(salt);
+  }
+  void pop_id() {
+    if (id_stack_.empty()) return;
+    id_ = id_stack_.back();
+    id_stack_.pop_back();
+  }
+  // Runs `add` with the scope salted by `salt`.
+  template <class Salt, class F>
+  decltype(auto) with_id(Salt&& salt, F&& add) {
+    push_id(std::forward<Salt>(salt));
+    struct Pop {
+      Ui& ui;
+      ~Pop() { ui.pop_id(); }
+    } pop{*this};
+    return add(*this);
+  }
 
   // Places a widget of `desired` size and returns its rectangle.
   Rect allocate_space(Vec2 desired);
@@ -167,8 +216,7 @@ class Ui {
   bool enabled_ = true;
   ListNav* nav_ = nullptr;
   GridState* grid_ = nullptr;
-  std::uint64_t auto_id_count_ = 0;
-  std::uint64_t child_count_ = 0;
+  std::vector<Id> id_stack_;
 
   // Main-axis cursor: the next top (top-down), left (left-to-right) or
   // right edge (right-to-left); `row_top_` and `row_height_` of the current
@@ -182,9 +230,29 @@ class Ui {
   Rect used_ = Rect::nothing();
 };
 
+// Salts a region's id scope for as long as it lives.
+class IdScope {
+ public:
+  IdScope(Ui& ui, std::string_view salt) : ui_(ui) { ui.push_id(salt); }
+  IdScope(Ui& ui, std::uint64_t salt) : ui_(ui) { ui.push_id(salt); }
+  ~IdScope() { ui_.pop_id(); }
+  IdScope(const IdScope&) = delete;
+  IdScope& operator=(const IdScope&) = delete;
+
+ private:
+  Ui& ui_;
+};
+
 // A region of the whole screen (less the window margin) on the background
-// layer, for the application's root.
+// layer, for the application's root: the part of the screen the panels
+// shown so far in this frame (in this viewport) left free.
 Ui central_ui(Context& ctx, Id id = Id::of("central"));
+
+// The screen area panels have not taken in this frame of the current
+// viewport, and the taking of a strip along one of its edges.
+enum class PanelSide : std::uint8_t { Top, Bottom, Left, Right };
+Rect free_screen_rect(Context& ctx);
+void take_screen_strip(Context& ctx, PanelSide side, float thickness);
 
 // Columns and rows of widgets: each widget (or child region) placed in the
 // grid's region is one cell, `Ui::end_row` starts the next row. Column
@@ -199,6 +267,12 @@ struct GridState {
   Vec2 spacing;
   float min_col_width = 0.f;
   float left = 0.f;
+  // Striped rows: every second row gets a background, painted under its
+  // cells (a place kept when the row starts).
+  bool striped = false;
+  Color32 stripe_color;
+  std::optional<std::size_t> stripe_slot;
+  std::optional<Painter> stripe_painter;
   float col_x(int c) const;
   float width_of(int c) const;
 };
@@ -209,6 +283,8 @@ class Grid {
   Grid& spacing(Vec2 s) { spacing_ = s; return *this; }
   Grid& min_col_width(float w) { min_col_width_ = w; return *this; }
   Grid& num_columns(int n) { num_columns_ = n; return *this; }
+  // Every second row on the style's faint background.
+  Grid& striped(bool s) { striped_ = s; return *this; }
 
   template <class F>
   void show(Ui& ui, F&& add) {
@@ -225,6 +301,7 @@ class Grid {
   std::optional<Vec2> spacing_;
   float min_col_width_ = 0.f;
   int num_columns_ = 0;
+  bool striped_ = false;
   GridState state_;
 };
 

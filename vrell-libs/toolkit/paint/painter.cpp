@@ -5,6 +5,10 @@
 namespace vrell::tk {
 
 void Painter::add(Shape shape) const { ctx_->add_shape(layer_, ClippedShape{clip_, std::move(shape)}); }
+std::size_t Painter::reserve() const { return ctx_->reserve_shape(layer_); }
+void Painter::set(std::size_t index, Shape shape) const {
+  ctx_->set_shape(layer_, index, ClippedShape{clip_, std::move(shape)});
+}
 
 void Painter::rect(Rect r, CornerRadius radius, Color32 fill, Stroke stroke, StrokeKind kind) const {
   RectShape s;

@@ -24,6 +24,10 @@ class Painter {
   void set_clip_rect(Rect rect) { clip_ = rect; }
 
   void add(Shape shape) const;
+  // A place for a shape painted under the ones added after it, filled in
+  // later in the frame by `set` (see `Context::reserve_shape`).
+  std::size_t reserve() const;
+  void set(std::size_t index, Shape shape) const;
 
   void rect(Rect r, CornerRadius radius, Color32 fill, Stroke stroke, StrokeKind kind = StrokeKind::Inside) const;
   void rect_filled(Rect r, CornerRadius radius, Color32 fill) const;

@@ -17,7 +17,9 @@ namespace vrell::tk {
 
 struct ImageData;
 
-enum class FontFamily : std::uint8_t { Proportional, Monospace };
+// Strong is the bold face of the proportional family (its fallbacks are the
+// proportional family's).
+enum class FontFamily : std::uint8_t { Proportional, Monospace, Strong };
 
 struct FontId {
   float size = 12.f;

@@ -62,13 +62,10 @@ struct NativeOptions {
   bool persistence = true;
   bool vsync = true;
   // Extra OS windows; off makes `show_viewport_immediate` report false so
-  // the application embeds their content.
+  // the application embeds their content. They draw through the main
+  // context (a nested viewport frame each: input and paint of their own,
+  // everything else shared).
   bool native_viewports = true;
-  // Each extra OS window draws with a toolkit context of its own (its own
-  // input, textures and font atlas); this is called once for each such
-  // context when its window opens, e.g. to install the text engine. Style
-  // and zoom follow the main context every frame.
-  std::function<void(Context&)> setup_viewport_context;
 };
 
 // What the app creator gets: the settings store (none when the shell

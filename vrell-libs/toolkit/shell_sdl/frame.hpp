@@ -15,20 +15,13 @@
 
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/core/geometry.hpp"
+#include "vrell-libs/toolkit/core/viewport_id.hpp"
 #include "vrell-libs/toolkit/paint/texture.hpp"
 
 namespace vrell::tk {
 
 class SettingsStore;
 
-// A viewport is one OS window; the main window is `ViewportId::root()`.
-struct ViewportId {
-  std::uint64_t value = 0;
-  static constexpr ViewportId root() { return {0}; }
-  static ViewportId of(std::string_view name);
-  constexpr bool operator==(const ViewportId&) const = default;
-  constexpr auto operator<=>(const ViewportId&) const = default;
-};
 
 enum class ResizeDirection : std::uint8_t { North, South, East, West, NorthEast, NorthWest, SouthEast, SouthWest };
 enum class WindowLevel : std::uint8_t { Normal, AlwaysOnTop };

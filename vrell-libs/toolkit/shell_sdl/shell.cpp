@@ -9,15 +9,11 @@
 
 #include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
+#include "vrell-libs/toolkit/shell_sdl/open_url.hpp"
 #include "vrell-libs/toolkit/shell_sdl/sdl_input.hpp"
 #include "vrell-libs/toolkit/shell_sdl/window_system.hpp"
 
 namespace vrell::tk {
-
-ViewportId ViewportId::of(std::string_view name) {
-  const std::uint64_t v = Id::of(name).value();
-  return {v == 0 ? 1 : v};
-}
 
 namespace {
 
@@ -36,7 +32,6 @@ struct Viewport {
   ViewportId id;
   SDL_Window* window = nullptr;
   Uint32 window_id = 0;
-  std::unique_ptr<Context> own_ctx;  // extra windows; the main one uses the shell's
   TextureSpace space = 0;
   ViewportInfo info;
   std::vector<Event> pending_events;
@@ -188,7 +183,8 @@ struct Shell::Impl {
     return nullptr;
   }
 
-  Context& ctx_of(Viewport& vp) { return vp.own_ctx ? *vp.own_ctx : *ctx; }
+  // Every window draws through the one context.
+  Context& ctx_of(Viewport&) { return *ctx; }
 
   // Window units to points, and the window's physical pixels per unit.
   float native_ppp(const Viewport& vp) const {
@@ -290,6 +286,38 @@ struct Shell::Impl {
                            return out;
                          }};
     sdl::translate(e, how, vp->pending_events);
+    // While an in-app drag carries a payload, the window under the pointer
+    // sees the pointer too (the window the drag began in keeps it captured).
+    const bool held_motion = e.type == SDL_MOUSEMOTION && e.motion.state != 0;
+    if ((held_motion || e.type == SDL_MOUSEBUTTONUP) && ctx->has_drag_payload()) forward_drag(*vp, e);
+  }
+
+  // Hands a pointer event of `from` to the other viewport under it, in that
+  // window's coordinates.
+  void forward_drag(Viewport& from, const SDL_Event& e) {
+    int fx = 0, fy = 0;
+    SDL_GetWindowPosition(from.window, &fx, &fy);
+    const bool motion = e.type == SDL_MOUSEMOTION;
+    const int gx = fx + (motion ? e.motion.x : e.button.x), gy = fy + (motion ? e.motion.y : e.button.y);
+    for (auto& [id, other] : viewports) {
+      if (other.get() == &from) continue;
+      int x = 0, y = 0, w = 0, h = 0;
+      SDL_GetWindowPosition(other->window, &x, &y);
+      SDL_GetWindowSize(other->window, &w, &h);
+      if (gx < x || gy < y || gx >= x + w || gy >= y + h) continue;
+      SDL_Event copy = e;
+      if (motion) {
+        copy.motion.windowID = other->window_id;
+        copy.motion.x = gx - x;
+        copy.motion.y = gy - y;
+      } else {
+        copy.button.windowID = other->window_id;
+        copy.button.x = gx - x;
+        copy.button.y = gy - y;
+      }
+      sdl::translate(copy, sdl::Translation{points_per_unit(*other), [] { return std::string(); }}, other->pending_events);
+      return;
+    }
   }
 
   void pump() {
@@ -340,6 +368,7 @@ struct Shell::Impl {
 
   void platform_output(const PlatformOutput& out) {
     if (!out.copied_text.empty()) SDL_SetClipboardText(out.copied_text.c_str());
+    for (const OpenUrl& u : out.open_urls) open_url(u.url);
     if (out.cursor != cursor) {
       cursor = out.cursor;
       SDL_Cursor*& c = cursors[cursor];
@@ -488,14 +517,11 @@ class ShellFrame final : public Frame {
       auto opened = shell_.open_window(id, builder);
       if (!opened) return false;
       vp = *opened;
-      vp->own_ctx = std::make_unique<Context>();
-      vp->own_ctx->textures().set_max_texture_side(shell_.renderer->max_texture_side());
-      vp->space = shell_.next_space++;
-      if (shell_.options.setup_viewport_context) shell_.options.setup_viewport_context(*vp->own_ctx);
+      // The windows share one GL context and the context's one texture
+      // registry, so they share the root's texture space too.
+      vp->space = shell_.root->space;
     }
     vp->shown_this_frame = true;
-    vp->own_ctx->set_style(shell_.ctx->style());
-    vp->own_ctx->set_zoom_factor(shell_.ctx->zoom_factor());
     shell_.frame_of(*vp, ui);
     return true;
   }
@@ -528,13 +554,15 @@ void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Fram
   Context& c = ctx_of(vp);
   if (&vp == root) {
     app->raw_input_hook(c, raw);
+    c.begin_frame(std::move(raw));
   } else {
+    // An extra window's frame runs nested in the main window's.
     app->viewport_input_hook(vp.id, c, raw);
+    c.begin_viewport(vp.id, std::move(raw));
   }
-  c.begin_frame(std::move(raw));
   ShellFrame frame(*this, vp);
   body(c, frame);
-  const FullOutput out = c.end_frame();
+  const FullOutput out = &vp == root ? c.end_frame() : c.end_viewport();
   app->frame_output(vp.id, out);
   platform_output(out.platform);
   draw(vp, out);

@@ -16,6 +16,7 @@ std::map<TextStyle, FontId> Style::default_text_styles() {
       {TextStyle::button(), {12.f, FontFamily::Proportional}},
       {TextStyle::heading(), {14.f, FontFamily::Proportional}},
       {TextStyle::monospace(), {11.5f, FontFamily::Monospace}},
+      {TextStyle::strong(), {12.f, FontFamily::Strong}},
   };
 }
 

@@ -14,7 +14,7 @@ namespace vrell::tk {
 
 // A named text style: one of the built-in names or a custom one.
 struct TextStyle {
-  enum class Kind : std::uint8_t { Small, Body, Button, Heading, Monospace, Name };
+  enum class Kind : std::uint8_t { Small, Body, Button, Heading, Monospace, Strong, Name };
   Kind kind = Kind::Body;
   std::string name;  // for Kind::Name
 
@@ -23,6 +23,8 @@ struct TextStyle {
   static TextStyle button() { return {Kind::Button, {}}; }
   static TextStyle heading() { return {Kind::Heading, {}}; }
   static TextStyle monospace() { return {Kind::Monospace, {}}; }
+  // Body text in the bold face.
+  static TextStyle strong() { return {Kind::Strong, {}}; }
   static TextStyle named(std::string n) { return {Kind::Name, std::move(n)}; }
   auto operator<=>(const TextStyle&) const = default;
 };

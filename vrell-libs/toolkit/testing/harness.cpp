@@ -49,6 +49,29 @@ Harness& Harness::press(Vec2 pos, PointerButton b, Modifiers m) { return push(ev
 Harness& Harness::release(Vec2 pos, PointerButton b, Modifiers m) { return push(ev::PointerButton{pos, b, false, m}); }
 Harness& Harness::key(Key k, bool pressed, Modifiers m) { return push(ev::Key{k, k, pressed, false, m}); }
 
+Harness& Harness::push_to(ViewportId viewport, Event e) {
+  viewport_pending_[viewport].push_back(std::move(e));
+  return *this;
+}
+
+const FullOutput& Harness::show_viewport(ViewportId viewport, Vec2 size, const UiFn& ui) {
+  RawInput raw;
+  raw.screen_rect = Rect::from_min_size({0.f, 0.f}, size);
+  if (auto it = viewport_pending_.find(viewport); it != viewport_pending_.end()) {
+    raw.events = std::move(it->second);
+    viewport_pending_.erase(it);
+  }
+  ctx_.begin_viewport(viewport, std::move(raw));
+  if (ui) ui(ctx_);
+  return viewport_outputs_[viewport] = ctx_.end_viewport();
+}
+
+const FullOutput& Harness::viewport_output(ViewportId viewport) const {
+  static const FullOutput kNone;
+  auto it = viewport_outputs_.find(viewport);
+  return it == viewport_outputs_.end() ? kNone : it->second;
+}
+
 const FullOutput& Harness::step(const UiFn& ui) {
   RawInput raw;
   raw.screen_rect = Rect::from_min_size({0.f, 0.f}, screen_size_);

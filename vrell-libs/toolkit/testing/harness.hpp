@@ -3,6 +3,7 @@
 // batch per frame, with the frame's output kept for queries (painted
 // records, accessibility tree, rendered pixels). No display is involved.
 #include <functional>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,14 @@ class Harness {
   Harness& key(Key k, bool pressed, Modifiers m = {});
   Harness& text(std::string t) { return push(ev::Text{std::move(t)}); }
 
+  // Extra OS windows: events for a viewport's next frame, and its frame,
+  // run from inside the main window's ui (as the shell runs them) with the
+  // events queued for it. Its output is kept until its next frame.
+  Harness& push_to(ViewportId viewport, Event e);
+  const FullOutput& show_viewport(ViewportId viewport, Vec2 size, const UiFn& ui);
+  // The last output of a viewport (empty when it never ran).
+  const FullOutput& viewport_output(ViewportId viewport) const;
+
   // One frame with the queued events; afterwards the clock advances by
   // the frame time.
   const FullOutput& step(const UiFn& ui);
@@ -70,6 +79,8 @@ class Harness {
   double frame_time_;
   std::vector<Event> pending_;
   FullOutput output_;
+  std::map<ViewportId, std::vector<Event>> viewport_pending_;
+  std::map<ViewportId, FullOutput> viewport_outputs_;
 };
 
 }  // namespace vrell::tk::testing

@@ -7,12 +7,13 @@ namespace style_test {
 
 TEST(ToolkitStyle, DefaultsAndTextStyles) {
   const Style s;
-  ASSERT_EQ(s.text_styles.size(), 5u);
+  ASSERT_EQ(s.text_styles.size(), 6u);
   EXPECT_EQ(s.font(TextStyle::small()), (FontId{10.f, FontFamily::Proportional}));
   EXPECT_EQ(s.font(TextStyle::body()), (FontId{12.f, FontFamily::Proportional}));
   EXPECT_EQ(s.font(TextStyle::button()), (FontId{12.f, FontFamily::Proportional}));
   EXPECT_EQ(s.font(TextStyle::heading()), (FontId{14.f, FontFamily::Proportional}));
   EXPECT_EQ(s.font(TextStyle::monospace()), (FontId{11.5f, FontFamily::Monospace}));
+  EXPECT_EQ(s.font(TextStyle::strong()), (FontId{12.f, FontFamily::Strong}));
   EXPECT_EQ(s.font(TextStyle::named("caption")), s.font(TextStyle::body()));
   EXPECT_EQ(s.spacing.item_spacing, (Vec2{6.f, 5.f}));
   EXPECT_EQ(s.spacing.button_padding, (Vec2{6.f, 2.f}));

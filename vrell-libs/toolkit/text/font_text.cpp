@@ -148,7 +148,7 @@ struct FontText::Impl {
   FontDefinitions defs;
   std::optional<FontDefinitions> pending;
   std::vector<Face> faces;
-  Family families[2];
+  Family families[3];
 
   float ppp = 1.f;
   std::uint64_t frame = 0;
@@ -252,6 +252,7 @@ struct FontText::Impl {
     };
     build(families[0], defs.proportional);
     build(families[1], defs.monospace);
+    build(families[2], defs.strong.empty() ? defs.proportional : defs.strong);
   }
 
   // ---- atlas ----
@@ -509,7 +510,9 @@ struct FontText::Impl {
     return std::clamp(px, kMinPx, kMaxPx);
   }
 
-  Family& family(FontFamily f) { return families[f == FontFamily::Monospace ? 1 : 0]; }
+  Family& family(FontFamily f) {
+    return families[f == FontFamily::Monospace ? 1 : f == FontFamily::Strong ? 2 : 0];
+  }
 
   float row_px(const Family& fam, float px) const {
     return std::max(1.f, std::round((fam.ascender + fam.descender) * px));
@@ -741,7 +744,7 @@ const ImageData& FontText::atlas_image() const { return impl_->atlas; }
 
 std::string FontText::font_for(char32_t c, FontFamily family) const {
   Impl& s = *impl_;
-  const int f = s.face_for(c, s.families[family == FontFamily::Monospace ? 1 : 0]);
+  const int f = s.face_for(c, s.family(family));
   return f == kBoxFace ? std::string() : s.faces[static_cast<std::size_t>(f)].data.name;
 }
 

@@ -78,6 +78,12 @@ FontDefinitions FontDefinitions::defaults(const LogFn& log) {
     d.fonts.push_back(std::move(*f));
     d.monospace.push_back("mono");
   }
+  if (auto f = file_font("text-bold", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", log)) {
+    f->excluded = no_arabic;
+    d.fonts.push_back(std::move(*f));
+    d.strong.push_back("text-bold");
+  }
+  for (const std::string& n : d.proportional) d.strong.push_back(n);
   return d;
 }
 
@@ -100,6 +106,7 @@ void FontDefinitions::add(FontData font) {
 void FontDefinitions::append_to_both(const std::string& name) {
   proportional.push_back(name);
   monospace.push_back(name);
+  if (!strong.empty()) strong.push_back(name);
 }
 
 std::vector<FontCandidate> arabic_font_candidates() {
@@ -145,6 +152,7 @@ void ArabicFontInstaller::update(FontText& backend, bool wanted, const LogFn& lo
   const std::string name(kArabicFontName);
   std::erase(defs.proportional, name);
   std::erase(defs.monospace, name);
+  std::erase(defs.strong, name);
   defs.append_to_both(name);
   backend.set_definitions(std::move(defs));
   installed_ = true;

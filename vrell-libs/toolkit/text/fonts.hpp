@@ -39,10 +39,14 @@ struct FontDefinitions {
   std::vector<FontData> fonts;
   std::vector<std::string> proportional;
   std::vector<std::string> monospace;
+  // The strong (bold) family; empty: the proportional one.
+  std::vector<std::string> strong;
 
   // The toolkit's built-in set: the text font "text" (proportional) and
   // "mono" (monospace) read from the system's DejaVu files, with the drawn
-  // icons "icons" as the second font of the proportional family. The text
+  // icons "icons" as the second font of the proportional family; the
+  // strong family is "text-bold" (DejaVu Sans Bold) before the
+  // proportional family's fonts. The text
   // fonts are used for the Latin, Greek and Cyrillic scripts and symbols, not
   // for Arabic, which comes from a fallback font of its own. A file that
   // cannot be read is left out with a log line.
@@ -51,7 +55,7 @@ struct FontDefinitions {
   const FontData* find(std::string_view name) const;
   // Adds (or replaces) a font by name.
   void add(FontData font);
-  // Appends a font's name as the last font of both families.
+  // Appends a font's name as the last font of every family.
   void append_to_both(const std::string& name);
 };
 

@@ -18,7 +18,7 @@ Response label(Ui& ui, std::string_view text, TextStyle style, std::optional<Col
   const float wrap_width = wrap ? std::max(1.f, ui.available_width()) : std::numeric_limits<float>::infinity();
   const Color32 c = color.value_or(ui.style().visuals.widgets.noninteractive.fg_stroke.color);
   auto galley = ui.ctx().layout({std::string(text), font, c, wrap_width});
-  Response r = ui.allocate_response(galley->size, Sense::hover());
+  Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("label", text), Sense::hover());
   ui.painter().galley(r.rect.min, galley);
   ui.ctx().describe_widget(r, AccessRole::Label, std::string(text));
   return r;
@@ -58,7 +58,7 @@ Response separator(Ui& ui) {
   const bool row = ui.layout().is_horizontal();
   const Vec2 size = row ? Vec2{thickness, ui.style().spacing.interact_size.y}
                         : Vec2{std::max(0.f, ui.available_width()), thickness};
-  Response r = ui.allocate_response(size, Sense::hover());
+  Response r = ui.allocate_response_with_id(size, ui.auto_id("separator"), Sense::hover());
   const Stroke s = ui.style().visuals.widgets.noninteractive.bg_stroke;
   const Vec2 c = r.rect.center();
   if (row) ui.painter().line_segment({c.x, r.rect.min.y}, {c.x, r.rect.max.y}, s);
@@ -68,7 +68,7 @@ Response separator(Ui& ui) {
 
 Response spinner(Ui& ui, float size) {
   if (!(size > 0.f) || !std::isfinite(size)) size = kSpinnerSize;
-  Response r = ui.allocate_response({size, size}, Sense::hover());
+  Response r = ui.allocate_response_with_id({size, size}, ui.auto_id("spinner"), Sense::hover());
   Context& ctx = ui.ctx();
   ctx.request_repaint();
   const double t = ctx.input().time();
@@ -88,7 +88,7 @@ Response spinner(Ui& ui, float size) {
 }
 
 Response Image::show(Ui& ui) const {
-  Response r = ui.allocate_response(size, sense);
+  Response r = ui.allocate_response_with_id(size, ui.auto_id("image", alt), sense);
   ui.painter().image(texture, r.rect, uv, tint);
   ui.ctx().describe_widget(r, AccessRole::Image, alt);
   return r;
@@ -102,7 +102,7 @@ Response Button::show(Ui& ui) const {
   Vec2 size = galley->size + pad * 2.f;
   size.x = std::max({size.x, min_size.x, frame ? st.spacing.interact_size.x : 0.f});
   size.y = std::max({size.y, min_size.y, frame ? st.spacing.interact_size.y : 0.f});
-  Response r = ui.allocate_response(size, Sense::clicks());
+  Response r = ui.allocate_response_with_id(size, id.value_or(ui.auto_id("button", text)), Sense::clicks());
   const WidgetVisuals& v = widget_visuals(ui, r);
   Painter p = ui.painter();
   const Rect fr = r.rect.expand(v.expansion);
@@ -129,14 +129,14 @@ Response button(Ui& ui, std::string_view text) {
 Response icon_button(Ui& ui, std::string_view glyph, std::string_view hover_text, float size, bool selected) {
   const bool valid = std::isfinite(size) && size > 0.f && size <= 4096.f;
   if (!valid) {
-    Response r = ui.allocate_response({0.f, 0.f}, Sense::hover());
+    Response r = ui.allocate_response_with_id({0.f, 0.f}, ui.auto_id("button", hover_text), Sense::hover());
     r.enabled = false;
     ui.ctx().describe_widget(r, AccessRole::Button, std::string(hover_text));
     ui.ctx().access_node(r.id).enabled = false;
     ui.ctx().access_node(r.id).selected = selected;
     return r;
   }
-  Response r = ui.allocate_response({size, size}, Sense::clicks());
+  Response r = ui.allocate_response_with_id({size, size}, ui.auto_id("button", hover_text), Sense::clicks());
   const Style& st = ui.style();
   const WidgetVisuals& v = widget_visuals(ui, r);
   Painter p = ui.painter();
@@ -161,7 +161,7 @@ Response check_widget(Ui& ui, Toggled state, std::string_view text, Toggled& out
   auto galley = ui.ctx().layout({std::string(text), font, Color32::white()});
   const float w = box + (text.empty() ? 0.f : st.spacing.icon_spacing + galley->size.x);
   const float h = std::max({box, galley->size.y, st.spacing.interact_size.y});
-  Response r = ui.allocate_response({w, h}, Sense::clicks());
+  Response r = ui.allocate_response_with_id({w, h}, ui.auto_id("check", text), Sense::clicks());
   if (r.primary_clicked()) {
     // Mixed and unchecked become checked; checked becomes unchecked.
     out = state == Toggled::True ? Toggled::False : Toggled::True;
@@ -215,7 +215,7 @@ Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRo
   size.y = std::max(size.y, st.spacing.interact_size.y);
   // Rows of a top-down list take its whole width.
   if (!ui.layout().is_horizontal() && !ui.is_grid()) size.x = std::max(size.x, ui.available_width());
-  Response r = ui.allocate_response(size, Sense::clicks());
+  Response r = ui.allocate_response_with_id(size, ui.auto_id("selectable", text), Sense::clicks());
   bool highlighted = false;
   if (ListNav* nav = ui.list_nav()) {
     const int index = nav->count++;

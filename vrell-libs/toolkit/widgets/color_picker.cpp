@@ -141,10 +141,10 @@ Response color_picker_srgb(Ui& ui, Srgb8& rgb, Id id) {
   return out;
 }
 
-bool color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float width, std::optional<Color32> border) {
+Response color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float width, std::optional<Color32> border) {
   Context& ctx = ui.ctx();
   const Srgb8 shown = linear_to_srgb(color);
-  Response r = ui.allocate_response({width, kSwatchHeight}, Sense::clicks());
+  Response r = ui.allocate_response_with_id({width, kSwatchHeight}, ui.auto_id("swatch", label), Sense::clicks());
   ctx.describe_widget(r, AccessRole::ColorWell, std::string(label));
   char hex[8];
   std::snprintf(hex, sizeof hex, "#%02x%02x%02x", shown[0], shown[1], shown[2]);
@@ -154,7 +154,7 @@ bool color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float width,
 
   const Id popup = ui.id().with(label).with("color-popup");
   if (r.primary_clicked()) ctx.toggle_popup(popup);
-  if (!ctx.is_popup_open(popup)) return false;
+  if (!ctx.is_popup_open(popup)) return r;
 
   const LayerId layer{Order::Foreground, popup};
   const Style& st = ui.style();
@@ -164,12 +164,12 @@ bool color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float width,
                                          Vec2{kSquare, kSquare + kHueBar + st.spacing.interact_size.y + 2.f * st.spacing.item_spacing.y} + m.sum());
   if (ctx.open_popups().back() == popup && ctx.input_mut().consume_key({}, Key::Escape)) {
     ctx.close_popup(popup);
-    return false;
+    return r;
   }
   for (const PointerButtonRecord& b : ctx.input().pointer().button_events()) {
     if (b.pressed && !frame.contains(b.pos) && !r.rect.contains(b.pos)) {
       ctx.close_popup(popup);
-      return false;
+      return r;
     }
   }
   ctx.move_to_top(layer);
@@ -183,10 +183,11 @@ bool color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float width,
   Srgb8 bytes = shown;
   const Response pr = color_picker_srgb(pui, bytes, popup.with("picker"));
   ctx.pop_access_parent();
-  if (!pr.changed) return false;
+  if (!pr.changed) return r;
   color = srgb_to_linear(bytes);
   ctx.widget_changed(r.id);
-  return true;
+  r.mark_changed();
+  return r;
 }
 
 }  // namespace vrell::tk

@@ -41,8 +41,8 @@ inline constexpr float kSwatchCornerRadius = 4.f;
 // points, named `label` for accessibility (the label is not drawn; it also
 // keys the popup). A click toggles the picker popup below it; when the
 // picker changes the colour, the bytes are decoded back to linear into
-// `color` and the result is true.
-bool color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float width,
+// `color` and the response reports changed.
+Response color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float width,
                   std::optional<Color32> border = std::nullopt);
 
 }  // namespace vrell::tk

@@ -30,7 +30,7 @@ void ScrollArea::scroll_to(Context& ctx, Id area, Rect rect) {
 ScrollArea::Prepared ScrollArea::prepare(Ui& ui) {
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
-  const Id id = ui.make_id(id_salt);
+  const Id id = ctx.unique_id(ui.make_id(id_salt));
   ScrollState& s = ctx.data().get_or_insert_with<ScrollState>(id, [] { return ScrollState{}; });
   const Rect avail = ui.available_rect();
   const float max_h = std::isfinite(max_height) && max_height >= 0.f ? max_height : std::numeric_limits<float>::infinity();
@@ -123,7 +123,8 @@ ScrollAreaOutput ScrollArea::finish(Ui& ui, Prepared& p) {
   n.max_value = max_off;
   n.orientation = Orientation::Vertical;
   n.add_action(AccessAction::ScrollIntoView);
-  return {p.id, p.viewport, {used.width(), content_h}, s.offset, stick_to_bottom && s.stuck};
+  if (s.offset != before) area.mark_changed();
+  return {p.id, p.viewport, {used.width(), content_h}, s.offset, stick_to_bottom && s.stuck, area};
 }
 
 // ---- combo boxes ----
@@ -142,7 +143,7 @@ ComboBox::State ComboBox::begin(Ui& ui) {
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
   State s;
-  s.id = id.value_or(ui.make_id(label));
+  s.id = id.value_or(ctx.unique_id(ui.make_id(id_salt.empty() ? std::string_view(label) : std::string_view(id_salt))));
   const Id popup_id = s.id.with("popup");
   ComboMemory& mem = ctx.data().get_or_insert_with<ComboMemory>(s.id, [] { return ComboMemory{}; });
 
@@ -151,7 +152,7 @@ ComboBox::State ComboBox::begin(Ui& ui) {
   auto label_g = ctx.layout({label, font, st.visuals.widgets.noninteractive.fg_stroke.color});
   const float label_w = label.empty() ? 0.f : st.spacing.item_spacing.x + label_g->size.x;
   const Rect all = ui.allocate_space({box_w + label_w, st.spacing.interact_size.y});
-  const Rect box = Rect::from_min_size(all.min, {box_w, all.height()});
+  const Rect box = Rect::from_min_size(label_first ? Vec2{all.max.x - box_w, all.min.y} : all.min, {box_w, all.height()});
 
   // Keys of the open list come before the box's own Enter and Space.
   s.open = ctx.is_popup_open(popup_id);
@@ -198,7 +199,8 @@ ComboBox::State ComboBox::begin(Ui& ui) {
   p.triangle(ac + Vec2{-arrow * 0.5f, -arrow * 0.25f}, ac + Vec2{arrow * 0.5f, -arrow * 0.25f},
              ac + Vec2{0.f, arrow * 0.35f}, v.fg_stroke.color);
   if (!label.empty())
-    p.galley({box.max.x + st.spacing.item_spacing.x, all.center().y - label_g->size.y * 0.5f}, label_g);
+    p.galley({label_first ? all.min.x : box.max.x + st.spacing.item_spacing.x, all.center().y - label_g->size.y * 0.5f},
+             label_g);
   return s;
 }
 
@@ -271,7 +273,7 @@ Response ComboBox::finish(Ui& ui, State& s) {
   Context& ctx = ui.ctx();
   Response r = s.button;
   if (s.changed) r.mark_changed();
-  ctx.describe_widget(r, AccessRole::ComboBox, label);
+  ctx.describe_widget(r, AccessRole::ComboBox, accessible_name.value_or(label));
   AccessNode& n = ctx.access_node(s.id);
   n.value = selected_text;
   n.expanded = ctx.is_popup_open(s.id.with("popup"));
@@ -290,7 +292,7 @@ Response ComboBox::show_index(Ui& ui, int& selected, const std::vector<std::stri
 CollapsingOutput CollapsingHeader::header(Ui& ui) const {
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
-  const Id hid = id.value_or(ui.make_id(text));
+  const Id hid = id.value_or(ctx.unique_id(ui.make_id(id_salt.empty() ? std::string_view(text) : std::string_view(id_salt))));
   struct Open {
     bool open;
   };

@@ -35,7 +35,7 @@ void show_windows_gallery(Ui& ui, WindowsGalleryState& s) {
     if (menu_item(m, "Delete", "Del").primary_clicked()) s.log.push_back("delete");
   });
 
-  if (color_swatch(ui, "Base colour", s.color, 80.f)) s.log.push_back("colour");
+  if (color_swatch(ui, "Base colour", s.color, 80.f).changed) s.log.push_back("colour");
 
   // Two kinds of payload, each with the zone that takes it.
   ui.horizontal([&](Ui& row) {

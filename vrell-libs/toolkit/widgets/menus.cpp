@@ -183,7 +183,7 @@ Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabl
   auto g = ctx.layout({std::string(title), st.font(TextStyle::button()), Color32::white()});
   const Vec2 pad = st.spacing.button_padding;
   const Rect rect = ui.allocate_space({g->size.x + pad.x * 2.f, std::max(g->size.y + pad.y * 2.f, st.spacing.interact_size.y)});
-  Response r = ctx.interact(rect, ui.make_id(title), Sense::clicks(), ui.layer_id(), ui.is_enabled() && enabled, ui.clip_rect());
+  Response r = ctx.interact(rect, popup.with("header"), Sense::clicks(), ui.layer_id(), ui.is_enabled() && enabled, ui.clip_rect());
   MenuMemory& mem = memory(ctx, popup);
   const auto& open = ctx.open_popups();
   if (r.primary_clicked()) {
@@ -282,7 +282,7 @@ Response submenu_header(Ui& ui, std::string_view title, Id popup, bool enabled) 
 
 Response MenuItem::show(Ui& ui) const {
   Context& ctx = ui.ctx();
-  Response r = menu_row(ui, ui.next_auto_id(), text, shortcut, enabled, selected.value_or(false), false, false);
+  Response r = menu_row(ui, ui.auto_id("menu-item", text), text, shortcut, enabled, selected.value_or(false), false, false);
   if (const std::optional<Id> parent = current_menu(ctx); parent && r.hovered) close_children(ctx, *parent);
   if (r.primary_clicked()) {
     ctx.close_all_popups();

@@ -80,20 +80,67 @@ void publish_number(Context& ctx, Id id, double value, double lo, double hi, dou
 
 }  // namespace
 
+bool NumberRef::is_null() const {
+  return std::visit([](auto* p) { return p == nullptr; }, ptr_);
+}
+
+double NumberRef::get() const {
+  return std::visit([](auto* p) { return p ? static_cast<double>(*p) : 0.0; }, ptr_);
+}
+
+double NumberRef::representable(double v) const {
+  return std::visit(
+      [&](auto* p) -> double {
+        using T = std::remove_pointer_t<decltype(p)>;
+        if constexpr (std::is_integral_v<T>) {
+          if (std::isnan(v)) return 0.0;
+          const double r = std::round(v);
+          // 2^63 is the first double past the int64 range.
+          if (r >= static_cast<double>(std::numeric_limits<T>::max())) return static_cast<double>(std::numeric_limits<T>::max());
+          if (r <= static_cast<double>(std::numeric_limits<T>::min())) return static_cast<double>(std::numeric_limits<T>::min());
+          return r;
+        } else {
+          return static_cast<double>(static_cast<T>(v));
+        }
+      },
+      ptr_);
+}
+
+double NumberRef::set(double v) const {
+  return std::visit(
+      [&](auto* p) -> double {
+        if (!p) return 0.0;
+        using T = std::remove_pointer_t<decltype(p)>;
+        if constexpr (std::is_integral_v<T>) {
+          if (std::isnan(v)) v = 0.0;
+          const double r = std::round(v);
+          if (r >= static_cast<double>(std::numeric_limits<T>::max())) *p = std::numeric_limits<T>::max();
+          else if (r <= static_cast<double>(std::numeric_limits<T>::min())) *p = std::numeric_limits<T>::min();
+          else *p = static_cast<T>(r);
+        } else {
+          *p = static_cast<T>(v);
+        }
+        return static_cast<double>(*p);
+      },
+      ptr_);
+}
+
 Response Slider::show(Ui& ui) const {
+  if (value.is_null()) return ui.allocate_response_with_id({0.f, 0.f}, id.value_or(ui.auto_id("slider", text)), Sense::hover());
+  double cur = value.get();
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
   double lo = std::isfinite(min) ? min : 0.0, hi = std::isfinite(max) ? max : 1.0;
   if (lo > hi) std::swap(lo, hi);
   const float track_w = width > 0.f ? width : st.spacing.slider_width;
   const FontId font = st.font(TextStyle::body());
-  const std::string shown = (show_value ? format_number(*value, decimals.value_or(2)) : std::string()) +
+  const std::string shown = (show_value ? format_number(cur, decimals.value_or(2)) : std::string()) +
                             (text.empty() ? "" : (show_value ? " " : "") + text);
   auto galley = ctx.layout({shown, font, st.visuals.widgets.inactive.fg_stroke.color});
   const float text_w = shown.empty() ? 0.f : st.spacing.item_spacing.x + galley->size.x;
   const Rect all = ui.allocate_space({track_w + text_w, std::max(st.spacing.interact_size.y, galley->size.y)});
   const Rect track = Rect::from_min_size(all.min, {track_w, all.height()});
-  Response r = ui.interact(track, ui.next_auto_id(), Sense::click_and_drag());
+  Response r = ui.interact(track, id.value_or(ui.auto_id("slider", text)), Sense::click_and_drag());
 
   const float handle_r = track.height() * 0.3f;
   const float left = track.min.x + handle_r, right = track.max.x - handle_r;
@@ -101,8 +148,9 @@ Response Slider::show(Ui& ui) const {
   auto settle = [&](double v) {
     if (step && *step > 0.0) v = lo + std::round((v - lo) / *step) * *step;
     v = clamp_range(round_decimals(v, decimals), lo, hi);
-    if (v != *value && std::isfinite(v)) {
-      *value = v;
+    if (std::isfinite(v)) v = value.representable(v);
+    if (v != cur && std::isfinite(v)) {
+      cur = value.set(v);
       r.mark_changed();
     }
   };
@@ -113,25 +161,25 @@ Response Slider::show(Ui& ui) const {
   }
   if (r.has_focus) {
     InputState& in = ctx.input_mut();
-    if (in.consume_key({}, Key::ArrowRight) || in.consume_key({}, Key::ArrowUp)) settle(*value + step_key);
-    if (in.consume_key({}, Key::ArrowLeft) || in.consume_key({}, Key::ArrowDown)) settle(*value - step_key);
+    if (in.consume_key({}, Key::ArrowRight) || in.consume_key({}, Key::ArrowUp)) settle(cur + step_key);
+    if (in.consume_key({}, Key::ArrowLeft) || in.consume_key({}, Key::ArrowDown)) settle(cur - step_key);
   }
-  if (auto v = access_value_request(ctx, r.id, *value, step_key)) settle(*v);
+  if (auto v = access_value_request(ctx, r.id, cur, step_key)) settle(*v);
 
   const WidgetVisuals& v = widget_visuals(ui, r);
   Painter p = ui.painter();
   const float cy = track.center().y;
   const Rect rail{{left, cy - 2.f}, {right, cy + 2.f}};
   p.rect_filled(rail, CornerRadius::same(2.f), st.visuals.extreme_bg_color);
-  const double frac = hi > lo ? std::clamp((*value - lo) / (hi - lo), 0.0, 1.0) : 0.0;
+  const double frac = hi > lo ? std::clamp((cur - lo) / (hi - lo), 0.0, 1.0) : 0.0;
   const float hx = left + static_cast<float>(frac) * (right - left);
   p.rect_filled({rail.min, {hx, rail.max.y}}, CornerRadius::same(2.f), st.visuals.selection.bg_fill);
   p.circle({hx, cy}, handle_r, v.bg_fill, v.fg_stroke);
   if (!shown.empty())
     p.galley({track.max.x + st.spacing.item_spacing.x, all.center().y - galley->size.y * 0.5f}, galley);
   ctx.describe_widget(r, AccessRole::Slider, text);
-  ctx.access_node(r.id).value = format_number(*value, decimals.value_or(2));
-  publish_number(ctx, r.id, *value, lo, hi, step_key);
+  ctx.access_node(r.id).value = format_number(cur, decimals.value_or(2));
+  publish_number(ctx, r.id, cur, lo, hi, step_key);
   return r;
 }
 
@@ -152,14 +200,16 @@ struct DragValueDrag {
 }  // namespace
 
 Response DragValue::show(Ui& ui) const {
+  if (value.is_null()) return ui.allocate_response_with_id({0.f, 0.f}, id.value_or(ui.auto_id("drag", label)), Sense::hover());
   Context& ctx = ui.ctx();
+  double cur = value.get();
   const Style& st = ui.style();
-  const Id wid = id.value_or(ui.next_auto_id());
+  const Id wid = id.value_or(ui.auto_id("drag", label));
   const Id edit_id = wid.with("edit");
   const double lo = std::min(min, max), hi = std::max(min, max);
   auto limit = [&](double v) { return clamp ? std::clamp(v, lo, hi) : v; };
   const double step = decimals ? std::pow(10.0, -std::clamp(*decimals, 0, 15)) : speed;
-  const std::string shown = prefix + format_number(*value, decimals) + suffix;
+  const std::string shown = prefix + format_number(cur, decimals) + suffix;
   const FontId font = st.font(TextStyle::button());
   auto galley = ctx.layout({shown, font, st.visuals.widgets.inactive.fg_stroke.color});
   const Vec2 size{std::max(st.spacing.interact_size.x * 2.f, galley->size.x + st.spacing.button_padding.x * 2.f),
@@ -174,56 +224,56 @@ Response DragValue::show(Ui& ui) const {
     te.role = AccessRole::SpinButton;
     const TextEditOutput out = te.show(ui);
     Response r = out.response;
-    const double before = *value;
+    const double before = cur;
     bool done = false;
     if (out.cancelled) {
-      *value = edit->old_value;
+      cur = value.set(edit->old_value);
       done = true;
     } else {
       if (out.response.changed || out.submitted || out.response.lost_focus) {
-        if (auto n = parse_number(edit->text)) *value = limit(*n);
+        if (auto n = parse_number(edit->text)) cur = value.set(limit(*n));
       }
       done = out.submitted || out.response.lost_focus || !ctx.has_focus(edit_id);
     }
-    if (*value != before) r.mark_changed();
+    if (cur != before) r.mark_changed();
     if (done) ctx.data().remove<DragValueEdit>(wid);
     if (r.changed) ctx.widget_changed(edit_id);
-    publish_number(ctx, edit_id, *value, lo, hi, step);
+    publish_number(ctx, edit_id, cur, lo, hi, step);
     return r;
   }
 
   Response r = ui.allocate_response_with_id(size, wid, Sense::click_and_drag());
-  const double before = *value;
+  const double before = cur;
   if (r.hovered || r.dragged) ctx.set_cursor(CursorIcon::ResizeHorizontal);
   const PointerState& ptr = ctx.input().pointer();
   if (r.drag_started) {
     const float ox = ptr.press_origin().value_or(ptr.hover_pos().value_or(Vec2{})).x;
-    ctx.data().insert(wid, DragValueDrag{*value, ox});
+    ctx.data().insert(wid, DragValueDrag{cur, ox});
   }
   if (r.dragged) {
     if (const DragValueDrag* d = ctx.data().get<DragValueDrag>(wid); d && ptr.hover_pos()) {
       const double moved = static_cast<double>(ptr.hover_pos()->x - d->origin_x);
       const double v = limit(round_decimals(d->start_value + moved * speed, decimals));
-      if (std::isfinite(v)) *value = v;
+      if (std::isfinite(v)) cur = value.set(v);
     }
     if (r.drag_stopped) ctx.data().remove<DragValueDrag>(wid);
   } else if (r.primary_clicked() || (r.gained_focus && !ptr.any_down())) {
     // A click (or the keyboard focus) turns it into a text field.
-    ctx.data().insert(wid, DragValueEdit{format_number(*value, decimals), *value});
+    ctx.data().insert(wid, DragValueEdit{format_number(cur, decimals), cur});
     ctx.request_focus(edit_id);
     ctx.request_repaint();
   }
-  if (auto v = access_value_request(ctx, wid, *value, step)) *value = limit(*v);
-  if (*value != before) r.mark_changed();
+  if (auto v = access_value_request(ctx, wid, cur, step)) cur = value.set(limit(*v));
+  if (cur != before) r.mark_changed();
 
   const WidgetVisuals& v = widget_visuals(ui, r);
   Painter p = ui.painter();
   p.rect(r.rect.expand(v.expansion), v.corner_radius, v.weak_bg_fill, v.bg_stroke);
-  const std::string now = r.changed ? prefix + format_number(*value, decimals) + suffix : shown;
+  const std::string now = r.changed ? prefix + format_number(cur, decimals) + suffix : shown;
   p.text(r.rect.center(), Align2::center_center(), now, font, v.fg_stroke.color);
   ctx.describe_widget(r, AccessRole::SpinButton, label);
-  ctx.access_node(wid).value = format_number(*value, decimals);
-  publish_number(ctx, wid, *value, lo, hi, step);
+  ctx.access_node(wid).value = format_number(cur, decimals);
+  publish_number(ctx, wid, cur, lo, hi, step);
   return r;
 }
 

@@ -1,6 +1,9 @@
 // Single-line and multi-line text fields.
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
 
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
@@ -10,13 +13,36 @@ namespace {
 // What a field keeps between frames: the cursor and the other end of the
 // selection (byte offsets), the horizontal scroll, and whether it had the
 // focus at the end of the previous frame.
+// One visual row: a byte range of the text (without its line break).
+struct Row {
+  std::size_t start = 0, end = 0;
+};
+
+struct Snapshot {
+  std::string text;
+  std::size_t cursor = 0, anchor = 0;
+};
+
+// Kinds of edit; a run of edits of one kind is undone as one step.
+enum class EditKind : std::uint8_t { None, Typing, Deleting, Other };
+
 struct TextEditState {
   std::size_t cursor = 0;
   std::size_t anchor = 0;
   float scroll_x = 0.f;
   float scroll_y = 0.f;  // multi-line fields: first visible row, in points
   bool had_focus = false;
+  // Undo and redo steps, the kind of the last edit, and the text as the
+  // field left it (a text the caller changes drops the history).
+  std::vector<Snapshot> undo, redo;
+  EditKind last_kind = EditKind::None;
+  std::string seen;
+  // The visual rows of this frame (kept for their storage).
+  std::vector<Row> rows;
 };
+
+constexpr std::size_t kUndoSteps = 100;
+
 
 bool is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -87,11 +113,78 @@ std::string filter_typed(std::string_view t, bool multiline) {
   return out;
 }
 
+// The word (or the run of other characters) around byte `i`.
+std::pair<std::size_t, std::size_t> word_at(const std::string& s, std::size_t i) {
+  if (s.empty()) return {0, 0};
+  std::size_t probe = i < s.size() ? i : prev_boundary(s, i);
+  if (!is_word(s[probe]) && probe > 0 && is_word(s[probe - 1]) && i == s.size()) probe = prev_boundary(s, probe);
+  const bool word = is_word(s[probe]);
+  const auto same = [&](std::size_t k) { return s[k] != '\n' && is_word(s[k]) == word; };
+  std::size_t a = probe, b = probe;
+  while (a > 0 && same(a - 1)) --a;
+  while (b < s.size() && same(b)) ++b;
+  while (a > 0 && is_continuation(s[a])) --a;
+  return {a, b};
+}
+
+// Lines split at line breaks; with a finite `wrap` width, long lines break
+// after spaces, or inside a word that is wider than the row by itself.
+void visual_rows(std::vector<Row>& rows, const std::string& s, float wrap, TextBackend& fonts, FontId font) {
+  rows.clear();
+  const auto width = [&](std::size_t a, std::size_t b) {
+    while (b > a && s[b - 1] == ' ') --b;
+    return fonts.text_width(std::string_view(s).substr(a, b - a), font);
+  };
+  std::size_t ls = 0;
+  while (true) {
+    const std::size_t le = line_end(s, ls);
+    std::size_t start = ls;
+    while (std::isfinite(wrap) && start < le && width(start, le) > wrap) {
+      std::size_t best = std::string::npos;
+      for (std::size_t p = start + 1; p < le; ++p) {
+        if (s[p - 1] != ' ' || s[p] == ' ') continue;
+        if (width(start, p) > wrap) break;
+        best = p;
+      }
+      if (best == std::string::npos) {
+        best = next_boundary(s, start);
+        while (best < le && width(start, next_boundary(s, best)) <= wrap) best = next_boundary(s, best);
+      }
+      rows.push_back({start, best});
+      start = best;
+    }
+    rows.push_back({start, le});
+    if (le >= s.size()) break;
+    ls = le + 1;
+  }
+}
+
 struct Editor {
   std::string& text;
   TextEditState& st;
   bool multiline;
   bool changed = false;
+
+  // Keeps the text before an edit of `kind` as an undo step, unless it
+  // continues a run of the same kind.
+  void checkpoint(EditKind kind) {
+    if (kind == st.last_kind && kind != EditKind::Other) return;
+    st.undo.push_back({text, st.cursor, st.anchor});
+    if (st.undo.size() > kUndoSteps) st.undo.erase(st.undo.begin());
+    st.redo.clear();
+    st.last_kind = kind;
+  }
+  void restore(std::vector<Snapshot>& from, std::vector<Snapshot>& to) {
+    if (from.empty()) return;
+    to.push_back({text, st.cursor, st.anchor});
+    Snapshot s = std::move(from.back());
+    from.pop_back();
+    text = std::move(s.text);
+    st.cursor = std::min(s.cursor, text.size());
+    st.anchor = std::min(s.anchor, text.size());
+    st.last_kind = EditKind::None;
+    changed = true;
+  }
 
   std::size_t sel_min() const { return std::min(st.cursor, st.anchor); }
   std::size_t sel_max() const { return std::max(st.cursor, st.anchor); }
@@ -116,6 +209,7 @@ struct Editor {
   void move_to(std::size_t to, bool extend) {
     st.cursor = to;
     if (!extend) st.anchor = to;
+    st.last_kind = EditKind::None;
   }
   // The cursor's column (in code points) on its line, and the offset of
   // that column on another line.
@@ -135,7 +229,7 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
   std::string& txt = *text;
-  const Id wid = id.value_or(ui.next_auto_id());
+  const Id wid = id.value_or(ui.auto_id("text", label.empty() ? hint : label));
   const FontId fnt = st.font(font);
   const float row_h = ctx.fonts().row_height(fnt);
   const Vec2 pad{4.f, 2.f};
@@ -148,11 +242,47 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   const float h = std::max(multiline ? 0.f : st.spacing.interact_size.y, static_cast<float>(nrows) * row_h + pad.y * 2.f);
   const Rect rect = ui.allocate_space({w, h});
   const Vec2 origin_base{rect.min.x + pad.x, multiline ? rect.min.y + pad.y : rect.center().y - row_h * 0.5f};
+  // Multi-line fields wrap at their inner width.
+  const float wrap = multiline ? std::max(1.f, rect.width() - pad.x * 2.f) : std::numeric_limits<float>::infinity();
 
   TextEditState& state = ctx.data().get_or_insert_with<TextEditState>(wid, [] { return TextEditState{}; });
+  if (state.seen != txt) {
+    // Changed by the caller: the history no longer applies.
+    state.undo.clear();
+    state.redo.clear();
+    state.last_kind = EditKind::None;
+  }
   state.cursor = snap(txt, state.cursor);
   state.anchor = snap(txt, state.anchor);
   Editor ed{txt, state, multiline};
+  std::vector<Row>& vrows = state.rows;
+  const auto relayout = [&] { visual_rows(vrows, txt, wrap, ctx.fonts(), fnt); };
+  relayout();
+  // The visual row of a byte: at a wrap the byte starts the next row.
+  const auto row_of = [&](std::size_t idx) {
+    std::size_t r = 0;
+    while (r + 1 < vrows.size() && vrows[r + 1].start <= idx) ++r;
+    return r;
+  };
+  const auto x_of = [&](std::size_t idx) {
+    const Row& row = vrows[row_of(idx)];
+    return ctx.fonts().text_width(std::string_view(txt).substr(row.start, idx - row.start), fnt);
+  };
+  // The byte of row `r` nearest to `x` (relative to the text's left edge).
+  const auto index_in_row = [&](std::size_t r, float x) {
+    const Row& row = vrows[std::min(r, vrows.size() - 1)];
+    std::size_t best = row.start;
+    float best_d = std::abs(x);
+    for (std::size_t i = row.start; i < row.end;) {
+      i = next_boundary(txt, i);
+      const float d = std::abs(x - ctx.fonts().text_width(std::string_view(txt).substr(row.start, i - row.start), fnt));
+      if (d < best_d) {
+        best_d = d;
+        best = i;
+      }
+    }
+    return best;
+  };
 
   if (request_focus && !ctx.has_focus(wid)) ctx.request_focus(wid);
   if (ctx.has_focus(wid) && !state.had_focus) {
@@ -165,21 +295,32 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   if (ctx.has_focus(wid)) {
     auto& events = ctx.input_mut().events_mut();
     bool leave = false;
+    const auto type = [&](std::string_view t, EditKind kind) {
+      const std::string f = filter_typed(t, multiline);
+      if (f.empty() && !ed.has_selection()) return;
+      ed.checkpoint(kind);
+      ed.insert(f);
+      // A space or line break ends a run of typing: words undo one by one.
+      if (kind == EditKind::Typing && !f.empty() && (f.back() == ' ' || f.back() == '\n')) state.last_kind = EditKind::None;
+      relayout();
+    };
     for (std::size_t i = 0; i < events.size() && !leave;) {
       bool consumed = true;
       Event& e = events[i];
       if (const auto* t = std::get_if<ev::Text>(&e)) {
-        ed.insert(filter_typed(t->text, multiline));
+        type(t->text, EditKind::Typing);
       } else if (const auto* c = std::get_if<ev::ImeCommit>(&e)) {
-        ed.insert(filter_typed(c->text, multiline));
+        type(c->text, EditKind::Typing);
       } else if (const auto* p = std::get_if<ev::Paste>(&e)) {
-        ed.insert(filter_typed(p->text, multiline));
+        type(p->text, EditKind::Other);
       } else if (std::holds_alternative<ev::Copy>(e)) {
         if (ed.has_selection()) ctx.copy_text(ed.selection());
       } else if (std::holds_alternative<ev::Cut>(e)) {
         if (ed.has_selection()) {
           ctx.copy_text(ed.selection());
+          ed.checkpoint(EditKind::Other);
           ed.erase_selection();
+          relayout();
         }
       } else if (const auto* k = std::get_if<ev::Key>(&e); k && k->pressed) {
         const Modifiers m = k->modifiers;
@@ -191,28 +332,33 @@ TextEditOutput TextEdit::show(Ui& ui) const {
         const bool clipboard_chord = (cmd && (key == Key::C || key == Key::X || key == Key::V || key == Key::Insert)) ||
                                      (shift_only && (key == Key::Insert || key == Key::Delete)) ||
                                      key == Key::Copy || key == Key::Cut || key == Key::Paste;
+        const auto erase_to = [&](std::size_t to) {
+          ed.checkpoint(EditKind::Deleting);
+          state.anchor = to;
+          ed.erase_selection();
+        };
         if (clipboard_chord) {
         } else if (key == Key::Escape) {
           out.cancelled = true;
           leave = true;
         } else if (key == Key::Enter) {
-          if (multiline && !cmd) ed.insert("\n");
-          else {
+          if (multiline && !cmd) {
+            type("\n", EditKind::Typing);
+          } else {
             out.submitted = true;
             leave = true;
           }
+        } else if (cmd && !m.alt && key == Key::Z) {
+          if (m.shift) ed.restore(state.redo, state.undo);
+          else ed.restore(state.undo, state.redo);
+        } else if (cmd && !m.alt && !m.shift && key == Key::Y) {
+          ed.restore(state.redo, state.undo);
         } else if (key == Key::Backspace) {
-          if (ed.has_selection()) ed.erase_selection();
-          else if (state.cursor > 0) {
-            state.anchor = cmd ? prev_word(txt, state.cursor) : prev_boundary(txt, state.cursor);
-            ed.erase_selection();
-          }
+          if (ed.has_selection()) erase_to(state.anchor);
+          else if (state.cursor > 0) erase_to(cmd ? prev_word(txt, state.cursor) : prev_boundary(txt, state.cursor));
         } else if (key == Key::Delete) {
-          if (ed.has_selection()) ed.erase_selection();
-          else if (state.cursor < txt.size()) {
-            state.anchor = cmd ? next_word(txt, state.cursor) : next_boundary(txt, state.cursor);
-            ed.erase_selection();
-          }
+          if (ed.has_selection()) erase_to(state.anchor);
+          else if (state.cursor < txt.size()) erase_to(cmd ? next_word(txt, state.cursor) : next_boundary(txt, state.cursor));
         } else if (key == Key::ArrowLeft || key == Key::ArrowRight) {
           const bool left = key == Key::ArrowLeft;
           std::size_t to;
@@ -221,23 +367,20 @@ TextEditOutput TextEdit::show(Ui& ui) const {
           else to = left ? prev_boundary(txt, state.cursor) : next_boundary(txt, state.cursor);
           ed.move_to(to, m.shift);
         } else if (key == Key::Home) {
-          ed.move_to(cmd ? 0 : line_start(txt, state.cursor), m.shift);
+          ed.move_to(cmd ? 0 : vrows[row_of(state.cursor)].start, m.shift);
         } else if (key == Key::End) {
-          ed.move_to(cmd ? txt.size() : line_end(txt, state.cursor), m.shift);
+          ed.move_to(cmd ? txt.size() : vrows[row_of(state.cursor)].end, m.shift);
         } else if ((key == Key::ArrowUp || key == Key::ArrowDown) && multiline) {
-          const std::size_t col = ed.column_of(state.cursor);
-          const std::size_t ls = line_start(txt, state.cursor);
-          std::size_t to = state.cursor;
-          if (key == Key::ArrowUp) to = ls == 0 ? 0 : ed.at_column(line_start(txt, ls - 1), col);
-          else {
-            const std::size_t le = line_end(txt, state.cursor);
-            to = le == txt.size() ? txt.size() : ed.at_column(le + 1, col);
-          }
+          const std::size_t r = row_of(state.cursor);
+          std::size_t to;
+          if (key == Key::ArrowUp) to = r == 0 ? 0 : index_in_row(r - 1, x_of(state.cursor));
+          else to = r + 1 >= vrows.size() ? txt.size() : index_in_row(r + 1, x_of(state.cursor));
           ed.move_to(to, m.shift);
         } else if (key == Key::A && cmd) {
           state.anchor = 0;
           state.cursor = txt.size();
         }
+        relayout();
         // Any other key press belongs to the field while it has the focus.
       } else {
         consumed = false;
@@ -255,41 +398,19 @@ TextEditOutput TextEdit::show(Ui& ui) const {
     if (rq.action != AccessAction::SetValue || !r.enabled) continue;
     const std::string v = filter_typed(rq.value, multiline);
     if (v != txt) {
+      ed.checkpoint(EditKind::Other);
       txt = v;
       ed.changed = true;
     }
     state.cursor = state.anchor = txt.size();
+    relayout();
   }
 
-  // The cursor position under a point, from the text's advances.
-  auto line_of = [&](std::size_t idx) { return std::count(txt.begin(), txt.begin() + static_cast<std::ptrdiff_t>(line_start(txt, idx)), '\n'); };
-  auto x_of = [&](std::size_t idx) {
-    const std::size_t ls = line_start(txt, idx);
-    return ctx.fonts().text_width(std::string_view(txt).substr(ls, idx - ls), fnt);
-  };
   const Vec2 origin{origin_base.x - state.scroll_x, origin_base.y - state.scroll_y};
   auto index_at = [&](Vec2 p) {
-    std::size_t start = 0;
-    if (multiline) {
-      const int line = static_cast<int>(std::floor((p.y - origin.y) / row_h));
-      for (int l = 0; l < line && start < txt.size(); ++l) {
-        const std::size_t le = line_end(txt, start);
-        if (le == txt.size()) break;
-        start = le + 1;
-      }
-    }
-    const std::size_t end = line_end(txt, start);
-    std::size_t best = start;
-    float best_d = std::abs(p.x - origin.x);
-    for (std::size_t i = start; i < end;) {
-      i = next_boundary(txt, i);
-      const float d = std::abs(p.x - origin.x - x_of(i));
-      if (d < best_d) {
-        best_d = d;
-        best = i;
-      }
-    }
-    return best;
+    const float fr = std::floor((p.y - origin.y) / row_h);
+    const std::size_t row = multiline && fr > 0.f ? static_cast<std::size_t>(fr) : 0;
+    return index_in_row(std::min(row, vrows.size() - 1), p.x - origin.x);
   };
   const PointerState& ptr = ctx.input().pointer();
   // A press on the field places the cursor (the press may be released in
@@ -306,9 +427,14 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   } else if (r.dragged && ptr.hover_pos()) {
     ed.move_to(index_at(*ptr.hover_pos()), true);
   }
-  if (r.double_clicked[0]) {
-    state.anchor = 0;
-    state.cursor = txt.size();
+  // A double click selects the word under it, a triple click its line.
+  if (r.triple_clicked[0] && !r.fake_primary_click) {
+    state.anchor = line_start(txt, state.cursor);
+    state.cursor = line_end(txt, state.cursor);
+  } else if (r.double_clicked[0] && !r.fake_primary_click) {
+    const auto [a, b] = word_at(txt, state.cursor);
+    state.anchor = a;
+    state.cursor = b;
   }
   if (!r.has_focus && r.clicked[0] && !ctx.has_focus(wid)) ctx.request_focus(wid);
   const bool focused = ctx.has_focus(wid);
@@ -316,11 +442,11 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   // Keep the cursor visible: rows of a multi-line field, the horizontal
   // position of a single-line one.
   if (multiline) {
-    const float cy = static_cast<float>(line_of(state.cursor)) * row_h;
+    const float cy = static_cast<float>(row_of(state.cursor)) * row_h;
     const float inner_h = static_cast<float>(nrows) * row_h;
     if (cy + row_h - state.scroll_y > inner_h) state.scroll_y = cy + row_h - inner_h;
     if (cy < state.scroll_y) state.scroll_y = cy;
-    const float lines = static_cast<float>(std::count(txt.begin(), txt.end(), '\n') + 1);
+    const float lines = static_cast<float>(vrows.size());
     state.scroll_y = std::max(0.f, std::min(state.scroll_y, lines * row_h - inner_h));
   } else {
     const float inner = rect.width() - pad.x * 2.f;
@@ -336,22 +462,36 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   p.rect(rect, v.corner_radius, st.visuals.extreme_bg_color, focused ? st.visuals.selection.stroke : v.bg_stroke);
   Painter inner = p.with_clip_rect(rect.shrink(1.f));
   const Vec2 o{origin_base.x - state.scroll_x, origin_base.y - state.scroll_y};
+  const auto row_y = [&](std::size_t r) { return o.y + static_cast<float>(r) * row_h; };
   if (focused && ed.has_selection()) {
-    for (std::size_t a = ed.sel_min(), b = ed.sel_max(); a < b;) {
-      const std::size_t le = std::min(line_end(txt, a), b);
-      const float y = o.y + static_cast<float>(line_of(a)) * row_h;
-      inner.rect_filled({{o.x + x_of(a), y}, {o.x + x_of(le) + (le < b ? 4.f : 0.f), y + row_h}}, {},
+    const std::size_t a = ed.sel_min(), b = ed.sel_max();
+    for (std::size_t k = row_of(a); k < vrows.size() && vrows[k].start <= b; ++k) {
+      const Row& row = vrows[k];
+      const std::size_t s0 = std::max(a, row.start), s1 = std::min(b, row.end);
+      if (s0 > s1 || (s0 == s1 && b <= row.end)) continue;
+      const auto xw = [&](std::size_t i) {
+        return ctx.fonts().text_width(std::string_view(txt).substr(row.start, i - row.start), fnt);
+      };
+      // A selected line break shows as a little room after the row.
+      inner.rect_filled({{o.x + xw(s0), row_y(k)}, {o.x + xw(s1) + (b > row.end ? 4.f : 0.f), row_y(k) + row_h}}, {},
                         st.visuals.selection.bg_fill);
-      a = le + 1;
     }
   }
   if (txt.empty() && !hint.empty()) {
     inner.galley(o, ctx.layout({hint, fnt, st.visuals.widgets.noninteractive.fg_stroke.color.gamma_multiply(0.6f)}));
-  } else {
+  } else if (vrows.size() == 1) {
     inner.galley(o, ctx.layout({txt, fnt, st.visuals.widgets.inactive.fg_stroke.color}));
+  } else {
+    const float top = rect.min.y - row_h, bottom = rect.max.y;
+    for (std::size_t k = 0; k < vrows.size(); ++k) {
+      const float y = row_y(k);
+      if (y < top || y > bottom) continue;
+      std::string_view piece = std::string_view(txt).substr(vrows[k].start, vrows[k].end - vrows[k].start);
+      inner.galley({o.x, y}, ctx.layout({std::string(piece), fnt, st.visuals.widgets.inactive.fg_stroke.color}));
+    }
   }
   if (focused) {
-    const Vec2 c{o.x + x_of(state.cursor), o.y + static_cast<float>(line_of(state.cursor)) * row_h};
+    const Vec2 c{o.x + x_of(state.cursor), row_y(row_of(state.cursor))};
     inner.line_segment(c, c + Vec2{0.f, row_h}, st.visuals.text_cursor);
   }
 
@@ -361,6 +501,7 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   n.value = txt;
   n.add_action(AccessAction::SetValue);
   state.had_focus = focused;
+  if (state.seen != txt) state.seen = txt;
   out.response = r;
   return out;
 }

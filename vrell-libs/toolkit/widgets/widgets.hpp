@@ -4,9 +4,12 @@
 // and returns its response for the frame; values belong to the caller and
 // are written in place, with `Response::changed` set in the frame they
 // change.
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "vrell-libs/toolkit/layout/ui.hpp"
 
@@ -46,6 +49,8 @@ struct Image {
 
 struct Button {
   std::string text;
+  // The id; by default from the text under the region's scope.
+  std::optional<Id> id;
   bool selected = false;
   bool frame = true;
   Vec2 min_size;
@@ -97,8 +102,31 @@ std::string format_number(double value, std::optional<int> decimals);
 // is not a finite number.
 std::optional<double> parse_number(std::string_view text);
 
+// The number a value widget edits: a float, double, 32- or 64-bit integer
+// of the caller's. Widgets compute in double; integers are written back
+// rounded to the nearest and clamped to their type, floats rounded to
+// float.
+class NumberRef {
+ public:
+  NumberRef() = default;
+  NumberRef(float* v) : ptr_(v) {}
+  NumberRef(double* v) : ptr_(v) {}
+  NumberRef(std::int32_t* v) : ptr_(v) {}
+  NumberRef(std::int64_t* v) : ptr_(v) {}
+  bool is_null() const;
+  bool is_integer() const { return std::holds_alternative<std::int32_t*>(ptr_) || std::holds_alternative<std::int64_t*>(ptr_); }
+  double get() const;
+  // Stores `v` as the caller's type; the value as stored.
+  double set(double v) const;
+  // The value `v` would be once stored.
+  double representable(double v) const;
+
+ private:
+  std::variant<double*, float*, std::int32_t*, std::int64_t*> ptr_{static_cast<double*>(nullptr)};
+};
+
 struct Slider {
-  double* value = nullptr;
+  NumberRef value;
   double min = 0.0, max = 1.0;
   std::string text;  // label after the value, also the accessible name
   std::optional<int> decimals;
@@ -106,15 +134,31 @@ struct Slider {
   std::optional<double> step;
   bool show_value = true;
   float width = 0.f;  // 0: the style's slider width
+  // The id; by default from `text` under the region's scope.
+  std::optional<Id> id;
   Response show(Ui& ui) const;
 };
+// A slider over [min, max] for any number type; integers step by 1.
+template <class T>
+Response slider(Ui& ui, T& value, double min, double max, std::string_view text = {}) {
+  Slider s;
+  s.value = &value;
+  s.min = min;
+  s.max = max;
+  s.text = std::string(text);
+  if (s.value.is_integer()) {
+    s.decimals = 0;
+    s.step = 1.0;
+  }
+  return s.show(ui);
+}
 
 // A number changed by dragging horizontally (`speed` per point), or typed:
 // a click (or the keyboard focus) turns it into a text field; Enter (or
 // leaving the field) applies the text, Escape restores the value from
 // before the edit. Values stay within the range when `clamp` is set.
 struct DragValue {
-  double* value = nullptr;
+  NumberRef value;
   double speed = 1.0;
   double min = -std::numeric_limits<double>::infinity();
   double max = std::numeric_limits<double>::infinity();
@@ -125,6 +169,16 @@ struct DragValue {
   std::optional<Id> id;
   Response show(Ui& ui) const;
 };
+// A drag value for any number type; integers move by whole steps.
+template <class T>
+Response drag_value(Ui& ui, T& value, double speed = 1.0, std::string_view label = {}) {
+  DragValue d;
+  d.value = &value;
+  d.speed = speed;
+  d.label = std::string(label);
+  if (d.value.is_integer()) d.decimals = 0;
+  return d.show(ui);
+}
 
 // ---- text fields ----
 
@@ -179,6 +233,8 @@ struct ScrollAreaOutput {
   Vec2 content_size;
   float offset = 0.f;
   bool stuck_to_bottom = false;
+  // The area's response (hover; changed when it scrolled).
+  Response response;
 };
 
 // A vertically scrolling region. Its offset lives under its id; the wheel
@@ -220,14 +276,21 @@ inline constexpr float kComboMinWidth = 60.f;
 
 // A closed box showing the selected text; a click opens a popup list below
 // it (at most 400 points high, at least 60 wide). Arrow keys move the
-// highlight in the open list, Enter picks, Escape closes. Its id is keyed
-// by `label`; the accessible name is the label, the value the selected
-// text. The response reports changed when a row changed the selection.
+// highlight in the open list, Enter picks, Escape closes. Its id comes
+// from `id_salt` (or `id`), so a translated label can change while it is
+// open; without either it is keyed by `label`. The drawn label, the
+// accessible name (by default the label) and the selected text are three
+// things; the value published is the selected text. The response reports
+// changed when a row changed the selection.
 struct ComboBox {
   std::string label;
   std::string selected_text;
   float width = 0.f;  // 0: the style's slider width
   std::optional<Id> id;
+  std::string id_salt;
+  std::optional<std::string> accessible_name;
+  // The label left of the box (a form row) instead of after it.
+  bool label_first = false;
 
   template <class F>
   Response show(Ui& ui, F&& rows) {
@@ -269,10 +332,13 @@ struct CollapsingOutput {
 
 // A header row with a triangle; a click opens or closes the body below it,
 // indented. The body is shown at once (no animation).
+// Its open state lives under `id_salt` (or `id`), so a translated text
+// can change; without either it is keyed by the text.
 struct CollapsingHeader {
   std::string text;
   bool default_open = false;
   std::optional<Id> id;
+  std::string id_salt;
 
   template <class F>
   CollapsingOutput show(Ui& ui, F&& body) {

@@ -26,6 +26,8 @@ struct WindowOutput {
   LayerId layer;
   // The close button or Escape asked to close the window this frame.
   bool close_requested = false;
+  // The window's own response (hover over its frame).
+  Response response;
 };
 
 struct Window {
@@ -50,6 +52,14 @@ struct Window {
     Prepared p = begin(ctx);
     add(p.content);
     return end(ctx, p);
+  }
+  // Shows the window while `is_open`, which the close button (or Escape
+  // on a modal) clears; nothing is drawn while it is clear.
+  template <class F>
+  std::optional<WindowOutput> show(Context& ctx, bool& is_open, F&& add) {
+    if (!is_open) return std::nullopt;
+    open = &is_open;
+    return show(ctx, std::forward<F>(add));
   }
 
   struct Prepared {

@@ -482,9 +482,13 @@ TEST(TextField, MultiLineScrollsToKeepTheCursorInView) {
   h.step(ui);
   const Rect field = h.access().find(Id::of("notes"))->rect;
   // The cursor (at the end) is drawn inside the field: the row "last".
-  auto last = h.find_text(text);
+  auto last = h.find_text("last");
   ASSERT_TRUE(last.has_value());
-  EXPECT_LT(last->rect.min.y, field.min.y);  // earlier rows scrolled away
+  EXPECT_GE(last->rect.min.y, field.min.y);
+  EXPECT_LE(last->rect.max.y, field.max.y);
+  // Earlier rows scrolled away.
+  const auto first = h.find_text("line 0");
+  EXPECT_TRUE(!first || first->rect.max.y <= field.min.y);
   bool cursor_inside = false;
   for (const PaintRecord& r : h.records())
     if (r.kind == PaintKind::Line && r.rect.min.y >= field.min.y && r.rect.max.y <= field.max.y + 0.5f)

@@ -346,7 +346,7 @@ TEST(Colour, SwatchTogglesThePickerAndWritesTheDecodedColour) {
   bool changed = false;
   auto ui = [&](Context& ctx) {
     Ui root = central_ui(ctx);
-    changed = color_swatch(root, "Base colour", color, 80.f) || changed;
+    changed = color_swatch(root, "Base colour", color, 80.f).changed || changed;
   };
   h.run({{}}, ui);
   const AccessNode* sw = h.access().find_by_label("Base colour");

@@ -42,6 +42,7 @@ class TestApp final : public App {
   std::vector<Vec2> second_moves;
   std::vector<ViewportId> hooked;
   int second_hooked_texts = 0;
+  Context* second_ctx = nullptr;
   DisplayServer server = DisplayServer::Headless;
 
   void raw_input_hook(Context&, RawInput& raw) override {
@@ -79,6 +80,7 @@ class TestApp final : public App {
       b.decorations = false;
       b.taskbar = false;
       frame.show_viewport_immediate(kSecond, b, [this](Context& c, Frame&) {
+        second_ctx = &c;
         for (const Event& e : c.input().events()) {
           if (auto* m = std::get_if<ev::PointerMoved>(&e)) second_moves.push_back(m->pos);
           if (auto* t = std::get_if<ev::Text>(&e); t && t->text == "hooked") ++second_hooked_texts;
@@ -179,8 +181,6 @@ std::vector<ClippedShape> scene_shapes(Color32 fill, std::optional<TextureId> te
 
 TEST(ShellDisplay, MainAndBorderlessWindowsDrawTheirScenes) {
   NativeOptions options = main_options(temp_settings("windows"));
-  int contexts_set_up = 0;
-  options.setup_viewport_context = [&](Context&) { ++contexts_set_up; };
   Running r(options, [](TestApp& a) { a.second_window = true; });
   r.shell->set_capture_frames(true);
   ASSERT_TRUE(r.frames_until([&] { return r.shell->viewports().size() == 2 && r.app->frame_nr >= 3; }));
@@ -190,7 +190,8 @@ TEST(ShellDisplay, MainAndBorderlessWindowsDrawTheirScenes) {
   EXPECT_EQ(main->width, 1600u);
   EXPECT_EQ(main->height, 960u);
   EXPECT_EQ(second->width, 320u);
-  EXPECT_EQ(contexts_set_up, 1);
+  // Both windows draw through the one context.
+  EXPECT_EQ(r.app->second_ctx, &r.shell->ctx());
   // The extra window's input hook ran before each of its frames.
   ASSERT_FALSE(r.app->hooked.empty());
   EXPECT_EQ(r.app->hooked.back(), kSecond);

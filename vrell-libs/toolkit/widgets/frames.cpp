@@ -1,0 +1,280 @@
+// Framed groups, panels, anchored areas, hyperlinks, strong text and
+// labels with their parts apart.
+#include "vrell-libs/toolkit/widgets/frames.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vrell-libs/toolkit/text/selectable.hpp"
+
+namespace vrell::tk {
+
+// ---- frames ----
+
+BoxFrame BoxFrame::group(const Style& style) {
+  BoxFrame f;
+  f.inner_margin = Margin::same(6.f);
+  f.rounding = style.visuals.widgets.noninteractive.corner_radius;
+  f.stroke = style.visuals.widgets.noninteractive.bg_stroke;
+  return f;
+}
+
+BoxFrame BoxFrame::panel(const Style& style) {
+  BoxFrame f;
+  f.inner_margin = style.spacing.window_margin;
+  f.fill = style.visuals.panel_fill;
+  return f;
+}
+
+BoxFrame BoxFrame::window(const Style& style) {
+  BoxFrame f;
+  f.inner_margin = style.spacing.window_margin;
+  f.rounding = style.visuals.window_corner_radius;
+  f.fill = style.visuals.window_fill;
+  f.stroke = style.visuals.window_stroke;
+  f.shadow = style.visuals.window_shadow;
+  return f;
+}
+
+BoxFrame BoxFrame::popup(const Style& style) {
+  BoxFrame f;
+  f.inner_margin = style.spacing.menu_margin;
+  f.rounding = style.visuals.menu_corner_radius;
+  f.fill = style.visuals.window_fill;
+  f.stroke = style.visuals.window_stroke;
+  f.shadow = style.visuals.popup_shadow;
+  return f;
+}
+
+namespace {
+
+Rect shrink_by(Rect r, const Margin& m) { return {{r.min.x + m.left, r.min.y + m.top}, {r.max.x - m.right, r.max.y - m.bottom}}; }
+Rect grow_by(Rect r, const Margin& m) { return {{r.min.x - m.left, r.min.y - m.top}, {r.max.x + m.right, r.max.y + m.bottom}}; }
+
+}  // namespace
+
+BoxFrame::Prepared BoxFrame::begin(Ui& ui) const {
+  const Rect avail = ui.available_rect();
+  Prepared p = begin_at(ui.ctx(), ui.layer_id(), ui.auto_id("frame"), avail);
+  p.painter = ui.painter();
+  p.content.set_clip_rect(ui.clip_rect());
+  if (!ui.is_enabled()) p.content.set_enabled(false);
+  return p;
+}
+
+BoxFrame::Output BoxFrame::end(Ui& ui, Prepared& p) const {
+  Output out = end_at(ui.ctx(), p);
+  ui.advance_past(grow_by(out.frame_rect, outer_margin));
+  out.response = ui.interact(out.frame_rect, p.id, Sense::hover());
+  ui.ctx().describe_widget(out.response, AccessRole::Group, "");
+  return out;
+}
+
+BoxFrame::Prepared BoxFrame::begin_at(Context& ctx, LayerId layer, Id id, Rect rect) const {
+  Painter painter(ctx, layer, Rect::everything());
+  // The background's places come before anything the content paints.
+  const std::size_t shadow_slot = painter.reserve();
+  const std::size_t fill_slot = painter.reserve();
+  const Rect inner = shrink_by(shrink_by(rect, outer_margin), inner_margin);
+  Ui content(ctx, layer, id, inner, Layout::top_down(), Rect::everything());
+  return Prepared{id, rect, std::move(content), shadow_slot, fill_slot, painter};
+}
+
+BoxFrame::Output BoxFrame::end_at(Context& ctx, Prepared& p) const {
+  (void)ctx;
+  const Rect used = p.content.min_rect();
+  const Rect frame_rect = grow_by(used, inner_margin);
+  if (!shadow.color.is_transparent()) p.painter.set(p.shadow_slot, shadow.as_shape(frame_rect, rounding));
+  RectShape bg;
+  bg.rect = frame_rect;
+  bg.radius = rounding;
+  bg.fill = fill;
+  bg.stroke = stroke;
+  p.painter.set(p.fill_slot, bg);
+  Output out;
+  out.frame_rect = frame_rect;
+  out.content_rect = used;
+  out.response.id = p.id;
+  out.response.rect = frame_rect;
+  return out;
+}
+
+// ---- panels ----
+
+namespace {
+
+struct PanelMemory {
+  float content = 0.f;  // the content's thickness in the last frame
+};
+
+}  // namespace
+
+Panel::Prepared Panel::begin(Context& ctx) const {
+  const BoxFrame box = frame.value_or(BoxFrame::panel(ctx.style()));
+  const Rect free = free_screen_rect(ctx);
+  const bool bar = side == PanelSide::Top || side == PanelSide::Bottom;
+  const PanelMemory& mem = ctx.data().get_or_insert_with<PanelMemory>(id, [] { return PanelMemory{}; });
+  const Vec2 margins = box.inner_margin.sum() + box.outer_margin.sum();
+  float t = size ? *size : mem.content + (bar ? margins.y : margins.x);
+  t = std::clamp(t, min_size, std::max(min_size, max_size));
+  if (!std::isfinite(t)) t = 0.f;
+  t = std::min(t, bar ? free.height() : free.width());
+  Rect strip = free;
+  switch (side) {
+    case PanelSide::Top: strip.max.y = free.min.y + t; break;
+    case PanelSide::Bottom: strip.min.y = free.max.y - t; break;
+    case PanelSide::Left: strip.max.x = free.min.x + t; break;
+    case PanelSide::Right: strip.min.x = free.max.x - t; break;
+  }
+  take_screen_strip(ctx, side, t);
+  const LayerId layer = LayerId::background();
+  Painter p = ctx.layer_painter(layer);
+  p.rect_filled(strip, {}, box.fill);
+  if (separator) {
+    const Stroke s = ctx.style().visuals.widgets.noninteractive.bg_stroke;
+    switch (side) {
+      case PanelSide::Top: p.line_segment(strip.left_bottom(), strip.right_bottom(), s); break;
+      case PanelSide::Bottom: p.line_segment(strip.left_top(), strip.right_top(), s); break;
+      case PanelSide::Left: p.line_segment(strip.right_top(), strip.right_bottom(), s); break;
+      case PanelSide::Right: p.line_segment(strip.left_top(), strip.left_bottom(), s); break;
+    }
+  }
+  // The strip's own fill is painted above; the frame adds its stroke and
+  // shadow (if any) around the content.
+  BoxFrame inner = box;
+  inner.fill = Color32::transparent();
+  // Content-sized panels lay their content out without the limit of the
+  // old thickness, so that growing content is seen.
+  Rect room = strip;
+  if (!size) {
+    if (side == PanelSide::Top) room.max.y = free.max.y;
+    if (side == PanelSide::Bottom) room.max.y = free.max.y + free.height();
+    if (side == PanelSide::Left) room.max.x = free.max.x;
+    if (side == PanelSide::Right) room.max.x = strip.min.x + free.width();
+  }
+  BoxFrame::Prepared fp = inner.begin_at(ctx, layer, id.with("content"), room);
+  fp.content.set_clip_rect(strip);
+  ctx.push_access_parent(id);
+  return Prepared{strip, inner, std::move(fp)};
+}
+
+PanelOutput Panel::end(Context& ctx, Prepared& p) const {
+  ctx.pop_access_parent();
+  const bool bar = side == PanelSide::Top || side == PanelSide::Bottom;
+  const BoxFrame::Output fo = p.box.end_at(ctx, p.frame);
+  PanelMemory& mem = *ctx.data().get<PanelMemory>(id);
+  const float content = std::max(0.f, bar ? fo.content_rect.height() : fo.content_rect.width());
+  if (!size && content != mem.content) ctx.request_repaint();
+  mem.content = content;
+  Response r = ctx.interact(p.strip, id, Sense::hover(), LayerId::background());
+  ctx.describe_widget(r, AccessRole::Group, "");
+  return {r, p.strip, shrink_by(p.strip, p.box.inner_margin)};
+}
+
+// ---- areas ----
+
+namespace {
+
+struct AreaMemory {
+  Vec2 size;
+  bool sized = false;
+};
+
+Vec2 anchor_point(Rect screen, Align2 a) {
+  const auto pick = [](Align al, float lo, float hi) {
+    return al == Align::Min ? lo : al == Align::Center ? (lo + hi) * 0.5f : hi;
+  };
+  return {pick(a.x, screen.min.x, screen.max.x), pick(a.y, screen.min.y, screen.max.y)};
+}
+
+}  // namespace
+
+Area::Prepared Area::begin(Context& ctx) const {
+  const BoxFrame box = frame.value_or(BoxFrame::none());
+  const AreaMemory& mem = ctx.data().get_or_insert_with<AreaMemory>(id, [] { return AreaMemory{}; });
+  Vec2 size = mem.size;
+  if (width) size.x = *width;
+  const Rect screen = ctx.screen_rect();
+  const Rect rect = anchor.anchor_size(anchor_point(screen, anchor) + offset, size);
+  const LayerId layer{order, id};
+  // The content lays out from the area's corner with room to grow.
+  const float w = width ? *width : std::numeric_limits<float>::infinity();
+  BoxFrame::Prepared fp = box.begin_at(ctx, layer, id.with("content"),
+                                       Rect::from_min_size(rect.min, {w, std::numeric_limits<float>::infinity()}));
+  if (width) {
+    // A fixed width is the content's too (less the margins).
+    fp.content.set_min_width(std::max(0.f, *width - box.inner_margin.sum().x - box.outer_margin.sum().x));
+  }
+  ctx.push_access_parent(id);
+  return Prepared{rect, box, std::move(fp)};
+}
+
+AreaOutput Area::end(Context& ctx, Prepared& p) const {
+  ctx.pop_access_parent();
+  const BoxFrame::Output fo = p.box.end_at(ctx, p.frame);
+  const Rect outer{fo.frame_rect.min - Vec2{p.box.outer_margin.left, p.box.outer_margin.top},
+                   fo.frame_rect.max + Vec2{p.box.outer_margin.right, p.box.outer_margin.bottom}};
+  AreaMemory& mem = *ctx.data().get<AreaMemory>(id);
+  const Vec2 size = outer.size();
+  if (!mem.sized || size != mem.size) ctx.request_repaint();
+  mem.size = size;
+  mem.sized = true;
+  const LayerId layer{order, id};
+  Response r;
+  if (interactable) {
+    ctx.set_layer_area(layer, p.rect);
+    r = ctx.interact(p.rect, id, Sense::hover(), layer);
+    ctx.describe_widget(r, AccessRole::Group, "");
+  } else {
+    r.id = id;
+    r.rect = p.rect;
+    r.layer = layer;
+  }
+  return {r, p.rect};
+}
+
+// ---- text ----
+
+Response hyperlink(Ui& ui, std::string_view text, std::string_view url) {
+  Context& ctx = ui.ctx();
+  const Style& st = ui.style();
+  const FontId font = st.font(TextStyle::body());
+  auto galley = ctx.layout({std::string(text), font, st.visuals.hyperlink_color});
+  Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("link", url), Sense::clicks());
+  Painter p = ui.painter();
+  p.galley(r.rect.min, galley);
+  if (r.hovered || r.has_focus) {
+    ctx.set_cursor(CursorIcon::PointingHand);
+    const float y = r.rect.max.y - 1.f;
+    p.line_segment({r.rect.min.x, y}, {r.rect.max.x, y}, {1.f, st.visuals.hyperlink_color});
+  }
+  if (r.primary_clicked()) ctx.open_url(std::string(url));
+  ctx.describe_widget(r, AccessRole::Button, std::string(text));
+  ctx.access_node(r.id).value = std::string(url);
+  return r;
+}
+
+Response strong(Ui& ui, std::string_view text) { return label(ui, text, TextStyle::strong()); }
+
+Response Label::show(Ui& ui) const {
+  Context& ctx = ui.ctx();
+  const FontId font = ui.style().font(style);
+  const bool wraps = wrap && !ui.layout().is_horizontal() && !ui.is_grid();
+  const float wrap_width = wraps ? std::max(1.f, ui.available_width()) : std::numeric_limits<float>::infinity();
+  const Color32 c = color.value_or(ui.style().visuals.widgets.noninteractive.fg_stroke.color);
+  auto galley = ctx.layout({text, font, c, wrap_width});
+  const Id wid = id.value_or(ui.auto_id("label", text));
+  Response r;
+  if (selectable) {
+    const Rect rect = ui.allocate_space(galley->size);
+    r = text::selectable_label(ctx, ui.layer_id(), wid, rect.min, galley, ui.style().visuals.selection.bg_fill);
+    if (ui.is_enabled() && r.hovered) ctx.set_cursor(CursorIcon::Text);
+  } else {
+    r = ui.allocate_response_with_id(galley->size, wid, Sense::hover());
+    ui.painter().galley(r.rect.min, galley);
+  }
+  ctx.describe_widget(r, AccessRole::Label, accessible_name.value_or(text));
+  return r;
+}
+
+}  // namespace vrell::tk

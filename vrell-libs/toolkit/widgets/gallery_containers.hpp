@@ -1,0 +1,25 @@
+#pragma once
+// The containers' gallery: a menu bar and a status bar, a side panel with a
+// striped table, framed groups with a selectable label and a link, a
+// multi-line field that wraps, and a toast anchored to the bottom right.
+#include <string>
+
+#include "vrell-libs/toolkit/widgets/frames.hpp"
+
+namespace vrell::tk {
+
+struct ContainersGalleryState {
+  std::string notes = "A multi-line field wraps its long lines at its width, after spaces.";
+  float scale = 1.f;
+  std::int32_t count = 3;
+  bool show_toast = true;
+  std::string status = "Ready";
+  // Of the last frame.
+  PanelOutput menu, status_bar, side;
+  AreaOutput toast;
+  Response link;
+};
+
+void show_containers_gallery(Context& ctx, ContainersGalleryState& s);
+
+}  // namespace vrell::tk

@@ -1,0 +1,42 @@
+#include "vrell-libs/toolkit/widgets/gallery_containers.hpp"
+
+#include <gtest/gtest.h>
+
+#include "vrell-libs/toolkit/testing/harness.hpp"
+
+namespace vrell::tk {
+namespace {
+
+// The containers' gallery: everything placed where its container says,
+// every node with a role, and the toast dismissed by its button.
+TEST(ContainersGallery, PlacesEverythingAndDismissesTheToast) {
+  testing::Harness h({900.f, 600.f});
+  ContainersGalleryState s;
+  const auto ui = [&](Context& ctx) { show_containers_gallery(ctx, s); };
+  h.run_idle(3, ui);
+  EXPECT_EQ(s.menu.rect, (Rect{{0.f, 0.f}, {900.f, 28.f}}));
+  EXPECT_EQ(s.status_bar.rect.max.y, 600.f);
+  EXPECT_GT(s.status_bar.rect.height(), 0.f);
+  EXPECT_EQ(s.side.rect.min, (Vec2{0.f, 28.f}));
+  EXPECT_EQ(s.side.rect.max, (Vec2{220.f, s.status_bar.rect.min.y}));
+  EXPECT_EQ(s.toast.rect.max, (Vec2{900.f - 16.f, 600.f - 36.f}));
+  const auto version = h.find_text("Version 2.4.1");
+  ASSERT_TRUE(version);
+  EXPECT_GT(version->rect.min.x, 220.f);
+  for (const AccessNode& n : h.access().nodes)
+    if (n.role == AccessRole::Unknown) ADD_FAILURE() << "a node without a role: " << n.label;
+  const AccessNode* dismiss = nullptr;
+  for (const AccessNode& n : h.access().nodes)
+    if (n.label == "Dismiss") dismiss = &n;
+  ASSERT_NE(dismiss, nullptr);
+  const Vec2 p = dismiss->rect.center();
+  h.move(p).step(ui);
+  h.press(p).step(ui);
+  h.release(p).step(ui);
+  EXPECT_FALSE(s.show_toast);
+  h.step(ui);
+  EXPECT_FALSE(h.find_text("Saved").has_value());
+}
+
+}  // namespace
+}  // namespace vrell::tk

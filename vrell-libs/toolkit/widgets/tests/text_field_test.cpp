@@ -1,0 +1,164 @@
+// Text fields: word and line selection, undo, wrapping.
+#include <gtest/gtest.h>
+
+#include "vrell-libs/toolkit/core/constants.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+
+namespace vrell::tk {
+namespace {
+
+using testing::Harness;
+
+struct Field {
+  Harness h;
+  std::string text;
+  bool multiline = false;
+  float width = 300.f;
+  TextEditOutput out;
+  testing::UiFn ui = [this](Context& ctx) {
+    Ui ui = central_ui(ctx);
+    TextEdit e = multiline ? TextEdit::multi(text, 4) : TextEdit::singleline(text);
+    e.id = Id::of("field");
+    e.desired_width = width;
+    out = e.show(ui);
+  };
+  void step() { h.step(ui); }
+  void key(Key k, Modifiers m = {}) {
+    h.key(k, true, m);
+    step();
+    h.key(k, false, m);
+    step();
+  }
+  // The selected text, read through a copy.
+  std::string selection() {
+    h.push(ev::Copy{});
+    step();
+    return h.output().platform.copied_text;
+  }
+  // The position of byte `i` of the single-row text.
+  Vec2 at(std::size_t i) {
+    const auto rec = h.find_text(text);
+    EXPECT_TRUE(rec.has_value());
+    const float adv = rec->rect.width() / static_cast<float>(text.size());
+    return {rec->rect.min.x + adv * (static_cast<float>(i) + 0.3f), rec->rect.center().y};
+  }
+  // `n` clicks in a row, well after any earlier click.
+  void clicks(Vec2 p, int n) {
+    h.clock().advance(1.0);
+    h.move(p).step(ui);
+    for (int k = 0; k < n; ++k) {
+      h.press(p).step(ui);
+      h.release(p).step(ui);
+    }
+  }
+};
+
+TEST(TextFieldSelection, DoubleClickSelectsAWordAndTripleClickTheLine) {
+  Field f;
+  f.text = "alpha beta_2 gamma";
+  f.step();
+  f.clicks(f.at(8), 2);
+  EXPECT_EQ(f.selection(), "beta_2");
+  f.clicks(f.at(8), 3);
+  EXPECT_EQ(f.selection(), "alpha beta_2 gamma");
+  // On a space: the run of spaces.
+  f.text = "one   two";
+  f.step();
+  f.clicks(f.at(4), 2);
+  EXPECT_EQ(f.selection(), "   ");
+}
+
+TEST(TextFieldSelection, WordsAndLineEndsByKeyboard) {
+  Field f;
+  f.text = "alpha beta gamma";
+  f.step();
+  f.clicks(f.at(0), 1);
+  const Modifiers ctrl_shift{.ctrl = true, .shift = true};
+  f.key(Key::ArrowRight, ctrl_shift);
+  EXPECT_EQ(f.selection(), "alpha");
+  f.key(Key::ArrowRight, ctrl_shift);
+  EXPECT_EQ(f.selection(), "alpha beta");
+  f.key(Key::End, Modifiers::with_shift());
+  EXPECT_EQ(f.selection(), "alpha beta gamma");
+  f.key(Key::End);
+  f.key(Key::ArrowLeft, Modifiers{.ctrl = true});
+  f.key(Key::Home, Modifiers::with_shift());
+  EXPECT_EQ(f.selection(), "alpha beta ");
+}
+
+TEST(TextFieldUndo, UndoesWordByWordAndRedoes) {
+  Field f;
+  f.text = "x";
+  f.step();
+  f.clicks(f.at(1), 1);
+  for (const char* t : {"a", "b", " ", "c", "d"}) {
+    f.h.text(t);
+    f.step();
+  }
+  EXPECT_EQ(f.text, "xab cd");
+  f.key(Key::Backspace);
+  EXPECT_EQ(f.text, "xab c");
+  const Modifiers ctrl{.ctrl = true};
+  f.key(Key::Z, ctrl);
+  EXPECT_EQ(f.text, "xab cd");
+  EXPECT_TRUE(f.h.ctx().has_focus(Id::of("field")));
+  f.key(Key::Z, ctrl);
+  EXPECT_EQ(f.text, "xab ");
+  f.key(Key::Z, ctrl);
+  EXPECT_EQ(f.text, "x");
+  f.key(Key::Z, ctrl);  // nothing older
+  EXPECT_EQ(f.text, "x");
+  f.key(Key::Z, Modifiers{.ctrl = true, .shift = true});
+  EXPECT_EQ(f.text, "xab ");
+  f.key(Key::Y, ctrl);
+  EXPECT_EQ(f.text, "xab cd");
+  // A new edit drops what could be redone.
+  f.key(Key::Z, ctrl);
+  f.h.text("!");
+  f.step();
+  f.key(Key::Y, ctrl);
+  EXPECT_EQ(f.text, "xab !");
+  // A text the caller replaces has no history.
+  f.text = "other";
+  f.step();
+  f.key(Key::Z, ctrl);
+  EXPECT_EQ(f.text, "other");
+}
+
+TEST(TextFieldWrap, MultiLineFieldsWrapAtTheirWidth) {
+  Field f;
+  f.multiline = true;
+  f.width = 120.f;
+  f.text = "the quick brown fox jumps over the lazy dog";
+  f.step();
+  // Rows are drawn separately, each inside the field.
+  const Rect field = f.h.access().find(Id::of("field"))->rect;
+  std::vector<std::string> rows;
+  for (const ClippedShape& s : f.h.output().shapes)
+    if (auto* t = std::get_if<TextShape>(&s.shape)) {
+      rows.push_back(t->galley->job.text);
+      EXPECT_LE(t->pos.x + t->galley->size.x, field.max.x + 0.5f) << t->galley->job.text;
+    }
+  ASSERT_GE(rows.size(), 3u);
+  std::string joined;
+  for (const std::string& r : rows) joined += r;
+  EXPECT_EQ(joined, f.text);
+  EXPECT_EQ(rows[0].back(), ' ');  // broken after a space
+  // Down moves by visual rows; End goes to the end of the row.
+  f.h.ctx().request_focus(Id::of("field"));
+  f.step();
+  f.key(Key::Home, Modifiers{.ctrl = true});
+  f.key(Key::ArrowDown);
+  f.key(Key::End, Modifiers::with_shift());
+  EXPECT_EQ(f.selection(), rows[1]);
+  // A word longer than a row breaks inside it.
+  f.text = std::string(40, 'w');
+  f.step();
+  int pieces = 0;
+  for (const ClippedShape& s : f.h.output().shapes) pieces += std::holds_alternative<TextShape>(s.shape);
+  EXPECT_GE(pieces, 2);
+}
+
+}  // namespace
+}  // namespace vrell::tk
