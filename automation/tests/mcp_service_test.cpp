@@ -240,7 +240,9 @@ TEST(McpService, UnreadableLinesAreAnswered) {
     auto out = h.lines();
     ASSERT_EQ(out.size(), before + 1) << in.substr(0, 60);
     EXPECT_TRUE(out.back().starts_with(expected)) << out.back().substr(0, 200);
-    if (expected.find("-32700") != std::string_view::npos) EXPECT_TRUE(out.back().ends_with(R"(,"id":null,"jsonrpc":"2.0"})"));
+    if (expected.find("-32700") != std::string_view::npos) {
+      EXPECT_TRUE(out.back().ends_with(R"(,"id":null,"jsonrpc":"2.0"})"));
+    }
   }
   // Responses and notifications of the client still get no reply.
   h.service.handle_line(R"({"jsonrpc":"2.0","id":99,"result":{}})");

@@ -15,7 +15,7 @@
 #include "formats/codecs/export_image.hpp"
 
 namespace olv {
-namespace {
+namespace export_tiff_tests {
 
 constexpr const char* kReader = R"(
 import json, sys, tifffile
@@ -111,5 +111,5 @@ TEST(ExportTiff, LargerImagesSpanSeveralStrips) {
     EXPECT_EQ(got[i], std::floor(img.data()[i] * 65535.f + 0.5f)) << i;
 }
 
-}  // namespace
+}  // namespace export_tiff_tests
 }  // namespace olv

@@ -9,7 +9,7 @@
 #include <sstream>
 
 namespace vrell::tk {
-namespace {
+namespace open_url_test {
 
 TEST(OpenUrl, OnlyPlainWebAddressesAreOpened) {
   struct Case {
@@ -48,5 +48,5 @@ TEST(OpenUrl, TheAddressIsOneArgument) {
   fs::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace open_url_test
 }  // namespace vrell::tk

@@ -4,7 +4,7 @@
 #include "vrell-libs/toolkit/text/icons.hpp"
 
 namespace vrell::tk::text {
-namespace {
+namespace strong_font_test {
 
 // The strong family draws Latin text with DejaVu Sans Bold, wider than the
 // regular face, and falls back on the proportional family's fonts.
@@ -24,5 +24,5 @@ TEST(StrongFont, BoldFaceThenTheProportionalFallbacks) {
   EXPECT_EQ(t.font_for(U'\u0628', FontFamily::Strong), std::string(kArabicFontName));
 }
 
-}  // namespace
+}  // namespace strong_font_test
 }  // namespace vrell::tk::text

@@ -6,7 +6,7 @@
 #include "vrell-libs/toolkit/widgets/frames.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace frames_test {
 
 using testing::Harness;
 
@@ -204,5 +204,5 @@ TEST(TextWidgets, SelectableLabelWithItsOwnNameAndId) {
   EXPECT_EQ(h.output().platform.copied_text, "Version 2.4.1 (build 77)");
 }
 
-}  // namespace
+}  // namespace frames_test
 }  // namespace vrell::tk

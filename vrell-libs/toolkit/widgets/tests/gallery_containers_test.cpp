@@ -5,7 +5,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace gallery_containers_test {
 
 // The containers' gallery: everything placed where its container says,
 // every node with a role, and the toast dismissed by its button.
@@ -38,5 +38,5 @@ TEST(ContainersGallery, PlacesEverythingAndDismissesTheToast) {
   EXPECT_FALSE(h.find_text("Saved").has_value());
 }
 
-}  // namespace
+}  // namespace gallery_containers_test
 }  // namespace vrell::tk

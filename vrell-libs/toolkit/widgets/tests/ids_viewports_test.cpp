@@ -9,7 +9,7 @@
 #include "vrell-libs/toolkit/widgets/windows.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace ids_viewports_test {
 
 using testing::Harness;
 
@@ -361,5 +361,5 @@ TEST(Viewports, APopupBelongsToItsWindow) {
   EXPECT_FALSE(h.ctx().is_popup_open(popup));
 }
 
-}  // namespace
+}  // namespace ids_viewports_test
 }  // namespace vrell::tk

@@ -6,7 +6,7 @@
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace vrell::tk {
-namespace {
+namespace text_field_test {
 
 using testing::Harness;
 
@@ -160,5 +160,5 @@ TEST(TextFieldWrap, MultiLineFieldsWrapAtTheirWidth) {
   EXPECT_GE(pieces, 2);
 }
 
-}  // namespace
+}  // namespace text_field_test
 }  // namespace vrell::tk
