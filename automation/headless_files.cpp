@@ -193,7 +193,7 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::o
   }
   for (const std::string& w : files->warnings) s.log_message("Warning: " + w);
   s.package.path = target;
-  s.package.modified = false;
+  s.package.mark_saved();
   return WrittenFile{size, std::move(target)};
 }
 
