@@ -219,7 +219,7 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::o
   }
   for (const std::string& w : files->warnings) s.log_message("Warning: " + (rooted ? root_relative_text(w) : w));
   s.package.path = target;
-  s.package.modified = false;
+  s.package.mark_saved();
   return WrittenFile{size, std::move(target)};
 }
 

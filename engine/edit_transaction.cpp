@@ -9,7 +9,7 @@ namespace olv {
 namespace edit_detail {
 
 void commit_active(Session& session, UndoStep step, std::optional<std::string> merge_key) {
-  session.package.modified = true;
+  session.package.mark_changed();
   session.cook_pending = true;
   if (session.compound_step) {
     session.compound_changed = true;
@@ -28,7 +28,7 @@ bool snapshot_dropped(const Session& session, const std::optional<std::string>& 
 }
 
 void commit_merged(Session& session) {
-  session.package.modified = true;
+  session.package.mark_changed();
   session.cook_pending = true;
   if (session.compound_step) {
     session.compound_changed = true;
@@ -41,7 +41,7 @@ void commit_merged(Session& session) {
 
 void commit_parked(Session& session, ParkedPackage& package, UndoStep step) {
   package.history.record(std::move(step), std::nullopt, session.undo_limit());
-  package.modified = true;
+  package.mark_changed();
   session.refresh_package_links();
 }
 

@@ -67,8 +67,8 @@ std::vector<std::string> undo_labels(const std::vector<UndoStep>& steps) {
 // PackageState
 
 UndoStep PackageState::capture(std::string label, bool pending, std::uint64_t gen) const {
-  return UndoStep{std::move(label), document,           active_graph, selection, selected_annotation,
-                  annotation_canvas, material_assignment, modified,     pending,   gen};
+  return UndoStep{std::move(label),  document, active_graph, selection, selected_annotation, annotation_canvas,
+                  material_assignment, modified, pending,      gen,       revision};
 }
 
 void PackageState::restore(UndoStep step) {
@@ -79,7 +79,8 @@ void PackageState::restore(UndoStep step) {
   selected_annotation = std::move(step.selected_annotation);
   annotation_canvas = std::move(step.annotation_canvas);
   material_assignment = std::move(step.material_assignment);
-  modified = step.modified;
+  revision = step.revision;
+  modified = revision != saved_revision;
 }
 
 MaterialAssignment initial_material_assignment(const PackageDocument& document) {
@@ -208,7 +209,8 @@ void Session::install_package_document(PackageDocument document, std::optional<s
   p.material_assignment = initial_material_assignment(document);
   p.document = std::move(document);
   p.path = std::move(path);
-  p.modified = false;
+  p.mark_changed();
+  p.mark_saved();
   p.warnings.clear();
   p.active_graph = 0;
   p.selection.clear();
@@ -321,13 +323,13 @@ void Session::refresh_package_links(std::set<std::string, std::less<>> changed) 
   }
 
   if (package_open && depends_on_changed(package.document.graphs, changed, links)) {
-    package.modified = true;
+    package.mark_changed();
     cook_pending = true;
     ++generation;
   }
   package.document.dependencies = links;
   for (auto& [id, p] : parked) {
-    if (depends_on_changed(p.document.graphs, changed, links)) p.modified = true;
+    if (depends_on_changed(p.document.graphs, changed, links)) p.mark_changed();
     p.document.dependencies = links;
   }
   for (auto& [key, shared] : library_links)

@@ -59,6 +59,8 @@ struct UndoStep {
   // The session's cook marks when captured (pending and 0 for a parked package).
   bool cook_pending = true;
   std::uint64_t generation = 0;
+  // The document's revision (PackageState::revision) when captured.
+  std::uint64_t revision = 0;
 };
 
 // The undo and redo steps of one package, oldest first, and the merge key of
@@ -92,7 +94,14 @@ struct PackageState {
   std::uint64_t document_id = 0;
   PackageDocument document;
   std::optional<std::string> path;  // none for a new package
+  // Whether the document differs from the revision last saved or opened.
   bool modified = false;
+  // Every change of the document gets a revision number of its own, never
+  // used again; undo and redo bring a snapshot's number back with it, so a
+  // package is modified exactly when its revision is not the saved one.
+  std::uint64_t revision = 0;
+  std::uint64_t saved_revision = 0;
+  std::uint64_t revisions_made = 0;
   std::vector<std::string> warnings;  // load warnings, in the order met
   // May exceed the graph count for a moment; every reader checks it.
   std::size_t active_graph = 0;
@@ -107,10 +116,22 @@ struct PackageState {
   std::optional<Clip> graph_clipboard;
   std::optional<EmbeddedClipboard> canvas_clipboard;
 
+  // The document changed: a new revision, modified.
+  void mark_changed() noexcept {
+    revision = ++revisions_made;
+    modified = true;
+  }
+  // The document is what its file holds now (saved, opened or reloaded).
+  void mark_saved() noexcept {
+    saved_revision = revision;
+    modified = false;
+  }
+
   // A snapshot of the package with the given cook marks.
   UndoStep capture(std::string label, bool cook_pending, std::uint64_t generation) const;
   // Puts a snapshot's document and editing state back (the active graph
-  // clamped to the last graph, 0 when there is none).
+  // clamped to the last graph, 0 when there is none); modified unless the
+  // snapshot is of the revision last saved.
   void restore(UndoStep step);
 };
 

@@ -45,6 +45,16 @@ std::optional<std::string> plain_file_name(std::string_view path) {
   return name;
 }
 
+// The target with its folder in canonical form, the name as given.
+std::string canonical_target_text(std::string_view path) {
+  if (is_url_reference(path)) return std::string(path);
+  const std::filesystem::path given{std::string(path)};
+  const std::filesystem::path parent = given.parent_path();
+  std::string folder = canonical_path_text(parent.empty() ? std::string(".") : parent.native());
+  if (!folder.ends_with('/')) folder += '/';
+  return folder + given.filename().native();
+}
+
 const JsonString* string_arg(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   return v != nullptr ? v->if_string() : nullptr;
@@ -113,12 +123,16 @@ std::expected<PackageFiles, EngineError> package_files_for_save(const Session& s
   const bool archive = has_olvx_extension(path);
   PackageDocument copy = session.package.document;
   if (!archive) {
+    // References hold canonical paths; they are made relative to the target
+    // in the same form, however the target was given (relative to the
+    // working folder, through a link, with "..").
+    const std::string where = canonical_target_text(path);
     for (Resource& r : copy.resources)
-      if (!r.source_reference.empty()) r.source_reference = relative_reference_path(path, r.source_reference);
+      if (!r.source_reference.empty()) r.source_reference = relative_reference_path(where, r.source_reference);
     DependencyNameMap relative;
     for (const std::string& reference : collect_package_references(copy.graphs)) {
       if (relative.contains(reference)) continue;
-      std::string rel = relative_reference_path(path, reference);
+      std::string rel = relative_reference_path(where, reference);
       if (rel != reference) relative.emplace(reference, std::move(rel));
     }
     if (!relative.empty()) rewrite_package_references(copy.graphs, relative);
@@ -248,7 +262,7 @@ std::expected<Json, EngineError> handle_file_save(Session& session, const Json& 
   if (!written) return std::unexpected(std::move(written.error()));
   session.package.path = canonical;
   session.refresh_package_links();
-  session.package.modified = false;
+  session.package.mark_saved();
   session.log_message("Saved " + canonical);
   return object({{"path", Json(canonical)}, {"bytes", Json(*written)}});
 }
@@ -285,7 +299,7 @@ std::expected<Json, EngineError> handle_file_reload(Session& session, const Json
   session.install_package_document(std::move(document), kept);
   session.package.warnings = warnings;
   session.refresh_package_links();
-  session.package.modified = false;
+  session.package.mark_saved();
   for (const std::string& w : warnings) session.log_message("Warning: " + w);
   session.log_message("Reloaded " + path);
 

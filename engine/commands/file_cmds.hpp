@@ -33,8 +33,10 @@ std::string with_sbs_extension(std::string_view path);
 std::string unique_item_name(const PackageDocument& document, std::string_view folder, std::string_view wanted);
 
 // The files that saving the active package to `path` writes. The document's
-// references are made relative to the path's folder for a loose SBS file and
-// kept as they are in an archive; the session is not changed.
+// references are made relative to the path's folder for a loose SBS file
+// (that folder taken in canonical form, so a path relative to the working
+// folder or through a link gives the same text) and kept as they are in an
+// archive; the session is not changed.
 std::expected<PackageFiles, EngineError> package_files_for_save(const Session& session, std::string_view path);
 
 // Writes the active package to `path`: an archive for an ".olvx" path, else

@@ -74,7 +74,7 @@ std::expected<Json, EngineError> handle_graph_seed(Session& session, const Json&
     return result;
   }
   parked->history.record(std::move(step), std::move(merge_key), session.undo_limit());
-  parked->modified = true;
+  parked->mark_changed();
   session.refresh_package_links();
   return result;
 }

@@ -88,7 +88,11 @@ std::string add_package_resource(PackageDocument& document, std::string_view fil
   Resource r;
   r.name = name;
   r.folder = std::string(resources_root_name());
+  // The extension in lower case, as a saved package records the format and
+  // reads it back: "photo.PNG" is kept as "photo.png".
   r.file_name = name + "_" + sanitize_file_name(file_name);
+  if (const std::size_t dot = r.file_name.rfind('.'); dot != std::string::npos)
+    r.file_name.replace(dot + 1, std::string::npos, ascii_lower(std::string_view(r.file_name).substr(dot + 1)));
   r.data = ResourceData(std::move(bytes));
   document.resources.push_back(std::move(r));
   return name;

@@ -29,7 +29,8 @@ std::expected<void, CommandError> check_import_extension(std::string_view file_n
 
 // Appends a resource in "Resources" named `wanted`, or "{wanted}_{i}" for the
 // first i = 1, 2, ... that no resource of the package has, with the file
-// name "{name}_{sanitized file name}"; returns the name.
+// name "{name}_{sanitized file name}" (its extension in lower case);
+// returns the name.
 std::string add_package_resource(PackageDocument& document, std::string_view file_name,
                                  std::vector<std::uint8_t> bytes, std::string_view wanted);
 

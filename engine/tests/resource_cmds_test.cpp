@@ -86,7 +86,7 @@ TEST(ResourceImport, NamesComeFromTheFileAndAreMadeFree) {
   const std::vector<Resource>& resources = s.package.document.resources;
   ASSERT_EQ(resources.size(), 3u);
   EXPECT_EQ(resources[0].folder, "Resources");
-  EXPECT_EQ(resources[0].file_name, "photo.final_photo.final.JPG");
+  EXPECT_EQ(resources[0].file_name, "photo.final_photo.final.jpg") << "the format as a save records it";
   EXPECT_EQ(test::read_text_of(resources[2].data), kSvg);
   EXPECT_EQ(undo_labels(s.package.history.undo),
             (std::vector<std::string>{"Import resource", "Import resource", "Import resource"}));

@@ -18,7 +18,10 @@ namespace olv {
 
 namespace {
 
-FormatError os_failure(int code) { return archive_io_failure(std::error_code(code, std::system_category())); }
+// A failure of the file system, "I/O: {path}: {system error}" when shown.
+FormatError os_failure(const std::filesystem::path& path, int code) {
+  return FormatError::io(display_path(path) + ": " + os_error_text(code));
+}
 
 FormatError not_a_directory(const std::filesystem::path& path) {
   return FormatError::package("Resource directory is not a regular directory: " + display_path(path));
@@ -32,7 +35,7 @@ bool plain_component(std::string_view name) { return !name.empty() && name != ".
 std::expected<Fd, FormatError> open_resource_dir(int root_fd, const std::filesystem::path& root,
                                                  std::string_view relative) {
   Fd current(::dup(root_fd));
-  if (current.get() < 0) return std::unexpected(os_failure(errno));
+  if (current.get() < 0) return std::unexpected(os_failure(root, errno));
   std::filesystem::path path = root;
   for (;;) {
     const std::size_t slash = relative.find('/');
@@ -41,20 +44,20 @@ std::expected<Fd, FormatError> open_resource_dir(int root_fd, const std::filesys
     path /= component;
     struct stat st;
     if (::fstatat(current.get(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return std::unexpected(os_failure(errno));
+      if (errno != ENOENT) return std::unexpected(os_failure(path, errno));
       // Another process may create it in between; what is there then is
       // checked like any existing object.
       if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST)
-        return std::unexpected(os_failure(errno));
+        return std::unexpected(os_failure(path, errno));
       if (::fstatat(current.get(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return std::unexpected(os_failure(errno));
+        return std::unexpected(os_failure(path, errno));
     }
     if (!S_ISDIR(st.st_mode)) return std::unexpected(not_a_directory(path));
     Fd next(::openat(current.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (next.get() < 0) {
       // Swapped for a link or a file since it was examined.
       if (errno == ELOOP || errno == ENOTDIR) return std::unexpected(not_a_directory(path));
-      return std::unexpected(os_failure(errno));
+      return std::unexpected(os_failure(path, errno));
     }
     current = std::move(next);
     if (slash == std::string_view::npos) return current;
@@ -62,21 +65,23 @@ std::expected<Fd, FormatError> open_resource_dir(int root_fd, const std::filesys
   }
 }
 
-std::expected<Fd, FormatError> open_root(const std::filesystem::path& root) {
+// The folder `root`; a failure names `named`.
+std::expected<Fd, FormatError> open_root(const std::filesystem::path& root, const std::filesystem::path& named) {
   Fd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(os_failure(errno));
+  if (fd.get() < 0) return std::unexpected(os_failure(named, errno));
   return fd;
 }
 
 // Whether the existing object `name` in `dir_fd` is a regular file holding
 // exactly `bytes`; an error text when it cannot be examined.
-std::expected<bool, FormatError> holds_same_bytes(int dir_fd, const char* name, std::span<const std::uint8_t> bytes) {
+std::expected<bool, FormatError> holds_same_bytes(int dir_fd, const char* name, const std::filesystem::path& path,
+                                                  std::span<const std::uint8_t> bytes) {
   struct stat st;
-  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(os_failure(errno));
+  if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return std::unexpected(os_failure(path, errno));
   if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size()) return false;
   Fd fd(::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) return std::unexpected(os_failure(errno));
-  if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_failure(errno));
+  if (fd.get() < 0) return std::unexpected(os_failure(path, errno));
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(os_failure(path, errno));
   if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size()) return false;
   std::array<std::uint8_t, 65536> chunk;
   std::size_t at = 0;
@@ -84,7 +89,7 @@ std::expected<bool, FormatError> holds_same_bytes(int dir_fd, const char* name, 
     const ssize_t n = ::read(fd.get(), chunk.data(), chunk.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(os_failure(errno));
+      return std::unexpected(os_failure(path, errno));
     }
     if (n == 0) return at == bytes.size();
     const auto got = static_cast<std::size_t>(n);
@@ -98,8 +103,8 @@ std::expected<void, FormatError> write_resource_file(int dir_fd, const std::stri
                                                      std::span<const std::uint8_t> bytes) {
   Fd fd(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (fd.get() < 0) {
-    if (errno != EEXIST) return std::unexpected(os_failure(errno));
-    auto same = holds_same_bytes(dir_fd, name.c_str(), bytes);
+    if (errno != EEXIST) return std::unexpected(os_failure(path, errno));
+    auto same = holds_same_bytes(dir_fd, name.c_str(), path, bytes);
     if (!same) return std::unexpected(std::move(same.error()));
     if (!*same)
       return std::unexpected(FormatError::package("Refusing to overwrite a different resource: " + display_path(path)));
@@ -109,7 +114,7 @@ std::expected<void, FormatError> write_resource_file(int dir_fd, const std::stri
   if (const int closed = fd.close(); code == 0) code = closed;
   if (code != 0) {
     ::unlinkat(dir_fd, name.c_str(), 0);
-    return std::unexpected(os_failure(code));
+    return std::unexpected(os_failure(path, code));
   }
   return {};
 }
@@ -117,7 +122,7 @@ std::expected<void, FormatError> write_resource_file(int dir_fd, const std::stri
 }  // namespace
 
 std::expected<void, FormatError> check_resource_dir(const std::filesystem::path& root, std::string_view relative) {
-  auto root_fd = open_root(root);
+  auto root_fd = open_root(root, root);
   if (!root_fd) return std::unexpected(std::move(root_fd.error()));
   auto dir = open_resource_dir(root_fd->get(), root, relative);
   if (!dir) return std::unexpected(std::move(dir.error()));
@@ -128,10 +133,11 @@ std::expected<void, FormatError> write_adjacent_resources(const std::filesystem:
                                                           const PackageFiles& files) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
+  // A folder that cannot be reached fails naming the file being saved.
   std::error_code error;
   const std::filesystem::path root = std::filesystem::canonical(folder, error);
-  if (error) return std::unexpected(archive_io_failure(error));
-  auto root_fd = open_root(root);
+  if (error) return std::unexpected(os_failure(target, error.value()));
+  auto root_fd = open_root(root, target);
   if (!root_fd) return std::unexpected(std::move(root_fd.error()));
   if (auto dir = open_resource_dir(root_fd->get(), root, "resources"); !dir)
     return std::unexpected(std::move(dir.error()));
@@ -147,7 +153,7 @@ std::expected<void, FormatError> write_adjacent_resources(const std::filesystem:
       dir = std::move(*opened);
     } else {
       dir = Fd(::dup(root_fd->get()));
-      if (dir.get() < 0) return std::unexpected(os_failure(errno));
+      if (dir.get() < 0) return std::unexpected(os_failure(root, errno));
     }
     const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
     if (!plain_component(leaf)) return std::unexpected(FormatError::package("Invalid archive resource path"));

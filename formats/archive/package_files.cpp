@@ -53,6 +53,44 @@ std::string resource_entry_name(const Resource& r) {
   return "resources/" + stem + "-" + hex16(r.data.hash) + "." + extension;
 }
 
+// Where archived dependencies are written before their folder is named.
+constexpr std::string_view kProvisionalFolder = "resources/packages/provisional";
+
+// Sorts dependency references by what they name, not where it lies: a
+// package read from an archive by its place among the archive's
+// dependencies ("resources/packages/{digest}/{n}.sbs" by n, numerically),
+// before every other reference in byte order.
+struct DependencyOrderKey {
+  int group;
+  std::uint64_t number;
+  std::string_view text;
+  auto operator<=>(const DependencyOrderKey&) const = default;
+};
+
+DependencyOrderKey dependency_order_key(std::string_view reference) {
+  constexpr std::string_view scheme = "olvx://";
+  const std::size_t inside = reference.find("!/");
+  if (!reference.starts_with(scheme) || inside == std::string_view::npos) return {2, 0, reference};
+  std::string_view entry = reference.substr(inside + 2);
+  constexpr std::string_view packages = "resources/packages/";
+  if (entry.starts_with(packages)) {
+    const std::string_view rest = entry.substr(packages.size());
+    const std::size_t slash = rest.find('/');
+    if (slash != std::string_view::npos) {
+      entry = rest.substr(slash + 1);
+      const std::string_view stem = entry.ends_with(".sbs") ? entry.substr(0, entry.size() - 4) : std::string_view();
+      std::uint64_t n = 0;
+      bool digits = !stem.empty() && stem.size() <= 18;
+      for (const char c : stem) {
+        digits = digits && c >= '0' && c <= '9';
+        n = n * 10 + static_cast<std::uint64_t>(c - '0');
+      }
+      if (digits) return {0, n, entry};
+    }
+  }
+  return {1, 0, entry};
+}
+
 ResourceData text_data(std::string text) { return ResourceData(std::vector<std::uint8_t>(text.begin(), text.end())); }
 
 bool same_contents(const ResourceData& a, const ResourceData& b) {
@@ -176,33 +214,47 @@ std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocu
   }
 
   if (!names.empty()) {
-    SipHasher13 hasher;
-    for (const auto& [reference, name] : names) {
+    // The dependencies are numbered in an order that does not depend on where
+    // the packages live, and written first into a provisional folder: the
+    // texts there name each other by number only, so they hold nothing of
+    // any file's location.
+    std::vector<std::string> order;
+    order.reserve(names.size());
+    for (const auto& [reference, name] : names) order.push_back(reference);
+    std::stable_sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+      return dependency_order_key(a) < dependency_order_key(b);
+    });
+    for (std::size_t n = 0; n < order.size(); ++n)
+      names.at(order[n]) = std::string(kProvisionalFolder) + "/" + std::to_string(n + 1) + ".sbs";
+    PackageFiles written;
+    for (const std::string& reference : order) {
       const auto it = doc.dependencies.find(reference);
       if (it == doc.dependencies.end() || !it->second)
-        return std::unexpected(FormatError::package("Missing package dependency"));
-      auto text = write_text(writer, *it->second);
-      if (!text) return std::unexpected(std::move(text.error()));
-      hasher.write(reference);
+        return std::unexpected(FormatError::package("Package dependency disappeared"));
+      if (auto r = add_resource_entries(written, *it->second, names.at(reference), names, writer); !r)
+        return std::unexpected(std::move(r.error()));
+    }
+    // The folder's name is the digest of what the folder holds: each
+    // dependency's number and text, in number order (the texts name their
+    // resources by content hash).
+    SipHasher13 hasher;
+    for (const std::string& reference : order) {
+      const std::string& name = names.at(reference);
+      const ResourceData& text = written.entries.at(name);
+      hasher.write(std::string_view(name).substr(kProvisionalFolder.size() + 1));
       const unsigned char separator = 0xFF;
       hasher.write(&separator, 1);
-      hasher.write_u64(text->size());
-      hasher.write(*text);
+      hasher.write_u64(text.size());
+      if (text.bytes) hasher.write(text.bytes->data(), text.bytes->size());
     }
-    const std::string digest = hex16(hasher.finish());
-    std::size_t n = 0;
-    for (auto& [reference, name] : names) name = "resources/packages/" + digest + "/" + std::to_string(++n) + ".sbs";
+    const std::string folder = "resources/packages/" + hex16(hasher.finish());
+    for (auto& [reference, name] : names) name = folder + name.substr(kProvisionalFolder.size());
+    for (auto& [name, data] : written.entries)
+      files.entries.insert_or_assign(folder + name.substr(kProvisionalFolder.size()), std::move(data));
   }
 
   if (auto r = add_resource_entries(files, doc, files.main_entry, names, writer); !r)
     return std::unexpected(std::move(r.error()));
-  for (const auto& [reference, name] : names) {
-    const auto it = doc.dependencies.find(reference);
-    if (it == doc.dependencies.end() || !it->second)
-      return std::unexpected(FormatError::package("Package dependency disappeared"));
-    if (auto r = add_resource_entries(files, *it->second, name, names, writer); !r)
-      return std::unexpected(std::move(r.error()));
-  }
   return files;
 }
 

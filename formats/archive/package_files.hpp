@@ -36,7 +36,11 @@ using PackageTextWriter = std::function<std::expected<std::string, FormatError>(
 // the target; "package.sbs" when there is none). In archive mode every loaded
 // dependency is carried along; otherwise only those loaded from an archive.
 // A reference to a dependency that could not be resolved when the package
-// was read is kept as it stands, with a warning.
+// was read is kept as it stands, with a warning. Carried dependencies are
+// numbered ("{n}.sbs") and share one folder named after a digest of their
+// texts, so the set depends on what the package refers to, never on where
+// the package or its dependencies lie: a package read back from its archive
+// saves to the same bytes.
 std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocument& doc,
                                                                std::string_view target_file_name, bool archive_mode,
                                                                const PackageTextWriter& writer = {});

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "core/file_descriptor.hpp"
 #include "core/text.hpp"
@@ -14,16 +16,24 @@ namespace olv {
 
 namespace fs = std::filesystem;
 
-fs::path atomic_write_temporary(const fs::path& target) {
-  const std::string name = target.filename().string();
-  const std::size_t dot = name.rfind('.');
-  std::string temp;
-  if (name != ".." && dot != std::string::npos && dot != 0 && is_valid_utf8(std::string_view(name).substr(dot + 1)))
-    temp = name + ".tmp";  // the extension stays and gains ".tmp"
-  else
-    temp = name + ".out.tmp";
+namespace {
+
+// The longest part of the target's name a temporary keeps.
+constexpr std::size_t kMaxKeptNameBytes = 200;
+// Names drawn before a temporary that cannot be created is given up.
+constexpr int kMaxTemporaryAttempts = 64;
+
+}  // namespace
+
+fs::path atomic_write_temporary(const fs::path& target, std::uint64_t nonce) {
+  // Room for the suffix within the 255 bytes a name may have.
+  std::string name = target.filename().native();
+  if (name.size() > kMaxKeptNameBytes) name.resize(kMaxKeptNameBytes);
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".%lld.%016llx.tmp", static_cast<long long>(::getpid()),
+                static_cast<unsigned long long>(nonce));
   fs::path out = target;
-  out.replace_filename(temp);
+  out.replace_filename(name + suffix);
   return out;
 }
 
@@ -54,27 +64,40 @@ std::unexpected<std::string> path_failure(const fs::path& p, int code) {
   return std::unexpected(display_path(p) + ": " + os_error_text(code));
 }
 
-// Writes the bytes to `temp`, created afresh (a stale entry of that name goes
-// first, and no symlink is followed) and flushed to storage. No temporary
-// remains on failure.
-std::expected<void, std::string> write_temporary(const fs::path& temp, std::span<const std::uint8_t> bytes) {
-  ::unlink(temp.c_str());
-  Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd.valid()) return path_failure(temp, errno);
-  int code = write_fully_and_sync(fd.get(), bytes);
-  if (const int closed = fd.close(); code == 0) code = closed;
-  if (code != 0) {
-    ::unlink(temp.c_str());
-    return path_failure(temp, code);
+std::uint64_t fresh_nonce() {
+  std::random_device device;
+  return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+// Writes the bytes to a temporary of the process's own beside `target`,
+// created exclusively (an entry of the chosen name, whoever made it, is
+// never opened, replaced or removed; another name is drawn instead) and
+// flushed to storage. No temporary remains on failure, and the message names
+// the target.
+std::expected<fs::path, std::string> write_temporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
+  for (int attempt = 0;; ++attempt) {
+    fs::path temp = atomic_write_temporary(target, fresh_nonce());
+    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.valid()) {
+      if (errno == EEXIST && attempt < kMaxTemporaryAttempts) continue;
+      return path_failure(target, errno);
+    }
+    int code = write_fully_and_sync(fd.get(), bytes);
+    if (const int closed = fd.close(); code == 0) code = closed;
+    if (code != 0) {
+      ::unlink(temp.c_str());
+      return path_failure(target, code);
+    }
+    return temp;
   }
-  return {};
 }
 
 }  // namespace
 
 std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  const fs::path temp = atomic_write_temporary(target);
-  if (auto w = write_temporary(temp, bytes); !w) return w;
+  auto written = write_temporary(target, bytes);
+  if (!written) return std::unexpected(std::move(written.error()));
+  const fs::path& temp = *written;
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
@@ -85,8 +108,9 @@ std::expected<void, std::string> write_file_atomically(const fs::path& target, s
 
 std::expected<bool, std::string> write_new_file_atomically(const fs::path& target,
                                                            std::span<const std::uint8_t> bytes) {
-  const fs::path temp = atomic_write_temporary(target);
-  if (auto w = write_temporary(temp, bytes); !w) return std::unexpected(std::move(w.error()));
+  auto written = write_temporary(target, bytes);
+  if (!written) return std::unexpected(std::move(written.error()));
+  const fs::path& temp = *written;
   int code = 0;
   if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     code = errno;

@@ -11,20 +11,21 @@
 
 namespace olv {
 
-// The temporary a write of `target` goes through: its extension followed by
-// ".tmp" ("out.tmp" when there is no extension), in the same directory.
-std::filesystem::path atomic_write_temporary(const std::filesystem::path& target);
+// A temporary a write of `target` may go through, in the same directory:
+// the target's name (its first 200 bytes), the process id, the 16 hex digits
+// of `nonce` and ".tmp", as in "wood.png.4711.00c0ffee00c0ffee.tmp".
+std::filesystem::path atomic_write_temporary(const std::filesystem::path& target, std::uint64_t nonce);
 
-// Writes `bytes` to the temporary (created afresh, never through a symlink,
-// flushed to storage) and renames it over `target`. On failure the target
-// keeps its contents, no temporary remains, and the error reads
-// "{path}: {system error} (os error {code})" naming the temporary (writing)
-// or the target (renaming).
+// Writes `bytes` to a temporary of its own (a random name as above, created
+// exclusively, so a file of anyone else is never opened, replaced or
+// removed; never through a symlink; flushed to storage) and renames it over
+// `target`. On failure the target keeps its contents, no temporary remains,
+// and the error reads "{target}: {system error} (os error {code})".
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::span<const std::uint8_t> bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
-// The same through the same temporary, but never replacing anything: the
+// The same through such a temporary, but never replacing anything: the
 // temporary moves in only while no entry of the target's name exists (one
 // appearing after any check of the caller's included). False, with nothing
 // written and no temporary left, when the name is taken.

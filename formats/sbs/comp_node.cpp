@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "formats/sbs/comp_node_writer.hpp"
 #include "formats/sbs/constant.hpp"
 #include "formats/sbs/filter_descriptor.hpp"
 #include "formats/sbs/filter_parameters.hpp"
@@ -249,7 +250,7 @@ CompNodeEntry convert_sbs_comp_node(SbsReadContext& context, Graph& graph, XmlNo
     }
   const std::string_view element = impl ? xml_local_name(impl) : std::string_view();
   if (!impl)
-    b.placeholder(pos, "other", "empty node", {}, std::nullopt, records, {}, false);
+    b.placeholder(pos, "other", kEmptyPlaceholderName, {}, std::nullopt, records, {}, false);
   else if (element == "compFilter")
     read_filter(b, impl, pos, records);
   else if (element == "compInstance")
@@ -258,8 +259,12 @@ CompNodeEntry convert_sbs_comp_node(SbsReadContext& context, Graph& graph, XmlNo
     read_input_bridge(b, impl, pos, inputs, records);
   else if (element == "compOutputBridge")
     read_output_bridge(b, impl, pos, outputs);
-  else
+  else {
     b.placeholder(pos, "other", element, {}, std::nullopt, records, {});
+    // Kept whole, to be written back as it was.
+    if (const auto source = b.source_of(impl); source && b.entry.node_index < graph.nodes.size())
+      graph.nodes[b.entry.node_index].params.insert_or_assign("sbs_implementation", Value::of_text(std::string(*source)));
+  }
   return std::move(b.entry);
 }
 

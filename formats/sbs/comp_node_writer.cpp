@@ -25,12 +25,24 @@ constexpr std::size_t kMaxKeptParametersBytes = 16777215;
 constexpr std::size_t kMaxKeptParametersNodes = 1000000;
 
 
-void append_path(std::string& out, std::string_view graph_path, std::uint64_t uid) {
+void append_path(std::string& out, std::string_view graph_path, std::optional<std::uint64_t> uid) {
   out += "<path v=\"pkg:///";
   append_xml_escape_attr(out, graph_path);
-  out += "?dependency=";
-  append_u64(out, uid);
+  if (uid) {
+    out += "?dependency=";
+    append_u64(out, *uid);
+  }
   out += "\"/>";
+}
+
+// An XML element name this writer can write back: a letter or "_", then
+// letters, digits, "_", "-" and ".".
+bool is_plain_element_name(std::string_view name) {
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+  if (name.empty() || !letter(name[0])) return false;
+  for (const char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '.') return false;
+  return true;
 }
 
 bool is_input_node(std::string_view def) {
@@ -181,9 +193,30 @@ std::expected<void, std::string> write_placeholder(std::string& out, const Node&
     out += "</compFilter>";
     return {};
   }
+  if (kind == "other") {
+    // An implementation this program does not know goes back as it was read;
+    // one that had none stays without (the caller leaves the element out).
+    if (const auto it = node.params.find("sbs_implementation"); it != node.params.end())
+      if (const std::string* t = it->second.as_text(); t && is_plain_element_name(name))
+        if (const auto kept = xml_sole_element_text(*t, name, kMaxKeptParametersBytes, kMaxKeptParametersNodes)) {
+          out += *kept;
+          return {};
+        }
+    if (name != kEmptyPlaceholderName && is_plain_element_name(name)) {
+      out += "<";
+      out += name;
+      out += "/>";
+    }
+    return {};
+  }
+  // An instance of a graph of this package, or of a package the file did not
+  // name, refers to it as it did.
   const std::string package = text_param_or(node.params, "sbs_package", "");
-  if (package.empty()) return std::unexpected("missing package reference for `" + name + "`");
-  const std::uint64_t uid = uid_for_key(uids, package);
+  std::optional<std::uint64_t> uid;
+  if (package == "?himself")
+    uid = kSbsSelfUid;
+  else if (!package.empty())
+    uid = uid_for_key(uids, package);
   out += "<compInstance>";
   append_path(out, text_param_or(node.params, "sbs_path", name), uid);
   out += parameters;
@@ -193,6 +226,14 @@ std::expected<void, std::string> write_placeholder(std::string& out, const Node&
 }
 
 }  // namespace
+
+bool is_empty_placeholder(const Node& node) {
+  if (node.def != "missing_node" || text_param_or(node.params, "sbs_kind", "instance") != "other") return false;
+  if (text_param_or(node.params, "sbs_name", node.label) != kEmptyPlaceholderName) return false;
+  const auto it = node.params.find("sbs_implementation");
+  const std::string* kept = it == node.params.end() ? nullptr : it->second.as_text();
+  return kept == nullptr || kept->empty();
+}
 
 std::optional<std::string_view> placeholder_parameters_text(std::string_view text) {
   return xml_sole_element_text(text, "parameters", kMaxKeptParametersBytes, kMaxKeptParametersNodes);
@@ -436,6 +477,10 @@ std::expected<void, std::string> write_sbs_comp_node(std::string& out, KeyedUidR
       out += "</connection>";
     }
     out += "</connections>";
+  }
+  if (is_empty_placeholder(node)) {
+    out += "</compNode>";
+    return {};
   }
   out += "<compImplementation>";
   SbsBridgeUids bridge;

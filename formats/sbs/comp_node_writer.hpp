@@ -87,6 +87,11 @@ std::expected<void, std::string> write_sbs_comp_nodes(std::string& out, const No
 // The `outputBridgings` element of the declared outputs.
 void write_sbs_output_bridging(std::string& out, std::span<const SbsCompOutput> outputs);
 
+// The name a placeholder of a `compNode` without implementation is read
+// under; such a node is written back without one.
+inline constexpr std::string_view kEmptyPlaceholderName = "empty node";
+bool is_empty_placeholder(const Node& node);
+
 // The kept `parameters` text of a placeholder when it is a well-formed
 // element of that name (only the element itself), else nothing.
 std::optional<std::string_view> placeholder_parameters_text(std::string_view text);

@@ -95,43 +95,49 @@ void read_resource(SbsReadContext& context, XmlNode element, std::string_view id
 
 void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDocument& doc,
                             std::vector<SbsGraphItem>& graph_items, const SbsResourceLoader& loader) {
+  // Depth first, each group's items read where the group stands, so the
+  // graphs come in the order the file lists them (the order the writer
+  // gives them): a package reads back in the order it was saved.
   struct Work {
     std::string parent;
-    XmlNode content;
+    XmlNode next;  // the next child of the content being read
   };
   std::vector<Work> stack;
-  stack.push_back({std::string(), content});
+  stack.push_back({std::string(), content.first_child()});
   while (!stack.empty()) {
-    Work work = std::move(stack.back());
-    stack.pop_back();
-    for (XmlNode child = work.content.first_child(); child; child = child.next_sibling()) {
-      if (child.type() != pugi::node_element) continue;
-      const std::string_view identifier =
-          trim_unicode(xml_child_v_attr(child, "identifier").value_or(std::string_view()));
-      std::string path = join_path(work.parent, identifier);
-      const std::string_view kind = xml_local_name(child);
-      if (kind == "graph" || kind == "function") {
-        graph_items.push_back({std::move(path), child});
-      } else if (kind == "group") {
-        const XmlNode inner = xml_find_child(child, "content");
-        if (identifier.empty() || identifier.find('/') != std::string_view::npos) {
-          context.warnings.push("invalid folder `" + path + "` was flattened");
-          if (inner) stack.push_back({work.parent, inner});
-        } else if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) >= kMaxFolderSlashes) {
-          context.warnings.push("excessively nested folder `" + path + "` was skipped");
-        } else {
-          doc.folders.push_back(path);
-          if (const auto desc = xml_child_v_attr(child, "desc"); desc && !desc->empty())
-            doc.folder_descriptions.insert_or_assign(path, std::string(*desc));
-          if (inner) stack.push_back({std::move(path), inner});
-        }
-      } else if (kind == "resource") {
-        read_resource(context, child, identifier, path, doc, loader);
-      } else if (kind == "mdl_graph" || kind == "mdlGraph") {
-        context.warnings.push("MDL graph `" + path + "` is not supported");
+    const XmlNode child = stack.back().next;
+    if (!child) {
+      stack.pop_back();
+      continue;
+    }
+    stack.back().next = child.next_sibling();
+    const std::string parent = stack.back().parent;
+    if (child.type() != pugi::node_element) continue;
+    const std::string_view identifier =
+        trim_unicode(xml_child_v_attr(child, "identifier").value_or(std::string_view()));
+    std::string path = join_path(parent, identifier);
+    const std::string_view kind = xml_local_name(child);
+    if (kind == "graph" || kind == "function") {
+      graph_items.push_back({std::move(path), child});
+    } else if (kind == "group") {
+      const XmlNode inner = xml_find_child(child, "content");
+      if (identifier.empty() || identifier.find('/') != std::string_view::npos) {
+        context.warnings.push("invalid folder `" + path + "` was flattened");
+        if (inner) stack.push_back({parent, inner.first_child()});
+      } else if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) >= kMaxFolderSlashes) {
+        context.warnings.push("excessively nested folder `" + path + "` was skipped");
       } else {
-        context.warnings.push("package item <" + std::string(kind) + "> `" + path + "` is not supported");
+        doc.folders.push_back(path);
+        if (const auto desc = xml_child_v_attr(child, "desc"); desc && !desc->empty())
+          doc.folder_descriptions.insert_or_assign(path, std::string(*desc));
+        if (inner) stack.push_back({std::move(path), inner.first_child()});
       }
+    } else if (kind == "resource") {
+      read_resource(context, child, identifier, path, doc, loader);
+    } else if (kind == "mdl_graph" || kind == "mdlGraph") {
+      context.warnings.push("MDL graph `" + path + "` is not supported");
+    } else {
+      context.warnings.push("package item <" + std::string(kind) + "> `" + path + "` is not supported");
     }
   }
 }

@@ -2,10 +2,13 @@
 
 #include <cmath>
 #include <deque>
+#include <map>
 #include <unordered_set>
 
+#include "core/document_json.hpp"
 #include "core/text.hpp"
 #include "formats/sbs/function_reader.hpp"
+#include "formats/sbs/graph_writer.hpp"
 #include "formats/sbs/param_inputs.hpp"
 #include "formats/sbs/parameter_reader.hpp"
 
@@ -16,13 +19,29 @@ namespace {
 constexpr std::string_view kPreviewImage = "olvenic.previewImage.";
 constexpr std::string_view kPreviewLinear = "olvenic.previewLinear.";
 constexpr std::size_t kMaxInputValues = 64;
+constexpr std::size_t kMaxKeptPresets = 4096;
 
-void read_options(XmlNode element, Graph& graph) {
+// The index of a kept preset option, or none.
+std::optional<std::size_t> preset_index(std::string_view name) {
+  if (!name.starts_with(kSbsPresetOption)) return std::nullopt;
+  const auto n = parse_u32_decimal(name.substr(kSbsPresetOption.size()));
+  if (!n || *n >= kMaxKeptPresets) return std::nullopt;
+  return *n;
+}
+
+void read_options(XmlNode element, Graph& graph, SbsWarnings& warnings) {
+  std::map<std::size_t, GraphPreset> presets;
   for (XmlNode o : xml_child_walk(element, "options", "option")) {
     const auto name = xml_child_v_attr(o, "name");
     const auto value = xml_child_v_attr(o, "value");
     if (!name || !value) continue;
-    if (name->starts_with(kPreviewImage)) {
+    if (const auto index = preset_index(*name)) {
+      if (auto preset = from_json_text<GraphPreset>(*value))
+        presets.insert_or_assign(*index, std::move(*preset));
+      else
+        warnings.push("graph `" + graph.name + "`: preset " + std::to_string(*index) +
+                      " could not be read: " + preset.error());
+    } else if (name->starts_with(kPreviewImage)) {
       graph.inputImages.insert_or_assign(std::string(name->substr(kPreviewImage.size())), std::string(*value));
     } else if (name->starts_with(kPreviewLinear) && *value == "1") {
       graph.inputImagesLinear.emplace(name->substr(kPreviewLinear.size()));
@@ -31,6 +50,27 @@ void read_options(XmlNode element, Graph& graph) {
       const std::size_t x = value->find('x');
       if (x != std::string_view::npos)
         graph.size = {parse_log2_size_component(value->substr(0, x)), parse_log2_size_component(value->substr(x + 1))};
+    }
+  }
+  for (auto& [index, preset] : presets) graph.presets.push_back(std::move(preset));
+}
+
+// The node labels and disabled flags kept among the graph's options, for the
+// nodes read under those uids.
+void read_node_options(XmlNode element, Graph& graph, const GraphNodesRead& nodes) {
+  const auto node_of = [&](std::string_view uid) -> Node* {
+    const auto it = nodes.table.find(std::string(uid));
+    if (it == nodes.table.end() || it->second.node_index >= graph.nodes.size()) return nullptr;
+    return &graph.nodes[it->second.node_index];
+  };
+  for (XmlNode o : xml_child_walk(element, "options", "option")) {
+    const auto name = xml_child_v_attr(o, "name");
+    const auto value = xml_child_v_attr(o, "value");
+    if (!name || !value) continue;
+    if (name->starts_with(kSbsNodeLabelOption)) {
+      if (Node* n = node_of(name->substr(kSbsNodeLabelOption.size()))) n->label = std::string(*value);
+    } else if (name->starts_with(kSbsNodeDisabledOption)) {
+      if (Node* n = node_of(name->substr(kSbsNodeDisabledOption.size()))) n->disabled = *value == "1";
     }
   }
 }
@@ -134,7 +174,7 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   graph.pixelRatioMode = base.pixelRatioMode;
   graph.tiling = base.tiling;
   graph.tilingMode = base.tilingMode;
-  read_options(item, graph);
+  read_options(item, graph, context.warnings);
   read_attributes(item, graph, context.warnings);
   if (xml_local_name(item) == "function") {
     read_function_item(context, item, graph);
@@ -143,6 +183,7 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   const ConnectableInputs inputs = read_sbs_param_inputs(item, graph);
   const GraphOutputTable outputs = read_graph_outputs(item);
   const GraphNodesRead nodes = read_graph_nodes(context, graph, item, inputs, outputs);
+  read_node_options(item, graph, nodes);
   read_graph_wires(context, graph, graph.name, nodes.comp_nodes, nodes.table);
   read_sbs_gui_objects(item, graph, context.warnings);
   return graph;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/document_json.hpp"
 #include "core/json.hpp"
 #include "core/numeric.hpp"
 #include "core/usage.hpp"
@@ -46,6 +47,21 @@ std::int32_t format_code(OutputFormat f) {
 }
 
 }  // namespace
+
+void append_sbs_kept_options(std::string& out, const Graph& graph,
+                             const std::unordered_map<NodeId, std::uint64_t>& node_uids) {
+  for (std::size_t i = 0; i < graph.presets.size(); ++i)
+    append_option(out, std::string(kSbsPresetOption) + std::to_string(i), to_json_text(graph.presets[i]));
+  for (const Node& n : graph.nodes) {
+    const auto uid = node_uids.find(n.id);
+    if (uid == node_uids.end()) continue;
+    const std::string key = std::to_string(uid->second);
+    // A placeholder's label is its SBS name unless the user changed it.
+    const bool derived = n.def == "missing_node" && n.label == text_param_or(n.params, "sbs_name", n.label);
+    if (!n.label.empty() && !derived) append_option(out, std::string(kSbsNodeLabelOption) + key, n.label);
+    if (n.disabled) append_option(out, std::string(kSbsNodeDisabledOption) + key, "1");
+  }
+}
 
 std::string text_param_or(const ValueMap& params, std::string_view key, std::string_view fallback) {
   const auto it = params.find(key);
@@ -222,6 +238,7 @@ std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& 
     append_option(out, std::string(kPreviewImage) + key, text);
     if (graph.inputImagesLinear.contains(key)) append_option(out, std::string(kPreviewLinear) + key, "1");
   }
+  append_sbs_kept_options(out, graph, tables.node_uids);
   out += "</options>";
 
   out += "<root><rootOutputs>";
@@ -260,7 +277,13 @@ std::expected<void, std::string> write_sbs_function_item(std::string& out, const
   append_v_uid(out, "type", type);
   out += "<paramValue>";
   out += value;
-  out += "</paramValue></function>";
+  out += "</paramValue>";
+  if (!graph.presets.empty()) {
+    out += "<options>";
+    append_sbs_kept_options(out, graph, {});
+    out += "</options>";
+  }
+  out += "</function>";
   return {};
 }
 

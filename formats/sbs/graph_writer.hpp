@@ -6,6 +6,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,20 @@ void write_sbs_usages(std::string& out, const ValueMap& params, std::int64_t def
 std::expected<std::string, std::string> write_sbs_base_parameter(const BaseParameters& base,
                                                                  const PackageDocument& doc,
                                                                  KeyedUidRegistry& uids);
+
+// Graph options that keep what the SBS elements have no place for: each
+// preset as JSON under "olvenic.preset.{index}", and a node's label and
+// disabled flag ("1") under "olvenic.nodeLabel.{uid}" and
+// "olvenic.nodeDisabled.{uid}", the node named by its `compNode` uid.
+// Readers that do not know them pass them by; ours reads them back.
+inline constexpr std::string_view kSbsPresetOption = "olvenic.preset.";
+inline constexpr std::string_view kSbsNodeLabelOption = "olvenic.nodeLabel.";
+inline constexpr std::string_view kSbsNodeDisabledOption = "olvenic.nodeDisabled.";
+// Appends those options (`option` elements) for the graph whose nodes got
+// the uids of `node_uids`. A placeholder's label that is its SBS name is
+// not written, nor an empty one.
+void append_sbs_kept_options(std::string& out, const Graph& graph,
+                             const std::unordered_map<NodeId, std::uint64_t>& node_uids);
 
 // The text parameter `key` when it is a non-empty text, else `fallback`.
 std::string text_param_or(const ValueMap& params, std::string_view key, std::string_view fallback);

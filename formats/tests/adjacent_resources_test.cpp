@@ -97,7 +97,7 @@ TEST(AdjacentResources, AnInterruptedSaveRemovesThePartialFileAndKeepsTheOldSbs)
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "File too large (os error 27)");
+  EXPECT_EQ(r.error(), FormatError::io((dir / "resources/big.png").string() + ": File too large (os error 27)"));
   EXPECT_FALSE(fs::exists(dir / "resources/big.png"));
   EXPECT_EQ(contents(dir / "scene.sbs"), "old");
 }
@@ -182,7 +182,30 @@ TEST(AdjacentResources, CheckResourceDirCreatesEachLevel) {
   ASSERT_TRUE(check_resource_dir(dir.path(), "resources/packages/D"));
   EXPECT_TRUE(fs::is_directory(dir / "resources/packages/D"));
   EXPECT_EQ(check_resource_dir(dir.path(), "resources/../..").error().message, "Invalid archive resource path");
-  EXPECT_EQ(check_resource_dir(dir / "none", "resources").error().message, "No such file or directory (os error 2)");
+  EXPECT_EQ(check_resource_dir(dir / "none", "resources").error(),
+            FormatError::io((dir / "none").string() + ": No such file or directory (os error 2)"));
+}
+
+// What the file system refuses is an I/O failure naming the file or folder
+// concerned: the saved file itself when its folder is missing, never a
+// temporary.
+TEST(AdjacentResources, FileSystemFailuresNameThePathConcerned) {
+  ScratchDir dir;
+  const fs::path missing = dir / "missing/scene.sbs";
+  EXPECT_EQ(write_adjacent_resources(missing, file_set("sbs", {})).error(),
+            FormatError::io(missing.string() + ": No such file or directory (os error 2)"));
+  EXPECT_EQ(write_adjacent_resources(missing, file_set("sbs", {})).error().display(),
+            "I/O: " + missing.string() + ": No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  fs::create_directories(dir / "ro/resources");
+  ::chmod((dir / "ro/resources").c_str(), 0555);
+  if (::access((dir / "ro/resources").c_str(), W_OK) != 0) {  // not when run as root
+    const auto r = write_adjacent_resources(dir / "ro/scene.sbs", file_set("sbs", {{"resources/a-1.png", "png"}}));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), FormatError::io((dir / "ro/resources/a-1.png").string() + ": Permission denied (os error 13)"));
+  }
+  ::chmod((dir / "ro/resources").c_str(), 0755);
 }
 
 }  // namespace adjacent_resources_test

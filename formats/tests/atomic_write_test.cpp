@@ -38,9 +38,9 @@ TEST(AtomicWriteInterrupted, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) 
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, old_handler);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), (dir / "a.sbs.tmp").string() + ": File too large (os error 27)");
+  EXPECT_EQ(r.error(), target.string() + ": File too large (os error 27)");
   EXPECT_EQ(contents(target), "old package");
-  EXPECT_FALSE(fs::exists(dir / "a.sbs.tmp"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no temporary remains";
 }
 
 TEST(NewFileWrite, WritesOnlyWhereNoEntryOfTheNameExists) {
@@ -64,15 +64,15 @@ TEST(NewFileWrite, WritesOnlyWhereNoEntryOfTheNameExists) {
     const auto r = write_new_file_atomically(dir / name, data);
     ASSERT_TRUE(r.has_value()) << r.error();
     EXPECT_FALSE(*r);
-    EXPECT_FALSE(fs::exists(dir / (std::string(name) + ".tmp")));
   }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 4) << "no temporary remains";
   EXPECT_EQ(contents(dir / "taken.png"), "old");
   EXPECT_EQ(contents(target), "fresh");
   EXPECT_FALSE(fs::exists(dir / "nowhere"));
 
   const auto missing = write_new_file_atomically(dir / "no" / "x.png", data);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), (dir / "no" / "x.png.tmp").string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(missing.error(), (dir / "no" / "x.png").string() + ": No such file or directory (os error 2)");
 }
 
 }  // namespace atomic_write_test

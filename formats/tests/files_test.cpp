@@ -55,12 +55,16 @@ class AtomicWrite : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(AtomicWrite, TemporaryNames) {
-  EXPECT_EQ(atomic_write_temporary("maps/wood.png"), fs::path("maps/wood.png.tmp"));
-  EXPECT_EQ(atomic_write_temporary("maps/archive.tar.gz"), fs::path("maps/archive.tar.gz.tmp"));
-  EXPECT_EQ(atomic_write_temporary("maps/wood"), fs::path("maps/wood.out.tmp"));
-  EXPECT_EQ(atomic_write_temporary("maps/.hidden"), fs::path("maps/.hidden.out.tmp"));
-  EXPECT_EQ(atomic_write_temporary("wood.\xFF"), fs::path("wood.\xFF.out.tmp"));
+TEST_F(AtomicWrite, TemporaryNamesCarryTheProcessAndANonce) {
+  const std::string pid = std::to_string(::getpid());
+  const std::pair<fs::path, std::string> cases[] = {
+      {"maps/wood.png", "maps/wood.png." + pid + ".00000000000000ff.tmp"},
+      {"maps/wood", "maps/wood." + pid + ".00000000000000ff.tmp"},
+      {"maps/.hidden", "maps/.hidden." + pid + ".00000000000000ff.tmp"},
+      {"wood.\xFF", "wood.\xFF." + pid + ".00000000000000ff.tmp"},
+      {"d/" + std::string(300, 'n'), "d/" + std::string(200, 'n') + "." + pid + ".00000000000000ff.tmp"},
+  };
+  for (const auto& [target, temp] : cases) EXPECT_EQ(atomic_write_temporary(target, 255), fs::path(temp)) << target;
 }
 
 TEST_F(AtomicWrite, WritesAndReplacesLeavingNoTemporary) {
@@ -74,11 +78,11 @@ TEST_F(AtomicWrite, WritesAndReplacesLeavingNoTemporary) {
   EXPECT_EQ(read(target), "");
 }
 
-TEST_F(AtomicWrite, FailuresNameThePathAndLeaveNothingBehind) {
+TEST_F(AtomicWrite, FailuresNameTheTargetAndLeaveNothingBehind) {
   const fs::path missing = dir_ / "missing" / "wood.png";
   const auto r = write_file_atomically(missing, std::string_view("x"));
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), (dir_ / "missing" / "wood.png.tmp").string() + ": No such file or directory (os error 2)");
+  EXPECT_EQ(r.error(), missing.string() + ": No such file or directory (os error 2)");
 
   // The rename fails over a non-empty folder: the target is named and the
   // temporary removed.
@@ -88,18 +92,25 @@ TEST_F(AtomicWrite, FailuresNameThePathAndLeaveNothingBehind) {
   ASSERT_FALSE(renamed.has_value());
   EXPECT_EQ(renamed.error().rfind(folder.string() + ": ", 0), 0u) << renamed.error();
   EXPECT_NE(renamed.error().find("(os error "), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir_ / "folder.png.tmp"));
+  EXPECT_EQ(entries(), 1u);
   EXPECT_TRUE(fs::is_directory(folder / "inside"));
 }
 
-TEST_F(AtomicWrite, NeverWritesThroughASymlinkAtTheTemporaryName) {
+// Entries that look like temporaries belong to whoever made them: a user's
+// file, a symlink and a folder of such names stay as they are.
+TEST_F(AtomicWrite, NeverTakesAnEntryThatIsNotItsOwn) {
   const fs::path victim = dir_ / "victim.txt";
   { std::ofstream(victim) << "keep"; }
-  fs::create_symlink(victim, dir_ / "out.png.tmp");
+  { std::ofstream(dir_ / "out.png.tmp") << "user data"; }
+  fs::create_symlink(victim, dir_ / "out.png.out.tmp");
+  fs::create_directory(dir_ / ("out.png." + std::to_string(::getpid()) + ".tmp"));
   ASSERT_TRUE(write_file_atomically(dir_ / "out.png", std::string_view("new")).has_value());
+  ASSERT_TRUE(write_new_file_atomically(dir_ / "other.png", std::span<const std::uint8_t>()).value());
   EXPECT_EQ(read(victim), "keep");
   EXPECT_EQ(read(dir_ / "out.png"), "new");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "out.png.tmp")));
+  EXPECT_EQ(read(dir_ / "out.png.tmp"), "user data");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out.png.out.tmp"));
+  EXPECT_EQ(entries(), 6u) << "nothing was left behind";
 }
 
 }  // namespace files_test

@@ -211,6 +211,42 @@ TEST(PackageFiles, ArchiveCarriesEveryLoadedDependencyUnderADigestFolder) {
   EXPECT_EQ(test::references_of(doc), test::references_of(package_with_dependencies()));
 }
 
+// The folder is named after what it carries: the same dependency found at
+// another place, or read back from an archive anywhere, gives the same
+// files, so an archive saved again over itself keeps its bytes.
+TEST(PackageFiles, DigestFolderDependsOnWhatIsCarriedNotWhereItLies) {
+  const auto using_dependency_at = [](const std::string& key) {
+    PackageDocument root = package_referring("root", {key});
+    root.resources.push_back(make_resource("Grain", "grain.png", bytes_of("grain")));
+    PackageDocument dep = package_referring("dep", {"sbs://other.sbs"});
+    dep.resources.push_back(make_resource("Tile", "tile.png", bytes_of("tile")));
+    root.dependencies.emplace(key, shared(std::move(dep)));
+    return root;
+  };
+  const PackageFiles first = collect(using_dependency_at("/home/u/B.sbs"), "C.olvx", true, fake_text);
+  ASSERT_EQ(first.entries.size(), 4u);
+  for (const char* key : {"/srv/elsewhere/B.sbs", "olvx:///home/u/C.olvx!/resources/packages/0123456789abcdef/1.sbs",
+                          "olvx:///tmp/D.olvx!/resources/packages/fedcba9876543210/1.sbs"}) {
+    const PackageFiles again = collect(using_dependency_at(key), "C.olvx", true, fake_text);
+    EXPECT_EQ(keys(again), keys(first)) << key;
+    EXPECT_EQ(again.entries, first.entries) << key;
+  }
+
+  // Dependencies read from an archive keep their numbers, 10 after 9.
+  PackageDocument many("root");
+  std::vector<std::string> references;
+  for (int n = 1; n <= 11; ++n) {
+    const std::string key = "olvx:///a.olvx!/resources/packages/D/" + std::to_string(n) + ".sbs";
+    references.push_back(key);
+    many.dependencies.emplace(key, shared(package_referring("d" + std::to_string(n), {})));
+  }
+  many.graphs = package_referring("root", references).graphs;
+  const PackageFiles numbered = collect(many, "a.olvx", true, fake_text);
+  const std::string folder = keys(numbered)[1].substr(0, keys(numbered)[1].rfind('/'));
+  for (int n = 1; n <= 11; ++n)
+    EXPECT_EQ(text_of(numbered, folder + "/" + std::to_string(n) + ".sbs"), "pkg d" + std::to_string(n) + "\n");
+}
+
 TEST(PackageFiles, LooseSaveCarriesOnlyDependenciesReadFromArchives) {
   PackageDocument root = package_referring("root", {"olvx:///in/x.olvx!/resources/packages/D/1.sbs", "lib/a.sbs"});
   root.dependencies.emplace("olvx:///in/x.olvx!/resources/packages/D/1.sbs", shared(package_referring("x", {})));

@@ -189,7 +189,8 @@ TEST(SbsCompNodes, PositionsWiresAndFailures) {
   g.nodes.pop_back();
   Node& ph = add(g, "missing_node");
   ph.params["sbs_name"] = Value::of_text("Tile");
-  EXPECT_EQ(write_error(doc), "missing package reference for `Tile`");
+  // An instance whose package the file did not name goes back without one.
+  EXPECT_NE(write(doc).find("<compInstance><path v=\"pkg:///Tile\"/><parameters/>"), std::string::npos);
   ph.params["sbs_kind"] = Value::of_text("filter");
   EXPECT_NE(write(doc).find("<compFilter><filter v=\"Tile\"/><parameters/></compFilter>"), std::string::npos);
   add(g, "pixel_processor").bindings["function"] = "f";

@@ -71,7 +71,8 @@ std::vector<std::string> graph_paths(const PackageDocument& doc) {
 TEST(SbsContentItems, FolderWalkOrderAndDepth) {
   const auto r = read(package(graph("A") + group("F", graph("B")) + graph("C") + group("F1", graph("x")) +
                               group("F2", graph("y"))));
-  EXPECT_EQ(graph_paths(r.document), (std::vector<std::string>{"A", "C", "F2/y", "F1/x", "F/B"}));
+  // Each group is read where it stands.
+  EXPECT_EQ(graph_paths(r.document), (std::vector<std::string>{"A", "F/B", "C", "F1/x", "F2/y"}));
 
   std::string nested = graph("deep");
   for (int level = 65; level >= 1; --level) nested = group("L", nested);
@@ -84,7 +85,7 @@ TEST(SbsContentItems, FolderWalkOrderAndDepth) {
   EXPECT_TRUE(d.document.graphs.empty());
 
   const auto blank = read(package(group(" ", graph("g")) + "<group><content>" + graph("h") + "</content></group>"));
-  EXPECT_EQ(graph_paths(blank.document), (std::vector<std::string>{"h", "g"}));
+  EXPECT_EQ(graph_paths(blank.document), (std::vector<std::string>{"g", "h"}));
   EXPECT_EQ(blank.warnings, (std::vector<std::string>{"invalid folder `` was flattened (\u00D72)"}));
 }
 
@@ -100,9 +101,9 @@ TEST(SbsContentItems, ResourceNamesAndExtensions) {
     files.push_back(res.file_name);
     EXPECT_EQ(res.data.size(), 3u);
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"img", "resource", "j", "e", "a:b", "img_1", "img_2"}));
-  EXPECT_EQ(files, (std::vector<std::string>{"img.png", "resource.svg", "j.jpg", "e.", "a_b.png", "img_1.png", "img_2.png"}));
-  EXPECT_EQ(r.document.resources[5].folder, "G");
+  EXPECT_EQ(names, (std::vector<std::string>{"img", "img_1", "img_2", "resource", "j", "e", "a:b"}));
+  EXPECT_EQ(files, (std::vector<std::string>{"img.png", "img_1.png", "img_2.png", "resource.svg", "j.jpg", "e.", "a_b.png"}));
+  EXPECT_EQ(r.document.resources[1].folder, "G");
   EXPECT_TRUE(r.warnings.empty());
 }
 

@@ -175,9 +175,9 @@ TEST(SbsPackageReader, RoundTripOfTheSkeleton) {
   EXPECT_TRUE(back.warnings.empty());
   EXPECT_EQ(back.document.name, doc.name);
   ASSERT_EQ(back.document.graphs.size(), 2u);
-  // Root items first, then the folders.
-  EXPECT_EQ(back.document.graphs[0].path(), "Top");
-  EXPECT_EQ(back.document.graphs[1].path(), "Materials/Planks");
+  // In the order they were written.
+  EXPECT_EQ(back.document.graphs[0].path(), "Materials/Planks");
+  EXPECT_EQ(back.document.graphs[1].path(), "Top");
   EXPECT_EQ(back.document.folder_paths(), doc.folder_paths());
   EXPECT_EQ(back.document.folder_descriptions, doc.folder_descriptions);
 }
@@ -235,8 +235,9 @@ TEST(SbsPackageReader, ContentWalkAndGraphLimit) {
       "<mdl_graph><identifier v='M'/></mdl_graph><thing><identifier v='T'/></thing></content></package>");
   std::vector<std::string> paths;
   for (const Graph& g : r.document.graphs) paths.push_back(g.path());
-  EXPECT_EQ(paths, (std::vector<std::string>{"A", "C", "Graph", "Flat", "F/B"}));
-  EXPECT_TRUE(r.document.graphs[1].function.has_value());
+  // Groups are read where they stand, in file order.
+  EXPECT_EQ(paths, (std::vector<std::string>{"A", "F/B", "C", "Graph", "Flat"}));
+  EXPECT_TRUE(r.document.graphs[2].function.has_value());
   EXPECT_EQ(r.document.folders, (std::vector<std::string>{"F", "F1", "F2"}));
   EXPECT_EQ(r.warnings, (std::vector<std::string>{"invalid folder `a/b` was flattened", "MDL graph `M` is not supported",
                                                   "package item <thing> `T` is not supported",

@@ -1,0 +1,162 @@
+// Saving packages as users meet it: a save of a reopened package keeps its
+// bytes, references come out the same whichever way the target is named,
+// file-system failures name the target, and "modified" follows the saved
+// revision through undo and redo.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/commands/file_cmds.hpp"
+#include "engine/commands/resource_cmds.hpp"
+#include "engine/session.hpp"
+#include "engine/tests/package_fixtures.hpp"
+#include "formats/codecs/export_image.hpp"
+
+namespace olv {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempFolder;
+
+Session new_session(PackageDocument doc = test::package_using("start", {})) {
+  auto lib = std::make_shared<SbsLibrary>();
+  lib->packages.emplace(std::string(kFunctionsLibraryKey), std::make_shared<const PackageDocument>("f"));
+  return Session(std::move(doc), lib);
+}
+
+Json args(std::vector<JsonObject::Entry> entries) { return Json(JsonObject::from_entries(std::move(entries))); }
+
+std::string error_text(const std::expected<Json, EngineError>& r) {
+  return r ? std::string("(succeeded)") : r.error().text();
+}
+
+// Opens the file in a fresh session and saves it over itself; the bytes
+// written.
+std::string reopen_and_save(const std::string& path) {
+  Session s = new_session();
+  auto opened = handle_file_open(s, args({{"path", Json(path)}}));
+  EXPECT_TRUE(opened) << error_text(opened);
+  EXPECT_TRUE(opened && opened->get("warnings")->if_array()->empty());
+  auto saved = handle_file_save(s, args({}));
+  EXPECT_TRUE(saved) << error_text(saved);
+  return test::read_text(path);
+}
+
+// An archive carrying a dependency, saved again over itself (as
+// `run C.olvx ... -o C.olvx` does), keeps its bytes every time.
+TEST(PackageSave, AnArchiveWithDependenciesSavesOverItselfUnchanged) {
+  TempFolder t;
+  t.write("lib/B.sbs", test::sbs_text(test::package_using("B", {})));
+  const std::string source = t.write("C.sbs", test::sbs_text(test::package_using("C", {"lib/B.sbs"})));
+  Session s = new_session();
+  ASSERT_TRUE(handle_file_open(s, args({{"path", Json(source)}})));
+  ASSERT_EQ(s.package.document.dependencies.count(t / "lib/B.sbs"), 1u);
+  auto saved = handle_file_save(s, args({{"path", Json(t / "C.olvx")}}));
+  ASSERT_TRUE(saved) << error_text(saved);
+  const std::string first = test::read_text(t.path() / "C.olvx");
+  EXPECT_EQ(reopen_and_save(t / "C.olvx"), first);
+  EXPECT_EQ(reopen_and_save(t / "C.olvx"), first);
+  // Moved elsewhere, it still saves to the same bytes.
+  fs::create_directory(t.path() / "moved");
+  fs::rename(t.path() / "C.olvx", t.path() / "moved/C.olvx");
+  EXPECT_EQ(reopen_and_save(t / "moved/C.olvx"), first);
+}
+
+// A resource imported from "photo.PNG" is saved in the form it reads back
+// in, so the first save of a package already is the stable one.
+TEST(PackageSave, ALooseSaveOfAReopenedPackageKeepsItsBytes) {
+  const Image image = Image::from_pixel_fn(2, 2, true, [](std::uint32_t x, std::uint32_t y) {
+    return Rgba{static_cast<float>(x), static_cast<float>(y), 0.5f, 1.0f};
+  });
+  const auto png = encode_export_image(image, "png", false, true);
+  ASSERT_TRUE(png);
+  TempFolder t;
+  Session s = new_session();
+  ASSERT_TRUE(import_resource_file(s, "photo.PNG", *png, std::nullopt, "Resources"));
+  EXPECT_EQ(s.package.document.resources.back().file_name, "photo_photo.png");
+  ASSERT_TRUE(handle_file_save(s, args({{"path", Json(t / "p.sbs")}})));
+  const std::string first = test::read_text(t.path() / "p.sbs");
+  EXPECT_NE(first.find("<format v=\"png\"/>"), std::string::npos);
+  EXPECT_EQ(reopen_and_save(t / "p.sbs"), first);
+}
+
+// A dependency reference is written relative to the saved file whether the
+// target is given absolute, relative to the working folder or through a
+// link: the command line's `-o` and file.saveCopyAs write the same text.
+TEST(PackageSave, RelativeReferencesAreTheSameOnEveryPath) {
+  TempFolder t;
+  t.write("B.sbs", test::sbs_text(test::package_using("B", {})));
+  const std::string main = t.write("A.sbs", test::sbs_text(test::package_using("A", {"B.sbs"})));
+  fs::create_directories(t.path() / "sub/deeper");
+  fs::create_directory_symlink(t.path() / "sub", t.path() / "link");
+  Session s = new_session();
+  ASSERT_TRUE(handle_file_open(s, args({{"path", Json(main)}})));
+
+  auto copy = handle_file_save_copy_as(s, args({{"path", Json(t / "sub/deeper/one.sbs")}}));
+  ASSERT_TRUE(copy) << error_text(copy);
+  const fs::path previous = fs::current_path();
+  fs::current_path(t.path());
+  auto relative = save_package_to_path(s, "sub/deeper/two.sbs");
+  auto dotted = save_package_to_path(s, "sub/../sub/deeper/three.sbs");
+  fs::current_path(previous);
+  ASSERT_TRUE(relative) << relative.error().text();
+  ASSERT_TRUE(dotted) << dotted.error().text();
+  ASSERT_TRUE(save_package_to_path(s, t / "link/deeper/four.sbs"));
+
+  const std::string expected = test::read_text(t.path() / "sub/deeper/one.sbs");
+  EXPECT_NE(expected.find("\"../../B.sbs\""), std::string::npos) << expected;
+  for (const char* name : {"two.sbs", "three.sbs", "four.sbs"})
+    EXPECT_EQ(test::read_text(t.path() / "sub/deeper" / name), expected) << name;
+}
+
+TEST(PackageSave, FileSystemFailuresNameTheTarget) {
+  TempFolder t;
+  for (const char* name : {"missing/x.sbs", "missing/x.olvx"}) {
+    Session s = new_session();
+    const std::string target = t / name;
+    EXPECT_EQ(error_text(handle_file_save(s, args({{"path", Json(target)}}))),
+              "I/O: " + target + ": No such file or directory (os error 2)");
+    EXPECT_FALSE(s.package.path);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 0);
+}
+
+// "Modified" means the document differs from the revision last saved or
+// opened, whichever way undo and redo went since.
+TEST(PackageSave, ModifiedFollowsTheSavedRevisionThroughUndoAndRedo) {
+  TempFolder t;
+  Session s = new_session();
+  ASSERT_TRUE(handle_file_save(s, args({{"path", Json(t / "p.sbs")}})));
+  const auto edit = [&] { ASSERT_TRUE(s.execute_command("file.new", args({{"template", Json("empty")}}))); };
+  const auto save = [&] { ASSERT_TRUE(s.execute_command("file.save", args({}))); };
+  const auto undo = [&] { ASSERT_TRUE(s.undo_active()); };
+  const auto redo = [&] { ASSERT_TRUE(s.redo_active()); };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    bool modified;
+  };
+  const Step steps[] = {
+      {"edit", edit, true},         {"save", save, false},        {"undo past the save", undo, true},
+      {"redo to the save", redo, false}, {"undo again", undo, true},   {"save the older state", save, false},
+      {"redo past it", redo, true}, {"undo back to it", undo, false}, {"edit after undo", edit, true},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    EXPECT_EQ(s.package.modified, step.modified) << step.what;
+    EXPECT_EQ(s.open_packages().front().modified, step.modified) << step.what;
+  }
+  EXPECT_EQ(error_text(s.execute_command("package.close", args({}))),
+            "`package.close`: save the package or explicitly discard its edits");
+  undo();
+  EXPECT_FALSE(s.package.modified);
+  EXPECT_TRUE(s.execute_command("package.close", args({})));
+}
+
+}  // namespace
+}  // namespace olv

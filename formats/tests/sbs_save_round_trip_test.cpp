@@ -1,0 +1,185 @@
+// Saving what was read: a package text read back and written again gives the
+// same bytes, placeholders included, and what the SBS elements have no
+// place for (node labels, disabled flags, presets) comes back too.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "formats/sbs/package_reader.hpp"
+#include "formats/sbs/package_writer.hpp"
+
+namespace olv {
+namespace {
+
+std::string write(const PackageDocument& doc) {
+  auto text = write_sbs_package(doc);
+  EXPECT_TRUE(text) << (text ? "" : text.error().message);
+  return text ? *text : std::string();
+}
+
+PackageDocument read(std::string_view text) {
+  auto r = read_sbs_package(text, "p.sbs", {});
+  EXPECT_TRUE(r) << (r ? "" : r.error().message);
+  return r ? std::move(r->document) : PackageDocument();
+}
+
+std::string text_of(const Node& n, const std::string& key) {
+  const auto it = n.params.find(key);
+  return it != n.params.end() && it->second.as_text() ? *it->second.as_text() : "<none>";
+}
+
+std::vector<std::string> graph_paths(const PackageDocument& doc) {
+  std::vector<std::string> out;
+  for (const Graph& g : doc.graphs) out.push_back(g.path());
+  return out;
+}
+
+TEST(SbsSaveRoundTrip, PlaceholdersAreWrittenBackAsTheyWereRead) {
+  struct Case {
+    const char* what;
+    std::string comp_node;
+    const char* kind;
+    const char* name;
+    const char* kept;  // a text the written file must hold
+  };
+  const std::string outputs =
+      "<compOutputs><compOutput><uid v='20'/><comptype v='1'/></compOutput></compOutputs>";
+  const Case cases[] = {
+      {"no implementation", "<compNode><uid v='10'/><GUILayout><gpos v='50 40 0'/></GUILayout></compNode>", "other",
+       "empty node", "<gpos v=\"50 40 0\"/></GUILayout></compNode>"},
+      {"an empty implementation", "<compNode><uid v='10'/><compImplementation/></compNode>", "other", "empty node",
+       "<gpos v=\"0 0 0\"/></GUILayout></compNode>"},
+      {"an implementation of another kind",
+       "<compNode><uid v='10'/>" + outputs +
+           "<compImplementation><compFuture><setting v='3'/></compFuture></compImplementation></compNode>",
+       "other", "compFuture", "<compImplementation><compFuture><setting v='3'/></compFuture></compImplementation>"},
+      {"an instance without a package",
+       "<compNode><uid v='10'/>" + outputs +
+           "<compImplementation><compInstance><path v='pkg:///Far/Tile'/><parameters/><outputBridgings>"
+           "<outputBridging><uid v='20'/><identifier v='out'/></outputBridging></outputBridgings></compInstance>"
+           "</compImplementation></compNode>",
+       "instance", "Tile", "<path v=\"pkg:///Far/Tile\"/>"},
+      {"an instance of a graph this package lacks",
+       "<compNode><uid v='10'/><compImplementation><compInstance><path v='pkg:///Gone?dependency=1000000001'/>"
+       "<parameters/></compInstance></compImplementation></compNode>",
+       "instance", "Gone", "<path v=\"pkg:///Gone?dependency=1000000001\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file =
+        "<package><identifier v='P'/><dependencies><dependency><filename v='?himself'/><uid v='1000000001'/>"
+        "</dependency></dependencies><content><graph><identifier v='G'/><compNodes>" +
+        c.comp_node + "</compNodes></graph></content></package>";
+    const PackageDocument first = read(file);
+    ASSERT_EQ(first.graphs.size(), 1u);
+    ASSERT_EQ(first.graphs[0].nodes.size(), 1u);
+    auto saved = write_sbs_package(first);
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_NE(saved->find(c.kept), std::string::npos) << *saved;
+    EXPECT_EQ(saved->find("?himself"), saved->rfind("?himself")) << "one entry for the package itself";
+
+    const PackageDocument again = read(*saved);
+    ASSERT_EQ(again.graphs[0].nodes.size(), 1u);
+    const Node& n = again.graphs[0].nodes[0];
+    EXPECT_EQ(n.def, "missing_node");
+    EXPECT_EQ(text_of(n, "sbs_kind"), c.kind);
+    EXPECT_EQ(text_of(n, "sbs_name"), c.name);
+    EXPECT_EQ(n.params.at("outputs"), first.graphs[0].nodes[0].params.at("outputs"));
+    EXPECT_EQ(write(again), *saved);
+  }
+}
+
+TEST(SbsSaveRoundTrip, NodeLabelsDisabledFlagsAndPresetsSurvive) {
+  PackageDocument doc("P");
+  Graph g("G");
+  Node& base = *g.find_node(*g.add_node("uniform", {0, 0}));
+  base.label = "Base <colour> & \"tint\"";
+  base.disabled = true;
+  g.find_node(*g.add_node("levels", {100, 0}))->disabled = true;
+  Node& out = *g.find_node(*g.add_node("output", {200, 0}));
+  out.label = "Final";
+  Node& renamed = *g.find_node(*g.add_node("missing_node", {300, 0}));
+  renamed.params["sbs_kind"] = Value::of_text("filter");
+  renamed.params["sbs_name"] = Value::of_text("Blend");
+  renamed.label = "My blend";
+  Node& plain = *g.find_node(*g.add_node("missing_node", {400, 0}));
+  plain.params["sbs_kind"] = Value::of_text("filter");
+  plain.params["sbs_name"] = Value::of_text("Warp");
+  plain.label = "Warp";
+  g.presets = {GraphPreset{"Soft", {{"roughness", Value::of_float(0.25f)}}},
+               GraphPreset{"Hard & bright", {{"roughness", Value::of_float(1.0f)},
+                                             {"tint", Value::of_color({1.0f, 0.5f, 0.0f, 1.0f})},
+                                             {"label", Value::of_text("<x>")}}}};
+  doc.graphs.push_back(g);
+  Graph f("F");
+  f.function = FunctionGraph{};
+  f.presets = {GraphPreset{"Only", {{"k", Value::of_int(3)}}}};
+  doc.graphs.push_back(f);
+
+  const std::string saved = write(doc);
+  const PackageDocument back = read(saved);
+  ASSERT_EQ(back.graphs.size(), 2u);
+  const Graph& rg = back.graphs[0];
+  ASSERT_EQ(rg.nodes.size(), g.nodes.size());
+  for (std::size_t i = 0; i < g.nodes.size(); ++i) {
+    EXPECT_EQ(rg.nodes[i].label, g.nodes[i].label) << i;
+    EXPECT_EQ(rg.nodes[i].disabled, g.nodes[i].disabled) << i;
+  }
+  EXPECT_EQ(rg.presets, g.presets);
+  EXPECT_EQ(back.graphs[1].presets, f.presets);
+  EXPECT_EQ(write(back), saved);
+  // A placeholder's own name is not repeated as its label.
+  EXPECT_EQ(saved.find("v=\"Warp\"/></option>"), std::string::npos);
+
+  // A damaged preset is left out with a warning; the rest reads.
+  std::string damaged = saved;
+  const std::size_t at = damaged.find("{&quot;name&quot;:&quot;Soft");
+  ASSERT_NE(at, std::string::npos);
+  damaged.replace(at, 1, "[");
+  auto r = read_sbs_package(damaged, "p.sbs", {});
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->document.graphs[0].presets.size(), 1u);
+  EXPECT_EQ(r->document.graphs[0].presets[0].name, "Hard & bright");
+  const auto about_presets = std::ranges::count_if(r->warnings, [](const std::string& w) {
+    return w.starts_with("graph `G`: preset 0 could not be read: ");
+  });
+  EXPECT_EQ(about_presets, 1);
+  EXPECT_EQ(r->warnings.size(), read_sbs_package(saved, "p.sbs", {})->warnings.size() + 1);
+}
+
+// Graphs in folders read back in the order they were written, so a save of
+// a reopened package gives the same bytes and the same graph indices.
+TEST(SbsSaveRoundTrip, GraphOrderAcrossFoldersIsStable) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> graphs;  // folder, name
+    std::vector<std::string> read_order;
+  };
+  const Case cases[] = {
+      {"two sibling folders", {{"B", "one"}, {"A", "two"}}, {"B/one", "A/two"}},
+      {"root graphs around nested folders",
+       {{"", "r"}, {"A", "x"}, {"A/sub", "y"}, {"B", "z"}, {"", "s"}},
+       {"r", "A/x", "A/sub/y", "B/z", "s"}},
+      {"a folder's graphs apart", {{"A", "1"}, {"B", "2"}, {"A", "3"}}, {"A/1", "A/3", "B/2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PackageDocument doc("P");
+    for (const auto& [folder, name] : c.graphs) {
+      Graph g(name);
+      g.folder = folder;
+      doc.graphs.push_back(std::move(g));
+    }
+    const PackageDocument first = read(write(doc));
+    EXPECT_EQ(graph_paths(first), c.read_order);
+    const std::string saved = write(first);
+    const PackageDocument second = read(saved);
+    EXPECT_EQ(graph_paths(second), c.read_order);
+    EXPECT_EQ(write(second), saved);
+  }
+}
+
+}  // namespace
+}  // namespace olv
