@@ -1,5 +1,6 @@
-// Writes the seed inputs of every fuzzer: fuzz_seeds <dir> makes
-// <dir>/<fuzzer>/<name> files. Formats the project writes are seeded with
+// Writes the seed inputs of the fuzzers (those of the record fuzzer come
+// from fuzz_record_seeds): fuzz_seeds <dir> makes <dir>/<fuzzer>/<name>
+// files. Formats the project writes are seeded with
 // what its own writers make; the formats it only reads get small files
 // made here byte by byte.
 #include <cstdio>
@@ -9,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "automation/rpc.hpp"
 #include "formats/archive/package_files.hpp"
+#include "core/document_json.hpp"
 #include "formats/codecs/export_image.hpp"
+#include "formats/material/manifest.hpp"
 #include "formats/material/portable_material.hpp"
 #include "formats/sbs/package_writer.hpp"
-#include "fuzz/records.hpp"
 #include "vrell-libs/ui/docking/stored_form.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 
@@ -216,18 +217,6 @@ Bytes glb_seed() {
   return b;
 }
 
-template <class... T>
-void record_seeds(std::tuple<T...>*) {
-  std::size_t k = 0;
-  auto one = [&]<class R>(R*) {
-    std::string s(1, static_cast<char>(k));
-    s += to_json_text(R{});
-    put("records", "record-" + std::to_string(k), s);
-    ++k;
-  };
-  (one(static_cast<T*>(nullptr)), ...);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -277,15 +266,11 @@ int main(int argc, char** argv) {
   put("olvmat", "sample.olvmat",
       must(write_portable_material(m, maps, Bytes(sbs.begin(), sbs.end())), "olvmat"));
   put("json", "manifest.json", must(write_manifest_text(m), "manifest"));
-  put("records", "manifest", std::string(1, static_cast<char>(fuzz::record_index<Manifest>())) + to_json_text(m));
 
-  // JSON texts and records from the writers.
+  // JSON texts from the writers.
   put("json", "graph.json", to_json_text(doc.graphs[0]));
   put("json", "graph-pretty.json", to_json_text(doc.graphs[0], JsonStyle::Pretty));
   put("json", "kinds.json", R"({"a":[1,-2,3.5e-7,true,false,null],"b":{"c":"\u00e9\ud83d\ude00\n"},"d":18446744073709551615})");
-  put("records", "graph", std::string(1, static_cast<char>(fuzz::record_index<Graph>())) + to_json_text(doc.graphs[0]));
-  put("records", "node", std::string(1, static_cast<char>(fuzz::record_index<Node>())) + to_json_text(doc.graphs[0].nodes[0]));
-  record_seeds(static_cast<fuzz::FuzzRecords*>(nullptr));
 
   // Stored workspaces and settings texts.
   vrell::Workspace ws;

@@ -3,7 +3,7 @@
 # UndefinedBehaviorSanitizer in a build of their own (./build-fuzz), makes
 # their seed inputs with the project's writers, and runs them.
 #
-# Usage: tools/fuzz.sh [FUZZER|all] [SECONDS]
+# Usage: tools/fuzz.sh [FUZZER...|all] [SECONDS]
 #   FUZZER   json, settings, records, docking, control_line, sbs, olvx,
 #            olvmat, obj, gltf, image_{png,jpeg,gif,webp,tiff,exr,hdr,bmp,pnm,dds,svg}
 #            (default: all, one after another)
@@ -24,30 +24,39 @@ export CCACHE_NOHASHDIR=1
 build="${OLVENIC_FUZZ_BUILD_DIR:-$root/build-fuzz}"
 jobs="${OLVENIC_JOBS:-$(nproc)}"
 parallel="${OLVENIC_FUZZ_PARALLEL:-1}"
-which="${1:-all}"
-seconds="${2:-60}"
+names=()
+seconds=60
+for a in "$@"; do
+  if [[ $a =~ ^[0-9]+$ ]]; then seconds=$a; else names+=("$a"); fi
+done
+((${#names[@]})) || names=(all)
 
 all=(json settings records docking control_line sbs olvx olvmat obj gltf
      image_png image_jpeg image_gif image_webp image_tiff image_exr image_hdr image_bmp image_pnm
      image_dds image_svg)
-if [ "$which" = all ]; then
-  fuzzers=("${all[@]}")
-else
+fuzzers=()
+for which in "${names[@]}"; do
+  if [ "$which" = all ]; then
+    fuzzers+=("${all[@]}")
+    continue
+  fi
   case " ${all[*]} " in
-    *" $which "*) fuzzers=("$which") ;;
+    *" $which "*) fuzzers+=("$which") ;;
     *) echo "fuzz: no fuzzer $which (one of: ${all[*]})" >&2; exit 2 ;;
   esac
-fi
+done
 
 CXX=clang++-19 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVENIC_BENCH=OFF \
   -DOLVENIC_SANITIZE=ON -DOLVENIC_FUZZ=ON >/dev/null
 targets=(fuzz_seeds)
 for f in "${fuzzers[@]}"; do targets+=("fuzz_$f"); done
+case " ${fuzzers[*]} " in *" records "*) targets+=(fuzz_record_seeds) ;; esac
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 seeds="$build/seeds"
 rm -rf "$seeds"
 "$build/fuzz/fuzz_seeds" "$seeds"
+[ -x "$build/fuzz/fuzz_record_seeds" ] && "$build/fuzz/fuzz_record_seeds" "$seeds"
 
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
