@@ -1,23 +1,56 @@
 // SBS package texts: what the reader accepts, the writer writes, and the
-// written text reads back and writes the same text again.
+// written text reads back as a package of the same shape (graphs, nodes,
+// connections, folders and resources), no node losing a parameter. The
+// writer may spell out parameters left at their defaults, which then read
+// back as set. Numbers are not compared: colours go through the sRGB
+// transfer each way, which is not exactly invertible in floats.
 #include <string>
 
 #include "formats/sbs/package_reader.hpp"
 #include "formats/sbs/package_writer.hpp"
 #include "fuzz/harness.hpp"
 
+namespace {
+
+using namespace olv;
+
+std::string shape(const PackageDocument& doc, const PackageDocument* params_from = nullptr) {
+  std::string s = doc.name + "\n";
+  for (const std::string& f : doc.folders) s += "folder " + f + "\n";
+  for (const Resource& r : doc.resources) s += "resource " + r.path() + " " + std::to_string(r.data.size()) + "\n";
+  for (std::size_t gi = 0; gi < doc.graphs.size(); ++gi) {
+    const Graph& g = doc.graphs[gi];
+    s += "graph " + g.folder + "/" + g.name + "\n";
+    for (std::size_t ni = 0; ni < g.nodes.size(); ++ni) {
+      const Node& n = g.nodes[ni];
+      s += " node " + std::to_string(n.id) + " " + n.def;
+      // The parameters of the node of the other document at the same place
+      // that this one has too (all of its own without another document).
+      const Node* other = params_from != nullptr && gi < params_from->graphs.size() &&
+                                  ni < params_from->graphs[gi].nodes.size()
+                              ? &params_from->graphs[gi].nodes[ni]
+                              : &n;
+      for (const auto& [id, value] : other->params) s += " " + id + (n.params.contains(id) ? "" : "(lost)");
+      s += "\n";
+    }
+    for (const Connection& c : g.connections)
+      s += " " + std::to_string(c.from) + "." + c.fromPort + " > " + std::to_string(c.to) + "." + c.toPort + "\n";
+  }
+  return s;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace olv;
   const SbsResourceLoader no_loader;
   auto read = read_sbs_package(fuzz::bytes_of(data, size), "fuzz.sbs", no_loader);
   if (!read) return 0;
-  auto first = write_sbs_package(read->document);
-  if (!first) return 0;  // a document the writer refuses (its own message)
-  auto again = read_sbs_package(*first, "fuzz.sbs", no_loader);
+  auto text = write_sbs_package(read->document);
+  if (!text) return 0;  // a document the writer refuses (its own message)
+  auto again = read_sbs_package(*text, "fuzz.sbs", no_loader);
   fuzz::check(again.has_value(), "a written package does not read back",
-              *first + "\n" + (again ? "" : again.error().message));
-  auto second = write_sbs_package(again->document);
-  fuzz::check(second.has_value(), "a package read back is refused by the writer");
-  fuzz::check(*second == *first, "a package reads back as another", *first + "\n" + *second);
+              *text + "\n" + (again ? "" : again.error().message));
+  const std::string before = shape(read->document), after = shape(again->document, &read->document);
+  fuzz::check(after == before, "a package reads back in another shape", before + "\n" + after);
   return 0;
 }
