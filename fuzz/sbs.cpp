@@ -6,6 +6,7 @@
 // transfer each way, which is not exactly invertible in floats.
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "formats/sbs/package_reader.hpp"
 #include "formats/sbs/package_writer.hpp"
@@ -37,8 +38,19 @@ std::string shape(const PackageDocument& doc, const PackageDocument* params_from
   for (std::size_t gi = 0; gi < doc.graphs.size(); ++gi) {
     const Graph& g = doc.graphs[gi];
     s += "graph " + xml_name(g.folder + "/" + g.name) + "\n";
+    std::vector<NodeId> placeholders;
     for (std::size_t ni = 0; ni < g.nodes.size(); ++ni) {
       const Node& n = g.nodes[ni];
+      // A placeholder of a node the reader did not know keeps its source
+      // text, which may read back as a known node: neither its kind nor its
+      // parameters are compared.
+      if (n.def == "missing_node" ||
+          (params_from != nullptr && gi < params_from->graphs.size() && ni < params_from->graphs[gi].nodes.size() &&
+           params_from->graphs[gi].nodes[ni].def == "missing_node")) {
+        s += " node " + std::to_string(n.id) + " (placeholder)\n";
+        placeholders.push_back(n.id);
+        continue;
+      }
       s += " node " + std::to_string(n.id) + " " + n.def;
       // The parameters of the node of the other document at the same place
       // that this one has too (all of its own without another document).
@@ -49,8 +61,12 @@ std::string shape(const PackageDocument& doc, const PackageDocument* params_from
       for (const auto& [id, value] : other->params) s += " " + id + (n.params.contains(id) ? "" : "(lost)");
       s += "\n";
     }
-    for (const Connection& c : g.connections)
-      s += " " + std::to_string(c.from) + "." + c.fromPort + " > " + std::to_string(c.to) + "." + c.toPort + "\n";
+    // (The ports of a placeholder may read back under their known names.)
+    const auto port = [&](NodeId id, const std::string& name) {
+      const bool placeholder = std::find(placeholders.begin(), placeholders.end(), id) != placeholders.end();
+      return std::to_string(id) + "." + (placeholder ? std::string("?") : name);
+    };
+    for (const Connection& c : g.connections) s += " " + port(c.from, c.fromPort) + " > " + port(c.to, c.toPort) + "\n";
   }
   return s;
 }
