@@ -325,12 +325,12 @@ class Json {
   const JsonString* string_ptr() const noexcept {
     return std::launder(reinterpret_cast<const JsonString*>(bytes_));
   }
-  JsonArray* array_ptr() noexcept { return std::launder(reinterpret_cast<JsonArray*>(bytes_)); }
-  const JsonArray* array_ptr() const noexcept { return std::launder(reinterpret_cast<const JsonArray*>(bytes_)); }
-  JsonObject* object_ptr() noexcept { return std::launder(reinterpret_cast<JsonObject*>(bytes_)); }
-  const JsonObject* object_ptr() const noexcept {
-    return std::launder(reinterpret_cast<const JsonObject*>(bytes_));
-  }
+  // Defined below, once JsonArray and JsonObject are complete (laundering
+  // needs a complete type).
+  JsonArray* array_ptr() noexcept;
+  const JsonArray* array_ptr() const noexcept;
+  JsonObject* object_ptr() noexcept;
+  const JsonObject* object_ptr() const noexcept;
   void release() noexcept {
     const JsonType t = type();
     if (t == JsonType::String) {
@@ -462,6 +462,14 @@ class JsonObject {
   Block* b_ = nullptr;
 };
 
+inline JsonArray* Json::array_ptr() noexcept { return std::launder(reinterpret_cast<JsonArray*>(bytes_)); }
+inline const JsonArray* Json::array_ptr() const noexcept {
+  return std::launder(reinterpret_cast<const JsonArray*>(bytes_));
+}
+inline JsonObject* Json::object_ptr() noexcept { return std::launder(reinterpret_cast<JsonObject*>(bytes_)); }
+inline const JsonObject* Json::object_ptr() const noexcept {
+  return std::launder(reinterpret_cast<const JsonObject*>(bytes_));
+}
 inline Json::Json(JsonArray a) noexcept {
   set(JsonType::Array);
   new (bytes_) JsonArray(std::move(a));

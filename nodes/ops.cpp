@@ -38,15 +38,14 @@ F4 splat4(float s) { return F4{s, s, s, s}; }
 
 // Transposes the 4 × 4 matrix whose rows are m0 .. m3.
 inline void transpose4(F4& m0, F4& m1, F4& m2, F4& m3) {
-  using I4 = int __attribute__((vector_size(16)));
-  const F4 t0 = __builtin_shuffle(m0, m1, I4{0, 4, 1, 5});
-  const F4 t1 = __builtin_shuffle(m2, m3, I4{0, 4, 1, 5});
-  const F4 t2 = __builtin_shuffle(m0, m1, I4{2, 6, 3, 7});
-  const F4 t3 = __builtin_shuffle(m2, m3, I4{2, 6, 3, 7});
-  m0 = __builtin_shuffle(t0, t1, I4{0, 1, 4, 5});
-  m1 = __builtin_shuffle(t0, t1, I4{2, 3, 6, 7});
-  m2 = __builtin_shuffle(t2, t3, I4{0, 1, 4, 5});
-  m3 = __builtin_shuffle(t2, t3, I4{2, 3, 6, 7});
+  const F4 t0 = __builtin_shufflevector(m0, m1, 0, 4, 1, 5);
+  const F4 t1 = __builtin_shufflevector(m2, m3, 0, 4, 1, 5);
+  const F4 t2 = __builtin_shufflevector(m0, m1, 2, 6, 3, 7);
+  const F4 t3 = __builtin_shufflevector(m2, m3, 2, 6, 3, 7);
+  m0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+  m1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+  m2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+  m3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
 }
 
 // A column block: 32 neighbouring floats of a row, whose running sums or

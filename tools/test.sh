@@ -7,13 +7,30 @@
 # OLVENIC_BUILD_DIR overrides ./build (the sanitizer build goes beside it,
 # with the suffix -asan); OLVENIC_JOBS sets the parallel build and test jobs
 # (default: the smaller of the cores and the memory in 2 GiB parts).
+#
+# CXX chooses the compiler (GCC by default). Another compiler builds in a
+# directory of its own, ./build-{compiler} (so `CXX=clang++-19 tools/test.sh`
+# builds in ./build-clang++-19), unless OLVENIC_BUILD_DIR says otherwise; a
+# clang's packages are installed first (tools/clang-packages.txt).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/tools/setup.sh" --no-build
+compiler_options=()
+default_build="$root/build"
+if [ -n "${CXX:-}" ]; then
+  compiler_options=(-DCMAKE_CXX_COMPILER="$CXX")
+  case "$(basename "$CXX")" in
+    c++ | g++) ;;
+    *) default_build="$root/build-$(basename "$CXX")" ;;
+  esac
+fi
+case "$(basename "${CXX:-}")" in
+  clang*) "$root/tools/setup.sh" --no-build --packages "$root/tools/clang-packages.txt" ;;
+  *) "$root/tools/setup.sh" --no-build ;;
+esac
 
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
-build="${OLVENIC_BUILD_DIR:-$root/build}"
+build="${OLVENIC_BUILD_DIR:-$default_build}"
 # One compiler of the heavier units takes up to about 2 GiB, so the default
 # job count is the smaller of the cores and the memory in 2 GiB parts.
 mem_jobs=$(awk '/^MemTotal:/ { n = int($2 / (2 * 1024 * 1024)); print (n < 1 ? 1 : n) }' /proc/meminfo)
@@ -26,7 +43,7 @@ export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 run_suite() {  # run_suite <build dir> <cmake options>...
   local dir=$1
   shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVENIC_BENCH=OFF "$@"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVENIC_BENCH=OFF "${compiler_options[@]}" "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }

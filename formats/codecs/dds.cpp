@@ -163,8 +163,10 @@ std::expected<Format, std::string> legacy_format(const std::uint8_t* pf) {
   return f;
 }
 
-// Value of a masked channel scaled to 0 .. 1.
+// Value of a masked channel scaled to 0 .. 1; 0 for a channel without bits
+// (a luminance layout whose mask is empty).
 float masked(std::uint32_t pixel, std::uint32_t mask) {
+  if (mask == 0) return 0.0f;
   const int shift = std::countr_zero(mask);
   return static_cast<float>((pixel & mask) >> shift) / static_cast<float>(mask >> shift);
 }

@@ -125,6 +125,10 @@ std::expected<RawBitmap, std::string> decode_hdr(std::span<const std::uint8_t> b
 }
 
 std::expected<RawBitmap, std::string> decode_pnm(std::span<const std::uint8_t> bytes, const SizeCheck& check) {
+  // The signature is checked here too: the bytes may come unsniffed.
+  if (bytes.size() < 2) return std::unexpected(std::string("PNM header is truncated"));
+  if (bytes[0] != 'P' || (bytes[1] != '5' && bytes[1] != '6'))
+    return std::unexpected(std::string("not a binary PNM file (P5 or P6)"));
   Cursor in(bytes);
   const bool colour = in.next() == 'P' && in.next() == '6';
   // Width, height and largest value, separated by white space and comments.

@@ -449,6 +449,9 @@ std::optional<std::uint64_t> bmp_data_end(std::span<const std::uint8_t> b) {
 }  // namespace
 
 std::expected<RawBitmap, std::string> decode_bmp(std::span<const std::uint8_t> bytes, const SizeCheck& check) {
+  // The library reads other formats too: only a BMP signature is let
+  // through (the bytes may come unsniffed).
+  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') return std::unexpected(std::string("not a BMP file"));
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::unexpected(std::string("image file is too large"));
   const int len = static_cast<int>(bytes.size());
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());

@@ -118,7 +118,7 @@ void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDoc
     std::string path = join_path(parent, identifier);
     const std::string_view kind = xml_local_name(child);
     if (kind == "graph" || kind == "function") {
-      graph_items.push_back({std::move(path), child});
+      graph_items.push_back({std::move(path), child, parent});
     } else if (kind == "group") {
       const XmlNode inner = xml_find_child(child, "content");
       if (identifier.empty() || identifier.find('/') != std::string_view::npos) {

@@ -14,6 +14,7 @@ namespace olv {
 struct SbsGraphItem {
   std::string path;  // "folder/identifier", the identifier alone at the root
   XmlNode element;
+  std::string folder;  // the enclosing folder's path (the identifier may hold "/")
 };
 
 // Walks the tree without recursion: the items of one `content` in document

@@ -206,8 +206,7 @@ std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std:
     doc.graphs.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
       Graph g = read_sbs_graph(context, items[i].element, std::move(names[i]));
-      const std::size_t slash = items[i].path.rfind('/');
-      g.folder = slash == std::string::npos ? std::string() : items[i].path.substr(0, slash);
+      g.folder = items[i].folder;
       doc.graphs.push_back(std::move(g));
     }
     report_missing_nodes(doc, context.warnings);

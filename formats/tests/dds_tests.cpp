@@ -66,6 +66,11 @@ TEST(DdsUncompressed, MaskedLayoutsAndDx10EightBit) {
   const Image lum = decoded(test::dds_file(1, 1, {0x20000, 0, 8, {0xff, 0, 0, 0}}, Bytes{51}), true);
   EXPECT_FLOAT_EQ(lum.data()[0], 0.2f);
   EXPECT_FLOAT_EQ(lum.data()[2], 0.2f);
+  // A luminance layout without luminance bits reads as black (found by
+  // fuzzing: the empty mask was shifted by 32 bits).
+  const Image no_bits = decoded(test::dds_file(1, 1, {0x20000, 0, 8, {0, 0, 0, 0}}, Bytes{51}), true);
+  EXPECT_EQ(no_bits.data()[0], 0.0f);
+  EXPECT_EQ(no_bits.data()[3], 1.0f);
 
   // sRGB decoding applies to integer surfaces when not linear, never to alpha.
   const Image rgba = decoded(test::dds_file(1, 1, {}, Bytes{128, 0, 255, 128}, 28), false);

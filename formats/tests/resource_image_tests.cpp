@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <ImfChannelList.h>
 #include <ImfFrameBuffer.h>
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfOutputFile.h>
 
+#include "formats/codecs/bitmap_codecs.hpp"
 #include "formats/codecs/export_image.hpp"
 #include "formats/tests/codec_fixtures.hpp"
 
@@ -55,6 +58,31 @@ TEST(ResourceImageBitmap, BytesWithoutSignatureFailWithTheCodecMessage) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "the image format could not be recognised from its leading bytes");
   }
+}
+
+TEST(ResourceImageBitmap, EachDecoderRefusesBytesTooShortForItsSignature) {
+  // The decoders are also called on bytes nobody sniffed (found by fuzzing:
+  // the PNM reader read its signature past the end of a one-byte input).
+  using Decoder = std::expected<codecs::RawBitmap, std::string> (*)(std::span<const std::uint8_t>,
+                                                                    const codecs::SizeCheck&);
+  const Decoder decoders[] = {codecs::decode_png, codecs::decode_jpeg, codecs::decode_gif,
+                              codecs::decode_webp, codecs::decode_tiff, codecs::decode_exr,
+                              codecs::decode_hdr, codecs::decode_pnm, codecs::decode_bmp};
+  const codecs::SizeCheck any = [](std::uint64_t, std::uint64_t) -> std::expected<void, std::string> { return {}; };
+  for (const Bytes& b : {Bytes{}, test::bytes_of("P"), test::bytes_of("P6"), test::bytes_of("GIF8")}) {
+    // Exactly as long as the bytes, so that reading past them is caught.
+    const std::unique_ptr<std::uint8_t[]> exact(new std::uint8_t[b.size()]);
+    std::copy(b.begin(), b.end(), exact.get());
+    for (std::size_t k = 0; k < std::size(decoders); ++k)
+      EXPECT_FALSE(decoders[k](std::span<const std::uint8_t>(exact.get(), b.size()), any))
+          << "decoder " << k << " on " << b.size() << " bytes";
+  }
+  auto pnm = codecs::decode_pnm(test::bytes_of("P"), any);
+  ASSERT_FALSE(pnm);
+  EXPECT_EQ(pnm.error(), "PNM header is truncated");
+  pnm = codecs::decode_pnm(test::bytes_of("P4\n1 1\n"), any);
+  ASSERT_FALSE(pnm);
+  EXPECT_EQ(pnm.error(), "not a binary PNM file (P5 or P6)");
 }
 
 TEST(ResourceImageBitmap, EightBitColourIsDecodedFromSrgbUnlessLinear) {

@@ -100,6 +100,23 @@ TEST(SbsPackageWriter, FoldersComeWhereTheirFirstGraphIsThenAfterResources) {
   EXPECT_EQ(write(doc), text);
 }
 
+TEST(SbsPackageReader, AGraphIdentifierWithASlashStaysInItsFolder) {
+  // The folder is the enclosing group, not the path up to the identifier's
+  // last slash (found by fuzzing: each save nested the graph one folder
+  // deeper).
+  PackageDocument doc("p");
+  doc.graphs = {graph_in("G", "m/terial"), graph_in("", "a/b")};
+  std::string text = write(doc);
+  for (int save = 0; save < 2; ++save) {
+    const SbsPackageRead r = read(text);
+    std::vector<std::string> paths;
+    for (const Graph& g : r.document.graphs) paths.push_back(g.folder + " | " + g.name);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{" | a/b", "G | m/terial"}));
+    text = write(r.document);
+  }
+}
+
 TEST(SbsPackageWriter, ResourceForms) {
   PackageDocument doc("p");
   doc.resources = {

@@ -15,6 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #define OLV_LANES_INLINE [[gnu::always_inline]] inline
 
@@ -112,7 +115,7 @@ OLV_LANES_INLINE V clamp01(V a) {
 
 OLV_LANES_INLINE v4f sqrt4(v4f a) {
 #if defined(__SSE__)
-  return __builtin_ia32_sqrtps(a);
+  return _mm_sqrt_ps(a);
 #else
   v4f r;
   for (int i = 0; i < 4; ++i) r[i] = std::sqrt(a[i]);
@@ -122,8 +125,10 @@ OLV_LANES_INLINE v4f sqrt4(v4f a) {
 #if defined(__x86_64__)
 // Not forced inline: a helper of AVX target cannot be inlined into the
 // generic kernel templates themselves, only into the AVX2 kernels that those
-// templates are inlined into.
-[[gnu::target("avx")]] inline v8f sqrt8(v8f a) { return __builtin_ia32_sqrtps256(a); }
+// templates are inlined into. The AVX helpers take and give 32-byte vectors
+// by reference only: by value, such a vector goes another way between a
+// caller without AVX (the generic templates) and a callee with it.
+[[gnu::target("avx")]] inline void sqrt8(v8f& a) { a = _mm256_sqrt_ps(a); }
 #endif
 
 template <class V>
@@ -132,7 +137,8 @@ OLV_LANES_INLINE V sqrt(V a) {
     return sqrt4(a);
   } else {
 #if defined(__x86_64__)
-    return sqrt8(a);
+    sqrt8(a);
+    return a;
 #else
     V r;
     for (std::size_t i = 0; i < width<V>; ++i) r[i] = std::sqrt(a[i]);
@@ -149,10 +155,10 @@ using v4l = std::int64_t __attribute__((vector_size(32)));
 
 #if defined(__x86_64__)
 // Not forced inline, as sqrt8 above.
-[[gnu::target("avx")]] inline v4d to_double_avx(v4f a) { return __builtin_ia32_cvtps2pd256(a); }
-[[gnu::target("avx")]] inline v4d to_double_avx(v4i a) { return __builtin_ia32_cvtdq2pd256(a); }
-[[gnu::target("avx")]] inline v4f to_float_avx(v4d a) { return __builtin_ia32_cvtpd2ps256(a); }
-[[gnu::target("avx")]] inline v4d max_avx(v4d a, v4d b) { return __builtin_ia32_maxpd256(a, b); }
+[[gnu::target("avx")]] inline void to_double_avx(v4f a, v4d& out) { out = _mm256_cvtps_pd(a); }
+[[gnu::target("avx")]] inline void to_double_avx(v4i a, v4d& out) { out = _mm256_cvtepi32_pd(__m128i(a)); }
+[[gnu::target("avx")]] inline v4f to_float_avx(const v4d& a) { return _mm256_cvtpd_ps(a); }
+[[gnu::target("avx")]] inline void max_avx(v4d& a, const v4d& b) { a = _mm256_max_pd(a, b); }
 #endif
 
 // (The doubles go by reference: a 32-byte vector by value has another
@@ -161,7 +167,7 @@ template <bool Avx, class From>
 OLV_LANES_INLINE void to_double(From a, v4d& out) {
 #if defined(__x86_64__)
   if constexpr (Avx) {
-    out = to_double_avx(a);
+    to_double_avx(a, out);
     return;
   }
 #endif
@@ -180,7 +186,7 @@ template <bool Avx>
 OLV_LANES_INLINE void raise_to(v4d& a, const v4d& b) {
 #if defined(__x86_64__)
   if constexpr (Avx) {
-    a = max_avx(a, b);
+    max_avx(a, b);
     return;
   }
 #endif
@@ -189,7 +195,9 @@ OLV_LANES_INLINE void raise_to(v4d& a, const v4d& b) {
 
 #if defined(__x86_64__)
 // Not forced inline, as sqrt8 above.
-[[gnu::target("avx,fma")]] inline v4d fma_avx(v4d a, v4d b, v4d c) { return __builtin_ia32_vfmaddpd256(a, b, c); }
+[[gnu::target("avx,fma")]] inline void fma_avx(v4d& acc, const v4d& b, const v4d& c) {
+  acc = _mm256_fmadd_pd(acc, b, c);
+}
 #endif
 
 // acc = acc · b + c rounded once: the FMA instruction in the eight-lane
@@ -199,7 +207,7 @@ template <bool Avx>
 OLV_LANES_INLINE void mul_add_into(v4d& acc, const v4d& b, const v4d& c) {
 #if defined(__x86_64__)
   if constexpr (Avx) {
-    acc = fma_avx(acc, b, c);
+    fma_avx(acc, b, c);
     return;
   }
 #endif
@@ -209,10 +217,10 @@ OLV_LANES_INLINE void mul_add_into(v4d& acc, const v4d& b, const v4d& c) {
 #if defined(__x86_64__)
 // Splits a vector of eight lanes into its halves and joins them again (not
 // forced inline, as sqrt8 above).
-[[gnu::target("avx")]] inline v4f low_half(v8f a) { return __builtin_shufflevector(a, a, 0, 1, 2, 3); }
-[[gnu::target("avx")]] inline v4f high_half(v8f a) { return __builtin_shufflevector(a, a, 4, 5, 6, 7); }
-[[gnu::target("avx")]] inline v8f join_halves(v4f lo, v4f hi) {
-  return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+[[gnu::target("avx")]] inline v4f low_half(const v8f& a) { return __builtin_shufflevector(a, a, 0, 1, 2, 3); }
+[[gnu::target("avx")]] inline v4f high_half(const v8f& a) { return __builtin_shufflevector(a, a, 4, 5, 6, 7); }
+[[gnu::target("avx")]] inline void join_halves(v4f lo, v4f hi, v8f& out) {
+  out = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 #endif
 
@@ -355,7 +363,7 @@ OLV_LANES_INLINE void pow_unit(V (&t)[M], const v4d (&e)[M * width<V> / 4]) {
     }
     pow_unit_chains<true>(m, k, e, h);
 #pragma GCC unroll 16
-    for (std::size_t j = 0; j < M; ++j) t[j] = join_halves(h[2 * j], h[2 * j + 1]);
+    for (std::size_t j = 0; j < M; ++j) join_halves(h[2 * j], h[2 * j + 1], t[j]);
   }
 }
 
@@ -385,8 +393,8 @@ OLV_LANES_INLINE mask_t<V> alpha_lanes() {
 // Each pixel's alpha spread over its four lanes.
 template <class V>
 OLV_LANES_INLINE V spread_alpha(V v) {
-  if constexpr (width<V> == 4) return __builtin_shuffle(v, v4i{3, 3, 3, 3});
-  else return __builtin_shuffle(v, v8i{3, 3, 3, 3, 7, 7, 7, 7});
+  if constexpr (width<V> == 4) return __builtin_shufflevector(v, v, 3, 3, 3, 3);
+  else return __builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7);
 }
 
 // width / 4 consecutive values, each repeated over the four lanes of its pixel.
@@ -406,27 +414,25 @@ OLV_LANES_INLINE V spread_pixels(const float* p) {
 // and back again, the transpose being its own inverse.
 template <class V>
 OLV_LANES_INLINE void transpose4(V& a, V& b, V& c, V& d) {
-  using M = mask_t<V>;
-  M lo, hi, pair_lo, pair_hi;
   if constexpr (width<V> == 4) {
-    lo = M{0, 4, 1, 5};
-    hi = M{2, 6, 3, 7};
-    pair_lo = M{0, 1, 4, 5};
-    pair_hi = M{2, 3, 6, 7};
+    const V t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const V t1 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const V t2 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const V t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
   } else {
-    lo = M{0, 8, 1, 9, 4, 12, 5, 13};
-    hi = M{2, 10, 3, 11, 6, 14, 7, 15};
-    pair_lo = M{0, 1, 8, 9, 4, 5, 12, 13};
-    pair_hi = M{2, 3, 10, 11, 6, 7, 14, 15};
+    const V t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+    const V t1 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+    const V t2 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+    const V t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+    a = __builtin_shufflevector(t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
+    b = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
+    c = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    d = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
   }
-  const V t0 = __builtin_shuffle(a, b, lo);
-  const V t1 = __builtin_shuffle(c, d, lo);
-  const V t2 = __builtin_shuffle(a, b, hi);
-  const V t3 = __builtin_shuffle(c, d, hi);
-  a = __builtin_shuffle(t0, t1, pair_lo);
-  b = __builtin_shuffle(t0, t1, pair_hi);
-  c = __builtin_shuffle(t2, t3, pair_lo);
-  d = __builtin_shuffle(t2, t3, pair_hi);
 }
 
 }  // namespace olv::lanes

@@ -1,0 +1,76 @@
+// Resource images, one fuzzer per codec (OLV_FUZZ_CODEC names it). The
+// codec's decoder runs first with a small size cap, then, when that
+// accepts the file, the whole resource path (format sniffing, sRGB or
+// linear samples). For the formats the exporter writes, the decoded image
+// is written, read back and written again: the lossless ones give the same
+// bytes both times.
+#include <string>
+#include <string_view>
+
+#include "formats/codecs/bitmap_codecs.hpp"
+#include "formats/codecs/dds.hpp"
+#include "formats/codecs/export_image.hpp"
+#include "formats/codecs/resource_image.hpp"
+#include "formats/codecs/svg_decode.hpp"
+#include "fuzz/harness.hpp"
+
+namespace {
+
+using namespace olv;
+constexpr std::string_view kCodec = OLV_FUZZ_CODEC;
+
+// At most 1024 × 1024 pixels: an input of a few kilobytes is fuzzed for
+// its structure, not for its size.
+std::expected<void, std::string> small(std::uint64_t w, std::uint64_t h) {
+  if (w < 1 || h < 1 || w > 1024 || h > 1024) return std::unexpected(std::string("too large for the fuzzer"));
+  return {};
+}
+
+// The codec's own decoder; true when it accepts the bytes.
+bool decode_direct(std::span<const std::uint8_t> bytes) {
+  const codecs::SizeCheck check = small;
+  if (kCodec == "png") return codecs::decode_png(bytes, check).has_value();
+  if (kCodec == "jpeg") return codecs::decode_jpeg(bytes, check).has_value();
+  if (kCodec == "gif") return codecs::decode_gif(bytes, check).has_value();
+  if (kCodec == "webp") return codecs::decode_webp(bytes, check).has_value();
+  if (kCodec == "tiff") return codecs::decode_tiff(bytes, check).has_value();
+  if (kCodec == "exr") return codecs::decode_exr(bytes, check).has_value();
+  if (kCodec == "hdr") return codecs::decode_hdr(bytes, check).has_value();
+  if (kCodec == "bmp") return codecs::decode_bmp(bytes, check).has_value();
+  if (kCodec == "pnm") return codecs::decode_pnm(bytes, check).has_value();
+  if (kCodec == "dds") return codecs::decode_dds(bytes, true).has_value();
+  if (kCodec == "svg") return codecs::decode_svg(bytes).has_value();
+  fuzz::fail("unknown codec", kCodec);
+}
+
+// The exporter's extension for the codec, and whether writing a decoded
+// image again gives the same bytes.
+std::string_view export_extension(bool& lossless) {
+  lossless = kCodec != "jpeg" && kCodec != "hdr";
+  if (kCodec == "png" || kCodec == "jpeg" || kCodec == "webp" || kCodec == "bmp" || kCodec == "hdr" ||
+      kCodec == "exr")
+    return kCodec == "jpeg" ? "jpg" : kCodec;
+  return {};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto bytes = fuzz::bytes_of(data, size);
+  if (!decode_direct(bytes)) return 0;
+  static_cast<void>(decode_resource_image(bytes, false));
+  auto image = decode_resource_image(bytes, true);
+  bool lossless = false;
+  const std::string_view ext = export_extension(lossless);
+  if (!image || ext.empty()) return 0;
+  auto first = encode_export_image(*image, ext, false, false);
+  fuzz::check(first.has_value(), "a decoded image is not written", first ? "" : first.error());
+  auto back = decode_resource_image(*first, true);
+  fuzz::check(back.has_value(), "a written image does not read back", back ? "" : back.error());
+  fuzz::check(back->width() == image->width() && back->height() == image->height(),
+              "a written image reads back at another size");
+  if (!lossless) return 0;
+  auto second = encode_export_image(*back, ext, false, false);
+  fuzz::check(second.has_value() && *second == *first, "a written image reads back as another");
+  return 0;
+}

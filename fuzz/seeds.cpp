@@ -1,0 +1,306 @@
+// Writes the seed inputs of the fuzzers (those of the record fuzzer come
+// from fuzz_record_seeds): fuzz_seeds <dir> makes <dir>/<fuzzer>/<name>
+// files. Formats the project writes are seeded with
+// what its own writers make; the formats it only reads get small files
+// made here byte by byte.
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "formats/archive/package_files.hpp"
+#include "core/document_json.hpp"
+#include "formats/codecs/export_image.hpp"
+#include "formats/material/manifest.hpp"
+#include "formats/material/portable_material.hpp"
+#include "formats/sbs/package_writer.hpp"
+#include "vrell-libs/ui/docking/stored_form.hpp"
+#include "vrell-libs/ui/tests/docking_fixtures.hpp"
+
+namespace {
+
+using namespace olv;
+using Bytes = std::vector<std::uint8_t>;
+namespace fs = std::filesystem;
+
+fs::path g_root;
+
+void put(const std::string& fuzzer, const std::string& name, const void* data, std::size_t size) {
+  const fs::path dir = g_root / fuzzer;
+  fs::create_directories(dir);
+  std::ofstream out(dir / name, std::ios::binary);
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+  if (!out) {
+    std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (dir / name).c_str());
+    std::exit(1);
+  }
+}
+void put(const std::string& fuzzer, const std::string& name, std::string_view s) {
+  put(fuzzer, name, s.data(), s.size());
+}
+void put(const std::string& fuzzer, const std::string& name, const Bytes& b) { put(fuzzer, name, b.data(), b.size()); }
+
+template <class T>
+T must(std::expected<T, std::string> r, const char* what) {
+  if (!r) {
+    std::fprintf(stderr, "fuzz_seeds: %s: %s\n", what, r.error().c_str());
+    std::exit(1);
+  }
+  return std::move(*r);
+}
+template <class T>
+T must(std::expected<T, FormatError> r, const char* what) {
+  if (!r) {
+    std::fprintf(stderr, "fuzz_seeds: %s: %s\n", what, r.error().message.c_str());
+    std::exit(1);
+  }
+  return std::move(*r);
+}
+
+// A package with a graph of three connected nodes, a parameter, a folder
+// and an embedded resource.
+PackageDocument sample_package(const Bytes& png) {
+  PackageDocument doc("seed");
+  Graph g("material");
+  g.folder = "Graphs";
+  const auto a = g.add_node("uniform", {0.0f, 0.0f});
+  const auto b = g.add_node("uniform", {0.0f, 160.0f});
+  const auto c = g.add_node("blend", {200.0f, 80.0f});
+  const auto o = g.add_node("output", {400.0f, 80.0f});
+  if (a && b && c && o) {
+    static_cast<void>(g.connect(*a, "output", *c, "source"));
+    static_cast<void>(g.connect(*b, "output", *c, "destination"));
+    static_cast<void>(g.connect(*c, "output", *o, "input"));
+    g.nodes[0].params["outputcolor"] = Value::of_color({0.25f, 0.5f, 0.75f, 1.0f});
+    g.nodes[2].params["opacitymult"] = Value::of_float(0.5f);
+  }
+  doc.graphs.push_back(std::move(g));
+  doc.folders.push_back("Graphs");
+  Resource r;
+  r.name = "tile";
+  r.folder = "Resources";
+  r.file_name = "tile.png";
+  r.data = ResourceData(Bytes(png));
+  doc.resources.push_back(std::move(r));
+  return doc;
+}
+
+Image sample_image(bool color) {
+  return Image::from_pixel_fn(3, 2, color, [](std::uint32_t x, std::uint32_t y) {
+    const float v = static_cast<float>(x + 3 * y) / 5.0f;
+    return Rgba{v, 1.0f - v, 0.5f * v, 1.0f};
+  });
+}
+
+void le16(Bytes& b, std::uint32_t v) {
+  b.push_back(static_cast<std::uint8_t>(v));
+  b.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+void le32(Bytes& b, std::uint32_t v) {
+  le16(b, v & 0xffff);
+  le16(b, v >> 16);
+}
+
+// A 2 × 2 RGB TIFF, 8 bits, one uncompressed strip.
+Bytes tiff_seed() {
+  Bytes b = {'I', 'I', 42, 0};
+  le32(b, 8);
+  struct Entry {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  };
+  const std::uint32_t bits_at = 8 + 2 + 9 * 12 + 4, data_at = bits_at + 6;
+  const Entry entries[] = {{256, 3, 1, 2},       {257, 3, 1, 2},      {258, 3, 3, bits_at}, {259, 3, 1, 1}, {262, 3, 1, 2},
+                           {273, 4, 1, data_at}, {277, 3, 1, 3},      {278, 3, 1, 2},       {279, 4, 1, 12}};
+  le16(b, 9);
+  for (const Entry& e : entries) {
+    le16(b, e.tag);
+    le16(b, e.type);
+    le32(b, e.count);
+    le32(b, e.value);
+  }
+  le32(b, 0);
+  for (int i = 0; i < 3; ++i) le16(b, 8);
+  for (std::uint8_t i = 0; i < 12; ++i) b.push_back(static_cast<std::uint8_t>(i * 20));
+  return b;
+}
+
+// A 4 × 4 DDS image: one DXT1 block, or uncompressed 32-bit RGBA.
+Bytes dds_seed(bool compressed) {
+  Bytes b = {'D', 'D', 'S', ' '};
+  le32(b, 124);
+  le32(b, 0x1007 | (compressed ? 0x80000u : 0x8u));
+  le32(b, 4);  // height
+  le32(b, 4);  // width
+  le32(b, compressed ? 8 : 16);
+  le32(b, 0);  // depth
+  le32(b, 0);  // mipmaps
+  for (int i = 0; i < 11; ++i) le32(b, 0);
+  le32(b, 32);
+  if (compressed) {
+    le32(b, 0x4);
+    b.insert(b.end(), {'D', 'X', 'T', '1'});
+    for (int i = 0; i < 5; ++i) le32(b, 0);
+  } else {
+    le32(b, 0x41);
+    le32(b, 0);
+    le32(b, 32);
+    le32(b, 0x00ff0000);
+    le32(b, 0x0000ff00);
+    le32(b, 0x000000ff);
+    le32(b, 0xff000000);
+  }
+  le32(b, 0x1000);
+  for (int i = 0; i < 4; ++i) le32(b, 0);
+  if (compressed) {
+    b.insert(b.end(), {0x00, 0xf8, 0x1f, 0x00, 0x1b, 0x6c, 0xb1, 0xe4});
+  } else {
+    for (std::uint32_t i = 0; i < 16; ++i) le32(b, 0xff000000u | (i * 0x0f0f0f));
+  }
+  return b;
+}
+
+std::string base64(const Bytes& in) {
+  static const char* k = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); i += 3) {
+    const std::uint32_t n = (std::uint32_t{in[i]} << 16) | (i + 1 < in.size() ? std::uint32_t{in[i + 1]} << 8 : 0) |
+                            (i + 2 < in.size() ? in[i + 2] : 0);
+    out += k[(n >> 18) & 63];
+    out += k[(n >> 12) & 63];
+    out += i + 1 < in.size() ? k[(n >> 6) & 63] : '=';
+    out += i + 2 < in.size() ? k[n & 63] : '=';
+  }
+  return out;
+}
+
+// One triangle: three positions and three 16-bit indices.
+Bytes triangle_buffer() {
+  Bytes b;
+  const float p[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  for (float f : p) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    le32(b, u);
+  }
+  le16(b, 0);
+  le16(b, 1);
+  le16(b, 2);
+  le16(b, 0);  // padding
+  return b;
+}
+
+std::string gltf_json(const std::string& uri) {
+  return std::string(R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0}],)") +
+         R"("meshes":[{"primitives":[{"attributes":{"POSITION":0},"indices":1}]}],)" +
+         R"("buffers":[{"byteLength":44)" + (uri.empty() ? "" : R"(,"uri":")" + uri + "\"") + "}]," +
+         R"("bufferViews":[{"buffer":0,"byteOffset":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":6}],)" +
+         R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","min":[0,0,0],"max":[1,1,0]},)" +
+         R"({"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}]})";
+}
+
+Bytes glb_seed() {
+  std::string json = gltf_json("");
+  while (json.size() % 4 != 0) json += ' ';
+  const Bytes bin = triangle_buffer();
+  Bytes b = {'g', 'l', 'T', 'F'};
+  le32(b, 2);
+  le32(b, static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin.size()));
+  le32(b, static_cast<std::uint32_t>(json.size()));
+  le32(b, 0x4E4F534A);
+  b.insert(b.end(), json.begin(), json.end());
+  le32(b, static_cast<std::uint32_t>(bin.size()));
+  le32(b, 0x004E4942);
+  b.insert(b.end(), bin.begin(), bin.end());
+  return b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seeds <dir>\n");
+    return 2;
+  }
+  g_root = argv[1];
+
+  // Images the exporter writes, and hand-made files of the formats it only reads.
+  const Bytes png = must(encode_export_image(sample_image(true), "png", false, false), "png");
+  for (const char* ext : {"png", "jpg", "webp", "bmp", "hdr", "exr"}) {
+    const std::string fuzzer = std::string("image_") + (std::string_view(ext) == "jpg" ? "jpeg" : ext);
+    put(fuzzer, "color", must(encode_export_image(sample_image(true), ext, false, false), ext));
+    put(fuzzer, "grey", must(encode_export_image(sample_image(false), ext, false, false), ext));
+  }
+  put("image_png", "color16", must(encode_export_image(sample_image(true), "png", true, true), "png 16"));
+  put("image_pnm", "rgb8", std::string("P6\n2 2\n255\n") + std::string("\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0\xc0", 12));
+  put("image_pnm", "grey16", std::string("P5\n# grey\n3 1\n65535\n") + std::string("\x00\x10\x80\x00\xff\xff", 6));
+  put("image_gif", "one", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00\x21\xf9\x04\x01\x00"
+                                      "\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
+                                      43));
+  put("image_tiff", "rgb", tiff_seed());
+  put("image_dds", "dxt1", dds_seed(true));
+  put("image_dds", "rgba", dds_seed(false));
+  put("image_svg", "shapes",
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8"><g opacity="0.5"><rect width="4" height="4" )"
+      R"(fill="red"/></g><circle cx="6" cy="6" r="2" fill="#00f"/><path d="M0 8 L8 0"/></svg>)");
+
+  // Packages, archives and materials from their writers.
+  const PackageDocument doc = sample_package(png);
+  const std::string sbs = must(write_sbs_package(doc), "sbs");
+  put("sbs", "sample.sbs", sbs);
+  put("sbs", "empty.sbs", must(write_sbs_package(PackageDocument("empty")), "empty sbs"));
+  const PackageFiles files = must(collect_package_files(doc, "sample.olvx", true), "package files");
+  put("olvx", "sample.olvx", must(write_package_archive(files), "olvx"));
+  Manifest m;
+  m.format = std::string(kMaterialFormat);
+  m.version = kMaterialVersion;
+  m.name = "seed";
+  m.graph = "material";
+  m.size = {256, 256};
+  m.maps.push_back(MapEntry{"baseColor", "maps/baseColor.png", "srgb"});
+  m.inputs.push_back(ImageInput{"mask", "gray"});
+  m.source = "source.sbs";
+  const MaterialMapFile maps[] = {{"maps/baseColor.png", png}};
+  put("olvmat", "sample.olvmat",
+      must(write_portable_material(m, maps, Bytes(sbs.begin(), sbs.end())), "olvmat"));
+  put("json", "manifest.json", must(write_manifest_text(m), "manifest"));
+
+  // JSON texts from the writers.
+  put("json", "graph.json", to_json_text(doc.graphs[0]));
+  put("json", "graph-pretty.json", to_json_text(doc.graphs[0], JsonStyle::Pretty));
+  put("json", "kinds.json", R"({"a":[1,-2,3.5e-7,true,false,null],"b":{"c":"\u00e9\ud83d\ude00\n"},"d":18446744073709551615})");
+
+  // Stored workspaces and settings texts.
+  vrell::Workspace ws;
+  ws.layout = vrell::test::sample_layout();
+  ws.hidden.clear();
+  const std::string ws_text = must(vrell::workspace_settings_text(ws), "workspace");
+  put("docking", "workspace.txt", ws_text);
+  {
+    std::string j;
+    JsonTextWriter w(j);
+    w.value(vrell::workspace_to_json(ws));
+    put("docking", "workspace.json", j);
+  }
+  put("settings", "workspace.txt", ws_text);
+  put("settings", "hand.txt",
+      "// a hand-edited value\nState(a: 1, b: [\"x\", r#\"raw\"#,], /* nested /* comment */ */ c: Some(-2.5e3),"
+      " d: {\"k\": None}, e: r#type, f: Tabs(panels: [Graph]))\n");
+
+  // Control lines.
+  put("control_line", "open", R"({"id":1,"method":"open","params":{"path":"a/b.sbs"}})");
+  put("control_line", "no-params", R"({"id":"x","method":"status"})");
+  put("control_line", "nested", R"( {"id":[1,{"k":null}],"method":"node.add","params":{"at":[1.5,-2],"def":"blend"}} )");
+
+  // Meshes: OBJ and glTF are only read, so these are made by hand.
+  put("obj", "quad.obj",
+      "# a quad\no quad\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+      "f 1/1/1 2/2/1 3/3/1 4/4/1\nl 1 3\n");
+  put("obj", "negative.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -3 -2 -1\ng two\nv 0 0 1\nf 1 2 4\n");
+  put("gltf", "triangle.gltf",
+      gltf_json("data:application/octet-stream;base64," + base64(triangle_buffer())));
+  put("gltf", "triangle.glb", glb_seed());
+  return 0;
+}
