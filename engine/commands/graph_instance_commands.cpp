@@ -10,7 +10,7 @@
 #include "engine/canvas.hpp"
 #include "engine/canvas_edits.hpp"
 #include "engine/canvas_records.hpp"
-#include "engine/commands/annotations.hpp"
+#include "engine/commands/annotation_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "formats/sbs/package_references.hpp"
 #include "nodes/function/instances.hpp"
