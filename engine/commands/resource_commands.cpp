@@ -40,8 +40,7 @@ std::string_view import_command(ImportKind kind) {
   return kind == ImportKind::Vector ? "file.importVector" : "file.importBitmap";
 }
 
-std::optional<Float2> at_position(const Json& args) {
-  const Json* at = args.get("at");
+std::optional<Float2> at_position(const Json* at) {
   const JsonArray* a = at != nullptr ? at->if_array() : nullptr;
   if (a == nullptr || a->size() < 2) return std::nullopt;
   Float2 pos{};
@@ -54,8 +53,7 @@ std::optional<Float2> at_position(const Json& args) {
 }
 
 // `document` of graph.resource.add: absent or null is the active package.
-std::expected<std::uint64_t, EngineError> source_document(const Session& session, const Json& args) {
-  const Json* v = args.get("document");
+std::expected<std::uint64_t, EngineError> source_document(const Session& session, const Json* v) {
   if (v == nullptr || v->is_null()) return session.package.document_id;
   if (v->type() == JsonType::UInt) return v->uint_unchecked();
   if (v->type() == JsonType::Int && v->int_unchecked() >= 0) return static_cast<std::uint64_t>(v->int_unchecked());
@@ -68,6 +66,11 @@ std::expected<std::uint64_t, EngineError> source_document(const Session& session
 }
 
 }  // namespace
+
+ArgStatus ResourceAtArg::take(const Json* value, std::optional<Float2>& out) {
+  out = at_position(value);
+  return {};
+}
 
 std::expected<void, CommandError> check_import_extension(std::string_view file_name, ImportKind kind) {
   const std::string ext = import_extension(file_name);
@@ -128,23 +131,22 @@ std::expected<std::string, EngineError> import_resource_file(Session& session, s
 
 std::expected<Json, EngineError> import_resource_command(Session& session, const Json& args, ImportKind kind) {
   const std::string_view id = import_command(kind);
-  const Json* path_arg = args.get("path");
-  const JsonString* path = path_arg != nullptr ? path_arg->if_string() : nullptr;
-  if (path == nullptr) return fail(id, "`path` is required");
+  auto read_args = read_arguments<ImportResourceArgs>(id, args);
+  if (!read_args) return std::unexpected(std::move(read_args.error()));
+  const std::optional<std::string>& path = read_args->path;
+  if (!path) return fail(id, "`path` is required");
   if (auto ext = check_import_extension(*path, kind); !ext) return std::unexpected(EngineError(std::move(ext.error())));
   auto read = read_regular_file(std::filesystem::path(*path));
   if (!read) return fail(id, *path + ": " + os_error_text(read.error()));
   std::string file_name = std::filesystem::path(*path).filename().native();
   if (file_name.empty() || file_name == "." || file_name == ".." || !is_valid_utf8(file_name)) file_name = "bitmap.png";
-  const Json* name_arg = args.get("name");
-  const JsonString* name = name_arg != nullptr ? name_arg->if_string() : nullptr;
-  const Json* folder_arg = args.get("folder");
-  const JsonString* folder = folder_arg != nullptr ? folder_arg->if_string() : nullptr;
+  const std::optional<std::string>& name = read_args->name;
+  const std::optional<std::string>& folder = read_args->folder;
 
   auto imported = import_resource_file(
       session, file_name, std::vector<std::uint8_t>(read->begin(), read->end()),
-      name != nullptr ? std::optional<std::string_view>(*name) : std::nullopt,
-      folder != nullptr ? std::string_view(*folder) : resources_root_name());
+      name ? std::optional<std::string_view>(*name) : std::nullopt,
+      folder ? std::string_view(*folder) : resources_root_name());
   if (!imported) return std::unexpected(std::move(imported.error()));
   const std::string lower = ascii_lower(file_name);
   const char* def = lower.size() > 3 && lower.ends_with(".svg") ? "svg" : "bitmap";
@@ -161,17 +163,18 @@ std::expected<Json, EngineError> handle_file_import_vector(Session& session, con
   return import_resource_command(session, args, ImportKind::Vector);
 }
 
-std::expected<Json, EngineError> handle_graph_resource_add(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_graph_resource_add(Session& session, const Json& json) {
   constexpr std::string_view id = "graph.resource.add";
+  auto args = read_arguments<GraphResourceAddArgs>(id, json);
+  if (!args) return std::unexpected(std::move(args.error()));
   const PackageState& active = session.package;
   if (active.active_graph >= active.document.graphs.size())
     return std::unexpected(EngineError(GraphError::no_graph(std::to_string(active.active_graph))));
   if (active.document.graphs[active.active_graph].function)
     return fail(id, "Resources can only be added to a material graph");
-  const Json* resource_arg = args.get("resource");
-  const JsonString* wanted = resource_arg != nullptr ? resource_arg->if_string() : nullptr;
-  if (wanted == nullptr) return fail(id, "resource is required");
-  auto document_id = source_document(session, args);
+  const std::optional<std::string>& wanted = args->resource;
+  if (!wanted) return fail(id, "resource is required");
+  auto document_id = source_document(session, args->document);
   if (!document_id) return std::unexpected(std::move(document_id.error()));
 
   const Resource* source = nullptr;
@@ -190,7 +193,7 @@ std::expected<Json, EngineError> handle_graph_resource_add(Session& session, con
     copy = Resource{name, std::string(resources_root_name()), source->file_name, {}, source->data};
   }
   return transact_add_resource_node(session, std::move(copy), std::move(name), def,
-                                    at_position(args).value_or(Float2{0.0f, 0.0f}));
+                                    args->at.value_or(Float2{0.0f, 0.0f}));
 }
 
 }  // namespace olv
