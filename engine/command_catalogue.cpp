@@ -93,9 +93,9 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.instance.add", "Add graph instance", kNone, "{graph: path or name, document? (open package id) | package? (sbs:// library alias), function?: FunctionGraphTarget, at? [x, y], snapToGrid?} adds an instance of a graph", require_open_graph, handle_graph_instance_add);
   row("library.functions", "List library functions", kNone, command_help<LibraryFunctionsArgs>(), always_available, handle_library_functions);
   row("library.function.add", "Add library function", kNone, "{graph, package? (default sbs://functions.sbs), function?: FunctionGraphTarget, at? [x, y], snapToGrid?} adds a library function to a function canvas", require_open_graph, handle_library_function_add);
-  row("library.tree", "Library categories", kNone, "{filter?, category? (Top or Top/Sub), canvas? (material|function|pattern)} the library tree and its entries: id, label, category, type, canvas, missing (not addable yet), warning", always_available, handle_library_tree);
+  row("library.tree", "Library categories", kNone, command_help<LibraryTreeArgs>(), always_available, handle_library_tree);
   row("library.add", "Add library entry", kNone, "{entry (id from library.tree), at? [x, y], snapToGrid?, function?: FunctionGraphTarget, pattern?: owner node id} adds a library entry to the open graph (function entries to a Function canvas)", require_open_graph, handle_library_add);
-  row("library.reload", "Reload library", kNone, "{} reads the SBS library folder again", always_available, handle_library_reload);
+  row("library.reload", "Reload library", kNone, command_help<LibraryReloadArgs>(), always_available, handle_library_reload);
   row("graph.node.info", "Copy node info", kNone, command_help<NodeInfoArgs>(), require_open_graph, handle_graph_node_info);
   row("file.newAtomicSample", "Atomic sample", kFileNew, "{} opens an original graph made only of native primitives", always_available, handle_file_new_atomic_sample);
   row("file.exportMaterial", "Export material...", kFile, "{path, graph?, size? (px, power of two), values? {input: value}, inputs? {identifier: image path}} cooks the graph and writes a portable .olvmat material (maps, exposed inputs, source package) for Dunmere", require_open_graph, handle_file_export_material);
@@ -177,7 +177,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("view.3d.loadMesh", "Load mesh...", kNone, "{path} shows an OBJ, glTF or GLB mesh in the 3D view (scene \"custom\")", always_available, handle_view_3d_load_mesh);
   row("view.3d.reset", "Reset scene", kNone, command_help<View3dResetArgs>(), always_available, handle_view_3d_reset);
   row("view.previewSize", "Preview size", kNone, "{size: 64..8192, or 0 for full size} caps node outputs while editing", always_available, handle_view_preview_size);
-  row("library.list", "Library", kNone, "{filter?, category?} every node definition: id, label, category, inputs, outputs, parameters", always_available, handle_library_list);
+  row("library.list", "Library", kNone, command_help<LibraryListArgs>(), always_available, handle_library_list);
   row("session.inspect", "Inspect", kNone, "{graph?} the package, the open graph (nodes, wires, parameters, errors, timings), views and history", always_available, handle_session_inspect);
   row("view.3d.outputs", "View outputs in 3D view", kTools, command_help<View3dOutputsArgs>(), require_open_graph, handle_view_3d_outputs);
   row("view.3d.assign", "View output in 3D view", kNone, command_help<View3dAssignArgs>(), require_open_graph, handle_view_3d_assign);

@@ -53,8 +53,8 @@ const JsonString* text_arg(const Json& args, std::string_view key) {
   return v != nullptr ? v->if_string() : nullptr;
 }
 
-bool category_kept(std::string_view category, const JsonString* wanted) {
-  if (wanted == nullptr) return true;
+bool category_kept(std::string_view category, const std::optional<std::string>& wanted) {
+  if (!wanted) return true;
   if (category == *wanted) return true;
   return category.size() > wanted->size() && category.starts_with(*wanted) && category[wanted->size()] == '/';
 }
@@ -134,12 +134,14 @@ Json library_entry_to_json(LibraryEntry entry) {
   return Json(JsonObject::from_entries(std::move(o)));
 }
 
-std::expected<Json, EngineError> handle_library_tree(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_library_tree(Session& session, const Json& json) {
+  auto args = read_arguments<LibraryTreeArgs>("library.tree", json);
+  if (!args) return std::unexpected(std::move(args.error()));
   std::optional<std::string> filter;
-  if (const JsonString* f = text_arg(args, "filter"); f != nullptr && !f->empty()) filter = unicode_lower(*f);
-  const JsonString* category = text_arg(args, "category");
+  if (const std::optional<std::string>& f = args->filter; f && !f->empty()) filter = unicode_lower(*f);
+  const std::optional<std::string>& category = args->category;
   std::optional<LibraryCanvas> canvas;
-  if (const JsonString* c = text_arg(args, "canvas")) {
+  if (const std::optional<std::string>& c = args->canvas) {
     if (*c == "material") canvas = LibraryCanvas::Material;
     else if (*c == "function") canvas = LibraryCanvas::Function;
     else if (*c == "pattern") canvas = LibraryCanvas::Pattern;
@@ -338,10 +340,12 @@ std::expected<Json, EngineError> handle_library_reload(Session& session, const J
                  {"layouts", layouts_json()}});
 }
 
-std::expected<Json, EngineError> handle_library_list(Session&, const Json& args) {
+std::expected<Json, EngineError> handle_library_list(Session&, const Json& json) {
+  auto args = read_arguments<LibraryListArgs>("library.list", json);
+  if (!args) return std::unexpected(std::move(args.error()));
   std::optional<std::string> filter, category;
-  if (const JsonString* f = text_arg(args, "filter")) filter = ascii_lower(*f);
-  if (const JsonString* c = text_arg(args, "category")) category = ascii_lower(*c);
+  if (args->filter) filter = ascii_lower(*args->filter);
+  if (args->category) category = ascii_lower(*args->category);
   const std::vector<NodeDefinition>& catalogue = node_catalogue();
   JsonArray out;
   auto it = catalogue.begin();

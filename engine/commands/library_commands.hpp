@@ -14,13 +14,60 @@
 // graph.comment.add, graph.frame.add, graph.pin.add) through the
 // dispatcher, whose errors come back unchanged.
 #include <expected>
+#include <optional>
+#include <string>
 
 #include "core/json.hpp"
+#include "engine/command_args.hpp"
 #include "engine/command_error.hpp"
 
 namespace olv {
 
 class Session;
+
+// library.tree: texts only (others read as absent); an empty filter keeps
+// everything; the canvas by name, checked by the command.
+struct LibraryTreeArgs {
+  std::optional<std::string> filter;
+  std::optional<std::string> category;
+  std::optional<std::string> canvas;
+};
+template <>
+struct JsonRecord<LibraryTreeArgs> {
+  static constexpr std::string_view name = "LibraryTreeArgs";
+  static constexpr std::string_view summary =
+      "the library tree and its entries: id, label, category, type, canvas, missing (not addable yet), warning";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("filter", &LibraryTreeArgs::filter, "?"),
+      arg_field<TextArg>("category", &LibraryTreeArgs::category, "? (Top or Top/Sub)"),
+      arg_field<TextArg>("canvas", &LibraryTreeArgs::canvas, "? (material|function|pattern)"),
+  };
+};
+
+// library.list: texts only (others read as absent), compared ASCII case
+// ignored.
+struct LibraryListArgs {
+  std::optional<std::string> filter;
+  std::optional<std::string> category;
+};
+template <>
+struct JsonRecord<LibraryListArgs> {
+  static constexpr std::string_view name = "LibraryListArgs";
+  static constexpr std::string_view summary =
+      "every node definition: id, label, category, inputs, outputs, parameters";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("filter", &LibraryListArgs::filter, "?"),
+      arg_field<TextArg>("category", &LibraryListArgs::category, "?"),
+  };
+};
+
+struct LibraryReloadArgs {};
+template <>
+struct JsonRecord<LibraryReloadArgs> {
+  static constexpr std::string_view name = "LibraryReloadArgs";
+  static constexpr std::string_view summary = "reads the SBS library folder again";
+  static constexpr auto fields = std::tuple{};
+};
 struct LibraryEntry;
 
 // One entry as the tree lists it: "id", "label", "category", "description",
