@@ -47,10 +47,10 @@ std::expected<Ids, EngineError> session_selection(const Session& session) {
 
 // The canvas selection the arguments give (step 2 of a routed command).
 std::expected<Ids, EngineError> canvas_selection(const Session& session, std::string_view id, const CanvasTarget& canvas,
-                                                 const Json& args) {
+                                                 const CanvasSelectionArgs& args) {
   const bool own = is_own_body(canvas);
   Ids ids;
-  if (const Json* given = args.get("ids"); given != nullptr) {
+  if (const Json* given = args.ids; given != nullptr) {
     auto r = read_json_value<Ids>(*given);
     if (!r) return std::unexpected(EngineError(command_error_owned(kSelection, std::move(r.error()))));
     ids = std::move(*r);
@@ -59,8 +59,7 @@ std::expected<Ids, EngineError> canvas_selection(const Session& session, std::st
     if (!r) return r;
     ids = std::move(*r);
   }
-  const Json* add = args.get("add");
-  if (own && id == "graph.select" && add != nullptr && add->is_bool() && add->bool_unchecked()) {
+  if (own && id == "graph.select" && args.add) {
     for (NodeId n : session.package.selection) {
       if (n > std::numeric_limits<std::uint32_t>::max()) continue;
       const auto small = static_cast<std::uint32_t>(n);
@@ -263,17 +262,19 @@ std::expected<Json, EngineError> run_canvas_command(Session& session, std::strin
     return std::unexpected(EngineError(GraphError::no_graph(std::to_string(p.active_graph))));
   std::string key = canvas_key(p.document.graphs[p.active_graph], canvas);
 
-  auto selection = canvas_selection(session, id, canvas, args);
+  auto read = read_arguments<CanvasSelectionArgs>(id, args);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto selection = canvas_selection(session, id, canvas, *read);
   if (!selection) return std::unexpected(std::move(selection.error()));
   std::optional<EmbeddedClipboard> given_clip;
-  if (const Json* clip = args.get("clip"); clip != nullptr) {
+  if (const Json* clip = read->clip; clip != nullptr) {
     auto r = read_json_value<EmbeddedClipboard>(*clip);
     if (!r) return std::unexpected(EngineError(command_error_owned(id, std::move(r.error()))));
     given_clip = std::move(*r);
   }
 
-  CanvasRun run{session, id, std::move(key), std::move(*selection), finite_point_argument(args.get("at")).value_or(Float2{0.0f, 0.0f}),
-                switch_argument(args, "snapToGrid"), std::move(given_clip)};
+  CanvasRun run{session, id, std::move(key), std::move(*selection), read->at.value_or(Float2{0.0f, 0.0f}),
+                read->snapToGrid, std::move(given_clip)};
   auto result = std::holds_alternative<PatternCanvas>(canvas)
                     ? run.on_pattern(std::get<PatternCanvas>(canvas).owner)
                     : run.on_function(std::get<FunctionCanvas>(canvas).target);

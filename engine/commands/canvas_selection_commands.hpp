@@ -19,10 +19,36 @@
 
 #include "core/json.hpp"
 #include "engine/canvas_target.hpp"
+#include "engine/command_args.hpp"
 #include "engine/command_error.hpp"
+#include "engine/commands/node_arguments.hpp"
 #include "engine/session.hpp"
 
 namespace olv {
+
+// The arguments the selection commands take on an embedded canvas: the
+// node ids (a list of function node ids; default the canvas's selection),
+// add (graph.select: only the JSON true keeps the selection), a clip of the
+// canvas's kind, where a paste goes and whether it snaps. The ids and the
+// clip are read by the run, each refused under its own id.
+struct CanvasSelectionArgs {
+  const Json* ids = nullptr;
+  bool add = false;
+  const Json* clip = nullptr;
+  std::optional<Float2> at;
+  bool snapToGrid = false;
+};
+template <>
+struct JsonRecord<CanvasSelectionArgs> {
+  static constexpr std::string_view name = "CanvasSelectionArgs";
+  static constexpr auto fields = std::tuple{
+      arg_field<ArgJson>("ids", &CanvasSelectionArgs::ids, "?"),
+      arg_field<SwitchArg>("add", &CanvasSelectionArgs::add, "?"),
+      arg_field<ArgJson>("clip", &CanvasSelectionArgs::clip, "?"),
+      arg_field<PointArg>("at", &CanvasSelectionArgs::at, "?"),
+      arg_field<SwitchArg>("snapToGrid", &CanvasSelectionArgs::snapToGrid, "?"),
+  };
+};
 
 // Runs command `id` on the function or FX-map canvas `canvas` (a GraphCanvas
 // is refused with a plain error: its commands have their own handlers).
