@@ -115,8 +115,8 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("session.history", "History preferences", kNone, command_help<SessionHistoryArgs>(), always_available, handle_session_history);
   row("edit.undo", "Undo", kEdit, command_help<HistoryStepArgs>(), undo_available, handle_edit_undo, "Ctrl+Z");
   row("edit.redo", "Redo", kEdit, command_help<HistoryStepArgs>(), redo_available, handle_edit_redo, "Ctrl+Y");
-  row("graph.function.edit", "Edit function node", kNone, "{target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}, edit: {action: add|move|connect|value|output, ...}, merge?: false}", require_open_graph, handle_graph_function_edit);
-  row("graph.pattern.edit", "Edit FX-Map node", kNone, "{id: owner, edit: {action: add|move|connect|disconnect|root|value, ...}, merge?: false}", require_open_graph, handle_graph_pattern_edit);
+  row("graph.function.edit", "Edit function node", kNone, command_help<FunctionEditArgs>(), require_open_graph, handle_graph_function_edit);
+  row("graph.pattern.edit", "Edit FX-Map node", kNone, command_help<PatternEditArgs>(), require_open_graph, handle_graph_pattern_edit);
   row("edit.finish", "Finish edit gesture", kNone, command_help<EditFinishArgs>(), always_available, handle_edit_finish);
   row("graph.open", "Open graph", kNone, command_help<GraphOpenArgs>(), always_available, handle_graph_open);
   row("graph.delete", "Delete graph", kNone, command_help<GraphIndexArgs>("deletes a graph from the package"), require_open_graph, handle_graph_delete);
@@ -168,7 +168,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.node.bind", "Bind parameter to input", kNone, "{id?, param, input} drives a parameter by a graph input", require_open_graph, handle_graph_node_bind);
   row("graph.node.parameterInfo", "Inspect parameter", kNone, "{id?, param, base?: false} reports a parameter's value, function and binding", require_open_graph, handle_graph_node_parameter_info);
   row("graph.node.edit", "Edit node graph", kEdit, command_help<NodeEditArgs>(), node_edit_available, handle_graph_node_edit, "Ctrl+E");
-  row("graph.pattern.set", "Edit FX-Map graph", kNone, "{id: owner, pattern: {nodes, root}} replaces an FX-Map node's pattern graph", require_open_graph, handle_graph_pattern_set);
+  row("graph.pattern.set", "Edit FX-Map graph", kNone, command_help<PatternSetArgs>(), require_open_graph, handle_graph_pattern_set);
   row("graph.connect", "Connect", kNone, command_help<GraphConnectArgs>(), require_open_graph, handle_graph_connect);
   row("graph.disconnect", "Disconnect", kNone, command_help<WireEndArgs>(), require_open_graph, handle_graph_disconnect);
   row("graph.node.value_input", "Edit value input", kNone, command_help<ValueInputArgs>(), require_open_graph, handle_graph_node_value_input);

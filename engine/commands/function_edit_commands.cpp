@@ -28,9 +28,8 @@ std::unexpected<EngineError> fail(std::string_view command, std::string message)
   return std::unexpected(EngineError(command_error_owned(command, std::move(message))));
 }
 
-const Json& argument_or_null(const Json& args, std::string_view key) {
+const Json& argument_or_null(const Json* v) {
   static const Json null;
-  const Json* v = args.get(key);
   return v != nullptr ? *v : null;
 }
 
@@ -177,14 +176,14 @@ struct ExpectedType {
 
 // The FX-map node `args.id` of the active graph: the id, or the refusal
 // under `command`.
-std::expected<NodeId, EngineError> fx_map_owner(const Session& session, std::string_view command, const Json& args) {
-  const Json* id = args.get("id");
-  if (id == nullptr || id->type() != JsonType::UInt) return fail(command, "id is required");
+std::expected<NodeId, EngineError> fx_map_owner(const Session& session, std::string_view command,
+                                               std::optional<std::uint64_t> id) {
+  if (!id) return fail(command, "id is required");
   const PackageState& p = session.package;
   if (p.active_graph >= p.document.graphs.size())
     return std::unexpected(EngineError(GraphError::no_graph(std::to_string(p.active_graph))));
-  const Node* node = p.document.graphs[p.active_graph].find_node(id->uint_unchecked());
-  if (node == nullptr) return std::unexpected(EngineError(GraphError::no_node(id->uint_unchecked())));
+  const Node* node = p.document.graphs[p.active_graph].find_node(*id);
+  if (node == nullptr) return std::unexpected(EngineError(GraphError::no_node(*id)));
   if (node->def != "fx_map") return fail(command, "the node is not an FX-Map");
   return node->id;
 }
@@ -220,14 +219,11 @@ std::expected<void, std::string> validate_function_output_node(const Graph& grap
 }
 
 std::expected<Json, EngineError> handle_graph_function_edit(Session& session, const Json& args) {
+  auto read = read_arguments<FunctionEditArgs>(kFunctionEdit, args);
+  if (!read) return std::unexpected(std::move(read.error()));
   FunctionGraphTarget target{FunctionGraphTarget::Graph{}};
-  if (const Json* t = args.get("target")) {
-    auto read = read_json_value<FunctionGraphTarget>(*t);
-    if (!read) return fail(kFunctionEdit, std::move(read.error()));
-    target = std::move(*read);
-  }
-  auto edit = read_json_value<FunctionEdit>(argument_or_null(args, "edit"));
-  if (!edit) return fail(kFunctionEdit, std::move(edit.error()));
+  if (read->target) target = std::move(*read->target);
+  std::optional<FunctionEdit>& edit = read->edit;
   auto source = session.function_target_graph(target);
   if (!source) return std::unexpected(std::move(source.error()));
   if (const auto* add = std::get_if<FunctionEdit::Add>(&edit->action);
@@ -248,14 +244,16 @@ std::expected<Json, EngineError> handle_graph_function_edit(Session& session, co
 }
 
 std::expected<Json, EngineError> handle_graph_pattern_edit(Session& session, const Json& args) {
-  auto owner = fx_map_owner(session, kPatternEdit, args);
+  auto read = read_arguments<PatternEditArgs>(kPatternEdit, args);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto owner = fx_map_owner(session, kPatternEdit, read->id);
   if (!owner) return std::unexpected(std::move(owner.error()));
   const Node& node = *session.package.document.graphs[session.package.active_graph].find_node(*owner);
   const Value* pattern = node_value(node, "pattern");
   if (pattern == nullptr || pattern->as_pattern_graph() == nullptr) return fail(kPatternEdit, "missing FX-Map graph");
   PatternGraph copy = *pattern->as_pattern_graph();
 
-  auto edit = read_json_value<PatternEdit>(argument_or_null(args, "edit"));
+  auto edit = read_json_value<PatternEdit>(argument_or_null(read->edit));
   if (!edit) return fail(kPatternEdit, std::move(edit.error()));
   auto reply = apply_pattern_edit(*edit, copy);
   if (!reply) return fail(kPatternEdit, std::move(reply.error()));
@@ -268,9 +266,11 @@ std::expected<Json, EngineError> handle_graph_pattern_edit(Session& session, con
 }
 
 std::expected<Json, EngineError> handle_graph_pattern_set(Session& session, const Json& args) {
-  auto owner = fx_map_owner(session, kPatternSet, args);
+  auto read = read_arguments<PatternSetArgs>(kPatternSet, args);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto owner = fx_map_owner(session, kPatternSet, read->id);
   if (!owner) return std::unexpected(std::move(owner.error()));
-  auto pattern = read_json_value<PatternGraph>(argument_or_null(args, "pattern"));
+  auto pattern = read_json_value<PatternGraph>(argument_or_null(read->pattern));
   if (!pattern) return fail(kPatternSet, std::move(pattern.error()));
   if (auto problem = validate_pattern_graph_tree(*pattern)) return fail(kPatternSet, std::move(*problem));
   return transact_pattern_graph(session, *owner, std::move(*pattern));
