@@ -162,11 +162,11 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.node.disable", "Disable selection", kNone, command_help<NodeDisableArgs>(), require_selected_node, handle_node_disable, "Shift+D");
   row("graph.node.param", "Set parameter", kNone, command_help<NodeParamArgs>(), require_open_graph, handle_node_param);
   row("graph.node.base", "Set base parameters", kNone, command_help<NodeBaseArgs>(), require_open_graph, handle_node_base);
-  row("graph.node.function", "Set parameter function", kNone, "{id?, param, base?: false, mode?: empty|constant, value?: constant value, function?: {nodes, output}, remove?: false}", require_open_graph, handle_graph_node_function);
-  row("graph.node.function.edit", "Edit parameter function", kNone, "{id?, param, base?: false} opens a parameter's function for editing", require_open_graph, handle_graph_node_function_edit);
-  row("graph.node.reset", "Reset parameters", kNone, "{id?, param?} puts parameters back to their defaults", require_open_graph, handle_graph_node_reset);
-  row("graph.node.bind", "Bind parameter to input", kNone, "{id?, param, input} drives a parameter by a graph input", require_open_graph, handle_graph_node_bind);
-  row("graph.node.parameterInfo", "Inspect parameter", kNone, "{id?, param, base?: false} reports a parameter's value, function and binding", require_open_graph, handle_graph_node_parameter_info);
+  row("graph.node.function", "Set parameter function", kNone, command_help<NodeFunctionArgs>(), require_open_graph, handle_graph_node_function);
+  row("graph.node.function.edit", "Edit parameter function", kNone, command_help<ParameterRefArgs>("opens a parameter's function for editing"), require_open_graph, handle_graph_node_function_edit);
+  row("graph.node.reset", "Reset parameters", kNone, command_help<NodeResetArgs>(), require_open_graph, handle_graph_node_reset);
+  row("graph.node.bind", "Bind parameter to input", kNone, command_help<NodeBindArgs>(), require_open_graph, handle_graph_node_bind);
+  row("graph.node.parameterInfo", "Inspect parameter", kNone, command_help<ParameterRefArgs>("reports a parameter's value, function and binding"), require_open_graph, handle_graph_node_parameter_info);
   row("graph.node.edit", "Edit node graph", kEdit, command_help<NodeEditArgs>(), node_edit_available, handle_graph_node_edit, "Ctrl+E");
   row("graph.pattern.set", "Edit FX-Map graph", kNone, command_help<PatternSetArgs>(), require_open_graph, handle_graph_pattern_set);
   row("graph.connect", "Connect", kNone, command_help<GraphConnectArgs>(), require_open_graph, handle_graph_connect);
