@@ -156,7 +156,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.pin.add", "Add Navigation pin", kNone, "{at?: [x, y], name?, description?} adds a navigation pin", require_open_graph, handle_graph_pin_add);
   row("graph.pin.edit", "Edit Navigation pin", kNone, "{id, at?, name?, description?, merge?} changes a navigation pin", require_open_graph, handle_graph_pin_edit);
   row("graph.pin.delete", "Delete pin", kNone, "{id}", require_open_graph, handle_graph_pin_delete);
-  row("graph.node.add", "Add node", kNone, "{def (see library.list), at? [x, y], snapToGrid? bool, params? {id: value}, connectFrom? {node, port?} wires that output into the new node's first input, label?}", require_open_graph, handle_graph_node_add);
+  row("graph.node.add", "Add node", kNone, command_help<NodeAddArgs>(), require_open_graph, handle_graph_node_add);
   row("graph.node.move", "Move nodes", kNone, command_help<NodeMoveArgs>(), require_selected_node, handle_node_move);
   row("graph.node.rename", "Rename node", kNone, command_help<NodeRenameArgs>(), require_selected_node, handle_node_rename);
   row("graph.node.disable", "Disable selection", kNone, command_help<NodeDisableArgs>(), require_selected_node, handle_node_disable, "Shift+D");

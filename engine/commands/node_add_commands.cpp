@@ -76,20 +76,13 @@ struct WireSource {
   NodeId node;
   std::string port;
 };
-std::optional<WireSource> read_wire_source(const Json& args) {
-  const Json* from = args.get("connectFrom");
-  if (from == nullptr) return std::nullopt;
-  const Json* node = from->get("node");
-  const std::optional<std::uint64_t> id = node != nullptr ? node->as_u64() : std::nullopt;
-  if (!id) return std::nullopt;
-  const Json* port = from->get("port");
-  const JsonString* text = port != nullptr ? port->if_string() : nullptr;
-  return WireSource{*id, text != nullptr ? text->str() : std::string("output")};
+std::optional<WireSource> read_wire_source(const std::optional<WireSourceArgs>& from) {
+  if (!from || !from->node) return std::nullopt;
+  return WireSource{*from->node, from->port.value_or(std::string("output"))};
 }
 
 // "at" when its first two elements are numbers finite as 32-bit floats.
-std::optional<Float2> read_at(const Json& args) {
-  const Json* at = args.get("at");
+std::optional<Float2> read_at(const Json* at) {
   const JsonArray* list = at != nullptr ? at->if_array() : nullptr;
   if (list == nullptr || list->size() < 2) return std::nullopt;
   Float2 pos{};
@@ -102,40 +95,40 @@ std::optional<Float2> read_at(const Json& args) {
   return pos;
 }
 
-bool switch_on(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  return v != nullptr && v->as_bool() == true;
-}
-
 }  // namespace
 
-std::expected<Json, EngineError> handle_graph_node_add(Session& session, const Json& args) {
+ArgStatus NodeAtArg::take(const Json* value, std::optional<Float2>& out) {
+  out = read_at(value);
+  return {};
+}
+
+std::expected<Json, EngineError> handle_graph_node_add(Session& session, const Json& json) {
+  auto args = read_arguments<NodeAddArgs>("graph.node.add", json);
+  if (!args) return std::unexpected(std::move(args.error()));
   const PackageState& state = session.package;
   if (state.active_graph >= state.document.graphs.size()) return std::unexpected(no_graph(state.active_graph));
   const Graph& active = std::as_const(state.document).graphs[state.active_graph];
   if (active.function) return fail("use function operations in a Function Graph");
 
-  const Json* def_arg = args.get("def");
-  const JsonString* def_id = def_arg != nullptr ? def_arg->if_string() : nullptr;
-  if (def_id == nullptr) return fail("`def` is required (see library.list)");
+  const std::optional<std::string>& def_id = args->def;
+  if (!def_id) return fail("`def` is required (see library.list)");
   const NodeDefinition* def = node_definition(*def_id);
   if (def == nullptr) return fail("unknown node `" + *def_id + "`");
 
-  auto params = read_parameters(*def, args.get("params"));
+  auto params = read_parameters(*def, args->params);
   if (!params) return std::unexpected(std::move(params.error()));
-  const std::optional<WireSource> source = read_wire_source(args);
+  const std::optional<WireSource> source = read_wire_source(args->connectFrom);
 
   Float2 pos{0.0f, 0.0f};
-  if (std::optional<Float2> at = read_at(args)) {
+  if (std::optional<Float2> at = args->at) {
     pos = *at;
   } else if (const Node* from = source ? active.find_node(source->node) : nullptr) {
     pos = {from->pos[0] + 150.0f, from->pos[1]};
   }
-  const bool snap = switch_on(args, "snapToGrid");
+  const bool snap = args->snapToGrid;
   pos = {place_canvas_coordinate(pos[0], snap), place_canvas_coordinate(pos[1], snap)};
 
-  const Json* label_arg = args.get("label");
-  const JsonString* label = label_arg != nullptr ? label_arg->if_string() : nullptr;
+  const std::optional<std::string>& label = args->label;
 
   return EditTransaction::run(
       session, "Add node", std::nullopt, [&](PackageState& p) -> std::expected<Json, EngineError> {
@@ -147,7 +140,7 @@ std::expected<Json, EngineError> handle_graph_node_add(Session& session, const J
           if (!added) return std::unexpected(EngineError(added.error()));
           id = *added;
           Node& node = g.nodes.back();
-          if (label != nullptr) node.label = *label;
+          if (label) node.label = *label;
           if (const ParameterDefinition* pattern = def->parameter("pattern"))
             node.params.insert_or_assign("pattern", pattern->default_value);
           if (def->id == "value_processor") node.inputValues.insert_or_assign("value1", TypeCode(TypeCode::Float));
