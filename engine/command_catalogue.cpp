@@ -89,8 +89,8 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("folder.attributes", "Folder attributes", kNone, command_help<FolderAttributesArgs>(), always_available, handle_folder_attributes);
   row("explorer.copy", "Copy Explorer item", kNone, command_help<ExplorerCopyArgs>(), require_open_package, handle_explorer_copy);
   row("explorer.paste", "Paste Explorer item", kNone, command_help<ExplorerPasteArgs>(), explorer_paste_available, handle_explorer_paste);
-  row("graph.instance.reference", "Open graph reference", kNone, "{id, function?: FunctionGraphTarget} resolves the graph an instance node refers to", require_open_graph, handle_graph_instance_reference);
-  row("graph.instance.add", "Add graph instance", kNone, "{graph: path or name, document? (open package id) | package? (sbs:// library alias), function?: FunctionGraphTarget, at? [x, y], snapToGrid?} adds an instance of a graph", require_open_graph, handle_graph_instance_add);
+  row("graph.instance.reference", "Open graph reference", kNone, command_help<GraphInstanceReferenceArgs>(), require_open_graph, handle_graph_instance_reference);
+  row("graph.instance.add", "Add graph instance", kNone, command_help<GraphInstanceAddArgs>(), require_open_graph, handle_graph_instance_add);
   row("library.functions", "List library functions", kNone, command_help<LibraryFunctionsArgs>(), always_available, handle_library_functions);
   row("library.function.add", "Add library function", kNone, "{graph, package? (default sbs://functions.sbs), function?: FunctionGraphTarget, at? [x, y], snapToGrid?} adds a library function to a function canvas", require_open_graph, handle_library_function_add);
   row("library.tree", "Library categories", kNone, command_help<LibraryTreeArgs>(), always_available, handle_library_tree);
