@@ -309,7 +309,7 @@ std::expected<T, std::string> read_arguments(const Json& args) {
   std::optional<std::string> error;
   std::apply(
       [&](const auto&... fd) {
-        auto one = [&](const auto& f) {
+        [[maybe_unused]] auto one = [&](const auto& f) {
           using F = std::remove_cvref_t<decltype(f)>;
           auto st = F::codec::take(args.get(f.key), out.*(f.member));
           if (!st) {
@@ -352,7 +352,7 @@ std::string help_text(std::string_view summary) {
   bool first = true;
   std::apply(
       [&](const auto&... fd) {
-        auto one = [&](const auto& f) {
+        [[maybe_unused]] auto one = [&](const auto& f) {
           if (!f.listed) return;
           if (!f.lead.empty()) s += f.lead;
           else if (!first) s += ", ";

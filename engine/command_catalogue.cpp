@@ -94,7 +94,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("library.functions", "List library functions", kNone, command_help<LibraryFunctionsArgs>(), always_available, handle_library_functions);
   row("library.function.add", "Add library function", kNone, "{graph, package? (default sbs://functions.sbs), function?: FunctionGraphTarget, at? [x, y], snapToGrid?} adds a library function to a function canvas", require_open_graph, handle_library_function_add);
   row("library.tree", "Library categories", kNone, command_help<LibraryTreeArgs>(), always_available, handle_library_tree);
-  row("library.add", "Add library entry", kNone, "{entry (id from library.tree), at? [x, y], snapToGrid?, function?: FunctionGraphTarget, pattern?: owner node id} adds a library entry to the open graph (function entries to a Function canvas)", require_open_graph, handle_library_add);
+  row("library.add", "Add library entry", kNone, command_help<LibraryAddArgs>(), require_open_graph, handle_library_add);
   row("library.reload", "Reload library", kNone, command_help<LibraryReloadArgs>(), always_available, handle_library_reload);
   row("graph.node.info", "Copy node info", kNone, command_help<NodeInfoArgs>(), require_open_graph, handle_graph_node_info);
   row("file.newAtomicSample", "Atomic sample", kFileNew, "{} opens an original graph made only of native primitives", always_available, handle_file_new_atomic_sample);

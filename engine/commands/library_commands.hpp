@@ -18,6 +18,7 @@
 #include <string>
 
 #include "core/json.hpp"
+#include "core/vector_types.hpp"
 #include "engine/command_args.hpp"
 #include "engine/command_error.hpp"
 
@@ -58,6 +59,43 @@ struct JsonRecord<LibraryListArgs> {
   static constexpr auto fields = std::tuple{
       arg_field<TextArg>("filter", &LibraryListArgs::filter, "?"),
       arg_field<TextArg>("category", &LibraryListArgs::category, "?"),
+  };
+};
+
+// library.add: the entry's id (text); the canvas, function (null as
+// absent) and pattern, are read by the command; at is [x, y] of finite
+// numbers, else (0, 0); snapToGrid only the JSON true.
+struct LibraryAtArg {
+  static ArgStatus take(const Json* value, std::optional<Float2>& out);
+  template <class W>
+  static void write(W& w, const std::optional<Float2>& v) {
+    if (!v) return w.null();
+    w.begin_array();
+    w.f32((*v)[0]);
+    w.f32((*v)[1]);
+    w.end_array();
+  }
+};
+struct LibraryAddArgs {
+  std::optional<std::string> entry;
+  std::optional<Float2> at;
+  bool snapToGrid = false;
+  const Json* function = nullptr;
+  const Json* pattern = nullptr;
+  const Json* graph = nullptr;
+};
+template <>
+struct JsonRecord<LibraryAddArgs> {
+  static constexpr std::string_view name = "LibraryAddArgs";
+  static constexpr std::string_view summary =
+      "adds a library entry to the open graph (function entries to a Function canvas)";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("entry", &LibraryAddArgs::entry, " (id from library.tree)"),
+      arg_field<LibraryAtArg>("at", &LibraryAddArgs::at, "? [x, y]"),
+      arg_field<TrueFlagArg>("snapToGrid", &LibraryAddArgs::snapToGrid, "?"),
+      arg_field<CanvasArg>("function", &LibraryAddArgs::function, "?: FunctionGraphTarget"),
+      arg_field<CanvasArg>("pattern", &LibraryAddArgs::pattern, "?: owner node id"),
+      arg_field<CanvasArg>("graph", &LibraryAddArgs::graph).unlisted(),
   };
 };
 
