@@ -1,5 +1,8 @@
 #include "automation/headless.hpp"
 
+#include <tuple>
+#include <type_traits>
+
 #include "automation/headless_caches.hpp"
 #include "automation/rpc.hpp"
 #include "engine/atomic_sample.hpp"
@@ -17,35 +20,49 @@ constexpr std::string_view kMethods[] = {
     "package.open",   "package.save",   "bitmap.import",   "outputs.export",  "material.export", "render",
 };
 
+// One member of a render's parameters, by the rules of the RPC methods'
+// parameters (automation/rpc.hpp): texts taken only as strings, numbers as
+// numbers, indices as whole numbers of 32 bits, switches as booleans.
+template <class M>
+std::expected<void, AutomationError> read_render_member(const Json& params, std::string_view name, M& out) {
+  if constexpr (std::is_same_v<M, std::optional<std::string>>) {
+    auto s = param_str(params, name);
+    out = s ? std::optional<std::string>(std::string(*s)) : std::nullopt;
+  } else if constexpr (std::is_same_v<M, std::optional<float>>) {
+    auto v = param_number(params, name);
+    if (!v) return std::unexpected(v.error());
+    out = *v;
+  } else if constexpr (std::is_same_v<M, std::optional<std::uint32_t>> ||
+                       std::is_same_v<M, std::optional<std::uint64_t>>) {
+    auto v = param_u32(params, name);
+    if (!v) return std::unexpected(v.error());
+    if (*v) out = **v;
+    else out.reset();
+  } else {
+    static_assert(std::is_same_v<M, std::optional<bool>>);
+    auto v = param_bool(params, name);
+    if (!v) return std::unexpected(v.error());
+    out = *v;
+  }
+  return {};
+}
+
+// The render parameters field by field in the record's order; the first
+// refused one fails.
 std::expected<RenderRequest, AutomationError> render_request(const Json& params) {
   RenderRequest r;
-  auto text = [&](std::string_view name) -> std::optional<std::string> {
-    auto s = param_str(params, name);
-    return s ? std::optional<std::string>(std::string(*s)) : std::nullopt;
-  };
-  r.view = text("view");
-#define OLV_READ(target, reader, name)          \
-  {                                             \
-    auto v = reader(params, name);              \
-    if (!v) return std::unexpected(v.error());  \
-    target = *v;                                \
-  }
-  OLV_READ(r.width, param_u32, "width")
-  OLV_READ(r.height, param_u32, "height")
-  OLV_READ(r.yaw, param_number, "yaw")
-  OLV_READ(r.pitch, param_number, "pitch")
-  r.scene = text("scene");
-  {
-    auto v = param_u32(params, "node");
-    if (!v) return std::unexpected(v.error());
-    if (*v) r.node = **v;
-  }
-  OLV_READ(r.port, param_u32, "port")
-  OLV_READ(r.full, param_bool, "full")
-  OLV_READ(r.tiling, param_number, "tiling")
-  OLV_READ(r.hq, param_bool, "hq")
-  OLV_READ(r.displacement, param_number, "displacement")
-#undef OLV_READ
+  std::optional<AutomationError> failed;
+  std::apply(
+      [&](const auto&... fd) {
+        auto one = [&](const auto& f) {
+          auto done = read_render_member(params, f.key, r.*(f.member));
+          if (!done) failed = std::move(done.error());
+          return done.has_value();
+        };
+        static_cast<void>((one(fd) && ...));
+      },
+      JsonRecord<RenderParams>::fields);
+  if (failed) return std::unexpected(std::move(*failed));
   return r;
 }
 

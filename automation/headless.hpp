@@ -32,6 +32,7 @@
 
 #include "automation/automation_error.hpp"
 #include "automation/host_files.hpp"
+#include "automation/server/parameter/render_params.hpp"
 #include "core/json.hpp"
 
 namespace olv {
@@ -41,19 +42,13 @@ struct HeadlessRenderCaches;
 
 inline constexpr std::size_t kMaxBatchSteps = 256;
 
-// The parameters of a render; absent members take their defaults.
-struct RenderRequest {
-  std::optional<std::string> view;  // "3d" (default) or "2d"
-  std::optional<std::uint32_t> width, height;
-  std::optional<float> yaw, pitch;  // 3D camera, degrees, this render only
-  std::optional<std::string> scene;  // 3D preview scene id, this render only
-  std::optional<float> tiling;       // 3D UV repeats, clamped to 0.1..64
-  bool hq = false;                   // 3D high-quality render
-  std::optional<float> displacement;  // 3D depth in mesh radii, at least 0
-  std::optional<std::uint64_t> node;  // 2D: the node whose output is shown
-  std::optional<std::uint32_t> port;  // 2D: its output (0)
-  bool full = false;                  // cook at the full graph size
-};
+// The parameters of a render, the record the MCP server's view_render tool
+// sends; absent members take their defaults: view "3d" ("2d" shows a node's
+// output), the 3D camera, scene, UV repeats (clamped to 0.1..64) and
+// displacement depth (mesh radii, at least 0) of the 3D view for this render
+// only, hq false, the 2D view's node and output 0, full false (cook at the
+// preview size).
+using RenderRequest = RenderParams;
 
 struct RenderedPng {
   std::vector<std::uint8_t> png;

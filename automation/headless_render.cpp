@@ -101,9 +101,9 @@ Rgba8 render_3d(const Session& s, const RenderRequest& request, std::uint32_t la
   settings.normal_y_flip = view.normalYFlip;
   settings.transparency = view.transparency;
   settings.alpha_view = view.alphaView;
-  settings.samples_per_axis = request.hq ? 3 : 2;
-  settings.ao_samples = request.hq ? 8 : 0;
-  settings.key_light = request.hq ? 2.5f : 0.0f;
+  settings.samples_per_axis = request.hq.value_or(false) ? 3 : 2;
+  settings.ao_samples = request.hq.value_or(false) ? 8 : 0;
+  settings.key_light = request.hq.value_or(false) ? 2.5f : 0.0f;
   float displacement = finite(request.displacement).value_or(view.heightScale);
   if (!(displacement > 0.0f)) displacement = 0.0f;
 
@@ -118,7 +118,7 @@ Rgba8 render_3d(const Session& s, const RenderRequest& request, std::uint32_t la
   const float depth = std::min(displacement, 0.5f);
   if (maps.height && depth > 0.0f) {
     DisplacementSettings d;
-    d.max_triangles = request.hq ? 1200000 : 500000;
+    d.max_triangles = request.hq.value_or(false) ? 1200000 : 500000;
     d.scale = depth * cached.radius;
     d.level = view.heightLevel;
     d.tiling = settings.tiling;
@@ -142,7 +142,7 @@ std::expected<RenderedPng, AutomationError> HeadlessBackend::render(const Render
       s.cook_pending = true;
     }
   } full{s, std::nullopt};
-  if (request.full) {
+  if (request.full.value_or(false)) {
     full.saved = s.preview_size;
     s.preview_size = std::nullopt;
     s.cook_pending = true;

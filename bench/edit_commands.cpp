@@ -25,7 +25,7 @@
 #include <string>
 
 #include "engine/command_catalogue.hpp"
-#include "engine/commands/edit_cmds.hpp"
+#include "engine/commands/edit_commands.hpp"
 #include "engine/session.hpp"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/commands/explorer_clipboard.hpp"
+#include "engine/commands/explorer_clipboard_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
 #include "nodes/tests/function_test_graphs.hpp"

@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/commands/export_cmds.hpp"
+#include "engine/commands/export_commands.hpp"
 #include "engine/session.hpp"
 #include "eval/tests/material_graph.hpp"
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "engine/graph_validation.hpp"
-#include "engine/commands/function_edits.hpp"
+#include "engine/commands/function_edit_commands.hpp"
 #include "engine/session.hpp"
 
 namespace {

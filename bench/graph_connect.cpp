@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "core/json.hpp"
-#include "engine/commands/connections.hpp"
+#include "engine/commands/connection_commands.hpp"
 #include "engine/session.hpp"
 
 namespace {

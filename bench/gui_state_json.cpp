@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "gui/json/document_json_ui.hpp"
+#include "gui/json/json_bridge.hpp"
 #include "gui/state/ui_state.hpp"
 
 namespace {
@@ -31,14 +31,14 @@ FunctionGraph big_graph(std::uint32_t n) {
 
 void BM_FunctionText4096(benchmark::State& state) {
   const FunctionGraph g = big_graph(4096);
-  for (auto _ : state) benchmark::DoNotOptimize(gui::function_graph_to_pretty_json_text_ui(g));
+  for (auto _ : state) benchmark::DoNotOptimize(gui::function_graph_to_pretty_json_text(g));
 }
 BENCHMARK(BM_FunctionText4096)->Unit(benchmark::kMillisecond);
 
 // Reference: the same graph as a value tree.
 void BM_FunctionTree4096(benchmark::State& state) {
   const Value v = Value::of_function(big_graph(4096));
-  for (auto _ : state) benchmark::DoNotOptimize(gui::value_to_json_value_ui(v));
+  for (auto _ : state) benchmark::DoNotOptimize(gui::value_to_json_value(v));
 }
 BENCHMARK(BM_FunctionTree4096)->Unit(benchmark::kMillisecond);
 

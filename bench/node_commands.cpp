@@ -25,7 +25,7 @@
 
 #include "core/json.hpp"
 #include "engine/commands/graph_commands.hpp"
-#include "engine/commands/node_edits.hpp"
+#include "engine/commands/node_edit_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
 

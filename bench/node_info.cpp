@@ -9,7 +9,7 @@
 
 #include "bench/support.hpp"
 #include "core/document_json.hpp"
-#include "engine/commands/node_info.hpp"
+#include "engine/commands/node_info_commands.hpp"
 #include "engine/session.hpp"
 
 namespace {

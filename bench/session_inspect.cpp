@@ -12,7 +12,7 @@
 
 #include "bench/support.hpp"
 #include "core/usage.hpp"
-#include "engine/commands/inspect.hpp"
+#include "engine/commands/inspect_commands.hpp"
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
 

@@ -18,6 +18,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/precondition.hpp"
 #include "core/text.hpp"
 
 namespace olv {
@@ -291,6 +292,7 @@ Json* JsonArray::erase(const Json* first, const Json* last) {
   Json* d = data();
   const std::size_t from = static_cast<std::size_t>(first - d);
   const std::size_t to = static_cast<std::size_t>(last - d);
+  OLV_EXPECTS(first >= d && from <= to && to <= size());
   if (from == to) return d + from;
   for (std::size_t i = from; i < to; ++i) d[i].~Json();
   std::memmove(static_cast<void*>(d + from), static_cast<void*>(d + to), (size() - to) * sizeof(Json));
@@ -431,6 +433,7 @@ JsonObject JsonObject::from_entries(std::vector<Entry> entries) {
 }
 
 JsonObject JsonObject::from_sorted_entries(std::vector<Entry> entries) {
+  OLV_EXPECTS(strictly_ascending(entries.size(), [&](std::size_t i) -> std::string_view { return entries[i].first; }));
   JsonObject o;
   o.grow_to(entries.size());
   for (Entry& e : entries) {

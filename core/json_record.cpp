@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/numeric.hpp"
+#include "core/precondition.hpp"
 #include "core/text.hpp"
 
 namespace olv {
@@ -25,7 +26,12 @@ double JsonIn::float_value() const noexcept {
   return tree_ != nullptr ? tree_->float_unchecked() : std::bit_cast<double>(n().payload);
 }
 std::string_view JsonIn::string_value() const noexcept {
-  return tree_ != nullptr ? std::string_view(*tree_->if_string()) : content_->string_of(n());
+  if (tree_ != nullptr) {
+    const JsonString* s = tree_->if_string();
+    OLV_EXPECTS(s != nullptr);
+    return std::string_view(*s);
+  }
+  return content_->string_of(n());
 }
 std::size_t JsonIn::size() const noexcept {
   if (tree_ != nullptr) {

@@ -6,30 +6,30 @@
 #include <array>
 
 #include "engine/commands/alignment_commands.hpp"
-#include "engine/commands/annotations.hpp"
-#include "engine/commands/connections.hpp"
-#include "engine/commands/edit_cmds.hpp"
-#include "engine/commands/export_cmds.hpp"
-#include "engine/commands/file_cmds.hpp"
-#include "engine/commands/input_image_cmds.hpp"
-#include "engine/commands/material_cmds.hpp"
-#include "engine/commands/package_cmds.hpp"
-#include "engine/commands/function_edits.hpp"
+#include "engine/commands/annotation_commands.hpp"
+#include "engine/commands/connection_commands.hpp"
+#include "engine/commands/edit_commands.hpp"
+#include "engine/commands/export_commands.hpp"
+#include "engine/commands/file_commands.hpp"
+#include "engine/commands/input_image_commands.hpp"
+#include "engine/commands/material_commands.hpp"
+#include "engine/commands/package_commands.hpp"
+#include "engine/commands/function_edit_commands.hpp"
 #include "engine/commands/graph_commands.hpp"
-#include "engine/commands/node_edits.hpp"
+#include "engine/commands/node_edit_commands.hpp"
 #include "engine/commands/exposed_input_commands.hpp"
 #include "engine/commands/node_graph_commands.hpp"
 #include "engine/commands/parameter_function_commands.hpp"
-#include "engine/commands/graph_cook.hpp"
-#include "engine/commands/node_add.hpp"
-#include "engine/commands/inspect.hpp"
+#include "engine/commands/graph_cook_commands.hpp"
+#include "engine/commands/node_add_commands.hpp"
+#include "engine/commands/inspect_commands.hpp"
 #include "engine/commands/evaluation_environment_commands.hpp"
 #include "engine/commands/function_info_commands.hpp"
-#include "engine/commands/node_info.hpp"
-#include "engine/commands/view_settings.hpp"
-#include "engine/commands/resource_cmds.hpp"
-#include "engine/commands/wire_edits.hpp"
-#include "engine/commands/explorer_clipboard.hpp"
+#include "engine/commands/node_info_commands.hpp"
+#include "engine/commands/view_settings_commands.hpp"
+#include "engine/commands/resource_commands.hpp"
+#include "engine/commands/wire_edit_commands.hpp"
+#include "engine/commands/explorer_clipboard_commands.hpp"
 #include "engine/commands/folder_commands.hpp"
 #include "engine/commands/graph_attribute_commands.hpp"
 #include "engine/commands/graph_instance_commands.hpp"
@@ -72,82 +72,82 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("file.save", "Save", kFile, "{path?} saves .sbs with adjacent resources or an independent .olvx archive", require_open_package, handle_file_save, "Ctrl+S");
   row("file.saveAs", "Save as...", kFile, "{path} saves the package under a new name", require_open_package, handle_file_save, "Ctrl+Shift+S");
   row("file.export", "Export outputs...", kFile, "{dir, format? (png|jpg|tga|tif|bmp|webp|exr|hdr), pattern? ($(graph)_$(identifier)), depth? (8|16|32), size? (px of the larger side, or [width, height]; rounded down to powers of two, 16..8192; default the graph's size, keeping its proportions), outputs? ([identifier]: default every connected output), colorSpaces? ({identifier: srgb|linear|raw}: default sRGB for color usages, raw for data; linear and raw write values unchanged), graph?} cooks the graph at full size and writes the outputs", require_open_graph, handle_file_export, "Ctrl+Shift+E");
-  row("file.importBitmap", "Import bitmap...", kFile, "{path, name?, folder?} copies a bitmap into the package as a resource", require_open_package, handle_file_import_bitmap);
+  row("file.importBitmap", "Import bitmap...", kFile, command_help<ImportResourceArgs>("copies a bitmap into the package as a resource"), require_open_package, handle_file_import_bitmap);
   row("graph.templates", "Graph templates", kNone, "{} lists the templates file.new accepts", always_available, handle_graph_templates);
-  row("file.importVector", "Import vector graphics...", kFile, "{path, name?, folder?} copies an SVG drawing into the package as a resource", require_open_package, handle_file_import_vector);
-  row("graph.resource.add", "Add resource to graph", kNone, "{resource, document?, at? [x, y]} adds a node that shows a package resource (copied in from another open package)", require_open_graph, handle_graph_resource_add);
-  row("package.activate", "Open package", kNone, "{document} makes an open package the active one", always_available, handle_package_activate);
-  row("package.close", "Close package", kNone, "{document?, discard?: bool} closes a package; modified packages require explicit discard", always_available, handle_package_close);
-  row("package.closeAll", "Close all packages", kNone, "{discard?: bool} closes every open package", always_available, handle_package_close_all);
+  row("file.importVector", "Import vector graphics...", kFile, command_help<ImportResourceArgs>("copies an SVG drawing into the package as a resource"), require_open_package, handle_file_import_vector);
+  row("graph.resource.add", "Add resource to graph", kNone, command_help<GraphResourceAddArgs>(), require_open_graph, handle_graph_resource_add);
+  row("package.activate", "Open package", kNone, command_help<PackageActivateArgs>(), always_available, handle_package_activate);
+  row("package.close", "Close package", kNone, command_help<PackageCloseArgs>(), always_available, handle_package_close);
+  row("package.closeAll", "Close all packages", kNone, command_help<PackageCloseAllArgs>(), always_available, handle_package_close_all);
   row("file.reload", "Reload package", kNone, "{discard?: bool} reloads the current package; unsaved changes require explicit discard", reload_available, handle_file_reload);
   row("file.saveCopyAs", "Save a copy as...", kNone, "{path} writes an SBS or Olvenic copy without changing the current path or saved state", require_open_package, handle_file_save_copy_as);
-  row("folder.create", "New folder", kNone, "{name?, parent?} adds a folder to the package", require_open_package, handle_folder_create);
-  row("folder.rename", "Rename folder", kNone, "{folder, name} renames a folder", require_open_package, handle_folder_rename);
-  row("folder.remove", "Remove folder", kNone, "{folder} removes a folder and what it holds", require_open_package, handle_folder_remove);
-  row("explorer.move", "Move Explorer item", kNone, "{resource? name | graph? index | folder?, parent?} moves a resource, graph or folder into the folder `parent` (default the root) of the active package", require_open_package, handle_explorer_move);
-  row("folder.properties", "Inspect folder properties", kNone, "{folder, document?} reports a folder's description, identifier and whether it is reserved", always_available, handle_folder_properties);
-  row("folder.attributes", "Folder attributes", kNone, "{folder, document?, identifier?, description?} renames a folder's last segment and sets (empty: clears) its description", always_available, handle_folder_attributes);
-  row("explorer.copy", "Copy Explorer item", kNone, "{graph? index | folder?} copies a graph, a folder or (with neither) the whole package to the Explorer clipboard", require_open_package, handle_explorer_copy);
-  row("explorer.paste", "Paste Explorer item", kNone, "{folder?} pastes the Explorer clipboard into a folder (default the root) of the active package", explorer_paste_available, handle_explorer_paste);
-  row("graph.instance.reference", "Open graph reference", kNone, "{id, function?: FunctionGraphTarget} resolves the graph an instance node refers to", require_open_graph, handle_graph_instance_reference);
-  row("graph.instance.add", "Add graph instance", kNone, "{graph: path or name, document? (open package id) | package? (sbs:// library alias), function?: FunctionGraphTarget, at? [x, y], snapToGrid?} adds an instance of a graph", require_open_graph, handle_graph_instance_add);
-  row("library.functions", "List library functions", kNone, "{filter?} lists the functions of the library packages", always_available, handle_library_functions);
+  row("folder.create", "New folder", kNone, command_help<FolderCreateArgs>(), require_open_package, handle_folder_create);
+  row("folder.rename", "Rename folder", kNone, command_help<FolderRenameArgs>(), require_open_package, handle_folder_rename);
+  row("folder.remove", "Remove folder", kNone, command_help<FolderRemoveArgs>(), require_open_package, handle_folder_remove);
+  row("explorer.move", "Move Explorer item", kNone, command_help<ExplorerMoveArgs>(), require_open_package, handle_explorer_move);
+  row("folder.properties", "Inspect folder properties", kNone, command_help<FolderPropertiesArgs>(), always_available, handle_folder_properties);
+  row("folder.attributes", "Folder attributes", kNone, command_help<FolderAttributesArgs>(), always_available, handle_folder_attributes);
+  row("explorer.copy", "Copy Explorer item", kNone, command_help<ExplorerCopyArgs>(), require_open_package, handle_explorer_copy);
+  row("explorer.paste", "Paste Explorer item", kNone, command_help<ExplorerPasteArgs>(), explorer_paste_available, handle_explorer_paste);
+  row("graph.instance.reference", "Open graph reference", kNone, command_help<GraphInstanceReferenceArgs>(), require_open_graph, handle_graph_instance_reference);
+  row("graph.instance.add", "Add graph instance", kNone, command_help<GraphInstanceAddArgs>(), require_open_graph, handle_graph_instance_add);
+  row("library.functions", "List library functions", kNone, command_help<LibraryFunctionsArgs>(), always_available, handle_library_functions);
   row("library.function.add", "Add library function", kNone, "{graph, package? (default sbs://functions.sbs), function?: FunctionGraphTarget, at? [x, y], snapToGrid?} adds a library function to a function canvas", require_open_graph, handle_library_function_add);
-  row("library.tree", "Library categories", kNone, "{filter?, category? (Top or Top/Sub), canvas? (material|function|pattern)} the library tree and its entries: id, label, category, type, canvas, missing (not addable yet), warning", always_available, handle_library_tree);
-  row("library.add", "Add library entry", kNone, "{entry (id from library.tree), at? [x, y], snapToGrid?, function?: FunctionGraphTarget, pattern?: owner node id} adds a library entry to the open graph (function entries to a Function canvas)", require_open_graph, handle_library_add);
-  row("library.reload", "Reload library", kNone, "{} reads the SBS library folder again", always_available, handle_library_reload);
-  row("graph.node.info", "Copy node info", kNone, "{id} returns text describing a node without changing the document or node clipboard", require_open_graph, handle_graph_node_info);
+  row("library.tree", "Library categories", kNone, command_help<LibraryTreeArgs>(), always_available, handle_library_tree);
+  row("library.add", "Add library entry", kNone, command_help<LibraryAddArgs>(), require_open_graph, handle_library_add);
+  row("library.reload", "Reload library", kNone, command_help<LibraryReloadArgs>(), always_available, handle_library_reload);
+  row("graph.node.info", "Copy node info", kNone, command_help<NodeInfoArgs>(), require_open_graph, handle_graph_node_info);
   row("file.newAtomicSample", "Atomic sample", kFileNew, "{} opens an original graph made only of native primitives", always_available, handle_file_new_atomic_sample);
   row("file.exportMaterial", "Export material...", kFile, "{path, graph?, size? (px, power of two), values? {input: value}, inputs? {identifier: image path}} cooks the graph and writes a portable .olvmat material (maps, exposed inputs, source package) for Dunmere", require_open_graph, handle_file_export_material);
   row("file.sendToDunmere", "Send to Dunmere", kFile, "{graph?} exports the graph as a portable material into Dunmere's library folder (Documents/Dunmere/library), where its shelf lists it", require_open_graph, handle_file_send_to_dunmere);
-  row("graph.input.bind", "Set input preview image", kNone, "{identifier, resource? (a bitmap resource of the package) or path? (an image file, added as a resource), linear?: bool} previews an image input with a bitmap", require_open_graph, handle_graph_input_bind);
-  row("graph.input.unbind", "Clear input preview image", kNone, "{identifier} removes the preview image of an image input; replies whether one was set", require_open_graph, handle_graph_input_unbind);
-  row("edit.copy", "Copy selection", kNone, "{ids? or id?} copies nodes; returns clip", require_selected_node, handle_edit_copy, "Ctrl+C");
-  row("edit.cut", "Cut selection", kNone, "{ids? or id?} copies nodes, then deletes them; returns clip", require_selected_node, handle_edit_cut, "Ctrl+X");
-  row("edit.paste", "Paste", kNone, "{at? [x, y], clip? (JSON from edit.copy), withoutLinks?, snapToGrid?} pastes nodes, selected", paste_available, handle_edit_paste, "Ctrl+V");
-  row("edit.duplicate", "Duplicate selection", kNone, "{ids? or id?, withoutLinks?, snapToGrid?} duplicates nodes with their links at +40, +40, selected", require_selected_node, handle_edit_duplicate, "Ctrl+D");
-  row("edit.pasteWithoutLinks", "Paste without link", kNone, "{at? [x, y], clip?, snapToGrid?} pastes nodes without their outside links", paste_available, handle_edit_paste_without_links, "Ctrl+Shift+V");
-  row("edit.duplicateWithoutLinks", "Duplicate selection without link", kNone, "{ids? or id?, snapToGrid?} duplicates nodes without their outside links", require_selected_node, handle_edit_duplicate_without_links, "Ctrl+Shift+D");
-  row("edit.delete", "Delete selection", kNone, "{ids? or id?} deletes nodes, or the selected annotation", delete_available, handle_edit_delete, "Delete");
-  row("edit.deleteRelink", "Delete and relink", kNone, "{ids? or id?} deletes nodes and joins what fed their first input to what they fed", delete_available, handle_edit_delete_relink, "Backspace");
+  row("graph.input.bind", "Set input preview image", kNone, command_help<InputBindArgs>(), require_open_graph, handle_graph_input_bind);
+  row("graph.input.unbind", "Clear input preview image", kNone, command_help<InputUnbindArgs>(), require_open_graph, handle_graph_input_unbind);
+  row("edit.copy", "Copy selection", kNone, command_help<EditNodesArgs>("copies nodes; returns clip"), require_selected_node, handle_edit_copy, "Ctrl+C");
+  row("edit.cut", "Cut selection", kNone, command_help<EditNodesArgs>("copies nodes, then deletes them; returns clip"), require_selected_node, handle_edit_cut, "Ctrl+X");
+  row("edit.paste", "Paste", kNone, command_help<EditPasteArgs>(), paste_available, handle_edit_paste, "Ctrl+V");
+  row("edit.duplicate", "Duplicate selection", kNone, command_help<EditDuplicateArgs>(), require_selected_node, handle_edit_duplicate, "Ctrl+D");
+  row("edit.pasteWithoutLinks", "Paste without link", kNone, command_help<EditPasteWithoutLinksArgs>(), paste_available, handle_edit_paste_without_links, "Ctrl+Shift+V");
+  row("edit.duplicateWithoutLinks", "Duplicate selection without link", kNone, command_help<EditDuplicateWithoutLinksArgs>(), require_selected_node, handle_edit_duplicate_without_links, "Ctrl+Shift+D");
+  row("edit.delete", "Delete selection", kNone, command_help<EditNodesArgs>("deletes nodes, or the selected annotation"), delete_available, handle_edit_delete, "Delete");
+  row("edit.deleteRelink", "Delete and relink", kNone, command_help<EditNodesArgs>("deletes nodes and joins what fed their first input to what they fed"), delete_available, handle_edit_delete_relink, "Backspace");
   row("edit.selectAll", "Select all", kNone, "{} selects every node", require_open_graph, handle_edit_select_all, "Ctrl+A");
   row("edit.selectNone", "Deselect", kNone, "{} clears the selection", always_available, handle_edit_select_none);
-  row("session.history", "History preferences", kNone, "{undoLimit?: 1..10000} sets retained steps per package; {} reads preferences; does not modify packages", always_available, handle_session_history);
-  row("edit.undo", "Undo", kEdit, "{document?} defaults to the active package", undo_available, handle_edit_undo, "Ctrl+Z");
-  row("edit.redo", "Redo", kEdit, "{document?} defaults to the active package", redo_available, handle_edit_redo, "Ctrl+Y");
-  row("graph.function.edit", "Edit function node", kNone, "{target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}, edit: {action: add|move|connect|value|output, ...}, merge?: false}", require_open_graph, handle_graph_function_edit);
-  row("graph.pattern.edit", "Edit FX-Map node", kNone, "{id: owner, edit: {action: add|move|connect|disconnect|root|value, ...}, merge?: false}", require_open_graph, handle_graph_pattern_edit);
-  row("edit.finish", "Finish edit gesture", kNone, "{} ends the current undo group", always_available, handle_edit_finish);
-  row("graph.open", "Open graph", kNone, "{graph: index or name}", always_available, handle_graph_open);
-  row("graph.delete", "Delete graph", kNone, "{graph?: index or name} deletes a graph from the package", require_open_graph, handle_graph_delete);
-  row("graph.duplicate", "Duplicate graph", kNone, "{graph?: index or name} copies a graph and opens the copy", require_open_graph, handle_graph_duplicate);
-  row("graph.size", "Graph size", kNone, "{graph?, document?, width, height} in pixels (powers of two, 16..8192) or {log2: [w, h]}", always_available, handle_graph_size);
-  row("graph.seed", "Random seed", kNone, "{seed, graph?, document?} sets the graph's random seed (0..2147483647)", always_available, handle_graph_seed);
-  row("graph.format", "Output format", kNone, "{format: u8|u16|f16|f32, graph?, document?}", always_available, handle_graph_format);
-  row("graph.cook", "Compute graph", kNone, "{full?: bool, graph?: index (another graph of the package cooks at full size into the cache)} cooks now; returns per-node timings and errors", require_open_graph, handle_graph_cook);
+  row("session.history", "History preferences", kNone, command_help<SessionHistoryArgs>(), always_available, handle_session_history);
+  row("edit.undo", "Undo", kEdit, command_help<HistoryStepArgs>(), undo_available, handle_edit_undo, "Ctrl+Z");
+  row("edit.redo", "Redo", kEdit, command_help<HistoryStepArgs>(), redo_available, handle_edit_redo, "Ctrl+Y");
+  row("graph.function.edit", "Edit function node", kNone, command_help<FunctionEditArgs>(), require_open_graph, handle_graph_function_edit);
+  row("graph.pattern.edit", "Edit FX-Map node", kNone, command_help<PatternEditArgs>(), require_open_graph, handle_graph_pattern_edit);
+  row("edit.finish", "Finish edit gesture", kNone, command_help<EditFinishArgs>(), always_available, handle_edit_finish);
+  row("graph.open", "Open graph", kNone, command_help<GraphOpenArgs>(), always_available, handle_graph_open);
+  row("graph.delete", "Delete graph", kNone, command_help<GraphIndexArgs>("deletes a graph from the package"), require_open_graph, handle_graph_delete);
+  row("graph.duplicate", "Duplicate graph", kNone, command_help<GraphIndexArgs>("copies a graph and opens the copy"), require_open_graph, handle_graph_duplicate);
+  row("graph.size", "Graph size", kNone, command_help<GraphSizeArgs>(), always_available, handle_graph_size);
+  row("graph.seed", "Random seed", kNone, command_help<GraphSeedArgs>(), always_available, handle_graph_seed);
+  row("graph.format", "Output format", kNone, command_help<GraphFormatArgs>(), always_available, handle_graph_format);
+  row("graph.cook", "Compute graph", kNone, command_help<GraphCookArgs>(), require_open_graph, handle_graph_cook);
   row("graph.exposed.set", "Set input value", kNone, "{id, value}", require_open_graph, handle_graph_exposed_set);
   row("graph.exposed.delete", "Delete input", kNone, "{id} deletes a graph input", require_open_graph, handle_graph_exposed_delete);
   row("graph.preset.save", "Save preset", kNone, "{name} saves the input values as a preset", require_open_graph, handle_graph_preset_save);
   row("graph.preset.apply", "Apply preset", kNone, "{name} sets the input values of a preset", require_open_graph, handle_graph_preset_apply);
   row("graph.preset.delete", "Delete preset", kNone, "{name} deletes a preset", require_open_graph, handle_graph_preset_delete);
-  row("graph.select", "Select nodes", kNone, "{ids, add?: bool} selects nodes", require_open_graph, handle_graph_select);
+  row("graph.select", "Select nodes", kNone, command_help<GraphSelectArgs>(), require_open_graph, handle_graph_select);
   row("graph.selectUpstream", "Select upstream nodes", kNone, "{} selects what feeds the selection", require_selected_node, handle_graph_select_upstream);
   row("graph.selectDownstream", "Select downstream nodes", kNone, "{} selects what the selection feeds", require_selected_node, handle_graph_select_downstream);
-  row("graph.createFromSelection", "Create graph from selection", kNone, "{name?, ids?} moves the nodes into a new graph and replaces them with an instance", require_selected_node, handle_graph_create_from_selection);
+  row("graph.createFromSelection", "Create graph from selection", kNone, command_help<GraphFromSelectionArgs>(), require_selected_node, handle_graph_create_from_selection);
   row("graph.exposed.prepare", "Prepare graph input", kNone, "{bind?: {node?, param, base?}, default?} describes the input that exposing a parameter would make", require_open_graph, handle_graph_exposed_prepare);
   row("graph.exposed.add", "Expose parameter", kNone, "{bind?: {node?, param, base?}, id?, default?, editor?, label?, group?, description?, clamp?, step?, min?, max?} exposes a node parameter as a graph input", require_open_graph, handle_graph_exposed_add);
-  row("graph.rename", "Rename graph", kNone, "{graph?, document?, name} renames a graph and the references to it", always_available, handle_graph_rename);
-  row("graph.properties", "Inspect graph properties", kNone, "{graph?, document?} reports a graph's document, index, identifier and attributes", always_available, handle_graph_properties);
-  row("graph.attributes", "Graph attributes", kNone, "{graph?, document?, label?, category?, description?, author?, authorUrl?, tags?, group?, userData?} sets a graph's attribute texts", always_available, handle_graph_attributes);
-  row("graph.align", "Align nodes", kNone, "{mode: left|right|top|bottom|hcenter|vcenter|hdistribute|vdistribute, ids?: required for Function/FX-Map, pattern?: owner node id, function?: FunctionGraphTarget, graph?: owning graph index}", require_open_graph, handle_graph_align);
+  row("graph.rename", "Rename graph", kNone, command_help<GraphRenameArgs>(), always_available, handle_graph_rename);
+  row("graph.properties", "Inspect graph properties", kNone, command_help<GraphPropertiesArgs>(), always_available, handle_graph_properties);
+  row("graph.attributes", "Graph attributes", kNone, command_help<GraphAttributesArgs>(), always_available, handle_graph_attributes);
+  row("graph.align", "Align nodes", kNone, command_help<AlignArgs>(), require_open_graph, handle_graph_align);
   row("graph.annotation.select", "Select annotation", kNone, "{kind?: frame|comment|pin, id?} clears node selection; omit kind to deselect", require_open_graph, handle_graph_annotation_select);
   row("graph.frame.add", "Add Frame", kNone, "{title?, titleVisible?, description?, rect?: [x, y, width, height], color?} adds a frame around the selection or at a place", require_open_graph, handle_graph_frame_add);
   row("graph.frame.edit", "Edit frame", kNone, "{id, title?, titleVisible?, description?, rect?, color?, merge?} changes a frame", require_open_graph, handle_graph_frame_edit);
   row("graph.frame.delete", "Delete frame", kNone, "{id}", require_open_graph, handle_graph_frame_delete);
   row("graph.frame.move", "Move frame and contents", kNone, "{id, by: [dx, dy], snapToGrid?} moves a frame and what lies inside it", require_open_graph, handle_graph_frame_move);
-  row("graph.function.set", "Edit Function Graph", kNone, "{function, target?: {kind: graph|parameter|dynamic|pattern, node?, owner?, parameter?}} replaces a function graph", require_open_graph, handle_graph_function_set);
-  row("graph.function.node.info", "Copy function node info", kNone, "{id, target?: FunctionGraphTarget} describes a function node", require_open_graph, handle_graph_function_node_info);
-  row("graph.function.variables", "List function variables", kNone, "{id, target?: FunctionGraphTarget} lists the variables a Get or Is Defined node can read", require_open_graph, handle_graph_function_variables);
+  row("graph.function.set", "Edit Function Graph", kNone, command_help<FunctionSetArgs>(), require_open_graph, handle_graph_function_set);
+  row("graph.function.node.info", "Copy function node info", kNone, command_help<FunctionNodeQueryArgs>("describes a function node"), require_open_graph, handle_graph_function_node_info);
+  row("graph.function.variables", "List function variables", kNone, command_help<FunctionNodeQueryArgs>("lists the variables a Get or Is Defined node can read"), require_open_graph, handle_graph_function_variables);
   row("session.environment", "Evaluation environment", kNone, "{timeSeconds?: nonnegative float, uvTile?: [int, int], normalFormat?: int} updates host values; {} reads them; does not modify the package", always_available, handle_session_environment);
   row("graph.context", "Graph evaluation context", kNone, "{physicalSize?: [x, y, z], pixelRatio?: 0|1, tiling?: [horizontal, vertical]} updates material-graph metadata used by system variables; {} reads it", require_open_graph, handle_graph_context);
   row("graph.comment.add", "Add Comment", kNone, "{at?: [x, y], text?} adds a comment above the selection or at a place", require_open_graph, handle_graph_comment_add);
@@ -156,32 +156,32 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.pin.add", "Add Navigation pin", kNone, "{at?: [x, y], name?, description?} adds a navigation pin", require_open_graph, handle_graph_pin_add);
   row("graph.pin.edit", "Edit Navigation pin", kNone, "{id, at?, name?, description?, merge?} changes a navigation pin", require_open_graph, handle_graph_pin_edit);
   row("graph.pin.delete", "Delete pin", kNone, "{id}", require_open_graph, handle_graph_pin_delete);
-  row("graph.node.add", "Add node", kNone, "{def (see library.list), at? [x, y], snapToGrid? bool, params? {id: value}, connectFrom? {node, port?} wires that output into the new node's first input, label?}", require_open_graph, handle_graph_node_add);
-  row("graph.node.move", "Move nodes", kNone, "{ids?, to?: [x, y], by?: [dx, dy], snapToGrid?, merge?} moves nodes", require_selected_node, handle_node_move);
-  row("graph.node.rename", "Rename node", kNone, "{id?, label} sets a node's label", require_selected_node, handle_node_rename);
-  row("graph.node.disable", "Disable selection", kNone, "{ids?, disabled?: bool} turns nodes off or on", require_selected_node, handle_node_disable, "Shift+D");
-  row("graph.node.param", "Set parameter", kNone, "{id?, param, value} (number, [x, y], \"#rrggbb\", enum index, or {t, v})", require_open_graph, handle_node_param);
-  row("graph.node.base", "Set base parameters", kNone, "{id?, param?: outputsize|format|pixelsize|pixelratio|tiling|randomseed, value?, inheritance?: relativeToInput|relativeToParent|absolute}; legacy fields: {sizeMode?, size?: [w, h] (log2), format?: inherit|u8|u16|f16|f32, seed?, tiling?: bool|[bool,bool], pixelRatio?: 0|1, tilingMode?, pixelRatioMode?}", require_open_graph, handle_node_base);
-  row("graph.node.function", "Set parameter function", kNone, "{id?, param, base?: false, mode?: empty|constant, value?: constant value, function?: {nodes, output}, remove?: false}", require_open_graph, handle_graph_node_function);
-  row("graph.node.function.edit", "Edit parameter function", kNone, "{id?, param, base?: false} opens a parameter's function for editing", require_open_graph, handle_graph_node_function_edit);
-  row("graph.node.reset", "Reset parameters", kNone, "{id?, param?} puts parameters back to their defaults", require_open_graph, handle_graph_node_reset);
-  row("graph.node.bind", "Bind parameter to input", kNone, "{id?, param, input} drives a parameter by a graph input", require_open_graph, handle_graph_node_bind);
-  row("graph.node.parameterInfo", "Inspect parameter", kNone, "{id?, param, base?: false} reports a parameter's value, function and binding", require_open_graph, handle_graph_node_parameter_info);
-  row("graph.node.edit", "Edit node graph", kEdit, "{} resolves the selected FX-Map, processor or graph instance to {kind, node, parameter?, graph?, document?, path?}; UI invocation opens its reference", node_edit_available, handle_graph_node_edit, "Ctrl+E");
-  row("graph.pattern.set", "Edit FX-Map graph", kNone, "{id: owner, pattern: {nodes, root}} replaces an FX-Map node's pattern graph", require_open_graph, handle_graph_pattern_set);
-  row("graph.connect", "Connect", kNone, "{from, fromPort? (output), to, toPort? (first compatible input), detach? {to, toPort}}", require_open_graph, handle_graph_connect);
-  row("graph.disconnect", "Disconnect", kNone, "{to, toPort}", require_open_graph, handle_graph_disconnect);
-  row("graph.node.value_input", "Edit value input", kNone, "{id, name, type? (Float, Float2, Float3, Float4, Integer, Integer2, Integer3, Integer4, Boolean, String), remove?}", require_open_graph, handle_graph_node_value_input);
+  row("graph.node.add", "Add node", kNone, command_help<NodeAddArgs>(), require_open_graph, handle_graph_node_add);
+  row("graph.node.move", "Move nodes", kNone, command_help<NodeMoveArgs>(), require_selected_node, handle_node_move);
+  row("graph.node.rename", "Rename node", kNone, command_help<NodeRenameArgs>(), require_selected_node, handle_node_rename);
+  row("graph.node.disable", "Disable selection", kNone, command_help<NodeDisableArgs>(), require_selected_node, handle_node_disable, "Shift+D");
+  row("graph.node.param", "Set parameter", kNone, command_help<NodeParamArgs>(), require_open_graph, handle_node_param);
+  row("graph.node.base", "Set base parameters", kNone, command_help<NodeBaseArgs>(), require_open_graph, handle_node_base);
+  row("graph.node.function", "Set parameter function", kNone, command_help<NodeFunctionArgs>(), require_open_graph, handle_graph_node_function);
+  row("graph.node.function.edit", "Edit parameter function", kNone, command_help<ParameterRefArgs>("opens a parameter's function for editing"), require_open_graph, handle_graph_node_function_edit);
+  row("graph.node.reset", "Reset parameters", kNone, command_help<NodeResetArgs>(), require_open_graph, handle_graph_node_reset);
+  row("graph.node.bind", "Bind parameter to input", kNone, command_help<NodeBindArgs>(), require_open_graph, handle_graph_node_bind);
+  row("graph.node.parameterInfo", "Inspect parameter", kNone, command_help<ParameterRefArgs>("reports a parameter's value, function and binding"), require_open_graph, handle_graph_node_parameter_info);
+  row("graph.node.edit", "Edit node graph", kEdit, command_help<NodeEditArgs>(), node_edit_available, handle_graph_node_edit, "Ctrl+E");
+  row("graph.pattern.set", "Edit FX-Map graph", kNone, command_help<PatternSetArgs>(), require_open_graph, handle_graph_pattern_set);
+  row("graph.connect", "Connect", kNone, command_help<GraphConnectArgs>(), require_open_graph, handle_graph_connect);
+  row("graph.disconnect", "Disconnect", kNone, command_help<WireEndArgs>(), require_open_graph, handle_graph_disconnect);
+  row("graph.node.value_input", "Edit value input", kNone, command_help<ValueInputArgs>(), require_open_graph, handle_graph_node_value_input);
   row("view.2d", "View output in 2D view", kNone, "{node?, port?, tiled?, channel? (rgba|r|g|b|a), histogram?}", require_open_graph, handle_view_2d);
   row("view.3d", "3D view settings", kNone, "{scene? (cube|cylinder|plane|sphere|material_ball|rounded_cube|torus), tiling?, yaw?, pitch?, distance?, target? ([x, y, z] orbit point in mesh radii from its center, within the pan limit preference), environment? (studio|sunset|overcast|night), envRotation?, exposure?, heightScale? (displacement depth in mesh radii, 0..0.5), heightLevel? (height that stays on the surface, 0..1; 0 = rises out), normalYFlip? (DirectX normal maps; default false/OpenGL), axis?, grid?, transparency? (see through where alpha < 1), alphaView? (show the alpha channel)}", always_available, handle_view_3d);
   row("view.3d.loadMesh", "Load mesh...", kNone, "{path} shows an OBJ, glTF or GLB mesh in the 3D view (scene \"custom\")", always_available, handle_view_3d_load_mesh);
-  row("view.3d.reset", "Reset scene", kNone, "{} puts the 3D view back to its default scene and camera", always_available, handle_view_3d_reset);
+  row("view.3d.reset", "Reset scene", kNone, command_help<View3dResetArgs>(), always_available, handle_view_3d_reset);
   row("view.previewSize", "Preview size", kNone, "{size: 64..8192, or 0 for full size} caps node outputs while editing", always_available, handle_view_preview_size);
-  row("library.list", "Library", kNone, "{filter?, category?} every node definition: id, label, category, inputs, outputs, parameters", always_available, handle_library_list);
+  row("library.list", "Library", kNone, command_help<LibraryListArgs>(), always_available, handle_library_list);
   row("session.inspect", "Inspect", kNone, "{graph?} the package, the open graph (nodes, wires, parameters, errors, timings), views and history", always_available, handle_session_inspect);
-  row("view.3d.outputs", "View outputs in 3D view", kTools, "{graph?: index or name, reset?: bool} shows the graph's outputs on the 3D mesh", require_open_graph, handle_view_3d_outputs);
-  row("view.3d.assign", "View output in 3D view", kNone, "{graph?: index or name, node?: selected node, port?: index or identifier, channel: baseColor|normal|roughness|metallic|height|ambientOcclusion|emissive|opacity, reset?: bool}", require_open_graph, handle_view_3d_assign);
-  row("view.3d.clear", "Clear material assignments", kNone, "{} shows no outputs on the 3D mesh", always_available, handle_view_3d_clear);
+  row("view.3d.outputs", "View outputs in 3D view", kTools, command_help<View3dOutputsArgs>(), require_open_graph, handle_view_3d_outputs);
+  row("view.3d.assign", "View output in 3D view", kNone, command_help<View3dAssignArgs>(), require_open_graph, handle_view_3d_assign);
+  row("view.3d.clear", "Clear material assignments", kNone, command_help<View3dClearArgs>(), always_available, handle_view_3d_clear);
   row("graph.wire.insertDot", "Insert reroute dot", kNone, "{to, toPort, at?: [x, y], function?: FunctionGraphTarget, pattern?: owner} puts a reroute dot on a wire", require_open_graph, handle_graph_wire_insert_dot);
   row("graph.wire.delete", "Delete links", kNone, "{function?: FunctionGraphTarget, pattern?: owner, wires: [{to, toPort}, ...]} deletes the wires feeding those inputs, in one undo step", require_open_graph, handle_graph_wire_delete);
   row("graph.wire.swap", "Swap links", kNone, "{function?: FunctionGraphTarget, pattern?: owner, wires: [{to, toPort}, {to, toPort}]} exchanges the sources of exactly two connected inputs in one undo step", require_open_graph, handle_graph_wire_swap);

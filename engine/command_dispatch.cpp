@@ -10,7 +10,7 @@
 #include "core/text.hpp"
 #include "engine/canvas.hpp"
 #include "engine/command_catalogue.hpp"
-#include "engine/commands/canvas_selection.hpp"
+#include "engine/commands/canvas_selection_commands.hpp"
 #include "engine/commands/node_graph_commands.hpp"
 #include "engine/listing_filters.hpp"
 #include "engine/session.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/commands/function_edits.hpp"
+#include "engine/commands/function_edit_commands.hpp"
 #include "nodes/function/graph.hpp"
 #include "nodes/function/operations.hpp"
 

@@ -11,7 +11,7 @@
 namespace olv {
 
 // The function's first usage problem, then the output check of its place
-// (engine/commands/function_edits.hpp) when the output names an instance or
+// (engine/commands/function_edit_commands.hpp) when the output names an instance or
 // a node whose operation the function catalogue knows, a Dot included.
 std::vector<std::string> function_graph_warnings(const Graph& graph, const FunctionGraphTarget& target,
                                                  const FunctionGraph& function);

@@ -3,7 +3,7 @@
 #include "core/text.hpp"
 #include "engine/canvas.hpp"
 #include "engine/canvas_edits.hpp"
-#include "engine/commands/canvas_selection.hpp"
+#include "engine/commands/canvas_selection_commands.hpp"
 #include "engine/item_names.hpp"
 #include "engine/session.hpp"
 

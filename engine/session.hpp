@@ -210,7 +210,7 @@ class Session {
   EvaluationEnvironment environment;
   float pan_limit = 5.0f;
   float pan_speed = 1.0f;
-  // At most one; loading another replaces it (engine/preview_mesh.hpp).
+  // At most one; loading another replaces it (engine/preview_mesh_file.hpp).
   std::optional<CustomPreviewMesh> preview_mesh;
   // Decoded resource images, kept across cooks; emptied by package switches
   // and newly installed documents.

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Fails when a lower layer depends on a higher one, by an include or by a
 # link. Layers from the bottom up:
-#   core image nodes eval geom formats render engine automation vrell-libs gui apps
+#   core vrell-libs image nodes eval geom formats render engine automation gui apps
+# (vrell-libs, the toolkit, docking, keymap, dialogs and window libraries,
+# build on core alone.)
 #
 # Includes: every `#include` (and `__has_include`) of a C/C++ file under a
 # layer directory, with quotes or angle brackets, with or without spaces
@@ -18,7 +20,7 @@
 set -u
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 root=$(cd "$root" && pwd)
-order="core image nodes eval geom formats render engine automation vrell-libs gui apps"
+order="core vrell-libs image nodes eval geom formats render engine automation gui apps"
 
 files=()
 for layer in $order; do

@@ -62,24 +62,6 @@ void distribute(std::vector<Float2*>& points, std::size_t axis, float lo, float 
     (*points[order[k] & 0xffffffffu])[axis] = step * static_cast<float>(k) + lo;
 }
 
-// What graph.align's arguments ask: the mode text (default "left") and the
-// ids of an "ids" list (its non-negative integers), none without a list.
-struct AlignArgs {
-  std::string mode = "left";
-  std::optional<std::vector<std::uint64_t>> ids;
-};
-
-AlignArgs read_align_args(const Json& args) {
-  AlignArgs out;
-  if (const Json* mode = args.get("mode"); mode != nullptr && mode->is_string()) out.mode = *mode->if_string();
-  if (const Json* ids = args.get("ids"); ids != nullptr && ids->is_array()) {
-    out.ids.emplace();
-    for (const Json& id : *ids->if_array())
-      if (id.type() == JsonType::UInt) out.ids->push_back(id.uint_unchecked());
-  }
-  return out;
-}
-
 template <class Nodes, class Position>
 std::vector<AlignCandidate> candidates(Nodes& nodes, Position position) {
   std::vector<AlignCandidate> out;
@@ -150,7 +132,9 @@ std::expected<void, CommandError> align_node_positions(std::span<const AlignCand
 }
 
 std::expected<Json, EngineError> handle_graph_align(Session& session, const Json& args) {
-  const AlignArgs request = read_align_args(args);
+  auto read = read_arguments<AlignArgs>("graph.align", args);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const AlignArgs& request = *read;
   auto canvas = canvas_target_from_args(session, args);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
 

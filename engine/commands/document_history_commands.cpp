@@ -10,14 +10,11 @@
 namespace olv {
 namespace {
 
-std::expected<Json, EngineError> step_history(Session& session, const Json& args, bool forward) {
+std::expected<Json, EngineError> step_history(Session& session, const Json& json, bool forward) {
   const std::string_view command = forward ? "edit.redo" : "edit.undo";
-  std::uint64_t document_id = session.package.document_id;
-  if (const Json* d = args.get("document")) {
-    if (d->type() != JsonType::UInt)
-      return std::unexpected(EngineError(command_error(command, "document must be an unsigned integer")));
-    document_id = d->uint_unchecked();
-  }
+  auto args = read_arguments<HistoryStepArgs>(command, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  const std::uint64_t document_id = args->document.value_or(session.package.document_id);
   auto label = forward ? session.redo(document_id) : session.undo(document_id);
   if (!label) return std::unexpected(std::move(label.error()));
   if (!*label)
@@ -43,15 +40,11 @@ std::expected<Json, EngineError> handle_edit_finish(Session& session, const Json
   return Json();
 }
 
-std::expected<Json, EngineError> handle_session_history(Session& session, const Json& args) {
-  if (const Json* limit = args.get("undoLimit")) {
-    const bool in_range = limit->type() == JsonType::UInt && limit->uint_unchecked() >= 1 &&
-                          limit->uint_unchecked() <= Session::kMaxUndoLimit;
-    if (!in_range)
-      return std::unexpected(
-          EngineError(command_error("session.history", "undoLimit must be an integer from 1 to 10000")));
-    session.set_undo_limit(static_cast<std::uint32_t>(limit->uint_unchecked()));
-  }
+std::expected<Json, EngineError> handle_session_history(Session& session, const Json& json) {
+  static_assert(Session::kMaxUndoLimit == 10000);
+  auto args = read_arguments<SessionHistoryArgs>("session.history", json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  if (args->undoLimit) session.set_undo_limit(static_cast<std::uint32_t>(*args->undoLimit));
   return to_json(HistorySettings{session.undo_limit()});
 }
 

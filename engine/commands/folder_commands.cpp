@@ -5,7 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.hpp"
 #include "engine/commands/explorer_names.hpp"
+#include "engine/commands/graph_attribute_commands.hpp"
 #include "engine/document_walks.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/graph_references.hpp"
@@ -19,6 +21,11 @@ using namespace explorer_names;
 namespace {
 
 constexpr std::size_t kMaxFolders = 16384;
+constexpr std::size_t kMaxDescriptionBytes = 65536;
+
+std::unexpected<EngineError> fail(std::string_view command, std::string_view message) {
+  return std::unexpected(EngineError(command_error(command, message)));
+}
 
 std::unexpected<CommandError> refuse(std::string_view command, std::string_view message) {
   return std::unexpected(command_error(command, message));
@@ -42,12 +49,6 @@ std::string moved_path(std::string_view path, std::string_view from, std::string
   std::string out(to);
   out.append(path.substr(from.size()));
   return out;
-}
-
-std::string parent_arg(const Json& args) {
-  const Json* v = args.get("parent");
-  const JsonString* s = v != nullptr ? v->if_string() : nullptr;
-  return s != nullptr ? s->str() : std::string();
 }
 
 }  // namespace
@@ -109,13 +110,13 @@ std::expected<Json, EngineError> transact_move_folder(Session& session, std::str
                               });
 }
 
-std::expected<Json, EngineError> handle_folder_create(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_folder_create(Session& session, const Json& json) {
+  auto args = read_arguments<FolderCreateArgs>("folder.create", json);
+  if (!args) return std::unexpected(std::move(args.error()));
   const PackageDocument& document = session.package.document;
-  const std::string parent = parent_arg(args);
+  const std::string parent = args->parent.value_or(std::string());
   if (auto r = require_folder(document, parent); !r) return lift(std::move(r));
-  const Json* name_arg = args.get("name");
-  const JsonString* given = name_arg != nullptr ? name_arg->if_string() : nullptr;
-  auto name = validate_item_name(given != nullptr ? std::string_view(*given) : std::string_view("Untitled_Folder"));
+  auto name = validate_item_name(args->name ? std::string_view(*args->name) : std::string_view("Untitled_Folder"));
   if (!name) return std::unexpected(EngineError(std::move(name.error())));
   if (auto r = check_not_resources_root(join_folder_path(parent, *name)); !r) return lift(std::move(r));
   if (document.folder_paths().size() >= kMaxFolders)
@@ -125,8 +126,9 @@ std::expected<Json, EngineError> handle_folder_create(Session& session, const Js
   return transact_new_folder(session, path);
 }
 
-std::expected<Json, EngineError> handle_folder_remove(Session& session, const Json& args) {
-  auto folder = require_folder_arg(session, args);
+std::expected<Json, EngineError> handle_folder_remove(Session& session, const Json& json) {
+  // The folder's rules are require_folder_arg's, shared with other commands.
+  auto folder = require_folder_arg(session, json);
   if (!folder) return std::unexpected(EngineError(std::move(folder.error())));
   const std::string f(*folder);
   auto result = EditTransaction::run(session, "Remove folder", std::nullopt,
@@ -164,24 +166,26 @@ std::expected<Json, EngineError> handle_folder_remove(Session& session, const Js
   return result;
 }
 
-std::expected<Json, EngineError> handle_folder_rename(Session& session, const Json& args) {
-  auto folder = require_folder_arg(session, args);
+std::expected<Json, EngineError> handle_folder_rename(Session& session, const Json& json) {
+  auto args = read_arguments<FolderRenameArgs>("folder.rename", json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto folder = require_folder_arg(session, json);
   if (!folder) return std::unexpected(EngineError(std::move(folder.error())));
-  const Json* name_arg = args.get("name");
-  const JsonString* given = name_arg != nullptr ? name_arg->if_string() : nullptr;
-  if (given == nullptr) return std::unexpected(EngineError(command_error("folder.rename", "name is required")));
-  auto name = validate_item_name(*given);
+  if (!args->name) return std::unexpected(EngineError(command_error("folder.rename", "name is required")));
+  auto name = validate_item_name(*args->name);
   if (!name) return std::unexpected(EngineError(std::move(name.error())));
   return transact_move_folder(session, *folder, join_folder_path(parent_folder(*folder), *name));
 }
 
-std::expected<Json, EngineError> handle_explorer_move(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_explorer_move(Session& session, const Json& json) {
+  auto args = read_arguments<ExplorerMoveArgs>("explorer.move", json);
+  if (!args) return std::unexpected(std::move(args.error()));
   const PackageDocument& document = session.package.document;
-  const std::string parent = parent_arg(args);
+  const std::string parent = args->parent.value_or(std::string());
   if (auto r = require_folder(document, parent); !r) return lift(std::move(r));
 
-  if (const Json* v = args.get("resource"); v != nullptr && v->if_string() != nullptr) {
-    const std::string& name = *v->if_string();
+  if (args->resource) {
+    const std::string& name = *args->resource;
     if (!is_asset_folder_path(parent))
       return std::unexpected(EngineError(command_error("explorer", "Assets belong in Resources or one of its subfolders")));
     const Resource* resource = document.find_resource(name);
@@ -193,7 +197,7 @@ std::expected<Json, EngineError> handle_explorer_move(Session& session, const Js
     return transact_move_resource(session, name, parent);
   }
 
-  if (const Json* v = args.get("graph"); v != nullptr && v->type() == JsonType::UInt) {
+  if (const Json* v = args->graph; v != nullptr && v->type() == JsonType::UInt) {
     const std::uint64_t index = v->uint_unchecked();
     if (is_asset_folder_path(parent))
       return std::unexpected(EngineError(command_error("explorer", "Resources is reserved for assets")));
@@ -219,9 +223,79 @@ std::expected<Json, EngineError> handle_explorer_move(Session& session, const Js
     });
   }
 
-  auto folder = require_folder_arg(session, args);
+  auto folder = require_folder_arg(session, json);
   if (!folder) return std::unexpected(EngineError(std::move(folder.error())));
   return transact_move_folder(session, *folder, join_folder_path(parent, last_segment(*folder)));
+}
+
+std::expected<std::pair<std::uint64_t, std::string>, CommandError> resolve_folder_arg(
+    const Session& session, std::optional<std::uint64_t> document, const std::optional<std::string>& folder) {
+  const std::uint64_t document_id = document.value_or(session.package.document_id);
+  if (!folder || folder->empty()) return std::unexpected(command_error("folder", "folder is required"));
+  const PackageState* p = open_package_state(session, document_id);
+  if (p == nullptr) return std::unexpected(package_not_open_error());
+  if (auto r = require_folder(p->document, *folder); !r) return std::unexpected(std::move(r.error()));
+  return std::pair{document_id, *folder};
+}
+
+std::expected<Json, EngineError> handle_folder_attributes(Session& session, const Json& json) {
+  auto args = read_arguments<FolderAttributesArgs>("folder", json);
+  if (!args) return std::unexpected(EngineError(std::move(args.error())));
+  auto target = resolve_folder_arg(session, args->document, args->folder);
+  if (!target) return std::unexpected(EngineError(std::move(target.error())));
+  const auto& [document_id, folder] = *target;
+
+  std::optional<std::string> description;
+  if (const Json* d = args->description) {
+    const JsonString* text = d->if_string();
+    if (text == nullptr || text->size() > kMaxDescriptionBytes)
+      return fail("folder.attributes", "description must be text of at most 64 KiB");
+    description = *text;
+  }
+  std::optional<std::string> new_path;
+  if (const Json* id = args->identifier) {
+    const JsonString* text = id->if_string();
+    if (text == nullptr) return fail("folder.attributes", "identifier must be text");
+    auto name = validate_item_name(*text);
+    if (!name) return std::unexpected(EngineError(std::move(name.error())));
+    new_path = join_folder_path(parent_folder(folder), *name);
+  }
+
+  return EditTransaction::run_on_document(session, document_id, "Folder attributes",
+                                          [&](PackageState& p) -> std::expected<Json, EngineError> {
+    std::string final_path = folder;
+    if (new_path && *new_path != folder) {
+      auto moved = move_folder_in_document(p.document, folder, *new_path);
+      if (!moved) return std::unexpected(EngineError(std::move(moved.error())));
+      final_path = *new_path;
+    }
+    if (description) {
+      if (description->empty()) p.document.folder_descriptions.erase(final_path);
+      else p.document.folder_descriptions.insert_or_assign(final_path, *description);
+    }
+    JsonObject o;
+    o.insert_or_assign("folder", Json(std::move(final_path)));
+    return Json(std::move(o));
+  });
+}
+
+std::expected<Json, EngineError> handle_folder_properties(Session& session, const Json& json) {
+  auto args = read_arguments<FolderPropertiesArgs>("folder", json);
+  if (!args) return std::unexpected(EngineError(std::move(args.error())));
+  auto target = resolve_folder_arg(session, args->document, args->folder);
+  if (!target) return std::unexpected(EngineError(std::move(target.error())));
+  const auto& [document_id, folder] = *target;
+  const PackageState* p = open_package_state(session, document_id);
+  std::string description;
+  if (const auto it = p->document.folder_descriptions.find(folder); it != p->document.folder_descriptions.end())
+    description = it->second;
+  JsonObject o;
+  o.insert_or_assign("description", Json(std::move(description)));
+  o.insert_or_assign("document", Json(document_id));
+  o.insert_or_assign("folder", Json(folder));
+  o.insert_or_assign("identifier", Json(std::string(last_segment(folder))));
+  o.insert_or_assign("reserved", Json(ascii_iequal(folder, resources_root_name())));
+  return Json(std::move(o));
 }
 
 }  // namespace olv

@@ -30,18 +30,13 @@ struct NodeQuery {
 // The target first (absent: the active graph's own body; present, null
 // included: read as a FunctionGraphTarget), then the id, a JSON unsigned
 // integer below 2^32.
-std::expected<NodeQuery, EngineError> read_query(std::string_view command, const Json& args) {
+std::expected<NodeQuery, EngineError> read_query(std::string_view command, const Json& json) {
   NodeQuery q{FunctionGraphTarget{FunctionGraphTarget::Graph{}}, 0};
-  if (const Json* t = args.get("target")) {
-    auto read = read_json_value<FunctionGraphTarget>(*t);
-    if (!read) return fail(command, std::move(read.error()));
-    q.target = std::move(*read);
-  }
-  const Json* id = args.get("id");
-  const std::optional<std::uint64_t> u =
-      id != nullptr && id->type() == JsonType::UInt ? id->as_u64() : std::nullopt;
-  if (!u || *u > std::numeric_limits<std::uint32_t>::max()) return fail(command, "id must be a function node id");
-  q.id = static_cast<std::uint32_t>(*u);
+  auto args = read_arguments<FunctionNodeQueryArgs>(command, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  if (args->target) q.target = std::move(*args->target);
+  if (!args->id) return fail(command, "id must be a function node id");
+  q.id = *args->id;
   return q;
 }
 

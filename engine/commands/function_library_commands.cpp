@@ -52,9 +52,11 @@ Json function_entry(std::string_view alias, const Graph& graph, std::string path
 
 }  // namespace
 
-std::expected<Json, EngineError> handle_library_functions(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_library_functions(Session& session, const Json& json) {
+  auto args = read_arguments<LibraryFunctionsArgs>("library.functions", json);
+  if (!args) return std::unexpected(std::move(args.error()));
   std::string filter;
-  if (const Json* f = args.get("filter"); f != nullptr && f->is_string()) filter = unicode_lower(*f->if_string());
+  if (args->filter) filter = unicode_lower(*args->filter);
   JsonArray out;
   std::string lowered;
   for (const auto& [alias, package] : session.package_links) {

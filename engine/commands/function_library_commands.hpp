@@ -13,13 +13,29 @@
 // unavailable"), then runs graph.instance.add with its arguments, whose
 // errors come back under that command's id.
 #include <expected>
+#include <optional>
+#include <string>
 
 #include "core/json.hpp"
+#include "engine/command_args.hpp"
 #include "engine/command_error.hpp"
 
 namespace olv {
 
 class Session;
+
+// library.functions: a filter text (others read as absent).
+struct LibraryFunctionsArgs {
+  std::optional<std::string> filter;
+};
+template <>
+struct JsonRecord<LibraryFunctionsArgs> {
+  static constexpr std::string_view name = "LibraryFunctionsArgs";
+  static constexpr std::string_view summary = "lists the functions of the library packages";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("filter", &LibraryFunctionsArgs::filter, "?"),
+  };
+};
 
 std::expected<Json, EngineError> handle_library_functions(Session& session, const Json& args);
 std::expected<Json, EngineError> handle_library_function_add(Session& session, const Json& args);

@@ -1,9 +1,9 @@
 #pragma once
-// Descriptive data of explorer items in any open package (the active one or
-// a parked one named by "document"): a graph's attribute texts and name, a
-// folder's description and last segment.
+// Descriptive data of graphs in any open package (the active one or a parked
+// one named by "document"): a graph's attribute texts and name.
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,11 +11,62 @@
 #include "core/graph.hpp"
 #include "core/json.hpp"
 #include "engine/command_error.hpp"
+#include "engine/command_args.hpp"
 #include "engine/graph_references.hpp"
 
 namespace olv {
 
 class Session;
+struct PackageState;
+
+// graph.attributes: the graph and the attribute texts to set (each must be
+// text, checked by apply_graph_attributes).
+struct GraphAttributesArgs {
+  const Json* graph = nullptr;
+  const Json* document = nullptr;
+  const Json* label = nullptr;
+  const Json* category = nullptr;
+  const Json* description = nullptr;
+  const Json* author = nullptr;
+  const Json* authorUrl = nullptr;
+  const Json* tags = nullptr;
+  const Json* group = nullptr;
+  const Json* userData = nullptr;
+};
+template <>
+struct JsonRecord<GraphAttributesArgs> {
+  static constexpr std::string_view name = "GraphAttributesArgs";
+  static constexpr std::string_view summary = "sets a graph's attribute texts";
+  static constexpr auto fields = std::tuple{
+      arg_field<GraphArg>("graph", &GraphAttributesArgs::graph, "?"),
+      arg_field<DocumentArg>("document", &GraphAttributesArgs::document, "?"),
+      arg_field<ArgJson>("label", &GraphAttributesArgs::label, "?"),
+      arg_field<ArgJson>("category", &GraphAttributesArgs::category, "?"),
+      arg_field<ArgJson>("description", &GraphAttributesArgs::description, "?"),
+      arg_field<ArgJson>("author", &GraphAttributesArgs::author, "?"),
+      arg_field<ArgJson>("authorUrl", &GraphAttributesArgs::authorUrl, "?"),
+      arg_field<ArgJson>("tags", &GraphAttributesArgs::tags, "?"),
+      arg_field<ArgJson>("group", &GraphAttributesArgs::group, "?"),
+      arg_field<ArgJson>("userData", &GraphAttributesArgs::userData, "?"),
+  };
+};
+
+// graph.rename: the graph and its new name (text; trimmed, then required).
+struct GraphRenameArgs {
+  const Json* graph = nullptr;
+  const Json* document = nullptr;
+  std::optional<std::string> name;
+};
+template <>
+struct JsonRecord<GraphRenameArgs> {
+  static constexpr std::string_view name = "GraphRenameArgs";
+  static constexpr std::string_view summary = "renames a graph and the references to it";
+  static constexpr auto fields = std::tuple{
+      arg_field<GraphArg>("graph", &GraphRenameArgs::graph, "?"),
+      arg_field<DocumentArg>("document", &GraphRenameArgs::document, "?"),
+      arg_field<TextArg>("name", &GraphRenameArgs::name),
+  };
+};
 
 // Sets the attribute texts of graph `index` that `args` carries (label,
 // category, description, author, authorUrl, tags, group, userData, in that
@@ -27,18 +78,12 @@ std::expected<void, EngineError> apply_graph_attributes(std::size_t index, const
 std::expected<Json, EngineError> rename_graph_in_document(CowVector<Graph>& graphs, std::size_t index,
                                                           std::string name, const GraphRenames& renames);
 
-// The "document" (absent or null: the active package; else an integer) and
-// "folder" arguments of the folder commands, the folder checked to exist.
-std::expected<std::pair<std::uint64_t, std::string>, CommandError> resolve_folder_arg(const Session& session,
-                                                                                      const Json& args);
+// The open package (active or parked) whose document id is `document_id`, or null.
+const PackageState* open_package_state(const Session& session, std::uint64_t document_id);
 
 // graph.attributes {graph?, document?, label?, ...} -> null
 // graph.rename {name, graph?, document?} -> {"name": new name}
-// folder.attributes {folder, document?, identifier?, description?} -> {"folder": final path}
-// folder.properties {folder, document?} -> {"description", "document", "folder", "identifier", "reserved"}
 std::expected<Json, EngineError> handle_graph_attributes(Session& session, const Json& args);
 std::expected<Json, EngineError> handle_graph_rename(Session& session, const Json& args);
-std::expected<Json, EngineError> handle_folder_attributes(Session& session, const Json& args);
-std::expected<Json, EngineError> handle_folder_properties(Session& session, const Json& args);
 
 }  // namespace olv

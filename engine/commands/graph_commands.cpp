@@ -38,41 +38,23 @@ constexpr std::uint32_t kDefaultLog2 = 10;
 constexpr std::uint32_t kMinLog2 = 4;
 constexpr std::uint32_t kMaxLog2 = 13;
 
-// A pixel count from a "width" or "height" argument: none for a value that
-// is not a number, negative or not finite.
-std::optional<std::uint64_t> pixel_count(const Json* v) {
-  if (v == nullptr) return std::nullopt;
-  switch (v->type()) {
-    case JsonType::UInt: return v->uint_unchecked();
-    case JsonType::Int:
-      if (v->int_unchecked() < 0) return std::nullopt;
-      return static_cast<std::uint64_t>(v->int_unchecked());
-    case JsonType::Float: {
-      const double d = v->float_unchecked();
-      if (!std::isfinite(d) || d < 0.0) return std::nullopt;
-      return saturating_round<std::uint64_t>(d);
-    }
-    default: return std::nullopt;
-  }
-}
-
 std::uint32_t log2_of_pixels(std::uint64_t v) {
   v = std::min<std::uint64_t>(v, 1048576);
   return v == 0 ? 0 : static_cast<std::uint32_t>(std::bit_width(v) - 1);
 }
 
-std::expected<std::array<std::uint32_t, 2>, EngineError> read_graph_size(const Json& args) {
+std::expected<std::array<std::uint32_t, 2>, EngineError> read_graph_size(const GraphSizeArgs& args) {
   std::array<std::uint32_t, 2> log2{kDefaultLog2, kDefaultLog2};
-  if (const Json* list = args.get("log2"); list != nullptr && list->is_array()) {
+  if (const Json* list = args.log2; list != nullptr && list->is_array()) {
     const JsonArray& a = *list->if_array();
     for (std::size_t i = 0; i < 2; ++i) {
       if (i < a.size() && a[i].type() == JsonType::UInt)
         log2[i] = static_cast<std::uint32_t>(std::min<std::uint64_t>(a[i].uint_unchecked(), 64));
     }
   } else {
-    const auto width = pixel_count(args.get("width"));
+    const auto width = args.width;
     if (!width) return std::unexpected(EngineError(command_error("graph.size", "`width` is required")));
-    const std::uint64_t height = pixel_count(args.get("height")).value_or(*width);
+    const std::uint64_t height = args.height.value_or(*width);
     log2 = {log2_of_pixels(*width), log2_of_pixels(height)};
   }
   for (auto& l : log2) l = std::clamp(l, kMinLog2, kMaxLog2);
@@ -108,9 +90,8 @@ Float2 sanitize_node_position(float x, float y, bool snap) {
   return {place_canvas_coordinate(x, snap), place_canvas_coordinate(y, snap)};
 }
 
-std::expected<std::size_t, EngineError> resolve_graph_index_arg(const Session& session, const Json& args) {
+std::expected<std::size_t, EngineError> resolve_graph_index_arg(const Session& session, const Json* graph) {
   const PackageState& p = session.package;
-  const Json* graph = args.get("graph");
   if (graph == nullptr || graph->is_null()) return p.active_graph;
   if (const JsonString* name = graph->if_string()) {
     const auto found = p.document.find_graph(*name);
@@ -127,7 +108,9 @@ std::expected<std::size_t, EngineError> resolve_graph_index_arg(const Session& s
 }
 
 Result handle_graph_open(Session& session, const Json& args) {
-  auto index = resolve_graph_index_arg(session, args);
+  auto read = read_arguments<GraphOpenArgs>("graph", args);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto index = resolve_graph_index_arg(session, read->graph);
   if (!index) return std::unexpected(std::move(index.error()));
   PackageState& p = session.package;
   p.active_graph = *index;
@@ -139,7 +122,9 @@ Result handle_graph_open(Session& session, const Json& args) {
 }
 
 Result handle_graph_delete(Session& session, const Json& args) {
-  auto index = resolve_graph_index_arg(session, args);
+  auto read = read_arguments<GraphIndexArgs>("graph", args);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto index = resolve_graph_index_arg(session, read->graph);
   if (!index) return std::unexpected(std::move(index.error()));
   const std::size_t removed = *index;
   auto r = EditTransaction::run(session, "Delete graph", std::nullopt, [&](PackageState& p) -> Result {
@@ -165,7 +150,9 @@ Result handle_graph_delete(Session& session, const Json& args) {
 }
 
 Result handle_graph_duplicate(Session& session, const Json& args) {
-  auto index = resolve_graph_index_arg(session, args);
+  auto read = read_arguments<GraphIndexArgs>("graph", args);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto index = resolve_graph_index_arg(session, read->graph);
   if (!index) return std::unexpected(std::move(index.error()));
   return EditTransaction::run(session, "Duplicate graph", std::nullopt, [&](PackageState& p) -> Result {
     if (*index >= p.document.graphs.size()) return std::unexpected(no_graph(*index));
@@ -180,10 +167,12 @@ Result handle_graph_duplicate(Session& session, const Json& args) {
   });
 }
 
-Result handle_graph_size(Session& session, const Json& args) {
-  auto target = session.resolve_graph_arg(args);
+Result handle_graph_size(Session& session, const Json& json) {
+  auto args = read_arguments<GraphSizeArgs>("graph.size", json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto target = session.resolve_graph_arg(json);
   if (!target) return std::unexpected(std::move(target.error()));
-  auto log2 = read_graph_size(args);
+  auto log2 = read_graph_size(*args);
   if (!log2) return std::unexpected(std::move(log2.error()));
   const auto [document, index] = *target;
   return EditTransaction::run_on_document(session, document, "Graph size", [&](PackageState& p) -> Result {
@@ -193,11 +182,12 @@ Result handle_graph_size(Session& session, const Json& args) {
   });
 }
 
-Result handle_graph_format(Session& session, const Json& args) {
-  auto target = session.resolve_graph_arg(args);
+Result handle_graph_format(Session& session, const Json& json) {
+  auto args = read_arguments<GraphFormatArgs>("graph.format", json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto target = session.resolve_graph_arg(json);
   if (!target) return std::unexpected(std::move(target.error()));
-  const Json* given = args.get("format");
-  const auto format = given != nullptr && given->is_string() ? graph_format_named(*given->if_string()) : std::nullopt;
+  const auto format = args->format ? graph_format_named(*args->format) : std::nullopt;
   if (!format) return std::unexpected(EngineError(command_error("graph.format", "`format` is u8, u16, f16 or f32")));
   const auto [document, index] = *target;
   return EditTransaction::run_on_document(session, document, "Output format", [&](PackageState& p) -> Result {
@@ -207,11 +197,13 @@ Result handle_graph_format(Session& session, const Json& args) {
   });
 }
 
-Result handle_graph_select(Session& session, const Json& args) {
-  auto ids = target_node_ids(session, "graph.select", args);
+Result handle_graph_select(Session& session, const Json& json) {
+  auto args = read_arguments<GraphSelectArgs>("graph.select", json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto ids = target_node_ids(session, "graph.select", json);
   if (!ids) return std::unexpected(std::move(ids.error()));
   std::vector<NodeId>& selection = session.package.selection;
-  if (switch_argument(args, "add")) {
+  if (args->add) {
     for (NodeId id : *ids)
       if (std::find(selection.begin(), selection.end(), id) == selection.end()) selection.push_back(id);
   } else {

@@ -10,7 +10,7 @@
 #include "engine/canvas.hpp"
 #include "engine/canvas_edits.hpp"
 #include "engine/canvas_records.hpp"
-#include "engine/commands/annotations.hpp"
+#include "engine/commands/annotation_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "formats/sbs/package_references.hpp"
 #include "nodes/function/instances.hpp"
@@ -88,13 +88,15 @@ bool instance_would_cycle(const PackageDocument& source, std::string_view source
   return false;
 }
 
-std::expected<Json, EngineError> handle_graph_instance_add(Session& session, const Json& args) {
-  if (args.get("pattern") != nullptr) return fail(kAdd, "FX-Map graphs do not accept graph instances");
+std::expected<Json, EngineError> handle_graph_instance_add(Session& session, const Json& json) {
+  auto args = read_arguments<GraphInstanceAddArgs>(kAdd, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  if (args->pattern != nullptr) return fail(kAdd, "FX-Map graphs do not accept graph instances");
 
   // The canvas: a named function graph, the active graph's own function
   // body, or the main canvas.
   std::optional<FunctionGraphTarget> target;
-  if (const Json* function = args.get("function")) {
+  if (const Json* function = args->function) {
     auto t = read_function_target(kAdd, *function);
     if (!t) return std::unexpected(std::move(t.error()));
     target = std::move(*t);
@@ -106,15 +108,14 @@ std::expected<Json, EngineError> handle_graph_instance_add(Session& session, con
   if (target)
     if (auto r = session.function_target_graph(*target); !r) return std::unexpected(std::move(r.error()));
 
-  const Json* graph_arg = args.get("graph");
-  const JsonString* graph_name = graph_arg != nullptr ? graph_arg->if_string() : nullptr;
-  if (graph_name == nullptr) return fail(kAdd, "graph is required");
+  const std::optional<std::string>& graph_name = args->graph;
+  if (!graph_name) return fail(kAdd, "graph is required");
 
   // The source package.
-  const Json* package_arg = args.get("package");
-  const std::optional<std::uint64_t> document = read_unsigned_id(args.get("document"));
+  const std::optional<std::uint64_t> document = args->document;
   const PackageDocument* source = nullptr;
   std::optional<std::string> source_path;
+  const Json* package_arg = args->package;
   if (const JsonString* alias = package_arg != nullptr ? package_arg->if_string() : nullptr) {
     if (alias->size() < 6 || !alias->starts_with("sbs://"))
       return fail(kAdd, "library instances require an sbs:// package");
@@ -182,22 +183,23 @@ std::expected<Json, EngineError> handle_graph_instance_add(Session& session, con
   instance.outputs = std::move(outputs);
   instance.cached_label = source_graph.attributes.label.empty() ? source_graph.name : source_graph.attributes.label;
 
-  const Json* snap_arg = args.get("snapToGrid");
-  const bool snap = snap_arg != nullptr && snap_arg->as_bool().value_or(false);
-  const Float2 at = read_point_arg(args.get("at")).value_or(Float2{0.0f, 0.0f});
+  const bool snap = args->snapToGrid;
+  const Float2 at = args->at.value_or(Float2{0.0f, 0.0f});
   const Float2 pos{place_canvas_coordinate(at[0], snap), place_canvas_coordinate(at[1], snap)};
 
   if (target) return transact_add_function_instance(session, *target, std::move(instance), pos);
   return transact_add_graph_instance(session, std::move(instance), pos);
 }
 
-std::expected<Json, EngineError> handle_graph_instance_reference(Session& session, const Json& args) {
-  const std::optional<std::uint64_t> id = read_unsigned_id(args.get("id"));
+std::expected<Json, EngineError> handle_graph_instance_reference(Session& session, const Json& json) {
+  auto args = read_arguments<GraphInstanceReferenceArgs>(kReference, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  const std::optional<std::uint64_t> id = args->id;
   if (!id) return fail(kReference, "id is required");
 
   const PackageState& p = session.package;
   const GraphInstance* instance = nullptr;
-  if (const Json* function = args.get("function")) {
+  if (const Json* function = args->function) {
     auto target = read_function_target(kReference, *function);
     if (!target) return std::unexpected(std::move(target.error()));
     if (*id > std::numeric_limits<std::uint32_t>::max()) return fail(kReference, "invalid function node id");

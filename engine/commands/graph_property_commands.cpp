@@ -46,12 +46,12 @@ std::optional<std::int32_t> read_graph_seed(const Json& value) noexcept {
   }
 }
 
-std::expected<Json, EngineError> handle_graph_seed(Session& session, const Json& args) {
-  static const Json absent;
-  const Json* seed_arg = args.get("seed");
-  const std::optional<std::int32_t> seed = read_graph_seed(seed_arg != nullptr ? *seed_arg : absent);
+std::expected<Json, EngineError> handle_graph_seed(Session& session, const Json& json) {
+  auto args = read_arguments<GraphSeedArgs>("graph.seed", json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  const std::optional<std::int32_t> seed = args->seed;
   if (!seed) return std::unexpected(EngineError(command_error("graph.seed", "`seed` is required")));
-  auto target = session.resolve_graph_arg(args);
+  auto target = session.resolve_graph_arg(json);
   if (!target) return std::unexpected(std::move(target.error()));
   const auto [document_id, index] = *target;
   std::string merge_key = "graph.seed:" + std::to_string(document_id) + ":" + std::to_string(index);

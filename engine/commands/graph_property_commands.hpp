@@ -12,6 +12,7 @@
 
 #include "core/json.hpp"
 #include "engine/command_error.hpp"
+#include "engine/command_args.hpp"
 
 namespace olv {
 
@@ -21,6 +22,50 @@ class Session;
 // rounded half away from zero (saturated at the 64-bit signed range); then
 // clamped to 0..2147483647. None for anything else.
 std::optional<std::int32_t> read_graph_seed(const Json& value) noexcept;
+
+// The seed argument, read_graph_seed's rules; absent reads as none.
+struct GraphSeedArg {
+  static ArgStatus take(const Json* value, std::optional<std::int32_t>& out) {
+    static const Json absent;
+    out = read_graph_seed(value != nullptr ? *value : absent);
+    return {};
+  }
+  template <class W>
+  static void write(W& w, const std::optional<std::int32_t>& v) {
+    if (v) w.i64(*v);
+    else w.null();
+  }
+};
+
+struct GraphSeedArgs {
+  std::optional<std::int32_t> seed;
+  const Json* graph = nullptr;
+  const Json* document = nullptr;
+};
+template <>
+struct JsonRecord<GraphSeedArgs> {
+  static constexpr std::string_view name = "GraphSeedArgs";
+  static constexpr std::string_view summary = "sets the graph's random seed (0..2147483647)";
+  static constexpr auto fields = std::tuple{
+      arg_field<GraphSeedArg>("seed", &GraphSeedArgs::seed),
+      arg_field<GraphArg>("graph", &GraphSeedArgs::graph, "?"),
+      arg_field<DocumentArg>("document", &GraphSeedArgs::document, "?"),
+  };
+};
+
+struct GraphPropertiesArgs {
+  const Json* graph = nullptr;
+  const Json* document = nullptr;
+};
+template <>
+struct JsonRecord<GraphPropertiesArgs> {
+  static constexpr std::string_view name = "GraphPropertiesArgs";
+  static constexpr std::string_view summary = "reports a graph's document, index, identifier and attributes";
+  static constexpr auto fields = std::tuple{
+      arg_field<GraphArg>("graph", &GraphPropertiesArgs::graph, "?"),
+      arg_field<DocumentArg>("document", &GraphPropertiesArgs::document, "?"),
+  };
+};
 
 std::expected<Json, EngineError> handle_graph_seed(Session& session, const Json& args);
 std::expected<Json, EngineError> handle_graph_properties(Session& session, const Json& args);

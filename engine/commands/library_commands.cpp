@@ -49,13 +49,8 @@ std::vector<LibraryEntry> session_library_entries(const Session& session) {
                                library_entry_rules());
 }
 
-const JsonString* text_arg(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  return v != nullptr ? v->if_string() : nullptr;
-}
-
-bool category_kept(std::string_view category, const JsonString* wanted) {
-  if (wanted == nullptr) return true;
+bool category_kept(std::string_view category, const std::optional<std::string>& wanted) {
+  if (!wanted) return true;
   if (category == *wanted) return true;
   return category.size() > wanted->size() && category.starts_with(*wanted) && category[wanted->size()] == '/';
 }
@@ -65,15 +60,14 @@ Json layouts_json() {
   return Json(JsonArray{});
 }
 
-// "at": [x, y] when both are finite numbers as 32-bit floats, else (0, 0).
-Float2 read_position(const Json& args) {
-  const Json* at = args.get("at");
+// "at": [x, y] when both are finite numbers as 32-bit floats.
+std::optional<Float2> read_position(const Json* at) {
   const JsonArray* a = at != nullptr ? at->if_array() : nullptr;
-  if (a == nullptr || a->size() < 2 || !(*a)[0].is_number() || !(*a)[1].is_number()) return {0.0f, 0.0f};
+  if (a == nullptr || a->size() < 2 || !(*a)[0].is_number() || !(*a)[1].is_number()) return std::nullopt;
   const float x = static_cast<float>(*(*a)[0].as_f64());
   const float y = static_cast<float>(*(*a)[1].as_f64());
-  if (!std::isfinite(x) || !std::isfinite(y)) return {0.0f, 0.0f};
-  return {x, y};
+  if (!std::isfinite(x) || !std::isfinite(y)) return std::nullopt;
+  return Float2{x, y};
 }
 
 Json position_json(Float2 at) { return Json(JsonArray{Json(at[0]), Json(at[1])}); }
@@ -135,12 +129,14 @@ Json library_entry_to_json(LibraryEntry entry) {
   return Json(JsonObject::from_entries(std::move(o)));
 }
 
-std::expected<Json, EngineError> handle_library_tree(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_library_tree(Session& session, const Json& json) {
+  auto args = read_arguments<LibraryTreeArgs>("library.tree", json);
+  if (!args) return std::unexpected(std::move(args.error()));
   std::optional<std::string> filter;
-  if (const JsonString* f = text_arg(args, "filter"); f != nullptr && !f->empty()) filter = unicode_lower(*f);
-  const JsonString* category = text_arg(args, "category");
+  if (const std::optional<std::string>& f = args->filter; f && !f->empty()) filter = unicode_lower(*f);
+  const std::optional<std::string>& category = args->category;
   std::optional<LibraryCanvas> canvas;
-  if (const JsonString* c = text_arg(args, "canvas")) {
+  if (const std::optional<std::string>& c = args->canvas) {
     if (*c == "material") canvas = LibraryCanvas::Material;
     else if (*c == "function") canvas = LibraryCanvas::Function;
     else if (*c == "pattern") canvas = LibraryCanvas::Pattern;
@@ -173,9 +169,17 @@ std::expected<Json, EngineError> handle_library_tree(Session& session, const Jso
                  {"layouts", layouts_json()}});
 }
 
-std::expected<Json, EngineError> handle_library_add(Session& session, const Json& args) {
-  const JsonString* wanted = text_arg(args, "entry");
-  if (wanted == nullptr) return fail("`entry` is required (an id from library.tree)");
+ArgStatus LibraryAtArg::take(const Json* value, std::optional<Float2>& out) {
+  out = read_position(value);
+  return {};
+}
+
+std::expected<Json, EngineError> handle_library_add(Session& session, const Json& json) {
+  auto read = read_arguments<LibraryAddArgs>("library.add", json);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const Json& args = json;  // the canvas reader takes the argument object
+  const std::optional<std::string>& wanted = read->entry;
+  if (!wanted) return fail("`entry` is required (an id from library.tree)");
   std::vector<LibraryEntry> entries = session_library_entries(session);
   const LibraryEntry* entry = nullptr;
   for (const LibraryEntry& e : entries)
@@ -186,21 +190,20 @@ std::expected<Json, EngineError> handle_library_add(Session& session, const Json
   if (entry == nullptr) return fail_owned("no library entry `" + *wanted + "`");
   if (entry->note) return fail_owned(entry->label + ": " + *entry->note);
 
-  const Float2 at = read_position(args);
-  const Json* snap_arg = args.get("snapToGrid");
-  const bool snap = snap_arg != nullptr && snap_arg->is_bool() && snap_arg->bool_unchecked();
+  const Float2 at = read->at.value_or(Float2{0.0f, 0.0f});
+  const bool snap = read->snapToGrid;
 
   const auto& graphs = std::as_const(session.package.document).graphs;
   const std::size_t active = session.package.active_graph;
   if (active >= graphs.size()) return std::unexpected(EngineError(GraphError::no_graph(std::to_string(active))));
   const bool function_graph = graphs[active].function.has_value();
-  const Json* function = args.get("function");
+  const Json* function = read->function;
   if (function != nullptr && function->is_null()) function = nullptr;
   const auto& kind = entry->kind.value;
 
   switch (entry->canvas) {
     case LibraryCanvas::Material: {
-      if (function_graph || function != nullptr || args.get("pattern") != nullptr)
+      if (function_graph || function != nullptr || read->pattern != nullptr)
         return fail_owned(entry->label + " goes in a material graph, not a Function Graph");
       if (const auto* node = std::get_if<Kind::Node>(&kind))
         return run_for_entry(session, *entry, "graph.node.add",
@@ -339,10 +342,12 @@ std::expected<Json, EngineError> handle_library_reload(Session& session, const J
                  {"layouts", layouts_json()}});
 }
 
-std::expected<Json, EngineError> handle_library_list(Session&, const Json& args) {
+std::expected<Json, EngineError> handle_library_list(Session&, const Json& json) {
+  auto args = read_arguments<LibraryListArgs>("library.list", json);
+  if (!args) return std::unexpected(std::move(args.error()));
   std::optional<std::string> filter, category;
-  if (const JsonString* f = text_arg(args, "filter")) filter = ascii_lower(*f);
-  if (const JsonString* c = text_arg(args, "category")) category = ascii_lower(*c);
+  if (args->filter) filter = ascii_lower(*args->filter);
+  if (args->category) category = ascii_lower(*args->category);
   const std::vector<NodeDefinition>& catalogue = node_catalogue();
   JsonArray out;
   auto it = catalogue.begin();

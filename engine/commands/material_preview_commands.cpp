@@ -21,10 +21,10 @@ using command_helpers::fail;
 // The graph whose outputs a command works on: "graph" by index or by path or
 // name, else the active graph. Function Graphs have no image outputs.
 std::expected<std::size_t, EngineError> resolve_preview_graph(const Session& session, std::string_view command,
-                                                              const Json& args) {
+                                                              const Json* g) {
   const PackageDocument& document = session.package.document;
   std::size_t index = session.package.active_graph;
-  if (const Json* g = args.get("graph")) {
+  if (g != nullptr) {
     if (g->type() == JsonType::UInt) {
       index = static_cast<std::size_t>(g->uint_unchecked());
     } else if (const JsonString* name = g->if_string()) {
@@ -45,20 +45,19 @@ Json assignment_reply(const Session& session) { return to_json(session.package.m
 
 }  // namespace
 
-std::expected<Json, EngineError> handle_view_3d_assign(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_view_3d_assign(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "view.3d.assign";
-  auto graph_index = resolve_preview_graph(session, kCommand, args);
+  auto args = read_arguments<View3dAssignArgs>(kCommand, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto graph_index = resolve_preview_graph(session, kCommand, args->graph);
   if (!graph_index) return std::unexpected(std::move(graph_index.error()));
   const std::size_t index = *graph_index;
 
-  const Json* channel_arg = args.get("channel");
-  const JsonString* channel_name = channel_arg != nullptr ? channel_arg->if_string() : nullptr;
-  const std::optional<PreviewSlot> channel =
-      channel_name != nullptr ? preview_slot_from_usage(*channel_name) : std::nullopt;
+  const std::optional<PreviewSlot> channel = args->channel ? preview_slot_from_usage(*args->channel) : std::nullopt;
   if (!channel) return fail(kCommand, "choose a supported material channel");
 
   NodeId node_id = 0;
-  if (const Json* n = args.get("node")) {
+  if (const Json* n = args->node) {
     const std::optional<std::uint64_t> id = read_whole_count(*n);
     if (!id) return fail(kCommand, "node must be an ID");
     node_id = *id;
@@ -82,7 +81,7 @@ std::expected<Json, EngineError> handle_view_3d_assign(Session& session, const J
     for (NodePort& port : node_ports(document, graph, *node).outputs) candidates.push_back(std::move(port.id));
   }
   std::optional<std::size_t> chosen;
-  if (const Json* p = args.get("port")) {
+  if (const Json* p = args->port) {
     if (p->type() == JsonType::UInt) {
       if (p->uint_unchecked() < candidates.size()) chosen = static_cast<std::size_t>(p->uint_unchecked());
     } else if (const JsonString* name = p->if_string()) {
@@ -99,16 +98,17 @@ std::expected<Json, EngineError> handle_view_3d_assign(Session& session, const J
     return fail(kCommand, "the 3D view needs an image, not a scalar, vector or unresolved output");
 
   MaterialAssignment& assignment = session.package.material_assignment;
-  if (const Json* r = args.get("reset"); r != nullptr && r->is_bool() && r->bool_unchecked())
-    assignment = MaterialAssignment{};
+  if (args->reset) assignment = MaterialAssignment{};
   assignment.channels.insert_or_assign(*channel, std::move(ref));
   session.cook_pending = true;
   return assignment_reply(session);
 }
 
-std::expected<Json, EngineError> handle_view_3d_outputs(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_view_3d_outputs(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "view.3d.outputs";
-  auto graph_index = resolve_preview_graph(session, kCommand, args);
+  auto args = read_arguments<View3dOutputsArgs>(kCommand, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto graph_index = resolve_preview_graph(session, kCommand, args->graph);
   if (!graph_index) return std::unexpected(std::move(graph_index.error()));
   const MaterialAssignment defaults{*graph_index, {}};
   std::map<PreviewSlot, NodePortRef> found = outputs_by_usage(defaults, session.package.document);
@@ -116,7 +116,7 @@ std::expected<Json, EngineError> handle_view_3d_outputs(Session& session, const 
     return fail(kCommand,
                 "no image outputs have supported material usages; assign an image to a channel with View in 3D view");
   MaterialAssignment& assignment = session.package.material_assignment;
-  if (const Json* r = args.get("reset"); r != nullptr && r->is_bool() && r->bool_unchecked()) {
+  if (args->reset) {
     assignment = MaterialAssignment{*graph_index, std::move(found)};
   } else {
     for (auto& [slot, ref] : found) assignment.channels.insert_or_assign(slot, std::move(ref));

@@ -11,6 +11,7 @@
 #include "core/json.hpp"
 #include "core/vector_types.hpp"
 #include "engine/command_error.hpp"
+#include "engine/command_args.hpp"
 
 namespace olv {
 
@@ -34,5 +35,30 @@ std::optional<std::uint64_t> unsigned_id_argument(const Json* value);
 // "no node {}" for the first id the active graph lacks.
 std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& session, std::string_view command,
                                                                 const Json& args);
+
+// Field kinds of these rules (engine/json_args.hpp):
+// a point, finite_point_argument's rule; anything else reads as absent.
+struct PointArg {
+  static ArgStatus take(const Json* value, std::optional<Float2>& out) {
+    out = finite_point_argument(value);
+    return {};
+  }
+  template <class W>
+  static void write(W& w, const std::optional<Float2>& v) {
+    if (!v) return w.null();
+    w.begin_array();
+    w.f32((*v)[0]);
+    w.f32((*v)[1]);
+    w.end_array();
+  }
+};
+// The node ids of target_node_ids ("ids" and "id") and the node of
+// node_id_or_selection ("id"): those readers take the argument object.
+using NodeIdsArg = ArgJson;
+using NodeIdArg = ArgJson;
+// A switch, switch_argument's rule: on only for the JSON boolean true.
+using SwitchArg = TrueFlagArg;
+// "merge", read by the command dispatcher for every command.
+using MergeArg = ArgJson;
 
 }  // namespace olv

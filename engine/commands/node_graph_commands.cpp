@@ -37,16 +37,14 @@ std::string message_of(const EngineError& e) {
 
 }  // namespace
 
-Reply handle_graph_function_set(Session& s, const Json& args) {
+Reply handle_graph_function_set(Session& s, const Json& json) {
+  auto args = read_arguments<FunctionSetArgs>(kFunctionSet, json);
+  if (!args) return std::unexpected(std::move(args.error()));
   FunctionGraphTarget target{FunctionGraphTarget::Graph{}};
-  if (const Json* given = args.is_object() ? args.get("target") : nullptr) {
-    auto read = read_json_value<FunctionGraphTarget>(*given);
-    if (!read) return fail(kFunctionSet, std::move(read.error()));
-    target = std::move(*read);
-  }
+  if (args->target) target = std::move(*args->target);
   if (auto existing = s.function_target_graph(target); !existing) return std::unexpected(std::move(existing.error()));
   static const Json absent;
-  const Json* given = args.is_object() ? args.get("function") : nullptr;
+  const Json* given = args->function;
   auto function = read_json_value<FunctionGraph>(given != nullptr ? *given : absent);
   if (!function) return fail(kFunctionSet, std::move(function.error()));
   if (auto message = validate_function_graph_tree(*function)) return fail(kFunctionSet, std::move(*message));
@@ -55,20 +53,19 @@ Reply handle_graph_function_set(Session& s, const Json& args) {
   return Json(JsonObject());
 }
 
-Reply handle_graph_node_value_input(Session& s, const Json& args) {
-  auto node = node_id_or_selection(s, kValueInput, args);
+Reply handle_graph_node_value_input(Session& s, const Json& json) {
+  auto args = read_arguments<ValueInputArgs>(kValueInput, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto node = node_id_or_selection(s, kValueInput, json);
   if (!node) return std::unexpected(std::move(node.error()));
-  const Json* name_arg = args.get("name");
-  const std::string name(name_arg != nullptr && name_arg->is_string() ? trim_unicode(*name_arg->if_string())
-                                                                       : std::string_view());
+  const std::string name(args->name ? trim_unicode(*args->name) : std::string_view());
   if (name.empty() || name.size() > kMaxValueInputName || name.starts_with('$'))
     return fail(kValueInput, "use a nonempty input name up to 256 bytes, without a leading $");
-  const Json* remove_arg = args.get("remove");
-  const bool remove = remove_arg != nullptr && remove_arg->as_bool() == true;
+  const bool remove = args->remove;
   TypeCode type = TypeCode::Float;
-  if (const Json* t = args.get("type"); t != nullptr && t->is_string()) {
-    std::optional<TypeCode> named = TypeCode::from_name(*t->if_string());
-    if (!named) return fail(kValueInput, "unknown value type `" + *t->if_string() + "`");
+  if (args->type) {
+    std::optional<TypeCode> named = TypeCode::from_name(*args->type);
+    if (!named) return fail(kValueInput, "unknown value type `" + *args->type + "`");
     type = *named;
   }
   const PackageState& p = s.package;

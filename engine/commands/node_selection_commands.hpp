@@ -1,6 +1,6 @@
 #pragma once
 // Node selection of the active graph's node canvas. (On a function or FX-map
-// canvas the dispatcher routes these commands to engine/commands/canvas_selection.hpp.)
+// canvas the dispatcher routes these commands to engine/commands/canvas_selection_commands.hpp.)
 //
 //   "edit.selectAll"          {} -> {"selected": n}  every node, in graph order
 //   "edit.selectNone"         {} -> null             also clears the selected annotation

@@ -78,18 +78,20 @@ Json bound_input(const FunctionGraph& f) {
 
 }  // namespace
 
-Reply handle_graph_node_function(Session& s, const Json& args) {
-  auto r = resolve(s, kFunction, args);
+Reply handle_graph_node_function(Session& s, const Json& json) {
+  auto args = read_arguments<NodeFunctionArgs>(kFunction, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto r = resolve(s, kFunction, json);
   if (!r) return std::unexpected(std::move(r.error()));
   if (!r->definition.bindable) return fail(kFunction, "this parameter does not support a function");
 
-  if (const Json* remove = args.get("remove"); remove != nullptr && remove->as_bool() == true)
+  if (args->remove)
     return edit_nodes(s, "Remove parameter function",
                       [&](std::vector<Node>& nodes) { return reset_node_parameter(r->ref, nodes, false); });
 
   std::optional<std::string_view> mode;
-  if (const Json* m = args.get("mode"); m != nullptr && m->is_string()) {
-    mode = *m->if_string();
+  if (args->mode) {
+    mode = *args->mode;
     if (*mode != "constant" && *mode != "empty") return fail(kFunction, "mode must be empty or constant");
   }
   auto graph = active_graph(std::as_const(s));
@@ -97,7 +99,7 @@ Reply handle_graph_node_function(Session& s, const Json& args) {
   const FunctionGraph* existing = parameter_function_of(r->ref, (*graph)->nodes);
 
   FunctionGraph function;
-  if (const Json* given = args.get("function"); given != nullptr) {
+  if (const Json* given = args->function; given != nullptr) {
     auto read = read_json_value<FunctionGraph>(*given);
     if (!read) return std::unexpected(EngineError(command_error_owned(kFunction, std::move(read.error()))));
     function = std::move(*read);
@@ -105,7 +107,7 @@ Reply handle_graph_node_function(Session& s, const Json& args) {
     // No nodes and no output.
   } else if (mode == "constant" || existing == nullptr) {
     Value constant;
-    if (const Json* value = args.get("value"); value != nullptr && !value->is_null()) {
+    if (const Json* value = args->value; value != nullptr && !value->is_null()) {
       std::optional<Value> converted = Value::from_json_arg(r->definition.default_value, *value);
       if (!converted) return fail(kFunction, "incorrect constant value type");
       constant = std::move(*converted);
@@ -127,10 +129,12 @@ Reply handle_graph_node_function(Session& s, const Json& args) {
                                      std::move(function));
 }
 
-Reply handle_graph_node_bind(Session& s, const Json& args) {
-  auto r = resolve(s, kBind, args);
+Reply handle_graph_node_bind(Session& s, const Json& json) {
+  auto args = read_arguments<NodeBindArgs>(kBind, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto r = resolve(s, kBind, json);
   if (!r) return std::unexpected(std::move(r.error()));
-  const Json* input = args.get("input");
+  const Json* input = args->input;
   if (input == nullptr || !(input->is_null() || input->is_string()))
     return fail(kBind, "input must be an exposed identifier or null");
 
@@ -208,17 +212,18 @@ Reply handle_graph_node_parameter_info(Session& s, const Json& args) {
   });
 }
 
-Reply handle_graph_node_reset(Session& s, const Json& args) {
-  auto node = node_id_or_selection(s, kReset, args);
+Reply handle_graph_node_reset(Session& s, const Json& json) {
+  auto args = read_arguments<NodeResetArgs>(kReset, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto node = node_id_or_selection(s, kReset, json);
   if (!node) return std::unexpected(std::move(node.error()));
   std::optional<ParameterRef> ref;
-  if (args.get("param") != nullptr) {
-    auto r = resolve(s, kReset, args);
+  if (args->param != nullptr) {
+    auto r = resolve(s, kReset, json);
     if (!r) return std::unexpected(std::move(r.error()));
     ref = std::move(r->ref);
   }
-  const Json* base = args.get("base");
-  const bool all_base = base != nullptr && base->as_bool() == true;
+  const bool all_base = args->base;
   const NodeId id = *node;
   return edit_nodes(s, "Reset parameters", [&](std::vector<Node>& nodes) -> std::expected<void, EngineError> {
     if (ref) return reset_node_parameter(*ref, nodes, true);

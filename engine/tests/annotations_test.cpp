@@ -9,7 +9,7 @@
 
 #include "core/json.hpp"
 #include "engine/canvas.hpp"
-#include "engine/commands/annotations.hpp"
+#include "engine/commands/annotation_commands.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/command_args.hpp"
 

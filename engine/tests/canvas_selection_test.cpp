@@ -8,7 +8,7 @@
 #include "core/json.hpp"
 #include "engine/canvas.hpp"
 #include "engine/command_catalogue.hpp"
-#include "engine/commands/canvas_selection.hpp"
+#include "engine/commands/canvas_selection_commands.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/command_args.hpp"
 

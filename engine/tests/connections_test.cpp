@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/json.hpp"
-#include "engine/commands/connections.hpp"
+#include "engine/commands/connection_commands.hpp"
 #include "engine/json_args.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/command_args.hpp"

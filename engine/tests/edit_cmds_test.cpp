@@ -12,7 +12,7 @@
 #include "core/json.hpp"
 #include "engine/canvas_records.hpp"
 #include "engine/command_catalogue.hpp"
-#include "engine/commands/edit_cmds.hpp"
+#include "engine/commands/edit_commands.hpp"
 #include "engine/commands/node_arguments.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/command_args.hpp"

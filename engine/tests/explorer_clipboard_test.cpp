@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/json.hpp"
-#include "engine/commands/explorer_clipboard.hpp"
+#include "engine/commands/explorer_clipboard_commands.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/command_args.hpp"
 #include "nodes/tests/function_test_graphs.hpp"

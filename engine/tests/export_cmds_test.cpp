@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/export_cmds.hpp"
-#include "engine/commands/material_cmds.hpp"
+#include "engine/commands/export_commands.hpp"
+#include "engine/commands/material_commands.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/package_fixtures.hpp"
 #include "eval/ports.hpp"

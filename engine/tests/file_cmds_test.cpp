@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/file_cmds.hpp"
+#include "engine/commands/file_commands.hpp"
 #include "engine/graph_templates.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/package_fixtures.hpp"

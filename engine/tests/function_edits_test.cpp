@@ -1,4 +1,4 @@
-#include "engine/commands/function_edits.hpp"
+#include "engine/commands/function_edit_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "engine/commands/folder_commands.hpp"
 #include "engine/commands/graph_attribute_commands.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/command_args.hpp"

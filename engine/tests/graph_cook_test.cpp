@@ -5,7 +5,7 @@
 
 #include "core/json.hpp"
 #include "engine/atomic_sample.hpp"
-#include "engine/commands/graph_cook.hpp"
+#include "engine/commands/graph_cook_commands.hpp"
 #include "engine/tests/command_args.hpp"
 
 namespace olv {

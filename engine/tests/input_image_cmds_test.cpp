@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/input_image_cmds.hpp"
+#include "engine/commands/input_image_commands.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/package_fixtures.hpp"
 #include "formats/codecs/export_image.hpp"

@@ -9,7 +9,7 @@
 #include "core/json.hpp"
 #include "core/usage.hpp"
 #include "engine/atomic_sample.hpp"
-#include "engine/commands/inspect.hpp"
+#include "engine/commands/inspect_commands.hpp"
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/command_args.hpp"

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/json.hpp"
-#include "engine/commands/node_edits.hpp"
+#include "engine/commands/node_edit_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
 

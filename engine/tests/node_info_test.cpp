@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/json.hpp"
-#include "engine/commands/node_info.hpp"
+#include "engine/commands/node_info_commands.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/command_args.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/package_cmds.hpp"
+#include "engine/commands/package_commands.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/package_fixtures.hpp"

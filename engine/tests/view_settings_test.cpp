@@ -8,7 +8,7 @@
 
 #include "core/json.hpp"
 #include "core/json_record.hpp"
-#include "engine/commands/view_settings.hpp"
+#include "engine/commands/view_settings_commands.hpp"
 #include "engine/reply_records.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/command_args.hpp"

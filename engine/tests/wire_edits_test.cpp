@@ -1,4 +1,4 @@
-#include "engine/commands/wire_edits.hpp"
+#include "engine/commands/wire_edit_commands.hpp"
 
 #include <gtest/gtest.h>
 

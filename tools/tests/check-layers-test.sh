@@ -58,5 +58,12 @@ expect fail "target_link_libraries over lines"
 base; echo 'target_link_libraries(nodes_tests PRIVATE "eval")' >> nodes/CMakeLists.txt; expect fail "quoted link of a test target"
 base; echo 'add_dependencies(core nodes_tests)' >> core/CMakeLists.txt; expect fail "add_dependencies"
 
+# vrell-libs sits just above core: core is fine, every engine layer is not.
+base; mkdir -p vrell-libs/toolkit && echo '#include "core/a.hpp"' > vrell-libs/toolkit/w.cpp
+expect ok "vrell-libs on core"
+base; mkdir -p vrell-libs/toolkit engine && echo '#pragma once' > engine/session.hpp
+echo '#include "engine/session.hpp"' > vrell-libs/toolkit/w.cpp; expect fail "vrell-libs including the engine"
+base; mkdir -p vrell-libs/keymap && echo '#include "nodes/b.hpp"' > vrell-libs/keymap/k.hpp; expect fail "vrell-libs including nodes"
+
 [ $failures -eq 0 ] && echo "check-layers-test: ok"
 exit $((failures > 0))

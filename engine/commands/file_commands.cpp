@@ -1,0 +1,421 @@
+#include "engine/commands/file_commands.hpp"
+
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <utility>
+
+#include "core/text.hpp"
+#include "engine/atomic_sample.hpp"
+#include "engine/edit_transaction.hpp"
+#include "engine/graph_templates.hpp"
+#include "engine/item_names.hpp"
+#include "engine/session.hpp"
+#include "formats/archive/adjacent_resources.hpp"
+#include "formats/archive/archive_reader.hpp"
+#include "formats/files/atomic_write.hpp"
+#include "formats/library/sbs_library_folder.hpp"
+#include "formats/material/portable_material.hpp"
+#include "formats/sbs/package_reader.hpp"
+#include "formats/sbs/package_references.hpp"
+#include "engine/commands/command_helpers.hpp"
+
+namespace olv {
+
+namespace {
+
+using command_helpers::object;
+
+using command_helpers::fail;
+
+std::string_view after_last_dot(std::string_view path) noexcept {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+}
+
+bool is_zip(std::span<const std::uint8_t> b) noexcept {
+  return b.size() >= 4 && b[0] == 0x50 && b[1] == 0x4B && ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6));
+}
+
+// The last component of the path when it is a plain name in valid UTF-8.
+std::optional<std::string> plain_file_name(std::string_view path) {
+  const std::string name = std::filesystem::path(std::string(path)).filename().native();
+  if (name.empty() || name == "." || name == ".." || !is_valid_utf8(name)) return std::nullopt;
+  return name;
+}
+
+// The target with its folder in canonical form, the name as given.
+std::string canonical_target_text(std::string_view path) {
+  if (is_url_reference(path)) return std::string(path);
+  const std::filesystem::path given{std::string(path)};
+  const std::filesystem::path parent = given.parent_path();
+  std::string folder = canonical_path_text(parent.empty() ? std::string(".") : parent.native());
+  if (!folder.ends_with('/')) folder += '/';
+  return folder + given.filename().native();
+}
+
+const JsonString* string_arg(const Json& args, std::string_view key) {
+  const Json* v = args.get(key);
+  return v != nullptr ? v->if_string() : nullptr;
+}
+
+// The size argument of file.new: 1024 unless a number; a non-negative finite
+// one rounded half away from zero (saturated), then clamped to 16..8192.
+std::uint64_t new_graph_size(const Json& args) {
+  std::uint64_t size = 1024;
+  if (const Json* v = args.get("size"); v != nullptr && v->is_number()) {
+    if (v->type() == JsonType::UInt) {
+      size = v->uint_unchecked();
+    } else {
+      const double d = *v->as_f64();
+      if (std::isfinite(d) && d >= 0.0) {
+        const double r = std::round(d);
+        size = r >= 18446744073709551616.0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(r);
+      }
+    }
+  }
+  return std::clamp<std::uint64_t>(size, 16, 8192);
+}
+
+// The package the active slot holds, with its path and open warnings.
+Json open_reply(const Session& session) {
+  const PackageState& p = session.package;
+  JsonArray warnings;
+  for (const std::string& w : p.warnings) warnings.emplace_back(w);
+  return object({{"name", Json(p.document.name)},
+                 {"graphs", Json(static_cast<std::uint64_t>(p.document.graphs.size()))},
+                 {"path", p.path ? Json(*p.path) : Json()},
+                 {"warnings", Json(std::move(warnings))}});
+}
+
+}  // namespace
+
+bool has_olvx_extension(std::string_view path) noexcept {
+  return path.rfind('.') != std::string_view::npos && ascii_iequal(after_last_dot(path), "olvx");
+}
+
+std::string with_sbs_extension(std::string_view path) {
+  if ((path.rfind('.') != std::string_view::npos && ascii_iequal(after_last_dot(path), "sbs")) ||
+      has_olvx_extension(path))
+    return std::string(path);
+  return std::string(path) + ".sbs";
+}
+
+std::string unique_item_name(const PackageDocument& document, std::string_view folder, std::string_view wanted) {
+  std::set<std::string, std::less<>> taken;
+  for (const Resource& r : document.resources) taken.insert(r.name);
+  for (const std::string& f : document.folder_paths()) {
+    const std::size_t slash = f.rfind('/');
+    if (slash != std::string::npos && std::string_view(f).substr(0, slash) == folder) taken.insert(f.substr(slash + 1));
+  }
+  for (const Graph& g : document.graphs)
+    if (g.folder == folder) taken.insert(g.name);
+  if (!taken.contains(wanted)) return std::string(wanted);
+  for (std::uint64_t i = 1;; ++i) {
+    std::string candidate = std::string(wanted) + "_" + std::to_string(i);
+    if (!taken.contains(candidate)) return candidate;
+  }
+}
+
+std::expected<PackageFiles, EngineError> package_files_for_save(const Session& session, std::string_view path) {
+  if (!session.package_open) return std::unexpected(EngineError(package_not_open_error()));
+  const bool archive = has_olvx_extension(path);
+  PackageDocument copy = session.package.document;
+  if (!archive) {
+    // References hold canonical paths; they are made relative to the target
+    // in the same form, however the target was given (relative to the
+    // working folder, through a link, with "..").
+    const std::string where = canonical_target_text(path);
+    for (Resource& r : copy.resources)
+      if (!r.source_reference.empty()) r.source_reference = relative_reference_path(where, r.source_reference);
+    DependencyNameMap relative;
+    for (const std::string& reference : collect_package_references(copy.graphs)) {
+      if (relative.contains(reference)) continue;
+      std::string rel = relative_reference_path(where, reference);
+      if (rel != reference) relative.emplace(reference, std::move(rel));
+    }
+    if (!relative.empty()) rewrite_package_references(copy.graphs, relative);
+  }
+  const std::string name = plain_file_name(path).value_or("package.sbs");
+  auto files = collect_package_files(copy, name, archive);
+  if (!files) return std::unexpected(EngineError(std::move(files.error())));
+  return std::move(*files);
+}
+
+std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session, std::string_view path) {
+  auto files = package_files_for_save(session, path);
+  if (!files) return std::unexpected(std::move(files.error()));
+  const std::filesystem::path target{std::string(path)};
+  std::uint64_t written = 0;
+  if (has_olvx_extension(path)) {
+    auto bytes = write_package_archive(*files);
+    if (!bytes) return std::unexpected(EngineError(std::move(bytes.error())));
+    if (auto w = write_file_atomically(target, *bytes); !w) return std::unexpected(EngineError(FormatError::io(w.error())));
+    written = bytes->size();
+  } else {
+    auto main = package_entry_sbs_text(*files);
+    if (!main) return std::unexpected(EngineError(std::move(main.error())));
+    if (auto w = write_adjacent_resources(target, *files); !w) return std::unexpected(EngineError(std::move(w.error())));
+    written = main->size();
+  }
+  for (const std::string& w : files->warnings) session.log_message("Warning: " + w);
+  return written;
+}
+
+std::expected<PackageRead, EngineError> read_package_bytes(std::span<const std::uint8_t> bytes,
+                                                           std::string_view path, const PackagePath& where,
+                                                           const ReferenceLoader& loader) {
+  if (is_zip(bytes) || has_olvx_extension(path)) {
+    auto read = read_package_archive(bytes, path);
+    if (!read) return std::unexpected(EngineError(std::move(read.error())));
+    return PackageRead{std::move(read->document), std::move(read->warnings)};
+  }
+  auto read = read_sbs_package(bytes, path, package_resource_loader(std::string(path), where.directory, loader));
+  if (!read) return std::unexpected(EngineError(std::move(read.error())));
+  if (!path.empty()) rebase_document_references(read->document, path);
+  return PackageRead{std::move(read->document), std::move(read->warnings)};
+}
+
+std::expected<void, EngineError> open_package_path(Session& session, std::span<const std::uint8_t> bytes,
+                                                   std::optional<std::string_view> path, const PackagePath& where,
+                                                   const ReferenceLoader& loader) {
+  std::optional<std::string> canonical;
+  if (path) {
+    canonical = canonical_path_text(*path);
+    for (const OpenPackage& open : session.open_packages())
+      if (open.path != nullptr && *open.path == *canonical) return session.activate_package(open.document_id);
+  }
+
+  if (is_portable_material_archive(bytes)) {
+    auto material = read_portable_material(bytes);
+    if (!material) return std::unexpected(EngineError(std::move(material.error())));
+    // The source travels inside the archive: it has no folder to follow links from.
+    auto read = read_sbs_package(material->source, "source.sbs", package_resource_loader("source.sbs", std::nullopt, {}));
+    if (!read) return std::unexpected(EngineError(std::move(read.error())));
+    const std::optional<GraphRef> graph = read->document.find_graph(material->manifest.graph);
+    if (auto added = session.add_package(std::move(read->document), std::nullopt); !added) return added;
+    session.package.active_graph = graph ? graph->index : 0;
+    session.assign_active_graph_material();
+    return {};
+  }
+
+  auto read = read_package_bytes(bytes, canonical.value_or(std::string()), where, loader);
+  if (!read) return std::unexpected(std::move(read.error()));
+  PackageDocument& document = read->document;
+  if (session.package_open)
+    for (const auto& [key, shared] : session.package.document.dependencies) document.dependencies.try_emplace(key, shared);
+  const bool reader_warned = !read->warnings.empty();
+  std::vector<std::string> warnings = std::move(read->warnings);
+  std::vector<std::string> more = load_package_dependencies(document, loader);
+  warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+
+  std::optional<std::string> stored = reader_warned ? std::nullopt : std::move(canonical);
+  if (auto added = session.add_package(std::move(document), std::move(stored)); !added) return added;
+  for (const std::string& w : warnings) session.log_message("Warning: " + w);
+  session.package.warnings = std::move(warnings);
+  return {};
+}
+
+std::expected<void, EngineError> open_package_at_path(Session& session, std::string_view path,
+                                                      const ReferenceLoader& loader) {
+  std::vector<std::uint8_t> bytes;
+  if (path.size() >= kSbsAliasPrefix.size() && path.starts_with(kSbsAliasPrefix)) {
+    auto text = load_sbs_library_package(path);
+    if (!text) return fail("file.open", std::move(text.error()));
+    bytes.assign(text->begin(), text->end());
+  } else {
+    auto read = loader ? loader("", path) : std::unexpected(std::string("reading files is not allowed"));
+    if (!read) return fail("file.open", std::string(path) + ": " + read.error());
+    bytes = std::move(*read);
+  }
+  return open_package_path(session, bytes, path, resolve_package_path(path), loader);
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+std::expected<Json, EngineError> handle_file_open(Session& session, const Json& args) {
+  const JsonString* path = string_arg(args, "path");
+  if (path == nullptr) return fail("file.open", "`path` is required");
+  if (auto opened = open_package_at_path(session, *path); !opened) return std::unexpected(std::move(opened.error()));
+  session.log_message("Opened " + *path);
+  return open_reply(session);
+}
+
+std::expected<Json, EngineError> handle_file_save(Session& session, const Json& args) {
+  std::string target;
+  if (const JsonString* path = string_arg(args, "path")) {
+    target = with_sbs_extension(*path);
+  } else if (session.package_open && session.package.path) {
+    target = *session.package.path;
+  } else {
+    return fail("file.save", "the package has no file yet (new, or opened from another program): give a `path`");
+  }
+  const std::string canonical = canonical_path_text(target);
+  if (is_url_reference(canonical))
+    return fail("file.save", "library aliases cannot be overwritten; save to a local .sbs path");
+  for (const OpenPackage& open : session.open_packages())
+    if (open.document_id != session.package.document_id && open.path != nullptr && *open.path == canonical)
+      return fail("file.save", "another open package already uses this file");
+  auto written = save_package_to_path(session, canonical);
+  if (!written) return std::unexpected(std::move(written.error()));
+  session.package.path = canonical;
+  session.refresh_package_links();
+  session.package.mark_saved();
+  session.log_message("Saved " + canonical);
+  return object({{"path", Json(canonical)}, {"bytes", Json(*written)}});
+}
+
+std::expected<Json, EngineError> handle_file_reload(Session& session, const Json& args,
+                                                    const ReferenceLoader& loader) {
+  constexpr std::string_view id = "file.reload";
+  const Json* discard = args.get("discard");
+  if (session.package.modified && !(discard != nullptr && discard->as_bool() == std::optional<bool>(true)))
+    return fail(id, "save the package or explicitly discard its edits");
+  if (!session.package_open || !session.package.path) return fail(id, "the package has no file to reload");
+  const std::string path = *session.package.path;
+
+  std::vector<std::uint8_t> bytes;
+  if (path.size() > kSbsAliasPrefix.size() && path.starts_with(kSbsAliasPrefix)) {
+    auto text = load_sbs_library_package(path);
+    if (!text) return fail(id, std::move(text.error()));
+    bytes.assign(text->begin(), text->end());
+  } else {
+    auto read = loader ? loader("", path) : std::unexpected(std::string("reading files is not allowed"));
+    if (!read) return fail(id, path + ": " + read.error());
+    bytes = std::move(*read);
+  }
+  auto read = read_package_bytes(bytes, path, resolve_package_path(path), loader);
+  if (!read) return std::unexpected(std::move(read.error()));
+  PackageDocument& document = read->document;
+  std::optional<std::string> kept;
+  if (read->warnings.empty()) kept = path;
+  std::vector<std::string> warnings = std::move(read->warnings);
+  for (const auto& [key, shared] : session.package.document.dependencies) document.dependencies.try_emplace(key, shared);
+  std::vector<std::string> more = load_package_dependencies(document, loader);
+  warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+
+  session.install_package_document(std::move(document), kept);
+  session.package.warnings = warnings;
+  session.refresh_package_links();
+  session.package.mark_saved();
+  for (const std::string& w : warnings) session.log_message("Warning: " + w);
+  session.log_message("Reloaded " + path);
+
+  JsonArray listed;
+  for (std::string& w : warnings) listed.emplace_back(std::move(w));
+  return object({{"path", kept ? Json(*kept) : Json()}, {"warnings", Json(std::move(listed))}});
+}
+
+std::expected<Json, EngineError> handle_file_reload(Session& session, const Json& args) {
+  return handle_file_reload(session, args, host_reference_loader());
+}
+
+std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, const Json& args) {
+  constexpr std::string_view id = "file.saveCopyAs";
+  const JsonString* given = string_arg(args, "path");
+  if (given == nullptr || trim_unicode(*given).empty()) return fail(id, "a nonempty path is required");
+  const std::string path = canonical_path_text(with_sbs_extension(*given));
+  if (is_url_reference(path)) return fail(id, "choose a local file that is not already open");
+  for (const OpenPackage& open : session.open_packages())
+    if (open.path != nullptr && *open.path == path) return fail(id, "choose a local file that is not already open");
+  auto written = save_package_to_path(session, path);
+  if (!written) return std::unexpected(std::move(written.error()));
+  session.log_message("Saved a copy as " + path);
+  return object({{"bytes", Json(*written)}, {"path", Json(path)}});
+}
+
+std::expected<Json, EngineError> handle_graph_templates(Session&, const Json&) {
+  JsonArray list;
+  for (const GraphTemplate& t : graph_templates()) {
+    JsonObject o;
+    o.insert_or_assign("id", Json(t.id));
+    o.insert_or_assign("label", Json(t.label));
+    list.push_back(Json(std::move(o)));
+  }
+  return Json(std::move(list));
+}
+
+std::expected<Json, EngineError> handle_file_new(Session& session, const Json& args) {
+  bool function = false;
+  if (const JsonString* kind = string_arg(args, "kind")) {
+    if (*kind == "function")
+      function = true;
+    else if (*kind != "material")
+      return fail("file.new", "kind must be material or function");
+  }
+  const JsonString* template_arg = string_arg(args, "template");
+  const std::string template_id = template_arg != nullptr ? template_arg->str() : std::string("pbr");
+  std::string default_name = "Graph";
+  if (function) {
+    default_name = "Function Graph";
+  } else {
+    for (const GraphTemplate& t : graph_templates())
+      if (t.id == template_id) default_name = std::string(t.label);
+  }
+  const std::uint64_t size = new_graph_size(args);
+  std::string name;
+  if (const JsonString* given = string_arg(args, "name")) {
+    name = *given;
+  } else {
+    name = default_name;
+    for (char& c : name)
+      if (c == ' ') c = '_';
+  }
+  const JsonString* folder_arg = string_arg(args, "folder");
+  const std::string folder = folder_arg != nullptr ? folder_arg->str() : std::string();
+
+  const PackageDocument& active = session.package.document;
+  if (auto f = require_folder(active, folder); !f) return std::unexpected(EngineError(std::move(f.error())));
+  if (is_asset_folder_path(folder)) return fail("explorer", "Resources is reserved for assets");
+  auto valid = validate_item_name(name);
+  if (!valid) return std::unexpected(EngineError(std::move(valid.error())));
+  std::string free_name = make_unique_name(active, folder, *valid);
+
+  Graph graph;
+  if (function) {
+    graph = Graph(std::move(free_name));
+    graph.function = FunctionGraph{};
+  } else {
+    auto built = build_template_graph(template_id, std::move(free_name), std::bit_width(size) - 1);
+    if (!built) return std::unexpected(std::move(built.error()));
+    graph = std::move(*built);
+  }
+  graph.folder = folder;
+
+  if (!session.package_open)
+    if (auto added = session.add_package(PackageDocument("Untitled package"), std::nullopt); !added)
+      return std::unexpected(std::move(added.error()));
+  auto reply = transact_new_graph(session, std::move(graph));
+  if (!reply) return reply;
+  session.assign_active_graph_material();
+  session.package.view_2d.node.reset();
+  session.package.view_2d.port = 0;
+  return reply;
+}
+
+std::expected<Json, EngineError> handle_file_new_package(Session& session, const Json& args) {
+  const JsonString* given = string_arg(args, "name");
+  PackageDocument document(given != nullptr ? given->str() : std::string("Untitled package"));
+  auto graph = build_template_graph("pbr", "New_graph", 10);
+  if (!graph) return std::unexpected(std::move(graph.error()));
+  document.graphs.push_back(std::move(*graph));
+  if (auto added = session.add_package(std::move(document), std::nullopt); !added)
+    return std::unexpected(std::move(added.error()));
+  return object({{"name", Json(session.package.document.name)}});
+}
+
+// The sample opens as a package of its own: the active package, modified or
+// not, is parked as it is.
+std::expected<Json, EngineError> handle_file_new_atomic_sample(Session& session, const Json&) {
+  auto sample = build_atomic_sample_graph();
+  if (!sample) return std::unexpected(std::move(sample.error()));
+  std::string graph = sample->graphs.empty() ? std::string() : sample->graphs.front().name;
+  if (auto added = session.add_package(std::move(*sample), std::nullopt); !added)
+    return std::unexpected(std::move(added.error()));
+  session.assign_active_graph_material();
+  return object({{"graph", Json(std::move(graph))}});
+}
+
+}  // namespace olv
