@@ -65,6 +65,9 @@ struct AccessNode {
   std::optional<bool> expanded;
   std::optional<Orientation> orientation;
   Rect rect;
+  // Text fields: the caret and the other end of the selection, as byte
+  // offsets into `value` (equal when nothing is selected).
+  std::optional<std::uint32_t> text_cursor, text_anchor;
   // Bit i set: AccessAction(i) is accepted.
   std::uint32_t actions = 0;
 

@@ -70,7 +70,10 @@ struct Context::Impl {
   std::unordered_map<std::uint64_t, CachedGalley> galleys;
   std::uint64_t fonts_generation = 0;
   IdTypeMap data;
-  TextureManager textures;
+  // The texture registry, shared with the application's other windows; the
+  // font atlas is this context's own and travels beside it.
+  std::shared_ptr<TextureManager> textures = std::make_shared<TextureManager>();
+  std::optional<ImageData> atlas_update;
   bool release_seen = false;  // a button was released last frame (drag payloads)
 
   // Widgets of this frame and of the previous one, in registration order.
@@ -228,7 +231,7 @@ void Context::begin_frame(RawInput raw) {
   s.platform = {};
   s.repaint_after.reset();
   s.fonts->begin_frame(s.ppp());
-  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
+  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.atlas_update = std::move(atlas);
   if (const std::uint64_t gen = s.fonts->generation(); gen != s.fonts_generation) {
     s.fonts_generation = gen;
     s.galleys.clear();
@@ -523,8 +526,13 @@ FullOutput Context::end_frame() {
 
   out.platform = std::move(s.platform);
   // Glyphs rasterised while this frame was laid out go with this frame.
-  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
-  out.textures_delta = s.textures.take_delta();
+  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.atlas_update = std::move(atlas);
+  out.textures_delta = s.textures->take_delta();
+  if (s.atlas_update) {
+    out.textures_delta.set.push_back(
+        {TextureManager::kFontAtlas, "font atlas", std::move(*s.atlas_update), TextureOptions{}});
+    s.atlas_update.reset();
+  }
   out.pixels_per_point = s.ppp();
   {
     std::lock_guard lock(s.repaint->mutex);
@@ -598,11 +606,13 @@ void Context::set_text_backend(std::shared_ptr<TextBackend> backend) {
 
 IdTypeMap& Context::data() { return impl_->data; }
 
-TextureManager& Context::textures() { return impl_->textures; }
+TextureManager& Context::textures() { return *impl_->textures; }
+
+void Context::share_textures_with(Context& owner) { impl_->textures = owner.impl_->textures; }
 
 std::expected<TextureId, std::string> Context::load_texture(std::string_view name, ImageData image,
                                                             TextureOptions options) {
-  return impl_->textures.load(name, std::move(image), options);
+  return impl_->textures->load(name, std::move(image), options);
 }
 
 bool Context::tooltip_due(const Response& response) {

@@ -110,6 +110,11 @@ class Context {
   std::expected<TextureId, std::string> load_texture(std::string_view name, ImageData image,
                                                      TextureOptions options = {});
 
+  // Draws from `owner`'s texture registry from now on (an extra OS window
+  // of the same application), so that a texture id names the same image in
+  // every window; the font atlas stays this context's own.
+  void share_textures_with(Context& owner);
+
   // ---- drag and drop ----
   // The payload of an in-app drag, of any type; it is dropped at the start
   // of the frame after the pointer button is released, so that the widgets

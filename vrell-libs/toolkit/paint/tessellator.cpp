@@ -206,39 +206,44 @@ class Builder {
 
  private:
   // A rectangle with a soft edge (shadows): full colour inside the
-  // rectangle shrunk by blur/2, nothing outside it grown by blur/2. Both
-  // outlines have the same number of points, so that the ramp between them
-  // is stitched point to point also where the inner corners are sharp.
+  // rectangle, fading to nothing at the rectangle grown by the blur. The
+  // fade follows (1 - t)^2 over rings at even steps, the way a blurred
+  // edge thins out, so a dark shadow keeps its weight near the edge. All
+  // rings share the corner centres and have the same number of points, so
+  // neighbouring rings are stitched point to point and never overlap.
   void soft_rect(const RectShape& r, Mesh& m) {
-    const float h = r.blur * 0.5f;
+    constexpr int kRings = 4;
+    const float blur = r.blur;
     const float lim = std::min(r.rect.width(), r.rect.height()) * 0.5f;
-    const float in_shrink = std::min(h, lim);
-    const Rect inner = r.rect.shrink(in_shrink), outer = r.rect.expand(h);
     const auto cl = [&](float c) { return std::isfinite(c) ? std::clamp(c, 0.f, lim) : 0.f; };
     const float rad[4] = {cl(r.radius.nw), cl(r.radius.ne), cl(r.radius.se), cl(r.radius.sw)};
-    const int segs = arc_segments(lim + h, ppp_);
-    const Vec2 in_corner[4] = {inner.left_top(), inner.right_top(), inner.right_bottom(), inner.left_bottom()};
-    const Vec2 out_corner[4] = {outer.left_top(), outer.right_top(), outer.right_bottom(), outer.left_bottom()};
+    const int segs = arc_segments(lim + blur, ppp_);
+    const Rect rc = r.rect;
+    const Vec2 corner[4] = {rc.left_top(), rc.right_top(), rc.right_bottom(), rc.left_bottom()};
     const Vec2 inward[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    const auto n = static_cast<std::uint32_t>(4 * (segs + 1));
     const auto base = static_cast<std::uint32_t>(m.vertices.size());
-    for (int c = 0; c < 4; ++c) {
-      const float ri = std::max(rad[c] - in_shrink, 0.f), ro = rad[c] + h;
-      const Vec2 ci = in_corner[c] + inward[c] * ri, co = out_corner[c] + inward[c] * ro;
-      const float a0 = kPi + 0.5f * kPi * static_cast<float>(c);
-      for (int i = 0; i <= segs; ++i) {
-        const float a = a0 + 0.5f * kPi * static_cast<float>(i) / static_cast<float>(segs);
-        const Vec2 d{std::cos(a), std::sin(a)};
-        m.vertices.push_back({ci + d * ri, {}, r.fill});
-        m.vertices.push_back({co + d * ro, {}, Color32::transparent()});
+    for (int k = 0; k <= kRings; ++k) {
+      const float t = static_cast<float>(k) / kRings;
+      const float d = blur * t;
+      const Color32 c = k == kRings ? Color32::transparent() : r.fill.gamma_multiply((1.f - t) * (1.f - t));
+      for (int q = 0; q < 4; ++q) {
+        const Vec2 centre = corner[q] + inward[q] * rad[q];
+        const float a0 = kPi + 0.5f * kPi * static_cast<float>(q);
+        for (int i = 0; i <= segs; ++i) {
+          const float a = a0 + 0.5f * kPi * static_cast<float>(i) / static_cast<float>(segs);
+          m.vertices.push_back({centre + Vec2{std::cos(a), std::sin(a)} * (rad[q] + d), {}, c});
+        }
       }
     }
-    const auto n = static_cast<std::uint32_t>(4 * (segs + 1));
-    for (std::uint32_t i = 2; i < n; ++i) push_tri(m, base, base + 2 * (i - 1), base + 2 * i);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint32_t j = (i + 1) % n;
-      const std::uint32_t in_i = base + 2 * i, out_i = in_i + 1, in_j = base + 2 * j, out_j = in_j + 1;
-      push_tri(m, in_i, out_i, out_j);
-      push_tri(m, in_i, out_j, in_j);
+    for (std::uint32_t i = 2; i < n; ++i) push_tri(m, base, base + i - 1, base + i);
+    for (std::uint32_t k = 0; k < kRings; ++k) {
+      const std::uint32_t a = base + k * n, b = a + n;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t j = (i + 1) % n;
+        push_tri(m, a + i, b + i, b + j);
+        push_tri(m, a + i, b + j, a + j);
+      }
     }
   }
 

@@ -489,7 +489,7 @@ class ShellFrame final : public Frame {
       if (!opened) return false;
       vp = *opened;
       vp->own_ctx = std::make_unique<Context>();
-      vp->own_ctx->textures().set_max_texture_side(shell_.renderer->max_texture_side());
+      vp->own_ctx->share_textures_with(*shell_.ctx);
       vp->space = shell_.next_space++;
       if (shell_.options.setup_viewport_context) shell_.options.setup_viewport_context(*vp->own_ctx);
     }
