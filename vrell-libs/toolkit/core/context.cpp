@@ -500,6 +500,12 @@ FullOutput Context::end_frame() {
   s.shapes.clear();
 
   // Accessibility: the frame's nodes and what happened to them.
+  for (AccessNode& n : s.nodes) {
+    n.focused = n.id == s.focus;
+    if (n.role != AccessRole::Unknown) continue;
+    const auto it = s.widget_index.find(n.id);
+    n.role = role_for_undescribed(it != s.widget_index.end() && s.widgets[it->second].sense.click);
+  }
   for (const WidgetRecord& w : s.widgets) {
     const AccessNode* n = nullptr;
     if (auto it = s.node_index.find(w.id); it != s.node_index.end()) n = &s.nodes[it->second];
@@ -518,7 +524,6 @@ FullOutput Context::end_frame() {
     if (w.gained_focus) emit(AccessEventKind::FocusGained);
     if (w.changed) emit(AccessEventKind::ValueChanged);
   }
-  for (AccessNode& n : s.nodes) n.focused = n.id == s.focus;
   out.access.nodes = std::move(s.nodes);
   out.access.focus = s.focus;
   s.nodes.clear();
