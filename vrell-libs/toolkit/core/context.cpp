@@ -48,6 +48,75 @@ struct Click {
   int count;
 };
 
+// A map for per-frame bookkeeping: entries in insertion order, found
+// through an open-addressing table. `clear` keeps the memory, so that a
+// steady frame allocates nothing.
+template <class K, class V>
+class FlatMap {
+ public:
+  using value_type = std::pair<K, V>;
+  using iterator = typename std::vector<value_type>::iterator;
+  using const_iterator = typename std::vector<value_type>::const_iterator;
+
+  iterator begin() { return items_.begin(); }
+  iterator end() { return items_.end(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  std::size_t size() const { return items_.size(); }
+  iterator find(const K& k) {
+    const std::uint32_t i = lookup(k);
+    return i == kNone ? items_.end() : items_.begin() + i;
+  }
+  const_iterator find(const K& k) const {
+    const std::uint32_t i = lookup(k);
+    return i == kNone ? items_.end() : items_.begin() + i;
+  }
+  bool contains(const K& k) const { return lookup(k) != kNone; }
+  std::pair<iterator, bool> try_emplace(const K& k, V v) {
+    if (const std::uint32_t i = lookup(k); i != kNone) return {items_.begin() + i, false};
+    if ((items_.size() + 1) * 2 > slots_.size()) grow();
+    items_.emplace_back(k, std::move(v));
+    place(static_cast<std::uint32_t>(items_.size() - 1));
+    return {items_.end() - 1, true};
+  }
+  std::pair<iterator, bool> emplace(const K& k, V v) { return try_emplace(k, std::move(v)); }
+  V& operator[](const K& k) { return try_emplace(k, V{}).first->second; }
+  void clear() {
+    items_.clear();
+    std::fill(slots_.begin(), slots_.end(), 0u);
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = ~0u;
+  std::size_t home(const K& k) const {
+    // Spread the hash; ids are hashes already, but layer ids mix in bits.
+    std::uint64_t h = static_cast<std::uint64_t>(std::hash<K>{}(k));
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h) & (slots_.size() - 1);
+  }
+  std::uint32_t lookup(const K& k) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t h = home(k);; h = (h + 1) & (slots_.size() - 1)) {
+      const std::uint32_t slot = slots_[h];
+      if (slot == 0) return kNone;
+      if (items_[slot - 1].first == k) return slot - 1;
+    }
+  }
+  void place(std::uint32_t index) {
+    std::size_t h = home(items_[index].first);
+    while (slots_[h] != 0) h = (h + 1) & (slots_.size() - 1);
+    slots_[h] = index + 1;
+  }
+  void grow() {
+    slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0u);
+    for (std::uint32_t i = 0; i < items_.size(); ++i) place(i);
+  }
+  std::vector<value_type> items_;
+  std::vector<std::uint32_t> slots_;
+};
+
 }  // namespace
 
 struct Context::Impl {
@@ -78,12 +147,13 @@ struct Context::Impl {
 
   // Widgets of this frame and of the previous one, in registration order.
   std::vector<WidgetRecord> widgets, prev_widgets;
-  std::unordered_map<Id, std::size_t> widget_index, prev_widget_index;
+  FlatMap<Id, std::size_t> widget_index, prev_widget_index;
 
   // Layers: z-order per order (bottom first), areas this and last frame.
   std::array<std::vector<Id>, kOrderCount> z_order;
-  std::unordered_map<LayerId, Rect> areas, prev_areas;
-  std::unordered_map<LayerId, std::vector<ClippedShape>> shapes;
+  FlatMap<LayerId, Rect> areas, prev_areas;
+  // Shapes per layer; the lists are emptied, not dropped, between frames.
+  FlatMap<LayerId, std::vector<ClippedShape>> shapes;
   std::optional<LayerId> modal, prev_modal;
 
   // Pointer interaction.
@@ -112,8 +182,14 @@ struct Context::Impl {
   std::vector<Id> popups;
 
   // Accessibility.
+  // The frame's nodes are the first `node_count`; the rest are kept for
+  // reuse (with their strings' memory).
   std::vector<AccessNode> nodes;
-  std::unordered_map<Id, std::size_t> node_index;
+  std::size_t node_count = 0;
+  FlatMap<Id, std::size_t> node_index;
+  // The output handed back by the caller, refilled by `end_frame`.
+  FullOutput recycled;
+  TessellationScratch scratch;
   std::vector<Id> parent_stack;
   std::vector<Id> access_clicks;
   std::vector<ev::AccessRequest> queued_requests;
@@ -131,6 +207,14 @@ struct Context::Impl {
     const auto& z = z_order[static_cast<std::size_t>(l.order)];
     const auto it = std::find(z.begin(), z.end(), l.id);
     return {static_cast<int>(l.order), it == z.end() ? static_cast<std::ptrdiff_t>(z.size()) : it - z.begin()};
+  }
+
+  void clear_shapes() {
+    for (auto& [layer, list] : shapes) list.clear();
+  }
+  bool has_shapes(LayerId l) const {
+    auto it = shapes.find(l);
+    return it != shapes.end() && !it->second.empty();
   }
 
   void ensure_layer(LayerId l) {
@@ -224,8 +308,8 @@ void Context::begin_frame(RawInput raw) {
   s.ensure_layer(LayerId::background());
   s.prev_modal = s.modal;
   s.modal.reset();
-  s.shapes.clear();
-  s.nodes.clear();
+  s.clear_shapes();
+  s.node_count = 0;
   s.node_index.clear();
   s.parent_stack.clear();
   s.platform = {};
@@ -468,9 +552,15 @@ void Context::widget_changed(Id id) {
 
 FullOutput Context::end_frame() {
   Impl& s = *impl_;
-  FullOutput out;
-  if (!s.in_frame) return out;
+  if (!s.in_frame) return {};
   s.in_frame = false;
+  FullOutput out = std::move(s.recycled);
+  s.recycled = {};
+  out.shapes.clear();
+  out.access.events.clear();
+  out.access.focus = {};
+  out.textures_delta = {};
+  out.repaint_after.reset();
 
   // Focus: a widget that was not drawn loses it; Tab past the last focusable
   // widget wraps to the first, Shift+Tab before the first to the last.
@@ -487,7 +577,7 @@ FullOutput Context::end_frame() {
   for (std::size_t o = 0; o < kOrderCount; ++o) {
     std::erase_if(s.z_order[o], [&](Id id) {
       const LayerId l{static_cast<Order>(o), id};
-      return !s.areas.contains(l) && !s.shapes.contains(l);
+      return !s.areas.contains(l) && !s.has_shapes(l);
     });
   }
   for (std::size_t o = 0; o < kOrderCount; ++o) {
@@ -497,9 +587,10 @@ FullOutput Context::end_frame() {
       for (auto& sh : it->second) out.shapes.push_back(std::move(sh));
     }
   }
-  s.shapes.clear();
+  s.clear_shapes();
 
   // Accessibility: the frame's nodes and what happened to them.
+  s.nodes.resize(s.node_count);
   for (AccessNode& n : s.nodes) {
     n.focused = n.id == s.focus;
     if (n.role != AccessRole::Unknown) continue;
@@ -526,7 +617,8 @@ FullOutput Context::end_frame() {
   }
   out.access.nodes = std::move(s.nodes);
   out.access.focus = s.focus;
-  s.nodes.clear();
+  s.nodes = {};
+  s.node_count = 0;
   s.node_index.clear();
 
   out.platform = std::move(s.platform);
@@ -556,6 +648,28 @@ FullOutput Context::end_frame() {
 
 std::vector<ClippedPrimitive> Context::tessellate(const std::vector<ClippedShape>& shapes) const {
   return tk::tessellate(shapes, impl_->ppp());
+}
+
+void Context::tessellate_into(const std::vector<ClippedShape>& shapes, std::vector<ClippedPrimitive>& out) {
+  tk::tessellate_into(shapes, impl_->ppp(), out, impl_->scratch);
+}
+
+void Context::begin_frame(RawInput& input, FullOutput&& previous) {
+  Impl& s = *impl_;
+  if (s.in_frame) end_frame();
+  // The previous output's buffers: the node list becomes the pool the
+  // frame's nodes are made in, the rest is refilled by `end_frame`.
+  s.nodes = std::move(previous.access.nodes);
+  s.node_count = 0;
+  s.recycled = std::move(previous);
+  // The input's events go to the frame; the caller gets the memory of an
+  // earlier frame's events back.
+  std::vector<Event> spent = std::move(s.input.events_mut());
+  spent.clear();
+  RawInput raw = std::move(input);
+  input = RawInput{};
+  input.events = std::move(spent);
+  begin_frame(std::move(raw));
 }
 
 const InputState& Context::input() const { return impl_->input; }
@@ -697,8 +811,16 @@ const std::vector<Id>& Context::open_popups() const { return impl_->popups; }
 AccessNode& Context::access_node(Id id) {
   Impl& s = *impl_;
   if (auto it = s.node_index.find(id); it != s.node_index.end()) return s.nodes[it->second];
-  s.node_index.emplace(id, s.nodes.size());
-  AccessNode& n = s.nodes.emplace_back();
+  s.node_index.emplace(id, s.node_count);
+  if (s.node_count == s.nodes.size()) s.nodes.emplace_back();
+  AccessNode& n = s.nodes[s.node_count++];
+  // A reused node: back to the defaults, keeping its strings' memory.
+  std::string label = std::move(n.label), value = std::move(n.value);
+  label.clear();
+  value.clear();
+  n = AccessNode{};
+  n.label = std::move(label);
+  n.value = std::move(value);
   n.id = id;
   n.parent = s.parent_stack.empty() ? Id{} : s.parent_stack.back();
   return n;

@@ -75,9 +75,16 @@ class Context {
 
   void set_clock(std::unique_ptr<FrameClock> clock);
   void begin_frame(RawInput input);
+  // The same, reusing memory: `previous` is the last frame's output handed
+  // back (its lists are refilled by `end_frame`), and `input.events` comes
+  // back empty, holding an earlier frame's event memory. A steady frame
+  // run this way allocates nothing.
+  void begin_frame(RawInput& input, FullOutput&& previous);
   FullOutput end_frame();
   // Shapes to meshes at the current pixels per point.
   std::vector<ClippedPrimitive> tessellate(const std::vector<ClippedShape>& shapes) const;
+  // The same into `out`, reusing its meshes' memory.
+  void tessellate_into(const std::vector<ClippedShape>& shapes, std::vector<ClippedPrimitive>& out);
   std::uint64_t frame_nr() const;
 
   // ---- input ----

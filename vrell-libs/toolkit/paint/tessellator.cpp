@@ -61,7 +61,8 @@ void path_normals(const std::vector<Vec2>& p, bool closed, std::vector<Vec2>& n)
 
 class Builder {
  public:
-  Builder(float ppp, TessellationOptions opt) : ppp_(ppp), feather_(opt.feathering ? 1.f / ppp : 0.f) {}
+  Builder(float ppp, TessellationOptions opt, TessellationScratch& scratch)
+      : ppp_(ppp), feather_(opt.feathering ? 1.f / ppp : 0.f), normals_(scratch.normals), pts_(scratch.points) {}
 
   float ppp() const { return ppp_; }
 
@@ -258,8 +259,8 @@ class Builder {
 
   float ppp_;
   float feather_;
-  std::vector<Vec2> normals_;
-  std::vector<Vec2> pts_;
+  std::vector<Vec2>& normals_;
+  std::vector<Vec2>& pts_;
 };
 
 TextureId texture_of(const Shape& s) {
@@ -286,18 +287,31 @@ void rounded_rect_points(Rect rect, CornerRadius radius, float ppp, std::vector<
 }
 
 std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, float ppp, TessellationOptions options) {
-  if (!(ppp > 0.f) || !std::isfinite(ppp)) ppp = 1.f;
   std::vector<ClippedPrimitive> out;
-  Builder b(ppp, options);
-  std::vector<Vec2> tmp;
+  TessellationScratch scratch;
+  tessellate_into(shapes, ppp, out, scratch, options);
+  return out;
+}
+
+void tessellate_into(std::span<const ClippedShape> shapes, float ppp, std::vector<ClippedPrimitive>& out,
+                     TessellationScratch& scratch, TessellationOptions options) {
+  if (!(ppp > 0.f) || !std::isfinite(ppp)) ppp = 1.f;
+  // Primitives are reused in order; their meshes keep their memory.
+  std::size_t used = 0;
+  Builder b(ppp, options, scratch);
+  std::vector<Vec2>& tmp = scratch.path;
   for (const ClippedShape& cs : shapes) {
     if (options.cull && (!cs.clip.intersects(visual_bounds(cs.shape)) || cs.clip.is_empty())) continue;
     const TextureId tex = texture_of(cs.shape);
-    if (out.empty() || out.back().clip != cs.clip || out.back().mesh.texture != tex) {
-      out.push_back({cs.clip, Mesh{}});
-      out.back().mesh.texture = tex;
+    if (used == 0 || out[used - 1].clip != cs.clip || out[used - 1].mesh.texture != tex) {
+      if (used == out.size()) out.emplace_back();
+      ClippedPrimitive& p = out[used++];
+      p.clip = cs.clip;
+      p.mesh.vertices.clear();
+      p.mesh.indices.clear();
+      p.mesh.texture = tex;
     }
-    Mesh& m = out.back().mesh;
+    Mesh& m = out[used - 1].mesh;
     std::visit(
         [&](const auto& s) {
           using T = std::decay_t<decltype(s)>;
@@ -306,7 +320,7 @@ std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, f
           } else if constexpr (std::is_same_v<T, CircleShape>) {
             b.circle(s, m);
           } else if constexpr (std::is_same_v<T, LineShape>) {
-            tmp = {s.a, s.b};
+            tmp.assign({s.a, s.b});
             b.stroke(tmp, false, s.stroke, m);
           } else if constexpr (std::is_same_v<T, PathShape>) {
             b.path(s.points, s.closed, s.fill, s.stroke, m);
@@ -327,8 +341,15 @@ std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, f
         },
         cs.shape);
   }
-  std::erase_if(out, [](const ClippedPrimitive& p) { return p.mesh.is_empty(); });
-  return out;
+  // Empty primitives go; swapping keeps every mesh's memory for the next
+  // frame.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < used; ++i) {
+    if (out[i].mesh.is_empty()) continue;
+    if (i != kept) std::swap(out[i], out[kept]);
+    ++kept;
+  }
+  out.resize(kept);
 }
 
 }  // namespace vrell::tk
