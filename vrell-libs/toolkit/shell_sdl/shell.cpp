@@ -51,6 +51,10 @@ struct Viewport {
   bool keep_painting_while_hidden = false;
   bool shown_this_frame = false;
   std::shared_ptr<const ImageData> last_frame;
+  // The last frame's output and meshes, handed back so that their memory
+  // is reused (fresh megabytes each frame cost page faults).
+  FullOutput recycled;
+  std::vector<ClippedPrimitive> prims;
   // Wayland: the hit-test answer for the next press (a move or resize the
   // application asked for).
   SDL_HitTestResult pending_hit = SDL_HITTEST_NORMAL;
@@ -355,7 +359,8 @@ struct Shell::Impl {
     if (hidden && !vp.keep_painting_while_hidden && vp.screenshot_requests.empty()) return;
     int pw = 0, ph = 0;
     SDL_GL_GetDrawableSize(vp.window, &pw, &ph);
-    const auto prims = ctx_of(vp).tessellate(out.shapes);
+    ctx_of(vp).tessellate_into(out.shapes, vp.prims);
+    const auto& prims = vp.prims;
     renderer->paint(vp.space, prims, {static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph), out.pixels_per_point},
                     app->clear_color());
     if (capture || !vp.screenshot_requests.empty()) {
@@ -531,16 +536,17 @@ void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Fram
   } else {
     app->viewport_input_hook(vp.id, c, raw);
   }
-  c.begin_frame(std::move(raw));
+  c.begin_frame(raw, std::move(vp.recycled));
   ShellFrame frame(*this, vp);
   body(c, frame);
-  const FullOutput out = c.end_frame();
+  FullOutput out = c.end_frame();
   app->frame_output(vp.id, out);
   platform_output(out.platform);
   draw(vp, out);
   if (out.repaint_after) {
     next_frame_due = std::min(next_frame_due, now() + *out.repaint_after);
   }
+  vp.recycled = std::move(out);
 }
 
 Shell::Shell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
