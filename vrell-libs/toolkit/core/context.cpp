@@ -142,7 +142,20 @@ struct Context::Impl {
   // The texture registry, shared with the application's other windows; the
   // font atlas is this context's own and travels beside it.
   std::shared_ptr<TextureManager> textures = std::make_shared<TextureManager>();
-  std::optional<ImageData> atlas_update;
+  std::vector<TextureUpload> atlas_changes;
+
+  // The text backend's atlas changes, pending until the frame's output; a
+  // whole image makes the changes before it moot.
+  void take_atlas_changes() {
+    const std::size_t before = atlas_changes.size();
+    if (!fonts->take_atlas_changes(atlas_changes)) return;
+    for (std::size_t i = atlas_changes.size(); i-- > before;) {
+      if (atlas_changes[i].offset) continue;
+      atlas_changes.erase(atlas_changes.begin(), atlas_changes.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+    for (TextureUpload& u : atlas_changes) u.id = TextureManager::kFontAtlas;
+  }
   bool release_seen = false;  // a button was released last frame (drag payloads)
 
   // Widgets of this frame and of the previous one, in registration order.
@@ -315,7 +328,7 @@ void Context::begin_frame(RawInput raw) {
   s.platform = {};
   s.repaint_after.reset();
   s.fonts->begin_frame(s.ppp());
-  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.atlas_update = std::move(atlas);
+  s.take_atlas_changes();
   if (const std::uint64_t gen = s.fonts->generation(); gen != s.fonts_generation) {
     s.fonts_generation = gen;
     s.galleys.clear();
@@ -623,13 +636,10 @@ FullOutput Context::end_frame() {
 
   out.platform = std::move(s.platform);
   // Glyphs rasterised while this frame was laid out go with this frame.
-  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.atlas_update = std::move(atlas);
+  s.take_atlas_changes();
   out.textures_delta = s.textures->take_delta();
-  if (s.atlas_update) {
-    out.textures_delta.set.push_back(
-        {TextureManager::kFontAtlas, "font atlas", std::move(*s.atlas_update), TextureOptions{}});
-    s.atlas_update.reset();
-  }
+  for (TextureUpload& u : s.atlas_changes) out.textures_delta.set.push_back(std::move(u));
+  s.atlas_changes.clear();
   out.pixels_per_point = s.ppp();
   {
     std::lock_guard lock(s.repaint->mutex);

@@ -195,8 +195,24 @@ std::expected<std::unique_ptr<GlesRenderer>, std::string> GlesRenderer::create()
 
 void GlesRenderer::update_textures(TextureSpace space, const TexturesDelta& delta) {
   Impl& s = *impl_;
-  for (const TextureUpload& u : delta.set)
-    if (fits(u.image, s.max_side)) s.upload(s.textures[key_of(space, u.id)], u.image, u.options);
+  for (const TextureUpload& u : delta.set) {
+    if (!fits(u.image, s.max_side)) continue;
+    if (!u.offset) {
+      s.upload(s.textures[key_of(space, u.id)], u.image, u.options);
+      continue;
+    }
+    // A patch of a texture there is, inside it.
+    auto it = s.textures.find(key_of(space, u.id));
+    if (it == s.textures.end()) continue;
+    const auto [x, y] = *u.offset;
+    if (x > it->second.width || y > it->second.height || u.image.width > it->second.width - x ||
+        u.image.height > it->second.height - y)
+      continue;
+    glBindTexture(GL_TEXTURE_2D, it->second.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(u.image.width),
+                    static_cast<GLsizei>(u.image.height), GL_RGBA, GL_UNSIGNED_BYTE, u.image.pixels.data());
+  }
   for (TextureId id : delta.free) {
     auto it = s.textures.find(key_of(space, id));
     if (it == s.textures.end()) continue;

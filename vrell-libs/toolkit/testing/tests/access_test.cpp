@@ -110,3 +110,70 @@ TEST(ToolkitAccess, ModalBlocksActionsBelow) {
 
 }  // namespace
 }  // namespace vrell::tk::testing
+
+namespace vrell::tk::testing {
+namespace {
+
+// Frames run in the recycling form give what fresh frames give: reused
+// nodes carry nothing over from the node that lived in them before, and
+// shapes, events and input are those of the frame.
+TEST(ToolkitAccess, RecycledFramesMatchFreshOnes) {
+  Context fresh(std::make_unique<ManualClock>()), reused(std::make_unique<ManualClock>());
+  FullOutput last;
+  RawInput input;
+  const auto scene = [](Context& ctx, int frame) {
+    Painter p = ctx.layer_painter(LayerId::background());
+    // A different set of widgets each frame, so nodes move between slots.
+    for (int i = frame % 3; i < 6 + frame % 4; ++i) {
+      const Rect r = Rect::from_min_size({10.f, 30.f * static_cast<float>(i)}, {100.f, 24.f});
+      const Response resp = ctx.interact(r, Id::of("w").with(static_cast<std::uint64_t>(i)),
+                                         i % 2 ? Sense::clicks() : Sense::hover(), LayerId::background());
+      if (i % 3 == 0) ctx.describe_widget(resp, AccessRole::Slider, "a much longer label than sixteen bytes " + std::to_string(i));
+      if (i % 3 == 1) ctx.describe_widget(resp, AccessRole::Label, "text " + std::to_string(frame));
+      AccessNode& n = ctx.access_node(resp.id);
+      if (i == frame % 5) {
+        n.selected = true;
+        n.numeric_value = frame;
+      }
+      p.rect_filled(r, {}, Color32::gray(static_cast<std::uint8_t>(10 * i)));
+      p.text(r.center(), Align2::center_center(), "w" + std::to_string(i), {12.f}, Color32::gray(static_cast<std::uint8_t>(20 * frame)));
+    }
+  };
+  for (int frame = 0; frame < 12; ++frame) {
+    RawInput raw;
+    raw.screen_rect = Rect{{0.f, 0.f}, {400.f, 400.f}};
+    raw.events.push_back(ev::PointerMoved{{50.f, 30.f * static_cast<float>(frame % 6) + 5.f}});
+    input.screen_rect = raw.screen_rect;
+    input.events = raw.events;
+    fresh.begin_frame(raw);
+    scene(fresh, frame);
+    const FullOutput want = fresh.end_frame();
+    reused.begin_frame(input, std::move(last));
+    EXPECT_TRUE(input.events.empty());
+    scene(reused, frame);
+    last = reused.end_frame();
+    ASSERT_EQ(last.access.nodes.size(), want.access.nodes.size()) << frame;
+    for (std::size_t i = 0; i < want.access.nodes.size(); ++i) {
+      const AccessNode &a = last.access.nodes[i], &b = want.access.nodes[i];
+      EXPECT_EQ(a.id, b.id);
+      EXPECT_EQ(a.role, b.role);
+      EXPECT_EQ(a.label, b.label);
+      EXPECT_EQ(a.value, b.value);
+      EXPECT_EQ(a.selected, b.selected);
+      EXPECT_EQ(a.numeric_value, b.numeric_value);
+      EXPECT_EQ(a.actions, b.actions);
+      EXPECT_EQ(a.rect, b.rect);
+    }
+    EXPECT_EQ(record_shapes(last.shapes).size(), record_shapes(want.shapes).size());
+    for (std::size_t i = 0; i < want.shapes.size() && i < last.shapes.size(); ++i) {
+      const PaintRecord a = record_of(last.shapes[i]), b = record_of(want.shapes[i]);
+      EXPECT_EQ(a.rect, b.rect);
+      EXPECT_EQ(a.fill, b.fill);
+      EXPECT_EQ(a.text, b.text);
+    }
+    EXPECT_EQ(last.access.events.size(), want.access.events.size());
+  }
+}
+
+}  // namespace
+}  // namespace vrell::tk::testing
