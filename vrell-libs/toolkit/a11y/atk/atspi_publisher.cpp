@@ -474,9 +474,10 @@ static void vrell_editable_insert_text(AtkEditableText* t, const gchar* text, gi
   const std::string* s = text_of(t);
   if (!s || !text || !position) return;
   std::string v = *s;
-  const std::string piece = length < 0 ? std::string(text) : std::string(text, std::strlen(text) < static_cast<std::size_t>(length) ? std::strlen(text) : static_cast<std::size_t>(length));
-  v.insert(byte_offset(v, *position), piece);
-  *position += static_cast<gint>(char_count(piece));
+  const std::size_t n = std::strlen(text);
+  const std::string added(text, length < 0 ? n : std::min(n, static_cast<std::size_t>(length)));
+  v.insert(byte_offset(v, *position), added);
+  *position += static_cast<gint>(char_count(added));
   request_text(t, std::move(v));
 }
 
