@@ -1,6 +1,7 @@
 // Frame time of a 1000-widget GUI frame drawn through the SDL2 shell and
 // the GLES renderer on an X display (an Xvfb server of its own is started
-// when DISPLAY is not set), with one window and with two (the second draws
+// when DISPLAY is not set, with the settings of tools/xvfb-run.sh), with one
+// window and with two (the second draws
 // the same 1000 widgets). The headless frame of the same widgets, built
 // and tessellated without drawing, is the reference in the same run. Times
 // are wall-clock: the GL driver and the X server work on other threads.
@@ -44,6 +45,11 @@ struct XServer {
     }
     const std::string fd = std::to_string(fds[1]);
     std::vector<std::string> args = {"Xvfb", "-displayfd", fd, "-screen", "0", "1920x1080x24", "-nolisten", "tcp", "-noreset"};
+    // The server's allocator keeps freed memory, as tools/xvfb-run.sh
+    // explains (this process read its own settings long ago).
+    setenv("MALLOC_MMAP_THRESHOLD_", "268435456", 1);
+    setenv("MALLOC_TRIM_THRESHOLD_", "268435456", 1);
+    setenv("MALLOC_TOP_PAD_", "67108864", 1);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -134,13 +140,16 @@ void BM_GlesFrame1000TwoWindows(benchmark::State& state) { gles_frames(state, tr
 void BM_HeadlessFrame1000Reference(benchmark::State& state) {
   const ToolkitLabels labels;
   Context ctx(std::make_unique<ManualClock>());
+  FullOutput out;
+  std::vector<ClippedPrimitive> prims;
+  RawInput raw;
   for (auto _ : state) {
-    RawInput raw;
     raw.screen_rect = Rect::from_min_size({0.f, 0.f}, {1600.f, 960.f});
-    ctx.begin_frame(raw);
+    ctx.begin_frame(raw, std::move(out));
     toolkit_buttons(ctx, labels);
-    FullOutput out = ctx.end_frame();
-    benchmark::DoNotOptimize(ctx.tessellate(out.shapes));
+    out = ctx.end_frame();
+    ctx.tessellate_into(out.shapes, prims);
+    benchmark::DoNotOptimize(prims);
   }
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

@@ -8,7 +8,7 @@
 #include "core/precondition.hpp"
 
 namespace olv {
-namespace {
+namespace precondition_test {
 
 // Checked builds stop at a broken contract; release builds do not look.
 TEST(PreconditionDeathTest, BrokenContractsStopCheckedBuilds) {
@@ -40,5 +40,5 @@ TEST(Precondition, KeptContractsPass) {
   EXPECT_EQ(JsonIn(Json("x")).string_value(), "x");
 }
 
-}  // namespace
+}  // namespace precondition_test
 }  // namespace olv

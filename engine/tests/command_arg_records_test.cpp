@@ -32,7 +32,7 @@ struct JsonRecord<HelpShapeArgs> {
   };
 };
 
-namespace {
+namespace command_arg_records_test {
 
 using test::args;
 
@@ -121,5 +121,5 @@ TEST(CommandArgRecords, LenientKindsReadOthersAsAbsent) {
   }
 }
 
-}  // namespace
+}  // namespace command_arg_records_test
 }  // namespace olv

@@ -18,7 +18,7 @@
 #include "formats/codecs/export_image.hpp"
 
 namespace olv {
-namespace {
+namespace package_save_test {
 
 namespace fs = std::filesystem;
 using test::TempFolder;
@@ -158,5 +158,5 @@ TEST(PackageSave, ModifiedFollowsTheSavedRevisionThroughUndoAndRedo) {
   EXPECT_TRUE(s.execute_command("package.close", args({})));
 }
 
-}  // namespace
+}  // namespace package_save_test
 }  // namespace olv

@@ -11,7 +11,7 @@
 #include "formats/sbs/package_writer.hpp"
 
 namespace olv {
-namespace {
+namespace sbs_save_round_trip_test {
 
 std::string write(const PackageDocument& doc) {
   auto text = write_sbs_package(doc);
@@ -181,5 +181,5 @@ TEST(SbsSaveRoundTrip, GraphOrderAcrossFoldersIsStable) {
   }
 }
 
-}  // namespace
+}  // namespace sbs_save_round_trip_test
 }  // namespace olv

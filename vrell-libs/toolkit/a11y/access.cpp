@@ -5,11 +5,11 @@
 namespace vrell::tk {
 
 std::string_view access_role_name(AccessRole role) {
-  static constexpr std::array<std::string_view, 27> kNames{
+  static constexpr std::array<std::string_view, 28> kNames{
       "unknown", "window", "group", "label", "image", "list item", "tree item", "check box", "radio button",
       "text input", "multi-line text input", "search input", "button", "canvas", "colour well", "combo box",
       "slider", "spin button", "tab", "splitter", "menu", "menu bar", "menu item", "scroll view", "tooltip",
-      "dialog", "progress indicator"};
+      "dialog", "progress indicator", "separator"};
   const auto i = static_cast<std::size_t>(role);
   return i < kNames.size() ? kNames[i] : "unknown";
 }

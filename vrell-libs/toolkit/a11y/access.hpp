@@ -43,9 +43,19 @@ enum class AccessRole : std::uint8_t {
   Tooltip,
   Dialog,
   ProgressIndicator,
+  Separator,
 };
 
 std::string_view access_role_name(AccessRole role);
+
+// The role of a node no widget described: what its region senses says.
+// A region that takes clicks is a button; any other (a drag handle, a
+// window's title bar, a backdrop, a drop zone, a container) is a group.
+// The context applies it at the end of each frame, so that no published
+// node is of role Unknown.
+constexpr AccessRole role_for_undescribed(bool senses_click) {
+  return senses_click ? AccessRole::Button : AccessRole::Group;
+}
 
 enum class Toggled : std::uint8_t { False, True, Mixed };
 enum class Orientation : std::uint8_t { Horizontal, Vertical };
@@ -65,6 +75,9 @@ struct AccessNode {
   std::optional<bool> expanded;
   std::optional<Orientation> orientation;
   Rect rect;
+  // Text fields: the caret and the other end of the selection, as byte
+  // offsets into `value` (equal when nothing is selected).
+  std::optional<std::uint32_t> text_cursor, text_anchor;
   // Bit i set: AccessAction(i) is accepted.
   std::uint32_t actions = 0;
 

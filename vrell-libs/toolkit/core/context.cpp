@@ -48,6 +48,75 @@ struct Click {
   int count;
 };
 
+// A map for per-frame bookkeeping: entries in insertion order, found
+// through an open-addressing table. `clear` keeps the memory, so that a
+// steady frame allocates nothing.
+template <class K, class V>
+class FlatMap {
+ public:
+  using value_type = std::pair<K, V>;
+  using iterator = typename std::vector<value_type>::iterator;
+  using const_iterator = typename std::vector<value_type>::const_iterator;
+
+  iterator begin() { return items_.begin(); }
+  iterator end() { return items_.end(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  std::size_t size() const { return items_.size(); }
+  iterator find(const K& k) {
+    const std::uint32_t i = lookup(k);
+    return i == kNone ? items_.end() : items_.begin() + i;
+  }
+  const_iterator find(const K& k) const {
+    const std::uint32_t i = lookup(k);
+    return i == kNone ? items_.end() : items_.begin() + i;
+  }
+  bool contains(const K& k) const { return lookup(k) != kNone; }
+  std::pair<iterator, bool> try_emplace(const K& k, V v) {
+    if (const std::uint32_t i = lookup(k); i != kNone) return {items_.begin() + i, false};
+    if ((items_.size() + 1) * 2 > slots_.size()) grow();
+    items_.emplace_back(k, std::move(v));
+    place(static_cast<std::uint32_t>(items_.size() - 1));
+    return {items_.end() - 1, true};
+  }
+  std::pair<iterator, bool> emplace(const K& k, V v) { return try_emplace(k, std::move(v)); }
+  V& operator[](const K& k) { return try_emplace(k, V{}).first->second; }
+  void clear() {
+    items_.clear();
+    std::fill(slots_.begin(), slots_.end(), 0u);
+  }
+
+ private:
+  static constexpr std::uint32_t kNone = ~0u;
+  std::size_t home(const K& k) const {
+    // Spread the hash; ids are hashes already, but layer ids mix in bits.
+    std::uint64_t h = static_cast<std::uint64_t>(std::hash<K>{}(k));
+    h ^= h >> 29;
+    h *= 0xbf58476d1ce4e5b9ull;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h) & (slots_.size() - 1);
+  }
+  std::uint32_t lookup(const K& k) const {
+    if (slots_.empty()) return kNone;
+    for (std::size_t h = home(k);; h = (h + 1) & (slots_.size() - 1)) {
+      const std::uint32_t slot = slots_[h];
+      if (slot == 0) return kNone;
+      if (items_[slot - 1].first == k) return slot - 1;
+    }
+  }
+  void place(std::uint32_t index) {
+    std::size_t h = home(items_[index].first);
+    while (slots_[h] != 0) h = (h + 1) & (slots_.size() - 1);
+    slots_[h] = index + 1;
+  }
+  void grow() {
+    slots_.assign(std::max<std::size_t>(16, slots_.size() * 2), 0u);
+    for (std::uint32_t i = 0; i < items_.size(); ++i) place(i);
+  }
+  std::vector<value_type> items_;
+  std::vector<std::uint32_t> slots_;
+};
+
 }  // namespace
 
 // What each viewport has of its own. While a viewport's frame runs, these
@@ -58,10 +127,10 @@ struct ViewState {
   Rect screen_rect = Rect::from_min_size({0, 0}, {1280, 720});
   float native_ppp = 1.f;
   std::vector<WidgetRecord> widgets, prev_widgets;
-  std::unordered_map<Id, std::size_t> widget_index, prev_widget_index;
+  FlatMap<Id, std::size_t> widget_index, prev_widget_index;
   std::array<std::vector<Id>, kOrderCount> z_order;
-  std::unordered_map<LayerId, Rect> areas, prev_areas;
-  std::unordered_map<LayerId, std::vector<ClippedShape>> shapes;
+  FlatMap<LayerId, Rect> areas, prev_areas;
+  FlatMap<LayerId, std::vector<ClippedShape>> shapes;
   std::optional<LayerId> modal, prev_modal;
   std::array<Id, kPointerButtons> press_id{};
   Id drag_id;
@@ -78,9 +147,11 @@ struct ViewState {
   bool take_next_focusable = false;
   Id first_focusable, prev_last_focusable;
   std::vector<AccessNode> nodes;
-  std::unordered_map<Id, std::size_t> node_index;
+  std::size_t node_count = 0;
+  FlatMap<Id, std::size_t> node_index;
   std::vector<Id> parent_stack;
   PlatformOutput platform;
+  FullOutput recycled;
   std::uint64_t last_frame = 0;
 };
 
@@ -104,17 +175,34 @@ struct Context::Impl {
   std::unordered_map<std::uint64_t, CachedGalley> galleys;
   std::uint64_t fonts_generation = 0;
   IdTypeMap data;
-  TextureManager textures;
+  // The texture registry, shared with the application's other windows; the
+  // font atlas is this context's own and travels beside it.
+  std::shared_ptr<TextureManager> textures = std::make_shared<TextureManager>();
+  std::vector<TextureUpload> atlas_changes;
+
+  // The text backend's atlas changes, pending until the frame's output; a
+  // whole image makes the changes before it moot.
+  void take_atlas_changes() {
+    const std::size_t before = atlas_changes.size();
+    if (!fonts->take_atlas_changes(atlas_changes)) return;
+    for (std::size_t i = atlas_changes.size(); i-- > before;) {
+      if (atlas_changes[i].offset) continue;
+      atlas_changes.erase(atlas_changes.begin(), atlas_changes.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+    for (TextureUpload& u : atlas_changes) u.id = TextureManager::kFontAtlas;
+  }
   bool release_seen = false;  // a button was released last frame (drag payloads)
 
   // Widgets of this frame and of the previous one, in registration order.
   std::vector<WidgetRecord> widgets, prev_widgets;
-  std::unordered_map<Id, std::size_t> widget_index, prev_widget_index;
+  FlatMap<Id, std::size_t> widget_index, prev_widget_index;
 
   // Layers: z-order per order (bottom first), areas this and last frame.
   std::array<std::vector<Id>, kOrderCount> z_order;
-  std::unordered_map<LayerId, Rect> areas, prev_areas;
-  std::unordered_map<LayerId, std::vector<ClippedShape>> shapes;
+  FlatMap<LayerId, Rect> areas, prev_areas;
+  // Shapes per layer; the lists are emptied, not dropped, between frames.
+  FlatMap<LayerId, std::vector<ClippedShape>> shapes;
   std::optional<LayerId> modal, prev_modal;
 
   // Pointer interaction.
@@ -176,8 +264,14 @@ struct Context::Impl {
   }
 
   // Accessibility.
+  // The frame's nodes are the first `node_count`; the rest are kept for
+  // reuse (with their strings' memory).
   std::vector<AccessNode> nodes;
-  std::unordered_map<Id, std::size_t> node_index;
+  std::size_t node_count = 0;
+  FlatMap<Id, std::size_t> node_index;
+  // The output handed back by the caller, refilled by `end_frame`.
+  FullOutput recycled;
+  TessellationScratch scratch;
   std::vector<Id> parent_stack;
   std::vector<Id> access_clicks;
   std::vector<ev::AccessRequest> queued_requests;
@@ -229,9 +323,11 @@ struct Context::Impl {
     swap(first_focusable, v.first_focusable);
     swap(prev_last_focusable, v.prev_last_focusable);
     swap(nodes, v.nodes);
+    swap(node_count, v.node_count);
     swap(node_index, v.node_index);
     swap(parent_stack, v.parent_stack);
     swap(platform, v.platform);
+    swap(recycled, v.recycled);
   }
 
   // Parks the running viewport and makes `to` the running one.
@@ -257,6 +353,50 @@ struct Context::Impl {
     const auto& z = z_order[static_cast<std::size_t>(l.order)];
     const auto it = std::find(z.begin(), z.end(), l.id);
     return {static_cast<int>(l.order), it == z.end() ? static_cast<std::ptrdiff_t>(z.size()) : it - z.begin()};
+  }
+
+  // The running viewport's last output, handed back by the caller, to be
+  // refilled: its lists keep their memory.
+  void adopt(FullOutput& previous) {
+    // The node list becomes the pool the frame's nodes are made in.
+    nodes = std::move(previous.access.nodes);
+    node_count = 0;
+    recycled = std::move(previous);
+  }
+  // The input's events go to the frame; the caller gets the memory of an
+  // earlier frame's events back.
+  RawInput take_input(RawInput& input) {
+    std::vector<Event> spent = std::move(this->input.events_mut());
+    spent.clear();
+    RawInput raw = std::move(input);
+    input = RawInput{};
+    input.events = std::move(spent);
+    return raw;
+  }
+  FullOutput take_recycled() {
+    FullOutput out = std::move(recycled);
+    recycled = {};
+    out.shapes.clear();
+    out.access.events.clear();
+    out.access.focus = {};
+    out.textures_delta = {};
+    out.repaint_after.reset();
+    return out;
+  }
+  // Texture changes so far, the font atlas's included.
+  void take_texture_changes(TexturesDelta& delta) {
+    take_atlas_changes();
+    delta = textures->take_delta();
+    for (TextureUpload& u : atlas_changes) delta.set.push_back(std::move(u));
+    atlas_changes.clear();
+  }
+
+  void clear_shapes() {
+    for (auto& [layer, list] : shapes) list.clear();
+  }
+  bool has_shapes(LayerId l) const {
+    auto it = shapes.find(l);
+    return it != shapes.end() && !it->second.empty();
   }
 
   void ensure_layer(LayerId l) {
@@ -338,7 +478,7 @@ void Context::begin_frame(RawInput raw) {
   }
   s.repaint_after.reset();
   s.fonts->begin_frame(s.ppp());
-  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
+  s.take_atlas_changes();
   if (const std::uint64_t gen = s.fonts->generation(); gen != s.fonts_generation) {
     s.fonts_generation = gen;
     s.galleys.clear();
@@ -363,13 +503,19 @@ void Context::begin_frame(RawInput raw) {
 void Context::begin_viewport(ViewportId id, RawInput raw) {
   Impl& s = *impl_;
   if (!s.in_frame) begin_frame({});
+  if (!enter_viewport(id)) return;
+  begin_view(std::move(raw));
+}
+
+bool Context::enter_viewport(ViewportId id) {
+  Impl& s = *impl_;
   if (id == s.view || std::ranges::find(s.view_stack, id) != s.view_stack.end()) {
     ++s.refused_views;
-    return;
+    return false;
   }
   s.view_stack.push_back(s.view);
   s.switch_view(id);
-  begin_view(std::move(raw));
+  return true;
 }
 
 ViewportId Context::viewport() const { return impl_->view; }
@@ -398,8 +544,8 @@ void Context::begin_view(RawInput raw) {
   s.ensure_layer(LayerId::background());
   s.prev_modal = s.modal;
   s.modal.reset();
-  s.shapes.clear();
-  s.nodes.clear();
+  s.clear_shapes();
+  s.node_count = 0;
   s.node_index.clear();
   s.parent_stack.clear();
   s.platform = {};
@@ -638,16 +784,16 @@ void Context::widget_changed(Id id) {
 
 FullOutput Context::end_viewport() {
   Impl& s = *impl_;
-  FullOutput out;
   if (s.refused_views > 0) {
     --s.refused_views;
-    return out;
+    return {};
   }
-  if (s.view_stack.empty()) return out;
+  if (s.view_stack.empty()) return {};
+  FullOutput out = s.take_recycled();
   end_view(out);
-  // Glyphs rasterised for this window go with its frame.
-  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
-  out.textures_delta = s.textures.take_delta();
+  // Glyphs rasterised for this window go with its frame: the windows share
+  // the font atlas, as they share every other texture.
+  s.take_texture_changes(out.textures_delta);
   out.repaint_after = s.repaint_after;
   if (s.input.pointer().any_down()) out.repaint_after = 0.0;
   s.switch_view(s.view_stack.back());
@@ -669,7 +815,7 @@ void Context::end_view(FullOutput& out) {
   for (std::size_t o = 0; o < kOrderCount; ++o) {
     std::erase_if(s.z_order[o], [&](Id id) {
       const LayerId l{static_cast<Order>(o), id};
-      return !s.areas.contains(l) && !s.shapes.contains(l);
+      return !s.areas.contains(l) && !s.has_shapes(l);
     });
   }
   for (std::size_t o = 0; o < kOrderCount; ++o) {
@@ -679,9 +825,16 @@ void Context::end_view(FullOutput& out) {
       for (auto& sh : it->second) out.shapes.push_back(std::move(sh));
     }
   }
-  s.shapes.clear();
+  s.clear_shapes();
 
   // Accessibility: the frame's nodes and what happened to them.
+  s.nodes.resize(s.node_count);
+  for (AccessNode& n : s.nodes) {
+    n.focused = n.id == s.focus;
+    if (n.role != AccessRole::Unknown) continue;
+    const auto it = s.widget_index.find(n.id);
+    n.role = role_for_undescribed(it != s.widget_index.end() && s.widgets[it->second].sense.click);
+  }
   for (const WidgetRecord& w : s.widgets) {
     const AccessNode* n = nullptr;
     if (auto it = s.node_index.find(w.id); it != s.node_index.end()) n = &s.nodes[it->second];
@@ -700,10 +853,10 @@ void Context::end_view(FullOutput& out) {
     if (w.gained_focus) emit(AccessEventKind::FocusGained);
     if (w.changed) emit(AccessEventKind::ValueChanged);
   }
-  for (AccessNode& n : s.nodes) n.focused = n.id == s.focus;
   out.access.nodes = std::move(s.nodes);
   out.access.focus = s.focus;
-  s.nodes.clear();
+  s.nodes = {};
+  s.node_count = 0;
   s.node_index.clear();
   out.platform = std::move(s.platform);
   s.platform = {};
@@ -712,18 +865,17 @@ void Context::end_view(FullOutput& out) {
 
 FullOutput Context::end_frame() {
   Impl& s = *impl_;
-  FullOutput out;
-  if (!s.in_frame) return out;
+  if (!s.in_frame) return {};
   while (!s.view_stack.empty()) end_viewport();
   s.in_frame = false;
+  FullOutput out = s.take_recycled();
   // Focus: a widget that was not drawn (in any window) loses it. (A focus
   // given during this frame, after its widget was drawn, waits for the next
   // frame.)
   if (!s.focus.is_null() && !s.focus_seen && !s.focus_moved && s.focus_set_frame < s.frame_nr) s.set_focus({});
   end_view(out);
   // Glyphs rasterised while this frame was laid out go with this frame.
-  if (ImageData atlas; s.fonts->take_atlas_update(atlas)) s.textures.set_font_atlas(std::move(atlas));
-  out.textures_delta = s.textures.take_delta();
+  s.take_texture_changes(out.textures_delta);
   out.pixels_per_point = s.ppp();
   {
     std::lock_guard lock(s.repaint->mutex);
@@ -742,6 +894,26 @@ FullOutput Context::end_frame() {
 
 std::vector<ClippedPrimitive> Context::tessellate(const std::vector<ClippedShape>& shapes) const {
   return tk::tessellate(shapes, impl_->ppp());
+}
+
+void Context::tessellate_into(const std::vector<ClippedShape>& shapes, std::vector<ClippedPrimitive>& out) {
+  tk::tessellate_into(shapes, impl_->ppp(), out, impl_->scratch);
+}
+
+void Context::begin_frame(RawInput& input, FullOutput&& previous) {
+  Impl& s = *impl_;
+  if (s.in_frame) end_frame();
+  // Ending the frame left the main window's state in place.
+  s.adopt(previous);
+  begin_frame(s.take_input(input));
+}
+
+void Context::begin_viewport(ViewportId id, RawInput& input, FullOutput&& previous) {
+  Impl& s = *impl_;
+  if (!s.in_frame) begin_frame({});
+  if (!enter_viewport(id)) return;
+  s.adopt(previous);
+  begin_view(s.take_input(input));
 }
 
 const InputState& Context::input() const { return impl_->input; }
@@ -797,11 +969,13 @@ void Context::set_text_backend(std::shared_ptr<TextBackend> backend) {
 
 IdTypeMap& Context::data() { return impl_->data; }
 
-TextureManager& Context::textures() { return impl_->textures; }
+TextureManager& Context::textures() { return *impl_->textures; }
+
+void Context::share_textures_with(Context& owner) { impl_->textures = owner.impl_->textures; }
 
 std::expected<TextureId, std::string> Context::load_texture(std::string_view name, ImageData image,
                                                             TextureOptions options) {
-  return impl_->textures.load(name, std::move(image), options);
+  return impl_->textures->load(name, std::move(image), options);
 }
 
 bool Context::tooltip_due(const Response& response) {
@@ -906,8 +1080,16 @@ std::optional<ViewportId> Context::popup_viewport(Id id) const {
 AccessNode& Context::access_node(Id id) {
   Impl& s = *impl_;
   if (auto it = s.node_index.find(id); it != s.node_index.end()) return s.nodes[it->second];
-  s.node_index.emplace(id, s.nodes.size());
-  AccessNode& n = s.nodes.emplace_back();
+  s.node_index.emplace(id, s.node_count);
+  if (s.node_count == s.nodes.size()) s.nodes.emplace_back();
+  AccessNode& n = s.nodes[s.node_count++];
+  // A reused node: back to the defaults, keeping its strings' memory.
+  std::string label = std::move(n.label), value = std::move(n.value);
+  label.clear();
+  value.clear();
+  n = AccessNode{};
+  n.label = std::move(label);
+  n.value = std::move(value);
   n.id = id;
   n.parent = s.parent_stack.empty() ? Id{} : s.parent_stack.back();
   return n;

@@ -84,9 +84,16 @@ class Context {
 
   void set_clock(std::unique_ptr<FrameClock> clock);
   void begin_frame(RawInput input);
+  // The same, reusing memory: `previous` is the last frame's output handed
+  // back (its lists are refilled by `end_frame`), and `input.events` comes
+  // back empty, holding an earlier frame's event memory. A steady frame
+  // run this way allocates nothing.
+  void begin_frame(RawInput& input, FullOutput&& previous);
   FullOutput end_frame();
   // Shapes to meshes at the current pixels per point.
   std::vector<ClippedPrimitive> tessellate(const std::vector<ClippedShape>& shapes) const;
+  // The same into `out`, reusing its meshes' memory.
+  void tessellate_into(const std::vector<ClippedShape>& shapes, std::vector<ClippedPrimitive>& out);
   std::uint64_t frame_nr() const;
 
   // ---- viewports ----
@@ -98,6 +105,9 @@ class Context {
   // window's shapes, tree and platform requests, and the texture changes
   // made so far. A viewport's state is forgotten when it misses a frame.
   void begin_viewport(ViewportId id, RawInput input);
+  // The same, reusing memory as `begin_frame(input, previous)` does:
+  // `previous` is this viewport's last output handed back.
+  void begin_viewport(ViewportId id, RawInput& input, FullOutput&& previous);
   FullOutput end_viewport();
   // A viewport already running is not begun again; its `end_viewport`
   // then ends nothing.
@@ -139,6 +149,11 @@ class Context {
   // Creates the named texture or replaces it in place.
   std::expected<TextureId, std::string> load_texture(std::string_view name, ImageData image,
                                                      TextureOptions options = {});
+
+  // Draws from `owner`'s texture registry from now on (an extra OS window
+  // of the same application), so that a texture id names the same image in
+  // every window; the font atlas stays this context's own.
+  void share_textures_with(Context& owner);
 
   // ---- drag and drop ----
   // The payload of an in-app drag, of any type; it is dropped at the start
@@ -267,6 +282,8 @@ class Context {
   // The per-window halves of begin_frame and end_frame.
   void begin_view(RawInput raw);
   void end_view(FullOutput& out);
+  // Makes `id` the running viewport; false for one running already.
+  bool enter_viewport(ViewportId id);
   std::unique_ptr<Impl> impl_;
   std::any drag_payload_;
 };

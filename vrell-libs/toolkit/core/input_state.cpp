@@ -180,4 +180,15 @@ std::vector<ev::AccessRequest> InputState::take_access_requests(Id target) {
   return out;
 }
 
+std::vector<ev::AccessRequest> InputState::take_access_requests(Id target, AccessAction action) {
+  std::vector<ev::AccessRequest> out;
+  std::erase_if(events_, [&](Event& e) {
+    auto* r = std::get_if<ev::AccessRequest>(&e);
+    if (!r || r->target != target || r->action != action) return false;
+    out.push_back(std::move(*r));
+    return true;
+  });
+  return out;
+}
+
 }  // namespace vrell::tk

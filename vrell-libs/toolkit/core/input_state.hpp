@@ -113,6 +113,8 @@ class InputState {
   // Accessibility requests addressed to `target` (other than click and
   // focus, which the context handles), removed from the events.
   std::vector<ev::AccessRequest> take_access_requests(Id target);
+  // Only the requests of `action` for `target`; the others stay.
+  std::vector<ev::AccessRequest> take_access_requests(Id target, AccessAction action);
 
  private:
   double time_ = 0.0;

@@ -68,9 +68,12 @@ std::shared_ptr<const Galley> Painter::layout(std::string_view text, FontId font
 }
 
 Rect Painter::text(Vec2 anchor, Align2 align, std::string_view text, FontId font, Color32 color) const {
-  auto g = layout(text, font, color);
+  // Laid out in white and painted in `color`: a label that changes colour
+  // (hovered, pressed) keeps its cached galley.
+  const bool tinted = !color.is_transparent();
+  auto g = layout(text, font, tinted ? Color32::white() : color);
   const Rect r = align.anchor_size(anchor, g->size);
-  galley(r.min, std::move(g));
+  galley(r.min, std::move(g), tinted ? color : Color32{});
   return r;
 }
 

@@ -18,7 +18,7 @@ Rect visual_bounds(const Shape& shape) {
       [](const auto& s) -> Rect {
         using T = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<T, RectShape>) {
-          float grow = s.blur * 0.5f;
+          float grow = s.blur;
           if (!s.stroke.is_empty())
             grow += s.stroke_kind == StrokeKind::Outside ? s.stroke.width
                     : s.stroke_kind == StrokeKind::Middle ? s.stroke.width * 0.5f
@@ -57,7 +57,7 @@ RectShape Shadow::as_shape(Rect rect, CornerRadius radius) const {
 }
 
 Rect Shadow::margin() const {
-  const float reach = spread + blur * 0.5f;
+  const float reach = spread + blur;
   return Rect{{reach - offset.x, reach - offset.y}, {reach + offset.x, reach + offset.y}};
 }
 

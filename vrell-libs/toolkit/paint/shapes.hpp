@@ -53,7 +53,7 @@ struct RectShape {
   Stroke stroke;
   StrokeKind stroke_kind = StrokeKind::Inside;
   // Soft edge of this width (shadows): full colour inside the rectangle
-  // shrunk by blur/2, fading to nothing at the rectangle grown by blur/2.
+  // itself, fading to nothing at the rectangle grown by blur.
   float blur = 0.f;
   // An image: the texture and the part of it mapped onto the rectangle;
   // `fill` tints it. The default samples the atlas's white texel.

@@ -61,7 +61,8 @@ void path_normals(const std::vector<Vec2>& p, bool closed, std::vector<Vec2>& n)
 
 class Builder {
  public:
-  Builder(float ppp, TessellationOptions opt) : ppp_(ppp), feather_(opt.feathering ? 1.f / ppp : 0.f) {}
+  Builder(float ppp, TessellationOptions opt, TessellationScratch& scratch)
+      : ppp_(ppp), feather_(opt.feathering ? 1.f / ppp : 0.f), normals_(scratch.normals), pts_(scratch.points) {}
 
   float ppp() const { return ppp_; }
 
@@ -206,39 +207,44 @@ class Builder {
 
  private:
   // A rectangle with a soft edge (shadows): full colour inside the
-  // rectangle shrunk by blur/2, nothing outside it grown by blur/2. Both
-  // outlines have the same number of points, so that the ramp between them
-  // is stitched point to point also where the inner corners are sharp.
+  // rectangle, fading to nothing at the rectangle grown by the blur. The
+  // fade follows (1 - t)^2 over rings at even steps, the way a blurred
+  // edge thins out, so a dark shadow keeps its weight near the edge. All
+  // rings share the corner centres and have the same number of points, so
+  // neighbouring rings are stitched point to point and never overlap.
   void soft_rect(const RectShape& r, Mesh& m) {
-    const float h = r.blur * 0.5f;
+    constexpr int kRings = 4;
+    const float blur = r.blur;
     const float lim = std::min(r.rect.width(), r.rect.height()) * 0.5f;
-    const float in_shrink = std::min(h, lim);
-    const Rect inner = r.rect.shrink(in_shrink), outer = r.rect.expand(h);
     const auto cl = [&](float c) { return std::isfinite(c) ? std::clamp(c, 0.f, lim) : 0.f; };
     const float rad[4] = {cl(r.radius.nw), cl(r.radius.ne), cl(r.radius.se), cl(r.radius.sw)};
-    const int segs = arc_segments(lim + h, ppp_);
-    const Vec2 in_corner[4] = {inner.left_top(), inner.right_top(), inner.right_bottom(), inner.left_bottom()};
-    const Vec2 out_corner[4] = {outer.left_top(), outer.right_top(), outer.right_bottom(), outer.left_bottom()};
+    const int segs = arc_segments(lim + blur, ppp_);
+    const Rect rc = r.rect;
+    const Vec2 corner[4] = {rc.left_top(), rc.right_top(), rc.right_bottom(), rc.left_bottom()};
     const Vec2 inward[4] = {{1, 1}, {-1, 1}, {-1, -1}, {1, -1}};
+    const auto n = static_cast<std::uint32_t>(4 * (segs + 1));
     const auto base = static_cast<std::uint32_t>(m.vertices.size());
-    for (int c = 0; c < 4; ++c) {
-      const float ri = std::max(rad[c] - in_shrink, 0.f), ro = rad[c] + h;
-      const Vec2 ci = in_corner[c] + inward[c] * ri, co = out_corner[c] + inward[c] * ro;
-      const float a0 = kPi + 0.5f * kPi * static_cast<float>(c);
-      for (int i = 0; i <= segs; ++i) {
-        const float a = a0 + 0.5f * kPi * static_cast<float>(i) / static_cast<float>(segs);
-        const Vec2 d{std::cos(a), std::sin(a)};
-        m.vertices.push_back({ci + d * ri, {}, r.fill});
-        m.vertices.push_back({co + d * ro, {}, Color32::transparent()});
+    for (int k = 0; k <= kRings; ++k) {
+      const float t = static_cast<float>(k) / kRings;
+      const float d = blur * t;
+      const Color32 c = k == kRings ? Color32::transparent() : r.fill.gamma_multiply((1.f - t) * (1.f - t));
+      for (int q = 0; q < 4; ++q) {
+        const Vec2 centre = corner[q] + inward[q] * rad[q];
+        const float a0 = kPi + 0.5f * kPi * static_cast<float>(q);
+        for (int i = 0; i <= segs; ++i) {
+          const float a = a0 + 0.5f * kPi * static_cast<float>(i) / static_cast<float>(segs);
+          m.vertices.push_back({centre + Vec2{std::cos(a), std::sin(a)} * (rad[q] + d), {}, c});
+        }
       }
     }
-    const auto n = static_cast<std::uint32_t>(4 * (segs + 1));
-    for (std::uint32_t i = 2; i < n; ++i) push_tri(m, base, base + 2 * (i - 1), base + 2 * i);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const std::uint32_t j = (i + 1) % n;
-      const std::uint32_t in_i = base + 2 * i, out_i = in_i + 1, in_j = base + 2 * j, out_j = in_j + 1;
-      push_tri(m, in_i, out_i, out_j);
-      push_tri(m, in_i, out_j, in_j);
+    for (std::uint32_t i = 2; i < n; ++i) push_tri(m, base, base + i - 1, base + i);
+    for (std::uint32_t k = 0; k < kRings; ++k) {
+      const std::uint32_t a = base + k * n, b = a + n;
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint32_t j = (i + 1) % n;
+        push_tri(m, a + i, b + i, b + j);
+        push_tri(m, a + i, b + j, a + j);
+      }
     }
   }
 
@@ -253,8 +259,8 @@ class Builder {
 
   float ppp_;
   float feather_;
-  std::vector<Vec2> normals_;
-  std::vector<Vec2> pts_;
+  std::vector<Vec2>& normals_;
+  std::vector<Vec2>& pts_;
 };
 
 TextureId texture_of(const Shape& s) {
@@ -281,18 +287,31 @@ void rounded_rect_points(Rect rect, CornerRadius radius, float ppp, std::vector<
 }
 
 std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, float ppp, TessellationOptions options) {
-  if (!(ppp > 0.f) || !std::isfinite(ppp)) ppp = 1.f;
   std::vector<ClippedPrimitive> out;
-  Builder b(ppp, options);
-  std::vector<Vec2> tmp;
+  TessellationScratch scratch;
+  tessellate_into(shapes, ppp, out, scratch, options);
+  return out;
+}
+
+void tessellate_into(std::span<const ClippedShape> shapes, float ppp, std::vector<ClippedPrimitive>& out,
+                     TessellationScratch& scratch, TessellationOptions options) {
+  if (!(ppp > 0.f) || !std::isfinite(ppp)) ppp = 1.f;
+  // Primitives are reused in order; their meshes keep their memory.
+  std::size_t used = 0;
+  Builder b(ppp, options, scratch);
+  std::vector<Vec2>& tmp = scratch.path;
   for (const ClippedShape& cs : shapes) {
     if (options.cull && (!cs.clip.intersects(visual_bounds(cs.shape)) || cs.clip.is_empty())) continue;
     const TextureId tex = texture_of(cs.shape);
-    if (out.empty() || out.back().clip != cs.clip || out.back().mesh.texture != tex) {
-      out.push_back({cs.clip, Mesh{}});
-      out.back().mesh.texture = tex;
+    if (used == 0 || out[used - 1].clip != cs.clip || out[used - 1].mesh.texture != tex) {
+      if (used == out.size()) out.emplace_back();
+      ClippedPrimitive& p = out[used++];
+      p.clip = cs.clip;
+      p.mesh.vertices.clear();
+      p.mesh.indices.clear();
+      p.mesh.texture = tex;
     }
-    Mesh& m = out.back().mesh;
+    Mesh& m = out[used - 1].mesh;
     std::visit(
         [&](const auto& s) {
           using T = std::decay_t<decltype(s)>;
@@ -301,7 +320,7 @@ std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, f
           } else if constexpr (std::is_same_v<T, CircleShape>) {
             b.circle(s, m);
           } else if constexpr (std::is_same_v<T, LineShape>) {
-            tmp = {s.a, s.b};
+            tmp.assign({s.a, s.b});
             b.stroke(tmp, false, s.stroke, m);
           } else if constexpr (std::is_same_v<T, PathShape>) {
             b.path(s.points, s.closed, s.fill, s.stroke, m);
@@ -322,8 +341,15 @@ std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, f
         },
         cs.shape);
   }
-  std::erase_if(out, [](const ClippedPrimitive& p) { return p.mesh.is_empty(); });
-  return out;
+  // Empty primitives go; swapping keeps every mesh's memory for the next
+  // frame.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < used; ++i) {
+    if (out[i].mesh.is_empty()) continue;
+    if (i != kept) std::swap(out[i], out[kept]);
+    ++kept;
+  }
+  out.resize(kept);
 }
 
 }  // namespace vrell::tk

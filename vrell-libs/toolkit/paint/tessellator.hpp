@@ -25,6 +25,16 @@ struct TessellationOptions {
 std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes, float pixels_per_point,
                                          TessellationOptions options = {});
 
+// Working memory of the tessellator, kept between frames.
+struct TessellationScratch {
+  std::vector<Vec2> normals, points, path;
+};
+
+// The same into `out`, reusing its primitives and meshes (and `scratch`),
+// so that a steady frame allocates nothing.
+void tessellate_into(std::span<const ClippedShape> shapes, float pixels_per_point, std::vector<ClippedPrimitive>& out,
+                     TessellationScratch& scratch, TessellationOptions options = {});
+
 // The outline of a rounded rectangle, clockwise on screen from the left end
 // of the north-west corner; radii are limited to half the shorter side.
 void rounded_rect_points(Rect rect, CornerRadius radius, float pixels_per_point, std::vector<Vec2>& out);

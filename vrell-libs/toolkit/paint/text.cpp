@@ -5,6 +5,13 @@
 #include "vrell-libs/toolkit/paint/texture.hpp"
 
 namespace vrell::tk {
+
+bool TextBackend::take_atlas_changes(std::vector<TextureUpload>& out) {
+  ImageData image;
+  if (!take_atlas_update(image)) return false;
+  out.push_back({TextureId{0}, "font atlas", std::move(image), TextureOptions{}, std::nullopt});
+  return true;
+}
 namespace {
 
 // Length in bytes of the UTF-8 sequence starting with `lead`.

@@ -16,6 +16,7 @@
 namespace vrell::tk {
 
 struct ImageData;
+struct TextureUpload;
 
 // Strong is the bold face of the proportional family (its fallbacks are the
 // proportional family's).
@@ -86,6 +87,11 @@ class TextBackend {
   // call gives the initial image); false when unchanged. The texel at uv
   // (0, 0) must stay opaque white.
   virtual bool take_atlas_update(ImageData& out) { (void)out; return false; }
+  // The atlas's changes since the last call, appended to `out` as uploads
+  // of the font atlas: the whole image when it is new (rebuilt, grown), or
+  // else only the rectangles that changed, each with its texel offset.
+  // False when unchanged. The default gives the whole image.
+  virtual bool take_atlas_changes(std::vector<TextureUpload>& out);
   // Changes whenever galleys laid out earlier may no longer be drawn as they
   // are (new fonts, another pixel size, an atlas that was rebuilt); whoever
   // keeps galleys across frames drops them then.

@@ -2,6 +2,7 @@
 // Textures the renderer holds: named, created or replaced in place, with
 // their filtering and wrapping, freed on request. The context records every
 // change as a delta that the renderer applies before drawing the frame.
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -50,6 +51,9 @@ struct TextureUpload {
   std::string name;
   ImageData image;
   TextureOptions options;
+  // A patch: `image` goes at this texel (x, y) of the texture as it is,
+  // which keeps its size and options. None: `image` is the whole texture.
+  std::optional<std::array<std::uint32_t, 2>> offset{};
 };
 
 // What the renderer must do before drawing: uploads first, then frees.

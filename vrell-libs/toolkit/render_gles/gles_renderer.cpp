@@ -79,6 +79,11 @@ struct GlTexture {
 
 using Key = std::pair<TextureSpace, std::uint64_t>;
 
+// The font atlas is per space; every other texture is in the shared space 0.
+Key key_of(TextureSpace space, TextureId id) {
+  return {id == TextureManager::kFontAtlas ? space : 0u, id.value};
+}
+
 bool fits(const ImageData& image, std::uint32_t max_side) {
   return image.width > 0 && image.height > 0 && image.width <= max_side && image.height <= max_side &&
          image.pixels.size() == static_cast<std::size_t>(image.width) * image.height;
@@ -122,7 +127,7 @@ struct GlesRenderer::Impl {
   }
 
   GLuint lookup(TextureSpace space, TextureId id) const {
-    auto it = textures.find({space, id.value});
+    auto it = textures.find(key_of(space, id));
     if (it != textures.end()) return it->second.name;
     return id == TextureManager::kFontAtlas ? white : empty_texture;
   }
@@ -190,10 +195,26 @@ std::expected<std::unique_ptr<GlesRenderer>, std::string> GlesRenderer::create()
 
 void GlesRenderer::update_textures(TextureSpace space, const TexturesDelta& delta) {
   Impl& s = *impl_;
-  for (const TextureUpload& u : delta.set)
-    if (fits(u.image, s.max_side)) s.upload(s.textures[{space, u.id.value}], u.image, u.options);
+  for (const TextureUpload& u : delta.set) {
+    if (!fits(u.image, s.max_side)) continue;
+    if (!u.offset) {
+      s.upload(s.textures[key_of(space, u.id)], u.image, u.options);
+      continue;
+    }
+    // A patch of a texture there is, inside it.
+    auto it = s.textures.find(key_of(space, u.id));
+    if (it == s.textures.end()) continue;
+    const auto [x, y] = *u.offset;
+    if (x > it->second.width || y > it->second.height || u.image.width > it->second.width - x ||
+        u.image.height > it->second.height - y)
+      continue;
+    glBindTexture(GL_TEXTURE_2D, it->second.name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(u.image.width),
+                    static_cast<GLsizei>(u.image.height), GL_RGBA, GL_UNSIGNED_BYTE, u.image.pixels.data());
+  }
   for (TextureId id : delta.free) {
-    auto it = s.textures.find({space, id.value});
+    auto it = s.textures.find(key_of(space, id));
     if (it == s.textures.end()) continue;
     glDeleteTextures(1, &it->second.name);
     s.textures.erase(it);
@@ -202,10 +223,10 @@ void GlesRenderer::update_textures(TextureSpace space, const TexturesDelta& delt
 
 void GlesRenderer::drop_space(TextureSpace space) {
   Impl& s = *impl_;
-  for (auto it = s.textures.lower_bound({space, 0}); it != s.textures.end() && it->first.first == space;) {
-    glDeleteTextures(1, &it->second.name);
-    it = s.textures.erase(it);
-  }
+  auto it = s.textures.find({space, TextureManager::kFontAtlas.value});
+  if (it == s.textures.end()) return;
+  glDeleteTextures(1, &it->second.name);
+  s.textures.erase(it);
 }
 
 void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> prims, RenderTarget target,
@@ -289,7 +310,7 @@ std::uint32_t GlesRenderer::max_texture_side() const { return impl_->max_side; }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> GlesRenderer::texture_size(TextureSpace space,
                                                                                  TextureId id) const {
-  auto it = impl_->textures.find({space, id.value});
+  auto it = impl_->textures.find(key_of(space, id));
   if (it == impl_->textures.end()) return std::nullopt;
   return std::pair{it->second.width, it->second.height};
 }

@@ -27,9 +27,11 @@ struct RenderTarget {
   float pixels_per_point = 1.f;
 };
 
-// Textures live in spaces: each toolkit context numbers its textures from
-// its own manager (id 0 its font atlas), so every window's context gets a
-// space of its own; the main window's is 0.
+// Textures: every window of one GUI shares the GL context and one texture
+// registry (the application context's `TextureManager`), so a texture id
+// names the same image in every window. Only the font atlas (id 0) lives
+// per space: each window's text backend has an atlas of its own. The main
+// window's space is 0.
 using TextureSpace = std::uint32_t;
 
 class GlesRenderer {
@@ -41,13 +43,18 @@ class GlesRenderer {
   ~GlesRenderer();
 
   // Applies a context's texture changes: uploads (create, or replace in
-  // place) first, then frees. Uploads whose image does not fit the limit or
-  // whose pixel count does not match its size are skipped.
+  // place) first, then frees. The font atlas goes to `space`, every other
+  // texture to the shared registry; a patch is written into the texture
+  // there is. Uploads whose image does not fit the limit or whose pixel
+  // count does not match its size, and patches outside their texture, are
+  // skipped.
   void update_textures(TextureSpace space, const TexturesDelta& delta);
-  // Frees every texture of a space (a window that closed).
+  // Frees the font atlas of a space (a window that closed); the shared
+  // textures stay.
   void drop_space(TextureSpace space);
-  // Clears to `clear` (premultiplied, 0..1) and draws `primitives`, their
-  // textures looked up in `space`; an unknown texture draws transparent.
+  // Clears to `clear` (premultiplied, 0..1) and draws `primitives` with the
+  // font atlas of `space` and the shared textures; an unknown texture draws
+  // transparent.
   void paint(TextureSpace space, std::span<const ClippedPrimitive> primitives, RenderTarget target,
              std::array<float, 4> clear);
   // The bound framebuffer's pixels (after `paint`, before a buffer swap)

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "vrell-libs/toolkit/paint/tessellator.hpp"
 #include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/toolkit/shell_sdl/open_url.hpp"
@@ -46,6 +47,10 @@ struct Viewport {
   bool keep_painting_while_hidden = false;
   bool shown_this_frame = false;
   std::shared_ptr<const ImageData> last_frame;
+  // The last frame's output and meshes, handed back so that their memory
+  // is reused (fresh megabytes each frame cost page faults).
+  FullOutput recycled;
+  std::vector<ClippedPrimitive> prims;
   // Wayland: the hit-test answer for the next press (a move or resize the
   // application asked for).
   SDL_HitTestResult pending_hit = SDL_HITTEST_NORMAL;
@@ -145,8 +150,8 @@ struct Shell::Impl {
   std::optional<SettingsStore> store;
   std::unique_ptr<App> app;
   std::map<ViewportId, std::unique_ptr<Viewport>> viewports;
-  TextureSpace next_space = 1;
   Viewport* root = nullptr;
+  TessellationScratch scratch;
   bool closed = false;
   bool shut = false;
   bool capture = false;
@@ -226,7 +231,8 @@ struct Shell::Impl {
     auto it = viewports.find(id);
     if (it == viewports.end() || it->second.get() == root) return;
     SDL_GL_MakeCurrent(root->window, gl);
-    renderer->drop_space(it->second->space);
+    // A window with a texture space of its own takes its font atlas along.
+    if (it->second->space != root->space) renderer->drop_space(it->second->space);
     SDL_DestroyWindow(it->second->window);
     viewports.erase(it);
   }
@@ -384,7 +390,10 @@ struct Shell::Impl {
     if (hidden && !vp.keep_painting_while_hidden && vp.screenshot_requests.empty()) return;
     int pw = 0, ph = 0;
     SDL_GL_GetDrawableSize(vp.window, &pw, &ph);
-    const auto prims = ctx_of(vp).tessellate(out.shapes);
+    // At the window's own scale: an extra window's frame has ended, and the
+    // context is back on the main window's, by the time it is drawn.
+    tessellate_into(out.shapes, out.pixels_per_point, vp.prims, scratch);
+    const auto& prims = vp.prims;
     renderer->paint(vp.space, prims, {static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph), out.pixels_per_point},
                     app->clear_color());
     if (capture || !vp.screenshot_requests.empty()) {
@@ -518,7 +527,7 @@ class ShellFrame final : public Frame {
       if (!opened) return false;
       vp = *opened;
       // The windows share one GL context and the context's one texture
-      // registry, so they share the root's texture space too.
+      // registry and font atlas, so they share the root's texture space too.
       vp->space = shell_.root->space;
     }
     vp->shown_this_frame = true;
@@ -554,21 +563,22 @@ void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Fram
   Context& c = ctx_of(vp);
   if (&vp == root) {
     app->raw_input_hook(c, raw);
-    c.begin_frame(std::move(raw));
+    c.begin_frame(raw, std::move(vp.recycled));
   } else {
     // An extra window's frame runs nested in the main window's.
     app->viewport_input_hook(vp.id, c, raw);
-    c.begin_viewport(vp.id, std::move(raw));
+    c.begin_viewport(vp.id, raw, std::move(vp.recycled));
   }
   ShellFrame frame(*this, vp);
   body(c, frame);
-  const FullOutput out = &vp == root ? c.end_frame() : c.end_viewport();
+  FullOutput out = &vp == root ? c.end_frame() : c.end_viewport();
   app->frame_output(vp.id, out);
   platform_output(out.platform);
   draw(vp, out);
   if (out.repaint_after) {
     next_frame_due = std::min(next_frame_due, now() + *out.repaint_after);
   }
+  vp.recycled = std::move(out);
 }
 
 Shell::Shell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}

@@ -12,6 +12,39 @@ ClippedShape filled(Rect r, Color32 c, Rect clip = Rect::everything()) {
   return {clip, s};
 }
 
+bool same(const std::vector<ClippedPrimitive>& a, const std::vector<ClippedPrimitive>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i].clip != b[i].clip || a[i].mesh.texture != b[i].mesh.texture || a[i].mesh.indices != b[i].mesh.indices ||
+        a[i].mesh.vertices.size() != b[i].mesh.vertices.size())
+      return false;
+    for (std::size_t v = 0; v < a[i].mesh.vertices.size(); ++v) {
+      const Vertex &x = a[i].mesh.vertices[v], &y = b[i].mesh.vertices[v];
+      if (x.pos != y.pos || x.uv != y.uv || x.color != y.color) return false;
+    }
+  }
+  return true;
+}
+
+// Tessellating into last frame's primitives gives what a fresh run gives,
+// whether the new frame has more primitives, fewer, or empty ones.
+TEST(ToolkitTessellator, IntoReusedPrimitivesMatchesAFreshRun) {
+  const Rect a{{0, 0}, {100, 100}}, b{{0, 0}, {50, 50}};
+  const std::vector<std::vector<ClippedShape>> frames{
+      {filled({{0, 0}, {10, 10}}, Color32::white(), a), filled({{5, 5}, {40, 40}}, Color32::gray(9), b),
+       filled({{0, 0}, {10, 10}}, Color32::white(), a)},
+      {filled({{1, 1}, {9, 9}}, Color32::gray(200), b)},
+      {filled({{0, 0}, {10, 10}}, Color32::transparent(), a), filled({{2, 2}, {30, 30}}, Color32::white(), b),
+       filled({{0, 0}, {20, 20}}, Color32::gray(50), a), filled({{0, 0}, {20, 20}}, Color32::gray(60), b)},
+      {}};
+  std::vector<ClippedPrimitive> out;
+  TessellationScratch scratch;
+  for (std::size_t f = 0; f < frames.size(); ++f) {
+    tessellate_into(frames[f], 2.f, out, scratch);
+    EXPECT_TRUE(same(out, tessellate(frames[f], 2.f))) << "frame " << f;
+  }
+}
+
 TEST(ToolkitTessellator, BatchesByClipAndTextureAndCulls) {
   const Rect clip_a{{0, 0}, {100, 100}}, clip_b{{0, 0}, {50, 50}};
   std::vector<ClippedShape> shapes{filled({{0, 0}, {10, 10}}, Color32::white(), clip_a),

@@ -6,6 +6,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -157,6 +158,10 @@ struct FontText::Impl {
 
   ImageData atlas;
   bool atlas_dirty = true;
+  // Whether the whole image must go (new, rebuilt or grown); else the
+  // rectangles (x, y, w, h) rasterised since the last upload.
+  bool atlas_whole = true;
+  std::vector<std::array<int, 4>> atlas_rects;
   bool atlas_full = false;
   struct Shelf {
     int y, h, x;
@@ -267,6 +272,8 @@ struct FontText::Impl {
     shelves.push_back({0, 3, 3});
     glyph_cache.clear();
     atlas_dirty = true;
+    atlas_whole = true;
+    atlas_rects.clear();
     atlas_full = false;
   }
 
@@ -275,6 +282,8 @@ struct FontText::Impl {
     const std::uint32_t new_h = old_h * 2;
     atlas.pixels.resize(static_cast<std::size_t>(kAtlasWidth) * new_h, Color32{});
     atlas.height = new_h;
+    atlas_dirty = true;
+    atlas_whole = true;
     // Galleys already handed out keep pointing at the same texels.
     const float scale = static_cast<float>(old_h) / static_cast<float>(new_h);
     for (auto& [k, c] : cache)
@@ -352,6 +361,7 @@ struct FontText::Impl {
             Color32::premultiplied(v, v, v, v);
       }
     atlas_dirty = true;
+    atlas_rects.push_back({x, y, bm.width, bm.height});
     out = {true, x, y, bm.width, bm.height, bm.left, bm.top};
     return out;
   }
@@ -726,7 +736,47 @@ bool FontText::take_atlas_update(ImageData& out) {
   Impl& s = *impl_;
   if (!s.atlas_dirty) return false;
   s.atlas_dirty = false;
+  s.atlas_whole = false;
+  s.atlas_rects.clear();
   out = s.atlas;
+  return true;
+}
+
+bool FontText::take_atlas_changes(std::vector<TextureUpload>& out) {
+  Impl& s = *impl_;
+  if (!s.atlas_dirty) return false;
+  if (s.atlas_whole) {
+    ImageData whole;
+    take_atlas_update(whole);
+    out.push_back({TextureManager::kFontAtlas, "font atlas", std::move(whole), TextureOptions{}, std::nullopt});
+    return true;
+  }
+  // One rectangle per shelf row: the glyphs added to a shelf lie side by
+  // side, so their bounding box is little more than themselves.
+  std::sort(s.atlas_rects.begin(), s.atlas_rects.end());
+  std::vector<std::array<int, 4>> boxes;  // x0, y0, x1, y1
+  for (const auto& [x, y, w, h] : s.atlas_rects) {
+    auto it = std::find_if(boxes.begin(), boxes.end(), [&](const auto& b) { return b[1] == y; });
+    if (it == boxes.end()) {
+      boxes.push_back({x, y, x + w, y + h});
+    } else {
+      (*it)[0] = std::min((*it)[0], x);
+      (*it)[2] = std::max((*it)[2], x + w);
+      (*it)[3] = std::max((*it)[3], y + h);
+    }
+  }
+  for (const auto& [x0, y0, x1, y1] : boxes) {
+    ImageData part{static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0), {}};
+    part.pixels.reserve(static_cast<std::size_t>(part.width) * part.height);
+    for (int y = y0; y < y1; ++y) {
+      const auto row = s.atlas.pixels.begin() + static_cast<std::ptrdiff_t>(y) * kAtlasWidth;
+      part.pixels.insert(part.pixels.end(), row + x0, row + x1);
+    }
+    out.push_back({TextureManager::kFontAtlas, "font atlas", std::move(part), TextureOptions{},
+                   std::array{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0)}});
+  }
+  s.atlas_rects.clear();
+  s.atlas_dirty = false;
   return true;
 }
 

@@ -39,6 +39,9 @@ class FontText final : public TextBackend {
   void begin_frame(float pixels_per_point) override;
   TextureId atlas() const override { return {}; }
   bool take_atlas_update(ImageData& out) override;
+  // Only the rectangles of glyphs rasterised since the last upload, one per
+  // shelf row, unless the atlas is new, rebuilt or grown.
+  bool take_atlas_changes(std::vector<TextureUpload>& out) override;
   std::uint64_t generation() const override;
 
   // New definitions take effect at the next frame.

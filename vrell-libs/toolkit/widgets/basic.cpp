@@ -59,6 +59,8 @@ Response separator(Ui& ui) {
   const Vec2 size = row ? Vec2{thickness, ui.style().spacing.interact_size.y}
                         : Vec2{std::max(0.f, ui.available_width()), thickness};
   Response r = ui.allocate_response_with_id(size, ui.auto_id("separator"), Sense::hover());
+  ui.ctx().describe_widget(r, AccessRole::Separator, {});
+  ui.ctx().access_node(r.id).orientation = row ? Orientation::Vertical : Orientation::Horizontal;
   const Stroke s = ui.style().visuals.widgets.noninteractive.bg_stroke;
   const Vec2 c = r.rect.center();
   if (row) ui.painter().line_segment({c.x, r.rect.min.y}, {c.x, r.rect.max.y}, s);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace vrell::tk {
 
@@ -53,17 +54,55 @@ Srgb8 hsv_to_srgb(const Hsv& hsv) {
 
 namespace {
 
+// The square's and the strip's meshes, rebuilt in place while no frame
+// output holds them any more.
+struct PickerMeshes {
+  std::shared_ptr<Mesh> square = std::make_shared<Mesh>();
+  std::shared_ptr<Mesh> strip = std::make_shared<Mesh>();
+};
+
 struct PickerMemory {
   Srgb8 last{};
   Hsv hsv;
   bool seen = false;
+  std::shared_ptr<PickerMeshes> meshes = std::make_shared<PickerMeshes>();
 };
 
 constexpr float kSquare = 160.f;
 constexpr float kHueBar = 18.f;
-constexpr int kCells = 16;
+// Quads per side of the square: the colour is bilinear in saturation and
+// value, a triangle interpolates linearly, so the square is cut finely
+// enough that the two differ by less than a byte.
+constexpr int kSquareQuads = 24;
 
 Color32 opaque(const Srgb8& c) { return Color32::rgb(c[0], c[1], c[2]); }
+
+// A mesh the caller may refill: the one in `slot`, or a fresh one when a
+// painted frame still holds it.
+Mesh& writable(std::shared_ptr<Mesh>& slot) {
+  if (slot.use_count() > 1) slot = std::make_shared<Mesh>();
+  slot->vertices.clear();
+  slot->indices.clear();
+  slot->texture = {};
+  return *slot;
+}
+
+// A grid of (cols + 1) x (rows + 1) vertices over `r`, coloured by `color`
+// at each vertex's fraction across and down.
+template <class F>
+void grid_mesh(Mesh& m, Rect r, int cols, int rows, F&& color) {
+  for (int y = 0; y <= rows; ++y) {
+    const float fy = static_cast<float>(y) / static_cast<float>(rows);
+    for (int x = 0; x <= cols; ++x) {
+      const float fx = static_cast<float>(x) / static_cast<float>(cols);
+      m.vertices.push_back({{r.min.x + fx * r.width(), r.min.y + fy * r.height()}, {0.f, 0.f}, color(fx, fy)});
+    }
+  }
+  const auto at = [&](int x, int y) { return static_cast<std::uint32_t>(y * (cols + 1) + x); };
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x)
+      m.indices.insert(m.indices.end(), {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y), at(x + 1, y + 1), at(x, y + 1)});
+}
 
 }  // namespace
 
@@ -89,12 +128,12 @@ Response color_picker_srgb(Ui& ui, Srgb8& rgb, Id id) {
     hsv.s = std::clamp((q.x - sq.rect.min.x) / sq.rect.width(), 0.f, 1.f);
     hsv.v = std::clamp(1.f - (q.y - sq.rect.min.y) / sq.rect.height(), 0.f, 1.f);
   }
-  const float cw = sq.rect.width() / kCells, ch = sq.rect.height() / kCells;
-  for (int y = 0; y < kCells; ++y) {
-    for (int x = 0; x < kCells; ++x) {
-      const Hsv c{hsv.h, (x + 0.5f) / kCells, 1.f - (y + 0.5f) / kCells};
-      p.rect_filled(Rect::from_min_size(sq.rect.min + Vec2{x * cw, y * ch}, {cw + 0.5f, ch + 0.5f}), {}, opaque(hsv_to_srgb(c)));
-    }
+  PickerMeshes& meshes = *mem.meshes;
+  {
+    Mesh& m = writable(meshes.square);
+    grid_mesh(m, sq.rect, kSquareQuads, kSquareQuads,
+              [&](float fx, float fy) { return opaque(hsv_to_srgb({hsv.h, fx, 1.f - fy})); });
+    p.add(MeshShape{meshes.square});
   }
   const Vec2 mark{sq.rect.min.x + hsv.s * sq.rect.width(), sq.rect.min.y + (1.f - hsv.v) * sq.rect.height()};
   p.circle_stroke(mark, 4.f, Stroke{1.5f, hsv.v > 0.5f ? Color32::black() : Color32::white()});
@@ -108,11 +147,13 @@ Response color_picker_srgb(Ui& ui, Srgb8& rgb, Id id) {
     if (r.action == AccessAction::SetValue && r.number && std::isfinite(*r.number))
       hsv.h = std::clamp(static_cast<float>(*r.number) / 360.f, 0.f, 1.f);
   }
-  constexpr int kHueCells = 36;
-  const float hw = hb.rect.width() / kHueCells;
-  for (int i = 0; i < kHueCells; ++i)
-    p.rect_filled(Rect::from_min_size(hb.rect.min + Vec2{i * hw, 0.f}, {hw + 0.5f, hb.rect.height()}), {},
-                  opaque(hsv_to_srgb({(i + 0.5f) / kHueCells, 1.f, 1.f})));
+  {
+    // Hue is linear in the channels between the six primaries and
+    // secondaries, so six quads give the strip exactly.
+    Mesh& m = writable(meshes.strip);
+    grid_mesh(m, hb.rect, 6, 1, [](float fx, float) { return opaque(hsv_to_srgb({fx, 1.f, 1.f})); });
+    p.add(MeshShape{meshes.strip});
+  }
   const float hx = hb.rect.min.x + hsv.h * hb.rect.width();
   p.rect_stroke(Rect{{hx - 2.f, hb.rect.min.y}, {hx + 2.f, hb.rect.max.y}}, {}, Stroke{1.f, Color32::white()});
   ctx.describe_widget(hb, AccessRole::Slider, "Hue");

@@ -6,18 +6,28 @@
 // is released; one released anywhere else is dropped by the context in the
 // next frame, and nothing happens.
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace vrell::tk {
 
+// The drag picture: a translucent copy of the source's frame, following
+// the pointer (held where it was grabbed) on a tooltip layer above
+// everything, with `label` in it when given.
+void paint_drag_picture(Context& ctx, const Response& source, std::string_view label);
+
 // Starts a drag of `payload` when `source` (a widget sensing drags) starts
-// being dragged. While it is dragged the cursor shows grabbing.
+// being dragged. While it is dragged the cursor shows grabbing and the drag
+// picture follows the pointer.
 template <class T>
-void drag_source(Context& ctx, const Response& source, T payload) {
+void drag_source(Context& ctx, const Response& source, T payload, std::string_view label = {}) {
   if (source.drag_started) ctx.set_drag_payload<T>(std::move(payload));
-  if (source.dragged) ctx.set_cursor(CursorIcon::Grabbing);
+  if (source.dragged && !source.drag_stopped && ctx.drag_payload<T>()) {
+    ctx.set_cursor(CursorIcon::Grabbing);
+    paint_drag_picture(ctx, source, label);
+  }
 }
 
 // The payload of type T being dragged over `target`, if any.

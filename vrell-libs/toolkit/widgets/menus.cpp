@@ -162,12 +162,18 @@ void end_menu(Context& ctx, MenuArea& area) {
 
 std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popup) {
   MenuMemory& mem = memory(ctx, popup);
-  if (target.secondary_clicked()) {
+  // Assistive tools open it through the "ShowContextMenu" action, at the
+  // widget's centre.
+  ctx.access_node(target.id).add_action(AccessAction::ShowContextMenu);
+  const bool by_access = !ctx.input_mut().take_access_requests(target.id, AccessAction::ShowContextMenu).empty();
+  if (target.secondary_clicked() || (by_access && target.enabled)) {
     ctx.open_popup(popup);
     mem.opener.reset();
     mem.from_bar = false;
     const auto& ptr = ctx.input().pointer();
-    mem.origin = target.interact_pointer_pos.value_or(ptr.interact_pos().value_or(target.rect.center()));
+    mem.origin = target.secondary_clicked()
+                     ? target.interact_pointer_pos.value_or(ptr.interact_pos().value_or(target.rect.center()))
+                     : target.rect.center();
     mem.frame.reset();
     ctx.request_repaint();
   }

@@ -394,8 +394,8 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   Response r = ui.interact(rect, wid, Sense::click_and_drag());
   if (r.hovered) ctx.set_cursor(CursorIcon::Text);
   // The accessibility bridge may set the whole text.
-  for (const ev::AccessRequest& rq : ctx.input_mut().take_access_requests(wid)) {
-    if (rq.action != AccessAction::SetValue || !r.enabled) continue;
+  for (const ev::AccessRequest& rq : ctx.input_mut().take_access_requests(wid, AccessAction::SetValue)) {
+    if (!r.enabled) continue;
     const std::string v = filter_typed(rq.value, multiline);
     if (v != txt) {
       ed.checkpoint(EditKind::Other);
@@ -499,6 +499,8 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   ctx.describe_widget(r, role, label.empty() ? hint : label);
   AccessNode& n = ctx.access_node(wid);
   n.value = txt;
+  n.text_cursor = static_cast<std::uint32_t>(state.cursor);
+  n.text_anchor = static_cast<std::uint32_t>(state.anchor);
   n.add_action(AccessAction::SetValue);
   state.had_focus = focused;
   if (state.seen != txt) state.seen = txt;

@@ -1,11 +1,12 @@
 // The accessibility tree as ATK objects, published by atk-bridge.
 //
 // The bridge asks ATK for the root object; the toolkit answers with an
-// application object whose one child is the frame, under which each node of
-// the last published tree is an object (children in publishing order).
-// Objects live as long as their node keeps appearing; names, values and
-// states are kept up to date and announced, so that the clients' caches
-// follow.
+// application object whose children are the frames, one per OS window,
+// under each of which every node of that window's last published tree is an
+// object (children in publishing order). Objects live as long as their node
+// keeps appearing; names, values and states are kept up to date and
+// announced, so that the clients' caches follow. Objects are keyed by
+// window and node id, so two windows may use the same ids.
 #include "vrell-libs/toolkit/a11y/atk/atspi_publisher.hpp"
 
 #include <atk-bridge.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -24,7 +26,12 @@ struct Bridge;
 Bridge* g_bridge = nullptr;
 
 constexpr std::uint64_t kAppKey = ~0ull;
-constexpr std::uint64_t kFrameKey = ~0ull - 1;
+constexpr std::uint64_t kFrameKey = ~0ull - 1;  // the main window's frame
+
+std::uint64_t frame_key(std::uint64_t window) {
+  return window == 0 ? kFrameKey : Id::of("accessibility frame").with(window).value();
+}
+std::uint64_t node_key(std::uint64_t window, Id id) { return window == 0 ? id.value() : id.with(window).value(); }
 
 }  // namespace
 }  // namespace vrell::tk
@@ -46,16 +53,27 @@ struct VrellValueAccessible {
 struct VrellValueAccessibleClass {
   VrellAccessibleClass parent_class;
 };
+struct VrellTextAccessible {
+  VrellAccessible parent_instance;
+};
+struct VrellTextAccessibleClass {
+  VrellAccessibleClass parent_class;
+};
 
 static void vrell_accessible_component_init(AtkComponentIface* iface);
 static void vrell_accessible_action_init(AtkActionIface* iface);
 static void vrell_value_accessible_value_init(AtkValueIface* iface);
+static void vrell_text_accessible_text_init(AtkTextIface* iface);
+static void vrell_text_accessible_editable_init(AtkEditableTextIface* iface);
 
 G_DEFINE_TYPE_WITH_CODE(VrellAccessible, vrell_accessible, ATK_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, vrell_accessible_component_init)
                             G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, vrell_accessible_action_init))
 G_DEFINE_TYPE_WITH_CODE(VrellValueAccessible, vrell_value_accessible, vrell_accessible_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_VALUE, vrell_value_accessible_value_init))
+G_DEFINE_TYPE_WITH_CODE(VrellTextAccessible, vrell_text_accessible, vrell_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, vrell_text_accessible_text_init)
+                            G_IMPLEMENT_INTERFACE(ATK_TYPE_EDITABLE_TEXT, vrell_text_accessible_editable_init))
 
 }  // extern "C"
 
@@ -63,21 +81,30 @@ namespace vrell::tk {
 
 namespace {
 
+// Which interfaces an object offers beyond the component and actions.
+enum class Kind : std::uint8_t { Plain, Value, Text };
+
 struct Entry {
   VrellAccessible* obj = nullptr;
   AccessNode node;
   std::uint64_t parent = 0;
   std::vector<std::uint64_t> children;
   std::uint64_t states = 0;  // the AtkStateType bits last announced
-  bool has_value = false;
+  Kind kind = Kind::Plain;
+  std::uint64_t window = 0;  // the OS window whose tree holds the node
+  bool is_frame = false;
+};
+
+struct WindowState {
+  Rect rect;
+  Id focus;
 };
 
 struct Bridge {
   AtspiPublisher::Options options;
-  AtspiPublisher::RequestSink requests;
+  AtspiPublisher::WindowRequestSink requests;
   std::unordered_map<std::uint64_t, Entry> entries;
-  Rect frame_rect;
-  Id focus;
+  std::unordered_map<std::uint64_t, WindowState> windows;
   bool connected = false;
 };
 
@@ -88,13 +115,19 @@ Entry* entry_of(gpointer obj) {
 }
 
 void request(std::uint64_t key, AccessAction action, std::string value = {}, std::optional<double> number = {}) {
-  if (!g_bridge || !g_bridge->requests || key == kAppKey || key == kFrameKey) return;
-  g_bridge->requests(ev::AccessRequest{Id::from_raw(key), action, std::move(value), number});
+  if (!g_bridge || !g_bridge->requests || key == kAppKey) return;
+  auto it = g_bridge->entries.find(key);
+  if (it == g_bridge->entries.end() || it->second.is_frame) return;
+  g_bridge->requests(it->second.window, ev::AccessRequest{it->second.node.id, action, std::move(value), number});
 }
 
+// The one table from the toolkit's roles to AT-SPI's. Every widget
+// describes itself with one of these roles (nodes no widget described get
+// one from `role_for_undescribed`), so Unknown is never published.
 AtkRole atk_role_of(const AccessNode& n) {
   switch (n.role) {
     case AccessRole::Unknown: return ATK_ROLE_UNKNOWN;
+    case AccessRole::Separator: return ATK_ROLE_SEPARATOR;
     case AccessRole::Window: return ATK_ROLE_INTERNAL_FRAME;
     case AccessRole::Group: return ATK_ROLE_PANEL;
     case AccessRole::Label: return ATK_ROLE_LABEL;
@@ -133,18 +166,29 @@ std::string name_of(const AccessNode& n) {
   return n.label;
 }
 
-bool needs_value(const AccessNode& n) { return n.numeric_value.has_value(); }
+Kind kind_of(const AccessNode& n) {
+  switch (n.role) {
+    case AccessRole::TextInput:
+    case AccessRole::MultilineTextInput:
+    case AccessRole::SearchInput: return Kind::Text;
+    default: break;
+  }
+  return n.numeric_value ? Kind::Value : Kind::Plain;
+}
 
 std::uint64_t bit(AtkStateType s) { return 1ull << static_cast<unsigned>(s); }
 
 std::uint64_t states_of(std::uint64_t key, const Entry& e) {
   std::uint64_t s = bit(ATK_STATE_VISIBLE) | bit(ATK_STATE_SHOWING);
   if (key == kAppKey) return s;
-  if (key == kFrameKey) return s | bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE) | bit(ATK_STATE_ACTIVE);
+  if (e.is_frame) return s | bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE) | bit(ATK_STATE_ACTIVE);
   const AccessNode& n = e.node;
   if (n.enabled) s |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
   if (n.supports(AccessAction::Focus)) s |= bit(ATK_STATE_FOCUSABLE);
-  if (n.focused || (g_bridge && g_bridge->focus == n.id)) s |= bit(ATK_STATE_FOCUSED);
+  bool focused = n.focused;
+  if (g_bridge)
+    if (auto w = g_bridge->windows.find(e.window); w != g_bridge->windows.end()) focused = focused || w->second.focus == n.id;
+  if (focused) s |= bit(ATK_STATE_FOCUSED);
   if (n.selected) s |= bit(ATK_STATE_SELECTABLE) | (*n.selected ? bit(ATK_STATE_SELECTED) : 0);
   if (n.toggled) {
     s |= bit(ATK_STATE_CHECKABLE);
@@ -218,6 +262,8 @@ static void vrell_accessible_class_init(VrellAccessibleClass* klass) {
 static void vrell_accessible_init(VrellAccessible* self) { self->key = 0; }
 static void vrell_value_accessible_class_init(VrellValueAccessibleClass*) {}
 static void vrell_value_accessible_init(VrellValueAccessible*) {}
+static void vrell_text_accessible_class_init(VrellTextAccessibleClass*) {}
+static void vrell_text_accessible_init(VrellTextAccessible*) {}
 
 // ---- AtkComponent ----
 
@@ -226,7 +272,13 @@ static void vrell_accessible_get_extents(AtkComponent* c, gint* x, gint* y, gint
   vrell::tk::Rect r;
   if (e) {
     const std::uint64_t key = reinterpret_cast<VrellAccessible*>(c)->key;
-    r = key == vrell::tk::kFrameKey || key == vrell::tk::kAppKey ? vrell::tk::g_bridge->frame_rect : e->node.rect;
+    if (e->is_frame || key == vrell::tk::kAppKey) {
+      auto& windows = vrell::tk::g_bridge->windows;
+      auto w = windows.find(e->window);
+      if (w != windows.end()) r = w->second.rect;
+    } else {
+      r = e->node.rect;
+    }
   }
   const bool ok = r.is_positive() && r.width() < 1e7f && r.height() < 1e7f && std::abs(r.min.x) < 1e7f && std::abs(r.min.y) < 1e7f;
   if (x) *x = ok ? static_cast<gint>(r.min.x) : 0;
@@ -247,22 +299,44 @@ static void vrell_accessible_component_init(AtkComponentIface* iface) {
   iface->grab_focus = vrell_accessible_grab_focus;
 }
 
-// ---- AtkAction: "click" for nodes that take clicks ----
+// ---- AtkAction: "click" for nodes that take clicks, "ShowContextMenu"
+// for nodes with a context menu ----
+
+namespace {
+struct NamedAction {
+  vrell::tk::AccessAction action;
+  const char* name;
+};
+constexpr NamedAction kActions[] = {{vrell::tk::AccessAction::Click, "click"},
+                                    {vrell::tk::AccessAction::ShowContextMenu, "ShowContextMenu"}};
+
+// The entry's `i`th offered action.
+const NamedAction* action_at(const Entry* e, gint i) {
+  if (!e || i < 0) return nullptr;
+  for (const NamedAction& a : kActions)
+    if (e->node.supports(a.action) && i-- == 0) return &a;
+  return nullptr;
+}
+}  // namespace
 
 static gint vrell_accessible_get_n_actions(AtkAction* a) {
   const Entry* e = entry_of(a);
-  return e && e->node.supports(vrell::tk::AccessAction::Click) ? 1 : 0;
+  gint n = 0;
+  while (action_at(e, n)) ++n;
+  return n;
 }
 
 static gboolean vrell_accessible_do_action(AtkAction* a, gint i) {
   const Entry* e = entry_of(a);
-  if (!e || i != 0 || !e->node.supports(vrell::tk::AccessAction::Click) || !e->node.enabled) return FALSE;
-  vrell::tk::request(reinterpret_cast<VrellAccessible*>(a)->key, vrell::tk::AccessAction::Click);
+  const NamedAction* act = action_at(e, i);
+  if (!act || !e->node.enabled) return FALSE;
+  vrell::tk::request(reinterpret_cast<VrellAccessible*>(a)->key, act->action);
   return TRUE;
 }
 
 static const gchar* vrell_accessible_get_action_name(AtkAction* a, gint i) {
-  return i == 0 && vrell_accessible_get_n_actions(a) == 1 ? "click" : nullptr;
+  const NamedAction* act = action_at(entry_of(a), i);
+  return act ? act->name : nullptr;
 }
 
 static void vrell_accessible_action_init(AtkActionIface* iface) {
@@ -305,6 +379,124 @@ static void vrell_value_accessible_value_init(AtkValueIface* iface) {
   iface->set_value = vrell_value_set_value;
 }
 
+// ---- AtkText and AtkEditableText: text fields ----
+// Offsets are in characters; the node holds its text as UTF-8 in `value`
+// and its caret and selection as byte offsets.
+
+namespace {
+
+const std::string* text_of(gpointer obj) {
+  const Entry* e = entry_of(obj);
+  return e ? &e->node.value : nullptr;
+}
+
+glong char_count(const std::string& t) { return g_utf8_strlen(t.c_str(), static_cast<gssize>(t.size())); }
+
+glong char_offset(const std::string& t, std::uint32_t byte) {
+  const std::size_t b = std::min<std::size_t>(byte, t.size());
+  return g_utf8_pointer_to_offset(t.c_str(), t.c_str() + b);
+}
+
+std::size_t byte_offset(const std::string& t, glong chars) {
+  chars = std::clamp<glong>(chars, 0, char_count(t));
+  return static_cast<std::size_t>(g_utf8_offset_to_pointer(t.c_str(), chars) - t.c_str());
+}
+
+gchar* substring(const std::string& t, gint start, gint end) {
+  const glong n = char_count(t);
+  const glong a = std::clamp<glong>(start, 0, n);
+  const glong b = end < 0 ? n : std::clamp<glong>(end, a, n);
+  return g_utf8_substring(t.c_str(), a, b);
+}
+
+void request_text(gpointer obj, std::string text) {
+  const Entry* e = entry_of(obj);
+  if (!e || !e->node.enabled || !e->node.supports(vrell::tk::AccessAction::SetValue)) return;
+  vrell::tk::request(reinterpret_cast<VrellAccessible*>(obj)->key, vrell::tk::AccessAction::SetValue, std::move(text));
+}
+
+}  // namespace
+
+static gchar* vrell_text_get_text(AtkText* t, gint start, gint end) {
+  const std::string* s = text_of(t);
+  return s ? substring(*s, start, end) : g_strdup("");
+}
+
+static gint vrell_text_get_character_count(AtkText* t) {
+  const std::string* s = text_of(t);
+  return s ? static_cast<gint>(char_count(*s)) : 0;
+}
+
+static gunichar vrell_text_get_character_at_offset(AtkText* t, gint offset) {
+  const std::string* s = text_of(t);
+  if (!s || offset < 0 || offset >= char_count(*s)) return 0;
+  return g_utf8_get_char(g_utf8_offset_to_pointer(s->c_str(), offset));
+}
+
+static gint vrell_text_get_caret_offset(AtkText* t) {
+  const Entry* e = entry_of(t);
+  if (!e || !e->node.text_cursor) return -1;
+  return static_cast<gint>(char_offset(e->node.value, *e->node.text_cursor));
+}
+
+static gint vrell_text_get_n_selections(AtkText* t) {
+  const Entry* e = entry_of(t);
+  return e && e->node.text_cursor && e->node.text_anchor && *e->node.text_cursor != *e->node.text_anchor ? 1 : 0;
+}
+
+static gchar* vrell_text_get_selection(AtkText* t, gint n, gint* start, gint* end) {
+  const Entry* e = entry_of(t);
+  if (start) *start = 0;
+  if (end) *end = 0;
+  if (n != 0 || vrell_text_get_n_selections(t) != 1) return nullptr;
+  const std::string& v = e->node.value;
+  const glong a = char_offset(v, std::min(*e->node.text_cursor, *e->node.text_anchor));
+  const glong b = char_offset(v, std::max(*e->node.text_cursor, *e->node.text_anchor));
+  if (start) *start = static_cast<gint>(a);
+  if (end) *end = static_cast<gint>(b);
+  return substring(v, static_cast<gint>(a), static_cast<gint>(b));
+}
+
+static void vrell_text_accessible_text_init(AtkTextIface* iface) {
+  iface->get_text = vrell_text_get_text;
+  iface->get_character_count = vrell_text_get_character_count;
+  iface->get_character_at_offset = vrell_text_get_character_at_offset;
+  iface->get_caret_offset = vrell_text_get_caret_offset;
+  iface->get_n_selections = vrell_text_get_n_selections;
+  iface->get_selection = vrell_text_get_selection;
+}
+
+static void vrell_editable_set_text_contents(AtkEditableText* t, const gchar* text) {
+  request_text(t, text ? text : "");
+}
+
+static void vrell_editable_insert_text(AtkEditableText* t, const gchar* text, gint length, gint* position) {
+  const std::string* s = text_of(t);
+  if (!s || !text || !position) return;
+  std::string v = *s;
+  const std::size_t n = std::strlen(text);
+  const std::string added(text, length < 0 ? n : std::min(n, static_cast<std::size_t>(length)));
+  v.insert(byte_offset(v, *position), added);
+  *position += static_cast<gint>(char_count(added));
+  request_text(t, std::move(v));
+}
+
+static void vrell_editable_delete_text(AtkEditableText* t, gint start, gint end) {
+  const std::string* s = text_of(t);
+  if (!s) return;
+  std::string v = *s;
+  const std::size_t a = byte_offset(v, start);
+  const std::size_t b = end < 0 ? v.size() : std::max(a, byte_offset(v, end));
+  v.erase(a, b - a);
+  request_text(t, std::move(v));
+}
+
+static void vrell_text_accessible_editable_init(AtkEditableTextIface* iface) {
+  iface->set_text_contents = vrell_editable_set_text_contents;
+  iface->insert_text = vrell_editable_insert_text;
+  iface->delete_text = vrell_editable_delete_text;
+}
+
 // ---- the root ----
 
 static AtkObject* vrell_get_root() {
@@ -321,8 +513,11 @@ namespace vrell::tk {
 
 namespace {
 
-VrellAccessible* make_object(std::uint64_t key, bool value) {
-  auto* obj = static_cast<VrellAccessible*>(g_object_new(value ? vrell_value_accessible_get_type() : vrell_accessible_get_type(), nullptr));
+VrellAccessible* make_object(std::uint64_t key, Kind kind) {
+  const GType type = kind == Kind::Value  ? vrell_value_accessible_get_type()
+                     : kind == Kind::Text ? vrell_text_accessible_get_type()
+                                          : vrell_accessible_get_type();
+  auto* obj = static_cast<VrellAccessible*>(g_object_new(type, nullptr));
   obj->key = key;
   return obj;
 }
@@ -346,24 +541,22 @@ void set_text_props(Entry& e, const std::string& name, AtkRole role) {
 }  // namespace
 
 std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::start(Options options, RequestSink requests) {
+  WindowRequestSink sink;
+  if (requests) sink = [r = std::move(requests)](std::uint64_t, ev::AccessRequest q) { r(std::move(q)); };
+  return start(std::move(options), std::move(sink));
+}
+
+std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::start(Options options,
+                                                                                   WindowRequestSink requests) {
   if (g_bridge) return std::unexpected(std::string("the accessibility publisher is already running"));
-  auto* b = new Bridge{std::move(options), std::move(requests), {}, {}, {}, false};
+  auto* b = new Bridge{std::move(options), std::move(requests), {}, {}, false};
   g_bridge = b;
   Entry app;
-  app.obj = make_object(kAppKey, false);
-  Entry frame;
-  frame.obj = make_object(kFrameKey, false);
-  frame.parent = kAppKey;
-  app.children.push_back(kFrameKey);
+  app.obj = make_object(kAppKey, Kind::Plain);
   b->entries.emplace(kAppKey, std::move(app));
-  b->entries.emplace(kFrameKey, std::move(frame));
   Entry& a = b->entries.at(kAppKey);
-  Entry& f = b->entries.at(kFrameKey);
   set_text_props(a, b->options.app_name, ATK_ROLE_APPLICATION);
-  set_text_props(f, b->options.frame_name, ATK_ROLE_FRAME);
-  atk_object_set_parent(ATK_OBJECT(f.obj), ATK_OBJECT(a.obj));
   a.states = states_of(kAppKey, a);
-  f.states = states_of(kFrameKey, f);
 
   auto* util = static_cast<AtkUtilClass*>(g_type_class_ref(ATK_TYPE_UTIL));
   util->get_root = vrell_get_root;
@@ -379,7 +572,10 @@ std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::star
     g_bridge = nullptr;
     return std::unexpected(std::string("the accessibility bus cannot be reached"));
   }
-  return std::unique_ptr<AtspiPublisher>(new AtspiPublisher());
+  auto pub = std::unique_ptr<AtspiPublisher>(new AtspiPublisher());
+  // The main window's frame is there from the start.
+  pub->publish({}, {});
+  return pub;
 }
 
 AtspiPublisher::~AtspiPublisher() {
@@ -398,60 +594,121 @@ bool AtspiPublisher::pump() {
   return any;
 }
 
-std::size_t AtspiPublisher::published_count() const { return g_bridge ? g_bridge->entries.size() - 2 : 0; }
+std::size_t AtspiPublisher::published_count() const {
+  if (!g_bridge) return 0;
+  std::size_t n = 0;
+  for (const auto& [k, e] : g_bridge->entries) n += k != kAppKey && !e.is_frame;
+  return n;
+}
 
 void AtspiPublisher::publish(const AccessTree& tree, Rect frame_rect) {
+  publish_window(0, g_bridge->options.frame_name, tree, frame_rect);
+}
+
+namespace {
+
+// Announces that `child` left the children of `parent` and lets it go.
+void drop_entry(Bridge& b, std::uint64_t k) {
+  Entry& e = b.entries.at(k);
+  auto pit = b.entries.find(e.parent);
+  if (pit != b.entries.end()) {
+    auto& c = pit->second.children;
+    const auto pos = std::find(c.begin(), c.end(), k);
+    if (pos != c.end()) {
+      const gint index = static_cast<gint>(pos - c.begin());
+      c.erase(pos);
+      g_signal_emit_by_name(pit->second.obj, "children-changed::remove", index, e.obj);
+    }
+  }
+  e.states |= bit(ATK_STATE_DEFUNCT);
+  atk_object_notify_state_change(ATK_OBJECT(e.obj), ATK_STATE_DEFUNCT, TRUE);
+  g_object_unref(e.obj);
+  b.entries.erase(k);
+}
+
+void announce_text_change(Entry& e, const std::string& before) {
+  const std::string& now = e.node.value;
+  if (before == now) return;
+  if (!before.empty())
+    g_signal_emit_by_name(e.obj, "text-remove", 0, static_cast<gint>(char_count(before)), before.c_str());
+  if (!now.empty()) g_signal_emit_by_name(e.obj, "text-insert", 0, static_cast<gint>(char_count(now)), now.c_str());
+}
+
+}  // namespace
+
+void AtspiPublisher::remove_window(std::uint64_t window) {
+  if (window == 0 || !g_bridge) return;
   Bridge& b = *g_bridge;
-  b.frame_rect = frame_rect;
-  b.focus = tree.focus;
+  if (!b.entries.contains(frame_key(window))) return;
+  std::vector<std::uint64_t> gone;
+  for (const auto& [k, e] : b.entries)
+    if (e.window == window && !e.is_frame) gone.push_back(k);
+  // Children before their parents, so that each removal is announced once.
+  for (std::uint64_t k : gone) b.entries.at(k).children.clear();
+  for (std::uint64_t k : gone) drop_entry(b, k);
+  drop_entry(b, frame_key(window));
+  b.windows.erase(window);
+}
+
+void AtspiPublisher::publish_window(std::uint64_t window, std::string_view name, const AccessTree& tree,
+                                    Rect frame_rect) {
+  Bridge& b = *g_bridge;
   auto& entries = b.entries;
+  b.windows[window] = {frame_rect, tree.focus};
+  const std::uint64_t fkey = frame_key(window);
+
+  // The window's frame, made on its first tree.
+  if (!entries.contains(fkey)) {
+    Entry f;
+    f.obj = make_object(fkey, Kind::Plain);
+    f.parent = kAppKey;
+    f.window = window;
+    f.is_frame = true;
+    entries.emplace(fkey, std::move(f));
+    Entry& fe = entries.at(fkey);
+    set_text_props(fe, std::string(name), ATK_ROLE_FRAME);
+    atk_object_set_parent(ATK_OBJECT(fe.obj), ATK_OBJECT(entries.at(kAppKey).obj));
+    fe.states = states_of(fkey, fe);
+    Entry& app = entries.at(kAppKey);
+    app.children.push_back(fkey);
+    g_signal_emit_by_name(app.obj, "children-changed::add", static_cast<gint>(app.children.size() - 1), fe.obj);
+  } else {
+    set_text_props(entries.at(fkey), std::string(name), ATK_ROLE_FRAME);
+  }
 
   // The new children lists.
   std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> kids;
   std::unordered_map<std::uint64_t, const AccessNode*> nodes;
   for (const AccessNode& n : tree.nodes)
-    if (!n.id.is_null()) nodes.emplace(n.id.value(), &n);
+    if (!n.id.is_null()) nodes.emplace(node_key(window, n.id), &n);
+  const auto parent_of = [&](const AccessNode& n) {
+    if (n.parent.is_null()) return fkey;
+    const std::uint64_t p = node_key(window, n.parent);
+    return nodes.contains(p) ? p : fkey;
+  };
   for (const AccessNode& n : tree.nodes) {
-    if (n.id.is_null() || nodes.at(n.id.value()) != &n) continue;
-    const std::uint64_t p = !n.parent.is_null() && nodes.contains(n.parent.value()) ? n.parent.value() : kFrameKey;
-    kids[p].push_back(n.id.value());
+    if (n.id.is_null()) continue;
+    const std::uint64_t k = node_key(window, n.id);
+    if (nodes.at(k) != &n) continue;
+    kids[parent_of(n)].push_back(k);
   }
 
-  // Nodes gone: announced by their parents below, then let go.
+  // Nodes gone (or of another kind now): announced by their parents, then
+  // let go.
   std::vector<std::uint64_t> gone;
   for (const auto& [k, e] : entries)
-    if (k != kAppKey && k != kFrameKey && (!nodes.contains(k) || needs_value(*nodes.at(k)) != e.has_value)) gone.push_back(k);
-
-  // New and updated nodes.
+    if (k != kAppKey && !e.is_frame && e.window == window && (!nodes.contains(k) || kind_of(*nodes.at(k)) != e.kind))
+      gone.push_back(k);
   std::vector<std::uint64_t> fresh;
-  for (const auto& [k, n] : nodes) {
-    auto it = entries.find(k);
-    const bool recreate = it != entries.end() && std::ranges::find(gone, k) != gone.end();
-    if (it == entries.end() || recreate) fresh.push_back(k);
-  }
-  // Detach the gone ones from their parents' lists first.
-  for (std::uint64_t k : gone) {
-    Entry& e = entries.at(k);
-    auto pit = entries.find(e.parent);
-    if (pit != entries.end()) {
-      auto& c = pit->second.children;
-      const auto pos = std::find(c.begin(), c.end(), k);
-      if (pos != c.end()) {
-        const gint index = static_cast<gint>(pos - c.begin());
-        c.erase(pos);
-        g_signal_emit_by_name(pit->second.obj, "children-changed::remove", index, e.obj);
-      }
-    }
-    e.states |= bit(ATK_STATE_DEFUNCT);
-    atk_object_notify_state_change(ATK_OBJECT(e.obj), ATK_STATE_DEFUNCT, TRUE);
-    g_object_unref(e.obj);
-    entries.erase(k);
-  }
+  for (const auto& [k, n] : nodes)
+    if (!entries.contains(k) || std::ranges::find(gone, k) != gone.end()) fresh.push_back(k);
+  for (std::uint64_t k : gone) drop_entry(b, k);
   for (std::uint64_t k : fresh) {
     Entry e;
     e.node = *nodes.at(k);
-    e.has_value = needs_value(e.node);
-    e.obj = make_object(k, e.has_value);
+    e.kind = kind_of(e.node);
+    e.window = window;
+    e.obj = make_object(k, e.kind);
     entries.emplace(k, std::move(e));
   }
 
@@ -460,20 +717,23 @@ void AtspiPublisher::publish(const AccessTree& tree, Rect frame_rect) {
     Entry& e = entries.at(k);
     const bool is_new = std::ranges::find(fresh, k) != fresh.end();
     const bool value_changed = !is_new && (e.node.numeric_value != n->numeric_value || e.node.value != n->value);
+    std::string before;
+    if (value_changed && e.kind == Kind::Text) before = e.node.value;
     e.node = *n;
     if (is_new) e.states = states_of(k, e);
     set_text_props(e, name_of(*n), atk_role_of(*n));
-    const std::uint64_t parent = !n->parent.is_null() && nodes.contains(n->parent.value()) ? n->parent.value() : kFrameKey;
+    const std::uint64_t parent = parent_of(*n);
     if (parent != e.parent || is_new) {
       e.parent = parent;
       atk_object_set_parent(ATK_OBJECT(e.obj), ATK_OBJECT(entries.at(parent).obj));
     }
-    if (value_changed && e.has_value) g_object_notify(G_OBJECT(e.obj), "accessible-value");
+    if (value_changed && e.kind == Kind::Value) g_object_notify(G_OBJECT(e.obj), "accessible-value");
+    if (value_changed && e.kind == Kind::Text) announce_text_change(e, before);
   }
 
   // Children lists: announce removals (moved away) and additions.
   for (auto& [k, e] : entries) {
-    if (k == kAppKey) continue;
+    if (k == kAppKey || e.window != window) continue;
     auto kit = kids.find(k);
     const std::vector<std::uint64_t> want = kit == kids.end() ? std::vector<std::uint64_t>{} : kit->second;
     if (want == e.children) continue;
@@ -489,7 +749,8 @@ void AtspiPublisher::publish(const AccessTree& tree, Rect frame_rect) {
       g_signal_emit_by_name(e.obj, "children-changed::add", static_cast<gint>(i), entries.at(want[i]).obj);
     }
   }
-  for (auto& [k, e] : entries) announce_states(e, k);
+  for (auto& [k, e] : entries)
+    if (e.window == window && k != kAppKey) announce_states(e, k);
 }
 
 }  // namespace vrell::tk

@@ -1,7 +1,9 @@
 #pragma once
 // Publishes the toolkit's accessibility tree on the desktop's accessibility
 // bus (AT-SPI, through ATK and its bridge), so that screen readers and test
-// tools see the application, its frame and one object per widget node.
+// tools see the application, one frame per OS window and one object per
+// widget node. Text fields offer their text, caret and selection (AT-SPI
+// Text) and take new contents (EditableText).
 // What they ask for (click, focus, set a value, step it) comes back as
 // `ev::AccessRequest`s for the next frame's input.
 //
@@ -12,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "vrell-libs/toolkit/a11y/access.hpp"
 
@@ -29,17 +32,28 @@ class AtspiPublisher {
     bool connect = true;
   };
   using RequestSink = std::function<void(ev::AccessRequest)>;
+  // Requests with the window whose tree holds the target (0: the main
+  // window).
+  using WindowRequestSink = std::function<void(std::uint64_t window, ev::AccessRequest)>;
 
   // Connects to the accessibility bus and registers the application; an
   // error text when the bus cannot be reached or a publisher exists.
   static std::expected<std::unique_ptr<AtspiPublisher>, std::string> start(Options options, RequestSink requests);
+  static std::expected<std::unique_ptr<AtspiPublisher>, std::string> start(Options options,
+                                                                          WindowRequestSink requests);
   ~AtspiPublisher();
   AtspiPublisher(const AtspiPublisher&) = delete;
   AtspiPublisher& operator=(const AtspiPublisher&) = delete;
 
   // Mirrors this frame's tree (nodes, names, values, states, rectangles
   // relative to the frame at `frame_rect`) and announces what changed.
+  // The main window's tree, under the frame named `Options::frame_name`.
   void publish(const AccessTree& tree, Rect frame_rect);
+  // The tree of another OS window `window` (not 0), under a frame of its
+  // own named `name`, created on the first call.
+  void publish_window(std::uint64_t window, std::string_view name, const AccessTree& tree, Rect frame_rect);
+  // Takes a window's frame and its objects away (the window closed).
+  void remove_window(std::uint64_t window);
   // Dispatches pending bus messages; returns whether any were handled.
   bool pump();
   // Objects published under the frame (for tests).

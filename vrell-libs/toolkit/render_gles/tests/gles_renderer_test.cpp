@@ -93,7 +93,7 @@ TEST(GlesRenderer, MatchesTheReferenceRasteriserAtOneAndTwoPixelsPerPoint) {
   }
 }
 
-TEST(GlesRenderer, TextureDeltasCreateReplaceAndFreePerSpace) {
+TEST(GlesRenderer, TextureDeltasCreateReplaceAndFreeInTheSharedRegistry) {
   Gl gl;
   GlesRenderer& r = *gl.renderer;
   TextureManager textures;
@@ -112,9 +112,13 @@ TEST(GlesRenderer, TextureDeltasCreateReplaceAndFreePerSpace) {
   EXPECT_EQ(at(img, 24, 8), Color32::rgb(0, 0, 255));
   EXPECT_EQ(at(img, 40, 8), Color32::rgb(255, 0, 0));
   EXPECT_EQ(at(img, 56, 8), Color32::rgb(0, 0, 255));
-  // Another window's context numbers its textures itself: the same id in
-  // space 1 is not this texture.
-  EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 1), 8, 8), Color32{});
+  // Every window draws from the one registry: the same id in another
+  // window's space is this texture; only the font atlas is per space.
+  EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 1), 24, 8), Color32::rgb(0, 0, 255));
+  EXPECT_EQ(r.texture_size(1, *id), r.texture_size(0, *id));
+  // A closing window takes only its atlas along.
+  r.drop_space(1);
+  EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 1), 8, 8), Color32::rgb(255, 0, 0));
 
   // Replaced in place (same id); clamped now, so no repeat.
   ASSERT_EQ(textures.load("view2d", ImageData::filled(1, 1, Color32::rgb(0, 255, 0)), TextureOptions{}), id);

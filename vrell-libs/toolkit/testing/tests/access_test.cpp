@@ -110,3 +110,115 @@ TEST(ToolkitAccess, ModalBlocksActionsBelow) {
 
 }  // namespace access_test
 }  // namespace vrell::tk::testing
+
+namespace vrell::tk::testing {
+namespace access_test {
+
+// Frames run in the recycling form give what fresh frames give: reused
+// nodes carry nothing over from the node that lived in them before, and
+// shapes, events and input are those of the frame.
+TEST(ToolkitAccess, RecycledFramesMatchFreshOnes) {
+  Context fresh(std::make_unique<ManualClock>()), reused(std::make_unique<ManualClock>());
+  FullOutput last;
+  RawInput input;
+  const auto scene = [](Context& ctx, int frame) {
+    Painter p = ctx.layer_painter(LayerId::background());
+    // A different set of widgets each frame, so nodes move between slots.
+    for (int i = frame % 3; i < 6 + frame % 4; ++i) {
+      const Rect r = Rect::from_min_size({10.f, 30.f * static_cast<float>(i)}, {100.f, 24.f});
+      const Response resp = ctx.interact(r, Id::of("w").with(static_cast<std::uint64_t>(i)),
+                                         i % 2 ? Sense::clicks() : Sense::hover(), LayerId::background());
+      if (i % 3 == 0) ctx.describe_widget(resp, AccessRole::Slider, "a much longer label than sixteen bytes " + std::to_string(i));
+      if (i % 3 == 1) ctx.describe_widget(resp, AccessRole::Label, "text " + std::to_string(frame));
+      AccessNode& n = ctx.access_node(resp.id);
+      if (i == frame % 5) {
+        n.selected = true;
+        n.numeric_value = frame;
+      }
+      p.rect_filled(r, {}, Color32::gray(static_cast<std::uint8_t>(10 * i)));
+      p.text(r.center(), Align2::center_center(), "w" + std::to_string(i), {12.f}, Color32::gray(static_cast<std::uint8_t>(20 * frame)));
+    }
+  };
+  for (int frame = 0; frame < 12; ++frame) {
+    RawInput raw;
+    raw.screen_rect = Rect{{0.f, 0.f}, {400.f, 400.f}};
+    raw.events.push_back(ev::PointerMoved{{50.f, 30.f * static_cast<float>(frame % 6) + 5.f}});
+    input.screen_rect = raw.screen_rect;
+    input.events = raw.events;
+    fresh.begin_frame(raw);
+    scene(fresh, frame);
+    const FullOutput want = fresh.end_frame();
+    reused.begin_frame(input, std::move(last));
+    EXPECT_TRUE(input.events.empty());
+    scene(reused, frame);
+    last = reused.end_frame();
+    ASSERT_EQ(last.access.nodes.size(), want.access.nodes.size()) << frame;
+    for (std::size_t i = 0; i < want.access.nodes.size(); ++i) {
+      const AccessNode &a = last.access.nodes[i], &b = want.access.nodes[i];
+      EXPECT_EQ(a.id, b.id);
+      EXPECT_EQ(a.role, b.role);
+      EXPECT_EQ(a.label, b.label);
+      EXPECT_EQ(a.value, b.value);
+      EXPECT_EQ(a.selected, b.selected);
+      EXPECT_EQ(a.numeric_value, b.numeric_value);
+      EXPECT_EQ(a.actions, b.actions);
+      EXPECT_EQ(a.rect, b.rect);
+    }
+    EXPECT_EQ(record_shapes(last.shapes).size(), record_shapes(want.shapes).size());
+    for (std::size_t i = 0; i < want.shapes.size() && i < last.shapes.size(); ++i) {
+      const PaintRecord a = record_of(last.shapes[i]), b = record_of(want.shapes[i]);
+      EXPECT_EQ(a.rect, b.rect);
+      EXPECT_EQ(a.fill, b.fill);
+      EXPECT_EQ(a.text, b.text);
+    }
+    EXPECT_EQ(last.access.events.size(), want.access.events.size());
+  }
+}
+
+// Each window recycles its own output: the main window's nodes and shapes
+// never show up in the tool window's output or the other way round, each
+// keeps its own scale, and the shared font atlas goes out once, with the
+// first output of the frame.
+TEST(ToolkitAccess, ViewportsRecycleTheirOwnOutputs) {
+  const ViewportId tool = ViewportId::of("tool");
+  Context ctx(std::make_unique<ManualClock>());
+  FullOutput main_last, tool_last;
+  RawInput main_in, tool_in;
+  const auto widget = [](Context& c, std::string_view name, float y) {
+    const Response r = c.interact(Rect::from_min_size({10.f, y}, {80.f, 20.f}), Id::of(name), Sense::clicks(),
+                                  LayerId::background());
+    c.describe_widget(r, AccessRole::Button, std::string(name));
+    c.layer_painter(LayerId::background()).rect_filled(r.rect, {}, Color32::gray(90));
+  };
+  for (int frame = 0; frame < 5; ++frame) {
+    main_in.screen_rect = Rect{{0.f, 0.f}, {400.f, 300.f}};
+    main_in.events.push_back(ev::PointerMoved{{20.f, 15.f}});
+    tool_in.screen_rect = Rect{{0.f, 0.f}, {200.f, 100.f}};
+    tool_in.native_pixels_per_point = 2.f;
+    ctx.begin_frame(main_in, std::move(main_last));
+    EXPECT_TRUE(main_in.events.empty());
+    for (const char* name : {"a", "b", "c"}) widget(ctx, name, 30.f * static_cast<float>(name[0] - 'a'));
+    ctx.begin_viewport(tool, tool_in, std::move(tool_last));
+    widget(ctx, "t", 10.f);
+    tool_last = ctx.end_viewport();
+    widget(ctx, "d", 100.f);
+    main_last = ctx.end_frame();
+
+    std::vector<std::string> main_labels, tool_labels;
+    for (const AccessNode& n : main_last.access.nodes) main_labels.push_back(n.label);
+    for (const AccessNode& n : tool_last.access.nodes) tool_labels.push_back(n.label);
+    EXPECT_EQ(main_labels, (std::vector<std::string>{"a", "b", "c", "d"})) << frame;
+    EXPECT_EQ(tool_labels, std::vector<std::string>{"t"}) << frame;
+    EXPECT_EQ(main_last.shapes.size(), 4u) << frame;
+    EXPECT_EQ(tool_last.shapes.size(), 1u) << frame;
+    EXPECT_EQ(main_last.pixels_per_point, 1.f);
+    EXPECT_EQ(tool_last.pixels_per_point, 2.f);
+    int atlas = 0;
+    for (const FullOutput* out : {&tool_last, &main_last})
+      for (const TextureUpload& u : out->textures_delta.set) atlas += u.id == TextureManager::kFontAtlas;
+    EXPECT_EQ(atlas, frame == 0 ? 1 : 0) << frame;
+  }
+}
+
+}  // namespace access_test
+}  // namespace vrell::tk::testing

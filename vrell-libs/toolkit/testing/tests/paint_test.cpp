@@ -144,6 +144,28 @@ TEST(ToolkitPaint, ShadowsFadeOutward) {
   }
 }
 
+TEST(ToolkitPaint, DarkThemeShadowsShowAroundAWindow) {
+  // A window and a menu of the dark theme over its panel colour: the
+  // shadows darken the panel visibly beside and below them.
+  const Visuals v = Visuals::dark();
+  for (const Shadow& sh : {v.window_shadow, v.popup_shadow}) {
+    const Rect win{{60, 40}, {200, 140}};
+    const RgbaImage img = paint(
+        [&](Painter& p) {
+          p.rect_filled(Rect{{0, 0}, {260, 220}}, {}, v.panel_fill);
+          p.shadow(win, v.window_corner_radius, sh);
+          p.rect(win, v.window_corner_radius, v.window_fill, v.window_stroke);
+        },
+        1.f, {260.f, 220.f});
+    const int panel = v.panel_fill.r;
+    const auto darker = [&](int x, int y) { return panel - img.at(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)).r; };
+    EXPECT_GE(darker(130, 142), 10) << "just below, blur " << sh.blur;
+    EXPECT_GE(darker(202, 90), 8) << "just right, blur " << sh.blur;
+    EXPECT_GE(darker(130, 140 + static_cast<int>(sh.offset.y)), 4) << "below by the offset, blur " << sh.blur;
+    EXPECT_EQ(darker(130, 140 + static_cast<int>(sh.offset.y + sh.blur) + 2), 0) << "beyond the blur";
+  }
+}
+
 TEST(ToolkitPaint, ImagesSampleTheirTextureTinted) {
   const TextureId tex{7};
   const auto sampler = [&](TextureId t, Vec2 uv) {

@@ -321,6 +321,42 @@ TEST(Atlas, GrowingKeepsEarlierGalleysOnTheirTexels) {
   EXPECT_FALSE(t.take_atlas_update(up));
 }
 
+TEST(Atlas, OnlyTheChangedRectanglesAreUploaded) {
+  FontText t;
+  t.begin_frame(1.f);
+  t.layout({"Parameter", {12.f}});
+  std::vector<TextureUpload> ups;
+  ASSERT_TRUE(t.take_atlas_changes(ups));
+  ASSERT_EQ(ups.size(), 1u);
+  EXPECT_FALSE(ups[0].offset) << "the first upload is the whole atlas";
+  ImageData mirror = ups[0].image;
+  EXPECT_FALSE(t.take_atlas_changes(ups));
+
+  // New glyphs on two sizes (two shelves): a patch per shelf, small, and
+  // the patched copy equals the atlas.
+  ups.clear();
+  t.layout({"xyzQWK", {12.f}});
+  t.layout({"big", {30.f}});
+  ASSERT_TRUE(t.take_atlas_changes(ups));
+  ASSERT_GE(ups.size(), 2u);
+  std::size_t texels = 0;
+  for (const TextureUpload& u : ups) {
+    ASSERT_TRUE(u.offset);
+    EXPECT_EQ(u.id, TextureManager::kFontAtlas);
+    texels += u.image.pixels.size();
+    const auto [x0, y0] = *u.offset;
+    for (std::uint32_t y = 0; y < u.image.height; ++y)
+      for (std::uint32_t x = 0; x < u.image.width; ++x)
+        mirror.pixels[(y0 + y) * mirror.width + x0 + x] = u.image.pixels[y * u.image.width + x];
+  }
+  EXPECT_LT(texels * 20, mirror.pixels.size()) << "patches, not the atlas";
+  EXPECT_EQ(mirror.pixels, t.atlas_image().pixels);
+  // Text already rasterised uploads nothing.
+  ups.clear();
+  t.layout({"Parameter", {12.f}});
+  EXPECT_FALSE(t.take_atlas_changes(ups));
+}
+
 TEST(Atlas, AFullAtlasIsRebuiltAtTheNextFrame) {
   FontText t;
   t.begin_frame(1.f);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/toolkit/widgets/gallery.hpp"
 #include "vrell-libs/toolkit/widgets/gallery_windows.hpp"
 
 namespace vrell::tk {
@@ -61,6 +62,59 @@ TEST(WindowsGallery, MenusWindowModalContextMenuAndDrops) {
   p.run(script::drag(note, note_zone, 4));
   p.run(script::drag(p.at("Graph 2"), graph_zone, 4));
   EXPECT_EQ(p.s.log, (std::vector<std::string>{"about log", "export EXR", "delete", "note hello", "graph 2"}));
+}
+
+}  // namespace gallery_windows_test
+}  // namespace vrell::tk
+
+namespace vrell::tk {
+namespace gallery_windows_test {
+
+// Every node of both gallery pages has a role, also with menus, windows,
+// popups and modals open.
+TEST(WindowsGallery, EveryNodeHasARole) {
+  std::vector<std::string> unknown;
+  const auto check = [&](const AccessTree& t, std::string_view when) {
+    for (const AccessNode& n : t.nodes)
+      if (n.role == AccessRole::Unknown)
+        unknown.push_back(std::string(when) + ": '" + n.label + "' at " + std::to_string(n.rect.min.x) + "," +
+                          std::to_string(n.rect.min.y) + " " + std::to_string(n.rect.width()) + "x" +
+                          std::to_string(n.rect.height()));
+  };
+  Page p;
+  check(p.h.access(), "start");
+  p.run(script::click(p.at("Help")));
+  check(p.h.access(), "help menu");
+  p.run(script::click(p.at("About")));
+  check(p.h.access(), "about window");
+  p.run(script::click(p.at("Confirm...")));
+  check(p.h.access(), "modal");
+  p.run(script::key(Key::Escape));
+  p.run(script::click(p.at("File")));
+  p.run({script::move(p.at("Export"))});
+  check(p.h.access(), "submenu");
+  p.run(script::key(Key::Escape));
+  p.run(script::key(Key::Escape));
+  p.run(script::click(p.at("Context area"), PointerButton::Secondary));
+  check(p.h.access(), "context menu");
+
+  Harness g{{800.f, 700.f}};
+  GalleryState gs;
+  const testing::UiFn gui = [&](Context& ctx) {
+    Ui root = central_ui(ctx);
+    show_gallery(root, gs);
+  };
+  g.run_idle(3, gui);
+  check(g.access(), "gallery");
+  for (const AccessNode& n : std::vector<AccessNode>(g.access().nodes)) {
+    if (n.role != AccessRole::ComboBox && n.role != AccessRole::ColorWell) continue;
+    g.run(script::click(n.rect.center()), gui);
+    g.run_idle(2, gui);
+    check(g.access(), "popup of " + n.label);
+    g.run(script::key(Key::Escape), gui);
+    g.run_idle(2, gui);
+  }
+  EXPECT_TRUE(unknown.empty()) << ::testing::PrintToString(unknown);
 }
 
 }  // namespace gallery_windows_test

@@ -298,6 +298,8 @@ TEST(Menus, ContextMenuOpensOnSecondaryClickAtThePointerAndClosesOutside) {
     if (n.rect.width() == 300.f) area = &n;
   ASSERT_NE(area, nullptr);
   const Vec2 at = area->rect.min + Vec2{40.f, 50.f};
+  const Id area_id = area->id;
+  const Vec2 area_center = area->rect.center();
   m.run(script::click(at, PointerButton::Primary));
   EXPECT_FALSE(m.context_open);
   m.run({script::move(at), script::press(at, PointerButton::Secondary)});
@@ -318,6 +320,17 @@ TEST(Menus, ContextMenuOpensOnSecondaryClickAtThePointerAndClosesOutside) {
   m.run(script::click(center_of(m.h, "Rename")));
   EXPECT_EQ(m.context_picks, 1);
   EXPECT_FALSE(m.context_open);
+  // Assistive tools see the action and open the menu with it, at the
+  // widget's centre; widgets without a context menu do not offer it.
+  const AccessNode* again = m.h.access().find(area_id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->supports(AccessAction::ShowContextMenu));
+  EXPECT_FALSE(m.h.access().find_by_label("File")->supports(AccessAction::ShowContextMenu));
+  m.h.ctx().queue_access_request({area_id, AccessAction::ShowContextMenu, {}, {}});
+  m.frames(3);
+  EXPECT_TRUE(m.context_open);
+  ASSERT_NE(m.h.access().find_by_label("Rename"), nullptr);
+  EXPECT_GE(m.h.access().find_by_label("Rename")->rect.min.x, area_center.x);
 }
 
 // ---- colours ----
@@ -372,6 +385,50 @@ TEST(Colour, SwatchTogglesThePickerAndWritesTheDecodedColour) {
   EXPECT_FALSE(changed);
 }
 
+TEST(Colour, PickerSquareAndHueStripAreSmoothGradients) {
+  Harness h;
+  Srgb8 rgb{40, 160, 220};
+  auto ui = [&](Context& ctx) {
+    Ui root = central_ui(ctx);
+    color_picker_srgb(root, rgb, Id::of("picker"));
+  };
+  h.run({{}, {}}, ui);
+  const Hsv hsv = srgb_to_hsv(rgb);
+  const AccessNode* sv = h.access().find_by_label("Saturation and value");
+  const AccessNode* hue = h.access().find_by_label("Hue");
+  ASSERT_TRUE(sv && hue);
+  const auto img = h.render(Color32::black());
+  const auto near = [](Color32 a, Srgb8 b, int tol) {
+    return std::abs(a.r - b[0]) <= tol && std::abs(a.g - b[1]) <= tol && std::abs(a.b - b[2]) <= tol;
+  };
+  // Every pixel centre of the square shows its own saturation and value
+  // (within rounding), so neighbouring pixels differ by a few steps at most.
+  const Rect sr = sv->rect;
+  const Vec2 mark{sr.min.x + hsv.s * sr.width(), sr.min.y + (1.f - hsv.v) * sr.height()};
+  int off = 0, jumps = 0;
+  for (int y = 0; y < static_cast<int>(sr.height()); ++y) {
+    for (int x = 0; x < static_cast<int>(sr.width()); ++x) {
+      const float px = sr.min.x + x + 0.5f, py = sr.min.y + y + 0.5f;
+      if (std::abs(px - mark.x) < 8.f && std::abs(py - mark.y) < 8.f) continue;  // the marker
+      const Srgb8 want = hsv_to_srgb({hsv.h, (px - sr.min.x) / sr.width(), 1.f - (py - sr.min.y) / sr.height()});
+      const Color32 got = img.at(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
+      off += !near(got, want, 2);
+      if (x > 0) {
+        const Color32 left = img.at(static_cast<std::uint32_t>(px) - 1, static_cast<std::uint32_t>(py));
+        jumps += std::abs(got.r - left.r) > 4 || std::abs(got.g - left.g) > 4 || std::abs(got.b - left.b) > 4;
+      }
+    }
+  }
+  EXPECT_EQ(off, 0) << "pixels off their colour";
+  EXPECT_EQ(jumps, 0) << "steps between neighbouring pixels";
+  // The strip at a few hues, exact to rounding.
+  for (float f : {0.02f, 1.f / 6.f, 0.3f, 0.5f, 0.71f, 0.97f}) {
+    const float px = hue->rect.min.x + std::floor(f * hue->rect.width()) + 0.5f;
+    const Color32 got = img.at(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(hue->rect.center().y + 4.f));
+    EXPECT_TRUE(near(got, hsv_to_srgb({(px - hue->rect.min.x) / hue->rect.width(), 1.f, 1.f}), 2)) << f;
+  }
+}
+
 // ---- drag and drop ----
 
 struct Graph {
@@ -389,7 +446,7 @@ TEST(DragDrop, PayloadOnlyOfferedToTargetsOfItsType) {
   auto ui = [&](Context& ctx) {
     Ui root = central_ui(ctx);
     Response src = root.allocate_response_with_id({100.f, 30.f}, Id::of("src"), Sense::drags());
-    drag_source(ctx, src, Graph{7});
+    drag_source(ctx, src, Graph{7}, "Graph 7");
     root.add_space(40.f);
     auto g = drop_zone<Graph>(root, Id::of("graph-zone"), [](Ui& ui) { ui.allocate_space({200.f, 60.f}); });
     root.add_space(40.f);
@@ -419,6 +476,13 @@ TEST(DragDrop, PayloadOnlyOfferedToTargetsOfItsType) {
         ui);
   EXPECT_TRUE(graph_hover);
   EXPECT_FALSE(graph_drop);
+  // The drag picture: the source's frame and its label, moved with the
+  // pointer, painted last.
+  const auto recs = h.records();
+  ASSERT_GE(recs.size(), 2u);
+  const Vec2 moved = gz.center() - src.center();
+  EXPECT_EQ(recs.back().text, "Graph 7");
+  EXPECT_EQ(recs[recs.size() - 2].rect, src.translate(moved));
   h.run({script::release(gz.center())}, ui);
   ASSERT_TRUE(graph_drop);
   EXPECT_EQ(graph_drop->index, 7);

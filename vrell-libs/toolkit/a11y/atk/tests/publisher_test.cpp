@@ -47,7 +47,7 @@ TEST(AtspiPublisher, MirrorsTheTreeAndTurnsActionsIntoRequests) {
   opt.connect = false;
   auto pub = AtspiPublisher::start(opt, [&](ev::AccessRequest r) { requests.push_back(std::move(r)); });
   ASSERT_TRUE(pub) << pub.error();
-  EXPECT_FALSE(AtspiPublisher::start(opt, {})) << "one publisher per process";
+  EXPECT_FALSE(AtspiPublisher::start(opt, AtspiPublisher::RequestSink{})) << "one publisher per process";
 
   AccessTree tree;
   AccessNode win = node("win", AccessRole::Window, "Export");
@@ -140,6 +140,106 @@ TEST(AtspiPublisher, MirrorsTheTreeAndTurnsActionsIntoRequests) {
   EXPECT_FALSE(atk_action_do_action(ATK_ACTION(gone), 0));
   g_object_unref(gone);
   EXPECT_EQ(requests.size(), 3u);
+}
+
+TEST(AtspiPublisher, OneFramePerWindowTextFieldsAndContextMenus) {
+  std::vector<std::pair<std::uint64_t, ev::AccessRequest>> requests;
+  AtspiPublisher::Options opt;
+  opt.connect = false;
+  auto pub = AtspiPublisher::start(
+      opt, [&](std::uint64_t w, ev::AccessRequest r) { requests.emplace_back(w, std::move(r)); });
+  ASSERT_TRUE(pub) << pub.error();
+
+  // The same ids in both windows: a field in each.
+  AccessNode field = node("field", AccessRole::TextInput, "Name");
+  field.value = "h\u00e9llo w\u00f6rld";
+  field.text_cursor = 7;  // after "héllo " (é is two bytes)
+  field.text_anchor = 1;
+  field.add_action(AccessAction::SetValue);
+  field.add_action(AccessAction::ShowContextMenu);
+  AccessTree main_tree;
+  main_tree.nodes = {field};
+  AccessTree second_tree;
+  AccessNode other = field;
+  other.value = "second";
+  other.text_cursor = other.text_anchor = 6;
+  other.role = AccessRole::MultilineTextInput;
+  second_tree.nodes = {other};
+  (*pub)->publish(main_tree, Rect::from_min_size({0.f, 0.f}, {640.f, 480.f}));
+  (*pub)->publish_window(7, "Library", second_tree, Rect::from_min_size({0.f, 0.f}, {300.f, 200.f}));
+  EXPECT_EQ((*pub)->published_count(), 2u);
+
+  AtkObject* root = atk_get_root();
+  ASSERT_EQ(atk_object_get_n_accessible_children(root), 2);
+  Child f0(root, 0), f1(root, 1);
+  EXPECT_EQ(atk_object_get_role(f1.obj), ATK_ROLE_FRAME);
+  EXPECT_EQ(name(f0.obj), "Olvenic");
+  EXPECT_EQ(name(f1.obj), "Library");
+  gint x, y, wd, ht;
+  atk_component_get_extents(ATK_COMPONENT(f1.obj), &x, &y, &wd, &ht, ATK_XY_WINDOW);
+  EXPECT_EQ((std::array{wd, ht}), (std::array{300, 200}));
+  ASSERT_EQ(atk_object_get_n_accessible_children(f0.obj), 1);
+  ASSERT_EQ(atk_object_get_n_accessible_children(f1.obj), 1);
+  Child a(f0.obj, 0), b(f1.obj, 0);
+  ASSERT_NE(a.obj, b.obj);
+  EXPECT_EQ(atk_object_get_role(a.obj), ATK_ROLE_ENTRY);
+  ASSERT_TRUE(ATK_IS_TEXT(a.obj));
+  ASSERT_TRUE(ATK_IS_EDITABLE_TEXT(a.obj));
+
+  // Text: content, character offsets, caret and selection.
+  AtkText* t = ATK_TEXT(a.obj);
+  EXPECT_EQ(atk_text_get_character_count(t), 11);
+  gchar* all = atk_text_get_text(t, 0, -1);
+  EXPECT_STREQ(all, "h\u00e9llo w\u00f6rld");
+  g_free(all);
+  gchar* part = atk_text_get_text(t, 6, 9);
+  EXPECT_STREQ(part, "w\u00f6r");
+  g_free(part);
+  EXPECT_EQ(atk_text_get_character_at_offset(t, 1), 0xe9u);
+  EXPECT_EQ(atk_text_get_caret_offset(t), 6);
+  ASSERT_EQ(atk_text_get_n_selections(t), 1);
+  gint s0 = -1, s1 = -1;
+  gchar* sel = atk_text_get_selection(t, 0, &s0, &s1);
+  EXPECT_STREQ(sel, "\u00e9llo ");
+  EXPECT_EQ((std::array{s0, s1}), (std::array{1, 6}));
+  g_free(sel);
+  EXPECT_EQ(atk_text_get_n_selections(ATK_TEXT(b.obj)), 0);
+
+  // EditableText: new contents, insertions and deletions become SetValue
+  // requests for the window that holds the field.
+  atk_editable_text_set_text_contents(ATK_EDITABLE_TEXT(b.obj), "replaced");
+  gint pos = 5;
+  atk_editable_text_insert_text(ATK_EDITABLE_TEXT(a.obj), "XY", 2, &pos);
+  EXPECT_EQ(pos, 7);
+  atk_editable_text_delete_text(ATK_EDITABLE_TEXT(a.obj), 0, 6);
+  // Actions: click is not offered, the context menu is.
+  ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(a.obj)), 1);
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(a.obj), 0), "ShowContextMenu");
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(a.obj), 0));
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[0].first, 7u);
+  EXPECT_EQ(requests[0].second.target, field.id);
+  EXPECT_EQ(requests[0].second.action, AccessAction::SetValue);
+  EXPECT_EQ(requests[0].second.value, "replaced");
+  EXPECT_EQ(requests[1].first, 0u);
+  EXPECT_EQ(requests[1].second.value, "h\u00e9lloXY w\u00f6rld");
+  EXPECT_EQ(requests[2].second.value, "w\u00f6rld");
+  EXPECT_EQ(requests[3].second.action, AccessAction::ShowContextMenu);
+
+  // The text follows the tree; a closed window takes its frame along.
+  field.value = "new";
+  main_tree.nodes = {field};
+  (*pub)->publish(main_tree, Rect::from_min_size({0.f, 0.f}, {640.f, 480.f}));
+  gchar* now = atk_text_get_text(t, 0, -1);
+  EXPECT_STREQ(now, "new");
+  g_free(now);
+  g_object_ref(f1.obj);
+  AtkObject* closed = f1.obj;
+  (*pub)->remove_window(7);
+  EXPECT_EQ(atk_object_get_n_accessible_children(root), 1);
+  EXPECT_TRUE(has_state(closed, ATK_STATE_DEFUNCT));
+  g_object_unref(closed);
+  EXPECT_EQ((*pub)->published_count(), 1u);
 }
 
 }  // namespace publisher_test

@@ -223,6 +223,68 @@ TEST(ShellDisplay, MainAndBorderlessWindowsDrawTheirScenes) {
   fs::remove(temp_settings("windows"));
 }
 
+// One texture registry for every window: a texture loaded by the main
+// window draws the same pixels in an extra window, even after that window
+// loaded a texture of its own (which a registry per window would number
+// like the main window's).
+class TextureApp final : public App {
+ public:
+  std::optional<TextureId> main_tex, own_tex;
+  int frames = 0;
+  void ui(Context& ctx, Frame& frame) override {
+    if (!main_tex) {
+      ImageData checker{4, 4, {}};
+      for (std::uint8_t i = 0; i < 16; ++i)
+        checker.pixels.push_back(Color32::rgb(static_cast<std::uint8_t>(16 * i), static_cast<std::uint8_t>(255 - 12 * i),
+                                              static_cast<std::uint8_t>((i % 3) * 100)));
+      main_tex = ctx.load_texture("checker", std::move(checker), TextureOptions::nearest_repeat()).value();
+    }
+    draw(ctx, *main_tex);
+    ViewportBuilder b;
+    b.title = "second";
+    b.inner_size = Vec2{200.f, 120.f};
+    b.position = Vec2{1620.f, 40.f};
+    b.decorations = false;
+    frame.show_viewport_immediate(kSecond, b, [this](Context& c, Frame&) {
+      if (!own_tex) own_tex = c.load_texture("own", ImageData::filled(1, 1, Color32::rgb(0, 255, 0)), {}).value();
+      draw(c, *main_tex);
+    });
+    ++frames;
+    ctx.request_repaint();
+  }
+  static void draw(Context& ctx, TextureId tex) {
+    ctx.layer_painter(LayerId::background()).image(tex, {{20, 20}, {84, 84}}, {{0, 0}, {2, 2}}, Color32::white());
+  }
+};
+
+TEST(ShellDisplay, ATextureDrawsTheSameImageInEveryWindow) {
+  NativeOptions o = main_options(temp_settings("textures"));
+  o.persistence = false;
+  TextureApp* app = nullptr;
+  auto shell = Shell::start(o, [&](CreationContext&) {
+    auto a = std::make_unique<TextureApp>();
+    app = a.get();
+    return a;
+  });
+  ASSERT_TRUE(shell) << shell.error();
+  (*shell)->set_capture_frames(true);
+  for (int i = 0; i < 300 && !(app->frames >= 3 && (*shell)->last_frame(kSecond)); ++i) (*shell)->run_frame();
+  const auto main = (*shell)->last_frame(ViewportId::root());
+  const auto second = (*shell)->last_frame(kSecond);
+  ASSERT_TRUE(main && second);
+  ASSERT_TRUE(app->own_tex);
+  EXPECT_NE(*app->own_tex, *app->main_tex);
+  int differ = 0;
+  for (std::uint32_t y = 20; y < 84; ++y)
+    for (std::uint32_t x = 20; x < 84; ++x)
+      differ += main->pixels[y * main->width + x] != second->pixels[y * second->width + x];
+  EXPECT_EQ(differ, 0);
+  // And it is the checker, repeated twice across the square (texel 5 at
+  // 8 points a texel, two tiles).
+  EXPECT_EQ(second->pixels[(20 + 8 + 4) * second->width + 20 + 8 + 4], Color32::rgb(80, 195, 200));
+  EXPECT_EQ(second->pixels[(20 + 40 + 4) * second->width + 20 + 40 + 4], Color32::rgb(80, 195, 200));
+}
+
 TEST(ShellDisplay, XServerInputArrivesInOrderWithinOneFrame) {
   Running r(main_options(temp_settings("input")));
   ASSERT_TRUE(r.frames_until([&] { return r.shell->root_info().focused || r.app->frame_nr > 20; }));

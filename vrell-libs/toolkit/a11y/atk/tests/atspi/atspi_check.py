@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Drives the accessibility demo through AT-SPI: finds the frame "Olvenic",
-clicks its push button and checks that the click reached the frame, then
-sets the slider's value. Run under dbus-run-session; prints "SKIP: ..." and
+"""Drives the accessibility demo through AT-SPI: finds the frames "Olvenic"
+and "Notes" (one per window), clicks the push button and checks that the
+click reached the frame, sets the slider's value, reads the fields' text
+through the Text interface and sets it through EditableText, and checks
+that no object has the role "unknown". Run under dbus-run-session; prints "SKIP: ..." and
 succeeds when the accessibility bus cannot start here. Every wait has a
 deadline, and an alarm ends the whole check."""
 import os
@@ -91,21 +93,25 @@ try:
             time.sleep(0.1)
         fail("timed out waiting for " + what)
 
-    def find_frame():
+    def find_frame(name):
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
             if app is None:
                 continue
             for child in app:
-                if child is not None and child.getRole() == pyatspi.ROLE_FRAME and child.name == "Olvenic":
+                if child is not None and child.getRole() == pyatspi.ROLE_FRAME and child.name == name:
                     return child
         return None
 
-    frame = wait_for('a frame named "Olvenic"', find_frame)
+    frame = wait_for('a frame named "Olvenic"', lambda: find_frame("Olvenic"))
+    notes = wait_for('a frame named "Notes"', lambda: find_frame("Notes"))
+    if frame.getApplication() != notes.getApplication():
+        fail("the two frames belong to different applications")
 
-    def find(role, name):
-        frame.clearCache()
-        return pyatspi.findDescendant(frame, lambda o: o is not None and o.getRole() == role and o.name == name)
+    def find(role, name, top=None):
+        top = top or frame
+        top.clearCache()
+        return pyatspi.findDescendant(top, lambda o: o is not None and o.getRole() == role and o.name == name)
 
     button = wait_for('the push button "Press me"', lambda: find(pyatspi.ROLE_PUSH_BUTTON, "Press me"))
     action = button.queryAction()
@@ -122,6 +128,30 @@ try:
     value.currentValue = 0.75
     wait_for("the slider at 0.75", lambda: abs(slider.queryValue().currentValue - 0.75) < 1e-9)
     wait_for('the label "Level: 0.75"', lambda: find(pyatspi.ROLE_LABEL, "Level: 0.75"))
-    print("OK: frame found, button clicked, slider set", flush=True)
+
+    field = wait_for('the entry "Name"', lambda: find(pyatspi.ROLE_ENTRY, "Name"))
+    text = field.queryText()
+    if text.getText(0, -1) != "Brick wall" or text.characterCount != 10:
+        fail("unexpected field text: %r" % text.getText(0, -1))
+    field.queryEditableText().setTextContents("Mossy stone")
+    wait_for('the label "Name: Mossy stone"', lambda: find(pyatspi.ROLE_LABEL, "Name: Mossy stone"))
+    if field.queryText().getText(0, -1) != "Mossy stone":
+        fail("the field did not take the new text")
+
+    area = wait_for('the multi-line entry "Notes"', lambda: find(pyatspi.ROLE_ENTRY, "Notes", notes))
+    if area.queryText().getText(0, -1) != "first line\nsecond line":
+        fail("unexpected notes text: %r" % area.queryText().getText(0, -1))
+    area.queryEditableText().insertText(area.queryText().characterCount, "\nthird", 6)
+    wait_for('the label "Lines: 3"', lambda: find(pyatspi.ROLE_LABEL, "Lines: 3", notes))
+
+    unknown = []
+    for top in (frame, notes):
+        top.clearCache()
+        for obj in pyatspi.findAllDescendants(top, lambda o: o is not None):
+            if obj.getRole() == pyatspi.ROLE_UNKNOWN:
+                unknown.append(obj.name)
+    if unknown:
+        fail("objects of role unknown: %r" % unknown)
+    print("OK: two frames, button clicked, slider set, fields read and set, every role known", flush=True)
 finally:
     cleanup()
