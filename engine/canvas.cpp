@@ -19,7 +19,7 @@ constexpr std::string_view kFunctionEdit = "graph.function.edit";
 constexpr float kCanvasLimit = 10000000.0f;
 constexpr float kGrid = 32.0f;
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+using command_helpers::no_graph;
 
 
 std::expected<const Node*, EngineError> active_node(const PackageState& p, NodeId id) {

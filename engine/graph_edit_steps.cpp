@@ -14,7 +14,7 @@
 namespace olv {
 namespace {
 
-EngineError no_graph(std::size_t index) { return EngineError(GraphError::no_graph(std::to_string(index))); }
+using command_helpers::no_graph;
 
 Json power_of_two(std::int32_t exponent) {
   if (exponent >= 0 && exponent < 64) return Json(std::uint64_t{1} << exponent);

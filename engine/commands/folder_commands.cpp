@@ -23,9 +23,7 @@ namespace {
 constexpr std::size_t kMaxFolders = 16384;
 constexpr std::size_t kMaxDescriptionBytes = 65536;
 
-std::unexpected<EngineError> fail(std::string_view command, std::string_view message) {
-  return std::unexpected(EngineError(command_error(command, message)));
-}
+using command_helpers::fail;
 
 std::unexpected<CommandError> refuse(std::string_view command, std::string_view message) {
   return std::unexpected(command_error(command, message));

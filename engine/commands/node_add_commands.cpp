@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kAdd = "graph.node.add";
 
-std::unexpected<EngineError> fail(std::string message) {
+std::unexpected<EngineError> fail_add(std::string message) {
   return std::unexpected(EngineError(command_error_owned(kAdd, std::move(message))));
 }
 
@@ -53,18 +53,18 @@ std::expected<std::vector<std::pair<std::string, Value>>, EngineError> read_para
     std::optional<Value> value;
     if (def.id == "graph_instance" && key == "graph") {
       const JsonString* name = arg.if_string();
-      if (name == nullptr) return fail("`graph` is a graph name");
+      if (name == nullptr) return fail_add("`graph` is a graph name");
       value = Value::of_text(*name);
     } else if (def.id == "input_value" && key == "default") {
       value = input_default(arg);
-      if (!value) return fail("default must be a scalar or vector value");
+      if (!value) return fail_add("default must be a scalar or vector value");
     } else {
       const ParameterDefinition* p = def.parameter(key);
-      if (p == nullptr) return fail("`" + std::string(def.id) + "` has no parameter `" + key + "`");
+      if (p == nullptr) return fail_add("`" + std::string(def.id) + "` has no parameter `" + key + "`");
       value = Value::from_json_arg(p->default_value, arg);
-      if (!value) return fail("`" + key + "` takes a " + std::string(p->default_value.kind_name()));
+      if (!value) return fail_add("`" + key + "` takes a " + std::string(p->default_value.kind_name()));
     }
-    if (auto problem = validate_value_graphs(*value)) return fail(std::move(*problem));
+    if (auto problem = validate_value_graphs(*value)) return fail_add(std::move(*problem));
     out.emplace_back(key, std::move(*value));
   }
   return out;
@@ -108,12 +108,12 @@ std::expected<Json, EngineError> handle_graph_node_add(Session& session, const J
   const PackageState& state = session.package;
   if (state.active_graph >= state.document.graphs.size()) return std::unexpected(no_graph(state.active_graph));
   const Graph& active = std::as_const(state.document).graphs[state.active_graph];
-  if (active.function) return fail("use function operations in a Function Graph");
+  if (active.function) return fail_add("use function operations in a Function Graph");
 
   const std::optional<std::string>& def_id = args->def;
-  if (!def_id) return fail("`def` is required (see library.list)");
+  if (!def_id) return fail_add("`def` is required (see library.list)");
   const NodeDefinition* def = node_definition(*def_id);
-  if (def == nullptr) return fail("unknown node `" + *def_id + "`");
+  if (def == nullptr) return fail_add("unknown node `" + *def_id + "`");
 
   auto params = read_parameters(*def, args->params);
   if (!params) return std::unexpected(std::move(params.error()));

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/commands/file_cmds.hpp"
-#include "engine/commands/resource_cmds.hpp"
+#include "engine/commands/file_commands.hpp"
+#include "engine/commands/resource_commands.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/package_fixtures.hpp"
 #include "formats/codecs/export_image.hpp"

@@ -29,7 +29,7 @@
 // sized from a file's header are all made here; the C libraries' own
 // buffers come from malloc and are not counted.
 
-namespace hostile_input_tests {
+namespace {
 thread_local bool g_counting = false;
 thread_local std::size_t g_requested = 0;
 
@@ -45,7 +45,7 @@ void* counted_alloc(std::size_t size, std::size_t align) {
 // Kept out of line, where the compiler cannot pair it with the new
 // expressions it would otherwise see through.
 [[gnu::noinline]] void counted_free(void* p) noexcept { std::free(p); }
-}  // namespace hostile_input_tests
+}  // namespace
 
 void* operator new(std::size_t size) { return counted_alloc(size, 0); }
 void* operator new[](std::size_t size) { return counted_alloc(size, 0); }
@@ -83,7 +83,7 @@ void operator delete(void* p, std::size_t, std::align_val_t) noexcept { counted_
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { counted_free(p); }
 
 namespace olv {
-namespace hostile_input_tests {
+namespace {
 
 using test::Bytes;
 
@@ -368,5 +368,5 @@ TEST(HostileInput, NormalsWithoutDataOfAnotherCountAreNotRead) {
   EXPECT_LT(cost.requested, std::size_t{1} << 20);
 }
 
-}  // namespace hostile_input_tests
+}  // namespace
 }  // namespace olv

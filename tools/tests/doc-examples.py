@@ -185,7 +185,8 @@ CHECKS = {
     "tools/run.sh nodes --category atomic --filter blur": check_nodes,
 }
 # Commands of the section that are not examples of the program.
-NOT_RUN = {"tools/test.sh", "tools/bench.sh [--benchmark_filter=...]"}
+NOT_RUN = {"tools/test.sh", "tools/bench.sh [--benchmark_filter=...]", "tools/build-cost.sh [build dir]",
+           "CXX=clang++-19 tools/test.sh", "tools/fuzz.sh [FUZZER|all] [SECONDS]"}
 
 
 def readme(source, build):

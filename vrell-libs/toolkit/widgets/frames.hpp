@@ -106,10 +106,17 @@ struct Panel {
   // A line between the panel and the free area.
   bool separator = true;
 
-  static Panel top(Id id, std::optional<float> size = std::nullopt) { return {PanelSide::Top, id, size}; }
-  static Panel bottom(Id id, std::optional<float> size = std::nullopt) { return {PanelSide::Bottom, id, size}; }
-  static Panel left(Id id, std::optional<float> size = std::nullopt) { return {PanelSide::Left, id, size}; }
-  static Panel right(Id id, std::optional<float> size = std::nullopt) { return {PanelSide::Right, id, size}; }
+  static Panel with(PanelSide side, Id id, std::optional<float> size) {
+    Panel p;
+    p.side = side;
+    p.id = id;
+    p.size = size;
+    return p;
+  }
+  static Panel top(Id id, std::optional<float> size = std::nullopt) { return with(PanelSide::Top, id, size); }
+  static Panel bottom(Id id, std::optional<float> size = std::nullopt) { return with(PanelSide::Bottom, id, size); }
+  static Panel left(Id id, std::optional<float> size = std::nullopt) { return with(PanelSide::Left, id, size); }
+  static Panel right(Id id, std::optional<float> size = std::nullopt) { return with(PanelSide::Right, id, size); }
 
   template <class F>
   PanelOutput show(Context& ctx, F&& add) const {
