@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <random>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "core/file_descriptor.hpp"
 #include "core/json.hpp"
 #include "core/text.hpp"
+#include "formats/files/atomic_write.hpp"
 
 namespace olv {
 
@@ -271,11 +273,18 @@ std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& r
   if (!folder) return std::unexpected(std::move(folder.error()));
   const Fd parent = std::move(*folder);
   auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
-  std::string temp = "." + name + "." + std::to_string(::getpid()) + ".tmp";
-  // A temporary of this process id left by a crashed process goes first.
-  ::unlinkat(parent.get(), temp.c_str(), 0);
-  Fd file(::openat(parent.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file.valid()) return failed(errno);
+  // A temporary of our own, created exclusively: an entry of the drawn name,
+  // whoever made it, is never opened or removed; another name is drawn.
+  std::string temp;
+  Fd file;
+  for (int attempt = 0;; ++attempt) {
+    std::random_device device;
+    const std::uint64_t nonce = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    temp = atomic_write_temporary(name, nonce).string();
+    file = Fd(::openat(parent.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (file.valid()) break;
+    if (errno != EEXIST || attempt >= 16) return failed(errno);
+  }
   int error = fill_new_file(std::move(file), bytes);
   if (error == 0 && ::renameat(parent.get(), temp.c_str(), parent.get(), name.c_str()) != 0) error = errno;
   if (error != 0) {

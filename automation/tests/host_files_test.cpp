@@ -150,9 +150,17 @@ TEST_P(BeneathTest, AtomicWritesFoldersAndResources) {
   ASSERT_TRUE(create_dir_beneath(roots_, "out/deep").has_value());
   EXPECT_TRUE(fs::is_directory(root_ / "out" / "deep" / "er"));
 
+  // Files that look like temporaries of the target are someone else's: kept.
+  const std::string pid = std::to_string(::getpid());
+  spit(root_ / "out" / ("." + std::string("doc.sbs.") + pid + ".tmp"), "mine");
+  spit(root_ / "out" / "doc.sbs.tmp", "mine too");
   ASSERT_TRUE(write_file_beneath(roots_, "out/doc.sbs", bytes_of("one")).has_value());
   ASSERT_TRUE(write_file_beneath(roots_, "out/doc.sbs", bytes_of("two")).has_value());
   EXPECT_EQ(slurp(root_ / "out" / "doc.sbs"), "two");
+  EXPECT_EQ(slurp(root_ / "out" / ("." + std::string("doc.sbs.") + pid + ".tmp")), "mine");
+  EXPECT_EQ(slurp(root_ / "out" / "doc.sbs.tmp"), "mine too");
+  fs::remove(root_ / "out" / ("." + std::string("doc.sbs.") + pid + ".tmp"));
+  fs::remove(root_ / "out" / "doc.sbs.tmp");
   auto missing = write_file_beneath(roots_, "nowhere/doc.sbs", bytes_of("x"));
   ASSERT_FALSE(missing.has_value());
   EXPECT_TRUE(missing.error().text().starts_with("I/O: write `nowhere/doc.sbs` failed: "));
