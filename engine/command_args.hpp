@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/vector_types.hpp"
 #include "core/json_record.hpp"
 #include "engine/canvas_records.hpp"
 #include "engine/canvas_target.hpp"
@@ -112,6 +113,19 @@ struct ArgJson {
   static void write(W& w, const Json* v) {
     if (v != nullptr) w.value(*v);
     else w.null();
+  }
+};
+
+// The written form of a point argument, shared by the point kinds whose
+// reading rules differ: [x, y], or null when absent.
+struct PointArgWriter {
+  template <class W>
+  static void write(W& w, const std::optional<Float2>& v) {
+    if (!v) return w.null();
+    w.begin_array();
+    w.f32((*v)[0]);
+    w.f32((*v)[1]);
+    w.end_array();
   }
 };
 

@@ -43,16 +43,8 @@ std::optional<std::string> text_argument(const Json& args, std::string_view key)
 
 // ---- arguments
 // The "at" argument, position_argument's rule.
-struct PositionArg {
+struct PositionArg : PointArgWriter {
   static ArgStatus take(const Json* value, std::optional<Float2>& out);
-  template <class W>
-  static void write(W& w, const std::optional<Float2>& v) {
-    if (!v) return w.null();
-    w.begin_array();
-    w.f32((*v)[0]);
-    w.f32((*v)[1]);
-    w.end_array();
-  }
 };
 // A clip in edit.copy's form; refused with "bad clip: {reason}".
 struct ClipArg {

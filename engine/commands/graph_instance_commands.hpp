@@ -41,18 +41,10 @@ struct UnsignedIdArg {
   }
 };
 // A point, read_point_arg's rule; anything else reads as absent.
-struct CanvasPointArg {
+struct CanvasPointArg : PointArgWriter {
   static ArgStatus take(const Json* value, std::optional<Float2>& out) {
     out = read_point_arg(value);
     return {};
-  }
-  template <class W>
-  static void write(W& w, const std::optional<Float2>& v) {
-    if (!v) return w.null();
-    w.begin_array();
-    w.f32((*v)[0]);
-    w.f32((*v)[1]);
-    w.end_array();
   }
 };
 

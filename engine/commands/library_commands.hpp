@@ -65,16 +65,8 @@ struct JsonRecord<LibraryListArgs> {
 // library.add: the entry's id (text); the canvas, function (null as
 // absent) and pattern, are read by the command; at is [x, y] of finite
 // numbers, else (0, 0); snapToGrid only the JSON true.
-struct LibraryAtArg {
+struct LibraryAtArg : PointArgWriter {
   static ArgStatus take(const Json* value, std::optional<Float2>& out);
-  template <class W>
-  static void write(W& w, const std::optional<Float2>& v) {
-    if (!v) return w.null();
-    w.begin_array();
-    w.f32((*v)[0]);
-    w.f32((*v)[1]);
-    w.end_array();
-  }
 };
 struct LibraryAddArgs {
   std::optional<std::string> entry;

@@ -19,16 +19,8 @@ namespace olv {
 // selects only it. {"id": new node id}.
 // "at" of graph.node.add: the first two elements of a list as numbers that
 // stay finite as 32-bit floats; anything else reads as absent.
-struct NodeAtArg {
+struct NodeAtArg : PointArgWriter {
   static ArgStatus take(const Json* value, std::optional<Float2>& out);
-  template <class W>
-  static void write(W& w, const std::optional<Float2>& v) {
-    if (!v) return w.null();
-    w.begin_array();
-    w.f32((*v)[0]);
-    w.f32((*v)[1]);
-    w.end_array();
-  }
 };
 // An unsigned integer (Json::as_u64); anything else reads as absent.
 struct U64ValueArg {

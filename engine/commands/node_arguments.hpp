@@ -38,18 +38,10 @@ std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& s
 
 // Field kinds of these rules (engine/json_args.hpp):
 // a point, finite_point_argument's rule; anything else reads as absent.
-struct PointArg {
+struct PointArg : PointArgWriter {
   static ArgStatus take(const Json* value, std::optional<Float2>& out) {
     out = finite_point_argument(value);
     return {};
-  }
-  template <class W>
-  static void write(W& w, const std::optional<Float2>& v) {
-    if (!v) return w.null();
-    w.begin_array();
-    w.f32((*v)[0]);
-    w.f32((*v)[1]);
-    w.end_array();
   }
 };
 // The node ids of target_node_ids ("ids" and "id") and the node of

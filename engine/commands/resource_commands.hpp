@@ -63,16 +63,8 @@ struct JsonRecord<ImportResourceArgs> {
 
 // The "at" of graph.resource.add: the first two elements of a list as
 // numbers finite as 32-bit floats; anything else reads as absent.
-struct ResourceAtArg {
+struct ResourceAtArg : PointArgWriter {
   static ArgStatus take(const Json* value, std::optional<Float2>& out);
-  template <class W>
-  static void write(W& w, const std::optional<Float2>& v) {
-    if (!v) return w.null();
-    w.begin_array();
-    w.f32((*v)[0]);
-    w.f32((*v)[1]);
-    w.end_array();
-  }
 };
 
 // graph.resource.add: the resource by name (text), the open package it is in
