@@ -50,7 +50,7 @@ struct PointerMoved { Vec2 pos; };
 struct PointerGone {};
 struct PointerButton { Vec2 pos; tk::PointerButton button = tk::PointerButton::Primary; bool pressed = false; Modifiers modifiers; };
 // Delta in `unit`s (points unless told otherwise); positive y scrolls content down.
-struct MouseWheel { Vec2 delta; WheelUnit unit = WheelUnit::Point; TouchPhase phase = TouchPhase::Move; Modifiers modifiers; };
+struct MouseWheel { Vec2 delta; WheelUnit unit = WheelUnit::Point; TouchPhase phase = TouchPhase::Move; Modifiers modifiers{}; };
 struct Key {
   tk::Key key = tk::Key::Escape;
   std::optional<tk::Key> physical_key;
