@@ -66,6 +66,10 @@ struct NativeOptions {
   // context (a nested viewport frame each: input and paint of their own,
   // everything else shared).
   bool native_viewports = true;
+  // Publish every window's accessibility tree on the desktop's
+  // accessibility bus (when the toolkit was built with it and a session bus
+  // is there; NO_AT_BRIDGE=1 turns it off too).
+  bool accessibility = true;
 };
 
 // What the app creator gets: the settings store (none when the shell
@@ -117,6 +121,8 @@ class Shell {
   std::shared_ptr<const ImageData> last_frame(ViewportId id) const;
   // Milliseconds the last frame took (input to buffer swap).
   double last_frame_ms() const;
+  // Whether the windows' accessibility trees are published on the bus.
+  bool accessibility_published() const;
 
  private:
   friend class ShellFrame;

@@ -7,6 +7,9 @@
 #include <map>
 #include <mutex>
 
+#if VRELL_SHELL_ACCESSIBILITY
+#include "vrell-libs/toolkit/a11y/atk/atspi_publisher.hpp"
+#endif
 #include "vrell-libs/toolkit/paint/tessellator.hpp"
 #include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
@@ -136,6 +139,8 @@ struct WakeState {
   Clock::time_point start = Clock::now();
   double due = std::numeric_limits<double>::infinity();
   Uint32 event = 0;
+  // Pushed when accessibility-bus messages wait to be dispatched.
+  Uint32 bus_event = 0;
   bool alive = true;
 };
 
@@ -162,12 +167,18 @@ struct Shell::Impl {
   double last_frame_ms = 0.0;
   std::map<CursorIcon, SDL_Cursor*> cursors;
   CursorIcon cursor = CursorIcon::Default;
+#if VRELL_SHELL_ACCESSIBILITY
+  std::unique_ptr<AtspiPublisher> publisher;
+#endif
 
   ~Impl() {
     {
       std::lock_guard lock(wake->mutex);
       wake->alive = false;
     }
+#if VRELL_SHELL_ACCESSIBILITY
+    publisher.reset();
+#endif
     ctx->set_repaint_waker({});
     for (auto& [icon, c] : cursors) SDL_FreeCursor(c);
     if (gl) {
@@ -233,12 +244,15 @@ struct Shell::Impl {
     SDL_GL_MakeCurrent(root->window, gl);
     // A window with a texture space of its own takes its font atlas along.
     if (it->second->space != root->space) renderer->drop_space(it->second->space);
+#if VRELL_SHELL_ACCESSIBILITY
+    if (publisher) publisher->remove_window(id.value);
+#endif
     SDL_DestroyWindow(it->second->window);
     viewports.erase(it);
   }
 
   void dispatch(const SDL_Event& e) {
-    if (e.type == wake->event) return;
+    if (e.type == wake->event || e.type == wake->bus_event) return;
     if (e.type == SDL_QUIT) {
       root->close_pending = true;
       return;
@@ -478,6 +492,81 @@ struct Shell::Impl {
 
   void frame_of(Viewport& vp, const std::function<void(Context&, Frame&)>& body);
 
+  // Accessibility: the tree of every OS window is published on the bus
+  // after its frame, under a frame object of its own (the main window's
+  // first). What assistive tools ask for (a click, new text, a value)
+  // arrives as input of the window whose tree holds the target; bus
+  // messages wake the loop (`Shell::wait`), so they are answered without
+  // waiting for other input.
+  void start_accessibility(const std::string& title) {
+#if VRELL_SHELL_ACCESSIBILITY
+    const auto set = [](const char* name) {
+      const char* v = std::getenv(name);
+      return v != nullptr && *v != '\0';
+    };
+    // Only with a session bus to find the accessibility bus on (else the
+    // bus library may try to launch one), and not when turned off the
+    // desktop's way.
+    const char* off = std::getenv("NO_AT_BRIDGE");
+    if (!options.accessibility || (off && std::string_view(off) == "1")) return;
+    if (!set("DBUS_SESSION_BUS_ADDRESS") && !set("AT_SPI_BUS_ADDRESS")) return;
+    AtspiPublisher::Options o;
+    o.app_name = options.app_name;
+    o.frame_name = title;
+    auto started = AtspiPublisher::start(std::move(o), [this](std::uint64_t window, ev::AccessRequest r) {
+      for (auto& [id, vp] : viewports)
+        if (id.value == window) {
+          vp->pending_events.push_back(std::move(r));
+          return;
+        }
+    });
+    if (!started) {
+      std::fprintf(stderr, "accessibility is off: %s\n", started.error().c_str());
+      return;
+    }
+    publisher = std::move(*started);
+    publisher->set_waker([wake = wake] {
+      std::lock_guard lock(wake->mutex);
+      if (!wake->alive) return;
+      SDL_Event e{};
+      e.type = wake->bus_event;
+      SDL_PushEvent(&e);
+    });
+#else
+    (void)title;
+#endif
+  }
+
+  // Dispatches the accessibility bus's messages; true when requests for a
+  // frame arrived.
+  bool pump_accessibility() {
+#if VRELL_SHELL_ACCESSIBILITY
+    if (!publisher) return false;
+    std::size_t before = 0;
+    for (auto& [id, vp] : viewports) before += vp->pending_events.size();
+    publisher->pump();
+    std::size_t after = 0;
+    for (auto& [id, vp] : viewports) after += vp->pending_events.size();
+    return after != before;
+#else
+    return false;
+#endif
+  }
+
+  void publish_accessibility(Viewport& vp, const FullOutput& out) {
+#if VRELL_SHELL_ACCESSIBILITY
+    if (!publisher) return;
+    const Rect r = vp.info.inner_rect.value_or(Rect{});
+    if (&vp == root) {
+      publisher->publish(out.access, r);
+    } else {
+      publisher->publish_window(vp.id.value, vp.info.title, out.access, r);
+    }
+#else
+    (void)vp, (void)out;
+#endif
+  }
+
   void save_now() {
     if (!store) return;
     app->save(*store);
@@ -573,6 +662,7 @@ void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Fram
   body(c, frame);
   FullOutput out = &vp == root ? c.end_frame() : c.end_viewport();
   app->frame_output(vp.id, out);
+  publish_accessibility(vp, out);
   platform_output(out.platform);
   draw(vp, out);
   if (out.repaint_after) {
@@ -610,7 +700,8 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::start(NativeOptions op
   impl->sdl_up = true;
   const std::string_view video = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   impl->server = video == "x11" ? DisplayServer::X11 : video == "wayland" ? DisplayServer::Wayland : DisplayServer::Other;
-  impl->wake->event = SDL_RegisterEvents(1);
+  impl->wake->event = SDL_RegisterEvents(2);
+  impl->wake->bus_event = impl->wake->event + 1;
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -669,6 +760,7 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::start(NativeOptions op
     e.type = wake->event;
     SDL_PushEvent(&e);
   });
+  impl->start_accessibility(b.title);
   CreationContext cc{*impl->ctx, impl->store ? &*impl->store : nullptr, impl->ctx->repaint_handle()};
   impl->app = creator(cc);
   if (!impl->app) return std::unexpected("the application could not be created");
@@ -679,6 +771,7 @@ void Shell::run_frame() {
   Impl& s = *impl_;
   if (s.closed) return;
   const auto t0 = Clock::now();
+  s.pump_accessibility();
   s.pump();
   s.next_frame_due = std::numeric_limits<double>::infinity();
   {
@@ -710,6 +803,8 @@ void Shell::run_frame() {
     }
   }
   if (seconds_since(s.last_save) >= s.app->auto_save_interval()) s.save_now();
+  // Sends what publishing announced, and watches the bus again.
+  s.pump_accessibility();
   s.last_frame_ms = seconds_since(t0) * 1000.0;
 }
 
@@ -721,15 +816,31 @@ bool Shell::wait(double max_seconds) {
         std::chrono::duration<double>(s.last_save - s.start).count() + s.app->auto_save_interval();
     return std::min({s.next_frame_due, s.wake->due, save_due});
   };
-  const double first = due();
-  const double now = s.now();
-  if (first <= now) return true;
-  const double left = std::min(first - now, std::max(max_seconds, 0.0));
-  // SDL_WaitEventTimeout leaves the event queued when given no event.
-  const int ms = static_cast<int>(std::min(left * 1000.0, 1.0e6));
-  if (ms > 0 && SDL_WaitEventTimeout(nullptr, ms) == 1) return true;
-  if (ms <= 0 && SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
-  return s.now() >= due();
+  const double until = s.now() + std::max(max_seconds, 0.0);
+  // Accessibility-bus messages are dispatched here; only the requests
+  // among them (not questions the published tree answers) make a frame due.
+  const auto bus_messages = [&] {
+    SDL_Event e;
+    bool any = false;
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, s.wake->bus_event, s.wake->bus_event) > 0) any = true;
+    return any;
+  };
+  const auto other_events = [&] {
+    return SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0;
+  };
+  while (true) {
+    if (bus_messages() && s.pump_accessibility()) return true;
+    if (other_events()) return true;
+    const double first = due();
+    const double now = s.now();
+    if (first <= now) return true;
+    if (now >= until) return false;
+    const double left = std::min(first, until) - now;
+    // SDL_WaitEventTimeout leaves the event queued when given no event.
+    const int ms = static_cast<int>(std::min(left * 1000.0, 1.0e6));
+    if (ms <= 0) return s.now() >= due();
+    if (SDL_WaitEventTimeout(nullptr, ms) != 1) return s.now() >= due();
+  }
 }
 
 void Shell::run() {
@@ -771,6 +882,13 @@ std::shared_ptr<const ImageData> Shell::last_frame(ViewportId id) const {
   return it == impl_->viewports.end() ? nullptr : it->second->last_frame;
 }
 double Shell::last_frame_ms() const { return impl_->last_frame_ms; }
+bool Shell::accessibility_published() const {
+#if VRELL_SHELL_ACCESSIBILITY
+  return impl_->publisher != nullptr;
+#else
+  return false;
+#endif
+}
 
 std::expected<void, std::string> run_native(NativeOptions options, const AppCreator& creator) {
   auto shell = Shell::start(std::move(options), creator);

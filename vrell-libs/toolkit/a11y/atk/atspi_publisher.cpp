@@ -12,9 +12,17 @@
 #include <atk-bridge.h>
 #include <atk/atk.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -100,13 +108,121 @@ struct WindowState {
   Id focus;
 };
 
+// Watches the descriptors of the GUI thread's main context (the bus
+// connection among them) while the GUI thread sleeps elsewhere, and calls
+// the waker once when one is ready or the context's next timer is due. The
+// GUI thread hands it the descriptors after each dispatch (`arm`); the
+// watcher only polls them, it never touches GLib.
+class BusWatcher {
+ public:
+  explicit BusWatcher(std::function<void()> wake) : wake_(std::move(wake)) {
+    interrupt_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    thread_ = std::thread([this] { run(); });
+  }
+  ~BusWatcher() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    poke();
+    cv_.notify_all();
+    thread_.join();
+    if (interrupt_ >= 0) close(interrupt_);
+  }
+  BusWatcher(const BusWatcher&) = delete;
+  BusWatcher& operator=(const BusWatcher&) = delete;
+
+  // The descriptors to watch now, and milliseconds until the context's
+  // next timer (-1: none).
+  void arm(std::vector<pollfd> fds, int timeout_ms) {
+    {
+      std::lock_guard lock(mutex_);
+      fds_ = std::move(fds);
+      timeout_ms_ = timeout_ms;
+      armed_ = true;
+      ++generation_;
+    }
+    poke();
+    cv_.notify_all();
+  }
+
+ private:
+  void poke() {
+    if (interrupt_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(interrupt_, &one, sizeof one);
+  }
+  void run() {
+    std::vector<pollfd> fds;
+    std::unique_lock lock(mutex_);
+    while (true) {
+      cv_.wait(lock, [&] { return quit_ || armed_; });
+      if (quit_) return;
+      fds = fds_;
+      const int timeout = timeout_ms_;
+      const std::uint64_t generation = generation_;
+      lock.unlock();
+      fds.push_back({interrupt_, POLLIN, 0});
+      const int r = poll(fds.data(), static_cast<nfds_t>(fds.size()), timeout);
+      std::uint64_t drained = 0;
+      if (fds.back().revents & POLLIN) [[maybe_unused]] const ssize_t n = read(interrupt_, &drained, sizeof drained);
+      lock.lock();
+      if (quit_) return;
+      // New descriptors (or an interrupted wait): watch again.
+      if (generation != generation_ || (r < 0 && errno == EINTR)) continue;
+      bool ready = r == 0;  // the timer is due
+      for (std::size_t i = 0; i + 1 < fds.size(); ++i) ready = ready || fds[i].revents != 0;
+      if (!ready) continue;
+      armed_ = false;
+      lock.unlock();
+      wake_();
+      lock.lock();
+    }
+  }
+
+  std::function<void()> wake_;
+  int interrupt_ = -1;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<pollfd> fds_;
+  int timeout_ms_ = -1;
+  bool armed_ = false;
+  bool quit_ = false;
+  std::uint64_t generation_ = 0;
+  std::thread thread_;
+};
+
 struct Bridge {
   AtspiPublisher::Options options;
   AtspiPublisher::WindowRequestSink requests;
   std::unordered_map<std::uint64_t, Entry> entries;
   std::unordered_map<std::uint64_t, WindowState> windows;
   bool connected = false;
+  std::unique_ptr<BusWatcher> watcher;
+  std::vector<GPollFD> poll_scratch;
 };
+
+// Hands the main context's descriptors and next timeout to the watcher.
+void arm_watcher(Bridge& b) {
+  if (!b.watcher) return;
+  GMainContext* c = g_main_context_default();
+  if (!g_main_context_acquire(c)) return;
+  gint priority = 0;
+  g_main_context_prepare(c, &priority);
+  gint timeout = -1;
+  if (b.poll_scratch.size() < 16) b.poll_scratch.resize(16);
+  gint n = 0;
+  while ((n = g_main_context_query(c, priority, &timeout, b.poll_scratch.data(),
+                                   static_cast<gint>(b.poll_scratch.size()))) > static_cast<gint>(b.poll_scratch.size()))
+    b.poll_scratch.resize(static_cast<std::size_t>(n));
+  g_main_context_release(c);
+  std::vector<pollfd> fds;
+  fds.reserve(static_cast<std::size_t>(n));
+  for (gint i = 0; i < n; ++i)
+    fds.push_back({b.poll_scratch[static_cast<std::size_t>(i)].fd,
+                   static_cast<short>(b.poll_scratch[static_cast<std::size_t>(i)].events), 0});
+  b.watcher->arm(std::move(fds), timeout);
+}
 
 Entry* entry_of(gpointer obj) {
   if (!g_bridge) return nullptr;
@@ -549,7 +665,9 @@ std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::star
 std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::start(Options options,
                                                                                    WindowRequestSink requests) {
   if (g_bridge) return std::unexpected(std::string("the accessibility publisher is already running"));
-  auto* b = new Bridge{std::move(options), std::move(requests), {}, {}, false};
+  auto* b = new Bridge{};
+  b->options = std::move(options);
+  b->requests = std::move(requests);
   g_bridge = b;
   Entry app;
   app.obj = make_object(kAppKey, Kind::Plain);
@@ -579,6 +697,7 @@ std::expected<std::unique_ptr<AtspiPublisher>, std::string> AtspiPublisher::star
 }
 
 AtspiPublisher::~AtspiPublisher() {
+  g_bridge->watcher.reset();
   if (g_bridge->connected) atk_bridge_adaptor_cleanup();
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
@@ -591,7 +710,15 @@ AtspiPublisher::~AtspiPublisher() {
 bool AtspiPublisher::pump() {
   bool any = false;
   for (int i = 0; i < 256 && g_main_context_iteration(nullptr, FALSE); ++i) any = true;
+  if (g_bridge) arm_watcher(*g_bridge);
   return any;
+}
+
+void AtspiPublisher::set_waker(std::function<void()> wake) {
+  g_bridge->watcher.reset();
+  if (!wake || !g_bridge->connected) return;
+  g_bridge->watcher = std::make_unique<BusWatcher>(std::move(wake));
+  arm_watcher(*g_bridge);
 }
 
 std::size_t AtspiPublisher::published_count() const {

@@ -9,7 +9,9 @@
 //
 // Everything runs on the GUI thread: `publish` after each frame mirrors the
 // tree, `pump` dispatches the bus messages that have arrived (without
-// waiting). There is one publisher per process.
+// waiting). A loop that sleeps until input arrives gives a waker
+// (`set_waker`): a watching thread calls it when bus messages arrive, so the
+// loop pumps them at once. There is one publisher per process.
 #include <expected>
 #include <functional>
 #include <memory>
@@ -55,7 +57,13 @@ class AtspiPublisher {
   // Takes a window's frame and its objects away (the window closed).
   void remove_window(std::uint64_t window);
   // Dispatches pending bus messages; returns whether any were handled.
+  // With a waker set, it then watches the bus again.
   bool pump();
+  // From a thread of the publisher's, `wake` is called once when bus
+  // messages arrive (or a bus timer falls due) after the last `pump`; it
+  // must only signal the GUI thread, which then calls `pump`. Empty: stop
+  // watching.
+  void set_waker(std::function<void()> wake);
   // Objects published under the frame (for tests).
   std::size_t published_count() const;
 
