@@ -66,6 +66,10 @@ void PointerState::on_button(const ev::PointerButton& e) {
         press_origin_ = e.pos;
         press_start_ = time_;
         could_be_click_ = true;
+        const bool follows = last_click_time_ && last_click_button_ == e.button &&
+                             time_ - *last_click_time_ <= c::kDoubleClickTime &&
+                             distance(last_click_pos_, e.pos) <= c::kClickDistance && click_count_ < 3;
+        rec.press_count = follows ? click_count_ + 1 : 1;
       } else {
         // A second button while another is held: neither makes a click.
         could_be_click_ = false;

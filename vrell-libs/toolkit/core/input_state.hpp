@@ -21,6 +21,10 @@ struct PointerButtonRecord {
   // click count (1 single, 2 double, 3 triple; counts above 3 restart).
   bool click = false;
   int click_count = 0;
+  // For presses: the count the click would have if this press made one
+  // (2: the second press of a double click), so that a drag from it can
+  // select by words or lines.
+  int press_count = 0;
 };
 
 class PointerState {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
@@ -32,6 +33,11 @@ struct TextEditState {
   float scroll_x = 0.f;
   float scroll_y = 0.f;  // multi-line fields: first visible row, in points
   bool had_focus = false;
+  // What a drag selects by, from the press that began it (the second press
+  // of a double click: words; the third: lines), and the unit that press
+  // selected, which the selection always keeps.
+  enum class Unit : std::uint8_t { Char, Word, Line } unit = Unit::Char;
+  std::size_t unit_start = 0, unit_end = 0;
   // Undo and redo steps, the kind of the last edit, and the text as the
   // field left it (a text the caller changes drops the history).
   std::vector<Snapshot> undo, redo;
@@ -416,22 +422,56 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   // A press on the field places the cursor (the press may be released in
   // the same frame).
   std::optional<Vec2> press_pos;
+  int press_count = 1;
   for (const PointerButtonRecord& b : ptr.button_events())
     if (b.pressed && b.button == PointerButton::Primary) {
       press_pos = b.pos;
+      press_count = b.press_count;
       break;
     }
+  using Unit = TextEditState::Unit;
+  // The word or line around byte `i`.
+  const auto unit_at = [&](Unit u, std::size_t i) -> std::pair<std::size_t, std::size_t> {
+    if (u == Unit::Word) return word_at(txt, i);
+    if (u == Unit::Line) return {line_start(txt, i), line_end(txt, i)};
+    return {i, i};
+  };
+  const bool extend = ctx.input().modifiers().shift && state.had_focus;
   if (press_pos && (r.is_pointer_button_down_on || (r.clicked[0] && !r.fake_primary_click))) {
     if (!ctx.has_focus(wid)) ctx.request_focus(wid);
-    ed.move_to(index_at(*press_pos), ctx.input().modifiers().shift && state.had_focus);
+    const std::size_t at = index_at(*press_pos);
+    ed.move_to(at, extend);
+    // The second press of a double click selects the word under it, the
+    // third its line, at once; a drag from there goes by the same unit.
+    state.unit = extend || press_count < 2 ? Unit::Char : press_count == 2 ? Unit::Word : Unit::Line;
+    if (state.unit != Unit::Char) {
+      std::tie(state.unit_start, state.unit_end) = unit_at(state.unit, at);
+      state.anchor = state.unit_start;
+      state.cursor = state.unit_end;
+    }
   } else if (r.dragged && ptr.hover_pos()) {
-    ed.move_to(index_at(*ptr.hover_pos()), true);
+    const std::size_t at = index_at(*ptr.hover_pos());
+    if (state.unit == Unit::Char) {
+      ed.move_to(at, true);
+    } else {
+      // Whole units from the first one to the one under the pointer, the
+      // cursor at the far end.
+      const auto [a, b] = unit_at(state.unit, at);
+      if (a < state.unit_start) {
+        state.anchor = state.unit_end;
+        state.cursor = a;
+      } else {
+        state.anchor = state.unit_start;
+        state.cursor = std::max(b, state.unit_end);
+      }
+    }
   }
-  // A double click selects the word under it, a triple click its line.
-  if (r.triple_clicked[0] && !r.fake_primary_click) {
+  // A double click selects the word under it, a triple click its line
+  // (unless its press did already).
+  if (r.triple_clicked[0] && !r.fake_primary_click && state.unit != Unit::Line) {
     state.anchor = line_start(txt, state.cursor);
     state.cursor = line_end(txt, state.cursor);
-  } else if (r.double_clicked[0] && !r.fake_primary_click) {
+  } else if (r.double_clicked[0] && !r.fake_primary_click && state.unit != Unit::Word) {
     const auto [a, b] = word_at(txt, state.cursor);
     state.anchor = a;
     state.cursor = b;

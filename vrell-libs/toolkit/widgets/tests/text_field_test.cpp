@@ -52,6 +52,14 @@ struct Field {
       h.release(p).step(ui);
     }
   }
+  // The `n`-th press of a run of clicks at `p`, held and dragged to `to`.
+  void press_drag(Vec2 p, int n, Vec2 to) {
+    clicks(p, n - 1);
+    h.press(p).step(ui);
+    h.move((p + to) * 0.5f).step(ui);
+    h.move(to).step(ui);
+    h.release(to).step(ui);
+  }
 };
 
 TEST(TextFieldSelection, DoubleClickSelectsAWordAndTripleClickTheLine) {
@@ -67,6 +75,44 @@ TEST(TextFieldSelection, DoubleClickSelectsAWordAndTripleClickTheLine) {
   f.step();
   f.clicks(f.at(4), 2);
   EXPECT_EQ(f.selection(), "   ");
+}
+
+// A drag from the second press of a double click extends by whole words,
+// from the third by whole lines, either way from the first unit.
+TEST(TextFieldSelection, DragAfterDoubleOrTripleClickGoesByWordsOrLines) {
+  Field f;
+  f.text = "alpha beta_2 gamma delta";
+  f.step();
+  struct Case {
+    std::size_t from, to;
+    const char* selected;
+  } cases[] = {
+      {8, 15, "beta_2 gamma"},        // forwards: to the end of the word reached
+      {8, 1, "alpha beta_2"},         // backwards: the first word stays whole
+      {8, 9, "beta_2"},               // within the first word
+      {15, 22, "gamma delta"},
+  };
+  for (const Case& c : cases) {
+    f.press_drag(f.at(c.from), 2, f.at(c.to));
+    EXPECT_EQ(f.selection(), c.selected) << c.from << " -> " << c.to;
+  }
+  // A plain drag still goes by characters.
+  f.press_drag(f.at(8), 1, f.at(15));
+  EXPECT_EQ(f.selection(), "ta_2 ga");
+
+  Field m;
+  m.multiline = true;
+  m.text = "one two\nthree four\nfive";
+  m.step();
+  const auto row = [&](std::string_view t, float dx) {
+    const auto rec = m.h.find_text(t);
+    EXPECT_TRUE(rec.has_value()) << t;
+    return rec ? Vec2{rec->rect.min.x + dx, rec->rect.center().y} : Vec2{};
+  };
+  m.press_drag(row("three four", 20.f), 3, row("five", 4.f));
+  EXPECT_EQ(m.selection(), "three four\nfive");
+  m.press_drag(row("three four", 20.f), 3, row("one two", 4.f));
+  EXPECT_EQ(m.selection(), "one two\nthree four");
 }
 
 TEST(TextFieldSelection, WordsAndLineEndsByKeyboard) {
