@@ -26,9 +26,9 @@ Response label(Ui& ui, std::string_view text, TextStyle style, std::optional<Col
 
 Response heading(Ui& ui, std::string_view text) { return label(ui, text, TextStyle::heading()); }
 
-void on_hover_text(Ui& ui, const Response& response, std::string_view text) {
+Response on_hover_text(Ui& ui, const Response& response, std::string_view text) {
   Context& ctx = ui.ctx();
-  if (text.empty() || !ctx.tooltip_due(response)) return;
+  if (text.empty() || !ctx.tooltip_due(response)) return response;
   const Style& st = ctx.style();
   const Id id = response.id.with("tooltip");
   const LayerId layer{Order::Tooltip, id};
@@ -51,6 +51,7 @@ void on_hover_text(Ui& ui, const Response& response, std::string_view text) {
   n.label = std::string(text);
   n.rect = r;
   n.parent = response.id;
+  return response;
 }
 
 Response separator(Ui& ui) {

@@ -20,14 +20,16 @@ void paint_drag_picture(Context& ctx, const Response& source, std::string_view l
 
 // Starts a drag of `payload` when `source` (a widget sensing drags) starts
 // being dragged. While it is dragged the cursor shows grabbing and the drag
-// picture follows the pointer.
+// picture follows the pointer. Returns `source`, so that the call can wrap
+// the widget's.
 template <class T>
-void drag_source(Context& ctx, const Response& source, T payload, std::string_view label = {}) {
+Response drag_source(Context& ctx, const Response& source, T payload, std::string_view label = {}) {
   if (source.drag_started) ctx.set_drag_payload<T>(std::move(payload));
   if (source.dragged && !source.drag_stopped && ctx.drag_payload<T>()) {
     ctx.set_cursor(CursorIcon::Grabbing);
     paint_drag_picture(ctx, source, label);
   }
+  return source;
 }
 
 // The payload of type T being dragged over `target`, if any.

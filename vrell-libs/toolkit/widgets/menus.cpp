@@ -303,11 +303,15 @@ Response menu_item(Ui& ui, std::string_view text, std::string_view shortcut, boo
   return MenuItem{std::string(text), std::string(shortcut), enabled, std::nullopt}.show(ui);
 }
 
-void menu_separator(Ui& ui) {
+Response menu_separator(Ui& ui) {
   const Style& st = ui.style();
-  const Rect r = ui.allocate_space({0.f, st.spacing.item_spacing.y});
-  const float y = r.center().y;
-  ui.painter().line_segment({r.min.x, y}, {r.max.x, y}, st.visuals.widgets.noninteractive.bg_stroke);
+  Response r = ui.allocate_response_with_id({0.f, st.spacing.item_spacing.y}, ui.auto_id("menu-separator"),
+                                            Sense::hover());
+  ui.ctx().describe_widget(r, AccessRole::Separator, {});
+  ui.ctx().access_node(r.id).orientation = Orientation::Horizontal;
+  const float y = r.rect.center().y;
+  ui.painter().line_segment({r.rect.min.x, y}, {r.rect.max.x, y}, st.visuals.widgets.noninteractive.bg_stroke);
+  return r;
 }
 
 void close_menus(Context& ctx) { ctx.close_all_popups(); }

@@ -93,24 +93,32 @@ struct MenuItem {
   Response show(Ui& ui) const;
 };
 Response menu_item(Ui& ui, std::string_view text, std::string_view shortcut = {}, bool enabled = true);
-// A separator line between groups of items.
-void menu_separator(Ui& ui);
+// A separator line between groups of items (published as a separator).
+Response menu_separator(Ui& ui);
 // Closes every open menu (after a choice that did not come from an item).
 void close_menus(Context& ctx);
 
+// What `context_menu` gives: the target's response, passed through so that
+// the call can wrap the widget's, and whether the menu is open after this
+// frame.
+struct ContextMenuOutput {
+  Response response;
+  bool open = false;
+};
+
 // A menu that opens at the pointer on a secondary click on `target`
 // (wherever the click was) and stays open until an item is chosen, Escape
-// or a press elsewhere. Returns whether it is still open after this frame.
+// or a press elsewhere.
 template <class F>
-bool context_menu(Ui& ui, const Response& target, F&& add, float min_width = kContextMenuMinWidth) {
+ContextMenuOutput context_menu(Ui& ui, const Response& target, F&& add, float min_width = kContextMenuMinWidth) {
   Context& ctx = ui.ctx();
   const Id popup = target.id.with("context-menu");
   const std::optional<Vec2> at = menu_detail::context_origin(ctx, target, popup);
-  if (!at) return false;
+  if (!at) return {target, false};
   if (auto area = menu_detail::begin_menu(ctx, popup, *at, min_width, true)) {
     add(area->content);
     menu_detail::end_menu(ctx, *area);
   }
-  return ctx.is_popup_open(popup);
+  return {target, ctx.is_popup_open(popup)};
 }
 }  // namespace vrell::tk

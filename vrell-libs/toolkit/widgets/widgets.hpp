@@ -23,8 +23,9 @@ Response label(Ui& ui, std::string_view text, TextStyle style = TextStyle::body(
                std::optional<Color32> color = std::nullopt);
 Response heading(Ui& ui, std::string_view text);
 // Shows `text` in a tooltip next to the pointer once it has rested on the
-// widget for the tooltip delay.
-void on_hover_text(Ui& ui, const Response& response, std::string_view text);
+// widget for the tooltip delay. Returns `response`, so that the call can
+// wrap the widget's.
+Response on_hover_text(Ui& ui, const Response& response, std::string_view text);
 // A line across the region (horizontal in top-down regions, vertical in rows).
 Response separator(Ui& ui);
 // A turning arc showing that something is in progress; `size` in points.

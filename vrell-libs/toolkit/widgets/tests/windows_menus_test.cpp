@@ -160,6 +160,7 @@ struct Menus {
   Harness h;
   int saves = 0, pngs = 0, context_picks = 0, presses_seen = 0;
   bool context_open = false;
+  Response separator_response, area_response, context_response;
   void ui(Context& ctx) {
     Ui root = central_ui(ctx);
     menu_bar(root, [&](Ui& bar) {
@@ -169,15 +170,17 @@ struct Menus {
           if (menu_item(s, "PNG").primary_clicked()) ++pngs;
           menu_item(s, "EXR");
         });
-        menu_separator(m);
+        separator_response = menu_separator(m);
         menu_item(m, "Exit", {}, false);
       });
       menu_button(bar, "Edit", [&](Ui& m) { menu_item(m, "Undo"); });
     });
-    Response area = root.allocate_response({300.f, 200.f}, Sense::clicks());
-    context_open = context_menu(root, area, [&](Ui& m) {
+    area_response = root.allocate_response({300.f, 200.f}, Sense::clicks());
+    const ContextMenuOutput out = context_menu(root, area_response, [&](Ui& m) {
       if (menu_item(m, "Rename").primary_clicked()) ++context_picks;
     });
+    context_open = out.open;
+    context_response = out.response;
   }
   void run(const testing::Script& s) {
     h.run(s, [this](Context& c) { ui(c); }, [this](const FullOutput&) { presses_seen += saves; });
@@ -206,6 +209,26 @@ TEST(Menus, ItemFiresOnceOnTheCompletedClickNeverOnThePress) {
   m.frames(3);
   EXPECT_EQ(m.saves, 1);
   EXPECT_FALSE(m.h.ctx().any_popup_open());
+}
+
+// The separator is a widget of the menu like its items: a response spanning
+// the menu's width and a separator node among the items.
+TEST(Menus, SeparatorAnswersWithAResponseAndIsPublished) {
+  Menus m;
+  m.frames(2);
+  m.run(script::click(center_of(m.h, "File")));
+  m.frames(2);
+  const AccessNode* save = m.h.access().find_by_label("Save");
+  ASSERT_NE(save, nullptr);
+  const AccessNode* sep = m.h.access().find(m.separator_response.id);
+  ASSERT_NE(sep, nullptr);
+  EXPECT_EQ(sep->role, AccessRole::Separator);
+  EXPECT_EQ(sep->parent, save->parent);
+  EXPECT_FLOAT_EQ(m.separator_response.rect.width(), save->rect.width());
+  EXPECT_GT(m.separator_response.rect.min.y, save->rect.max.y);
+  // The context menu passes its target's response through.
+  EXPECT_EQ(m.context_response.id, m.area_response.id);
+  EXPECT_FALSE(m.context_open);
 }
 
 TEST(Menus, SubmenuOpensOnHoverAndEscapeClosesTheInnermost) {
