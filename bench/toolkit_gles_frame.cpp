@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -93,6 +94,23 @@ XServer& display() {
   return d;
 }
 
+// CPU seconds of the whole process (every thread: the GL driver rasterises
+// on threads of its own), which a loaded machine changes less than the
+// wall-clock time.
+double process_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  const auto sec = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  return sec(u.ru_utime) + sec(u.ru_stime);
+}
+
+// Reports the process CPU milliseconds per iteration since `start`.
+void report_cpu(benchmark::State& state, double start) {
+  if (state.iterations() == 0) return;
+  state.counters["cpu_ms_all_threads"] =
+      (process_cpu_seconds() - start) * 1000.0 / static_cast<double>(state.iterations());
+}
+
 class WidgetsApp final : public App {
  public:
   explicit WidgetsApp(bool second) : second_(second) {}
@@ -130,7 +148,9 @@ void gles_frames(benchmark::State& state, bool two_windows) {
     return;
   }
   (*shell)->run_frame();
+  const double cpu0 = process_cpu_seconds();
   for (auto _ : state) (*shell)->run_frame();
+  report_cpu(state, cpu0);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -174,11 +194,21 @@ void BM_GlesPaint1000Offscreen(benchmark::State& state) {
     state.SkipWithError(renderer.error().c_str());
     return;
   }
+  (*renderer)->paint(0, prims, {1600, 960, 1.f}, {0.03f, 0.03f, 0.03f, 0.7f});
+  benchmark::DoNotOptimize((*renderer)->read_pixels(1, 1));
+  const double cpu0 = process_cpu_seconds();
   for (auto _ : state) {
     (*renderer)->paint(0, prims, {1600, 960, 1.f}, {0.03f, 0.03f, 0.03f, 0.7f});
     benchmark::DoNotOptimize((*renderer)->read_pixels(1, 1));
   }
+  report_cpu(state, cpu0);
   state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  std::size_t vertices = 0, indices = 0;
+  for (const ClippedPrimitive& p : prims) vertices += p.mesh.vertices.size(), indices += p.mesh.indices.size();
+  state.counters["draws"] = static_cast<double>((*renderer)->last_draw_calls());
+  state.counters["prims"] = static_cast<double>(prims.size());
+  state.counters["vertices"] = static_cast<double>(vertices);
+  state.counters["triangles"] = static_cast<double>(indices / 3);
 }
 
 BENCHMARK(BM_GlesPaint1000Offscreen)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <cmath>
 #include <map>
+#include <span>
 
 namespace vrell::tk {
 namespace {
@@ -100,8 +102,8 @@ struct GlesRenderer::Impl {
   std::uint32_t max_side = 0;
   std::map<Key, GlTexture> textures;
   GLuint white = 0;  // the font atlas of a space that has none yet
-  std::vector<Vertex> vertices;
-  std::vector<std::uint32_t> indices;
+  // Bytes of storage the vertex and index buffers have.
+  std::size_t vbo_capacity = 0, ibo_capacity = 0;
   std::size_t draw_calls = 0;
 
   ~Impl() {
@@ -124,6 +126,49 @@ struct GlesRenderer::Impl {
     t.height = image.height;
     apply_options(options);
     if (options.mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  }
+
+  // Grows the bound buffer's storage to hold `bytes` (by half again, so
+  // that a growing scene does not reallocate every frame).
+  static void reserve(GLenum target, std::size_t& capacity, std::size_t bytes) {
+    if (bytes <= capacity) return;
+    capacity = std::max(bytes, capacity + capacity / 2);
+    glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+  }
+
+  // Writes every primitive's vertices, and its indices rebased onto them,
+  // into the bound buffers; false when the driver gave no mapping.
+  bool upload_meshes(std::span<const ClippedPrimitive> prims, std::size_t nv, std::size_t ni, bool short_indices) {
+    const std::size_t vbytes = nv * sizeof(Vertex);
+    const std::size_t ibytes = ni * (short_indices ? sizeof(std::uint16_t) : sizeof(std::uint32_t));
+    reserve(GL_ARRAY_BUFFER, vbo_capacity, vbytes);
+    reserve(GL_ELEMENT_ARRAY_BUFFER, ibo_capacity, ibytes);
+    // The whole of the last frame's contents is dropped: the driver need
+    // not keep it nor wait for draws that read it.
+    constexpr GLbitfield kAccess = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
+    auto* v = static_cast<Vertex*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vbytes), kAccess));
+    if (!v) return false;
+    void* i = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(ibytes), kAccess);
+    if (!i) {
+      glUnmapBuffer(GL_ARRAY_BUFFER);
+      return false;
+    }
+    auto* i16 = static_cast<std::uint16_t*>(i);
+    auto* i32 = static_cast<std::uint32_t*>(i);
+    std::uint32_t base = 0;
+    for (const ClippedPrimitive& p : prims) {
+      const std::vector<Vertex>& pv = p.mesh.vertices;
+      if (!pv.empty()) std::memcpy(v + base, pv.data(), pv.size() * sizeof(Vertex));
+      if (short_indices) {
+        for (std::uint32_t k : p.mesh.indices) *i16++ = static_cast<std::uint16_t>(k + base);
+      } else {
+        for (std::uint32_t k : p.mesh.indices) *i32++ = k + base;
+      }
+      base += static_cast<std::uint32_t>(pv.size());
+    }
+    const bool ok_v = glUnmapBuffer(GL_ARRAY_BUFFER) == GL_TRUE;
+    const bool ok_i = glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER) == GL_TRUE;
+    return ok_v && ok_i;
   }
 
   GLuint lookup(TextureSpace space, TextureId id) const {
@@ -240,15 +285,12 @@ void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> p
   glClear(GL_COLOR_BUFFER_BIT);
   if (w <= 0 || h <= 0) return;
 
-  // One upload of all meshes; indices rebased onto the joined vertices.
-  s.vertices.clear();
-  s.indices.clear();
+  std::size_t nv = 0, ni = 0;
   for (const ClippedPrimitive& p : prims) {
-    const auto base = static_cast<std::uint32_t>(s.vertices.size());
-    s.vertices.insert(s.vertices.end(), p.mesh.vertices.begin(), p.mesh.vertices.end());
-    for (std::uint32_t i : p.mesh.indices) s.indices.push_back(i + base);
+    nv += p.mesh.vertices.size();
+    ni += p.mesh.indices.size();
   }
-  if (s.indices.empty()) return;
+  if (ni == 0) return;
 
   glUseProgram(s.program);
   const float ppp = target.pixels_per_point > 0.f ? target.pixels_per_point : 1.f;
@@ -256,12 +298,15 @@ void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> p
   glUniform1i(s.u_texture, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(s.vao);
+  // One upload of all meshes, written straight into the buffers' storage,
+  // which is kept from frame to frame (allocating it anew each frame cost
+  // the driver an allocation and a clearing of megabytes). Indices are
+  // rebased onto the joined vertices, 16 bits wide when they fit.
+  const bool short_indices = nv <= 0x10000;
+  const std::size_t index_size = short_indices ? sizeof(std::uint16_t) : sizeof(std::uint32_t);
   glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.vertices.size() * sizeof(Vertex)), s.vertices.data(),
-               GL_STREAM_DRAW);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.indices.size() * sizeof(std::uint32_t)),
-               s.indices.data(), GL_STREAM_DRAW);
+  if (!s.upload_meshes(prims, nv, ni, short_indices)) return;
   glEnable(GL_BLEND);
   glBlendEquation(GL_FUNC_ADD);
   glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -269,6 +314,37 @@ void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> p
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_SCISSOR_TEST);
 
+  // Neighbouring primitives with the same texture and the same scissor in
+  // whole pixels are one draw; the scissor and texture are set only when
+  // they change.
+  struct Scissor {
+    GLint x = 0, y = 0;
+    GLsizei w = -1, h = -1;
+    bool operator==(const Scissor&) const = default;
+  };
+  Scissor set_scissor;
+  GLuint bound = 0;
+  bool any_bound = false;
+  Scissor run_scissor;
+  GLuint run_texture = 0;
+  std::size_t run_first = 0, run_count = 0;
+  const GLenum index_type = short_indices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  const auto flush = [&] {
+    if (run_count == 0) return;
+    if (!(run_scissor == set_scissor)) {
+      glScissor(run_scissor.x, run_scissor.y, run_scissor.w, run_scissor.h);
+      set_scissor = run_scissor;
+    }
+    if (!any_bound || run_texture != bound) {
+      glBindTexture(GL_TEXTURE_2D, run_texture);
+      bound = run_texture;
+      any_bound = true;
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run_count), index_type,
+                   reinterpret_cast<void*>(run_first * index_size));
+    ++s.draw_calls;
+    run_count = 0;
+  };
   std::size_t first = 0;
   for (const ClippedPrimitive& p : prims) {
     const std::size_t count = p.mesh.indices.size();
@@ -280,14 +356,24 @@ void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> p
     const double y0 = std::max(0.0, std::round(static_cast<double>(p.clip.min.y) * ppp));
     const double x1 = std::min<double>(w, std::round(static_cast<double>(p.clip.max.x) * ppp));
     const double y1 = std::min<double>(h, std::round(static_cast<double>(p.clip.max.y) * ppp));
-    if (!(x0 < x1 && y0 < y1)) continue;
-    glScissor(static_cast<GLint>(x0), static_cast<GLint>(h - y1), static_cast<GLsizei>(x1 - x0),
-              static_cast<GLsizei>(y1 - y0));
-    glBindTexture(GL_TEXTURE_2D, s.lookup(space, p.mesh.texture));
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                   reinterpret_cast<void*>(offset * sizeof(std::uint32_t)));
-    ++s.draw_calls;
+    if (!(x0 < x1 && y0 < y1)) {
+      flush();
+      continue;
+    }
+    const Scissor sc{static_cast<GLint>(x0), static_cast<GLint>(h - y1), static_cast<GLsizei>(x1 - x0),
+                     static_cast<GLsizei>(y1 - y0)};
+    const GLuint tex = s.lookup(space, p.mesh.texture);
+    if (run_count > 0 && sc == run_scissor && tex == run_texture && run_first + run_count == offset) {
+      run_count += count;
+      continue;
+    }
+    flush();
+    run_scissor = sc;
+    run_texture = tex;
+    run_first = offset;
+    run_count = count;
   }
+  flush();
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
 }

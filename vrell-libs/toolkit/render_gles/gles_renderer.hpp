@@ -1,7 +1,8 @@
 #pragma once
 // Draws the toolkit's tessellated meshes with OpenGL ES 3 into the bound
-// framebuffer: one vertex and one index upload per frame, one draw per
-// primitive with its clip rectangle as the scissor. Colours and textures
+// framebuffer: one vertex and one index upload per frame into buffers kept
+// from frame to frame, one draw per run of neighbouring primitives with the
+// same texture and clip rectangle (in whole pixels, as the scissor). Colours and textures
 // are premultiplied sRGB-encoded bytes blended with "one, one minus source
 // alpha" on all four channels, as the toolkit's colour model says.
 //

@@ -93,6 +93,45 @@ TEST(GlesRenderer, MatchesTheReferenceRasteriserAtOneAndTwoPixelsPerPoint) {
   }
 }
 
+// Neighbouring primitives whose clips round to the same scissor and which
+// share a texture are one draw; another texture or scissor starts the next.
+// Scenes of more vertices than 16-bit indices reach draw right too.
+TEST(GlesRenderer, JoinsDrawsOfTheSameScissorAndTextureAndDrawsBigScenes) {
+  Gl gl;
+  const Color32 clear = Color32::premultiplied(8, 8, 8, 180);
+  std::vector<ClippedShape> shapes{
+      {Rect{{0, 0}, {40.2f, 64}}, rect_shape({{2, 2}, {30, 30}}, Color32::rgb(200, 60, 30))},
+      {Rect{{0, 0}, {40.4f, 64}}, rect_shape({{10, 20}, {50, 50}}, Color32::rgb(30, 60, 200))},
+      {Rect{{0, 0}, {40.4f, 64}}, rect_shape({{20, 4}, {26, 10}}, Color32::white(), 0.f, {}, TextureId{77})},
+      {Rect{{0, 0}, {60, 64}}, rect_shape({{44, 2}, {70, 12}}, Color32::rgb(30, 220, 90))},
+  };
+  const auto prims = tessellate(shapes, 1.f);
+  ASSERT_EQ(prims.size(), 4u);
+  const ImageData got = gl.draw(shapes, 1.f, clear);
+  EXPECT_EQ(gl.renderer->last_draw_calls(), 3u);
+  EXPECT_EQ(at(got, 5, 5), Color32::rgb(200, 60, 30));
+  EXPECT_EQ(at(got, 39, 40), Color32::rgb(30, 60, 200));
+  EXPECT_EQ(at(got, 45, 40), clear);                       // clipped at 40
+  EXPECT_EQ(at(got, 22, 6), Color32::rgb(200, 60, 30));    // unknown texture: transparent
+  EXPECT_EQ(at(got, 58, 6), Color32::rgb(30, 220, 90));
+  EXPECT_EQ(at(got, 62, 6), clear);
+
+  std::vector<ClippedShape> many;
+  const Rect all = Rect::everything();
+  for (int i = 0; i < 9000; ++i)
+    many.push_back({all, rect_shape({{2.f + static_cast<float>(i % 7), 2.f}, {90, 60}}, Color32::rgb(90, 90, 90))});
+  many.push_back({all, rect_shape({{20, 20}, {40, 40}}, Color32::rgb(250, 0, 0))});
+  std::size_t vertices = 0;
+  for (const ClippedPrimitive& p : tessellate(many, 1.f)) vertices += p.mesh.vertices.size();
+  ASSERT_GT(vertices, 0x10000u);
+  const ImageData big = gl.draw(many, 1.f, clear);
+  EXPECT_EQ(at(big, 30, 30), Color32::rgb(250, 0, 0));
+  EXPECT_EQ(at(big, 60, 50), Color32::rgb(90, 90, 90));
+  EXPECT_EQ(at(big, 1, 1), clear);
+  // And small again, in the same buffers.
+  EXPECT_EQ(at(gl.draw(shapes, 1.f, clear), 58, 6), Color32::rgb(30, 220, 90));
+}
+
 TEST(GlesRenderer, TextureDeltasCreateReplaceAndFreeInTheSharedRegistry) {
   Gl gl;
   GlesRenderer& r = *gl.renderer;
