@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -209,6 +210,15 @@ void BM_GlesPaint1000Offscreen(benchmark::State& state) {
   state.counters["prims"] = static_cast<double>(prims.size());
   state.counters["vertices"] = static_cast<double>(vertices);
   state.counters["triangles"] = static_cast<double>(indices / 3);
+  // Area the triangles cover, in screens (what the rasteriser shades).
+  double area = 0.0;
+  for (const ClippedPrimitive& p : prims)
+    for (std::size_t i = 0; i + 2 < p.mesh.indices.size(); i += 3) {
+      const Vec2 a = p.mesh.vertices[p.mesh.indices[i]].pos, b = p.mesh.vertices[p.mesh.indices[i + 1]].pos,
+                 c = p.mesh.vertices[p.mesh.indices[i + 2]].pos;
+      area += std::abs(static_cast<double>((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y))) * 0.5;
+    }
+  state.counters["screens_shaded"] = area / (1600.0 * 960.0);
 }
 
 BENCHMARK(BM_GlesPaint1000Offscreen)->Unit(benchmark::kMillisecond)->UseRealTime();
