@@ -1,7 +1,8 @@
 #pragma once
 // For test programs built with LeakSanitizer: allocations the window
 // system's libraries keep for the life of the process (SDL's D-Bus
-// connection, the GL driver's caches) are not leaks of this code. The GL
+// connection, the GL driver's caches, GLib's type system and the
+// accessibility bridge's registrations) are not leaks of this code. The GL
 // drivers are pinned in memory so that what they keep can be named when
 // the window system unloads them. Include in exactly one source file of a
 // test program.
@@ -15,7 +16,11 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libEGL_mesa.so\n"
          "leak:_dri.so\n"
          "leak:libLLVM\n"
-         "leak:libglapi.so\n";
+         "leak:libglapi.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libatk-1.0.so\n"
+         "leak:libatk-bridge-2.0.so\n";
 }
 
 namespace vrell::tk::testing_detail {

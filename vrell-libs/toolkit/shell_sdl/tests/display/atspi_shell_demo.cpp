@@ -9,6 +9,7 @@
 #include <string>
 
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
+#include "vrell-libs/toolkit/shell_sdl/lsan_suppressions.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace atspi_shell_demo {
