@@ -193,8 +193,12 @@ class Builder {
     if (!t.galley) return;
     const Color32 c = t.override_color.is_transparent() ? t.galley->job.color : t.override_color;
     if (c.is_transparent()) return;
+    // Glyphs lie on whole pixels inside their galley; the galley goes on
+    // whole physical pixels too, so that every texel of the atlas covers
+    // one pixel (crisp, and exact with nearest sampling).
+    const Vec2 pos{std::round(t.pos.x * ppp_) / ppp_, std::round(t.pos.y * ppp_) / ppp_};
     for (const Glyph& g : t.galley->glyphs) {
-      const Rect r = g.rect.translate(t.pos);
+      const Rect r = g.rect.translate(pos);
       const auto base = static_cast<std::uint32_t>(m.vertices.size());
       m.vertices.push_back({r.left_top(), g.uv.left_top(), c});
       m.vertices.push_back({r.right_top(), g.uv.right_top(), c});

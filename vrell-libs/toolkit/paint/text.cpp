@@ -9,7 +9,7 @@ namespace vrell::tk {
 bool TextBackend::take_atlas_changes(std::vector<TextureUpload>& out) {
   ImageData image;
   if (!take_atlas_update(image)) return false;
-  out.push_back({TextureId{0}, "font atlas", std::move(image), TextureOptions{}, std::nullopt});
+  out.push_back({TextureId{0}, "font atlas", std::move(image), TextureOptions::font_atlas(), std::nullopt});
   return true;
 }
 namespace {

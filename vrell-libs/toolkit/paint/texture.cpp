@@ -73,7 +73,7 @@ const TextureMeta* TextureManager::meta(TextureId id) const {
 
 void TextureManager::set_font_atlas(ImageData image) {
   std::erase_if(delta_.set, [&](const TextureUpload& u) { return u.id == kFontAtlas; });
-  delta_.set.push_back({kFontAtlas, "font atlas", std::move(image), TextureOptions{}});
+  delta_.set.push_back({kFontAtlas, "font atlas", std::move(image), TextureOptions::font_atlas()});
 }
 
 TexturesDelta TextureManager::take_delta() { return std::exchange(delta_, {}); }

@@ -43,6 +43,12 @@ struct TextureOptions {
   static constexpr TextureOptions nearest_repeat() {
     return {TextureFilter::Nearest, TextureFilter::Nearest, TextureWrap::Repeat, false};
   }
+  // The font atlas: its glyphs are drawn texel for pixel (the tessellator
+  // puts text on whole physical pixels), where nearest sampling gives what
+  // linear would, at a fraction of the cost in a software renderer.
+  static constexpr TextureOptions font_atlas() {
+    return {TextureFilter::Nearest, TextureFilter::Nearest, TextureWrap::Clamp, false};
+  }
   constexpr bool operator==(const TextureOptions&) const = default;
 };
 

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
+
 #include "vrell-libs/toolkit/paint/tessellator.hpp"
+#include "vrell-libs/toolkit/paint/text.hpp"
+#include "vrell-libs/toolkit/paint/texture.hpp"
 
 namespace vrell::tk {
 namespace tessellator_test {
@@ -82,6 +87,37 @@ TEST(ToolkitTessellator, FeatherIsOnePhysicalPixel) {
   TessellationOptions hard;
   hard.feathering = false;
   EXPECT_EQ(tessellate(shapes, 1.f, hard)[0].mesh.vertices.size(), 4u);
+}
+
+// Text goes on whole physical pixels wherever its galley is placed, so each
+// atlas texel covers one pixel; the atlas is sampled nearest for that.
+TEST(ToolkitTessellator, TextLandsOnWholePixels) {
+  auto galley = std::make_shared<Galley>();
+  galley->glyphs.push_back({Rect::from_min_size({3.f, 2.f}, {7.f, 9.f}), Rect{{0.f, 0.f}, {0.1f, 0.1f}}, 0});
+  galley->glyphs.push_back({Rect::from_min_size({11.f, 1.f}, {5.f, 10.f}), Rect{{0.1f, 0.f}, {0.2f, 0.1f}}, 1});
+  for (float ppp : {1.f, 1.5f, 2.f}) {
+    SCOPED_TRACE(ppp);
+    // Glyph boxes as a layout gives them: whole pixels inside the galley.
+    auto g = std::make_shared<Galley>(*galley);
+    for (Glyph& gl : g->glyphs) gl.rect = Rect{gl.rect.min / ppp, gl.rect.max / ppp};
+    const std::vector<ClippedShape> shapes{{Rect::everything(), TextShape{{10.37f, 20.61f}, g, {}, {}}}};
+    const auto prims = tessellate(shapes, ppp);
+    ASSERT_EQ(prims.size(), 1u);
+    ASSERT_EQ(prims[0].mesh.vertices.size(), 8u);
+    for (const Vertex& v : prims[0].mesh.vertices) {
+      EXPECT_NEAR(v.pos.x * ppp, std::round(v.pos.x * ppp), 1e-3f);
+      EXPECT_NEAR(v.pos.y * ppp, std::round(v.pos.y * ppp), 1e-3f);
+    }
+    // Moved by less than half a pixel.
+    EXPECT_NEAR(prims[0].mesh.vertices[0].pos.x, 10.37f + 3.f / ppp, 0.5f / ppp + 1e-4f);
+    EXPECT_NEAR(prims[0].mesh.vertices[0].pos.y, 20.61f + 2.f / ppp, 0.5f / ppp + 1e-4f);
+  }
+  TextureManager textures;
+  textures.set_font_atlas(ImageData::filled(2, 2, Color32::white()));
+  const TexturesDelta d = textures.take_delta();
+  ASSERT_EQ(d.set.size(), 1u);
+  EXPECT_EQ(d.set[0].options.magnification, TextureFilter::Nearest);
+  EXPECT_EQ(d.set[0].options.minification, TextureFilter::Nearest);
 }
 
 TEST(ToolkitTessellator, RoundedOutlineLimitsRadii) {

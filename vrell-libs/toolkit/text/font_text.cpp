@@ -748,7 +748,7 @@ bool FontText::take_atlas_changes(std::vector<TextureUpload>& out) {
   if (s.atlas_whole) {
     ImageData whole;
     take_atlas_update(whole);
-    out.push_back({TextureManager::kFontAtlas, "font atlas", std::move(whole), TextureOptions{}, std::nullopt});
+    out.push_back({TextureManager::kFontAtlas, "font atlas", std::move(whole), TextureOptions::font_atlas(), std::nullopt});
     return true;
   }
   // One rectangle per shelf row: the glyphs added to a shelf lie side by
@@ -772,7 +772,7 @@ bool FontText::take_atlas_changes(std::vector<TextureUpload>& out) {
       const auto row = s.atlas.pixels.begin() + static_cast<std::ptrdiff_t>(y) * kAtlasWidth;
       part.pixels.insert(part.pixels.end(), row + x0, row + x1);
     }
-    out.push_back({TextureManager::kFontAtlas, "font atlas", std::move(part), TextureOptions{},
+    out.push_back({TextureManager::kFontAtlas, "font atlas", std::move(part), TextureOptions::font_atlas(),
                    std::array{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0)}});
   }
   s.atlas_rects.clear();
