@@ -57,7 +57,7 @@ Json method_command_run(App& app, tk::Context&, tk::Frame&, const Json& params) 
   const std::optional<std::string_view> id = string_param(params, "id");
   if (!id) return control_error_reply_str("`id` is required");
   const Json* args = named_param(params, "params");
-  CommandOutcome outcome = run_command_request(app.session, *id, args != nullptr ? *args : Json());
+  CommandOutcome outcome = run_command_request(app, *id, args != nullptr ? *args : Json());
   switch (outcome.kind) {
     case CommandOutcome::Kind::Refused:
       return control_error_reply(std::move(outcome.text));
@@ -135,8 +135,8 @@ constexpr ControlMethod kControlMethods[] = {
 
 std::span<const ControlMethod> control_methods() { return kControlMethods; }
 
-CommandOutcome run_command_request(Session& session, std::string_view id, const Json& params) {
-  auto ran = run_guarded("command request", [&] { return session.execute_command(id, params); });
+CommandOutcome run_command_request(App& app, std::string_view id, const Json& params) {
+  auto ran = run_guarded("command request", [&] { return app.run_engine_command(id, params, true); });
   if (!ran) return {CommandOutcome::Kind::Panicked, Json(), std::move(ran.error())};
   if (!*ran) return {CommandOutcome::Kind::Refused, Json(), ran->error().text()};
   return {CommandOutcome::Kind::Done, std::move(**ran), {}};

@@ -31,7 +31,7 @@ Json menu_list_reply(App&, vrell::tk::Context&) { return Json(JsonArray()); }
 
 void run_ui_action(App& app, vrell::tk::Context&, std::string_view id) {
   if (id.starts_with("ui.")) return;
-  (void)app.session.execute_command(id, Json(JsonObject()));
+  (void)app.run_engine_command(id, Json(JsonObject()), true);
 }
 
 }  // namespace olv::gui

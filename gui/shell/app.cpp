@@ -39,6 +39,11 @@ std::unique_ptr<App> App::create(tk::CreationContext& cc, Session session) {
   return app;
 }
 
+std::expected<Json, EngineError> App::run_engine_command(std::string_view id, const Json& args, bool own_step) {
+  if (on_engine_command) on_engine_command(id, args);
+  return own_step ? session.execute_command(id, args) : session.dispatch_command(id, args);
+}
+
 void App::after_document_command(std::string_view id) {
   // The editors' targets and selections join the object with the editors;
   // nothing here refers to a document yet.

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +62,12 @@ class App final : public vrell::tk::App {
   // (after it has been drawn), and answers those the shell delivered.
   void request_control_screenshots(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
   void deliver_control_screenshots(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+
+  // Every engine command the object runs goes through here: as an undo step
+  // of its own (`own_step`), or inside the open undo group.
+  std::expected<Json, EngineError> run_engine_command(std::string_view id, const Json& args, bool own_step);
+  // Sees each command before it runs (tests record them).
+  std::function<void(std::string_view id, const Json& args)> on_engine_command;
 
   // After a document command succeeded: resets what refers to documents
   // that a command replaced or reloaded.
