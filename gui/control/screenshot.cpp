@@ -62,8 +62,8 @@ ScreenshotCallback PendingScreenshots::take(tk::RepaintHandle repaint) {
 void request_control_screenshots(PendingScreenshots& pending, tk::Frame& frame, tk::Context& ctx) {
   if (pending.empty()) return;
   ScreenshotCallback cb = pending.take(ctx.repaint_handle());
-  frame.send(tk::vc::Screenshot{tk::ScreenshotRequest{std::move(cb)}});
-  frame.send(tk::vc::KeepPaintingWhileHidden{true});
+  frame.send_to(tk::ViewportId::root(), tk::vc::Screenshot{tk::ScreenshotRequest{std::move(cb)}});
+  frame.send_to(tk::ViewportId::root(), tk::vc::KeepPaintingWhileHidden{true});
   ctx.request_repaint();
 }
 

@@ -114,6 +114,14 @@ void apply_theme(tk::Context& ctx, Brightness brightness, Accent accent) {
   apply_theme_style(ctx, palette);
 }
 
+bool update_theme(tk::Context& ctx, std::optional<AppliedTheme>& applied, const Prefs& prefs) {
+  const AppliedTheme wanted{prefs.brightness, prefs.accent};
+  if (applied == wanted) return false;
+  apply_theme(ctx, wanted.brightness, wanted.accent);
+  applied = wanted;
+  return true;
+}
+
 ThemeColors theme_colors(tk::Context& ctx) {
   if (const ThemeColors* p = ctx.data().get<ThemeColors>(kThemeMemoryId)) return *p;
   return build_theme_colors(Brightness::MediumDark, Accent::Cyan);

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "gui/state/ui_state.hpp"
 #include "vrell-libs/toolkit/paint/color.hpp"
@@ -72,6 +73,17 @@ ThemeColors build_theme_colors(Brightness brightness, Accent accent);
 // Stores the palette in the context's memory (what theme_colors reads) and
 // installs the style built from it.
 void apply_theme(vrell::tk::Context& ctx, Brightness brightness, Accent accent);
+// The pair of preferences a theme was applied for.
+struct AppliedTheme {
+  Brightness brightness = Brightness::MediumDark;
+  Accent accent = Accent::Cyan;
+  bool operator==(const AppliedTheme&) const = default;
+};
+// The frame update's theme step: applies the theme of `prefs` unless that
+// pair is the one applied last (none before the first frame, so the first
+// frame always applies it); whether it applied.
+bool update_theme(vrell::tk::Context& ctx, std::optional<AppliedTheme>& applied, const Prefs& prefs);
+
 // The palette stored by apply_theme, or mediumDark with cyan when none is.
 ThemeColors theme_colors(vrell::tk::Context& ctx);
 

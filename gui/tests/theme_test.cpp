@@ -105,5 +105,23 @@ TEST(Theme, StoredInTheContextAndAppliedToTheStyle) {
   EXPECT_EQ(light.visuals.window_fill, build_theme_colors(Brightness::Light, Accent::Copper).colors[slot::surface]);
 }
 
+TEST(Theme, AppliedOnlyWhenThePairChanges) {
+  tk::Context ctx;
+  std::optional<AppliedTheme> applied;
+  Prefs prefs;
+  EXPECT_TRUE(update_theme(ctx, applied, prefs));  // the first frame always applies
+  EXPECT_EQ(theme_colors(ctx), build_theme_colors(Brightness::MediumDark, Accent::Cyan));
+  tk::Style touched = ctx.style();
+  touched.spacing.slider_width = 1.0f;
+  ctx.set_style(touched);
+  EXPECT_FALSE(update_theme(ctx, applied, prefs));
+  EXPECT_EQ(ctx.style().spacing.slider_width, 1.0f);
+  prefs.accent = Accent::Pink;  // the accent alone re-applies everything
+  EXPECT_TRUE(update_theme(ctx, applied, prefs));
+  EXPECT_EQ(ctx.style().spacing.slider_width, 120.0f);
+  EXPECT_EQ(theme_colors(ctx), build_theme_colors(Brightness::MediumDark, Accent::Pink));
+  EXPECT_EQ(applied, (AppliedTheme{Brightness::MediumDark, Accent::Pink}));
+}
+
 }  // namespace theme_test
 }  // namespace olv::gui
