@@ -199,8 +199,9 @@ TEST(ControlMethods, ViewScreenshotsNeedADrawnView) {
 TEST(AppFrame, SyntheticInputIsMergedOneBatchPerFrame) {
   AppHarness h;
   h.step();
-  h.app().injected_input.push_back({tk::ev::PointerMoved{{10.f, 20.f}}});
-  h.app().injected_input.push_back({tk::ev::PointerMoved{{30.f, 40.f}}});
+  std::optional<Json> queued = h.call("ui.input", parse(R"({"events":[{"type":"move","pos":[10,20]},{"type":"move","pos":[30,40]}]})"), 1);
+  EXPECT_EQ(text(*queued), R"({"ok":true,"result":{"frames":2}})");
+  // The reply came in the frame the request was taken; the frames follow.
   h.step();
   EXPECT_EQ(h.ctx().input().pointer().hover_pos(), (std::optional<tk::Vec2>{tk::Vec2{10.f, 20.f}}));
   // Another frame is asked for while batches wait.
