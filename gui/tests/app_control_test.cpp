@@ -234,15 +234,15 @@ TEST(AppFrame, TheStateIsSavedUnderUiAndReadBackWithWindowsClosed) {
   ASSERT_TRUE(store.get("ui").has_value());
   tk::Context ctx;
   tk::CreationContext cc{ctx, &store, ctx.repaint_handle()};
-  std::unique_ptr<App> again = App::create(cc, Session::new_untitled());
+  std::unique_ptr<OlvenicApp> again = OlvenicApp::create(cc, Session::new_untitled());
   EXPECT_TRUE(again->ready);
   EXPECT_EQ(again->ui_state.prefs.brightness, Brightness::Light);
   EXPECT_FALSE(again->ui_state.windows.preferences);
   // No store, or a text that does not decode: the default state.
   store.set("ui", "(broken");
-  EXPECT_EQ(App::create(cc, Session::new_untitled())->ui_state.prefs, UiState().prefs);
+  EXPECT_EQ(OlvenicApp::create(cc, Session::new_untitled())->ui_state.prefs, UiState().prefs);
   tk::CreationContext none{ctx, nullptr, ctx.repaint_handle()};
-  EXPECT_EQ(App::create(none, Session::new_untitled())->ui_state.prefs, UiState().prefs);
+  EXPECT_EQ(OlvenicApp::create(none, Session::new_untitled())->ui_state.prefs, UiState().prefs);
 }
 
 // ---- the connection side of a request
