@@ -1,0 +1,85 @@
+#include "gui/shell/app.hpp"
+
+#include <any>
+#include <chrono>
+
+#include "gui/control/control_methods.hpp"
+#include "vrell-libs/toolkit/paint/painter.hpp"
+#include "vrell-libs/toolkit/shell_sdl/settings.hpp"
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_state(std::move(state)) {
+  // Windows never reopen after a restart, nor does the held action.
+  Windows& w = ui_state.windows;
+  w.unsaved.reset();
+  w.new_graph = w.export_window = w.about = w.preferences = w.shortcuts = w.home = false;
+  ui_state.transient.frame_whole_graph = true;
+}
+
+std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session session) {
+  std::optional<std::string> stored = cc.storage != nullptr ? cc.storage->get("ui") : std::nullopt;
+  UiState state = load_ui_state(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
+  auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(state));
+  app->ready = true;
+  return app;
+}
+
+std::expected<Json, EngineError> OlvenicApp::run_engine_command(std::string_view id, const Json& args, bool own_step) {
+  if (on_engine_command) on_engine_command(id, args);
+  return own_step ? session.execute_command(id, args) : session.dispatch_command(id, args);
+}
+
+void OlvenicApp::after_document_command(std::string_view id) {
+  // The editors' targets and selections join the object with the editors;
+  // nothing here refers to a document yet.
+  (void)id;
+}
+
+void OlvenicApp::raw_input_hook(tk::Context&, tk::RawInput& raw) { (void)injected_input.feed_next(raw.events); }
+
+void OlvenicApp::logic(tk::Context& ctx, tk::Frame& frame) { app_update(*this, ctx, frame); }
+
+void OlvenicApp::ui(tk::Context& ctx, tk::Frame& frame) { app_ui(*this, ctx, frame); }
+
+void OlvenicApp::save(tk::SettingsStore& store) {
+  // A state that cannot be written keeps the stored text.
+  if (auto text = ui_state_settings_text(ui_state)) store.set("ui", std::move(*text));
+}
+
+void app_update(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
+  // Screenshots of an earlier frame come back now.
+  std::vector<tk::Screenshot> shots = frame.take_screenshots();
+  if (!shots.empty()) deliver_control_screenshots(shots);
+
+  // Frame clock and the smoothed frame rate; toasts past it go.
+  const double t = ctx.input().time();
+  const auto dt = static_cast<float>(t - app.frame_time);
+  if (dt > 0.0f) app.frames_per_second = 0.1f * (1.0f / dt) + 0.9f * app.frames_per_second;
+  app.frame_time = t;
+  begin_frame(app.messages, app.frame_time);
+
+  // Theme, whenever either preference changed (always in the first frame).
+  (void)update_theme(ctx, app.applied_theme, app.ui_state.prefs);
+
+  // Control requests run now, on this thread.
+  drain_control_requests(app, ctx, frame);
+
+  // Another frame as long as synthetic input waits.
+  if (!app.injected_input.empty()) ctx.request_repaint();
+}
+
+void app_ui(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
+  const auto started = std::chrono::steady_clock::now();
+  tk::Painter(ctx, tk::LayerId::background())
+      .rect_filled(ctx.screen_rect(), tk::CornerRadius{}, theme_colors(ctx).colors[slot::background]);
+
+  request_control_screenshots(app.parked_screenshots, frame, ctx);
+
+  const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
+  app.ui_draw_time_ms = app.ui_draw_time_ms == 0.0f ? ms : 0.1f * ms + 0.9f * app.ui_draw_time_ms;
+}
+
+}  // namespace olv::gui
