@@ -40,6 +40,18 @@ std::unique_ptr<App> launch(const AppOptions& options = {}) {
   return std::move(*app);
 }
 
+// Every capture is kept under the build folder for a look by eye:
+// e2e-out/<test>.<label>.png.
+Capture keep(Capture shot, std::string_view label) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::create_directories(OLVENIC_E2E_OUT);
+  if (shot.width != 0)
+    (void)write_png_file(std::filesystem::path(OLVENIC_E2E_OUT) /
+                             (std::string(info->name()) + "." + std::string(label) + ".png"),
+                         shot);
+  return shot;
+}
+
 // Screenshots until one has the given size: the window system applies a
 // resize in its own time, a frame or a few after the request.
 Capture screenshot_of_size(App& app, std::uint32_t width, std::uint32_t height) {
@@ -61,14 +73,14 @@ TEST(OlvenicWindow, ThemeClickResizeAndSettingsThatOutliveTheWindow) {
   EXPECT_LT(err.find("olvenic: control token written to "), err.find("olvenic: control server listening on "));
 
   EXPECT_EQ(app->ok("ping"), Json("pong"));
-  Capture dark = app->screenshot();
+  Capture dark = keep(app->screenshot(), "dark");
   ASSERT_EQ(dark.width, 1600u);
   ASSERT_EQ(dark.height, 960u);
   EXPECT_TRUE(region_is(dark, dark.top_right(200, 20), Rgb::hex("#1b1f27"), 2));
 
   app->ok("ui.set", parse_or_null(R"({"prefs":{"brightness":"light"}})"));
   app->settle();
-  Capture light = app->screenshot();
+  Capture light = keep(app->screenshot(), "light");
   EXPECT_TRUE(region_is(light, light.top_right(200, 20), Rgb::hex("#e6e9ee"), 2));
 
   EXPECT_EQ(app->ok("ui.input", json_object({{"events", Json(JsonArray{click_at(800, 480)})}})),
@@ -76,7 +88,7 @@ TEST(OlvenicWindow, ThemeClickResizeAndSettingsThatOutliveTheWindow) {
   app->settle();
 
   EXPECT_EQ(app->ok("ui.resize", parse_or_null(R"({"width":1200,"height":700})")), Json());
-  Capture small = screenshot_of_size(*app, 1200, 700);
+  Capture small = keep(screenshot_of_size(*app, 1200, 700), "resized");
   EXPECT_EQ(small.width, 1200u);
   EXPECT_EQ(small.height, 700u);
 
