@@ -778,6 +778,12 @@ Json click_at(double x, double y) {
   return json_object({{"type", Json("click")}, {"pos", Json(JsonArray{Json(x), Json(y)})}});
 }
 
+Json key_event(std::string_view key, std::initializer_list<std::string_view> modifiers) {
+  JsonArray mods;
+  for (std::string_view m : modifiers) mods.push_back(Json(m));
+  return json_object({{"type", Json("key")}, {"key", Json(key)}, {"modifiers", Json(std::move(mods))}});
+}
+
 Json parse_or_null(std::string_view text) {
   auto v = parse_json(text);
   if (!v) {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -295,6 +296,13 @@ class App {
 // Small builders of request values.
 Json json_object(std::initializer_list<std::pair<std::string_view, Json>> members);
 Json click_at(double x, double y);
+// A "key" event (press and release) with modifier names such as "ctrl".
+Json key_event(std::string_view key, std::initializer_list<std::string_view> modifiers = {});
 Json parse_or_null(std::string_view text);
 
 }  // namespace olv::e2e
+
+namespace olv {
+// Values in test failures read as their JSON text.
+inline void PrintTo(const Json& v, std::ostream* os) { *os << json_text(v); }
+}  // namespace olv

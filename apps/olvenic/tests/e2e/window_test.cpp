@@ -1,5 +1,11 @@
 // The GUI program in a real window (inside its own X server, started by
 // CTest through tools/xvfb-run.sh), driven through its control server.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <gtest/gtest.h>
@@ -106,9 +112,15 @@ TEST(OlvenicWindow, AnEmptyPackagePathFailsToOpenAndTheUntitledPackageShows) {
   SKIP_WITHOUT_WINDOW();
   AppOptions options;
   options.args = {"", "--control", "0"};
+  options.token = "0123456789abcdef-own-token";
   auto app = launch(options);
   ASSERT_NE(app, nullptr);
-  EXPECT_NE(app->process().err().find("olvenic: could not open : "), std::string::npos) << app->process().err();
+  const std::string err = app->process().err();
+  EXPECT_NE(err.find("olvenic: could not open : "), std::string::npos) << err;
+  // A token from the environment is neither written nor shown.
+  EXPECT_EQ(err.find("control token"), std::string::npos) << err;
+  EXPECT_EQ(err.find(*options.token), std::string::npos) << err;
+  EXPECT_TRUE(std::filesystem::is_empty(app->tmpdir()));
   Json report = app->ok("session.inspect");
   const Json* package = report.get("package");
   ASSERT_NE(package, nullptr) << olv::json_text(report).substr(0, 300);
@@ -137,8 +149,58 @@ TEST(OlvenicWindow, MethodsAnswerTheirErrorsAndTheServerKeepsServing) {
   ASSERT_NE(prefs, nullptr);
   EXPECT_NE(prefs->get("brightness"), nullptr);
   EXPECT_NE(*prefs->get("brightness"), Json("light"));
+  // Camera values are repaired, not refused.
+  app->ok("ui.set", parse_or_null(R"({"graphCamera":{"zoom":1e39}})"));
+  Json camera = app->inspect();
+  const Json* zoom = camera.get("state") ? camera.get("state")->get("graphCamera") : nullptr;
+  ASSERT_NE(zoom, nullptr);
+  ASSERT_NE(zoom->get("zoom"), nullptr);
+  EXPECT_EQ(*zoom->get("zoom"), Json(0.8f));
+
+  // Two screenshots asked for at once on two connections: the same picture,
+  // byte for byte.
+  auto second = ControlConnection::open(app->port(), app->token());
+  ASSERT_TRUE(second) << second.error();
+  auto first = ControlConnection::open(app->port(), app->token());
+  ASSERT_TRUE(first) << first.error();
+  const std::string ask = R"({"id":1,"method":"ui.screenshot"})";
+  ASSERT_TRUE(first->send_line(ask));
+  ASSERT_TRUE(second->send_line(ask));
+  auto a = first->read_line(Clock::now() + kPatience);
+  auto b = second->read_line(Clock::now() + kPatience);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->substr(0, 40), R"({"id":1,"ok":true,"result":{"height":960)");
+  EXPECT_TRUE(*a == *b) << "the two screenshots differ";
   EXPECT_EQ(app->ok("ping"), Json("pong"));
   EXPECT_EQ(app->terminate(), exited_with(0));
+}
+
+TEST(OlvenicWindow, APortInUseLeavesTheWindowRunningWithoutControl) {
+  SKIP_WITHOUT_WINDOW();
+  int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(taken, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const std::string port = std::to_string(ntohs(addr.sin_port));
+  TempDir tmp("olvenic-e2e-port");
+  auto p = Process::start({{OLVENIC_PATH, "--control", port},
+                           {{"OLVENIC_NO_PREFS", "1"}, {"TMPDIR", tmp.path().string()}},
+                           {}});
+  ASSERT_TRUE(p) << p.error();
+  const std::string failed = "olvenic: control server failed to bind 127.0.0.1:" + port + ": ";
+  auto line = (*p)->wait_for_err_line(failed, Clock::now() + kPatience);
+  ASSERT_TRUE(line) << (*p)->err();
+  EXPECT_GT(line->size(), failed.size());
+  // The window runs on: it ends as a running window does, with status 0.
+  (*p)->send_signal(SIGTERM);
+  EXPECT_EQ((*p)->wait(Clock::now() + kPatience), exited_with(0)) << (*p)->err();
+  EXPECT_EQ((*p)->err().find("listening"), std::string::npos);
+  ::close(taken);
 }
 #endif
 
