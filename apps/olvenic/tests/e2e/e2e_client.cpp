@@ -254,8 +254,12 @@ std::optional<ExitStatus> Process::wait(Clock::time_point deadline) {
     if (r < 0 && errno != EINTR) return std::nullopt;
     if (r == 0) {
       if (Clock::now() >= deadline) return std::nullopt;
+      if (pidfd_ < 0) {
+        // No process descriptor (a kernel before 5.3): wait without a limit.
+        if (::waitpid(pid_, &st, 0) == pid_) break;
+        continue;
+      }
       pollfd p{pidfd_, POLLIN, 0};
-      if (pidfd_ < 0) return std::nullopt;
       ::poll(&p, 1, millis_until(deadline));
     }
   }

@@ -61,6 +61,7 @@ struct ExitStatus {
   std::string describe() const;
 };
 inline ExitStatus exited_with(int code) { return ExitStatus{true, code, 0}; }
+inline void PrintTo(const ExitStatus& s, std::ostream* os) { *os << s.describe(); }
 
 struct ProcessOptions {
   // argv[0] is the program's path (not looked up on PATH).

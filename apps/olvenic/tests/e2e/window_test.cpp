@@ -125,7 +125,7 @@ TEST(OlvenicWindow, AnEmptyPackagePathFailsToOpenAndTheUntitledPackageShows) {
   const Json* package = report.get("package");
   ASSERT_NE(package, nullptr) << olv::json_text(report).substr(0, 300);
   EXPECT_EQ(package->get("name") ? *package->get("name") : Json(), Json("Untitled package"));
-  EXPECT_EQ(app->terminate(), exited_with(0));
+  EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
 }
 
 TEST(OlvenicWindow, MethodsAnswerTheirErrorsAndTheServerKeepsServing) {
