@@ -5,7 +5,7 @@
 
 namespace olv::gui {
 
-std::uint8_t app_action_gate(const App&, const vrell::tk::Context&) { return kGateOpen; }
+std::uint8_t app_action_gate(const OlvenicApp&, const vrell::tk::Context&) { return kGateOpen; }
 
 bool action_gate_allows(std::uint8_t gate, std::string_view id) {
   if (gate == kGateOpen) return true;
@@ -27,11 +27,11 @@ std::string_view gate_name(std::uint8_t gate) {
 
 bool is_menu_item_known(std::string_view id) { return id.starts_with("ui.") || find_command(id) != nullptr; }
 
-Json menu_list_reply(App&, vrell::tk::Context&) { return Json(JsonArray()); }
+Json menu_list_reply(OlvenicApp&, vrell::tk::Context&) { return Json(JsonArray()); }
 
-void run_ui_action(App& app, vrell::tk::Context&, std::string_view id) {
+void run_ui_action(OlvenicApp& app, vrell::tk::Context&, std::string_view id) {
   if (id.starts_with("ui.")) return;
-  (void)app.session.execute_command(id, Json(JsonObject()));
+  (void)app.run_engine_command(id, Json(JsonObject()), true);
 }
 
 }  // namespace olv::gui

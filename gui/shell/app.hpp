@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,19 +18,15 @@
 #include "core/json.hpp"
 #include "engine/session.hpp"
 #include "gui/control/control_request.hpp"
+#include "gui/control/input.hpp"
+#include "gui/control/screenshot.hpp"
+#include "gui/messages/messages.hpp"
+#include "gui/style/theme.hpp"
 #include "gui/state/ui_state.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/window/chrome.hpp"
 
 namespace olv::gui {
-
-// The input events of one GUI frame of synthetic input.
-using InputBatch = std::vector<vrell::tk::Event>;
-
-// A parked "ui.screenshot" request: only where its answer goes.
-struct PendingScreenshot {
-  Sender<Json> reply;
-};
 
 // The image a view displayed last: RGBA bytes, rows from the top.
 struct ViewImage {
@@ -37,14 +35,15 @@ struct ViewImage {
   std::vector<std::uint8_t> rgba;
 };
 
-class App final : public vrell::tk::App {
+class OlvenicApp final : public vrell::tk::App {
  public:
-  // A new object around the session and the GUI state: every window closed,
+  // A new object around the session and the GUI state (the build step of
+  // `create`, which tests call directly): every window closed,
   // the held action dropped, the graph view due to frame its content.
-  App(Session session, UiState state);
+  OlvenicApp(Session session, UiState state);
   // The object the shell runs: the state stored under "ui" when the shell
   // has a settings store and the text decodes, else the default state.
-  static std::unique_ptr<App> create(vrell::tk::CreationContext& cc, Session session);
+  static std::unique_ptr<OlvenicApp> create(vrell::tk::CreationContext& cc, Session session);
 
   // ---- shell operations
   void raw_input_hook(vrell::tk::Context& ctx, vrell::tk::RawInput& raw) override;
@@ -52,31 +51,27 @@ class App final : public vrell::tk::App {
   void ui(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void save(vrell::tk::SettingsStore& store) override;
 
-  // The frame update and the frame drawing (the operations above run them).
-  void update(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
-  void draw(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
-
-  // Turns the parked screenshot requests into one screenshot of this frame
-  // (after it has been drawn), and answers those the shell delivered.
-  void request_control_screenshots(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
-  void deliver_control_screenshots(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+  // Every engine command the object runs goes through here: as an undo step
+  // of its own (`own_step`), or inside the open undo group.
+  std::expected<Json, EngineError> run_engine_command(std::string_view id, const Json& args, bool own_step);
+  // Sees each command before it runs (tests record them).
+  std::function<void(std::string_view id, const Json& args)> on_engine_command;
 
   // After a document command succeeded: resets what refers to documents
   // that a command replaced or reloaded.
   void after_document_command(std::string_view id);
-
-  // The background of the window: slot 0 of the current theme.
-  std::array<std::uint8_t, 3> background() const { return background_; }
 
   // ---- state, in destruction order
   Session session;
   UiState ui_state;
   // Present only with --control (also when the server failed to start).
   std::optional<Receiver<ControlRequest>> control_requests;
-  std::string status_text;
-  // Synthetic input from "ui.input", one batch per frame.
-  std::deque<InputBatch> injected_input;
-  std::vector<PendingScreenshot> parked_screenshots;
+  // The status line and the toasts (the console is the session's log).
+  MessageBoard messages;
+  // Synthetic input from "ui.input", one frame of it per GUI frame.
+  SyntheticInput injected_input;
+  // "ui.screenshot" requests waiting for a drawn frame.
+  PendingScreenshots parked_screenshots;
   // The 2D and 3D views' last displayed images.
   std::optional<ViewImage> view2d_image;
   std::optional<ViewImage> view3d_image;
@@ -86,15 +81,20 @@ class App final : public vrell::tk::App {
   double frame_time = 0.0;
   float frames_per_second = 0.0f;
   float ui_draw_time_ms = 0.0f;
-  // Brightness and accent last applied; 255: none yet.
-  std::array<std::uint8_t, 2> applied_theme{255, 255};
+  // Brightness and accent last applied; none before the first frame.
+  std::optional<AppliedTheme> applied_theme;
   bool ready = false;
-
- private:
-  std::array<std::uint8_t, 3> background_{0x1b, 0x1f, 0x27};
 };
 
-// Applies the theme of the two preferences: the window background for now.
-std::array<std::uint8_t, 3> theme_background(Brightness brightness);
+// The frame update (the logic operation): screenshots delivered by the
+// shell are answered, the frame clock and frame rate move on and expired
+// toasts go, the theme is applied when its preferences changed, the waiting
+// control requests run, and another frame is asked for while synthetic
+// input waits.
+void app_update(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+// The frame drawing (the ui operation): the window in the theme's
+// background, then the parked screenshot requests turned into a screenshot
+// of this frame; the time it took is kept smoothed.
+void app_ui(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
 
 }  // namespace olv::gui
