@@ -24,15 +24,20 @@ constexpr const char* kProgram = nullptr;
   if (kProgram == nullptr) GTEST_SKIP() << "olvenic_e2e: skipped: olvenic is not built"
 
 // The program with `args`, no display, throw-away settings.
-Ran run_olvenic(const std::vector<std::string>& args, const TempDir& tmp,
-                std::map<std::string, std::optional<std::string>> env = {}) {
+ProcessOptions olvenic_with(const std::vector<std::string>& args, const TempDir& tmp,
+                            std::map<std::string, std::optional<std::string>> env = {}) {
   ProcessOptions o;
   o.argv.push_back(kProgram);
   o.argv.insert(o.argv.end(), args.begin(), args.end());
   o.env = {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"OLVENIC_NO_PREFS", "1"},
            {"TMPDIR", tmp.path().string()}};
   for (auto& [k, v] : env) o.env[k] = v;
-  return run_to_end(o);
+  return o;
+}
+
+Ran run_olvenic(const std::vector<std::string>& args, const TempDir& tmp,
+                std::map<std::string, std::optional<std::string>> env = {}) {
+  return run_to_end(olvenic_with(args, tmp, std::move(env)));
 }
 
 const std::regex kVersionLine(R"(Olvenic \d+\.\d+\.\d+ \([0-9a-f]{7} \d{4}-\d{2}-\d{2}\)\n)");
@@ -86,10 +91,18 @@ TEST(OlvenicCommandLine, ArgumentErrorsEndWithStatusTwo) {
       {{"--control", "00080", "--bogus"}, "unknown option `--bogus`"},
       {{"--empty", "a.sbs", "--bogus"}, "unknown option `--bogus`"},
   };
+  // All at once, then each one's end.
+  std::vector<std::unique_ptr<Process>> running;
   for (const Case& c : cases) {
+    auto p = Process::start(olvenic_with(c.args, tmp));
+    ASSERT_TRUE(p) << p.error();
+    running.push_back(std::move(*p));
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     std::string shown;
     for (const std::string& a : c.args) shown += "[" + a + "] ";
-    Ran r = run_olvenic(c.args, tmp);
+    Ran r = finish(*running[i]);
     EXPECT_EQ(r.status, exited_with(2)) << shown;
     EXPECT_EQ(r.err, "olvenic: " + c.message + "\n") << shown;
     EXPECT_EQ(r.out, "") << shown;

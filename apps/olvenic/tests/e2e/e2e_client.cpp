@@ -277,13 +277,18 @@ Ran run_to_end(const ProcessOptions& options) {
     ADD_FAILURE() << "cannot start " << options.argv.front() << ": " << p.error();
     return r;
   }
+  return finish(**p);
+}
+
+Ran finish(Process& process) {
+  Ran r;
   const auto deadline = Clock::now() + kPatience;
-  auto status = (*p)->wait(deadline);
-  (*p)->wait_for_output_end(deadline);
-  if (!status) ADD_FAILURE() << options.argv.front() << " did not end within " << kPatience.count() << " s";
+  auto status = process.wait(deadline);
+  process.wait_for_output_end(deadline);
+  if (!status) ADD_FAILURE() << "process " << process.pid() << " did not end within " << kPatience.count() << " s";
   else r.status = *status;
-  r.out = (*p)->out();
-  r.err = (*p)->err();
+  r.out = process.out();
+  r.err = process.err();
   return r;
 }
 

@@ -124,6 +124,9 @@ struct Ran {
   std::string err;
 };
 Ran run_to_end(const ProcessOptions& options);
+// Waits for a started child's end (limit: kPatience) and what it wrote; to
+// run several at once, start them all first.
+Ran finish(Process& process);
 
 // One connection to a control server, signed in.
 class ControlConnection {
