@@ -37,15 +37,10 @@ Json method_ui_set(OlvenicApp& app, tk::Context&, tk::Frame&, const Json& params
 }
 
 Json method_ui_input(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json& params) {
-  const Json* events = named_param(params, "events");
-  const JsonArray* list = events != nullptr ? events->if_array() : nullptr;
-  if (list == nullptr) return control_error_reply_str("`events` (an array) is required");
-  auto frames = parse_input_events(std::span<const Json>(list->begin(), list->end()));
-  if (!frames) return control_error_reply(std::move(frames.error()));
-  const std::size_t n = frames->size();
-  app.injected_input.append(std::move(*frames));
+  auto queued = run_ui_input(app.injected_input, params);
+  if (!queued) return control_error_reply(std::move(queued.error()));
   ctx.request_repaint();
-  return control_ok_reply(Json(JsonObject::from_sorted_entries({{"frames", Json(static_cast<std::uint64_t>(n))}})));
+  return control_ok_reply(std::move(*queued));
 }
 
 Json method_ui_inspect(OlvenicApp& app, tk::Context&, tk::Frame&, const Json&) {

@@ -37,9 +37,11 @@ void ControlServer::accept_loop(Fd listener, std::string token, Sender<ControlRe
                                 vrell::tk::RepaintHandle repaint) {
   AcceptOptions options;
   options.thread_name = "olvenic-control-client";
-  // A connection thread that cannot start is dropped silently; the program
-  // installs no log sink for the warning.
+  // The server's threads print nothing: a connection thread that cannot
+  // start is dropped (the program installs no log sink for the warning),
+  // and failing accepts are retried after a growing pause.
   options.on_thread_failure = [](const std::string&) {};
+  options.on_accept_failure = [](const std::string&) {};
   accept_connections(listener.get(), options, [&](PendingConnection pending, Fd stream) {
     // Each connection gets copies of its own.
     serve_connection(std::move(pending), std::move(stream), token, requests, repaint);

@@ -14,6 +14,7 @@
 // "--control needs a port", "invalid port `{}`", "unknown option `{}`".
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
