@@ -6,6 +6,11 @@
 
 #include "core/version.hpp"
 #include "gui/shell/startup.hpp"
+#if defined(__SANITIZE_ADDRESS__)
+// The checked build's end-to-end runs: what SDL's D-Bus connection and the
+// GL drivers keep for the life of the process is not reported as leaks.
+#include "vrell-libs/toolkit/shell_sdl/lsan_suppressions.hpp"
+#endif
 
 #ifndef OLVENIC_GUI_REVISION
 #define OLVENIC_GUI_REVISION "0000000000000000000000000000000000000000"

@@ -5,9 +5,11 @@
     doc-examples.py protocol <source dir> <olvenic-cli>
 
 readme: every command of the README's "Build and test" section, in order, in
-one fresh folder, through tools/run.sh on the given build; each must print
-what its check expects (stdout one JSON document, build messages elsewhere).
-A command without a check fails the test, so new examples get one.
+one fresh folder, on the given build: tools/run.sh as it is (without a
+display, so it runs the headless export), olvenic-cli from the build folder;
+each must print what its check expects (stdout one JSON document, build
+messages elsewhere). A command without a check fails the test, so new
+examples get one.
 
 protocol: the request and reply lines of docs/control-protocol.md, and every
 "`request` is answered `reply`" of the README and that document, sent to
@@ -168,24 +170,30 @@ def check_nodes(r, cwd, what):
         fail(what, f"not the blur nodes: {ids}")
 
 
+def check_headless_export(r, cwd, what):
+    if "no display" not in r.stderr:
+        fail(what, f"no word on stderr that there is no display: {r.stderr.strip()[-300:]!r}")
+    check_export_sample(r, cwd, what)
+
+
 CHECKS = {
-    "tools/run.sh": check_export_sample,
-    "tools/run.sh new pbr my.sbs --size 512 --name Bricks": check_new,
-    "tools/run.sh info my.sbs": check_info,
-    "tools/run.sh run my.sbs graph.exposed.add '{\"bind\":{\"node\":5,\"param\":\"color\"},\"id\":\"roughness\"}' -o my.sbs": check_expose,
-    "tools/run.sh cook my.sbs --set roughness=0.4 --full": check_cook_set,
-    "tools/run.sh export my.sbs maps --depth 16 --size 1024": check_export_16,
-    "tools/run.sh export my.sbs float-maps --format tif --depth 32": check_export_tif,
-    "tools/run.sh render my.sbs shot.png --size 800x600 --scene sphere --yaw -30": check_render_3d,
-    "tools/run.sh render sample node.png --view 2d --node 7": check_render_2d,
-    "tools/run.sh run sample graph.node.add '{\"def\":\"uniform\"}' -o edited.sbs": check_run_save,
+    "tools/run.sh": check_headless_export,
+    "olvenic-cli new pbr my.sbs --size 512 --name Bricks": check_new,
+    "olvenic-cli info my.sbs": check_info,
+    "olvenic-cli run my.sbs graph.exposed.add '{\"bind\":{\"node\":5,\"param\":\"color\"},\"id\":\"roughness\"}' -o my.sbs": check_expose,
+    "olvenic-cli cook my.sbs --set roughness=0.4 --full": check_cook_set,
+    "olvenic-cli export my.sbs maps --depth 16 --size 1024": check_export_16,
+    "olvenic-cli export my.sbs float-maps --format tif --depth 32": check_export_tif,
+    "olvenic-cli render my.sbs shot.png --size 800x600 --scene sphere --yaw -30": check_render_3d,
+    "olvenic-cli render sample node.png --view 2d --node 7": check_render_2d,
+    "olvenic-cli run sample graph.node.add '{\"def\":\"uniform\"}' -o edited.sbs": check_run_save,
     "echo '{\"open\": \"my.sbs\", \"steps\": [{\"id\": \"graph.node.add\", \"params\": {\"def\": \"blur\"}}, {\"id\": \"edit.undo\"}], \"save\": \"batch.sbs\"}' > script.json": check_script_written,
-    "tools/run.sh batch script.json": check_batch,
-    "tools/run.sh commands --filter graph.node": check_commands,
-    "tools/run.sh nodes --category atomic --filter blur": check_nodes,
+    "olvenic-cli batch script.json": check_batch,
+    "olvenic-cli commands --filter graph.node": check_commands,
+    "olvenic-cli nodes --category atomic --filter blur": check_nodes,
 }
 # Commands of the section that are not examples of the program.
-NOT_RUN = {"tools/test.sh", "tools/bench.sh [--benchmark_filter=...]", "tools/build-cost.sh [build dir]",
+NOT_RUN = {"export PATH=\"$PWD/build/apps/olvenic-cli:$PATH\"", "tools/test.sh", "tools/bench.sh [--benchmark_filter=...]", "tools/build-cost.sh [build dir]",
            "CXX=clang++-19 tools/test.sh", "tools/fuzz.sh [FUZZER|all] [SECONDS]"}
 
 
@@ -193,7 +201,12 @@ def readme(source, build):
     text = open(os.path.join(source, "README.md"), encoding="utf-8").read()
     commands = [c for c in code_lines(section(text, "## Build and test")) if c not in NOT_RUN]
     run_sh = os.path.join(source, "tools", "run.sh")
-    env = dict(os.environ, OLVENIC_BUILD_DIR=build)
+    # No display: tools/run.sh takes its headless road. The README's PATH
+    # line, which names the build folder from the source folder, is done
+    # here for the given build.
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["OLVENIC_BUILD_DIR"] = build
+    env["PATH"] = os.path.join(build, "apps", "olvenic-cli") + os.pathsep + env.get("PATH", "")
     with tempfile.TemporaryDirectory(prefix="olvenic-readme-") as cwd:
         for command in commands:
             check = CHECKS.get(command)

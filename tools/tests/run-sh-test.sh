@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # tools/run.sh on an existing build: the program's stdout alone reaches
 # stdout (build messages go to stderr), and only the program's target is
-# brought up to date, without configuring again.
+# brought up to date, without configuring again. With arguments that is
+# olvenic-cli; without any, and with a display, the GUI program olvenic
+# (here on a display that does not exist, so it reports that its window
+# could not start, through a stand-in zenity).
 #   run-sh-test.sh <source dir> <build dir>
 set -euo pipefail
 source_dir=$1
@@ -26,4 +29,21 @@ PATH="$work/bin:$PATH" OLVENIC_BUILD_DIR="$build_dir" "$source_dir/tools/run.sh"
 expected="--build $build_dir --target olvenic-cli"
 calls=$(cat cmake-calls)
 [ "$calls" = "$expected" ] || { echo "cmake was called as:"; echo "$calls"; echo "expected only: $expected"; exit 1; }
+
+cat >"$work/bin/zenity" <<STUB
+#!/bin/sh
+printf '%s\n' "\$@" >"$work/zenity-args"
+STUB
+chmod +x "$work/bin/zenity"
+: >cmake-calls
+status=0
+PATH="$work/bin:$PATH" OLVENIC_BUILD_DIR="$build_dir" DISPLAY=:99999 WAYLAND_DISPLAY= OLVENIC_NO_PREFS=1 \
+  TMPDIR="$work" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent "$source_dir/tools/run.sh" >gui.out 2>gui.err || status=$?
+[ "$status" = 1 ] || { echo "tools/run.sh without arguments ended with $status:"; tail -5 gui.err; exit 1; }
+calls=$(cat cmake-calls)
+expected="--build $build_dir --target olvenic"
+[ "$calls" = "$expected" ] || { echo "cmake was called as:"; echo "$calls"; echo "expected only: $expected"; exit 1; }
+grep -q "^Olvenic's window could not start" "$work/zenity-args" ||
+  { echo "olvenic did not report its window:"; tail -5 gui.err; exit 1; }
+[ ! -s gui.out ] || { echo "stdout is not empty:"; head -c 400 gui.out; exit 1; }
 echo ok
