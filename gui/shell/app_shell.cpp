@@ -8,6 +8,9 @@
 
 namespace olv::gui {
 
+AppShell::AppShell(Session& s, UiState& u)
+    : session(s), ui(u), key_bindings{default_key_bindings(PlatformKind::Other), PlatformKind::Other} {}
+
 std::uint64_t history_document(const AppShell& app) {
   if (app.inspected_item) return app.inspected_item->document;
   if (app.inspected_graph && app.session.find_package(app.inspected_graph->document, app.inspected_graph->graph))

@@ -155,7 +155,8 @@ struct HelpLinks {
 };
 
 struct AppShell {
-  AppShell(Session& s, UiState& u) : session(s), ui(u) {}
+  // The key bindings start as those of the third platform kind (Linux).
+  AppShell(Session& s, UiState& u);
 
   Session& session;
   UiState& ui;
