@@ -1,0 +1,178 @@
+#include "gui/control/control_methods.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/command_catalogue.hpp"
+#include "engine/inspect.hpp"
+#include "engine/session.hpp"
+#include "formats/codecs/export_image.hpp"
+#include "formats/sbs/embedded_data.hpp"
+#include "gui/control/menu_hooks.hpp"
+#include "gui/control/panic_guard.hpp"
+#include "gui/shell/app.hpp"
+#include "gui/state/ui_view.hpp"
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+namespace {
+
+const Json* named_param(const Json& params, std::string_view name) { return params.get(name); }
+
+std::optional<std::string_view> string_param(const Json& params, std::string_view name) {
+  const Json* v = named_param(params, name);
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return v->if_string()->view();
+}
+
+Json method_ping(App&, tk::Context&, tk::Frame&, const Json&) { return control_ok_reply(Json("pong")); }
+
+Json method_ui_set(App& app, tk::Context&, tk::Frame&, const Json& params) {
+  if (auto set = ui_set(app.ui_state, params); !set) return control_error_reply(std::move(set.error()));
+  return control_ok_reply(Json());
+}
+
+Json method_ui_resize(App&, tk::Context&, tk::Frame& frame, const Json& params) {
+  const auto finite = [&](std::string_view name) -> std::optional<double> {
+    const Json* v = named_param(params, name);
+    if (v == nullptr || !v->is_number()) return std::nullopt;
+    const std::optional<double> d = v->as_f64();
+    if (!d || !std::isfinite(*d)) return std::nullopt;
+    return d;
+  };
+  const std::optional<double> width = finite("width");
+  const std::optional<double> height = finite("height");
+  if (!width || !height) return control_error_reply_str("`width` and `height` (points, 640..7680) are required");
+  const auto w = static_cast<float>(std::clamp(*width, 640.0, 7680.0));
+  const auto h = static_cast<float>(std::clamp(*height, 640.0, 7680.0));
+  frame.send(tk::vc::Maximized{false});
+  frame.send(tk::vc::InnerSize{{w, h}});
+  return control_ok_reply(Json());
+}
+
+Json method_command_run(App& app, tk::Context&, tk::Frame&, const Json& params) {
+  const std::optional<std::string_view> id = string_param(params, "id");
+  if (!id) return control_error_reply_str("`id` is required");
+  const Json* args = named_param(params, "params");
+  CommandOutcome outcome = run_command_request(app.session, *id, args != nullptr ? *args : Json());
+  switch (outcome.kind) {
+    case CommandOutcome::Kind::Refused:
+      return control_error_reply(std::move(outcome.text));
+    case CommandOutcome::Kind::Panicked:
+      app.session.cook_pending = false;
+      return control_error_reply(std::move(outcome.text));
+    case CommandOutcome::Kind::Done:
+      break;
+  }
+  if (*id == "session.history") app.ui_state.prefs.history.undo_limit = app.session.undo_limit();
+  if (*id == "view.previewSize") app.ui_state.prefs.preview_size = app.session.preview_size.value_or(0);
+  app.after_document_command(*id);
+  return control_ok_reply(std::move(outcome.value));
+}
+
+Json method_command_list(App& app, tk::Context&, tk::Frame&, const Json& params) {
+  return control_ok_reply(list_commands(app.session, string_param(params, "filter")));
+}
+
+Json method_menu_list(App& app, tk::Context& ctx, tk::Frame&, const Json&) {
+  return control_ok_reply(menu_list_reply(app, ctx));
+}
+
+Json method_menu_invoke(App& app, tk::Context& ctx, tk::Frame&, const Json& params) {
+  const std::optional<std::string_view> id = string_param(params, "id");
+  if (!id) return control_error_reply_str("`id` is required");
+  if (!is_menu_item_known(*id)) return control_error_reply("menu item `" + std::string(*id) + "` is not implemented");
+  const std::uint8_t gate = app_action_gate(app, ctx);
+  if (gate != kGateOpen && !action_gate_allows(gate, *id))
+    return control_error_reply("menu item `" + std::string(*id) + "` cannot run while " +
+                               std::string(gate_name(gate)) + " is open");
+  run_ui_action(app, ctx, *id);
+  return control_ok_reply(Json());
+}
+
+Json method_session_inspect(App& app, tk::Context&, tk::Frame&, const Json&) {
+  Session& s = app.session;
+  auto report = run_guarded("session.inspect", [&]() -> std::expected<Json, std::string> {
+    if (s.cook_pending) (void)s.cook_active_graph();
+    if (s.package.active_graph >= s.package.document.graphs.size())
+      return std::unexpected("invalid graph " + std::to_string(s.package.active_graph));
+    return inspect_session(s);
+  });
+  if (report && *report) return control_ok_reply(std::move(**report));
+  s.cook_pending = false;
+  return control_error_reply(report ? std::move(report->error()) : std::move(report.error()));
+}
+
+Json method_view_screenshot(App& app, tk::Context&, tk::Frame&, const Json& params) {
+  const std::optional<std::string_view> view = string_param(params, "view");
+  const std::optional<ViewImage>& image = view == "2d" ? app.view2d_image : app.view3d_image;
+  constexpr std::string_view kNothing = "that view has not drawn anything yet";
+  if (!image) return control_error_reply_str(kNothing);
+  auto png = encode_rgba8_png(image->rgba, image->width, image->height);
+  if (!png) return control_error_reply_str(kNothing);
+  std::string text;
+  append_base64(text, *png);
+  return control_ok_reply(Json(JsonObject::from_sorted_entries(
+      {{"height", Json(image->height)}, {"png", Json(std::move(text))}, {"width", Json(image->width)}})));
+}
+
+constexpr ControlMethod kControlMethods[] = {
+    {"ping", method_ping},
+    {"ui.set", method_ui_set},
+    {"ui.resize", method_ui_resize},
+    {"command.run", method_command_run},
+    {"command.list", method_command_list},
+    {"ui.menu.list", method_menu_list},
+    {"ui.menu.invoke", method_menu_invoke},
+    {"session.inspect", method_session_inspect},
+    {"view.screenshot", method_view_screenshot},
+};
+
+}  // namespace
+
+std::span<const ControlMethod> control_methods() { return kControlMethods; }
+
+CommandOutcome run_command_request(Session& session, std::string_view id, const Json& params) {
+  auto ran = run_guarded("command request", [&] { return session.execute_command(id, params); });
+  if (!ran) return {CommandOutcome::Kind::Panicked, Json(), std::move(ran.error())};
+  if (!*ran) return {CommandOutcome::Kind::Refused, Json(), ran->error().text()};
+  return {CommandOutcome::Kind::Done, std::move(**ran), {}};
+}
+
+Json control_dispatch(App& app, tk::Context& ctx, tk::Frame& frame, std::string_view method, const Json& params) {
+  for (const ControlMethod& m : kControlMethods)
+    if (m.name == method) return m.run(app, ctx, frame, params);
+  return control_error_reply("unknown method `" + std::string(method) + "`");
+}
+
+Json run_control_request(App& app, tk::Context& ctx, tk::Frame& frame, std::string_view method, const Json& params) {
+  auto reply = run_guarded("control request", [&] { return control_dispatch(app, ctx, frame, method, params); });
+  if (reply) return std::move(*reply);
+  app.session.cook_pending = false;
+  return control_error_reply(std::move(reply.error()));
+}
+
+void drain_control_requests(App& app, tk::Context& ctx, tk::Frame& frame) {
+  if (!app.control_requests) return;
+  std::vector<ControlRequest> taken;
+  for (;;) {
+    Received<ControlRequest> r = app.control_requests->try_recv();
+    if (r.status != RecvStatus::Value || !r.value) break;
+    taken.push_back(std::move(*r.value));
+  }
+  for (ControlRequest& request : taken) {
+    if (request.method == "ui.screenshot") {
+      app.parked_screenshots.push_back({std::move(request.reply)});
+      ctx.request_repaint();
+      continue;
+    }
+    Json reply = run_control_request(app, ctx, frame, request.method, request.params);
+    (void)request.reply.send(std::move(reply));
+    ctx.request_repaint();
+  }
+}
+
+}  // namespace olv::gui

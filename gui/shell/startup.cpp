@@ -1,0 +1,165 @@
+#include "gui/shell/startup.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "engine/commands/file_commands.hpp"
+#include "formats/codecs/bitmap_codecs.hpp"
+#include "gui/control/control_server.hpp"
+#include "gui/control/panic_guard.hpp"
+#include "vrell-libs/toolkit/shell_sdl/message_dialog.hpp"
+#include "vrell-libs/toolkit/shell_sdl/settings.hpp"
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+std::string version_line(const BuildInfo& build) {
+  return "Olvenic " + std::string(build.version) + " (" + std::string(build.revision.substr(0, 7)) + " " +
+         std::string(build.date) + ")";
+}
+
+std::string help_text(const BuildInfo& build) {
+  return version_line(build) + "\n\nUsage: olvenic [package.sbs] [--control <port>] [--empty]\n";
+}
+
+std::optional<std::uint16_t> parse_control_port(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+std::variant<StartOptions, StartExit> parse_start_options(std::span<const std::string_view> args,
+                                                          const BuildInfo& build) {
+  const auto argument_error = [](std::string message) { return StartExit{2, {}, "olvenic: " + message + "\n"}; };
+  StartOptions options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
+    if (a == "-V" || a == "--version") return StartExit{0, version_line(build) + "\n", {}};
+    if (a == "-h" || a == "--help") return StartExit{0, help_text(build), {}};
+    if (a == "--control") {
+      if (i + 1 == args.size()) return argument_error("--control needs a port");
+      const std::string_view value = args[++i];
+      const std::optional<std::uint16_t> port = parse_control_port(value);
+      if (!port) return argument_error("invalid port `" + std::string(value) + "`");
+      options.control_port = port;
+      continue;
+    }
+    if (a == "--empty") continue;
+    if (a.starts_with('-')) return argument_error("unknown option `" + std::string(a) + "`");
+    options.package_path = std::string(a);
+  }
+  return options;
+}
+
+std::unique_ptr<App> create_app(StartupState state, tk::CreationContext& cc, std::FILE* notices) {
+  std::unique_ptr<App> app = App::create(cc, std::move(state.session));
+  app->window_buttons = std::move(state.title_bar);
+  app->check_updates_at_start = state.check_updates_at_start;
+  if (state.control_port) app->control_requests = start_control_server(*state.control_port, cc.repaint, notices);
+  return app;
+}
+
+Session startup_session(const std::optional<std::string>& path, std::FILE* err) {
+  Session session = Session::new_untitled();
+  if (!path) return session;
+  if (auto opened = open_package_at_path(session, *path); !opened) {
+    const std::string line = "olvenic: could not open " + *path + ": " + opened.error().text() + "\n";
+    std::fwrite(line.data(), 1, line.size(), err);
+    std::fflush(err);
+  }
+  return session;
+}
+
+std::shared_ptr<const tk::IconData> decode_icon(std::span<const std::uint8_t> png) {
+  auto bitmap = codecs::decode_png(png, [](std::uint64_t w, std::uint64_t h) -> std::expected<void, std::string> {
+    if (w == 0 || h == 0 || w > 4096 || h > 4096) return std::unexpected(std::string("icon size"));
+    return {};
+  });
+  if (!bitmap || bitmap->depth != codecs::SampleDepth::U8 || bitmap->channels == 0) return nullptr;
+  auto icon = std::make_shared<tk::IconData>();
+  icon->width = bitmap->width;
+  icon->height = bitmap->height;
+  const std::size_t n = static_cast<std::size_t>(bitmap->width) * bitmap->height;
+  const std::uint32_t ch = bitmap->channels;
+  if (bitmap->u8.size() < n * ch) return nullptr;
+  icon->rgba.resize(n * 4);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint8_t* p = bitmap->u8.data() + i * ch;
+    const bool grey = ch <= 2;
+    icon->rgba[i * 4 + 0] = p[0];
+    icon->rgba[i * 4 + 1] = grey ? p[0] : p[1];
+    icon->rgba[i * 4 + 2] = grey ? p[0] : p[2];
+    icon->rgba[i * 4 + 3] = ch == 2 ? p[1] : ch == 4 ? p[3] : 255;
+  }
+  return icon;
+}
+
+tk::NativeOptions window_options(bool own_title_bar, std::span<const std::uint8_t> icon_png,
+                                 std::filesystem::path settings) {
+  tk::NativeOptions o;
+  o.app_name = "Olvenic";
+  o.viewport.title = "Olvenic";
+  o.viewport.app_id = "Olvenic";
+  o.viewport.inner_size = tk::Vec2{1600.f, 960.f};
+  o.viewport.min_inner_size = tk::Vec2{960.f, 600.f};
+  o.viewport.decorations = !own_title_bar;
+  o.icon = decode_icon(icon_png);
+  o.settings_path = std::move(settings);
+  return o;
+}
+
+std::string start_failure_message(std::string_view error) {
+  return "Olvenic's window could not start or stopped with an error: " + std::string(error) +
+         "\n\nIf this keeps happening, updating the graphics driver often fixes it.";
+}
+
+void report_start_failure(std::string_view error) {
+  // The answer (or that no dialog could be shown) changes nothing.
+  (void)tk::show_message_dialog("Olvenic", start_failure_message(error), tk::MessageLevel::Error);
+}
+
+int gui_main(std::span<const std::string_view> args, const BuildInfo& build, std::span<const std::uint8_t> icon_png) {
+  auto parsed = parse_start_options(args, build);
+  if (auto* exit = std::get_if<StartExit>(&parsed)) {
+    std::fwrite(exit->out.data(), 1, exit->out.size(), stdout);
+    std::fwrite(exit->err.data(), 1, exit->err.size(), stderr);
+    std::fflush(stdout);
+    return exit->status;
+  }
+  StartOptions options = std::move(std::get<StartOptions>(parsed));
+
+  install_panic_report();
+  Session session = startup_session(options.package_path);
+  std::optional<vrell::ButtonLayout> title_bar = vrell::detect_title_bar("OLVENIC");
+  const bool no_prefs = std::getenv("OLVENIC_NO_PREFS") != nullptr;
+  tk::NativeOptions native =
+      window_options(title_bar.has_value(), icon_png, tk::settings_path_for("Olvenic", "olvenic", "OLVENIC_NO_PREFS"));
+
+  // The creator runs once; the state it consumes waits here until then.
+  auto state = std::make_shared<std::optional<StartupState>>(StartupState{
+      std::move(session), std::move(title_bar), options.control_port, !options.control_port && !no_prefs});
+  const tk::AppCreator creator = [state](tk::CreationContext& cc) -> std::unique_ptr<tk::App> {
+    if (!*state) return nullptr;
+    StartupState taken = std::move(**state);
+    state->reset();
+    return create_app(std::move(taken), cc);
+  };
+  auto ran = tk::run_native(std::move(native), creator);
+  if (ran) return 0;
+  const std::string line = "olvenic: " + ran.error() + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+  report_start_failure(ran.error());
+  return 1;
+}
+
+}  // namespace olv::gui
