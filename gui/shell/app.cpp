@@ -6,6 +6,7 @@
 #include "formats/codecs/export_image.hpp"
 #include "formats/sbs/embedded_data.hpp"
 #include "gui/control/control_methods.hpp"
+#include "gui/shell/dispatch.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 
@@ -35,15 +36,12 @@ std::unique_ptr<App> App::create(tk::CreationContext& cc, Session session) {
   std::optional<std::string> stored = cc.storage != nullptr ? cc.storage->get("ui") : std::nullopt;
   UiState state = load_ui_state(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
   auto app = std::make_unique<App>(std::move(session), std::move(state));
+  shell_start(*app);
   app->ready = true;
   return app;
 }
 
-void App::after_document_command(std::string_view id) {
-  // The editors' targets and selections join the object with the editors;
-  // nothing here refers to a document yet.
-  (void)id;
-}
+void App::after_document_command(std::string_view id) { gui::after_document_command(shell, id); }
 
 void App::raw_input_hook(tk::Context&, tk::RawInput& raw) {
   if (injected_input.empty()) return;
@@ -80,8 +78,12 @@ void App::update(tk::Context& ctx, tk::Frame& frame) {
     applied_theme = wanted;
   }
 
+  shell_update_input(*this, ctx);
+
   // Control requests run now, on this thread.
   drain_control_requests(*this, ctx, frame);
+
+  shell_update(*this, ctx, frame);
 
   // Another frame as long as synthetic input waits.
   if (!injected_input.empty()) ctx.request_repaint();
@@ -91,6 +93,7 @@ void App::draw(tk::Context& ctx, tk::Frame& frame) {
   const auto started = std::chrono::steady_clock::now();
   const auto [r, g, b] = background_;
   tk::Painter(ctx, tk::LayerId::background()).rect_filled(ctx.screen_rect(), tk::CornerRadius{}, tk::Color32::rgb(r, g, b));
+  shell_draw(*this, ctx, frame);
 
   request_control_screenshots(ctx, frame);
 

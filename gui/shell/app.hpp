@@ -16,6 +16,8 @@
 #include "core/json.hpp"
 #include "engine/session.hpp"
 #include "gui/control/control_request.hpp"
+#include "gui/shell/app_frame.hpp"
+#include "gui/shell/app_shell.hpp"
 #include "gui/state/ui_state.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/window/chrome.hpp"
@@ -71,6 +73,9 @@ class App final : public vrell::tk::App {
   // ---- state, in destruction order
   Session session;
   UiState ui_state;
+  // Dispatch, actions, menus and shortcuts, and their frame state.
+  AppShell shell{session, ui_state};
+  ShellFrameState shell_frame;
   // Present only with --control (also when the server failed to start).
   std::optional<Receiver<ControlRequest>> control_requests;
   std::string status_text;

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "engine/session.hpp"
+#include "gui/docking/app_docking.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/text/selectable.hpp"

@@ -11,7 +11,7 @@
 // and is consumed with any other count. Copy and cut stay with selected
 // label text; copy, cut and paste stay with the widgets while disabled.
 #include "gui/shell/app_shell.hpp"
-#include "vrell-libs/toolkit/core/keys.hpp"
+#include "vrell-libs/toolkit/core/events.hpp"
 
 namespace vrell::tk {
 class Context;
