@@ -125,16 +125,16 @@ void draw_resize_grips(App& app, tk::Context& ctx, tk::Frame& frame) {
   const float c = kGripCorner, e = kGripEdge;
   using D = tk::ResizeDirection;
   using C = tk::CursorIcon;
-  // Corners first: they lie over the edges.
+  // Corners last: later zones lie on top, and the corners over the edges.
   const Grip grips[] = {
-      {{r.min, r.min + tk::Vec2{c, c}}, C::ResizeNorthWest, D::NorthWest, "nw"},
-      {{{r.max.x - c, r.min.y}, {r.max.x, r.min.y + c}}, C::ResizeNorthEast, D::NorthEast, "ne"},
-      {{{r.min.x, r.max.y - c}, {r.min.x + c, r.max.y}}, C::ResizeSouthWest, D::SouthWest, "sw"},
-      {{r.max - tk::Vec2{c, c}, r.max}, C::ResizeSouthEast, D::SouthEast, "se"},
       {{r.min, {r.max.x, r.min.y + e}}, C::ResizeVertical, D::North, "n"},
       {{{r.min.x, r.max.y - e}, r.max}, C::ResizeVertical, D::South, "s"},
       {{{r.max.x - e, r.min.y}, r.max}, C::ResizeHorizontal, D::East, "e"},
       {{r.min, {r.min.x + e, r.max.y}}, C::ResizeHorizontal, D::West, "w"},
+      {{r.min, r.min + tk::Vec2{c, c}}, C::ResizeNorthWest, D::NorthWest, "nw"},
+      {{{r.max.x - c, r.min.y}, {r.max.x, r.min.y + c}}, C::ResizeNorthEast, D::NorthEast, "ne"},
+      {{{r.min.x, r.max.y - c}, {r.min.x + c, r.max.y}}, C::ResizeSouthWest, D::SouthWest, "sw"},
+      {{r.max - tk::Vec2{c, c}, r.max}, C::ResizeSouthEast, D::SouthEast, "se"},
   };
   const tk::LayerId layer{tk::Order::Foreground, tk::Id::of("resize-grips")};
   for (const Grip& g : grips) {
