@@ -7,8 +7,9 @@
 #include "engine/command_catalogue.hpp"
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
-#include "formats/codecs/export_image.hpp"
-#include "formats/sbs/embedded_data.hpp"
+#include "gui/control/input.hpp"
+#include "gui/control/inspect.hpp"
+#include "gui/control/screenshot.hpp"
 #include "gui/control/menu_hooks.hpp"
 #include "gui/control/panic_guard.hpp"
 #include "gui/shell/app.hpp"
@@ -35,6 +36,28 @@ Json method_ui_set(App& app, tk::Context&, tk::Frame&, const Json& params) {
   return control_ok_reply(Json());
 }
 
+Json method_ui_input(App& app, tk::Context& ctx, tk::Frame&, const Json& params) {
+  const Json* events = named_param(params, "events");
+  const JsonArray* list = events != nullptr ? events->if_array() : nullptr;
+  if (list == nullptr) return control_error_reply_str("`events` (an array) is required");
+  auto frames = parse_input_events(std::span<const Json>(list->begin(), list->end()));
+  if (!frames) return control_error_reply(std::move(frames.error()));
+  const std::size_t n = frames->size();
+  app.injected_input.append(std::move(*frames));
+  ctx.request_repaint();
+  return control_ok_reply(Json(JsonObject::from_sorted_entries({{"frames", Json(static_cast<std::uint64_t>(n))}})));
+}
+
+Json method_ui_inspect(App& app, tk::Context&, tk::Frame&, const Json&) {
+  UiInspectView view;
+  view.state = &app.ui_state;
+  view.session = &app.session;
+  view.fps = app.frames_per_second;
+  view.ui_ms = app.ui_draw_time_ms;
+  view.toasts = &app.messages.toasts;
+  return control_ok_reply(ui_inspect_report(view));
+}
+
 Json method_ui_resize(App&, tk::Context&, tk::Frame& frame, const Json& params) {
   const auto finite = [&](std::string_view name) -> std::optional<double> {
     const Json* v = named_param(params, name);
@@ -57,7 +80,7 @@ Json method_command_run(App& app, tk::Context&, tk::Frame&, const Json& params) 
   const std::optional<std::string_view> id = string_param(params, "id");
   if (!id) return control_error_reply_str("`id` is required");
   const Json* args = named_param(params, "params");
-  CommandOutcome outcome = run_command_request(app.session, *id, args != nullptr ? *args : Json());
+  CommandOutcome outcome = run_command_request(app, *id, args != nullptr ? *args : Json());
   switch (outcome.kind) {
     case CommandOutcome::Kind::Refused:
       return control_error_reply(std::move(outcome.text));
@@ -107,22 +130,19 @@ Json method_session_inspect(App& app, tk::Context&, tk::Frame&, const Json&) {
 }
 
 Json method_view_screenshot(App& app, tk::Context&, tk::Frame&, const Json& params) {
-  const std::optional<std::string_view> view = string_param(params, "view");
-  const std::optional<ViewImage>& image = view == "2d" ? app.view2d_image : app.view3d_image;
-  constexpr std::string_view kNothing = "that view has not drawn anything yet";
-  if (!image) return control_error_reply_str(kNothing);
-  auto png = encode_rgba8_png(image->rgba, image->width, image->height);
-  if (!png) return control_error_reply_str(kNothing);
-  std::string text;
-  append_base64(text, *png);
-  return control_ok_reply(Json(JsonObject::from_sorted_entries(
-      {{"height", Json(image->height)}, {"png", Json(std::move(text))}, {"width", Json(image->width)}})));
+  const std::optional<ViewImage>& image = screenshot_wants_2d_view(params) ? app.view2d_image : app.view3d_image;
+  if (!image) return control_error_reply_str(kViewNotDrawn);
+  auto result = view_screenshot_result(image->width, image->height, image->rgba);
+  if (!result) return control_error_reply(std::move(result.error()));
+  return control_ok_reply(std::move(*result));
 }
 
 constexpr ControlMethod kControlMethods[] = {
     {"ping", method_ping},
     {"ui.set", method_ui_set},
+    {"ui.input", method_ui_input},
     {"ui.resize", method_ui_resize},
+    {"ui.inspect", method_ui_inspect},
     {"command.run", method_command_run},
     {"command.list", method_command_list},
     {"ui.menu.list", method_menu_list},
@@ -135,8 +155,8 @@ constexpr ControlMethod kControlMethods[] = {
 
 std::span<const ControlMethod> control_methods() { return kControlMethods; }
 
-CommandOutcome run_command_request(Session& session, std::string_view id, const Json& params) {
-  auto ran = run_guarded("command request", [&] { return session.execute_command(id, params); });
+CommandOutcome run_command_request(App& app, std::string_view id, const Json& params) {
+  auto ran = run_guarded("command request", [&] { return app.run_engine_command(id, params, true); });
   if (!ran) return {CommandOutcome::Kind::Panicked, Json(), std::move(ran.error())};
   if (!*ran) return {CommandOutcome::Kind::Refused, Json(), ran->error().text()};
   return {CommandOutcome::Kind::Done, std::move(**ran), {}};
@@ -165,7 +185,8 @@ void drain_control_requests(App& app, tk::Context& ctx, tk::Frame& frame) {
   }
   for (ControlRequest& request : taken) {
     if (request.method == "ui.screenshot") {
-      app.parked_screenshots.push_back({std::move(request.reply)});
+      app.parked_screenshots.park(
+          [reply = std::move(request.reply)](const Json& answer) mutable { return reply.send(Json(answer)); });
       ctx.request_repaint();
       continue;
     }

@@ -36,10 +36,6 @@
 #include "gui/control/control_request.hpp"
 #include "vrell-libs/toolkit/shell_sdl/frame.hpp"
 
-namespace olv {
-class Session;
-}
-
 namespace olv::gui {
 
 class App;
@@ -64,13 +60,13 @@ Json run_control_request(App& app, vrell::tk::Context& ctx, vrell::tk::Frame& fr
 void drain_control_requests(App& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
 
 // "command.run"'s outcome: the command's value, its refusal, or the text of
-// an exception it threw.
+// an exception it threw. The command runs as an undo step of its own.
 struct CommandOutcome {
   enum class Kind : std::uint8_t { Done, Refused, Panicked };
   Kind kind = Kind::Done;
   Json value;
   std::string text;
 };
-CommandOutcome run_command_request(Session& session, std::string_view id, const Json& params);
+CommandOutcome run_command_request(App& app, std::string_view id, const Json& params);
 
 }  // namespace olv::gui

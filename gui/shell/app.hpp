@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,19 +20,15 @@
 #include "gui/control/control_request.hpp"
 #include "gui/shell/app_frame.hpp"
 #include "gui/shell/app_shell.hpp"
+#include "gui/control/input.hpp"
+#include "gui/control/screenshot.hpp"
+#include "gui/messages/messages.hpp"
+#include "gui/style/theme.hpp"
 #include "gui/state/ui_state.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/window/chrome.hpp"
 
 namespace olv::gui {
-
-// The input events of one GUI frame of synthetic input.
-using InputBatch = std::vector<vrell::tk::Event>;
-
-// A parked "ui.screenshot" request: only where its answer goes.
-struct PendingScreenshot {
-  Sender<Json> reply;
-};
 
 // The image a view displayed last: RGBA bytes, rows from the top.
 struct ViewImage {
@@ -58,17 +56,15 @@ class App final : public vrell::tk::App {
   void update(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
   void draw(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
 
-  // Turns the parked screenshot requests into one screenshot of this frame
-  // (after it has been drawn), and answers those the shell delivered.
-  void request_control_screenshots(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
-  void deliver_control_screenshots(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+  // Every engine command the object runs goes through here: as an undo step
+  // of its own (`own_step`), or inside the open undo group.
+  std::expected<Json, EngineError> run_engine_command(std::string_view id, const Json& args, bool own_step);
+  // Sees each command before it runs (tests record them).
+  std::function<void(std::string_view id, const Json& args)> on_engine_command;
 
   // After a document command succeeded: resets what refers to documents
   // that a command replaced or reloaded.
   void after_document_command(std::string_view id);
-
-  // The background of the window: slot 0 of the current theme.
-  std::array<std::uint8_t, 3> background() const { return background_; }
 
   // ---- state, in destruction order
   Session session;
@@ -78,10 +74,12 @@ class App final : public vrell::tk::App {
   ShellFrameState shell_frame;
   // Present only with --control (also when the server failed to start).
   std::optional<Receiver<ControlRequest>> control_requests;
-  std::string status_text;
-  // Synthetic input from "ui.input", one batch per frame.
-  std::deque<InputBatch> injected_input;
-  std::vector<PendingScreenshot> parked_screenshots;
+  // The status line and the toasts (the console is the session's log).
+  MessageBoard messages;
+  // Synthetic input from "ui.input", one frame of it per GUI frame.
+  SyntheticInput injected_input;
+  // "ui.screenshot" requests waiting for a drawn frame.
+  PendingScreenshots parked_screenshots;
   // The 2D and 3D views' last displayed images.
   std::optional<ViewImage> view2d_image;
   std::optional<ViewImage> view3d_image;
@@ -91,15 +89,9 @@ class App final : public vrell::tk::App {
   double frame_time = 0.0;
   float frames_per_second = 0.0f;
   float ui_draw_time_ms = 0.0f;
-  // Brightness and accent last applied; 255: none yet.
-  std::array<std::uint8_t, 2> applied_theme{255, 255};
+  // Brightness and accent last applied; none before the first frame.
+  std::optional<AppliedTheme> applied_theme;
   bool ready = false;
-
- private:
-  std::array<std::uint8_t, 3> background_{0x1b, 0x1f, 0x27};
 };
-
-// Applies the theme of the two preferences: the window background for now.
-std::array<std::uint8_t, 3> theme_background(Brightness brightness);
 
 }  // namespace olv::gui

@@ -19,6 +19,7 @@
 #include "gui/shell/menus.hpp"
 #include "gui/shell/shortcuts.hpp"
 #include "gui/shell/ui_actions.hpp"
+#include "gui/style/theme.hpp"
 #include "vrell-libs/toolkit/shell_sdl/frame.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
@@ -96,7 +97,7 @@ void draw_bars(App& app, tk::Context& ctx) {
   tk::Ui status(ctx, layer, tk::Id::of("status-bar-panel"),
                 tk::Rect{{screen.min.x + 8.f, screen.max.y - kStatusBarHeight}, {screen.max.x - 8.f, screen.max.y}},
                 tk::Layout::left_to_right());
-  tk::label(status, app.status_text);
+  tk::label(status, app.messages.status);
 }
 
 void draw_dock_area(App& app, tk::Context& ctx) {
@@ -109,6 +110,37 @@ void draw_dock_area(App& app, tk::Context& ctx) {
                               screen.max.y - kStatusBarHeight};
   show_dock_area(state, ui, app.shell_frame.dock_memory, vrell::ToolkitLook{});
   app.ui_state.dock = std::move(state.dock);
+}
+
+// Oldest first, bottom-aligned at 16 points left and 36 up from the
+// window's bottom-right corner, 4 points apart.
+void draw_toasts(App& app, tk::Context& ctx) {
+  const std::vector<Toast>& toasts = app.messages.toasts;
+  if (toasts.empty()) return;
+  ctx.request_repaint_after(kToastRepaintSeconds);
+  constexpr float kWidth = 380.f, kMarginX = 10.f, kMarginY = 6.f, kGap = 4.f;
+  const ThemeColors colors = theme_colors(ctx);
+  const tk::LayerId layer{tk::Order::Foreground, tk::Id::of("toasts")};
+  const tk::Painter painter(ctx, layer);
+  std::vector<std::shared_ptr<const tk::Galley>> galleys;
+  float total = 0.f;
+  for (const Toast& t : toasts) {
+    galleys.push_back(ctx.layout({t.text, tk::FontId{}, colors.colors[slot::text_strong], kWidth - 2 * kMarginX}));
+    total += galleys.back()->size.y + 2 * kMarginY;
+  }
+  total += kGap * static_cast<float>(toasts.size() - 1);
+  const tk::Rect screen = ctx.screen_rect();
+  const float right = screen.max.x - 16.f;
+  float y = screen.max.y - 36.f - total;
+  for (std::size_t i = 0; i < toasts.size(); ++i) {
+    const float h = galleys[i]->size.y + 2 * kMarginY;
+    const tk::Rect box{{right - kWidth, y}, {right, y + h}};
+    painter.rect_filled(box, tk::CornerRadius::same(8.f), colors.colors[slot::surface]);
+    painter.rect_stroke(box, tk::CornerRadius::same(8.f),
+                        tk::Stroke{1.f, colors.colors[toasts[i].error ? slot::error : slot::accent]});
+    painter.galley(box.min + tk::Vec2{kMarginX, kMarginY}, galleys[i]);
+    y += h + kGap;
+  }
 }
 
 struct Grip {
@@ -154,15 +186,18 @@ std::filesystem::path documents_folder(std::string_view sub) {
   return base / "Documents" / "Olvenic" / std::string(sub);
 }
 
-void shell_start(App& app) {
-  app.ui_state.windows.home = app.ui_state.prefs.show_home;
+void shell_start(App& app) { app.ui_state.windows.home = app.ui_state.prefs.show_home; }
+
+void shell_build(App& app) {
   app.shell_frame.autosave_due = static_cast<double>(app.ui_state.prefs.autosave_minutes) * 60.0;
   app.shell.hooks.close_window = [&app](AppShell&) { app.shell_frame.close_requested = true; };
-  if (!app.shell.push_error_toast)
-    app.shell.push_error_toast = [&app](AppShell&, std::string text) {
-      app.status_text = text;
-      app.session.log_message(std::move(text));
-    };
+  app.shell.push_error_toast = [&app](AppShell&, std::string text) {
+    push_toast(app.messages, app.session, std::move(text), true);
+  };
+  // Through the application's runner, which the test harness records.
+  app.shell.run_engine = [&app](Session&, std::string_view id, const Json& args) {
+    return app.run_engine_command(id, args, false);
+  };
   sync_prefs_to_session(app.shell);
 }
 
@@ -216,6 +251,7 @@ void shell_draw(App& app, tk::Context& ctx, tk::Frame& frame) {
     ctx.copy_text(std::move(*app.shell.pending_clipboard_text));
     app.shell.pending_clipboard_text.reset();
   }
+  draw_toasts(app, ctx);
   if (app.shell_frame.close_requested) {
     frame.send(tk::vc::Close{});
     app.shell_frame.close_requested = false;

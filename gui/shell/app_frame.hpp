@@ -42,9 +42,10 @@ struct ShellFrameState {
 // "Olvenic" and `sub`.
 std::filesystem::path documents_folder(std::string_view sub);
 
-// Start-up: the Home window follows `showHome`, the autosave count starts,
-// the preferences reach the session and the shell's hooks are tied to the
-// application.
+// Building the object: the autosave count starts, the shell's hooks are
+// tied to the application and the preferences reach the session.
+void shell_build(App& app);
+// Start-up: the Home window follows `showHome`.
 void shell_start(App& app);
 
 // Frame update steps 4 and 5 (before the control requests), then 10, 12,

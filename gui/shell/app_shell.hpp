@@ -18,6 +18,7 @@
 #include "core/json.hpp"
 #include "engine/canvas_target.hpp"
 #include "engine/command_error.hpp"
+#include "gui/control/inspect.hpp"
 #include "gui/shell/actions.hpp"
 #include "gui/state/ui_state.hpp"
 #include "vrell-libs/keymap/frame.hpp"
@@ -94,7 +95,6 @@ struct SavedGraphView {
   std::optional<FxMapEditorTarget> fx_map_editor;
 };
 
-enum class ActiveEditor : std::uint8_t { Graph, FxMap, Function };
 // An editor's answer to an action: it ran it, it drops it, or it leaves it.
 enum class EditorAnswer : std::uint8_t { Take, Swallow, Pass };
 
@@ -164,7 +164,7 @@ struct AppShell {
   // The canvas being edited: the package graph, a function graph or an
   // FX-map pattern.
   CanvasTarget edit_target = GraphCanvas{};
-  ActiveEditor active_editor = ActiveEditor::Graph;
+  ActiveEditor active_editor = ActiveEditor::NodeGraph;
   std::optional<InspectedItem> inspected_item;
   std::optional<InspectedGraph> inspected_graph;
   std::optional<std::string> pending_clipboard_text;

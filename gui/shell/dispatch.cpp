@@ -155,7 +155,7 @@ void after_document_command(AppShell& app, std::string_view id) {
     app.fx_map_editor_target.reset();
     app.function_editor_target.reset();
     app.edit_target = GraphCanvas{};
-    app.active_editor = ActiveEditor::Graph;
+    app.active_editor = ActiveEditor::NodeGraph;
   }
   drop_stale_references(app);
   if (app.hooks.after_command) app.hooks.after_command(app, id);

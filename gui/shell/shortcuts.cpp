@@ -89,7 +89,7 @@ void wire_keys(AppShell& app, tk::Context& ctx) {
 // "Edit node graph" from the keyboard does nothing in the function and
 // FX-map editors and on a graph instance.
 bool node_edit_held_back(const AppShell& app) {
-  if (app.active_editor != ActiveEditor::Graph) return true;
+  if (app.active_editor != ActiveEditor::NodeGraph) return true;
   const Session& s = app.session;
   if (!has_active_graph(app) || s.package.selection.empty()) return false;
   const Node* n = s.package.document.graphs[s.package.active_graph].find_node(s.package.selection.back());

@@ -42,11 +42,11 @@ void parent_graph_step(AppShell& app) {
       !std::holds_alternative<FunctionGraphTarget::Graph>(app.function_editor_target->kind)) {
     app.function_editor_target.reset();
     app.edit_target = GraphCanvas{};
-    app.active_editor = ActiveEditor::Graph;
+    app.active_editor = ActiveEditor::NodeGraph;
   } else if (fx_map_editor_on_active_graph(app)) {
     app.fx_map_editor_target.reset();
     app.edit_target = GraphCanvas{};
-    app.active_editor = ActiveEditor::Graph;
+    app.active_editor = ActiveEditor::NodeGraph;
   } else if (!app.graph_stack.empty()) {
     SavedGraphView view = std::move(app.graph_stack.back());
     app.graph_stack.pop_back();
@@ -158,7 +158,7 @@ void run_ui_action(AppShell& app, vrell::tk::Context& ctx, std::string_view id) 
   if (app.active_editor == ActiveEditor::Function && function_editor_open(app) && app.hooks.function_editor_action &&
       app.hooks.function_editor_action(app, id))
     return;
-  if (app.active_editor == ActiveEditor::FxMap && app.hooks.fx_map_action) {
+  if (app.active_editor == ActiveEditor::Pattern && app.hooks.fx_map_action) {
     const EditorAnswer a = app.hooks.fx_map_action(app, id);
     if (a != EditorAnswer::Pass) return;
   }
@@ -194,7 +194,7 @@ bool action_enabled(const AppShell& app, std::string_view id) {
     if (fx_map_editor_on_active_graph(app)) return true;
     return !app.graph_stack.empty();
   }
-  if (app.active_editor == ActiveEditor::FxMap && app.hooks.fx_map_filter) {
+  if (app.active_editor == ActiveEditor::Pattern && app.hooks.fx_map_filter) {
     const EditorAnswer a = app.hooks.fx_map_filter(app, id);
     if (a != EditorAnswer::Pass) return a == EditorAnswer::Take;
   }

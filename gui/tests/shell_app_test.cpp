@@ -29,7 +29,6 @@ struct AppFixture {
   tk::testing::Harness h{{1600.f, 960.f}};
   tk::testing::TestFrame frame;
   App app{one_graph_session(), UiState{}};
-  AppFixture() { shell_start(app); }
   void frames(const tk::testing::Script& s) {
     for (const auto& events : s) {
       for (const tk::Event& e : events) h.push(e);

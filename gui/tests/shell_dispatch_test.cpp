@@ -7,6 +7,7 @@
 
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
+#include "gui/docking/app_docking.hpp"
 #include "gui/shell/dispatch.hpp"
 
 namespace olv::gui {

@@ -196,7 +196,7 @@ TEST(Shortcuts, EditNodeGraphIsDroppedOnAnInstanceAndInOtherEditors) {
   s.session.package.selection = {4, 5};
   s.keys(tk::Key::E, kCtrl);
   EXPECT_EQ(s.actions, (std::vector<std::string>{"graph.node.edit"}));
-  s.app.active_editor = ActiveEditor::FxMap;
+  s.app.active_editor = ActiveEditor::Pattern;
   s.keys(tk::Key::E, kCtrl);
   EXPECT_EQ(s.actions.size(), 1u);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
+#include "gui/docking/app_docking.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"

@@ -397,6 +397,7 @@ TEST(UiStateView, UiSetPatches) {
        [](const UiState& s) { EXPECT_EQ(s.graph_camera, (GraphCamera{{1e9f, -60.0f}, 0.8f})); }},
       {"{\"imageCamera\": {\"zoom\": 0.001}}", nullptr,
        [](const UiState& s) { EXPECT_EQ(s.image_camera.zoom, 0.02f); }},
+      {"{\"prefs\": 5}", "invalid UI state: invalid type: integer `5`, expected struct Prefs"},
       {"{\"graphCamera\": null}", "invalid UI state: invalid type: unit value, expected struct GraphCamera"},
       {"{\"graphCamera\": [[1, 2]]}", "invalid UI state: invalid length 1, expected struct GraphCamera with 2 elements"},
       {"{\"prefs\": {\"previewSize\": 512.5}}", "invalid UI state: invalid type: floating point `512.5`, expected u32"},

@@ -1,0 +1,28 @@
+#include "gui/messages/messages.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/session.hpp"
+
+namespace olv::gui {
+
+void console_append(Session& session, std::string text) { session.log_message(std::move(text)); }
+
+void push_toast(MessageBoard& board, Session& session, std::string text, bool error) {
+  board.status = text;
+  console_append(session, text);
+  const double life = error ? kErrorToastSeconds : kToastSeconds;
+  board.toasts.push_back(Toast{std::move(text), board.now + life, error});
+}
+
+void push_toast_str(MessageBoard& board, Session& session, std::string_view text, bool error) {
+  push_toast(board, session, std::string(text), error);
+}
+
+void begin_frame(MessageBoard& board, double now) {
+  board.now = now;
+  std::erase_if(board.toasts, [now](const Toast& t) { return !(t.expires_at > now); });
+}
+
+}  // namespace olv::gui

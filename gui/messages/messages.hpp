@@ -1,0 +1,54 @@
+#pragma once
+// The one sink of every user-visible message of the GUI: a message replaces
+// the status line, is appended to the console log (the session log, which
+// keeps the newest 500 and which the Console panel lists) and queues a toast
+// that floats over the window's bottom-right corner for 3 seconds, 6 when it
+// reports an error.
+//
+// The frame clock is the toolkit's input time in seconds; the shell stores
+// the current frame's value with `begin_frame` before anything else touches
+// the toasts, so every message of one frame expires at the same time.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace olv {
+class Session;
+}
+
+namespace olv::gui {
+
+inline constexpr double kToastSeconds = 3.0;
+inline constexpr double kErrorToastSeconds = 6.0;
+// While a toast shows, the shell asks for a frame within this many seconds.
+inline constexpr double kToastRepaintSeconds = 0.25;
+
+struct Toast {
+  std::string text;
+  // The frame clock value after which the toast is gone.
+  double expires_at = 0.0;
+  // A failure: longer life and the error look.
+  bool error = false;
+  bool operator==(const Toast&) const = default;
+};
+
+// The status line and toast queue of the application object (the console
+// log is the session's).
+struct MessageBoard {
+  std::string status;
+  std::vector<Toast> toasts;  // oldest first
+  // The current frame's clock value.
+  double now = 0.0;
+};
+
+// Shows a message: status line, console log, toast.
+void push_toast(MessageBoard& board, Session& session, std::string text, bool error);
+void push_toast_str(MessageBoard& board, Session& session, std::string_view text, bool error);
+// One console entry (the session log: the oldest goes beyond 500).
+void console_append(Session& session, std::string text);
+
+// The shell's start of a frame: stores the clock and keeps exactly the
+// toasts that expire strictly after it.
+void begin_frame(MessageBoard& board, double now);
+
+}  // namespace olv::gui

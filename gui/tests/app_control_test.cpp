@@ -1,0 +1,317 @@
+// The control methods and their intake on the application object, driven
+// through the headless app harness.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "formats/sbs/embedded_data.hpp"
+#include "gui/control/control_methods.hpp"
+#include "gui/control/control_server.hpp"
+#include "gui/control/panic_guard.hpp"
+#include "gui/shell/app.hpp"
+#include "gui/testing/app_harness.hpp"
+#include "vrell-libs/toolkit/shell_sdl/settings.hpp"
+
+namespace olv::gui {
+namespace app_control_test {
+
+namespace tk = vrell::tk;
+using testing::AppHarness;
+
+Json parse(std::string_view text) {
+  auto v = parse_json(text);
+  EXPECT_TRUE(v.has_value()) << text;
+  return v ? std::move(*v) : Json();
+}
+
+std::string text(const Json& v) { return json_text(v); }
+
+std::optional<Json> take(Receiver<Json>& r) {
+  Received<Json> got = r.try_recv();
+  return got.status == RecvStatus::Value ? std::move(got.value) : std::nullopt;
+}
+
+std::string error_of(const std::optional<Json>& reply) {
+  if (!reply) return "(no reply)";
+  const Json* e = reply->get("error");
+  return e != nullptr && e->is_string() ? std::string(e->if_string()->view()) : "(no error) " + text(*reply);
+}
+
+TEST(ControlMethods, PingAndUnknownMethods) {
+  AppHarness h;
+  EXPECT_EQ(text(*h.call("ping")), R"({"ok":true,"result":"pong"})");
+  // Byte for byte: capitals and the empty name are unknown.
+  for (const char* name : {"PING", "ui.Set", "", "ui.screenshot "})
+    EXPECT_EQ(error_of(h.call(name)), "unknown method `" + std::string(name) + "`");
+}
+
+TEST(ControlMethods, RequestsOfOneFrameRunInOrderAndScreenshotsWaitForADrawnFrame) {
+  AppHarness h;
+  Receiver<Json> shot1 = h.send("ui.screenshot");
+  Receiver<Json> ping = h.send("ping");
+  Receiver<Json> shot2 = h.send("ui.screenshot");
+  Receiver<Json> set = h.send("ui.set", parse(R"({"graphCamera":{"zoom":2}})"));
+  h.step();
+  // Everything but the screenshots is answered in the frame it was taken.
+  EXPECT_TRUE(take(ping).has_value());
+  EXPECT_TRUE(take(set).has_value());
+  EXPECT_FALSE(take(shot1).has_value());
+  // One capture, asked for once, after the frame was drawn.
+  EXPECT_EQ(h.frame().sent_of<tk::vc::Screenshot>().size(), 1u);
+  EXPECT_EQ(h.frame().sent_of<tk::vc::KeepPaintingWhileHidden>().size(), 1u);
+  h.step();
+  std::optional<Json> a = take(shot1), b = take(shot2);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(text(*a), text(*b));
+  const Json* result = a->get("result");
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(text(*result->get("width")), "1600");
+  EXPECT_EQ(text(*result->get("height")), "960");
+  auto png = decode_base64(result->get("png")->if_string()->view());
+  ASSERT_TRUE(png && png->size() > 33);
+  const std::uint8_t* p = png->data();
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p) + 1, 3), "PNG");
+  EXPECT_EQ((p[16] << 24) | (p[17] << 16) | (p[18] << 8) | p[19], 1600);
+  EXPECT_EQ((p[20] << 24) | (p[21] << 16) | (p[22] << 8) | p[23], 960);
+  EXPECT_EQ(p[24], 8);  // bit depth
+  EXPECT_EQ(p[25], 6);  // RGBA
+}
+
+TEST(ControlMethods, AScreenshotNeverDeliveredClosesItsReplyChannel) {
+  AppHarness h;
+  h.frame().set_capture([] { return std::shared_ptr<const tk::ImageData>(); });
+  Receiver<Json> shot = h.send("ui.screenshot");
+  h.run(2);
+  EXPECT_EQ(shot.try_recv().status, RecvStatus::Closed);
+}
+
+TEST(ControlMethods, AnExceptionIsAnsweredAsAnInternalErrorAndClearsThePendingCook) {
+  AppHarness h;
+  h.step();
+  h.app().on_engine_command = [](std::string_view, const Json&) { throw std::runtime_error("boom"); };
+  // Through the menu: only the request's own guard catches it.
+  h.app().session.cook_pending = true;
+  EXPECT_EQ(error_of(h.call("ui.menu.invoke", parse(R"({"id":"file.new"})"))),
+            "internal error in control request: boom");
+  EXPECT_FALSE(h.app().session.cook_pending);
+  // An engine command has a guard of its own.
+  h.app().session.cook_pending = true;
+  EXPECT_EQ(error_of(h.call("command.run", parse(R"({"id":"file.new"})"))),
+            "internal error in command request: boom");
+  EXPECT_FALSE(h.app().session.cook_pending);
+  h.app().on_engine_command = [](std::string_view, const Json&) { throw 42; };
+  EXPECT_EQ(error_of(h.call("command.run", parse(R"({"id":"file.new"})"))),
+            "internal error in command request: unknown panic payload");
+  // The next request is served normally.
+  EXPECT_EQ(text(*h.call("ping")), R"({"ok":true,"result":"pong"})");
+}
+
+TEST(ControlMethods, ResizeClampsToPointsAndLeavesTheMaximisedState) {
+  struct Case {
+    const char* params;
+    float width, height;  // 0: refused
+  };
+  const Case cases[] = {
+      {R"({"width":100,"height":10000})", 640.f, 7680.f},
+      {R"({"width":-5,"height":700.5})", 640.f, 700.5f},
+      {R"({"width":1200,"height":700})", 1200.f, 700.f},
+      {R"({"width":"800","height":600})", 0.f, 0.f},
+      {R"({"width":800})", 0.f, 0.f},
+      {R"([800,600])", 0.f, 0.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    AppHarness h;
+    std::optional<Json> reply = h.call("ui.resize", parse(c.params));
+    if (c.width == 0.f) {
+      EXPECT_EQ(error_of(reply), "`width` and `height` (points, 640..7680) are required");
+      EXPECT_TRUE(h.frame().sent().empty());
+      continue;
+    }
+    EXPECT_EQ(text(*reply), R"({"ok":true,"result":null})");
+    const auto& sent = h.frame().sent();
+    ASSERT_EQ(sent.size(), 2u);
+    const auto* leave = std::get_if<tk::vc::Maximized>(&sent[0].command);
+    const auto* size = std::get_if<tk::vc::InnerSize>(&sent[1].command);
+    ASSERT_TRUE(leave && size);
+    EXPECT_FALSE(leave->maximized);
+    EXPECT_EQ(size->size.x, c.width);
+    EXPECT_EQ(size->size.y, c.height);
+  }
+}
+
+TEST(ControlMethods, CommandRunRecordsTheCommandAndKeepsPreferencesInLine) {
+  AppHarness h;
+  EXPECT_EQ(error_of(h.call("command.run", parse(R"({"id":5})"))), "`id` is required");
+  EXPECT_EQ(error_of(h.call("command.run", parse(R"({"id":"graph.nope"})"))), "unknown command `graph.nope`");
+  h.clear_commands();
+  std::optional<Json> done = h.call("command.run", parse(R"({"id":"session.history","params":{"undoLimit":7}})"));
+  EXPECT_EQ(error_of(done).substr(0, 10), "(no error)");
+  EXPECT_EQ(h.app().session.undo_limit(), 7u);
+  EXPECT_EQ(h.app().ui_state.prefs.history.undo_limit, 7u);
+  ASSERT_EQ(h.commands().size(), 1u);
+  EXPECT_EQ(h.commands()[0].id, "session.history");
+  EXPECT_EQ(text(h.commands()[0].args), R"({"undoLimit":7})");
+  // A failing one changes neither.
+  (void)h.call("command.run", parse(R"({"id":"session.history","params":{"undoLimit":"x"}})"));
+  EXPECT_EQ(h.app().ui_state.prefs.history.undo_limit, 7u);
+
+  std::optional<Json> list = h.call("command.list", parse(R"({"filter":"session.hist"})"));
+  ASSERT_TRUE(list);
+  EXPECT_NE(text(*list).find("session.history"), std::string::npos);
+  std::optional<Json> report = h.call("session.inspect");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(text(*report->get("ok")), "true");
+  EXPECT_FALSE(h.app().session.cook_pending);
+}
+
+TEST(ControlMethods, MenuInvokeChecksTheIdBeforeRunning) {
+  AppHarness h;
+  EXPECT_EQ(error_of(h.call("ui.menu.invoke", parse("{}"))), "`id` is required");
+  EXPECT_EQ(error_of(h.call("ui.menu.invoke", parse(R"({"id":"graph.nope"})"))),
+            "menu item `graph.nope` is not implemented");
+  const std::optional<Json> list = h.call("ui.menu.list");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->get("result")->if_array()->size(), 58u);
+}
+
+TEST(ControlMethods, UiSetPatchesTheStateAndRepairsCameras) {
+  AppHarness h;
+  EXPECT_EQ(text(*h.call("ui.set", parse(R"({"graphCamera":{"zoom":1e39}})"))), R"({"ok":true,"result":null})");
+  EXPECT_EQ(h.app().ui_state.graph_camera.zoom, 0.8f);
+  const UiState before = h.app().ui_state;
+  EXPECT_EQ(error_of(h.call("ui.set", parse(R"({"prefs":5})"))).substr(0, 18), "invalid UI state: ");
+  EXPECT_EQ(h.app().ui_state, before);
+}
+
+TEST(ControlMethods, ViewScreenshotsNeedADrawnView) {
+  AppHarness h;
+  EXPECT_EQ(error_of(h.call("view.screenshot")), "that view has not drawn anything yet");
+  h.app().view2d_image = ViewImage{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
+  // Only "2d" exactly names the 2D view.
+  EXPECT_EQ(error_of(h.call("view.screenshot", parse(R"({"view":"2D"})"))), "that view has not drawn anything yet");
+  std::optional<Json> shot = h.call("view.screenshot", parse(R"({"view":"2d"})"));
+  ASSERT_TRUE(shot && shot->get("result"));
+  EXPECT_EQ(text(*shot->get("result")->get("width")), "2");
+}
+
+TEST(AppFrame, SyntheticInputIsMergedOneBatchPerFrame) {
+  AppHarness h;
+  h.step();
+  std::optional<Json> queued = h.call("ui.input", parse(R"({"events":[{"type":"move","pos":[10,20]},{"type":"move","pos":[30,40]}]})"), 1);
+  EXPECT_EQ(text(*queued), R"({"ok":true,"result":{"frames":2}})");
+  // The reply came in the frame the request was taken; the frames follow.
+  h.step();
+  EXPECT_EQ(h.ctx().input().pointer().hover_pos(), (std::optional<tk::Vec2>{tk::Vec2{10.f, 20.f}}));
+  // Another frame is asked for while batches wait.
+  EXPECT_EQ(h.toolkit().output().repaint_after, std::optional<double>(0.0));
+  h.step();
+  EXPECT_EQ(h.ctx().input().pointer().hover_pos(), (std::optional<tk::Vec2>{tk::Vec2{30.f, 40.f}}));
+  EXPECT_TRUE(h.app().injected_input.empty());
+}
+
+TEST(AppFrame, FillsTheWindowWithTheThemeBackground) {
+  AppHarness h({}, {64.f, 48.f});
+  h.step();
+  tk::testing::RgbaImage img = h.toolkit().render(tk::Color32::black());
+  EXPECT_EQ(img.at(63, 0), tk::Color32::rgb(0x1b, 0x1f, 0x27));
+  ASSERT_TRUE(h.call("ui.set", parse(R"({"prefs":{"brightness":"light"}})")));
+  h.step();
+  img = h.toolkit().render(tk::Color32::black());
+  EXPECT_EQ(img.at(10, 40), tk::Color32::rgb(0xe6, 0xe9, 0xee));
+}
+
+TEST(AppFrame, TheStateIsSavedUnderUiAndReadBackWithWindowsClosed) {
+  UiState state;
+  state.prefs.brightness = Brightness::Light;
+  state.windows.about = true;
+  AppHarness h(state);
+  EXPECT_FALSE(h.app().ui_state.windows.about);
+  h.app().ui_state.windows.preferences = true;
+  tk::SettingsStore store = tk::SettingsStore::in_memory();
+  h.app().save(store);
+  ASSERT_TRUE(store.get("ui").has_value());
+  tk::Context ctx;
+  tk::CreationContext cc{ctx, &store, ctx.repaint_handle()};
+  std::unique_ptr<App> again = App::create(cc, Session::new_untitled());
+  EXPECT_TRUE(again->ready);
+  EXPECT_EQ(again->ui_state.prefs.brightness, Brightness::Light);
+  EXPECT_FALSE(again->ui_state.windows.preferences);
+  // No store, or a text that does not decode: the default state.
+  store.set("ui", "(broken");
+  EXPECT_EQ(App::create(cc, Session::new_untitled())->ui_state.prefs, UiState().prefs);
+  tk::CreationContext none{ctx, nullptr, ctx.repaint_handle()};
+  EXPECT_EQ(App::create(none, Session::new_untitled())->ui_state.prefs, UiState().prefs);
+}
+
+// ---- the connection side of a request
+
+TEST(ControlConnection, RequestsReachTheGuiThreadWithTheirIdsAndDefaults) {
+  auto [sender, receiver] = make_channel<ControlRequest>();
+  tk::Context ctx;
+  std::thread gui([&receiver] {
+    for (int i = 0; i < 2; ++i) {
+      std::optional<ControlRequest> r = receiver.recv();
+      if (!r) return;
+      (void)r->reply.send(control_ok_reply(Json(JsonObject::from_sorted_entries(
+          {{"method", Json(r->method)}, {"params", std::move(r->params)}}))));
+    }
+  });
+  EXPECT_EQ(text(answer_control_line(R"({"id":[1,"a"],"method":"ping"})", sender, ctx.repaint_handle())),
+            R"({"id":[1,"a"],"ok":true,"result":{"method":"ping","params":{}}})");
+  // A method that is not a string is the empty one.
+  EXPECT_EQ(text(answer_control_line(R"({"method":7,"params":[1,2]})", sender, ctx.repaint_handle())),
+            R"({"id":null,"ok":true,"result":{"method":"","params":[1,2]}})");
+  gui.join();
+  EXPECT_EQ(text(answer_control_line("x\n", sender, ctx.repaint_handle())),
+            R"({"error":"bad JSON: expected value at line 1 column 1","id":null,"ok":false})");
+  // Nobody answers in time.
+  EXPECT_EQ(text(answer_control_line(R"({"id":3,"method":"ping"})", sender, ctx.repaint_handle(),
+                                     std::chrono::milliseconds(1))),
+            R"({"error":"timeout","id":3,"ok":false})");
+  // A request dropped unanswered, and a GUI that takes no more requests.
+  // (The request that timed out is still queued; it goes first.)
+  std::thread dropper([&receiver] {
+    (void)receiver.recv();
+    (void)receiver.recv();
+  });
+  EXPECT_EQ(text(answer_control_line(R"({"id":4})", sender, ctx.repaint_handle())),
+            R"({"error":"timeout","id":4,"ok":false})");
+  dropper.join();
+  receiver.reset();
+  EXPECT_EQ(text(answer_control_line(R"({"id":5})", sender, ctx.repaint_handle())),
+            R"({"error":"timeout","id":5,"ok":false})");
+}
+
+TEST(ControlConnection, RepliesTakeTheRequestsId) {
+  EXPECT_EQ(text(insert_reply_id(parse(R"({"id":1,"ok":true})"), Json("x"))), R"({"id":"x","ok":true})");
+  EXPECT_EQ(text(insert_reply_id(Json(3), Json("x"))), "3");
+  EXPECT_EQ(text(control_error_reply("")), R"({"error":"","ok":false})");
+}
+
+TEST(PanicGuard, MessagesOfWhatWasThrown) {
+  const auto message = [](auto thrown) {
+    try {
+      throw thrown;
+    } catch (...) {
+      return panic_message(std::current_exception());
+    }
+  };
+  EXPECT_EQ(message(std::logic_error("a")), "a");
+  EXPECT_EQ(message("b"), "b");
+  EXPECT_EQ(message(std::string("c")), "c");
+  EXPECT_EQ(message(1.5), "unknown panic payload");
+  std::FILE* out = std::tmpfile();
+  print_internal_error("x y", out);
+  std::rewind(out);
+  char buf[64] = {};
+  ASSERT_NE(std::fgets(buf, sizeof buf, out), nullptr);
+  EXPECT_STREQ(buf, "olvenic: internal error: x y\n");
+  std::fclose(out);
+}
+
+}  // namespace app_control_test
+}  // namespace olv::gui

@@ -1,0 +1,209 @@
+// The GUI program's command line, start-up session, app creation with the
+// control server, and the start failure report.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "automation/socket_io.hpp"
+#include "formats/codecs/export_image.hpp"
+#include "gui/shell/startup.hpp"
+
+namespace olv::gui {
+namespace startup_test {
+
+namespace fs = std::filesystem;
+namespace tk = vrell::tk;
+
+const BuildInfo kBuild{"0.4.1", "0123456789abcdef0123456789abcdef01234567", "2026-01-02"};
+
+struct EnvGuard {
+  std::string name;
+  std::optional<std::string> old;
+  EnvGuard(const char* n, const char* value) : name(n) {
+    if (const char* v = std::getenv(n)) old = v;
+    value ? ::setenv(n, value, 1) : ::unsetenv(n);
+  }
+  ~EnvGuard() { old ? ::setenv(name.c_str(), old->c_str(), 1) : ::unsetenv(name.c_str()); }
+};
+
+std::string read_all(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string out;
+  char buf[512];
+  while (std::size_t n = std::fread(buf, 1, sizeof buf, f)) out.append(buf, n);
+  return out;
+}
+
+TEST(StartOptions, CommandLineTable) {
+  const std::string help = "Olvenic 0.4.1 (0123456 2026-01-02)\n\nUsage: olvenic [package.sbs] [--control <port>] [--empty]\n";
+  struct Case {
+    std::vector<std::string_view> args;
+    int status;  // -1: the program starts
+    std::string out, err;
+    std::optional<std::string> path = std::nullopt;
+    std::optional<std::uint16_t> port = std::nullopt;
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus", "--help"}, 2, "", "olvenic: unknown option `--bogus`\n"},
+      {{"--help", "--bogus"}, 0, help, ""},
+      {{"-h"}, 0, help, ""},
+      {{"-V", "--control"}, 0, "Olvenic 0.4.1 (0123456 2026-01-02)\n", ""},
+      {{"--control"}, 2, "", "olvenic: --control needs a port\n"},
+      {{"--control", "--empty"}, 2, "", "olvenic: invalid port `--empty`\n"},
+      {{"--control", "65536"}, 2, "", "olvenic: invalid port `65536`\n"},
+      {{"--control", "-1"}, 2, "", "olvenic: invalid port `-1`\n"},
+      {{"--control", ""}, 2, "", "olvenic: invalid port ``\n"},
+      {{"--control", "80x"}, 2, "", "olvenic: invalid port `80x`\n"},
+      {{"--control", " 80"}, 2, "", "olvenic: invalid port ` 80`\n"},
+      {{"--control=9000"}, 2, "", "olvenic: unknown option `--control=9000`\n"},
+      {{"-"}, 2, "", "olvenic: unknown option `-`\n"},
+      {{"--"}, 2, "", "olvenic: unknown option `--`\n"},
+      {{"-v"}, 2, "", "olvenic: unknown option `-v`\n"},
+      {{"--control", "65535"}, -1, "", "", std::nullopt, 65535},
+      {{"--control", "+80"}, -1, "", "", std::nullopt, 80},
+      {{"--control", "00080", "--control", "0"}, -1, "", "", std::nullopt, 0},
+      {{"a.sbs", "b.sbs"}, -1, "", "", "b.sbs"},
+      {{"--empty", "a.sbs"}, -1, "", "", "a.sbs"},
+      {{""}, -1, "", "", ""},
+      {{}, -1, "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (auto a : c.args) joined += "[" + std::string(a) + "]";
+    SCOPED_TRACE(joined);
+    auto parsed = parse_start_options(c.args, kBuild);
+    if (c.status < 0) {
+      ASSERT_TRUE(std::holds_alternative<StartOptions>(parsed));
+      const auto& o = std::get<StartOptions>(parsed);
+      EXPECT_EQ(o.package_path, c.path);
+      EXPECT_EQ(o.control_port, c.port);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<StartExit>(parsed));
+    const auto& e = std::get<StartExit>(parsed);
+    EXPECT_EQ(e.status, c.status);
+    EXPECT_EQ(e.out, c.out);
+    EXPECT_EQ(e.err, c.err);
+  }
+}
+
+TEST(Startup, APackageThatDoesNotOpenLeavesTheUntitledSession) {
+  std::FILE* err = std::tmpfile();
+  Session s = startup_session(std::string(), err);
+  const std::string printed = read_all(err);
+  std::fclose(err);
+  EXPECT_EQ(printed.rfind("olvenic: could not open : ", 0), 0u) << printed;
+  EXPECT_EQ(printed.back(), '\n');
+  EXPECT_EQ(s.package.document.name, "Untitled package");
+}
+
+TEST(Startup, WindowOptionsAndTheIcon) {
+  std::vector<std::uint8_t> rgba(4 * 3 * 2, 0);
+  rgba[0] = 200, rgba[3] = 255;
+  auto png = encode_rgba8_png(rgba, 3, 2);
+  ASSERT_TRUE(png);
+  tk::NativeOptions o = window_options(true, *png, "/tmp/x.ron");
+  EXPECT_EQ(o.app_name, "Olvenic");
+  EXPECT_EQ(o.viewport.title, "Olvenic");
+  EXPECT_EQ(o.viewport.inner_size, (std::optional<tk::Vec2>{tk::Vec2{1600.f, 960.f}}));
+  EXPECT_EQ(o.viewport.min_inner_size, (std::optional<tk::Vec2>{tk::Vec2{960.f, 600.f}}));
+  EXPECT_FALSE(o.viewport.decorations);
+  ASSERT_NE(o.icon, nullptr);
+  EXPECT_EQ(o.icon->width, 3u);
+  EXPECT_EQ(o.icon->rgba.size(), 24u);
+  EXPECT_EQ(o.icon->rgba[0], 200);
+  EXPECT_TRUE(window_options(false, {}, "/tmp/x.ron").viewport.decorations);
+  const std::uint8_t junk[] = {1, 2, 3};
+  EXPECT_EQ(window_options(false, junk, "/tmp/x.ron").icon, nullptr);
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("olvenic-startup-" + std::to_string(::getpid()));
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(Startup, CreateAppStartsTheControlServerAndSaysWhere) {
+  TempDir dir;
+  const EnvGuard tmp("TMPDIR", dir.path.c_str()), token("OLVENIC_CONTROL_TOKEN", nullptr);
+  tk::Context ctx;
+  tk::CreationContext cc{ctx, nullptr, ctx.repaint_handle()};
+  {
+    // Without a port: nothing printed, no receiver.
+    std::FILE* notices = std::tmpfile();
+    auto app = create_app({Session::new_untitled(), vrell::default_button_layout(), std::nullopt, true}, cc, notices);
+    EXPECT_EQ(read_all(notices), "");
+    EXPECT_FALSE(app->control_requests.has_value());
+    EXPECT_TRUE(app->check_updates_at_start);
+    EXPECT_EQ(app->window_buttons, vrell::default_button_layout());
+    std::fclose(notices);
+  }
+  std::FILE* notices = std::tmpfile();
+  auto app = create_app({Session::new_untitled(), std::nullopt, 0, false}, cc, notices);
+  const std::string printed = read_all(notices);
+  std::fclose(notices);
+  const std::string listening = "olvenic: control server listening on 127.0.0.1:";
+  const auto at = printed.find(listening);
+  ASSERT_NE(at, std::string::npos) << printed;
+  const std::string port = printed.substr(at + listening.size(), printed.size() - at - listening.size() - 1);
+  EXPECT_NE(port, "0");
+  const std::string file = (dir.path / ("olvenic-control-" + port + ".token")).string();
+  EXPECT_EQ(printed.substr(0, at), "olvenic: control token written to " + file + "\n");
+  ASSERT_TRUE(app->control_requests.has_value());
+
+  // The same port again: in use, the GUI goes on without control.
+  std::FILE* again = std::tmpfile();
+  auto second = create_app({Session::new_untitled(), std::nullopt,
+                            static_cast<std::uint16_t>(std::stoi(port)), false}, cc, again);
+  EXPECT_EQ(read_all(again), "olvenic: control server failed to bind 127.0.0.1:" + port + ": " + errno_text(EADDRINUSE) + "\n");
+  std::fclose(again);
+  ASSERT_TRUE(second->control_requests.has_value());
+  EXPECT_EQ(second->control_requests->try_recv().status, RecvStatus::Closed);
+
+  // A token of the environment that is not one: disabled, nothing listens.
+  const EnvGuard bad("OLVENIC_CONTROL_TOKEN", "short");
+  std::FILE* disabled = std::tmpfile();
+  auto third = create_app({Session::new_untitled(), std::nullopt, 0, false}, cc, disabled);
+  EXPECT_EQ(read_all(disabled),
+            "olvenic: control server disabled: control token must be 16 to 1024 printable ASCII characters\n");
+  std::fclose(disabled);
+  EXPECT_EQ(third->control_requests->try_recv().status, RecvStatus::Closed);
+}
+
+TEST(StartFailure, TheDialogShowsTheMessageWithPlainArguments) {
+  EXPECT_EQ(start_failure_message("no GPU"),
+            "Olvenic's window could not start or stopped with an error: no GPU\n\n"
+            "If this keeps happening, updating the graphics driver often fixes it.");
+  TempDir dir;
+  fs::create_directories(dir.path / "bin");
+  const fs::path log = dir.path / "args";
+  {
+    std::ofstream script(dir.path / "bin" / "zenity");
+    script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\"; done > '" << log.string() << "'\n";
+  }
+  ::chmod((dir.path / "bin" / "zenity").c_str(), 0755);
+  const EnvGuard path("PATH", (dir.path / "bin").c_str()), display("DISPLAY", ":99999");
+  report_start_failure("it's `bad` $(x)");
+  std::ifstream in(log);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  EXPECT_EQ(ss.str(), "--error|--title|Olvenic|--text|" + start_failure_message("it's `bad` $(x)") +
+                          "|--no-markup|--ok-label|OK|");
+}
+
+}  // namespace startup_test
+}  // namespace olv::gui
