@@ -9,6 +9,7 @@
 #include "gui/shell/ui_actions.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/text/selectable.hpp"
+#include "vrell-libs/toolkit/widgets/text_focus.hpp"
 
 namespace olv::gui {
 
@@ -153,8 +154,8 @@ bool key_pressed_plain(const tk::Context& ctx, tk::Key key) {
 }
 
 void dispatch_shortcut(AppShell& app, tk::Context& ctx) {
-  // 1. A focused field or an open popup keeps the keys.
-  if (!ctx.focused().is_null() || ctx.any_popup_open() || !frame_has_key_or_clipboard(ctx)) return;
+  // 1. A text field being edited or an open popup keeps the keys.
+  if (tk::text_field_has_focus(ctx) || ctx.any_popup_open() || !frame_has_key_or_clipboard(ctx)) return;
   // 2.
   const std::uint8_t gate = action_gate(app, ctx);
   // 3. Explorer keys.

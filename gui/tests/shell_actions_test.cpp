@@ -34,9 +34,12 @@ TEST(ActionTable, RowsSeparatorsShortcutsAndSubmenusAreContiguous) {
       EXPECT_TRUE(r.id.empty());
     }
     shortcuts += r.shortcut.has_value();
-    if (r.menu != last_menu) EXPECT_TRUE(seen_menus.insert(r.menu).second) << r.menu << " is split";
-    if (r.submenu && *r.submenu != last_submenu)
+    if (r.menu != last_menu) {
+      EXPECT_TRUE(seen_menus.insert(r.menu).second) << r.menu << " is split";
+    }
+    if (r.submenu && *r.submenu != last_submenu) {
       EXPECT_TRUE(seen_submenus.insert(*r.submenu).second) << *r.submenu << " is split";
+    }
     last_menu = r.menu;
     last_submenu = r.submenu.value_or("");
   }
@@ -151,7 +154,9 @@ TEST(ActionTable, ImplementedIds) {
   };
   for (const auto& [id, implemented] : cases) EXPECT_EQ(action_implemented(id), implemented) << id;
   for (const MenuItemSpec& r : action_table())
-    if (r.label != "-") EXPECT_TRUE(action_implemented(r.id)) << r.id;
+    if (r.label != "-") {
+      EXPECT_TRUE(action_implemented(r.id)) << r.id;
+    }
 }
 
 }  // namespace shell_actions_test

@@ -11,6 +11,7 @@
 #include "engine/sbs_library.hpp"
 #include "gui/control/control_methods.hpp"
 #include "gui/shell/app.hpp"
+#include "gui/style/theme.hpp"
 #include "vrell-libs/toolkit/testing/test_frame.hpp"
 
 namespace olv::gui {
@@ -160,6 +161,43 @@ TEST(AppShellFrame, ResizeGripsOnlyWithTheOwnTitleBar) {
   maximised.frame.info_mut().maximized = true;
   maximised.idle();
   EXPECT_TRUE(drag_corner(maximised).empty());
+}
+
+TEST(AppShellFrame, ToastsAreStackedAtTheBottomRight) {
+  AppFixture f;
+  f.idle();
+  push_toast(f.app.messages, f.app.session, "Saved /tmp/a.olvx", false);
+  push_toast(f.app.messages, f.app.session,
+             "Could not open /tmp/b.sbs: a failure long enough to wrap over more than one line of the toast", true);
+  f.idle();
+  const ThemeColors colors = theme_colors(f.h.ctx());
+  std::vector<tk::PaintRecord> boxes;
+  for (const tk::PaintRecord& r : f.h.records())
+    if (r.kind == tk::PaintKind::Rect && r.stroke.width == 1.f &&
+        (r.stroke.color == colors.colors[slot::accent] || r.stroke.color == colors.colors[slot::error]) &&
+        r.rect.width() == 380.f)
+      boxes.push_back(r);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].stroke.color, colors.colors[slot::accent]);
+  EXPECT_EQ(boxes[1].stroke.color, colors.colors[slot::error]);
+  EXPECT_EQ(boxes[1].rect.max, (tk::Vec2{1600.f - 16.f, 960.f - 36.f}));
+  EXPECT_EQ(boxes[1].rect.min.y - boxes[0].rect.max.y, 4.f);
+  EXPECT_GT(boxes[1].rect.height(), boxes[0].rect.height()) << "the long text wraps";
+  ASSERT_TRUE(f.h.output().repaint_after);
+  EXPECT_LE(*f.h.output().repaint_after, 0.25);
+  EXPECT_EQ(f.app.messages.status, f.app.messages.toasts.back().text);
+}
+
+TEST(AppShellFrame, HomeOpensAtStartWithItsPreference) {
+  UiState state;
+  state.prefs.show_home = true;
+  state.windows.home = false;
+  App app(one_graph_session(), state);
+  shell_start(app);
+  EXPECT_TRUE(app.ui_state.windows.home);
+  app.ui_state.prefs.show_home = false;
+  shell_start(app);
+  EXPECT_FALSE(app.ui_state.windows.home);
 }
 
 TEST(AppShellFrame, AutosaveTimer) {

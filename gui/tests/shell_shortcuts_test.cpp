@@ -9,6 +9,7 @@
 #include "gui/shell/shortcuts.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/toolkit/text/selectable.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace olv::gui {
 namespace shell_shortcuts_test {
@@ -40,6 +41,7 @@ struct Shell {
   std::size_t wires = 0;
   std::size_t events_left = 0;
   bool focus_field = false;
+  std::string field_text;
   bool label = false;
 
   Shell() {
@@ -58,13 +60,15 @@ struct Shell {
   void frame(std::vector<tk::Event> events) {
     for (tk::Event& e : events) h.push(std::move(e));
     h.step([this](tk::Context& ctx) {
-      if (focus_field) {
-        ctx.request_focus(tk::Id::of("field"));
-        ctx.interact(tk::Rect::from_min_size({0, 0}, {50, 20}), tk::Id::of("field"), tk::Sense::clicks(),
-                     tk::LayerId::background());
-      }
       dispatch_shortcut(app, ctx);
       events_left = ctx.input().events().size();
+      if (focus_field) {
+        tk::Ui root = tk::central_ui(ctx);
+        tk::TextEdit field = tk::TextEdit::singleline(field_text);
+        field.request_focus = true;
+        field.id = tk::Id::of("field");
+        field.show(root);
+      }
       if (label) draw_label(ctx);
     });
   }
@@ -100,6 +104,12 @@ TEST(Shortcuts, NothingWhileAFieldHasTheFocusOrAWindowHoldsTheGate) {
   EXPECT_TRUE(s.actions.empty());
   EXPECT_EQ(s.events_left, 2u);
   EXPECT_FALSE(s.ui.windows.new_graph);
+  // Once the field is left, the keys work again.
+  s.focus_field = false;
+  s.h.ctx().surrender_focus(tk::Id::of("field"));
+  s.frame({});
+  s.keys(tk::Key::N, kCtrl);
+  EXPECT_TRUE(s.ui.windows.new_graph);
 
   Shell w;
   w.ui.windows.preferences = true;
