@@ -29,26 +29,21 @@ std::optional<std::string_view> string_param(const Json& params, std::string_vie
   return v->if_string()->view();
 }
 
-Json method_ping(App&, tk::Context&, tk::Frame&, const Json&) { return control_ok_reply(Json("pong")); }
+Json method_ping(OlvenicApp&, tk::Context&, tk::Frame&, const Json&) { return control_ok_reply(Json("pong")); }
 
-Json method_ui_set(App& app, tk::Context&, tk::Frame&, const Json& params) {
+Json method_ui_set(OlvenicApp& app, tk::Context&, tk::Frame&, const Json& params) {
   if (auto set = ui_set(app.ui_state, params); !set) return control_error_reply(std::move(set.error()));
   return control_ok_reply(Json());
 }
 
-Json method_ui_input(App& app, tk::Context& ctx, tk::Frame&, const Json& params) {
-  const Json* events = named_param(params, "events");
-  const JsonArray* list = events != nullptr ? events->if_array() : nullptr;
-  if (list == nullptr) return control_error_reply_str("`events` (an array) is required");
-  auto frames = parse_input_events(std::span<const Json>(list->begin(), list->end()));
-  if (!frames) return control_error_reply(std::move(frames.error()));
-  const std::size_t n = frames->size();
-  app.injected_input.append(std::move(*frames));
+Json method_ui_input(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json& params) {
+  auto queued = run_ui_input(app.injected_input, params);
+  if (!queued) return control_error_reply(std::move(queued.error()));
   ctx.request_repaint();
-  return control_ok_reply(Json(JsonObject::from_sorted_entries({{"frames", Json(static_cast<std::uint64_t>(n))}})));
+  return control_ok_reply(std::move(*queued));
 }
 
-Json method_ui_inspect(App& app, tk::Context&, tk::Frame&, const Json&) {
+Json method_ui_inspect(OlvenicApp& app, tk::Context&, tk::Frame&, const Json&) {
   UiInspectView view;
   view.state = &app.ui_state;
   view.session = &app.session;
@@ -58,7 +53,7 @@ Json method_ui_inspect(App& app, tk::Context&, tk::Frame&, const Json&) {
   return control_ok_reply(ui_inspect_report(view));
 }
 
-Json method_ui_resize(App&, tk::Context&, tk::Frame& frame, const Json& params) {
+Json method_ui_resize(OlvenicApp&, tk::Context&, tk::Frame& frame, const Json& params) {
   const auto finite = [&](std::string_view name) -> std::optional<double> {
     const Json* v = named_param(params, name);
     if (v == nullptr || !v->is_number()) return std::nullopt;
@@ -76,7 +71,7 @@ Json method_ui_resize(App&, tk::Context&, tk::Frame& frame, const Json& params) 
   return control_ok_reply(Json());
 }
 
-Json method_command_run(App& app, tk::Context&, tk::Frame&, const Json& params) {
+Json method_command_run(OlvenicApp& app, tk::Context&, tk::Frame&, const Json& params) {
   const std::optional<std::string_view> id = string_param(params, "id");
   if (!id) return control_error_reply_str("`id` is required");
   const Json* args = named_param(params, "params");
@@ -96,15 +91,15 @@ Json method_command_run(App& app, tk::Context&, tk::Frame&, const Json& params) 
   return control_ok_reply(std::move(outcome.value));
 }
 
-Json method_command_list(App& app, tk::Context&, tk::Frame&, const Json& params) {
+Json method_command_list(OlvenicApp& app, tk::Context&, tk::Frame&, const Json& params) {
   return control_ok_reply(list_commands(app.session, string_param(params, "filter")));
 }
 
-Json method_menu_list(App& app, tk::Context& ctx, tk::Frame&, const Json&) {
+Json method_menu_list(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json&) {
   return control_ok_reply(menu_list_reply(app, ctx));
 }
 
-Json method_menu_invoke(App& app, tk::Context& ctx, tk::Frame&, const Json& params) {
+Json method_menu_invoke(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json& params) {
   const std::optional<std::string_view> id = string_param(params, "id");
   if (!id) return control_error_reply_str("`id` is required");
   if (!is_menu_item_known(*id)) return control_error_reply("menu item `" + std::string(*id) + "` is not implemented");
@@ -116,7 +111,7 @@ Json method_menu_invoke(App& app, tk::Context& ctx, tk::Frame&, const Json& para
   return control_ok_reply(Json());
 }
 
-Json method_session_inspect(App& app, tk::Context&, tk::Frame&, const Json&) {
+Json method_session_inspect(OlvenicApp& app, tk::Context&, tk::Frame&, const Json&) {
   Session& s = app.session;
   auto report = run_guarded("session.inspect", [&]() -> std::expected<Json, std::string> {
     if (s.cook_pending) (void)s.cook_active_graph();
@@ -129,7 +124,7 @@ Json method_session_inspect(App& app, tk::Context&, tk::Frame&, const Json&) {
   return control_error_reply(report ? std::move(report->error()) : std::move(report.error()));
 }
 
-Json method_view_screenshot(App& app, tk::Context&, tk::Frame&, const Json& params) {
+Json method_view_screenshot(OlvenicApp& app, tk::Context&, tk::Frame&, const Json& params) {
   const std::optional<ViewImage>& image = screenshot_wants_2d_view(params) ? app.view2d_image : app.view3d_image;
   if (!image) return control_error_reply_str(kViewNotDrawn);
   auto result = view_screenshot_result(image->width, image->height, image->rgba);
@@ -155,27 +150,27 @@ constexpr ControlMethod kControlMethods[] = {
 
 std::span<const ControlMethod> control_methods() { return kControlMethods; }
 
-CommandOutcome run_command_request(App& app, std::string_view id, const Json& params) {
+CommandOutcome run_command_request(OlvenicApp& app, std::string_view id, const Json& params) {
   auto ran = run_guarded("command request", [&] { return app.run_engine_command(id, params, true); });
   if (!ran) return {CommandOutcome::Kind::Panicked, Json(), std::move(ran.error())};
   if (!*ran) return {CommandOutcome::Kind::Refused, Json(), ran->error().text()};
   return {CommandOutcome::Kind::Done, std::move(**ran), {}};
 }
 
-Json control_dispatch(App& app, tk::Context& ctx, tk::Frame& frame, std::string_view method, const Json& params) {
+Json control_dispatch(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame, std::string_view method, const Json& params) {
   for (const ControlMethod& m : kControlMethods)
     if (m.name == method) return m.run(app, ctx, frame, params);
   return control_error_reply("unknown method `" + std::string(method) + "`");
 }
 
-Json run_control_request(App& app, tk::Context& ctx, tk::Frame& frame, std::string_view method, const Json& params) {
+Json run_control_request(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame, std::string_view method, const Json& params) {
   auto reply = run_guarded("control request", [&] { return control_dispatch(app, ctx, frame, method, params); });
   if (reply) return std::move(*reply);
   app.session.cook_pending = false;
   return control_error_reply(std::move(reply.error()));
 }
 
-void drain_control_requests(App& app, tk::Context& ctx, tk::Frame& frame) {
+void drain_control_requests(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   if (!app.control_requests) return;
   std::vector<ControlRequest> taken;
   for (;;) {

@@ -38,9 +38,9 @@
 
 namespace olv::gui {
 
-class App;
+class OlvenicApp;
 
-using ControlMethodFn = Json (*)(App& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame, const Json& params);
+using ControlMethodFn = Json (*)(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame, const Json& params);
 struct ControlMethod {
   std::string_view name;
   ControlMethodFn run;
@@ -48,16 +48,16 @@ struct ControlMethod {
 // The method table, in the order above (without "ui.screenshot").
 std::span<const ControlMethod> control_methods();
 
-Json control_dispatch(App& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame, std::string_view method,
+Json control_dispatch(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame, std::string_view method,
                       const Json& params);
 // control_dispatch under the panic guard: an exception clears the session's
 // cook-pending flag and is answered "internal error in control request: {}".
-Json run_control_request(App& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame, std::string_view method,
+Json run_control_request(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame, std::string_view method,
                          const Json& params);
 // The per-frame intake: every request waiting now, in arrival order;
 // "ui.screenshot" is parked for the frame's drawing, the others run and are
 // answered at once (an answer nobody waits for any more is dropped).
-void drain_control_requests(App& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+void drain_control_requests(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
 
 // "command.run"'s outcome: the command's value, its refusal, or the text of
 // an exception it threw. The command runs as an undo step of its own.
@@ -67,6 +67,6 @@ struct CommandOutcome {
   Json value;
   std::string text;
 };
-CommandOutcome run_command_request(App& app, std::string_view id, const Json& params);
+CommandOutcome run_command_request(OlvenicApp& app, std::string_view id, const Json& params);
 
 }  // namespace olv::gui

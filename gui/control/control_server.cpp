@@ -21,26 +21,32 @@ void print_notice(std::FILE* out, const std::string& line) {
   std::fflush(out);
 }
 
-// The shared state of the server's threads.
-struct ControlShared {
-  std::string token;
-  Sender<ControlRequest> requests;
-  vrell::tk::RepaintHandle repaint;
-};
+}  // namespace
 
-void serve_one_control_connection(const std::shared_ptr<const ControlShared>& shared, PendingConnection pending,
-                                  Fd stream) {
-  // Each connection sends on a sender of its own.
-  Sender<ControlRequest> requests = shared->requests;
+void ControlServer::serve_connection(PendingConnection pending, Fd stream, std::string_view token,
+                                     Sender<ControlRequest> requests, const vrell::tk::RepaintHandle& repaint) {
   ControlConnectionOptions options;
   options.bad_json_reply_before_auth = true;
   options.deadline_thread_name = "olvenic-auth-deadline";
   serve_control_connection(
-      std::move(stream), shared->token, options,
-      [&](std::string_view line) { return answer_control_line(line, requests, shared->repaint); }, &pending);
+      std::move(stream), token, options,
+      [&](std::string_view line) { return answer_control_line(line, requests, repaint); }, &pending);
 }
 
-}  // namespace
+void ControlServer::accept_loop(Fd listener, std::string token, Sender<ControlRequest> requests,
+                                vrell::tk::RepaintHandle repaint) {
+  AcceptOptions options;
+  options.thread_name = "olvenic-control-client";
+  // The server's threads print nothing: a connection thread that cannot
+  // start is dropped (the program installs no log sink for the warning),
+  // and failing accepts are retried after a growing pause.
+  options.on_thread_failure = [](const std::string&) {};
+  options.on_accept_failure = [](const std::string&) {};
+  accept_connections(listener.get(), options, [&](PendingConnection pending, Fd stream) {
+    // Each connection gets copies of its own.
+    serve_connection(std::move(pending), std::move(stream), token, requests, repaint);
+  });
+}
 
 Json insert_reply_id(Json reply, Json id) {
   if (JsonObject* object = reply.if_object()) object->insert_or_assign("id", std::move(id));
@@ -93,19 +99,11 @@ Receiver<ControlRequest> start_control_server(std::uint16_t port, vrell::tk::Rep
   if (token->file) print_notice(notices, "control token written to " + *token->file);
   print_notice(notices, "control server listening on 127.0.0.1:" + std::to_string(*bound));
 
-  auto shared = std::make_shared<const ControlShared>(
-      ControlShared{std::move(token->token), std::move(sender), std::move(repaint)});
   try {
-    std::thread([shared, fd = std::move(*listener)]() mutable {
+    std::thread([fd = std::move(*listener), text = std::move(token->token), requests = std::move(sender),
+                 repaint = std::move(repaint)]() mutable {
       set_thread_name("olvenic-control");
-      AcceptOptions options;
-      options.thread_name = "olvenic-control-client";
-      // A connection thread that cannot start is dropped silently; the
-      // program installs no log sink for the warning.
-      options.on_thread_failure = [](const std::string&) {};
-      accept_connections(fd.get(), options, [shared](PendingConnection pending, Fd stream) {
-        serve_one_control_connection(shared, std::move(pending), std::move(stream));
-      });
+      ControlServer::accept_loop(std::move(fd), std::move(text), std::move(requests), std::move(repaint));
     }).detach();
   } catch (const std::system_error& e) {
     print_notice(notices, std::string("could not start the control server: ") + e.code().message());

@@ -15,8 +15,10 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
 
+#include "automation/control_connections.hpp"
 #include "automation/rpc_server.hpp"
 #include "core/channel.hpp"
 #include "gui/control/control_request.hpp"
@@ -32,6 +34,18 @@ inline constexpr std::chrono::seconds kControlAnswerWait{120};
 // which never yields one.
 Receiver<ControlRequest> start_control_server(std::uint16_t port, vrell::tk::RepaintHandle repaint,
                                               std::FILE* notices = stderr);
+
+// The server's threads.
+struct ControlServer {
+  // Body of "olvenic-control": accepts connections, each served on a thread
+  // "olvenic-control-client". Never returns.
+  static void accept_loop(Fd listener, std::string token, Sender<ControlRequest> requests,
+                          vrell::tk::RepaintHandle repaint);
+  // Body of "olvenic-control-client": the protocol on one connection, every
+  // authenticated request answered through `answer_control_line`.
+  static void serve_connection(PendingConnection pending, Fd stream, std::string_view token,
+                               Sender<ControlRequest> requests, const vrell::tk::RepaintHandle& repaint);
+};
 
 // Answers one request line of an authenticated connection: "bad JSON: {}"
 // (id null) for a line that is not JSON; otherwise the request ("id" null,

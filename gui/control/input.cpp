@@ -164,6 +164,17 @@ std::expected<std::vector<InputFrame>, std::string> parse_input_events(std::span
   return out;
 }
 
+std::expected<Json, std::string> run_ui_input(SyntheticInput& queue, const Json& params) {
+  const Json* events = params.get("events");
+  const JsonArray* list = events != nullptr ? events->if_array() : nullptr;
+  if (list == nullptr) return std::unexpected(std::string("`events` (an array) is required"));
+  auto frames = parse_input_events(std::span<const Json>(list->begin(), list->size()));
+  if (!frames) return std::unexpected(std::move(frames.error()));
+  const std::uint64_t n = frames->size();
+  queue.append(std::move(*frames));
+  return Json(JsonObject::from_sorted_entries({{"frames", Json(n)}}));
+}
+
 void SyntheticInput::append(std::vector<InputFrame> frames) {
   for (InputFrame& f : frames) queue_.push_back(std::move(f));
 }

@@ -76,4 +76,9 @@ class SyntheticInput {
   std::deque<InputFrame> queue_;
 };
 
+// "ui.input": parses params "events" (unless it is an array: "`events` (an
+// array) is required") and appends the frames to `queue` only when all of
+// them parsed; the result is {"frames": n}. The caller asks for a repaint.
+std::expected<Json, std::string> run_ui_input(SyntheticInput& queue, const Json& params);
+
 }  // namespace olv::gui

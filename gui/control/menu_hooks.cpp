@@ -6,7 +6,7 @@
 
 namespace olv::gui {
 
-std::uint8_t app_action_gate(const App& app, const vrell::tk::Context& ctx) { return action_gate(app.shell, ctx); }
+std::uint8_t app_action_gate(const OlvenicApp& app, const vrell::tk::Context& ctx) { return action_gate(app.shell, ctx); }
 
 std::string_view gate_name(std::uint8_t gate) {
   switch (gate) {
@@ -21,10 +21,10 @@ std::string_view gate_name(std::uint8_t gate) {
 
 bool is_menu_item_known(std::string_view id) { return action_implemented(id); }
 
-Json menu_list_reply(App& app, vrell::tk::Context& ctx) {
+Json menu_list_reply(OlvenicApp& app, vrell::tk::Context& ctx) {
   return menu_list_entries(action_gate(app.shell, ctx), [&](std::string_view id) { return action_enabled(app.shell, id); });
 }
 
-void run_ui_action(App& app, vrell::tk::Context& ctx, std::string_view id) { run_ui_action(app.shell, ctx, id); }
+void run_ui_action(OlvenicApp& app, vrell::tk::Context& ctx, std::string_view id) { run_ui_action(app.shell, ctx, id); }
 
 }  // namespace olv::gui

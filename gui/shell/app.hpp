@@ -37,24 +37,21 @@ struct ViewImage {
   std::vector<std::uint8_t> rgba;
 };
 
-class App final : public vrell::tk::App {
+class OlvenicApp final : public vrell::tk::App {
  public:
-  // A new object around the session and the GUI state: every window closed,
+  // A new object around the session and the GUI state (the build step of
+  // `create`, which tests call directly): every window closed,
   // the held action dropped, the graph view due to frame its content.
-  App(Session session, UiState state);
+  OlvenicApp(Session session, UiState state);
   // The object the shell runs: the state stored under "ui" when the shell
   // has a settings store and the text decodes, else the default state.
-  static std::unique_ptr<App> create(vrell::tk::CreationContext& cc, Session session);
+  static std::unique_ptr<OlvenicApp> create(vrell::tk::CreationContext& cc, Session session);
 
   // ---- shell operations
   void raw_input_hook(vrell::tk::Context& ctx, vrell::tk::RawInput& raw) override;
   void logic(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void ui(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void save(vrell::tk::SettingsStore& store) override;
-
-  // The frame update and the frame drawing (the operations above run them).
-  void update(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
-  void draw(vrell::tk::Context& ctx, vrell::tk::Frame& frame);
 
   // Every engine command the object runs goes through here: as an undo step
   // of its own (`own_step`), or inside the open undo group.
@@ -93,5 +90,16 @@ class App final : public vrell::tk::App {
   std::optional<AppliedTheme> applied_theme;
   bool ready = false;
 };
+
+// The frame update (the logic operation): screenshots delivered by the
+// shell are answered, the frame clock and frame rate move on and expired
+// toasts go, the theme is applied when its preferences changed, the waiting
+// control requests run, and another frame is asked for while synthetic
+// input waits.
+void app_update(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+// The frame drawing (the ui operation): the window in the theme's
+// background, then the parked screenshot requests turned into a screenshot
+// of this frame; the time it took is kept smoothed.
+void app_ui(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
 
 }  // namespace olv::gui

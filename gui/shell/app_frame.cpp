@@ -67,7 +67,7 @@ void write_autosave(const PackageDocument& document, const std::filesystem::path
   if (auto w = write_file_atomically(path, std::span<const std::uint8_t>(*bytes)); !w) fail(w.error());
 }
 
-void start_autosave(App& app) {
+void start_autosave(OlvenicApp& app) {
   auto running = app.shell_frame.autosave_running;
   // One writer at a time: the next attempt comes an interval later.
   bool idle = false;
@@ -86,7 +86,7 @@ void start_autosave(App& app) {
   }
 }
 
-void draw_bars(App& app, tk::Context& ctx) {
+void draw_bars(OlvenicApp& app, tk::Context& ctx) {
   const tk::Rect screen = ctx.screen_rect();
   const tk::LayerId layer = tk::LayerId::background();
   tk::Ui menu(ctx, layer, tk::Id::of("menu-bar-panel"),
@@ -100,7 +100,7 @@ void draw_bars(App& app, tk::Context& ctx) {
   tk::label(status, app.messages.status);
 }
 
-void draw_dock_area(App& app, tk::Context& ctx) {
+void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
   const tk::Rect screen = ctx.screen_rect();
   DockAppState state;
   state.dock = app.ui_state.dock;
@@ -114,7 +114,7 @@ void draw_dock_area(App& app, tk::Context& ctx) {
 
 // Oldest first, bottom-aligned at 16 points left and 36 up from the
 // window's bottom-right corner, 4 points apart.
-void draw_toasts(App& app, tk::Context& ctx) {
+void draw_toasts(OlvenicApp& app, tk::Context& ctx) {
   const std::vector<Toast>& toasts = app.messages.toasts;
   if (toasts.empty()) return;
   ctx.request_repaint_after(kToastRepaintSeconds);
@@ -150,7 +150,7 @@ struct Grip {
   const char* key;
 };
 
-void draw_resize_grips(App& app, tk::Context& ctx, tk::Frame& frame) {
+void draw_resize_grips(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   const tk::ViewportInfo& info = frame.info();
   if (!app.window_buttons || info.maximized || info.fullscreen) return;
   const tk::Rect r = ctx.screen_rect();
@@ -186,9 +186,9 @@ std::filesystem::path documents_folder(std::string_view sub) {
   return base / "Documents" / "Olvenic" / std::string(sub);
 }
 
-void shell_start(App& app) { app.ui_state.windows.home = app.ui_state.prefs.show_home; }
+void shell_start(OlvenicApp& app) { app.ui_state.windows.home = app.ui_state.prefs.show_home; }
 
-void shell_build(App& app) {
+void shell_build(OlvenicApp& app) {
   app.shell_frame.autosave_due = static_cast<double>(app.ui_state.prefs.autosave_minutes) * 60.0;
   app.shell.hooks.close_window = [&app](AppShell&) { app.shell_frame.close_requested = true; };
   app.shell.push_error_toast = [&app](AppShell&, std::string text) {
@@ -201,7 +201,7 @@ void shell_build(App& app) {
   sync_prefs_to_session(app.shell);
 }
 
-void shell_update_input(App& app, tk::Context& ctx) {
+void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
   // 4. Interface scale, never under a held button.
   const float wanted = app.ui_state.prefs.ui_scale;
   const float scale = std::isnan(wanted) ? 1.0f : std::clamp(wanted, 0.5f, 3.0f);
@@ -210,7 +210,7 @@ void shell_update_input(App& app, tk::Context& ctx) {
   if (frame_has_press(ctx)) app.session.finish_edit_gesture();
 }
 
-void shell_update(App& app, tk::Context& ctx, tk::Frame&) {
+void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
   sync_prefs_to_session(app.shell);  // 10
   autosave_step(app, app.frame_time);  // 12
   drop_stale_references(app.shell);  // 14
@@ -221,7 +221,7 @@ void shell_update(App& app, tk::Context& ctx, tk::Frame&) {
   }
 }
 
-bool autosave_step(App& app, double now) {
+bool autosave_step(OlvenicApp& app, double now) {
   const double interval = static_cast<double>(app.ui_state.prefs.autosave_minutes) * 60.0;
   double& due = app.shell_frame.autosave_due;
   if (interval > 0.0 && app.session.package_open && app.session.package.modified) {
@@ -234,7 +234,7 @@ bool autosave_step(App& app, double now) {
   return false;
 }
 
-void shell_draw(App& app, tk::Context& ctx, tk::Frame& frame) {
+void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   draw_bars(app, ctx);
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx);

@@ -27,7 +27,7 @@ class Frame;
 
 namespace olv::gui {
 
-class App;
+class OlvenicApp;
 
 struct ShellFrameState {
   double autosave_due = 0.0;
@@ -44,20 +44,20 @@ std::filesystem::path documents_folder(std::string_view sub);
 
 // Building the object: the autosave count starts, the shell's hooks are
 // tied to the application and the preferences reach the session.
-void shell_build(App& app);
+void shell_build(OlvenicApp& app);
 // Start-up: the Home window follows `showHome`.
-void shell_start(App& app);
+void shell_start(OlvenicApp& app);
 
 // Frame update steps 4 and 5 (before the control requests), then 10, 12,
 // 14, 15 and 16.
-void shell_update_input(App& app, vrell::tk::Context& ctx);
-void shell_update(App& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+void shell_update_input(OlvenicApp& app, vrell::tk::Context& ctx);
+void shell_update(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
 // Frame drawing steps 4 to 10: bars, central dock area, grips, gestures,
 // the clipboard and a requested close.
-void shell_draw(App& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+void shell_draw(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
 
 // The autosave timer at `now` (the frame time): true when it started an
 // autosave.
-bool autosave_step(App& app, double now);
+bool autosave_step(OlvenicApp& app, double now);
 
 }  // namespace olv::gui

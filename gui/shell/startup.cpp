@@ -60,8 +60,8 @@ std::variant<StartOptions, StartExit> parse_start_options(std::span<const std::s
   return options;
 }
 
-std::unique_ptr<App> create_app(StartupState state, tk::CreationContext& cc, std::FILE* notices) {
-  std::unique_ptr<App> app = App::create(cc, std::move(state.session));
+std::unique_ptr<OlvenicApp> create_app(StartupState state, tk::CreationContext& cc, std::FILE* notices) {
+  std::unique_ptr<OlvenicApp> app = OlvenicApp::create(cc, std::move(state.session));
   app->window_buttons = std::move(state.title_bar);
   app->check_updates_at_start = state.check_updates_at_start;
   if (state.control_port) app->control_requests = start_control_server(*state.control_port, cc.repaint, notices);

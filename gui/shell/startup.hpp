@@ -14,6 +14,7 @@
 // "--control needs a port", "invalid port `{}`", "unknown option `{}`".
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -67,7 +68,7 @@ struct StartupState {
 
 // Builds the application object from the start-up state and starts the
 // control server when a port was given (its lines go to `notices`).
-std::unique_ptr<App> create_app(StartupState state, vrell::tk::CreationContext& cc, std::FILE* notices = stderr);
+std::unique_ptr<OlvenicApp> create_app(StartupState state, vrell::tk::CreationContext& cc, std::FILE* notices = stderr);
 
 // The start-up session: the untitled one, with the package at `path` opened
 // into it when given; "olvenic: could not open {path}: {}" on `err` when

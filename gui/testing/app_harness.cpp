@@ -7,7 +7,7 @@ namespace tk = vrell::tk;
 AppHarness::AppHarness(UiState state, tk::Vec2 size) : AppHarness(Session::new_untitled(), std::move(state), size) {}
 
 AppHarness::AppHarness(Session session, UiState state, tk::Vec2 size) : toolkit_(size), frame_(size) {
-  app_ = std::make_unique<App>(std::move(session), std::move(state));
+  app_ = std::make_unique<OlvenicApp>(std::move(session), std::move(state));
   app_->ready = true;
   auto [sender, receiver] = make_channel<ControlRequest>();
   requests_ = std::move(sender);

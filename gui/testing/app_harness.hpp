@@ -25,7 +25,7 @@ class AppHarness {
   explicit AppHarness(UiState state = {}, vrell::tk::Vec2 size = {1600.f, 960.f});
   AppHarness(Session session, UiState state, vrell::tk::Vec2 size = {1600.f, 960.f});
 
-  App& app() { return *app_; }
+  OlvenicApp& app() { return *app_; }
   vrell::tk::testing::Harness& toolkit() { return toolkit_; }
   vrell::tk::Context& ctx() { return toolkit_.ctx(); }
   vrell::tk::testing::TestFrame& frame() { return frame_; }
@@ -48,7 +48,7 @@ class AppHarness {
  private:
   vrell::tk::testing::Harness toolkit_;
   vrell::tk::testing::TestFrame frame_;
-  std::unique_ptr<App> app_;
+  std::unique_ptr<OlvenicApp> app_;
   Sender<ControlRequest> requests_;
   std::vector<RecordedCommand> commands_;
 };

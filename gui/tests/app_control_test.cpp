@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -236,15 +237,40 @@ TEST(AppFrame, TheStateIsSavedUnderUiAndReadBackWithWindowsClosed) {
   ASSERT_TRUE(store.get("ui").has_value());
   tk::Context ctx;
   tk::CreationContext cc{ctx, &store, ctx.repaint_handle()};
-  std::unique_ptr<App> again = App::create(cc, Session::new_untitled());
+  std::unique_ptr<OlvenicApp> again = OlvenicApp::create(cc, Session::new_untitled());
   EXPECT_TRUE(again->ready);
   EXPECT_EQ(again->ui_state.prefs.brightness, Brightness::Light);
   EXPECT_FALSE(again->ui_state.windows.preferences);
   // No store, or a text that does not decode: the default state.
   store.set("ui", "(broken");
-  EXPECT_EQ(App::create(cc, Session::new_untitled())->ui_state.prefs, UiState().prefs);
+  EXPECT_EQ(OlvenicApp::create(cc, Session::new_untitled())->ui_state.prefs, UiState().prefs);
   tk::CreationContext none{ctx, nullptr, ctx.repaint_handle()};
-  EXPECT_EQ(App::create(none, Session::new_untitled())->ui_state.prefs, UiState().prefs);
+  EXPECT_EQ(OlvenicApp::create(none, Session::new_untitled())->ui_state.prefs, UiState().prefs);
+}
+
+TEST(ControlMethods, EveryMethodAnswersMangledParamsWithAReply) {
+  const char* params[] = {
+      "{}", "null", "[]", "7", "\"x\"", R"({"events":[{"type":"click","pos":[1,"a"]}]})",
+      R"({"events":[{"type":"drag","from":[0,0],"to":[1e39,5],"steps":500}]})", R"({"events":{}})",
+      R"({"width":1e308,"height":-1e308})", R"({"width":null,"height":[1]})", R"({"id":"","params":[]})",
+      R"({"id":"edit.undo","params":{"merge":"yes"}})", R"({"id":"ui.","view":"2d"})", R"({"filter":5})",
+      R"({"prefs":{"uiScale":"big"}})", R"({"graphCamera":{"pan":[1e300,-1e300],"zoom":-0}})",
+      R"({"windows":{"unsaved":{"quit":null}}})", R"({"prefs":[1,2,3]})", R"({"recent":[[[[[]]]]]})"};
+  std::mt19937 rng(67);
+  AppHarness h({}, {64.f, 48.f});
+  std::vector<std::string_view> names;
+  for (const ControlMethod& m : control_methods()) names.push_back(m.name);
+  names.push_back("ui.screenshot");
+  for (int i = 0; i < 300; ++i) {
+    const std::string_view method = names[rng() % names.size()];
+    const char* p = params[rng() % std::size(params)];
+    SCOPED_TRACE(std::string(method) + " " + p);
+    Receiver<Json> reply = h.send(std::string(method), parse(p));
+    h.run(method == "ui.screenshot" ? 2 : 1);
+    std::optional<Json> got = take(reply);
+    ASSERT_TRUE(got.has_value());
+    ASSERT_NE(got->get("ok"), nullptr);
+  }
 }
 
 // ---- the connection side of a request

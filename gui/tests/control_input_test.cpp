@@ -218,5 +218,25 @@ TEST(ControlInput, QueueFeedsOneFramePerGuiFrame) {
   EXPECT_TRUE(none.empty());
 }
 
+TEST(ControlInput, UiInputQueuesAllOrNothing) {
+  SyntheticInput queue;
+  for (const char* params : {"{}", R"({"events": {}})", R"({"events": "click"})", "[]", "null"}) {
+    auto r = run_ui_input(queue, parse(params));
+    ASSERT_FALSE(r) << params;
+    EXPECT_EQ(r.error(), "`events` (an array) is required");
+  }
+  auto empty = run_ui_input(queue, parse(R"({"events": []})"));
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(json_text(*empty), "{\"frames\":0}");
+  auto click = run_ui_input(queue, parse(R"({"events": [{"type": "click", "pos": [100, 200]}]})"));
+  ASSERT_TRUE(click);
+  EXPECT_EQ(json_text(*click), "{\"frames\":3}");
+  auto bad = run_ui_input(queue, parse(R"({"events": [{"type": "move", "pos": [1, 2]}, {"type": "click", "pos": [1, 2]},
+                                                      {"type": "click", "pos": [1, "a"]}]})"));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "event 2 (click): `pos` [x, y] is required");
+  EXPECT_EQ(queue.size(), 3u);  // only the click before
+}
+
 }  // namespace control_input_test
 }  // namespace olv::gui

@@ -29,13 +29,13 @@ Session one_graph_session() {
 struct AppFixture {
   tk::testing::Harness h{{1600.f, 960.f}};
   tk::testing::TestFrame frame;
-  App app{one_graph_session(), UiState{}};
+  OlvenicApp app{one_graph_session(), UiState{}};
   void frames(const tk::testing::Script& s) {
     for (const auto& events : s) {
       for (const tk::Event& e : events) h.push(e);
       tk::testing::run_frame(h, frame, [&](tk::Context& ctx, tk::Frame& f) {
-        app.update(ctx, f);
-        app.draw(ctx, f);
+        app_update(app, ctx, f);
+        app_ui(app, ctx, f);
       });
     }
   }
@@ -192,7 +192,7 @@ TEST(AppShellFrame, HomeOpensAtStartWithItsPreference) {
   UiState state;
   state.prefs.show_home = true;
   state.windows.home = false;
-  App app(one_graph_session(), state);
+  OlvenicApp app(one_graph_session(), state);
   shell_start(app);
   EXPECT_TRUE(app.ui_state.windows.home);
   app.ui_state.prefs.show_home = false;
