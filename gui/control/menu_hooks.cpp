@@ -1,18 +1,12 @@
 #include "gui/control/menu_hooks.hpp"
 
-#include "engine/command_catalogue.hpp"
+#include "gui/shell/actions.hpp"
 #include "gui/shell/app.hpp"
+#include "gui/shell/ui_actions.hpp"
 
 namespace olv::gui {
 
-std::uint8_t app_action_gate(const OlvenicApp&, const vrell::tk::Context&) { return kGateOpen; }
-
-bool action_gate_allows(std::uint8_t gate, std::string_view id) {
-  if (gate == kGateOpen) return true;
-  if (gate != 1) return false;
-  return id == "file.open" || id == "file.saveAs" || id == "file.saveCopyAs" || id == "file.importBitmap" ||
-         id == "file.importVector";
-}
+std::uint8_t app_action_gate(const OlvenicApp& app, const vrell::tk::Context& ctx) { return action_gate(app.shell, ctx); }
 
 std::string_view gate_name(std::uint8_t gate) {
   switch (gate) {
@@ -25,13 +19,12 @@ std::string_view gate_name(std::uint8_t gate) {
   }
 }
 
-bool is_menu_item_known(std::string_view id) { return id.starts_with("ui.") || find_command(id) != nullptr; }
+bool is_menu_item_known(std::string_view id) { return action_implemented(id); }
 
-Json menu_list_reply(OlvenicApp&, vrell::tk::Context&) { return Json(JsonArray()); }
-
-void run_ui_action(OlvenicApp& app, vrell::tk::Context&, std::string_view id) {
-  if (id.starts_with("ui.")) return;
-  (void)app.run_engine_command(id, Json(JsonObject()), true);
+Json menu_list_reply(OlvenicApp& app, vrell::tk::Context& ctx) {
+  return menu_list_entries(action_gate(app.shell, ctx), [&](std::string_view id) { return action_enabled(app.shell, id); });
 }
+
+void run_ui_action(OlvenicApp& app, vrell::tk::Context& ctx, std::string_view id) { run_ui_action(app.shell, ctx, id); }
 
 }  // namespace olv::gui

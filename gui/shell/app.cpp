@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "gui/control/control_methods.hpp"
+#include "gui/shell/dispatch.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 
@@ -17,12 +18,14 @@ OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_sta
   w.unsaved.reset();
   w.new_graph = w.export_window = w.about = w.preferences = w.shortcuts = w.home = false;
   ui_state.transient.frame_whole_graph = true;
+  shell_build(*this);
 }
 
 std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session session) {
   std::optional<std::string> stored = cc.storage != nullptr ? cc.storage->get("ui") : std::nullopt;
   UiState state = load_ui_state(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
   auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(state));
+  shell_start(*app);
   app->ready = true;
   return app;
 }
@@ -32,11 +35,7 @@ std::expected<Json, EngineError> OlvenicApp::run_engine_command(std::string_view
   return own_step ? session.execute_command(id, args) : session.dispatch_command(id, args);
 }
 
-void OlvenicApp::after_document_command(std::string_view id) {
-  // The editors' targets and selections join the object with the editors;
-  // nothing here refers to a document yet.
-  (void)id;
-}
+void OlvenicApp::after_document_command(std::string_view id) { gui::after_document_command(shell, id); }
 
 void OlvenicApp::raw_input_hook(tk::Context&, tk::RawInput& raw) { (void)injected_input.feed_next(raw.events); }
 
@@ -64,8 +63,12 @@ void app_update(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   // Theme, whenever either preference changed (always in the first frame).
   (void)update_theme(ctx, app.applied_theme, app.ui_state.prefs);
 
+  shell_update_input(app, ctx);
+
   // Control requests run now, on this thread.
   drain_control_requests(app, ctx, frame);
+
+  shell_update(app, ctx, frame);
 
   // Another frame as long as synthetic input waits.
   if (!app.injected_input.empty()) ctx.request_repaint();
@@ -75,6 +78,7 @@ void app_ui(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   const auto started = std::chrono::steady_clock::now();
   tk::Painter(ctx, tk::LayerId::background())
       .rect_filled(ctx.screen_rect(), tk::CornerRadius{}, theme_colors(ctx).colors[slot::background]);
+  shell_draw(app, ctx, frame);
 
   request_control_screenshots(app.parked_screenshots, frame, ctx);
 

@@ -18,6 +18,8 @@
 #include "core/json.hpp"
 #include "engine/session.hpp"
 #include "gui/control/control_request.hpp"
+#include "gui/shell/app_frame.hpp"
+#include "gui/shell/app_shell.hpp"
 #include "gui/control/input.hpp"
 #include "gui/control/screenshot.hpp"
 #include "gui/messages/messages.hpp"
@@ -64,6 +66,9 @@ class OlvenicApp final : public vrell::tk::App {
   // ---- state, in destruction order
   Session session;
   UiState ui_state;
+  // Dispatch, actions, menus and shortcuts, and their frame state.
+  AppShell shell{session, ui_state};
+  ShellFrameState shell_frame;
   // Present only with --control (also when the server failed to start).
   std::optional<Receiver<ControlRequest>> control_requests;
   // The status line and the toasts (the console is the session's log).

@@ -174,7 +174,9 @@ TEST(ControlMethods, MenuInvokeChecksTheIdBeforeRunning) {
   EXPECT_EQ(error_of(h.call("ui.menu.invoke", parse("{}"))), "`id` is required");
   EXPECT_EQ(error_of(h.call("ui.menu.invoke", parse(R"({"id":"graph.nope"})"))),
             "menu item `graph.nope` is not implemented");
-  EXPECT_EQ(text(*h.call("ui.menu.list")), R"({"ok":true,"result":[]})");
+  const std::optional<Json> list = h.call("ui.menu.list");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->get("result")->if_array()->size(), 58u);
 }
 
 TEST(ControlMethods, UiSetPatchesTheStateAndRepairsCameras) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
+#include "vrell-libs/toolkit/widgets/text_focus.hpp"
 
 namespace vrell::tk {
 namespace {
@@ -546,6 +547,15 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   if (state.seen != txt) state.seen = txt;
   out.response = r;
   return out;
+}
+
+}  // namespace vrell::tk
+
+namespace vrell::tk {
+
+bool text_field_has_focus(Context& ctx) {
+  const Id focused = ctx.focused();
+  return !focused.is_null() && ctx.data().get<TextEditState>(focused) != nullptr;
 }
 
 }  // namespace vrell::tk

@@ -1,0 +1,261 @@
+// The shell's frame steps on the application object.
+#include "gui/shell/app_frame.hpp"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "core/child_process.hpp"
+#include "formats/archive/package_files.hpp"
+#include "formats/file_names.hpp"
+#include "formats/files/atomic_write.hpp"
+#include "gui/docking/app_docking.hpp"
+#include "gui/shell/app.hpp"
+#include "gui/shell/dispatch.hpp"
+#include "gui/shell/menus.hpp"
+#include "gui/shell/shortcuts.hpp"
+#include "gui/shell/ui_actions.hpp"
+#include "gui/style/theme.hpp"
+#include "vrell-libs/toolkit/shell_sdl/frame.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+namespace {
+
+constexpr float kMenuBarHeight = 24.f;
+constexpr float kToolbarHeight = 30.f;
+constexpr float kStatusBarHeight = 22.f;
+constexpr float kGripEdge = 5.f;
+constexpr float kGripCorner = 12.f;
+
+bool frame_has_press(const tk::Context& ctx) {
+  for (const tk::PointerButtonRecord& r : ctx.input().pointer().button_events())
+    if (r.pressed) return true;
+  return false;
+}
+
+bool frame_has_release(const tk::Context& ctx) {
+  for (const tk::PointerButtonRecord& r : ctx.input().pointer().button_events())
+    if (!r.pressed) return true;
+  return false;
+}
+
+// Creates the folder (0700) when missing, its parents as the system makes them.
+std::expected<void, std::string> ensure_private_folder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return {};
+  std::filesystem::create_directories(folder.parent_path(), ec);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return std::unexpected(folder.string() + ": " + std::generic_category().message(errno));
+  return {};
+}
+
+void write_autosave(const PackageDocument& document, const std::filesystem::path& path) {
+  auto fail = [&](const std::string& why) { std::fprintf(stderr, "olvenic: autosave failed: %s\n", why.c_str()); };
+  if (auto folder = ensure_private_folder(path.parent_path()); !folder) return fail(folder.error());
+  auto files = collect_package_files(document, path.filename().string(), true);
+  if (!files) return fail(files.error().display());
+  auto bytes = write_package_archive(*files);
+  if (!bytes) return fail(bytes.error().display());
+  if (auto w = write_file_atomically(path, std::span<const std::uint8_t>(*bytes)); !w) fail(w.error());
+}
+
+void start_autosave(OlvenicApp& app) {
+  auto running = app.shell_frame.autosave_running;
+  // One writer at a time: the next attempt comes an interval later.
+  bool idle = false;
+  if (!running->compare_exchange_strong(idle, true)) return;
+  const std::filesystem::path path =
+      documents_folder("autosave") / (sanitize_file_name(app.session.package.document.name) + ".olvx");
+  try {
+    std::thread([document = app.session.package.document, path, running] {
+      set_current_thread_name("olvenic-autosave");
+      write_autosave(document, path);
+      running->store(false);
+    }).detach();
+  } catch (const std::system_error& e) {
+    running->store(false);
+    app.session.log_message(std::string("could not start autosave: ") + e.what());
+  }
+}
+
+void draw_bars(OlvenicApp& app, tk::Context& ctx) {
+  const tk::Rect screen = ctx.screen_rect();
+  const tk::LayerId layer = tk::LayerId::background();
+  tk::Ui menu(ctx, layer, tk::Id::of("menu-bar-panel"),
+              tk::Rect{{screen.min.x + 6.f, screen.min.y}, {screen.max.x - 6.f, screen.min.y + kMenuBarHeight}},
+              tk::Layout::left_to_right());
+  show_main_menu_bar(app.shell, menu);
+  // The toolbar's rows come with the toolbar; its room is kept.
+  tk::Ui status(ctx, layer, tk::Id::of("status-bar-panel"),
+                tk::Rect{{screen.min.x + 8.f, screen.max.y - kStatusBarHeight}, {screen.max.x - 8.f, screen.max.y}},
+                tk::Layout::left_to_right());
+  tk::label(status, app.messages.status);
+}
+
+void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
+  const tk::Rect screen = ctx.screen_rect();
+  DockAppState state;
+  state.dock = app.ui_state.dock;
+  state.action_gate = action_gate(app.shell, ctx);
+  vrell::DockUi ui;
+  ui.rect = vrell::ScreenRect{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight, screen.max.x,
+                              screen.max.y - kStatusBarHeight};
+  show_dock_area(state, ui, app.shell_frame.dock_memory, vrell::ToolkitLook{});
+  app.ui_state.dock = std::move(state.dock);
+}
+
+// Oldest first, bottom-aligned at 16 points left and 36 up from the
+// window's bottom-right corner, 4 points apart.
+void draw_toasts(OlvenicApp& app, tk::Context& ctx) {
+  const std::vector<Toast>& toasts = app.messages.toasts;
+  if (toasts.empty()) return;
+  ctx.request_repaint_after(kToastRepaintSeconds);
+  constexpr float kWidth = 380.f, kMarginX = 10.f, kMarginY = 6.f, kGap = 4.f;
+  const ThemeColors colors = theme_colors(ctx);
+  const tk::LayerId layer{tk::Order::Foreground, tk::Id::of("toasts")};
+  const tk::Painter painter(ctx, layer);
+  std::vector<std::shared_ptr<const tk::Galley>> galleys;
+  float total = 0.f;
+  for (const Toast& t : toasts) {
+    galleys.push_back(ctx.layout({t.text, tk::FontId{}, colors.colors[slot::text_strong], kWidth - 2 * kMarginX}));
+    total += galleys.back()->size.y + 2 * kMarginY;
+  }
+  total += kGap * static_cast<float>(toasts.size() - 1);
+  const tk::Rect screen = ctx.screen_rect();
+  const float right = screen.max.x - 16.f;
+  float y = screen.max.y - 36.f - total;
+  for (std::size_t i = 0; i < toasts.size(); ++i) {
+    const float h = galleys[i]->size.y + 2 * kMarginY;
+    const tk::Rect box{{right - kWidth, y}, {right, y + h}};
+    painter.rect_filled(box, tk::CornerRadius::same(8.f), colors.colors[slot::surface]);
+    painter.rect_stroke(box, tk::CornerRadius::same(8.f),
+                        tk::Stroke{1.f, colors.colors[toasts[i].error ? slot::error : slot::accent]});
+    painter.galley(box.min + tk::Vec2{kMarginX, kMarginY}, galleys[i]);
+    y += h + kGap;
+  }
+}
+
+struct Grip {
+  tk::Rect rect;
+  tk::CursorIcon cursor;
+  tk::ResizeDirection direction;
+  const char* key;
+};
+
+void draw_resize_grips(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
+  const tk::ViewportInfo& info = frame.info();
+  if (!app.window_buttons || info.maximized || info.fullscreen) return;
+  const tk::Rect r = ctx.screen_rect();
+  const float c = kGripCorner, e = kGripEdge;
+  using D = tk::ResizeDirection;
+  using C = tk::CursorIcon;
+  // Corners last: later zones lie on top, and the corners over the edges.
+  const Grip grips[] = {
+      {{r.min, {r.max.x, r.min.y + e}}, C::ResizeVertical, D::North, "n"},
+      {{{r.min.x, r.max.y - e}, r.max}, C::ResizeVertical, D::South, "s"},
+      {{{r.max.x - e, r.min.y}, r.max}, C::ResizeHorizontal, D::East, "e"},
+      {{r.min, {r.min.x + e, r.max.y}}, C::ResizeHorizontal, D::West, "w"},
+      {{r.min, r.min + tk::Vec2{c, c}}, C::ResizeNorthWest, D::NorthWest, "nw"},
+      {{{r.max.x - c, r.min.y}, {r.max.x, r.min.y + c}}, C::ResizeNorthEast, D::NorthEast, "ne"},
+      {{{r.min.x, r.max.y - c}, {r.min.x + c, r.max.y}}, C::ResizeSouthWest, D::SouthWest, "sw"},
+      {{r.max - tk::Vec2{c, c}, r.max}, C::ResizeSouthEast, D::SouthEast, "se"},
+  };
+  const tk::LayerId layer{tk::Order::Foreground, tk::Id::of("resize-grips")};
+  for (const Grip& g : grips) {
+    const tk::Response resp = ctx.interact(g.rect, tk::Id::of("resize-grip").with(g.key), tk::Sense::drags(), layer);
+    if (resp.hovered || resp.dragged) ctx.set_cursor(g.cursor);
+    if (resp.drag_started) frame.send(tk::vc::BeginResize{g.direction});
+  }
+}
+
+}  // namespace
+
+std::filesystem::path documents_folder(std::string_view sub) {
+  std::filesystem::path base;
+  if (const char* p = std::getenv("USERPROFILE"); p != nullptr && *p != '\0') base = p;
+  else if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') base = h;
+  else base = std::filesystem::current_path();
+  return base / "Documents" / "Olvenic" / std::string(sub);
+}
+
+void shell_start(OlvenicApp& app) { app.ui_state.windows.home = app.ui_state.prefs.show_home; }
+
+void shell_build(OlvenicApp& app) {
+  app.shell_frame.autosave_due = static_cast<double>(app.ui_state.prefs.autosave_minutes) * 60.0;
+  app.shell.hooks.close_window = [&app](AppShell&) { app.shell_frame.close_requested = true; };
+  app.shell.push_error_toast = [&app](AppShell&, std::string text) {
+    push_toast(app.messages, app.session, std::move(text), true);
+  };
+  // Through the application's runner, which the test harness records.
+  app.shell.run_engine = [&app](Session&, std::string_view id, const Json& args) {
+    return app.run_engine_command(id, args, false);
+  };
+  sync_prefs_to_session(app.shell);
+}
+
+void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
+  // 4. Interface scale, never under a held button.
+  const float wanted = app.ui_state.prefs.ui_scale;
+  const float scale = std::isnan(wanted) ? 1.0f : std::clamp(wanted, 0.5f, 3.0f);
+  if (std::fabs(ctx.zoom_factor() - scale) > 0.001f && !ctx.input().pointer().any_down()) ctx.set_zoom_factor(scale);
+  // 5. A new press never merges into the previous step.
+  if (frame_has_press(ctx)) app.session.finish_edit_gesture();
+}
+
+void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
+  sync_prefs_to_session(app.shell);  // 10
+  autosave_step(app, app.frame_time);  // 12
+  drop_stale_references(app.shell);  // 14
+  dispatch_shortcut(app.shell, ctx);  // 15
+  if (app.shell.pending_clipboard_text) {  // 16
+    ctx.copy_text(std::move(*app.shell.pending_clipboard_text));
+    app.shell.pending_clipboard_text.reset();
+  }
+}
+
+bool autosave_step(OlvenicApp& app, double now) {
+  const double interval = static_cast<double>(app.ui_state.prefs.autosave_minutes) * 60.0;
+  double& due = app.shell_frame.autosave_due;
+  if (interval > 0.0 && app.session.package_open && app.session.package.modified) {
+    if (due > now) return false;
+    due = now + interval;
+    start_autosave(app);
+    return true;
+  }
+  due = now + interval;
+  return false;
+}
+
+void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
+  draw_bars(app, ctx);
+  app.shell.explorer_keyboard = false;
+  draw_dock_area(app, ctx);
+  draw_resize_grips(app, ctx, frame);
+  // Every press-drag-release gesture is one undo step.
+  const bool held = ctx.input().pointer().any_down() || !ctx.dragged_id().is_null();
+  if (held) {
+    app.shell_frame.pointer_gesture_open = true;
+  } else {
+    if (app.shell_frame.pointer_gesture_open || frame_has_release(ctx)) app.session.finish_edit_gesture();
+    app.shell_frame.pointer_gesture_open = false;
+  }
+  if (app.shell.pending_clipboard_text) {
+    ctx.copy_text(std::move(*app.shell.pending_clipboard_text));
+    app.shell.pending_clipboard_text.reset();
+  }
+  draw_toasts(app, ctx);
+  if (app.shell_frame.close_requested) {
+    frame.send(tk::vc::Close{});
+    app.shell_frame.close_requested = false;
+  }
+}
+
+}  // namespace olv::gui

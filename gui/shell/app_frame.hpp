@@ -1,0 +1,63 @@
+#pragma once
+// The shell's parts of the frame update and the frame drawing, on the
+// application object: interface scale, undo groups closed at a new press
+// and when a pointer gesture ends, preferences mirrored into the session,
+// the autosave timer, stale references, keyboard shortcuts, the clipboard;
+// the bars with the main menu, the central dock area and the resize grips.
+//
+// Autosave: while the active package has unsaved changes, every
+// `autosaveMinutes` minutes (0: never) a copy of it is written on the
+// thread "olvenic-autosave" to `documents_folder("autosave")` (created 0700
+// when missing) under its sanitised name and ".olvx". A new autosave starts
+// only after the previous one ended, so two writers never share one
+// temporary file.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vrell-libs/ui/docking/tab_viewer.hpp"
+
+namespace vrell::tk {
+class Context;
+class Frame;
+}  // namespace vrell::tk
+
+namespace olv::gui {
+
+class OlvenicApp;
+
+struct ShellFrameState {
+  double autosave_due = 0.0;
+  bool pointer_gesture_open = false;
+  bool close_requested = false;  // "ui.quit": the window is asked to close
+  // Set while an autosave thread runs.
+  std::shared_ptr<std::atomic<bool>> autosave_running = std::make_shared<std::atomic<bool>>(false);
+  vrell::DockToolkitMemory dock_memory;
+};
+
+// USERPROFILE, else HOME, else the current folder, joined with "Documents",
+// "Olvenic" and `sub`.
+std::filesystem::path documents_folder(std::string_view sub);
+
+// Building the object: the autosave count starts, the shell's hooks are
+// tied to the application and the preferences reach the session.
+void shell_build(OlvenicApp& app);
+// Start-up: the Home window follows `showHome`.
+void shell_start(OlvenicApp& app);
+
+// Frame update steps 4 and 5 (before the control requests), then 10, 12,
+// 14, 15 and 16.
+void shell_update_input(OlvenicApp& app, vrell::tk::Context& ctx);
+void shell_update(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+// Frame drawing steps 4 to 10: bars, central dock area, grips, gestures,
+// the clipboard and a requested close.
+void shell_draw(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+
+// The autosave timer at `now` (the frame time): true when it started an
+// autosave.
+bool autosave_step(OlvenicApp& app, double now);
+
+}  // namespace olv::gui

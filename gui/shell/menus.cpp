@@ -1,0 +1,73 @@
+// The main menu bar from the action table.
+#include "gui/shell/menus.hpp"
+
+#include <vector>
+
+#include "gui/docking/app_docking.hpp"
+#include "gui/shell/ui_actions.hpp"
+#include "vrell-libs/toolkit/widgets/menus.hpp"
+
+namespace olv::gui {
+
+std::optional<bool> menu_item_selected(const AppShell& app, std::string_view id) {
+  if (id == "ui.view.graph") return true;
+  if (id == "ui.graph.snapToGrid") return app.ui.prefs.snap_to_grid;
+  if (id.starts_with("ui.preview.")) {
+    const std::optional<std::uint32_t> size = preview_size_of_action(id);
+    if (!size) return std::nullopt;
+    return *size == app.ui.prefs.preview_size;
+  }
+  if (const std::optional<Panel> p = panel_for_view_action(id))
+    return app.ui.dock.workspace.layout.contains_panel(*p);
+  return std::nullopt;
+}
+
+void main_menu_item(AppShell& app, vrell::tk::Ui& ui, const MenuItemSpec& row) {
+  vrell::tk::Context& ctx = ui.ctx();
+  const std::uint8_t gate = action_gate(app, ctx);
+  const bool enabled = action_gate_allows(gate, row.id) && action_enabled(app, row.id);
+  vrell::tk::MenuItem item;
+  item.text = std::string(row.label);
+  if (row.shortcut) item.shortcut = shortcut_text(platform_kind(ctx.os()), *row.shortcut);
+  item.enabled = enabled;
+  item.selected = menu_item_selected(app, row.id);
+  // A disabled item cannot be chosen, so the action runs only when enabled.
+  if (item.show(ui).primary_clicked() && enabled) {
+    run_ui_action(app, ctx, row.id);
+    vrell::tk::close_menus(ctx);
+  }
+  if (row.id == "file.open" && app.hooks.recent_packages_menu)
+    app.hooks.recent_packages_menu(app, ui, gate == 255 && !app.ui.recent.empty());
+}
+
+void main_menu_contents(AppShell& app, vrell::tk::Ui& ui, std::string_view title) {
+  ui.set_min_width(vrell::tk::kMenuMinWidth);
+  std::vector<const MenuItemSpec*> rows;
+  for (const MenuItemSpec& r : action_table())
+    if (r.menu == title) rows.push_back(&r);
+  std::optional<std::string_view> last_submenu;
+  for (const MenuItemSpec* r : rows) {
+    if (r->submenu) {
+      if (last_submenu == r->submenu) continue;
+      const std::string_view name = *r->submenu;
+      vrell::tk::submenu_button(ui, name, [&](vrell::tk::Ui& sub) {
+        for (const MenuItemSpec* s : rows)
+          if (s->submenu == name) main_menu_item(app, sub, *s);
+      });
+      last_submenu = name;
+    } else if (r->label == "-") {
+      vrell::tk::menu_separator(ui);
+    } else {
+      main_menu_item(app, ui, *r);
+    }
+  }
+}
+
+void show_main_menu_bar(AppShell& app, vrell::tk::Ui& ui) {
+  vrell::tk::menu_bar(ui, [&](vrell::tk::Ui& bar) {
+    for (std::string_view title : MAIN_MENU_TITLES)
+      vrell::tk::menu_button(bar, title, [&](vrell::tk::Ui& menu) { main_menu_contents(app, menu, title); });
+  });
+}
+
+}  // namespace olv::gui
