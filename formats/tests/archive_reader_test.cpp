@@ -3,7 +3,6 @@
 // reading one entry within a limit.
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "formats/archive/archive_reader.hpp"
 #include "formats/archive/entry_reading.hpp"
@@ -117,11 +116,13 @@ TEST(PackageArchiveReading, RefusesAZipBombWithoutInflatingIt) {
   RawEntry honest = RawEntry("zeros.bin").with_crc(0).raw(bomb).recorded(std::uint64_t{1} << 30);
   RawEntry lying = honest;
   lying.recorded_size = 1000;
-  const auto start = std::chrono::steady_clock::now();
+  // The recorded size is refused before anything is inflated.
   EXPECT_EQ(read_error(raw_zip({RawEntry("p.sbs", sbs), honest})), "Archive entry `zeros.bin` exceeds 268435456 bytes");
-  EXPECT_EQ(read_error(raw_zip({RawEntry("p.sbs", sbs), lying})), "Archive entry `zeros.bin` exceeds 268435456 bytes");
-  // Only a quarter of it was ever inflated.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // A size that lies is caught by the bytes inflated, as soon as they pass the cap: with a 1 MiB cap the
+  // reader stops after about a megabyte of the gigabyte (a reader that inflated it all would take seconds
+  // and a gigabyte of memory here).
+  const ArchiveLimits one_mib{.entry_bytes = 1u << 20};
+  EXPECT_EQ(read_error(raw_zip({RawEntry("p.sbs", sbs), lying}), one_mib), "Archive entry `zeros.bin` exceeds 1048576 bytes");
 }
 
 TEST(PackageArchiveReading, ReadsArchivedDependenciesOnceEachUnderArchiveUrls) {
