@@ -30,21 +30,6 @@ using command_helpers::fail;
 
 bool is_node_canvas(const CanvasTarget& canvas) { return std::holds_alternative<GraphCanvas>(canvas); }
 
-// An unsigned integer argument: a non-negative integer as it is; a finite,
-// non-negative number rounded half away from zero and saturated; anything
-// else counts as missing.
-std::optional<std::uint64_t> unsigned_argument(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  if (v == nullptr) return std::nullopt;
-  if (v->type() == JsonType::UInt) return v->uint_unchecked();
-  if (v->type() != JsonType::Float) return std::nullopt;
-  const double d = v->float_unchecked();
-  if (!std::isfinite(d) || d < 0.0) return std::nullopt;
-  const double r = std::round(d);
-  if (r >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(r);
-}
-
 // A non-negative JSON integer (no fraction, no exponent).
 std::optional<std::uint64_t> json_index(const Json* v) {
   if (v == nullptr || v->type() != JsonType::UInt) return std::nullopt;
@@ -82,17 +67,10 @@ Json count_reply(std::string_view key, std::size_t n) {
 
 // The dot's position: `at` when it holds two numbers finite as 32-bit floats,
 // else halfway between the wire's ends; placed on the canvas.
-std::expected<Float2, EngineError> dot_position(const Graph& graph, const Json& args, const Connection& wire) {
-  bool snap = false;
-  if (const Json* s = args.get("snapToGrid"); s != nullptr && s->as_bool() == true) snap = true;
-  std::optional<Float2> at;
-  if (const JsonArray* a = args.get("at") != nullptr ? args.get("at")->if_array() : nullptr;
-      a != nullptr && a->size() >= 2) {
-    const auto x = (*a)[0].as_f64();
-    const auto y = (*a)[1].as_f64();
-    if (x && y && std::isfinite(static_cast<float>(*x)) && std::isfinite(static_cast<float>(*y)))
-      at = Float2{static_cast<float>(*x), static_cast<float>(*y)};
-  }
+std::expected<Float2, EngineError> dot_position(const Graph& graph, const WireInsertDotArgs& args,
+                                               const Connection& wire) {
+  const bool snap = args.snapToGrid;
+  std::optional<Float2> at = args.at;
   if (!at) {
     const Node* a = graph.find_node(wire.from);
     if (a == nullptr) return std::unexpected(EngineError(GraphError::no_node(wire.from)));
@@ -103,9 +81,11 @@ std::expected<Float2, EngineError> dot_position(const Graph& graph, const Json& 
   return Float2{place_canvas_coordinate((*at)[0], snap), place_canvas_coordinate((*at)[1], snap)};
 }
 
-std::expected<const JsonArray*, EngineError> wire_list(const Json& args, std::string_view command,
+std::expected<const JsonArray*, EngineError> wire_list(const Json& json, std::string_view command,
                                                        std::string_view message) {
-  const Json* w = args.get("wires");
+  auto args = read_arguments<WireDeleteArgs>(command, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  const Json* w = args->wires;
   if (w == nullptr || !w->is_array()) return fail(command, std::string(message));
   return w->if_array();
 }
@@ -266,12 +246,14 @@ std::expected<void, EngineError> check_swap_wires(const Session& session, const 
   return check_connection(session, a->first, a->second, b_to, b_port);
 }
 
-std::expected<Json, EngineError> handle_graph_wire_insert_dot(Session& session, const Json& args) {
-  const auto to = unsigned_argument(args, "to");
+std::expected<Json, EngineError> handle_graph_wire_insert_dot(Session& session, const Json& json) {
+  auto read = read_arguments<WireInsertDotArgs>(kInsertDot, json);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const WireInsertDotArgs& args = *read;
+  const auto to = args.to;
   if (!to) return fail(kInsertDot, "`to` is required");
-  const Json* port = args.get("toPort");
-  if (port == nullptr || !port->is_string()) return fail(kInsertDot, "`toPort` is required");
-  const std::string to_port = *port->if_string();
+  if (!args.toPort) return fail(kInsertDot, "`toPort` is required");
+  const std::string to_port = *args.toPort;
   auto g = active_graph(std::as_const(session.package));
   if (!g) return std::unexpected(std::move(g.error()));
   const Connection* found = (*g)->connection_to(*to, to_port);
