@@ -19,7 +19,7 @@ namespace {
 
 // Each attribute text of the arguments and the attribute it sets.
 struct AttributeKey {
-  std::optional<std::string> GraphAttributesArgs::*given;
+  Checked<std::optional<std::string>> GraphAttributesArgs::*given;
   std::string GraphAttributes::*field;
 };
 constexpr std::array<AttributeKey, 8> kAttributeKeys{{
@@ -48,11 +48,13 @@ std::expected<void, EngineError> apply_graph_attributes(std::size_t index, const
   if (o == nullptr || o->empty()) return {};
   if (index >= graphs.size()) return std::unexpected(EngineError(GraphError::no_graph(std::to_string(index))));
   // This step also replays stored graph edits, given as the argument object.
-  auto read = read_arguments<GraphAttributesArgs>(args);
-  if (!read) return std::unexpected(EngineError(command_error_owned("graph.attributes", std::move(read.error()))));
+  const GraphAttributesArgs read = read_arguments<GraphAttributesArgs>(args).value_or(GraphAttributesArgs{});
   Graph& graph = graphs[index];
-  for (const AttributeKey& key : kAttributeKeys)
-    if (const std::optional<std::string>& text = (*read).*key.given) graph.attributes.*key.field = *text;
+  for (const AttributeKey& key : kAttributeKeys) {
+    const Checked<std::optional<std::string>>& text = read.*key.given;
+    if (text.refusal) return std::unexpected(EngineError(command_error("graph.attributes", *text.refusal)));
+    if (text.value) graph.attributes.*key.field = *text.value;
+  }
   return {};
 }
 

@@ -20,19 +20,19 @@ class Session;
 struct PackageState;
 
 // graph.attributes: the graph and the attribute texts to set (each must be
-// text when given; apply_graph_attributes reports the first that is not
-// after checking the graph).
+// text when given; apply_graph_attributes sets them in table order up to the
+// first that is not, which it reports).
 struct GraphAttributesArgs {
   const Json* graph = nullptr;
   const Json* document = nullptr;
-  std::optional<std::string> label;
-  std::optional<std::string> category;
-  std::optional<std::string> description;
-  std::optional<std::string> author;
-  std::optional<std::string> authorUrl;
-  std::optional<std::string> tags;
-  std::optional<std::string> group;
-  std::optional<std::string> userData;
+  Checked<std::optional<std::string>> label;
+  Checked<std::optional<std::string>> category;
+  Checked<std::optional<std::string>> description;
+  Checked<std::optional<std::string>> author;
+  Checked<std::optional<std::string>> authorUrl;
+  Checked<std::optional<std::string>> tags;
+  Checked<std::optional<std::string>> group;
+  Checked<std::optional<std::string>> userData;
 };
 template <>
 struct JsonRecord<GraphAttributesArgs> {
@@ -41,14 +41,14 @@ struct JsonRecord<GraphAttributesArgs> {
   static constexpr auto fields = std::tuple{
       arg_field<GraphArg>("graph", &GraphAttributesArgs::graph, "?"),
       arg_field<DocumentArg>("document", &GraphAttributesArgs::document, "?"),
-      arg_field<StrictTextArg<"`label` must be text">>("label", &GraphAttributesArgs::label, "?"),
-      arg_field<StrictTextArg<"`category` must be text">>("category", &GraphAttributesArgs::category, "?"),
-      arg_field<StrictTextArg<"`description` must be text">>("description", &GraphAttributesArgs::description, "?"),
-      arg_field<StrictTextArg<"`author` must be text">>("author", &GraphAttributesArgs::author, "?"),
-      arg_field<StrictTextArg<"`authorUrl` must be text">>("authorUrl", &GraphAttributesArgs::authorUrl, "?"),
-      arg_field<StrictTextArg<"`tags` must be text">>("tags", &GraphAttributesArgs::tags, "?"),
-      arg_field<StrictTextArg<"`group` must be text">>("group", &GraphAttributesArgs::group, "?"),
-      arg_field<StrictTextArg<"`userData` must be text">>("userData", &GraphAttributesArgs::userData, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`label` must be text">>>("label", &GraphAttributesArgs::label, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`category` must be text">>>("category", &GraphAttributesArgs::category, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`description` must be text">>>("description", &GraphAttributesArgs::description, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`author` must be text">>>("author", &GraphAttributesArgs::author, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`authorUrl` must be text">>>("authorUrl", &GraphAttributesArgs::authorUrl, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`tags` must be text">>>("tags", &GraphAttributesArgs::tags, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`group` must be text">>>("group", &GraphAttributesArgs::group, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`userData` must be text">>>("userData", &GraphAttributesArgs::userData, "?"),
   };
 };
 
