@@ -4,6 +4,7 @@
 // catalogue's argument help made from the same table. The argument readers
 // of single values are in engine/json_args.hpp; the field kinds here are
 // those readers' rules (and the commands' own) as record fields.
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <expected>
@@ -402,27 +403,67 @@ using MergeArg = ArgJson;
 template <class T>
 concept CommandArgsType = JsonRecordType<T> && requires { JsonRecord<T>::fields; };
 
+namespace command_args_detail {
+// The field keys of a record in table order, and the table positions in
+// the keys' ascending order.
+template <CommandArgsType T>
+struct FieldKeys {
+  static constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(JsonRecord<T>::fields)>>;
+  static constexpr std::array<std::string_view, count> keys =
+      std::apply([](const auto&... f) { return std::array<std::string_view, count>{f.key...}; }, JsonRecord<T>::fields);
+  static constexpr std::array<std::size_t, count> sorted = [] {
+    std::array<std::size_t, count> order{};
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    for (std::size_t i = 1; i < count; ++i)
+      for (std::size_t j = i; j > 0 && keys[order[j]] < keys[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
+    return order;
+  }();
+  static_assert(
+      [] {
+        for (std::size_t i = 1; i < count; ++i)
+          if (keys[sorted[i]] == keys[sorted[i - 1]]) return false;
+        return true;
+      }(),
+      "a record names each argument once");
+};
+
+// Each field's value in the object (null when absent), in table order: one
+// walk over the object's keys (kept sorted) beside the sorted field keys.
+template <CommandArgsType T>
+void find_field_values(const JsonObject& o, std::array<const Json*, FieldKeys<T>::count>& given) noexcept {
+  using Keys = FieldKeys<T>;
+  std::size_t j = 0;
+  for (const auto& [key, value] : o) {
+    if (j == Keys::count) return;
+    int c = 0;
+    while (j < Keys::count && (c = key.view().compare(Keys::keys[Keys::sorted[j]])) > 0) ++j;
+    if (j < Keys::count && c == 0) given[Keys::sorted[j++]] = &value;
+  }
+}
+}  // namespace command_args_detail
+
 // Reads a command's argument record from its argument object, field by
 // field in table order; the first refused field's message is the failure.
 // Arguments that are no object read as all absent.
 template <CommandArgsType T>
 std::expected<T, std::string> read_arguments(const Json& args) {
+  using Keys = command_args_detail::FieldKeys<T>;
+  std::array<const Json*, Keys::count> given{};
+  if (const JsonObject* o = args.if_object(); o != nullptr) command_args_detail::find_field_values<T>(*o, given);
   T out{};
   std::optional<std::string> error;
-  std::apply(
-      [&](const auto&... fd) {
-        [[maybe_unused]] auto one = [&](const auto& f) {
-          using F = std::remove_cvref_t<decltype(f)>;
-          auto st = F::codec::take(args.get(f.key), out.*(f.member));
-          if (!st) {
-            error = std::move(st.error());
-            return false;
-          }
-          return true;
-        };
-        static_cast<void>((one(fd) && ...));
-      },
-      JsonRecord<T>::fields);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [[maybe_unused]] auto one = [&](const auto& f, const Json* value) {
+      using F = std::remove_cvref_t<decltype(f)>;
+      auto st = F::codec::take(value, out.*(f.member));
+      if (!st) {
+        error = std::move(st.error());
+        return false;
+      }
+      return true;
+    };
+    static_cast<void>((one(std::get<I>(JsonRecord<T>::fields), given[I]) && ...));
+  }(std::make_index_sequence<Keys::count>{});
   if (error) return std::unexpected(std::move(*error));
   return out;
 }

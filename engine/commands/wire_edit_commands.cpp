@@ -30,10 +30,9 @@ using command_helpers::fail;
 
 bool is_node_canvas(const CanvasTarget& canvas) { return std::holds_alternative<GraphCanvas>(canvas); }
 
-// A non-negative JSON integer (no fraction, no exponent).
-std::optional<std::uint64_t> json_index(const Json* v) {
-  if (v == nullptr || v->type() != JsonType::UInt) return std::nullopt;
-  return v->uint_unchecked();
+// An element of a wire list (no element refuses).
+WireRefArgs wire_ref_args(const Json& element) {
+  return read_arguments<WireRefArgs>(element).value_or(WireRefArgs{});
 }
 
 // An input index written in decimal: an optional '+', then digits only.
@@ -106,11 +105,11 @@ std::expected<std::vector<WireRef>, EngineError> read_wire_refs(const JsonArray&
   refs.reserve(wires.size());
   const PatternGraph* pattern = nullptr;
   for (const Json& w : wires) {
-    const auto to = json_index(w.get("to"));
+    const WireRefArgs ref = wire_ref_args(w);
+    const auto to = ref.to;
     if (!to || *to > std::numeric_limits<std::uint32_t>::max()) return fail(command, "invalid node id");
-    const Json* port = w.get("toPort");
-    if (port == nullptr || !port->is_string()) return fail(command, "missing port");
-    const std::string& text = *port->if_string();
+    if (!ref.toPort) return fail(command, "missing port");
+    const std::string& text = *ref.toPort;
     std::optional<std::size_t> slot;
     if (const auto* p = std::get_if<PatternCanvas>(&canvas)) {
       if (pattern == nullptr) {
@@ -172,11 +171,11 @@ std::expected<std::vector<Connection>, EngineError> read_graph_wire_list(const S
   std::vector<Connection> out;
   out.reserve((*wires)->size());
   for (const Json& w : **wires) {
-    const auto to = json_index(w.get("to"));
+    const WireRefArgs ref = wire_ref_args(w);
+    const auto to = ref.to;
     if (!to) return fail(command, "each wire needs `to`");
-    const Json* port = w.get("toPort");
-    if (port == nullptr || !port->is_string()) return fail(command, "each wire needs `toPort`");
-    const std::string& to_port = *port->if_string();
+    if (!ref.toPort) return fail(command, "each wire needs `toPort`");
+    const std::string& to_port = *ref.toPort;
     const Connection* c = (*g)->connection_to(*to, to_port);
     if (c == nullptr) return std::unexpected(EngineError(no_wire_feeds_error(command, to_port, *to)));
     for (const Connection& earlier : out)
@@ -188,11 +187,10 @@ std::expected<std::vector<Connection>, EngineError> read_graph_wire_list(const S
 }
 
 std::expected<std::pair<NodeId, std::string>, EngineError> read_wire_ref(const Json& entry) {
-  const auto to = json_index(entry.get("to"));
-  if (!to) return fail(kSwap, "invalid node id");
-  const Json* port = entry.get("toPort");
-  if (port == nullptr || !port->is_string()) return fail(kSwap, "missing port");
-  return std::pair<NodeId, std::string>{*to, *port->if_string()};
+  WireRefArgs ref = wire_ref_args(entry);
+  if (!ref.to) return fail(kSwap, "invalid node id");
+  if (!ref.toPort) return fail(kSwap, "missing port");
+  return std::pair<NodeId, std::string>{*ref.to, std::move(*ref.toPort)};
 }
 
 std::expected<std::pair<NodeId, std::string>, EngineError> wire_source_on_canvas(const Session& session,
@@ -239,9 +237,9 @@ std::expected<void, EngineError> check_swap_wires(const Session& session, const 
   if (!b) return std::unexpected(std::move(b.error()));
   if (*a == *b) return fail(kSwap, "the selected links start at the same output pin");
   if (!is_node_canvas(*canvas)) return {};
-  const auto input = [](const Json& w) { return std::pair<NodeId, std::string>{*json_index(w.get("to")), *w.get("toPort")->if_string()}; };
-  const auto [a_to, a_port] = input(first);
-  const auto [b_to, b_port] = input(second);
+  // Both references were read by wire_source_on_canvas above.
+  const auto [a_to, a_port] = *read_wire_ref(first);
+  const auto [b_to, b_port] = *read_wire_ref(second);
   if (auto r = check_connection(session, b->first, b->second, a_to, a_port); !r) return r;
   return check_connection(session, a->first, a->second, b_to, b_port);
 }

@@ -58,6 +58,36 @@ struct JsonRecord<WireInsertDotArgs> {
   };
 };
 
+// A JSON integer from 0 (no fraction, no exponent); anything else reads as
+// absent.
+struct JsonIndexArg {
+  static ArgStatus take(const Json* value, std::optional<std::uint64_t>& out) {
+    out = value != nullptr && value->type() == JsonType::UInt ? std::optional<std::uint64_t>(value->uint_unchecked())
+                                                              : std::nullopt;
+    return {};
+  }
+  template <class W>
+  static void write(W& w, const std::optional<std::uint64_t>& v) {
+    if (v) w.u64(*v);
+    else w.null();
+  }
+};
+
+// One element of `wires`: the input it feeds. What is missing is refused by
+// the command, in words that differ between the canvases.
+struct WireRefArgs {
+  std::optional<std::uint64_t> to;
+  std::optional<std::string> toPort;
+};
+template <>
+struct JsonRecord<WireRefArgs> {
+  static constexpr std::string_view name = "WireRefArgs";
+  static constexpr auto fields = std::tuple{
+      arg_field<JsonIndexArg>("to", &WireRefArgs::to),
+      arg_field<TextArg>("toPort", &WireRefArgs::toPort),
+  };
+};
+
 // graph.wire.delete and graph.wire.swap: the canvas (read together by
 // canvas_target_from_args) and the wires by the inputs they feed. The list
 // is held as given: its elements are checked one by one against the canvas,

@@ -45,6 +45,21 @@ struct JsonRecord<ClosedShapeArgs> {
       arg_field<GivenArg<std::string>>("name", &ClosedShapeArgs::name, "?"),
   };
 };
+// Table order against key order.
+struct TableOrderArgs {
+  std::optional<std::string> zeta;
+  std::optional<std::string> alpha;
+  std::optional<std::string> mid;
+};
+template <>
+struct JsonRecord<TableOrderArgs> {
+  static constexpr std::string_view name = "TableOrderArgs";
+  static constexpr auto fields = std::tuple{
+      arg_field<StrictTextArg<"zeta must be text">>("zeta", &TableOrderArgs::zeta),
+      arg_field<StrictTextArg<"alpha must be text">>("alpha", &TableOrderArgs::alpha),
+      arg_field<TextArg>("mid", &TableOrderArgs::mid),
+  };
+};
 struct CheckedShapeArgs {
   Checked<std::optional<float>> step;
   Checked<std::optional<bool>> clamp;
@@ -145,6 +160,23 @@ TEST(CommandArgRecords, LenientKindsReadOthersAsAbsent) {
     EXPECT_EQ(got.on, c.on) << c.value;
     EXPECT_EQ(got.number, c.number) << c.value;
   }
+}
+
+TEST(CommandArgRecords, FieldsAreFoundWhateverTheKeyOrder) {
+  // The first refusal is the table's first, not the first key.
+  auto r = read_arguments<TableOrderArgs>(args(R"({"alpha": 1, "zeta": 2})"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "zeta must be text");
+  r = read_arguments<TableOrderArgs>(args(R"({"a": 0, "alpha": "a", "b": 0, "mid": "m", "n": 0, "zeta": "z", "zz": 0})"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->alpha, "a");
+  EXPECT_EQ(r->mid, "m");
+  EXPECT_EQ(r->zeta, "z");
+  r = read_arguments<TableOrderArgs>(args(R"({"zeta": "z"})"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->alpha, std::nullopt);
+  EXPECT_EQ(r->mid, std::nullopt);
+  EXPECT_EQ(r->zeta, "z");
 }
 
 TEST(CommandArgRecords, ClosedRecordsReadKeysInTheirOrderAndRefuseOthers) {
