@@ -7,6 +7,8 @@
 #include "automation/rpc.hpp"
 #include "engine/atomic_sample.hpp"
 #include "engine/command_catalogue.hpp"
+#include "engine/commands/file_commands.hpp"
+#include "engine/commands/resource_commands.hpp"
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
 #include "formats/sbs/embedded_data.hpp"
@@ -154,20 +156,23 @@ std::expected<Json, AutomationError> HeadlessBackend::dispatch(std::string_view 
       return std::unexpected(AutomationError::request("at most " + std::to_string(kMaxBatchSteps) + " steps per batch"));
     return run_batch(*list);
   }
+  // The file methods mirror file.open, file.save and file.importBitmap and
+  // read their parameters through those commands' records.
   if (method == "package.open") {
-    auto path = require_path(params);
-    if (!path) return std::unexpected(std::move(path.error()));
-    return open_package(*path);
+    const FileOpenArgs args = read_arguments<FileOpenArgs>(params).value_or(FileOpenArgs{});
+    if (!args.path) return std::unexpected(AutomationError::request("`path` is required"));
+    return open_package(*args.path);
   }
   if (method == "package.save") {
-    auto saved = save_package(param_str(params, "path"));
+    const FileSaveArgs args = read_arguments<FileSaveArgs>(params).value_or(FileSaveArgs{});
+    auto saved = save_package(args.path ? std::optional<std::string_view>(*args.path) : std::nullopt);
     if (!saved) return std::unexpected(std::move(saved.error()));
     return written_file_json(*saved);
   }
   if (method == "bitmap.import") {
-    auto path = require_path(params);
-    if (!path) return std::unexpected(std::move(path.error()));
-    auto name = import_bitmap(*path, param_str(params, "name"));
+    const ImportResourceArgs args = read_arguments<ImportResourceArgs>(params).value_or(ImportResourceArgs{});
+    if (!args.path) return std::unexpected(AutomationError::request("`path` is required"));
+    auto name = import_bitmap(*args.path, args.name ? std::optional<std::string_view>(*args.name) : std::nullopt);
     if (!name) return std::unexpected(std::move(name.error()));
     return Json(JsonObject::from_sorted_entries({{"name", Json(std::move(*name))}}));
   }

@@ -235,9 +235,12 @@ std::expected<std::string, AutomationError> HeadlessBackend::import_bitmap(std::
   return std::move(*imported);
 }
 
-std::expected<std::vector<std::string>, AutomationError> HeadlessBackend::export_outputs(const Json& args) {
-  auto dir = param_str(args, "dir");
-  if (!dir) return std::unexpected(AutomationError::request("`dir` is required"));
+// outputs.export and material.export read their parameters through the
+// records of file.export and file.exportMaterial.
+std::expected<std::vector<std::string>, AutomationError> HeadlessBackend::export_outputs(const Json& params) {
+  const FileExportArgs args = read_arguments<FileExportArgs>(params).value_or(FileExportArgs{});
+  if (!args.dir) return std::unexpected(AutomationError::request("`dir` is required"));
+  const std::optional<std::string_view> dir = *args.dir;
   auto settings = parse_export_settings(*session_, args);
   if (!settings) return std::unexpected(engine_failure(std::move(settings.error())));
   auto files = render_output_files(*session_, *settings);
@@ -269,8 +272,9 @@ std::expected<std::vector<std::string>, AutomationError> HeadlessBackend::export
   return written;
 }
 
-std::expected<WrittenFile, AutomationError> HeadlessBackend::export_material(const Json& args) {
-  auto given = param_str(args, "path");
+std::expected<WrittenFile, AutomationError> HeadlessBackend::export_material(const Json& params) {
+  const MaterialExportArgs args = read_arguments<MaterialExportArgs>(params).value_or(MaterialExportArgs{});
+  const std::optional<std::string>& given = args.path;
   if (!given) return std::unexpected(AutomationError::request("`path` is required"));
   std::string path(*given);
   if (!ascii_lower(path).ends_with(".olvmat")) path += ".olvmat";

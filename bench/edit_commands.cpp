@@ -20,11 +20,20 @@
 //   BM_DeleteRelinkChain/N  edit.deleteRelink, which joins each node's feeder
 //                           to what it fed, node after node
 //   BM_DeleteChain/N        reference: edit.delete of the same nodes
+//
+// Reading one edit's arguments (graph.frame.edit with every field given):
+//
+//   BM_FrameEditArguments       the command's argument record, read by
+//                               read_arguments from its field table
+//   BM_FrameEditArgumentsByKey  reference: the same fields looked up key by
+//                               key and read by hand, one lookup each
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "core/value_json.hpp"
 #include "engine/command_catalogue.hpp"
+#include "engine/commands/annotation_commands.hpp"
 #include "engine/commands/edit_commands.hpp"
 #include "engine/session.hpp"
 
@@ -116,10 +125,55 @@ void remove_inner(benchmark::State& state, CommandHandler handler) {
 void BM_DeleteRelinkChain(benchmark::State& state) { remove_inner(state, handle_edit_delete_relink); }
 void BM_DeleteChain(benchmark::State& state) { remove_inner(state, handle_edit_delete); }
 
+Json frame_edit_arguments() {
+  auto parsed = parse_json(R"({"id": 7, "title": "Lighting", "titleVisible": false, "description": "the light rig",
+                               "rect": [10, 20, 400, 260], "color": [0.1, 0.2, 0.3, 0.5], "merge": true})");
+  return parsed ? std::move(*parsed) : Json();
+}
+
+void BM_FrameEditArguments(benchmark::State& state) {
+  const Json args = frame_edit_arguments();
+  for (auto _ : state) {
+    auto r = read_arguments<FrameEditArgs>(args);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+// The fields as handlers read them before they had records.
+struct FrameFieldsByKey {
+  std::optional<std::uint64_t> id;
+  std::optional<std::string> title;
+  std::optional<bool> titleVisible;
+  std::optional<std::string> description;
+  std::optional<Float4> rect;
+  std::optional<Float4> color;
+};
+std::optional<std::string> text_by_key(const Json& args, std::string_view key) {
+  const Json* v = args.get(key);
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return std::string(*v->if_string());
+}
+
+void BM_FrameEditArgumentsByKey(benchmark::State& state) {
+  const Json args = frame_edit_arguments();
+  for (auto _ : state) {
+    FrameFieldsByKey f;
+    f.id = read_unsigned_id(args.get("id"));
+    f.title = text_by_key(args, "title");
+    if (const Json* v = args.get("titleVisible"); v != nullptr && v->is_bool()) f.titleVisible = v->bool_unchecked();
+    f.description = text_by_key(args, "description");
+    f.rect = read_frame_rect(args.get("rect"));
+    if (const Json* v = args.get("color")) f.color = parse_color_value(*v);
+    benchmark::DoNotOptimize(f);
+  }
+}
+
 BENCHMARK(BM_PasteClip)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteCyclicClip)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyClip)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteRelinkChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeleteChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameEditArguments);
+BENCHMARK(BM_FrameEditArgumentsByKey);
 
 }  // namespace

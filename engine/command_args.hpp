@@ -4,6 +4,8 @@
 // catalogue's argument help made from the same table. The argument readers
 // of single values are in engine/json_args.hpp; the field kinds here are
 // those readers' rules (and the commands' own) as record fields.
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -144,6 +146,27 @@ struct WholeCountArg {
   }
 };
 
+// A value read with its plain codec whenever the key is given (null too,
+// refused as the codec refuses it, "invalid type: null, expected ...");
+// none when absent.
+template <class M>
+struct GivenArg {
+  static ArgStatus take(const Json* value, std::optional<M>& out) {
+    out.reset();
+    if (value == nullptr) return {};
+    M v{};
+    auto st = JsonCodec<M>::read(argument_view(*value), v);
+    if (!st) return std::unexpected(std::move(st.error().message));
+    out = std::move(v);
+    return {};
+  }
+  template <class W>
+  static void write(W& w, const std::optional<M>& v) {
+    if (v) JsonCodec<M>::write(w, *v);
+    else w.null();
+  }
+};
+
 // A flag that only the JSON value true sets; anything else leaves it unset.
 struct TrueFlagArg {
   static ArgStatus take(const Json* value, bool& out) {
@@ -256,6 +279,70 @@ struct StrictTextArg {
   }
 };
 
+// A field whose refusal the handler reports at its own point rather than
+// when the record is read: the commands that check their arguments between
+// checks of the session (an input's id before its clamp, say) keep the
+// order of their refusals. The value as the kind reads it, or the kind's
+// refusal.
+template <class M>
+struct Checked {
+  M value{};
+  std::optional<std::string> refusal;
+};
+template <class Kind>
+struct CheckedArg {
+  template <class M>
+  static ArgStatus take(const Json* value, Checked<M>& out) {
+    out.refusal.reset();
+    if (auto st = Kind::take(value, out.value); !st) out.refusal = std::move(st.error());
+    return {};
+  }
+  template <class W, class M>
+  static void write(W& w, const Checked<M>& v) {
+    Kind::write(w, v.value);
+  }
+};
+
+// A number finite as a 32-bit float; absent or null is none, anything else
+// refused with `Refusal`.
+template <ArgMessage Refusal>
+struct FiniteF32Arg {
+  static ArgStatus take(const Json* value, std::optional<float>& out) {
+    out.reset();
+    if (value == nullptr || value->is_null()) return {};
+    if (std::optional<double> d = value->as_f64(); d && value->is_number()) {
+      const float f = static_cast<float>(*d);
+      if (std::isfinite(f)) {
+        out = f;
+        return {};
+      }
+    }
+    return std::unexpected(std::string(Refusal.view()));
+  }
+  template <class W>
+  static void write(W& w, const std::optional<float>& v) {
+    if (v) w.f32(*v);
+    else w.null();
+  }
+};
+
+// A boolean when given; anything else, null included, refused with `Refusal`.
+template <ArgMessage Refusal>
+struct StrictBoolArg {
+  static ArgStatus take(const Json* value, std::optional<bool>& out) {
+    out.reset();
+    if (value == nullptr) return {};
+    if (!value->is_bool()) return std::unexpected(std::string(Refusal.view()));
+    out = value->bool_unchecked();
+    return {};
+  }
+  template <class W>
+  static void write(W& w, const std::optional<bool>& v) {
+    if (v) w.boolean(*v);
+    else w.null();
+  }
+};
+
 // A text that replaces the member's default only when given as text.
 struct TextOverDefaultArg {
   static ArgStatus take(const Json* value, std::string& out) {
@@ -310,32 +397,104 @@ struct FunctionTargetArg {
 // together from the argument object by canvas_target_from_args
 // (engine/canvas.hpp).
 using CanvasArg = ArgJson;
+// "merge", read by the command dispatcher for every command.
+using MergeArg = ArgJson;
 
 template <class T>
 concept CommandArgsType = JsonRecordType<T> && requires { JsonRecord<T>::fields; };
+
+namespace command_args_detail {
+// The field keys of a record in table order, and the table positions in
+// the keys' ascending order.
+template <CommandArgsType T>
+struct FieldKeys {
+  static constexpr std::size_t count = std::tuple_size_v<std::remove_cvref_t<decltype(JsonRecord<T>::fields)>>;
+  static constexpr std::array<std::string_view, count> keys =
+      std::apply([](const auto&... f) { return std::array<std::string_view, count>{f.key...}; }, JsonRecord<T>::fields);
+  static constexpr std::array<std::size_t, count> sorted = [] {
+    std::array<std::size_t, count> order{};
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    for (std::size_t i = 1; i < count; ++i)
+      for (std::size_t j = i; j > 0 && keys[order[j]] < keys[order[j - 1]]; --j) std::swap(order[j], order[j - 1]);
+    return order;
+  }();
+  static_assert(
+      [] {
+        for (std::size_t i = 1; i < count; ++i)
+          if (keys[sorted[i]] == keys[sorted[i - 1]]) return false;
+        return true;
+      }(),
+      "a record names each argument once");
+};
+
+// Each field's value in the object (null when absent), in table order: one
+// walk over the object's keys (kept sorted) beside the sorted field keys.
+template <CommandArgsType T>
+void find_field_values(const JsonObject& o, std::array<const Json*, FieldKeys<T>::count>& given) noexcept {
+  using Keys = FieldKeys<T>;
+  std::size_t j = 0;
+  for (const auto& [key, value] : o) {
+    if (j == Keys::count) return;
+    int c = 0;
+    while (j < Keys::count && (c = key.view().compare(Keys::keys[Keys::sorted[j]])) > 0) ++j;
+    if (j < Keys::count && c == 0) given[Keys::sorted[j++]] = &value;
+  }
+}
+}  // namespace command_args_detail
 
 // Reads a command's argument record from its argument object, field by
 // field in table order; the first refused field's message is the failure.
 // Arguments that are no object read as all absent.
 template <CommandArgsType T>
 std::expected<T, std::string> read_arguments(const Json& args) {
+  using Keys = command_args_detail::FieldKeys<T>;
+  std::array<const Json*, Keys::count> given{};
+  if (const JsonObject* o = args.if_object(); o != nullptr) command_args_detail::find_field_values<T>(*o, given);
   T out{};
   std::optional<std::string> error;
-  std::apply(
-      [&](const auto&... fd) {
-        [[maybe_unused]] auto one = [&](const auto& f) {
-          using F = std::remove_cvref_t<decltype(f)>;
-          auto st = F::codec::take(args.get(f.key), out.*(f.member));
-          if (!st) {
-            error = std::move(st.error());
-            return false;
-          }
-          return true;
-        };
-        static_cast<void>((one(fd) && ...));
-      },
-      JsonRecord<T>::fields);
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    [[maybe_unused]] auto one = [&](const auto& f, const Json* value) {
+      using F = std::remove_cvref_t<decltype(f)>;
+      auto st = F::codec::take(value, out.*(f.member));
+      if (!st) {
+        error = std::move(st.error());
+        return false;
+      }
+      return true;
+    };
+    static_cast<void>((one(std::get<I>(JsonRecord<T>::fields), given[I]) && ...));
+  }(std::make_index_sequence<Keys::count>{});
   if (error) return std::unexpected(std::move(*error));
+  return out;
+}
+
+// Reads a closed argument record: the object's keys in their order (keys
+// are sorted), each by the field of that key; a key that no field has is
+// refused with `unknown(key)`, and the first refusal ends the visit. Fields
+// whose key is absent keep their defaults; arguments that are no object
+// read as all absent.
+template <CommandArgsType T, class Unknown>
+std::expected<T, std::string> read_closed_arguments(const Json& args, Unknown&& unknown) {
+  T out{};
+  const JsonObject* o = args.if_object();
+  if (o == nullptr) return out;
+  for (const auto& [key, value] : *o) {
+    bool known = false;
+    std::optional<std::string> error;
+    std::apply(
+        [&](const auto&... fd) {
+          [[maybe_unused]] auto one = [&](const auto& f) {
+            if (known || key.view() != f.key) return;
+            known = true;
+            using F = std::remove_cvref_t<decltype(f)>;
+            if (auto st = F::codec::take(&value, out.*(f.member)); !st) error = std::move(st.error());
+          };
+          (one(fd), ...);
+        },
+        JsonRecord<T>::fields);
+    if (error) return std::unexpected(std::move(*error));
+    if (!known) return std::unexpected(unknown(key.view()));
+  }
   return out;
 }
 

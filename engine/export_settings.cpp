@@ -38,18 +38,16 @@ std::uint32_t capped_u32(std::uint64_t n) noexcept {
 // The graph an export names: a number that reads as a whole count is an
 // index; anything else (absent, null, negative, non-finite, a boolean, a
 // text, a list) is the active graph. The index must name a graph.
-std::expected<std::size_t, EngineError> export_graph_index(const PackageState& p, const Json* arg) {
-  std::uint64_t index = p.active_graph;
-  if (arg != nullptr)
-    if (const std::optional<std::uint64_t> n = read_whole_count(*arg)) index = *n;
+std::expected<std::size_t, EngineError> export_graph_index(const PackageState& p, std::optional<std::uint64_t> graph) {
+  const std::uint64_t index = graph.value_or(p.active_graph);
   if (index >= p.document.graphs.size())
     return std::unexpected(EngineError(GraphError::no_graph(std::to_string(index))));
   return static_cast<std::size_t>(index);
 }
 
-std::expected<std::string, EngineError> read_format(const Json* arg) {
-  if (arg == nullptr || !arg->is_string()) return std::string("png");
-  std::string_view text = *arg->if_string();
+std::expected<std::string, EngineError> read_format(const std::optional<std::string>& arg) {
+  if (!arg) return std::string("png");
+  std::string_view text = *arg;
   while (text.starts_with('.')) text.remove_prefix(1);
   std::string lower(text);
   for (char& c : lower)
@@ -59,8 +57,7 @@ std::expected<std::string, EngineError> read_format(const Json* arg) {
   return export_error("unknown format `" + lower + "`");
 }
 
-std::expected<std::optional<ExportBitDepth>, EngineError> read_depth(const Json* arg) {
-  const std::optional<std::uint64_t> n = arg != nullptr ? read_whole_count(*arg) : std::nullopt;
+std::expected<std::optional<ExportBitDepth>, EngineError> read_depth(std::optional<std::uint64_t> n) {
   if (!n) return std::nullopt;
   switch (*n) {
     case 8: return ExportBitDepth::Bits8;
@@ -152,25 +149,30 @@ std::expected<std::string_view, CommandError> require_graph_output(std::string_v
   return std::unexpected(command_error_owned(kExport, std::move(message)));
 }
 
-std::expected<std::size_t, EngineError> export_graph_index(const Session& session, const Json* arg) {
-  return export_graph_index(session.package, arg);
+std::expected<std::size_t, EngineError> export_graph_index(const Session& session, std::optional<std::uint64_t> graph) {
+  return export_graph_index(session.package, graph);
 }
 
 std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session, const Json& args) {
-  static const Json no_arguments = Json(JsonObject{});
-  const Json& a = args.is_object() ? args : no_arguments;
+  auto read = read_arguments<FileExportArgs>(kExport, args);
+  if (!read) return std::unexpected(EngineError(std::move(read.error())));
+  return parse_export_settings(session, *read);
+}
+
+std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session,
+                                                                       const FileExportArgs& a) {
   const PackageState& p = session.package;
   OutputExportSettings settings;
 
-  auto graph = export_graph_index(p, a.get("graph"));
+  auto graph = export_graph_index(p, a.graph);
   if (!graph) return std::unexpected(std::move(graph.error()));
   settings.graph = *graph;
 
-  auto format = read_format(a.get("format"));
+  auto format = read_format(a.format);
   if (!format) return std::unexpected(std::move(format.error()));
   settings.format = std::move(*format);
 
-  auto depth = read_depth(a.get("depth"));
+  auto depth = read_depth(a.depth);
   if (!depth) return std::unexpected(std::move(depth.error()));
   settings.depth = *depth;
 
@@ -179,18 +181,17 @@ std::expected<OutputExportSettings, EngineError> parse_export_settings(const Ses
   for (const Node& n : g.nodes)
     if (n.def == "output") identifiers.emplace_back(node_identifier(n));
 
-  auto outputs = read_outputs(a.get("outputs"), identifiers, g.name);
+  auto outputs = read_outputs(a.outputs, identifiers, g.name);
   if (!outputs) return std::unexpected(std::move(outputs.error()));
   settings.outputs = std::move(*outputs);
 
-  if (const Json* pattern = a.get("pattern"); pattern != nullptr && pattern->is_string())
-    settings.pattern = *pattern->if_string();
+  if (a.pattern) settings.pattern = *a.pattern;
 
-  auto size = read_size(a.get("size"));
+  auto size = read_size(a.size);
   if (!size) return std::unexpected(std::move(size.error()));
   settings.size = *size;
 
-  auto spaces = read_color_spaces(a.get("colorSpaces"), identifiers, g.name);
+  auto spaces = read_color_spaces(a.colorSpaces, identifiers, g.name);
   if (!spaces) return std::unexpected(std::move(spaces.error()));
   settings.colorSpaces = std::move(*spaces);
   return settings;

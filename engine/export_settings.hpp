@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "engine/command_args.hpp"
 #include "engine/command_error.hpp"
 
 namespace olv {
@@ -70,16 +71,53 @@ struct OutputExportSettings {
   bool operator==(const OutputExportSettings&) const = default;
 };
 
-// Reads every argument of `file.export` but `dir`, in a fixed order, stopping
-// at the first failure. Arguments that are no object count as {}. `graph` is
-// an index when it is a number that reads as a whole count, else the active
-// graph. Reads the session only.
+// The arguments of file.export. Texts and whole counts as the record reads
+// them (other values read as absent: the format "png", the pattern
+// "$(graph)_$(identifier)", the graph the active one, the depth each
+// output's own); `size`, `outputs` and `colorSpaces` are held as given,
+// since parse_export_settings checks them after the graph, whose outputs
+// their refusals name, in its own order.
+struct FileExportArgs {
+  std::optional<std::string> dir;
+  std::optional<std::string> format;
+  std::optional<std::string> pattern;
+  std::optional<std::uint64_t> depth;
+  const Json* size = nullptr;
+  const Json* outputs = nullptr;
+  const Json* colorSpaces = nullptr;
+  std::optional<std::uint64_t> graph;
+};
+template <>
+struct JsonRecord<FileExportArgs> {
+  static constexpr std::string_view name = "FileExportArgs";
+  static constexpr std::string_view summary = "cooks the graph at full size and writes the outputs";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("dir", &FileExportArgs::dir),
+      arg_field<TextArg>("format", &FileExportArgs::format, "? (png|jpg|tga|tif|bmp|webp|exr|hdr)"),
+      arg_field<TextArg>("pattern", &FileExportArgs::pattern, "? ($(graph)_$(identifier))"),
+      arg_field<WholeCountArg>("depth", &FileExportArgs::depth, "? (8|16|32)"),
+      arg_field<ArgJson>("size", &FileExportArgs::size,
+                         "? (px of the larger side, or [width, height]; rounded down to powers of two, 16..8192; "
+                         "default the graph's size, keeping its proportions)"),
+      arg_field<ArgJson>("outputs", &FileExportArgs::outputs, "? ([identifier]: default every connected output)"),
+      arg_field<ArgJson>("colorSpaces", &FileExportArgs::colorSpaces,
+                         "? ({identifier: srgb|linear|raw}: default sRGB for color usages, raw for data; linear and "
+                         "raw write values unchanged)"),
+      arg_field<WholeCountArg>("graph", &FileExportArgs::graph, "?"),
+  };
+};
+
+// Checks every argument of `file.export` but `dir`, in a fixed order,
+// stopping at the first failure: the graph, format, depth, outputs, pattern,
+// size and colour spaces. Reads the session only.
+std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session,
+                                                                       const FileExportArgs& args);
+// The same from an argument object (arguments that are no object count as {}).
 std::expected<OutputExportSettings, EngineError> parse_export_settings(const Session& session, const Json& args);
 
-// The graph index of an export command's `graph` argument (a whole count; any
-// other value, or none, is the active graph), checked against the active
-// package's graphs: "no graph {}".
-std::expected<std::size_t, EngineError> export_graph_index(const Session& session, const Json* arg);
+// The graph index of an export command's `graph` argument (none: the active
+// graph), checked against the active package's graphs: "no graph {}".
+std::expected<std::size_t, EngineError> export_graph_index(const Session& session, std::optional<std::uint64_t> graph);
 
 // The colour space to write output `identifier` of usage `usage` in: its
 // entry in `colorSpaces` (exact match), else srgb for the usages written as

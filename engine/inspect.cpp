@@ -366,7 +366,11 @@ std::vector<MaterialChannel> material_channels(const Session& session) {
 
 std::optional<std::size_t> inspect_graph_arg(const Json& args) {
   const Json* g = args.get("graph");
-  if (g == nullptr) return std::nullopt;
+  return g != nullptr ? inspect_graph_index(*g) : std::nullopt;
+}
+
+std::optional<std::size_t> inspect_graph_index(const Json& graph) {
+  const Json* g = &graph;
   if (const auto u = g->as_u64(); u && g->type() == JsonType::UInt) return static_cast<std::size_t>(*u);
   if (g->type() != JsonType::Float) return std::nullopt;
   const double d = g->float_unchecked();

@@ -36,6 +36,8 @@ struct PackageDocument;
 // past the 64-bit range the largest index. Anything else (negative numbers,
 // texts, no member) names none, which inspects the active graph.
 std::optional<std::size_t> inspect_graph_arg(const Json& args);
+// The same rule for the member's value.
+std::optional<std::size_t> inspect_graph_index(const Json& graph);
 
 // The report ("documents" is Session::packages_to_json: the open packages by
 // ascending document id with their folders and graphs; "cookMs" the last

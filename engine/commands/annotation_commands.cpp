@@ -38,11 +38,6 @@ using Kind = AnnotationRef::Kind;
 
 using command_helpers::failure;
 
-const JsonString* string_arg(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  return v != nullptr ? v->if_string() : nullptr;
-}
-
 Json id_reply(std::uint64_t id) {
   JsonObject o;
   o.insert_or_assign("id", Json(id));
@@ -111,6 +106,28 @@ Float2 frame_move_offset(Float2 by, bool snap) {
 // ---------------------------------------------------------------------------
 // Shared steps
 
+ArgStatus ColorArg::take(const Json* value, std::optional<Float4>& out) {
+  out = value != nullptr ? parse_color_value(*value) : std::nullopt;
+  return {};
+}
+
+namespace {
+
+// The argument record of an annotation command (none of whose fields is
+// refused when read).
+template <class T>
+T annotation_args(const Json& json) {
+  auto read = read_arguments<T>(json);
+  return read ? std::move(*read) : T{};
+}
+
+std::expected<std::uint64_t, CommandError> required_id(std::optional<std::uint64_t> id, std::string_view command) {
+  if (id) return *id;
+  return std::unexpected(command_error(command, "`id` is required"));
+}
+
+}  // namespace
+
 std::expected<CanvasTarget, EngineError> annotation_canvas_from_args(const Session& session, const Json& args) {
   auto canvas = canvas_target_from_args(session, args);
   if (!canvas) return canvas;
@@ -136,8 +153,7 @@ std::optional<std::uint64_t> read_unsigned_id(const Json* value) noexcept {
 }
 
 std::expected<std::uint64_t, CommandError> read_annotation_id(const Json& args, std::string_view command) {
-  if (auto id = read_unsigned_id(args.get("id"))) return *id;
-  return std::unexpected(command_error(command, "`id` is required"));
+  return required_id(annotation_args<AnnotationIdArgs>(args).id, command);
 }
 
 std::optional<Float2> read_point_arg(const Json* value) noexcept {
@@ -209,16 +225,17 @@ std::expected<Json, EngineError> add_annotation(Session& session, const CanvasTa
 // ---------------------------------------------------------------------------
 // Pins
 
-std::expected<Json, EngineError> handle_graph_pin_add(Session& session, const Json& args) {
-  auto canvas = annotation_canvas_from_args(session, args);
+std::expected<Json, EngineError> handle_graph_pin_add(Session& session, const Json& json) {
+  const auto args = annotation_args<PinAddArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
   auto annotations = session.canvas_annotations(*canvas);
   if (!annotations) return std::unexpected(std::move(annotations.error()));
   auto id = next_annotation_id(session, *canvas, *annotations);
   if (!id) return std::unexpected(std::move(id.error()));
-  Pin pin{*id, {}, read_point_arg(args.get("at")).value_or(Float2{0.0f, 0.0f})};
-  if (const JsonString* s = string_arg(args, "description")) pin.name = *s;
-  else if (const JsonString* s = string_arg(args, "name")) pin.name = *s;
+  Pin pin{*id, {}, args.at.value_or(Float2{0.0f, 0.0f})};
+  if (args.description) pin.name = *args.description;
+  else if (args.name) pin.name = *args.name;
   else pin.name = "Pin " + std::to_string(annotations->pins.size() + 1);
   annotations->pins.push_back(std::move(pin));
   return EditTransaction::run(session, "Add pin", std::nullopt, [&](PackageState& p) -> EditResult {
@@ -228,28 +245,30 @@ std::expected<Json, EngineError> handle_graph_pin_add(Session& session, const Js
   });
 }
 
-std::expected<Json, EngineError> handle_graph_pin_edit(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_graph_pin_edit(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "graph.pin.edit";
-  auto canvas = annotation_canvas_from_args(session, args);
+  const auto args = annotation_args<PinEditArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = read_annotation_id(args, kCommand);
+  auto id = required_id(args.id, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   auto annotations = session.canvas_annotations(*canvas);
   if (!annotations) return std::unexpected(std::move(annotations.error()));
   Pin* pin = find_id(annotations->pins, *id);
   if (pin == nullptr) return std::unexpected(failure(kCommand, "no pin " + std::to_string(*id)));
-  if (const JsonString* s = string_arg(args, "description")) pin->name = *s;
-  else if (const JsonString* s = string_arg(args, "name")) pin->name = *s;
-  if (auto at = read_point_arg(args.get("at"))) pin->pos = *at;
+  if (args.description) pin->name = *args.description;
+  else if (args.name) pin->name = *args.name;
+  if (args.at) pin->pos = *args.at;
   return EditTransaction::run(session, "Edit pin", annotation_merge_key("pin", *canvas, *id),
                               [&](PackageState&) { return store(session, *canvas, std::move(*annotations)); });
 }
 
-std::expected<Json, EngineError> handle_graph_pin_delete(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_graph_pin_delete(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "graph.pin.delete";
-  auto canvas = annotation_canvas_from_args(session, args);
+  const auto args = annotation_args<AnnotationIdArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = read_annotation_id(args, kCommand);
+  auto id = required_id(args.id, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   auto annotations = session.canvas_annotations(*canvas);
   if (!annotations) return std::unexpected(std::move(annotations.error()));
@@ -265,13 +284,12 @@ std::expected<Json, EngineError> handle_graph_pin_delete(Session& session, const
 namespace {
 
 // Frame fields the arguments give usably; others stay as they are.
-void apply_frame_args(Frame& frame, const Json& args) {
-  if (const JsonString* s = string_arg(args, "title")) frame.title = *s;
-  if (const Json* v = args.get("titleVisible"); v != nullptr && v->is_bool()) frame.title_visible = v->bool_unchecked();
-  if (const JsonString* s = string_arg(args, "description")) frame.description = *s;
-  if (auto rect = read_frame_rect(args.get("rect"))) frame.rect = *rect;
-  if (const Json* v = args.get("color"))
-    if (auto color = parse_color_value(*v)) frame.color = *color;
+void apply_frame_args(Frame& frame, const FrameAddArgs& args) {
+  if (args.title) frame.title = *args.title;
+  if (args.titleVisible) frame.title_visible = *args.titleVisible;
+  if (args.description) frame.description = *args.description;
+  if (args.rect) frame.rect = *args.rect;
+  if (args.color) frame.color = *args.color;
 }
 
 // The rectangle around the selected nodes of the active graph, with room for
@@ -292,20 +310,22 @@ Float4 frame_rect_around_selection(const Session& session) {
 
 }  // namespace
 
-std::expected<Json, EngineError> handle_graph_frame_add(Session& session, const Json& args) {
-  auto canvas = annotation_canvas_from_args(session, args);
+std::expected<Json, EngineError> handle_graph_frame_add(Session& session, const Json& json) {
+  const auto args = annotation_args<FrameAddArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
   Frame frame{0, "Frame", true, {}, kDefaultFrameRect, kDefaultFrameColor};
-  if (!read_frame_rect(args.get("rect"))) frame.rect = frame_rect_around_selection(session);
+  if (!args.rect) frame.rect = frame_rect_around_selection(session);
   apply_frame_args(frame, args);
   return add_annotation(session, *canvas, "Add frame", Kind::Frame, &CanvasAnnotations::frames, std::move(frame));
 }
 
-std::expected<Json, EngineError> handle_graph_frame_edit(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_graph_frame_edit(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "graph.frame.edit";
-  auto canvas = annotation_canvas_from_args(session, args);
+  const auto args = annotation_args<FrameEditArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = read_annotation_id(args, kCommand);
+  auto id = required_id(args.id, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   return EditTransaction::run(session, "Edit frame", annotation_merge_key("frame", *canvas, *id),
                               [&](PackageState&) -> EditResult {
@@ -356,16 +376,15 @@ EditResult move_frame_contents(PackageState& p, const CanvasTarget& canvas, cons
 
 }  // namespace
 
-std::expected<Json, EngineError> handle_graph_frame_move(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_graph_frame_move(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "graph.frame.move";
-  auto canvas = annotation_canvas_from_args(session, args);
+  const auto args = annotation_args<FrameMoveArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = read_annotation_id(args, kCommand);
+  auto id = required_id(args.id, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
-  auto by = read_point_arg(args.get("by"));
-  if (!by) return std::unexpected(failure(kCommand, "`by` is required"));
-  const Json* snap = args.get("snapToGrid");
-  const Float2 offset = frame_move_offset(*by, snap != nullptr && snap->as_bool() == true);
+  if (!args.by) return std::unexpected(failure(kCommand, "`by` is required"));
+  const Float2 offset = frame_move_offset(*args.by, args.snapToGrid);
   auto annotations = session.canvas_annotations(*canvas);
   if (!annotations) return std::unexpected(std::move(annotations.error()));
   const Frame* frame = find_id(annotations->frames, *id);
@@ -377,11 +396,12 @@ std::expected<Json, EngineError> handle_graph_frame_move(Session& session, const
   });
 }
 
-std::expected<Json, EngineError> handle_graph_frame_delete(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_graph_frame_delete(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "graph.frame.delete";
-  auto canvas = annotation_canvas_from_args(session, args);
+  const auto args = annotation_args<AnnotationIdArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = read_annotation_id(args, kCommand);
+  auto id = required_id(args.id, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   return EditTransaction::run(session, "Delete frame", std::nullopt, [&](PackageState&) -> EditResult {
     auto annotations = session.canvas_annotations(*canvas);
@@ -395,28 +415,29 @@ std::expected<Json, EngineError> handle_graph_frame_delete(Session& session, con
 // ---------------------------------------------------------------------------
 // Comments
 
-std::expected<Json, EngineError> handle_graph_comment_add(Session& session, const Json& args) {
-  auto canvas = annotation_canvas_from_args(session, args);
+std::expected<Json, EngineError> handle_graph_comment_add(Session& session, const Json& json) {
+  const auto args = annotation_args<CommentAddArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
   Float2 pos = kDefaultCommentPos;
-  if (auto at = read_point_arg(args.get("at"))) {
-    pos = *at;
+  if (args.at) {
+    pos = *args.at;
   } else if (const std::vector<Float2> points = selected_node_positions(session); !points.empty()) {
     // An axis on which every coordinate is NaN keeps the default.
     pos = {extreme(points, 0, 0.0f, false).value_or(0.0f),
            extreme(points, 1, -kCommentLift, false).value_or(kDefaultCommentPos[1])};
   }
-  const JsonString* text = string_arg(args, "text");
-  Comment comment{0, text != nullptr ? text->str() : std::string("Comment"), pos, kCommentSize};
+  Comment comment{0, args.text.value_or(std::string("Comment")), pos, kCommentSize};
   return add_annotation(session, *canvas, "Add comment", Kind::Comment, &CanvasAnnotations::comments,
                         std::move(comment));
 }
 
-std::expected<Json, EngineError> handle_graph_comment_edit(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_graph_comment_edit(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "graph.comment.edit";
-  auto canvas = annotation_canvas_from_args(session, args);
+  const auto args = annotation_args<CommentEditArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = read_annotation_id(args, kCommand);
+  auto id = required_id(args.id, kCommand);
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   return EditTransaction::run(
       session, "Edit comment", annotation_merge_key("comment", *canvas, *id), [&](PackageState&) -> EditResult {
@@ -424,18 +445,19 @@ std::expected<Json, EngineError> handle_graph_comment_edit(Session& session, con
         if (!annotations) return std::unexpected(std::move(annotations.error()));
         Comment* comment = find_id(annotations->comments, *id);
         if (comment == nullptr) return std::unexpected(failure(kCommand, "no comment " + std::to_string(*id)));
-        if (const JsonString* s = string_arg(args, "text")) comment->text = *s;
-        if (auto at = read_point_arg(args.get("at"))) comment->pos = *at;
-        if (auto size = read_point_arg(args.get("size")))
+        if (args.text) comment->text = *args.text;
+        if (args.at) comment->pos = *args.at;
+        if (const auto& size = args.size)
           comment->size = {std::max((*size)[0], kMinCommentSize[0]), std::max((*size)[1], kMinCommentSize[1])};
         return store(session, *canvas, std::move(*annotations));
       });
 }
 
-std::expected<Json, EngineError> handle_graph_comment_delete(Session& session, const Json& args) {
-  auto canvas = annotation_canvas_from_args(session, args);
+std::expected<Json, EngineError> handle_graph_comment_delete(Session& session, const Json& json) {
+  const auto args = annotation_args<AnnotationIdArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
-  auto id = read_annotation_id(args, "graph.comment.delete");
+  auto id = required_id(args.id, "graph.comment.delete");
   if (!id) return std::unexpected(EngineError(std::move(id.error())));
   return EditTransaction::run(session, "Delete comment", std::nullopt, [&](PackageState&) -> EditResult {
     auto annotations = session.canvas_annotations(*canvas);
@@ -448,15 +470,16 @@ std::expected<Json, EngineError> handle_graph_comment_delete(Session& session, c
 // ---------------------------------------------------------------------------
 // Selection
 
-std::expected<Json, EngineError> handle_graph_annotation_select(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_graph_annotation_select(Session& session, const Json& json) {
   constexpr std::string_view kCommand = "graph.annotation.select";
-  auto canvas = annotation_canvas_from_args(session, args);
+  const auto args = annotation_args<AnnotationSelectArgs>(json);
+  auto canvas = annotation_canvas_from_args(session, json);
   if (!canvas) return std::unexpected(std::move(canvas.error()));
   auto annotations = session.canvas_annotations(*canvas);
   if (!annotations) return std::unexpected(std::move(annotations.error()));
   std::optional<AnnotationRef> selection;
-  if (const JsonString* kind = string_arg(args, "kind")) {
-    auto id = read_unsigned_id(args.get("id"));
+  if (const std::optional<std::string>& kind = args.kind) {
+    const std::optional<std::uint64_t>& id = args.id;
     if (!id) return std::unexpected(failure(kCommand, "`id` is required"));
     auto has = [&](const auto& items) {
       return std::any_of(items.begin(), items.end(), [&](const auto& item) { return item.id == *id; });

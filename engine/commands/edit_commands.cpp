@@ -512,10 +512,13 @@ ArgStatus ClipArg::take(const Json* value, std::optional<Clip>& out) {
   return {};
 }
 
-// The two readers below take a whole argument object, for the callers that
-// hold one rather than a command's record (an argument's own key).
-std::optional<Float2> position_argument(const Json& args) { return position_value(args.get("at")); }
+std::optional<Float2> position_argument(const Json& args) {
+  auto read = read_arguments<PositionArgs>(args);
+  return read ? read->at : std::nullopt;
+}
 
+// No record: the key is the caller's, known only when it runs (no command
+// handler reads its arguments this way).
 std::optional<std::string> text_argument(const Json& args, std::string_view key) {
   const Json* v = args.get(key);
   if (v == nullptr || !v->is_string()) return std::nullopt;

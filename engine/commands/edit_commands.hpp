@@ -35,17 +35,27 @@ inline constexpr std::size_t kMaxPasteNodes = 10000;
 // source is the active graph's path. "no graph {}" without an active graph.
 std::expected<Clip, EngineError> build_clip(const Session& session, std::span<const NodeId> ids);
 
-// The optional "at" [x, y]: its first two elements as numbers that stay
-// finite as 32-bit floats; none otherwise.
-std::optional<Float2> position_argument(const Json& args);
-// The text of `key` when `args` is an object holding a JSON string there.
-std::optional<std::string> text_argument(const Json& args, std::string_view key);
-
 // ---- arguments
-// The "at" argument, position_argument's rule.
+// The "at" argument: its first two elements as numbers that stay finite as
+// 32-bit floats; none otherwise.
 struct PositionArg : PointArgWriter {
   static ArgStatus take(const Json* value, std::optional<Float2>& out);
 };
+struct PositionArgs {
+  std::optional<Float2> at;
+};
+template <>
+struct JsonRecord<PositionArgs> {
+  static constexpr std::string_view name = "PositionArgs";
+  static constexpr auto fields = std::tuple{
+      arg_field<PositionArg>("at", &PositionArgs::at, "? [x, y]"),
+  };
+};
+
+// The optional "at" of an argument object, PositionArg's rule.
+std::optional<Float2> position_argument(const Json& args);
+// The text of `key` when `args` is an object holding a JSON string there.
+std::optional<std::string> text_argument(const Json& args, std::string_view key);
 // A clip in edit.copy's form; refused with "bad clip: {reason}".
 struct ClipArg {
   static ArgStatus take(const Json* value, std::optional<Clip>& out);

@@ -18,15 +18,6 @@ constexpr std::string_view kContext = "graph.context";
 
 using command_helpers::fail;
 
-// Reads `value` into `out`, or fails under `command` with the reader's words.
-template <class T>
-std::expected<void, EngineError> read_into(std::string_view command, const Json& value, T& out) {
-  auto r = read_json_value<T>(value);
-  if (!r) return fail(command, std::move(r.error()));
-  out = std::move(*r);
-  return {};
-}
-
 bool finite_nonnegative(float v) { return std::isfinite(v) && v >= 0.0f; }
 
 Json context_reply(const EvaluationContextEdit& c) {
@@ -47,16 +38,15 @@ bool same_context(const EvaluationContextEdit& a, const Graph& g) {
 std::expected<Json, EngineError> handle_session_environment(Session& session, const Json& args) {
   const JsonObject* o = args.if_object();
   if (o == nullptr) return fail(kEnvironment, "expected an object");
-  EvaluationEnvironment next = session.environment;
   // Keys come in ascending order; the first failure ends the visit.
-  for (const auto& [key, value] : *o) {
-    std::expected<void, EngineError> read;
-    if (key == "normalFormat") read = read_into(kEnvironment, value, next.normalFormat);
-    else if (key == "timeSeconds") read = read_into(kEnvironment, value, next.timeSeconds);
-    else if (key == "uvTile") read = read_into(kEnvironment, value, next.uvTile);
-    else return fail(kEnvironment, "unknown environment field `" + key + "`");
-    if (!read) return std::unexpected(std::move(read.error()));
-  }
+  auto given = read_closed_arguments<EnvironmentArgs>(args, [](std::string_view key) {
+    return "unknown environment field `" + std::string(key) + "`";
+  });
+  if (!given) return fail(kEnvironment, given.error());
+  EvaluationEnvironment next = session.environment;
+  if (given->normalFormat) next.normalFormat = *given->normalFormat;
+  if (given->timeSeconds) next.timeSeconds = *given->timeSeconds;
+  if (given->uvTile) next.uvTile = *given->uvTile;
   if (!finite_nonnegative(next.timeSeconds)) return fail(kEnvironment, "timeSeconds must be finite and nonnegative");
   if (!(next == session.environment)) {
     session.environment = next;
@@ -78,20 +68,18 @@ std::expected<Json, EngineError> handle_graph_context(Session& session, const Js
 
   EvaluationContextEdit next{graph.pixelRatio, graph.physicalSize, graph.tiling, graph.pixelRatioMode,
                              graph.tilingMode};
-  for (const auto& [key, value] : *o) {
-    std::expected<void, EngineError> read;
-    if (key == "physicalSize") {
-      read = read_into(kContext, value, next.physicalSize);
-    } else if (key == "pixelRatio") {
-      read = read_into(kContext, value, next.pixelRatio);
-      next.pixelRatioMode = Inheritance::Absolute;
-    } else if (key == "tiling") {
-      read = read_into(kContext, value, next.tiling);
-      next.tilingMode = Inheritance::Absolute;
-    } else {
-      return fail(kContext, "unknown graph context field `" + key + "`");
-    }
-    if (!read) return std::unexpected(std::move(read.error()));
+  auto given = read_closed_arguments<GraphContextArgs>(args, [](std::string_view key) {
+    return "unknown graph context field `" + std::string(key) + "`";
+  });
+  if (!given) return fail(kContext, given.error());
+  if (given->physicalSize) next.physicalSize = *given->physicalSize;
+  if (given->pixelRatio) {
+    next.pixelRatio = *given->pixelRatio;
+    next.pixelRatioMode = Inheritance::Absolute;
+  }
+  if (given->tiling) {
+    next.tiling = *given->tiling;
+    next.tilingMode = Inheritance::Absolute;
   }
   const bool sizes_ok = finite_nonnegative(next.physicalSize[0]) && finite_nonnegative(next.physicalSize[1]) &&
                         finite_nonnegative(next.physicalSize[2]);

@@ -120,13 +120,13 @@ std::expected<std::vector<ExportedFile>, EngineError> render_output_files(Sessio
   return files;
 }
 
-std::expected<Json, EngineError> handle_file_export(Session& session, const Json& args) {
-  const Json* dir_arg = args.get("dir");
-  const JsonString* dir_text = dir_arg != nullptr ? dir_arg->if_string() : nullptr;
-  if (dir_text == nullptr) return fail("`dir` is required");
-  const std::string dir = *dir_text;
+std::expected<Json, EngineError> handle_file_export(Session& session, const Json& json) {
+  auto args = read_arguments<FileExportArgs>(kExport, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  if (!args->dir) return fail("`dir` is required");
+  const std::string dir = *args->dir;
 
-  auto settings = parse_export_settings(session, args);
+  auto settings = parse_export_settings(session, *args);
   if (!settings) return std::unexpected(std::move(settings.error()));
   auto files = render_output_files(session, *settings);
   if (!files) return std::unexpected(std::move(files.error()));

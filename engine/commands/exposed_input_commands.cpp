@@ -47,34 +47,26 @@ bool identifier_text(std::string_view id) {
   });
 }
 
-// "step", "min" or "max": absent or null is none; a number finite as a
-// 32-bit float is that float.
-std::expected<std::optional<float>, EngineError> read_finite_number_arg(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  if (v == nullptr || v->is_null()) return std::nullopt;
-  if (std::optional<double> d = v->as_f64(); d && v->is_number()) {
-    const float f = static_cast<float>(*d);
-    if (std::isfinite(f)) return f;
-  }
-  return fail(kAdd, std::string(key) + " must be a finite number");
+// A checked field's value, or its refusal under graph.exposed.add.
+template <class M>
+std::expected<M, EngineError> checked_value(const Checked<M>& field) {
+  if (field.refusal) return fail(kAdd, *field.refusal);
+  return field.value;
 }
 
-const JsonString* text_arg(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  return v != nullptr ? v->if_string() : nullptr;
-}
-
-// The `id` argument, else "`id` is required".
-std::expected<std::string, EngineError> id_arg(const Json& args, std::string_view command) {
-  const JsonString* id = text_arg(args, "id");
-  if (id == nullptr) return fail(command, "`id` is required");
+// The required `id`, else "`id` is required".
+std::expected<std::string, EngineError> required_id_arg(const std::optional<std::string>& id,
+                                                        std::string_view command) {
+  if (!id) return fail(command, "`id` is required");
   return *id;
 }
 
 // The `name` argument trimmed, else "`name` is required".
-std::expected<std::string, EngineError> required_name_arg(const Json& args, std::string_view command) {
-  const JsonString* name = text_arg(args, "name");
-  if (name == nullptr || trim_unicode(*name).empty()) return fail(command, "`name` is required");
+std::expected<std::string, EngineError> required_name_arg(const Json& json, std::string_view command) {
+  auto args = read_arguments<PresetNameArgs>(command, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  const std::optional<std::string>& name = args->name;
+  if (!name || trim_unicode(*name).empty()) return fail(command, "`name` is required");
   return std::string(trim_unicode(*name));
 }
 
@@ -99,20 +91,34 @@ bool plain_getter_of(const FunctionGraph& f, std::string_view id) {
 
 }  // namespace
 
-std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Session& s, const Json& args) {
+ArgStatus EditorNameArg::take(const Json* value, std::optional<ParameterEditor>& out) {
+  out.reset();
+  if (value == nullptr || value->is_null()) return {};
+  const JsonString* name = value->if_string();
+  const auto* at = name != nullptr ? std::find(parameter_editor_names.begin(), parameter_editor_names.end(), *name)
+                                   : parameter_editor_names.end();
+  if (at == parameter_editor_names.end()) return std::unexpected(std::string("unknown parameter editor"));
+  out = static_cast<ParameterEditor>(at - parameter_editor_names.begin());
+  return {};
+}
+
+std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Session& s, const Json& json) {
+  auto args = read_arguments<ExposedAddArgs>(kAdd, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  return build_exposed_parameter(s, *args);
+}
+
+std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Session& s, const ExposedAddArgs& args) {
   BuiltExposedParameter built;
   ExposedParameter& input = built.input;
 
   // 1. The bound parameter.
   std::optional<NamedParameter> bound;
-  if (const Json* bind = args.get("bind")) {
-    const Json* node = bind->get("node");
-    const Json* param = bind->get("param");
-    const Json* base = bind->get("base");
+  if (const std::optional<ExposedBindArgs>& bind = args.bind) {
     const Json ref_args(JsonObject::from_entries({
-        {"id", node != nullptr ? *node : Json()},
-        {"param", param != nullptr ? *param : Json()},
-        {"base", Json(base != nullptr && base->as_bool() == true)},
+        {"id", bind->node != nullptr ? *bind->node : Json()},
+        {"param", bind->param != nullptr ? *bind->param : Json()},
+        {"base", Json(bind->base)},
     }));
     auto ref = parameter_ref_from_args(s, kAdd, ref_args);
     if (!ref) return std::unexpected(std::move(ref.error()));
@@ -122,8 +128,7 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
   }
 
   // 2. The identifier.
-  const JsonString* given_id = text_arg(args, "id");
-  const std::string_view trimmed = given_id != nullptr ? trim_unicode(*given_id) : std::string_view();
+  const std::string_view trimmed = args.id ? trim_unicode(*args.id) : std::string_view();
   if (!trimmed.empty()) {
     auto graph = active_graph(std::as_const(s));
     if (!graph) return std::unexpected(std::move(graph.error()));
@@ -158,7 +163,7 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
 
   // 4. The default value.
   Value value;
-  if (const Json* d = args.get("default"); d != nullptr && !d->is_null()) {
+  if (const Json* d = args.defaultValue; d != nullptr && !d->is_null()) {
     if (auto tagged = Value::from_json_value(*d)) {
       value = std::move(*tagged);
     } else {
@@ -196,14 +201,10 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
   }
 
   // 6. The editor.
-  std::optional<ParameterEditor> editor;
-  if (const Json* e = args.get("editor"); e != nullptr && !e->is_null()) {
-    const JsonString* name = e->if_string();
-    const auto* at = name != nullptr ? std::find(parameter_editor_names.begin(), parameter_editor_names.end(), *name)
-                                     : parameter_editor_names.end();
-    if (at == parameter_editor_names.end()) return fail(kAdd, "unknown parameter editor");
-    editor = static_cast<ParameterEditor>(at - parameter_editor_names.begin());
-  } else if (source != nullptr) {
+  auto given_editor = checked_value(args.editor);
+  if (!given_editor) return std::unexpected(std::move(given_editor.error()));
+  std::optional<ParameterEditor> editor = *given_editor;
+  if (!editor && source != nullptr) {
     editor = source->editor;
   }
   if (editor) {
@@ -215,13 +216,13 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
   }
 
   // 7. Texts.
-  if (const JsonString* label = text_arg(args, "label"))
-    input.label = *label;
+  if (args.label)
+    input.label = *args.label;
   else
     input.label = definition ? definition->label : input.id;
-  if (const JsonString* group = text_arg(args, "group")) input.group = *group;
-  if (const JsonString* description = text_arg(args, "description"))
-    input.description = *description;
+  if (args.group) input.group = *args.group;
+  if (args.description)
+    input.description = *args.description;
   else if (source != nullptr)
     input.description = source->description;
 
@@ -232,17 +233,18 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
   input.default_value = std::move(value);
 
   // 9.-10. Clamp and ranges.
-  if (const Json* clamp = args.get("clamp")) {
-    if (!clamp->is_bool()) return fail(kAdd, "clamp must be a boolean");
-    input.clamp = clamp->bool_unchecked();
+  auto clamp = checked_value(args.clamp);
+  if (!clamp) return std::unexpected(std::move(clamp.error()));
+  if (*clamp) {
+    input.clamp = **clamp;
   } else if (source != nullptr) {
     input.clamp = source->clamp;
   }
-  auto step = read_finite_number_arg(args, "step");
+  auto step = checked_value(args.step);
   if (!step) return std::unexpected(std::move(step.error()));
-  auto min = read_finite_number_arg(args, "min");
+  auto min = checked_value(args.min);
   if (!min) return std::unexpected(std::move(min.error()));
-  auto max = read_finite_number_arg(args, "max");
+  auto max = checked_value(args.max);
   if (!max) return std::unexpected(std::move(max.error()));
   input.step = *step ? *step : (source != nullptr ? source->step : std::nullopt);
   input.min = min->value_or(definition ? definition->min : 0.0f);
@@ -280,10 +282,12 @@ Reply handle_graph_exposed_add(Session& s, const Json& args) {
   });
 }
 
-Reply handle_graph_exposed_set(Session& s, const Json& args) {
-  auto id = id_arg(args, kSet);
+Reply handle_graph_exposed_set(Session& s, const Json& json) {
+  auto args = read_arguments<ExposedSetArgs>(kSet, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto id = required_id_arg(args->id, kSet);
   if (!id) return std::unexpected(std::move(id.error()));
-  const Json* given = args.get("value");
+  const Json* given = args->value;
   if (given == nullptr) return fail(kSet, "`value` is required");
   auto graph = active_graph(std::as_const(s));
   if (!graph) return std::unexpected(std::move(graph.error()));
@@ -298,8 +302,10 @@ Reply handle_graph_exposed_set(Session& s, const Json& args) {
   });
 }
 
-Reply handle_graph_exposed_delete(Session& s, const Json& args) {
-  auto id = id_arg(args, kDelete);
+Reply handle_graph_exposed_delete(Session& s, const Json& json) {
+  auto args = read_arguments<ExposedDeleteArgs>(kDelete, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto id = required_id_arg(args->id, kDelete);
   if (!id) return std::unexpected(std::move(id.error()));
   return edit_graph(s, "Delete input", std::nullopt, [&](Graph& g) -> Reply {
     std::erase_if(g.exposed, [&](const ExposedParameter& e) { return e.id == *id; });

@@ -55,29 +55,6 @@ std::string canonical_target_text(std::string_view path) {
   return folder + given.filename().native();
 }
 
-const JsonString* string_arg(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  return v != nullptr ? v->if_string() : nullptr;
-}
-
-// The size argument of file.new: 1024 unless a number; a non-negative finite
-// one rounded half away from zero (saturated), then clamped to 16..8192.
-std::uint64_t new_graph_size(const Json& args) {
-  std::uint64_t size = 1024;
-  if (const Json* v = args.get("size"); v != nullptr && v->is_number()) {
-    if (v->type() == JsonType::UInt) {
-      size = v->uint_unchecked();
-    } else {
-      const double d = *v->as_f64();
-      if (std::isfinite(d) && d >= 0.0) {
-        const double r = std::round(d);
-        size = r >= 18446744073709551616.0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(r);
-      }
-    }
-  }
-  return std::clamp<std::uint64_t>(size, 16, 8192);
-}
-
 // The package the active slot holds, with its path and open warnings.
 Json open_reply(const Session& session) {
   const PackageState& p = session.package;
@@ -90,6 +67,23 @@ Json open_reply(const Session& session) {
 }
 
 }  // namespace
+
+ArgStatus NewGraphSizeArg::take(const Json* value, std::uint64_t& out) {
+  std::uint64_t size = 1024;
+  if (value != nullptr && value->is_number()) {
+    if (value->type() == JsonType::UInt) {
+      size = value->uint_unchecked();
+    } else {
+      const double d = *value->as_f64();
+      if (std::isfinite(d) && d >= 0.0) {
+        const double r = std::round(d);
+        size = r >= 18446744073709551616.0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(r);
+      }
+    }
+  }
+  out = std::clamp<std::uint64_t>(size, 16, 8192);
+  return {};
+}
 
 bool has_olvx_extension(std::string_view path) noexcept {
   return path.rfind('.') != std::string_view::npos && ascii_iequal(after_last_dot(path), "olvx");
@@ -235,18 +229,22 @@ std::expected<void, EngineError> open_package_at_path(Session& session, std::str
 // ---------------------------------------------------------------------------
 // Handlers
 
-std::expected<Json, EngineError> handle_file_open(Session& session, const Json& args) {
-  const JsonString* path = string_arg(args, "path");
-  if (path == nullptr) return fail("file.open", "`path` is required");
+std::expected<Json, EngineError> handle_file_open(Session& session, const Json& json) {
+  auto args = read_arguments<FileOpenArgs>("file.open", json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  const std::optional<std::string>& path = args->path;
+  if (!path) return fail("file.open", "`path` is required");
   if (auto opened = open_package_at_path(session, *path); !opened) return std::unexpected(std::move(opened.error()));
   session.log_message("Opened " + *path);
   return open_reply(session);
 }
 
-std::expected<Json, EngineError> handle_file_save(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_file_save(Session& session, const Json& json) {
+  auto args = read_arguments<FileSaveArgs>("file.save", json);
+  if (!args) return std::unexpected(std::move(args.error()));
   std::string target;
-  if (const JsonString* path = string_arg(args, "path")) {
-    target = with_sbs_extension(*path);
+  if (args->path) {
+    target = with_sbs_extension(*args->path);
   } else if (session.package_open && session.package.path) {
     target = *session.package.path;
   } else {
@@ -267,11 +265,12 @@ std::expected<Json, EngineError> handle_file_save(Session& session, const Json& 
   return object({{"path", Json(canonical)}, {"bytes", Json(*written)}});
 }
 
-std::expected<Json, EngineError> handle_file_reload(Session& session, const Json& args,
+std::expected<Json, EngineError> handle_file_reload(Session& session, const Json& json,
                                                     const ReferenceLoader& loader) {
   constexpr std::string_view id = "file.reload";
-  const Json* discard = args.get("discard");
-  if (session.package.modified && !(discard != nullptr && discard->as_bool() == std::optional<bool>(true)))
+  auto args = read_arguments<FileReloadArgs>(id, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  if (session.package.modified && !args->discard)
     return fail(id, "save the package or explicitly discard its edits");
   if (!session.package_open || !session.package.path) return fail(id, "the package has no file to reload");
   const std::string path = *session.package.path;
@@ -312,10 +311,12 @@ std::expected<Json, EngineError> handle_file_reload(Session& session, const Json
   return handle_file_reload(session, args, host_reference_loader());
 }
 
-std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, const Json& json) {
   constexpr std::string_view id = "file.saveCopyAs";
-  const JsonString* given = string_arg(args, "path");
-  if (given == nullptr || trim_unicode(*given).empty()) return fail(id, "a nonempty path is required");
+  auto args = read_arguments<FileSaveCopyAsArgs>(id, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  const std::optional<std::string>& given = args->path;
+  if (!given || trim_unicode(*given).empty()) return fail(id, "a nonempty path is required");
   const std::string path = canonical_path_text(with_sbs_extension(*given));
   if (is_url_reference(path)) return fail(id, "choose a local file that is not already open");
   for (const OpenPackage& open : session.open_packages())
@@ -337,16 +338,17 @@ std::expected<Json, EngineError> handle_graph_templates(Session&, const Json&) {
   return Json(std::move(list));
 }
 
-std::expected<Json, EngineError> handle_file_new(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_file_new(Session& session, const Json& json) {
+  auto args = read_arguments<FileNewArgs>("file.new", json);
+  if (!args) return std::unexpected(std::move(args.error()));
   bool function = false;
-  if (const JsonString* kind = string_arg(args, "kind")) {
+  if (const std::optional<std::string>& kind = args->kind) {
     if (*kind == "function")
       function = true;
     else if (*kind != "material")
       return fail("file.new", "kind must be material or function");
   }
-  const JsonString* template_arg = string_arg(args, "template");
-  const std::string template_id = template_arg != nullptr ? template_arg->str() : std::string("pbr");
+  const std::string template_id = args->templateId.value_or(std::string("pbr"));
   std::string default_name = "Graph";
   if (function) {
     default_name = "Function Graph";
@@ -354,17 +356,16 @@ std::expected<Json, EngineError> handle_file_new(Session& session, const Json& a
     for (const GraphTemplate& t : graph_templates())
       if (t.id == template_id) default_name = std::string(t.label);
   }
-  const std::uint64_t size = new_graph_size(args);
+  const std::uint64_t size = args->size;
   std::string name;
-  if (const JsonString* given = string_arg(args, "name")) {
-    name = *given;
+  if (args->name) {
+    name = *args->name;
   } else {
     name = default_name;
     for (char& c : name)
       if (c == ' ') c = '_';
   }
-  const JsonString* folder_arg = string_arg(args, "folder");
-  const std::string folder = folder_arg != nullptr ? folder_arg->str() : std::string();
+  const std::string folder = args->folder.value_or(std::string());
 
   const PackageDocument& active = session.package.document;
   if (auto f = require_folder(active, folder); !f) return std::unexpected(EngineError(std::move(f.error())));
@@ -395,9 +396,10 @@ std::expected<Json, EngineError> handle_file_new(Session& session, const Json& a
   return reply;
 }
 
-std::expected<Json, EngineError> handle_file_new_package(Session& session, const Json& args) {
-  const JsonString* given = string_arg(args, "name");
-  PackageDocument document(given != nullptr ? given->str() : std::string("Untitled package"));
+std::expected<Json, EngineError> handle_file_new_package(Session& session, const Json& json) {
+  auto args = read_arguments<FileNewPackageArgs>("file.newPackage", json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  PackageDocument document(args->name.value_or(std::string("Untitled package")));
   auto graph = build_template_graph("pbr", "New_graph", 10);
   if (!graph) return std::unexpected(std::move(graph.error()));
   document.graphs.push_back(std::move(*graph));

@@ -12,6 +12,7 @@
 
 #include "core/json.hpp"
 #include "core/package.hpp"
+#include "engine/command_args.hpp"
 #include "engine/command_error.hpp"
 #include "engine/package_dependencies.hpp"
 #include "engine/package_paths.hpp"
@@ -20,6 +21,137 @@
 namespace olv {
 
 class Session;
+
+// ---- arguments
+// The size of file.new's graph: 1024 unless a number; a non-negative finite
+// one rounded half away from zero (saturated); then clamped to 16..8192.
+struct NewGraphSizeArg {
+  static ArgStatus take(const Json* value, std::uint64_t& out);
+  template <class W>
+  static void write(W& w, std::uint64_t v) {
+    w.u64(v);
+  }
+};
+
+// file.new: kind "material" (default) or "function", refused otherwise by
+// the handler; template default "pbr"; name default the template's label
+// with spaces as underscores.
+struct FileNewArgs {
+  std::optional<std::string> name;
+  std::optional<std::string> folder;
+  std::optional<std::string> kind;
+  std::optional<std::string> templateId;
+  std::uint64_t size = 1024;
+};
+template <>
+struct JsonRecord<FileNewArgs> {
+  static constexpr std::string_view name = "FileNewArgs";
+  static constexpr std::string_view summary = "adds a new graph to the package and opens it";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("name", &FileNewArgs::name, "?"),
+      arg_field<TextArg>("folder", &FileNewArgs::folder, "?"),
+      arg_field<TextArg>("kind", &FileNewArgs::kind, "? (material|function)"),
+      arg_field<TextArg>("template", &FileNewArgs::templateId, "? (see graph.templates)"),
+      arg_field<NewGraphSizeArg>("size", &FileNewArgs::size, "? (px, power of two)"),
+  };
+};
+
+// file.newPackage: the package's name (default "Untitled package"), not
+// offered in the help.
+struct FileNewPackageArgs {
+  std::optional<std::string> name;
+};
+template <>
+struct JsonRecord<FileNewPackageArgs> {
+  static constexpr std::string_view name = "FileNewPackageArgs";
+  static constexpr std::string_view summary = "opens a new empty package";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("name", &FileNewPackageArgs::name).unlisted(),
+  };
+};
+
+// file.open: the file or library alias (refused without a text).
+struct FileOpenArgs {
+  std::optional<std::string> path;
+};
+template <>
+struct JsonRecord<FileOpenArgs> {
+  static constexpr std::string_view name = "FileOpenArgs";
+  static constexpr std::string_view summary =
+      "opens an SBS or Olvenic package; returns `warnings` and `path` (null when unsupported content requires Save "
+      "As)";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("path", &FileOpenArgs::path),
+  };
+};
+
+// file.save: the target (default the package's own file); file.saveAs the
+// same with the path asked for.
+struct FileSaveArgs {
+  std::optional<std::string> path;
+};
+template <>
+struct JsonRecord<FileSaveArgs> {
+  static constexpr std::string_view name = "FileSaveArgs";
+  static constexpr std::string_view summary =
+      "saves .sbs with adjacent resources or an independent .olvx archive";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("path", &FileSaveArgs::path, "?"),
+  };
+};
+struct FileSaveAsArgs : FileSaveArgs {};
+template <>
+struct JsonRecord<FileSaveAsArgs> {
+  static constexpr std::string_view name = "FileSaveAsArgs";
+  static constexpr std::string_view summary = "saves the package under a new name";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("path", &FileSaveAsArgs::path),
+  };
+};
+
+// file.reload: unsaved edits go only when `discard` is the JSON value true.
+struct FileReloadArgs {
+  bool discard = false;
+};
+template <>
+struct JsonRecord<FileReloadArgs> {
+  static constexpr std::string_view name = "FileReloadArgs";
+  static constexpr std::string_view summary =
+      "reloads the current package; unsaved changes require explicit discard";
+  static constexpr auto fields = std::tuple{
+      arg_field<TrueFlagArg>("discard", &FileReloadArgs::discard, "?: bool"),
+  };
+};
+
+// file.saveCopyAs: the target, refused when missing or blank.
+struct FileSaveCopyAsArgs {
+  std::optional<std::string> path;
+};
+template <>
+struct JsonRecord<FileSaveCopyAsArgs> {
+  static constexpr std::string_view name = "FileSaveCopyAsArgs";
+  static constexpr std::string_view summary =
+      "writes an SBS or Olvenic copy without changing the current path or saved state";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("path", &FileSaveCopyAsArgs::path),
+  };
+};
+
+// graph.templates and file.newAtomicSample take no arguments.
+struct GraphTemplatesArgs {};
+template <>
+struct JsonRecord<GraphTemplatesArgs> {
+  static constexpr std::string_view name = "GraphTemplatesArgs";
+  static constexpr std::string_view summary = "lists the templates file.new accepts";
+  static constexpr auto fields = std::tuple{};
+};
+struct FileNewAtomicSampleArgs {};
+template <>
+struct JsonRecord<FileNewAtomicSampleArgs> {
+  static constexpr std::string_view name = "FileNewAtomicSampleArgs";
+  static constexpr std::string_view summary = "opens an original graph made only of native primitives";
+  static constexpr auto fields = std::tuple{};
+};
 
 // Whether the text after the last "." is "olvx", ignoring ASCII case.
 bool has_olvx_extension(std::string_view path) noexcept;

@@ -79,15 +79,16 @@ std::expected<Json, EngineError> handle_library_functions(Session& session, cons
 std::expected<Json, EngineError> handle_library_function_add(Session& session, const Json& args) {
   constexpr std::string_view kCommand = "library.function.add";
   if (!args.is_object()) return std::unexpected(EngineError(command_error(kCommand, "expected an object")));
+  auto read = read_arguments<LibraryFunctionAddArgs>(kCommand, args);
+  if (!read) return std::unexpected(std::move(read.error()));
   Json copy = args;
   JsonObject& fields = *copy.if_object();
-  if (!fields.contains("package")) fields.insert_or_assign("package", Json(kFunctionsLibraryAlias));
+  if (read->package == nullptr) fields.insert_or_assign("package", Json(kFunctionsLibraryAlias));
 
   const JsonString* package = fields.find("package")->if_string();
-  const Json* graph_arg = fields.find("graph");
-  const JsonString* graph = graph_arg != nullptr ? graph_arg->if_string() : nullptr;
+  const std::optional<std::string>& graph = read->graph;
   bool available = false;
-  if (package != nullptr && graph != nullptr) {
+  if (package != nullptr && graph) {
     if (const auto it = session.package_links.find(*package); it != session.package_links.end() && it->second) {
       const std::optional<GraphRef> found = it->second->find_graph(*graph);
       available = found && found->graph->function.has_value();

@@ -19,6 +19,7 @@
 #include "core/json.hpp"
 #include "engine/command_args.hpp"
 #include "engine/command_error.hpp"
+#include "engine/commands/annotation_commands.hpp"
 
 namespace olv {
 
@@ -34,6 +35,30 @@ struct JsonRecord<LibraryFunctionsArgs> {
   static constexpr std::string_view summary = "lists the functions of the library packages";
   static constexpr auto fields = std::tuple{
       arg_field<TextArg>("filter", &LibraryFunctionsArgs::filter, "?"),
+  };
+};
+
+// library.function.add: the function graph (path or name, text) of a
+// library package (an alias; absent is "sbs://functions.sbs", anything but
+// a text names no package). The canvas, place and snap are graph.instance.add's,
+// to which the whole argument object goes.
+struct LibraryFunctionAddArgs {
+  std::optional<std::string> graph;
+  const Json* package = nullptr;
+  const Json* function = nullptr;
+  std::optional<Float2> at;
+  bool snapToGrid = false;
+};
+template <>
+struct JsonRecord<LibraryFunctionAddArgs> {
+  static constexpr std::string_view name = "LibraryFunctionAddArgs";
+  static constexpr std::string_view summary = "adds a library function to a function canvas";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("graph", &LibraryFunctionAddArgs::graph),
+      arg_field<ArgJson>("package", &LibraryFunctionAddArgs::package, "? (default sbs://functions.sbs)"),
+      arg_field<CanvasArg>("function", &LibraryFunctionAddArgs::function, "?: FunctionGraphTarget"),
+      arg_field<CanvasPointArg>("at", &LibraryFunctionAddArgs::at, "? [x, y]"),
+      arg_field<TrueFlagArg>("snapToGrid", &LibraryFunctionAddArgs::snapToGrid, "?"),
   };
 };
 

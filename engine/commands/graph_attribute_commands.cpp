@@ -17,19 +17,20 @@ using namespace explorer_names;
 
 namespace {
 
+// Each attribute text of the arguments and the attribute it sets.
 struct AttributeKey {
-  std::string_view name;
+  Checked<std::optional<std::string>> GraphAttributesArgs::*given;
   std::string GraphAttributes::*field;
 };
 constexpr std::array<AttributeKey, 8> kAttributeKeys{{
-    {"label", &GraphAttributes::label},
-    {"category", &GraphAttributes::category},
-    {"description", &GraphAttributes::description},
-    {"author", &GraphAttributes::author},
-    {"authorUrl", &GraphAttributes::authorUrl},
-    {"tags", &GraphAttributes::tags},
-    {"group", &GraphAttributes::group},
-    {"userData", &GraphAttributes::userData},
+    {&GraphAttributesArgs::label, &GraphAttributes::label},
+    {&GraphAttributesArgs::category, &GraphAttributes::category},
+    {&GraphAttributesArgs::description, &GraphAttributes::description},
+    {&GraphAttributesArgs::author, &GraphAttributes::author},
+    {&GraphAttributesArgs::authorUrl, &GraphAttributes::authorUrl},
+    {&GraphAttributesArgs::tags, &GraphAttributes::tags},
+    {&GraphAttributesArgs::group, &GraphAttributes::group},
+    {&GraphAttributesArgs::userData, &GraphAttributes::userData},
 }};
 
 using command_helpers::fail;
@@ -46,17 +47,13 @@ std::expected<void, EngineError> apply_graph_attributes(std::size_t index, const
   const JsonObject* o = args.if_object();
   if (o == nullptr || o->empty()) return {};
   if (index >= graphs.size()) return std::unexpected(EngineError(GraphError::no_graph(std::to_string(index))));
+  // This step also replays stored graph edits, given as the argument object.
+  const GraphAttributesArgs read = read_arguments<GraphAttributesArgs>(args).value_or(GraphAttributesArgs{});
   Graph& graph = graphs[index];
   for (const AttributeKey& key : kAttributeKeys) {
-    // Read by key from the argument object (GraphAttributesArgs lists them):
-    // this step also replays stored graph edits, given as that object.
-    const Json* v = args.get(key.name);
-    if (v == nullptr) continue;
-    const JsonString* text = v->if_string();
-    if (text == nullptr)
-      return std::unexpected(
-          EngineError(command_error_owned("graph.attributes", "`" + std::string(key.name) + "` must be text")));
-    graph.attributes.*key.field = *text;
+    const Checked<std::optional<std::string>>& text = read.*key.given;
+    if (text.refusal) return std::unexpected(EngineError(command_error("graph.attributes", *text.refusal)));
+    if (text.value) graph.attributes.*key.field = *text.value;
   }
   return {};
 }

@@ -20,18 +20,19 @@ class Session;
 struct PackageState;
 
 // graph.attributes: the graph and the attribute texts to set (each must be
-// text, checked by apply_graph_attributes).
+// text when given; apply_graph_attributes sets them in table order up to the
+// first that is not, which it reports).
 struct GraphAttributesArgs {
   const Json* graph = nullptr;
   const Json* document = nullptr;
-  const Json* label = nullptr;
-  const Json* category = nullptr;
-  const Json* description = nullptr;
-  const Json* author = nullptr;
-  const Json* authorUrl = nullptr;
-  const Json* tags = nullptr;
-  const Json* group = nullptr;
-  const Json* userData = nullptr;
+  Checked<std::optional<std::string>> label;
+  Checked<std::optional<std::string>> category;
+  Checked<std::optional<std::string>> description;
+  Checked<std::optional<std::string>> author;
+  Checked<std::optional<std::string>> authorUrl;
+  Checked<std::optional<std::string>> tags;
+  Checked<std::optional<std::string>> group;
+  Checked<std::optional<std::string>> userData;
 };
 template <>
 struct JsonRecord<GraphAttributesArgs> {
@@ -40,14 +41,14 @@ struct JsonRecord<GraphAttributesArgs> {
   static constexpr auto fields = std::tuple{
       arg_field<GraphArg>("graph", &GraphAttributesArgs::graph, "?"),
       arg_field<DocumentArg>("document", &GraphAttributesArgs::document, "?"),
-      arg_field<ArgJson>("label", &GraphAttributesArgs::label, "?"),
-      arg_field<ArgJson>("category", &GraphAttributesArgs::category, "?"),
-      arg_field<ArgJson>("description", &GraphAttributesArgs::description, "?"),
-      arg_field<ArgJson>("author", &GraphAttributesArgs::author, "?"),
-      arg_field<ArgJson>("authorUrl", &GraphAttributesArgs::authorUrl, "?"),
-      arg_field<ArgJson>("tags", &GraphAttributesArgs::tags, "?"),
-      arg_field<ArgJson>("group", &GraphAttributesArgs::group, "?"),
-      arg_field<ArgJson>("userData", &GraphAttributesArgs::userData, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`label` must be text">>>("label", &GraphAttributesArgs::label, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`category` must be text">>>("category", &GraphAttributesArgs::category, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`description` must be text">>>("description", &GraphAttributesArgs::description, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`author` must be text">>>("author", &GraphAttributesArgs::author, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`authorUrl` must be text">>>("authorUrl", &GraphAttributesArgs::authorUrl, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`tags` must be text">>>("tags", &GraphAttributesArgs::tags, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`group` must be text">>>("group", &GraphAttributesArgs::group, "?"),
+      arg_field<CheckedArg<StrictTextArg<"`userData` must be text">>>("userData", &GraphAttributesArgs::userData, "?"),
   };
 };
 

@@ -28,26 +28,6 @@ bool instance_would_cycle(const PackageDocument& source, std::string_view source
 
 // graph.instance.add {graph, document?, package? ("sbs://..."), function?,
 //   at?, snapToGrid?} -> {"id": new node id}; undo "Add graph instance".
-// An id, read_unsigned_id's rule; anything else reads as absent.
-struct UnsignedIdArg {
-  static ArgStatus take(const Json* value, std::optional<std::uint64_t>& out) {
-    out = read_unsigned_id(value);
-    return {};
-  }
-  template <class W>
-  static void write(W& w, const std::optional<std::uint64_t>& v) {
-    if (v) w.u64(*v);
-    else w.null();
-  }
-};
-// A point, read_point_arg's rule; anything else reads as absent.
-struct CanvasPointArg : PointArgWriter {
-  static ArgStatus take(const Json* value, std::optional<Float2>& out) {
-    out = read_point_arg(value);
-    return {};
-  }
-};
-
 // graph.instance.add: the graph (path or name, text) of an open package
 // (document) or of a library package (package, an sbs:// alias, tried
 // first), the function canvas (read by the command; default the active

@@ -50,11 +50,8 @@ bool manifest_kind(ValueKind kind) noexcept {
   }
 }
 
-// A non-negative finite number rounded half away from zero and capped at
-// 8192; anything else is no size.
-std::optional<std::uint32_t> read_material_size(const Json* arg) {
-  if (arg == nullptr) return std::nullopt;
-  const std::optional<std::uint64_t> n = read_whole_count(*arg);
+// A whole count capped at 8192.
+std::optional<std::uint32_t> material_size(std::optional<std::uint64_t> n) {
   if (!n) return std::nullopt;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(*n, 8192));
 }
@@ -105,16 +102,23 @@ std::vector<ImageInput> list_image_inputs(const Graph& graph) {
 }
 
 std::expected<MaterialExportOptions, EngineError> parse_material_export_options(const Session& session,
-                                                                                const Json& args,
+                                                                                const Json& json,
+                                                                                std::string_view command) {
+  auto args = read_arguments<MaterialExportArgs>(command, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  return parse_material_export_options(session, *args, command);
+}
+
+std::expected<MaterialExportOptions, EngineError> parse_material_export_options(const Session& session,
+                                                                                const MaterialExportArgs& args,
                                                                                 std::string_view command) {
   MaterialExportOptions options;
-  auto graph = export_graph_index(session, args.get("graph"));
+  auto graph = export_graph_index(session, args.graph);
   if (!graph) return std::unexpected(std::move(graph.error()));
   options.graph = *graph;
-  options.size = read_material_size(args.get("size"));
+  options.size = material_size(args.size);
 
-  const Json* values_arg = args.get("values");
-  const JsonObject* values = values_arg != nullptr ? values_arg->if_object() : nullptr;
+  const JsonObject* values = args.values != nullptr ? args.values->if_object() : nullptr;
   if (values == nullptr) return options;
   const Graph& g = std::as_const(session.package.document.graphs)[options.graph];
   for (const auto& [key, value] : *values) {
@@ -200,16 +204,16 @@ std::filesystem::path dunmere_library_folder() {
   return base / "Documents" / "Dunmere" / "library";
 }
 
-std::expected<Json, EngineError> handle_file_export_material(Session& session, const Json& args) {
-  const Json* path_arg = args.get("path");
-  const JsonString* given = path_arg != nullptr ? path_arg->if_string() : nullptr;
-  if (given == nullptr) return fail(kExportMaterial, "`path` is required");
-  std::string path = *given;
+std::expected<Json, EngineError> handle_file_export_material(Session& session, const Json& json) {
+  auto args = read_arguments<MaterialExportArgs>(kExportMaterial, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  if (!args->path) return fail(kExportMaterial, "`path` is required");
+  std::string path = *args->path;
   if (!ascii_lower(path).ends_with(".olvmat")) path += ".olvmat";
 
-  auto options = parse_material_export_options(session, args, kExportMaterial);
+  auto options = parse_material_export_options(session, *args, kExportMaterial);
   if (!options) return std::unexpected(std::move(options.error()));
-  auto images = read_input_images(args.get("inputs"));
+  auto images = read_input_images(args->inputs);
   if (!images) return std::unexpected(std::move(images.error()));
   options->images = std::move(*images);
 
@@ -221,8 +225,10 @@ std::expected<Json, EngineError> handle_file_export_material(Session& session, c
   return Json(JsonObject::from_entries({{"path", Json(path)}, {"bytes", Json(archive->size())}}));
 }
 
-std::expected<Json, EngineError> handle_file_send_to_dunmere(Session& session, const Json& args) {
-  auto graph = export_graph_index(session, args.get("graph"));
+std::expected<Json, EngineError> handle_file_send_to_dunmere(Session& session, const Json& json) {
+  auto args = read_arguments<SendToDunmereArgs>(kSendToDunmere, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  auto graph = export_graph_index(session, args->graph);
   if (!graph) return std::unexpected(std::move(graph.error()));
   MaterialExportOptions options;
   options.graph = *graph;

@@ -13,6 +13,7 @@
 
 #include "core/json.hpp"
 #include "core/value.hpp"
+#include "engine/command_args.hpp"
 #include "engine/command_error.hpp"
 #include "formats/material/manifest.hpp"
 #include "image/image.hpp"
@@ -29,12 +30,56 @@ struct MaterialExportOptions {
   std::map<std::string, Image, std::less<>> images;  // image input id -> image
 };
 
+// file.exportMaterial: the archive's path (".olvmat" added when missing),
+// the graph (a whole count, default the active graph) and its square size (a
+// whole count capped at 8192; none keeps the graph's). `values` and `inputs`
+// are held as given: the values are checked against the graph's inputs, and
+// the images read from their files, after the graph.
+struct MaterialExportArgs {
+  std::optional<std::string> path;
+  std::optional<std::uint64_t> graph;
+  std::optional<std::uint64_t> size;
+  const Json* values = nullptr;
+  const Json* inputs = nullptr;
+};
+template <>
+struct JsonRecord<MaterialExportArgs> {
+  static constexpr std::string_view name = "MaterialExportArgs";
+  static constexpr std::string_view summary =
+      "cooks the graph and writes a portable .olvmat material (maps, exposed inputs, source package) for Dunmere";
+  static constexpr auto fields = std::tuple{
+      arg_field<TextArg>("path", &MaterialExportArgs::path),
+      arg_field<WholeCountArg>("graph", &MaterialExportArgs::graph, "?"),
+      arg_field<WholeCountArg>("size", &MaterialExportArgs::size, "? (px, power of two)"),
+      arg_field<ArgJson>("values", &MaterialExportArgs::values, "? {input: value}"),
+      arg_field<ArgJson>("inputs", &MaterialExportArgs::inputs, "? {identifier: image path}"),
+  };
+};
+
+// file.sendToDunmere: the graph, as file.exportMaterial's.
+struct SendToDunmereArgs {
+  std::optional<std::uint64_t> graph;
+};
+template <>
+struct JsonRecord<SendToDunmereArgs> {
+  static constexpr std::string_view name = "SendToDunmereArgs";
+  static constexpr std::string_view summary =
+      "exports the graph as a portable material into Dunmere's library folder (Documents/Dunmere/library), where "
+      "its shelf lists it";
+  static constexpr auto fields = std::tuple{
+      arg_field<WholeCountArg>("graph", &SendToDunmereArgs::graph, "?"),
+  };
+};
+
 // Every input_color ("color") and input_grayscale ("gray") node of the
 // graph, in node order, once per identifier (the first node wins).
 std::vector<ImageInput> list_image_inputs(const Graph& graph);
 
-// Reads `graph`, `size` and `values` of the arguments (not `inputs`); the
+// Checks `graph`, `size` and `values` of the arguments (not `inputs`); the
 // value failures are reported under `command`.
+std::expected<MaterialExportOptions, EngineError> parse_material_export_options(const Session& session,
+                                                                                const MaterialExportArgs& args,
+                                                                                std::string_view command);
 std::expected<MaterialExportOptions, EngineError> parse_material_export_options(const Session& session,
                                                                                 const Json& args,
                                                                                 std::string_view command);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/numeric.hpp"
 #include "engine/session.hpp"
@@ -25,11 +26,6 @@ std::optional<std::uint64_t> non_negative_integer(const Json& v) {
 
 }  // namespace
 
-bool switch_argument(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  return v != nullptr && v->is_bool() && v->bool_unchecked();
-}
-
 std::optional<Float2> finite_point_argument(const Json* value) {
   const JsonArray* list = value != nullptr ? value->if_array() : nullptr;
   if (list == nullptr || list->size() < 2) return std::nullopt;
@@ -51,15 +47,30 @@ std::optional<std::uint64_t> unsigned_id_argument(const Json* value) {
   return saturating_round<std::uint64_t>(d);
 }
 
+ArgStatus NodeIdListArg::take(const Json* value, std::optional<std::vector<NodeId>>& out) {
+  out.reset();
+  if (value == nullptr || !value->is_array()) return {};
+  out.emplace();
+  out->reserve(value->if_array()->size());
+  for (const Json& e : *value->if_array())
+    if (auto n = non_negative_integer(e)) out->push_back(*n);
+  return {};
+}
+
 std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& session, std::string_view command,
                                                                 const Json& args) {
+  auto target = read_arguments<NodeTargetArgs>(args);
+  if (!target) return std::unexpected(EngineError(command_error_owned(command, std::move(target.error()))));
+  return target_node_ids(session, command, std::move(*target));
+}
+
+std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& session, std::string_view command,
+                                                                NodeTargetArgs target) {
   std::vector<NodeId> ids;
-  const Json* list = args.get("ids");
-  if (list != nullptr && list->is_array()) {
-    for (const Json& e : *list->if_array())
-      if (auto n = non_negative_integer(e)) ids.push_back(*n);
-  } else if (auto id = unsigned_id_argument(args.get("id"))) {
-    ids.push_back(*id);
+  if (target.ids) {
+    ids = std::move(*target.ids);
+  } else if (target.id) {
+    ids.push_back(*target.id);
   } else {
     ids = session.package.selection;
   }

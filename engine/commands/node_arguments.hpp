@@ -17,9 +17,6 @@ namespace olv {
 
 class Session;
 
-// On only when `key` holds the JSON boolean true.
-bool switch_argument(const Json& args, std::string_view key);
-
 // A list whose first two elements are numbers, both finite as 32-bit floats.
 std::optional<Float2> finite_point_argument(const Json* value);
 
@@ -45,12 +42,51 @@ struct PointArg : PointArgWriter {
   }
 };
 // The node ids of target_node_ids ("ids" and "id") and the node of
-// node_id_or_selection ("id"): those readers take the argument object.
+// node_id_or_selection ("id"), as the records of the commands that pass
+// their argument object to those readers hold them.
 using NodeIdsArg = ArgJson;
 using NodeIdArg = ArgJson;
+
+// target_node_ids's two arguments as it reads them: the non-negative
+// integers of a list (others skipped; none without a list), and an id by
+// unsigned_id_argument's rule.
+struct NodeIdListArg {
+  static ArgStatus take(const Json* value, std::optional<std::vector<NodeId>>& out);
+  template <class W>
+  static void write(W& w, const std::optional<std::vector<NodeId>>& v) {
+    if (!v) return w.null();
+    w.begin_array();
+    for (NodeId id : *v) w.u64(id);
+    w.end_array();
+  }
+};
+struct UnsignedNodeIdArg {
+  static ArgStatus take(const Json* value, std::optional<std::uint64_t>& out) {
+    out = unsigned_id_argument(value);
+    return {};
+  }
+  template <class W>
+  static void write(W& w, const std::optional<std::uint64_t>& v) {
+    if (v) w.u64(*v);
+    else w.null();
+  }
+};
+struct NodeTargetArgs {
+  std::optional<std::vector<NodeId>> ids;
+  std::optional<std::uint64_t> id;
+};
+template <>
+struct JsonRecord<NodeTargetArgs> {
+  static constexpr std::string_view name = "NodeTargetArgs";
+  static constexpr auto fields = std::tuple{
+      arg_field<NodeIdListArg>("ids", &NodeTargetArgs::ids, "?"),
+      arg_field<UnsignedNodeIdArg>("id", &NodeTargetArgs::id, "?").led_by(" or "),
+  };
+};
+// target_node_ids with its arguments read.
+std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& session, std::string_view command,
+                                                                NodeTargetArgs target);
 // A switch, switch_argument's rule: on only for the JSON boolean true.
 using SwitchArg = TrueFlagArg;
-// "merge", read by the command dispatcher for every command.
-using MergeArg = ArgJson;
 
 }  // namespace olv

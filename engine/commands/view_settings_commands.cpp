@@ -43,22 +43,6 @@ bool listed(std::span<const std::string_view> names, std::string_view name) {
   return std::ranges::find(names, name) != names.end();
 }
 
-// A 3D setting: any JSON number, used when it is finite as a 32-bit float.
-std::optional<float> setting(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  return v != nullptr ? json_finite_f32(*v) : std::nullopt;
-}
-
-std::optional<bool> switch_arg(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  return v != nullptr ? v->as_bool() : std::nullopt;
-}
-
-const JsonString* text_arg(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  return v != nullptr ? v->if_string() : nullptr;
-}
-
 // Degrees taken into 0 .. 360.
 float wrap_degrees(float degrees) {
   float r = std::fmod(degrees, 360.0f);
@@ -66,12 +50,12 @@ float wrap_degrees(float degrees) {
   return r;
 }
 
-void store_clamped(const Json& args, std::string_view key, float& out, float lo, float hi) {
-  if (const auto v = setting(args, key)) out = std::clamp(*v, lo, hi);
+void store_clamped(std::optional<float> v, float& out, float lo, float hi) {
+  if (v) out = std::clamp(*v, lo, hi);
 }
 
-void store_wrapped(const Json& args, std::string_view key, float& out) {
-  if (const auto v = setting(args, key)) out = wrap_degrees(*v);
+void store_wrapped(std::optional<float> v, float& out) {
+  if (v) out = wrap_degrees(*v);
 }
 
 // The mesh name: the path's last component when that is an ordinary name,
@@ -84,8 +68,30 @@ std::string mesh_name(const std::string& path) {
 
 }  // namespace
 
-std::expected<Json, EngineError> handle_view_preview_size(Session& session, const Json& args) {
-  const std::optional<std::uint64_t> size = read_u64_arg(args, "size");
+ArgStatus FiniteSettingArg::take(const Json* value, std::optional<float>& out) {
+  out = value != nullptr ? json_finite_f32(*value) : std::nullopt;
+  return {};
+}
+
+ArgStatus OrbitTargetArg::take(const Json* value, std::optional<Float3>& out) {
+  out.reset();
+  if (value == nullptr) return {};
+  const JsonArray* a = value->if_array();
+  if (a == nullptr || a->size() != 3) return std::unexpected(std::string("`target` is [x, y, z]"));
+  Float3 point{};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::optional<float> c = json_finite_f32((*a)[i]);
+    if (!c) return std::unexpected(std::string("`target` is [x, y, z]"));
+    point[i] = *c;
+  }
+  out = point;
+  return {};
+}
+
+std::expected<Json, EngineError> handle_view_preview_size(Session& session, const Json& json) {
+  auto args = read_arguments<PreviewSizeArgs>(kPreviewSize, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  const std::optional<std::uint64_t> size = args->size;
   if (!size) return fail(kPreviewSize, "`size` is required");
   if (*size == 0) session.preview_size = std::nullopt;
   else
@@ -97,13 +103,15 @@ std::expected<Json, EngineError> handle_view_preview_size(Session& session, cons
   return Json(std::move(reply));
 }
 
-std::expected<Json, EngineError> handle_view_2d(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_view_2d(Session& session, const Json& json) {
   View2dState& view = session.package.view_2d;
-  if (!args.is_object()) return to_json(view);
+  if (!json.is_object()) return to_json(view);
+  auto args = read_arguments<View2dArgs>(kView2d, json);
+  if (!args) return std::unexpected(std::move(args.error()));
 
-  const JsonString* channel = text_arg(args, "channel");
-  if (channel != nullptr && !listed(kChannels, *channel)) return fail(kView2d, "`channel` is rgba, r, g, b or a");
-  const std::optional<std::uint64_t> node = read_u64_arg(args, "node");
+  const std::optional<std::string>& channel = args->channel;
+  if (channel && !listed(kChannels, *channel)) return fail(kView2d, "`channel` is rgba, r, g, b or a");
+  const std::optional<std::uint64_t> node = args->node;
   if (node) {
     const PackageState& p = session.package;
     if (p.active_graph >= p.document.graphs.size())
@@ -116,62 +124,61 @@ std::expected<Json, EngineError> handle_view_2d(Session& session, const Json& ar
     view.node = *node;
     view.port = 0;
   }
-  if (const auto port = read_u64_arg(args, "port"))
+  if (const auto port = args->port)
     view.port = static_cast<std::uint32_t>(std::min<std::uint64_t>(*port, std::numeric_limits<std::uint32_t>::max()));
-  if (const auto tiled = switch_arg(args, "tiled")) view.tiled = *tiled;
-  if (const auto histogram = switch_arg(args, "histogram")) view.histogram = *histogram;
-  if (channel != nullptr) view.channel = *channel;
+  if (args->tiled) view.tiled = *args->tiled;
+  if (args->histogram) view.histogram = *args->histogram;
+  if (channel) view.channel = *channel;
   return to_json(view);
 }
 
-std::expected<Json, EngineError> handle_view_3d(Session& session, const Json& args) {
+std::expected<Json, EngineError> handle_view_3d(Session& session, const Json& json) {
   View3dState& view = session.package.view_3d;
 
   // Every check comes before the first change.
+  auto read = read_arguments<View3dArgs>(kView3d, json);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const View3dArgs& args = *read;
   std::optional<Float3> target;
-  if (const Json* t = args.get("target")) {
-    const JsonArray* a = t->if_array();
-    if (a == nullptr || a->size() != 3) return fail(kView3d, "`target` is [x, y, z]");
+  if (args.target) {
     const float limit = std::isfinite(session.pan_limit) && session.pan_limit >= 0.0f ? session.pan_limit : 5.0f;
     Float3 clamped{};
-    for (std::size_t i = 0; i < 3; ++i) {
-      const std::optional<float> c = json_finite_f32((*a)[i]);
-      if (!c) return fail(kView3d, "`target` is [x, y, z]");
-      clamped[i] = std::clamp(*c, -limit, limit);
-    }
+    for (std::size_t i = 0; i < 3; ++i) clamped[i] = std::clamp((*args.target)[i], -limit, limit);
     target = clamped;
   }
-  const JsonString* environment = text_arg(args, "environment");
-  if (environment != nullptr && !listed(kEnvironments, *environment))
+  const std::optional<std::string>& environment = args.environment;
+  if (environment && !listed(kEnvironments, *environment))
     return fail(kView3d, "unknown environment `" + *environment + "`");
-  const JsonString* scene = text_arg(args, "scene");
-  if (scene != nullptr && !listed(kScenes, *scene)) {
+  const std::optional<std::string>& scene = args.scene;
+  if (scene && !listed(kScenes, *scene)) {
     if (*scene != "custom") return fail(kView3d, "unknown scene `" + *scene + "`");
     if (!session.preview_mesh) return fail(kView3d, "no mesh is loaded: use view.3d.loadMesh");
   }
 
-  if (scene != nullptr) view.scene = *scene;
-  if (environment != nullptr) view.environment = *environment;
-  store_clamped(args, "tiling", view.tiling, 0.1f, 64.0f);
-  store_wrapped(args, "yaw", view.yaw);
-  store_clamped(args, "pitch", view.pitch, -89.0f, 89.0f);
-  store_clamped(args, "distance", view.distance, 1.2f, 20.0f);
+  if (scene) view.scene = *scene;
+  if (environment) view.environment = *environment;
+  store_clamped(args.tiling, view.tiling, 0.1f, 64.0f);
+  store_wrapped(args.yaw, view.yaw);
+  store_clamped(args.pitch, view.pitch, -89.0f, 89.0f);
+  store_clamped(args.distance, view.distance, 1.2f, 20.0f);
   if (target) view.target = *target;
-  store_wrapped(args, "envRotation", view.envRotation);
-  store_clamped(args, "exposure", view.exposure, -10.0f, 10.0f);
-  store_clamped(args, "heightScale", view.heightScale, 0.0f, 0.5f);
-  store_clamped(args, "heightLevel", view.heightLevel, 0.0f, 1.0f);
-  if (const auto v = switch_arg(args, "normalYFlip")) view.normalYFlip = *v;
-  if (const auto v = switch_arg(args, "axis")) view.showAxis = *v;
-  if (const auto v = switch_arg(args, "grid")) view.showGrid = *v;
-  if (const auto v = switch_arg(args, "transparency")) view.transparency = *v;
-  if (const auto v = switch_arg(args, "alphaView")) view.alphaView = *v;
+  store_wrapped(args.envRotation, view.envRotation);
+  store_clamped(args.exposure, view.exposure, -10.0f, 10.0f);
+  store_clamped(args.heightScale, view.heightScale, 0.0f, 0.5f);
+  store_clamped(args.heightLevel, view.heightLevel, 0.0f, 1.0f);
+  if (args.normalYFlip) view.normalYFlip = *args.normalYFlip;
+  if (args.axis) view.showAxis = *args.axis;
+  if (args.grid) view.showGrid = *args.grid;
+  if (args.transparency) view.transparency = *args.transparency;
+  if (args.alphaView) view.alphaView = *args.alphaView;
   return to_json(view);
 }
 
-std::expected<Json, EngineError> handle_view_3d_load_mesh(Session& session, const Json& args) {
-  const JsonString* path = text_arg(args, "path");
-  if (path == nullptr) return fail(kLoadMesh, "`path` is required");
+std::expected<Json, EngineError> handle_view_3d_load_mesh(Session& session, const Json& json) {
+  auto args = read_arguments<LoadMeshArgs>(kLoadMesh, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  const std::optional<std::string>& path = args->path;
+  if (!path) return fail(kLoadMesh, "`path` is required");
   auto bytes = read_regular_file(std::filesystem::path(*path));
   if (!bytes) return fail(kLoadMesh, *path + ": " + os_error_text(bytes.error()));
   const std::string name = mesh_name(*path);

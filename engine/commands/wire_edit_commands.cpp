@@ -30,25 +30,9 @@ using command_helpers::fail;
 
 bool is_node_canvas(const CanvasTarget& canvas) { return std::holds_alternative<GraphCanvas>(canvas); }
 
-// An unsigned integer argument: a non-negative integer as it is; a finite,
-// non-negative number rounded half away from zero and saturated; anything
-// else counts as missing.
-std::optional<std::uint64_t> unsigned_argument(const Json& args, std::string_view key) {
-  const Json* v = args.get(key);
-  if (v == nullptr) return std::nullopt;
-  if (v->type() == JsonType::UInt) return v->uint_unchecked();
-  if (v->type() != JsonType::Float) return std::nullopt;
-  const double d = v->float_unchecked();
-  if (!std::isfinite(d) || d < 0.0) return std::nullopt;
-  const double r = std::round(d);
-  if (r >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(r);
-}
-
-// A non-negative JSON integer (no fraction, no exponent).
-std::optional<std::uint64_t> json_index(const Json* v) {
-  if (v == nullptr || v->type() != JsonType::UInt) return std::nullopt;
-  return v->uint_unchecked();
+// An element of a wire list (no element refuses).
+WireRefArgs wire_ref_args(const Json& element) {
+  return read_arguments<WireRefArgs>(element).value_or(WireRefArgs{});
 }
 
 // An input index written in decimal: an optional '+', then digits only.
@@ -82,17 +66,10 @@ Json count_reply(std::string_view key, std::size_t n) {
 
 // The dot's position: `at` when it holds two numbers finite as 32-bit floats,
 // else halfway between the wire's ends; placed on the canvas.
-std::expected<Float2, EngineError> dot_position(const Graph& graph, const Json& args, const Connection& wire) {
-  bool snap = false;
-  if (const Json* s = args.get("snapToGrid"); s != nullptr && s->as_bool() == true) snap = true;
-  std::optional<Float2> at;
-  if (const JsonArray* a = args.get("at") != nullptr ? args.get("at")->if_array() : nullptr;
-      a != nullptr && a->size() >= 2) {
-    const auto x = (*a)[0].as_f64();
-    const auto y = (*a)[1].as_f64();
-    if (x && y && std::isfinite(static_cast<float>(*x)) && std::isfinite(static_cast<float>(*y)))
-      at = Float2{static_cast<float>(*x), static_cast<float>(*y)};
-  }
+std::expected<Float2, EngineError> dot_position(const Graph& graph, const WireInsertDotArgs& args,
+                                               const Connection& wire) {
+  const bool snap = args.snapToGrid;
+  std::optional<Float2> at = args.at;
   if (!at) {
     const Node* a = graph.find_node(wire.from);
     if (a == nullptr) return std::unexpected(EngineError(GraphError::no_node(wire.from)));
@@ -103,9 +80,11 @@ std::expected<Float2, EngineError> dot_position(const Graph& graph, const Json& 
   return Float2{place_canvas_coordinate((*at)[0], snap), place_canvas_coordinate((*at)[1], snap)};
 }
 
-std::expected<const JsonArray*, EngineError> wire_list(const Json& args, std::string_view command,
+std::expected<const JsonArray*, EngineError> wire_list(const Json& json, std::string_view command,
                                                        std::string_view message) {
-  const Json* w = args.get("wires");
+  auto args = read_arguments<WireDeleteArgs>(command, json);
+  if (!args) return std::unexpected(std::move(args.error()));
+  const Json* w = args->wires;
   if (w == nullptr || !w->is_array()) return fail(command, std::string(message));
   return w->if_array();
 }
@@ -126,11 +105,11 @@ std::expected<std::vector<WireRef>, EngineError> read_wire_refs(const JsonArray&
   refs.reserve(wires.size());
   const PatternGraph* pattern = nullptr;
   for (const Json& w : wires) {
-    const auto to = json_index(w.get("to"));
+    const WireRefArgs ref = wire_ref_args(w);
+    const auto to = ref.to;
     if (!to || *to > std::numeric_limits<std::uint32_t>::max()) return fail(command, "invalid node id");
-    const Json* port = w.get("toPort");
-    if (port == nullptr || !port->is_string()) return fail(command, "missing port");
-    const std::string& text = *port->if_string();
+    if (!ref.toPort) return fail(command, "missing port");
+    const std::string& text = *ref.toPort;
     std::optional<std::size_t> slot;
     if (const auto* p = std::get_if<PatternCanvas>(&canvas)) {
       if (pattern == nullptr) {
@@ -192,11 +171,11 @@ std::expected<std::vector<Connection>, EngineError> read_graph_wire_list(const S
   std::vector<Connection> out;
   out.reserve((*wires)->size());
   for (const Json& w : **wires) {
-    const auto to = json_index(w.get("to"));
+    const WireRefArgs ref = wire_ref_args(w);
+    const auto to = ref.to;
     if (!to) return fail(command, "each wire needs `to`");
-    const Json* port = w.get("toPort");
-    if (port == nullptr || !port->is_string()) return fail(command, "each wire needs `toPort`");
-    const std::string& to_port = *port->if_string();
+    if (!ref.toPort) return fail(command, "each wire needs `toPort`");
+    const std::string& to_port = *ref.toPort;
     const Connection* c = (*g)->connection_to(*to, to_port);
     if (c == nullptr) return std::unexpected(EngineError(no_wire_feeds_error(command, to_port, *to)));
     for (const Connection& earlier : out)
@@ -208,11 +187,10 @@ std::expected<std::vector<Connection>, EngineError> read_graph_wire_list(const S
 }
 
 std::expected<std::pair<NodeId, std::string>, EngineError> read_wire_ref(const Json& entry) {
-  const auto to = json_index(entry.get("to"));
-  if (!to) return fail(kSwap, "invalid node id");
-  const Json* port = entry.get("toPort");
-  if (port == nullptr || !port->is_string()) return fail(kSwap, "missing port");
-  return std::pair<NodeId, std::string>{*to, *port->if_string()};
+  WireRefArgs ref = wire_ref_args(entry);
+  if (!ref.to) return fail(kSwap, "invalid node id");
+  if (!ref.toPort) return fail(kSwap, "missing port");
+  return std::pair<NodeId, std::string>{*ref.to, std::move(*ref.toPort)};
 }
 
 std::expected<std::pair<NodeId, std::string>, EngineError> wire_source_on_canvas(const Session& session,
@@ -259,19 +237,21 @@ std::expected<void, EngineError> check_swap_wires(const Session& session, const 
   if (!b) return std::unexpected(std::move(b.error()));
   if (*a == *b) return fail(kSwap, "the selected links start at the same output pin");
   if (!is_node_canvas(*canvas)) return {};
-  const auto input = [](const Json& w) { return std::pair<NodeId, std::string>{*json_index(w.get("to")), *w.get("toPort")->if_string()}; };
-  const auto [a_to, a_port] = input(first);
-  const auto [b_to, b_port] = input(second);
+  // Both references were read by wire_source_on_canvas above.
+  const auto [a_to, a_port] = *read_wire_ref(first);
+  const auto [b_to, b_port] = *read_wire_ref(second);
   if (auto r = check_connection(session, b->first, b->second, a_to, a_port); !r) return r;
   return check_connection(session, a->first, a->second, b_to, b_port);
 }
 
-std::expected<Json, EngineError> handle_graph_wire_insert_dot(Session& session, const Json& args) {
-  const auto to = unsigned_argument(args, "to");
+std::expected<Json, EngineError> handle_graph_wire_insert_dot(Session& session, const Json& json) {
+  auto read = read_arguments<WireInsertDotArgs>(kInsertDot, json);
+  if (!read) return std::unexpected(std::move(read.error()));
+  const WireInsertDotArgs& args = *read;
+  const auto to = args.to;
   if (!to) return fail(kInsertDot, "`to` is required");
-  const Json* port = args.get("toPort");
-  if (port == nullptr || !port->is_string()) return fail(kInsertDot, "`toPort` is required");
-  const std::string to_port = *port->if_string();
+  if (!args.toPort) return fail(kInsertDot, "`toPort` is required");
+  const std::string to_port = *args.toPort;
   auto g = active_graph(std::as_const(session.package));
   if (!g) return std::unexpected(std::move(g.error()));
   const Connection* found = (*g)->connection_to(*to, to_port);

@@ -32,6 +32,47 @@ struct JsonRecord<HelpShapeArgs> {
   };
 };
 
+// A closed record, and one whose refusals wait for the handler.
+struct ClosedShapeArgs {
+  std::optional<std::uint32_t> size;
+  std::optional<std::string> name;
+};
+template <>
+struct JsonRecord<ClosedShapeArgs> {
+  static constexpr std::string_view name = "ClosedShapeArgs";
+  static constexpr auto fields = std::tuple{
+      arg_field<GivenArg<std::uint32_t>>("size", &ClosedShapeArgs::size, "?"),
+      arg_field<GivenArg<std::string>>("name", &ClosedShapeArgs::name, "?"),
+  };
+};
+// Table order against key order.
+struct TableOrderArgs {
+  std::optional<std::string> zeta;
+  std::optional<std::string> alpha;
+  std::optional<std::string> mid;
+};
+template <>
+struct JsonRecord<TableOrderArgs> {
+  static constexpr std::string_view name = "TableOrderArgs";
+  static constexpr auto fields = std::tuple{
+      arg_field<StrictTextArg<"zeta must be text">>("zeta", &TableOrderArgs::zeta),
+      arg_field<StrictTextArg<"alpha must be text">>("alpha", &TableOrderArgs::alpha),
+      arg_field<TextArg>("mid", &TableOrderArgs::mid),
+  };
+};
+struct CheckedShapeArgs {
+  Checked<std::optional<float>> step;
+  Checked<std::optional<bool>> clamp;
+};
+template <>
+struct JsonRecord<CheckedShapeArgs> {
+  static constexpr std::string_view name = "CheckedShapeArgs";
+  static constexpr auto fields = std::tuple{
+      arg_field<CheckedArg<FiniteF32Arg<"step must be a finite number">>>("step", &CheckedShapeArgs::step, "?"),
+      arg_field<CheckedArg<StrictBoolArg<"clamp must be a boolean">>>("clamp", &CheckedShapeArgs::clamp, "?"),
+  };
+};
+
 namespace command_arg_records_test {
 
 using test::args;
@@ -119,6 +160,68 @@ TEST(CommandArgRecords, LenientKindsReadOthersAsAbsent) {
     EXPECT_EQ(got.on, c.on) << c.value;
     EXPECT_EQ(got.number, c.number) << c.value;
   }
+}
+
+TEST(CommandArgRecords, FieldsAreFoundWhateverTheKeyOrder) {
+  // The first refusal is the table's first, not the first key.
+  auto r = read_arguments<TableOrderArgs>(args(R"({"alpha": 1, "zeta": 2})"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "zeta must be text");
+  r = read_arguments<TableOrderArgs>(args(R"({"a": 0, "alpha": "a", "b": 0, "mid": "m", "n": 0, "zeta": "z", "zz": 0})"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->alpha, "a");
+  EXPECT_EQ(r->mid, "m");
+  EXPECT_EQ(r->zeta, "z");
+  r = read_arguments<TableOrderArgs>(args(R"({"zeta": "z"})"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->alpha, std::nullopt);
+  EXPECT_EQ(r->mid, std::nullopt);
+  EXPECT_EQ(r->zeta, "z");
+}
+
+TEST(CommandArgRecords, ClosedRecordsReadKeysInTheirOrderAndRefuseOthers) {
+  const auto unknown = [](std::string_view key) { return "unknown `" + std::string(key) + "`"; };
+  struct Case {
+    const char* args;
+    const char* error;  // empty: read
+  };
+  const Case cases[] = {
+      {R"({})", ""},
+      {R"([1])", ""},
+      {R"({"name": "n", "size": 3})", ""},
+      {R"({"aa": 1, "name": 1})", "unknown `aa`"},                            // the unknown key comes first
+      {R"({"name": 1, "zz": 1})", "invalid type: integer `1`, expected a string"},  // the field comes first
+      {R"({"size": null})", "invalid type: null, expected u32"},           // given null is refused
+      {R"({"size": -1, "name": "n"})", "invalid value: integer `-1`, expected u32"},
+  };
+  for (const Case& c : cases) {
+    auto r = read_closed_arguments<ClosedShapeArgs>(args(c.args), unknown);
+    EXPECT_EQ(r ? std::string() : r.error(), c.error) << c.args;
+  }
+  auto r = read_closed_arguments<ClosedShapeArgs>(args(R"({"size": 7})"), unknown);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->size, 7u);
+  EXPECT_EQ(r->name, std::nullopt);
+}
+
+TEST(CommandArgRecords, CheckedFieldsHoldTheirRefusalForTheHandler) {
+  auto r = read_arguments<CheckedShapeArgs>("t", args(R"({"step": "x", "clamp": null})"));
+  ASSERT_TRUE(r);  // nothing refused while reading
+  EXPECT_EQ(r->step.refusal, "step must be a finite number");
+  EXPECT_EQ(r->clamp.refusal, "clamp must be a boolean");
+  r = read_arguments<CheckedShapeArgs>("t", args(R"({"step": 0.5, "clamp": false})"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->step.refusal, std::nullopt);
+  EXPECT_EQ(r->step.value, 0.5f);
+  EXPECT_EQ(r->clamp.value, false);
+  r = read_arguments<CheckedShapeArgs>("t", args(R"({"step": null, "clamp": true})"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->step.refusal, std::nullopt);  // null is no step
+  EXPECT_EQ(r->step.value, std::nullopt);
+  EXPECT_EQ(r->clamp.value, true);
+  r = read_arguments<CheckedShapeArgs>("t", args(R"({"step": 1e39})"));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->step.refusal, "step must be a finite number");  // not finite as a 32-bit float
 }
 
 }  // namespace command_arg_records_test

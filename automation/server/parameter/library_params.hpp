@@ -1,13 +1,12 @@
 #pragma once
 // A filter over the node library.
 #include "automation/server/parameter/tool_params.hpp"
+#include "engine/commands/library_commands.hpp"
 
 namespace olv {
 
-struct LibraryParams {
-  std::optional<std::string> filter;
-  std::optional<std::string> category;
-};
+// library.list's arguments, described for the tool's schema.
+struct LibraryParams : LibraryListArgs {};
 
 template <>
 struct JsonRecord<LibraryParams> {

@@ -1,12 +1,13 @@
 #pragma once
 // Where to save the package.
 #include "automation/server/parameter/tool_params.hpp"
+#include "engine/commands/file_commands.hpp"
 
 namespace olv {
 
-struct SaveParams {
-  std::optional<std::string> path;
-};
+// file.save's arguments (the package.save method reads them as such),
+// described for the tool's schema.
+struct SaveParams : FileSaveArgs {};
 
 template <>
 struct JsonRecord<SaveParams> {
