@@ -3,7 +3,7 @@
 // reading one entry within a limit.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <ctime>
 
 #include "formats/archive/archive_reader.hpp"
 #include "formats/archive/entry_reading.hpp"
@@ -117,11 +117,12 @@ TEST(PackageArchiveReading, RefusesAZipBombWithoutInflatingIt) {
   RawEntry honest = RawEntry("zeros.bin").with_crc(0).raw(bomb).recorded(std::uint64_t{1} << 30);
   RawEntry lying = honest;
   lying.recorded_size = 1000;
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time, not time on the clock: a busy machine does not fail it.
+  const std::clock_t start = std::clock();
   EXPECT_EQ(read_error(raw_zip({RawEntry("p.sbs", sbs), honest})), "Archive entry `zeros.bin` exceeds 268435456 bytes");
   EXPECT_EQ(read_error(raw_zip({RawEntry("p.sbs", sbs), lying})), "Archive entry `zeros.bin` exceeds 268435456 bytes");
   // Only a quarter of it was ever inflated.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_LT(static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, 20.0);
 }
 
 TEST(PackageArchiveReading, ReadsArchivedDependenciesOnceEachUnderArchiveUrls) {
