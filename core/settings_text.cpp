@@ -717,8 +717,7 @@ SettingsStatus SettingsTextReader::walk(Json* tree) {
     return named;
   };
   auto push = [&](K k, char closer, std::string variant = {}) {
-    open.push_back(W{k, closer});
-    open.back().variant = std::move(variant);
+    open.push_back(W{k, closer, 0, {}, {}, {}, std::move(variant)});
   };
   while (true) {
     // Read one value; containers are opened and continue below.

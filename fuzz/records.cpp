@@ -3,13 +3,39 @@
 // the material manifest and the control server's tool parameters. The first
 // byte chooses the record, the rest is its JSON text. What a record writes
 // reads back and writes the same text again.
+#include <cmath>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "core/json.hpp"
 #include "core/json_record.hpp"
+#include "core/numeric.hpp"
 #include "engine/json_args.hpp"
 #include "fuzz/harness.hpp"
 #include "fuzz/records.hpp"
+
+namespace fuzz_records {
+
+// Whether the JSON text holds a number that becomes an infinity as a float.
+bool holds_float_overflow(std::string_view text) {
+  auto tree = olv::parse_json(text);
+  if (!tree) return false;
+  std::vector<const olv::Json*> todo{&*tree};
+  while (!todo.empty()) {
+    const olv::Json* j = todo.back();
+    todo.pop_back();
+    if (j->type() == olv::JsonType::Float && std::isinf(olv::narrow_to_f32(j->float_unchecked()))) return true;
+    if (const auto* a = j->if_array()) {
+      for (const olv::Json& e : *a) todo.push_back(&e);
+    } else if (const auto* o = j->if_object()) {
+      for (const auto& e : *o) todo.push_back(&e.second);
+    }
+  }
+  return false;
+}
+
+}  // namespace fuzz_records
 
 namespace {
 
@@ -24,9 +50,13 @@ void round_trip(std::string_view text) {
   const std::string first = to_json_text(*value);
   auto again = from_json_text<T>(first);
   // A number past the float range reads as an infinity, which is written as
-  // null, which no float reads: left as it is for now (the one failure of
-  // this kind that is let through).
-  if (!again && again.error().starts_with("invalid type: unit value, expected f32")) return;
+  // null, which no float reads: such a record is refused when read back, with
+  // the error of a null float. That refusal, and only for an input that held
+  // such a number, is what a record with a non-finite float gives; any other
+  // failure to read back is a fault.
+  if (!again && again.error().starts_with("invalid type: unit value, expected f32") &&
+      fuzz_records::holds_float_overflow(text))
+    return;
   fuzz::check(again.has_value(), "a written record does not read back", first + "\n" + (again ? "" : again.error()));
   const std::string second = to_json_text(*again);
   fuzz::check(second == first, "a record reads back as another", first + "\n" + second);

@@ -168,6 +168,31 @@ TEST(ValueJson, Writing) {
   EXPECT_EQ(*Value::from_json_value(tenth.to_json_value()), tenth);
 }
 
+// A number past the float range reads as an infinity, which is written as
+// null; what was written is then refused with the error of a null float, on
+// both reading paths, never read as some other value.
+TEST(ValueJson, FloatPastItsRangeIsRefusedWhenReadBack) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* json;
+    Value read;
+  } cases[] = {
+      {R"({"t": "float", "v": 1e39})", Value::of_float(inf)},
+      {R"({"t": "float2", "v": [0.5, -3.5e38]})", Value::of_float2({0.5f, -inf})},
+      {R"({"t": "color", "v": [0, 1e300, 0, 1]})", Value::of_color({0, inf, 0, 1})},
+  };
+  for (const auto& c : cases) {
+    for (const auto& first : {read_text<Value>(c.json), read_tree<Value>(c.json)}) {
+      ASSERT_TRUE(first) << c.json;
+      EXPECT_EQ(*first, c.read) << c.json;
+      const std::string written = to_json_text(*first);
+      EXPECT_NE(written.find("null"), std::string::npos) << written;
+      for (const auto& back : {read_text<Value>(written), read_tree<Value>(written)})
+        EXPECT_EQ(error_of(back), "invalid type: unit value, expected f32") << written;
+    }
+  }
+}
+
 TEST(ColorJson, LooseColours) {
   struct Case {
     const char* json;

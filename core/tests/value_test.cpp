@@ -59,7 +59,8 @@ TEST(Value, HeapKindsCopyDeeply) {
   EXPECT_EQ(*pv2.as_pattern_graph(), pg);
   Value moved = std::move(pv2);
   EXPECT_EQ(*moved.as_pattern_graph(), pg);
-  moved = moved;  // self-assignment keeps the payload
+  const Value& self = moved;
+  moved = self;  // self-assignment keeps the payload
   EXPECT_EQ(*moved.as_pattern_graph(), pg);
 
   Value curve = Value::of_curve(Curve::default_identity());

@@ -22,11 +22,6 @@ std::string join_path(std::string_view parent, std::string_view identifier) {
   return p;
 }
 
-std::string folder_of(std::string_view item_path) {
-  const std::size_t slash = item_path.rfind('/');
-  return slash == std::string_view::npos ? std::string() : std::string(item_path.substr(0, slash));
-}
-
 std::string unique_resource_name(const PackageDocument& doc, std::string_view base) {
   const auto taken = [&](std::string_view n) {
     return std::any_of(doc.resources.begin(), doc.resources.end(), [&](const Resource& r) { return r.name == n; });
@@ -38,7 +33,9 @@ std::string unique_resource_name(const PackageDocument& doc, std::string_view ba
   }
 }
 
-void read_resource(SbsReadContext& context, XmlNode element, std::string_view identifier,
+// `folder` is the group the resource stands in: its identifier may hold a
+// slash, so the folder is not what its path holds before the last one.
+void read_resource(SbsReadContext& context, XmlNode element, std::string_view identifier, const std::string& folder,
                    const std::string& item_path, PackageDocument& doc, const SbsResourceLoader& loader) {
   const bool svg = xml_child_v_attr(element, "type") == "svg";
   std::string extension = "png";
@@ -76,7 +73,7 @@ void read_resource(SbsReadContext& context, XmlNode element, std::string_view id
 
   Resource r;
   r.name = unique_resource_name(doc, identifier.empty() ? std::string_view("resource") : identifier);
-  r.folder = folder_of(item_path);
+  r.folder = folder;
   r.file_name = sanitize_file_name(r.name + "." + extension);
   if (bytes) {
     r.data = ResourceData(std::move(*bytes));
@@ -133,7 +130,7 @@ void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDoc
         if (inner) stack.push_back({std::move(path), inner.first_child()});
       }
     } else if (kind == "resource") {
-      read_resource(context, child, identifier, path, doc, loader);
+      read_resource(context, child, identifier, parent, path, doc, loader);
     } else if (kind == "mdl_graph" || kind == "mdlGraph") {
       context.warnings.push("MDL graph `" + path + "` is not supported");
     } else {

@@ -17,6 +17,7 @@
 #include "formats/sbs/graph_reader.hpp"
 #include "formats/sbs/package_reader.hpp"
 #include "formats/sbs/package_references.hpp"
+#include "formats/sbs/package_writer.hpp"
 #include "formats/sbs/param_inputs.hpp"
 #include "formats/sbs/parameter_reader.hpp"
 
@@ -105,6 +106,28 @@ TEST(SbsContentItems, ResourceNamesAndExtensions) {
   EXPECT_EQ(files, (std::vector<std::string>{"img.png", "img_1.png", "img_2.png", "resource.svg", "j.jpg", "e.", "a_b.png"}));
   EXPECT_EQ(r.document.resources[1].folder, "G");
   EXPECT_TRUE(r.warnings.empty());
+}
+
+// A slash in a resource's identifier does not make a folder: the resource
+// stays in its group, and what is written reads back at the same paths.
+TEST(SbsContentItems, ResourceIdentifiersWithSlashesKeepTheirFolder) {
+  const std::string data = embedded(packed(3, "abc"));
+  const auto paths = [](const PackageDocument& doc) {
+    std::vector<std::string> p;
+    for (const Resource& res : doc.resources) p.push_back(res.folder + "|" + res.path());
+    return p;
+  };
+  const std::vector<std::string> want{"|a/b", "G/H|G/H/x/", "Resources|Resources/til/"};
+  PackageDocument doc = read(package(resource("a/b", data) + group("G", group("H", resource("x/", data))) +
+                                     group("Resources", resource("til/", data))))
+                            .document;
+  EXPECT_EQ(paths(doc), want);
+  for (int round = 0; round < 2; ++round) {
+    const auto text = write_sbs_package(doc);
+    ASSERT_TRUE(text);
+    doc = read(*text).document;
+    EXPECT_EQ(paths(doc), want) << "round " << round;
+  }
 }
 
 TEST(SbsContentItems, ResourceSources) {

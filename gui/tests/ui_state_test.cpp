@@ -220,11 +220,9 @@ TEST(UiStateText, ReadingRules) {
 TEST(UiStateText, DeepDockTreeSurvives) {
   UiState s;
   vrell::DockNode node = vrell::DockNode::tabs({Panel::Graph}, 0);
-  int depth = 0;
   for (Panel p : {Panel::Explorer, Panel::Library, Panel::View3d, Panel::View2d, Panel::Properties, Panel::Console,
                   Panel::History}) {
     node = layout_node_split(vrell::SplitAxis::Vertical, std::move(node), vrell::DockNode::tabs({p}, 0), 0.5f);
-    ++depth;
   }
   s.dock.workspace.layout.root = std::move(node);
   s.dock.workspace.hidden.clear();

@@ -45,10 +45,13 @@ TEST(FileDialogFilters, ExpandEachExtension) {
   EXPECT_TRUE(o.filters[1].entries.empty());
 }
 
+// The count lives as long as the last waker: a detached dialog thread may
+// release its reply, and wake, after the test that counted has returned.
 struct WakeCount {
-  std::atomic<int> calls{0};
+  std::shared_ptr<std::atomic<int>> count = std::make_shared<std::atomic<int>>(0);
+  std::atomic<int>& calls = *count;
   RepaintWaker waker() {
-    return std::make_shared<const std::function<void()>>([this] { ++calls; });
+    return std::make_shared<const std::function<void()>>([c = count] { ++*c; });
   }
 };
 

@@ -125,9 +125,7 @@ Window::Prepared Window::begin(Context& ctx) {
 
   const Margin m = style.spacing.window_margin;
   const Rect inner{{mem.rect.min.x + m.left, title_now.max.y + m.top}, {mem.rect.max.x - m.right, mem.rect.max.y - m.bottom}};
-  Prepared out{WindowOutput{mem.rect, inner, layer, close}, Ui(ctx, layer, id.with("contents"), inner, Layout::top_down(), inner)};
-  out.out.close_requested = close;
-  out.out.response = frame;
+  Prepared out{WindowOutput{mem.rect, inner, layer, close, frame}, Ui(ctx, layer, id.with("contents"), inner, Layout::top_down(), inner)};
   // Escape is looked at in `end`, after the contents (their popups close first).
   ctx.data().insert<bool>(id.with("topmost"), topmost);
   return out;

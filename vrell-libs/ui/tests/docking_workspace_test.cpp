@@ -71,7 +71,7 @@ TEST(DockWorkspace, LockRefusesMovesNotSetters) {
   ASSERT_TRUE(apply_workspace_op(ws, DockOp::set_split_size({}, SplitSize::ratio(0.6f)), rules));
   // Hiding is refused under the lock; showing a hidden panel is not.
   EXPECT_EQ(set_panel_shown(ws, P::Library, false), code(DockError::PanelRefuses));
-  ws.hidden.push_back(HiddenPanel{P::History, Location{Rect{900, 170, 420, 320}, std::nullopt, Placement::tab()}});
+  ws.hidden.push_back(HiddenPanel{P::History, Location{Rect{900, 170, 420, 320}, std::nullopt, Placement::tab(), {}, {}, {}, {}}});
   EXPECT_EQ(set_panel_shown(ws, P::History, true), kDockOk);
 }
 
