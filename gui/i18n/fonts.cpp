@@ -1,5 +1,6 @@
 #include "gui/i18n/fonts.hpp"
 
+#include "gui/i18n/i18n.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/text/font_text.hpp"
 
@@ -19,6 +20,12 @@ void update_fonts(FontState& state, vrell::tk::text::FontText& backend, std::str
 void update_fonts(FontState& state, vrell::tk::Context& ctx, std::string_view language, bool preferences_open) {
   if (state.installer.installed() || !arabic_font_wanted(language, preferences_open)) return;
   if (auto* fonts = dynamic_cast<vrell::tk::text::FontText*>(&ctx.fonts())) update_fonts(state, *fonts, language, preferences_open);
+}
+
+void update_language_and_fonts(FontState& state, vrell::tk::Context& ctx, std::string_view language,
+                               bool preferences_open) {
+  set_interface_language(language);
+  update_fonts(state, ctx, language, preferences_open);
 }
 
 }  // namespace olv::gui

@@ -40,4 +40,10 @@ void update_fonts(FontState& state, vrell::tk::text::FontText& backend, std::str
 // left alone.
 void update_fonts(FontState& state, vrell::tk::Context& ctx, std::string_view language, bool preferences_open);
 
+// The first step of every frame: the Arabic-active flag of `tr` follows the
+// stored language (on exactly for "ar"), then the font step runs on the
+// context's backend.
+void update_language_and_fonts(FontState& state, vrell::tk::Context& ctx, std::string_view language,
+                               bool preferences_open);
+
 }  // namespace olv::gui

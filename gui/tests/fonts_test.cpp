@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gui/i18n/fonts.hpp"
+#include "gui/i18n/i18n.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/text/font_text.hpp"
 
@@ -120,6 +121,19 @@ TEST(FontStep, OnTheContextsBackend) {
     EXPECT_FALSE(state.installed());
     EXPECT_TRUE(log.lines.empty());
   }
+}
+
+TEST(FontStep, FrameStepSetsTheLanguageFlagFirst) {
+  vrell::tk::Context ctx;
+  FontState state({{kDejaVu, 0}});
+  const char* const languages[] = {"ar", "en", "ar", "AR"};
+  const bool active[] = {true, false, true, false};
+  for (int i = 0; i < 4; ++i) {
+    update_language_and_fonts(state, ctx, languages[i], false);
+    EXPECT_EQ(arabic_active(), active[i]) << languages[i];
+    EXPECT_EQ(tr("Undo") == "Undo", !active[i]) << languages[i];
+  }
+  set_arabic_active(false);
 }
 
 }  // namespace fonts_test
