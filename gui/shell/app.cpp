@@ -49,6 +49,9 @@ void OlvenicApp::save(tk::SettingsStore& store) {
 }
 
 void app_update(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
+  // Language and fonts before anything else.
+  update_language_and_fonts(app.font_state, ctx, app.ui_state.prefs.language, app.ui_state.windows.preferences);
+
   // Screenshots of an earlier frame come back now.
   std::vector<tk::Screenshot> shots = frame.take_screenshots();
   if (!shots.empty()) deliver_control_screenshots(shots);

@@ -22,6 +22,7 @@
 #include "gui/shell/app_shell.hpp"
 #include "gui/control/input.hpp"
 #include "gui/control/screenshot.hpp"
+#include "gui/i18n/fonts.hpp"
 #include "gui/messages/messages.hpp"
 #include "gui/style/theme.hpp"
 #include "gui/state/ui_state.hpp"
@@ -88,6 +89,8 @@ class OlvenicApp final : public vrell::tk::App {
   float ui_draw_time_ms = 0.0f;
   // Brightness and accent last applied; none before the first frame.
   std::optional<AppliedTheme> applied_theme;
+  // The Arabic fallback font, found and installed when first needed.
+  FontState font_state;
   bool ready = false;
 };
 
