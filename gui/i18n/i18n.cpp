@@ -1,0 +1,126 @@
+#include "gui/i18n/i18n.hpp"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <random>
+#include <unordered_map>
+
+#include "core/siphash.hpp"
+#include "gui/i18n/translation_table.hpp"
+
+namespace olv::gui {
+namespace i18n_lookup {
+
+// Keyed SipHash-1-3 of the text's bytes followed by one 0xFF byte, under
+// keys drawn when the map is built.
+struct KeyedTextHash {
+  std::uint64_t k0 = 0;
+  std::uint64_t k1 = 0;
+  std::size_t operator()(std::string_view s) const noexcept {
+    SipHasher13 h(k0, k1);
+    h.write(s);
+    const unsigned char end = 0xFF;
+    h.write(&end, 1);
+    return static_cast<std::size_t>(h.finish());
+  }
+};
+
+using TranslationMap = std::unordered_map<std::string_view, std::string_view, KeyedTextHash>;
+
+std::atomic<bool> g_arabic{false};
+std::atomic<bool> g_loaded{false};
+std::once_flag g_once;
+// Built once, then only read; both texts borrow the static table.
+const TranslationMap* g_map = nullptr;
+
+void build_map() {
+  std::random_device rd;
+  KeyedTextHash hash;
+  hash.k0 = (static_cast<std::uint64_t>(rd()) << 32) | rd();
+  hash.k1 = (static_cast<std::uint64_t>(rd()) << 32) | rd();
+  auto* map = new TranslationMap(0, hash);
+  map->reserve(kTranslationTable.size());
+  // A text listed twice takes the later row.
+  for (const TranslationRow& row : kTranslationTable) map->insert_or_assign(row.english, row.translation);
+  g_map = map;
+  g_loaded.store(true, std::memory_order_release);
+}
+
+}  // namespace i18n_lookup
+
+std::string_view normalize_language(std::string_view locale) noexcept {
+  const std::string_view head = locale.substr(0, locale.find_first_of("-.@_"));
+  if (head.size() != 2) return "en";
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(head[0]) == 'a' && lower(head[1]) == 'r' ? "ar" : "en";
+}
+
+void set_arabic_active(bool active) noexcept { i18n_lookup::g_arabic.store(active, std::memory_order_relaxed); }
+
+bool arabic_active() noexcept { return i18n_lookup::g_arabic.load(std::memory_order_relaxed); }
+
+void set_interface_language(std::string_view language) noexcept { set_arabic_active(language == "ar"); }
+
+void init_translations() { std::call_once(i18n_lookup::g_once, i18n_lookup::build_map); }
+
+bool translations_loaded() noexcept { return i18n_lookup::g_loaded.load(std::memory_order_acquire); }
+
+std::size_t translation_count() {
+  init_translations();
+  return i18n_lookup::g_map->size();
+}
+
+std::optional<std::string_view> find_translation(std::string_view english) {
+  init_translations();
+  const auto it = i18n_lookup::g_map->find(english);
+  if (it == i18n_lookup::g_map->end()) return std::nullopt;
+  return it->second;
+}
+
+std::string_view tr(std::string_view english) {
+  if (!arabic_active()) return english;
+  if (auto t = find_translation(english)) return *t;
+  return english;
+}
+
+std::string tr_args(std::string_view english, std::span<const TrArg> args) {
+  const std::string_view text = tr(english);
+  if (args.empty()) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t open = text.find('{', pos);
+    if (open == std::string_view::npos) break;
+    out.append(text, pos, open - pos);
+    const std::size_t close = text.find('}', open + 1);
+    if (close == std::string_view::npos) {
+      pos = open;  // the rest, this brace included, as it is
+      break;
+    }
+    const std::string_view name = text.substr(open + 1, close - open - 1);
+    const TrArg* hit = nullptr;
+    for (const TrArg& a : args) {
+      if (a.name == name) {
+        hit = &a;
+        break;
+      }
+    }
+    if (hit != nullptr) {
+      out += hit->value;
+      pos = close + 1;
+    } else {
+      out += '{';
+      pos = open + 1;
+    }
+  }
+  if (pos < text.size()) out.append(text, pos);
+  return out;
+}
+
+std::string tr_args(std::string_view english, std::initializer_list<TrArg> args) {
+  return tr_args(english, std::span<const TrArg>(args.begin(), args.size()));
+}
+
+}  // namespace olv::gui
