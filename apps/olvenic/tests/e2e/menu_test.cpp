@@ -93,9 +93,14 @@ TEST(OlvenicMenus, TheTableIsListedADialogGatesTheMenuAndExitEndsTheProgram) {
   app->settle();
   EXPECT_EQ(app->ok("ping"), Json("pong"));
 
-  // Exit ends the program, with status 0 (the reply may or may not come
-  // before the connection closes).
-  (void)app->call("ui.menu.invoke", parse_or_null(R"({"id":"ui.quit"})"));
+  // Exit ends the program, with status 0. It is asked for on a connection
+  // of its own: the program may end before its reply is written, and then
+  // there is none to read.
+  auto quit = ControlConnection::open(app->port(), app->token());
+  ASSERT_TRUE(quit) << quit.error();
+  ASSERT_TRUE(quit->send_line(R"({"id":7,"method":"ui.menu.invoke","params":{"id":"ui.quit"}})"));
+  auto answer = quit->read_line(Clock::now() + kPatience);
+  if (answer) EXPECT_EQ(*answer, R"({"id":7,"ok":true,"result":null})");
   EXPECT_EQ(app->wait_exit(), exited_with(0)) << app->process().err();
 }
 
