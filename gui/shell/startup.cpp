@@ -10,6 +10,7 @@
 #include "gui/control/panic_guard.hpp"
 #include "vrell-libs/toolkit/shell_sdl/message_dialog.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
+#include "vrell-libs/toolkit/text/font_text.hpp"
 
 namespace olv::gui {
 
@@ -61,6 +62,15 @@ std::variant<StartOptions, StartExit> parse_start_options(std::span<const std::s
 }
 
 std::unique_ptr<OlvenicApp> create_app(StartupState state, tk::CreationContext& cc, std::FILE* notices) {
+  // The toolkit's own fonts (DejaVu text and the drawn icons); without them
+  // every glyph is a placeholder box. A font file that cannot be read is
+  // left out and said so.
+  const tk::text::LogFn font_log = [notices](tk::text::LogLevel level, std::string_view line) {
+    if (notices == nullptr || level != tk::text::LogLevel::Warning) return;
+    std::fprintf(notices, "olvenic: %.*s\n", static_cast<int>(line.size()), line.data());
+    std::fflush(notices);
+  };
+  cc.ctx.set_text_backend(std::make_shared<tk::text::FontText>(tk::text::FontDefinitions::defaults(font_log), font_log));
   std::unique_ptr<OlvenicApp> app = OlvenicApp::create(cc, std::move(state.session));
   app->window_buttons = std::move(state.title_bar);
   app->check_updates_at_start = state.check_updates_at_start;

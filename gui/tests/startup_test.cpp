@@ -184,6 +184,20 @@ TEST(Startup, CreateAppStartsTheControlServerAndSaysWhere) {
   EXPECT_EQ(third->control_requests->try_recv().status, RecvStatus::Closed);
 }
 
+TEST(Startup, CreateAppInstallsTheToolkitFontsSoTextIsNotPlaceholderBoxes) {
+  tk::Context ctx;
+  tk::CreationContext cc{ctx, nullptr, ctx.repaint_handle()};
+  // The context's own text is boxes of one fixed advance.
+  EXPECT_EQ(ctx.fonts().text_width("iiii", tk::FontId{}), ctx.fonts().text_width("WWWW", tk::FontId{}));
+  std::FILE* notices = std::tmpfile();
+  auto app = create_app({Session::new_untitled(), std::nullopt, std::nullopt, false}, cc, notices);
+  EXPECT_EQ(read_all(notices), "");
+  std::fclose(notices);
+  const float narrow = ctx.fonts().text_width("iiii", tk::FontId{});
+  EXPECT_GT(narrow, 0.f);
+  EXPECT_LT(narrow, ctx.fonts().text_width("WWWW", tk::FontId{}));
+}
+
 TEST(StartFailure, TheDialogShowsTheMessageWithPlainArguments) {
   EXPECT_EQ(start_failure_message("no GPU"),
             "Olvenic's window could not start or stopped with an error: no GPU\n\n"

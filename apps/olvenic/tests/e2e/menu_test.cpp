@@ -1,0 +1,146 @@
+// The program's menus and shortcuts in a real window (inside its own X
+// server, started by CTest through tools/xvfb-run.sh): the menu table as the
+// control server lists it, a shortcut that opens a dialog and the gate that
+// dialog puts on the menu items, the File menu as drawn, and Exit.
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "apps/olvenic/tests/e2e/e2e_client.hpp"
+
+namespace menu_test {
+
+using namespace olv::e2e;
+using olv::Json;
+using olv::JsonArray;
+
+std::optional<std::string> skip_reason() {
+#ifndef OLVENIC_PATH
+  return "olvenic is not built";
+#else
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0')
+    return "no X display: Xvfb is missing (install the package xvfb; CTest then runs these inside it)";
+  return std::nullopt;
+#endif
+}
+
+#define SKIP_WITHOUT_WINDOW() \
+  if (auto why = skip_reason()) GTEST_SKIP() << "olvenic_e2e: skipped: " << *why
+
+#ifdef OLVENIC_PATH
+std::unique_ptr<App> launch() {
+  auto app = App::launch(OLVENIC_PATH);
+  if (!app) {
+    ADD_FAILURE() << app.error();
+    return nullptr;
+  }
+  return std::move(*app);
+}
+
+// Every capture is kept under the build folder for a look by eye:
+// e2e-out/<test>.<label>.png.
+Capture keep(Capture shot, std::string_view label) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::create_directories(OLVENIC_E2E_OUT);
+  if (shot.width != 0)
+    (void)write_png_file(std::filesystem::path(OLVENIC_E2E_OUT) /
+                             (std::string(info->name()) + "." + std::string(label) + ".png"),
+                         shot);
+  return shot;
+}
+
+bool new_graph_window_open(App& app) {
+  Json report = app.inspect();
+  const Json* state = report.get("state");
+  const Json* windows = state ? state->get("windows") : nullptr;
+  const Json* open = windows ? windows->get("newGraph") : nullptr;
+  if (open == nullptr || !open->is_bool()) {
+    ADD_FAILURE() << "no state.windows.newGraph in " << olv::json_text(report).substr(0, 300);
+    return false;
+  }
+  return *open == Json(true);
+}
+
+TEST(OlvenicMenus, TheTableIsListedADialogGatesTheMenuAndExitEndsTheProgram) {
+  SKIP_WITHOUT_WINDOW();
+  auto app = launch();
+  ASSERT_NE(app, nullptr);
+
+  // The 66 rows of the table less its 8 separators.
+  Json list = app->ok("ui.menu.list");
+  const JsonArray* items = list.if_array();
+  ASSERT_NE(items, nullptr) << olv::json_text(list).substr(0, 300);
+  EXPECT_EQ(items->size(), 58u);
+  ASSERT_FALSE(items->empty());
+  EXPECT_EQ((*items)[0], parse_or_null(R"({"enabled":true,"id":"ui.newGraph","implemented":true,)"
+                                       R"("label":"Graph...","menu":"File","shortcut":"Ctrl+N","submenu":"New"})"));
+
+  // Ctrl+N opens the new-graph dialog, which holds back Save.
+  EXPECT_FALSE(new_graph_window_open(*app));
+  app->input(JsonArray{key_event("N", {"ctrl"})});
+  app->settle();
+  EXPECT_TRUE(new_graph_window_open(*app));
+  const std::string refused = "menu item `file.save` cannot run while a dialog is open";
+  EXPECT_EQ(app->fails("ui.menu.invoke", parse_or_null(R"({"id":"file.save"})")), refused);
+
+  // Closed again, Save is no longer held back by it.
+  app->ok("ui.set", parse_or_null(R"({"windows":{"newGraph":false}})"));
+  app->settle();
+  EXPECT_FALSE(new_graph_window_open(*app));
+  Reply save = app->call("ui.menu.invoke", parse_or_null(R"({"id":"file.save"})"));
+  EXPECT_NE(save.error, refused);
+  app->settle();
+  EXPECT_EQ(app->ok("ping"), Json("pong"));
+
+  // Exit ends the program, with status 0. It is asked for on a connection
+  // of its own: the program may end before its reply is written, and then
+  // there is none to read.
+  auto quit = ControlConnection::open(app->port(), app->token());
+  ASSERT_TRUE(quit) << quit.error();
+  ASSERT_TRUE(quit->send_line(R"({"id":7,"method":"ui.menu.invoke","params":{"id":"ui.quit"}})"));
+  auto answer = quit->read_line(Clock::now() + kPatience);
+  if (answer) EXPECT_EQ(*answer, R"({"id":7,"ok":true,"result":null})");
+  EXPECT_EQ(app->wait_exit(), exited_with(0)) << app->process().err();
+}
+
+TEST(OlvenicMenus, AClickOnFileOpensItsMenuAndEscapeClosesIt) {
+  SKIP_WITHOUT_WINDOW();
+  auto app = launch();
+  ASSERT_NE(app, nullptr);
+  const Goldens goldens(OLVENIC_E2E_GOLDENS, OLVENIC_E2E_OUT);
+  // The report names no widget rectangles, so the point of "File" in the
+  // menu bar is kept beside the golden of the closed bar, and served back
+  // only once the bar is drawn as it was when the point was taken.
+  GoldenOptions closed_options;
+  closed_options.region = PixelRect{0, 0, 480, 640};
+  closed_options.points["File"] = Point{20, 12};
+  // The pointer rests on "File" in every capture: its hover look is part
+  // of the closed bar before the click and after Escape.
+  app->input(JsonArray{json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(20.0), Json(12.0)})}})});
+  app->settle();
+  Capture before = keep(app->screenshot(), "closed");
+  ASSERT_EQ(before.width, 1600u);
+  GoldenResult closed = goldens.match("file_menu_closed", before, closed_options);
+  ASSERT_TRUE(closed.matched);
+  std::optional<Point> file = closed.point("File");
+  ASSERT_TRUE(file);
+
+  app->input(JsonArray{click_at(file->x, file->y)});
+  app->settle();
+  GoldenOptions open_options;
+  open_options.region = closed_options.region;
+  Capture open = keep(app->screenshot(), "open");
+  EXPECT_TRUE(goldens.match("file_menu_open", open, open_options).matched);
+
+  app->input(JsonArray{key_event("Escape")});
+  app->settle();
+  Capture after = keep(app->screenshot(), "escaped");
+  // Back to the closed bar; the point is not rewritten by this match.
+  GoldenOptions again = closed_options;
+  EXPECT_TRUE(goldens.match("file_menu_closed", after, again).matched);
+  EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
+}
+#endif
+
+}  // namespace menu_test
