@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "apps/olvenic/tests/e2e/e2e_client.hpp"
+#include "apps/olvenic/tests/e2e/window_scenario.hpp"
 
 namespace menu_test {
 
@@ -14,41 +14,7 @@ using namespace olv::e2e;
 using olv::Json;
 using olv::JsonArray;
 
-std::optional<std::string> skip_reason() {
-#ifndef OLVENIC_PATH
-  return "olvenic is not built";
-#else
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0')
-    return "no X display: Xvfb is missing (install the package xvfb; CTest then runs these inside it)";
-  return std::nullopt;
-#endif
-}
-
-#define SKIP_WITHOUT_WINDOW() \
-  if (auto why = skip_reason()) GTEST_SKIP() << "olvenic_e2e: skipped: " << *why
-
 #ifdef OLVENIC_PATH
-std::unique_ptr<App> launch() {
-  auto app = App::launch(OLVENIC_PATH);
-  if (!app) {
-    ADD_FAILURE() << app.error();
-    return nullptr;
-  }
-  return std::move(*app);
-}
-
-// Every capture is kept under the build folder for a look by eye:
-// e2e-out/<test>.<label>.png.
-Capture keep(Capture shot, std::string_view label) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::create_directories(OLVENIC_E2E_OUT);
-  if (shot.width != 0)
-    (void)write_png_file(std::filesystem::path(OLVENIC_E2E_OUT) /
-                             (std::string(info->name()) + "." + std::string(label) + ".png"),
-                         shot);
-  return shot;
-}
 
 bool new_graph_window_open(App& app) {
   Json report = app.inspect();
@@ -100,7 +66,9 @@ TEST(OlvenicMenus, TheTableIsListedADialogGatesTheMenuAndExitEndsTheProgram) {
   ASSERT_TRUE(quit) << quit.error();
   ASSERT_TRUE(quit->send_line(R"({"id":7,"method":"ui.menu.invoke","params":{"id":"ui.quit"}})"));
   auto answer = quit->read_line(Clock::now() + kPatience);
-  if (answer) EXPECT_EQ(*answer, R"({"id":7,"ok":true,"result":null})");
+  if (answer) {
+    EXPECT_EQ(*answer, R"({"id":7,"ok":true,"result":null})");
+  }
   EXPECT_EQ(app->wait_exit(), exited_with(0)) << app->process().err();
 }
 

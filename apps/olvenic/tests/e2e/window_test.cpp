@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "apps/olvenic/tests/e2e/e2e_client.hpp"
+#include "apps/olvenic/tests/e2e/window_scenario.hpp"
 #ifdef OLVENIC_PATH
 #include "gui/state/ui_state.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
@@ -22,41 +22,7 @@ using namespace olv::e2e;
 using olv::Json;
 using olv::JsonArray;
 
-std::optional<std::string> skip_reason() {
-#ifndef OLVENIC_PATH
-  return "olvenic is not built";
-#else
-  const char* display = std::getenv("DISPLAY");
-  if (display == nullptr || *display == '\0')
-    return "no X display: Xvfb is missing (install the package xvfb; CTest then runs these inside it)";
-  return std::nullopt;
-#endif
-}
-
-#define SKIP_WITHOUT_WINDOW() \
-  if (auto why = skip_reason()) GTEST_SKIP() << "olvenic_e2e: skipped: " << *why
-
 #ifdef OLVENIC_PATH
-std::unique_ptr<App> launch(const AppOptions& options = {}) {
-  auto app = App::launch(OLVENIC_PATH, options);
-  if (!app) {
-    ADD_FAILURE() << app.error();
-    return nullptr;
-  }
-  return std::move(*app);
-}
-
-// Every capture is kept under the build folder for a look by eye:
-// e2e-out/<test>.<label>.png.
-Capture keep(Capture shot, std::string_view label) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::create_directories(OLVENIC_E2E_OUT);
-  if (shot.width != 0)
-    (void)write_png_file(std::filesystem::path(OLVENIC_E2E_OUT) /
-                             (std::string(info->name()) + "." + std::string(label) + ".png"),
-                         shot);
-  return shot;
-}
 
 // Screenshots until one has the given size: the window system applies a
 // resize in its own time, a frame or a few after the request.

@@ -1,0 +1,61 @@
+// What every scenario in a real window shares: why it must be skipped, the
+// program started with the client's defaults, and captures kept for a look
+// by eye. OLVENIC_PATH and OLVENIC_E2E_OUT come from the build.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "apps/olvenic/tests/e2e/e2e_client.hpp"
+
+namespace olv::e2e {
+
+// Why the window scenarios cannot run here, or nothing when they can.
+inline std::optional<std::string> window_skip_reason() {
+#ifndef OLVENIC_PATH
+  return "olvenic is not built";
+#else
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0')
+    return "no X display: Xvfb is missing (install the package xvfb; CTest then runs these inside it)";
+  return std::nullopt;
+#endif
+}
+
+// Written as if-else so that it nests in an if of the caller's without a dangling else.
+#define SKIP_WITHOUT_WINDOW()                                        \
+  if (auto why = ::olv::e2e::window_skip_reason(); !why) {          \
+  } else                                                             \
+    GTEST_SKIP() << "olvenic_e2e: skipped: " << *why
+
+#ifdef OLVENIC_PATH
+// The built program, signed in; a failure to start fails the test and gives null.
+inline std::unique_ptr<App> launch(const AppOptions& options = {}) {
+  auto app = App::launch(OLVENIC_PATH, options);
+  if (!app) {
+    ADD_FAILURE() << app.error();
+    return nullptr;
+  }
+  return std::move(*app);
+}
+
+// Every capture is kept under the build folder for a look by eye:
+// e2e-out/<test>.<label>.png.
+inline Capture keep(Capture shot, std::string_view label) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::filesystem::create_directories(OLVENIC_E2E_OUT);
+  if (shot.width != 0)
+    (void)write_png_file(std::filesystem::path(OLVENIC_E2E_OUT) /
+                             (std::string(info->name()) + "." + std::string(label) + ".png"),
+                         shot);
+  return shot;
+}
+#endif
+
+}  // namespace olv::e2e
