@@ -53,6 +53,16 @@ function(olvenic_test_target target)
   olvenic_test_code_options(${target})
 endfunction()
 
+# olvenic_layer(<name> [DEPS <targets>...] [SEPARATE <files>...])
+#
+# One static library per layer directory. Sources are every .cpp below the
+# directory except those under tests/ and those of a subdirectory that is a
+# library of its own (has its own CMakeLists.txt); tests/*.cpp form one
+# GoogleTest executable <name>_tests registered with CTest. SEPARATE names
+# source files compiled on their own, outside the batched units: files whose
+# classes hold types of an unnamed namespace (GCC warns of such a class
+# outside the main file of a unit), and files so dear to compile that a unit
+# holding two of them, or one and its neighbours, would hold up the build.
 function(olvenic_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS;SEPARATE" ${ARGN})
   if(ARG_SEPARATE)
