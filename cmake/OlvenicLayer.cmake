@@ -1,30 +1,56 @@
-# olvenic_test_target(<target>)
+# olvenic_test_pch()
 #
-# What every test executable shares: GoogleTest and the standard headers the
-# tests use most are compiled once per target into a precompiled header, and
-# with OLVENIC_UNITY the test files are compiled in batches of one unit each
-# (a file that cannot share a unit sets SKIP_UNITY_BUILD_INCLUSION; CMake
-# already keeps apart files with compile options or definitions of their own).
-function(olvenic_test_target target)
-  if(OLVENIC_PCH)
-    target_precompile_headers(${target} PRIVATE
-      <gtest/gtest.h> <gmock/gmock.h>
-      <algorithm> <array> <cmath> <cstdint> <cstring> <expected> <filesystem>
-      <functional> <map> <memory> <optional> <span> <string> <string_view>
-      <utility> <vector>)
+# The precompiled header every test target shares: GoogleTest and the
+# standard headers the tests use most, compiled once for the whole build (one
+# per test target costs about as much as a small target's own tests). Called
+# once, before any test target is made.
+set(OLVENIC_TEST_PCH_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <array> <cmath> <cstdint> <cstring> <expected> <filesystem>
+  <functional> <map> <memory> <optional> <span> <string> <string_view>
+  <utility> <vector>)
+function(olvenic_test_pch)
+  if(NOT OLVENIC_PCH)
+    return()
   endif()
-  if(OLVENIC_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${OLVENIC_TEST_UNITY_BATCH})
-  endif()
-  # The code under test is optimised as built for use; the tests' own code
-  # spends its time in assertions, so it is optimised less, and not at all in
-  # the sanitizer build, where optimising it costs most and checks nothing.
+  file(WRITE ${CMAKE_BINARY_DIR}/olvenic_test_pch.cpp "// The shared test header is compiled here.\n")
+  add_library(olvenic_test_pch OBJECT ${CMAKE_BINARY_DIR}/olvenic_test_pch.cpp)
+  target_link_libraries(olvenic_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_precompile_headers(olvenic_test_pch PRIVATE ${OLVENIC_TEST_PCH_HEADERS})
+  olvenic_test_code_options(olvenic_test_pch)
+endfunction()
+
+# The code under test is optimised as built for use; the tests' own code
+# spends its time in assertions, so it is optimised less, and not at all in
+# the sanitizer build, where optimising it costs most and checks nothing.
+function(olvenic_test_code_options target)
   if(OLVENIC_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   else()
     target_compile_options(${target} PRIVATE -O1)
   endif()
+  # Every test target is compiled with -pthread (some have it from their
+  # libraries), as the shared precompiled header is: a header compiled with
+  # other macros would not be used.
+  target_compile_options(${target} PRIVATE -pthread)
+endfunction()
+
+# olvenic_test_target(<target>)
+#
+# What every test executable shares: the precompiled header of
+# olvenic_test_pch, and with OLVENIC_UNITY the test files compiled in batches
+# of one unit each (a file that cannot share a unit sets
+# SKIP_UNITY_BUILD_INCLUSION; CMake already keeps apart files with compile
+# options or definitions of their own).
+function(olvenic_test_target target)
+  if(OLVENIC_PCH)
+    target_precompile_headers(${target} REUSE_FROM olvenic_test_pch)
+  endif()
+  if(OLVENIC_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${OLVENIC_TEST_UNITY_BATCH})
+  endif()
+  olvenic_test_code_options(${target})
 endfunction()
 
 # olvenic_layer(<name> [DEPS <targets>...] [SEPARATE <files>...])
@@ -35,7 +61,8 @@ endfunction()
 # GoogleTest executable <name>_tests registered with CTest. SEPARATE names
 # source files compiled on their own, outside the batched units: files whose
 # classes hold types of an unnamed namespace (GCC warns of such a class
-# outside the main file of a unit).
+# outside the main file of a unit), and files so dear to compile that a unit
+# holding two of them, or one and its neighbours, would hold up the build.
 function(olvenic_layer name)
   cmake_parse_arguments(ARG "" "" "DEPS;SEPARATE" ${ARGN})
   if(ARG_SEPARATE)

@@ -20,10 +20,16 @@ fi
 
 awk -F'\t' '
   /^#/ { next }
-  { last[$4] = $2 - $1 }                      # the newest run of each output
+  { last[$4] = $2 - $1; step[$4] = $1 " " $2 " " $5 }   # the newest run of each output
   END {
+    # A step with several outputs (a test program and its list of tests) is
+    # logged once per output: it counts once, under its program.
     for (out in last) {
-      ms = last[out]; total += ms
+      if (!(step[out] in first) || first[step[out]] ~ /_tests\.cmake$/) first[step[out]] = out
+    }
+    for (out in last) {
+      if (first[step[out]] != out) continue
+      ms = last[out]; total += ms; steps++
       target = "(other)"
       if (match(out, /_tests\[[0-9]+\]_tests\.cmake$/)) {
         n = split(out, parts, "/"); target = "(test list) " substr(parts[n], 1, index(parts[n], "[") - 1)
@@ -36,7 +42,7 @@ awk -F'\t' '
       if (out ~ /\.o$/) printf "F\t%d\t%s\n", ms, out
     }
     for (t in per) printf "T\t%d\t%d\t%s\n", per[t], files[t], t
-    printf "S\t%d\t%d\n", total, length(last)
+    printf "S\t%d\t%d\n", total, steps
   }' "$log" >"${TMPDIR:-/tmp}/build-cost.$$"
 trap 'rm -f "${TMPDIR:-/tmp}/build-cost.$$"' EXIT
 data="${TMPDIR:-/tmp}/build-cost.$$"

@@ -7,6 +7,7 @@
 
 #include "core/numeric.hpp"
 #include "nodes/atomic/tone_kernels.hpp"
+#include "nodes/atomic/tone_levels.hpp"
 
 namespace olv {
 namespace {
@@ -16,36 +17,6 @@ using tone_detail::LevelsLanes;
 
 v4f to_lanes(const Rgba& c, bool grey) {
   return grey ? lanes::splat<v4f>(c[0]) : v4f{c[0], c[1], c[2], c[3]};
-}
-
-using LevelsRow = void (*)(const float*, float*, std::size_t, const LevelsLanes<v4f>&);
-
-// Entry points of the kernels: four lanes for any x86-64, eight lanes for
-// processors with AVX2 and FMA. Pows: the mask of channels with a midtone
-// power, bit 1 << c for channel c (colour), or whether there is one (grey).
-// Step: whether some channel's input range is empty.
-template <unsigned Pows, bool Color, bool Step>
-void levels4(const float* in, float* out, std::size_t n, const LevelsLanes<v4f>& k) {
-  if constexpr (Color) tone_detail::levels_row_color<Pows, Step, v4f>(in, out, n, k);
-  else tone_detail::levels_row_grey<(Pows > 0), Step, v4f>(in, out, n, k);
-}
-#if defined(__x86_64__)
-template <unsigned Pows, bool Color, bool Step>
-[[gnu::target("avx2,fma")]] void levels8(const float* in, float* out, std::size_t n,
-                                      const LevelsLanes<v4f>& k) {
-  if constexpr (Color) tone_detail::levels_row_color<Pows, Step, lanes::v8f>(in, out, n, k);
-  else tone_detail::levels_row_grey<(Pows > 0), Step, lanes::v8f>(in, out, n, k);
-}
-#endif
-
-template <unsigned Pows, bool Color>
-LevelsRow levels_row(bool wide, bool step) {
-#if defined(__x86_64__)
-  if (wide) return step ? &levels8<Pows, Color, true> : &levels8<Pows, Color, false>;
-#else
-  (void)wide;
-#endif
-  return step ? &levels4<Pows, Color, true> : &levels4<Pows, Color, false>;
 }
 
 }  // namespace
@@ -65,17 +36,10 @@ Image levels_image(const Image& input, const LevelsParams& p) {
     k.exponent[c] = -0.6931472f / std::log(m);
     if (k.exponent[c] != 1.0f) pows |= 1u << c;
   }
-  const bool wide = lanes::wide_lanes();
   const bool step = k.step[0] || k.step[1] || k.step[2] || k.step[3];
-  LevelsRow row;
-  if (grey) {
-    row = pows > 0 ? levels_row<1, false>(wide, step) : levels_row<0, false>(wide, step);
-  } else {
-    row = [&]<unsigned... M>(std::integer_sequence<unsigned, M...>) {
-      constexpr LevelsRow (*by_mask[])(bool, bool) = {levels_row<M, true>...};
-      return by_mask[pows](wide, step);
-    }(std::make_integer_sequence<unsigned, 16>{});
-  }
+  const unsigned which = grey ? (pows > 0 ? 1u : 0u) : pows;
+  tone_detail::LevelsRow row = lanes::wide_lanes() ? tone_detail::levels_row_wide(which, !grey, step) : nullptr;
+  if (row == nullptr) row = tone_detail::levels_row_narrow(which, !grey, step);
   const std::uint32_t w = input.width();
   return Image::from_row_fn(w, input.height(), input.color(), [&](std::uint32_t y, std::span<float> out) {
     row(input.row(y), out.data(), w, k);

@@ -241,7 +241,8 @@ OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
   const V third = splat<V>(0.33333334f);
   const V sixth = splat<V>(1.0f / 6.0f), two_thirds = splat<V>(2.0f / 3.0f);
 
-  auto channel = [&](V t) {
+  // Forced inline like the helpers: it takes eight-lane vectors by value.
+  auto channel = [&](V t) __attribute__((always_inline)) {
     // Truncating remainder by 1: the fraction of a float is exact. Values of
     // 2^23 and beyond are whole numbers (and NaN stays NaN).
     const M small = abs(t) < splat<V>(8388608.0f);  // false for NaN and infinities
