@@ -4,6 +4,7 @@
 // midtone power), so the four-lane and the eight-lane ones are compiled in
 // files of their own, apart from the rest of the tonal nodes.
 #include <cstddef>
+#include <utility>
 
 #include "nodes/atomic/tone_kernels.hpp"
 
@@ -17,5 +18,20 @@ using LevelsRow = void (*)(const float*, float*, std::size_t, const LevelsLanes<
 // (grey, 0 or 1). Step: whether some channel's input range is empty.
 LevelsRow levels_row_narrow(unsigned pows, bool color, bool step);
 LevelsRow levels_row_wide(unsigned pows, bool color, bool step);
+
+// The choice among one lane width's kernels, Kernels::row<Pows, Color, Step>,
+// for the two functions above.
+template <class Kernels>
+LevelsRow pick_levels_row(unsigned pows, bool color, bool step) {
+  if (!color) {
+    if (pows > 0) return step ? &Kernels::template row<1, false, true> : &Kernels::template row<1, false, false>;
+    return step ? &Kernels::template row<0, false, true> : &Kernels::template row<0, false, false>;
+  }
+  return [&]<unsigned... M>(std::integer_sequence<unsigned, M...>) {
+    constexpr LevelsRow with_step[] = {&Kernels::template row<M, true, true>...};
+    constexpr LevelsRow without_step[] = {&Kernels::template row<M, true, false>...};
+    return step ? with_step[pows] : without_step[pows];
+  }(std::make_integer_sequence<unsigned, 16>{});
+}
 
 }  // namespace olv::tone_detail

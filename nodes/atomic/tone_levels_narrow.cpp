@@ -1,30 +1,21 @@
 // The four-lane levels kernels (see tone_levels.hpp).
-#include <utility>
-
 #include "nodes/atomic/tone_levels.hpp"
 
 namespace olv::tone_detail {
-namespace levels_narrow {
+namespace {
 
-template <unsigned Pows, bool Color, bool Step>
-void row(const float* in, float* out, std::size_t n, const LevelsLanes<v4f>& k) {
-  if constexpr (Color) levels_row_color<Pows, Step, v4f>(in, out, n, k);
-  else levels_row_grey<(Pows > 0), Step, v4f>(in, out, n, k);
-}
+struct NarrowLevels {
+  template <unsigned Pows, bool Color, bool Step>
+  static void row(const float* in, float* out, std::size_t n, const LevelsLanes<v4f>& k) {
+    if constexpr (Color) levels_row_color<Pows, Step, v4f>(in, out, n, k);
+    else levels_row_grey<(Pows > 0), Step, v4f>(in, out, n, k);
+  }
+};
 
-}  // namespace levels_narrow
+}  // namespace
 
 LevelsRow levels_row_narrow(unsigned pows, bool color, bool step) {
-  using namespace levels_narrow;
-  if (!color) {
-    if (pows > 0) return step ? &row<1, false, true> : &row<1, false, false>;
-    return step ? &row<0, false, true> : &row<0, false, false>;
-  }
-  return [&]<unsigned... M>(std::integer_sequence<unsigned, M...>) {
-    constexpr LevelsRow with_step[] = {&row<M, true, true>...};
-    constexpr LevelsRow without_step[] = {&row<M, true, false>...};
-    return step ? with_step[pows] : without_step[pows];
-  }(std::make_integer_sequence<unsigned, 16>{});
+  return pick_levels_row<NarrowLevels>(pows, color, step);
 }
 
 }  // namespace olv::tone_detail
