@@ -74,7 +74,8 @@ struct ExplorerSelection {
   Kind kind = Kind::None;
   std::uint64_t document = 0;
   std::string folder;     // Folder: its path
-  std::size_t graph = 0;  // Graph: its index
+  std::size_t graph = 0;  // Graph and Node: the graph's index
+  std::uint64_t node = 0;  // Node: its id
   bool operator==(const ExplorerSelection&) const = default;
 };
 
