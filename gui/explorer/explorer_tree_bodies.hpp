@@ -61,8 +61,8 @@ struct GraphIoRowContext {
   ExplorerSelection& selected;
   std::optional<ExplorerNodeRef>& open_request;
   std::optional<Json>& view_3d_choice;
-  // The Explorer's pieces: a node's display title, and one tree row
-  // (glyph, text, selected) with its response.
+  // The Explorer's pieces: a node's display title (none: the node's label),
+  // and one tree row (glyph, text, selected) with its response (required).
   std::string (*title)(const Node&) = nullptr;
   vrell::tk::Response (*row_widget)(vrell::tk::Ui&, std::string_view glyph, std::string_view text,
                                     bool selected) = nullptr;
