@@ -53,6 +53,30 @@ function(olvenic_test_target target)
   olvenic_test_code_options(${target})
 endfunction()
 
+# olvenic_register_gtests(<target>)
+#
+# Registers a GoogleTest executable with CTest. The plain build registers
+# every test on its own: a failure names its test and the tests spread over
+# all cores. In the sanitizer build starting a test process costs most of a
+# second (the runtime registers every global of a large binary and scans the
+# heap for leaks at exit) while most tests take milliseconds, so there the
+# executable runs as OLVENIC_SANITIZE_SHARDS processes, each running its
+# share of the tests; GoogleTest's output still names a failing test.
+set(OLVENIC_SANITIZE_SHARDS 4 CACHE STRING
+  "Processes each test executable runs as in the sanitizer build")
+function(olvenic_register_gtests target)
+  if(NOT OLVENIC_SANITIZE)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    return()
+  endif()
+  math(EXPR last "${OLVENIC_SANITIZE_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    add_test(NAME ${target}.shard${shard} COMMAND ${target})
+    set_tests_properties(${target}.shard${shard} PROPERTIES TIMEOUT 1500
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${OLVENIC_SANITIZE_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
+endfunction()
+
 # olvenic_layer(<name> [DEPS <targets>...] [SEPARATE <files>...])
 #
 # One static library per layer directory. Sources are every .cpp below the
@@ -103,7 +127,7 @@ function(olvenic_layer name)
       olvenic_test_target(${name}_tests)
       target_compile_definitions(${name}_tests PRIVATE
         OLVENIC_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
-      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+      olvenic_register_gtests(${name}_tests)
     endif()
   endif()
 endfunction()
