@@ -11,6 +11,7 @@
 #include "gui/shell/bars.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/style/theme.hpp"
+#include "gui/testing/app_harness.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
@@ -241,6 +242,35 @@ TEST(SmallRows, ProductLabelAndStar) {
   EXPECT_FALSE(star->enabled);
   EXPECT_EQ(star->selected, std::optional<bool>(true));
   EXPECT_FLOAT_EQ(star->rect.width(), 22.f);
+}
+
+}  // namespace bars_test
+}  // namespace olv::gui
+
+namespace olv::gui {
+namespace bars_test {
+
+TEST(AppBars, TheToolbarAndStatusBarFillTheirStrips) {
+  testing::AppHarness h;
+  h.app().ui_state.windows.home = false;
+  h.step();
+  const tk::AccessNode* undo = h.toolkit().access().find_by_label("Undo (Ctrl+Z)");
+  ASSERT_NE(undo, nullptr);
+  EXPECT_FALSE(undo->enabled);  // an untitled package has nothing to undo
+  // Centred in the 30-point strip under the 24-point menu bar.
+  EXPECT_FLOAT_EQ(undo->rect.min.y, 27.f);
+  EXPECT_FLOAT_EQ(undo->rect.max.y, 51.f);
+  const std::optional<tk::PaintRecord> olvenic = h.toolkit().find_text("Olvenic");
+  ASSERT_TRUE(olvenic.has_value());
+  EXPECT_GT(olvenic->rect.min.x, 1400.f);
+  bool stats = false;
+  for (const tk::PaintRecord& r : h.toolkit().records())
+    if (r.text.starts_with("Engine: CPU (")) {
+      stats = true;
+      EXPECT_GE(r.rect.min.y, 960.f - 22.f);
+      EXPECT_NEAR(r.rect.max.x, 1600.f - 8.f, 1.f);
+    }
+  EXPECT_TRUE(stats);
 }
 
 }  // namespace bars_test
