@@ -275,3 +275,39 @@ TEST(AppBars, TheToolbarAndStatusBarFillTheirStrips) {
 
 }  // namespace bars_test
 }  // namespace olv::gui
+
+namespace olv::gui {
+namespace bars_test {
+
+TEST(SmallRows, View3dMenuBarOpensEachBody) {
+  Host host;
+  View3dMenuBodies bodies;
+  std::vector<std::string> drawn;
+  bodies[1] = [&](AppShell& app, tk::Ui& menu) {
+    drawn.push_back("Scene");
+    scene_mesh_list(app, menu);
+  };
+  const auto draw = [&](tk::Context& ctx) {
+    tk::Ui strip = tk::central_ui(ctx);
+    view3d_menu_bar(strip, [&](tk::Ui& bar) { view3d_menu_bar_buttons(host.app, bar, bodies); });
+  };
+  host.h.step(draw);
+  float last_x = -1.f;
+  for (std::string_view title : kView3dMenuTitles) {
+    const tk::AccessNode* n = host.node(title);
+    ASSERT_NE(n, nullptr) << title;
+    EXPECT_GT(n->rect.min.x, last_x) << title;
+    last_x = n->rect.min.x;
+  }
+  EXPECT_TRUE(drawn.empty());
+  host.click("Scene", draw);
+  host.h.step(draw);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_NE(host.node("Mat ball"), nullptr);
+  // A menu the view gave no body for opens empty.
+  host.click("Camera", draw);
+  EXPECT_EQ(host.node("Mat ball"), nullptr);
+}
+
+}  // namespace bars_test
+}  // namespace olv::gui

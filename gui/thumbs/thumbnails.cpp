@@ -92,9 +92,7 @@ std::optional<tk::TextureId> library_thumbnail(ThumbnailCaches& caches, tk::Cont
       // The receiver stays; nothing ever arrives and the library shows no pictures.
     }
   }
-  // Heterogeneous lookup is not available for this map; entry names are short.
-  if (caches.library_thumbnails.empty()) return std::nullopt;
-  auto it = caches.library_thumbnails.find(std::string(name));
+  auto it = caches.library_thumbnails.find(name);
   if (it == caches.library_thumbnails.end()) return std::nullopt;
   return it->second;
 }

@@ -52,7 +52,12 @@ struct NodeThumbnail {
 };
 
 using NodeThumbnailCache = std::unordered_map<NodeThumbnailKey, NodeThumbnail, NodeThumbnailKeyHash>;
-using LibraryThumbnailCache = std::unordered_map<std::string, vrell::tk::TextureId>;
+// Entry names are looked up without making a string.
+struct LibraryNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+using LibraryThumbnailCache = std::unordered_map<std::string, vrell::tk::TextureId, LibraryNameHash, std::equal_to<>>;
 
 // One picture per catalogue entry that produced one, in catalogue order:
 // (entry id, 72 × 72 × 4 straight RGBA bytes, rows from the top).
