@@ -22,6 +22,9 @@
 #include "gui/shell/app_shell.hpp"
 #include "gui/shell/file_dialogs.hpp"
 #include "gui/shell/files.hpp"
+#include "gui/shell/bars.hpp"
+#include "gui/shell/panels.hpp"
+#include "gui/thumbs/thumbnails.hpp"
 #include "gui/control/input.hpp"
 #include "gui/control/screenshot.hpp"
 #include "gui/i18n/fonts.hpp"
@@ -100,6 +103,15 @@ class OlvenicApp final : public vrell::tk::App {
   // The Arabic fallback font, found and installed when first needed.
   FontState font_state;
   bool ready = false;
+  // Node and library pictures.
+  ThumbnailCaches thumbnails;
+  // The status bar: a cook is running, how long the last one took, and
+  // the statistics line's remembered parts.
+  bool cooking = false;
+  float last_cook_ms = 0.f;
+  StatsLineState stats_line;
+  // The editors' node selections that the Properties title names.
+  EditorSelections editor_selections;
 };
 
 // The frame update (the logic operation): screenshots delivered by the

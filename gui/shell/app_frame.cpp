@@ -15,6 +15,7 @@
 #include "formats/files/atomic_write.hpp"
 #include "gui/docking/app_docking.hpp"
 #include "gui/shell/app.hpp"
+#include "gui/shell/app_bars.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/menus.hpp"
 #include "gui/shell/shortcuts.hpp"
@@ -93,11 +94,11 @@ void draw_bars(OlvenicApp& app, tk::Context& ctx) {
               tk::Rect{{screen.min.x + 6.f, screen.min.y}, {screen.max.x - 6.f, screen.min.y + kMenuBarHeight}},
               tk::Layout::left_to_right());
   show_main_menu_bar(app.shell, menu);
-  // The toolbar's rows come with the toolbar; its room is kept.
-  tk::Ui status(ctx, layer, tk::Id::of("status-bar-panel"),
-                tk::Rect{{screen.min.x + 8.f, screen.max.y - kStatusBarHeight}, {screen.max.x - 8.f, screen.max.y}},
-                tk::Layout::left_to_right());
-  tk::label(status, app.messages.status);
+  draw_main_toolbar(app, ctx,
+                    tk::Rect{{screen.min.x + 6.f, screen.min.y + kMenuBarHeight},
+                             {screen.max.x - 6.f, screen.min.y + kMenuBarHeight + kToolbarHeight}});
+  draw_status_bar(app, ctx,
+                  tk::Rect{{screen.min.x + 8.f, screen.max.y - kStatusBarHeight}, {screen.max.x - 8.f, screen.max.y}});
 }
 
 void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
@@ -105,6 +106,7 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
   DockAppState state;
   state.dock = app.ui_state.dock;
   state.action_gate = action_gate(app.shell, ctx);
+  state.properties_title = properties_tab_title(app.shell, app.editor_selections);
   vrell::DockUi ui;
   ui.rect = vrell::ScreenRect{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight, screen.max.x,
                               screen.max.y - kStatusBarHeight};
@@ -239,6 +241,7 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   draw_bars(app, ctx);
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx);
+  update_thumbnail_caches(app.thumbnails, ctx);
   draw_resize_grips(app, ctx, frame);
   // Every press-drag-release gesture is one undo step.
   const bool held = ctx.input().pointer().any_down() || !ctx.dragged_id().is_null();

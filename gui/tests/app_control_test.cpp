@@ -222,7 +222,8 @@ TEST(AppFrame, FillsTheWindowWithTheThemeBackground) {
   ASSERT_TRUE(h.call("ui.set", parse(R"({"prefs":{"brightness":"light"}})")));
   h.step();
   img = h.toolkit().render(tk::Color32::black());
-  EXPECT_EQ(img.at(10, 40), tk::Color32::rgb(0xe6, 0xe9, 0xee));
+  // Beside the menu bar: the toolbar and status bar strips fill the rest of so small a window.
+  EXPECT_EQ(img.at(2, 20), tk::Color32::rgb(0xe6, 0xe9, 0xee));
 }
 
 TEST(AppFrame, TheStateIsSavedUnderUiAndReadBackWithWindowsClosed) {

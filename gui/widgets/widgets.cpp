@@ -16,6 +16,8 @@ namespace tk = vrell::tk;
 namespace shared_widgets_detail {
 
 constexpr float kIconCornerRadius = 6.f;
+// How much of its colour a disabled widget keeps.
+constexpr float kDisabledOpacity = 0.5f;
 constexpr float kIconGlyphScale = 0.62f;
 constexpr float kMaxIconSize = 4096.f;
 constexpr float kChipTextSize = 11.f;
@@ -82,6 +84,11 @@ tk::Response icon_button(tk::Ui& ui, std::string_view glyph, std::string_view ho
   } else if (r.hovered) {
     fill = c[slot::hover_fill];
     glyph_color = c[slot::text_strong];
+  }
+  if (!r.enabled) {
+    // A disabled button is drawn faded.
+    glyph_color = glyph_color.gamma_multiply(kDisabledOpacity);
+    if (fill) fill = fill->gamma_multiply(kDisabledOpacity);
   }
   tk::Painter p = ui.painter();
   if (fill && !all_zero(*fill)) p.rect_filled(r.rect, tk::CornerRadius::same(kIconCornerRadius), *fill);

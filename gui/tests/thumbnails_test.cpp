@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cmath>
+#include <future>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "gui/thumbs/samples.hpp"
+#include "gui/thumbs/thumbnails.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
+
+namespace olv::gui {
+namespace thumbnails_test {
+
+namespace tk = vrell::tk;
+using tk::testing::Harness;
+
+Image grey(std::uint32_t w, std::uint32_t h, float v) { return new_filled_image(w, h, false, Rgba{v, v, v, 1.f}); }
+
+// The uploads of the last frame whose texture name starts with `prefix`.
+std::vector<const tk::TextureUpload*> uploads(const Harness& h, std::string_view prefix) {
+  std::vector<const tk::TextureUpload*> out;
+  for (const tk::TextureUpload& u : h.output().textures_delta.set)
+    if (u.name.starts_with(prefix)) out.push_back(&u);
+  return out;
+}
+
+TEST(NodeThumbnails, OneUploadPerKeyAndANewKeyForANewCook) {
+  Harness h;
+  ThumbnailCaches caches;
+  const Image image = grey(300, 200, 0.5f);
+  tk::TextureId first{}, again{};
+  h.step([&](tk::Context& ctx) {
+    first = node_thumbnail(caches, ctx, {7, 0}, image);
+    update_thumbnail_caches(caches, ctx);
+  });
+  auto up = uploads(h, "node-");
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0]->name, "node-7-0");
+  EXPECT_EQ(up[0]->image.width, 96u);
+  EXPECT_EQ(up[0]->image.height, 96u);
+  h.step([&](tk::Context& ctx) {
+    again = node_thumbnail(caches, ctx, {7, 0}, image);
+    update_thumbnail_caches(caches, ctx);
+  });
+  EXPECT_EQ(again, first);
+  EXPECT_TRUE(uploads(h, "node-").empty());
+  EXPECT_EQ(caches.node_thumbnails.at({7, 0}).last_used, 1u);
+
+  // A new cook: a new picture beside the old one, which stays.
+  h.step([&](tk::Context& ctx) { (void)node_thumbnail(caches, ctx, {8, 0}, image); });
+  ASSERT_EQ(uploads(h, "node-").size(), 1u);
+  EXPECT_EQ(uploads(h, "node-")[0]->name, "node-8-0");
+  EXPECT_EQ(caches.node_thumbnails.size(), 2u);
+
+  // Clearing makes the next drawing upload again.
+  h.step([&](tk::Context& ctx) { clear_node_thumbnails(caches, ctx); });
+  EXPECT_EQ(h.output().textures_delta.free.size(), 2u);
+  h.step([&](tk::Context& ctx) { (void)node_thumbnail(caches, ctx, {7, 0}, image); });
+  EXPECT_EQ(uploads(h, "node-").size(), 1u);
+}
+
+TEST(NodeThumbnails, UpkeepTrimsByAgeOnlyAboveTheLimit) {
+  Harness h;
+  ThumbnailCaches caches;
+  const Image image = grey(4, 4, 0.25f);
+  h.step([&](tk::Context& ctx) {
+    // 200 pictures used at frame 0.
+    for (std::uint64_t k = 0; k < 200; ++k) (void)node_thumbnail(caches, ctx, {k, 0}, image);
+    // At or below 256 nothing goes, however old.
+    for (int f = 0; f < 140; ++f) update_thumbnail_caches(caches, ctx);
+    EXPECT_EQ(caches.node_thumbnails.size(), 200u);
+    // 100 more, used within the last 10 frames (frames 140 to 149).
+    for (std::uint64_t k = 0; k < 100; ++k) {
+      caches.frame_number = 140 + k / 10;
+      (void)node_thumbnail(caches, ctx, {1000 + k, 0}, image);
+    }
+  });
+  ASSERT_EQ(caches.node_thumbnails.size(), 300u);
+  h.step([&](tk::Context& ctx) { update_thumbnail_caches(caches, ctx); });
+  EXPECT_EQ(caches.node_thumbnails.size(), 100u);
+  EXPECT_EQ(h.output().textures_delta.free.size(), 200u);
+  for (std::uint64_t k = 0; k < 100; ++k) EXPECT_TRUE(caches.node_thumbnails.contains({1000 + k, 0}));
+
+  // A picture used 119 frames ago stays, one used 120 ago goes.
+  ThumbnailCaches edge;
+  h.step([&](tk::Context& ctx) {
+    for (std::uint64_t k = 0; k < 257; ++k) (void)node_thumbnail(edge, ctx, {k, 1}, image);
+    for (int f = 0; f < 119; ++f) update_thumbnail_caches(edge, ctx);
+    EXPECT_EQ(edge.node_thumbnails.size(), 257u);
+    update_thumbnail_caches(edge, ctx);
+    EXPECT_TRUE(edge.node_thumbnails.empty());
+  });
+}
+
+std::string current_thread_name() {
+  char name[32] = {};
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
+}
+
+TEST(LibraryThumbnails, StartedByTheFirstRequestAndTakenInWhole) {
+  Harness h;
+  ThumbnailCaches caches;
+  std::atomic<int> starts{0};
+  std::promise<std::string> sent;
+  caches.library_worker = [&](Sender<LibraryThumbnailBatch> sender, tk::RepaintHandle) {
+    ++starts;
+    LibraryThumbnailBatch batch;
+    for (const char* name : {"blur", "levels", "noise"})
+      batch.emplace_back(name, std::vector<std::uint8_t>(72 * 72 * 4, 200));
+    sender.send(std::move(batch));
+    sent.set_value(current_thread_name());
+  };
+  EXPECT_FALSE(caches.library_started);
+  std::optional<tk::TextureId> got;
+  h.step([&](tk::Context& ctx) {
+    update_thumbnail_caches(caches, ctx);
+    got = library_thumbnail(caches, ctx, "blur");
+  });
+  EXPECT_FALSE(got.has_value());
+  EXPECT_TRUE(caches.library_started);
+  EXPECT_EQ(sent.get_future().get(), "olvenic-library");
+
+  // One frame takes the whole batch in.
+  h.step([&](tk::Context& ctx) {
+    update_thumbnail_caches(caches, ctx);
+    got = library_thumbnail(caches, ctx, "levels");
+  });
+  auto up = uploads(h, "library-");
+  ASSERT_EQ(up.size(), 3u);
+  EXPECT_EQ(up[0]->name, "library-blur");
+  EXPECT_EQ(up[2]->name, "library-noise");
+  EXPECT_EQ(up[1]->image.width, 72u);
+  EXPECT_EQ(up[1]->image.height, 72u);
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(*got, h.ctx().textures().find("library-levels"));
+  EXPECT_FALSE(caches.library_receiver.has_value());
+  h.step([&](tk::Context& ctx) {
+    update_thumbnail_caches(caches, ctx);
+    EXPECT_FALSE(library_thumbnail(caches, ctx, "missing").has_value());
+  });
+  EXPECT_EQ(starts.load(), 1);  // once per run
+}
+
+TEST(LibraryThumbnails, WorkerRendersEveryCatalogueEntryAt72) {
+  const LibraryThumbnailBatch batch = render_library_thumbnails();
+  ASSERT_FALSE(batch.empty());
+  for (const auto& [name, rgba] : batch) {
+    EXPECT_NE(name, "graph_instance");
+    EXPECT_EQ(rgba.size(), 72u * 72u * 4u) << name;
+  }
+}
+
+TEST(ThumbnailSamples, WaveFalseColourAndInverse) {
+  const Image wave = wave_sample();
+  ASSERT_EQ(wave.width(), 72u);
+  ASSERT_EQ(wave.height(), 72u);
+  ASSERT_FALSE(wave.color());
+  const double pi = std::numbers::pi;
+  EXPECT_FLOAT_EQ(wave.data()[0], static_cast<float>(0.5 + 0.25 * std::sin(pi / 72) + 0.25 * std::cos(pi / 72)));
+  // One period across: the last column mirrors the first through the sine.
+  EXPECT_NEAR(wave.data()[71] - 0.5 - 0.25 * std::cos(pi / 72), -0.25 * std::sin(pi / 72), 1e-6);
+  for (std::size_t i = 0; i < wave.float_count(); ++i) {
+    ASSERT_GE(wave.data()[i], 0.f);
+    ASSERT_LE(wave.data()[i], 1.f);
+  }
+
+  const Image inv = inverse_sample(grey(1, 1, 0.25f));
+  ASSERT_EQ(inv.width(), 1u);
+  ASSERT_EQ(inv.height(), 1u);
+  EXPECT_FLOAT_EQ(inv.data()[0], 0.75f);
+
+  const Image fc = false_colour_sample(grey(3, 1, 0.5f));
+  ASSERT_TRUE(fc.color());
+  EXPECT_EQ(fc.width(), 3u);
+  EXPECT_EQ(fc.height(), 72u);  // the source's one row repeats downwards
+  const Rgba last = fc.texel(2, 71, false);
+  EXPECT_FLOAT_EQ(last[0], 0.5f);
+  EXPECT_FLOAT_EQ(last[1], 0.5f);
+  EXPECT_FLOAT_EQ(last[2], 0.55f);
+  EXPECT_FLOAT_EQ(last[3], 1.f);
+
+  // A colour source gives its red channel.
+  const Image rgba = new_filled_image(2, 2, true, Rgba{0.2f, 0.9f, 0.9f, 1.f});
+  const Image inv_rgba = inverse_sample(rgba);
+  EXPECT_FALSE(inv_rgba.color());
+  EXPECT_FLOAT_EQ(inv_rgba.data()[3], 0.8f);
+  const Image ramp_end = false_colour_sample(new_filled_image(1, 1, false, Rgba{1.f, 1.f, 1.f, 1.f}));
+  EXPECT_FLOAT_EQ(ramp_end.texel(0, 0, false)[0], 0.85f);
+}
+
+}  // namespace thumbnails_test
+}  // namespace olv::gui

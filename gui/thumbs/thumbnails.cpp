@@ -1,0 +1,162 @@
+// The node and library thumbnail caches.
+#include "gui/thumbs/thumbnails.hpp"
+
+#include <span>
+#include <system_error>
+#include <thread>
+
+#include "core/child_process.hpp"
+#include "gui/thumbs/samples.hpp"
+#include "nodes/atomic/relief.hpp"
+#include "nodes/catalogue.hpp"
+#include "nodes/parameters.hpp"
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+namespace {
+
+std::optional<tk::TextureId> upload_rgba(tk::Context& ctx, const std::string& name, std::uint32_t side,
+                                         std::span<const std::uint8_t> rgba) {
+  std::optional<tk::ImageData> data = tk::ImageData::from_unmultiplied_rgba(side, side, rgba);
+  if (!data) return std::nullopt;
+  auto id = ctx.load_texture(name, std::move(*data));
+  if (!id) return std::nullopt;
+  return *id;
+}
+
+// The sample pictures every thumbnail cook shares.
+struct ThumbnailSamples {
+  Image grey;
+  Image colour;
+  Image normal;
+};
+
+bool is_blend_entry(std::string_view id) {
+  return id == "blend" || id == "height_blend" || id == "normal_blend" || id == "rgba_merge";
+}
+
+std::optional<Image> thumbnail_sample_for(const NodeDefinition& def, const PortDefinition& port,
+                                          const ThumbnailSamples& s) {
+  const bool colour_port = port.kind == PortKind::Color || port.kind == PortKind::Any;
+  if (port.id.find("normal") != std::string_view::npos ||
+      (def.category.find("Normal") != std::string_view::npos && colour_port))
+    return s.normal;
+  if (port.kind == PortKind::Value) return std::nullopt;
+  return colour_port ? s.colour : s.grey;
+}
+
+std::vector<std::optional<Image>> thumbnail_inputs(const NodeDefinition& def, const ThumbnailSamples& s) {
+  std::vector<std::optional<Image>> inputs(def.inputs.size());
+  for (std::size_t i = 0; i < def.inputs.size(); ++i) {
+    const PortDefinition& port = def.inputs[i];
+    if (i == 0) {
+      inputs[i] = thumbnail_sample_for(def, port, s);
+    } else if (is_blend_entry(def.id)) {
+      if (port.kind == PortKind::Gray) inputs[i] = i == 1 ? inverse_sample(s.grey) : s.grey;
+      else inputs[i] = thumbnail_sample_for(def, port, s);
+    }
+  }
+  return inputs;
+}
+
+}  // namespace
+
+tk::TextureId node_thumbnail(ThumbnailCaches& caches, tk::Context& ctx, NodeThumbnailKey key, const Image& image) {
+  if (auto it = caches.node_thumbnails.find(key); it != caches.node_thumbnails.end()) {
+    it->second.last_used = caches.frame_number;
+    return it->second.texture;
+  }
+  const Image small = resample_image(image, kNodeThumbnailSide, kNodeThumbnailSide, false);
+  const DisplayBytes bytes = image_to_rgba8(small);
+  const std::optional<tk::TextureId> id = upload_rgba(ctx, "node-" + std::to_string(key.a) + "-" + std::to_string(key.b), kNodeThumbnailSide,
+                                                      std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+  if (!id) return tk::TextureManager::kFontAtlas;
+  caches.node_thumbnails.emplace(key, NodeThumbnail{*id, caches.frame_number});
+  return *id;
+}
+
+std::optional<tk::TextureId> library_thumbnail(ThumbnailCaches& caches, tk::Context& ctx, std::string_view name) {
+  if (!caches.library_started) {
+    caches.library_started = true;
+    auto [sender, receiver] = make_channel<LibraryThumbnailBatch>();
+    caches.library_receiver.emplace(std::move(receiver));
+    LibraryThumbnailWorker worker = caches.library_worker ? caches.library_worker : library_thumbnail_worker;
+    try {
+      std::thread([worker = std::move(worker), sender = std::move(sender), repaint = ctx.repaint_handle()]() mutable {
+        set_current_thread_name("olvenic-library");
+        worker(std::move(sender), std::move(repaint));
+      }).detach();
+    } catch (const std::system_error&) {
+      // The receiver stays; nothing ever arrives and the library shows no pictures.
+    }
+  }
+  auto it = caches.library_thumbnails.find(name);
+  if (it == caches.library_thumbnails.end()) return std::nullopt;
+  return it->second;
+}
+
+void update_thumbnail_caches(ThumbnailCaches& caches, tk::Context& ctx) {
+  ++caches.frame_number;
+  if (caches.node_thumbnails.size() > kNodeThumbnailKeep) {
+    for (auto it = caches.node_thumbnails.begin(); it != caches.node_thumbnails.end();) {
+      if (caches.frame_number - it->second.last_used >= kNodeThumbnailMaxAge) {
+        ctx.textures().free(it->second.texture);
+        it = caches.node_thumbnails.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  if (!caches.library_receiver) return;
+  Received<LibraryThumbnailBatch> got = caches.library_receiver->try_recv();
+  if (got.status != RecvStatus::Value) return;
+  for (auto& [name, rgba] : *got.value) {
+    const std::optional<tk::TextureId> id = upload_rgba(ctx, "library-" + name, kLibraryThumbnailSide, rgba);
+    if (!id) continue;
+    auto [it, inserted] = caches.library_thumbnails.try_emplace(name, *id);
+    if (!inserted && it->second != *id) {
+      ctx.textures().free(it->second);
+      it->second = *id;
+    }
+  }
+  caches.library_receiver.reset();
+}
+
+void clear_node_thumbnails(ThumbnailCaches& caches, tk::Context& ctx) {
+  for (const auto& [key, entry] : caches.node_thumbnails) ctx.textures().free(entry.texture);
+  caches.node_thumbnails.clear();
+}
+
+LibraryThumbnailBatch render_library_thumbnails() {
+  ThumbnailSamples s;
+  s.grey = wave_sample();
+  s.colour = false_colour_sample(s.grey);
+  s.normal = normal_map_from_height(s.grey, false, true, false, 4.0f);
+  LibraryThumbnailBatch batch;
+  for (const NodeDefinition& def : node_catalogue()) {
+    if (def.id == "graph_instance" || def.cook == nullptr) continue;
+    CookContext c;
+    c.inputs = thumbnail_inputs(def, s);
+    c.parameters = resolve_node_parameters(def, {});
+    c.resource_loader = [](std::string_view) -> std::optional<Image> { return std::nullopt; };
+    c.width = kLibraryThumbnailSide;
+    c.height = kLibraryThumbnailSide;
+    c.function_setting = 3;
+    c.tiling = true;
+    CookResult r = cook_node(def, c);
+    if (!r || r->empty()) continue;
+    const Image small = resample_image(r->front(), kLibraryThumbnailSide, kLibraryThumbnailSide, true);
+    const DisplayBytes bytes = image_to_rgba8(small);
+    batch.emplace_back(std::string(def.id), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+  }
+  return batch;
+}
+
+void library_thumbnail_worker(Sender<LibraryThumbnailBatch> sender, tk::RepaintHandle repaint) {
+  sender.send(render_library_thumbnails());
+  repaint.request_repaint();
+}
+
+}  // namespace olv::gui

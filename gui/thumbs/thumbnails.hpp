@@ -1,0 +1,107 @@
+#pragma once
+// The application's two caches of small pictures, kept as toolkit textures
+// so that a picture is uploaded once and drawn from then on:
+//
+// - node thumbnails (96 × 96, textures "node-{a}-{b}"), filled on demand by
+//   the graph canvas under a key of two numbers it chooses (the version of
+//   the node's cooked result and 0, so that a new cook gives a new key);
+//   trimmed by age once more than 256 are held;
+// - library thumbnails (72 × 72, textures "library-{name}"), rendered once
+//   per run by the thread "olvenic-library", which the first request
+//   starts, and taken in as one batch in one frame.
+//
+// GUI thread only; the worker shares nothing with it but the channel and a
+// repaint handle.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/channel.hpp"
+#include "image/image.hpp"
+#include "vrell-libs/toolkit/core/context.hpp"
+
+namespace olv::gui {
+
+inline constexpr std::uint32_t kNodeThumbnailSide = 96;
+inline constexpr std::uint32_t kLibraryThumbnailSide = 72;
+// Trimming starts above this many node pictures ...
+inline constexpr std::size_t kNodeThumbnailKeep = 256;
+// ... and removes those unused for this many frames or more.
+inline constexpr std::uint64_t kNodeThumbnailMaxAge = 120;
+
+struct NodeThumbnailKey {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  bool operator==(const NodeThumbnailKey&) const = default;
+};
+
+struct NodeThumbnailKeyHash {
+  std::size_t operator()(const NodeThumbnailKey& k) const noexcept {
+    return std::hash<std::uint64_t>{}(k.a * 0x9E3779B97F4A7C15ull ^ (k.b + 0x632BE59BD9B4E019ull));
+  }
+};
+
+struct NodeThumbnail {
+  vrell::tk::TextureId texture;
+  std::uint64_t last_used = 0;
+};
+
+using NodeThumbnailCache = std::unordered_map<NodeThumbnailKey, NodeThumbnail, NodeThumbnailKeyHash>;
+// Entry names are looked up without making a string.
+struct LibraryNameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+using LibraryThumbnailCache = std::unordered_map<std::string, vrell::tk::TextureId, LibraryNameHash, std::equal_to<>>;
+
+// One picture per catalogue entry that produced one, in catalogue order:
+// (entry id, 72 × 72 × 4 straight RGBA bytes, rows from the top).
+using LibraryThumbnailBatch = std::vector<std::pair<std::string, std::vector<std::uint8_t>>>;
+
+// The body of the library thread: renders the batch, sends it (a closed
+// channel drops it) and asks for a repaint.
+using LibraryThumbnailWorker = std::function<void(Sender<LibraryThumbnailBatch>, vrell::tk::RepaintHandle)>;
+
+struct ThumbnailCaches {
+  std::optional<Receiver<LibraryThumbnailBatch>> library_receiver;
+  NodeThumbnailCache node_thumbnails;
+  LibraryThumbnailCache library_thumbnails;
+  std::uint64_t frame_number = 0;
+  bool library_started = false;
+  // What the library thread runs; `library_thumbnail_worker` unless a test
+  // puts another here.
+  LibraryThumbnailWorker library_worker;
+};
+
+// The texture of `image` under `key`: uploaded (resampled to 96 × 96) the
+// first time, then found; either way marked as used in this frame. An
+// upload the toolkit refuses gives the font atlas's id (nothing is cached).
+vrell::tk::TextureId node_thumbnail(ThumbnailCaches& caches, vrell::tk::Context& ctx, NodeThumbnailKey key,
+                                    const Image& image);
+
+// The picture of library entry `name`, none until the batch has arrived
+// (and for entries without one). The first call starts the library thread.
+std::optional<vrell::tk::TextureId> library_thumbnail(ThumbnailCaches& caches, vrell::tk::Context& ctx,
+                                                      std::string_view name);
+
+// Once per frame: the frame number moves on; above 256 node pictures those
+// unused for 120 frames or more go; an arrived library batch is uploaded
+// whole and the receiver dropped. Never blocks.
+void update_thumbnail_caches(ThumbnailCaches& caches, vrell::tk::Context& ctx);
+
+// "ui.graph.clearThumbnails": every node picture goes with its texture.
+void clear_node_thumbnails(ThumbnailCaches& caches, vrell::tk::Context& ctx);
+
+// The library worker: every catalogue entry but "graph_instance" cooked at
+// 72 × 72 with default parameters on the sample pictures, its first output
+// image brought to 72 × 72 RGBA bytes; entries that fail or give no image
+// are left out.
+void library_thumbnail_worker(Sender<LibraryThumbnailBatch> sender, vrell::tk::RepaintHandle repaint);
+LibraryThumbnailBatch render_library_thumbnails();
+
+}  // namespace olv::gui
