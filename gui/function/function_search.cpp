@@ -148,6 +148,7 @@ void function_search_popup(tk::Ui& ui, FunctionSearchState& state, const Functio
   tk::Ui body = ui.child(tk::Layout::top_down());
   body.set_min_width(kFunctionSearchWidth);
   body.set_enabled(!opening);
+  const SearchKeyPresses presses = search_key_presses(body.ctx());
   function_search_field(body, state, opening);
 
   if (target == nullptr) {
@@ -162,10 +163,9 @@ void function_search_popup(tk::Ui& ui, FunctionSearchState& state, const Functio
   const std::vector<std::size_t>& matches = state.matches;
 
   if (!opening) {
-    const SearchKeys keys = search_popup_keys(body.ctx(), state.selected, matches.size());
-    if (keys.moved) state.scroll_to_selected = true;
-    if (keys.escape) state.close_request = true;
-    if (keys.enter) {
+    if (move_search_highlight(presses, state.selected, matches.size())) state.scroll_to_selected = true;
+    if (presses.escape) state.close_request = true;
+    if (presses.enter) {
       if (state.selected < matches.size())
         state.chosen = list.candidates[matches[state.selected]];
       else

@@ -135,6 +135,7 @@ void node_search_popup(tk::Ui& ui, NodeSearchState& state, std::span<const NodeD
   tk::Ui body = ui.child(tk::Layout::top_down());
   body.set_min_width(kNodeSearchWidth);
   body.set_enabled(!opening);
+  const SearchKeyPresses presses = search_key_presses(body.ctx());
   node_search_field(body, state, theme_colors(body.ctx()).colors[slot::text_muted]);
 
   const bool linked = state.pending_link.has_value();
@@ -147,10 +148,9 @@ void node_search_popup(tk::Ui& ui, NodeSearchState& state, std::span<const NodeD
   const std::vector<std::size_t>& results = state.results;
 
   if (!opening) {
-    const SearchKeys keys = search_popup_keys(body.ctx(), state.selected, results.size());
-    if (keys.moved) state.scroll_to_selected = true;
-    if (keys.escape) state.close_request = true;
-    if (keys.enter && state.selected < results.size()) state.chosen_id = std::string(catalogue[results[state.selected]].id);
+    if (move_search_highlight(presses, state.selected, results.size())) state.scroll_to_selected = true;
+    if (presses.escape) state.close_request = true;
+    if (presses.enter && state.selected < results.size()) state.chosen_id = std::string(catalogue[results[state.selected]].id);
   }
 
   tk::ScrollArea area;

@@ -6,19 +6,23 @@ namespace olv::gui {
 
 namespace tk = vrell::tk;
 
-SearchKeys search_popup_keys(const tk::Context& ctx, std::size_t& selected, std::size_t count) {
+SearchKeyPresses search_key_presses(const tk::Context& ctx) {
   const tk::InputState& in = ctx.input();
-  SearchKeys k;
+  return {in.key_pressed(tk::Key::ArrowDown), in.key_pressed(tk::Key::ArrowUp), in.key_pressed(tk::Key::Escape),
+          in.key_pressed(tk::Key::Enter)};
+}
+
+bool move_search_highlight(const SearchKeyPresses& keys, std::size_t& selected, std::size_t count) {
   const std::size_t before = selected;
-  if (in.key_pressed(tk::Key::ArrowDown)) {
+  if (keys.down) {
     const std::size_t last = count == 0 ? 0 : count - 1;
-    selected = selected < last ? selected + 1 : (selected > last ? last : selected);
+    if (selected < last)
+      ++selected;
+    else
+      selected = last;
   }
-  if (in.key_pressed(tk::Key::ArrowUp) && selected > 0) --selected;
-  k.moved = selected != before;
-  k.escape = in.key_pressed(tk::Key::Escape);
-  k.enter = in.key_pressed(tk::Key::Enter);
-  return k;
+  if (keys.up && selected > 0) --selected;
+  return selected != before;
 }
 
 }  // namespace olv::gui
