@@ -121,13 +121,15 @@ TEST(NodeSearchPopup, OpeningFrameHoldsAndTheFieldTakesTheFocusAfter) {
   ASSERT_NE(row, nullptr);
   const tk::Rect r = p.h.ctx().widget_rect(row->id).value();
 
-  // The popup opens under the pointer with the press of the click; its
-  // release over a row is no click on it.
-  p.open();
+  // The canvas opens the popup under the pointer in the frame where the
+  // click completes: that click picks nothing.
   p.h.move(r.center());
   p.h.press(r.center());
-  p.frame();
+  p.h.step([](tk::Context&) {});
+  p.open();
   p.h.release(r.center());
+  p.frame();
+  EXPECT_FALSE(p.h.ctx().has_focus(p.field()->id));
   p.frame();
   EXPECT_FALSE(p.state.chosen_id);
   EXPECT_TRUE(p.h.ctx().has_focus(p.field()->id));
