@@ -18,21 +18,14 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' |
 
 char lower_ascii_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// The search text of each catalogue entry, built once per catalogue (the
-// built-in catalogue never changes; a test's small catalogue is cached as
-// long as it is the last one asked for).
+// The search text of each catalogue entry: built once for the built-in
+// catalogue (it never changes), afresh on each call for any other.
 struct Haystacks {
-  const NodeDefinition* data = nullptr;
-  std::size_t size = 0;
   std::vector<std::string> text;   // "{label lowered} {id} {category lowered}"
   std::vector<std::size_t> label;  // length of the lowered label at the start of `text`
 };
 
-const Haystacks& haystacks_of(std::span<const NodeDefinition> catalogue) {
-  thread_local Haystacks h;
-  if (h.data == catalogue.data() && h.size == catalogue.size()) return h;
-  h.data = catalogue.data();
-  h.size = catalogue.size();
+void build_haystacks(std::span<const NodeDefinition> catalogue, Haystacks& h) {
   h.text.clear();
   h.label.clear();
   for (const NodeDefinition& d : catalogue) {
@@ -44,7 +37,21 @@ const Haystacks& haystacks_of(std::span<const NodeDefinition> catalogue) {
     t += ascii_lower(d.category);
     h.text.push_back(std::move(t));
   }
-  return h;
+}
+
+const Haystacks& haystacks_of(std::span<const NodeDefinition> catalogue) {
+  const std::vector<NodeDefinition>& builtin = node_catalogue();
+  if (catalogue.data() == builtin.data() && catalogue.size() == builtin.size()) {
+    static const Haystacks h = [&] {
+      Haystacks b;
+      build_haystacks(builtin, b);
+      return b;
+    }();
+    return h;
+  }
+  thread_local Haystacks other;
+  build_haystacks(catalogue, other);
+  return other;
 }
 
 // The query's terms, lowered, as views into `store`.
@@ -139,10 +146,12 @@ void node_search_popup(tk::Ui& ui, NodeSearchState& state, std::span<const NodeD
   node_search_field(body, state, theme_colors(body.ctx()).colors[slot::text_muted]);
 
   const bool linked = state.pending_link.has_value();
-  if (!state.results_valid || state.results_query != state.query || state.results_linked != linked) {
+  if (!state.results_valid || state.results_query != state.query || state.results_linked != linked ||
+      state.results_catalogue != catalogue.data()) {
     node_search_results(catalogue, state.query, linked, state.results);
     state.results_query = state.query;
     state.results_linked = linked;
+    state.results_catalogue = catalogue.data();
     state.results_valid = true;
   }
   const std::vector<std::size_t>& results = state.results;

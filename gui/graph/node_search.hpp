@@ -57,6 +57,7 @@ struct NodeSearchState {
   std::string results_query;
   bool results_valid = false;
   bool results_linked = false;
+  const NodeDefinition* results_catalogue = nullptr;
 };
 
 // The filtered catalogue for a query, as indices into `catalogue` (written
