@@ -17,9 +17,13 @@ namespace function_parameter_row_detail {
 
 constexpr float kNodeCountTextSize = 10.5f;
 
-// The edited "As JSON" text of one parameter.
-struct EditedFunctionText {
+// The "As JSON" text of one parameter: the document's function as last
+// written (kept so that an unchanged function is not written again every
+// frame), or the user's edit of it.
+struct FunctionJsonText {
+  FunctionGraph shown;
   std::string text;
+  bool edited = false;
 };
 
 tk::Id keyed(std::string_view prefix, NodeId node, std::string_view parameter) {
@@ -64,17 +68,17 @@ void function_json_section(AppShell& app, tk::Ui& ui, NodeId node, std::string_v
   using namespace function_parameter_row_detail;
   tk::Context& ctx = ui.ctx();
   const tk::Id key = function_edit_id(node, parameter);
-  std::string text;
-  if (const EditedFunctionText* edited = ctx.data().get<EditedFunctionText>(key))
-    text = edited->text;
-  else
-    text = function_graph_to_pretty_json_text(function);
-  tk::TextEdit field = tk::TextEdit::multi(text, 8);
+  FunctionJsonText* memo = ctx.data().get<FunctionJsonText>(key);
+  if (memo == nullptr || (!memo->edited && !(memo->shown == function))) {
+    ctx.data().insert(key, FunctionJsonText{function, function_graph_to_pretty_json_text(function), false});
+    memo = ctx.data().get<FunctionJsonText>(key);
+  }
+  tk::TextEdit field = tk::TextEdit::multi(memo->text, 8);
   field.font = tk::TextStyle::monospace();
   field.desired_width = ui.available_width();
   field.label = "As JSON";
   field.id = key.with("field");
-  if (field.show(ui).response.changed) ctx.data().insert(key, EditedFunctionText{std::move(text)});
+  if (field.show(ui).response.changed) memo->edited = true;
   function_json_buttons(app, ui, node, parameter, function);
 }
 
@@ -85,8 +89,8 @@ void function_json_buttons(AppShell& app, tk::Ui& ui, NodeId node, std::string_v
   const tk::Id key = function_edit_id(node, parameter);
   ui.horizontal([&](tk::Ui& row) {
     if (tk::button(row, tr("Apply")).primary_clicked()) {
-      const EditedFunctionText* edited = ctx.data().get<EditedFunctionText>(key);
-      const std::string text = edited != nullptr ? edited->text : function_graph_to_pretty_json_text(function);
+      const FunctionJsonText* memo = ctx.data().get<FunctionJsonText>(key);
+      const std::string text = memo != nullptr && memo->edited ? memo->text : function_graph_to_pretty_json_text(function);
       std::expected<FunctionGraph, std::string> read = function_graph_from_json_text(text);
       if (!read) {
         // The text stays, so that it can be corrected.
@@ -98,10 +102,10 @@ void function_json_buttons(AppShell& app, tk::Ui& ui, NodeId node, std::string_v
         args.insert_or_assign("value", value_to_json_value(Value::of_function(std::move(*read))));
         run_document_command(app, "graph.node.param", Json(std::move(args)));
         // Refused or not, the section shows the document's function again.
-        ctx.data().remove<EditedFunctionText>(key);
+        ctx.data().remove<FunctionJsonText>(key);
       }
     }
-    if (tk::button(row, tr("Revert")).primary_clicked()) ctx.data().remove<EditedFunctionText>(key);
+    if (tk::button(row, tr("Revert")).primary_clicked()) ctx.data().remove<FunctionJsonText>(key);
   });
 }
 

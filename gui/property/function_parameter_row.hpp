@@ -22,9 +22,10 @@ void function_parameter_row(AppShell& app, vrell::tk::Ui& ui, NodeId node, std::
                             const FunctionGraph& function);
 
 // The section's body: the edited text (kept in the toolkit's memory under
-// "fn-edit", the node and the parameter while it differs from the
-// document's), else the function as indented JSON, in a multi-line code
-// field as wide as the space; then the buttons.
+// "fn-edit", the node and the parameter from its first change until Apply
+// or Revert, also while the section is closed), else the function as
+// indented JSON (written again only when the function changes), in a
+// multi-line code field as wide as the space; then the buttons.
 void function_json_section(AppShell& app, vrell::tk::Ui& ui, NodeId node, std::string_view parameter,
                            const FunctionGraph& function);
 

@@ -300,9 +300,21 @@ TEST(FunctionParameterRow, ApplyAndRevertTheJsonText) {
   r.frame();
   EXPECT_EQ(r.text(), edited);
 
+  // Closing and reopening the section keeps the unapplied edit.
+  r.click_on("As JSON");
+  EXPECT_EQ(r.text(), "<no field>");
+  r.click_on("As JSON");
+  EXPECT_EQ(r.text(), edited);
+
   r.click_on("Revert");
   r.frame();
   EXPECT_EQ(r.text(), document_text);
+
+  // A new function in the document shows at once while nothing is edited.
+  r.function.add_constant_node(Value::of_float(2.f));
+  r.frame();
+  EXPECT_NE(r.text(), document_text);
+  EXPECT_NE(r.h.access().find_by_label("1 function nodes"), nullptr);
 }
 
 // ---- graph toolbar navigation
