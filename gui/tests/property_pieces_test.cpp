@@ -363,6 +363,31 @@ TEST(GraphToolbarNavigation, ReturnButtonAndBreadcrumb) {
   EXPECT_FALSE(return_button_shown(t.s.app));
 }
 
+TEST(GraphToolbarNavigation, PatternModeShowsOnlyTheRootHint) {
+  Toolbar t;
+  Graph& a = t.s.session.package.document.graphs[0];
+  const NodeId fx = *a.add_node("fx_map", {0.f, 0.f});
+  t.s.app.fx_map_editor_target = FxMapEditorTarget{0, 0, fx};
+  t.pattern_mode = true;
+  EXPECT_TRUE(return_button_shown(t.s.app));
+  EXPECT_EQ(graph_breadcrumb(t.s.app), "a / FX-Map");
+  for (bool rooted : {true, false}) {
+    SCOPED_TRACE(rooted);
+    a.find_node(fx)->params.insert_or_assign(
+        "pattern", Value::of_pattern_graph(rooted ? PatternGraph::single(PatternNodeKind::Addnode) : PatternGraph{}));
+    t.h.step(t.ui);
+    EXPECT_EQ(t.h.access().find_by_label("Set a node as the root") != nullptr, !rooted);
+    EXPECT_EQ(t.h.access().find_by_label("Show node thumbnails"), nullptr);
+    EXPECT_NE(t.h.access().find_by_label("Return to parent graph"), nullptr);
+  }
+  // A function of a pattern node's parameter: its kind label, then the name.
+  t.s.app.function_editor_target = FunctionGraphTarget{FunctionGraphTarget::Pattern{fx, 9, "offset"}};
+  EXPECT_EQ(graph_breadcrumb(t.s.app), "a / FX-Map / offset");
+  t.s.app.function_editor_target = FunctionGraphTarget{FunctionGraphTarget::Pattern{fx, 1, "offset"}};
+  a.find_node(fx)->params.insert_or_assign("pattern", Value::of_pattern_graph(PatternGraph::single(PatternNodeKind::Addnode)));
+  EXPECT_EQ(graph_breadcrumb(t.s.app), "a / FX-Map / Iterate / offset");
+}
+
 TEST(GraphToolbarNavigation, ParentSizeSendsBothExponentsOnAChange) {
   Toolbar t;
   t.s.session.package.document.graphs[0].size = {10, 10};
