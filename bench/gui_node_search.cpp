@@ -1,7 +1,9 @@
 // The node search popup per keystroke: the filtering of the node catalogue
-// for a query that just changed (the built-in catalogue, and one of 1000
-// definitions for scale), and a whole popup frame in which the query
-// changes (filtering, the field and the result rows).
+// for a query that just changed (the built-in catalogue, whose search texts
+// are built once; and one of 1000 definitions for scale, whose search texts
+// are built on every call, as for any catalogue but the built-in one), and
+// a whole popup frame in which the query changes (filtering, the field and
+// the result rows).
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -63,8 +65,8 @@ void run_filter(benchmark::State& state, std::span<const olv::NodeDefinition> ca
 void BM_NodeSearchKeystroke(benchmark::State& state) { run_filter(state, olv::node_catalogue()); }
 BENCHMARK(BM_NodeSearchKeystroke)->Unit(benchmark::kMicrosecond);
 
-void BM_NodeSearchKeystroke1000(benchmark::State& state) { run_filter(state, large_catalogue()); }
-BENCHMARK(BM_NodeSearchKeystroke1000)->Unit(benchmark::kMicrosecond);
+void BM_NodeSearchKeystroke1000Uncached(benchmark::State& state) { run_filter(state, large_catalogue()); }
+BENCHMARK(BM_NodeSearchKeystroke1000Uncached)->Unit(benchmark::kMicrosecond);
 
 // A popup frame in which the query changed, as after a key press.
 void BM_NodeSearchPopupKeystrokeFrame(benchmark::State& state) {
