@@ -1,0 +1,182 @@
+#include "gui/graph/toolbar_navigation.hpp"
+
+#include <variant>
+
+#include "engine/session.hpp"
+#include "eval/ports.hpp"
+#include "gui/i18n/i18n.hpp"
+#include "gui/shell/dispatch.hpp"
+#include "gui/shell/ui_actions.hpp"
+#include "gui/style/theme.hpp"
+#include "gui/widgets/shared_helpers.hpp"
+#include "gui/widgets/widgets.hpp"
+#include "nodes/catalogue.hpp"
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+namespace toolbar_navigation_detail {
+
+const Graph* active_graph(const AppShell& app) {
+  if (!has_active_graph(app)) return nullptr;
+  return &app.session.package.document.graphs[app.session.package.active_graph];
+}
+
+// The node that owns the edited function, when the function is a node's.
+std::optional<NodeId> function_owner(const FunctionGraphTarget& t) {
+  using T = FunctionGraphTarget;
+  if (const auto* p = std::get_if<T::Parameter>(&t.kind)) return p->node;
+  if (const auto* d = std::get_if<T::Dynamic>(&t.kind)) return d->node;
+  if (const auto* b = std::get_if<T::Base>(&t.kind)) return b->node;
+  if (const auto* q = std::get_if<T::Pattern>(&t.kind)) return q->owner;
+  return std::nullopt;
+}
+
+// The FX-map editor's node when it is a node of the active graph.
+const Node* pattern_owner(const AppShell& app) {
+  const Graph* g = active_graph(app);
+  if (g == nullptr || !app.fx_map_editor_target) return nullptr;
+  const FxMapEditorTarget& t = *app.fx_map_editor_target;
+  if (t.document != app.session.package.document_id || t.graph != app.session.package.active_graph) return nullptr;
+  return g->find_node(t.node);
+}
+
+// The pattern an FX-map node shows: its own "pattern", else its
+// definition's, else the shared empty pattern.
+const PatternGraph& pattern_of(const Node& node) {
+  if (auto it = node.params.find("pattern"); it != node.params.end())
+    if (const PatternGraph* p = it->second.as_pattern_graph()) return *p;
+  if (const NodeDefinition* d = node_definition(node.def))
+    if (const ParameterDefinition* p = d->parameter("pattern"))
+      if (const PatternGraph* g = p->default_value.as_pattern_graph()) return *g;
+  return empty_pattern_graph();
+}
+
+std::string node_title(const PackageDocument& doc, const Node& node) {
+  if (!node.label.empty()) return node.label;
+  if (node.def == "input_grayscale" || node.def == "input_color" || node.def == "input_value" || node.def == "output")
+    return input_label_from_identifier(node_identifier(node));
+  if (node.instance) {
+    if (auto g = doc.resolve_instance(node)) return g->graph->name;
+    return "Graph instance";
+  }
+  if (const NodeDefinition* d = node_definition(node.def)) return std::string(d->label);
+  return node.def;
+}
+
+void append_part(std::string& out, std::string_view part) {
+  if (!out.empty()) out += " / ";
+  out += part;
+}
+
+}  // namespace toolbar_navigation_detail
+
+bool return_button_shown(const AppShell& app) {
+  using namespace toolbar_navigation_detail;
+  if (app.function_editor_target && function_owner(*app.function_editor_target)) return true;
+  if (const Node* owner = pattern_owner(app); owner != nullptr && owner->def == "fx_map") return true;
+  return !app.graph_stack.empty();
+}
+
+std::string graph_breadcrumb(const AppShell& app) {
+  using namespace toolbar_navigation_detail;
+  const Session& s = app.session;
+  std::string out;
+  for (const SavedGraphView& v : app.graph_stack) {
+    auto g = s.find_package(v.document, v.graph);
+    if (g) append_part(out, (*g)->name);
+  }
+  const Graph* g = active_graph(app);
+  if (g == nullptr) return out;
+  append_part(out, g->name);
+
+  const std::optional<FunctionGraphTarget>& target = app.function_editor_target;
+  std::optional<NodeId> owner_id = target ? function_owner(*target) : std::nullopt;
+  const Node* owner = owner_id ? g->find_node(*owner_id) : pattern_owner(app);
+  if (owner != nullptr) append_part(out, node_title(s.package.document, *owner));
+  if (!target) return out;
+
+  using T = FunctionGraphTarget;
+  if (const auto* p = std::get_if<T::Parameter>(&target->kind)) {
+    std::string_view label = p->parameter;
+    if (owner != nullptr)
+      if (const NodeDefinition* d = node_definition(owner->def))
+        if (const ParameterDefinition* pd = d->parameter(p->parameter)) label = pd->label;
+    append_part(out, label);
+  } else if (const auto* b = std::get_if<T::Base>(&target->kind)) {
+    append_part(out, BaseParameter(b->parameter).label());
+  } else if (const auto* q = std::get_if<T::Pattern>(&target->kind)) {
+    if (owner != nullptr) {
+      const PatternGraph& pattern = pattern_of(*owner);
+      for (const PatternNode& n : pattern.nodes)
+        if (n.id == q->node) {
+          append_part(out, pattern_kind_label(n.kind));
+          break;
+        }
+    }
+    append_part(out, q->parameter);
+  } else if (const auto* d = std::get_if<T::Dynamic>(&target->kind)) {
+    if (d->parameter != "function") append_part(out, d->parameter);
+  }
+  return out;
+}
+
+std::string size_exponent_text(std::int32_t exponent) {
+  using namespace toolbar_navigation_detail;
+  if (exponent >= 0 && exponent < 64) return std::to_string(std::uint64_t{1} << exponent);
+  return tk::format_number(std::ldexp(1.0, exponent), std::nullopt);
+}
+
+void log2_size_combo(tk::Ui& ui, std::string_view id, std::int32_t& exponent) {
+  using namespace toolbar_navigation_detail;
+  tk::ComboBox box;
+  box.id_salt = std::string(id);
+  box.accessible_name = std::string(id);
+  box.width = kParentSizeComboWidth;
+  box.selected_text = size_exponent_text(exponent);
+  box.show(ui, [&](tk::Ui& list) {
+    for (std::int32_t e : kSizeChoices) {
+      tk::IdScope scope(list, static_cast<std::uint64_t>(e));
+      tk::selectable_value(list, exponent, e, size_exponent_text(e));
+    }
+  });
+}
+
+void graph_toolbar_navigation(AppShell& app, tk::Ui& ui, bool pattern_mode, bool function_mode) {
+  using namespace toolbar_navigation_detail;
+  if (return_button_shown(app)) {
+    if (gui::icon_button(ui, kReturnGlyph, tr("Return to parent graph"), 22.f, false).primary_clicked())
+      run_ui_action(app, ui.ctx(), "ui.graph.parent");
+    tk::label(ui, graph_breadcrumb(app));
+  }
+  if (pattern_mode) {
+    if (const Node* owner = pattern_owner(app); owner != nullptr && !pattern_of(*owner).root)
+      tk::label(ui, tr("Set a node as the root"));
+    return;
+  }
+  bool& thumbnails = app.ui.prefs.thumbnails;
+  if (gui::icon_button(ui, kThumbnailsGlyph, tr("Show node thumbnails"), 22.f, thumbnails).primary_clicked())
+    thumbnails = !thumbnails;
+  if (function_mode) return;
+  const Graph* g = active_graph(app);
+  if (g == nullptr) return;
+  std::int32_t w = g->size[0];
+  std::int32_t h = g->size[1];
+  ui.right_to_left([&](tk::Ui& row) {
+    log2_size_combo(row, "parent-h", h);
+    tk::label(row, "x");
+    log2_size_combo(row, "parent-w", w);
+    tk::label(row, tr("Parent size:"), tk::TextStyle::body(), theme_colors(row.ctx()).colors[slot::text_muted]);
+  });
+  if (w != g->size[0] || h != g->size[1]) {
+    JsonArray log2;
+    log2.push_back(Json(static_cast<std::uint64_t>(std::max(w, 0))));
+    log2.push_back(Json(static_cast<std::uint64_t>(std::max(h, 0))));
+    JsonObject args;
+    args.insert_or_assign("log2", Json(std::move(log2)));
+    run_document_command(app, "graph.size", Json(std::move(args)));
+  }
+}
+
+}  // namespace olv::gui
