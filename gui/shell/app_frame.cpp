@@ -16,6 +16,7 @@
 #include "gui/docking/app_docking.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
+#include "gui/shell/guarded.hpp"
 #include "gui/shell/menus.hpp"
 #include "gui/shell/shortcuts.hpp"
 #include "gui/shell/ui_actions.hpp"
@@ -199,6 +200,7 @@ void shell_build(OlvenicApp& app) {
     return app.run_engine_command(id, args, false);
   };
   sync_prefs_to_session(app.shell);
+  install_guard_hooks(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
@@ -238,6 +240,7 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   draw_bars(app, ctx);
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx);
+  unsaved_changes_window(app, ctx);
   draw_resize_grips(app, ctx, frame);
   // Every press-drag-release gesture is one undo step.
   const bool held = ctx.input().pointer().any_down() || !ctx.dragged_id().is_null();
@@ -252,10 +255,6 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
     app.shell.pending_clipboard_text.reset();
   }
   draw_toasts(app, ctx);
-  if (app.shell_frame.close_requested) {
-    frame.send(tk::vc::Close{});
-    app.shell_frame.close_requested = false;
-  }
 }
 
 }  // namespace olv::gui
