@@ -183,7 +183,7 @@ std::filesystem::path documents_folder(std::string_view sub) {
   std::filesystem::path base;
   if (const char* p = std::getenv("USERPROFILE"); p != nullptr && *p != '\0') base = p;
   else if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') base = h;
-  else base = std::filesystem::current_path();
+  else base = ".";  // relative on purpose: nothing is checked here
   return base / "Documents" / "Olvenic" / std::string(sub);
 }
 
@@ -200,6 +200,7 @@ void shell_build(OlvenicApp& app) {
     return app.run_engine_command(id, args, false);
   };
   sync_prefs_to_session(app.shell);
+  install_file_hooks(app);
   install_guard_hooks(app);
 }
 

@@ -40,7 +40,7 @@ struct ShellFrameState {
   vrell::DockToolkitMemory dock_memory;
 };
 
-// USERPROFILE, else HOME, else the current folder, joined with "Documents",
+// USERPROFILE, else HOME, else ".", joined with "Documents",
 // "Olvenic" and `sub`.
 std::filesystem::path documents_folder(std::string_view sub);
 

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <format>
 #include <new>
 
 #include "core/text.hpp"
@@ -41,7 +40,8 @@ bool is_regular_file(const std::string& path) {
 }
 
 void drop_failed(OlvenicApp& app, std::string_view verb, std::string_view name, std::string_view error) {
-  push_toast(app.messages, app.session, std::format("{} {}: {}", tr(verb), name, error), true);
+  push_toast(app.messages, app.session, std::string(tr(verb)) + " " + std::string(name) + ": " + std::string(error),
+             true);
 }
 
 }  // namespace
@@ -134,22 +134,21 @@ void show_mesh_bytes(OlvenicApp& app, const std::string& name, const std::vector
     drop_failed(app, "Couldn't load", name, loaded.error().text());
     return;
   }
-  push_toast(app.messages, app.session, std::format("{} {}", tr("Showing"), name), false);
+  push_toast(app.messages, app.session, std::string(tr("Showing")) + " " + name, false);
 }
 
 void open_package_bytes(OlvenicApp& app, const std::string& name, const std::vector<std::uint8_t>& bytes) {
   commit_attribute_edit(app.shell);
   constexpr std::string_view kZipped = "_sbs.zip";
   const std::string opened_as =
-      name.ends_with(kZipped) ? std::format("{}.sbs", std::string_view(name).substr(0, name.size() - kZipped.size()))
-                              : name;
+      name.ends_with(kZipped) ? name.substr(0, name.size() - kZipped.size()) + ".sbs" : name;
   if (auto opened = open_package_bytes_named(app.session, bytes, opened_as); !opened) {
     drop_failed(app, "Couldn't open", name, opened.error().text());
     return;
   }
   app.after_document_command("file.open");
   app.ui_state.transient.frame_whole_graph = true;
-  push_toast(app.messages, app.session, std::format("{} {}", tr("Opened"), name), false);
+  push_toast(app.messages, app.session, std::string(tr("Opened")) + " " + name, false);
   report_open_warnings(app);
 }
 

@@ -1,6 +1,5 @@
 #include "gui/shell/guarded.hpp"
 
-#include <format>
 #include <utility>
 
 #include "gui/i18n/i18n.hpp"
@@ -47,6 +46,8 @@ void install_guard_hooks(OlvenicApp& app) {
   app.shell.hooks.guarded_menu_action = [&app](AppShell&, std::string_view id) {
     request_guarded_action(app, Guarded{Guarded::Menu{std::string(id)}});
   };
+  app.file_dialog_hooks.finish_guarded_save = [](OlvenicApp& a, bool saved) { finish_guarded_save(a, saved); };
+  app.file_dialog_hooks.drop_pending_guard = [](OlvenicApp& a) { drop_guarded_save(a); };
 }
 
 std::optional<std::uint64_t> first_modified_package(const Session& session) {
@@ -138,8 +139,8 @@ void finish_guarded_save(OlvenicApp& app, bool saved) {
 void drop_guarded_save(OlvenicApp& app) { app.shell.pending_guard.reset(); }
 
 void unsaved_changes_body(tk::Ui& ui, const OlvenicApp& app, std::optional<UnsavedChoice>& answer) {
-  const std::string question =
-      std::format("{} \"{}\"?", tr("Save changes to"), app.session.package_open ? app.session.package.document.name : "");
+  const std::string question = std::string(tr("Save changes to")) + " \"" +
+                               (app.session.package_open ? app.session.package.document.name : std::string()) + "\"?";
   tk::label(ui, question, tk::TextStyle::strong());
   tk::label(ui, tr("Your changes will be lost if you don't save them."));
   ui.add_space(8.f);

@@ -162,7 +162,9 @@ TEST(DroppedFiles, UnreadableAndMalformedFilesOnlyToast) {
       ASSERT_EQ(t.size(), 1u) << name;
       EXPECT_TRUE(t[0].starts_with("! ")) << t[0];
       // Package files on disk open by path, and "file.open" reports its own failure.
-      if (name[2] == 'g') EXPECT_TRUE(t[0].starts_with("! Couldn't load r.glb: ")) << t[0];
+      if (name[2] == 'g') {
+        EXPECT_TRUE(t[0].starts_with("! Couldn't load r.glb: ")) << t[0];
+      }
     }
   }
   EXPECT_EQ(f.app.session.open_packages().size(), 1u);

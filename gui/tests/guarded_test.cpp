@@ -4,10 +4,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/sbs_library.hpp"
 #include "gui/shell/app.hpp"
+#include "gui/shell/file_dialogs.hpp"
 #include "gui/shell/guarded.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "vrell-libs/toolkit/testing/test_frame.hpp"
@@ -98,6 +100,83 @@ TEST(UnsavedChanges, QuitAsksOncePerModifiedPackageAndDiscardGoesOn) {
   EXPECT_GE(f.frame.sent_of<tk::vc::Close>().size(), 1u);
   // Nothing was saved on the way.
   EXPECT_EQ(std::ranges::count(f.commands, "file.save"), 0);
+}
+
+// Answers every dialog at once: cancelled, or with `chosen`.
+struct AnsweringPlatform final : vrell::DialogPlatform {
+  std::optional<fs::path> chosen;
+  std::vector<vrell::PlatformDialogOptions> seen;
+  vrell::DialogJob make_job(vrell::FileDialogKind, vrell::PlatformDialogOptions options) override {
+    seen.push_back(options);
+    return [c = chosen] { return c ? vrell::DialogAnswer::chosen({*c}) : vrell::DialogAnswer::none(); };
+  }
+};
+
+// Frames until the prompt's Save As has its answer (bounded).
+void until_save_as_answered(Fixture& f) {
+  for (int i = 0; i < 10000 && f.app.shell.pending_guard; ++i) {
+    f.idle();
+    std::this_thread::yield();
+  }
+  ASSERT_FALSE(f.app.shell.pending_guard);
+}
+
+fs::path scratch_dir(const std::string& tag) {
+  const fs::path d = fs::temp_directory_path() / ("olv-guarded-" + tag + "-" + std::to_string(::getpid()));
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+TEST(UnsavedChanges, SaveWithAPathSavesInPlaceAndGoesOn) {
+  const fs::path dir = scratch_dir("inplace");
+  Fixture f(two_modified());
+  f.app.session.package.path = (dir / "A.sbs").string();
+  f.close_request();
+  f.idle();
+  f.click("Save");
+  EXPECT_EQ(f.toasts(), std::vector<std::string>{"Saved " + (dir / "A.sbs").string()});
+  EXPECT_TRUE(fs::is_regular_file(dir / "A.sbs"));
+  // A stays open, saved; the next question is about B.
+  EXPECT_EQ(f.open_count(), 2u);
+  f.idle();
+  EXPECT_TRUE(f.shows("Save changes to \"B\"?"));
+  EXPECT_EQ(f.app.session.package.document.name, "B");
+  fs::remove_all(dir);
+}
+
+TEST(UnsavedChanges, SaveWithoutAPathAsksWhereAndCancellingKeepsEverythingOpen) {
+  const fs::path dir = scratch_dir("saveas");
+  for (const bool answer : {false, true}) {
+    Fixture f(two_modified());
+    auto platform = std::make_shared<AnsweringPlatform>();
+    if (answer) platform->chosen = dir / "a";
+    f.app.file_dialog = make_file_dialog_runner(f.app.dialog_wake, platform);
+    f.close_request();
+    f.idle();
+    f.click("Save");
+    EXPECT_FALSE(f.app.ui_state.windows.unsaved);
+    ASSERT_EQ(f.app.shell.pending_guard, Guarded{Guarded::Quit{}});
+    EXPECT_EQ(action_gate(f.app.shell, f.h.ctx()), 0);
+    until_save_as_answered(f);
+    ASSERT_EQ(platform->seen.size(), 1u);
+    EXPECT_EQ(platform->seen[0].file_name, "A.sbs");
+    if (!answer) {
+      // Cancelled: the whole action ends, nothing closes, nothing saved.
+      EXPECT_EQ(f.open_count(), 2u);
+      EXPECT_TRUE(f.app.session.package.modified);
+      EXPECT_FALSE(f.app.ui_state.windows.unsaved);
+      f.idle();
+      EXPECT_TRUE(f.frame.sent_of<tk::vc::Close>().empty());
+      EXPECT_FALSE(f.app.shell_frame.quit_confirmed);
+    } else {
+      EXPECT_EQ(f.toasts(), std::vector<std::string>{"Saved " + (dir / "a.sbs").string()});
+      EXPECT_TRUE(fs::is_regular_file(dir / "a.sbs"));
+      f.idle();
+      EXPECT_TRUE(f.shows("Save changes to \"B\"?"));
+    }
+  }
+  fs::remove_all(dir);
 }
 
 TEST(UnsavedChanges, EscapeCancelsAndEveryPackageStays) {
