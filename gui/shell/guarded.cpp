@@ -7,6 +7,7 @@
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/file_dialogs.hpp"
 #include "gui/shell/files.hpp"
+#include "gui/style/theme.hpp"
 #include "vrell-libs/toolkit/shell_sdl/frame.hpp"
 #include "vrell-libs/toolkit/widgets/windows.hpp"
 
@@ -141,7 +142,8 @@ void drop_guarded_save(OlvenicApp& app) { app.shell.pending_guard.reset(); }
 void unsaved_changes_body(tk::Ui& ui, const OlvenicApp& app, std::optional<UnsavedChoice>& answer) {
   const std::string question = std::string(tr("Save changes to")) + " \"" +
                                (app.session.package_open ? app.session.package.document.name : std::string()) + "\"?";
-  tk::label(ui, question, tk::TextStyle::strong());
+  // Strong text: the theme's strongest text colour.
+  tk::label(ui, question, tk::TextStyle::body(), theme_colors(ui.ctx()).colors[slot::text_strong]);
   tk::label(ui, tr("Your changes will be lost if you don't save them."));
   ui.add_space(8.f);
   ui.horizontal([&](tk::Ui& row) { unsaved_changes_buttons(row, answer); });
@@ -163,7 +165,7 @@ void unsaved_changes_window(OlvenicApp& app, tk::Context& ctx) {
   std::optional<UnsavedChoice> answer;
   tk::Window window{.title = std::string(tr("Unsaved changes")),
                     .id = tk::Id::of("unsaved-changes-window"),
-                    .default_size = {420.f, 140.f},
+                    .default_size = {420.f, 114.f},
                     .resizable = false,
                     .closable = false,
                     .anchor_center = ctx.screen_rect().center()};
