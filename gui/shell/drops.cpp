@@ -35,7 +35,7 @@ bool drop_ends_with_ci(std::string_view text, std::string_view suffix) {
   return true;
 }
 
-bool is_regular_file(const std::string& path) {
+bool drop_is_regular_file(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -115,7 +115,7 @@ void handle_dropped_files(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
 
 void handle_dropped_file(OlvenicApp& app, const tk::DroppedFile& file) {
   const std::string name = dropped_file_name(file.path);
-  if ((drop_ends_with_ci(name, ".sbs") || drop_ends_with_ci(name, ".olvx")) && is_regular_file(file.path)) {
+  if ((drop_ends_with_ci(name, ".sbs") || drop_ends_with_ci(name, ".olvx")) && drop_is_regular_file(file.path)) {
     open_recent_package(app, file.path);
     return;
   }
