@@ -5,6 +5,8 @@
 
 #include "gui/control/control_methods.hpp"
 #include "gui/shell/dispatch.hpp"
+#include "gui/shell/drops.hpp"
+#include "gui/shell/guarded.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 
@@ -67,12 +69,15 @@ void app_update(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   (void)update_theme(ctx, app.applied_theme, app.ui_state.prefs);
 
   shell_update_input(app, ctx);
+  handle_close_request(app, ctx, frame);
 
   // Control requests run now, on this thread.
   drain_control_requests(app, ctx, frame);
 
   // Answers of native file dialogs, against the state as it is now.
   update_file_dialogs(app, ctx);
+
+  handle_dropped_files(app, ctx, frame);
 
   shell_update(app, ctx, frame);
 

@@ -17,6 +17,7 @@
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_bars.hpp"
 #include "gui/shell/dispatch.hpp"
+#include "gui/shell/guarded.hpp"
 #include "gui/shell/menus.hpp"
 #include "gui/shell/shortcuts.hpp"
 #include "gui/shell/ui_actions.hpp"
@@ -202,6 +203,7 @@ void shell_build(OlvenicApp& app) {
   };
   sync_prefs_to_session(app.shell);
   install_file_hooks(app);
+  install_guard_hooks(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
@@ -242,6 +244,7 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx);
   update_thumbnail_caches(app.thumbnails, ctx);
+  unsaved_changes_window(app, ctx);
   draw_resize_grips(app, ctx, frame);
   // Every press-drag-release gesture is one undo step.
   const bool held = ctx.input().pointer().any_down() || !ctx.dragged_id().is_null();
@@ -256,10 +259,6 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
     app.shell.pending_clipboard_text.reset();
   }
   draw_toasts(app, ctx);
-  if (app.shell_frame.close_requested) {
-    frame.send(tk::vc::Close{});
-    app.shell_frame.close_requested = false;
-  }
 }
 
 }  // namespace olv::gui
