@@ -565,8 +565,8 @@ TEST(ShortcutsWindow, TwentyActionsThenEightHints) {
   EXPECT_EQ(cells[1], "Ctrl+N");
   EXPECT_EQ(cells[26], "Delete and relink");
   EXPECT_EQ(cells[27], "Backspace");
-  EXPECT_EQ(cells[34], "Parent graph");
-  EXPECT_EQ(cells[35], "Alt+Left");
+  EXPECT_EQ(cells[32], "Parent graph");
+  EXPECT_EQ(cells[33], "Alt+Left");
   EXPECT_EQ(cells[38], "Next pin");
   EXPECT_EQ(cells[39], "F2");
   EXPECT_EQ(cells[40], "Node search (over the graph)");
