@@ -13,6 +13,7 @@
 #include "gui/shell/ui_actions.hpp"
 #include "gui/windows/window_bodies.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
 #include "vrell-libs/toolkit/widgets/windows.hpp"
 
 namespace olv::gui {
@@ -229,7 +230,13 @@ void draw_dialog_windows(OlvenicApp& app, tk::Context& ctx) {
   if (w.export_window) export_window(app, ctx);
   if (w.preferences)
     plain_window(ctx, w.preferences, tr("Preferences"), "window-preferences", {380.f, 340.f},
-                 [&](tk::Ui& ui) { preferences_window_body(ui, app.ui_state.prefs); });
+                 [&](tk::Ui& ui) {
+                   // The ten rows are taller than the window: they scroll.
+                   tk::ScrollArea area;
+                   area.id_salt = "preferences-rows";
+                   area.auto_height = false;
+                   area.show(ui, [&](tk::Ui& rows) { preferences_window_body(rows, app.ui_state.prefs); });
+                 });
   if (w.about) plain_window(ctx, w.about, tr("About Olvenic"), "window-about", {400.f, 260.f}, about_window_body);
   if (w.shortcuts)
     plain_window(ctx, w.shortcuts, tr("Shortcuts"), "window-shortcuts", {420.f, 420.f},
