@@ -190,8 +190,12 @@ void home_window_body(tk::Ui& ui, bool enabled, OlvenicApp& app, std::uint8_t ga
     home_actions_column(actions, enabled, app, gate);
     actions.set_min_width(kActionsColumnWidth);
     row.advance_past(actions.min_rect());
-    tk::separator(row);
+    // The separator runs the height of the taller column.
+    const tk::Response sep = tk::separator(row);
     row.vertical([&](tk::Ui& col) { home_welcome_column(col, enabled, app, picked); });
+    const float x = sep.rect.center().x;
+    row.painter().line_segment({x, sep.rect.min.y}, {x, row.min_rect().max.y},
+                              row.style().visuals.widgets.noninteractive.bg_stroke);
   });
 }
 

@@ -58,7 +58,12 @@ TEST(OlvenicDialogs, HomeOpensAtStartAndEachWindowLooksAsItsGolden) {
   Capture new_graph = keep(app->screenshot(), "new_graph");
   EXPECT_TRUE(goldens.match("new_graph_window", new_graph, window_region(440, 290)).matched);
 
-  app->ok("ui.set", parse_or_null(R"({"windows":{"newGraph":false,"about":true}})"));
+  // Shortcuts: kept for a look by eye (its list scrolls).
+  app->ok("ui.set", parse_or_null(R"({"windows":{"newGraph":false,"shortcuts":true}})"));
+  app->settle();
+  keep(app->screenshot(), "shortcuts");
+
+  app->ok("ui.set", parse_or_null(R"({"windows":{"shortcuts":false,"about":true}})"));
   app->settle();
   Capture about = keep(app->screenshot(), "about");
   EXPECT_TRUE(goldens.match("about_window", about, window_region(400, 260)).matched);
