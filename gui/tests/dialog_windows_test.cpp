@@ -106,6 +106,7 @@ TEST(DialogWindows, DrawnInTableOrderAtTheirSizes) {
   Fixture f;
   Windows& w = f.ui().windows;
   w.home = w.shortcuts = w.about = w.preferences = w.export_window = w.new_graph = true;
+  w.unsaved = Guarded{Guarded::Quit{}};
   f.app().shell.rename_dialog = RenameDialog{{ExplorerSelection::Kind::Graph, 1, {}, 0}, "a"};
   f.step();
   std::vector<std::string> titles;
@@ -115,7 +116,7 @@ TEST(DialogWindows, DrawnInTableOrderAtTheirSizes) {
     sizes.push_back(n->rect.size());
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"New graph", "Export", "Preferences", "About Olvenic", "Shortcuts",
-                                               "Home", "Rename"}));
+                                               "Home", "Unsaved changes", "Rename"}));
   const std::vector<tk::Vec2> want{{440, 290}, {640, 560}, {380, 340}, {400, 260}, {420, 420}, {760, 470}};
   ASSERT_GE(sizes.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(sizes[i], want[i]) << titles[i];
@@ -418,8 +419,13 @@ TEST(HomeWindow, WhatTheGateEnables) {
     bool open_enabled;
   };
   const std::vector<Case> cases{
-      {"file dialog (1)", [](Fixture& f) { f.app().shell.file_dialog_busy = true; }, true},
-      {"unsaved (0)", [](Fixture& f) { f.app().shell.pending_guarded_action = "ui.closeAll"; }, false},
+      // The file dialog runner resets the flag every frame: held again just before the windows.
+      {"file dialog (1)",
+       [](Fixture& f) {
+         f.app().dialog_hooks.texture_upkeep = [](OlvenicApp& app, tk::Context&) { app.shell.file_dialog_busy = true; };
+       },
+       true},
+      {"unsaved (0)", [](Fixture& f) { f.app().shell.pending_guard = Guarded{Guarded::Quit{}}; }, false},
       {"updater (2)", [](Fixture& f) { f.app().shell.updater_installing = true; }, false},
       {"window (3)", [](Fixture& f) { f.ui().windows.about = true; }, false},
       {"modal (4)",
@@ -458,14 +464,15 @@ TEST(HomeWindow, RecentPackagesAndButtons) {
   f.step();
   EXPECT_NE(f.node("No recent packages"), nullptr);
   for (int i = 0; i < 10; ++i) f.ui().recent.push_back("/p/" + std::to_string(i) + ".olvx");
-  std::vector<std::string> opened;
-  f.app().dialog_hooks.open_recent_package = [&](OlvenicApp&, const std::string& p) { opened.push_back(p); };
   f.step();
   EXPECT_EQ(f.node("No recent packages"), nullptr);
   EXPECT_NE(f.node("/p/5.olvx"), nullptr);
   EXPECT_EQ(f.node("/p/6.olvx"), nullptr);
   ASSERT_TRUE(f.click("/p/2.olvx"));
-  EXPECT_EQ(opened, std::vector<std::string>{"/p/2.olvx"});
+  ASSERT_FALSE(f.sent.empty());
+  EXPECT_EQ(f.sent.back().first, "file.open");
+  EXPECT_EQ(f.sent.back().second, parse(R"({"path":"/p/2.olvx"})"));
+  EXPECT_EQ(f.ui().recent.front(), "/p/2.olvx");
   EXPECT_FALSE(f.ui().windows.home);
 
   // "New graph" hands over to the New graph window with the kind last used.

@@ -10,6 +10,8 @@
 #include "gui/json/json_bridge.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
+#include "gui/shell/files.hpp"
+#include "gui/shell/guarded.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/windows/window_bodies.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
@@ -242,7 +244,7 @@ void draw_dialog_windows(OlvenicApp& app, tk::Context& ctx) {
     plain_window(ctx, w.shortcuts, tr("Shortcuts"), "window-shortcuts", {420.f, 420.f},
                  [&](tk::Ui& ui) { shortcuts_window_body(ui, app.shell.key_bindings.kind); });
   if (w.home) home_window(app, ctx);
-  if (hooks.unsaved_prompt) hooks.unsaved_prompt(app, ctx);
+  unsaved_changes_window(app, ctx);
   if (app.shell.rename_dialog) rename_window(app, ctx);
   if (app.shell.expose_dialog) expose_dialog(app, ctx);
   if (hooks.updater_windows) hooks.updater_windows(app, ctx);
