@@ -142,8 +142,7 @@ void home_window(OlvenicApp& app, tk::Context& ctx) {
   }
 }
 
-// The package of the item made active (Part of the explorer's rules): true
-// when it already was or became so.
+// Makes the item's package the active one (unless it is): false when that failed.
 bool ensure_item_package_active(OlvenicApp& app, std::uint64_t document) {
   if (app.session.package_open && app.session.package.document_id == document) return true;
   JsonObject args;
