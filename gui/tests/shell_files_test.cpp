@@ -340,22 +340,24 @@ TEST(FileActions, OpeningMovesThePathToTheFrontAndAnnouncesWarnings) {
   EXPECT_EQ(std::count(f.app().ui_state.recent.begin(), f.app().ui_state.recent.end(), paths[5]), 1);
   EXPECT_TRUE(f.has_toast("Opened " + paths[5], false));
 
-  // A file that is no package: the dispatcher's error, the list unchanged.
+  // Files that are no package: the dispatcher's error, the list unchanged.
   const std::vector<std::string> before = f.app().ui_state.recent;
-  {
-    std::ofstream junk(tmp / "junk.sbs", std::ios::binary);
-    std::uint32_t x = 12345;
-    for (int i = 0; i < 4096; ++i) {
-      x = x * 1664525u + 1013904223u;
-      junk.put(static_cast<char>(x >> 24));
+  for (const char* name : {"junk.sbs", "junk.olvx", "junk"}) {
+    {
+      std::ofstream junk(tmp / name, std::ios::binary);
+      std::uint32_t x = 12345;
+      for (int i = 0; i < 4096; ++i) {
+        x = x * 1664525u + 1013904223u;
+        junk.put(static_cast<char>(x >> 24));
+      }
     }
+    f.app().messages.toasts.clear();
+    f.invoke("file.open");
+    f.choose(tmp / name);
+    EXPECT_EQ(f.app().ui_state.recent, before) << name;
+    ASSERT_EQ(f.app().messages.toasts.size(), 1u) << name;
+    EXPECT_TRUE(f.app().messages.toasts[0].error) << name;
   }
-  f.app().messages.toasts.clear();
-  f.invoke("file.open");
-  f.choose(tmp / "junk.sbs");
-  EXPECT_EQ(f.app().ui_state.recent, before);
-  ASSERT_EQ(f.app().messages.toasts.size(), 1u);
-  EXPECT_TRUE(f.app().messages.toasts[0].error);
 
   // Three load warnings: the Console shows, the count follows the open.
   f.app().shell.run_engine = [&f](Session& s, std::string_view id, const Json& args) {
