@@ -22,6 +22,7 @@
 #include "gui/shell/shortcuts.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/style/theme.hpp"
+#include "gui/windows/dialog_windows.hpp"
 #include "vrell-libs/toolkit/shell_sdl/frame.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
@@ -243,8 +244,8 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   draw_bars(app, ctx);
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx);
+  draw_dialog_windows(app, ctx);  // the unsaved-changes prompt among them
   update_thumbnail_caches(app.thumbnails, ctx);
-  unsaved_changes_window(app, ctx);
   draw_resize_grips(app, ctx, frame);
   // Every press-drag-release gesture is one undo step.
   const bool held = ctx.input().pointer().any_down() || !ctx.dragged_id().is_null();
