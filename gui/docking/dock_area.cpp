@@ -32,15 +32,21 @@ namespace {
 struct DrawnLayout {
   Layout layout;
 };
+
+tk::Id drawn_layout_key() { return tk::Id::from_raw(kDockAreaId).with("drawn-layout"); }
 }  // namespace
+
+const Layout* dock_area_drawn_layout(tk::Context& ctx) {
+  const DrawnLayout* kept = ctx.data().get<DrawnLayout>(drawn_layout_key());
+  return kept != nullptr ? &kept->layout : nullptr;
+}
 
 void show_dock_area(DockAppState& app, tk::Ui& ui) {
   tk::Context& ctx = ui.ctx();
   const DockStyle style = app_dock_style(ctx);
   // The renderer draws a copy (panels may change the workspace while
   // drawing); it is renewed only when the layout changed.
-  DrawnLayout& kept = ctx.data().get_or_insert_with<DrawnLayout>(tk::Id::from_raw(kDockAreaId).with("drawn-layout"),
-                                                                 [] { return DrawnLayout{}; });
+  DrawnLayout& kept = ctx.data().get_or_insert_with<DrawnLayout>(drawn_layout_key(), [] { return DrawnLayout{}; });
   if (!(kept.layout == app.dock.workspace.layout)) kept.layout = app.dock.workspace.layout;
   const Layout& drawn = kept.layout;
   DockRenderOptions options;

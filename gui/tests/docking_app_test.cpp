@@ -219,6 +219,41 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
   EXPECT_EQ(app.dock.workspace.layout.root->as_split()->size, SplitSize::ratio(0.25f));
 }
 
+// The dock area draws the default workspace on the toolkit: the views' tab
+// bar below the graph, the graph without one; an idle frame copies no layout.
+TEST(AppDocking, DockAreaDrawsAndIdleFramesCopyNothing) {
+  DockAppState app;
+  app.dock.workspace = default_workspace();
+  std::vector<Panel> drawn;
+  app.draw_panel = [&](DockAppState&, tk::Ui&, Panel p) { drawn.push_back(p); };
+  tk::testing::Harness h({1600, 960});
+  auto frame = [&] {
+    h.step([&](tk::Context& ctx) {
+      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("dock"), {{0, 54}, {1600, 938}});
+      show_dock_area(app, ui);
+    });
+  };
+  frame();
+  EXPECT_EQ(drawn.size(), 6u);
+  const tk::AccessNode* view2d = h.access().find_by_label(" - 2D View");
+  ASSERT_NE(view2d, nullptr);
+  EXPECT_EQ(view2d->role, tk::AccessRole::Tab);
+  EXPECT_NEAR(view2d->rect.min.y, 516.56f, 0.01f);
+  EXPECT_EQ(h.access().find_by_label("Graph"), nullptr);
+  // The drawn copy is renewed only when the workspace's layout changes.
+  std::vector<const DockNode*> firsts;
+  for (int i = 0; i < 3; ++i) {
+    frame();
+    const Layout* kept = dock_area_drawn_layout(h.ctx());
+    ASSERT_NE(kept, nullptr);
+    firsts.push_back(&*kept->root->as_split()->first);
+  }
+  EXPECT_EQ(firsts[0], firsts[2]);
+  app.dock.workspace.layout.root->as_split()->size = SplitSize::ratio(0.2f);
+  frame();
+  EXPECT_EQ(dock_area_drawn_layout(h.ctx())->root->as_split()->size, SplitSize::ratio(0.2f));
+}
+
 Json parse(std::string_view text) { return *parse_json(text); }
 
 TEST(AppDocking, ReadWorkspaceFallsBack) {
