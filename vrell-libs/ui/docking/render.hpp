@@ -148,6 +148,9 @@ struct DragSource {
   Panel panel = Panel::Graph;
   std::vector<Panel> carried;
   Point start;
+  // Where the dragged item was and where the pointer took hold of it.
+  ScreenRect source_rect;
+  Point grab_point;
 };
 
 struct NodeRect {

@@ -522,6 +522,43 @@ TEST(DockNodeWalk, DividerDragQueuesSplitSizes) {
   EXPECT_TRUE(rig.ctx.regions.empty());
 }
 
+TEST(DockFloatingSizes, PanelGroupAndDragRects) {
+  Rig rig;
+  rig.layout = root_only(vsplit(tabs({P::Graph}), tabs({P::Explorer, P::Library})));
+  rig.layout.floating.push_back(window(tabs({P::Console}), 3, {10, 10, 300, 200}));
+  rig.layout.floating.push_back(window(tabs({P::History}), 4, {50, 50, 300, 200}));
+  rig.layout.floating[0].minimized = true;
+  rig.frame([&](DockRenderCtx& ctx, tk::Ui&) {
+    const float chrome = 30 + 18;
+    EXPECT_EQ(floating_panel_size(ctx, P::Explorer, 100, 100), (std::array<float, 2>{420, 320}));
+    ctx.content_heights[P::Explorer] = {true, 150};
+    EXPECT_EQ(floating_panel_size(ctx, P::Explorer, 100, 100), (std::array<float, 2>{420, chrome + 150}));
+    ctx.content_heights[P::Explorer] = {true, 50};
+    EXPECT_EQ(floating_panel_size(ctx, P::Explorer, 100, 100), (std::array<float, 2>{420, 120}));
+    const std::vector<Panel> group{P::Explorer, P::Library};
+    EXPECT_EQ(group_floating_size(ctx, group, 500, 500), (std::array<float, 2>{500, 120}));
+    // A different panel list gets the preferred height; a floating group keeps its size.
+    EXPECT_EQ(group_floating_size(ctx, std::vector<Panel>{P::Explorer}, 500, 500), (std::array<float, 2>{500, 320}));
+    EXPECT_EQ(group_floating_size(ctx, std::vector<Panel>{P::History}, 300, 200), (std::array<float, 2>{300, 200}));
+
+    // A dropped window keeps its grab point under the pointer, on screen.
+    DragSource src;
+    src.kind = 0;
+    src.source_rect = {100, 100, 400, 300};
+    src.grab_point = {150, 110};
+    EXPECT_EQ(floating_drag_rect(ctx, src, 300, 300), (ScreenRect{250, 290, 550, 490}));
+    EXPECT_EQ(floating_drag_rect(ctx, src, 790, 590), (ScreenRect{500, 400, 800, 600}));
+    src.grab_point = {-50, 110};  // pulled onto the nearest edge
+    EXPECT_EQ(floating_drag_rect(ctx, src, 300, 300).min_x, 300);
+    ctx.screen_rect = {0, 0, NAN, 600};
+    EXPECT_EQ(floating_drag_rect(ctx, src, 790, 590).max_x, 1090);
+
+    const auto trees = visible_tree_rects(ctx, rig.layout);
+    ASSERT_EQ(trees.size(), 2u);
+    EXPECT_EQ(trees[1].second, (ScreenRect{50, 50, 350, 250}));
+  });
+}
+
 // Random layouts, styles and pointer scripts (NaN and infinities included)
 // draw without a crash.
 TEST(DockRenderFuzz, MalformedInputDrawsSafely) {

@@ -300,4 +300,12 @@ std::array<float, 2> floating_panel_size(const DockRenderCtx& ctx, Panel panel, 
 std::array<float, 2> group_floating_size(const DockRenderCtx& ctx, std::span<const Panel> panels, float width,
                                          float height);
 
+// The rectangle a dragged source takes when dropped as a floating window
+// under the pointer: the grab point stays under the pointer, and the
+// rectangle is kept on the screen when the screen rectangle is usable.
+ScreenRect floating_drag_rect(const DockRenderCtx& ctx, const DragSource& source, float x, float y);
+// The visible trees with their rectangles: the root tree (when not empty)
+// in the dock area, then each floating tree that is not minimized.
+std::vector<std::pair<const DockNode*, ScreenRect>> visible_tree_rects(const DockRenderCtx& ctx, const Layout& layout);
+
 }  // namespace vrell

@@ -540,4 +540,34 @@ std::array<float, 2> group_floating_size(const DockRenderCtx& ctx, std::span<con
   return {w, *H};
 }
 
+ScreenRect floating_drag_rect(const DockRenderCtx& ctx, const DragSource& src, float x, float y) {
+  const ScreenRect& s = src.source_rect;
+  std::array<float, 2> size{s.width(), s.height()};
+  if (src.kind != 0) size = group_floating_size(ctx, src.carried, size[0], size[1]);
+  // The grab offset lies within the new size (an empty range keeps 0).
+  auto offset = [](float v, float extent) { return std::fmin(std::fmax(v, 0.0f), std::fmax(extent, 0.0f)); };
+  const float ox = offset(src.grab_point.x - s.min_x, size[0]);
+  const float oy = offset(src.grab_point.y - s.min_y, size[1]);
+  ScreenRect r{x - ox, y - oy, x - ox + size[0], y - oy + size[1]};
+  const ScreenRect& b = ctx.screen_rect;
+  if (usable(b)) {
+    const float w = std::fmin(std::fmax(size[0], 1.0f), b.width());
+    const float h = std::fmin(std::fmax(size[1], 1.0f), b.height());
+    r.min_x = std::fmin(std::fmax(r.min_x, b.min_x), b.max_x - w);
+    r.min_y = std::fmin(std::fmax(r.min_y, b.min_y), b.max_y - h);
+    r.max_x = r.min_x + w;
+    r.max_y = r.min_y + h;
+  }
+  return r;
+}
+
+std::vector<std::pair<const DockNode*, ScreenRect>> visible_tree_rects(const DockRenderCtx& ctx, const Layout& layout) {
+  std::vector<std::pair<const DockNode*, ScreenRect>> out;
+  out.reserve(4);
+  if (layout.root && !dock_tree_panels(*layout.root).empty()) out.emplace_back(&*layout.root, ctx.dock_rect);
+  for (const FloatingTree& t : layout.floating)
+    if (!t.minimized) out.emplace_back(&t.root, floating_tree_rect(t));
+  return out;
+}
+
 }  // namespace vrell

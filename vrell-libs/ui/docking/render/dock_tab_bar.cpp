@@ -1,5 +1,6 @@
 // Tab bars, stacked panels and panel bodies.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "vrell-libs/toolkit/widgets/menus.hpp"
@@ -65,10 +66,21 @@ TabFit fit_tabs(std::span<const float> widths, std::size_t count, std::size_t ac
   TabFit fit;
   const std::size_t n = std::min(count, widths.size());
   if (n == 0) return fit;
-  std::vector<float> w(n);
+  // Sanitised widths; a bar of up to 64 tabs needs no list of its own.
+  constexpr std::size_t kSmall = 64;
+  std::array<float, kSmall> small{};
+  std::array<std::uint64_t, kSmall> small_idx{};
+  std::vector<float> big;
+  std::vector<std::uint64_t> big_idx;
+  if (n > kSmall) {
+    big.resize(n);
+    big_idx.reserve(n);
+  }
+  const std::span<float> w = n > kSmall ? std::span<float>(big) : std::span<float>(small.data(), n);
   float total = 0;
   for (std::size_t i = 0; i < n; ++i) total += (w[i] = dock_tab_bar::sanitise(widths[i]));
   if (total <= available) {
+    fit.visible.reserve(n);
     for (std::size_t i = 0; i < n; ++i) fit.visible.emplace_back(i, w[i]);
     return fit;
   }
@@ -78,31 +90,39 @@ TabFit fit_tabs(std::span<const float> widths, std::size_t count, std::size_t ac
   }
   float floor = 0;
   for (float x : w) floor += std::fmin(x, min_tab);
-  std::vector<std::uint64_t> chosen;
+  std::size_t chosen_n = 0;
+  auto choose = [&](std::uint64_t i) {
+    if (n > kSmall) big_idx.push_back(i);
+    else small_idx[chosen_n] = i;
+    ++chosen_n;
+  };
+  auto chosen = [&] {
+    return n > kSmall ? std::span<const std::uint64_t>(big_idx)
+                      : std::span<const std::uint64_t>(small_idx.data(), chosen_n);
+  };
   if (floor <= available) {
-    for (std::size_t i = 0; i < n; ++i) chosen.push_back(i);
-    fit.visible = shrink_tabs_to_fit(w, n, chosen, available, min_tab);
+    for (std::size_t i = 0; i < n; ++i) choose(i);
+    fit.visible = shrink_tabs_to_fit(w, n, chosen(), available, min_tab);
     return fit;
   }
   fit.overflow_width = std::fmin(std::clamp(overflow, 0.0f, kMaxExtent), available);
   const float room = available - fit.overflow_width;
   const std::size_t act = std::min(active, n - 1);
   float used = std::fmin(w[act], min_tab);
-  std::vector<bool> take(n, false);
-  take[act] = true;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i == act) continue;
+    if (i == act) {
+      choose(i);
+      continue;
+    }
     const float need = std::fmin(w[i], min_tab);
     if (used + need <= room) {
       used += need;
-      take[i] = true;
+      choose(i);
+    } else {
+      fit.hidden.push_back(i);
     }
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    if (take[i]) chosen.push_back(i);
-    else fit.hidden.push_back(i);
-  }
-  fit.visible = shrink_tabs_to_fit(w, n, chosen, room, min_tab);
+  fit.visible = shrink_tabs_to_fit(w, n, chosen(), room, min_tab);
   return fit;
 }
 
