@@ -595,10 +595,14 @@ TEST(DockRenderFuzz, MalformedInputDrawsSafely) {
     Layout l;
     l.root = make(left, 0);
     DockStyle style = app_style();
-    style.tab_bar_height = pick(30);
-    style.splitter_width = pick(6);
-    style.min_panel_size = pick(60);
-    style.min_tab_width = pick(54);
+    // One style in four is damaged (and draws nothing); the others draw.
+    if (round % 4 == 0) {
+      style.tab_bar_height = pick(30);
+      style.splitter_width = pick(6);
+      style.min_panel_size = pick(60);
+      style.min_tab_width = pick(54);
+    }
+    if (round % 4 == 1) style.min_drag_room = 0;
     style.right_to_left = rng() % 2;
     style.wheel_switches_tabs = rng() % 2;
     for (int f = 0; f < 12; ++f) {
