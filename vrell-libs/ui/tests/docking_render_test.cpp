@@ -493,9 +493,29 @@ TEST(DockSplits, LayoutAndDividerDrags) {
   });
   EXPECT_EQ(rig.ctx.splitter_registry.size(), 2u);
   int junctions = 0;
-  for (const tk::AccessNode& n : rig.h.access().nodes) junctions += n.rect.width() == 18 && n.rect.height() == 18;
+  tk::Rect junction;
+  for (const tk::AccessNode& n : rig.h.access().nodes)
+    if (n.rect.width() == 18 && n.rect.height() == 18) {
+      ++junctions;
+      junction = n.rect;
+    }
   EXPECT_EQ(junctions, 1);
   EXPECT_EQ(rig.ctx.regions.size(), 3u);
+  // Dragging the junction diagonally moves both dividers.
+  std::vector<DockOp> moved;
+  rig.run(script::drag(junction.center(), junction.center() + tk::Vec2{30, 30}, 3),
+          [&](DockRenderCtx& ctx, tk::Ui& ui) {
+            NodePath path;
+            draw_dock_node(ctx, ui, *rig.layout.root, {0, 0, 800, 600}, path, *rig.layout.root, {0, 0, 800, 600});
+          },
+          &moved);
+  bool outer_moved = false, inner_moved = false;
+  for (const DockOp& o : moved) {
+    outer_moved = outer_moved || (o.kind == DockOpKind::SetSplitSize && o.path.empty() && o.size.value > 0.5f);
+    inner_moved = inner_moved || (o.kind == DockOpKind::SetSplitSize && o.path == NodePath{0} && o.size.value > 0.5f);
+  }
+  EXPECT_TRUE(outer_moved);
+  EXPECT_TRUE(inner_moved);
 }
 
 TEST(DockNodeWalk, DividerDragQueuesSplitSizes) {
