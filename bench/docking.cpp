@@ -32,7 +32,7 @@ Layout full_layout() {
 
 class Viewer : public TabViewer {
  public:
-  void tab_content(DockUi&, Panel) override {}
+  void tab_content(tk::Ui&, Panel) override {}
   std::string tab_title(Panel) override { return {}; }
   PanelRules tab_rules(Panel p) override { return p == P::Graph ? PanelRules{false, false, false, false, true} : PanelRules{}; }
   SizeLimits tab_size_limits(Panel p) override {
@@ -71,9 +71,9 @@ void BM_DragFrame(benchmark::State& state) {
   DockRenderCtx ctx;
   ctx.viewer = &viewer;
   ctx.style.tab_bar_height = 30;
-  ctx.style.separator_width = 6;
-  ctx.style.min_panel_extent = 60;
-  ctx.style.drop_edges_need_tabs = false;
+  ctx.style.splitter_width = 6;
+  ctx.style.min_panel_size = 60;
+  ctx.style.edge_zones_off = false;
   ctx.layout = full_layout();
   ctx.dock_rect = {0, 0, 1600, 900};
   for (const NodeRect& nr : laid_out_node_rects(ctx, ctx.layout)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "vrell-libs/toolkit/layout/ui.hpp"
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/tab_viewer.hpp"
 #include "vrell-libs/ui/docking/tree.hpp"
@@ -30,14 +31,11 @@ struct DockAppState {
   std::uint8_t action_gate = 255;  // 255: every action is allowed
   vrell::WorkspaceState dock;
   std::vector<vrell::Monitor> monitors;  // the current monitors, from the platform
-  vrell::Color32 theme_text{230, 230, 230, 255};
-  vrell::Color32 theme_stroke{70, 70, 80, 255};
-  std::array<vrell::Color32, 6> theme_colors{};
   // The translation of a fixed UI text (identity unless the language has one).
   std::function<std::string(std::string_view)> tr = [](std::string_view s) { return std::string(s); };
   // Panel bodies: the graph editor, the 3D and 2D views and the shell's
   // panel dispatch for the others. Each may change the application state.
-  std::function<void(DockAppState&, vrell::DockUi&, Panel)> draw_panel;
+  std::function<void(DockAppState&, vrell::tk::Ui&, Panel)> draw_panel;
 };
 
 // The application's tab viewer: content, title, rules, size limits, floating
@@ -45,12 +43,12 @@ struct DockAppState {
 class AppTabViewer final : public vrell::TabViewer {
  public:
   explicit AppTabViewer(DockAppState& app) : app_(app) {}
-  void tab_content(vrell::DockUi& ui, Panel p) override;
+  void tab_content(vrell::tk::Ui& ui, Panel p) override;
   std::string tab_title(Panel p) override;
   vrell::PanelRules tab_rules(Panel p) override;
   vrell::SizeLimits tab_size_limits(Panel p) override;
   std::optional<std::array<float, 2>> tab_floating_size(Panel p) override;
-  vrell::WidgetText tab_label_text(vrell::DockUi& ui, Panel p, const std::string& text, const vrell::FontId& font,
+  vrell::WidgetText tab_label_text(vrell::tk::Ui& ui, Panel p, const std::string& text, const vrell::FontId& font,
                                    vrell::Color32 color) override;
 
  private:
@@ -73,11 +71,18 @@ void reset_layout(vrell::WorkspaceState& state);
 // Reads the `dock` value of the stored GUI state; never fails.
 vrell::WorkspaceState read_workspace(const Json& value);
 
-// Draws the docked panels for one frame and commits the user's docking
-// operations under the application's rules.
+// The dock style of the application: the toolkit's default with the
+// application's font size, sizes, theme colours and switches.
+vrell::DockStyle app_dock_style(vrell::tk::Context& ctx);
+// Draws the docked panels into the ui's area for one frame and commits the
+// user's docking operations under the application's rules. The layout is
+// drawn from a copy kept in the toolkit's memory, renewed only when the
+// workspace's layout changed; when a panel changes the workspace while
+// drawing, the frame's operations are dropped.
 inline constexpr std::uint64_t kDockAreaId = 0x6f6c76646f636b31;  // fixed across frames and runs
-void show_dock_area(DockAppState& app, vrell::DockUi& ui, vrell::DockToolkitMemory& memory,
-                    const vrell::ToolkitLook& look);
+void show_dock_area(DockAppState& app, vrell::tk::Ui& ui);
+// The copy the dock area last drew, or null before its first frame.
+const vrell::Layout* dock_area_drawn_layout(vrell::tk::Context& ctx);
 
 // Docking diagnostics, target "olvenic_gui::docking", level warning. The
 // program installs no sink; without one the records are dropped.

@@ -3,7 +3,7 @@
 
 namespace olv::gui {
 
-void AppTabViewer::tab_content(vrell::DockUi& ui, Panel p) {
+void AppTabViewer::tab_content(vrell::tk::Ui& ui, Panel p) {
   switch (p) {
     case Panel::Graph:
     case Panel::View3d:
@@ -13,9 +13,11 @@ void AppTabViewer::tab_content(vrell::DockUi& ui, Panel p) {
     default: {
       // A frame with a margin of 6 points left and right, 4 top and bottom,
       // painting nothing of its own.
-      vrell::DockUi inner{{ui.rect.min_x + 6, ui.rect.min_y + 4, ui.rect.max_x - 6, ui.rect.max_y - 4}, {}};
+      const vrell::tk::Rect r = ui.max_rect();
+      vrell::tk::Ui inner = ui.child_in({{r.min.x + 6, r.min.y + 4}, {r.max.x - 6, r.max.y - 4}},
+                                        vrell::tk::Layout::top_down());
       if (app_.draw_panel) app_.draw_panel(app_, inner, p);
-      ui.drawn.insert(ui.drawn.end(), inner.drawn.begin(), inner.drawn.end());
+      ui.advance_past(inner.min_rect());
       return;
     }
   }
@@ -50,7 +52,7 @@ vrell::SizeLimits AppTabViewer::tab_size_limits(Panel p) {
 
 std::optional<std::array<float, 2>> AppTabViewer::tab_floating_size(Panel) { return std::array<float, 2>{420, 320}; }
 
-vrell::WidgetText AppTabViewer::tab_label_text(vrell::DockUi&, Panel, const std::string& text, const vrell::FontId& font,
+vrell::WidgetText AppTabViewer::tab_label_text(vrell::tk::Ui&, Panel, const std::string& text, const vrell::FontId& font,
                                                vrell::Color32 color) {
   vrell::WidgetText w;
   w.text = text;

@@ -1,5 +1,6 @@
 // The per-frame dock area.
 #include "gui/docking/app_docking.hpp"
+#include "gui/style/theme.hpp"
 #include "vrell-libs/ui/docking/model.hpp"
 #include "vrell-libs/ui/docking/render.hpp"
 
@@ -7,25 +8,50 @@ namespace olv::gui {
 
 using namespace vrell;
 
-void show_dock_area(DockAppState& app, DockUi& ui, DockToolkitMemory& memory, const ToolkitLook& look) {
-  DockStyle style = dock_style_from_theme(look);
-  style.tab_font = FontId{FontId::Family::Proportional, {}, 10.5f};
+DockStyle app_dock_style(tk::Context& ctx) {
+  DockStyle style = DockStyle::from_visuals(ctx.style().visuals);
+  const ThemeColors theme = theme_colors(ctx);
+  style.font.size = 10.5f;
   style.tab_bar_height = 30.0f;
-  style.separator_width = 6.0f;
-  style.min_panel_extent = 60.0f;
-  style.drop_edges_need_tabs = false;
-  style.stroke_width = 1.0f;
-  style.stroke_color = app.theme_stroke;
-  style.text_color = app.theme_text;
-  style.handle_color = app.theme_colors[0];
-  for (std::size_t i = 0; i < style.colors.size(); ++i) style.colors[i] = app.theme_colors[i + 1];
-  style.extra = 0;
-  style.flags[0] = false;
+  style.splitter_width = 6.0f;
+  style.min_panel_size = 60.0f;
+  style.separator_stroke = Stroke{0.0f, Color32::transparent()};
+  style.window_stroke = Stroke{1.0f, theme.colors[slot::border]};
+  style.panel_fill = style.tab_bar_fill = style.window_fill = theme.colors[slot::background];
+  style.active_fill = theme.colors[slot::surface];
+  style.text_color = theme.colors[slot::text];
+  style.weak_text_color = theme.colors[slot::text_muted];
+  style.accent_color = theme.colors[slot::accent];
+  style.edge_zones_off = false;
+  style.dock_on_release = false;
+  return style;
+}
 
-  // The renderer draws a copy: panels may change the workspace while drawing.
-  const Layout drawn = app.dock.workspace.layout;
+namespace {
+// The layout the dock area last drew, kept across frames.
+struct DrawnLayout {
+  Layout layout;
+};
+
+tk::Id drawn_layout_key() { return tk::Id::from_raw(kDockAreaId).with("drawn-layout"); }
+}  // namespace
+
+const Layout* dock_area_drawn_layout(tk::Context& ctx) {
+  const DrawnLayout* kept = ctx.data().get<DrawnLayout>(drawn_layout_key());
+  return kept != nullptr ? &kept->layout : nullptr;
+}
+
+void show_dock_area(DockAppState& app, tk::Ui& ui) {
+  tk::Context& ctx = ui.ctx();
+  const DockStyle style = app_dock_style(ctx);
+  // The renderer draws a copy (panels may change the workspace while
+  // drawing); it is renewed only when the layout changed.
+  DrawnLayout& kept = ctx.data().get_or_insert_with<DrawnLayout>(drawn_layout_key(), [] { return DrawnLayout{}; });
+  if (!(kept.layout == app.dock.workspace.layout)) kept.layout = app.dock.workspace.layout;
+  const Layout& drawn = kept.layout;
   DockRenderOptions options;
   options.lock = app.action_gate != 255;
+  options.locked = app.dock.workspace.locked;
   options.id = kDockAreaId;
   // The current monitors, so that native windows left off-screen come back.
   options.monitors = app.monitors;
@@ -37,7 +63,7 @@ void show_dock_area(DockAppState& app, DockUi& ui, DockToolkitMemory& memory, co
   if (result.error) dock_log("docking: " + dock_error_text(*result.error));
 
   if (!(app.dock.workspace.layout == drawn)) {
-    forget_dock_widget_state(memory, kDockAreaId);
+    forget_dock_widget_state(ctx, kDockAreaId);
     return;
   }
   for (DockOp& op : result.ops) {

@@ -106,13 +106,13 @@ void draw_bars(OlvenicApp& app, tk::Context& ctx) {
 void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
   const tk::Rect screen = ctx.screen_rect();
   DockAppState state;
-  state.dock = app.ui_state.dock;
+  state.dock = std::move(app.ui_state.dock);
   state.action_gate = action_gate(app.shell, ctx);
   state.properties_title = properties_tab_title(app.shell, app.editor_selections);
-  vrell::DockUi ui;
-  ui.rect = vrell::ScreenRect{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight, screen.max.x,
-                              screen.max.y - kStatusBarHeight};
-  show_dock_area(state, ui, app.shell_frame.dock_memory, vrell::ToolkitLook{});
+  const tk::Rect area{{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight},
+                      {screen.max.x, screen.max.y - kStatusBarHeight}};
+  tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("dock-area"), area, tk::Layout::top_down(), area);
+  show_dock_area(state, ui);
   app.ui_state.dock = std::move(state.dock);
 }
 

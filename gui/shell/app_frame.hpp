@@ -18,7 +18,6 @@
 #include <string>
 #include <string_view>
 
-#include "vrell-libs/ui/docking/tab_viewer.hpp"
 
 namespace vrell::tk {
 class Context;
@@ -37,7 +36,6 @@ struct ShellFrameState {
   bool quit_confirmed = false;
   // Set while an autosave thread runs.
   std::shared_ptr<std::atomic<bool>> autosave_running = std::make_shared<std::atomic<bool>>(false);
-  vrell::DockToolkitMemory dock_memory;
 };
 
 // USERPROFILE, else HOME, else ".", joined with "Documents",

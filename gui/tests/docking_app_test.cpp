@@ -6,6 +6,7 @@
 #include "vrell-libs/ui/docking/model.hpp"
 #include "vrell-libs/ui/docking/render.hpp"
 #include "vrell-libs/ui/docking/stored_form.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
 
 namespace olv::gui {
 namespace docking_app_test {
@@ -104,18 +105,20 @@ TEST(AppDocking, TabViewer) {
   EXPECT_EQ(v.tab_size_limits(P::Graph), (SizeLimits{240, 160, 1000000, 1000000}));
   EXPECT_EQ(v.tab_size_limits(P::Console), (SizeLimits{120, 60, 1000000, 1000000}));
   EXPECT_EQ(v.tab_floating_size(P::Graph), (std::array<float, 2>{420, 320}));
-  DockUi ui;
-  WidgetText label = v.tab_label_text(ui, P::Console, "Console  x", FontId{FontId::Family::Proportional, {}, 10.5f}, {1, 2, 3, 4});
-  EXPECT_EQ(label.text, "Console  x");
-  EXPECT_TRUE(label.rich && label.strong && !label.italics);
-  EXPECT_EQ(v.menu_text(ui, "Close panel window", {}, {}).text, "Close panel window");
-  // Other panels draw inside a 6 by 4 point margin.
-  std::vector<ScreenRect> drawn;
-  app.draw_panel = [&](DockAppState&, DockUi& region, Panel) { drawn.push_back(region.rect); };
-  DockUi body{{0, 0, 100, 100}, {}};
-  v.tab_content(body, P::History);
-  v.tab_content(body, P::Graph);
-  EXPECT_EQ(drawn, (std::vector<ScreenRect>{{6, 4, 94, 96}, {0, 0, 100, 100}}));
+  tk::testing::Harness h;
+  h.step([&](tk::Context& ctx) {
+    tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("t"), {{0, 0}, {100, 100}});
+    WidgetText label = v.tab_label_text(ui, P::Console, "Console  x", FontId{10.5f}, {1, 2, 3, 4});
+    EXPECT_EQ(label.text, "Console  x");
+    EXPECT_TRUE(label.rich && label.strong && !label.italics);
+    EXPECT_EQ(v.menu_text(ui, "Close panel window", {}, {}).text, "Close panel window");
+    // Other panels draw inside a 6 by 4 point margin.
+    std::vector<tk::Rect> drawn;
+    app.draw_panel = [&](DockAppState&, tk::Ui& region, Panel) { drawn.push_back(region.max_rect()); };
+    v.tab_content(ui, P::History);
+    v.tab_content(ui, P::Graph);
+    EXPECT_EQ(drawn, (std::vector<tk::Rect>{{{6, 4}, {94, 96}}, {{0, 0}, {100, 100}}}));
+  });
 }
 
 TEST(AppDocking, ShowHideToggle) {
@@ -158,9 +161,13 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
   LogCapture log;
   DockAppState app;
   app.dock.workspace = default_workspace();
-  DockUi ui{{0, 0, 1600, 900}, {}};
-  DockToolkitMemory mem;
-  const ToolkitLook look;
+  tk::testing::Harness h({1600, 900});
+  auto frame = [&] {
+    h.step([&](tk::Context& ctx) {
+      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("dock"), {{0, 0}, {1600, 900}});
+      show_dock_area(app, ui);
+    });
+  };
 
   // A move the workspace lock refuses is logged, the others still apply.
   app.dock.workspace.locked = true;
@@ -168,7 +175,7 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
   script_dock_gestures({{DockOp::simple(DockOpKind::ClosePanel, P::Library), true},
                         {DockOp::set_split_size({}, SplitSize::ratio(0.2f)), true}},
                        DockError::SourceMissing);
-  show_dock_area(app, ui, mem, look);
+  frame();
   EXPECT_EQ(last_dock_render_options().focus, P::Library);
   EXPECT_FALSE(app.dock.focus_request);
   EXPECT_FALSE(last_dock_render_options().lock);
@@ -185,22 +192,20 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
   broken.layout.root->as_split()->second->as_split()->first->as_split()->first = Box<DockNode>(tabs({P::Graph, P::Library}));
   app.dock.workspace = broken;
   script_dock_gestures({{DockOp::set_split_size({}, SplitSize::ratio(0.3f)), true}});
-  show_dock_area(app, ui, mem, look);
+  frame();
   EXPECT_EQ(app.dock.workspace, broken);
   EXPECT_EQ(log.messages.back(), "a panel move would break the graph's rules");
 
   // A panel that changes the workspace while drawing drops the frame's ops.
   app.dock.workspace = default_workspace();
-  app.draw_panel = [](DockAppState& a, DockUi&, Panel p) {
+  app.draw_panel = [](DockAppState& a, tk::Ui&, Panel p) {
     if (p == P::Properties) a.dock.workspace.layout.root->as_split()->size = SplitSize::ratio(0.4f);
   };
-  mem.dragged = 77;
-  remember_dock_widget_id(mem, kDockAreaId, 77);
   const std::size_t logged = log.messages.size();
   script_dock_gestures({{DockOp::simple(DockOpKind::ClosePanel, P::Explorer), true}});
-  show_dock_area(app, ui, mem, look);
+  frame();
   EXPECT_TRUE(app.dock.workspace.layout.contains_panel(P::Explorer));
-  EXPECT_FALSE(mem.dragged);
+  EXPECT_EQ(h.ctx().data().get<DockWidgetIds>(dock_widget_ids_key(kDockAreaId)), nullptr);
   EXPECT_EQ(log.messages.size(), logged);
 
   // A closed action gate draws locked: gestures that move are dropped.
@@ -208,10 +213,45 @@ TEST(AppDocking, DockAreaCommitsOrRefuses) {
   app.action_gate = 2;
   script_dock_gestures({{DockOp::simple(DockOpKind::ClosePanel, P::Explorer), false},
                         {DockOp::set_split_size({}, SplitSize::ratio(0.25f)), false}});
-  show_dock_area(app, ui, mem, look);
+  frame();
   EXPECT_TRUE(last_dock_render_options().lock);
   EXPECT_TRUE(app.dock.workspace.layout.contains_panel(P::Explorer));
   EXPECT_EQ(app.dock.workspace.layout.root->as_split()->size, SplitSize::ratio(0.25f));
+}
+
+// The dock area draws the default workspace on the toolkit: the views' tab
+// bar below the graph, the graph without one; an idle frame copies no layout.
+TEST(AppDocking, DockAreaDrawsAndIdleFramesCopyNothing) {
+  DockAppState app;
+  app.dock.workspace = default_workspace();
+  std::vector<Panel> drawn;
+  app.draw_panel = [&](DockAppState&, tk::Ui&, Panel p) { drawn.push_back(p); };
+  tk::testing::Harness h({1600, 960});
+  auto frame = [&] {
+    h.step([&](tk::Context& ctx) {
+      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("dock"), {{0, 54}, {1600, 938}});
+      show_dock_area(app, ui);
+    });
+  };
+  frame();
+  EXPECT_EQ(drawn.size(), 6u);
+  const tk::AccessNode* view2d = h.access().find_by_label(" - 2D View");
+  ASSERT_NE(view2d, nullptr);
+  EXPECT_EQ(view2d->role, tk::AccessRole::Tab);
+  EXPECT_NEAR(view2d->rect.min.y, 516.56f, 0.01f);
+  EXPECT_EQ(h.access().find_by_label("Graph"), nullptr);
+  // The drawn copy is renewed only when the workspace's layout changes.
+  std::vector<const DockNode*> firsts;
+  for (int i = 0; i < 3; ++i) {
+    frame();
+    const Layout* kept = dock_area_drawn_layout(h.ctx());
+    ASSERT_NE(kept, nullptr);
+    firsts.push_back(&*kept->root->as_split()->first);
+  }
+  EXPECT_EQ(firsts[0], firsts[2]);
+  app.dock.workspace.layout.root->as_split()->size = SplitSize::ratio(0.2f);
+  frame();
+  EXPECT_EQ(dock_area_drawn_layout(h.ctx())->root->as_split()->size, SplitSize::ratio(0.2f));
 }
 
 Json parse(std::string_view text) { return *parse_json(text); }

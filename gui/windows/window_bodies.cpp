@@ -13,7 +13,7 @@
 #include "vrell-libs/toolkit/widgets/frames.hpp"
 
 #ifndef OLVENIC_LICENSE_EXPRESSION
-#define OLVENIC_LICENSE_EXPRESSION "LicenseRef-Proprietary"
+#define OLVENIC_LICENSE_EXPRESSION "GPL-3.0-or-later"
 #endif
 
 namespace olv::gui {

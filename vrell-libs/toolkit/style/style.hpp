@@ -3,6 +3,7 @@
 // strokes, radii and shadows per widget state), starting from the toolkit's
 // dark or light visuals. Widgets read it each frame from the context.
 #include <map>
+#include <optional>
 #include <string>
 
 #include "vrell-libs/toolkit/core/geometry.hpp"
@@ -99,6 +100,12 @@ struct Visuals {
   CornerRadius window_corner_radius = CornerRadius::same(10.f);
   CornerRadius menu_corner_radius = CornerRadius::same(8.f);
   Color32 panel_fill;
+  // Text colour for every widget when set (else each state's foreground),
+  // and the colour of weak text when set (else the text colour with its
+  // four channels scaled by `weak_text_factor`).
+  std::optional<Color32> override_text_color;
+  std::optional<Color32> weak_text_color;
+  float weak_text_factor = 0.6f;
   // The larger shadow (windows) and the smaller one (popups and menus).
   Shadow window_shadow;
   Shadow popup_shadow;

@@ -20,25 +20,53 @@ bool contains(const ScreenRect& r, Point p) noexcept {
   return r.min_x <= p.x && p.x <= r.max_x && r.min_y <= p.y && p.y <= r.max_y;
 }
 
-DockStyle dock_style_from_theme(const ToolkitLook& look) {
+namespace {
+// c' = trunc(c * f + 0.5), limited to 0..255.
+std::uint8_t scale_channel(std::uint8_t c, float f) {
+  const float v = std::trunc(static_cast<float>(c) * f + 0.5f);
+  return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
+Color32 scale_color(Color32 c, float f) {
+  return {scale_channel(c.r, f), scale_channel(c.g, f), scale_channel(c.b, f), scale_channel(c.a, f)};
+}
+bool bounded_size(float v) { return std::isfinite(v) && v >= 0 && v <= 4096.0f; }
+}  // namespace
+
+DockStyle DockStyle::from_visuals(const tk::Visuals& v) {
   DockStyle s;
-  s.stroke_width = look.stroke_width;
-  s.stroke_color = look.stroke;
-  s.text_color = look.text;
-  s.handle_color = look.stroke;
-  s.extra = look.extra;
-  s.labels = {{"move_to_group", "Move Panel to Group"},
-              {"close_window", "Close panel window"},
-              {"hold_to_undock", "Hold {key} to undock"}};
+  const Color32 text = v.override_text_color ? *v.override_text_color : v.widgets.noninteractive.fg_stroke.color;
+  s.text_color = text;
+  s.weak_text_color = v.weak_text_color ? *v.weak_text_color : scale_color(text, v.weak_text_factor);
+  s.panel_fill = v.panel_fill;
+  s.dim_fill = scale_color(v.panel_fill, 0.6f);
+  s.tab_bar_fill = v.extreme_bg_color;
+  s.active_fill = v.widgets.active.bg_fill;
+  s.accent_color = v.selection.stroke.color;
+  s.window_fill = v.window_fill;
+  s.separator_stroke = v.widgets.noninteractive.bg_stroke;
+  s.window_stroke = v.window_stroke;
   return s;
+}
+
+bool DockStyle::is_valid() const {
+  const float sizes[] = {font.size, separator_stroke.width, window_stroke.width, tab_bar_height, splitter_width,
+                         min_panel_size, min_drag_room, min_tab_width, drag_bar_height, edge_zone_band,
+                         edge_zone_fraction, edge_strip_width, column_bar_height, group_drop_band, column_edge_band,
+                         column_drop_band, icon_size, iconic_width_min, iconic_width_max, iconic_label_width};
+  for (float v : sizes)
+    if (!bounded_size(v)) return false;
+  if (column_gap && !bounded_size(*column_gap)) return false;
+  if (!(font.size > 0) || !(tab_bar_height > 0) || !(edge_strip_width > 0)) return false;
+  if (!(edge_zone_fraction <= 0.5f)) return false;
+  return iconic_width_min <= iconic_width_max;
 }
 
 float dock_columns_width(const std::vector<Column>& columns, const DockStyle& style) {
   float total = 0;
   for (const Column& c : columns) {
     if (c.iconic)
-      total += std::clamp(c.iconic_width.value_or(style.iconic_column_min_width), style.iconic_column_min_width,
-                          style.iconic_column_max_width);
+      total += std::clamp(c.iconic_width.value_or(style.iconic_width_min), style.iconic_width_min,
+                          style.iconic_width_max);
     else
       total += c.width;
   }
@@ -46,7 +74,7 @@ float dock_columns_width(const std::vector<Column>& columns, const DockStyle& st
 }
 
 SizeLimits node_size_limits(const DockNode& node, const DockStyle& style, TabViewer& viewer) {
-  const float ext = style.min_panel_extent;
+  const float ext = style.min_panel_size;
   if (const TabsNode* t = node.as_tabs()) {
     if (t->panels.empty()) return {0, style.tab_bar_height, kCap, kCap};
     SizeLimits out{0, 0, 0, 0};
@@ -95,12 +123,12 @@ SizeLimits node_size_limits(const DockNode& node, const DockStyle& style, TabVie
   SizeLimits b = node_size_limits(*s.second, style, viewer);
   SizeLimits out;
   if (s.axis == SplitAxis::Horizontal) {
-    float gap = style.separator_width;
-    if ((s.first->as_dock() != nullptr || s.second->as_dock() != nullptr) && style.dock_separator_width)
-      gap = *style.dock_separator_width;
+    float gap = style.splitter_width;
+    if ((s.first->as_dock() != nullptr || s.second->as_dock() != nullptr) && style.column_gap)
+      gap = *style.column_gap;
     out = {a.min_w + b.min_w + gap, std::fmax(a.min_h, b.min_h), a.max_w + b.max_w + gap, std::fmin(a.max_h, b.max_h)};
   } else {
-    const float gap = style.separator_width;
+    const float gap = style.splitter_width;
     out = {std::fmax(a.min_w, b.min_w), a.min_h + b.min_h + gap, std::fmin(a.max_w, b.max_w), a.max_h + b.max_h + gap};
   }
   out.max_w = std::fmax(out.max_w, out.min_w);
@@ -110,7 +138,7 @@ SizeLimits node_size_limits(const DockNode& node, const DockStyle& style, TabVie
 
 DockColumnSplit dock_column_split_layout(Side side, const std::vector<Column>& columns, const DockNode& other,
                                          const ScreenRect& area, const DockStyle& style, TabViewer& viewer) {
-  const float gap = style.dock_separator_width.value_or(style.separator_width);
+  const float gap = style.column_gap.value_or(style.splitter_width);
   const float avail = std::fmax(area.max_x - area.min_x, 0.0f);
   const float room = avail - gap - node_size_limits(other, style, viewer).min_w;
   const float limit = std::fmin(avail, std::fmax(0.0f, room));
@@ -231,37 +259,34 @@ std::optional<SplitSize> split_size_from_divider(SplitKind kind, float divider, 
   return std::nullopt;
 }
 
-bool remember_drag_grab(DockToolkitMemory& mem, std::uint64_t id, std::uint8_t kind, const ScreenRect& rect) {
-  if (!mem.press_origin) return false;
-  const Point o = *mem.press_origin;
-  if (!std::isfinite(o.x) || !std::isfinite(o.y) || !usable(rect)) return false;
-  DragGrab g;
-  g.rect = rect;
-  g.origin = o;
-  g.offset = {std::clamp(o.x - rect.min_x, 0.0f, rect.width()), std::clamp(o.y - rect.min_y, 0.0f, rect.height())};
-  g.kind = kind;
-  mem.grabs[id] = g;
+tk::Id panel_drag_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("panel-drag"); }
+tk::Id dock_widget_ids_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("widget-ids"); }
+
+bool begin_panel_drag(tk::Context& ctx, std::uint64_t dock_id, Panel panel, const ScreenRect& group) {
+  const std::optional<tk::Vec2> press = ctx.input().pointer().press_origin();
+  if (!press || !std::isfinite(press->x) || !std::isfinite(press->y) || !usable(group)) return false;
+  PanelDrag d;
+  d.source = group;
+  d.press = {press->x, press->y};
+  d.grab = {std::clamp(press->x - group.min_x, 0.0f, group.width()),
+            std::clamp(press->y - group.min_y, 0.0f, group.height())};
+  d.panel = panel;
+  ctx.data().insert(panel_drag_key(dock_id), d);
   return true;
 }
 
-void remember_dock_widget_id(DockToolkitMemory& mem, std::uint64_t dock_id, std::uint64_t widget_id) {
-  auto& ids = mem.widget_ids[dock_id];
-  if (ids.size() < 32767) ids.push_back(widget_id);
+void DockWidgetIds::add(std::uint64_t id) {
+  if (list.size() >= kMaxDockWidgetIds || set.contains(id)) return;
+  list.push_back(id);
+  set.insert(id);
 }
 
-void forget_dock_widget_state(DockToolkitMemory& mem, std::uint64_t dock_id) {
-  mem.grabs.erase(dock_id);
-  auto it = mem.widget_ids.find(dock_id);
-  if (it != mem.widget_ids.end()) {
-    auto& forgotten = mem.forgotten[dock_id];
-    for (std::uint64_t id : it->second) {
-      mem.widget_state.erase(id);
-      if (mem.dragged && *mem.dragged == id) mem.dragged.reset();
-      if (forgotten.size() < 32767) forgotten.push_back(id);
-    }
-    mem.widget_ids.erase(it);
+void forget_dock_widget_state(tk::Context& ctx, std::uint64_t dock_id) {
+  ctx.data().remove<PanelDrag>(panel_drag_key(dock_id));
+  if (auto ids = ctx.data().take<DockWidgetIds>(dock_widget_ids_key(dock_id))) {
+    const tk::Id dragged = ctx.dragged_id();
+    if (!dragged.is_null() && ids->set.contains(dragged.value())) ctx.stop_dragging();
   }
-  ++mem.native_body_drags;
 }
 
 }  // namespace vrell

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "vrell-libs/ui/docking/tab_viewer.hpp"
@@ -33,9 +34,33 @@ std::optional<ScreenRect> zone_half_rect(const ScreenRect& rect, Zone zone);
 std::optional<std::array<Point, 4>> edge_zone_rects(const ScreenRect& rect, Zone zone, float header_height, float limit);
 std::optional<SplitSize> split_size_from_divider(SplitKind kind, float divider, float total);
 
-// Drag state in the toolkit's memory.
-bool remember_drag_grab(DockToolkitMemory& mem, std::uint64_t id, std::uint8_t kind, const ScreenRect& rect);
-void remember_dock_widget_id(DockToolkitMemory& mem, std::uint64_t dock_id, std::uint64_t widget_id);
-void forget_dock_widget_state(DockToolkitMemory& mem, std::uint64_t dock_id);
+// A single-panel (tab) drag, kept in the toolkit's memory under a key
+// derived from the dock's id: the source (group) rectangle, the press
+// position, the grab offset within the source and the panel.
+struct PanelDrag {
+  ScreenRect source;
+  Point press;
+  Point grab;
+  Panel panel = Panel::Graph;
+  bool undocking = false;
+};
+tk::Id panel_drag_key(std::uint64_t dock_id);
+// Stores a PanelDrag when the toolkit reports a finite press position and
+// the group rectangle is usable (replacing an earlier one); false otherwise.
+bool begin_panel_drag(tk::Context& ctx, std::uint64_t dock_id, Panel panel, const ScreenRect& group);
+
+// The toolkit ids the dock used, kept across frames: a list in first-use
+// order with a set beside it, at most 32768 ids.
+struct DockWidgetIds {
+  std::vector<std::uint64_t> list;
+  std::unordered_set<std::uint64_t> set;
+  // Appends the id unless present or full.
+  void add(std::uint64_t id);
+};
+inline constexpr std::size_t kMaxDockWidgetIds = 32768;
+tk::Id dock_widget_ids_key(std::uint64_t dock_id);
+// Removes the dock's drag records and its widget id list, and stops a drag
+// of one of its widgets.
+void forget_dock_widget_state(tk::Context& ctx, std::uint64_t dock_id);
 
 }  // namespace vrell

@@ -4,51 +4,22 @@
 #include <cmath>
 
 #include "vrell-libs/ui/docking/geometry.hpp"
+#include "vrell-libs/ui/docking/render/dock_drawing.hpp"
 
 namespace vrell {
 
 PanelRules DockRenderCtx::panel_rules(Panel p) const {
   PanelRules r = viewer != nullptr ? viewer->tab_rules(p) : PanelRules{};
-  return lock ? r.locked() : r;
+  return locked ? r.locked() : r;
 }
 
 RuleSource DockRenderCtx::rule_source() const {
   TabViewer* v = viewer;
-  return RuleSource::viewer_rules([v](Panel p) { return v != nullptr ? v->tab_rules(p) : PanelRules{}; }, lock);
+  return RuleSource::viewer_rules([v](Panel p) { return v != nullptr ? v->tab_rules(p) : PanelRules{}; }, locked);
 }
 
 ScreenRect floating_tree_rect(const FloatingTree& t) {
   return {t.rect.x, t.rect.y, t.rect.x + t.rect.w, t.rect.y + t.rect.h};
-}
-
-std::optional<std::pair<ScreenRect, ScreenRect>> split_layout(const DockRenderCtx& ctx, const SplitNode& s,
-                                                              const ScreenRect& area) {
-  if (!(area.width() >= 0) || !(area.height() >= 0)) return std::nullopt;
-  if (s.axis == SplitAxis::Horizontal && ctx.viewer != nullptr) {
-    const DockAreaNode* d1 = s.first->as_dock();
-    const DockAreaNode* d2 = s.second->as_dock();
-    if (d1 != nullptr || d2 != nullptr) {
-      const DockAreaNode& d = d1 != nullptr ? *d1 : *d2;
-      const DockNode& other = d1 != nullptr ? *s.second : *s.first;
-      DockColumnSplit sp = dock_column_split_layout(d.side, d.columns, other, area, ctx.style, *ctx.viewer);
-      if (d1 != nullptr) return std::pair{sp.dock, sp.other};
-      return std::pair{sp.other, sp.dock};
-    }
-  }
-  const bool h = s.axis == SplitAxis::Horizontal;
-  const float extent = std::fmax((h ? area.width() : area.height()) - ctx.style.separator_width, 0.0f);
-  float first = 0;
-  switch (s.size.kind) {
-    case SplitKind::Ratio: first = extent * s.size.value; break;
-    case SplitKind::FixedFirst: first = s.size.value; break;
-    case SplitKind::FixedSecond: first = extent - s.size.value; break;
-  }
-  first = std::clamp(std::isfinite(first) ? first : 0.0f, 0.0f, extent);
-  if (h)
-    return std::pair{ScreenRect{area.min_x, area.min_y, area.min_x + first, area.max_y},
-                     ScreenRect{area.min_x + first + ctx.style.separator_width, area.min_y, area.max_x, area.max_y}};
-  return std::pair{ScreenRect{area.min_x, area.min_y, area.max_x, area.min_y + first},
-                   ScreenRect{area.min_x, area.min_y + first + ctx.style.separator_width, area.max_x, area.max_y}};
 }
 
 namespace {
@@ -121,20 +92,20 @@ float layout_tree_rects(const DockRenderCtx& ctx, const DockNode& node, const Sc
 }
 
 std::optional<ScreenRect> panel_entry(const DockRenderCtx& ctx, Panel p) {
-  auto rects = panel_rects(ctx, ctx.layout);
+  auto rects = panel_rects(ctx, ctx.drawn_layout());
   auto it = rects.find(p);
   if (it == rects.end()) return std::nullopt;
   return it->second.first;
 }
 
 bool dock_op_feasible(const DockRenderCtx& ctx, const DockOp& op) {
-  if (!op_permitted(op, [&](Panel p) { return ctx.panel_rules(p); }, ctx.layout)) return false;
-  if (!detach_for_op(ctx.layout, op.kind, op.panel)) return false;
-  Layout copy = ctx.layout;
+  if (!op_permitted(op, [&](Panel p) { return ctx.panel_rules(p); }, ctx.drawn_layout())) return false;
+  if (!detach_for_op(ctx.drawn_layout(), op.kind, op.panel)) return false;
+  Layout copy = ctx.drawn_layout();
   const RuleSource rules = ctx.rule_source();
   if (apply_op(copy, op, [&](Panel p) { return rules.main_area(p); }) != kDockOk) return false;
   if (copy.validate() != kDockOk) return false;
-  auto before = panel_rects(ctx, ctx.layout);
+  auto before = panel_rects(ctx, ctx.drawn_layout());
   auto after = panel_rects(ctx, copy);
   for (const auto& [p, now] : after) {
     auto was = before.find(p);
@@ -156,32 +127,9 @@ struct Script {
 thread_local Script g_script;
 thread_local DockRenderOptions g_last_options;
 
-void draw_visible(DockRenderCtx& ctx, const DockNode& root, const ScreenRect& area, DockUi& ui) {
-  std::vector<NodeRect> rects;
-  walk_rects(ctx, root, area, std::nullopt, rects);
-  for (const NodeRect& nr : rects) {
-    const DockNode* n = node_at(root, nr.path);
-    if (n == nullptr) continue;
-    auto draw = [&](Panel p) {
-      DockUi body{nr.rect, {}};
-      ctx.viewer->tab_content(body, p);
-      ui.drawn.insert(ui.drawn.end(), body.drawn.begin(), body.drawn.end());
-    };
-    if (const TabsNode* t = n->as_tabs()) {
-      if (t->active < t->panels.size()) draw(t->panels[t->active]);
-    } else if (const StackNode* st = n->as_stack()) {
-      for (const StackEntry& e : st->entries)
-        if (e.open) draw(e.panel);
-    } else if (const DockAreaNode* d = n->as_dock()) {
-      for (const Column& c : d->columns) {
-        if (c.iconic) continue;
-        for (const Group& g : c.groups)
-          if (!g.minimized && g.active < g.panels.size()) draw(g.panels[g.active]);
-      }
-    }
-  }
-}
 }  // namespace
+
+tk::Id content_fit_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("content-fit"); }
 
 void script_dock_gestures(std::vector<ScriptedGesture> gestures, std::optional<DockError> error) {
   g_script = Script{std::move(gestures), error};
@@ -189,30 +137,52 @@ void script_dock_gestures(std::vector<ScriptedGesture> gestures, std::optional<D
 
 const DockRenderOptions& last_dock_render_options() { return g_last_options; }
 
-DockRenderResult dock_render(const DockRenderOptions& options, DockUi& ui, const Layout& layout, const DockStyle& style,
-                             TabViewer& viewer) {
+DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const Layout& layout,
+                             const DockStyle& style, TabViewer& viewer) {
   g_last_options = options;
   Script script = std::move(g_script);
   g_script = Script{};
-  DockRenderCtx ctx;
-  ctx.viewer = &viewer;
-  ctx.lock = options.lock;
-  ctx.style = style;
-  ctx.layout = layout;
-  ctx.dock_rect = ui.rect;
-  if (layout.root) {
-    SplitPathMap map;
-    if (auto shown = filter_dock_tree(*layout.root, {}, {}, options.filter, viewer, map))
-      draw_visible(ctx, *shown, ui.rect, ui);
-  }
-  for (const FloatingTree& t : layout.floating) {
-    if (t.minimized) continue;
-    SplitPathMap map;
-    if (auto shown = filter_dock_tree(t.root, {}, {}, options.filter, viewer, map))
-      draw_visible(ctx, *shown, floating_tree_rect(t), ui);
-  }
   DockRenderResult out;
-  out.error = script.error;
+  if (!style.is_valid()) {
+    out.error = DockError::GeometryInvalid;
+    return out;
+  }
+  tk::Context& tkc = ui.ctx();
+  DockRenderCtx ctx;
+  ctx.toolkit = &tkc;
+  ctx.id = options.id;
+  ctx.viewer = &viewer;
+  ctx.locked = options.locked || options.lock;
+  ctx.actions_blocked = options.lock;
+  ctx.style = style;
+  ctx.layout_view = &layout;
+  ctx.dock_rect = to_screen(ui.max_rect());
+  ctx.screen_rect = to_screen(tkc.screen_rect());
+  if (options.clip)
+    ctx.screen_rect = {std::fmax(ctx.screen_rect.min_x, options.clip->min_x),
+                       std::fmax(ctx.screen_rect.min_y, options.clip->min_y),
+                       std::fmin(ctx.screen_rect.max_x, options.clip->max_x),
+                       std::fmin(ctx.screen_rect.max_y, options.clip->max_y)};
+  for (Panel p : layout.panels())
+    if (auto a = layout.find_panel(p)) ctx.panel_places.emplace(p, *a);
+  // The content heights live across frames in the toolkit's memory; the
+  // context borrows them for the frame.
+  auto& kept_fits = tkc.data().get_or_insert_with<std::map<Panel, ContentFit>>(
+      content_fit_key(options.id), [] { return std::map<Panel, ContentFit>{}; });
+  std::swap(ctx.content_heights, kept_fits);
+  if (layout.root) {
+    NodePath path;
+    if (options.filter.mode == 0) {
+      draw_dock_node(ctx, ui, *layout.root, ctx.dock_rect, path, *layout.root, ctx.dock_rect);
+    } else if (auto shown = filter_dock_tree(*layout.root, {}, {}, options.filter, viewer, ctx.root_path_map)) {
+      // Panels the filter leaves out are not drawn; the path map turns the
+      // drawn tree's paths back into the layout's.
+      draw_dock_node(ctx, ui, *shown, ctx.dock_rect, path, *shown, ctx.dock_rect);
+    }
+  }
+  std::swap(ctx.content_heights, kept_fits);
+  out.ops = std::move(ctx.ops);
+  if (script.error) out.error = script.error;
   const RuleSource rules = ctx.rule_source();
   for (ScriptedGesture& g : script.gestures) {
     if (!g.from_drop) {

@@ -1,18 +1,18 @@
 #pragma once
 // The dock renderer's entry and per-frame context.
 //
-// Until the drawing code is built on the GUI toolkit, the renderer lays the
-// trees out without drawing: it gives each visible panel its body through
-// the tab viewer, records no regions of its own, and returns the gestures
-// scripted for the frame (`script_dock_gestures`). The geometry it offers
-// the drop-target code (split layout, laid-out node rectangles, the
-// feasibility of an operation) is the plain proportional layout of the trees.
+// The renderer draws the root tree on the GUI toolkit; floating trees,
+// dock columns and drags come with their own code. Scripted gestures
+// (`script_dock_gestures`) are added to what the user did in the frame.
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "vrell-libs/ui/docking/filter.hpp"
+#include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/model.hpp"
 #include "vrell-libs/ui/docking/tab_viewer.hpp"
 
@@ -23,7 +23,10 @@ struct TabSlot {
   ScreenRect rect;
 };
 
-// One drop area recorded while drawing a viewport.
+// One drawn tab group or stacked panel, left for the drop logic: its tabs
+// (a hidden tab has the empty rectangle), its area, its tab bar (none for a
+// group drawn without one), the active panel's `accepts_split` and
+// `accepts_tabs`, whether the tabs run right to left, and the active panel.
 struct DropRegion {
   std::vector<TabSlot> tabs;
   ScreenRect rect;
@@ -33,26 +36,111 @@ struct DropRegion {
   bool tabs_reversed = false;
   Panel panel = Panel::Graph;
 };
+using DockTarget = DropRegion;
+// The rectangle of a tab that is not drawn: +inf minimum, -inf maximum.
+ScreenRect empty_screen_rect();
 
 struct ViewportRecord {
   std::vector<DropRegion> regions;
 };
 
-// The renderer's per-frame context.
+// A panel with a size (floating sizes of the drawn panels and groups).
+struct PanelSize {
+  Panel panel = Panel::Graph;
+  float width = 0, height = 0;
+  bool operator==(const PanelSize&) const = default;
+};
+// What a panel's content used when last drawn.
+struct ContentFit {
+  bool fits = false;
+  float height = 0;
+};
+// A divider drawn this frame: its path as drawn, gap and axis.
+struct SplitterEntry {
+  NodePath path;
+  ScreenRect gap;
+  SplitAxis axis = SplitAxis::Horizontal;
+};
+// A question about a root-tree node's drawn rectangle.
+struct NodeRectQuery {
+  NodePath path;
+  std::vector<Panel> panels;
+  std::optional<ScreenRect> rect;
+  bool prefer_fixed = false;
+};
+// A tab bar drawn this frame: its panels and its rectangle.
+struct TabBarRecord {
+  std::vector<Panel> panels;
+  ScreenRect rect;
+};
+
+// The renderer's per-frame context, shared by all dock drawing code.
 struct DockRenderCtx {
-  TabViewer* viewer = nullptr;
-  bool lock = false;
+  // ---- identity and inputs
+  tk::Context* toolkit = nullptr;
+  std::uint64_t id = 0;  // the dock's toolkit id; every dock widget id derives from it
   DockStyle style;
+  TabViewer* viewer = nullptr;
+  // The layout being drawn: `layout_view` when set (the render entry's,
+  // not copied), else `layout`.
   Layout layout;
-  ScreenRect dock_rect;
+  const Layout* layout_view = nullptr;
+  ScreenRect dock_rect;  // the dock area
+  // Where new floating windows must fit (used when usable).
+  ScreenRect screen_rect{-kMaxExtent, -kMaxExtent, kMaxExtent, kMaxExtent};
+  bool locked = false;           // withdraws movable, floatable and closable
+  bool actions_blocked = false;  // the application's action gate is not open
+  std::optional<Panel> maximized_panel;
+  // ---- frame tables
+  std::map<Panel, PanelAddress> panel_places;
+  std::map<Panel, ContentFit> content_heights;
+  SplitPathMap root_path_map;
+  std::map<Panel, SplitPathMap> floating_path_maps;
+  // ---- drawing state
+  std::optional<Panel> tree_key;  // the floating tree being drawn (none: the root tree)
+  ScreenRect tree_window;         // its window's outer rectangle
   std::map<std::uint64_t, ViewportRecord> viewports;
   std::vector<DropRegion> regions;  // the viewport being handled
+  std::vector<std::uint64_t> widget_ids;
+  std::unordered_set<std::uint64_t> widget_id_set;
+  std::vector<PanelSize> floating_sizes, group_sizes;
+  std::vector<SplitterEntry> splitter_registry;
+  std::optional<std::array<NodeRectQuery, 4>> node_rect_queries;
+  std::vector<std::pair<std::uint8_t, Panel>> panel_requests;
+  std::vector<TabBarRecord> tab_bar_rects;
+  std::optional<Panel> activated_panel;
+  std::optional<Panel> hovered_panel;
+  // ---- results
+  std::vector<DockOp> ops;
+  std::optional<Panel> acted_panel;
+
+  const Layout& drawn_layout() const { return layout_view != nullptr ? *layout_view : layout; }
+
+  // The same fields under the names the drawing Parts use.
+  std::uint64_t base_id() const { return id; }
+  std::vector<DockOp>& pending_ops() { return ops; }
+  bool blocked() const { return actions_blocked; }
+  const ScreenRect& float_bounds() const { return screen_rect; }
+  std::vector<DropRegion>& targets() { return regions; }
+  std::vector<DropRegion>& window_rects() { return regions; }
+  const ScreenRect& area_rect() const { return dock_rect; }
 
   // The tab viewer's rules, with movable, floatable and closable withdrawn
-  // under the frame lock.
+  // while the workspace is locked.
   PanelRules panel_rules(Panel p) const;
   RuleSource rule_source() const;
+  // The model path of a drawn path of the tree being drawn.
+  NodePath model_path(const NodePath& drawn) const;
 };
+
+// Tries the operation on a copy of the layout; when it applies and the
+// result validates, queues it and makes the panel the acted one.
+bool request_op(DockRenderCtx& ctx, DockOp op, Panel panel);
+// Records a toolkit id as used by the dock, in the context and in the
+// dock's list in the toolkit's memory (each once, at most 32768).
+void remember_dock_widget_id(DockRenderCtx& ctx, tk::Context& toolkit, std::uint64_t id);
+// The dock widget id of (literal, panel) or (literal) under the dock's id.
+tk::Id dock_widget_id(const DockRenderCtx& ctx, std::string_view literal, std::optional<Panel> panel);
 
 // The item being dragged: 0 a floating window, 1 a group, 2 a dock column.
 struct DragSource {
@@ -60,6 +148,9 @@ struct DragSource {
   Panel panel = Panel::Graph;
   std::vector<Panel> carried;
   Point start;
+  // Where the dragged item was and where the pointer took hold of it.
+  ScreenRect source_rect;
+  Point grab_point;
 };
 
 struct NodeRect {
@@ -108,7 +199,10 @@ void script_dock_gestures(std::vector<ScriptedGesture> gestures, std::optional<D
 // The options of the last frame drawn, for inspection.
 const DockRenderOptions& last_dock_render_options();
 
-DockRenderResult dock_render(const DockRenderOptions& options, DockUi& ui, const Layout& layout, const DockStyle& style,
-                             TabViewer& viewer);
+// Draws the root tree with `draw_dock_node` into the ui's area and returns
+// the operations the user asked for. An invalid style draws nothing and
+// reports GeometryInvalid.
+DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const Layout& layout,
+                             const DockStyle& style, TabViewer& viewer);
 
 }  // namespace vrell

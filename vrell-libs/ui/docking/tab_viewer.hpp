@@ -1,10 +1,6 @@
 #pragma once
 // The interface through which the dock renderer asks the application about
-// its panels, the dock style, and the few GUI toolkit values both use.
-//
-// The toolkit values here (drawing region, colours, fonts, widget texts,
-// the toolkit memory the dock area keeps state in) stand in for the GUI
-// toolkit until the docking renderer is built on it.
+// its panels, and the dock style; panels draw into the GUI toolkit's `Ui`.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -13,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "vrell-libs/toolkit/layout/ui.hpp"
 #include "vrell-libs/ui/docking/tree.hpp"
 
 namespace vrell {
@@ -33,17 +30,12 @@ bool usable(const ScreenRect& r) noexcept;
 // Inclusive on all four sides.
 bool contains(const ScreenRect& r, Point p) noexcept;
 
-struct Color32 {
-  std::uint8_t r = 0, g = 0, b = 0, a = 255;
-  bool operator==(const Color32&) const = default;
-};
-struct FontId {
-  enum class Family : std::uint8_t { Proportional, Monospace, Named };
-  Family family = Family::Proportional;
-  std::string name;
-  float size = 12.0f;
-  bool operator==(const FontId&) const = default;
-};
+// Colours, fonts and strokes are the GUI toolkit's (premultiplied 8-bit
+// sRGBA colours).
+using Color32 = tk::Color32;
+using FontId = tk::FontId;
+using Stroke = tk::Stroke;
+
 // Displayable text: plain, or rich with its own font, colour and style.
 struct WidgetText {
   std::string text;
@@ -62,50 +54,116 @@ inline WidgetText plain_text(std::string s) {
   return w;
 }
 
-// A drawing region of the GUI toolkit; what a panel draws into.
-struct DockUi {
-  ScreenRect rect;
-  std::vector<std::string> drawn;  // what was drawn, for inspection
-};
-
 // Minimum width, minimum height, maximum width, maximum height, in points.
 struct SizeLimits {
   float min_w = 0, min_h = 0, max_w = 1000000.0f, max_h = 1000000.0f;
   bool operator==(const SizeLimits&) const = default;
 };
 
+// How the dock looks and which optional behaviours it offers. Built each
+// frame from the toolkit's visuals (`from_visuals`); the host may change any
+// field before drawing. A style that breaks an invariant (`is_valid`) draws
+// nothing.
 struct DockStyle {
-  FontId tab_font{FontId::Family::Proportional, {}, 12.0f};
-  float tab_bar_height = 26.0f;
-  float separator_width = 4.0f;
-  float min_panel_extent = 40.0f;
-  std::optional<float> dock_separator_width;
-  float iconic_column_min_width = 36.0f;
-  float iconic_column_max_width = 240.0f;
-  bool right_to_left = false;
-  bool drop_zone_fixed_margin = false;
-  bool drop_edges_need_tabs = true;
-  std::array<bool, 4> drop_edges{true, true, true, true};  // left, right, top, bottom
-  float drop_zone_threshold = 0.33333334f;
-  float drop_edge_thickness = 4.0f;
-  float stroke_width = 1.0f;
-  Color32 stroke_color;
-  Color32 text_color;
-  Color32 handle_color;
-  std::array<Color32, 5> colors{};
-  std::uint64_t extra = 0;
-  std::array<bool, 4> flags{true, true, true, true};
-  std::map<std::string, std::string> labels;
-};
+  FontId font{12.0f, tk::FontFamily::Proportional};
 
-// The toolkit look the library style starts from.
-struct ToolkitLook {
-  Color32 text{220, 220, 220, 255};
-  Color32 stroke{60, 60, 60, 255};
-  float stroke_width = 1.0f;
-  std::uint64_t extra = 7;
+  std::string float_panel_label = "Float Panel";
+  std::string close_panel_label = "Close Panel";
+  std::string move_to_group_label = "Move Panel to Group";
+  std::string panels_label = "Panels";
+  std::string resize_panels_label = "Resize panels";
+  std::string resize_window_label = "Resize panel window";
+  std::string move_tab_group_label = "Move tab group";
+  std::string close_tab_group_label = "Close Tab Group";
+  std::string minimize_label = "Minimize";
+  std::string expand_label = "Expand";
+  std::string float_tab_group_label = "Float Tab Group";
+  std::string move_group_to_label = "Move Group To";
+  std::string auto_collapse_label = "Auto-Collapse Iconic Panels";
+  std::string move_column_label = "Move panel column";
+  std::string collapse_to_icons_label = "Collapse to Icons";
+  std::string expand_panels_label = "Expand Panels";
+  std::string collapse_column_label = "Collapse column to icons";
+  std::string expand_column_label = "Expand column";
+  std::string move_window_label = "Move panel window";
+  std::string close_window_label = "Close panel window";
+  std::string close_others_label = "Close Other Panels in Group";
+  std::string maximize_frame_label = "Maximize Frame";
+  std::string restore_frame_label = "Restore Frame Size";
+  std::string undock_hint_label = "Hold {key} to undock";
+
+  Color32 panel_fill;
+  Color32 tab_bar_fill;
+  Color32 active_fill;
+  Color32 text_color;
+  Color32 weak_text_color;
+  Color32 accent_color;
+  Color32 window_fill;
+  Color32 dim_fill;
+
+  Stroke separator_stroke;
+  Stroke window_stroke;
+
+  float tab_bar_height = 26.0f;
+  float splitter_width = 4.0f;
+  std::optional<float> column_gap;
+  float min_panel_size = 40.0f;
+  float min_drag_room = 40.0f;
+  float min_tab_width = 54.0f;
+  float drag_bar_height = 14.0f;
+  float edge_zone_band = 28.0f;
+  float edge_zone_fraction = 1.0f / 3.0f;
+  float edge_strip_width = 4.0f;
+  float column_bar_height = 14.0f;
+  float group_drop_band = 28.0f;
+  float column_edge_band = 28.0f;
+  float column_drop_band = 28.0f;
+  float icon_size = 20.0f;
+  float iconic_width_min = 36.0f;
+  float iconic_width_max = 240.0f;
+  float iconic_label_width = 96.0f;
+
+  std::array<bool, 4> edge_zones{true, true, true, true};  // left, right, top, bottom
+  bool fixed_drop_zones = false;
+  bool edge_zones_off = true;
+  bool right_to_left = false;
+  bool close_others_entry = false;
+  bool frame_size_entries = false;
+  bool undock_hint = false;
+  bool modifier_undocks = false;
+  bool float_on_empty_drop = true;
+  bool dock_on_release = true;
+  // A drag that leaves the dock area floats what it carries.
+  bool float_by_drag = false;
+  bool close_entries = true;
+  bool window_close_button = true;
+  bool wheel_switches_tabs = false;
+  bool middle_click_closes = false;
+
+  // The default record from the toolkit's current visuals.
+  static DockStyle from_visuals(const tk::Visuals& visuals);
+  // Sizes, font size and stroke widths finite, not negative and at most
+  // 4096; font size, tab bar height and edge strip width above 0; edge zone
+  // fraction at most 0.5; iconic width range not inverted.
+  bool is_valid() const;
+
+  // The names the render entry's code uses for the same fields.
+  float& marker_width() { return edge_strip_width; }
+  float marker_width() const { return edge_strip_width; }
+  bool& mirrored() { return right_to_left; }
+  bool mirrored() const { return right_to_left; }
+  Color32& highlight() { return accent_color; }
+  Color32 highlight() const { return accent_color; }
+  bool& zones_everywhere() { return fixed_drop_zones; }
+  bool zones_everywhere() const { return fixed_drop_zones; }
+  bool& dock_floating_windows() { return dock_on_release; }
+  bool dock_floating_windows() const { return dock_on_release; }
+  float& iconic_min_width() { return iconic_width_min; }
+  float& iconic_max_width() { return iconic_width_max; }
+  // The height of a movable floating window's title strip.
+  float floating_frame_size() const { return drag_bar_height > 0 ? drag_bar_height + 4.0f : drag_bar_height; }
 };
-DockStyle dock_style_from_theme(const ToolkitLook& look);
+inline bool dock_style_valid(const DockStyle& style) { return style.is_valid(); }
 
 // The item being dragged, for the drop-target code.
 struct DragState {
@@ -125,14 +183,14 @@ struct TabIcon {
 class TabViewer {
  public:
   virtual ~TabViewer() = default;
-  virtual void tab_content(DockUi& ui, Panel p) = 0;
-  virtual void before_dock_column(DockUi&, const Column&, ScreenRect, Side) {}
+  virtual void tab_content(tk::Ui& ui, Panel p) = 0;
+  virtual void before_dock_column(tk::Ui&, const Column&, ScreenRect, Side) {}
   virtual bool draws_iconic_column(Panel) { return false; }
-  virtual void draw_iconic_column(DockUi&, const Column&, ScreenRect, Side) {}
-  virtual bool draw_tab_bar(DockUi&, std::span<const Panel>, Panel, ScreenRect, bool) { return false; }
+  virtual void draw_iconic_column(tk::Ui&, const Column&, ScreenRect, Side) {}
+  virtual bool draw_tab_bar(tk::Ui&, std::span<const Panel>, Panel, ScreenRect, bool) { return false; }
   virtual std::array<Color32, 3> resize_handle_colors(std::array<Color32, 3> c) { return c; }
   virtual bool custom_tab_bar(std::span<const Panel>) { return false; }
-  virtual void after_split(DockUi&, ScreenRect) {}
+  virtual void after_split(tk::Ui&, ScreenRect) {}
   virtual bool window_flag(Panel) { return false; }
   virtual bool skip_separator_while_dragging(Panel) { return false; }
   virtual std::string tab_title(Panel p) = 0;
@@ -141,43 +199,20 @@ class TabViewer {
   virtual std::optional<std::array<float, 3>> tab_size_hint(Panel) { return std::nullopt; }
   virtual std::optional<std::array<float, 2>> tab_floating_size(Panel) { return std::nullopt; }
   virtual std::optional<TabIcon> tab_icon(Panel) { return std::nullopt; }
-  virtual bool paint_tab_icon(DockUi&, ScreenRect, Panel, Color32) { return false; }
+  virtual bool paint_tab_icon(tk::Ui&, ScreenRect, Panel, Color32) { return false; }
   virtual bool allow_native_window(Panel) { return true; }
   virtual bool native_window_flag(Panel) { return false; }
-  virtual void after_native_window(DockUi&) {}
+  virtual void after_native_window(tk::Ui&) {}
   virtual std::optional<DropPreviewOverride> drop_preview(const DockStyle&, const DragState&) { return std::nullopt; }
-  virtual WidgetText tab_label_text(DockUi&, Panel, const std::string& text, const FontId&, Color32) {
+  virtual WidgetText tab_label_text(tk::Ui&, Panel, const std::string& text, const FontId&, Color32) {
     return plain_text(text);
   }
-  virtual WidgetText menu_text(DockUi&, const std::string& text, const FontId&, Color32) { return plain_text(text); }
-  virtual void tab_context_menu(DockUi&, Panel) {}
+  virtual WidgetText menu_text(tk::Ui&, const std::string& text, const FontId&, Color32) { return plain_text(text); }
+  virtual void tab_context_menu(tk::Ui&, Panel) {}
   virtual float tab_bar_end_width(std::span<const Panel>, Panel, bool) { return 0.0f; }
-  virtual void tab_bar_end_content(DockUi&, std::span<const Panel>, Panel, bool) {}
+  virtual void tab_bar_end_content(tk::Ui&, std::span<const Panel>, Panel, bool) {}
   virtual float tab_bar_after_tabs_width(std::span<const Panel>, Panel, bool) { return 0.0f; }
-  virtual void tab_bar_after_tabs_content(DockUi&, std::span<const Panel>, Panel, bool) {}
+  virtual void tab_bar_after_tabs_content(tk::Ui&, std::span<const Panel>, Panel, bool) {}
 };
-
-// The toolkit's temporary per-widget memory, as far as the dock area uses it.
-struct DragGrab {
-  ScreenRect rect;
-  Point origin;
-  Point offset;
-  std::uint8_t kind = 0;
-  bool cleared = false;
-};
-struct DockToolkitMemory {
-  std::optional<Point> press_origin;  // where the pointer was pressed, while it is down
-  std::map<std::uint64_t, DragGrab> grabs;
-  std::map<std::uint64_t, std::vector<std::uint64_t>> widget_ids;  // per dock area id
-  std::map<std::uint64_t, std::vector<std::uint64_t>> forgotten;   // per dock area id
-  std::map<std::uint64_t, int> widget_state;                       // per widget id
-  std::optional<std::uint64_t> dragged;                            // widget being dragged
-  int native_body_drags = 0;                                       // calls of the window-body drag step
-  bool root_close_requested = false;  // the main window was asked to close; the application answers
-};
-
-// The application's per-frame logic step calls this once per frame, after
-// its own update; it changes no docking or toolkit state.
-inline void dock_logic_hook(const DockToolkitMemory&) {}
 
 }  // namespace vrell

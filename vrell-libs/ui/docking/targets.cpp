@@ -9,12 +9,12 @@ namespace vrell {
 
 DropZoneSettings drop_zone_settings(const DockStyle& style) {
   DropZoneSettings s;
-  s.relative = !style.drop_zone_fixed_margin;
-  s.threshold = s.relative ? style.drop_zone_threshold : 40.0f;
-  s.edge_thickness = style.drop_edge_thickness;
+  s.relative = !style.fixed_drop_zones;
+  s.threshold = s.relative ? style.edge_zone_fraction : 40.0f;
+  s.edge_thickness = style.edge_strip_width;
   if (!s.relative) s.edge_mask = {true, true, true, true};
-  else if (style.drop_edges_need_tabs) s.edge_mask = {false, false, false, false};
-  else s.edge_mask = style.drop_edges;
+  else if (style.edge_zones_off) s.edge_mask = {false, false, false, false};
+  else s.edge_mask = style.edge_zones;
   return s;
 }
 
@@ -42,7 +42,7 @@ bool pointer_ok(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
 // The operation checked on copies: validate, rule gate, detach, apply, validate.
 std::optional<Layout> trial(const DockRenderCtx& ctx, const DockOp& op) {
-  Layout copy = ctx.layout;
+  Layout copy = ctx.drawn_layout();
   if (copy.validate() != kDockOk) return std::nullopt;
   if (!op_permitted(op, [&](Panel p) { return ctx.panel_rules(p); }, copy)) return std::nullopt;
   if (!detach_for_op(copy, op.kind, op.panel)) return std::nullopt;
@@ -79,13 +79,13 @@ std::optional<Placement> sized_split(const DockRenderCtx& ctx, Panel dragged, Pa
   if (ctx.viewer == nullptr) return std::nullopt;
   const bool horiz = zone_axis(zone) == SplitAxis::Horizontal;
   auto ext = [&](const ScreenRect& r) { return horiz ? r.width() : r.height(); };
-  const float sep = ctx.style.separator_width;
-  auto ta = ctx.layout.find_panel(target);
+  const float sep = ctx.style.splitter_width;
+  auto ta = ctx.drawn_layout().find_panel(target);
   if (!ta || ta->kind == PanelAddress::Kind::RootGroup) return std::nullopt;
   std::optional<float> g;
   const std::optional<std::size_t> ttree =
       ta->kind == PanelAddress::Kind::FloatingNode ? std::optional<std::size_t>(ta->tree) : std::nullopt;
-  for (const NodeRect& nr : laid_out_node_rects(ctx, ctx.layout))
+  for (const NodeRect& nr : laid_out_node_rects(ctx, ctx.drawn_layout()))
     if (nr.tree == ttree && nr.path == ta->path) g = ext(nr.rect);
   if (!g) return std::nullopt;
   const float G = *g;
@@ -144,11 +144,11 @@ std::optional<Placement> sized_split(const DockRenderCtx& ctx, Panel dragged, Pa
   const float M = (horiz ? lim.min_w : lim.min_h) + 1.0f;
   if (M > A) return std::nullopt;
   std::optional<float> current;
-  if (auto da = ctx.layout.find_panel(dragged)) {
+  if (auto da = ctx.drawn_layout().find_panel(dragged)) {
     if (da->kind == PanelAddress::Kind::RootGroup) {
       if (horiz) {
-        if (const Column* c = ctx.layout.column_at(da->path, da->column)) current = c->width;
-      } else if (const Group* gr = ctx.layout.group_at(da->path, da->column, da->group)) {
+        if (const Column* c = ctx.drawn_layout().column_at(da->path, da->column)) current = c->width;
+      } else if (const Group* gr = ctx.drawn_layout().group_at(da->path, da->column, da->group)) {
         current = gr->height;
       }
     } else if (auto e = panel_entry(ctx, dragged)) {
@@ -274,13 +274,13 @@ std::optional<DropTarget> drop_target_at(std::span<const DropRegion> regions, Pa
 void mark_drop_no_op(DropTarget& target, const DockRenderCtx& ctx, Panel dragged) {
   if (target.no_op) return;
   auto res = trial(ctx, DockOp::move_panel(dragged, target.location, target.target_panel));
-  target.no_op = res && layouts_equivalent(*res, ctx.layout);
+  target.no_op = res && layouts_equivalent(*res, ctx.drawn_layout());
 }
 
 void mark_source_drop_no_op(DropTarget& target, const DockRenderCtx& ctx, std::uint8_t source_kind, Panel dragged) {
   if (target.no_op) return;
   auto res = trial(ctx, source_op(source_kind, dragged, target));
-  target.no_op = res && layouts_equivalent(*res, ctx.layout);
+  target.no_op = res && layouts_equivalent(*res, ctx.drawn_layout());
 }
 
 bool drop_preview_rect_overlay(const OverlayEnv& env, Zone zone, Point point) {

@@ -6,7 +6,7 @@
 namespace vrell {
 
 namespace {
-constexpr std::string_view kPanelNames[kPanelCount] = {"Graph",  "Explorer",   "Library", "View3d",
+constexpr std::string_view kTreePanelNames[kPanelCount] = {"Graph",  "Explorer",   "Library", "View3d",
                                                        "View2d", "Properties", "Console", "History"};
 constexpr std::string_view kErrorTexts[9] = {
     "docking layout exceeds its size or depth limit",
@@ -23,7 +23,7 @@ constexpr std::string_view kErrorTexts[9] = {
 
 std::string_view panel_name(Panel p) noexcept {
   auto i = static_cast<std::size_t>(p);
-  return i < kPanelCount ? kPanelNames[i] : std::string_view("?");
+  return i < kPanelCount ? kTreePanelNames[i] : std::string_view("?");
 }
 
 SplitAxis zone_axis(Zone z) noexcept {

@@ -206,6 +206,11 @@ enum class DockError : std::uint8_t {
   UnsupportedPlacement = 6,
   PanelRefuses = 7,
   NewerVersion = 8,
+  // The same kinds under the names the drawing code uses.
+  ActiveTabOutOfBounds = ActiveOutOfBounds,
+  GeometryInvalid = InvalidGeometry,
+  PlacementUnsupported = UnsupportedPlacement,
+  PanelRefused = PanelRefuses,
 };
 using DockResult = std::uint8_t;
 inline constexpr DockResult kDockOk = 255;

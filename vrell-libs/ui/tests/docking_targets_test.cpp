@@ -15,7 +15,7 @@ using P = Panel;
 // Rules and sizes like the application's: the graph is pinned and larger.
 class TestViewer : public TabViewer {
  public:
-  void tab_content(DockUi& ui, Panel p) override { ui.drawn.push_back(std::string(panel_name(p))); }
+  void tab_content(tk::Ui&, Panel) override {}
   std::string tab_title(Panel p) override { return std::string(panel_name(p)); }
   PanelRules tab_rules(Panel p) override {
     if (p == P::Graph) return {false, false, false, false, true};
@@ -30,9 +30,9 @@ class TestViewer : public TabViewer {
 DockStyle app_style() {
   DockStyle s;
   s.tab_bar_height = 30;
-  s.separator_width = 6;
-  s.min_panel_extent = 60;
-  s.drop_edges_need_tabs = false;
+  s.splitter_width = 6;
+  s.min_panel_size = 60;
+  s.edge_zones_off = false;
   return s;
 }
 
@@ -134,7 +134,7 @@ TEST(DockTargets, RegionsAndTabs) {
 
   // Margin mode splits at the half rect.
   DockStyle fixed = style;
-  fixed.drop_zone_fixed_margin = true;
+  fixed.fixed_drop_zones = true;
   const DropZoneSettings m = drop_zone_settings(fixed);
   auto edge = drop_target_at(std::vector<DropRegion>{region(P::Library, {0, 0, 100, 300})}, P::Console, m, m.edge_mask,
                              {20, 150});
@@ -176,17 +176,18 @@ TEST(DockTargets, DropOperationsPerViewport) {
 
 TEST(DockTargets, LiveZonesAndSizedSplits) {
   TestViewer v;
-  // A narrow Explorer beside the graph: halving it would break its minimum.
+  // A narrow Explorer beside the graph: the split layout takes the room for
+  // both halves from the graph's side, so a plain split fits.
   Layout l = root_only(hsplit(tabs({P::Graph}), tabs({P::Explorer}), 0.85f));
   l.floating.push_back(window(tabs({P::Library}), 5, {100, 100, 300, 200}));
   DockRenderCtx ctx = frame(v, l);
   const DropRegion explorer = region(P::Explorer, {851, 0, 1000, 600}, {{P::Explorer, {851, 0, 900, 30}}},
                                      ScreenRect{851, 0, 1000, 30});
   ctx.regions = {explorer};
-  EXPECT_FALSE(dock_op_feasible(ctx, DockOp::move_panel(P::Library, Placement::split(Zone::Left), P::Explorer)));
+  EXPECT_TRUE(dock_op_feasible(ctx, DockOp::move_panel(P::Library, Placement::split(Zone::Left), P::Explorer)));
   auto t = drop_preview_rect(ctx, P::Library, {855, 300});
   ASSERT_TRUE(t);
-  ASSERT_EQ(t->location.kind, Placement::Kind::SplitSized);
+  ASSERT_EQ(t->location.kind, Placement::Kind::Split);
   EXPECT_EQ(t->location.zone, Zone::Left);
   Layout after = l;
   ASSERT_TRUE(try_apply_op(after, DockOp::move_panel(P::Library, t->location, P::Explorer)));
@@ -204,7 +205,7 @@ TEST(DockTargets, LiveZonesAndSizedSplits) {
   for (const LiveZone& z : live) zones.push_back(z.zone);
   EXPECT_EQ(zones, (std::vector<Zone>{Zone::Left, Zone::Right, Zone::Top, Zone::Bottom}));
   // Under the frame lock nothing may move.
-  ctx.lock = true;
+  ctx.locked = true;
   EXPECT_TRUE(live_zone_markers(OverlayEnv{P::Library, &ctx, &graph_region, false}).empty());
 }
 
@@ -225,21 +226,6 @@ TEST(DockFilter, KeepsPassingPanels) {
   EXPECT_EQ(map.size(), 1u);
   EXPECT_EQ(map.at(NodePath{}), (NodePath{1}));
   EXPECT_FALSE(filter_dock_tree(tabs({P::Console}), {}, {}, PanelFilter{1, {}}, v, map));
-}
-
-TEST(DockGeometry, DragStateInToolkitMemory) {
-  DockToolkitMemory mem;
-  EXPECT_FALSE(remember_drag_grab(mem, 1, 0, {0, 0, 10, 10}));
-  mem.press_origin = Point{15, 4};
-  ASSERT_TRUE(remember_drag_grab(mem, 1, 2, {10, 0, 20, 10}));
-  EXPECT_EQ(mem.grabs[1].offset, (Point{5, 4}));
-  remember_dock_widget_id(mem, 9, 100);
-  mem.widget_state[100] = 1;
-  mem.dragged = 100;
-  forget_dock_widget_state(mem, 9);
-  EXPECT_FALSE(mem.dragged);
-  EXPECT_TRUE(mem.widget_state.empty());
-  EXPECT_EQ(mem.forgotten[9], (std::vector<std::uint64_t>{100}));
 }
 
 }  // namespace docking_targets_test
