@@ -583,8 +583,11 @@ TEST(ShortcutsWindow, TwentyActionsThenEightHints) {
   const tk::Rect window = f.node("Shortcuts")->rect;
   std::vector<std::string> cells;
   for (const tk::AccessNode* n : f.nodes_of(tk::AccessRole::Label))
-    if (n->rect.min.x >= window.min.x && n->rect.min.x < window.max.x && n->rect.min.y > window.min.y)
-      cells.push_back(n->value.empty() ? n->label : n->value);
+    if (n->rect.min.x >= window.min.x && n->rect.min.x < window.max.x && n->rect.min.y > window.min.y) {
+      std::string text = n->value.empty() ? n->label : n->value;
+      if (!text.starts_with("Engine: "))  // the status bar's statistics line below the window
+        cells.push_back(std::move(text));
+    }
   ASSERT_EQ(cells.size(), 56u);
   EXPECT_EQ(cells[0], "Graph...");
   EXPECT_EQ(cells[1], "Ctrl+N");
@@ -605,10 +608,12 @@ TEST(AboutWindow, NameVersionLinksAndLicence) {
   f.ui().windows.about = true;
   f.step();
   const ThemeColors colors = theme_colors(f.h->ctx());
+  const tk::Rect window = f.node("About Olvenic")->rect;
   bool name = false, licence = false;
   for (const tk::ClippedShape& s : f.h->toolkit().output().shapes) {
     const auto* t = std::get_if<tk::TextShape>(&s.shape);
-    if (t == nullptr) continue;
+    // The toolbar's product label says "Olvenic" too.
+    if (t == nullptr || !window.contains(t->pos)) continue;
     if (t->galley->job.text == "Olvenic") {
       name = true;
       EXPECT_EQ(t->galley->job.font.size, 22.f);
