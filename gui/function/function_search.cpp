@@ -180,19 +180,13 @@ void function_search_popup(tk::Ui& ui, FunctionSearchState& state, const Functio
   {
     tk::Ui& rows = p.content;
     const float top = rows.max_rect().min.y;
-    thread_local std::string text;
     for (std::size_t i = 0; i < matches.size(); ++i) {
       const FunctionSearchCandidate& c = list.candidates[matches[i]];
       tk::IdScope scope(rows, static_cast<std::uint64_t>(matches[i]));
-      text.assign(c.label).append("   ").append(c.category);
-      const tk::Response r = tk::selectable_label(rows, i == state.selected, text);
-      if (r.primary_clicked()) {
+      if (search_result_row(rows, p.id, top, i == state.selected, state.scroll_to_selected, c.label, c.category)
+              .primary_clicked()) {
         state.selected = i;
         state.chosen = c;
-      }
-      if (i == state.selected && state.scroll_to_selected) {
-        tk::ScrollArea::scroll_to(body.ctx(), p.id, r.rect.translate({0.f, -top}));
-        state.scroll_to_selected = false;
       }
     }
   }

@@ -172,16 +172,10 @@ void node_search_popup(tk::Ui& ui, NodeSearchState& state, std::span<const NodeD
     for (std::size_t i = 0; i < results.size(); ++i) {
       const NodeDefinition& d = catalogue[results[i]];
       tk::IdScope scope(rows, d.id);
-      thread_local std::string text;  // reused: a steady frame allocates nothing
-      text.assign(d.label).append("   ").append(d.category);
-      const tk::Response r = tk::selectable_label(rows, i == state.selected, text);
-      if (r.primary_clicked()) {
+      if (search_result_row(rows, p.id, top, i == state.selected, state.scroll_to_selected, d.label, d.category)
+              .primary_clicked()) {
         state.selected = i;
         state.chosen_id = std::string(d.id);
-      }
-      if (i == state.selected && state.scroll_to_selected) {
-        tk::ScrollArea::scroll_to(body.ctx(), p.id, r.rect.translate({0.f, -top}));
-        state.scroll_to_selected = false;
       }
     }
   }

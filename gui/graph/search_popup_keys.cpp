@@ -1,6 +1,9 @@
 #include "gui/graph/search_popup_keys.hpp"
 
+#include <string>
+
 #include "vrell-libs/toolkit/core/input_state.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace olv::gui {
 
@@ -23,6 +26,18 @@ bool move_search_highlight(const SearchKeyPresses& keys, std::size_t& selected, 
   }
   if (keys.up && selected > 0) --selected;
   return selected != before;
+}
+
+tk::Response search_result_row(tk::Ui& rows, tk::Id area, float top, bool selected, bool& scroll_to_selected,
+                               std::string_view label, std::string_view category) {
+  thread_local std::string text;  // reused: a steady frame allocates nothing
+  text.assign(label).append("   ").append(category);
+  const tk::Response r = tk::selectable_label(rows, selected, text);
+  if (selected && scroll_to_selected) {
+    tk::ScrollArea::scroll_to(rows.ctx(), area, r.rect.translate({0.f, -top}));
+    scroll_to_selected = false;
+  }
+  return r;
 }
 
 }  // namespace olv::gui

@@ -4,8 +4,14 @@
 // presses. They are read before the search field is drawn, since a focused
 // field takes every key press for itself, and applied after it.
 #include <cstddef>
+#include <string_view>
 
 #include "vrell-libs/toolkit/core/context.hpp"
+#include "vrell-libs/toolkit/core/response.hpp"
+
+namespace vrell::tk {
+class Ui;
+}
 
 namespace olv::gui {
 
@@ -21,5 +27,11 @@ SearchKeyPresses search_key_presses(const vrell::tk::Context& ctx);
 // `count` rows (it stays 0 on an empty list), then Arrow Up one step up
 // but not below 0. True when the highlight moved.
 bool move_search_highlight(const SearchKeyPresses& keys, std::size_t& selected, std::size_t count);
+
+// One result row, "{label}   {category}", highlighted when `selected`. When
+// `scroll_to_selected` is set the selected row scrolls into view of the
+// results area `area` (whose rows start at `top`) and the flag is cleared.
+vrell::tk::Response search_result_row(vrell::tk::Ui& rows, vrell::tk::Id area, float top, bool selected,
+                                      bool& scroll_to_selected, std::string_view label, std::string_view category);
 
 }  // namespace olv::gui

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/text.hpp"
+#include "engine/package_paths.hpp"
 #include "formats/codecs/export_image.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "gui/i18n/i18n.hpp"
@@ -15,26 +16,6 @@
 namespace olv::gui {
 
 namespace {
-
-// The first path as text: as it is when valid UTF-8, else with each bad
-// byte replaced by U+FFFD.
-std::string chosen_path_text(const std::filesystem::path& path) {
-  const std::string& raw = path.native();
-  if (is_valid_utf8(raw)) return raw;
-  std::string out;
-  out.reserve(raw.size() + 8);
-  for (std::size_t i = 0; i < raw.size();) {
-    const Utf8Char c = decode_utf8(raw, i);
-    if (c.length == 0) {
-      append_utf8(out, U'\uFFFD');
-      ++i;
-    } else {
-      out.append(raw, i, c.length);
-      i += c.length;
-    }
-  }
-  return out;
-}
 
 constexpr std::string_view kNotApplied =
     "Not applied: the active graph or package changed while the file dialog was open";
@@ -178,7 +159,7 @@ void apply_file_dialog_answers(OlvenicApp& app) {
       if (continues_guard(purpose)) drop_guard(app);
       continue;
     }
-    apply_chosen_path(app, purpose, chosen_path_text(answer.paths.front()));
+    apply_chosen_path(app, purpose, path_text(answer.paths.front()));
   }
 }
 
