@@ -171,16 +171,14 @@ std::expected<PackageRead, EngineError> read_package_bytes(std::span<const std::
   return PackageRead{std::move(read->document), std::move(read->warnings)};
 }
 
-std::expected<void, EngineError> open_package_path(Session& session, std::span<const std::uint8_t> bytes,
-                                                   std::optional<std::string_view> path, const PackagePath& where,
-                                                   const ReferenceLoader& loader) {
-  std::optional<std::string> canonical;
-  if (path) {
-    canonical = canonical_path_text(*path);
-    for (const OpenPackage& open : session.open_packages())
-      if (open.path != nullptr && *open.path == *canonical) return session.activate_package(open.document_id);
-  }
+namespace {
 
+// Adds the package read from `bytes` as the active one: `read_path` names
+// it to the readers, `path_kept` is the path it keeps (none: it has no file).
+std::expected<void, EngineError> add_package_from_bytes(Session& session, std::span<const std::uint8_t> bytes,
+                                                        std::optional<std::string> path_kept,
+                                                        std::string_view read_path, const PackagePath& where,
+                                                        const ReferenceLoader& loader) {
   if (is_portable_material_archive(bytes)) {
     auto material = read_portable_material(bytes);
     if (!material) return std::unexpected(EngineError(std::move(material.error())));
@@ -194,7 +192,7 @@ std::expected<void, EngineError> open_package_path(Session& session, std::span<c
     return {};
   }
 
-  auto read = read_package_bytes(bytes, canonical.value_or(std::string()), where, loader);
+  auto read = read_package_bytes(bytes, read_path, where, loader);
   if (!read) return std::unexpected(std::move(read.error()));
   PackageDocument& document = read->document;
   if (session.package_open)
@@ -204,11 +202,32 @@ std::expected<void, EngineError> open_package_path(Session& session, std::span<c
   std::vector<std::string> more = load_package_dependencies(document, loader);
   warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 
-  std::optional<std::string> stored = reader_warned ? std::nullopt : std::move(canonical);
+  std::optional<std::string> stored = reader_warned ? std::nullopt : std::move(path_kept);
   if (auto added = session.add_package(std::move(document), std::move(stored)); !added) return added;
   for (const std::string& w : warnings) session.log_message("Warning: " + w);
   session.package.warnings = std::move(warnings);
   return {};
+}
+
+}  // namespace
+
+std::expected<void, EngineError> open_package_path(Session& session, std::span<const std::uint8_t> bytes,
+                                                   std::optional<std::string_view> path, const PackagePath& where,
+                                                   const ReferenceLoader& loader) {
+  std::optional<std::string> canonical;
+  if (path) {
+    canonical = canonical_path_text(*path);
+    for (const OpenPackage& open : session.open_packages())
+      if (open.path != nullptr && *open.path == *canonical) return session.activate_package(open.document_id);
+  }
+  const std::string read_path = canonical.value_or(std::string());
+  return add_package_from_bytes(session, bytes, std::move(canonical), read_path, where, loader);
+}
+
+std::expected<void, EngineError> open_package_bytes_named(Session& session, std::span<const std::uint8_t> bytes,
+                                                          std::string_view name, const ReferenceLoader& loader) {
+  return add_package_from_bytes(session, bytes, std::nullopt, name, PackagePath{std::string(name), std::nullopt},
+                                loader);
 }
 
 std::expected<void, EngineError> open_package_at_path(Session& session, std::string_view path,

@@ -196,6 +196,14 @@ std::expected<void, EngineError> open_package_path(Session& session, std::span<c
                                                    std::optional<std::string_view> path, const PackagePath& where,
                                                    const ReferenceLoader& loader = host_reference_loader());
 
+// Opens bytes that came without a file of their own (a dropped file's
+// content) as the active package under `name`, which names the package when
+// its text has none and tells an archive by ".olvx". The package keeps no
+// path, so saving it asks for one. Nothing changes on failure.
+std::expected<void, EngineError> open_package_bytes_named(Session& session, std::span<const std::uint8_t> bytes,
+                                                          std::string_view name,
+                                                          const ReferenceLoader& loader = host_reference_loader());
+
 // Opens the package a path or a library alias names; the file itself is
 // read through `loader` too.
 std::expected<void, EngineError> open_package_at_path(Session& session, std::string_view path,

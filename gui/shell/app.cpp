@@ -5,6 +5,8 @@
 
 #include "gui/control/control_methods.hpp"
 #include "gui/shell/dispatch.hpp"
+#include "gui/shell/drops.hpp"
+#include "gui/shell/guarded.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 
@@ -67,9 +69,15 @@ void app_update(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   (void)update_theme(ctx, app.applied_theme, app.ui_state.prefs);
 
   shell_update_input(app, ctx);
+  handle_close_request(app, ctx, frame);
 
   // Control requests run now, on this thread.
   drain_control_requests(app, ctx, frame);
+
+  // Answers of native file dialogs, against the state as it is now.
+  update_file_dialogs(app, ctx);
+
+  handle_dropped_files(app, ctx, frame);
 
   shell_update(app, ctx, frame);
 
@@ -84,6 +92,8 @@ void app_ui(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   shell_draw(app, ctx, frame);
 
   request_control_screenshots(app.parked_screenshots, frame, ctx);
+  // Last: a queued file dialog starts once the frame is drawn.
+  start_queued_file_dialog(app);
 
   const float ms = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - started).count();
   app.ui_draw_time_ms = app.ui_draw_time_ms == 0.0f ? ms : 0.1f * ms + 0.9f * app.ui_draw_time_ms;

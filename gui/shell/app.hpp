@@ -20,6 +20,8 @@
 #include "gui/control/control_request.hpp"
 #include "gui/shell/app_frame.hpp"
 #include "gui/shell/app_shell.hpp"
+#include "gui/shell/file_dialogs.hpp"
+#include "gui/shell/files.hpp"
 #include "gui/control/input.hpp"
 #include "gui/control/screenshot.hpp"
 #include "gui/i18n/fonts.hpp"
@@ -78,6 +80,12 @@ class OlvenicApp final : public vrell::tk::App {
   SyntheticInput injected_input;
   // "ui.screenshot" requests waiting for a drawn frame.
   PendingScreenshots parked_screenshots;
+  // Native file dialogs: at most one in flight, answers applied next frame.
+  std::shared_ptr<DialogWake> dialog_wake = std::make_shared<DialogWake>();
+  FileDialogRunner file_dialog = make_file_dialog_runner(dialog_wake);
+  FileDialogHooks file_dialog_hooks;
+  // Bitmap imports asked for, until the library's import takes them.
+  std::vector<BitmapImport> bitmap_imports;
   // The 2D and 3D views' last displayed images.
   std::optional<ViewImage> view2d_image;
   std::optional<ViewImage> view3d_image;

@@ -16,6 +16,7 @@
 #include "gui/docking/app_docking.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
+#include "gui/shell/guarded.hpp"
 #include "gui/shell/shortcuts.hpp"
 #include "gui/shell/title_bar_row.hpp"
 #include "gui/shell/ui_actions.hpp"
@@ -184,7 +185,7 @@ std::filesystem::path documents_folder(std::string_view sub) {
   std::filesystem::path base;
   if (const char* p = std::getenv("USERPROFILE"); p != nullptr && *p != '\0') base = p;
   else if (const char* h = std::getenv("HOME"); h != nullptr && *h != '\0') base = h;
-  else base = std::filesystem::current_path();
+  else base = ".";  // relative on purpose: nothing is checked here
   return base / "Documents" / "Olvenic" / std::string(sub);
 }
 
@@ -201,6 +202,8 @@ void shell_build(OlvenicApp& app) {
     return app.run_engine_command(id, args, false);
   };
   sync_prefs_to_session(app.shell);
+  install_file_hooks(app);
+  install_guard_hooks(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
@@ -240,6 +243,7 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   draw_bars(app, ctx, frame);
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx);
+  unsaved_changes_window(app, ctx);
   draw_resize_grips(app, ctx, frame);
   // Every press-drag-release gesture is one undo step.
   const bool held = ctx.input().pointer().any_down() || !ctx.dragged_id().is_null();
@@ -254,10 +258,6 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
     app.shell.pending_clipboard_text.reset();
   }
   draw_toasts(app, ctx);
-  if (app.shell_frame.close_requested) {
-    frame.send(tk::vc::Close{});
-    app.shell_frame.close_requested = false;
-  }
 }
 
 }  // namespace olv::gui

@@ -33,12 +33,14 @@ struct ShellFrameState {
   double autosave_due = 0.0;
   bool pointer_gesture_open = false;
   bool close_requested = false;  // "ui.quit": the window is asked to close
+  // Every modified package was saved or discarded: the window closes.
+  bool quit_confirmed = false;
   // Set while an autosave thread runs.
   std::shared_ptr<std::atomic<bool>> autosave_running = std::make_shared<std::atomic<bool>>(false);
   vrell::DockToolkitMemory dock_memory;
 };
 
-// USERPROFILE, else HOME, else the current folder, joined with "Documents",
+// USERPROFILE, else HOME, else ".", joined with "Documents",
 // "Olvenic" and `sub`.
 std::filesystem::path documents_folder(std::string_view sub);
 

@@ -177,7 +177,9 @@ struct AppShell {
   std::optional<FxMapEditorTarget> fx_map_editor_target;
 
   // What holds the action gate besides the window flags of `ui`.
-  std::optional<std::string> pending_guarded_action;
+  // The guarded action waiting for the answer of the Save As that the
+  // unsaved-changes prompt opened.
+  std::optional<Guarded> pending_guard;
   bool update_offer_open = false;
   bool updater_installing = false;
   bool expose_dialog_open = false;

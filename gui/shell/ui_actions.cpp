@@ -139,7 +139,7 @@ std::optional<std::uint32_t> preview_size_of_action(std::string_view id) {
 
 std::uint8_t action_gate(const AppShell& app, const vrell::tk::Context& ctx) {
   const Windows& w = app.ui.windows;
-  if (w.unsaved || app.pending_guarded_action) return 0;
+  if (w.unsaved || app.pending_guard) return 0;
   if (app.update_offer_open || app.updater_installing) return 2;
   if (w.new_graph || w.export_window || w.about || w.preferences || app.expose_dialog_open ||
       app.rename_dialog_open)

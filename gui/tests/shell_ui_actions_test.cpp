@@ -48,11 +48,11 @@ TEST(UiActions, GateOrderIsUnsavedUpdaterWindowModalFileDialog) {
   Shell s;
   EXPECT_EQ(s.gate_in_frame(false), 255);
   s.app.file_dialog_busy = true;
-  s.app.pending_guarded_action = "ui.closeAll";
+  s.app.pending_guard = Guarded{Guarded::Menu{"ui.closeAll"}};
   s.app.updater_installing = true;
   s.ui.windows.preferences = true;
   EXPECT_EQ(s.gate_in_frame(true), 0);
-  s.app.pending_guarded_action.reset();
+  s.app.pending_guard.reset();
   EXPECT_EQ(s.gate_in_frame(true), 2);
   s.app.updater_installing = false;
   EXPECT_EQ(s.gate_in_frame(true), 3);
