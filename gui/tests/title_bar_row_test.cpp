@@ -33,9 +33,11 @@ struct TopBar {
   int close_requests = 0;
 
 
-  explicit TopBar(std::optional<vrell::ButtonLayout> layout) {
+  // `count_closes`: Close only counts its requests instead of asking the
+  // window to close.
+  explicit TopBar(std::optional<vrell::ButtonLayout> layout, bool count_closes = true) {
     app.window_buttons = std::move(layout);
-    app.shell.hooks.close_window = [this](AppShell&) { ++close_requests; };
+    if (count_closes) app.shell.hooks.close_window = [this](AppShell&) { ++close_requests; };
     idle();
   }
   void frames(const tk::testing::Script& s) {
@@ -115,6 +117,21 @@ TEST(TitleBarRow, ButtonsSendTheirCommands) {
   EXPECT_TRUE(bar.frame.sent_of<tk::vc::Close>().empty());
   // None of the clicks reached the title bar under the buttons.
   EXPECT_TRUE(bar.frame.sent_of<tk::vc::StartDrag>().empty());
+}
+
+TEST(TitleBarRow, CloseWithUnsavedWorkLeadsToThePrompt) {
+  TopBar bar(vrell::default_button_layout(), false);
+  bar.app.session.package.mark_changed();
+  bar.click("Close");
+  bar.idle();
+  EXPECT_TRUE(bar.app.ui_state.windows.unsaved.has_value());
+  EXPECT_TRUE(bar.frame.sent_of<tk::vc::Close>().empty());
+  // Without changes the window closes at once.
+  TopBar saved(vrell::default_button_layout(), false);
+  saved.click("Close");
+  saved.idle();
+  EXPECT_FALSE(saved.app.ui_state.windows.unsaved.has_value());
+  EXPECT_EQ(saved.frame.sent_of<tk::vc::Close>().size(), 1u);
 }
 
 TEST(TitleBarRow, TheEmptyPartOfTheBarMovesTheWindow) {
