@@ -28,6 +28,7 @@
 #include "gui/messages/messages.hpp"
 #include "gui/style/theme.hpp"
 #include "gui/state/ui_state.hpp"
+#include "gui/windows/dialog_windows.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/window/chrome.hpp"
 
@@ -89,6 +90,8 @@ class OlvenicApp final : public vrell::tk::App {
   // The 2D and 3D views' last displayed images.
   std::optional<ViewImage> view2d_image;
   std::optional<ViewImage> view3d_image;
+  // The pieces of the dialog windows built elsewhere.
+  DialogHooks dialog_hooks;
   // Present when the application draws its own title bar.
   std::optional<vrell::ButtonLayout> window_buttons;
   bool check_updates_at_start = false;

@@ -21,6 +21,7 @@
 #include "gui/shell/title_bar_row.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/style/theme.hpp"
+#include "gui/windows/dialog_windows.hpp"
 #include "vrell-libs/toolkit/shell_sdl/frame.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
@@ -204,6 +205,7 @@ void shell_build(OlvenicApp& app) {
   sync_prefs_to_session(app.shell);
   install_file_hooks(app);
   install_guard_hooks(app);
+  app.dialog_hooks.unsaved_prompt = [](OlvenicApp& a, tk::Context& c) { unsaved_changes_window(a, c); };
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
@@ -243,7 +245,7 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   draw_bars(app, ctx, frame);
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx);
-  unsaved_changes_window(app, ctx);
+  draw_dialog_windows(app, ctx);
   draw_resize_grips(app, ctx, frame);
   // Every press-drag-release gesture is one undo step.
   const bool held = ctx.input().pointer().any_down() || !ctx.dragged_id().is_null();

@@ -78,6 +78,24 @@ struct ExplorerSelection {
   bool operator==(const ExplorerSelection&) const = default;
 };
 
+// The explorer's "Rename" dialog: the folder or graph to rename and the
+// name as typed so far (first the folder's last segment or the graph's name).
+struct RenameDialog {
+  ExplorerSelection item;  // kind Folder or Graph
+  std::string name;
+  bool operator==(const RenameDialog&) const = default;
+};
+
+// The expose-parameter dialog: the proposed record for a parameter of a
+// node of one graph of one package, edited until it is confirmed.
+struct ExposeDialog {
+  std::uint64_t document = 0;
+  std::size_t graph = 0;
+  NodeId node = 0;
+  std::string parameter;
+  ExposedParameter proposed;
+};
+
 // The FX-map editor's node.
 struct FxMapEditorTarget {
   std::uint64_t document = 0;
@@ -185,6 +203,14 @@ struct AppShell {
   bool expose_dialog_open = false;
   bool rename_dialog_open = false;
   bool file_dialog_busy = false;  // a dialog is in flight or queued
+
+  // The dialog windows' transient state (never stored): the open Rename
+  // and expose dialogs, the Export window's working copy while it is open,
+  // and the graph canvases' request to reset their view.
+  std::optional<RenameDialog> rename_dialog;
+  std::optional<ExposeDialog> expose_dialog;
+  std::optional<ExportSettings> export_working_copy;
+  bool graph_view_reset_requested = false;
 
   // Shortcuts.
   KeyBindings key_bindings;

@@ -142,7 +142,7 @@ std::uint8_t action_gate(const AppShell& app, const vrell::tk::Context& ctx) {
   if (w.unsaved || app.pending_guard) return 0;
   if (app.update_offer_open || app.updater_installing) return 2;
   if (w.new_graph || w.export_window || w.about || w.preferences || app.expose_dialog_open ||
-      app.rename_dialog_open)
+      app.rename_dialog_open || app.expose_dialog || app.rename_dialog)
     return 3;
   if (ctx.is_modal_open()) return 4;
   if (app.file_dialog_busy) return 1;

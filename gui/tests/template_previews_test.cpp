@@ -17,18 +17,27 @@ TEST(TemplatePreviews, EveryKnownTemplateGetsA96PixelRender) {
   const std::vector<std::string> ids = {"pbr", "no-such-template", "empty"};
   const std::vector<TemplatePreview> previews = template_previews(ids, mesh, *lighting, view);
   ASSERT_EQ(previews.size(), 2u);
-  EXPECT_EQ(previews[0].template_id, "pbr");
-  EXPECT_EQ(previews[1].template_id, "empty");
-  for (const TemplatePreview& p : previews) {
-    EXPECT_EQ(p.width, 96u);
-    EXPECT_EQ(p.height, 96u);
-    EXPECT_EQ(p.rgba.size(), 96u * 96u * 4u);
-  }
+  EXPECT_EQ(previews[0].id, "pbr");
+  EXPECT_EQ(previews[1].id, "empty");
+  for (const TemplatePreview& p : previews) EXPECT_EQ(p.rgba.size(), 96u * 96u * 4u);
 
   // The walk stops when asked to.
   int seen = 0;
   template_previews(ids, mesh, *lighting, view, [&](TemplatePreview) { return ++seen < 1; });
   EXPECT_EQ(seen, 1);
+}
+
+TEST(TemplatePreviews, TheWorkerSendsOneBatchAndWakesTheGui) {
+  auto [tx, rx] = make_channel<std::vector<TemplatePreview>>();
+  auto [woke, wakes] = make_channel<int>();
+  ASSERT_TRUE(start_template_preview_worker({"empty", "no-such-template"}, std::move(tx),
+                                            [w = std::move(woke)]() mutable { w.send(1); }));
+  const std::optional<std::vector<TemplatePreview>> batch = rx.recv();
+  ASSERT_TRUE(batch);
+  ASSERT_EQ(batch->size(), 1u);
+  EXPECT_EQ((*batch)[0].id, "empty");
+  EXPECT_EQ((*batch)[0].rgba.size(), std::size_t{kTemplatePreviewSide} * kTemplatePreviewSide * 4);
+  EXPECT_EQ(wakes.recv(), 1);
 }
 
 TEST(TemplatePreviews, TheCookedOutputsAreTheMaterial) {

@@ -56,7 +56,7 @@ void template_previews(std::span<const std::string> template_ids, const PreviewM
   for (const std::string& id : template_ids) {
     std::optional<PreviewMaterialMaps> maps = template_preview_material(id);
     if (!maps) continue;
-    TemplatePreview preview{id};
+    TemplatePreview preview{id, {}};
     preview.rgba = render_preview_image_or_blank(mesh, *maps, lighting, view, kTemplatePreviewSide,
                                                  kTemplatePreviewSide);
     if (!yield(std::move(preview))) return;
@@ -85,25 +85,22 @@ PreviewRenderSettings template_preview_view() {
   return s;
 }
 
-std::optional<Receiver<TemplatePreview>> start_template_preview_worker(std::vector<std::string> template_ids,
-                                                                        std::function<void()> wake) {
-  auto [sender, receiver] = make_channel<TemplatePreview>();
+bool start_template_preview_worker(std::vector<std::string> template_ids, Sender<std::vector<TemplatePreview>> batch,
+                                   std::function<void()> wake) {
   try {
-    std::thread([ids = std::move(template_ids), sender = std::move(sender), wake = std::move(wake)]() mutable {
+    std::thread([ids = std::move(template_ids), batch = std::move(batch), wake = std::move(wake)]() mutable {
       set_current_thread_name("olvenic-templates");
       const PreviewMesh mesh = preview_mesh_for_shape("sphere");
       const std::shared_ptr<const EnvironmentLighting> lighting = build_environment_lighting("studio");
-      if (!lighting) return;
-      template_previews(ids, mesh, *lighting, template_preview_view(), [&](TemplatePreview p) {
-        if (!sender.send(std::move(p))) return false;
-        if (wake) wake();
-        return true;
-      });
+      std::vector<TemplatePreview> previews;
+      if (lighting) previews = template_previews(ids, mesh, *lighting, template_preview_view());
+      // Sent even when empty, so the receiver stops waiting.
+      if (batch.send(std::move(previews)) && wake) wake();
     }).detach();
   } catch (const std::system_error&) {
-    return std::nullopt;
+    return false;
   }
-  return std::move(receiver);
+  return true;
 }
 
 }  // namespace olv::gui

@@ -23,11 +23,11 @@ namespace olv::gui {
 
 inline constexpr std::uint32_t kTemplatePreviewSide = 96;
 
+// One rendered template: its id and 96 x 96 RGBA bytes (rows from the top,
+// no padding, every alpha 255).
 struct TemplatePreview {
-  std::string template_id;
-  std::uint32_t width = kTemplatePreviewSide;
-  std::uint32_t height = kTemplatePreviewSide;
-  std::vector<std::uint8_t> rgba;  // rows from the top, no padding
+  std::string id;
+  std::vector<std::uint8_t> rgba;
 };
 
 // The material a template's private session cooks: its output images by
@@ -49,12 +49,12 @@ std::vector<TemplatePreview> template_previews(std::span<const std::string> temp
 // orbit (yaw 35, pitch 25, distance 3.2), two samples per axis.
 PreviewRenderSettings template_preview_view();
 
-// Starts the thread "olvenic-templates", which prepares the sphere, the
-// "studio" lighting and `template_preview_view()`, then sends the previews
-// of `template_ids` one by one, calling `wake` after each (a repaint of the
-// GUI). The thread ends after the last one, or early once the receiver is
-// dropped. None when the thread cannot start.
-std::optional<Receiver<TemplatePreview>> start_template_preview_worker(std::vector<std::string> template_ids,
-                                                                        std::function<void()> wake);
+// Starts the thread "olvenic-templates": it prepares the sphere, the
+// "studio" lighting and `template_preview_view()`, renders the previews of
+// `template_ids`, sends them as one batch and calls `wake` (a repaint of the
+// GUI). False when the thread cannot start. The Home window's preview cache
+// takes a starter of this shape.
+bool start_template_preview_worker(std::vector<std::string> template_ids, Sender<std::vector<TemplatePreview>> batch,
+                                   std::function<void()> wake);
 
 }  // namespace olv::gui

@@ -35,14 +35,25 @@ inline std::optional<std::string> window_skip_reason() {
     GTEST_SKIP() << "olvenic_e2e: skipped: " << *why
 
 #ifdef OLVENIC_PATH
-// The built program, signed in; a failure to start fails the test and gives null.
-inline std::unique_ptr<App> launch(const AppOptions& options = {}) {
+// The built program, signed in, as it starts: with the Home window open.
+// A failure to start fails the test and gives null.
+inline std::unique_ptr<App> launch_with_home(const AppOptions& options = {}) {
   auto app = App::launch(OLVENIC_PATH, options);
   if (!app) {
     ADD_FAILURE() << app.error();
     return nullptr;
   }
   return std::move(*app);
+}
+
+// The same with the Home window closed again, so that the scenarios see
+// the main window alone.
+inline std::unique_ptr<App> launch(const AppOptions& options = {}) {
+  auto app = launch_with_home(options);
+  if (app == nullptr) return nullptr;
+  app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
+  app->settle();
+  return app;
 }
 
 // Every capture is kept under the build folder for a look by eye:

@@ -1,0 +1,102 @@
+// The shell's floating windows in a real window (inside an X server of its
+// own, started by CTest through tools/xvfb-run.sh): Home as the program
+// starts, New graph, Preferences once Arabic was chosen in it, and About,
+// each compared with its golden over the window's own rectangle.
+#include <gtest/gtest.h>
+
+#include "apps/olvenic/tests/e2e/window_scenario.hpp"
+
+namespace dialogs_test {
+
+using namespace olv::e2e;
+using olv::Json;
+using olv::JsonArray;
+
+#ifdef OLVENIC_PATH
+
+// The main window is 1600 × 960 points at one pixel per point; the
+// dialogs open centred in it.
+PixelRect centred(std::uint32_t width, std::uint32_t height) { return {800 - width / 2, 480 - height / 2, width, height}; }
+
+bool window_flag(App& app, std::string_view name) {
+  Json report = app.inspect();
+  const Json* state = report.get("state");
+  const Json* windows = state ? state->get("windows") : nullptr;
+  const Json* open = windows ? windows->get(name) : nullptr;
+  if (open == nullptr || !open->is_bool()) {
+    ADD_FAILURE() << "no state.windows." << name;
+    return false;
+  }
+  return *open == Json(true);
+}
+
+GoldenOptions window_region(std::uint32_t width, std::uint32_t height) {
+  GoldenOptions o;
+  o.region = centred(width, height);
+  // Anti-aliased text may differ by a shade on a few pixels.
+  o.tolerance = 8;
+  o.allowed_off = 0.002;
+  return o;
+}
+
+TEST(OlvenicDialogs, HomeOpensAtStartAndEachWindowLooksAsItsGolden) {
+  SKIP_WITHOUT_WINDOW();
+  auto app = launch_with_home();
+  ASSERT_NE(app, nullptr);
+  const Goldens goldens(OLVENIC_E2E_GOLDENS, OLVENIC_E2E_OUT);
+  // Away from every window, so that nothing shows a hover look.
+  app->input(JsonArray{json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(5.0), Json(950.0)})}})});
+  app->settle();
+  EXPECT_TRUE(window_flag(*app, "home"));
+  Capture home = keep(app->screenshot(), "home");
+  EXPECT_TRUE(goldens.match("home_window", home, window_region(760, 470)).matched);
+
+  app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
+  app->ok("ui.menu.invoke", parse_or_null(R"({"id":"ui.newGraph"})"));
+  app->settle();
+  EXPECT_TRUE(window_flag(*app, "newGraph"));
+  Capture new_graph = keep(app->screenshot(), "new_graph");
+  EXPECT_TRUE(goldens.match("new_graph_window", new_graph, window_region(440, 290)).matched);
+
+  // Shortcuts: kept for a look by eye (its list scrolls).
+  app->ok("ui.set", parse_or_null(R"({"windows":{"newGraph":false,"shortcuts":true}})"));
+  app->settle();
+  keep(app->screenshot(), "shortcuts");
+
+  app->ok("ui.set", parse_or_null(R"({"windows":{"shortcuts":false,"about":true}})"));
+  app->settle();
+  Capture about = keep(app->screenshot(), "about");
+  EXPECT_TRUE(goldens.match("about_window", about, window_region(400, 260)).matched);
+
+  // Preferences: the language box, then its Arabic choice. The points are
+  // kept beside the golden of the English window and served back once it
+  // matched.
+  app->ok("ui.set", parse_or_null(R"({"windows":{"about":false,"preferences":true}})"));
+  app->settle();
+  GoldenOptions english = window_region(380, 340);
+  english.points["Language"] = Point{800, 349};
+  english.points["Arabic"] = Point{720, 416};
+  Capture before = keep(app->screenshot(), "preferences_english");
+  GoldenResult matched = goldens.match("preferences_window_english", before, english);
+  ASSERT_TRUE(matched.matched);
+  const std::optional<Point> language = matched.point("Language");
+  const std::optional<Point> arabic = matched.point("Arabic");
+  ASSERT_TRUE(language && arabic);
+  app->input(JsonArray{click_at(language->x, language->y)});
+  app->settle();
+  keep(app->screenshot(), "preferences_language_list");
+  app->input(JsonArray{click_at(arabic->x, arabic->y)});
+  app->input(JsonArray{json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(5.0), Json(950.0)})}})});
+  app->settle();
+  Json report = app->inspect();
+  const Json* prefs = report.get("state") ? report.get("state")->get("prefs") : nullptr;
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_EQ(*prefs->get("language"), Json("ar"));
+  Capture after = keep(app->screenshot(), "preferences_arabic");
+  EXPECT_TRUE(goldens.match("preferences_window_arabic", after, window_region(380, 340)).matched);
+  EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
+}
+
+#endif
+
+}  // namespace dialogs_test

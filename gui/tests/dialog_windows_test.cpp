@@ -1,0 +1,626 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/channel.hpp"
+#include "engine/sbs_library.hpp"
+#include "engine/session.hpp"
+#include "gui/i18n/i18n.hpp"
+#include "gui/shell/file_dialogs.hpp"
+#include "gui/shell/ui_actions.hpp"
+#include "gui/testing/app_harness.hpp"
+#include "gui/windows/dialog_windows.hpp"
+#include "gui/windows/window_bodies.hpp"
+#include "vrell-libs/toolkit/widgets/windows.hpp"
+
+namespace olv::gui {
+namespace dialog_windows_test {
+
+namespace tk = vrell::tk;
+using testing::AppHarness;
+
+PackageDocument three_graphs() {
+  PackageDocument doc("pack");
+  doc.graphs.push_back(Graph("a"));
+  doc.graphs.push_back(Graph("f"));
+  doc.graphs.back().function = FunctionGraph{};
+  doc.graphs.push_back(Graph("b"));
+  return doc;
+}
+
+// The application on the headless harness with every engine command
+// answered by `answer` (recorded in `sent`) instead of the session.
+struct Fixture {
+  std::unique_ptr<AppHarness> h;
+  std::vector<std::pair<std::string, Json>> sent;
+  std::function<std::expected<Json, EngineError>(std::string_view, const Json&)> answer;
+
+  explicit Fixture(bool fake_engine = true, PackageDocument doc = three_graphs()) {
+    h = std::make_unique<AppHarness>(Session(std::move(doc), std::make_shared<SbsLibrary>()), UiState{});
+    if (fake_engine)
+      h->app().shell.run_engine = [this](Session&, std::string_view id, const Json& args) {
+        sent.emplace_back(std::string(id), args);
+        if (answer) return answer(id, args);
+        return std::expected<Json, EngineError>(Json());
+      };
+  }
+  OlvenicApp& app() { return h->app(); }
+  UiState& ui() { return h->app().ui_state; }
+  const tk::AccessTree& access() { return h->toolkit().access(); }
+  void step(int n = 1) { h->run(n); }
+  const tk::AccessNode* node(std::string_view label) { return access().find_by_label(label); }
+  // The first node of this role with this label.
+  const tk::AccessNode* node(tk::AccessRole role, std::string_view label) {
+    for (const tk::AccessNode& n : access().nodes)
+      if (n.role == role && n.label == label) return &n;
+    return nullptr;
+  }
+  bool click(tk::AccessRole role, std::string_view label) {
+    const tk::AccessNode* n = node(role, label);
+    if (n == nullptr) {
+      ADD_FAILURE() << "no widget labelled " << label;
+      return false;
+    }
+    click_at(n->rect.center());
+    return true;
+  }
+  void click_at(tk::Vec2 p) {
+    h->toolkit().move(p);
+    step();
+    h->toolkit().press(p);
+    step();
+    h->toolkit().release(p);
+    step();
+  }
+  // Clicks the first widget labelled so; a test failure when there is none.
+  bool click(std::string_view label) {
+    const tk::AccessNode* n = node(label);
+    if (n == nullptr) {
+      ADD_FAILURE() << "no widget labelled " << label;
+      return false;
+    }
+    click_at(n->rect.center());
+    return true;
+  }
+  void key(tk::Key k) {
+    h->toolkit().key(k, true).key(k, false);
+    step();
+  }
+  std::vector<const tk::AccessNode*> nodes_of(tk::AccessRole role) {
+    std::vector<const tk::AccessNode*> out;
+    for (const tk::AccessNode& n : access().nodes)
+      if (n.role == role) out.push_back(&n);
+    return out;
+  }
+  std::vector<std::string> toasts() {
+    std::vector<std::string> out;
+    for (const Toast& t : app().messages.toasts) out.push_back(t.text);
+    return out;
+  }
+};
+
+Json parse(std::string_view text) { return *parse_json(text); }
+
+TEST(DialogWindows, DrawnInTableOrderAtTheirSizes) {
+  Fixture f;
+  Windows& w = f.ui().windows;
+  w.home = w.shortcuts = w.about = w.preferences = w.export_window = w.new_graph = true;
+  f.app().shell.rename_dialog = RenameDialog{{ExplorerSelection::Kind::Graph, 1, {}, 0}, "a"};
+  f.step();
+  std::vector<std::string> titles;
+  std::vector<tk::Vec2> sizes;
+  for (const tk::AccessNode* n : f.nodes_of(tk::AccessRole::Window)) {
+    titles.push_back(n->label);
+    sizes.push_back(n->rect.size());
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"New graph", "Export", "Preferences", "About Olvenic", "Shortcuts",
+                                               "Home", "Rename"}));
+  const std::vector<tk::Vec2> want{{440, 290}, {640, 560}, {380, 340}, {400, 260}, {420, 420}, {760, 470}};
+  ASSERT_GE(sizes.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(sizes[i], want[i]) << titles[i];
+  // Each opens centred.
+  EXPECT_EQ(f.node("Home")->rect.center(), tk::Vec2(800.f, 480.f));
+}
+
+TEST(DialogWindows, TheCloseButtonClearsOnlyItsOwnWindow) {
+  Fixture f;
+  f.ui().windows.about = true;
+  f.step();
+  ASSERT_TRUE(f.click(tk::kCloseButtonName));
+  EXPECT_FALSE(f.ui().windows.about);
+  f.step();
+  EXPECT_EQ(f.node("About Olvenic"), nullptr);
+}
+
+TEST(NewGraphWindow, CreateFailureKeepsTheWindowSuccessClosesItAndResetsTheView) {
+  Fixture f;
+  f.answer = [](std::string_view, const Json& args) -> std::expected<Json, EngineError> {
+    const std::string t = args.get("template")->if_string()->str();
+    if (t == "pbr") return Json(JsonObject{});
+    return std::unexpected(EngineError(EngineError::Plain{"unknown template `" + t + "`"}));
+  };
+  f.ui().new_graph_template = "nope";
+  f.ui().windows.new_graph = true;
+  f.step();
+  EXPECT_NE(f.node("Package: pack"), nullptr);
+  ASSERT_TRUE(f.click("Create"));
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].first, "file.new");
+  EXPECT_EQ(f.sent[0].second, parse(R"({"kind":"material","name":"New_graph","size":1024,"template":"nope"})"));
+  EXPECT_TRUE(f.ui().windows.new_graph);
+  EXPECT_EQ(f.ui().new_graph_template, "nope");
+  EXPECT_EQ(f.toasts(), std::vector<std::string>{"unknown template `nope`"});
+  EXPECT_FALSE(f.app().shell.graph_view_reset_requested);
+
+  f.ui().new_graph_template = "pbr";
+  ASSERT_TRUE(f.click("Create"));
+  EXPECT_FALSE(f.ui().windows.new_graph);
+  EXPECT_TRUE(f.app().shell.graph_view_reset_requested);
+  // "Cancel" closes it without a command.
+  f.ui().windows.new_graph = true;
+  f.step();
+  f.sent.clear();
+  ASSERT_TRUE(f.click("Cancel"));
+  EXPECT_FALSE(f.ui().windows.new_graph);
+  EXPECT_TRUE(f.sent.empty());
+}
+
+TEST(NewGraphWindow, KindTemplateAndSizeRows) {
+  Fixture f;
+  run_ui_action(f.app().shell, f.h->ctx(), "ui.newFunctionGraph");
+  f.step();
+  const tk::AccessNode* function = f.node("Function Graph");
+  ASSERT_NE(function, nullptr);
+  EXPECT_EQ(function->selected, std::optional<bool>(true));
+  EXPECT_EQ(f.node("Graph")->selected, std::optional<bool>(false));
+  EXPECT_EQ(f.node(tk::AccessRole::ComboBox, "Template"), nullptr);
+  EXPECT_EQ(f.node(tk::AccessRole::ComboBox, "Size"), nullptr);
+  // Back to a material graph: both rows again.
+  ASSERT_TRUE(f.click("Graph"));
+  EXPECT_EQ(f.ui().new_graph_kind, GraphKind::Material);
+  ASSERT_NE(f.node(tk::AccessRole::ComboBox, "Template"), nullptr);
+  EXPECT_EQ(f.node(tk::AccessRole::ComboBox, "Template")->value, "pbr");
+  ASSERT_TRUE(f.click(tk::AccessRole::ComboBox, "Template"));
+  std::vector<std::pair<std::string, bool>> listed;
+  for (const tk::AccessNode* n : f.nodes_of(tk::AccessRole::ListItem))
+    if (n->label != "Graph" && n->label != "Function Graph") listed.emplace_back(n->label, n->selected.value_or(false));
+  EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{
+                        {"Empty", false}, {"Material outputs", true}, {"Atomic sample", false}}));
+  f.key(tk::Key::Escape);
+
+  // A size not offered is shown and sent as it is, and marks nothing.
+  f.ui().new_graph_size = 3000;
+  f.step();
+  ASSERT_NE(f.node(tk::AccessRole::ComboBox, "Size"), nullptr);
+  EXPECT_EQ(f.node(tk::AccessRole::ComboBox, "Size")->value, "3000 px");
+  ASSERT_TRUE(f.click(tk::AccessRole::ComboBox, "Size"));
+  int sizes = 0;
+  for (const tk::AccessNode* n : f.nodes_of(tk::AccessRole::ListItem)) {
+    if (!n->label.ends_with(" px")) continue;
+    ++sizes;
+    EXPECT_FALSE(n->selected.value_or(false)) << n->label;
+  }
+  EXPECT_EQ(sizes, 5);
+}
+
+struct ExportFixture : Fixture {
+  std::optional<ExportWindowAction> next;
+  std::function<void(ExportSettings&)> edit;
+  std::vector<std::pair<std::vector<std::size_t>, Json>> exports;
+  bool export_result = true;
+  ExportFixture() {
+    app().dialog_hooks.export_body = [this](OlvenicApp&, tk::Ui&, ExportSettings& s,
+                                            std::optional<ExportWindowAction>& action) {
+      if (edit) edit(s);
+      edit = nullptr;
+      action = next;
+      next.reset();
+    };
+    app().dialog_hooks.run_export = [this](OlvenicApp&, const ExportSettings&, const std::vector<std::size_t>& i,
+                                           const Json& size) {
+      exports.emplace_back(i, size);
+      return export_result;
+    };
+    ui().windows.export_window = true;
+  }
+};
+
+TEST(ExportWindow, TheCloseButtonDiscardsEditsAndSaveSettingsKeepsThem) {
+  ExportFixture f;
+  f.edit = [](ExportSettings& s) { s.format = "tif"; };
+  f.step();
+  EXPECT_EQ(f.app().shell.export_working_copy->format, "tif");
+  EXPECT_EQ(f.ui().export_settings.format, "png");
+  ASSERT_TRUE(f.click(tk::kCloseButtonName));
+  EXPECT_FALSE(f.ui().windows.export_window);
+  EXPECT_FALSE(f.app().shell.export_working_copy);
+  EXPECT_EQ(f.ui().export_settings.format, "png");
+
+  f.ui().windows.export_window = true;
+  f.edit = [](ExportSettings& s) { s.format = "jpg"; };
+  f.next = ExportWindowAction::SaveSettings;
+  f.step();
+  EXPECT_EQ(f.ui().export_settings.format, "jpg");
+  EXPECT_TRUE(f.ui().windows.export_window);
+  EXPECT_EQ(f.toasts(), std::vector<std::string>{"Export settings saved"});
+  EXPECT_FALSE(f.app().messages.toasts.back().error);
+  f.next = ExportWindowAction::Close;
+  f.step();
+  EXPECT_FALSE(f.ui().windows.export_window);
+}
+
+TEST(ExportWindow, BatchSkipsFunctionGraphsAndAZeroWidthDropsTheOverride) {
+  ExportFixture f;
+  f.ui().export_tab = ExportTab::Batch;
+  f.edit = [](ExportSettings& s) { s.batch.width = 0; };
+  f.next = ExportWindowAction::Export;
+  f.step();
+  ASSERT_EQ(f.exports.size(), 1u);
+  EXPECT_EQ(f.exports[0].first, (std::vector<std::size_t>{0, 2}));
+  EXPECT_TRUE(f.exports[0].second.is_null());
+  EXPECT_EQ(f.ui().export_settings.batch.width, 0u);
+  EXPECT_FALSE(f.ui().windows.export_window);
+
+  // Both sides set: [width, height]; an export not carried out keeps the window.
+  f.ui().windows.export_window = true;
+  f.export_result = false;
+  f.edit = [](ExportSettings& s) { s.batch.width = 512, s.batch.height = 256; };
+  f.next = ExportWindowAction::Export;
+  f.step();
+  EXPECT_EQ(f.exports.back().second, parse("[512,256]"));
+  EXPECT_TRUE(f.ui().windows.export_window);
+  // From the graph: the active graph only.
+  f.ui().export_tab = ExportTab::FromGraph;
+  f.app().session.package.active_graph = 2;
+  f.next = ExportWindowAction::Export;
+  f.step();
+  EXPECT_EQ(f.exports.back().first, std::vector<std::size_t>{2});
+  EXPECT_TRUE(f.exports.back().second.is_null());
+}
+
+TEST(ExportWindow, MaterialXAndOlvmatOnlyToast) {
+  for (auto [tab, text] : {std::pair{ExportTab::MaterialX, "MaterialX export isn't available yet (#190)"},
+                           std::pair{ExportTab::Olvmat, ".olvmat export isn't available yet (#190)"}}) {
+    ExportFixture f;
+    f.ui().export_tab = tab;
+    f.edit = [](ExportSettings& s) { s.pattern = "x"; };
+    f.next = ExportWindowAction::Export;
+    f.step();
+    EXPECT_TRUE(f.exports.empty());
+    EXPECT_EQ(f.toasts(), std::vector<std::string>{text});
+    EXPECT_TRUE(f.app().messages.toasts.back().error);
+    EXPECT_TRUE(f.ui().windows.export_window);
+    EXPECT_EQ(f.ui().export_settings.pattern, "x");
+  }
+}
+
+TEST(RenameWindow, EscapeCancelsWithTheFieldFocusedAndEnterRenames) {
+  Fixture f;
+  const std::uint64_t doc = f.app().session.package.document_id;
+  f.app().shell.rename_dialog = RenameDialog{{ExplorerSelection::Kind::Folder, doc, "a/b", 0}, "b"};
+  f.step(2);
+  const tk::AccessNode* field = f.node(tk::AccessRole::TextInput, "Name");
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->focused);
+  EXPECT_EQ(action_gate(f.app().shell, f.h->ctx()), 3);
+  f.key(tk::Key::Escape);
+  EXPECT_FALSE(f.app().shell.rename_dialog);
+  EXPECT_TRUE(f.sent.empty());
+
+  // A folder renamed selects the folder at the path the command answers.
+  f.answer = [](std::string_view id, const Json& args) -> std::expected<Json, EngineError> {
+    if (id == "folder.rename" && args.get("name")->if_string()->view() == "bad")
+      return std::unexpected(EngineError(EngineError::Plain{"taken"}));
+    return parse(R"({"folder":"a/c"})");
+  };
+  f.app().shell.rename_dialog = RenameDialog{{ExplorerSelection::Kind::Folder, doc, "a/b", 0}, "bad"};
+  f.step(2);
+  f.key(tk::Key::Enter);
+  EXPECT_TRUE(f.app().shell.rename_dialog);  // refused: stays with its text
+  EXPECT_EQ(f.app().shell.rename_dialog->name, "bad");
+  f.app().shell.rename_dialog->name = "c";
+  f.step();
+  ASSERT_TRUE(f.click(tk::AccessRole::Button, "Rename"));
+  EXPECT_FALSE(f.app().shell.rename_dialog);
+  ASSERT_EQ(f.sent.size(), 2u);
+  EXPECT_EQ(f.sent[1].first, "folder.rename");
+  EXPECT_EQ(f.sent[1].second, parse(R"({"folder":"a/b","name":"c"})"));
+  const ExplorerSelection& sel = f.app().shell.selected_explorer_item;
+  EXPECT_EQ(sel.kind, ExplorerSelection::Kind::Folder);
+  EXPECT_EQ(sel.folder, "a/c");
+
+  // A graph of another package: activated first; a failed activation renames nothing.
+  f.sent.clear();
+  f.answer = [](std::string_view id, const Json&) -> std::expected<Json, EngineError> {
+    if (id == "package.activate") return std::unexpected(EngineError(EngineError::Plain{"no such package"}));
+    return Json(JsonObject{});
+  };
+  f.app().shell.rename_dialog = RenameDialog{{ExplorerSelection::Kind::Graph, doc + 7, {}, 1}, "g"};
+  f.step();
+  ASSERT_TRUE(f.click(tk::AccessRole::Button, "Rename"));
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].first, "package.activate");
+  EXPECT_TRUE(f.app().shell.rename_dialog);
+}
+
+TEST(RenameButtonRow, AClickSetsOnlyItsFlag) {
+  tk::testing::Harness h;
+  bool rename = false, cancel = true;
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    rename_button_row(root, rename, cancel);
+  };
+  h.step(ui);
+  const tk::Vec2 at = h.access().find_by_label("Rename")->rect.center();
+  h.move(at).step(ui);
+  h.press(at).step(ui);
+  h.release(at).step(ui);
+  EXPECT_TRUE(rename);
+  EXPECT_TRUE(cancel);
+}
+
+TEST(ExposeDialog, AGraphSwitchDropsItSilentlyAndAConfirmAddsTheInput) {
+  Fixture f;
+  Session& s = f.app().session;
+  bool confirm = false;
+  f.app().dialog_hooks.expose_body = [&](OlvenicApp&, tk::Ui& ui, ExposedParameter& p, bool& ok, bool&) {
+    tk::label(ui, "expose body");
+    p.label = "Edited";
+    ok = confirm;
+  };
+  ExposeDialog d;
+  d.document = s.package.document_id;
+  d.graph = 0;
+  d.node = 4;
+  d.parameter = "scale";
+  d.proposed.id = "scale";
+  f.app().shell.expose_dialog = d;
+  f.step();
+  ASSERT_TRUE(f.app().shell.expose_dialog);
+  EXPECT_EQ(f.app().shell.expose_dialog->proposed.label, "Edited");
+  s.package.active_graph = 2;
+  f.step();
+  EXPECT_FALSE(f.app().shell.expose_dialog);
+  EXPECT_TRUE(f.toasts().empty());
+  EXPECT_TRUE(f.sent.empty());
+
+  s.package.active_graph = 0;
+  f.app().shell.expose_dialog = d;
+  confirm = true;
+  f.step();
+  EXPECT_FALSE(f.app().shell.expose_dialog);
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].first, "graph.exposed.add");
+  EXPECT_EQ(*f.sent[0].second.get("bind"), parse(R"({"node":4,"param":"scale"})"));
+}
+
+TEST(HomeWindow, ASamplePickRunsFileNewAndClosesHomeEvenOnFailure) {
+  Fixture f;
+  f.answer = [](std::string_view, const Json&) -> std::expected<Json, EngineError> {
+    return std::unexpected(EngineError(EngineError::Plain{"refused"}));
+  };
+  f.ui().windows.home = true;
+  f.step();
+  ASSERT_TRUE(f.click("Atomic sample"));
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].first, "file.new");
+  EXPECT_EQ(f.sent[0].second, parse(R"({"name":"Atomic_sample","size":1024,"template":"atomics"})"));
+  EXPECT_FALSE(f.ui().windows.home);
+  EXPECT_FALSE(f.app().shell.graph_view_reset_requested);
+}
+
+// Starts no thread: the worker's body is kept, so its dialog stays in flight.
+struct UnansweredPlatform final : vrell::DialogPlatform {
+  std::vector<std::move_only_function<void()>> held;
+  vrell::DialogJob make_job(vrell::FileDialogKind, vrell::PlatformDialogOptions) override {
+    return [] { return vrell::DialogAnswer::none(); };
+  }
+  bool start_thread(std::string_view, std::move_only_function<void()>& body) override {
+    held.push_back(std::move(body));
+    return true;
+  }
+};
+
+TEST(HomeWindow, WhatTheGateEnables) {
+  const std::string open = "\xEE\x89\x96  Open package...";
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&)> hold;
+    bool open_enabled;
+  };
+  const std::vector<Case> cases{
+      {"file dialog (1)",
+       [](Fixture& f) {
+         // A dialog that is shown and never answers.
+         f.app().file_dialog = make_file_dialog_runner(f.app().dialog_wake, std::make_shared<UnansweredPlatform>());
+         queue_file_dialog(f.app(), vrell::FileDialogRequest{}, FileDialogPurpose{FileDialogPurpose::OpenPackage{}});
+       },
+       true},
+      {"unsaved (0)", [](Fixture& f) { f.app().shell.pending_guard = Guarded{Guarded::Menu{"ui.closeAll"}}; }, false},
+      {"updater (2)", [](Fixture& f) { f.app().shell.updater_installing = true; }, false},
+      {"window (3)", [](Fixture& f) { f.ui().windows.about = true; }, false},
+      {"modal (4)",
+       [](Fixture& f) {
+         f.app().dialog_hooks.updater_windows = [](OlvenicApp&, tk::Context& ctx) {
+           tk::Modal m;
+           m.id = tk::Id::of("test-modal");
+           m.show(ctx, [](tk::Ui& ui) { tk::label(ui, "busy"); });
+         };
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    f.ui().windows.home = true;
+    f.ui().recent = {"/p/one.olvx"};
+    c.hold(f);
+    f.step(2);
+    SCOPED_TRACE(c.name);
+    for (const char* off : {"New graph", "Atomic sample", "/p/one.olvx"}) {
+      ASSERT_NE(f.node(off), nullptr) << off;
+      EXPECT_FALSE(f.node(off)->enabled) << off;
+    }
+    ASSERT_NE(f.node(open), nullptr);
+    EXPECT_EQ(f.node(open)->enabled, c.open_enabled);
+    for (const char* on : {"Documentation", "Community (Discord)", "olvenic.org", "Show at startup"}) {
+      ASSERT_NE(f.node(on), nullptr) << on;
+      EXPECT_TRUE(f.node(on)->enabled) << on;
+    }
+  }
+}
+
+TEST(HomeWindow, RecentPackagesAndButtons) {
+  Fixture f;
+  f.ui().windows.home = true;
+  f.step();
+  EXPECT_NE(f.node("No recent packages"), nullptr);
+  for (int i = 0; i < 10; ++i) f.ui().recent.push_back("/p/" + std::to_string(i) + ".olvx");
+  std::vector<std::string> opened;
+  f.app().dialog_hooks.open_recent_package = [&](OlvenicApp&, const std::string& p) { opened.push_back(p); };
+  f.step();
+  EXPECT_EQ(f.node("No recent packages"), nullptr);
+  EXPECT_NE(f.node("/p/5.olvx"), nullptr);
+  EXPECT_EQ(f.node("/p/6.olvx"), nullptr);
+  ASSERT_TRUE(f.click("/p/2.olvx"));
+  EXPECT_EQ(opened, std::vector<std::string>{"/p/2.olvx"});
+  EXPECT_FALSE(f.ui().windows.home);
+
+  // "New graph" hands over to the New graph window with the kind last used.
+  f.ui().windows.home = true;
+  f.ui().new_graph_kind = GraphKind::Function;
+  f.step();
+  ASSERT_TRUE(f.click("New graph"));
+  EXPECT_FALSE(f.ui().windows.home);
+  EXPECT_TRUE(f.ui().windows.new_graph);
+  EXPECT_EQ(f.ui().new_graph_kind, GraphKind::Function);
+}
+
+TEST(HomeWindow, ThePlaceholderCircleStaysUntilThePreviewArrives) {
+  template_preview_cache() = TemplatePreviewCache{};
+  Fixture f;
+  f.ui().windows.home = true;
+  auto [tx, rx] = make_channel<TemplatePreviewBatch>();
+  template_preview_cache().started = true;
+  template_preview_cache().receiver.emplace(std::move(rx));
+  const auto circles_and_images = [&] {
+    std::pair<int, int> n{0, 0};
+    for (const tk::PaintRecord& r : f.h->toolkit().records()) {
+      if (r.kind == tk::PaintKind::Circle && r.rect.width() == 72.f && r.rect.height() == 72.f) ++n.first;
+      if (r.kind == tk::PaintKind::Image && r.rect.width() == 80.f && r.rect.height() == 80.f) ++n.second;
+    }
+    return n;
+  };
+  f.step();
+  EXPECT_EQ(circles_and_images(), (std::pair<int, int>{1, 0}));
+  TemplatePreviewBatch batch;
+  batch.push_back({"unknown-id-is-kept-apart", std::vector<std::uint8_t>(96 * 96 * 4, 200)});
+  batch.push_back({"atomics", std::vector<std::uint8_t>(96 * 96 * 4, 255)});
+  tx.send(std::move(batch));
+  f.step();
+  EXPECT_EQ(circles_and_images(), (std::pair<int, int>{0, 1}));
+  EXPECT_TRUE(template_preview_cache().textures.contains("atomics"));
+  EXPECT_FALSE(template_preview_cache().receiver);
+  template_preview_cache() = TemplatePreviewCache{};
+}
+
+struct ArabicOff {
+  ~ArabicOff() { set_arabic_active(false); }
+};
+
+TEST(PreferencesWindow, ChoiceOrdersAndTheLanguageSwitchInTheSameFrame) {
+  ArabicOff restore;
+  Fixture f;
+  f.ui().prefs.language = "en";
+  set_arabic_active(false);
+  f.ui().windows.preferences = true;
+  f.step();
+  const auto listed = [&] {
+    std::vector<std::string> out;
+    for (const tk::AccessNode* n : f.nodes_of(tk::AccessRole::ListItem)) out.push_back(n->label);
+    return out;
+  };
+  ASSERT_TRUE(f.click(tk::AccessRole::ComboBox, "Brightness"));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Dark", "Medium dark", "Medium light", "Light"}));
+  f.key(tk::Key::Escape);
+  ASSERT_TRUE(f.click(tk::AccessRole::ComboBox, "Accent color"));
+  EXPECT_EQ(listed(), (std::vector<std::string>{"Cyan", "Copper", "Coral", "Blue", "Violet", "Green", "Amber", "Pink"}));
+  f.key(tk::Key::Escape);
+  EXPECT_EQ(f.node(tk::AccessRole::ComboBox, "Language")->value, "English");
+
+  ASSERT_TRUE(f.click(tk::AccessRole::ComboBox, "Language"));
+  ASSERT_TRUE(f.click("\u0627\u0644\u0639\u0631\u0628\u064a\u0629"));
+  // The frame of the click: the row after the language already in Arabic.
+  EXPECT_EQ(f.ui().prefs.language, "ar");
+  EXPECT_TRUE(arabic_active());
+  const std::string brightness(*find_translation("Brightness"));
+  EXPECT_NE(f.node(tk::AccessRole::ComboBox, brightness), nullptr);
+  EXPECT_EQ(f.node(tk::AccessRole::ComboBox, "Brightness"), nullptr);
+  EXPECT_NE(f.node(tk::AccessRole::ComboBox, "Language"), nullptr);
+}
+
+TEST(PreferencesWindow, WholeNumberRowsRoundHalvesAwayFromZero) {
+  EXPECT_EQ(unsigned_from_row_value(2.5f), 3u);
+  EXPECT_EQ(unsigned_from_row_value(2.4f), 2u);
+  EXPECT_EQ(unsigned_from_row_value(0.0f), 0u);
+  EXPECT_EQ(unsigned_from_row_value(-3.0f), 0u);
+  EXPECT_EQ(unsigned_from_row_value(std::numeric_limits<float>::quiet_NaN()), 0u);
+  EXPECT_EQ(unsigned_from_row_value(4294967296.0f), 4294967295u);
+  EXPECT_EQ(unsigned_from_row_value(1e12f), 4294967295u);
+}
+
+TEST(ShortcutsWindow, TwentyActionsThenEightHints) {
+  Fixture f;
+  f.ui().windows.shortcuts = true;
+  f.step(2);
+  const tk::Rect window = f.node("Shortcuts")->rect;
+  std::vector<std::string> cells;
+  for (const tk::AccessNode* n : f.nodes_of(tk::AccessRole::Label))
+    if (n->rect.min.x >= window.min.x && n->rect.min.x < window.max.x && n->rect.min.y > window.min.y)
+      cells.push_back(n->value.empty() ? n->label : n->value);
+  ASSERT_EQ(cells.size(), 56u);
+  EXPECT_EQ(cells[0], "Graph...");
+  EXPECT_EQ(cells[1], "Ctrl+N");
+  EXPECT_EQ(cells[26], "Delete and relink");
+  EXPECT_EQ(cells[27], "Backspace");
+  EXPECT_EQ(cells[32], "Parent graph");
+  EXPECT_EQ(cells[33], "Alt+Left");
+  EXPECT_EQ(cells[38], "Next pin");
+  EXPECT_EQ(cells[39], "F2");
+  EXPECT_EQ(cells[40], "Node search (over the graph)");
+  EXPECT_EQ(cells[41], "Space / Tab");
+  EXPECT_EQ(cells[54], "Turn the environment");
+  EXPECT_EQ(cells[55], "Shift+drag (3D view)");
+}
+
+TEST(AboutWindow, NameVersionLinksAndLicence) {
+  Fixture f;
+  f.ui().windows.about = true;
+  f.step();
+  const ThemeColors colors = theme_colors(f.h->ctx());
+  bool name = false, licence = false;
+  for (const tk::ClippedShape& s : f.h->toolkit().output().shapes) {
+    const auto* t = std::get_if<tk::TextShape>(&s.shape);
+    if (t == nullptr) continue;
+    if (t->galley->job.text == "Olvenic") {
+      name = true;
+      EXPECT_EQ(t->galley->job.font.size, 22.f);
+      EXPECT_EQ(t->galley->job.font.family, tk::FontFamily::Strong);
+      EXPECT_EQ(t->galley->job.color, colors.colors[slot::accent]);
+    }
+    if (t->galley->job.text == license_expression()) {
+      licence = true;
+      EXPECT_EQ(t->galley->job.color, colors.colors[slot::text_muted]);
+    }
+  }
+  EXPECT_TRUE(name);
+  EXPECT_TRUE(licence);
+  EXPECT_NE(f.node("Version 0.4.1"), nullptr);
+  EXPECT_NE(f.node("olvenic.org"), nullptr);
+  EXPECT_NE(f.node("discord.gg/olvenic"), nullptr);
+}
+
+}  // namespace dialog_windows_test
+}  // namespace olv::gui

@@ -1,0 +1,251 @@
+// The shell's floating windows: frames, order, close rules and what their
+// buttons ask for.
+#include "gui/windows/dialog_windows.hpp"
+
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "gui/i18n/i18n.hpp"
+#include "gui/json/json_bridge.hpp"
+#include "gui/shell/app.hpp"
+#include "gui/shell/dispatch.hpp"
+#include "gui/shell/ui_actions.hpp"
+#include "gui/windows/window_bodies.hpp"
+#include "vrell-libs/toolkit/core/context.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+#include "vrell-libs/toolkit/widgets/windows.hpp"
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+namespace dialog_windows_detail {
+
+// A window of the table: fixed identity, centred, fixed size.
+tk::Window main_window(std::string_view title, std::string_view key, tk::Vec2 size) {
+  tk::Window w;
+  w.title = std::string(title);
+  w.id = tk::Id::of(key);
+  w.default_size = size;
+  w.resizable = false;
+  return w;
+}
+
+void new_graph_window(OlvenicApp& app, tk::Context& ctx) {
+  UiState& s = app.ui_state;
+  bool open = true;
+  bool create = false;
+  main_window(tr("New graph"), "window-new-graph", {440.f, 290.f}).show(ctx, open, [&](tk::Ui& ui) {
+    new_graph_window_body(ui, app.session.package.document.name, s.windows.new_graph, s.new_graph_kind,
+                          s.new_graph_template, s.new_graph_name, s.new_graph_size, create);
+  });
+  if (create) {
+    JsonObject args;
+    args.insert_or_assign("kind", Json(s.new_graph_kind == GraphKind::Function ? "function" : "material"));
+    args.insert_or_assign("name", Json(s.new_graph_name));
+    args.insert_or_assign("size", Json(static_cast<std::uint64_t>(s.new_graph_size)));
+    args.insert_or_assign("template", Json(s.new_graph_template));
+    if (run_document_command(app.shell, "file.new", Json(std::move(args)))) {
+      app.shell.graph_view_reset_requested = true;
+      open = false;
+    }
+  }
+  if (!open) s.windows.new_graph = false;
+}
+
+// Every graph of the active package but the Function Graphs, in package order.
+std::vector<std::size_t> batch_export_indices(const PackageDocument& doc) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < doc.graphs.size(); ++i)
+    if (!doc.graphs[i].function) out.push_back(i);
+  return out;
+}
+
+void export_window(OlvenicApp& app, tk::Context& ctx) {
+  UiState& s = app.ui_state;
+  ExportSettings working = app.shell.export_working_copy ? std::move(*app.shell.export_working_copy) : s.export_settings;
+  app.shell.export_working_copy.reset();
+  bool open = true;
+  std::optional<ExportWindowAction> action;
+  main_window(tr("Export"), "window-export", {640.f, 560.f}).show(ctx, open, [&](tk::Ui& ui) {
+    if (app.dialog_hooks.export_body) app.dialog_hooks.export_body(app, ui, working, action);
+  });
+  bool closes = !open;
+  if (action == ExportWindowAction::Export) {
+    s.export_settings = working;
+    bool done = false;
+    const auto run = [&](const std::vector<std::size_t>& indices, const Json& size_override) {
+      return app.dialog_hooks.run_export && app.dialog_hooks.run_export(app, working, indices, size_override);
+    };
+    switch (s.export_tab) {
+      case ExportTab::FromGraph:
+        done = run({app.session.package.active_graph}, Json());
+        break;
+      case ExportTab::Batch: {
+        const BatchExportSettings& b = working.batch;
+        Json size_override;
+        if (b.width != 0 && b.height != 0)
+          size_override = Json(JsonArray{Json(static_cast<std::uint64_t>(b.width)), Json(static_cast<std::uint64_t>(b.height))});
+        done = run(batch_export_indices(app.session.package.document), size_override);
+        break;
+      }
+      case ExportTab::MaterialX:
+        push_toast_str(app.messages, app.session, tr("MaterialX export isn't available yet (#190)"), true);
+        break;
+      case ExportTab::Olvmat:
+        push_toast_str(app.messages, app.session, tr(".olvmat export isn't available yet (#190)"), true);
+        break;
+    }
+    if (done) closes = true;
+  } else if (action == ExportWindowAction::SaveSettings) {
+    s.export_settings = working;
+    push_toast_str(app.messages, app.session, tr("Export settings saved"), false);
+  } else if (action == ExportWindowAction::Close) {
+    closes = true;
+  }
+  // Closing drops the working copy: the next opening starts from the stored settings.
+  if (closes) s.windows.export_window = false;
+  else app.shell.export_working_copy = std::move(working);
+}
+
+// Preferences, About and Shortcuts: closed by their close button only.
+template <class Body>
+void plain_window(tk::Context& ctx, bool& flag, std::string_view title, std::string_view key, tk::Vec2 size,
+                  Body&& body) {
+  bool open = true;
+  main_window(title, key, size).show(ctx, open, std::forward<Body>(body));
+  if (!open) flag = false;
+}
+
+void home_window(OlvenicApp& app, tk::Context& ctx) {
+  const std::uint8_t gate = action_gate(app.shell, ctx);
+  std::optional<PickedTemplate> picked;
+  bool open = true;
+  main_window(tr("Home"), "window-home", {760.f, 470.f}).show(ctx, open, [&](tk::Ui& ui) {
+    home_window_body(ui, gate == 255, app, gate, picked);
+  });
+  if (picked) {
+    std::string name = picked->label;
+    for (char& c : name)
+      if (c == ' ') c = '_';
+    JsonObject args;
+    args.insert_or_assign("name", Json(std::move(name)));
+    args.insert_or_assign("size", Json(std::uint64_t{1024}));
+    args.insert_or_assign("template", Json(picked->id));
+    if (run_document_command(app.shell, "file.new", Json(std::move(args)))) app.shell.graph_view_reset_requested = true;
+    app.ui_state.windows.home = false;
+  } else if (!open) {
+    app.ui_state.windows.home = false;
+  }
+}
+
+// The package of the item made active (Part of the explorer's rules): true
+// when it already was or became so.
+bool ensure_item_package_active(OlvenicApp& app, std::uint64_t document) {
+  if (app.session.package_open && app.session.package.document_id == document) return true;
+  JsonObject args;
+  args.insert_or_assign("document", Json(document));
+  return run_document_command(app.shell, "package.activate", Json(std::move(args))).has_value();
+}
+
+void rename_window(OlvenicApp& app, tk::Context& ctx) {
+  RenameDialog edited = *app.shell.rename_dialog;
+  bool open = true;
+  bool commit = false;
+  // Escape anywhere cancels, also while the name field has the keyboard
+  // (counted before the field can take the key).
+  bool cancel = escape_presses(ctx) > 0;
+  tk::Window w;
+  w.title = std::string(tr("Rename"));
+  w.id = tk::Id::of("window-rename");
+  w.default_size = {320.f, 110.f};
+  w.anchor_center = ctx.screen_rect().center();
+  w.show(ctx, open, [&](tk::Ui& ui) { rename_dialog_body(ui, edited.name, commit, cancel); });
+
+  if (cancel || !open) app.shell.rename_dialog.reset();
+  else app.shell.rename_dialog = edited;
+  if (!commit) return;
+  const ExplorerSelection& item = edited.item;
+  if (!ensure_item_package_active(app, item.document)) return;
+  const bool folder = item.kind == ExplorerSelection::Kind::Folder;
+  JsonObject args;
+  if (folder) args.insert_or_assign("folder", Json(item.folder));
+  else args.insert_or_assign("graph", Json(static_cast<std::uint64_t>(item.graph)));
+  args.insert_or_assign("name", Json(edited.name));
+  std::optional<Json> result = run_document_command(app.shell, folder ? "folder.rename" : "graph.rename", Json(std::move(args)));
+  if (!result) return;
+  app.shell.rename_dialog.reset();
+  ExplorerSelection selected = item;
+  if (const Json* path = result->get("folder"); path != nullptr && path->is_string()) {
+    selected = ExplorerSelection{};
+    selected.kind = ExplorerSelection::Kind::Folder;
+    selected.document = item.document;
+    selected.folder = path->if_string()->str();
+  }
+  app.shell.selected_explorer_item = std::move(selected);
+}
+
+void expose_dialog(OlvenicApp& app, tk::Context& ctx) {
+  ExposeDialog dialog = std::move(*app.shell.expose_dialog);
+  app.shell.expose_dialog.reset();
+  Session& s = app.session;
+  // Another package or graph came in (a control request can switch them
+  // under the modal): the dialog goes without a word.
+  if (!s.package_open || dialog.document != s.package.document_id || dialog.graph != s.package.active_graph ||
+      !s.find_package(dialog.document, dialog.graph))
+    return;
+  bool confirm = false;
+  bool cancel = false;
+  tk::Modal modal;
+  modal.id = tk::Id::of("modal-expose-parameter");
+  const tk::ModalOutput out = modal.show(ctx, [&](tk::Ui& ui) {
+    if (app.dialog_hooks.expose_body) app.dialog_hooks.expose_body(app, ui, dialog.proposed, confirm, cancel);
+  });
+  if (cancel || out.should_close) return;
+  if (confirm) {
+    if (run_document_command(app.shell, "graph.exposed.add",
+                             exposed_add_arguments(dialog.proposed, dialog.node, dialog.parameter)))
+      return;
+  }
+  app.shell.expose_dialog = std::move(dialog);
+}
+
+}  // namespace dialog_windows_detail
+
+using namespace dialog_windows_detail;
+
+std::size_t escape_presses(const tk::Context& ctx) {
+  std::size_t n = 0;
+  for (const tk::Event& e : ctx.input().events())
+    if (const auto* k = std::get_if<tk::ev::Key>(&e); k != nullptr && k->key == tk::Key::Escape && k->pressed) ++n;
+  return n;
+}
+
+void draw_dialog_windows(OlvenicApp& app, tk::Context& ctx) {
+  DialogHooks& hooks = app.dialog_hooks;
+  Windows& w = app.ui_state.windows;
+  if (hooks.texture_upkeep) hooks.texture_upkeep(app, ctx);
+  if (w.new_graph) new_graph_window(app, ctx);
+  if (w.export_window) export_window(app, ctx);
+  if (w.preferences)
+    plain_window(ctx, w.preferences, tr("Preferences"), "window-preferences", {380.f, 340.f},
+                 [&](tk::Ui& ui) {
+                   // The ten rows are taller than the window: they scroll.
+                   tk::ScrollArea area;
+                   area.id_salt = "preferences-rows";
+                   area.auto_height = false;
+                   area.show(ui, [&](tk::Ui& rows) { preferences_window_body(rows, app.ui_state.prefs); });
+                 });
+  if (w.about) plain_window(ctx, w.about, tr("About Olvenic"), "window-about", {400.f, 260.f}, about_window_body);
+  if (w.shortcuts)
+    plain_window(ctx, w.shortcuts, tr("Shortcuts"), "window-shortcuts", {420.f, 420.f},
+                 [&](tk::Ui& ui) { shortcuts_window_body(ui, app.shell.key_bindings.kind); });
+  if (w.home) home_window(app, ctx);
+  if (hooks.unsaved_prompt) hooks.unsaved_prompt(app, ctx);
+  if (app.shell.rename_dialog) rename_window(app, ctx);
+  if (app.shell.expose_dialog) expose_dialog(app, ctx);
+  if (hooks.updater_windows) hooks.updater_windows(app, ctx);
+}
+
+}  // namespace olv::gui
