@@ -93,6 +93,12 @@ TEST(SelectionRules, Marquee) {
     marquee_select<std::uint64_t>(s, items, c.mods, c.a, c.b);
     EXPECT_EQ(s, c.after) << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y;
   }
+  // An id drawn twice is added once, where it is first touched.
+  const std::vector<MarqueeItem<std::uint64_t>> twice = {
+      {8, {0.f, 0.f, 1.f, 1.f}}, {4, {0.f, 0.f, 1.f, 1.f}}, {8, {2.f, 2.f, 3.f, 3.f}}, {2, {0.f, 0.f, 1.f, 1.f}}};
+  Ids s = {2};
+  marquee_select<std::uint64_t>(s, twice, kShift, {-5.f, -5.f}, {5.f, 5.f});
+  EXPECT_EQ(s, (Ids{2, 8, 4}));
   std::vector<MarqueeItem<std::uint32_t>> narrow = {{9, {0.f, 0.f, 1.f, 1.f}}};
   std::vector<std::uint32_t> n;
   marquee_select<std::uint32_t>(n, narrow, kNone, {-4.f, 0.5f}, {0.f, 0.5f});

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace olv::gui {
 
@@ -51,20 +52,28 @@ void marquee_select(std::vector<Id>& selection, std::span<const MarqueeItem<Id>>
   const float min_x = std::fmin(start.x, end.x), max_x = std::fmax(start.x, end.x);
   const float min_y = std::fmin(start.y, end.y), max_y = std::fmax(start.y, end.y);
   if (max_x - min_x <= kMarqueeThreshold && max_y - min_y <= kMarqueeThreshold) return;
-  // Membership through a set: a marquee over thousands of nodes with
-  // thousands already selected stays linear.
-  std::unordered_set<Id> present;
-  bool indexed = false;
+  std::vector<Id> touched;
   for (const MarqueeItem<Id>& item : items) {
     const auto& r = item.rect;
-    if (!(r[1] <= max_y && r[0] <= max_x && min_x <= r[2] && min_y <= r[3])) continue;
-    if (!indexed) {
-      present.reserve(selection.size() + items.size());
-      present.insert(selection.begin(), selection.end());
-      indexed = true;
-    }
-    if (present.insert(item.id).second) selection.push_back(item.id);
+    if (r[1] <= max_y && r[0] <= max_x && min_x <= r[2] && min_y <= r[3]) touched.push_back(item.id);
   }
+  if (touched.empty()) return;
+  // Sorted copies instead of a search per id: a marquee over thousands of
+  // nodes with thousands already selected stays O(n log n).
+  std::vector<Id> present(selection);
+  std::ranges::sort(present);
+  std::vector<std::pair<Id, std::size_t>> by_id;
+  by_id.reserve(touched.size());
+  for (std::size_t i = 0; i < touched.size(); ++i) by_id.emplace_back(touched[i], i);
+  std::ranges::sort(by_id);
+  std::vector<bool> appended(touched.size(), false);
+  for (std::size_t k = 0; k < by_id.size(); ++k) {
+    // The first touch of each id, unless it is selected already.
+    if (k > 0 && by_id[k].first == by_id[k - 1].first) continue;
+    appended[by_id[k].second] = !std::ranges::binary_search(present, by_id[k].first);
+  }
+  for (std::size_t i = 0; i < touched.size(); ++i)
+    if (appended[i]) selection.push_back(touched[i]);
 }
 
 template <class Id>
