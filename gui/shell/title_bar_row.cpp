@@ -1,7 +1,6 @@
 #include "gui/shell/title_bar_row.hpp"
 
-#include <algorithm>
-#include <vector>
+#include <array>
 
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/menus.hpp"
@@ -89,8 +88,12 @@ void menu_bar_row(tk::Ui& ui, AppShell& app, tk::Frame& frame, const std::option
       // Right to left from the row's end: the reversed group reads in its
       // configured order, its last button at the right edge.
       bar.right_to_left([&](tk::Ui& right) {
-        std::vector<WindowButton> reversed(layout->right.rbegin(), layout->right.rend());
-        window_buttons(right, frame, reversed, request_close);
+        // A kind occurs once in a layout: at most three.
+        std::array<WindowButton, 3> reversed{};
+        std::size_t n = 0;
+        for (auto it = layout->right.rbegin(); it != layout->right.rend() && n < reversed.size(); ++it)
+          reversed[n++] = *it;
+        window_buttons(right, frame, std::span(reversed.data(), n), request_close);
       });
     }
   });
