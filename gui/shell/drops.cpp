@@ -1,9 +1,10 @@
 #include "gui/shell/drops.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -34,7 +35,7 @@ bool drop_ends_with_ci(std::string_view text, std::string_view suffix) {
   return true;
 }
 
-bool is_regular_file(const std::string& path) {
+bool drop_is_regular_file(const std::string& path) {
   struct stat st {};
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -75,19 +76,25 @@ DropRoute drop_route(std::string_view name) {
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> read_dropped_file(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return std::unexpected(std::string(std::strerror(errno)));
-  std::vector<std::uint8_t> bytes;
+  // Not blocking on a pipe that nobody writes to; only regular files have
+  // an end to read up to.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  struct stat st {};
   std::string error;
+  if (::fstat(fd, &st) != 0) error = std::strerror(errno);
+  else if (S_ISDIR(st.st_mode)) error = std::strerror(EISDIR);
+  else if (!S_ISREG(st.st_mode)) error = "not a regular file";
+  std::vector<std::uint8_t> bytes;
   try {
+    if (error.empty()) bytes.reserve(static_cast<std::size_t>(st.st_size));
     std::uint8_t chunk[65536];
-    for (;;) {
-      const std::size_t n = std::fread(chunk, 1, sizeof chunk, f);
+    while (error.empty()) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) error = std::strerror(errno);
+      if (n <= 0) break;
       bytes.insert(bytes.end(), chunk, chunk + n);
-      if (n < sizeof chunk) {
-        if (std::ferror(f)) error = std::strerror(errno != 0 ? errno : EIO);
-        break;
-      }
     }
   } catch (const std::bad_alloc&) {
     // A file larger than the memory left is an error of this drop only.
@@ -95,7 +102,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_dropped_file(const st
   } catch (const std::length_error&) {
     error = "out of memory";
   }
-  std::fclose(f);
+  ::close(fd);
   if (!error.empty()) return std::unexpected(std::move(error));
   return bytes;
 }
@@ -108,7 +115,7 @@ void handle_dropped_files(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
 
 void handle_dropped_file(OlvenicApp& app, const tk::DroppedFile& file) {
   const std::string name = dropped_file_name(file.path);
-  if ((drop_ends_with_ci(name, ".sbs") || drop_ends_with_ci(name, ".olvx")) && is_regular_file(file.path)) {
+  if ((drop_ends_with_ci(name, ".sbs") || drop_ends_with_ci(name, ".olvx")) && drop_is_regular_file(file.path)) {
     open_recent_package(app, file.path);
     return;
   }

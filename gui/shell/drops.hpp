@@ -44,8 +44,9 @@ std::string dropped_file_name(std::string_view path);
 // there is none.
 std::string drop_extension(std::string_view name);
 DropRoute drop_route(std::string_view name);
-// The whole content of the file at `path`, or the reason it could not be
-// read (a failed allocation included).
+// The whole content of the regular file at `path`, or the reason it could
+// not be read: the system's error text, "not a regular file" for a pipe or
+// a device, "out of memory" when the bytes do not fit.
 std::expected<std::vector<std::uint8_t>, std::string> read_dropped_file(const std::string& path);
 
 // The frame update's step: every file dropped in this frame, when the gate

@@ -7,6 +7,7 @@
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/file_dialogs.hpp"
 #include "gui/shell/files.hpp"
+#include "gui/style/theme.hpp"
 #include "vrell-libs/toolkit/shell_sdl/frame.hpp"
 #include "vrell-libs/toolkit/widgets/windows.hpp"
 
@@ -32,11 +33,11 @@ bool guarded_activate(OlvenicApp& app, std::uint64_t document) {
   return run_document_command(app.shell, "package.activate", guarded_document_args(document)).has_value();
 }
 
-bool active_package_modified(const Session& s) { return s.package_open && s.package.modified; }
+bool guard_active_modified(const Session& s) { return s.package_open && s.package.modified; }
 
 // A path the package can be written back to: a library alias ("sbs://…")
 // cannot.
-bool has_writable_path(const Session& s) {
+bool guard_has_writable_path(const Session& s) {
   return s.package_open && s.package.path && s.package.path->find("://") == std::string::npos;
 }
 
@@ -51,7 +52,7 @@ void install_guard_hooks(OlvenicApp& app) {
 }
 
 std::optional<std::uint64_t> first_modified_package(const Session& session) {
-  if (active_package_modified(session)) return session.package.document_id;
+  if (guard_active_modified(session)) return session.package.document_id;
   for (const OpenPackage& p : session.open_packages())
     if (p.modified) return p.document_id;
   return std::nullopt;
@@ -86,7 +87,7 @@ void request_guarded_action(OlvenicApp& app, Guarded action) {
   commit_attribute_edit(app.shell);
   if (const auto* package = std::get_if<Guarded::Package>(&action.action)) {
     if (!guarded_activate(app, package->document)) return;
-    if (active_package_modified(app.session)) app.ui_state.windows.unsaved = std::move(action);
+    if (guard_active_modified(app.session)) app.ui_state.windows.unsaved = std::move(action);
     else perform_guarded_action(app, std::move(action));
     return;
   }
@@ -97,7 +98,7 @@ void request_guarded_action(OlvenicApp& app, Guarded action) {
   }
   // Activating the package already active would only throw the editors'
   // targets away.
-  if (!active_package_modified(app.session)) (void)guarded_activate(app, *modified);
+  if (!guard_active_modified(app.session)) (void)guarded_activate(app, *modified);
   app.ui_state.windows.unsaved = std::move(action);
 }
 
@@ -114,7 +115,7 @@ void perform_guarded_action(OlvenicApp& app, Guarded action) {
   if (std::holds_alternative<Guarded::LoadBytes>(action.action)) return;
   // `menu` and `quit`: the package asked about is closed without saving,
   // then the next modified package is asked about, or the action runs.
-  if (active_package_modified(app.session) &&
+  if (guard_active_modified(app.session) &&
       !run_document_command(app.shell, "package.close", guarded_discard_args()))
     return;
   if (first_modified_package(app.session)) {
@@ -127,7 +128,7 @@ void perform_guarded_action(OlvenicApp& app, Guarded action) {
 
 void continue_after_save(OlvenicApp& app, Guarded action) {
   // Still modified: the save failed and said so; nothing closes.
-  if (active_package_modified(app.session)) return;
+  if (guard_active_modified(app.session)) return;
   perform_guarded_action(app, std::move(action));
 }
 
@@ -141,7 +142,8 @@ void drop_guarded_save(OlvenicApp& app) { app.shell.pending_guard.reset(); }
 void unsaved_changes_body(tk::Ui& ui, const OlvenicApp& app, std::optional<UnsavedChoice>& answer) {
   const std::string question = std::string(tr("Save changes to")) + " \"" +
                                (app.session.package_open ? app.session.package.document.name : std::string()) + "\"?";
-  tk::label(ui, question, tk::TextStyle::strong());
+  // Strong text: the theme's strongest text colour.
+  tk::label(ui, question, tk::TextStyle::body(), theme_colors(ui.ctx()).colors[slot::text_strong]);
   tk::label(ui, tr("Your changes will be lost if you don't save them."));
   ui.add_space(8.f);
   ui.horizontal([&](tk::Ui& row) { unsaved_changes_buttons(row, answer); });
@@ -163,7 +165,7 @@ void unsaved_changes_window(OlvenicApp& app, tk::Context& ctx) {
   std::optional<UnsavedChoice> answer;
   tk::Window window{.title = std::string(tr("Unsaved changes")),
                     .id = tk::Id::of("unsaved-changes-window"),
-                    .default_size = {420.f, 140.f},
+                    .default_size = {420.f, 114.f},
                     .resizable = false,
                     .closable = false,
                     .anchor_center = ctx.screen_rect().center()};
@@ -175,7 +177,7 @@ void unsaved_changes_window(OlvenicApp& app, tk::Context& ctx) {
   held.reset();
   switch (*answer) {
     case UnsavedChoice::Save:
-      if (has_writable_path(app.session)) {
+      if (guard_has_writable_path(app.session)) {
         (void)run_file_action(app, "file.save");
         continue_after_save(app, std::move(action));
       } else {

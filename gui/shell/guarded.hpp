@@ -67,7 +67,8 @@ void drop_guarded_save(OlvenicApp& app);
 // buttons, or Cancel from an Escape press; the held action is taken out
 // whatever the answer.
 void unsaved_changes_window(OlvenicApp& app, vrell::tk::Context& ctx);
-// The window's content: `Save changes to "{name}"?` in strong text, the
+// The window's content: `Save changes to "{name}"?` in strong text (the
+// theme's `text_strong` colour), the
 // warning line, 8 points, then the three buttons.
 void unsaved_changes_body(vrell::tk::Ui& ui, const OlvenicApp& app, std::optional<UnsavedChoice>& answer);
 

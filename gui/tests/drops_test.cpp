@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -150,6 +151,10 @@ TEST(DroppedFiles, UnreadableAndMalformedFilesOnlyToast) {
   fs::create_directories(f.dir / "dir.sbs");
   f.drop({f.dir / "dir.sbs"});
   EXPECT_EQ(f.toasts(), std::vector<std::string>{"! Couldn't open dir.sbs: Is a directory"});
+  // A pipe nobody writes to is refused, not waited on.
+  ASSERT_EQ(::mkfifo((f.dir / "pipe.glb").c_str(), 0600), 0);
+  f.drop({f.dir / "pipe.glb"});
+  EXPECT_EQ(f.toasts(), std::vector<std::string>{"! Couldn't open pipe.glb: not a regular file"});
 
   std::mt19937 rng(69);
   for (int round = 0; round < 8; ++round) {

@@ -16,6 +16,7 @@
 #include "automation/socket_io.hpp"
 #include "formats/codecs/export_image.hpp"
 #include "gui/shell/startup.hpp"
+#include "vrell-libs/toolkit/text/font_text.hpp"
 
 namespace olv::gui {
 namespace startup_test {
@@ -196,6 +197,14 @@ TEST(Startup, CreateAppInstallsTheToolkitFontsSoTextIsNotPlaceholderBoxes) {
   const float narrow = ctx.fonts().text_width("iiii", tk::FontId{});
   EXPECT_GT(narrow, 0.f);
   EXPECT_LT(narrow, ctx.fonts().text_width("WWWW", tk::FontId{}));
+  // The icon glyphs come from the icon font, second in the proportional
+  // family; Arabic waits for its fallback font.
+  const auto* text = dynamic_cast<const tk::text::FontText*>(&ctx.fonts());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->definitions().proportional.at(1), "icons");
+  for (char32_t undo_redo : {U'\uE08A', U'\uE08C'})
+    EXPECT_EQ(text->font_for(undo_redo, tk::FontFamily::Proportional), "icons");
+  EXPECT_EQ(text->font_for(U'\u062A', tk::FontFamily::Proportional), "");
 }
 
 TEST(StartFailure, TheDialogShowsTheMessageWithPlainArguments) {
