@@ -205,7 +205,6 @@ void shell_build(OlvenicApp& app) {
   sync_prefs_to_session(app.shell);
   install_file_hooks(app);
   install_guard_hooks(app);
-  app.dialog_hooks.unsaved_prompt = [](OlvenicApp& a, tk::Context& c) { unsaved_changes_window(a, c); };
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
@@ -245,7 +244,7 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   draw_bars(app, ctx, frame);
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx);
-  draw_dialog_windows(app, ctx);
+  draw_dialog_windows(app, ctx);  // the unsaved-changes prompt among them
   draw_resize_grips(app, ctx, frame);
   // Every press-drag-release gesture is one undo step.
   const bool held = ctx.input().pointer().any_down() || !ctx.dragged_id().is_null();

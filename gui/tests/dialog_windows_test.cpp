@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "gui/i18n/i18n.hpp"
-#include "gui/shell/file_dialogs.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/testing/app_harness.hpp"
 #include "gui/windows/dialog_windows.hpp"
@@ -108,6 +106,7 @@ TEST(DialogWindows, DrawnInTableOrderAtTheirSizes) {
   Fixture f;
   Windows& w = f.ui().windows;
   w.home = w.shortcuts = w.about = w.preferences = w.export_window = w.new_graph = true;
+  w.unsaved = Guarded{Guarded::Quit{}};
   f.app().shell.rename_dialog = RenameDialog{{ExplorerSelection::Kind::Graph, 1, {}, 0}, "a"};
   f.step();
   std::vector<std::string> titles;
@@ -117,7 +116,7 @@ TEST(DialogWindows, DrawnInTableOrderAtTheirSizes) {
     sizes.push_back(n->rect.size());
   }
   EXPECT_EQ(titles, (std::vector<std::string>{"New graph", "Export", "Preferences", "About Olvenic", "Shortcuts",
-                                               "Home", "Rename"}));
+                                               "Home", "Unsaved changes", "Rename"}));
   const std::vector<tk::Vec2> want{{440, 290}, {640, 560}, {380, 340}, {400, 260}, {420, 420}, {760, 470}};
   ASSERT_GE(sizes.size(), want.size());
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(sizes[i], want[i]) << titles[i];
@@ -362,6 +361,24 @@ TEST(RenameButtonRow, AClickSetsOnlyItsFlag) {
   EXPECT_TRUE(cancel);
 }
 
+TEST(VariableListArea, ALongListScrollsWithin240PointsAtTheFullWidth) {
+  tk::testing::Harness h;
+  tk::Rect used;
+  float width = 0.f;
+  // The area learns its content's height in the first frame.
+  h.run_idle(2, [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    width = root.available_width();
+    variable_list_area(root, [](tk::Ui& list) {
+      for (int i = 0; i < 60; ++i) tk::label(list, "var_" + std::to_string(i));
+    });
+    used = root.min_rect();
+  });
+  EXPECT_LE(used.height(), 240.f);
+  EXPECT_GT(used.height(), 200.f);
+  EXPECT_GE(used.width(), width);
+}
+
 TEST(ExposeDialog, AGraphSwitchDropsItSilentlyAndAConfirmAddsTheInput) {
   Fixture f;
   Session& s = f.app().session;
@@ -412,18 +429,6 @@ TEST(HomeWindow, ASamplePickRunsFileNewAndClosesHomeEvenOnFailure) {
   EXPECT_FALSE(f.app().shell.graph_view_reset_requested);
 }
 
-// Starts no thread: the worker's body is kept, so its dialog stays in flight.
-struct UnansweredPlatform final : vrell::DialogPlatform {
-  std::vector<std::move_only_function<void()>> held;
-  vrell::DialogJob make_job(vrell::FileDialogKind, vrell::PlatformDialogOptions) override {
-    return [] { return vrell::DialogAnswer::none(); };
-  }
-  bool start_thread(std::string_view, std::move_only_function<void()>& body) override {
-    held.push_back(std::move(body));
-    return true;
-  }
-};
-
 TEST(HomeWindow, WhatTheGateEnables) {
   const std::string open = "\xEE\x89\x96  Open package...";
   struct Case {
@@ -432,14 +437,13 @@ TEST(HomeWindow, WhatTheGateEnables) {
     bool open_enabled;
   };
   const std::vector<Case> cases{
+      // The file dialog runner resets the flag every frame: held again just before the windows.
       {"file dialog (1)",
        [](Fixture& f) {
-         // A dialog that is shown and never answers.
-         f.app().file_dialog = make_file_dialog_runner(f.app().dialog_wake, std::make_shared<UnansweredPlatform>());
-         queue_file_dialog(f.app(), vrell::FileDialogRequest{}, FileDialogPurpose{FileDialogPurpose::OpenPackage{}});
+         f.app().dialog_hooks.texture_upkeep = [](OlvenicApp& app, tk::Context&) { app.shell.file_dialog_busy = true; };
        },
        true},
-      {"unsaved (0)", [](Fixture& f) { f.app().shell.pending_guard = Guarded{Guarded::Menu{"ui.closeAll"}}; }, false},
+      {"unsaved (0)", [](Fixture& f) { f.app().shell.pending_guard = Guarded{Guarded::Quit{}}; }, false},
       {"updater (2)", [](Fixture& f) { f.app().shell.updater_installing = true; }, false},
       {"window (3)", [](Fixture& f) { f.ui().windows.about = true; }, false},
       {"modal (4)",
@@ -478,14 +482,15 @@ TEST(HomeWindow, RecentPackagesAndButtons) {
   f.step();
   EXPECT_NE(f.node("No recent packages"), nullptr);
   for (int i = 0; i < 10; ++i) f.ui().recent.push_back("/p/" + std::to_string(i) + ".olvx");
-  std::vector<std::string> opened;
-  f.app().dialog_hooks.open_recent_package = [&](OlvenicApp&, const std::string& p) { opened.push_back(p); };
   f.step();
   EXPECT_EQ(f.node("No recent packages"), nullptr);
   EXPECT_NE(f.node("/p/5.olvx"), nullptr);
   EXPECT_EQ(f.node("/p/6.olvx"), nullptr);
   ASSERT_TRUE(f.click("/p/2.olvx"));
-  EXPECT_EQ(opened, std::vector<std::string>{"/p/2.olvx"});
+  ASSERT_FALSE(f.sent.empty());
+  EXPECT_EQ(f.sent.back().first, "file.open");
+  EXPECT_EQ(f.sent.back().second, parse(R"({"path":"/p/2.olvx"})"));
+  EXPECT_EQ(f.ui().recent.front(), "/p/2.olvx");
   EXPECT_FALSE(f.ui().windows.home);
 
   // "New graph" hands over to the New graph window with the kind last used.

@@ -10,6 +10,8 @@
 #include "gui/json/json_bridge.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
+#include "gui/shell/files.hpp"
+#include "gui/shell/guarded.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/windows/window_bodies.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
@@ -140,8 +142,7 @@ void home_window(OlvenicApp& app, tk::Context& ctx) {
   }
 }
 
-// The package of the item made active (Part of the explorer's rules): true
-// when it already was or became so.
+// Makes the item's package the active one (unless it is): false when that failed.
 bool ensure_item_package_active(OlvenicApp& app, std::uint64_t document) {
   if (app.session.package_open && app.session.package.document_id == document) return true;
   JsonObject args;
@@ -242,7 +243,7 @@ void draw_dialog_windows(OlvenicApp& app, tk::Context& ctx) {
     plain_window(ctx, w.shortcuts, tr("Shortcuts"), "window-shortcuts", {420.f, 420.f},
                  [&](tk::Ui& ui) { shortcuts_window_body(ui, app.shell.key_bindings.kind); });
   if (w.home) home_window(app, ctx);
-  if (hooks.unsaved_prompt) hooks.unsaved_prompt(app, ctx);
+  unsaved_changes_window(app, ctx);
   if (app.shell.rename_dialog) rename_window(app, ctx);
   if (app.shell.expose_dialog) expose_dialog(app, ctx);
   if (hooks.updater_windows) hooks.updater_windows(app, ctx);

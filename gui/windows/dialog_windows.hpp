@@ -67,10 +67,6 @@ struct DialogHooks {
   std::function<bool(OlvenicApp&, const ExportSettings&, const std::vector<std::size_t>& indices,
                      const Json& size_override)>
       run_export;
-  // Opens a recently used package.
-  std::function<void(OlvenicApp&, const std::string&)> open_recent_package;
-  // The "Unsaved changes" prompt.
-  std::function<void(OlvenicApp&, vrell::tk::Context&)> unsaved_prompt;
   // The expose dialog's contents: edit the proposal, maybe confirm or cancel.
   std::function<void(OlvenicApp&, vrell::tk::Ui&, ExposedParameter&, bool& confirm, bool& cancel)> expose_body;
   // The updater's offer and status windows.

@@ -7,6 +7,7 @@
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/actions.hpp"
 #include "gui/shell/app.hpp"
+#include "gui/shell/files.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/widgets/widgets.hpp"
 #include "gui/windows/dialog_windows.hpp"
@@ -115,7 +116,7 @@ void home_welcome_column(tk::Ui& col, bool enabled, OlvenicApp& app, std::option
   });
   // Opening reorders the list: the path was copied first.
   if (clicked) {
-    if (app.dialog_hooks.open_recent_package) app.dialog_hooks.open_recent_package(app, *clicked);
+    open_recent_package(app, *clicked);
     app.ui_state.windows.home = false;
   }
 }
