@@ -18,8 +18,8 @@
 #include "gui/shell/app_bars.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/guarded.hpp"
-#include "gui/shell/menus.hpp"
 #include "gui/shell/shortcuts.hpp"
+#include "gui/shell/title_bar_row.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/style/theme.hpp"
 #include "gui/windows/dialog_windows.hpp"
@@ -89,13 +89,12 @@ void start_autosave(OlvenicApp& app) {
   }
 }
 
-void draw_bars(OlvenicApp& app, tk::Context& ctx) {
+void draw_bars(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   const tk::Rect screen = ctx.screen_rect();
   const tk::LayerId layer = tk::LayerId::background();
   tk::Ui menu(ctx, layer, tk::Id::of("menu-bar-panel"),
-              tk::Rect{{screen.min.x + 6.f, screen.min.y}, {screen.max.x - 6.f, screen.min.y + kMenuBarHeight}},
-              tk::Layout::left_to_right());
-  show_main_menu_bar(app.shell, menu);
+              tk::Rect{screen.min, {screen.max.x, screen.min.y + kMenuBarHeight}}, tk::Layout::left_to_right());
+  menu_bar_row(menu, app.shell, frame, app.window_buttons);
   draw_main_toolbar(app, ctx,
                     tk::Rect{{screen.min.x + 6.f, screen.min.y + kMenuBarHeight},
                              {screen.max.x - 6.f, screen.min.y + kMenuBarHeight + kToolbarHeight}});
@@ -172,9 +171,12 @@ void draw_resize_grips(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
       {{{r.min.x, r.max.y - c}, {r.min.x + c, r.max.y}}, C::ResizeSouthWest, D::SouthWest, "sw"},
       {{r.max - tk::Vec2{c, c}, r.max}, C::ResizeSouthEast, D::SouthEast, "se"},
   };
-  const tk::LayerId layer{tk::Order::Foreground, tk::Id::of("resize-grips")};
   for (const Grip& g : grips) {
-    const tk::Response resp = ctx.interact(g.rect, tk::Id::of("resize-grip").with(g.key), tk::Sense::drags(), layer);
+    // A layer per zone: a layer covers the union of its widgets, and one
+    // layer for all eight would cover the whole window and take every
+    // press from the panels below.
+    const tk::Id id = tk::Id::of("resize-grip").with(g.key);
+    const tk::Response resp = ctx.interact(g.rect, id, tk::Sense::drags(), tk::LayerId{tk::Order::Foreground, id});
     if (resp.hovered || resp.dragged) ctx.set_cursor(g.cursor);
     if (resp.drag_started) frame.send(tk::vc::BeginResize{g.direction});
   }
@@ -241,7 +243,7 @@ bool autosave_step(OlvenicApp& app, double now) {
 }
 
 void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
-  draw_bars(app, ctx);
+  draw_bars(app, ctx, frame);
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx);
   draw_dialog_windows(app, ctx);  // the unsaved-changes prompt among them

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gui/docking/app_docking.hpp"
+#include "gui/i18n/i18n.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 
@@ -63,10 +64,23 @@ void main_menu_contents(AppShell& app, vrell::tk::Ui& ui, std::string_view title
   }
 }
 
+vrell::tk::Response main_menu_button(AppShell& app, vrell::tk::Ui& bar, std::string_view title) {
+  namespace tk = vrell::tk;
+  // Keyed by the English title, so an open menu stays open when the
+  // language changes.
+  const tk::Id popup = bar.make_id(title).with("menu");
+  tk::Response r = tk::menu_button_header(bar, tr(title), popup, true);
+  if (bar.ctx().is_popup_open(popup))
+    if (auto area = tk::menu_detail::begin_menu(bar.ctx(), popup, r.rect.left_bottom(), tk::kMenuMinWidth, true)) {
+      main_menu_contents(app, area->content, title);
+      tk::menu_detail::end_menu(bar.ctx(), *area);
+    }
+  return r;
+}
+
 void show_main_menu_bar(AppShell& app, vrell::tk::Ui& ui) {
   vrell::tk::menu_bar(ui, [&](vrell::tk::Ui& bar) {
-    for (std::string_view title : MAIN_MENU_TITLES)
-      vrell::tk::menu_button(bar, title, [&](vrell::tk::Ui& menu) { main_menu_contents(app, menu, title); });
+    for (std::string_view title : MAIN_MENU_TITLES) main_menu_button(app, bar, title);
   });
 }
 

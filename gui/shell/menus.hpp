@@ -12,6 +12,7 @@
 
 namespace vrell::tk {
 class Ui;
+struct Response;
 }
 
 namespace olv::gui {
@@ -28,6 +29,8 @@ std::optional<bool> menu_item_selected(const AppShell& app, std::string_view id)
 void main_menu_contents(AppShell& app, vrell::tk::Ui& ui, std::string_view title);
 // One row as an item; runs its action when chosen.
 void main_menu_item(AppShell& app, vrell::tk::Ui& ui, const MenuItemSpec& row);
+// One menu title of the bar, shown translated, opening `title`'s menu.
+vrell::tk::Response main_menu_button(AppShell& app, vrell::tk::Ui& bar, std::string_view title);
 // The row of the five menu titles.
 void show_main_menu_bar(AppShell& app, vrell::tk::Ui& ui);
 

@@ -19,6 +19,7 @@
 #include "core/channel.hpp"
 #include "gui/state/ui_state.hpp"
 #include "gui/style/theme.hpp"
+#include "gui/widgets/template_previews.hpp"
 #include "vrell-libs/toolkit/paint/text.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
@@ -97,12 +98,7 @@ struct PickedTemplate {
   std::string label;
 };
 
-// One rendered sample: a template id and 96 × 96 straight-alpha RGBA bytes.
-struct TemplatePreview {
-  std::string id;
-  std::vector<std::uint8_t> rgba;
-};
-inline constexpr std::uint32_t kTemplatePreviewSide = 96;
+// One rendered sample (`TemplatePreview`, gui/widgets/template_previews.hpp).
 using TemplatePreviewBatch = std::vector<TemplatePreview>;
 
 // The GUI thread's sample previews: the renderer is started at most once

@@ -54,6 +54,11 @@ class PointerState {
   bool is_decidedly_dragging() const;
   // Seconds since the press started, while a button is held.
   double press_duration() const;
+  // The frame-clock time at which the held press started (exactly as
+  // recorded, so that it identifies the press); none while no button is held.
+  std::optional<double> press_start_time() const {
+    return press_origin_ ? std::optional<double>(press_start_) : std::nullopt;
+  }
   double time_since_last_movement() const { return time_ - last_move_time_; }
   const std::vector<PointerButtonRecord>& button_events() const { return records_; }
 

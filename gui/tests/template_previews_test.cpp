@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/widgets/template_previews.hpp"
+
+namespace olv::gui {
+namespace template_previews_test {
+
+TEST(TemplatePreviews, EveryKnownTemplateGetsA96PixelRender) {
+  const PreviewMesh mesh = preview_mesh_for_shape("sphere");
+  const auto lighting = build_environment_lighting("studio");
+  ASSERT_TRUE(lighting);
+  PreviewRenderSettings view = template_preview_view();
+  view.samples_per_axis = 1;
+  const std::vector<std::string> ids = {"pbr", "no-such-template", "empty"};
+  const std::vector<TemplatePreview> previews = template_previews(ids, mesh, *lighting, view);
+  ASSERT_EQ(previews.size(), 2u);
+  EXPECT_EQ(previews[0].id, "pbr");
+  EXPECT_EQ(previews[1].id, "empty");
+  for (const TemplatePreview& p : previews) EXPECT_EQ(p.rgba.size(), 96u * 96u * 4u);
+
+  // The walk stops when asked to.
+  int seen = 0;
+  template_previews(ids, mesh, *lighting, view, [&](TemplatePreview) { return ++seen < 1; });
+  EXPECT_EQ(seen, 1);
+}
+
+TEST(TemplatePreviews, TheWorkerSendsOneBatchAndWakesTheGui) {
+  auto [tx, rx] = make_channel<std::vector<TemplatePreview>>();
+  auto [woke, wakes] = make_channel<int>();
+  ASSERT_TRUE(start_template_preview_worker({"empty", "no-such-template"}, std::move(tx),
+                                            [w = std::move(woke)]() mutable { w.send(1); }));
+  const std::optional<std::vector<TemplatePreview>> batch = rx.recv();
+  ASSERT_TRUE(batch);
+  ASSERT_EQ(batch->size(), 1u);
+  EXPECT_EQ((*batch)[0].id, "empty");
+  EXPECT_EQ((*batch)[0].rgba.size(), std::size_t{kTemplatePreviewSide} * kTemplatePreviewSide * 4);
+  EXPECT_EQ(wakes.recv(), 1);
+}
+
+TEST(TemplatePreviews, TheCookedOutputsAreTheMaterial) {
+  // Six uniform colours at the preview size limit of 256 pixels.
+  const std::optional<PreviewMaterialMaps> pbr = template_preview_material("pbr");
+  ASSERT_TRUE(pbr);
+  for (const std::optional<Image>* map : {&pbr->base_color, &pbr->normal, &pbr->roughness, &pbr->metallic,
+                                          &pbr->height, &pbr->ambient_occlusion}) {
+    ASSERT_TRUE(map->has_value());
+    EXPECT_EQ((*map)->width(), 256u);
+  }
+  EXPECT_FALSE(pbr->emissive || pbr->opacity);
+  EXPECT_NEAR(pbr->normal->texel(3, 7, false)[2], 1.0f, 1e-6f);
+  // The atomic sample feeds the height slot only.
+  const std::optional<PreviewMaterialMaps> atomics = template_preview_material("atomics");
+  ASSERT_TRUE(atomics);
+  EXPECT_TRUE(atomics->height && !atomics->base_color);
+  EXPECT_FALSE(template_preview_material("no-such-template"));
+}
+
+}  // namespace template_previews_test
+}  // namespace olv::gui

@@ -1,0 +1,60 @@
+#pragma once
+// Rendered previews of the graph templates, for the cards of the Home
+// window. Each template is built from scratch in a private engine session
+// (the process's library, a new empty package holding only the template
+// graph at 256 x 256 pixels), cooked there with a preview size limit of
+// 256, and its cooked outputs are rendered as a material on the preview
+// mesh: a 96 x 96 RGBA image whatever the view settings say. Nothing of the
+// GUI thread's session is used, so this runs on any thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/channel.hpp"
+#include "render/environment.hpp"
+#include "render/preview_material.hpp"
+#include "render/preview_mesh.hpp"
+
+namespace olv::gui {
+
+inline constexpr std::uint32_t kTemplatePreviewSide = 96;
+
+// One rendered template: its id and 96 x 96 RGBA bytes (rows from the top,
+// no padding, every alpha 255).
+struct TemplatePreview {
+  std::string id;
+  std::vector<std::uint8_t> rgba;
+};
+
+// The material a template's private session cooks: its output images by
+// usage; none when the template builder does not know the id.
+std::optional<PreviewMaterialMaps> template_preview_material(const std::string& template_id);
+
+// One preview per template id, in the order of the ids, handed to `yield`
+// as soon as it is made; an id the template builder does not know is
+// skipped without a message. Stops early when `yield` returns false.
+void template_previews(std::span<const std::string> template_ids, const PreviewMesh& mesh,
+                       const EnvironmentLighting& lighting, const PreviewRenderSettings& view,
+                       const std::function<bool(TemplatePreview)>& yield);
+// The same, collected.
+std::vector<TemplatePreview> template_previews(std::span<const std::string> template_ids, const PreviewMesh& mesh,
+                                               const EnvironmentLighting& lighting,
+                                               const PreviewRenderSettings& view);
+
+// The view the template cards are rendered with: the 3D view's default
+// orbit (yaw 35, pitch 25, distance 3.2), two samples per axis.
+PreviewRenderSettings template_preview_view();
+
+// Starts the thread "olvenic-templates": it prepares the sphere, the
+// "studio" lighting and `template_preview_view()`, renders the previews of
+// `template_ids`, sends them as one batch and calls `wake` (a repaint of the
+// GUI). False when the thread cannot start. The Home window's preview cache
+// takes a starter of this shape.
+bool start_template_preview_worker(std::vector<std::string> template_ids, Sender<std::vector<TemplatePreview>> batch,
+                                   std::function<void()> wake);
+
+}  // namespace olv::gui
