@@ -115,6 +115,9 @@ class OlvenicApp final : public vrell::tk::App {
   StatsLineState stats_line;
   // The editors' node selections that the Properties title names.
   EditorSelections editor_selections;
+  // What the Explorer, Library and Properties panels draw inside the
+  // shell's panel bodies; empty until their owners install them.
+  PanelBodies panel_bodies;
 };
 
 // The frame update (the logic operation): screenshots delivered by the

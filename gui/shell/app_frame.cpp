@@ -111,6 +111,9 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
   const tk::Rect area{{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight},
                       {screen.max.x, screen.max.y - kStatusBarHeight}};
   tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("dock-area"), area, tk::Layout::top_down(), area);
+  state.draw_panel = [&app](DockAppState&, tk::Ui& body, vrell::Panel panel) {
+    panel_body(panel, app.shell, body, app.panel_bodies);
+  };
   show_dock_area(state, ui);
   app.ui_state.dock = std::move(state.dock);
 }
