@@ -4,6 +4,7 @@
 
 #include "engine/session.hpp"
 #include "eval/ports.hpp"
+#include "gui/graph/node_title.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/ui_actions.hpp"
@@ -51,18 +52,6 @@ const PatternGraph& pattern_of(const Node& node) {
     if (const ParameterDefinition* p = d->parameter("pattern"))
       if (const PatternGraph* g = p->default_value.as_pattern_graph()) return *g;
   return empty_pattern_graph();
-}
-
-std::string node_title(const PackageDocument& doc, const Node& node) {
-  if (!node.label.empty()) return node.label;
-  if (node.def == "input_grayscale" || node.def == "input_color" || node.def == "input_value" || node.def == "output")
-    return input_label_from_identifier(node_identifier(node));
-  if (node.instance) {
-    if (auto g = doc.resolve_instance(node)) return g->graph->name;
-    return "Graph instance";
-  }
-  if (const NodeDefinition* d = node_definition(node.def)) return std::string(d->label);
-  return node.def;
 }
 
 void append_part(std::string& out, std::string_view part) {

@@ -1,0 +1,115 @@
+#include "gui/widgets/list_filters.hpp"
+
+#include "engine/text_case.hpp"
+#include "gui/graph/node_title.hpp"
+#include "gui/i18n/i18n.hpp"
+#include "nodes/interface.hpp"
+
+namespace olv::gui {
+
+namespace list_filters_detail {
+
+// Whether `path` is `category` or lies below it ("a" keeps "a/b", not "ab").
+bool in_category(std::string_view path, std::string_view category) noexcept {
+  if (!path.starts_with(category)) return false;
+  return path.size() == category.size() || path[category.size()] == '/';
+}
+
+bool lowered_contains(std::string_view text, std::string_view query, std::string& scratch) {
+  unicode_lower_into(text, scratch);
+  return scratch.find(query) != std::string::npos;
+}
+
+std::uint8_t input_port_kind(std::string_view def) noexcept {
+  if (def == "input_color") return kInstancePortColor;
+  if (def == "input_grayscale") return kInstancePortGray;
+  return kInstancePortOther;
+}
+
+std::uint8_t stored_port_kind(std::uint32_t type_code) noexcept {
+  if (type_code == kColorImagePortCode) return kInstancePortColor;
+  if (type_code == kGrayImagePortCode) return kInstancePortGray;
+  return kInstancePortStored;
+}
+
+InstancePort stored_port(const GraphPort& port) {
+  return {port.identifier, port.identifier, stored_port_kind(port.type_code)};
+}
+
+}  // namespace list_filters_detail
+
+bool library_entry_visible(const LibraryEntry& entry, const LibraryFilter& filter, std::string& scratch) {
+  using namespace list_filters_detail;
+  if (!filter.show_missing && entry.note) return false;
+  if (!filter.show_other && entry.canvas != LibraryCanvas::Any && entry.canvas != filter.canvas) return false;
+  if (!filter.query.empty())
+    return lowered_contains(tr(entry.label), filter.query, scratch) ||
+           lowered_contains(entry.id, filter.query, scratch);
+  if (filter.category == kFavoritesCategory) {
+    for (const std::string& id : filter.favorites)
+      if (id == entry.id) return true;
+    return false;
+  }
+  return filter.category.empty() || in_category(entry.category, filter.category);
+}
+
+bool value_kinds_compatible(ValueKind a, ValueKind b) noexcept {
+  const std::optional<TypeCode> ta = value_kind_type(a);
+  const std::optional<TypeCode> tb = value_kind_type(b);
+  if (ta && tb) return ta->code() == tb->code();
+  return !ta && !tb;
+}
+
+InstancePorts instance_ports(const PackageDocument& package, const Node& node) {
+  using namespace list_filters_detail;
+  InstancePorts ports;
+  if (node.instance && !node.instance->package.empty()) {
+    for (const GraphPort& p : node.instance->inputs) ports.inputs.push_back(stored_port(p));
+    for (const GraphPort& p : node.instance->outputs) ports.outputs.push_back(stored_port(p));
+    return ports;
+  }
+  const std::optional<GraphRef> graph = package.resolve_instance(node);
+  if (!graph) return ports;
+  for (const Node& n : graph->graph->nodes)
+    if (n.def == "input" || n.def.starts_with("input_")) {
+      std::string id(node_identifier(n));
+      ports.inputs.push_back({id, id, input_port_kind(n.def)});
+    }
+  for (const Node& n : graph->graph->nodes)
+    if (n.def == "output") {
+      std::string id(node_identifier(n));
+      ports.outputs.push_back({id, id, kInstancePortOther});
+    }
+  return ports;
+}
+
+bool OutputChoices::walks(const Node& node) const {
+  return node_ ? node.id == *node_ : node.def == "output";
+}
+
+void OutputChoices::iterator::settle() {
+  const std::vector<Node>& nodes = owner_->graph_->nodes;
+  for (; index_ < nodes.size(); ++index_, port_ = 0, loaded_ = false) {
+    const Node& node = nodes[index_];
+    if (!owner_->walks(node)) continue;
+    if (!loaded_) {
+      title_ = node_title(*owner_->package_, node);
+      // An output node offers itself, not its ports.
+      if (node.def == "output") ports_.outputs.clear();
+      else ports_ = node_ports(*owner_->package_, *owner_->graph_, node);
+      loaded_ = true;
+    }
+    if (node.def == "output") {
+      if (port_ > 0) continue;
+      current_ = {node.id, 0, title_};
+      return;
+    }
+    if (port_ < ports_.outputs.size()) {
+      current_ = {node.id, static_cast<std::uint32_t>(port_), title_ + " / " + ports_.outputs[port_].label};
+      return;
+    }
+  }
+  owner_ = nullptr;
+}
+
+}  // namespace olv::gui
