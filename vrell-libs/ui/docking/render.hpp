@@ -42,6 +42,7 @@ ScreenRect empty_screen_rect();
 
 struct ViewportRecord {
   std::vector<DropRegion> regions;
+  ScreenRect rect;  // the viewport's area, in its own points
 };
 
 // A panel with a size (floating sizes of the drawn panels and groups).
@@ -110,6 +111,12 @@ struct DockRenderCtx {
   std::vector<TabBarRecord> tab_bar_rects;
   std::optional<Panel> activated_panel;
   std::optional<Panel> hovered_panel;
+  // ---- windows on the screen
+  // The native dock windows (id, screen rectangle), front to back; the
+  // first `windows_in_front` of them lie in front of the main window.
+  std::vector<std::pair<std::uint64_t, ScreenRect>> native_window_rects;
+  std::size_t windows_in_front = 0;
+  std::optional<ScreenRect> main_window_rect;  // the main window on the screen
   // ---- results
   std::vector<DockOp> ops;
   std::optional<Panel> acted_panel;
