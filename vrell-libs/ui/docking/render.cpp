@@ -5,6 +5,7 @@
 
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
+#include "vrell-libs/ui/docking/render/dock_windows.hpp"
 
 namespace vrell {
 
@@ -286,6 +287,8 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   ctx.style = style;
   ctx.layout_view = &layout;
   ctx.dock_rect = area;
+  ctx.raise_panel = options.focus;
+  ctx.flyout_auto_close = options.flyout_auto_close;
   ctx.screen_rect = to_screen(tkc.screen_rect());
   if (options.clip) {
     auto lo = [](float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::fmax(a, b); };
@@ -313,6 +316,8 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
       draw_dock_node(ctx, ui, *shown, ctx.dock_rect, path, *shown, ctx.dock_rect);
     }
   }
+  draw_iconic_flyout(ctx, ui);
+  if (usable(ctx.screen_rect)) draw_floating_windows(ctx, ui);
   // 9d-9e. A released group drag leaves no record behind.
   if (!tkc.input().pointer().primary_down()) data.remove<DockDrag>(dock_drag_key(dock_id));
   std::swap(ctx.content_heights, kept_fits);

@@ -81,4 +81,16 @@ bool rect_contains_rect(const ScreenRect& outer, const ScreenRect& inner);
 // points wide inside in the full colour.
 void paint_marked_rect(const tk::Painter& painter, const ScreenRect& rect, Color32 color);
 
+// ---------------------------------------------------------------------------
+// Windows in the main window
+
+// The flyout's height and rectangle for a request.
+float flyout_height(const DockRenderCtx& ctx, const IconicFlyoutRequest& request, Panel panel);
+ScreenRect flyout_rect_of(const DockRenderCtx& ctx, const IconicFlyoutRequest& request);
+// The flyout of `DockRenderCtx::flyout_request`, when there is one.
+void draw_iconic_flyout(DockRenderCtx& ctx, tk::Ui& parent);
+// Every floating tree as a window of its own layer in the main window: a title strip (drag moves, double click minimizes, the cross
+// closes), the tree, and resize handles.
+void draw_floating_windows(DockRenderCtx& ctx, tk::Ui& parent);
+
 }  // namespace vrell
