@@ -5,6 +5,7 @@
 
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
+#include "vrell-libs/ui/docking/render/dock_windows.hpp"
 
 namespace vrell {
 
@@ -137,39 +138,174 @@ void script_dock_gestures(std::vector<ScriptedGesture> gestures, std::optional<D
 
 const DockRenderOptions& last_dock_render_options() { return g_last_options; }
 
+bool panel_pinned(const PanelRules& r) { return !r.movable && !r.closable && !r.accepts_tabs; }
+
+namespace {
+bool holds_pinned_panel(const DockNode& n, const std::function<bool(Panel)>& pinned) {
+  std::vector<Panel> ps;
+  n.collect_panels(ps);
+  return std::any_of(ps.begin(), ps.end(), pinned);
+}
+
+std::optional<NodePath> edge_path_of(const DockNode& root, int side, const std::function<bool(Panel)>& pinned) {
+  const SplitAxis across = side < 2 ? SplitAxis::Vertical : SplitAxis::Horizontal;
+  const bool near_side = side == 0 || side == 2;  // top or left: the first child
+  const DockNode* n = &root;
+  NodePath path;
+  for (std::size_t depth = 0; depth <= kMaxDepth; ++depth) {
+    if (!holds_pinned_panel(*n, pinned)) return path;
+    const SplitNode* s = n->as_split();
+    if (s == nullptr || depth == kMaxDepth) return std::nullopt;
+    std::uint8_t step = 0;
+    if (s->axis == across) {
+      step = near_side ? 0 : 1;
+    } else {
+      // Both children touch the side: the one without pinned panels.
+      step = holds_pinned_panel(*s->first, pinned) && !holds_pinned_panel(*s->second, pinned) ? 1 : 0;
+    }
+    path.push_back(step);
+    n = step == 0 ? &*s->first : &*s->second;
+  }
+  return std::nullopt;
+}
+
+tk::Id entry_key(std::uint64_t dock_id, std::string_view salt) {
+  return tk::Id::from_raw(dock_id).with("dock-entry").with(salt);
+}
+struct BlockedFlag {
+  bool on = false;
+};
+struct BlockedSince {
+  double time = 0;
+};
+struct ReplayRecord {
+  Layout layout;
+  std::vector<DockOp> ops;
+};
+struct TabDragStart {
+  Panel panel = Panel::Graph;
+  std::optional<PanelAddress> place;
+  bool requested = false;
+};
+struct MarkedPanel {
+  std::optional<Panel> panel;
+};
+struct WidgetRectRecord {
+  std::uint64_t id = 0;
+  ScreenRect rect;
+};
+struct DrawnLayoutRecord {
+  Layout layout;
+  std::vector<WidgetRectRecord> rects;
+};
+}  // namespace
+
+std::array<std::optional<NodePath>, 4> edge_paths(const Layout& layout, const std::function<bool(Panel)>& pinned) {
+  std::array<std::optional<NodePath>, 4> out;
+  if (!layout.root) return out;
+  for (int side = 0; side < 4; ++side) out[side] = edge_path_of(*layout.root, side, pinned);
+  return out;
+}
+
+void clear_dock_memory(tk::Context& toolkit, std::uint64_t dock_id) {
+  forget_dock_widget_state(toolkit, dock_id);
+  auto& data = toolkit.data();
+  data.remove<DockDrag>(dock_drag_key(dock_id));
+  data.remove<ReplayRecord>(entry_key(dock_id, "replay"));
+  data.remove<TabDragStart>(entry_key(dock_id, "tab-drag-start"));
+}
+
+bool dock_replay_pending(tk::Context& toolkit, std::uint64_t dock_id) {
+  return toolkit.data().get<ReplayRecord>(entry_key(dock_id, "replay")) != nullptr;
+}
+
 DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const Layout& layout,
                              const DockStyle& style, TabViewer& viewer) {
   g_last_options = options;
   Script script = std::move(g_script);
   g_script = Script{};
   DockRenderResult out;
-  if (!style.is_valid()) {
+  tk::Context& tkc = ui.ctx();
+  auto& data = tkc.data();
+  const std::uint64_t dock_id = options.id;
+  // 1-3. The area, the layout and the style.
+  const ScreenRect area = to_screen(ui.max_rect());
+  if (const DockResult code = layout.validate(); code != kDockOk) {
+    clear_dock_memory(tkc, dock_id);
+    out.error = static_cast<DockError>(code);
+    return out;
+  }
+  if (!style.is_valid() || !usable(area)) {
+    clear_dock_memory(tkc, dock_id);
     out.error = DockError::GeometryInvalid;
     return out;
   }
-  tk::Context& tkc = ui.ctx();
+  // 4. A blocked period clears the interaction state once at its start.
+  {
+    const bool was_blocked = data.get<BlockedFlag>(entry_key(dock_id, "blocked")) != nullptr &&
+                             data.get<BlockedFlag>(entry_key(dock_id, "blocked"))->on;
+    const double now = tkc.input().time();
+    if (options.lock && !was_blocked) {
+      clear_dock_memory(tkc, dock_id);
+      data.insert(entry_key(dock_id, "blocked-since"), BlockedSince{now});
+    }
+    if (const BlockedSince* since = data.get<BlockedSince>(entry_key(dock_id, "blocked-since"))) {
+      const double passed = now - since->time;
+      if (passed < 0.2) {
+        tkc.request_repaint_after(0.2 - passed);
+      } else {
+        data.remove<BlockedSince>(entry_key(dock_id, "blocked-since"));
+      }
+    }
+    data.insert(entry_key(dock_id, "blocked"), BlockedFlag{options.lock});
+  }
+  // 5. Replay check: the layout must be the one drawn last interactive
+  // frame, with or without that frame's operations applied.
+  if (auto replay = data.take<ReplayRecord>(entry_key(dock_id, "replay"))) {
+    if (!layouts_equivalent(layout, replay->layout)) {
+      Layout applied = replay->layout;
+      for (const DockOp& op : replay->ops) {
+        Layout trial = applied;
+        if (try_apply_op(trial, op)) applied = std::move(trial);
+      }
+      if (!layouts_equivalent(layout, applied)) clear_dock_memory(tkc, dock_id);
+    }
+  }
+  // 6. A tab drag whose panel moved away by an outside change stops.
+  if (const TabDragStart* start = data.get<TabDragStart>(entry_key(dock_id, "tab-drag-start"))) {
+    const tk::Id tab = tk::Id::from_raw(dock_id).with("tab").with(static_cast<std::uint64_t>(start->panel) + 1);
+    const std::optional<PanelAddress> now = layout.find_panel(start->panel);
+    if (tkc.dragged_id() == tab && now != start->place && (!now || !start->requested)) tkc.stop_dragging();
+  }
+  // 7-8. Frame tables and context.
   DockRenderCtx ctx;
   ctx.toolkit = &tkc;
-  ctx.id = options.id;
+  ctx.id = dock_id;
   ctx.viewer = &viewer;
   ctx.locked = options.locked || options.lock;
   ctx.actions_blocked = options.lock;
   ctx.style = style;
   ctx.layout_view = &layout;
-  ctx.dock_rect = to_screen(ui.max_rect());
+  ctx.dock_rect = area;
+  ctx.raise_panel = options.focus;
+  ctx.flyout_auto_close = options.flyout_auto_close;
   ctx.screen_rect = to_screen(tkc.screen_rect());
-  if (options.clip)
-    ctx.screen_rect = {std::fmax(ctx.screen_rect.min_x, options.clip->min_x),
-                       std::fmax(ctx.screen_rect.min_y, options.clip->min_y),
-                       std::fmin(ctx.screen_rect.max_x, options.clip->max_x),
-                       std::fmin(ctx.screen_rect.max_y, options.clip->max_y)};
+  if (options.clip) {
+    auto lo = [](float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::fmax(a, b); };
+    auto hi = [](float a, float b) { return std::isnan(a) ? b : std::isnan(b) ? a : std::fmin(a, b); };
+    ctx.screen_rect = {lo(ctx.screen_rect.min_x, options.clip->min_x), lo(ctx.screen_rect.min_y, options.clip->min_y),
+                       hi(ctx.screen_rect.max_x, options.clip->max_x), hi(ctx.screen_rect.max_y, options.clip->max_y)};
+  }
   for (Panel p : layout.panels())
     if (auto a = layout.find_panel(p)) ctx.panel_places.emplace(p, *a);
+  ctx.edge_paths = edge_paths(layout, [&](Panel p) { return panel_pinned(viewer.tab_rules(p)); });
   // The content heights live across frames in the toolkit's memory; the
-  // context borrows them for the frame.
-  auto& kept_fits = tkc.data().get_or_insert_with<std::map<Panel, ContentFit>>(
-      content_fit_key(options.id), [] { return std::map<Panel, ContentFit>{}; });
+  // context borrows them for the frame, without panels that are gone.
+  auto& kept_fits = data.get_or_insert_with<std::map<Panel, ContentFit>>(
+      content_fit_key(dock_id), [] { return std::map<Panel, ContentFit>{}; });
+  std::erase_if(kept_fits, [&](const auto& e) { return !ctx.panel_places.contains(e.first); });
   std::swap(ctx.content_heights, kept_fits);
+  // 9. Drawing.
   if (layout.root) {
     NodePath path;
     if (options.filter.mode == 0) {
@@ -180,8 +316,49 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
       draw_dock_node(ctx, ui, *shown, ctx.dock_rect, path, *shown, ctx.dock_rect);
     }
   }
+  draw_iconic_flyout(ctx, ui);
+  if (usable(ctx.screen_rect)) draw_floating_windows(ctx, ui);
+  // 9d-9e. A released group drag leaves no record behind.
+  if (!tkc.input().pointer().primary_down()) data.remove<DockDrag>(dock_drag_key(dock_id));
   std::swap(ctx.content_heights, kept_fits);
-  out.ops = std::move(ctx.ops);
+  // 11. The active panel.
+  {
+    auto& marked = data.get_or_insert_with<MarkedPanel>(entry_key(dock_id, "marked-panel"), [] { return MarkedPanel{}; });
+    if (ctx.activated_panel) marked.panel = ctx.activated_panel;
+    if (marked.panel && !ctx.panel_places.contains(*marked.panel)) marked.panel.reset();
+    auto& active = data.get_or_insert_with<MarkedPanel>(entry_key(dock_id, "active-panel"), [] { return MarkedPanel{}; });
+    if (active.panel != marked.panel) {
+      active.panel = marked.panel;
+      out.panel_events.push_back({2, marked.panel ? static_cast<std::uint8_t>(*marked.panel) : kNoPanel});
+    }
+  }
+  // 12. The layout as drawn, with the rectangles of the dock's widgets.
+  {
+    DrawnLayoutRecord drawn;
+    for (std::uint64_t wid : ctx.widget_ids) {
+      auto r = tkc.widget_rect(tk::Id::from_raw(wid));
+      if (r && r->width() > 0 && r->height() > 0) drawn.rects.push_back({wid, to_screen(*r)});
+    }
+    auto& slot = data.get_or_insert_with<DrawnLayoutRecord>(entry_key(dock_id, "drawn-layout"),
+                                                            [] { return DrawnLayoutRecord{}; });
+    if (!(slot.layout == layout)) slot.layout = layout;
+    slot.rects = std::move(drawn.rects);
+  }
+  // 13. The tab being dragged, with its place.
+  {
+    const tk::Id dragged = tkc.dragged_id();
+    std::optional<Panel> tab_dragged;
+    if (!dragged.is_null())
+      for (const auto& [p, place] : ctx.panel_places)
+        if (dragged == tk::Id::from_raw(dock_id).with("tab").with(static_cast<std::uint64_t>(p) + 1)) tab_dragged = p;
+    if (tab_dragged) {
+      data.insert(entry_key(dock_id, "tab-drag-start"),
+                  TabDragStart{*tab_dragged, ctx.panel_places.at(*tab_dragged), !ctx.ops.empty()});
+    } else if (dragged.is_null()) {
+      data.remove<TabDragStart>(entry_key(dock_id, "tab-drag-start"));
+    }
+  }
+  // Scripted gestures join what the user did.
   if (script.error) out.error = script.error;
   const RuleSource rules = ctx.rule_source();
   for (ScriptedGesture& g : script.gestures) {
@@ -189,8 +366,19 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
       Layout trial = layout;
       if (!apply_gated(trial, g.op, rules)) continue;
     }
-    out.ops.push_back(std::move(g.op));
+    ctx.ops.push_back(std::move(g.op));
   }
+  // 14. An interactive frame leaves a replay record for the next one.
+  {
+    const tk::Id dragged = tkc.dragged_id();
+    const bool dock_widget_dragged = !dragged.is_null() && ctx.widget_id_set.contains(dragged.value());
+    if (dock_widget_dragged || data.get<PanelDrag>(panel_drag_key(dock_id)) != nullptr ||
+        data.get<DockDrag>(dock_drag_key(dock_id)) != nullptr)
+      data.insert(entry_key(dock_id, "replay"), ReplayRecord{layout, ctx.ops});
+  }
+  // 16. The result.
+  out.ops = std::move(ctx.ops);
+  out.acted_panel = ctx.acted_panel;
   return out;
 }
 

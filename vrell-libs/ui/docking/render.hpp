@@ -4,7 +4,9 @@
 // The renderer draws the root tree on the GUI toolkit; floating trees,
 // dock columns and drags come with their own code. Scripted gestures
 // (`script_dock_gestures`) are added to what the user did in the frame.
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -42,6 +44,7 @@ ScreenRect empty_screen_rect();
 
 struct ViewportRecord {
   std::vector<DropRegion> regions;
+  ScreenRect rect;  // the viewport's area, in its own points
 };
 
 // A panel with a size (floating sizes of the drawn panels and groups).
@@ -72,6 +75,24 @@ struct NodeRectQuery {
 struct TabBarRecord {
   std::vector<Panel> panels;
   ScreenRect rect;
+};
+
+// A minimized group of an iconic column to be shown as a flyout.
+struct IconicFlyoutRequest {
+  std::vector<Panel> panels;
+  std::uint64_t active = 0;
+  ScreenRect column;  // the column's rectangle
+  ScreenRect anchor;  // the clicked icon
+  Side side = Side::Start;
+  float column_width = 0;
+  std::optional<float> flyout_width;  // the group's stored sizes
+  std::optional<float> height;
+};
+
+// A floating tree drawn this frame: its panels, content and outer rectangle.
+struct DrawnTree {
+  std::vector<Panel> panels;
+  ScreenRect content, outer;
 };
 
 // The renderer's per-frame context, shared by all dock drawing code.
@@ -110,6 +131,22 @@ struct DockRenderCtx {
   std::vector<TabBarRecord> tab_bar_rects;
   std::optional<Panel> activated_panel;
   std::optional<Panel> hovered_panel;
+  // The paths from the root along its top, bottom, left and right sides to
+  // the outermost node without pinned panels (none: no such node).
+  std::array<std::optional<NodePath>, 4> edge_paths;
+  std::vector<DrawnTree> drawn_trees;
+  std::optional<IconicFlyoutRequest> flyout_request;
+  std::optional<ScreenRect> flyout_rect;  // the flyout drawn this frame
+  bool flyout_auto_close = false;
+  std::optional<Panel> raise_panel;
+  // The opacity each in-area floating window was drawn at (first panel).
+  std::vector<std::pair<Panel, float>> window_opacity;
+  // ---- windows on the screen
+  // The native dock windows (id, screen rectangle), front to back; the
+  // first `windows_in_front` of them lie in front of the main window.
+  std::vector<std::pair<std::uint64_t, ScreenRect>> native_window_rects;
+  std::size_t windows_in_front = 0;
+  std::optional<ScreenRect> main_window_rect;  // the main window on the screen
   // ---- results
   std::vector<DockOp> ops;
   std::optional<Panel> acted_panel;
@@ -183,8 +220,19 @@ struct DockRenderOptions {
   std::optional<Panel> focus_panel;  // none in this application
 };
 
+// An event for the application: kind 1 toggles the flyout auto-close
+// option, kind 2 says the active panel changed (`panel` 0xFF: none).
+struct DockPanelEvent {
+  std::uint8_t kind = 2;
+  std::uint8_t panel = 0xFF;
+  bool operator==(const DockPanelEvent&) const = default;
+};
+inline constexpr std::uint8_t kNoPanel = 0xFF;
+
 struct DockRenderResult {
   std::vector<DockOp> ops;
+  std::vector<DockPanelEvent> panel_events;
+  std::optional<Panel> acted_panel;
   std::optional<DockError> error;
 };
 
@@ -199,9 +247,24 @@ void script_dock_gestures(std::vector<ScriptedGesture> gestures, std::optional<D
 // The options of the last frame drawn, for inspection.
 const DockRenderOptions& last_dock_render_options();
 
-// Draws the root tree with `draw_dock_node` into the ui's area and returns
-// the operations the user asked for. An invalid style draws nothing and
-// reports GeometryInvalid.
+// Pinned panels grant none of movable, closable and accepts_tabs.
+bool panel_pinned(const PanelRules& rules);
+// For the sides top, bottom, left and right: the path from the root along
+// that side (at most 64 splits deep) to the outermost node none of whose
+// panels is pinned.
+std::array<std::optional<NodePath>, 4> edge_paths(const Layout& layout, const std::function<bool(Panel)>& pinned);
+
+// Removes the dock's interaction state kept between frames (drags, the
+// replay record, the tab drag start), ending a drag in progress.
+void clear_dock_memory(tk::Context& toolkit, std::uint64_t dock_id);
+// Whether the last frame left a replay record (it was interactive).
+bool dock_replay_pending(tk::Context& toolkit, std::uint64_t dock_id);
+
+// Draws the dock into the ui's area and returns the operations the user
+// asked for; the layout is never changed. An invalid layout returns its
+// code, an invalid style or area GeometryInvalid, both without operations.
+// Between frames the dock keeps its state in the toolkit's memory under ids
+// derived from `DockRenderOptions::id`.
 DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const Layout& layout,
                              const DockStyle& style, TabViewer& viewer);
 

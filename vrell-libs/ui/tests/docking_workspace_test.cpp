@@ -145,5 +145,31 @@ TEST(DockWorkspace, HiddenAnchorChain) {
   EXPECT_EQ(*ws.layout.root, hsplit(tabs({P::Graph}), vsplit(tabs({P::History}), tabs({P::Console}))));
 }
 
+TEST(DockWorkspace, ValidationOrderAndHiddenRewrites) {
+  // A newer version is reported before anything else is looked at.
+  Workspace ws;
+  ws.version = 3;
+  ws.layout = root_only(hsplit(tabs({P::Console}), tabs({P::Console})));
+  EXPECT_EQ(ws.validate(), static_cast<DockResult>(DockError::NewerVersion));
+  Workspace many;
+  many.layout = root_only(tabs({P::Graph}));
+  many.hidden.assign(4097, HiddenPanel{P::Console, Location{}});
+  EXPECT_EQ(many.validate(), static_cast<DockResult>(DockError::LimitExceeded));
+
+  // Hide Console (left of History), then History, then show Console:
+  // History is to come back to the right of Console.
+  Workspace w;
+  w.layout = root_only(vsplit(tabs({P::Graph}), hsplit(tabs({P::Console}), tabs({P::History}))));
+  ASSERT_EQ(set_panel_shown(w, P::Console, false), kDockOk);
+  ASSERT_EQ(set_panel_shown(w, P::History, false), kDockOk);
+  ASSERT_EQ(set_panel_shown(w, P::Console, true), kDockOk);
+  ASSERT_EQ(w.hidden.size(), 1u);
+  EXPECT_EQ(w.hidden[0].panel, P::History);
+  EXPECT_EQ(w.hidden[0].location.anchor, P::Console);
+  EXPECT_EQ(w.hidden[0].location.placement, Placement::split(Zone::Right));
+  ASSERT_EQ(set_panel_shown(w, P::History, true), kDockOk);
+  EXPECT_EQ(*w.layout.root, vsplit(tabs({P::Graph}), hsplit(tabs({P::Console}), tabs({P::History}))));
+}
+
 }  // namespace docking_workspace_test
 }  // namespace vrell
