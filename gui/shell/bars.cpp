@@ -141,7 +141,7 @@ void explorer_package_buttons(AppShell& app, tk::Context& ctx, tk::Ui& ui, bool 
 
 void scene_mesh_list(AppShell& app, tk::Ui& ui) {
   const std::string& scene = app.session.package.view_3d.scene;
-  for (const PreviewMesh& mesh : PREVIEW_MESHES) {
+  for (const PreviewMeshChoice& mesh : PREVIEW_MESHES) {
     const bool selected = scene == mesh.id;
     tk::Response r = ui.with_id(mesh.id, [&](tk::Ui& u) { return tk::selectable_label(u, selected, tr(mesh.label)); });
     if (r.primary_clicked()) {

@@ -75,11 +75,11 @@ void explorer_package_buttons(AppShell& app, vrell::tk::Context& ctx, vrell::tk:
 
 // ---- 3D view
 
-struct PreviewMesh {
+struct PreviewMeshChoice {
   std::string_view id;
   std::string_view label;
 };
-inline constexpr std::array<PreviewMesh, 7> PREVIEW_MESHES{{
+inline constexpr std::array<PreviewMeshChoice, 7> PREVIEW_MESHES{{
     {"cube", "Cube"},
     {"cylinder", "Cylinder"},
     {"plane", "Plane"},

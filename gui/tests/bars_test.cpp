@@ -181,7 +181,7 @@ TEST(SmallRows, SceneListMarksTheStoredSceneAndRunsViewCommand) {
   };
   host.session.package.view_3d.scene = "torus";
   host.h.step(draw);
-  for (const PreviewMesh& m : PREVIEW_MESHES) {
+  for (const PreviewMeshChoice& m : PREVIEW_MESHES) {
     const tk::AccessNode* n = host.node(m.label);
     ASSERT_NE(n, nullptr) << m.label;
     EXPECT_EQ(n->selected, std::optional<bool>(m.id == "torus")) << m.label;
@@ -194,7 +194,7 @@ TEST(SmallRows, SceneListMarksTheStoredSceneAndRunsViewCommand) {
   // A loaded mesh's id marks none.
   host.session.package.view_3d.scene = "custom";
   host.h.step(draw);
-  for (const PreviewMesh& m : PREVIEW_MESHES) EXPECT_EQ(host.node(m.label)->selected, std::optional<bool>(false));
+  for (const PreviewMeshChoice& m : PREVIEW_MESHES) EXPECT_EQ(host.node(m.label)->selected, std::optional<bool>(false));
 }
 
 TEST(SmallRows, ExplorerHeaderGreysPackageButtonsWithoutAPackage) {
