@@ -64,7 +64,8 @@ TEST(OlvenicWindow, OwnTitleBarShowsItsButtonsAndCloseAsksAboutUnsavedWork) {
   // An unsaved change, then Close: the prompt, and the window stays.
   app->ok("command.run", parse_or_null(R"({"id":"graph.node.add","params":{"def":"uniform"}})"));
   app->settle();
-  const Json* before = windows_state(app->inspect(), "unsaved");
+  const Json first = app->inspect();
+  const Json* before = windows_state(first, "unsaved");
   EXPECT_TRUE(before == nullptr || before->is_null());
   app->input(JsonArray{click_at(close->x, close->y)});
   app->settle();
