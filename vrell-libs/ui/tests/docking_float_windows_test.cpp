@@ -5,30 +5,14 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
+#include "vrell-libs/ui/tests/docking_viewer.hpp"
 
 namespace vrell {
 namespace docking_float_windows_test {
 using namespace test;
 using P = Panel;
 
-class WinViewer : public TabViewer {
- public:
-  bool sized = true;
-  void tab_content(tk::Ui&, Panel) override {}
-  std::string tab_title(Panel p) override { return std::string(panel_name(p)); }
-  PanelRules tab_rules(Panel p) override {
-    if (p == P::Graph) return {false, false, false, false, true};
-    return {};
-  }
-  SizeLimits tab_size_limits(Panel p) override {
-    if (p == P::Graph) return {240, 160, 1000000, 1000000};
-    return {120, 60, 1000000, 1000000};
-  }
-  std::optional<std::array<float, 2>> tab_floating_size(Panel) override {
-    if (!sized) return std::nullopt;
-    return std::array<float, 2>{420, 320};
-  }
-};
+using WinViewer = AppLikeViewer;
 
 constexpr std::uint64_t kDock = 0x6161;
 
@@ -172,7 +156,7 @@ TEST(DockFloatWindows, FlyoutSizes) {
   req.column = {0, 0, 40, 700};
   req.anchor = {0, 100, 40, 130};
   req.column_width = 300;
-  v.sized = false;
+  v.floating_size = std::nullopt;
   EXPECT_EQ(flyout_height(ctx, req, P::Console), 320.0f);
   ctx.content_heights[P::Console] = {true, 50};
   EXPECT_EQ(flyout_height(ctx, req, P::Console), 120.0f);

@@ -5,27 +5,14 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
+#include "vrell-libs/ui/tests/docking_viewer.hpp"
 
 namespace vrell {
 namespace docking_floating_test {
 using namespace test;
 using P = Panel;
 
-class FloatViewer : public TabViewer {
- public:
-  std::vector<Panel> drawn;
-  void tab_content(tk::Ui&, Panel p) override { drawn.push_back(p); }
-  std::string tab_title(Panel p) override { return std::string(panel_name(p)); }
-  PanelRules tab_rules(Panel p) override {
-    if (p == P::Graph) return {false, false, false, false, true};
-    return {};
-  }
-  SizeLimits tab_size_limits(Panel p) override {
-    if (p == P::Graph) return {240, 160, 1000000, 1000000};
-    return {120, 60, 1000000, 1000000};
-  }
-  std::optional<std::array<float, 2>> tab_floating_size(Panel) override { return std::array<float, 2>{420, 320}; }
-};
+using FloatViewer = AppLikeViewer;
 
 DockRenderCtx make_ctx(FloatViewer& v) {
   DockRenderCtx ctx;

@@ -7,6 +7,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
+#include "vrell-libs/ui/tests/docking_viewer.hpp"
 
 namespace vrell {
 namespace docking_render_test {
@@ -14,25 +15,7 @@ using namespace test;
 using P = Panel;
 namespace script = tk::testing::script;
 
-class Viewer : public TabViewer {
- public:
-  std::vector<Panel> drawn;
-  std::map<Panel, std::string> titles;
-  void tab_content(tk::Ui&, Panel p) override { drawn.push_back(p); }
-  std::string tab_title(Panel p) override {
-    auto it = titles.find(p);
-    return it != titles.end() ? it->second : std::string(panel_name(p));
-  }
-  PanelRules tab_rules(Panel p) override {
-    if (p == P::Graph) return {false, false, false, false, true};
-    return {};
-  }
-  SizeLimits tab_size_limits(Panel p) override {
-    if (p == P::Graph) return {240, 160, 1000000, 1000000};
-    return {120, 60, 1000000, 1000000};
-  }
-  std::optional<std::array<float, 2>> tab_floating_size(Panel) override { return std::array<float, 2>{420, 320}; }
-};
+using Viewer = AppLikeViewer;
 
 DockStyle app_style() {
   DockStyle s = DockStyle::from_visuals(tk::Visuals::dark());

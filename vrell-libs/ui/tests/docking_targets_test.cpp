@@ -6,25 +6,16 @@
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/targets.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
+#include "vrell-libs/ui/tests/docking_viewer.hpp"
 
 namespace vrell {
 namespace docking_targets_test {
 using namespace test;
 using P = Panel;
 
-// Rules and sizes like the application's: the graph is pinned and larger.
-class TestViewer : public TabViewer {
- public:
-  void tab_content(tk::Ui&, Panel) override {}
-  std::string tab_title(Panel p) override { return std::string(panel_name(p)); }
-  PanelRules tab_rules(Panel p) override {
-    if (p == P::Graph) return {false, false, false, false, true};
-    return {};
-  }
-  SizeLimits tab_size_limits(Panel p) override {
-    if (p == P::Graph) return {240, 160, 1000000, 1000000};
-    return {120, 60, 1000000, 1000000};
-  }
+// Rules and sizes like the application's, the floating size the library's.
+struct TestViewer : AppLikeViewer {
+  TestViewer() { library_floating_size = true; }
 };
 
 DockStyle app_style() {
