@@ -206,12 +206,12 @@ struct AppShell {
   bool file_dialog_busy = false;  // a dialog is in flight or queued
 
   // The dialog windows' transient state (never stored): the open Rename
-  // and expose dialogs, the Export window's working copy while it is open,
-  // and the graph canvases' request to reset their view.
+  // and expose dialogs, and the Export window's working copy while it is
+  // open. A created graph asks the canvases to reset their view through the
+  // state's `frame_whole_graph`.
   std::optional<RenameDialog> rename_dialog;
   std::optional<ExposeDialog> expose_dialog;
   std::optional<ExportSettings> export_working_copy;
-  bool graph_view_reset_requested = false;
 
   // Shortcuts.
   KeyBindings key_bindings;

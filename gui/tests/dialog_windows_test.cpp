@@ -145,6 +145,7 @@ TEST(NewGraphWindow, CreateFailureKeepsTheWindowSuccessClosesItAndResetsTheView)
   f.ui().windows.new_graph = true;
   f.step();
   EXPECT_NE(f.node("Package: pack"), nullptr);
+  f.app().ui_state.transient.frame_whole_graph = false;  // raised at start-up
   ASSERT_TRUE(f.click("Create"));
   ASSERT_EQ(f.sent.size(), 1u);
   EXPECT_EQ(f.sent[0].first, "file.new");
@@ -152,12 +153,12 @@ TEST(NewGraphWindow, CreateFailureKeepsTheWindowSuccessClosesItAndResetsTheView)
   EXPECT_TRUE(f.ui().windows.new_graph);
   EXPECT_EQ(f.ui().new_graph_template, "nope");
   EXPECT_EQ(f.toasts(), std::vector<std::string>{"unknown template `nope`"});
-  EXPECT_FALSE(f.app().shell.graph_view_reset_requested);
+  EXPECT_FALSE(f.app().ui_state.transient.frame_whole_graph);
 
   f.ui().new_graph_template = "pbr";
   ASSERT_TRUE(f.click("Create"));
   EXPECT_FALSE(f.ui().windows.new_graph);
-  EXPECT_TRUE(f.app().shell.graph_view_reset_requested);
+  EXPECT_TRUE(f.app().ui_state.transient.frame_whole_graph);
   // "Cancel" closes it without a command.
   f.ui().windows.new_graph = true;
   f.step();
@@ -421,12 +422,13 @@ TEST(HomeWindow, ASamplePickRunsFileNewAndClosesHomeEvenOnFailure) {
   };
   f.ui().windows.home = true;
   f.step();
+  f.app().ui_state.transient.frame_whole_graph = false;  // raised at start-up
   ASSERT_TRUE(f.click("Atomic sample"));
   ASSERT_EQ(f.sent.size(), 1u);
   EXPECT_EQ(f.sent[0].first, "file.new");
   EXPECT_EQ(f.sent[0].second, parse(R"({"name":"Atomic_sample","size":1024,"template":"atomics"})"));
   EXPECT_FALSE(f.ui().windows.home);
-  EXPECT_FALSE(f.app().shell.graph_view_reset_requested);
+  EXPECT_FALSE(f.app().ui_state.transient.frame_whole_graph);
 }
 
 TEST(HomeWindow, WhatTheGateEnables) {

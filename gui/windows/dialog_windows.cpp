@@ -49,7 +49,7 @@ void new_graph_window(OlvenicApp& app, tk::Context& ctx) {
     args.insert_or_assign("size", Json(static_cast<std::uint64_t>(s.new_graph_size)));
     args.insert_or_assign("template", Json(s.new_graph_template));
     if (run_document_command(app.shell, "file.new", Json(std::move(args)))) {
-      app.shell.graph_view_reset_requested = true;
+      app.ui_state.transient.frame_whole_graph = true;
       open = false;
     }
   }
@@ -135,7 +135,7 @@ void home_window(OlvenicApp& app, tk::Context& ctx) {
     args.insert_or_assign("name", Json(std::move(name)));
     args.insert_or_assign("size", Json(std::uint64_t{1024}));
     args.insert_or_assign("template", Json(picked->id));
-    if (run_document_command(app.shell, "file.new", Json(std::move(args)))) app.shell.graph_view_reset_requested = true;
+    if (run_document_command(app.shell, "file.new", Json(std::move(args)))) app.ui_state.transient.frame_whole_graph = true;
     app.ui_state.windows.home = false;
   } else if (!open) {
     app.ui_state.windows.home = false;
