@@ -5,6 +5,7 @@
 
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
+#include "vrell-libs/ui/docking/render/dock_iconic.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
 
 namespace vrell {
@@ -213,6 +214,7 @@ void clear_dock_memory(tk::Context& toolkit, std::uint64_t dock_id) {
   data.remove<DockDrag>(dock_drag_key(dock_id));
   data.remove<ReplayRecord>(entry_key(dock_id, "replay"));
   data.remove<TabDragStart>(entry_key(dock_id, "tab-drag-start"));
+  close_iconic_flyout(toolkit, dock_id);
 }
 
 bool dock_replay_pending(tk::Context& toolkit, std::uint64_t dock_id) {
@@ -321,6 +323,7 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   // 9d-9e. A released group drag leaves no record behind.
   if (!tkc.input().pointer().primary_down()) data.remove<DockDrag>(dock_drag_key(dock_id));
   std::swap(ctx.content_heights, kept_fits);
+  for (const auto& [kind, panel] : ctx.panel_events) out.panel_events.push_back({kind, panel});
   // 11. The active panel.
   {
     auto& marked = data.get_or_insert_with<MarkedPanel>(entry_key(dock_id, "marked-panel"), [] { return MarkedPanel{}; });

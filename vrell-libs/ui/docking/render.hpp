@@ -87,6 +87,29 @@ struct IconicFlyoutRequest {
   float column_width = 0;
   std::optional<float> flyout_width;  // the group's stored sizes
   std::optional<float> height;
+  bool minimized = false;
+};
+
+// Where a column drop zone puts what is dropped: kind 0 beside a column
+// (`panel` its first panel, `after` 1 on its inner side), 1 into a gap
+// between the groups of a normal column, 2 above (`after` 0) or below (1)
+// the group whose first panel is `panel`, 3 an empty side (`panel` the
+// `Side`).
+struct ColumnDropTarget {
+  std::uint8_t kind = 0;
+  std::uint8_t panel = 0;
+  std::uint8_t after = 0;
+  bool operator==(const ColumnDropTarget&) const = default;
+};
+// A zone registered by the column drawing code for the drop code: the
+// rectangle that takes the pointer, the marker shown while it does, and
+// whether it lies on the column area's outer edge.
+struct ColumnDropZone {
+  ScreenRect hit;
+  ScreenRect marker;
+  ColumnDropTarget target;
+  bool area_edge = false;
+  bool operator==(const ColumnDropZone&) const = default;
 };
 
 // A floating tree drawn this frame: its panels, content and outer rectangle.
@@ -137,6 +160,9 @@ struct DockRenderCtx {
   std::vector<DrawnTree> drawn_trees;
   std::optional<IconicFlyoutRequest> flyout_request;
   std::optional<ScreenRect> flyout_rect;  // the flyout drawn this frame
+  std::vector<ColumnDropZone> drop_zones;
+  // Events for the application, (kind, panel) as `DockPanelEvent`.
+  std::vector<std::array<std::uint8_t, 2>> panel_events;
   bool flyout_auto_close = false;
   std::optional<Panel> raise_panel;
   // The opacity each in-area floating window was drawn at (first panel).

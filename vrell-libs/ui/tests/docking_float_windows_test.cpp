@@ -166,7 +166,10 @@ TEST(DockFloatWindows, FlyoutSizes) {
   req.flyout_width = 300;
   req.height = 400;
   const ScreenRect r = flyout_rect_of(ctx, req);
-  EXPECT_EQ(r, (ScreenRect{0, 100, 300, 500}));
+  EXPECT_EQ(r, (ScreenRect{40, 100, 340, 500}));  // beside the strip
+  req.side = Side::End;
+  EXPECT_EQ(flyout_rect_of(ctx, req), (ScreenRect{-300, 100, 0, 500}));
+  req.side = Side::Start;
   std::vector<DockOp> ops;
   auto frame = [&] {
     h.step([&](tk::Context& c) {
@@ -180,7 +183,7 @@ TEST(DockFloatWindows, FlyoutSizes) {
   };
   frame();
   ASSERT_TRUE(ctx.flyout_rect);
-  const tk::Vec2 edge{298, 300};  // the right edge strip
+  const tk::Vec2 edge{338, 300};  // the right edge strip
   h.move(edge);
   frame();
   h.press(edge);

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "vrell-libs/ui/docking/geometry.hpp"
+#include "vrell-libs/ui/docking/render/dock_iconic.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
 
 namespace vrell {
@@ -44,7 +45,9 @@ ScreenRect flyout_rect_of(const DockRenderCtx& ctx, const IconicFlyoutRequest& r
   float w = req.flyout_width ? *req.flyout_width : req.column_width;
   w = std::fmin(std::fmax(w, ctx.style.min_panel_size), ctx.screen_rect.width());
   const float h = flyout_height(ctx, req, panel);
-  float x0 = req.side == Side::Start ? req.column.min_x : req.column.max_x - w;
+  // Beside the icon strip, on the side away from the screen edge, so that
+  // the strip's icons stay reachable while the flyout is open.
+  float x0 = req.side == Side::Start ? req.column.max_x : req.column.min_x - w;
   float y0 = std::fmax(std::fmin(req.anchor.min_y, req.column.max_y - h), req.column.min_y);
   auto cap = [](float v) { return std::clamp(v, -kMaxExtent, kMaxExtent); };
   return {cap(x0), cap(y0), cap(x0 + w), cap(y0 + h)};
@@ -52,10 +55,9 @@ ScreenRect flyout_rect_of(const DockRenderCtx& ctx, const IconicFlyoutRequest& r
 
 void draw_iconic_flyout(DockRenderCtx& ctx, tk::Ui& parent) {
   tk::Context& tkc = parent.ctx();
-  const tk::Id fid = tk::Id::from_raw(ctx.id).with("iconic-flyout");
-  struct FlyoutOpen {};
+  const tk::Id fid = iconic_flyout_id(ctx.id);
   if (!ctx.flyout_request) {
-    tkc.data().remove<FlyoutOpen>(fid);
+    close_iconic_flyout(tkc, ctx.id);
     return;
   }
   const IconicFlyoutRequest& req = *ctx.flyout_request;
@@ -65,12 +67,11 @@ void draw_iconic_flyout(DockRenderCtx& ctx, tk::Ui& parent) {
   if (ctx.flyout_auto_close && tkc.input().pointer().button_pressed(tk::PointerButton::Primary)) {
     auto p = tkc.input().pointer().interact_pos();
     if (p && !contains(rect, {p->x, p->y})) {
-      tkc.data().remove<FlyoutOpen>(fid);
+      close_iconic_flyout(tkc, ctx.id);
       return;
     }
   }
-  tkc.data().insert(fid, FlyoutOpen{});
-  const tk::LayerId layer{tk::Order::Foreground, fid};
+  const tk::LayerId layer{tk::Order::Middle, fid};
   tkc.set_layer_area(layer, to_tk(rect));
   tk::Ui ui(tkc, layer, fid, to_tk(rect));
   ui.painter().rect_filled(to_tk(rect), tk::CornerRadius{}, ctx.style.window_fill);
