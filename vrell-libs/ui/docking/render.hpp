@@ -89,6 +89,41 @@ struct IconicFlyoutRequest {
   std::optional<float> height;
 };
 
+// Where a dragged panel, group or column lands among dock columns: kind 0
+// a column edge (`panel` the column's first panel, `after` 1 on its inner
+// side), 1 the gap below a group (`panel` the group's first panel), 2 a
+// group edge (`after` 1 below the group), 3 an empty column area (`panel`
+// holds the `Side`). Kind 255 is no target.
+struct ColumnDropTarget {
+  std::uint8_t kind = 255;
+  std::uint8_t panel = 0xFF;
+  std::uint8_t after = 0;
+  bool operator==(const ColumnDropTarget&) const = default;
+};
+// One drop zone of a column area: where the pointer hits it, the marker
+// painted for it, its target and whether it lies on the area's outer edge.
+struct ColumnDropZone {
+  ScreenRect hit;
+  ScreenRect marker;
+  ColumnDropTarget target;
+  bool area_edge = false;
+  bool operator==(const ColumnDropZone&) const = default;
+};
+// One alternative of a group slot: its target (kind 255: absent) and marker.
+struct SlotAlternative {
+  ColumnDropTarget target;
+  ScreenRect marker;
+  bool operator==(const SlotAlternative&) const = default;
+};
+// The body of a column group with its four ways of placing something beside
+// it: the column's left and right edges, above and below the group.
+struct GroupSlotZone {
+  SlotAlternative left, right, above, below;
+  ScreenRect body;
+  bool accepts_tabs = false;
+  bool operator==(const GroupSlotZone&) const = default;
+};
+
 // A floating tree drawn this frame: its panels, content and outer rectangle.
 struct DrawnTree {
   std::vector<Panel> panels;
@@ -136,6 +171,13 @@ struct DockRenderCtx {
   std::array<std::optional<NodePath>, 4> edge_paths;
   std::vector<DrawnTree> drawn_trees;
   std::optional<IconicFlyoutRequest> flyout_request;
+  // ---- dock columns
+  std::vector<ColumnDropZone> drop_zones;
+  std::vector<GroupSlotZone> group_slot_zones;
+  std::vector<PanelSize> docked_sizes;
+  std::vector<ScreenRect> iconic_rects;                // group areas of iconic columns
+  std::vector<std::pair<Panel, float>> iconic_panels;  // panel, its iconic column's width
+  std::vector<std::pair<Panel, float>> column_scroll;  // first panel, vertical scroll offset
   std::optional<ScreenRect> flyout_rect;  // the flyout drawn this frame
   bool flyout_auto_close = false;
   std::optional<Panel> raise_panel;
