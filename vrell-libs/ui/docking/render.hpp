@@ -90,26 +90,39 @@ struct IconicFlyoutRequest {
   bool minimized = false;
 };
 
-// Where a column drop zone puts what is dropped: kind 0 beside a column
-// (`panel` its first panel, `after` 1 on its inner side), 1 into a gap
-// between the groups of a normal column, 2 above (`after` 0) or below (1)
-// the group whose first panel is `panel`, 3 an empty side (`panel` the
-// `Side`).
+// Where a dragged panel, group or column lands among dock columns: kind 0
+// a column edge (`panel` the column's first panel, `after` 1 on its inner
+// side), 1 the gap below a group (`panel` the group's first panel), 2 a
+// group edge (`after` 1 below the group), 3 an empty column area (`panel`
+// holds the `Side`). Kind 255 is no target.
 struct ColumnDropTarget {
-  std::uint8_t kind = 0;
-  std::uint8_t panel = 0;
+  std::uint8_t kind = 255;
+  std::uint8_t panel = 0xFF;
   std::uint8_t after = 0;
   bool operator==(const ColumnDropTarget&) const = default;
 };
-// A zone registered by the column drawing code for the drop code: the
-// rectangle that takes the pointer, the marker shown while it does, and
-// whether it lies on the column area's outer edge.
+// One drop zone of a column area: where the pointer hits it, the marker
+// painted for it, its target and whether it lies on the area's outer edge.
 struct ColumnDropZone {
   ScreenRect hit;
   ScreenRect marker;
   ColumnDropTarget target;
   bool area_edge = false;
   bool operator==(const ColumnDropZone&) const = default;
+};
+// One alternative of a group slot: its target (kind 255: absent) and marker.
+struct SlotAlternative {
+  ColumnDropTarget target;
+  ScreenRect marker;
+  bool operator==(const SlotAlternative&) const = default;
+};
+// The body of a column group with its four ways of placing something beside
+// it: the column's left and right edges, above and below the group.
+struct GroupSlotZone {
+  SlotAlternative left, right, above, below;
+  ScreenRect body;
+  bool accepts_tabs = false;
+  bool operator==(const GroupSlotZone&) const = default;
 };
 
 // A floating tree drawn this frame: its panels, content and outer rectangle.
@@ -159,8 +172,14 @@ struct DockRenderCtx {
   std::array<std::optional<NodePath>, 4> edge_paths;
   std::vector<DrawnTree> drawn_trees;
   std::optional<IconicFlyoutRequest> flyout_request;
-  std::optional<ScreenRect> flyout_rect;  // the flyout drawn this frame
+  // ---- dock columns
   std::vector<ColumnDropZone> drop_zones;
+  std::vector<GroupSlotZone> group_slot_zones;
+  std::vector<PanelSize> docked_sizes;
+  std::vector<ScreenRect> iconic_rects;                // group areas of iconic columns
+  std::vector<std::pair<Panel, float>> iconic_panels;  // panel, its iconic column's width
+  std::vector<std::pair<Panel, float>> column_scroll;  // first panel, vertical scroll offset
+  std::optional<ScreenRect> flyout_rect;  // the flyout drawn this frame
   // Events for the application, (kind, panel) as `DockPanelEvent`.
   std::vector<std::array<std::uint8_t, 2>> panel_events;
   bool flyout_auto_close = false;

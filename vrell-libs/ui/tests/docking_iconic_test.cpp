@@ -189,7 +189,7 @@ struct Rig {
     h.release(at);
     frame();
   }
-  std::uint8_t open() { return open_iconic_flyout(h.ctx(), kDock); }
+  std::optional<Panel> open() { return open_iconic_flyout(h.ctx(), kDock); }
 };
 
 // An iconic Start column of two groups, icons at x 0-36 from y 68.
@@ -210,7 +210,7 @@ struct IconRig : Rig {
 TEST(DockIconColumn, AClickOpensTheFlyoutAndASecondClosesIt) {
   IconRig r;
   r.frame();
-  EXPECT_EQ(r.open(), kNoPanel);
+  EXPECT_FALSE(r.open());
   EXPECT_FALSE(r.ctx.flyout_request);
   // Records of every frame: sizes per panel, two zones per group.
   EXPECT_EQ(r.ctx.floating_sizes.size(), 5u);
@@ -219,7 +219,7 @@ TEST(DockIconColumn, AClickOpensTheFlyoutAndASecondClosesIt) {
   EXPECT_EQ(r.ctx.drop_zones[1].hit.max_y, 68 + 60 + 3.5f);
 
   r.click(r.icon(0, 1));
-  EXPECT_EQ(r.open(), static_cast<std::uint8_t>(P::Library));
+  EXPECT_EQ(r.open(), P::Library);
   ASSERT_EQ(r.ops.size(), 1u);
   EXPECT_EQ(r.ops[0], DockOp::simple(DockOpKind::ActivatePanel, P::Library));
   EXPECT_EQ(r.acted, P::Library);
@@ -235,7 +235,7 @@ TEST(DockIconColumn, AClickOpensTheFlyoutAndASecondClosesIt) {
   r.ops.clear();
   r.acted.reset();
   r.click(r.icon(0, 1));
-  EXPECT_EQ(r.open(), kNoPanel);
+  EXPECT_FALSE(r.open());
   EXPECT_TRUE(r.ops.empty());
   EXPECT_FALSE(r.acted);
   EXPECT_FALSE(r.ctx.flyout_request);
@@ -252,10 +252,10 @@ TEST(DockIconColumn, AnIconOfAnotherGroupRaisesTheFlyout) {
   // Another icon of the same group leaves the order alone.
   r.h.ctx().move_to_top(Rig::cover_layer());
   r.click(r.icon(0, 1));
-  EXPECT_EQ(r.open(), static_cast<std::uint8_t>(P::Library));
+  EXPECT_EQ(r.open(), P::Library);
   EXPECT_EQ(r.h.ctx().layer_id_at(probe)->id, Rig::cover_layer().id);
   r.click(r.icon(1, 2));
-  EXPECT_EQ(r.open(), static_cast<std::uint8_t>(P::View2d));
+  EXPECT_EQ(r.open(), P::View2d);
   EXPECT_EQ(r.h.ctx().layer_id_at(probe)->id, iconic_flyout_id(kDock));
 }
 
@@ -283,11 +283,11 @@ TEST(DockIconColumn, DragsStartPanelAndGroupDragsUnlessLocked) {
     r.ctx.locked = locked;
     r.frame();
     r.click(r.icon(1, 0));
-    ASSERT_EQ(r.open(), static_cast<std::uint8_t>(P::Console));
+    ASSERT_EQ(r.open(), P::Console);
     r.drag(r.icon(0, 1), {300, 150});
     EXPECT_EQ(r.h.ctx().data().get<PanelDrag>(panel_drag_key(kDock)) != nullptr, !locked);
     // A recorded panel drag closes the flyout.
-    EXPECT_EQ(r.open(), locked ? static_cast<std::uint8_t>(P::Console) : kNoPanel);
+    EXPECT_EQ(r.open(), locked ? std::optional<Panel>(P::Console) : std::nullopt);
     r.release({300, 150});
     r.h.ctx().data().remove<PanelDrag>(panel_drag_key(kDock));
     // The grip of the second group: the gap above it.

@@ -12,19 +12,14 @@
 #include <vector>
 
 #include "vrell-libs/toolkit/layout/ui.hpp"
-#include "vrell-libs/ui/docking/render.hpp"
+#include "vrell-libs/ui/docking/render/dock_columns.hpp"
 
 namespace vrell {
 
-// ---------------------------------------------------------------------------
-// The open flyout: at most one panel per dock, kept in the toolkit's memory
-// (not persisted) under `iconic_flyout_id`; the flyout's layer has that id.
-
+// The open flyout (`open_iconic_flyout`, `set_iconic_flyout` and
+// `close_iconic_flyout`) lives in the toolkit's memory under this id; the
+// flyout's layer has the same id.
 tk::Id iconic_flyout_id(std::uint64_t dock_id);
-// The open flyout's panel byte, 0xFF when none.
-std::uint8_t open_iconic_flyout(tk::Context& toolkit, std::uint64_t dock_id);
-void set_iconic_flyout(tk::Context& toolkit, std::uint64_t dock_id, Panel panel);
-void close_iconic_flyout(tk::Context& toolkit, std::uint64_t dock_id);
 
 // ---------------------------------------------------------------------------
 // Column bar

@@ -19,18 +19,12 @@ namespace vrell {
 
 namespace dock_iconic {
 
-// The open flyout's entry in the toolkit's memory.
-struct OpenFlyout {
-  std::uint8_t panel = kNoPanel;
-};
-
 constexpr float kGroupGap = 7.0f;
 
 tk::Rect clipped(const ScreenRect& r, const tk::Rect& clip) { return to_tk(r).intersect(clip); }
 
-bool holds(const Group& g, std::uint8_t panel) {
-  return panel != kNoPanel &&
-         std::any_of(g.panels.begin(), g.panels.end(), [&](Panel p) { return static_cast<std::uint8_t>(p) == panel; });
+bool holds(const Group& g, std::optional<Panel> panel) {
+  return panel && std::find(g.panels.begin(), g.panels.end(), *panel) != g.panels.end();
 }
 
 }  // namespace dock_iconic
@@ -38,20 +32,7 @@ bool holds(const Group& g, std::uint8_t panel) {
 // ---------------------------------------------------------------------------
 // The open flyout
 
-tk::Id iconic_flyout_id(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("iconic-flyout"); }
-
-std::uint8_t open_iconic_flyout(tk::Context& toolkit, std::uint64_t dock_id) {
-  const auto* e = toolkit.data().get<dock_iconic::OpenFlyout>(iconic_flyout_id(dock_id));
-  return e != nullptr ? e->panel : kNoPanel;
-}
-
-void set_iconic_flyout(tk::Context& toolkit, std::uint64_t dock_id, Panel panel) {
-  toolkit.data().insert(iconic_flyout_id(dock_id), dock_iconic::OpenFlyout{static_cast<std::uint8_t>(panel)});
-}
-
-void close_iconic_flyout(tk::Context& toolkit, std::uint64_t dock_id) {
-  toolkit.data().remove<dock_iconic::OpenFlyout>(iconic_flyout_id(dock_id));
-}
+tk::Id iconic_flyout_id(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("open-iconic-flyout"); }
 
 // ---------------------------------------------------------------------------
 // Geometry
@@ -256,7 +237,7 @@ void draw_icon_column(DockRenderCtx& ctx, tk::Ui& ui, const Column& column, cons
   tk::Context& tkc = ui.ctx();
   const DockStyle& st = ctx.style;
   const float row = icon_row_height(st);
-  const std::uint8_t open = open_iconic_flyout(tkc, ctx.id);
+  const std::optional<Panel> open = open_iconic_flyout(tkc, ctx.id);
   std::vector<IconStripRecord> strips;
   for (const IconGroupPlace& place : icon_group_places(column, content.min_y, st)) {
     const Group& g = column.groups[place.group];
@@ -268,7 +249,7 @@ void draw_icon_column(DockRenderCtx& ctx, tk::Ui& ui, const Column& column, cons
       const float top = place.top + static_cast<float>(i) * row;
       const ScreenRect r{content.min_x, top, content.max_x, top + row};
       draw_icon_row(ctx, ui, g.panels[i], r, content, visible,
-                    group_selected && static_cast<std::uint8_t>(g.panels[i]) == open, group_selected);
+                    group_selected && g.panels[i] == open, group_selected);
     }
     // The size a group dragged out takes.
     const float drag_w = std::fmax(column.width, st.min_panel_size);
