@@ -16,6 +16,7 @@ DockStyle app_dock_style(tk::Context& ctx) {
   style.splitter_width = 6.0f;
   style.min_panel_size = 60.0f;
   style.separator_stroke = Stroke{0.0f, Color32::transparent()};
+  style.column_border = Stroke{0.0f, Color32::transparent()};
   style.window_stroke = Stroke{1.0f, theme.colors[slot::border]};
   style.panel_fill = style.tab_bar_fill = style.window_fill = theme.colors[slot::background];
   style.active_fill = theme.colors[slot::surface];

@@ -45,11 +45,12 @@ DockStyle DockStyle::from_visuals(const tk::Visuals& v) {
   s.window_fill = v.window_fill;
   s.separator_stroke = v.widgets.noninteractive.bg_stroke;
   s.window_stroke = v.window_stroke;
+  s.column_border = v.widgets.noninteractive.bg_stroke;
   return s;
 }
 
 bool DockStyle::is_valid() const {
-  const float sizes[] = {font.size, separator_stroke.width, window_stroke.width, tab_bar_height, splitter_width,
+  const float sizes[] = {font.size, separator_stroke.width, window_stroke.width, column_border.width, tab_bar_height, splitter_width,
                          min_panel_size, min_drag_room, min_tab_width, drag_bar_height, edge_zone_band,
                          edge_zone_fraction, edge_strip_width, column_bar_height, group_drop_band, column_edge_band,
                          column_drop_band, icon_size, iconic_width_min, iconic_width_max, iconic_label_width};

@@ -103,6 +103,7 @@ struct DockStyle {
 
   Stroke separator_stroke;
   Stroke window_stroke;
+  Stroke column_border;  // around each dock column; width 0 draws none
 
   float tab_bar_height = 26.0f;
   float splitter_width = 4.0f;

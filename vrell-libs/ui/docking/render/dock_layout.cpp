@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "vrell-libs/ui/docking/render/dock_columns.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
 
 namespace vrell {
@@ -397,16 +398,23 @@ void draw_dock_node(DockRenderCtx& ctx, tk::Ui& ui, const DockNode& node, const 
     draw_stack(ctx, ui, *st, rect);
     return;
   }
-  if (node.as_dock() != nullptr) return;  // dock columns are drawn by the column area
+  if (const DockAreaNode* d = node.as_dock()) {
+    dock_column_area(ctx, ui, d->side, d->columns, rect, rect.width());
+    return;
+  }
   const SplitNode& s = *node.as_split();
   tk::Context& tkc = ui.ctx();
   if (s.axis == SplitAxis::Horizontal && dock_layout::has_dock_child(s)) {
-    auto rs = dock_layout::child_rects(ctx, s, rect);
-    if (!rs) return;
+    // The columns take their own width; the sibling is drawn first, and no
+    // divider is drawn between them.
     const bool first_dock = s.first->as_dock() != nullptr;
+    const DockAreaNode& d = first_dock ? *s.first->as_dock() : *s.second->as_dock();
+    const DockNode& other = first_dock ? *s.second : *s.first;
+    const DockColumnSplit sp = dock_column_split_layout(d.side, d.columns, other, rect, ctx.style, *ctx.viewer);
     path.push_back(first_dock ? 1 : 0);
-    draw_dock_node(ctx, ui, first_dock ? *s.second : *s.first, first_dock ? rs->second : rs->first, path, root,
-                   root_rect);
+    draw_dock_node(ctx, ui, other, sp.other, path, root, root_rect);
+    path.back() = first_dock ? 0 : 1;
+    if (usable(sp.dock) || d.columns.empty()) dock_column_area(ctx, ui, d.side, d.columns, sp.dock, sp.max_dock_width);
     path.pop_back();
     return;
   }
