@@ -19,7 +19,7 @@ DockStyle app_dock_style(tk::Context& ctx) {
   style.column_border = Stroke{0.0f, Color32::transparent()};
   style.window_stroke = Stroke{1.0f, theme.colors[slot::border]};
   style.panel_fill = style.tab_bar_fill = style.window_fill = theme.colors[slot::background];
-  style.active_fill = theme.colors[slot::surface];
+  style.active_fill = style.bar_fill = theme.colors[slot::surface];
   style.text_color = theme.colors[slot::text];
   style.weak_text_color = theme.colors[slot::text_muted];
   style.accent_color = theme.colors[slot::accent];

@@ -46,6 +46,7 @@ DockStyle DockStyle::from_visuals(const tk::Visuals& v) {
   s.separator_stroke = v.widgets.noninteractive.bg_stroke;
   s.window_stroke = v.window_stroke;
   s.column_border = v.widgets.noninteractive.bg_stroke;
+  s.bar_fill = v.widgets.inactive.weak_bg_fill;
   return s;
 }
 

@@ -104,6 +104,7 @@ struct DockStyle {
   Stroke separator_stroke;
   Stroke window_stroke;
   Stroke column_border;  // around each dock column; width 0 draws none
+  Color32 bar_fill;       // the bar across the top of each dock column
 
   float tab_bar_height = 26.0f;
   float splitter_width = 4.0f;

@@ -78,7 +78,7 @@ void draw_column_bar(DockRenderCtx& ctx, tk::Ui& ui, const Column& column, Panel
   using namespace dock_column_bar;
   tk::Context& tkc = ui.ctx();
   const DockStyle& st = ctx.style;
-  ui.painter().rect_filled(to_tk(bar), tk::CornerRadius{}, st.tab_bar_fill);
+  ui.painter().rect_filled(to_tk(bar), tk::CornerRadius{}, st.bar_fill);
   if (ctx.viewer == nullptr) return;
   const ColumnBarParts parts = column_bar_parts(bar, reversed);
 

@@ -101,6 +101,8 @@ void draw_iconic_flyout(DockRenderCtx& ctx, tk::Ui& parent) {
       }
     }
   }
+  if (ctx.style.window_stroke.width > 0)
+    ui.painter().rect_stroke(to_tk(rect), tk::CornerRadius{}, ctx.style.window_stroke, tk::StrokeKind::Inside);
   ctx.flyout_rect = rect;
 }
 
