@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
@@ -418,6 +419,106 @@ TEST(DockColumnBar, NarrowAndMalformedBars) {
   r.bar = {0, 54, 260, 54};
   r.click({100, 54});
   EXPECT_TRUE(r.ops.empty());
+}
+
+
+// ---------------------------------------------------------------------------
+// Through the render entry
+
+struct EntryRig {
+  AppLikeViewer viewer;
+  tk::testing::Harness h{{1000, 700}};
+  Layout layout;
+  DockStyle style = DockStyle::from_visuals(tk::Visuals::dark());
+  DockRenderOptions options;
+  std::vector<DockOp> ops;
+  std::optional<DockError> error;
+
+  explicit EntryRig(Column column, Side side = Side::Start) {
+    options.id = kDock;
+    DockAreaNode d;
+    d.side = side;
+    d.columns.push_back(std::move(column));
+    layout = side == Side::Start ? root_only(hsplit(DockNode(std::move(d)), tabs({P::Graph})))
+                                 : root_only(hsplit(tabs({P::Graph}), DockNode(std::move(d))));
+  }
+  void frame() {
+    h.step([&](tk::Context& c) {
+      tk::Ui ui(c, tk::LayerId::background(), tk::Id::of("dock"), {{0, 0}, {1000, 700}});
+      DockRenderResult r = dock_render(options, ui, layout, style, viewer);
+      error = r.error;
+      for (const DockOp& op : r.ops) {
+        ops.push_back(op);
+        Layout copy = layout;
+        if (try_apply_op(copy, op)) layout = std::move(copy);
+      }
+    });
+  }
+  void click(tk::Vec2 at) {
+    h.move(at);
+    frame();
+    h.press(at);
+    frame();
+    h.release(at);
+    frame();
+    frame();
+  }
+  const Column& column() const {
+    const SplitNode& s = *layout.root->as_split();
+    const DockNode& d = s.first->as_dock() != nullptr ? *s.first : *s.second;
+    return d.as_dock()->columns[0];
+  }
+};
+
+TEST(DockIconColumn, CollapsedOpenedAndExpandedThroughTheRenderEntry) {
+  Column c = column_of({{P::Explorer, P::Library}, {P::Console}}, 260);
+  c.iconic = false;
+  EntryRig r(c);
+  r.frame();
+  ASSERT_FALSE(r.error);
+  r.click({9, 7});  // the collapse button
+  ASSERT_TRUE(r.column().iconic);
+  EXPECT_TRUE(r.h.find_text("»").has_value());
+  // The first icon: its flyout shows the group's tab bar beside the strip.
+  r.click({18, 14 + 15});
+  EXPECT_EQ(open_iconic_flyout(r.h.ctx(), kDock), P::Explorer);
+  const auto tab = r.h.find_text("Explorer");
+  ASSERT_TRUE(tab.has_value());
+  EXPECT_GT(tab->rect.min.x, 36);
+  // Expanded again, the flyout is gone with its request.
+  r.click({9, 7});
+  EXPECT_FALSE(r.column().iconic);
+  EXPECT_FALSE(open_iconic_flyout(r.h.ctx(), kDock));
+}
+
+TEST(DockIconColumn, MalformedColumnsThroughTheRenderEntry) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* name;
+    std::function<void(Column&)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"nan width", [](Column& c) { c.width = kNaN; }},
+      {"huge width", [](Column& c) { c.width = 1e30f; }},
+      {"infinite iconic width", [&](Column& c) { c.iconic_width = inf; }},
+      {"huge iconic width", [](Column& c) { c.iconic_width = 2e6f; }},
+      {"active out of range", [](Column& c) { c.groups[0].active = 99; }},
+      {"nan group height", [](Column& c) { c.groups[1].height = kNaN; }},
+      {"negative flyout width", [](Column& c) { c.groups[0].flyout_width = -5.0f; }},
+      {"empty group", [](Column& c) { c.groups.insert(c.groups.begin(), Group{}); }},
+  };
+  for (Side side : {Side::Start, Side::End})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      Column c = column_of({{P::Explorer, P::Library}, {P::Console}}, 260);
+      k.spoil(c);
+      EntryRig r(c, side);
+      const float x = side == Side::Start ? 18.0f : 982.0f;
+      r.click({x, 29});
+      r.click({x, 29});
+      r.click({side == Side::Start ? 9.0f : 991.0f, 7});
+      r.frame();
+    }
 }
 
 }  // namespace docking_iconic_test
