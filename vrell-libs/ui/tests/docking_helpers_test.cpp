@@ -103,6 +103,7 @@ TEST(DockHelpers, ATabDragStartsAtTwoPointsNotAtTheToolkitsThreshold) {
     }
     r.h.release({at.x + travel, at.y});
     r.frame();
+    EXPECT_FALSE(r.panel_drag());  // a released drag leaves no record
   }
 }
 
