@@ -1000,6 +1000,10 @@ void Context::move_to_top(LayerId layer) {
   z.push_back(layer.id);
 }
 
+const std::vector<Id>& Context::layer_order(Order order) const {
+  return impl_->z_order[static_cast<std::size_t>(order)];
+}
+
 std::optional<LayerId> Context::layer_id_at(Vec2 pos) const { return impl_->layer_at(pos); }
 
 void Context::set_layer_area(LayerId layer, Rect area) {

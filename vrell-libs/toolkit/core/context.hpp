@@ -210,6 +210,9 @@ class Context {
 
   // ---- layers ----
   void move_to_top(LayerId layer);
+  // The layers of one order from the bottom up, as they paint now; a layer
+  // that painted nothing and covered nothing last frame is not in it.
+  const std::vector<Id>& layer_order(Order order) const;
   // The topmost layer at `pos` that takes pointer input (from the areas
   // of the previous frame), if any.
   std::optional<LayerId> layer_id_at(Vec2 pos) const;

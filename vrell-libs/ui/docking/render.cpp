@@ -321,7 +321,10 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   draw_iconic_flyout(ctx, ui);
   if (usable(ctx.screen_rect)) draw_floating_windows(ctx, ui);
   // 9d-9e. A released group drag leaves no record behind.
-  if (!tkc.input().pointer().primary_down()) data.remove<DockDrag>(dock_drag_key(dock_id));
+  if (!tkc.input().pointer().primary_down()) {
+    data.remove<DockDrag>(dock_drag_key(dock_id));
+    data.remove<PanelDrag>(panel_drag_key(dock_id));
+  }
   std::swap(ctx.content_heights, kept_fits);
   for (const auto& [kind, panel] : ctx.panel_events) out.panel_events.push_back({kind, panel});
   // 11. The active panel.

@@ -272,9 +272,13 @@ TEST(ToolkitLayers, TopmostLayerAndMoveToTop) {
   EXPECT_EQ(h.ctx().layer_id_at({700.f, 500.f}), LayerId::background());
   h.run(script::click(overlap), ui);
   EXPECT_EQ(clicks_b, 1);
+  EXPECT_EQ(h.ctx().layer_order(Order::Middle), (std::vector<Id>{a.id, b.id}));
+  EXPECT_EQ(h.ctx().layer_order(Order::Tooltip), std::vector<Id>{tip.id});
   h.ctx().move_to_top(a);
+  EXPECT_EQ(h.ctx().layer_order(Order::Middle), (std::vector<Id>{b.id, a.id}));
   h.run_idle(1, ui);
   EXPECT_EQ(h.ctx().layer_id_at(overlap), a);
+  EXPECT_EQ(h.ctx().layer_order(Order::Middle), (std::vector<Id>{b.id, a.id}));
   h.run(script::click(overlap), ui);
   EXPECT_EQ(clicks_a, 1);
   EXPECT_EQ(clicks_b, 1);

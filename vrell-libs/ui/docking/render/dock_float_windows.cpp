@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "vrell-libs/ui/docking/geometry.hpp"
+#include "vrell-libs/ui/docking/render/dock_helpers.hpp"
 #include "vrell-libs/ui/docking/render/dock_iconic.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
 
@@ -110,7 +111,16 @@ void draw_floating_windows(DockRenderCtx& ctx, tk::Ui& parent) {
   tk::Context& tkc = parent.ctx();
   const Layout& layout = ctx.drawn_layout();
   const tk::Id base = tk::Id::from_raw(ctx.id);
-  for (const FloatingTree& tree : layout.floating) {
+  // Back to front in the toolkit's layer order; windows it does not know
+  // yet come last, in the layout's order.
+  const std::vector<tk::Id>& order = tkc.layer_order(tk::Order::Middle);
+  std::vector<std::pair<std::size_t, std::size_t>> sorted;  // position, tree index
+  sorted.reserve(layout.floating.size());
+  for (std::size_t i = 0; i < layout.floating.size(); ++i)
+    sorted.emplace_back(floating_area_position(layout.floating[i], ctx.id, order), i);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [position, index] : sorted) {
+    const FloatingTree& tree = layout.floating[index];
     std::vector<Panel> panels;
     tree.root.collect_panels(panels);
     if (panels.empty() || !floating_rect_valid(tree.rect)) continue;
@@ -119,9 +129,12 @@ void draw_floating_windows(DockRenderCtx& ctx, tk::Ui& parent) {
     const ScreenRect outer = floating_outer_rect(ctx, tree);
     const float hh = floating_header_height(ctx, tree);
     const ScreenRect content{outer.min_x, std::fmin(outer.min_y + hh, outer.max_y), outer.max_x, outer.max_y};
-    const tk::LayerId layer{tk::Order::Middle, base.with("floating").with(salt)};
+    const tk::LayerId layer{tk::Order::Middle, floating_area_id(ctx.id, first)};
     if (ctx.raise_panel && std::find(panels.begin(), panels.end(), *ctx.raise_panel) != panels.end())
       tkc.move_to_top(layer);
+    // A press on the window brings it to the front, as for any toolkit window.
+    for (const tk::PointerButtonRecord& b : tkc.input().pointer().button_events())
+      if (b.pressed && contains(outer, {b.pos.x, b.pos.y}) && tkc.layer_id_at(b.pos) == layer) tkc.move_to_top(layer);
     // Movable unless a panel refuses (a locked workspace refuses for all).
     bool movable = true;
     if (ctx.locked) {
@@ -143,7 +156,7 @@ void draw_floating_windows(DockRenderCtx& ctx, tk::Ui& parent) {
     ctx.window_opacity.emplace_back(first, opacity);
 
     tkc.set_layer_area(layer, to_tk(outer));
-    tk::Ui ui(tkc, layer, base.with("floating").with(salt), to_tk(outer));
+    tk::Ui ui(tkc, layer, layer.id, to_tk(outer));
     const tk::Painter painter = ui.painter();
     painter.rect(to_tk(outer), tk::CornerRadius{}, faded(ctx.style.window_fill, opacity),
                  Stroke{ctx.style.window_stroke.width, faded(ctx.style.window_stroke.color, opacity)},

@@ -16,20 +16,20 @@ std::string drag_bar_label(std::string_view tmpl, TabViewer& viewer, Panel tab) 
   return substitute_name(tmpl, viewer, tab);
 }
 
-tk::Id floating_area_id(Panel first) { return tk::Id::of("floating").with(static_cast<std::uint64_t>(first) + 1); }
+tk::Id floating_area_id(std::uint64_t dock_id, Panel first) {
+  return tk::Id::from_raw(dock_id).with("floating").with(static_cast<std::uint64_t>(first) + 1);
+}
 
-namespace {
-std::size_t area_position(const FloatingTree& t, std::span<const std::uint64_t> order) {
+std::size_t floating_area_position(const FloatingTree& t, std::uint64_t dock_id, std::span<const tk::Id> order) {
   const std::optional<Panel> first = t.root.first_panel();
   if (!first) return order.size();
-  const std::uint64_t id = floating_area_id(*first).value();
-  const auto it = std::find(order.begin(), order.end(), id);
-  return static_cast<std::size_t>(it - order.begin());
+  const tk::Id id = floating_area_id(dock_id, *first);
+  return static_cast<std::size_t>(std::find(order.begin(), order.end(), id) - order.begin());
 }
-}  // namespace
 
-bool floating_order(const FloatingTree& a, const FloatingTree& b, std::span<const std::uint64_t> area_order) {
-  return area_position(a, area_order) < area_position(b, area_order);
+bool floating_order(const FloatingTree& a, const FloatingTree& b, std::span<const tk::Id> area_order,
+                    std::uint64_t dock_id) {
+  return floating_area_position(a, dock_id, area_order) < floating_area_position(b, dock_id, area_order);
 }
 
 PanelRules panel_rules_for(bool locked, Panel panel) {

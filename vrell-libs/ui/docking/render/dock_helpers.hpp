@@ -26,12 +26,17 @@ std::optional<PendingTabPress> tab_drag_start(const std::optional<PendingTabPres
 // The hover text of a drag bar: the template with "{name}" replaced by the
 // tab's title (see `substitute_name`).
 std::string drag_bar_label(std::string_view tmpl, TabViewer& viewer, Panel tab);
-// The toolkit id of a floating window's area in the area order.
-tk::Id floating_area_id(Panel first);
-// Whether `a` is drawn below `b`, given the area order back to front (an
-// area not in it comes after every one that is); a stable sort with it
+// The toolkit id of the layer of a dock's floating window (by its first
+// panel), as it appears in the toolkit's layer order.
+tk::Id floating_area_id(std::uint64_t dock_id, Panel first);
+// A tree's place in the layer order back to front; the order's size for a
+// window the toolkit does not know (or a tree without panels).
+std::size_t floating_area_position(const FloatingTree& t, std::uint64_t dock_id, std::span<const tk::Id> area_order);
+// Whether `a` is drawn below `b`, given the layer order back to front (a
+// window not in it comes after every one that is); a stable sort with it
 // keeps windows never shown in their order at the end.
-bool floating_order(const FloatingTree& a, const FloatingTree& b, std::span<const std::uint64_t> area_order);
+bool floating_order(const FloatingTree& a, const FloatingTree& b, std::span<const tk::Id> area_order,
+                    std::uint64_t dock_id);
 // Every panel of a tab group or stack gets an entry made by `make`.
 template <class State, class Make>
 void ensure_panel_states(std::map<Panel, State>& states, const DockNode& node, Make&& make) {

@@ -6,6 +6,7 @@
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
+#include "vrell-libs/ui/docking/render/dock_helpers.hpp"
 
 namespace vrell {
 
@@ -19,6 +20,11 @@ struct PointerFocus {};
 // When a click last expanded a collapsed group.
 struct ExpandTime {
   double time = 0;
+};
+// A primary press on a tab, until it has travelled far enough to start a
+// panel drag (then `pending` is empty until the button is released).
+struct TabPressState {
+  std::optional<PendingTabPress> pending;
 };
 
 bool frame_has_nav_key(const tk::Context& ctx) {
@@ -130,10 +136,31 @@ void draw_bar_tab(DockRenderCtx& ctx, tk::Ui& ui, Panel panel, const ScreenRect&
   }
   if (st.middle_click_closes && rules.closable && resp.clicked_by(tk::PointerButton::Middle))
     ctx.ops.push_back(DockOp::simple(DockOpKind::ClosePanel, panel));
-  if (rules.movable && resp.drag_started && begin_panel_drag(tkc, ctx.id, panel, group)) {
-    const bool host_ok = gc == nullptr || gc->host.kind != 1;
-    if (st.modifier_undocks && host_ok && tkc.input().modifiers().command)
-      if (PanelDrag* d = tkc.data().get<PanelDrag>(panel_drag_key(ctx.id))) d->undocking = true;
+  // A tab drag starts once the pointer is 2 points from the press, well
+  // before the toolkit's own drag threshold.
+  const tk::Id press_key = id.with("tab-press");
+  const tk::PointerState& ptr = tkc.input().pointer();
+  if (rules.movable && resp.is_pointer_button_down_on && ptr.primary_down()) {
+    TabPressState* press = tkc.data().get<TabPressState>(press_key);
+    if (press == nullptr) {
+      TabPressState fresh;
+      if (auto origin = ptr.press_origin()) fresh.pending = PendingTabPress{panel, {origin->x, origin->y}};
+      tkc.data().insert(press_key, fresh);
+      press = tkc.data().get<TabPressState>(press_key);
+    }
+    const std::optional<tk::Vec2> at = ptr.interact_pos();
+    const std::optional<PendingTabPress> start =
+        at ? tab_drag_start(press->pending, {at->x, at->y}) : std::optional<PendingTabPress>{};
+    if (start) {
+      press->pending.reset();
+      if (begin_panel_drag(tkc, ctx.id, panel, group)) {
+        const bool host_ok = gc == nullptr || gc->host.kind != 1;
+        if (st.modifier_undocks && host_ok && tkc.input().modifiers().command)
+          if (PanelDrag* d = tkc.data().get<PanelDrag>(panel_drag_key(ctx.id))) d->undocking = true;
+      }
+    }
+  } else {
+    tkc.data().remove<TabPressState>(press_key);
   }
   TabMenuRecord rec{panel, rules, group, gc};
   tk::context_menu(ui, resp, [&](tk::Ui& menu) { tab_context_menu(ctx, rec, menu); });
