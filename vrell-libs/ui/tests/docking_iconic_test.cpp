@@ -242,6 +242,20 @@ TEST(DockIconColumn, AClickOpensTheFlyoutAndASecondClosesIt) {
   EXPECT_FALSE(r.ctx.flyout_request);
 }
 
+TEST(DockIconColumn, AScrolledGroupAnchorsTheFlyoutAtTheVisibleEdge) {
+  IconRig r;
+  r.content = {0, 38, 36, 600};  // scrolled by 30: the first row half hidden
+  r.frame();
+  r.click({18, 80});  // the second row of the first group (68-98)
+  ASSERT_TRUE(r.ctx.flyout_request);
+  EXPECT_EQ(r.ctx.flyout_request->anchor, (ScreenRect{0, 68, 36, 98}));
+  // The zones follow the rows as drawn: the first group's upper half is
+  // out of view (no zone above it), its lower edge is at 98.
+  ASSERT_EQ(r.ctx.drop_zones.size(), 3u);
+  EXPECT_EQ(r.ctx.drop_zones[0].hit, (ScreenRect{0, 68, 36, 101.5f}));
+  EXPECT_EQ(r.ctx.drop_zones[0].marker, (ScreenRect{0, 96, 36, 100}));
+}
+
 TEST(DockIconColumn, AnIconOfAnotherGroupRaisesTheFlyout) {
   IconRig r;
   const tk::Vec2 probe{300, 300};
@@ -407,6 +421,21 @@ TEST(DockColumnBar, MenuTogglesTheColumnAndAsksForAutoCollapse) {
   EXPECT_FALSE(r.ctx.flyout_auto_close);
   r.frame();
   EXPECT_FALSE(r.h.find_text("Auto-Collapse Iconic Panels").has_value());
+}
+
+TEST(DockColumnBar, EnterOnTheFocusedGripOpensTheMenu) {
+  BarRig r;
+  r.frame();
+  r.h.ctx().request_focus(dock_widget_id(r.ctx, "column-bar", P::Explorer));
+  r.frame();
+  EXPECT_FALSE(r.h.find_text("Collapse to Icons").has_value());
+  r.h.key(tk::Key::Enter, true);
+  r.frame();
+  r.h.key(tk::Key::Enter, false);
+  r.frame();
+  r.frame();
+  EXPECT_TRUE(r.h.find_text("Collapse to Icons").has_value());
+  EXPECT_TRUE(r.h.find_text("Auto-Collapse Iconic Panels").has_value());
 }
 
 TEST(DockColumnBar, NarrowAndMalformedBars) {

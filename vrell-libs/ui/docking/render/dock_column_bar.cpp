@@ -141,11 +141,15 @@ void draw_column_bar(DockRenderCtx& ctx, tk::Ui& ui, const Column& column, Panel
     ui.painter().rect_stroke(to_tk(parts.grip).shrink(1.0f), tk::CornerRadius{}, Stroke{1.0f, half});
   }
   // The menu: a secondary click, or Enter or Space while the grip has the
-  // focus (through the accessibility request that opens context menus).
-  if (resp.has_focus && (tkc.input().key_pressed(tk::Key::Enter) || tkc.input().key_pressed(tk::Key::Space)))
-    tkc.queue_access_request({id, tk::AccessAction::ShowContextMenu, {}, std::nullopt});
+  // focus (the toolkit reports those as a click without the pointer; the
+  // menu opens through the request assistive tools use, next frame). A
+  // click of the pointer closes it.
   const tk::Id popup = id.with("context-menu");
-  if (resp.primary_clicked() && tkc.is_popup_open(popup)) tkc.close_popup(popup);
+  if (resp.fake_primary_click && resp.has_focus) {
+    tkc.queue_access_request({id, tk::AccessAction::ShowContextMenu, {}, std::nullopt});
+  } else if (resp.primary_clicked() && tkc.is_popup_open(popup)) {
+    tkc.close_popup(popup);
+  }
   tk::context_menu(ui, resp, [&](tk::Ui& menu) {
     if (menu_entry_button(ctx, menu, column.iconic ? st.expand_panels_label : st.collapse_to_icons_label))
       ctx.ops.push_back(toggle_iconic(column, first));
