@@ -389,6 +389,12 @@ TEST(DockColumnArea, ColumnsBeyondTheRectangleOrWithoutPanelsGetNoHandleOrOuterZ
   r.frame();
   EXPECT_EQ(r.ctx.group_slot_zones.size(), 1u);
   EXPECT_FALSE(r.ctx.group_slot_zones[0].accepts_tabs);
+  // A huge stored width is fitted into the area like any other.
+  cols = {column({{P::Explorer}}, 1e30f), column({{P::Library}}, 200)};
+  r.ops.clear();
+  r.frame();
+  ASSERT_EQ(r.ctx.drop_zones.size(), 3u);
+  EXPECT_NEAR(r.ctx.drop_zones[1].marker.max_x, 302, 0.01);  // shrunk to what the second column leaves
 }
 
 TEST(DockColumnArea, OverflowingGroupsScrollAndTheirRecordsAreClipped) {
