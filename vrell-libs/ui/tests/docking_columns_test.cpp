@@ -154,6 +154,12 @@ TEST(DockColumnsLayout, IconicWidthsAndColumnsThatDoNotFit) {
   EXPECT_EQ(l.placements[2].width, 0);
 }
 
+TEST(DockColumnsLayout, AGroupPlaceGivesThePathOfItsDockNode) {
+  PanelAddress group{PanelAddress::Kind::RootGroup, 0, {1, 0}, 2, 1};
+  EXPECT_EQ(group_place_path(group), (NodePath{1, 0}));
+  EXPECT_TRUE(group_place_path(PanelAddress{PanelAddress::Kind::RootGroup, 0, {}, 0, 0}).empty());
+}
+
 TEST(DockColumnsLayout, ColumnsWithoutPanelsAreFittedButNotPlaced) {
   Ctx t;
   Column empty;
@@ -411,6 +417,19 @@ TEST(DockColumnArea, OverflowingGroupsScrollAndTheirRecordsAreClipped) {
   EXPECT_GE(r.ctx.regions[2].rect.min_y, r.ctx.regions[2].rect.max_y);  // out of view
   // The zones stay inside the visible part.
   for (const ColumnDropZone& z : r.ctx.drop_zones) EXPECT_LE(z.hit.max_y, 600);
+  // The wheel scrolls the column; its offset is kept from frame to frame.
+  r.h.move({150, 300});
+  r.frame();
+  r.h.push(tk::ev::MouseWheel{{0.f, -120.f}, tk::WheelUnit::Point, tk::TouchPhase::Move, {}});
+  r.frame();
+  r.frame();
+  ASSERT_EQ(r.ctx.column_scroll.size(), 1u);
+  const float offset = r.ctx.column_scroll[0].second;
+  EXPECT_GT(offset, 0);
+  r.frame();
+  EXPECT_EQ(r.ctx.column_scroll[0].second, offset);
+  EXPECT_EQ(r.ctx.regions[0].rect.min_y, 14);  // the first group's top is cut at the column's top
+  EXPECT_LT(r.ctx.regions[0].rect.max_y, 14 + 326);
 }
 
 TEST(DockColumnArea, DropMarkersPaintAboveTheWindowsAndOutlineIconicColumns) {

@@ -126,6 +126,8 @@ std::vector<float> distribute_group_heights(std::span<const GroupSizing> groups,
   return out;
 }
 
+NodePath group_place_path(const PanelAddress& place) { return place.path; }
+
 // ---------------------------------------------------------------------------
 // Column layout
 

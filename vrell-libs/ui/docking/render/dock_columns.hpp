@@ -51,6 +51,10 @@ struct GroupSizing {
 std::vector<float> distribute_group_heights(std::span<const GroupSizing> groups, float tab_bar_height,
                                             float available);
 
+// The path of the node a place refers to (for a column group: its dock
+// node), as an owned copy.
+NodePath group_place_path(const PanelAddress& place);
+
 // ---------------------------------------------------------------------------
 // Column layout
 
