@@ -14,6 +14,7 @@
 #include "formats/file_names.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "gui/docking/app_docking.hpp"
+#include "gui/explorer/explorer_panel.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_bars.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -209,6 +210,7 @@ void shell_build(OlvenicApp& app) {
   };
   sync_prefs_to_session(app.shell);
   install_file_hooks(app);
+  install_explorer_panel(app);
   install_guard_hooks(app);
 }
 

@@ -382,17 +382,16 @@ TEST(ExplorerSubmenus, LinkIsAlwaysGreyedSaysWhyAndNeverOpens) {
   EXPECT_FALSE(s.h.find_text("Not available yet").has_value());
 }
 
-TEST(ExplorerSubmenus, LeaveOutDropsFolderFromNew) {
-  for (bool leave_out : {false, true}) {
-    SCOPED_TRACE(leave_out);
+TEST(ExplorerSubmenus, ResourcesTreeNewOffersOnlyFolder) {
+  for (bool resources : {false, true}) {
+    SCOPED_TRACE(resources);
     ExplorerHost s;
-    s.leave_out = leave_out;
+    s.leave_out = resources;
     s.open();
     s.hover("New");
-    EXPECT_EQ(s.items_beside("Graph"), leave_out ? (Labels{"Graph", "Function Graph"})
-                                                 : (Labels{"Graph", "Function Graph", "Folder"}));
-    s.click("Function Graph");
-    EXPECT_EQ(s.chosen, std::optional<std::string>("ui.newFunctionGraph"));
+    EXPECT_EQ(s.items_beside("Folder"), resources ? (Labels{"Folder"}) : (Labels{"Graph", "Function Graph", "Folder"}));
+    s.click("Folder");
+    EXPECT_EQ(s.chosen, std::optional<std::string>("folder.create"));
     EXPECT_FALSE(s.is_open());
   }
 }
