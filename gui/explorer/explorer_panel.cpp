@@ -431,7 +431,7 @@ void apply_explorer_outcome(OlvenicApp& app, ExplorerOutcome& outcome) {
   }
 }
 
-void install_explorer_panel(OlvenicApp& app) {
+std::shared_ptr<ExplorerPanelState> install_explorer_panel(OlvenicApp& app) {
   auto state = std::make_shared<ExplorerPanelState>();
   app.panel_bodies.explorer_tree = [&app, state](AppShell&, tk::Ui& ui) { explorer_panel(app, ui, *state); };
   app.shell.hooks.explorer_action = [&app](AppShell& shell, std::string_view action) {
@@ -439,6 +439,7 @@ void install_explorer_panel(OlvenicApp& app) {
     if (item.kind == K::None) return;
     run_explorer_action(app, item, action);
   };
+  return state;
 }
 
 }  // namespace olv::gui

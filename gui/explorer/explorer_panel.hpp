@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -100,7 +101,7 @@ void explorer_panel(OlvenicApp& app, vrell::tk::Ui& ui, ExplorerPanelState& stat
 void apply_explorer_outcome(OlvenicApp& app, ExplorerOutcome& outcome);
 
 // Ties the panel to the dock's Explorer body and the explorer shortcuts to
-// `run_explorer_action` on the selection.
-void install_explorer_panel(OlvenicApp& app);
+// `run_explorer_action` on the selection; the panel's state.
+std::shared_ptr<ExplorerPanelState> install_explorer_panel(OlvenicApp& app);
 
 }  // namespace olv::gui
