@@ -22,15 +22,14 @@ tk::Id explorer_row_badge_id(tk::Id row) { return row.with("warnings"); }
 tk::Response explorer_row(tk::Ui& ui, std::string_view name, std::string_view icon, bool selected,
                           std::optional<std::string_view> warnings) {
   const tk::Vec2 size{ui.available_width(), kExplorerRowHeight};
-  const tk::Id id = ui.auto_id("explorer-row", name);
   const tk::Rect place = tk::Rect::from_min_size(ui.available_rect().min, size);
   if (!place.intersects(ui.clip_rect())) {
     tk::Response hidden;
-    hidden.id = id;
     hidden.rect = ui.allocate_space(size);
     hidden.enabled = ui.is_enabled();
     return hidden;
   }
+  const tk::Id id = ui.auto_id("explorer-row", name);
   tk::Response r = ui.allocate_response_with_id(size, id, tk::Sense::click_and_drag());
   tk::Context& ctx = ui.ctx();
   const ThemeColors theme = theme_colors(ctx);
