@@ -436,6 +436,24 @@ TEST(ExplorerActions, ShowInFolderRevealsThePackageFileOrSaysWhyNot) {
   explorer_reveal_function() = saved;
 }
 
+TEST(ExplorerPanel, ShortcutsActOnTheSelectionWhileThePointerIsOverTheTree) {
+  Fixture f(tree_document());
+  f.click(f.at("c"));
+  f.h->toolkit().key(tk::Key::F2, true).key(tk::Key::F2, false);
+  f.step(2);
+  ASSERT_TRUE(f.app().shell.rename_dialog.has_value());
+  EXPECT_EQ(f.app().shell.rename_dialog->item, explorer_folder_item(0, "b/c"));
+  EXPECT_EQ(f.app().shell.rename_dialog->name, "c");
+
+  // Away from the tree the key is not the Explorer's.
+  f.app().shell.rename_dialog.reset();
+  f.h->toolkit().move({900.f, 500.f});
+  f.step();
+  f.h->toolkit().key(tk::Key::F2, true).key(tk::Key::F2, false);
+  f.step(2);
+  EXPECT_FALSE(f.app().shell.rename_dialog.has_value());
+}
+
 TEST(ExplorerPanel, SteadyFramesReuseTheListing) {
   Fixture f(tree_document());
   std::shared_ptr<ExplorerPanelState> state = install_explorer_panel(f.app());
