@@ -196,10 +196,14 @@ tk::Response explorer_tree_item(TreeContext& t, tk::Ui& ui, const RowItem& item,
       if (!is_in_resources_tree(target) && graph->document == item.document) {
         const std::optional<std::string> folder = explorer_item_folder(target, t.document);
         const std::optional<GraphRef> found = t.document.find_graph(graph->path);
-        if (folder && found) t.outcome.pending_move.emplace(explorer_graph_item(item.document, found->index), *folder);
+        // A graph let go over its own row stays where it is.
+        const bool own_row = item.kind == K::Graph && found && found->index == item.graph;
+        if (folder && found && !own_row)
+          t.outcome.pending_move.emplace(explorer_graph_item(item.document, found->index), *folder);
       }
     } else if (std::optional<ExplorerItem> moved = tk::drag_release_payload<ExplorerItem>(ctx, r)) {
-      if (moved->document == item.document) {
+      // A folder let go over its own row stays where it is.
+      if (moved->document == item.document && !(*moved == target)) {
         if (const std::optional<std::string> folder = explorer_item_folder(target, t.document))
           t.outcome.pending_move.emplace(std::move(*moved), *folder);
       }

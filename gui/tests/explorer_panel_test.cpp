@@ -204,6 +204,7 @@ TEST(ExplorerTree, GraphDropsMoveIntoTheRowsFolderButNotIntoResources) {
   f.h->clear_commands();
   f.drag(f.at("g"), f.at("Resources"));
   f.drag(f.at("g"), f.at("wood.png"));
+  f.drag(f.at("b"), f.at("b") + tk::Vec2{30.f, 2.f});  // let go over its own row
   EXPECT_TRUE(f.ran("explorer.move").empty());
 
   // A folder dropped on a graph row lands in that graph's folder.
