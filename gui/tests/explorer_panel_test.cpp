@@ -416,6 +416,20 @@ TEST(ExplorerActions, NewGraphsAndFoldersGoIntoTheItemsFolder) {
   EXPECT_TRUE(f.sent.empty());
 }
 
+TEST(ExplorerActions, OpenDependenciesOpensFilesBesideThePackage) {
+  Fixture f(tree_document(), true);
+  PackageState& p = f.app().session.package;
+  p.path = "/work/pk/main.sbs";
+  p.document.dependencies["sbs://functions.sbs"] = nullptr;
+  p.document.dependencies["unsaved:2"] = nullptr;
+  p.document.dependencies["../lib/wood.sbs"] = nullptr;
+  p.document.dependencies["/abs/stone.sbs"] = nullptr;
+  run_explorer_action(f.app(), explorer_package_item(0), "ui.explorer.openDependencies");
+  std::vector<std::pair<std::string, std::string>> want{{"file.open", R"({"path":"/work/lib/wood.sbs"})"},
+                                                        {"file.open", R"({"path":"/abs/stone.sbs"})"}};
+  EXPECT_EQ(f.sent, want);
+}
+
 TEST(ExplorerActions, ShowInFolderRevealsThePackageFileOrSaysWhyNot) {
   Fixture f(tree_document());
   std::vector<std::string> shown;
