@@ -37,29 +37,29 @@ void explorer_menu_item(tk::Ui& ui, std::string_view label, std::string_view act
 }
 
 void explorer_submenu_contents(tk::Ui& ui, std::string_view label, std::span<const MenuChild> children,
-                               const ExplorerActionFlags& flags, bool leave_out,
+                               const ExplorerActionFlags& flags, bool resources_tree,
                                std::optional<std::string>& chosen) {
   for (const MenuChild& child : children) {
-    if (leave_out && label == "New" && child.action == "folder.create") continue;
+    if (resources_tree && label == "New" && child.action != "folder.create") continue;
     explorer_menu_item(ui, child.label, child.action, {}, explorer_action_enabled(flags, child.action), chosen);
   }
 }
 
 void explorer_submenu(tk::Ui& ui, const MenuEntry& entry, bool enabled, const ExplorerActionFlags& flags,
-                      bool leave_out, std::optional<std::string>& chosen) {
+                      bool resources_tree, std::optional<std::string>& chosen) {
   ui.add_enabled(enabled, [&](tk::Ui& area) {
     // Keyed by the stored label, so a language switch keeps it open.
     tk::IdScope scope(area, entry.label);
     const tk::Response r = tk::submenu_button(
         area, tr(entry.label),
-        [&](tk::Ui& sub) { explorer_submenu_contents(sub, entry.label, entry.children, flags, leave_out, chosen); },
+        [&](tk::Ui& sub) { explorer_submenu_contents(sub, entry.label, entry.children, flags, resources_tree, chosen); },
         enabled);
     if (!enabled) tk::on_hover_text(area, r, tr(kNotAvailableYet));
   });
 }
 
 void explorer_menu_entries(tk::Ui& ui, std::span<const MenuEntry> rows, const ExplorerActionFlags& flags,
-                           bool leave_out, std::optional<std::string>& chosen) {
+                           bool resources_tree, std::optional<std::string>& chosen) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const MenuEntry& row = rows[i];
     tk::IdScope scope(ui, static_cast<std::uint64_t>(i));
@@ -70,7 +70,7 @@ void explorer_menu_entries(tk::Ui& ui, std::span<const MenuEntry> rows, const Ex
                            chosen);
         break;
       case MenuEntry::Kind::Submenu:
-        explorer_submenu(ui, row, explorer_submenu_enabled(row), flags, leave_out, chosen);
+        explorer_submenu(ui, row, explorer_submenu_enabled(row), flags, resources_tree, chosen);
         break;
     }
   }

@@ -11,8 +11,10 @@
 // Submenu: enabled when at least one child has an action id (whether those
 // actions are enabled for the item is not asked); a disabled submenu is
 // greyed, never opens and says "Not available yet" on hover. Its popup
-// draws each child as an item. With the leave-out flag set, the "New"
-// submenu leaves out its "folder.create" child.
+// draws each child as an item. In the menus of the resources tree
+// (`resources_tree` set) the "New" submenu shows only its "folder.create"
+// child: the engine refuses graphs there ("Resources is reserved for
+// assets"), so "Graph" and "Function Graph" would always fail.
 #include <array>
 #include <optional>
 #include <span>
@@ -91,15 +93,15 @@ void explorer_menu_item(vrell::tk::Ui& ui, std::string_view label, std::string_v
 
 // The body of an open submenu labelled `label`.
 void explorer_submenu_contents(vrell::tk::Ui& ui, std::string_view label, std::span<const MenuChild> children,
-                               const ExplorerActionFlags& flags, bool leave_out,
+                               const ExplorerActionFlags& flags, bool resources_tree,
                                std::optional<std::string>& chosen);
 
 // One submenu entry; `enabled` is `explorer_submenu_enabled` of the entry.
 void explorer_submenu(vrell::tk::Ui& ui, const MenuEntry& entry, bool enabled, const ExplorerActionFlags& flags,
-                      bool leave_out, std::optional<std::string>& chosen);
+                      bool resources_tree, std::optional<std::string>& chosen);
 
 // A whole menu table, each row in a scope of its own.
 void explorer_menu_entries(vrell::tk::Ui& ui, std::span<const MenuEntry> rows, const ExplorerActionFlags& flags,
-                           bool leave_out, std::optional<std::string>& chosen);
+                           bool resources_tree, std::optional<std::string>& chosen);
 
 }  // namespace olv::gui

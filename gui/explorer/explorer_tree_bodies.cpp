@@ -4,6 +4,7 @@
 
 #include "core/graph.hpp"
 #include "engine/session.hpp"
+#include "gui/graph/node_title.hpp"
 #include "gui/shell/app_shell.hpp"
 #include "gui/view3d/view_in_3d_menu.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
@@ -40,7 +41,9 @@ void graph_io_node_row(tk::Ui& ui, const Node& node, GraphIoRowContext& row) {
   const ExplorerSelection& sel = row.selected;
   const bool selected = sel.kind == ExplorerSelection::Kind::Node && sel.document == row.document &&
                         sel.graph == row.graph && sel.node == node.id;
-  const std::string title = row.title != nullptr ? row.title(node) : node.label;
+  const std::string title = row.title != nullptr     ? row.title(node)
+                            : row.package != nullptr ? node_title(*row.package, node)
+                                                     : node.label;
   const tk::Response r = row.row_widget(ui, glyph, title, selected);
   tk::context_menu(ui, r, [&](tk::Ui& menu) { graph_io_node_menu(menu, row, node.id); });
   // A secondary click selects as well as opening the menu; the frame of a

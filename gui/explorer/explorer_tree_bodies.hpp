@@ -32,6 +32,7 @@
 namespace olv {
 struct Graph;
 struct Node;
+struct PackageDocument;
 }  // namespace olv
 
 namespace olv::gui {
@@ -61,7 +62,11 @@ struct GraphIoRowContext {
   ExplorerSelection& selected;
   std::optional<ExplorerNodeRef>& open_request;
   std::optional<Json>& view_3d_choice;
-  // The Explorer's pieces: a node's display title (none: the node's label),
+  // The package the graph belongs to: node titles come from it when no
+  // title function is given.
+  const PackageDocument* package = nullptr;
+  // The Explorer's pieces: a node's display title (none: the package's
+  // node title, else the node's label),
   // and one tree row (glyph, text, selected) with its response (required).
   std::string (*title)(const Node&) = nullptr;
   vrell::tk::Response (*row_widget)(vrell::tk::Ui&, std::string_view glyph, std::string_view text,

@@ -14,6 +14,7 @@
 #include "formats/file_names.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "gui/docking/app_docking.hpp"
+#include "gui/explorer/explorer_panel.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_bars.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -111,8 +112,12 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
   const tk::Rect area{{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight},
                       {screen.max.x, screen.max.y - kStatusBarHeight}};
   tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("dock-area"), area, tk::Layout::top_down(), area);
-  state.draw_panel = [&app](DockAppState&, tk::Ui& body, vrell::Panel panel) {
+  state.draw_panel = [&app](DockAppState& dock, tk::Ui& body, vrell::Panel panel) {
+    // A panel may show another one (`show_panel` on the application's
+    // state): it sees the live workspace while it draws.
+    std::swap(app.ui_state.dock, dock.dock);
     panel_body(panel, app.shell, body, app.panel_bodies);
+    std::swap(app.ui_state.dock, dock.dock);
   };
   show_dock_area(state, ui);
   app.ui_state.dock = std::move(state.dock);
@@ -209,6 +214,7 @@ void shell_build(OlvenicApp& app) {
   };
   sync_prefs_to_session(app.shell);
   install_file_hooks(app);
+  install_explorer_panel(app);
   install_guard_hooks(app);
 }
 

@@ -76,6 +76,7 @@ struct ExplorerSelection {
   std::string folder;     // Folder: its path
   std::size_t graph = 0;  // Graph and Node: the graph's index
   std::uint64_t node = 0;  // Node: its id
+  std::string resource{};  // Resource: its name
   bool operator==(const ExplorerSelection&) const = default;
 };
 

@@ -72,7 +72,7 @@ struct TreeHost {
       choice.reset();
       tk::Ui root = tk::central_ui(ctx);
       const tk::Response header = root.allocate_response({200.f, 20.f}, tk::Sense::hover());
-      GraphIoRowContext row{app, document, 0, selected, open_request, choice, &host_title, &host_row};
+      GraphIoRowContext row{app, document, 0, selected, open_request, choice, nullptr, &host_title, &host_row};
       graph_io_node_list_body(root, header, graph, row);
       if (open_request) opened.push_back(*open_request);
       if (choice) chosen.push_back(json_text(*choice));
@@ -188,7 +188,7 @@ TEST(ExplorerBodies, WidenedToTheHeaderAndIndented) {
       tk::Ui column = root.child_in(tk::Rect::from_two_points({300.f, 40.f}, {500.f, 600.f}), tk::Layout::top_down());
       tk::Response header;
       header.rect = header_rect;
-      GraphIoRowContext row{app, 0, 0, selected, open_request, choice, &host_title, &host_row};
+      GraphIoRowContext row{app, 0, 0, selected, open_request, choice, nullptr, &host_title, &host_row};
       tk::Ui list_area = column.child(tk::Layout::top_down());
       graph_io_node_list_body(list_area, header, graph, row, rtl);
       list_used = list_area.min_rect();

@@ -347,12 +347,12 @@ constexpr MenuEntry kExplorerRows[] = {
 
 struct ExplorerHost : MenuHost {
   ExplorerActionFlags flags;
-  bool leave_out = false;
+  bool resources_tree = false;
   std::optional<std::string> chosen;
   // Import's children are greyed when this is false.
   bool import_enabled = true;
   ExplorerHost() {
-    contents = [this](tk::Ui& m) { explorer_menu_entries(m, kExplorerRows, flags, leave_out, chosen); };
+    contents = [this](tk::Ui& m) { explorer_menu_entries(m, kExplorerRows, flags, resources_tree, chosen); };
   }
   // Rests the pointer on `label` until its hover text is due.
   void rest_on(std::string_view label) {
@@ -382,17 +382,16 @@ TEST(ExplorerSubmenus, LinkIsAlwaysGreyedSaysWhyAndNeverOpens) {
   EXPECT_FALSE(s.h.find_text("Not available yet").has_value());
 }
 
-TEST(ExplorerSubmenus, LeaveOutDropsFolderFromNew) {
-  for (bool leave_out : {false, true}) {
-    SCOPED_TRACE(leave_out);
+TEST(ExplorerSubmenus, ResourcesTreeNewOffersOnlyFolder) {
+  for (bool resources : {false, true}) {
+    SCOPED_TRACE(resources);
     ExplorerHost s;
-    s.leave_out = leave_out;
+    s.resources_tree = resources;
     s.open();
     s.hover("New");
-    EXPECT_EQ(s.items_beside("Graph"), leave_out ? (Labels{"Graph", "Function Graph"})
-                                                 : (Labels{"Graph", "Function Graph", "Folder"}));
-    s.click("Function Graph");
-    EXPECT_EQ(s.chosen, std::optional<std::string>("ui.newFunctionGraph"));
+    EXPECT_EQ(s.items_beside("Folder"), resources ? (Labels{"Folder"}) : (Labels{"Graph", "Function Graph", "Folder"}));
+    s.click("Folder");
+    EXPECT_EQ(s.chosen, std::optional<std::string>("folder.create"));
     EXPECT_FALSE(s.is_open());
   }
 }

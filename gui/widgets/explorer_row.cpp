@@ -1,0 +1,66 @@
+#include "gui/widgets/explorer_row.hpp"
+
+#include <string>
+
+#include "gui/style/theme.hpp"
+#include "vrell-libs/toolkit/paint/painter.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+namespace explorer_row_detail {
+constexpr float kRowTextSize = 12.f;
+constexpr float kBadgeSize = 20.f;
+constexpr float kBadgeGlyphSize = 14.f;
+}  // namespace explorer_row_detail
+using namespace explorer_row_detail;
+
+tk::Id explorer_row_badge_id(tk::Id row) { return row.with("warnings"); }
+
+tk::Response explorer_row(tk::Ui& ui, std::string_view name, std::string_view icon, bool selected,
+                          std::optional<std::string_view> warnings) {
+  const tk::Vec2 size{ui.available_width(), kExplorerRowHeight};
+  const tk::Rect place = tk::Rect::from_min_size(ui.available_rect().min, size);
+  if (!place.intersects(ui.clip_rect())) {
+    tk::Response hidden;
+    hidden.rect = ui.allocate_space(size);
+    hidden.enabled = ui.is_enabled();
+    return hidden;
+  }
+  const tk::Id id = ui.auto_id("explorer-row", name);
+  tk::Response r = ui.allocate_response_with_id(size, id, tk::Sense::click_and_drag());
+  tk::Context& ctx = ui.ctx();
+  const ThemeColors theme = theme_colors(ctx);
+  const tk::Painter p = ui.painter().with_clip_rect(r.rect);
+  if (selected) {
+    p.rect(r.rect, tk::CornerRadius::same(4.f), theme.colors[slot::selection_fill], tk::Stroke{1.f, theme.colors[slot::accent]});
+  } else if (r.hovered) {
+    p.rect_filled(r.rect, tk::CornerRadius::same(4.f), theme.colors[slot::hover_fill]);
+  }
+
+  float text_right = r.rect.max.x;
+  if (warnings) {
+    const tk::Vec2 c{r.rect.max.x - 12.f, r.rect.center().y};
+    const tk::Rect badge = tk::Rect::from_center_size(c, {kBadgeSize, kBadgeSize});
+    const tk::Response b = ui.interact(badge, explorer_row_badge_id(r.id), tk::Sense::clicks());
+    ctx.describe_widget(b, tk::AccessRole::Label, "Warnings for " + std::string(name));
+    p.text(c, tk::Align2::center_center(), kWarningGlyph, tk::FontId{kBadgeGlyphSize},
+           theme.colors[slot::warning]);
+    tk::on_hover_text(ui, b, *warnings);
+    text_right -= 24.f;
+  }
+  std::string text;
+  text.reserve(icon.size() + 2 + name.size());
+  text.append(icon).append("  ").append(name);
+  const tk::Rect text_clip{r.rect.min, {text_right, r.rect.max.y}};
+  p.with_clip_rect(text_clip)
+      .text({r.rect.min.x + 4.f, r.rect.center().y}, tk::Align2::left_center(), text, tk::FontId{kRowTextSize},
+            theme.colors[selected ? slot::text_strong : slot::text]);
+  ctx.describe_widget(r, tk::AccessRole::TreeItem, std::string(name));
+  ctx.access_node(r.id).selected = selected;
+  return r;
+}
+
+}  // namespace olv::gui
