@@ -66,18 +66,20 @@ std::optional<std::vector<CurvePoint>> curve_editor(tk::Ui& ui, std::string_view
   CurveEditorDrag drag = ctx.data().get<CurveEditorDrag>(key) ? *ctx.data().get<CurveEditorDrag>(key) : CurveEditorDrag{};
   std::optional<tk::Vec2> p = r.interact_pointer_pos;
   if (!p) p = ctx.input().pointer().hover_pos();
-  std::optional<std::size_t> hit;
-  if (p) {
+  auto hit_at = [&](tk::Vec2 q) {
+    std::optional<std::size_t> found;
     float best = kCurvePointHit;
     for (std::size_t i = 0; i < points.size(); ++i) {
-      const tk::Vec2 d = at(points[i].x, points[i].y) - *p;
+      const tk::Vec2 d = at(points[i].x, points[i].y) - q;
       const float dist = std::sqrt(d.x * d.x + d.y * d.y);
       if (dist < best) {
         best = dist;
-        hit = i;
+        found = i;
       }
     }
-  }
+    return found;
+  };
+  const std::optional<std::size_t> hit = p ? hit_at(*p) : std::nullopt;
   for (std::size_t i = 0; i < points.size(); ++i) {
     const bool strong = hit == i || (drag.dragging && drag.index == i);
     painter.circle(at(points[i].x, points[i].y), strong ? 5.f : 4.f, theme.colors[slot::surface],
@@ -86,8 +88,12 @@ std::optional<std::vector<CurvePoint>> curve_editor(tk::Ui& ui, std::string_view
 
   std::optional<std::vector<CurvePoint>> result;
   if (r.drag_started) {
-    drag.dragging = hit.has_value();
-    drag.index = hit.value_or(0);
+    // The drag is decided some points away from the press: the point is
+    // the one under the press.
+    const std::optional<tk::Vec2> origin = ctx.input().pointer().press_origin();
+    const std::optional<std::size_t> pressed = origin ? hit_at(*origin) : hit;
+    drag.dragging = pressed.has_value();
+    drag.index = pressed.value_or(0);
   }
   if (r.dragged && p && drag.dragging) {
     std::vector<CurvePoint> copy = points;

@@ -97,16 +97,24 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
                              : 0;
   std::optional<tk::Vec2> p = r.interact_pointer_pos;
   if (!p) p = ctx.input().pointer().hover_pos();
-  std::optional<std::size_t> hit;
-  if (p) {
+  auto hit_at = [&](tk::Vec2 q) {
+    std::optional<std::size_t> found;
     float best = kGradientKeyHit;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-      const float dist = std::fabs(left + keys[i].pos * w - p->x);
+      const float dist = std::fabs(left + keys[i].pos * w - q.x);
       if (dist < best) {
         best = dist;
-        hit = i;
+        found = i;
       }
     }
+    return found;
+  };
+  std::optional<std::size_t> hit = p ? hit_at(*p) : std::nullopt;
+  if (r.drag_started) {
+    // The drag is decided some points away from the press: the key is the
+    // one under the press.
+    const std::optional<tk::Vec2> origin = ctx.input().pointer().press_origin();
+    if (origin) hit = hit_at(*origin);
   }
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const float x = left + keys[i].pos * w;
@@ -116,7 +124,7 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
 
   std::optional<std::vector<GradientKey>> result;
   if (r.drag_started && hit) selected = *hit;
-  if (r.dragged && p && ((r.drag_started && hit) || (!r.drag_started && hit))) {
+  if (r.dragged && p && hit) {
     std::vector<GradientKey> copy = keys;
     if (selected < copy.size()) {
       copy[selected].pos = clamp_unit((p->x - left) / w);
