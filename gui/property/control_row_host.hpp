@@ -1,9 +1,8 @@
 #pragma once
 // The one place where the node property sections hand a parameter to the
-// shared parameter control row: a value cell on the left (the parameter's
-// label while it is a base parameter or driven, else the host section's
-// editor) and the binding cell on the right. The sections fill the row's
-// context from the parameter's `ParameterSource`.
+// shared parameter row: they fill the row's context from the parameter's
+// `ParameterSource` and name the editor its value cell shows while the
+// parameter holds a plain value.
 #include <cstdint>
 #include <string_view>
 
@@ -12,26 +11,27 @@
 #include "gui/property/inheritance.hpp"
 #include "gui/property/parameter_source.hpp"
 #include "gui/shell/app_shell.hpp"
+#include "nodes/catalogue.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
-
-namespace olv {
-struct ParameterInfo;
-}
 
 namespace olv::gui {
 
-// Which section draws the row, and so which editor its value cell shows.
+// Which section draws the row, and so which editor its value cell shows:
+// none (base parameters), the node parameter row (specific), the plain
+// node parameter row (instance inputs), the value input editor (the
+// "default" of an "input_value" node).
 enum class RowHost : std::uint8_t { Base, Specific, Instance, ValueInputDefault };
 
 struct ControlRowParameter {
   const Node& node;
   std::string_view id;
   std::string_view label;
+  ValueKind value_kind = ValueKind::Float;
   const Value* value = nullptr;  // none for base parameters
   std::uint8_t base_kind = kNoBaseKind;
   RowHost host = RowHost::Specific;
-  const ParameterInfo* info = nullptr;          // specific and value input rows
-  const ExposedParameter* input = nullptr;      // instance rows: the exposed input
+  const ParameterDefinition* definition = nullptr;  // specific rows
+  const ExposedParameter* input = nullptr;          // instance rows: the exposed input
 };
 
 // The plain node parameter row: the value's editor; a change runs
@@ -39,6 +39,8 @@ struct ControlRowParameter {
 void edit_node_parameter(AppShell& app, vrell::tk::Ui& ui, const ExposedParameter& definition, const Value& value,
                          const Node& node);
 
+// The row in a top-aligned horizontal row of the full width and the
+// toolkit's interaction height.
 void parameter_control_row(AppShell& app, vrell::tk::Ui& ui, const ControlRowParameter& row,
                            const ParameterSource& source);
 

@@ -52,19 +52,12 @@ void run_base_value(AppShell& app, NodeId node, std::string_view key, Json value
   run_document_command(app, "graph.node.base", Json(std::move(args)));
 }
 
-// The loose JSON the base command reads: an integer for int and enum
-// values, [x, y] for float2 (null for a component that is not finite).
-Json base_value_json(const Value& v) {
-  auto number = [](float f) { return std::isfinite(f) ? Json(f) : Json(); };
-  if (const std::int32_t* i = v.as_int()) return Json(static_cast<long long>(*i));
-  if (const std::uint32_t* e = v.as_enum()) return Json(static_cast<unsigned long long>(*e));
-  if (const Float2* f = v.as_float2()) {
-    JsonArray a;
-    a.push_back(number((*f)[0]));
-    a.push_back(number((*f)[1]));
-    return Json(std::move(a));
+ValueKind base_value_kind(BaseParameter kind) {
+  switch (kind.key) {
+    case BaseParameter::OutputSize: return ValueKind::Int2;
+    case BaseParameter::PixelSize: return ValueKind::Float2;
+    default: return ValueKind::Int;
   }
-  return v.to_json_value();
 }
 
 bool relative(Inheritance m) { return m != Inheritance::Absolute; }
@@ -173,6 +166,7 @@ void node_base_parameters(AppShell& app, const Node& node, tk::Ui& ui) {
         ControlRowParameter row{.node = node,
                                 .id = kind.key_text(),
                                 .label = kind.label(),
+                                .value_kind = base_value_kind(kind),
                                 .value = nullptr,
                                 .base_kind = k,
                                 .host = RowHost::Base};
@@ -233,9 +227,9 @@ void base_parameter_value_editor(tk::Ui& ui, BaseParameter kind, const Node& nod
   record.min = def.min;
   record.max = def.max;
   record.options = def.options;
-  const std::optional<Value> edited =
+  std::optional<Json> edited =
       ui.add_enabled(enabled, [&](tk::Ui& u) { return edit_parameter_value(u, record, current); });
-  if (edited && enabled) run_base_value(app, node.id, kind.key_text(), base_value_json(*edited));
+  if (edited && enabled) run_base_value(app, node.id, kind.key_text(), std::move(*edited));
 
   if (kind.key == BaseParameter::RandomSeed) {
     std::string caption(kNewSeedGlyph);

@@ -6,7 +6,9 @@
 #include "eval/evaluator.hpp"
 #include "gui/graph/node_title.hpp"
 #include "gui/i18n/i18n.hpp"
+#include "gui/levels_editor/levels_editor.hpp"
 #include "gui/property/control_row_host.hpp"
+#include "gui/property/parameter.hpp"
 #include "gui/property/node_base.hpp"
 #include "gui/property/parameter_source.hpp"
 #include "gui/property/property_section.hpp"
@@ -43,33 +45,24 @@ void link_line(tk::Ui& ui, const std::string& input, const ThemeColors& theme) {
 // A control row in a scope of the node and the parameter, then its link
 // line.
 void bindable_row(AppShell& app, tk::Ui& ui, const Node& node, const ParameterInfo& info, const Value& value,
-                  RowHost host, const ExposedParameter* input, const ThemeColors& theme) {
+                  RowHost host, const ParameterDefinition* definition, const ExposedParameter* input,
+                  const ThemeColors& theme) {
   const ParameterSource source = parameter_source(app, node, info.id);
   ui.with_id(static_cast<std::uint64_t>(node.id), [&](tk::Ui& u) {
     u.with_id(info.id, [&](tk::Ui& scoped) {
       ControlRowParameter row{.node = node,
                               .id = info.id,
                               .label = info.label,
+                              .value_kind = value.kind(),
                               .value = &value,
                               .base_kind = kNoBaseKind,
                               .host = host,
-                              .info = &info,
+                              .definition = definition,
                               .input = input};
       parameter_control_row(app, scoped, row, source);
     });
   });
   if (source.linked_input) link_line(ui, *source.linked_input, theme);
-}
-
-ExposedParameter record_of_info(const ParameterInfo& info) {
-  ExposedParameter r;
-  r.id = info.id;
-  r.label = info.label;
-  r.default_value = info.default_value;
-  r.min = info.min;
-  r.max = info.max;
-  r.options = info.options;
-  return r;
 }
 
 const PackageDocument& active_document(const AppShell& app) { return app.session.package.document; }
@@ -125,7 +118,7 @@ void node_property_sections(AppShell& app, tk::Ui& ui, const Node& node) {
     if (std::optional<ParameterInfo> info = node_parameter_list(active_document(app), node, "default")) {
       const auto own = node.params.find("default");
       const Value& value = own != node.params.end() ? own->second : info->default_value;
-      bindable_row(app, ui, node, *info, value, RowHost::ValueInputDefault, nullptr, theme);
+      bindable_row(app, ui, node, *info, value, RowHost::ValueInputDefault, nullptr, nullptr, theme);
     }
   }
   if (definition != nullptr && !definition->parameters.empty())
@@ -166,7 +159,7 @@ void graph_instance_section(AppShell& app, const Node& node, tk::Ui& ui) {
       ui.with_id(input.id, [&](tk::Ui& u) { edit_node_parameter(app, u, input, value, node); });
       continue;
     }
-    bindable_row(app, ui, node, *info, value, RowHost::Instance, &input, theme);
+    bindable_row(app, ui, node, *info, value, RowHost::Instance, nullptr, &input, theme);
   }
   ui.add_space(6.f);
 }
@@ -175,7 +168,10 @@ void specific_parameters_section(AppShell& app, tk::Ui& ui, const Node& node, co
   using namespace node_sections_detail;
   const ThemeColors theme = theme_colors(ui.ctx());
   ui.add_space(3.f);
-  if (node.def == "levels") ui.add_space(6.f);
+  if (node.def == "levels") {
+    levels_editor(app, ui, node);
+    ui.add_space(6.f);
+  }
   if (definition.parameters.empty()) {
     ui.add_space(6.f);
     return;
@@ -186,14 +182,10 @@ void specific_parameters_section(AppShell& app, tk::Ui& ui, const Node& node, co
     const Value& value = own != node.params.end() ? own->second : d.default_value;
     const std::optional<ParameterInfo> info = node_parameter_list(active_document(app), node, d.id);
     if (info && info->bindable) {
-      bindable_row(app, ui, node, *info, value, RowHost::Specific, nullptr, theme);
+      bindable_row(app, ui, node, *info, value, RowHost::Specific, &d, nullptr, theme);
       continue;
     }
-    ui.with_id(d.id, [&](tk::Ui& u) {
-      ExposedParameter record = info ? record_of_info(*info) : ExposedParameter{};
-      if (!info) record.id = std::string(d.id);
-      edit_node_parameter(app, u, record, value, node);
-    });
+    ui.with_id(d.id, [&](tk::Ui& u) { node_parameter_row(app, u, node.id, d, value); });
   }
   ui.add_space(6.f);
 }

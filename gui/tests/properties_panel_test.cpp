@@ -364,16 +364,20 @@ TEST(BaseParameters, RelativeTilingIsDisabledAndShowsTheResolvedValue) {
   n.base.tilingMode = Inheritance::RelativeToParent;
   s.session.cook_active_graph();  // the graph tiles both ways
   Harness h{{900.f, 2000.f}};
-  h.step([&](tk::Context& ctx) {
+  const auto ui = [&](tk::Context& ctx) {
     tk::Ui root = tk::central_ui(ctx);
     base_parameter_value_editor(root, BaseParameter::Tiling, s.node(s.blur), s.app, false);
-  });
+  };
+  h.step(ui);
   const tk::AccessNode* combo = nullptr;
   for (const tk::AccessNode& a : h.access().nodes)
     if (a.role == tk::AccessRole::ComboBox) combo = &a;
   ASSERT_NE(combo, nullptr);
-  EXPECT_FALSE(combo->enabled);
   EXPECT_EQ(combo->value, "H and V tiling");
+  const tk::Vec2 at = h.ctx().widget_rect(combo->id)->center();
+  h.run(tk::testing::script::click(at), ui);
+  h.step(ui);
+  EXPECT_EQ(h.access().find_by_label("No tiling"), nullptr);  // disabled: it does not open
 }
 
 TEST(BaseParameters, NewSeedsStayBelowAThousandAndRepeatWithinAMillisecond) {
