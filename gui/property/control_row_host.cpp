@@ -2,6 +2,7 @@
 
 #include "gui/property/parameter.hpp"
 #include "gui/property/parameter_control/parameter_row.hpp"
+#include "gui/property/properties_panel.hpp"
 #include "gui/property/parameter_value.hpp"
 #include "gui/style/theme.hpp"
 #include "gui/value_input_editor/value_input_editor.hpp"
@@ -44,10 +45,12 @@ void parameter_control_row(AppShell& app, tk::Ui& ui, const ControlRowParameter&
       case RowHost::ValueInputDefault: value_input_editor(cell, row.node, app); return;
     }
   };
-  ui.scope(tk::Layout::left_to_right(tk::Align::Min), [&](tk::Ui& line) {
+  const tk::Rect drawn = ui.scope(tk::Layout::left_to_right(tk::Align::Min), [&](tk::Ui& line) {
     if (row.host == RowHost::Base) parameter_row(line, context, HostEditor{});
     else parameter_row(line, context, HostEditor(editor));
+    return line.min_rect();
   });
+  record_property_row(ui.ctx(), row.label, drawn);
 }
 
 }  // namespace olv::gui

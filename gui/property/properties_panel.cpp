@@ -46,6 +46,24 @@ void graph_base_parameters(AppShell& app, tk::Ui& ui, std::uint64_t document, st
 
 }  // namespace properties_panel_detail
 
+PropertyRowRecords& property_row_records(tk::Context& ctx) {
+  return ctx.data().get_or_insert_with<PropertyRowRecords>(tk::Id::of("property-rows"),
+                                                           [] { return PropertyRowRecords{}; });
+}
+
+void record_property_row(tk::Context& ctx, std::string_view label, tk::Rect rect) {
+  PropertyRowRecords& r = property_row_records(ctx);
+  if (r.count == r.rows.size()) r.rows.emplace_back();
+  r.rows[r.count].label.assign(label);
+  r.rows[r.count].rect = rect;
+  ++r.count;
+}
+
+std::vector<PropertyRowRecord> drawn_property_rows(tk::Context& ctx) {
+  const PropertyRowRecords& r = property_row_records(ctx);
+  return {r.rows.begin(), r.rows.begin() + static_cast<std::ptrdiff_t>(r.count)};
+}
+
 std::string_view folder_identifier(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -65,6 +83,7 @@ void properties_panel(AppShell& app, tk::Ui& ui, std::optional<NodeId> last_sele
                       const PropertiesHooks& hooks) {
   using namespace properties_panel_detail;
   ui.set_min_width(ui.available_width());
+  property_row_records(ui.ctx()).count = 0;
   Session& s = app.session;
 
   if (app.inspected_item) {

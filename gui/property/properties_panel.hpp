@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "core/graph.hpp"
+#include "gui/control/inspect.hpp"
 #include "gui/shell/app_shell.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
@@ -50,6 +51,17 @@ void show_graph_properties(AppShell& app, vrell::tk::Ui& ui, std::uint64_t docum
 
 // The folder path's last "/" part (the whole path without one).
 std::string_view folder_identifier(std::string_view path);
+
+// The parameter rows drawn in the last frame (for "ui.inspect"): the first
+// `count` entries of `rows` (kept to reuse their memory).
+struct PropertyRowRecords {
+  std::vector<PropertyRowRecord> rows;
+  std::size_t count = 0;
+};
+PropertyRowRecords& property_row_records(vrell::tk::Context& ctx);
+void record_property_row(vrell::tk::Context& ctx, std::string_view label, vrell::tk::Rect rect);
+// A copy of the last frame's rows.
+std::vector<PropertyRowRecord> drawn_property_rows(vrell::tk::Context& ctx);
 
 // Installs the panel in the shell's Properties body; the panel then keeps
 // the application's last selected node up to date from the selection.
