@@ -45,11 +45,15 @@ void parameter_control_row(AppShell& app, tk::Ui& ui, const ControlRowParameter&
       case RowHost::ValueInputDefault: value_input_editor(cell, row.node, app); return;
     }
   };
-  const tk::Rect drawn = ui.scope(tk::Layout::left_to_right(tk::Align::Min), [&](tk::Ui& line) {
-    if (row.host == RowHost::Base) parameter_row(line, context, HostEditor{});
-    else parameter_row(line, context, HostEditor(editor));
-    return line.min_rect();
-  });
+  // A top-aligned row of the full width and the interaction height: the
+  // binding cell centres in that height, the value cell grows below it.
+  tk::Rect area = ui.available_rect();
+  area.max.y = area.min.y + ui.style().spacing.interact_size.y;
+  tk::Ui line = ui.child_in(area, tk::Layout::left_to_right(tk::Align::Min));
+  if (row.host == RowHost::Base) parameter_row(line, context, HostEditor{});
+  else parameter_row(line, context, HostEditor(editor));
+  const tk::Rect drawn = line.min_rect();
+  ui.advance_past(drawn);
   record_property_row(ui.ctx(), row.label, drawn);
 }
 
