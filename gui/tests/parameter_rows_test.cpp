@@ -462,6 +462,20 @@ TEST(Levels, HistogramBinsRoundHalvesUpAndCountNonFiniteAsBlack) {
   EXPECT_EQ(colour.bins[0][0], 1u);
   EXPECT_EQ(colour.bins[2][255], 1u);  // alpha is not counted
   EXPECT_EQ(colour.bins[2][0], 1u);
+
+  // The wide loop bins exactly as one sample at a time does, edge values
+  // included (just under a half step, infinities, NaN, negatives).
+  const float edges[] = {0.5f / 255.f, std::nextafter(0.5f / 255.f, 0.f), 1.5f / 255.f, 127.5f / 255.f,
+                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::nanf(""), -0.f, 1.f, std::nextafter(1.f, 0.f), 0.3f};
+  ImageBuffer wide(37, 3, true);
+  Histogram expected;
+  expected.channels = 3;
+  for (std::size_t k = 0; k < wide.float_count(); ++k) {
+    wide.data()[k] = edges[(k * 7) % std::size(edges)];
+    if (k % 4 != 3) ++expected.bins[k % 4][level_bin(wide.data()[k])];
+  }
+  EXPECT_EQ(compute_histogram(std::move(wide).publish()), expected);
 }
 
 TEST(Levels, TransferCurveFollowsTheInputRange) {
