@@ -17,7 +17,7 @@ using olv::JsonArray;
 #ifdef OLVENIC_PATH
 
 // The Properties panel at the right of the default workspace, below its tab.
-constexpr PixelRect kProperties{1332, 82, 268, 520};
+constexpr PixelRect kProperties{1332, 82, 268, 540};
 
 const Json* member(const Json& object, std::string_view key) {
   const auto* o = object.if_object();
@@ -40,7 +40,9 @@ std::optional<double> levels_param(App& app, std::uint64_t id, std::string_view 
   const Json* params = node != nullptr ? member(*node, "params") : nullptr;
   const Json* value = params != nullptr ? member(*params, name) : nullptr;
   if (value == nullptr) return std::nullopt;
-  if (const Json* v = member(*value, "v")) return v->as_f64();
+  // A level is a float4 ({"t": "float4", "v": [r, g, b, a]}): its first component.
+  if (const Json* v = member(*value, "v")) value = v;
+  if (const auto* a = value->if_array(); a != nullptr && !a->empty()) return (*a)[0].as_f64();
   return value->as_f64();
 }
 
@@ -80,8 +82,12 @@ TEST(OlvenicProperties, LevelsEditorShowsTheBlurHistogramAndDragsInLow) {
                                                               {"toPort", Json("input")}})}}));
   app->ok("command.run", json_object({{"id", Json("graph.select")},
                                       {"params", json_object({{"ids", Json(JsonArray{Json(levels)})}})}}));
-  app->input(JsonArray{json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(700.0), Json(5.0)})}})});
   wait_for_cook(*app);
+  // "Base parameters" closed, so that the levels editor is in view; the
+  // pointer then rests away from the panel.
+  app->input(JsonArray{click_at(1390.0, 149.0),
+                       json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(700.0), Json(5.0)})}})});
+  app->settle();
 
   const Goldens goldens(OLVENIC_E2E_GOLDENS, OLVENIC_E2E_OUT);
   GoldenOptions options;
@@ -89,7 +95,7 @@ TEST(OlvenicProperties, LevelsEditorShowsTheBlurHistogramAndDragsInLow) {
   options.tolerance = 6;
   options.allowed_off = 0.003;
   // The "Level in low" handle under the histogram's left end.
-  options.points["Level in low"] = Point{1347, 0};
+  options.points["Level in low"] = Point{1343.5, 324};
   Capture shot = keep(app->screenshot(), "levels");
   ASSERT_EQ(shot.width, 1600u);
   const GoldenResult matched = goldens.match("properties_levels", shot, options);
@@ -108,6 +114,9 @@ TEST(OlvenicProperties, LevelsEditorShowsTheBlurHistogramAndDragsInLow) {
   EXPECT_GT(*in_low, 0.1);
   EXPECT_LT(*in_low, levels_param(*app, levels, "in_high").value_or(1.0));
   keep(app->screenshot(), "dragged");
+  // Saved, so that quitting asks nothing.
+  app->ok("command.run", json_object({{"id", Json("file.saveAs")},
+                                      {"params", json_object({{"path", Json((app->tmpdir() / "levels.sbs").string())}})}}));
   EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
 }
 
