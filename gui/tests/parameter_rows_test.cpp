@@ -304,6 +304,7 @@ struct RowSetup {
   std::uint8_t driven = 0;
   bool constant_available = true;
   std::optional<Value> evaluated;
+  std::optional<std::string> bound;
   int editor_frames = 0;
   float width = 400.f;
 
@@ -317,6 +318,7 @@ struct RowSetup {
       c.binding.evaluated_value = evaluated ? &*evaluated : nullptr;
       c.binding.app = &s.app;
       c.binding.driven = driven;
+      if (bound) c.binding.bound_input = std::string_view(*bound);
       c.plain_colour = tk::Color32::rgb(200, 200, 200);
       c.driven_colour = tk::Color32::rgb(0, 200, 255);
       auto editor = [this](tk::Ui&) { ++editor_frames; };
@@ -403,6 +405,39 @@ TEST(ParameterRow, FunctionEntriesSendTheirModeAndValue) {
     EXPECT_FALSE(find(r.h, tk::AccessRole::MenuItem, "Constant value")->enabled);
     EXPECT_FALSE(find(r.h, tk::AccessRole::MenuItem, "Expose as new graph input")->enabled);
     EXPECT_TRUE(find(r.h, tk::AccessRole::MenuItem, "Empty function")->enabled);
+  }
+}
+
+TEST(ParameterRow, DrivenAndBoundRowsOfferTheirInputs) {
+  {
+    RowSetup r;  // driven by a binding: the "Edit function" button and the bound input's entry
+    r.driven = 1;
+    r.bound = "lo";
+    r.s.graph().exposed.push_back(ExposedParameter{.id = "lo", .label = "Low", .default_value = Value::of_float(0)});
+    const auto ui = r.ui();
+    r.h.step(ui);
+    EXPECT_EQ(r.editor_frames, 0);
+    EXPECT_NE(find(r.h, tk::AccessRole::Button, "Edit function"), nullptr);
+    click(r.h, ui, tk::AccessRole::Button, "Parameter actions: Intensity");
+    const std::vector<std::string> entries = labels_of_role(r.h, tk::AccessRole::MenuItem);
+    EXPECT_EQ(entries, (std::vector<std::string>{"Empty function", "Constant value", "Edit function",
+                                                 "Edit exposed input: lo", "Expose as new graph input",
+                                                 "Bind to input", "Reset to default"}));
+    click(r.h, ui, tk::AccessRole::MenuItem, "Edit exposed input: lo");
+    EXPECT_TRUE(r.s.sent.empty());
+    ASSERT_TRUE(r.s.app.inspected_graph.has_value());
+    EXPECT_EQ(r.s.app.inspected_graph->graph, 0u);
+  }
+  {
+    RowSetup r;  // a compatible input is offered under "Bind to input"
+    r.s.graph().exposed.push_back(ExposedParameter{.id = "f", .label = "Factor", .default_value = Value::of_float(0)});
+    r.popup();
+    click(r.h, r.ui(), tk::AccessRole::MenuItem, "Bind to input");
+    click(r.h, r.ui(), tk::AccessRole::MenuItem, "Factor");
+    ASSERT_EQ(r.s.sent.size(), 1u);
+    EXPECT_EQ(r.s.sent[0].first, "graph.node.bind");
+    EXPECT_EQ(r.s.sent[0].second, R"({"base":false,"id":)" + std::to_string(r.s.blur) +
+                                      R"(,"input":"f","param":"intensity"})");
   }
 }
 
