@@ -8,6 +8,10 @@
 #include <vector>
 
 #include "core/parallel.hpp"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "engine/session.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -183,6 +187,23 @@ void draw_ramp(const tk::Painter& p, tk::Rect r) {
   p.add(tk::MeshShape{std::move(mesh)});
 }
 
+#if defined(__SSE2__)
+// `level_bin` of four samples at once, by the same steps.
+inline void level_bins4(const float* p, std::uint32_t* out) {
+  const __m128 v = _mm_loadu_ps(p);
+  const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.f);
+  const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  __m128 c = _mm_and_ps(_mm_cmpgt_ps(v, zero), v);
+  const __m128 below_one = _mm_cmplt_ps(c, one);
+  const __m128 finite_top = _mm_and_ps(_mm_cmplt_ps(c, inf), one);
+  c = _mm_or_ps(_mm_and_ps(below_one, c), _mm_andnot_ps(below_one, finite_top));
+  const __m128 f = _mm_mul_ps(c, _mm_set1_ps(255.f));
+  const __m128i i = _mm_cvttps_epi32(f);
+  const __m128 up = _mm_cmpge_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(i)), _mm_set1_ps(0.5f));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_sub_epi32(i, _mm_castps_si128(up)));
+}
+#endif
+
 }  // namespace levels_editor_detail
 
 LevelsValues read_levels(const Node& node) {
@@ -192,11 +213,14 @@ LevelsValues read_levels(const Node& node) {
 }
 
 std::uint32_t level_bin(float v) noexcept {
-  if (!(v > 0.f)) return 0;  // negatives, zero and NaN
-  if (!(v < 1.f)) return v == std::numeric_limits<float>::infinity() ? 0u : 255u;
-  const float f = v * 255.f;
+  // Written without branches (the loop over an image runs this per sample):
+  // negatives, zero and NaN fail `v > 0`; +inf fails `v < inf`.
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  float c = v > 0.f ? v : 0.f;
+  c = c < 1.f ? c : (c < kInf ? 1.f : 0.f);
+  const float f = c * 255.f;
   const auto i = static_cast<std::uint32_t>(f);
-  return i + (f - static_cast<float>(i) >= 0.5f ? 1u : 0u);  // the difference is exact
+  return i + static_cast<std::uint32_t>(f - static_cast<float>(i) >= 0.5f);  // the difference is exact
 }
 
 Histogram compute_histogram(const Image& image) {
@@ -207,27 +231,63 @@ Histogram compute_histogram(const Image& image) {
   const std::size_t stride = image.channels();
   const std::size_t pixels = (px.size() + stride - 1) / stride;
   const std::size_t blocks = (pixels + kBlockPixels - 1) / kBlockPixels;
+  // Each block counts into four interleaved sets, so that neighbouring
+  // samples falling into one bin do not wait on each other's increments.
   using Counts = std::array<std::array<std::uint32_t, 256>, 3>;
+  using BlockCounts = std::array<Counts, 4>;
   std::vector<Counts> partial(blocks);
   const std::uint32_t channels = h.channels;
   par::for_each_index(blocks, [&](std::size_t b) {
-    Counts& c = partial[b];
-    for (auto& row : c) row.fill(0);
+    BlockCounts c;
+    for (Counts& set : c)
+      for (auto& row : set) row.fill(0);
     const std::size_t first = b * kBlockPixels, last = std::min(pixels, first + kBlockPixels);
+    std::size_t i = first;
     if (channels == 1) {
-      for (std::size_t i = first; i < last; ++i) ++c[0][level_bin(px[i])];
-      return;
-    }
-    for (std::size_t i = first; i < last; ++i) {
-      const std::size_t at = i * stride;
-      if (at + 3 <= px.size()) {
-        ++c[0][level_bin(px[at])];
-        ++c[1][level_bin(px[at + 1])];
-        ++c[2][level_bin(px[at + 2])];
-      } else {  // a trailing partial pixel: missing components read as 0
-        for (std::size_t k = 0; k < 3; ++k) ++c[k][level_bin(at + k < px.size() ? px[at + k] : 0.f)];
+      for (; i + 4 <= last; i += 4) {
+        ++c[0][0][level_bin(px[i])];
+        ++c[1][0][level_bin(px[i + 1])];
+        ++c[2][0][level_bin(px[i + 2])];
+        ++c[3][0][level_bin(px[i + 3])];
+      }
+      for (; i < last; ++i) ++c[0][0][level_bin(px[i])];
+    } else {
+      const std::size_t whole = px.size() / stride;  // pixels with every component present
+      const std::size_t end = std::min(last, whole);
+#if defined(__SSE2__)
+      alignas(16) std::uint32_t bins[8];
+      for (; i + 2 <= end; i += 2) {
+        const float* p = px.data() + i * stride;
+        levels_editor_detail::level_bins4(p, bins);
+        levels_editor_detail::level_bins4(p + 4, bins + 4);
+        ++c[0][0][bins[0]];
+        ++c[1][1][bins[1]];
+        ++c[2][2][bins[2]];
+        ++c[3][0][bins[4]];
+        ++c[0][1][bins[5]];
+        ++c[1][2][bins[6]];
+      }
+#else
+      for (; i + 2 <= end; i += 2) {
+        const float* p = px.data() + i * stride;
+        ++c[0][0][level_bin(p[0])];
+        ++c[1][1][level_bin(p[1])];
+        ++c[2][2][level_bin(p[2])];
+        ++c[3][0][level_bin(p[4])];
+        ++c[0][1][level_bin(p[5])];
+        ++c[1][2][level_bin(p[6])];
+      }
+#endif
+      for (; i < last; ++i) {
+        const std::size_t at = i * stride;
+        for (std::size_t k = 0; k < 3; ++k)  // a trailing partial pixel: missing components read as 0
+          ++c[k][k][level_bin(at + k < px.size() ? px[at + k] : 0.f)];
       }
     }
+    Counts& out = partial[b];
+    for (std::size_t ch = 0; ch < 3; ++ch)
+      for (std::size_t bin = 0; bin < 256; ++bin)
+        out[ch][bin] = c[0][ch][bin] + c[1][ch][bin] + c[2][ch][bin] + c[3][ch][bin];
   });
   for (std::uint32_t ch = 0; ch < channels; ++ch)
     for (std::size_t bin = 0; bin < 256; ++bin) {

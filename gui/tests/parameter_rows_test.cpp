@@ -304,6 +304,7 @@ struct RowSetup {
   std::uint8_t driven = 0;
   bool constant_available = true;
   std::optional<Value> evaluated;
+  std::optional<std::string> bound;
   int editor_frames = 0;
   float width = 400.f;
 
@@ -317,6 +318,7 @@ struct RowSetup {
       c.binding.evaluated_value = evaluated ? &*evaluated : nullptr;
       c.binding.app = &s.app;
       c.binding.driven = driven;
+      if (bound) c.binding.bound_input = std::string_view(*bound);
       c.plain_colour = tk::Color32::rgb(200, 200, 200);
       c.driven_colour = tk::Color32::rgb(0, 200, 255);
       auto editor = [this](tk::Ui&) { ++editor_frames; };
@@ -406,6 +408,39 @@ TEST(ParameterRow, FunctionEntriesSendTheirModeAndValue) {
   }
 }
 
+TEST(ParameterRow, DrivenAndBoundRowsOfferTheirInputs) {
+  {
+    RowSetup r;  // driven by a binding: the "Edit function" button and the bound input's entry
+    r.driven = 1;
+    r.bound = "lo";
+    r.s.graph().exposed.push_back(ExposedParameter{.id = "lo", .label = "Low", .default_value = Value::of_float(0)});
+    const auto ui = r.ui();
+    r.h.step(ui);
+    EXPECT_EQ(r.editor_frames, 0);
+    EXPECT_NE(find(r.h, tk::AccessRole::Button, "Edit function"), nullptr);
+    click(r.h, ui, tk::AccessRole::Button, "Parameter actions: Intensity");
+    const std::vector<std::string> entries = labels_of_role(r.h, tk::AccessRole::MenuItem);
+    EXPECT_EQ(entries, (std::vector<std::string>{"Empty function", "Constant value", "Edit function",
+                                                 "Edit exposed input: lo", "Expose as new graph input",
+                                                 "Bind to input", "Reset to default"}));
+    click(r.h, ui, tk::AccessRole::MenuItem, "Edit exposed input: lo");
+    EXPECT_TRUE(r.s.sent.empty());
+    ASSERT_TRUE(r.s.app.inspected_graph.has_value());
+    EXPECT_EQ(r.s.app.inspected_graph->graph, 0u);
+  }
+  {
+    RowSetup r;  // a compatible input is offered under "Bind to input"
+    r.s.graph().exposed.push_back(ExposedParameter{.id = "f", .label = "Factor", .default_value = Value::of_float(0)});
+    r.popup();
+    click(r.h, r.ui(), tk::AccessRole::MenuItem, "Bind to input");
+    click(r.h, r.ui(), tk::AccessRole::MenuItem, "Factor");
+    ASSERT_EQ(r.s.sent.size(), 1u);
+    EXPECT_EQ(r.s.sent[0].first, "graph.node.bind");
+    EXPECT_EQ(r.s.sent[0].second, R"({"base":false,"id":)" + std::to_string(r.s.blur) +
+                                      R"(,"input":"f","param":"intensity"})");
+  }
+}
+
 // ---- value input editor
 
 TEST(ValueInputEditor, TypeFollowsTheValueAndAChangeSendsItsZero) {
@@ -462,6 +497,20 @@ TEST(Levels, HistogramBinsRoundHalvesUpAndCountNonFiniteAsBlack) {
   EXPECT_EQ(colour.bins[0][0], 1u);
   EXPECT_EQ(colour.bins[2][255], 1u);  // alpha is not counted
   EXPECT_EQ(colour.bins[2][0], 1u);
+
+  // The wide loop bins exactly as one sample at a time does, edge values
+  // included (just under a half step, infinities, NaN, negatives).
+  const float edges[] = {0.5f / 255.f, std::nextafter(0.5f / 255.f, 0.f), 1.5f / 255.f, 127.5f / 255.f,
+                         std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                         std::nanf(""), -0.f, 1.f, std::nextafter(1.f, 0.f), 0.3f};
+  ImageBuffer wide(37, 3, true);
+  Histogram expected;
+  expected.channels = 3;
+  for (std::size_t k = 0; k < wide.float_count(); ++k) {
+    wide.data()[k] = edges[(k * 7) % std::size(edges)];
+    if (k % 4 != 3) ++expected.bins[k % 4][level_bin(wide.data()[k])];
+  }
+  EXPECT_EQ(compute_histogram(std::move(wide).publish()), expected);
 }
 
 TEST(Levels, TransferCurveFollowsTheInputRange) {
