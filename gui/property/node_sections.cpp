@@ -44,15 +44,15 @@ void link_line(tk::Ui& ui, const std::string& input, const ThemeColors& theme) {
 
 // A control row in a scope of the node and the parameter, then its link
 // line.
-void bindable_row(AppShell& app, tk::Ui& ui, const Node& node, const ParameterInfo& info, const Value& value,
-                  RowHost host, const ParameterDefinition* definition, const ExposedParameter* input,
-                  const ThemeColors& theme) {
-  const ParameterSource source = parameter_source(app, node, info.id);
+void bindable_row(AppShell& app, tk::Ui& ui, const Node& node, std::string_view id, std::string_view label,
+                  const Value& value, RowHost host, const ParameterDefinition* definition,
+                  const ExposedParameter* input, const ThemeColors& theme) {
+  const ParameterSource source = parameter_source(app, node, id);
   ui.with_id(static_cast<std::uint64_t>(node.id), [&](tk::Ui& u) {
-    u.with_id(info.id, [&](tk::Ui& scoped) {
+    u.with_id(id, [&](tk::Ui& scoped) {
       ControlRowParameter row{.node = node,
-                              .id = info.id,
-                              .label = info.label,
+                              .id = id,
+                              .label = label,
                               .value_kind = value.kind(),
                               .value = &value,
                               .base_kind = kNoBaseKind,
@@ -64,6 +64,14 @@ void bindable_row(AppShell& app, tk::Ui& ui, const Node& node, const ParameterIn
   });
   if (source.linked_input) link_line(ui, *source.linked_input, theme);
 }
+
+// The exposed inputs of the instanced graph as last drawn: replaced only
+// when the graph's differ, since rows may run commands that replace the
+// document while they are drawn.
+struct InstanceInputs {
+  std::vector<ExposedParameter> inputs;
+  ValueMap stored;
+};
 
 const PackageDocument& active_document(const AppShell& app) { return app.session.package.document; }
 
@@ -118,7 +126,7 @@ void node_property_sections(AppShell& app, tk::Ui& ui, const Node& node) {
     if (std::optional<ParameterInfo> info = node_parameter_list(active_document(app), node, "default")) {
       const auto own = node.params.find("default");
       const Value& value = own != node.params.end() ? own->second : info->default_value;
-      bindable_row(app, ui, node, *info, value, RowHost::ValueInputDefault, nullptr, nullptr, theme);
+      bindable_row(app, ui, node, info->id, info->label, value, RowHost::ValueInputDefault, nullptr, nullptr, theme);
     }
   }
   if (definition != nullptr && !definition->parameters.empty())
@@ -136,8 +144,11 @@ void graph_instance_section(AppShell& app, const Node& node, tk::Ui& ui) {
     ui.add_space(6.f);
     return;
   }
-  // The rows may run commands that replace the document: keep a copy.
-  const std::vector<ExposedParameter> inputs = instanced->graph->exposed;
+  InstanceInputs& copy = ui.ctx().data().get_or_insert_with<InstanceInputs>(
+      ui.make_id("instance-inputs"), [] { return InstanceInputs{}; });
+  if (!(copy.inputs == instanced->graph->exposed)) copy.inputs = instanced->graph->exposed;
+  if (!(copy.stored == instanced->graph->inputs)) copy.stored = instanced->graph->inputs;
+  const std::vector<ExposedParameter>& inputs = copy.inputs;
   std::string open(kOpenGraphGlyph);
   open.append("  ").append(tr("Open graph"));
   if (tk::button(ui, open).primary_clicked()) {
@@ -152,14 +163,17 @@ void graph_instance_section(AppShell& app, const Node& node, tk::Ui& ui) {
   }
   if (inputs.empty()) tk::label(ui, tr("This graph exposes no inputs"), tk::TextStyle::body(), theme.colors[slot::text_muted]);
   for (const ExposedParameter& input : inputs) {
-    const std::optional<ParameterInfo> info = node_parameter_list(active_document(app), node, input.id);
+    // The parameter's own description is the input's, with the graph's
+    // stored value as its default.
+    const auto stored = copy.stored.find(input.id);
+    const Value& fallback = stored != copy.stored.end() ? stored->second : input.default_value;
     const auto own = node.params.find(input.id);
-    const Value& value = own != node.params.end() ? own->second : info ? info->default_value : input.default_value;
-    if (!info || !info->bindable) {
+    const Value& value = own != node.params.end() ? own->second : fallback;
+    if (!is_plain_value(fallback)) {
       ui.with_id(input.id, [&](tk::Ui& u) { edit_node_parameter(app, u, input, value, node); });
       continue;
     }
-    bindable_row(app, ui, node, *info, value, RowHost::Instance, nullptr, &input, theme);
+    bindable_row(app, ui, node, input.id, input.label, value, RowHost::Instance, nullptr, &input, theme);
   }
   ui.add_space(6.f);
 }
@@ -180,9 +194,8 @@ void specific_parameters_section(AppShell& app, tk::Ui& ui, const Node& node, co
     if (node.def == "input_value" && d.id == "default") continue;
     const auto own = node.params.find(d.id);
     const Value& value = own != node.params.end() ? own->second : d.default_value;
-    const std::optional<ParameterInfo> info = node_parameter_list(active_document(app), node, d.id);
-    if (info && info->bindable) {
-      bindable_row(app, ui, node, *info, value, RowHost::Specific, &d, nullptr, theme);
+    if (is_bindable_parameter(d, d.default_value)) {
+      bindable_row(app, ui, node, d.id, d.label, value, RowHost::Specific, &d, nullptr, theme);
       continue;
     }
     ui.with_id(d.id, [&](tk::Ui& u) { node_parameter_row(app, u, node.id, d, value); });
