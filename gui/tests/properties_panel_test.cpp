@@ -7,6 +7,7 @@
 
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
+#include "gui/function/function_editor_open.hpp"
 #include "gui/property/curve.hpp"
 #include "gui/property/edit_target.hpp"
 #include "gui/property/gradient.hpp"
@@ -185,6 +186,12 @@ TEST(EditTarget, FollowsTheEditorsAndAChangeDropsTheAnnotation) {
   set_edit_target(s.app, FunctionCanvas{FunctionGraphTarget{FunctionGraphTarget::Parameter{s.blur, "other"}}});
   EXPECT_FALSE(s.session.package.selected_annotation.has_value());
   EXPECT_EQ(discarded, 1);
+
+  // Opening a whole Function Graph addresses the graph's own canvas.
+  open_function_editor(s.app, FunctionGraphTarget{FunctionGraphTarget::Graph{}});
+  EXPECT_EQ(s.app.edit_target, CanvasTarget(GraphCanvas{}));
+  open_function_editor(s.app, a);
+  EXPECT_EQ(s.app.edit_target, CanvasTarget(FunctionCanvas{a}));
 }
 
 // ---- node sections
