@@ -143,8 +143,10 @@ void graph_settings_rows(const Graph& graph, tk::Ui& ui, PendingGraphCommands& p
   };
   size_row("Width", w0, true);
   size_row("Height", h0, false);
-  labelled_combo_row(ui, tr("Output format"), tr(graph_format_label(graph.format)),
-                     [&](tk::Ui& list) { graph_format_list(list, graph.format, pending); });
+  ui.horizontal([&](tk::Ui& row) {
+    labelled_combo_row(row, tr("Output format"), tr(graph_format_label(graph.format)),
+                       [&](tk::Ui& list) { graph_format_list(list, graph.format, pending); });
+  });
   float seed = static_cast<float>(graph.seed);
   if (drag_value_row(ui, tr("Random seed"), seed, 0, 0.f, 1000.f, nullptr).changed) {
     JsonObject args;
