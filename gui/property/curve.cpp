@@ -80,8 +80,9 @@ std::optional<std::vector<CurvePoint>> curve_editor(tk::Ui& ui, std::string_view
     return found;
   };
   const std::optional<std::size_t> hit = p ? hit_at(*p) : std::nullopt;
+  const std::size_t hit_index = hit.value_or(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const bool strong = hit == i || (drag.dragging && drag.index == i);
+    const bool strong = hit_index == i || (drag.dragging && drag.index == i);
     painter.circle(at(points[i].x, points[i].y), strong ? 5.f : 4.f, theme.colors[slot::surface],
                    tk::Stroke{1.5f, theme.colors[strong ? slot::text_strong : slot::text]});
   }
