@@ -259,6 +259,33 @@ TEST(NodeSections, GraphInstanceOpenGraphSelectsThenEditsAndDrawsNoRowsThatFrame
   EXPECT_FALSE(has_label(h, "Parameter actions: Scale"));
 }
 
+TEST(NodeSections, InstanceNoticesForAMissingGraphAndOneWithoutInputs) {
+  struct Case {
+    std::string graph;
+    std::string notice;
+    bool open_button;
+  };
+  for (const Case& c : {Case{"nowhere", "The instanced graph is missing", false},
+                        Case{"g", "This graph exposes no inputs", true}}) {
+    SCOPED_TRACE(c.graph);
+    Shell s;
+    s.session.package.document.graphs[0].exposed.clear();
+    Graph& g = s.session.package.document.graphs[0];
+    const NodeId inst = *g.add_node("graph_instance", {0.f, 0.f});
+    g.find_node(inst)->instance = GraphInstance{};
+    g.find_node(inst)->instance->graph = c.graph;
+    Harness h{{900.f, 2000.f}};
+    h.step([&](tk::Context& ctx) {
+      tk::Ui root = tk::central_ui(ctx);
+      graph_instance_section(s.app, *s.session.package.document.graphs[0].find_node(inst), root);
+    });
+    EXPECT_TRUE(h.find_text(c.notice).has_value());
+    bool button = false;
+    for (const tk::AccessNode& n : h.access().nodes) button = button || n.label.ends_with("Open graph");
+    EXPECT_EQ(button, c.open_button);
+  }
+}
+
 TEST(NodeSections, ValueInputsRemoveSendsThreeKeys) {
   Shell s;
   s.node(s.blur).inputValues.emplace("value10", TypeCode::Float);
