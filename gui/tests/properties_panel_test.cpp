@@ -9,6 +9,7 @@
 #include "engine/session.hpp"
 #include "gui/function/function_editor_open.hpp"
 #include "gui/property/curve.hpp"
+#include "gui/testing/app_harness.hpp"
 #include "gui/property/edit_target.hpp"
 #include "gui/property/gradient.hpp"
 #include "gui/property/inheritance.hpp"
@@ -158,6 +159,25 @@ TEST(PropertiesRoot, ASectionClosedStaysClosedAndAnAnnotationOfAnotherCanvasIsIg
   s.app.active_editor = ActiveEditor::NodeGraph;
   h.step(ui);  // the node graph shows every selected annotation (its hook is empty)
   EXPECT_FALSE(has_label(h, "Node label"));
+}
+
+TEST(PropertiesRoot, TheApplicationsPanelKeepsTheLastSelectedNodeAfterTheSelectionEmpties) {
+  testing::AppHarness h;
+  Session& session = h.app().session;
+  const NodeId blur = *session.package.document.graphs[0].add_node("blur", {0.f, 0.f});
+  session.package.document.graphs[0].find_node(blur)->label = "Kept";
+  auto label_value = [&]() -> std::string {
+    const tk::AccessNode* n = h.toolkit().access().find_by_label("Node label");
+    return n != nullptr ? n->value : std::string("<none>");
+  };
+  h.step();
+  EXPECT_EQ(label_value(), "<none>");
+  session.package.selection = {blur};
+  h.step();
+  EXPECT_EQ(label_value(), "Kept");
+  session.package.selection.clear();
+  h.step();
+  EXPECT_EQ(label_value(), "Kept");
 }
 
 // ---- edit target
