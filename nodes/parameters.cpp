@@ -163,9 +163,12 @@ std::optional<ParameterInfo> node_parameter_list(const PackageDocument& document
   }
   info.min = p->min;
   info.max = p->max;
-  info.bindable = !p->resource && is_plain_value(info.default_value) && p->id != "graph" &&
-                  p->id != "identifier";
+  info.bindable = is_bindable_parameter(*p, info.default_value);
   return info;
+}
+
+bool is_bindable_parameter(const ParameterDefinition& p, const Value& default_value) noexcept {
+  return !p.resource && is_plain_value(default_value) && p.id != "graph" && p.id != "identifier";
 }
 
 ParameterInfo base_parameter_definition(BaseParameter key) {

@@ -44,6 +44,10 @@ void clamp_node_parameters(const NodeDefinition& definition, ValueMap& map);
 std::optional<ParameterInfo> node_parameter_list(const PackageDocument& document, const Node& node,
                                                  std::string_view id);
 
+// Whether a catalogue parameter takes plain values that may be driven from
+// elsewhere: a plain default, not a resource, not "graph" or "identifier".
+bool is_bindable_parameter(const ParameterDefinition& p, const Value& default_value) noexcept;
+
 // The fixed description of one base parameter.
 ParameterInfo base_parameter_definition(BaseParameter key);
 

@@ -12,6 +12,7 @@
 #include "gui/control/screenshot.hpp"
 #include "gui/control/menu_hooks.hpp"
 #include "gui/control/panic_guard.hpp"
+#include "gui/property/properties_panel.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/state/ui_view.hpp"
 
@@ -43,8 +44,10 @@ Json method_ui_input(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json& 
   return control_ok_reply(std::move(*queued));
 }
 
-Json method_ui_inspect(OlvenicApp& app, tk::Context&, tk::Frame&, const Json&) {
+Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json&) {
+  const std::vector<PropertyRowRecord> rows = drawn_property_rows(ctx);
   UiInspectView view;
+  view.property_rows = &rows;
   view.state = &app.ui_state;
   view.session = &app.session;
   view.fps = app.frames_per_second;

@@ -105,6 +105,15 @@ Json pattern_editor_json(const PatternEditorView& e) {
   }));
 }
 
+static Json property_row_list(const std::vector<PropertyRowRecord>* rows) {
+  JsonArray a;
+  if (rows == nullptr) return Json(std::move(a));
+  a.reserve(rows->size());
+  for (const PropertyRowRecord& r : *rows)
+    a.push_back(Json(JsonObject::from_sorted_entries({{"label", Json(r.label)}, {"rect", rect_json(r.rect)}})));
+  return Json(std::move(a));
+}
+
 Json ui_inspect_report(const UiInspectView& v) {
   const PackageState& package = v.session->package;
   static const CanvasRecords kNothingDrawn{};
@@ -147,6 +156,7 @@ Json ui_inspect_report(const UiInspectView& v) {
       {"cooking", Json(v.cooking)},
       {"render3dMs", finite_or_null(v.render3d_ms)},
       {"toasts", toast_list(v.toasts)},
+      {"propertyRows", property_row_list(v.property_rows)},
   }));
 }
 

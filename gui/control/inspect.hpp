@@ -12,8 +12,8 @@
 // ({"kind": "graph"}, {"kind": "function", "target": ...}, {"kind":
 // "pattern", "owner": id}), "nodes", "frames", "comments", "pins" ({"id",
 // "rect"}), "ports" ({"label", "node", "output", "port", "pos"}), "fps",
-// "uiMs", "render3dMs" (numbers or null), "cooking" and "toasts" ({"error",
-// "text"}).
+// "uiMs", "render3dMs" (numbers or null), "cooking", "toasts" ({"error",
+// "text"}) and the Properties panel's "propertyRows" ({"label", "rect"}).
 //
 // Rectangles are [x, y, width, height] and points [x, y], in points; each
 // 32-bit value is widened exactly and a value that is not finite is null.
@@ -55,6 +55,13 @@ struct CanvasRecords {
   std::vector<CanvasItemRecord> frames;
   std::vector<CanvasItemRecord> comments;
   std::vector<CanvasItemRecord> pins;
+};
+
+// A parameter row the Properties panel drew: the parameter's label and the
+// row's rectangle.
+struct PropertyRowRecord {
+  std::string label;
+  vrell::tk::Rect rect;
 };
 
 // A selected wire of an editor: [node id, port identifier].
@@ -107,6 +114,7 @@ struct UiInspectView {
   float render3d_ms = 0.0f;
   bool cooking = false;
   const std::vector<Toast>* toasts = nullptr;
+  const std::vector<PropertyRowRecord>* property_rows = nullptr;  // null: none drawn
 };
 
 Json rect_json(vrell::tk::Rect rect);

@@ -55,11 +55,13 @@ void editor_kind_choices(tk::Ui& ui, ValueKind value_kind, ParameterEditor shown
 
 void exposed_input_value_editor(tk::Ui& ui, const ExposedParameter& input, const Value& current,
                                 PendingGraphCommands& pending) {
-  std::optional<Value> changed = edit_parameter_value(ui, input, current);
+  std::optional<Json> changed = edit_parameter_value(ui, input, current);
   if (!changed) return;
+  // The list sends whole values, {"t", "v"}, whatever form the editor gave.
+  std::optional<Value> value = Value::from_json_arg(current, *changed);
   JsonObject args;
   args.insert_or_assign("id", Json(input.id));
-  args.insert_or_assign("value", value_to_json_value(*changed));
+  args.insert_or_assign("value", value ? value_to_json_value(*value) : *changed);
   queue_graph_command(pending, "graph.exposed.set", Json(std::move(args)));
 }
 

@@ -6,6 +6,8 @@
 #include "gui/control/control_methods.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/drops.hpp"
+#include "gui/property/edit_target.hpp"
+#include "gui/property/properties_panel.hpp"
 #include "gui/shell/guarded.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
@@ -21,6 +23,7 @@ OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_sta
   w.new_graph = w.export_window = w.about = w.preferences = w.shortcuts = w.home = false;
   ui_state.transient.frame_whole_graph = true;
   shell_build(*this);
+  install_properties_panel(*this);
 }
 
 std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session session) {
@@ -89,6 +92,7 @@ void app_ui(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   const auto started = std::chrono::steady_clock::now();
   tk::Painter(ctx, tk::LayerId::background())
       .rect_filled(ctx.screen_rect(), tk::CornerRadius{}, theme_colors(ctx).colors[slot::background]);
+  refresh_edit_target(app.shell);
   shell_draw(app, ctx, frame);
 
   request_control_screenshots(app.parked_screenshots, frame, ctx);

@@ -163,6 +163,9 @@ struct ShellHooks {
   std::function<void(AppShell&, vrell::tk::Ui&, bool)> recent_packages_menu;
   // Sets the updater's check-requested flag.
   std::function<void(AppShell&)> request_update_check;
+  // Drops the canvases' transient records (search popup, pending record,
+  // drag) and their hit cache when the edit target changes.
+  std::function<void(AppShell&)> discard_canvas_records;
 };
 
 // The web pages of the Help menu: the product's read-me and issue tracker,

@@ -8,6 +8,7 @@
 #include "engine/session.hpp"
 #include "gui/docking/app_docking.hpp"
 #include "gui/json/json_bridge.hpp"
+#include "gui/property/edit_target.hpp"
 
 namespace olv::gui {
 
@@ -106,7 +107,7 @@ std::optional<Json> run_document_command(AppShell& app, std::string_view id, Jso
     if (const Json* target = result->get("target")) {
       if (auto t = function_graph_target_from_json_value(*target)) {
         app.function_editor_target = *t;
-        app.edit_target = FunctionCanvas{*t};
+        refresh_edit_target(app);
         app.active_editor = ActiveEditor::Function;
       }
     }
@@ -154,7 +155,7 @@ void after_document_command(AppShell& app, std::string_view id) {
     app.graph_stack.clear();
     app.fx_map_editor_target.reset();
     app.function_editor_target.reset();
-    app.edit_target = GraphCanvas{};
+    refresh_edit_target(app);
     app.active_editor = ActiveEditor::NodeGraph;
   }
   drop_stale_references(app);

@@ -6,6 +6,7 @@
 #include "engine/command_catalogue.hpp"
 #include "engine/session.hpp"
 #include "gui/docking/app_docking.hpp"
+#include "gui/property/edit_target.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
@@ -41,11 +42,11 @@ void parent_graph_step(AppShell& app) {
   if (app.function_editor_target &&
       !std::holds_alternative<FunctionGraphTarget::Graph>(app.function_editor_target->kind)) {
     app.function_editor_target.reset();
-    app.edit_target = GraphCanvas{};
+    refresh_edit_target(app);
     app.active_editor = ActiveEditor::NodeGraph;
   } else if (fx_map_editor_on_active_graph(app)) {
     app.fx_map_editor_target.reset();
-    app.edit_target = GraphCanvas{};
+    refresh_edit_target(app);
     app.active_editor = ActiveEditor::NodeGraph;
   } else if (!app.graph_stack.empty()) {
     SavedGraphView view = std::move(app.graph_stack.back());

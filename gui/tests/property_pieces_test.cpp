@@ -142,7 +142,17 @@ TEST(ExposePieces, AChangedValueQueuesOneSetByTheInputsId) {
   h.step(ui);
   h.step(ui);
   EXPECT_TRUE(pending.commands.empty());
-  set_value(h, ui, "Roughness", 0.75);
+  // The value typed into the row's field.
+  const tk::AccessNode* field = nullptr;
+  for (const tk::AccessNode& n : h.access().nodes)
+    if (n.role == tk::AccessRole::TextInput && n.label == "Roughness") field = &n;
+  ASSERT_NE(field, nullptr);
+  h.run(tk::testing::script::click(field->rect.center()), ui);
+  h.key(tk::Key::A, true, tk::Modifiers::with_ctrl());
+  h.step(ui);
+  h.key(tk::Key::A, false, tk::Modifiers::with_ctrl());
+  h.text("0.75");
+  h.step(ui);
   ASSERT_EQ(pending.commands.size(), 1u);
   EXPECT_EQ(pending.commands[0].id, "graph.exposed.set");
   EXPECT_EQ(json_text(pending.commands[0].args),

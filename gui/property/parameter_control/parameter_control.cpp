@@ -1,0 +1,163 @@
+#include "gui/property/parameter_control/parameter_control.hpp"
+
+#include <string>
+
+#include "engine/session.hpp"
+#include "gui/i18n/i18n.hpp"
+#include "gui/json/json_bridge.hpp"
+#include "gui/shell/dispatch.hpp"
+#include "gui/widgets/widgets.hpp"
+#include "vrell-libs/toolkit/widgets/menus.hpp"
+
+#if __has_include("gui/property/inheritance.hpp")
+#include "gui/property/inheritance.hpp"
+#define OLV_HAS_INHERITANCE_BUTTON 1
+#endif
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+namespace parameter_control_detail {
+
+struct FunctionMode {
+  std::string_view mode;
+  std::string_view label;
+};
+constexpr FunctionMode kFunctionModes[] = {{"empty", "Empty function"}, {"constant", "Constant value"}};
+
+bool is_base(const ParameterBindingContext& c) { return c.base_kind != kSpecificParameterKind; }
+
+JsonObject parameter_args(const ParameterBindingContext& c) {
+  JsonObject args;
+  args.insert_or_assign("id", Json(static_cast<std::uint64_t>(c.node->id)));
+  args.insert_or_assign("param", Json(c.parameter.id));
+  args.insert_or_assign("base", Json(is_base(c)));
+  return args;
+}
+
+const Graph* active_graph(const AppShell& app) {
+  const auto& package = app.session.package;
+  if (package.active_graph >= package.document.graphs.size()) return nullptr;
+  return &package.document.graphs[package.active_graph];
+}
+
+void edit_function(const ParameterBindingContext& c) {
+#ifdef OLV_HAS_INHERITANCE_BUTTON
+  open_parameter_function(*c.app, *c.node, c.parameter.id, c.base_kind);
+#else
+  (void)c;
+#endif
+}
+
+}  // namespace parameter_control_detail
+
+std::optional<TypeCode> function_type_code(ValueKind kind) noexcept {
+  switch (kind) {
+    case ValueKind::Float: return TypeCode::Float;
+    case ValueKind::Float2: return TypeCode::Float2;
+    case ValueKind::Float3: return TypeCode::Float3;
+    case ValueKind::Float4: return TypeCode::Float4;
+    case ValueKind::Int: return TypeCode::Integer;
+    case ValueKind::Int2: return TypeCode::Integer2;
+    case ValueKind::Int3: return TypeCode::Integer3;
+    case ValueKind::Int4: return TypeCode::Integer4;
+    case ValueKind::Bool: return TypeCode::Boolean;
+    case ValueKind::Color: return TypeCode::Float4;
+    case ValueKind::Enum: return TypeCode::Integer;
+    case ValueKind::Text: return TypeCode::String;
+    default: return std::nullopt;
+  }
+}
+
+std::vector<BindCandidate> compatible_exposed_inputs(const Graph& graph, ValueKind kind) {
+  std::vector<BindCandidate> out;
+  const std::optional<TypeCode> wanted = function_type_code(kind);
+  if (!wanted) return out;
+  for (const ExposedParameter& input : graph.exposed) {
+    const std::optional<TypeCode> code = function_type_code(input.default_value.kind());
+    if (code && code->code() == wanted->code()) out.push_back({input.id, input.label});
+  }
+  return out;
+}
+
+void prepare_expose_parameter(AppShell& app, NodeId node, std::string_view parameter, std::string_view label,
+                              const Value* value) {
+  JsonObject bind;
+  bind.insert_or_assign("node", Json(static_cast<std::uint64_t>(node)));
+  bind.insert_or_assign("param", Json(parameter));
+  JsonObject args;
+  args.insert_or_assign("label", Json(label));
+  args.insert_or_assign("default", value != nullptr ? value_to_json_value(*value) : Json());
+  args.insert_or_assign("bind", Json(std::move(bind)));
+  const std::uint64_t document = app.session.package.document_id;
+  const std::size_t graph = app.session.package.active_graph;
+  std::optional<Json> reply = run_document_command(app, "graph.exposed.prepare", Json(std::move(args)));
+  if (!reply) return;
+  auto proposed = exposed_parameter_from_json_value(*reply);
+  if (!proposed) return;
+  app.expose_dialog = ExposeDialog{document, graph, node, std::string(parameter), std::move(*proposed)};
+  app.expose_dialog_open = true;
+}
+
+void bind_to_input_menu(tk::Ui& ui, const std::vector<BindCandidate>& candidates,
+                        const ParameterBindingContext& context) {
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    tk::IdScope scope(ui, static_cast<std::uint64_t>(i));
+    if (!tk::menu_item(ui, candidates[i].label).primary_clicked()) continue;
+    JsonObject args = parameter_control_detail::parameter_args(context);
+    args.insert_or_assign("base", Json(false));
+    args.insert_or_assign("input", Json(candidates[i].id));
+    run_document_command(*context.app, "graph.node.bind", Json(std::move(args)));
+  }
+}
+
+void parameter_actions_popup(tk::Ui& ui, const ParameterBindingContext& c) {
+  using namespace parameter_control_detail;
+  AppShell& app = *c.app;
+  for (const FunctionMode& m : kFunctionModes) {
+    const bool constant = m.mode == "constant";
+    if (!tk::menu_item(ui, tr(m.label), {}, !constant || c.constant_available).primary_clicked()) continue;
+    JsonObject args = parameter_args(c);
+    args.insert_or_assign("mode", Json(m.mode));
+    args.insert_or_assign("value",
+                          constant && c.evaluated_value != nullptr ? value_to_json_value(*c.evaluated_value) : Json());
+    if (run_document_command(app, "graph.node.function", Json(std::move(args)))) edit_function(c);
+  }
+  if (c.driven != 0 && tk::menu_item(ui, tr("Edit function")).primary_clicked()) edit_function(c);
+  if (c.bound_input) {
+    std::string text(tr("Edit exposed input"));
+    text.append(": ").append(*c.bound_input);
+    if (tk::menu_item(ui, text).primary_clicked())
+      app.inspected_graph = InspectedGraph{app.session.package.document_id, app.session.package.active_graph};
+  }
+  if (!is_base(c)) {
+    tk::menu_separator(ui);
+    if (tk::menu_item(ui, tr("Expose as new graph input"), {}, c.constant_available).primary_clicked())
+      prepare_expose_parameter(app, c.node->id, c.parameter.id, c.parameter.label, c.evaluated_value);
+    if (const Graph* graph = active_graph(app)) {
+      const std::vector<BindCandidate> candidates = compatible_exposed_inputs(*graph, c.parameter.value_kind);
+      if (!candidates.empty())
+        tk::submenu_button(ui, tr("Bind to input"), [&](tk::Ui& sub) { bind_to_input_menu(sub, candidates, c); });
+    }
+  }
+  tk::menu_separator(ui);
+  if (tk::menu_item(ui, tr("Reset to default")).primary_clicked())
+    run_document_command(app, "graph.node.reset", Json(parameter_args(c)));
+}
+
+void parameter_binding_control(tk::Ui& ui, const ParameterBindingContext& c) {
+  tk::IdScope scope(ui, "binding-control");
+  const tk::Response actions =
+      tk::menu_button(ui, kParameterActionsGlyph, [&](tk::Ui& menu) { parameter_actions_popup(menu, c); });
+  std::string name("Parameter actions: ");
+  name.append(c.parameter.label);
+  set_accessible_label(ui.ctx(), actions, AccessRole::Button, name);
+  if (c.driven != 0 && gui::icon_button(ui, kEditFunctionIconGlyph, tr("Edit function"), 18.f, false).primary_clicked())
+    parameter_control_detail::edit_function(c);
+#ifdef OLV_HAS_INHERITANCE_BUTTON
+  if (c.base_kind != kSpecificParameterKind) base_inheritance_menu(*c.app, ui, *c.node, c.base_kind);
+#endif
+}
+
+}  // namespace olv::gui

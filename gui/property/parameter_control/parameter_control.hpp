@@ -1,0 +1,89 @@
+#pragma once
+// The binding control at the right end of every parameter row of the node
+// property sections: the actions menu button (glyph U+E1FE, published as
+// the button "Parameter actions: {label}", untranslated), then, while the
+// parameter is driven, the "Edit function" icon button (U+EBE4, 18 points),
+// then, for a base parameter, its inheritance menu. The row has opened a
+// right-to-left layout, so the first of them sits at the right edge.
+//
+// The popup, in order (labels through `tr`; an entry that acts closes the
+// menu whether its command succeeded or not):
+//   "Empty function"; "Constant value" (enabled while a constant is
+//     available): "graph.node.function" {"base", "id", "mode": "empty" |
+//     "constant", "param", "value": the evaluated value's {"t", "v"} for a
+//     constant when known, else null}; on success the function opens;
+//   "Edit function" while driven;
+//   "Edit exposed input: {id}" while bound to an input: shows the active
+//     graph in the Properties panel, no command;
+//   for a specific parameter: a separator, "Expose as new graph input"
+//     (enabled while a constant is available; "graph.exposed.prepare" and
+//     the expose dialog), and the submenu "Bind to input" when an exposed
+//     input of the active graph has the parameter's type ("graph.node.bind"
+//     {"base": false, "id", "input", "param"});
+//   a separator and "Reset to default": "graph.node.reset" {"base", "id",
+//     "param"}.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/graph.hpp"
+#include "core/value.hpp"
+#include "gui/shell/app_shell.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+
+namespace olv::gui {
+
+inline constexpr std::string_view kParameterActionsGlyph = "\xEE\x87\xBE";  // U+E1FE
+inline constexpr std::string_view kEditFunctionIconGlyph = "\xEE\xAF\xA4";  // U+EBE4
+// The `base_kind` of a parameter that is not a base parameter.
+inline constexpr std::uint8_t kSpecificParameterKind = 255;
+
+// The parameter a row shows: its id, its label and its value kind.
+struct ParameterRowInfo {
+  std::string_view id;
+  std::string_view label;
+  ValueKind value_kind = ValueKind::Float;
+};
+
+// What a row hands to its binding control for one frame (all borrowed).
+struct ParameterBindingContext {
+  bool constant_available = false;
+  const Node* node = nullptr;
+  ParameterRowInfo parameter;
+  std::uint8_t base_kind = kSpecificParameterKind;  // 0..5: outputsize .. randomseed
+  const Value* evaluated_value = nullptr;           // the latest cook's value of its function
+  AppShell* app = nullptr;
+  std::uint8_t driven = 0;                   // 1 while a function or a binding drives it
+  std::optional<std::string_view> bound_input;  // the exposed input it is bound to
+};
+
+// An entry of the "Bind to input" submenu.
+struct BindCandidate {
+  std::string id;
+  std::string label;
+  bool operator==(const BindCandidate&) const = default;
+};
+
+// The function type code of a value kind: float..float4, int..int4, bool,
+// color as Float4, enum as Integer, text as String; none for curves,
+// gradients, functions and pattern graphs.
+std::optional<TypeCode> function_type_code(ValueKind kind) noexcept;
+
+// The exposed inputs of `graph`, in stored order, whose default's type code
+// equals that of `kind` (a kind without one matches nothing).
+std::vector<BindCandidate> compatible_exposed_inputs(const Graph& graph, ValueKind kind);
+
+void parameter_binding_control(vrell::tk::Ui& ui, const ParameterBindingContext& context);
+void parameter_actions_popup(vrell::tk::Ui& ui, const ParameterBindingContext& context);
+void bind_to_input_menu(vrell::tk::Ui& ui, const std::vector<BindCandidate>& candidates,
+                        const ParameterBindingContext& context);
+
+// "graph.exposed.prepare" {"bind": {"node", "param"}, "default": the value's
+// {"t", "v"} or null, "label"}; the proposed input opens the expose dialog.
+// A failed command opens nothing.
+void prepare_expose_parameter(AppShell& app, NodeId node, std::string_view parameter, std::string_view label,
+                              const Value* value);
+
+}  // namespace olv::gui

@@ -1,0 +1,52 @@
+#include "gui/property/property_section.hpp"
+
+#include <string>
+
+#include "gui/i18n/i18n.hpp"
+#include "gui/style/theme.hpp"
+#include "gui/widgets/widgets.hpp"
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+namespace property_section_detail {
+constexpr std::string_view kCaretOpen = "\xEE\x84\xB6";    // U+E136
+constexpr std::string_view kCaretClosed = "\xEE\x84\xBA";  // U+E13A
+constexpr float kCaretX = 6.f, kCaretSize = 10.f, kTitleX = 20.f, kTitleSize = 10.5f;
+}  // namespace property_section_detail
+
+tk::Response property_label(tk::Ui& ui, std::string_view text, float size, tk::Color32 color) {
+  tk::Context& ctx = ui.ctx();
+  auto galley = ctx.layout({std::string(text), tk::FontId{size, tk::FontFamily::Proportional}, color});
+  const tk::Response r = ui.allocate_response(galley->size, tk::Sense::hover());
+  ui.painter().galley(r.rect.min, galley, color);
+  ctx.describe_widget(r, tk::AccessRole::Label, std::string(text));
+  return r;
+}
+
+bool property_section_header(tk::Ui& ui, std::string_view title, std::string_view salt) {
+  using namespace property_section_detail;
+  tk::Context& ctx = ui.ctx();
+  const tk::Id id = ui.make_id(salt).with("section");
+  bool& open = ctx.data().get_or_insert_with<bool>(id, [] { return true; });
+  const tk::Response row = ui.allocate_response_with_id({ui.available_width(), kSectionTitleHeight}, id,
+                                                        tk::Sense::clicks());
+  const std::string_view shown = tr(title);
+  if (row.primary_clicked()) {
+    open = !open;
+    ctx.request_repaint();
+  }
+  const ThemeColors theme = theme_colors(ctx);
+  const tk::Painter painter = ui.painter();
+  painter.rect_filled(row.rect, tk::CornerRadius::same(3.f), theme.colors[slot::widget_fill]);
+  const float mid = row.rect.center().y;
+  painter.text({row.rect.min.x + kCaretX, mid}, tk::Align2::left_center(), open ? kCaretOpen : kCaretClosed,
+               tk::FontId{kCaretSize, tk::FontFamily::Proportional}, theme.colors[slot::text_muted]);
+  painter.text({row.rect.min.x + kTitleX, mid}, tk::Align2::left_center(), shown,
+               tk::FontId{kTitleSize, tk::FontFamily::Proportional}, theme.colors[slot::text_strong]);
+  set_accessible_label(ctx, row, AccessRole::Button, shown);
+  return open;
+}
+
+}  // namespace olv::gui
