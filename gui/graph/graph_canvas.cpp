@@ -125,9 +125,11 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   frame.rect = rect;
 
   // 2. Re-framing, before anything is painted.
-  if (app.ui_state.transient.frame_whole_graph || !gc.framed_graph || *gc.framed_graph != pkg.active_graph) {
+  if (app.ui_state.transient.frame_whole_graph || !gc.framed_graph || *gc.framed_graph != pkg.active_graph ||
+      gc.framed_document != pkg.document_id) {
     app.ui_state.transient.frame_whole_graph = false;
     gc.framed_graph = pkg.active_graph;
+    gc.framed_document = pkg.document_id;
     gc.selected_wires.clear();
     frame_graph_view(app.shell, rect, false);
   }
@@ -393,6 +395,22 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
                                      {TrArg("glyph", kStatusGlyph), TrArg("count", problems.missing_nodes)});
     painter.text(anchor, bottom_right, line, status_font, warning);
   }
+}
+
+CanvasRecords graph_canvas_records(const GraphCanvasState& canvas) {
+  CanvasRecords out;
+  out.graph_view = canvas.canvas_rect;
+  auto items = [](const std::vector<NodeRect>& rects, std::vector<CanvasItemRecord>& to) {
+    to.reserve(rects.size());
+    for (const NodeRect& r : rects) to.push_back({r.id, r.rect});
+  };
+  items(canvas.node_rects, out.nodes);
+  items(canvas.frame_rects, out.frames);
+  items(canvas.comment_rects, out.comments);
+  items(canvas.pin_rects, out.pins);
+  out.ports.reserve(canvas.ports.size());
+  for (const PortLayout& p : canvas.ports) out.ports.push_back({p.node, p.port, p.label, p.side == 1, p.pos});
+  return out;
 }
 
 }  // namespace olv::gui

@@ -2,6 +2,8 @@
 // The node-graph canvas: paints the active graph of the active package into
 // the graph panel once per frame, writes the canvas hit lists on the
 // application object, and hands what it painted to the canvas input.
+#include "gui/control/inspect.hpp"
+#include "gui/graph/canvas_state.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
 
 namespace olv::gui {
@@ -14,5 +16,8 @@ class OlvenicApp;
 // pins, ports and the hovered port's node's labels, the input, the drag
 // overlays, the node search popup and the failed and missing status lines.
 void draw_graph_canvas(OlvenicApp& app, vrell::tk::Ui& ui);
+
+// The canvas's last frame as the control protocol's inspection reports it.
+CanvasRecords graph_canvas_records(const GraphCanvasState& canvas);
 
 }  // namespace olv::gui
