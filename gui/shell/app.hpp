@@ -18,6 +18,8 @@
 #include "core/json.hpp"
 #include "engine/session.hpp"
 #include "gui/control/control_request.hpp"
+#include "gui/canvas/canvas_helpers.hpp"
+#include "gui/graph/canvas_state.hpp"
 #include "gui/shell/app_frame.hpp"
 #include "gui/shell/app_shell.hpp"
 #include "gui/shell/file_dialogs.hpp"
@@ -118,6 +120,10 @@ class OlvenicApp final : public vrell::tk::App {
   // What the Explorer, Library and Properties panels draw inside the
   // shell's panel bodies; empty until their owners install them.
   PanelBodies panel_bodies;
+  // The node-graph canvas's hit lists and gesture.
+  GraphCanvasState graph_canvas;
+  // What the FX-map or function canvas drew last.
+  SubgraphCanvasCache subgraph_canvas;
 };
 
 // The frame update (the logic operation): screenshots delivered by the

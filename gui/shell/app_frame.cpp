@@ -1,6 +1,8 @@
 // The shell's frame steps on the application object.
 #include "gui/shell/app_frame.hpp"
 
+#include "gui/graph/graph_canvas.hpp"
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -15,6 +17,7 @@
 #include "formats/files/atomic_write.hpp"
 #include "gui/docking/app_docking.hpp"
 #include "gui/explorer/explorer_panel.hpp"
+#include "gui/graph/graph_canvas.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_bars.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -116,7 +119,10 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
     // A panel may show another one (`show_panel` on the application's
     // state): it sees the live workspace while it draws.
     std::swap(app.ui_state.dock, dock.dock);
-    panel_body(panel, app.shell, body, app.panel_bodies);
+    if (panel == vrell::Panel::Graph)
+      draw_graph_canvas(app, body);
+    else
+      panel_body(panel, app.shell, body, app.panel_bodies);
     std::swap(app.ui_state.dock, dock.dock);
   };
   show_dock_area(state, ui);
