@@ -46,10 +46,14 @@ std::optional<double> levels_param(App& app, std::uint64_t id, std::string_view 
   return value->as_f64();
 }
 
-// Frames until no cook runs (each settle delivers at least one frame).
+// Frames until the session has no cook due and none runs (each settle
+// delivers at least one frame).
 void wait_for_cook(App& app) {
   for (int i = 0; i < 400; ++i) {
     app.settle();
+    const Json session = app.ok("session.inspect");
+    const Json* due = member(session, "dirty");
+    if (due == nullptr || due->as_bool() != false) continue;
     const Json ui = app.inspect();
     const Json* cooking = member(ui, "cooking");
     if (cooking != nullptr && cooking->as_bool() == false) return;
