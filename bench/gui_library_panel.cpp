@@ -62,6 +62,7 @@ struct PanelRig {
 };
 
 void report(benchmark::State& state, const PanelRig& rig, std::uint64_t counts0, std::uint64_t listings0) {
+  state.counters["shapes"] = static_cast<double>(rig.h.output().shapes.size());
   state.counters["listed"] = static_cast<double>(rig.cache->listing.size());
   state.counters["counts_made"] = static_cast<double>(rig.cache->count_runs - counts0);
   state.counters["listings_made"] = static_cast<double>(rig.cache->listing_runs - listings0);

@@ -40,11 +40,11 @@ struct LibraryRowContext {
   bool list = false;                    // list rows, else grid tiles
   vrell::tk::Vec2 tile{78.f, 100.f};    // grid only
   LibraryCanvas editor = LibraryCanvas::Material;
-  std::span<const std::string_view> operations;
+  std::span<const std::string_view> operations{};
   std::optional<std::string>* selected = nullptr;  // the selected library entry
-  std::span<const std::string> favorites;
+  std::span<const std::string> favorites{};
   ThumbnailCaches* thumbnails = nullptr;  // null: plates only
-  vrell::tk::Color32 hover_fill, selection_fill, label_text, star;
+  vrell::tk::Color32 hover_fill{}, selection_fill{}, label_text{}, star{};
   std::optional<LibraryEntry>* activated = nullptr;
   std::optional<std::string>* favorite_toggle = nullptr;
 };

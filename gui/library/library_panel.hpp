@@ -66,9 +66,9 @@ struct LibraryPanelHost {
   std::vector<SelectedWire>* function_wires = nullptr;
   std::vector<SelectedWire>* pattern_wires = nullptr;
   ThumbnailCaches* thumbnails = nullptr;
-  vrell::tk::Rect canvas_rect;
-  std::optional<LibraryCamera> function_camera;
-  std::optional<LibraryCamera> pattern_camera;
+  vrell::tk::Rect canvas_rect{};
+  std::optional<LibraryCamera> function_camera{};
+  std::optional<LibraryCamera> pattern_camera{};
 };
 
 // The panel's caches, in the toolkit's memory under `kLibraryCacheId`.
