@@ -222,7 +222,11 @@ struct RowHost {
   void frame(const tk::testing::Script& s) {
     h.run(s, [this](tk::Context& ctx) {
       tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("rows"), tk::Rect::from_min_size({0.f, 0.f}, {300.f, 400.f}));
-      LibraryRowContext row{.list = true, .editor = editor, .selected = &selected, .activated = &activated,
+      LibraryRowContext row{.list = true,
+                            .editor = editor,
+                            .selected = &selected,
+                            .label_text = tk::Color32::white(),
+                            .activated = &activated,
                             .favorite_toggle = &toggle};
       for (std::uint32_t i = 0; i < entries.size(); ++i) {
         const std::uint32_t one[] = {i};
@@ -263,6 +267,16 @@ TEST(LibraryEntries, DragsCarryPayloadsOnlyForUsableNonPatternEntries) {
   o.frame(dbl);
   EXPECT_FALSE(o.activated);
   EXPECT_EQ(o.selected, "op:add");  // a click still selects it
+
+  // Its plate is dimmed to 0.4 (the accent at 0.7 × 0.4), its label to 0.55.
+  const tk::Color32 plate = tk::Color32::rgb(74, 90, 138).gamma_multiply(0.7f * 0.4f);
+  bool dimmed_plate = false;
+  for (const tk::PaintRecord& rec : o.h.records())
+    dimmed_plate = dimmed_plate || (rec.kind == tk::PaintKind::Rect && rec.fill == plate);
+  EXPECT_TRUE(dimmed_plate);
+  const auto label = o.h.find_text("Add");
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->fill.a, 140);  // 255 × 0.55
 
   // A double click on a usable entry activates it.
   RowHost n;
