@@ -131,7 +131,7 @@ void offer_drag(tk::Context& ctx, const tk::Response& r, const LibraryEntry& e) 
 void draw_entry(tk::Ui& ui, tk::Rect rect, const LibraryEntry& e, LibraryRowContext& row) {
   const bool usable = library_entry_usable(e, row.editor, row.operations);
   tk::Response r = ui.interact(rect, ui.make_id(e.id), tk::Sense::click_and_drag());
-  ui.ctx().describe_widget(r, tk::AccessRole::ListItem, e.label);
+  ui.ctx().describe_widget(r, tk::AccessRole::Button, e.label);
   if (row.selected != nullptr) ui.ctx().access_node(r.id).selected = *row.selected && **row.selected == e.id;
   paint_entry(ui, r, e, row, usable);
   if (r.hovered && ui.ctx().tooltip_due(r))
