@@ -4,12 +4,10 @@
 #include <map>
 #include <variant>
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include "gui/graph/node_search.hpp"
 #include "gui/graph/search_popup_keys.hpp"
 #include "gui/i18n/i18n.hpp"
+#include "gui/widgets/list_filters.hpp"
 #include "gui/style/theme.hpp"
 #include "nodes/function/operations.hpp"
 
@@ -21,20 +19,7 @@ namespace function_search_detail {
 
 // Full Unicode lower case (the mapping the function list's search order
 // uses).
-void full_lower_into(std::string_view s, std::string& out) {
-  out.clear();
-  bool ascii = true;
-  for (char c : s) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) {
-    out.assign(s);
-    for (char& c : out)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return;
-  }
-  icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<std::int32_t>(s.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(out);
-}
+void full_lower_into(std::string_view s, std::string& out) { full_unicode_lower_into(s, out); }
 
 bool is_space_byte(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 

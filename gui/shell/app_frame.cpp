@@ -18,6 +18,7 @@
 #include "gui/docking/app_docking.hpp"
 #include "gui/explorer/explorer_panel.hpp"
 #include "gui/graph/graph_canvas.hpp"
+#include "gui/library/library_install.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_bars.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -222,6 +223,7 @@ void shell_build(OlvenicApp& app) {
   install_file_hooks(app);
   install_explorer_panel(app);
   install_guard_hooks(app);
+  install_library_panel(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {

@@ -82,12 +82,21 @@ std::optional<tk::TextureId> library_thumbnail(ThumbnailCaches& caches, tk::Cont
     caches.library_started = true;
     auto [sender, receiver] = make_channel<LibraryThumbnailBatch>();
     caches.library_receiver.emplace(std::move(receiver));
-    LibraryThumbnailWorker worker = caches.library_worker ? caches.library_worker : library_thumbnail_worker;
+    LibraryThumbnailWorker worker = caches.library_worker;
+    if (!worker) {
+      worker = [stop = caches.library_thread.stop](Sender<LibraryThumbnailBatch> out, tk::RepaintHandle repaint) {
+        LibraryThumbnailBatch batch = render_library_thumbnails(*stop);
+        if (stop->load()) return;
+        out.send(std::move(batch));
+        repaint.request_repaint();
+      };
+    }
     try {
-      std::thread([worker = std::move(worker), sender = std::move(sender), repaint = ctx.repaint_handle()]() mutable {
-        set_current_thread_name("olvenic-library");
-        worker(std::move(sender), std::move(repaint));
-      }).detach();
+      caches.library_thread.thread =
+          std::thread([worker = std::move(worker), sender = std::move(sender), repaint = ctx.repaint_handle()]() mutable {
+            set_current_thread_name("olvenic-library");
+            worker(std::move(sender), std::move(repaint));
+          });
     } catch (const std::system_error&) {
       // The receiver stays; nothing ever arrives and the library shows no pictures.
     }
@@ -130,12 +139,18 @@ void clear_node_thumbnails(ThumbnailCaches& caches, tk::Context& ctx) {
 }
 
 LibraryThumbnailBatch render_library_thumbnails() {
+  const std::atomic<bool> never(false);
+  return render_library_thumbnails(never);
+}
+
+LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop) {
   ThumbnailSamples s;
   s.grey = wave_sample();
   s.colour = false_colour_sample(s.grey);
   s.normal = normal_map_from_height(s.grey, false, true, false, 4.0f);
   LibraryThumbnailBatch batch;
   for (const NodeDefinition& def : node_catalogue()) {
+    if (stop.load()) break;
     if (def.id == "graph_instance" || def.cook == nullptr) continue;
     CookContext c;
     c.inputs = thumbnail_inputs(def, s);

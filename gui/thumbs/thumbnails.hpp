@@ -12,11 +12,14 @@
 //
 // GUI thread only; the worker shares nothing with it but the channel and a
 // repaint handle.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -76,6 +79,22 @@ struct ThumbnailCaches {
   // What the library thread runs; `library_thumbnail_worker` unless a test
   // puts another here.
   LibraryThumbnailWorker library_worker;
+
+  // The library thread, owned so that it never outlives the caches: their
+  // end asks the default worker to stop after the entry it is rendering
+  // and waits for the thread (a worker of a test's runs to its end).
+  struct LibraryThread {
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread;
+    LibraryThread() = default;
+    LibraryThread(LibraryThread&&) = default;
+    LibraryThread& operator=(LibraryThread&&) = delete;
+    ~LibraryThread() {
+      stop->store(true);
+      if (thread.joinable()) thread.join();
+    }
+  };
+  LibraryThread library_thread;
 };
 
 // The texture of `image` under `key`: uploaded (resampled to 96 × 96) the
@@ -103,5 +122,7 @@ void clear_node_thumbnails(ThumbnailCaches& caches, vrell::tk::Context& ctx);
 // are left out.
 void library_thumbnail_worker(Sender<LibraryThumbnailBatch> sender, vrell::tk::RepaintHandle repaint);
 LibraryThumbnailBatch render_library_thumbnails();
+// The same, ending early (with what it has) once `stop` is set.
+LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop);
 
 }  // namespace olv::gui

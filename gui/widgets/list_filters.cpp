@@ -1,6 +1,8 @@
 #include "gui/widgets/list_filters.hpp"
 
-#include "engine/text_case.hpp"
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include "gui/graph/node_title.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "nodes/interface.hpp"
@@ -16,8 +18,22 @@ bool in_category(std::string_view path, std::string_view category) noexcept {
 }
 
 bool lowered_contains(std::string_view text, std::string_view query, std::string& scratch) {
-  unicode_lower_into(text, scratch);
+  full_unicode_lower_into(text, scratch);
   return scratch.find(query) != std::string::npos;
+}
+
+bool passes_switches(const LibraryEntry& entry, const LibraryFilter& filter) {
+  if (!filter.show_missing && entry.note) return false;
+  return filter.show_other || entry.canvas == LibraryCanvas::Any || entry.canvas == filter.canvas;
+}
+
+bool in_listed_category(const LibraryEntry& entry, const LibraryFilter& filter) {
+  if (filter.category == kFavoritesCategory) {
+    for (const std::string& id : filter.favorites)
+      if (id == entry.id) return true;
+    return false;
+  }
+  return filter.category.empty() || in_category(entry.category, filter.category);
 }
 
 std::uint8_t input_port_kind(std::string_view def) noexcept {
@@ -38,19 +54,38 @@ InstancePort stored_port(const GraphPort& port) {
 
 }  // namespace list_filters_detail
 
+void full_unicode_lower_into(std::string_view text, std::string& out) {
+  bool ascii = true;
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    out.assign(text);
+    for (char& c : out)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return;
+  }
+  out.clear();
+  icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(out);
+}
+
 bool library_entry_visible(const LibraryEntry& entry, const LibraryFilter& filter, std::string& scratch) {
   using namespace list_filters_detail;
-  if (!filter.show_missing && entry.note) return false;
-  if (!filter.show_other && entry.canvas != LibraryCanvas::Any && entry.canvas != filter.canvas) return false;
+  if (!passes_switches(entry, filter)) return false;
   if (!filter.query.empty())
     return lowered_contains(tr(entry.label), filter.query, scratch) ||
            lowered_contains(entry.id, filter.query, scratch);
-  if (filter.category == kFavoritesCategory) {
-    for (const std::string& id : filter.favorites)
-      if (id == entry.id) return true;
-    return false;
-  }
-  return filter.category.empty() || in_category(entry.category, filter.category);
+  return in_listed_category(entry, filter);
+}
+
+bool library_entry_visible(const LibraryEntry& entry, const LibraryFilter& filter, std::string_view lowered_label,
+                           std::string_view lowered_id) {
+  using namespace list_filters_detail;
+  if (!passes_switches(entry, filter)) return false;
+  if (!filter.query.empty())
+    return lowered_label.find(filter.query) != std::string_view::npos ||
+           lowered_id.find(filter.query) != std::string_view::npos;
+  return in_listed_category(entry, filter);
 }
 
 bool value_kinds_compatible(ValueKind a, ValueKind b) noexcept {

@@ -44,15 +44,22 @@ struct LibraryFilter {
 
 inline constexpr std::string_view kFavoritesCategory = "@favorites";
 
+// Full Unicode lower case (a text may grow: "İ" becomes "i̇"), as the
+// library's search matches; ASCII takes a fast path. `out` is replaced and
+// its capacity reused.
+void full_unicode_lower_into(std::string_view text, std::string& out);
+
 // Whether the entry is listed. Tested in this order: a note hides it unless
 // `show_missing`; another canvas hides it unless `show_other` (canvas Any
 // fits every graph); with a query, the entry is listed when its translated
-// label or its id, lower-cased as the engine's library listing lower-cases
-// (simple Unicode mapping), contains the query, whatever the category;
-// without one, by category (favourites compared byte for byte; "a" keeps
-// "a" and "a/b" but not "ab"). `scratch` holds the lowered texts; its
-// capacity is reused.
+// label or its id, fully lower-cased, contains the query, whatever the
+// category; without one, by category (favourites compared byte for byte;
+// "a" keeps "a" and "a/b" but not "ab"). `scratch` holds the lowered texts;
+// its capacity is reused.
 bool library_entry_visible(const LibraryEntry& entry, const LibraryFilter& filter, std::string& scratch);
+// The same with the entry's translated label and id already lowered.
+bool library_entry_visible(const LibraryEntry& entry, const LibraryFilter& filter, std::string_view lowered_label,
+                           std::string_view lowered_id);
 
 // The predicate of `library_entries_visible`, with its own scratch text.
 struct LibraryEntryVisible {

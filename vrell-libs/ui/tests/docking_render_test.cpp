@@ -349,6 +349,24 @@ TEST(DockMenus, FloatingRectsAndEntries) {
   EXPECT_EQ(rig.h.access().find_by_label("Explorer"), nullptr);
 }
 
+TEST(DockMenus, MoveToGroupRowsQueueOneTabMovePerClick) {
+  Rig rig;
+  rig.layout = root_only(hsplit(tabs({P::Graph}), hsplit(tabs({P::Explorer, P::Console}), tabs({P::Library}))));
+  const std::vector<Panel> targets{P::Explorer, P::Console};
+  auto rows = [&](DockRenderCtx& ctx, tk::Ui& ui) { tab_move_menu_body(ctx, ui, P::Library, targets); };
+  rig.frame(rows);
+  const tk::AccessNode* console = rig.h.access().find_by_label("Console");
+  ASSERT_NE(console, nullptr);
+  std::vector<DockOp> ops;
+  rig.run(tk::testing::script::click(console->rect.center()), rows, &ops);
+  ASSERT_EQ(ops.size(), 1u);
+  EXPECT_EQ(ops[0].kind, DockOpKind::MovePanel);
+  EXPECT_EQ(ops[0].panel, P::Library);
+  EXPECT_EQ(ops[0].anchor, P::Console);
+  EXPECT_EQ(ops[0].placement.kind, Placement::Kind::Tab);
+  EXPECT_FALSE(ops[0].placement.before);  // last in the target's group
+}
+
 TEST(DockSplitterTest, DeltasFromPointerKeysAndActions) {
   Rig rig;
   SplitterSpec spec;

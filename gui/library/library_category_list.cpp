@@ -1,0 +1,225 @@
+#include "gui/library/library_category_list.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "engine/library_categories.hpp"
+#include "gui/i18n/i18n.hpp"
+#include "gui/state/ui_state.hpp"
+#include "gui/style/theme.hpp"
+#include "gui/widgets/list_filters.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+
+namespace olv::gui {
+
+namespace tk = vrell::tk;
+
+namespace library_category_detail {
+
+using Icon = std::pair<std::string_view, std::string_view>;
+
+// Exact keys first.
+constexpr std::array<Icon, 38> kIcons{{
+    {"@favorites", "\uE46A"},
+    {"Graph items", "\uE6EC"},
+    {"Atomic nodes", "\uE1DA"},
+    {"FxMap nodes", "\uE6A2"},
+    {"Function nodes", "\uEBE4"},
+    {"Texture generators", "\uE1EE"},
+    {"Texture generators/Noises", "\uE1AA"},
+    {"Texture generators/Patterns", "\uE8C4"},
+    {"Filters", "\uE228"},
+    {"Filters/Adjustments", "\uE18E"},
+    {"Filters/Blending", "\uE2D2"},
+    {"Filters/Blurs", "\uE210"},
+    {"Filters/Channels", "\uE466"},
+    {"Filters/Effects", "\uE6B6"},
+    {"Filters/Normal map", "\uE1C8"},
+    {"Filters/Tiling", "\uE464"},
+    {"Filters/Transforms", "\uE6CE"},
+    {"Material filters", "\uEE66"},
+    {"Material filters/1-click", "\uE7C8"},
+    {"Material filters/Effects", "\uE6A2"},
+    {"Material filters/Transforms", "\uE6CE"},
+    {"Material filters/Blending", "\uE2D2"},
+    {"Material filters/PBR utilities", "\uE5D4"},
+    {"Material filters/Scan processing", "\uEBB6"},
+    {"Mesh-based generators", "\uE6D0"},
+    {"Mesh-based generators/Mask generators", "\uEC7C"},
+    {"Mesh-based generators/Weathering", "\uE1B4"},
+    {"Mesh-based generators/Utilities", "\uECA0"},
+    {"Spline & Path tools", "\uEB00"},
+    {"Spline & Path tools/Spline tools", "\uEB00"},
+    {"Spline & Path tools/Path tools", "\uE39C"},
+    {"OLVF functions", "\uE31E"},
+    {"Functions", "\uEA9A"},
+    {"3D view", "\uE288"},
+    {"3D view/HDRI environments", "\uE28C"},
+    {"3D view/HDRI tools", "\uE472"},
+    {"PBR materials", "\uE18C"},
+    {"Values", "\uE2A2"},
+}};
+
+std::string_view top_part(std::string_view key) {
+  const std::size_t slash = key.find('/');
+  return slash == std::string_view::npos ? key : key.substr(0, slash);
+}
+
+// The first two segments of a category path ("a/b/c" gives "a/b").
+std::string_view two_segments(std::string_view path) {
+  const std::size_t first = path.find('/');
+  if (first == std::string_view::npos) return path;
+  const std::size_t second = path.find('/', first + 1);
+  return second == std::string_view::npos ? path : path.substr(0, second);
+}
+
+bool is_fixed(std::string_view name) {
+  for (const LibraryCategory& c : library_categories())
+    if (c.name == name) return true;
+  return false;
+}
+
+}  // namespace library_category_detail
+
+std::string_view library_category_icon(std::string_view key) {
+  using namespace library_category_detail;
+  for (const Icon& i : kIcons)
+    if (i.first == key) return i.second;
+  const std::string_view top = top_part(key);
+  if (top == "Functions") return "\uEA9A";
+  if (top == "PBR materials") return "\uE18A";
+  if (top == "Values" || top == "OLVF functions" || top == "Function nodes") return "\uE5DE";
+  return "\uE25A";
+}
+
+LibraryCategoryCounts count_library_categories(std::span<const LibraryEntry> entries) {
+  using namespace library_category_detail;
+  const auto fixed = library_categories();
+  LibraryCategoryCounts out;
+  out.top.assign(fixed.size(), 0);
+  out.sub.resize(fixed.size());
+  for (std::size_t k = 0; k < fixed.size(); ++k) out.sub[k].assign(fixed[k].subcategories.size(), 0);
+  for (const LibraryEntry& e : entries) {
+    const std::string_view top = top_part(e.category);
+    const auto hit = std::ranges::find_if(fixed, [&](const LibraryCategory& c) { return c.name == top; });
+    if (hit == fixed.end()) {
+      if (top.empty()) continue;
+      const auto seen = std::ranges::find(out.other, top);
+      if (seen == out.other.end()) {
+        out.other.emplace_back(top);
+        out.other_counts.push_back(1);
+      } else {
+        ++out.other_counts[static_cast<std::size_t>(seen - out.other.begin())];
+      }
+      continue;
+    }
+    const std::size_t k = static_cast<std::size_t>(hit - fixed.begin());
+    ++out.top[k];
+    const std::string_view two = two_segments(e.category);
+    if (two.size() == top.size()) continue;
+    const std::string_view sub = two.substr(top.size() + 1);
+    const auto subs = hit->subcategories;
+    const auto s = std::ranges::find(subs, sub);
+    if (s != subs.end()) ++out.sub[k][static_cast<std::size_t>(s - subs.begin())];
+  }
+  return out;
+}
+
+namespace library_category_detail {
+
+tk::Response category_row_at(UiState& state, tk::Ui& ui, tk::Rect rect, std::string_view text, std::string_view key,
+                             int depth, CategoryExpand expand, std::uint32_t count) {
+  const ThemeColors theme = theme_colors(ui.ctx());
+  const tk::Response r = ui.interact(rect, ui.make_id(key), tk::Sense::clicks());
+  ui.ctx().describe_widget(r, tk::AccessRole::TreeItem, std::string(text));
+  const bool selected = state.library_category == key;
+  ui.ctx().access_node(r.id).selected = selected;
+  if (r.hovered && ui.ctx().tooltip_due(r))
+    tk::on_hover_text(ui, r, tr_args("{name}: {count} entries", {{"name", text}, {"count", count}}));
+
+  const tk::Painter p = ui.painter();
+  if (selected) p.rect_filled(rect, tk::CornerRadius::same(4.f), theme.colors[slot::selection_fill]);
+  else if (r.hovered) p.rect_filled(rect, tk::CornerRadius::same(4.f), theme.colors[slot::hover_fill]);
+  const float x0 = rect.min.x + 4.f + 14.f * static_cast<float>(depth);
+  const float cy = rect.center().y;
+  if (expand != CategoryExpand::Leaf)
+    p.text({x0 + 7.f, cy}, tk::Align2::center_center(), expand == CategoryExpand::Expanded ? "\uE136" : "\uE13A",
+           tk::FontId{11.f, tk::FontFamily::Proportional}, theme.colors[slot::text_muted]);
+  const tk::Color32 colour = selected ? theme.colors[slot::text_strong] : theme.colors[slot::text];
+  p.text({x0 + 23.f, cy}, tk::Align2::center_center(), library_category_icon(key),
+         tk::FontId{13.f, tk::FontFamily::Proportional}, colour);
+  tk::LayoutJob job;
+  job.text.assign(text);
+  job.font = tk::FontId{depth == 0 ? 12.f : 11.5f, tk::FontFamily::Proportional};
+  job.color = colour;
+  job.wrap_width = std::max(0.f, rect.max.x - (x0 + 16.f) - 22.f);
+  job.elide = true;
+  const auto galley = ui.ctx().layout(std::move(job));
+  p.galley({x0 + 34.f, cy - galley->size.y * 0.5f}, galley);
+
+  if (r.primary_clicked()) {
+    const std::optional<tk::Vec2> at = r.interact_pointer_pos;
+    const bool arrow = at && at->x >= x0 && at->x <= x0 + 14.f && at->y >= rect.min.y && at->y <= rect.max.y;
+    if (expand != CategoryExpand::Leaf && (expand == CategoryExpand::Collapsed || arrow || selected)) {
+      if (expand == CategoryExpand::Expanded) state.library_expanded.erase(std::string(key));
+      else state.library_expanded.insert(std::string(key));
+    }
+    if (!arrow) state.library_category.assign(key);
+  }
+  return r;
+}
+
+bool is_expanded(const UiState& state, std::string_view name) {
+  return std::ranges::any_of(state.library_expanded, [&](const std::string& s) { return s == name; });
+}
+
+}  // namespace library_category_detail
+
+tk::Response library_category_row(UiState& state, tk::Ui& ui, std::string_view text, std::string_view key, int depth,
+                                  CategoryExpand expand, std::uint32_t count) {
+  const tk::Rect rect = ui.allocate_space({ui.available_width(), 20.f});
+  return library_category_detail::category_row_at(state, ui, rect, text, key, depth, expand, count);
+}
+
+void library_category_list(UiState& state, tk::Ui& ui, const LibraryCategoryCounts& counts) {
+  using namespace library_category_detail;
+  constexpr float kRow = 20.f, kGap = 1.f;
+  const auto fixed = library_categories();
+  std::size_t rows = 1 + fixed.size() + counts.other.size();
+  for (const LibraryCategory& c : fixed)
+    if (!c.subcategories.empty() && is_expanded(state, c.name)) rows += c.subcategories.size();
+  // One block for the whole column, the rows 1 point apart inside it.
+  const tk::Rect block =
+      ui.allocate_space({ui.available_width(), static_cast<float>(rows) * (kRow + kGap) - kGap});
+  float y = block.min.y;
+  auto next = [&] {
+    const tk::Rect r{{block.min.x, y}, {block.max.x, y + kRow}};
+    y += kRow + kGap;
+    return r;
+  };
+  category_row_at(state, ui, next(), tr("Favorites"), kFavoritesCategory, 0, CategoryExpand::Leaf,
+                  static_cast<std::uint32_t>(state.library_favorites.size()));
+  std::string key;
+  for (std::size_t k = 0; k < fixed.size(); ++k) {
+    const LibraryCategory& c = fixed[k];
+    const CategoryExpand expand = c.subcategories.empty()  ? CategoryExpand::Leaf
+                                  : is_expanded(state, c.name) ? CategoryExpand::Expanded
+                                                               : CategoryExpand::Collapsed;
+    category_row_at(state, ui, next(), tr(c.name), c.name, 0, expand, counts.top[k]);
+    // Opening a category in this frame shows its rows from the next one.
+    if (expand != CategoryExpand::Expanded) continue;
+    for (std::size_t sub = 0; sub < c.subcategories.size(); ++sub) {
+      key.assign(c.name);
+      key += '/';
+      key += c.subcategories[sub];
+      category_row_at(state, ui, next(), tr(c.subcategories[sub]), key, 1, CategoryExpand::Leaf,
+                      counts.sub[k][sub]);
+    }
+  }
+  for (std::size_t k = 0; k < counts.other.size(); ++k)
+    category_row_at(state, ui, next(), tr(counts.other[k]), counts.other[k], 0, CategoryExpand::Leaf,
+                    counts.other_counts[k]);
+}
+
+}  // namespace olv::gui
