@@ -1,4 +1,5 @@
 #include "gui/library/library_entry_widget.hpp"
+#include "gui/graph/node_title.hpp"
 
 #include <algorithm>
 #include <variant>
@@ -72,7 +73,7 @@ void paint_entry(tk::Ui& ui, const tk::Response& r, const LibraryEntry& e, const
   const tk::Rect icon = icon_square(w, row.list);
   const auto* node = std::get_if<Kind::Node>(&e.kind.value);
   const bool node_ok = node != nullptr && !e.note;
-  tk::Color32 accent = node_ok ? library_node_accent(node->definition) : library_category_color(e.category);
+  tk::Color32 accent = node_ok ? node_color(node->definition) : library_category_color(e.category);
   std::optional<tk::TextureId> thumb;
   if (node_ok && node->definition != "dot" && row.thumbnails != nullptr)
     thumb = library_thumbnail(*row.thumbnails, ui.ctx(), node->definition);
@@ -197,20 +198,6 @@ std::string_view library_entry_glyph(const LibraryEntry& entry) {
   if (std::holds_alternative<Kind::Frame>(entry.kind.value)) return "\uE626";
   if (std::holds_alternative<Kind::Pin>(entry.kind.value)) return "\uE3E2";
   return library_category_icon(entry.category);
-}
-
-tk::Color32 library_node_accent(std::string_view def) {
-  if (def == "output") return tk::Color32::rgb(44, 143, 94);
-  if (def == "input_color" || def == "input_value" || def == "input_grayscale") return tk::Color32::rgb(109, 82, 181);
-  if (def == "graph_instance") return tk::Color32::rgb(162, 63, 74);
-  const NodeDefinition* d = node_definition(def);
-  const std::string_view category = d != nullptr ? std::string_view(d->category) : std::string_view();
-  if (category.starts_with("Atomic")) return tk::Color32::rgb(92, 98, 110);
-  if (category.find("Noises") != std::string_view::npos) return tk::Color32::rgb(168, 60, 52);
-  if (category.find("Patterns") != std::string_view::npos) return tk::Color32::rgb(179, 90, 44);
-  if (category.starts_with("Material")) return tk::Color32::rgb(58, 102, 176);
-  if (category.starts_with("Filters")) return tk::Color32::rgb(59, 127, 76);
-  return tk::Color32::rgb(92, 98, 110);
 }
 
 void draw_library_entries(std::span<const LibraryEntry> entries, std::span<const std::uint32_t> indices,

@@ -73,8 +73,5 @@ vrell::tk::Color32 library_category_color(std::string_view category);
 // their own; every other entry shows its category's icon.
 std::string_view library_entry_glyph(const LibraryEntry& entry);
 
-// The header colour of a node of a definition, by the node appearance rule
-// (output, inputs, graph instance, then by catalogue category).
-vrell::tk::Color32 library_node_accent(std::string_view def);
 
 }  // namespace olv::gui

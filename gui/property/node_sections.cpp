@@ -29,12 +29,8 @@ constexpr std::string_view kWarningGlyph = "\xEE\x93\xA0";  // U+E4E0
 constexpr std::string_view kLinkGlyph = "\xEE\x8B\xA2";     // U+E2E2
 constexpr std::string_view kOpenGraphGlyph = "\xEE\x9E\x9E";  // U+E79E
 
-// The colour bar of the label row: the instance colour for graph
-// instances, the accent for every other node.
-tk::Color32 label_bar_colour(std::string_view def, const ThemeColors& theme) {
-  if (def == "graph_instance") return tk::Color32::rgb(162, 63, 74);
-  return theme.colors[slot::accent];
-}
+// The colour bar of the label row: the node's header colour on the canvas.
+tk::Color32 label_bar_colour(std::string_view def, const ThemeColors&) { return node_color(def); }
 
 void link_line(tk::Ui& ui, const std::string& input, const ThemeColors& theme) {
   std::string text(kLinkGlyph);

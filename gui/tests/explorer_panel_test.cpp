@@ -61,6 +61,8 @@ struct Fixture {
 
   explicit Fixture(PackageDocument doc, bool fake_engine = false, tk::Vec2 size = {1600.f, 960.f}) {
     h = std::make_unique<AppHarness>(Session(std::move(doc), std::make_shared<SbsLibrary>()), UiState{}, size);
+    // The Library's category rows are tree items too: keep them out of the listings read here.
+    h->app().panel_bodies.library_browser = nullptr;
     if (fake_engine)
       h->app().shell.run_engine = [this](Session&, std::string_view id, const Json& args) {
         sent.emplace_back(std::string(id), json_text(args));
