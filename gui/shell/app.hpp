@@ -27,6 +27,10 @@
 #include "gui/thumbs/thumbnails.hpp"
 #include "gui/control/input.hpp"
 #include "gui/control/screenshot.hpp"
+#include "gui/function/function_edits.hpp"
+#include "gui/graph/canvas_drag.hpp"
+#include "gui/graph/node_search_popup.hpp"
+#include "gui/graph/pattern_edits.hpp"
 #include "gui/i18n/fonts.hpp"
 #include "gui/messages/messages.hpp"
 #include "gui/style/theme.hpp"
@@ -118,6 +122,13 @@ class OlvenicApp final : public vrell::tk::App {
   // What the Explorer, Library and Properties panels draw inside the
   // shell's panel bodies; empty until their owners install them.
   PanelBodies panel_bodies;
+  // The node-graph canvas's gesture in progress, its selected wires and
+  // its node search popup; the FX-map and function editors while open.
+  CanvasDrag canvas_drag;
+  std::vector<WireRef> selected_wires;
+  std::optional<NodeSearchPopup> node_search;
+  std::optional<PatternEditorState> pattern_editor;
+  std::optional<FunctionEditorState> function_editor;
 };
 
 // The frame update (the logic operation): screenshots delivered by the

@@ -14,6 +14,7 @@
 #include "formats/file_names.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "gui/docking/app_docking.hpp"
+#include "gui/graph/wire_actions.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_bars.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -210,6 +211,7 @@ void shell_build(OlvenicApp& app) {
   sync_prefs_to_session(app.shell);
   install_file_hooks(app);
   install_guard_hooks(app);
+  install_wire_action_hooks(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
