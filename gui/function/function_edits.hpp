@@ -23,7 +23,7 @@
 #include "core/json.hpp"
 #include "engine/canvas_target.hpp"
 #include "engine/edit_records.hpp"
-#include "gui/graph/wire_ref.hpp"
+#include "gui/graph/canvas_state.hpp"
 
 namespace olv::gui {
 

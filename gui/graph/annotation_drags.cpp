@@ -56,19 +56,19 @@ void begin_frame_drag(OlvenicApp& app, std::uint64_t frame, bool resize) {
     if (const Frame* f = find_annotation(a->frames, frame))
       if (auto c = app.session.frame_contents(app.shell.edit_target, *f)) contents = std::move(*c);
   select_annotation(app, "frame", frame);
-  app.canvas_drag = drag::FrameDrag{frame, std::move(contents), {0.f, 0.f}, resize};
+  app.graph_canvas.drag = drag::FrameDrag{frame, std::move(contents), {0.f, 0.f}, resize};
 }
 
 void begin_comment_drag(OlvenicApp& app, std::uint64_t comment) {
   annotation_drags_detail::select_annotation(app, "comment", comment);
-  app.canvas_drag = drag::CommentDrag{comment, {0.f, 0.f}};
+  app.graph_canvas.drag = drag::CommentDrag{comment, {0.f, 0.f}};
 }
 
 void begin_pin_drag(OlvenicApp& app, std::uint64_t pin) {
   annotation_drags_detail::select_annotation(app, "pin", pin);
   app.shell.inspected_item.reset();
   app.shell.inspected_graph.reset();
-  app.canvas_drag = drag::PinDrag{pin, {0.f, 0.f}};
+  app.graph_canvas.drag = drag::PinDrag{pin, {0.f, 0.f}};
 }
 
 void finish_annotation_drag(OlvenicApp& app, CanvasDrag gesture) {

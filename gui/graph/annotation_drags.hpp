@@ -15,7 +15,7 @@
 // whose refusal the engine reports. Non-finite numbers travel as null.
 #include <cstdint>
 
-#include "gui/graph/canvas_drag.hpp"
+#include "gui/graph/canvas_state.hpp"
 
 namespace olv::gui {
 

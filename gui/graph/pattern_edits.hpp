@@ -9,7 +9,7 @@
 #include "core/graph.hpp"
 #include "core/pattern_graph.hpp"
 #include "engine/edit_records.hpp"
-#include "gui/graph/wire_ref.hpp"
+#include "gui/graph/canvas_state.hpp"
 
 namespace olv::gui {
 

@@ -24,10 +24,10 @@ template <class F>
 void with_shown_selection(OlvenicApp& app, F&& f) {
   switch (app.shell.active_editor) {
     case ActiveEditor::NodeGraph: {
-      std::vector<WireRef> wires = std::move(app.selected_wires);
-      app.selected_wires.clear();
+      std::vector<WireRef> wires = std::move(app.graph_canvas.selected_wires);
+      app.graph_canvas.selected_wires.clear();
       f(wires, WireCanvas{});
-      app.selected_wires = std::move(wires);
+      app.graph_canvas.selected_wires = std::move(wires);
       return;
     }
     case ActiveEditor::Function: {
@@ -92,7 +92,7 @@ void run_wire_action(OlvenicApp& app, std::string_view id) {
 
 std::size_t selected_wire_count(const OlvenicApp& app) {
   switch (app.shell.active_editor) {
-    case ActiveEditor::NodeGraph: return app.selected_wires.size();
+    case ActiveEditor::NodeGraph: return app.graph_canvas.selected_wires.size();
     case ActiveEditor::Function: return app.function_editor ? app.function_editor->selected_links.size() : 0;
     case ActiveEditor::Pattern: return app.pattern_editor ? app.pattern_editor->selected_links.size() : 0;
   }
@@ -111,7 +111,7 @@ void install_wire_action_hooks(OlvenicApp& app) {
   app.shell.hooks.wire_action_state = [&app](const AppShell& shell, std::string_view id) -> std::optional<bool> {
     std::uint8_t state = 2;
     switch (shell.active_editor) {
-      case ActiveEditor::NodeGraph: state = wire_action_state(shell, id, app.selected_wires, {}); break;
+      case ActiveEditor::NodeGraph: state = wire_action_state(shell, id, app.graph_canvas.selected_wires, {}); break;
       case ActiveEditor::Function:
         if (app.function_editor)
           state = wire_action_state(shell, id, app.function_editor->selected_links,

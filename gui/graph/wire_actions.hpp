@@ -16,7 +16,7 @@
 #include "core/graph.hpp"
 #include "core/json.hpp"
 #include "engine/canvas_target.hpp"
-#include "gui/graph/wire_ref.hpp"
+#include "gui/graph/canvas_state.hpp"
 
 namespace vrell::tk {
 class Ui;

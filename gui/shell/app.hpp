@@ -18,6 +18,7 @@
 #include "core/json.hpp"
 #include "engine/session.hpp"
 #include "gui/control/control_request.hpp"
+#include "gui/graph/canvas_state.hpp"
 #include "gui/shell/app_frame.hpp"
 #include "gui/shell/app_shell.hpp"
 #include "gui/shell/file_dialogs.hpp"
@@ -28,7 +29,6 @@
 #include "gui/control/input.hpp"
 #include "gui/control/screenshot.hpp"
 #include "gui/function/function_edits.hpp"
-#include "gui/graph/canvas_drag.hpp"
 #include "gui/graph/node_search_popup.hpp"
 #include "gui/graph/pattern_edits.hpp"
 #include "gui/i18n/fonts.hpp"
@@ -122,10 +122,9 @@ class OlvenicApp final : public vrell::tk::App {
   // What the Explorer, Library and Properties panels draw inside the
   // shell's panel bodies; empty until their owners install them.
   PanelBodies panel_bodies;
-  // The node-graph canvas's gesture in progress, its selected wires and
-  // its node search popup; the FX-map and function editors while open.
-  CanvasDrag canvas_drag;
-  std::vector<WireRef> selected_wires;
+  // The node-graph canvas's hit lists, gesture and wire selection.
+  GraphCanvasState graph_canvas;
+  // Its node search popup; the FX-map and function editors while open.
   std::optional<NodeSearchPopup> node_search;
   std::optional<PatternEditorState> pattern_editor;
   std::optional<FunctionEditorState> function_editor;

@@ -83,30 +83,30 @@ TEST(WireActions, AvailabilityArgumentsAndSelection) {
             R"({"function":{"kind":"graph"},"graph":0,"wires":[]})");
 
   // Through the shell's hooks: the node graph's selection.
-  app.selected_wires = {fg, mask};
+  app.graph_canvas.selected_wires = {fg, mask};
   ASSERT_TRUE(app.shell.hooks.wire_action_state);
   EXPECT_EQ(app.shell.hooks.wire_action_state(app.shell, "graph.wire.swap"), std::optional<bool>(false));
   EXPECT_EQ(app.shell.hooks.wire_action_state(app.shell, "edit.paste"), std::nullopt);
   run_wire_action(app, "graph.wire.swap");  // refused by the engine check: nothing sent
   EXPECT_TRUE(h.commands().empty());
-  EXPECT_EQ(app.selected_wires.size(), 2u);
+  EXPECT_EQ(app.graph_canvas.selected_wires.size(), 2u);
 
   // A refused delete keeps the selection; a delete of two sends one command
   // and empties it.
-  app.selected_wires = {fg, WireRef{2, "nothing"}};
+  app.graph_canvas.selected_wires = {fg, WireRef{2, "nothing"}};
   run_wire_action(app, "graph.wire.delete");
-  EXPECT_EQ(app.selected_wires.size(), 2u);
+  EXPECT_EQ(app.graph_canvas.selected_wires.size(), 2u);
   h.clear_commands();
-  app.selected_wires = {fg, mask};
+  app.graph_canvas.selected_wires = {fg, mask};
   run_wire_action(app, "graph.wire.delete");
   EXPECT_EQ(sent(h), std::vector<std::string>{
                          R"(graph.wire.delete {"graph":0,"wires":[{"to":3,"toPort":"foreground"},{"to":3,"toPort":"mask"}]})"});
-  EXPECT_TRUE(app.selected_wires.empty());
+  EXPECT_TRUE(app.graph_canvas.selected_wires.empty());
   EXPECT_EQ(app.session.package.document.graphs[0].connections.size(), 2u);
 
   // A swap keeps the selection; closed editors send nothing.
   h.clear_commands();
-  app.selected_wires = {bg, blur};
+  app.graph_canvas.selected_wires = {bg, blur};
   std::vector<WireRef> none;
   EXPECT_FALSE(apply_wire_action(app.shell, none, {}, "graph.wire.delete"));
   app.shell.active_editor = ActiveEditor::Pattern;
@@ -139,8 +139,8 @@ TEST(AnnotationDrags, PressSelectsReleaseCommitsOnce) {
 
   // A click on a comment: only the selection.
   begin_comment_drag(app, 21);
-  ASSERT_TRUE(std::holds_alternative<drag::CommentDrag>(app.canvas_drag));
-  CanvasDrag taken = std::exchange(app.canvas_drag, drag::None{});
+  ASSERT_TRUE(std::holds_alternative<drag::CommentDrag>(app.graph_canvas.drag));
+  CanvasDrag taken = std::exchange(app.graph_canvas.drag, drag::None{});
   finish_annotation_drag(app, std::move(taken));
   EXPECT_EQ(sent(h), std::vector<std::string>{R"(graph.annotation.select {"id":21,"kind":"comment"})"});
 
@@ -149,25 +149,25 @@ TEST(AnnotationDrags, PressSelectsReleaseCommitsOnce) {
   app.shell.inspected_graph = InspectedGraph{};
   begin_pin_drag(app, 22);
   EXPECT_FALSE(app.shell.inspected_graph);
-  std::get<drag::PinDrag>(app.canvas_drag).offset = {3.f, 4.f};
-  finish_annotation_drag(app, std::exchange(app.canvas_drag, drag::None{}));
+  std::get<drag::PinDrag>(app.graph_canvas.drag).offset = {3.f, 4.f};
+  finish_annotation_drag(app, std::exchange(app.graph_canvas.drag, drag::None{}));
   EXPECT_EQ(sent(h), (std::vector<std::string>{R"(graph.annotation.select {"id":22,"kind":"pin"})",
                                                R"(graph.pin.edit {"at":[53.0,64.0],"id":22})"}));
   EXPECT_FALSE(app.session.package.history.merge_key);
 
   // 0.5 units is still a click.
   h.clear_commands();
-  app.canvas_drag = drag::PinDrag{22, {0.3f, 0.4f}};
-  finish_annotation_drag(app, std::exchange(app.canvas_drag, drag::None{}));
+  app.graph_canvas.drag = drag::PinDrag{22, {0.3f, 0.4f}};
+  finish_annotation_drag(app, std::exchange(app.graph_canvas.drag, drag::None{}));
   EXPECT_TRUE(h.commands().empty());
 
   // A snapped frame move by (40, 10) ends 32 units right, not lower.
   begin_frame_drag(app, 20, false);
-  const auto& frame = std::get<drag::FrameDrag>(app.canvas_drag);
+  const auto& frame = std::get<drag::FrameDrag>(app.graph_canvas.drag);
   EXPECT_EQ(frame.contents.pin_ids, std::vector<std::uint64_t>{22});
   h.clear_commands();
-  app.canvas_drag = drag::FrameDrag{20, frame.contents, {40.f, 10.f}, false};
-  finish_annotation_drag(app, std::exchange(app.canvas_drag, drag::None{}));
+  app.graph_canvas.drag = drag::FrameDrag{20, frame.contents, {40.f, 10.f}, false};
+  finish_annotation_drag(app, std::exchange(app.graph_canvas.drag, drag::None{}));
   EXPECT_EQ(sent(h), std::vector<std::string>{R"(graph.frame.move {"by":[40.0,10.0],"id":20,"snapToGrid":true})"});
   const CanvasAnnotations after = *app.session.canvas_annotations(GraphCanvas{});
   EXPECT_EQ(after.frames[0].rect[0], 32.f);

@@ -20,7 +20,7 @@ NodeDefinition def(std::string_view id, std::string_view label, std::string_view
   d.id = id;
   d.label = label;
   d.category = category;
-  if (output) d.outputs.push_back({"out", "Out", PortKind::Gray});
+  if (output) d.outputs.push_back({"out", "Out", olv::PortKind::Gray});
   return d;
 }
 

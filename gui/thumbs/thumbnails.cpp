@@ -39,11 +39,11 @@ bool is_blend_entry(std::string_view id) {
 
 std::optional<Image> thumbnail_sample_for(const NodeDefinition& def, const PortDefinition& port,
                                           const ThumbnailSamples& s) {
-  const bool colour_port = port.kind == PortKind::Color || port.kind == PortKind::Any;
+  const bool colour_port = port.kind == olv::PortKind::Color || port.kind == olv::PortKind::Any;
   if (port.id.find("normal") != std::string_view::npos ||
       (def.category.find("Normal") != std::string_view::npos && colour_port))
     return s.normal;
-  if (port.kind == PortKind::Value) return std::nullopt;
+  if (port.kind == olv::PortKind::Value) return std::nullopt;
   return colour_port ? s.colour : s.grey;
 }
 
@@ -54,7 +54,7 @@ std::vector<std::optional<Image>> thumbnail_inputs(const NodeDefinition& def, co
     if (i == 0) {
       inputs[i] = thumbnail_sample_for(def, port, s);
     } else if (is_blend_entry(def.id)) {
-      if (port.kind == PortKind::Gray) inputs[i] = i == 1 ? inverse_sample(s.grey) : s.grey;
+      if (port.kind == olv::PortKind::Gray) inputs[i] = i == 1 ? inverse_sample(s.grey) : s.grey;
       else inputs[i] = thumbnail_sample_for(def, port, s);
     }
   }

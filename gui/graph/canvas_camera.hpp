@@ -1,0 +1,63 @@
+#pragma once
+// The camera rules every canvas of the graph panel follows: zoom about the
+// pointer, the pan and frame gestures' triggers, cancelling, and stepping
+// between navigation pins.
+#include <array>
+#include <optional>
+#include <span>
+
+#include "core/annotations.hpp"
+#include "gui/graph/canvas_state.hpp"
+#include "gui/state/ui_state.hpp"
+#include "vrell-libs/toolkit/layout/ui.hpp"
+
+namespace olv::gui {
+
+struct AppShell;
+
+inline constexpr float kMinCanvasZoom = 0.08f;
+inline constexpr float kMaxCanvasZoom = 4.0f;
+
+// The zoom clamped to [0.08, 4]; a zoom that is not a number gives 1.
+float clamp_canvas_zoom(float zoom) noexcept;
+
+// Applies a zoom amount (scroll points + 200 ln(pinch)) about the screen
+// point `pointer`: zoom × e^(0.0025 × amount) clamped, the pan corrected so
+// that the graph point under the pointer stays there. A zero or non-finite
+// amount changes nothing. A scroll of 100 points multiplies by e^0.25, a
+// pinch factor z by √z.
+void zoom_canvas_about(CanvasTransform& t, vrell::tk::Vec2 pointer, float scroll, float pinch = 1.0f);
+
+// The pointer is inside `rect` (edges included), within the ui's clip, and
+// the ui's layer is the topmost there.
+bool pointer_over_canvas(const vrell::tk::Ui& ui, vrell::tk::Rect rect);
+
+// Clamps the zoom; then, with the pointer over the canvas, applies this
+// frame's wheel motion about it (and takes the motion so nothing else
+// scrolls with it).
+void canvas_zoom_at_pointer(CanvasTransform& t, vrell::tk::Ui& ui, vrell::tk::Rect rect);
+
+// A middle press, or a primary press with Alt held, over the canvas.
+bool canvas_pan_drag_started(const vrell::tk::Ui& ui, vrell::tk::Rect rect);
+
+// The window lost the keyboard focus, or Escape was pressed this frame.
+bool canvas_cancel_requested(const vrell::tk::Context& ctx);
+
+// F pressed (repeats count) with no modifier, the pointer over the canvas
+// on the top layer, and no widget holding the keyboard focus. Two presses
+// in one frame answer one true.
+bool canvas_frame_key_pressed(const vrell::tk::Ui& ui, vrell::tk::Rect rect);
+
+// The pan that centres the next (`forward`) or previous pin: the pin the
+// view is centred on (within 0.1 units on both axes) is stepped from,
+// wrapping; none centred steps to the first (forward) or last pin. None
+// when there are no pins. `view_size` is the canvas rectangle's size.
+std::optional<std::array<float, 2>> navigation_pin_pan(std::span<const Pin> pins, const GraphCamera& camera,
+                                                       vrell::tk::Vec2 view_size, bool forward);
+
+// "ui.graph.nextPin" / "ui.graph.previousPin" on the node-graph canvas:
+// moves the graph camera onto the pin, `view_size` the last canvas
+// rectangle's size. Nothing when the active graph has no pins.
+void goto_navigation_pin(AppShell& app, vrell::tk::Vec2 view_size, bool forward);
+
+}  // namespace olv::gui

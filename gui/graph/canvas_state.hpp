@@ -1,0 +1,204 @@
+#pragma once
+// What the node-graph canvas keeps on the application object between
+// frames, and the records it writes every frame for its input, the toolbar,
+// the panels and the control protocol's inspection.
+//
+// Geometry of a graph lives in graph units (the nodes' own coordinates);
+// screen records are in the toolkit's points. A `CanvasTransform` maps one
+// to the other: screen = origin + (graph - pan) * zoom.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/graph.hpp"
+#include "engine/canvas_target.hpp"
+#include "vrell-libs/toolkit/core/events.hpp"
+#include "vrell-libs/toolkit/core/geometry.hpp"
+#include "vrell-libs/toolkit/core/response.hpp"
+
+namespace olv::gui {
+
+// One canvas's camera for one frame.
+struct CanvasTransform {
+  vrell::tk::Vec2 origin;  // the canvas rectangle's top-left corner, screen points
+  std::array<float, 2> pan{0.f, 0.f};
+  float zoom = 1.f;
+
+  vrell::tk::Vec2 to_screen(float gx, float gy) const noexcept {
+    return {origin.x + (gx - pan[0]) * zoom, origin.y + (gy - pan[1]) * zoom};
+  }
+  vrell::tk::Vec2 to_screen(vrell::tk::Vec2 g) const noexcept { return to_screen(g.x, g.y); }
+  vrell::tk::Vec2 to_graph(vrell::tk::Vec2 s) const noexcept {
+    return {pan[0] + (s.x - origin.x) / zoom, pan[1] + (s.y - origin.y) / zoom};
+  }
+  vrell::tk::Rect to_screen(const vrell::tk::Rect& g) const noexcept { return {to_screen(g.min), to_screen(g.max)}; }
+};
+
+// Whether `p` lies in `r`, edges included.
+constexpr bool rect_holds(const vrell::tk::Rect& r, vrell::tk::Vec2 p) noexcept {
+  return r.min.x <= p.x && p.x <= r.max.x && r.min.y <= p.y && p.y <= r.max.y;
+}
+
+// A wire, named by the input it ends at (an input takes one wire).
+struct WireRef {
+  NodeId node = 0;
+  std::string port;
+  bool operator==(const WireRef&) const = default;
+};
+
+enum class PortKind : std::uint8_t { Grayscale = 0, Color = 1, Any = 2, TypedValue = 3 };
+
+struct NodePortLayout {
+  std::string id;
+  std::string label;
+  PortKind kind = PortKind::Any;
+  vrell::tk::Vec2 pos;  // graph units
+};
+
+// One node's place on the canvas for this frame, in graph units.
+struct NodeLayout {
+  NodeId id = 0;
+  vrell::tk::Rect rect;
+  std::vector<NodePortLayout> inputs;
+  std::vector<NodePortLayout> outputs;
+};
+
+// A screen rectangle of a node, frame, comment or pin.
+struct NodeRect {
+  std::uint64_t id = 0;
+  vrell::tk::Rect rect;
+  bool operator==(const NodeRect&) const = default;
+};
+
+// A drawn port, in screen points.
+struct PortLayout {
+  std::string port;
+  std::string label;
+  NodeId node = 0;
+  vrell::tk::Vec2 pos;
+  std::uint8_t side = 0;  // 0 input, 1 output
+  PortKind kind = PortKind::Any;
+  bool operator==(const PortLayout&) const = default;
+};
+
+// A wire's cubic curve in screen points, named by its destination.
+struct WireShape {
+  NodeId to = 0;
+  std::string to_port;
+  std::array<vrell::tk::Vec2, 4> points;
+  // The smallest rectangle holding the four points.
+  vrell::tk::Rect bounds;
+};
+
+// The gesture in progress on the node-graph canvas; `drag::None` when idle.
+namespace drag {
+struct None {};
+struct MoveNodes {
+  std::array<float, 2> offset{0.f, 0.f};  // graph units
+};
+struct Marquee {
+  vrell::tk::Vec2 start;  // screen
+};
+struct WireFromOutput {
+  NodeId node = 0;
+  std::string port;
+  std::optional<WireRef> detached;  // the input the wire was pulled off
+};
+struct WireFromInput {
+  NodeId node = 0;
+  std::string port;
+};
+struct WirePress {
+  WireRef wire;
+  vrell::tk::Vec2 press;  // screen
+};
+struct Pan {
+  vrell::tk::PointerButton button = vrell::tk::PointerButton::Middle;
+};
+struct FrameDrag {
+  std::uint64_t id = 0;
+  FrameContents contents;
+  std::array<float, 2> offset{0.f, 0.f};
+  bool resize = false;
+};
+struct PinDrag {
+  std::uint64_t id = 0;
+  std::array<float, 2> offset{0.f, 0.f};
+};
+struct CommentDrag {
+  std::uint64_t id = 0;
+  std::array<float, 2> offset{0.f, 0.f};
+};
+}  // namespace drag
+
+using CanvasDrag = std::variant<drag::None, drag::MoveNodes, drag::Marquee, drag::WireFromOutput, drag::WireFromInput,
+                                drag::WirePress, drag::Pan, drag::FrameDrag, drag::PinDrag, drag::CommentDrag>;
+
+// What the shared annotation drawing returns for each frame drawn.
+struct FrameHitTarget {
+  vrell::tk::Rect rect;
+  vrell::tk::Rect title = vrell::tk::Rect::nothing();
+  vrell::tk::Rect handle;
+  std::uint64_t id = 0;
+};
+// One comment or pin drawn.
+struct AnnotationHitTarget {
+  std::uint64_t id = 0;
+  vrell::tk::Rect rect;
+};
+
+// A node's interaction record for this frame.
+struct NodeWidget {
+  NodeId node = 0;
+  vrell::tk::Response response;
+};
+
+// What one frame's drawing hands to the canvas input.
+struct GraphCanvasFrame {
+  vrell::tk::Response response;
+  vrell::tk::Rect rect;
+  CanvasTransform transform;
+  std::vector<NodeWidget> node_widgets;
+  std::vector<FrameHitTarget> frames;
+  std::vector<NodeRect> comments;
+  std::vector<NodeRect> pins;
+  std::optional<PortLayout> hovered_port;
+  std::optional<WireRef> hovered_wire;
+
+  void clear() {
+    node_widgets.clear();
+    frames.clear();
+    comments.clear();
+    pins.clear();
+    hovered_port.reset();
+    hovered_wire.reset();
+  }
+};
+
+// The hit lists the canvas on screen writes every frame, and the node
+// graph's gesture state.
+struct GraphCanvasState {
+  vrell::tk::Rect canvas_rect;
+  std::vector<NodeRect> node_rects;
+  std::vector<PortLayout> ports;
+  std::vector<NodeRect> frame_rects;
+  std::vector<NodeRect> comment_rects;
+  std::vector<NodeRect> pin_rects;
+  std::vector<WireShape> wire_shapes;
+
+  CanvasDrag drag;
+  std::vector<WireRef> selected_wires;
+  // The graph index the view was last framed for; none re-frames.
+  std::optional<std::size_t> framed_graph;
+  // "ui.graph.clearThumbnails" until "ui.graph.computeThumbnails".
+  bool thumbnails_cleared = false;
+
+  // Per-frame scratch kept for its storage, so steady frames allocate nothing.
+  std::vector<NodeLayout> layouts;
+  GraphCanvasFrame frame;
+};
+
+}  // namespace olv::gui
