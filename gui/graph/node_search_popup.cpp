@@ -85,7 +85,7 @@ void open_node_search_to(OlvenicApp& app, const tk::Context& ctx, NodeSearchLink
   node_search_popup_detail::open_popup(app, ctx, std::nullopt, std::move(connect_to), at);
 }
 
-void draw_node_search_popup(OlvenicApp& app, tk::Context& ctx, tk::Vec2 origin, tk::Vec2 pan, float zoom) {
+void draw_node_search_popup(OlvenicApp& app, tk::Context& ctx, const CanvasTransform& transform) {
   using namespace node_search_popup_detail;
   const bool allowed = all_actions_allowed(app, ctx);
   if (!app.node_search) return;
@@ -94,7 +94,7 @@ void draw_node_search_popup(OlvenicApp& app, tk::Context& ctx, tk::Vec2 origin, 
   tk::Area area;
   area.id = kAreaId;
   area.anchor = tk::Align2::left_top();
-  area.offset = origin + (popup.position - pan) * zoom;
+  area.offset = transform.to_screen(popup.position);
   area.order = tk::Order::Foreground;
   area.frame = tk::BoxFrame::popup(ctx.style());
   area.show(ctx, [&](tk::Ui& ui) { node_search_popup(ui, popup.content); });

@@ -12,6 +12,7 @@
 // outside press does anything (Escape still closes).
 #include <optional>
 
+#include "gui/graph/canvas_state.hpp"
 #include "gui/graph/node_search.hpp"
 #include "vrell-libs/toolkit/core/geometry.hpp"
 
@@ -43,9 +44,8 @@ void open_node_search_to(OlvenicApp& app, const vrell::tk::Context& ctx, NodeSea
                          vrell::tk::Vec2 at);
 
 // The floating area "node-search" at the screen point of the popup's graph
-// point (screen = origin + (position - pan) * zoom), then the choice or
-// the closing. Nothing while the popup is closed.
-void draw_node_search_popup(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Vec2 origin, vrell::tk::Vec2 pan,
-                            float zoom);
+// point (it follows the canvas's pan and zoom), then the choice or the
+// closing. Nothing while the popup is closed.
+void draw_node_search_popup(OlvenicApp& app, vrell::tk::Context& ctx, const CanvasTransform& transform);
 
 }  // namespace olv::gui

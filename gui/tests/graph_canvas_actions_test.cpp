@@ -188,7 +188,7 @@ struct PopupHost {
   tk::testing::Harness t;
   OlvenicApp& app() { return h.app(); }
   void frame() {
-    t.step([&](tk::Context& ctx) { draw_node_search_popup(app(), ctx, {0.f, 0.f}, {0.f, 0.f}, 1.f); });
+    t.step([&](tk::Context& ctx) { draw_node_search_popup(app(), ctx, CanvasTransform{}); });
   }
   void open(std::optional<NodeSearchLink> from, tk::Vec2 at) {
     t.step([&](tk::Context& ctx) { open_node_search(app(), ctx, std::move(from), at); });
