@@ -272,4 +272,11 @@ void graph_canvas_input(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& fra
   if (!std::holds_alternative<drag::None>(app.graph_canvas.drag)) release(app, ctx, frame);
 }
 
+void install_graph_canvas_input(OlvenicApp& app) {
+  app.graph_canvas.input = [](OlvenicApp& a, tk::Ui& ui, GraphCanvasFrame& frame) { graph_canvas_input(a, ui, frame); };
+  app.graph_canvas.search_popup = [](OlvenicApp& a, tk::Ui& ui, const CanvasTransform& t) {
+    draw_node_search_popup(a, ui.ctx(), t);
+  };
+}
+
 }  // namespace olv::gui

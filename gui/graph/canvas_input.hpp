@@ -60,4 +60,7 @@ vrell::tk::PointerButton middle_button_pressed(const vrell::tk::Context& ctx);
 // The gesture half of the canvas input step.
 void graph_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, const GraphCanvasFrame& frame);
 
+// Hands the canvas drawing its input step and its node search popup.
+void install_graph_canvas_input(OlvenicApp& app);
+
 }  // namespace olv::gui

@@ -8,6 +8,7 @@
 // to the other: screen = origin + (graph - pan) * zoom.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,8 +19,15 @@
 #include "vrell-libs/toolkit/core/events.hpp"
 #include "vrell-libs/toolkit/core/geometry.hpp"
 #include "vrell-libs/toolkit/core/response.hpp"
+#include "vrell-libs/toolkit/paint/color.hpp"
+
+namespace vrell::tk {
+class Ui;
+}
 
 namespace olv::gui {
+
+class OlvenicApp;
 
 // One canvas's camera for one frame.
 struct CanvasTransform {
@@ -91,6 +99,13 @@ struct WireShape {
   std::array<vrell::tk::Vec2, 4> points;
   // The smallest rectangle holding the four points.
   vrell::tk::Rect bounds;
+};
+
+// Where a connection's ends are in the node layouts: indices of the source
+// layout and its output, and of the destination layout and its input.
+struct WireEnds {
+  std::size_t connection = 0;
+  std::size_t from_node = 0, from_port = 0, to_node = 0, to_port = 0;
 };
 
 // The gesture in progress on the node-graph canvas; `drag::None` when idle.
@@ -196,8 +211,35 @@ struct GraphCanvasState {
   // "ui.graph.clearThumbnails" until "ui.graph.computeThumbnails".
   bool thumbnails_cleared = false;
 
+  // The canvas input, run after the drawing with this frame's geometry,
+  // and the node search popup, drawn after the drag overlays. Empty: none.
+  std::function<void(OlvenicApp&, vrell::tk::Ui&, GraphCanvasFrame&)> input;
+  std::function<void(OlvenicApp&, vrell::tk::Ui&, const CanvasTransform&)> search_popup;
+
+  // What the unmoved layout and the wire ends were built from; a frame
+  // with the same document revision, graph and thumbnail switch reuses them.
+  struct LayoutKey {
+    std::uint64_t document = 0;
+    std::uint64_t revision = 0;
+    std::size_t graph = 0;
+    const void* graph_address = nullptr;
+    std::size_t nodes = 0;
+    std::size_t connections = 0;
+    bool thumbnails = false;
+    bool operator==(const LayoutKey&) const = default;
+  };
+  std::optional<LayoutKey> layout_key;
+  std::vector<NodeLayout> base_layouts;
+  std::vector<NodeLayout> layouts;  // moved by the gesture in progress
+  std::vector<std::string> titles;  // per node, as node_title gives them
+  std::vector<vrell::tk::Color32> header_colors;
+  std::vector<std::size_t> port_starts;  // per node, its first entry in `ports`; one more at the end
+  std::optional<WireRef> wire_ends_detached;
+  std::vector<WireEnds> wire_ends;
   // Per-frame scratch kept for its storage, so steady frames allocate nothing.
-  std::vector<NodeLayout> layouts;
+  std::vector<vrell::tk::Rect> dot_rects;
+  std::vector<AnnotationHitTarget> annotation_hits;
+  std::vector<NodeId> selection_sorted;
   GraphCanvasFrame frame;
 };
 

@@ -21,13 +21,6 @@ std::array<vrell::tk::Vec2, 4> wire_curve(vrell::tk::Vec2 p0, vrell::tk::Vec2 p3
 // A shape with its bounds filled in.
 WireShape make_wire_shape(NodeId to, std::string to_port, const std::array<vrell::tk::Vec2, 4>& points);
 
-// Where a connection's ends are in the node layouts: indices of the source
-// layout and its output, and of the destination layout and its input.
-struct WireEnds {
-  std::size_t connection = 0;
-  std::size_t from_node = 0, from_port = 0, to_node = 0, to_port = 0;
-};
-
 // The connections that get a shape, in connection order: both nodes laid
 // out with the named ports, and not the wire being pulled off its input
 // (a `WireFromOutput` gesture carrying it as detached). Storage reused.

@@ -1,6 +1,8 @@
 // The shell's frame steps on the application object.
 #include "gui/shell/app_frame.hpp"
 
+#include "gui/graph/graph_canvas.hpp"
+
 #include <sys/stat.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "formats/file_names.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "gui/docking/app_docking.hpp"
+#include "gui/graph/canvas_input.hpp"
 #include "gui/graph/wire_actions.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_bars.hpp"
@@ -113,6 +116,7 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
                       {screen.max.x, screen.max.y - kStatusBarHeight}};
   tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("dock-area"), area, tk::Layout::top_down(), area);
   state.draw_panel = [&app](DockAppState&, tk::Ui& body, vrell::Panel panel) {
+    if (panel == vrell::Panel::Graph) return draw_graph_canvas(app, body);
     panel_body(panel, app.shell, body, app.panel_bodies);
   };
   show_dock_area(state, ui);
@@ -212,6 +216,7 @@ void shell_build(OlvenicApp& app) {
   install_file_hooks(app);
   install_guard_hooks(app);
   install_wire_action_hooks(app);
+  install_graph_canvas_input(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
