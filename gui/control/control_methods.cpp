@@ -10,6 +10,7 @@
 #include "gui/control/input.hpp"
 #include "gui/control/inspect.hpp"
 #include "gui/control/screenshot.hpp"
+#include "gui/graph/graph_canvas.hpp"
 #include "gui/control/menu_hooks.hpp"
 #include "gui/control/panic_guard.hpp"
 #include "gui/shell/app.hpp"
@@ -50,6 +51,8 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context&, tk::Frame&, const Json&) {
   view.fps = app.frames_per_second;
   view.ui_ms = app.ui_draw_time_ms;
   view.toasts = &app.messages.toasts;
+  const CanvasRecords canvas = graph_canvas_records(app.graph_canvas);
+  view.canvas = &canvas;
   return control_ok_reply(ui_inspect_report(view));
 }
 

@@ -206,8 +206,11 @@ struct GraphCanvasState {
 
   CanvasDrag drag;
   std::vector<WireRef> selected_wires;
-  // The graph index the view was last framed for; none re-frames.
+  // The graph index the view was last framed for; none re-frames. The
+  // package it belongs to is remembered too, so that another package
+  // shown at the same index is framed as well.
   std::optional<std::size_t> framed_graph;
+  std::uint64_t framed_document = 0;
   // "ui.graph.clearThumbnails" until "ui.graph.computeThumbnails".
   bool thumbnails_cleared = false;
 

@@ -100,6 +100,24 @@ const NodeResult* cook_record(const Session& s, NodeId id) {
 
 using namespace graph_canvas_detail;
 
+CanvasSizes canvas_sizes(float zoom) {
+  return {std::clamp(10.5f * zoom, 6.f, 16.f), std::clamp(9.f * zoom, 5.5f, 13.f), node_corner_radius(zoom),
+          std::clamp(4.5f * zoom, 2.5f, 7.f), std::clamp(2.f * zoom, 1.f, 3.f)};
+}
+
+std::string image_footer_text(std::uint32_t width, std::uint32_t height, bool color, OutputFormat format,
+                              bool preview_size_set) {
+  std::string footer = std::to_string(width) + "x" + std::to_string(height);
+  if (preview_size_set) {
+    footer += ' ';
+    footer += tr("Preview");
+  } else {
+    footer += color ? " - C" : " - L";
+    footer += depth_text(format);
+  }
+  return footer;
+}
+
 void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   tk::Context& ctx = ui.ctx();
   GraphCanvasState& gc = app.graph_canvas;
@@ -125,9 +143,11 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   frame.rect = rect;
 
   // 2. Re-framing, before anything is painted.
-  if (app.ui_state.transient.frame_whole_graph || !gc.framed_graph || *gc.framed_graph != pkg.active_graph) {
+  if (app.ui_state.transient.frame_whole_graph || !gc.framed_graph || *gc.framed_graph != pkg.active_graph ||
+      gc.framed_document != pkg.document_id) {
     app.ui_state.transient.frame_whole_graph = false;
     gc.framed_graph = pkg.active_graph;
+    gc.framed_document = pkg.document_id;
     gc.selected_wires.clear();
     frame_graph_view(app.shell, rect, false);
   }
@@ -185,7 +205,8 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   }
   shape_wires(g.connections, gc.wire_ends, gc.layouts, t, gc.wire_shapes);
   frame.hovered_wire = pick_wire(gc.wire_shapes, gc.drag, pointer, rect, gc.node_rects, gc.ports);
-  const float wire_width = std::clamp(2.f * t.zoom, 1.f, 3.f);
+  const CanvasSizes sizes = canvas_sizes(t.zoom);
+  const float wire_width = sizes.wire;
   for (std::size_t i = 0; i < gc.wire_shapes.size(); ++i) {
     const WireShape& w = gc.wire_shapes[i];
     const Connection& c = g.connections[gc.wire_ends[i].connection];
@@ -199,11 +220,9 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   }
 
   // 11-12. Nodes.
-  const float title_size = std::clamp(10.5f * t.zoom, 6.f, 16.f);
-  const float small_size = std::clamp(9.f * t.zoom, 5.5f, 13.f);
-  const tk::FontId title_font{title_size, tk::FontFamily::Proportional};
-  const tk::FontId small_font{small_size, tk::FontFamily::Proportional};
-  const float radius = node_corner_radius(t.zoom);
+  const tk::FontId title_font{sizes.title, tk::FontFamily::Proportional};
+  const tk::FontId small_font{sizes.small, tk::FontFamily::Proportional};
+  const float radius = sizes.radius;
   const bool show_pictures = thumbnails && !gc.thumbnails_cleared;
   gc.dot_rects.clear();
   const tk::Id node_space = ui.id().with("node");
@@ -256,14 +275,8 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
     }
     if (image != nullptr) {
       const std::string_view depth = depth_text(record->settings.format);
-      std::string footer = std::to_string(image->width()) + "x" + std::to_string(image->height());
-      if (session.preview_size) {
-        footer += ' ';
-        footer += tr("Preview");
-      } else {
-        footer += image->channels() == 4 ? " - C" : " - L";
-        footer += depth;
-      }
+      const std::string footer = image_footer_text(image->width(), image->height(), image->channels() == 4,
+                                                   record->settings.format, session.preview_size.has_value());
       painter.text({sr.center().x, (sr.max.y - 14.f * t.zoom + sr.max.y) / 2.f}, tk::Align2::center_center(), footer,
                    small_font, weak);
       if (session.preview_size && response.hovered) {
@@ -318,7 +331,7 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   }
 
   // 15. Port circles.
-  const float port_radius = std::clamp(4.5f * t.zoom, 2.5f, 7.f);
+  const float port_radius = sizes.port;
   const PortLayout* hp = frame.hovered_port ? &*frame.hovered_port : nullptr;
   for (const PortLayout& p : gc.ports) {
     if (!rect_holds(rect, p.pos)) continue;
@@ -393,6 +406,22 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
                                      {TrArg("glyph", kStatusGlyph), TrArg("count", problems.missing_nodes)});
     painter.text(anchor, bottom_right, line, status_font, warning);
   }
+}
+
+CanvasRecords graph_canvas_records(const GraphCanvasState& canvas) {
+  CanvasRecords out;
+  out.graph_view = canvas.canvas_rect;
+  auto items = [](const std::vector<NodeRect>& rects, std::vector<CanvasItemRecord>& to) {
+    to.reserve(rects.size());
+    for (const NodeRect& r : rects) to.push_back({r.id, r.rect});
+  };
+  items(canvas.node_rects, out.nodes);
+  items(canvas.frame_rects, out.frames);
+  items(canvas.comment_rects, out.comments);
+  items(canvas.pin_rects, out.pins);
+  out.ports.reserve(canvas.ports.size());
+  for (const PortLayout& p : canvas.ports) out.ports.push_back({p.node, p.port, p.label, p.side == 1, p.pos});
+  return out;
 }
 
 }  // namespace olv::gui

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "gui/graph/graph_canvas.hpp"
+#include "gui/shell/app.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
+
+namespace olv::gui {
+namespace graph_canvas_drawing_test {
+
+namespace tk = vrell::tk;
+using tk::testing::Harness;
+
+TEST(GraphCanvasSizes, FollowTheZoom) {
+  EXPECT_EQ(canvas_sizes(0.08f), (CanvasSizes{6.f, 5.5f, 1.f, 2.5f, 1.f}));
+  EXPECT_EQ(canvas_sizes(4.f), (CanvasSizes{16.f, 13.f, 6.f, 7.f, 3.f}));
+  EXPECT_EQ(canvas_sizes(1.f).radius, 5.f);
+  EXPECT_EQ(canvas_sizes(0.7f).radius, 3.f);  // 3.5 truncated
+
+  EXPECT_EQ(image_footer_text(512, 512, true, OutputFormat::U16, false), "512x512 - C16");
+  EXPECT_EQ(image_footer_text(64, 32, false, OutputFormat::F32, false), "64x32 - L32F");
+  EXPECT_EQ(image_footer_text(64, 32, false, OutputFormat::Inherit, false), "64x32 - L16");
+  EXPECT_EQ(image_footer_text(256, 256, true, OutputFormat::U8, true), "256x256 Preview");
+}
+
+Node node_at(NodeId id, std::string def, float x, float y) {
+  Node n;
+  n.id = id;
+  n.def = std::move(def);
+  n.pos = {x, y};
+  return n;
+}
+
+NodeResult failed(std::string message) {
+  NodeResult r;
+  r.error = std::move(message);
+  return r;
+}
+
+struct Fixture {
+  Harness h{{800.f, 600.f}};
+  OlvenicApp app{Session::new_untitled(), UiState{}};
+
+  Fixture() {
+    Graph& g = app.session.package.document.graphs.at(0);
+    g.nodes = {node_at(1, "blur", 0, 0), node_at(2, "blur", 200, 0), node_at(3, "missing_node", 400, 0),
+               node_at(4, "dot", 150, 200)};
+    g.nextId = 5;
+    g.connections = {{1, "output", 2, "input"}};
+  }
+  const tk::FullOutput& frame() {
+    return h.step([&](tk::Context& ctx) {
+      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("graph-panel"), {{0, 0}, {800, 600}});
+      draw_graph_canvas(app, ui);
+    });
+  }
+  std::vector<tk::PaintRecord> records() const { return h.records(); }
+};
+
+bool has_text_starting(const std::vector<tk::PaintRecord>& records, std::string_view prefix, std::string_view end) {
+  return std::any_of(records.begin(), records.end(), [&](const tk::PaintRecord& r) {
+    return r.kind == tk::PaintKind::Text && r.text.ends_with(end) && r.text.starts_with(prefix);
+  });
+}
+
+TEST(GraphCanvasDrawing, HitListsOutlinesAndStatusLines) {
+  Fixture f;
+  f.app.session.package.selection = {2};
+  f.app.session.cook_result.nodes[1] = failed("bad input");
+  f.app.session.cook_result.nodes[2] = failed("bad input");
+  f.app.session.cook_result.nodes[3] = failed("missing definition");
+  f.frame();
+  const GraphCanvasState& gc = f.app.graph_canvas;
+  EXPECT_EQ(gc.canvas_rect, (tk::Rect{{0, 0}, {800, 600}}));
+  ASSERT_EQ(gc.node_rects.size(), 4u);
+  EXPECT_EQ(gc.node_rects[3].id, 4u);
+  EXPECT_EQ(gc.wire_shapes.size(), 1u);
+  ASSERT_FALSE(gc.ports.empty());
+  EXPECT_EQ(gc.ports.front().node, 1u);
+  EXPECT_EQ(f.app.editor_selections.last_selected_node, std::optional<std::uint64_t>(2));
+
+  const auto records = f.records();
+  // The selected node that failed has the magenta 2-point outline, not the accent one.
+  const tk::Rect selected = gc.node_rects[1].rect;
+  const bool magenta = std::any_of(records.begin(), records.end(), [&](const tk::PaintRecord& r) {
+    return r.kind == tk::PaintKind::Rect && r.stroke.width == 2.f &&
+           r.stroke.color == tk::Color32::rgb(255, 48, 208) && r.rect.center().x == selected.center().x;
+  });
+  EXPECT_TRUE(magenta);
+  EXPECT_TRUE(has_text_starting(records, "\xEE\x93\xA0 2", " node(s) failed"));
+  EXPECT_TRUE(has_text_starting(records, "\xEE\x93\xA0 1", " missing node(s), see the Console"));
+}
+
+TEST(GraphCanvasDrawing, NoGraphShowsBackgroundAndGridOnly) {
+  Fixture f;
+  f.app.session.package.active_graph = 5;
+  f.frame();
+  for (const tk::PaintRecord& r : f.records())
+    EXPECT_TRUE(r.kind == tk::PaintKind::Rect || r.kind == tk::PaintKind::Line) << static_cast<int>(r.kind);
+  EXPECT_TRUE(f.app.graph_canvas.node_rects.empty());
+}
+
+TEST(GraphCanvasDrawing, FramesEachShownGraphOnceAndReusesItsLayout) {
+  Fixture f;
+  f.app.session.package.document.graphs.emplace_back("Other");
+  f.app.graph_canvas.selected_wires = {{2, "input"}};
+  f.app.ui_state.graph_camera = {{999, 999}, 2.f};
+  f.frame();
+  EXPECT_NE(f.app.ui_state.graph_camera.pan[0], 999.f);  // framed in its first frame
+  EXPECT_TRUE(f.app.graph_canvas.selected_wires.empty());
+
+  // Unchanged frames keep the layout and the camera.
+  f.app.ui_state.graph_camera = {{10, 10}, 1.f};
+  f.app.graph_canvas.selected_wires = {{2, "input"}};
+  const NodeLayout* layouts = f.app.graph_canvas.base_layouts.data();
+  f.frame();
+  f.frame();
+  EXPECT_EQ(f.app.graph_canvas.base_layouts.data(), layouts);
+  EXPECT_EQ(f.app.ui_state.graph_camera, (GraphCamera{{10, 10}, 1.f}));
+  EXPECT_EQ(f.app.graph_canvas.selected_wires.size(), 1u);
+
+  // Another graph and back: framed both times, the wire selection emptied.
+  f.app.session.package.active_graph = 1;
+  f.frame();
+  EXPECT_EQ(f.app.ui_state.graph_camera, (GraphCamera{{-60, -60}, 0.8f}));
+  EXPECT_TRUE(f.app.graph_canvas.node_rects.empty());
+  f.app.ui_state.graph_camera = {{10, 10}, 1.f};
+  f.app.graph_canvas.selected_wires = {{2, "input"}};
+  f.app.session.package.active_graph = 0;
+  f.frame();
+  EXPECT_NE(f.app.ui_state.graph_camera, (GraphCamera{{10, 10}, 1.f}));
+  EXPECT_TRUE(f.app.graph_canvas.selected_wires.empty());
+
+  // A moved node (a new revision) is laid out again.
+  f.app.session.package.document.graphs[0].nodes[0].pos = {-300, 0};
+  f.app.session.package.mark_changed();
+  f.frame();
+  EXPECT_EQ(f.app.graph_canvas.base_layouts[0].rect.min.x, -300.f);
+}
+
+TEST(GraphCanvasDrawing, MovedNodesDrawDisplacedAndPortsFollow) {
+  Fixture f;
+  f.app.session.package.selection = {1};
+  f.frame();
+  const float before = f.app.graph_canvas.node_rects[0].rect.min.x;
+  const tk::Rect unselected = f.app.graph_canvas.node_rects[1].rect;
+  const float port_before = f.app.graph_canvas.ports.front().pos.x;
+  f.app.graph_canvas.drag = drag::MoveNodes{{64.f, 0.f}};
+  f.frame();
+  const float zoom = f.app.ui_state.graph_camera.zoom;
+  EXPECT_FLOAT_EQ(f.app.graph_canvas.node_rects[0].rect.min.x - before, 64.f * zoom);
+  EXPECT_FLOAT_EQ(f.app.graph_canvas.ports.front().pos.x - port_before, 64.f * zoom);
+  EXPECT_EQ(f.app.graph_canvas.node_rects[1].rect, unselected);
+}
+
+}  // namespace graph_canvas_drawing_test
+}  // namespace olv::gui
