@@ -97,6 +97,9 @@ void draw_node_search_popup(OlvenicApp& app, tk::Context& ctx, const CanvasTrans
   area.offset = transform.to_screen(popup.position);
   area.order = tk::Order::Foreground;
   area.frame = tk::BoxFrame::popup(ctx.style());
+  // A fixed width: the body's list would otherwise lay out into the
+  // area's unbounded room.
+  area.width = kNodeSearchWidth + area.frame->inner_margin.sum().x + area.frame->outer_margin.sum().x;
   area.show(ctx, [&](tk::Ui& ui) { node_search_popup(ui, popup.content); });
 
   bool outside = false;
