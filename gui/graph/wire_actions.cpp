@@ -2,6 +2,7 @@
 
 #include "engine/commands/wire_edit_commands.hpp"
 #include "engine/session.hpp"
+#include "gui/canvas/canvas_helpers.hpp"
 #include "gui/function/function_edits.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/json/json_bridge.hpp"
@@ -22,15 +23,15 @@ bool swap_accepted(const AppShell& app, std::span<const WireRef> wires, const Wi
 // canvas, and puts the selection back.
 template <class F>
 void with_shown_selection(OlvenicApp& app, F&& f) {
-  switch (app.shell.active_editor) {
-    case ActiveEditor::NodeGraph: {
+  switch (active_editor(app.shell)) {
+    case EditorKind::NodeGraph: {
       std::vector<WireRef> wires = std::move(app.graph_canvas.selected_wires);
       app.graph_canvas.selected_wires.clear();
       f(wires, WireCanvas{});
       app.graph_canvas.selected_wires = std::move(wires);
       return;
     }
-    case ActiveEditor::Function: {
+    case EditorKind::FunctionGraph: {
       if (!app.function_editor) return;
       FunctionEditorState state = std::move(*app.function_editor);
       app.function_editor.reset();
@@ -38,7 +39,7 @@ void with_shown_selection(OlvenicApp& app, F&& f) {
       app.function_editor = std::move(state);
       return;
     }
-    case ActiveEditor::Pattern: {
+    case EditorKind::FxMap: {
       if (!app.pattern_editor) return;
       PatternEditorState state = std::move(*app.pattern_editor);
       app.pattern_editor.reset();
@@ -91,10 +92,10 @@ void run_wire_action(OlvenicApp& app, std::string_view id) {
 }
 
 std::size_t selected_wire_count(const OlvenicApp& app) {
-  switch (app.shell.active_editor) {
-    case ActiveEditor::NodeGraph: return app.graph_canvas.selected_wires.size();
-    case ActiveEditor::Function: return app.function_editor ? app.function_editor->selected_links.size() : 0;
-    case ActiveEditor::Pattern: return app.pattern_editor ? app.pattern_editor->selected_links.size() : 0;
+  switch (active_editor(app.shell)) {
+    case EditorKind::NodeGraph: return app.graph_canvas.selected_wires.size();
+    case EditorKind::FunctionGraph: return app.function_editor ? app.function_editor->selected_links.size() : 0;
+    case EditorKind::FxMap: return app.pattern_editor ? app.pattern_editor->selected_links.size() : 0;
   }
   return 0;
 }
@@ -110,14 +111,14 @@ void install_wire_action_hooks(OlvenicApp& app) {
   app.shell.hooks.run_wire_action = [&app](AppShell&, std::string_view id) { run_wire_action(app, id); };
   app.shell.hooks.wire_action_state = [&app](const AppShell& shell, std::string_view id) -> std::optional<bool> {
     std::uint8_t state = 2;
-    switch (shell.active_editor) {
-      case ActiveEditor::NodeGraph: state = wire_action_state(shell, id, app.graph_canvas.selected_wires, {}); break;
-      case ActiveEditor::Function:
+    switch (active_editor(shell)) {
+      case EditorKind::NodeGraph: state = wire_action_state(shell, id, app.graph_canvas.selected_wires, {}); break;
+      case EditorKind::FunctionGraph:
         if (app.function_editor)
           state = wire_action_state(shell, id, app.function_editor->selected_links,
                                     WireCanvas{function_editor_target(*app.function_editor), std::nullopt});
         break;
-      case ActiveEditor::Pattern:
+      case EditorKind::FxMap:
         if (app.pattern_editor)
           state = wire_action_state(shell, id, app.pattern_editor->selected_links,
                                     WireCanvas{std::nullopt, app.pattern_editor->node});

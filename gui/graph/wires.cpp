@@ -16,7 +16,8 @@ std::optional<std::size_t> port_index(const std::vector<NodePortLayout>& ports, 
   return std::nullopt;
 }
 
-float segment_distance(Vec2 a, Vec2 b, Vec2 q) {
+// The squared distance from `q` to the segment a-b.
+float segment_distance_sq(Vec2 a, Vec2 b, Vec2 q) {
   const Vec2 ab = b - a;
   const float len2 = ab.x * ab.x + ab.y * ab.y;
   Vec2 c = a;
@@ -24,7 +25,8 @@ float segment_distance(Vec2 a, Vec2 b, Vec2 q) {
     const float t = std::clamp(((q.x - a.x) * ab.x + (q.y - a.y) * ab.y) / len2, 0.f, 1.f);
     c = {a.x + ab.x * t, a.y + ab.y * t};
   }
-  return std::hypot(q.x - c.x, q.y - c.y);
+  const float dx = q.x - c.x, dy = q.y - c.y;
+  return dx * dx + dy * dy;
 }
 
 Vec2 bezier_at(const std::array<Vec2, 4>& p, float t) {
@@ -124,12 +126,62 @@ float wire_distance(const std::array<Vec2, 4>& p, Vec2 q) {
   Vec2 prev = p[0];
   for (int k = 1; k <= 32; ++k) {
     const Vec2 next = wires_detail::bezier_at(p, static_cast<float>(k) / 32.f);
-    const float d = wires_detail::segment_distance(prev, next, q);
+    const float d = wires_detail::segment_distance_sq(prev, next, q);
     if (d < best) best = d;  // NaN never compares below
     prev = next;
   }
-  return best;
+  return std::sqrt(best);
 }
+
+namespace wires_detail {
+
+// The two halves of a cubic by de Casteljau.
+void split_half(const std::array<Vec2, 4>& p, std::array<Vec2, 4>& left, std::array<Vec2, 4>& right) {
+  const Vec2 a = (p[0] + p[1]) * 0.5f, b = (p[1] + p[2]) * 0.5f, c = (p[2] + p[3]) * 0.5f;
+  const Vec2 d = (a + b) * 0.5f, e = (b + c) * 0.5f;
+  const Vec2 m = (d + e) * 0.5f;
+  left = {p[0], a, d, m};
+  right = {m, e, c, p[3]};
+}
+
+bool near_hull_box(const std::array<Vec2, 4>& p, Vec2 q, float margin) {
+  const Rect b = bounds_of(p);
+  return b.min.x - margin <= q.x && q.x <= b.max.x + margin && b.min.y - margin <= q.y && q.y <= b.max.y + margin;
+}
+
+// The curve's distance to `q` when it is at most `limit`, else a value
+// above `limit`: the same 32 segments as wire_distance, but the eighths of
+// the curve whose control points lie well away from `q` (a piece of the
+// curve lies inside the hull of its control points) are not sampled.
+float wire_distance_within(const std::array<Vec2, 4>& p, Vec2 q, float limit) {
+  // A little more than the limit, against the rounding of the splits.
+  const float margin = limit + 0.01f * (1.f + limit);
+  float best = std::numeric_limits<float>::infinity();
+  std::array<Vec2, 4> halves[2], quarters[2], eighths[2];
+  split_half(p, halves[0], halves[1]);
+  for (int h = 0; h < 2; ++h) {
+    if (!near_hull_box(halves[h], q, margin)) continue;
+    split_half(halves[h], quarters[0], quarters[1]);
+    for (int qi = 0; qi < 2; ++qi) {
+      if (!near_hull_box(quarters[qi], q, margin)) continue;
+      split_half(quarters[qi], eighths[0], eighths[1]);
+      for (int e = 0; e < 2; ++e) {
+        if (!near_hull_box(eighths[e], q, margin)) continue;
+        const int first = (h * 4 + qi * 2 + e) * 4;
+        Vec2 prev = bezier_at(p, static_cast<float>(first) / 32.f);
+        for (int k = first + 1; k <= first + 4; ++k) {
+          const Vec2 next = bezier_at(p, static_cast<float>(k) / 32.f);
+          const float d = segment_distance_sq(prev, next, q);
+          if (d < best) best = d;
+          prev = next;
+        }
+      }
+    }
+  }
+  return std::sqrt(best);
+}
+
+}  // namespace wires_detail
 
 const WireShape* hit_test_wires(std::span<const WireShape> shapes, Vec2 q) {
   const WireShape* best = nullptr;
@@ -137,8 +189,11 @@ const WireShape* hit_test_wires(std::span<const WireShape> shapes, Vec2 q) {
   constexpr float m = kWireHoverTolerance;
   for (const WireShape& s : shapes) {
     const Rect& b = s.bounds;
-    if (!(b.min.x - m <= q.x && q.x <= b.max.x + m && b.min.y - m <= q.y && q.y <= b.max.y + m)) continue;
-    const float d = wire_distance(s.points, q);
+    // All four tests at once: one branch, rarely taken, instead of four
+    // that a scattered list of wires keeps mispredicting.
+    const bool inside = (b.min.x - m <= q.x) & (q.x <= b.max.x + m) & (b.min.y - m <= q.y) & (q.y <= b.max.y + m);
+    if (!inside) continue;
+    const float d = wires_detail::wire_distance_within(s.points, q, m);
     if (!(d <= m)) continue;
     if (best == nullptr || d < best_d) best = &s, best_d = d;
   }

@@ -18,6 +18,7 @@
 #include "core/json.hpp"
 #include "engine/session.hpp"
 #include "gui/control/control_request.hpp"
+#include "gui/canvas/canvas_helpers.hpp"
 #include "gui/graph/canvas_state.hpp"
 #include "gui/shell/app_frame.hpp"
 #include "gui/shell/app_shell.hpp"
@@ -128,6 +129,8 @@ class OlvenicApp final : public vrell::tk::App {
   std::optional<NodeSearchPopup> node_search;
   std::optional<PatternEditorState> pattern_editor;
   std::optional<FunctionEditorState> function_editor;
+  // What the FX-map or function canvas drew last.
+  SubgraphCanvasCache subgraph_canvas;
 };
 
 // The frame update (the logic operation): screenshots delivered by the

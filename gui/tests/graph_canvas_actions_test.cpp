@@ -23,13 +23,13 @@ namespace graph_canvas_actions_test {
 namespace tk = vrell::tk;
 using testing::AppHarness;
 
-// Uniforms 1 and 2, blend 3, blur 4; wires 1→3.foreground, 2→3.background,
+// Uniforms 1 and 2, blend 3, blur 4, FX-map 5; wires 1→3.foreground, 2→3.background,
 // 1→3.mask, 3→4.input. Frame 20 at (0, 0, 400, 200), comment 21 at
 // (10, 300), pin 22 at (50, 60).
 Session canvas_session() {
   PackageDocument doc("p");
   Graph g("g");
-  for (const char* def : {"uniform", "uniform", "blend", "blur"}) (void)g.add_node(def, {0.f, 0.f});
+  for (const char* def : {"uniform", "uniform", "blend", "blur", "fx_map"}) (void)g.add_node(def, {0.f, 0.f});
   (void)g.connect(1, "output", 3, "foreground");
   (void)g.connect(2, "output", 3, "background");
   (void)g.connect(1, "output", 3, "mask");
@@ -109,9 +109,14 @@ TEST(WireActions, AvailabilityArgumentsAndSelection) {
   app.graph_canvas.selected_wires = {bg, blur};
   std::vector<WireRef> none;
   EXPECT_FALSE(apply_wire_action(app.shell, none, {}, "graph.wire.delete"));
-  app.shell.active_editor = ActiveEditor::Pattern;
+  app.shell.fx_map_editor_target = FxMapEditorTarget{app.session.package.document_id, 0, 5};
   run_wire_action(app, "graph.wire.delete");
   EXPECT_TRUE(h.commands().empty());
+  // The FX-map editor's own links, with its node as the canvas.
+  app.pattern_editor = PatternEditorState{5, 0, {}, {WireRef{2, "0"}}};
+  EXPECT_EQ(selected_wire_count(app), 1u);
+  run_wire_action(app, "graph.wire.delete");
+  EXPECT_EQ(sent(h), std::vector<std::string>{R"(graph.wire.delete {"graph":0,"pattern":5,"wires":[{"to":2,"toPort":"0"}]})"});
 }
 
 TEST(WireActions, SwapLinksEntryOnlyForTwoSwappableWires) {

@@ -267,6 +267,30 @@ TEST(Wires, CurvesAndHover) {
   EXPECT_EQ(pick_wire(shapes, drag::WirePress{{2, "b"}, {}}, Vec2{700, 500}, canvas, {}, {}), (WireRef{2, "b"}));
 }
 
+// The hover test agrees with the plain 32-segment distance on every point.
+TEST(Wires, HoverTestMatchesTheSampledDistance) {
+  std::uint32_t seed = 7;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  int hits = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const Vec2 a{next() * 400, next() * 300};
+    const Vec2 b{next() * 400, next() * 300};
+    const WireShape shape = make_wire_shape(1, "a", wire_curve(a, b));
+    const Vec2 q{next() * 400, next() * 300};
+    const bool near = wire_distance(shape.points, q) <= 5.f;
+    hits += near;
+    EXPECT_EQ(hit_test_wires(std::span(&shape, 1), q) != nullptr, near) << i;
+    // A point on the curve is always near it.
+    const Vec2 on = shape.points[0] * 0.125f + shape.points[1] * 0.375f + shape.points[2] * 0.375f +
+                    shape.points[3] * 0.125f;
+    EXPECT_NE(hit_test_wires(std::span(&shape, 1), on), nullptr) << i;
+  }
+  EXPECT_GT(hits, 10);
+}
+
 TEST(Wires, ShapesFollowLayouts) {
   Graph g;
   g.nodes = {instance_node(1, 0, 1, 0, 0), instance_node(2, 2, 0, 300, 0)};
