@@ -131,5 +131,33 @@ TEST(FunctionEdits, NothingIsSentForAnEditorOfAnotherGraph) {
     EXPECT_EQ(reply_node_id(*parse_json(bad)), std::nullopt) << bad;
 }
 
+TEST(FunctionEdits, AnAddOnTheGraphsOwnFunctionSelectsTheNewNodeEverywhere) {
+  PackageDocument doc("p");
+  doc.graphs.push_back(Graph("a"));
+  Graph f("f");
+  f.function = FunctionGraph::from_constant(Value::of_float(1.f));
+  doc.graphs.push_back(std::move(f));
+  AppHarness h(Session(std::move(doc), std::make_shared<SbsLibrary>()), UiState{});
+  OlvenicApp& app = h.app();
+  app.session.package.active_graph = 1;
+  app.session.package.selection = {1};
+  app.session.package.selected_annotation = AnnotationRef{};
+  FunctionEditorState st;
+  st.graph = 1;
+  st.selection = {1};
+  st.selected_links = {WireRef{1, "0"}};
+  ASSERT_NE(resolve_function_target(st, app.shell), nullptr);
+  run_function_edit(st, app.shell, FunctionEdit{FunctionEdit::Add{"const_float1", {5.f, 6.f}, false}}, false);
+  ASSERT_EQ(h.commands().size(), 1u);
+  EXPECT_EQ(json_text(h.commands()[0].args),
+            R"({"edit":{"action":"add","at":[5.0,6.0],"operation":"const_float1","snap":false},"merge":false,)"
+            R"("target":{"kind":"graph"}})");
+  ASSERT_EQ(st.selection.size(), 1u);
+  EXPECT_NE(st.selection[0], 1u);
+  EXPECT_TRUE(st.selected_links.empty());
+  EXPECT_EQ(app.session.package.selection, std::vector<NodeId>{st.selection[0]});
+  EXPECT_FALSE(app.session.package.selected_annotation);
+}
+
 }  // namespace graph_edit_records_test
 }  // namespace olv::gui
