@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "engine/session.hpp"
+#include "gui/shell/app.hpp"
 #include "gui/shell/app_shell.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 
@@ -107,6 +108,10 @@ void goto_navigation_pin(AppShell& app, Vec2 view_size, bool forward) {
   if (!annotations) return;
   if (const auto pan = navigation_pin_pan(annotations->pins, app.ui.graph_camera, view_size, forward))
     app.ui.graph_camera.pan = *pan;
+}
+
+void goto_navigation_pin(OlvenicApp& app, bool forward) {
+  goto_navigation_pin(app.shell, app.graph_canvas.canvas_rect.size(), forward);
 }
 
 }  // namespace olv::gui

@@ -14,6 +14,7 @@
 namespace olv::gui {
 
 struct AppShell;
+class OlvenicApp;
 
 inline constexpr float kMinCanvasZoom = 0.08f;
 inline constexpr float kMaxCanvasZoom = 4.0f;
@@ -59,5 +60,7 @@ std::optional<std::array<float, 2>> navigation_pin_pan(std::span<const Pin> pins
 // moves the graph camera onto the pin, `view_size` the last canvas
 // rectangle's size. Nothing when the active graph has no pins.
 void goto_navigation_pin(AppShell& app, vrell::tk::Vec2 view_size, bool forward);
+// The same with the size of the rectangle the node-graph canvas drew last.
+void goto_navigation_pin(OlvenicApp& app, bool forward);
 
 }  // namespace olv::gui

@@ -178,7 +178,7 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   }
   gc.selection_sorted.assign(pkg.selection.begin(), pkg.selection.end());
   std::sort(gc.selection_sorted.begin(), gc.selection_sorted.end());
-  displace_node_layouts(gc.base_layouts, g, pkg.selection, gc.drag, snap, gc.layouts);
+  displace_node_layouts(gc.base_layouts, g, gc.selection_sorted, gc.drag, snap, gc.layouts);
   gc.node_rects.resize(gc.layouts.size());
   for (std::size_t k = 0; k < gc.layouts.size(); ++k) {
     const NodeLayout& l = gc.layouts[k];
@@ -199,7 +199,7 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   // 10. Wires.
   const auto* pulled = std::get_if<drag::WireFromOutput>(&gc.drag);
   const std::optional<WireRef> detached = pulled != nullptr ? pulled->detached : std::nullopt;
-  if (gc.wire_ends_detached != detached || !gc.wire_ends_detached.has_value() != !detached.has_value()) {
+  if (gc.wire_ends_detached != detached) {
     find_wire_ends(g.connections, gc.layouts, gc.drag, gc.wire_ends);
     gc.wire_ends_detached = detached;
   }

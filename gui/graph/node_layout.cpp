@@ -94,7 +94,8 @@ Vec2 node_move_delta(Vec2 position, std::array<float, 2> offset, bool snap_to_gr
           place_canvas_coordinate(position.y + offset[1], snap_to_grid) - position.y};
 }
 
-void displace_node_layouts(const std::vector<NodeLayout>& base, const Graph& graph, std::span<const NodeId> selection,
+void displace_node_layouts(const std::vector<NodeLayout>& base, const Graph& graph,
+                           std::span<const NodeId> sorted_selection,
                            const CanvasDrag& drag, bool snap_to_grid, std::vector<NodeLayout>& out) {
   const auto* move = std::get_if<drag::MoveNodes>(&drag);
   const auto* frame = std::get_if<drag::FrameDrag>(&drag);
@@ -106,7 +107,7 @@ void displace_node_layouts(const std::vector<NodeLayout>& base, const Graph& gra
     const NodeLayout& b = base[k];
     NodeLayout& o = out[k];
     Vec2 d{};
-    if (move != nullptr && std::find(selection.begin(), selection.end(), b.id) != selection.end()) {
+    if (move != nullptr && std::binary_search(sorted_selection.begin(), sorted_selection.end(), b.id)) {
       const Node& node = graph.nodes[k];
       d = node_move_delta({node.pos[0], node.pos[1]}, move->offset, snap_to_grid);
     } else if (frame != nullptr && std::find(frame->contents.node_ids.begin(), frame->contents.node_ids.end(),
@@ -125,7 +126,9 @@ std::vector<NodeLayout> layout_graph_nodes(const Graph& graph, const PackageDocu
   std::vector<NodeLayout> base;
   base_node_layouts(graph, package, index, show_thumbnails, base);
   std::vector<NodeLayout> out = base;
-  displace_node_layouts(base, graph, selection, drag, snap_to_grid, out);
+  std::vector<NodeId> sorted(selection.begin(), selection.end());
+  std::sort(sorted.begin(), sorted.end());
+  displace_node_layouts(base, graph, sorted, drag, snap_to_grid, out);
   return out;
 }
 

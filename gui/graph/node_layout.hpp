@@ -50,7 +50,9 @@ void base_node_layouts(const Graph& graph, const PackageDocument& package, const
                        bool show_thumbnails, std::vector<NodeLayout>& out);
 // ... and `base` moved by the gesture into `out`, which must have been
 // copied from `base` (same nodes and ports); writes positions only.
-void displace_node_layouts(const std::vector<NodeLayout>& base, const Graph& graph, std::span<const NodeId> selection,
+// `sorted_selection` holds the selected ids in ascending order.
+void displace_node_layouts(const std::vector<NodeLayout>& base, const Graph& graph,
+                           std::span<const NodeId> sorted_selection,
                            const CanvasDrag& drag, bool snap_to_grid, std::vector<NodeLayout>& out);
 
 // The displacement of a moved node's position: zero unless the offset's
