@@ -236,9 +236,10 @@ TEST(NodeSearchPopupCommands, OutsidePressClosesUnlessTheGateHolds) {
   // A press inside the popup keeps it.
   const tk::AccessNode* field = p.t.access().find_by_label("Search nodes");
   ASSERT_NE(field, nullptr);
-  p.t.press(field->rect.center());
+  const tk::Vec2 inside = field->rect.center();  // the tree is rebuilt each frame
+  p.t.press(inside);
   p.frame();
-  p.t.release(field->rect.center());
+  p.t.release(inside);
   p.frame();
   EXPECT_TRUE(p.app().node_search);
 
