@@ -135,7 +135,9 @@ void draw_canvas_frames(const AnnotationDrawState& s, tk::Ui& ui, std::span<cons
   out.clear();
   if (frames.empty()) return;
   const tk::Painter painter = ui.painter().with_clip_rect(s.canvas_rect);
-  std::vector<std::size_t> order(frames.size());
+  // Kept across frames for its storage (GUI thread only).
+  thread_local std::vector<std::size_t> order;
+  order.resize(frames.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   auto area = [&](std::size_t i) {
     const Float4 r = displaced_frame_rect(frames[i], s.drag, s.snap_to_grid);

@@ -156,5 +156,28 @@ TEST(GraphCanvasDrawing, MovedNodesDrawDisplacedAndPortsFollow) {
   EXPECT_EQ(f.app.graph_canvas.node_rects[1].rect, unselected);
 }
 
+TEST(GraphCanvasDrawing, HoveredWireUnlessACommentCoversIt) {
+  Fixture f;
+  f.frame();
+  ASSERT_EQ(f.app.graph_canvas.wire_shapes.size(), 1u);
+  const auto& p = f.app.graph_canvas.wire_shapes[0].points;
+  const tk::Vec2 mid = (p[0] + p[3]) * 0.5f;
+  f.h.move(mid);
+  f.frame();
+  f.frame();
+  EXPECT_EQ(f.app.graph_canvas.frame.hovered_wire, (WireRef{2, "input"}));
+
+  Comment c;
+  c.id = 9;
+  const CanvasTransform& t = f.app.graph_canvas.frame.transform;
+  const tk::Vec2 at = t.to_graph(mid - tk::Vec2{4.f, 4.f});  // its 24 × 16 hit area covers the wire's middle
+  c.pos = {at.x, at.y};
+  f.app.session.package.document.graphs[0].comments.push_back(c);
+  f.frame();
+  EXPECT_FALSE(f.app.graph_canvas.frame.hovered_wire);
+  ASSERT_EQ(f.app.graph_canvas.comment_rects.size(), 1u);
+  EXPECT_TRUE(rect_holds(f.app.graph_canvas.comment_rects[0].rect, mid));
+}
+
 }  // namespace graph_canvas_drawing_test
 }  // namespace olv::gui
