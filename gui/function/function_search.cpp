@@ -138,17 +138,25 @@ void function_search_popup(tk::Ui& ui, FunctionSearchState& state, const Functio
 
   if (target == nullptr) {
     state.matches.clear();
+    state.match_candidates.clear();
     state.matches_valid = false;
   } else if (!state.matches_valid || state.matches_query != state.query || state.matches_list != &list) {
     function_search_matches(list, state.query, state.matches);
     state.matches_query = state.query;
     state.matches_list = &list;
     state.matches_valid = true;
+    state.match_candidates.clear();
+    for (std::size_t i : state.matches) state.match_candidates.push_back(&list.candidates[i]);
   }
   const std::vector<std::size_t>& matches = state.matches;
 
+  ScrollRequests scroll;
   if (!opening) {
-    if (move_search_highlight(presses, state.selected, matches.size())) state.scroll_to_selected = true;
+    const std::size_t before = state.selected;
+    if (move_search_highlight(presses, state.selected, matches.size())) {
+      scroll.down = state.selected > before;
+      scroll.up = state.selected < before;
+    }
     if (presses.escape) state.close_request = true;
     if (presses.enter) {
       if (state.selected < matches.size())
@@ -157,6 +165,7 @@ void function_search_popup(tk::Ui& ui, FunctionSearchState& state, const Functio
         state.chosen.reset();
     }
   }
+  scroll.host = state.scroll_to_selected;
 
   tk::ScrollArea area;
   area.id_salt = "function-search-results";
@@ -165,15 +174,12 @@ void function_search_popup(tk::Ui& ui, FunctionSearchState& state, const Functio
   {
     tk::Ui& rows = p.content;
     const float top = rows.max_rect().min.y;
-    for (std::size_t i = 0; i < matches.size(); ++i) {
-      const FunctionSearchCandidate& c = list.candidates[matches[i]];
-      tk::IdScope scope(rows, static_cast<std::uint64_t>(matches[i]));
-      if (search_result_row(rows, p.id, top, i == state.selected, state.scroll_to_selected, c.label, c.category)
-              .primary_clicked()) {
-        state.selected = i;
-        state.chosen = c;
-      }
-    }
+    if (const std::optional<std::size_t> clicked =
+            function_search_result_rows(rows, state.match_candidates, state.selected,
+                                        theme_colors(body.ctx()).colors[slot::text_muted], scroll, p.id, top,
+                                        state.chosen))
+      state.selected = *clicked;
+    state.scroll_to_selected = false;  // answered by the rows just drawn
   }
   area.finish(body, p);
   ui.advance_past(body.min_rect());

@@ -67,6 +67,7 @@ struct FunctionSearchState {
 
   // Kept between frames so that only a change of the query filters again.
   std::vector<std::size_t> matches;
+  std::vector<const FunctionSearchCandidate*> match_candidates;  // the same, as entries
   std::string matches_query;
   const FunctionSearchList* matches_list = nullptr;
   bool matches_valid = false;

@@ -153,14 +153,22 @@ void node_search_popup(tk::Ui& ui, NodeSearchState& state, std::span<const NodeD
     state.results_linked = linked;
     state.results_catalogue = catalogue.data();
     state.results_valid = true;
+    state.result_defs.clear();
+    for (std::size_t i : state.results) state.result_defs.push_back(&catalogue[i]);
   }
   const std::vector<std::size_t>& results = state.results;
 
+  ScrollRequests scroll;
   if (!opening) {
-    if (move_search_highlight(presses, state.selected, results.size())) state.scroll_to_selected = true;
+    const std::size_t before = state.selected;
+    if (move_search_highlight(presses, state.selected, results.size())) {
+      scroll.down = state.selected > before;
+      scroll.up = state.selected < before;
+    }
     if (presses.escape) state.close_request = true;
     if (presses.enter && state.selected < results.size()) state.chosen_id = std::string(catalogue[results[state.selected]].id);
   }
+  scroll.host = state.scroll_to_selected;
 
   tk::ScrollArea area;
   area.id_salt = "node-search-results";
@@ -169,15 +177,11 @@ void node_search_popup(tk::Ui& ui, NodeSearchState& state, std::span<const NodeD
   {
     tk::Ui& rows = p.content;
     const float top = rows.max_rect().min.y;
-    for (std::size_t i = 0; i < results.size(); ++i) {
-      const NodeDefinition& d = catalogue[results[i]];
-      tk::IdScope scope(rows, d.id);
-      if (search_result_row(rows, p.id, top, i == state.selected, state.scroll_to_selected, d.label, d.category)
-              .primary_clicked()) {
-        state.selected = i;
-        state.chosen_id = std::string(d.id);
-      }
-    }
+    if (const std::optional<std::size_t> clicked =
+            node_search_result_rows(rows, state.result_defs, state.selected, theme_colors(body.ctx()).colors[slot::text_muted],
+                                    scroll, p.id, top, state.chosen_id))
+      state.selected = *clicked;
+    state.scroll_to_selected = false;  // answered by the rows just drawn
   }
   area.finish(body, p);
   ui.advance_past(body.min_rect());

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/graph.hpp"
+#include "gui/graph/pick_rows.hpp"
 #include "nodes/catalogue.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
@@ -27,7 +28,8 @@ inline constexpr float kNodeSearchFieldWidth = 220.f;
 // The glyph before the search field (a magnifier).
 inline constexpr std::string_view kSearchGlyph = "\xEE\x8C\x8C";  // U+E30C
 
-// The output a wire was being dragged from when the popup opened.
+// The input a wire was dragged from when the popup opened: the new node
+// will feed it, so it needs an output.
 struct NodeSearchLink {
   NodeId node = 0;
   std::string port;
@@ -54,6 +56,7 @@ struct NodeSearchState {
   // The results of `results_query`, as indices into the catalogue; kept
   // so that frames without a change of the query do not filter again.
   std::vector<std::size_t> results;
+  std::vector<const NodeDefinition*> result_defs;  // the same, as entries
   std::string results_query;
   bool results_valid = false;
   bool results_linked = false;

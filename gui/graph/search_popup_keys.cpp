@@ -28,16 +28,4 @@ bool move_search_highlight(const SearchKeyPresses& keys, std::size_t& selected, 
   return selected != before;
 }
 
-tk::Response search_result_row(tk::Ui& rows, tk::Id area, float top, bool selected, bool& scroll_to_selected,
-                               std::string_view label, std::string_view category) {
-  thread_local std::string text;  // reused: a steady frame allocates nothing
-  text.assign(label).append("   ").append(category);
-  const tk::Response r = tk::selectable_label(rows, selected, text);
-  if (selected && scroll_to_selected) {
-    tk::ScrollArea::scroll_to(rows.ctx(), area, r.rect.translate({0.f, -top}));
-    scroll_to_selected = false;
-  }
-  return r;
-}
-
 }  // namespace olv::gui

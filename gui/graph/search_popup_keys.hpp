@@ -28,10 +28,4 @@ SearchKeyPresses search_key_presses(const vrell::tk::Context& ctx);
 // but not below 0. True when the highlight moved.
 bool move_search_highlight(const SearchKeyPresses& keys, std::size_t& selected, std::size_t count);
 
-// One result row, "{label}   {category}", highlighted when `selected`. When
-// `scroll_to_selected` is set the selected row scrolls into view of the
-// results area `area` (whose rows start at `top`) and the flag is cleared.
-vrell::tk::Response search_result_row(vrell::tk::Ui& rows, vrell::tk::Id area, float top, bool selected,
-                                      bool& scroll_to_selected, std::string_view label, std::string_view category);
-
 }  // namespace olv::gui

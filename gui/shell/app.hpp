@@ -29,6 +29,9 @@
 #include "gui/thumbs/thumbnails.hpp"
 #include "gui/control/input.hpp"
 #include "gui/control/screenshot.hpp"
+#include "gui/function/function_edits.hpp"
+#include "gui/graph/node_search_popup.hpp"
+#include "gui/graph/pattern_edits.hpp"
 #include "gui/i18n/fonts.hpp"
 #include "gui/messages/messages.hpp"
 #include "gui/style/theme.hpp"
@@ -120,8 +123,12 @@ class OlvenicApp final : public vrell::tk::App {
   // What the Explorer, Library and Properties panels draw inside the
   // shell's panel bodies; empty until their owners install them.
   PanelBodies panel_bodies;
-  // The node-graph canvas's hit lists and gesture.
+  // The node-graph canvas's hit lists, gesture and wire selection.
   GraphCanvasState graph_canvas;
+  // Its node search popup; the FX-map and function editors while open.
+  std::optional<NodeSearchPopup> node_search;
+  std::optional<PatternEditorState> pattern_editor;
+  std::optional<FunctionEditorState> function_editor;
   // What the FX-map or function canvas drew last.
   SubgraphCanvasCache subgraph_canvas;
 };

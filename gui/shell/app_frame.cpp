@@ -19,6 +19,8 @@
 #include "gui/explorer/explorer_panel.hpp"
 #include "gui/graph/graph_canvas.hpp"
 #include "gui/library/library_install.hpp"
+#include "gui/graph/canvas_input.hpp"
+#include "gui/graph/wire_actions.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_bars.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -224,6 +226,8 @@ void shell_build(OlvenicApp& app) {
   install_explorer_panel(app);
   install_guard_hooks(app);
   install_library_panel(app);
+  install_wire_action_hooks(app);
+  install_graph_canvas_input(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "core/version.hpp"
+#include "engine/session.hpp"
 #include "eval/cook_cache.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/dispatch.hpp"

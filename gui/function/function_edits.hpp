@@ -1,0 +1,101 @@
+#pragma once
+// The function editor's side of the engine: which function graph the
+// editor edits (as the engine names it), finding that graph in the session,
+// sending one function edit as one "graph.function.edit" command, and the
+// arguments of the editor's canvas actions.
+//
+// The GUI never changes a function graph itself: each edit is one engine
+// command in one undoable step. An edit for an editor whose function no
+// longer resolves (its node gone, its function removed, another graph
+// made active) is dropped without a word; the shell's per-frame check then
+// closes the editor.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/base_parameters.hpp"
+#include "core/function_graph.hpp"
+#include "core/graph.hpp"
+#include "core/json.hpp"
+#include "engine/canvas_target.hpp"
+#include "engine/edit_records.hpp"
+#include "gui/graph/canvas_state.hpp"
+
+namespace olv::gui {
+
+struct AppShell;
+
+// Which function of the editor's node is edited.
+struct FunctionTargetKind {
+  // The active graph's own function body (the node is not used).
+  struct Graph {
+    bool operator==(const Graph&) const = default;
+  };
+  // A function stored as the value of a node parameter.
+  struct Parameter {
+    std::string parameter;
+    bool operator==(const Parameter&) const = default;
+  };
+  // The function that drives a node parameter.
+  struct Dynamic {
+    std::string parameter;
+    bool operator==(const Dynamic&) const = default;
+  };
+  // The function of one of the node's base parameters.
+  struct Base {
+    BaseParameter::Key parameter = BaseParameter::Key{};
+    bool operator==(const Base&) const = default;
+  };
+  // A function held by parameter `parameter` of pattern node `node` inside
+  // the FX-map that is the editor's node.
+  struct Pattern {
+    std::uint32_t node = 0;
+    std::string parameter;
+    bool operator==(const Pattern&) const = default;
+  };
+  std::variant<Graph, Parameter, Dynamic, Base, Pattern> kind;
+  bool operator==(const FunctionTargetKind&) const = default;
+};
+
+struct FunctionEditorState {
+  // The node whose function is edited; may be absent for the Graph kind.
+  std::optional<NodeId> node;
+  FunctionTargetKind target;
+  // The index of the graph that was active when the editor opened.
+  std::size_t graph = 0;
+  // Function node ids, newest last.
+  std::vector<std::uint32_t> selection;
+  std::vector<WireRef> selected_links;
+  // Where the editor's context menu opened, in function-graph units.
+  Float2 menu_position{};
+};
+
+// The engine's name of the edited function; none for a node-bound kind
+// without a node.
+std::optional<FunctionGraphTarget> function_editor_target(const FunctionEditorState& state);
+
+// The edited function graph, or null: the editor's graph must be the
+// active graph and the session must resolve the target (its failure text
+// is not shown). Valid until the session's document changes.
+const FunctionGraph* resolve_function_target(const FunctionEditorState& state, const AppShell& app);
+
+// Sends "graph.function.edit" {"edit", "merge", "target"} (nothing when the
+// target does not resolve). A reply {"id": n} with n < 2^32 selects node n
+// alone in the editor and drops its link selection; on the Graph kind the
+// active graph's node selection becomes [n] too and the selected
+// annotation is cleared.
+void run_function_edit(FunctionEditorState& state, AppShell& app, FunctionEdit edit, bool merge);
+
+// The arguments of a function-editor canvas action: {"at": the menu
+// position, "function": the target or null, "graph": the editor's graph,
+// "ids": the node selection ([] for "edit.selectAll" and "edit.selectNone")}.
+Json editor_action_arguments(const FunctionEditorState& state, std::string_view action);
+
+// A reply's "id" when it is an unsigned integer below 2^32.
+std::optional<std::uint32_t> reply_node_id(const Json& reply);
+
+}  // namespace olv::gui
