@@ -1,4 +1,5 @@
 #include "gui/function/function_library.hpp"
+#include "gui/function/function_edits.hpp"
 
 #include <array>
 
@@ -32,14 +33,6 @@ std::span<const std::string_view> function_library_ids(const AppShell& app) {
   static const auto ids = function_library_detail::operation_ids();
   if (!app.function_editor_target) return {};
   return ids;
-}
-
-std::optional<std::uint32_t> reply_node_id(const Json& reply) {
-  const Json* id = reply.get("id");
-  if (id == nullptr || id->type() != JsonType::UInt) return std::nullopt;
-  const std::uint64_t v = id->uint_unchecked();
-  if (v > 0xFFFF'FFFFull) return std::nullopt;
-  return static_cast<std::uint32_t>(v);
 }
 
 void add_function_entry(AppShell& app, EditorSelections& selections, const FunctionAddEntry& entry, vrell::tk::Vec2 at,

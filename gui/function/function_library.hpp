@@ -54,8 +54,5 @@ std::span<const std::string_view> function_library_ids(const AppShell& app);
 void add_function_entry(AppShell& app, EditorSelections& selections, const FunctionAddEntry& entry,
                         vrell::tk::Vec2 at, std::vector<SelectedWire>* wires = nullptr);
 
-// The id a reply names when it is an object whose "id" is an unsigned
-// integer below 2^32.
-std::optional<std::uint32_t> reply_node_id(const Json& reply);
 
 }  // namespace olv::gui

@@ -10,6 +10,7 @@
 #include "engine/library_categories.hpp"
 #include "engine/session.hpp"
 #include "eval/ports.hpp"
+#include "gui/function/function_edits.hpp"
 #include "gui/function/function_library.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/library/library_entry_widget.hpp"

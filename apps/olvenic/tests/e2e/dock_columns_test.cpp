@@ -68,6 +68,24 @@ double share_unlike(const Capture& c, PixelRect r, std::array<int, 3> rgb, int b
   return all == 0 ? 0 : static_cast<double>(n) / static_cast<double>(all);
 }
 
+// Share of the pixels of `r` that differ by more than `by` (in a channel)
+// between two captures of one size.
+double share_changed(const Capture& a, const Capture& b, PixelRect r, int by = 3) {
+  std::size_t n = 0, all = 0;
+  for (std::uint32_t y = r.y; y < r.y + r.height && y < a.height && y < b.height; ++y)
+    for (std::uint32_t x = r.x; x < r.x + r.width && x < a.width && x < b.width; ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 4;
+      const std::size_t j = (static_cast<std::size_t>(y) * b.width + x) * 4;
+      ++all;
+      for (int k = 0; k < 3; ++k)
+        if (std::abs(int(a.rgba[i + k]) - int(b.rgba[j + k])) > by) {
+          ++n;
+          break;
+        }
+    }
+  return all == 0 ? 0 : static_cast<double>(n) / static_cast<double>(all);
+}
+
 std::array<int, 3> pixel(const Capture& c, std::uint32_t x, std::uint32_t y) {
   const std::size_t i = (static_cast<std::size_t>(y) * c.width + x) * 4;
   return {c.rgba[i], c.rgba[i + 1], c.rgba[i + 2]};
@@ -127,7 +145,7 @@ TEST(OlvenicDockColumns, CollapseFlyoutExpandAndWidthDrag) {
   EXPECT_TRUE(column_iconic(dock)) << olv::json_text(dock);
   app->input(JsonArray{move_to(1590, 5)});
   app->settle();
-  keep(app->screenshot(), "iconic");
+  const Capture iconic = keep(app->screenshot(), "iconic");
 
   // The first icon opens the flyout beside the strip with Explorer's body.
   app->input(JsonArray{click_at(18, 83)});
@@ -140,10 +158,10 @@ TEST(OlvenicDockColumns, CollapseFlyoutExpandAndWidthDrag) {
   app->settle();
   Capture closed = keep(app->screenshot(), "flyout_closed");
   // The flyout's active tab, Explorer, stood beside the strip; closed, the
-  // Graph's plain area shows there again.
+  // Graph's canvas shows there again as before the flyout opened.
   const PixelRect beside{40, 70, 60, 24};
-  EXPECT_GT(share_unlike(flyout, beside, pixel(closed, 150, 300), 3), 0.5);
-  EXPECT_LT(share_unlike(closed, beside, pixel(closed, 150, 300), 3), 0.01);
+  EXPECT_GT(share_changed(flyout, iconic, beside), 0.5);
+  EXPECT_LT(share_changed(closed, iconic, beside), 0.01);
 
   // Expanded again, the width handle on the column's inner edge.
   app->input(JsonArray{click_at(9, 61)});
