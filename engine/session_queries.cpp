@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "core/value_type_code.hpp"
 #include "engine/function_variables.hpp"
 #include "engine/session.hpp"
 #include "eval/ports.hpp"
@@ -36,25 +37,6 @@ constexpr std::array<SystemVariable, 12> kSystemVariables{{
     {"$number", TypeCode::Float},
 }};
 
-// The variable type of an exposed input's default, none for the kinds that
-// are not variables (curve, gradient, function, pattern graph).
-std::optional<TypeCode> variable_type(ValueKind kind) noexcept {
-  switch (kind) {
-    case ValueKind::Float: return TypeCode::Float;
-    case ValueKind::Float2: return TypeCode::Float2;
-    case ValueKind::Float3: return TypeCode::Float3;
-    case ValueKind::Float4: return TypeCode::Float4;
-    case ValueKind::Int: return TypeCode::Integer;
-    case ValueKind::Int2: return TypeCode::Integer2;
-    case ValueKind::Int3: return TypeCode::Integer3;
-    case ValueKind::Int4: return TypeCode::Integer4;
-    case ValueKind::Bool: return TypeCode::Boolean;
-    case ValueKind::Color: return TypeCode::Float4;
-    case ValueKind::Enum: return TypeCode::Integer;
-    case ValueKind::Text: return TypeCode::String;
-    default: return std::nullopt;
-  }
-}
 
 bool is_getter(std::string_view op) noexcept { return op.starts_with("get_"); }
 
@@ -127,7 +109,7 @@ std::expected<std::vector<FunctionVariable>, EngineError> Session::function_vari
 
   std::map<std::string, TypeCode, std::less<>> user;
   for (const ExposedParameter& input : graph.exposed)
-    if (const std::optional<TypeCode> t = variable_type(input.default_value.kind()))
+    if (const std::optional<TypeCode> t = variable_type_code(input.default_value.kind()))
       user.insert_or_assign(input.id, *t);
   if (const std::optional<NodeId> owner = owner_node(target)) {
     const Node* n = graph.find_node(*owner);

@@ -17,18 +17,12 @@
 #include "gui/shell/ui_actions.hpp"
 #include "gui/style/theme.hpp"
 #include "gui/widgets/color_swatch.hpp"
+#include "gui/property/curve.hpp"
+#include "gui/property/gradient.hpp"
 #include "gui/widgets/combo_row.hpp"
 #include "gui/widgets/numeric_field.hpp"
 #include "gui/widgets/widgets.hpp"
 
-#if __has_include("gui/property/curve.hpp")
-#include "gui/property/curve.hpp"
-#define OLV_HAS_CURVE_EDITOR 1
-#endif
-#if __has_include("gui/property/gradient.hpp")
-#include "gui/property/gradient.hpp"
-#define OLV_HAS_GRADIENT_EDITOR 1
-#endif
 
 namespace olv::gui {
 
@@ -210,18 +204,14 @@ void node_parameter_row(AppShell& app, tk::Ui& ui, NodeId node, const ParameterD
       break;
     case ValueKind::Curve: {
       text_label(ui, label);
-#ifdef OLV_HAS_CURVE_EDITOR
       if (auto points = curve_editor(ui, keyed("curve-", node, d.id), current.as_curve()->points))
         set_node_param(app, node, d.id, curve_edit_json(*points));
-#endif
       break;
     }
     case ValueKind::Gradient: {
       text_label(ui, label);
-#ifdef OLV_HAS_GRADIENT_EDITOR
       if (auto keys = gradient_editor(ui, keyed("grad-", node, d.id), current.as_gradient()->keys))
         set_node_param(app, node, d.id, value_to_json_value(Value::of_gradient(Gradient{std::move(*keys)})));
-#endif
       break;
     }
     case ValueKind::Function:

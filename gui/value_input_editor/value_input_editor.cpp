@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/value_type_code.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/json/json_bridge.hpp"
 #include "gui/property/option_lists.hpp"
@@ -14,21 +15,7 @@ namespace olv::gui {
 namespace tk = vrell::tk;
 
 std::uint32_t value_input_type_code(const Value& value) {
-  switch (value.kind()) {
-    case ValueKind::Float: return TypeCode::Float;
-    case ValueKind::Float2: return TypeCode::Float2;
-    case ValueKind::Float3: return TypeCode::Float3;
-    case ValueKind::Float4: return TypeCode::Float4;
-    case ValueKind::Int: return TypeCode::Integer;
-    case ValueKind::Int2: return TypeCode::Integer2;
-    case ValueKind::Int3: return TypeCode::Integer3;
-    case ValueKind::Int4: return TypeCode::Integer4;
-    case ValueKind::Bool: return TypeCode::Boolean;
-    case ValueKind::Color: return TypeCode::Float4;
-    case ValueKind::Enum: return TypeCode::Integer;
-    case ValueKind::Text: return TypeCode::String;
-    default: return TypeCode::Float;
-  }
+  return variable_type_code(value.kind()).value_or(TypeCode::Float).code();
 }
 
 Value value_input_zero(std::uint32_t code) {

@@ -1,18 +1,16 @@
 #include "gui/property/parameter_control/parameter_control.hpp"
+#include "core/value_type_code.hpp"
 
 #include <string>
 
 #include "engine/session.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/json/json_bridge.hpp"
+#include "gui/property/inheritance.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/widgets/widgets.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 
-#if __has_include("gui/property/inheritance.hpp")
-#include "gui/property/inheritance.hpp"
-#define OLV_HAS_INHERITANCE_BUTTON 1
-#endif
 
 namespace olv::gui {
 
@@ -43,32 +41,12 @@ const Graph* active_graph(const AppShell& app) {
 }
 
 void edit_function(const ParameterBindingContext& c) {
-#ifdef OLV_HAS_INHERITANCE_BUTTON
   open_parameter_function(*c.app, *c.node, c.parameter.id, c.base_kind);
-#else
-  (void)c;
-#endif
 }
 
 }  // namespace parameter_control_detail
 
-std::optional<TypeCode> function_type_code(ValueKind kind) noexcept {
-  switch (kind) {
-    case ValueKind::Float: return TypeCode::Float;
-    case ValueKind::Float2: return TypeCode::Float2;
-    case ValueKind::Float3: return TypeCode::Float3;
-    case ValueKind::Float4: return TypeCode::Float4;
-    case ValueKind::Int: return TypeCode::Integer;
-    case ValueKind::Int2: return TypeCode::Integer2;
-    case ValueKind::Int3: return TypeCode::Integer3;
-    case ValueKind::Int4: return TypeCode::Integer4;
-    case ValueKind::Bool: return TypeCode::Boolean;
-    case ValueKind::Color: return TypeCode::Float4;
-    case ValueKind::Enum: return TypeCode::Integer;
-    case ValueKind::Text: return TypeCode::String;
-    default: return std::nullopt;
-  }
-}
+std::optional<TypeCode> function_type_code(ValueKind kind) noexcept { return variable_type_code(kind); }
 
 std::vector<BindCandidate> compatible_exposed_inputs(const Graph& graph, ValueKind kind) {
   std::vector<BindCandidate> out;
@@ -155,9 +133,7 @@ void parameter_binding_control(tk::Ui& ui, const ParameterBindingContext& c) {
   set_accessible_label(ui.ctx(), actions, AccessRole::Button, name);
   if (c.driven != 0 && gui::icon_button(ui, kEditFunctionIconGlyph, tr("Edit function"), 18.f, false).primary_clicked())
     parameter_control_detail::edit_function(c);
-#ifdef OLV_HAS_INHERITANCE_BUTTON
   if (c.base_kind != kSpecificParameterKind) base_inheritance_menu(*c.app, ui, *c.node, c.base_kind);
-#endif
 }
 
 }  // namespace olv::gui
