@@ -752,6 +752,17 @@ void App::settle() {
 
 Json App::inspect() { return ok("ui.inspect"); }
 
+Json App::inspect_settled(int rounds) {
+  Json report = inspect();
+  for (int i = 0; i < rounds; ++i) {
+    const Json* cooking = report.get("cooking");
+    if (cooking != nullptr && cooking->as_bool() == false) break;
+    settle();
+    report = inspect();
+  }
+  return report;
+}
+
 Capture App::screenshot() {
   Json res = ok("ui.screenshot");
   if (res.is_null()) return {};

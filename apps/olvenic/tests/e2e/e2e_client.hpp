@@ -282,6 +282,9 @@ class App {
   void settle();
   std::uint64_t queued_frames() const { return queued_; }
   Json inspect();
+  // "ui.inspect" once no cook runs, settling between reports (at most
+  // `rounds` times).
+  Json inspect_settled(int rounds = 200);
   Capture screenshot();
   // SIGTERM, then the exit status once the program has ended.
   std::optional<ExitStatus> terminate();

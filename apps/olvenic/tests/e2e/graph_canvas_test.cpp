@@ -13,17 +13,6 @@ using olv::JsonArray;
 
 #ifdef OLVENIC_PATH
 
-// Runs frames until no cook is running (at most `rounds` settles).
-Json settled_report(App& app, int rounds = 200) {
-  Json report = app.inspect();
-  for (int i = 0; i < rounds; ++i) {
-    const Json* cooking = report.get("cooking");
-    if (cooking != nullptr && cooking->as_bool() == false) break;
-    app.settle();
-    report = app.inspect();
-  }
-  return report;
-}
 
 PixelRect pixel_rect(const Json& r) {
   const olv::JsonArray& a = *r.if_array();
@@ -39,7 +28,7 @@ TEST(OlvenicGraphCanvas, AtomicSampleDrawnAndInspected) {
   // The pointer rests outside the canvas.
   app->input(JsonArray{json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(1590.0), Json(5.0)})}})});
   app->settle();
-  Json report = settled_report(*app);
+  Json report = app->inspect_settled();
   app->settle();
   report = app->inspect();
 

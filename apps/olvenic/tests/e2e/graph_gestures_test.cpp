@@ -30,17 +30,6 @@ Json drag_event(double x0, double y0, double x1, double y1) {
   return json_object({{"type", Json("drag")}, {"from", point(x0, y0)}, {"to", point(x1, y1)}, {"steps", Json(8u)}});
 }
 
-// The report once no cook runs (at most `rounds` settles).
-Json settled(App& app, int rounds = 200) {
-  Json report = app.inspect();
-  for (int i = 0; i < rounds; ++i) {
-    const Json* cooking = report.get("cooking");
-    if (cooking != nullptr && cooking->as_bool() == false) break;
-    app.settle();
-    report = app.inspect();
-  }
-  return report;
-}
 
 const Json* find_node(const Json& session, std::uint64_t id) {
   const Json* graph = session.get("graph");
@@ -67,7 +56,7 @@ TEST(OlvenicGraphGestures, WireToEmptyCanvasAddsTheSearchedNodeAndNodeDragUndoes
   ASSERT_NE(app, nullptr);
   app->ok("command.run", json_object({{"id", Json("file.newAtomicSample")}, {"params", olv::JsonObject()}}));
   app->settle();
-  const Json report = settled(*app);
+  const Json report = app->inspect_settled();
   const Rect view = rect_of(*report.get("graphView"));
   const JsonArray& ports = *report.get("ports")->if_array();
   const JsonArray& nodes = *report.get("nodes")->if_array();
@@ -128,7 +117,7 @@ TEST(OlvenicGraphGestures, WireToEmptyCanvasAddsTheSearchedNodeAndNodeDragUndoes
   EXPECT_TRUE(wired) << "the blur node is not fed from node " << source << " port " << source_port;
 
   // A node dragged by 64 points moves; undo restores it.
-  const Json after = settled(*app);
+  const Json after = app->inspect_settled();
   const Json& first = (*after.get("nodes")->if_array())[0];
   const std::uint64_t id = first.get("id")->as_u64().value_or(0);
   const Rect box = rect_of(*first.get("rect"));
