@@ -10,12 +10,13 @@ namespace olv::gui {
 void install_library_panel(OlvenicApp& app) {
   auto selected = std::make_shared<std::optional<std::string>>();
   app.panel_bodies.library_browser = [&app, selected](AppShell&, vrell::tk::Ui& ui) {
-    // The graph canvas reports the rectangle it draws into; until it has
-    // drawn, the view centre is the camera's pan.
+    // The graph canvas reports the rectangle it drew into last frame; until
+    // it has drawn, the view centre is the camera's pan.
     LibraryPanelHost host{.app = app.shell,
                           .selected_entry = *selected,
                           .selections = app.editor_selections,
-                          .thumbnails = &app.thumbnails};
+                          .thumbnails = &app.thumbnails,
+                          .canvas_rect = app.graph_canvas.canvas_rect};
     library_panel(host, ui);
   };
 }
