@@ -12,6 +12,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "vrell-libs/update/log.hpp"
+
 namespace vrell::update {
 
 namespace pins_detail {
@@ -36,14 +38,7 @@ std::optional<std::string> home_folder() {
   return home;
 }
 
-void warn(std::string_view line) {
-  auto& sink = pins_seams().warn;
-  if (sink) {
-    sink("vrell_update::pins", line);
-    return;
-  }
-  std::fprintf(stderr, "warning vrell_update::pins: %.*s\n", static_cast<int>(line.size()), line.data());
-}
+void warn(const std::string& line) { update_log(LogLevel::Warning, "vrell_update::pins", line); }
 
 bool valid_utf8(std::string_view s) {
   std::size_t i = 0;
@@ -249,6 +244,12 @@ std::optional<std::string> pretend_version_text(std::string_view app_id) {
     if (v != nullptr && pins_detail::valid_utf8(v)) return std::string(v);
   }
   return std::nullopt;
+}
+
+std::optional<SemanticVersion> launcher_pinned_version(const AppIdentity& identity, std::string_view built_in) {
+  if (auto text = pretend_version_text(identity.id))
+    if (auto v = parse_version(*text)) return v;
+  return parse_version(built_in);
 }
 
 }  // namespace vrell::update

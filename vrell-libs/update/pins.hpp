@@ -16,6 +16,7 @@
 
 #include "core/json.hpp"
 #include "vrell-libs/update/identity.hpp"
+#include "vrell-libs/update/version.hpp"
 #include "vrell-libs/update/channel.hpp"
 
 namespace vrell::update {
@@ -68,6 +69,7 @@ std::string pretend_version_var(std::string_view app_id);
 // TAMSEL_LAUNCHER_PRETEND_VERSION that is set and valid UTF-8; the reported
 // version is that value when it parses, else the built-in version text.
 std::optional<std::string> pretend_version_text(std::string_view app_id);
+std::optional<SemanticVersion> launcher_pinned_version(const AppIdentity& identity, std::string_view built_in);
 
 // Fixed paths and the user database, replaceable by tests only.
 struct PinsSeams {
@@ -76,8 +78,6 @@ struct PinsSeams {
   // When set, stands for the user database's home folder of the real user
   // (an empty text: no entry).
   std::optional<std::string> user_db_home;
-  // Receives warning lines; by default they go to standard error.
-  std::function<void(std::string_view target, std::string_view line)> warn;
 };
 PinsSeams& pins_seams();
 

@@ -1,5 +1,7 @@
 #include "vrell-libs/update/pins.hpp"
 
+#include "vrell-libs/update/log.hpp"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -30,14 +32,16 @@ class PinsEnv : public ::testing::Test {
     fs::create_directories(dir_);
     pins_seams() = PinsSeams{};
     pins_seams().flatpak_info = (dir_ / "no-flatpak-info").string();
-    pins_seams().warn = [this](std::string_view target, std::string_view line) {
+    previous_sink_ = set_update_log_sink([this](LogLevel level, std::string_view target, std::string_view line) {
+      EXPECT_EQ(level, LogLevel::Warning);
       warnings_.push_back(std::string(target) + ": " + std::string(line));
-    };
+    });
   }
   void TearDown() override {
     for (const char* v : kVars) ::unsetenv(v);
     for (const auto& [k, v] : saved_) ::setenv(k.c_str(), v.c_str(), 1);
     pins_seams() = PinsSeams{};
+    set_update_log_sink(std::move(previous_sink_));
     fs::remove_all(dir_);
   }
   static void set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
@@ -54,6 +58,7 @@ class PinsEnv : public ::testing::Test {
   std::map<std::string, std::string> saved_;
   fs::path dir_;
   std::vector<std::string> warnings_;
+  UpdateLogSink previous_sink_;
 };
 
 const LauncherPin kStable{LauncherPin::Stable{}};
@@ -210,6 +215,15 @@ TEST_F(PinsEnv, PretendVersionVariables) {
   EXPECT_EQ(pretend_version_text("olvenic"), "not a version");  // the first set one counts
   set("OLVENIC_PRETEND_VERSION", "\xff");  // not UTF-8: skipped
   EXPECT_EQ(pretend_version_text("olvenic"), "V3.4");
+
+  const AppIdentity id{.id = "olvenic", .display_name = "Olvenic"};
+  auto text_of = [](const std::optional<SemanticVersion>& v) { return v ? to_string(*v) : std::string("none"); };
+  EXPECT_EQ(text_of(launcher_pinned_version(id, "0.4.1")), "3.4.0");
+  set("OLVENIC_PRETEND_VERSION", "not a version");  // set but unparsable: the built-in text, not the next variable
+  EXPECT_EQ(text_of(launcher_pinned_version(id, "0.4.1")), "0.4.1");
+  EXPECT_EQ(text_of(launcher_pinned_version(id, "bad")), "none");
+  set("OLVENIC_PRETEND_VERSION", " v2.0.0-rc.1 ");
+  EXPECT_EQ(text_of(launcher_pinned_version(id, "0.4.1")), "2.0.0-rc.1");
 }
 
 }  // namespace pins_test
