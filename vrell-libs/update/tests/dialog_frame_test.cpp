@@ -205,10 +205,24 @@ TEST(DialogWindow, CentredCardOverADimmedScreen) {
 
   // The close cross sits at the top right of the content.
   const Vec2 cross{card.max.x - 20.f - 9.f, card.min.y + 18.f + 9.f};
+  const vrell::tk::AccessNode* close = h.access().find_by_label("Close");
+  ASSERT_NE(close, nullptr);
+  EXPECT_EQ(close->role, vrell::tk::AccessRole::Button);
   bool closed = false;
   h.run(vrell::tk::testing::script::click(cross), frame, [&](const auto&) { closed |= d.closed; });
   EXPECT_TRUE(closed);
   EXPECT_FALSE(below_clicked);
+}
+
+TEST(DialogWindow, EscapeIsTakenOutOfTheFrame) {
+  Harness h;
+  int escapes = 0, seen_after = 0;
+  h.run(vrell::tk::testing::script::key(vrell::tk::Key::Escape), [&](Context& ctx) {
+    escapes += consume_dialog_escape(ctx) ? 1 : 0;
+    seen_after += ctx.input().key_pressed(vrell::tk::Key::Escape) ? 1 : 0;
+  });
+  EXPECT_EQ(escapes, 1);
+  EXPECT_EQ(seen_after, 0);
 }
 
 TEST(DialogButton, CaptionsAreUpperCasedFully) {
