@@ -15,7 +15,8 @@ void install_library_panel(OlvenicApp& app) {
     LibraryPanelHost host{.app = app.shell,
                           .selected_entry = *selected,
                           .selections = app.editor_selections,
-                          .thumbnails = &app.thumbnails};
+                          .thumbnails = &app.thumbnails,
+                          .canvas_rect = app.graph_canvas.canvas_rect};
     library_panel(host, ui);
   };
 }
