@@ -93,8 +93,6 @@ class OlvenicApp final : public vrell::tk::App {
   std::shared_ptr<DialogWake> dialog_wake = std::make_shared<DialogWake>();
   FileDialogRunner file_dialog = make_file_dialog_runner(dialog_wake);
   FileDialogHooks file_dialog_hooks;
-  // Bitmap imports asked for, until the library's import takes them.
-  std::vector<BitmapImport> bitmap_imports;
   // The 2D and 3D views' last displayed images.
   std::optional<ViewImage> view2d_image;
   std::optional<ViewImage> view3d_image;

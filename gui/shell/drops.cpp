@@ -12,6 +12,7 @@
 #include "engine/commands/file_commands.hpp"
 #include "engine/preview_mesh_file.hpp"
 #include "gui/i18n/i18n.hpp"
+#include "gui/library/library_import.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/files.hpp"

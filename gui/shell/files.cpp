@@ -7,6 +7,7 @@
 #include "formats/file_names.hpp"
 #include "gui/docking/app_docking.hpp"
 #include "gui/i18n/i18n.hpp"
+#include "gui/library/library_import.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/recent_menu.hpp"
@@ -218,12 +219,6 @@ void start_import(OlvenicApp& app, ImportKind kind, std::string_view folder) {
   const bool vector = kind == ImportKind::Vector;
   request_file_dialog(app, image_dialog_options(vector),
                       {FileDialogPurpose::ImportResource{std::string(folder), app.session.package.document_id, vector}});
-}
-
-void import_bitmap_file(OlvenicApp& app, const std::string& path) { app.bitmap_imports.push_back({path, {}, false}); }
-
-void import_bitmap_bytes(OlvenicApp& app, const std::string& name, std::vector<std::uint8_t> bytes) {
-  app.bitmap_imports.push_back({name, std::move(bytes), true});
 }
 
 void install_file_hooks(OlvenicApp& app) {

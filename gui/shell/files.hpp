@@ -30,9 +30,9 @@
 //   runs with {"path"}; on success the path goes to the front of the recent
 //   list (not for a copy) and "Saved {path}" shows. With continue set the
 //   prompt's hook learns whether the save was written.
-// - bitmap into a graph: imported with `import_bitmap_file` while the same
-//   package, graph index and graph path are active, else the important
-//   toast "Not applied: the active graph or package changed while the file
+// - bitmap into a graph: imported with `import_bitmap_file` (gui/library)
+//   while the same package, graph index and graph path are active, else the
+//   important toast "Not applied: the active graph or package changed while the file
 //   dialog was open".
 // - resource {folder, document, vector}: "package.activate", then
 //   "file.importVector" or "file.importBitmap" with {"folder", "path"}.
@@ -97,21 +97,6 @@ enum class ImportKind : std::uint8_t { Bitmap, Vector };
 // Asks for a file to import into `folder` of the active package (nothing
 // when no package is open).
 void start_import(OlvenicApp& app, ImportKind kind, std::string_view folder);
-
-// Imports a bitmap file into the active graph. Until the library panel's
-// import lands, the call is recorded on the application object
-// (`OlvenicApp::bitmap_imports`) and nothing else happens.
-void import_bitmap_file(OlvenicApp& app, const std::string& path);
-// The same for a file that arrived as bytes (a drop without a path).
-void import_bitmap_bytes(OlvenicApp& app, const std::string& name, std::vector<std::uint8_t> bytes);
-
-// A recorded bitmap import: the path, or the name and bytes.
-struct BitmapImport {
-  std::string path_or_name;
-  std::vector<std::uint8_t> bytes;  // empty for a path
-  bool from_bytes = false;
-  bool operator==(const BitmapImport&) const = default;
-};
 
 // Ties the file actions and the Recent packages menu to the shell's hooks.
 void install_file_hooks(OlvenicApp& app);

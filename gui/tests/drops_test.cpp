@@ -120,8 +120,12 @@ TEST(DroppedFiles, EachRouteAndItsToast) {
 
   const std::vector<std::uint8_t> svg = {'<', 's', 'v', 'g', '/', '>'};
   f.drop({f.file("Logo.SVG", svg)});
-  ASSERT_EQ(f.app.bitmap_imports.size(), 1u);
-  EXPECT_EQ(f.app.bitmap_imports[0], (BitmapImport{"Logo.SVG", svg, true}));
+  // An image goes to the bitmap import, which reports an image it cannot
+  // read and keeps nothing of it.
+  const std::vector<std::string> image = f.toasts();
+  ASSERT_EQ(image.size(), 1u);
+  EXPECT_TRUE(image[0].starts_with("! ")) << image[0];
+  EXPECT_TRUE(f.app.session.package.document.resources.empty());
 
   // Opened under ".sbs", announced under the name as dropped; no path kept.
   f.drop({f.file("x_sbs.zip", kPackageText)});
