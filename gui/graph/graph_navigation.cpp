@@ -5,6 +5,7 @@
 
 #include "engine/session.hpp"
 #include "gui/docking/app_docking.hpp"
+#include "gui/function/function_editor_open.hpp"
 #include "gui/property/edit_target.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -141,7 +142,46 @@ void run_canvas_command(AppShell& app, std::vector<std::uint32_t>& selection, st
   selection = std::move(picked);
 }
 
+void follow_node_edit_reply(AppShell& app, const Json& reply) {
+  using namespace graph_navigation_detail;
+  const Json* kind = reply.get("kind");
+  const Json* node = reply.get("node");
+  const std::optional<std::uint64_t> node_id = node != nullptr ? node->as_u64() : std::nullopt;
+  if (kind == nullptr || !kind->is_string()) return;
+  const std::string_view k = kind->if_string()->view();
+  if (k == "graph") {
+    const Json* graph = reply.get("graph");
+    const std::optional<std::uint64_t> index = graph != nullptr ? graph->as_u64() : std::nullopt;
+    if (!index) return;
+    const Json* doc = reply.get("document");
+    const std::optional<std::uint64_t> document = doc != nullptr ? doc->as_u64() : std::nullopt;
+    if (document && app.session.package_open && *document == app.session.package.document_id)
+      navigate_to_graph(app, *index);
+    else
+      navigate_to_reference(app, reply, *index);
+    show_panel(app.ui.dock, Panel::Graph);
+  } else if (k == "function" && node_id) {
+    open_function_editor(app, FunctionGraphTarget{FunctionGraphTarget::Parameter{*node_id, "function"}});
+  } else if (k == "pattern" && node_id) {
+    app.function_editor_target.reset();
+    app.fx_map_editor_target =
+        FxMapEditorTarget{app.session.package.document_id, app.session.package.active_graph, *node_id};
+    refresh_edit_target(app);
+    app.active_editor = ActiveEditor::Pattern;
+    show_panel(app.ui.dock, Panel::Graph);
+  }
+}
+
 void install_graph_navigation(OlvenicApp& app) {
+  app.shell.hooks.graph_action = [before = std::move(app.shell.hooks.graph_action)](AppShell& shell,
+                                                                                    std::string_view id) {
+    if (id == "graph.node.edit") {
+      if (std::optional<Json> reply = run_document_command(shell, id, Json(JsonObject{})))
+        follow_node_edit_reply(shell, *reply);
+      return true;
+    }
+    return before ? before(shell, id) : false;
+  };
   app.shell.hooks.open_graph_view = [&app](AppShell& shell, const SavedGraphView& view) {
     if (!open_package_graph(shell, view.document, view.graph)) return false;
     app.graph_canvas.framed_graph = view.graph;

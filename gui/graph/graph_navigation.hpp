@@ -56,8 +56,17 @@ std::string reference_file_path(std::string_view path, const std::string* packag
 // leaves the selection as it was.
 void run_canvas_command(AppShell& app, std::vector<std::uint32_t>& selection, std::string_view id, Json args);
 
+// Follows a "graph.node.edit" reply: a "graph" of the active package is
+// stepped into, any other "graph" reply is opened as a reference (the
+// Graph panel is shown after either); a "function" opens the function
+// editor on the node's "function" parameter; a "pattern" opens the FX-map
+// editor on the node.
+void follow_node_edit_reply(AppShell& app, const Json& reply);
+
 // The shell's way back for "ui.graph.parent": the graph view is reopened
 // and the node-graph canvas keeps the restored camera instead of framing.
+// The graph editor's "graph.node.edit" runs the command and follows its
+// reply; other ids go on to the handler installed before.
 void install_graph_navigation(OlvenicApp& app);
 
 }  // namespace olv::gui

@@ -8,6 +8,7 @@
 
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
+#include "gui/function/function_editor_open.hpp"
 #include "gui/graph/graph_navigation.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/ui_actions.hpp"
@@ -188,6 +189,48 @@ TEST(GraphNavigation, CanvasCommandAdoptsOnlyValidIds) {
   std::vector<std::uint32_t> selection = before;
   run_canvas_command(shell, selection, "graph.align", Json(JsonObject{}));
   EXPECT_EQ(selection, before);
+}
+
+TEST(GraphNavigation, NodeEditRepliesStepInOrOpenTheSubEditors) {
+  PackageDocument doc("p");
+  Graph a("a");
+  (void)a.add_node("blend", {0.f, 0.f});
+  (void)a.add_node("fx_map", {200.f, 0.f});
+  doc.graphs.push_back(std::move(a));
+  doc.graphs.push_back(Graph("b"));
+  AppHarness h(Session(std::move(doc), std::make_shared<SbsLibrary>()), UiState{});
+  AppShell& shell = h.app().shell;
+  const std::uint64_t id = shell.session.package.document_id;
+
+  // Through the action: the FX-map node's pattern opens in its editor.
+  shell.session.package.selection = {2};
+  run_ui_action(shell, h.ctx(), "graph.node.edit");
+  EXPECT_EQ(shell.fx_map_editor_target, std::optional(FxMapEditorTarget{id, 0, 2}));
+  EXPECT_EQ(shell.active_editor, ActiveEditor::Pattern);
+
+  // A pattern node's function keeps the FX-map editor; a node's does not.
+  const FunctionGraphTarget pattern_fn{FunctionGraphTarget::Pattern{2, 1, "x"}};
+  open_function_editor(shell, pattern_fn);
+  EXPECT_TRUE(shell.fx_map_editor_target);
+  follow_node_edit_reply(shell, reply(R"({"kind":"function","node":1})"));
+  EXPECT_FALSE(shell.fx_map_editor_target);
+  EXPECT_EQ(shell.function_editor_target,
+            std::optional(FunctionGraphTarget{FunctionGraphTarget::Parameter{1, "function"}}));
+
+  // A graph of the active package is stepped into, the editors remembered.
+  JsonObject step;
+  step.insert_or_assign("kind", Json("graph"));
+  step.insert_or_assign("document", Json(id));
+  step.insert_or_assign("graph", Json(std::uint64_t{1}));
+  follow_node_edit_reply(shell, Json(std::move(step)));
+  EXPECT_EQ(shell.session.package.active_graph, 1u);
+  ASSERT_EQ(shell.graph_stack.size(), 1u);
+  EXPECT_TRUE(shell.graph_stack[0].function_editor);
+  EXPECT_FALSE(shell.function_editor_target);
+  run_ui_action(shell, h.ctx(), "ui.graph.parent");
+  EXPECT_EQ(shell.session.package.active_graph, 0u);
+  EXPECT_EQ(shell.function_editor_target,
+            std::optional(FunctionGraphTarget{FunctionGraphTarget::Parameter{1, "function"}}));
 }
 
 }  // namespace graph_navigation_test
