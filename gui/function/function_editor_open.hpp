@@ -6,8 +6,8 @@
 namespace olv::gui {
 
 // The Graph panel switches to the function editor on `target`: the FX-map
-// editor closes, the edited canvas becomes that function, and the Graph
-// panel is shown.
+// editor closes (unless the target is a pattern node's function), the
+// edited canvas becomes that function, and the Graph panel is shown.
 void open_function_editor(AppShell& app, const FunctionGraphTarget& target);
 
 }  // namespace olv::gui

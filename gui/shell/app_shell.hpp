@@ -113,6 +113,8 @@ struct SavedGraphView {
   std::vector<NodeId> selection;
   std::optional<FunctionGraphTarget> function_editor;
   std::optional<FxMapEditorTarget> fx_map_editor;
+  // The node-graph camera the view had.
+  GraphCamera camera{};
 };
 
 // An editor's answer to an action: it ran it, it drops it, or it leaves it.

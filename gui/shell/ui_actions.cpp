@@ -62,6 +62,7 @@ void parent_graph_step(AppShell& app) {
       s.package.selection = std::move(kept);
       app.function_editor_target = view.function_editor;
       app.fx_map_editor_target = view.fx_map_editor;
+      app.ui.graph_camera = view.camera;
     }
   }
   show_panel(app.ui.dock, Panel::Graph);
