@@ -80,22 +80,11 @@ bool holds_any(const std::vector<Panel>& list, std::span<const Panel> panels) {
 
 bool in_span(std::span<const Panel> panels, Panel p) { return std::find(panels.begin(), panels.end(), p) != panels.end(); }
 
-bool floats_in(const Layout& l, Panel p) {
-  auto a = l.find_panel(p);
-  return a && a->kind == PanelAddress::Kind::FloatingNode;
-}
-
-// Among the root panels that are not dragged, in layout order: the first
-// fixed (or not fixed) one, else the first of them; none when there is none.
+// The model's anchor choice among the root panels that are not dragged.
 std::optional<Panel> pick_anchor_panel(const DockRenderCtx& ctx, const Layout& l, bool prefer_fixed,
                                        std::span<const Panel> dragged) {
-  std::optional<Panel> first;
-  for (Panel p : l.panels()) {
-    if (floats_in(l, p) || in_span(dragged, p)) continue;
-    if (!first) first = p;
-    if (panel_is_fixed(ctx, p) == prefer_fixed) return p;
-  }
-  return first;
+  return l.pick_panel(std::vector<Panel>(dragged.begin(), dragged.end()), prefer_fixed,
+                      [&](Panel p) { return panel_is_fixed(ctx, p); });
 }
 
 DockOp edge_op(std::span<const Panel> dragged, Zone zone, Panel anchor) {
