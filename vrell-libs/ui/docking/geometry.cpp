@@ -201,7 +201,7 @@ std::optional<Zone> edge_zone_by_margin(const ScreenRect& rect, float header_hei
   return d[best] / m <= 1.0f ? zones[best] : Zone::Center;
 }
 
-std::optional<ScreenRect> zone_edge_strip(const ScreenRect& r, Zone zone, float thickness) {
+std::optional<ScreenRect> edge_strip_rect(const ScreenRect& r, Zone zone, float thickness) {
   if (!usable(r) || zone == Zone::Center) return std::nullopt;
   const float tw = std::fmin(std::fmax(thickness, 1.0f), r.width());
   const float th = std::fmin(std::fmax(thickness, 1.0f), r.height());

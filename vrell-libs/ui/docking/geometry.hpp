@@ -28,7 +28,7 @@ DockColumnSplit dock_column_split_layout(Side side, const std::vector<Column>& c
 std::optional<Zone> edge_zone_relative(const ScreenRect& rect, bool accepts_tabs, const std::array<bool, 4>& edge_mask,
                                        float header_height, float threshold, Point p);
 std::optional<Zone> edge_zone_by_margin(const ScreenRect& rect, float header_height, float margin, Point p);
-std::optional<ScreenRect> zone_edge_strip(const ScreenRect& rect, Zone zone, float thickness);
+std::optional<ScreenRect> edge_strip_rect(const ScreenRect& rect, Zone zone, float thickness);
 std::optional<ScreenRect> zone_half_rect(const ScreenRect& rect, Zone zone);
 // The four corners of a zone's marker.
 std::optional<std::array<Point, 4>> edge_zone_rects(const ScreenRect& rect, Zone zone, float header_height, float limit);

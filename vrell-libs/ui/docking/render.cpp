@@ -100,27 +100,6 @@ std::optional<ScreenRect> panel_entry(const DockRenderCtx& ctx, Panel p) {
   return it->second.first;
 }
 
-bool dock_op_feasible(const DockRenderCtx& ctx, const DockOp& op) {
-  if (!op_permitted(op, [&](Panel p) { return ctx.panel_rules(p); }, ctx.drawn_layout())) return false;
-  if (!detach_for_op(ctx.drawn_layout(), op.kind, op.panel)) return false;
-  Layout copy = ctx.drawn_layout();
-  const RuleSource rules = ctx.rule_source();
-  if (apply_op(copy, op, [&](Panel p) { return rules.main_area(p); }) != kDockOk) return false;
-  if (copy.validate() != kDockOk) return false;
-  auto before = panel_rects(ctx, ctx.drawn_layout());
-  auto after = panel_rects(ctx, copy);
-  for (const auto& [p, now] : after) {
-    auto was = before.find(p);
-    if (was == before.end()) continue;
-    const ScreenRect& r = now.first;
-    const ScreenRect& o = was->second.first;
-    const bool smaller = r.width() < o.width() || r.height() < o.height();
-    if (!smaller) continue;
-    if (r.width() + 0.01f < now.second.min_w || r.height() + 0.01f < now.second.min_h) return false;
-  }
-  return true;
-}
-
 namespace {
 struct Script {
   std::vector<ScriptedGesture> gestures;

@@ -259,7 +259,7 @@ std::optional<DropTarget> drop_target_at(std::span<const DropRegion> regions, Pa
     if (!zone) return std::nullopt;
     if (*zone != Zone::Center) {
       if (target == dragged) return std::nullopt;
-      auto preview = settings.relative ? zone_edge_strip(r.rect, *zone, settings.edge_thickness)
+      auto preview = settings.relative ? edge_strip_rect(r.rect, *zone, settings.edge_thickness)
                                        : zone_half_rect(r.rect, *zone);
       if (!preview) return std::nullopt;
       return DropTarget{std::nullopt, Placement::split(*zone), *preview, false, target};

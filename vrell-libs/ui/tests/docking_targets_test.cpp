@@ -75,7 +75,7 @@ TEST(DockGeometry, ZonesAndMarkers) {
   // Margin mode: 25 points in a 100 x 300 region, not 40.
   EXPECT_EQ(edge_zone_by_margin(r, 0, 40, {25, 150}), Zone::Left);
   EXPECT_EQ(edge_zone_by_margin(r, 0, 40, {26, 150}), Zone::Center);
-  EXPECT_EQ(zone_edge_strip(r, Zone::Right, 4), (ScreenRect{96, 0, 100, 300}));
+  EXPECT_EQ(edge_strip_rect(r, Zone::Right, 4), (ScreenRect{96, 0, 100, 300}));
   auto corners = edge_zone_rects(r, Zone::Center, 20, 40);
   ASSERT_TRUE(corners);
   EXPECT_EQ((*corners)[0], (Point{25, 45}));
@@ -167,18 +167,19 @@ TEST(DockTargets, DropOperationsPerViewport) {
 
 TEST(DockTargets, LiveZonesAndSizedSplits) {
   TestViewer v;
-  // A narrow Explorer beside the graph: the split layout takes the room for
-  // both halves from the graph's side, so a plain split fits.
+  // A narrow Explorer beside the graph: a plain split would leave both
+  // halves at their minimum with a divider that cannot move, so the drop
+  // becomes a sized split that keeps both halves at least their minimum.
   Layout l = root_only(hsplit(tabs({P::Graph}), tabs({P::Explorer}), 0.85f));
   l.floating.push_back(window(tabs({P::Library}), 5, {100, 100, 300, 200}));
   DockRenderCtx ctx = frame(v, l);
   const DropRegion explorer = region(P::Explorer, {851, 0, 1000, 600}, {{P::Explorer, {851, 0, 900, 30}}},
                                      ScreenRect{851, 0, 1000, 30});
   ctx.regions = {explorer};
-  EXPECT_TRUE(dock_op_feasible(ctx, DockOp::move_panel(P::Library, Placement::split(Zone::Left), P::Explorer)));
+  EXPECT_FALSE(dock_op_feasible(ctx, DockOp::move_panel(P::Library, Placement::split(Zone::Left), P::Explorer)));
   auto t = drop_preview_rect(ctx, P::Library, {855, 300});
   ASSERT_TRUE(t);
-  ASSERT_EQ(t->location.kind, Placement::Kind::Split);
+  ASSERT_EQ(t->location.kind, Placement::Kind::SplitSized);
   EXPECT_EQ(t->location.zone, Zone::Left);
   Layout after = l;
   ASSERT_TRUE(try_apply_op(after, DockOp::move_panel(P::Library, t->location, P::Explorer)));
