@@ -122,6 +122,7 @@ void apply_cook_failure(Session& session, MessageBoard& board, const std::string
     for (const Node& node : graphs[result.graph].nodes) {
       NodeResult failed;
       failed.error = text;
+      failed.outputs = std::make_shared<const std::vector<NodeOutput>>();
       result.main.nodes.insert_or_assign(node.id, std::move(failed));
     }
   }
