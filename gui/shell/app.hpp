@@ -18,6 +18,7 @@
 #include "core/json.hpp"
 #include "engine/session.hpp"
 #include "gui/control/control_request.hpp"
+#include "gui/cook/background_cook.hpp"
 #include "gui/canvas/canvas_helpers.hpp"
 #include "gui/graph/canvas_state.hpp"
 #include "gui/shell/app_frame.hpp"
@@ -115,6 +116,8 @@ class OlvenicApp final : public vrell::tk::App {
   // the statistics line's remembered parts.
   bool cooking = false;
   float last_cook_ms = 0.f;
+  // The running background cook job, if any.
+  BackgroundCook cook;
   StatsLineState stats_line;
   // The editors' node selections that the Properties title names.
   EditorSelections editor_selections;

@@ -243,6 +243,7 @@ void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
 
 void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
   sync_prefs_to_session(app.shell);  // 10
+  update_background_cook(app, ctx);  // 11
   autosave_step(app, app.frame_time);  // 12
   drop_stale_references(app.shell);  // 14
   dispatch_shortcut(app.shell, ctx);  // 15

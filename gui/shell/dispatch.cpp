@@ -6,6 +6,7 @@
 #include "engine/canvas.hpp"
 #include "engine/command_catalogue.hpp"
 #include "engine/session.hpp"
+#include "gui/cook/background_cook.hpp"
 #include "gui/docking/app_docking.hpp"
 #include "gui/json/json_bridge.hpp"
 #include "gui/property/edit_target.hpp"
@@ -80,9 +81,10 @@ std::optional<Json> run_document_command(AppShell& app, std::string_view id, Jso
   if (takes_snap(id)) fill_member(args, "snapToGrid", Json(app.ui.prefs.snap_to_grid));
 
   // 5. Run, without closing the undo group.
-  std::expected<Json, EngineError> result = run_engine_command(app, id, args);
+  std::expected<Json, std::string> result =
+      run_command_guarded(id, [&] { return run_engine_command(app, id, args); });
   if (!result) {
-    report_failure(app, result.error().text());
+    report_failure(app, std::move(result.error()));
     return std::nullopt;
   }
 

@@ -9,6 +9,12 @@ AppHarness::AppHarness(UiState state, tk::Vec2 size) : AppHarness(Session::new_u
 AppHarness::AppHarness(Session session, UiState state, tk::Vec2 size) : toolkit_(size), frame_(size) {
   app_ = std::make_unique<OlvenicApp>(std::move(session), std::move(state));
   app_->ready = true;
+  // Cook jobs run to the end as they start: their message is seen in the
+  // next frame, so frames stay deterministic.
+  app_->cook.start_thread = [](std::string_view, std::move_only_function<void()>& body) {
+    body();
+    return 0;
+  };
   auto [sender, receiver] = make_channel<ControlRequest>();
   requests_ = std::move(sender);
   app_->control_requests = std::move(receiver);

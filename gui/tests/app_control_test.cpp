@@ -93,11 +93,9 @@ TEST(ControlMethods, AnExceptionIsAnsweredAsAnInternalErrorAndClearsThePendingCo
   AppHarness h;
   h.step();
   h.app().on_engine_command = [](std::string_view, const Json&) { throw std::runtime_error("boom"); };
-  // Through the menu: only the request's own guard catches it.
-  h.app().session.cook_pending = true;
-  EXPECT_EQ(error_of(h.call("ui.menu.invoke", parse(R"({"id":"file.new"})"))),
-            "internal error in control request: boom");
-  EXPECT_FALSE(h.app().session.cook_pending);
+  // Through the menu: the shell's command guard catches it and reports it.
+  EXPECT_EQ(text(*h.call("ui.menu.invoke", parse(R"({"id":"file.new"})"))), R"({"ok":true,"result":null})");
+  EXPECT_EQ(h.app().messages.status, "internal error in command `file.new`: boom");
   // An engine command has a guard of its own.
   h.app().session.cook_pending = true;
   EXPECT_EQ(error_of(h.call("command.run", parse(R"({"id":"file.new"})"))),

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/session.hpp"
+#include "geom/mesh.hpp"
+#include "gui/view3d/render_inputs.hpp"
+
+namespace olv::gui {
+namespace view3d_render_inputs_test {
+
+// One triangle, loaded as the custom mesh under `name`.
+void load_custom_mesh(Session& s, std::string name) {
+  TriangleMesh mesh;
+  mesh.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  mesh.uvs = {{0, 0}, {1, 0}, {0, 1}};
+  mesh.indices = {0, 1, 2};
+  s.preview_mesh = CustomPreviewMesh{std::move(name), std::make_shared<const TriangleMesh>(std::move(mesh))};
+}
+
+TEST(View3dRenderKey, ChangesWithWhatThePictureShowsOnly) {
+  Session s = Session::new_untitled();
+  View3dInputCaches caches;
+  const auto key = [&](float w = 300.f, float h = 200.f) { return compute_render_key(caches, s, w, h, std::nullopt); };
+  const std::uint64_t base = key();
+  EXPECT_EQ(key(), base);
+  // Whole points only: a display scale change alone keeps the picture.
+  EXPECT_EQ(key(300.6f, 200.2f), base);
+
+  View3dState& v = s.package.view_3d;
+  struct Case {
+    const char* name;
+    void (*change)(View3dState&, View3dInputCaches&);
+    bool changes;
+  };
+  const Case cases[] = {
+      {"axis", [](View3dState& v, View3dInputCaches&) { v.showAxis = !v.showAxis; }, false},
+      {"grid", [](View3dState& v, View3dInputCaches&) { v.showGrid = !v.showGrid; }, false},
+      {"background", [](View3dState&, View3dInputCaches& c) { c.environment_background = true; }, true},
+      {"normal y flip", [](View3dState& v, View3dInputCaches&) { v.normalYFlip = !v.normalYFlip; }, true},
+      {"yaw", [](View3dState& v, View3dInputCaches&) { v.yaw += 1.f; }, true},
+      {"target z", [](View3dState& v, View3dInputCaches&) { v.target[2] = 0.5f; }, true},
+      {"height level", [](View3dState& v, View3dInputCaches&) { v.heightLevel = 0.5f; }, true},
+      {"environment", [](View3dState& v, View3dInputCaches&) { v.environment = "night"; }, true},
+      {"alpha view", [](View3dState& v, View3dInputCaches&) { v.alphaView = !v.alphaView; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const View3dState saved = v;
+    View3dInputCaches fresh;
+    c.change(v, fresh);
+    const std::uint64_t changed = compute_render_key(fresh, s, 300.f, 200.f, std::nullopt);
+    EXPECT_EQ(changed != base, c.changes);
+    v = saved;
+  }
+  EXPECT_NE(key(301.f), base);
+  EXPECT_NE(compute_render_key(caches, s, 300.f, 200.f, 5u), base);
+  EXPECT_NE(compute_render_key(caches, s, 300.f, 200.f, 5u), compute_render_key(caches, s, 300.f, 200.f, 6u));
+}
+
+TEST(View3dRenderKey, AnotherFileUnderTheSameNameIsAnotherMesh) {
+  Session s = Session::new_untitled();
+  View3dInputCaches caches;
+  s.package.view_3d.scene = "custom";
+  // No mesh loaded: the key is the scene id and the shape the rounded box.
+  const CurrentPreviewMesh none = current_preview_mesh(caches, s);
+  EXPECT_EQ(none.key, "custom");
+  EXPECT_EQ(none.mesh->mesh->vertex_count(), preview_mesh_for_shape("rounded_cube").mesh->vertex_count());
+  EXPECT_EQ(current_preview_mesh(caches, s).mesh, none.mesh);  // cached
+
+  load_custom_mesh(s, "a#1.obj");
+  const std::uint64_t first_render = compute_render_key(caches, s, 100.f, 100.f, std::nullopt);
+  const CurrentPreviewMesh first = current_preview_mesh(caches, s);
+  EXPECT_EQ(first.key, "custom:a#1.obj#1");
+  EXPECT_EQ(first.mesh->mesh->triangle_count(), 1u);
+  EXPECT_EQ(current_preview_mesh(caches, s).mesh, first.mesh);
+
+  load_custom_mesh(s, "a#1.obj");
+  const CurrentPreviewMesh second = current_preview_mesh(caches, s);
+  EXPECT_EQ(second.key, "custom:a#1.obj#2");
+  EXPECT_NE(second.mesh, first.mesh);
+  EXPECT_NE(compute_render_key(caches, s, 100.f, 100.f, std::nullopt), first_render);
+}
+
+TEST(View3dReliefKey, NeedsAHeightImageAScaleAndAHeightOutput) {
+  Session s = Session::new_untitled();
+  // No height output in the material: no relief, whatever the slots say.
+  EXPECT_FALSE(compute_relief_key(s, "rounded_cube", false, true));
+  EXPECT_FALSE(compute_relief_key(s, "rounded_cube", false, false));
+  s.package.view_3d.heightScale = 0.f;
+  EXPECT_FALSE(compute_relief_key(s, "rounded_cube", true, true));
+
+  View3dInputCaches caches;
+  caches.relief_key = 9;
+  EXPECT_FALSE(relief_key_in_use(caches, 9u));  // no relief mesh yet
+  caches.relief_mesh = std::make_shared<const PreviewMesh>();
+  EXPECT_EQ(relief_key_in_use(caches, 9u), 9u);
+  EXPECT_FALSE(relief_key_in_use(caches, 8u));
+  EXPECT_FALSE(relief_key_in_use(caches, std::nullopt));
+}
+
+TEST(View3dRenderJob, CarriesTheViewAndCachesTheLighting) {
+  Session s = Session::new_untitled();
+  View3dInputCaches caches;
+  s.package.view_3d.yaw = 12.f;
+  s.package.view_3d.environment = "night";
+  const View3dRenderJob job = build_view3d_render_job(caches, s, 2);
+  EXPECT_EQ(job.yaw, 12.f);
+  EXPECT_EQ(job.samples_per_axis, 2u);
+  ASSERT_TRUE(job.environment);
+  EXPECT_EQ(job.environment->id, "night");
+  EXPECT_EQ(job.mesh, caches.mesh);
+  EXPECT_FALSE(job.maps.base_color);
+  // The same preset again is not rebuilt.
+  EXPECT_EQ(build_view3d_render_job(caches, s, 1).environment, job.environment);
+}
+
+}  // namespace view3d_render_inputs_test
+}  // namespace olv::gui
