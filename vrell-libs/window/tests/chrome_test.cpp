@@ -170,6 +170,8 @@ class FakeCompositor {
   ~FakeCompositor() {
     stop_ = true;
     thread_.join();
+    // A probe whose hang-up the loop has not seen yet is still a client here.
+    wl_display_destroy_clients(display_);
     wl_display_destroy(display_);
   }
 
