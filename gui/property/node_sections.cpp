@@ -29,8 +29,6 @@ constexpr std::string_view kWarningGlyph = "\xEE\x93\xA0";  // U+E4E0
 constexpr std::string_view kLinkGlyph = "\xEE\x8B\xA2";     // U+E2E2
 constexpr std::string_view kOpenGraphGlyph = "\xEE\x9E\x9E";  // U+E79E
 
-// The colour bar of the label row: the node's header colour on the canvas.
-tk::Color32 label_bar_colour(std::string_view def, const ThemeColors&) { return node_color(def); }
 
 void link_line(tk::Ui& ui, const std::string& input, const ThemeColors& theme) {
   std::string text(kLinkGlyph);
@@ -75,10 +73,9 @@ const PackageDocument& active_document(const AppShell& app) { return app.session
 
 void node_label_row(AppShell& app, tk::Ui& ui, const Node& node) {
   using namespace node_sections_detail;
-  const ThemeColors theme = theme_colors(ui.ctx());
   const tk::Vec2 at = ui.available_rect().min;
   ui.painter().rect_filled(tk::Rect::from_min_size({at.x, at.y + 2.f}, {4.f, 16.f}), tk::CornerRadius::same(1.f),
-                           label_bar_colour(node.def, theme));
+                           node_color(node.def));
   ui.add_space(8.f);
   std::string text = node.label.empty() ? node_title(active_document(app), node) : node.label;
   tk::TextEdit field = tk::TextEdit::singleline(text);
