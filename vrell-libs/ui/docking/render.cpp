@@ -265,6 +265,7 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   ctx.viewer = &viewer;
   ctx.locked = options.locked || options.lock;
   ctx.actions_blocked = options.lock;
+  ctx.blocked_rects = options.blocked_rects;
   ctx.style = style;
   ctx.layout_view = &layout;
   ctx.dock_rect = area;

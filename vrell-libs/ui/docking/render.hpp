@@ -192,6 +192,14 @@ struct DockRenderCtx {
   std::vector<std::pair<std::uint64_t, ScreenRect>> native_window_rects;
   std::size_t windows_in_front = 0;
   std::optional<ScreenRect> main_window_rect;  // the main window on the screen
+  // ---- drags
+  std::vector<ScreenRect> blocked_rects;  // no drop is accepted in these
+  // The panel and pointer of the last placement that reached the floating step.
+  std::optional<std::pair<Panel, Point>> float_point;
+  // Set only while a drop is resolved for a dragged floating window: whether
+  // it may dock beside (edges, sized splits) and join (centre) docked panels.
+  bool window_dock_enabled = false;
+  bool window_tab_enabled = false;
   // ---- results
   std::vector<DockOp> ops;
   std::optional<Panel> acted_panel;
