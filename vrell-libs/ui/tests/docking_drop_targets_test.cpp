@@ -344,8 +344,10 @@ TEST(DockReleasePath, ModifierWindowsScreenAndBlockedAreas) {
   EXPECT_EQ(ctx.ops[0].kind, DockOpKind::MoveWindow);
   ctx.ops.clear();
   ctx.style.dock_on_release = true;
-  queue_drop_on_release(ctx, win, false, bar);
-  EXPECT_EQ(ctx.ops.size(), 1u);
+  queue_drop_on_release(ctx, win, false, {explorer.max_x - 5, 300});
+  ASSERT_EQ(ctx.ops.size(), 1u);
+  EXPECT_EQ(ctx.ops[0].destination, DockDestination::place(Placement::split(Zone::Right), P::Explorer));
+  EXPECT_FALSE(ctx.window_dock_enabled);  // only while the drop was resolved
   // A window moved by its only tab docks.
   ctx.ops.clear();
   ctx.style.dock_on_release = false;
