@@ -132,12 +132,29 @@ TEST(CanvasContextMenu, EntriesFollowTargetAndSelection) {
   EXPECT_TRUE(m.enabled("Delete selection"));
   EXPECT_EQ(m.entry("Edit graph"), nullptr);  // a uniform edits nothing
 
+  // A node that edits something offers "Edit graph", which opens it.
+  (void)m.app().run_engine_command("graph.node.add", parse_json(R"({"def":"fx_map","at":[0,600]})").value(), true);
+  target = MenuTarget::on_node(6);
+  m.select({6});
+  m.click("Edit graph");
+  ASSERT_FALSE(m.sent().empty());
+  EXPECT_EQ(m.sent().back(), "graph.node.edit {}");
+  ASSERT_TRUE(m.app().shell.fx_map_editor_target.has_value());
+  EXPECT_EQ(m.app().shell.fx_map_editor_target->node, 6u);
+  m.app().shell.fx_map_editor_target.reset();
+  m.app().shell.active_editor = ActiveEditor::NodeGraph;
+  // With nothing selected the action runs nothing at all.
+  m.select({});
+  run_ui_action(m.app().shell, m.t.ctx(), "graph.node.edit");
+  EXPECT_TRUE(m.sent().empty());
+
   // Two swappable wires offer "Swap links"; a click swaps them.
+  target = MenuTarget::on_node(1);
   m.app().graph_canvas.selected_wires = {{2, "foreground"}, {2, "background"}};
   EXPECT_EQ(m.entry("Swap links"), nullptr);  // both start at one output
   (void)m.app().run_engine_command("graph.node.add", parse_json(R"({"def":"uniform","at":[0,0]})").value(), true);
   (void)m.app().run_engine_command("graph.connect",
-                                   parse_json(R"({"from":6,"fromPort":"output","to":2,"toPort":"background"})").value(),
+                                   parse_json(R"({"from":7,"fromPort":"output","to":2,"toPort":"background"})").value(),
                                    true);
   m.select({1});
   m.click("Swap links");
