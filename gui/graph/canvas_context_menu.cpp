@@ -128,10 +128,13 @@ void canvas_context_menu(OlvenicApp& app, tk::Ui& ui, const MenuTarget& target, 
   using namespace canvas_context_menu_detail;
   AppShell& shell = app.shell;
   if (target.node) {
-    fix_context_selection(shell, *target.node);
     const Graph* graph = context_active_graph(shell);
     const Node* node = graph != nullptr ? graph->find_node(*target.node) : nullptr;
-    if (node != nullptr && node->def == "graph_instance") {
+    // A node gone from the graph is not selected (the engine would refuse
+    // it again every frame).
+    const bool instance = node != nullptr && node->def == "graph_instance";
+    if (node != nullptr) fix_context_selection(shell, *target.node);
+    if (instance) {
       graph_instance_node_menu(app, ui, *target.node, x, y);
       return;
     }
