@@ -206,6 +206,10 @@ struct GraphCanvasState {
 
   CanvasDrag drag;
   std::vector<WireRef> selected_wires;
+  // Where the last context menu of the canvas or a node was asked for, in
+  // graph units, and the wire it was asked on (none: not on a wire).
+  std::array<float, 2> context_menu_anchor{0.f, 0.f};
+  std::optional<WireRef> context_wire;
   // The graph index the view was last framed for; none re-frames. The
   // package it belongs to is remembered too, so that another package
   // shown at the same index is framed as well.
@@ -213,6 +217,8 @@ struct GraphCanvasState {
   std::uint64_t framed_document = 0;
   // "ui.graph.clearThumbnails" until "ui.graph.computeThumbnails".
   bool thumbnails_cleared = false;
+  // The cleared pictures' textures are still to be freed.
+  bool thumbnails_clear_pending = false;
 
   // The canvas input, run after the drawing with this frame's geometry,
   // and the node search popup, drawn after the drag overlays. Empty: none.

@@ -2,6 +2,7 @@
 #include "gui/shell/app_frame.hpp"
 
 #include "gui/graph/graph_canvas.hpp"
+#include "gui/graph/graph_actions.hpp"
 #include "gui/graph/graph_navigation.hpp"
 
 #include <sys/stat.h>
@@ -228,6 +229,7 @@ void shell_build(OlvenicApp& app) {
   install_guard_hooks(app);
   install_library_panel(app);
   install_wire_action_hooks(app);
+  install_graph_actions(app);
   install_graph_canvas_input(app);
   install_graph_navigation(app);
 }
