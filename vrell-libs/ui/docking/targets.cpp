@@ -329,15 +329,8 @@ std::vector<LiveZone> live_zone_markers_for_source(const DockRenderCtx& ctx, con
   });
 }
 
-std::optional<DropTarget> drop_preview_rect(const DockRenderCtx& ctx, Panel dragged, Point pointer) {
-  const DropZoneSettings s = drop_zone_settings(ctx.style);
-  auto t = drop_target_at(ctx.regions, dragged, s, s.edge_mask, pointer);
-  if (!t) return std::nullopt;
-  t = settle_edge_split(ctx, dragged, *t, region_under(ctx.regions, pointer), pointer);
-  if (!t) return std::nullopt;
-  mark_drop_no_op(*t, ctx, dragged);
-  return t;
-}
+// drop_preview_rect and resolve_drop_target live with the render code's
+// drop targets (render/dock_targets.cpp).
 
 std::optional<DropTarget> source_drop_preview(const DockRenderCtx& ctx, const DragSource& source,
                                               const DropRegion& region, Point pointer) {
@@ -348,17 +341,6 @@ std::optional<DropTarget> source_drop_preview(const DockRenderCtx& ctx, const Dr
   if (!t) return std::nullopt;
   mark_source_drop_no_op(*t, ctx, source.kind, source.panel);
   return t;
-}
-
-std::optional<DropTarget> resolve_drop_target(const DockRenderCtx& ctx, const DragSource& source, Point pointer) {
-  if (!pointer_ok(pointer)) return std::nullopt;
-  for (std::size_t i = ctx.regions.size(); i-- > 0;) {
-    const DropRegion& r = ctx.regions[i];
-    if (!usable(r.rect) || !contains(r.rect, pointer)) continue;
-    if (std::any_of(source.carried.begin(), source.carried.end(), [&](Panel c) { return has_tab(r, c); })) continue;
-    return source_drop_preview(ctx, source, r, pointer);
-  }
-  return std::nullopt;
 }
 
 namespace {
