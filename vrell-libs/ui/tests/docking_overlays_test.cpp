@@ -321,5 +321,117 @@ TEST(DockDrags, EscapePutsADraggedWindowBackAndLockEndsGroupDrags) {
   EXPECT_TRUE(g.result.ops.empty());
 }
 
+TEST(DropOverlays, DraggedColumnOverFreeSpaceShowsWhereItWouldFloat) {
+  OverlayViewer v;
+  v.titles[P::Console] = "A console title far too long to fit in what is left of the strip";
+  tk::testing::Harness h{{1000, 700}};
+  DockRenderCtx ctx = context(v, root_only(dock(Side::End, {{{P::Explorer, P::Library, P::Console}}})));
+  ctx.id = kDock;
+  ctx.style = DockStyle::from_visuals(tk::Visuals::dark());
+  ctx.screen_rect = {0, 0, 1000, 700};
+  DragSource src;
+  src.kind = 2;
+  src.panel = P::Explorer;
+  src.carried = {P::Explorer, P::Library, P::Console};
+  src.source_rect = {760, 0, 1000, 700};
+  src.grab_point = src.start = {800, 10};
+  bool drawn = true;
+  ScreenRect r;
+  h.step([&](tk::Context& c) {
+    ctx.toolkit = &c;
+    tk::Ui ui(c, tk::LayerId::background(), tk::Id::of("dock"), {{0, 0}, {1000, 700}});
+    r = floating_drag_rect(ctx, src, 300, 300);
+    drawn = draw_source_overlay(ctx, ui, src, false, 300, 300);
+  });
+  EXPECT_FALSE(drawn);  // no target there
+  const Color32 accent = ctx.style.accent_color;
+  const auto recs = h.records();
+  const bool preview = std::any_of(recs.begin(), recs.end(), [&](const tk::PaintRecord& p) {
+    return p.kind == tk::PaintKind::Rect && p.fill == highlight_share(accent, 15) && p.stroke.width == 2.0f;
+  });
+  EXPECT_TRUE(preview);
+  std::vector<tk::PaintRecord> texts;
+  for (const auto& p : recs)
+    if (p.kind == tk::PaintKind::Text) texts.push_back(p);
+  ASSERT_EQ(texts.size(), 3u);
+  EXPECT_NEAR(texts[0].rect.min.x, r.min_x + 12, 0.5);
+  EXPECT_NEAR(texts[1].rect.min.x, texts[0].rect.max.x + 24, 0.5);
+  EXPECT_NEAR(texts[2].rect.min.x, texts[1].rect.max.x + 24, 0.5);
+  EXPECT_LE(texts[2].rect.max.x, r.max_x - 12 + 0.5);  // the last one elided to the room left
+}
+
+TEST(DropOverlays, ZonesEverywhereOutlineTheWindowUnderThePointer) {
+  DragRig r;
+  r.style.fixed_drop_zones = true;
+  r.frame();
+  const tk::Vec2 at = r.tab_centre(P::Library);
+  r.h.move(at);
+  r.frame();
+  r.h.press(at);
+  r.frame();
+  r.h.move({200, 500});
+  r.frame();
+  r.h.move({30, 560});  // the Properties group's left zone
+  r.frame();
+  const Color32 accent = r.style.accent_color;
+  int outlines = 0, filled = 0, marked = 0;
+  for (const auto& p : r.h.records()) {
+    if (p.stroke.color == highlight_share(accent, 60) && p.stroke.width == 1.0f) ++outlines;
+    if (p.fill == highlight_share(accent, 30)) ++filled;
+    if (p.fill == highlight_share(accent, 8) || p.fill == highlight_share(accent, 15)) ++marked;
+  }
+  EXPECT_GE(outlines, 4);
+  EXPECT_EQ(filled, 1);
+  EXPECT_EQ(marked, 0);
+  r.h.release({30, 560});
+  r.frame();
+  const auto ops = DragRig::moves(r.result.ops);
+  ASSERT_EQ(ops.size(), 1u);
+  const Layout after = r.applied(ops);
+  EXPECT_TRUE(after.find_panel(P::Library));
+}
+
+// A viewer that shows drops itself.
+struct FeedbackViewer : OverlayViewer {
+  std::optional<DropPreviewOverride> drop_preview(const DockStyle&, const DragState&) override {
+    return DropPreviewOverride{0, ScreenRect{10, 50, 110, 150}, ScreenRect{20, 60, 30, 70}};
+  }
+};
+
+TEST(DropOverlays, ViewerFeedbackSuppressesTheDocksOwn) {
+  DragRig r;
+  FeedbackViewer fv;
+  r.frame();
+  const tk::Vec2 at = r.tab_centre(P::Library);
+  r.h.move(at);
+  r.frame();
+  r.h.press(at);
+  r.frame();
+  r.h.move({300, 600});
+  r.frame();
+  // From here on the viewer answers the drag.
+  r.h.move({300, 620});
+  r.h.step([&](tk::Context& c) {
+    tk::Ui ui(c, tk::LayerId::background(), tk::Id::of("dock"), r.area);
+    r.result = dock_render(r.options, ui, r.layout, r.style, fv);
+  });
+  const Color32 accent = r.style.accent_color;
+  int own = 0, feedback = 0;
+  for (const auto& p : r.h.records()) {
+    if (p.fill == highlight_share(accent, 8)) ++own;
+    if (p.fill == accent && p.rect == tk::Rect{{20, 60}, {30, 70}}) ++feedback;
+  }
+  EXPECT_EQ(own, 0);
+  EXPECT_EQ(feedback, 1);
+  EXPECT_TRUE(drop_feedback_outlined(r.h.ctx(), kDock));
+  r.h.release({300, 620});
+  r.h.step([&](tk::Context& c) {
+    tk::Ui ui(c, tk::LayerId::background(), tk::Id::of("dock"), r.area);
+    r.result = dock_render(r.options, ui, r.layout, r.style, fv);
+  });
+  EXPECT_TRUE(DragRig::moves(r.result.ops).empty());
+  EXPECT_EQ(r.h.ctx().data().get<PanelDrag>(panel_drag_key(kDock)), nullptr);
+}
+
 }  // namespace docking_overlays_test
 }  // namespace vrell
