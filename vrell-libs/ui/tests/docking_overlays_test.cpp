@@ -303,6 +303,18 @@ TEST(DockDrags, EscapePutsADraggedWindowBackAndLockEndsGroupDrags) {
   EXPECT_EQ(back.panel, P::Console);
   EXPECT_EQ(back.rect, (Rect{500, 200, 300, 200}));
   EXPECT_EQ(r.h.ctx().data().get<DockDrag>(dock_drag_key(kDock)), nullptr);
+  // Still held: the drag does not start again from the same press.
+  for (float x : {700.0f, 720.0f}) {
+    r.h.move({x, 300});
+    r.frame();
+    std::optional<Rect> last;
+    for (const DockOp& op : r.result.ops)
+      if (op.kind == DockOpKind::SetFloatingRect) last = op.rect;
+    if (last) EXPECT_EQ(*last, (Rect{500, 200, 300, 200}));
+  }
+  r.h.release({720, 300});
+  r.frame();
+  EXPECT_TRUE(r.result.ops.empty());
 
   // A group drag in progress ends in the first locked frame.
   DragRig g;

@@ -44,6 +44,36 @@ DragSource source_of(const DockDrag& d) {
 
 Rect rect_of(const ScreenRect& r) { return {r.min_x, r.min_y, r.width(), r.height()}; }
 
+// A drag cancelled by Escape or a lost focus stays cancelled until the
+// button is let go: the toolkit would otherwise start it again from the
+// same press.
+struct DragCancelled {
+  bool on = true;
+};
+tk::Id cancelled_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("drag-cancelled"); }
+
+void cancel_drags(DockRenderCtx& ctx, tk::Context& tkc) {
+  clear_dock_memory(tkc, ctx.id);
+  tkc.data().insert(cancelled_key(ctx.id), DragCancelled{});
+}
+
+// While cancelled, a drag that starts again is undone at once.
+bool still_cancelled(DockRenderCtx& ctx, tk::Context& tkc) {
+  auto& data = tkc.data();
+  if (data.get<DragCancelled>(cancelled_key(ctx.id)) == nullptr) return false;
+  if (!tkc.input().pointer().primary_down()) {
+    data.remove<DragCancelled>(cancelled_key(ctx.id));
+    return false;
+  }
+  if (const DockDrag* d = data.get<DockDrag>(dock_drag_key(ctx.id)); d != nullptr && d->kind == 0) {
+    DockOp back = DockOp::simple(DockOpKind::SetFloatingRect, d->first);
+    back.rect = rect_of(d->source);
+    ctx.ops.push_back(back);
+  }
+  clear_dock_memory(tkc, ctx.id);
+  return true;
+}
+
 // A dragged floating window, tab group or dock column; true when its
 // overlay was drawn.
 bool advance_source_drag(DockRenderCtx& ctx, tk::Ui& ui) {
@@ -71,7 +101,7 @@ bool advance_source_drag(DockRenderCtx& ctx, tk::Ui& ui) {
   // 2-4. The pointer; Escape or a lost focus put things back.
   const DockInputSnapshot in = dock_input_snapshot(tkc);
   if (in.escape_pressed || !in.focus_kept) {
-    clear_dock_memory(tkc, ctx.id);
+    cancel_drags(ctx, tkc);
     if (source.kind == 0) {
       DockOp back = DockOp::simple(DockOpKind::SetFloatingRect, source.panel);
       back.rect = rect_of(source.source_rect);
@@ -118,7 +148,7 @@ bool advance_panel_drag(DockRenderCtx& ctx, tk::Ui& ui) {
   // Held Ctrl keeps a drag whose release was not seen; it ends on a release.
   if (ends && !in.primary_released) return false;
   if (in.escape_pressed || !in.focus_kept) {
-    clear_dock_memory(tkc, ctx.id);
+    cancel_drags(ctx, tkc);
     return false;
   }
   if (!in.pointer_known) {
@@ -196,6 +226,7 @@ bool advance_dock_drags(DockRenderCtx& ctx, tk::Ui& ui) {
   using namespace dock_drag_machine_detail;
   if (ctx.viewer == nullptr) return false;
   tk::Context& tkc = ui.ctx();
+  if (still_cancelled(ctx, tkc)) return false;
   bool shown = advance_source_drag(ctx, ui);
   shown = advance_panel_drag(ctx, ui) || shown;
   auto& data = tkc.data();
