@@ -257,6 +257,10 @@ std::optional<DropTarget> drop_target_at(std::span<const DropRegion> regions, Pa
                     ? edge_zone_relative(r.rect, r.accepts_tabs, edge_mask, header, settings.threshold, pointer)
                     : edge_zone_by_margin(r.rect, header, 40.0f, pointer);
     if (!zone) return std::nullopt;
+    // An edge whose switch is off offers the centre (the zone finder keeps
+    // all four edges for a region that takes tabs).
+    if (settings.relative && *zone != Zone::Center && !edge_mask[static_cast<std::size_t>(*zone) - 1])
+      zone = Zone::Center;
     if (*zone != Zone::Center) {
       if (target == dragged) return std::nullopt;
       auto preview = settings.relative ? edge_strip_rect(r.rect, *zone, settings.edge_thickness)
