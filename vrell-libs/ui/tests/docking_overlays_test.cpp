@@ -220,6 +220,7 @@ struct DragRig {
 
 TEST(DockDrags, TabDroppedOnAnotherGroupsLowerPartSplitsIt) {
   DragRig r;
+  r.style.edge_zones_off = false;  // the application's zones
   r.frame();
   const auto props = r.h.ctx().widget_rect(tk::Id::from_raw(kDock).with("tab").with(static_cast<std::uint64_t>(P::Properties) + 1));
   ASSERT_TRUE(props);
