@@ -36,10 +36,12 @@ Color32 highlight_share(Color32 highlight, int percent);
 // style's `undock_hint` is set and the label is not empty.
 void draw_undock_hint(const DockRenderCtx& ctx, tk::Context& toolkit, float x, float y);
 
-// Gives the viewer's own drop feedback the drag: false when the viewer
-// leaves it to the dock. With `quiet` nothing is painted; otherwise its
-// outline rectangle is outlined (filled at 15 %) and its fill rectangle
-// filled in the highlight colour.
+// Gives the viewer's own drop feedback the drag (the viewer is asked with
+// the dragged panel and the press position): false when the viewer leaves
+// it to the dock. With `quiet` nothing is painted; otherwise its outline
+// rectangle is outlined (filled at 15 %) and its fill rectangle filled in
+// the highlight colour. The pointer and the dock's preview are not used by
+// this application's viewers.
 bool show_drop_feedback(const DockRenderCtx& ctx, tk::Context& toolkit, Panel dragged, Point start, float x, float y,
                         std::optional<ScreenRect> preview, bool quiet);
 // Whether the last call of `show_drop_feedback` in this frame painted an
