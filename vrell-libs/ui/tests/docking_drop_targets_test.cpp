@@ -344,8 +344,10 @@ TEST(DockReleasePath, ModifierWindowsScreenAndBlockedAreas) {
   EXPECT_EQ(ctx.ops[0].kind, DockOpKind::MoveWindow);
   ctx.ops.clear();
   ctx.style.dock_on_release = true;
-  queue_drop_on_release(ctx, win, false, bar);
-  EXPECT_EQ(ctx.ops.size(), 1u);
+  queue_drop_on_release(ctx, win, false, {explorer.max_x - 5, 300});
+  ASSERT_EQ(ctx.ops.size(), 1u);
+  EXPECT_EQ(ctx.ops[0].destination, DockDestination::place(Placement::split(Zone::Right), P::Explorer));
+  EXPECT_FALSE(ctx.window_dock_enabled);  // only while the drop was resolved
   // A window moved by its only tab docks.
   ctx.ops.clear();
   ctx.style.dock_on_release = false;
@@ -413,6 +415,13 @@ TEST(DockColumnDrops, ZonesBecomeCheckedOperations) {
                                        DockDestination::place(Placement::column(true), P::Library)));
   EXPECT_EQ(source_column_drop(ctx, source(2, P::Library, {P::Library}), {490, 300}).kind,
             ColumnDropResult::Kind::Own);
+  // Released there, the zone's operation is the placement; on its own edge, nothing.
+  drop_dragged_source(ctx, source(1, P::Explorer, {P::Explorer, P::History}), false, {490, 300});
+  ASSERT_EQ(ctx.ops.size(), 1u);
+  EXPECT_EQ(ctx.ops[0], *group.op);
+  ctx.ops.clear();
+  drop_dragged_source(ctx, source(2, P::Library, {P::Library}), false, {490, 300});
+  EXPECT_TRUE(ctx.ops.empty());
   EXPECT_TRUE(source_column_drop(ctx, source(1, P::Explorer, {P::Explorer}), {700, 300}).none());
 }
 

@@ -405,7 +405,16 @@ void queue_drop_on_release(DockRenderCtx& ctx, const DragSource& source, bool fo
   // A window moved by its title strip followed the pointer already.
   if (source.kind == 0 && !docking_requested && !ctx.style.dock_on_release) return;
   const bool outside = usable(ctx.screen_rect) && !contains(ctx.screen_rect, pointer);
+  if (source.kind != 0) {
+    drop_dragged_source(ctx, source, outside, pointer);
+    return;
+  }
+  // A window that is to dock may go beside and into docked groups.
+  const bool dock_was = ctx.window_dock_enabled, tab_was = ctx.window_tab_enabled;
+  ctx.window_dock_enabled = ctx.window_tab_enabled = true;
   drop_dragged_source(ctx, source, outside, pointer);
+  ctx.window_dock_enabled = dock_was;
+  ctx.window_tab_enabled = tab_was;
 }
 
 // ---------------------------------------------------------------------------

@@ -64,9 +64,10 @@ void drop_dragged_source(DockRenderCtx& ctx, const DragSource& source, bool floa
 // The one release path of a dragged source. `force_float` (the undock
 // modifier) floats it. A floating window dragged by its title strip has
 // already moved with the pointer and docks only when `docking_requested` or
-// the style's `dock_on_release` is on. Everything else is placed by
-// `drop_dragged_source`, floating-only when the pointer lies outside the
-// screen rectangle.
+// the style's `dock_on_release` is on, and may then go beside and into
+// docked groups. Everything is placed by `drop_dragged_source`,
+// floating-only when the pointer lies outside the screen rectangle; nothing
+// lands in a blocked rectangle.
 void queue_drop_on_release(DockRenderCtx& ctx, const DragSource& source, bool force_float, Point pointer,
                            bool docking_requested = false);
 
