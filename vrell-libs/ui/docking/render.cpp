@@ -6,6 +6,7 @@
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
 #include "vrell-libs/ui/docking/render/dock_iconic.hpp"
+#include "vrell-libs/ui/docking/render/dock_overlays.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
 
 namespace vrell {
@@ -300,11 +301,8 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   }
   draw_iconic_flyout(ctx, ui);
   if (usable(ctx.screen_rect)) draw_floating_windows(ctx, ui);
-  // 9d-9e. A released group drag leaves no record behind.
-  if (!tkc.input().pointer().primary_down()) {
-    data.remove<DockDrag>(dock_drag_key(dock_id));
-    data.remove<PanelDrag>(panel_drag_key(dock_id));
-  }
+  // 9d-9e, 10. Drags: overlays while held, at most one operation on release.
+  advance_dock_drags(ctx, ui);
   std::swap(ctx.content_heights, kept_fits);
   for (const auto& [kind, panel] : ctx.panel_events) out.panel_events.push_back({kind, panel});
   // 11. The active panel.
