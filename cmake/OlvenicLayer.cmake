@@ -77,7 +77,15 @@ function(olvenic_register_gtests target)
   endforeach()
 endfunction()
 
-# olvenic_layer(<name> [DEPS <targets>...] [SEPARATE <files>...])
+# The standard headers nearly every unit of the larger libraries includes,
+# precompiled once per library (see olvenic_layer's PCH).
+set(OLVENIC_LIB_PCH_STD_HEADERS
+  <algorithm> <any> <array> <atomic> <cmath> <cstdint> <cstring> <expected>
+  <filesystem> <functional> <map> <memory> <mutex> <optional> <set> <span>
+  <sstream> <string> <string_view> <tuple> <unordered_map> <utility> <variant>
+  <vector>)
+
+# olvenic_layer(<name> [DEPS <targets>...] [SEPARATE <files>...] [PCH <headers>...])
 #
 # One static library per layer directory. Sources are every .cpp below the
 # directory except those under tests/ and those of a subdirectory that is a
@@ -87,8 +95,17 @@ endfunction()
 # classes hold types of an unnamed namespace (GCC warns of such a class
 # outside the main file of a unit), and files so dear to compile that a unit
 # holding two of them, or one and its neighbours, would hold up the build.
+# UNITY_BATCH overrides OLVENIC_LIB_UNITY_BATCH for a library whose units
+# are dominated by the headers they share (fewer, larger units then pay).
+# PCH names the project headers (besides the standard ones above) that
+# nearly every unit of the library includes: with OLVENIC_PCH they are
+# compiled once for the library instead of once per unit. Every file of the
+# library then sees them, so they must be safe to include first.
 function(olvenic_layer name)
-  cmake_parse_arguments(ARG "" "" "DEPS;SEPARATE" ${ARGN})
+  cmake_parse_arguments(ARG "" "UNITY_BATCH" "DEPS;SEPARATE;PCH" ${ARGN})
+  if(NOT ARG_UNITY_BATCH)
+    set(ARG_UNITY_BATCH ${OLVENIC_LIB_UNITY_BATCH})
+  endif()
   if(ARG_SEPARATE)
     set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
@@ -105,10 +122,14 @@ function(olvenic_layer name)
     add_library(${name} STATIC ${srcs})
     if(OLVENIC_UNITY)
       set_target_properties(${name} PROPERTIES UNITY_BUILD ON
-        UNITY_BUILD_BATCH_SIZE ${OLVENIC_LIB_UNITY_BATCH})
+        UNITY_BUILD_BATCH_SIZE ${ARG_UNITY_BATCH})
     endif()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    if(OLVENIC_PCH AND ARG_PCH)
+      list(TRANSFORM ARG_PCH PREPEND "${PROJECT_SOURCE_DIR}/")
+      target_precompile_headers(${name} PRIVATE ${OLVENIC_LIB_PCH_STD_HEADERS} ${ARG_PCH})
+    endif()
   else()
     # Header-only so far.
     add_library(${name} INTERFACE)

@@ -17,7 +17,7 @@ DockLogSink g_log_sink;
 
 Location floating_place(float x, float y) {
   Location loc;
-  loc.floating = Rect{x, y, 420, 320};
+  loc.floating = vrell::Rect{x, y, 420, 320};
   loc.placement = Placement::tab();
   return loc;
 }

@@ -51,9 +51,10 @@ void binding_menu_contents(AppShell& app, tk::Ui& ui, const Node& node, BasePara
   const Inheritance mode = current_inheritance(node.base, kind);
   const InheritanceChoice& shown = inheritance_choice(mode);
   const NodeId id = node.id;
+  const auto choices = [&](tk::Ui& menu) { inheritance_choice_list(menu, mode, app, id, kind); };
+  // Inside a menu the button is a submenu entry of it.
   tk::Response r = ui.with_id("inheritance", [&](tk::Ui& u) {
-    return tk::menu_button(
-        u, shown.glyph, [&](tk::Ui& menu) { inheritance_choice_list(menu, mode, app, id, kind); }, 0.f);
+    return tk::is_in_menu(u) ? tk::submenu_button(u, shown.glyph, choices) : tk::menu_button(u, shown.glyph, choices, 0.f);
   });
   std::string name(kind.label());
   name.append(" inheritance: ").append(shown.label);

@@ -48,7 +48,7 @@ const InheritanceChoice& inheritance_choice(Inheritance mode);
 void inheritance_choice_list(vrell::tk::Ui& ui, Inheritance current, AppShell& app, NodeId node, BaseParameter kind);
 
 // The menu button showing the current mode's icon alone, its menu the
-// choice list; published as a button named "{label} inheritance: {mode}"
+// choice list (a submenu entry when `ui` is a menu's items); published as a button named "{label} inheritance: {mode}"
 // in English, with the translated mode as hover text.
 void binding_menu_contents(AppShell& app, vrell::tk::Ui& ui, const Node& node, BaseParameter kind);
 

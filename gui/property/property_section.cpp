@@ -1,6 +1,7 @@
 #include "gui/property/property_section.hpp"
 
 #include <string>
+#include <vector>
 
 #include "gui/i18n/i18n.hpp"
 #include "gui/style/theme.hpp"
@@ -14,7 +15,38 @@ namespace property_section_detail {
 constexpr std::string_view kCaretOpen = "\xEE\x84\xB6";    // U+E136
 constexpr std::string_view kCaretClosed = "\xEE\x84\xBA";  // U+E13A
 constexpr float kCaretX = 6.f, kCaretSize = 10.f, kTitleX = 20.f, kTitleSize = 10.5f;
+
+// The open close-request scopes of the frame, innermost last: whether each
+// was asked to close. Kept in the context so that its memory is reused.
+struct CloseScopes {
+  std::vector<bool> asked;
+};
+CloseScopes& close_scopes(tk::Context& ctx) {
+  return ctx.data().get_or_insert_with<CloseScopes>(tk::Id::of("property-close-scopes"), [] { return CloseScopes{}; });
+}
+tk::Id section_id(const tk::Ui& ui, std::string_view salt) { return ui.make_id(salt).with("section"); }
 }  // namespace property_section_detail
+
+void request_close_scope(tk::Context& ctx) {
+  auto& asked = property_section_detail::close_scopes(ctx).asked;
+  if (!asked.empty()) asked.back() = true;
+}
+
+void begin_close_scope(tk::Context& ctx) { property_section_detail::close_scopes(ctx).asked.push_back(false); }
+
+bool end_close_scope(tk::Context& ctx) {
+  auto& asked = property_section_detail::close_scopes(ctx).asked;
+  if (asked.empty()) return false;
+  const bool closed = asked.back();
+  asked.pop_back();
+  return closed;
+}
+
+void close_property_section(tk::Ui& ui, std::string_view salt) {
+  tk::Context& ctx = ui.ctx();
+  ctx.data().insert<bool>(property_section_detail::section_id(ui, salt), false);
+  ctx.request_repaint();
+}
 
 tk::Response property_label(tk::Ui& ui, std::string_view text, float size, tk::Color32 color) {
   tk::Context& ctx = ui.ctx();
@@ -28,7 +60,7 @@ tk::Response property_label(tk::Ui& ui, std::string_view text, float size, tk::C
 bool property_section_header(tk::Ui& ui, std::string_view title, std::string_view salt) {
   using namespace property_section_detail;
   tk::Context& ctx = ui.ctx();
-  const tk::Id id = ui.make_id(salt).with("section");
+  const tk::Id id = section_id(ui, salt);
   bool& open = ctx.data().get_or_insert_with<bool>(id, [] { return true; });
   const tk::Response row = ui.allocate_response_with_id({ui.available_width(), kSectionTitleHeight}, id,
                                                         tk::Sense::clicks());

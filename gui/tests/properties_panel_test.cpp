@@ -17,8 +17,10 @@
 #include "gui/property/node_sections.hpp"
 #include "gui/property/parameter_source.hpp"
 #include "gui/property/properties_panel.hpp"
+#include "gui/property/property_section.hpp"
 #include "gui/property/value_inputs.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/toolkit/widgets/menus.hpp"
 
 namespace olv::gui {
 namespace properties_panel_test {
@@ -458,6 +460,66 @@ TEST(Inheritance, ChoosingAbsoluteSendsTheKindsKeyAndTheButtonIsNamedInEnglish) 
   ASSERT_FALSE(s.sent.empty());
   EXPECT_EQ(s.sent.back().first, "graph.node.base");
   EXPECT_EQ(json_text(s.sent.back().second), R"({"id":12,"inheritance":"absolute","param":"randomseed"})");
+}
+
+TEST(PropertiesRoot, ACloseRequestFromASectionBodyClosesOnlyTheInnermostSection) {
+  Harness h{{400.f, 400.f}};
+  bool outer_open = true, inner_open = true;
+  const tk::testing::UiFn ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    outer_open = property_section(root, "Outer", "outer", [&](tk::Ui& body) {
+      if (tk::button(body, "Close outer").primary_clicked()) request_close_scope(body.ctx());
+      inner_open = property_section(body, "Inner", "inner", [&](tk::Ui& b) {
+        if (tk::button(b, "Close inner").primary_clicked()) request_close_scope(b.ctx());
+      });
+    });
+    request_close_scope(ctx);  // outside every section: nothing
+  };
+  h.step(ui);
+  click(h, ui, "Close inner");
+  EXPECT_TRUE(outer_open);
+  EXPECT_FALSE(inner_open);
+  h.step(ui);
+  EXPECT_TRUE(has_label(h, "Close outer"));
+  EXPECT_FALSE(has_label(h, "Close inner"));
+  click(h, ui, "Inner");  // reopened by its title row
+  EXPECT_TRUE(has_label(h, "Close inner"));
+  click(h, ui, "Close outer");
+  EXPECT_FALSE(outer_open);
+  h.step(ui);
+  EXPECT_FALSE(has_label(h, "Close outer"));
+  EXPECT_TRUE(has_label(h, "Outer"));
+}
+
+TEST(Inheritance, InsideAMenuTheButtonIsASubmenuEntry) {
+  Shell s;
+  const Node node = s.node(s.value_node);
+  Harness h{{900.f, 600.f}};
+  bool in_row = true, in_menu = false;
+  const tk::testing::UiFn ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    in_row = tk::is_in_menu(root);
+    binding_menu_contents(s.app, root, node, BaseParameter::PixelSize);
+    tk::menu_button(root, "Row actions", [&](tk::Ui& menu) {
+      in_menu = tk::is_in_menu(menu);
+      binding_menu_contents(s.app, menu, node, BaseParameter::RandomSeed);
+    });
+  };
+  h.step(ui);
+  EXPECT_FALSE(in_row);
+  click(h, ui, "Row actions");
+  EXPECT_TRUE(in_menu);
+  // Hovering the entry opens the choices beside the menu, which stays open.
+  const tk::Rect entry = h.ctx().widget_rect(h.access().find_by_label("Random seed inheritance: Relative to input")->id).value();
+  h.move(entry.center()).step(ui);
+  h.step(ui);
+  ASSERT_TRUE(has_label(h, "Absolute"));
+  EXPECT_GT(h.ctx().widget_rect(h.access().find_by_label("Absolute")->id)->min.x, entry.max.x);
+  EXPECT_TRUE(has_label(h, "Pixel size inheritance: Relative to input"));
+  click(h, ui, "Absolute");
+  ASSERT_FALSE(s.sent.empty());
+  EXPECT_EQ(json_text(s.sent.back().second), R"({"id":12,"inheritance":"absolute","param":"randomseed"})");
+  EXPECT_FALSE(h.ctx().any_popup_open());
 }
 
 TEST(Inheritance, EditFunctionBindsFirstAndStopsWhenTheBindFails) {

@@ -286,6 +286,11 @@ Response submenu_header(Ui& ui, std::string_view title, Id popup, bool enabled) 
   return r;
 }
 
+bool is_in_menu(const Ui& ui) {
+  const std::optional<Id> menu = current_menu(ui.ctx());
+  return menu && ui.layer_id() == LayerId{Order::Foreground, *menu};
+}
+
 Response MenuItem::show(Ui& ui) const {
   Context& ctx = ui.ctx();
   Response r = menu_row(ui, ui.auto_id("menu-item", text), text, shortcut, enabled, selected.value_or(false), false, false);

@@ -97,6 +97,9 @@ Response menu_item(Ui& ui, std::string_view text, std::string_view shortcut = {}
 Response menu_separator(Ui& ui);
 // Closes every open menu (after a choice that did not come from an item).
 void close_menus(Context& ctx);
+// Whether `ui` lays out the items of the menu being drawn: a menu opened
+// from a widget there is a submenu.
+bool is_in_menu(const Ui& ui);
 
 // What `context_menu` gives: the target's response, passed through so that
 // the call can wrap the widget's, and whether the menu is open after this
