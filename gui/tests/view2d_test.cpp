@@ -8,6 +8,7 @@
 
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
+#include "gui/docking/app_docking.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/testing/app_harness.hpp"
 #include "gui/view2d/view2d.hpp"
@@ -304,6 +305,24 @@ TEST(View2dToolbar, SaveImageAsksOnlyWhenAnImageIsShown) {
     h.toolkit().run(tk::testing::script::click(save->rect.center()), ui);
     EXPECT_EQ(app.file_dialog.is_busy(), shown);
   }
+}
+
+TEST(View2dMenu, AnItemShowsThatOutputAndThePanel) {
+  AppHarness h(session_showing(std::nullopt), UiState{});
+  OlvenicApp& app = h.app();
+  toggle_panel(app.ui_state.dock, Panel::View2d);  // hidden first
+  const std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>> entries{{1, 0, "Output"},
+                                                                                   {2, 1, "Blend: mask"}};
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view_in_2d_menu_items(entries, app, root);
+  };
+  h.toolkit().step(ui);
+  const tk::AccessNode* item = h.toolkit().access().find_by_label("Blend: mask");
+  ASSERT_NE(item, nullptr);
+  h.toolkit().run(tk::testing::script::click(item->rect.center()), ui);
+  EXPECT_EQ(sent(h), (std::vector<std::string>{R"(view.2d {"node":2,"port":1})"}));
+  EXPECT_EQ(app.ui_state.dock.focus_request, Panel::View2d);
 }
 
 TEST(View2dThumbnail, SquareOfTheRequestedSide) {
