@@ -37,10 +37,11 @@ bool annotation_drag(const CanvasDrag& gesture) {
 
 }  // namespace subgraph_annotation_input_detail
 
-void subgraph_annotation_input(OlvenicApp& app, tk::Context& ctx, std::span<const FrameHitTarget> frames,
+void subgraph_annotation_input(OlvenicApp& app, tk::Ui& ui, std::span<const FrameHitTarget> frames,
                                std::span<const AnnotationHitTarget> comments,
                                std::span<const AnnotationHitTarget> pins, float zoom) {
   using namespace subgraph_annotation_input_detail;
+  tk::Context& ctx = ui.ctx();
   CanvasDrag& gesture = app.graph_canvas.drag;
   // 1. Cancel: the drag goes without a command.
   if (canvas_cancel_requested(ctx)) {
@@ -62,7 +63,7 @@ void subgraph_annotation_input(OlvenicApp& app, tk::Context& ctx, std::span<cons
 
   // 4. A press over the canvas and no node.
   const SubgraphCanvasCache& cache = app.subgraph_canvas;
-  if (ptr.button_pressed(tk::PointerButton::Primary) && rect_holds(cache.canvas_rect, *pointer) &&
+  if (ptr.button_pressed(tk::PointerButton::Primary) && rect_holds(cache.canvas_rect, *pointer) && pointer_over_canvas(ui, cache.canvas_rect) &&
       std::holds_alternative<drag::None>(gesture)) {
     bool on_node = false;
     for (const SubgraphCanvasCache::NodeRect& n : cache.nodes) on_node = on_node || rect_holds(n.rect, *pointer);

@@ -8,7 +8,8 @@
 // committed on the primary release. Escape or a lost focus drops it.
 //
 // Reads the canvas and node rectangles the canvas stored in the sub-graph
-// canvas cache this frame. Points on an edge count as inside.
+// canvas cache this frame; a press counts only where the canvas's layer is
+// the topmost (not through an open menu). Points on an edge count as inside.
 #include <span>
 
 #include "gui/graph/canvas_state.hpp"
@@ -18,7 +19,7 @@ namespace olv::gui {
 
 class OlvenicApp;
 
-void subgraph_annotation_input(OlvenicApp& app, vrell::tk::Context& ctx, std::span<const FrameHitTarget> frames,
+void subgraph_annotation_input(OlvenicApp& app, vrell::tk::Ui& ui, std::span<const FrameHitTarget> frames,
                                std::span<const AnnotationHitTarget> comments,
                                std::span<const AnnotationHitTarget> pins, float zoom);
 

@@ -582,7 +582,7 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
 
   // 18a. Annotations, while no gesture goes on.
   if (std::holds_alternative<pattern_drag::Idle>(st.drag)) {
-    subgraph_annotation_input(app, ctx, s.frames, s.comments, s.pins, zoom);
+    subgraph_annotation_input(app, ui, s.frames, s.comments, s.pins, zoom);
     if (app.session.package.selected_annotation) {
       st.selection.clear();
       st.selected_links.clear();
