@@ -609,6 +609,9 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
 
   // 20. The state goes back.
   if (!st.selection.empty()) st.focus = st.selection.back();
+  // The Properties panel names the newest selected (or the focused) node.
+  app.editor_selections.pattern_nodes.assign(st.selection.begin(), st.selection.end());
+  app.editor_selections.pattern_single = st.focus;
   if (app.shell.fx_map_editor_target) app.pattern_editor = std::move(st);
 }
 

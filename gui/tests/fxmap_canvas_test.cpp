@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/session.hpp"
+#include "gui/library/library_entry_widget.hpp"
 #include "gui/pattern/fxmap_actions.hpp"
 #include "gui/pattern/fxmap_canvas.hpp"
 #include "gui/property/edit_target.hpp"
@@ -280,6 +281,43 @@ TEST(FxMapCanvas, AltDragPansAndEscapeDropsTheGesture) {
   e.t.release({250, 150});
   e.frame();
   EXPECT_TRUE(e.sent().empty());
+}
+
+TEST(FxMapCanvas, LinkPressSelectsAndFrameMoveDisplaces) {
+  Editor e;
+  e.settle();
+  auto* pattern = e.app().session.package.document.graphs[0].nodes[0].params.at("pattern").as_pattern_graph();
+  pattern->nodes[0].children[3] = 3;  // "Bottom right" (184, 196) to the Dot's input (200, 390)
+  e.state().selection = {1};
+  e.frame();
+  const tk::Vec2 mid = e.app().graph_canvas.wire_shapes.at(0).points[0] * 0.5f +
+                       e.app().graph_canvas.wire_shapes.at(0).points[3] * 0.5f;
+  e.click(mid);
+  EXPECT_EQ(e.state().selected_links, (std::vector<WireRef>{{1, "output3"}}));
+  EXPECT_TRUE(e.state().selection.empty());  // a plain press on a link deselects the nodes
+  EXPECT_TRUE(std::holds_alternative<pattern_drag::Idle>(e.state().drag));
+
+  // A frame move carrying node 2 draws it displaced by the (unsnapped) offset.
+  drag::FrameDrag moving;
+  moving.contents.node_ids = {2};
+  moving.offset = {10.f, 5.f};
+  e.app().graph_canvas.drag = moving;
+  e.frame();
+  EXPECT_EQ(e.app().graph_canvas.node_rects[1].rect.min, (tk::Vec2{310, 105}));
+  EXPECT_EQ(e.app().graph_canvas.node_rects[0].rect.min, (tk::Vec2{100, 100}));
+}
+
+TEST(FxMapCanvas, LibraryDropAddsAtThePointer) {
+  Editor e;
+  e.settle();
+  e.t.move({500, 300});
+  e.frame();
+  e.t.ctx().set_drag_payload(LibraryEntryPayload{"item:comment"});
+  e.t.release({500, 300});
+  e.frame();
+  ASSERT_EQ(e.h.commands().size(), 1u);
+  EXPECT_EQ(e.sent()[0], R"(library.add {"at":[500.0,300.0],"entry":"item:comment","pattern":1,"snapToGrid":false})");
+  EXPECT_EQ(e.pattern().annotations.comments.size(), 1u);
 }
 
 TEST(FxMapCanvas, ClosesWhenTheNodeIsGone) {
