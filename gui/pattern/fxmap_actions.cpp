@@ -49,9 +49,14 @@ std::uint8_t fxmap_action_available(const AppShell& app, const PatternEditorStat
 std::uint8_t fxmap_action_gate(const OlvenicApp& app, std::string_view id) {
   const AppShell& shell = app.shell;
   const PackageState& pkg = app.session.package;
-  if (!app.pattern_editor) return 2;
-  const PatternEditorState& st = *app.pattern_editor;
-  if (st.graph != pkg.active_graph || st.graph >= pkg.document.graphs.size()) return 2;
+  if (!shell.fx_map_editor_target) return 2;
+  // Before the canvas has drawn, the editor is its opening state.
+  const FxMapEditorTarget& target = *shell.fx_map_editor_target;
+  const PatternEditorState opening{target.node, target.graph};
+  const PatternEditorState& st =
+      app.pattern_editor && app.pattern_editor->node == target.node ? *app.pattern_editor : opening;
+  if (target.document != pkg.document_id || st.graph != pkg.active_graph || st.graph >= pkg.document.graphs.size())
+    return 2;
   const Node* node = pkg.document.graphs[st.graph].find_node(st.node);
   if (node == nullptr || node->def != "fx_map") return 2;
   if (const std::uint8_t a = fxmap_action_available(shell, st, id); a != 2) return a;

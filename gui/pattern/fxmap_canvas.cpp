@@ -636,7 +636,9 @@ void install_fxmap_editor(OlvenicApp& app) {
       case 1: break;
       default: return EditorAnswer::Pass;
     }
-    if (!app.pattern_editor) return EditorAnswer::Swallow;
+    if (!s.fx_map_editor_target) return EditorAnswer::Swallow;
+    if (!app.pattern_editor || app.pattern_editor->node != s.fx_map_editor_target->node)
+      app.pattern_editor = PatternEditorState{s.fx_map_editor_target->node, s.fx_map_editor_target->graph};
     PatternEditorState st = std::move(*app.pattern_editor);
     app.pattern_editor.reset();
     run_fxmap_action(s, st, id);

@@ -202,8 +202,9 @@ TEST(FxMapCanvas, FrameKeyFitsSelectionOrEverything) {
   e.settle();
   e.app().session.package.document.graphs[0].nodes[0].params.at("pattern").as_pattern_graph()->nodes[1].position = {
       1300, 100};
+  e.click({500, 500});  // a click on the canvas keeps F working
   e.state().selection = {1};
-  e.t.move({500, 500}).key(tk::Key::F, true).key(tk::Key::F, false);
+  e.t.key(tk::Key::F, true).key(tk::Key::F, false);
   e.frame();
   // Node 1 alone, (100, 100)-(196, 196) grown by 40: zoom capped, centred on it.
   EXPECT_EQ(e.state().zoom, 1.5f);
