@@ -7,6 +7,7 @@
 #include "engine/session.hpp"
 #include "gui/graph/graph_navigation.hpp"
 #include "gui/graph/wire_actions.hpp"
+#include "gui/pattern/fxmap_canvas.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
 
@@ -52,7 +53,7 @@ std::uint8_t fxmap_action_gate(const OlvenicApp& app, std::string_view id) {
   if (!shell.fx_map_editor_target) return 2;
   // Before the canvas has drawn, the editor is its opening state.
   const FxMapEditorTarget& target = *shell.fx_map_editor_target;
-  const PatternEditorState opening{target.node, target.graph};
+  const PatternEditorState opening = opened_pattern_editor(target.node, target.graph);
   const PatternEditorState& st =
       app.pattern_editor && app.pattern_editor->node == target.node ? *app.pattern_editor : opening;
   if (target.document != pkg.document_id || st.graph != pkg.active_graph || st.graph >= pkg.document.graphs.size())

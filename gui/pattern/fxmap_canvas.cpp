@@ -260,6 +260,13 @@ PatternCamera fit_pattern_camera(std::optional<Rect> box, Vec2 size) noexcept {
   return {{c.x - size.x / 2.f / zoom, c.y - size.y / 2.f / zoom}, zoom};
 }
 
+PatternEditorState opened_pattern_editor(NodeId node, std::size_t graph) {
+  PatternEditorState st;
+  st.node = node;
+  st.graph = graph;
+  return st;
+}
+
 void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
   tk::Context& ctx = ui.ctx();
   AppShell& shell = app.shell;
@@ -273,7 +280,7 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
   }
   const FxMapEditorTarget target = *shell.fx_map_editor_target;
   if (!app.pattern_editor || app.pattern_editor->node != target.node || app.pattern_editor->graph != target.graph)
-    app.pattern_editor = PatternEditorState{target.node, target.graph};
+    app.pattern_editor = opened_pattern_editor(target.node, target.graph);
   PatternEditorState st = std::move(*app.pattern_editor);
   app.pattern_editor.reset();
 
@@ -620,7 +627,7 @@ void install_fxmap_editor(OlvenicApp& app) {
   shell.hooks.graph_action = [&app, before = std::move(shell.hooks.graph_action)](AppShell& s, std::string_view id) {
     const bool taken = before ? before(s, id) : false;
     if (id == "graph.node.edit" && s.fx_map_editor_target)
-      app.pattern_editor = PatternEditorState{s.fx_map_editor_target->node, s.fx_map_editor_target->graph};
+      app.pattern_editor = opened_pattern_editor(s.fx_map_editor_target->node, s.fx_map_editor_target->graph);
     return taken;
   };
   shell.hooks.fx_map_filter = [&app](const AppShell&, std::string_view id) {
@@ -638,7 +645,7 @@ void install_fxmap_editor(OlvenicApp& app) {
     }
     if (!s.fx_map_editor_target) return EditorAnswer::Swallow;
     if (!app.pattern_editor || app.pattern_editor->node != s.fx_map_editor_target->node)
-      app.pattern_editor = PatternEditorState{s.fx_map_editor_target->node, s.fx_map_editor_target->graph};
+      app.pattern_editor = opened_pattern_editor(s.fx_map_editor_target->node, s.fx_map_editor_target->graph);
     PatternEditorState st = std::move(*app.pattern_editor);
     app.pattern_editor.reset();
     run_fxmap_action(s, st, id);

@@ -21,6 +21,7 @@
 
 #include "core/pattern_graph.hpp"
 #include "gui/graph/canvas_state.hpp"
+#include "gui/graph/pattern_edits.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
 
 namespace olv::gui {
@@ -52,6 +53,10 @@ struct PatternCamera {
   float zoom = 1.f;
 };
 PatternCamera fit_pattern_camera(std::optional<vrell::tk::Rect> box, vrell::tk::Vec2 size) noexcept;
+
+// The editor as it opens on FX-map node `node` of graph `graph`: no
+// gesture, no selection, pan (0, 0), zoom 1, the camera still to be fitted.
+PatternEditorState opened_pattern_editor(NodeId node, std::size_t graph);
 
 // One frame of the FX-map canvas over the whole remaining area of `ui`
 // (at least 100 × 100 points): fits the camera when asked, draws grid,
