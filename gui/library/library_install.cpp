@@ -17,6 +17,7 @@ void install_library_panel(OlvenicApp& app) {
                           .selections = app.editor_selections,
                           .thumbnails = &app.thumbnails,
                           .canvas_rect = app.graph_canvas.canvas_rect};
+    if (app.pattern_editor) host.pattern_camera = LibraryCamera{app.pattern_editor->pan, app.pattern_editor->zoom};
     library_panel(host, ui);
   };
 }

@@ -4,6 +4,7 @@
 #include "gui/graph/graph_canvas.hpp"
 #include "gui/graph/graph_actions.hpp"
 #include "gui/graph/graph_navigation.hpp"
+#include "gui/pattern/fxmap_canvas.hpp"
 
 #include <sys/stat.h>
 
@@ -235,6 +236,7 @@ void shell_build(OlvenicApp& app) {
   install_graph_actions(app);
   install_graph_canvas_input(app);
   install_graph_navigation(app);
+  install_fxmap_editor(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {

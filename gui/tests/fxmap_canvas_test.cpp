@@ -1,0 +1,427 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/session.hpp"
+#include "gui/library/library_entry_widget.hpp"
+#include "gui/pattern/fxmap_actions.hpp"
+#include "gui/pattern/fxmap_canvas.hpp"
+#include "gui/property/edit_target.hpp"
+#include "gui/shell/app.hpp"
+#include "gui/shell/ui_actions.hpp"
+#include "gui/style/theme.hpp"
+#include "gui/testing/app_harness.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
+
+namespace olv::gui {
+namespace fxmap_canvas_test {
+
+namespace tk = vrell::tk;
+using testing::AppHarness;
+
+PatternNode pattern_node(std::uint32_t id, PatternNodeKind kind, float x, float y) {
+  PatternNode n;
+  n.id = id;
+  n.kind = kind;
+  n.children.assign(pattern_kind_slots(kind), std::nullopt);
+  n.position = {x, y};
+  return n;
+}
+
+// FX-map node 1 of graph 0 holding Quadrant 1 at (100, 100), Switch 2 at
+// (300, 100) and Dot 3 centred on (200, 400); Quadrant 1 is the root.
+Session fxmap_session(bool with_nodes = true) {
+  Session s = Session::new_untitled();
+  Graph& g = s.package.document.graphs.at(0);
+  Node fx;
+  fx.id = 1;
+  fx.def = "fx_map";
+  PatternGraph pattern;
+  if (with_nodes) {
+    pattern.nodes = {pattern_node(1, PatternNodeKind::Paramset, 100, 100),
+                     pattern_node(2, PatternNodeKind::Markov2, 300, 100),
+                     pattern_node(3, PatternNodeKind::Passthrough, 200, 400)};
+    pattern.root = 1;
+  }
+  fx.params.insert_or_assign("pattern", Value::of_pattern_graph(std::move(pattern)));
+  g.nodes = {fx};
+  g.nextId = 2;
+  return s;
+}
+
+// The editor open over an 800 × 600 canvas at the screen's top-left corner,
+// snapping off; after the first (fitting) frame the camera is pan (0, 0),
+// zoom 1, so pattern points are screen points.
+struct Editor {
+  AppHarness h;
+  tk::testing::Harness t{{800.f, 600.f}};
+  OlvenicApp& app() { return h.app(); }
+  explicit Editor(bool with_nodes = true) : h(fxmap_session(with_nodes), UiState{}) {
+    app().ui_state.prefs.snap_to_grid = false;
+    AppShell& shell = app().shell;
+    shell.fx_map_editor_target = FxMapEditorTarget{app().session.package.document_id, 0, 1};
+    refresh_edit_target(shell);
+    shell.active_editor = ActiveEditor::Pattern;
+  }
+  void frame() {
+    t.step([&](tk::Context& ctx) {
+      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("graph-panel"), {{0, 0}, {800, 600}});
+      fxmap_canvas(app(), ui);
+    });
+  }
+  void settle() {
+    frame();
+    state().pan = {0.f, 0.f};
+    state().zoom = 1.f;
+    frame();
+    h.clear_commands();
+  }
+  PatternEditorState& state() { return *app().pattern_editor; }
+  const PatternGraph& pattern() {
+    return *app().session.package.document.graphs[0].nodes[0].params.at("pattern").as_pattern_graph();
+  }
+  void drag(tk::Vec2 from, tk::Vec2 to, tk::Modifiers m = {}) {
+    t.move(from);
+    frame();
+    t.press(from, tk::PointerButton::Primary, m);
+    frame();
+    t.move(to);
+    frame();
+    t.release(to, tk::PointerButton::Primary, m);
+    frame();
+  }
+  void click(tk::Vec2 at, tk::Modifiers m = {}, tk::PointerButton b = tk::PointerButton::Primary) {
+    t.move(at);
+    frame();
+    t.press(at, b, m);
+    frame();
+    t.release(at, b, m);
+    frame();
+  }
+  std::vector<std::string> sent() const {
+    std::vector<std::string> out;
+    for (const auto& c : h.commands()) out.push_back(c.id + " " + json_text(c.args));
+    return out;
+  }
+};
+
+TEST(FxMapGeometry, PortsSlotsAndCameraFit) {
+  EXPECT_EQ(safe_pattern_coordinate(std::numeric_limits<float>::quiet_NaN()), 0.f);
+  EXPECT_EQ(safe_pattern_coordinate(-3e7f), -1e7f);
+  EXPECT_EQ(pattern_node_rect(PatternNodeKind::Passthrough, {200, 400}), (tk::Rect{{190, 390}, {210, 410}}));
+  EXPECT_EQ(pattern_node_rect(PatternNodeKind::Markov2, {1, 2}), (tk::Rect{{1, 2}, {97, 98}}));
+  EXPECT_EQ(pattern_slot_name(PatternNodeKind::Passthrough, 0), "output");
+  EXPECT_EQ(pattern_slot_name(PatternNodeKind::Paramset, 3), "output3");
+  EXPECT_EQ(pattern_slot_name(PatternNodeKind::Markov2, 2), "");
+  EXPECT_EQ(pattern_slot_label(PatternNodeKind::Paramset, 2), "Bottom left");
+  EXPECT_EQ(pattern_slot_label(PatternNodeKind::Addnode, 1), "Repeat");
+  EXPECT_EQ(pattern_slot_label(PatternNodeKind::Addnode, 5), "Child");
+  EXPECT_EQ(pattern_port_slot("output"), std::optional<std::size_t>(0));
+  EXPECT_EQ(pattern_port_slot("output2"), std::optional<std::size_t>(2));
+  EXPECT_EQ(pattern_port_slot("input"), std::nullopt);
+  EXPECT_EQ(pattern_port_slot("output2x"), std::nullopt);
+
+  const PatternCamera empty = fit_pattern_camera(std::nullopt, {800, 600});
+  EXPECT_EQ(empty.zoom, 0.8f);
+  EXPECT_EQ(empty.pan, (std::array<float, 2>{-60.f, -60.f}));
+  // A 20 × 20 box grows to 100 × 100: zoom capped at 1.5, centred.
+  const PatternCamera small = fit_pattern_camera(tk::Rect{{0, 0}, {20, 20}}, {800, 600});
+  EXPECT_EQ(small.zoom, 1.5f);
+  EXPECT_FLOAT_EQ(small.pan[0], 10.f - 400.f / 1.5f);
+  // A wide box: the width decides.
+  const PatternCamera wide = fit_pattern_camera(tk::Rect{{0, 0}, {1520, 10}}, {800, 600});
+  EXPECT_FLOAT_EQ(wide.zoom, 0.5f);
+}
+
+TEST(FxMapCanvas, FirstFrameFitsEmptyPatternAndFlagsItsCanvas) {
+  Editor e(false);
+  e.frame();
+  EXPECT_EQ(e.state().zoom, 0.8f);
+  EXPECT_EQ(e.state().pan, (std::array<float, 2>{-60.f, -60.f}));
+  EXPECT_TRUE(e.state().camera_ready);
+  EXPECT_FALSE(e.app().ui_state.transient.frame_whole_graph);
+  const tk::AccessNode* canvas = e.t.access().find_by_label("FX-Map graph");
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->role, tk::AccessRole::Canvas);
+}
+
+TEST(FxMapCanvas, DrawsNodesPortsLinksAndRoot) {
+  Editor e;
+  e.settle();
+  // Link: Quadrant 1 slot 1 ("Top right") holds the Dot, and it is selected.
+  auto& nodes = e.app().session.package.document.graphs[0].nodes[0].params.at("pattern").as_pattern_graph()->nodes;
+  nodes[0].children[1] = 3;
+  e.state().selected_links = {{1, "output1"}, {2, "output0"}};  // the second is no link
+  e.state().selection = {2};
+  e.frame();
+  const GraphCanvasState& gc = e.app().graph_canvas;
+  ASSERT_EQ(gc.node_rects.size(), 3u);
+  EXPECT_EQ(gc.node_rects[0].rect, (tk::Rect{{100, 100}, {196, 196}}));
+  EXPECT_EQ(gc.node_rects[2].rect, (tk::Rect{{190, 390}, {210, 410}}));
+  ASSERT_EQ(gc.ports.size(), 10u);  // 1 + 4, 1 + 2, 1 + 1
+  EXPECT_EQ(gc.ports[0], (PortLayout{"input", "Input", 1, {148, 100}, 0, PortKind::Any}));
+  EXPECT_EQ(gc.ports[3], (PortLayout{"output2", "Bottom left", 1, {160, 196}, 1, PortKind::Any}));
+  EXPECT_EQ(gc.ports[7], (PortLayout{"output1", "True", 2, {372, 196}, 1, PortKind::Any}));
+  EXPECT_EQ(gc.ports[9].port, "output");
+  ASSERT_EQ(gc.wire_shapes.size(), 1u);
+  EXPECT_EQ(gc.wire_shapes[0].to, 1u);
+  EXPECT_EQ(gc.wire_shapes[0].to_port, "output1");
+  // P0 the slot, P3 the Dot's top, handles max(|dy| / 2, 30) = 97.
+  EXPECT_EQ(gc.wire_shapes[0].points[1], (tk::Vec2{136, 293}));
+  EXPECT_EQ(gc.wire_shapes[0].points[3], (tk::Vec2{200, 390}));
+  EXPECT_EQ(e.state().selected_links, (std::vector<WireRef>{{1, "output1"}}));
+  EXPECT_EQ(e.state().focus, std::optional<std::uint32_t>(2));
+
+  const tk::Color32 accent = theme_colors(e.t.ctx()).colors[slot::accent];
+  const auto records = e.t.records();
+  const auto has = [&](auto pred) { return std::any_of(records.begin(), records.end(), pred); };
+  // Header band of the Quadrant: the body × 0.75, alpha included.
+  EXPECT_TRUE(has([](const tk::PaintRecord& r) {
+    return r.kind == tk::PaintKind::Rect && r.fill == tk::Color32::premultiplied(173, 118, 23, 191) &&
+           r.rect == tk::Rect{{100, 100}, {196, 118}};
+  }));
+  // The selected Switch is outlined in the accent colour, outside its rectangle.
+  EXPECT_TRUE(has([&](const tk::PaintRecord& r) {
+    return r.kind == tk::PaintKind::Rect && r.stroke.width == 2.f && r.stroke.color == accent &&
+           r.rect.center() == tk::Vec2{348, 148};
+  }));
+  EXPECT_TRUE(has([&](const tk::PaintRecord& r) {
+    return r.kind == tk::PaintKind::Bezier && r.stroke.width == 3.f && r.stroke.color == accent;
+  }));
+  const std::optional<tk::PaintRecord> root = e.t.find_text("\uE46A");
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->fill, tk::Color32::rgb(255, 215, 0));
+  EXPECT_TRUE(e.t.find_text("Quadrant") && e.t.find_text("Switch"));
+  EXPECT_FALSE(e.t.find_text("Dot"));
+}
+
+TEST(FxMapCanvas, FrameKeyFitsSelectionOrEverything) {
+  Editor e;
+  e.settle();
+  e.app().session.package.document.graphs[0].nodes[0].params.at("pattern").as_pattern_graph()->nodes[1].position = {
+      1300, 100};
+  e.click({500, 500});  // a click on the canvas keeps F working
+  e.state().selection = {1};
+  e.t.key(tk::Key::F, true).key(tk::Key::F, false);
+  e.frame();
+  // Node 1 alone, (100, 100)-(196, 196) grown by 40: zoom capped, centred on it.
+  EXPECT_EQ(e.state().zoom, 1.5f);
+  EXPECT_FLOAT_EQ(e.state().pan[0], 148.f - 400.f / 1.5f);
+  e.state().selection.clear();
+  e.t.key(tk::Key::F, true).key(tk::Key::F, false);
+  e.frame();
+  // Everything: (100, 100)-(1396, 410) grown to 1376 × 390.
+  EXPECT_FLOAT_EQ(e.state().zoom, 800.f / 1376.f);
+}
+
+TEST(FxMapCanvas, SelectMoveAndMarquee) {
+  Editor e;
+  e.settle();
+  e.drag({150, 150}, {150.4f, 150});  // 0.4 units: nothing sent
+  EXPECT_EQ(e.state().selection, (std::vector<std::uint32_t>{1}));
+  EXPECT_TRUE(e.sent().empty());
+
+  e.click({350, 150}, {.shift = true});
+  EXPECT_EQ(e.state().selection, (std::vector<std::uint32_t>{1, 2}));
+  e.drag({150, 150}, {182, 150});  // on a selected node: both move
+  ASSERT_EQ(e.sent().size(), 1u);
+  EXPECT_EQ(e.sent()[0],
+            R"(graph.pattern.edit {"edit":{"action":"move","by":[32.0,0.0],"ids":[1,2],"snap":false},"id":1,"merge":false})");
+  EXPECT_EQ(e.pattern().nodes[1].position, (Float2{332, 100}));
+
+  e.click({150, 150}, tk::Modifiers::with_ctrl());  // Ctrl toggles off, no move
+  EXPECT_EQ(e.state().selection, (std::vector<std::uint32_t>{2}));
+  e.click({600, 550});  // empty canvas clears
+  EXPECT_TRUE(e.state().selection.empty());
+  e.drag({90, 90}, {250, 250});  // the marquee touches nodes 1 only
+  EXPECT_EQ(e.state().selection, (std::vector<std::uint32_t>{1}));
+}
+
+TEST(FxMapCanvas, ConnectAndDisconnectBySlotsAndPorts) {
+  Editor e;
+  e.settle();
+  // Quadrant "Bottom left" (160, 196) onto the Switch's input (348, 100).
+  e.drag({160, 196}, {348, 100});
+  // The Dot's input (200, 390) onto the Switch's "True" (372, 196).
+  e.drag({200, 390}, {372, 196});
+  // From a slot onto another slot, and from a slot onto empty canvas: nothing.
+  e.drag({112, 196}, {324, 196});
+  e.drag({112, 196}, {600, 550});
+  ASSERT_EQ(e.sent().size(), 2u);
+  EXPECT_EQ(e.sent()[0], R"(graph.pattern.edit {"edit":{"action":"connect","child":2,"parent":1,"slot":2},"id":1,"merge":false})");
+  EXPECT_EQ(e.sent()[1], R"(graph.pattern.edit {"edit":{"action":"connect","child":3,"parent":2,"slot":1},"id":1,"merge":false})");
+  EXPECT_EQ(e.pattern().nodes[0].children[2], std::optional<std::uint32_t>(2));
+
+  e.h.clear_commands();
+  e.click({160, 196}, {.alt = true});  // Alt-click a slot
+  e.click({372, 196}, {.alt = true});
+  e.click({200, 390}, {.alt = true});  // Alt-click an input port
+  ASSERT_EQ(e.sent().size(), 3u);
+  EXPECT_EQ(e.sent()[0], R"(graph.pattern.edit {"edit":{"action":"disconnect","node":1,"slot":2},"id":1,"merge":false})");
+  EXPECT_EQ(e.sent()[2], R"(graph.pattern.edit {"edit":{"action":"disconnect","node":3,"slot":null},"id":1,"merge":false})");
+  EXPECT_FALSE(e.pattern().nodes[0].children[2].has_value());
+  EXPECT_FALSE(e.pattern().nodes[1].children[1].has_value());
+}
+
+TEST(FxMapCanvas, AltDragPansAndEscapeDropsTheGesture) {
+  Editor e;
+  e.settle();
+  e.drag({600, 500}, {650, 520}, {.alt = true});
+  EXPECT_EQ(e.state().pan, (std::array<float, 2>{-50.f, -20.f}));
+  EXPECT_TRUE(e.sent().empty());
+
+  e.t.move({150, 150}).press({150, 150});
+  e.frame();
+  e.t.move({250, 150});
+  e.frame();
+  EXPECT_TRUE(std::holds_alternative<pattern_drag::MoveNodes>(e.state().drag));
+  e.t.key(tk::Key::Escape, true);
+  e.frame();
+  e.t.release({250, 150});
+  e.frame();
+  EXPECT_TRUE(e.sent().empty());
+}
+
+TEST(FxMapCanvas, LinkPressSelectsAndFrameMoveDisplaces) {
+  Editor e;
+  e.settle();
+  auto* pattern = e.app().session.package.document.graphs[0].nodes[0].params.at("pattern").as_pattern_graph();
+  pattern->nodes[0].children[3] = 3;  // "Bottom right" (184, 196) to the Dot's input (200, 390)
+  e.state().selection = {1};
+  e.frame();
+  const tk::Vec2 mid = e.app().graph_canvas.wire_shapes.at(0).points[0] * 0.5f +
+                       e.app().graph_canvas.wire_shapes.at(0).points[3] * 0.5f;
+  e.click(mid);
+  EXPECT_EQ(e.state().selected_links, (std::vector<WireRef>{{1, "output3"}}));
+  EXPECT_TRUE(e.state().selection.empty());  // a plain press on a link deselects the nodes
+  EXPECT_TRUE(std::holds_alternative<pattern_drag::Idle>(e.state().drag));
+
+  // A frame move carrying node 2 draws it displaced by the (unsnapped) offset.
+  drag::FrameDrag moving;
+  moving.contents.node_ids = {2};
+  moving.offset = {10.f, 5.f};
+  e.app().graph_canvas.drag = moving;
+  e.frame();
+  EXPECT_EQ(e.app().graph_canvas.node_rects[1].rect.min, (tk::Vec2{310, 105}));
+  EXPECT_EQ(e.app().graph_canvas.node_rects[0].rect.min, (tk::Vec2{100, 100}));
+}
+
+TEST(FxMapCanvas, LibraryDropAddsAtThePointer) {
+  Editor e;
+  e.settle();
+  e.t.move({500, 300});
+  e.frame();
+  e.t.ctx().set_drag_payload(LibraryEntryPayload{"item:comment"});
+  e.t.release({500, 300});
+  e.frame();
+  ASSERT_EQ(e.h.commands().size(), 1u);
+  EXPECT_EQ(e.sent()[0], R"(library.add {"at":[500.0,300.0],"entry":"item:comment","pattern":1,"snapToGrid":false})");
+  EXPECT_EQ(e.pattern().annotations.comments.size(), 1u);
+}
+
+TEST(FxMapCanvas, ClosesWhenTheNodeIsGone) {
+  Editor e;
+  e.settle();
+  e.app().session.package.document.graphs[0].nodes.clear();
+  e.frame();
+  EXPECT_FALSE(e.app().pattern_editor);
+  EXPECT_FALSE(e.app().shell.fx_map_editor_target);
+  EXPECT_EQ(e.app().shell.active_editor, ActiveEditor::NodeGraph);
+}
+
+TEST(FxMapCanvas, ContextMenuSetsRootAndAddsFrames) {
+  Editor e;
+  e.settle();
+  e.state().selection = {1, 2};
+  e.click({350, 150}, {}, tk::PointerButton::Secondary);  // on selected node 2: selection kept
+  e.frame();
+  EXPECT_EQ(e.state().selection, (std::vector<std::uint32_t>{1, 2}));
+  EXPECT_EQ(e.state().menu_position, (std::array<float, 2>{350.f, 150.f}));
+  const std::optional<tk::PaintRecord> root = e.t.find_text("Set as root");
+  ASSERT_TRUE(root);
+  e.click(root->rect.center());
+  EXPECT_EQ(e.pattern().root, std::optional<std::uint32_t>(2));
+
+  e.state().selection.clear();
+  e.click({600, 500}, {}, tk::PointerButton::Secondary);
+  e.frame();
+  EXPECT_FALSE(e.t.find_text("Set as root"));  // nothing selected: not shown
+  e.h.clear_commands();
+  const std::optional<tk::PaintRecord> frame = e.t.find_text("Add Frame");
+  ASSERT_TRUE(frame);
+  e.click(frame->rect.center());
+  ASSERT_FALSE(e.sent().empty());
+  EXPECT_EQ(e.h.commands()[0].id, "library.add");
+  EXPECT_EQ(json_text(*e.h.commands()[0].args.get("entry")), R"("item:frame")");
+  EXPECT_EQ(json_text(*e.h.commands()[0].args.get("at")), "[600.0,500.0]");
+  EXPECT_EQ(e.pattern().annotations.frames.size(), 1u);
+  EXPECT_TRUE(e.state().selection.empty());
+}
+
+TEST(FxMapActions, GateLeavesUndoAndSnapToTheShell) {
+  Editor e;
+  e.settle();
+  const struct {
+    std::string_view id;
+    std::uint8_t gate;
+  } cases[] = {{"graph.node.add", 0}, {"ui.graph.clearThumbnails", 0}, {"edit.undo", 2},   {"edit.redo", 2},
+               {"graph.cook", 2},     {"graph.frame.add", 2},          {"ui.graph.snapToGrid", 2},
+               {"edit.copy", 0},      {"edit.selectAll", 1},           {"file.save", 2},  {"ui.quit", 2}};
+  for (const auto& c : cases) EXPECT_EQ(fxmap_action_gate(e.app(), c.id), c.gate) << c.id;
+  e.state().selection = {1};
+  EXPECT_EQ(fxmap_action_gate(e.app(), "edit.copy"), 1);
+  EXPECT_FALSE(action_enabled(e.app().shell, "graph.node.add"));
+  EXPECT_TRUE(action_enabled(e.app().shell, "edit.copy"));
+}
+
+TEST(FxMapActions, DeleteActsOnLinksAnnotationsOrNodes) {
+  Editor e;
+  e.settle();
+  auto* pattern = e.app().session.package.document.graphs[0].nodes[0].params.at("pattern").as_pattern_graph();
+  pattern->nodes[0].children[0] = 2;
+  e.state().selection = {3};
+  e.state().selected_links = {{1, "output0"}};
+  run_ui_action(e.app().shell, e.t.ctx(), "edit.delete");
+  ASSERT_EQ(e.h.commands().size(), 1u);
+  EXPECT_EQ(e.h.commands()[0].id, "graph.wire.delete");
+  EXPECT_FALSE(e.pattern().nodes[0].children[0].has_value());
+  EXPECT_EQ(e.pattern().nodes.size(), 3u);
+  EXPECT_TRUE(e.state().selected_links.empty());
+
+  e.h.clear_commands();
+  run_ui_action(e.app().shell, e.t.ctx(), "edit.delete");  // now the node
+  ASSERT_EQ(e.h.commands().size(), 1u);
+  EXPECT_EQ(json_text(e.h.commands()[0].args), R"({"at":[0.0,0.0],"graph":0,"ids":[3],"pattern":1})");
+  EXPECT_EQ(e.pattern().nodes.size(), 2u);
+  EXPECT_TRUE(e.state().selection.empty());
+
+  e.h.clear_commands();
+  e.app().session.package.selected_annotation = AnnotationRef{AnnotationRef::Kind::Comment, 5};
+  e.state().selection = {1};
+  PatternEditorState& st = e.state();
+  EXPECT_EQ(fxmap_action_available(e.app().shell, st, "edit.delete"), 1);
+  run_fxmap_action(e.app().shell, st, "edit.delete");
+  ASSERT_EQ(e.h.commands().size(), 1u);
+  EXPECT_EQ(json_text(e.h.commands()[0].args), "{}");
+}
+
+TEST(FxMapEditor, NodeEditOpensAFreshState) {
+  Editor e;
+  e.settle();
+  e.state().selection = {1};
+  e.state().zoom = 2.f;
+  e.app().session.package.selection = {1};
+  e.app().shell.active_editor = ActiveEditor::NodeGraph;  // node-graph ids are off in the FX-map editor
+  EXPECT_EQ(fxmap_action_gate(e.app(), "graph.node.edit"), 0);
+  run_ui_action(e.app().shell, e.t.ctx(), "graph.node.edit");
+  ASSERT_TRUE(e.app().pattern_editor);
+  EXPECT_EQ(e.state().zoom, 1.f);
+  EXPECT_EQ(e.state().pan, (std::array<float, 2>{0.f, 0.f}));
+  EXPECT_TRUE(e.state().selection.empty());
+  EXPECT_EQ(e.app().shell.active_editor, ActiveEditor::Pattern);
+}
+
+}  // namespace fxmap_canvas_test
+}  // namespace olv::gui
