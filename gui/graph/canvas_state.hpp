@@ -214,6 +214,25 @@ struct GraphCanvasState {
   // "ui.graph.clearThumbnails" until "ui.graph.computeThumbnails".
   bool thumbnails_cleared = false;
 
+  // Where the last context menu of the canvas or of a node was asked for
+  // (graph units); the menus place new items there.
+  std::array<float, 2> context_menu_anchor{0.f, 0.f};
+  // The wire a secondary click on the background last found; while set the
+  // background's context menu is the wire menu.
+  std::optional<WireRef> context_wire;
+  // Whether a widget held the keyboard focus when the frame's drawing began.
+  bool keyboard_focus_at_frame_start = false;
+  // The context menus' bodies, drawn inside the toolkit's menu: the node's
+  // (`node` set) or the canvas's menu at graph point `at`, and the wire
+  // menu for `context_wire`. Empty: no menu opens.
+  std::function<void(OlvenicApp&, vrell::tk::Ui&, std::optional<NodeId> node, std::array<float, 2> at)> canvas_menu;
+  std::function<void(OlvenicApp&, vrell::tk::Ui&, const WireRef&)> wire_menu;
+  // The canvases the Graph panel shows instead of this one while the
+  // FX-map editor (for its node) or the function editor is open. Empty:
+  // the area below the toolbar rows stays blank.
+  std::function<void(OlvenicApp&, vrell::tk::Ui&, NodeId)> fx_map_canvas;
+  std::function<void(OlvenicApp&, vrell::tk::Ui&)> function_canvas;
+
   // The canvas input, run after the drawing with this frame's geometry,
   // and the node search popup, drawn after the drag overlays. Empty: none.
   std::function<void(OlvenicApp&, vrell::tk::Ui&, GraphCanvasFrame&)> input;
@@ -243,6 +262,8 @@ struct GraphCanvasState {
   std::vector<vrell::tk::Rect> dot_rects;
   std::vector<AnnotationHitTarget> annotation_hits;
   std::vector<NodeId> selection_sorted;
+  std::vector<std::uint64_t> toolbar_selection;
+  std::vector<vrell::tk::Rect> toolbar_rects;
   GraphCanvasFrame frame;
 };
 
