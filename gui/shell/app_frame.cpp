@@ -3,6 +3,7 @@
 
 #include "gui/graph/graph_panel.hpp"
 #include "gui/graph/graph_navigation.hpp"
+#include "gui/pattern/fxmap_canvas.hpp"
 
 #include <sys/stat.h>
 
@@ -230,6 +231,7 @@ void shell_build(OlvenicApp& app) {
   install_wire_action_hooks(app);
   install_graph_canvas_input(app);
   install_graph_navigation(app);
+  install_fxmap_editor(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
