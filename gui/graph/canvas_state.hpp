@@ -227,10 +227,9 @@ struct GraphCanvasState {
   // menu for `context_wire`. Empty: no menu opens.
   std::function<void(OlvenicApp&, vrell::tk::Ui&, std::optional<NodeId> node, std::array<float, 2> at)> canvas_menu;
   std::function<void(OlvenicApp&, vrell::tk::Ui&, const WireRef&)> wire_menu;
-  // The canvases the Graph panel shows instead of this one while the
-  // FX-map editor (for its node) or the function editor is open. Empty:
-  // the area below the toolbar rows stays blank.
-  std::function<void(OlvenicApp&, vrell::tk::Ui&, NodeId)> fx_map_canvas;
+  // The function editor's canvas, which the Graph panel shows instead of
+  // this one while the function editor is open. Empty: the area below the
+  // toolbar rows stays blank.
   std::function<void(OlvenicApp&, vrell::tk::Ui&)> function_canvas;
 
   // The canvas input, run after the drawing with this frame's geometry,

@@ -9,6 +9,7 @@
 #include "gui/graph/graph_toolbar.hpp"
 #include "gui/graph/node_palette.hpp"
 #include "gui/graph/canvas_camera.hpp"
+#include "gui/pattern/fxmap_canvas.hpp"
 #include "gui/property/edit_target.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -48,7 +49,7 @@ void sync_editor_states(OlvenicApp& app) {
   }
   if (const std::optional<FxMapEditorTarget>& fx = shell.fx_map_editor_target) {
     if (!app.pattern_editor || app.pattern_editor->node != fx->node || app.pattern_editor->graph != fx->graph)
-      app.pattern_editor = PatternEditorState{fx->node, fx->graph, {}, {}};
+      app.pattern_editor = PatternEditorState{fx->node, fx->graph};
   } else {
     app.pattern_editor.reset();
   }
@@ -91,6 +92,7 @@ GraphToolbarData toolbar_data(OlvenicApp& app, bool pattern_mode, bool function_
   } else if (pattern_mode && app.pattern_editor) {
     data.pattern_owner = app.pattern_editor->node;
     data.selection.assign(app.pattern_editor->selection.begin(), app.pattern_editor->selection.end());
+    data.camera = GraphCamera{app.pattern_editor->pan, app.pattern_editor->zoom};
   } else {
     data.selection.assign(app.session.package.selection.begin(), app.session.package.selection.end());
     data.camera = app.ui_state.graph_camera;
@@ -212,7 +214,7 @@ void graph_panel(OlvenicApp& app, tk::Ui& ui) {
   if (app.shell.function_editor_target) {
     if (gc.function_canvas) gc.function_canvas(app, ui);
   } else if (fx_map_editor_valid(app)) {
-    if (gc.fx_map_canvas) gc.fx_map_canvas(app, ui, app.shell.fx_map_editor_target->node);
+    fxmap_canvas(app, ui);
   } else {
     if (app.shell.fx_map_editor_target) close_fx_map_editor(app);
     draw_graph_canvas(app, ui);
