@@ -200,14 +200,21 @@ void graph_panel(OlvenicApp& app, tk::Ui& ui) {
   const bool function_mode = app.shell.function_editor_target.has_value();
 
   // 6. The toolbar rows.
-  GraphToolbarData data = toolbar_data(app, pattern_mode, function_mode);
-  toolbar_frame(ui, [&](tk::Ui& row) { graph_toolbar(app, row, data); });
-  app.graph_canvas.toolbar_selection = std::move(data.selection);
-  app.graph_canvas.toolbar_rects = std::move(data.selected_rects);
-  if (!pattern_mode) {
-    const GraphCamera function_camera = app.function_editor ? app.function_editor->camera : GraphCamera{};
-    toolbar_frame(ui, [&](tk::Ui& row) { node_palette(app, row, function_mode, function_camera); });
-  }
+  // Both rows stand on one band of the toolbar colour, so that the gap
+  // between them does not show.
+  tk::BoxFrame band;
+  band.fill = theme_colors(ui.ctx()).colors[slot::surface];
+  band.show(ui, [&](tk::Ui& bars) {
+    bars.set_min_width(bars.available_width());
+    GraphToolbarData data = toolbar_data(app, pattern_mode, function_mode);
+    toolbar_frame(bars, [&](tk::Ui& row) { graph_toolbar(app, row, data); });
+    app.graph_canvas.toolbar_selection = std::move(data.selection);
+    app.graph_canvas.toolbar_rects = std::move(data.selected_rects);
+    if (!pattern_mode) {
+      const GraphCamera function_camera = app.function_editor ? app.function_editor->camera : GraphCamera{};
+      toolbar_frame(bars, [&](tk::Ui& row) { node_palette(app, row, function_mode, function_camera); });
+    }
+  });
 
   // 7. The editor.
   GraphCanvasState& gc = app.graph_canvas;
