@@ -14,7 +14,6 @@
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "vrell-libs/toolkit/widgets/drag_drop.hpp"
-#include "vrell-libs/toolkit/widgets/menus.hpp"
 
 namespace olv::gui {
 
@@ -59,16 +58,8 @@ bool over_item(const GraphCanvasFrame& frame, tk::Vec2 p) {
   return topmost_rect(frame.comments, p) != nullptr || topmost_rect(frame.pins, p) != nullptr;
 }
 
-void select_annotation(OlvenicApp& app, std::string_view kind, std::uint64_t id) {
-  JsonObject args;
-  args.insert_or_assign("kind", Json(kind));
-  args.insert_or_assign("id", Json(id));
-  run_document_command(app.shell, "graph.annotation.select", Json(std::move(args)));
-}
-
-void node_clicks(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& frame, std::optional<tk::Vec2> pointer) {
+void node_clicks(OlvenicApp& app, const GraphCanvasFrame& frame) {
   const Graph* graph = active_graph(app);
-  GraphCanvasState& canvas = app.graph_canvas;
   for (const NodeWidget& w : frame.node_widgets) {
     const tk::Response& r = w.response;
     if (r.double_clicked_by(tk::PointerButton::Primary)) {
@@ -80,14 +71,6 @@ void node_clicks(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& frame, std
       if (selected && app.session.package.view_2d.node != std::optional<std::uint64_t>(w.node))
         show_in_2d(app, w.node, std::nullopt);
     }
-    if (r.secondary_clicked() && pointer) {
-      const tk::Vec2 at = frame.transform.to_graph(*pointer);
-      canvas.context_menu_anchor = {at.x, at.y};
-    }
-    if (canvas.canvas_menu)
-      tk::context_menu(ui, r, [&](tk::Ui& menu) {
-        if (canvas.canvas_menu) canvas.canvas_menu(app, menu, w.node, canvas.context_menu_anchor);
-      });
   }
 }
 
@@ -109,39 +92,6 @@ void background_clicks(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& fram
       open_node_search(app, ctx, std::nullopt, at);
     }
   }
-  if (bg.secondary_clicked() && pointer) {
-    const tk::Vec2 at = frame.transform.to_graph(*pointer);
-    canvas.context_menu_anchor = {at.x, at.y};
-    if (const NodeRect* pin = topmost_rect(frame.pins, *pointer)) {
-      select_annotation(app, "pin", pin->id);
-    } else if (const NodeRect* comment = topmost_rect(frame.comments, *pointer)) {
-      select_annotation(app, "comment", comment->id);
-    } else {
-      for (auto it = frame.frames.rbegin(); it != frame.frames.rend(); ++it)
-        if (rect_holds(it->rect, *pointer) || rect_holds(it->title, *pointer)) {
-          select_annotation(app, "frame", it->id);
-          break;
-        }
-    }
-    if (frame.hovered_wire && !on_item) {
-      canvas.context_wire = *frame.hovered_wire;
-      if (std::find(canvas.selected_wires.begin(), canvas.selected_wires.end(), *frame.hovered_wire) ==
-          canvas.selected_wires.end()) {
-        canvas.selected_wires.assign(1, *frame.hovered_wire);
-        app.session.package.selection.clear();
-      }
-    } else {
-      canvas.context_wire.reset();
-    }
-  }
-  if (canvas.canvas_menu || canvas.wire_menu)
-    tk::context_menu(ui, bg, [&](tk::Ui& menu) {
-      if (canvas.context_wire) {
-        if (canvas.wire_menu) canvas.wire_menu(app, menu, *canvas.context_wire);
-      } else if (canvas.canvas_menu) {
-        canvas.canvas_menu(app, menu, std::nullopt, canvas.context_menu_anchor);
-      }
-    });
 }
 
 // The graph point a dropped item's corner goes to.
@@ -212,7 +162,7 @@ void graph_canvas_clicks(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& fr
   using namespace canvas_clicks_detail;
   tk::Context& ctx = ui.ctx();
   const std::optional<tk::Vec2> pointer = ctx.input().pointer().hover_pos();
-  node_clicks(app, ui, frame, pointer);
+  node_clicks(app, frame);
   if (frame.hovered_port && frame.hovered_port->side == 1 && pointer_over_canvas(ui, frame.rect) &&
       ctx.input().pointer().button_clicked(tk::PointerButton::Primary))
     show_in_2d(app, frame.hovered_port->node, output_port_index(app, frame.hovered_port->node, frame.hovered_port->port));

@@ -7,9 +7,8 @@
 // (not for graph instances), a click on a selected node shows the node; a
 // click on an output port shows that output. A double click on empty
 // canvas opens the node search there, on a wire it inserts a dot at the
-// pointer. A secondary click notes the menu anchor, selects the annotation
-// under the pointer and binds the wire menu to the wire under it; the
-// node, canvas and wire menus open on it.
+// pointer. (Secondary clicks and the context menus are
+// canvas_context_open.hpp's.)
 //
 // Drops on the canvas (the item's corner placed at the drop point moved
 // by (-50, -20)): a graph from the explorer is instanced, a resource from

@@ -7,6 +7,8 @@
 #include "gui/graph/annotation_drags.hpp"
 #include "gui/graph/canvas_clicks.hpp"
 #include "gui/graph/canvas_camera.hpp"
+#include "gui/graph/canvas_context_open.hpp"
+#include "gui/graph/graph_actions.hpp"
 #include "gui/graph/node_search_popup.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -276,7 +278,11 @@ void graph_canvas_input(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& fra
 }
 
 void install_graph_canvas_input(OlvenicApp& app) {
-  app.graph_canvas.input = [](OlvenicApp& a, tk::Ui& ui, GraphCanvasFrame& frame) { graph_canvas_input(a, ui, frame); };
+  app.graph_canvas.input = [](OlvenicApp& a, tk::Ui& ui, GraphCanvasFrame& frame) {
+    release_cleared_thumbnails(a, ui.ctx());
+    graph_canvas_input(a, ui, frame);
+    if (!canvas_cancel_requested(ui.ctx())) canvas_context_menus(a, ui, frame);
+  };
   app.graph_canvas.search_popup = [](OlvenicApp& a, tk::Ui& ui, const CanvasTransform& t) {
     draw_node_search_popup(a, ui.ctx(), t);
   };

@@ -206,6 +206,10 @@ struct GraphCanvasState {
 
   CanvasDrag drag;
   std::vector<WireRef> selected_wires;
+  // Where the last context menu of the canvas or a node was asked for, in
+  // graph units, and the wire it was asked on (none: not on a wire).
+  std::array<float, 2> context_menu_anchor{0.f, 0.f};
+  std::optional<WireRef> context_wire;
   // The graph index the view was last framed for; none re-frames. The
   // package it belongs to is remembered too, so that another package
   // shown at the same index is framed as well.
@@ -213,20 +217,11 @@ struct GraphCanvasState {
   std::uint64_t framed_document = 0;
   // "ui.graph.clearThumbnails" until "ui.graph.computeThumbnails".
   bool thumbnails_cleared = false;
+  // The cleared pictures' textures are still to be freed.
+  bool thumbnails_clear_pending = false;
 
-  // Where the last context menu of the canvas or of a node was asked for
-  // (graph units); the menus place new items there.
-  std::array<float, 2> context_menu_anchor{0.f, 0.f};
-  // The wire a secondary click on the background last found; while set the
-  // background's context menu is the wire menu.
-  std::optional<WireRef> context_wire;
   // Whether a widget held the keyboard focus when the frame's drawing began.
   bool keyboard_focus_at_frame_start = false;
-  // The context menus' bodies, drawn inside the toolkit's menu: the node's
-  // (`node` set) or the canvas's menu at graph point `at`, and the wire
-  // menu for `context_wire`. Empty: no menu opens.
-  std::function<void(OlvenicApp&, vrell::tk::Ui&, std::optional<NodeId> node, std::array<float, 2> at)> canvas_menu;
-  std::function<void(OlvenicApp&, vrell::tk::Ui&, const WireRef&)> wire_menu;
   // The function editor's canvas, which the Graph panel shows instead of
   // this one while the function editor is open. Empty: the area below the
   // toolbar rows stays blank.

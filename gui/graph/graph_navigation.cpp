@@ -9,6 +9,7 @@
 #include "gui/property/edit_target.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
+#include "gui/shell/ui_actions.hpp"
 
 namespace olv::gui {
 
@@ -176,6 +177,8 @@ void install_graph_navigation(OlvenicApp& app) {
   app.shell.hooks.graph_action = [before = std::move(app.shell.hooks.graph_action)](AppShell& shell,
                                                                                     std::string_view id) {
     if (id == "graph.node.edit") {
+      // Disabled (no node to edit): nothing runs and nothing is reported.
+      if (!action_enabled(shell, id)) return true;
       if (std::optional<Json> reply = run_document_command(shell, id, Json(JsonObject{})))
         follow_node_edit_reply(shell, *reply);
       return true;

@@ -117,11 +117,11 @@ std::string size_exponent_text(std::int32_t exponent) {
   return tk::format_number(std::ldexp(1.0, exponent), std::nullopt);
 }
 
-void log2_size_combo(tk::Ui& ui, std::string_view id, std::int32_t& exponent) {
+void parent_size_combo(tk::Ui& ui, std::string_view id, std::int32_t& exponent) {
   using namespace toolbar_navigation_detail;
   tk::ComboBox box;
   box.id_salt = std::string(id);
-  box.accessible_name = std::string(id);
+  box.accessible_name = std::string(tr(id == "parent-w" ? "Parent width" : "Parent height"));
   box.width = kParentSizeComboWidth;
   box.selected_text = size_exponent_text(exponent);
   box.show(ui, [&](tk::Ui& list) {
@@ -153,9 +153,9 @@ void graph_toolbar_navigation(AppShell& app, tk::Ui& ui, bool pattern_mode, bool
   std::int32_t w = g->size[0];
   std::int32_t h = g->size[1];
   ui.right_to_left([&](tk::Ui& row) {
-    log2_size_combo(row, "parent-h", h);
+    parent_size_combo(row, "parent-h", h);
     tk::label(row, "x");
-    log2_size_combo(row, "parent-w", w);
+    parent_size_combo(row, "parent-w", w);
     tk::label(row, tr("Parent size:"), tk::TextStyle::body(), theme_colors(row.ctx()).colors[slot::text_muted]);
   });
   if (w != g->size[0] || h != g->size[1]) {

@@ -39,9 +39,11 @@ std::string graph_breadcrumb(const AppShell& app);
 // The text of a size exponent: 2 to its power in decimal.
 std::string size_exponent_text(std::int32_t exponent);
 
-// A combo box 64 points wide keyed by `id`, closed on the power of two of
-// `exponent`, listing the size choices; a choice stores its exponent.
-void log2_size_combo(vrell::tk::Ui& ui, std::string_view id, std::int32_t& exponent);
+// A combo box 64 points wide keyed by `id` ("parent-w" or "parent-h"),
+// closed on the power of two of `exponent`, listing the size choices; a
+// choice stores its exponent. Its accessible label is "Parent width" for
+// "parent-w", else "Parent height".
+void parent_size_combo(vrell::tk::Ui& ui, std::string_view id, std::int32_t& exponent);
 
 // The section. `pattern_mode`: the toolbar draws an FX-map pattern (only
 // the hint "Set a node as the root" when that pattern has no root);

@@ -1,6 +1,7 @@
 // The shell's frame steps on the application object.
 #include "gui/shell/app_frame.hpp"
 
+#include "gui/graph/graph_actions.hpp"
 #include "gui/graph/graph_panel.hpp"
 #include "gui/graph/graph_navigation.hpp"
 #include "gui/pattern/fxmap_canvas.hpp"
@@ -229,6 +230,7 @@ void shell_build(OlvenicApp& app) {
   install_guard_hooks(app);
   install_library_panel(app);
   install_wire_action_hooks(app);
+  install_graph_actions(app);
   install_graph_canvas_input(app);
   install_graph_navigation(app);
   install_fxmap_editor(app);

@@ -209,29 +209,6 @@ TEST(GraphPanelClicks, NodeAndOutputClicksShowThemInThe2dView) {
   EXPECT_EQ(output_port_index(p.app(), 1, "no-such-port"), 0u);
 }
 
-TEST(GraphPanelClicks, SecondaryClickBindsTheWireMenuAndTheAnchor) {
-  Panel p;
-  p.app().session.package.selection = {1};
-  const tk::Vec2 w = p.on_wire();
-  p.t().move(w);
-  p.step();
-  p.click(w, tk::PointerButton::Secondary);
-  const GraphCanvasState& gc = p.app().graph_canvas;
-  ASSERT_TRUE(gc.context_wire);
-  EXPECT_EQ(*gc.context_wire, (WireRef{2, "input"}));
-  EXPECT_EQ(gc.selected_wires, std::vector<WireRef>{(WireRef{2, "input"})});
-  EXPECT_TRUE(p.app().session.package.selection.empty());
-  const tk::Vec2 anchor = gc.frame.transform.to_graph(w);
-  EXPECT_EQ(gc.context_menu_anchor, (std::array<float, 2>{anchor.x, anchor.y}));
-
-  // On empty canvas the wire is let go, the anchor follows.
-  p.h.ctx().close_all_popups();
-  const tk::Vec2 empty = p.at(700.f, 500.f);
-  p.click(empty, tk::PointerButton::Secondary);
-  EXPECT_FALSE(p.app().graph_canvas.context_wire);
-  EXPECT_EQ(p.app().graph_canvas.context_menu_anchor, (std::array<float, 2>{700.f, 500.f}));
-}
-
 TEST(GraphPanelKeys, SpaceOpensTheSearchOnlyWithoutAFocusedWidget) {
   Panel p;
   const tk::Vec2 over = p.at(600.f, 400.f);

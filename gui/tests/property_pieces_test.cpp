@@ -404,12 +404,12 @@ TEST(GraphToolbarNavigation, ParentSizeSendsBothExponentsOnAChange) {
   t.h.step(t.ui);
   t.h.step(t.ui);
   // The same exponent again: nothing is sent.
-  click(t.h, t.ui, "parent-w");
+  click(t.h, t.ui, "Parent width");
   t.h.step(t.ui);  // the open list settles under its box
   click(t.h, t.ui, "1024");
   EXPECT_TRUE(t.s.sent.empty());
   // The height alone: both exponents go.
-  click(t.h, t.ui, "parent-h");
+  click(t.h, t.ui, "Parent height");
   t.h.step(t.ui);
   click(t.h, t.ui, "2048");
   ASSERT_EQ(t.s.sent.size(), 1u);
@@ -419,7 +419,7 @@ TEST(GraphToolbarNavigation, ParentSizeSendsBothExponentsOnAChange) {
   // A function graph's toolbar has no parent size.
   t.function_mode = true;
   t.h.step(t.ui);
-  EXPECT_EQ(t.h.access().find_by_label("parent-w"), nullptr);
+  EXPECT_EQ(t.h.access().find_by_label("Parent width"), nullptr);
   EXPECT_EQ(size_exponent_text(3), "8");
 }
 
