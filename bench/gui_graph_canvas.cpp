@@ -158,7 +158,7 @@ void BM_GraphPanel(benchmark::State& state) {
   tk::testing::Harness h{{1600.f, 960.f}};
   OlvenicApp app(olv::Session::new_untitled(), olv::gui::UiState{});
   app.session.package.document.graphs.at(0) = grid_graph(n);
-  app.session.package.selection = {1, 2};
+  if (n >= 2) app.session.package.selection = {1, 2};
   const auto frame = [&] {
     h.step([&](tk::Context& ctx) {
       tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("graph-panel"), {{0, 0}, {1600, 960}});
@@ -174,7 +174,7 @@ void BM_GraphPanel(benchmark::State& state) {
   state.counters["allocs"] = allocs;
   state.counters["nodes"] = static_cast<double>(app.graph_canvas.node_rects.size());
 }
-BENCHMARK(BM_GraphPanel)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphPanel)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_HitTestWires(benchmark::State& state) {
   std::vector<olv::gui::WireShape> shapes;

@@ -48,8 +48,12 @@ void sync_editor_states(OlvenicApp& app) {
     app.function_editor.reset();
   }
   if (const std::optional<FxMapEditorTarget>& fx = shell.fx_map_editor_target) {
-    if (!app.pattern_editor || app.pattern_editor->node != fx->node || app.pattern_editor->graph != fx->graph)
-      app.pattern_editor = PatternEditorState{fx->node, fx->graph};
+    if (!app.pattern_editor || app.pattern_editor->node != fx->node || app.pattern_editor->graph != fx->graph) {
+      PatternEditorState state;
+      state.node = fx->node;
+      state.graph = fx->graph;
+      app.pattern_editor = std::move(state);
+    }
   } else {
     app.pattern_editor.reset();
   }
