@@ -65,8 +65,8 @@ TEST(OlvenicGraphCanvasMenu, RightClickOpensTheMenuAndAddFramePlacesAFrameThere)
   app->settle();
   const Goldens goldens(OLVENIC_E2E_GOLDENS, OLVENIC_E2E_OUT);
   GoldenOptions options;
-  options.region = PixelRect{280, 88, 336, 764};
-  options.points["Add Frame"] = Point{346, 169};
+  options.region = PixelRect{280, 158, 336, 764};
+  options.points["Add Frame"] = Point{346, 239};
   GoldenResult menu = goldens.match("graph_canvas_menu", keep(app->screenshot(), "menu"), options);
   ASSERT_TRUE(menu.matched);
   const std::optional<Point> add_frame = menu.point("Add Frame");
