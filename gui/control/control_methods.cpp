@@ -131,7 +131,7 @@ Json method_session_inspect(OlvenicApp& app, tk::Context&, tk::Frame&, const Jso
 }
 
 Json method_view_screenshot(OlvenicApp& app, tk::Context&, tk::Frame&, const Json& params) {
-  const std::optional<ViewImage>& image = screenshot_wants_2d_view(params) ? app.view2d_image : app.view3d_image;
+  const std::optional<ViewImage>& image = screenshot_wants_2d_view(params) ? app.view2d_image : app.view3d.last_image;
   if (!image) return control_error_reply_str(kViewNotDrawn);
   auto result = view_screenshot_result(image->width, image->height, image->rgba);
   if (!result) return control_error_reply(std::move(result.error()));

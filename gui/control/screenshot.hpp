@@ -36,6 +36,13 @@ struct Screenshot;
 
 namespace olv::gui {
 
+// The image a view displayed last: RGBA bytes, rows from the top.
+struct ViewImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
 inline constexpr std::string_view kScreenshotEncodeFailed = "could not encode the screenshot";
 inline constexpr std::string_view kViewNotDrawn = "that view has not drawn anything yet";
 

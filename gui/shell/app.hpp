@@ -28,6 +28,7 @@
 #include "gui/shell/bars.hpp"
 #include "gui/shell/panels.hpp"
 #include "gui/thumbs/thumbnails.hpp"
+#include "gui/view3d/render_driver.hpp"
 #include "gui/control/input.hpp"
 #include "gui/control/screenshot.hpp"
 #include "gui/function/function_edits.hpp"
@@ -42,13 +43,6 @@
 #include "vrell-libs/window/chrome.hpp"
 
 namespace olv::gui {
-
-// The image a view displayed last: RGBA bytes, rows from the top.
-struct ViewImage {
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  std::vector<std::uint8_t> rgba;
-};
 
 class OlvenicApp final : public vrell::tk::App {
  public:
@@ -94,9 +88,10 @@ class OlvenicApp final : public vrell::tk::App {
   std::shared_ptr<DialogWake> dialog_wake = std::make_shared<DialogWake>();
   FileDialogRunner file_dialog = make_file_dialog_runner(dialog_wake);
   FileDialogHooks file_dialog_hooks;
-  // The 2D and 3D views' last displayed images.
+  // The 2D view's last displayed image (its full-size display pixels).
   std::optional<ViewImage> view2d_image;
-  std::optional<ViewImage> view3d_image;
+  // The 3D view's render driver; its `last_image` is the view's screenshot.
+  View3dPanelState view3d;
   // The pieces of the dialog windows built elsewhere.
   DialogHooks dialog_hooks;
   // Present when the application draws its own title bar.
