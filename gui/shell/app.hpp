@@ -28,6 +28,7 @@
 #include "gui/shell/bars.hpp"
 #include "gui/shell/panels.hpp"
 #include "gui/thumbs/thumbnails.hpp"
+#include "gui/view2d/view2d.hpp"
 #include "gui/view3d/render_driver.hpp"
 #include "gui/control/input.hpp"
 #include "gui/control/screenshot.hpp"
@@ -90,6 +91,8 @@ class OlvenicApp final : public vrell::tk::App {
   FileDialogHooks file_dialog_hooks;
   // The 2D view's last displayed image (its full-size display pixels).
   std::optional<ViewImage> view2d_image;
+  // The 2D view's texture, its key and the histogram.
+  View2dCache view2d;
   // The 3D view's render driver; its `last_image` is the view's screenshot.
   View3dPanelState view3d;
   // The pieces of the dialog windows built elsewhere.

@@ -118,6 +118,7 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
   state.action_gate = action_gate(app.shell, ctx);
   state.properties_title = properties_tab_title(app.shell, app.editor_selections);
   state.mesh_name = mesh_display_name(app.session);
+  state.view2d_node_title = view2d_node_title(app);
   const tk::Rect area{{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight},
                       {screen.max.x, screen.max.y - kStatusBarHeight}};
   tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("dock-area"), area, tk::Layout::top_down(), area);
@@ -129,6 +130,8 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
       draw_graph_canvas(app, body);
     else if (panel == vrell::Panel::View3d)
       view3d_panel(app, body);
+    else if (panel == vrell::Panel::View2d)
+      view2d_panel(app, body);
     else
       panel_body(panel, app.shell, body, app.panel_bodies);
     std::swap(app.ui_state.dock, dock.dock);

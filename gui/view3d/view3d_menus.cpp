@@ -13,6 +13,7 @@
 #include "gui/shell/bars.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/file_dialogs.hpp"
+#include "gui/view2d/view2d.hpp"
 #include "gui/view3d/view_in_3d_menu.hpp"
 #include "gui/widgets/shared_helpers.hpp"
 #include "gui/widgets/widgets.hpp"
@@ -25,9 +26,6 @@ namespace tk = vrell::tk;
 
 namespace view3d_menus_detail {
 
-// The preview size combo's entries; 0 cooks at full size.
-constexpr std::array<std::uint32_t, 6> kPreviewSizes{256, 512, 1024, 2048, 4096, 0};
-
 void run_view3d(OlvenicApp& app, std::string_view key, Json value) {
   JsonObject args;
   args.insert_or_assign(std::string(key), std::move(value));
@@ -36,46 +34,19 @@ void run_view3d(OlvenicApp& app, std::string_view key, Json value) {
 
 Json number(float v) { return Json(static_cast<double>(v)); }
 
-std::string preview_size_label(std::optional<std::uint32_t> size) {
-  if (!size || *size == 0) return std::string(tr("Full size"));
-  return std::to_string(*size);
-}
-
-// "Preview size while editing": the session's preview cap, "view.previewSize"
-// on a choice.
+// The shared preview size combo. Its list opens as a child of the open
+// menu, which would otherwise close as the list opens.
 void view3d_preview_size_combo(OlvenicApp& app, tk::Ui& ui) {
-  const std::optional<std::uint32_t> current = app.session.preview_size;
-  tk::label(ui, tr("Preview size while editing"));
-  std::optional<std::uint32_t> chosen;
   tk::Context& ctx = ui.ctx();
-  // The combo's list opens as a child of the open menu, which would
-  // otherwise close when the list opens.
   const std::vector<tk::Id> menus = ctx.open_popups();
-  const tk::Id combo = ui.make_id("preview_resolution");
-  tk::ComboBox{.label = {},
-               .selected_text = preview_size_label(current),
-               .width = 85.f,
-               .id = combo,
-               .id_salt = {},
-               .accessible_name = std::string("Preview resolution")}
-      .show(ui, [&](tk::Ui& list) {
-        for (std::uint32_t size : kPreviewSizes) {
-          const bool selected = size == 0 ? !current || *current == 0 : current == size;
-          if (tk::selectable_label(list, selected, preview_size_label(size)).primary_clicked()) chosen = size;
-        }
-      });
-  const tk::Id list = combo.with("popup");
-  if (!menus.empty() && ctx.is_popup_open(list) && !ctx.is_popup_open(menus.back())) {
-    ctx.close_all_popups();
-    ctx.open_popup(menus.front());
-    for (std::size_t i = 1; i < menus.size(); ++i) ctx.open_sub_popup(menus[i - 1], menus[i]);
-    ctx.open_sub_popup(menus.back(), list);
-  }
-  if (chosen) {
-    JsonObject args;
-    args.insert_or_assign("size", Json(static_cast<std::uint64_t>(*chosen)));
-    (void)run_document_command(app.shell, "view.previewSize", Json(std::move(args)));
-  }
+  preview_size_menu(app, ui);
+  const std::vector<tk::Id>& now = ctx.open_popups();
+  if (menus.empty() || now.empty() || ctx.is_popup_open(menus.back())) return;
+  const tk::Id list = now.back();
+  ctx.close_all_popups();
+  ctx.open_popup(menus.front());
+  for (std::size_t i = 1; i < menus.size(); ++i) ctx.open_sub_popup(menus[i - 1], menus[i]);
+  ctx.open_sub_popup(menus.back(), list);
 }
 
 // A checkbox showing the engine's `value`; a toggle sends the new state.

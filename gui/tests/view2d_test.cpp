@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/sbs_library.hpp"
+#include "engine/session.hpp"
+#include "gui/shell/app.hpp"
+#include "gui/testing/app_harness.hpp"
+#include "gui/view2d/view2d.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
+
+namespace olv::gui {
+namespace view2d_test {
+
+namespace tk = vrell::tk;
+using testing::AppHarness;
+
+Image flat_colour(std::uint32_t w, std::uint32_t h, Rgba c) {
+  return Image::from_pixel_fn(w, h, true, [c](std::uint32_t, std::uint32_t) { return c; });
+}
+Image flat_grey(std::uint32_t w, std::uint32_t h, float v) {
+  return Image::from_pixel_fn(w, h, false, [v](std::uint32_t, std::uint32_t) { return Rgba{v, v, v, 1.f}; });
+}
+
+// Graph "g" with an output node (id 1) and a blend node (id 2); the output
+// node's result holds `image` under cache key `key`.
+Session session_showing(std::optional<Image> image, std::uint64_t key = 7, OutputFormat format = OutputFormat::U16) {
+  PackageDocument doc("p");
+  Graph g("g");
+  (void)g.add_node("output", {0.f, 0.f});
+  (void)g.add_node("blend", {100.f, 0.f});
+  doc.graphs.push_back(std::move(g));
+  Session s(std::move(doc), std::make_shared<SbsLibrary>());
+  s.cook_pending = false;
+  if (image) {
+    NodeResult r;
+    r.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{*image});
+    r.key = key;
+    r.settings.format = format;
+    s.cook_result.nodes.insert_or_assign(NodeId{1}, std::move(r));
+  }
+  return s;
+}
+
+std::vector<std::string> sent(const AppHarness& h) {
+  std::vector<std::string> out;
+  for (const auto& c : h.commands()) out.push_back(c.id + " " + json_text(c.args));
+  return out;
+}
+
+TEST(View2dPixels, ChannelIsolationAndDisplayBytes) {
+  const Image grey_half = flat_colour(1, 1, {0.5f, 0.5f, 0.5f, 1.f});
+  const DisplayBytes half = view2d_display_pixels(grey_half, "rgba");
+  EXPECT_EQ(std::vector<std::uint8_t>(half.begin(), half.end()), (std::vector<std::uint8_t>{188, 188, 188, 255}));
+  const Image quarter_alpha = flat_colour(1, 1, {1.f, 0.f, 0.f, 0.25f});
+  const DisplayBytes a = view2d_display_pixels(quarter_alpha, "a");
+  EXPECT_EQ(std::vector<std::uint8_t>(a.begin(), a.end()), (std::vector<std::uint8_t>{64, 64, 64, 255}));
+  const DisplayBytes r = view2d_display_pixels(quarter_alpha, "r");
+  EXPECT_EQ(std::vector<std::uint8_t>(r.begin(), r.end()), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+  // A grey image ignores the channel; an unknown channel text changes nothing.
+  const Image grey = flat_grey(1, 1, 0.25f);
+  EXPECT_EQ(view2d_display_pixels(grey, "r"), view2d_display_pixels(grey, "rgba"));
+  EXPECT_EQ(view2d_display_pixels(quarter_alpha, "rg"), view2d_display_pixels(quarter_alpha, "rgba"));
+}
+
+TEST(View2dPixels, LargeImagesAreDownscaledForTheTextureOnly) {
+  const Image wide = flat_colour(64, 32, {1.f, 1.f, 1.f, 1.f});
+  const DisplayBytes full = view2d_display_pixels(wide, "rgba");
+  const View2dTextureImage small = view2d_texture_image(wide, "rgba", full, 32);
+  EXPECT_EQ(small.width, 32u);
+  EXPECT_EQ(small.height, 16u);
+  EXPECT_EQ(small.image.pixels.size(), 32u * 16u);
+  const View2dTextureImage same = view2d_texture_image(wide, "rgba", full, 64);
+  EXPECT_EQ(same.width, 64u);
+  EXPECT_EQ(same.image.pixels.size(), 64u * 32u);
+}
+
+TEST(View2dPixels, TextureKeyMovesWithWhatTheTextureShows) {
+  const std::uint64_t base = view2d_texture_key(512, 256, "rgba", 0, 4096, 99);
+  EXPECT_EQ(view2d_texture_key(512, 256, "rgba", 0, 4096, 99), base);
+  EXPECT_NE(view2d_texture_key(512, 256, "r", 0, 4096, 99), base);
+  EXPECT_NE(view2d_texture_key(512, 256, "rgba", 1, 4096, 99), base);
+  EXPECT_NE(view2d_texture_key(512, 256, "rgba", 0, 2048, 99), base);
+  EXPECT_NE(view2d_texture_key(512, 256, "rgba", 0, 4096, 98), base);
+  EXPECT_NE(view2d_texture_key(256, 512, "rgba", 0, 4096, 99), base);
+  // A reported side of 0 counts as 1.
+  EXPECT_EQ(view2d_texture_key(1, 1, "", 0, 0, 0), view2d_texture_key(1, 1, "", 0, 1, 0));
+}
+
+TEST(View2dHistogram, BinsOfFourByteValues) {
+  const std::vector<std::uint8_t> px{252, 0, 0, 9, 255, 4, 7, 9, 0, 3, 8, 9};
+  const View2dHistogram single = view2d_histogram(px, true, 5);
+  EXPECT_EQ(single.channels, 1u);
+  EXPECT_EQ(single.key, 5u);
+  EXPECT_EQ(single.bins[0][63], 2u);
+  EXPECT_EQ(single.bins[0][0], 1u);
+  const View2dHistogram rgb = view2d_histogram(px, false, 5);
+  EXPECT_EQ(rgb.channels, 3u);
+  EXPECT_EQ(rgb.bins[1][0], 2u);
+  EXPECT_EQ(rgb.bins[1][1], 1u);
+  EXPECT_EQ(rgb.bins[2][1], 1u);
+  EXPECT_EQ(rgb.bins[2][2], 1u);
+  // Alpha (byte 3) is never counted.
+  std::uint32_t total = 0;
+  for (const auto& bins : rgb.bins)
+    for (const std::uint32_t n : bins) total += n;
+  EXPECT_EQ(total, 9u);
+}
+
+TEST(View2dCamera, SanitiseFitAndWheelZoom) {
+  ImageCamera c;
+  c.zoom = std::numeric_limits<float>::quiet_NaN();
+  c.offset = {std::numeric_limits<float>::quiet_NaN(), 5e9f};
+  sanitize_image_camera(c);
+  EXPECT_EQ(c.zoom, 1.f);
+  EXPECT_EQ(c.offset[0], 0.f);
+  EXPECT_EQ(c.offset[1], 1e9f);
+  c.zoom = 100.f;
+  sanitize_image_camera(c);
+  EXPECT_EQ(c.zoom, 64.f);
+
+  c.offset = {3.f, 4.f};
+  fit_image_camera(c, {10.f, 10.f}, 1.f, 64, 64);
+  EXPECT_FLOAT_EQ(c.zoom, 0.01f);
+  EXPECT_EQ(c.offset, (std::array<float, 2>{0.f, 0.f}));
+  fit_image_camera(c, {216.f, 116.f}, 1.f, 200, 50);
+  EXPECT_FLOAT_EQ(c.zoom, 1.f);
+  fit_image_camera(c, {616.f, 616.f}, 3.f, 100, 100);
+  EXPECT_FLOAT_EQ(c.zoom, 2.f);
+
+  // The image point under the pointer stays there; fit goes off.
+  c = ImageCamera{1.f, {10.f, -20.f}, true};
+  const tk::Vec2 centre{100.f, 100.f}, pointer{160.f, 40.f};
+  const float ix = (pointer.x - (centre.x + c.offset[0])) / c.zoom;
+  const float iy = (pointer.y - (centre.y + c.offset[1])) / c.zoom;
+  wheel_zoom_image_camera(c, 100.f, pointer, centre);
+  EXPECT_FALSE(c.fit);
+  EXPECT_FLOAT_EQ(c.zoom, std::exp(0.3f));
+  EXPECT_NEAR(centre.x + c.offset[0] + ix * c.zoom, pointer.x, 1e-3);
+  EXPECT_NEAR(centre.y + c.offset[1] + iy * c.zoom, pointer.y, 1e-3);
+  // No scroll: nothing changes, fit included.
+  ImageCamera still{2.f, {0.f, 0.f}, true};
+  wheel_zoom_image_camera(still, 0.f, pointer, centre);
+  wheel_zoom_image_camera(still, std::numeric_limits<float>::quiet_NaN(), pointer, centre);
+  EXPECT_EQ(still, (ImageCamera{2.f, {0.f, 0.f}, true}));
+}
+
+TEST(View2dStatus, SizeDepthZoomAndReadout) {
+  std::string text;
+  const Image colour = flat_colour(512, 512, {0.f, 0.f, 0.f, 1.f});
+  view2d_status_text(text, colour, OutputFormat::U16, true, 1.f, std::nullopt);
+  EXPECT_EQ(text, "512 x 512 (RGBA, 16bpc)   100%");
+  struct Depth {
+    OutputFormat format;
+    bool has_result;
+    const char* label;
+  };
+  const Depth depths[] = {{OutputFormat::Inherit, true, "16"}, {OutputFormat::U8, true, "8"},
+                          {OutputFormat::F16, true, "16F"},    {OutputFormat::F32, true, "32F"},
+                          {OutputFormat::U8, false, "16"}};
+  for (const Depth& d : depths) {
+    view2d_status_text(text, colour, d.format, d.has_result, 0.504f, std::nullopt);
+    EXPECT_EQ(text, std::string("512 x 512 (RGBA, ") + d.label + "bpc)   50%");
+  }
+  const Image grey = Image::from_pixel_fn(8, 8, false, [](std::uint32_t x, std::uint32_t y) {
+    const float v = x == 3 && y == 4 ? 0.5f : 0.f;
+    return Rgba{v, v, v, 1.f};
+  });
+  view2d_status_text(text, grey, OutputFormat::U8, true, 2.f, std::array<double, 2>{3.5, 4.9});
+  EXPECT_EQ(text, "8 x 8 (L, 8bpc)   200%   (3, 4)  0.500");
+  // Outside the image the readout wraps into the repeated image.
+  view2d_status_text(text, grey, OutputFormat::U8, true, 2.f, std::array<double, 2>{-4.5, 12.0});
+  EXPECT_EQ(text, "8 x 8 (L, 8bpc)   200%   (3, 4)  0.500");
+  view2d_status_text(text, flat_colour(2, 2, {0.25f, 0.5f, 1.f, 0.75f}), OutputFormat::F32, true, 1.f,
+                     std::array<double, 2>{std::numeric_limits<double>::quiet_NaN(), 1.0});
+  EXPECT_EQ(text, "2 x 2 (RGBA, 32Fbpc)   100%   (0, 1)  0.250 0.500 1.000 0.750");
+}
+
+TEST(View2dPanel, WithoutAnImageShowsThePlaceholderAndAnEmptyTitle) {
+  AppHarness h(session_showing(std::nullopt), UiState{});
+  OlvenicApp& app = h.app();
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  h.toolkit().step(ui);
+  EXPECT_TRUE(h.toolkit().find_text("Click a node to show it here"));
+  EXPECT_NE(h.toolkit().access().find_by_label("RGBA"), nullptr);  // the toolbar still draws
+  EXPECT_EQ(view2d_tab_title(app), " - 2D View");
+  EXPECT_FALSE(app.view2d_image);
+}
+
+TEST(View2dPanel, ShowsTheOutputWithItsStatusAndUploadsOnlyOnKeyChanges) {
+  AppHarness h(session_showing(flat_colour(4, 2, {0.5f, 0.5f, 0.5f, 1.f})), UiState{});
+  OlvenicApp& app = h.app();
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  const auto uploads = [&] {
+    std::size_t n = 0;
+    for (const tk::TextureUpload& u : h.toolkit().output().textures_delta.set) n += u.name == "view2d";
+    return n;
+  };
+  h.toolkit().step(ui);
+  EXPECT_EQ(uploads(), 1u);
+  ASSERT_TRUE(app.view2d.texture);
+  const tk::TextureMeta* meta = h.ctx().textures().meta(*app.view2d.texture);
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(meta->options, tk::TextureOptions::nearest_repeat());
+  ASSERT_TRUE(app.view2d_image);
+  EXPECT_EQ(app.view2d_image->width, 4u);
+  EXPECT_EQ(app.view2d_image->rgba.size(), 4u * 2u * 4u);
+  EXPECT_EQ(app.view2d_image->rgba[0], 188);
+  EXPECT_EQ(view2d_tab_title(app), "Output - 2D View");
+  EXPECT_NE(h.toolkit().access().find_by_label("2D view"), nullptr);
+  // Fit is on by default: the status names the fitted zoom.
+  bool status = false;
+  for (const tk::PaintRecord& r : h.toolkit().records())
+    status |= r.text.starts_with("4 x 2 (RGBA, 16bpc)   ");
+  EXPECT_TRUE(status);
+
+  // Tiled and histogram redraw without a new texture.
+  app.session.package.view_2d.tiled = true;
+  app.session.package.view_2d.histogram = true;
+  h.toolkit().step(ui);
+  EXPECT_EQ(uploads(), 0u);
+  ASSERT_TRUE(app.view2d.histogram);
+  EXPECT_EQ(app.view2d.histogram->channels, 3u);
+  // A new channel and a new cook result are new textures.
+  app.session.package.view_2d.channel = "a";
+  h.toolkit().step(ui);
+  EXPECT_EQ(uploads(), 1u);
+  EXPECT_EQ(app.view2d_image->rgba[0], 255);
+  EXPECT_EQ(app.view2d.histogram->channels, 1u);
+  app.session.cook_result.nodes.at(1).key = 8;
+  h.toolkit().step(ui);
+  EXPECT_EQ(uploads(), 1u);
+}
+
+TEST(View2dToolbar, ChipsTogglesAndCameraButtons) {
+  AppHarness h(session_showing(flat_colour(4, 4, {1.f, 1.f, 1.f, 1.f})), UiState{});
+  OlvenicApp& app = h.app();
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  h.toolkit().step(ui);
+  const auto click = [&](std::string_view label) {
+    const tk::AccessNode* n = h.toolkit().access().find_by_label(label);
+    ASSERT_NE(n, nullptr) << label;
+    h.toolkit().run(tk::testing::script::click(n->rect.center()), ui);
+  };
+  click("RGBA");  // already selected: still sent
+  click("G");
+  click("Tile 3x3");
+  click("Histogram");
+  EXPECT_EQ(sent(h), (std::vector<std::string>{R"(view.2d {"channel":"rgba"})", R"(view.2d {"channel":"g"})",
+                                               R"(view.2d {"tiled":true})", R"(view.2d {"histogram":true})"}));
+  h.clear_commands();
+  EXPECT_EQ(app.session.package.view_2d.channel, "g");
+
+  app.ui_state.image_camera = ImageCamera{3.f, {5.f, 6.f}, false};
+  click("Fit");
+  EXPECT_TRUE(app.ui_state.image_camera.fit);
+  click("1:1");
+  EXPECT_EQ(app.ui_state.image_camera, (ImageCamera{1.f, {0.f, 0.f}, false}));
+  EXPECT_TRUE(h.commands().empty());
+}
+
+TEST(View2dToolbar, PreviewSizeMenuSendsTheChosenSize) {
+  AppHarness h(session_showing(std::nullopt), UiState{});
+  OlvenicApp& app = h.app();
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  h.toolkit().step(ui);
+  const tk::AccessNode* box = h.toolkit().access().find_by_label("Preview resolution");
+  ASSERT_NE(box, nullptr);
+  h.toolkit().run(tk::testing::script::click(box->rect.center()), ui);
+  const tk::AccessNode* full = h.toolkit().access().find_by_label("Full size");
+  ASSERT_NE(full, nullptr);
+  h.toolkit().run(tk::testing::script::click(full->rect.center()), ui);
+  EXPECT_EQ(sent(h), (std::vector<std::string>{R"(view.previewSize {"size":0})"}));
+}
+
+TEST(View2dToolbar, SaveImageAsksOnlyWhenAnImageIsShown) {
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    AppHarness h(session_showing(shown ? std::optional<Image>(flat_grey(2, 2, 0.5f)) : std::nullopt), UiState{});
+    OlvenicApp& app = h.app();
+    const auto ui = [&](tk::Context& ctx) {
+      tk::Ui root = tk::central_ui(ctx);
+      view2d_panel(app, root);
+    };
+    h.toolkit().step(ui);
+    const tk::AccessNode* save = h.toolkit().access().find_by_label("Save image...");
+    ASSERT_NE(save, nullptr);
+    h.toolkit().run(tk::testing::script::click(save->rect.center()), ui);
+    EXPECT_EQ(app.file_dialog.is_busy(), shown);
+  }
+}
+
+TEST(View2dThumbnail, SquareOfTheRequestedSide) {
+  const tk::ImageData t = node_thumbnail_image(flat_colour(8, 4, {1.f, 0.f, 0.f, 1.f}), 6);
+  EXPECT_EQ(t.width, 6u);
+  EXPECT_EQ(t.height, 6u);
+  ASSERT_EQ(t.pixels.size(), 36u);
+  EXPECT_EQ(t.pixels[0], (tk::Color32{255, 0, 0, 255}));
+}
+
+}  // namespace view2d_test
+}  // namespace olv::gui

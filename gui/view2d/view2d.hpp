@@ -1,0 +1,115 @@
+#pragma once
+// The 2D view: one cooked image of the active graph (one output port of one
+// node, as the background cook left it in the session), zoomed and panned
+// through the persisted image camera, optionally tiled 3 x 3, one channel
+// isolated, a histogram overlaid, and a status strip with the size, bit
+// depth, zoom and the pixel under the pointer. The float image becomes 8-bit
+// display pixels and one toolkit texture "view2d", rebuilt only when its key
+// changes. Also here: the toolbar above the image, the tab title, the
+// "View output in 2D view" submenu items and the square node thumbnail.
+//
+// GUI thread only.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "core/base_parameters.hpp"
+#include "image/image.hpp"
+#include "vrell-libs/toolkit/core/geometry.hpp"
+#include "vrell-libs/toolkit/paint/texture.hpp"
+
+namespace vrell::tk {
+class Ui;
+}
+
+namespace olv::gui {
+
+class OlvenicApp;
+struct ImageCamera;
+
+// 64 bins per channel; one channel (grey or an isolated channel) or three.
+struct View2dHistogram {
+  std::uint64_t key = 0;
+  std::uint32_t channels = 1;
+  std::array<std::array<std::uint32_t, 64>, 3> bins{};
+};
+
+// What the 2D view keeps between frames (never persisted). The kept
+// display pixels live in the application's `view2d_image`, which the
+// view's screenshot returns.
+struct View2dCache {
+  std::uint64_t texture_key = 0;
+  std::optional<vrell::tk::TextureId> texture;
+  std::optional<View2dHistogram> histogram;
+  // The status line, rebuilt in place each frame.
+  std::string status;
+};
+
+// The display pixels of an image: sRGB bytes of colour channels, grey as
+// (v, v, v, 255); a colour image with channel "r", "g", "b" or "a" shows
+// that byte as opaque grey.
+DisplayBytes view2d_display_pixels(const Image& image, std::string_view channel);
+
+// The texture key over the image size, channel, port, the largest texture
+// side and the node result's cache key.
+std::uint64_t view2d_texture_key(std::uint32_t width, std::uint32_t height, std::string_view channel,
+                                 std::uint32_t port, std::uint32_t max_texture_side, std::uint64_t result_key);
+
+// The texture of a display-pixel buffer of `width` x `height`, downscaled
+// to fit `max_side` (from the float image, channel isolated again).
+struct View2dTextureImage {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  vrell::tk::ImageData image;
+};
+View2dTextureImage view2d_texture_image(const Image& image, std::string_view channel, const DisplayBytes& full,
+                                        std::uint32_t max_side);
+
+// The histogram of kept display pixels: byte 0 only (`single`) or bytes
+// 0, 1 and 2; bin = byte / 4.
+View2dHistogram view2d_histogram(std::span<const std::uint8_t> rgba, bool single, std::uint64_t key);
+
+// Camera steps, in the order the view runs them each frame.
+void sanitize_image_camera(ImageCamera& camera);
+// `tiles` is 3 when tiled, else 1.
+void fit_image_camera(ImageCamera& camera, vrell::tk::Vec2 canvas_size, float tiles, std::uint32_t width,
+                      std::uint32_t height);
+// Wheel zoom about the hover position `pointer` (when known) of a canvas
+// centred at `centre`.
+void wheel_zoom_image_camera(ImageCamera& camera, float scroll, std::optional<vrell::tk::Vec2> pointer,
+                             vrell::tk::Vec2 centre);
+
+// "{W} x {H} ({RGBA|L}, {depth}bpc)   {zoom}%" and, with a pointer
+// position in image pixels, the readout of that (wrapped) pixel.
+void view2d_status_text(std::string& out, const Image& image, OutputFormat format, bool has_result, float zoom,
+                        std::optional<std::array<double, 2>> image_pos);
+// The bit-depth label of an output format.
+std::string_view bit_depth_label(OutputFormat format);
+
+// The panel body of the `View2d` panel.
+void view2d_panel(OlvenicApp& app, vrell::tk::Ui& ui);
+// The toolbar above the image: preview size, channel chips, tiled and
+// histogram toggles, Fit, 1:1 and "Save image...".
+void view2d_toolbar(OlvenicApp& app, vrell::tk::Ui& ui);
+// The combo box "Preview size while editing".
+void preview_size_menu(OlvenicApp& app, vrell::tk::Ui& ui);
+
+// The shown node's title, or empty text when no image is shown.
+std::string view2d_node_title(OlvenicApp& app);
+// "{node title} - 2D View".
+std::string view2d_tab_title(OlvenicApp& app);
+
+// The buttons of the "View output in 2D view" submenu: (node id, port,
+// label); a click shows that output and the 2D view, then closes the menu.
+void view_in_2d_menu_items(std::span<const std::tuple<std::uint64_t, std::uint64_t, std::string>> entries,
+                           OlvenicApp& app, vrell::tk::Ui& ui);
+
+// A square side x side thumbnail of an image (wrapping resample).
+vrell::tk::ImageData node_thumbnail_image(const Image& image, std::uint32_t side);
+
+}  // namespace olv::gui
