@@ -53,6 +53,8 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
   view.session = &app.session;
   view.fps = app.frames_per_second;
   view.ui_ms = app.ui_draw_time_ms;
+  view.render3d_ms = app.view3d.render_ms;
+  view.cooking = app.cooking;
   view.toasts = &app.messages.toasts;
   const CanvasRecords canvas = graph_canvas_records(app.graph_canvas);
   view.canvas = &canvas;
