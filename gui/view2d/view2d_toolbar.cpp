@@ -73,19 +73,20 @@ void preview_size_menu(OlvenicApp& app, tk::Ui& ui) {
   using namespace view2d_toolbar_detail;
   const std::optional<std::uint32_t>& current = app.session.preview_size;
   tk::ComboBox box;
-  box.label = tr("Preview size while editing");
+  // The name is the box's tooltip: beside it, it would crowd the toolbar.
   box.id_salt = "preview_resolution";
   box.accessible_name = "Preview resolution";
   box.width = 85.0f;
   box.selected_text = current && *current != 0 ? std::to_string(*current) : std::string(tr("Full size"));
   std::optional<std::uint32_t> chosen;
-  box.show(ui, [&](tk::Ui& popup) {
+  const tk::Response shown = box.show(ui, [&](tk::Ui& popup) {
     for (const PreviewSize& entry : kPreviewSizes) {
       const bool selected = entry.size == 0 ? !current || *current == 0 : current == entry.size;
       const std::string_view text = entry.size == 0 ? tr(entry.label) : entry.label;
       if (tk::selectable_label(popup, selected, text).primary_clicked()) chosen = entry.size;
     }
   });
+  tk::on_hover_text(ui, shown, tr("Preview size while editing"));
   if (!chosen) return;
   JsonObject args;
   args.insert_or_assign("size", Json(*chosen));

@@ -1,0 +1,85 @@
+// The 2D view in a real window: a material-outputs graph is cooked in the
+// background, one of its outputs is shown in the 2D view (compared with a
+// golden of the panel), the view's screenshot is that output at its own
+// size, and the alpha channel shows as opaque grey.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "apps/olvenic/tests/e2e/window_scenario.hpp"
+
+namespace view_2d_test {
+
+using namespace olv::e2e;
+using olv::Json;
+using olv::JsonArray;
+
+#ifdef OLVENIC_PATH
+
+// The id of the first "output" node in a session report.
+std::optional<std::uint64_t> first_output_id(const std::string& report) {
+  const std::size_t def = report.find(R"("def":"output")");
+  if (def == std::string::npos) return std::nullopt;
+  const std::size_t id = report.find(R"("id":)", def);
+  if (id == std::string::npos) return std::nullopt;
+  return std::strtoull(report.c_str() + id + 5, nullptr, 10);
+}
+
+Capture view_shot(App& app) {
+  auto shot = decode_screenshot(app.ok("view.screenshot", parse_or_null(R"({"view":"2d"})")));
+  EXPECT_TRUE(shot.has_value()) << (shot ? "" : shot.error());
+  return shot ? std::move(*shot) : Capture{};
+}
+
+TEST(Olvenic2dView, ShowsACookedOutputAndItsAlphaChannel) {
+  SKIP_WITHOUT_WINDOW();
+  auto app = launch();
+  ASSERT_NE(app, nullptr);
+  app->ok("command.run", parse_or_null(R"({"id":"file.new","params":{"name":"mat","templateId":"pbr","size":256}})"));
+  // The pointer rests away from the view, so the status line has no readout.
+  app->input(JsonArray{json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(1590.0), Json(5.0)})}})});
+  const Json settled = app->inspect_settled();
+  const Json* cooking = settled.get("cooking");
+  ASSERT_TRUE(cooking != nullptr && cooking->as_bool() == false);
+
+  const std::optional<std::uint64_t> output = first_output_id(olv::json_text(app->ok("session.inspect")));
+  ASSERT_TRUE(output);
+  app->ok("command.run", json_object({{"id", Json("view.2d")},
+                                      {"params", json_object({{"node", Json(*output)}, {"port", Json(0)}})}}));
+  app->settle();
+  app->settle();
+
+  const Capture image = keep(view_shot(*app), "output");
+  EXPECT_EQ(image.width, 256u);
+  EXPECT_EQ(image.height, 256u);
+
+  // Tiled 3 x 3 with the histogram over it: the texture stays, the view
+  // refits to the nine tiles.
+  app->ok("command.run", parse_or_null(R"({"id":"view.2d","params":{"tiled":true,"histogram":true}})"));
+  app->settle();
+  app->settle();
+  // The panel below the graph, right of the 3D view.
+  const Capture window = keep(app->screenshot(), "window");
+  ASSERT_EQ(window.width, 1600u);
+  const Goldens goldens(OLVENIC_E2E_GOLDENS, OLVENIC_E2E_OUT);
+  GoldenOptions options;
+  options.region = PixelRect{788, 522, 534, 416};
+  options.tolerance = 8;
+  options.allowed_off = 0.004;
+  EXPECT_TRUE(goldens.match("view_2d_output", window, options).matched);
+
+  app->ok("command.run", parse_or_null(R"({"id":"view.2d","params":{"channel":"a"}})"));
+  app->settle();
+  app->settle();
+  const Capture alpha = keep(view_shot(*app), "alpha");
+  ASSERT_EQ(alpha.width, 256u);
+  bool grey = true;
+  for (std::size_t i = 0; i + 3 < alpha.rgba.size() && grey; i += 4)
+    grey = alpha.rgba[i] == alpha.rgba[i + 1] && alpha.rgba[i] == alpha.rgba[i + 2] && alpha.rgba[i + 3] == 255;
+  EXPECT_TRUE(grey);
+}
+
+#endif
+
+}  // namespace view_2d_test
