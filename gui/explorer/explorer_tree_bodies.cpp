@@ -6,7 +6,7 @@
 #include "engine/session.hpp"
 #include "gui/graph/node_title.hpp"
 #include "gui/shell/app_shell.hpp"
-#include "gui/view3d/view_in_3d_menu.hpp"
+#include "gui/view3d/menu_bodies.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 
 namespace olv::gui {
@@ -30,10 +30,7 @@ tk::Rect widened_body_rect(const tk::Ui& ui, float edge, bool right_to_left) {
 }
 
 void graph_io_node_menu(tk::Ui& ui, GraphIoRowContext& row, std::uint64_t node_id) {
-  const Session& session = row.app.session;
-  if (!session.package_open || session.package.document_id != row.document) return;
-  if (std::optional<Json> chosen = view_in_3d_submenu(ui, row.app, row.graph, node_id))
-    row.view_3d_choice = std::move(*chosen);
+  explorer_view_in_3d_entries(ui, row.app, row.document, row.graph, node_id, row.view_3d_choice);
 }
 
 void graph_io_node_row(tk::Ui& ui, const Node& node, GraphIoRowContext& row) {

@@ -32,6 +32,7 @@
 #include "gui/shell/title_bar_row.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/style/theme.hpp"
+#include "gui/view3d/view3d_panel.hpp"
 #include "gui/windows/dialog_windows.hpp"
 #include "vrell-libs/toolkit/shell_sdl/frame.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
@@ -118,6 +119,7 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
   state.dock = std::move(app.ui_state.dock);
   state.action_gate = action_gate(app.shell, ctx);
   state.properties_title = properties_tab_title(app.shell, app.editor_selections);
+  state.mesh_name = mesh_display_name(app.session);
   state.view2d_node_title = view2d_node_title(app);
   const tk::Rect area{{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight},
                       {screen.max.x, screen.max.y - kStatusBarHeight}};
@@ -128,6 +130,8 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
     std::swap(app.ui_state.dock, dock.dock);
     if (panel == vrell::Panel::Graph)
       graph_panel(app, body);
+    else if (panel == vrell::Panel::View3d)
+      view3d_panel(app, body);
     else if (panel == vrell::Panel::View2d)
       view2d_panel(app, body);
     else

@@ -6,6 +6,7 @@
 #include "gui/docking/app_docking.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/ui_actions.hpp"
+#include "gui/view3d/menu_bodies.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 
 namespace olv::gui {
@@ -51,10 +52,7 @@ void main_menu_contents(AppShell& app, vrell::tk::Ui& ui, std::string_view title
     if (r->submenu) {
       if (last_submenu == r->submenu) continue;
       const std::string_view name = *r->submenu;
-      vrell::tk::submenu_button(ui, name, [&](vrell::tk::Ui& sub) {
-        for (const MenuItemSpec* s : rows)
-          if (s->submenu == name) main_menu_item(app, sub, *s);
-      });
+      vrell::tk::submenu_button(ui, name, [&](vrell::tk::Ui& sub) { submenu_items(sub, app, name); });
       last_submenu = name;
     } else if (r->label == "-") {
       vrell::tk::menu_separator(ui);

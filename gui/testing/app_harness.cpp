@@ -15,6 +15,12 @@ AppHarness::AppHarness(Session session, UiState state, tk::Vec2 size) : toolkit_
     body();
     return 0;
   };
+  // 3D view renders are held, never run: no worker outlives the test, and
+  // tests that want pictures install their own starter.
+  app_->view3d.start_thread = [this](std::string_view, std::move_only_function<void()>& body) {
+    held_view3d_jobs_.push_back(std::move(body));
+    return 0;
+  };
   auto [sender, receiver] = make_channel<ControlRequest>();
   requests_ = std::move(sender);
   app_->control_requests = std::move(receiver);

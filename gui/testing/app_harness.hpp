@@ -4,6 +4,7 @@
 // that records viewport commands and delivers screenshots; control
 // requests go in as a connection thread sends them; every engine command
 // the object runs is recorded.
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,6 +52,7 @@ class AppHarness {
   std::unique_ptr<OlvenicApp> app_;
   Sender<ControlRequest> requests_;
   std::vector<RecordedCommand> commands_;
+  std::vector<std::move_only_function<void()>> held_view3d_jobs_;
 };
 
 }  // namespace olv::gui::testing

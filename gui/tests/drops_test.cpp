@@ -55,6 +55,8 @@ struct Fixture {
   OlvenicApp app{Session(PackageDocument("start"), std::make_shared<SbsLibrary>()), UiState{}};
   fs::path dir = fs::temp_directory_path() / ("olv-drops-" + std::to_string(::getpid()));
   Fixture() {
+    // No 3D view render thread may outlive the test.
+    app.view3d.start_thread = [](std::string_view, std::move_only_function<void()>&) { return 0; };
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

@@ -3,6 +3,7 @@
 // by eye. OLVENIC_PATH and OLVENIC_E2E_OUT come from the build.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -52,6 +53,15 @@ inline std::unique_ptr<App> launch(const AppOptions& options = {}) {
   auto app = launch_with_home(options);
   if (app == nullptr) return nullptr;
   app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
+  app->settle();
+  // The 3D view shows its first picture a moment after the start; captures
+  // are taken once it is there (10 s at most).
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    const Json report = app->inspect();
+    if (const Json* ms = report.get("render3dMs"); ms != nullptr && ms->is_number()) break;
+    app->settle();
+  }
   app->settle();
   return app;
 }
