@@ -56,6 +56,7 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
   view.ui_ms = app.ui_draw_time_ms;
   view.cooking = app.cooking;
   // None (null) until the 3D view has shown a picture.
+  view.render3d_settled = app.view3d.settled;
   view.render3d_ms = app.view3d.last_image ? app.view3d.render_ms : std::numeric_limits<float>::quiet_NaN();
   view.toasts = &app.messages.toasts;
   const CanvasRecords canvas = graph_canvas_records(app.graph_canvas);

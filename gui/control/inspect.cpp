@@ -155,6 +155,7 @@ Json ui_inspect_report(const UiInspectView& v) {
       {"uiMs", finite_or_null(v.ui_ms)},
       {"cooking", Json(v.cooking)},
       {"render3dMs", finite_or_null(v.render3d_ms)},
+      {"render3dSettled", Json(v.render3d_settled)},
       {"toasts", toast_list(v.toasts)},
       {"propertyRows", property_row_list(v.property_rows)},
   }));

@@ -112,6 +112,7 @@ struct UiInspectView {
   float fps = 0.0f;
   float ui_ms = 0.0f;
   float render3d_ms = 0.0f;
+  bool render3d_settled = false;
   bool cooking = false;
   const std::vector<Toast>* toasts = nullptr;
   const std::vector<PropertyRowRecord>* property_rows = nullptr;  // null: none drawn

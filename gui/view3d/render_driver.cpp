@@ -297,6 +297,7 @@ std::optional<double> step_view3d_render(View3dPanelState& state, const Session&
   poll_render(state, ctx, key);
 
   // 8: the final picture is current.
+  state.settled = state.shown_final == true && state.shown_key == key && !state.relief_job;
   if (state.shown_final == true && state.shown_key == key) return std::nullopt;
 
   // 9: interactive pictures.

@@ -93,6 +93,9 @@ struct View3dPanelState {
   std::optional<std::array<std::uint32_t, 2>> last_view_size;
   // Duration of the last applied render.
   float render_ms = 0.0f;
+  // Whether the last step found the final picture of the current key shown
+  // and no relief build running: nothing will change until the inputs do.
+  bool settled = false;
 
   // Tests put fakes in; by default `start_detached_thread` and standard
   // error (target "olvenic_gui::view3d").

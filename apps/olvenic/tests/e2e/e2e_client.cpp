@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -764,6 +765,15 @@ Json App::inspect_settled(int rounds) {
 }
 
 Capture App::screenshot() {
+  // A capture shows the 3D view's final picture: one still rendering (after
+  // a resize, say) would make the capture depend on timing.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    const Json report = inspect();
+    const Json* settled = report.get("render3dSettled");
+    if (settled == nullptr || settled->as_bool().value_or(true)) break;
+    settle();
+  }
   Json res = ok("ui.screenshot");
   if (res.is_null()) return {};
   auto c = decode_screenshot(res);
