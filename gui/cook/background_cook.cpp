@@ -156,6 +156,14 @@ CookRepaint step_background_cook(BackgroundCook& cook, Session& session, Message
   return CookRepaint::Now;
 }
 
+void finish_background_cook(BackgroundCook& cook) {
+  if (!cook.results) return;
+  if (cook.cancel) cook.cancel->store(true);
+  (void)cook.results->recv();
+  cook.results.reset();
+  cook.started_at.reset();
+}
+
 void update_background_cook(OlvenicApp& app, vrell::tk::Context& ctx) {
   switch (step_background_cook(app.cook, app.session, app.messages, ctx.input().time())) {
     case CookRepaint::None:

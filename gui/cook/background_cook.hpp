@@ -76,6 +76,9 @@ CookRepaint step_background_cook(BackgroundCook& cook, Session& session, Message
 // autosave timer: the step, its repaint request, and the status bar's
 // cooking mark.
 void update_background_cook(OlvenicApp& app, vrell::tk::Context& ctx);
+// Raises the running job's cancel flag and waits for its word, so that no
+// worker outlives the application object. Nothing runs afterwards.
+void finish_background_cook(BackgroundCook& cook);
 
 // A failure text as the active graph's result: every node of it carries the
 // text as its error; then an important toast.

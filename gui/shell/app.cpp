@@ -16,6 +16,13 @@ namespace olv::gui {
 
 namespace tk = vrell::tk;
 
+OlvenicApp::~OlvenicApp() {
+  // A worker left running would use the engine's thread pool while the
+  // program's static objects go away.
+  finish_view3d_jobs(view3d);
+  finish_background_cook(cook);
+}
+
 OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_state(std::move(state)) {
   // Windows never reopen after a restart, nor does the held action.
   Windows& w = ui_state.windows;

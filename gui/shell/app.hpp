@@ -51,6 +51,8 @@ class OlvenicApp final : public vrell::tk::App {
   // `create`, which tests call directly): every window closed,
   // the held action dropped, the graph view due to frame its content.
   OlvenicApp(Session session, UiState state);
+  // Waits for the cook and 3D view workers still running.
+  ~OlvenicApp() override;
   // The object the shell runs: the state stored under "ui" when the shell
   // has a settings store and the text decodes, else the default state.
   static std::unique_ptr<OlvenicApp> create(vrell::tk::CreationContext& cc, Session session);

@@ -34,7 +34,7 @@ TEST_F(Inspect, NothingSelectedNothingDrawn) {
             "{\"annotationSelection\":null,\"annotationTarget\":{\"kind\":\"graph\"},\"comments\":[],"
             "\"cooking\":false,\"fps\":0.0,\"frames\":[],\"graphView\":[0.0,0.0,0.0,0.0],\"inspectedFolder\":null,"
             "\"inspectedGraph\":null,\"inspectedNode\":null,\"nodes\":[],\"pins\":[],\"ports\":[],\"propertyRows\":[],"
-            "\"render3dMs\":0.0,"
+            "\"render3dMs\":0.0,\"render3dSettled\":false,"
             "\"selection\":[],\"state\":" +
                 json_text(ui_state_to_json(state)) + ",\"subgraph\":null,\"toasts\":[],\"uiMs\":0.0}");
 }

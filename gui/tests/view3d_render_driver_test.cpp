@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/session.hpp"
@@ -180,6 +181,27 @@ TEST(View3dRenderDriver, RefusedThreadRendersHere) {
   ASSERT_TRUE(d.state.last_image);
   EXPECT_EQ(d.state.shown_final, true);
   EXPECT_FALSE(d.state.render_job);
+}
+
+TEST(View3dRenderDriver, FinishingCancelsTheRunningRenderAndWaitsForIt) {
+  Driver d;
+  d.frame(1.0);
+  ASSERT_EQ(d.bodies.size(), 1u);
+  const std::shared_ptr<std::atomic<bool>> cancel = d.state.render_job->cancel;
+  // The worker runs only once it is told to stop: finishing must raise the
+  // flag, then wait until the worker has spoken.
+  std::atomic<bool> ran{false};
+  std::thread worker([&] {
+    while (!cancel->load()) std::this_thread::yield();
+    d.run_body(0);
+    ran = true;
+  });
+  finish_view3d_jobs(d.state);
+  EXPECT_TRUE(ran.load());
+  EXPECT_FALSE(d.state.render_job);
+  EXPECT_FALSE(d.state.last_image);
+  worker.join();
+  finish_view3d_jobs(d.state);  // nothing left: returns at once
 }
 
 TEST(View3dRenderDriver, WorkerEndingWithoutAMessageLeavesNoJob) {

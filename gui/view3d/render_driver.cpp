@@ -322,6 +322,18 @@ std::optional<double> step_view3d_render(View3dPanelState& state, const Session&
   return std::nullopt;
 }
 
+void finish_view3d_jobs(View3dPanelState& state) {
+  if (state.render_job) {
+    if (state.render_job->cancel) state.render_job->cancel->store(true);
+    (void)state.render_job->results.recv();
+    state.render_job.reset();
+  }
+  if (state.relief_job) {
+    (void)state.relief_job->results.recv();
+    state.relief_job.reset();
+  }
+}
+
 void update_view3d_render(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Rect view_rect, bool interacting) {
   View3dFrame frame;
   frame.now = ctx.input().time();

@@ -137,6 +137,9 @@ std::optional<double> step_view3d_render(View3dPanelState& state, const Session&
 
 // The per-frame step the 3D view panel calls.
 void update_view3d_render(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Rect view_rect, bool interacting);
+// Cancels the running render, then waits for it and for a running relief
+// build, so that no worker outlives the application object.
+void finish_view3d_jobs(View3dPanelState& state);
 
 // Builds a job and renders it here at pixel scale `pixel_scale` (pixels
 // per point × level scale), timed.
