@@ -77,10 +77,16 @@ void translate_redirected(std::vector<tk::Event>& events, bool paste_requests, s
   events = std::move(out);
 }
 
-const tk::ViewportInfo* info_of(std::span<const tk::ViewportInfo> infos, std::uint64_t id) {
-  for (const tk::ViewportInfo& i : infos)
-    if (i.id.value == id) return &i;
-  return nullptr;
+// A window's state: from the shell's information when given, else as noted.
+std::optional<NotedViewport> viewport_state(std::span<const tk::ViewportInfo> infos, const NativeDockInputState& s,
+                                            std::uint64_t id) {
+  if (!infos.empty()) {
+    for (const tk::ViewportInfo& i : infos)
+      if (i.id.value == id) return NotedViewport{i.focused, i.inner_rect, i.outer_rect};
+    return std::nullopt;
+  }
+  if (auto it = s.noted.find(id); it != s.noted.end()) return it->second;
+  return std::nullopt;
 }
 
 }  // namespace native_input
@@ -108,6 +114,7 @@ NativeDockInputState new_native_dock_input_state() {
       .text_focus = IdHashSet(0, SeededIdHash{fresh_hash_seed()}),
       .redirected = fresh_map<EventQueue<tk::Event>>(),
       .frame_counter = 0,
+      .noted = fresh_map<NotedViewport>(),
   };
   return s;
 }
@@ -160,8 +167,14 @@ void set_input_callback_window(tk::Context& ctx, tk::ViewportId viewport, tk::Id
   plugin->windows[viewport.value] = key.value();
 }
 
+void note_native_viewport_info(tk::Context& ctx, const tk::ViewportInfo& info) {
+  const NativeDockInputRef ref = native_dock_input_state(ctx);
+  std::lock_guard lock(ref->mutex);
+  ref->state.noted[info.id.value] = {info.focused, info.inner_rect, info.outer_rect};
+}
+
 void native_input_hook(tk::Context& ctx, tk::ViewportId viewport, tk::RawInput& raw, const NativeHookEnv& env) {
-  using native_input::info_of;
+  using native_input::viewport_state;
   const std::uint64_t V = viewport.value;
   const NativeDockInputRef ref = native_dock_input_state(ctx);
   bool repaint = false;
@@ -169,6 +182,7 @@ void native_input_hook(tk::Context& ctx, tk::ViewportId viewport, tk::RawInput& 
   {
     std::lock_guard lock(ref->mutex);
     NativeDockInputState& s = ref->state;
+    s.noted[V].focused = raw.focused;
     if (viewport == tk::ViewportId::root()) {
       ++s.frame_counter;
       const std::uint64_t n = s.frame_counter;
@@ -179,11 +193,13 @@ void native_input_hook(tk::Context& ctx, tk::ViewportId viewport, tk::RawInput& 
       s.text_focus = IdHashSet(0, SeededIdHash{fresh_hash_seed()});
       // Shortcuts typed while a native window's text field has the keyboard.
       std::optional<std::uint64_t> focused_window;
-      for (std::uint64_t w : s.text_focus_prev)
-        if (const tk::ViewportInfo* i = info_of(env.viewports, w); i != nullptr && i->focused && w != V) {
-          focused_window = w;
-          break;
-        }
+      // Going by what was noted, a focused main window means no other one is.
+      if (!env.viewports.empty() || !raw.focused)
+        for (std::uint64_t w : s.text_focus_prev)
+          if (const auto st = viewport_state(env.viewports, s, w); st && st->focused && w != V) {
+            focused_window = w;
+            break;
+          }
       if (focused_window) {
         std::vector<tk::Event> moved, kept;
         for (tk::Event& e : raw.events) (native_input::redirected_kind(e) ? moved : kept).push_back(std::move(e));
@@ -214,9 +230,9 @@ void native_input_hook(tk::Context& ctx, tk::ViewportId viewport, tk::RawInput& 
     // The pointer forwarding of body drags that started in this window.
     for (auto& [dock, drag] : s.body_drags) {
       if (drag.source_viewport != V || drag.ended) continue;
-      const tk::ViewportInfo* info = info_of(env.viewports, V);
-      if (info == nullptr || !info->inner_rect || !info->outer_rect) continue;
-      const tk::Vec2 o = info->inner_rect->min, oo = info->outer_rect->min;
+      const std::optional<NotedViewport> st = viewport_state(env.viewports, s, V);
+      if (!st || !st->inner || !st->outer) continue;
+      const tk::Vec2 o = st->inner->min, oo = st->outer->min;
       if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(oo.x) || !std::isfinite(oo.y)) continue;
       if (forward_body_drag_input(drag, raw.events, Point{o.x, o.y}, s)) repaint = true;
     }
