@@ -5,6 +5,7 @@
 // remembered one was resized.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <vector>
 
 #include "vrell-libs/ui/docking/render/native_input.hpp"
@@ -33,7 +34,6 @@ void BM_NativeInputHookQueued1000(benchmark::State& state) {
   NativeDockInputRef ref = native_dock_input_state(ctx);
   tk::RawInput raw;
   for (auto _ : state) {
-    state.PauseTiming();
     {
       std::lock_guard lock(ref->mutex);
       for (int i = 0; i < 1000; ++i)
@@ -41,13 +41,15 @@ void BM_NativeInputHookQueued1000(benchmark::State& state) {
                               tk::ev::PointerMoved{{float(i % 400), float(i % 300)}});
     }
     raw.events.clear();
-    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     native_input_hook(ctx, kWindow, raw, env);
     benchmark::DoNotOptimize(raw.events.data());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   if (raw.events.size() != 1000) state.SkipWithError("the queued events were not delivered");
 }
-BENCHMARK(BM_NativeInputHookQueued1000)->Unit(benchmark::kMicrosecond);
+// Manual time: only the hook is timed, not the filling of the queue.
+BENCHMARK(BM_NativeInputHookQueued1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_NativeInputHookForwards1000(benchmark::State& state) {
   tk::Context ctx;
@@ -59,24 +61,26 @@ void BM_NativeInputHookForwards1000(benchmark::State& state) {
   drag.window_viewports = {{5, kWindow.value}};
   drag.main_rect = ScreenRect{0, 0, 1600, 1000};
   drag.dock_id = 1;
-  tk::RawInput raw;
+  tk::RawInput raw, taken;
   for (auto _ : state) {
-    state.PauseTiming();
     {
       std::lock_guard lock(ref->mutex);
       ref->state.body_drags.insert_or_assign(1, drag);
-      ref->state.forwarded.clear();
     }
+    // The receiving window takes what the last pass sent it.
+    taken.events.clear();
+    native_input_hook(ctx, kWindow, taken, env);
     raw.events.clear();
     for (int i = 0; i < 1000; ++i) raw.events.emplace_back(tk::ev::PointerMoved{{1750.f + float(i % 300), 200.f}});
-    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     native_input_hook(ctx, tk::ViewportId::root(), raw, env);
     benchmark::DoNotOptimize(raw.events.data());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::lock_guard lock(ref->mutex);
   if (ref->state.forwarded.at(kWindow.value).events.size() != 1000) state.SkipWithError("the moves were not forwarded");
 }
-BENCHMARK(BM_NativeInputHookForwards1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NativeInputHookForwards1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_PlaceNativeWindowRect(benchmark::State& state) {
   const std::vector<Monitor> monitors = {Monitor{"DP-1", {0, 0, 3840, 2160}, 1.5f},

@@ -20,6 +20,9 @@ IdHashMap<T> fresh_map() {
   return IdHashMap<T>(0, SeededIdHash{fresh_hash_seed()});
 }
 
+// The memory of the last forwarded queue taken, for the next one made.
+thread_local std::vector<SourcedEvent> spare_forwarded;
+
 tk::Id state_key() { return tk::Id::of("vrell-ui docking native body input"); }
 tk::Id plugin_key() { return tk::Id::of("vrell-ui docking native input"); }
 
@@ -132,9 +135,15 @@ NativeDockInputRef native_dock_input_state(tk::Context& ctx) {
   return ref;
 }
 
+EventQueue<SourcedEvent>& forwarded_queue(IdHashMap<EventQueue<SourcedEvent>>& forwarded, std::uint64_t target) {
+  auto [it, fresh] = forwarded.try_emplace(target);
+  if (fresh) it->second.events.swap(native_input::spare_forwarded);
+  return it->second;
+}
+
 void queue_forwarded_event(IdHashMap<EventQueue<SourcedEvent>>& forwarded, std::uint64_t stamp,
                            std::uint64_t source, std::uint64_t target, tk::Event event) {
-  EventQueue<SourcedEvent>& q = forwarded[target];
+  EventQueue<SourcedEvent>& q = forwarded_queue(forwarded, target);
   q.events.push_back({source, std::move(event)});
   q.stamp = stamp;
 }
@@ -212,19 +221,20 @@ void native_input_hook(tk::Context& ctx, tk::ViewportId viewport, tk::RawInput& 
         }
       }
     }
-    std::vector<tk::Event> forwarded, redirected, deferred;
+    // The queues are taken whole (their lists swapped out, not copied).
+    std::vector<SourcedEvent> forwarded;
+    std::vector<tk::Event> redirected, deferred;
     if (auto it = s.forwarded.find(V); it != s.forwarded.end()) {
-      forwarded.reserve(it->second.events.size());
-      for (SourcedEvent& e : it->second.events) forwarded.push_back(std::move(e.event));
+      forwarded.swap(it->second.events);
       s.forwarded.erase(it);
     }
     if (auto it = s.redirected.find(V); it != s.redirected.end()) {
-      redirected = std::move(it->second.events);
+      redirected.swap(it->second.events);
       s.redirected.erase(it);
       native_input::translate_redirected(redirected, static_cast<bool>(env.request_paste), pastes);
     }
     if (auto it = s.deferred.find(V); it != s.deferred.end() && it->second.stamp < s.frame_counter) {
-      deferred = std::move(it->second.events);
+      deferred.swap(it->second.events);
       s.deferred.erase(it);
     }
     // The pointer forwarding of body drags that started in this window.
@@ -237,12 +247,21 @@ void native_input_hook(tk::Context& ctx, tk::ViewportId viewport, tk::RawInput& 
       if (forward_body_drag_input(drag, raw.events, Point{o.x, o.y}, s)) repaint = true;
     }
     if (!deferred.empty() || !forwarded.empty() || !redirected.empty()) {
-      std::vector<tk::Event> all;
-      all.reserve(deferred.size() + forwarded.size() + redirected.size() + raw.events.size());
-      for (auto* list : {&deferred, &forwarded, &redirected, &raw.events})
-        for (tk::Event& e : *list) all.push_back(std::move(e));
-      raw.events = std::move(all);
+      // The window's own events wait aside while the list is refilled in
+      // place, so that the input's memory is reused.
+      thread_local std::vector<tk::Event> own;
+      own.clear();
+      for (tk::Event& e : raw.events) own.push_back(std::move(e));
+      raw.events.clear();
+      raw.events.reserve(deferred.size() + forwarded.size() + redirected.size() + own.size());
+      for (tk::Event& e : deferred) raw.events.push_back(std::move(e));
+      for (SourcedEvent& e : forwarded) raw.events.push_back(std::move(e.event));
+      for (tk::Event& e : redirected) raw.events.push_back(std::move(e));
+      for (tk::Event& e : own) raw.events.push_back(std::move(e));
+      own.clear();
     }
+    forwarded.clear();
+    if (forwarded.capacity() > native_input::spare_forwarded.capacity()) native_input::spare_forwarded.swap(forwarded);
   }
   if (repaint) ctx.repaint_handle().request_repaint();
   if (env.request_paste)

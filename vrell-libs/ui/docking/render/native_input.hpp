@@ -75,6 +75,9 @@ NativeDockInputState new_native_dock_input_state();
 // The context's record (kept in its memory), created on first use.
 NativeDockInputRef native_dock_input_state(tk::Context& ctx);
 
+// The target's forwarded queue, created when absent (on memory that an
+// earlier taken queue left, so that steady frames allocate nothing).
+EventQueue<SourcedEvent>& forwarded_queue(IdHashMap<EventQueue<SourcedEvent>>& forwarded, std::uint64_t target);
 // Appends (source, event) to the target's forwarded queue and stamps it.
 void queue_forwarded_event(IdHashMap<EventQueue<SourcedEvent>>& forwarded, std::uint64_t stamp,
                            std::uint64_t source, std::uint64_t target, tk::Event event);
