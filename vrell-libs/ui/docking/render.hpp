@@ -192,6 +192,9 @@ struct DockRenderCtx {
   std::vector<std::pair<std::uint64_t, ScreenRect>> native_window_rects;
   std::size_t windows_in_front = 0;
   std::optional<ScreenRect> main_window_rect;  // the main window on the screen
+  // (floating tree id, viewport id) of the native windows.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> native_window_viewports;
+  bool app_focus_lost = false;  // focus left the application in this frame
   // ---- drags
   std::vector<ScreenRect> blocked_rects;  // no drop is accepted in these
   // The panel and pointer of the last placement that reached the floating step.
