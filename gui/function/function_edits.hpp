@@ -24,6 +24,7 @@
 #include "engine/canvas_target.hpp"
 #include "engine/edit_records.hpp"
 #include "gui/graph/canvas_state.hpp"
+#include "gui/state/ui_state.hpp"
 
 namespace olv::gui {
 
@@ -72,6 +73,7 @@ struct FunctionEditorState {
   std::vector<WireRef> selected_links;
   // Where the editor's context menu opened, in function-graph units.
   Float2 menu_position{};
+  GraphCamera camera{{-40.f, -40.f}, 1.f};
 };
 
 // The engine's name of the edited function; none for a node-bound kind
