@@ -3,12 +3,14 @@
 // in rows of 25 with 700 wires and 50 annotations (20 frames, 20 comments,
 // 10 pins), the whole graph fitted and the pointer resting on the canvas.
 // "allocs" counts the heap allocations of one steady frame (the replaced
-// global allocation functions below; frees are not counted).
+// global allocation functions below; frees are not counted). The
+// second benchmark times one merged Value edit sent from the canvas.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "gui/function/function_canvas.hpp"
 #include "gui/shell/app.hpp"
@@ -115,5 +117,32 @@ void BM_FunctionCanvas(benchmark::State& state) {
   state.counters["zoom"] = app.function_editor ? app.function_editor->camera.zoom : 0.f;
 }
 BENCHMARK(BM_FunctionCanvas)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// One merged Value edit of a constant, as the canvas sends it while a value
+// is dragged, with its undo step, in a package of 50 graphs (the first the
+// 500-node function graph with a constant added, the others 20 nodes each).
+void BM_MergedValueEdit(benchmark::State& state) {
+  OlvenicApp app(olv::Session::new_untitled(), olv::gui::UiState{});
+  olv::FunctionGraph f = bench_function(500);
+  const std::uint32_t k = f.add_node("const_float1", {}, olv::Value::of_float(0.f));
+  auto& graphs = app.session.package.document.graphs;
+  graphs.at(0).function = std::move(f);
+  for (int g = 1; g < 50; ++g) {
+    olv::Graph other("g" + std::to_string(g));
+    for (int i = 0; i < 20; ++i) (void)other.add_node("blend", {static_cast<float>(i) * 150.f, 0.f});
+    graphs.push_back(std::move(other));
+  }
+  app.shell.function_editor_target = olv::FunctionGraphTarget{olv::FunctionGraphTarget::Graph{}};
+  olv::gui::FunctionEditorState st;
+  st.graph = 0;
+  float v = 0.f;
+  for (auto _ : state) {
+    v += 1.f;
+    olv::gui::run_function_edit(
+        st, app.shell, olv::FunctionEdit{olv::FunctionEdit::SetValue{k, olv::Value::of_float(v)}}, true);
+  }
+  state.counters["undo steps"] = static_cast<double>(app.session.package.history.undo.size());
+}
+BENCHMARK(BM_MergedValueEdit)->Unit(benchmark::kMillisecond);
 
 }  // namespace
