@@ -220,7 +220,8 @@ void function_canvas(OlvenicApp& app, tk::Ui& ui) {
   const FunctionNodeMenu node_menu = function_canvas_hooks().node_menu;
   for (const FunctionNodeResponse& nr : frame.node_responses) {
     if (nr.response.secondary_clicked())
-      if (const std::optional<Vec2> at = ctx.input().pointer().press_origin()) {
+      if (const std::optional<Vec2> at = nr.response.interact_pointer_pos ? nr.response.interact_pointer_pos
+                                                                            : ctx.input().pointer().interact_pos()) {
         const Vec2 p = frame.transform.to_graph(*at);
         st.menu_position = Float2{p.x, p.y};
       }

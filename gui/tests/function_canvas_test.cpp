@@ -370,5 +370,45 @@ TEST(FunctionCanvasState, GraphTargetSharesItsSelection) {
   EXPECT_EQ(c.state().current_node, a);
 }
 
+// Presses on nodes: a right click keeps a selection and sets the context
+// position; a drag on a selected node starts a node move.
+TEST(FunctionCanvasDrawing, PressesRightClicksAndDragStarts) {
+  FunctionGraph f;
+  const std::uint32_t a = f.add_node("add", {}, std::nullopt);
+  f.nodes.back().pos = Float2{0.f, 0.f};
+  const std::uint32_t b = f.add_node("add", {}, std::nullopt);
+  f.nodes.back().pos = Float2{300.f, 0.f};
+  Canvas c(std::move(f));
+  c.app().session.package.selection = {a, b};
+  c.state().selected_links = {{b, "0"}};
+  const tk::Vec2 on_b = c.at(320.f, 8.f);
+  c.t().move(on_b);
+  c.step();
+  c.t().press(on_b, tk::PointerButton::Secondary);
+  c.step();
+  c.t().release(on_b, tk::PointerButton::Secondary);
+  c.step();
+  EXPECT_EQ(c.state().selection, (std::vector<std::uint32_t>{a, b}));
+  EXPECT_EQ(c.state().menu_position, (Float2{320.f, 8.f}));
+
+  const auto drag = [&](tk::Modifiers m) {
+    c.t().press(on_b, tk::PointerButton::Primary, m);
+    c.step();
+    c.t().move({on_b.x + 30.f, on_b.y});
+    c.step();
+    const bool moving = std::holds_alternative<function_interaction::MoveNodes>(c.state().interaction);
+    c.t().release({on_b.x + 30.f, on_b.y}, tk::PointerButton::Primary, m);
+    c.step();
+    c.state().interaction = function_interaction::Idle{};
+    c.t().move(on_b);
+    c.step();
+    return moving;
+  };
+  EXPECT_TRUE(drag(tk::Modifiers{}));
+  // A plain press on a selected node keeps the selection, drops the wires.
+  EXPECT_EQ(c.state().selection, (std::vector<std::uint32_t>{a, b}));
+  EXPECT_TRUE(c.state().selected_links.empty());
+}
+
 }  // namespace function_canvas_test
 }  // namespace olv::gui
