@@ -5,6 +5,7 @@
 #include "gui/graph/graph_panel.hpp"
 #include "gui/function/function_actions.hpp"
 #include "gui/graph/graph_navigation.hpp"
+#include "gui/function/function_canvas.hpp"
 #include "gui/pattern/fxmap_canvas.hpp"
 
 #include <sys/stat.h>
@@ -238,6 +239,7 @@ void shell_build(OlvenicApp& app) {
   install_graph_canvas_input(app);
   install_graph_navigation(app);
   install_fxmap_editor(app);
+  install_function_canvas(app);
   install_function_editor_input(app);
 }
 
