@@ -6,6 +6,7 @@
 #include "engine/session.hpp"
 #include "gui/explorer/explorer_panel.hpp"
 #include "gui/function/function_actions.hpp"
+#include "gui/function/function_canvas.hpp"
 #include "gui/function/function_input.hpp"
 #include "gui/library/library_entry_widget.hpp"
 #include "gui/property/edit_target.hpp"
@@ -437,6 +438,90 @@ TEST(FunctionEditorActions, NodeEditAsksForTheInstanceReference) {
   EXPECT_FALSE(action_enabled(s.app().shell, "graph.node.edit"));
   EXPECT_FALSE(action_enabled(s.app().shell, "graph.node.disable"));
   EXPECT_TRUE(action_enabled(s.app().shell, "edit.copy"));
+}
+
+// ---- through the function canvas itself
+
+// The canvas of graph "f" with a constant 1 at (0, 0) and an unfed "add" 2
+// at (200, 0), drawn by the real drawing pass over an 800 × 600 screen
+// with the camera at pan (0, 0), zoom 1.
+struct Canvas {
+  AppHarness h;
+  tk::testing::Harness t{{800.f, 600.f}};
+  static Session session() {
+    PackageDocument doc("p");
+    Graph f("f");
+    FunctionGraph fg;
+    fg.nodes = {fnode(1, "const_float1", 0, 0), fnode(2, "add", 200, 0, {std::nullopt, std::nullopt})};
+    f.function = std::move(fg);
+    doc.graphs.push_back(std::move(f));
+    return Session(std::move(doc), std::make_shared<SbsLibrary>());
+  }
+  Canvas() : h(session(), UiState{}) {
+    app().ui_state.prefs.snap_to_grid = false;
+    AppShell& shell = app().shell;
+    shell.function_editor_target = FunctionGraphTarget{FunctionGraphTarget::Graph{}};
+    refresh_edit_target(shell);
+    shell.active_editor = ActiveEditor::Function;
+    t.move({790, 590});
+    step();
+    app().function_editor->camera = GraphCamera{{0.f, 0.f}, 1.f};
+    app().function_editor->view_fitted = true;
+    step();
+    h.clear_commands();
+  }
+  OlvenicApp& app() { return h.app(); }
+  void step() {
+    t.step([&](tk::Context& ctx) {
+      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("graph-panel"), {{0, 0}, {800, 600}});
+      function_canvas(app(), ui);
+    });
+  }
+  tk::Vec2 port(std::uint64_t node, std::string_view name) {
+    for (const auto& p : app().subgraph_canvas.ports)
+      if (p.node == node && p.port == name) return p.pos;
+    ADD_FAILURE() << "no port " << node << " " << name;
+    return {};
+  }
+};
+
+TEST(FunctionCanvasInput, OnTheCanvasAWireConnectsAndPortsKeepThePopupShut) {
+  Canvas c;
+  const tk::Vec2 out = c.port(1, "output");
+  const tk::Vec2 in = c.port(2, "0");
+  c.t.move(out);
+  c.step();
+  c.t.press(out);
+  c.step();
+  c.t.move({(out.x + in.x) / 2, out.y + 40});
+  c.step();
+  c.t.move(in);
+  c.step();
+  c.t.release(in);
+  c.step();
+  ASSERT_EQ(c.h.commands().size(), 1u);
+  EXPECT_EQ(json_text(*c.h.commands()[0].args.get("edit")), R"({"action":"connect","from":1,"input":0,"to":2})");
+  ASSERT_TRUE(c.app().function_editor);
+  EXPECT_FALSE(c.app().function_editor->search_popup);
+
+  // A double click on a port opens nothing; Space over the canvas does.
+  const tk::Vec2 free_input = c.port(2, "1");
+  c.t.move(free_input);
+  c.step();
+  for (int i = 0; i < 2; ++i) {
+    c.t.press(free_input);
+    c.step();
+    c.t.release(free_input);
+    c.step();
+  }
+  EXPECT_FALSE(c.app().function_editor->search_popup);
+  c.t.move({600, 400});
+  c.step();
+  c.t.key(tk::Key::Space, true);
+  c.step();
+  ASSERT_TRUE(c.app().function_editor->search_popup);
+  EXPECT_EQ(c.app().function_editor->search_popup->position, (std::array<float, 2>{600.f, 400.f}));
+  EXPECT_FALSE(c.app().function_editor->search_popup->list.candidates.empty());
 }
 
 }  // namespace function_input_test
