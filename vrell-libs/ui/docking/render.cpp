@@ -7,6 +7,7 @@
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
 #include "vrell-libs/ui/docking/render/dock_iconic.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
+#include "vrell-libs/ui/docking/render/native_window.hpp"
 
 namespace vrell {
 
@@ -236,6 +237,8 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
         tkc.request_repaint_after(0.2 - passed);
       } else {
         data.remove<BlockedSince>(entry_key(dock_id, "blocked-since"));
+        // Keys typed on must reach the main window, not a native one.
+        if (options.frame != nullptr && native_window_has_focus(tkc, dock_id)) options.frame->send(tk::vc::Focus{});
       }
     }
     data.insert(entry_key(dock_id, "blocked"), BlockedFlag{options.lock});
@@ -270,6 +273,9 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   ctx.layout_view = &layout;
   ctx.dock_rect = area;
   ctx.raise_panel = options.focus;
+  ctx.frame = options.frame;
+  ctx.native_mode = options.mode;
+  ctx.monitors = options.monitors;
   ctx.flyout_auto_close = options.flyout_auto_close;
   ctx.screen_rect = to_screen(tkc.screen_rect());
   if (options.clip) {
@@ -299,7 +305,11 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     }
   }
   draw_iconic_flyout(ctx, ui);
-  if (usable(ctx.screen_rect)) draw_floating_windows(ctx, ui);
+  if (usable(ctx.screen_rect)) {
+    // Trees in OS windows of their own first; the rest inside the area.
+    (void)show_native_viewports(ctx, tkc);
+    draw_floating_windows(ctx, ui);
+  }
   // 9d-9e. A released group drag leaves no record behind.
   if (!tkc.input().pointer().primary_down()) {
     data.remove<DockDrag>(dock_drag_key(dock_id));
