@@ -374,8 +374,10 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
   for (std::size_t i = 0; i < layout.floating.size(); ++i) {
     const FloatingTree& t = layout.floating[i];
     const std::vector<Panel> panels = dock_tree_panels(t.root);
+    // The viewer's own rules: a lock or a closed action gate must not pull
+    // windows back into the area.
     const bool native = on && std::all_of(panels.begin(), panels.end(), [&](Panel p) {
-                          return ctx.viewer->allow_native_window(p) && ctx.panel_rules(p).floatable;
+                          return ctx.viewer->allow_native_window(p) && ctx.viewer->tab_rules(p).floatable;
                         });
     if (!native) {
       in_area.push_back(i);
