@@ -16,6 +16,7 @@
 #include "vrell-libs/ui/docking/filter.hpp"
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/model.hpp"
+#include "vrell-libs/ui/docking/render/native_window_drag.hpp"
 #include "vrell-libs/ui/docking/tab_viewer.hpp"
 
 namespace vrell::tk {
@@ -135,15 +136,6 @@ struct DrawnTree {
   ScreenRect content, outer;
 };
 
-// A native window being moved by its title strip (or by its only tab,
-// origin 1): the pointer's grab point in the window, where the window's
-// inner corner should be now and where it was when the move began.
-struct WindowDrag {
-  std::uint64_t tree = 0;
-  Point grab, target, start;
-  std::uint8_t origin = 0;
-  bool operator==(const WindowDrag&) const = default;
-};
 // What the frame knows about a dock drag or a moving native window.
 struct NativeDragReport {
   std::optional<std::uint64_t> source_tree, target_tree;

@@ -97,7 +97,6 @@ Rect native_rect_on_monitors(const Rect& rect, const std::vector<Monitor>& monit
   return m != nullptr ? fit_on_monitor(r, *m) : r;
 }
 
-tk::Id window_drag_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("native-window-drag"); }
 tk::Id native_drag_report_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("native-drag-report"); }
 tk::Id dock_cancel_flag_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("native-drag-cancel"); }
 

@@ -41,7 +41,6 @@ NativeWindowReport show_native_panel_window(const NativeWindowRequest& request, 
 // ---------------------------------------------------------------------------
 // Window moves
 
-tk::Id window_drag_key(std::uint64_t dock_id);
 tk::Id native_drag_report_key(std::uint64_t dock_id);
 tk::Id dock_cancel_flag_key(std::uint64_t dock_id);
 
