@@ -290,6 +290,14 @@ TEST(DockNativeContent, CloseButtonPlaceAndClick) {
               return o.kind == DockOpKind::CloseWindow;
             })->panel,
             P::Console);
+  EXPECT_TRUE(rig.sent<tk::vc::BeginResize>().empty());  // the button is cut out of the edges
+  // Right of the button the north-east corner still resizes.
+  rig.press_strip({418, 2});
+  rig.move_in_window({430, -10});
+  rig.release_in_window({430, -10});
+  const auto resize = rig.sent<tk::vc::BeginResize>();
+  ASSERT_EQ(resize.size(), 1u);
+  EXPECT_EQ(resize[0].direction, tk::ResizeDirection::NorthEast);
   ASSERT_EQ(rig.reports.size(), 1u);
   EXPECT_EQ(rig.reports[0].tree, 7u);
   EXPECT_EQ(rig.reports[0].content, (ScreenRect{0, 0, 420, 320}));

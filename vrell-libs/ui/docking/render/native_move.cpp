@@ -5,6 +5,7 @@
 
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
+#include "vrell-libs/ui/docking/render/native_placement.hpp"
 #include "vrell-libs/ui/docking/render/native_window.hpp"
 
 namespace vrell {
@@ -29,73 +30,7 @@ void send_outer_position(tk::Frame& window, Point inner, Point offset) {
   window.send(tk::vc::OuterPosition{{inner.x - offset.x, inner.y - offset.y}});
 }
 
-// The rectangle limits, then a fit onto the monitors when the window's top
-// strip cannot be grabbed on any of them.
-bool monitor_usable(const Monitor& m) {
-  const Rect& r = m.rect;
-  for (float v : {r.x, r.y, r.w, r.h})
-    if (!std::isfinite(v) || v < -100000.0f || v > 100000.0f) return false;
-  return r.w > 0 && r.h > 0;
-}
-
-bool reachable_on(const Rect& r, const Monitor& m) {
-  const Rect& a = m.rect;
-  const float h = std::fmin(r.x + r.w, a.x + a.w) - std::fmax(r.x, a.x);
-  const float v = std::fmin(r.y + kNativeStripHeight, a.y + a.h) - std::fmax(r.y, a.y);
-  return h >= std::fmin(r.w, 40.0f) && v >= 9.0f;
-}
-
-Rect fit_on_monitor(const Rect& r, const Monitor& m) {
-  const Rect& a = m.rect;
-  const float w = std::fmin(r.w, a.w), h = std::fmin(r.h, a.h);
-  const float x = std::fmax(std::fmin(r.x, a.x + a.w - w), a.x);
-  const float y = std::fmax(std::fmin(r.y, a.y + a.h - h), a.y);
-  return limit_native_rect({x, y, w, h});
-}
-
-const Monitor* nearest_monitor(const std::vector<Monitor>& monitors, const Rect& r) {
-  const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
-  const Monitor* best = nullptr;
-  float best_d = 0;
-  for (const Monitor& m : monitors) {
-    if (!monitor_usable(m)) continue;
-    const Rect& a = m.rect;
-    if (a.x <= cx && cx <= a.x + a.w && a.y <= cy && cy <= a.y + a.h) return &m;
-    const float dx = cx < a.x ? a.x - cx : (cx > a.x + a.w ? cx - a.x - a.w : 0.0f);
-    const float dy = cy < a.y ? a.y - cy : (cy > a.y + a.h ? cy - a.y - a.h : 0.0f);
-    const float d = dx * dx + dy * dy;
-    if (best == nullptr || d < best_d) best = &m, best_d = d;
-  }
-  return best;
-}
-
 }  // namespace native_move
-
-Rect limit_native_rect(Rect r) {
-  if (!std::isfinite(r.x)) r.x = 0;
-  if (!std::isfinite(r.y)) r.y = 0;
-  if (!std::isfinite(r.w)) r.w = 420;
-  if (!std::isfinite(r.h)) r.h = 320;
-  r.x = std::fmin(std::fmax(r.x, -100000.0f), 100000.0f);
-  r.y = std::fmin(std::fmax(r.y, -100000.0f), 100000.0f);
-  r.w = std::fmin(std::fmax(r.w, 160.0f), 16384.0f);
-  r.h = std::fmin(std::fmax(r.h, 100.0f), 16384.0f);
-  return r;
-}
-
-Rect native_rect_on_monitors(const Rect& rect, const std::vector<Monitor>& monitors) {
-  using namespace native_move;
-  const Rect r = limit_native_rect(rect);
-  bool any = false;
-  for (const Monitor& m : monitors) {
-    if (!monitor_usable(m)) continue;
-    any = true;
-    if (reachable_on(r, m)) return r;
-  }
-  if (!any) return r;
-  const Monitor* m = nearest_monitor(monitors, r);
-  return m != nullptr ? fit_on_monitor(r, *m) : r;
-}
 
 tk::Id native_drag_report_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("native-drag-report"); }
 tk::Id dock_cancel_flag_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("native-drag-cancel"); }
@@ -231,7 +166,7 @@ std::optional<Point> advance_window_move(DockRenderCtx& ctx, tk::Context& tkc, t
   // 6. The end: back onto the monitors when the strip is out of reach.
   tkc.data().remove<WindowDrag>(key);
   if (const auto& inner = window.info().inner_rect) {
-    const Rect limited = native_rect_on_monitors({d.target.x, d.target.y, inner->width(), inner->height()},
+    const Rect limited = clamp_native_window_rect({d.target.x, d.target.y, inner->width(), inner->height()},
                                                  ctx.monitors);
     if (std::hypot(limited.x - d.target.x, limited.y - d.target.y) > 0.5f) {
       native_move::send_outer_position(window, {limited.x, limited.y}, offset);

@@ -9,6 +9,9 @@
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
+#include "vrell-libs/ui/docking/render/body_drag.hpp"
+#include "vrell-libs/ui/docking/render/native_input.hpp"
+#include "vrell-libs/ui/docking/render/native_placement.hpp"
 #include "vrell-libs/ui/docking/render/native_window.hpp"
 
 namespace vrell {
@@ -52,23 +55,6 @@ bool differs(const Rect& a, const Rect& b) {
 
 bool same_monitor(const Monitor& a, const Monitor& b) {
   return a.scale == b.scale && a.name == b.name && a.rect == b.rect;
-}
-
-const Monitor* monitor_of(const std::vector<Monitor>& monitors, const Rect& r) {
-  const float cx = r.x + r.w / 2, cy = r.y + r.h / 2;
-  const Monitor* best = nullptr;
-  float best_d = 0;
-  for (const Monitor& m : monitors) {
-    const Rect& a = m.rect;
-    bool ok = a.w > 0 && a.h > 0;
-    for (float v : {a.x, a.y, a.w, a.h}) ok = ok && std::isfinite(v) && std::fabs(v) <= 100000.0f;
-    if (!ok) continue;
-    if (a.x <= cx && cx <= a.x + a.w && a.y <= cy && cy <= a.y + a.h) return &m;
-    const float dx = cx < a.x ? a.x - cx : (cx > a.x + a.w ? cx - a.x - a.w : 0.0f);
-    const float dy = cy < a.y ? a.y - cy : (cy > a.y + a.h ? cy - a.y - a.h : 0.0f);
-    if (best == nullptr || dx * dx + dy * dy < best_d) best = &m, best_d = dx * dx + dy * dy;
-  }
-  return best;
 }
 
 // The panel that names the window: the active one of a tab group, the
@@ -139,7 +125,7 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
     // 4. The layout moved the window (undo, a restored workspace).
     expected = rec.seen_rect;
     if (!moving && tree.native && differs(*tree.native, rec.seen_rect)) {
-      const Rect r = native_rect_on_monitors(*tree.native, ctx.monitors);
+      const Rect r = clamp_native_window_rect(*tree.native, ctx.monitors);
       send(tk::vc::InnerSize{{r.w, minimized ? collapsed : r.h}});
       send(tk::vc::OuterPosition{{r.x - offset.x, r.y - offset.y}});
       expected = r;
@@ -152,7 +138,15 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
                                                                [] { return PlacedTrees{}; });
     const bool first_placement =
         tree.native && std::find(placed.ids.begin(), placed.ids.end(), tree.id) == placed.ids.end();
-    expected = first_placement ? native_rect_on_monitors(entry.rect, ctx.monitors) : limit_native_rect(entry.rect);
+    std::optional<ScreenRect> host_rect;
+    if (const auto& in = host.info().inner_rect) host_rect = to_screen(*in);
+    std::optional<std::array<float, 2>> host_monitor;
+    for (const tk::MonitorInfo& m : host.monitors())
+      if (!host.info().monitor.empty() && m.name == host.info().monitor)
+        host_monitor = std::array<float, 2>{m.rect.width(), m.rect.height()};
+    expected = first_placement
+                   ? place_native_window_rect(entry.rect, tree.monitor, ctx.monitors, host_rect, host_monitor)
+                   : limit_native_window_rect(entry.rect);
     if (first_placement) placed.ids.push_back(tree.id);
     rec.builder_rect = expected;
     start_applying();
@@ -275,7 +269,7 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
     }
   }
   // 14. The monitor the window is on now.
-  if (const Monitor* m = monitor_of(ctx.monitors, rec.seen_rect)) {
+  if (const std::optional<Monitor> m = monitor_for_rect(ctx.monitors, rec.seen_rect)) {
     if (!tree.monitor || !same_monitor(*tree.monitor, *m) || tree.monitor_size) {
       DockOp op = DockOp::simple(DockOpKind::SetMonitor, first);
       op.monitor = *m;
@@ -385,7 +379,7 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
     }
     NativeWindowEntry e;
     e.tree = &t;
-    e.rect = t.native ? *t.native : limit_native_rect({t.rect.x + origin.x, t.rect.y + origin.y, t.rect.w, t.rect.h});
+    e.rect = t.native ? *t.native : limit_native_window_rect({t.rect.x + origin.x, t.rect.y + origin.y, t.rect.w, t.rect.h});
     std::uint64_t same = 0;
     for (const NativeWindowEntry& earlier : entries) same += earlier.tree->id == t.id ? 1 : 0;
     tk::Id vid = base.with("native-viewport").with(t.id);
@@ -457,6 +451,22 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
     ctx.native_window_viewports.clear();
     for (const NativeWindowEntry& e : entries) ctx.native_window_viewports.emplace_back(e.tree->id, e.viewport.value);
     data.insert(base.with("native-pairs"), ctx.native_window_viewports);
+  }
+  // 11. The body drag across windows follows the windows.
+  {
+    NativeDockInputRef input = native_dock_input_state(tkc);
+    bool end = false;
+    {
+      std::lock_guard lock(input->mutex);
+      if (auto it = input->state.body_drags.find(ctx.id); it != input->state.body_drags.end()) {
+        it->second.set_snapshot(take_routing_snapshot(ctx));
+        end = !on || (it->second.origin == 1 &&
+                      std::none_of(ctx.native_window_viewports.begin(), ctx.native_window_viewports.end(),
+                                   [&](const auto& p) { return p.first == it->second.origin_window; }));
+      }
+    }
+    if (end) end_native_body_drag(tkc, ctx.id, true);
+    if (on) update_native_body_drag(ctx, tkc, 0, 0);
   }
   // 12. The windows.
   ShownRecords shown;

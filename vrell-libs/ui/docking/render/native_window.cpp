@@ -7,6 +7,8 @@
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
+#include "vrell-libs/ui/docking/render/body_drag.hpp"
+#include "vrell-libs/ui/docking/render/native_edges.hpp"
 #include "vrell-libs/ui/docking/render/native_window.hpp"
 
 namespace vrell {
@@ -136,6 +138,9 @@ NativeWindowReport show_native_panel_window(const NativeWindowRequest& request, 
   // 14. Embedded: drawn, nothing to report.
   if (!own) return NativeWindowReport{};
   tk::Frame& window = *request.window;
+  // 15. Resize edges.
+  if (tree_movable(ctx, panels))
+    show_native_window_edges(ui, window, base.with("native-edges").with(tree.id), area, buttons);
   // 16. The records drawn here belong to this window.
   NativeWindowReport report;
   report.has_lists = true;
@@ -164,7 +169,10 @@ NativeWindowReport show_native_panel_window(const NativeWindowRequest& request, 
       ctx.forwarded_modifiers = tkc.input().modifiers();
       ctx.forwarded_events.insert(ctx.forwarded_events.end(), pending.begin(), pending.end());
     }
-  } else if (tkc.focused() == tk::Id{}) {
+  } else {
+    update_native_body_drag(ctx, tkc, 1, tree.id);
+  }
+  if (!ctx.blocked() && tkc.focused() == tk::Id{}) {
     // 19. Keys nobody here takes go to the application too.
     bool any = false;
     for (const tk::Event& e : tkc.input().events())

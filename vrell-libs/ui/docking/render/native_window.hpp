@@ -71,14 +71,6 @@ NativeDragReport publish_drag_report(DockRenderCtx& ctx, tk::Context& tkc, std::
 // Escape in a window cancels a drag that belongs elsewhere.
 void cancel_foreign_drag_on_escape(DockRenderCtx& ctx, tk::Context& tkc, bool in_native_window, std::uint64_t tree);
 
-// Rectangle limits of a native window: non-finite values fall back to
-// x 0, y 0, width 420, height 320; position within +-100,000, width
-// 160..16384, height 100..16384.
-Rect limit_native_rect(Rect r);
-// The limited rectangle, fitted onto the nearest monitor when its title
-// strip cannot be grabbed on any usable monitor.
-Rect native_rect_on_monitors(const Rect& rect, const std::vector<Monitor>& monitors);
-
 // ---------------------------------------------------------------------------
 // One native window
 
