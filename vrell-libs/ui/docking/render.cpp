@@ -309,6 +309,8 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     // Trees in OS windows of their own first; the rest inside the area.
     (void)show_native_viewports(ctx, tkc);
     draw_floating_windows(ctx, ui);
+    // A native window moved by its body onto the dock.
+    resolve_native_window_drop(ctx);
   }
   // 9d-9e. A released group drag leaves no record behind.
   if (!tkc.input().pointer().primary_down()) {

@@ -96,6 +96,7 @@ struct NativeRig {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
   std::vector<std::pair<std::uint64_t, ScreenRect>> rects;
   bool windows_on = false;
+  bool through_entry = false;  // run the dock's render entry instead of the driver alone
 
   NativeRig() {
     layout = root_only(tabs({P::Explorer}));
@@ -109,6 +110,17 @@ struct NativeRig {
   void frame() {
     h.step([&](tk::Context& c) {
       FakeFrame host(h, windows, ViewportId::root(), native, monitor_infos);
+      if (through_entry) {
+        DockRenderOptions options;
+        options.id = kDock;
+        options.frame = &host;
+        options.mode = mode;
+        options.monitors = monitors;
+        tk::Ui ui(c, tk::LayerId::background(), tk::Id::of("dock"), {{0, 0}, {1600, 900}});
+        const DockRenderResult r = dock_render(options, ui, layout, style, viewer);
+        ops.insert(ops.end(), r.ops.begin(), r.ops.end());
+        return;
+      }
       DockRenderCtx ctx;
       ctx.toolkit = &c;
       ctx.id = kDock;
@@ -262,6 +274,21 @@ TEST(DockNativeMove, WithoutWindowRectanglesTheSystemMovesIt) {
   rig.move_in_window({200, 50});
   EXPECT_EQ(rig.sent<tk::vc::StartDrag>().size(), 1u);
   EXPECT_EQ(rig.h.ctx().data().get<WindowDrag>(window_drag_key(kDock)), nullptr);
+}
+
+TEST(DockNativeMove, WindowDroppedOnTheDockJoinsItWhenTheStyleSaysSo) {
+  for (const bool docks : {false, true}) {
+    NativeRig rig;
+    rig.through_entry = true;
+    rig.style.dock_on_release = docks;
+    rig.settle();
+    rig.press_strip({100, 9});
+    rig.move_in_window({-200, 200});
+    rig.move_in_window({-500, 330});  // the pointer over the middle of the main dock
+    rig.release_in_window({-500, 330});
+    EXPECT_EQ(rig.count(DockOpKind::MoveWindow), docks ? 1u : 0u) << docks;
+    EXPECT_EQ(rig.count(DockOpKind::SetNativeRect), 1u) << docks;  // the window's new place, after the move
+  }
 }
 
 // ---------------------------------------------------------------------------

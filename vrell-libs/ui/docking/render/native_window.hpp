@@ -110,6 +110,10 @@ bool native_windows_unavailable(DockRenderCtx& ctx, tk::Context& tkc, DisplayKin
 // Shows the floating trees that go native in OS windows and answers the
 // indices (into the layout's floating trees) to draw inside the main window.
 std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& tkc);
+// A native window whose move ended over the main window's dock area docks
+// there when it was moved by its only tab or the style docks floating
+// windows on release (one operation at most).
+void resolve_native_window_drop(DockRenderCtx& ctx);
 // Whether one of the dock's native windows had the keyboard focus last frame.
 bool native_window_has_focus(tk::Context& tkc, std::uint64_t dock_id);
 
