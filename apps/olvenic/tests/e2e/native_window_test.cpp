@@ -148,9 +148,15 @@ TEST(OlvenicNativeWindow, ConsoleOpensMovesAndClosesItsOwnWindow) {
   app->settle();
   run_command("xdotool mousedown 1");
   app->settle();
+  const Geometry from = *geo;
   for (int i = 1; i <= 10; ++i) {
     run_command("xdotool mousemove " + std::to_string(sx + 20 * i) + " " + std::to_string(sy + 10 * i));
-    app->settle();
+    // The window follows before the next step, as under a hand.
+    for (int k = 0; k < 50; ++k) {
+      app->settle();
+      const auto g = geometry_of(console[0]);
+      if (g && g->x == from.x + 20 * i && g->y == from.y + 10 * i) break;
+    }
   }
   run_command("xdotool mouseup 1");
   std::vector<double> moved;
