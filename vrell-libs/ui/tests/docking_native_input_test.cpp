@@ -131,6 +131,19 @@ TEST(NativeInputHook, RedirectionNeedsATextFieldLastFrameAndOsFocusNow) {
       EXPECT_TRUE(panel.empty());
     }
   }
+  // Without the shell's information the hook goes by each window's focus
+  // at its own last pass, and a focused main window rules the others out.
+  for (const bool main_focused : {false, true}) {
+    HookRig rig;
+    tk::RawInput raw;
+    raw.focused = true;
+    native_input_hook(rig.ctx, kPanelWin, raw);
+    rig.focus_text_field(kPanelWin);
+    raw.focused = main_focused;
+    raw.events = {key(tk::Key::Z, cmd())};
+    native_input_hook(rig.ctx, kMain, raw);
+    EXPECT_EQ(raw.events.empty(), !main_focused);
+  }
   // The text field mark lasts one frame: it must be made again each frame.
   HookRig rig;
   rig.focus_text_field(kPanelWin);
@@ -241,6 +254,18 @@ TEST(NativeBodyDrag, MovesFollowThePointerFromWindowToWindow) {
   EXPECT_EQ(rig.pass(kMain, {tk::ev::PointerMoved{{300, 300}}, tk::ev::Text{"t"}}),
             (std::vector<std::string>{"move 300,300", "text t"}));
   EXPECT_EQ(rig.pass(kThirdWin), (std::vector<std::string>{"gone"}));
+  // Without the shell's information the rectangles noted from the frame serve.
+  {
+    tk::RawInput raw;
+    raw.events = {tk::ev::PointerMoved{{1100, 200}}};
+    native_input_hook(rig.ctx, kMain, raw);
+    EXPECT_EQ(describe(raw.events), (std::vector<std::string>{"move 1100,200"}));
+    note_native_viewport_info(rig.ctx, rig.infos[0]);
+    native_input_hook(rig.ctx, kMain, raw);
+    EXPECT_EQ(describe(raw.events), (std::vector<std::string>{"gone"}));
+    rig.pass(kPanelWin);
+    rig.pass(kMain, {tk::ev::PointerMoved{{300, 300}}});
+  }
   // A source window whose position is unknown forwards nothing.
   rig.infos[0].inner_rect.reset();
   EXPECT_EQ(rig.pass(kMain, {tk::ev::PointerMoved{{1100, 200}}}), (std::vector<std::string>{"move 1100,200"}));

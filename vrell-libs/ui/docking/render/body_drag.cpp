@@ -144,11 +144,19 @@ bool forward_body_drag_input(NativeBodyDrag& d, std::vector<tk::Event>& events, 
                              NativeDockInputState& s) {
   const std::uint64_t S = d.source_viewport, D = d.dock_id, n = s.frame_counter;
   bool queued = false;
+  // The queue last written (map values keep their place when it grows).
+  EventQueue<SourcedEvent>* last = nullptr;
+  std::uint64_t last_window = 0;
   auto send = [&](std::uint64_t window, tk::Event e) {
-    queue_forwarded_event(s.forwarded, n, D, window, std::move(e));
+    if (last == nullptr || last_window != window) last = &forwarded_queue(s.forwarded, window), last_window = window;
+    last->events.push_back({D, std::move(e)});
+    last->stamp = n;
     queued = true;
   };
-  std::vector<tk::Event> out;
+  // The new list is built in memory kept from the last call; the old list's
+  // memory is kept for the next one.
+  thread_local std::vector<tk::Event> out;
+  out.clear();
   out.reserve(events.size() + 2);
   bool deferring = false;
   for (tk::Event& e : events) {
@@ -197,7 +205,8 @@ bool forward_body_drag_input(NativeBodyDrag& d, std::vector<tk::Event>& events, 
     out.emplace_back(tk::ev::PointerGone{});
     deferring = true;
   }
-  events = std::move(out);
+  events.swap(out);
+  out.clear();
   return queued;
 }
 

@@ -29,11 +29,16 @@ tk::CursorIcon cursor_of(tk::ResizeDirection d) {
 
 }  // namespace native_edge
 
-std::vector<ScreenRect> subtract_rect(const ScreenRect& a, const ScreenRect& b) {
+namespace native_edge {
+
+// Appends the strips of `a` minus `b` to `out`.
+void subtract_rect_into(const ScreenRect& a, const ScreenRect& b, std::vector<ScreenRect>& out) {
   const ScreenRect o{std::fmax(a.min_x, b.min_x), std::fmax(a.min_y, b.min_y), std::fmin(a.max_x, b.max_x),
                      std::fmin(a.max_y, b.max_y)};
-  if (!(o.max_x - o.min_x > 0 && o.max_y - o.min_y > 0)) return {a};
-  std::vector<ScreenRect> out;
+  if (!(o.max_x - o.min_x > 0 && o.max_y - o.min_y > 0)) {
+    out.push_back(a);
+    return;
+  }
   const std::array<ScreenRect, 4> strips{{
       {a.min_x, a.min_y, a.max_x, o.min_y},
       {a.min_x, o.max_y, a.max_x, a.max_y},
@@ -42,10 +47,18 @@ std::vector<ScreenRect> subtract_rect(const ScreenRect& a, const ScreenRect& b) 
   }};
   for (const ScreenRect& s : strips)
     if (native_edge::non_empty(s)) out.push_back(s);
+}
+
+}  // namespace native_edge
+
+std::vector<ScreenRect> subtract_rect(const ScreenRect& a, const ScreenRect& b) {
+  std::vector<ScreenRect> out;
+  native_edge::subtract_rect_into(a, b, out);
   return out;
 }
 
-std::vector<NativeEdgePiece> native_edge_pieces(const ScreenRect& area, std::span<const ScreenRect> excluded) {
+void native_edge_pieces_into(const ScreenRect& area, std::span<const ScreenRect> excluded,
+                             std::vector<NativeEdgePiece>& out) {
   using D = tk::ResizeDirection;
   const float x0 = area.min_x, y0 = area.min_y, x1 = area.max_x, y1 = area.max_y;
   const float L = kNativeEdgeLength, T = kNativeEdgeThickness;
@@ -63,26 +76,32 @@ std::vector<NativeEdgePiece> native_edge_pieces(const ScreenRect& area, std::spa
       {{x0, y0 + L, x0 + T, y1 - L}, D::West},
       {{x1 - T, y0 + L, x1, y1 - L}, D::East},
   }};
-  std::vector<NativeEdgePiece> out;
-  std::vector<ScreenRect> pieces, next;
+  out.clear();
+  // Kept between calls so that a steady frame allocates nothing.
+  thread_local std::vector<ScreenRect> pieces, next;
   for (const NativeEdgePiece& z : zones) {
     pieces.assign(1, z.rect);
     for (const ScreenRect& cut : excluded) {
       next.clear();
-      for (const ScreenRect& p : pieces)
-        for (const ScreenRect& q : subtract_rect(p, cut)) next.push_back(q);
+      for (const ScreenRect& p : pieces) native_edge::subtract_rect_into(p, cut, next);
       pieces.swap(next);
     }
     for (const ScreenRect& p : pieces)
       if (native_edge::non_empty(p)) out.push_back({p, z.direction});
   }
+}
+
+std::vector<NativeEdgePiece> native_edge_pieces(const ScreenRect& area, std::span<const ScreenRect> excluded) {
+  std::vector<NativeEdgePiece> out;
+  native_edge_pieces_into(area, excluded, out);
   return out;
 }
 
 void show_native_window_edges(tk::Ui& ui, tk::Frame& frame, tk::Id id, const ScreenRect& area,
                               std::span<const ScreenRect> excluded) {
   tk::Context& tkc = ui.ctx();
-  const std::vector<NativeEdgePiece> pieces = native_edge_pieces(area, excluded);
+  thread_local std::vector<NativeEdgePiece> pieces;
+  native_edge_pieces_into(area, excluded, pieces);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const tk::Response r = ui.interact(to_tk(pieces[i].rect), id.with(static_cast<std::uint64_t>(i)),
                                        tk::Sense{false, true, false});

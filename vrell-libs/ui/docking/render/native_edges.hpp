@@ -30,6 +30,9 @@ struct NativeEdgePiece {
 // excluded rectangle, in zone order (corners NW, NE, SW, SE, then N, S, W,
 // E); empty pieces are dropped.
 std::vector<NativeEdgePiece> native_edge_pieces(const ScreenRect& area, std::span<const ScreenRect> excluded);
+// The same into `out` (cleared first), reusing its memory.
+void native_edge_pieces_into(const ScreenRect& area, std::span<const ScreenRect> excluded,
+                             std::vector<NativeEdgePiece>& out);
 // Places the pieces on the ui's layer with ids derived from `id` and the
 // piece number, sets the resize cursor over them and sends `frame`'s window
 // the begin-resize command when a drag starts on one.

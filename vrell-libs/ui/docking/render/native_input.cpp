@@ -20,6 +20,9 @@ IdHashMap<T> fresh_map() {
   return IdHashMap<T>(0, SeededIdHash{fresh_hash_seed()});
 }
 
+// The memory of the last forwarded queue taken, for the next one made.
+thread_local std::vector<SourcedEvent> spare_forwarded;
+
 tk::Id state_key() { return tk::Id::of("vrell-ui docking native body input"); }
 tk::Id plugin_key() { return tk::Id::of("vrell-ui docking native input"); }
 
@@ -77,10 +80,16 @@ void translate_redirected(std::vector<tk::Event>& events, bool paste_requests, s
   events = std::move(out);
 }
 
-const tk::ViewportInfo* info_of(std::span<const tk::ViewportInfo> infos, std::uint64_t id) {
-  for (const tk::ViewportInfo& i : infos)
-    if (i.id.value == id) return &i;
-  return nullptr;
+// A window's state: from the shell's information when given, else as noted.
+std::optional<NotedViewport> viewport_state(std::span<const tk::ViewportInfo> infos, const NativeDockInputState& s,
+                                            std::uint64_t id) {
+  if (!infos.empty()) {
+    for (const tk::ViewportInfo& i : infos)
+      if (i.id.value == id) return NotedViewport{i.focused, i.inner_rect, i.outer_rect};
+    return std::nullopt;
+  }
+  if (auto it = s.noted.find(id); it != s.noted.end()) return it->second;
+  return std::nullopt;
 }
 
 }  // namespace native_input
@@ -108,6 +117,7 @@ NativeDockInputState new_native_dock_input_state() {
       .text_focus = IdHashSet(0, SeededIdHash{fresh_hash_seed()}),
       .redirected = fresh_map<EventQueue<tk::Event>>(),
       .frame_counter = 0,
+      .noted = fresh_map<NotedViewport>(),
   };
   return s;
 }
@@ -125,9 +135,15 @@ NativeDockInputRef native_dock_input_state(tk::Context& ctx) {
   return ref;
 }
 
+EventQueue<SourcedEvent>& forwarded_queue(IdHashMap<EventQueue<SourcedEvent>>& forwarded, std::uint64_t target) {
+  auto [it, fresh] = forwarded.try_emplace(target);
+  if (fresh) it->second.events.swap(native_input::spare_forwarded);
+  return it->second;
+}
+
 void queue_forwarded_event(IdHashMap<EventQueue<SourcedEvent>>& forwarded, std::uint64_t stamp,
                            std::uint64_t source, std::uint64_t target, tk::Event event) {
-  EventQueue<SourcedEvent>& q = forwarded[target];
+  EventQueue<SourcedEvent>& q = forwarded_queue(forwarded, target);
   q.events.push_back({source, std::move(event)});
   q.stamp = stamp;
 }
@@ -160,8 +176,14 @@ void set_input_callback_window(tk::Context& ctx, tk::ViewportId viewport, tk::Id
   plugin->windows[viewport.value] = key.value();
 }
 
+void note_native_viewport_info(tk::Context& ctx, const tk::ViewportInfo& info) {
+  const NativeDockInputRef ref = native_dock_input_state(ctx);
+  std::lock_guard lock(ref->mutex);
+  ref->state.noted[info.id.value] = {info.focused, info.inner_rect, info.outer_rect};
+}
+
 void native_input_hook(tk::Context& ctx, tk::ViewportId viewport, tk::RawInput& raw, const NativeHookEnv& env) {
-  using native_input::info_of;
+  using native_input::viewport_state;
   const std::uint64_t V = viewport.value;
   const NativeDockInputRef ref = native_dock_input_state(ctx);
   bool repaint = false;
@@ -169,6 +191,7 @@ void native_input_hook(tk::Context& ctx, tk::ViewportId viewport, tk::RawInput& 
   {
     std::lock_guard lock(ref->mutex);
     NativeDockInputState& s = ref->state;
+    s.noted[V].focused = raw.focused;
     if (viewport == tk::ViewportId::root()) {
       ++s.frame_counter;
       const std::uint64_t n = s.frame_counter;
@@ -179,11 +202,13 @@ void native_input_hook(tk::Context& ctx, tk::ViewportId viewport, tk::RawInput& 
       s.text_focus = IdHashSet(0, SeededIdHash{fresh_hash_seed()});
       // Shortcuts typed while a native window's text field has the keyboard.
       std::optional<std::uint64_t> focused_window;
-      for (std::uint64_t w : s.text_focus_prev)
-        if (const tk::ViewportInfo* i = info_of(env.viewports, w); i != nullptr && i->focused && w != V) {
-          focused_window = w;
-          break;
-        }
+      // Going by what was noted, a focused main window means no other one is.
+      if (!env.viewports.empty() || !raw.focused)
+        for (std::uint64_t w : s.text_focus_prev)
+          if (const auto st = viewport_state(env.viewports, s, w); st && st->focused && w != V) {
+            focused_window = w;
+            break;
+          }
       if (focused_window) {
         std::vector<tk::Event> moved, kept;
         for (tk::Event& e : raw.events) (native_input::redirected_kind(e) ? moved : kept).push_back(std::move(e));
@@ -196,37 +221,47 @@ void native_input_hook(tk::Context& ctx, tk::ViewportId viewport, tk::RawInput& 
         }
       }
     }
-    std::vector<tk::Event> forwarded, redirected, deferred;
+    // The queues are taken whole (their lists swapped out, not copied).
+    std::vector<SourcedEvent> forwarded;
+    std::vector<tk::Event> redirected, deferred;
     if (auto it = s.forwarded.find(V); it != s.forwarded.end()) {
-      forwarded.reserve(it->second.events.size());
-      for (SourcedEvent& e : it->second.events) forwarded.push_back(std::move(e.event));
+      forwarded.swap(it->second.events);
       s.forwarded.erase(it);
     }
     if (auto it = s.redirected.find(V); it != s.redirected.end()) {
-      redirected = std::move(it->second.events);
+      redirected.swap(it->second.events);
       s.redirected.erase(it);
       native_input::translate_redirected(redirected, static_cast<bool>(env.request_paste), pastes);
     }
     if (auto it = s.deferred.find(V); it != s.deferred.end() && it->second.stamp < s.frame_counter) {
-      deferred = std::move(it->second.events);
+      deferred.swap(it->second.events);
       s.deferred.erase(it);
     }
     // The pointer forwarding of body drags that started in this window.
     for (auto& [dock, drag] : s.body_drags) {
       if (drag.source_viewport != V || drag.ended) continue;
-      const tk::ViewportInfo* info = info_of(env.viewports, V);
-      if (info == nullptr || !info->inner_rect || !info->outer_rect) continue;
-      const tk::Vec2 o = info->inner_rect->min, oo = info->outer_rect->min;
+      const std::optional<NotedViewport> st = viewport_state(env.viewports, s, V);
+      if (!st || !st->inner || !st->outer) continue;
+      const tk::Vec2 o = st->inner->min, oo = st->outer->min;
       if (!std::isfinite(o.x) || !std::isfinite(o.y) || !std::isfinite(oo.x) || !std::isfinite(oo.y)) continue;
       if (forward_body_drag_input(drag, raw.events, Point{o.x, o.y}, s)) repaint = true;
     }
     if (!deferred.empty() || !forwarded.empty() || !redirected.empty()) {
-      std::vector<tk::Event> all;
-      all.reserve(deferred.size() + forwarded.size() + redirected.size() + raw.events.size());
-      for (auto* list : {&deferred, &forwarded, &redirected, &raw.events})
-        for (tk::Event& e : *list) all.push_back(std::move(e));
-      raw.events = std::move(all);
+      // The window's own events wait aside while the list is refilled in
+      // place, so that the input's memory is reused.
+      thread_local std::vector<tk::Event> own;
+      own.clear();
+      for (tk::Event& e : raw.events) own.push_back(std::move(e));
+      raw.events.clear();
+      raw.events.reserve(deferred.size() + forwarded.size() + redirected.size() + own.size());
+      for (tk::Event& e : deferred) raw.events.push_back(std::move(e));
+      for (SourcedEvent& e : forwarded) raw.events.push_back(std::move(e.event));
+      for (tk::Event& e : redirected) raw.events.push_back(std::move(e));
+      for (tk::Event& e : own) raw.events.push_back(std::move(e));
+      own.clear();
     }
+    forwarded.clear();
+    if (forwarded.capacity() > native_input::spare_forwarded.capacity()) native_input::spare_forwarded.swap(forwarded);
   }
   if (repaint) ctx.repaint_handle().request_repaint();
   if (env.request_paste)

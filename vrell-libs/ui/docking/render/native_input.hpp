@@ -47,6 +47,12 @@ struct SourcedEvent {
   tk::Event event;
 };
 
+// What the hook last learnt of a window: its focus and where it is.
+struct NotedViewport {
+  bool focused = false;
+  std::optional<tk::Rect> inner, outer;
+};
+
 struct NativeDockInputState {
   IdHashMap<NativeBodyDrag> body_drags;                  // dock id -> its body drag
   IdHashMap<EventQueue<SourcedEvent>> forwarded;         // viewport -> events sent by a body drag
@@ -55,6 +61,7 @@ struct NativeDockInputState {
   IdHashSet text_focus;                                  // ... and this frame
   IdHashMap<EventQueue<tk::Event>> redirected;           // viewport -> shortcuts taken from the main window
   std::uint64_t frame_counter = 0;                       // main-window input passes so far
+  IdHashMap<NotedViewport> noted;                        // viewport -> its last known state
 };
 // The record and its lock, shared by reference counting.
 struct SharedNativeDockInput {
@@ -68,6 +75,9 @@ NativeDockInputState new_native_dock_input_state();
 // The context's record (kept in its memory), created on first use.
 NativeDockInputRef native_dock_input_state(tk::Context& ctx);
 
+// The target's forwarded queue, created when absent (on memory that an
+// earlier taken queue left, so that steady frames allocate nothing).
+EventQueue<SourcedEvent>& forwarded_queue(IdHashMap<EventQueue<SourcedEvent>>& forwarded, std::uint64_t target);
 // Appends (source, event) to the target's forwarded queue and stamps it.
 void queue_forwarded_event(IdHashMap<EventQueue<SourcedEvent>>& forwarded, std::uint64_t stamp,
                            std::uint64_t source, std::uint64_t target, tk::Event event);
@@ -87,10 +97,17 @@ void set_input_callback(tk::Context& ctx, tk::Id key, std::optional<NativeInputC
 // Makes `viewport`'s input run the callback of `key`.
 void set_input_callback_window(tk::Context& ctx, tk::ViewportId viewport, tk::Id key);
 
+// Records a window's state as its frame sees it (`Frame::info`), for the
+// hook of a later pass that is given no viewport information.
+void note_native_viewport_info(tk::Context& ctx, const tk::ViewportInfo& info);
+
 // What the hook may ask of the shell beside the raw input.
 struct NativeHookEnv {
   // The viewport information of the windows as the shell knows it now
   // (focus, inner and outer rectangles); the window being processed too.
+  // When empty, the hook goes by what was noted: each window's focus at
+  // its own last input pass (none while the main window holds the focus)
+  // and the rectangles of `note_native_viewport_info`.
   std::span<const tk::ViewportInfo> viewports;
   // Asks a window to paste from the clipboard. When unset, a redirected
   // Command+V press is only dropped (this shell already turns the press
