@@ -14,6 +14,10 @@
 #include "vrell-libs/toolkit/layout/ui.hpp"
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/tab_viewer.hpp"
+
+namespace vrell::tk {
+class Frame;
+}
 #include "vrell-libs/ui/docking/tree.hpp"
 
 namespace olv::gui {
@@ -31,6 +35,9 @@ struct DockAppState {
   std::uint8_t action_gate = 255;  // 255: every action is allowed
   vrell::WorkspaceState dock;
   std::vector<vrell::Monitor> monitors;  // the current monitors, from the platform
+  // The main window's frame, through which floating panels open OS windows
+  // of their own; none keeps them inside the main window.
+  vrell::tk::Frame* frame = nullptr;
   // The translation of a fixed UI text (identity unless the language has one).
   std::function<std::string(std::string_view)> tr = [](std::string_view s) { return std::string(s); };
   // Panel bodies: the graph editor, the 3D and 2D views and the shell's

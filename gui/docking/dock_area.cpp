@@ -56,6 +56,7 @@ void show_dock_area(DockAppState& app, tk::Ui& ui) {
   options.id = kDockAreaId;
   // The current monitors, so that native windows left off-screen come back.
   options.monitors = app.monitors;
+  options.frame = app.frame;
   options.focus = app.dock.focus_request;
   app.dock.focus_request.reset();
 

@@ -115,11 +115,12 @@ void draw_bars(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
                   tk::Rect{{screen.min.x + 8.f, screen.max.y - kStatusBarHeight}, {screen.max.x - 8.f, screen.max.y}});
 }
 
-void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
+void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   const tk::Rect screen = ctx.screen_rect();
   DockAppState state;
   state.dock = std::move(app.ui_state.dock);
   state.action_gate = action_gate(app.shell, ctx);
+  if (app.shell_frame.native_windows) state.frame = &frame;
   state.properties_title = properties_tab_title(app.shell, app.editor_selections);
   state.mesh_name = mesh_display_name(app.session);
   state.view2d_node_title = view2d_node_title(app);
@@ -221,7 +222,12 @@ std::filesystem::path documents_folder(std::string_view sub) {
   return base / "Documents" / "Olvenic" / std::string(sub);
 }
 
-void shell_start(OlvenicApp& app) { app.ui_state.windows.home = app.ui_state.prefs.show_home; }
+void shell_start(OlvenicApp& app) {
+  app.ui_state.windows.home = app.ui_state.prefs.show_home;
+  // Scenarios written for floating panels inside the main window keep them there.
+  if (const char* v = std::getenv("OLVENIC_NATIVE_WINDOWS"); v != nullptr && std::string_view(v) == "0")
+    app.shell_frame.native_windows = false;
+}
 
 void shell_build(OlvenicApp& app) {
   app.shell_frame.autosave_due = static_cast<double>(app.ui_state.prefs.autosave_minutes) * 60.0;
@@ -285,7 +291,7 @@ void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   app.graph_canvas.keyboard_focus_at_frame_start = !ctx.focused().is_null();
   draw_bars(app, ctx, frame);
   app.shell.explorer_keyboard = false;
-  draw_dock_area(app, ctx);
+  draw_dock_area(app, ctx, frame);
   draw_dialog_windows(app, ctx);  // the unsaved-changes prompt among them
   update_thumbnail_caches(app.thumbnails, ctx);
   draw_resize_grips(app, ctx, frame);

@@ -31,6 +31,9 @@ class OlvenicApp;
 struct ShellFrameState {
   double autosave_due = 0.0;
   bool pointer_gesture_open = false;
+  // Floating panels may open OS windows of their own (tests of the
+  // in-window floating panels turn this off).
+  bool native_windows = true;
   bool close_requested = false;  // "ui.quit": the window is asked to close
   // Every modified package was saved or discarded: the window closes.
   bool quit_confirmed = false;

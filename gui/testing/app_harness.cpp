@@ -9,6 +9,9 @@ AppHarness::AppHarness(UiState state, tk::Vec2 size) : AppHarness(Session::new_u
 AppHarness::AppHarness(Session session, UiState state, tk::Vec2 size) : toolkit_(size), frame_(size) {
   app_ = std::make_unique<OlvenicApp>(std::move(session), std::move(state));
   app_->ready = true;
+  // The headless frame opens no OS windows: floating panels stay in the
+  // main window as they are drawn there.
+  app_->shell_frame.native_windows = false;
   // Cook jobs run to the end as they start: their message is seen in the
   // next frame, so frames stay deterministic.
   app_->cook.start_thread = [](std::string_view, std::move_only_function<void()>& body) {

@@ -8,6 +8,7 @@
 #include "vrell-libs/ui/docking/render/dock_iconic.hpp"
 #include "vrell-libs/ui/docking/render/dock_overlays.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
+#include "vrell-libs/ui/docking/render/native_window.hpp"
 
 namespace vrell {
 
@@ -237,6 +238,8 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
         tkc.request_repaint_after(0.2 - passed);
       } else {
         data.remove<BlockedSince>(entry_key(dock_id, "blocked-since"));
+        // Keys typed on must reach the main window, not a native one.
+        if (options.frame != nullptr && native_window_has_focus(tkc, dock_id)) options.frame->send(tk::vc::Focus{});
       }
     }
     data.insert(entry_key(dock_id, "blocked"), BlockedFlag{options.lock});
@@ -271,6 +274,9 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   ctx.layout_view = &layout;
   ctx.dock_rect = area;
   ctx.raise_panel = options.focus;
+  ctx.frame = options.frame;
+  ctx.native_mode = options.mode;
+  ctx.monitors = options.monitors;
   ctx.flyout_auto_close = options.flyout_auto_close;
   ctx.screen_rect = to_screen(tkc.screen_rect());
   if (options.clip) {
@@ -300,7 +306,13 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     }
   }
   draw_iconic_flyout(ctx, ui);
-  if (usable(ctx.screen_rect)) draw_floating_windows(ctx, ui);
+  if (usable(ctx.screen_rect)) {
+    // Trees in OS windows of their own first; the rest inside the area.
+    (void)show_native_viewports(ctx, tkc);
+    draw_floating_windows(ctx, ui);
+    // A native window moved by its body onto the dock.
+    resolve_native_window_drop(ctx);
+  }
   // 9d-9e, 10. Drags: overlays while held, at most one operation on release.
   advance_dock_drags(ctx, ui);
   std::swap(ctx.content_heights, kept_fits);

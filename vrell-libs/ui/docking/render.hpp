@@ -16,7 +16,12 @@
 #include "vrell-libs/ui/docking/filter.hpp"
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/model.hpp"
+#include "vrell-libs/ui/docking/render/native_window_drag.hpp"
 #include "vrell-libs/ui/docking/tab_viewer.hpp"
+
+namespace vrell::tk {
+class Frame;
+}
 
 namespace vrell {
 
@@ -131,6 +136,33 @@ struct DrawnTree {
   ScreenRect content, outer;
 };
 
+// What the frame knows about a dock drag or a moving native window.
+struct NativeDragReport {
+  std::optional<std::uint64_t> source_tree, target_tree;
+  std::optional<Point> position, grab_point;
+  bool dragging = false;
+  bool released = false;
+  bool cancelled = false;
+  bool undock_modifier = false;
+  bool from_tab_drag = false;
+  bool operator==(const NativeDragReport&) const = default;
+};
+// What one native window's content hands back to the frame. An embedded
+// window's report carries no lists (`has_lists` false) and nothing else.
+struct NativeWindowReport {
+  bool has_lists = false;
+  std::vector<DropRegion> targets;
+  std::vector<ColumnDropZone> column_records;
+  std::vector<DrawnTree> drawn_trees;
+  std::uint64_t tree = 0;
+  ScreenRect content;
+  std::optional<Point> window_position;
+  Point frame_offset;
+  std::optional<Rect> window_rect;  // the OS window's inner area
+  std::optional<std::array<float, 2>> monitor_size;
+  bool close_requested = false;
+};
+
 // The renderer's per-frame context, shared by all dock drawing code.
 struct DockRenderCtx {
   // ---- identity and inputs
@@ -192,9 +224,28 @@ struct DockRenderCtx {
   std::vector<std::pair<std::uint64_t, ScreenRect>> native_window_rects;
   std::size_t windows_in_front = 0;
   std::optional<ScreenRect> main_window_rect;  // the main window on the screen
-  // (floating tree id, viewport id) of the native windows.
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> native_window_viewports;
-  bool app_focus_lost = false;  // focus left the application in this frame
+  // ---- native windows
+  // The host window's frame: shows extra OS windows (none: every floating
+  // tree stays in the area).
+  tk::Frame* frame = nullptr;
+  std::uint8_t native_mode = 2;  // 0 off, 1 on, 2 automatic
+  bool native_windows_on = false;
+  bool app_focus_lost = false;  // the application lost the keyboard focus this frame
+  std::vector<Monitor> monitors;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> native_window_viewports;  // tree id, viewport id
+  std::optional<NativeDragReport> native_drag;
+  // The move that ended this frame, with the report of that frame.
+  std::optional<std::pair<WindowDrag, NativeDragReport>> native_drop;
+  std::optional<Point> moved_window_position;
+  std::vector<NativeWindowReport> native_reports;
+  // Per floating tree of the layout: shown in an OS window this frame.
+  std::vector<bool> native_shown;
+  // Keyboard input of native windows that no widget there took.
+  std::vector<tk::Event> forwarded_events;
+  tk::Modifiers forwarded_modifiers;
+  bool native_widget_dragged = false;
+  bool drop_handled = false;
+  bool docking_requested = false;
   // ---- drags
   std::vector<ScreenRect> blocked_rects;  // no drop is accepted in these
   // The panel and pointer of the last placement that reached the floating step.
@@ -274,6 +325,8 @@ struct DockRenderOptions {
   std::uint8_t mode = 2;
   std::optional<Panel> focus;        // the window holding this panel is raised this frame
   std::optional<Panel> focus_panel;  // none in this application
+  // The host window's frame, for extra OS windows (none: no OS windows).
+  tk::Frame* frame = nullptr;
 };
 
 // An event for the application: kind 1 toggles the flyout auto-close

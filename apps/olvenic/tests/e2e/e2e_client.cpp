@@ -648,6 +648,8 @@ std::expected<std::unique_ptr<App>, std::string> App::launch(const std::filesyst
   po.argv.insert(po.argv.end(), options.args.begin(), options.args.end());
   po.env["OLVENIC_NO_PREFS"] = "1";
   po.env["TMPDIR"] = app->tmpdir().string();
+  // Floating panels stay in the main window unless a scenario opts in.
+  po.env["OLVENIC_NATIVE_WINDOWS"] = "0";
   po.env["OLVENIC_CONTROL_TOKEN"] = options.token;
   for (const auto& [k, v] : options.env) po.env[k] = v;
   auto process = Process::start(po);

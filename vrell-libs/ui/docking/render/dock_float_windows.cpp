@@ -120,6 +120,7 @@ void draw_floating_windows(DockRenderCtx& ctx, tk::Ui& parent) {
     sorted.emplace_back(floating_area_position(layout.floating[i], ctx.id, order), i);
   std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [position, index] : sorted) {
+    if (index < ctx.native_shown.size() && ctx.native_shown[index]) continue;  // in an OS window
     const FloatingTree& tree = layout.floating[index];
     std::vector<Panel> panels;
     tree.root.collect_panels(panels);

@@ -1,0 +1,191 @@
+// A floating panel in an OS window of its own: Console shown from the
+// Windows menu opens a second X11 window, whose title strip moves it and
+// whose close cross hides the panel again. The window system is asked
+// through xdotool.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "apps/olvenic/tests/e2e/window_scenario.hpp"
+
+namespace native_window_test {
+
+using namespace olv::e2e;
+using olv::Json;
+using olv::JsonArray;
+
+#ifdef OLVENIC_PATH
+
+// Runs a shell command and answers its standard output (empty on failure).
+std::string run_command(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 512> buf{};
+  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p) != nullptr) out += buf.data();
+  ::pclose(p);
+  return out;
+}
+
+bool have_xdotool() { return !run_command("command -v xdotool").empty(); }
+
+// The X11 windows of the program named exactly `name`.
+std::vector<std::string> windows_named(pid_t pid, const std::string& name) {
+  std::istringstream in(run_command("xdotool search --all --pid " + std::to_string(pid) + " --name '^" + name +
+                                    "$' 2>/dev/null"));
+  std::vector<std::string> out;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+struct Geometry {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+std::optional<Geometry> geometry_of(const std::string& window) {
+  const std::string text = run_command("xdotool getwindowgeometry --shell " + window);
+  Geometry g;
+  int found = 0;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const int v = std::atoi(line.c_str() + eq + 1);
+    if (key == "X") g.x = v, ++found;
+    if (key == "Y") g.y = v, ++found;
+    if (key == "WIDTH") g.w = v, ++found;
+    if (key == "HEIGHT") g.h = v, ++found;
+  }
+  if (found != 4) return std::nullopt;
+  return g;
+}
+
+// The stored window rectangle of the first floating tree: [x, y, w, h].
+std::vector<double> native_of(App& app) {
+  std::vector<double> out;
+  Json report = app.inspect();
+  const Json* state = report.get("state");
+  const Json* dock = state != nullptr ? state->get("dock") : nullptr;
+  const Json* layout = dock != nullptr ? dock->get("layout") : nullptr;
+  const Json* floating = layout != nullptr ? layout->get("floating") : nullptr;
+  const JsonArray* list = floating != nullptr ? floating->if_array() : nullptr;
+  if (list == nullptr || list->empty()) return out;
+  const Json* t = &(*list)[0];
+  if (const Json* v = t->get("V1")) t = v;
+  const Json* r = t->get("native");
+  if (r == nullptr || r->if_array() == nullptr) return out;
+  for (const Json& v : *r->if_array()) out.push_back(v.as_f64().value_or(-1));
+  return out;
+}
+
+// How many pixels of the region differ between two captures by more than
+// a small tolerance in any channel.
+std::size_t changed_pixels(const Capture& a, const Capture& b, int x0, int y0, int x1, int y1) {
+  std::size_t n = 0;
+  if (a.width != b.width || a.height != b.height) return SIZE_MAX;
+  for (int y = y0; y < y1 && y < static_cast<int>(a.height); ++y)
+    for (int x = x0; x < x1 && x < static_cast<int>(a.width); ++x)
+      for (int c = 0; c < 3; ++c) {
+        const std::size_t i = (static_cast<std::size_t>(y) * a.width + static_cast<std::size_t>(x)) * 4 + c;
+        if (std::abs(int(a.rgba[i]) - int(b.rgba[i])) > 8) {
+          ++n;
+          break;
+        }
+      }
+  return n;
+}
+
+TEST(OlvenicNativeWindow, ConsoleOpensMovesAndClosesItsOwnWindow) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  AppOptions options;
+  options.env["OLVENIC_NATIVE_WINDOWS"] = "1";
+  auto app = launch(options);
+  ASSERT_NE(app, nullptr);
+  const Capture before = app->screenshot();
+  app->ok("ui.menu.invoke", parse_or_null(R"({"id":"ui.view.console"})"));
+  app->settle();
+  std::vector<std::string> console;
+  for (int i = 0; i < 200 && console.empty(); ++i) {
+    app->settle();
+    console = windows_named(app->pid(), "Console");
+  }
+  ASSERT_EQ(console.size(), 1u) << "no X11 window named Console";
+  // The main window: the program's other window.
+  std::optional<Geometry> main_geo;
+  {
+    std::istringstream in(run_command("xdotool search --all --pid " + std::to_string(app->pid()) + " 2>/dev/null"));
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line != console[0])
+        if (auto g = geometry_of(line); g && g->w > 800) main_geo = g;
+  }
+  ASSERT_TRUE(main_geo);
+  std::optional<Geometry> geo;
+  for (int i = 0; i < 100; ++i) {
+    app->settle();
+    geo = geometry_of(console[0]);
+    if (geo && geo->x == main_geo->x + 900 && geo->y == main_geo->y + 120) break;
+  }
+  ASSERT_TRUE(geo);
+  EXPECT_EQ(geo->w, 420);
+  EXPECT_EQ(geo->h, 320);
+  EXPECT_EQ(geo->x - main_geo->x, 900);
+  EXPECT_EQ(geo->y - main_geo->y, 120);
+  const Capture shown = keep(app->screenshot(), "main_with_console_outside");
+  // No in-area window where the panel would otherwise be drawn.
+  EXPECT_LT(changed_pixels(before, shown, 900, 120, 1320, 440), 200u);
+  const std::vector<double> start = native_of(*app);
+  ASSERT_EQ(start.size(), 4u);
+
+  // Drag the title strip by (200, 100).
+  const int sx = geo->x + 100, sy = geo->y + 9;
+  run_command("xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy));
+  app->settle();
+  run_command("xdotool mousedown 1");
+  app->settle();
+  const Geometry from = *geo;
+  for (int i = 1; i <= 10; ++i) {
+    run_command("xdotool mousemove " + std::to_string(sx + 20 * i) + " " + std::to_string(sy + 10 * i));
+    // The window follows before the next step, as under a hand.
+    for (int k = 0; k < 50; ++k) {
+      app->settle();
+      const auto g = geometry_of(console[0]);
+      if (g && g->x == from.x + 20 * i && g->y == from.y + 10 * i) break;
+    }
+  }
+  run_command("xdotool mouseup 1");
+  std::vector<double> moved;
+  for (int i = 0; i < 100; ++i) {
+    app->settle();
+    moved = native_of(*app);
+    if (moved.size() == 4 && std::fabs(moved[0] - start[0] - 200) <= 1 && std::fabs(moved[1] - start[1] - 100) <= 1)
+      break;
+  }
+  ASSERT_EQ(moved.size(), 4u);
+  EXPECT_NEAR(moved[0] - start[0], 200, 1);
+  EXPECT_NEAR(moved[1] - start[1], 100, 1);
+  geo = geometry_of(console[0]);
+  ASSERT_TRUE(geo);
+
+  // The close cross: 16 points left of the right edge, 9 below the top.
+  run_command("xdotool mousemove " + std::to_string(geo->x + geo->w - 16) + " " + std::to_string(geo->y + 9));
+  app->settle();
+  run_command("xdotool click 1");
+  bool gone = false;
+  for (int i = 0; i < 200 && !gone; ++i) {
+    app->settle();
+    gone = windows_named(app->pid(), "Console").empty();
+  }
+  EXPECT_TRUE(gone);
+  EXPECT_TRUE(native_of(*app).empty());
+  keep(app->screenshot(), "console_closed");
+  EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
+}
+#endif
+
+}  // namespace native_window_test
