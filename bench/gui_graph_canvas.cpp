@@ -4,16 +4,50 @@
 // pointer resting on a wire, so that the hover test runs every frame; and
 // the wire hover test alone over 10,000 curves. The frame benchmark also
 // counts the frames that had to lay the graph out again ("relaid": 0 when
-// unchanged frames reuse the layout and wire ends).
+// unchanged frames reuse the layout and wire ends). The Graph panel
+// benchmark draws the whole panel (toolbar row, node palette row and the
+// 1,000-node canvas, two nodes selected) and counts the heap allocations of
+// a steady frame ("allocs", by the replaced global allocation functions
+// below; frees are not counted).
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 #include "gui/graph/graph_canvas.hpp"
+#include "gui/graph/graph_panel.hpp"
 #include "gui/graph/wires.hpp"
 #include "gui/shell/app.hpp"
 #include "nodes/catalogue.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
+
+namespace {
+std::atomic<std::uint64_t> g_allocations{0};
+}  // namespace
+
+void* operator new(std::size_t n) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void* operator new(std::size_t n, std::align_val_t a) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  const std::size_t al = static_cast<std::size_t>(a);
+  if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n, std::align_val_t a) { return operator new(n, a); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -116,6 +150,31 @@ void BM_DrawGraphCanvasFramed(benchmark::State& state) {
   state.counters["zoom"] = app.ui_state.graph_camera.zoom;
 }
 BENCHMARK(BM_DrawGraphCanvasFramed)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The whole Graph panel over a 1,000-node graph, the pointer resting on
+// the canvas.
+void BM_GraphPanel(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  tk::testing::Harness h{{1600.f, 960.f}};
+  OlvenicApp app(olv::Session::new_untitled(), olv::gui::UiState{});
+  app.session.package.document.graphs.at(0) = grid_graph(n);
+  app.session.package.selection = {1, 2};
+  const auto frame = [&] {
+    h.step([&](tk::Context& ctx) {
+      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("graph-panel"), {{0, 0}, {1600, 960}});
+      olv::gui::graph_panel(app, ui);
+    });
+  };
+  h.move({800.f, 600.f});
+  for (int i = 0; i < 3; ++i) frame();
+  const std::uint64_t before = g_allocations.load();
+  frame();
+  const double allocs = static_cast<double>(g_allocations.load() - before);
+  for (auto _ : state) frame();
+  state.counters["allocs"] = allocs;
+  state.counters["nodes"] = static_cast<double>(app.graph_canvas.node_rects.size());
+}
+BENCHMARK(BM_GraphPanel)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_HitTestWires(benchmark::State& state) {
   std::vector<olv::gui::WireShape> shapes;

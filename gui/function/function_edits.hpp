@@ -9,6 +9,7 @@
 // longer resolves (its node gone, its function removed, another graph
 // made active) is dropped without a word; the shell's per-frame check then
 // closes the editor.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -23,7 +24,9 @@
 #include "core/json.hpp"
 #include "engine/canvas_target.hpp"
 #include "engine/edit_records.hpp"
+#include "gui/function/function_search.hpp"
 #include "gui/graph/canvas_state.hpp"
+#include "gui/state/ui_state.hpp"
 
 namespace olv::gui {
 
@@ -61,6 +64,66 @@ struct FunctionTargetKind {
   bool operator==(const FunctionTargetKind&) const = default;
 };
 
+// Where a wire dragged onto empty canvas came from; the node added from
+// the search popup it opened is connected to it.
+struct PendingLink {
+  struct None {
+    bool operator==(const None&) const = default;
+  };
+  // Out of that node's output.
+  struct FromOutput {
+    std::uint32_t node = 0;
+    bool operator==(const FromOutput&) const = default;
+  };
+  // Out of input `input` of that node.
+  struct IntoInput {
+    std::uint32_t node = 0;
+    std::uint64_t input = 0;
+    bool operator==(const IntoInput&) const = default;
+  };
+  std::variant<None, FromOutput, IntoInput> value;
+  bool operator==(const PendingLink&) const = default;
+};
+
+// The function editor's node search popup while it is open: the query,
+// highlighted row and focus request live in `search`; `position` is the
+// function-graph point it stands for.
+struct FunctionSearchPopup {
+  FunctionSearchState search;
+  PendingLink link;
+  std::array<float, 2> position{0.f, 0.f};
+  // The candidates, built when the popup opens.
+  FunctionSearchList list;
+};
+
+// The pointer gesture in progress on the function canvas.
+namespace function_interaction {
+struct Idle {};
+// The anchor node and the selection follow the pointer; offset in
+// function-graph units.
+struct MoveNodes {
+  std::uint32_t anchor = 0;
+  std::array<float, 2> offset{0.f, 0.f};
+};
+struct WireFromOutput {
+  std::uint32_t node = 0;
+};
+struct WireIntoInput {
+  std::uint32_t node = 0;
+  std::uint64_t input = 0;
+};
+struct Marquee {
+  vrell::tk::Vec2 start;  // screen
+};
+struct Pan {
+  vrell::tk::PointerButton button = vrell::tk::PointerButton::Middle;
+};
+}  // namespace function_interaction
+
+using FunctionInteraction =
+    std::variant<function_interaction::Idle, function_interaction::MoveNodes, function_interaction::WireFromOutput,
+                 function_interaction::WireIntoInput, function_interaction::Marquee, function_interaction::Pan>;
+
 struct FunctionEditorState {
   // The node whose function is edited; may be absent for the Graph kind.
   std::optional<NodeId> node;
@@ -72,6 +135,16 @@ struct FunctionEditorState {
   std::vector<WireRef> selected_links;
   // Where the editor's context menu opened, in function-graph units.
   Float2 menu_position{};
+  // Pan (function-graph units) and zoom.
+  GraphCamera camera{{-40.f, -40.f}, 1.f};
+  // The node shown as current: the last one selected.
+  std::optional<std::uint32_t> current_node;
+  // A node whose referenced graph the editor's actions open next.
+  std::optional<std::uint32_t> pending_reference;
+  FunctionInteraction interaction;
+  std::optional<FunctionSearchPopup> search_popup;
+  // Set once the drawing has fitted the view to the graph.
+  bool view_fitted = false;
 };
 
 // The engine's name of the edited function; none for a node-bound kind

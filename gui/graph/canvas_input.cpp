@@ -5,6 +5,7 @@
 
 #include "engine/session.hpp"
 #include "gui/graph/annotation_drags.hpp"
+#include "gui/graph/canvas_clicks.hpp"
 #include "gui/graph/canvas_camera.hpp"
 #include "gui/graph/canvas_context_open.hpp"
 #include "gui/graph/graph_actions.hpp"
@@ -269,9 +270,11 @@ void graph_canvas_input(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& fra
   if (std::holds_alternative<drag::None>(app.graph_canvas.drag) && pointer && rect_holds(frame.rect, *pointer) &&
       pointer_over_canvas(ui, frame.rect) && !app.node_search)
     press(app, ui, frame, *pointer);
-  if (std::holds_alternative<drag::None>(app.graph_canvas.drag)) return;
-  update(app, ctx, frame);
-  if (!std::holds_alternative<drag::None>(app.graph_canvas.drag)) release(app, ctx, frame);
+  if (!std::holds_alternative<drag::None>(app.graph_canvas.drag)) {
+    update(app, ctx, frame);
+    if (!std::holds_alternative<drag::None>(app.graph_canvas.drag)) release(app, ctx, frame);
+  }
+  graph_canvas_clicks(app, ui, frame);
 }
 
 void install_graph_canvas_input(OlvenicApp& app) {

@@ -57,7 +57,8 @@ std::optional<Connection> connection_into_port(std::span<const Connection> conne
 // The button that starts a pan: middle when one was pressed this frame.
 vrell::tk::PointerButton middle_button_pressed(const vrell::tk::Context& ctx);
 
-// The gesture half of the canvas input step.
+// The canvas input step: the gesture half, then the clicks, drops and keys
+// (canvas_clicks.hpp).
 void graph_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, const GraphCanvasFrame& frame);
 
 // Hands the canvas drawing its input step and its node search popup.

@@ -220,6 +220,13 @@ struct GraphCanvasState {
   // The cleared pictures' textures are still to be freed.
   bool thumbnails_clear_pending = false;
 
+  // Whether a widget held the keyboard focus when the frame's drawing began.
+  bool keyboard_focus_at_frame_start = false;
+  // The function editor's canvas, which the Graph panel shows instead of
+  // this one while the function editor is open. Empty: the area below the
+  // toolbar rows stays blank.
+  std::function<void(OlvenicApp&, vrell::tk::Ui&)> function_canvas;
+
   // The canvas input, run after the drawing with this frame's geometry,
   // and the node search popup, drawn after the drag overlays. Empty: none.
   std::function<void(OlvenicApp&, vrell::tk::Ui&, GraphCanvasFrame&)> input;
@@ -249,6 +256,8 @@ struct GraphCanvasState {
   std::vector<vrell::tk::Rect> dot_rects;
   std::vector<AnnotationHitTarget> annotation_hits;
   std::vector<NodeId> selection_sorted;
+  std::vector<std::uint64_t> toolbar_selection;
+  std::vector<vrell::tk::Rect> toolbar_rects;
   GraphCanvasFrame frame;
 };
 

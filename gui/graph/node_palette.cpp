@@ -1,6 +1,8 @@
 #include "gui/graph/node_palette.hpp"
 
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "engine/session.hpp"
 #include "gui/function/function_edits.hpp"
@@ -49,12 +51,31 @@ void palette_row(tk::Ui& ui, std::span<const PaletteEntry> entries, Enabled enab
   });
 }
 
+// The node-graph button's tooltip, a view of the catalogue's (translated) text.
+std::string_view node_palette_text(std::string_view def) {
+  if (const NodeDefinition* d = node_definition(def)) return tr(d->label);
+  return def;
+}
+
+// The function buttons' tooltips, built once per interface language.
+struct FunctionTooltips {
+  std::array<std::string, FUNCTION_PALETTE.size()> texts;
+  std::optional<bool> arabic;
+};
+
+std::string_view function_palette_text(std::size_t index) {
+  static FunctionTooltips cache;
+  if (cache.arabic != arabic_active()) {
+    for (std::size_t i = 0; i < FUNCTION_PALETTE.size(); ++i)
+      cache.texts[i] = function_palette_tooltip(FUNCTION_PALETTE[i].node);
+    cache.arabic = arabic_active();
+  }
+  return cache.texts[index];
+}
+
 }  // namespace node_palette_detail
 
-std::string node_palette_tooltip(std::string_view def) {
-  if (const NodeDefinition* d = node_definition(def)) return std::string(tr(d->label));
-  return std::string(def);
-}
+std::string node_palette_tooltip(std::string_view def) { return std::string(node_palette_detail::node_palette_text(def)); }
 
 std::string function_palette_tooltip(std::string_view operation) {
   const FunctionOperation* op = find_function_operation(operation);
@@ -95,7 +116,7 @@ void node_palette(OlvenicApp& app, tk::Ui& ui, bool function_editor, const Graph
   if (!function_editor) {
     palette_row(
         ui, NODE_PALETTE, [](const PaletteEntry&) { return true; },
-        [](const PaletteEntry& e) { return node_palette_tooltip(e.node); },
+        [](const PaletteEntry& e) { return node_palette_text(e.node); },
         [&](const PaletteEntry& e) {
           std::optional<std::string> selected;
           LibraryPanelHost host{.app = app.shell,
@@ -111,7 +132,9 @@ void node_palette(OlvenicApp& app, tk::Ui& ui, bool function_editor, const Graph
   palette_row(
       ui, FUNCTION_PALETTE,
       [&](const PaletteEntry& e) { return std::ranges::find(operations, e.node) != operations.end(); },
-      [](const PaletteEntry& e) { return function_palette_tooltip(e.node); },
+      [](const PaletteEntry& e) {
+        return function_palette_text(static_cast<std::size_t>(&e - FUNCTION_PALETTE.data()));
+      },
       [&](const PaletteEntry& e) {
         if (!app.function_editor) return;
         palette_add_function_node(app.shell, *app.function_editor, e.node, function_camera,

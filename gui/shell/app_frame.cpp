@@ -1,8 +1,8 @@
 // The shell's frame steps on the application object.
 #include "gui/shell/app_frame.hpp"
 
-#include "gui/graph/graph_canvas.hpp"
 #include "gui/graph/graph_actions.hpp"
+#include "gui/graph/graph_panel.hpp"
 #include "gui/graph/graph_navigation.hpp"
 #include "gui/pattern/fxmap_canvas.hpp"
 
@@ -127,7 +127,7 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx) {
     // state): it sees the live workspace while it draws.
     std::swap(app.ui_state.dock, dock.dock);
     if (panel == vrell::Panel::Graph)
-      draw_graph_canvas(app, body);
+      graph_panel(app, body);
     else if (panel == vrell::Panel::View2d)
       view2d_panel(app, body);
     else
@@ -274,6 +274,7 @@ bool autosave_step(OlvenicApp& app, double now) {
 }
 
 void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
+  app.graph_canvas.keyboard_focus_at_frame_start = !ctx.focused().is_null();
   draw_bars(app, ctx, frame);
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx);

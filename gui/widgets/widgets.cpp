@@ -68,11 +68,15 @@ tk::Response icon_button(tk::Ui& ui, std::string_view glyph, std::string_view ho
     return r;
   }
   tk::Response r = ui.allocate_response_with_id({size, size}, id, tk::Sense::clicks());
-  ctx.describe_widget(r, AccessRole::Button, std::string(hover_text));
   {
+    // The name is copied into the node's kept string: a steady frame of a
+    // toolbar allocates nothing for its tooltips.
     tk::AccessNode& n = ctx.access_node(r.id);
+    n.role = AccessRole::Button;
+    n.label.assign(hover_text);
     n.enabled = r.enabled;
     n.selected = selected;
+    if (r.changed) ctx.widget_changed(r.id);
   }
   const ThemeColors theme = theme_colors(ctx);
   const auto& c = theme.colors;

@@ -157,9 +157,10 @@ TEST(OlvenicDockColumns, CollapseFlyoutExpandAndWidthDrag) {
   app->input(JsonArray{move_to(1590, 5)});
   app->settle();
   Capture closed = keep(app->screenshot(), "flyout_closed");
-  // The flyout's active tab, Explorer, stood beside the strip; closed, the
-  // Graph's canvas shows there again as before the flyout opened.
-  const PixelRect beside{40, 70, 60, 24};
+  // The flyout's active tab, Explorer, stood beside the strip (its body
+  // over the Graph's canvas, below the Graph panel's toolbar rows); closed,
+  // the canvas shows there again as before the flyout opened.
+  const PixelRect beside{60, 200, 120, 24};
   EXPECT_GT(share_changed(flyout, iconic, beside), 0.5);
   EXPECT_LT(share_changed(closed, iconic, beside), 0.01);
 
