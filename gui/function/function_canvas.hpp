@@ -114,8 +114,9 @@ std::string_view function_port_label(std::string_view identifier) noexcept;
 
 // The input rows of a node: the names in its `missing` data, its
 // instance's input names, or its operation's inputs (none when unknown).
-std::vector<std::string_view> function_input_rows(const FunctionNode& node);
-std::size_t function_input_row_count(const FunctionNode& node);
+std::size_t function_input_row_count(const FunctionNode& node) noexcept;
+// Row `i` of them ("" beyond the last).
+std::string_view function_input_row(const FunctionNode& node, std::size_t i) noexcept;
 
 // The node's rectangle in function-graph units with its top-left (a Dot:
 // centre) at `pos`.
@@ -131,7 +132,7 @@ Float2 function_moved_position(Float2 pos, std::array<float, 2> offset, bool sna
 
 // The node's title: an instance's display name, else the text after the
 // last "/" of its graph; the operation's label; else the op itself.
-std::string function_node_title(const FunctionNode& node);
+std::string_view function_node_title(const FunctionNode& node) noexcept;
 // The header colour by operation category (instances, missing nodes apart).
 vrell::tk::Color32 function_header_color(const FunctionNode& node);
 // A missing node: `missing` set, or an instance whose reference is marked

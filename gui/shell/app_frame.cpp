@@ -5,6 +5,7 @@
 #include "gui/graph/graph_actions.hpp"
 #include "gui/graph/graph_panel.hpp"
 #include "gui/graph/graph_navigation.hpp"
+#include "gui/function/function_canvas.hpp"
 #include "gui/pattern/fxmap_canvas.hpp"
 
 #include <sys/stat.h>
@@ -239,6 +240,7 @@ void shell_build(OlvenicApp& app) {
   install_graph_canvas_input(app);
   install_graph_navigation(app);
   install_fxmap_editor(app);
+  install_function_canvas(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
