@@ -4,6 +4,7 @@
 #include "gui/function/function_menus.hpp"
 #include "gui/graph/graph_actions.hpp"
 #include "gui/graph/graph_panel.hpp"
+#include "gui/function/function_actions.hpp"
 #include "gui/graph/graph_navigation.hpp"
 #include "gui/function/function_canvas.hpp"
 #include "gui/pattern/fxmap_canvas.hpp"
@@ -241,6 +242,7 @@ void shell_build(OlvenicApp& app) {
   install_graph_navigation(app);
   install_fxmap_editor(app);
   install_function_canvas(app);
+  install_function_editor_input(app);
 }
 
 void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
