@@ -303,7 +303,7 @@ void function_canvas(OlvenicApp& app, tk::Ui& ui) {
 
   // 17. Annotations, while no gesture goes on.
   if (std::holds_alternative<function_interaction::Idle>(st.interaction)) {
-    subgraph_annotation_input(app, ctx, frame.frames, frame.comments, frame.pins, frame.transform.zoom);
+    subgraph_annotation_input(app, ui, frame.frames, frame.comments, frame.pins, frame.transform.zoom);
     if (pkg.selected_annotation) {
       st.selection.clear();
       st.selected_links.clear();

@@ -9,6 +9,7 @@
 #include "core/json.hpp"
 #include "engine/commands/function_edit_commands.hpp"
 #include "engine/session.hpp"
+#include "gui/function/function_actions.hpp"
 #include "gui/function/function_canvas.hpp"
 #include "gui/graph/add_node_lists.hpp"
 #include "gui/graph/canvas_camera.hpp"
@@ -58,29 +59,24 @@ constexpr std::array<SharedEntry, 8> kSharedEntries{{
     {"Disable selection", "graph.node.disable"},
 }};
 
-std::uint8_t fmenu_rule_state(OlvenicApp& app, const FunctionEditorState& state, std::string_view id) {
-  const FunctionMenuRules& rules = function_menu_rules();
-  return rules.state != nullptr ? rules.state(app, state, id) : std::uint8_t{2};
-}
-
 bool fmenu_item_enabled(OlvenicApp& app, const FunctionEditorState& state, std::string_view id) {
-  const std::uint8_t s = fmenu_rule_state(app, state, id);
-  return s == 2 ? action_enabled(app.shell, id) : s == 1;
+  const FunctionActionState s = function_action_state(app.shell, state, id);
+  return s == FunctionActionState::Undecided ? action_enabled(app.shell, id) : s == FunctionActionState::Enabled;
 }
 
 void fmenu_run(OlvenicApp& app, FunctionEditorState& state, std::string_view id) {
-  const FunctionMenuRules& rules = function_menu_rules();
-  if (rules.run != nullptr && rules.run(app, state, id)) return;
+  if (run_function_action(app.shell, state, id)) return;
   (void)run_document_command(app.shell, id, Json(JsonObject{}));
 }
 
-// A jump to the next or previous pin of the edited function, moving the
+// A jump to the next or previous pin of the edited canvas, moving the
 // editor's camera; nothing without pins.
 void fmenu_pin_jump(OlvenicApp& app, FunctionEditorState& state, bool forward) {
-  const FunctionGraph* graph = resolve_function_target(state, app.shell);
-  if (graph == nullptr) return;
+  if (resolve_function_target(state, app.shell) == nullptr) return;
+  const auto annotations = app.session.canvas_annotations(app.shell.edit_target);
+  if (!annotations) return;
   if (const auto pan =
-          navigation_pin_pan(graph->annotations.pins, state.camera, app.subgraph_canvas.canvas_rect.size(), forward))
+          navigation_pin_pan(annotations->pins, state.camera, app.subgraph_canvas.canvas_rect.size(), forward))
     state.camera.pan = *pan;
 }
 
@@ -138,11 +134,10 @@ void fmenu_node_entries(OlvenicApp& app, FunctionEditorState& state, tk::Ui& ui,
   std::string label(tr("Create graph from selection"));
   label += " (" + std::to_string(state.selection.size()) + ")";
   const std::string_view create = "graph.createFromSelection";
-  const bool enabled = fmenu_rule_state(app, state, create) == 1;
+  const bool enabled = function_action_state(app.shell, state, create) == FunctionActionState::Enabled;
   if (tk::menu_item(ui, label, menu_shortcut_text(ui.ctx(), create), enabled).primary_clicked() && enabled) {
     tk::close_menus(ui.ctx());
-    const FunctionMenuRules& rules = function_menu_rules();
-    if (rules.run != nullptr) (void)rules.run(app, state, create);
+    (void)run_function_action(app.shell, state, create);
   }
 }
 
@@ -163,11 +158,6 @@ void fmenu_shared_entries(OlvenicApp& app, FunctionEditorState& state, tk::Ui& u
 }
 
 }  // namespace function_menus_detail
-
-FunctionMenuRules& function_menu_rules() {
-  static FunctionMenuRules rules;
-  return rules;
-}
 
 void function_menu_action_item(OlvenicApp& app, FunctionEditorState& state, tk::Ui& ui, std::string_view label,
                                std::string_view id) {

@@ -36,16 +36,6 @@ class OlvenicApp;
 
 enum class FunctionMenuKind : std::uint8_t { Node, Canvas };
 
-// The editor's rules for an action id, as the menus ask them: `state`
-// answers 1 enabled, 0 disabled, 2 undecided (the shell's rules decide);
-// `run` answers whether the editor handled the id. Unset members count as
-// undecided and not handled.
-struct FunctionMenuRules {
-  std::uint8_t (*state)(OlvenicApp& app, const FunctionEditorState& editor, std::string_view id) = nullptr;
-  bool (*run)(OlvenicApp& app, FunctionEditorState& editor, std::string_view id) = nullptr;
-};
-FunctionMenuRules& function_menu_rules();
-
 // One frame of either menu's content; `node` is the node of a Node menu.
 void function_context_menu(OlvenicApp& app, FunctionEditorState& state, vrell::tk::Ui& ui, FunctionMenuKind kind,
                            std::uint32_t node);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,7 +24,8 @@ namespace tk = vrell::tk;
 using testing::AppHarness;
 
 // Graph "f" is a function graph: 1 a Float constant (the output), 2 an
-// Add, 3 a Dot, 4 another Float constant; one navigation pin at (500, 300).
+// Add, 3 a Dot, 4 another Float constant; one navigation pin at (500, 300)
+// on its canvas.
 Session function_session() {
   PackageDocument doc("p");
   Graph f("f");
@@ -34,7 +36,7 @@ Session function_session() {
   Pin pin;
   pin.id = 1;
   pin.pos = {500.f, 300.f};
-  fg.annotations.pins.push_back(pin);
+  f.pins.push_back(pin);
   f.function = std::move(fg);
   doc.graphs.push_back(std::move(f));
   return Session(std::move(doc), std::make_shared<SbsLibrary>());
@@ -47,6 +49,8 @@ struct Menu {
   FunctionEditorState state;
   FunctionMenuKind kind = FunctionMenuKind::Canvas;
   std::uint32_t node = 0;
+  // Drawn inside a menu opened from a "Menu" button (submenus need one).
+  bool in_menu = false;
 
   Menu() {
     const FunctionGraphTarget target{FunctionGraphTarget::Graph{}};
@@ -57,7 +61,10 @@ struct Menu {
   OlvenicApp& app() { return h.app(); }
   void draw(tk::Context& ctx) {
     tk::Ui root = tk::central_ui(ctx);
-    function_context_menu(app(), state, root, kind, node);
+    if (in_menu)
+      tk::menu_button(root, "Menu", [&](tk::Ui& menu) { function_context_menu(app(), state, menu, kind, node); });
+    else
+      function_context_menu(app(), state, root, kind, node);
   }
   void frame() {
     t.step([&](tk::Context& ctx) { draw(ctx); });
@@ -119,10 +126,10 @@ TEST(FunctionCanvasMenu, AnnotationsLandOnTheFunctionAtTheMenuPosition) {
   m.state.selection = {2, 4};
   m.click("Add Frame");
   ASSERT_EQ(m.sent().size(), 1u);
-  EXPECT_EQ(m.sent()[0], R"(graph.frame.add {"function":{"kind":"graph"},"rect":[100.0,50.0,400,260]})");
+  EXPECT_EQ(m.sent()[0], R"(graph.frame.add {"rect":[100.0,50.0,400,260]})");
   EXPECT_TRUE(m.state.selection.empty());
-  EXPECT_EQ(m.graph().annotations.frames.size(), 1u);
-  EXPECT_TRUE(m.app().session.package.document.graphs[0].frames.empty());
+  // A whole function graph keeps its annotations on its own canvas.
+  EXPECT_EQ(m.app().session.package.document.graphs[0].frames.size(), 1u);
 
   m.h.clear_commands();
   m.state.menu_position = {-8.f, std::numeric_limits<float>::quiet_NaN()};
@@ -130,8 +137,8 @@ TEST(FunctionCanvasMenu, AnnotationsLandOnTheFunctionAtTheMenuPosition) {
   m.click("Add Comment");
   m.click("Add Navigation pin");
   EXPECT_EQ(m.sent(), (std::vector<std::string>{
-                          R"(graph.comment.add {"at":[-8.0,null],"function":{"kind":"graph"}})",
-                          R"(graph.pin.add {"at":[-8.0,null],"function":{"kind":"graph"}})",
+                          R"(graph.comment.add {"at":[-8.0,null]})",
+                          R"(graph.pin.add {"at":[-8.0,null]})",
                       }));
   EXPECT_TRUE(m.state.selection.empty());
 }
@@ -140,6 +147,8 @@ TEST(FunctionCanvasMenu, AddsTheTypedOperationOrADotAndSelectsIt) {
   Menu m;
   m.app().shell.ui.prefs.snap_to_grid = false;
   m.state.menu_position = {120.f, 80.f};
+  m.in_menu = true;
+  m.click("Menu");
   m.click("Add node");
   ASSERT_NE(m.entry("String"), nullptr);
   EXPECT_EQ(m.t.access().find_by_label("Dot"), nullptr);
@@ -156,6 +165,7 @@ TEST(FunctionCanvasMenu, AddsTheTypedOperationOrADotAndSelectsIt) {
   EXPECT_EQ(m.state.selection[0], m.graph().nodes.back().id);
 
   m.h.clear_commands();
+  m.in_menu = false;
   m.click("Add Dot node");
   m.frame();
   ASSERT_EQ(m.sent().size(), 1u);
