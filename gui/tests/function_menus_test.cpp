@@ -221,5 +221,44 @@ TEST(FunctionNodeMenu, OutputReferenceAndCreateGraphEntries) {
   EXPECT_EQ(m.graph().output, std::optional<std::uint32_t>(4));
 }
 
+// In the Graph panel: a right click on the empty function canvas opens the
+// canvas menu, one on a node the node menu.
+TEST(FunctionContextMenus, OpenOnTheCanvasAndOnANode) {
+  AppHarness h{function_session(), UiState{}};
+  OlvenicApp& app = h.app();
+  tk::testing::Harness& t = h.toolkit();
+  const auto step = [&] {
+    t.step([&](tk::Context& ctx) {
+      tk::Ui root = tk::central_ui(ctx);
+      graph_panel(app, root);
+    });
+  };
+  const auto right_click = [&](tk::Vec2 p) {
+    t.move(p);
+    step();
+    t.press(p, tk::PointerButton::Secondary);
+    step();
+    t.release(p, tk::PointerButton::Secondary);
+    step();
+    step();
+  };
+  t.move({1500.f, 900.f});
+  step();
+  step();
+  ASSERT_TRUE(app.function_editor.has_value());
+  const tk::Rect canvas = app.subgraph_canvas.canvas_rect;
+  right_click({canvas.max.x - 20.f, canvas.max.y - 20.f});
+  EXPECT_NE(t.access().find_by_label("Add Navigation pin"), nullptr);
+  EXPECT_EQ(t.access().find_by_label("Copy info to clipboard"), nullptr);
+  t.key(tk::Key::Escape, true);
+  step();
+  t.key(tk::Key::Escape, false);
+  step();
+  ASSERT_FALSE(app.subgraph_canvas.nodes.empty());
+  right_click(app.subgraph_canvas.nodes[0].rect.center());
+  EXPECT_NE(t.access().find_by_label("Copy info to clipboard"), nullptr);
+  EXPECT_EQ(t.access().find_by_label("Add Navigation pin"), nullptr);
+}
+
 }  // namespace function_menus_test
 }  // namespace olv::gui
