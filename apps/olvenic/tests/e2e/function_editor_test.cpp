@@ -118,12 +118,9 @@ TEST(OlvenicFunctionEditor, SearchAddsNodesAWireConnectsThemAndUndoRemovesIt) {
   app->settle();
   EXPECT_EQ(first_input(app->ok("session.inspect"), *add), flt);
 
-  // The Add node's context menu.
-  std::optional<FBox> add_box;
-  for (const Json& n : *app->inspect_settled().get("nodes")->if_array())
-    if (n.get("id")->as_u64() == add) add_box = fbox_of(*n.get("rect"));
-  ASSERT_TRUE(add_box);
-  const double mx = add_box->x + add_box->w * 0.5, my = add_box->y + 10.0;
+  // The Add node's context menu, opened inside the node beside its first
+  // input.
+  const double mx = to->first + 40.0, my = to->second;
   Json right = click_at(mx, my);
   right.if_object()->insert_or_assign("button", Json("secondary"));
   app->input(JsonArray{fmove(mx, my), right});
