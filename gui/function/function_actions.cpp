@@ -113,6 +113,9 @@ void run_function_editor_actions(OlvenicApp& app, FunctionEditorState&& st) {
 }
 
 void install_function_editor_input(OlvenicApp& app) {
+  FunctionCanvasHooks& hooks = function_canvas_hooks();
+  hooks.input = &function_canvas_input;
+  hooks.actions = &run_function_editor_actions;
   AppShell& shell = app.shell;
   shell.hooks.function_editor_enabled = [&app](const AppShell& s, std::string_view id) -> std::optional<bool> {
     if (!app.function_editor) return std::nullopt;

@@ -28,21 +28,8 @@ namespace function_canvas_detail {
 
 const tk::Id kPopupArea = tk::Id::of("function-search-popup");
 
-// The notice's inputs, worked out again only when the document, the
-// graph or the target changes.
-struct NoticeCache {
-  const void* package = nullptr;
-  std::uint64_t revision = 0;
-  std::size_t graph = 0;
-  std::optional<FunctionGraphTarget> target;
-  bool valid = false;
-  std::vector<std::string> problems;
-  std::optional<TypeCode> expected;
-};
-
 struct CanvasScratch {
   FunctionCanvasFrame frame;
-  NoticeCache notice;
   std::vector<SubgraphCanvasCache::NodeRect> cache_nodes;
   std::vector<SubgraphCanvasCache::PortAnchor> cache_ports;
   std::vector<SubgraphCanvasCache::WireCurve> cache_wires;
@@ -53,15 +40,12 @@ CanvasScratch& canvas_scratch() {
   return s;
 }
 
-void refresh_notice(NoticeCache& c, const PackageState& pkg, const Graph& graph, const FunctionGraphTarget& target,
-                    const FunctionGraph& function) {
-  if (c.valid && c.package == &pkg && c.revision == pkg.revision && c.graph == pkg.active_graph && c.target == target)
-    return;
-  c.package = &pkg;
-  c.revision = pkg.revision;
-  c.graph = pkg.active_graph;
-  c.target = target;
+void refresh_notice(FunctionEditorState::OutputNotice& c, const PackageState& pkg, const Graph& graph,
+                    const FunctionGraphTarget& target, const FunctionGraph& function) {
+  if (c.valid && c.document == pkg.document_id && c.revision == pkg.revision) return;
   c.valid = true;
+  c.document = pkg.document_id;
+  c.revision = pkg.revision;
   c.problems.clear();
   c.expected = expected_function_output_type(graph, target);
   if (function.output)
@@ -200,9 +184,9 @@ void function_canvas(OlvenicApp& app, tk::Ui& ui) {
   const FunctionGraph* fg = resolve_function_target(st, shell);
   const std::optional<FunctionGraphTarget> target = function_editor_target(st);
   if (fg != nullptr && target && pkg.active_graph < pkg.document.graphs.size()) {
-    refresh_notice(s.notice, pkg, pkg.document.graphs[pkg.active_graph], *target, *fg);
-    if (s.notice.expected || !s.notice.problems.empty())
-      expected_output_notice(ui, s.notice.problems, s.notice.expected);
+    refresh_notice(st.notice, pkg, pkg.document.graphs[pkg.active_graph], *target, *fg);
+    if (st.notice.expected || !st.notice.problems.empty())
+      expected_output_notice(ui, st.notice.problems, st.notice.expected);
   }
 
   // 5. The drawing.

@@ -145,6 +145,16 @@ struct FunctionEditorState {
   std::optional<FunctionSearchPopup> search_popup;
   // Set once the drawing has fitted the view to the graph.
   bool view_fitted = false;
+  // What the canvas's notice strip last showed, and for which document
+  // revision: the output's problems and the type it must have.
+  struct OutputNotice {
+    bool valid = false;
+    std::uint64_t document = 0;
+    std::uint64_t revision = 0;
+    std::vector<std::string> problems;
+    std::optional<TypeCode> expected;
+  };
+  OutputNotice notice;
 };
 
 // The engine's name of the edited function; none for a node-bound kind
