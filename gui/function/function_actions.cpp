@@ -134,8 +134,6 @@ void install_function_editor_input(OlvenicApp& app) {
     run_function_editor_actions(app, std::move(st));
     return taken;
   };
-  function_canvas_hooks().input = function_canvas_input;
-  function_canvas_hooks().actions = run_function_editor_actions;
 }
 
 }  // namespace olv::gui
