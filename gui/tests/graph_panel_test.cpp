@@ -274,7 +274,9 @@ TEST(GraphPanelEditors, FunctionGraphsReplaceANodeFunctionAndCloseWhenLeft) {
   ASSERT_TRUE(shell.function_editor_target);
   EXPECT_TRUE(std::holds_alternative<FunctionGraphTarget::Graph>(shell.function_editor_target->kind));
   ASSERT_TRUE(p.app().function_editor);
-  EXPECT_EQ(p.app().function_editor->camera, (GraphCamera{{-40.f, -40.f}, 1.f}));
+  // A fresh editor, whose first frame fits the view to the new graph.
+  EXPECT_NE(p.app().function_editor->camera, (GraphCamera{{5.f, 5.f}, 2.f}));
+  EXPECT_TRUE(p.app().function_editor->view_fitted);
   EXPECT_TRUE(p.app().function_editor->selection.empty());
   EXPECT_EQ(shell.active_editor, ActiveEditor::Function);
 
