@@ -11,6 +11,7 @@
 #include "gui/control/input.hpp"
 #include "gui/control/inspect.hpp"
 #include "gui/control/screenshot.hpp"
+#include "gui/function/function_edits.hpp"
 #include "gui/graph/graph_canvas.hpp"
 #include "gui/control/menu_hooks.hpp"
 #include "gui/control/panic_guard.hpp"
@@ -61,6 +62,17 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
   view.toasts = &app.messages.toasts;
   const CanvasRecords canvas = graph_canvas_records(app.graph_canvas);
   view.canvas = &canvas;
+  // The function editor's selections, while it is the editor shown.
+  FunctionEditorView function_view;
+  view.active_editor = app.shell.active_editor;
+  if (const std::optional<FunctionEditorState>& fe = app.function_editor) {
+    function_view.node = fe->node;
+    function_view.target = function_editor_target(*fe);
+    function_view.selection.assign(fe->selection.begin(), fe->selection.end());
+    for (const WireRef& w : fe->selected_links) function_view.selected_wires.emplace_back(w.node, w.port);
+    function_view.inspected_node = fe->current_node;
+    view.function_editor = &function_view;
+  }
   return control_ok_reply(ui_inspect_report(view));
 }
 

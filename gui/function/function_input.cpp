@@ -12,6 +12,7 @@
 #include "gui/canvas/wire_selection.hpp"
 #include "gui/explorer/explorer_panel.hpp"
 #include "gui/function/function_library.hpp"
+#include "gui/function/function_menus.hpp"
 #include "gui/graph/canvas_camera.hpp"
 #include "gui/graph/graph_canvas.hpp"
 #include "gui/json/json_bridge.hpp"
@@ -317,6 +318,11 @@ void function_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorSta
       open_function_search(app, st, PendingLink{}, Float2{g.x, g.y});
     }
   }
+
+  // 11. The canvas context menu.
+  tk::context_menu(ui, canvas, [&](tk::Ui& menu) {
+    function_context_menu(app, st, menu, FunctionMenuKind::Canvas, 0);
+  });
 }
 
 }  // namespace olv::gui

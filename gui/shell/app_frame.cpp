@@ -1,6 +1,7 @@
 // The shell's frame steps on the application object.
 #include "gui/shell/app_frame.hpp"
 
+#include "gui/function/function_menus.hpp"
 #include "gui/graph/graph_actions.hpp"
 #include "gui/graph/graph_panel.hpp"
 #include "gui/function/function_actions.hpp"
@@ -240,6 +241,7 @@ void shell_build(OlvenicApp& app) {
     return app.run_engine_command(id, args, false);
   };
   sync_prefs_to_session(app.shell);
+  install_function_menus(app);
   install_file_hooks(app);
   install_explorer_panel(app);
   install_guard_hooks(app);

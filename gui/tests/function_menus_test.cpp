@@ -1,0 +1,264 @@
+// The function editor's node and canvas context menus.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/function_graph.hpp"
+#include "engine/sbs_library.hpp"
+#include "engine/session.hpp"
+#include "gui/function/function_menus.hpp"
+#include "gui/graph/graph_panel.hpp"
+#include "gui/property/edit_target.hpp"
+#include "gui/shell/app.hpp"
+#include "gui/testing/app_harness.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
+
+namespace olv::gui {
+namespace function_menus_test {
+
+namespace tk = vrell::tk;
+using testing::AppHarness;
+
+// Graph "f" is a function graph: 1 a Float constant (the output), 2 an
+// Add, 3 a Dot, 4 another Float constant; one navigation pin at (500, 300)
+// on its canvas.
+Session function_session() {
+  PackageDocument doc("p");
+  Graph f("f");
+  FunctionGraph fg = FunctionGraph::from_constant(Value::of_float(1.f));
+  (void)fg.add_node("add", {}, std::nullopt);
+  (void)fg.add_node("passthrough", {}, std::nullopt);
+  (void)fg.add_constant_node(Value::of_float(2.f));
+  Pin pin;
+  pin.id = 1;
+  pin.pos = {500.f, 300.f};
+  f.pins.push_back(pin);
+  f.function = std::move(fg);
+  doc.graphs.push_back(std::move(f));
+  return Session(std::move(doc), std::make_shared<SbsLibrary>());
+}
+
+// The editor on graph "f" and a menu body drawn on a harness of its own.
+struct Menu {
+  AppHarness h{function_session(), UiState{}};
+  tk::testing::Harness t{{800.f, 1400.f}};
+  FunctionEditorState state;
+  FunctionMenuKind kind = FunctionMenuKind::Canvas;
+  std::uint32_t node = 0;
+  // Drawn inside a menu opened from a "Menu" button (submenus need one).
+  bool in_menu = false;
+
+  Menu() {
+    const FunctionGraphTarget target{FunctionGraphTarget::Graph{}};
+    app().shell.function_editor_target = target;
+    refresh_edit_target(app().shell);
+    state = function_editor_state_for(target, 0);
+  }
+  OlvenicApp& app() { return h.app(); }
+  void draw(tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    if (in_menu)
+      tk::menu_button(root, "Menu", [&](tk::Ui& menu) { function_context_menu(app(), state, menu, kind, node); });
+    else
+      function_context_menu(app(), state, root, kind, node);
+  }
+  void frame() {
+    t.step([&](tk::Context& ctx) { draw(ctx); });
+  }
+  const tk::AccessNode* entry(std::string_view label) {
+    frame();
+    return t.access().find_by_label(label);
+  }
+  bool enabled(std::string_view label) {
+    const tk::AccessNode* n = entry(label);
+    return n != nullptr && n->enabled;
+  }
+  void click(std::string_view label) {
+    const tk::AccessNode* n = entry(label);
+    ASSERT_NE(n, nullptr) << label;
+    t.run(tk::testing::script::click(n->rect.center()), [&](tk::Context& ctx) { draw(ctx); });
+  }
+  void key(tk::Key k) {
+    t.key(k, true, {});
+    frame();
+    t.key(k, false, {});
+  }
+  std::vector<std::string> sent() const {
+    std::vector<std::string> out;
+    for (const auto& c : h.commands()) out.push_back(c.id + " " + json_text(c.args));
+    return out;
+  }
+  const FunctionGraph& graph() { return *app().session.package.document.graphs[0].function; }
+};
+
+TEST(FunctionCanvasMenu, EntriesInOrderWithTheirShortcuts) {
+  Menu m;
+  m.frame();
+  const char* labels[] = {"Add node",       "Add Comment", "Add Frame",          "Add Navigation pin",
+                          "Add Dot node",   "Save package", "Paste",             "Paste without link",
+                          "Select all",     "Previous pin", "Next pin",          "Copy selection",
+                          "Delete selection", "Delete and relink", "Duplicate selection",
+                          "Duplicate selection without link", "Select upstream nodes", "Select downstream nodes",
+                          "Disable selection"};
+  float last = -1.f;
+  for (const char* l : labels) {
+    const tk::AccessNode* n = m.t.access().find_by_label(l);
+    ASSERT_NE(n, nullptr) << l;
+    EXPECT_GT(n->rect.min.y, last) << l;
+    last = n->rect.min.y;
+  }
+  // No node entries on the canvas, no "Swap links" without two wires.
+  EXPECT_EQ(m.t.access().find_by_label("Copy info to clipboard"), nullptr);
+  EXPECT_EQ(m.t.access().find_by_label("Swap links"), nullptr);
+  // With nothing selected the selection entries are off, "Disable" always.
+  EXPECT_FALSE(m.enabled("Copy selection"));
+  EXPECT_FALSE(m.enabled("Disable selection"));
+  EXPECT_TRUE(m.enabled("Add Navigation pin"));
+}
+
+TEST(FunctionCanvasMenu, AnnotationsLandOnTheFunctionAtTheMenuPosition) {
+  Menu m;
+  m.state.menu_position = {100.f, 50.f};
+  m.state.selection = {2, 4};
+  m.click("Add Frame");
+  ASSERT_EQ(m.sent().size(), 1u);
+  EXPECT_EQ(m.sent()[0], R"(graph.frame.add {"rect":[100.0,50.0,400,260]})");
+  EXPECT_TRUE(m.state.selection.empty());
+  // A whole function graph keeps its annotations on its own canvas.
+  EXPECT_EQ(m.app().session.package.document.graphs[0].frames.size(), 1u);
+
+  m.h.clear_commands();
+  m.state.menu_position = {-8.f, std::numeric_limits<float>::quiet_NaN()};
+  m.state.selection = {2};
+  m.click("Add Comment");
+  m.click("Add Navigation pin");
+  EXPECT_EQ(m.sent(), (std::vector<std::string>{
+                          R"(graph.comment.add {"at":[-8.0,null]})",
+                          R"(graph.pin.add {"at":[-8.0,null]})",
+                      }));
+  EXPECT_TRUE(m.state.selection.empty());
+}
+
+TEST(FunctionCanvasMenu, AddsTheTypedOperationOrADotAndSelectsIt) {
+  Menu m;
+  m.app().shell.ui.prefs.snap_to_grid = false;
+  m.state.menu_position = {120.f, 80.f};
+  m.in_menu = true;
+  m.click("Menu");
+  m.click("Add node");
+  ASSERT_NE(m.entry("String"), nullptr);
+  EXPECT_EQ(m.t.access().find_by_label("Dot"), nullptr);
+  m.key(tk::Key::S);
+  EXPECT_FALSE(m.enabled("Float"));
+  EXPECT_TRUE(m.enabled("String"));
+  m.key(tk::Key::Enter);
+  m.frame();
+  ASSERT_EQ(m.sent().size(), 1u);
+  EXPECT_EQ(m.sent()[0], R"(graph.function.edit {"edit":{"action":"add","at":[120.0,80.0],"operation":"const_string",)"
+                         R"("snap":false},"merge":false,"target":{"kind":"graph"}})");
+  ASSERT_EQ(m.state.selection.size(), 1u);
+  EXPECT_EQ(m.graph().nodes.back().op, "const_string");
+  EXPECT_EQ(m.state.selection[0], m.graph().nodes.back().id);
+
+  m.h.clear_commands();
+  m.in_menu = false;
+  m.click("Add Dot node");
+  m.frame();
+  ASSERT_EQ(m.sent().size(), 1u);
+  EXPECT_NE(m.sent()[0].find(R"("operation":"passthrough")"), std::string::npos);
+  EXPECT_EQ(m.graph().nodes.back().op, "passthrough");
+}
+
+TEST(FunctionCanvasMenu, PinJumpsMoveTheEditorCamera) {
+  Menu m;
+  m.app().subgraph_canvas.canvas_rect = tk::Rect::from_min_size({0.f, 0.f}, {600.f, 400.f});
+  const GraphCamera graph_camera = m.app().shell.ui.graph_camera;
+  m.click("Next pin");
+  EXPECT_EQ(m.state.camera.pan, (std::array<float, 2>{200.f, 100.f}));
+  EXPECT_EQ(m.state.camera.zoom, 1.f);
+  EXPECT_EQ(m.app().shell.ui.graph_camera.pan, graph_camera.pan);
+  EXPECT_TRUE(m.sent().empty());
+}
+
+TEST(FunctionNodeMenu, OutputReferenceAndCreateGraphEntries) {
+  Menu m;
+  m.kind = FunctionMenuKind::Node;
+  // A constant alone in the selection may become the output.
+  m.node = 4;
+  m.state.selection = {4};
+  EXPECT_TRUE(m.enabled("Set as output node"));
+  EXPECT_EQ(m.t.access().find_by_label("Open reference"), nullptr);
+  // Not with two selected nodes.
+  m.state.selection = {4, 2};
+  EXPECT_FALSE(m.enabled("Set as output node"));
+  // The current output: shown, disabled.
+  m.node = 1;
+  m.state.selection = {1};
+  EXPECT_FALSE(m.enabled("Set as output node"));
+  // A Dot: absent.
+  m.node = 3;
+  m.state.selection = {3};
+  m.frame();
+  EXPECT_EQ(m.entry("Set as output node"), nullptr);
+  EXPECT_NE(m.t.access().find_by_label("Copy info to clipboard"), nullptr);
+
+  m.state.selection = {1, 2, 4};
+  const tk::AccessNode* create = m.entry("Create graph from selection (3)");
+  ASSERT_NE(create, nullptr);
+  EXPECT_FALSE(create->enabled);
+
+  // A click makes node 4 the output.
+  m.node = 4;
+  m.state.selection = {4};
+  m.h.clear_commands();
+  m.click("Set as output node");
+  EXPECT_EQ(m.sent(), std::vector<std::string>{
+                          R"(graph.function.edit {"edit":{"action":"output","id":4},"merge":false,"target":{"kind":"graph"}})"});
+  EXPECT_EQ(m.graph().output, std::optional<std::uint32_t>(4));
+}
+
+// In the Graph panel: a right click on the empty function canvas opens the
+// canvas menu, one on a node the node menu.
+TEST(FunctionContextMenus, OpenOnTheCanvasAndOnANode) {
+  AppHarness h{function_session(), UiState{}};
+  OlvenicApp& app = h.app();
+  tk::testing::Harness& t = h.toolkit();
+  const auto step = [&] {
+    t.step([&](tk::Context& ctx) {
+      tk::Ui root = tk::central_ui(ctx);
+      graph_panel(app, root);
+    });
+  };
+  const auto right_click = [&](tk::Vec2 p) {
+    t.move(p);
+    step();
+    t.press(p, tk::PointerButton::Secondary);
+    step();
+    t.release(p, tk::PointerButton::Secondary);
+    step();
+    step();
+  };
+  t.move({1500.f, 900.f});
+  step();
+  step();
+  ASSERT_TRUE(app.function_editor.has_value());
+  const tk::Rect canvas = app.subgraph_canvas.canvas_rect;
+  right_click({canvas.max.x - 20.f, canvas.max.y - 20.f});
+  EXPECT_NE(t.access().find_by_label("Add Navigation pin"), nullptr);
+  EXPECT_EQ(t.access().find_by_label("Copy info to clipboard"), nullptr);
+  t.key(tk::Key::Escape, true);
+  step();
+  t.key(tk::Key::Escape, false);
+  step();
+  ASSERT_FALSE(app.subgraph_canvas.nodes.empty());
+  right_click(app.subgraph_canvas.nodes[0].rect.center());
+  EXPECT_NE(t.access().find_by_label("Copy info to clipboard"), nullptr);
+  EXPECT_EQ(t.access().find_by_label("Add Navigation pin"), nullptr);
+}
+
+}  // namespace function_menus_test
+}  // namespace olv::gui
