@@ -42,13 +42,27 @@ endfunction()
 # of one unit each (a file that cannot share a unit sets
 # SKIP_UNITY_BUILD_INCLUSION; CMake already keeps apart files with compile
 # options or definitions of their own).
+#
+# A target whose tests mostly include the same heavy project headers (the
+# application object, the engine session, a test harness) names them with
+# PCH: it then gets a precompiled header of its own, the shared one's headers
+# and these, instead of parsing them in every unit; UNITY_BATCH overrides
+# OLVENIC_TEST_UNITY_BATCH for it (larger units pay where the shared headers
+# dominate them).
 function(olvenic_test_target target)
-  if(OLVENIC_PCH)
+  cmake_parse_arguments(ARG "" "UNITY_BATCH" "PCH" ${ARGN})
+  if(NOT ARG_UNITY_BATCH)
+    set(ARG_UNITY_BATCH ${OLVENIC_TEST_UNITY_BATCH})
+  endif()
+  if(OLVENIC_PCH AND ARG_PCH)
+    list(TRANSFORM ARG_PCH PREPEND "${PROJECT_SOURCE_DIR}/")
+    target_precompile_headers(${target} PRIVATE ${OLVENIC_TEST_PCH_HEADERS} ${ARG_PCH})
+  elseif(OLVENIC_PCH)
     target_precompile_headers(${target} REUSE_FROM olvenic_test_pch)
   endif()
   if(OLVENIC_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-      UNITY_BUILD_BATCH_SIZE ${OLVENIC_TEST_UNITY_BATCH})
+      UNITY_BUILD_BATCH_SIZE ${ARG_UNITY_BATCH})
   endif()
   olvenic_test_code_options(${target})
 endfunction()
@@ -85,11 +99,14 @@ set(OLVENIC_LIB_PCH_STD_HEADERS
   <sstream> <string> <string_view> <tuple> <unordered_map> <utility> <variant>
   <vector>)
 
-# olvenic_layer(<name> [DEPS <targets>...] [SEPARATE <files>...] [PCH <headers>...])
+# olvenic_layer(<name> [DEPS <targets>...] [SEPARATE <files>...] [PCH <headers>...]
+#               [TEST_UNITY_BATCH <n>] [TEST_PCH <headers>...])
 #
 # One static library per layer directory. Sources are every .cpp below the
 # directory except those under tests/ and those of a subdirectory that is a
-# library of its own (has its own CMakeLists.txt); tests/*.cpp form one
+# library of its own (has its own CMakeLists.txt); TEST_UNITY_BATCH and
+# TEST_PCH are olvenic_test_target's UNITY_BATCH and PCH for <name>_tests,
+# which tests/*.cpp form: one
 # GoogleTest executable <name>_tests registered with CTest. SEPARATE names
 # source files compiled on their own, outside the batched units: files whose
 # classes hold types of an unnamed namespace (GCC warns of such a class
@@ -102,7 +119,7 @@ set(OLVENIC_LIB_PCH_STD_HEADERS
 # compiled once for the library instead of once per unit. Every file of the
 # library then sees them, so they must be safe to include first.
 function(olvenic_layer name)
-  cmake_parse_arguments(ARG "" "UNITY_BATCH" "DEPS;SEPARATE;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "UNITY_BATCH;TEST_UNITY_BATCH" "DEPS;SEPARATE;PCH;TEST_PCH" ${ARGN})
   if(NOT ARG_UNITY_BATCH)
     set(ARG_UNITY_BATCH ${OLVENIC_LIB_UNITY_BATCH})
   endif()
@@ -145,7 +162,7 @@ function(olvenic_layer name)
     if(tests)
       add_executable(${name}_tests ${tests})
       target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gtest_main GTest::gmock)
-      olvenic_test_target(${name}_tests)
+      olvenic_test_target(${name}_tests UNITY_BATCH "${ARG_TEST_UNITY_BATCH}" PCH ${ARG_TEST_PCH})
       target_compile_definitions(${name}_tests PRIVATE
         OLVENIC_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       olvenic_register_gtests(${name}_tests)
