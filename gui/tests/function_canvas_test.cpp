@@ -390,6 +390,11 @@ TEST(FunctionCanvasDrawing, PressesRightClicksAndDragStarts) {
   c.step();
   EXPECT_EQ(c.state().selection, (std::vector<std::uint32_t>{a, b}));
   EXPECT_EQ(c.state().menu_position, (Float2{320.f, 8.f}));
+  // The right click opened the node menu: Escape closes it.
+  c.t().key(tk::Key::Escape, true);
+  c.step();
+  c.t().key(tk::Key::Escape, false);
+  c.step();
 
   const auto drag = [&](tk::Modifiers m) {
     c.t().press(on_b, tk::PointerButton::Primary, m);
