@@ -41,24 +41,6 @@ Json fmenu_at(const FunctionEditorState& state) {
       {{"at", Json(JsonArray{fmenu_coordinate(state.menu_position[0]), fmenu_coordinate(state.menu_position[1])})}}));
 }
 
-struct SharedEntry {
-  std::string_view label;
-  std::string_view id;
-};
-
-// The selection block both menus end with; "Swap links" stands before the
-// last entry.
-constexpr std::array<SharedEntry, 8> kSharedEntries{{
-    {"Copy selection", "edit.copy"},
-    {"Delete selection", "edit.delete"},
-    {"Delete and relink", "edit.deleteRelink"},
-    {"Duplicate selection", "edit.duplicate"},
-    {"Duplicate selection without link", "edit.duplicateWithoutLinks"},
-    {"Select upstream nodes", "graph.selectUpstream"},
-    {"Select downstream nodes", "graph.selectDownstream"},
-    {"Disable selection", "graph.node.disable"},
-}};
-
 bool fmenu_item_enabled(OlvenicApp& app, const FunctionEditorState& state, std::string_view id) {
   const FunctionActionState s = function_action_state(app.shell, state, id);
   return s == FunctionActionState::Undecided ? action_enabled(app.shell, id) : s == FunctionActionState::Enabled;
@@ -144,7 +126,7 @@ void fmenu_node_entries(OlvenicApp& app, FunctionEditorState& state, tk::Ui& ui,
 void fmenu_shared_entries(OlvenicApp& app, FunctionEditorState& state, tk::Ui& ui) {
   const bool resolves = resolve_function_target(state, app.shell) != nullptr;
   std::string_view clicked;
-  for (const SharedEntry& e : kSharedEntries) {
+  for (const ActionMenuEntry& e : kSelectionMenuEntries) {
     if (e.id == "graph.node.disable") {
       const std::optional<FunctionGraphTarget> target = function_editor_target(state);
       if (swap_links_menu_item(app.shell, ui, state.selected_links, WireCanvas{target, std::nullopt})) {

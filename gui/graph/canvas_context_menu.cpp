@@ -40,30 +40,9 @@ const Graph* context_active_graph(const AppShell& app) {
 
 constexpr float kAddNodeListWidth = 220.f;
 
-struct EditEntry {
-  std::string_view label;
-  std::string_view id;
-};
-
-// The selection's edit commands; a separator stands before "Copy selection".
-constexpr std::array<EditEntry, 12> kEditEntries{{
-    {"Paste", "edit.paste"},
-    {"Paste without link", "edit.pasteWithoutLinks"},
-    {"Select all", "edit.selectAll"},
-    {"Copy selection", "edit.copy"},
-    {"Cut selection", "edit.cut"},
-    {"Delete selection", "edit.delete"},
-    {"Delete and relink", "edit.deleteRelink"},
-    {"Duplicate selection", "edit.duplicate"},
-    {"Duplicate selection without link", "edit.duplicateWithoutLinks"},
-    {"Select upstream nodes", "graph.selectUpstream"},
-    {"Select downstream nodes", "graph.selectDownstream"},
-    {"Disable selection", "graph.node.disable"},
-}};
-
 void edit_entries(OlvenicApp& app, tk::Ui& ui, float x, float y) {
   std::string_view clicked;
-  for (const EditEntry& e : kEditEntries) {
+  for (const ActionMenuEntry& e : kCanvasEditMenuEntries) {
     if (e.id == "edit.copy") tk::menu_separator(ui);
     if (menu_action_item(ui, e.label, e.id, action_enabled(app.shell, e.id))) clicked = e.id;
   }

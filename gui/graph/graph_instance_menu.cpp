@@ -29,23 +29,6 @@ namespace graph_instance_menu_detail {
 
 Json instance_coordinate(float v) { return std::isfinite(v) ? Json(static_cast<double>(v)) : Json(); }
 
-struct SelectionEntry {
-  std::string_view label;
-  std::string_view id;
-};
-
-// After "Create graph from selection", whose label carries the count.
-constexpr std::array<SelectionEntry, 8> kSelectionEntries{{
-    {"Copy selection", "edit.copy"},
-    {"Delete selection", "edit.delete"},
-    {"Delete and relink", "edit.deleteRelink"},
-    {"Duplicate selection", "edit.duplicate"},
-    {"Duplicate selection without link", "edit.duplicateWithoutLinks"},
-    {"Select upstream nodes", "graph.selectUpstream"},
-    {"Select downstream nodes", "graph.selectDownstream"},
-    {"Disable selection", "graph.node.disable"},
-}};
-
 void copy_node_info(AppShell& app, std::uint64_t node) {
   const std::optional<Json> reply =
       run_document_command(app, "graph.node.info", Json(JsonObject::from_sorted_entries({{"id", Json(node)}})));
@@ -94,7 +77,7 @@ void graph_instance_node_menu(OlvenicApp& app, tk::Ui& ui, std::uint64_t node, f
   const std::string create = std::string(tr("Create graph from selection")) + " (" +
                              std::to_string(shell.session.package.selection.size()) + ")";
   action_menu_entry(shell, ui, create, "graph.createFromSelection", Json());
-  for (const SelectionEntry& e : kSelectionEntries) {
+  for (const ActionMenuEntry& e : kSelectionMenuEntries) {
     if (e.id == "edit.delete" && selected_wire_count(app) > 0) {
       // Selected wires go first, as with the Delete key.
       if (menu_action_item(ui, e.label, e.id, action_enabled(shell, e.id))) run_wire_action(app, "graph.wire.delete");

@@ -11,6 +11,7 @@
 // every other id through `run_document_command` with the arguments.
 //
 // Positions are JSON numbers, null when not finite.
+#include <array>
 #include <string_view>
 
 #include "core/json.hpp"
@@ -18,6 +19,41 @@
 #include "vrell-libs/toolkit/layout/ui.hpp"
 
 namespace olv::gui {
+
+// One entry of a fixed menu table: its English label and action id.
+struct ActionMenuEntry {
+  std::string_view label;
+  std::string_view id;
+};
+
+// The selection block of the node menus.
+inline constexpr std::array<ActionMenuEntry, 8> kSelectionMenuEntries{{
+    {"Copy selection", "edit.copy"},
+    {"Delete selection", "edit.delete"},
+    {"Delete and relink", "edit.deleteRelink"},
+    {"Duplicate selection", "edit.duplicate"},
+    {"Duplicate selection without link", "edit.duplicateWithoutLinks"},
+    {"Select upstream nodes", "graph.selectUpstream"},
+    {"Select downstream nodes", "graph.selectDownstream"},
+    {"Disable selection", "graph.node.disable"},
+}};
+
+// The clipboard and selection rows the canvas menus share; a separator goes
+// before "Copy selection".
+inline constexpr std::array<ActionMenuEntry, 12> kCanvasEditMenuEntries{{
+    {"Paste", "edit.paste"},
+    {"Paste without link", "edit.pasteWithoutLinks"},
+    {"Select all", "edit.selectAll"},
+    {"Copy selection", "edit.copy"},
+    {"Cut selection", "edit.cut"},
+    {"Delete selection", "edit.delete"},
+    {"Delete and relink", "edit.deleteRelink"},
+    {"Duplicate selection", "edit.duplicate"},
+    {"Duplicate selection without link", "edit.duplicateWithoutLinks"},
+    {"Select upstream nodes", "graph.selectUpstream"},
+    {"Select downstream nodes", "graph.selectDownstream"},
+    {"Disable selection", "graph.node.disable"},
+}};
 
 bool menu_action_item(vrell::tk::Ui& ui, std::string_view label, std::string_view id, bool enabled);
 void action_menu_entry(AppShell& app, vrell::tk::Ui& ui, std::string_view label, std::string_view id, Json args);

@@ -23,28 +23,6 @@ namespace tk = vrell::tk;
 
 namespace fxmap_menu_detail {
 
-struct ActionRow {
-  std::string_view label;
-  std::string_view id;
-};
-
-// The selection and clipboard rows the canvas menus share; a separator
-// goes before "Copy selection".
-constexpr std::array<ActionRow, 12> kActionRows{{
-    {"Paste", "edit.paste"},
-    {"Paste without link", "edit.pasteWithoutLinks"},
-    {"Select all", "edit.selectAll"},
-    {"Copy selection", "edit.copy"},
-    {"Cut selection", "edit.cut"},
-    {"Delete selection", "edit.delete"},
-    {"Delete and relink", "edit.deleteRelink"},
-    {"Duplicate selection", "edit.duplicate"},
-    {"Duplicate selection without link", "edit.duplicateWithoutLinks"},
-    {"Select upstream nodes", "graph.selectUpstream"},
-    {"Select downstream nodes", "graph.selectDownstream"},
-    {"Disable selection", "graph.node.disable"},
-}};
-
 constexpr std::uint8_t kNoKind = 0xFF;
 
 Json menu_point(const std::array<float, 2>& p) {
@@ -86,7 +64,7 @@ void fxmap_context_menu(OlvenicApp& app, PatternEditorState& st, tk::Ui& menu) {
   if (menu_action_item(menu, "Save package", "file.save", action_enabled(shell, "file.save")))
     run_ui_action(shell, ctx, "file.save");
   std::optional<std::string_view> clicked;
-  for (const ActionRow& row : kActionRows) {
+  for (const ActionMenuEntry& row : kCanvasEditMenuEntries) {
     if (row.id == "edit.copy") tk::menu_separator(menu);
     if (menu_action_item(menu, row.label, row.id, fxmap_action_available(shell, st, row.id) == 1)) clicked = row.id;
   }
