@@ -288,6 +288,22 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   for (Panel p : layout.panels())
     if (auto a = layout.find_panel(p)) ctx.panel_places.emplace(p, *a);
   ctx.edge_paths = edge_paths(layout, [&](Panel p) { return panel_pinned(viewer.tab_rules(p)); });
+  // Edge docking asks for the drawn rectangles of the nodes along the main
+  // tree's top, bottom, left and right sides; a side without such a node
+  // keeps an empty query, which no drawn node answers.
+  if (layout.root) {
+    std::array<NodeRectQuery, 4> queries;
+    bool any = false;
+    for (std::size_t side = 0; side < 4; ++side) {
+      if (!ctx.edge_paths[side]) continue;
+      const DockNode* node = node_at(*layout.root, *ctx.edge_paths[side]);
+      if (node == nullptr) continue;
+      queries[side].path = *ctx.edge_paths[side];
+      node->collect_panels(queries[side].panels);
+      any = any || !queries[side].panels.empty();
+    }
+    if (any) ctx.node_rect_queries = std::move(queries);
+  }
   // The content heights live across frames in the toolkit's memory; the
   // context borrows them for the frame, without panels that are gone.
   auto& kept_fits = data.get_or_insert_with<std::map<Panel, ContentFit>>(

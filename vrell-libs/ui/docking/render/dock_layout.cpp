@@ -387,7 +387,7 @@ void draw_dock_node(DockRenderCtx& ctx, tk::Ui& ui, const DockNode& node, const 
   if (!usable(rect) || path.size() > kMaxDepth) return;
   if (!ctx.tree_key && ctx.node_rect_queries)
     for (NodeRectQuery& q : *ctx.node_rect_queries)
-      if (q.path == path) q.rect = rect;
+      if (!q.panels.empty() && q.path == path) q.rect = rect;
   if (const TabsNode* t = node.as_tabs()) {
     TabGroupHost host;
     if (ctx.tree_key) host = {2, ctx.tree_window};
