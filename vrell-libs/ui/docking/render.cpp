@@ -391,6 +391,8 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   // 16. The result.
   out.ops = std::move(ctx.ops);
   out.acted_panel = ctx.acted_panel;
+  out.float_point = ctx.float_point;
+  out.overlay_panel = ctx.overlay_panel;
   return out;
 }
 

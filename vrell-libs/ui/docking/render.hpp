@@ -250,6 +250,7 @@ struct DockRenderCtx {
   std::vector<ScreenRect> blocked_rects;  // no drop is accepted in these
   // The panel and pointer of the last placement that reached the floating step.
   std::optional<std::pair<Panel, Point>> float_point;
+  std::optional<Panel> overlay_panel;
   // Set only while a drop is resolved for a dragged floating window: whether
   // it may dock beside (edges, sized splits) and join (centre) docked panels.
   bool window_dock_enabled = false;
@@ -342,6 +343,10 @@ struct DockRenderResult {
   std::vector<DockOp> ops;
   std::vector<DockPanelEvent> panel_events;
   std::optional<Panel> acted_panel;
+  // The last panel that reached the floating step of a drop, and where.
+  std::optional<std::pair<Panel, Point>> float_point;
+  // The dragged panel whose drop overlay was drawn this frame.
+  std::optional<Panel> overlay_panel;
   std::optional<DockError> error;
 };
 

@@ -201,6 +201,7 @@ struct DragRig {
     h.move(to);
     frame();
     EXPECT_TRUE(dock_overlay_shown(h.ctx(), kDock));
+    EXPECT_EQ(result.overlay_panel, p);
     h.release(to);
     frame();
     EXPECT_EQ(h.ctx().data().get<PanelDrag>(panel_drag_key(kDock)), nullptr);

@@ -119,6 +119,7 @@ bool advance_source_drag(DockRenderCtx& ctx, tk::Ui& ui) {
   if (in.primary_down) {
     if (in_blocked(ctx, at)) return false;
     if (show_drop_feedback(ctx, tkc, source.panel, source.grab_point, at.x, at.y, std::nullopt, false)) return false;
+    ctx.overlay_panel = source.panel;
     const bool drawn = draw_source_overlay(ctx, ui, source, off_screen, at.x, at.y);
     return drawn;
   }
@@ -189,6 +190,7 @@ bool advance_panel_drag(DockRenderCtx& ctx, tk::Ui& ui) {
             paint_column_drop_marker(ctx, painter, *column.op, one, column.zone);
           }
           draw_undock_hint(ctx, tkc, at.x, at.y);
+          ctx.overlay_panel = p;
           return true;
         }
         clear_dock_memory(tkc, ctx.id);
@@ -202,6 +204,7 @@ bool advance_panel_drag(DockRenderCtx& ctx, tk::Ui& ui) {
     }
   }
   if (!ends) {
+    ctx.overlay_panel = p;
     const tk::Painter painter = overlay_painter(tkc, ctx.id);
     draw_panel_overlay(ctx, painter, drag, target, at.x, at.y);
     if (!target && float_rect) painter.rect_stroke(to_tk(*float_rect), tk::CornerRadius{}, Stroke{2.0f, ctx.style.accent_color});
