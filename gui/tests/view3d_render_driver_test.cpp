@@ -193,8 +193,10 @@ TEST(View3dRenderDriver, FinishingCancelsTheRunningRenderAndWaitsForIt) {
   std::atomic<bool> ran{false};
   std::thread worker([&] {
     while (!cancel->load()) std::this_thread::yield();
-    d.run_body(0);
+    // Marked before the body sends: finishing returns once the message is
+    // out, which may be before a store after it.
     ran = true;
+    d.run_body(0);
   });
   finish_view3d_jobs(d.state);
   EXPECT_TRUE(ran.load());
