@@ -222,9 +222,11 @@ TEST(View3dPanel, SceneBarAlphaToggleAndPictureFromTheDriver) {
   EXPECT_EQ(scene->value, "Cube");
   const tk::AccessNode* alpha = p.node("Show alpha channel", tk::AccessRole::Button);
   ASSERT_NE(alpha, nullptr);
-  p.h.toolkit().move(alpha->rect.center()).press(alpha->rect.center());
+  // The node lives in this frame's tree only: keep the point, not the node.
+  const tk::Vec2 at = alpha->rect.center();
+  p.h.toolkit().move(at).press(at);
   p.h.step();
-  p.h.toolkit().release(alpha->rect.center());
+  p.h.toolkit().release(at);
   p.h.step();
   EXPECT_EQ(p.sent(), (std::vector<std::string>{R"(view.3d {"alphaView":true})"}));
   EXPECT_TRUE(p.state().alphaView);
