@@ -36,9 +36,12 @@ DragSource source_of(const DockDrag& d) {
   s.kind = d.kind;
   s.panel = d.first;
   s.carried = d.panels;
-  s.start = d.origin;
+  // A window's record keeps the press in `origin` (its grab offset in
+  // `grab`); a group's or column's keeps its grip's corner there and the
+  // press in `grab`.
+  s.grab_point = d.kind == 0 ? d.origin : d.grab;
+  s.start = s.grab_point;
   s.source_rect = d.source;
-  s.grab_point = d.origin;
   return s;
 }
 
