@@ -134,6 +134,24 @@ bool advance_source_drag(DockRenderCtx& ctx, tk::Ui& ui) {
   return false;
 }
 
+// A native dock window moved over the main window's dock area shows where
+// it would dock: it may go beside and into docked groups, as its release
+// lets it. True when the overlay was drawn.
+bool advance_native_window_overlay(DockRenderCtx& ctx, tk::Ui& ui) {
+  const std::optional<NativeDragReport>& report = ctx.native_drag;
+  if (!report || !report->dragging || report->released || report->cancelled) return false;
+  const WindowDrag* drag = ui.ctx().data().get<WindowDrag>(window_drag_key(ctx.id));
+  if (drag == nullptr || report->target_tree != drag->tree) return false;
+  const auto over = native_window_over_dock(ctx, *drag, *report);
+  if (!over) return false;
+  const auto& [source, at] = *over;
+  ctx.window_dock_enabled = ctx.window_tab_enabled = true;
+  const bool drawn = !in_blocked(ctx, at) && draw_source_overlay(ctx, ui, source, false, at.x, at.y);
+  ctx.window_dock_enabled = ctx.window_tab_enabled = false;
+  if (drawn) ctx.overlay_panel = source.panel;
+  return drawn;
+}
+
 // A single panel dragged out of its group; true when its overlay was drawn.
 bool advance_panel_drag(DockRenderCtx& ctx, tk::Ui& ui) {
   tk::Context& tkc = ui.ctx();
@@ -233,10 +251,12 @@ bool advance_dock_drags(DockRenderCtx& ctx, tk::Ui& ui) {
   if (ctx.viewer == nullptr) return false;
   tk::Context& tkc = ui.ctx();
   if (still_cancelled(ctx, tkc)) return false;
-  bool shown = advance_source_drag(ctx, ui);
+  bool shown = advance_native_window_overlay(ctx, ui);
+  shown = advance_source_drag(ctx, ui) || shown;
   shown = advance_panel_drag(ctx, ui) || shown;
   auto& data = tkc.data();
-  if (data.get<DockDrag>(dock_drag_key(ctx.id)) == nullptr && data.get<PanelDrag>(panel_drag_key(ctx.id)) == nullptr)
+  if (!shown && data.get<DockDrag>(dock_drag_key(ctx.id)) == nullptr &&
+      data.get<PanelDrag>(panel_drag_key(ctx.id)) == nullptr)
     data.remove<OverlayShown>(overlay_shown_key(ctx.id));
   else
     data.insert(overlay_shown_key(ctx.id), OverlayShown{shown});

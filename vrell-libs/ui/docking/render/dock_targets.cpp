@@ -417,6 +417,35 @@ void queue_drop_on_release(DockRenderCtx& ctx, const DragSource& source, bool fo
   ctx.window_tab_enabled = tab_was;
 }
 
+std::optional<std::pair<DragSource, Point>> native_window_over_dock(const DockRenderCtx& ctx, const WindowDrag& drag,
+                                                                    const NativeDragReport& report) {
+  const Layout& layout = ctx.drawn_layout();
+  const auto tree = std::find_if(layout.floating.begin(), layout.floating.end(),
+                                 [&](const FloatingTree& t) { return t.id == drag.tree; });
+  if (tree == layout.floating.end() || !ctx.main_window_rect) return std::nullopt;
+  if (!(report.from_tab_drag || ctx.style.dock_floating_windows())) return std::nullopt;
+  std::vector<Panel> panels = dock_tree_panels(tree->root);
+  if (panels.empty()) return std::nullopt;
+  // The pointer on the screen: the window's corner plus where it was held.
+  const Point pointer{drag.target.x + drag.grab.x, drag.target.y + drag.grab.y};
+  for (std::size_t i = 0; i < ctx.windows_in_front && i < ctx.native_window_rects.size(); ++i) {
+    const auto& [id, r] = ctx.native_window_rects[i];
+    if (id != drag.tree && contains(r, pointer)) return std::nullopt;
+  }
+  const ScreenRect& main = *ctx.main_window_rect;
+  if (!contains(main, pointer)) return std::nullopt;
+  const Point local{pointer.x - main.min_x, pointer.y - main.min_y};
+  if (!contains(ctx.dock_rect, local)) return std::nullopt;
+  DragSource source;
+  source.kind = 0;
+  source.panel = panels.front();
+  source.carried = std::move(panels);
+  source.start = {drag.start.x + drag.grab.x - main.min_x, drag.start.y + drag.grab.y - main.min_y};
+  source.grab_point = source.start;
+  source.source_rect = floating_tree_rect(*tree);
+  return std::pair{std::move(source), local};
+}
+
 // ---------------------------------------------------------------------------
 // Column drops
 
