@@ -277,6 +277,15 @@ std::optional<DropTarget> edge_drop_target(const DockRenderCtx& ctx, std::span<c
   return DropTarget{std::nullopt, Placement::edge(c->zone), c->preview, false, c->anchor};
 }
 
+std::optional<DropTarget> fitted_panel_split(const DockRenderCtx& ctx, const DropTarget& target, Panel dragged,
+                                             const DropRegion* window, Point pointer) {
+  const Panel reference = target.target_panel;
+  const dock_targets_detail::MoveBuilder beside = [&](const Placement& pl) {
+    return DockOp::move_panel(dragged, pl, reference);
+  };
+  return dock_targets_detail::settle_split(ctx, target, dragged, window, pointer, beside);
+}
+
 std::optional<DropTarget> drop_preview_rect(const DockRenderCtx& ctx, Panel dragged, Point pointer) {
   using namespace dock_targets_detail;
   if (!finite_point(pointer)) return std::nullopt;
@@ -290,9 +299,7 @@ std::optional<DropTarget> drop_preview_rect(const DockRenderCtx& ctx, Panel drag
   const DropZoneSettings s = drop_zone_settings(ctx.style);
   auto z = drop_target_at(ctx.regions, dragged, s, s.edge_mask, pointer);
   if (!z) return std::nullopt;
-  const Panel reference = z->target_panel;
-  const MoveBuilder beside = [&](const Placement& pl) { return DockOp::move_panel(dragged, pl, reference); };
-  auto settled = settle_split(ctx, *z, dragged, topmost_window_at(ctx, pointer), pointer, beside);
+  auto settled = fitted_panel_split(ctx, *z, dragged, topmost_window_at(ctx, pointer), pointer);
   if (!settled) return std::nullopt;
   return finish(*settled);
 }

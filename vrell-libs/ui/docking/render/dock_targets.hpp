@@ -43,6 +43,12 @@ std::optional<DropTarget> edge_drop_target(const DockRenderCtx& ctx, std::span<c
 // zones; a squeezed edge drop becomes a sized split or a tab.
 std::optional<DropTarget> window_drop_target(const DockRenderCtx& ctx, const DragSource& source,
                                              const DropRegion& window, Point pointer);
+// A dragged panel's edge split beside the target's reference panel in a
+// form that fits: as it is, as a split sized to the panel, or else as a tab
+// of `window` when that holds the pointer (none otherwise). Any other
+// target comes back as given.
+std::optional<DropTarget> fitted_panel_split(const DockRenderCtx& ctx, const DropTarget& target, Panel dragged,
+                                             const DropRegion* window, Point pointer);
 // Every node of every visible tree with its rectangle.
 std::vector<NodeRect> layout_node_rects(const DockRenderCtx& ctx, const Layout& layout);
 
