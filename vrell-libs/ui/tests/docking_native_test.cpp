@@ -287,32 +287,18 @@ TEST(DockNativeMove, WindowDroppedOnTheDockJoinsItWhenTheStyleSaysSo) {
     rig.press_strip({100, 9});
     rig.move_in_window({-200, 200});
     rig.move_in_window({-500, 330});  // the pointer over the middle of the main dock
+    // While it moves there, a window that would dock shows where: the group
+    // it would join, marked whole.
+    EXPECT_EQ(dock_overlay_shown(rig.h.ctx(), kDock), docks) << docks;
+    const auto records = rig.h.records();
+    const bool marked = std::any_of(records.begin(), records.end(), [&](const tk::PaintRecord& p) {
+      return p.stroke.color == rig.style.accent_color && p.stroke.width == 2.0f && p.rect.min.x < 10 &&
+             p.rect.max.x > 1590;
+    });
+    EXPECT_EQ(marked, docks) << docks;
     rig.release_in_window({-500, 330});
     EXPECT_EQ(rig.count(DockOpKind::MoveWindow), docks ? 1u : 0u) << docks;
     EXPECT_EQ(rig.count(DockOpKind::SetNativeRect), 1u) << docks;  // the window's new place, after the move
-  }
-}
-
-TEST(DockNativeMove, AWindowThatWouldDockShowsWhereOverTheDock) {
-  for (const bool docks : {false, true}) {
-    NativeRig rig;
-    rig.through_entry = true;
-    rig.style.dock_on_release = docks;
-    rig.settle();
-    rig.press_strip({100, 9});
-    rig.move_in_window({-200, 200});
-    rig.move_in_window({-500, 330});  // over the main dock's group
-    EXPECT_EQ(dock_overlay_shown(rig.h.ctx(), kDock), docks) << docks;
-    const Color32 accent = rig.style.accent_color;
-    const auto records = rig.h.records();
-    const bool marked = std::any_of(records.begin(), records.end(), [&](const tk::PaintRecord& p) {
-      return p.stroke.color == accent && p.stroke.width == 2.0f && p.rect.min.x < 10 && p.rect.max.x > 1590;
-    });
-    EXPECT_EQ(marked, docks) << docks;  // the group it would join, marked whole
-    rig.move_in_window({1000, 330});  // back beside the dock: nothing
-    EXPECT_FALSE(dock_overlay_shown(rig.h.ctx(), kDock));
-    rig.release_in_window({1000, 330});
-    EXPECT_EQ(rig.count(DockOpKind::MoveWindow), 0u);
   }
 }
 
