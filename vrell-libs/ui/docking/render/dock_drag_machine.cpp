@@ -9,6 +9,7 @@
 #include "vrell-libs/ui/docking/render/dock_services.hpp"
 #include "vrell-libs/ui/docking/render/dock_targets.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
+#include "vrell-libs/ui/docking/render/native_window.hpp"
 
 namespace vrell {
 
@@ -138,9 +139,12 @@ bool advance_source_drag(DockRenderCtx& ctx, tk::Ui& ui) {
 // it would dock: it may go beside and into docked groups, as its release
 // lets it. True when the overlay was drawn.
 bool advance_native_window_overlay(DockRenderCtx& ctx, tk::Ui& ui) {
-  const std::optional<NativeDragReport>& report = ctx.native_drag;
-  if (!report || !report->dragging || report->released || report->cancelled) return false;
-  const WindowDrag* drag = ui.ctx().data().get<WindowDrag>(window_drag_key(ctx.id));
+  auto& data = ui.ctx().data();
+  // The window's own frame may not have run this frame: its last report.
+  const NativeDragReport* report =
+      ctx.native_drag ? &*ctx.native_drag : data.get<NativeDragReport>(native_drag_report_key(ctx.id));
+  if (report == nullptr || !report->dragging || report->released || report->cancelled) return false;
+  const WindowDrag* drag = data.get<WindowDrag>(window_drag_key(ctx.id));
   if (drag == nullptr || report->target_tree != drag->tree) return false;
   const auto over = native_window_over_dock(ctx, *drag, *report);
   if (!over) return false;
