@@ -54,11 +54,6 @@ std::optional<Layout> trial(const DockRenderCtx& ctx, const DockOp& op) {
   return second;
 }
 
-DockOp source_op(std::uint8_t kind, Panel dragged, const DropTarget& t) {
-  const DockOpKind k = kind == 0 ? DockOpKind::MoveWindow : kind == 1 ? DockOpKind::MoveGroup : DockOpKind::MoveColumn;
-  return DockOp::move_to(k, dragged, DockDestination::place(t.location, t.target_panel));
-}
-
 bool matches(const Placement& p, Zone zone) {
   switch (p.kind) {
     case Placement::Kind::Tab: return zone == Zone::Center;
@@ -172,7 +167,7 @@ void mark_drop_no_op(DropTarget& target, const DockRenderCtx& ctx, Panel dragged
 
 void mark_source_drop_no_op(DropTarget& target, const DockRenderCtx& ctx, std::uint8_t source_kind, Panel dragged) {
   if (target.no_op) return;
-  auto res = trial(ctx, source_op(source_kind, dragged, target));
+  auto res = trial(ctx, source_move_op(source_kind, dragged, target));
   target.no_op = res && layouts_equivalent(*res, ctx.drawn_layout());
 }
 
@@ -256,7 +251,7 @@ ViewportDrop drop_op_in_viewport(DockRenderCtx& ctx, std::uint64_t viewport, con
   return in_viewport(ctx, viewport, source.start, pointer, [&] {
     auto t = resolve_drop_target(ctx, source, pointer);
     std::optional<DockOp> op;
-    if (t) op = source_op(source.kind, source.panel, *t);
+    if (t) op = source_move_op(source.kind, source.panel, *t);
     return std::pair{t, op};
   });
 }
