@@ -120,6 +120,15 @@ Vec2 slot_port_pos(const Rect& r, std::size_t i, std::size_t n) {
           r.max.y};
 }
 
+// The node's ports in drawing order: its input, then each child slot.
+void record_pattern_ports(std::vector<PortLayout>& ports, const PatternNode& n, const Rect& r) {
+  const std::size_t slots = n.children.size();
+  ports.push_back({"input", "Input", n.id, input_port_pos(r), 0, PortKind::Any});
+  for (std::size_t i = 0; i < slots; ++i)
+    ports.push_back({std::string(pattern_slot_name(n.kind, i)), std::string(pattern_slot_label(n.kind, i)), n.id,
+                     slot_port_pos(r, i, slots), 1, PortKind::Any});
+}
+
 // The link curve from a slot port (bottom) to an input port (top).
 std::array<Vec2, 4> link_curve(Vec2 p0, Vec2 p3) {
   const float h = std::max(std::fabs(p3.y - p0.y) / 2.f, 30.f);
@@ -355,6 +364,10 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
     return &s.rect_by_id[*id];
   };
 
+  // What can show: nodes, ports and links wholly outside are recorded for
+  // the hit tests but neither painted nor given widgets.
+  const Rect visible = painter.clip_rect();
+
   // 10. Links.
   std::erase_if(st.selected_links, [&](const WireRef& l) { return !link_exists(g, l); });
   gc.wire_shapes.clear();
@@ -369,8 +382,10 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
       const bool selected = std::any_of(st.selected_links.begin(), st.selected_links.end(), [&](const WireRef& w) {
         return w.node == n.id && w.port == name;
       });
-      painter.cubic_bezier(curve, selected ? tk::Stroke{3.f, accent} : tk::Stroke{2.f, kPortColor});
+      // A curve that cannot reach the visible area is recorded, not painted.
       gc.wire_shapes.push_back(make_wire_shape(n.id, std::string(name), curve));
+      if (gc.wire_shapes.back().bounds.expand(3.f).intersects(visible))
+        painter.cubic_bezier(curve, selected ? tk::Stroke{3.f, accent} : tk::Stroke{2.f, kPortColor});
     }
   }
 
@@ -387,6 +402,13 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
     if (rp == nullptr) continue;
     const Rect r = *rp;
     gc.node_rects.push_back({n.id, r});
+    // Off screen (with its ports, radius 5 x zoom above and below it, and
+    // its outline) a node only records its ports.
+    const bool shown = r.expand2({3.f, 3.f + 5.f * zoom}).intersects(visible);
+    if (!shown) {
+      record_pattern_ports(gc.ports, n, r);
+      continue;
+    }
     const tk::Stroke outline{2.f, is_selected(s, n.id) ? accent : kOutline};
     if (n.kind == PatternNodeKind::Passthrough) {
       painter.circle(r.center(), 6.f * zoom, kDotColor, outline);
@@ -417,12 +439,8 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
         const tk::Response hover = ui.interact(area, node_space.with(n.id).with(i), tk::Sense::hover());
         tk::on_hover_text(ui, hover, tr("Drag to connect; Alt-click to disconnect"));
       }
-      if (input)
-        gc.ports.push_back({"input", "Input", n.id, pos, 0, PortKind::Any});
-      else
-        gc.ports.push_back({std::string(pattern_slot_name(n.kind, i - 1)),
-                            std::string(pattern_slot_label(n.kind, i - 1)), n.id, pos, 1, PortKind::Any});
     }
+    record_pattern_ports(gc.ports, n, r);
   }
 
   // 12-13. Comments and pins; the records of this frame.

@@ -195,6 +195,19 @@ TEST(FxMapCanvas, DrawsNodesPortsLinksAndRoot) {
   EXPECT_EQ(root->fill, tk::Color32::rgb(255, 215, 0));
   EXPECT_TRUE(e.t.find_text("Quadrant") && e.t.find_text("Switch"));
   EXPECT_FALSE(e.t.find_text("Dot"));
+
+  // Panned so that only the Dot shows: the others keep their records for
+  // the hit tests but paint nothing.
+  e.state().pan = {0.f, 300.f};
+  e.frame();
+  ASSERT_EQ(gc.node_rects.size(), 3u);
+  EXPECT_EQ(gc.ports.size(), 10u);
+  EXPECT_EQ(gc.wire_shapes.size(), 1u);
+  EXPECT_FALSE(e.t.find_text("Quadrant") || e.t.find_text("Switch"));
+  const auto after = e.t.records();
+  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const tk::PaintRecord& r) {
+    return r.kind == tk::PaintKind::Bezier;  // the link still reaches the Dot
+  }));
 }
 
 TEST(FxMapCanvas, FrameKeyFitsSelectionOrEverything) {
