@@ -381,12 +381,33 @@ TEST(FxMapActions, GateLeavesUndoAndSnapToTheShell) {
     std::uint8_t gate;
   } cases[] = {{"graph.node.add", 0}, {"ui.graph.clearThumbnails", 0}, {"edit.undo", 2},   {"edit.redo", 2},
                {"graph.cook", 2},     {"graph.frame.add", 2},          {"ui.graph.snapToGrid", 2},
-               {"edit.copy", 0},      {"edit.selectAll", 1},           {"file.save", 2},  {"ui.quit", 2}};
+               {"edit.copy", 0},      {"edit.selectAll", 1},           {"file.save", 2},  {"ui.quit", 2},
+               {"ui.graph.parent", 2}};
   for (const auto& c : cases) EXPECT_EQ(fxmap_action_gate(e.app(), c.id), c.gate) << c.id;
   e.state().selection = {1};
   EXPECT_EQ(fxmap_action_gate(e.app(), "edit.copy"), 1);
   EXPECT_FALSE(action_enabled(e.app().shell, "graph.node.add"));
   EXPECT_TRUE(action_enabled(e.app().shell, "edit.copy"));
+
+  // The step back to the parent graph leaves the FX-map editor.
+  EXPECT_TRUE(action_enabled(e.app().shell, "ui.graph.parent"));
+  run_ui_action(e.app().shell, e.t.ctx(), "ui.graph.parent");
+  EXPECT_FALSE(e.app().shell.fx_map_editor_target);
+  EXPECT_EQ(e.app().shell.active_editor, ActiveEditor::NodeGraph);
+}
+
+TEST(FxMapActions, PinStepsMoveTheEditorsCamera) {
+  Editor e;
+  e.settle();
+  CanvasAnnotations a;
+  a.pins.push_back(Pin{30, "p", {500.f, 700.f}});
+  ASSERT_TRUE(e.app().session.store_canvas_annotations(PatternCanvas{1}, std::move(a)));
+  const GraphCamera graph_camera = e.app().ui_state.graph_camera;
+  ASSERT_TRUE(action_enabled(e.app().shell, "ui.graph.nextPin"));
+  run_ui_action(e.app().shell, e.t.ctx(), "ui.graph.nextPin");
+  // Centred on the pin in the 800 x 600 canvas at zoom 1.
+  EXPECT_EQ(e.state().pan, (std::array<float, 2>{100.f, 400.f}));
+  EXPECT_EQ(e.app().ui_state.graph_camera, graph_camera);
 }
 
 TEST(FxMapActions, DeleteActsOnLinksAnnotationsOrNodes) {
