@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/session.hpp"
+#include "gui/function/function_editor_open.hpp"
 #include "gui/library/library_entry_widget.hpp"
 #include "gui/pattern/fxmap_actions.hpp"
 #include "gui/pattern/fxmap_canvas.hpp"
@@ -449,7 +450,11 @@ TEST(FxMapEditor, NodeEditOpensAFreshState) {
   e.app().session.package.selection = {1};
   e.app().shell.active_editor = ActiveEditor::NodeGraph;  // node-graph ids are off in the FX-map editor
   EXPECT_EQ(fxmap_action_gate(e.app(), "graph.node.edit"), 0);
+  // The function editor open on a node's function: it closes.
+  open_function_editor(e.app().shell, FunctionGraphTarget{FunctionGraphTarget::Parameter{1, "function"}});
+  ASSERT_TRUE(e.app().shell.function_editor_target);
   run_ui_action(e.app().shell, e.t.ctx(), "graph.node.edit");
+  EXPECT_FALSE(e.app().shell.function_editor_target);
   ASSERT_TRUE(e.app().pattern_editor);
   EXPECT_EQ(e.state().zoom, 1.f);
   EXPECT_EQ(e.state().pan, (std::array<float, 2>{0.f, 0.f}));
