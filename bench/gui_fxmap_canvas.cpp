@@ -1,12 +1,14 @@
 // The FX-map editor's canvas on the headless harness (1600 x 960 points):
 // one frame of `fxmap_canvas` over a pattern of 4,096 nodes (the most a
 // pattern holds), Quadrants and Switches in rows of 64, each node linked
-// from the one before it, the pointer resting on the canvas. "Fitted" is
-// the camera the editor's first frame chooses (the whole pattern framed,
-// as many nodes on screen as fit at the smallest zoom); "zoomed" keeps the camera at zoom 1, so most nodes
-// lie off screen. Also counted: the heap allocations of a steady frame
-// ("allocs", by the replaced global allocation functions below; frees are
-// not counted) and the nodes drawn on screen.
+// from the one before it, the pointer resting on the canvas. "zoomed:0" is
+// the camera the editor's first frame chooses (the whole pattern framed at
+// the smallest zoom, 3,072 nodes on screen); "zoomed:1" keeps the camera
+// at zoom 1, so most nodes lie off screen. Frames run as the window shell
+// runs them, the last output handed back. Also counted: the heap
+// allocations of a steady frame ("allocs", by the replaced global
+// allocation functions below; frees are not counted) and the nodes on
+// screen.
 #include <benchmark/benchmark.h>
 
 #include <atomic>

@@ -22,7 +22,9 @@ using olv::JsonArray;
 #ifdef OLVENIC_PATH
 
 double xnum(const Json& v) { return v.as_f64().value_or(std::nan("")); }
-std::string xtext(const Json* v) { return v != nullptr && v->if_string() != nullptr ? std::string(*v->if_string()) : ""; }
+std::string xtext(const Json* v) {
+  return v != nullptr && v->if_string() != nullptr ? std::string(*v->if_string()) : "";
+}
 Json xpoint(double x, double y) { return Json(JsonArray{Json(x), Json(y)}); }
 Json xmove(double x, double y) { return json_object({{"type", Json("move")}, {"pos", xpoint(x, y)}}); }
 Json run(std::string_view id, Json params) {
