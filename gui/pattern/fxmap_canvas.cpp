@@ -1,7 +1,9 @@
 #include "gui/pattern/fxmap_canvas.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -394,6 +396,10 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
   gc.layout_key.reset();  // the node-graph canvas rebuilds its port list
   const tk::FontId title_font{11.f * zoom, tk::FontFamily::Proportional};
   const tk::FontId icon_font{48.f * zoom, tk::FontFamily::Proportional};
+  std::array<std::shared_ptr<const tk::Galley>, kPatternNodeKindCount> titles, icons;
+  // Far out (a large pattern framed whole) titles under 3 points, which no
+  // one can read, are left out.
+  const bool legible_titles = title_font.size >= 3.f;
   const tk::Id node_space = ui.id().with("node");
   const std::optional<Vec2> pointer = ctx.input().pointer().hover_pos();
   const float radius = 2.f;
@@ -414,14 +420,23 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
       painter.circle(r.center(), 6.f * zoom, kDotColor, outline);
     } else {
       const Color32 body = body_color(n.kind);
-      painter.rect_filled(r, tk::CornerRadius::same(radius), body);
+      // The body with its outline, which lies outside it (so nothing drawn
+      // inside covers it).
+      painter.rect(r, tk::CornerRadius::same(radius), body, outline, tk::StrokeKind::Outside);
       const Rect header{r.min, {r.max.x, r.min.y + 18.f * zoom}};
       painter.rect_filled(header, tk::CornerRadius::same(radius), body.gamma_multiply(0.75f));
-      painter.text(header.center(), tk::Align2::center_center(), tr(pattern_kind_label(n.kind)), title_font,
-                   Color32::white());
-      painter.text({r.center().x, r.center().y + 8.f * zoom}, tk::Align2::center_center(), kind_icon(n.kind),
-                   icon_font, kIconColor);
-      painter.rect_stroke(r, tk::CornerRadius::same(radius), outline, tk::StrokeKind::Outside);
+      // Each kind's title and icon are laid out once a frame (white, painted
+      // tinted, as the painter's own text is).
+      const std::size_t k = static_cast<std::size_t>(n.kind);
+      if (!titles[k]) {
+        titles[k] = painter.layout(tr(pattern_kind_label(n.kind)), title_font, Color32::white());
+        icons[k] = painter.layout(kind_icon(n.kind), icon_font, Color32::white());
+      }
+      const tk::Align2 centred = tk::Align2::center_center();
+      if (legible_titles)
+        painter.galley(centred.anchor_size(header.center(), titles[k]->size).min, titles[k], Color32::white());
+      painter.galley(centred.anchor_size({r.center().x, r.center().y + 8.f * zoom}, icons[k]->size).min, icons[k],
+                     kIconColor);
     }
     if (g.root && *g.root == n.id)
       painter.text({r.max.x - 4.f * zoom, r.min.y + 4.f * zoom}, tk::Align2::right_top(), "\uE46A", title_font,

@@ -209,6 +209,16 @@ TEST(FxMapCanvas, DrawsNodesPortsLinksAndRoot) {
   EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const tk::PaintRecord& r) {
     return r.kind == tk::PaintKind::Bezier;  // the link still reaches the Dot
   }));
+
+  // Zoomed out until titles would be under 3 points: icons without titles.
+  e.state().pan = {0.f, 0.f};
+  e.state().zoom = 0.25f;
+  e.frame();
+  EXPECT_FALSE(e.t.find_text("Quadrant"));
+  EXPECT_TRUE(e.t.find_text("\uE296"));
+  e.state().zoom = 0.28f;
+  e.frame();
+  EXPECT_TRUE(e.t.find_text("Quadrant"));
 }
 
 TEST(FxMapCanvas, FrameKeyFitsSelectionOrEverything) {
