@@ -21,12 +21,6 @@ using olv::JsonArray;
 
 #ifdef OLVENIC_PATH
 
-double xnum(const Json& v) { return v.as_f64().value_or(std::nan("")); }
-std::string xtext(const Json* v) {
-  return v != nullptr && v->if_string() != nullptr ? std::string(*v->if_string()) : "";
-}
-Json xpoint(double x, double y) { return Json(JsonArray{Json(x), Json(y)}); }
-Json xmove(double x, double y) { return json_object({{"type", Json("move")}, {"pos", xpoint(x, y)}}); }
 Json run(std::string_view id, Json params) {
   return json_object({{"id", Json(std::string(id))}, {"params", std::move(params)}});
 }
@@ -34,9 +28,9 @@ Json run(std::string_view id, Json params) {
 // The position of a port the canvas drew this frame.
 std::optional<std::pair<double, double>> port_pos(const Json& report, std::uint64_t node, std::string_view port) {
   for (const Json& p : *report.get("ports")->if_array())
-    if (p.get("node")->as_u64() == node && xtext(p.get("port")) == port) {
+    if (p.get("node")->as_u64() == node && string_or_empty(p.get("port")) == port) {
       const JsonArray& pos = *p.get("pos")->if_array();
-      return std::pair{xnum(pos[0]), xnum(pos[1])};
+      return std::pair{number_or_nan(pos[0]), number_or_nan(pos[1])};
     }
   return std::nullopt;
 }
@@ -46,7 +40,7 @@ std::optional<std::pair<double, double>> port_pos(const Json& report, std::uint6
 std::optional<JsonArray> pattern_children(App& app, std::uint64_t fx, std::uint64_t id) {
   const Json info = app.ok("command.run", run("graph.node.info", json_object({{"id", Json(fx)}})));
   const Json* result = info.get("result") != nullptr ? info.get("result") : &info;
-  auto node = olv::parse_json(xtext(result->get("text")));
+  auto node = olv::parse_json(string_or_empty(result->get("text")));
   if (!node) return std::nullopt;
   const Json* params = node->get("params");
   const Json* pattern = params != nullptr ? params->get("pattern") : nullptr;
@@ -75,7 +69,7 @@ TEST(OlvenicFxMapEditor, EditGraphOpensThePatternWhereALinkIsDraggedAndAltClicke
   app->ok("command.run", run("file.new", json_object({{"name", Json("Fx")}})));
   app->settle();
   const Json added = app->ok("command.run", run("graph.node.add", json_object({{"def", Json("fx_map")},
-                                                                              {"at", xpoint(0.0, 0.0)}})));
+                                                                              {"at", point_json(0.0, 0.0)}})));
   const std::uint64_t fx = id_of(added);
   ASSERT_NE(fx, 0u) << json_text(added);
   app->ok("command.run", run("graph.select", json_object({{"ids", Json(JsonArray{Json(fx)})}})));
@@ -85,13 +79,13 @@ TEST(OlvenicFxMapEditor, EditGraphOpensThePatternWhereALinkIsDraggedAndAltClicke
   const Json opened = app->inspect_settled();
   const Json* subgraph = opened.get("subgraph");
   ASSERT_NE(subgraph, nullptr);
-  ASSERT_EQ(xtext(subgraph->get("kind")), "pattern") << json_text(opened);
+  ASSERT_EQ(string_or_empty(subgraph->get("kind")), "pattern") << json_text(opened);
   EXPECT_EQ(subgraph->get("node")->as_u64(), fx);
 
   const auto add = [&](std::string_view kind, double x, double y) {
     const Json edit = json_object({{"action", Json("add")},
                                    {"kind", Json(std::string(kind))},
-                                   {"at", xpoint(x, y)},
+                                   {"at", point_json(x, y)},
                                    {"snap", Json(false)}});
     const Json reply = app->ok("command.run", run("graph.pattern.edit", json_object({{"id", Json(fx)},
                                                                                      {"edit", edit},
@@ -105,18 +99,15 @@ TEST(OlvenicFxMapEditor, EditGraphOpensThePatternWhereALinkIsDraggedAndAltClicke
   // Frame everything that is in the pattern now.
   const Json before = app->inspect_settled();
   const auto view = *before.get("graphView")->if_array();
-  const double cx = xnum(view[0]) + xnum(view[2]) / 2.0, cy = xnum(view[1]) + xnum(view[3]) / 2.0;
-  app->input(JsonArray{xmove(cx, cy), key_event("F")});
+  const double cx = number_or_nan(view[0]) + number_or_nan(view[2]) / 2.0, cy = number_or_nan(view[1]) + number_or_nan(view[3]) / 2.0;
+  app->input(JsonArray{move_to_event(cx, cy), key_event("F")});
   app->settle();
   const Json drawn = app->inspect_settled();
   const auto from = port_pos(drawn, quadrant, "output2");
   const auto to = port_pos(drawn, sw, "input");
   ASSERT_TRUE(from && to) << json_text(*drawn.get("ports"));
 
-  app->input(JsonArray{json_object({{"type", Json("drag")},
-                                    {"from", xpoint(from->first, from->second)},
-                                    {"to", xpoint(to->first, to->second)},
-                                    {"steps", Json(8u)}})});
+  app->input(JsonArray{drag_event(from->first, from->second, to->first, to->second)});
   app->settle();
   auto children = pattern_children(*app, fx, quadrant);
   ASSERT_TRUE(children);
@@ -130,7 +121,7 @@ TEST(OlvenicFxMapEditor, EditGraphOpensThePatternWhereALinkIsDraggedAndAltClicke
   ASSERT_TRUE(slot);
   Json alt = click_at(slot->first, slot->second);
   alt.if_object()->insert_or_assign("modifiers", Json(JsonArray{Json("alt")}));
-  app->input(JsonArray{xmove(slot->first, slot->second), alt});
+  app->input(JsonArray{move_to_event(slot->first, slot->second), alt});
   app->settle();
   children = pattern_children(*app, fx, quadrant);
   ASSERT_TRUE(children);
@@ -143,7 +134,7 @@ TEST(OlvenicFxMapEditor, EditGraphOpensThePatternWhereALinkIsDraggedAndAltClicke
   const double mx = q_input->first, my = q_input->second + 40.0;
   Json right = click_at(mx, my);
   right.if_object()->insert_or_assign("button", Json("secondary"));
-  app->input(JsonArray{xmove(mx, my), right});
+  app->input(JsonArray{move_to_event(mx, my), right});
   app->settle();
   app->settle();
   const Goldens goldens(OLVENIC_E2E_GOLDENS, OLVENIC_E2E_OUT);
