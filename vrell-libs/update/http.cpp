@@ -599,7 +599,14 @@ std::string release_list_url(std::string_view repository) {
 std::expected<std::optional<Release>, std::string> fetch_releases(const AppIdentity& identity,
                                                                   const UpdateHttp& http,
                                                                   std::string_view current_version) {
-  auto answer = github_api_get(http, release_list_url(identity.repository));
+  return fetch_releases_at(identity, http, current_version, release_list_url(identity.repository));
+}
+
+std::expected<std::optional<Release>, std::string> fetch_releases_at(const AppIdentity& identity,
+                                                                     const UpdateHttp& http,
+                                                                     std::string_view current_version,
+                                                                     std::string_view url) {
+  auto answer = github_api_get(http, url);
   if (!answer) return std::unexpected(std::move(answer.error()));
   switch (answer->kind) {
     case ApiAnswer::Kind::NotModified:

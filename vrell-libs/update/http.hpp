@@ -200,5 +200,10 @@ std::string release_list_url(std::string_view repository);
 std::expected<std::optional<Release>, std::string> fetch_releases(const AppIdentity& identity,
                                                                   const UpdateHttp& http,
                                                                   std::string_view current_version);
+// The same against the release list at `url`.
+std::expected<std::optional<Release>, std::string> fetch_releases_at(const AppIdentity& identity,
+                                                                     const UpdateHttp& http,
+                                                                     std::string_view current_version,
+                                                                     std::string_view url);
 
 }  // namespace vrell::update
