@@ -13,9 +13,10 @@ struct Origins {
   bool replaced = false;
 };
 
-// Read once: the origins never change while the program runs.
-const Origins& origins() {
-  static const Origins o = [] {
+// Read once: the origins never change while the program runs (tests
+// excepted).
+Origins& origins() {
+  static Origins o = [] {
     Origins out;
 #ifdef VRELL_UPDATE_TEST_ORIGINS
     if (const char* v = std::getenv("VRELL_UPDATE_TEST_ORIGINS"); v != nullptr) {
@@ -38,5 +39,14 @@ const Origins& origins() {
 std::string_view github_api_origin() { return origins().api; }
 std::string_view github_web_origin() { return origins().web; }
 bool test_origins_active() { return origins().replaced; }
+
+#ifdef VRELL_UPDATE_TEST_ORIGINS
+void set_test_origins(std::string_view api, std::string_view web) {
+  Origins& o = origins();
+  o.replaced = !api.empty();
+  o.api = api.empty() ? std::string(kGitHubApiOrigin) : std::string(api);
+  o.web = web.empty() ? std::string(kGitHubWebOrigin) : std::string(web);
+}
+#endif
 
 }  // namespace vrell::update

@@ -22,4 +22,10 @@ std::string_view github_web_origin();
 // True in a test build whose origins were replaced.
 bool test_origins_active();
 
+#ifdef VRELL_UPDATE_TEST_ORIGINS
+// Test builds only, while no job runs: replaces both origins (empty texts
+// bring GitHub's back).
+void set_test_origins(std::string_view api, std::string_view web);
+#endif
+
 }  // namespace vrell::update
