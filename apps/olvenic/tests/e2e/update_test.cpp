@@ -24,11 +24,12 @@ using update_test::SeenRequest;
 
 constexpr std::string_view kListTarget = "/repos/orrisk/olvenic/releases?per_page=30";
 
-// The card is 440 points wide (400 of content and the margins), centred in
-// the 1600 x 960 window.
-GoldenOptions card_region(std::uint32_t height) {
+// The card alone (440 points wide: 400 of content and the margins), centred
+// in the 1600 x 960 window; what the dimmed window shows around it belongs
+// to other scenarios.
+GoldenOptions card_region(std::uint32_t top, std::uint32_t height) {
   GoldenOptions o;
-  o.region = PixelRect{800 - 230, 480 - height / 2, 460, height};
+  o.region = PixelRect{580, top, 440, height};
   o.tolerance = 8;
   o.allowed_off = 0.002;
   return o;
@@ -71,7 +72,9 @@ TEST(OlvenicUpdate, HelpCheckOffersTheNewerReleaseAndReportsAFailedCheck) {
   });
   TempDir home("update-e2e");
   AppOptions options;
-  options.env["VRELL_UPDATE_TEST_ORIGINS"] = feed.origin() + " " + feed.origin();
+  // Release pages stay GitHub's: nothing here opens them, and the status
+  // window's text then does not change with the feed's port.
+  options.env["VRELL_UPDATE_TEST_ORIGINS"] = feed.origin() + " https://github.com";
   options.env["VRELL_VERSIONS_FILE"] = (home.path() / "versions.json").string();
   options.env["XDG_DATA_HOME"] = (home.path() / "data").string();
   options.env["XDG_CACHE_HOME"] = (home.path() / "cache").string();
@@ -104,8 +107,8 @@ TEST(OlvenicUpdate, HelpCheckOffersTheNewerReleaseAndReportsAFailedCheck) {
 
   app->settle();
   Capture offer = keep(app->screenshot(), "offer");
-  GoldenOptions offer_options = card_region(200);
-  offer_options.points["LATER"] = Point{869, 535};
+  GoldenOptions offer_options = card_region(402, 156);
+  offer_options.points["LATER"] = Point{869, 527};
   const GoldenResult matched = goldens.match("update_offer_card", offer, offer_options);
   EXPECT_TRUE(matched.matched);
   // Around the card the window is dimmed by black at alpha 150.
@@ -129,9 +132,9 @@ TEST(OlvenicUpdate, HelpCheckOffersTheNewerReleaseAndReportsAFailedCheck) {
   feed.set_script([](const SeenRequest&) { return FeedReply{500, {}, "down"}; });
   app->ok("ui.menu.invoke", parse_or_null(R"({"id":"ui.help.checkForUpdates"})"));
   ASSERT_TRUE(wait_for_requests(*app, feed, 2));
-  // The "CHECK AGAIN" button's idle fill, where the button row sits.
-  GoldenOptions failed_options = card_region(240);
-  failed_options.points["CHECK AGAIN"] = Point{852, 555};
+  GoldenOptions failed_options = card_region(382, 196);
+  failed_options.points["CHECK AGAIN"] = Point{877, 552};
+  // The card's fill where the window's middle is.
   std::optional<Capture> failed = wait_for_pixel(*app, 800, 420, Rgb{26, 26, 28});
   ASSERT_TRUE(failed);
   app->settle();
