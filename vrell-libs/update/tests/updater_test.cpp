@@ -86,23 +86,19 @@ class UpdaterTest : public ::testing::Test {
 
   std::unique_ptr<Updater> make() { return std::make_unique<Updater>(kIdentity, "0.4.1", fill); }
 
-  // Polls (as the frames do) until the running check has answered.
-  void finish_check(Updater& u) {
+  // Polls (as the frames do) until the running check, or installation,
+  // has answered.
+  void poll_until_answered(Updater& u, bool install) {
+    const auto running = [&] { return install ? u.install_job.has_value() : u.check_receiver.has_value(); };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (u.check_receiver && std::chrono::steady_clock::now() < until) {
+    while (running() && std::chrono::steady_clock::now() < until) {
       std::this_thread::yield();
       u.poll(h_.ctx());
     }
-    ASSERT_FALSE(u.check_receiver) << "the check did not answer";
+    ASSERT_FALSE(running()) << "the job did not answer";
   }
-  void finish_install(Updater& u) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (u.install_job && std::chrono::steady_clock::now() < until) {
-      std::this_thread::yield();
-      u.poll(h_.ctx());
-    }
-    ASSERT_FALSE(u.install_job) << "the installation did not answer";
-  }
+  void finish_check(Updater& u) { poll_until_answered(u, false); }
+  void finish_install(Updater& u) { poll_until_answered(u, true); }
   // An offer of 1.5.0 from a user's check.
   void offer(Updater& u) {
     u.start_check(h_.ctx(), true);
