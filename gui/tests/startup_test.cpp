@@ -150,6 +150,8 @@ TEST(Startup, CreateAppStartsTheControlServerAndSaysWhere) {
     EXPECT_EQ(read_all(notices), "");
     EXPECT_FALSE(app->control_requests.has_value());
     EXPECT_TRUE(app->check_updates_at_start);
+    // Normal runs let the updater report the last self-update at start.
+    EXPECT_TRUE(app->updater.check_at_start);
     EXPECT_EQ(app->window_buttons, vrell::default_button_layout());
     std::fclose(notices);
   }

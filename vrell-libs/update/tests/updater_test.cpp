@@ -243,6 +243,24 @@ TEST_F(UpdaterTest, InstallingNeedsSavedWorkAndAnInstallKind) {
   EXPECT_EQ(u->offer->template_notice->filled(), "The update failed unexpectedly.");
 }
 
+TEST_F(UpdaterTest, AnOfferClosedDuringTheInstallComesBackWithItsFailure) {
+  tarball_backend([](const SelfUpdateRun&) -> std::expected<RestartAction, std::string> {
+    return std::unexpected(std::string("the disk is full"));
+  });
+  auto u = make();
+  offer(*u);
+  u->accept_offer(h_.ctx(), true);
+  u->offer.reset();  // the window was closed
+  u->start_check(h_.ctx(), true);
+  EXPECT_EQ(u->status.kind, Kind::Installing);
+  finish_install(*u);
+  EXPECT_EQ(u->status.kind, Kind::Idle);
+  ASSERT_TRUE(u->offer);
+  EXPECT_EQ(u->offer->plain_notice, "the disk is full");
+  EXPECT_TRUE(u->offer->can_self_update);
+  EXPECT_FALSE(u->offer->installing);
+}
+
 TEST_F(UpdaterTest, FinishedInstallClosesAtTheFirstCleanFrameAndRestartsOnce) {
   int restarts = 0;
   tarball_backend([&](const SelfUpdateRun&) -> std::expected<RestartAction, std::string> {
