@@ -52,7 +52,10 @@ void update_step(OlvenicApp& app, tk::Context& ctx) {
 
 void draw_update_windows(OlvenicApp& app, tk::Context& ctx) {
   upd::Updater& u = app.updater;
-  const bool no_unsaved_work = !first_modified_package(app.session).has_value();
+  // Listing the packages allocates: only asked while the answer matters
+  // (an offer is shown or a finished installation waits for a clean frame).
+  const bool no_unsaved_work =
+      (u.offer || u.pending_restart) && !first_modified_package(app.session).has_value();
   const upd::UpdateRequest request = u.start_install(ctx, no_unsaved_work);
   if (request.kind == upd::UpdateRequest::Kind::OpenPage) ctx.open_url(request.link);
   if (request.kind == upd::UpdateRequest::Kind::CloseApp && app.shell.hooks.close_window)
