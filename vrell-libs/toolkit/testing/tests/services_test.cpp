@@ -117,6 +117,13 @@ TEST(ToolkitText, GalleysAreReusedWhileInUse) {
   h.step({});
   h.step({});  // unused for a whole frame: laid out anew
   EXPECT_NE(h.ctx().layout({"Base Color", {12.f}, Color32::white()}), kept);
+  // A job given as its parts finds the same galley, also for a text longer
+  // than a short string.
+  const std::string_view text = "A comment on this part of the graph";
+  const auto whole = h.ctx().layout({std::string(text), {12.f}, Color32::white(), 80.f});
+  EXPECT_EQ(h.ctx().layout(text, {12.f}, Color32::white(), 80.f), whole);
+  EXPECT_NE(h.ctx().layout(text, {12.f}, Color32::white(), 90.f), whole);
+  EXPECT_EQ(h.ctx().layout(text, {12.f}, Color32::white(), 90.f)->job.text, text);
 }
 
 }  // namespace services_test
