@@ -1,5 +1,6 @@
 #include "gui/annotation/annotation_properties.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/json.hpp"
@@ -20,9 +21,21 @@ namespace annotation_properties_detail {
 
 template <class T>
 const T* find_annotation(const std::vector<T>& list, std::uint64_t id) {
-  for (const T& a : list)
-    if (a.id == id) return &a;
-  return nullptr;
+  const auto it = std::ranges::find(list, id, &T::id);
+  return it != list.end() ? &*it : nullptr;
+}
+
+// "Description" over a multi-line field of the available width on `text`.
+tk::TextEditOutput description_field(tk::Ui& ui, std::string& text, int rows, std::string_view name,
+                                     std::string_view key, bool focus) {
+  tk::label(ui, tr("Description"));
+  tk::TextEdit field = tk::TextEdit::multi(text, rows);
+  field.desired_width = ui.available_width();
+  field.role = tk::AccessRole::TextInput;
+  field.label = std::string(name);
+  field.id = ui.make_id(key);
+  field.request_focus = focus;
+  return field.show(ui);
 }
 
 void edit_annotation(AppShell& app, std::string_view command, std::uint64_t id, std::string_view member,
@@ -38,17 +51,9 @@ void edit_annotation(AppShell& app, std::string_view command, std::uint64_t id, 
 void pin_properties(tk::Ui& ui, std::string name, AppShell& app, std::uint64_t pin) {
   using namespace annotation_properties_detail;
   ui.add_space(3.f);
-  tk::label(ui, tr("Description"));
-  tk::TextEdit field = tk::TextEdit::multi(name, 4);
-  field.desired_width = ui.available_width();
-  field.role = tk::AccessRole::TextInput;
-  field.label = "Navigation Pin description";
-  field.id = ui.make_id("pin-description");
-  if (app.pin_focus_request == pin) {
-    field.request_focus = true;
-    app.pin_focus_request.reset();
-  }
-  const tk::TextEditOutput out = field.show(ui);
+  const bool focus = app.pin_focus_request == pin;
+  if (focus) app.pin_focus_request.reset();
+  const tk::TextEditOutput out = description_field(ui, name, 4, "Navigation Pin description", "pin-description", focus);
   if (out.response.changed) edit_annotation(app, "graph.pin.edit", pin, "description", std::move(name));
   if (out.response.lost_focus) app.session.finish_edit_gesture();
   ui.add_space(6.f);
@@ -57,13 +62,8 @@ void pin_properties(tk::Ui& ui, std::string name, AppShell& app, std::uint64_t p
 void comment_properties(tk::Ui& ui, std::string text, AppShell& app, std::uint64_t comment) {
   using namespace annotation_properties_detail;
   ui.add_space(3.f);
-  tk::label(ui, tr("Description"));
-  tk::TextEdit field = tk::TextEdit::multi(text, 8);
-  field.desired_width = ui.available_width();
-  field.role = tk::AccessRole::TextInput;
-  field.label = "Comment description";
-  field.id = ui.make_id("comment-description");
-  if (field.show(ui).response.changed) edit_annotation(app, "graph.comment.edit", comment, "text", std::move(text));
+  if (description_field(ui, text, 8, "Comment description", "comment-description", false).response.changed)
+    edit_annotation(app, "graph.comment.edit", comment, "text", std::move(text));
   ui.add_space(6.f);
 }
 

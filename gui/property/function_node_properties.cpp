@@ -36,12 +36,6 @@ struct ShownOwner {
   Node node;
 };
 
-const FunctionNode* find_function_node(const FunctionGraph& graph, std::uint32_t id) {
-  for (const FunctionNode& n : graph.nodes)
-    if (n.id == id) return &n;
-  return nullptr;
-}
-
 bool reads_a_variable(std::string_view op) { return (op.size() > 3 && op.starts_with("get_")) || op == "isdefined"; }
 
 }  // namespace function_node_properties_detail
@@ -128,12 +122,19 @@ void function_node_properties(OlvenicApp& app, tk::Ui& ui, const FunctionGraph& 
   if (std::string* text = value.as_text(); text != nullptr && reads_a_variable(node.op)) {
     const std::optional<FunctionGraphTarget> target = function_editor_target(editor);
     const std::uint32_t id = node.id;
+    const tk::Rect before = ui.available_rect();
     function_variable_field(ui, *text, id, changed, [&]() -> std::vector<std::string> {
       if (!target) return {};
       return function_variable_suggestions(app.session, *target, id).value_or(std::vector<std::string>{});
     });
+    record_property_row(ui.ctx(), "Variable name",
+                        tk::Rect{before.min, {before.max.x, ui.min_rect().max.y}});
   } else {
-    ui.horizontal_wrapped([&](tk::Ui& row) { changed = vector_value_editor(row, value); });
+    const tk::Rect row = ui.horizontal_wrapped([&](tk::Ui& r) {
+      changed = vector_value_editor(r, value);
+      return r.min_rect();
+    });
+    record_property_row(ui.ctx(), "Value", row);
   }
   if (!changed) return;
   // The editor's state is lent to the edit and put back, keeping its
@@ -154,7 +155,9 @@ void function_graph_properties(OlvenicApp& app, tk::Ui& ui, const PropertiesHook
   if (const FunctionGraph* graph = resolve_function_target(editor, app.shell)) {
     const std::optional<std::uint32_t> shown =
         editor.selection.empty() ? editor.current_node : std::optional<std::uint32_t>(editor.selection.back());
-    if (const FunctionNode* node = shown ? find_function_node(*graph, *shown) : nullptr) {
+    const auto found = shown ? std::ranges::find(graph->nodes, *shown, &FunctionNode::id) : graph->nodes.end();
+    if (found != graph->nodes.end()) {
+      const FunctionNode* node = &*found;
       ui.with_id(static_cast<std::uint64_t>(node->id),
                  [&](tk::Ui& scoped) { function_node_properties(app, scoped, *graph, *node); });
       return;

@@ -21,12 +21,6 @@ namespace fxmap_node_properties_detail {
 
 constexpr float kRowGap = 6.f;
 
-const PatternNode* find_pattern_node(const PatternGraph& graph, std::uint32_t id) {
-  for (const PatternNode& n : graph.nodes)
-    if (n.id == id) return &n;
-  return nullptr;
-}
-
 // The FX-map editor goes with its pattern: its target and state are
 // dropped, and the node graph shows again.
 void close_fx_map_editor(OlvenicApp& app) {
@@ -62,7 +56,8 @@ void fxmap_node_properties(OlvenicApp& app, tk::Ui& ui) {
   // 3-5. The node shown.
   const std::optional<std::uint32_t> shown =
       state->selection.empty() ? state->focus : std::optional<std::uint32_t>(state->selection.back());
-  const PatternNode* node = shown ? find_pattern_node(*pattern, *shown) : nullptr;
+  const auto found = shown ? std::ranges::find(pattern->nodes, *shown, &PatternNode::id) : pattern->nodes.end();
+  const PatternNode* node = found != pattern->nodes.end() ? &*found : nullptr;
   std::vector<PatternParamEdit> pending;
   std::optional<PatternFunctionRequest> request;
   if (node == nullptr) {
