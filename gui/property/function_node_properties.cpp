@@ -36,6 +36,11 @@ struct ShownOwner {
   Node node;
 };
 
+// Whether the variable popup was open when its button was pressed.
+struct OpenAtPress {
+  bool open = false;
+};
+
 bool reads_a_variable(std::string_view op) { return (op.size() > 3 && op.starts_with("get_")) || op == "isdefined"; }
 
 }  // namespace function_node_properties_detail
@@ -83,8 +88,18 @@ void function_variable_field(tk::Ui& ui, std::string& text, std::uint32_t node, 
   const tk::Response button = gui::icon_button(button_ui, "\uE136", tr("Choose variable"), h, false);
   ui.advance_past(field_rect.union_with(button.rect));
 
+  // The open popup closes on any press outside it, the button's too: a
+  // click on the button toggles the state the popup had when it was pressed.
   const tk::Id popup = button.id.with("variables");
-  if (button.primary_clicked()) ctx.toggle_popup(popup);
+  if (button.hovered && ctx.input().pointer().button_pressed(tk::PointerButton::Primary))
+    ctx.data().insert(popup, OpenAtPress{ctx.is_popup_open(popup)});
+  if (button.primary_clicked()) {
+    const OpenAtPress* at = ctx.data().get<OpenAtPress>(popup);
+    const bool was_open = button.fake_primary_click ? ctx.is_popup_open(popup) : at != nullptr && at->open;
+    if (was_open) ctx.close_popup(popup);
+    else ctx.open_popup(popup);
+    ctx.data().insert(popup, OpenAtPress{});
+  }
   if (!ctx.is_popup_open(popup)) return;
   if (auto area = tk::menu_detail::begin_menu(ctx, popup, button.rect.left_bottom(), kPopupWidth, true)) {
     const std::vector<std::string> names = suggestions();

@@ -312,6 +312,11 @@ TEST(FunctionNodeProperties, ThePopupListsTheVariablesAndAChoiceIsSent) {
   ASSERT_EQ(p.sent("graph.function.edit").size(), 1u);
   EXPECT_NE(p.sent("graph.function.edit")[0].find(R"("value":{"t":"text","v":"amount"})"), std::string::npos);
   EXPECT_EQ(p.find("amount"), nullptr);  // closed
+  // The button toggles the popup.
+  p.click("Choose variable");
+  EXPECT_NE(p.find("amount"), nullptr);
+  p.click("Choose variable");
+  EXPECT_EQ(p.find("amount"), nullptr);
 }
 
 TEST(FunctionNodeProperties, WithoutASelectedNodeTheOwnerOrTheGraphShows) {
