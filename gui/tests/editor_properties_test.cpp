@@ -219,6 +219,32 @@ TEST(AnnotationProperties, ANewPinsDescriptionHasTheFocus) {
   EXPECT_TRUE(p.find("Navigation Pin description")->focused);
 }
 
+TEST(AnnotationProperties, ACommentOfTheEditedFunctionIsEditedOnItsCanvas) {
+  // The function driving the blend node's opacity holds comment 3.
+  Panel p;
+  FunctionGraph driver = FunctionGraph::from_constant(Value::of_float(1.f));
+  Comment comment;
+  comment.id = 3;
+  driver.annotations.comments.push_back(comment);
+  p.pkg().document.graphs[0].find_node(1)->functions.insert_or_assign("opacity", std::move(driver));
+  const FunctionGraphTarget target{FunctionGraphTarget::Dynamic{1, "opacity"}};
+  p.app().shell.function_editor_target = target;
+  p.app().shell.active_editor = ActiveEditor::Function;
+  refresh_edit_target(p.app().shell);
+  p.app().function_editor = function_editor_state_for(target, 0);
+  p.pkg().selected_annotation = AnnotationRef{AnnotationRef::Kind::Comment, 3};
+  p.pkg().annotation_canvas = FunctionCanvas{target};
+  p.click("Comment description");
+  p.type("z");
+  ASSERT_EQ(p.sent("graph.comment.edit").size(), 1u);
+  EXPECT_NE(p.sent("graph.comment.edit")[0].find(R"("function":)"), std::string::npos) << p.sent("graph.comment.edit")[0];
+  EXPECT_EQ(p.pkg().document.graphs[0].find_node(1)->functions.at("opacity").annotations.comments[0].text, "z");
+  // Shown only while the editors show that canvas.
+  p.app().shell.function_editor_target = FunctionGraphTarget{FunctionGraphTarget::Parameter{1, "opacity"}};
+  p.app().shell.edit_target = current_edit_target(p.app().shell);
+  EXPECT_EQ(p.find("Comment description"), nullptr);
+}
+
 TEST(AnnotationProperties, AnAnnotationGoneFromItsCanvasDrawsNothing) {
   Panel p;
   p.select_annotation(AnnotationRef::Kind::Pin, 7);
