@@ -143,8 +143,11 @@ void draw_canvas_frames(const AnnotationDrawState& s, tk::Ui& ui, std::span<cons
     const Float4 r = displaced_frame_rect(frames[i], s.drag, s.snap_to_grid);
     return r[2] * r[3];
   };
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return std::strong_order(area(a), area(b)) > 0;  // largest first, NaN totally ordered
+  // Largest first (NaN totally ordered), equal areas in list order: a plain
+  // sort with the index as tie-break needs no buffer.
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const auto c = std::strong_order(area(a), area(b));
+    return c != 0 ? c > 0 : a < b;
   });
   for (const std::size_t i : order) {
     const Frame& f = frames[i];

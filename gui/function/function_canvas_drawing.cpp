@@ -286,7 +286,8 @@ bool draw_function_graph(OlvenicApp& app, FunctionEditorState& st, tk::Ui& ui, F
     s.placed.push_back(p);
     s.by_id.emplace_back(n.id, k);
   }
-  std::stable_sort(s.by_id.begin(), s.by_id.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // By id, then document order (a plain sort of the pairs: no buffer).
+  std::sort(s.by_id.begin(), s.by_id.end());
 
   // 4. Selections that name what is gone.
   std::erase_if(st.selection, [&](std::uint32_t id) { return placed_by_id(s, id) == nullptr; });

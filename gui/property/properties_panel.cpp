@@ -1,10 +1,14 @@
 #include "gui/property/properties_panel.hpp"
 
+#include <memory>
 #include <string>
 
 #include "engine/session.hpp"
+#include "gui/annotation/annotation_properties.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/property/expose_pieces.hpp"
+#include "gui/property/function_node_properties.hpp"
+#include "gui/property/fxmap_node_properties.hpp"
 #include "gui/property/node_base.hpp"
 #include "gui/property/node_sections.hpp"
 #include "gui/property/property_section.hpp"
@@ -160,12 +164,21 @@ void properties_panel(AppShell& app, tk::Ui& ui, std::optional<NodeId> last_sele
 }
 
 void install_properties_panel(OlvenicApp& app) {
-  app.panel_bodies.properties_root = [&app](AppShell& shell, tk::Ui& ui) {
+  auto hooks = std::make_shared<PropertiesHooks>();
+  hooks->annotation_properties = [](AppShell& shell, tk::Ui& ui) {
+    if (const std::optional<AnnotationRef> a = shell.session.package.selected_annotation)
+      annotation_properties(shell, ui, *a);
+  };
+  hooks->function_node_properties = [&app, h = hooks.get()](AppShell&, tk::Ui& ui) {
+    function_graph_properties(app, ui, *h);
+  };
+  hooks->fx_map_node_properties = [&app](AppShell&, tk::Ui& ui) { fxmap_node_properties(app, ui); };
+  app.panel_bodies.properties_root = [&app, hooks](AppShell& shell, tk::Ui& ui) {
     // The graph canvas keeps the last selected node too; the panel does it
     // here as well so that the rule holds while no canvas is drawn.
     if (!shell.session.package.selection.empty())
       app.editor_selections.last_selected_node = shell.session.package.selection.back();
-    properties_panel(shell, ui, app.editor_selections.last_selected_node);
+    properties_panel(shell, ui, app.editor_selections.last_selected_node, *hooks);
   };
 }
 

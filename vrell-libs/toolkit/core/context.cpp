@@ -939,20 +939,26 @@ void Context::set_style(Style style) { impl_->style = std::move(style); }
 void Context::set_visuals(Visuals visuals) { impl_->style.visuals = std::move(visuals); }
 TextBackend& Context::fonts() const { return *impl_->fonts; }
 
-std::shared_ptr<const Galley> Context::layout(LayoutJob job) {
-  Impl& s = *impl_;
+namespace {
+// The galley cache's key of a layout job.
+std::uint64_t galley_key(std::string_view text, FontId font, Color32 color, float wrap_width, bool elide) {
   auto bits = [](float f) {
     std::uint32_t u;
     std::memcpy(&u, &f, sizeof u);
     return static_cast<std::uint64_t>(u);
   };
-  const std::uint64_t key = Id::of(job.text)
-                                .with(bits(job.font.size) | static_cast<std::uint64_t>(job.font.family) << 32)
-                                .with(static_cast<std::uint64_t>(job.color.r) | job.color.g << 8 |
-                                      job.color.b << 16 | static_cast<std::uint64_t>(job.color.a) << 24 |
-                                      static_cast<std::uint64_t>(job.elide) << 32)
-                                .with(bits(job.wrap_width))
-                                .value();
+  return Id::of(text)
+      .with(bits(font.size) | static_cast<std::uint64_t>(font.family) << 32)
+      .with(static_cast<std::uint64_t>(color.r) | color.g << 8 | color.b << 16 |
+            static_cast<std::uint64_t>(color.a) << 24 | static_cast<std::uint64_t>(elide) << 32)
+      .with(bits(wrap_width))
+      .value();
+}
+}  // namespace
+
+std::shared_ptr<const Galley> Context::layout(LayoutJob job) {
+  Impl& s = *impl_;
+  const std::uint64_t key = galley_key(job.text, job.font, job.color, job.wrap_width, job.elide);
   auto it = s.galleys.find(key);
   if (it != s.galleys.end() && it->second.text == job.text) {
     it->second.last_used = s.frame_nr;
@@ -962,6 +968,21 @@ std::shared_ptr<const Galley> Context::layout(LayoutJob job) {
   auto g = s.fonts->layout(std::move(job));
   s.galleys[key] = {g, std::move(text), s.frame_nr};
   return g;
+}
+
+std::shared_ptr<const Galley> Context::layout(std::string_view text, FontId font, Color32 color, float wrap_width) {
+  Impl& s = *impl_;
+  auto it = s.galleys.find(galley_key(text, font, color, wrap_width, false));
+  if (it != s.galleys.end() && it->second.text == text) {
+    it->second.last_used = s.frame_nr;
+    return it->second.galley;
+  }
+  LayoutJob job;
+  job.text = std::string(text);
+  job.font = font;
+  job.color = color;
+  job.wrap_width = wrap_width;
+  return layout(std::move(job));
 }
 void Context::set_text_backend(std::shared_ptr<TextBackend> backend) {
   if (!backend) return;

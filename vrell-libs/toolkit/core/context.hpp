@@ -142,6 +142,10 @@ class Context {
   // Lays text out through the backend, reusing the galley of an identical
   // job from this frame or the previous one.
   std::shared_ptr<const Galley> layout(LayoutJob job);
+  // The same for a job of this text and settings (not elided); the text is
+  // copied only when no cached galley has it, so that a steady frame's
+  // labels allocate nothing.
+  std::shared_ptr<const Galley> layout(std::string_view text, FontId font, Color32 color, float wrap_width);
   void set_text_backend(std::shared_ptr<TextBackend> backend);
 
   // ---- textures ----

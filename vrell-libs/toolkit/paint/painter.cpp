@@ -59,12 +59,7 @@ void Painter::shadow(Rect r, CornerRadius radius, const Shadow& sh) const {
 }
 
 std::shared_ptr<const Galley> Painter::layout(std::string_view text, FontId font, Color32 color, float wrap_width) const {
-  LayoutJob job;
-  job.text = std::string(text);
-  job.font = font;
-  job.color = color;
-  job.wrap_width = wrap_width;
-  return ctx_->layout(std::move(job));
+  return ctx_->layout(text, font, color, wrap_width);
 }
 
 Rect Painter::text(Vec2 anchor, Align2 align, std::string_view text, FontId font, Color32 color) const {

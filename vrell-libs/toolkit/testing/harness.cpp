@@ -76,8 +76,11 @@ const FullOutput& Harness::step(const UiFn& ui) {
   RawInput raw;
   raw.screen_rect = Rect::from_min_size({0.f, 0.f}, screen_size_);
   raw.events = std::move(pending_);
+  // As the shell runs frames: the last output and the spent events are
+  // handed back, so that a steady frame allocates nothing.
+  ctx_.begin_frame(raw, std::move(output_));
+  pending_ = std::move(raw.events);
   pending_.clear();
-  ctx_.begin_frame(std::move(raw));
   if (ui) ui(ctx_);
   output_ = ctx_.end_frame();
   clock_->advance(frame_time_);

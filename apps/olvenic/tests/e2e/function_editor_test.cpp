@@ -2,7 +2,8 @@
 // nodes are added through the search popup (Space over the canvas, a typed
 // name, Enter), a wire is dragged from one node's output onto another's
 // input, the Add node's context menu is compared with its golden, and undo
-// takes the wire away again.
+// takes the wire away again. The Properties panel then edits a selected
+// node's value: a drag over many frames is one undo step.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -138,6 +139,63 @@ TEST(OlvenicFunctionEditor, SearchAddsNodesAWireConnectsThemAndUndoRemovesIt) {
   const Json undone = app->ok("session.inspect");
   EXPECT_EQ(first_input(undone, *add), std::nullopt);
   EXPECT_TRUE(node_with_op(undone, "add"));
+}
+
+// The value of node `id` of the edited function, when it is a float.
+std::optional<double> float_value(const Json& session, std::uint64_t id) {
+  if (const JsonArray* nodes = function_nodes(session))
+    for (const Json& n : *nodes)
+      if (n.get("id")->as_u64() == id)
+        if (const Json* value = n.get("value"); value != nullptr && value->get("v") != nullptr)
+          return value->get("v")->as_f64();
+  return std::nullopt;
+}
+
+// The Properties panel's row `label` as ui.inspect reports it.
+std::optional<FBox> fproperty_row(const Json& inspect, std::string_view label) {
+  const Json* rows = inspect.get("propertyRows");
+  if (rows == nullptr || rows->if_array() == nullptr) return std::nullopt;
+  for (const Json& row : *rows->if_array())
+    if (ftext(row.get("label")) == label && row.get("rect") != nullptr) return fbox_of(*row.get("rect"));
+  return std::nullopt;
+}
+
+TEST(OlvenicFunctionEditor, ThePropertiesPanelEditsTheSelectedNodeInOneUndoStep) {
+  SKIP_WITHOUT_WINDOW();
+  auto app = launch();
+  ASSERT_NE(app, nullptr);
+  app->ok("command.run", run_params("file.new", json_object({{"kind", Json("function")}, {"name", Json("F")}})));
+  app->settle();
+  const FBox view = fbox_of(*app->inspect_settled().get("graphView"));
+  add_by_search(*app, view.x + 120.0, view.y + 150.0, "float");
+  const std::optional<std::uint64_t> flt = node_with_op(app->ok("session.inspect"), "const_float1");
+  ASSERT_TRUE(flt);
+  const std::optional<double> before = float_value(app->ok("session.inspect"), *flt);
+  ASSERT_TRUE(before);
+
+  // The new node is selected: the panel shows its heading and value field.
+  const Json shown = app->inspect_settled();
+  const std::optional<FBox> row = fproperty_row(shown, "Value");
+  ASSERT_TRUE(row) << json_text(shown);
+  const Goldens goldens(OLVENIC_E2E_GOLDENS, OLVENIC_E2E_OUT);
+  GoldenOptions options;
+  options.region = PixelRect{static_cast<std::uint32_t>(row->x), static_cast<std::uint32_t>(row->y - 40.0), 240,
+                             static_cast<std::uint32_t>(row->h + 50.0)};
+  EXPECT_TRUE(goldens.match("function_node_properties", keep(app->screenshot(), "properties"), options).matched);
+
+  // A drag along the value field over 12 frames.
+  const double y = row->y + row->h / 2.0;
+  app->input(JsonArray{json_object({{"type", Json("drag")},
+                                    {"from", fpoint(row->x + 10.0, y)},
+                                    {"to", fpoint(row->x + 70.0, y)},
+                                    {"steps", Json(10u)}})});
+  app->settle();
+  const std::optional<double> dragged = float_value(app->ok("session.inspect"), *flt);
+  ASSERT_TRUE(dragged);
+  EXPECT_GT(*dragged, *before);
+  app->ok("command.run", run_params("edit.undo", olv::JsonObject()));
+  app->settle();
+  EXPECT_EQ(float_value(app->ok("session.inspect"), *flt), before) << "the drag was one undo step";
 }
 
 #endif

@@ -124,6 +124,14 @@ TEST(ToolkitText, GalleysAreReusedWhileInUse) {
   const auto first = h.ctx().layout(elided);
   ASSERT_TRUE(first->elided);
   h.step([&](Context& ctx) { EXPECT_EQ(ctx.layout(elided), first); });
+
+  // A job given as its parts finds the same galley, also for a text longer
+  // than a short string.
+  const std::string_view text = "A comment on this part of the graph";
+  const auto whole = h.ctx().layout({std::string(text), {12.f}, Color32::white(), 80.f});
+  EXPECT_EQ(h.ctx().layout(text, {12.f}, Color32::white(), 80.f), whole);
+  EXPECT_NE(h.ctx().layout(text, {12.f}, Color32::white(), 90.f), whole);
+  EXPECT_EQ(h.ctx().layout(text, {12.f}, Color32::white(), 90.f)->job.text, text);
 }
 
 }  // namespace services_test
