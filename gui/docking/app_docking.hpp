@@ -55,6 +55,9 @@ class AppTabViewer final : public vrell::TabViewer {
   vrell::PanelRules tab_rules(Panel p) override;
   vrell::SizeLimits tab_size_limits(Panel p) override;
   std::optional<std::array<float, 2>> tab_floating_size(Panel p) override;
+  // The title panel's title; when blank, the first non-blank one of the
+  // tree's tab groups.
+  std::string native_window_title(const vrell::DockNode& root, std::optional<Panel> title_panel) override;
   vrell::WidgetText tab_label_text(vrell::tk::Ui& ui, Panel p, const std::string& text, const vrell::FontId& font,
                                    vrell::Color32 color) override;
 

@@ -59,6 +59,7 @@ class OlvenicApp final : public vrell::tk::App {
 
   // ---- shell operations
   void raw_input_hook(vrell::tk::Context& ctx, vrell::tk::RawInput& raw) override;
+  void viewport_input_hook(vrell::tk::ViewportId viewport, vrell::tk::Context& ctx, vrell::tk::RawInput& raw) override;
   void logic(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void ui(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void save(vrell::tk::SettingsStore& store) override;

@@ -123,7 +123,7 @@ std::vector<Panel> dock_tree_panels(const DockNode& root) {
   return out;
 }
 
-std::optional<Panel> tree_lead_panel(const DockNode& root) {
+std::optional<Panel> dock_tree_title_panel(const DockNode& root) {
   auto leaves = tree_leaves(root);
   if (leaves.empty()) return std::nullopt;
   const DockNode& leaf = *leaves.front().first;

@@ -499,7 +499,7 @@ TEST(DockNativeDriver, WaylandWaitsForTheMainWindowPosition) {
       DockRenderCtx ctx;
       ctx.id = kDock;
       ctx.frame = &host;
-      answers[i] = native_windows_unavailable(ctx, c, DisplayKind::Wayland);
+      answers[i] = native_windows_unavailable(ctx, c, DisplayServer::Wayland);
     });
   };
   ask(0);

@@ -3,7 +3,6 @@
 // activity and stacking, and the clean-up of windows that are gone.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 #include "vrell-libs/ui/docking/geometry.hpp"
@@ -56,24 +55,6 @@ bool differs(const Rect& a, const Rect& b) {
 
 bool same_monitor(const Monitor& a, const Monitor& b) {
   return a.scale == b.scale && a.name == b.name && a.rect == b.rect;
-}
-
-// The panel that names the window: the active one of a tab group, the
-// first entry of a stack, else that of the first child.
-std::optional<Panel> title_panel(const DockNode& node) {
-  if (const TabsNode* t = node.as_tabs()) {
-    if (t->panels.empty()) return std::nullopt;
-    return t->panels[t->active < t->panels.size() ? t->active : 0];
-  }
-  if (const StackNode* s = node.as_stack()) {
-    if (s->entries.empty()) return std::nullopt;
-    return s->entries.front().panel;
-  }
-  if (const SplitNode* sp = node.as_split()) {
-    if (auto p = title_panel(*sp->first)) return p;
-    return title_panel(*sp->second);
-  }
-  return node.first_panel();
 }
 
 bool wants_normal_level(DockRenderCtx& ctx, const std::vector<Panel>& panels) {
@@ -165,7 +146,7 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
   }
   // 7. Window settings.
   tk::ViewportBuilder builder;
-  if (std::optional<Panel> tp = title_panel(tree.root)) builder.title = ctx.viewer->tab_title(*tp);
+  builder.title = ctx.viewer->native_window_title(tree.root, dock_tree_title_panel(tree.root));
   builder.position = tk::Vec2{rec.builder_rect.x, rec.builder_rect.y};
   builder.inner_size = tk::Vec2{rec.builder_rect.w, rec.builder_rect.h};
   builder.min_inner_size = tk::Vec2{160.0f, 100.0f};
@@ -297,22 +278,9 @@ bool native_window_has_focus(tk::Context& tkc, std::uint64_t dock_id) {
   return false;
 }
 
-DisplayKind display_kind() {
-  static const DisplayKind kind = [] {
-    const auto set = [](const char* name) {
-      const char* v = std::getenv(name);
-      return v != nullptr && *v != '\0';
-    };
-    if (set("WAYLAND_DISPLAY") || set("WAYLAND_SOCKET")) return DisplayKind::Wayland;
-    if (set("DISPLAY")) return DisplayKind::X11;
-    return DisplayKind::Unknown;
-  }();
-  return kind;
-}
-
-bool native_windows_unavailable(DockRenderCtx& ctx, tk::Context& tkc, DisplayKind kind) {
-  if (kind == DisplayKind::X11) return false;
-  if (kind == DisplayKind::Unknown && (ctx.frame == nullptr || !(ctx.frame->info().native_pixels_per_point > 0)))
+bool native_windows_unavailable(DockRenderCtx& ctx, tk::Context& tkc, DisplayServer kind) {
+  if (kind == DisplayServer::X11) return false;
+  if (kind == DisplayServer::Unknown && (ctx.frame == nullptr || !(ctx.frame->info().native_pixels_per_point > 0)))
     return false;
   const tk::Id latch = tk::Id::from_raw(ctx.id).with("vrell-ui-dock-window-positions");
   if (const bool* known = tkc.data().get<bool>(latch); known != nullptr && *known) return false;
@@ -331,7 +299,7 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
   std::vector<std::size_t> in_area;
   // 1. Whether OS windows are used at all.
   bool on = ctx.frame != nullptr && ctx.native_mode != 0;
-  if (on && ctx.native_mode == 2) on = !native_windows_unavailable(ctx, tkc, display_kind());
+  if (on && ctx.native_mode == 2) on = !native_windows_unavailable(ctx, tkc, display_server());
   ctx.native_windows_on = on;
   ctx.native_shown.assign(layout.floating.size(), false);
   // 2-3. The host and whether the application is active.
@@ -455,6 +423,7 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
   }
   // 11. The body drag across windows follows the windows.
   {
+    if (on) note_native_viewport_info(tkc, ctx.frame->info());
     NativeDockInputRef input = native_dock_input_state(tkc);
     bool end = false;
     {

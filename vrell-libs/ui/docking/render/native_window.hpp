@@ -9,6 +9,7 @@
 
 #include "vrell-libs/toolkit/core/viewport_id.hpp"
 #include "vrell-libs/toolkit/shell_sdl/frame.hpp"
+#include "vrell-libs/ui/docking/process.hpp"
 #include "vrell-libs/ui/docking/render.hpp"
 
 namespace vrell {
@@ -68,6 +69,11 @@ void report_window_panel_drag(DockRenderCtx& ctx, tk::Context& tkc, tk::Frame& w
 // Fills and stores `DockRenderCtx::native_drag`.
 NativeDragReport publish_drag_report(DockRenderCtx& ctx, tk::Context& tkc, std::optional<std::uint64_t> source,
                                      std::optional<Point> position, const WindowDrag* target);
+// The drop preview of a dock drag or a window move whose pointer is over
+// this window (not blocked): drawn against the window's own drawn records
+// (`report`'s lists), with the window's area as the floating bounds.
+void preview_drop_in_native_window(DockRenderCtx& ctx, tk::Ui& ui, const FloatingTree& tree,
+                                   NativeWindowReport& report);
 // Escape in a window cancels a drag that belongs elsewhere.
 void cancel_foreign_drag_on_escape(DockRenderCtx& ctx, tk::Context& tkc, bool in_native_window, std::uint64_t tree);
 
@@ -99,13 +105,10 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
 // ---------------------------------------------------------------------------
 // The driver
 
-enum class DisplayKind : std::uint8_t { Unknown, X11, Wayland };
-// Read once per run from WAYLAND_DISPLAY, WAYLAND_SOCKET and DISPLAY.
-DisplayKind display_kind();
 // Whether the automatic mode must leave native windows off: on Wayland
 // (and an unknown display with a known scale) until the main window's
-// outer rectangle was known once.
-bool native_windows_unavailable(DockRenderCtx& ctx, tk::Context& tkc, DisplayKind kind);
+// outer rectangle was known once. The kind is `display_server()`'s.
+bool native_windows_unavailable(DockRenderCtx& ctx, tk::Context& tkc, DisplayServer kind);
 
 // Shows the floating trees that go native in OS windows and answers the
 // indices (into the layout's floating trees) to draw inside the main window.
