@@ -95,6 +95,8 @@ struct NativeRig {
   std::vector<std::size_t> in_area;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
   std::vector<std::pair<std::uint64_t, ScreenRect>> rects;
+  std::size_t in_front = 0;
+  std::optional<ScreenRect> main_rect;
   bool windows_on = false;
   bool through_entry = false;  // run the dock's render entry instead of the driver alone
 
@@ -143,6 +145,8 @@ struct NativeRig {
       forwarded = ctx.forwarded_events;
       pairs = ctx.native_window_viewports;
       rects = ctx.native_window_rects;
+      in_front = ctx.windows_in_front;
+      main_rect = ctx.main_window_rect;
       windows_on = ctx.native_windows_on;
     });
   }
@@ -542,12 +546,51 @@ TEST(DockNativeDriver, LevelFollowsActivityAndReturnRaisesOneWindowPerFrame) {
     for (auto& [id, w] : rig.windows) w.sent.clear();
     return trees;
   };
-  rig.frame();
-  EXPECT_EQ(raised(), (std::vector<std::uint64_t>{9}));  // back to front
+  const auto main_raised = [&] {
+    const auto& sent = rig.windows[ViewportId::root()].sent;
+    return std::count_if(sent.begin(), sent.end(), [](const auto& c) { return std::holds_alternative<tk::vc::Level>(c); }) == 2;
+  };
+  // Back to front: the windows opened after the main window lie in front of
+  // it, and the main window, focused again, came to the front.
   rig.frame();
   EXPECT_EQ(raised(), (std::vector<std::uint64_t>{8}));
   rig.frame();
+  EXPECT_EQ(raised(), (std::vector<std::uint64_t>{9}));
+  rig.frame();
+  EXPECT_TRUE(main_raised());
   EXPECT_TRUE(raised().empty());
+  rig.frame();
+  EXPECT_FALSE(main_raised());
+  EXPECT_TRUE(raised().empty());
+}
+
+TEST(DockNativeDriver, StackingDecidesWhichWindowsLieInFrontOfTheMainWindow) {
+  NativeRig rig;
+  rig.viewer.normal_level = {P::Console};
+  rig.settle();
+  // Opened after the main window got the focus: in front of it.
+  rig.frame();
+  ASSERT_EQ(rig.rects.size(), 1u);
+  EXPECT_EQ(rig.in_front, 1u);
+  // A press in the main window raises it over the normal-level window.
+  rig.h.push(tk::ev::PointerButton{{10, 10}, tk::PointerButton::Primary, true, {}});
+  rig.frame();
+  rig.h.push(tk::ev::PointerButton{{10, 10}, tk::PointerButton::Primary, false, {}});
+  rig.frame();
+  EXPECT_EQ(rig.in_front, 0u);
+  // The window reports the focus: in front again.
+  rig.win().info.focused = true;
+  rig.frame();
+  rig.frame();
+  EXPECT_EQ(rig.in_front, 1u);
+  // An always-on-top window is in front whatever the order.
+  rig.viewer.normal_level.clear();
+  rig.win().info.focused = false;
+  rig.h.push(tk::ev::PointerButton{{10, 10}, tk::PointerButton::Primary, true, {}});
+  rig.frame();
+  EXPECT_EQ(rig.in_front, 1u);
+  ASSERT_TRUE(rig.main_rect);
+  EXPECT_EQ(*rig.main_rect, (ScreenRect{0, 0, 1600, 900}));
 }
 
 TEST(DockNativeDriver, SplitIdsAndCleanUp) {

@@ -32,9 +32,30 @@ struct ActivityRecord {
   bool was_focused = true;
 };
 
-struct RaiseQueue {
-  std::vector<std::uint64_t> trees;  // tree ids, in raising order
+// The main window or a native window (by its tree id), in a stacking
+// order of the application's windows.
+struct StackingEntry {
+  bool main = false;
+  std::uint64_t tree = 0;
+  bool operator==(const StackingEntry&) const = default;
 };
+// The application's windows, front to back; one main entry once native
+// windows were shown.
+struct StackingList {
+  std::vector<StackingEntry> entries;
+};
+// Windows to bring to the front again, one per frame, in this order.
+struct RaiseQueue {
+  std::vector<StackingEntry> entries;
+};
+struct HostFocus {
+  bool focused = false;
+};
+
+void move_to_front(std::vector<StackingEntry>& list, StackingEntry e) {
+  std::erase(list, e);
+  list.insert(list.begin(), e);
+}
 
 struct ShownRecords {
   std::vector<std::uint64_t> ids;
@@ -364,38 +385,111 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
         wd != nullptr &&
         std::none_of(entries.begin(), entries.end(), [&](const NativeWindowEntry& e) { return e.tree->id == wd->tree; }))
       data.remove<WindowDrag>(window_drag_key(ctx.id));
-    // 6-8. Window rectangles for input routing: always-on-top windows first.
-    ctx.native_window_rects.clear();
-    std::vector<std::pair<std::uint64_t, ScreenRect>> normal;
+    // 6. The stacking order: the main window comes to the front when it
+    // gets the focus or a press, a native window when it reports the focus.
+    StackingList& stack = data.get_or_insert_with<StackingList>(base.with("native-stacking"),
+                                                                [] { return StackingList{}; });
+    std::erase_if(stack.entries, [&](const StackingEntry& e) {
+      return !e.main && std::none_of(entries.begin(), entries.end(),
+                                     [&](const NativeWindowEntry& n) { return n.tree->id == e.tree; });
+    });
+    {
+      HostFocus& host = data.get_or_insert_with<HostFocus>(base.with("native-host-focus"), [] { return HostFocus{}; });
+      const bool focused_now = tkc.input().focused();
+      const bool pressed = tkc.input().pointer().any_pressed();
+      const bool raise_main = focused_now ? (pressed || !host.focused) : pressed;
+      host.focused = focused_now;
+      const StackingEntry main{true, 0};
+      if (raise_main) {
+        move_to_front(stack.entries, main);
+      } else if (std::find(stack.entries.begin(), stack.entries.end(), main) == stack.entries.end()) {
+        stack.entries.push_back(main);
+      }
+    }
+    struct Collected {
+      std::uint64_t tree;
+      ScreenRect rect;
+      bool normal;
+    };
+    std::vector<Collected> collected;
     for (const NativeWindowEntry& e : entries) {
       const WindowFacts* f = data.get<WindowFacts>(facts_key(ctx.id, e.viewport));
-      ScreenRect r = f != nullptr && f->inner ? *f->inner
-                                               : ScreenRect{e.rect.x, e.rect.y, e.rect.x + e.rect.w, e.rect.y + e.rect.h};
-      const bool wants_normal = wants_normal_level(ctx, dock_tree_panels(e.tree->root));
-      (wants_normal ? normal : ctx.native_window_rects).emplace_back(e.tree->id, r);
+      const StackingEntry me{false, e.tree->id};
+      const bool listed = std::find(stack.entries.begin(), stack.entries.end(), me) != stack.entries.end();
+      if ((f != nullptr && f->focus_known && f->focused) || !listed) move_to_front(stack.entries, me);
+      std::optional<ScreenRect> r;
+      if (f != nullptr && f->inner) {
+        const Rect held = limit_native_window_rect({f->inner->min_x, f->inner->min_y, f->inner->width(), f->inner->height()});
+        r = ScreenRect{held.x, held.y, held.x + held.w, held.y + held.h};
+      } else {
+        // Not known to the window system yet: where it is asked to open.
+        r = ScreenRect{e.rect.x, e.rect.y, e.rect.x + e.rect.w, e.rect.y + e.rect.h};
+      }
+      if (r && std::isfinite(r->min_x) && std::isfinite(r->min_y) && std::isfinite(r->max_x) &&
+          std::isfinite(r->max_y))
+        collected.push_back({e.tree->id, *r, wants_normal_level(ctx, dock_tree_panels(e.tree->root))});
     }
-    ctx.windows_in_front = ctx.native_window_rects.size();
-    ctx.native_window_rects.insert(ctx.native_window_rects.end(), normal.begin(), normal.end());
-    if (ctx.frame != nullptr && ctx.frame->info().inner_rect && ctx.frame->info().outer_rect)
-      ctx.main_window_rect = to_screen(*ctx.frame->info().inner_rect);
-    // 7, 9. Back from another application: the normal-level windows are
-    // raised again, back to front, one per frame.
+    // 7. Back from another application: the main window and the windows
+    // that keep the normal level are raised again, back to front.
     if (reactivated) {
+      if (ctx.blocked()) move_to_front(stack.entries, StackingEntry{true, 0});
       RaiseQueue q;
-      for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (wants_normal_level(ctx, dock_tree_panels(it->tree->root))) q.trees.push_back(it->tree->id);
-      if (!q.trees.empty()) data.insert(base.with("native-raise"), q);
+      bool any_native = false;
+      for (auto it = stack.entries.rbegin(); it != stack.entries.rend(); ++it) {
+        const bool keep = it->main || std::any_of(collected.begin(), collected.end(), [&](const Collected& c) {
+                            return c.tree == it->tree && c.normal;
+                          });
+        if (!keep) continue;
+        q.entries.push_back(*it);
+        any_native = any_native || !it->main;
+      }
+      if (ctx.blocked() || any_native) data.insert(base.with("native-raise"), std::move(q));
     }
-    if (RaiseQueue* q = data.get<RaiseQueue>(base.with("native-raise")); q != nullptr && !q->trees.empty()) {
-      const std::uint64_t tree = q->trees.front();
-      q->trees.erase(q->trees.begin());
-      for (const NativeWindowEntry& e : entries)
-        if (e.tree->id == tree) {
-          ctx.frame->send_to(e.viewport, tk::vc::Level{tk::WindowLevel::AlwaysOnTop});
-          ctx.frame->send_to(e.viewport, tk::vc::Level{tk::WindowLevel::Normal});
-          break;
-        }
-      if (q->trees.empty()) {
+    // 8. Window rectangles for input routing: always-on-top windows first,
+    // then by stacking position.
+    const auto position = [&](std::uint64_t tree) {
+      const auto it = std::find(stack.entries.begin(), stack.entries.end(), StackingEntry{false, tree});
+      return static_cast<std::size_t>(it - stack.entries.begin());
+    };
+    std::stable_sort(collected.begin(), collected.end(), [&](const Collected& a, const Collected& b) {
+      if (a.normal != b.normal) return !a.normal;
+      return position(a.tree) < position(b.tree);
+    });
+    const std::size_t main_at = static_cast<std::size_t>(
+        std::find(stack.entries.begin(), stack.entries.end(), StackingEntry{true, 0}) - stack.entries.begin());
+    ctx.native_window_rects.clear();
+    ctx.windows_in_front = 0;
+    for (const Collected& c : collected) {
+      ctx.native_window_rects.emplace_back(c.tree, c.rect);
+      if (!c.normal || position(c.tree) < main_at) ++ctx.windows_in_front;
+    }
+    ctx.main_window_rect.reset();
+    if (const tk::ViewportInfo& host = ctx.frame->info(); host.inner_rect && host.outer_rect) {
+      const ScreenRect r = to_screen(*host.inner_rect);
+      if (std::isfinite(r.min_x) && std::isfinite(r.min_y) && std::isfinite(r.max_x) && std::isfinite(r.max_y))
+        ctx.main_window_rect = r;
+    }
+    // 9. One window of the raise queue a frame: its level goes to always on
+    // top and back, which brings it to the front.
+    if (RaiseQueue* q = data.get<RaiseQueue>(base.with("native-raise")); q != nullptr && !q->entries.empty()) {
+      const StackingEntry first = q->entries.front();
+      q->entries.erase(q->entries.begin());
+      const auto raise = [&](tk::ViewportId v) {
+        ctx.frame->send_to(v, tk::vc::Level{tk::WindowLevel::AlwaysOnTop});
+        ctx.frame->send_to(v, tk::vc::Level{tk::WindowLevel::Normal});
+      };
+      if (first.main) {
+        raise(ctx.frame->viewport());
+      } else {
+        for (const NativeWindowEntry& e : entries)
+          if (e.tree->id == first.tree &&
+              std::any_of(collected.begin(), collected.end(),
+                          [&](const Collected& c) { return c.tree == first.tree && c.normal; })) {
+            raise(e.viewport);
+            break;
+          }
+      }
+      if (q->entries.empty()) {
         data.remove<RaiseQueue>(base.with("native-raise"));
       } else {
         tkc.request_repaint();
