@@ -6,6 +6,8 @@
 #include <set>
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+#include "vrell-libs/ui/docking/render/native_input.hpp"
 #include "vrell-libs/ui/docking/render/native_window.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 #include "vrell-libs/ui/tests/docking_viewer.hpp"
@@ -24,6 +26,7 @@ struct FakeWindow {
   tk::ViewportBuilder builder;
   std::vector<tk::ViewportCommand> sent;
   int shown = 0;
+  std::vector<tk::DroppedFile> drops;  // dropped on it in the next frame
   bool escape_left = false;  // an Escape press was still in its input after its content ran
 };
 
@@ -31,6 +34,14 @@ class NativeViewer : public AppLikeViewer {
  public:
   std::set<Panel> normal_level;
   bool native_window_flag(Panel p) override { return normal_level.contains(p); }
+  // Console's content: a text field that asks for the focus.
+  bool text_field = false;
+  std::string text;
+  void tab_content(tk::Ui& ui, Panel p) override {
+    AppLikeViewer::tab_content(ui, p);
+    if (text_field && p == Panel::Console)
+      (void)tk::TextEdit{.text = &text, .request_focus = true, .id = tk::Id::of("console-field")}.show(ui);
+  }
 };
 
 // A window system: the main window and the OS windows the dock opens,
@@ -42,7 +53,7 @@ class FakeFrame final : public tk::Frame {
       : h_(h), windows_(windows), id_(id), native_(native), monitors_(monitors) {}
   ViewportId viewport() const override { return id_; }
   const tk::ViewportInfo& info() const override { return windows_[id_].info; }
-  const std::vector<tk::DroppedFile>& dropped_files() const override { return drops_; }
+  const std::vector<tk::DroppedFile>& dropped_files() const override { return windows_[id_].drops; }
   std::vector<tk::Screenshot> take_screenshots() override { return {}; }
   void send(tk::ViewportCommand c) override { send_to(id_, std::move(c)); }
   void send_to(ViewportId v, tk::ViewportCommand c) override { windows_[v].sent.push_back(std::move(c)); }
@@ -70,7 +81,6 @@ class FakeFrame final : public tk::Frame {
   ViewportId id_;
   bool native_;
   const std::vector<tk::MonitorInfo>& monitors_;
-  std::vector<tk::DroppedFile> drops_;
 };
 
 tk::Rect desk(float x, float y, float w, float h) { return tk::Rect::from_min_size({x, y}, {w, h}); }
@@ -96,6 +106,8 @@ struct NativeRig {
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
   std::vector<std::pair<std::uint64_t, ScreenRect>> rects;
   std::size_t in_front = 0;
+  bool drop_handled = false;
+  std::vector<NativeFileDrop> file_drops;
   std::optional<ScreenRect> main_rect;
   bool windows_on = false;
   bool through_entry = false;  // run the dock's render entry instead of the driver alone
@@ -146,6 +158,8 @@ struct NativeRig {
       pairs = ctx.native_window_viewports;
       rects = ctx.native_window_rects;
       in_front = ctx.windows_in_front;
+      drop_handled = ctx.drop_handled;
+      file_drops = ctx.native_file_drops;
       main_rect = ctx.main_window_rect;
       windows_on = ctx.native_windows_on;
     });
@@ -295,6 +309,42 @@ TEST(DockNativeMove, WindowDroppedOnTheDockJoinsItWhenTheStyleSaysSo) {
   }
 }
 
+TEST(DockNativeMove, WindowMovedOverAnotherWindowPreviewsAndDocksThere) {
+  for (const bool entry : {false, true}) {
+    NativeRig rig;
+    rig.through_entry = entry;
+    rig.style.dock_on_release = true;
+    FloatingTree other = window(tabs({P::Library}), 8, {100, 500, 420, 320});
+    other.native = Rect{100, 500, 420, 320};
+    rig.layout.floating.push_back(other);
+    rig.frame();
+    ASSERT_EQ(rig.windows.size(), 3u);
+    const std::size_t console = rig.win(0).builder.title == "Console" ? 0 : 1;
+    rig.place({900, 120, 420, 320}, {}, console);
+    rig.place({100, 500, 420, 320}, {}, 1 - console);
+    rig.frame();
+    // The pointer goes from Console's strip to the middle of Library's
+    // window, (310, 660) on the desktop.
+    const auto in_console = [&](tk::Event e) {
+      rig.to_window(std::move(e), console);
+      rig.frame();
+    };
+    in_console(tk::ev::PointerMoved{{100, 9}});
+    in_console(tk::ev::PointerButton{{100, 9}, tk::PointerButton::Primary, true, {}});
+    in_console(tk::ev::PointerMoved{{-300, 300}});
+    in_console(tk::ev::PointerMoved{{-590, 540}});
+    if (!entry) EXPECT_TRUE(rig.drop_handled);  // Library's window shows where Console would go
+    in_console(tk::ev::PointerButton{{-590, 540}, tk::PointerButton::Primary, false, {}});
+    if (entry) {
+      ASSERT_EQ(rig.count(DockOpKind::MoveWindow), 1u);
+      const auto op = std::find_if(rig.ops.begin(), rig.ops.end(),
+                                   [](const DockOp& o) { return o.kind == DockOpKind::MoveWindow; });
+      EXPECT_EQ(op->panel, P::Console);
+      EXPECT_EQ(op->destination.anchor, P::Library);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Window content
 
@@ -372,6 +422,46 @@ TEST(DockNativeContent, UnfocusedWindowForwardsItsKeys) {
   rig.to_window(tk::ev::Text{"a"});
   rig.frame();
   EXPECT_EQ(rig.forwarded.size(), 2u);
+}
+
+TEST(DockNativeContent, FocusedTextFieldKeepsItsKeysAndMarksTheWindow) {
+  NativeRig rig;
+  rig.viewer.text_field = true;
+  rig.settle();
+  rig.frame();  // the field has taken the focus
+  const NativeDockInputRef input = native_dock_input_state(rig.h.ctx());
+  {
+    std::lock_guard lock(input->mutex);
+    EXPECT_TRUE(input->state.text_focus.contains(rig.vp().value));
+  }
+  rig.to_window(tk::ev::Key{tk::Key::A, tk::Key::A, true, false, {}});
+  rig.to_window(tk::ev::Text{"a"});
+  rig.frame();
+  EXPECT_TRUE(rig.forwarded.empty());
+  EXPECT_EQ(rig.viewer.text, "a");
+  // Blocked: the window no longer counts as editing (the set is renewed
+  // by the main window's input pass).
+  rig.blocked = true;
+  tk::RawInput main_pass;
+  native_input_hook(rig.h.ctx(), ViewportId::root(), main_pass);
+  rig.frame();
+  std::lock_guard lock(input->mutex);
+  EXPECT_FALSE(input->state.text_focus.contains(rig.vp().value));
+}
+
+TEST(DockNativeContent, DroppedFilesGoToThePanelUnderThePointerOrTheTitlePanel) {
+  NativeRig rig;
+  rig.settle();
+  rig.win().drops = {{"/tmp/a.png"}, {"/tmp/b.png"}};
+  rig.frame();
+  ASSERT_EQ(rig.file_drops.size(), 1u);
+  EXPECT_EQ(rig.file_drops[0].dropped, (std::vector<std::string>{"/tmp/a.png", "/tmp/b.png"}));
+  EXPECT_EQ(rig.file_drops[0].target, P::Console);
+  EXPECT_EQ(rig.file_drops[0].tree, 7u);
+  EXPECT_EQ(rig.file_drops[0].viewport, rig.vp().value);
+  rig.win().drops.clear();
+  rig.frame();
+  EXPECT_TRUE(rig.file_drops.empty());
 }
 
 TEST(DockNativeContent, EmbeddedWindowReportsNothingButStillCloses) {

@@ -32,53 +32,6 @@ void send_outer_position(tk::Frame& window, Point inner, Point offset) {
   window.send(tk::vc::OuterPosition{{inner.x - offset.x, inner.y - offset.y}});
 }
 
-// The render context's drawn records of the main window, exchanged with
-// those of one native window while something is resolved there: targets,
-// column records and drawn trees swapped in, the window's area as the
-// floating bounds, and the main tree's group slots, iconic columns and edge
-// queries set aside (they are in the main window's coordinates).
-class WindowRecordsSwap {
- public:
-  WindowRecordsSwap(DockRenderCtx& ctx, NativeWindowReport& report) : ctx_(ctx), report_(report) {
-    std::swap(ctx_.regions, report_.targets);
-    std::swap(ctx_.drop_zones, report_.column_records);
-    std::swap(ctx_.drawn_trees, report_.drawn_trees);
-    std::swap(ctx_.group_slot_zones, slots_);
-    std::swap(ctx_.iconic_rects, iconic_);
-    std::swap(ctx_.node_rect_queries, queries_);
-    bounds_ = ctx_.screen_rect;
-    ctx_.screen_rect = report_.content;
-  }
-  ~WindowRecordsSwap() {
-    std::swap(ctx_.regions, report_.targets);
-    std::swap(ctx_.drop_zones, report_.column_records);
-    std::swap(ctx_.drawn_trees, report_.drawn_trees);
-    std::swap(ctx_.group_slot_zones, slots_);
-    std::swap(ctx_.iconic_rects, iconic_);
-    std::swap(ctx_.node_rect_queries, queries_);
-    ctx_.screen_rect = bounds_;
-  }
-  WindowRecordsSwap(const WindowRecordsSwap&) = delete;
-  WindowRecordsSwap& operator=(const WindowRecordsSwap&) = delete;
-
- private:
-  DockRenderCtx& ctx_;
-  NativeWindowReport& report_;
-  std::vector<GroupSlotZone> slots_;
-  std::vector<ScreenRect> iconic_;
-  std::optional<std::array<NodeRectQuery, 4>> queries_;
-  ScreenRect bounds_;
-};
-
-DragSource window_source(const FloatingTree& t, const std::vector<Panel>& panels) {
-  DragSource s;
-  s.kind = 0;
-  s.panel = panels.front();
-  s.carried = panels;
-  s.source_rect = {t.rect.x, t.rect.y, t.rect.x + t.rect.w, t.rect.y + t.rect.h};
-  return s;
-}
-
 DragSource group_source(const DockDrag& d) {
   DragSource s;
   s.kind = d.kind;
@@ -91,6 +44,35 @@ DragSource group_source(const DockDrag& d) {
 }
 
 }  // namespace native_move
+
+WindowRecordsSwap::WindowRecordsSwap(DockRenderCtx& ctx, NativeWindowReport& report) : ctx_(ctx), report_(report) {
+  exchange();
+  bounds_ = ctx_.screen_rect;
+  ctx_.screen_rect = report_.content;
+}
+
+WindowRecordsSwap::~WindowRecordsSwap() {
+  exchange();
+  ctx_.screen_rect = bounds_;
+}
+
+void WindowRecordsSwap::exchange() {
+  std::swap(ctx_.regions, report_.targets);
+  std::swap(ctx_.drop_zones, report_.column_records);
+  std::swap(ctx_.drawn_trees, report_.drawn_trees);
+  std::swap(ctx_.group_slot_zones, slots_);
+  std::swap(ctx_.iconic_rects, iconic_);
+  std::swap(ctx_.node_rect_queries, queries_);
+}
+
+DragSource native_window_source(const FloatingTree& t, const std::vector<Panel>& panels) {
+  DragSource s;
+  s.kind = 0;
+  s.panel = panels.front();
+  s.carried = panels;
+  s.source_rect = {t.rect.x, t.rect.y, t.rect.x + t.rect.w, t.rect.y + t.rect.h};
+  return s;
+}
 
 tk::Id native_drag_report_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("native-drag-report"); }
 tk::Id dock_cancel_flag_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("native-drag-cancel"); }
@@ -265,7 +247,7 @@ void preview_drop_in_native_window(DockRenderCtx& ctx, tk::Ui& ui, const Floatin
   where.skip = drag.target_tree;
   const PointerWindow at = locate_pointer_window(ctx, where);
   if (at.kind != 1 || at.window != tree.id) return;
-  const native_move::WindowRecordsSwap swapped(ctx, report);
+  const WindowRecordsSwap swapped(ctx, report);
   const Layout& layout = ctx.drawn_layout();
   if (drag.target_tree) {
     // 2. A native window being moved onto this one.
@@ -277,7 +259,7 @@ void preview_drop_in_native_window(DockRenderCtx& ctx, tk::Ui& ui, const Floatin
     ctx.docking_requested = drag.from_tab_drag;
     ctx.window_dock_enabled = true;
     ctx.window_tab_enabled = drag.from_tab_drag;
-    const bool handled = draw_source_overlay(ctx, ui, native_move::window_source(*moving, panels), drag.undock_modifier,
+    const bool handled = draw_source_overlay(ctx, ui, native_window_source(*moving, panels), drag.undock_modifier,
                                              at.pos.x, at.pos.y);
     ctx.docking_requested = ctx.window_dock_enabled = ctx.window_tab_enabled = false;
     ctx.drop_handled = ctx.drop_handled || handled;

@@ -7,6 +7,7 @@
 
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
+#include "vrell-libs/ui/docking/render/dock_services.hpp"
 #include "vrell-libs/ui/docking/render/dock_targets.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
 #include "vrell-libs/ui/docking/render/body_drag.hpp"
@@ -554,28 +555,37 @@ void resolve_native_window_drop(DockRenderCtx& ctx) {
   if (tree == layout.floating.end()) return;
   const std::vector<Panel> panels = dock_tree_panels(tree->root);
   if (panels.empty() || !(report.from_tab_drag || ctx.style.dock_floating_windows())) return;
-  // Only over the main window's dock area, and only where no native window
-  // lies in front of it.
+  // The window under the pointer, the moving one aside.
   if (!ctx.main_window_rect) return;
   const Point pointer{drag.target.x + drag.grab.x, drag.target.y + drag.grab.y};
-  for (std::size_t i = 0; i < ctx.windows_in_front && i < ctx.native_window_rects.size(); ++i) {
-    const auto& [id, r] = ctx.native_window_rects[i];
-    if (id != drag.tree && contains(r, pointer)) return;
-  }
-  if (!contains(*ctx.main_window_rect, pointer)) return;
-  const Point local{pointer.x - ctx.main_window_rect->min_x, pointer.y - ctx.main_window_rect->min_y};
-  if (!contains(ctx.dock_rect, local)) return;
-  DragSource source;
-  source.kind = 0;
-  source.panel = panels.front();
-  source.carried = panels;
-  source.start = {drag.start.x + drag.grab.x - ctx.main_window_rect->min_x,
-                  drag.start.y + drag.grab.y - ctx.main_window_rect->min_y};
-  source.grab_point = source.start;
-  source.source_rect = {tree->rect.x, tree->rect.y, tree->rect.x + tree->rect.w, tree->rect.y + tree->rect.h};
+  const std::optional<WindowHit> hit =
+      hit_test_windows(ctx.native_window_rects, ctx.windows_in_front, ctx.main_window_rect, drag.tree, pointer);
+  if (!hit) return;
+  DragSource source = native_window_source(*tree, panels);
   ctx.window_dock_enabled = true;
   ctx.window_tab_enabled = report.from_tab_drag;
-  queue_drop_on_release(ctx, source, report.undock_modifier, local, report.from_tab_drag);
+  if (hit->main) {
+    // Over the main window's dock area.
+    const Point local = hit->pos;
+    if (contains(ctx.dock_rect, local)) {
+      source.start = {drag.start.x + drag.grab.x - ctx.main_window_rect->min_x,
+                      drag.start.y + drag.grab.y - ctx.main_window_rect->min_y};
+      source.grab_point = source.start;
+      queue_drop_on_release(ctx, source, report.undock_modifier, local, report.from_tab_drag);
+    }
+  } else if (!report.undock_modifier) {
+    // Over another native window: its drop target, from what it drew.
+    const auto other = std::find_if(ctx.native_reports.begin(), ctx.native_reports.end(),
+                                    [&](const NativeWindowReport& r) { return r.tree == hit->window; });
+    if (other != ctx.native_reports.end()) {
+      std::optional<DropTarget> target;
+      {
+        const WindowRecordsSwap swapped(ctx, *other);
+        target = resolve_drop_target(ctx, source, hit->pos);
+      }
+      if (target && !target->no_op) ctx.ops.push_back(source_move_op(source.kind, source.panel, *target));
+    }
+  }
   ctx.window_dock_enabled = ctx.window_tab_enabled = false;
 }
 

@@ -3,6 +3,7 @@
 // (title strip, close button, tree, blocked state), its moves by the title
 // strip, the keeping in step of the OS window and the layout, and the
 // per-frame driver that decides which trees get such a window.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -69,6 +70,30 @@ void report_window_panel_drag(DockRenderCtx& ctx, tk::Context& tkc, tk::Frame& w
 // Fills and stores `DockRenderCtx::native_drag`.
 NativeDragReport publish_drag_report(DockRenderCtx& ctx, tk::Context& tkc, std::optional<std::uint64_t> source,
                                      std::optional<Point> position, const WindowDrag* target);
+// The render context's drawn records of the main window exchanged with
+// those of one native window for as long as this lives: targets, column
+// records and drawn trees swapped in, the window's area as the floating
+// bounds, and the main tree's group slots, iconic columns and edge queries
+// set aside (they are in the main window's coordinates).
+class WindowRecordsSwap {
+ public:
+  WindowRecordsSwap(DockRenderCtx& ctx, NativeWindowReport& report);
+  ~WindowRecordsSwap();
+  WindowRecordsSwap(const WindowRecordsSwap&) = delete;
+  WindowRecordsSwap& operator=(const WindowRecordsSwap&) = delete;
+
+ private:
+  void exchange();
+  DockRenderCtx& ctx_;
+  NativeWindowReport& report_;
+  std::vector<GroupSlotZone> slots_;
+  std::vector<ScreenRect> iconic_;
+  std::optional<std::array<NodeRectQuery, 4>> queries_;
+  ScreenRect bounds_;
+};
+// A native window's tree as a dragged source (a floating window, kind 0).
+DragSource native_window_source(const FloatingTree& tree, const std::vector<Panel>& panels);
+
 // The drop preview of a dock drag or a window move whose pointer is over
 // this window (not blocked): drawn against the window's own drawn records
 // (`report`'s lists), with the window's area as the floating bounds.
