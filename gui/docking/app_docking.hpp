@@ -38,6 +38,9 @@ struct DockAppState {
   // The main window's frame, through which floating panels open OS windows
   // of their own; none keeps them inside the main window.
   vrell::tk::Frame* frame = nullptr;
+  // Keys typed in native panel windows that nothing there took: they reach
+  // the main window's input in the next frame (its shortcuts).
+  std::vector<vrell::tk::Event> forwarded_keys;
   // The translation of a fixed UI text (identity unless the language has one).
   std::function<std::string(std::string_view)> tr = [](std::string_view s) { return std::string(s); };
   // Panel bodies: the graph editor, the 3D and 2D views and the shell's

@@ -52,6 +52,8 @@ void OlvenicApp::after_document_command(std::string_view id) { gui::after_docume
 
 void OlvenicApp::raw_input_hook(tk::Context& ctx, tk::RawInput& raw) {
   (void)injected_input.feed_next(raw.events);
+  for (tk::Event& e : native_keys) raw.events.push_back(std::move(e));
+  native_keys.clear();
   // Input crossing the dock's OS windows (body drags, redirected shortcuts).
   vrell::native_input_hook(ctx, tk::ViewportId::root(), raw);
 }

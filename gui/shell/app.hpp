@@ -86,6 +86,9 @@ class OlvenicApp final : public vrell::tk::App {
   MessageBoard messages;
   // Synthetic input from "ui.input", one frame of it per GUI frame.
   SyntheticInput injected_input;
+  // Keys typed in native panel windows that nothing there took, for the
+  // next frame of the main window.
+  std::vector<vrell::tk::Event> native_keys;
   // "ui.screenshot" requests waiting for a drawn frame.
   PendingScreenshots parked_screenshots;
   // Native file dialogs: at most one in flight, answers applied next frame.

@@ -144,6 +144,7 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   };
   show_dock_area(state, ui);
   app.ui_state.dock = std::move(state.dock);
+  for (tk::Event& e : state.forwarded_keys) app.native_keys.push_back(std::move(e));
 }
 
 // Oldest first, bottom-aligned at 16 points left and 36 up from the

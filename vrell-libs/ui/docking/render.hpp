@@ -366,6 +366,10 @@ struct DockRenderResult {
   std::optional<std::pair<Panel, Point>> float_point;
   // The dragged panel whose drop overlay was drawn this frame.
   std::optional<Panel> overlay_panel;
+  // Keyboard input of native windows that no widget there took, for the
+  // main window, with the modifiers held there.
+  std::vector<tk::Event> forwarded_events;
+  tk::Modifiers forwarded_modifiers;
   std::optional<DockError> error;
 };
 

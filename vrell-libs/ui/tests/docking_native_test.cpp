@@ -133,6 +133,7 @@ struct NativeRig {
         tk::Ui ui(c, tk::LayerId::background(), tk::Id::of("dock"), {{0, 0}, {1600, 900}});
         const DockRenderResult r = dock_render(options, ui, layout, style, viewer);
         ops.insert(ops.end(), r.ops.begin(), r.ops.end());
+        forwarded = r.forwarded_events;
         return;
       }
       DockRenderCtx ctx;
@@ -416,12 +417,15 @@ TEST(DockNativeContent, BlockedWindowIsInertDimAndForwardsOnlyKeyReleases) {
 }
 
 TEST(DockNativeContent, UnfocusedWindowForwardsItsKeys) {
-  NativeRig rig;
-  rig.settle();
-  rig.to_window(tk::ev::Key{tk::Key::A, tk::Key::A, true, false, {}});
-  rig.to_window(tk::ev::Text{"a"});
-  rig.frame();
-  EXPECT_EQ(rig.forwarded.size(), 2u);
+  for (const bool entry : {false, true}) {
+    NativeRig rig;
+    rig.through_entry = entry;  // the render entry hands them on in its result
+    rig.settle();
+    rig.to_window(tk::ev::Key{tk::Key::A, tk::Key::A, true, false, {}});
+    rig.to_window(tk::ev::Text{"a"});
+    rig.frame();
+    EXPECT_EQ(rig.forwarded.size(), 2u) << entry;
+  }
 }
 
 TEST(DockNativeContent, FocusedTextFieldKeepsItsKeysAndMarksTheWindow) {
