@@ -31,16 +31,7 @@ bool inside(const ScreenRect& r, Point p) { return usable(r) && contains(r, p); 
 
 float travel(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-DragSource source_of(const DockDrag& d) {
-  DragSource s;
-  s.kind = d.kind;
-  s.panel = d.first;
-  s.carried = d.panels;
-  s.start = d.origin;
-  s.source_rect = d.source;
-  s.grab_point = d.origin;
-  return s;
-}
+DragSource source_of(const DockDrag& d) { return drag_source_of(d); }
 
 Rect rect_of(const ScreenRect& r) { return {r.min_x, r.min_y, r.width(), r.height()}; }
 

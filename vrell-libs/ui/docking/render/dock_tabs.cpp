@@ -352,6 +352,17 @@ struct KeyboardMode {
 
 tk::Id dock_drag_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("dock-drag"); }
 
+DragSource drag_source_of(const DockDrag& d) {
+  DragSource s;
+  s.kind = d.kind;
+  s.panel = d.first;
+  s.carried = d.panels;
+  s.start = d.origin;
+  s.source_rect = d.source;
+  s.grab_point = d.origin;
+  return s;
+}
+
 bool tab_bar_drag_handle(DockRenderCtx& ctx, tk::Ui& ui, std::string_view literal, const ScreenRect& rect,
                          const TabGroupContext& group, bool movable, bool announce) {
   using namespace dock_handles;

@@ -32,17 +32,6 @@ void send_outer_position(tk::Frame& window, Point inner, Point offset) {
   window.send(tk::vc::OuterPosition{{inner.x - offset.x, inner.y - offset.y}});
 }
 
-DragSource group_source(const DockDrag& d) {
-  DragSource s;
-  s.kind = d.kind;
-  s.panel = d.first;
-  s.carried = d.panels;
-  s.start = d.origin;
-  s.source_rect = d.source;
-  s.grab_point = d.origin;
-  return s;
-}
-
 }  // namespace native_move
 
 WindowRecordsSwap::WindowRecordsSwap(DockRenderCtx& ctx, NativeWindowReport& report) : ctx_(ctx), report_(report) {
@@ -275,7 +264,7 @@ void preview_drop_in_native_window(DockRenderCtx& ctx, tk::Ui& ui, const Floatin
   }
   if (const DockDrag* dd = tkc.data().get<DockDrag>(dock_drag_key(ctx.id))) {
     // 4. A group.
-    const DragSource source = native_move::group_source(*dd);
+    const DragSource source = drag_source_of(*dd);
     const bool handled = draw_source_overlay(ctx, ui, source, drag.undock_modifier, at.pos.x, at.pos.y);
     ctx.drop_handled = ctx.drop_handled || handled;
   }
