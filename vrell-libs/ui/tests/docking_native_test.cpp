@@ -687,6 +687,31 @@ TEST(DockNativeDriver, StackingDecidesWhichWindowsLieInFrontOfTheMainWindow) {
   EXPECT_EQ(*rig.main_rect, (ScreenRect{0, 0, 1600, 900}));
 }
 
+TEST(DockNativeDriver, EscapeInANativeWindowCancelsAMainAreaDragOnce) {
+  NativeRig rig;
+  rig.settle();
+  auto& data = rig.h.ctx().data();
+  // A tab of the main area is being dragged, its button held.
+  rig.h.push(tk::ev::PointerMoved{{100, 100}});
+  rig.h.push(tk::ev::PointerButton{{100, 100}, tk::PointerButton::Primary, true, {}});
+  data.insert(panel_drag_key(kDock), PanelDrag{{0, 0, 100, 20}, {100, 100}, {100, 100}, P::Explorer, false});
+  rig.frame();
+  rig.to_window(tk::ev::Key{tk::Key::Escape, tk::Key::Escape, true, false, {}});
+  rig.frame();
+  EXPECT_FALSE(rig.win().escape_left);  // the window took the key
+  EXPECT_NE(data.get<bool>(dock_cancel_flag_key(kDock)), nullptr);
+  rig.frame();
+  EXPECT_EQ(data.get<PanelDrag>(panel_drag_key(kDock)), nullptr);  // the drag ended
+  rig.h.push(tk::ev::PointerButton{{100, 100}, tk::PointerButton::Primary, false, {}});
+  rig.frame();
+  EXPECT_EQ(data.get<bool>(dock_cancel_flag_key(kDock)), nullptr);
+  // A later window move is not cancelled by it.
+  rig.press_strip({100, 9});
+  rig.move_in_window({200, 50});
+  EXPECT_NE(data.get<WindowDrag>(window_drag_key(kDock)), nullptr);
+  EXPECT_FALSE(rig.sent<tk::vc::OuterPosition>().empty());
+}
+
 TEST(DockNativeDriver, SplitIdsAndCleanUp) {
   NativeRig rig;
   rig.layout.floating.push_back(window(tabs({P::Library}), 7, {100, 100, 420, 320}));  // the same tree id

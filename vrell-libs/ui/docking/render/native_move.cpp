@@ -226,7 +226,7 @@ void preview_drop_in_native_window(DockRenderCtx& ctx, tk::Ui& ui, const Floatin
                                    NativeWindowReport& report) {
   tk::Context& tkc = ui.ctx();
   const NativeDragReport* stored = tkc.data().get<NativeDragReport>(native_drag_report_key(ctx.id));
-  if (stored == nullptr || !stored->dragging || stored->released) return;
+  if (stored == nullptr || !stored->dragging || stored->released || stored->cancelled) return;
   const NativeDragReport drag = *stored;
   // 1. Only for the window under the drag's pointer (a moving window is
   // not under its own pointer).
@@ -240,6 +240,8 @@ void preview_drop_in_native_window(DockRenderCtx& ctx, tk::Ui& ui, const Floatin
   const Layout& layout = ctx.drawn_layout();
   if (drag.target_tree) {
     // 2. A native window being moved onto this one.
+    const WindowDrag* wd = tkc.data().get<WindowDrag>(window_drag_key(ctx.id));
+    if (wd == nullptr || wd->tree != *drag.target_tree) return;
     const auto moving = std::find_if(layout.floating.begin(), layout.floating.end(),
                                      [&](const FloatingTree& t) { return t.id == *drag.target_tree; });
     if (moving == layout.floating.end()) return;

@@ -380,6 +380,20 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
     ctx.native_shown[i] = true;
   }
   if (on) {
+    // A dock drag that Escape in another window cancelled ends now (a window
+    // move ends by its own report); the flag and the drag report go with
+    // the last drag.
+    {
+      const bool dock_drag = data.get<PanelDrag>(panel_drag_key(ctx.id)) != nullptr ||
+                             data.get<DockDrag>(dock_drag_key(ctx.id)) != nullptr;
+      const bool moving = data.get<WindowDrag>(window_drag_key(ctx.id)) != nullptr;
+      if (const bool* cancel = data.get<bool>(dock_cancel_flag_key(ctx.id)); cancel != nullptr && *cancel && dock_drag)
+        clear_dock_memory(tkc, ctx.id);
+      if (!dock_drag && !moving) {
+        data.remove<bool>(dock_cancel_flag_key(ctx.id));
+        data.remove<NativeDragReport>(native_drag_report_key(ctx.id));
+      }
+    }
     // 5. Escape in the main area; a move of a window that is gone ends.
     cancel_foreign_drag_on_escape(ctx, tkc, false, 0);
     if (const WindowDrag* wd = data.get<WindowDrag>(window_drag_key(ctx.id));
