@@ -111,6 +111,7 @@ struct NativeRig {
   std::optional<ScreenRect> main_rect;
   bool windows_on = false;
   bool through_entry = false;  // run the dock's render entry instead of the driver alone
+  std::optional<Panel> raise;  // the panel whose window the application asks to the front
 
   NativeRig() {
     layout = root_only(tabs({P::Explorer}));
@@ -130,6 +131,9 @@ struct NativeRig {
         options.frame = &host;
         options.mode = mode;
         options.monitors = monitors;
+        options.lock = blocked;
+        options.locked = locked;
+        options.focus = raise;
         tk::Ui ui(c, tk::LayerId::background(), tk::Id::of("dock"), {{0, 0}, {1600, 900}});
         const DockRenderResult r = dock_render(options, ui, layout, style, viewer);
         ops.insert(ops.end(), r.ops.begin(), r.ops.end());
@@ -710,6 +714,39 @@ TEST(DockNativeDriver, EscapeInANativeWindowCancelsAMainAreaDragOnce) {
   rig.move_in_window({200, 50});
   EXPECT_NE(data.get<WindowDrag>(window_drag_key(kDock)), nullptr);
   EXPECT_FALSE(rig.sent<tk::vc::OuterPosition>().empty());
+}
+
+TEST(DockNativeDriver, FocusGoesToARequestedWindowAndBackToTheMainWindowWhenBlocked) {
+  NativeRig rig;
+  rig.through_entry = true;
+  rig.settle();
+  const auto focus_sent = [&](ViewportId v) {
+    const auto& sent = rig.windows[v].sent;
+    const auto n = std::count_if(sent.begin(), sent.end(), [](const auto& c) { return std::holds_alternative<tk::vc::Focus>(c); });
+    rig.windows[v].sent.clear();
+    return n;
+  };
+  // The application shows Console: its window comes to the front.
+  rig.raise = P::Console;
+  rig.frame();
+  rig.raise.reset();
+  EXPECT_EQ(focus_sent(rig.vp()), 1);
+  // Blocked while the window has the keyboard: the main window takes it
+  // back once, 0.2 s after the block began.
+  rig.win().info.focused = true;
+  rig.frame();
+  rig.h.set_frame_time(0.08);
+  rig.blocked = true;
+  for (int i = 0; i < 3; ++i) rig.frame();  // 0, 0.08 and 0.16 s into the block
+  EXPECT_EQ(focus_sent(ViewportId::root()), 0);
+  rig.frame();
+  EXPECT_EQ(focus_sent(ViewportId::root()), 1);
+  rig.frame();
+  EXPECT_EQ(focus_sent(ViewportId::root()), 0);
+  // While blocked a requested window stays where it is.
+  rig.raise = P::Console;
+  rig.frame();
+  EXPECT_EQ(focus_sent(rig.vp()), 0);
 }
 
 TEST(DockNativeDriver, SplitIdsAndCleanUp) {
