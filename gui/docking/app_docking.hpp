@@ -41,6 +41,8 @@ struct DockAppState {
   // Keys typed in native panel windows that nothing there took: they reach
   // the main window's input in the next frame (its shortcuts).
   std::vector<vrell::tk::Event> forwarded_keys;
+  // Files dropped on native panel windows, handled as drops on the main one.
+  std::vector<std::string> dropped_paths;
   // The translation of a fixed UI text (identity unless the language has one).
   std::function<std::string(std::string_view)> tr = [](std::string_view s) { return std::string(s); };
   // Panel bodies: the graph editor, the 3D and 2D views and the shell's

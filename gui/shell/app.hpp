@@ -89,6 +89,8 @@ class OlvenicApp final : public vrell::tk::App {
   // Keys typed in native panel windows that nothing there took, for the
   // next frame of the main window.
   std::vector<vrell::tk::Event> native_keys;
+  // Files dropped on native panel windows, for the next frame's drop handling.
+  std::vector<vrell::tk::DroppedFile> native_drops;
   // "ui.screenshot" requests waiting for a drawn frame.
   PendingScreenshots parked_screenshots;
   // Native file dialogs: at most one in flight, answers applied next frame.

@@ -370,6 +370,8 @@ struct DockRenderResult {
   // main window, with the modifiers held there.
   std::vector<tk::Event> forwarded_events;
   tk::Modifiers forwarded_modifiers;
+  // Files hovered over or dropped on native windows this frame.
+  std::vector<NativeFileDrop> native_file_drops;
   std::optional<DockError> error;
 };
 
