@@ -100,7 +100,10 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
   using namespace native_viewports;
   const FloatingTree& tree = *entry.tree;
   // 1. Panels.
-  const std::vector<Panel> panels = dock_tree_panels(tree.root);
+  // Kept between calls so that a steady frame allocates nothing here.
+  thread_local std::vector<Panel> panels;
+  panels.clear();
+  tree.root.collect_panels(panels);
   if (panels.empty() || ctx.frame == nullptr) return 0;
   const Panel first = panels.front();
   const bool normal_level = wants_normal_level(ctx, panels);
@@ -184,13 +187,26 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
   const std::size_t t0 = ctx.regions.size(), c0 = ctx.drop_zones.size(), d0 = ctx.drawn_trees.size();
   const tk::Id content_id = tk::Id::from_raw(ctx.id).with("native-content").with(entry.viewport.value);
   bool focused_now = false, focus_known = false;
-  const bool shown = host.show_viewport_immediate(entry.viewport, builder, [&](tk::Context& c, tk::Frame& window) {
-    tk::Ui ui(c, tk::LayerId::background(), content_id, c.screen_rect());
-    report = show_native_panel_window(NativeWindowRequest{ctx, tree, entry.viewport, &window, t0, c0, d0}, ui,
-                                      NativeWindowClass::Own);
-    focused_now = window.info().focused;
-    focus_known = true;
-    if (const auto& in = window.info().inner_rect) facts.inner = to_screen(*in);
+  // The content's state behind one pointer, which the callback holds
+  // without an allocation of its own.
+  struct Content {
+    DockRenderCtx& ctx;
+    const NativeWindowEntry& entry;
+    const tk::Id& id;
+    std::size_t t0, c0, d0;
+    NativeWindowReport& report;
+    WindowFacts& facts;
+    bool& focused_now;
+    bool& focus_known;
+  } content{ctx, entry, content_id, t0, c0, d0, report, facts, focused_now, focus_known};
+  const bool shown = host.show_viewport_immediate(entry.viewport, builder, [s = &content](tk::Context& c, tk::Frame& window) {
+    tk::Ui ui(c, tk::LayerId::background(), s->id, c.screen_rect());
+    s->report = show_native_panel_window(
+        NativeWindowRequest{s->ctx, *s->entry.tree, s->entry.viewport, &window, s->t0, s->c0, s->d0}, ui,
+        NativeWindowClass::Own);
+    s->focused_now = window.info().focused;
+    s->focus_known = true;
+    if (const auto& in = window.info().inner_rect) s->facts.inner = to_screen(*in);
   });
   if (!shown) {
     // No OS windows here: the same content in a window of the main one.
@@ -241,7 +257,12 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
   } else {
     rec.seen_rect = expected;
   }
-  data.insert(key, rec);
+  // Written in place once it exists (no new allocation a frame).
+  if (NativeWindowRecord* stored = data.get<NativeWindowRecord>(key)) {
+    *stored = rec;
+  } else {
+    data.insert(key, rec);
+  }
   // 12. The OS close button.
   if (report.close_requested) {
     const bool closable = !ctx.locked && std::all_of(panels.begin(), panels.end(),
