@@ -1,8 +1,10 @@
 // The per-frame bookkeeping of one native dock window without drawing: the
 // window record, the rectangle checks and the operations a settled window
-// would send, with a window system that shows the window but draws nothing.
+// would send, with a window system that shows the window but draws nothing;
+// also counts its heap allocations per frame (a settled window makes none).
 #include <benchmark/benchmark.h>
 
+#include "bench/counting_allocator.hpp"
 #include "vrell-libs/ui/docking/render/native_window.hpp"
 
 namespace {
@@ -56,10 +58,13 @@ void BM_NativeWindowBookkeeping(benchmark::State& state) {
   const NativeWindowEntry entry{&tree, *tree.native, tk::ViewportId{9}};
   (void)show_native_window(ctx, toolkit, entry, true);  // the first show
   if (!ctx.ops.empty()) state.SkipWithError("a settled window sends operations");
+  const std::uint64_t before = g_allocations.load();
   for (auto _ : state) {
     benchmark::DoNotOptimize(show_native_window(ctx, toolkit, entry, true));
     ctx.ops.clear();
   }
+  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+                                                      static_cast<double>(state.iterations()));
   (void)toolkit.end_frame();
 }
 BENCHMARK(BM_NativeWindowBookkeeping)->Unit(benchmark::kMicrosecond);

@@ -1,13 +1,15 @@
 // Input across native dock windows and their placement: one input pass of
 // a native window that takes 1000 events queued for it by a body drag; a
 // main-window pass whose body drag forwards 1000 pointer moves to another
-// window; and placing a stored window rectangle on three monitors whose
-// remembered one was resized.
+// window; the idle passes of a frame, with their allocations; and placing
+// a stored window rectangle on three monitors whose remembered one was
+// resized.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <vector>
 
+#include "bench/counting_allocator.hpp"
 #include "vrell-libs/ui/docking/render/native_input.hpp"
 #include "vrell-libs/ui/docking/render/native_placement.hpp"
 
@@ -81,6 +83,30 @@ void BM_NativeInputHookForwards1000(benchmark::State& state) {
   if (ref->state.forwarded.at(kWindow.value).events.size() != 1000) state.SkipWithError("the moves were not forwarded");
 }
 BENCHMARK(BM_NativeInputHookForwards1000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The pass of every frame when nothing crosses windows: the main window and
+// one native window, each with a pointer move of its own.
+void BM_NativeInputHookIdlePasses(benchmark::State& state) {
+  tk::Context ctx;
+  const std::vector<tk::ViewportInfo> infos = window_infos();
+  const NativeHookEnv env{infos, {}};
+  tk::RawInput main, window;
+  main.events.reserve(4);
+  window.events.reserve(4);
+  native_input_hook(ctx, tk::ViewportId::root(), main, env);
+  native_input_hook(ctx, kWindow, window, env);
+  const std::uint64_t before = g_allocations.load();
+  for (auto _ : state) {
+    main.events.assign(1, tk::ev::PointerMoved{{10, 10}});
+    window.events.assign(1, tk::ev::PointerMoved{{20, 20}});
+    native_input_hook(ctx, tk::ViewportId::root(), main, env);
+    native_input_hook(ctx, kWindow, window, env);
+    benchmark::DoNotOptimize(main.events.data());
+  }
+  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(g_allocations.load() - before) /
+                                                      static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_NativeInputHookIdlePasses)->Unit(benchmark::kMicrosecond);
 
 void BM_PlaceNativeWindowRect(benchmark::State& state) {
   const std::vector<Monitor> monitors = {Monitor{"DP-1", {0, 0, 3840, 2160}, 1.5f},

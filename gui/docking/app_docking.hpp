@@ -38,6 +38,11 @@ struct DockAppState {
   // The main window's frame, through which floating panels open OS windows
   // of their own; none keeps them inside the main window.
   vrell::tk::Frame* frame = nullptr;
+  // Keys typed in native panel windows that nothing there took: they reach
+  // the main window's input in the next frame (its shortcuts).
+  std::vector<vrell::tk::Event> forwarded_keys;
+  // Files dropped on native panel windows, handled as drops on the main one.
+  std::vector<std::string> dropped_paths;
   // The translation of a fixed UI text (identity unless the language has one).
   std::function<std::string(std::string_view)> tr = [](std::string_view s) { return std::string(s); };
   // Panel bodies: the graph editor, the 3D and 2D views and the shell's
@@ -55,6 +60,9 @@ class AppTabViewer final : public vrell::TabViewer {
   vrell::PanelRules tab_rules(Panel p) override;
   vrell::SizeLimits tab_size_limits(Panel p) override;
   std::optional<std::array<float, 2>> tab_floating_size(Panel p) override;
+  // The title panel's title; when blank, the first non-blank one of the
+  // tree's tab groups.
+  std::string native_window_title(const vrell::DockNode& root, std::optional<Panel> title_panel) override;
   vrell::WidgetText tab_label_text(vrell::tk::Ui& ui, Panel p, const std::string& text, const vrell::FontId& font,
                                    vrell::Color32 color) override;
 

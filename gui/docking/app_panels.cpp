@@ -1,6 +1,9 @@
 // The application's tab viewer.
 #include "gui/docking/app_docking.hpp"
 
+#include "core/text.hpp"
+#include "gui/widgets/list_filters.hpp"
+
 namespace olv::gui {
 
 void AppTabViewer::tab_content(vrell::tk::Ui& ui, Panel p) {
@@ -21,6 +24,17 @@ void AppTabViewer::tab_content(vrell::tk::Ui& ui, Panel p) {
       return;
     }
   }
+}
+
+std::string AppTabViewer::native_window_title(const vrell::DockNode& root, std::optional<Panel> title_panel) {
+  if (title_panel) {
+    const std::string own = tab_title(*title_panel);
+    if (const std::string_view t = trim_unicode(own); !t.empty()) return std::string(t);
+  }
+  std::vector<vrell::TabsNode> stacks;
+  for (const auto& [leaf, path] : vrell::tree_leaves(root))
+    if (const vrell::TabsNode* t = leaf->as_tabs()) stacks.push_back(*t);
+  return stacked_window_title(stacks, [&](Panel p) { return tab_title(p); }).value_or(std::string());
 }
 
 std::string AppTabViewer::tab_title(Panel p) {

@@ -63,6 +63,9 @@ void show_dock_area(DockAppState& app, tk::Ui& ui) {
   AppTabViewer viewer(app);
   DockRenderResult result = dock_render(options, ui, drawn, style, viewer);
   if (result.error) dock_log("docking: " + dock_error_text(*result.error));
+  for (vrell::tk::Event& e : result.forwarded_events) app.forwarded_keys.push_back(std::move(e));
+  for (vrell::NativeFileDrop& d : result.native_file_drops)
+    for (std::string& path : d.dropped) app.dropped_paths.push_back(std::move(path));
 
   if (!(app.dock.workspace.layout == drawn)) {
     forget_dock_widget_state(ctx, kDockAreaId);

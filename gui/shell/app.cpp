@@ -9,6 +9,7 @@
 #include "gui/property/edit_target.hpp"
 #include "gui/property/properties_panel.hpp"
 #include "gui/shell/guarded.hpp"
+#include "vrell-libs/ui/docking/render/native_input.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 
@@ -49,7 +50,17 @@ std::expected<Json, EngineError> OlvenicApp::run_engine_command(std::string_view
 
 void OlvenicApp::after_document_command(std::string_view id) { gui::after_document_command(shell, id); }
 
-void OlvenicApp::raw_input_hook(tk::Context&, tk::RawInput& raw) { (void)injected_input.feed_next(raw.events); }
+void OlvenicApp::raw_input_hook(tk::Context& ctx, tk::RawInput& raw) {
+  (void)injected_input.feed_next(raw.events);
+  for (tk::Event& e : native_keys) raw.events.push_back(std::move(e));
+  native_keys.clear();
+  // Input crossing the dock's OS windows (body drags, redirected shortcuts).
+  vrell::native_input_hook(ctx, tk::ViewportId::root(), raw);
+}
+
+void OlvenicApp::viewport_input_hook(tk::ViewportId viewport, tk::Context& ctx, tk::RawInput& raw) {
+  vrell::native_input_hook(ctx, viewport, raw);
+}
 
 void OlvenicApp::logic(tk::Context& ctx, tk::Frame& frame) { app_update(*this, ctx, frame); }
 

@@ -61,6 +61,7 @@ class OlvenicApp final : public vrell::tk::App {
 
   // ---- shell operations
   void raw_input_hook(vrell::tk::Context& ctx, vrell::tk::RawInput& raw) override;
+  void viewport_input_hook(vrell::tk::ViewportId viewport, vrell::tk::Context& ctx, vrell::tk::RawInput& raw) override;
   void logic(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void ui(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void save(vrell::tk::SettingsStore& store) override;
@@ -87,6 +88,11 @@ class OlvenicApp final : public vrell::tk::App {
   MessageBoard messages;
   // Synthetic input from "ui.input", one frame of it per GUI frame.
   SyntheticInput injected_input;
+  // Keys typed in native panel windows that nothing there took, for the
+  // next frame of the main window.
+  std::vector<vrell::tk::Event> native_keys;
+  // Files dropped on native panel windows, for the next frame's drop handling.
+  std::vector<vrell::tk::DroppedFile> native_drops;
   // "ui.screenshot" requests waiting for a drawn frame.
   PendingScreenshots parked_screenshots;
   // Native file dialogs: at most one in flight, answers applied next frame.

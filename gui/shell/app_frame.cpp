@@ -145,6 +145,8 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   };
   show_dock_area(state, ui);
   app.ui_state.dock = std::move(state.dock);
+  for (tk::Event& e : state.forwarded_keys) app.native_keys.push_back(std::move(e));
+  for (std::string& path : state.dropped_paths) app.native_drops.push_back({std::move(path)});
 }
 
 // Oldest first, bottom-aligned at 16 points left and 36 up from the

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "core/text.hpp"
 #include "engine/commands/file_commands.hpp"
@@ -109,9 +110,12 @@ std::expected<std::vector<std::uint8_t>, std::string> read_dropped_file(const st
 }
 
 void handle_dropped_files(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
+  // Files dropped on native panel windows count as dropped on this one.
+  std::vector<tk::DroppedFile> from_windows = std::exchange(app.native_drops, {});
   const std::vector<tk::DroppedFile>& files = frame.dropped_files();
-  if (files.empty() || action_gate(app.shell, ctx) != 255) return;
+  if ((files.empty() && from_windows.empty()) || action_gate(app.shell, ctx) != 255) return;
   for (const tk::DroppedFile& file : files) handle_dropped_file(app, file);
+  for (const tk::DroppedFile& file : from_windows) handle_dropped_file(app, file);
 }
 
 void handle_dropped_file(OlvenicApp& app, const tk::DroppedFile& file) {

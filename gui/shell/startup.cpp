@@ -128,6 +128,8 @@ tk::NativeOptions window_options(bool own_title_bar, std::span<const std::uint8_
   o.viewport.decorations = !own_title_bar;
   o.icon = decode_icon(icon_png);
   o.settings_path = std::move(settings);
+  // The dock's input hooks carry drags of panel content between its windows.
+  o.forward_payload_drags = false;
   return o;
 }
 

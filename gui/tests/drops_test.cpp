@@ -145,6 +145,14 @@ TEST(DroppedFiles, EachRouteAndItsToast) {
   EXPECT_EQ(f.app.ui_state.recent.size(), 1u);
 }
 
+TEST(DroppedFiles, FilesDroppedOnANativePanelWindowAreHandledInTheNextFrame) {
+  Fixture f;
+  f.app.native_drops.push_back({f.file("scene.glb", triangle_glb()).string()});
+  f.drop({});
+  EXPECT_EQ(f.toasts(), std::vector<std::string>{"Showing scene.glb"});
+  EXPECT_TRUE(f.app.native_drops.empty());
+}
+
 TEST(DroppedFiles, UnreadableAndMalformedFilesOnlyToast) {
   Fixture f;
   f.drop({f.dir / "gone.glb"});

@@ -140,6 +140,19 @@ void InputState::begin_frame(RawInput raw, double time, Rect screen_rect, float 
   }
 }
 
+void InputState::reset_frame_input() {
+  const double t = pointer_.time_;
+  std::vector<PointerButtonRecord> records = std::move(pointer_.records_);  // its memory is kept
+  records.clear();
+  pointer_ = PointerState{};
+  pointer_.records_ = std::move(records);
+  pointer_.time_ = t;
+  pointer_.last_move_time_ = t;
+  keys_down_.reset();
+  scroll_delta_ = {};
+  events_.clear();
+}
+
 bool InputState::key_pressed(Key k) const {
   return std::ranges::any_of(events_, [&](const Event& e) {
     const auto* key = std::get_if<ev::Key>(&e);

@@ -90,6 +90,10 @@ class InputState {
  public:
   // Digests the frame's events; `time` is the frame clock's reading.
   void begin_frame(RawInput raw, double time, Rect screen_rect, float pixels_per_point);
+  // Forgets this frame's input as if none had come: no pointer (nor a held
+  // press), no keys held, no wheel motion, no events. Time, screen and
+  // modifiers stay.
+  void reset_frame_input();
 
   double time() const { return time_; }
   // Seconds since the previous frame, limited to a sane range.

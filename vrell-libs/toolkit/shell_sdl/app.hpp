@@ -66,6 +66,10 @@ struct NativeOptions {
   // context (a nested viewport frame each: input and paint of their own,
   // everything else shared).
   bool native_viewports = true;
+  // While an in-app drag carries a payload, the window under the pointer
+  // is sent the pointer's moves and release too. Off for an application
+  // whose input hooks route such drags between its windows themselves.
+  bool forward_payload_drags = true;
   // Publish every window's accessibility tree on the desktop's
   // accessibility bus (when the toolkit was built with it and a session bus
   // is there; NO_AT_BRIDGE=1 turns it off too).

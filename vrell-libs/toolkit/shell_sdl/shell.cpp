@@ -309,7 +309,8 @@ struct Shell::Impl {
     // While an in-app drag carries a payload, the window under the pointer
     // sees the pointer too (the window the drag began in keeps it captured).
     const bool held_motion = e.type == SDL_MOUSEMOTION && e.motion.state != 0;
-    if ((held_motion || e.type == SDL_MOUSEBUTTONUP) && ctx->has_drag_payload()) forward_drag(*vp, e);
+    if (options.forward_payload_drags && (held_motion || e.type == SDL_MOUSEBUTTONUP) && ctx->has_drag_payload())
+      forward_drag(*vp, e);
   }
 
   // Hands a pointer event of `from` to the other viewport under it, in that

@@ -393,6 +393,9 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   out.acted_panel = ctx.acted_panel;
   out.float_point = ctx.float_point;
   out.overlay_panel = ctx.overlay_panel;
+  out.forwarded_events = std::move(ctx.forwarded_events);
+  out.forwarded_modifiers = ctx.forwarded_modifiers;
+  out.native_file_drops = std::move(ctx.native_file_drops);
   return out;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -163,6 +164,23 @@ struct NativeWindowReport {
   bool close_requested = false;
 };
 
+// Files over or dropped on a native window this frame, for the panel they
+// were aimed at: the panel under the pointer, else the window's title panel.
+struct NativeFileDrop {
+  struct Hovered {
+    std::string mime;
+    std::optional<std::string> path;
+    bool operator==(const Hovered&) const = default;
+  };
+  std::vector<Hovered> hovered;
+  std::vector<std::string> dropped;  // paths, in drop order
+  std::uint64_t viewport = 0;
+  std::uint64_t tree = 0;
+  std::optional<Point> pointer;
+  Panel target = Panel::Graph;
+  bool operator==(const NativeFileDrop&) const = default;
+};
+
 // The renderer's per-frame context, shared by all dock drawing code.
 struct DockRenderCtx {
   // ---- identity and inputs
@@ -243,6 +261,7 @@ struct DockRenderCtx {
   // Keyboard input of native windows that no widget there took.
   std::vector<tk::Event> forwarded_events;
   tk::Modifiers forwarded_modifiers;
+  std::vector<NativeFileDrop> native_file_drops;  // one per native window viewport
   bool native_widget_dragged = false;
   bool drop_handled = false;
   bool docking_requested = false;
@@ -347,6 +366,12 @@ struct DockRenderResult {
   std::optional<std::pair<Panel, Point>> float_point;
   // The dragged panel whose drop overlay was drawn this frame.
   std::optional<Panel> overlay_panel;
+  // Keyboard input of native windows that no widget there took, for the
+  // main window, with the modifiers held there.
+  std::vector<tk::Event> forwarded_events;
+  tk::Modifiers forwarded_modifiers;
+  // Files hovered over or dropped on native windows this frame.
+  std::vector<NativeFileDrop> native_file_drops;
   std::optional<DockError> error;
 };
 

@@ -205,6 +205,12 @@ class TabViewer {
   virtual bool allow_native_window(Panel) { return true; }
   virtual bool native_window_flag(Panel) { return false; }
   virtual void after_native_window(tk::Ui&) {}
+  // The OS title of a native window showing the tree `root`; `title_panel`
+  // is the panel that names it (none for a tree without one). Default: that
+  // panel's title, empty without one.
+  virtual std::string native_window_title(const DockNode&, std::optional<Panel> title_panel) {
+    return title_panel ? tab_title(*title_panel) : std::string();
+  }
   virtual std::optional<DropPreviewOverride> drop_preview(const DockStyle&, const DragState&) { return std::nullopt; }
   virtual WidgetText tab_label_text(tk::Ui&, Panel, const std::string& text, const FontId&, Color32) {
     return plain_text(text);

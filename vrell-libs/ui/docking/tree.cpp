@@ -123,10 +123,16 @@ std::vector<Panel> dock_tree_panels(const DockNode& root) {
   return out;
 }
 
-std::optional<Panel> tree_lead_panel(const DockNode& root) {
-  auto leaves = tree_leaves(root);
-  if (leaves.empty()) return std::nullopt;
-  const DockNode& leaf = *leaves.front().first;
+std::optional<Panel> dock_tree_title_panel(const DockNode& root) {
+  // The first leaf: down the first children (as deep as a walk may go).
+  const DockNode* node = &root;
+  for (std::size_t depth = 0; depth < kMaxTreeNodes; ++depth) {
+    const SplitNode* s = node->as_split();
+    if (s == nullptr) break;
+    node = &*s->first;
+  }
+  if (node->as_split() != nullptr) return std::nullopt;
+  const DockNode& leaf = *node;
   if (const TabsNode* t = leaf.as_tabs()) {
     if (t->active < t->panels.size()) return t->panels[t->active];
     return std::nullopt;

@@ -8,6 +8,8 @@
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/ui/docking/render/dock_overlays.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
+#include "vrell-libs/ui/docking/render/native_input.hpp"
 #include "vrell-libs/ui/docking/render/native_window.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 #include "vrell-libs/ui/tests/docking_viewer.hpp"
@@ -26,6 +28,7 @@ struct FakeWindow {
   tk::ViewportBuilder builder;
   std::vector<tk::ViewportCommand> sent;
   int shown = 0;
+  std::vector<tk::DroppedFile> drops;  // dropped on it in the next frame
   bool escape_left = false;  // an Escape press was still in its input after its content ran
 };
 
@@ -33,6 +36,14 @@ class NativeViewer : public AppLikeViewer {
  public:
   std::set<Panel> normal_level;
   bool native_window_flag(Panel p) override { return normal_level.contains(p); }
+  // Console's content: a text field that asks for the focus.
+  bool text_field = false;
+  std::string text;
+  void tab_content(tk::Ui& ui, Panel p) override {
+    AppLikeViewer::tab_content(ui, p);
+    if (text_field && p == Panel::Console)
+      (void)tk::TextEdit{.text = &text, .request_focus = true, .id = tk::Id::of("console-field")}.show(ui);
+  }
 };
 
 // A window system: the main window and the OS windows the dock opens,
@@ -44,7 +55,7 @@ class FakeFrame final : public tk::Frame {
       : h_(h), windows_(windows), id_(id), native_(native), monitors_(monitors) {}
   ViewportId viewport() const override { return id_; }
   const tk::ViewportInfo& info() const override { return windows_[id_].info; }
-  const std::vector<tk::DroppedFile>& dropped_files() const override { return drops_; }
+  const std::vector<tk::DroppedFile>& dropped_files() const override { return windows_[id_].drops; }
   std::vector<tk::Screenshot> take_screenshots() override { return {}; }
   void send(tk::ViewportCommand c) override { send_to(id_, std::move(c)); }
   void send_to(ViewportId v, tk::ViewportCommand c) override { windows_[v].sent.push_back(std::move(c)); }
@@ -72,7 +83,6 @@ class FakeFrame final : public tk::Frame {
   ViewportId id_;
   bool native_;
   const std::vector<tk::MonitorInfo>& monitors_;
-  std::vector<tk::DroppedFile> drops_;
 };
 
 tk::Rect desk(float x, float y, float w, float h) { return tk::Rect::from_min_size({x, y}, {w, h}); }
@@ -97,8 +107,13 @@ struct NativeRig {
   std::vector<std::size_t> in_area;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pairs;
   std::vector<std::pair<std::uint64_t, ScreenRect>> rects;
+  std::size_t in_front = 0;
+  bool drop_handled = false;
+  std::vector<NativeFileDrop> file_drops;
+  std::optional<ScreenRect> main_rect;
   bool windows_on = false;
   bool through_entry = false;  // run the dock's render entry instead of the driver alone
+  std::optional<Panel> raise;  // the panel whose window the application asks to the front
 
   NativeRig() {
     layout = root_only(tabs({P::Explorer}));
@@ -118,9 +133,13 @@ struct NativeRig {
         options.frame = &host;
         options.mode = mode;
         options.monitors = monitors;
+        options.lock = blocked;
+        options.locked = locked;
+        options.focus = raise;
         tk::Ui ui(c, tk::LayerId::background(), tk::Id::of("dock"), {{0, 0}, {1600, 900}});
         const DockRenderResult r = dock_render(options, ui, layout, style, viewer);
         ops.insert(ops.end(), r.ops.begin(), r.ops.end());
+        forwarded = r.forwarded_events;
         return;
       }
       DockRenderCtx ctx;
@@ -145,6 +164,10 @@ struct NativeRig {
       forwarded = ctx.forwarded_events;
       pairs = ctx.native_window_viewports;
       rects = ctx.native_window_rects;
+      in_front = ctx.windows_in_front;
+      drop_handled = ctx.drop_handled;
+      file_drops = ctx.native_file_drops;
+      main_rect = ctx.main_window_rect;
       windows_on = ctx.native_windows_on;
     });
   }
@@ -302,6 +325,42 @@ TEST(DockNativeMove, WindowDroppedOnTheDockJoinsItWhenTheStyleSaysSo) {
   }
 }
 
+TEST(DockNativeMove, WindowMovedOverAnotherWindowPreviewsAndDocksThere) {
+  for (const bool entry : {false, true}) {
+    NativeRig rig;
+    rig.through_entry = entry;
+    rig.style.dock_on_release = true;
+    FloatingTree other = window(tabs({P::Library}), 8, {100, 500, 420, 320});
+    other.native = Rect{100, 500, 420, 320};
+    rig.layout.floating.push_back(other);
+    rig.frame();
+    ASSERT_EQ(rig.windows.size(), 3u);
+    const std::size_t console = rig.win(0).builder.title == "Console" ? 0 : 1;
+    rig.place({900, 120, 420, 320}, {}, console);
+    rig.place({100, 500, 420, 320}, {}, 1 - console);
+    rig.frame();
+    // The pointer goes from Console's strip to the middle of Library's
+    // window, (310, 660) on the desktop.
+    const auto in_console = [&](tk::Event e) {
+      rig.to_window(std::move(e), console);
+      rig.frame();
+    };
+    in_console(tk::ev::PointerMoved{{100, 9}});
+    in_console(tk::ev::PointerButton{{100, 9}, tk::PointerButton::Primary, true, {}});
+    in_console(tk::ev::PointerMoved{{-300, 300}});
+    in_console(tk::ev::PointerMoved{{-590, 540}});
+    if (!entry) EXPECT_TRUE(rig.drop_handled);  // Library's window shows where Console would go
+    in_console(tk::ev::PointerButton{{-590, 540}, tk::PointerButton::Primary, false, {}});
+    if (entry) {
+      ASSERT_EQ(rig.count(DockOpKind::MoveWindow), 1u);
+      const auto op = std::find_if(rig.ops.begin(), rig.ops.end(),
+                                   [](const DockOp& o) { return o.kind == DockOpKind::MoveWindow; });
+      EXPECT_EQ(op->panel, P::Console);
+      EXPECT_EQ(op->destination.anchor, P::Library);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Window content
 
@@ -373,12 +432,55 @@ TEST(DockNativeContent, BlockedWindowIsInertDimAndForwardsOnlyKeyReleases) {
 }
 
 TEST(DockNativeContent, UnfocusedWindowForwardsItsKeys) {
+  for (const bool entry : {false, true}) {
+    NativeRig rig;
+    rig.through_entry = entry;  // the render entry hands them on in its result
+    rig.settle();
+    rig.to_window(tk::ev::Key{tk::Key::A, tk::Key::A, true, false, {}});
+    rig.to_window(tk::ev::Text{"a"});
+    rig.frame();
+    EXPECT_EQ(rig.forwarded.size(), 2u) << entry;
+  }
+}
+
+TEST(DockNativeContent, FocusedTextFieldKeepsItsKeysAndMarksTheWindow) {
   NativeRig rig;
+  rig.viewer.text_field = true;
   rig.settle();
+  rig.frame();  // the field has taken the focus
+  const NativeDockInputRef input = native_dock_input_state(rig.h.ctx());
+  {
+    std::lock_guard lock(input->mutex);
+    EXPECT_TRUE(input->state.text_focus.contains(rig.vp().value));
+  }
   rig.to_window(tk::ev::Key{tk::Key::A, tk::Key::A, true, false, {}});
   rig.to_window(tk::ev::Text{"a"});
   rig.frame();
-  EXPECT_EQ(rig.forwarded.size(), 2u);
+  EXPECT_TRUE(rig.forwarded.empty());
+  EXPECT_EQ(rig.viewer.text, "a");
+  // Blocked: the window no longer counts as editing (the set is renewed
+  // by the main window's input pass).
+  rig.blocked = true;
+  tk::RawInput main_pass;
+  native_input_hook(rig.h.ctx(), ViewportId::root(), main_pass);
+  rig.frame();
+  std::lock_guard lock(input->mutex);
+  EXPECT_FALSE(input->state.text_focus.contains(rig.vp().value));
+}
+
+TEST(DockNativeContent, DroppedFilesGoToThePanelUnderThePointerOrTheTitlePanel) {
+  NativeRig rig;
+  rig.settle();
+  rig.win().drops = {{"/tmp/a.png"}, {"/tmp/b.png"}};
+  rig.frame();
+  ASSERT_EQ(rig.file_drops.size(), 1u);
+  EXPECT_EQ(rig.file_drops[0].dropped, (std::vector<std::string>{"/tmp/a.png", "/tmp/b.png"}));
+  EXPECT_EQ(rig.file_drops[0].target, P::Console);
+  EXPECT_EQ(rig.file_drops[0].tree, 7u);
+  EXPECT_EQ(rig.file_drops[0].viewport, rig.vp().value);
+  rig.win().drops.clear();
+  rig.frame();
+  EXPECT_TRUE(rig.file_drops.empty());
 }
 
 TEST(DockNativeContent, EmbeddedWindowReportsNothingButStillCloses) {
@@ -510,7 +612,7 @@ TEST(DockNativeDriver, WaylandWaitsForTheMainWindowPosition) {
       DockRenderCtx ctx;
       ctx.id = kDock;
       ctx.frame = &host;
-      answers[i] = native_windows_unavailable(ctx, c, DisplayKind::Wayland);
+      answers[i] = native_windows_unavailable(ctx, c, DisplayServer::Wayland);
     });
   };
   ask(0);
@@ -553,12 +655,109 @@ TEST(DockNativeDriver, LevelFollowsActivityAndReturnRaisesOneWindowPerFrame) {
     for (auto& [id, w] : rig.windows) w.sent.clear();
     return trees;
   };
-  rig.frame();
-  EXPECT_EQ(raised(), (std::vector<std::uint64_t>{9}));  // back to front
+  const auto main_raised = [&] {
+    const auto& sent = rig.windows[ViewportId::root()].sent;
+    return std::count_if(sent.begin(), sent.end(), [](const auto& c) { return std::holds_alternative<tk::vc::Level>(c); }) == 2;
+  };
+  // Back to front: the windows opened after the main window lie in front of
+  // it, and the main window, focused again, came to the front.
   rig.frame();
   EXPECT_EQ(raised(), (std::vector<std::uint64_t>{8}));
   rig.frame();
+  EXPECT_EQ(raised(), (std::vector<std::uint64_t>{9}));
+  rig.frame();
+  EXPECT_TRUE(main_raised());
   EXPECT_TRUE(raised().empty());
+  rig.frame();
+  EXPECT_FALSE(main_raised());
+  EXPECT_TRUE(raised().empty());
+}
+
+TEST(DockNativeDriver, StackingDecidesWhichWindowsLieInFrontOfTheMainWindow) {
+  NativeRig rig;
+  rig.viewer.normal_level = {P::Console};
+  rig.settle();
+  // Opened after the main window got the focus: in front of it.
+  rig.frame();
+  ASSERT_EQ(rig.rects.size(), 1u);
+  EXPECT_EQ(rig.in_front, 1u);
+  // A press in the main window raises it over the normal-level window.
+  rig.h.push(tk::ev::PointerButton{{10, 10}, tk::PointerButton::Primary, true, {}});
+  rig.frame();
+  rig.h.push(tk::ev::PointerButton{{10, 10}, tk::PointerButton::Primary, false, {}});
+  rig.frame();
+  EXPECT_EQ(rig.in_front, 0u);
+  // The window reports the focus: in front again.
+  rig.win().info.focused = true;
+  rig.frame();
+  rig.frame();
+  EXPECT_EQ(rig.in_front, 1u);
+  // An always-on-top window is in front whatever the order.
+  rig.viewer.normal_level.clear();
+  rig.win().info.focused = false;
+  rig.h.push(tk::ev::PointerButton{{10, 10}, tk::PointerButton::Primary, true, {}});
+  rig.frame();
+  EXPECT_EQ(rig.in_front, 1u);
+  ASSERT_TRUE(rig.main_rect);
+  EXPECT_EQ(*rig.main_rect, (ScreenRect{0, 0, 1600, 900}));
+}
+
+TEST(DockNativeDriver, EscapeInANativeWindowCancelsAMainAreaDragOnce) {
+  NativeRig rig;
+  rig.settle();
+  auto& data = rig.h.ctx().data();
+  // A tab of the main area is being dragged, its button held.
+  rig.h.push(tk::ev::PointerMoved{{100, 100}});
+  rig.h.push(tk::ev::PointerButton{{100, 100}, tk::PointerButton::Primary, true, {}});
+  data.insert(panel_drag_key(kDock), PanelDrag{{0, 0, 100, 20}, {100, 100}, {100, 100}, P::Explorer, false});
+  rig.frame();
+  rig.to_window(tk::ev::Key{tk::Key::Escape, tk::Key::Escape, true, false, {}});
+  rig.frame();
+  EXPECT_FALSE(rig.win().escape_left);  // the window took the key
+  EXPECT_NE(data.get<bool>(dock_cancel_flag_key(kDock)), nullptr);
+  rig.frame();
+  EXPECT_EQ(data.get<PanelDrag>(panel_drag_key(kDock)), nullptr);  // the drag ended
+  rig.h.push(tk::ev::PointerButton{{100, 100}, tk::PointerButton::Primary, false, {}});
+  rig.frame();
+  EXPECT_EQ(data.get<bool>(dock_cancel_flag_key(kDock)), nullptr);
+  // A later window move is not cancelled by it.
+  rig.press_strip({100, 9});
+  rig.move_in_window({200, 50});
+  EXPECT_NE(data.get<WindowDrag>(window_drag_key(kDock)), nullptr);
+  EXPECT_FALSE(rig.sent<tk::vc::OuterPosition>().empty());
+}
+
+TEST(DockNativeDriver, FocusGoesToARequestedWindowAndBackToTheMainWindowWhenBlocked) {
+  NativeRig rig;
+  rig.through_entry = true;
+  rig.settle();
+  const auto focus_sent = [&](ViewportId v) {
+    const auto& sent = rig.windows[v].sent;
+    const auto n = std::count_if(sent.begin(), sent.end(), [](const auto& c) { return std::holds_alternative<tk::vc::Focus>(c); });
+    rig.windows[v].sent.clear();
+    return n;
+  };
+  // The application shows Console: its window comes to the front.
+  rig.raise = P::Console;
+  rig.frame();
+  rig.raise.reset();
+  EXPECT_EQ(focus_sent(rig.vp()), 1);
+  // Blocked while the window has the keyboard: the main window takes it
+  // back once, 0.2 s after the block began.
+  rig.win().info.focused = true;
+  rig.frame();
+  rig.h.set_frame_time(0.08);
+  rig.blocked = true;
+  for (int i = 0; i < 3; ++i) rig.frame();  // 0, 0.08 and 0.16 s into the block
+  EXPECT_EQ(focus_sent(ViewportId::root()), 0);
+  rig.frame();
+  EXPECT_EQ(focus_sent(ViewportId::root()), 1);
+  rig.frame();
+  EXPECT_EQ(focus_sent(ViewportId::root()), 0);
+  // While blocked a requested window stays where it is.
+  rig.raise = P::Console;
+  rig.frame();
+  EXPECT_EQ(focus_sent(rig.vp()), 0);
 }
 
 TEST(DockNativeDriver, SplitIdsAndCleanUp) {

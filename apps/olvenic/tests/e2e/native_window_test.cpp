@@ -139,6 +139,14 @@ TEST(OlvenicNativeWindow, ConsoleOpensMovesAndClosesItsOwnWindow) {
   const Capture shown = keep(app->screenshot(), "main_with_console_outside");
   // No in-area window where the panel would otherwise be drawn.
   EXPECT_LT(changed_pixels(before, shown, 900, 120, 1320, 440), 200u);
+  {
+    const Goldens goldens(OLVENIC_E2E_GOLDENS, OLVENIC_E2E_OUT);
+    GoldenOptions g;
+    g.region = PixelRect{0, 54, 1600, 884};  // the dock area
+    g.tolerance = 6;
+    g.allowed_off = 0.002;
+    EXPECT_TRUE(goldens.match("native_console_outside", shown, g).matched);
+  }
   const std::vector<double> start = native_of(*app);
   ASSERT_EQ(start.size(), 4u);
 

@@ -32,19 +32,7 @@ bool inside(const ScreenRect& r, Point p) { return usable(r) && contains(r, p); 
 
 float travel(Point a, Point b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
-DragSource source_of(const DockDrag& d) {
-  DragSource s;
-  s.kind = d.kind;
-  s.panel = d.first;
-  s.carried = d.panels;
-  // A window's record keeps the press in `origin` (its grab offset in
-  // `grab`); a group's or column's keeps its grip's corner there and the
-  // press in `grab`.
-  s.grab_point = d.kind == 0 ? d.origin : d.grab;
-  s.start = s.grab_point;
-  s.source_rect = d.source;
-  return s;
-}
+DragSource source_of(const DockDrag& d) { return drag_source_of(d); }
 
 Rect rect_of(const ScreenRect& r) { return {r.min_x, r.min_y, r.width(), r.height()}; }
 

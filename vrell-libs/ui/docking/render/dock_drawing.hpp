@@ -189,6 +189,8 @@ struct DockDrag {
   std::uint64_t dock = 0;
 };
 tk::Id dock_drag_key(std::uint64_t dock_id);
+// The dragged group, column or window as the drop code sees it.
+DragSource drag_source_of(const DockDrag& d);
 // A drag handle of a tab bar ("drag-bar" or "drag-border"); false when the
 // rectangle is not usable and no handle was made.
 bool tab_bar_drag_handle(DockRenderCtx& ctx, tk::Ui& ui, std::string_view literal, const ScreenRect& rect,

@@ -352,6 +352,20 @@ struct KeyboardMode {
 
 tk::Id dock_drag_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("dock-drag"); }
 
+DragSource drag_source_of(const DockDrag& d) {
+  DragSource s;
+  s.kind = d.kind;
+  s.panel = d.first;
+  s.carried = d.panels;
+  // A window's record keeps the press in `origin` (its grab offset in
+  // `grab`); a group's or column's keeps its grip's corner there and the
+  // press in `grab`.
+  s.grab_point = d.kind == 0 ? d.origin : d.grab;
+  s.start = s.grab_point;
+  s.source_rect = d.source;
+  return s;
+}
+
 bool tab_bar_drag_handle(DockRenderCtx& ctx, tk::Ui& ui, std::string_view literal, const ScreenRect& rect,
                          const TabGroupContext& group, bool movable, bool announce) {
   using namespace dock_handles;

@@ -5,6 +5,8 @@
 
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
+#include "vrell-libs/ui/docking/render/dock_overlays.hpp"
+#include "vrell-libs/ui/docking/render/dock_services.hpp"
 #include "vrell-libs/ui/docking/render/native_placement.hpp"
 #include "vrell-libs/ui/docking/render/native_window.hpp"
 
@@ -31,6 +33,35 @@ void send_outer_position(tk::Frame& window, Point inner, Point offset) {
 }
 
 }  // namespace native_move
+
+WindowRecordsSwap::WindowRecordsSwap(DockRenderCtx& ctx, NativeWindowReport& report) : ctx_(ctx), report_(report) {
+  exchange();
+  bounds_ = ctx_.screen_rect;
+  ctx_.screen_rect = report_.content;
+}
+
+WindowRecordsSwap::~WindowRecordsSwap() {
+  exchange();
+  ctx_.screen_rect = bounds_;
+}
+
+void WindowRecordsSwap::exchange() {
+  std::swap(ctx_.regions, report_.targets);
+  std::swap(ctx_.drop_zones, report_.column_records);
+  std::swap(ctx_.drawn_trees, report_.drawn_trees);
+  std::swap(ctx_.group_slot_zones, slots_);
+  std::swap(ctx_.iconic_rects, iconic_);
+  std::swap(ctx_.node_rect_queries, queries_);
+}
+
+DragSource native_window_source(const FloatingTree& t, const std::vector<Panel>& panels) {
+  DragSource s;
+  s.kind = 0;
+  s.panel = panels.front();
+  s.carried = panels;
+  s.source_rect = {t.rect.x, t.rect.y, t.rect.x + t.rect.w, t.rect.y + t.rect.h};
+  return s;
+}
 
 tk::Id native_drag_report_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("native-drag-report"); }
 tk::Id dock_cancel_flag_key(std::uint64_t dock_id) { return tk::Id::from_raw(dock_id).with("native-drag-cancel"); }
@@ -189,6 +220,56 @@ void report_window_panel_drag(DockRenderCtx& ctx, tk::Context& tkc, tk::Frame& w
   if (auto c = window_corners(window.info())) position = c->inner;
   const NativeDragReport r = publish_drag_report(ctx, tkc, tree.id, position, nullptr);
   if (r.cancelled) tkc.input_mut().consume_key(tk::Modifiers::none(), tk::Key::Escape);
+}
+
+void preview_drop_in_native_window(DockRenderCtx& ctx, tk::Ui& ui, const FloatingTree& tree,
+                                   NativeWindowReport& report) {
+  tk::Context& tkc = ui.ctx();
+  const NativeDragReport* stored = tkc.data().get<NativeDragReport>(native_drag_report_key(ctx.id));
+  if (stored == nullptr || !stored->dragging || stored->released || stored->cancelled) return;
+  const NativeDragReport drag = *stored;
+  // 1. Only for the window under the drag's pointer (a moving window is
+  // not under its own pointer).
+  WindowPointer where;
+  where.window_pos = drag.position;
+  where.pointer_pos = drag.grab_point;
+  where.skip = drag.target_tree;
+  const PointerWindow at = locate_pointer_window(ctx, where);
+  if (at.kind != 1 || at.window != tree.id) return;
+  const WindowRecordsSwap swapped(ctx, report);
+  const Layout& layout = ctx.drawn_layout();
+  if (drag.target_tree) {
+    // 2. A native window being moved onto this one.
+    const WindowDrag* wd = tkc.data().get<WindowDrag>(window_drag_key(ctx.id));
+    if (wd == nullptr || wd->tree != *drag.target_tree) return;
+    const auto moving = std::find_if(layout.floating.begin(), layout.floating.end(),
+                                     [&](const FloatingTree& t) { return t.id == *drag.target_tree; });
+    if (moving == layout.floating.end()) return;
+    const std::vector<Panel> panels = dock_tree_panels(moving->root);
+    if (panels.empty()) return;
+    ctx.docking_requested = drag.from_tab_drag;
+    ctx.window_dock_enabled = true;
+    ctx.window_tab_enabled = drag.from_tab_drag;
+    const bool handled = draw_source_overlay(ctx, ui, native_window_source(*moving, panels), drag.undock_modifier,
+                                             at.pos.x, at.pos.y);
+    ctx.docking_requested = ctx.window_dock_enabled = ctx.window_tab_enabled = false;
+    ctx.drop_handled = ctx.drop_handled || handled;
+    return;
+  }
+  if (const PanelDrag* pd = tkc.data().get<PanelDrag>(panel_drag_key(ctx.id))) {
+    // 3. A single panel: its landing place, painted over the content.
+    if (pd->undocking || drag.undock_modifier) return;
+    const PanelDrag panel_drag = *pd;
+    const std::optional<DropTarget> target = drop_preview_rect(ctx, panel_drag.panel, at.pos);
+    draw_panel_overlay(ctx, overlay_painter(tkc, ctx.id), panel_drag, target, at.pos.x, at.pos.y);
+    return;
+  }
+  if (const DockDrag* dd = tkc.data().get<DockDrag>(dock_drag_key(ctx.id))) {
+    // 4. A group.
+    const DragSource source = drag_source_of(*dd);
+    const bool handled = draw_source_overlay(ctx, ui, source, drag.undock_modifier, at.pos.x, at.pos.y);
+    ctx.drop_handled = ctx.drop_handled || handled;
+  }
 }
 
 void cancel_foreign_drag_on_escape(DockRenderCtx& ctx, tk::Context& tkc, bool in_native_window, std::uint64_t tree) {

@@ -3,11 +3,11 @@
 // activity and stacking, and the clean-up of windows that are gone.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
+#include "vrell-libs/ui/docking/render/dock_services.hpp"
 #include "vrell-libs/ui/docking/render/dock_targets.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
 #include "vrell-libs/ui/docking/render/body_drag.hpp"
@@ -33,9 +33,30 @@ struct ActivityRecord {
   bool was_focused = true;
 };
 
-struct RaiseQueue {
-  std::vector<std::uint64_t> trees;  // tree ids, in raising order
+// The main window or a native window (by its tree id), in a stacking
+// order of the application's windows.
+struct StackingEntry {
+  bool main = false;
+  std::uint64_t tree = 0;
+  bool operator==(const StackingEntry&) const = default;
 };
+// The application's windows, front to back; one main entry once native
+// windows were shown.
+struct StackingList {
+  std::vector<StackingEntry> entries;
+};
+// Windows to bring to the front again, one per frame, in this order.
+struct RaiseQueue {
+  std::vector<StackingEntry> entries;
+};
+struct HostFocus {
+  bool focused = false;
+};
+
+void move_to_front(std::vector<StackingEntry>& list, StackingEntry e) {
+  std::erase(list, e);
+  list.insert(list.begin(), e);
+}
 
 struct ShownRecords {
   std::vector<std::uint64_t> ids;
@@ -56,24 +77,6 @@ bool differs(const Rect& a, const Rect& b) {
 
 bool same_monitor(const Monitor& a, const Monitor& b) {
   return a.scale == b.scale && a.name == b.name && a.rect == b.rect;
-}
-
-// The panel that names the window: the active one of a tab group, the
-// first entry of a stack, else that of the first child.
-std::optional<Panel> title_panel(const DockNode& node) {
-  if (const TabsNode* t = node.as_tabs()) {
-    if (t->panels.empty()) return std::nullopt;
-    return t->panels[t->active < t->panels.size() ? t->active : 0];
-  }
-  if (const StackNode* s = node.as_stack()) {
-    if (s->entries.empty()) return std::nullopt;
-    return s->entries.front().panel;
-  }
-  if (const SplitNode* sp = node.as_split()) {
-    if (auto p = title_panel(*sp->first)) return p;
-    return title_panel(*sp->second);
-  }
-  return node.first_panel();
 }
 
 bool wants_normal_level(DockRenderCtx& ctx, const std::vector<Panel>& panels) {
@@ -97,7 +100,10 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
   using namespace native_viewports;
   const FloatingTree& tree = *entry.tree;
   // 1. Panels.
-  const std::vector<Panel> panels = dock_tree_panels(tree.root);
+  // Kept between calls so that a steady frame allocates nothing here.
+  thread_local std::vector<Panel> panels;
+  panels.clear();
+  tree.root.collect_panels(panels);
   if (panels.empty() || ctx.frame == nullptr) return 0;
   const Panel first = panels.front();
   const bool normal_level = wants_normal_level(ctx, panels);
@@ -165,7 +171,7 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
   }
   // 7. Window settings.
   tk::ViewportBuilder builder;
-  if (std::optional<Panel> tp = title_panel(tree.root)) builder.title = ctx.viewer->tab_title(*tp);
+  builder.title = ctx.viewer->native_window_title(tree.root, dock_tree_title_panel(tree.root));
   builder.position = tk::Vec2{rec.builder_rect.x, rec.builder_rect.y};
   builder.inner_size = tk::Vec2{rec.builder_rect.w, rec.builder_rect.h};
   builder.min_inner_size = tk::Vec2{160.0f, 100.0f};
@@ -181,13 +187,26 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
   const std::size_t t0 = ctx.regions.size(), c0 = ctx.drop_zones.size(), d0 = ctx.drawn_trees.size();
   const tk::Id content_id = tk::Id::from_raw(ctx.id).with("native-content").with(entry.viewport.value);
   bool focused_now = false, focus_known = false;
-  const bool shown = host.show_viewport_immediate(entry.viewport, builder, [&](tk::Context& c, tk::Frame& window) {
-    tk::Ui ui(c, tk::LayerId::background(), content_id, c.screen_rect());
-    report = show_native_panel_window(NativeWindowRequest{ctx, tree, entry.viewport, &window, t0, c0, d0}, ui,
-                                      NativeWindowClass::Own);
-    focused_now = window.info().focused;
-    focus_known = true;
-    if (const auto& in = window.info().inner_rect) facts.inner = to_screen(*in);
+  // The content's state behind one pointer, which the callback holds
+  // without an allocation of its own.
+  struct Content {
+    DockRenderCtx& ctx;
+    const NativeWindowEntry& entry;
+    const tk::Id& id;
+    std::size_t t0, c0, d0;
+    NativeWindowReport& report;
+    WindowFacts& facts;
+    bool& focused_now;
+    bool& focus_known;
+  } content{ctx, entry, content_id, t0, c0, d0, report, facts, focused_now, focus_known};
+  const bool shown = host.show_viewport_immediate(entry.viewport, builder, [s = &content](tk::Context& c, tk::Frame& window) {
+    tk::Ui ui(c, tk::LayerId::background(), s->id, c.screen_rect());
+    s->report = show_native_panel_window(
+        NativeWindowRequest{s->ctx, *s->entry.tree, s->entry.viewport, &window, s->t0, s->c0, s->d0}, ui,
+        NativeWindowClass::Own);
+    s->focused_now = window.info().focused;
+    s->focus_known = true;
+    if (const auto& in = window.info().inner_rect) s->facts.inner = to_screen(*in);
   });
   if (!shown) {
     // No OS windows here: the same content in a window of the main one.
@@ -238,7 +257,12 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
   } else {
     rec.seen_rect = expected;
   }
-  data.insert(key, rec);
+  // Written in place once it exists (no new allocation a frame).
+  if (NativeWindowRecord* stored = data.get<NativeWindowRecord>(key)) {
+    *stored = rec;
+  } else {
+    data.insert(key, rec);
+  }
   // 12. The OS close button.
   if (report.close_requested) {
     const bool closable = !ctx.locked && std::all_of(panels.begin(), panels.end(),
@@ -297,22 +321,9 @@ bool native_window_has_focus(tk::Context& tkc, std::uint64_t dock_id) {
   return false;
 }
 
-DisplayKind display_kind() {
-  static const DisplayKind kind = [] {
-    const auto set = [](const char* name) {
-      const char* v = std::getenv(name);
-      return v != nullptr && *v != '\0';
-    };
-    if (set("WAYLAND_DISPLAY") || set("WAYLAND_SOCKET")) return DisplayKind::Wayland;
-    if (set("DISPLAY")) return DisplayKind::X11;
-    return DisplayKind::Unknown;
-  }();
-  return kind;
-}
-
-bool native_windows_unavailable(DockRenderCtx& ctx, tk::Context& tkc, DisplayKind kind) {
-  if (kind == DisplayKind::X11) return false;
-  if (kind == DisplayKind::Unknown && (ctx.frame == nullptr || !(ctx.frame->info().native_pixels_per_point > 0)))
+bool native_windows_unavailable(DockRenderCtx& ctx, tk::Context& tkc, DisplayServer kind) {
+  if (kind == DisplayServer::X11) return false;
+  if (kind == DisplayServer::Unknown && (ctx.frame == nullptr || !(ctx.frame->info().native_pixels_per_point > 0)))
     return false;
   const tk::Id latch = tk::Id::from_raw(ctx.id).with("vrell-ui-dock-window-positions");
   if (const bool* known = tkc.data().get<bool>(latch); known != nullptr && *known) return false;
@@ -331,7 +342,7 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
   std::vector<std::size_t> in_area;
   // 1. Whether OS windows are used at all.
   bool on = ctx.frame != nullptr && ctx.native_mode != 0;
-  if (on && ctx.native_mode == 2) on = !native_windows_unavailable(ctx, tkc, display_kind());
+  if (on && ctx.native_mode == 2) on = !native_windows_unavailable(ctx, tkc, display_server());
   ctx.native_windows_on = on;
   ctx.native_shown.assign(layout.floating.size(), false);
   // 2-3. The host and whether the application is active.
@@ -390,44 +401,131 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
     ctx.native_shown[i] = true;
   }
   if (on) {
+    // A dock drag that Escape in another window cancelled ends now (a window
+    // move ends by its own report); the flag and the drag report go with
+    // the last drag.
+    {
+      const bool dock_drag = data.get<PanelDrag>(panel_drag_key(ctx.id)) != nullptr ||
+                             data.get<DockDrag>(dock_drag_key(ctx.id)) != nullptr;
+      const bool moving = data.get<WindowDrag>(window_drag_key(ctx.id)) != nullptr;
+      if (const bool* cancel = data.get<bool>(dock_cancel_flag_key(ctx.id)); cancel != nullptr && *cancel && dock_drag)
+        clear_dock_memory(tkc, ctx.id);
+      if (!dock_drag && !moving) {
+        data.remove<bool>(dock_cancel_flag_key(ctx.id));
+        data.remove<NativeDragReport>(native_drag_report_key(ctx.id));
+      }
+    }
     // 5. Escape in the main area; a move of a window that is gone ends.
     cancel_foreign_drag_on_escape(ctx, tkc, false, 0);
     if (const WindowDrag* wd = data.get<WindowDrag>(window_drag_key(ctx.id));
         wd != nullptr &&
         std::none_of(entries.begin(), entries.end(), [&](const NativeWindowEntry& e) { return e.tree->id == wd->tree; }))
       data.remove<WindowDrag>(window_drag_key(ctx.id));
-    // 6-8. Window rectangles for input routing: always-on-top windows first.
-    ctx.native_window_rects.clear();
-    std::vector<std::pair<std::uint64_t, ScreenRect>> normal;
+    // 6. The stacking order: the main window comes to the front when it
+    // gets the focus or a press, a native window when it reports the focus.
+    StackingList& stack = data.get_or_insert_with<StackingList>(base.with("native-stacking"),
+                                                                [] { return StackingList{}; });
+    std::erase_if(stack.entries, [&](const StackingEntry& e) {
+      return !e.main && std::none_of(entries.begin(), entries.end(),
+                                     [&](const NativeWindowEntry& n) { return n.tree->id == e.tree; });
+    });
+    {
+      HostFocus& host = data.get_or_insert_with<HostFocus>(base.with("native-host-focus"), [] { return HostFocus{}; });
+      const bool focused_now = tkc.input().focused();
+      const bool pressed = tkc.input().pointer().any_pressed();
+      const bool raise_main = focused_now ? (pressed || !host.focused) : pressed;
+      host.focused = focused_now;
+      const StackingEntry main{true, 0};
+      if (raise_main) {
+        move_to_front(stack.entries, main);
+      } else if (std::find(stack.entries.begin(), stack.entries.end(), main) == stack.entries.end()) {
+        stack.entries.push_back(main);
+      }
+    }
+    struct Collected {
+      std::uint64_t tree;
+      ScreenRect rect;
+      bool normal;
+    };
+    std::vector<Collected> collected;
     for (const NativeWindowEntry& e : entries) {
       const WindowFacts* f = data.get<WindowFacts>(facts_key(ctx.id, e.viewport));
-      ScreenRect r = f != nullptr && f->inner ? *f->inner
-                                               : ScreenRect{e.rect.x, e.rect.y, e.rect.x + e.rect.w, e.rect.y + e.rect.h};
-      const bool wants_normal = wants_normal_level(ctx, dock_tree_panels(e.tree->root));
-      (wants_normal ? normal : ctx.native_window_rects).emplace_back(e.tree->id, r);
+      const StackingEntry me{false, e.tree->id};
+      const bool listed = std::find(stack.entries.begin(), stack.entries.end(), me) != stack.entries.end();
+      if ((f != nullptr && f->focus_known && f->focused) || !listed) move_to_front(stack.entries, me);
+      std::optional<ScreenRect> r;
+      if (f != nullptr && f->inner) {
+        const Rect held = limit_native_window_rect({f->inner->min_x, f->inner->min_y, f->inner->width(), f->inner->height()});
+        r = ScreenRect{held.x, held.y, held.x + held.w, held.y + held.h};
+      } else {
+        // Not known to the window system yet: where it is asked to open.
+        r = ScreenRect{e.rect.x, e.rect.y, e.rect.x + e.rect.w, e.rect.y + e.rect.h};
+      }
+      if (r && std::isfinite(r->min_x) && std::isfinite(r->min_y) && std::isfinite(r->max_x) &&
+          std::isfinite(r->max_y))
+        collected.push_back({e.tree->id, *r, wants_normal_level(ctx, dock_tree_panels(e.tree->root))});
     }
-    ctx.windows_in_front = ctx.native_window_rects.size();
-    ctx.native_window_rects.insert(ctx.native_window_rects.end(), normal.begin(), normal.end());
-    if (ctx.frame != nullptr && ctx.frame->info().inner_rect && ctx.frame->info().outer_rect)
-      ctx.main_window_rect = to_screen(*ctx.frame->info().inner_rect);
-    // 7, 9. Back from another application: the normal-level windows are
-    // raised again, back to front, one per frame.
+    // 7. Back from another application: the main window and the windows
+    // that keep the normal level are raised again, back to front.
     if (reactivated) {
+      if (ctx.blocked()) move_to_front(stack.entries, StackingEntry{true, 0});
       RaiseQueue q;
-      for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-        if (wants_normal_level(ctx, dock_tree_panels(it->tree->root))) q.trees.push_back(it->tree->id);
-      if (!q.trees.empty()) data.insert(base.with("native-raise"), q);
+      bool any_native = false;
+      for (auto it = stack.entries.rbegin(); it != stack.entries.rend(); ++it) {
+        const bool keep = it->main || std::any_of(collected.begin(), collected.end(), [&](const Collected& c) {
+                            return c.tree == it->tree && c.normal;
+                          });
+        if (!keep) continue;
+        q.entries.push_back(*it);
+        any_native = any_native || !it->main;
+      }
+      if (ctx.blocked() || any_native) data.insert(base.with("native-raise"), std::move(q));
     }
-    if (RaiseQueue* q = data.get<RaiseQueue>(base.with("native-raise")); q != nullptr && !q->trees.empty()) {
-      const std::uint64_t tree = q->trees.front();
-      q->trees.erase(q->trees.begin());
-      for (const NativeWindowEntry& e : entries)
-        if (e.tree->id == tree) {
-          ctx.frame->send_to(e.viewport, tk::vc::Level{tk::WindowLevel::AlwaysOnTop});
-          ctx.frame->send_to(e.viewport, tk::vc::Level{tk::WindowLevel::Normal});
-          break;
-        }
-      if (q->trees.empty()) {
+    // 8. Window rectangles for input routing: always-on-top windows first,
+    // then by stacking position.
+    const auto position = [&](std::uint64_t tree) {
+      const auto it = std::find(stack.entries.begin(), stack.entries.end(), StackingEntry{false, tree});
+      return static_cast<std::size_t>(it - stack.entries.begin());
+    };
+    std::stable_sort(collected.begin(), collected.end(), [&](const Collected& a, const Collected& b) {
+      if (a.normal != b.normal) return !a.normal;
+      return position(a.tree) < position(b.tree);
+    });
+    const std::size_t main_at = static_cast<std::size_t>(
+        std::find(stack.entries.begin(), stack.entries.end(), StackingEntry{true, 0}) - stack.entries.begin());
+    ctx.native_window_rects.clear();
+    ctx.windows_in_front = 0;
+    for (const Collected& c : collected) {
+      ctx.native_window_rects.emplace_back(c.tree, c.rect);
+      if (!c.normal || position(c.tree) < main_at) ++ctx.windows_in_front;
+    }
+    ctx.main_window_rect.reset();
+    if (const tk::ViewportInfo& host = ctx.frame->info(); host.inner_rect && host.outer_rect) {
+      const ScreenRect r = to_screen(*host.inner_rect);
+      if (std::isfinite(r.min_x) && std::isfinite(r.min_y) && std::isfinite(r.max_x) && std::isfinite(r.max_y))
+        ctx.main_window_rect = r;
+    }
+    // 9. One window of the raise queue a frame: its level goes to always on
+    // top and back, which brings it to the front.
+    if (RaiseQueue* q = data.get<RaiseQueue>(base.with("native-raise")); q != nullptr && !q->entries.empty()) {
+      const StackingEntry first = q->entries.front();
+      q->entries.erase(q->entries.begin());
+      const auto raise = [&](tk::ViewportId v) {
+        ctx.frame->send_to(v, tk::vc::Level{tk::WindowLevel::AlwaysOnTop});
+        ctx.frame->send_to(v, tk::vc::Level{tk::WindowLevel::Normal});
+      };
+      if (first.main) {
+        raise(ctx.frame->viewport());
+      } else {
+        for (const NativeWindowEntry& e : entries)
+          if (e.tree->id == first.tree &&
+              std::any_of(collected.begin(), collected.end(),
+                          [&](const Collected& c) { return c.tree == first.tree && c.normal; })) {
+            raise(e.viewport);
+            break;
+          }
+      }
+      if (q->entries.empty()) {
         data.remove<RaiseQueue>(base.with("native-raise"));
       } else {
         tkc.request_repaint();
@@ -455,6 +553,7 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
   }
   // 11. The body drag across windows follows the windows.
   {
+    if (on) note_native_viewport_info(tkc, ctx.frame->info());
     NativeDockInputRef input = native_dock_input_state(tkc);
     bool end = false;
     {
@@ -485,11 +584,38 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
 void resolve_native_window_drop(DockRenderCtx& ctx) {
   if (!ctx.native_drop) return;
   const auto& [drag, report] = *ctx.native_drop;
-  const auto over = native_window_over_dock(ctx, drag, report);
-  if (!over) return;
+  const Layout& layout = ctx.drawn_layout();
+  const auto tree = std::find_if(layout.floating.begin(), layout.floating.end(),
+                                 [&](const FloatingTree& t) { return t.id == drag.tree; });
+  if (tree == layout.floating.end()) return;
+  const std::vector<Panel> panels = dock_tree_panels(tree->root);
+  if (panels.empty() || !(report.from_tab_drag || ctx.style.dock_floating_windows())) return;
+  // The window under the pointer, the moving one aside.
+  if (!ctx.main_window_rect) return;
+  const Point pointer{drag.target.x + drag.grab.x, drag.target.y + drag.grab.y};
+  const std::optional<WindowHit> hit =
+      hit_test_windows(ctx.native_window_rects, ctx.windows_in_front, ctx.main_window_rect, drag.tree, pointer);
+  if (!hit) return;
+  DragSource source = native_window_source(*tree, panels);
   ctx.window_dock_enabled = true;
   ctx.window_tab_enabled = report.from_tab_drag;
-  queue_drop_on_release(ctx, over->first, report.undock_modifier, over->second, report.from_tab_drag);
+  if (hit->main) {
+    // Over the main window's dock area: the reading its overlay shows.
+    if (const auto over = native_window_over_dock(ctx, drag, report))
+      queue_drop_on_release(ctx, over->first, report.undock_modifier, over->second, report.from_tab_drag);
+  } else if (!report.undock_modifier) {
+    // Over another native window: its drop target, from what it drew.
+    const auto other = std::find_if(ctx.native_reports.begin(), ctx.native_reports.end(),
+                                    [&](const NativeWindowReport& r) { return r.tree == hit->window; });
+    if (other != ctx.native_reports.end()) {
+      std::optional<DropTarget> target;
+      {
+        const WindowRecordsSwap swapped(ctx, *other);
+        target = resolve_drop_target(ctx, source, hit->pos);
+      }
+      if (target && !target->no_op) ctx.ops.push_back(source_move_op(source.kind, source.panel, *target));
+    }
+  }
   ctx.window_dock_enabled = ctx.window_tab_enabled = false;
 }
 

@@ -9,6 +9,8 @@
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
 #include "vrell-libs/ui/docking/render/body_drag.hpp"
 #include "vrell-libs/ui/docking/render/native_edges.hpp"
+#include "vrell-libs/ui/docking/render/native_input.hpp"
+#include "vrell-libs/toolkit/widgets/text_focus.hpp"
 #include "vrell-libs/ui/docking/render/native_window.hpp"
 
 namespace vrell {
@@ -61,6 +63,38 @@ std::optional<std::array<float, 2>> monitor_size_of(const tk::Frame& window) {
   return std::nullopt;
 }
 
+// Whether the widget holding the keyboard focus was drawn in the window
+// being drawn (focus is shared by all windows of the context).
+bool focus_in_this_window(tk::Context& tkc) {
+  const tk::Id focused = tkc.focused();
+  return !focused.is_null() && tkc.widget_rect(focused).has_value();
+}
+
+// The files over and dropped on the window, for the panel under the
+// pointer (else the title panel); one record per window viewport.
+void record_file_drops(DockRenderCtx& ctx, tk::Context& tkc, const tk::Frame& window, const FloatingTree& tree,
+                       tk::ViewportId viewport) {
+  const std::vector<tk::DroppedFile>& files = window.dropped_files();
+  // The shell reports no files that are only hovered.
+  if (files.empty()) return;
+  std::optional<Panel> target = ctx.hovered_panel;
+  if (!target) target = dock_tree_title_panel(tree.root);
+  if (!target) return;
+  std::optional<Point> pointer;
+  if (auto p = tkc.input().pointer().hover_pos()) pointer = Point{p->x, p->y};
+  auto it = std::find_if(ctx.native_file_drops.begin(), ctx.native_file_drops.end(),
+                         [&](const NativeFileDrop& d) { return d.viewport == viewport.value; });
+  if (it == ctx.native_file_drops.end()) {
+    ctx.native_file_drops.push_back({{}, {}, viewport.value, tree.id, pointer, *target});
+    it = std::prev(ctx.native_file_drops.end());
+  } else {
+    it->target = *target;
+    it->pointer = pointer;
+    it->hovered.clear();
+  }
+  for (const tk::DroppedFile& f : files) it->dropped.push_back(f.path);
+}
+
 template <class T>
 void move_tail(std::vector<T>& from, std::size_t start, std::vector<T>& to) {
   if (start >= from.size()) return;
@@ -83,13 +117,12 @@ NativeWindowReport show_native_panel_window(const NativeWindowRequest& request, 
   const tk::Id base = tk::Id::from_raw(ctx.id);
   const ScreenRect area = to_screen(ui.max_rect());
   // 2. A blocked window keeps its key releases for the application and
-  // reacts to nothing else.
+  // reacts to nothing else: its input of this frame is forgotten.
   std::vector<tk::Event> pending;
   if (own && ctx.blocked()) {
-    std::vector<tk::Event>& events = tkc.input_mut().events_mut();
-    for (const tk::Event& e : events)
+    for (const tk::Event& e : tkc.input().events())
       if (const auto* k = std::get_if<tk::ev::Key>(&e); k != nullptr && !k->pressed) pending.push_back(e);
-    events.clear();
+    tkc.input_mut().reset_frame_input();
   }
   // 3. Background.
   ui.painter().rect_filled(to_tk(area), tk::CornerRadius{}, ctx.style.window_fill);
@@ -132,9 +165,22 @@ NativeWindowReport show_native_panel_window(const NativeWindowRequest& request, 
   const ScreenRect content{area.min_x, content_top, area.max_x, area.max_y};
   ctx.hovered_panel.reset();
   draw_floating_tree(ctx, ui, tree, content, area);
-  // 12-13.
-  if (own) ctx.viewer->after_native_window(ui);
+  // 12. Editing shortcuts typed in the main window while this window has
+  // the OS focus reach a text field being edited here (next frame's hook).
+  if (own) {
+    ctx.viewer->after_native_window(ui);
+    if (!ctx.blocked() && tk::text_field_has_focus(tkc) && focus_in_this_window(tkc)) {
+      const NativeDockInputRef input = native_dock_input_state(tkc);
+      std::lock_guard lock(input->mutex);
+      input->state.text_focus.insert(request.viewport.value);
+    }
+  }
+  // 13.
   if (ctx.widget_id_set.contains(tkc.dragged_id().value())) ctx.native_widget_dragged = true;
+  if (read_dock_debug_close())
+    for (const ScreenRect& b : buttons)
+      ui.painter().rect_stroke(to_tk(b), tk::CornerRadius{}, tk::Stroke{1.0f, Color32{255, 0, 0, 255}},
+                               tk::StrokeKind::Inside);
   // 14. Embedded: drawn, nothing to report.
   if (!own) return NativeWindowReport{};
   tk::Frame& window = *request.window;
@@ -170,9 +216,11 @@ NativeWindowReport show_native_panel_window(const NativeWindowRequest& request, 
       ctx.forwarded_events.insert(ctx.forwarded_events.end(), pending.begin(), pending.end());
     }
   } else {
+    // 19.
+    preview_drop_in_native_window(ctx, ui, tree, report);
     update_native_body_drag(ctx, tkc, 1, tree.id);
   }
-  if (!ctx.blocked() && tkc.focused() == tk::Id{}) {
+  if (!ctx.blocked() && !focus_in_this_window(tkc)) {
     // 19. Keys nobody here takes go to the application too.
     bool any = false;
     for (const tk::Event& e : tkc.input().events())
@@ -182,6 +230,10 @@ NativeWindowReport show_native_panel_window(const NativeWindowRequest& request, 
       }
     if (any) ctx.forwarded_modifiers = tkc.input().modifiers();
   }
+  // 20. Files dropped on the window.
+  record_file_drops(ctx, tkc, window, tree, request.viewport);
+  // The hook of the next input pass routes body drags by where the window is.
+  note_native_viewport_info(tkc, window.info());
   // 21. The report.
   report.tree = tree.id;
   report.content = area;

@@ -3,12 +3,14 @@
 // (title strip, close button, tree, blocked state), its moves by the title
 // strip, the keeping in step of the OS window and the layout, and the
 // per-frame driver that decides which trees get such a window.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "vrell-libs/toolkit/core/viewport_id.hpp"
 #include "vrell-libs/toolkit/shell_sdl/frame.hpp"
+#include "vrell-libs/ui/docking/process.hpp"
 #include "vrell-libs/ui/docking/render.hpp"
 
 namespace vrell {
@@ -68,6 +70,35 @@ void report_window_panel_drag(DockRenderCtx& ctx, tk::Context& tkc, tk::Frame& w
 // Fills and stores `DockRenderCtx::native_drag`.
 NativeDragReport publish_drag_report(DockRenderCtx& ctx, tk::Context& tkc, std::optional<std::uint64_t> source,
                                      std::optional<Point> position, const WindowDrag* target);
+// The render context's drawn records of the main window exchanged with
+// those of one native window for as long as this lives: targets, column
+// records and drawn trees swapped in, the window's area as the floating
+// bounds, and the main tree's group slots, iconic columns and edge queries
+// set aside (they are in the main window's coordinates).
+class WindowRecordsSwap {
+ public:
+  WindowRecordsSwap(DockRenderCtx& ctx, NativeWindowReport& report);
+  ~WindowRecordsSwap();
+  WindowRecordsSwap(const WindowRecordsSwap&) = delete;
+  WindowRecordsSwap& operator=(const WindowRecordsSwap&) = delete;
+
+ private:
+  void exchange();
+  DockRenderCtx& ctx_;
+  NativeWindowReport& report_;
+  std::vector<GroupSlotZone> slots_;
+  std::vector<ScreenRect> iconic_;
+  std::optional<std::array<NodeRectQuery, 4>> queries_;
+  ScreenRect bounds_;
+};
+// A native window's tree as a dragged source (a floating window, kind 0).
+DragSource native_window_source(const FloatingTree& tree, const std::vector<Panel>& panels);
+
+// The drop preview of a dock drag or a window move whose pointer is over
+// this window (not blocked): drawn against the window's own drawn records
+// (`report`'s lists), with the window's area as the floating bounds.
+void preview_drop_in_native_window(DockRenderCtx& ctx, tk::Ui& ui, const FloatingTree& tree,
+                                   NativeWindowReport& report);
 // Escape in a window cancels a drag that belongs elsewhere.
 void cancel_foreign_drag_on_escape(DockRenderCtx& ctx, tk::Context& tkc, bool in_native_window, std::uint64_t tree);
 
@@ -99,13 +130,10 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
 // ---------------------------------------------------------------------------
 // The driver
 
-enum class DisplayKind : std::uint8_t { Unknown, X11, Wayland };
-// Read once per run from WAYLAND_DISPLAY, WAYLAND_SOCKET and DISPLAY.
-DisplayKind display_kind();
 // Whether the automatic mode must leave native windows off: on Wayland
 // (and an unknown display with a known scale) until the main window's
-// outer rectangle was known once.
-bool native_windows_unavailable(DockRenderCtx& ctx, tk::Context& tkc, DisplayKind kind);
+// outer rectangle was known once. The kind is `display_server()`'s.
+bool native_windows_unavailable(DockRenderCtx& ctx, tk::Context& tkc, DisplayServer kind);
 
 // Shows the floating trees that go native in OS windows and answers the
 // indices (into the layout's floating trees) to draw inside the main window.
