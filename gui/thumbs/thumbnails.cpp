@@ -95,7 +95,11 @@ std::optional<tk::TextureId> library_thumbnail(ThumbnailCaches& caches, tk::Cont
       caches.library_thread.thread =
           std::thread([worker = std::move(worker), sender = std::move(sender), repaint = ctx.repaint_handle()]() mutable {
             set_current_thread_name("olvenic-library");
-            worker(std::move(sender), std::move(repaint));
+            try {
+              worker(std::move(sender), std::move(repaint));
+            } catch (...) {
+              // No batch: the library shows no pictures for this run.
+            }
           });
     } catch (const std::system_error&) {
       // The receiver stays; nothing ever arrives and the library shows no pictures.
