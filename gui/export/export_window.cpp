@@ -237,40 +237,49 @@ void export_dialog_body(OlvenicApp& app, tk::Ui& ui, ExportSettings& settings,
   ExportTab& tab = app.ui_state.export_tab;
   export_tab_row(ui, tab);
   tk::separator(ui);
-  const std::vector<std::size_t> listed = export_listed_graphs(app.session, tab);
-  const Graph* first = listed.empty() ? nullptr : &app.session.package.document.graphs[listed.front()];
-  switch (tab) {
-    case ExportTab::FromGraph:
-    case ExportTab::Batch:
-      bitmap_export_form(app, ui, settings, first);
-      ui.add_space(6.f);
-      tk::strong(ui, tr("Outputs"));
-      export_outputs_list(ui, app, listed, settings);
-      outputs_select_all_row(ui, app, listed, settings);
-      ui.add_space(4.f);
-      if (tab == ExportTab::FromGraph) automatic_export_row(ui, settings.automatic);
-      else batch_size_row(ui, settings.batch);
-      break;
-    case ExportTab::MaterialX:
-    case ExportTab::Olvmat: {
-      const bool olvmat = tab == ExportTab::Olvmat;
-      small_note(ui, tr(olvmat ? "One .olvmat archive: material.mtlx, material.json, resources/ and the optional preview.png"
-                               : "A folder: material.mtlx, material.json, resources/ and the optional preview.png"));
-      ui.add_space(4.f);
-      const float value_width = std::max(ui.available_width() - 140.f, kFormMinFieldWidth);
-      tk::Grid(olvmat ? "olvmat-export-form" : "materialx-export-form")
-          .num_columns(2)
-          .min_col_width(kFormLabelColumn)
-          .spacing({kFormColumnSpacing, kFormRowSpacing})
-          .show(ui, [&](tk::Ui& grid) { material_export_form(app, grid, olvmat, settings.material, value_width); });
-      ui.add_space(6.f);
-      tk::strong(ui, tr("Outputs"));
-      export_outputs_list(ui, app, listed, settings);
-      ui.add_space(4.f);
-      small_note(ui, tr("Publishing arrives with the new .olvmat format (#190); these options are kept for it"));
-      break;
+  // The section scrolls when it is taller than the window; the action row
+  // stays in view below it.
+  const float reserve = kExportActionHeight + 8.f + 2.f * ui.style().spacing.item_spacing.y;
+  tk::ScrollArea section;
+  section.id_salt = "export-section-scroll";
+  section.max_height = std::max(ui.available_size().y - reserve, 0.f);
+  section.show(ui, [&](tk::Ui& area) {
+    const std::vector<std::size_t> listed = export_listed_graphs(app.session, tab);
+    const Graph* first = listed.empty() ? nullptr : &app.session.package.document.graphs[listed.front()];
+    switch (tab) {
+      case ExportTab::FromGraph:
+      case ExportTab::Batch:
+        bitmap_export_form(app, area, settings, first);
+        area.add_space(6.f);
+        tk::strong(area, tr("Outputs"));
+        export_outputs_list(area, app, listed, settings);
+        outputs_select_all_row(area, app, listed, settings);
+        area.add_space(4.f);
+        if (tab == ExportTab::FromGraph) automatic_export_row(area, settings.automatic);
+        else batch_size_row(area, settings.batch);
+        break;
+      case ExportTab::MaterialX:
+      case ExportTab::Olvmat: {
+        const bool olvmat = tab == ExportTab::Olvmat;
+        small_note(area, tr(olvmat ? "One .olvmat archive: material.mtlx, material.json, resources/ and the optional "
+                                     "preview.png"
+                                   : "A folder: material.mtlx, material.json, resources/ and the optional preview.png"));
+        area.add_space(4.f);
+        const float value_width = std::max(area.available_width() - 140.f, kFormMinFieldWidth);
+        tk::Grid(olvmat ? "olvmat-export-form" : "materialx-export-form")
+            .num_columns(2)
+            .min_col_width(kFormLabelColumn)
+            .spacing({kFormColumnSpacing, kFormRowSpacing})
+            .show(area, [&](tk::Ui& grid) { material_export_form(app, grid, olvmat, settings.material, value_width); });
+        area.add_space(6.f);
+        tk::strong(area, tr("Outputs"));
+        export_outputs_list(area, app, listed, settings);
+        area.add_space(4.f);
+        small_note(area, tr("Publishing arrives with the new .olvmat format (#190); these options are kept for it"));
+        break;
+      }
     }
-  }
+  });
   ui.add_space(8.f);
   const std::string_view label = tab == ExportTab::FromGraph ? "Export outputs"
                                  : tab == ExportTab::Batch   ? "Start export"
