@@ -42,9 +42,12 @@ constexpr std::array<TabChoice, 4> kTabs{{
     {ExportTab::Olvmat, "OLVMAT"},
 }};
 
-// Whether a section of the outputs tree is open (toolkit memory).
+// A section of the outputs tree (toolkit memory): whether it is open, and
+// the height it took when last drawn, so that a section scrolled out of
+// sight only takes its room.
 struct SectionOpen {
   bool open = true;
+  float height = -1.f;
 };
 
 tk::Color32 weak_text(const tk::Ui& ui) { return theme_colors(ui.ctx()).colors[slot::text_muted]; }
@@ -190,13 +193,21 @@ void export_output_rows(tk::Ui& ui, const Graph& graph, ExportSettings& settings
 void export_outputs_tree(tk::Ui& ui, const OlvenicApp& app, std::span<const std::size_t> graphs,
                          ExportSettings& settings) {
   const tk::Color32 title = weak_text(ui);
+  const float spacing = ui.style().spacing.item_spacing.y;
   for (const std::size_t index : graphs) {
     const Graph& graph = app.session.package.document.graphs[index];
+    const tk::Id section = ui.make_id("export-section").with(graph.name);
+    SectionOpen& state = ui.ctx().data().get_or_insert_with<SectionOpen>(section, [] { return SectionOpen{}; });
+    const float top = ui.available_rect().min.y;
+    const tk::Rect clip = ui.clip_rect();
+    if (state.height >= 0.f && (top + state.height < clip.min.y || top > clip.max.y)) {
+      (void)ui.allocate_space({ui.available_width(), state.height});
+      continue;
+    }
     const std::vector<GraphOutputEntry> outputs = list_graph_outputs(graph.nodes);
     std::size_t included = 0;
     for (const GraphOutputEntry& o : outputs) included += is_output_included(settings, graph.name, o.identifier) ? 1 : 0;
-    const tk::Id section = ui.make_id("export-section").with(graph.name);
-    bool& open = ui.ctx().data().get_or_insert_with<SectionOpen>(section, [] { return SectionOpen{}; }).open;
+    bool open = state.open;
     ui.with_id(graph.name, [&](tk::Ui& scoped) {
       scoped.horizontal([&](tk::Ui& row) {
         if (section_toggle(row, open)) open = !open;
@@ -204,7 +215,11 @@ void export_outputs_tree(tk::Ui& ui, const OlvenicApp& app, std::span<const std:
                                     [&](bool checked) { set_graph_outputs_included(settings, graph, checked); });
       });
     });
-    if (open) ui.indent([&](tk::Ui& body) { export_output_rows(body, graph, settings); });
+    if (state.open) ui.indent([&](tk::Ui& body) { export_output_rows(body, graph, settings); });
+    // Drawing may have added memory entries: look the section up again.
+    SectionOpen& after = ui.ctx().data().get_or_insert_with<SectionOpen>(section, [] { return SectionOpen{}; });
+    after.height = std::max(ui.available_rect().min.y - top - spacing, 0.f);
+    after.open = open;
   }
 }
 
