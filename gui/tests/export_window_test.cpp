@@ -35,6 +35,18 @@ PackageDocument wall_package() {
   return doc;
 }
 
+// The same with two outputs a graph (basecolor, normal).
+PackageDocument two_output_package() {
+  PackageDocument doc = wall_package();
+  for (const std::size_t i : {0, 2})
+    std::erase_if(doc.graphs[i].nodes, [](const Node& n) {
+      if (n.def != "output") return false;
+      const Value& id = n.params.at("identifier");
+      return id != Value::of_text("basecolor") && id != Value::of_text("normal");
+    });
+  return doc;
+}
+
 struct Window {
   std::unique_ptr<AppHarness> h;
   explicit Window(PackageDocument doc = wall_package()) {
@@ -139,17 +151,7 @@ TEST(BitmapExportForm, ClosedTextsWidthsAndChoices) {
 }
 
 TEST(ExportWindowBody, OpenersChooseTheTabAndCloseLosesEdits) {
-  // Two outputs a graph: the size row fits in the window without scrolling.
-  PackageDocument doc = wall_package();
-  for (const std::size_t i : {0, 2}) {
-    std::vector<Node>& nodes = doc.graphs[i].nodes;
-    std::erase_if(nodes, [](const Node& n) {
-      if (n.def != "output") return false;
-      const Value& id = n.params.at("identifier");
-      return id != Value::of_text("basecolor") && id != Value::of_text("normal");
-    });
-  }
-  Window w(std::move(doc));
+  Window w;
   w.ui().export_tab = ExportTab::Batch;
   w.open("ui.export");
   EXPECT_EQ(w.ui().export_tab, ExportTab::FromGraph);
@@ -198,16 +200,7 @@ TEST(ExportWindowBody, BatchSizesFollowTheLinkRule) {
     EXPECT_EQ(batch_size_link(c.before, c.chosen, c.linked), c.want) << c.chosen.first << "x" << c.chosen.second;
 
   // Two outputs a graph: the size row fits in the window without scrolling.
-  PackageDocument doc = wall_package();
-  for (const std::size_t i : {0, 2}) {
-    std::vector<Node>& nodes = doc.graphs[i].nodes;
-    std::erase_if(nodes, [](const Node& n) {
-      if (n.def != "output") return false;
-      const Value& id = n.params.at("identifier");
-      return id != Value::of_text("basecolor") && id != Value::of_text("normal");
-    });
-  }
-  Window w(std::move(doc));
+  Window w(two_output_package());
   w.ui().export_tab = ExportTab::Batch;
   w.ui().windows.export_window = true;
   w.step(2);
