@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "apps/olvenic/tests/e2e/window_scenario.hpp"
+#if defined(OLVENIC_PATH) && defined(OLVENIC_CLI_PATH)
+#include "engine/graph_templates.hpp"
+#include "gui/olvenic_app/autosave.hpp"
+#endif
 
 namespace export_e2e_test {
 
@@ -125,6 +129,19 @@ TEST(OlvenicExport, ExportOutputsWritesTheSixMapsAndDdsIsRefused) {
   EXPECT_NE(std::find(refused.begin(), refused.end(), "DirectDraw Surface (*.dds) export isn't available yet"),
             refused.end());
   keep(app->screenshot(), "dds_refused");
+}
+
+// An autosave is a package archive the command-line program reads.
+TEST(OlvenicAutosave, TheArchiveOpensInTheCommandLineProgram) {
+  TempDir work("autosave-e2e");
+  olv::PackageDocument doc("Wall pack");
+  doc.graphs.push_back(*olv::build_template_graph("pbr", "Wall", 4));
+  const fs::path folder = work.path() / "Documents" / "Olvenic" / "autosave";
+  olv::gui::AutosaveJob job{folder, doc, olv::gui::autosave_target(folder, doc.name)};
+  ASSERT_FALSE(olv::gui::write_autosave(job).has_value());
+  const Ran info = run_to_end({{OLVENIC_CLI_PATH, "info", job.target.string()}});
+  ASSERT_EQ(info.status, exited_with(0)) << info.err;
+  EXPECT_NE(info.out.find("\"Wall\""), std::string::npos) << info.out;
 }
 
 #endif
