@@ -129,6 +129,12 @@ TEST(OlvenicExport, ExportOutputsWritesTheSixMapsAndDdsIsRefused) {
   EXPECT_NE(std::find(refused.begin(), refused.end(), "DirectDraw Surface (*.dds) export isn't available yet"),
             refused.end());
   keep(app->screenshot(), "dds_refused");
+  // The other tabs, kept for a look by eye.
+  for (const char* tab : {"batch", "materialX", "olvmat"}) {
+    app->ok("ui.set", json_object({{"exportTab", Json(tab)}}));
+    app->settle();
+    keep(app->screenshot(), tab);
+  }
 }
 
 // An autosave is a package archive the command-line program reads.
