@@ -22,6 +22,7 @@
 #include "gui/widgets/template_previews.hpp"
 #include "gui/windows/dialog_windows.hpp"
 #include "gui/windows/window_bodies.hpp"
+#include "nodes/catalogue.hpp"
 
 namespace {
 
@@ -78,6 +79,7 @@ void BM_LibraryThumbnailPass(benchmark::State& state) {
     olv::gui::LibraryThumbnailBatch batch = olv::gui::render_library_thumbnails();
     benchmark::DoNotOptimize(batch.data());
     state.counters["entries"] = static_cast<double>(batch.size());
+    state.counters["catalogue"] = static_cast<double>(olv::node_catalogue().size());
   }
 }
 BENCHMARK(BM_LibraryThumbnailPass)->Unit(benchmark::kMillisecond)->Iterations(2);
