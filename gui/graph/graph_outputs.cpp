@@ -9,7 +9,9 @@ namespace olv::gui {
 std::vector<GraphOutputEntry> list_graph_outputs(std::span<const Node> nodes) {
   std::vector<GraphOutputEntry> out;
   for (const Node& node : nodes)
-    if (node.def == "output") out.push_back({std::string(node_identifier(node)), std::string(output_usages(node))});
+    if (node.def == "output")
+      out.push_back({std::string(node_identifier(node)),
+                     std::string(node.params.contains("usage") ? output_usages(node) : std::string_view("any"))});
   return out;
 }
 

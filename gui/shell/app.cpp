@@ -4,6 +4,8 @@
 #include <chrono>
 
 #include "gui/control/control_methods.hpp"
+#include "gui/export/export_window.hpp"
+#include "gui/windows/window_bodies.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/drops.hpp"
 #include "gui/property/edit_target.hpp"
@@ -32,6 +34,7 @@ OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_sta
   ui_state.transient.frame_whole_graph = true;
   shell_build(*this);
   install_properties_panel(*this);
+  install_export_window(*this);
 }
 
 std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session session) {
@@ -39,6 +42,14 @@ std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session 
   UiState state = load_ui_state(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
   auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(state));
   shell_start(*app);
+  // The template previews render on a worker of their own (tests leave the
+  // starter unset, so no cards are rendered there).
+  set_template_preview_starter([](Sender<TemplatePreviewBatch> batch, tk::Context& ctx) {
+    std::vector<std::string> ids;
+    for (const GraphTemplate& t : GRAPH_TEMPLATES) ids.emplace_back(t.id);
+    return start_template_preview_worker(std::move(ids), std::move(batch),
+                                         [repaint = ctx.repaint_handle()]() mutable { repaint.request_repaint(); });
+  });
   app->ready = true;
   return app;
 }

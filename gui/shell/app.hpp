@@ -37,6 +37,7 @@
 #include "gui/graph/pattern_edits.hpp"
 #include "gui/i18n/fonts.hpp"
 #include "gui/messages/messages.hpp"
+#include "gui/olvenic_app/autosave.hpp"
 #include "gui/style/theme.hpp"
 #include "gui/state/ui_state.hpp"
 #include "gui/windows/dialog_windows.hpp"
@@ -82,6 +83,8 @@ class OlvenicApp final : public vrell::tk::App {
   // Dispatch, actions, menus and shortcuts, and their frame state.
   AppShell shell{session, ui_state};
   ShellFrameState shell_frame;
+  // The autosave deadline, the targets still being written, the log sink.
+  AutosaveState autosave;
   // Present only with --control (also when the server failed to start).
   std::optional<Receiver<ControlRequest>> control_requests;
   // The status line and the toasts (the console is the session's log).

@@ -9,22 +9,17 @@
 #include "gui/function/function_canvas.hpp"
 #include "gui/pattern/fxmap_canvas.hpp"
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
 
-#include "core/child_process.hpp"
-#include "formats/archive/package_files.hpp"
-#include "formats/file_names.hpp"
-#include "formats/files/atomic_write.hpp"
 #include "gui/docking/app_docking.hpp"
 #include "gui/explorer/explorer_panel.hpp"
 #include "gui/graph/graph_canvas.hpp"
 #include "gui/library/library_install.hpp"
+#include "gui/olvenic_app/autosave.hpp"
 #include "gui/graph/canvas_input.hpp"
 #include "gui/graph/wire_actions.hpp"
 #include "gui/shell/app.hpp"
@@ -63,45 +58,6 @@ bool frame_has_release(const tk::Context& ctx) {
   for (const tk::PointerButtonRecord& r : ctx.input().pointer().button_events())
     if (!r.pressed) return true;
   return false;
-}
-
-// Creates the folder (0700) when missing, its parents as the system makes them.
-std::expected<void, std::string> ensure_private_folder(const std::filesystem::path& folder) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(folder, ec)) return {};
-  std::filesystem::create_directories(folder.parent_path(), ec);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return std::unexpected(folder.string() + ": " + std::generic_category().message(errno));
-  return {};
-}
-
-void write_autosave(const PackageDocument& document, const std::filesystem::path& path) {
-  auto fail = [&](const std::string& why) { std::fprintf(stderr, "olvenic: autosave failed: %s\n", why.c_str()); };
-  if (auto folder = ensure_private_folder(path.parent_path()); !folder) return fail(folder.error());
-  auto files = collect_package_files(document, path.filename().string(), true);
-  if (!files) return fail(files.error().display());
-  auto bytes = write_package_archive(*files);
-  if (!bytes) return fail(bytes.error().display());
-  if (auto w = write_file_atomically(path, std::span<const std::uint8_t>(*bytes)); !w) fail(w.error());
-}
-
-void start_autosave(OlvenicApp& app) {
-  auto running = app.shell_frame.autosave_running;
-  // One writer at a time: the next attempt comes an interval later.
-  bool idle = false;
-  if (!running->compare_exchange_strong(idle, true)) return;
-  const std::filesystem::path path =
-      documents_folder("autosave") / (sanitize_file_name(app.session.package.document.name) + ".olvx");
-  try {
-    std::thread([document = app.session.package.document, path, running] {
-      set_current_thread_name("olvenic-autosave");
-      write_autosave(document, path);
-      running->store(false);
-    }).detach();
-  } catch (const std::system_error& e) {
-    running->store(false);
-    app.session.log_message(std::string("could not start autosave: ") + e.what());
-  }
 }
 
 void draw_bars(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
@@ -234,7 +190,7 @@ void shell_start(OlvenicApp& app) {
 }
 
 void shell_build(OlvenicApp& app) {
-  app.shell_frame.autosave_due = static_cast<double>(app.ui_state.prefs.autosave_minutes) * 60.0;
+  app.autosave.next_autosave_at = static_cast<double>(app.ui_state.prefs.autosave_minutes) * 60.0;
   app.shell.hooks.close_window = [&app](AppShell&) { app.shell_frame.close_requested = true; };
   app.shell.push_error_toast = [&app](AppShell&, std::string text) {
     push_toast(app.messages, app.session, std::move(text), true);
@@ -271,7 +227,7 @@ void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
 void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
   sync_prefs_to_session(app.shell);  // 10
   update_background_cook(app, ctx);  // 11
-  autosave_step(app, app.frame_time);  // 12
+  (void)autosave_timer(app, app.frame_time);  // 12
   update_step(app, ctx);  // 13
   drop_stale_references(app.shell);  // 14
   dispatch_shortcut(app.shell, ctx);  // 15
@@ -279,19 +235,6 @@ void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
     ctx.copy_text(std::move(*app.shell.pending_clipboard_text));
     app.shell.pending_clipboard_text.reset();
   }
-}
-
-bool autosave_step(OlvenicApp& app, double now) {
-  const double interval = static_cast<double>(app.ui_state.prefs.autosave_minutes) * 60.0;
-  double& due = app.shell_frame.autosave_due;
-  if (interval > 0.0 && app.session.package_open && app.session.package.modified) {
-    if (due > now) return false;
-    due = now + interval;
-    start_autosave(app);
-    return true;
-  }
-  due = now + interval;
-  return false;
 }
 
 void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {

@@ -2,18 +2,10 @@
 // The shell's parts of the frame update and the frame drawing, on the
 // application object: interface scale, undo groups closed at a new press
 // and when a pointer gesture ends, preferences mirrored into the session,
-// the autosave timer, stale references, keyboard shortcuts, the clipboard;
-// the bars with the main menu, the central dock area and the resize grips.
-//
-// Autosave: while the active package has unsaved changes, every
-// `autosaveMinutes` minutes (0: never) a copy of it is written on the
-// thread "olvenic-autosave" to `documents_folder("autosave")` (created 0700
-// when missing) under its sanitised name and ".olvx". A new autosave starts
-// only after the previous one ended, so two writers never share one
-// temporary file.
-#include <atomic>
+// the autosave timer (gui/olvenic_app/autosave.hpp), stale references,
+// keyboard shortcuts, the clipboard; the bars with the main menu, the
+// central dock area and the resize grips.
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,7 +21,6 @@ namespace olv::gui {
 class OlvenicApp;
 
 struct ShellFrameState {
-  double autosave_due = 0.0;
   bool pointer_gesture_open = false;
   // Floating panels may open OS windows of their own (tests of the
   // in-window floating panels turn this off).
@@ -37,8 +28,6 @@ struct ShellFrameState {
   bool close_requested = false;  // "ui.quit": the window is asked to close
   // Every modified package was saved or discarded: the window closes.
   bool quit_confirmed = false;
-  // Set while an autosave thread runs.
-  std::shared_ptr<std::atomic<bool>> autosave_running = std::make_shared<std::atomic<bool>>(false);
 };
 
 // USERPROFILE, else HOME, else ".", joined with "Documents",
@@ -58,9 +47,5 @@ void shell_update(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& fr
 // Frame drawing steps 4 to 10: bars, central dock area, grips, gestures,
 // the clipboard and a requested close.
 void shell_draw(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
-
-// The autosave timer at `now` (the frame time): true when it started an
-// autosave.
-bool autosave_step(OlvenicApp& app, double now);
 
 }  // namespace olv::gui

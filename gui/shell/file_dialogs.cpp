@@ -34,7 +34,7 @@ std::string active_graph_path(const OlvenicApp& app) {
 void sync_busy(OlvenicApp& app) { app.shell.file_dialog_busy = app.file_dialog.is_busy(); }
 
 void apply_export_destination(OlvenicApp& app, ExportTab tab, const std::string& path) {
-  std::optional<ExportSettings>& copy = app.ui_state.transient.export_working_copy;
+  std::optional<ExportSettings>& copy = app.shell.export_working_copy;
   if (!copy) copy = app.ui_state.export_settings;
   switch (tab) {
     case ExportTab::FromGraph:

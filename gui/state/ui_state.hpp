@@ -173,8 +173,6 @@ struct UiTransient {
   std::optional<std::string> pending_material_export;  // graph url
   bool dock_area_pending = false;
   bool frame_whole_graph = true;
-  // The Export window's edits while it is open (also a chosen destination).
-  std::optional<ExportSettings> export_working_copy;
   bool operator==(const UiTransient&) const = default;
 };
 

@@ -329,7 +329,7 @@ TEST(GraphOutputs, OutputNodesInGraphOrderWithIdentifierAndUsage) {
   g.nodes[3].params.insert_or_assign("identifier", Value::of_text("zeta"));
   const std::vector<GraphOutputEntry> outputs = list_graph_outputs(g.nodes);
   ASSERT_EQ(outputs.size(), 3u);
-  EXPECT_EQ(outputs[0], (GraphOutputEntry{"output", std::string(output_usages(g.nodes[0]))}));
+  EXPECT_EQ(outputs[0], (GraphOutputEntry{"output", "any"}));
   EXPECT_EQ(outputs[1].identifier, "zeta");
   EXPECT_EQ(outputs[2].identifier, "zeta");
   EXPECT_TRUE(list_graph_outputs({}).empty());

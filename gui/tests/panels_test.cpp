@@ -137,6 +137,33 @@ TEST(ConsolePanel, ColoursAndPlaceholderCount) {
     EXPECT_EQ(r.text.find("placeholder"), std::string::npos) << r.text;
 }
 
+TEST(ConsolePanel, PlaceholderNodesAreCountedNotListed) {
+  Host s;
+  Graph& g = s.session.package.document.graphs[0];
+  g.nodes.push_back(titled_node(11, "missing_node", ""));
+  g.nodes.push_back(titled_node(12, "missing_node", ""));
+  s.session.cook_result.nodes[11].error = "no definition `a`";
+  s.session.cook_result.nodes[12].error = "no definition `b`";
+  const tk::Color32 text{1, 1, 1, 255}, node{2, 2, 2, 255}, warning{3, 3, 3, 255};
+  const auto draw = [&](tk::Context& ctx) {
+    tk::Ui ui = tk::central_ui(ctx);
+    console_list(s.app, ui, text, node, warning);
+  };
+  s.h.step(draw);
+  const std::string count =
+      "2 placeholder node(s) stand in for nodes Olvenic doesn't have yet (see the warnings above)";
+  ASSERT_TRUE(s.h.find_text(count).has_value());
+  EXPECT_EQ(s.h.find_text(count)->fill, warning);
+  for (const tk::PaintRecord& r : s.h.records()) EXPECT_FALSE(r.text.starts_with("node ")) << r.text;
+
+  // A real node problem is listed in the node colour, before the count.
+  s.session.cook_result.nodes[7].error = "bad input";
+  s.h.step(draw);
+  ASSERT_TRUE(s.h.find_text("node 7: bad input").has_value());
+  EXPECT_EQ(s.h.find_text("node 7: bad input")->fill, node);
+  EXPECT_LT(s.h.find_text("node 7: bad input")->rect.min.y, s.h.find_text(count)->rect.min.y);
+}
+
 TEST(ConsolePanel, StaysAtTheNewestLine) {
   Host s;
   const tk::Rect panel = tk::Rect::from_min_size({10.f, 10.f}, {300.f, 120.f});

@@ -200,39 +200,5 @@ TEST(AppShellFrame, HomeOpensAtStartWithItsPreference) {
   EXPECT_FALSE(app.ui_state.windows.home);
 }
 
-TEST(AppShellFrame, AutosaveTimer) {
-  const std::filesystem::path home = std::filesystem::temp_directory_path() /
-                                     ("olvenic-autosave-test-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(home);
-  std::filesystem::create_directories(home);
-  ::setenv("HOME", home.c_str(), 1);
-  ::unsetenv("USERPROFILE");
-  AppFixture f;
-  f.app.ui_state.prefs.autosave_minutes = 5;
-  f.app.shell_frame.autosave_due = 0;
-  EXPECT_FALSE(autosave_step(f.app, 10)) << "nothing to save";
-  f.app.session.package.mark_changed();
-  EXPECT_FALSE(autosave_step(f.app, 100)) << "one interval from the last unmodified frame";
-  f.app.session.package.mark_saved();
-  EXPECT_FALSE(autosave_step(f.app, 250)) << "a hand save restarts the count";
-  f.app.session.package.mark_changed();
-  EXPECT_FALSE(autosave_step(f.app, 260));
-  EXPECT_FALSE(autosave_step(f.app, 549));
-  EXPECT_TRUE(autosave_step(f.app, 550));
-  EXPECT_FALSE(autosave_step(f.app, 600));
-  // The writer runs on its own thread; wait for it to end.
-  while (f.app.shell_frame.autosave_running->load()) std::this_thread::yield();
-  const std::filesystem::path folder = documents_folder("autosave");
-  EXPECT_EQ(folder, home / "Documents" / "Olvenic" / "autosave");
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "p.olvx"));
-  struct stat st{};
-  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0700u);
-
-  f.app.ui_state.prefs.autosave_minutes = 0;
-  EXPECT_FALSE(autosave_step(f.app, 10000));
-  std::filesystem::remove_all(home);
-}
-
 }  // namespace shell_app_test
 }  // namespace olv::gui

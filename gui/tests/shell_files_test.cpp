@@ -280,7 +280,7 @@ TEST(FileDialogRunner, ExportDestinationsFillTheWorkingCopy) {
     f.ask({FileDialogPurpose::ExportDestination{tab}});
     f.choose(path);
   }
-  const std::optional<ExportSettings>& copy = f.app().ui_state.transient.export_working_copy;
+  const std::optional<ExportSettings>& copy = f.app().shell.export_working_copy;
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->material.folder, "/mx");
   EXPECT_EQ(copy->material.archive, "/a.olvmat");

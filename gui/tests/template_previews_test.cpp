@@ -40,6 +40,22 @@ TEST(TemplatePreviews, TheWorkerSendsOneBatchAndWakesTheGui) {
   EXPECT_EQ(wakes.recv(), 1);
 }
 
+TEST(TemplatePreviews, TheWorkerRendersEveryTemplateInOrderWithItsMaterial) {
+  auto [tx, rx] = make_channel<std::vector<TemplatePreview>>();
+  ASSERT_TRUE(start_template_preview_worker({"empty", "pbr", "no-such-template", "atomics"}, std::move(tx), {}));
+  const std::optional<std::vector<TemplatePreview>> batch = rx.recv();
+  ASSERT_TRUE(batch);
+  ASSERT_EQ(batch->size(), 3u);
+  EXPECT_EQ((*batch)[0].id, "empty");
+  EXPECT_EQ((*batch)[1].id, "pbr");
+  EXPECT_EQ((*batch)[2].id, "atomics");
+  for (const TemplatePreview& p : *batch) EXPECT_EQ(p.rgba.size(), 96u * 96u * 4u);
+  const PreviewRenderSettings view = template_preview_view();
+  EXPECT_EQ(view.distance, 2.7f);
+  EXPECT_EQ(view.samples_per_axis, 2u);
+  EXPECT_TRUE(view.transparency);
+}
+
 TEST(TemplatePreviews, TheCookedOutputsAreTheMaterial) {
   // Six uniform colours at the preview size limit of 256 pixels.
   const std::optional<PreviewMaterialMaps> pbr = template_preview_material("pbr");

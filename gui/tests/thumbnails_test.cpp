@@ -156,6 +156,43 @@ TEST(LibraryThumbnails, WorkerRendersEveryCatalogueEntryAt72) {
   }
 }
 
+TEST(LibraryThumbnails, CatalogueOrderAndTheSampleEachInputGets) {
+  // The batch follows the catalogue.
+  const LibraryThumbnailBatch batch = render_library_thumbnails();
+  std::size_t at = 0;
+  for (const NodeDefinition& def : node_catalogue())
+    if (at < batch.size() && batch[at].first == def.id) ++at;
+  EXPECT_EQ(at, batch.size());
+
+  const ThumbnailSamples s = thumbnail_samples();
+  const float g00 = s.grey.data()[0];
+  const NodeDefinition* blend = node_definition("blend");
+  ASSERT_NE(blend, nullptr);
+  const std::vector<std::optional<Image>> inputs = thumbnail_inputs(*blend, s);
+  ASSERT_EQ(inputs.size(), blend->inputs.size());
+  ASSERT_GE(inputs.size(), 2u);
+  ASSERT_TRUE(inputs[0] && inputs[1]);
+  if (blend->inputs[1].kind == olv::PortKind::Gray) {
+    EXPECT_FLOAT_EQ(inputs[1]->data()[0], 1.0f - g00);
+  }
+  for (std::size_t i = 2; i < inputs.size(); ++i)
+    if (blend->inputs[i].kind == olv::PortKind::Gray) {
+      ASSERT_TRUE(inputs[i]);
+      EXPECT_FLOAT_EQ(inputs[i]->data()[0], g00) << i;
+    }
+  // Any other entry: only its first input is fed.
+  for (const NodeDefinition& def : node_catalogue()) {
+    if (def.id == "blend" || def.id == "height_blend" || def.id == "normal_blend" || def.id == "rgba_merge") continue;
+    const std::vector<std::optional<Image>> in = thumbnail_inputs(def, s);
+    ASSERT_EQ(in.size(), def.inputs.size()) << def.id;
+    for (std::size_t i = 1; i < in.size(); ++i) EXPECT_FALSE(in[i].has_value()) << def.id << " " << i;
+    if (!in.empty() && def.inputs[0].id.find("normal") != std::string_view::npos) {
+      ASSERT_TRUE(in[0]) << def.id;
+      EXPECT_EQ(in[0]->data(), s.normal.data()) << def.id;
+    }
+  }
+}
+
 TEST(ThumbnailSamples, WaveFalseColourAndInverse) {
   const Image wave = wave_sample();
   ASSERT_EQ(wave.width(), 72u);

@@ -26,13 +26,6 @@ std::optional<tk::TextureId> upload_rgba(tk::Context& ctx, const std::string& na
   return *id;
 }
 
-// The sample pictures every thumbnail cook shares.
-struct ThumbnailSamples {
-  Image grey;
-  Image colour;
-  Image normal;
-};
-
 bool is_blend_entry(std::string_view id) {
   return id == "blend" || id == "height_blend" || id == "normal_blend" || id == "rgba_merge";
 }
@@ -46,6 +39,8 @@ std::optional<Image> thumbnail_sample_for(const NodeDefinition& def, const PortD
   if (port.kind == olv::PortKind::Value) return std::nullopt;
   return colour_port ? s.colour : s.grey;
 }
+
+}  // namespace
 
 std::vector<std::optional<Image>> thumbnail_inputs(const NodeDefinition& def, const ThumbnailSamples& s) {
   std::vector<std::optional<Image>> inputs(def.inputs.size());
@@ -61,7 +56,13 @@ std::vector<std::optional<Image>> thumbnail_inputs(const NodeDefinition& def, co
   return inputs;
 }
 
-}  // namespace
+ThumbnailSamples thumbnail_samples() {
+  ThumbnailSamples s;
+  s.grey = wave_sample();
+  s.colour = false_colour_sample(s.grey);
+  s.normal = normal_map_from_height(s.grey, false, true, false, 4.0f);
+  return s;
+}
 
 tk::TextureId node_thumbnail(ThumbnailCaches& caches, tk::Context& ctx, NodeThumbnailKey key, const Image& image) {
   if (auto it = caches.node_thumbnails.find(key); it != caches.node_thumbnails.end()) {
@@ -95,7 +96,11 @@ std::optional<tk::TextureId> library_thumbnail(ThumbnailCaches& caches, tk::Cont
       caches.library_thread.thread =
           std::thread([worker = std::move(worker), sender = std::move(sender), repaint = ctx.repaint_handle()]() mutable {
             set_current_thread_name("olvenic-library");
-            worker(std::move(sender), std::move(repaint));
+            try {
+              worker(std::move(sender), std::move(repaint));
+            } catch (...) {
+              // No batch: the library shows no pictures for this run.
+            }
           });
     } catch (const std::system_error&) {
       // The receiver stays; nothing ever arrives and the library shows no pictures.
@@ -144,10 +149,7 @@ LibraryThumbnailBatch render_library_thumbnails() {
 }
 
 LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop) {
-  ThumbnailSamples s;
-  s.grey = wave_sample();
-  s.colour = false_colour_sample(s.grey);
-  s.normal = normal_map_from_height(s.grey, false, true, false, 4.0f);
+  const ThumbnailSamples s = thumbnail_samples();
   LibraryThumbnailBatch batch;
   for (const NodeDefinition& def : node_catalogue()) {
     if (stop.load()) break;

@@ -26,6 +26,7 @@
 
 #include "core/channel.hpp"
 #include "image/image.hpp"
+#include "nodes/catalogue.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 
 namespace olv::gui {
@@ -115,6 +116,24 @@ void update_thumbnail_caches(ThumbnailCaches& caches, vrell::tk::Context& ctx);
 
 // "ui.graph.clearThumbnails": every node picture goes with its texture.
 void clear_node_thumbnails(ThumbnailCaches& caches, vrell::tk::Context& ctx);
+
+// The sample pictures every thumbnail cook shares: the grey wave, its false
+// colour and the normal map made from it (strength 4, edges wrapped).
+struct ThumbnailSamples {
+  Image grey;
+  Image colour;
+  Image normal;
+};
+ThumbnailSamples thumbnail_samples();
+
+// The input images a catalogue entry is cooked on, one per input port:
+// input 0 the normal sample when its name holds "normal" (or a colour port
+// of an entry whose category holds "Normal"), else the colour or grey
+// sample by the port's kind; later inputs only for "blend",
+// "height_blend", "normal_blend" and "rgba_merge", by the same choice,
+// except that a greyscale input 1 gets 1 − grey and later greyscale
+// inputs the grey sample.
+std::vector<std::optional<Image>> thumbnail_inputs(const NodeDefinition& def, const ThumbnailSamples& samples);
 
 // The library worker: every catalogue entry but "graph_instance" cooked at
 // 72 × 72 with default parameters on the sample pictures, its first output

@@ -9,6 +9,7 @@
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "eval/graph_outputs.hpp"
+#include "gui/view3d/render_inputs.hpp"
 #include "gui/widgets/shared_helpers.hpp"
 #include "render/preview_render.hpp"
 
@@ -19,20 +20,6 @@ namespace template_preview_detail {
 constexpr std::int32_t kSizeExponent = 8;  // 256 x 256
 constexpr std::uint32_t kPreviewSizeLimit = 256;
 
-PreviewMaterialMaps material_maps_of(const PreviewMaterialSlots& slots) {
-  const auto slot = [&](PreviewSlot s) { return slots[static_cast<std::size_t>(s)]; };
-  PreviewMaterialMaps maps;
-  maps.base_color = slot(PreviewSlot::BaseColor);
-  maps.normal = slot(PreviewSlot::Normal);
-  maps.roughness = slot(PreviewSlot::Roughness);
-  maps.metallic = slot(PreviewSlot::Metallic);
-  maps.height = slot(PreviewSlot::Height);
-  maps.ambient_occlusion = slot(PreviewSlot::AmbientOcclusion);
-  maps.emissive = slot(PreviewSlot::Emissive);
-  maps.opacity = slot(PreviewSlot::Opacity);
-  return maps;
-}
-
 }  // namespace template_preview_detail
 
 std::optional<PreviewMaterialMaps> template_preview_material(const std::string& template_id) {
@@ -40,14 +27,15 @@ std::optional<PreviewMaterialMaps> template_preview_material(const std::string& 
   std::expected<Graph, EngineError> graph = build_template_graph(template_id, "t", kSizeExponent);
   if (!graph) return std::nullopt;
   PackageDocument document;
+  document.name = "t";
   document.graphs.push_back(std::move(*graph));
   Session session(std::move(document), load_sbs_library());
+  // The material follows the graph just added; without this every preview
+  // is an empty sphere.
+  session.assign_active_graph_material();
   session.preview_size = kPreviewSizeLimit;
-  const GraphEvaluation& cooked = session.cook_active_graph();
-  std::vector<std::pair<std::string, Image>> outputs;
-  for (const GraphOutput& o : collect_graph_outputs(session.package.document.graphs[0], cooked.nodes))
-    if (o.image != nullptr) outputs.emplace_back(std::string(o.usage), *o.image);
-  return material_maps_of(preview_material_slots(outputs));
+  (void)session.cook_active_graph();
+  return collect_preview_material_maps(session);
 }
 
 void template_previews(std::span<const std::string> template_ids, const PreviewMesh& mesh,
@@ -75,13 +63,19 @@ std::vector<TemplatePreview> template_previews(std::span<const std::string> temp
 }
 
 PreviewRenderSettings template_preview_view() {
-  const View3dState defaults;
   PreviewRenderSettings s;
-  s.yaw = defaults.yaw;
-  s.pitch = defaults.pitch;
-  s.distance = defaults.distance;
-  s.exposure = defaults.exposure;
+  s.yaw = 35.0f;
+  s.pitch = 25.0f;
+  s.distance = 2.7f;
+  s.target = {0.0f, 0.0f, 0.0f};
+  s.tiling = 1.0f;
+  s.exposure = 0.0f;
+  s.env_rotation = 0.0f;
   s.samples_per_axis = 2;
+  s.show_environment = false;
+  s.normal_y_flip = false;
+  s.transparency = true;
+  s.alpha_view = false;
   return s;
 }
 
@@ -89,11 +83,17 @@ bool start_template_preview_worker(std::vector<std::string> template_ids, Sender
                                    std::function<void()> wake) {
   try {
     std::thread([ids = std::move(template_ids), batch = std::move(batch), wake = std::move(wake)]() mutable {
+      // Cut to "olvenic-templat": Linux keeps 15 bytes of a thread name.
       set_current_thread_name("olvenic-templates");
-      const PreviewMesh mesh = preview_mesh_for_shape("sphere");
-      const std::shared_ptr<const EnvironmentLighting> lighting = build_environment_lighting("studio");
       std::vector<TemplatePreview> previews;
-      if (lighting) previews = template_previews(ids, mesh, *lighting, template_preview_view());
+      try {
+        const PreviewMesh mesh = preview_mesh_for_shape("sphere");
+        const std::shared_ptr<const EnvironmentLighting> lighting = build_environment_lighting("studio");
+        if (lighting) previews = template_previews(ids, mesh, *lighting, template_preview_view());
+      } catch (...) {
+        // No batch: the cards keep their placeholders.
+        return;
+      }
       // Sent even when empty, so the receiver stops waiting.
       if (batch.send(std::move(previews)) && wake) wake();
     }).detach();

@@ -45,14 +45,18 @@ std::vector<TemplatePreview> template_previews(std::span<const std::string> temp
                                                const EnvironmentLighting& lighting,
                                                const PreviewRenderSettings& view);
 
-// The view the template cards are rendered with: the 3D view's default
-// orbit (yaw 35, pitch 25, distance 3.2), two samples per axis.
+// The view the template previews are rendered with: yaw 35, pitch 25,
+// distance 2.7 mesh radii at the mesh centre, tiling 1, exposure 0, no
+// environment rotation or background, transparency on, two samples per
+// pixel axis.
 PreviewRenderSettings template_preview_view();
 
-// Starts the thread "olvenic-templates": it prepares the sphere, the
+// Starts the thread "olvenic-templates" (named "olvenic-templat": Linux
+// keeps 15 bytes): it prepares the sphere, the
 // "studio" lighting and `template_preview_view()`, renders the previews of
 // `template_ids`, sends them as one batch and calls `wake` (a repaint of the
-// GUI). False when the thread cannot start. The Home window's preview cache
+// GUI); a failure on the way sends nothing. False when the thread cannot
+// start. The Home window's preview cache
 // takes a starter of this shape.
 bool start_template_preview_worker(std::vector<std::string> template_ids, Sender<std::vector<TemplatePreview>> batch,
                                    std::function<void()> wake);

@@ -48,7 +48,20 @@ TEST(OlvenicDialogs, HomeOpensAtStartAndEachWindowLooksAsItsGolden) {
   app->input(JsonArray{json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(5.0), Json(950.0)})}})});
   app->settle();
   EXPECT_TRUE(window_flag(*app, "home"));
-  Capture home = keep(app->screenshot(), "home");
+  // The sample card shows its rendered preview once the worker has sent it
+  // (20 s at most): the lit sphere's centre is bright, the placeholder's not.
+  Capture home = app->screenshot();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto lit = [](const Capture& c) {
+    const Rgb centre = c.at(642, 409);
+    return centre.r > 150 && centre.g > 150 && centre.b > 150;
+  };
+  while (!lit(home) && std::chrono::steady_clock::now() < until) {
+    app->settle();
+    home = app->screenshot();
+  }
+  EXPECT_TRUE(lit(home)) << "the sample preview never arrived";
+  keep(home, "home");
   EXPECT_TRUE(goldens.match("home_window", home, window_region(760, 470)).matched);
 
   app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
