@@ -226,15 +226,28 @@ struct SrgbThresholds {
       const float start = std::bit_cast<float>(i << kShift);
       while (b < 255 && t[b + 1] <= start) ++b;
       base[i] = static_cast<std::uint8_t>(b);
+      // The bucket's last float: one step past its first byte at most?
+      const float last = std::bit_cast<float>((i << kShift) | ((1u << kShift) - 1));
+      unsigned e = b;
+      while (e < 255 && t[e + 1] <= last) ++e;
+      one_step = one_step && e - b <= 1;
     }
   }
+
+  // Whether no bucket spans more than one byte step (so one step after the
+  // bucket's byte always reaches the answer).
+  bool one_step = true;
 
   std::uint8_t byte(float c) const noexcept {
     if (!(c > 0.f)) return 0;  // NaN, zero and negative values
     if (c >= t[255]) return 255;
     unsigned b = base[std::bit_cast<std::uint32_t>(c) >> kShift];
-    b += t[b + 1] <= c ? 1u : 0u;  // the usual single step, without a branch
-    while (t[b + 1] <= c) ++b;
+    // The single step as arithmetic: a branch here would be mispredicted
+    // for every other value.
+    b += static_cast<unsigned>(t[b + 1] <= c);
+    if (!one_step) [[unlikely]] {
+      while (t[b + 1] <= c) ++b;
+    }
     return static_cast<std::uint8_t>(b);
   }
 };
@@ -248,31 +261,35 @@ const SrgbThresholds& srgb_thresholds() {
 
 std::uint8_t linear_to_srgb_byte(float c) noexcept { return srgb_thresholds().byte(c); }
 
+void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t count, std::uint8_t* dst) {
+  const float* src = image.data();
+  const SrgbThresholds& t = srgb_thresholds();
+  const std::size_t end = first + count;
+  if (image.color()) {
+    for (std::size_t i = first; i != end; ++i, dst += 4) {
+      const float* p = src + 4 * i;
+      dst[0] = t.byte(p[0]);
+      dst[1] = t.byte(p[1]);
+      dst[2] = t.byte(p[2]);
+      dst[3] = quantize_byte(p[3]);
+    }
+  } else {
+    for (std::size_t i = first; i != end; ++i, dst += 4) {
+      const std::uint8_t b = quantize_byte(src[i]);
+      dst[0] = b;
+      dst[1] = b;
+      dst[2] = b;
+      dst[3] = 255;
+    }
+  }
+}
+
 DisplayBytes image_to_rgba8(const Image& image) {
   const std::size_t n = image.pixel_count();
   DisplayBytes out(n * 4);  // every byte is written below
-  const float* src = image.data();
-  const bool color = image.color();
   std::uint8_t* dst = out.data();
-  const SrgbThresholds& t = srgb_thresholds();
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
-    if (color) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-        const float* p = src + 4 * i;
-        dst[4 * i + 0] = t.byte(p[0]);
-        dst[4 * i + 1] = t.byte(p[1]);
-        dst[4 * i + 2] = t.byte(p[2]);
-        dst[4 * i + 3] = quantize_byte(p[3]);
-      }
-    } else {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-        const std::uint8_t b = quantize_byte(src[i]);
-        dst[4 * i + 0] = b;
-        dst[4 * i + 1] = b;
-        dst[4 * i + 2] = b;
-        dst[4 * i + 3] = 255;
-      }
-    }
+    image_to_rgba8_range(image, r.begin(), r.size(), dst + 4 * r.begin());
   });
   return out;
 }
