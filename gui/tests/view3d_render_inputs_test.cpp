@@ -6,6 +6,7 @@
 #include "engine/session.hpp"
 #include "geom/mesh.hpp"
 #include "gui/view3d/render_inputs.hpp"
+#include "core/json.hpp"
 
 namespace olv::gui {
 namespace view3d_render_inputs_test {
@@ -98,6 +99,52 @@ TEST(View3dReliefKey, NeedsAHeightImageAScaleAndAHeightOutput) {
   EXPECT_EQ(relief_key_in_use(caches, 9u), 9u);
   EXPECT_FALSE(relief_key_in_use(caches, 8u));
   EXPECT_FALSE(relief_key_in_use(caches, std::nullopt));
+}
+
+// An output node of graph 0 assigned to the height slot, its cooked image
+// a 4 x 4 ramp stored under cache key `key`.
+void assign_cooked_height(Session& s, std::uint64_t key = 1) {
+  auto added = s.dispatch_command("graph.node.add", parse_json(R"({"def":"output","at":[0,0]})").value());
+  ASSERT_TRUE(added.has_value());
+  const std::uint64_t id = added->get("id")->as_u64().value();
+  s.package.material_assignment.channels[PreviewSlot::Height] = NodePortRef{0, id, "output"};
+  NodeResult r;
+  r.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{
+      Image::from_pixel_fn(4, 4, false, [](std::uint32_t x, std::uint32_t) {
+        const float v = static_cast<float>(x) / 4.f;
+        return Rgba{v, v, v, 1.f};
+      })});
+  r.key = key;
+  s.cooked_graph = 0;
+  s.cook_result.nodes.insert_or_assign(id, std::move(r));
+}
+
+TEST(View3dReliefKey, ChangesWithTheMeshTheHeightImageAndTheReliefSettings) {
+  Session s = Session::new_untitled();
+  assign_cooked_height(s);
+  const PreviewMaterialMaps maps = collect_preview_material_maps(s);
+  ASSERT_TRUE(maps.height.has_value());
+  EXPECT_FALSE(maps.normal.has_value());
+  const std::optional<std::uint64_t> base = compute_relief_key(s, "cube", false, true);
+  ASSERT_TRUE(base.has_value());
+  EXPECT_EQ(compute_relief_key(s, "cube", false, true), base);
+  EXPECT_NE(compute_relief_key(s, "plane", false, true), base);
+  EXPECT_NE(compute_relief_key(s, "cube", true, true), base);
+  View3dState& v = s.package.view_3d;
+  for (float View3dState::*field : {&View3dState::heightScale, &View3dState::heightLevel, &View3dState::tiling}) {
+    const float saved = v.*field;
+    v.*field = saved + 0.25f;
+    EXPECT_NE(compute_relief_key(s, "cube", false, true), base);
+    v.*field = saved;
+  }
+  // A newly cooked image of the height output is a new relief.
+  s.cook_result.nodes.begin()->second.key = 2;
+  EXPECT_NE(compute_relief_key(s, "cube", false, true), base);
+  // Nothing else of the view is in it.
+  s.cook_result.nodes.begin()->second.key = 1;
+  v.yaw += 30.f;
+  v.exposure = 2.f;
+  EXPECT_EQ(compute_relief_key(s, "cube", false, true), base);
 }
 
 TEST(View3dRenderJob, CarriesTheViewAndCachesTheLighting) {

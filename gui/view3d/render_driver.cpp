@@ -99,12 +99,20 @@ void start_relief(View3dPanelState& state, const Session& session, vrell::tk::Co
   state.inputs.relief_mesh = std::move(built);
 }
 
+// Cancelled renders that have ended are let go.
+void prune_cancelled_renders(View3dPanelState& state) {
+  std::erase_if(state.cancelled_renders, [](Receiver<std::optional<View3dImage>>& r) {
+    return r.try_recv().status != RecvStatus::Empty;
+  });
+}
+
 // Step 7: a stale job is cancelled and forgotten; a current one delivers.
 void poll_render(View3dPanelState& state, vrell::tk::Context& ctx, std::uint64_t key) {
   if (!state.render_job) return;
   RunningRenderJob& job = *state.render_job;
   if (job.key != key) {
     job.cancel->store(true);
+    state.cancelled_renders.push_back(std::move(job.results));
     state.render_job.reset();
     return;
   }
@@ -295,6 +303,7 @@ std::optional<double> step_view3d_render(View3dPanelState& state, const Session&
   const std::uint64_t key = compute_render_key(state.inputs, session, static_cast<float>(size[0]),
                                                static_cast<float>(size[1]), relief_key_in_use(state.inputs, relief));
   poll_render(state, ctx, key);
+  if (!state.cancelled_renders.empty()) prune_cancelled_renders(state);
 
   // 8: the final picture is current.
   state.settled = state.shown_final == true && state.shown_key == key && !state.relief_job;
@@ -328,6 +337,8 @@ void finish_view3d_jobs(View3dPanelState& state) {
     (void)state.render_job->results.recv();
     state.render_job.reset();
   }
+  for (Receiver<std::optional<View3dImage>>& cancelled : state.cancelled_renders) (void)cancelled.recv();
+  state.cancelled_renders.clear();
   if (state.relief_job) {
     (void)state.relief_job->results.recv();
     state.relief_job.reset();
