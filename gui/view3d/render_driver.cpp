@@ -1,7 +1,6 @@
 #include "gui/view3d/render_driver.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,10 +27,8 @@ void write_view3d_log(const View3dPanelState& state, const std::string& message)
 }
 
 int start_view3d_thread(const View3dPanelState& state, std::string_view name, std::move_only_function<void()>& body) {
-  // The default starter does not tell why it failed; running out of
-  // threads is what refuses one in practice.
   if (state.start_thread) return state.start_thread(name, body);
-  return start_detached_thread(name, body) ? 0 : EAGAIN;
+  return start_detached_thread_or_error(name, body);
 }
 
 PreviewRenderSettings render_settings_of(const View3dRenderJob& job) {

@@ -101,7 +101,7 @@ struct View3dPanelState {
   // and no relief build running: nothing will change until the inputs do.
   bool settled = false;
 
-  // Tests put fakes in; by default `start_detached_thread` and standard
+  // Tests put fakes in; by default `start_detached_thread_or_error` and standard
   // error (target "olvenic_gui::view3d").
   View3dThreadStarter start_thread;
   std::function<void(const std::string&)> log;
