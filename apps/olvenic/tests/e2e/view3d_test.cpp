@@ -42,7 +42,7 @@ TEST(OlvenicView3d, MaterialOnTheMeshMenuActionAndCameraGestures) {
   auto app = launch();
   ASSERT_NE(app, nullptr);
   app->ok("command.run", json_object({{"id", Json("file.new")},
-                                      {"params", json_object({{"template", Json("pbr")}, {"size", Json(256u)}})}}));
+                                      {"params", json_object({{"templateId", Json("pbr")}, {"size", Json(256u)}})}}));
   // A menu action: Tools > Preview size > 256 px.
   app->ok("ui.menu.invoke", parse_or_null(R"({"id":"ui.preview.256"})"));
   const Json report = app->inspect_settled();
