@@ -198,13 +198,19 @@ namespace {
 // patterns, with the curve itself deciding every step. (Checked against the
 // curve for every float below 2 and its negation.)
 struct SrgbThresholds {
-  // Buckets of 2^15 consecutive float bit patterns below 1.0, each with the
-  // byte at its first float; a bucket spans less than one byte step, so a
-  // read takes its bucket's byte and at most a step or two of thresholds.
-  static constexpr unsigned kShift = 15;
+  // Buckets of 2^16 consecutive float bit patterns below 1.0. A bucket spans
+  // less than one byte step, so it holds at most one threshold: each entry
+  // is the byte at the bucket's first float (above bit 17) and the offset
+  // of the next threshold's bit pattern within the bucket (2^16 when it lies
+  // beyond). A read is one entry and one integer comparison.
+  static constexpr unsigned kShift = 16;
   static constexpr std::uint32_t kBuckets = 0x3f800000u >> kShift;
+  static constexpr std::uint32_t kOffsetBits = kShift + 1;
   float t[257];  // t[1] .. t[255]; t[0] = −inf, t[256] = +inf as sentinels
-  std::uint8_t base[kBuckets];
+  std::uint32_t entry[kBuckets];
+  // Whether no bucket spans more than one byte step (else a read walks the
+  // thresholds after its entry).
+  bool one_step = true;
 
   SrgbThresholds() {
     t[0] = -std::numeric_limits<float>::infinity();
@@ -222,29 +228,29 @@ struct SrgbThresholds {
       t[b] = std::bit_cast<float>(lo);
     }
     unsigned b = 0;
+    constexpr std::uint32_t kSpan = 1u << kShift;
     for (std::uint32_t i = 0; i < kBuckets; ++i) {
-      const float start = std::bit_cast<float>(i << kShift);
-      while (b < 255 && t[b + 1] <= start) ++b;
-      base[i] = static_cast<std::uint8_t>(b);
+      const std::uint32_t start = i << kShift;
+      while (b < 255 && t[b + 1] <= std::bit_cast<float>(start)) ++b;
+      const std::uint32_t next = std::bit_cast<std::uint32_t>(t[b + 1]);  // +inf past 255
+      const std::uint32_t offset = next - start < kSpan ? next - start : kSpan;
+      entry[i] = (b << kOffsetBits) | offset;
       // The bucket's last float: one step past its first byte at most?
-      const float last = std::bit_cast<float>((i << kShift) | ((1u << kShift) - 1));
+      const float last = std::bit_cast<float>(start | (kSpan - 1));
       unsigned e = b;
       while (e < 255 && t[e + 1] <= last) ++e;
       one_step = one_step && e - b <= 1;
     }
   }
 
-  // Whether no bucket spans more than one byte step (so one step after the
-  // bucket's byte always reaches the answer).
-  bool one_step = true;
-
   std::uint8_t byte(float c) const noexcept {
     if (!(c > 0.f)) return 0;  // NaN, zero and negative values
     if (c >= t[255]) return 255;
-    unsigned b = base[std::bit_cast<std::uint32_t>(c) >> kShift];
-    // The single step as arithmetic: a branch here would be mispredicted
-    // for every other value.
-    b += static_cast<unsigned>(t[b + 1] <= c);
+    // Positive floats order as their bit patterns.
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(c);
+    const std::uint32_t e = entry[bits >> kShift];
+    unsigned b = (e >> kOffsetBits) +
+                 static_cast<unsigned>((bits & ((1u << kShift) - 1)) >= (e & ((1u << kOffsetBits) - 1)));
     if (!one_step) [[unlikely]] {
       while (t[b + 1] <= c) ++b;
     }
