@@ -7,7 +7,7 @@
 #include <vector>
 #include <algorithm>
 
-#include "core/json.hpp"
+#include "gui/testing/material_fixture.hpp"
 
 #include "engine/session.hpp"
 #include "gui/view3d/render_driver.hpp"
@@ -243,24 +243,7 @@ TEST(View3dRenderDriver, WorkerEndingWithoutAMessageLeavesNoJob) {
   EXPECT_TRUE(d.state.last_image);
 }
 
-// Graph 0's output node feeds the height slot with a cooked ramp stored
-// under cache key `key`; gives the node's id.
-std::uint64_t assign_cooked_height(Session& s) {
-  auto added = s.dispatch_command("graph.node.add", parse_json(R"({"def":"output","at":[0,0]})").value());
-  EXPECT_TRUE(added.has_value());
-  const std::uint64_t id = added ? added->get("id")->as_u64().value_or(0) : 0;
-  s.package.material_assignment.channels[PreviewSlot::Height] = NodePortRef{0, id, "output"};
-  NodeResult r;
-  r.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{
-      Image::from_pixel_fn(8, 8, false, [](std::uint32_t x, std::uint32_t) {
-        const float v = static_cast<float>(x) / 8.f;
-        return Rgba{v, v, v, 1.f};
-      })});
-  r.key = 1;
-  s.cooked_graph = 0;
-  s.cook_result.nodes.insert_or_assign(id, std::move(r));
-  return id;
-}
+using testing::assign_cooked_height;
 
 std::size_t count_named(const std::vector<std::string>& names, std::string_view name) {
   return static_cast<std::size_t>(std::ranges::count(names, name));

@@ -6,7 +6,7 @@
 #include "engine/session.hpp"
 #include "geom/mesh.hpp"
 #include "gui/view3d/render_inputs.hpp"
-#include "core/json.hpp"
+#include "gui/testing/material_fixture.hpp"
 
 namespace olv::gui {
 namespace view3d_render_inputs_test {
@@ -101,23 +101,7 @@ TEST(View3dReliefKey, NeedsAHeightImageAScaleAndAHeightOutput) {
   EXPECT_FALSE(relief_key_in_use(caches, std::nullopt));
 }
 
-// An output node of graph 0 assigned to the height slot, its cooked image
-// a 4 x 4 ramp stored under cache key `key`.
-void assign_cooked_height(Session& s, std::uint64_t key = 1) {
-  auto added = s.dispatch_command("graph.node.add", parse_json(R"({"def":"output","at":[0,0]})").value());
-  ASSERT_TRUE(added.has_value());
-  const std::uint64_t id = added->get("id")->as_u64().value();
-  s.package.material_assignment.channels[PreviewSlot::Height] = NodePortRef{0, id, "output"};
-  NodeResult r;
-  r.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{
-      Image::from_pixel_fn(4, 4, false, [](std::uint32_t x, std::uint32_t) {
-        const float v = static_cast<float>(x) / 4.f;
-        return Rgba{v, v, v, 1.f};
-      })});
-  r.key = key;
-  s.cooked_graph = 0;
-  s.cook_result.nodes.insert_or_assign(id, std::move(r));
-}
+using testing::assign_cooked_height;
 
 TEST(View3dReliefKey, ChangesWithTheMeshTheHeightImageAndTheReliefSettings) {
   Session s = Session::new_untitled();

@@ -23,28 +23,6 @@ using olv::JsonArray;
 
 Json point(double x, double y) { return Json(JsonArray{Json(x), Json(y)}); }
 
-double view3d_number(App& app, std::string_view key) {
-  const Json state = app.ok("command.run", json_object({{"id", Json("view.3d")}, {"params", olv::JsonObject()}}));
-  const Json* v = state.get(key);
-  if (v == nullptr) ADD_FAILURE() << "no " << key << " in " << olv::json_text(state).substr(0, 300);
-  return v ? v->as_f64().value_or(std::nan("")) : std::nan("");
-}
-
-// The id of the first "output" node in a session report.
-std::optional<std::uint64_t> first_output_id(const std::string& report) {
-  const std::size_t def = report.find(R"("def":"output")");
-  if (def == std::string::npos) return std::nullopt;
-  const std::size_t id = report.find(R"("id":)", def);
-  if (id == std::string::npos) return std::nullopt;
-  return std::strtoull(report.c_str() + id + 5, nullptr, 10);
-}
-
-Capture view2d_shot(App& app) {
-  auto shot = decode_screenshot(app.ok("view.screenshot", parse_or_null(R"({"view":"2d"})")));
-  EXPECT_TRUE(shot.has_value()) << (shot ? "" : shot.error());
-  return shot ? std::move(*shot) : Capture{};
-}
-
 TEST(OlvenicViews, APackageFromTheCommandLineInBothViews) {
   SKIP_WITHOUT_WINDOW();
   TempDir tmp("olvenic-e2e-views");
@@ -70,13 +48,13 @@ TEST(OlvenicViews, APackageFromTheCommandLineInBothViews) {
   app->ok("command.run", json_object({{"id", Json("view.2d")}, {"params", json_object({{"node", Json(*output)}})}}));
   app->settle();
   app->settle();
-  const Capture shown = keep(view2d_shot(*app), "output");
+  const Capture shown = keep(view_screenshot(*app, "2d"), "output");
   EXPECT_EQ(shown.width, 128u);
   EXPECT_EQ(shown.height, 128u);
   app->ok("command.run", parse_or_null(R"({"id":"view.2d","params":{"channel":"a"}})"));
   app->settle();
   app->settle();
-  const Capture alpha = keep(view2d_shot(*app), "alpha");
+  const Capture alpha = keep(view_screenshot(*app, "2d"), "alpha");
   ASSERT_EQ(alpha.width, 128u);
   bool grey = !alpha.rgba.empty();
   for (std::size_t i = 0; i + 3 < alpha.rgba.size() && grey; i += 4)
