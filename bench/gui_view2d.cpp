@@ -5,7 +5,9 @@
 //   "uploads" 0 and the heap allocations per frame in "allocs";
 // - a frame whose image changed, so that the display pixels, the texture
 //   and the histogram of a 4096 x 4096 image are all rebuilt: wanted within
-//   60 ms on 2 threads (the argument is the thread limit, 0 for all).
+//   60 ms on 2 threads (the argument is the thread limit, 0 for all);
+//   beside it the conversion of the same image to display bytes alone, the
+//   part of the rebuild no view can skip, as the machine's yardstick.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -94,6 +96,13 @@ void BM_View2dRebuild4096(benchmark::State& state) {
   state.counters["uploads"] = static_cast<double>(uploads) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_View2dRebuild4096)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_DisplayBytes4096(benchmark::State& state) {
+  const auto limit = olv::bench::thread_limit(state.range(0));
+  static const olv::Image image = olv::bench::test_image(4096, true);
+  for (auto _ : state) benchmark::DoNotOptimize(olv::image_to_rgba8(image));
+}
+BENCHMARK(BM_DisplayBytes4096)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
