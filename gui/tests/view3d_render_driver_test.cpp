@@ -195,11 +195,13 @@ TEST(View3dRenderDriver, FinishingCancelsTheRunningRenderAndWaitsForIt) {
   const std::shared_ptr<std::atomic<bool>> cancel = d.state.render_job->cancel;
   // The worker runs only once it is told to stop: finishing must raise the
   // flag, then wait until the worker has spoken.
+  // The flag goes up before the body runs: finishing cannot return before
+  // the body has sent, so it must see the flag.
   std::atomic<bool> ran{false};
   std::thread worker([&] {
     while (!cancel->load()) std::this_thread::yield();
-    d.run_body(0);
     ran = true;
+    d.run_body(0);
   });
   finish_view3d_jobs(d.state);
   EXPECT_TRUE(ran.load());
@@ -219,8 +221,8 @@ TEST(View3dRenderDriver, FinishingCancelsTheRunningRenderAndWaitsForIt) {
   std::thread stale([&] {
     while (!current->load()) std::this_thread::yield();
     d.run_body(2);
-    d.run_body(1);
     stale_ran = true;
+    d.run_body(1);
   });
   finish_view3d_jobs(d.state);
   stale.join();
