@@ -167,12 +167,12 @@ void* thread_main(void* arg) {
 
 }  // namespace
 
-bool start_detached_thread(std::string_view name, std::move_only_function<void()>& body) {
+int start_detached_thread_or_error(std::string_view name, std::move_only_function<void()>& body) {
   auto start = std::make_unique<ThreadStart>(ThreadStart{std::string(name), std::move(body)});
   pthread_attr_t attr;
-  if (::pthread_attr_init(&attr) != 0) {
+  if (const int rc = ::pthread_attr_init(&attr); rc != 0) {
     body = std::move(start->body);
-    return false;
+    return rc;
   }
   ::pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
   pthread_t thread;
@@ -180,10 +180,14 @@ bool start_detached_thread(std::string_view name, std::move_only_function<void()
   ::pthread_attr_destroy(&attr);
   if (rc != 0) {
     body = std::move(start->body);
-    return false;
+    return rc;
   }
   start.release();
-  return true;
+  return 0;
+}
+
+bool start_detached_thread(std::string_view name, std::move_only_function<void()>& body) {
+  return start_detached_thread_or_error(name, body) == 0;
 }
 
 }  // namespace olv

@@ -68,5 +68,8 @@ void set_current_thread_name(std::string_view name);
 // started `body` is left untouched (the caller releases what it holds) and
 // the result is false.
 bool start_detached_thread(std::string_view name, std::move_only_function<void()>& body);
+// The same, giving 0 when the thread started, else the system's error
+// number for why it did not.
+int start_detached_thread_or_error(std::string_view name, std::move_only_function<void()>& body);
 
 }  // namespace olv

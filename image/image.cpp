@@ -198,13 +198,19 @@ namespace {
 // patterns, with the curve itself deciding every step. (Checked against the
 // curve for every float below 2 and its negation.)
 struct SrgbThresholds {
-  // Buckets of 2^15 consecutive float bit patterns below 1.0, each with the
-  // byte at its first float; a bucket spans less than one byte step, so a
-  // read takes its bucket's byte and at most a step or two of thresholds.
-  static constexpr unsigned kShift = 15;
+  // Buckets of 2^16 consecutive float bit patterns below 1.0. A bucket spans
+  // less than one byte step, so it holds at most one threshold: each entry
+  // is the byte at the bucket's first float (above bit 17) and the offset
+  // of the next threshold's bit pattern within the bucket (2^16 when it lies
+  // beyond). A read is one entry and one integer comparison.
+  static constexpr unsigned kShift = 16;
   static constexpr std::uint32_t kBuckets = 0x3f800000u >> kShift;
+  static constexpr std::uint32_t kOffsetBits = kShift + 1;
   float t[257];  // t[1] .. t[255]; t[0] = −inf, t[256] = +inf as sentinels
-  std::uint8_t base[kBuckets];
+  std::uint32_t entry[kBuckets];
+  // Whether no bucket spans more than one byte step (else a read walks the
+  // thresholds after its entry).
+  bool one_step = true;
 
   SrgbThresholds() {
     t[0] = -std::numeric_limits<float>::infinity();
@@ -222,19 +228,32 @@ struct SrgbThresholds {
       t[b] = std::bit_cast<float>(lo);
     }
     unsigned b = 0;
+    constexpr std::uint32_t kSpan = 1u << kShift;
     for (std::uint32_t i = 0; i < kBuckets; ++i) {
-      const float start = std::bit_cast<float>(i << kShift);
-      while (b < 255 && t[b + 1] <= start) ++b;
-      base[i] = static_cast<std::uint8_t>(b);
+      const std::uint32_t start = i << kShift;
+      while (b < 255 && t[b + 1] <= std::bit_cast<float>(start)) ++b;
+      const std::uint32_t next = std::bit_cast<std::uint32_t>(t[b + 1]);  // +inf past 255
+      const std::uint32_t offset = next - start < kSpan ? next - start : kSpan;
+      entry[i] = (b << kOffsetBits) | offset;
+      // The bucket's last float: one step past its first byte at most?
+      const float last = std::bit_cast<float>(start | (kSpan - 1));
+      unsigned e = b;
+      while (e < 255 && t[e + 1] <= last) ++e;
+      one_step = one_step && e - b <= 1;
     }
   }
 
   std::uint8_t byte(float c) const noexcept {
     if (!(c > 0.f)) return 0;  // NaN, zero and negative values
     if (c >= t[255]) return 255;
-    unsigned b = base[std::bit_cast<std::uint32_t>(c) >> kShift];
-    b += t[b + 1] <= c ? 1u : 0u;  // the usual single step, without a branch
-    while (t[b + 1] <= c) ++b;
+    // Positive floats order as their bit patterns.
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(c);
+    const std::uint32_t e = entry[bits >> kShift];
+    unsigned b = (e >> kOffsetBits) +
+                 static_cast<unsigned>((bits & ((1u << kShift) - 1)) >= (e & ((1u << kOffsetBits) - 1)));
+    if (!one_step) [[unlikely]] {
+      while (t[b + 1] <= c) ++b;
+    }
     return static_cast<std::uint8_t>(b);
   }
 };
@@ -248,31 +267,35 @@ const SrgbThresholds& srgb_thresholds() {
 
 std::uint8_t linear_to_srgb_byte(float c) noexcept { return srgb_thresholds().byte(c); }
 
+void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t count, std::uint8_t* dst) {
+  const float* src = image.data();
+  const SrgbThresholds& t = srgb_thresholds();
+  const std::size_t end = first + count;
+  if (image.color()) {
+    for (std::size_t i = first; i != end; ++i, dst += 4) {
+      const float* p = src + 4 * i;
+      dst[0] = t.byte(p[0]);
+      dst[1] = t.byte(p[1]);
+      dst[2] = t.byte(p[2]);
+      dst[3] = quantize_byte(p[3]);
+    }
+  } else {
+    for (std::size_t i = first; i != end; ++i, dst += 4) {
+      const std::uint8_t b = quantize_byte(src[i]);
+      dst[0] = b;
+      dst[1] = b;
+      dst[2] = b;
+      dst[3] = 255;
+    }
+  }
+}
+
 DisplayBytes image_to_rgba8(const Image& image) {
   const std::size_t n = image.pixel_count();
   DisplayBytes out(n * 4);  // every byte is written below
-  const float* src = image.data();
-  const bool color = image.color();
   std::uint8_t* dst = out.data();
-  const SrgbThresholds& t = srgb_thresholds();
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, n), [&](const tbb::blocked_range<std::size_t>& r) {
-    if (color) {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-        const float* p = src + 4 * i;
-        dst[4 * i + 0] = t.byte(p[0]);
-        dst[4 * i + 1] = t.byte(p[1]);
-        dst[4 * i + 2] = t.byte(p[2]);
-        dst[4 * i + 3] = quantize_byte(p[3]);
-      }
-    } else {
-      for (std::size_t i = r.begin(); i != r.end(); ++i) {
-        const std::uint8_t b = quantize_byte(src[i]);
-        dst[4 * i + 0] = b;
-        dst[4 * i + 1] = b;
-        dst[4 * i + 2] = b;
-        dst[4 * i + 3] = 255;
-      }
-    }
+    image_to_rgba8_range(image, r.begin(), r.size(), dst + 4 * r.begin());
   });
   return out;
 }

@@ -201,6 +201,10 @@ using DisplayBytes = std::vector<std::uint8_t, DefaultInitAllocator<std::uint8_t
 // Display bytes: R, G, B, A per pixel, rows top first. Colour channels pass
 // through the sRGB curve (alpha does not); grey v gives (b, b, b, 255).
 DisplayBytes image_to_rgba8(const Image& image);
+// The same for the `count` pixels from pixel `first` on, written to `dst`
+// (4 × count bytes), on the calling thread: for callers that fuse more work
+// into one pass over blocks of an image.
+void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t count, std::uint8_t* dst);
 
 // clamp(s, 0, 1) · 255 + 0.5, truncated; NaN gives 0.
 inline std::uint8_t quantize_byte(float s) noexcept {

@@ -1,6 +1,5 @@
 #include "gui/cook/background_cook.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -96,10 +95,8 @@ void start_job(BackgroundCook& cook, Session& session, MessageBoard& board, doub
                                           run = std::move(run)]() mutable {
     cook_worker(std::move(job), std::move(sender), run);
   };
-  // The default starter does not tell why it failed; running out of
-  // threads is what refuses one in practice.
   const int refused = cook.start_thread ? cook.start_thread("olvenic-cook", body)
-                                        : (start_detached_thread("olvenic-cook", body) ? 0 : EAGAIN);
+                                        : start_detached_thread_or_error("olvenic-cook", body);
   if (refused == 0) {
     cook.results = std::move(receiver);
     cook.job_generation = generation;

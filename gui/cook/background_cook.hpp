@@ -56,7 +56,7 @@ struct BackgroundCook {
   std::function<SessionCookResult(const CookJob&)> run_job;
   // Starts a detached named thread: 0, or the system's error number (with
   // `body` untouched) when it refuses one. By default
-  // `start_detached_thread`.
+  // `start_detached_thread_or_error`.
   std::function<int(std::string_view name, std::move_only_function<void()>& body)> start_thread;
   // Warning records; by default written to standard error.
   std::function<void(const CookLogRecord&)> log;

@@ -189,8 +189,10 @@ TEST(ViewIn3dMenu, PortsOfANodeKeepOnlyImages) {
   std::uint64_t node = 7;
   s.contents = [&](tk::Ui& m) { view_in_3d_submenu(m, app, 0, node); };
   s.open();
-  ASSERT_NE(s.find("View in 3D view"), nullptr);
-  EXPECT_FALSE(s.find("View in 3D view")->enabled);
+  for (const char* section : {"View in 3D view", "Reset and view in 3D view"}) {
+    ASSERT_NE(s.find(section), nullptr) << section;
+    EXPECT_FALSE(s.find(section)->enabled) << section;
+  }
   node = 99;
   s.frame();
   EXPECT_EQ(s.find("View in 3D view"), nullptr);

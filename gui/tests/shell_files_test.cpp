@@ -271,6 +271,30 @@ TEST(FileDialogRunner, StaleMeshAndInputAnswersAreRefused) {
   EXPECT_EQ(refused, 2u);
 }
 
+TEST(FileDialogRunner, AMeshTheReaderRefusesLeavesSceneAndMeshAndSaysWhy) {
+  TempFolder tmp("mesh");
+  const std::string bad = (tmp.path / "broken.obj").string();
+  {
+    std::ofstream out(bad, std::ios::binary);
+    out << "v 0 0\nf 1 2 9\n";
+  }
+  Files f;
+  auto mesh = std::make_shared<const TriangleMesh>();
+  f.session().preview_mesh = CustomPreviewMesh{"rock.obj", mesh};
+  f.session().package.view_3d.scene = "cube";
+  f.ask({FileDialogPurpose::LoadMesh{f.session().package.document_id}});
+  f.choose(bad);
+  ASSERT_NE(f.last_args("view.3d.loadMesh"), nullptr);
+  EXPECT_EQ(f.session().package.view_3d.scene, "cube");
+  ASSERT_TRUE(f.session().preview_mesh.has_value());
+  EXPECT_EQ(f.session().preview_mesh->name, "rock.obj");
+  EXPECT_EQ(f.session().preview_mesh->mesh, mesh);
+  ASSERT_FALSE(f.app().messages.toasts.empty());
+  const Toast& said = f.app().messages.toasts.back();
+  EXPECT_TRUE(said.error);
+  EXPECT_EQ(said.text, "OBJ: position parse error");
+}
+
 TEST(FileDialogRunner, ExportDestinationsFillTheWorkingCopy) {
   Files f;
   f.app().ui_state.export_settings.destination = "/kept";

@@ -243,6 +243,62 @@ TEST(View2dPanel, ShowsTheOutputWithItsStatusAndUploadsOnlyOnKeyChanges) {
   EXPECT_EQ(uploads(), 1u);
 }
 
+TEST(View2dPanel, ALargeImageIsDownscaledForTheTextureWhileStatusAndPixelsStayFull) {
+  // 8192 x 4096 under a 4096 limit, at a sixteenth of the size.
+  const Image wide = Image::from_pixel_fn(512, 256, true, [](std::uint32_t x, std::uint32_t y) {
+    return Rgba{static_cast<float>(x % 7) / 7.f, static_cast<float>(y % 5) / 5.f, 0.5f, x % 3 == 0 ? 0.25f : 1.f};
+  });
+  AppHarness h(session_showing(wide), UiState{});
+  OlvenicApp& app = h.app();
+  app.session.package.view_2d.histogram = true;
+  h.ctx().textures().set_max_texture_side(256);
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  h.toolkit().step(ui);
+  ASSERT_TRUE(app.view2d.texture);
+  const tk::TextureMeta* meta = h.ctx().textures().meta(*app.view2d.texture);
+  ASSERT_NE(meta, nullptr);
+  EXPECT_EQ(meta->width, 256u);
+  EXPECT_EQ(meta->height, 128u);
+  EXPECT_EQ(meta->options, tk::TextureOptions::nearest_repeat());
+  bool status = false;
+  for (const tk::PaintRecord& r : h.toolkit().records()) status |= r.text.starts_with("512 x 256 (RGBA, ");
+  EXPECT_TRUE(status);
+  // The kept pixels are the full image's, and the histogram built with
+  // them is that of the kept pixels.
+  ASSERT_TRUE(app.view2d_image);
+  const DisplayBytes full = view2d_display_pixels(wide, "rgba");
+  EXPECT_TRUE(std::equal(full.begin(), full.end(), app.view2d_image->rgba.begin(), app.view2d_image->rgba.end()));
+  ASSERT_TRUE(app.view2d.histogram);
+  EXPECT_EQ(app.view2d.histogram->bins, view2d_histogram(app.view2d_image->rgba, false, 0).bins);
+  EXPECT_EQ(app.view2d.histogram->key, app.view2d.texture_key);
+}
+
+TEST(View2dPanel, TheCheckerboardIsOneQuadOfATwoByTwoTile) {
+  AppHarness h(session_showing(flat_colour(40, 24, {1.f, 0.f, 0.f, 0.5f})), UiState{});
+  OlvenicApp& app = h.app();
+  app.ui_state.image_camera = ImageCamera{1.f, {0.f, 0.f}, false};
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  h.toolkit().step(ui);
+  ASSERT_TRUE(app.view2d.checker);
+  const tk::TextureUpload* tile = nullptr;
+  for (const tk::TextureUpload& u : h.toolkit().output().textures_delta.set)
+    if (u.name == "view2d-checker") tile = &u;
+  ASSERT_NE(tile, nullptr);
+  const tk::Color32 square{85, 85, 85, 255}, back = app.view2d.checker_backdrop;
+  EXPECT_EQ(tile->image.pixels, (std::vector<tk::Color32>{square, back, back, square}));
+  EXPECT_EQ(tile->options, tk::TextureOptions::nearest_repeat());
+  // A single channel shows no checkerboard; the tile is not made again.
+  app.session.package.view_2d.channel = "r";
+  h.toolkit().step(ui);
+  for (const tk::TextureUpload& u : h.toolkit().output().textures_delta.set) EXPECT_NE(u.name, "view2d-checker");
+}
+
 TEST(View2dToolbar, ChipsTogglesAndCameraButtons) {
   AppHarness h(session_showing(flat_colour(4, 4, {1.f, 1.f, 1.f, 1.f})), UiState{});
   OlvenicApp& app = h.app();

@@ -5,6 +5,9 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include <algorithm>
+
+#include "gui/testing/material_fixture.hpp"
 
 #include "engine/session.hpp"
 #include "gui/view3d/render_driver.hpp"
@@ -117,9 +120,11 @@ TEST(View3dRenderDriver, StaleJobIsCancelledAndItsResultNeverShown) {
   EXPECT_TRUE(first_cancel->load());
   ASSERT_EQ(d.bodies.size(), 2u);
   const std::uint64_t new_key = d.state.render_job->key;
+  ASSERT_EQ(d.state.cancelled_renders.size(), 1u);
   d.run_body(0);  // the stale worker ends: its result goes nowhere
   d.frame(1.2);
   EXPECT_FALSE(d.state.last_image);
+  EXPECT_TRUE(d.state.cancelled_renders.empty());
   d.run_body(1);
   d.frame(1.3);
   ASSERT_TRUE(d.state.last_image);
@@ -203,6 +208,26 @@ TEST(View3dRenderDriver, FinishingCancelsTheRunningRenderAndWaitsForIt) {
   EXPECT_FALSE(d.state.render_job);
   EXPECT_FALSE(d.state.last_image);
   worker.join();
+
+  // A render cancelled because its key went stale is waited for too.
+  d.frame(2.0);
+  ASSERT_EQ(d.bodies.size(), 2u);
+  d.session.package.view_3d.yaw += 10.f;
+  d.frame(2.1);
+  ASSERT_EQ(d.state.cancelled_renders.size(), 1u);
+  ASSERT_EQ(d.bodies.size(), 3u);  // the render of the new key
+  const std::shared_ptr<std::atomic<bool>> current = d.state.render_job->cancel;
+  std::atomic<bool> stale_ran{false};
+  std::thread stale([&] {
+    while (!current->load()) std::this_thread::yield();
+    d.run_body(2);
+    stale_ran = true;
+    d.run_body(1);
+  });
+  finish_view3d_jobs(d.state);
+  stale.join();
+  EXPECT_TRUE(stale_ran.load());
+  EXPECT_TRUE(d.state.cancelled_renders.empty());
   finish_view3d_jobs(d.state);  // nothing left: returns at once
 }
 
@@ -218,6 +243,78 @@ TEST(View3dRenderDriver, WorkerEndingWithoutAMessageLeavesNoJob) {
   d.run_body(1);
   d.frame(1.2);
   EXPECT_TRUE(d.state.last_image);
+}
+
+using testing::assign_cooked_height;
+
+std::size_t count_named(const std::vector<std::string>& names, std::string_view name) {
+  return static_cast<std::size_t>(std::ranges::count(names, name));
+}
+
+TEST(View3dRenderDriver, AHeightMapIsBuiltIntoAReliefOnItsOwnThreadOncePerKey) {
+  Driver d;
+  d.session.package.view_3d.scene = "plane";
+  const std::uint64_t height = assign_cooked_height(d.session);
+  d.frame(1.0);
+  ASSERT_EQ(count_named(d.names, "olvenic-relief"), 1u);
+  ASSERT_TRUE(d.state.relief_job);
+  EXPECT_FALSE(d.state.inputs.relief_mesh);
+  // Until the relief arrives the plain mesh is rendered.
+  ASSERT_TRUE(d.state.render_job);
+  const std::uint64_t plain_key = d.state.render_job->key;
+  const std::size_t relief_body = 0, plain_render = 1;
+  ASSERT_EQ(d.names[relief_body], "olvenic-relief");
+  d.run_body(plain_render);
+  d.frame(1.1);
+  EXPECT_EQ(d.state.shown_key, plain_key);
+  // While the build runs no second one starts.
+  d.frame(1.2);
+  EXPECT_EQ(count_named(d.names, "olvenic-relief"), 1u);
+
+  // The relief arrives: it is stored for its key, the render key moves and
+  // a final picture of the displaced mesh follows.
+  d.run_body(relief_body);
+  d.frame(1.3);
+  EXPECT_FALSE(d.state.relief_job);
+  ASSERT_TRUE(d.state.inputs.relief_mesh);
+  ASSERT_TRUE(d.state.render_job);
+  EXPECT_NE(d.state.render_job->key, plain_key);
+  d.run_body(d.bodies.size() - 1);
+  d.frame(1.4);
+  for (int i = 0; i < 3; ++i) d.frame(1.5 + i);
+  EXPECT_EQ(count_named(d.names, "olvenic-relief"), 1u);
+  EXPECT_EQ(count_named(d.names, "olvenic-view3d"), 2u);
+
+  // A new height image while a build runs: that build's result is dropped
+  // in the frame it arrives, and that frame starts the build of the new key.
+  d.session.cook_result.nodes.at(height).key = 2;
+  d.frame(5.0);
+  ASSERT_EQ(count_named(d.names, "olvenic-relief"), 2u);
+  const std::size_t second = d.names.size() - 2;
+  ASSERT_EQ(d.names[second], "olvenic-relief");
+  d.session.cook_result.nodes.at(height).key = 3;
+  d.run_body(second);
+  d.frame(5.1);
+  EXPECT_EQ(count_named(d.names, "olvenic-relief"), 3u);
+  EXPECT_NE(d.state.inputs.relief_key, d.state.relief_job->key);
+}
+
+TEST(View3dRenderDriver, AReliefBuildThatGaveNoMeshIsNotStartedAgain) {
+  Driver d;
+  assign_cooked_height(d.session);
+  // A key, but a scale the builder refuses: its answer is "no mesh".
+  d.session.package.view_3d.heightScale = std::numeric_limits<float>::infinity();
+  d.frame(1.0);
+  ASSERT_EQ(count_named(d.names, "olvenic-relief"), 1u);
+  ASSERT_EQ(d.names[0], "olvenic-relief");
+  d.run_body(0);
+  d.frame(1.1);
+  EXPECT_FALSE(d.state.relief_job);
+  EXPECT_TRUE(d.state.inputs.relief_key.has_value());
+  EXPECT_FALSE(d.state.inputs.relief_mesh);
+  // Recorded with its key: no later frame builds it again.
+  for (int i = 0; i < 4; ++i) d.frame(2.0 + i);
+  EXPECT_EQ(count_named(d.names, "olvenic-relief"), 1u);
 }
 
 TEST(View3dRenderDriver, ReliefNeedsAHeightImageAndAPositiveScale) {

@@ -6,6 +6,7 @@
 #include "engine/session.hpp"
 #include "geom/mesh.hpp"
 #include "gui/view3d/render_inputs.hpp"
+#include "gui/testing/material_fixture.hpp"
 
 namespace olv::gui {
 namespace view3d_render_inputs_test {
@@ -98,6 +99,36 @@ TEST(View3dReliefKey, NeedsAHeightImageAScaleAndAHeightOutput) {
   EXPECT_EQ(relief_key_in_use(caches, 9u), 9u);
   EXPECT_FALSE(relief_key_in_use(caches, 8u));
   EXPECT_FALSE(relief_key_in_use(caches, std::nullopt));
+}
+
+using testing::assign_cooked_height;
+
+TEST(View3dReliefKey, ChangesWithTheMeshTheHeightImageAndTheReliefSettings) {
+  Session s = Session::new_untitled();
+  assign_cooked_height(s);
+  const PreviewMaterialMaps maps = collect_preview_material_maps(s);
+  ASSERT_TRUE(maps.height.has_value());
+  EXPECT_FALSE(maps.normal.has_value());
+  const std::optional<std::uint64_t> base = compute_relief_key(s, "cube", false, true);
+  ASSERT_TRUE(base.has_value());
+  EXPECT_EQ(compute_relief_key(s, "cube", false, true), base);
+  EXPECT_NE(compute_relief_key(s, "plane", false, true), base);
+  EXPECT_NE(compute_relief_key(s, "cube", true, true), base);
+  View3dState& v = s.package.view_3d;
+  for (float View3dState::*field : {&View3dState::heightScale, &View3dState::heightLevel, &View3dState::tiling}) {
+    const float saved = v.*field;
+    v.*field = saved + 0.25f;
+    EXPECT_NE(compute_relief_key(s, "cube", false, true), base);
+    v.*field = saved;
+  }
+  // A newly cooked image of the height output is a new relief.
+  s.cook_result.nodes.begin()->second.key = 2;
+  EXPECT_NE(compute_relief_key(s, "cube", false, true), base);
+  // Nothing else of the view is in it.
+  s.cook_result.nodes.begin()->second.key = 1;
+  v.yaw += 30.f;
+  v.exposure = 2.f;
+  EXPECT_EQ(compute_relief_key(s, "cube", false, true), base);
 }
 
 TEST(View3dRenderJob, CarriesTheViewAndCachesTheLighting) {

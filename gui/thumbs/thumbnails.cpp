@@ -7,6 +7,7 @@
 
 #include "core/child_process.hpp"
 #include "gui/thumbs/samples.hpp"
+#include "gui/view2d/view2d.hpp"
 #include "nodes/atomic/relief.hpp"
 #include "nodes/catalogue.hpp"
 #include "nodes/parameters.hpp"
@@ -69,10 +70,8 @@ tk::TextureId node_thumbnail(ThumbnailCaches& caches, tk::Context& ctx, NodeThum
     it->second.last_used = caches.frame_number;
     return it->second.texture;
   }
-  const Image small = resample_image(image, kNodeThumbnailSide, kNodeThumbnailSide, false);
-  const DisplayBytes bytes = image_to_rgba8(small);
-  const std::optional<tk::TextureId> id = upload_rgba(ctx, "node-" + std::to_string(key.a) + "-" + std::to_string(key.b), kNodeThumbnailSide,
-                                                      std::span<const std::uint8_t>(bytes.data(), bytes.size()));
+  auto id = ctx.load_texture("node-" + std::to_string(key.a) + "-" + std::to_string(key.b),
+                             node_thumbnail_image(image, kNodeThumbnailSide));
   if (!id) return tk::TextureManager::kFontAtlas;
   caches.node_thumbnails.emplace(key, NodeThumbnail{*id, caches.frame_number});
   return *id;

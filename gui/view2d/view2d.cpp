@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/parallel.hpp"
 #include "engine/session.hpp"
 #include "gui/docking/app_docking.hpp"
 #include "gui/graph/node_title.hpp"
@@ -26,6 +27,7 @@ namespace tk = vrell::tk;
 namespace view2d_detail {
 
 constexpr std::string_view kView2dTexture = "view2d";
+constexpr std::string_view kView2dChecker = "view2d-checker";
 constexpr float kStatusHeight = 20.0f;
 constexpr float kChecker = 8.0f;
 constexpr tk::Color32 kCheckerColour{85, 85, 85, 255};
@@ -87,34 +89,143 @@ const Node* shown_node(const Session& session, std::optional<NodeId> node) {
   return p.document.graphs[p.active_graph].find_node(*node);
 }
 
-// Rebuilds the texture, the kept pixels and the screenshot image when the
-// key moved.
+// Pixels per task of the rebuild pass, and per step inside one task (the
+// step's display bytes stay in the first-level cache while the channel is
+// isolated, the texture written and the bins counted).
+constexpr std::size_t kRebuildBlock = std::size_t{1} << 16;
+constexpr std::size_t kRebuildStep = 2048;
+
+using HistogramBins = std::array<std::array<std::uint32_t, 64>, 3>;
+
+// Counts `count` pixels of display bytes into `bins`: byte 0 only, or bytes
+// 0, 1 and 2.
+void count_bins(HistogramBins& bins, const std::uint8_t* rgba, std::size_t count, std::uint32_t channels) {
+  if (channels == 1) {
+    for (std::size_t i = 0; i < count; ++i) ++bins[0][rgba[4 * i] / 4];
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* p = rgba + 4 * i;
+    ++bins[0][p[0] / 4];
+    ++bins[1][p[1] / 4];
+    ++bins[2][p[2] / 4];
+  }
+}
+
+// The sum of per-task bins, in task order (integer sums: the same on any
+// thread count).
+View2dHistogram merge_bins(const std::vector<HistogramBins>& parts, std::uint32_t channels, std::uint64_t key) {
+  View2dHistogram h;
+  h.key = key;
+  h.channels = channels;
+  for (const HistogramBins& part : parts)
+    for (std::uint32_t c = 0; c < channels; ++c)
+      for (std::size_t i = 0; i < 64; ++i) h.bins[c][i] += part[c][i];
+  return h;
+}
+
+// Where one rebuild pass writes: the display bytes always; the texture's
+// premultiplied pixels and the histogram's bins when wanted.
+struct RebuildTargets {
+  std::uint8_t* display = nullptr;
+  tk::Color32* texture = nullptr;
+  std::vector<HistogramBins>* bins = nullptr;
+  std::uint32_t bin_channels = 1;
+};
+
+// One parallel pass over the image in blocks of pixels.
+void rebuild_pass(const Image& image, std::string_view channel, const RebuildTargets& out) {
+  const std::size_t n = image.pixel_count();
+  const std::size_t blocks = (n + kRebuildBlock - 1) / kRebuildBlock;
+  if (out.bins != nullptr) out.bins->assign(blocks, HistogramBins{});
+  const std::optional<std::size_t> byte = image.color() ? isolated_byte(channel) : std::nullopt;
+  par::for_each_index(blocks, [&](std::size_t b) {
+    const std::size_t block_end = std::min(n, (b + 1) * kRebuildBlock);
+    for (std::size_t first = b * kRebuildBlock; first < block_end; first += kRebuildStep) {
+      const std::size_t count = std::min(kRebuildStep, block_end - first);
+      std::uint8_t* px = out.display + 4 * first;
+      image_to_rgba8_range(image, first, count, px);
+      if (byte) {
+        for (std::size_t i = 0; i < count; ++i) {
+          std::uint8_t* p = px + 4 * i;
+          const std::uint8_t x = p[*byte];
+          p[0] = x;
+          p[1] = x;
+          p[2] = x;
+          p[3] = 255;
+        }
+      }
+      if (out.texture != nullptr) {
+        tk::Color32* t = out.texture + first;
+        for (std::size_t i = 0; i < count; ++i) {
+          const std::uint8_t* p = px + 4 * i;
+          // Opaque pixels, the common case, are their own premultiplied form.
+          t[i] = p[3] == 255 ? tk::Color32{p[0], p[1], p[2], 255} : tk::Color32::from_unmultiplied(p[0], p[1], p[2], p[3]);
+        }
+      }
+      if (out.bins != nullptr) count_bins((*out.bins)[b], px, count, out.bin_channels);
+    }
+  });
+}
+
+std::uint32_t histogram_channels(const Image& image, std::string_view channel) {
+  return !image.color() || channel != "rgba" ? 1 : 3;
+}
+
+// Rebuilds the texture, the kept pixels (the screenshot image) and, while it
+// is shown, the histogram when the key moved.
 void refresh_view2d_texture(OlvenicApp& app, tk::Context& ctx, const Image& image, std::uint64_t key,
                             std::uint32_t max_side) {
   View2dCache& cache = app.view2d;
   if (cache.texture && cache.texture_key == key) return;
-  const std::string& channel = app.session.package.view_2d.channel;
-  DisplayBytes full = view2d_display_pixels(image, channel);
-  View2dTextureImage texture = view2d_texture_image(image, channel, full, max_side);
-  auto loaded = ctx.load_texture(kView2dTexture, std::move(texture.image), tk::TextureOptions::nearest_repeat());
+  const View2dState& state = app.session.package.view_2d;
+  const std::string& channel = state.channel;
+  const std::uint32_t w = image.width(), h = image.height();
+  if (!app.view2d_image) app.view2d_image.emplace();
+  ViewImage& kept = *app.view2d_image;
+  kept.width = w;
+  kept.height = h;
+  kept.rgba.resize(image.pixel_count() * 4);
+
+  RebuildTargets targets;
+  targets.display = kept.rgba.data();
+  const bool downscaled = std::max(w, h) > max_side;
+  tk::ImageData texture{w, h, {}};
+  if (!downscaled) {
+    texture.pixels.resize(image.pixel_count());
+    targets.texture = texture.pixels.data();
+  }
+  std::vector<HistogramBins> bins;
+  if (state.histogram) {
+    targets.bins = &bins;
+    targets.bin_channels = histogram_channels(image, channel);
+  }
+  rebuild_pass(image, channel, targets);
+  if (state.histogram) cache.histogram = merge_bins(bins, targets.bin_channels, key);
+  // Downscaled, the texture comes from a resampled image: the full-size
+  // pixels are not read.
+  if (downscaled) texture = std::move(view2d_texture_image(image, channel, DisplayBytes{}, max_side).image);
+  auto loaded = ctx.load_texture(kView2dTexture, std::move(texture), tk::TextureOptions::nearest_repeat());
   if (loaded) cache.texture = *loaded;
   cache.texture_key = key;
-  if (!app.view2d_image) app.view2d_image.emplace();
-  app.view2d_image->width = image.width();
-  app.view2d_image->height = image.height();
-  app.view2d_image->rgba.assign(full.begin(), full.end());
 }
 
-void draw_checkerboard(const tk::Painter& painter, tk::Rect area) {
+// The checkerboard over `area` as one quad of a repeating 2 x 2 texture,
+// one texel per 8-point square: texels (0, 0) and (1, 1) are squares, the
+// other two the backdrop, so rows alternate from the area's top-left corner.
+// The texture is made again only when the backdrop colour changes.
+void draw_checkerboard(View2dCache& cache, tk::Context& ctx, const tk::Painter& painter, tk::Rect area,
+                       tk::Color32 backdrop) {
   if (!(area.height() > 0.0f) || !(area.width() > 0.0f)) return;
-  int row = 0;
-  for (float y = area.min.y; y < area.max.y; y += kChecker, ++row) {
-    const float bottom = std::min(y + kChecker, area.max.y);
-    for (float x = area.min.x + (row % 2 == 1 ? kChecker : 0.0f); x < area.max.x; x += 2 * kChecker) {
-      const tk::Rect square{{x, y}, {std::min(x + kChecker, area.max.x), bottom}};
-      painter.rect_filled(square, tk::CornerRadius{}, kCheckerColour);
-    }
+  if (!cache.checker || cache.checker_backdrop != backdrop) {
+    tk::ImageData tile{2, 2, {kCheckerColour, backdrop, backdrop, kCheckerColour}};
+    auto loaded = ctx.load_texture(kView2dChecker, std::move(tile), tk::TextureOptions::nearest_repeat());
+    if (!loaded) return;
+    cache.checker = *loaded;
+    cache.checker_backdrop = backdrop;
   }
+  const tk::Vec2 tiles = area.size() / (2.0f * kChecker);
+  painter.image(*cache.checker, area, tk::Rect{{0.0f, 0.0f}, {tiles.x, tiles.y}}, tk::Color32::white());
 }
 
 void draw_histogram(const tk::Painter& painter, const View2dHistogram& h, tk::Rect canvas) {
@@ -151,16 +262,10 @@ void draw_placeholder(tk::Ui& ui, const ThemeColors& palette) {
 }  // namespace view2d_detail
 
 DisplayBytes view2d_display_pixels(const Image& image, std::string_view channel) {
-  DisplayBytes pixels = image_to_rgba8(image);
-  const std::optional<std::size_t> byte = view2d_detail::isolated_byte(channel);
-  if (!byte || !image.color()) return pixels;
-  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
-    const std::uint8_t x = pixels[i + *byte];
-    pixels[i] = x;
-    pixels[i + 1] = x;
-    pixels[i + 2] = x;
-    pixels[i + 3] = 255;
-  }
+  DisplayBytes pixels(image.pixel_count() * 4);  // every byte is written by the pass
+  view2d_detail::RebuildTargets targets;
+  targets.display = pixels.data();
+  view2d_detail::rebuild_pass(image, channel, targets);
   return pixels;
 }
 
@@ -197,12 +302,15 @@ View2dTextureImage view2d_texture_image(const Image& image, std::string_view cha
 }
 
 View2dHistogram view2d_histogram(std::span<const std::uint8_t> rgba, bool single, std::uint64_t key) {
-  View2dHistogram h;
-  h.key = key;
-  h.channels = single ? 1 : 3;
-  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
-    for (std::uint32_t c = 0; c < h.channels; ++c) ++h.bins[c][rgba[i + c] / 4];
-  return h;
+  using namespace view2d_detail;
+  const std::uint32_t channels = single ? 1 : 3;
+  const std::size_t n = rgba.size() / 4;
+  std::vector<HistogramBins> parts((n + kRebuildBlock - 1) / kRebuildBlock);
+  par::for_each_index(parts.size(), [&](std::size_t b) {
+    const std::size_t first = b * kRebuildBlock;
+    count_bins(parts[b], rgba.data() + 4 * first, std::min(kRebuildBlock, n - first), channels);
+  });
+  return merge_bins(parts, channels, key);
 }
 
 void sanitize_image_camera(ImageCamera& camera) {
@@ -327,14 +435,15 @@ void view2d_panel(OlvenicApp& app, tk::Ui& ui) {
   const tk::Vec2 c = area.center() + tk::Vec2{camera.offset[0], camera.offset[1]};
   const tk::Rect image_rect{c - s * (k / 2.0f), c + s * (k / 2.0f)};
 
-  if (image.color() && state.channel == "rgba") draw_checkerboard(painter, image_rect.intersect(area));
+  if (image.color() && state.channel == "rgba")
+    draw_checkerboard(app.view2d, ctx, painter, image_rect.intersect(area), palette.colors[slot::extreme_fill]);
   if (app.view2d.texture)
     painter.image(*app.view2d.texture, image_rect, tk::Rect{{0.0f, 0.0f}, {k, k}}, tk::Color32::white());
   if (state.tiled)
     painter.rect_stroke(tk::Rect{c - s * 0.5f, c + s * 0.5f}, tk::CornerRadius{}, tk::Stroke{1.0f, kTileOutline},
                         tk::StrokeKind::Outside);
   if (state.histogram && app.view2d_image) {
-    const bool single = !image.color() || state.channel != "rgba";
+    const bool single = histogram_channels(image, state.channel) == 1;
     if (!app.view2d.histogram || app.view2d.histogram->key != app.view2d.texture_key)
       app.view2d.histogram = view2d_histogram(app.view2d_image->rgba, single, app.view2d.texture_key);
     draw_histogram(painter, *app.view2d.histogram, area);

@@ -46,6 +46,9 @@ struct View2dCache {
   std::uint64_t texture_key = 0;
   std::optional<vrell::tk::TextureId> texture;
   std::optional<View2dHistogram> histogram;
+  // The checkerboard's 2 x 2 tile and the backdrop colour it was made with.
+  std::optional<vrell::tk::TextureId> checker;
+  vrell::tk::Color32 checker_backdrop;
   // The status line, rebuilt in place each frame.
   std::string status;
 };

@@ -1,7 +1,6 @@
 #include "gui/view3d/render_driver.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -28,10 +27,8 @@ void write_view3d_log(const View3dPanelState& state, const std::string& message)
 }
 
 int start_view3d_thread(const View3dPanelState& state, std::string_view name, std::move_only_function<void()>& body) {
-  // The default starter does not tell why it failed; running out of
-  // threads is what refuses one in practice.
   if (state.start_thread) return state.start_thread(name, body);
-  return start_detached_thread(name, body) ? 0 : EAGAIN;
+  return start_detached_thread_or_error(name, body);
 }
 
 PreviewRenderSettings render_settings_of(const View3dRenderJob& job) {
@@ -99,12 +96,20 @@ void start_relief(View3dPanelState& state, const Session& session, vrell::tk::Co
   state.inputs.relief_mesh = std::move(built);
 }
 
+// Cancelled renders that have ended are let go.
+void prune_cancelled_renders(View3dPanelState& state) {
+  std::erase_if(state.cancelled_renders, [](Receiver<std::optional<View3dImage>>& r) {
+    return r.try_recv().status != RecvStatus::Empty;
+  });
+}
+
 // Step 7: a stale job is cancelled and forgotten; a current one delivers.
 void poll_render(View3dPanelState& state, vrell::tk::Context& ctx, std::uint64_t key) {
   if (!state.render_job) return;
   RunningRenderJob& job = *state.render_job;
   if (job.key != key) {
     job.cancel->store(true);
+    state.cancelled_renders.push_back(std::move(job.results));
     state.render_job.reset();
     return;
   }
@@ -295,6 +300,7 @@ std::optional<double> step_view3d_render(View3dPanelState& state, const Session&
   const std::uint64_t key = compute_render_key(state.inputs, session, static_cast<float>(size[0]),
                                                static_cast<float>(size[1]), relief_key_in_use(state.inputs, relief));
   poll_render(state, ctx, key);
+  if (!state.cancelled_renders.empty()) prune_cancelled_renders(state);
 
   // 8: the final picture is current.
   state.settled = state.shown_final == true && state.shown_key == key && !state.relief_job;
@@ -328,6 +334,8 @@ void finish_view3d_jobs(View3dPanelState& state) {
     (void)state.render_job->results.recv();
     state.render_job.reset();
   }
+  for (Receiver<std::optional<View3dImage>>& cancelled : state.cancelled_renders) (void)cancelled.recv();
+  state.cancelled_renders.clear();
   if (state.relief_job) {
     (void)state.relief_job->results.recv();
     state.relief_job.reset();

@@ -80,6 +80,10 @@ struct View3dPanelState {
   std::optional<vrell::tk::TextureId> texture;
   std::optional<RunningReliefJob> relief_job;
   std::optional<RunningRenderJob> render_job;
+  // Renders cancelled because their key went stale, still running until
+  // they notice their flag: their pictures are never shown, but the
+  // application waits for them before it goes.
+  std::vector<Receiver<std::optional<View3dImage>>> cancelled_renders;
   // Mesh cache, environment cache, relief key and mesh, and the
   // "Environment background" flag.
   View3dInputCaches inputs;
@@ -97,7 +101,7 @@ struct View3dPanelState {
   // and no relief build running: nothing will change until the inputs do.
   bool settled = false;
 
-  // Tests put fakes in; by default `start_detached_thread` and standard
+  // Tests put fakes in; by default `start_detached_thread_or_error` and standard
   // error (target "olvenic_gui::view3d").
   View3dThreadStarter start_thread;
   std::function<void(const std::string&)> log;
@@ -137,8 +141,9 @@ std::optional<double> step_view3d_render(View3dPanelState& state, const Session&
 
 // The per-frame step the 3D view panel calls.
 void update_view3d_render(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Rect view_rect, bool interacting);
-// Cancels the running render, then waits for it and for a running relief
-// build, so that no worker outlives the application object.
+// Cancels the running render, then waits for it, for the cancelled renders
+// still running and for a running relief build, so that no worker outlives
+// the application object.
 void finish_view3d_jobs(View3dPanelState& state);
 
 // Builds a job and renders it here at pixel scale `pixel_scale` (pixels

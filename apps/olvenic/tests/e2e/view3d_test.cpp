@@ -1,6 +1,6 @@
 // The 3D view in a real window: a material graph's outputs on the preview
-// mesh, its picture against a golden, a menu action that assigns them, and
-// the camera gestures over the view.
+// mesh after a menu action, its picture against a golden. (The camera
+// gestures are in views_scenario_test.cpp.)
 #include <chrono>
 #include <cmath>
 
@@ -18,13 +18,6 @@ using olv::JsonArray;
 
 Json point(double x, double y) { return Json(JsonArray{Json(x), Json(y)}); }
 
-double view_number(App& app, std::string_view key) {
-  const Json state = app.ok("command.run", json_object({{"id", Json("view.3d")}, {"params", olv::JsonObject()}}));
-  const Json* v = state.get(key);
-  if (v == nullptr) ADD_FAILURE() << "no " << key << " in " << olv::json_text(state).substr(0, 300);
-  return v ? v->as_f64().value_or(std::nan("")) : std::nan("");
-}
-
 // The render time once the 3D view has shown a picture, polled for 10 s.
 std::optional<double> rendered_ms(App& app) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -37,12 +30,12 @@ std::optional<double> rendered_ms(App& app) {
   return std::nullopt;
 }
 
-TEST(OlvenicView3d, MaterialOnTheMeshMenuActionAndCameraGestures) {
+TEST(OlvenicView3d, MaterialOnTheMeshAfterAMenuAction) {
   SKIP_WITHOUT_WINDOW();
   auto app = launch();
   ASSERT_NE(app, nullptr);
   app->ok("command.run", json_object({{"id", Json("file.new")},
-                                      {"params", json_object({{"template", Json("pbr")}, {"size", Json(256u)}})}}));
+                                      {"params", json_object({{"templateId", Json("pbr")}, {"size", Json(256u)}})}}));
   // A menu action: Tools > Preview size > 256 px.
   app->ok("ui.menu.invoke", parse_or_null(R"({"id":"ui.preview.256"})"));
   const Json report = app->inspect_settled();
@@ -73,15 +66,6 @@ TEST(OlvenicView3d, MaterialOnTheMeshMenuActionAndCameraGestures) {
   options.allowed_off = 0.004;
   EXPECT_TRUE(goldens.match("view3d_material", shot, options).matched);
 
-  // A drag of 100 points across the view orbits by -40 degrees.
-  app->input(JsonArray{json_object({{"type", Json("drag")}, {"from", point(400.0, 740.0)}, {"to", point(500.0, 740.0)},
-                                    {"steps", Json(8u)}})});
-  app->settle();
-  EXPECT_NEAR(view_number(*app, "yaw"), 355.0, 0.01);
-  // A double click puts the camera back.
-  app->input(JsonArray{json_object({{"type", Json("doubleClick")}, {"pos", point(450.0, 740.0)}})});
-  app->settle();
-  EXPECT_NEAR(view_number(*app, "yaw"), 35.0, 1e-6);
   // The new graph left the package modified: a quit would ask about it,
   // so the program is left to the client, which ends it.
 }

@@ -1,7 +1,8 @@
 // The 2D view in a real window: a material-outputs graph is cooked in the
-// background, one of its outputs is shown in the 2D view (compared with a
-// golden of the panel), the view's screenshot is that output at its own
-// size, and the alpha channel shows as opaque grey.
+// background, one of its outputs is shown in the 2D view, whose screenshot
+// is that output at its own size, then tiled with its histogram (compared
+// with a golden of the panel). The alpha channel is checked in
+// views_scenario_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,22 +18,7 @@ using olv::JsonArray;
 
 #ifdef OLVENIC_PATH
 
-// The id of the first "output" node in a session report.
-std::optional<std::uint64_t> first_output_id(const std::string& report) {
-  const std::size_t def = report.find(R"("def":"output")");
-  if (def == std::string::npos) return std::nullopt;
-  const std::size_t id = report.find(R"("id":)", def);
-  if (id == std::string::npos) return std::nullopt;
-  return std::strtoull(report.c_str() + id + 5, nullptr, 10);
-}
-
-Capture view_shot(App& app) {
-  auto shot = decode_screenshot(app.ok("view.screenshot", parse_or_null(R"({"view":"2d"})")));
-  EXPECT_TRUE(shot.has_value()) << (shot ? "" : shot.error());
-  return shot ? std::move(*shot) : Capture{};
-}
-
-TEST(Olvenic2dView, ShowsACookedOutputAndItsAlphaChannel) {
+TEST(Olvenic2dView, ShowsACookedOutputTiledWithItsHistogram) {
   SKIP_WITHOUT_WINDOW();
   auto app = launch();
   ASSERT_NE(app, nullptr);
@@ -50,7 +36,7 @@ TEST(Olvenic2dView, ShowsACookedOutputAndItsAlphaChannel) {
   app->settle();
   app->settle();
 
-  const Capture image = keep(view_shot(*app), "output");
+  const Capture image = keep(view_screenshot(*app, "2d"), "output");
   EXPECT_EQ(image.width, 256u);
   EXPECT_EQ(image.height, 256u);
 
@@ -69,15 +55,6 @@ TEST(Olvenic2dView, ShowsACookedOutputAndItsAlphaChannel) {
   options.allowed_off = 0.004;
   EXPECT_TRUE(goldens.match("view_2d_output", window, options).matched);
 
-  app->ok("command.run", parse_or_null(R"({"id":"view.2d","params":{"channel":"a"}})"));
-  app->settle();
-  app->settle();
-  const Capture alpha = keep(view_shot(*app), "alpha");
-  ASSERT_EQ(alpha.width, 256u);
-  bool grey = true;
-  for (std::size_t i = 0; i + 3 < alpha.rgba.size() && grey; i += 4)
-    grey = alpha.rgba[i] == alpha.rgba[i + 1] && alpha.rgba[i] == alpha.rgba[i + 2] && alpha.rgba[i + 3] == 255;
-  EXPECT_TRUE(grey);
 }
 
 #endif

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -64,6 +65,31 @@ inline std::unique_ptr<App> launch(const AppOptions& options = {}) {
   }
   app->settle();
   return app;
+}
+
+// The id of the first "output" node in a "session.inspect" report.
+inline std::optional<std::uint64_t> first_output_id(const std::string& report) {
+  const std::size_t def = report.find(R"("def":"output")");
+  if (def == std::string::npos) return std::nullopt;
+  const std::size_t id = report.find(R"("id":)", def);
+  if (id == std::string::npos) return std::nullopt;
+  return std::strtoull(report.c_str() + id + 5, nullptr, 10);
+}
+
+// The picture of one view ("2d" or "3d") by "view.screenshot"; empty (and
+// a test failure) when there is none.
+inline Capture view_screenshot(App& app, std::string_view view) {
+  auto shot = decode_screenshot(app.ok("view.screenshot", json_object({{"view", Json(std::string(view))}})));
+  EXPECT_TRUE(shot.has_value()) << (shot ? "" : shot.error());
+  return shot ? std::move(*shot) : Capture{};
+}
+
+// One number of the 3D view's settings ("view.3d" with no change).
+inline double view3d_number(App& app, std::string_view key) {
+  const Json state = app.ok("command.run", json_object({{"id", Json("view.3d")}, {"params", JsonObject()}}));
+  const Json* v = state.get(key);
+  if (v == nullptr) ADD_FAILURE() << "no " << key << " in " << json_text(state).substr(0, 300);
+  return v ? v->as_f64().value_or(std::nan("")) : std::nan("");
 }
 
 // Every capture is kept under the build folder for a look by eye:

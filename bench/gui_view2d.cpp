@@ -1,0 +1,108 @@
+// The 2D view panel on the headless harness (1000 x 700 points) showing a
+// cooked colour image with the pointer over it, so that the pixel readout
+// runs every frame:
+// - a steady frame, its texture already built: wanted within 0.1 ms, with
+//   "uploads" 0 and the heap allocations per frame in "allocs";
+// - a frame whose image changed, so that the display pixels, the texture
+//   and the histogram of a 4096 x 4096 image are all rebuilt: wanted within
+//   60 ms on 2 threads (the argument is the thread limit, 0 for all);
+//   beside it the conversion of the same image to display bytes alone, the
+//   part of the rebuild no view can skip, as the machine's yardstick.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "bench/support.hpp"
+#include "engine/sbs_library.hpp"
+#include "engine/session.hpp"
+#include "gui/shell/app.hpp"
+#include "gui/view2d/view2d.hpp"
+#include "vrell-libs/toolkit/layout/ui.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
+
+#include "bench/counting_allocator.hpp"
+
+namespace {
+
+namespace tk = vrell::tk;
+using olv::gui::OlvenicApp;
+
+// An output node (id 1) whose cooked result is `image`; histogram on.
+olv::Session session_showing(const olv::Image& image) {
+  olv::PackageDocument doc("p");
+  olv::Graph g("g");
+  (void)g.add_node("output", {0.f, 0.f});
+  doc.graphs.push_back(std::move(g));
+  olv::Session s(std::move(doc), std::make_shared<olv::SbsLibrary>());
+  s.cook_pending = false;
+  olv::NodeResult r;
+  r.outputs = std::make_shared<const std::vector<olv::NodeOutput>>(std::vector<olv::NodeOutput>{image});
+  r.key = 1;
+  s.cook_result.nodes.insert_or_assign(olv::NodeId{1}, std::move(r));
+  s.package.view_2d.histogram = true;
+  return s;
+}
+
+struct View2dBench {
+  tk::testing::Harness h{{1000.f, 700.f}};
+  OlvenicApp app;
+  explicit View2dBench(const olv::Image& image) : app(session_showing(image), olv::gui::UiState{}) {
+    h.ctx().textures().set_max_texture_side(4096);
+    h.move({500.f, 350.f});
+  }
+  std::size_t frame() {
+    const tk::FullOutput& out = h.step([&](tk::Context& ctx) {
+      tk::Ui root = tk::central_ui(ctx);
+      olv::gui::view2d_panel(app, root);
+    });
+    return out.textures_delta.set.size();
+  }
+};
+
+void BM_View2dSteadyFrame(benchmark::State& state) {
+  View2dBench b(olv::bench::test_image(512, true));
+  for (int i = 0; i < 3; ++i) b.frame();
+  std::size_t uploads = 0;
+  const std::uint64_t before = g_allocations.load();
+  for (auto _ : state) uploads += b.frame();
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["uploads"] = static_cast<double>(uploads);
+  state.counters["allocs"] = static_cast<double>(g_allocations.load() - before) / frames;
+}
+BENCHMARK(BM_View2dSteadyFrame)->Unit(benchmark::kMicrosecond);
+
+// The same frame without the panel: what the harness itself costs.
+void BM_View2dEmptyFrame(benchmark::State& state) {
+  tk::testing::Harness h{{1000.f, 700.f}};
+  h.move({500.f, 350.f});
+  for (auto _ : state) h.step([](tk::Context& ctx) { (void)tk::central_ui(ctx); });
+}
+BENCHMARK(BM_View2dEmptyFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_View2dRebuild4096(benchmark::State& state) {
+  const auto limit = olv::bench::thread_limit(state.range(0));
+  static const olv::Image image = olv::bench::test_image(4096, true);
+  View2dBench b(image);
+  b.frame();
+  std::size_t uploads = 0;
+  for (auto _ : state) {
+    // A new cook result of the same image: a new texture key.
+    ++b.app.session.cook_result.nodes.at(1).key;
+    uploads += b.frame();
+  }
+  if (!b.app.view2d.histogram || b.app.view2d.histogram->key != b.app.view2d.texture_key)
+    state.SkipWithError("the histogram was not rebuilt");
+  state.counters["uploads"] = static_cast<double>(uploads) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_View2dRebuild4096)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_DisplayBytes4096(benchmark::State& state) {
+  const auto limit = olv::bench::thread_limit(state.range(0));
+  static const olv::Image image = olv::bench::test_image(4096, true);
+  for (auto _ : state) benchmark::DoNotOptimize(olv::image_to_rgba8(image));
+}
+BENCHMARK(BM_DisplayBytes4096)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
