@@ -4,7 +4,10 @@
 
 #include "engine/session.hpp"
 #include "gui/i18n/i18n.hpp"
+#include "gui/property/attribute_rows.hpp"
+#include "gui/property/expose_dialog.hpp"
 #include "gui/property/expose_pieces.hpp"
+#include "gui/property/graph_properties.hpp"
 #include "gui/property/node_base.hpp"
 #include "gui/property/node_sections.hpp"
 #include "gui/property/property_section.hpp"
@@ -159,13 +162,26 @@ void properties_panel(AppShell& app, tk::Ui& ui, std::optional<NodeId> last_sele
   }
 }
 
+PropertiesHooks built_properties_hooks(OlvenicApp& app) {
+  PropertiesHooks hooks;
+  hooks.folder_attribute_rows = [](AppShell& shell, tk::Ui& ui, std::string_view identifier,
+                                   std::string_view description, std::string_view path, std::uint64_t document) {
+    folder_attribute_rows(ui, identifier, description, path, document, shell);
+  };
+  hooks.graph_properties = [&app](AppShell&, tk::Ui& ui, std::uint64_t document, std::size_t graph) {
+    graph_properties(app, ui, document, graph);
+  };
+  return hooks;
+}
+
 void install_properties_panel(OlvenicApp& app) {
-  app.panel_bodies.properties_root = [&app](AppShell& shell, tk::Ui& ui) {
+  install_expose_dialog(app);
+  app.panel_bodies.properties_root = [&app, hooks = built_properties_hooks(app)](AppShell& shell, tk::Ui& ui) {
     // The graph canvas keeps the last selected node too; the panel does it
     // here as well so that the rule holds while no canvas is drawn.
     if (!shell.session.package.selection.empty())
       app.editor_selections.last_selected_node = shell.session.package.selection.back();
-    properties_panel(shell, ui, app.editor_selections.last_selected_node);
+    properties_panel(shell, ui, app.editor_selections.last_selected_node, hooks);
   };
 }
 
