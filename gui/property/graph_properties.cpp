@@ -65,10 +65,7 @@ void ask_for_input_image(OlvenicApp& app, Json args) {
   std::string path;
   if (app.session.package_open && p.active_graph < p.document.graphs.size())
     path = p.document.graphs[p.active_graph].path();
-  vrell::FileDialogRequest options(vrell::FileDialogKind::OpenFile);
-  options = file_dialog_add_filter(std::move(options), "Images",
-                                   std::vector<std::string>(kInputImageExtensions.begin(), kInputImageExtensions.end()));
-  request_file_dialog(app, std::move(options),
+  request_file_dialog(app, input_image_dialog_options(),
                       {FileDialogPurpose::BindGraphInput{std::move(path), p.document_id, p.active_graph, std::move(args)}});
 }
 
@@ -81,6 +78,11 @@ void run_queued(OlvenicApp& app, PendingGraphCommands& pending) {
 }
 
 }  // namespace graph_properties_detail
+
+vrell::FileDialogRequest input_image_dialog_options() {
+  return file_dialog_add_filter(vrell::FileDialogRequest(vrell::FileDialogKind::OpenFile), "Images",
+                                std::vector<std::string>(kInputImageExtensions.begin(), kInputImageExtensions.end()));
+}
 
 // ---------------------------------------------------------------------------
 // Input parameters

@@ -25,6 +25,7 @@
 #include "core/package.hpp"
 #include "formats/material/manifest.hpp"
 #include "gui/property/expose_pieces.hpp"
+#include "vrell-libs/dialogs/file_dialog.hpp"
 #include "vrell-libs/toolkit/paint/color.hpp"
 
 namespace vrell::tk {
@@ -41,6 +42,9 @@ void graph_properties(OlvenicApp& app, vrell::tk::Ui& ui, std::uint64_t document
 inline constexpr std::array<std::string_view, 17> kInputImageExtensions{
     "svg", "dds", "webp", "gif", "hdr", "exr", "jpg", "jif", "jpeg",
     "jpe", "pgm", "png", "tif", "tiff", "tga", "targa", "bmp"};
+
+// The dialog "ui.pickInputImage" opens: one file, the filter "Images".
+vrell::FileDialogRequest input_image_dialog_options();
 
 // ---- "Input parameters"
 //
