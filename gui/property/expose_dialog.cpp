@@ -62,8 +62,7 @@ void default_row(tk::Ui& ui, ExposedParameter& p) {
       s.max = p.max;
       s.step = p.step && std::isfinite(*p.step) && *p.step > 0.f ? static_cast<double>(*p.step) : 0.01;
       s.width = slider_width(ui);
-      s.text = "Default";
-      s.show(ui);
+      set_accessible_label(ui.ctx(), s.show(ui), AccessRole::Slider, "Default");
       return;
     }
     if (std::int32_t* i = p.default_value.as_int()) {
@@ -74,8 +73,7 @@ void default_row(tk::Ui& ui, ExposedParameter& p) {
       s.decimals = 0;
       s.step = 1.0;
       s.width = slider_width(ui);
-      s.text = "Default";
-      s.show(ui);
+      set_accessible_label(ui.ctx(), s.show(ui), AccessRole::Slider, "Default");
       return;
     }
   }
@@ -83,6 +81,14 @@ void default_row(tk::Ui& ui, ExposedParameter& p) {
   definition.label = std::string(tr("Default"));
   if (std::optional<Json> changed = edit_parameter_value(ui, definition, p.default_value))
     if (std::optional<Value> v = Value::from_json_arg(p.default_value, *changed)) p.default_value = std::move(*v);
+}
+
+// The fewest decimals (at most 6) that show `v` as it is stored, 6 when none do.
+int shown_decimals(float v) {
+  double scale = 1.0;
+  for (int d = 0; d < 6; ++d, scale *= 10.0)
+    if (static_cast<float>(std::round(static_cast<double>(v) * scale) / scale) == v) return d;
+  return 6;
 }
 
 tk::Response number_field(tk::Ui& ui, float& value, std::string_view label, std::optional<int> decimals = {}) {
@@ -212,7 +218,7 @@ void expose_form(tk::Ui& ui, ExposedParameter& p, bool& focus, const Session& se
       set_accessible_label(cell.ctx(), r, AccessRole::CheckBox, "Clamp");
     });
     if (!p.step) p.step = 0.01f;
-    form_row(grid, "Step", [&](tk::Ui& cell) { number_field(cell, *p.step, "Step", std::nullopt); });
+    form_row(grid, "Step", [&](tk::Ui& cell) { number_field(cell, *p.step, "Step", shown_decimals(*p.step)); });
   });
 }
 

@@ -110,7 +110,8 @@ void preset_list(tk::Ui& ui, const Graph& graph, PendingGraphCommands& pending) 
   }
   for (std::size_t i = 0; i < graph.presets.size(); ++i) {
     tk::IdScope scope(ui, static_cast<std::uint64_t>(i));
-    if (tk::button(ui, graph.presets[i].name).primary_clicked())
+    // A list entry (not a framed button), so that a click closes the list.
+    if (tk::selectable_label(ui, false, graph.presets[i].name, tk::AccessRole::Button).primary_clicked())
       queue_graph_command(pending, "graph.preset.apply", name_args(graph.presets[i].name));
   }
 }
