@@ -17,11 +17,10 @@ namespace export_outputs_list_detail {
 
 constexpr std::array<ColorSpace, 3> kColorSpaces{ColorSpace::Srgb, ColorSpace::Linear, ColorSpace::Raw};
 
-// Texts rebuilt for every row; kept to reuse their memory.
+// What every row rebuilds; kept to reuse its memory.
 struct RowTexts {
   std::string key;
-  std::string name;
-  std::string shown;
+  tk::ComboBox combo;
 };
 
 ColorSpace effective_color_space(const ExportSettings& settings, const std::string& key, std::string_view usage) {
@@ -51,8 +50,8 @@ void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const
     bool included = !settings.skipped_outputs.contains(t.key);
     {
       tk::IdScope scope(ui, t.key);
+      // The box is named by its text, the output identifier.
       const tk::Response box = tk::checkbox(ui, included, output.identifier);
-      set_accessible_label(ui.ctx(), box, AccessRole::CheckBox, output.identifier);
       if (box.changed) {
         if (included) settings.skipped_outputs.erase(t.key);
         else settings.skipped_outputs.insert(t.key);
@@ -60,16 +59,16 @@ void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const
     }
     const ColorSpace current = effective_color_space(settings, t.key, output.usage);
     ColorSpace chosen = current;
-    tk::ComboBox combo;
+    tk::ComboBox& combo = t.combo;
     combo.id = ui.make_id("export-color-space").with(t.key);
     combo.width = 110.f;
     combo.selected_text.assign(color_space_label(current));
-    t.name.assign(output.identifier).append(" ").append(color_space);
-    combo.accessible_name = t.name;
+    if (!combo.accessible_name) combo.accessible_name.emplace();
+    combo.accessible_name->assign(output.identifier).append(" ").append(color_space);
     combo.show(ui, [&](tk::Ui& list) {
       for (ColorSpace space : kColorSpaces) tk::selectable_value(list, chosen, space, color_space_label(space));
     });
-    if (chosen != effective_color_space(settings, t.key, output.usage)) settings.color_spaces.insert_or_assign(t.key, chosen);
+    if (chosen != current) settings.color_spaces.insert_or_assign(t.key, chosen);
     ui.end_row();
   }
 }
