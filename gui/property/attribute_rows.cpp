@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "core/text.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/widgets/widgets.hpp"
@@ -40,17 +41,6 @@ constexpr std::array<AttributeRow, 2> kFolderRows{{
 }};
 
 constexpr int kDescriptionRows = 6;
-
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The label, then the field; true when the field changed `text` this frame.
 bool attribute_field(tk::Ui& ui, const AttributeRow& row, tk::Id id, std::string& text) {
@@ -119,7 +109,7 @@ void folder_attribute_rows(tk::Ui& ui, std::string_view identifier, std::string_
       else pending.reset();
     }
     // The root Resources folder keeps its name.
-    const bool locked = row.key == "identifier" && equals_ignore_case(path, "resources");
+    const bool locked = row.key == "identifier" && ascii_iequal(path, "resources");
     bool changed = false;
     if (locked && ui.is_enabled()) {
       ui.add_enabled(false, [&](tk::Ui& u) { changed = attribute_field(u, row, id, text); });

@@ -21,6 +21,7 @@
 #include "gui/style/theme.hpp"
 #include "gui/widgets/shared_helpers.hpp"
 #include "gui/widgets/widgets.hpp"
+#include "gui/windows/window_bodies.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace olv::gui {
@@ -30,7 +31,6 @@ namespace tk = vrell::tk;
 namespace graph_properties_detail {
 
 constexpr std::string_view kPickInputImage = "ui.pickInputImage";
-constexpr std::string_view kDeleteGlyph = "\xEE\x93\xB6";   // U+E4F6
 constexpr std::string_view kSaveGlyph = "\xEE\x89\x88";     // U+E248
 constexpr std::string_view kPickGlyph = "\xEE\x89\x96";     // U+E256
 constexpr std::string_view kOutputGlyph = "\xEE\x90\xAA";   // U+E42A
@@ -39,14 +39,6 @@ constexpr std::string_view kOutputGlyph = "\xEE\x90\xAA";   // U+E42A
 struct PresetName {
   std::string text;
 };
-
-tk::Response strong_label(tk::Ui& ui, std::string_view text, float size, tk::Color32 color) {
-  auto galley = ui.ctx().layout({std::string(text), tk::FontId{size, tk::FontFamily::Strong}, color});
-  const tk::Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("group-header", text), tk::Sense::hover());
-  ui.painter().galley(r.rect.min, galley);
-  ui.ctx().describe_widget(r, tk::AccessRole::Label, std::string(text));
-  return r;
-}
 
 bool is_blank(std::string_view s) {
   for (char c : s)
@@ -134,7 +126,7 @@ void preset_bar(const Graph& graph, PendingGraphCommands& pending, std::string& 
 
   if (gui::icon_button(ui, kSaveGlyph, tr("Save preset"), 20.f, false).primary_clicked() && !is_blank(name))
     queue_graph_command(pending, "graph.preset.save", name_args(name));
-  if (gui::icon_button(ui, kDeleteGlyph, tr("Delete preset"), 20.f, false).primary_clicked() && !is_blank(name))
+  if (gui::icon_button(ui, kCloseGlyph, tr("Delete preset"), 20.f, false).primary_clicked() && !is_blank(name))
     queue_graph_command(pending, "graph.preset.delete", name_args(name));
 }
 
@@ -153,7 +145,7 @@ void graph_inputs_section(const Graph& graph, tk::Ui& ui, tk::Color32 hint_color
   for (std::size_t i : order) {
     const ExposedParameter& input = graph.exposed[i];
     if (!input.group.empty() && (previous_group == nullptr || *previous_group != input.group))
-      strong_label(ui, input.group, 10.5f, hint_color);
+      sized_strong_text(ui, input.group, 10.5f, hint_color);
     previous_group = &input.group;
     const Value* stored = graph.input_value(input.id);
     graph_input_row(ui, input, stored != nullptr ? *stored : input.default_value, pending);
