@@ -2,7 +2,8 @@
 // attributes, base parameters, 200 exposed float inputs in 20 groups with
 // the preset bar, and its outputs, all drawn (the region is tall enough),
 // with the pointer moving each frame. Then the export dialog's outputs list
-// of a graph with 500 outputs. The figures are the times per frame (the
+// of a graph with 500 outputs, in the dialog's 240-point scroll area and
+// with every row in sight. The figures are the times per frame (the
 // budgets are 1 ms and 0.5 ms).
 #include <benchmark/benchmark.h>
 
@@ -75,7 +76,9 @@ void BM_GraphProperties(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphProperties)->Unit(benchmark::kMicrosecond);
 
-void BM_ExportOutputRows(benchmark::State& state) {
+// `scrolled`: inside a 240-point scroll area, as the export dialog shows
+// the list; else every row in sight.
+void export_rows(benchmark::State& state, bool scrolled) {
   std::vector<olv::gui::GraphOutputEntry> outputs;
   for (int i = 0; i < kOutputs; ++i)
     outputs.push_back({"output" + std::to_string(i), i % 3 == 0 ? "baseColor" : "roughness"});
@@ -83,8 +86,20 @@ void BM_ExportOutputRows(benchmark::State& state) {
   for (int i = 0; i < kOutputs; i += 7) settings.skipped_outputs.insert("main/output" + std::to_string(i));
   tk::Context ctx(std::make_unique<tk::ManualClock>());
   olv::gui::apply_theme(ctx, olv::gui::Brightness::MediumDark, olv::gui::Accent::Cyan);
-  frames(state, ctx, [&](tk::Ui& ui) { olv::gui::export_outputs_section(ui, "main", outputs, settings); });
+  frames(state, ctx, [&](tk::Ui& ui) {
+    if (!scrolled) {
+      olv::gui::export_outputs_section(ui, "main", outputs, settings);
+      return;
+    }
+    tk::ScrollArea area;
+    area.id_salt = "graph-outputs";
+    area.max_height = 240.f;
+    area.show(ui, [&](tk::Ui& content) { olv::gui::export_outputs_section(content, "main", outputs, settings); });
+  });
 }
+void BM_ExportOutputRows(benchmark::State& state) { export_rows(state, true); }
+void BM_ExportOutputRowsAllInSight(benchmark::State& state) { export_rows(state, false); }
 BENCHMARK(BM_ExportOutputRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExportOutputRowsAllInSight)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "gui/export/export_outputs_list.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -21,6 +22,7 @@ constexpr std::array<ColorSpace, 3> kColorSpaces{ColorSpace::Srgb, ColorSpace::L
 struct RowTexts {
   std::string key;
   tk::ComboBox combo;
+  float row_height = 0.f;  // of the rows drawn last
 };
 
 ColorSpace effective_color_space(const ExportSettings& settings, const std::string& key, std::string_view usage) {
@@ -45,13 +47,24 @@ void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const
   RowTexts& t = ui.ctx().data().get_or_insert_with<RowTexts>(tk::Id::of("export-output-row-texts"),
                                                             [] { return RowTexts{}; });
   const std::string_view color_space = tr("color space");
+  const tk::Rect clip = ui.clip_rect();
   for (const GraphOutputEntry& output : outputs) {
+    // Rows out of sight (a long list in its scroll area) keep their place
+    // without drawing anything.
+    const float top = ui.available_rect().min.y;
+    if (t.row_height > 0.f && (top > clip.max.y || top + t.row_height < clip.min.y)) {
+      ui.allocate_space({1.f, t.row_height});
+      ui.allocate_space({1.f, t.row_height});
+      ui.end_row();
+      continue;
+    }
     t.key.assign(graph_name).append("/").append(output.identifier);
     bool included = !settings.skipped_outputs.contains(t.key);
     {
       tk::IdScope scope(ui, t.key);
       // The box is named by its text, the output identifier.
       const tk::Response box = tk::checkbox(ui, included, output.identifier);
+      t.row_height = box.rect.height();
       if (box.changed) {
         if (included) settings.skipped_outputs.erase(t.key);
         else settings.skipped_outputs.insert(t.key);
@@ -65,9 +78,10 @@ void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const
     combo.selected_text.assign(color_space_label(current));
     if (!combo.accessible_name) combo.accessible_name.emplace();
     combo.accessible_name->assign(output.identifier).append(" ").append(color_space);
-    combo.show(ui, [&](tk::Ui& list) {
+    const tk::Response shown = combo.show(ui, [&](tk::Ui& list) {
       for (ColorSpace space : kColorSpaces) tk::selectable_value(list, chosen, space, color_space_label(space));
     });
+    t.row_height = std::max(t.row_height, shown.rect.height());
     if (chosen != current) settings.color_spaces.insert_or_assign(t.key, chosen);
     ui.end_row();
   }

@@ -7,7 +7,8 @@
 // 110-point combo box "sRGB" / "Linear" / "Raw" of its colour space, named
 // "{identifier} color space"; a choice that differs from the colour space
 // the output uses is stored in `color_spaces` (the default one stores
-// nothing until then).
+// nothing until then). Rows outside the region's clip rectangle keep their
+// place but draw nothing.
 #include <span>
 #include <string_view>
 

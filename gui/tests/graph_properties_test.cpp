@@ -578,5 +578,35 @@ TEST(ExportOutputsList, CheckBoxesSkipOutputsAndOnlyOtherColourSpacesAreStored) 
   EXPECT_NE(t.access().find_by_label("This graph has no outputs"), nullptr);
 }
 
+TEST(ExportOutputsList, RowsOutOfSightDrawNothingButKeepTheirPlace) {
+  tk::testing::Harness t{{700.f, 400.f}};
+  ExportSettings settings;
+  std::vector<GraphOutputEntry> outputs;
+  for (int i = 0; i < 100; ++i) outputs.push_back({"o" + std::to_string(i), "height"});
+  float content = 0.f;
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    tk::ScrollArea area;
+    area.max_height = 120.f;
+    content = area.show(root, [&](tk::Ui& c) { export_outputs_section(c, "G", outputs, settings); }).content_size.y;
+  };
+  t.step(ui);
+  t.step(ui);
+  EXPECT_NE(t.access().find_by_label("o0"), nullptr);
+  EXPECT_EQ(t.access().find_by_label("o99"), nullptr);
+  // As tall as all the rows drawn.
+  tk::testing::Harness all{{700.f, 8000.f}};
+  float full = 0.f;
+  const auto tall = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    tk::ScrollArea area;
+    full = area.show(root, [&](tk::Ui& c) { export_outputs_section(c, "G", outputs, settings); }).content_size.y;
+  };
+  all.step(tall);
+  all.step(tall);
+  EXPECT_NE(all.access().find_by_label("o99"), nullptr);
+  EXPECT_FLOAT_EQ(content, full);
+}
+
 }  // namespace graph_properties_test
 }  // namespace olv::gui
