@@ -4,7 +4,6 @@
 #include <array>
 #include <string>
 
-#include "gui/export/output_selection.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/style/theme.hpp"
 #include "gui/widgets/widgets.hpp"
@@ -24,11 +23,6 @@ struct RowTexts {
   tk::ComboBox combo;
   float row_height = 0.f;  // of the rows drawn last
 };
-
-ColorSpace effective_color_space(const ExportSettings& settings, const std::string& key, std::string_view usage) {
-  if (const auto it = settings.color_spaces.find(key); it != settings.color_spaces.end()) return it->second;
-  return default_output_color_space(usage);
-}
 
 }  // namespace export_outputs_list_detail
 
@@ -70,7 +64,7 @@ void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const
         else settings.skipped_outputs.insert(t.key);
       }
     }
-    const ColorSpace current = effective_color_space(settings, t.key, output.usage);
+    const ColorSpace current = export_color_space(settings, t.key, output.usage);
     ColorSpace chosen = current;
     tk::ComboBox& combo = t.combo;
     combo.id = ui.make_id("export-color-space").with(t.key);

@@ -17,7 +17,4 @@ bool is_output_included(const ExportSettings& settings, std::string_view graph_n
 ColorSpace output_color_space(const ExportSettings& settings, std::string_view graph_name,
                               const GraphOutputEntry& output);
 
-// The colour space an output without a stored choice uses.
-ColorSpace default_output_color_space(std::string_view usage);
-
 }  // namespace olv::gui

@@ -1,10 +1,13 @@
 #include "gui/state/ui_state.hpp"
 
+#include "formats/material/manifest.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 #include "core/settings_record.hpp"
+#include "formats/material/manifest.hpp"
 #include "gui/docking/app_docking.hpp"
 #include "gui/state/ui_state_records.hpp"
 #include "vrell-libs/ui/docking/stored_form.hpp"
@@ -56,11 +59,7 @@ std::string export_output_key(std::string_view graph_path, std::string_view iden
 
 ColorSpace export_color_space(const ExportSettings& s, const std::string& key, std::string_view usage) {
   if (auto it = s.color_spaces.find(key); it != s.color_spaces.end()) return it->second;
-  static constexpr std::array<std::string_view, 11> colour_usages{
-      "diffuse",    "ambient",         "emissive",        "specular",         "baseColor",        "coatColor",
-      "sheenColor", "reflection",      "scatteringColor", "absorptionColor", "specularEdgeColor"};
-  return std::find(colour_usages.begin(), colour_usages.end(), usage) != colour_usages.end() ? ColorSpace::Srgb
-                                                                                               : ColorSpace::Raw;
+  return usage_uses_srgb(usage) ? ColorSpace::Srgb : ColorSpace::Raw;
 }
 
 void set_output_exported(ExportSettings& s, const std::string& key, bool exported) {
