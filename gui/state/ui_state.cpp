@@ -1,7 +1,5 @@
 #include "gui/state/ui_state.hpp"
 
-#include "formats/material/manifest.hpp"
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
