@@ -15,6 +15,7 @@
 #include "gui/graph/graph_canvas.hpp"
 #include "gui/control/menu_hooks.hpp"
 #include "gui/control/panic_guard.hpp"
+#include "gui/property/expose_dialog.hpp"
 #include "gui/property/properties_panel.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/state/ui_view.hpp"
@@ -60,6 +61,15 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
   view.render3d_settled = app.view3d.settled;
   view.render3d_ms = app.view3d.last_image ? app.view3d.render_ms : std::numeric_limits<float>::quiet_NaN();
   view.toasts = &app.messages.toasts;
+  if (const std::optional<ExposeDialog>& d = app.shell.expose_dialog) {
+    const PackageState& p = app.session.package;
+    const Graph* active = app.session.package_open && p.active_graph < p.document.graphs.size()
+                              ? &p.document.graphs[p.active_graph]
+                              : nullptr;
+    const std::optional<std::string_view> message = expose_validation_message(d->proposed, active);
+    view.expose_dialog = UiInspectView::ExposeDialogView{
+        d->proposed.id, message ? std::optional<std::string>(*message) : std::nullopt};
+  }
   const CanvasRecords canvas = graph_canvas_records(app.graph_canvas);
   view.canvas = &canvas;
   // The function editor's selections, while it is the editor shown.

@@ -135,6 +135,12 @@ Json ui_inspect_report(const UiInspectView& v) {
         {{"document", Json(static_cast<std::uint64_t>(v.inspected_folder->document))},
          {"folder", Json(v.inspected_folder->folder)}}));
 
+  Json expose;
+  if (v.expose_dialog)
+    expose = Json(JsonObject::from_sorted_entries(
+        {{"identifier", Json(v.expose_dialog->identifier)},
+         {"message", v.expose_dialog->message ? Json(*v.expose_dialog->message) : Json()}}));
+
   std::vector<std::uint64_t> selection(package.selection.begin(), package.selection.end());
   return Json(JsonObject::from_entries({
       {"state", ui_state_to_json(*v.state)},
@@ -158,6 +164,7 @@ Json ui_inspect_report(const UiInspectView& v) {
       {"render3dSettled", Json(v.render3d_settled)},
       {"toasts", toast_list(v.toasts)},
       {"propertyRows", property_row_list(v.property_rows)},
+      {"exposeDialog", std::move(expose)},
   }));
 }
 

@@ -13,7 +13,9 @@
 // "pattern", "owner": id}), "nodes", "frames", "comments", "pins" ({"id",
 // "rect"}), "ports" ({"label", "node", "output", "port", "pos"}), "fps",
 // "uiMs", "render3dMs" (numbers or null), "cooking", "toasts" ({"error",
-// "text"}) and the Properties panel's "propertyRows" ({"label", "rect"}).
+// "text"}), the Properties panel's "propertyRows" ({"label", "rect"}) and
+// "exposeDialog" (null, or {"identifier", "message"}: the proposal's
+// identifier and its validation message, null while OK is enabled).
 //
 // Rectangles are [x, y, width, height] and points [x, y], in points; each
 // 32-bit value is widened exactly and a value that is not finite is null.
@@ -116,6 +118,12 @@ struct UiInspectView {
   bool cooking = false;
   const std::vector<Toast>* toasts = nullptr;
   const std::vector<PropertyRowRecord>* property_rows = nullptr;  // null: none drawn
+  // The open expose dialog: the identifier typed and the message shown.
+  struct ExposeDialogView {
+    std::string identifier;
+    std::optional<std::string> message;
+  };
+  std::optional<ExposeDialogView> expose_dialog;
 };
 
 Json rect_json(vrell::tk::Rect rect);

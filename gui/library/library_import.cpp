@@ -63,7 +63,7 @@ void import_bitmap_bytes(OlvenicApp& app, const std::string& name, std::vector<s
   const auto [x, y] = graph_view_centre_of(app);
   const bool snap = app.ui_state.prefs.snap_to_grid;
   auto imported = run_import_bitmap_edit(
-      app.session, [&] { return import_image_bytes_as_node(app.session, name, std::move(bytes), x, y, snap); });
+      app.session, [&] { return import_image_as_node(app.session, name, std::move(bytes), x, y, snap); });
   report_import(app, imported);
 }
 

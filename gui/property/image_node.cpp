@@ -58,7 +58,7 @@ std::expected<std::string, EngineError> import_image_node(Session& session, std:
   return image_node_detail::add_image_node(session, std::move(name), x, y, snap_to_grid);
 }
 
-std::expected<std::string, EngineError> import_image_bytes_as_node(Session& session, std::string_view file_name,
+std::expected<std::string, EngineError> import_image_as_node(Session& session, std::string_view file_name,
                                                                    std::vector<std::uint8_t> bytes, float x, float y,
                                                                    bool snap_to_grid) {
   auto name = import_resource_file(session, file_name, std::move(bytes), std::nullopt, resources_root_name());

@@ -22,7 +22,7 @@ std::expected<std::string, EngineError> import_image_node(Session& session, std:
                                                           bool snap_to_grid);
 // The bytes stored under `file_name` (its sanitised stem naming the
 // resource) in the package's Resources folder, then the node.
-std::expected<std::string, EngineError> import_image_bytes_as_node(Session& session, std::string_view file_name,
+std::expected<std::string, EngineError> import_image_as_node(Session& session, std::string_view file_name,
                                                                    std::vector<std::uint8_t> bytes, float x, float y,
                                                                    bool snap_to_grid);
 

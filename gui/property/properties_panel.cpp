@@ -6,9 +6,12 @@
 #include "engine/session.hpp"
 #include "gui/annotation/annotation_properties.hpp"
 #include "gui/i18n/i18n.hpp"
+#include "gui/property/attribute_rows.hpp"
+#include "gui/property/expose_dialog.hpp"
 #include "gui/property/expose_pieces.hpp"
 #include "gui/property/function_node_properties.hpp"
 #include "gui/property/fxmap_node_properties.hpp"
+#include "gui/property/graph_properties.hpp"
 #include "gui/property/node_base.hpp"
 #include "gui/property/node_sections.hpp"
 #include "gui/property/property_section.hpp"
@@ -163,8 +166,21 @@ void properties_panel(AppShell& app, tk::Ui& ui, std::optional<NodeId> last_sele
   }
 }
 
+PropertiesHooks built_properties_hooks(OlvenicApp& app) {
+  PropertiesHooks hooks;
+  hooks.folder_attribute_rows = [](AppShell& shell, tk::Ui& ui, std::string_view identifier,
+                                   std::string_view description, std::string_view path, std::uint64_t document) {
+    folder_attribute_rows(ui, identifier, description, path, document, shell);
+  };
+  hooks.graph_properties = [&app](AppShell&, tk::Ui& ui, std::uint64_t document, std::size_t graph) {
+    graph_properties(app, ui, document, graph);
+  };
+  return hooks;
+}
+
 void install_properties_panel(OlvenicApp& app) {
-  auto hooks = std::make_shared<PropertiesHooks>();
+  install_expose_dialog(app);
+  auto hooks = std::make_shared<PropertiesHooks>(built_properties_hooks(app));
   hooks->annotation_properties = [](AppShell& shell, tk::Ui& ui) {
     if (const std::optional<AnnotationRef> a = shell.session.package.selected_annotation)
       annotation_properties(shell, ui, *a);

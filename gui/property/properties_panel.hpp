@@ -63,7 +63,12 @@ void record_property_row(vrell::tk::Context& ctx, std::string_view label, vrell:
 // A copy of the last frame's rows.
 std::vector<PropertyRowRecord> drawn_property_rows(vrell::tk::Context& ctx);
 
-// Installs the panel in the shell's Properties body; the panel then keeps
+// The hooks of the sections built beside the panel: the folder attribute
+// rows and the graph properties.
+PropertiesHooks built_properties_hooks(OlvenicApp& app);
+
+// Installs the panel in the shell's Properties body (and the expose
+// dialog's body in the dialog windows); the panel then keeps
 // the application's last selected node up to date from the selection.
 void install_properties_panel(OlvenicApp& app);
 

@@ -217,6 +217,9 @@ struct AppShell {
   // state's `frame_whole_graph`.
   std::optional<RenameDialog> rename_dialog;
   std::optional<ExposeDialog> expose_dialog;
+  // Set when an expose dialog opens: its Identifier field takes the
+  // keyboard focus once and clears it.
+  bool expose_focus_pending = false;
   std::optional<ExportSettings> export_working_copy;
 
   // Shortcuts.

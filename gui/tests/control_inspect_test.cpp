@@ -32,7 +32,7 @@ TEST_F(Inspect, NothingSelectedNothingDrawn) {
   const Json r = report();
   EXPECT_EQ(json_text(r),
             "{\"annotationSelection\":null,\"annotationTarget\":{\"kind\":\"graph\"},\"comments\":[],"
-            "\"cooking\":false,\"fps\":0.0,\"frames\":[],\"graphView\":[0.0,0.0,0.0,0.0],\"inspectedFolder\":null,"
+            "\"cooking\":false,\"exposeDialog\":null,\"fps\":0.0,\"frames\":[],\"graphView\":[0.0,0.0,0.0,0.0],\"inspectedFolder\":null,"
             "\"inspectedGraph\":null,\"inspectedNode\":null,\"nodes\":[],\"pins\":[],\"ports\":[],\"propertyRows\":[],"
             "\"render3dMs\":0.0,\"render3dSettled\":false,"
             "\"selection\":[],\"state\":" +

@@ -125,7 +125,7 @@ TEST(ImportImageNode, DefinitionFollowsTheStoredFileNameAndPositionIsShifted) {
   EXPECT_EQ(f.graph().nodes.back().params.at("resource"), Value::of_text(*drawing));
 
   // The bytes route stores an SVG under its sanitised name.
-  auto svg = import_image_bytes_as_node(f.session(), "My Logo.SVG",
+  auto svg = import_image_as_node(f.session(), "My Logo.SVG",
                                         std::vector<std::uint8_t>(kSvgText.begin(), kSvgText.end()), 0.f, 0.f, false);
   ASSERT_TRUE(svg) << svg.error().text();
   EXPECT_EQ(f.graph().nodes.back().def, "svg");

@@ -166,6 +166,11 @@ TEST(FileDialogRunner, OnlyTheFirstPathIsUsedAndABusyRunnerDropsRequests) {
   EXPECT_EQ(json_text(*f.last_args("file.open")), json_text(Json(JsonObject::from_sorted_entries(
                                                        {{"path", Json(tmp / "one.sbs")}}))));
   EXPECT_FALSE(f.app().shell.file_dialog_busy);
+  // Afterwards a request opens its dialog.
+  f.ask({FileDialogPurpose::LoadMesh{f.session().package.document_id}});
+  EXPECT_TRUE(f.app().shell.file_dialog_busy);
+  f.answer(DialogAnswer::none());
+  EXPECT_EQ(f.dialogs->shown.size(), 2u);
 }
 
 TEST(FileDialogRunner, FailuresAreReportedOnceAndCancelsDoNothing) {

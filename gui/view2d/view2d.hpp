@@ -99,8 +99,13 @@ void view2d_panel(OlvenicApp& app, vrell::tk::Ui& ui);
 // The toolbar above the image: preview size, channel chips, tiled and
 // histogram toggles, Fit, 1:1 and "Save image...".
 void view2d_toolbar(OlvenicApp& app, vrell::tk::Ui& ui);
-// The combo box "Preview size while editing".
+// The combo box "Preview resolution" (hover text "Preview size while
+// editing"), 85 points wide, showing the session's preview size ("{n} px",
+// "Full size" for none or 0); a choice that differs runs "view.previewSize"
+// {"size"}.
 void preview_size_menu(OlvenicApp& app, vrell::tk::Ui& ui);
+// Its list: true when a click chose another size (and ran the command).
+bool preview_size_popup(OlvenicApp& app, vrell::tk::Ui& popup, std::uint32_t shown);
 
 // The shown node's title, or empty text when no image is shown.
 std::string view2d_node_title(OlvenicApp& app);

@@ -11,6 +11,7 @@
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/file_dialogs.hpp"
 #include "gui/view2d/view2d.hpp"
+#include "gui/widgets/preview_size.hpp"
 #include "gui/widgets/shared_helpers.hpp"
 #include "gui/widgets/widgets.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
@@ -33,13 +34,6 @@ struct Chip {
 };
 constexpr std::array<Chip, 5> kChannelChips{
     {{"rgba", "RGBA"}, {"r", "R"}, {"g", "G"}, {"b", "B"}, {"a", "A"}}};
-
-struct PreviewSize {
-  std::uint32_t size;
-  std::string_view label;
-};
-constexpr std::array<PreviewSize, 6> kPreviewSizes{
-    {{256, "256"}, {512, "512"}, {1024, "1024"}, {2048, "2048"}, {4096, "4096"}, {0, "Full size"}}};
 
 void send_view2d(OlvenicApp& app, std::string_view key, Json value) {
   JsonObject args;
@@ -69,28 +63,26 @@ void save_shown_image(OlvenicApp& app) {
 
 }  // namespace view2d_toolbar_detail
 
+bool preview_size_popup(OlvenicApp& app, tk::Ui& popup, std::uint32_t shown) {
+  std::uint32_t size = shown;
+  if (!preview_size_options(popup, size)) return false;
+  JsonObject args;
+  args.insert_or_assign("size", Json(size));
+  (void)run_document_command(app.shell, "view.previewSize", Json(std::move(args)));
+  return true;
+}
+
 void preview_size_menu(OlvenicApp& app, tk::Ui& ui) {
-  using namespace view2d_toolbar_detail;
-  const std::optional<std::uint32_t>& current = app.session.preview_size;
+  // The shown value follows the session on the next frame.
+  const std::uint32_t current = app.session.preview_size.value_or(0);
   tk::ComboBox box;
   // The name is the box's tooltip: beside it, it would crowd the toolbar.
   box.id_salt = "preview_resolution";
   box.accessible_name = "Preview resolution";
   box.width = 85.0f;
-  box.selected_text = current && *current != 0 ? std::to_string(*current) : std::string(tr("Full size"));
-  std::optional<std::uint32_t> chosen;
-  const tk::Response shown = box.show(ui, [&](tk::Ui& popup) {
-    for (const PreviewSize& entry : kPreviewSizes) {
-      const bool selected = entry.size == 0 ? !current || *current == 0 : current == entry.size;
-      const std::string_view text = entry.size == 0 ? tr(entry.label) : entry.label;
-      if (tk::selectable_label(popup, selected, text).primary_clicked()) chosen = entry.size;
-    }
-  });
+  box.selected_text = preview_size_text(current);
+  const tk::Response shown = box.show(ui, [&](tk::Ui& popup) { preview_size_popup(app, popup, current); });
   tk::on_hover_text(ui, shown, tr("Preview size while editing"));
-  if (!chosen) return;
-  JsonObject args;
-  args.insert_or_assign("size", Json(*chosen));
-  (void)run_document_command(app.shell, "view.previewSize", Json(std::move(args)));
 }
 
 void view2d_toolbar(OlvenicApp& app, tk::Ui& ui) {

@@ -8,6 +8,7 @@
 #include "gui/shell/app_shell.hpp"
 #include "gui/shell/actions.hpp"
 #include "gui/widgets/combo_row.hpp"
+#include "gui/widgets/preview_size.hpp"
 #include "gui/widgets/widgets.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
 #include "vrell-libs/toolkit/widgets/frames.hpp"
@@ -51,8 +52,7 @@ constexpr std::array<AccentChoice, 8> kAccentChoices = {{
     {Accent::Pink, "Pink"},
 }};
 
-// The preview sizes while editing; 0 is the full size.
-constexpr std::array<std::uint32_t, 6> kPreviewSizeChoices = {256, 512, 1024, 2048, 4096, 0};
+std::string px_text(std::uint32_t size) { return std::to_string(size) + " px"; }
 
 std::string_view brightness_name(Brightness b) {
   for (const BrightnessChoice& c : kBrightnessChoices)
@@ -66,9 +66,6 @@ std::string_view accent_name(Accent a) {
   return "Cyan";
 }
 
-std::string px_text(std::uint32_t size) { return std::to_string(size) + " px"; }
-
-std::string preview_size_text(std::uint32_t size) { return size == 0 ? std::string(tr("Full size")) : px_text(size); }
 
 // A label with a row of its own: a combo box filling the rest of it.
 void combo_row(tk::Ui& ui, std::string_view label, std::string_view current,
@@ -131,10 +128,8 @@ void preferences_window_body(tk::Ui& ui, Prefs& prefs) {
   unsigned_row(ui, tr("Autosave every (minutes, 0 = off)"), prefs.autosave_minutes, 0.0f, 60.0f);
   unsigned_row(ui, tr("Undo history (steps)"), prefs.history.undo_limit, 1.0f, 10000.0f);
   // 7. Preview size.
-  combo_row(ui, tr("Preview size while editing"), preview_size_text(prefs.preview_size), [&](tk::Ui& list) {
-    for (std::uint32_t size : kPreviewSizeChoices)
-      tk::selectable_value(list, prefs.preview_size, size, preview_size_text(size));
-  });
+  combo_row(ui, tr("Preview size while editing"), preview_size_text(prefs.preview_size),
+            [&](tk::Ui& list) { preview_size_options(list, prefs.preview_size); });
   // 8 to 10.
   tk::checkbox(ui, prefs.thumbnails, tr("Show node thumbnails"));
   drag_value_row(ui, tr("3D pan limit (mesh radii)"), prefs.camera.pan_limit, 1, 0.0f, 20.0f, nullptr);

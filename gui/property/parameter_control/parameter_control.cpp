@@ -61,21 +61,18 @@ std::vector<BindCandidate> compatible_exposed_inputs(const Graph& graph, ValueKi
 
 void prepare_expose_parameter(AppShell& app, NodeId node, std::string_view parameter, std::string_view label,
                               const Value* value) {
-  JsonObject bind;
-  bind.insert_or_assign("node", Json(static_cast<std::uint64_t>(node)));
-  bind.insert_or_assign("param", Json(parameter));
-  JsonObject args;
-  args.insert_or_assign("label", Json(label));
-  args.insert_or_assign("default", value != nullptr ? value_to_json_value(*value) : Json());
-  args.insert_or_assign("bind", Json(std::move(bind)));
   const std::uint64_t document = app.session.package.document_id;
   const std::size_t graph = app.session.package.active_graph;
-  std::optional<Json> reply = run_document_command(app, "graph.exposed.prepare", Json(std::move(args)));
+  std::optional<Json> reply = run_document_command(
+      app, "graph.exposed.prepare",
+      exposed_prepare_arguments(label, value != nullptr ? std::optional<Value>(*value) : std::nullopt, node, parameter));
   if (!reply) return;
+  // A reply that does not read as a record opens nothing, silently.
   auto proposed = exposed_parameter_from_json_value(*reply);
   if (!proposed) return;
+  settle_exposed_step(*proposed);
   app.expose_dialog = ExposeDialog{document, graph, node, std::string(parameter), std::move(*proposed)};
-  app.expose_dialog_open = true;
+  app.expose_focus_pending = true;
 }
 
 void bind_to_input_menu(tk::Ui& ui, const std::vector<BindCandidate>& candidates,

@@ -81,8 +81,11 @@ void bind_to_input_menu(vrell::tk::Ui& ui, const std::vector<BindCandidate>& can
                         const ParameterBindingContext& context);
 
 // "graph.exposed.prepare" {"bind": {"node", "param"}, "default": the value's
-// {"t", "v"} or null, "label"}; the proposed input opens the expose dialog.
-// A failed command opens nothing.
+// {"t", "v"} or null, "label"}; the proposed input opens the expose dialog
+// (replacing one that is open), its step completed (one that is missing, not
+// finite or not above zero becomes 1 for integers and enums, else 0.01), and
+// its Identifier field is to take the keyboard focus. A failed command, or a
+// reply that is no proposal, opens nothing.
 void prepare_expose_parameter(AppShell& app, NodeId node, std::string_view parameter, std::string_view label,
                               const Value* value);
 

@@ -55,20 +55,6 @@ std::optional<double> blur_intensity(App& app) {
   return find_number(*blur, "intensity");
 }
 
-// The rectangle [x, y, w, h] of the Properties row labelled `label`.
-std::optional<std::array<double, 4>> property_row(App& app, std::string_view label) {
-  const Json report = app.inspect();
-  const Json* rows = report.get("propertyRows");
-  if (rows == nullptr || rows->if_array() == nullptr) return std::nullopt;
-  for (const Json& row : *rows->if_array()) {
-    if (row.get("label") == nullptr || !(*row.get("label") == Json(label))) continue;
-    const JsonArray* r = row.get("rect") ? row.get("rect")->if_array() : nullptr;
-    if (r == nullptr || r->size() != 4) return std::nullopt;
-    return std::array<double, 4>{*(*r)[0].as_f64(), *(*r)[1].as_f64(), *(*r)[2].as_f64(), *(*r)[3].as_f64()};
-  }
-  return std::nullopt;
-}
-
 TEST(OlvenicProperties, ADragOnIntensityIsOneUndoStepAndTheActionsMenuResetsIt) {
   SKIP_WITHOUT_WINDOW();
   auto app = launch();

@@ -3,6 +3,7 @@
 // by eye. OLVENIC_PATH and OLVENIC_E2E_OUT come from the build.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -90,6 +91,21 @@ inline double view3d_number(App& app, std::string_view key) {
   const Json* v = state.get(key);
   if (v == nullptr) ADD_FAILURE() << "no " << key << " in " << json_text(state).substr(0, 300);
   return v ? v->as_f64().value_or(std::nan("")) : std::nan("");
+}
+
+// The rectangle [x, y, w, h] of the Properties parameter row labelled
+// `label` (ui.inspect's "propertyRows").
+inline std::optional<std::array<double, 4>> property_row(App& app, std::string_view label) {
+  const Json report = app.inspect();
+  const Json* rows = report.get("propertyRows");
+  if (rows == nullptr || rows->if_array() == nullptr) return std::nullopt;
+  for (const Json& row : *rows->if_array()) {
+    if (row.get("label") == nullptr || !(*row.get("label") == Json(label))) continue;
+    const JsonArray* r = row.get("rect") ? row.get("rect")->if_array() : nullptr;
+    if (r == nullptr || r->size() != 4) return std::nullopt;
+    return std::array<double, 4>{*(*r)[0].as_f64(), *(*r)[1].as_f64(), *(*r)[2].as_f64(), *(*r)[3].as_f64()};
+  }
+  return std::nullopt;
 }
 
 // Every capture is kept under the build folder for a look by eye:
