@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "gui/export/output_selection.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/style/theme.hpp"
 #include "gui/widgets/widgets.hpp"
@@ -25,15 +26,6 @@ struct RowTexts {
 };
 
 }  // namespace export_outputs_list_detail
-
-std::string_view color_space_label(ColorSpace space) {
-  switch (space) {
-    case ColorSpace::Srgb: return "sRGB";
-    case ColorSpace::Linear: return "Linear";
-    case ColorSpace::Raw: return "Raw";
-  }
-  return "";
-}
 
 void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const GraphOutputEntry> outputs,
                         ExportSettings& settings) {

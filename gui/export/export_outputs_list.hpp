@@ -28,7 +28,4 @@ void export_outputs_section(vrell::tk::Ui& ui, std::string_view graph_name, std:
 void export_output_rows(vrell::tk::Ui& ui, std::string_view graph_name, std::span<const GraphOutputEntry> outputs,
                         ExportSettings& settings);
 
-// "sRGB", "Linear", "Raw".
-std::string_view color_space_label(ColorSpace space);
-
 }  // namespace olv::gui
