@@ -350,7 +350,10 @@ TEST(FunctionNodeProperties, WithoutASelectedNodeTheOwnerOrTheGraphShows) {
     Panel p;
     p.edit_function({});
     p.app().function_editor->current_node.reset();
-    EXPECT_NE(p.find("Base parameters"), nullptr);  // the graph's properties
+    // The function graph's own properties: its attributes, no base
+    // parameters.
+    EXPECT_NE(p.find("Attributes"), nullptr);
+    EXPECT_EQ(p.find("Base parameters"), nullptr);
   }
   {
     // A parameter function of the blend node: the blend node's sections.
