@@ -214,6 +214,9 @@ DialogWindow::Prepared DialogWindow::begin(tk::Context& ctx, const DialogPalette
   state(w.inactive, palette.background, 1.f, palette.border);
   state(w.hovered, palette.is_dark ? rgb(44, 44, 48) : rgb(236, 236, 241), 1.f, palette.border);
   state(w.active, palette.is_dark ? rgb(58, 58, 64) : rgb(222, 222, 230), 2.f, palette.text);
+  for (float size : {11.5f, 12.f, 12.5f})
+    dialog.text_styles[dialog_text(size)] = tk::FontId{size, tk::FontFamily::Proportional};
+  dialog.text_styles[dialog_text(12.5f, true)] = tk::FontId{12.5f, tk::FontFamily::Strong};
   ctx.set_style(std::move(dialog));
   tk::Area::Prepared inner = area.begin(ctx);
   return Prepared{std::move(area), std::move(inner), std::move(saved)};
@@ -223,6 +226,11 @@ tk::AreaOutput DialogWindow::end(tk::Context& ctx, Prepared& p) const {
   tk::AreaOutput out = p.area.end(ctx, p.inner);
   ctx.set_style(std::move(p.saved_style));
   return out;
+}
+
+tk::TextStyle dialog_text(float size, bool strong) {
+  const char* name = size == 11.5f ? "vrell_update.11.5" : size == 12.f ? "vrell_update.12" : "vrell_update.12.5";
+  return tk::TextStyle::named(strong ? std::string(name) + ".strong" : std::string(name));
 }
 
 void dialog_separator(tk::Ui& ui, const DialogPalette& palette) {

@@ -64,6 +64,10 @@ struct DialogWindow {
   }
 };
 
+// The text styles of the windows' labels, set by the window card: the
+// proportional face at 11.5, 12 or 12.5 points, or strong at 12.5.
+tk::TextStyle dialog_text(float size, bool strong = false);
+
 // A full-width line in `border`, 1 point high.
 void dialog_separator(tk::Ui& ui, const DialogPalette& palette);
 

@@ -152,10 +152,10 @@ std::optional<std::string> answer_of(std::string_view program, const std::vector
 std::optional<InstallKind> system_package(const AppIdentity& identity, const fs::path& exe) {
   const std::string id(identity.id);
   if (const auto dpkg = answer_of("dpkg-query", {"-W", "-f", "${db:Status-Status}", id}); dpkg && trim(*dpkg) == "installed")
-    return InstallKind{InstallKindTag::LinuxPackage, exe.string(), AssetKind::DebianPackage};
-  if (answer_of("rpm", {"-q", id})) return InstallKind{InstallKindTag::LinuxPackage, exe.string(), AssetKind::RpmPackage};
+    return InstallKind{InstallKind::LinuxPackage{exe, AssetKind::Deb}};
+  if (answer_of("rpm", {"-q", id})) return InstallKind{InstallKind::LinuxPackage{exe, AssetKind::Rpm}};
   if (is_folder(fixed("/var/lib/pacman/local")) && answer_of("pacman", {"-Q", flatpak_app_id(identity.id)}))
-    return InstallKind{InstallKindTag::LinuxPackage, exe.string(), AssetKind::ArchPackage};
+    return InstallKind{InstallKind::LinuxPackage{exe, AssetKind::ArchPackage}};
   update_log(LogLevel::Info, "vrell_update::self_update",
              std::string(identity.display_name) + ": " + exe.string() +
                  " belongs to no deb, rpm or Arch package, so it doesn't update itself");
@@ -245,12 +245,12 @@ std::string flatpak_app_id(std::string_view app_id) { return std::string(kAppIdP
 
 std::string_view asset_kind_label(AssetKind kind) {
   switch (kind) {
-    case AssetKind::MsiInstaller: return "Installer (.msi)";
+    case AssetKind::Msi: return "Installer (.msi)";
     case AssetKind::PortableZip: return "Portable (.zip)";
     case AssetKind::DiskImage: return "Disk image (.dmg)";
     case AssetKind::AppImage: return "AppImage";
-    case AssetKind::DebianPackage: return "Debian package (.deb)";
-    case AssetKind::RpmPackage: return "RPM package (.rpm)";
+    case AssetKind::Deb: return "Debian package (.deb)";
+    case AssetKind::Rpm: return "RPM package (.rpm)";
     case AssetKind::ArchPackage: return "Arch package (.pkg.tar.zst)";
     case AssetKind::FlatpakBundle: return "Flatpak bundle";
     case AssetKind::Tarball: return "Tarball (.tar.gz)";
@@ -260,12 +260,12 @@ std::string_view asset_kind_label(AssetKind kind) {
 
 std::string_view asset_kind_ending(AssetKind kind) {
   switch (kind) {
-    case AssetKind::MsiInstaller: return ".msi";
+    case AssetKind::Msi: return ".msi";
     case AssetKind::PortableZip: return "-portable.zip";
     case AssetKind::DiskImage: return ".dmg";
     case AssetKind::AppImage: return ".AppImage";
-    case AssetKind::DebianPackage: return ".deb";
-    case AssetKind::RpmPackage: return ".rpm";
+    case AssetKind::Deb: return ".deb";
+    case AssetKind::Rpm: return ".rpm";
     case AssetKind::ArchPackage: return ".pkg.tar.zst";
     case AssetKind::FlatpakBundle: return ".flatpak";
     case AssetKind::Tarball: return ".tar.gz";
@@ -274,16 +274,16 @@ std::string_view asset_kind_ending(AssetKind kind) {
 }
 
 AssetKind asset_kind_for(const InstallKind& kind) {
-  switch (kind.tag) {
-    case InstallKindTag::DiskImage: return AssetKind::DiskImage;
-    case InstallKindTag::MsiInstaller: return AssetKind::MsiInstaller;
-    case InstallKindTag::PortableZip: return AssetKind::PortableZip;
-    case InstallKindTag::AppImage: return AssetKind::AppImage;
-    case InstallKindTag::LinuxPackage: return kind.package_format;
-    case InstallKindTag::FlatpakBundle: return AssetKind::FlatpakBundle;
-    case InstallKindTag::Tarball: return AssetKind::Tarball;
-  }
-  return AssetKind::Tarball;
+  struct Of {
+    AssetKind operator()(const InstallKind::DiskImage&) const { return AssetKind::DiskImage; }
+    AssetKind operator()(const InstallKind::MsiInstaller&) const { return AssetKind::Msi; }
+    AssetKind operator()(const InstallKind::PortableZip&) const { return AssetKind::PortableZip; }
+    AssetKind operator()(const InstallKind::AppImage&) const { return AssetKind::AppImage; }
+    AssetKind operator()(const InstallKind::LinuxPackage& p) const { return p.format; }
+    AssetKind operator()(const InstallKind::FlatpakBundle&) const { return AssetKind::FlatpakBundle; }
+    AssetKind operator()(const InstallKind::Tarball&) const { return AssetKind::Tarball; }
+  };
+  return std::visit(Of{}, kind.value);
 }
 
 std::optional<InstallKind> running_install_kind(const AppIdentity& identity) {
@@ -311,7 +311,7 @@ std::optional<InstallKind> detect_install_kind(const AppIdentity& identity, cons
          flatpak_app_id(identity.id)},
         3s);
     if (!origin || !bundle_origin(trim(*origin), identity.id)) return std::nullopt;
-    kind = InstallKind{InstallKindTag::FlatpakBundle};
+    kind = InstallKind{InstallKind::FlatpakBundle{}};
   } else if (const char* appimage = std::getenv("APPIMAGE");
              appimage != nullptr && *appimage != '\0' && [&] {
                // Only our own AppImage counts: a variable inherited from
@@ -319,7 +319,7 @@ std::optional<InstallKind> detect_install_kind(const AppIdentity& identity, cons
                const char* appdir = std::getenv("APPDIR");
                return appdir != nullptr && *appdir == '/' && under(exe, fs::path(appdir).lexically_normal());
              }()) {
-    kind = InstallKind{InstallKindTag::AppImage, appimage};
+    kind = InstallKind{InstallKind::AppImage{appimage}};
   } else if (same_path(exe, fixed("/usr/bin/" + std::string(identity.id)))) {
     kind = system_package(identity, exe);
     if (!kind) return std::nullopt;
@@ -331,15 +331,17 @@ std::optional<InstallKind> detect_install_kind(const AppIdentity& identity, cons
     for (const fs::path& part : exe)
       if (part == ".linuxbrew") return std::nullopt;
     if (!is_regular(exe)) return std::nullopt;
-    kind = InstallKind{InstallKindTag::Tarball, exe.string()};
+    kind = InstallKind{InstallKind::Tarball{exe}};
   }
   if (dev_override || can_update_in_place(identity, *kind)) return kind;
   return std::nullopt;
 }
 
 bool can_update_in_place(const AppIdentity& identity, const InstallKind& kind) {
-  if (kind.tag == InstallKindTag::AppImage || kind.tag == InstallKindTag::Tarball) {
-    const fs::path f = kind.path;
+  const auto* appimage = std::get_if<InstallKind::AppImage>(&kind.value);
+  const auto* tarball = std::get_if<InstallKind::Tarball>(&kind.value);
+  if (appimage != nullptr || tarball != nullptr) {
+    const fs::path f = appimage != nullptr ? appimage->path : tarball->executable;
     const fs::path d = f.parent_path();
     if (!d.empty()) {
       if (refused(d)) return false;
@@ -347,8 +349,8 @@ bool can_update_in_place(const AppIdentity& identity, const InstallKind& kind) {
       if (ds && stat_of(f, false) && sticky(*ds) && foreign_in_sticky(*ds, f)) return false;
     }
   }
-  if (kind.tag != InstallKindTag::Tarball) return true;
-  return tarball_in_place(identity, kind.path);
+  if (tarball == nullptr) return true;
+  return tarball_in_place(identity, tarball->executable);
 }
 
 FlatpakInstallation flatpak_installation() {

@@ -1,17 +1,19 @@
 #pragma once
-// How the running copy was installed, and whether this user may replace it.
-// A copy that does not update itself (a development build, a copy that a
-// package manager does not claim, one under a system prefix or a Homebrew
-// tree, a Flatpak not installed from a bundle, files the user cannot write)
-// has no install kind.
+// How the running copy was installed, whether this user may replace it, and
+// the kinds of file a release offers. A copy that does not update itself (a
+// development build, a copy that a package manager does not claim, one under
+// a system prefix or a Homebrew tree, a Flatpak not installed from a bundle,
+// files the user cannot write) has no install kind.
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "vrell-libs/update/identity.hpp"
@@ -24,37 +26,53 @@ inline constexpr std::string_view kAppIdPrefix = "io.github.orrisk";
 // "io.github.orrisk.olvenic" for "olvenic".
 std::string flatpak_app_id(std::string_view app_id);
 
-// The kind of file a release offers, recognised by the end of its name.
 enum class AssetKind : std::uint8_t {
-  MsiInstaller = 0,
-  PortableZip = 1,
-  DiskImage = 2,
-  AppImage = 3,
-  DebianPackage = 4,
-  RpmPackage = 5,
-  ArchPackage = 6,
-  FlatpakBundle = 7,
-  Tarball = 8,
+  Msi,
+  PortableZip,
+  DiskImage,
+  AppImage,
+  Deb,
+  Rpm,
+  ArchPackage,
+  FlatpakBundle,
+  Tarball,
 };
-// "Tarball (.tar.gz)", ...
+
+// "Installer (.msi)", ..., "Tarball (.tar.gz)".
 std::string_view asset_kind_label(AssetKind kind);
-// ".tar.gz", "-portable.zip", ...
+// How a file of the kind ends: ".msi", "-portable.zip", ..., ".tar.gz".
 std::string_view asset_kind_ending(AssetKind kind);
 
-enum class InstallKindTag : std::uint8_t {
-  DiskImage,
-  MsiInstaller,
-  PortableZip,
-  AppImage,      // path: the AppImage file
-  LinuxPackage,  // path: the executable; package_format: deb, rpm or Arch
-  FlatpakBundle,
-  Tarball,  // path: the executable
-};
-
 struct InstallKind {
-  InstallKindTag tag = InstallKindTag::Tarball;
-  std::string path{};
-  AssetKind package_format = AssetKind::DebianPackage;
+  struct DiskImage {
+    std::filesystem::path path;
+    bool operator==(const DiskImage&) const = default;
+  };
+  struct MsiInstaller {
+    std::filesystem::path path;
+    bool operator==(const MsiInstaller&) const = default;
+  };
+  struct PortableZip {
+    std::filesystem::path path;
+    bool operator==(const PortableZip&) const = default;
+  };
+  struct AppImage {
+    std::filesystem::path path;  // the value of APPIMAGE
+    bool operator==(const AppImage&) const = default;
+  };
+  struct LinuxPackage {
+    std::filesystem::path executable;
+    AssetKind format = AssetKind::Deb;  // Deb, Rpm or ArchPackage
+    bool operator==(const LinuxPackage&) const = default;
+  };
+  struct FlatpakBundle {
+    bool operator==(const FlatpakBundle&) const = default;
+  };
+  struct Tarball {
+    std::filesystem::path executable;
+    bool operator==(const Tarball&) const = default;
+  };
+  std::variant<DiskImage, MsiInstaller, PortableZip, AppImage, LinuxPackage, FlatpakBundle, Tarball> value;
   bool operator==(const InstallKind&) const = default;
 };
 
@@ -63,17 +81,21 @@ AssetKind asset_kind_for(const InstallKind& kind);
 
 enum class FlatpakInstallation : std::uint8_t { User, System, Unknown };
 
+// The running executable (/proc/self/exe; the development override when
+// VRELL_UPDATE_DEV is set, even empty).
 std::optional<InstallKind> running_install_kind(const AppIdentity& identity);
 bool can_self_update(const AppIdentity& identity);
 std::optional<InstallKind> detect_install_kind(const AppIdentity& identity, const std::filesystem::path& exe,
                                                bool dev_override);
 bool can_update_in_place(const AppIdentity& identity, const InstallKind& kind);
+// From the [Instance] app-path of the Flatpak instance description.
 FlatpakInstallation flatpak_installation();
 std::optional<std::string> flatpak_instance_id();
 // P when `folder` is P/bin and P/share/<app id> is a folder.
 std::optional<std::filesystem::path> install_prefix_of(std::string_view app_id, const std::filesystem::path& folder);
 // The folder and the folders below it, depth first, within 4096 entries.
 void collect_folder_tree(const std::filesystem::path& folder, std::vector<std::filesystem::path>& out);
+// Whether one of the names can be lstat-ed inside the folder.
 bool any_name_exists(const std::filesystem::path& folder, std::span<const std::string> names);
 
 // Fixed places, replaceable by tests only.

@@ -84,7 +84,7 @@ std::string truncate_text(std::string_view text, std::size_t limit) {
 }
 
 std::string release_list_page(std::string_view repository) {
-  std::string out(kGitHubWebOrigin);
+  std::string out(github_web_origin());
   out.append("/").append(repository).append("/releases");
   return out;
 }

@@ -88,16 +88,16 @@ class System : public ::testing::Test {
 
 TEST_F(System, CopiesUnpackedOutsideTheSystemPrefixesAreTarballsWhenWritable) {
   const fs::path exe = file("usr/local/bin/olvenic");
-  EXPECT_EQ(detect(exe), (InstallKind{InstallKindTag::Tarball, exe.string()}));
+  EXPECT_EQ(detect(exe), (InstallKind{InstallKind::Tarball{exe}}));
   install_kind_seams().refused = [&](const fs::path& f) { return f == exe.parent_path(); };
   EXPECT_EQ(detect(exe), std::nullopt);
   // The override skips the write test.
-  EXPECT_EQ(detect(exe, true), (InstallKind{InstallKindTag::Tarball, exe.string()}));
+  EXPECT_EQ(detect(exe, true), (InstallKind{InstallKind::Tarball{exe}}));
 
   for (const char* rel : {"opt/olvenic/olvenic", "usr/lib/olvenic/olvenic", "nix/store/x/olvenic",
                           "home/u/.linuxbrew/bin/olvenic", "var/lib/snapd/snap/o/olvenic"})
     EXPECT_EQ(detect(file(rel)), std::nullopt) << rel;
-  EXPECT_EQ(detect(file("usrx/olvenic")), (InstallKind{InstallKindTag::Tarball, (root_ / "usrx/olvenic").string()}));
+  EXPECT_EQ(detect(file("usrx/olvenic")), (InstallKind{InstallKind::Tarball{(root_ / "usrx/olvenic")}}));
   EXPECT_EQ(detect(root_ / "home/u/missing"), std::nullopt);  // not a regular file
   EXPECT_TRUE(log_.empty());
 }
@@ -105,17 +105,17 @@ TEST_F(System, CopiesUnpackedOutsideTheSystemPrefixesAreTarballsWhenWritable) {
 TEST_F(System, SystemPackagesAskDpkgThenRpmThenPacman) {
   const fs::path exe = file("usr/bin/olvenic");
   program("dpkg-query", "[ \"$4\" = olvenic ] && printf 'installed\\n'");
-  EXPECT_EQ(detect(exe), (InstallKind{InstallKindTag::LinuxPackage, exe.string(), AssetKind::DebianPackage}));
+  EXPECT_EQ(detect(exe), (InstallKind{InstallKind::LinuxPackage{exe, AssetKind::Deb}}));
 
   program("dpkg-query", "printf 'deinstall'");
   program("rpm", "echo olvenic-1.0");
-  EXPECT_EQ(detect(exe), (InstallKind{InstallKindTag::LinuxPackage, exe.string(), AssetKind::RpmPackage}));
+  EXPECT_EQ(detect(exe), (InstallKind{InstallKind::LinuxPackage{exe, AssetKind::Rpm}}));
 
   program("rpm", "exit 1");
   program("pacman", "[ \"$2\" = io.github.orrisk.olvenic ] && echo yes");
   EXPECT_EQ(detect(exe), std::nullopt);  // no pacman database: pacman is not asked
   fs::create_directories(root_ / "var/lib/pacman/local");
-  EXPECT_EQ(detect(exe), (InstallKind{InstallKindTag::LinuxPackage, exe.string(), AssetKind::ArchPackage}));
+  EXPECT_EQ(detect(exe), (InstallKind{InstallKind::LinuxPackage{exe, AssetKind::ArchPackage}}));
 
   program("pacman", "exit 1");
   log_.clear();
@@ -137,7 +137,7 @@ TEST_F(System, DevelopmentBuildsDoNotUpdateThemselves) {
   EXPECT_TRUE(detect(exe));
   file("home/u/src/build/CMakeCache.txt");
   EXPECT_EQ(detect(exe), std::nullopt);
-  EXPECT_EQ(detect(exe, true), (InstallKind{InstallKindTag::Tarball, exe.string()}));
+  EXPECT_EQ(detect(exe, true), (InstallKind{InstallKind::Tarball{exe}}));
 
   // A profile folder's lock file counts only beside a cache tag above it.
   const fs::path other = file("home/u/t/target/release/olvenic");
@@ -162,7 +162,7 @@ TEST_F(System, FlatpakCopiesUpdateOnlyFromABundle) {
   EXPECT_EQ(flatpak_instance_id(), std::optional<std::string>("77"));
   for (const char* ok : {"olvenic-origin", "olvenic2-origin"}) {
     answer(ok);
-    EXPECT_EQ(detect(exe), (InstallKind{InstallKindTag::FlatpakBundle})) << ok;
+    EXPECT_EQ(detect(exe), (InstallKind{InstallKind::FlatpakBundle{}})) << ok;
   }
   for (const char* no : {"olvenic-2-origin", "flathub", "olvenic-originx"}) {
     answer(no);
@@ -183,11 +183,11 @@ TEST_F(System, OnlyOurOwnAppImageCounts) {
   const fs::path image = file("home/u/Olvenic.AppImage");
   ScopedEnv appimage("APPIMAGE", image.c_str());
   // Inherited from another AppImage's program: not ours.
-  EXPECT_EQ(detect(exe), (InstallKind{InstallKindTag::Tarball, exe.string()}));
+  EXPECT_EQ(detect(exe), (InstallKind{InstallKind::Tarball{exe}}));
   ScopedEnv appdir("APPDIR", (root_ / "tmp/.mount_x").c_str());
-  EXPECT_EQ(detect(exe), (InstallKind{InstallKindTag::AppImage, image.string()}));
+  EXPECT_EQ(detect(exe), (InstallKind{InstallKind::AppImage{image}}));
   ScopedEnv empty("APPIMAGE", "");
-  EXPECT_EQ(detect(exe), (InstallKind{InstallKindTag::Tarball, exe.string()}));
+  EXPECT_EQ(detect(exe), (InstallKind{InstallKind::Tarball{exe}}));
 }
 
 TEST_F(System, StickyFoldersGuardOtherUsersFiles) {
@@ -230,9 +230,9 @@ TEST_F(System, APrefixLayoutTestsTheSharedFoldersAnUpdateChanges) {
 }
 
 TEST(InstallKind, AssetKindsOfEachInstallKind) {
-  EXPECT_EQ(asset_kind_for({InstallKindTag::Tarball, "/x"}), AssetKind::Tarball);
-  EXPECT_EQ(asset_kind_for({InstallKindTag::LinuxPackage, "/x", AssetKind::RpmPackage}), AssetKind::RpmPackage);
-  EXPECT_EQ(asset_kind_for({InstallKindTag::FlatpakBundle}), AssetKind::FlatpakBundle);
+  EXPECT_EQ(asset_kind_for({InstallKind::Tarball{"/x"}}), AssetKind::Tarball);
+  EXPECT_EQ(asset_kind_for({InstallKind::LinuxPackage{"/x", AssetKind::Rpm}}), AssetKind::Rpm);
+  EXPECT_EQ(asset_kind_for({InstallKind::FlatpakBundle{}}), AssetKind::FlatpakBundle);
   EXPECT_EQ(asset_kind_label(AssetKind::Tarball), "Tarball (.tar.gz)");
   EXPECT_EQ(asset_kind_ending(AssetKind::PortableZip), "-portable.zip");
   EXPECT_EQ(flatpak_app_id("olvenic"), "io.github.orrisk.olvenic");
