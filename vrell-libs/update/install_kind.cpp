@@ -16,6 +16,7 @@
 #include "vrell-libs/update/log.hpp"
 #include "vrell-libs/update/pins.hpp"
 #include "vrell-libs/update/process.hpp"
+#include "vrell-libs/update/text.hpp"
 
 namespace vrell::update {
 
@@ -74,13 +75,6 @@ bool under(const fs::path& p, const fs::path& prefix) {
   return true;
 }
 
-std::string trim(std::string_view s) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
-
 // The entries of a folder, at most `limit`; nothing when it cannot be read.
 std::optional<std::vector<std::string>> entries_of(const fs::path& folder, std::size_t limit = kEntryBudget) {
   DIR* d = ::opendir(folder.c_str());
@@ -112,7 +106,7 @@ std::vector<std::string> trimmed_lines(std::string_view text) {
   while (start <= text.size()) {
     const std::size_t nl = text.find('\n', start);
     const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-    lines.push_back(trim(text.substr(start, end - start)));
+    lines.push_back(trim_space(text.substr(start, end - start)));
     if (nl == std::string_view::npos) break;
     start = nl + 1;
   }
@@ -151,7 +145,7 @@ std::optional<std::string> answer_of(std::string_view program, const std::vector
 
 std::optional<InstallKind> system_package(const AppIdentity& identity, const fs::path& exe) {
   const std::string id(identity.id);
-  if (const auto dpkg = answer_of("dpkg-query", {"-W", "-f", "${db:Status-Status}", id}); dpkg && trim(*dpkg) == "installed")
+  if (const auto dpkg = answer_of("dpkg-query", {"-W", "-f", "${db:Status-Status}", id}); dpkg && trim_space(*dpkg) == "installed")
     return InstallKind{InstallKind::LinuxPackage{exe, AssetKind::Deb}};
   if (answer_of("rpm", {"-q", id})) return InstallKind{InstallKind::LinuxPackage{exe, AssetKind::Rpm}};
   if (is_folder(fixed("/var/lib/pacman/local")) && answer_of("pacman", {"-Q", flatpak_app_id(identity.id)}))
@@ -310,7 +304,7 @@ std::optional<InstallKind> detect_install_kind(const AppIdentity& identity, cons
         {"info", where == FlatpakInstallation::User ? "--user" : "--system", "--show-origin",
          flatpak_app_id(identity.id)},
         3s);
-    if (!origin || !bundle_origin(trim(*origin), identity.id)) return std::nullopt;
+    if (!origin || !bundle_origin(trim_space(*origin), identity.id)) return std::nullopt;
     kind = InstallKind{InstallKind::FlatpakBundle{}};
   } else if (const char* appimage = std::getenv("APPIMAGE");
              appimage != nullptr && *appimage != '\0' && [&] {
@@ -363,7 +357,7 @@ FlatpakInstallation flatpak_installation() {
       continue;
     }
     if (!instance || !line.starts_with("app-path=")) continue;
-    const std::string value = trim(std::string_view(line).substr(9));
+    const std::string value = trim_space(std::string_view(line).substr(9));
     if (value.find("/.local/share/flatpak/") != std::string::npos) return FlatpakInstallation::User;
     if (value.find("/var/lib/flatpak/") != std::string::npos) return FlatpakInstallation::System;
     return FlatpakInstallation::Unknown;
@@ -376,7 +370,7 @@ std::optional<std::string> flatpak_instance_id() {
   if (!text) return std::nullopt;
   for (const std::string& line : trimmed_lines(*text)) {
     if (!line.starts_with("instance-id=")) continue;
-    std::string value = trim(std::string_view(line).substr(12));
+    std::string value = trim_space(std::string_view(line).substr(12));
     if (!value.empty()) return value;
   }
   return std::nullopt;

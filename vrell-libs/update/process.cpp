@@ -20,6 +20,7 @@
 
 #include "core/child_process.hpp"
 #include "vrell-libs/update/pins.hpp"
+#include "vrell-libs/update/text.hpp"
 
 extern char** environ;
 
@@ -43,8 +44,6 @@ std::vector<std::string> own_environment() {
   for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
   return env;
 }
-
-std::string os_error(int err) { return std::strerror(err); }
 
 int reap(pid_t pid) {
   int status = 0;
@@ -100,7 +99,7 @@ std::expected<Started, std::string> start(const ChildCommand& c) {
           const int err = errno;
           close_all();
           posix_spawn_file_actions_destroy(&actions);
-          return std::unexpected(os_error(err));
+          return std::unexpected(os_error_text(err));
         }
         posix_spawn_file_actions_adddup2(&actions, p[1], fd);
         break;
@@ -115,7 +114,7 @@ std::expected<Started, std::string> start(const ChildCommand& c) {
   out_pipe[1] = err_pipe[1] = -1;
   if (err != 0) {
     close_all();
-    return std::unexpected(os_error(err));
+    return std::unexpected(os_error_text(err));
   }
   return Started{pid, out_pipe[0], err_pipe[0]};
 }
@@ -150,54 +149,8 @@ std::expected<std::thread, std::string> start_reader(const std::shared_ptr<Reade
       read_pipe(*r);
     });
   } catch (const std::system_error& e) {
-    return std::unexpected(os_error(e.code().value()));
+    return std::unexpected(os_error_text(e.code().value()));
   }
-}
-
-// Invalid UTF-8 becomes U+FFFD, one for each maximal bad subpart.
-std::string utf8_lossy(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n) {
-    const unsigned char c = p[i];
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c < 0x80) len = 1;
-    else if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    for (; k < len && i + k < n; ++k) {
-      const unsigned char b = p[i + k];
-      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) break;
-    }
-    if (k == len) out.append(s.substr(i, len));
-    else out += "\xEF\xBF\xBD";
-    i += k;
-  }
-  return out;
-}
-
-std::string trimmed(std::string_view s) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return std::string(s);
 }
 
 std::string status_text(int status) {
@@ -321,7 +274,7 @@ std::expected<std::string, std::string> run_captured(std::string_view program, c
   err_thread->join();
 
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return utf8_lossy(out->bytes);
-  std::string why = trimmed(utf8_lossy(err->bytes));
+  std::string why = trim_space(utf8_lossy(err->bytes));
   if (why.empty()) why = name + " failed (" + status_text(status) + ")";
   return std::unexpected(std::move(why));
 }
@@ -351,7 +304,7 @@ std::expected<void, std::string> spawn_detached(ChildCommand command) {
     reap(child->pid);
   };
   if (!olv::start_detached_thread("reap-child", body))
-    return std::unexpected("couldn't start a thread to wait for it (" + os_error(EAGAIN) + ")");
+    return std::unexpected("couldn't start a thread to wait for it (" + os_error_text(EAGAIN) + ")");
   promise.reset();
   try {
     Outcome got = answer.get();
