@@ -73,10 +73,19 @@ constexpr std::array<Ending, 9> kEndings{{
     {".flatpak", AssetKind::FlatpakBundle, 0},
 }};
 
-std::string replace_all(std::string s, std::string_view from, std::string_view to) {
-  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
-    s.replace(at, from.size(), to);
-  return s;
+// A link segment with every "%2B" read as "+".
+std::string plus_unescaped(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s.substr(i, 3) == "%2B") {
+      out += '+';
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
 }
 
 std::optional<std::string> base64_decode(std::string_view text) {
@@ -245,11 +254,11 @@ std::expected<RestartAction, std::string> run_self_update(const AppIdentity& ide
   if (const std::size_t at = asset.browser_download_url.find("/releases/download/"); at != std::string::npos) {
     const std::string_view after = std::string_view(asset.browser_download_url).substr(at + 19);
     const std::size_t slash = after.find('/');
-    const std::string tag = replace_all(std::string(after.substr(0, slash)), "%2B", "+");
+    const std::string tag = plus_unescaped(after.substr(0, slash));
     std::string file;
     if (slash != std::string_view::npos) {
       const std::string_view rest = after.substr(slash + 1);
-      file = replace_all(std::string(rest.substr(0, rest.find('/'))), "%2B", "+");
+      file = plus_unescaped(rest.substr(0, rest.find('/')));
     }
     if (tag.empty()) return std::unexpected(mismatch);
     if (tag != release.tag_name) {
