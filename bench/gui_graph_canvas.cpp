@@ -135,13 +135,20 @@ void BM_GraphPanel(benchmark::State& state) {
   OlvenicApp app(olv::Session::new_untitled(), olv::gui::UiState{});
   app.session.package.document.graphs.at(0) = grid_graph(n);
   if (n >= 2) app.session.package.selection = {1, 2};
+  // Frames as the window shell runs them: the last output handed back, so
+  // that its lists keep their memory.
+  tk::RawInput raw;
+  tk::FullOutput out;
   const auto frame = [&] {
-    h.step([&](tk::Context& ctx) {
-      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("graph-panel"), {{0, 0}, {1600, 960}});
-      olv::gui::graph_panel(app, ui);
-    });
+    tk::Context& ctx = h.ctx();
+    raw.screen_rect = tk::Rect::from_min_size({0.f, 0.f}, {1600.f, 960.f});
+    ctx.begin_frame(raw, std::move(out));
+    tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("graph-panel"), {{0, 0}, {1600, 960}});
+    olv::gui::graph_panel(app, ui);
+    out = ctx.end_frame();
   };
   h.move({800.f, 600.f});
+  h.step({});
   for (int i = 0; i < 3; ++i) frame();
   const std::uint64_t before = g_allocations.load();
   frame();

@@ -21,11 +21,12 @@
 
 namespace olv::gui {
 std::span<const std::uint8_t> app_icon_png();
+std::span<const std::uint8_t> update_icon_png();
 }
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   const olv::gui::BuildInfo build{olv::olvenic_version, OLVENIC_GUI_REVISION, OLVENIC_GUI_BUILD_DATE};
-  return olv::gui::gui_main(args, build, olv::gui::app_icon_png());
+  return olv::gui::gui_main(args, build, olv::gui::app_icon_png(), olv::gui::update_icon_png());
 }

@@ -73,6 +73,16 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
     function_view.inspected_node = fe->current_node;
     view.function_editor = &function_view;
   }
+  // The FX-map editor's, likewise.
+  PatternEditorView pattern_view;
+  if (const std::optional<PatternEditorState>& pe = app.pattern_editor) {
+    pattern_view.graph = pe->graph;
+    pattern_view.node = pe->node;
+    pattern_view.selection.assign(pe->selection.begin(), pe->selection.end());
+    for (const WireRef& w : pe->selected_links) pattern_view.selected_wires.emplace_back(w.node, w.port);
+    if (pe->focus) pattern_view.inspected_node = *pe->focus;
+    view.pattern_editor = &pattern_view;
+  }
   return control_ok_reply(ui_inspect_report(view));
 }
 

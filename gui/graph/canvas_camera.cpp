@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "engine/session.hpp"
+#include "gui/canvas/canvas_helpers.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_shell.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
@@ -111,7 +112,24 @@ void goto_navigation_pin(AppShell& app, Vec2 view_size, bool forward) {
 }
 
 void goto_navigation_pin(OlvenicApp& app, bool forward) {
-  goto_navigation_pin(app.shell, app.graph_canvas.canvas_rect.size(), forward);
+  AppShell& shell = app.shell;
+  const EditorKind kind = active_editor(shell);
+  if (kind == EditorKind::NodeGraph) {
+    goto_navigation_pin(shell, app.graph_canvas.canvas_rect.size(), forward);
+    return;
+  }
+  // A sub-editor steps its own camera over the pins of the canvas it shows.
+  const auto annotations = app.session.canvas_annotations(shell.edit_target);
+  if (!annotations) return;
+  const Vec2 view = app.subgraph_canvas.canvas_rect.size();
+  if (kind == EditorKind::FunctionGraph && app.function_editor) {
+    GraphCamera& camera = app.function_editor->camera;
+    if (const auto pan = navigation_pin_pan(annotations->pins, camera, view, forward)) camera.pan = *pan;
+  } else if (kind == EditorKind::FxMap && app.pattern_editor) {
+    PatternEditorState& st = *app.pattern_editor;
+    if (const auto pan = navigation_pin_pan(annotations->pins, GraphCamera{st.pan, st.zoom}, view, forward))
+      st.pan = *pan;
+  }
 }
 
 }  // namespace olv::gui

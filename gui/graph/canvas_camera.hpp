@@ -60,7 +60,9 @@ std::optional<std::array<float, 2>> navigation_pin_pan(std::span<const Pin> pins
 // moves the graph camera onto the pin, `view_size` the last canvas
 // rectangle's size. Nothing when the active graph has no pins.
 void goto_navigation_pin(AppShell& app, vrell::tk::Vec2 view_size, bool forward);
-// The same with the size of the rectangle the node-graph canvas drew last.
+// The same on the canvas the graph panel shows: the node graph with the
+// rectangle its canvas drew last, or the function or FX-map editor with its
+// own camera over the pins of the graph it edits.
 void goto_navigation_pin(OlvenicApp& app, bool forward);
 
 }  // namespace olv::gui

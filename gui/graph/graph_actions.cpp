@@ -4,7 +4,6 @@
 
 #include "core/json.hpp"
 #include "engine/session.hpp"
-#include "gui/canvas/canvas_helpers.hpp"
 #include "gui/graph/canvas_camera.hpp"
 #include "gui/graph/wire_actions.hpp"
 #include "gui/shell/app.hpp"
@@ -20,13 +19,6 @@ void view_outputs_in_3d(AppShell& app, bool reset) {
   (void)run_document_command(app, "view.3d.outputs", Json(JsonObject::from_sorted_entries({{"reset", Json(reset)}})));
 }
 
-// Pins step the camera of the editor shown; the sub-editors keep no
-// camera of their own yet, so only the node graph moves.
-void step_pin(OlvenicApp& app, bool forward) {
-  if (active_editor(app.shell) != EditorKind::NodeGraph) return;
-  goto_navigation_pin(app, forward);
-}
-
 }  // namespace graph_actions_detail
 
 bool handle_graph_action(OlvenicApp& app, std::string_view id) {
@@ -35,7 +27,7 @@ bool handle_graph_action(OlvenicApp& app, std::string_view id) {
   if (id == "graph.wire.swap" || id == "graph.wire.delete") {
     if (action_enabled(shell, id)) run_wire_action(app, id);
   } else if (id == "ui.graph.nextPin" || id == "ui.graph.previousPin") {
-    step_pin(app, id == "ui.graph.nextPin");
+    goto_navigation_pin(app, id == "ui.graph.nextPin");
   } else if (id == "ui.graph.snapToGrid") {
     app.ui_state.prefs.snap_to_grid = !app.ui_state.prefs.snap_to_grid;
     if (shell.hooks.sync_prefs) shell.hooks.sync_prefs(shell);

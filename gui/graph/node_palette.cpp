@@ -40,11 +40,12 @@ void palette_row(tk::Ui& ui, std::span<const PaletteEntry> entries, Enabled enab
         tk::separator(row);
         group = e.group;
       }
-      tk::IdScope scope(row, e.node);
+      // Keyed by the entry, not by its translated tooltip.
+      const tk::Id id = row.auto_id("palette-button", e.node);
       const bool on = enabled(e);
       const bool clicked =
           row.add_enabled(on, [&](tk::Ui& u) {
-               return gui::icon_button(u, e.text, tooltip(e), kPaletteButton, false);
+               return gui::icon_button(u, id, e.text, tooltip(e), kPaletteButton, false);
              }).primary_clicked();
       if (clicked && on) click(e);
     }

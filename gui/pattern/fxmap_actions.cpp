@@ -61,9 +61,11 @@ std::uint8_t fxmap_action_gate(const OlvenicApp& app, std::string_view id) {
   const Node* node = pkg.document.graphs[st.graph].find_node(st.node);
   if (node == nullptr || node->def != "fx_map") return 2;
   if (const std::uint8_t a = fxmap_action_available(shell, st, id); a != 2) return a;
-  static constexpr std::array<std::string_view, 8> kShellDecides = {
-      "graph.cook",       "edit.finish",      "graph.pin.add",        "graph.frame.add",
-      "graph.comment.add", "ui.graph.nextPin", "ui.graph.previousPin", "ui.graph.snapToGrid"};
+  // "ui.graph.parent" among them: the shell's step back leaves the FX-map
+  // editor first.
+  static constexpr std::array<std::string_view, 9> kShellDecides = {
+      "graph.cook",         "edit.finish",          "graph.pin.add",       "graph.frame.add", "graph.comment.add",
+      "ui.graph.nextPin",   "ui.graph.previousPin", "ui.graph.snapToGrid", "ui.graph.parent"};
   for (std::string_view k : kShellDecides)
     if (id == k) return 2;
   if (id.starts_with("graph.") || id.starts_with("ui.graph.")) return 0;

@@ -1,7 +1,9 @@
 #include "gui/pattern/fxmap_canvas.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,6 +120,15 @@ Vec2 input_port_pos(const Rect& r) { return {(r.min.x + r.max.x) / 2.f, r.min.y}
 Vec2 slot_port_pos(const Rect& r, std::size_t i, std::size_t n) {
   return {r.min.x + (static_cast<float>(i) + 0.5f) * r.width() / static_cast<float>(std::max<std::size_t>(n, 1)),
           r.max.y};
+}
+
+// The node's ports in drawing order: its input, then each child slot.
+void record_pattern_ports(std::vector<PortLayout>& ports, const PatternNode& n, const Rect& r) {
+  const std::size_t slots = n.children.size();
+  ports.push_back({"input", "Input", n.id, input_port_pos(r), 0, PortKind::Any});
+  for (std::size_t i = 0; i < slots; ++i)
+    ports.push_back({std::string(pattern_slot_name(n.kind, i)), std::string(pattern_slot_label(n.kind, i)), n.id,
+                     slot_port_pos(r, i, slots), 1, PortKind::Any});
 }
 
 // The link curve from a slot port (bottom) to an input port (top).
@@ -355,6 +366,10 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
     return &s.rect_by_id[*id];
   };
 
+  // What can show: nodes, ports and links wholly outside are recorded for
+  // the hit tests but neither painted nor given widgets.
+  const Rect visible = painter.clip_rect();
+
   // 10. Links.
   std::erase_if(st.selected_links, [&](const WireRef& l) { return !link_exists(g, l); });
   gc.wire_shapes.clear();
@@ -369,8 +384,10 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
       const bool selected = std::any_of(st.selected_links.begin(), st.selected_links.end(), [&](const WireRef& w) {
         return w.node == n.id && w.port == name;
       });
-      painter.cubic_bezier(curve, selected ? tk::Stroke{3.f, accent} : tk::Stroke{2.f, kPortColor});
+      // A curve that cannot reach the visible area is recorded, not painted.
       gc.wire_shapes.push_back(make_wire_shape(n.id, std::string(name), curve));
+      if (gc.wire_shapes.back().bounds.expand(3.f).intersects(visible))
+        painter.cubic_bezier(curve, selected ? tk::Stroke{3.f, accent} : tk::Stroke{2.f, kPortColor});
     }
   }
 
@@ -379,6 +396,10 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
   gc.layout_key.reset();  // the node-graph canvas rebuilds its port list
   const tk::FontId title_font{11.f * zoom, tk::FontFamily::Proportional};
   const tk::FontId icon_font{48.f * zoom, tk::FontFamily::Proportional};
+  std::array<std::shared_ptr<const tk::Galley>, kPatternNodeKindCount> titles, icons;
+  // Far out (a large pattern framed whole) titles under 3 points, which no
+  // one can read, are left out.
+  const bool legible_titles = title_font.size >= 3.f;
   const tk::Id node_space = ui.id().with("node");
   const std::optional<Vec2> pointer = ctx.input().pointer().hover_pos();
   const float radius = 2.f;
@@ -387,19 +408,35 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
     if (rp == nullptr) continue;
     const Rect r = *rp;
     gc.node_rects.push_back({n.id, r});
+    // Off screen (with its ports, radius 5 x zoom above and below it, and
+    // its outline) a node only records its ports.
+    const bool shown = r.expand2({3.f, 3.f + 5.f * zoom}).intersects(visible);
+    if (!shown) {
+      record_pattern_ports(gc.ports, n, r);
+      continue;
+    }
     const tk::Stroke outline{2.f, is_selected(s, n.id) ? accent : kOutline};
     if (n.kind == PatternNodeKind::Passthrough) {
       painter.circle(r.center(), 6.f * zoom, kDotColor, outline);
     } else {
       const Color32 body = body_color(n.kind);
-      painter.rect_filled(r, tk::CornerRadius::same(radius), body);
+      // The body with its outline, which lies outside it (so nothing drawn
+      // inside covers it).
+      painter.rect(r, tk::CornerRadius::same(radius), body, outline, tk::StrokeKind::Outside);
       const Rect header{r.min, {r.max.x, r.min.y + 18.f * zoom}};
       painter.rect_filled(header, tk::CornerRadius::same(radius), body.gamma_multiply(0.75f));
-      painter.text(header.center(), tk::Align2::center_center(), tr(pattern_kind_label(n.kind)), title_font,
-                   Color32::white());
-      painter.text({r.center().x, r.center().y + 8.f * zoom}, tk::Align2::center_center(), kind_icon(n.kind),
-                   icon_font, kIconColor);
-      painter.rect_stroke(r, tk::CornerRadius::same(radius), outline, tk::StrokeKind::Outside);
+      // Each kind's title and icon are laid out once a frame (white, painted
+      // tinted, as the painter's own text is).
+      const std::size_t k = static_cast<std::size_t>(n.kind);
+      if (!titles[k]) {
+        titles[k] = painter.layout(tr(pattern_kind_label(n.kind)), title_font, Color32::white());
+        icons[k] = painter.layout(kind_icon(n.kind), icon_font, Color32::white());
+      }
+      const tk::Align2 centred = tk::Align2::center_center();
+      if (legible_titles)
+        painter.galley(centred.anchor_size(header.center(), titles[k]->size).min, titles[k], Color32::white());
+      painter.galley(centred.anchor_size({r.center().x, r.center().y + 8.f * zoom}, icons[k]->size).min, icons[k],
+                     kIconColor);
     }
     if (g.root && *g.root == n.id)
       painter.text({r.max.x - 4.f * zoom, r.min.y + 4.f * zoom}, tk::Align2::right_top(), "\uE46A", title_font,
@@ -417,12 +454,8 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
         const tk::Response hover = ui.interact(area, node_space.with(n.id).with(i), tk::Sense::hover());
         tk::on_hover_text(ui, hover, tr("Drag to connect; Alt-click to disconnect"));
       }
-      if (input)
-        gc.ports.push_back({"input", "Input", n.id, pos, 0, PortKind::Any});
-      else
-        gc.ports.push_back({std::string(pattern_slot_name(n.kind, i - 1)),
-                            std::string(pattern_slot_label(n.kind, i - 1)), n.id, pos, 1, PortKind::Any});
     }
+    record_pattern_ports(gc.ports, n, r);
   }
 
   // 12-13. Comments and pins; the records of this frame.

@@ -47,8 +47,11 @@ std::string_view image_node_definition(const Session& session, std::string_view 
 
 std::expected<std::string, EngineError> import_image_node(Session& session, std::string_view path, float x, float y,
                                                           bool snap_to_grid) {
-  auto imported = session.dispatch_command(
-      "file.importBitmap", Json(JsonObject::from_sorted_entries({{"path", Json(std::string(path))}})));
+  // The bitmap import takes raster formats only: a drawing comes in
+  // through the vector import, under the same name rules.
+  const char* command = image_node_detail::ends_with_svg(path) ? "file.importVector" : "file.importBitmap";
+  auto imported =
+      session.dispatch_command(command, Json(JsonObject::from_sorted_entries({{"path", Json(std::string(path))}})));
   if (!imported) return std::unexpected(std::move(imported.error()));
   std::string name;
   if (const Json* n = imported->get("name"); n != nullptr && n->is_string()) name = std::string(*n->if_string());

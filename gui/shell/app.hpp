@@ -40,6 +40,8 @@
 #include "gui/style/theme.hpp"
 #include "gui/state/ui_state.hpp"
 #include "gui/windows/dialog_windows.hpp"
+#include "gui/shell/updates.hpp"
+#include "vrell-libs/update/updater.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/window/chrome.hpp"
 
@@ -132,6 +134,11 @@ class OlvenicApp final : public vrell::tk::App {
   std::optional<FunctionEditorState> function_editor;
   // What the FX-map or function canvas drew last.
   SubgraphCanvasCache subgraph_canvas;
+  // The self-updater: the product's record, then the updater borrowing it
+  // (destroyed first: a finished installation restarts the program, one
+  // under way is waited for).
+  vrell::update::AppIdentity update_identity = olvenic_update_identity();
+  vrell::update::Updater updater{update_identity, "0.4.1", update_text_fn};
 };
 
 // The frame update (the logic operation): screenshots delivered by the

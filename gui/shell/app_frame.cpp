@@ -34,6 +34,7 @@
 #include "gui/shell/shortcuts.hpp"
 #include "gui/shell/title_bar_row.hpp"
 #include "gui/shell/ui_actions.hpp"
+#include "gui/shell/updates.hpp"
 #include "gui/style/theme.hpp"
 #include "gui/view3d/view3d_panel.hpp"
 #include "gui/windows/dialog_windows.hpp"
@@ -245,6 +246,7 @@ void shell_build(OlvenicApp& app) {
   install_file_hooks(app);
   install_explorer_panel(app);
   install_guard_hooks(app);
+  install_updater_hooks(app);
   install_library_panel(app);
   install_wire_action_hooks(app);
   install_graph_actions(app);
@@ -268,6 +270,7 @@ void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
   sync_prefs_to_session(app.shell);  // 10
   update_background_cook(app, ctx);  // 11
   autosave_step(app, app.frame_time);  // 12
+  update_step(app, ctx);  // 13
   drop_stale_references(app.shell);  // 14
   dispatch_shortcut(app.shell, ctx);  // 15
   if (app.shell.pending_clipboard_text) {  // 16

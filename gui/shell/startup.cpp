@@ -74,6 +74,10 @@ std::unique_ptr<OlvenicApp> create_app(StartupState state, tk::CreationContext& 
   std::unique_ptr<OlvenicApp> app = OlvenicApp::create(cc, std::move(state.session));
   app->window_buttons = std::move(state.title_bar);
   app->check_updates_at_start = state.check_updates_at_start;
+  // Normal runs report a self-update of the previous run (and check once)
+  // at start; runs under --control or OLVENIC_NO_PREFS do not.
+  app->updater.check_at_start = state.check_updates_at_start;
+  if (!state.update_icon.empty()) app->update_identity.icon = state.update_icon;
   if (state.control_port) app->control_requests = start_control_server(*state.control_port, cc.repaint, notices);
   return app;
 }
@@ -137,7 +141,8 @@ void report_start_failure(std::string_view error) {
   (void)tk::show_message_dialog("Olvenic", start_failure_message(error), tk::MessageLevel::Error);
 }
 
-int gui_main(std::span<const std::string_view> args, const BuildInfo& build, std::span<const std::uint8_t> icon_png) {
+int gui_main(std::span<const std::string_view> args, const BuildInfo& build, std::span<const std::uint8_t> icon_png,
+             std::span<const std::uint8_t> update_icon_png) {
   auto parsed = parse_start_options(args, build);
   if (auto* exit = std::get_if<StartExit>(&parsed)) {
     std::fwrite(exit->out.data(), 1, exit->out.size(), stdout);
@@ -156,7 +161,8 @@ int gui_main(std::span<const std::string_view> args, const BuildInfo& build, std
 
   // The creator runs once; the state it consumes waits here until then.
   auto state = std::make_shared<std::optional<StartupState>>(StartupState{
-      std::move(session), std::move(title_bar), options.control_port, !options.control_port && !no_prefs});
+      std::move(session), std::move(title_bar), options.control_port, !options.control_port && !no_prefs,
+      update_icon_png});
   const tk::AppCreator creator = [state](tk::CreationContext& cc) -> std::unique_ptr<tk::App> {
     if (!*state) return nullptr;
     StartupState taken = std::move(**state);

@@ -64,6 +64,8 @@ struct StartupState {
   std::optional<vrell::ButtonLayout> title_bar;
   std::optional<std::uint16_t> control_port;
   bool check_updates_at_start = false;
+  // The encoded 128 x 128 product icon of the update windows.
+  std::span<const std::uint8_t> update_icon;
 };
 
 // Builds the application object from the start-up state and starts the
@@ -92,6 +94,6 @@ void report_start_failure(std::string_view error);
 
 // The whole program: returns the exit status.
 int gui_main(std::span<const std::string_view> args, const BuildInfo& build,
-             std::span<const std::uint8_t> icon_png);
+             std::span<const std::uint8_t> icon_png, std::span<const std::uint8_t> update_icon_png = {});
 
 }  // namespace olv::gui

@@ -446,7 +446,16 @@ TEST(HomeWindow, WhatTheGateEnables) {
        },
        true},
       {"unsaved (0)", [](Fixture& f) { f.app().shell.pending_guard = Guarded{Guarded::Quit{}}; }, false},
-      {"updater (2)", [](Fixture& f) { f.app().shell.updater_installing = true; }, false},
+      // The gate follows the updater: an offer is held.
+      {"updater (2)",
+       [](Fixture& f) {
+         vrell::update::UpdateOffer offer;
+         offer.release.tag_name = "v1.5.0";
+         offer.identity = &f.app().update_identity;
+         offer.text_fn = update_text_fn;
+         f.app().updater.offer = std::move(offer);
+       },
+       false},
       {"window (3)", [](Fixture& f) { f.ui().windows.about = true; }, false},
       {"modal (4)",
        [](Fixture& f) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/session.hpp"
+#include "gui/function/function_editor_open.hpp"
 #include "gui/library/library_entry_widget.hpp"
 #include "gui/pattern/fxmap_actions.hpp"
 #include "gui/pattern/fxmap_canvas.hpp"
@@ -195,6 +196,29 @@ TEST(FxMapCanvas, DrawsNodesPortsLinksAndRoot) {
   EXPECT_EQ(root->fill, tk::Color32::rgb(255, 215, 0));
   EXPECT_TRUE(e.t.find_text("Quadrant") && e.t.find_text("Switch"));
   EXPECT_FALSE(e.t.find_text("Dot"));
+
+  // Panned so that only the Dot shows: the others keep their records for
+  // the hit tests but paint nothing.
+  e.state().pan = {0.f, 300.f};
+  e.frame();
+  ASSERT_EQ(gc.node_rects.size(), 3u);
+  EXPECT_EQ(gc.ports.size(), 10u);
+  EXPECT_EQ(gc.wire_shapes.size(), 1u);
+  EXPECT_FALSE(e.t.find_text("Quadrant") || e.t.find_text("Switch"));
+  const auto after = e.t.records();
+  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](const tk::PaintRecord& r) {
+    return r.kind == tk::PaintKind::Bezier;  // the link still reaches the Dot
+  }));
+
+  // Zoomed out until titles would be under 3 points: icons without titles.
+  e.state().pan = {0.f, 0.f};
+  e.state().zoom = 0.25f;
+  e.frame();
+  EXPECT_FALSE(e.t.find_text("Quadrant"));
+  EXPECT_TRUE(e.t.find_text("\uE296"));
+  e.state().zoom = 0.28f;
+  e.frame();
+  EXPECT_TRUE(e.t.find_text("Quadrant"));
 }
 
 TEST(FxMapCanvas, FrameKeyFitsSelectionOrEverything) {
@@ -368,12 +392,33 @@ TEST(FxMapActions, GateLeavesUndoAndSnapToTheShell) {
     std::uint8_t gate;
   } cases[] = {{"graph.node.add", 0}, {"ui.graph.clearThumbnails", 0}, {"edit.undo", 2},   {"edit.redo", 2},
                {"graph.cook", 2},     {"graph.frame.add", 2},          {"ui.graph.snapToGrid", 2},
-               {"edit.copy", 0},      {"edit.selectAll", 1},           {"file.save", 2},  {"ui.quit", 2}};
+               {"edit.copy", 0},      {"edit.selectAll", 1},           {"file.save", 2},  {"ui.quit", 2},
+               {"ui.graph.parent", 2}};
   for (const auto& c : cases) EXPECT_EQ(fxmap_action_gate(e.app(), c.id), c.gate) << c.id;
   e.state().selection = {1};
   EXPECT_EQ(fxmap_action_gate(e.app(), "edit.copy"), 1);
   EXPECT_FALSE(action_enabled(e.app().shell, "graph.node.add"));
   EXPECT_TRUE(action_enabled(e.app().shell, "edit.copy"));
+
+  // The step back to the parent graph leaves the FX-map editor.
+  EXPECT_TRUE(action_enabled(e.app().shell, "ui.graph.parent"));
+  run_ui_action(e.app().shell, e.t.ctx(), "ui.graph.parent");
+  EXPECT_FALSE(e.app().shell.fx_map_editor_target);
+  EXPECT_EQ(e.app().shell.active_editor, ActiveEditor::NodeGraph);
+}
+
+TEST(FxMapActions, PinStepsMoveTheEditorsCamera) {
+  Editor e;
+  e.settle();
+  CanvasAnnotations a;
+  a.pins.push_back(Pin{30, "p", {500.f, 700.f}});
+  ASSERT_TRUE(e.app().session.store_canvas_annotations(PatternCanvas{1}, std::move(a)));
+  const GraphCamera graph_camera = e.app().ui_state.graph_camera;
+  ASSERT_TRUE(action_enabled(e.app().shell, "ui.graph.nextPin"));
+  run_ui_action(e.app().shell, e.t.ctx(), "ui.graph.nextPin");
+  // Centred on the pin in the 800 x 600 canvas at zoom 1.
+  EXPECT_EQ(e.state().pan, (std::array<float, 2>{100.f, 400.f}));
+  EXPECT_EQ(e.app().ui_state.graph_camera, graph_camera);
 }
 
 TEST(FxMapActions, DeleteActsOnLinksAnnotationsOrNodes) {
@@ -415,7 +460,11 @@ TEST(FxMapEditor, NodeEditOpensAFreshState) {
   e.app().session.package.selection = {1};
   e.app().shell.active_editor = ActiveEditor::NodeGraph;  // node-graph ids are off in the FX-map editor
   EXPECT_EQ(fxmap_action_gate(e.app(), "graph.node.edit"), 0);
+  // The function editor open on a node's function: it closes.
+  open_function_editor(e.app().shell, FunctionGraphTarget{FunctionGraphTarget::Parameter{1, "function"}});
+  ASSERT_TRUE(e.app().shell.function_editor_target);
   run_ui_action(e.app().shell, e.t.ctx(), "graph.node.edit");
+  EXPECT_FALSE(e.app().shell.function_editor_target);
   ASSERT_TRUE(e.app().pattern_editor);
   EXPECT_EQ(e.state().zoom, 1.f);
   EXPECT_EQ(e.state().pan, (std::array<float, 2>{0.f, 0.f}));

@@ -257,6 +257,25 @@ TEST(GraphPanelLayout, ToolbarRowsAboveTheCanvasAndNoPaletteInTheFxMapEditor) {
   EXPECT_TRUE(std::holds_alternative<GraphCanvas>(shell.edit_target));
 }
 
+TEST(GraphPanelEditors, UndoingTheFxMapNodesAddShowsTheNodeGraphInThatFrame) {
+  Panel p;
+  AppShell& shell = p.app().shell;
+  const auto added =
+      p.app().session.dispatch_command("graph.node.add", parse_json(R"({"def":"fx_map","at":[0,600]})").value());
+  ASSERT_TRUE(added) << added.error().text();
+  const std::uint64_t fx = added->get("id")->as_u64().value();
+  shell.fx_map_editor_target = FxMapEditorTarget{p.app().session.package.document_id, 0, fx};
+  shell.active_editor = ActiveEditor::Pattern;
+  p.step();
+  ASSERT_TRUE(p.app().pattern_editor);
+  p.app().session.undo_active();
+  p.step();
+  EXPECT_FALSE(shell.fx_map_editor_target);
+  EXPECT_FALSE(p.app().pattern_editor);
+  EXPECT_EQ(shell.active_editor, ActiveEditor::NodeGraph);
+  EXPECT_EQ(p.app().graph_canvas.node_rects.size(), 3u);
+}
+
 TEST(GraphPanelEditors, FunctionGraphsReplaceANodeFunctionAndCloseWhenLeft) {
   Panel p;
   AppShell& shell = p.app().shell;

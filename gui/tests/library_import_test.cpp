@@ -117,6 +117,13 @@ TEST(ImportImageNode, DefinitionFollowsTheStoredFileNameAndPositionIsShifted) {
   EXPECT_EQ(f.graph().nodes[0].def, "bitmap");
   EXPECT_EQ(f.graph().nodes[0].pos, (Float2{250.f, 140.f}));
 
+  // A drawing chosen as a file becomes an svg node.
+  const std::string mark = f.file("Mark.SVG", std::vector<std::uint8_t>(kSvgText.begin(), kSvgText.end()));
+  auto drawing = import_image_node(f.session(), mark, 0.f, 0.f, false);
+  ASSERT_TRUE(drawing) << drawing.error().text();
+  EXPECT_EQ(f.graph().nodes.back().def, "svg");
+  EXPECT_EQ(f.graph().nodes.back().params.at("resource"), Value::of_text(*drawing));
+
   // The bytes route stores an SVG under its sanitised name.
   auto svg = import_image_bytes_as_node(f.session(), "My Logo.SVG",
                                         std::vector<std::uint8_t>(kSvgText.begin(), kSvgText.end()), 0.f, 0.f, false);

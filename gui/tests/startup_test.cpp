@@ -146,15 +146,17 @@ TEST(Startup, CreateAppStartsTheControlServerAndSaysWhere) {
   {
     // Without a port: nothing printed, no receiver.
     std::FILE* notices = std::tmpfile();
-    auto app = create_app({Session::new_untitled(), vrell::default_button_layout(), std::nullopt, true}, cc, notices);
+    auto app = create_app({Session::new_untitled(), vrell::default_button_layout(), std::nullopt, true, {}}, cc, notices);
     EXPECT_EQ(read_all(notices), "");
     EXPECT_FALSE(app->control_requests.has_value());
     EXPECT_TRUE(app->check_updates_at_start);
+    // Normal runs let the updater report the last self-update at start.
+    EXPECT_TRUE(app->updater.check_at_start);
     EXPECT_EQ(app->window_buttons, vrell::default_button_layout());
     std::fclose(notices);
   }
   std::FILE* notices = std::tmpfile();
-  auto app = create_app({Session::new_untitled(), std::nullopt, 0, false}, cc, notices);
+  auto app = create_app({Session::new_untitled(), std::nullopt, 0, false, {}}, cc, notices);
   const std::string printed = read_all(notices);
   std::fclose(notices);
   const std::string listening = "olvenic: control server listening on 127.0.0.1:";
@@ -169,7 +171,7 @@ TEST(Startup, CreateAppStartsTheControlServerAndSaysWhere) {
   // The same port again: in use, the GUI goes on without control.
   std::FILE* again = std::tmpfile();
   auto second = create_app({Session::new_untitled(), std::nullopt,
-                            static_cast<std::uint16_t>(std::stoi(port)), false}, cc, again);
+                            static_cast<std::uint16_t>(std::stoi(port)), false, {}}, cc, again);
   EXPECT_EQ(read_all(again), "olvenic: control server failed to bind 127.0.0.1:" + port + ": " + errno_text(EADDRINUSE) + "\n");
   std::fclose(again);
   ASSERT_TRUE(second->control_requests.has_value());
@@ -178,7 +180,7 @@ TEST(Startup, CreateAppStartsTheControlServerAndSaysWhere) {
   // A token of the environment that is not one: disabled, nothing listens.
   const EnvGuard bad("OLVENIC_CONTROL_TOKEN", "short");
   std::FILE* disabled = std::tmpfile();
-  auto third = create_app({Session::new_untitled(), std::nullopt, 0, false}, cc, disabled);
+  auto third = create_app({Session::new_untitled(), std::nullopt, 0, false, {}}, cc, disabled);
   EXPECT_EQ(read_all(disabled),
             "olvenic: control server disabled: control token must be 16 to 1024 printable ASCII characters\n");
   std::fclose(disabled);
@@ -191,7 +193,7 @@ TEST(Startup, CreateAppInstallsTheToolkitFontsSoTextIsNotPlaceholderBoxes) {
   // The context's own text is boxes of one fixed advance.
   EXPECT_EQ(ctx.fonts().text_width("iiii", tk::FontId{}), ctx.fonts().text_width("WWWW", tk::FontId{}));
   std::FILE* notices = std::tmpfile();
-  auto app = create_app({Session::new_untitled(), std::nullopt, std::nullopt, false}, cc, notices);
+  auto app = create_app({Session::new_untitled(), std::nullopt, std::nullopt, false, {}}, cc, notices);
   EXPECT_EQ(read_all(notices), "");
   std::fclose(notices);
   const float narrow = ctx.fonts().text_width("iiii", tk::FontId{});

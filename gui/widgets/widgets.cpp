@@ -55,8 +55,12 @@ std::string format_fixed(float value, unsigned decimals) {
 using namespace shared_widgets_detail;
 
 tk::Response icon_button(tk::Ui& ui, std::string_view glyph, std::string_view hover_text, float size, bool selected) {
+  return icon_button(ui, ui.auto_id("icon-button", hover_text), glyph, hover_text, size, selected);
+}
+
+tk::Response icon_button(tk::Ui& ui, tk::Id id, std::string_view glyph, std::string_view hover_text, float size,
+                         bool selected) {
   tk::Context& ctx = ui.ctx();
-  const tk::Id id = ui.auto_id("icon-button", hover_text);
   const bool valid = std::isfinite(size) && size > 0.f && size <= kMaxIconSize;
   if (!valid) {
     tk::Response r = ui.allocate_response_with_id({0.f, 0.f}, id, tk::Sense::hover());

@@ -25,6 +25,9 @@ using AccessRole = vrell::tk::AccessRole;
 // number in (0, 4096] gives an empty, disabled widget that draws nothing.
 vrell::tk::Response icon_button(vrell::tk::Ui& ui, std::string_view glyph, std::string_view hover_text, float size,
                                 bool selected);
+// The same with the widget id given (the other takes it from the tooltip).
+vrell::tk::Response icon_button(vrell::tk::Ui& ui, vrell::tk::Id id, std::string_view glyph,
+                                std::string_view hover_text, float size, bool selected);
 
 // A small rounded text toggle: the text at 11 points, its width plus 14 by
 // 20 points. The caller flips its flag on a click.

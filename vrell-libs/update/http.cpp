@@ -50,21 +50,8 @@ bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool equals_ci(std::string_view a, std::string_view b);
-
 bool starts_with_ci(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && equals_ci(s.substr(0, prefix.size()), prefix);
-}
-
-bool equals_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
+  return s.size() >= prefix.size() && olv::ascii_iequal(s.substr(0, prefix.size()), prefix);
 }
 
 std::string_view trim_ascii(std::string_view s) {
@@ -257,7 +244,7 @@ std::string_view proxy_scheme_name(ProxyScheme scheme) {
 }
 
 std::optional<ProxyConfig> parse_proxy_address(std::string_view text) {
-  using http_detail::equals_ci;
+  using olv::ascii_iequal;
   text = http_detail::trim_ascii(text);
   ProxyConfig p;
   if (const std::size_t sep = text.find("://"); sep != std::string_view::npos) {
@@ -267,7 +254,7 @@ std::optional<ProxyConfig> parse_proxy_address(std::string_view text) {
         {"socks4a", ProxyScheme::Socks4a}, {"socks5", ProxyScheme::Socks5}, {"socks5h", ProxyScheme::Socks5h}};
     bool known = false;
     for (const auto& [name, value] : kSchemes)
-      if (equals_ci(scheme, name)) {
+      if (ascii_iequal(scheme, name)) {
         p.scheme = value;
         known = true;
       }
@@ -375,7 +362,7 @@ std::string transport_error_text(const TransportError& error) {
 
 std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
   for (const HttpHeader& h : headers) {
-    if (!http_detail::equals_ci(h.name, name)) continue;
+    if (!olv::ascii_iequal(h.name, name)) continue;
     for (char c : h.value) {
       const auto u = static_cast<unsigned char>(c);
       if (u != '\t' && (u < 0x20 || u > 0x7e)) return std::nullopt;

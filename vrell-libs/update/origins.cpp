@@ -10,7 +10,6 @@ namespace {
 struct Origins {
   std::string api{kGitHubApiOrigin};
   std::string web{kGitHubWebOrigin};
-  bool replaced = false;
 };
 
 // Read once: the origins never change while the program runs (tests
@@ -25,7 +24,6 @@ Origins& origins() {
       if (blank != std::string_view::npos && blank > 0 && blank + 1 < text.size()) {
         out.api = std::string(text.substr(0, blank));
         out.web = std::string(text.substr(blank + 1));
-        out.replaced = true;
       }
     }
 #endif
@@ -38,12 +36,10 @@ Origins& origins() {
 
 std::string_view github_api_origin() { return origins().api; }
 std::string_view github_web_origin() { return origins().web; }
-bool test_origins_active() { return origins().replaced; }
 
 #ifdef VRELL_UPDATE_TEST_ORIGINS
 void set_test_origins(std::string_view api, std::string_view web) {
   Origins& o = origins();
-  o.replaced = !api.empty();
   o.api = api.empty() ? std::string(kGitHubApiOrigin) : std::string(api);
   o.web = web.empty() ? std::string(kGitHubWebOrigin) : std::string(web);
 }

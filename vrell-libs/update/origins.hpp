@@ -19,9 +19,6 @@ inline constexpr std::string_view kGitHubWebOrigin = "https://github.com";
 std::string_view github_api_origin();
 std::string_view github_web_origin();
 
-// True in a test build whose origins were replaced.
-bool test_origins_active();
-
 #ifdef VRELL_UPDATE_TEST_ORIGINS
 // Test builds only, while no job runs: replaces both origins (empty texts
 // bring GitHub's back).

@@ -145,7 +145,13 @@ std::expected<std::optional<Release>, std::string> parse_release_list(std::strin
   if (!doc) return std::unexpected("unreadable answer from GitHub (" + doc.error() + ")");
   const olv::JsonArray* list = doc->if_array();
   if (list == nullptr) return std::unexpected(std::string("unexpected answer from GitHub"));
-  std::optional<Release> best;
+  // The eligible release of the greatest version is found first; only its
+  // record is then built (GitHub lists newest first, but nothing relies on
+  // that).
+  const olv::Json* best_item = nullptr;
+  const olv::JsonString* best_tag = nullptr;
+  std::optional<SemanticVersion> best_version;
+  bool best_prerelease = false;
   for (const olv::Json& item : *list) {
     // Members of a non-object read as absent (Json::get gives null).
     if (const olv::Json* draft = item.get("draft"); draft != nullptr && draft->as_bool() == true) continue;
@@ -157,28 +163,33 @@ std::expected<std::optional<Release>, std::string> parse_release_list(std::strin
     bool prerelease = false;
     if (const olv::Json* flag = item.get("prerelease")) prerelease = flag->as_bool().value_or(false);
     if (!include_prereleases && (prerelease || !version->pre.empty())) continue;
-    if (best && release_order(*version, *best->version) <= 0) continue;
-
-    Release r;
-    r.tag_name = std::string(*tag);
-    const olv::JsonString* name = rel_string_member(item, "name");
-    r.name = name != nullptr && !name->empty() ? truncate_text(*name, kReleaseNameLimit) : r.tag_name;
-    const olv::JsonString* page = rel_string_member(item, "html_url");
-    std::optional<std::string> accepted = page != nullptr ? accept_release_page_link(*page, repository) : std::nullopt;
-    r.html_url = accepted ? std::move(*accepted) : release_list_page(repository);
-    if (const olv::JsonString* notes = rel_string_member(item, "body")) r.body = truncate_text(*notes, kReleaseBodyLimit);
-    if (const olv::JsonString* when = rel_string_member(item, "published_at"))
-      r.published_at = parse_rfc3339(olv::trim_unicode(*when));
-    r.prerelease = prerelease;
-    if (const olv::Json* assets = item.get("assets"); assets != nullptr && assets->is_array()) {
-      for (const olv::Json& a : *assets->if_array())
-        if (auto asset = read_asset(a, repository, r.tag_name)) r.assets.push_back(std::move(*asset));
-    }
-    r.repository = std::string(repository);
-    r.version = std::move(version);
-    best = std::move(r);
+    if (best_version && release_order(*version, *best_version) <= 0) continue;
+    best_item = &item;
+    best_tag = tag;
+    best_version = std::move(version);
+    best_prerelease = prerelease;
   }
-  return best;
+  if (best_item == nullptr) return std::optional<Release>();
+
+  const olv::Json& item = *best_item;
+  Release r;
+  r.tag_name = std::string(*best_tag);
+  const olv::JsonString* name = rel_string_member(item, "name");
+  r.name = name != nullptr && !name->empty() ? truncate_text(*name, kReleaseNameLimit) : r.tag_name;
+  const olv::JsonString* page = rel_string_member(item, "html_url");
+  std::optional<std::string> accepted = page != nullptr ? accept_release_page_link(*page, repository) : std::nullopt;
+  r.html_url = accepted ? std::move(*accepted) : release_list_page(repository);
+  if (const olv::JsonString* notes = rel_string_member(item, "body")) r.body = truncate_text(*notes, kReleaseBodyLimit);
+  if (const olv::JsonString* when = rel_string_member(item, "published_at"))
+    r.published_at = parse_rfc3339(olv::trim_unicode(*when));
+  r.prerelease = best_prerelease;
+  if (const olv::Json* assets = item.get("assets"); assets != nullptr && assets->is_array()) {
+    for (const olv::Json& a : *assets->if_array())
+      if (auto asset = read_asset(a, repository, r.tag_name)) r.assets.push_back(std::move(*asset));
+  }
+  r.repository = std::string(repository);
+  r.version = std::move(best_version);
+  return std::optional<Release>(std::move(r));
 }
 
 std::vector<ChecksumEntry> parse_checksum_list(std::string_view text) {

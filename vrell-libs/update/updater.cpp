@@ -114,6 +114,7 @@ void run_install_job(Release release, olv::Sender<std::shared_ptr<InstallOutcome
     UpdateHttp http(updater_detail::user_agent(identity));
     std::optional<InstallKind> kind =
         backend.running_install_kind ? backend.running_install_kind(identity) : std::nullopt;
+    outcome->can_self_update = kind.has_value();
     std::optional<std::expected<AppFolders, std::string>> folders;
     if (!kind) {
       fail(UpdateText::of(updater_detail::kCannotSelfUpdate));
@@ -372,7 +373,7 @@ void Updater::poll(tk::Context& ctx) {
     ctx.request_repaint_after(updater_detail::kPollDelay);
     return;
   }
-  InstallOutcome stopped{false, {}, UpdateText::of(updater_detail::kStoppedUnexpectedly)};
+  InstallOutcome stopped{false, {}, UpdateText::of(updater_detail::kStoppedUnexpectedly), false};
   InstallOutcome& o = got.status == olv::RecvStatus::Value ? **got.value : stopped;
   InstallJob job = std::move(*install_job);
   install_job.reset();
@@ -390,10 +391,7 @@ void Updater::poll(tk::Context& ctx) {
   }
   updater_detail::warn(*identity, " self-update failed: " + o.failure.filled());
   if (status.kind == UpdateStatus::Kind::Installing) status = {};
-  if (!offer) {
-    const auto& can = self_update_backend().can_self_update;
-    make_offer(std::move(job.release), can && can(*identity));
-  }
+  if (!offer) make_offer(std::move(job.release), o.can_self_update);
   offer->installing = false;
   offer->set_notice(std::move(o.failure));
 }

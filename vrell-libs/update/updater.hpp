@@ -137,6 +137,9 @@ struct InstallOutcome {
   bool installed = false;
   RestartAction action;  // installed
   UpdateText failure;    // otherwise
+  // The job found an install kind (so an offer made again from a failure
+  // keeps "Update and Restart" without asking on the GUI thread).
+  bool can_self_update = false;
 };
 
 struct UpdateRequest {

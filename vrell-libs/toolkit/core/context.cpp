@@ -170,6 +170,8 @@ struct Context::Impl {
   // Galleys laid out this frame and the previous one, by job.
   struct CachedGalley {
     std::shared_ptr<const Galley> galley;
+    // The text asked for: an elided galley holds its shortened text.
+    std::string text;
     std::uint64_t last_used = 0;
   };
   std::unordered_map<std::uint64_t, CachedGalley> galleys;
@@ -952,12 +954,13 @@ std::shared_ptr<const Galley> Context::layout(LayoutJob job) {
                                 .with(bits(job.wrap_width))
                                 .value();
   auto it = s.galleys.find(key);
-  if (it != s.galleys.end() && it->second.galley->job.text == job.text) {
+  if (it != s.galleys.end() && it->second.text == job.text) {
     it->second.last_used = s.frame_nr;
     return it->second.galley;
   }
+  std::string text = job.text;
   auto g = s.fonts->layout(std::move(job));
-  s.galleys[key] = {g, s.frame_nr};
+  s.galleys[key] = {g, std::move(text), s.frame_nr};
   return g;
 }
 void Context::set_text_backend(std::shared_ptr<TextBackend> backend) {

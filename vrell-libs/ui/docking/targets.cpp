@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "vrell-libs/ui/docking/geometry.hpp"
+#include "vrell-libs/ui/docking/render/dock_targets.hpp"
 
 namespace vrell {
 
@@ -53,11 +54,6 @@ std::optional<Layout> trial(const DockRenderCtx& ctx, const DockOp& op) {
   return second;
 }
 
-DockOp source_op(std::uint8_t kind, Panel dragged, const DropTarget& t) {
-  const DockOpKind k = kind == 0 ? DockOpKind::MoveWindow : kind == 1 ? DockOpKind::MoveGroup : DockOpKind::MoveColumn;
-  return DockOp::move_to(k, dragged, DockDestination::place(t.location, t.target_panel));
-}
-
 bool matches(const Placement& p, Zone zone) {
   switch (p.kind) {
     case Placement::Kind::Tab: return zone == Zone::Center;
@@ -73,118 +69,6 @@ const DropRegion* region_under(std::span<const DropRegion> regions, Point p) {
   return nullptr;
 }
 
-// A split that would break a size limit, resized so the dragged panel takes
-// room from the neighbour across the enclosing split.
-std::optional<Placement> sized_split(const DockRenderCtx& ctx, Panel dragged, Panel target, Zone zone) {
-  if (ctx.viewer == nullptr) return std::nullopt;
-  const bool horiz = zone_axis(zone) == SplitAxis::Horizontal;
-  auto ext = [&](const ScreenRect& r) { return horiz ? r.width() : r.height(); };
-  const float sep = ctx.style.splitter_width;
-  auto ta = ctx.drawn_layout().find_panel(target);
-  if (!ta || ta->kind == PanelAddress::Kind::RootGroup) return std::nullopt;
-  std::optional<float> g;
-  const std::optional<std::size_t> ttree =
-      ta->kind == PanelAddress::Kind::FloatingNode ? std::optional<std::size_t>(ta->tree) : std::nullopt;
-  for (const NodeRect& nr : laid_out_node_rects(ctx, ctx.drawn_layout()))
-    if (nr.tree == ttree && nr.path == ta->path) g = ext(nr.rect);
-  if (!g) return std::nullopt;
-  const float G = *g;
-  auto res = trial(ctx, DockOp::move_panel(dragged, Placement::split(zone), target));
-  if (!res) return std::nullopt;
-  auto a = res->find_panel(target);
-  if (!a || a->kind == PanelAddress::Kind::RootGroup || a->path.empty()) return std::nullopt;
-  const DockNode* root = nullptr;
-  ScreenRect area;
-  if (a->kind == PanelAddress::Kind::FloatingNode) {
-    root = &res->floating[a->tree].root;
-    area = floating_tree_rect(res->floating[a->tree]);
-  } else {
-    root = &*res->root;
-    area = ctx.dock_rect;
-  }
-  std::vector<const DockNode*> nodes;
-  std::vector<ScreenRect> rects;
-  const DockNode* cur = root;
-  for (std::uint8_t step : a->path) {
-    nodes.push_back(cur);
-    rects.push_back(area);
-    const SplitNode* s = cur->as_split();
-    if (s == nullptr) return std::nullopt;
-    auto rs = split_layout(ctx, *s, area);
-    if (!rs) return std::nullopt;
-    area = step == 0 ? rs->first : rs->second;
-    cur = step == 0 ? &*s->first : &*s->second;
-  }
-  const std::size_t n_depth = a->path.size() - 1;
-  const SplitNode* N = nodes[n_depth]->as_split();
-  const float S = ext(rects[n_depth]);
-  const SplitAxis axis = zone_axis(zone);
-  const std::uint8_t want = zone_on_first(zone) ? 1 : 0;
-  std::optional<std::size_t> o_depth;
-  for (int pass = 0; pass < 2 && !o_depth; ++pass)
-    for (std::size_t j = n_depth; j-- > 0;) {
-      const SplitNode* s = nodes[j]->as_split();
-      if (s == nullptr || s->axis != axis) continue;
-      if (pass == 0 && a->path[j] != want) continue;
-      o_depth = j;
-      break;
-    }
-  if (!o_depth) return std::nullopt;
-  const SplitNode* O = nodes[*o_depth]->as_split();
-  if (O->first->as_dock() != nullptr || O->second->as_dock() != nullptr) return std::nullopt;
-  auto orects = split_layout(ctx, *O, rects[*o_depth]);
-  if (!orects) return std::nullopt;
-  const bool target_first = a->path[*o_depth] == 0;
-  const DockNode& giving = target_first ? *O->second : *O->first;
-  const ScreenRect& giving_rect = target_first ? orects->second : orects->first;
-  const float slack = layout_tree_rects(ctx, giving, giving_rect, !horiz);
-  const float A = slack - 1.0f + S - G - sep;
-  const DockNode& mine = zone_on_first(zone) ? *N->first : *N->second;
-  const SizeLimits lim = node_size_limits(mine, ctx.style, *ctx.viewer);
-  const float M = (horiz ? lim.min_w : lim.min_h) + 1.0f;
-  if (M > A) return std::nullopt;
-  std::optional<float> current;
-  if (auto da = ctx.drawn_layout().find_panel(dragged)) {
-    if (da->kind == PanelAddress::Kind::RootGroup) {
-      if (horiz) {
-        if (const Column* c = ctx.drawn_layout().column_at(da->path, da->column)) current = c->width;
-      } else if (const Group* gr = ctx.drawn_layout().group_at(da->path, da->column, da->group)) {
-        current = gr->height;
-      }
-    } else if (auto e = panel_entry(ctx, dragged)) {
-      current = ext(*e);
-    }
-  }
-  const float W = current && *current >= M && *current <= A ? *current : M;
-  const float D = sep + G + W - S;
-  const float f = ext(orects->first), s2 = ext(orects->second);
-  const float divider = target_first ? f + D : f - D;
-  auto outer = split_size_from_divider(O->size.kind, divider, f + s2);
-  if (!outer) return std::nullopt;
-  const float gw = G + W;
-  if (!std::isfinite(gw) || !(gw > 0)) return std::nullopt;
-  const float r = std::clamp(zone_on_first(zone) ? W / gw : G / gw, 0.0f, 1.0f);
-  Placement p = Placement::split_sized(zone, SplitSize::ratio(r), *outer);
-  if (!dock_op_feasible(ctx, DockOp::move_panel(dragged, p, target))) return std::nullopt;
-  return p;
-}
-
-// An edge split checked for feasibility, resized, or turned into the
-// region's centre or tab target. None when nothing is left.
-std::optional<DropTarget> settle_edge_split(const DockRenderCtx& ctx, Panel dragged, DropTarget t,
-                                            const DropRegion* region, Point point) {
-  if (t.location.kind != Placement::Kind::Split || t.location.zone == Zone::Center) return t;
-  if (dock_op_feasible(ctx, DockOp::move_panel(dragged, t.location, t.target_panel))) return t;
-  if (auto sized = sized_split(ctx, dragged, t.target_panel, t.location.zone)) {
-    t.location = *sized;
-    return t;
-  }
-  if (region == nullptr || !contains(region->rect, point)) return std::nullopt;
-  DropRegion centre = *region;
-  centre.accepts_split = false;
-  const DropZoneSettings s = drop_zone_settings(ctx.style);
-  return drop_target_at(std::span<const DropRegion>(&centre, 1), dragged, s, s.edge_mask, point);
-}
 }  // namespace
 
 std::optional<DropTarget> drop_target_at(std::span<const DropRegion> regions, Panel dragged,
@@ -283,7 +167,7 @@ void mark_drop_no_op(DropTarget& target, const DockRenderCtx& ctx, Panel dragged
 
 void mark_source_drop_no_op(DropTarget& target, const DockRenderCtx& ctx, std::uint8_t source_kind, Panel dragged) {
   if (target.no_op) return;
-  auto res = trial(ctx, source_op(source_kind, dragged, target));
+  auto res = trial(ctx, source_move_op(source_kind, dragged, target));
   target.no_op = res && layouts_equivalent(*res, ctx.drawn_layout());
 }
 
@@ -292,7 +176,7 @@ bool drop_preview_rect_overlay(const OverlayEnv& env, Zone zone, Point point) {
   const DropZoneSettings s = drop_zone_settings(ctx.style);
   auto t = drop_target_at(std::span<const DropRegion>(env.region, 1), env.dragged, s, s.edge_mask, point);
   if (!t) return false;
-  t = settle_edge_split(ctx, env.dragged, *t, env.region, point);
+  t = fitted_panel_split(ctx, *t, env.dragged, env.region, point);
   if (!t) return false;
   mark_drop_no_op(*t, ctx, env.dragged);
   const bool centre = t->location.kind == Placement::Kind::Tab ||
@@ -367,7 +251,7 @@ ViewportDrop drop_op_in_viewport(DockRenderCtx& ctx, std::uint64_t viewport, con
   return in_viewport(ctx, viewport, source.start, pointer, [&] {
     auto t = resolve_drop_target(ctx, source, pointer);
     std::optional<DockOp> op;
-    if (t) op = source_op(source.kind, source.panel, *t);
+    if (t) op = source_move_op(source.kind, source.panel, *t);
     return std::pair{t, op};
   });
 }

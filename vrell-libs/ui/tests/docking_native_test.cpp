@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/ui/docking/render/dock_overlays.hpp"
 #include "vrell-libs/ui/docking/render/native_window.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 #include "vrell-libs/ui/tests/docking_viewer.hpp"
@@ -285,6 +287,15 @@ TEST(DockNativeMove, WindowDroppedOnTheDockJoinsItWhenTheStyleSaysSo) {
     rig.press_strip({100, 9});
     rig.move_in_window({-200, 200});
     rig.move_in_window({-500, 330});  // the pointer over the middle of the main dock
+    // While it moves there, a window that would dock shows where: the group
+    // it would join, marked whole.
+    EXPECT_EQ(dock_overlay_shown(rig.h.ctx(), kDock), docks) << docks;
+    const auto records = rig.h.records();
+    const bool marked = std::any_of(records.begin(), records.end(), [&](const tk::PaintRecord& p) {
+      return p.stroke.color == rig.style.accent_color && p.stroke.width == 2.0f && p.rect.min.x < 10 &&
+             p.rect.max.x > 1590;
+    });
+    EXPECT_EQ(marked, docks) << docks;
     rig.release_in_window({-500, 330});
     EXPECT_EQ(rig.count(DockOpKind::MoveWindow), docks ? 1u : 0u) << docks;
     EXPECT_EQ(rig.count(DockOpKind::SetNativeRect), 1u) << docks;  // the window's new place, after the move

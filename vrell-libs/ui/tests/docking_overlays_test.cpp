@@ -335,6 +335,58 @@ TEST(DockDrags, EscapePutsADraggedWindowBackAndLockEndsGroupDrags) {
   EXPECT_TRUE(g.result.ops.empty());
 }
 
+// Presses a group's tab bar beside its tabs at `at`, drags it by way of a
+// far point to `to` and releases there; answers the release frame's moves.
+std::vector<DockOp> drag_group_bar(DragRig& r, tk::Vec2 at, tk::Vec2 to) {
+  r.h.move(at);
+  r.frame();
+  r.h.press(at);
+  r.frame();
+  for (tk::Vec2 p : {tk::Vec2{at.x - 40, at.y + 30}, tk::Vec2{300, 300}, to}) {
+    r.h.move(p);
+    r.frame();
+  }
+  r.h.release(to);
+  r.frame();
+  return DragRig::moves(r.result.ops);
+}
+
+TEST(DockDrags, AGroupKeepsItsGrabPointAndAShortTravelIsAClick) {
+  {
+    // Floated over the strip above the dock area: the point of the bar that
+    // was pressed stays under the pointer.
+    DragRig r;
+    r.frame();
+    const auto bar = r.h.ctx().widget_rect(
+        tk::Id::from_raw(kDock).with("drag-bar").with(static_cast<std::uint64_t>(P::Explorer) + 1));
+    ASSERT_TRUE(bar);
+    const auto group = r.h.ctx().widget_rect(
+        tk::Id::from_raw(kDock).with("tab").with(static_cast<std::uint64_t>(P::Explorer) + 1));
+    ASSERT_TRUE(group);
+    const tk::Vec2 at{bar->max.x - 20, bar->center().y};
+    const auto ops = drag_group_bar(r, at, {600, 20});
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].kind, DockOpKind::MoveGroup);
+    ASSERT_EQ(ops[0].destination.kind, DockDestination::Kind::Float);
+    ASSERT_TRUE(ops[0].destination.rect);
+    EXPECT_NEAR(ops[0].destination.rect->x, 600 - (at.x - group->min.x), 0.01);
+    EXPECT_NEAR(ops[0].destination.rect->y, 20 - (at.y - group->min.y), 0.01);
+  }
+  {
+    // A group of a floating window brought back to where it was pressed:
+    // nothing, rather than a window of its own.
+    DragRig r;
+    r.layout.floating.push_back(window(hsplit(tabs({P::Console}), tabs({P::History})), 9, {300, 200, 500, 300}));
+    r.frame();
+    r.frame();
+    const auto bar = r.h.ctx().widget_rect(
+        tk::Id::from_raw(kDock).with("drag-bar").with(static_cast<std::uint64_t>(P::Console) + 1));
+    ASSERT_TRUE(bar);
+    const tk::Vec2 at{bar->max.x - 10, bar->center().y};
+    EXPECT_TRUE(drag_group_bar(r, at, {at.x + 1, at.y}).empty());
+  }
+}
+
 TEST(DropOverlays, DraggedColumnOverFreeSpaceShowsWhereItWouldFloat) {
   OverlayViewer v;
   v.titles[P::Console] = "A console title far too long to fit in what is left of the strip";

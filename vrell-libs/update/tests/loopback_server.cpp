@@ -20,7 +20,7 @@ namespace update_test {
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace loopback_detail {
 
 using Key = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using Cert = std::unique_ptr<X509, decltype(&X509_free)>;
@@ -111,7 +111,9 @@ const char* reason(int status) {
   }
 }
 
-}  // namespace
+}  // namespace loopback_detail
+
+using namespace loopback_detail;
 
 const TestCertificates& test_certificates(const std::string& name) {
   static std::mutex m;

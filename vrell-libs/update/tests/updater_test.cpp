@@ -86,23 +86,19 @@ class UpdaterTest : public ::testing::Test {
 
   std::unique_ptr<Updater> make() { return std::make_unique<Updater>(kIdentity, "0.4.1", fill); }
 
-  // Polls (as the frames do) until the running check has answered.
-  void finish_check(Updater& u) {
+  // Polls (as the frames do) until the running check, or installation,
+  // has answered.
+  void poll_until_answered(Updater& u, bool install) {
+    const auto running = [&] { return install ? u.install_job.has_value() : u.check_receiver.has_value(); };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (u.check_receiver && std::chrono::steady_clock::now() < until) {
+    while (running() && std::chrono::steady_clock::now() < until) {
       std::this_thread::yield();
       u.poll(h_.ctx());
     }
-    ASSERT_FALSE(u.check_receiver) << "the check did not answer";
+    ASSERT_FALSE(running()) << "the job did not answer";
   }
-  void finish_install(Updater& u) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (u.install_job && std::chrono::steady_clock::now() < until) {
-      std::this_thread::yield();
-      u.poll(h_.ctx());
-    }
-    ASSERT_FALSE(u.install_job) << "the installation did not answer";
-  }
+  void finish_check(Updater& u) { poll_until_answered(u, false); }
+  void finish_install(Updater& u) { poll_until_answered(u, true); }
   // An offer of 1.5.0 from a user's check.
   void offer(Updater& u) {
     u.start_check(h_.ctx(), true);
@@ -245,6 +241,24 @@ TEST_F(UpdaterTest, InstallingNeedsSavedWorkAndAnInstallKind) {
   u->accept_offer(h_.ctx(), true);
   finish_install(*u);
   EXPECT_EQ(u->offer->template_notice->filled(), "The update failed unexpectedly.");
+}
+
+TEST_F(UpdaterTest, AnOfferClosedDuringTheInstallComesBackWithItsFailure) {
+  tarball_backend([](const SelfUpdateRun&) -> std::expected<RestartAction, std::string> {
+    return std::unexpected(std::string("the disk is full"));
+  });
+  auto u = make();
+  offer(*u);
+  u->accept_offer(h_.ctx(), true);
+  u->offer.reset();  // the window was closed
+  u->start_check(h_.ctx(), true);
+  EXPECT_EQ(u->status.kind, Kind::Installing);
+  finish_install(*u);
+  EXPECT_EQ(u->status.kind, Kind::Idle);
+  ASSERT_TRUE(u->offer);
+  EXPECT_EQ(u->offer->plain_notice, "the disk is full");
+  EXPECT_TRUE(u->offer->can_self_update);
+  EXPECT_FALSE(u->offer->installing);
 }
 
 TEST_F(UpdaterTest, FinishedInstallClosesAtTheFirstCleanFrameAndRestartsOnce) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -808,6 +809,22 @@ Json json_object(std::initializer_list<std::pair<std::string_view, Json>> member
 
 Json click_at(double x, double y) {
   return json_object({{"type", Json("click")}, {"pos", Json(JsonArray{Json(x), Json(y)})}});
+}
+
+Json point_json(double x, double y) { return Json(JsonArray{Json(x), Json(y)}); }
+
+Json move_to_event(double x, double y) { return json_object({{"type", Json("move")}, {"pos", point_json(x, y)}}); }
+
+Json drag_event(double x0, double y0, double x1, double y1) {
+  return json_object(
+      {{"type", Json("drag")}, {"from", point_json(x0, y0)}, {"to", point_json(x1, y1)}, {"steps", Json(8u)}});
+}
+
+double number_or_nan(const Json& v) { return v.as_f64().value_or(std::nan("")); }
+
+std::string string_or_empty(const Json* v) {
+  const JsonString* s = v != nullptr ? v->if_string() : nullptr;
+  return s != nullptr ? std::string(s->view()) : std::string();
 }
 
 Json key_event(std::string_view key, std::initializer_list<std::string_view> modifiers) {

@@ -303,6 +303,14 @@ class App {
 // Small builders of request values.
 Json json_object(std::initializer_list<std::pair<std::string_view, Json>> members);
 Json click_at(double x, double y);
+// A pointer "move" to (x, y), and a primary "drag" in 8 steps.
+Json move_to_event(double x, double y);
+Json drag_event(double x0, double y0, double x1, double y1);
+// [x, y] as JSON.
+Json point_json(double x, double y);
+// A JSON number, NaN when it is none; a JSON string, empty when none.
+double number_or_nan(const Json& v);
+std::string string_or_empty(const Json* v);
 // A "key" event (press and release) with modifier names such as "ctrl".
 Json key_event(std::string_view key, std::initializer_list<std::string_view> modifiers = {});
 Json parse_or_null(std::string_view text);

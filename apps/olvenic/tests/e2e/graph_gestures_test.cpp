@@ -17,19 +17,8 @@ using olv::JsonArray;
 
 #ifdef OLVENIC_PATH
 
-double num(const Json& v) { return v.as_f64().value_or(std::nan("")); }
-
-std::string text(const Json* v) {
-  const olv::JsonString* s = v != nullptr ? v->if_string() : nullptr;
-  return s != nullptr ? std::string(s->view()) : std::string();
-}
-
-Json point(double x, double y) { return Json(JsonArray{Json(x), Json(y)}); }
-
-Json drag_event(double x0, double y0, double x1, double y1) {
-  return json_object({{"type", Json("drag")}, {"from", point(x0, y0)}, {"to", point(x1, y1)}, {"steps", Json(8u)}});
-}
-
+double num(const Json& v) { return number_or_nan(v); }
+std::string text(const Json* v) { return string_or_empty(v); }
 
 const Json* find_node(const Json& session, std::uint64_t id) {
   const Json* graph = session.get("graph");

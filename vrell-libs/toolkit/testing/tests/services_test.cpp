@@ -117,6 +117,13 @@ TEST(ToolkitText, GalleysAreReusedWhileInUse) {
   h.step({});
   h.step({});  // unused for a whole frame: laid out anew
   EXPECT_NE(h.ctx().layout({"Base Color", {12.f}, Color32::white()}), kept);
+
+  // An elided text is found again although its galley holds the shorter text.
+  LayoutJob elided{"A title far wider than its box", {12.f}, Color32::white(), 40.f};
+  elided.elide = true;
+  const auto first = h.ctx().layout(elided);
+  ASSERT_TRUE(first->elided);
+  h.step([&](Context& ctx) { EXPECT_EQ(ctx.layout(elided), first); });
 }
 
 }  // namespace services_test

@@ -9,6 +9,7 @@
 #include "vrell-libs/ui/docking/render/dock_services.hpp"
 #include "vrell-libs/ui/docking/render/dock_targets.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
+#include "vrell-libs/ui/docking/render/native_window.hpp"
 
 namespace vrell {
 
@@ -36,9 +37,12 @@ DragSource source_of(const DockDrag& d) {
   s.kind = d.kind;
   s.panel = d.first;
   s.carried = d.panels;
-  s.start = d.origin;
+  // A window's record keeps the press in `origin` (its grab offset in
+  // `grab`); a group's or column's keeps its grip's corner there and the
+  // press in `grab`.
+  s.grab_point = d.kind == 0 ? d.origin : d.grab;
+  s.start = s.grab_point;
   s.source_rect = d.source;
-  s.grab_point = d.origin;
   return s;
 }
 
@@ -129,6 +133,27 @@ bool advance_source_drag(DockRenderCtx& ctx, tk::Ui& ui) {
   if (ctx.viewer->drop_preview(ctx.style, DragState{source.panel, source.grab_point})) return false;
   queue_drop_on_release(ctx, source, in.undock_modifier, at);
   return false;
+}
+
+// A native dock window moved over the main window's dock area shows where
+// it would dock: it may go beside and into docked groups, as its release
+// lets it. True when the overlay was drawn.
+bool advance_native_window_overlay(DockRenderCtx& ctx, tk::Ui& ui) {
+  auto& data = ui.ctx().data();
+  // The window's own frame may not have run this frame: its last report.
+  const NativeDragReport* report =
+      ctx.native_drag ? &*ctx.native_drag : data.get<NativeDragReport>(native_drag_report_key(ctx.id));
+  if (report == nullptr || !report->dragging || report->released || report->cancelled) return false;
+  const WindowDrag* drag = data.get<WindowDrag>(window_drag_key(ctx.id));
+  if (drag == nullptr || report->target_tree != drag->tree) return false;
+  const auto over = native_window_over_dock(ctx, *drag, *report);
+  if (!over) return false;
+  const auto& [source, at] = *over;
+  ctx.window_dock_enabled = ctx.window_tab_enabled = true;
+  const bool drawn = !in_blocked(ctx, at) && draw_source_overlay(ctx, ui, source, false, at.x, at.y);
+  ctx.window_dock_enabled = ctx.window_tab_enabled = false;
+  if (drawn) ctx.overlay_panel = source.panel;
+  return drawn;
 }
 
 // A single panel dragged out of its group; true when its overlay was drawn.
@@ -230,10 +255,12 @@ bool advance_dock_drags(DockRenderCtx& ctx, tk::Ui& ui) {
   if (ctx.viewer == nullptr) return false;
   tk::Context& tkc = ui.ctx();
   if (still_cancelled(ctx, tkc)) return false;
-  bool shown = advance_source_drag(ctx, ui);
+  bool shown = advance_native_window_overlay(ctx, ui);
+  shown = advance_source_drag(ctx, ui) || shown;
   shown = advance_panel_drag(ctx, ui) || shown;
   auto& data = tkc.data();
-  if (data.get<DockDrag>(dock_drag_key(ctx.id)) == nullptr && data.get<PanelDrag>(panel_drag_key(ctx.id)) == nullptr)
+  if (!shown && data.get<DockDrag>(dock_drag_key(ctx.id)) == nullptr &&
+      data.get<PanelDrag>(panel_drag_key(ctx.id)) == nullptr)
     data.remove<OverlayShown>(overlay_shown_key(ctx.id));
   else
     data.insert(overlay_shown_key(ctx.id), OverlayShown{shown});

@@ -277,6 +277,15 @@ std::optional<DropTarget> edge_drop_target(const DockRenderCtx& ctx, std::span<c
   return DropTarget{std::nullopt, Placement::edge(c->zone), c->preview, false, c->anchor};
 }
 
+std::optional<DropTarget> fitted_panel_split(const DockRenderCtx& ctx, const DropTarget& target, Panel dragged,
+                                             const DropRegion* window, Point pointer) {
+  const Panel reference = target.target_panel;
+  const dock_targets_detail::MoveBuilder beside = [&](const Placement& pl) {
+    return DockOp::move_panel(dragged, pl, reference);
+  };
+  return dock_targets_detail::settle_split(ctx, target, dragged, window, pointer, beside);
+}
+
 std::optional<DropTarget> drop_preview_rect(const DockRenderCtx& ctx, Panel dragged, Point pointer) {
   using namespace dock_targets_detail;
   if (!finite_point(pointer)) return std::nullopt;
@@ -290,9 +299,7 @@ std::optional<DropTarget> drop_preview_rect(const DockRenderCtx& ctx, Panel drag
   const DropZoneSettings s = drop_zone_settings(ctx.style);
   auto z = drop_target_at(ctx.regions, dragged, s, s.edge_mask, pointer);
   if (!z) return std::nullopt;
-  const Panel reference = z->target_panel;
-  const MoveBuilder beside = [&](const Placement& pl) { return DockOp::move_panel(dragged, pl, reference); };
-  auto settled = settle_split(ctx, *z, dragged, topmost_window_at(ctx, pointer), pointer, beside);
+  auto settled = fitted_panel_split(ctx, *z, dragged, topmost_window_at(ctx, pointer), pointer);
   if (!settled) return std::nullopt;
   return finish(*settled);
 }
@@ -415,6 +422,35 @@ void queue_drop_on_release(DockRenderCtx& ctx, const DragSource& source, bool fo
   drop_dragged_source(ctx, source, outside, pointer);
   ctx.window_dock_enabled = dock_was;
   ctx.window_tab_enabled = tab_was;
+}
+
+std::optional<std::pair<DragSource, Point>> native_window_over_dock(const DockRenderCtx& ctx, const WindowDrag& drag,
+                                                                    const NativeDragReport& report) {
+  const Layout& layout = ctx.drawn_layout();
+  const auto tree = std::find_if(layout.floating.begin(), layout.floating.end(),
+                                 [&](const FloatingTree& t) { return t.id == drag.tree; });
+  if (tree == layout.floating.end() || !ctx.main_window_rect) return std::nullopt;
+  if (!(report.from_tab_drag || ctx.style.dock_floating_windows())) return std::nullopt;
+  std::vector<Panel> panels = dock_tree_panels(tree->root);
+  if (panels.empty()) return std::nullopt;
+  // The pointer on the screen: the window's corner plus where it was held.
+  const Point pointer{drag.target.x + drag.grab.x, drag.target.y + drag.grab.y};
+  for (std::size_t i = 0; i < ctx.windows_in_front && i < ctx.native_window_rects.size(); ++i) {
+    const auto& [id, r] = ctx.native_window_rects[i];
+    if (id != drag.tree && contains(r, pointer)) return std::nullopt;
+  }
+  const ScreenRect& main = *ctx.main_window_rect;
+  if (!contains(main, pointer)) return std::nullopt;
+  const Point local{pointer.x - main.min_x, pointer.y - main.min_y};
+  if (!contains(ctx.dock_rect, local)) return std::nullopt;
+  DragSource source;
+  source.kind = 0;
+  source.panel = panels.front();
+  source.carried = std::move(panels);
+  source.start = {drag.start.x + drag.grab.x - main.min_x, drag.start.y + drag.grab.y - main.min_y};
+  source.grab_point = source.start;
+  source.source_rect = floating_tree_rect(*tree);
+  return std::pair{std::move(source), local};
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "vrell-libs/ui/docking/render.hpp"
@@ -42,6 +43,12 @@ std::optional<DropTarget> edge_drop_target(const DockRenderCtx& ctx, std::span<c
 // zones; a squeezed edge drop becomes a sized split or a tab.
 std::optional<DropTarget> window_drop_target(const DockRenderCtx& ctx, const DragSource& source,
                                              const DropRegion& window, Point pointer);
+// A dragged panel's edge split beside the target's reference panel in a
+// form that fits: as it is, as a split sized to the panel, or else as a tab
+// of `window` when that holds the pointer (none otherwise). Any other
+// target comes back as given.
+std::optional<DropTarget> fitted_panel_split(const DockRenderCtx& ctx, const DropTarget& target, Panel dragged,
+                                             const DropRegion* window, Point pointer);
 // Every node of every visible tree with its rectangle.
 std::vector<NodeRect> layout_node_rects(const DockRenderCtx& ctx, const Layout& layout);
 
@@ -70,6 +77,15 @@ void drop_dragged_source(DockRenderCtx& ctx, const DragSource& source, bool floa
 // lands in a blocked rectangle.
 void queue_drop_on_release(DockRenderCtx& ctx, const DragSource& source, bool force_float, Point pointer,
                            bool docking_requested = false);
+
+// A native dock window being moved (its move record and the frame's drag
+// report) as a dragged floating window over the main window's dock area:
+// the source and the pointer in the dock's points. None when the window may
+// not dock (moved by its title strip while the style keeps floating windows
+// floating), when the pointer lies outside the dock area, or when another
+// native window in front of the main window covers it.
+std::optional<std::pair<DragSource, Point>> native_window_over_dock(const DockRenderCtx& ctx, const WindowDrag& drag,
+                                                                    const NativeDragReport& report);
 
 // ---------------------------------------------------------------------------
 // Column drops

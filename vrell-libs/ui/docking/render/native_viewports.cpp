@@ -485,34 +485,11 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
 void resolve_native_window_drop(DockRenderCtx& ctx) {
   if (!ctx.native_drop) return;
   const auto& [drag, report] = *ctx.native_drop;
-  const Layout& layout = ctx.drawn_layout();
-  const auto tree = std::find_if(layout.floating.begin(), layout.floating.end(),
-                                 [&](const FloatingTree& t) { return t.id == drag.tree; });
-  if (tree == layout.floating.end()) return;
-  const std::vector<Panel> panels = dock_tree_panels(tree->root);
-  if (panels.empty() || !(report.from_tab_drag || ctx.style.dock_floating_windows())) return;
-  // Only over the main window's dock area, and only where no native window
-  // lies in front of it.
-  if (!ctx.main_window_rect) return;
-  const Point pointer{drag.target.x + drag.grab.x, drag.target.y + drag.grab.y};
-  for (std::size_t i = 0; i < ctx.windows_in_front && i < ctx.native_window_rects.size(); ++i) {
-    const auto& [id, r] = ctx.native_window_rects[i];
-    if (id != drag.tree && contains(r, pointer)) return;
-  }
-  if (!contains(*ctx.main_window_rect, pointer)) return;
-  const Point local{pointer.x - ctx.main_window_rect->min_x, pointer.y - ctx.main_window_rect->min_y};
-  if (!contains(ctx.dock_rect, local)) return;
-  DragSource source;
-  source.kind = 0;
-  source.panel = panels.front();
-  source.carried = panels;
-  source.start = {drag.start.x + drag.grab.x - ctx.main_window_rect->min_x,
-                  drag.start.y + drag.grab.y - ctx.main_window_rect->min_y};
-  source.grab_point = source.start;
-  source.source_rect = {tree->rect.x, tree->rect.y, tree->rect.x + tree->rect.w, tree->rect.y + tree->rect.h};
+  const auto over = native_window_over_dock(ctx, drag, report);
+  if (!over) return;
   ctx.window_dock_enabled = true;
   ctx.window_tab_enabled = report.from_tab_drag;
-  queue_drop_on_release(ctx, source, report.undock_modifier, local, report.from_tab_drag);
+  queue_drop_on_release(ctx, over->first, report.undock_modifier, over->second, report.from_tab_drag);
   ctx.window_dock_enabled = ctx.window_tab_enabled = false;
 }
 
