@@ -158,6 +158,12 @@ Json ui_inspect_report(const UiInspectView& v) {
       {"render3dSettled", Json(v.render3d_settled)},
       {"toasts", toast_list(v.toasts)},
       {"propertyRows", property_row_list(v.property_rows)},
+      {"update", Json(JsonObject::from_sorted_entries({
+                     {"installed", Json(v.update.installed)},
+                     {"installing", Json(v.update.installing)},
+                     {"notice", v.update.notice ? Json(*v.update.notice) : Json()},
+                     {"offered", Json(v.update.offered)},
+                 }))},
   }));
 }
 

@@ -96,6 +96,14 @@ struct InspectedFolderRef {
 
 enum class ActiveEditor : std::uint8_t { NodeGraph = 0, Function = 1, Pattern = 2 };
 
+// The self-updater as the report shows it.
+struct UpdateView {
+  bool offered = false;     // the offer window's release is kept
+  bool installing = false;  // an installation runs
+  bool installed = false;   // installed; the restart waits for the window to close
+  std::optional<std::string> notice;  // the offer's notice (a failed install)
+};
+
 // The narrow view of the application object that the report reads; the
 // application fills it for each call. Pointers are never owned; null
 // editors are closed ones.
@@ -116,6 +124,7 @@ struct UiInspectView {
   bool cooking = false;
   const std::vector<Toast>* toasts = nullptr;
   const std::vector<PropertyRowRecord>* property_rows = nullptr;  // null: none drawn
+  UpdateView update;
 };
 
 Json rect_json(vrell::tk::Rect rect);
