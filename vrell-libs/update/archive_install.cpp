@@ -128,6 +128,7 @@ std::expected<void, std::string> replace_files(const std::vector<FilePair>& pair
       unstage_from(0);
       return std::unexpected(p.destination.string() + " isn't in a folder");
     }
+    if (archive_install_seams().step) archive_install_seams().step("stage", i);
     std::error_code ec;
     fs::create_directories(parent, ec);
     if (ec) {
@@ -143,6 +144,7 @@ std::expected<void, std::string> replace_files(const std::vector<FilePair>& pair
   }
 
   for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (archive_install_seams().step) archive_install_seams().step("commit", i);
     std::error_code ec;
     fs::rename(staged[i], pairs[i].destination, ec);
     if (ec) {
@@ -180,6 +182,11 @@ std::expected<void, std::string> place_release(std::string_view app_id, const fs
 }
 
 }  // namespace
+
+ArchiveInstallSeams& archive_install_seams() {
+  static ArchiveInstallSeams seams;
+  return seams;
+}
 
 std::expected<fs::path, std::string> normalise_release_layout(const fs::path& release_root, const fs::path& staging,
                                                               std::string_view app_id) {

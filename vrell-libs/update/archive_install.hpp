@@ -8,6 +8,7 @@
 // installed prefix (P/bin/<app id> with P/share/<app id>).
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,12 @@ std::expected<void, std::string> install_release_archive(std::string_view app_id
 std::expected<std::filesystem::path, std::string> normalise_release_layout(const std::filesystem::path& release_root,
                                                                           const std::filesystem::path& staging,
                                                                           std::string_view app_id);
+
+// Called before each pair is staged ("stage") and renamed ("commit"), for
+// tests that change the installation between the passes; unset otherwise.
+struct ArchiveInstallSeams {
+  std::function<void(std::string_view pass, std::size_t pair)> step{};
+};
+ArchiveInstallSeams& archive_install_seams();
 
 }  // namespace vrell::update
