@@ -1,6 +1,7 @@
 #include "vrell-libs/update/process.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -313,6 +314,37 @@ std::expected<void, std::string> spawn_detached(ChildCommand command) {
   } catch (const std::future_error&) {
     return std::unexpected(std::string("couldn't start it (its thread ended before starting it)"));
   }
+}
+
+std::expected<ChildExit, std::string> run_to_end(const ChildCommand& command) {
+  std::expected<Started, std::string> child = start(command);
+  if (!child) return std::unexpected(child.error());
+  ChildExit exit;
+  std::array<pollfd, 2> fds{pollfd{child->out_fd, POLLIN, 0}, pollfd{child->err_fd, POLLIN, 0}};
+  std::array<std::string*, 2> into{&exit.out, &exit.err};
+  char buf[65536];
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (::poll(fds.data(), fds.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        continue;
+      }
+      std::string& s = *into[i];
+      s.append(buf, std::min(static_cast<std::size_t>(n), kCapturedOutputLimit - std::min(kCapturedOutputLimit, s.size())));
+    }
+  }
+  for (const pollfd& p : fds)
+    if (p.fd >= 0) ::close(p.fd);
+  exit.status = reap(child->pid);
+  return exit;
 }
 
 std::string containing_folder(std::string_view path) {

@@ -101,6 +101,17 @@ ChildCommand restart_command(std::string_view app_id, std::uint32_t pid, std::st
 // it)".
 std::expected<void, std::string> spawn_detached(ChildCommand command);
 
+// How a command run to its end ended: the wait status and what it wrote to
+// the outputs asked for as pipes (at most 8 MiB of each is kept; the rest is
+// read and dropped so that the child never blocks on a full pipe).
+struct ChildExit {
+  int status = 0;
+  std::string out, err;
+};
+// Runs the command as it stands and waits for it; the operating system's
+// text when it cannot be started.
+std::expected<ChildExit, std::string> run_to_end(const ChildCommand& command);
+
 // The folder that holds `path`: its parent, or the path itself when it has
 // none ("/" and a bare name stay as they are). A trailing "/" is not a part.
 std::string containing_folder(std::string_view path);
