@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTarget = "vrell_update::http";
+// The body arrives in chunks of at most this, each written as it comes.
+constexpr std::size_t kBufferSize = 262144;
 constexpr std::uint64_t kUnknownSizeLimit = std::uint64_t{16} << 30;
 constexpr std::string_view kChecksumMismatch =
     "the download doesn't match its published checksum, so it wasn't installed";
@@ -74,7 +76,8 @@ class AttemptRun {
   ~AttemptRun() { close_file(); }
 
   Attempt run(const UpdateHttp& http, std::string_view url) {
-    HttpRequest req{.url = std::string(url), .headers = {{"Accept-Encoding", "identity"}}, .body_cap = 0, .on_body = {}};
+    HttpRequest req{.url = std::string(url), .headers = {{"Accept-Encoding", "identity"}}, .body_cap = 0, .on_body = {},
+                    .buffer_size = kBufferSize};
     if (partial_length_ > 0) req.headers.push_back({"Range", "bytes=" + std::to_string(partial_length_) + "-"});
     req.on_body = [this](const HttpResponse& head, std::string_view chunk) { return body(head, chunk); };
     const HttpAgent agent = is_local_test_url(url) ? HttpAgent::LocalDownload : HttpAgent::Download;

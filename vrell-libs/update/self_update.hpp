@@ -62,7 +62,6 @@ std::optional<std::string> check_download_links(const AppIdentity& identity, con
 bool release_signature_matches(std::string_view signature_text, std::string_view file_name,
                                std::string_view sha256_hex);
 
-using ProgressObserver = std::function<void(const ProgressStatus&)>;
 using ConfirmHook = std::function<std::expected<void, std::string>()>;
 
 std::expected<RestartAction, std::string> run_self_update(const AppIdentity& identity, const InstallKind& kind,
