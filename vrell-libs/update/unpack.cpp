@@ -221,7 +221,8 @@ bool place_entry(archive_entry* e, const fs::path& staging) {
   std::optional<fs::path> target;
   if (link != nullptr) {
     target = contained_path(staging, link, false);
-    if (!target) return false;
+    // A hard link to a link would be written through when it has data.
+    if (!target || lstat_kind(*target) == Lstat::Link) return false;
   }
   const std::optional<fs::path> where = contained_path(staging, name, true);
   if (!where) return false;
