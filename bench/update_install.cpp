@@ -25,11 +25,17 @@ namespace fs = std::filesystem;
 constexpr int kFiles = 20'000;
 constexpr std::size_t kFileSize = 10'000;
 
+// OLVENIC_BENCH_DIR chooses the file system (a tmpfs leaves the disk out).
+fs::path bench_folder() {
+  const char* d = std::getenv("OLVENIC_BENCH_DIR");
+  return d != nullptr && *d != '\0' ? fs::path(d) : fs::temp_directory_path();
+}
+
 int run(const std::string& command) { return std::system(command.c_str()); }
 
 // The archive "olvenic-1.5.0/{bin/olvenic, share/olvenic/dNN/fNNNNN}", made once.
 struct Release {
-  fs::path dir = fs::temp_directory_path() / ("olvenic-bench-install-" + std::to_string(::getpid()));
+  fs::path dir = bench_folder() / ("olvenic-bench-install-" + std::to_string(::getpid()));
   fs::path archive = dir / "olvenic-1.5.0-linux-x86_64.tar.gz";
 
   Release() {
