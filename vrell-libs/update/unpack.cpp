@@ -390,8 +390,8 @@ std::expected<void, std::string> scan_archive_headers(const fs::path& archive) {
 }
 
 std::expected<void, std::string> unpack_archive(const fs::path& archive_path, const fs::path& staging) {
+  remove_staging_folder(staging);  // a link there goes itself, unfollowed
   std::error_code ec;
-  fs::remove_all(staging, ec);
   fs::create_directories(staging, ec);
   if (ec) return std::unexpected("couldn't create " + staging.string() + " (" + ec.message() + ")");
   // Entries are written below the real path, so that the writer's link
