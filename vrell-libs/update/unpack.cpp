@@ -8,6 +8,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -16,6 +21,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/child_process.hpp"
 #include "vrell-libs/update/log.hpp"
 #include "vrell-libs/update/text.hpp"
 
@@ -189,21 +195,116 @@ struct EntryFree {
   void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
 
-struct Feed {
-  GzipStream stream;
-  std::vector<char> buffer = std::vector<char>(kChunk);
-};
+// The decompressed stream for the tar reader, decoded ahead on a thread of
+// its own so that inflating and writing files overlap (decoded in line when
+// no thread can be started).
+class Feed {
+ public:
+  explicit Feed(GzipStream& stream) : stream_(stream) {}
+  Feed(const Feed&) = delete;
+  Feed& operator=(const Feed&) = delete;
+  ~Feed() { stop(); }
 
-la_ssize_t feed_read(archive* a, void* data, const void** out) {
-  Feed& feed = *static_cast<Feed*>(data);
-  auto n = feed.stream.read(feed.buffer.data(), feed.buffer.size());
-  if (!n) {
-    archive_set_error(a, EIO, "%s", n.error().c_str());
+  void start() {
+    try {
+      worker_ = std::thread([this] {
+        olv::set_current_thread_name("archive-decode");
+        produce();
+      });
+    } catch (const std::system_error&) {
+      in_line_ = true;
+    }
+  }
+  // Ends the decoding; the stream may be looked at afterwards.
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  la_ssize_t read(archive* a, const void** out) {
+    if (in_line_) {
+      current_.resize(kChunk);
+      auto n = stream_.read(current_.data(), current_.size());
+      if (!n) return fail(a, n.error());
+      *out = current_.data();
+      return static_cast<la_ssize_t>(*n);
+    }
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !ready_.empty() || done_; });
+    if (ready_.empty()) {
+      if (error_) return fail(a, *error_);
+      return 0;
+    }
+    current_ = std::move(ready_.front());
+    ready_.pop_front();
+    lock.unlock();
+    changed_.notify_all();
+    *out = current_.data();
+    return static_cast<la_ssize_t>(current_.size());
+  }
+
+ private:
+  static constexpr std::size_t kAhead = 8;                      // chunks decoded ahead
+  static constexpr std::size_t kBigChunk = std::size_t{1} << 18;
+
+  static la_ssize_t fail(archive* a, const std::string& why) {
+    archive_set_error(a, EIO, "%s", why.c_str());
     return -1;
   }
-  *out = feed.buffer.data();
-  return static_cast<la_ssize_t>(*n);
-}
+
+  void produce() {
+    for (;;) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || ready_.size() < kAhead; });
+        if (stopping_) break;
+      }
+      std::vector<char> chunk(kBigChunk);
+      std::size_t have = 0;
+      std::optional<std::string> error;
+      while (have < chunk.size()) {
+        auto n = stream_.read(chunk.data() + have, chunk.size() - have);
+        if (!n) {
+          error = std::move(n.error());
+          break;
+        }
+        if (*n == 0) break;
+        have += *n;
+      }
+      chunk.resize(have);
+      const bool last = error || have < kBigChunk;
+      {
+        std::lock_guard lock(mutex_);
+        if (have > 0) ready_.push_back(std::move(chunk));
+        if (last) {
+          error_ = std::move(error);
+          done_ = true;
+        }
+      }
+      changed_.notify_all();
+      if (last) return;
+    }
+    std::lock_guard lock(mutex_);
+    done_ = true;
+  }
+
+  GzipStream& stream_;
+  std::thread worker_;
+  bool in_line_ = false;
+  std::vector<char> current_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<char>> ready_;
+  std::optional<std::string> error_;
+  bool done_ = false;
+  bool stopping_ = false;
+};
+
+la_ssize_t feed_read(archive* a, void* data, const void** out) { return static_cast<Feed*>(data)->read(a, out); }
 
 std::string error_of(archive* a) {
   const char* s = archive_error_string(a);
@@ -221,7 +322,8 @@ bool place_entry(archive_entry* e, const fs::path& staging) {
   std::optional<fs::path> target;
   if (link != nullptr) {
     target = contained_path(staging, link, false);
-    if (!target) return false;
+    // A hard link to a link would be written through when it has data.
+    if (!target || lstat_kind(*target) == Lstat::Link) return false;
   }
   const std::optional<fs::path> where = contained_path(staging, name, true);
   if (!where) return false;
@@ -288,8 +390,8 @@ std::expected<void, std::string> scan_archive_headers(const fs::path& archive) {
 }
 
 std::expected<void, std::string> unpack_archive(const fs::path& archive_path, const fs::path& staging) {
+  remove_staging_folder(staging);  // a link there goes itself, unfollowed
   std::error_code ec;
-  fs::remove_all(staging, ec);
   fs::create_directories(staging, ec);
   if (ec) return std::unexpected("couldn't create " + staging.string() + " (" + ec.message() + ")");
   // Entries are written below the real path, so that the writer's link
@@ -297,8 +399,11 @@ std::expected<void, std::string> unpack_archive(const fs::path& archive_path, co
   const fs::path root = fs::canonical(staging, ec);
   if (ec) return std::unexpected("couldn't create " + staging.string() + " (" + ec.message() + ")");
 
-  auto feed = std::make_unique<Feed>();
-  if (auto opened = feed->stream.open(archive_path, unpack_seams().stream_allowance); !opened) return opened;
+  auto stream = std::make_unique<GzipStream>();
+  if (auto opened = stream->open(archive_path, unpack_seams().stream_allowance); !opened) return opened;
+  // Declared after the stream and before the reader: the reader goes first,
+  // then the decoding thread, then the stream it reads.
+  Feed feed(*stream);
   std::unique_ptr<archive, ArchiveFree> reader(archive_read_new());
   std::unique_ptr<archive, WriterFree> writer(archive_write_disk_new());
   if (!reader || !writer) return std::unexpected("invalid tar entry (" + os_error_text(ENOMEM) + ")");
@@ -306,7 +411,8 @@ std::expected<void, std::string> unpack_archive(const fs::path& archive_path, co
   archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME |
                                                    ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT);
-  if (archive_read_open(reader.get(), feed.get(), nullptr, feed_read, nullptr) != ARCHIVE_OK)
+  feed.start();
+  if (archive_read_open(reader.get(), &feed, nullptr, feed_read, nullptr) != ARCHIVE_OK)
     return std::unexpected("invalid tar entry (" + error_of(reader.get()) + ")");
 
   std::uint64_t entries = 0, declared = 0, skipped = 0;
@@ -355,7 +461,8 @@ std::expected<void, std::string> unpack_archive(const fs::path& archive_path, co
     update_log(LogLevel::Warning, kLogTarget,
                "skipped " + std::to_string(skipped) +
                    " archive entries that lead outside the staging folder or aren't files, folders or links");
-  if (feed->stream.allowance_used_up()) return std::unexpected(std::string("archive exceeds maximum size"));
+  feed.stop();
+  if (stream->allowance_used_up()) return std::unexpected(std::string("archive exceeds maximum size"));
   return {};
 }
 

@@ -9,6 +9,7 @@
 #include "vrell-libs/update/install_kind.hpp"
 #include "vrell-libs/update/log.hpp"
 #include "vrell-libs/update/pins.hpp"
+#include "vrell-libs/update/tests/scoped_env.hpp"
 
 namespace vrell::update {
 namespace install_kind_test {
@@ -17,22 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr AppIdentity kIdentity{.id = "olvenic", .display_name = "Olvenic", .repository = "orrisk/olvenic"};
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 // A made-up system: a root folder for the fixed paths, stand-in query
 // programs first on PATH, a Flatpak instance description of its own, and the

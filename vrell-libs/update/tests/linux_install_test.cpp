@@ -13,6 +13,7 @@
 #include "vrell-libs/update/records.hpp"
 #include "vrell-libs/update/system_install.hpp"
 #include "vrell-libs/update/tests/archive_fixture.hpp"
+#include "vrell-libs/update/tests/scoped_env.hpp"
 
 namespace vrell::update {
 namespace linux_install_test {
@@ -24,22 +25,7 @@ using Texts = std::vector<std::string>;
 
 constexpr AppIdentity kIdentity{.id = "olvenic", .display_name = "Olvenic", .repository = "orrisk/olvenic"};
 
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 // A made-up system: its own system program folders ("sys/usr/bin",
 // "sys/bin"), stand-ins first on PATH, no Flatpak sandbox unless a test

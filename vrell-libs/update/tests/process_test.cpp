@@ -10,6 +10,7 @@
 
 #include "vrell-libs/update/pins.hpp"
 #include "vrell-libs/update/process.hpp"
+#include "vrell-libs/update/tests/scoped_env.hpp"
 
 namespace vrell::update {
 namespace process_test {
@@ -18,23 +19,7 @@ namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 using namespace std::chrono_literals;
 
-// Sets (or clears, with nullptr) a variable for the scope of the test.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using test_support::ScopedEnv;
 
 // A scratch folder that also stands first on PATH for stand-in programs.
 class Scratch {

@@ -128,6 +128,8 @@ TEST_F(Unpack, EntriesThatLeadOutsideAreSkippedAndCounted) {
                   hardlink("hard-abs", victim.string()),
                   hardlink("hard-dotdot", "../victim"),
                   hardlink("hard-via-link", "up" + victim.string()),
+                  symlink("to-victim", victim.string()),
+                  hardlink("hard-to-link", "to-victim"),
                   fifo("pipe"),
                   folder("out/sub/"),
                   file("kept", "5"),
@@ -141,7 +143,7 @@ TEST_F(Unpack, EntriesThatLeadOutsideAreSkippedAndCounted) {
   EXPECT_EQ(read_bytes(staging_ / "kept"), "5");
   EXPECT_FALSE(fs::exists(fs::symlink_status(staging_ / "pipe")));
   ASSERT_EQ(log_.size(), 1u);
-  EXPECT_NE(log_.back().find("skipped 9 archive entries"), std::string::npos) << log_.back();
+  EXPECT_NE(log_.back().find("skipped 10 archive entries"), std::string::npos) << log_.back();
 }
 
 TEST_F(Unpack, ALinkInAFilesPlaceIsReplacedNotFollowed) {
