@@ -88,7 +88,9 @@ TEST(InstallQueue, RequestsWithTheSameCommandLineShareOneRun) {
     ASSERT_FALSE(n->codes.empty());
     EXPECT_EQ(n->codes[0], Code::Waiting);
     EXPECT_LE(n->codes.size(), 2u);
-    if (n->codes.size() == 2) EXPECT_EQ(n->codes[1], Code::Installing);
+    if (n->codes.size() == 2) {
+      EXPECT_EQ(n->codes[1], Code::Installing);
+    }
   }
   EXPECT_FALSE(q.busy);
   EXPECT_TRUE(q.results.empty());

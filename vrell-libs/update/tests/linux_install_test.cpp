@@ -72,7 +72,9 @@ class LinuxInstall : public ::testing::Test {
   fs::path download(const std::string& name, std::string_view bytes, bool recorded) const {
     const fs::path p = dir_ / "cache/downloads" / name;
     // Recording another size first removes the abandoned download.
-    if (recorded) EXPECT_TRUE(record_download(folders_.cache, {name, "https://x/" + name, {}, bytes.size()}));
+    if (recorded) {
+      EXPECT_TRUE(record_download(folders_.cache, {name, "https://x/" + name, {}, bytes.size()}));
+    }
     write_bytes(p, bytes);
     return p;
   }
