@@ -70,6 +70,14 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
     view.expose_dialog = UiInspectView::ExposeDialogView{
         d->proposed.id, message ? std::optional<std::string>(*message) : std::nullopt};
   }
+  if (const auto& offer = app.updater.offer) {
+    view.update.offered = true;
+    view.update.installing = offer->installing;
+    view.update.installed = offer->installed;
+    if (offer->plain_notice) view.update.notice = *offer->plain_notice;
+    else if (offer->template_notice) view.update.notice = offer->template_notice->filled();
+  }
+  view.update.installing = view.update.installing || app.updater.install_job.has_value();
   const CanvasRecords canvas = graph_canvas_records(app.graph_canvas);
   view.canvas = &canvas;
   // The function editor's selections, while it is the editor shown.

@@ -98,6 +98,14 @@ struct InspectedFolderRef {
 
 enum class ActiveEditor : std::uint8_t { NodeGraph = 0, Function = 1, Pattern = 2 };
 
+// The self-updater as the report shows it.
+struct UpdateView {
+  bool offered = false;     // the offer window's release is kept
+  bool installing = false;  // an installation runs
+  bool installed = false;   // installed; the restart waits for the window to close
+  std::optional<std::string> notice;  // the offer's notice (a failed install)
+};
+
 // The narrow view of the application object that the report reads; the
 // application fills it for each call. Pointers are never owned; null
 // editors are closed ones.
@@ -124,6 +132,7 @@ struct UiInspectView {
     std::optional<std::string> message;
   };
   std::optional<ExposeDialogView> expose_dialog;
+  UpdateView update;
 };
 
 Json rect_json(vrell::tk::Rect rect);

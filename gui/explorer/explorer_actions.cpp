@@ -12,7 +12,7 @@
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/files.hpp"
 #include "gui/shell/guarded.hpp"
-#include "vrell-libs/window/reveal.hpp"
+#include "vrell-libs/update/process.hpp"
 
 namespace olv::gui {
 
@@ -106,7 +106,7 @@ bool ensure_package_active(AppShell& app, std::uint64_t document) {
 }
 
 RevealFn& explorer_reveal_function() {
-  static RevealFn fn = [](std::string_view path) { return vrell::reveal_in_file_manager(path); };
+  static RevealFn fn = [](std::string_view path) { return vrell::update::reveal_in_file_manager(path); };
   return fn;
 }
 

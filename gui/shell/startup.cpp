@@ -11,6 +11,7 @@
 #include "vrell-libs/toolkit/shell_sdl/message_dialog.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 #include "vrell-libs/toolkit/text/font_text.hpp"
+#include "vrell-libs/update/self_update.hpp"
 
 namespace olv::gui {
 
@@ -71,6 +72,9 @@ std::unique_ptr<OlvenicApp> create_app(StartupState state, tk::CreationContext& 
     std::fflush(notices);
   };
   cc.ctx.set_text_backend(std::make_shared<tk::text::FontText>(tk::text::FontDefinitions::defaults(font_log), font_log));
+  // The real install-kind detection, self-update run and records behind the
+  // updater (tests put their own there).
+  vrell::update::install_self_update_backend();
   std::unique_ptr<OlvenicApp> app = OlvenicApp::create(cc, std::move(state.session));
   app->window_buttons = std::move(state.title_bar);
   app->check_updates_at_start = state.check_updates_at_start;

@@ -36,7 +36,8 @@ TEST_F(Inspect, NothingSelectedNothingDrawn) {
             "\"inspectedGraph\":null,\"inspectedNode\":null,\"nodes\":[],\"pins\":[],\"ports\":[],\"propertyRows\":[],"
             "\"render3dMs\":0.0,\"render3dSettled\":false,"
             "\"selection\":[],\"state\":" +
-                json_text(ui_state_to_json(state)) + ",\"subgraph\":null,\"toasts\":[],\"uiMs\":0.0}");
+                json_text(ui_state_to_json(state)) + ",\"subgraph\":null,\"toasts\":[],\"uiMs\":0.0,"
+            "\"update\":{\"installed\":false,\"installing\":false,\"notice\":null,\"offered\":false}}");
 }
 
 TEST_F(Inspect, CanvasRecordsSelectionTimingsAndToasts) {

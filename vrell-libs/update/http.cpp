@@ -430,6 +430,7 @@ std::expected<HttpResponse, TransportError> UpdateHttp::get(HttpAgent agent, con
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    if (request.buffer_size > 0) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(request.buffer_size));
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);

@@ -119,6 +119,8 @@ struct HttpRequest {
   // When set, 2xx body bytes go here instead (false stops the transfer);
   // `head` is the response they belong to.
   std::function<bool(const HttpResponse& head, std::string_view chunk)> on_body;
+  // The receive buffer, which bounds each chunk (0: the library's own).
+  std::size_t buffer_size = 0;
 };
 
 // What tests may change: a CA bundle trusted instead of the system store.

@@ -2,7 +2,9 @@
 // Update texts: "{name}" placeholders and the check of links handed to the
 // user's web browser.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,5 +29,17 @@ std::string fill_update_placeholders(std::string_view templ, const TextPairs& pa
 // without "@" or backslash, at most 2000 bytes, no control, space or other
 // white-space character, and none of ! " $ % & ' ( ) * ; < > [ ] ^ ` { | }.
 bool is_safe_web_link(std::string_view link);
+
+// The text with each invalid UTF-8 sequence (each maximal bad part)
+// replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+// Without ASCII white space at either end.
+std::string trim_space(std::string_view s);
+
+// The system's text for an error number.
+std::string os_error_text(int err);
+// An unsigned 64-bit decimal number with at most one leading "+"; none for
+// anything else, a sign alone or an overflow.
+std::optional<std::uint64_t> parse_decimal_u64(std::string_view s);
 
 }  // namespace vrell::update

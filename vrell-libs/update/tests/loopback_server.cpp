@@ -249,7 +249,8 @@ void LoopbackServer::handle(int fd) {
   const Reply reply = script(req);
   std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " " + reason(reply.status) + "\r\n";
   for (const auto& [n, v] : reply.headers) out += n + ": " + v + "\r\n";
-  out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n";
+  out += "Content-Length: " + std::to_string(reply.content_length.value_or(reply.body.size())) +
+         "\r\nConnection: close\r\n\r\n";
   write_all(out);
   write_all(reply.body);
   if (ssl) {

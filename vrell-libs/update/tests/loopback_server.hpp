@@ -39,6 +39,8 @@ struct Reply {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // The length announced instead of the body's own (a body cut short).
+  std::optional<std::uint64_t> content_length{};
 };
 
 class LoopbackServer {
