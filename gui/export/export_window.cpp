@@ -1,5 +1,7 @@
 #include "gui/export/export_window.hpp"
 
+#include "gui/export/export_outputs_list.hpp"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -75,20 +77,6 @@ bool section_toggle(tk::Ui& ui, bool open) {
   ui.painter().triangle(points[0], points[1], points[2], color);
   ui.ctx().describe_widget(r, tk::AccessRole::Button, open ? "Collapse" : "Expand");
   return r.primary_clicked();
-}
-
-void color_space_combo(tk::Ui& ui, const Graph& graph, const GraphOutputEntry& output, ExportSettings& settings) {
-  const std::string key = export_output_key(graph.name, output.identifier);
-  ColorSpace current = output_color_space(settings, graph.name, output);
-  tk::ComboBox combo;
-  combo.id = ui.auto_id("export-color-space", key);
-  combo.selected_text = std::string(color_space_label(current));
-  combo.width = kColorSpaceComboWidth;
-  combo.accessible_name = output.identifier + " " + std::string(tr("color space"));
-  combo.show(ui, [&](tk::Ui& list) {
-    if (export_choice_entries(list, COLOR_SPACE_CHOICES, current, false))
-      choose_color_space(settings, key, output.usage, current);
-  });
 }
 
 }  // namespace export_window_detail
@@ -167,27 +155,9 @@ void outputs_select_all_row(tk::Ui& ui, const OlvenicApp& app, std::span<const s
   });
 }
 
-void export_output_rows(tk::Ui& ui, const Graph& graph, ExportSettings& settings) {
+void export_graph_outputs(tk::Ui& ui, const Graph& graph, ExportSettings& settings) {
   const std::vector<GraphOutputEntry> outputs = list_graph_outputs(graph.nodes);
-  if (outputs.empty()) {
-    tk::label(ui, tr("This graph has no outputs"), tk::TextStyle::body(), weak_text(ui));
-    return;
-  }
-  ui.with_id(graph.name, [&](tk::Ui& scoped) {
-    tk::Grid("export-outputs-grid")
-        .num_columns(2)
-        .min_col_width(kOutputsFirstColumn)
-        .spacing({8.f, 4.f})
-        .show(scoped, [&](tk::Ui& grid) {
-          for (const GraphOutputEntry& o : outputs) {
-            const std::string key = export_output_key(graph.name, o.identifier);
-            bool included = is_output_included(settings, graph.name, o.identifier);
-            if (tk::checkbox(grid, included, o.identifier).changed) set_output_exported(settings, key, included);
-            color_space_combo(grid, graph, o, settings);
-            grid.end_row();
-          }
-        });
-  });
+  ui.with_id(graph.name, [&](tk::Ui& scoped) { export_outputs_section(scoped, graph.name, outputs, settings); });
 }
 
 void export_outputs_tree(tk::Ui& ui, const OlvenicApp& app, std::span<const std::size_t> graphs,
@@ -215,7 +185,7 @@ void export_outputs_tree(tk::Ui& ui, const OlvenicApp& app, std::span<const std:
                                     [&](bool checked) { set_graph_outputs_included(settings, graph, checked); });
       });
     });
-    if (state.open) ui.indent([&](tk::Ui& body) { export_output_rows(body, graph, settings); });
+    if (state.open) ui.indent([&](tk::Ui& body) { export_graph_outputs(body, graph, settings); });
     // Drawing may have added memory entries: look the section up again.
     SectionOpen& after = ui.ctx().data().get_or_insert_with<SectionOpen>(section, [] { return SectionOpen{}; });
     after.height = std::max(ui.available_rect().min.y - top - spacing, 0.f);

@@ -34,8 +34,6 @@ inline constexpr float kExportBodyMinWidth = 600.f;
 inline constexpr float kExportActionHeight = 26.f;
 inline constexpr float kBatchSizeComboWidth = 110.f;
 inline constexpr float kSelectAllMinWidth = 100.f;
-inline constexpr float kColorSpaceComboWidth = 110.f;
-inline constexpr float kOutputsFirstColumn = 220.f;
 
 // Indices of the listed graphs of `tab`.
 std::vector<std::size_t> export_listed_graphs(const Session& session, ExportTab tab);
@@ -67,7 +65,7 @@ void outputs_select_all_row(vrell::tk::Ui& ui, const OlvenicApp& app, std::span<
 // colour-space combo ("sRGB", "Linear", "Raw"; accessible "{identifier}
 // color space"), in an indented two-column grid; "This graph has no
 // outputs" in the weak text colour when it has none.
-void export_output_rows(vrell::tk::Ui& ui, const Graph& graph, ExportSettings& settings);
+void export_graph_outputs(vrell::tk::Ui& ui, const Graph& graph, ExportSettings& settings);
 
 // One collapsible section per listed graph (open the first time; two
 // graphs of one name share the state): the collapse toggle, the graph's
