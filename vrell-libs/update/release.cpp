@@ -35,19 +35,6 @@ std::string rel_plus_escaped(std::string_view s) {
   return out;
 }
 
-std::string rel_plus_decoded(std::string_view s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s.substr(i, 3) == "%2B") {
-      out += '+';
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 const olv::JsonString* rel_string_member(const olv::Json& object, std::string_view key) {
   const olv::Json* v = object.get(key);
   return v != nullptr ? v->if_string() : nullptr;
@@ -60,6 +47,20 @@ std::size_t rel_white_space_at(std::string_view s, std::size_t i) {
 }
 
 }  // namespace
+
+std::string plus_decoded(std::string_view s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s.substr(i, 3) == "%2B") {
+      out += '+';
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
 
 bool is_acceptable_tag(std::string_view tag) {
   return !tag.empty() && tag.size() <= 64 && tag[0] != '.' && std::ranges::all_of(tag, rel_is_name_char);
@@ -116,7 +117,7 @@ std::optional<std::string> accept_release_page_link(std::string_view link, std::
 }
 
 bool download_urls_match(std::string_view a, std::string_view b) {
-  return a == b || rel_plus_decoded(a) == rel_plus_decoded(b);
+  return a == b || plus_decoded(a) == plus_decoded(b);
 }
 
 std::optional<ReleaseAsset> read_asset(const olv::Json& value, std::string_view repository, std::string_view tag) {

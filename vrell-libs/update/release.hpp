@@ -74,6 +74,9 @@ std::optional<std::string> release_download_url(std::string_view repository, std
 // a plain path below it; else none.
 std::optional<std::string> accept_release_page_link(std::string_view link, std::string_view repository);
 
+// The text with every "%2B" read as "+".
+std::string plus_decoded(std::string_view s);
+
 // Equal as written, or equal once every "%2B" is read as "+".
 bool download_urls_match(std::string_view a, std::string_view b);
 

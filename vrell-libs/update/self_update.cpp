@@ -73,21 +73,6 @@ constexpr std::array<Ending, 9> kEndings{{
     {".flatpak", AssetKind::FlatpakBundle, 0},
 }};
 
-// A link segment with every "%2B" read as "+".
-std::string plus_unescaped(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s.substr(i, 3) == "%2B") {
-      out += '+';
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
 std::optional<std::string> base64_decode(std::string_view text) {
   const std::string t = trim_space(text);
   if (t.empty() || t.size() % 4 != 0) return std::nullopt;
@@ -254,11 +239,11 @@ std::expected<RestartAction, std::string> run_self_update(const AppIdentity& ide
   if (const std::size_t at = asset.browser_download_url.find("/releases/download/"); at != std::string::npos) {
     const std::string_view after = std::string_view(asset.browser_download_url).substr(at + 19);
     const std::size_t slash = after.find('/');
-    const std::string tag = plus_unescaped(after.substr(0, slash));
+    const std::string tag = plus_decoded(after.substr(0, slash));
     std::string file;
     if (slash != std::string_view::npos) {
       const std::string_view rest = after.substr(slash + 1);
-      file = plus_unescaped(rest.substr(0, rest.find('/')));
+      file = plus_decoded(rest.substr(0, rest.find('/')));
     }
     if (tag.empty()) return std::unexpected(mismatch);
     if (tag != release.tag_name) {
