@@ -147,7 +147,13 @@ void follow_node_edit_reply(AppShell& app, const Json& reply) {
   using namespace graph_navigation_detail;
   const Json* kind = reply.get("kind");
   const Json* node = reply.get("node");
-  const std::optional<std::uint64_t> node_id = node != nullptr ? node->as_u64() : std::nullopt;
+  // A plain value and a flag: GCC 12 warns on the optional's use below.
+  std::uint64_t node_id = 0;
+  bool has_node = false;
+  if (const std::optional<std::uint64_t> n = node != nullptr ? node->as_u64() : std::nullopt) {
+    node_id = *n;
+    has_node = true;
+  }
   if (kind == nullptr || !kind->is_string()) return;
   const std::string_view k = kind->if_string()->view();
   if (k == "graph") {
@@ -161,12 +167,12 @@ void follow_node_edit_reply(AppShell& app, const Json& reply) {
     else
       navigate_to_reference(app, reply, *index);
     show_panel(app.ui.dock, Panel::Graph);
-  } else if (k == "function" && node_id) {
-    open_function_editor(app, FunctionGraphTarget{FunctionGraphTarget::Parameter{*node_id, "function"}});
-  } else if (k == "pattern" && node_id) {
+  } else if (k == "function" && has_node) {
+    open_function_editor(app, FunctionGraphTarget{FunctionGraphTarget::Parameter{node_id, "function"}});
+  } else if (k == "pattern" && has_node) {
     app.function_editor_target.reset();
     app.fx_map_editor_target =
-        FxMapEditorTarget{app.session.package.document_id, app.session.package.active_graph, *node_id};
+        FxMapEditorTarget{app.session.package.document_id, app.session.package.active_graph, node_id};
     refresh_edit_target(app);
     app.active_editor = ActiveEditor::Pattern;
     show_panel(app.ui.dock, Panel::Graph);

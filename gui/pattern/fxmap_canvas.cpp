@@ -488,7 +488,8 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
   const bool primary_press = ptr.button_pressed(tk::PointerButton::Primary);
   const bool hovered = pointer && rect_holds(rect, *pointer) && pointer_over_canvas(ui, rect);
   const std::optional<Vec2> at = ptr.interact_pos();
-  const std::optional<Vec2> graph_at = at ? std::optional<Vec2>(t.to_graph(*at)) : std::nullopt;
+  std::optional<Vec2> graph_at;
+  if (at) graph_at.emplace(t.to_graph(*at));
 
   // 15. Cancel.
   if (canvas_cancel_requested(ctx)) {

@@ -109,12 +109,15 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
     }
     return found;
   };
-  std::optional<std::size_t> hit = p ? hit_at(*p) : std::nullopt;
+  // The key under the pointer, or none (a plain index: GCC 12 warns on an
+  // optional's value here).
+  constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
+  std::size_t hit = p ? hit_at(*p).value_or(kNoKey) : kNoKey;
   if (r.drag_started) {
     // The drag is decided some points away from the press: the key is the
     // one under the press.
     const std::optional<tk::Vec2> origin = ctx.input().pointer().press_origin();
-    if (origin) hit = hit_at(*origin);
+    if (origin) hit = hit_at(*origin).value_or(kNoKey);
   }
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const float x = left + keys[i].pos * w;
@@ -123,8 +126,8 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
   }
 
   std::optional<std::vector<GradientKey>> result;
-  if (r.drag_started && hit) selected = *hit;
-  if (r.dragged && p && hit) {
+  if (r.drag_started && hit != kNoKey) selected = hit;
+  if (r.dragged && p && hit != kNoKey) {
     std::vector<GradientKey> copy = keys;
     if (selected < copy.size()) {
       copy[selected].pos = clamp_unit((p->x - left) / w);
@@ -139,8 +142,8 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
     result = std::move(copy);
   }
   if (r.primary_clicked() && p) {
-    if (hit) {
-      selected = *hit;
+    if (hit != kNoKey) {
+      selected = hit;
     } else {
       std::vector<GradientKey> copy = keys;
       const float pos = clamp_unit((p->x - left) / w);
@@ -154,9 +157,9 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
       result = std::move(copy);
     }
   }
-  if (r.secondary_clicked() && hit && keys.size() >= 2) {
+  if (r.secondary_clicked() && hit != kNoKey && keys.size() >= 2) {
     std::vector<GradientKey> copy = keys;
-    copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(*hit));
+    copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(hit));
     selected = 0;
     result = std::move(copy);
   }

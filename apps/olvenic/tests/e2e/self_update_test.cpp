@@ -146,6 +146,17 @@ struct Copy {
     options.env["XDG_CACHE_HOME"] = (dir.path() / "cache").string();
     options.env["OLVENIC_E2E_MARKER"] = marker.string();
   }
+  // The copy started, its Home window closed.
+  std::unique_ptr<App> launch() const {
+    auto launched = App::launch(exe, options);
+    if (!launched) {
+      ADD_FAILURE() << launched.error();
+      return nullptr;
+    }
+    (*launched)->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
+    (*launched)->settle();
+    return std::move(*launched);
+  }
 };
 
 // Help > Check for updates, then the offer's primary button.
@@ -170,11 +181,8 @@ TEST(OlvenicSelfUpdate, UpdateAndRestartReplacesTheCopyAndStartsTheNewProgram) {
   TempDir work("self-update-release");
   Release release(work.path());
   Copy copy(release);
-  auto launched = App::launch(copy.exe, copy.options);
-  ASSERT_TRUE(launched) << launched.error();
-  std::unique_ptr<App> app = std::move(*launched);
-  app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
-  app->settle();
+  std::unique_ptr<App> app = copy.launch();
+  ASSERT_NE(app, nullptr);
   accept_offer(*app, release.feed());
 
   // Installed: the window closes by itself at the first frame without
@@ -195,11 +203,8 @@ TEST(OlvenicSelfUpdate, ATamperedArchiveIsRefusedAndChangesNothing) {
   release.tamper();
   Copy copy(release);
   const std::string before = read_file(copy.exe);
-  auto launched = App::launch(copy.exe, copy.options);
-  ASSERT_TRUE(launched) << launched.error();
-  std::unique_ptr<App> app = std::move(*launched);
-  app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
-  app->settle();
+  std::unique_ptr<App> app = copy.launch();
+  ASSERT_NE(app, nullptr);
   accept_offer(*app, release.feed());
 
   // The offer shows the failure in place of the buttons' work; the copy is
