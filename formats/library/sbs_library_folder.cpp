@@ -60,7 +60,7 @@ std::string lower_ascii(std::string_view s) {
   return out;
 }
 
-bool ends_with_sbs(std::string_view name) {
+bool is_sbs_file_name(std::string_view name) {
   const std::string lower = lower_ascii(name);
   return lower.size() >= 4 && lower.ends_with(".sbs");
 }
@@ -85,7 +85,7 @@ void scan_dir(const fs::path& folder, const std::string& prefix, int depth,
     if (fs::is_directory(st)) {
       if (depth <= kMaxScanDepth && !name.starts_with('.') && !name.ends_with(".resources"))
         scan_dir(entry.path(), prefix + name + "/", depth + 1, list);
-    } else if (fs::is_regular_file(st) && ends_with_sbs(name)) {
+    } else if (fs::is_regular_file(st) && is_sbs_file_name(name)) {
       std::string alias = std::string(kSbsAliasPrefix) + prefix + name;
       if (parse_sbs_library_alias(alias)) list.push_back(std::move(alias));
     }

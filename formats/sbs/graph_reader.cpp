@@ -16,8 +16,6 @@ namespace olv {
 
 namespace {
 
-constexpr std::string_view kPreviewImage = "olvenic.previewImage.";
-constexpr std::string_view kPreviewLinear = "olvenic.previewLinear.";
 constexpr std::size_t kMaxInputValues = 64;
 constexpr std::size_t kMaxKeptPresets = 4096;
 
@@ -41,10 +39,10 @@ void read_options(XmlNode element, Graph& graph, SbsWarnings& warnings) {
       else
         warnings.push("graph `" + graph.name + "`: preset " + std::to_string(*index) +
                       " could not be read: " + preset.error());
-    } else if (name->starts_with(kPreviewImage)) {
-      graph.inputImages.insert_or_assign(std::string(name->substr(kPreviewImage.size())), std::string(*value));
-    } else if (name->starts_with(kPreviewLinear) && *value == "1") {
-      graph.inputImagesLinear.emplace(name->substr(kPreviewLinear.size()));
+    } else if (name->starts_with(kSbsPreviewImageOption)) {
+      graph.inputImages.insert_or_assign(std::string(name->substr(kSbsPreviewImageOption.size())), std::string(*value));
+    } else if (name->starts_with(kSbsPreviewLinearOption) && *value == "1") {
+      graph.inputImagesLinear.emplace(name->substr(kSbsPreviewLinearOption.size()));
     }
     if (*name == "defaultParentSize") {
       const std::size_t x = value->find('x');

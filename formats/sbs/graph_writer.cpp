@@ -21,11 +21,6 @@ namespace olv {
 
 namespace {
 
-constexpr std::string_view kPreviewImage = "olvenic.previewImage.";
-constexpr std::string_view kPreviewLinear = "olvenic.previewLinear.";
-
-
-
 int inheritance_code(Inheritance m) { return static_cast<int>(m); }  // 0, 1, 2 as stored
 int size_mode_code(SizeMode m) {
   switch (m) {
@@ -235,8 +230,8 @@ std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& 
   append_i64(size, std::clamp(graph.size[1], 4, 13));
   append_option(out, "defaultParentSize", size);
   for (const auto& [key, text] : graph.inputImages) {
-    append_option(out, std::string(kPreviewImage) + key, text);
-    if (graph.inputImagesLinear.contains(key)) append_option(out, std::string(kPreviewLinear) + key, "1");
+    append_option(out, std::string(kSbsPreviewImageOption) + key, text);
+    if (graph.inputImagesLinear.contains(key)) append_option(out, std::string(kSbsPreviewLinearOption) + key, "1");
   }
   append_sbs_kept_options(out, graph, tables.node_uids);
   out += "</options>";

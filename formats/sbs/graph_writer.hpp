@@ -16,6 +16,11 @@
 
 namespace olv {
 
+// The graph options that keep an input's preview image and its linear flag
+// (the input's identifier follows the prefix).
+inline constexpr std::string_view kSbsPreviewImageOption = "olvenic.previewImage.";
+inline constexpr std::string_view kSbsPreviewLinearOption = "olvenic.previewLinear.";
+
 // Appends the `graph` element; the first node, base parameter or other part
 // that cannot be written ends the write with its message.
 std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& graph,
