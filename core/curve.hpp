@@ -15,8 +15,8 @@ struct CurvePoint {
   float y = 0.0f;  // output level
   // Absolute handle positions: `left` ends the segment arriving here, `right`
   // starts the segment leaving here. Unset handles are chosen automatically.
-  std::optional<Float2> left;
-  std::optional<Float2> right;
+  std::optional<Float2> left{};
+  std::optional<Float2> right{};
 
   bool operator==(const CurvePoint&) const = default;
 };

@@ -85,17 +85,17 @@ ParameterEditor default_parameter_editor(ValueKind kind) noexcept;
 
 // An input of a graph as its users see it.
 struct ExposedParameter {
-  std::string id;
-  std::string label;
-  std::string group;
-  Value default_value;  // "default" in the JSON form
-  std::string description;
-  std::optional<ParameterEditor> editor;
+  std::string id{};
+  std::string label{};
+  std::string group{};
+  Value default_value{};  // "default" in the JSON form
+  std::string description{};
+  std::optional<ParameterEditor> editor{};
   bool clamp = false;
-  std::optional<float> step;
+  std::optional<float> step{};
   float min = 0.0f;
   float max = 1.0f;
-  std::vector<std::string> options;
+  std::vector<std::string> options{};
 
   // The stored editor when it suits the kind of the default, else the
   // kind's first choice.

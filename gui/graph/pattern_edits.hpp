@@ -55,11 +55,11 @@ struct PatternEditorState {
   // The index of the graph that held it when the editor opened.
   std::size_t graph = 0;
   // Selected pattern nodes, newest last.
-  std::vector<std::uint32_t> selection;
-  std::vector<WireRef> selected_links;
-  PatternDrag drag;
+  std::vector<std::uint32_t> selection{};
+  std::vector<WireRef> selected_links{};
+  PatternDrag drag{};
   // The last selected node, kept when the selection empties.
-  std::optional<std::uint32_t> focus;
+  std::optional<std::uint32_t> focus{};
   // Pattern point at the canvas's top-left corner; points per unit.
   std::array<float, 2> pan{0.f, 0.f};
   // Pattern point where the context menu was opened last.
@@ -68,7 +68,7 @@ struct PatternEditorState {
   // Cleared: the next canvas frame fits the view to every node.
   bool camera_ready = false;
   // Screen point where the open context menu is drawn.
-  vrell::tk::Vec2 menu_origin;
+  vrell::tk::Vec2 menu_origin{};
 };
 
 // The pattern graph of FX-map node `node` of graph `graph`, or null: the

@@ -140,15 +140,15 @@ struct MaterialExportSettings {
 
 // Outputs are keyed by "{graph name}/{output identifier}".
 struct ExportSettings {
-  std::string destination;
+  std::string destination{};
   std::string format = "png";
   std::string pattern = "$(graph)_$(identifier)";
   std::uint32_t depth = 0;
-  std::set<std::string> skipped_outputs;
-  std::map<std::string, ColorSpace> color_spaces;
+  std::set<std::string> skipped_outputs{};
+  std::map<std::string, ColorSpace> color_spaces{};
   bool automatic = false;
-  BatchExportSettings batch;
-  MaterialExportSettings material;
+  BatchExportSettings batch{};
+  MaterialExportSettings material{};
   bool operator==(const ExportSettings&) const = default;
 };
 

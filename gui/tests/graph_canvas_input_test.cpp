@@ -110,7 +110,9 @@ TEST(CanvasGestures, NodeMovesPastHalfAUnit) {
     c.drag({150.f, 150.f}, {150.f + dx, 150.f});  // zoom 2: 0.5 and 0.51 units
     EXPECT_EQ(c.app().session.package.selection, std::vector<NodeId>{3});
     ASSERT_EQ(c.h.commands().size(), moved ? 1u : 0u) << dx;
-    if (moved) EXPECT_EQ(c.h.commands()[0].id, "graph.node.move");
+    if (moved) {
+      EXPECT_EQ(c.h.commands()[0].id, "graph.node.move");
+    }
   }
 }
 

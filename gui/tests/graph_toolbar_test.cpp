@@ -135,7 +135,9 @@ TEST(NodePalette, FunctionNodeGoesRightOfTheSelectedNodeAndIsWiredFromIt) {
   const FunctionGraph* g = resolve_function_target(f.st, f.h.app().shell);
   ASSERT_NE(g, nullptr);
   for (const FunctionNode& n : g->nodes)
-    if (n.id == added) EXPECT_EQ(n.inputs.at(0), std::optional<std::uint32_t>(7));
+    if (n.id == added) {
+      EXPECT_EQ(n.inputs.at(0), std::optional<std::uint32_t>(7));
+    }
 }
 
 TEST(NodePalette, OtherwiseItGoesToTheViewCentreOrIsLeftUnwired) {

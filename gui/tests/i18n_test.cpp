@@ -50,7 +50,9 @@ TEST(TranslationTable, RowsAreUniqueOrderedAndKeepPlaceholders) {
   for (std::size_t i = 0; i < kTranslationTable.size(); ++i) {
     const TranslationRow& row = kTranslationTable[i];
     EXPECT_TRUE(seen.insert(row.english).second) << "twice: " << row.english;
-    if (i > 0) EXPECT_LE(lowered(kTranslationTable[i - 1].english), lowered(row.english)) << row.english;
+    if (i > 0) {
+      EXPECT_LE(lowered(kTranslationTable[i - 1].english), lowered(row.english)) << row.english;
+    }
     EXPECT_EQ(placeholders(row.english), placeholders(row.translation)) << row.english;
     if (untranslated.contains(row.english))
       EXPECT_EQ(row.translation, row.english);

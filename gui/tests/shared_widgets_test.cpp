@@ -333,7 +333,9 @@ TEST(DragValueRow, DragLandsOnSimpleValues) {
   ASSERT_EQ(g.value, 150.f);
   g.frame();
   for (const tk::PaintRecord& r : g.h.records())
-    if (r.kind == tk::PaintKind::Circle) EXPECT_NEAR(r.rect.center().x, g.last.rect.max.x - 5.f, 1e-3f);
+    if (r.kind == tk::PaintKind::Circle) {
+      EXPECT_NEAR(r.rect.center().x, g.last.rect.max.x - 5.f, 1e-3f);
+    }
   const tk::Rect t = g.last.rect;
   for (const auto& fr : tk::testing::script::drag({t.max.x - 20.f, t.center().y}, {t.max.x + 50.f, t.center().y}, 4)) {
     for (const tk::Event& e : fr) g.h.push(e);

@@ -201,14 +201,14 @@ struct TextEdit {
   std::string* text = nullptr;
   bool multiline = false;
   int rows = 1;  // visible rows of a multi-line field
-  std::string hint;
-  std::string label;  // accessible name (the hint when empty)
+  std::string hint{};
+  std::string label{};  // accessible name (the hint when empty)
   AccessRole role = AccessRole::TextInput;
   float desired_width = 0.f;  // 0: the available width (single-line: slider width at most in rows)
   TextStyle font = TextStyle::body();
   bool request_focus = false;
   bool select_all_on_focus = false;
-  std::optional<Id> id;
+  std::optional<Id> id{};
   TextEditOutput show(Ui& ui) const;
 
   static TextEdit singleline(std::string& t) {

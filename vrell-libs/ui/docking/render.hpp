@@ -310,11 +310,11 @@ tk::Id dock_widget_id(const DockRenderCtx& ctx, std::string_view literal, std::o
 struct DragSource {
   std::uint8_t kind = 1;
   Panel panel = Panel::Graph;
-  std::vector<Panel> carried;
-  Point start;
+  std::vector<Panel> carried{};
+  Point start{};
   // Where the dragged item was and where the pointer took hold of it.
-  ScreenRect source_rect;
-  Point grab_point;
+  ScreenRect source_rect{};
+  Point grab_point{};
 };
 
 struct NodeRect {

@@ -38,10 +38,10 @@ using Stroke = tk::Stroke;
 
 // Displayable text: plain, or rich with its own font, colour and style.
 struct WidgetText {
-  std::string text;
+  std::string text{};
   bool rich = false;
-  std::optional<FontId> font;
-  std::optional<Color32> color;
+  std::optional<FontId> font{};
+  std::optional<Color32> color{};
   bool strong = false;
   bool italics = false;
   bool underline = false;

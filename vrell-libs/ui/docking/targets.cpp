@@ -232,38 +232,35 @@ std::optional<DropTarget> source_drop_preview(const DockRenderCtx& ctx, const Dr
 }
 
 namespace {
-template <class F>
-ViewportDrop in_viewport(DockRenderCtx& ctx, std::uint64_t viewport, Point start, Point pointer, F&& make) {
+// `find` resolves the target among the viewport's regions; `to_op` turns a
+// kept target into the move it asks for.
+template <class Find, class ToOp>
+ViewportDrop in_viewport(DockRenderCtx& ctx, std::uint64_t viewport, Point start, Point pointer, Find&& find,
+                         ToOp&& to_op) {
   auto it = ctx.viewports.find(viewport);
   if (it == ctx.viewports.end()) return {};
   std::swap(ctx.regions, it->second.regions);
-  auto [target, op] = make();
+  const std::optional<DropTarget> target = find();
   std::swap(ctx.regions, it->second.regions);
   ViewportDrop out{true, std::nullopt};
   if (!target || target->no_op) return out;
   if (std::hypot(pointer.x - start.x, pointer.y - start.y) < 2.0f) return out;
-  out.op = std::move(op);
+  out.op.emplace(to_op(*target));
   return out;
 }
 }  // namespace
 
 ViewportDrop drop_op_in_viewport(DockRenderCtx& ctx, std::uint64_t viewport, const DragSource& source, Point pointer) {
-  return in_viewport(ctx, viewport, source.start, pointer, [&] {
-    auto t = resolve_drop_target(ctx, source, pointer);
-    std::optional<DockOp> op;
-    if (t) op = source_move_op(source.kind, source.panel, *t);
-    return std::pair{t, op};
-  });
+  return in_viewport(
+      ctx, viewport, source.start, pointer, [&] { return resolve_drop_target(ctx, source, pointer); },
+      [&](const DropTarget& t) { return source_move_op(source.kind, source.panel, t); });
 }
 
 ViewportDrop panel_drop_op_in_viewport(DockRenderCtx& ctx, std::uint64_t viewport, Panel dragged, Point drag_start,
                                        Point pointer) {
-  return in_viewport(ctx, viewport, drag_start, pointer, [&] {
-    auto t = drop_preview_rect(ctx, dragged, pointer);
-    std::optional<DockOp> op;
-    if (t) op = DockOp::move_panel(dragged, t->location, t->target_panel);
-    return std::pair{t, op};
-  });
+  return in_viewport(
+      ctx, viewport, drag_start, pointer, [&] { return drop_preview_rect(ctx, dragged, pointer); },
+      [&](const DropTarget& t) { return DockOp::move_panel(dragged, t.location, t.target_panel); });
 }
 
 }  // namespace vrell

@@ -287,7 +287,9 @@ TEST(DockIconColumn, TitlesFromTheLabelWidthOnTooltipsBelowIt) {
     const bool title = r.h.find_text("Ex").has_value();
     EXPECT_EQ(tooltip, width < 96);
     EXPECT_EQ(title, true);  // drawn in the tooltip or beside the icon
-    if (width >= 96) EXPECT_EQ(r.h.find_text("Ex")->rect.min.x, 28 + 6);
+    if (width >= 96) {
+      EXPECT_EQ(r.h.find_text("Ex")->rect.min.x, 28 + 6);
+    }
   }
 }
 

@@ -349,7 +349,9 @@ TEST(DockNativeMove, WindowMovedOverAnotherWindowPreviewsAndDocksThere) {
     in_console(tk::ev::PointerButton{{100, 9}, tk::PointerButton::Primary, true, {}});
     in_console(tk::ev::PointerMoved{{-300, 300}});
     in_console(tk::ev::PointerMoved{{-590, 540}});
-    if (!entry) EXPECT_TRUE(rig.drop_handled);  // Library's window shows where Console would go
+    if (!entry) {
+      EXPECT_TRUE(rig.drop_handled);  // Library's window shows where Console would go
+    }
     in_console(tk::ev::PointerButton{{-590, 540}, tk::PointerButton::Primary, false, {}});
     if (entry) {
       ASSERT_EQ(rig.count(DockOpKind::MoveWindow), 1u);
@@ -515,7 +517,9 @@ TEST(DockNativeWindow, UndoMovesTheWindowInOneFrameAndFeedsNoOldRectangle) {
   // The OS window is slow to follow: the layout is not fed its old place.
   for (int i = 0; i < 20; ++i) rig.frame();  // 1/3 s
   for (const DockOp& op : rig.ops)
-    if (op.kind == DockOpKind::SetNativeRect) EXPECT_NE(op.native, (Rect{900, 120, 420, 320}));
+    if (op.kind == DockOpKind::SetNativeRect) {
+      EXPECT_NE(op.native, (Rect{900, 120, 420, 320}));
+    }
 }
 
 TEST(DockNativeWindow, FramePlacedWhereContentWasAskedIsCorrectedOnce) {

@@ -312,7 +312,9 @@ TEST(DockDrags, EscapePutsADraggedWindowBackAndLockEndsGroupDrags) {
     std::optional<Rect> last;
     for (const DockOp& op : r.result.ops)
       if (op.kind == DockOpKind::SetFloatingRect) last = op.rect;
-    if (last) EXPECT_EQ(*last, (Rect{500, 200, 300, 200}));
+    if (last) {
+      EXPECT_EQ(*last, (Rect{500, 200, 300, 200}));
+    }
   }
   r.h.release({720, 300});
   r.frame();

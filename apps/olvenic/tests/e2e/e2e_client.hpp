@@ -65,12 +65,12 @@ inline void PrintTo(const ExitStatus& s, std::ostream* os) { *os << s.describe()
 
 struct ProcessOptions {
   // argv[0] is the program's path (not looked up on PATH).
-  std::vector<std::string> argv;
+  std::vector<std::string> argv{};
   // Changes to this process's environment: a value sets the variable,
   // nothing removes it.
-  std::map<std::string, std::optional<std::string>> env;
+  std::map<std::string, std::optional<std::string>> env{};
   // Working folder; empty keeps this process's.
-  std::filesystem::path cwd;
+  std::filesystem::path cwd{};
 };
 
 // A running child with its standard output and error collected as they

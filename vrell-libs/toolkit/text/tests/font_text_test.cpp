@@ -229,8 +229,9 @@ TEST(Measuring, ElidesWhereABisectionOnMeasuredWidthsSays) {
       EXPECT_EQ(g->job.text, expected) << text << " at " << w;
       EXPECT_EQ(g->elided, expected != text);
       EXPECT_EQ(g->rows.size(), 1u);
-      if (expected.size() > std::string_view("\u2026").size())
+      if (expected.size() > std::string_view("\u2026").size()) {
         EXPECT_LE(g->size.x, w + 1e-3f) << text << " at " << w;
+      }
     }
   }
 }
