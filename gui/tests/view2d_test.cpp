@@ -9,6 +9,7 @@
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "gui/docking/app_docking.hpp"
+#include "gui/graph/view_output_2d_menu.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/testing/app_harness.hpp"
 #include "gui/view2d/view2d.hpp"
@@ -367,11 +368,10 @@ TEST(View2dMenu, AnItemShowsThatOutputAndThePanel) {
   AppHarness h(session_showing(std::nullopt), UiState{});
   OlvenicApp& app = h.app();
   toggle_panel(app.ui_state.dock, Panel::View2d);  // hidden first
-  const std::vector<std::tuple<std::uint64_t, std::uint64_t, std::string>> entries{{1, 0, "Output"},
-                                                                                   {2, 1, "Blend: mask"}};
+  const std::vector<OutputEntry> entries{{1, 0, "Output"}, {2, 1, "Blend: mask"}};
   const auto ui = [&](tk::Context& ctx) {
     tk::Ui root = tk::central_ui(ctx);
-    view_in_2d_menu_items(entries, app, root);
+    view_output_2d_items(root, entries, app.shell);
   };
   h.toolkit().step(ui);
   const tk::AccessNode* item = h.toolkit().access().find_by_label("Blend: mask");

@@ -482,19 +482,6 @@ std::string view2d_tab_title(OlvenicApp& app) {
   return title;
 }
 
-void view_in_2d_menu_items(std::span<const std::tuple<std::uint64_t, std::uint64_t, std::string>> entries,
-                           OlvenicApp& app, tk::Ui& ui) {
-  for (const auto& [node, port, label] : entries) {
-    if (!tk::button(ui, label).primary_clicked()) continue;
-    JsonObject args;
-    args.insert_or_assign("node", Json(node));
-    args.insert_or_assign("port", Json(port));
-    (void)run_document_command(app.shell, "view.2d", Json(std::move(args)));
-    show_panel(app.ui_state.dock, Panel::View2d);
-    tk::close_menus(ui.ctx());
-  }
-}
-
 tk::ImageData node_thumbnail_image(const Image& image, std::uint32_t side) {
   const std::uint32_t n = std::max<std::uint32_t>(side, 1);
   const DisplayBytes pixels = image_to_rgba8(resample_image(image, n, n, true));

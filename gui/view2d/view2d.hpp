@@ -15,7 +15,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <vector>
 
 #include "core/base_parameters.hpp"
@@ -111,11 +110,6 @@ bool preview_size_popup(OlvenicApp& app, vrell::tk::Ui& popup, std::uint32_t sho
 std::string view2d_node_title(OlvenicApp& app);
 // "{node title} - 2D View".
 std::string view2d_tab_title(OlvenicApp& app);
-
-// The buttons of the "View output in 2D view" submenu: (node id, port,
-// label); a click shows that output and the 2D view, then closes the menu.
-void view_in_2d_menu_items(std::span<const std::tuple<std::uint64_t, std::uint64_t, std::string>> entries,
-                           OlvenicApp& app, vrell::tk::Ui& ui);
 
 // A square side x side thumbnail of an image (wrapping resample).
 vrell::tk::ImageData node_thumbnail_image(const Image& image, std::uint32_t side);
