@@ -1,12 +1,18 @@
 #include "image/image.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "image/buffer_pool.hpp"
 #include "image/sampling.hpp"
@@ -267,11 +273,135 @@ const SrgbThresholds& srgb_thresholds() {
 
 std::uint8_t linear_to_srgb_byte(float c) noexcept { return srgb_thresholds().byte(c); }
 
+namespace {
+
+#if defined(__x86_64__)
+// The display bytes of four values of one colour channel, as 32-bit lanes,
+// with the same result as SrgbThresholds::byte but without a branch: the
+// value is clamped to 0 .. the float below 1.0 first (maxps returns its
+// second operand when the first is NaN, so NaN gives 0), where 0 reads
+// bucket 0, whose byte is 0, and the top reads the last bucket, whose byte
+// is 255. Only for a table whose buckets hold one step at most.
+inline __m128i srgb_bytes(const std::uint32_t* entry, __m128 f) {
+  const __m128 below_one = _mm_castsi128_ps(_mm_set1_epi32(0x3f7fffff));
+  const __m128i u = _mm_castps_si128(_mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), below_one));
+  alignas(16) std::uint32_t bucket[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(bucket), _mm_srli_epi32(u, SrgbThresholds::kShift));
+  alignas(16) const std::uint32_t read[4] = {entry[bucket[0]], entry[bucket[1]], entry[bucket[2]],
+                                             entry[bucket[3]]};
+  const __m128i e = _mm_load_si128(reinterpret_cast<const __m128i*>(read));
+  // byte + (low bits >= offset), the comparison as 1 + (offset > low ? -1 : 0).
+  const __m128i past = _mm_cmpgt_epi32(_mm_and_si128(e, _mm_set1_epi32((1 << SrgbThresholds::kOffsetBits) - 1)),
+                                       _mm_and_si128(u, _mm_set1_epi32((1 << SrgbThresholds::kShift) - 1)));
+  return _mm_add_epi32(_mm_srli_epi32(e, SrgbThresholds::kOffsetBits), _mm_add_epi32(_mm_set1_epi32(1), past));
+}
+
+// quantize_byte of four values as 32-bit lanes (maxps returns its second
+// operand when the first is NaN, which gives 0).
+inline __m128i quantized_bytes(__m128 v) {
+  const __m128 c = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.f));
+  return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(c, _mm_set1_ps(255.f)), _mm_set1_ps(0.5f)));
+}
+
+// Colour pixels four at a time: their channels transposed into one vector
+// each, converted, and joined back into four RGBA pixels.
+void color_to_rgba8_sse2(const std::uint32_t* entry, const float* src, std::size_t count, std::uint8_t* dst) {
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4, src += 16, dst += 16) {
+    __m128 r = _mm_loadu_ps(src), g = _mm_loadu_ps(src + 4), b = _mm_loadu_ps(src + 8), a = _mm_loadu_ps(src + 12);
+    _MM_TRANSPOSE4_PS(r, g, b, a);
+    const __m128i rg = _mm_or_si128(srgb_bytes(entry, r), _mm_slli_epi32(srgb_bytes(entry, g), 8));
+    const __m128i ba = _mm_or_si128(_mm_slli_epi32(srgb_bytes(entry, b), 16), _mm_slli_epi32(quantized_bytes(a), 24));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(rg, ba));
+  }
+  if (i < count) {
+    // The last one to three pixels through a padded copy.
+    alignas(16) float rest[16] = {};
+    alignas(16) std::uint8_t bytes[16];
+    std::memcpy(rest, src, 4 * (count - i) * sizeof(float));
+    color_to_rgba8_sse2(entry, rest, 4, bytes);
+    std::memcpy(dst, bytes, 4 * (count - i));
+  }
+}
+
+// Two colour pixels, as they lie in memory, in one vector: all lanes are
+// clamped and looked up as in srgb_bytes (the table read of the alpha lanes
+// is wasted), the alpha lanes quantised instead.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i two_pixels_avx2(const std::uint32_t* entry,
+                                                                         const float* p) {
+  const __m256 zero = _mm256_setzero_ps();
+  const __m256 f = _mm256_loadu_ps(p);
+  const __m256 below_one = _mm256_castsi256_ps(_mm256_set1_epi32(0x3f7fffff));
+  const __m256i u = _mm256_castps_si256(_mm256_min_ps(_mm256_max_ps(f, zero), below_one));
+  const __m256i e =
+      _mm256_i32gather_epi32(reinterpret_cast<const int*>(entry), _mm256_srli_epi32(u, SrgbThresholds::kShift), 4);
+  const __m256i past = _mm256_cmpgt_epi32(_mm256_and_si256(e, _mm256_set1_epi32((1 << SrgbThresholds::kOffsetBits) - 1)),
+                                          _mm256_and_si256(u, _mm256_set1_epi32((1 << SrgbThresholds::kShift) - 1)));
+  const __m256i colour =
+      _mm256_add_epi32(_mm256_srli_epi32(e, SrgbThresholds::kOffsetBits), _mm256_add_epi32(_mm256_set1_epi32(1), past));
+  const __m256 a = _mm256_min_ps(_mm256_max_ps(f, zero), _mm256_set1_ps(1.f));
+  const __m256i alpha = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(a, _mm256_set1_ps(255.f)), _mm256_set1_ps(0.5f)));
+  return _mm256_blend_epi32(colour, alpha, 0x88);
+}
+
+// Eight colour pixels at a time, packed back into pixel order: the same
+// bytes as the four-lane form.
+[[gnu::target("avx2")]] void color_to_rgba8_avx2(const std::uint32_t* entry, const float* src, std::size_t count,
+                                                 std::uint8_t* dst) {
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8, src += 32, dst += 32) {
+    // Each 128-bit half packs the pixels of its own half: 0 2 4 6 | 1 3 5 7.
+    const __m256i p01 = _mm256_packs_epi32(two_pixels_avx2(entry, src), two_pixels_avx2(entry, src + 8));
+    const __m256i p23 = _mm256_packs_epi32(two_pixels_avx2(entry, src + 16), two_pixels_avx2(entry, src + 24));
+    const __m256i bytes = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(p01, p23), order);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), bytes);
+  }
+  if (i < count) color_to_rgba8_sse2(entry, src, count - i, dst);
+}
+
+std::atomic<bool> wide_display_bytes{true};
+
+bool use_avx2() noexcept {
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+  return has && wide_display_bytes.load(std::memory_order_relaxed);
+}
+
+// Grey pixels four at a time: (b, b, b, 255) with b = quantize_byte(v).
+void grey_to_rgba8_sse2(const float* src, std::size_t count, std::uint8_t* dst) {
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4, src += 4, dst += 16) {
+    const __m128i b = quantized_bytes(_mm_loadu_ps(src));
+    const __m128i rgb = _mm_or_si128(b, _mm_or_si128(_mm_slli_epi32(b, 8), _mm_slli_epi32(b, 16)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(rgb, opaque));
+  }
+  for (; i < count; ++i, ++src, dst += 4) {
+    const std::uint8_t b = quantize_byte(*src);
+    dst[0] = b;
+    dst[1] = b;
+    dst[2] = b;
+    dst[3] = 255;
+  }
+}
+#endif
+
+}  // namespace
+
 void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t count, std::uint8_t* dst) {
   const float* src = image.data();
   const SrgbThresholds& t = srgb_thresholds();
   const std::size_t end = first + count;
   if (image.color()) {
+#if defined(__x86_64__)
+    if (t.one_step) {
+      if (use_avx2())
+        color_to_rgba8_avx2(t.entry, src + 4 * first, count, dst);
+      else
+        color_to_rgba8_sse2(t.entry, src + 4 * first, count, dst);
+      return;
+    }
+#endif
     for (std::size_t i = first; i != end; ++i, dst += 4) {
       const float* p = src + 4 * i;
       dst[0] = t.byte(p[0]);
@@ -280,6 +410,9 @@ void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t cou
       dst[3] = quantize_byte(p[3]);
     }
   } else {
+#if defined(__x86_64__)
+    grey_to_rgba8_sse2(src + first, count, dst);
+#else
     for (std::size_t i = first; i != end; ++i, dst += 4) {
       const std::uint8_t b = quantize_byte(src[i]);
       dst[0] = b;
@@ -287,7 +420,16 @@ void image_to_rgba8_range(const Image& image, std::size_t first, std::size_t cou
       dst[2] = b;
       dst[3] = 255;
     }
+#endif
   }
+}
+
+void set_wide_display_bytes(bool enabled) noexcept {
+#if defined(__x86_64__)
+  wide_display_bytes.store(enabled, std::memory_order_relaxed);
+#else
+  (void)enabled;
+#endif
 }
 
 DisplayBytes image_to_rgba8(const Image& image) {

@@ -244,6 +244,37 @@ TEST(View2dPanel, ShowsTheOutputWithItsStatusAndUploadsOnlyOnKeyChanges) {
   EXPECT_EQ(uploads(), 1u);
 }
 
+// The texture is written into the pixels of its previous upload once they
+// are back: every rebuild must still give the premultiplied kept pixels,
+// translucent ones included, whatever the buffer held before.
+TEST(View2dPanel, EveryRebuildUploadsThePremultipliedKeptPixels) {
+  const Image mixed = Image::from_pixel_fn(67, 5, true, [](std::uint32_t x, std::uint32_t y) {
+    return Rgba{static_cast<float>(x) / 66.f, static_cast<float>(y) / 4.f, 0.3f, x % 5 == 0 ? 0.25f : 1.f};
+  });
+  const Image opaque = flat_colour(67, 5, {0.9f, 0.1f, 0.4f, 1.f});
+  AppHarness h(session_showing(mixed), UiState{});
+  OlvenicApp& app = h.app();
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  std::uint64_t key = 1;
+  for (const Image* shown : {&mixed, &opaque, &opaque, &mixed, &mixed, &opaque}) {
+    NodeResult& result = app.session.cook_result.nodes.at(1);
+    result.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{*shown});
+    result.key = ++key;
+    h.toolkit().step(ui);
+    const tk::TextureUpload* upload = nullptr;
+    for (const tk::TextureUpload& u : h.toolkit().output().textures_delta.set)
+      if (u.name == "view2d") upload = &u;
+    ASSERT_NE(upload, nullptr) << key;
+    ASSERT_TRUE(app.view2d_image);
+    const auto want = tk::ImageData::from_unmultiplied_rgba(67, 5, app.view2d_image->rgba);
+    ASSERT_TRUE(want);
+    EXPECT_TRUE(upload->image.pixels == want->pixels) << "rebuild " << key;
+  }
+}
+
 TEST(View2dPanel, ALargeImageIsDownscaledForTheTextureWhileStatusAndPixelsStayFull) {
   // 8192 x 4096 under a 4096 limit, at a sixteenth of the size.
   const Image wide = Image::from_pixel_fn(512, 256, true, [](std::uint32_t x, std::uint32_t y) {
@@ -292,7 +323,7 @@ TEST(View2dPanel, TheCheckerboardIsOneQuadOfATwoByTwoTile) {
     if (u.name == "view2d-checker") tile = &u;
   ASSERT_NE(tile, nullptr);
   const tk::Color32 square{85, 85, 85, 255}, back = app.view2d.checker_backdrop;
-  EXPECT_EQ(tile->image.pixels, (std::vector<tk::Color32>{square, back, back, square}));
+  EXPECT_EQ(tile->image.pixels, (tk::PixelVector{square, back, back, square}));
   EXPECT_EQ(tile->options, tk::TextureOptions::nearest_repeat());
   // A single channel shows no checkerboard; the tile is not made again.
   app.session.package.view_2d.channel = "r";

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -98,18 +99,37 @@ constexpr std::size_t kRebuildStep = 2048;
 using HistogramBins = std::array<std::array<std::uint32_t, 64>, 3>;
 
 // Counts `count` pixels of display bytes into `bins`: byte 0 only, or bytes
-// 0, 1 and 2.
+// 0, 1 and 2. Even and odd pixels count into separate sets, added at the
+// end, so that neighbours of one colour (the common case) do not each wait
+// for the other's increment of the same bin.
 void count_bins(HistogramBins& bins, const std::uint8_t* rgba, std::size_t count, std::uint32_t channels) {
+  HistogramBins odd{};
+  std::size_t i = 0;
   if (channels == 1) {
-    for (std::size_t i = 0; i < count; ++i) ++bins[0][rgba[4 * i] / 4];
-    return;
+    for (; i + 2 <= count; i += 2) {
+      ++bins[0][rgba[4 * i] / 4];
+      ++odd[0][rgba[4 * i + 4] / 4];
+    }
+    if (i < count) ++bins[0][rgba[4 * i] / 4];
+  } else {
+    for (; i + 2 <= count; i += 2) {
+      const std::uint8_t* p = rgba + 4 * i;
+      ++bins[0][p[0] / 4];
+      ++bins[1][p[1] / 4];
+      ++bins[2][p[2] / 4];
+      ++odd[0][p[4] / 4];
+      ++odd[1][p[5] / 4];
+      ++odd[2][p[6] / 4];
+    }
+    if (i < count) {
+      const std::uint8_t* p = rgba + 4 * i;
+      ++bins[0][p[0] / 4];
+      ++bins[1][p[1] / 4];
+      ++bins[2][p[2] / 4];
+    }
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* p = rgba + 4 * i;
-    ++bins[0][p[0] / 4];
-    ++bins[1][p[1] / 4];
-    ++bins[2][p[2] / 4];
-  }
+  for (std::uint32_t c = 0; c < channels; ++c)
+    for (std::size_t b = 0; b < 64; ++b) bins[c][b] += odd[c][b];
 }
 
 // The sum of per-task bins, in task order (integer sums: the same on any
@@ -156,11 +176,24 @@ void rebuild_pass(const Image& image, std::string_view channel, const RebuildTar
         }
       }
       if (out.texture != nullptr) {
+        // Opaque pixels, the common case, are their own premultiplied form:
+        // the step is copied whole, then the others premultiplied.
+        static_assert(sizeof(tk::Color32) == 4);
         tk::Color32* t = out.texture + first;
+        std::memcpy(static_cast<void*>(t), px, 4 * count);
+        // Alpha is the top byte of each pixel word.
+        static_assert(std::endian::native == std::endian::little);
+        std::uint32_t all = 0xffffffffu;
         for (std::size_t i = 0; i < count; ++i) {
-          const std::uint8_t* p = px + 4 * i;
-          // Opaque pixels, the common case, are their own premultiplied form.
-          t[i] = p[3] == 255 ? tk::Color32{p[0], p[1], p[2], 255} : tk::Color32::from_unmultiplied(p[0], p[1], p[2], p[3]);
+          std::uint32_t word;
+          std::memcpy(&word, px + 4 * i, 4);
+          all &= word;
+        }
+        if ((all >> 24) != 255) {
+          for (std::size_t i = 0; i < count; ++i) {
+            const std::uint8_t* p = px + 4 * i;
+            if (p[3] != 255) t[i] = tk::Color32::from_unmultiplied(p[0], p[1], p[2], p[3]);
+          }
         }
       }
       if (out.bins != nullptr) count_bins((*out.bins)[b], px, count, out.bin_channels);
@@ -192,7 +225,10 @@ void refresh_view2d_texture(OlvenicApp& app, tk::Context& ctx, const Image& imag
   const bool downscaled = std::max(w, h) > max_side;
   tk::ImageData texture{w, h, {}};
   if (!downscaled) {
-    texture.pixels.resize(image.pixel_count());
+    // Written whole below: into the pixels of the last upload when the
+    // renderer is done with them.
+    texture.pixels = cache.texture ? ctx.textures().spare_pixels(*cache.texture, image.pixel_count())
+                                   : tk::PixelVector(image.pixel_count());
     targets.texture = texture.pixels.data();
   }
   std::vector<HistogramBins> bins;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -226,6 +227,62 @@ TEST(Image, ColourDisplayByteAgreesWithTheCurve) {
     }
     prev = b;
   }
+}
+
+// The whole-image conversion works on several pixels at once: each of its
+// bytes must be the one the per-value rules give, in every channel lane and
+// for a pixel count that leaves a remainder, at every place where the byte
+// changes and for the values outside 0 .. 1.
+TEST(Image, DisplayBytesOfAnImageAgreeWithThePerValueRules) {
+  std::vector<float> values = {kNaN, -kNaN, kInf, -kInf, 0.f, -0.f, 1e-45f, -1e-45f, 1.f, 2.f, 1e30f, -1e30f,
+                               std::bit_cast<float>(0x7f800001u), std::bit_cast<float>(0xffc00000u),
+                               std::nextafter(1.f, 0.f), std::nextafter(1.f, 2.f)};
+  const std::uint32_t stride = 1021, end = std::bit_cast<std::uint32_t>(1.0f) + stride;
+  std::uint8_t prev = linear_to_srgb_byte(0.f);
+  for (std::uint32_t bits = stride; bits < end; bits += stride) {
+    const float c = std::bit_cast<float>(bits);
+    values.push_back(c);
+    values.push_back(-c);
+    const std::uint8_t b = linear_to_srgb_byte(c);
+    if (b != prev)
+      for (std::uint32_t k = bits - stride + 1; k < bits; ++k) values.push_back(std::bit_cast<float>(k));
+    prev = b;
+  }
+  const std::size_t n = values.size();
+  const std::uint32_t w = 509, h = static_cast<std::uint32_t>((n + w - 1) / w);
+  const auto value = [&](std::size_t i) { return values[i % n]; };
+  const Image colour = Image::from_pixel_fn(w, h, true, [&](std::uint32_t x, std::uint32_t y) {
+    const std::size_t i = std::size_t{y} * w + x;
+    return Rgba{value(i), value(i + 1), value(i + 2), value(i + 3)};
+  });
+  const Image grey = Image::from_pixel_fn(w, h, false, [&](std::uint32_t x, std::uint32_t y) {
+    const float v = value(std::size_t{y} * w + x);
+    return Rgba{v, v, v, 1.f};
+  });
+  const DisplayBytes c = image_to_rgba8(colour), g = image_to_rgba8(grey);
+  set_wide_display_bytes(false);
+  EXPECT_TRUE(image_to_rgba8(colour) == c) << "four and eight lanes differ";
+  set_wide_display_bytes(true);
+  for (std::size_t i = 0; i < std::size_t{w} * h; ++i) {
+    const float* p = colour.data() + 4 * i;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(p[1]), std::bit_cast<std::uint32_t>(value(i + 1)));
+    const std::uint8_t want[4] = {linear_to_srgb_byte(p[0]), linear_to_srgb_byte(p[1]), linear_to_srgb_byte(p[2]),
+                                  quantize_byte(p[3])};
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(c[4 * i + k], want[k]) << "pixel " << i << " lane " << k;
+    const std::uint8_t q = quantize_byte(grey.data()[i]);
+    for (int k = 0; k < 4; ++k) ASSERT_EQ(g[4 * i + k], k == 3 ? 255 : q) << "grey pixel " << i;
+  }
+  // Ranges that end off a multiple of the vector width, in both widths.
+  for (const bool wide : {true, false}) {
+    set_wide_display_bytes(wide);
+    for (const std::size_t count : {1, 6, 11}) {
+      DisplayBytes part(4 * count + 4, 1);
+      image_to_rgba8_range(colour, 3, count, part.data());
+      EXPECT_TRUE(std::equal(part.begin(), part.begin() + 4 * count, c.begin() + 12)) << count << wide;
+      EXPECT_EQ(part[4 * count], 1) << count << wide;
+    }
+  }
+  set_wide_display_bytes(true);
 }
 
 TEST(Image, PixelLoopsAreIdenticalOnOneAndManyThreads) {

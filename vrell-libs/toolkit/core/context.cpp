@@ -363,6 +363,9 @@ struct Context::Impl {
     // The node list becomes the pool the frame's nodes are made in.
     nodes = std::move(previous.access.nodes);
     node_count = 0;
+    // The renderer has applied its texture changes: pixels kept for reuse
+    // come back now, before this frame's widgets run.
+    textures->take_back(previous.textures_delta);
     recycled = std::move(previous);
   }
   // The input's events go to the frame; the caller gets the memory of an

@@ -1,9 +1,23 @@
 #include "vrell-libs/toolkit/paint/texture.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
+#include <sys/mman.h>
+
 namespace vrell::tk {
+
+void advise_large_allocation(void* p, std::size_t bytes) noexcept {
+  // Huge pages are 2 MiB on the machines this runs on; only whole ones
+  // inside the allocation can be used.
+  constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+  const auto first = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t start = (first + kHuge - 1) & ~(kHuge - 1);
+  const std::uintptr_t end = (first + bytes) & ~(kHuge - 1);
+  if (end <= start || end - start < 2 * kHuge) return;
+  (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
 
 std::optional<ImageData> ImageData::from_unmultiplied_rgba(std::uint32_t width, std::uint32_t height,
                                                            std::span<const std::uint8_t> rgba) {
@@ -57,6 +71,7 @@ void TextureManager::free(TextureId id) {
   if (it == meta_.end()) return;
   by_name_.erase(it->second.name);
   meta_.erase(it);
+  spare_.erase(id.value);
   std::erase_if(delta_.set, [&](const TextureUpload& u) { return u.id == id; });
   delta_.free.push_back(id);
 }
@@ -77,5 +92,29 @@ void TextureManager::set_font_atlas(ImageData image) {
 }
 
 TexturesDelta TextureManager::take_delta() { return std::exchange(delta_, {}); }
+
+PixelVector TextureManager::spare_pixels(TextureId id, std::size_t count) {
+  PixelVector pixels;
+  if (meta_.contains(id.value)) {
+    PixelVector& kept = spare_[id.value];
+    if (kept.size() == count) pixels = std::move(kept);
+    kept = {};
+  }
+  pixels.resize(count);
+  return pixels;
+}
+
+void TextureManager::take_back(TexturesDelta& applied) {
+  for (TextureUpload& u : applied.set) {
+    if (u.offset) continue;
+    // Only a texture that still has this size: a newer upload replaced it.
+    const auto kept = spare_.find(u.id.value);
+    const auto m = meta_.find(u.id.value);
+    if (kept == spare_.end() || m == meta_.end() || m->second.width != u.image.width ||
+        m->second.height != u.image.height)
+      continue;
+    kept->second = std::move(u.image.pixels);
+  }
+}
 
 }  // namespace vrell::tk

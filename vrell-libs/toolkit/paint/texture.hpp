@@ -3,13 +3,16 @@
 // their filtering and wrapping, freed on request. The context records every
 // change as a delta that the renderer applies before drawing the frame.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vrell-libs/toolkit/paint/color.hpp"
@@ -17,18 +20,51 @@
 
 namespace vrell::tk {
 
+// Asks the system to back a large new allocation with huge pages, so that
+// writing it first takes a few hundred page faults rather than thousands
+// (nothing for small ones or where the system declines).
+void advise_large_allocation(void* p, std::size_t bytes) noexcept;
+
+// Allocates pixels without clearing them: resizing to a size leaves the new
+// pixels unspecified (a value given to resize or the constructor is still
+// written), so that a large image written whole, often from several threads,
+// is not first cleared on one.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  using std::allocator<T>::allocator;
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  T* allocate(std::size_t n) {
+    T* p = std::allocator<T>::allocate(n);
+    advise_large_allocation(p, n * sizeof(T));
+    return p;
+  }
+  template <class U>
+  void construct(U*) noexcept {
+    static_assert(std::is_trivially_copyable_v<U> && std::is_trivially_destructible_v<U>);
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using PixelVector = std::vector<Color32, UnclearedAllocator<Color32>>;
+
 // An image of premultiplied colours, row-major, top row first.
 struct ImageData {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<Color32> pixels;
+  PixelVector pixels;
 
   // From straight-alpha RGBA bytes (4 per pixel), premultiplied here; none
   // when the buffer does not hold width × height pixels.
   static std::optional<ImageData> from_unmultiplied_rgba(std::uint32_t width, std::uint32_t height,
                                                          std::span<const std::uint8_t> rgba);
   static ImageData filled(std::uint32_t width, std::uint32_t height, Color32 c) {
-    return {width, height, std::vector<Color32>(static_cast<std::size_t>(width) * height, c)};
+    return {width, height, PixelVector(static_cast<std::size_t>(width) * height, c)};
   }
 };
 
@@ -101,6 +137,16 @@ class TextureManager {
   // The changes since the last call.
   TexturesDelta take_delta();
 
+  // `count` uncleared pixels to write the next image of texture `id` into:
+  // the pixels of its last whole upload once the renderer is done with them
+  // (take_back) when they are that many, else new ones. Touching fresh
+  // memory of an image's size costs more than filling it, so a caller that
+  // replaces a large texture often asks here; from then on the texture keeps
+  // its last uploaded pixels (one buffer, dropped with the texture).
+  PixelVector spare_pixels(TextureId id, std::size_t count);
+  // Takes the pixels of the applied uploads of textures that keep theirs.
+  void take_back(TexturesDelta& applied);
+
  private:
   std::expected<void, std::string> check(std::string_view name, const ImageData& image) const;
   std::uint64_t next_ = 1;
@@ -108,6 +154,8 @@ class TextureManager {
   std::unordered_map<std::uint64_t, TextureMeta> meta_;
   std::unordered_map<std::string, std::uint64_t> by_name_;
   TexturesDelta delta_;
+  // Textures that keep their last uploaded pixels, and those pixels.
+  std::unordered_map<std::uint64_t, PixelVector> spare_;
 };
 
 }  // namespace vrell::tk

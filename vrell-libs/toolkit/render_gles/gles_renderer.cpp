@@ -379,7 +379,7 @@ void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> p
 }
 
 ImageData GlesRenderer::read_pixels(std::uint32_t width_px, std::uint32_t height_px) const {
-  ImageData img{width_px, height_px, std::vector<Color32>(static_cast<std::size_t>(width_px) * height_px)};
+  ImageData img{width_px, height_px, PixelVector(static_cast<std::size_t>(width_px) * height_px, Color32{})};
   if (img.pixels.empty()) return img;
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glReadPixels(0, 0, static_cast<GLsizei>(width_px), static_cast<GLsizei>(height_px), GL_RGBA, GL_UNSIGNED_BYTE,

@@ -53,7 +53,7 @@ const FullOutput& run_frame(Harness& harness, TestFrame& frame, const std::funct
     auto data = std::make_shared<ImageData>();
     data->width = img.width;
     data->height = img.height;
-    data->pixels = std::move(img.pixels);
+    data->pixels.assign(img.pixels.begin(), img.pixels.end());
     return data;
   });
   return out;

@@ -12,7 +12,7 @@ TEST(ToolkitTextures, NamedTexturesAreReplacedInPlace) {
   const FullOutput& first = h.step({});
   ASSERT_EQ(first.textures_delta.set.size(), 1u);
   EXPECT_EQ(first.textures_delta.set[0].id, TextureManager::kFontAtlas);
-  EXPECT_EQ(first.textures_delta.set[0].image.pixels, std::vector<Color32>{Color32::white()});
+  EXPECT_EQ(first.textures_delta.set[0].image.pixels, PixelVector{Color32::white()});
 
   Context& ctx = h.ctx();
   const auto view = ctx.load_texture("view2d", ImageData::filled(4, 2, Color32::black()),
@@ -46,6 +46,56 @@ TEST(ToolkitTextures, NamedTexturesAreReplacedInPlace) {
   EXPECT_EQ(out.textures_delta.set[0].image.width, 8u);
   EXPECT_EQ(out.textures_delta.free, std::vector<TextureId>{*thumb});
   EXPECT_TRUE(h.step({}).textures_delta.is_empty());
+}
+
+// A texture replaced often is written into the pixels of its last upload
+// once the renderer is done with them, rather than into fresh memory.
+TEST(ToolkitTextures, AReplacedTextureIsWrittenIntoItsLastUploadedPixels) {
+  TextureManager textures;
+  const auto id = textures.load("view2d", ImageData::filled(64, 32, Color32::black()), {});
+  ASSERT_TRUE(id);
+  TexturesDelta applied = textures.take_delta();
+  textures.take_back(applied);
+  EXPECT_FALSE(applied.set.at(0).image.pixels.empty()) << "kept before the texture asked";
+
+  PixelVector pixels = textures.spare_pixels(*id, 64 * 32);  // from now on kept
+  ASSERT_EQ(pixels.size(), 64u * 32u);
+  ASSERT_TRUE(textures.load("view2d", ImageData{64, 32, std::move(pixels)}, {}));
+  applied = textures.take_delta();
+  const Color32* uploaded = applied.set.at(0).image.pixels.data();
+  textures.take_back(applied);
+  EXPECT_EQ(textures.spare_pixels(*id, 64 * 32).data(), uploaded);
+  EXPECT_EQ(textures.spare_pixels(*id, 10).size(), 10u) << "another size: new pixels";
+
+  // An upload superseded by one of another size is not kept.
+  ASSERT_TRUE(textures.load("view2d", ImageData::filled(64, 32, Color32::black()), {}));
+  applied = textures.take_delta();
+  ASSERT_TRUE(textures.load("view2d", ImageData::filled(16, 16, Color32::black()), {}));
+  textures.take_back(applied);
+  EXPECT_FALSE(applied.set.at(0).image.pixels.empty());
+  // A freed texture keeps nothing; asking for it still gives pixels.
+  textures.free(*id);
+  EXPECT_EQ(textures.spare_pixels(*id, 4).size(), 4u);
+}
+
+// The context hands an output's uploads back when the output returns at the
+// next frame's start. (Pixels above 32 MiB are mapped apart and never
+// touched here: had the upload been freed instead, the blocker would take
+// its place.)
+TEST(ToolkitTextures, TheContextTakesUploadsBackWithTheReturnedOutput) {
+  constexpr std::uint32_t w = 4096, hgt = 2080;
+  constexpr std::size_t n = std::size_t{w} * hgt;
+  Harness h;
+  h.step({});
+  Context& ctx = h.ctx();
+  ctx.textures().set_max_texture_side(w);
+  const auto id = ctx.load_texture("view2d", ImageData{1, 1, PixelVector(1, Color32::black())});
+  ASSERT_TRUE(id);
+  ASSERT_TRUE(ctx.load_texture("view2d", ImageData{w, hgt, ctx.textures().spare_pixels(*id, n)}));
+  const Color32* uploaded = h.step({}).textures_delta.set.at(0).image.pixels.data();
+  h.step({});
+  const PixelVector blocker(n);
+  EXPECT_EQ(ctx.textures().spare_pixels(*id, n).data(), uploaded);
 }
 
 struct GraphPayload {
