@@ -22,7 +22,7 @@ constexpr float kGrid = 32.0f;
 using command_helpers::no_graph;
 
 
-std::expected<const Node*, EngineError> active_node(const PackageState& p, NodeId id) {
+std::expected<const Node*, EngineError> active_canvas_node(const PackageState& p, NodeId id) {
   auto g = active_graph(p);
   if (!g) return std::unexpected(std::move(g.error()));
   const Node* n = (*g)->find_node(id);
@@ -30,7 +30,7 @@ std::expected<const Node*, EngineError> active_node(const PackageState& p, NodeI
   return n;
 }
 
-const PatternNode* find_pattern_node(const PatternGraph& g, std::uint32_t id) {
+const PatternNode* find_canvas_pattern_node(const PatternGraph& g, std::uint32_t id) {
   for (const PatternNode& n : g.nodes)
     if (n.id == id) return &n;
   return nullptr;
@@ -73,7 +73,7 @@ struct NodeTargetGraph {
   std::expected<const FunctionGraph*, EngineError> operator()(const FunctionGraphTarget::Pattern& t) const {
     const Value* v = own_value(node, "pattern");
     if (v == nullptr || v->as_pattern_graph() == nullptr) return function_edit_error("missing FX-Map graph");
-    const PatternNode* pn = find_pattern_node(*v->as_pattern_graph(), t.node);
+    const PatternNode* pn = find_canvas_pattern_node(*v->as_pattern_graph(), t.node);
     if (pn == nullptr) return function_edit_error("missing function");
     auto it = pn->parameters.find(t.parameter);
     if (it == pn->parameters.end() || it->second.as_function() == nullptr) return function_edit_error("missing function");
@@ -140,7 +140,7 @@ void move_point(Float2& p, float dx, float dy) {
 }  // namespace
 
 std::expected<const PatternGraph*, EngineError> fx_map_pattern(const PackageState& package, NodeId owner) {
-  auto n = active_node(package, owner);
+  auto n = active_canvas_node(package, owner);
   if (!n) return std::unexpected(std::move(n.error()));
   const Node& node = **n;
   if (node.def != "fx_map") return std::unexpected(EngineError(command_error(kSelection, "the node is not an FX-Map")));

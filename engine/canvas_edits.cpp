@@ -173,7 +173,7 @@ CanvasCommand availability(bool selected, bool clipboard, std::string_view comma
 // Removes the selected nodes and resolves the slots that named them; the
 // replacement of a removed node is what fed its first input with `relink`.
 template <class N>
-bool delete_nodes(std::vector<N>& nodes, std::optional<std::uint32_t>& end, std::vector<std::uint32_t>& selection,
+bool delete_canvas_nodes(std::vector<N>& nodes, std::optional<std::uint32_t>& end, std::vector<std::uint32_t>& selection,
                   bool relink) {
   const auto selected = id_set(selection);
   std::map<std::uint32_t, std::optional<std::uint32_t>> replacement;
@@ -350,11 +350,11 @@ std::vector<FunctionNode> copy_function_nodes(std::span<const FunctionNode> node
 }
 
 bool delete_pattern_nodes(PatternGraph& graph, std::vector<std::uint32_t>& selection) {
-  return delete_nodes(graph.nodes, graph.root, selection, false);
+  return delete_canvas_nodes(graph.nodes, graph.root, selection, false);
 }
 
 bool delete_function_nodes(FunctionGraph& graph, std::vector<std::uint32_t>& selection, bool relink) {
-  return delete_nodes(graph.nodes, graph.output, selection, relink);
+  return delete_canvas_nodes(graph.nodes, graph.output, selection, relink);
 }
 
 std::expected<void, std::string> edit_pattern_links(std::vector<PatternNode>& nodes, std::span<const CanvasLink> links,

@@ -53,7 +53,7 @@ using command_helpers::active_graph;
 using command_helpers::object;
 
 
-std::expected<Node*, EngineError> active_node(PackageState& p, NodeId id) {
+std::expected<Node*, EngineError> active_node_for_edit(PackageState& p, NodeId id) {
   auto g = active_graph(p);
   if (!g) return std::unexpected(std::move(g.error()));
   Node* n = (*g)->find_node(id);
@@ -63,7 +63,7 @@ std::expected<Node*, EngineError> active_node(PackageState& p, NodeId id) {
 
 // Sets the "pattern" parameter of node `owner` of the active graph.
 std::expected<void, EngineError> set_pattern(PackageState& p, NodeId owner, PatternGraph pattern) {
-  auto n = active_node(p, owner);
+  auto n = active_node_for_edit(p, owner);
   if (!n) return std::unexpected(std::move(n.error()));
   (*n)->params.insert_or_assign("pattern", Value::of_pattern_graph(std::move(pattern)));
   return {};
@@ -85,7 +85,7 @@ EditResult transact_set_parameter(Session& session, NodeId node, std::string par
                                   std::optional<std::string> merge_key) {
   return EditTransaction::run_unless_merged(session, "Set parameter", std::move(merge_key),
                                             [&](PackageState& p) -> EditResult {
-                                              auto n = active_node(p, node);
+                                              auto n = active_node_for_edit(p, node);
                                               if (!n) return std::unexpected(std::move(n.error()));
                                               // The one step that may fail comes first.
                                               (*n)->params.insert_or_assign(parameter, std::move(value));
@@ -99,7 +99,7 @@ EditResult transact_base_parameter(Session& session, NodeId node, BaseParameters
                                    std::optional<std::string> merge_key) {
   return EditTransaction::run_unless_merged(session, "Set base parameter", std::move(merge_key),
                               [&](PackageState& p) -> EditResult {
-                                auto n = active_node(p, node);
+                                auto n = active_node_for_edit(p, node);
                                 if (!n) return std::unexpected(std::move(n.error()));
                                 (*n)->base = std::move(base);
                                 return Json();
@@ -108,7 +108,7 @@ EditResult transact_base_parameter(Session& session, NodeId node, BaseParameters
 
 EditResult transact_value_input(Session& session, NodeId node, std::string name, std::optional<TypeCode> type) {
   return EditTransaction::run(session, "Edit value input", std::nullopt, [&](PackageState& p) -> EditResult {
-    auto n = active_node(p, node);
+    auto n = active_node_for_edit(p, node);
     if (!n) return std::unexpected(std::move(n.error()));
     if (type) {
       (*n)->inputValues.insert_or_assign(std::move(name), *type);
@@ -219,7 +219,7 @@ EditResult transact_paste_explorer_item(Session& session, PreparedPaste paste) {
 EditResult transact_parameter_function(Session& session, NodeId node, std::string parameter,
                                        std::optional<BaseParameter> base, FunctionGraph function) {
   return EditTransaction::run(session, "Set parameter function", std::nullopt, [&](PackageState& p) -> EditResult {
-    auto n = active_node(p, node);
+    auto n = active_node_for_edit(p, node);
     if (!n) return std::unexpected(std::move(n.error()));
     Json target;
     if (base) {

@@ -10,7 +10,7 @@ namespace olv {
 
 namespace {
 
-std::string_view last_segment(std::string_view path) {
+std::string_view reference_last_segment(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
@@ -80,7 +80,7 @@ GraphRenames graph_rename_aliases(const PackageDocument& document, const GraphRe
   if (renames.empty()) return aliases;
   const GraphLookup lookup(document);
   for (const auto& [old_path, new_path] : renames) {
-    const std::string_view name = last_segment(old_path);
+    const std::string_view name = reference_last_segment(old_path);
     const std::optional<std::size_t> found = lookup.find(name);
     if (!found || lookup.path(*found) != old_path) continue;
     aliases.try_emplace(std::string(name), new_path);

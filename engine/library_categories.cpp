@@ -144,7 +144,7 @@ std::string_view function_category_rule(std::string_view folder, std::string_vie
   return {};
 }
 
-std::string_view last_segment(std::string_view path) {
+std::string_view category_last_segment(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
@@ -167,7 +167,7 @@ std::optional<std::string_view> material_subcategory(std::string_view name) {
 
 std::string graph_item_category(const LibraryItem& item) {
   if (item.category != "PBR materials") return item.category;
-  if (auto sub = material_subcategory(last_segment(item.item.name))) return join_path(item.category, *sub);
+  if (auto sub = material_subcategory(category_last_segment(item.item.name))) return join_path(item.category, *sub);
   return item.category;
 }
 
@@ -287,7 +287,7 @@ std::vector<std::string> label_words(std::string_view text) {
 
 std::string display_label(std::string_view identifier) {
   std::string out;
-  for (const std::string& w : label_words(last_segment(identifier))) {
+  for (const std::string& w : label_words(category_last_segment(identifier))) {
     if (!out.empty()) out += ' ';
     out += w;
   }

@@ -18,7 +18,7 @@ constexpr std::string_view kNodeReset = "graph.node.reset";
 
 
 
-std::expected<const Node*, EngineError> active_node(const Session& session, NodeId id) {
+std::expected<const Node*, EngineError> active_parameter_node(const Session& session, NodeId id) {
   auto graph = active_graph(session);
   if (!graph) return std::unexpected(std::move(graph.error()));
   const Node* node = (*graph)->find_node(id);
@@ -91,7 +91,7 @@ std::expected<ParameterRef, EngineError> parameter_ref_from_args(const Session& 
 
 std::expected<ParameterInfo, EngineError> require_node_parameter(const Session& session, const ParameterRef& ref,
                                                                  std::string_view command) {
-  auto node = active_node(session, parameter_node(ref));
+  auto node = active_parameter_node(session, parameter_node(ref));
   if (!node) return std::unexpected(std::move(node.error()));
   if (const auto* base = std::get_if<BaseParameterRef>(&ref)) return base_parameter_definition(base->which);
   const std::string& name = std::get<NamedParameter>(ref).name;

@@ -14,7 +14,7 @@ namespace olv {
 
 namespace {
 
-constexpr std::string_view kVariables = "graph.function.variables";
+constexpr std::string_view kVariablesQuery = "graph.function.variables";
 
 struct SystemVariable {
   std::string_view name;
@@ -41,7 +41,7 @@ constexpr std::array<SystemVariable, 12> kSystemVariables{{
 bool is_getter(std::string_view op) noexcept { return op.starts_with("get_"); }
 
 std::unexpected<EngineError> variables_error(std::string message) {
-  return std::unexpected(EngineError(command_error_owned(kVariables, std::move(message))));
+  return std::unexpected(EngineError(command_error_owned(kVariablesQuery, std::move(message))));
 }
 
 // The node that owns the function, none for the graph's own body.
@@ -64,7 +64,7 @@ FunctionVariableContext variable_context(const FunctionGraphTarget& target, cons
   return FunctionVariableContext::Value;
 }
 
-std::string graph_path(const Graph& g) { return g.folder.empty() ? g.name : g.folder + "/" + g.name; }
+std::string folder_graph_path(const Graph& g) { return g.folder.empty() ? g.name : g.folder + "/" + g.name; }
 
 }  // namespace
 
@@ -162,7 +162,7 @@ Json Session::packages_to_json() const {
           {"index", Json(index++)},
           {"kind", Json(g.function ? "function" : "material")},
           {"name", Json(g.name)},
-          {"path", Json(graph_path(g))},
+          {"path", Json(folder_graph_path(g))},
       }));
     }
     list.emplace_back(JsonObject::from_sorted_entries({

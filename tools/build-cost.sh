@@ -9,6 +9,8 @@
 # machine's cores; the total is their sum. Only the newest run of each
 # output counts (ninja appends a line per rebuild), and a build that ccache
 # served shows its lookups, not compilations: measure with CCACHE_DISABLE=1.
+# Outputs the build no longer has (units of a batch size since changed) are
+# left out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$root/build}"
@@ -18,8 +20,15 @@ if [ ! -f "$log" ]; then
   exit 1
 fi
 
+# The outputs the build has now, "path: rule" a line.
+current="${TMPDIR:-/tmp}/build-cost-outputs.$$"
+trap 'rm -f "$current"' EXIT
+if command -v ninja >/dev/null 2>&1 && ninja -C "$build" -t targets all >"$current" 2>/dev/null; then :; else : >"$current"; fi
+
 awk -F'\t' '
+  FILENAME == ARGV[1] { sub(/: [^:]*$/, ""); known[$0] = 1; any = 1; next }
   /^#/ { next }
+  any && !($4 in known) { next }
   { last[$4] = $2 - $1; step[$4] = $1 " " $2 " " $5 }   # the newest run of each output
   END {
     # A step with several outputs (a test program and its list of tests) is
@@ -43,8 +52,8 @@ awk -F'\t' '
     }
     for (t in per) printf "T\t%d\t%d\t%s\n", per[t], files[t], t
     printf "S\t%d\t%d\n", total, steps
-  }' "$log" >"${TMPDIR:-/tmp}/build-cost.$$"
-trap 'rm -f "${TMPDIR:-/tmp}/build-cost.$$"' EXIT
+  }' "$current" "$log" >"${TMPDIR:-/tmp}/build-cost.$$"
+trap 'rm -f "${TMPDIR:-/tmp}/build-cost.$$" "$current"' EXIT
 data="${TMPDIR:-/tmp}/build-cost.$$"
 
 echo "Seconds per library and test target (steps; link steps apart):"

@@ -18,11 +18,11 @@ namespace olv {
 
 namespace {
 
-constexpr float kCanvasLimit = 10000000.0f;
+constexpr float kAnnotationLimit = 10000000.0f;
 constexpr float kMinFrameSide = 10.0f;
 constexpr float kMaxFrameSide = 1000000.0f;
 // A node as a frame around the selection sees it, and the frame's margins.
-constexpr float kNodeWidth = 96.0f;
+constexpr float kAnnotatedNodeWidth = 96.0f;
 constexpr float kNodeHeight = 110.0f;
 constexpr float kFrameMargin = 24.0f;
 constexpr float kFrameTitleMargin = 44.0f;
@@ -34,18 +34,18 @@ constexpr Float2 kDefaultCommentPos{0.0f, -120.0f};
 constexpr Float2 kCommentSize{180.0f, 70.0f};
 constexpr Float2 kMinCommentSize{40.0f, 24.0f};
 
-using Kind = AnnotationRef::Kind;
+using AnnotationKind = AnnotationRef::Kind;
 
 using command_helpers::failure;
 
-Json id_reply(std::uint64_t id) {
+Json annotation_id_reply(std::uint64_t id) {
   JsonObject o;
   o.insert_or_assign("id", Json(id));
   return Json(std::move(o));
 }
 
 // A new annotation becomes the selection of its canvas, alone.
-void select_new(PackageState& p, const CanvasTarget& canvas, Kind kind, std::uint64_t id) {
+void select_new(PackageState& p, const CanvasTarget& canvas, AnnotationKind kind, std::uint64_t id) {
   p.selection.clear();
   p.selected_annotation = AnnotationRef{kind, id};
   p.annotation_canvas = canvas;
@@ -177,7 +177,7 @@ std::optional<Float4> read_frame_rect(const Json* value) noexcept {
     r[n++] = *v;
   }
   if (n != 4) return std::nullopt;
-  return Float4{std::clamp(r[0], -kCanvasLimit, kCanvasLimit), std::clamp(r[1], -kCanvasLimit, kCanvasLimit),
+  return Float4{std::clamp(r[0], -kAnnotationLimit, kAnnotationLimit), std::clamp(r[1], -kAnnotationLimit, kAnnotationLimit),
                 std::clamp(r[2], kMinFrameSide, kMaxFrameSide), std::clamp(r[3], kMinFrameSide, kMaxFrameSide)};
 }
 
@@ -206,7 +206,7 @@ namespace {
 // to the canvas's `list` and selects it alone; replies {"id"}.
 template <class Item>
 std::expected<Json, EngineError> add_annotation(Session& session, const CanvasTarget& canvas, std::string_view label,
-                                                Kind kind, std::vector<Item> CanvasAnnotations::*list, Item item) {
+                                                AnnotationKind kind, std::vector<Item> CanvasAnnotations::*list, Item item) {
   return EditTransaction::run(session, label, std::nullopt, [&](PackageState& p) -> EditResult {
     auto annotations = session.canvas_annotations(canvas);
     if (!annotations) return std::unexpected(std::move(annotations.error()));
@@ -216,7 +216,7 @@ std::expected<Json, EngineError> add_annotation(Session& session, const CanvasTa
     ((*annotations).*list).push_back(std::move(item));
     if (auto r = store(session, canvas, std::move(*annotations)); !r) return r;
     select_new(p, canvas, kind, *id);
-    return id_reply(*id);
+    return annotation_id_reply(*id);
   });
 }
 
@@ -240,8 +240,8 @@ std::expected<Json, EngineError> handle_graph_pin_add(Session& session, const Js
   annotations->pins.push_back(std::move(pin));
   return EditTransaction::run(session, "Add pin", std::nullopt, [&](PackageState& p) -> EditResult {
     if (auto r = store(session, *canvas, std::move(*annotations)); !r) return r;
-    select_new(p, *canvas, Kind::Pin, *id);
-    return id_reply(*id);
+    select_new(p, *canvas, AnnotationKind::Pin, *id);
+    return annotation_id_reply(*id);
   });
 }
 
@@ -298,7 +298,7 @@ Float4 frame_rect_around_selection(const Session& session) {
   const std::vector<Float2> points = selected_node_positions(session);
   const auto left = extreme(points, 0, 0.0f, false);
   const auto top = extreme(points, 1, 0.0f, false);
-  const auto right = extreme(points, 0, kNodeWidth, true);
+  const auto right = extreme(points, 0, kAnnotatedNodeWidth, true);
   const auto bottom = extreme(points, 1, kNodeHeight, true);
   if (points.empty()) return kDefaultFrameRect;
   // An axis on which every coordinate is NaN spans nothing.
@@ -317,7 +317,7 @@ std::expected<Json, EngineError> handle_graph_frame_add(Session& session, const 
   Frame frame{0, "Frame", true, {}, kDefaultFrameRect, kDefaultFrameColor};
   if (!args.rect) frame.rect = frame_rect_around_selection(session);
   apply_frame_args(frame, args);
-  return add_annotation(session, *canvas, "Add frame", Kind::Frame, &CanvasAnnotations::frames, std::move(frame));
+  return add_annotation(session, *canvas, "Add frame", AnnotationKind::Frame, &CanvasAnnotations::frames, std::move(frame));
 }
 
 std::expected<Json, EngineError> handle_graph_frame_edit(Session& session, const Json& json) {
@@ -428,7 +428,7 @@ std::expected<Json, EngineError> handle_graph_comment_add(Session& session, cons
            extreme(points, 1, -kCommentLift, false).value_or(kDefaultCommentPos[1])};
   }
   Comment comment{0, args.text.value_or(std::string("Comment")), pos, kCommentSize};
-  return add_annotation(session, *canvas, "Add comment", Kind::Comment, &CanvasAnnotations::comments,
+  return add_annotation(session, *canvas, "Add comment", AnnotationKind::Comment, &CanvasAnnotations::comments,
                         std::move(comment));
 }
 
@@ -487,13 +487,13 @@ std::expected<Json, EngineError> handle_graph_annotation_select(Session& session
     bool found = false;
     if (*kind == "frame") {
       found = has(annotations->frames);
-      selection = AnnotationRef{Kind::Frame, *id};
+      selection = AnnotationRef{AnnotationKind::Frame, *id};
     } else if (*kind == "comment") {
       found = has(annotations->comments);
-      selection = AnnotationRef{Kind::Comment, *id};
+      selection = AnnotationRef{AnnotationKind::Comment, *id};
     } else if (*kind == "pin") {
       found = has(annotations->pins);
-      selection = AnnotationRef{Kind::Pin, *id};
+      selection = AnnotationRef{AnnotationKind::Pin, *id};
     } else {
       return std::unexpected(failure(kCommand, "kind must be frame, comment or pin"));
     }

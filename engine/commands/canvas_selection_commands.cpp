@@ -20,10 +20,10 @@ namespace olv {
 
 namespace {
 
-constexpr std::string_view kSelection = "graph selection";
-constexpr std::size_t kFunctionNodeLimit = 4096;
+constexpr std::string_view kSelectionCommand = "graph selection";
+constexpr std::size_t kSelectionNodeLimit = 4096;
 
-using Ids = std::vector<std::uint32_t>;
+using SelectionIds = std::vector<std::uint32_t>;
 
 bool is_own_body(const CanvasTarget& canvas) {
   const auto* f = std::get_if<FunctionCanvas>(&canvas);
@@ -33,24 +33,24 @@ bool is_own_body(const CanvasTarget& canvas) {
 using command_helpers::failure;
 
 // The session's node selection as canvas ids.
-std::expected<Ids, EngineError> session_selection(const Session& session) {
-  Ids ids;
+std::expected<SelectionIds, EngineError> session_selection(const Session& session) {
+  SelectionIds ids;
   ids.reserve(session.package.selection.size());
   for (NodeId id : session.package.selection) {
-    if (id > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(failure(kSelection, "invalid function node id"));
+    if (id > std::numeric_limits<std::uint32_t>::max()) return std::unexpected(failure(kSelectionCommand, "invalid function node id"));
     ids.push_back(static_cast<std::uint32_t>(id));
   }
   return ids;
 }
 
 // The canvas selection the arguments give (step 2 of a routed command).
-std::expected<Ids, EngineError> canvas_selection(const Session& session, std::string_view id, const CanvasTarget& canvas,
+std::expected<SelectionIds, EngineError> canvas_selection(const Session& session, std::string_view id, const CanvasTarget& canvas,
                                                  const CanvasSelectionArgs& args) {
   const bool own = is_own_body(canvas);
-  Ids ids;
+  SelectionIds ids;
   if (const Json* given = args.ids; given != nullptr) {
-    auto r = read_json_value<Ids>(*given);
-    if (!r) return std::unexpected(EngineError(command_error_owned(kSelection, std::move(r.error()))));
+    auto r = read_json_value<SelectionIds>(*given);
+    if (!r) return std::unexpected(EngineError(command_error_owned(kSelectionCommand, std::move(r.error()))));
     ids = std::move(*r);
   } else if (own) {
     auto r = session_selection(session);
@@ -89,7 +89,7 @@ std::string_view effective_command(std::string_view id, const ClipView<Payload>&
   return id;
 }
 
-Json reply(const Ids& selection, const std::optional<EmbeddedClipboard>& clip, std::size_t copied) {
+Json selection_reply(const SelectionIds& selection, const std::optional<EmbeddedClipboard>& clip, std::size_t copied) {
   JsonArray ids;
   ids.reserve(selection.size());
   for (std::uint32_t id : selection) ids.emplace_back(id);
@@ -107,13 +107,13 @@ Json reply(const Ids& selection, const std::optional<EmbeddedClipboard>& clip, s
 // moved by `offset` and placed; slots naming a copied node name its copy,
 // other slots keep their source when it was on the canvas before (and
 // `without_links` is off). The new ids in list order.
-Ids insert_function_copies(FunctionGraph& graph, const std::vector<FunctionNode>& list, Float2 offset, bool snap,
+SelectionIds insert_function_copies(FunctionGraph& graph, const std::vector<FunctionNode>& list, Float2 offset, bool snap,
                            bool without_links) {
   std::set<std::uint32_t> existing;
   for (const FunctionNode& n : graph.nodes) existing.insert(n.id);
   const std::size_t first = graph.nodes.size();
   std::map<std::uint32_t, std::uint32_t> renamed;
-  Ids ids;
+  SelectionIds ids;
   ids.reserve(list.size());
   std::uint32_t next = graph.next_node_id();
   for (const FunctionNode& n : list) {
@@ -140,7 +140,7 @@ struct CanvasRun {
   Session& session;
   std::string_view id;
   std::string key;
-  Ids selection;
+  SelectionIds selection;
   Float2 at;
   bool snap;
   std::optional<EmbeddedClipboard> given_clip;
@@ -187,7 +187,7 @@ struct CanvasRun {
     } else {
       const bool paste = command == "edit.paste" || command == "edit.pasteWithoutLinks";
       const std::vector<FunctionNode> list = paste ? clip.payload->nodes : copy_function_nodes(edited.nodes, selection);
-      if (edited.nodes.size() + list.size() > kFunctionNodeLimit)
+      if (edited.nodes.size() + list.size() > kSelectionNodeLimit)
         return std::unexpected(failure(command, "function exceeds the 4096-node limit"));
       Float2 offset{32.0f, 32.0f};
       if (paste) offset = {at[0] - list.front().pos[0], at[1] - list.front().pos[1]};
@@ -228,7 +228,7 @@ struct CanvasRun {
 
   // Stores what the command leaves in the session and replies.
   Json finish(std::optional<EmbeddedClipboard> new_clip, std::size_t copied) {
-    Json out = reply(selection, new_clip, copied);
+    Json out = selection_reply(selection, new_clip, copied);
     if (new_clip) session.package.canvas_clipboard = std::move(new_clip);
     return out;
   }
@@ -285,7 +285,7 @@ std::expected<Json, EngineError> run_canvas_command(Session& session, std::strin
 
 bool canvas_command_enabled(const Session& session, std::string_view id, const CanvasTarget& canvas) {
   if (std::holds_alternative<GraphCanvas>(canvas)) return false;
-  Ids selection;
+  SelectionIds selection;
   if (is_own_body(canvas)) {
     auto r = session_selection(session);
     if (!r) return false;

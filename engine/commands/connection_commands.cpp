@@ -40,7 +40,7 @@ std::vector<std::string> ids_of(std::vector<NodePort> ports) {
   return ids;
 }
 
-bool contains(const std::vector<std::string>& ids, std::string_view id) {
+bool has_id(const std::vector<std::string>& ids, std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -70,9 +70,9 @@ class ConnectionCheck {
   const std::vector<std::string>& inputs() const noexcept { return inputs_; }
 
   std::expected<void, EngineError> operator()(std::string_view toPort) {
-    if (!contains(outputs_, fromPort_))
+    if (!has_id(outputs_, fromPort_))
       return fail(kConnect, "no output `" + std::string(fromPort_) + "` on node " + std::to_string(from_));
-    if (!contains(inputs_, toPort))
+    if (!has_id(inputs_, toPort))
       return fail(kConnect, "no input `" + std::string(toPort) + "` on node " + std::to_string(to_));
     if (graph_ == nullptr) return std::unexpected(no_graph(session_.package.active_graph));
     if (target_ == nullptr) return std::unexpected(EngineError(GraphError::no_node(to_)));

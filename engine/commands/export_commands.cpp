@@ -21,17 +21,17 @@ namespace olv {
 
 namespace {
 
-constexpr std::string_view kExport = "file.export";
+constexpr std::string_view kExportCommand = "file.export";
 
-std::unexpected<EngineError> fail(std::string message) {
-  return std::unexpected(EngineError(command_error_owned(kExport, std::move(message))));
+std::unexpected<EngineError> export_failure(std::string message) {
+  return std::unexpected(EngineError(command_error_owned(kExportCommand, std::move(message))));
 }
 
 std::unexpected<EngineError> duplicate_name(std::string_view name) {
   std::string message = "duplicate export filename `";
   message += name;
   message += "`: use unique output identifiers or a different filename pattern";
-  return fail(std::move(message));
+  return export_failure(std::move(message));
 }
 
 // floor(log2(clamp(pixels, 16, 8192))).
@@ -116,14 +116,14 @@ std::expected<std::vector<ExportedFile>, EngineError> render_output_files(Sessio
     files[i].bytes = std::move(*encoded[i]);
   }
   if (files.empty())
-    return fail(settings.outputs ? "the selected outputs are not connected" : "the graph has no connected output nodes");
+    return export_failure(settings.outputs ? "the selected outputs are not connected" : "the graph has no connected output nodes");
   return files;
 }
 
 std::expected<Json, EngineError> handle_file_export(Session& session, const Json& json) {
-  auto args = read_arguments<FileExportArgs>(kExport, json);
+  auto args = read_arguments<FileExportArgs>(kExportCommand, json);
   if (!args) return std::unexpected(std::move(args.error()));
-  if (!args->dir) return fail("`dir` is required");
+  if (!args->dir) return export_failure("`dir` is required");
   const std::string dir = *args->dir;
 
   auto settings = parse_export_settings(session, *args);
@@ -135,7 +135,7 @@ std::expected<Json, EngineError> handle_file_export(Session& session, const Json
   if (!dir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    if (ec) return fail(dir + ": " + os_error_text(ec.value()));
+    if (ec) return export_failure(dir + ": " + os_error_text(ec.value()));
   }
   for (const ExportedFile& f : *files) {
     struct stat st{};

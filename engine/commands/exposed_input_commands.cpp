@@ -19,9 +19,9 @@ namespace olv {
 namespace {
 using command_helpers::active_graph;
 
-constexpr std::string_view kAdd = "graph.exposed.add";
+constexpr std::string_view kExposedAdd = "graph.exposed.add";
 constexpr std::string_view kSet = "graph.exposed.set";
-constexpr std::string_view kDelete = "graph.exposed.delete";
+constexpr std::string_view kExposedDelete = "graph.exposed.delete";
 constexpr std::string_view kSave = "graph.preset.save";
 constexpr std::string_view kApply = "graph.preset.apply";
 constexpr std::string_view kPresetDelete = "graph.preset.delete";
@@ -50,7 +50,7 @@ bool identifier_text(std::string_view id) {
 // A checked field's value, or its refusal under graph.exposed.add.
 template <class M>
 std::expected<M, EngineError> checked_value(const Checked<M>& field) {
-  if (field.refusal) return fail(kAdd, *field.refusal);
+  if (field.refusal) return fail(kExposedAdd, *field.refusal);
   return field.value;
 }
 
@@ -103,7 +103,7 @@ ArgStatus EditorNameArg::take(const Json* value, std::optional<ParameterEditor>&
 }
 
 std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Session& s, const Json& json) {
-  auto args = read_arguments<ExposedAddArgs>(kAdd, json);
+  auto args = read_arguments<ExposedAddArgs>(kExposedAdd, json);
   if (!args) return std::unexpected(std::move(args.error()));
   return build_exposed_parameter(s, *args);
 }
@@ -120,10 +120,10 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
         {"param", bind->param != nullptr ? *bind->param : Json()},
         {"base", Json(bind->base)},
     }));
-    auto ref = parameter_ref_from_args(s, kAdd, ref_args);
+    auto ref = parameter_ref_from_args(s, kExposedAdd, ref_args);
     if (!ref) return std::unexpected(std::move(ref.error()));
     if (std::holds_alternative<BaseParameterRef>(*ref))
-      return fail(kAdd, "only Specific Parameters can be exposed as graph inputs");
+      return fail(kExposedAdd, "only Specific Parameters can be exposed as graph inputs");
     bound = std::get<NamedParameter>(*ref);
   }
 
@@ -133,10 +133,10 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
     auto graph = active_graph(std::as_const(s));
     if (!graph) return std::unexpected(std::move(graph.error()));
     if (find_input(**graph, trimmed) != nullptr)
-      return fail(kAdd, "an input is already called `" + std::string(trimmed) + "`");
+      return fail(kExposedAdd, "an input is already called `" + std::string(trimmed) + "`");
     input.id = trimmed;
   } else if (!bound) {
-    return fail(kAdd, "id is required");
+    return fail(kExposedAdd, "id is required");
   } else {
     auto graph = active_graph(std::as_const(s));
     if (!graph) return std::unexpected(std::move(graph.error()));
@@ -146,18 +146,18 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
       std::string candidate = k == 0 ? bound->name : bound->name + "_" + std::to_string(k);
       if (find_input(**graph, candidate) == nullptr) free = std::move(candidate);
     }
-    if (!free) return fail(kAdd, "cannot allocate an input identifier");
+    if (!free) return fail(kExposedAdd, "cannot allocate an input identifier");
     input.id = std::move(*free);
   }
   if (!identifier_text(input.id))
-    return fail(kAdd, "identifier must contain only letters, digits and underscores");
+    return fail(kExposedAdd, "identifier must contain only letters, digits and underscores");
 
   // 3. The bound parameter's definition.
   std::optional<ParameterInfo> definition;
   if (bound) {
-    auto d = require_node_parameter(s, *bound, kAdd);
+    auto d = require_node_parameter(s, *bound, kExposedAdd);
     if (!d) return std::unexpected(std::move(d.error()));
-    if (!d->bindable) return fail(kAdd, "this parameter cannot be exposed");
+    if (!d->bindable) return fail(kExposedAdd, "this parameter cannot be exposed");
     definition = std::move(*d);
   }
 
@@ -169,7 +169,7 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
     } else {
       const Value expected = definition ? definition->default_value : Value::of_float(0.5f);
       std::optional<Value> plain = Value::from_json_arg(expected, *d);
-      if (!plain) return fail(kAdd, "invalid default");
+      if (!plain) return fail(kExposedAdd, "invalid default");
       value = std::move(*plain);
     }
   } else if (bound) {
@@ -180,12 +180,12 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
     value = Value::of_float(0.5f);
   }
   const std::optional<TypeCode> type = value_kind_type(value.kind());
-  if (!type) return fail(kAdd, "input must have a scalar or vector type");
+  if (!type) return fail(kExposedAdd, "input must have a scalar or vector type");
   if (definition && value_kind_type(definition->default_value.kind()) != type)
-    return fail(kAdd, "input type does not match the parameter");
+    return fail(kExposedAdd, "input type does not match the parameter");
   if (std::optional<Float4> f = value.to_float4())
     for (float c : *f)
-      if (!std::isfinite(c)) return fail(kAdd, "default must be finite");
+      if (!std::isfinite(c)) return fail(kExposedAdd, "default must be finite");
   if (definition)
     if (std::optional<Value> own = Value::from_json_arg(definition->default_value, value.to_json_value()))
       value = std::move(*own);
@@ -210,7 +210,7 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
   if (editor) {
     const auto allowed = allowed_parameter_editors(value.kind());
     if (std::find(allowed.begin(), allowed.end(), *editor) == allowed.end())
-      return fail(kAdd, "editor does not support this parameter type");
+      return fail(kExposedAdd, "editor does not support this parameter type");
     if (*editor == E::Color)
       if (const Float4* f = value.as_float4()) value = Value::of_color(*f);
   }
@@ -254,8 +254,8 @@ std::expected<BuiltExposedParameter, EngineError> build_exposed_parameter(Sessio
   if (definition) input.options = definition->options;
 
   // 12. Range checks.
-  if (input.min > input.max) return fail(kAdd, "minimum must not exceed maximum");
-  if (input.step && !(*input.step > 0.0f)) return fail(kAdd, "step must be greater than zero");
+  if (input.min > input.max) return fail(kExposedAdd, "minimum must not exceed maximum");
+  if (input.step && !(*input.step > 0.0f)) return fail(kExposedAdd, "step must be greater than zero");
 
   if (bound) built.bound = ParameterRef(*bound);
   return built;
@@ -271,7 +271,7 @@ Reply handle_graph_exposed_add(Session& s, const Json& args) {
   auto built = build_exposed_parameter(s, args);
   if (!built) return std::unexpected(std::move(built.error()));
   const std::optional<TypeCode> type = value_kind_type(built->input.default_value.kind());
-  if (!type) return fail(kAdd, "input must have a scalar or vector type");
+  if (!type) return fail(kExposedAdd, "input must have a scalar or vector type");
   const std::string id = built->input.id;
   return edit_graph(s, "Expose parameter", std::nullopt, [&](Graph& g) -> Reply {
     g.exposed.push_back(std::move(built->input));
@@ -303,9 +303,9 @@ Reply handle_graph_exposed_set(Session& s, const Json& json) {
 }
 
 Reply handle_graph_exposed_delete(Session& s, const Json& json) {
-  auto args = read_arguments<ExposedDeleteArgs>(kDelete, json);
+  auto args = read_arguments<ExposedDeleteArgs>(kExposedDelete, json);
   if (!args) return std::unexpected(std::move(args.error()));
-  auto id = required_id_arg(args->id, kDelete);
+  auto id = required_id_arg(args->id, kExposedDelete);
   if (!id) return std::unexpected(std::move(id.error()));
   return edit_graph(s, "Delete input", std::nullopt, [&](Graph& g) -> Reply {
     std::erase_if(g.exposed, [&](const ExposedParameter& e) { return e.id == *id; });

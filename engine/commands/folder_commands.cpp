@@ -20,7 +20,7 @@ using namespace explorer_names;
 
 namespace {
 
-constexpr std::size_t kMaxFolders = 16384;
+constexpr std::size_t kFolderLimit = 16384;
 constexpr std::size_t kMaxDescriptionBytes = 65536;
 
 using command_helpers::fail;
@@ -35,7 +35,7 @@ std::expected<Json, EngineError> lift(std::expected<T, CommandError> r) {
   return Json();
 }
 
-Json reply(std::string_view key, Json value) {
+Json folder_reply(std::string_view key, Json value) {
   JsonObject o;
   o.insert_or_assign(key, std::move(value));
   return Json(std::move(o));
@@ -60,7 +60,7 @@ std::expected<Json, CommandError> move_folder_in_document(PackageDocument& docum
   if (is_asset_folder_path(from) != is_asset_folder_path(to))
     return refuse("folder", "Asset folders must stay within Resources, and graph folders outside it");
   const std::string target(to);
-  if (to == from) return reply("folder", Json(target));
+  if (to == from) return folder_reply("folder", Json(target));
   const std::set<std::string, std::less<>> folders = document.folder_paths();
   if (is_same_or_inside_folder(from, to) || folders.contains(to) || graphs_contain_path(document.graphs, to) ||
       resources_contain_path(document.resources, to))
@@ -96,7 +96,7 @@ std::expected<Json, CommandError> move_folder_in_document(PackageDocument& docum
     if (is_same_or_inside_folder(from, r.folder)) r.folder = moved_path(r.folder, from, to);
 
   rewrite_graph_references(document.graphs, renames);
-  return reply("folder", Json(target));
+  return folder_reply("folder", Json(target));
 }
 
 std::expected<Json, EngineError> transact_move_folder(Session& session, std::string_view from, std::string_view to) {
@@ -117,7 +117,7 @@ std::expected<Json, EngineError> handle_folder_create(Session& session, const Js
   auto name = validate_item_name(args->name ? std::string_view(*args->name) : std::string_view("Untitled_Folder"));
   if (!name) return std::unexpected(EngineError(std::move(name.error())));
   if (auto r = check_not_resources_root(join_folder_path(parent, *name)); !r) return lift(std::move(r));
-  if (document.folder_paths().size() >= kMaxFolders)
+  if (document.folder_paths().size() >= kFolderLimit)
     return std::unexpected(EngineError(command_error("folder.create", "A package supports at most 16384 folders")));
   const std::string path = join_folder_path(parent, make_unique_name(document, parent, *name));
   if (auto r = validate_folder_path(path); !r) return lift(std::move(r));
@@ -188,7 +188,7 @@ std::expected<Json, EngineError> handle_explorer_move(Session& session, const Js
       return std::unexpected(EngineError(command_error("explorer", "Assets belong in Resources or one of its subfolders")));
     const Resource* resource = document.find_resource(name);
     if (resource == nullptr) return std::unexpected(EngineError(command_error("explorer.move", "Resource not found")));
-    if (resource->folder == parent) return reply("resource", Json(name));
+    if (resource->folder == parent) return folder_reply("resource", Json(name));
     if (document.folder_paths().contains(join_folder_path(parent, name)))
       return std::unexpected(
           EngineError(command_error("explorer.move", "The destination already contains a folder with this name")));
@@ -203,7 +203,7 @@ std::expected<Json, EngineError> handle_explorer_move(Session& session, const Js
       return std::unexpected(EngineError(GraphError::no_graph(std::to_string(index))));
     const Graph& graph = document.graphs[index];
     const std::string new_path = join_folder_path(parent, graph.name);
-    if (graph.folder == parent) return reply("graph", Json(index));
+    if (graph.folder == parent) return folder_reply("graph", Json(index));
     if (graphs_contain_path(document.graphs, new_path) || document.folder_paths().contains(new_path) ||
         resources_contain_path(document.resources, new_path))
       return std::unexpected(
@@ -217,7 +217,7 @@ std::expected<Json, EngineError> handle_explorer_move(Session& session, const Js
       d.folders.assign(all.begin(), all.end());
       d.graphs[index].folder = parent;
       rewrite_graph_references(d.graphs, renames);
-      return reply("graph", Json(index));
+      return folder_reply("graph", Json(index));
     });
   }
 

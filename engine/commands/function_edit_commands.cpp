@@ -19,7 +19,7 @@ namespace olv {
 
 namespace {
 
-constexpr std::string_view kFunctionEdit = "graph.function.edit";
+constexpr std::string_view kFunctionEditCommand = "graph.function.edit";
 constexpr std::string_view kPatternEdit = "graph.pattern.edit";
 constexpr std::string_view kPatternSet = "graph.pattern.set";
 constexpr std::size_t kFunctionNodeLimit = 4096;
@@ -43,7 +43,7 @@ const FunctionNode* find_function_node(const FunctionGraph& g, std::uint32_t id)
   return nullptr;
 }
 
-Json id_reply(std::uint32_t id) {
+Json function_id_reply(std::uint32_t id) {
   JsonObject o;
   o.insert_or_assign("id", Json(id));
   return Json(std::move(o));
@@ -67,7 +67,7 @@ struct FunctionEditApplier {
     node.value = parse_function_operation(e.operation);
     node.pos = placed(e.at, e.snap);
     copy.nodes.push_back(std::move(node));
-    return id_reply(copy.nodes.back().id);
+    return function_id_reply(copy.nodes.back().id);
   }
   std::expected<Json, std::string> operator()(const FunctionEdit::Move& e) const {
     for (std::uint32_t id : e.ids)
@@ -217,7 +217,7 @@ std::expected<void, std::string> validate_function_output_node(const Graph& grap
 }
 
 std::expected<Json, EngineError> handle_graph_function_edit(Session& session, const Json& args) {
-  auto read = read_arguments<FunctionEditArgs>(kFunctionEdit, args);
+  auto read = read_arguments<FunctionEditArgs>(kFunctionEditCommand, args);
   if (!read) return std::unexpected(std::move(read.error()));
   FunctionGraphTarget target{FunctionGraphTarget::Graph{}};
   if (read->target) target = std::move(*read->target);
@@ -226,13 +226,13 @@ std::expected<Json, EngineError> handle_graph_function_edit(Session& session, co
   if (!source) return std::unexpected(std::move(source.error()));
   if (const auto* add = std::get_if<FunctionEdit::Add>(&edit->action);
       add != nullptr && find_function_operation(add->operation) == nullptr)
-    return fail(kFunctionEdit, "this operation is not available in the target function graph");
+    return fail(kFunctionEditCommand, "this operation is not available in the target function graph");
 
   FunctionGraph copy = **source;
   const Graph& graph = session.package.document.graphs[session.package.active_graph];
   auto reply = std::visit(FunctionEditApplier{graph, target, copy}, edit->action);
-  if (!reply) return fail(kFunctionEdit, std::move(reply.error()));
-  if (auto problem = validate_function_graph_tree(copy)) return fail(kFunctionEdit, std::move(*problem));
+  if (!reply) return fail(kFunctionEditCommand, std::move(reply.error()));
+  if (auto problem = validate_function_graph_tree(copy)) return fail(kFunctionEditCommand, std::move(*problem));
 
   std::optional<std::string> key;
   if (const auto node = value_edit_node(*edit); node && merge_requested(args))

@@ -17,7 +17,7 @@ namespace {
 
 constexpr std::string_view kLibraryPrefix = "sbs://";
 
-Json ports_json(const std::vector<GraphPort>& ports) {
+Json graph_ports_json(const std::vector<GraphPort>& ports) {
   JsonArray out;
   out.reserve(ports.size());
   for (const GraphPort& p : ports) out.push_back(to_json(p));
@@ -41,8 +41,8 @@ Json function_entry(std::string_view alias, const Graph& graph, std::string path
   auto signature = function_graph::signature(graph);
   const FunctionSignature none;
   o.emplace_back("error", signature ? Json(nullptr) : Json(signature.error()));
-  o.emplace_back("inputs", ports_json(signature ? signature->inputs : none.inputs));
-  o.emplace_back("outputs", ports_json(signature ? signature->outputs : none.outputs));
+  o.emplace_back("inputs", graph_ports_json(signature ? signature->inputs : none.inputs));
+  o.emplace_back("outputs", graph_ports_json(signature ? signature->outputs : none.outputs));
   o.emplace_back("graph", Json(std::move(path)));
   o.emplace_back("label", Json(std::move(label)));
   o.emplace_back("missing", Json(function_missing(*graph.function)));

@@ -25,7 +25,7 @@ using command_helpers::no_graph;
 
 using command_helpers::object;
 
-Json id_list(const std::vector<NodeId>& ids) {
+Json graph_id_list(const std::vector<NodeId>& ids) {
   JsonArray out;
   out.reserve(ids.size());
   for (NodeId id : ids) out.emplace_back(id);
@@ -209,7 +209,7 @@ Result handle_graph_select(Session& session, const Json& json) {
   } else {
     selection = std::move(*ids);
   }
-  return object({{"selection", id_list(selection)}});
+  return object({{"selection", graph_id_list(selection)}});
 }
 
 Result select_linked_nodes(Session& session, const Json& args, bool upstream) {

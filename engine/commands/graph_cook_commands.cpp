@@ -31,7 +31,7 @@ Json node_entry(NodeId id, const NodeResult& result, const Graph& graph) {
   return Json(std::move(o));
 }
 
-Json reply(const GraphEvaluation& cooked, const Graph& graph) {
+Json cook_reply(const GraphEvaluation& cooked, const Graph& graph) {
   JsonArray nodes;
   nodes.reserve(cooked.nodes.size());
   for (const auto& [id, result] : cooked.nodes) nodes.push_back(node_entry(id, result, graph));
@@ -56,16 +56,16 @@ std::expected<Json, EngineError> handle_graph_cook(Session& session, const Json&
       return std::unexpected(EngineError(command_error(kCook, "a Function Graph has no outputs to compute")));
     if (*index != active) {
       const GraphEvaluation cooked = session.cook_graph_full_size(*index);
-      return reply(cooked, std::as_const(session.package.document).graphs[*index]);
+      return cook_reply(cooked, std::as_const(session.package.document).graphs[*index]);
     }
   }
   if (active >= document.graphs.size()) return std::unexpected(no_graph(active));
   if (args->full) {
     const GraphEvaluation cooked = session.cook_graph_full_size(active);
-    return reply(cooked, std::as_const(session.package.document).graphs[active]);
+    return cook_reply(cooked, std::as_const(session.package.document).graphs[active]);
   }
   const GraphEvaluation& cooked = session.cook_active_graph();
-  return reply(cooked, std::as_const(session.package.document).graphs[active]);
+  return cook_reply(cooked, std::as_const(session.package.document).graphs[active]);
 }
 
 }  // namespace olv

@@ -20,7 +20,7 @@ namespace olv {
 
 namespace {
 
-constexpr std::string_view kCommand = "graph.createFromSelection";
+constexpr std::string_view kFromSelection = "graph.createFromSelection";
 constexpr std::string_view kDefaultName = "Sub_graph";
 // Placement of the generated nodes around the moved ones.
 constexpr float kNodeWidth = 96.0f;
@@ -77,9 +77,9 @@ std::expected<void, EngineError> wire(Graph& g, NodeId from, std::string_view fr
 }  // namespace
 
 Result handle_graph_create_from_selection(Session& session, const Json& json) {
-  auto args = read_arguments<GraphFromSelectionArgs>(kCommand, json);
+  auto args = read_arguments<GraphFromSelectionArgs>(kFromSelection, json);
   if (!args) return std::unexpected(std::move(args.error()));
-  auto ids = target_node_ids(session, kCommand, json);
+  auto ids = target_node_ids(session, kFromSelection, json);
   if (!ids) return std::unexpected(std::move(ids.error()));
   const std::string wanted = args->name.value_or(std::string(kDefaultName));
   if (auto valid = validate_item_name(wanted); !valid) return std::unexpected(std::move(valid.error()));
@@ -130,7 +130,7 @@ Result handle_graph_create_from_selection(Session& session, const Json& json) {
     }
     if (std::none_of(sub.nodes.begin(), sub.nodes.end(), [](const Node& n) { return n.def == "output"; }))
       return std::unexpected(EngineError(command_error(
-          kCommand, "the selection needs an output node or an outgoing connection before it can become an instance")));
+          kFromSelection, "the selection needs an output node or an outgoing connection before it can become an instance")));
 
     p.document.graphs.push_back(std::move(sub));
     Graph& g = p.document.graphs[p.active_graph];

@@ -20,7 +20,7 @@ namespace olv {
 
 namespace {
 
-constexpr std::string_view kAdd = "graph.instance.add";
+constexpr std::string_view kInstanceAdd = "graph.instance.add";
 constexpr std::string_view kReference = "graph.instance.reference";
 
 using command_helpers::fail;
@@ -89,15 +89,15 @@ bool instance_would_cycle(const PackageDocument& source, std::string_view source
 }
 
 std::expected<Json, EngineError> handle_graph_instance_add(Session& session, const Json& json) {
-  auto args = read_arguments<GraphInstanceAddArgs>(kAdd, json);
+  auto args = read_arguments<GraphInstanceAddArgs>(kInstanceAdd, json);
   if (!args) return std::unexpected(std::move(args.error()));
-  if (args->pattern != nullptr) return fail(kAdd, "FX-Map graphs do not accept graph instances");
+  if (args->pattern != nullptr) return fail(kInstanceAdd, "FX-Map graphs do not accept graph instances");
 
   // The canvas: a named function graph, the active graph's own function
   // body, or the main canvas.
   std::optional<FunctionGraphTarget> target;
   if (const Json* function = args->function) {
-    auto t = read_function_target(kAdd, *function);
+    auto t = read_function_target(kInstanceAdd, *function);
     if (!t) return std::unexpected(std::move(t.error()));
     target = std::move(*t);
   } else {
@@ -109,7 +109,7 @@ std::expected<Json, EngineError> handle_graph_instance_add(Session& session, con
     if (auto r = session.function_target_graph(*target); !r) return std::unexpected(std::move(r.error()));
 
   const std::optional<std::string>& graph_name = args->graph;
-  if (!graph_name) return fail(kAdd, "graph is required");
+  if (!graph_name) return fail(kInstanceAdd, "graph is required");
 
   // The source package.
   const std::optional<std::uint64_t> document = args->document;
@@ -118,31 +118,31 @@ std::expected<Json, EngineError> handle_graph_instance_add(Session& session, con
   const Json* package_arg = args->package;
   if (const JsonString* alias = package_arg != nullptr ? package_arg->if_string() : nullptr) {
     if (alias->size() < 6 || !alias->starts_with("sbs://"))
-      return fail(kAdd, "library instances require an sbs:// package");
+      return fail(kInstanceAdd, "library instances require an sbs:// package");
     const auto it = session.package_links.find(*alias);
-    if (it == session.package_links.end() || !it->second) return fail(kAdd, "the library package is missing");
+    if (it == session.package_links.end() || !it->second) return fail(kInstanceAdd, "the library package is missing");
     source = it->second.get();
     source_path = *alias;
   } else {
-    if (!document) return fail(kAdd, "document is required");
+    if (!document) return fail(kInstanceAdd, "document is required");
     for (const OpenPackage& o : session.open_packages()) {
       if (o.document_id != *document) continue;
       source = o.document;
       if (o.path != nullptr) source_path = *o.path;
     }
-    if (source == nullptr) return fail(kAdd, "the source package is not open");
+    if (source == nullptr) return fail(kInstanceAdd, "the source package is not open");
   }
 
   const std::optional<GraphRef> found = source->find_graph(*graph_name);
-  if (!found || found->graph == nullptr) return fail(kAdd, "the source graph no longer exists");
+  if (!found || found->graph == nullptr) return fail(kInstanceAdd, "the source graph no longer exists");
   const Graph& source_graph = *found->graph;
   if (source_graph.function.has_value() != target.has_value())
-    return fail(kAdd, "Function instances require a Function canvas; main instances require a main graph");
+    return fail(kInstanceAdd, "Function instances require a Function canvas; main instances require a main graph");
 
   std::vector<GraphPort> inputs, outputs;
   if (target) {
     auto signature = function_graph::signature(source_graph);
-    if (!signature) return std::unexpected(EngineError(command_error_owned(kAdd, std::move(signature.error()))));
+    if (!signature) return std::unexpected(EngineError(command_error_owned(kInstanceAdd, std::move(signature.error()))));
     inputs = std::move(signature->inputs);
     outputs = std::move(signature->outputs);
   } else {
@@ -150,9 +150,9 @@ std::expected<Json, EngineError> handle_graph_instance_add(Session& session, con
     inputs = std::move(gi.inputs);
     outputs = std::move(gi.outputs);
   }
-  if (outputs.empty()) return fail(kAdd, "the source graph needs an output before it can be instanced");
+  if (outputs.empty()) return fail(kInstanceAdd, "the source graph needs an output before it can be instanced");
   if (!unique_identifiers(inputs) || !unique_identifiers(outputs))
-    return fail(kAdd, "source connector identifiers must be unique");
+    return fail(kInstanceAdd, "source connector identifiers must be unique");
 
   // The reference: empty within the active package, else the source's path.
   const bool same_package =
@@ -162,7 +162,7 @@ std::expected<Json, EngineError> handle_graph_instance_add(Session& session, con
   if (same_package) {
     source_key = active_package_key(session);
   } else {
-    if (!source_path) return fail(kAdd, "save the source SBS file before instancing its graph in another package");
+    if (!source_path) return fail(kInstanceAdd, "save the source SBS file before instancing its graph in another package");
     reference = *source_path;
     source_key = reference;
   }
@@ -174,7 +174,7 @@ std::expected<Json, EngineError> handle_graph_instance_add(Session& session, con
   const std::string target_path = p.document.graphs[p.active_graph].path();
   const std::string source_graph_path = source_graph.path();
   if (instance_would_cycle(*source, source_key, source_graph_path, target_key, target_path, session.package_links))
-    return fail(kAdd, "the instance would create a graph dependency cycle");
+    return fail(kInstanceAdd, "the instance would create a graph dependency cycle");
 
   GraphInstance instance;
   instance.package = std::move(reference);

@@ -20,7 +20,7 @@ namespace olv {
 
 namespace {
 
-constexpr std::string_view kBind = "graph.input.bind";
+constexpr std::string_view kInputBind = "graph.input.bind";
 constexpr std::string_view kUnbind = "graph.input.unbind";
 
 using command_helpers::fail;
@@ -38,35 +38,35 @@ struct ImageFile {
 }  // namespace
 
 std::expected<Json, EngineError> handle_graph_input_bind(Session& session, const Json& json) {
-  auto args = read_arguments<InputBindArgs>(kBind, json);
+  auto args = read_arguments<InputBindArgs>(kInputBind, json);
   if (!args) return std::unexpected(std::move(args.error()));
   const std::optional<std::string>& identifier = args->identifier;
-  if (!identifier) return fail(kBind, "`identifier` is required");
+  if (!identifier) return fail(kInputBind, "`identifier` is required");
   const PackageDocument& document = session.package.document;
   if (session.package.active_graph >= document.graphs.size()) return no_active_graph(session);
   const std::vector<ImageInput> inputs = list_image_inputs(std::as_const(document.graphs)[session.package.active_graph]);
   if (std::ranges::find(inputs, std::string_view(*identifier), &ImageInput::identifier) == inputs.end())
-    return fail(kBind, "the graph has no input node `" + *identifier + "`");
+    return fail(kInputBind, "the graph has no input node `" + *identifier + "`");
 
   std::string resource;
   std::optional<ImageFile> file;
   if (const std::optional<std::string>& name = args->resource) {
     if (std::ranges::find(document.resources, std::string_view(*name), &Resource::name) == document.resources.end())
-      return fail(kBind, "no bitmap resource `" + *name + "`");
+      return fail(kInputBind, "no bitmap resource `" + *name + "`");
     resource = *name;
   } else if (const std::optional<std::string>& path = args->path) {
     auto read = read_regular_file(std::filesystem::path(*path));
-    if (!read) return fail(kBind, *path + ": " + os_error_text(read.error()));
+    if (!read) return fail(kInputBind, *path + ": " + os_error_text(read.error()));
     std::vector<std::uint8_t> bytes(read->begin(), read->end());
     if (auto image = decode_resource_image(bytes, false); !image)
       return std::unexpected(EngineError(FormatError::image(std::move(image.error()))));
     if (bytes.size() > kMaxResourceBytes || document.resources.size() >= kMaxPackageResources)
-      return fail(kBind, "Resources are limited to 64 MiB per file and 4096 files per package");
+      return fail(kInputBind, "Resources are limited to 64 MiB per file and 4096 files per package");
     std::string name = std::filesystem::path(*path).filename().native();
     if (name.empty() || !is_valid_utf8(name)) name = "input.png";
     file = ImageFile{std::move(name), std::move(bytes)};
   } else {
-    return fail(kBind, "give a `resource` or a `path`");
+    return fail(kInputBind, "give a `resource` or a `path`");
   }
   const bool linear = args->linear;
 

@@ -26,7 +26,7 @@ namespace {
 
 using Kind = LibraryEntryKind;
 
-std::unexpected<EngineError> fail(std::string_view message) {
+std::unexpected<EngineError> library_failure(std::string_view message) {
   return std::unexpected(EngineError(command_error("library.add", message)));
 }
 std::unexpected<EngineError> fail_owned(std::string message) {
@@ -179,7 +179,7 @@ std::expected<Json, EngineError> handle_library_add(Session& session, const Json
   if (!read) return std::unexpected(std::move(read.error()));
   const Json& args = json;  // the canvas reader takes the argument object
   const std::optional<std::string>& wanted = read->entry;
-  if (!wanted) return fail("`entry` is required (an id from library.tree)");
+  if (!wanted) return library_failure("`entry` is required (an id from library.tree)");
   std::vector<LibraryEntry> entries = session_library_entries(session);
   const LibraryEntry* entry = nullptr;
   for (const LibraryEntry& e : entries)
@@ -241,7 +241,7 @@ std::expected<Json, EngineError> handle_library_add(Session& session, const Json
                                      {"function", to_json(target)},
                                      {"at", position_json(at)},
                                      {"snapToGrid", Json(snap)}}));
-      return fail("unexpected function entry");
+      return library_failure("unexpected function entry");
     }
     case LibraryCanvas::Pattern:
       return fail_owned(entry->label + " is an FX-Map node: add it with graph.pattern.edit");
@@ -286,7 +286,7 @@ std::expected<Json, EngineError> handle_library_add(Session& session, const Json
   } else if (std::holds_alternative<Kind::Pin>(kind)) {
     command = "graph.pin.add";
   } else {
-    return fail("unknown graph item");
+    return library_failure("unknown graph item");
   }
   return run_for_entry(session, *entry, command, item);
 }

@@ -21,7 +21,7 @@ using command_helpers::active_graph;
 
 constexpr std::string_view kFunction = "graph.node.function";
 constexpr std::string_view kBind = "graph.node.bind";
-constexpr std::string_view kFunctionEdit = "graph.node.function.edit";
+constexpr std::string_view kNodeFunctionEdit = "graph.node.function.edit";
 constexpr std::string_view kInfo = "graph.node.parameterInfo";
 constexpr std::string_view kReset = "graph.node.reset";
 
@@ -162,11 +162,11 @@ Reply handle_graph_node_bind(Session& s, const Json& json) {
 }
 
 Reply handle_graph_node_function_edit(Session& s, const Json& args) {
-  auto r = resolve(s, kFunctionEdit, args);
+  auto r = resolve(s, kNodeFunctionEdit, args);
   if (!r) return std::unexpected(std::move(r.error()));
   auto graph = active_graph(std::as_const(s));
   if (!graph) return std::unexpected(std::move(graph.error()));
-  if (parameter_function_of(r->ref, (*graph)->nodes) == nullptr) return fail(kFunctionEdit, "parameter has no function");
+  if (parameter_function_of(r->ref, (*graph)->nodes) == nullptr) return fail(kNodeFunctionEdit, "parameter has no function");
   return object({{"target", to_json(target_of(r->ref))}});
 }
 

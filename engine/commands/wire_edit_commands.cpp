@@ -19,7 +19,7 @@ namespace {
 using command_helpers::active_graph;
 
 constexpr std::string_view kInsertDot = "graph.wire.insertDot";
-constexpr std::string_view kDelete = "graph.wire.delete";
+constexpr std::string_view kWireDelete = "graph.wire.delete";
 constexpr std::string_view kSwap = "graph.wire.swap";
 constexpr std::size_t kMaxWires = 4096;
 
@@ -45,13 +45,13 @@ std::optional<std::size_t> decimal_port(std::string_view text) {
   return value;
 }
 
-const PatternNode* find_pattern_node(const PatternGraph& g, std::uint64_t id) {
+const PatternNode* find_wire_pattern_node(const PatternGraph& g, std::uint64_t id) {
   for (const PatternNode& n : g.nodes)
     if (n.id == id) return &n;
   return nullptr;
 }
 
-const FunctionNode* find_function_node(const FunctionGraph& g, std::uint64_t id) {
+const FunctionNode* find_wire_function_node(const FunctionGraph& g, std::uint64_t id) {
   for (const FunctionNode& n : g.nodes)
     if (n.id == id) return &n;
   return nullptr;
@@ -117,7 +117,7 @@ std::expected<std::vector<WireRef>, EngineError> read_wire_refs(const JsonArray&
         if (!g) return std::unexpected(std::move(g.error()));
         pattern = *g;
       }
-      if (const PatternNode* n = find_pattern_node(*pattern, *to)) slot = pattern_slot_index(n->kind, text);
+      if (const PatternNode* n = find_wire_pattern_node(*pattern, *to)) slot = pattern_slot_index(n->kind, text);
     } else {
       slot = decimal_port(text);
     }
@@ -210,14 +210,14 @@ std::expected<std::pair<NodeId, std::string>, EngineError> wire_source_on_canvas
   if (const auto* p = std::get_if<PatternCanvas>(&canvas)) {
     auto g = session.fx_map_pattern(p->owner);
     if (!g) return std::unexpected(std::move(g.error()));
-    const PatternNode* n = find_pattern_node(**g, to);
+    const PatternNode* n = find_wire_pattern_node(**g, to);
     const auto slot = n != nullptr ? pattern_slot_index(n->kind, to_port) : std::nullopt;
     if (!slot || *slot >= n->children.size() || !n->children[*slot]) return no_link();
     return *ref;
   }
   auto g = session.function_target_graph(std::get<FunctionCanvas>(canvas).target);
   if (!g) return std::unexpected(std::move(g.error()));
-  const FunctionNode* n = to <= std::numeric_limits<std::uint32_t>::max() ? find_function_node(**g, to) : nullptr;
+  const FunctionNode* n = to <= std::numeric_limits<std::uint32_t>::max() ? find_wire_function_node(**g, to) : nullptr;
   const auto input = n != nullptr ? decimal_port(to_port) : std::nullopt;
   if (!input || *input >= n->inputs.size() || !n->inputs[*input]) return no_link();
   return std::pair<NodeId, std::string>{*n->inputs[*input], "output"};
@@ -281,10 +281,10 @@ std::expected<Json, EngineError> handle_graph_wire_insert_dot(Session& session, 
 }
 
 std::expected<Json, EngineError> handle_graph_wire_delete(Session& session, const Json& args) {
-  if (auto sub = apply_wire_edits(session, kDelete, args, false)) return std::move(*sub);
-  auto wires = read_graph_wire_list(session, kDelete, args);
+  if (auto sub = apply_wire_edits(session, kWireDelete, args, false)) return std::move(*sub);
+  auto wires = read_graph_wire_list(session, kWireDelete, args);
   if (!wires) return std::unexpected(std::move(wires.error()));
-  if (wires->empty()) return fail(kDelete, "no wire given");
+  if (wires->empty()) return fail(kWireDelete, "no wire given");
   return EditTransaction::run(session, "Delete links", std::nullopt, [&](PackageState& p) -> EditResult {
     auto graph = active_graph(p);
     if (!graph) return std::unexpected(std::move(graph.error()));

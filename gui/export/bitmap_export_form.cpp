@@ -38,7 +38,7 @@ constexpr std::array<DepthChoice, 4> kDepthChoices{{
     {32, "32 bits float"},
 }};
 
-constexpr std::array<std::uint32_t, 7> kSizeChoices{0, 256, 512, 1024, 2048, 4096, 8192};
+constexpr std::array<std::uint32_t, 7> kBitmapSizeChoices{0, 256, 512, 1024, 2048, 4096, 8192};
 
 tk::ComboBox export_dropdown(tk::Ui& ui, std::string_view label, std::string selected_text, float width) {
   tk::ComboBox combo;
@@ -99,7 +99,7 @@ bool destination_row(tk::Ui& ui, std::string& text, float field_width) {
 bool export_size_combo(tk::Ui& ui, std::string_view label, std::uint32_t& size, float width) {
   bool changed = false;
   export_dropdown(ui, label, size_text(size), width).show(ui, [&](tk::Ui& list) {
-    for (const std::uint32_t choice : kSizeChoices) {
+    for (const std::uint32_t choice : kBitmapSizeChoices) {
       if (tk::selectable_label(list, size == choice, size_text(choice)).primary_clicked() && size != choice) {
         size = choice;
         changed = true;

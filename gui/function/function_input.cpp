@@ -15,6 +15,7 @@
 #include "gui/function/function_menus.hpp"
 #include "gui/graph/canvas_camera.hpp"
 #include "gui/graph/graph_canvas.hpp"
+#include "gui/graph/wires.hpp"
 #include "gui/json/json_bridge.hpp"
 #include "gui/library/library_entry_widget.hpp"
 #include "gui/shell/app.hpp"
@@ -45,12 +46,6 @@ Json point(float x, float y) {
 }
 
 bool inside(const tk::Rect& r, tk::Vec2 p) { return p.x >= r.min.x && p.x <= r.max.x && p.y >= r.min.y && p.y <= r.max.y; }
-
-// The curve of a dragged wire from `a` to `b`.
-std::array<tk::Vec2, 4> wire_curve(tk::Vec2 a, tk::Vec2 b) {
-  const float c = std::max(std::fabs(b.x - a.x) / 2.f, 30.f);
-  return {a, tk::Vec2{a.x + c, a.y}, tk::Vec2{b.x - c, b.y}, b};
-}
 
 const FunctionPortTarget* port_of(std::span<const FunctionPortTarget> ports, std::uint32_t node, bool output,
                                   std::uint64_t input) {

@@ -27,7 +27,7 @@ bool pattern_clip(const Session& s) {
   return p != nullptr && !p->nodes.empty();
 }
 
-Json finite_or_null(float v) { return std::isfinite(v) ? Json(static_cast<double>(v)) : Json(); }
+Json fxmap_finite_or_null(float v) { return std::isfinite(v) ? Json(static_cast<double>(v)) : Json(); }
 
 }  // namespace fxmap_actions_detail
 
@@ -97,8 +97,8 @@ void run_fxmap_action(AppShell& app, PatternEditorState& st, std::string_view id
     for (std::uint32_t n : st.selection) ids.push_back(Json(static_cast<std::uint64_t>(n)));
   args.insert_or_assign("ids", Json(std::move(ids)));
   JsonArray at;
-  at.push_back(finite_or_null(st.menu_position[0]));
-  at.push_back(finite_or_null(st.menu_position[1]));
+  at.push_back(fxmap_finite_or_null(st.menu_position[0]));
+  at.push_back(fxmap_finite_or_null(st.menu_position[1]));
   args.insert_or_assign("at", Json(std::move(at)));
   run_canvas_command(app, st.selection, id, Json(std::move(args)));
   if (id == "edit.paste" || id == "edit.pasteWithoutLinks" || id == "edit.duplicate" ||

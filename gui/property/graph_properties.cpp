@@ -33,7 +33,7 @@ namespace graph_properties_detail {
 constexpr std::string_view kPickInputImage = "ui.pickInputImage";
 constexpr std::string_view kSaveGlyph = "\xEE\x89\x88";     // U+E248
 constexpr std::string_view kPickGlyph = "\xEE\x89\x96";     // U+E256
-constexpr std::string_view kOutputGlyph = "\xEE\x90\xAA";   // U+E42A
+constexpr std::string_view kGraphOutputGlyph = "\xEE\x90\xAA";   // U+E42A
 
 // The preset name typed in the bar, kept between frames.
 struct PresetName {
@@ -224,7 +224,7 @@ void output_usage_rows(const Graph& graph, std::optional<std::uint64_t> shown_no
   std::string text;
   for (const Node& node : graph.nodes) {
     if (node.def != "output") continue;
-    text.assign(kOutputGlyph).append("  ").append(output_usage_label(node)).append(" | ").append(node_identifier(node));
+    text.assign(kGraphOutputGlyph).append("  ").append(output_usage_label(node)).append(" | ").append(node_identifier(node));
     tk::IdScope scope(ui, static_cast<std::uint64_t>(node.id));
     const bool selected = shown_node == static_cast<std::uint64_t>(node.id);
     if (tk::selectable_label(ui, selected, text).primary_clicked())

@@ -25,7 +25,7 @@ namespace tk = vrell::tk;
 
 namespace node_sections_detail {
 
-constexpr std::string_view kWarningGlyph = "\xEE\x93\xA0";  // U+E4E0
+constexpr std::string_view kNodeWarningGlyph = "\xEE\x93\xA0";  // U+E4E0
 constexpr std::string_view kLinkGlyph = "\xEE\x8B\xA2";     // U+E2E2
 constexpr std::string_view kOpenGraphGlyph = "\xEE\x9E\x9E";  // U+E79E
 
@@ -99,7 +99,7 @@ void node_property_sections(AppShell& app, tk::Ui& ui, const Node& node) {
   if (definition != nullptr && !definition->description.empty())
     property_label(ui, definition->description, 11.f, theme.colors[slot::text_muted]);
   if (const NodeResult* result = latest_node_result(app, node.id); result != nullptr && result->error) {
-    std::string text(kWarningGlyph);
+    std::string text(kNodeWarningGlyph);
     text.append("  ").append(*result->error);
     tk::label(ui, text, tk::TextStyle::body(), theme.colors[slot::error]);
   }
