@@ -85,14 +85,20 @@ Mat4 camera_view_projection(const OrbitCamera& camera, float aspect) {
   return projection * view;
 }
 
-Ray camera_ray(const OrbitCamera& camera, float ndc_x, float ndc_y, float aspect) {
-  const Mat4 inv = inverse(camera_view_projection(camera, aspect));
-  const Vec4 n = inv * Vec4{ndc_x, ndc_y, 0.0f, 1.0f};
-  const Vec4 f = inv * Vec4{ndc_x, ndc_y, 1.0f, 1.0f};
+CameraRays::CameraRays(const OrbitCamera& camera, float aspect)
+    : inverse_(inverse(camera_view_projection(camera, aspect))),
+      fallback_(normalize_or(camera.target - camera.eye(), Vec3{0.0f, 0.0f, -1.0f})) {}
+
+Ray CameraRays::operator()(float ndc_x, float ndc_y) const {
+  const Vec4 n = inverse_ * Vec4{ndc_x, ndc_y, 0.0f, 1.0f};
+  const Vec4 f = inverse_ * Vec4{ndc_x, ndc_y, 1.0f, 1.0f};
   const Vec3 near = n.xyz() / n.w;
   const Vec3 far = f.xyz() / f.w;
-  const Vec3 fallback = normalize_or(camera.target - camera.eye(), Vec3{0.0f, 0.0f, -1.0f});
-  return {near, normalize_or(far - near, fallback)};
+  return {near, normalize_or(far - near, fallback_)};
+}
+
+Ray camera_ray(const OrbitCamera& camera, float ndc_x, float ndc_y, float aspect) {
+  return CameraRays(camera, aspect)(ndc_x, ndc_y);
 }
 
 void pan_orbit_camera(OrbitCamera& camera, float dx, float dy) {

@@ -27,6 +27,18 @@ struct Ray {
 // The ray through normalised device coordinates (x right, y up, -1..1).
 Ray camera_ray(const OrbitCamera& camera, float ndc_x, float ndc_y, float aspect);
 
+// camera_ray for many points of one camera and aspect: the inverse of the
+// view-projection is worked out once (the same rays, bit for bit).
+class CameraRays {
+ public:
+  CameraRays(const OrbitCamera& camera, float aspect);
+  Ray operator()(float ndc_x, float ndc_y) const;
+
+ private:
+  Mat4 inverse_;
+  Vec3 fallback_;
+};
+
 // Moves the target so that the scene follows a pointer moved by (dx, dy)
 // viewport heights (dx to the right, dy downward).
 void pan_orbit_camera(OrbitCamera& camera, float dx, float dy);

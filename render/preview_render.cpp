@@ -58,7 +58,8 @@ std::optional<std::vector<std::uint8_t>> render_preview_image(const PreviewMesh&
   camera.orthographic = false;
 
   // The key light comes from above, left and behind the viewer.
-  const Vec3 forward = camera_ray(camera, 0.0f, 0.0f, aspect).direction;
+  const CameraRays rays(camera, aspect);
+  const Vec3 forward = rays(0.0f, 0.0f).direction;
   const Vec3 right = normalize_or(cross(forward, Vec3{0, 1, 0}), {1, 0, 0});
   const Vec3 up = cross(right, forward);
   const Vec3 light = normalize_or(up * 0.75f - right * 0.6f - forward * 0.5f, {});
@@ -89,7 +90,7 @@ std::optional<std::vector<std::uint8_t>> render_preview_image(const PreviewMesh&
           const float y = 1.0f - 2.0f *
                                      ((static_cast<float>(j) + 0.5f) / static_cast<float>(n) + static_cast<float>(py)) /
                                      static_cast<float>(height);
-          const Ray ray = camera_ray(camera, x, y, aspect);
+          const Ray ray = rays(x, y);
 
           Vec3 backdrop;
           if (settings.show_environment && background != nullptr) {

@@ -756,9 +756,10 @@ void App::settle() {
 
 Json App::inspect() { return ok("ui.inspect"); }
 
-Json App::inspect_settled(int rounds) {
+Json App::inspect_settled() {
+  const auto until = Clock::now() + kPatience;
   Json report = inspect();
-  for (int i = 0; i < rounds; ++i) {
+  while (Clock::now() < until) {
     const Json* cooking = report.get("cooking");
     if (cooking != nullptr && cooking->as_bool() == false) break;
     settle();
@@ -769,8 +770,9 @@ Json App::inspect_settled(int rounds) {
 
 Capture App::screenshot() {
   // A capture shows the 3D view's final picture: one still rendering (after
-  // a resize, say) would make the capture depend on timing.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // a resize, say) would make the capture depend on timing. (Its render
+  // takes seconds in the checked build on a busy machine.)
+  const auto until = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < until) {
     const Json report = inspect();
     const Json* settled = report.get("render3dSettled");

@@ -282,9 +282,9 @@ class App {
   void settle();
   std::uint64_t queued_frames() const { return queued_; }
   Json inspect();
-  // "ui.inspect" once no cook runs, settling between reports (at most
-  // `rounds` times).
-  Json inspect_settled(int rounds = 200);
+  // "ui.inspect" once no cook runs, settling between reports (for at most
+  // kPatience: a cook of the checked build on a busy machine takes seconds).
+  Json inspect_settled();
   Capture screenshot();
   // SIGTERM, then the exit status once the program has ended.
   std::optional<ExitStatus> terminate();

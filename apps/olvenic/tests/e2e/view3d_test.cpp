@@ -18,9 +18,10 @@ using olv::JsonArray;
 
 Json point(double x, double y) { return Json(JsonArray{Json(x), Json(y)}); }
 
-// The render time once the 3D view has shown a picture, polled for 10 s.
+// The render time once the 3D view has shown a picture, polled for at most
+// kPatience.
 std::optional<double> rendered_ms(App& app) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto until = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < until) {
     app.settle();
     const Json report = app.inspect();

@@ -57,8 +57,8 @@ inline std::unique_ptr<App> launch(const AppOptions& options = {}) {
   app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
   app->settle();
   // The 3D view shows its first picture a moment after the start; captures
-  // are taken once it is there (10 s at most).
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // are taken once it is there (kPatience at most).
+  const auto until = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < until) {
     const Json report = app->inspect();
     if (const Json* ms = report.get("render3dMs"); ms != nullptr && ms->is_number()) break;
