@@ -69,25 +69,20 @@ endfunction()
 
 # olvenic_register_gtests(<target>)
 #
-# Registers a GoogleTest executable with CTest. The plain build registers
-# every test on its own: a failure names its test and the tests spread over
-# all cores. In the sanitizer build starting a test process costs most of a
-# second (the runtime registers every global of a large binary and scans the
-# heap for leaks at exit) while most tests take milliseconds, so there the
-# executable runs as OLVENIC_SANITIZE_SHARDS processes, each running its
-# share of the tests; GoogleTest's output still names a failing test.
-set(OLVENIC_SANITIZE_SHARDS 4 CACHE STRING
-  "Processes each test executable runs as in the sanitizer build")
+# Registers a GoogleTest executable with CTest as OLVENIC_TEST_SHARDS
+# processes, each running its share of the tests; GoogleTest's output still
+# names a failing test. Most tests take milliseconds while starting a test
+# process costs far more: tens of milliseconds for a large binary, most of a
+# second under the sanitizers (the runtime registers every global and scans
+# the heap for leaks at exit). One process per test spent a minute of the
+# plain suite on 2 cores in process starts; the shards take a quarter of it.
+set(OLVENIC_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as")
 function(olvenic_register_gtests target)
-  if(NOT OLVENIC_SANITIZE)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-    return()
-  endif()
-  math(EXPR last "${OLVENIC_SANITIZE_SHARDS} - 1")
+  math(EXPR last "${OLVENIC_TEST_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${target}.shard${shard} COMMAND ${target})
     set_tests_properties(${target}.shard${shard} PROPERTIES TIMEOUT 1500
-      ENVIRONMENT "GTEST_TOTAL_SHARDS=${OLVENIC_SANITIZE_SHARDS};GTEST_SHARD_INDEX=${shard}")
+      ENVIRONMENT "GTEST_TOTAL_SHARDS=${OLVENIC_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
 
