@@ -98,38 +98,30 @@ constexpr std::size_t kRebuildStep = 2048;
 
 using HistogramBins = std::array<std::array<std::uint32_t, 64>, 3>;
 
-// Counts `count` pixels of display bytes into `bins`: byte 0 only, or bytes
-// 0, 1 and 2. Even and odd pixels count into separate sets, added at the
-// end, so that neighbours of one colour (the common case) do not each wait
-// for the other's increment of the same bin.
-void count_bins(HistogramBins& bins, const std::uint8_t* rgba, std::size_t count, std::uint32_t channels) {
+// Counts `count` pixels of display bytes into `bins`: bytes 0 .. C - 1 of
+// each (byte 0 only, or 0, 1 and 2). Even and odd pixels count into
+// separate sets, added at the end, so that neighbours of one colour (the
+// common case) do not each wait for the other's increment of the same bin.
+template <std::uint32_t C>
+void count_bins_of(HistogramBins& bins, const std::uint8_t* rgba, std::size_t count) {
   HistogramBins odd{};
   std::size_t i = 0;
-  if (channels == 1) {
-    for (; i + 2 <= count; i += 2) {
-      ++bins[0][rgba[4 * i] / 4];
-      ++odd[0][rgba[4 * i + 4] / 4];
-    }
-    if (i < count) ++bins[0][rgba[4 * i] / 4];
-  } else {
-    for (; i + 2 <= count; i += 2) {
-      const std::uint8_t* p = rgba + 4 * i;
-      ++bins[0][p[0] / 4];
-      ++bins[1][p[1] / 4];
-      ++bins[2][p[2] / 4];
-      ++odd[0][p[4] / 4];
-      ++odd[1][p[5] / 4];
-      ++odd[2][p[6] / 4];
-    }
-    if (i < count) {
-      const std::uint8_t* p = rgba + 4 * i;
-      ++bins[0][p[0] / 4];
-      ++bins[1][p[1] / 4];
-      ++bins[2][p[2] / 4];
-    }
+  for (; i + 2 <= count; i += 2) {
+    const std::uint8_t* p = rgba + 4 * i;
+    for (std::uint32_t c = 0; c < C; ++c) ++bins[c][p[c] / 4];
+    for (std::uint32_t c = 0; c < C; ++c) ++odd[c][p[4 + c] / 4];
   }
-  for (std::uint32_t c = 0; c < channels; ++c)
+  if (i < count)
+    for (std::uint32_t c = 0; c < C; ++c) ++bins[c][rgba[4 * i + c] / 4];
+  for (std::uint32_t c = 0; c < C; ++c)
     for (std::size_t b = 0; b < 64; ++b) bins[c][b] += odd[c][b];
+}
+
+void count_bins(HistogramBins& bins, const std::uint8_t* rgba, std::size_t count, std::uint32_t channels) {
+  if (channels == 1)
+    count_bins_of<1>(bins, rgba, count);
+  else
+    count_bins_of<3>(bins, rgba, count);
 }
 
 // The sum of per-task bins, in task order (integer sums: the same on any
