@@ -24,6 +24,7 @@ OlvenicApp::~OlvenicApp() {
   // program's static objects go away.
   finish_view3d_jobs(view3d);
   finish_background_cook(cook);
+  finish_template_preview_workers();
 }
 
 OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_state(std::move(state)) {

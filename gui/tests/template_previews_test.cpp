@@ -56,6 +56,17 @@ TEST(TemplatePreviews, TheWorkerRendersEveryTemplateInOrderWithItsMaterial) {
   EXPECT_TRUE(view.transparency);
 }
 
+TEST(TemplatePreviews, FinishingTheWorkersWaitsForThemToEnd) {
+  auto [tx, rx] = make_channel<std::vector<TemplatePreview>>();
+  ASSERT_TRUE(start_template_preview_worker({"pbr", "atomics", "empty"}, std::move(tx), {}));
+  finish_template_preview_workers();
+  // The worker has ended, so its sender is gone: a batch or a closed channel,
+  // never one still to come.
+  Received<std::vector<TemplatePreview>> got = rx.try_recv();
+  if (got.status == RecvStatus::Value) got = rx.try_recv();
+  EXPECT_EQ(got.status, RecvStatus::Closed);
+}
+
 TEST(TemplatePreviews, TheCookedOutputsAreTheMaterial) {
   // Six uniform colours at the preview size limit of 256 pixels.
   const std::optional<PreviewMaterialMaps> pbr = template_preview_material("pbr");

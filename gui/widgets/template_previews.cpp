@@ -1,8 +1,11 @@
 #include "gui/widgets/template_previews.hpp"
 
+#include <mutex>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/child_process.hpp"
 #include "engine/graph_templates.hpp"
@@ -19,6 +22,18 @@ namespace template_preview_detail {
 
 constexpr std::int32_t kSizeExponent = 8;  // 256 x 256
 constexpr std::uint32_t kPreviewSizeLimit = 256;
+
+// The workers started so far. They are joined before the program's static
+// objects (the node library, the thread pool) go away.
+struct PreviewWorkers {
+  std::mutex mutex;
+  std::vector<std::jthread> threads;
+};
+
+PreviewWorkers& preview_workers() {
+  static PreviewWorkers workers;
+  return workers;
+}
 
 }  // namespace template_preview_detail
 
@@ -81,26 +96,49 @@ PreviewRenderSettings template_preview_view() {
 
 bool start_template_preview_worker(std::vector<std::string> template_ids, Sender<std::vector<TemplatePreview>> batch,
                                    std::function<void()> wake) {
+  using namespace template_preview_detail;
+  PreviewWorkers& workers = preview_workers();
+  const std::lock_guard lock(workers.mutex);
   try {
-    std::thread([ids = std::move(template_ids), batch = std::move(batch), wake = std::move(wake)]() mutable {
+    workers.threads.emplace_back([ids = std::move(template_ids), batch = std::move(batch),
+                                  wake = std::move(wake)](std::stop_token stop) mutable {
       // Cut to "olvenic-templat": Linux keeps 15 bytes of a thread name.
       set_current_thread_name("olvenic-templates");
       std::vector<TemplatePreview> previews;
       try {
+        if (stop.stop_requested()) return;
         const PreviewMesh mesh = preview_mesh_for_shape("sphere");
         const std::shared_ptr<const EnvironmentLighting> lighting = build_environment_lighting("studio");
-        if (lighting) previews = template_previews(ids, mesh, *lighting, template_preview_view());
+        if (!lighting) return;
+        template_previews(ids, mesh, *lighting, template_preview_view(), [&](TemplatePreview p) {
+          previews.push_back(std::move(p));
+          return !stop.stop_requested();
+        });
       } catch (...) {
         // No batch: the cards keep their placeholders.
         return;
       }
+      // A stopped worker sends nothing: the program is ending.
+      if (stop.stop_requested()) return;
       // Sent even when empty, so the receiver stops waiting.
       if (batch.send(std::move(previews)) && wake) wake();
-    }).detach();
+    });
   } catch (const std::system_error&) {
     return false;
   }
   return true;
+}
+
+void finish_template_preview_workers() {
+  using namespace template_preview_detail;
+  PreviewWorkers& workers = preview_workers();
+  std::vector<std::jthread> threads;
+  {
+    const std::lock_guard lock(workers.mutex);
+    threads.swap(workers.threads);
+  }
+  for (std::jthread& t : threads) t.request_stop();
+  threads.clear();  // joins each
 }
 
 }  // namespace olv::gui

@@ -61,4 +61,9 @@ PreviewRenderSettings template_preview_view();
 bool start_template_preview_worker(std::vector<std::string> template_ids, Sender<std::vector<TemplatePreview>> batch,
                                    std::function<void()> wake);
 
+// Asks every worker started so far to stop after the template it is on and
+// waits for each to end; a stopped worker sends no batch. The program calls
+// this before it ends, while the engine's statics still exist.
+void finish_template_preview_workers();
+
 }  // namespace olv::gui
