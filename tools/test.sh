@@ -5,8 +5,9 @@
 # Benchmarks are not built here (tools/bench.sh builds and runs them).
 #
 # OLVENIC_BUILD_DIR overrides ./build (the sanitizer build goes beside it,
-# with the suffix -asan); OLVENIC_JOBS sets the parallel build and test jobs
-# (default: the smaller of the cores and the memory in 2 GiB parts).
+# with the suffix -asan); OLVENIC_JOBS sets the parallel build jobs (default:
+# the smaller of the cores and the memory in 2 GiB parts), and the tests run
+# one more than that at a time.
 #
 # CXX chooses the compiler (GCC by default). Another compiler builds in a
 # directory of its own, ./build-{compiler} (so `CXX=clang++-19 tools/test.sh`
@@ -35,6 +36,10 @@ build="${OLVENIC_BUILD_DIR:-$default_build}"
 # job count is the smaller of the cores and the memory in 2 GiB parts.
 mem_jobs=$(awk '/^MemTotal:/ { n = int($2 / (2 * 1024 * 1024)); print (n < 1 ? 1 : n) }' /proc/meminfo)
 jobs="${OLVENIC_JOBS:-$(( $(nproc) < mem_jobs ? $(nproc) : mem_jobs ))}"
+# The window scenarios spend part of their time waiting on the X server and
+# their replies; one test more than the build's jobs fills those waits (on 2
+# cores the checked suite took 286 s instead of 307 s).
+test_jobs=$(( jobs + 1 ))
 
 # Any sanitizer report fails the test that caused it. Leak checking stays on.
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
@@ -45,7 +50,7 @@ run_suite() {  # run_suite <build dir> <cmake options>...
   shift
   cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVENIC_BENCH=OFF "${compiler_options[@]}" "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j "$test_jobs"
 }
 
 echo "test: the suite as built for use"
