@@ -109,11 +109,11 @@ bool start_template_preview_worker(std::vector<std::string> template_ids, Sender
         if (stop.stop_requested()) return;
         const PreviewMesh mesh = preview_mesh_for_shape("sphere");
         const std::shared_ptr<const EnvironmentLighting> lighting = build_environment_lighting("studio");
-        if (!lighting) return;
-        template_previews(ids, mesh, *lighting, template_preview_view(), [&](TemplatePreview p) {
-          previews.push_back(std::move(p));
-          return !stop.stop_requested();
-        });
+        if (lighting)
+          template_previews(ids, mesh, *lighting, template_preview_view(), [&](TemplatePreview p) {
+            previews.push_back(std::move(p));
+            return !stop.stop_requested();
+          });
       } catch (...) {
         // No batch: the cards keep their placeholders.
         return;
