@@ -57,6 +57,7 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
   view.fps = app.frames_per_second;
   view.ui_ms = app.ui_draw_time_ms;
   view.cooking = app.cooking;
+  view.file_dialog = app.file_dialog.is_busy();
   // None (null) until the 3D view has shown a picture.
   view.render3d_settled = app.view3d.settled;
   view.render3d_ms = app.view3d.last_image ? app.view3d.render_ms : std::numeric_limits<float>::quiet_NaN();

@@ -160,6 +160,7 @@ Json ui_inspect_report(const UiInspectView& v) {
       {"fps", finite_or_null(v.fps)},
       {"uiMs", finite_or_null(v.ui_ms)},
       {"cooking", Json(v.cooking)},
+      {"fileDialog", Json(v.file_dialog)},
       {"render3dMs", finite_or_null(v.render3d_ms)},
       {"render3dSettled", Json(v.render3d_settled)},
       {"toasts", toast_list(v.toasts)},

@@ -12,7 +12,8 @@
 // ({"kind": "graph"}, {"kind": "function", "target": ...}, {"kind":
 // "pattern", "owner": id}), "nodes", "frames", "comments", "pins" ({"id",
 // "rect"}), "ports" ({"label", "node", "output", "port", "pos"}), "fps",
-// "uiMs", "render3dMs" (numbers or null), "cooking", "toasts" ({"error",
+// "uiMs", "render3dMs" (numbers or null), "cooking", "fileDialog" (a native
+// file dialog is open or waiting to be shown), "toasts" ({"error",
 // "text"}), the Properties panel's "propertyRows" ({"label", "rect"}) and
 // "exposeDialog" (null, or {"identifier", "message"}: the proposal's
 // identifier and its validation message, null while OK is enabled).
@@ -124,6 +125,8 @@ struct UiInspectView {
   float render3d_ms = 0.0f;
   bool render3d_settled = false;
   bool cooking = false;
+  // A native file dialog is open, or one waits to be shown.
+  bool file_dialog = false;
   const std::vector<Toast>* toasts = nullptr;
   const std::vector<PropertyRowRecord>* property_rows = nullptr;  // null: none drawn
   // The open expose dialog: the identifier typed and the message shown.

@@ -32,7 +32,7 @@ TEST_F(Inspect, NothingSelectedNothingDrawn) {
   const Json r = report();
   EXPECT_EQ(json_text(r),
             "{\"annotationSelection\":null,\"annotationTarget\":{\"kind\":\"graph\"},\"comments\":[],"
-            "\"cooking\":false,\"exposeDialog\":null,\"fps\":0.0,\"frames\":[],\"graphView\":[0.0,0.0,0.0,0.0],\"inspectedFolder\":null,"
+            "\"cooking\":false,\"exposeDialog\":null,\"fileDialog\":false,\"fps\":0.0,\"frames\":[],\"graphView\":[0.0,0.0,0.0,0.0],\"inspectedFolder\":null,"
             "\"inspectedGraph\":null,\"inspectedNode\":null,\"nodes\":[],\"pins\":[],\"ports\":[],\"propertyRows\":[],"
             "\"render3dMs\":0.0,\"render3dSettled\":false,"
             "\"selection\":[],\"state\":" +
@@ -59,6 +59,7 @@ TEST_F(Inspect, CanvasRecordsSelectionTimingsAndToasts) {
   view.ui_ms = std::numeric_limits<float>::quiet_NaN();
   view.render3d_ms = inf;
   view.cooking = true;
+  view.file_dialog = true;
   std::vector<Toast> toasts{{"Saved", 3.0, false}, {"boom", 6.0, true}};
   view.toasts = &toasts;
 
@@ -80,6 +81,7 @@ TEST_F(Inspect, CanvasRecordsSelectionTimingsAndToasts) {
   EXPECT_EQ(text_of(r.get("uiMs")), "null");
   EXPECT_EQ(text_of(r.get("render3dMs")), "null");
   EXPECT_EQ(text_of(r.get("cooking")), "true");
+  EXPECT_EQ(text_of(r.get("fileDialog")), "true");
   EXPECT_EQ(text_of(r.get("toasts")), "[{\"error\":false,\"text\":\"Saved\"},{\"error\":true,\"text\":\"boom\"}]");
 }
 

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <random>
 #include <sstream>
 
@@ -639,6 +641,43 @@ GoldenResult Goldens::match(const std::string& name, const Capture& full, const 
   return result;
 }
 
+// ------------------------------------------------------------------ Helpers
+
+std::string answering_helper_script(const std::filesystem::path& fifo) {
+  // Builtins only: the program's PATH holds nothing but the stand-ins.
+  return "#!/bin/sh\nIFS= read -r answer < '" + fifo.string() +
+         "'\n[ -n \"$answer\" ] || exit 1\nprintf '%s\\n' \"$answer\"\n";
+}
+
+bool make_answer_fifo(const std::filesystem::path& fifo) {
+  if (::mkfifo(fifo.c_str(), 0600) == 0) return true;
+  ADD_FAILURE() << "cannot make the FIFO " << fifo << ": " << std::strerror(errno);
+  return false;
+}
+
+bool answer_helper(const std::filesystem::path& fifo, std::string_view line) {
+  const std::string text = std::string(line) + "\n";
+  // Opening for writing waits for the helper to open its end; a helper that
+  // never comes is let go by opening the reading end here.
+  auto writer = std::async(std::launch::async, [&] {
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
+  });
+  if (writer.wait_for(kPatience) == std::future_status::timeout) {
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.wait();
+    if (fd >= 0) ::close(fd);
+    ADD_FAILURE() << "the helper reading " << fifo << " never asked for its answer";
+    return false;
+  }
+  if (writer.get()) return true;
+  ADD_FAILURE() << "cannot answer the helper through " << fifo << ": " << std::strerror(errno);
+  return false;
+}
+
 // ------------------------------------------------------------------ App
 
 std::expected<std::unique_ptr<App>, std::string> App::launch(const std::filesystem::path& program,
@@ -652,6 +691,30 @@ std::expected<std::unique_ptr<App>, std::string> App::launch(const std::filesyst
   // Floating panels stay in the main window unless a scenario opts in.
   po.env["OLVENIC_NATIVE_WINDOWS"] = "0";
   po.env["OLVENIC_CONTROL_TOKEN"] = options.token;
+  // The desktop the program sees is the scenario's, not the host's: a PATH
+  // of the scenario's stand-in helpers alone, no session bus (the portal is
+  // looked for on DBUS_SESSION_BUS_ADDRESS, else in XDG_RUNTIME_DIR), and
+  // an empty home (autosaves and recent files of the host's user stay out).
+  const std::filesystem::path helpers = app->desktop_.path() / "helpers";
+  const std::filesystem::path runtime = app->desktop_.path() / "runtime";
+  const std::filesystem::path home = app->home();
+  std::error_code made;
+  for (const auto* dir : {&helpers, &runtime, &home}) std::filesystem::create_directory(*dir, made);
+  ::chmod(runtime.c_str(), 0700);
+  for (const auto& [name, script] : options.helpers) {
+    const std::filesystem::path file = helpers / name;
+    std::ofstream(file) << script;
+    ::chmod(file.c_str(), 0755);
+  }
+  po.env["PATH"] = helpers.string();
+  po.env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
+  po.env["XDG_RUNTIME_DIR"] = runtime.string();
+  // Caches (Mesa's shaders, fonts) stay where the host keeps them.
+  if (std::getenv("XDG_CACHE_HOME") == nullptr)
+    if (const char* host_home = std::getenv("HOME"); host_home != nullptr && *host_home != '\0')
+      po.env["XDG_CACHE_HOME"] = (std::filesystem::path(host_home) / ".cache").string();
+  po.env["HOME"] = home.string();
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) po.env[name] = std::nullopt;
   for (const auto& [k, v] : options.env) po.env[k] = v;
   auto process = Process::start(po);
   if (!process) return std::unexpected("cannot start " + program.string() + ": " + process.error());

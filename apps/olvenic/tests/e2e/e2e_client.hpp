@@ -248,11 +248,29 @@ struct AppOptions {
   std::optional<std::string> token;
   // Further environment changes (a value sets, nothing removes).
   std::map<std::string, std::optional<std::string>> env;
+  // The desktop helpers the program finds (file dialogs, links, desktop
+  // settings): program name to the text of a stand-in script. Whatever the
+  // host has installed, the program's PATH is a folder holding only these,
+  // it has no session bus (so no file-chooser portal) and a home folder of
+  // its own, so that a scenario answers the same on a bare server and on a
+  // desktop. A PATH, HOME or bus given in `env` takes precedence.
+  std::map<std::string, std::string> helpers;
 };
 
+// A stand-in dialog helper that answers only when told: it blocks reading
+// the FIFO `fifo` (made by `make_answer_fifo`), then prints the line it
+// read and exits 0, or exits 1 (cancelled) when the line is empty.
+std::string answering_helper_script(const std::filesystem::path& fifo);
+// Makes the FIFO such a helper reads; false (and a test failure) on error.
+bool make_answer_fifo(const std::filesystem::path& fifo);
+// Gives that helper its answer (an empty `line` cancels): waits for the
+// helper to open the FIFO (kPatience at most); false and a test failure when
+// it never does.
+bool answer_helper(const std::filesystem::path& fifo, std::string_view line);
+
 // The program under test, started with its control server on a free port,
-// OLVENIC_NO_PREFS and a temporary folder (TMPDIR) of its own, and one signed-in
-// connection. Every call records a test failure when the transport fails.
+// OLVENIC_NO_PREFS, a temporary folder (TMPDIR) of its own and the desktop
+// helpers of its options alone, and one signed-in connection. Every call records a test failure when the transport fails.
 class App {
  public:
   static std::expected<std::unique_ptr<App>, std::string> launch(const std::filesystem::path& program,
@@ -264,6 +282,8 @@ class App {
   std::uint16_t port() const { return port_; }
   const std::string& token() const { return token_; }
   const std::filesystem::path& tmpdir() const { return tmp_.path(); }
+  // The home folder the program was given (unless the scenario gave one).
+  std::filesystem::path home() const { return desktop_.path() / "home"; }
   // Where the shell keeps the settings under OLVENIC_NO_PREFS.
   std::filesystem::path settings_file() const;
 
@@ -291,8 +311,9 @@ class App {
   std::optional<ExitStatus> wait_exit();
 
  private:
-  App(std::string_view tag) : tmp_(tag) {}
+  App(std::string_view tag) : tmp_(tag), desktop_("olvenic-e2e-desktop") {}
   TempDir tmp_;
+  TempDir desktop_;  // the program's helpers, home and runtime folder
   std::unique_ptr<Process> process_;
   std::optional<ControlConnection> conn_;
   std::uint16_t port_ = 0;

@@ -1,8 +1,7 @@
 // Opening a package through the native file dialog in a real window (inside
 // its own X server, started by CTest through tools/xvfb-run.sh). There is no
-// session bus, so the dialog is the `zenity` program: a stand-in script put
-// first on PATH answers with the package the test saved.
-#include <sys/stat.h>
+// session bus, so the dialog is the `zenity` program: a stand-in script, the
+// only one on the program's PATH, answers with the package the test saved.
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,18 +36,8 @@ std::vector<std::string> toast_texts(App& app) {
 TEST(OlvenicMenus, OpenShowsTheDialogAndRemembersTheChosenPackage) {
   SKIP_WITHOUT_WINDOW();
   // The stand-in dialog: whatever it is asked, it chooses $TMPDIR/a.sbs.
-  TempDir bin("fake-zenity");
-  const std::filesystem::path script = bin.path() / "zenity";
-  {
-    std::ofstream out(script);
-    out << "#!/bin/sh\nprintf '%s\\n' \"$TMPDIR/a.sbs\"\n";
-  }
-  ::chmod(script.c_str(), 0755);
   AppOptions options;
-  const char* path = std::getenv("PATH");
-  options.env["PATH"] = bin.path().string() + ":" + (path ? path : "/usr/bin:/bin");
-  options.env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
-  options.env["XDG_RUNTIME_DIR"] = std::nullopt;
+  options.helpers["zenity"] = "#!/bin/sh\nprintf '%s\\n' \"$TMPDIR/a.sbs\"\n";
   auto app = launch(options);
   ASSERT_NE(app, nullptr);
   app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));

@@ -3,6 +3,7 @@
 // control server lists it, a shortcut that opens a dialog and the gate that
 // dialog puts on the menu items, the File menu as drawn, and Exit.
 #include <cstdlib>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,35 @@ bool new_graph_window_open(App& app) {
   return *open == Json(true);
 }
 
+// Whether the report says a native file dialog is open or waiting.
+bool file_dialog_open(App& app) {
+  const Json report = app.inspect();
+  const Json* open = report.get("fileDialog");
+  if (open == nullptr || !open->is_bool()) {
+    ADD_FAILURE() << "no fileDialog in " << olv::json_text(report).substr(0, 300);
+    return false;
+  }
+  return *open == Json(true);
+}
+
+// Settles until the file dialog is open (or closed), kPatience at most.
+bool wait_file_dialog(App& app, bool open) {
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until; app.settle())
+    if (file_dialog_open(app) == open) return true;
+  ADD_FAILURE() << "the file dialog did not " << (open ? "open" : "close");
+  return false;
+}
+
 TEST(OlvenicMenus, TheTableIsListedADialogGatesTheMenuAndExitEndsTheProgram) {
   SKIP_WITHOUT_WINDOW();
-  auto app = launch();
+  // Save on the untitled package asks where to save it: the stand-in file
+  // dialog stays open until the test answers it.
+  TempDir answers("menu-dialog");
+  const std::filesystem::path fifo = answers.path() / "answer";
+  ASSERT_TRUE(make_answer_fifo(fifo));
+  AppOptions options;
+  options.helpers["zenity"] = answering_helper_script(fifo);
+  auto app = launch(options);
   ASSERT_NE(app, nullptr);
 
   // The 66 rows of the table less its 8 separators.
@@ -50,13 +77,21 @@ TEST(OlvenicMenus, TheTableIsListedADialogGatesTheMenuAndExitEndsTheProgram) {
   const std::string refused = "menu item `file.save` cannot run while a dialog is open";
   EXPECT_EQ(app->fails("ui.menu.invoke", parse_or_null(R"({"id":"file.save"})")), refused);
 
-  // Closed again, Save is no longer held back by it.
+  // Closed again, Save is no longer held back by it; on the untitled
+  // package it opens the Save As dialog.
   app->ok("ui.set", parse_or_null(R"({"windows":{"newGraph":false}})"));
   app->settle();
   EXPECT_FALSE(new_graph_window_open(*app));
-  Reply save = app->call("ui.menu.invoke", parse_or_null(R"({"id":"file.save"})"));
-  EXPECT_NE(save.error, refused);
-  app->settle();
+  EXPECT_FALSE(file_dialog_open(*app));
+  app->ok("ui.menu.invoke", parse_or_null(R"({"id":"file.save"})"));
+  ASSERT_TRUE(wait_file_dialog(*app, true));
+
+  // While the file dialog is open, Exit waits like every other menu item;
+  // cancelled, the dialog lets it through.
+  EXPECT_EQ(app->fails("ui.menu.invoke", parse_or_null(R"({"id":"ui.quit"})")),
+            "menu item `ui.quit` cannot run while a file dialog is open");
+  ASSERT_TRUE(answer_helper(fifo, ""));
+  ASSERT_TRUE(wait_file_dialog(*app, false));
   EXPECT_EQ(app->ok("ping"), Json("pong"));
 
   // Exit ends the program, with status 0. It is asked for on a connection

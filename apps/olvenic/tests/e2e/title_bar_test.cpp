@@ -3,7 +3,6 @@
 // Minimize, Maximize and Close at the right, the top bar shows the menus at
 // the left and the three buttons at the right edge; Close with an unsaved
 // change opens the unsaved-changes prompt instead of closing the window.
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -22,10 +21,9 @@ using olv::JsonArray;
 
 // A folder holding a `gsettings` that answers with `layout`, to put first on
 // PATH: the program reads the desktop's button layout through it.
-void write_fake_gsettings(const TempDir& dir, std::string_view layout) {
-  const std::filesystem::path script = dir.path() / "gsettings";
-  std::ofstream(script) << "#!/bin/sh\necho \"'" << layout << "'\"\n";
-  ::chmod(script.c_str(), 0755);
+// The desktop's settings program, answering the button layout asked for.
+std::string fake_gsettings(std::string_view layout) {
+  return "#!/bin/sh\necho \"'" + std::string(layout) + "'\"\n";
 }
 
 const Json* windows_state(const Json& report, std::string_view field) {
@@ -36,11 +34,8 @@ const Json* windows_state(const Json& report, std::string_view field) {
 
 TEST(OlvenicWindow, OwnTitleBarShowsItsButtonsAndCloseAsksAboutUnsavedWork) {
   SKIP_WITHOUT_WINDOW();
-  const TempDir bin("olvenic-e2e-gsettings");
-  write_fake_gsettings(bin, "appmenu:minimize,maximize,close");
   AppOptions options;
-  const char* path = std::getenv("PATH");
-  options.env["PATH"] = bin.path().string() + ":" + (path ? path : "/usr/bin:/bin");
+  options.helpers["gsettings"] = fake_gsettings("appmenu:minimize,maximize,close");
   options.env["OLVENIC_TITLEBAR"] = "app";
   auto app = launch(options);
   ASSERT_NE(app, nullptr);
