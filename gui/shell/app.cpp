@@ -63,7 +63,9 @@ std::expected<Json, EngineError> OlvenicApp::run_engine_command(std::string_view
 void OlvenicApp::after_document_command(std::string_view id) { gui::after_document_command(shell, id); }
 
 void OlvenicApp::raw_input_hook(tk::Context& ctx, tk::RawInput& raw) {
-  (void)injected_input.feed_next(raw.events);
+  // Control-protocol input keeps script time, so that its clicks are clicks
+  // however slowly this machine draws.
+  if (injected_input.feed_next(raw.events)) raw.scripted = true;
   for (tk::Event& e : native_keys) raw.events.push_back(std::move(e));
   native_keys.clear();
   // Input crossing the dock's OS windows (body drags, redirected shortcuts).

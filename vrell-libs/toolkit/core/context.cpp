@@ -157,6 +157,21 @@ struct ViewState {
 
 struct Context::Impl {
   std::unique_ptr<FrameClock> clock;
+  // The input's time is the clock's less the time scripted frames did not
+  // take (see RawInput::scripted); it never decreases.
+  double clock_lag = 0.0;
+  std::optional<double> last_frame_time;
+  double frame_time(bool scripted) {
+    const double now = clock->now();
+    double t = now - clock_lag;
+    if (scripted && last_frame_time) {
+      t = *last_frame_time + constants::kDefaultFrameTime;
+      clock_lag = now - t;
+    }
+    if (last_frame_time) t = std::max(t, *last_frame_time);
+    last_frame_time = t;
+    return t;
+  }
   std::uint64_t frame_nr = 0;
   bool in_frame = false;
   InputState input;
@@ -456,7 +471,10 @@ Context::Context(std::unique_ptr<FrameClock> clock) : impl_(std::make_unique<Imp
 Context::~Context() = default;
 
 void Context::set_clock(std::unique_ptr<FrameClock> clock) {
-  if (clock) impl_->clock = std::move(clock);
+  if (!clock) return;
+  impl_->clock = std::move(clock);
+  impl_->clock_lag = 0.0;
+  impl_->last_frame_time.reset();
 }
 
 std::uint64_t Context::frame_nr() const { return impl_->frame_nr; }
@@ -556,7 +574,8 @@ void Context::begin_view(RawInput raw) {
   s.platform = {};
 
   const bool had_events = !raw.events.empty();
-  s.input.begin_frame(std::move(raw), s.clock->now(), s.screen_rect, s.ppp());
+  const double time = s.frame_time(raw.scripted);
+  s.input.begin_frame(std::move(raw), time, s.screen_rect, s.ppp());
   if (had_events) s.repaint_after = 0.0;
 
   // Accessibility clicks and focus requests are handled here; the rest stay

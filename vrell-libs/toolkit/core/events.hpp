@@ -89,6 +89,11 @@ struct RawInput {
   Modifiers modifiers;
   // Whether the window has keyboard focus.
   bool focused = true;
+  // The events are a script's (input replayed by a test or a remote
+  // control), not the user's: the frame's time then advances by
+  // kDefaultFrameTime instead of by the clock, so that a scripted click or
+  // double click means the same however long the machine takes to draw.
+  bool scripted = false;
   std::vector<Event> events;
 };
 

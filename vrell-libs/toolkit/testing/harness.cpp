@@ -76,6 +76,7 @@ const FullOutput& Harness::step(const UiFn& ui) {
   RawInput raw;
   raw.screen_rect = Rect::from_min_size({0.f, 0.f}, screen_size_);
   raw.events = std::move(pending_);
+  raw.scripted = scripted_;
   // As the shell runs frames: the last output and the spent events are
   // handed back, so that a steady frame allocates nothing.
   ctx_.begin_frame(raw, std::move(output_));

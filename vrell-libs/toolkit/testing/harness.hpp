@@ -40,6 +40,8 @@ class Harness {
   ManualClock& clock() { return *clock_; }
   double frame_time() const { return frame_time_; }
   void set_frame_time(double t) { frame_time_ = t; }
+  // Frames from now on carry scripted input (RawInput::scripted).
+  void set_scripted(bool scripted) { scripted_ = scripted; }
 
   // Events for the next frame.
   Harness& push(Event e);
@@ -77,6 +79,7 @@ class Harness {
   Context ctx_;
   Vec2 screen_size_;
   double frame_time_;
+  bool scripted_ = false;
   std::vector<Event> pending_;
   FullOutput output_;
   std::map<ViewportId, std::vector<Event>> viewport_pending_;

@@ -148,6 +148,36 @@ TEST(ToolkitInteraction, DoubleClickNeedsTheSecondClickInTime) {
   EXPECT_EQ(doubles, 0);
 }
 
+// On a machine that takes a second a frame, the user's slow presses are
+// long presses, while a script's clicks and double clicks keep their
+// meaning: scripted frames advance the input's time by one 60th of a second.
+TEST(ToolkitInteraction, ScriptedInputKeepsItsTimingOnASlowMachine) {
+  for (const bool scripted : {false, true}) {
+    SCOPED_TRACE(scripted ? "scripted" : "the user's");
+    Harness h({800.f, 600.f}, 1.0);
+    h.set_scripted(scripted);
+    const Vec2 p{150.f, 120.f};
+    Script s = script::click(p);
+    for (const auto& f : script::click(p)) s.push_back(f);
+    int clicks = 0, doubles = 0;
+    const auto ui = [&](Context& ctx) {
+      const Response r = ctx.interact(kTarget, Id::of("t"), Sense::clicks(), LayerId::background());
+      clicks += r.primary_clicked();
+      doubles += r.double_clicked_by(PointerButton::Primary);
+    };
+    h.run(s, ui);
+    EXPECT_EQ(clicks, scripted ? 2 : 0);
+    EXPECT_EQ(doubles, scripted ? 1 : 0);
+    // The clock's time comes back once the script ends: the user's click
+    // a second later, on a fast machine now, is a click of its own.
+    h.set_scripted(false);
+    h.set_frame_time(1.0 / 60.0);
+    h.run(script::click(p), ui);
+    EXPECT_EQ(clicks, scripted ? 3 : 1);
+    EXPECT_EQ(doubles, scripted ? 1 : 0);
+  }
+}
+
 TEST(ToolkitInteraction, ClicksPerButtonAndTopmostWidget) {
   Harness h;
   const Vec2 p{150.f, 120.f};
