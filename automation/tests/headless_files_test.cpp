@@ -75,7 +75,8 @@ TEST_F(HeadlessFilesTest, SavesLooseAndArchivedPackagesBeneathTheRoot) {
             "workspace root");
 
   // The folder of an archive must exist already.
-  EXPECT_EQ(b.save_package("pkg/a.olvx").error().text(), "I/O: write `pkg/a.olvx` failed: No such file or directory");
+  EXPECT_EQ(b.save_package("pkg/a.olvx").error().text(),
+            "cannot save `pkg/a.olvx`: I/O: write `pkg/a.olvx` failed: No such file or directory (os error 2)");
   fs::create_directories(root_ / "pkg");
   Json archived = succeeds(b, "package.save", R"({"path":"pkg/a.olvx"})");
   EXPECT_EQ(*archived.get("bytes"), Json(fs::file_size(root_ / "pkg" / "a.olvx")));

@@ -17,7 +17,7 @@ struct SbsConstant {
   std::variant<FloatList, IntList, bool, std::string> value;
   // For a float list: the components written in the long form, as doubles
   // (parse_long_float_list); colours read them precisely.
-  NumberList<double> long_form;
+  NumberList<double> long_form{};
 };
 
 // Nothing for a node that is not an element or whose tag is no constant tag.
