@@ -199,6 +199,17 @@ TEST_F(HeadlessFilesTest, LooseSaveWithResourcesReopensBeneathTheRoot) {
   const PackageDocument& doc = other.session().package.document;
   ASSERT_EQ(doc.resources.size(), 1u);
   EXPECT_EQ(doc.resources[0].data.size(), png->size());
+
+  // Opened without its resource file, the package cannot be saved: the
+  // message names the file asked for and the resource as the client names
+  // it, in a save's words.
+  fs::remove_all(root_ / "pkg" / "resources");
+  HeadlessBackend bare = rooted();
+  succeeds(bare, "package.open", R"({"path":"pkg/mat.sbs"})");
+  const std::string unsaved = fails(bare, "package.save", R"({"path":"pkg/copy.sbs"})");
+  EXPECT_TRUE(unsaved.starts_with("cannot save `pkg/copy.sbs`: ")) << unsaved;
+  EXPECT_EQ(unsaved.find(".olvenic"), std::string::npos) << unsaved;
+  EXPECT_EQ(unsaved.find("not a Olvenic package"), std::string::npos) << unsaved;
 }
 
 // Beneath the roots a package and the files it refers to resolve against
@@ -240,6 +251,7 @@ TEST_F(HeadlessFilesTest, OpenResolvesAgainstTheReadRootAndNamesPathsAsGiven) {
 
   // Without the dependency the warnings name it as the client would.
   fs::remove(root_ / "pkg" / "dep.sbs");
+
   HeadlessBackend missing = rooted();
   const Json again = succeeds(missing, "package.open", R"({"path":"pkg/main.sbs"})");
   const std::string text = json_text(again) + json_text(Json(missing.session().log.back()));
