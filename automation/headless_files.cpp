@@ -272,7 +272,7 @@ std::expected<std::vector<std::string>, AutomationError> HeadlessBackend::export
       case FileAccess::Kind::Host: {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(folder), ec);
-        if (ec) return std::unexpected(AutomationError::io("cannot create " + folder + ": " + ec.message()));
+        if (ec) return std::unexpected(AutomationError::io("cannot create " + folder + ": " + os_error_text(ec.value())));
         break;
       }
       case FileAccess::Kind::Rooted:

@@ -139,16 +139,21 @@ std::expected<PackageDocument, EngineError> build_atomic_sample_graph() {
   for (const auto& w : wires)
     if (auto made = g.connect(w.from, "output", w.to, w.port); !made) return std::unexpected(EngineError(made.error()));
 
-  // The value node reads the graph input of its identifier: `--set
-  // brightness=0.8` on the command line changes what the sample cooks.
+  document.graphs.push_back(std::move(g));
+  return document;
+}
+
+std::expected<PackageDocument, EngineError> build_atomic_sample_with_input() {
+  auto document = build_atomic_sample_graph();
+  if (!document || document->graphs.empty()) return document;
+  // The value node reads the graph input of its identifier, so setting the
+  // input changes what the sample cooks; its default is the node's own.
   ExposedParameter brightness;
   brightness.id = "brightness";
   brightness.label = "Brightness";
   brightness.default_value = Value::of_float(0.35f);
   brightness.description = "The value the sample's functions double and multiply by";
-  g.exposed.push_back(std::move(brightness));
-
-  document.graphs.push_back(std::move(g));
+  document->graphs.front().exposed.push_back(std::move(brightness));
   return document;
 }
 

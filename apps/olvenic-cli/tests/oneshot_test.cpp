@@ -344,6 +344,9 @@ TEST_F(OneShotTest, MessagesNameTheirSubjectAndTheWayOn) {
   Ran blocked = program({"new", "pbr", "file/x.sbs", "--size", "16"});
   EXPECT_EQ(blocked.status, 1);
   EXPECT_EQ(blocked.err, "olvenic-cli: cannot save `file/x.sbs`: I/O: file/x.sbs: Not a directory (os error 20)\n");
+  Ran no_folder = program({"export", "sample", "file/maps"});
+  EXPECT_EQ(no_folder.status, 1);
+  EXPECT_EQ(no_folder.err, "olvenic-cli: I/O: cannot create file/maps: Not a directory (os error 20)\n");
 }
 
 // The usage's example runs on a fresh machine: the sample has the input.
