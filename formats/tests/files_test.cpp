@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -120,6 +121,18 @@ TEST_F(AtomicWrite, DevicesFifosAndSocketsAreWrittenThrough) {
   ::close(listener);
   EXPECT_EQ(received, "to the peer");
   EXPECT_TRUE(fs::is_socket(socket_path));
+
+  // /dev/stdout and its kind name a descriptor: a regular file behind one
+  // gets the bytes, and the link stays.
+  const fs::path file = dir_ / "behind";
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const fs::path link = "/dev/fd/" + std::to_string(fd);
+  ASSERT_TRUE(write_file_atomically(link, std::string_view("old and longer")).has_value());
+  ASSERT_TRUE(write_file_atomically(link, std::string_view("by descriptor")).has_value());
+  ::close(fd);
+  EXPECT_EQ(read(file), "by descriptor");
+  EXPECT_TRUE(fs::is_symlink("/dev/fd"));
 }
 
 TEST_F(AtomicWrite, FailuresNameTheTargetAndLeaveNothingBehind) {
