@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "automation/socket_io.hpp"
 #include "core/text.hpp"
@@ -67,6 +70,50 @@ std::expected<std::string, std::string> read_token_file(const std::string& path)
 }
 
 }  // namespace
+
+namespace {
+
+// The token files to remove at the end, as fixed buffers a signal handler
+// may read.
+constexpr int kMaxExitFiles = 8;
+constexpr std::size_t kMaxExitPath = 4096;
+char g_exit_files[kMaxExitFiles][kMaxExitPath];
+std::atomic<int> g_exit_file_count = 0;
+
+void unlink_exit_files() noexcept {
+  const int n = g_exit_file_count.load();
+  for (int i = 0; i < n; ++i) ::unlink(g_exit_files[i]);
+}
+
+extern "C" void unlink_exit_files_at_exit() { unlink_exit_files(); }
+
+extern "C" void unlink_exit_files_on_signal(int sig) {
+  const int saved = errno;
+  unlink_exit_files();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+  errno = saved;
+}
+
+}  // namespace
+
+void remove_token_file_on_exit(const std::string& path, bool on_termination_signals) {
+  static std::atomic<bool> at_exit_installed = false;
+  if (path.empty() || path.size() >= kMaxExitPath) return;
+  const int slot = g_exit_file_count.load();
+  if (slot >= kMaxExitFiles) return;
+  std::memcpy(g_exit_files[slot], path.c_str(), path.size() + 1);
+  g_exit_file_count.store(slot + 1);
+  if (!at_exit_installed.exchange(true)) std::atexit(unlink_exit_files_at_exit);
+  if (on_termination_signals)
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      struct sigaction action {};
+      action.sa_handler = unlink_exit_files_on_signal;
+      sigemptyset(&action.sa_mask);
+      action.sa_flags = SA_RESETHAND;
+      ::sigaction(sig, &action, nullptr);
+    }
+}
 
 std::string token_file_path(std::uint16_t port) {
   const char* tmp = std::getenv("TMPDIR");

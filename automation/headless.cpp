@@ -98,7 +98,7 @@ HeadlessBackend::HeadlessBackend(Session session, FileAccess access)
       caches_(std::make_unique<HeadlessRenderCaches>()) {}
 
 HeadlessBackend HeadlessBackend::open_sample(FileAccess access) {
-  return HeadlessBackend(open_sample_session(), std::move(access));
+  return HeadlessBackend(open_sample_session(build_atomic_sample_with_input), std::move(access));
 }
 
 HeadlessBackend::HeadlessBackend(HeadlessBackend&&) noexcept = default;

@@ -127,6 +127,9 @@ class HeadlessBackend {
   std::uint64_t lighting_builds() const noexcept;
 
  private:
+  // The save itself, to the final target.
+  std::expected<WrittenFile, AutomationError> write_package_file(std::string target);
+
   std::unique_ptr<Session> session_;
   FileAccess access_;
   std::unique_ptr<HeadlessRenderCaches> caches_;

@@ -170,6 +170,24 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::o
     return std::unexpected(AutomationError::request(
         "the package has no file yet (new, or opened from another program): give a `path`"));
 
+  auto written = write_package_file(target);
+  if (!written) {
+    // The message names the file asked for (a failure may concern its
+    // resources folder or an entry) in the client's own paths; the
+    // reader's "not a Olvenic package" has no place in a save.
+    std::string text = written.error().text();
+    if (access_.kind() == FileAccess::Kind::Rooted) text = root_relative_text(text);
+    constexpr std::string_view kReaderWords = "not a Olvenic package: ";
+    if (text.starts_with(kReaderWords)) text.erase(0, kReaderWords.size());
+    if (!text.starts_with("path rejected") && !text.starts_with("file access is not granted"))
+      text = "cannot save `" + target + "`: " + text;
+    return std::unexpected(AutomationError::request(std::move(text)));
+  }
+  return written;
+}
+
+std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(std::string target) {
+  Session& s = *session_;
   // Beneath the roots, references are written relative to the target in
   // the read root's namespace (see open_package), never as host paths.
   const bool rooted = access_.kind() == FileAccess::Kind::Rooted;
@@ -254,7 +272,7 @@ std::expected<std::vector<std::string>, AutomationError> HeadlessBackend::export
       case FileAccess::Kind::Host: {
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(folder), ec);
-        if (ec) return std::unexpected(AutomationError::io("cannot create " + folder + ": " + ec.message()));
+        if (ec) return std::unexpected(AutomationError::io("cannot create " + folder + ": " + os_error_text(ec.value())));
         break;
       }
       case FileAccess::Kind::Rooted:

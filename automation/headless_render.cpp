@@ -8,6 +8,7 @@
 #include "engine/material_outputs.hpp"
 #include "engine/session.hpp"
 #include "formats/codecs/export_image.hpp"
+#include "geom/primitives.hpp"
 #include "render/preview_render.hpp"
 
 namespace olv {
@@ -16,7 +17,31 @@ namespace {
 
 constexpr std::size_t kMaxPngBytes = 5242880;
 
-std::uint32_t clamp_side(std::uint32_t side, std::uint32_t largest) { return std::clamp<std::uint32_t>(side, 16, largest); }
+constexpr std::uint32_t kSmallestSide = 16;
+constexpr std::string_view kSceneNames = "rounded_cube, cube, sphere, cylinder, plane, torus, material_ball";
+
+// The picture size for a requested one: sides within 16 .. `largest`, scaled
+// together so the aspect stays; a request whose aspect cannot fit is refused.
+std::expected<std::pair<std::uint32_t, std::uint32_t>, AutomationError> fit_render_size(std::uint32_t w,
+                                                                                        std::uint32_t h,
+                                                                                        std::uint32_t largest) {
+  const auto refuse = [&] {
+    return std::unexpected(AutomationError::request(
+        "a " + std::to_string(w) + "x" + std::to_string(h) + " render cannot keep its aspect within " +
+        std::to_string(kSmallestSide) + " to " + std::to_string(largest) + " pixels a side"));
+  };
+  if (w == 0 || h == 0) return refuse();
+  const std::uint32_t long_side = std::max(w, h), short_side = std::min(w, h);
+  double scale = 1.0;
+  if (long_side > largest) scale = static_cast<double>(largest) / long_side;
+  else if (short_side < kSmallestSide) scale = static_cast<double>(kSmallestSide) / short_side;
+  const auto side = [&](std::uint32_t v) {
+    return static_cast<std::uint32_t>(std::clamp(std::round(v * scale), 1.0, static_cast<double>(largest)));
+  };
+  const std::uint32_t fw = side(w), fh = side(h);
+  if (std::min(fw, fh) < kSmallestSide || std::max(fw, fh) > largest) return refuse();
+  return std::pair{fw, fh};
+}
 
 // A request number that is not finite counts as absent.
 std::optional<float> finite(std::optional<float> v) {
@@ -44,8 +69,10 @@ std::expected<Rgba8, AutomationError> render_2d(const Session& s, const RenderRe
     if (!image)
       return std::unexpected(AutomationError::request("nothing to show: the graph has no outputs; pass `node`"));
   }
-  const std::uint32_t w = clamp_side(request.width.value_or(image->width()), largest);
-  const std::uint32_t h = clamp_side(request.height.value_or(image->height()), largest);
+  auto fitted = fit_render_size(request.width.value_or(image->width()), request.height.value_or(image->height()),
+                                largest);
+  if (!fitted) return std::unexpected(std::move(fitted.error()));
+  const auto [w, h] = *fitted;
   DisplayBytes bytes = image_to_rgba8(resample_image(*image, w, h, false));
   return Rgba8{std::vector<std::uint8_t>(bytes.begin(), bytes.end()), w, h};
 }
@@ -69,14 +96,21 @@ PreviewMaterialMaps material_maps(const Session& s) {
   return maps;
 }
 
-Rgba8 render_3d(const Session& s, const RenderRequest& request, std::uint32_t largest,
-                HeadlessRenderCaches& caches) {
+std::expected<Rgba8, AutomationError> render_3d(const Session& s, const RenderRequest& request, std::uint32_t largest,
+                                                HeadlessRenderCaches& caches) {
   const View3dState& view = s.package.view_3d;
   std::string key = request.scene.value_or(view.scene);
   const TriangleMesh* custom = nullptr;
   if (s.preview_mesh && s.preview_mesh->mesh && key == "custom") {
     key = "custom:" + s.preview_mesh->name;
     custom = s.preview_mesh->mesh.get();
+  } else if (request.scene && !preview_primitive(key)) {
+    // A misspelt scene is an error, not the default shape.
+    if (key == "custom")
+      return std::unexpected(AutomationError::request("no custom mesh is loaded: load one with view.3d.loadMesh, "
+                                                      "or give a `scene` of " + std::string(kSceneNames)));
+    return std::unexpected(
+        AutomationError::request("unknown scene `" + key + "` (" + std::string(kSceneNames) + ")"));
   }
   if (!caches.mesh || caches.mesh->first != key) {
     caches.mesh.reset();
@@ -107,8 +141,9 @@ Rgba8 render_3d(const Session& s, const RenderRequest& request, std::uint32_t la
   float displacement = finite(request.displacement).value_or(view.heightScale);
   if (!(displacement > 0.0f)) displacement = 0.0f;
 
-  const std::uint32_t w = clamp_side(request.width.value_or(1024), largest);
-  const std::uint32_t h = clamp_side(request.height.value_or(768), largest);
+  auto fitted = fit_render_size(request.width.value_or(1024), request.height.value_or(768), largest);
+  if (!fitted) return std::unexpected(std::move(fitted.error()));
+  const auto [w, h] = *fitted;
   const PreviewMaterialMaps maps = material_maps(s);
   const PreviewMesh& cached = caches.mesh->second;
   const std::shared_ptr<const EnvironmentLighting>& lighting = caches.lighting->second;

@@ -26,15 +26,31 @@ namespace {
 
 std::atomic<bool> g_use_openat2{true};
 
-std::string sys_error(int error) { return std::strerror(error); }
+std::string sys_error(int error) { return os_error_text(error); }
 
+// EXDEV stands for a path that leads out of its root (a symbolic link to
+// outside it); the message says so instead of the system's words.
 std::string op_failed(std::string_view op, std::string_view path, int error) {
   std::string s(op);
   s += " `";
   s.append(path);
   s += "` failed: ";
+  if (error == EXDEV) {
+    s += std::string("a symbolic link in it leads out of the ") + (op == "read" ? "read" : "write") +
+         " root; only files beneath the root can be reached";
+    return s;
+  }
   s += sys_error(error);
   return s;
+}
+
+// A step that failed on a symbolic link (refused as O_NOFOLLOW refuses it)
+// counts as leaving the root, as the kernel's beneath-the-root lookup says.
+int link_refusal(int dir, const char* name, int error) {
+  if (error != ELOOP && error != ENOTDIR) return error;
+  struct stat st {};
+  if (::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return EXDEV;
+  return error;
 }
 
 std::string no_root(std::string_view kind) {
@@ -63,7 +79,7 @@ int walk_dirs(int root, std::span<const std::string_view> dirs) {
   for (std::string_view d : dirs) {
     std::string name(d);
     int next = ::openat(cur, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int saved = errno;
+    int saved = next < 0 ? link_refusal(cur, name.c_str(), errno) : 0;
     ::close(cur);
     if (next < 0) {
       errno = saved;
@@ -116,7 +132,9 @@ int open_read_beneath(int root, std::string_view path) {
   std::string name;
   Fd parent(open_parent_beneath(root, path, name));
   if (!parent.valid()) return -1;
-  return ::openat(parent.get(), name.c_str(), flags | O_NOFOLLOW);
+  const int file = ::openat(parent.get(), name.c_str(), flags | O_NOFOLLOW);
+  if (file < 0) errno = link_refusal(parent.get(), name.c_str(), errno);
+  return file;
 }
 
 // Writes `bytes` to a new file, flushes and closes it: 0, or the errno of

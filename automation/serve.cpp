@@ -23,7 +23,10 @@ std::expected<void, std::string> serve_control_protocol(const RpcDispatch& dispa
   auto token = ControlToken::obtain(*bound);
   if (!token) return std::unexpected(token.error().text());
   std::fprintf(notices, "olvenic-cli: serving JSON lines on 127.0.0.1:%u\n", static_cast<unsigned>(*bound));
-  if (token->file) std::fprintf(notices, "olvenic-cli: token in %s\n", token->file->c_str());
+  if (token->file) {
+    remove_token_file_on_exit(*token->file, true);
+    std::fprintf(notices, "olvenic-cli: token in %s\n", token->file->c_str());
+  }
   std::fflush(notices);
   RpcServer server(dispatch, std::move(token->token), limits);
   server.accept_loop(listener->get());

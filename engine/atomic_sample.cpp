@@ -143,6 +143,20 @@ std::expected<PackageDocument, EngineError> build_atomic_sample_graph() {
   return document;
 }
 
+std::expected<PackageDocument, EngineError> build_atomic_sample_with_input() {
+  auto document = build_atomic_sample_graph();
+  if (!document || document->graphs.empty()) return document;
+  // The value node reads the graph input of its identifier, so setting the
+  // input changes what the sample cooks; its default is the node's own.
+  ExposedParameter brightness;
+  brightness.id = "brightness";
+  brightness.label = "Brightness";
+  brightness.default_value = Value::of_float(0.35f);
+  brightness.description = "The value the sample's functions double and multiply by";
+  document->graphs.front().exposed.push_back(std::move(brightness));
+  return document;
+}
+
 Session open_sample_session() { return open_sample_session(build_atomic_sample_graph); }
 
 Session open_sample_session(const std::function<std::expected<PackageDocument, EngineError>()>& build) {

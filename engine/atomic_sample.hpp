@@ -14,6 +14,10 @@ namespace olv {
 
 // The package "Atomic sample" holding the graph "Atomic_sample" (256 x 256).
 std::expected<PackageDocument, EngineError> build_atomic_sample_graph();
+// The same sample with its value node's identifier exposed as the graph
+// input "brightness" (default 0.35, the node's own): the headless backend's
+// sample, so that `--set brightness=...` has an input to set.
+std::expected<PackageDocument, EngineError> build_atomic_sample_with_input();
 
 // A session on the sample with the process's library. When the sample cannot
 // be built, the start-up session instead ("Untitled package" with the empty

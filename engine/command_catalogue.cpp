@@ -158,7 +158,7 @@ std::vector<CommandSpec> build_command_catalogue() {
   row("graph.pin.delete", "Delete pin", kNone, command_help<AnnotationIdArgs>(), require_open_graph, handle_graph_pin_delete);
   row("graph.node.add", "Add node", kNone, command_help<NodeAddArgs>(), require_open_graph, handle_graph_node_add);
   row("graph.node.move", "Move nodes", kNone, command_help<NodeMoveArgs>(), require_selected_node, handle_node_move);
-  row("graph.node.rename", "Rename node", kNone, command_help<NodeRenameArgs>(), require_selected_node, handle_node_rename);
+  row("graph.node.rename", "Rename node", kNone, command_help<NodeRenameArgs>(), rename_available, handle_node_rename);
   row("graph.node.disable", "Disable selection", kNone, command_help<NodeDisableArgs>(), require_selected_node, handle_node_disable, "Shift+D");
   row("graph.node.param", "Set parameter", kNone, command_help<NodeParamArgs>(), require_open_graph, handle_node_param);
   row("graph.node.base", "Set base parameters", kNone, command_help<NodeBaseArgs>(), require_open_graph, handle_node_base);
@@ -219,6 +219,15 @@ std::optional<std::string_view> require_open_graph(const Session& s) {
 std::optional<std::string_view> require_selected_node(const Session& s) {
   if (!has_graph(s)) return "no graph is open";
   if (s.package.selection.empty()) return "no node is selected";
+  return std::nullopt;
+}
+
+// Renaming needs a selection even with an `id`: the message says how to
+// make one.
+std::optional<std::string_view> rename_available(const Session& s) {
+  if (!has_graph(s)) return "no graph is open";
+  if (s.package.selection.empty())
+    return "no node is selected: select the node first (graph.select {\"ids\": [id]}), then rename it";
   return std::nullopt;
 }
 

@@ -45,6 +45,8 @@ std::optional<std::string_view> require_open_package(const Session&);
 std::optional<std::string_view> require_open_graph(const Session&);
 // "no graph is open", else "no node is selected"
 std::optional<std::string_view> require_selected_node(const Session&);
+// as require_selected_node, the message saying how to select the node
+std::optional<std::string_view> rename_available(const Session&);
 // as require_open_graph (the clipboard is the handler's concern)
 std::optional<std::string_view> paste_available(const Session&);
 // with a canvas annotation selected as require_open_graph, else as

@@ -52,9 +52,12 @@ std::expected<std::string, EngineError> read_format(const std::optional<std::str
   std::string lower(text);
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  for (std::string_view f : kFormats)
+  std::string names;
+  for (std::string_view f : kFormats) {
     if (lower == f) return lower;
-  return export_error("unknown format `" + lower + "`");
+    names += (names.empty() ? "" : ", ") + std::string(f);
+  }
+  return export_error("unknown format `" + lower + "` (" + names + ")");
 }
 
 std::expected<std::optional<ExportBitDepth>, EngineError> read_depth(std::optional<std::uint64_t> n) {

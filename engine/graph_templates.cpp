@@ -76,7 +76,10 @@ std::expected<Graph, EngineError> build_template_graph(std::string_view template
     g.size = {size_exponent, size_exponent};
     return g;
   }
-  return std::unexpected(EngineError(EngineError::Plain{"unknown template `" + std::string(template_id) + "`"}));
+  std::string names;
+  for (const GraphTemplate& t : kTemplates) names += (names.empty() ? "" : ", ") + std::string(t.id);
+  return std::unexpected(
+      EngineError(EngineError::Plain{"unknown template `" + std::string(template_id) + "` (" + names + ")"}));
 }
 
 Session Session::new_untitled() {

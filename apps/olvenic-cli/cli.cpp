@@ -18,6 +18,7 @@ constexpr std::string_view kCommandsValues[] = {"--filter"};
 constexpr std::string_view kNodesValues[] = {"--filter", "--category"};
 constexpr std::string_view kRunValues[] = {"-o"};
 constexpr std::string_view kNewValues[] = {"--size", "--name"};
+constexpr std::string_view kNewFlags[] = {"--force"};
 constexpr std::string_view kCookValues[] = {"--graph", "--set"};
 constexpr std::string_view kCookFlags[] = {"--full"};
 constexpr std::string_view kExportValues[] = {"--graph", "--set", "--format", "--depth", "--size", "--pattern"};
@@ -37,7 +38,7 @@ const SubcommandSpec kSubcommands[] = {
     {"nodes", kNodesValues, none()},
     {"run", kRunValues, none()},
     {"batch", none(), none()},
-    {"new", kNewValues, none()},
+    {"new", kNewValues, kNewFlags},
     {"cook", kCookValues, kCookFlags},
     {"export", kExportValues, none()},
     {"render", kRenderValues, kRenderFlags},
@@ -64,7 +65,8 @@ const std::string_view kCliUsage =
     "\n"
     "USAGE:\n"
     "  olvenic-cli --version\n"
-    "  olvenic-cli info <package.sbs | sample>\n"
+    "  olvenic-cli <command> --help\n"
+    "  olvenic-cli info <input>\n"
     "      Graphs, nodes, outputs and cook results, as JSON.\n"
     "  olvenic-cli commands [--filter <text>]\n"
     "      List the engine commands (id, label, params).\n"
@@ -74,8 +76,8 @@ const std::string_view kCliUsage =
     "      Run one command and print its JSON result; -o saves the package.\n"
     "  olvenic-cli batch <script.json>\n"
     "      Run [{\"id\", \"params\"}, ...] or {\"open\": <input>, \"steps\": [...], \"save\": <out.sbs>}.\n"
-    "  olvenic-cli new <template> <out.sbs> [--size <px>] [--name <name>]\n"
-    "      A new package with one graph from a template (empty, pbr, atomics).\n"
+    "  olvenic-cli new <template> <out.sbs> [--size <px>] [--name <name>] [--force]\n"
+    "      A new package with one graph from a template (empty, pbr, atomics); --force replaces a file.\n"
     "  olvenic-cli cook <input> [--graph <index>] [--set <input>=<value>]... [--full]\n"
     "      Cook a graph and print per-node timings and errors.\n"
     "  olvenic-cli export <input> <dir> [--graph <index>] [--set <input>=<value>]... [--format <ext>]\n"
@@ -94,9 +96,9 @@ const std::string_view kCliUsage =
     "  olvenic-cli serve [--port <port>] [--read-root <dir>] [--write-root <dir>]\n"
     "      JSON lines ({\"id\",\"method\",\"params\"}) on stdio, or on 127.0.0.1:<port> with a token.\n"
     "\n"
-    "<input> is an .sbs package or `sample` (the built-in atomic sample). Packages save as native SBS. "
-    "--set gives a graph input a value\n"
-    "(JSON, e.g. `--set roughness=0.4 --set tint=\"#aa7744\"`) before cooking. See docs/control-protocol.md.\n";
+    "<input> is an .sbs or .olvx package or `sample` (the built-in atomic sample). Packages save as .sbs or .olvx.\n"
+    "--set gives a graph input a value (JSON, else text; e.g. `olvenic-cli cook sample --set brightness=0.8`)\n"
+    "before cooking; `info` lists a graph's inputs. See docs/control-protocol.md.\n";
 
 const SubcommandSpec* find_subcommand(std::string_view name) noexcept {
   for (const SubcommandSpec& s : kSubcommands)
@@ -104,12 +106,37 @@ const SubcommandSpec* find_subcommand(std::string_view name) noexcept {
   return nullptr;
 }
 
+std::string subcommand_usage(std::string_view name) {
+  // The subcommand's lines of the usage text: its synopsis up to the next.
+  const std::string head = "  olvenic-cli " + std::string(name);
+  std::string block;
+  bool inside = false;
+  for (std::size_t at = 0; at < kCliUsage.size();) {
+    const std::size_t end = kCliUsage.find('\n', at);
+    const std::string_view line = kCliUsage.substr(at, end - at + 1);
+    at = end + 1;
+    const bool synopsis = line.starts_with("  olvenic-cli ");
+    if (synopsis) inside = line.starts_with(head + " ") || line == head + "\n";
+    else if (line == "\n") inside = false;
+    if (inside) block += line;
+  }
+  std::string out = "olvenic-cli " + std::string(name) + "\n\nUSAGE:\n" + block;
+  // The note on inputs for the subcommands that take one.
+  if (block.find("<input>") != std::string::npos) {
+    const std::size_t note = kCliUsage.find("<input> is ");
+    out += "\n" + std::string(kCliUsage.substr(note));
+  }
+  return out;
+}
+
 std::expected<CliArgs, std::string> parse_subcommand_args(const SubcommandSpec& spec,
                                                           std::span<const std::string> args) {
   CliArgs out;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (contains(spec.value_options, a)) {
+    if (a == "--help" || a == "-h") {
+      out.options.push_back({"--help", std::nullopt});
+    } else if (contains(spec.value_options, a)) {
       if (i + 1 == args.size()) return std::unexpected(a + " needs a value");
       out.options.push_back({std::string(canonical_option(a)), args[i + 1]});
       ++i;
@@ -145,6 +172,7 @@ int cli_run(std::span<const std::string> args, CliIo io) {
   if (spec == nullptr) return fail("unknown command `" + word + "`\n\n" + std::string(kCliUsage));
   auto parsed = parse_subcommand_args(*spec, args.subspan(1));
   if (!parsed) return fail(parsed.error());
+  if (has_flag(parsed->options, "--help")) return print(subcommand_usage(word));
   auto ran = run_subcommand(word, *parsed, io);
   std::fflush(io.out);
   if (!ran) return fail(ran.error());

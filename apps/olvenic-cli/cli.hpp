@@ -30,12 +30,17 @@ struct SubcommandSpec {
 // The table entry of a subcommand name (matched exactly), or null.
 const SubcommandSpec* find_subcommand(std::string_view name) noexcept;
 
-// The 36-line usage text, each line ending in a newline.
+// The usage text, each line ending in a newline.
 extern const std::string_view kCliUsage;
 // "olvenic-cli {version} ({commit} {date})", fixed by the build.
 std::string cli_version_line();
 
-// Splits the arguments after the subcommand name. Options may stand
+// The help of one subcommand (`olvenic-cli <name> --help`): its lines of
+// the usage text, and the note on inputs for those that take one.
+std::string subcommand_usage(std::string_view name);
+
+// Splits the arguments after the subcommand name. "--help" and "-h" are
+// flags of every subcommand. Options may stand
 // anywhere; a value option takes the next argument whatever it looks like;
 // an argument starting with "-" that reads as a number is a positional.
 // Failures: "{option} needs a value", "unknown option `{}` for `{}`".

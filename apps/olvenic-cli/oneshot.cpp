@@ -2,18 +2,21 @@
 // built-in sample (host file access), opens its input on top of it when
 // the input is not "sample", does one job and prints one JSON document.
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <initializer_list>
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "apps/olvenic-cli/subcommands.hpp"
 #include "automation/headless.hpp"
 #include "core/file_descriptor.hpp"
 #include "engine/command_catalogue.hpp"
+#include "engine/commands/file_commands.hpp"
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
 #include "formats/files/atomic_write.hpp"
@@ -95,6 +98,64 @@ std::expected<std::string, std::string> read_host_text(const std::string& path) 
   return out;
 }
 
+// Saves the active package to `path`; a name without .sbs or .olvx is saved
+// with ".sbs" added, and stderr says so.
+std::expected<WrittenFile, std::string> save_to(HeadlessBackend& backend, std::string_view path, CliIo io) {
+  auto saved = backend.save_package(path);
+  if (!saved) return std::unexpected(saved.error().text());
+  if (saved->path != path)
+    std::fprintf(io.err, "olvenic-cli: saved as %s (a package file ends in .sbs or .olvx)\n", saved->path.c_str());
+  return std::move(*saved);
+}
+
+// An export format as the command line takes it: file.export's names, and
+// "tiff" and "jpeg" for the same formats as "tif" and "jpg".
+std::string export_format_text(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  std::string_view bare = lower;
+  while (bare.starts_with('.')) bare.remove_prefix(1);
+  if (bare == "tiff") return "tif";
+  if (bare == "jpeg") return "jpg";
+  return std::string(text);
+}
+
+// `--depth` must be one the format stores; the message names the formats
+// that store it.
+Done check_export_depth(std::string_view format, std::optional<std::uint64_t> depth) {
+  if (!depth) return {};
+  struct Depths {
+    std::string_view format;
+    std::string_view held;
+    bool bits8, bits16, bits32;
+  };
+  static constexpr Depths kDepths[] = {
+      {"png", "8 or 16", true, true, false}, {"jpg", "8", true, false, false},  {"tga", "8", true, false, false},
+      {"tif", "8, 16 or 32", true, true, true}, {"bmp", "8", true, false, false}, {"webp", "8", true, false, false},
+      {"exr", "32 (float)", false, false, true}, {"hdr", "32 (float)", false, false, true},
+  };
+  std::string_view bare = format;
+  while (bare.starts_with('.')) bare.remove_prefix(1);
+  std::string lower(bare);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const auto holds = [&](const Depths& d) {
+    return (*depth == 8 && d.bits8) || (*depth == 16 && d.bits16) || (*depth == 32 && d.bits32);
+  };
+  for (const Depths& d : kDepths) {
+    if (d.format != lower || holds(d)) continue;
+    std::string others;
+    for (const Depths& o : kDepths)
+      if (holds(o)) others += (others.empty() ? "" : ", ") + std::string(o.format);
+    std::string text = "--depth " + std::to_string(*depth) + ": " + std::string(d.format) + " files hold " +
+                       std::string(d.held) + " bits a sample";
+    if (!others.empty()) text += "; give --format " + others + " for " + std::to_string(*depth) + "-bit files";
+    return std::unexpected(std::move(text));
+  }
+  return {};
+}
+
 // A side of `--size WxH`: an optional "+" and decimal digits within 32 bits.
 std::optional<std::uint32_t> size_side(std::string_view text) {
   auto n = parse_cli_count(text);
@@ -163,8 +224,9 @@ Done run_run(const CliArgs& args, CliIo io) {
   }
   OLV_TRY(reply, run(*backend, *id, std::move(params)));
   print_json(io, *reply);
-  if (auto out = option_value(args.options, "-o"))
-    if (auto saved = backend->save_package(*out); !saved) return std::unexpected(saved.error().text());
+  if (auto out = option_value(args.options, "-o")) {
+    OLV_TRY(saved, save_to(*backend, *out, io));
+  }
   return {};
 }
 
@@ -222,16 +284,32 @@ Done run_batch(const CliArgs& args, CliIo io) {
   print_json(io, report);
   if (const Json* failed = report.get("failed"); failed != nullptr && !failed->is_null())
     return std::unexpected(std::string("the batch stopped at an error"));
-  if (save)
-    if (auto saved = backend->save_package(*save); !saved) return std::unexpected(saved.error().text());
+  if (save) {
+    OLV_TRY(saved, save_to(*backend, *save, io));
+  }
   return {};
+}
+
+// A graph is 16 to 8192 pixels a side, a power of two.
+Done check_graph_size(std::optional<std::uint64_t> size) {
+  if (!size || (*size >= 16 && *size <= 8192 && std::has_single_bit(*size))) return {};
+  return std::unexpected("--size " + std::to_string(*size) +
+                         ": a graph is 16 to 8192 pixels a side, a power of two (16, 32, ... 1024, ... 8192)");
 }
 
 Done run_new(const CliArgs& args, CliIo io) {
   OLV_TRY(tmpl, positional_arg(args.positionals, 0, "<template>"));
   OLV_TRY(out, positional_arg(args.positionals, 1, "<out.sbs>"));
   OLV_TRY(size, option_count(args.options, "--size"));
+  OLV_TRY(size_ok, check_graph_size(*size));
   auto name = option_value(args.options, "--name");
+  // An existing file is replaced only when asked; what is not a file (a
+  // device, a FIFO) is written through, not replaced.
+  const std::string target = with_sbs_extension(*out);
+  struct stat st {};
+  if (!has_flag(args.options, "--force") && ::lstat(target.c_str(), &st) == 0 &&
+      (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode)))
+    return std::unexpected("`" + target + "` exists: give --force to replace it, or choose another name");
   HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::host());
   OLV_TRY(package, run(backend, "file.newPackage", object({{"name", Json(name.value_or("Untitled package"))}})));
   OLV_TRY(graph, run(backend, "file.new",
@@ -239,8 +317,7 @@ Done run_new(const CliArgs& args, CliIo io) {
                              {"size", Json(static_cast<unsigned long long>(size->value_or(1024)))},
                              {"name", text_or_null(name)}})));
   OLV_TRY(deleted, run(backend, "graph.delete", object({{"graph", Json(0)}})));
-  auto saved = backend.save_package(*out);
-  if (!saved) return std::unexpected(saved.error().text());
+  OLV_TRY(saved, save_to(backend, *out, io));
   print_json(io, written_file_json(*saved));
   return {};
 }
@@ -261,8 +338,11 @@ Done run_export(const CliArgs& args, CliIo io) {
     return *n ? Json(static_cast<unsigned long long>(**n)) : Json();
   };
   OLV_TRY(graph, count("--graph"));
-  Json format = text_or_null(option_value(args.options, "--format"));
+  const auto format_text = option_value(args.options, "--format");
+  Json format = format_text ? Json(export_format_text(*format_text)) : Json();
   OLV_TRY(depth, count("--depth"));
+  OLV_TRY(depth_n, option_count(args.options, "--depth"));
+  OLV_TRY(depth_ok, check_export_depth(format_text ? export_format_text(*format_text) : "png", *depth_n));
   OLV_TRY(size, count("--size"));
   Json pattern = text_or_null(option_value(args.options, "--pattern"));
   Json params = object({{"dir", Json(*dir)},
@@ -308,6 +388,9 @@ Done run_render(const CliArgs& args, CliIo io) {
 
   auto png = backend->render(request);
   if (!png) return std::unexpected(png.error().text());
+  if ((request.width && *request.width != png->width) || (request.height && *request.height != png->height))
+    std::fprintf(io.err, "olvenic-cli: rendered at %ux%u (16 to 4096 pixels a side, the aspect kept)\n",
+                 static_cast<unsigned>(png->width), static_cast<unsigned>(png->height));
   if (auto w = write_file_atomically(std::filesystem::path(std::string(*out)), png->png); !w)
     return std::unexpected(FormatError::io(std::move(w.error())).display());
   print_json(io, object({{"height", Json(png->height)}, {"path", Json(*out)}, {"width", Json(png->width)}}));

@@ -165,6 +165,9 @@ void McpService::handle_message(std::string_view line) {
     if (valid_id && (msg.get("result") != nullptr || msg.get("error") != nullptr)) return;  // a response
     return s_->send(error_text(reply_id, {kMcpInvalidRequest, "Invalid Request: `method` is required"}));
   }
+  if (const Json* version = msg.get("jsonrpc"); version == nullptr || !version->is_string() ||
+                                                *version->if_string() != "2.0")
+    return s_->send(error_text(reply_id, {kMcpInvalidRequest, "Invalid Request: `jsonrpc` must be \"2.0\""}));
   if (!method->is_string())
     return s_->send(error_text(reply_id, {kMcpInvalidRequest, "Invalid Request: `method` must be a string"}));
   if (id != nullptr && !valid_id)
@@ -237,7 +240,10 @@ void McpService::State::request(const Json& id, const std::string& method, const
   if (method == "resources/list") return send(response_text(id, object({{"resources", Json(JsonArray{})}})));
   if (method == "resources/templates/list")
     return send(response_text(id, object({{"resourceTemplates", Json(JsonArray{})}})));
-  send(error_text(id, {kMcpMethodNotFound, method}));
+  send(error_text(id, {kMcpMethodNotFound, "Method not found: `" + method +
+                                                "` is not a method of this server (initialize, ping, tools/list, "
+                                                "tools/call, prompts/list, resources/list, resources/templates/list, "
+                                                "completion/complete, server/discover)"}));
 }
 
 void McpService::State::call_tool(const Json& id, const Json* params) {

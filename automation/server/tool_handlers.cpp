@@ -185,7 +185,12 @@ Json material_export(const OlvenicMcp& s, MaterialExportParams p) {
 Json view_render(const OlvenicMcp& s, RenderParams p) {
   Json params = to_json(p);
   std::string label = "render " + json_text(params);
-  return png_result(s.call("render", std::move(params)), label, false);
+  auto answer = s.call("render", std::move(params));
+  // The picture's own size: a request beyond the largest side is scaled down.
+  if (answer)
+    if (const Json *w = answer->get("width"), *h = answer->get("height"); w != nullptr && h != nullptr)
+      label += ": " + json_text(*w) + "x" + json_text(*h) + " PNG";
+  return png_result(answer, label, false);
 }
 
 Json view_screenshot(const OlvenicMcp& s, ScreenshotParams p) {

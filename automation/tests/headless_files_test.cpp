@@ -75,7 +75,8 @@ TEST_F(HeadlessFilesTest, SavesLooseAndArchivedPackagesBeneathTheRoot) {
             "workspace root");
 
   // The folder of an archive must exist already.
-  EXPECT_EQ(b.save_package("pkg/a.olvx").error().text(), "I/O: write `pkg/a.olvx` failed: No such file or directory");
+  EXPECT_EQ(b.save_package("pkg/a.olvx").error().text(),
+            "cannot save `pkg/a.olvx`: I/O: write `pkg/a.olvx` failed: No such file or directory (os error 2)");
   fs::create_directories(root_ / "pkg");
   Json archived = succeeds(b, "package.save", R"({"path":"pkg/a.olvx"})");
   EXPECT_EQ(*archived.get("bytes"), Json(fs::file_size(root_ / "pkg" / "a.olvx")));
@@ -198,6 +199,17 @@ TEST_F(HeadlessFilesTest, LooseSaveWithResourcesReopensBeneathTheRoot) {
   const PackageDocument& doc = other.session().package.document;
   ASSERT_EQ(doc.resources.size(), 1u);
   EXPECT_EQ(doc.resources[0].data.size(), png->size());
+
+  // Opened without its resource file, the package cannot be saved: the
+  // message names the file asked for and the resource as the client names
+  // it, in a save's words.
+  fs::remove_all(root_ / "pkg" / "resources");
+  HeadlessBackend bare = rooted();
+  succeeds(bare, "package.open", R"({"path":"pkg/mat.sbs"})");
+  const std::string unsaved = fails(bare, "package.save", R"({"path":"pkg/copy.sbs"})");
+  EXPECT_TRUE(unsaved.starts_with("cannot save `pkg/copy.sbs`: ")) << unsaved;
+  EXPECT_EQ(unsaved.find(".olvenic"), std::string::npos) << unsaved;
+  EXPECT_EQ(unsaved.find("not a Olvenic package"), std::string::npos) << unsaved;
 }
 
 // Beneath the roots a package and the files it refers to resolve against
@@ -239,6 +251,7 @@ TEST_F(HeadlessFilesTest, OpenResolvesAgainstTheReadRootAndNamesPathsAsGiven) {
 
   // Without the dependency the warnings name it as the client would.
   fs::remove(root_ / "pkg" / "dep.sbs");
+
   HeadlessBackend missing = rooted();
   const Json again = succeeds(missing, "package.open", R"({"path":"pkg/main.sbs"})");
   const std::string text = json_text(again) + json_text(Json(missing.session().log.back()));

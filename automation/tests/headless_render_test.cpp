@@ -36,13 +36,20 @@ TEST(HeadlessRenderTest, SidesAreClampedByAccess) {
   small.height = 16;
   auto r = rooted.render(small);
   ASSERT_TRUE(r.has_value()) << r.error().text();
+  // Both sides scale together: the aspect stays.
   EXPECT_EQ(r->width, 16u);
-  EXPECT_EQ(png_size(r->png), (std::pair<std::uint32_t, std::uint32_t>{16, 16}));
+  EXPECT_EQ(r->height, 32u);
+  EXPECT_EQ(png_size(r->png), (std::pair<std::uint32_t, std::uint32_t>{16, 32}));
   RenderRequest wide;
   wide.width = 100000;
+  wide.height = 2000;
+  auto within_roots = rooted.render(wide);
+  ASSERT_TRUE(within_roots.has_value()) << within_roots.error().text();
+  EXPECT_EQ(png_size(within_roots->png), (std::pair<std::uint32_t, std::uint32_t>{2048, 41}));
+  EXPECT_EQ(host.render(wide)->height, 82u);
+  // An aspect that cannot fit is refused rather than changed.
   wide.height = 16;
-  EXPECT_EQ(rooted.render(wide)->width, 2048u);
-  EXPECT_EQ(host.render(wide)->width, 4096u);
+  EXPECT_EQ(host.render(wide).error().text(), "a 100000x16 render cannot keep its aspect within 16 to 4096 pixels a side");
 }
 
 TEST(HeadlessRenderTest, ViewsAndNodes) {

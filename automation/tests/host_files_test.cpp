@@ -115,10 +115,17 @@ TEST_P(BeneathTest, ReadsStayBeneathTheRoot) {
   auto escaped = read_file_beneath(roots_.read.get(), "ln/secret");
   ASSERT_FALSE(escaped.has_value());
   EXPECT_EQ(escaped.error().kind(), AutomationError::Kind::Io);
-  EXPECT_TRUE(escaped.error().text().starts_with("I/O: read `ln/secret` failed: ")) << escaped.error().text();
+  // Both lookups (the kernel's and the walk) say the link leads out.
+  const std::string out_of_root =
+      "failed: a symbolic link in it leads out of the read root; only files beneath the root can be reached";
+  EXPECT_EQ(escaped.error().text(), "I/O: read `ln/secret` " + out_of_root);
 
   fs::create_symlink(outside_ / "secret", root_ / "leak");
-  EXPECT_FALSE(read_file_beneath(roots_.read.get(), "leak").has_value());
+  auto leak = read_file_beneath(roots_.read.get(), "leak");
+  ASSERT_FALSE(leak.has_value());
+  EXPECT_EQ(leak.error().text(), "I/O: read `leak` " + out_of_root);
+  EXPECT_EQ(read_file_beneath(roots_.read.get(), "none").error().text(),
+            "I/O: read `none` failed: No such file or directory (os error 2)");
 
   auto folder = read_file_beneath(roots_.read.get(), "sub");
   ASSERT_FALSE(folder.has_value());

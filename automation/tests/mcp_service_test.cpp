@@ -91,16 +91,25 @@ TEST(McpService, HandshakeNegotiatesTheVersion) {
   }
 }
 
+std::string kNotFound(std::string_view method, int id) {
+  return R"({"error":{"code":-32601,"message":"Method not found: `)" + std::string(method) +
+         "` is not a method of this server (initialize, ping, tools/list, tools/call, prompts/list, resources/list, "
+         R"x(resources/templates/list, completion/complete, server/discover)"},"id":)x" +
+         std::to_string(id) + R"(,"jsonrpc":"2.0"})";
+}
+
 TEST(McpService, MethodTableAndUnreadableLines) {
   Harness h;
   h.init();
-  const std::pair<std::string_view, std::string_view> cases[] = {
+  const std::string wrong_version =
+      R"({"error":{"code":-32600,"message":"Invalid Request: `jsonrpc` must be \"2.0\""},"id":)";
+  const std::pair<std::string_view, std::string> cases[] = {
       {R"({"jsonrpc":"2.0","id":2,"method":"ping"})", R"({"id":2,"jsonrpc":"2.0","result":{}})"},
       {R"({"jsonrpc":"2.0","id":3,"method":"prompts/list"})", R"({"id":3,"jsonrpc":"2.0","result":{"prompts":[]}})"},
       {R"({"jsonrpc":"2.0","id":4,"method":"prompts/get","params":{"name":"x"}})",
-       R"({"error":{"code":-32601,"message":"prompts/get"},"id":4,"jsonrpc":"2.0"})"},
+       kNotFound("prompts/get", 4)},
       {R"({"jsonrpc":"2.0","id":5,"method":"logging/setLevel","params":{"level":"info"}})",
-       R"({"error":{"code":-32601,"message":"logging/setLevel"},"id":5,"jsonrpc":"2.0"})"},
+       kNotFound("logging/setLevel", 5)},
       {R"({"jsonrpc":"2.0","id":6,"method":"resources/templates/list"})",
        R"({"id":6,"jsonrpc":"2.0","result":{"resourceTemplates":[]}})"},
       {R"({"jsonrpc":"2.0","id":7,"method":"completion/complete","params":{}})",
@@ -108,8 +117,11 @@ TEST(McpService, MethodTableAndUnreadableLines) {
       {R"({"jsonrpc":"2.0","id":8,"method":"tools/list"})", R"({"id":8,"jsonrpc":"2.0","result":{"tools":[]}})"},
       {R"({"jsonrpc":"2.0","id":9,"method":"initialize","params":{}})",
        R"({"error":{"code":-32600,"message":"the server is already initialized"},"id":9,"jsonrpc":"2.0"})"},
+      {R"({"jsonrpc":"1.0","id":11,"method":"ping"})", wrong_version + R"(11,"jsonrpc":"2.0"})"},
+      {R"({"id":12,"method":"ping"})", wrong_version + R"(12,"jsonrpc":"2.0"})"},
+      {R"({"jsonrpc":2.0,"id":13,"method":"tools/list"})", wrong_version + R"(13,"jsonrpc":"2.0"})"},
   };
-  for (auto [in, expected] : cases) {
+  for (const auto& [in, expected] : cases) {
     h.service.handle_line(R"({"jsonrpc":"2.0","method":"notifications/progress"})");
     h.service.handle_line(R"({"jsonrpc":"2.0","id":99,"result":{}})");
     std::size_t before = h.lines().size();

@@ -401,8 +401,49 @@ TEST(McpHeadless, RendersQueueOnTheBackendWhileOtherRequestsAreAnswered) {
     ASSERT_FALSE(result.get("isError")->bool_unchecked()) << out[k];
     const JsonArray& content = *result.get("content")->if_array();
     const std::string label = *content[1].get("text")->if_string();
-    EXPECT_TRUE(label == R"(render {"height":16,"width":32})" || label == R"(render {"height":16,"view":"2d","width":16})")
+    EXPECT_TRUE(label == R"(render {"height":16,"width":32}: 32x16 PNG)" ||
+                label == R"(render {"height":16,"view":"2d","width":16}: 16x16 PNG)")
         << label;
+  }
+}
+
+// The picture is scaled into 16 .. 2048 pixels a side with its aspect kept,
+// and the result names the size the PNG has.
+TEST(McpHeadless, RenderSizesKeepTheAspectAndReportThePicture) {
+  OlvenicMcp server(headless_backend());
+  struct Case {
+    std::string args;
+    std::uint32_t width = 0, height = 0;
+    std::string error;
+  };
+  const Case cases[] = {
+      {R"({"view":"2d","width":100000,"height":100000})", 2048, 2048, ""},
+      {R"({"view":"2d","width":4000,"height":1000})", 2048, 512, ""},
+      {R"({"view":"2d","width":8,"height":4})", 32, 16, ""},
+      {R"({"view":"2d","width":3000,"height":10})", 0, 0,
+       "a 3000x10 render cannot keep its aspect within 16 to 2048 pixels a side"},
+      {R"({"scene":"spehre","width":32,"height":32})", 0, 0,
+       "unknown scene `spehre` (rounded_cube, cube, sphere, cylinder, plane, torus, material_ball)"},
+  };
+  for (const Case& c : cases) {
+    Json a = test::args(c.args);
+    Json r = server.call_tool("view_render", &a).value();
+    const JsonArray& content = *r.get("content")->if_array();
+    if (!c.error.empty()) {
+      EXPECT_EQ(text_of(r), std::make_pair(c.error, true)) << c.args;
+      continue;
+    }
+    ASSERT_EQ(content.size(), 2u) << c.args;
+    auto bytes = decode_base64(*content[0].get("data")->if_string()).value();
+    const auto be32 = [&](std::size_t at) {
+      return std::uint32_t{bytes[at]} << 24 | std::uint32_t{bytes[at + 1]} << 16 | std::uint32_t{bytes[at + 2]} << 8 |
+             bytes[at + 3];
+    };
+    EXPECT_EQ(be32(16), c.width) << c.args;
+    EXPECT_EQ(be32(20), c.height) << c.args;
+    EXPECT_TRUE(content[1].get("text")->if_string()->view().ends_with(
+        ": " + std::to_string(c.width) + "x" + std::to_string(c.height) + " PNG"))
+        << *content[1].get("text")->if_string();
   }
 }
 

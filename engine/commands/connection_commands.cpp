@@ -44,6 +44,24 @@ bool has_id(const std::vector<std::string>& ids, std::string_view id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
+std::string joined(const std::vector<std::string>& ids) {
+  std::string out;
+  for (const std::string& id : ids) out += (out.empty() ? "" : ", ") + id;
+  return out.empty() ? std::string("none") : out;
+}
+
+// Both ends of a wire exist in the open graph; else the message names the
+// missing node and where the graph's nodes are listed.
+std::expected<void, EngineError> check_wire_nodes(const Session& session, NodeId from, NodeId to) {
+  const Graph* g = active_graph_or_null(session.package);
+  if (g == nullptr) return std::unexpected(no_graph(session.package.active_graph));
+  for (const auto& [id, role] : {std::pair{from, "from"}, std::pair{to, "to"}})
+    if (g->find_node(id) == nullptr)
+      return fail(kConnect, "no node " + std::to_string(id) + " to connect " + role + " in graph `" + g->name +
+                                "` (session.inspect lists its nodes)");
+  return {};
+}
+
 // The value type an input takes: a value input's stored type, else a graph
 // instance's input port of that name when its code is a value type; none
 // (an image input) otherwise.
@@ -118,10 +136,17 @@ std::expected<void, EngineError> check_connection(const Session& session, NodeId
 
 std::expected<std::string, EngineError> first_compatible_input(const Session& session, NodeId from,
                                                                std::string_view fromPort, NodeId to) {
+  if (auto ends = check_wire_nodes(session, from, to); !ends) return std::unexpected(std::move(ends.error()));
+  const std::vector<std::string> outputs = node_output_ids(session, from);
+  if (!has_id(outputs, fromPort))
+    return fail(kConnect, "no output `" + std::string(fromPort) + "` on node " + std::to_string(from) +
+                              " (its outputs: " + joined(outputs) + ")");
   ConnectionCheck check(session, from, fromPort, to);
   for (const std::string& input : check.inputs())
     if (check(input)) return input;
-  return fail(kConnect, "the target has no compatible input");
+  return fail(kConnect, "no input of node " + std::to_string(to) + " takes output `" + std::string(fromPort) +
+                            "` of node " + std::to_string(from) + " (its inputs: " + joined(check.inputs()) +
+                            "); name one with `toPort`");
 }
 
 std::expected<Json, EngineError> handle_graph_connect(Session& session, const Json& json) {
@@ -131,6 +156,7 @@ std::expected<Json, EngineError> handle_graph_connect(Session& session, const Js
   if (!from) return fail(kConnect, "`from` is required");
   const std::optional<NodeId> to = args->to;
   if (!to) return fail(kConnect, "`to` is required");
+  if (auto ends = check_wire_nodes(session, *from, *to); !ends) return std::unexpected(std::move(ends.error()));
 
   std::string fromPort;
   if (args->fromPort) {

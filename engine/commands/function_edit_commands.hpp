@@ -33,8 +33,10 @@ namespace olv {
 template <class T>
 struct RequiredRecordArg {
   static ArgStatus take(const Json* value, std::optional<T>& out) {
-    static const Json null;
-    auto read = read_json_value<T>(value != nullptr ? *value : null);
+    if (value == nullptr || value->is_null())
+      return std::unexpected(std::string(
+          "`edit` is required: {\"action\": add|move|connect|value|output, ...} or [action, ...]"));
+    auto read = read_json_value<T>(*value);
     if (!read) return std::unexpected(std::move(read.error()));
     out = std::move(*read);
     return {};

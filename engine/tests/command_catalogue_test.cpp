@@ -211,6 +211,10 @@ TEST(CommandDispatch, UnknownAndUnavailable) {
   EXPECT_EQ(s.execute_command("edit.undo", none).error().text(), "`edit.undo` is not available: nothing to undo");
   EXPECT_EQ(s.execute_command("edit.copy", none).error().text(),
             "`edit.copy` is not available: no node is selected");
+  // An `id` does not stand for a selection: the message says how to make one.
+  EXPECT_EQ(s.execute_command("graph.node.rename", parse(R"({"id": 1, "label": "x"})")).error().text(),
+            R"(`graph.node.rename` is not available: no node is selected: select the node first )"
+            R"((graph.select {"ids": [id]}), then rename it)");
   s.package.active_graph = 5;
   EXPECT_EQ(s.execute_command("graph.node.add", none).error().text(),
             "`graph.node.add` is not available: no graph is open");

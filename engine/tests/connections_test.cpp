@@ -94,10 +94,13 @@ TEST(GraphConnect, TypeAndPortChecks) {
       {R"({"from": 3, "to": 8, "toPort": "odd"})", "`graph.connect`: input `odd` requires an image"},
       {R"({"from": 1, "to": 8, "toPort": "vec"})", "`graph.connect`: input `vec` requires Float3"},
       {R"({"from": 1, "to": 2, "toPort": "nope"})", "`graph.connect`: no input `nope` on node 2"},
-      {R"({"from": 1, "fromPort": "bad", "to": 2})", "`graph.connect`: the target has no compatible input"},
+      {R"({"from": 1, "fromPort": "bad", "to": 2})", "`graph.connect`: no output `bad` on node 1 (its outputs: output)"},
       {R"({"from": 1, "fromPort": "bad", "to": 2, "toPort": "mask"})", "`graph.connect`: no output `bad` on node 1"},
-      {R"({"from": 99, "to": 2})", "`graph.connect`: the source has no outputs"},
-      {R"({"from": 3, "to": 7})", "`graph.connect`: the target has no compatible input"},
+      {R"({"from": 99, "to": 2})", "`graph.connect`: no node 99 to connect from in graph `g` (session.inspect lists its nodes)"},
+      {R"({"from": 1, "to": 99})", "`graph.connect`: no node 99 to connect to in graph `g` (session.inspect lists its nodes)"},
+      {R"({"from": 1, "to": 99, "toPort": "input"})",
+       "`graph.connect`: no node 99 to connect to in graph `g` (session.inspect lists its nodes)"},
+      {R"({"from": 3, "to": 7})", "`graph.connect`: no input of node 7 takes output `output` of node 3 (its inputs: input); name one with `toPort`"},
       {R"({"from": 1, "to": 1, "toPort": "x"})", "`graph.connect`: no input `x` on node 1"},
       {R"({"from": 7, "to": 7})", "that connection would make a cycle"},
       {R"({"from": -1, "to": 2})", "`graph.connect`: `from` is required"},
@@ -204,10 +207,9 @@ TEST(GraphDisconnect, RemovesOneInputsWire) {
 TEST(GraphConnect, NeedsAnActiveGraph) {
   Session s = new_session();
   s.package.active_graph = 3;
-  EXPECT_EQ(error_text(handle_graph_connect(s, args(R"({"from": 1, "to": 2, "toPort": "mask"})"))),
-            "`graph.connect`: the source has no outputs");
+  EXPECT_EQ(error_text(handle_graph_connect(s, args(R"({"from": 1, "to": 2, "toPort": "mask"})"))), "no graph 3");
   EXPECT_EQ(error_text(handle_graph_connect(s, args(R"({"from": 1, "fromPort": "output", "to": 2, "toPort": "mask"})"))),
-            "`graph.connect`: no output `output` on node 1");
+            "no graph 3");
   EXPECT_EQ(error_text(handle_graph_disconnect(s, args(R"({"to": 2, "toPort": "mask"})"))), "no graph 3");
   EXPECT_TRUE(s.package.history.undo.empty());
 }

@@ -101,11 +101,11 @@ TEST(ExportSettings, FormatIsCleanedAndChecked) {
     EXPECT_EQ(r->format, format) << args;
   }
   const std::vector<std::pair<std::string_view, std::string_view>> refused = {
-      {R"({"format": "jpeg"})", "`file.export`: unknown format `jpeg`"},
-      {R"({"format": "TIFF"})", "`file.export`: unknown format `tiff`"},
-      {R"({"format": "."})", "`file.export`: unknown format ``"},
-      {R"({"format": "png "})", "`file.export`: unknown format `png `"},
-      {R"({"format": "jpeg", "depth": 24})", "`file.export`: unknown format `jpeg`"},
+      {R"({"format": "jpeg"})", "`file.export`: unknown format `jpeg` (png, jpg, tga, tif, bmp, webp, exr, hdr)"},
+      {R"({"format": "TIFF"})", "`file.export`: unknown format `tiff` (png, jpg, tga, tif, bmp, webp, exr, hdr)"},
+      {R"({"format": "."})", "`file.export`: unknown format `` (png, jpg, tga, tif, bmp, webp, exr, hdr)"},
+      {R"({"format": "png "})", "`file.export`: unknown format `png ` (png, jpg, tga, tif, bmp, webp, exr, hdr)"},
+      {R"({"format": "jpeg", "depth": 24})", "`file.export`: unknown format `jpeg` (png, jpg, tga, tif, bmp, webp, exr, hdr)"},
   };
   for (const auto& [args, message] : refused) EXPECT_EQ(failure(s, args), message) << args;
 }

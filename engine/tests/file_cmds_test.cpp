@@ -354,8 +354,8 @@ TEST(FileNew, SizesKindsTemplatesAndNames) {
   }
   EXPECT_EQ(error_text(handle_file_new(s, args({{"kind", Json("Material")}}))),
             "`file.new`: kind must be material or function");
-  EXPECT_EQ(error_text(handle_file_new(s, args({{"template", Json("PBR")}}))), "unknown template `PBR`");
-  EXPECT_EQ(error_text(handle_file_new(s, args({{"template", Json("Empty")}}))), "unknown template `Empty`");
+  EXPECT_EQ(error_text(handle_file_new(s, args({{"template", Json("PBR")}}))), "unknown template `PBR` (empty, pbr, atomics)");
+  EXPECT_EQ(error_text(handle_file_new(s, args({{"template", Json("Empty")}}))), "unknown template `Empty` (empty, pbr, atomics)");
   s.package.document.folders.push_back("Resources/x");
   EXPECT_EQ(error_text(handle_file_new(s, args({{"folder", Json("Resources/x")}}))),
             "`explorer`: Resources is reserved for assets");

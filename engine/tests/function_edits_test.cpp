@@ -106,7 +106,8 @@ TEST(FunctionEditCommand, RefusedEditsChangeNothing) {
       {R"({"edit": ["value", 9, {"t": "float", "v": 2}]})", "`graph.function.edit`: missing function node"},
       {R"({"edit": ["output", 9]})", "`graph.function.edit`: missing output node"},
       {R"({"edit": {"action": "jump"}})", "`graph.function.edit`: unknown variant `jump`, expected one of `add`, `move`, `connect`, `value`, `output`"},
-      {R"({})", "`graph.function.edit`: invalid type: null, expected internally tagged enum FunctionEdit"},
+      {R"({})", R"(`graph.function.edit`: `edit` is required: {"action": add|move|connect|value|output, ...} or [action, ...])"},
+      {R"({"edit": null})", R"(`graph.function.edit`: `edit` is required: {"action": add|move|connect|value|output, ...} or [action, ...])"},
       {R"({"target": null, "edit": ["output", 1]})", "`graph.function.edit`: invalid type: null, expected internally tagged enum FunctionGraphTarget"},
   };
   for (const auto& [a, want] : cases) EXPECT_EQ(refusal(s, handle_graph_function_edit, a), want) << a;

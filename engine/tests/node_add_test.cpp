@@ -144,10 +144,12 @@ TEST(GraphNodeAdd, RefusalsChangeNothing) {
       {R"({"def": "pixel_processor", "params": {"function": )" + dot + "}}",
        "`graph.node.add`: Dot nodes cannot be function outputs"},
       {R"({"def": "blur", "connectFrom": {"node": 7, "port": "nope"}})",
-       "`graph.connect`: the target has no compatible input"},
-      {R"({"def": "blur", "connectFrom": {"node": 99}})", "`graph.connect`: the target has no compatible input"},
+       "`graph.connect`: no output `nope` on node 7 (its outputs: output)"},
+      {R"({"def": "blur", "connectFrom": {"node": 99}})",
+       "`graph.connect`: no node 99 to connect from in graph `g` (session.inspect lists its nodes)"},
       // A value source has no image input to go to.
-      {R"({"def": "blur", "connectFrom": {"node": 8}})", "`graph.connect`: the target has no compatible input"},
+      {R"({"def": "blur", "connectFrom": {"node": 8}})",
+       "`graph.connect`: no input of node 9 takes output `output` of node 8 (its inputs: input); name one with `toPort`"},
   };
   for (const auto& [text, message] : cases) {
     Session s = new_session();

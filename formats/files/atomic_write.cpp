@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "core/file_descriptor.hpp"
@@ -94,7 +98,50 @@ std::expected<fs::path, std::string> write_temporary(const fs::path& target, std
 
 }  // namespace
 
+namespace {
+
+// Writes into what stands at the target without replacing it: a device, a
+// FIFO or a socket is written through (a FIFO waits for its reader, as a
+// shell redirection does). Nothing when the target is a regular file, a
+// folder or absent: those take the atomic replacement. A link in /dev or
+// /proc (such as /dev/stdout) to a regular file counts as written through
+// too, so the descriptor it names gets the bytes and the link stays.
+std::optional<std::expected<void, std::string>> write_through(const fs::path& target,
+                                                              std::span<const std::uint8_t> bytes) {
+  struct stat st {};
+  if (::stat(target.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+  if (S_ISREG(st.st_mode)) {
+    struct stat link {};
+    const std::string& text = target.native();
+    const bool system_link = ::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+                             (text.starts_with("/dev/") || text.starts_with("/proc/"));
+    if (!system_link) return std::nullopt;
+  }
+  Fd fd;
+  if (S_ISSOCK(st.st_mode)) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (target.native().size() >= sizeof addr.sun_path) return path_failure(target, ENAMETOOLONG);
+    std::memcpy(addr.sun_path, target.c_str(), target.native().size() + 1);
+    fd = Fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) return path_failure(target, errno);
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+      return path_failure(target, errno);
+  } else {
+    const int truncate = S_ISREG(st.st_mode) ? O_TRUNC : 0;
+    fd = Fd(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | truncate));
+    if (!fd.valid()) return path_failure(target, errno);
+  }
+  int code = write_fully(fd.get(), bytes);
+  if (const int closed = fd.close(); code == 0) code = closed;
+  if (code != 0) return path_failure(target, code);
+  return std::expected<void, std::string>();
+}
+
+}  // namespace
+
 std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
+  if (auto through = write_through(target, bytes)) return std::move(*through);
   auto written = write_temporary(target, bytes);
   if (!written) return std::unexpected(std::move(written.error()));
   const fs::path& temp = *written;

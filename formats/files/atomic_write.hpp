@@ -21,6 +21,9 @@ std::filesystem::path atomic_write_temporary(const std::filesystem::path& target
 // removed; never through a symlink; flushed to storage) and renames it over
 // `target`. On failure the target keeps its contents, no temporary remains,
 // and the error reads "{target}: {system error} (os error {code})".
+// An existing target that is not a regular file or a folder (a device, a
+// FIFO, a socket, or /dev/stdout and its kind) is written through instead,
+// never replaced.
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::span<const std::uint8_t> bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);

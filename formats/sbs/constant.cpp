@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <limits>
 
 #include "core/json.hpp"
 #include "core/numeric.hpp"
@@ -37,7 +40,7 @@ std::optional<SbsConstant> parse_constant_value_element(XmlNode node) {
     if (!ints.empty() && ints[0] != 0) return SbsConstant{true};
     return SbsConstant{ascii_iequals(trim_unicode(v), "true")};
   }
-  if (tag.starts_with("constantValueFloat")) return SbsConstant{parse_float_list(v)};
+  if (tag.starts_with("constantValueFloat")) return SbsConstant{parse_float_list(v), parse_long_float_list(v)};
   if (tag.starts_with("constantValueInt")) return SbsConstant{parse_int_list(v)};
   return std::nullopt;
 }
@@ -77,6 +80,76 @@ Value constant_to_value(const SbsConstant& constant) {
 float sbs_srgb_to_linear(float s) noexcept {
   if (s <= 0.04045f) return s / 12.92f;
   return std::pow((s + 0.055f) / 1.055f, 2.4f);
+}
+
+namespace {
+
+double srgb_to_linear_double(double s) noexcept {
+  if (s <= 0.04045) return s / 12.92;
+  return std::pow((s + 0.055) / 1.055, 2.4);
+}
+
+double linear_to_srgb_double(double c) noexcept {
+  if (c <= 0.0031308) return 12.92 * c;
+  return 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
+}
+
+bool same_float(float a, float b) noexcept { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+}  // namespace
+
+float sbs_srgb_component_to_linear(float s, double long_form) noexcept {
+  if (std::isnan(long_form)) return sbs_srgb_to_linear(s);
+  return static_cast<float>(srgb_to_linear_double(long_form));
+}
+
+void append_sbs_srgb_component(std::string& out, float linear) {
+  if (!std::isfinite(linear)) return append_sbs_float(out, linear);
+  // The float nearest the curve, or a neighbour of it, when one reads back:
+  // of those the one with the shortest text (1 rather than 0.99999994).
+  const float nearest = linear_to_srgb(linear);
+  std::optional<std::string> best;
+  float below = nearest, above = nearest;
+  for (int step = 0; step <= 4; ++step) {
+    for (float candidate : {below, above}) {
+      if (!std::isfinite(candidate) || !same_float(sbs_srgb_to_linear(candidate), linear)) continue;
+      std::string text;
+      append_sbs_float(text, candidate);
+      if (!best || text.size() < best->size()) best = std::move(text);
+    }
+    below = std::nextafter(below, -std::numeric_limits<float>::infinity());
+    above = std::nextafter(above, std::numeric_limits<float>::infinity());
+  }
+  if (best) {
+    out += *best;
+    return;
+  }
+  // Else the long form: the double on the curve, with the fewest decimal
+  // places that read back (and more than nine significant digits, so it is
+  // read as the long form).
+  const double exact = linear_to_srgb_double(linear);
+  for (int places = 10; places <= 80; ++places) {
+    char buf[160];
+    const auto r = std::to_chars(buf, buf + sizeof buf, exact, std::chars_format::fixed, places);
+    if (r.ec != std::errc()) break;
+    const std::string_view text(buf, static_cast<std::size_t>(r.ptr - buf));
+    const NumberList<double> back = parse_long_float_list(text);
+    const std::optional<float> short_form = parse_f32_piece(text);
+    if (back.size() == 1 && !std::isnan(back[0]) && short_form &&
+        same_float(sbs_srgb_component_to_linear(*short_form, back[0]), linear)) {
+      out += text;
+      return;
+    }
+  }
+  append_sbs_float(out, nearest);
+}
+
+void append_sbs_color_components(std::string& out, const Float4& c) {
+  for (int k = 0; k < 3; ++k) {
+    append_sbs_srgb_component(out, c[k]);
+    out += ' ';
+  }
+  append_sbs_float(out, c[3]);
 }
 
 namespace {
@@ -137,12 +210,16 @@ std::optional<Value> coerce_constant_value(const SbsConstant& constant, ValueKin
         return Value::of_color({b, b, b, 1});
       }
       if (c.n == 0) return Value::of_color({0, 0, 0, 1});
+      const auto channel = [&](std::size_t k) {
+        const double long_form = k < constant.long_form.size() ? constant.long_form[k]
+                                                               : std::numeric_limits<double>::quiet_NaN();
+        return sbs_srgb_component_to_linear(c.f[k], long_form);
+      };
       if (c.n < 3) {
-        const float l = sbs_srgb_to_linear(c.f[0]);
+        const float l = channel(0);
         return Value::of_color({l, l, l, 1});
       }
-      return Value::of_color({sbs_srgb_to_linear(c.f[0]), sbs_srgb_to_linear(c.f[1]),
-                              sbs_srgb_to_linear(c.f[2]), c.n >= 4 ? c.f[3] : 1.0f});
+      return Value::of_color({channel(0), channel(1), channel(2), c.n >= 4 ? c.f[3] : 1.0f});
     }
     case ValueKind::Enum: {
       const std::int32_t index = c.ic(0);
@@ -197,10 +274,8 @@ bool append_sbs_constant_value(std::string& out, const Value& value) {
       append_float_components(out, *value.as_float4());
       break;
     case ValueKind::Color: {
-      const Float4& c = *value.as_color();
-      const Float4 s{linear_to_srgb(c[0]), linear_to_srgb(c[1]), linear_to_srgb(c[2]), c[3]};
       open_tag(out, "constantValueFloat4");
-      append_float_components(out, s);
+      append_sbs_color_components(out, *value.as_color());
       break;
     }
     case ValueKind::Int:

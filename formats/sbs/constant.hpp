@@ -15,6 +15,9 @@ namespace olv {
 // number of components present decides the shape.
 struct SbsConstant {
   std::variant<FloatList, IntList, bool, std::string> value;
+  // For a float list: the components written in the long form, as doubles
+  // (parse_long_float_list); colours read them precisely.
+  NumberList<double> long_form{};
 };
 
 // Nothing for a node that is not an element or whose tag is no constant tag.
@@ -36,6 +39,17 @@ std::optional<Value> coerce_constant_value(const SbsConstant& constant, ValueKin
 
 // sRGB-encoded component to linear (negative values scaled like small ones).
 float sbs_srgb_to_linear(float s) noexcept;
+// The same for a component as read: `long_form` (not NaN) is the double of a
+// text with more than nine significant digits, converted in double precision
+// and then rounded; otherwise the float `s` as above.
+float sbs_srgb_component_to_linear(float s, double long_form) noexcept;
+// Appends the sRGB text of a linear component that reads back
+// (sbs_srgb_component_to_linear) to the very same float: the shortest text of
+// a float when one reads back exactly, else the long form with as few digits
+// as do. A value that is not finite is written as 0.
+void append_sbs_srgb_component(std::string& out, float linear);
+// The components of a colour: three sRGB components, then alpha as it is.
+void append_sbs_color_components(std::string& out, const Float4& linear);
 
 // Appends the constant element of `value`; false (nothing appended) for the
 // kinds without a constant form: curve, gradient, function, patternGraph.

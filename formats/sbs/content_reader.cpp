@@ -124,7 +124,9 @@ void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDoc
       } else if (static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')) >= kMaxFolderSlashes) {
         context.warnings.push("excessively nested folder `" + path + "` was skipped");
       } else {
-        doc.folders.push_back(path);
+        // A folder may stand in several groups (the graphs of a package
+        // in their own order): it is declared once.
+        if (std::ranges::find(doc.folders, path) == doc.folders.end()) doc.folders.push_back(path);
         if (const auto desc = xml_child_v_attr(child, "desc"); desc && !desc->empty())
           doc.folder_descriptions.insert_or_assign(path, std::string(*desc));
         if (inner) stack.push_back({std::move(path), inner.first_child()});

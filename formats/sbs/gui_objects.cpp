@@ -44,9 +44,8 @@ void write_sbs_gui_objects(std::string& out, std::span<const Frame> frames, std:
     append_v_text(out, "GUIName", f.description);
     append_v_uid(out, "uid", take_uid(uid_counter));
     append_v_text(out, "title", f.title);
-    const Float4 srgb{linear_to_srgb(f.color[0]), linear_to_srgb(f.color[1]), linear_to_srgb(f.color[2]), f.color[3]};
     out += "<frameColor v=\"";
-    append_float_components(out, srgb);
+    append_sbs_color_components(out, f.color);
     out += "\"/><isTitleVisible v=\"";
     out += f.title_visible ? '1' : '0';
     out += "\"/><isFrameVisible v=\"1\"/></GUIObject>";
@@ -93,8 +92,12 @@ void read_sbs_gui_object_list(XmlNode gui_objects, Graph& graph, SbsWarnings& wa
     } else if (*type == "COMMENT") {
       if (xml_child_v_attr(o, "isFrameVisible") == "1") {
         Frame f;
-        const FloatList c = parse_float_list(xml_child_v_attr(o, "frameColor").value_or(""));
-        f.color = c.size() >= 4 ? Float4{sbs_srgb_to_linear(c[0]), sbs_srgb_to_linear(c[1]), sbs_srgb_to_linear(c[2]), c[3]}
+        const std::string_view text = xml_child_v_attr(o, "frameColor").value_or("");
+        const FloatList c = parse_float_list(text);
+        const NumberList<double> long_form = parse_long_float_list(text);
+        f.color = c.size() >= 4 ? Float4{sbs_srgb_component_to_linear(c[0], long_form[0]),
+                                         sbs_srgb_component_to_linear(c[1], long_form[1]),
+                                         sbs_srgb_component_to_linear(c[2], long_form[2]), c[3]}
                                 : Float4{0.2f, 0.4f, 0.8f, 0.25f};
         f.title = std::string(xml_child_v_attr(o, "title").value_or(""));
         f.title_visible = xml_child_v_attr(o, "isTitleVisible") != "0";

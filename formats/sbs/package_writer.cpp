@@ -1,5 +1,6 @@
 #include "formats/sbs/package_writer.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <new>
 
@@ -93,49 +94,87 @@ std::optional<std::string_view> child_folder(std::string_view path, std::string_
 
 }  // namespace
 
+namespace {
+
+// Whether a graph lies in the folder `path` or beneath it.
+bool inside_folder(std::string_view folder, std::string_view path) {
+  return folder == path || (folder.size() > path.size() && folder.starts_with(path) && folder[path.size()] == '/');
+}
+
+// The graphs of a folder are written where they stand in the package's
+// list: each run of graphs that lie beneath the same child folder is one
+// `group` element, so a child folder whose graphs stand apart appears once
+// per run, and reading the package back gives the list in its own order.
+// Resources and empty child folders are written in a folder's first group.
+struct FolderWriter {
+  std::string& out;
+  const PackageDocument& doc;
+  KeyedUidRegistry& uids;
+  const FolderPathSet& folders;
+  std::set<std::string, std::less<>> opened;
+
+  std::expected<void, FormatError> items(std::string_view folder, std::size_t begin, std::size_t end) {
+    const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "/";
+    const bool first = opened.insert(std::string(folder)).second;
+    for (std::size_t i = begin; i < end; ++i) {
+      const Graph& g = doc.graphs[i];
+      if (g.folder == folder) {
+        if (!g.function) {
+          if (auto r = write_sbs_graph(out, g, doc, uids); !r) return r;
+        } else if (auto r = write_sbs_function_item(out, g, doc, uids); !r) {
+          return std::unexpected(FormatError::io(std::move(r.error())));
+        }
+        continue;
+      }
+      const auto name = child_folder(g.folder, prefix);
+      if (!name) continue;
+      const std::string child = prefix + std::string(*name);
+      std::size_t run_end = i + 1;
+      while (run_end < end && inside_folder(doc.graphs[run_end].folder, child)) ++run_end;
+      if (auto r = group(prefix, *name, i, run_end); !r) return r;
+      i = run_end - 1;
+    }
+    if (!first) return {};
+    for (const Resource& res : doc.resources)
+      if (res.folder == folder)
+        if (auto r = write_resource(out, res, uids); !r) return r;
+    // Child folders that hold no graph (their groups come with graphs
+    // otherwise, where the graphs stand).
+    for (const std::string& path : folders) {
+      const auto name = child_folder(path, prefix);
+      if (!name) continue;
+      const std::string child = prefix + std::string(*name);
+      if (opened.contains(child) ||
+          std::ranges::any_of(doc.graphs, [&](const Graph& g) { return inside_folder(g.folder, child); }))
+        continue;
+      if (auto r = group(prefix, *name, 0, 0); !r) return r;
+    }
+    return {};
+  }
+
+  std::expected<void, FormatError> group(std::string_view prefix, std::string_view name, std::size_t begin,
+                                         std::size_t end) {
+    const std::string path = std::string(prefix) + std::string(name);
+    out += "<group>";
+    append_v_uid(out, "uid", uids.take());
+    append_v_text(out, "identifier", name);
+    if (const auto d = doc.folder_descriptions.find(path); d != doc.folder_descriptions.end() && !d->second.empty())
+      append_v_text(out, "desc", d->second);
+    out += "<content>";
+    if (auto r = items(path, begin, end); !r) return r;
+    out += "</content></group>";
+    return {};
+  }
+};
+
+}  // namespace
+
 std::expected<void, FormatError> write_sbs_folder_items(std::string& out, const PackageDocument& doc,
                                                         KeyedUidRegistry& uids,
                                                         const FolderPathSet& folders,
                                                         std::string_view folder) {
-  const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "/";
-  std::set<std::string_view, std::less<>> written;
-  const auto group = [&](std::string_view name) -> std::expected<void, FormatError> {
-    if (!written.insert(name).second) return {};
-    return write_sbs_group(out, doc, uids, folders, prefix, name);
-  };
-  for (const Graph& g : doc.graphs) {
-    if (g.folder == folder) {
-      if (!g.function) {
-        if (auto r = write_sbs_graph(out, g, doc, uids); !r) return r;
-      } else if (auto r = write_sbs_function_item(out, g, doc, uids); !r) {
-        return std::unexpected(FormatError::io(std::move(r.error())));
-      }
-    } else if (const auto name = child_folder(g.folder, prefix)) {
-      if (auto r = group(*name); !r) return r;
-    }
-  }
-  for (const Resource& res : doc.resources)
-    if (res.folder == folder)
-      if (auto r = write_resource(out, res, uids); !r) return r;
-  for (const std::string& path : folders)
-    if (const auto name = child_folder(path, prefix))
-      if (auto r = group(*name); !r) return r;
-  return {};
-}
-
-std::expected<void, FormatError> write_sbs_group(std::string& out, const PackageDocument& doc,
-                                                 KeyedUidRegistry& uids, const FolderPathSet& folders,
-                                                 std::string_view prefix, std::string_view name) {
-  const std::string path = std::string(prefix) + std::string(name);
-  out += "<group>";
-  append_v_uid(out, "uid", uids.take());
-  append_v_text(out, "identifier", name);
-  if (const auto d = doc.folder_descriptions.find(path); d != doc.folder_descriptions.end() && !d->second.empty())
-    append_v_text(out, "desc", d->second);
-  out += "<content>";
-  if (auto r = write_sbs_folder_items(out, doc, uids, folders, path); !r) return r;
-  out += "</content></group>";
-  return {};
+  FolderWriter writer{out, doc, uids, folders, {}};
+  return writer.items(folder, 0, doc.graphs.size());
 }
 
 std::expected<std::string, FormatError> write_sbs_package(const PackageDocument& doc) {

@@ -20,14 +20,12 @@ using FolderPathSet = std::set<std::string, std::less<>>;
 // the same text.
 std::expected<std::string, FormatError> write_sbs_package(const PackageDocument& doc);
 
-// Appends the items of the folder `folder` (empty for the root).
+// Appends the items of the folder `folder` (empty for the root). Graphs keep
+// the package's order: each run of graphs beneath one child folder is one
+// `group` element of it.
 std::expected<void, FormatError> write_sbs_folder_items(std::string& out, const PackageDocument& doc,
                                                         KeyedUidRegistry& uids,
                                                         const FolderPathSet& folders,
                                                         std::string_view folder);
-// Appends the `group` element of the folder `prefix` + `name`.
-std::expected<void, FormatError> write_sbs_group(std::string& out, const PackageDocument& doc,
-                                                 KeyedUidRegistry& uids, const FolderPathSet& folders,
-                                                 std::string_view prefix, std::string_view name);
 
 }  // namespace olv

@@ -331,6 +331,32 @@ FloatList parse_float_list(std::string_view text) noexcept {
   return out;
 }
 
+namespace {
+
+std::size_t significant_digits(std::string_view piece) noexcept {
+  std::size_t n = 0;
+  bool leading = true;
+  for (char c : piece) {
+    if (c == 'e' || c == 'E') break;
+    if (c < '0' || c > '9') continue;
+    if (c == '0' && leading) continue;
+    leading = false;
+    ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+NumberList<double> parse_long_float_list(std::string_view text) noexcept {
+  NumberList<double> out;
+  for_each_piece(text, [&](std::string_view piece) {
+    const auto v = significant_digits(piece) > 9 ? parse_f64_piece(piece) : std::nullopt;
+    out.push_back(v && std::isfinite(*v) ? *v : std::numeric_limits<double>::quiet_NaN());
+  });
+  return out;
+}
+
 IntList parse_int_list(std::string_view text) noexcept {
   IntList out;
   for_each_piece(text, [&](std::string_view piece) { out.push_back(parse_i32_piece(piece)); });

@@ -121,6 +121,11 @@ FloatList parse_float_list(std::string_view text) noexcept;
 // 0.
 IntList parse_int_list(std::string_view text) noexcept;
 
+// The same pieces as doubles where a piece has more significant digits than
+// a float holds (more than nine), NaN elsewhere: the long form the writer
+// gives an sRGB component that no float reads back exactly.
+NumberList<double> parse_long_float_list(std::string_view text) noexcept;
+
 // One piece of those lists (the whole piece must be a number).
 std::optional<float> parse_f32_piece(std::string_view piece) noexcept;
 std::optional<double> parse_f64_piece(std::string_view piece) noexcept;

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -76,6 +83,56 @@ TEST_F(AtomicWrite, WritesAndReplacesLeavingNoTemporary) {
   EXPECT_EQ(entries(), 1u);
   ASSERT_TRUE(write_file_atomically(target, std::string_view("")).has_value());
   EXPECT_EQ(read(target), "");
+}
+
+// What is not a regular file is written through and stays what it is: a
+// device, a FIFO (its reader gets the bytes), a socket (its peer does).
+TEST_F(AtomicWrite, DevicesFifosAndSocketsAreWrittenThrough) {
+  ASSERT_TRUE(write_file_atomically("/dev/null", std::string_view("gone")).has_value());
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+
+  const fs::path fifo = dir_ / "f.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = read(fifo); });
+  ASSERT_TRUE(write_file_atomically(fifo, std::string_view("through the fifo")).has_value());
+  reader.join();
+  EXPECT_EQ(got, "through the fifo");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(entries(), 1u);
+
+  const fs::path socket_path = dir_ / "s";
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  std::string received;
+  std::thread peer([&] {
+    const int c = ::accept(listener, nullptr, nullptr);
+    char buf[64];
+    for (ssize_t n; (n = ::read(c, buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+    ::close(c);
+  });
+  ASSERT_TRUE(write_file_atomically(socket_path, std::string_view("to the peer")).has_value());
+  peer.join();
+  ::close(listener);
+  EXPECT_EQ(received, "to the peer");
+  EXPECT_TRUE(fs::is_socket(socket_path));
+
+  // /dev/stdout and its kind name a descriptor: a regular file behind one
+  // gets the bytes, and the link stays.
+  const fs::path file = dir_ / "behind";
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const fs::path link = "/dev/fd/" + std::to_string(fd);
+  ASSERT_TRUE(write_file_atomically(link, std::string_view("old and longer")).has_value());
+  ASSERT_TRUE(write_file_atomically(link, std::string_view("by descriptor")).has_value());
+  ::close(fd);
+  EXPECT_EQ(read(file), "by descriptor");
+  EXPECT_TRUE(fs::is_symlink("/dev/fd"));
 }
 
 TEST_F(AtomicWrite, FailuresNameTheTargetAndLeaveNothingBehind) {

@@ -455,7 +455,7 @@ TEST(SbsCanvasAnnotations, WrittenAndRead) {
   const std::string text = write(doc);
   EXPECT_NE(text.find("<GUIObjects><GUIObject><type v=\"COMMENT\"/><GUILayout><gpos v=\"0 2 -100\"/><size v=\"30 40\"/>"
                       "</GUILayout><GUIName v=\"d\"/><uid v=\"1000000003\"/><title v=\"T\"/>"
-                      "<frameColor v=\"0.99999994 0.99999994 0.99999994 0.5\"/><isTitleVisible v=\"1\"/>"
+                      "<frameColor v=\"1 1 1 0.5\"/><isTitleVisible v=\"1\"/>"
                       "<isFrameVisible v=\"1\"/></GUIObject><GUIObject><type v=\"COMMENT\"/><GUILayout>"
                       "<gpos v=\"1 2 0\"/><size v=\"3 4\"/></GUILayout><GUIName v=\"c\"/><uid v=\"1000000004\"/>"
                       "<isFrameVisible v=\"0\"/></GUIObject><GUIObject><type v=\"PIN\"/><GUILayout><gpos v=\"5 6 0\"/>"

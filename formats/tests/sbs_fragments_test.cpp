@@ -1,6 +1,7 @@
 // Written pieces of SBS text: the float format, parameters, array cells.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -102,8 +103,7 @@ TEST(SbsConstants, WriteAndReadBack) {
       {Value::of_enum(3), "<constantValueInt32 v=\"3\"/>", Value::of_int(3)},
       {Value::of_text("a\"&b"), "<constantValueString v=\"a&quot;&amp;b\"/>", Value::of_text("a\"&b")},
       {Value::of_text(""), "<constantValueString v=\"\"/>", Value::of_text("")},
-      {Value::of_color({1, 0, 1, 0.5f}), "<constantValueFloat4 v=\"0.99999994 0 0.99999994 0.5\"/>",
-       Value::of_float4({0.99999994f, 0, 0.99999994f, 0.5f})},
+      {Value::of_color({1, 0, 1, 0.5f}), "<constantValueFloat4 v=\"1 0 1 0.5\"/>", Value::of_float4({1, 0, 1, 0.5f})},
   };
   for (const Case& c : cases) {
     const auto text = write_sbs_constant_value(c.value);
@@ -117,6 +117,41 @@ TEST(SbsConstants, WriteAndReadBack) {
   }
   EXPECT_FALSE(write_sbs_constant_value(Value::of_curve(Curve{})));
   EXPECT_FALSE(write_sbs_parameter("x", Value::of_gradient(Gradient{})));
+}
+
+// A colour is written in sRGB so that reading it gives back the very same
+// linear floats: a float's shortest text where one reads back, else a longer
+// text read in double precision.
+TEST(SbsConstants, ColoursReadBackToTheSameFloats) {
+  auto round_trip = [](const Float4& c) -> std::pair<std::string, Float4> {
+    const auto text = write_sbs_constant_value(Value::of_color(c));
+    EXPECT_TRUE(text);
+    pugi::xml_document d;
+    EXPECT_TRUE(d.load_string(("<paramValue>" + text.value_or("") + "</paramValue>").c_str()));
+    const auto k = read_first_constant_value(d.document_element());
+    EXPECT_TRUE(k);
+    const auto v = k ? coerce_constant_value(*k, ValueKind::Color, 0) : std::nullopt;
+    EXPECT_TRUE(v && v->as_color());
+    return {text.value_or(""), v && v->as_color() ? *v->as_color() : Float4{}};
+  };
+  EXPECT_EQ(round_trip({0.2f, 0.5f, 0.9f, 1.0f}).second, (Float4{0.2f, 0.5f, 0.9f, 1.0f}));
+  EXPECT_EQ(round_trip({0.5f, 0.5f, 1.0f, 1.0f}).first, "<constantValueFloat4 v=\"0.7353569 0.7353569 1 1\"/>");
+  // Every 104729th float from 0 to 2 and the negatives down to -1, three at a
+  // time.
+  std::vector<float> values;
+  for (std::uint32_t bits = 0; bits <= std::bit_cast<std::uint32_t>(2.0f); bits += 104729) {
+    values.push_back(std::bit_cast<float>(bits));
+    if (bits <= std::bit_cast<std::uint32_t>(1.0f)) values.push_back(-std::bit_cast<float>(bits));
+  }
+  int differ = 0;
+  for (std::size_t i = 0; i + 2 < values.size(); i += 3) {
+    const Float4 c{values[i], values[i + 1], values[i + 2], 0.25f};
+    const auto [text, back] = round_trip(c);
+    for (int k = 0; k < 3; ++k)
+      if (std::bit_cast<std::uint32_t>(back[k]) != std::bit_cast<std::uint32_t>(c[k]) && differ++ < 5)
+        ADD_FAILURE() << c[k] << " reads back as " << back[k] << " from " << text;
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(SbsConstants, ParsingShapesAndTexts) {

@@ -100,6 +100,37 @@ TEST(SbsPackageWriter, FoldersComeWhereTheirFirstGraphIsThenAfterResources) {
   EXPECT_EQ(write(doc), text);
 }
 
+// Graphs of one folder that stand apart in the package are written as one
+// group per run, so the package reads back in its own order (no regrouping
+// on the first save) and declares each folder once.
+TEST(SbsPackageWriter, GraphsKeepThePackageOrderAcrossFolders) {
+  PackageDocument doc("p");
+  doc.graphs = {graph_in("Z", "z1"), graph_in("A", "a1"), graph_in("Z/Deep", "z2"), graph_in("Z", "z3"),
+                graph_in("A", "a2"), graph_in("", "root")};
+  doc.resources = {resource("Z", "rz", "rz.png", {1})};
+  doc.folders = {"Z", "A", "Z/Deep", "Z/Empty"};
+  doc.folder_descriptions["Z"] = "zed";
+  const std::string text = write(doc);
+  pugi::xml_document d;
+  ASSERT_TRUE(d.load_string(text.c_str()));
+  std::string got;
+  outline(d.document_element().child("content"), "", got);
+  EXPECT_EQ(got,
+            "group Z (zed)\n  graph z1\n  resource rz\n  group Empty\n"
+            "group A\n  graph a1\n"
+            "group Z (zed)\n  group Deep\n    graph z2\n  graph z3\n"
+            "group A\n  graph a2\n"
+            "graph root\n"
+            "group Resources\n");
+  const SbsPackageRead back = read(text);
+  std::vector<std::string> order;
+  for (const Graph& g : back.document.graphs) order.push_back(g.folder + "/" + g.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"Z/z1", "A/a1", "Z/Deep/z2", "Z/z3", "A/a2", "/root"}));
+  EXPECT_EQ(back.document.folder_paths(), doc.folder_paths());
+  EXPECT_EQ(std::ranges::count(back.document.folders, std::string("Z")), 1);
+  EXPECT_EQ(write(back.document), text);
+}
+
 TEST(SbsPackageReader, AGraphIdentifierWithASlashStaysInItsFolder) {
   // The folder is the enclosing group, not the path up to the identifier's
   // last slash (found by fuzzing: each save nested the graph one folder

@@ -149,8 +149,10 @@ TEST(SbsSaveRoundTrip, NodeLabelsDisabledFlagsAndPresetsSurvive) {
   EXPECT_EQ(r->warnings.size(), read_sbs_package(saved, "p.sbs", {})->warnings.size() + 1);
 }
 
-// Graphs in folders read back in the order they were written, so a save of
-// a reopened package gives the same bytes and the same graph indices.
+// Graphs in folders read back in the package's own order (a folder whose
+// graphs stand apart is written once per run), so the first save and reopen
+// keep the graph indices and a save of a reopened package gives the same
+// bytes.
 TEST(SbsSaveRoundTrip, GraphOrderAcrossFoldersIsStable) {
   struct Case {
     const char* what;
@@ -162,7 +164,8 @@ TEST(SbsSaveRoundTrip, GraphOrderAcrossFoldersIsStable) {
       {"root graphs around nested folders",
        {{"", "r"}, {"A", "x"}, {"A/sub", "y"}, {"B", "z"}, {"", "s"}},
        {"r", "A/x", "A/sub/y", "B/z", "s"}},
-      {"a folder's graphs apart", {{"A", "1"}, {"B", "2"}, {"A", "3"}}, {"A/1", "A/3", "B/2"}},
+      {"a folder's graphs apart", {{"A", "1"}, {"B", "2"}, {"A", "3"}}, {"A/1", "B/2", "A/3"}},
+      {"z1, a1, z2, a2", {{"Z", "z1"}, {"A", "a1"}, {"Z", "z2"}, {"A", "a2"}}, {"Z/z1", "A/a1", "Z/z2", "A/a2"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -96,7 +96,12 @@ Receiver<ControlRequest> start_control_server(std::uint16_t port, vrell::tk::Rep
     print_notice(notices, "control server disabled: " + token.error().text());
     return std::move(receiver);
   }
-  if (token->file) print_notice(notices, "control token written to " + *token->file);
+  if (token->file) {
+    // The toolkit turns SIGTERM into a quit request, so the normal exit
+    // removes the file.
+    remove_token_file_on_exit(*token->file, false);
+    print_notice(notices, "control token written to " + *token->file);
+  }
   print_notice(notices, "control server listening on 127.0.0.1:" + std::to_string(*bound));
 
   try {

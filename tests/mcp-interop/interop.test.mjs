@@ -57,7 +57,7 @@ test("the SDK client builds, renders, exports and reopens a material", async () 
     assert.equal(png.subarray(12, 16).toString("latin1"), "IHDR");
     assert.equal(png.readUInt32BE(16), 1024);
     assert.equal(png.readUInt32BE(20), 768);
-    assert.equal(render.content[1].text, "render {}");
+    assert.equal(render.content[1].text, "render {}: 1024x768 PNG");
 
     const exported = json(await client.callTool({ name: "material_export", arguments: { path: "mcp-material" } }, undefined, slow));
     assert.ok(exported.bytes > 0);

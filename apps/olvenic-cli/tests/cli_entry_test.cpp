@@ -15,7 +15,7 @@ std::string golden_usage() { return testing::read_text(OLVENIC_TEST_DATA "/usage
 
 TEST(CliEntryTest, UsageAndVersion) {
   const std::string usage = golden_usage();
-  ASSERT_EQ(std::count(usage.begin(), usage.end(), '\n'), 36);
+  ASSERT_EQ(std::count(usage.begin(), usage.end(), '\n'), 38);
   EXPECT_EQ(std::string(kCliUsage), usage);
   for (std::vector<std::string> args : {std::vector<std::string>{}, {"--help"}, {"-h"}, {"help", "cook", "-x"}}) {
     Ran r = run_in_process(args);
@@ -41,7 +41,6 @@ TEST(CliEntryTest, ArgumentErrorsExitWithStatusOne) {
     std::string error;
   };
   const Case cases[] = {
-      {{"cook", "--help"}, "unknown option `--help` for `cook`"},
       {{"cook", "sample", "-V"}, "unknown option `-V` for `cook`"},
       {{"run", "sample", "--"}, "unknown option `--` for `run`"},
       {{"export", "sample", "out", "--size"}, "--size needs a value"},
@@ -96,9 +95,39 @@ TEST(CliEntryTest, RealProgramStarts) {
   Ran help = testing::run_program({"--help"}, dir.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out, golden_usage());
-  Ran bad = testing::run_program({"cook", "--help"}, dir.path());
+  Ran bad = testing::run_program({"cook", "--hlep"}, dir.path());
   EXPECT_EQ(bad.status, 1);
-  EXPECT_EQ(bad.err, "olvenic-cli: unknown option `--help` for `cook`\n");
+  EXPECT_EQ(bad.err, "olvenic-cli: unknown option `--hlep` for `cook`\n");
+}
+
+// Each subcommand has its own help: its lines of the usage, and the note on
+// inputs where it takes one; it runs nothing.
+TEST(CliEntryTest, EverySubcommandHasItsOwnHelp) {
+  const std::string usage = golden_usage();
+  const std::string note = usage.substr(usage.find("<input> is "));
+  for (std::string_view name : {"info", "commands", "nodes", "run", "batch", "new", "cook", "export", "render", "mcp",
+                                "serve"}) {
+    for (const char* flag : {"--help", "-h"}) {
+      Ran r = run_in_process({std::string(name), "sample", flag, "out"});
+      EXPECT_EQ(r.status, 0) << name;
+      EXPECT_EQ(r.err, "") << name;
+      const std::string head = std::string("olvenic-cli ") + std::string(name) + "\n\nUSAGE:\n  olvenic-cli " +
+                               std::string(name) + (name == "commands" || name == "nodes" || name == "mcp" || name == "serve" ? " " : " <");
+      EXPECT_TRUE(r.out.starts_with(head)) << r.out;
+      const bool takes_input =
+          name == "info" || name == "run" || name == "batch" || name == "cook" || name == "export" || name == "render";
+      EXPECT_EQ(r.out.ends_with("\n" + note), takes_input) << r.out;
+    }
+  }
+  Ran made = run_in_process({"new", "--help"});
+  EXPECT_EQ(made.out,
+            "olvenic-cli new\n\nUSAGE:\n"
+            "  olvenic-cli new <template> <out.sbs> [--size <px>] [--name <name>] [--force]\n"
+            "      A new package with one graph from a template (empty, pbr, atomics); --force replaces a file.\n");
+  // As the value of an option it is a value.
+  CliArgs named = parse_subcommand_args(*find_subcommand("new"), std::vector<std::string>{"--name", "--help"}).value();
+  EXPECT_EQ(option_value(named.options, "--name"), "--help");
+  EXPECT_FALSE(has_flag(named.options, "--help"));
 }
 
 }  // namespace cli_entry_test

@@ -2,8 +2,12 @@
 // acceptance is about the program's output, in process for argument errors.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "apps/olvenic-cli/tests/program_runner.hpp"
 #include "automation/headless.hpp"
@@ -185,6 +189,176 @@ TEST_F(OneShotTest, ExportRenderAndNewWriteFiles) {
   ASSERT_EQ(doc.graphs.size(), 1u);
   const auto& nodes = doc.graphs[0].nodes;
   EXPECT_EQ(std::count_if(nodes.begin(), nodes.end(), [](const auto& n) { return n.def == "output"; }), 6);
+}
+
+TEST_F(OneShotTest, NewRefusesAnExistingFileUnlessForced) {
+  std::ofstream(dir.path() / "precious.sbs") << "51 KB of work";
+  for (const char* name : {"precious.sbs", "precious"}) {
+    Ran refused = program({"new", "empty", name});
+    EXPECT_EQ(refused.status, 1) << name;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "olvenic-cli: `precious.sbs` exists: give --force to replace it, or choose another name\n");
+    EXPECT_EQ(testing::read_text(dir.path() / "precious.sbs"), "51 KB of work");
+  }
+  Ran forced = program({"new", "empty", "precious.sbs", "--force", "--size", "16"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_TRUE(testing::read_text(dir.path() / "precious.sbs").starts_with("<?xml"));
+}
+
+// An output that is no regular file is written through and stays what it
+// is; a regular file or a new name is replaced atomically as before.
+TEST_F(OneShotTest, OutputsThatAreNotFilesAreWrittenThrough) {
+  const fs::path fifo = dir.path() / "f.png";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = testing::read_text(fifo); });
+  Ran through = program({"render", "sample", "f.png", "--size", "32x16"});
+  reader.join();
+  EXPECT_EQ(through.status, 0) << through.err;
+  EXPECT_TRUE(got.starts_with("\x89PNG")) << got.size();
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  Ran device = program({"render", "sample", "/dev/null", "--size", "16x16"});
+  EXPECT_EQ(device.status, 0) << device.err;
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// The first save writes what the session holds: values read back to the
+// same floats, exports of the reopened file match the live session's, and
+// graphs keep their order (and so their --graph indices) across folders.
+TEST_F(OneShotTest, TheFirstSaveChangesNothing) {
+  HeadlessBackend live = HeadlessBackend::open_sample(FileAccess::host());
+  auto run = [](HeadlessBackend& b, std::string_view id, std::string_view params) {
+    auto r = b.run_command(id, *parse_json(params));
+    EXPECT_TRUE(r.has_value()) << id << ": " << (r ? "" : r.error().text());
+  };
+  run(live, "file.newPackage", R"({"name":"P"})");
+  run(live, "folder.create", R"({"name":"Z"})");
+  run(live, "folder.create", R"({"name":"A"})");
+  for (const char* g : {R"({"name":"z1","folder":"Z","size":16,"template":"pbr"})",
+                        R"({"name":"a1","folder":"A","size":16})", R"({"name":"z2","folder":"Z","size":16})",
+                        R"({"name":"a2","folder":"A","size":16})"})
+    run(live, "file.new", g);
+  run(live, "graph.open", R"({"graph":1})");
+  run(live, "graph.node.param", R"({"id":1,"param":"color","value":{"t":"color","v":[0.2,0.5,0.9,1]}})");
+  const std::string path = (dir.path() / "p.sbs").string();
+  ASSERT_TRUE(live.save_package(path).has_value());
+  HeadlessBackend reopened = HeadlessBackend::open_sample(FileAccess::host());
+  ASSERT_TRUE(reopened.open_package(path).has_value());
+  const PackageDocument& a = live.session().package.document;
+  const PackageDocument& b = reopened.session().package.document;
+  std::vector<std::string> live_order, saved_order;
+  for (const Graph& g : a.graphs) live_order.push_back(g.folder + "/" + g.name);
+  for (const Graph& g : b.graphs) saved_order.push_back(g.folder + "/" + g.name);
+  EXPECT_EQ(saved_order, live_order);
+  ASSERT_EQ(b.graphs.size(), a.graphs.size());
+  EXPECT_EQ(b.graphs[1].nodes, a.graphs[1].nodes);
+  const Value* colour = b.graphs[1].find_node(1)->params.find("color") != b.graphs[1].find_node(1)->params.end()
+                            ? &b.graphs[1].find_node(1)->params.at("color")
+                            : nullptr;
+  ASSERT_NE(colour, nullptr);
+  EXPECT_EQ(*colour, Value::of_color({0.2f, 0.5f, 0.9f, 1.0f}));
+  run(reopened, "graph.open", R"({"graph":1})");
+  const Json settings = *parse_json(R"({"dir":".","graph":1,"depth":16})");
+  auto live_maps = live.export_outputs(settings);
+  ASSERT_TRUE(live_maps.has_value()) << live_maps.error().text();
+  std::vector<std::string> live_bytes;
+  for (const std::string& f : *live_maps) live_bytes.push_back(testing::read_text(f));
+  auto saved_maps = reopened.export_outputs(settings);
+  ASSERT_TRUE(saved_maps.has_value()) << saved_maps.error().text();
+  ASSERT_EQ(*saved_maps, *live_maps);
+  for (std::size_t i = 0; i < live_maps->size(); ++i) {
+    EXPECT_EQ(testing::read_text((*saved_maps)[i]), live_bytes[i]) << (*saved_maps)[i];
+    fs::remove((*saved_maps)[i]);
+  }
+}
+
+// What the command line cannot do it refuses, or it says on stderr what it
+// did instead; nothing is changed silently.
+TEST_F(OneShotTest, CoercionsAreRefusedOrSaid) {
+  struct Refusal {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Refusal refusals[] = {
+      {{"export", "sample", "d", "--depth", "32"},
+       "--depth 32: png files hold 8 or 16 bits a sample; give --format tif, exr, hdr for 32-bit files"},
+      {{"export", "sample", "d", "--format", "jpg", "--depth", "16"},
+       "--depth 16: jpg files hold 8 bits a sample; give --format png, tif for 16-bit files"},
+      {{"export", "sample", "d", "--format", "exr", "--depth", "8"},
+       "--depth 8: exr files hold 32 (float) bits a sample; give --format png, jpg, tga, tif, bmp, webp for 8-bit files"},
+      {{"render", "sample", "o.png", "--scene", "spehre"},
+       "unknown scene `spehre` (rounded_cube, cube, sphere, cylinder, plane, torus, material_ball)"},
+      {{"new", "pbr", "n.sbs", "--size", "0"},
+       "--size 0: a graph is 16 to 8192 pixels a side, a power of two (16, 32, ... 1024, ... 8192)"},
+      {{"new", "pbr", "n.sbs", "--size", "99999"},
+       "--size 99999: a graph is 16 to 8192 pixels a side, a power of two (16, 32, ... 1024, ... 8192)"},
+      {{"new", "pbr", "n.sbs", "--size", "1000"},
+       "--size 1000: a graph is 16 to 8192 pixels a side, a power of two (16, 32, ... 1024, ... 8192)"},
+      {{"new", "nosuch", "n.sbs"}, "unknown template `nosuch` (empty, pbr, atomics)"},
+  };
+  for (const Refusal& c : refusals) {
+    Ran r = program(c.args);
+    EXPECT_EQ(r.status, 1) << c.error;
+    EXPECT_EQ(r.out, "") << c.error;
+    EXPECT_EQ(r.err, "olvenic-cli: " + c.error + "\n");
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "d"));
+  EXPECT_FALSE(fs::exists(dir.path() / "n.sbs"));
+
+  // "tiff" is the tif format.
+  Ran tiff = program({"export", "sample", "t", "--format", "TIFF", "--depth", "32"});
+  EXPECT_EQ(tiff.status, 0) << tiff.err;
+  EXPECT_TRUE(printed(tiff).get("files")->if_array()->front().if_string()->view().ends_with(".tif"));
+  // A package name without .sbs or .olvx is saved with .sbs, and said so.
+  Ran zip = program({"run", "sample", "graph.cook", "-o", "out.zip"});
+  EXPECT_EQ(zip.status, 0) << zip.err;
+  EXPECT_EQ(zip.err, "olvenic-cli: saved as out.zip.sbs (a package file ends in .sbs or .olvx)\n");
+  EXPECT_TRUE(fs::is_regular_file(dir.path() / "out.zip.sbs"));
+  // A render beyond the largest side is scaled with its aspect, and said so.
+  Ran big = program({"render", "sample", "big.png", "--view", "2d", "--size", "8192x4096"});
+  EXPECT_EQ(big.status, 0) << big.err;
+  EXPECT_EQ(json_text(printed(big)), R"({"height":2048,"path":"big.png","width":4096})");
+  EXPECT_EQ(big.err, "olvenic-cli: rendered at 4096x2048 (16 to 4096 pixels a side, the aspect kept)\n");
+}
+
+// Each message names what was given and what to do.
+TEST_F(OneShotTest, MessagesNameTheirSubjectAndTheWayOn) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"run", "sample", "graph.connect", R"({"from":1,"to":999})"},
+       "`graph.connect`: no node 999 to connect to in graph `Atomic_sample` (session.inspect lists its nodes)"},
+      {{"run", "sample", "graph.function.edit", "{}"},
+       R"(`graph.function.edit`: `edit` is required: {"action": add|move|connect|value|output, ...} or [action, ...])"},
+      {{"run", "sample", "graph.node.rename", R"({"id":3,"label":"x"})"},
+       R"(`graph.node.rename` is not available: no node is selected: select the node first )"
+       R"((graph.select {"ids": [id]}), then rename it)"},
+      {{"info", "missing.sbs"}, "I/O: cannot read missing.sbs: No such file or directory (os error 2)"},
+  };
+  for (const auto& [args, error] : cases) {
+    Ran r = program(args);
+    EXPECT_EQ(r.status, 1) << error;
+    EXPECT_EQ(r.err, "olvenic-cli: " + error + "\n");
+  }
+  // A save that cannot be written names the file asked for, and every
+  // system error ends in its number.
+  std::ofstream(dir.path() / "file") << "a file, not a folder";
+  Ran blocked = program({"new", "pbr", "file/x.sbs", "--size", "16"});
+  EXPECT_EQ(blocked.status, 1);
+  EXPECT_EQ(blocked.err, "olvenic-cli: cannot save `file/x.sbs`: I/O: file/x.sbs: Not a directory (os error 20)\n");
+  Ran no_folder = program({"export", "sample", "file/maps"});
+  EXPECT_EQ(no_folder.status, 1);
+  EXPECT_EQ(no_folder.err, "olvenic-cli: I/O: cannot create file/maps: Not a directory (os error 20)\n");
+}
+
+// The usage's example runs on a fresh machine: the sample has the input.
+TEST_F(OneShotTest, TheUsageExampleRuns) {
+  Ran plain = program({"cook", "sample"});
+  Ran set = program({"cook", "sample", "--set", "brightness=0.8"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.err, "");
+  Ran again = program({"render", "sample", "a.png", "--view", "2d", "--size", "16x16"});
+  Ran brighter = program({"render", "sample", "b.png", "--view", "2d", "--size", "16x16", "--set", "brightness=0.8"});
+  EXPECT_EQ(brighter.status, 0) << brighter.err;
+  EXPECT_NE(testing::read_text(dir.path() / "a.png"), testing::read_text(dir.path() / "b.png"));
 }
 
 TEST(OneShotArgumentsTest, FailuresBeforeAnyWork) {

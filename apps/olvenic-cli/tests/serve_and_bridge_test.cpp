@@ -66,6 +66,7 @@ class Program {
     if (!line.empty() && line.back() == '\n') line.pop_back();
     return line;
   }
+  void signal(int sig) { ::kill(pid_, sig); }
   int wait() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
@@ -162,6 +163,11 @@ TEST(ServeProgram, ServesAPortWithAGeneratedToken) {
   c.send(std::string(8388609, ' ') + "\n");
   EXPECT_EQ(c.line(), R"({"error":"request too large","id":null,"ok":false})");
   EXPECT_EQ(c.line(), "<end>");
+
+  // The token file goes with the server, also when it is told to stop.
+  program.signal(SIGTERM);
+  program.wait();
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(ServeProgram, AnInvalidTokenInTheEnvironmentStopsServing) {

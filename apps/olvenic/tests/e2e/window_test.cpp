@@ -64,7 +64,12 @@ TEST(OlvenicWindow, ThemeClickResizeAndSettingsThatOutliveTheWindow) {
   EXPECT_EQ(small.width, 1200u);
   EXPECT_EQ(small.height, 700u);
 
+  const std::filesystem::path token_file =
+      app->tmpdir() / ("olvenic-control-" + std::to_string(app->port()) + ".token");
+  EXPECT_TRUE(std::filesystem::exists(token_file));
   EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
+  // The token file goes with the window (terminate sends SIGTERM).
+  EXPECT_FALSE(std::filesystem::exists(token_file));
   auto store = vrell::tk::SettingsStore::open(app->settings_file());
   ASSERT_TRUE(store) << store.error();
   auto text = store->get("ui");
