@@ -234,7 +234,13 @@ TEST(FunctionCompile, SharedNodesCompileOnceAndCacheability) {
   getter.output = 1;
   auto gp = compile(getter);
   EXPECT_EQ(*gp->instructions[0].value->as_text(), "");
-  EXPECT_FALSE(gp->instructions[0].cacheable);
+  // Nothing sets a variable during the run: the getter is read once.
+  EXPECT_TRUE(gp->instructions[0].cacheable);
+  // A graph with a set node reads its getters each time.
+  add(getter, 2, "set");
+  auto with_set = compile(getter);
+  ASSERT_TRUE(with_set);
+  EXPECT_FALSE(with_set->instructions[0].cacheable);
 }
 
 TEST(FunctionInterpreter, StepCostsAndBudget) {
