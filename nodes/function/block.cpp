@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "nodes/atomic/lanes.hpp"
 #include "nodes/function/arith.hpp"
@@ -15,6 +18,7 @@ namespace olv {
 namespace {
 
 constexpr std::size_t N = function_block_lanes;
+static_assert(N % 8 == 0, "the wide kernels take eight lanes at a time");
 using Column = FunctionBlockMachine::Column;
 using Op = FunctionOp;
 
@@ -125,7 +129,27 @@ bool componentwise(const float* a, const float* b, const float* x, float* r) {
 template <Op O>
 [[gnu::target("avx2")]] bool componentwise_wide(const float* a, const float* b, const float* x,
                                                 float* r) {
-  return componentwise_body<O>(a, b, x, r);
+  if constexpr (O == Op::floor || O == Op::ceil) {
+    // The compiler leaves floor and ceil one lane at a time (it keeps the
+    // library's exception behaviour); the rounding instruction gives the
+    // same results eight lanes at a time: every finite input, -0, the
+    // infinities, and NaN as a quiet NaN.
+    constexpr int mode = O == Op::floor ? (_MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)
+                                        : (_MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const __m256i exponent = _mm256_set1_epi32(0x7f800000);
+    __m256i bad = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < N; i += 8) {
+      const __m256 v = _mm256_round_ps(_mm256_loadu_ps(a + i), mode);
+      _mm256_storeu_ps(r + i, v);
+      const __m256i e = _mm256_and_si256(_mm256_castps_si256(v), exponent);
+      bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(e, exponent));
+    }
+    (void)b;
+    (void)x;
+    return _mm256_testz_si256(bad, bad) != 0;
+  } else {
+    return componentwise_body<O>(a, b, x, r);
+  }
 }
 #endif
 

@@ -410,6 +410,20 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     g.output = 9;
     cases.push_back({"rings", std::move(g), true});
   }
+  {  // floor and ceil of negative and positive values, and of -0.25
+     // (whose ceiling is -0): eight lanes at a time in the wide kernels
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "const_float2", {}, Value::of_float2({0.5f, 0.5f}));
+    add(g, 3, "sub", {1, 2});
+    constant(g, 4, 16.f);
+    add(g, 5, "mulscalar", {3, 4});
+    add(g, 6, "floor", {5});
+    add(g, 7, "ceil", {5});
+    add(g, 8, "vector4", {6, 7});
+    g.output = 8;
+    cases.push_back({"rounding", std::move(g), true});
+  }
   {  // swizzles, vector building, mulscalar, lerp by a scalar, atan2,
      // cartesian, a context variable, a kept user variable, random draws
     FunctionGraph g;
