@@ -115,4 +115,6 @@ std::shared_ptr<SbsLibrarySource> make_folder_sbs_library_source() {
   return std::make_shared<FolderSbsLibrarySource>();
 }
 
+void use_sbs_library_folder() { set_sbs_library_source(make_folder_sbs_library_source()); }
+
 }  // namespace olv

@@ -180,7 +180,7 @@ int cli_run(std::span<const std::string> args, CliIo io) {
 }
 
 int cli_process_main(int argc, char** argv) {
-  set_sbs_library_source(make_folder_sbs_library_source());
+  use_sbs_library_folder();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
   return cli_run(args, CliIo{stdout, stderr});

@@ -286,7 +286,6 @@ class DslCompiler {
     if (peek() != '(') {
       if (auto it = lets_.find(name); it != lets_.end()) return it->second;
       if (auto it = reads_.find(name); it != reads_.end()) return it->second;
-      if (name.starts_with('$')) return reads_[name] = node("get_float1", {}, Value::of_text(name));
       for (const DslInput& in : inputs_) {
         if (in.identifier != name) continue;
         auto type = TypeCode::from_code(in.type_code);
@@ -295,6 +294,8 @@ class DslCompiler {
         reads_[name] = id;
         return id;
       }
+      // A system variable not given as an input is read as a float.
+      if (name.starts_with('$')) return reads_[name] = node("get_float1", {}, Value::of_text(name));
       return fail("unknown name `" + name + "`");
     }
     if (name.size() == 2 && (name[0] == 'f' || name[0] == 'i') && name[1] >= '2' && name[1] <= '4')

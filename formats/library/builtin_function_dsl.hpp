@@ -5,7 +5,8 @@
 // - numbers give float constants ("2i" an integer constant), true / false
 //   boolean constants; f2(..) f3(..) f4(..) i2(..) i3(..) i4(..) are vector
 //   constants (one number is repeated);
-// - input identifiers read the function's inputs;
+// - input identifiers read the function's inputs (a "$" name not among
+//   them reads that float variable);
 // - + - * / % and unary -, comparisons < <= > >= == !=, && || !, each one
 //   node of the matching operation; ".xy" swizzles floats, ":xy" integers;
 // - op(args) is the operation `op` of the function catalogue; besides:

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/commands/file_commands.hpp"
+#include "engine/sbs_library_folder.hpp"
 #include "formats/codecs/bitmap_codecs.hpp"
 #include "gui/control/control_server.hpp"
 #include "gui/control/panic_guard.hpp"
@@ -159,6 +160,7 @@ int gui_main(std::span<const std::string_view> args, const BuildInfo& build, std
   StartOptions options = std::move(std::get<StartOptions>(parsed));
 
   install_panic_report();
+  use_sbs_library_folder();
   Session session = startup_session(options.package_path);
   std::optional<vrell::ButtonLayout> title_bar = vrell::detect_title_bar("OLVENIC");
   const bool no_prefs = std::getenv("OLVENIC_NO_PREFS") != nullptr;

@@ -256,6 +256,12 @@ std::expected<FunctionProgram, std::string> compile_function_graph(const Functio
     if (!index.emplace(n.id, &n).second)
       return fail("duplicate function node " + std::to_string(n.id));
 
+  // Without a `set` node nothing changes a variable during a run, so a
+  // getter reads the same value each time and is computed once per run like
+  // any other operation.
+  const bool sets_variables =
+      std::any_of(graph.nodes.begin(), graph.nodes.end(), [](const FunctionNode& n) { return n.op == "set"; });
+
   FunctionProgram program;
   program.seed = seed;
   std::map<std::uint32_t, std::uint32_t> compiled;
@@ -371,7 +377,7 @@ std::expected<FunctionProgram, std::string> compile_function_graph(const Functio
         ins.cacheable = false;
         break;
       default:
-        ins.cacheable = !is_getter(node.op);
+        ins.cacheable = !sets_variables || !is_getter(node.op);
         for (std::uint32_t o : ins.operands) ins.cacheable = ins.cacheable && program.instructions[o].cacheable;
     }
 

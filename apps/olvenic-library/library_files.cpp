@@ -1,0 +1,37 @@
+#include "apps/olvenic-library/categories.hpp"
+
+#include "formats/sbs/package_writer.hpp"
+
+namespace olv::library {
+
+// One function per category file, each listing its graphs in folder order.
+// A new category file declares its function here and joins the list below.
+std::vector<GraphMaker> noise_graphs();
+
+namespace {
+
+// The category files, in folder order.
+std::vector<GraphMaker> all_graphs() {
+  std::vector<GraphMaker> all;
+  for (auto category : {noise_graphs}) {
+    std::vector<GraphMaker> graphs = category();
+    all.insert(all.end(), graphs.begin(), graphs.end());
+  }
+  return all;
+}
+
+}  // namespace
+
+std::expected<std::vector<LibraryFile>, std::string> library_files() {
+  std::vector<LibraryFile> files;
+  for (GraphMaker make : all_graphs()) {
+    auto graph = make();
+    if (!graph) return std::unexpected(graph.error());
+    auto text = write_sbs_package(graph->package);
+    if (!text) return std::unexpected(graph->file + ": " + text.error().message);
+    files.push_back({std::move(graph->file), std::move(*text)});
+  }
+  return files;
+}
+
+}  // namespace olv::library

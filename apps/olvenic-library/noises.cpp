@@ -1,0 +1,381 @@
+// Texture generators / Noises: greyscale noises, each a graph of its own.
+// Every noise tiles (its lattice frequencies are whole numbers) and takes its
+// randomness from the graph's random seed.
+#include "apps/olvenic-library/categories.hpp"
+#include "apps/olvenic-library/pieces.hpp"
+#include "core/pattern_graph.hpp"
+
+namespace olv::library {
+
+namespace {
+
+constexpr const char* kNoises = "Texture generators/Noises";
+
+FloatInput scale_input(float value, float max = 64.0f) {
+  return {"scale", "Scale", value, 1.0f, max, "Lattice cells across the image (a whole number, so the noise tiles).",
+          true};
+}
+FloatInput contrast_input(float value = 1.0f) {
+  return {"contrast", "Contrast", value, 0.0f, 4.0f, "Spreads the values away from mid-grey."};
+}
+FloatInput disorder_input() {
+  return {"disorder", "Disorder", 1.0f, 0.0f, 1.0f, "How far each feature point strays from its cell centre."};
+}
+
+// 0.5 + (v - 0.5) * contrast, clamped.
+std::string contrasted(Expr& e, const std::string& v) { return clamp01(e, "(" + v + " - 0.5) * contrast + 0.5"); }
+
+// Octaves of gradient noise summed with falling weights: each octave
+// `lacunarity` times finer (made whole, so every octave tiles) and
+// `roughness` times weaker; a fractional `octaves` fades the last one in.
+// `shape` turns one octave's noise into the value summed. The arguments are
+// expressions (input identifiers or numbers). Returns the weighted mean.
+template <class Shape>
+std::string octaves_of(Expr& e, const std::string& base, Shape shape, const std::string& octaves = "octaves",
+                       const std::string& roughness = "roughness", const std::string& lacunarity = "lacunarity",
+                       int max_octaves = 8) {
+  const std::string lac = whole(e, lacunarity);
+  std::string freq = base, amp = "1", sum = "0", norm = "0";
+  for (int k = 0; k < max_octaves; ++k) {
+    const std::string w = e.let(amp + " * min(max(" + octaves + " - " + std::to_string(k) + ", 0), 1)");
+    const std::string period = both(e, freq);
+    const std::string n = gradient_noise(e, "$pos * " + period, period, seed_offset(e, k));
+    sum = e.let(sum + " + " + w + " * " + shape(n));
+    norm = e.let(norm + " + " + w);
+    freq = e.let(freq + " * " + lac);
+    amp = e.let(amp + " * " + roughness);
+  }
+  return e.let(sum + " / max(" + norm + ", 0.0001)");
+}
+
+// Thin straight segments, one per lattice cell in two layers (the second
+// half a cell off), each turned from `angle` (turns) by up to `spread`,
+// `length` long (cells) and `width` wide (cells); the brightest wins.
+std::string scratch_lines(Expr& e, const std::string& period, const std::string& length, const std::string& angle,
+                          const std::string& spread, const std::string& width, int first_seed) {
+  std::string v = "0";
+  for (int layer = 0; layer < 2; ++layer) {
+    const std::string seed = seed_offset(e, first_seed + layer);
+    const std::string p = e.let("$pos * " + period + " + f2(" + (layer ? "0.5" : "0") + ")");
+    const std::string i = e.let("floor(" + p + ")");
+    const std::string f = e.let(p + " - " + i);
+    for (int oy = -1; oy <= 1; ++oy)
+      for (int ox = -1; ox <= 1; ++ox) {
+        const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
+        const std::string h = cell_hash2(e, i + " + " + o, period, seed);
+        const std::string h2 = fract(e, h + ".x * 7.13 + " + h + ".y * 3.71");
+        const std::string dir = e.let("cartesian(1, (" + angle + " + (" + h2 + " - 0.5) * " + spread + ") * 6.2831855)");
+        // From the pixel to the segment's centre, then to its nearest point.
+        const std::string rel = e.let(o + " + " + h + " - " + f);
+        const std::string half = e.let(length + " * (0.5 + 0.5 * " + h + ".x) * 0.5");
+        const std::string t = e.let("min(max(-dot(" + rel + ", " + dir + "), -" + half + "), " + half + ")");
+        const std::string off = e.let(rel + " + scale(" + dir + ", " + t + ")");
+        const std::string d = e.let("sqrt(dot(" + off + ", " + off + "))");
+        const std::string line = clamp01(e, "1 - " + d + " / " + width);
+        v = e.let("max(" + v + ", " + line + " * (0.3 + 0.7 * " + h2 + "))");
+      }
+  }
+  return v;
+}
+
+void fractal_inputs(GraphBuilder& g, float scale) {
+  g.input(scale_input(scale, 32.0f));
+  g.input({"octaves", "Octaves", 6.0f, 1.0f, 8.0f, "Layers of detail, each finer than the last."});
+  g.input({"roughness", "Roughness", 0.5f, 0.0f, 1.0f, "Weight of each octave relative to the one before."});
+  g.input({"lacunarity", "Lacunarity", 2.0f, 2.0f, 4.0f, "How much finer each octave is (a whole number).", true});
+  g.input(contrast_input());
+}
+
+std::expected<LibraryGraph, std::string> white_noise() {
+  GraphBuilder g("noises/white_noise.sbs", "white_noise", "White noise", kNoises,
+                 "An independent random grey value at every pixel.", "white noise, random, static, grain, pixel");
+  g.input(contrast_input());
+  Expr e;
+  const std::string cell = e.let("floor($pos * $size)");
+  const std::string h = cell_hash(e, cell, "$size", seed_offset(e, 0));
+  g.output(g.pixels(e.body(contrasted(e, h))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> value_noise_graph() {
+  GraphBuilder g("noises/value_noise.sbs", "value_noise", "Value noise", kNoises,
+                 "Random grey values on a square lattice, blended smoothly between the cells.",
+                 "value noise, smooth, blurry, lattice");
+  g.input(scale_input(8.0f));
+  g.input(contrast_input());
+  Expr e;
+  const std::string period = both(e, whole(e, "scale"));
+  const std::string n = value_noise(e, "$pos * " + period, period, seed_offset(e, 0));
+  g.output(g.pixels(e.body(contrasted(e, n))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> perlin_noise() {
+  GraphBuilder g("noises/perlin_noise.sbs", "perlin_noise", "Perlin noise", kNoises,
+                 "Gradient noise: random slopes on a square lattice, joined with a smooth fade.",
+                 "perlin, gradient noise, smooth, noise");
+  g.input(scale_input(8.0f));
+  g.input(contrast_input());
+  Expr e;
+  const std::string period = both(e, whole(e, "scale"));
+  const std::string n = gradient_noise(e, "$pos * " + period, period, seed_offset(e, 0));
+  g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + " + n)))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> fractal_sum() {
+  GraphBuilder g("noises/fractal_sum.sbs", "fractal_sum", "Fractal sum", kNoises,
+                 "Octaves of gradient noise summed: large soft shapes with finer detail on top.",
+                 "fractal, fbm, perlin, octaves, clouds, noise");
+  fractal_inputs(g, 4.0f);
+  Expr e;
+  const std::string v = octaves_of(e, whole(e, "scale"), [](const std::string& n) { return n; });
+  g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + 1.6 * " + v)))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> ridged_fractal() {
+  GraphBuilder g("noises/ridged_fractal.sbs", "ridged_fractal", "Ridged fractal", kNoises,
+                 "Octaves of folded gradient noise: sharp bright ridges like mountain crests or veins.",
+                 "ridged, ridges, mountains, veins, fractal, noise");
+  fractal_inputs(g, 4.0f);
+  Expr e;
+  const std::string v =
+      octaves_of(e, whole(e, "scale"), [](const std::string& n) { return "(1 - abs(" + n + ") * 1.8) * (1 - abs(" + n + ") * 1.8)"; });
+  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - 0.45) * 1.6 + 0.5")))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> turbulence() {
+  GraphBuilder g("noises/turbulence.sbs", "turbulence", "Turbulence", kNoises,
+                 "Octaves of the absolute value of gradient noise: billowing shapes creased by dark seams.",
+                 "turbulence, billow, smoke, fire, fractal, noise");
+  fractal_inputs(g, 4.0f);
+  Expr e;
+  const std::string v = octaves_of(e, whole(e, "scale"), [](const std::string& n) { return "abs(" + n + ")"; });
+  g.output(g.pixels(e.body(contrasted(e, e.let(v + " * 3.2")))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> cells() {
+  GraphBuilder g("noises/cells.sbs", "cells", "Cells", kNoises,
+                 "Distance to the nearest of randomly placed points: dark cell centres, bright borders.",
+                 "cells, worley, voronoi, distance, cellular, noise");
+  g.input(scale_input(8.0f));
+  g.input(disorder_input());
+  g.input(contrast_input());
+  Expr e;
+  const std::string period = both(e, whole(e, "scale"));
+  const CellDistances c = cell_distances(e, "$pos * " + period, period, seed_offset(e, 0), "disorder");
+  g.output(g.pixels(e.body(contrasted(e, e.let(c.f1 + " * 1.1")))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> voronoi_edges() {
+  GraphBuilder g("noises/voronoi_edges.sbs", "voronoi_edges", "Voronoi edges", kNoises,
+                 "The second nearest point's distance minus the nearest's: dark lines along the cell borders.",
+                 "voronoi, edges, cells, cracks, borders, noise");
+  g.input(scale_input(8.0f));
+  g.input(disorder_input());
+  g.input({"width", "Edge width", 0.35f, 0.05f, 1.0f, "How far the dark borders spread into the cells."});
+  Expr e;
+  const std::string period = both(e, whole(e, "scale"));
+  const CellDistances c = cell_distances(e, "$pos * " + period, period, seed_offset(e, 0), "disorder");
+  g.output(g.pixels(e.body(clamp01(e, "(" + c.f2 + " - " + c.f1 + ") / width"))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> crystal() {
+  GraphBuilder g("noises/crystal.sbs", "crystal", "Crystal", kNoises,
+                 "Flat facets: every cell of randomly placed points filled with one random grey.",
+                 "crystal, facets, mosaic, voronoi, cells, shards, noise");
+  g.input(scale_input(8.0f));
+  g.input(disorder_input());
+  g.input(contrast_input());
+  Expr e;
+  const std::string period = both(e, whole(e, "scale"));
+  const CellDistances c = cell_distances(e, "$pos * " + period, period, seed_offset(e, 0), "disorder");
+  g.output(g.pixels(e.body(contrasted(e, c.id))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> gaussian_spots() {
+  GraphBuilder g("noises/gaussian_spots.sbs", "gaussian_spots", "Gaussian spots", kNoises,
+                 "Soft round spots of random brightness scattered over the image.",
+                 "gaussian, spots, dots, blobs, splats, noise");
+  g.input(scale_input(10.0f));
+  g.input({"size", "Spot size", 0.25f, 0.05f, 0.6f, "Spot radius, relative to a cell."});
+  g.input(disorder_input());
+  Expr e;
+  const std::string period = both(e, whole(e, "scale"));
+  const std::string seed = seed_offset(e, 0);
+  const std::string p = e.let("$pos * " + period);
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
+  const std::string k = e.let("-0.5 / (size * size)");
+  std::string sum = "0";
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
+      const std::string h = cell_hash2(e, i + " + " + o, period, seed);
+      const std::string v = e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), disorder) - " + f);
+      const std::string bright = fract(e, h + ".x * 5.37 + " + h + ".y * 2.91");
+      sum = e.let(sum + " + (0.35 + 0.65 * " + bright + ") * exp(dot(" + v + ", " + v + ") * " + k + ")");
+    }
+  g.output(g.pixels(e.body(clamp01(e, sum))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> anisotropic_noise() {
+  GraphBuilder g("noises/anisotropic_noise.sbs", "anisotropic_noise", "Anisotropic noise", kNoises,
+                 "Streaks: value noise stretched along the horizontal, as brushed metal or wood fibres.",
+                 "anisotropic, directional, streaks, brushed, fibres, lines, noise");
+  g.input(scale_input(4.0f, 32.0f));
+  g.input({"stretch", "Stretch", 24.0f, 1.0f, 64.0f, "How many streaks across for one cell along (a whole number).",
+           true});
+  g.input({"roughness", "Roughness", 0.5f, 0.0f, 1.0f, "Weight of the finer streaks."});
+  g.input(contrast_input());
+  Expr e;
+  const std::string along = whole(e, "scale");
+  const std::string across = e.let(along + " * " + whole(e, "stretch"));
+  std::string sum = "0", norm = "0", amp = "1";
+  for (int k = 0; k < 3; ++k) {
+    const std::string m = std::to_string(1 << k);
+    const std::string period = e.let("vec2(" + along + " * " + m + ", " + across + " * " + m + ")");
+    const std::string n = value_noise(e, "$pos * " + period, period, seed_offset(e, k));
+    sum = e.let(sum + " + " + amp + " * " + n);
+    norm = e.let(norm + " + " + amp);
+    amp = e.let(amp + " * roughness");
+  }
+  g.output(g.pixels(e.body(contrasted(e, e.let("(" + sum + " / " + norm + " - 0.5) * 2.2 + 0.5")))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> scratches() {
+  GraphBuilder g("noises/scratches.sbs", "scratches", "Scratches", kNoises,
+                 "Thin straight bright scratches of random length and brightness, mostly along one direction.",
+                 "scratches, scrapes, lines, wear, damage, noise");
+  g.input(scale_input(10.0f, 32.0f));
+  g.input({"length", "Length", 0.8f, 0.1f, 1.0f, "Scratch length, relative to a cell."});
+  g.input({"angle", "Angle", 0.1f, 0.0f, 1.0f, "Main direction, in turns."});
+  g.input({"spread", "Angle variation", 0.08f, 0.0f, 1.0f, "How far each scratch turns from the main direction."});
+  g.input({"width", "Width", 0.02f, 0.005f, 0.1f, "Scratch width, relative to a cell."});
+  Expr e;
+  const std::string period = both(e, whole(e, "scale"));
+  g.output(g.pixels(e.body(scratch_lines(e, period, "length", "angle", "spread", "width", 0))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> clouds() {
+  GraphBuilder g("noises/clouds.sbs", "clouds", "Clouds", kNoises,
+                 "Soft billowing clouds: an FX-map quadtree laying a soft spot of random brightness on every "
+                 "quadrant, each level's spots four times as many and weaker.",
+                 "clouds, plasma, fractal, fxmap, quadtree, smoke, sky, noise");
+  g.input({"detail", "Detail", 7.0f, 1.0f, 7.0f, "Quadtree levels; each splits the spots above it into four."});
+  g.input({"roughness", "Roughness", 0.65f, 0.0f, 1.0f, "Strength of each level relative to the one above."});
+  g.input(contrast_input());
+  constexpr int kLevels = 7;  // 4^7 spots at the finest: within the walk's visit budget
+  // The functions of a quadrant, run once per quadrant: $pos is its centre
+  // and $depthpow2 its side, so pos / side names its cell at its level.
+  const std::vector<std::pair<std::string, TypeCode>> pattern_vars{
+      {"$pos", TypeCode::Float2}, {"$depth", TypeCode::Float}, {"$depthpow2", TypeCode::Float},
+      {"$randomseed", TypeCode::Integer}};
+  // Brightness: a signed random value, weighted by roughness^level over the
+  // sum of the weights of the levels drawn, faded in at a fractional detail.
+  Expr lum;
+  const std::string cell = lum.let("floor($pos / vec2($depthpow2, $depthpow2))");
+  const std::string seed = lum.let("vec2(tofloat($randomseed), tofloat($randomseed) * 2) + vec2($depth * 131, $depth * 71)");
+  const std::string h = cell_hash(lum, cell, "f2(1048576)", seed);
+  std::string norm = "0";
+  for (int k = 0; k < kLevels; ++k)
+    norm = lum.let(norm + " + pow(roughness, " + std::to_string(k) + ") * min(max(detail - " + std::to_string(k) + ", 0), 1)");
+  // The root quadrant draws nothing (one spot over the whole image would
+  // only shift its mean): spot levels start at depth 1.
+  const std::string level = lum.let("$depth - 1");
+  const std::string weight =
+      lum.let("pow(roughness, " + level + ") * min(max(detail - " + level + ", 0), 1) / max(" + norm + ", 0.0001)");
+  const Value luminosity = g.function(lum.body("(" + h + " - 0.5) * 1.8 * contrast * " + weight), pattern_vars);
+  // Each spot strays from its quadrant's centre, so the levels do not line up.
+  Expr jitter;
+  const std::string jcell = jitter.let("floor($pos / vec2($depthpow2, $depthpow2))");
+  const std::string jseed = jitter.let("vec2(tofloat($randomseed) * 3, tofloat($randomseed)) + vec2($depth * 53, $depth * 89)");
+  const std::string j = cell_hash2(jitter, jcell, "f2(1048576)", jseed);
+  const Value offset = g.function(jitter.body("scale(" + j + " - f2(0.5), 0.5)"), pattern_vars);
+
+  PatternGraph quadtree;
+  for (int level = 0; level <= kLevels; ++level) {
+    auto id = quadtree.add_node(PatternNodeKind::Paramset);
+    if (!id) return std::unexpected(id.error());
+    PatternNode& q = quadtree.nodes.back();
+    q.position = {0.0f, 160.0f * static_cast<float>(level)};
+    q.parameters.insert_or_assign("patterntype", Value::of_int(level == 0 ? 0 : 6));  // none, then a Gaussian bell
+    q.parameters.insert_or_assign("patternsize", Value::of_float2({2.0f, 2.0f}));
+    q.parameters.insert_or_assign("blendingmode", Value::of_int(0));  // added
+    q.parameters.insert_or_assign("opacity", luminosity);
+    q.parameters.insert_or_assign("frameoffset", offset);
+    if (level < kLevels) q.children.assign(4, *id + 1);
+  }
+  // The spots add signed brightness to mid-grey.
+  const NodeId grey = g.node("uniform", {{"color_mode", Value::of_bool(false)},
+                                         {"color", Value::of_color({0.5f, 0.5f, 0.5f, 1.0f})}});
+  const NodeId fx = g.node("fx_map", {{"pattern", Value::of_pattern_graph(std::move(quadtree))},
+                                      {"color_mode", Value::of_bool(false)}},
+                           {{grey, "background"}});
+  g.output(fx);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> grunge() {
+  GraphBuilder g("noises/grunge.sbs", "grunge", "Grunge", kNoises,
+                 "Worn dirt: warped fractal blotches darkened by specks and crossed by faint scratches.",
+                 "grunge, dirt, wear, stains, dust, scratches, noise");
+  g.input(scale_input(3.0f, 16.0f));
+  g.input({"warp", "Warp", 1.0f, 0.0f, 8.0f, "How far the blotches are pushed around by a finer noise."});
+  g.input({"specks", "Specks", 0.7f, 0.0f, 1.0f, "Strength of the dark specks."});
+  g.input({"scratches", "Scratches", 0.5f, 0.0f, 1.0f, "Strength of the scratches."});
+  g.input(contrast_input(1.2f));
+
+  Expr blotch_fn;
+  const std::string blotch = octaves_of(blotch_fn, whole(blotch_fn, "scale"), [](const std::string& n) { return n; },
+                                        "7", "0.55", "2");
+  const NodeId blotches = g.pixels(blotch_fn.body(contrasted(blotch_fn, blotch_fn.let("0.5 + 1.6 * " + blotch))));
+
+  // The blotches flow along the slopes of a finer value noise.
+  Expr flow_fn;
+  const std::string fp = both(flow_fn, flow_fn.let(whole(flow_fn, "scale") + " * 4"));
+  const NodeId flow =
+      g.pixels(flow_fn.body(flow_fn.let("0.5 + " + gradient_noise(flow_fn, "$pos * " + fp, fp, seed_offset(flow_fn, 11)))));
+  const NodeId warped = g.node("warp", {{"intensity", f1(1.0f)}}, {{blotches, "input"}, {flow, "gradient"}});
+  g.bind(warped, "intensity", "warp");
+
+  // Specks: dark round dots of random size on some cells of a fine lattice.
+  Expr speck_fn;
+  const std::string sp = both(speck_fn, "48");
+  const CellDistances dots = cell_distances(speck_fn, "$pos * " + sp, sp, seed_offset(speck_fn, 12), "0.8");
+  const std::string radius = speck_fn.let("max(" + dots.id + " - 0.6, 0) * 0.6");
+  const NodeId specks = g.pixels(speck_fn.body(clamp01(speck_fn, "(" + dots.f1 + " - " + radius + ") * 14")));
+  const NodeId specked = g.node("blend", {{"mode", Value::of_enum(3)}, {"opacity", f1(0.7f)}},  // multiply
+                                {{specks, "foreground"}, {warped, "background"}});
+  g.bind(specked, "opacity", "specks");
+
+  Expr scratch_fn;
+  const std::string scp = both(scratch_fn, "8");
+  const NodeId lines = g.pixels(scratch_fn.body(scratch_lines(scratch_fn, scp, "0.9", "0.12", "0.1", "0.015", 13)));
+  const NodeId scratched = g.node("blend", {{"mode", Value::of_enum(10)}, {"opacity", f1(0.5f)}},  // screen
+                                  {{lines, "foreground"}, {specked, "background"}});
+  g.bind(scratched, "opacity", "scratches");
+
+  g.output(scratched);
+  return g.finish();
+}
+
+}  // namespace
+
+// Listed in library_files.cpp.
+std::vector<GraphMaker> noise_graphs() {
+  return {white_noise,   value_noise_graph, perlin_noise,   fractal_sum,       ridged_fractal, turbulence,
+          cells,         voronoi_edges,     crystal,        gaussian_spots,    anisotropic_noise, scratches,
+          clouds,        grunge};
+}
+
+}  // namespace olv::library

@@ -1,0 +1,98 @@
+#include "apps/olvenic-library/pieces.hpp"
+
+namespace olv::library {
+
+std::string fract(Expr& e, const std::string& x) { return e.let(x + " - floor(" + x + ")"); }
+
+std::string clamp01(Expr& e, const std::string& x) { return e.let("min(max(" + x + ", 0), 1)"); }
+
+std::string whole(Expr& e, const std::string& x) { return e.let("max(floor(" + x + " + 0.5), 1)"); }
+
+std::string both(Expr& e, const std::string& x) { return e.let("vec2(" + x + ", " + x + ")"); }
+
+std::string seed_offset(Expr& e, int k) {
+  const std::string shift = "f2(" + std::to_string(157 * k) + ", " + std::to_string(311 * k) + ")";
+  return e.let("seed + " + shift);
+}
+
+namespace {
+
+// The cell wrapped into [0, period) (both float2) and moved by the seed. Division rather
+// than a multiplication by 1 / period: period / period is exactly 1, so the
+// cell at the period wraps to 0.
+std::string wrapped(Expr& e, const std::string& cell, const std::string& period, const std::string& seed) {
+  const std::string c = e.let(cell);
+  return e.let(c + " - floor(" + c + " / " + period + ") * " + period + " + " + seed);
+}
+
+}  // namespace
+
+// A hash of additions, multiplications and fractional parts only: the same
+// in every program that computes it with IEEE floats, and cheap.
+std::string cell_hash(Expr& e, const std::string& cell, const std::string& period, const std::string& seed) {
+  const std::string c = wrapped(e, cell, period, seed);
+  std::string p3 = fract(e, "vec3(" + c + ".x, " + c + ".y, " + c + ".x) * f3(0.1031)");
+  const std::string d = e.let("dot(" + p3 + ", " + p3 + ".yzx + f3(33.33))");
+  p3 = e.let(p3 + " + vec3(" + d + ", " + d + ", " + d + ")");
+  return fract(e, "(" + p3 + ".x + " + p3 + ".y) * " + p3 + ".z");
+}
+
+std::string cell_hash2(Expr& e, const std::string& cell, const std::string& period, const std::string& seed) {
+  const std::string c = wrapped(e, cell, period, seed);
+  std::string p3 = fract(e, "vec3(" + c + ".x, " + c + ".y, " + c + ".x) * f3(0.1031, 0.1030, 0.0973)");
+  const std::string d = e.let("dot(" + p3 + ", " + p3 + ".yzx + f3(33.33))");
+  p3 = e.let(p3 + " + vec3(" + d + ", " + d + ", " + d + ")");
+  return fract(e, "(" + p3 + ".xx + " + p3 + ".yz) * " + p3 + ".zy");
+}
+
+std::string value_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed) {
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
+  const std::string u = e.let(f + " * " + f + " * (f2(3) - scale(" + f + ", 2))");
+  const std::string a = cell_hash(e, i, period, seed);
+  const std::string b = cell_hash(e, i + " + f2(1, 0)", period, seed);
+  const std::string c = cell_hash(e, i + " + f2(0, 1)", period, seed);
+  const std::string d = cell_hash(e, i + " + f2(1, 1)", period, seed);
+  return e.let("lerp(lerp(" + a + ", " + b + ", " + u + ".x), lerp(" + c + ", " + d + ", " + u + ".x), " + u + ".y)");
+}
+
+std::string gradient_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed) {
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
+  // Quintic fade: the noise's slope is continuous across cells.
+  const std::string u = e.let(f + " * " + f + " * " + f + " * (" + f + " * (scale(" + f + ", 6) - f2(15)) + f2(10))");
+  auto corner = [&](const char* offset) {
+    const std::string h = cell_hash(e, i + " + f2(" + offset + ")", period, seed);
+    return e.let("dot(cartesian(1, " + h + " * 6.2831855), " + f + " - f2(" + offset + "))");
+  };
+  const std::string a = corner("0, 0");
+  const std::string b = corner("1, 0");
+  const std::string c = corner("0, 1");
+  const std::string d = corner("1, 1");
+  return e.let("lerp(lerp(" + a + ", " + b + ", " + u + ".x), lerp(" + c + ", " + d + ", " + u + ".x), " + u + ".y)");
+}
+
+CellDistances cell_distances(Expr& e, const std::string& p, const std::string& period, const std::string& seed,
+                             const std::string& disorder) {
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
+  std::string f1 = "8", f2 = "8", id = "0";
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
+      const std::string h = cell_hash2(e, i + " + " + o, period, seed);
+      const std::string v = e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), " + disorder + ") - " + f);
+      const std::string d = e.let("sqrt(dot(" + v + ", " + v + "))");
+      const std::string cell_id = fract(e, h + ".x * 7.31 + " + h + ".y * 3.17");
+      f2 = e.let("min(" + f2 + ", max(" + f1 + ", " + d + "))");
+      // The nearer point's value without a branch (branches make every
+      // pixel of a pixel processor run on its own): the weight is 1 once d
+      // is below f1 by more than a ten-millionth, 0 when it is not below.
+      const std::string nearer = clamp01(e, "(" + f1 + " - " + d + ") * 10000000");
+      id = e.let("lerp(" + id + ", " + cell_id + ", " + nearer + ")");
+      f1 = e.let("min(" + f1 + ", " + d + ")");
+    }
+  return {f1, f2, id};
+}
+
+}  // namespace olv::library

@@ -1,0 +1,54 @@
+#pragma once
+// Pieces of per-pixel functions shared by the library's graphs. Each takes
+// the function being written and expression texts (names bound with
+// Expr::let, or small expressions), appends its steps and returns the name
+// of its result.
+//
+// Lattices tile: cell coordinates are wrapped by the period before they are
+// hashed, so a noise whose period divides its frequency repeats exactly
+// across the image's edges.
+#include <string>
+
+#include "apps/olvenic-library/library_graph.hpp"
+
+namespace olv::library {
+
+// x - floor(x), of a float or a vector.
+std::string fract(Expr& e, const std::string& x);
+// Clamped to [0, 1].
+std::string clamp01(Expr& e, const std::string& x);
+// A whole number of at least 1: a frequency that tiles.
+std::string whole(Expr& e, const std::string& x);
+
+// The graph's random seed (the function's `seed`, see GraphBuilder::seed) as
+// a lattice offset, a float2 of whole numbers: `k` picks one of several
+// independent offsets of the same seed.
+std::string seed_offset(Expr& e, int k);
+
+// The float `x` as a float2 (x, x).
+std::string both(Expr& e, const std::string& x);
+
+// Periods are float2 of whole numbers: the lattice cells across and down.
+
+// A random value in [0, 1) of the float2 cell `cell` (whole numbers),
+// wrapped by `period` and moved by the float2 `seed`.
+std::string cell_hash(Expr& e, const std::string& cell, const std::string& period, const std::string& seed);
+// Two independent random values in [0, 1) of a cell, as a float2.
+std::string cell_hash2(Expr& e, const std::string& cell, const std::string& period, const std::string& seed);
+
+// Value noise at the float2 `p` in lattice units, period `period`: in [0, 1].
+std::string value_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed);
+// Gradient noise at `p` in lattice units: about [-0.7, 0.7], 0 on lattice points.
+std::string gradient_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed);
+
+// The nearest feature points around `p` (lattice units): one random point
+// per cell, moved off the cell centre by up to `disorder` (0..1).
+struct CellDistances {
+  std::string f1;    // distance to the nearest point
+  std::string f2;    // distance to the second nearest
+  std::string id;    // a random value in [0, 1) of the nearest point's cell
+};
+CellDistances cell_distances(Expr& e, const std::string& p, const std::string& period, const std::string& seed,
+                             const std::string& disorder);
+
+}  // namespace olv::library
