@@ -14,6 +14,7 @@ using GraphMaker = std::expected<LibraryGraph, std::string> (*)();
 
 // One function per category file, each listing its graphs in folder order.
 std::vector<GraphMaker> noise_graphs();
+std::vector<GraphMaker> pattern_graphs();
 
 // A package of the library folder: its path in the folder and its SBS text.
 struct LibraryFile {
