@@ -88,6 +88,22 @@ NodeId GraphBuilder::pixels(const std::string& function, std::initializer_list<W
   return id;
 }
 
+void GraphBuilder::bind(NodeId node, const std::string& parameter, const std::string& input) {
+  if (Node* n = graph_.find_node(node)) n->bindings.insert_or_assign(parameter, input);
+}
+
+Value GraphBuilder::function(const std::string& text, const std::vector<std::pair<std::string, TypeCode>>& extra) {
+  std::vector<DslInput> inputs;
+  for (const auto& [id, type] : extra) inputs.push_back({id, type.code()});
+  for (const ExposedParameter& e : graph_.exposed) inputs.push_back({e.id, TypeCode::Float});
+  auto compiled = compile_function_dsl(text, inputs, [](std::string_view) { return std::nullopt; });
+  if (!compiled) {
+    errors_.push_back(graph_.name + ": " + compiled.error());
+    return Value::of_function(FunctionGraph());
+  }
+  return Value::of_function(std::move(*compiled));
+}
+
 void GraphBuilder::output(NodeId from, std::string id) {
   node("output", {{"identifier", Value::of_text(std::move(id))}, {"usage", Value::of_enum(9)}}, {{from, "input"}});
 }

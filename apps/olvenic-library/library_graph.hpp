@@ -76,6 +76,12 @@ class GraphBuilder {
   // identifier and `seed` (wired from seed()), and samples the wired images
   // with samplelum(pos) as input 0.
   NodeId pixels(const std::string& function, std::initializer_list<Wire> images = {});
+  // Drives parameter `parameter` of node `node` by the graph input `input`.
+  void bind(NodeId node, const std::string& parameter, const std::string& input);
+  // A function of a node parameter (an FX-map pattern's, say) written as
+  // expression text over the graph's inputs and `extra` variables; a
+  // function that does not compile is recorded as the builder's failure.
+  Value function(const std::string& text, const std::vector<std::pair<std::string, TypeCode>>& extra = {});
   // The graph's greyscale output, named `id`.
   void output(NodeId from, std::string id = "output");
 

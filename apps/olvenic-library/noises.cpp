@@ -3,6 +3,7 @@
 // randomness from the graph's random seed.
 #include "apps/olvenic-library/categories.hpp"
 #include "apps/olvenic-library/pieces.hpp"
+#include "core/pattern_graph.hpp"
 
 namespace olv::library {
 
@@ -24,24 +25,57 @@ FloatInput disorder_input() {
 // 0.5 + (v - 0.5) * contrast, clamped.
 std::string contrasted(Expr& e, const std::string& v) { return clamp01(e, "(" + v + " - 0.5) * contrast + 0.5"); }
 
-// Octaves of a noise summed with falling weights: each octave `lacunarity`
-// times finer (a whole number, so every octave tiles) and `roughness` times
-// weaker; fractional octaves fade the last one in. `shape` turns one
-// octave's gradient noise into the value summed. Returns the weighted mean.
+// Octaves of gradient noise summed with falling weights: each octave
+// `lacunarity` times finer (made whole, so every octave tiles) and
+// `roughness` times weaker; a fractional `octaves` fades the last one in.
+// `shape` turns one octave's noise into the value summed. The arguments are
+// expressions (input identifiers or numbers). Returns the weighted mean.
 template <class Shape>
-std::string octaves_of(Expr& e, const std::string& base, Shape shape, int max_octaves = 8) {
-  const std::string lac = whole(e, "lacunarity");
+std::string octaves_of(Expr& e, const std::string& base, Shape shape, const std::string& octaves = "octaves",
+                       const std::string& roughness = "roughness", const std::string& lacunarity = "lacunarity",
+                       int max_octaves = 8) {
+  const std::string lac = whole(e, lacunarity);
   std::string freq = base, amp = "1", sum = "0", norm = "0";
   for (int k = 0; k < max_octaves; ++k) {
-    const std::string w = e.let(amp + " * min(max(octaves - " + std::to_string(k) + ", 0), 1)");
+    const std::string w = e.let(amp + " * min(max(" + octaves + " - " + std::to_string(k) + ", 0), 1)");
     const std::string period = both(e, freq);
     const std::string n = gradient_noise(e, "$pos * " + period, period, seed_offset(e, k));
     sum = e.let(sum + " + " + w + " * " + shape(n));
     norm = e.let(norm + " + " + w);
     freq = e.let(freq + " * " + lac);
-    amp = e.let(amp + " * roughness");
+    amp = e.let(amp + " * " + roughness);
   }
   return e.let(sum + " / max(" + norm + ", 0.0001)");
+}
+
+// Thin straight segments, one per lattice cell in two layers (the second
+// half a cell off), each turned from `angle` (turns) by up to `spread`,
+// `length` long (cells) and `width` wide (cells); the brightest wins.
+std::string scratch_lines(Expr& e, const std::string& period, const std::string& length, const std::string& angle,
+                          const std::string& spread, const std::string& width, int first_seed) {
+  std::string v = "0";
+  for (int layer = 0; layer < 2; ++layer) {
+    const std::string seed = seed_offset(e, first_seed + layer);
+    const std::string p = e.let("$pos * " + period + " + f2(" + (layer ? "0.5" : "0") + ")");
+    const std::string i = e.let("floor(" + p + ")");
+    const std::string f = e.let(p + " - " + i);
+    for (int oy = -1; oy <= 1; ++oy)
+      for (int ox = -1; ox <= 1; ++ox) {
+        const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
+        const std::string h = cell_hash2(e, i + " + " + o, period, seed);
+        const std::string h2 = fract(e, h + ".x * 7.13 + " + h + ".y * 3.71");
+        const std::string dir = e.let("cartesian(1, (" + angle + " + (" + h2 + " - 0.5) * " + spread + ") * 6.2831855)");
+        // From the pixel to the segment's centre, then to its nearest point.
+        const std::string rel = e.let(o + " + " + h + " - " + f);
+        const std::string half = e.let(length + " * (0.5 + 0.5 * " + h + ".x) * 0.5");
+        const std::string t = e.let("min(max(-dot(" + rel + ", " + dir + "), -" + half + "), " + half + ")");
+        const std::string off = e.let(rel + " + scale(" + dir + ", " + t + ")");
+        const std::string d = e.let("sqrt(dot(" + off + ", " + off + "))");
+        const std::string line = clamp01(e, "1 - " + d + " / " + width);
+        v = e.let("max(" + v + ", " + line + " * (0.3 + 0.7 * " + h2 + "))");
+      }
+  }
+  return v;
 }
 
 void fractal_inputs(GraphBuilder& g, float scale) {
@@ -228,29 +262,110 @@ std::expected<LibraryGraph, std::string> scratches() {
   g.input({"width", "Width", 0.02f, 0.005f, 0.1f, "Scratch width, relative to a cell."});
   Expr e;
   const std::string period = both(e, whole(e, "scale"));
-  std::string v = "0";
-  for (int layer = 0; layer < 2; ++layer) {
-    const std::string seed = seed_offset(e, layer);
-    // The second layer sits half a cell off, so scratches do not line up.
-    const std::string p = e.let("$pos * " + period + " + f2(" + (layer ? "0.5" : "0") + ")");
-    const std::string i = e.let("floor(" + p + ")");
-    const std::string f = e.let(p + " - " + i);
-    for (int oy = -1; oy <= 1; ++oy)
-      for (int ox = -1; ox <= 1; ++ox) {
-        const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
-        const std::string h = cell_hash2(e, i + " + " + o, period, seed);
-        const std::string h2 = fract(e, h + ".x * 7.13 + " + h + ".y * 3.71");
-        const std::string dir = e.let("cartesian(1, (angle + (" + h2 + " - 0.5) * spread) * 6.2831855)");
-        const std::string rel = e.let(o + " + " + h + " - " + f);
-        const std::string half = e.let("length * (0.5 + 0.5 * " + h + ".x) * 0.5");
-        const std::string t = e.let("min(max(-dot(" + rel + ", " + dir + "), -" + half + "), " + half + ")");
-        const std::string off = e.let(rel + " + scale(" + dir + ", " + t + ")");
-        const std::string d = e.let("sqrt(dot(" + off + ", " + off + "))");
-        const std::string line = clamp01(e, "1 - " + d + " / width");
-        v = e.let("max(" + v + ", " + line + " * (0.3 + 0.7 * " + h2 + "))");
-      }
+  g.output(g.pixels(e.body(scratch_lines(e, period, "length", "angle", "spread", "width", 0))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> clouds() {
+  GraphBuilder g("noises/clouds.sbs", "clouds", "Clouds", kNoises,
+                 "Soft billowing clouds: an FX-map quadtree laying a soft spot of random brightness on every "
+                 "quadrant, each level's spots four times as many and weaker.",
+                 "clouds, plasma, fractal, fxmap, quadtree, smoke, sky, noise");
+  g.input({"detail", "Detail", 7.0f, 1.0f, 7.0f, "Quadtree levels; each splits the spots above it into four."});
+  g.input({"roughness", "Roughness", 0.65f, 0.0f, 1.0f, "Strength of each level relative to the one above."});
+  g.input(contrast_input());
+  constexpr int kLevels = 7;  // 4^7 spots at the finest: within the walk's visit budget
+  // The functions of a quadrant, run once per quadrant: $pos is its centre
+  // and $depthpow2 its side, so pos / side names its cell at its level.
+  const std::vector<std::pair<std::string, TypeCode>> pattern_vars{
+      {"$pos", TypeCode::Float2}, {"$depth", TypeCode::Float}, {"$depthpow2", TypeCode::Float},
+      {"$randomseed", TypeCode::Integer}};
+  // Brightness: a signed random value, weighted by roughness^level over the
+  // sum of the weights of the levels drawn, faded in at a fractional detail.
+  Expr lum;
+  const std::string cell = lum.let("floor($pos / vec2($depthpow2, $depthpow2))");
+  const std::string seed = lum.let("vec2(tofloat($randomseed), tofloat($randomseed) * 2) + vec2($depth * 131, $depth * 71)");
+  const std::string h = cell_hash(lum, cell, "f2(1048576)", seed);
+  std::string norm = "0";
+  for (int k = 0; k < kLevels; ++k)
+    norm = lum.let(norm + " + pow(roughness, " + std::to_string(k) + ") * min(max(detail - " + std::to_string(k) + ", 0), 1)");
+  // The root quadrant draws nothing (one spot over the whole image would
+  // only shift its mean): spot levels start at depth 1.
+  const std::string level = lum.let("$depth - 1");
+  const std::string weight =
+      lum.let("pow(roughness, " + level + ") * min(max(detail - " + level + ", 0), 1) / max(" + norm + ", 0.0001)");
+  const Value luminosity = g.function(lum.body("(" + h + " - 0.5) * 1.8 * contrast * " + weight), pattern_vars);
+  // Each spot strays from its quadrant's centre, so the levels do not line up.
+  Expr jitter;
+  const std::string jcell = jitter.let("floor($pos / vec2($depthpow2, $depthpow2))");
+  const std::string jseed = jitter.let("vec2(tofloat($randomseed) * 3, tofloat($randomseed)) + vec2($depth * 53, $depth * 89)");
+  const std::string j = cell_hash2(jitter, jcell, "f2(1048576)", jseed);
+  const Value offset = g.function(jitter.body("scale(" + j + " - f2(0.5), 0.5)"), pattern_vars);
+
+  PatternGraph quadtree;
+  for (int level = 0; level <= kLevels; ++level) {
+    auto id = quadtree.add_node(PatternNodeKind::Paramset);
+    if (!id) return std::unexpected(id.error());
+    PatternNode& q = quadtree.nodes.back();
+    q.position = {0.0f, 160.0f * static_cast<float>(level)};
+    q.parameters.insert_or_assign("patterntype", Value::of_int(level == 0 ? 0 : 6));  // none, then a Gaussian bell
+    q.parameters.insert_or_assign("patternsize", Value::of_float2({2.0f, 2.0f}));
+    q.parameters.insert_or_assign("blendingmode", Value::of_int(0));  // added
+    q.parameters.insert_or_assign("opacity", luminosity);
+    q.parameters.insert_or_assign("frameoffset", offset);
+    if (level < kLevels) q.children.assign(4, *id + 1);
   }
-  g.output(g.pixels(e.body(v)));
+  // The spots add signed brightness to mid-grey.
+  const NodeId grey = g.node("uniform", {{"color_mode", Value::of_bool(false)},
+                                         {"color", Value::of_color({0.5f, 0.5f, 0.5f, 1.0f})}});
+  const NodeId fx = g.node("fx_map", {{"pattern", Value::of_pattern_graph(std::move(quadtree))},
+                                      {"color_mode", Value::of_bool(false)}},
+                           {{grey, "background"}});
+  g.output(fx);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> grunge() {
+  GraphBuilder g("noises/grunge.sbs", "grunge", "Grunge", kNoises,
+                 "Worn dirt: warped fractal blotches darkened by specks and crossed by faint scratches.",
+                 "grunge, dirt, wear, stains, dust, scratches, noise");
+  g.input(scale_input(3.0f, 16.0f));
+  g.input({"warp", "Warp", 1.0f, 0.0f, 8.0f, "How far the blotches are pushed around by a finer noise."});
+  g.input({"specks", "Specks", 0.7f, 0.0f, 1.0f, "Strength of the dark specks."});
+  g.input({"scratches", "Scratches", 0.5f, 0.0f, 1.0f, "Strength of the scratches."});
+  g.input(contrast_input(1.2f));
+
+  Expr blotch_fn;
+  const std::string blotch = octaves_of(blotch_fn, whole(blotch_fn, "scale"), [](const std::string& n) { return n; },
+                                        "7", "0.55", "2");
+  const NodeId blotches = g.pixels(blotch_fn.body(contrasted(blotch_fn, blotch_fn.let("0.5 + 1.6 * " + blotch))));
+
+  // The blotches flow along the slopes of a finer value noise.
+  Expr flow_fn;
+  const std::string fp = both(flow_fn, flow_fn.let(whole(flow_fn, "scale") + " * 4"));
+  const NodeId flow =
+      g.pixels(flow_fn.body(flow_fn.let("0.5 + " + gradient_noise(flow_fn, "$pos * " + fp, fp, seed_offset(flow_fn, 11)))));
+  const NodeId warped = g.node("warp", {{"intensity", f1(1.0f)}}, {{blotches, "input"}, {flow, "gradient"}});
+  g.bind(warped, "intensity", "warp");
+
+  // Specks: dark round dots of random size on some cells of a fine lattice.
+  Expr speck_fn;
+  const std::string sp = both(speck_fn, "48");
+  const CellDistances dots = cell_distances(speck_fn, "$pos * " + sp, sp, seed_offset(speck_fn, 12), "0.8");
+  const std::string radius = speck_fn.let("max(" + dots.id + " - 0.6, 0) * 0.6");
+  const NodeId specks = g.pixels(speck_fn.body(clamp01(speck_fn, "(" + dots.f1 + " - " + radius + ") * 14")));
+  const NodeId specked = g.node("blend", {{"mode", Value::of_enum(3)}, {"opacity", f1(0.7f)}},  // multiply
+                                {{specks, "foreground"}, {warped, "background"}});
+  g.bind(specked, "opacity", "specks");
+
+  Expr scratch_fn;
+  const std::string scp = both(scratch_fn, "8");
+  const NodeId lines = g.pixels(scratch_fn.body(scratch_lines(scratch_fn, scp, "0.9", "0.12", "0.1", "0.015", 13)));
+  const NodeId scratched = g.node("blend", {{"mode", Value::of_enum(10)}, {"opacity", f1(0.5f)}},  // screen
+                                  {{lines, "foreground"}, {specked, "background"}});
+  g.bind(scratched, "opacity", "scratches");
+
+  g.output(scratched);
   return g.finish();
 }
 
@@ -258,7 +373,8 @@ std::expected<LibraryGraph, std::string> scratches() {
 
 std::vector<GraphMaker> noise_graphs() {
   return {white_noise,   value_noise_graph, perlin_noise,   fractal_sum,       ridged_fractal, turbulence,
-          cells,         voronoi_edges,     crystal,        gaussian_spots,    anisotropic_noise, scratches};
+          cells,         voronoi_edges,     crystal,        gaussian_spots,    anisotropic_noise, scratches,
+          clouds,        grunge};
 }
 
 }  // namespace olv::library

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/library_categories.hpp"
+#include "engine/library_entries.hpp"
 #include "engine/session.hpp"
 #include "eval/ports.hpp"
 #include "gui/shell/app.hpp"
@@ -20,10 +22,33 @@ const tk::Id kAreaId = tk::Id::of("node-search");
 
 bool all_actions_allowed(const OlvenicApp& app, const tk::Context& ctx) { return action_gate(app.shell, ctx) == 255; }
 
+// The node catalogue and, over a material graph, the usable library graphs
+// of the session as definitions with one output.
+void fill_catalogue(NodeSearchPopup& popup, const Session& session) {
+  popup.catalogue = node_catalogue();
+  const PackageState& p = session.package;
+  if (p.active_graph >= p.document.graphs.size() || p.document.graphs[p.active_graph].function) return;
+  static const SbsLibrary no_library;
+  for (const LibraryEntry& e : build_library_entries(session.library ? *session.library : no_library,
+                                                     p.document.dependencies, library_entry_rules())) {
+    const auto* instance = std::get_if<LibraryEntryKind::Instance>(&e.kind.value);
+    if (instance == nullptr || e.note || !instance->package.starts_with("sbs://")) continue;
+    NodeDefinition d;
+    d.id = popup.texts.emplace_back(e.id);
+    d.label = popup.texts.emplace_back(e.label);
+    d.category = popup.texts.emplace_back(e.category);
+    d.description = popup.texts.emplace_back(e.description);
+    d.outputs.push_back(PortDefinition{"output", "Output", olv::PortKind::Any});
+    popup.library_ids.insert(e.id);
+    popup.catalogue.push_back(std::move(d));
+  }
+}
+
 void open_popup(OlvenicApp& app, const tk::Context& ctx, std::optional<NodeSearchLink> from,
                 std::optional<NodeSearchLink> to, tk::Vec2 at) {
   if (!all_actions_allowed(app, ctx)) return;
   NodeSearchPopup popup;
+  fill_catalogue(popup, app.session);
   popup.content.opened = true;
   popup.content.scroll_to_selected = true;
   popup.content.pending_link = to;
@@ -48,21 +73,25 @@ std::optional<std::string> first_output(const Session& session, NodeId id) {
 }
 
 void add_chosen_node(OlvenicApp& app, const NodeSearchPopup& popup, const std::string& def) {
+  const bool library = popup.library_ids.contains(def);
   JsonObject args;
-  args.insert_or_assign("def", Json(def));
+  args.insert_or_assign(library ? "entry" : "def", Json(def));
   JsonArray at;
   at.push_back(coordinate(popup.position.x));
   at.push_back(coordinate(popup.position.y - 20.f));
   args.insert_or_assign("at", Json(std::move(at)));
-  if (popup.connect_from) {
+  if (popup.connect_from && !library) {
     JsonObject from;
     from.insert_or_assign("node", Json(static_cast<std::uint64_t>(popup.connect_from->node)));
     from.insert_or_assign("port", Json(popup.connect_from->port));
     args.insert_or_assign("connectFrom", Json(std::move(from)));
   }
-  const std::optional<Json> reply = run_document_command(app.shell, "graph.node.add", Json(std::move(args)));
+  const std::optional<Json> reply =
+      run_document_command(app.shell, library ? "library.add" : "graph.node.add", Json(std::move(args)));
   if (!reply || !reply->is_object() || !popup.connect_to) return;
-  const Json* id = reply->get("id");
+  // library.add answers with the added node's command result.
+  const Json* added = library && reply->get("result") != nullptr ? reply->get("result") : &*reply;
+  const Json* id = added->get("id");
   const std::optional<std::uint64_t> new_id = id != nullptr ? id->as_u64() : std::nullopt;
   if (!new_id) return;
   const std::optional<std::string> port = first_output(app.session, *new_id);
@@ -100,7 +129,7 @@ void draw_node_search_popup(OlvenicApp& app, tk::Context& ctx, const CanvasTrans
   // A fixed width: the body's list would otherwise lay out into the
   // area's unbounded room.
   area.width = kNodeSearchWidth + area.frame->inner_margin.sum().x + area.frame->outer_margin.sum().x;
-  area.show(ctx, [&](tk::Ui& ui) { node_search_popup(ui, popup.content); });
+  area.show(ctx, [&](tk::Ui& ui) { node_search_popup(ui, popup.content, popup.catalogue); });
 
   bool outside = false;
   if (allowed && ctx.input().pointer().any_pressed()) {

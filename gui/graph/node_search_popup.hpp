@@ -3,14 +3,23 @@
 // and the commands a choice sends. The popup's body (field, list, keys) is
 // `node_search_popup`; this is the canvas's side of it.
 //
+// The popup searches the node catalogue and, over a material graph, the
+// graphs of the library (the library's "sbs://" entries that can be used),
+// each offered as a definition whose id is its entry's id.
+//
 // A choice adds the chosen definition with "graph.node.add" {"def", "at":
 // the popup point 20 units up (a non-finite coordinate as null),
-// "connectFrom": {"node", "port"} when a wire from an output opened it};
-// opened from an input, the new node's first output is then wired into
-// that input with "graph.connect". A press outside the popup, Escape, or a
+// "connectFrom": {"node", "port"} when a wire from an output opened it}, a
+// library graph with "library.add" {"entry", "at"}; opened from an input,
+// the new node's first output is then wired into that input with
+// "graph.connect". A press outside the popup, Escape, or a
 // choice closes it; while actions are blocked neither a choice nor an
 // outside press does anything (Escape still closes).
+#include <deque>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "gui/graph/canvas_state.hpp"
 #include "gui/graph/node_search.hpp"
@@ -34,6 +43,12 @@ struct NodeSearchPopup {
   std::optional<NodeSearchLink> connect_to;
   // Where the popup opened, in graph units.
   vrell::tk::Vec2 position;
+  // What the popup searches: the node catalogue, then the library graphs
+  // (their texts kept in `texts`, whose elements never move), and the ids
+  // of the latter.
+  std::vector<NodeDefinition> catalogue;
+  std::deque<std::string> texts;
+  std::set<std::string, std::less<>> library_ids;
 };
 
 // Opens (or reopens) the popup at graph point `at`; nothing while the

@@ -77,6 +77,9 @@ void paint_entry(tk::Ui& ui, const tk::Response& r, const LibraryEntry& e, const
   std::optional<tk::TextureId> thumb;
   if (node_ok && node->definition != "dot" && row.thumbnails != nullptr)
     thumb = library_thumbnail(*row.thumbnails, ui.ctx(), node->definition);
+  // Library graphs have their picture under their entry's id.
+  if (!e.note && row.thumbnails != nullptr && std::holds_alternative<Kind::Instance>(e.kind.value))
+    thumb = library_thumbnail(*row.thumbnails, ui.ctx(), e.id);
   if (thumb) {
     p.image(*thumb, icon, tk::Rect{{0.f, 0.f}, {1.f, 1.f}}, tk::Color32::white().gamma_multiply(opacity));
   } else {

@@ -139,6 +139,9 @@ TEST(LibraryThumbnails, StartedByTheFirstRequestAndTakenInWhole) {
   EXPECT_EQ(up[1]->image.height, 72u);
   ASSERT_TRUE(got.has_value());
   EXPECT_EQ(*got, h.ctx().textures().find("library-levels"));
+  // Once the worker has ended, the next frame lets its channel go.
+  caches.library_thread.thread.join();
+  h.step([&](tk::Context& ctx) { update_thumbnail_caches(caches, ctx); });
   EXPECT_FALSE(caches.library_receiver.has_value());
   h.step([&](tk::Context& ctx) {
     update_thumbnail_caches(caches, ctx);

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "core/child_process.hpp"
+#include "engine/sbs_library.hpp"
+#include "eval/evaluator.hpp"
 #include "gui/thumbs/samples.hpp"
 #include "gui/view2d/view2d.hpp"
 #include "nodes/atomic/relief.hpp"
@@ -39,6 +41,32 @@ std::optional<Image> thumbnail_sample_for(const NodeDefinition& def, const PortD
     return s.normal;
   if (port.kind == olv::PortKind::Value) return std::nullopt;
   return colour_port ? s.colour : s.grey;
+}
+
+// The image of the first output of graph `graph` of `package`, cooked at
+// 128 pixels (the nearest power of two above the thumbnail): none when the
+// graph has no wired output or its cook gives no image.
+std::optional<Image> cook_graph_output(const PackageDocument& package, std::size_t graph) {
+  PackageDocument doc = package;
+  Graph& g = doc.graphs[graph];
+  g.size = {7, 7};
+  const Node* out = nullptr;
+  for (const Node& n : g.nodes)
+    if (n.def == "output") {
+      out = &n;
+      break;
+    }
+  if (out == nullptr) return std::nullopt;
+  const Connection* wire = g.connection_to(out->id, "input");
+  if (wire == nullptr) return std::nullopt;
+  CookCache cache;
+  const GraphEvaluation e = evaluate_graph(doc, graph, EvalContext{}, cache);
+  const auto it = e.nodes.find(wire->from);
+  if (it == e.nodes.end() || it->second.error || !it->second.outputs || it->second.outputs->empty())
+    return std::nullopt;
+  const Image* image = std::get_if<Image>(&it->second.outputs->front());
+  if (image == nullptr) return std::nullopt;
+  return *image;
 }
 
 }  // namespace
@@ -85,9 +113,14 @@ std::optional<tk::TextureId> library_thumbnail(ThumbnailCaches& caches, tk::Cont
     LibraryThumbnailWorker worker = caches.library_worker;
     if (!worker) {
       worker = [stop = caches.library_thread.stop](Sender<LibraryThumbnailBatch> out, tk::RepaintHandle repaint) {
+        // The catalogue's pictures first: the library graphs' take longer.
         LibraryThumbnailBatch batch = render_library_thumbnails(*stop);
         if (stop->load()) return;
         out.send(std::move(batch));
+        repaint.request_repaint();
+        LibraryThumbnailBatch graphs = render_library_graph_thumbnails(*stop);
+        if (stop->load()) return;
+        out.send(std::move(graphs));
         repaint.request_repaint();
       };
     }
@@ -122,19 +155,23 @@ void update_thumbnail_caches(ThumbnailCaches& caches, tk::Context& ctx) {
       }
     }
   }
-  if (!caches.library_receiver) return;
-  Received<LibraryThumbnailBatch> got = caches.library_receiver->try_recv();
-  if (got.status != RecvStatus::Value) return;
-  for (auto& [name, rgba] : *got.value) {
-    const std::optional<tk::TextureId> id = upload_rgba(ctx, "library-" + name, kLibraryThumbnailSide, rgba);
-    if (!id) continue;
-    auto [it, inserted] = caches.library_thumbnails.try_emplace(name, *id);
-    if (!inserted && it->second != *id) {
-      ctx.textures().free(it->second);
-      it->second = *id;
+  while (caches.library_receiver) {
+    Received<LibraryThumbnailBatch> got = caches.library_receiver->try_recv();
+    if (got.status == RecvStatus::Empty) return;
+    if (got.status == RecvStatus::Closed) {
+      caches.library_receiver.reset();
+      return;
+    }
+    for (auto& [name, rgba] : *got.value) {
+      const std::optional<tk::TextureId> id = upload_rgba(ctx, "library-" + name, kLibraryThumbnailSide, rgba);
+      if (!id) continue;
+      auto [it, inserted] = caches.library_thumbnails.try_emplace(name, *id);
+      if (!inserted && it->second != *id) {
+        ctx.textures().free(it->second);
+        it->second = *id;
+      }
     }
   }
-  caches.library_receiver.reset();
 }
 
 void clear_node_thumbnails(ThumbnailCaches& caches, tk::Context& ctx) {
@@ -170,8 +207,29 @@ LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop) {
   return batch;
 }
 
+LibraryThumbnailBatch render_library_graph_thumbnails(const std::atomic<bool>& stop) {
+  LibraryThumbnailBatch batch;
+  const std::shared_ptr<const SbsLibrary> library = load_sbs_library();
+  for (const auto& [key, package] : library->packages) {
+    if (!key.starts_with("sbs://") || !package) continue;
+    for (std::size_t i = 0; i < package->graphs.size(); ++i) {
+      if (stop.load()) return batch;
+      if (package->graphs[i].function) continue;
+      const std::optional<Image> image = cook_graph_output(*package, i);
+      if (!image) continue;
+      const Image small = resample_image(*image, kLibraryThumbnailSide, kLibraryThumbnailSide, true);
+      const DisplayBytes bytes = image_to_rgba8(small);
+      batch.emplace_back(key + "#" + package->graphs[i].path(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
+  }
+  return batch;
+}
+
 void library_thumbnail_worker(Sender<LibraryThumbnailBatch> sender, tk::RepaintHandle repaint) {
   sender.send(render_library_thumbnails());
+  repaint.request_repaint();
+  const std::atomic<bool> never(false);
+  sender.send(render_library_graph_thumbnails(never));
   repaint.request_repaint();
 }
 

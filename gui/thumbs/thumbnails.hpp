@@ -8,7 +8,7 @@
 //   trimmed by age once more than 256 are held;
 // - library thumbnails (72 × 72, textures "library-{name}"), rendered once
 //   per run by the thread "olvenic-library", which the first request
-//   starts, and taken in as one batch in one frame.
+//   starts, and taken in batch by batch, each in one frame.
 //
 // GUI thread only; the worker shares nothing with it but the channel and a
 // repaint handle.
@@ -110,8 +110,8 @@ std::optional<vrell::tk::TextureId> library_thumbnail(ThumbnailCaches& caches, v
                                                       std::string_view name);
 
 // Once per frame: the frame number moves on; above 256 node pictures those
-// unused for 120 frames or more go; an arrived library batch is uploaded
-// whole and the receiver dropped. Never blocks.
+// unused for 120 frames or more go; every arrived library batch is uploaded
+// whole, and the receiver dropped once the worker has finished. Never blocks.
 void update_thumbnail_caches(ThumbnailCaches& caches, vrell::tk::Context& ctx);
 
 // "ui.graph.clearThumbnails": every node picture goes with its texture.
@@ -135,13 +135,16 @@ ThumbnailSamples thumbnail_samples();
 // inputs the grey sample.
 std::vector<std::optional<Image>> thumbnail_inputs(const NodeDefinition& def, const ThumbnailSamples& samples);
 
-// The library worker: every catalogue entry but "graph_instance" cooked at
-// 72 × 72 with default parameters on the sample pictures, its first output
-// image brought to 72 × 72 RGBA bytes; entries that fail or give no image
-// are left out.
+// The library worker sends two batches: every catalogue entry but
+// "graph_instance" cooked at 72 × 72 with default parameters on the sample
+// pictures, its first output image brought to 72 × 72 RGBA bytes; then
+// every graph of the process's library packages (the library folder's),
+// cooked at 128 and brought to 72 × 72, under its entry's id
+// ("sbs://...#graph"). Entries that fail or give no image are left out.
 void library_thumbnail_worker(Sender<LibraryThumbnailBatch> sender, vrell::tk::RepaintHandle repaint);
 LibraryThumbnailBatch render_library_thumbnails();
 // The same, ending early (with what it has) once `stop` is set.
 LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop);
+LibraryThumbnailBatch render_library_graph_thumbnails(const std::atomic<bool>& stop);
 
 }  // namespace olv::gui
