@@ -322,7 +322,9 @@ std::expected<LibraryGraph, std::string> angular_gradient() {
   const std::string v = e.let("$pos - f2(0.5)");
   // Clockwise from the top.
   const std::string turn = e.let("atan2(" + v + ") / 6.2831855 + 1.25 - rotation");
-  const std::string inside = clamp01(e, "(radius - sqrt(dot(" + v + ", " + v + "))) * $size.x + 0.5");
+  // The rim's pixel lies inside the radius: at the largest radius the image
+  // edges stay black, so the copies do not meet.
+  const std::string inside = clamp01(e, "(radius - sqrt(dot(" + v + ", " + v + "))) * $size.x - 0.5");
   g.output(g.pixels(e.body(e.let(ramps(e, e.let(turn + " * " + rounded(e, "repeat"))) + " * " + inside))));
   return g.finish();
 }
