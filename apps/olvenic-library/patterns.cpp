@@ -240,10 +240,15 @@ std::expected<PatternGraph, std::string> splats(Inputs& in, const std::string& c
 // Random values of a splat in a function of its Quadrant: from the cell (a
 // float2 of whole numbers) wrapped by `period`, the FX-map's random seed and
 // the stream `k`.
+//
+// The lattice hash's values of neighbouring cells are in step along a row or
+// column when a few of them are compared (a gap every so many tiles lines
+// up), so the cell is hashed twice: into a cell of a large lattice first.
 std::string splat_random2(Expr& e, const std::string& cell, const std::string& period, int k) {
   const std::string seed = e.let("vec2(tofloat($randomseed), tofloat($randomseed) * 3) + f2(" +
                                  std::to_string(157 * k) + ", " + std::to_string(311 * k) + ")");
-  return cell_hash2(e, cell, period, seed);
+  const std::string scattered = e.let("floor(scale(" + cell_hash2(e, cell, period, seed) + ", 4096))");
+  return cell_hash2(e, scattered, "f2(4096)", "f2(0)");
 }
 
 // The shape image an FX-map splats: one shape filling the frame, drawn with
@@ -653,13 +658,8 @@ std::expected<LibraryGraph, std::string> splatter() {
   in.add({"bevel", "Bevel", 0.15f, 0.0f, 1.0f, "Width of the slope from a shape's edge up to its top."});
   in.add({"softness", "Softness", 0.0f, 0.0f, 1.0f, "Blur of the edges, relative to the radius."});
   const NodeId image = shape_image(g, "$size.x * size * (1 - size_random * 0.5)", "softness", "0.3", "stretch");
-  // Splat $number's random values. Consecutive numbers along one row of
-  // the lattice hash to values in step with each other, so the number is
-  // hashed once into a cell of a large lattice first.
-  auto random = [](Expr& e, int k) {
-    const std::string cell = e.let("floor(scale(" + cell_hash2(e, "vec2($number, 0)", "f2(65536, 1)", "f2(0)") + ", 4096))");
-    return splat_random2(e, cell, "f2(4096)", k);
-  };
+  // Splat $number's random values: its cell in one long row.
+  auto random = [](Expr& e, int k) { return splat_random2(e, "vec2($number, 0)", "f2(65536, 1)", k); };
   Splat s;
   {
     Expr e;
