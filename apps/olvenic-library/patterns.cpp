@@ -698,8 +698,8 @@ std::expected<LibraryGraph, std::string> wood() {
   g.input({"grain_density", "Grain density", 64.0f, 8.0f, 128.0f, "Fibres across the image (a whole number).", true});
   Expr e;
   const std::string ws = whole(e, "warp_scale");
-  const std::string wx = fractal(e, ws, "3", "0.5", 0);
-  const std::string wy = fractal(e, ws, "3", "0.5", 4);
+  const std::string wx = fractal(e, ws, "3", "0.5", 0, 3);
+  const std::string wy = fractal(e, ws, "3", "0.5", 4, 3);
   const std::string p = e.let("$pos - f2(0.5) + scale(vec2(" + wx + ", " + wy + "), warp * 0.25)");
   // A distance from the heart that repeats with the image, in rings:
   // sin(pi x) / pi is x near the heart and levels off half an image away,
