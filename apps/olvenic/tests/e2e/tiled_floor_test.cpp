@@ -2,7 +2,8 @@
 // Tab over the canvas and a search adds the library's bricks, a Perlin noise,
 // a blend and a normal node; wired up (the noise blended over the bricks'
 // height, the normal made from that height, the bricks' random grey as the
-// colour), the 2D view shows the normal map and the 3D view the floor.
+// colour), the 2D view shows the normal map and the 3D view the floor. The
+// Library panel lists the patterns with their pictures.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,6 +88,16 @@ TEST(OlvenicTiledFloor, BricksANoiseABlendAndANormalMakeAFloorSeenInBothViews) {
   app->ok("command.run", run("file.new", json_object({{"templateId", Json("pbr")}, {"size", Json(512u)}})));
   const Json opened = app->inspect_settled();
   const Capture flat = view_once(*app, "3d", [](const Capture& c) { return c.width != 0; });
+
+  // The Patterns category of the Library panel, for a look at its pictures
+  // (made by the library's worker a moment after the panel first asks).
+  const Json tree = app->ok("command.run", run("library.tree", json_object({{"category", Json("Texture generators/Patterns")}})));
+  const Json* entries = tree.get("entries");
+  ASSERT_TRUE(entries != nullptr && entries->if_array() != nullptr);
+  EXPECT_GE(entries->if_array()->size(), 14u);
+  app->ok("ui.set", parse_or_null(R"({"libraryCategory":"Texture generators/Patterns","librarySearch":""})"));
+  for (int i = 0; i < 20; ++i) app->settle();
+  keep(app->screenshot(), "patterns_category");
 
   // Tab over an empty part of the canvas, the search text, Enter: each node
   // lands where the pointer is, in a row below the template's outputs.
