@@ -74,8 +74,9 @@ class GraphBuilder {
   // A greyscale pixel processor computing `function` (expression text) at
   // every pixel; the function reads $pos, $size, the graph's inputs by
   // identifier and `seed` (wired from seed()), and samples the wired images
-  // with samplelum(pos) as input 0.
-  NodeId pixels(const std::string& function, std::initializer_list<Wire> images = {});
+  // with samplelum(pos) as input 0. With `color` the node's output is a
+  // colour image of the function's float2..float4 result.
+  NodeId pixels(const std::string& function, std::initializer_list<Wire> images = {}, bool color = false);
   // Drives parameter `parameter` of node `node` by the graph input `input`.
   void bind(NodeId node, const std::string& parameter, const std::string& input);
   // A function of a node parameter (an FX-map pattern's, say) written as

@@ -126,13 +126,19 @@ void tile_inputs(GraphBuilder& g, float gap, const std::string& gap_unit, float 
 // its tile's edge (positive inside, the joint's half width taken off), the
 // random value `id` of its tile and a pixel's width `aa`, both lengths in the
 // unit of the gap: "height", the bevelled tiles at random heights, and
-// "random", each tile's random grey (0 in the joints) for colouring.
+// "random", each tile's random grey (0 in the joints) for colouring. One
+// pixel processor computes both, as the red and green of a colour image.
 void tile_outputs(GraphBuilder& g, Expr& e, const std::string& d, const std::string& id, const std::string& aa) {
-  Expr r = e;
   const std::string h = ramp(e, e.let("-" + d), aa, "bevel * 0.5");
-  g.output(g.pixels(e.body(e.let(h + " * (1 - luminance_random * " + id + ")"))), "height");
-  const std::string cover = ramp(r, r.let("-" + d), aa, "0");
-  g.output(g.pixels(r.body(r.let(cover + " * (0.02 + 0.98 * " + id + ")"))), "random");
+  const std::string height = e.let(h + " * (1 - luminance_random * " + id + ")");
+  const std::string random = e.let(ramp(e, e.let("-" + d), aa, "0") + " * (0.02 + 0.98 * " + id + ")");
+  const NodeId both = g.pixels(e.body("vec2(" + height + ", " + random + ")"), {}, true);
+  auto channel = [&](float red, float green) {
+    return g.node("grayscale_conversion", {{"red", f1(red)}, {"green", f1(green)}, {"blue", f1(0)}, {"alpha", f1(0)}},
+                  {{both, "input"}});
+  };
+  g.output(channel(1, 0), "height");
+  g.output(channel(0, 1), "random");
 }
 
 // The inner distance of `p` in the box [lo, hi] (float2 corners): positive
