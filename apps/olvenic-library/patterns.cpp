@@ -148,11 +148,11 @@ std::string box_inside(Expr& e, const std::string& p, const std::string& lo, con
   return e.let("min(" + a + ".x, " + a + ".y)");
 }
 
-// Keeps the larger of (best, best_id) and (d, id) without a branch: the
+// Keeps the larger of (best, best_cell) and (d, cell) without a branch: the
 // weight is 1 once d is above best by more than a ten-millionth.
-void keep_larger(Expr& e, std::string& best, std::string& best_id, const std::string& d, const std::string& id) {
+void keep_larger(Expr& e, std::string& best, std::string& best_cell, const std::string& d, const std::string& cell) {
   const std::string larger = clamp01(e, "(" + d + " - " + best + ") * 10000000");
-  best_id = e.let("lerp(" + best_id + ", " + id + ", " + larger + ")");
+  best_cell = e.let("lerp(" + best_cell + ", " + cell + ", " + larger + ")");
   best = e.let("max(" + best + ", " + d + ")");
 }
 
@@ -535,7 +535,8 @@ std::expected<LibraryGraph, std::string> hex_tiles() {
   const std::string seed = seed_offset(e, 0);
   // The rows above and below the pixel's half row, two hexagons of each.
   const std::string r0 = e.let("floor(" + q + ".y - 0.5)");
-  std::string best = "-8", best_id = "0";
+  // The cell of the hexagon holding the pixel, hashed once it is known.
+  std::string best = "-8", best_cell = "f2(0)";
   for (int dr = 0; dr <= 1; ++dr) {
     const std::string r = e.let(r0 + " + " + std::to_string(dr));
     const std::string shift = e.let("0.5 * " + odd(e, r));
@@ -548,10 +549,11 @@ std::expected<LibraryGraph, std::string> hex_tiles() {
       const std::string vy = e.let(v + ".y * 0.8660254");
       // Distance to the edge of a pointy-topped hexagon half a unit across.
       const std::string inside = e.let("0.5 - max(" + v + ".x, " + v + ".x * 0.5 + " + vy + " * 0.8660254)");
-      keep_larger(e, best, best_id, inside, cell_hash(e, e.let("vec2(" + c + ", " + r + ")"), period, seed));
+      keep_larger(e, best, best_cell, inside, e.let("vec2(" + c + ", " + r + ")"));
     }
   }
-  tile_outputs(g, e, e.let(best + " - gap * 0.5"), best_id, e.let(nx + " / $size.x"));
+  const std::string id = cell_hash(e, best_cell, period, seed);
+  tile_outputs(g, e, e.let(best + " - gap * 0.5"), id, e.let(nx + " / $size.x"));
   return g.finish();
 }
 
@@ -574,7 +576,8 @@ std::expected<LibraryGraph, std::string> herringbone() {
   // Staircase j covers p.x - p.y in [2jL - 1, 2(j + 1)L]: two of them meet
   // at any pixel, and in each one plank of each kind may hold it.
   const std::string j0 = e.let("floor((" + p + ".x - " + p + ".y) / (2 * " + L + "))");
-  std::string best = "-8", best_id = "0";
+  // The plank holding the pixel, hashed once it is known.
+  std::string best = "-8", best_cell = "f2(0)";
   const std::string seed = seed_offset(e, 0);
   for (int dj = 0; dj <= 1; ++dj) {
     const std::string j = e.let(j0 + " + " + std::to_string(dj));
@@ -589,12 +592,12 @@ std::expected<LibraryGraph, std::string> herringbone() {
                                   : e.let("vec2(" + i + " + " + jl + ", " + i + " - " + jl + ")");
       const std::string hi = down ? e.let(lo + " + vec2(1, " + L + ")") : e.let(lo + " + vec2(" + L + ", 1)");
       const std::string iw = e.let(i + " - " + wraps + " * " + L + " * " + m);
-      const std::string id = cell_hash(e, e.let("vec2(" + iw + " * 2 + " + std::to_string(down) + ", " + jw + ")"),
-                                       e.let("vec2(4 * " + L + " * " + m + ", " + m + ")"), seed);
-      keep_larger(e, best, best_id, box_inside(e, p, lo, hi), id);
+      keep_larger(e, best, best_cell, box_inside(e, p, lo, hi),
+                  e.let("vec2(" + iw + " * 2 + " + std::to_string(down) + ", " + jw + ")"));
     }
   }
-  tile_outputs(g, e, e.let(best + " - gap * 0.5"), best_id, e.let(n + " / $size.x"));
+  const std::string id = cell_hash(e, best_cell, e.let("vec2(4 * " + L + " * " + m + ", " + m + ")"), seed);
+  tile_outputs(g, e, e.let(best + " - gap * 0.5"), id, e.let(n + " / $size.x"));
   return g.finish();
 }
 
