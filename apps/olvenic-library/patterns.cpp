@@ -274,7 +274,8 @@ NodeId shape_image(GraphBuilder& g, const std::string& pixels, const std::string
 
 // The sawtooth and the mirrored (triangle) ramp of `s`, mixed by `mirror`.
 std::string ramps(Expr& e, const std::string& s) {
-  return e.let("lerp(" + fract(e, s) + ", " + tri(e, s) + ", mirror)");
+  const std::string f = fract(e, s);
+  return e.let("lerp(" + f + ", 1 - abs(2 * " + f + " - 1), mirror)");
 }
 
 FloatInput repeat_input(float max = 16.0f) {
@@ -358,9 +359,9 @@ std::expected<LibraryGraph, std::string> waves() {
   // drawn over one pixel.
   const std::string step = e.let(n + " * (abs(" + k + ".x) + abs(" + k + ".y)) / $size.x");
   const std::string sine = e.let("0.5 - 0.5 * cos(" + s + " * 6.2831855)");
-  const std::string triangle = tri(e, s);
-  const std::string square = clamp01(e, "(" + triangle + " - 0.5) / (2 * " + step + ") + 0.5");
   const std::string f = fract(e, s);
+  const std::string triangle = e.let("1 - abs(2 * " + f + " - 1)");
+  const std::string square = clamp01(e, "(" + triangle + " - 0.5) / (2 * " + step + ") + 0.5");
   const std::string saw = e.let(f + " * " + clamp01(e, "(1 - " + f + ") / " + step));
   const std::string w = rounded(e, "shape");
   g.output(g.pixels(e.body(e.let(pick(e, w, 0) + " * " + sine + " + " + pick(e, w, 1) + " * " + square + " + " +
