@@ -10,7 +10,6 @@
 #include "apps/olvenic-library/categories.hpp"
 #include "apps/olvenic-library/pieces.hpp"
 #include "core/pattern_graph.hpp"
-#include "formats/library/builtin_function_dsl.hpp"
 
 namespace olv::library {
 
@@ -178,42 +177,14 @@ std::string fractal(Expr& e, const std::string& base, const std::string& octaves
 
 // The variables a function of an FX-map Quadrant reads, besides the graph's
 // inputs.
-const std::vector<DslInput> kPatternVariables{{"$pos", TypeCode::Float2},      {"$size", TypeCode::Float2},
-                                              {"$depth", TypeCode::Float},     {"$depthpow2", TypeCode::Float},
-                                              {"$number", TypeCode::Float},    {"$randomseed", TypeCode::Integer}};
-
-// The graph's inputs, recorded as they are declared, so that the functions of
-// an FX-map's pattern nodes can read them too.
-class Inputs {
- public:
-  explicit Inputs(GraphBuilder& g) : g_(g) {}
-  void add(FloatInput in) {
-    ids_.push_back(in.id);
-    g_.input(std::move(in));
-  }
-  // A function of a pattern node: the expression text over kPatternVariables
-  // and the inputs. The first text that does not compile is kept in error().
-  Value function(const std::string& text) {
-    std::vector<DslInput> inputs = kPatternVariables;
-    for (const std::string& id : ids_) inputs.push_back({id, TypeCode::Float});
-    auto compiled = compile_function_dsl(text, inputs, [](std::string_view) { return std::nullopt; });
-    if (!compiled) {
-      if (error_.empty()) error_ = compiled.error();
-      return Value::of_function(FunctionGraph());
-    }
-    return Value::of_function(std::move(*compiled));
-  }
-  const std::string& error() const { return error_; }
-
- private:
-  GraphBuilder& g_;
-  std::vector<std::string> ids_;
-  std::string error_;
-};
+const std::vector<std::pair<std::string, TypeCode>> kPatternVariables{
+    {"$pos", TypeCode::Float2},  {"$size", TypeCode::Float2},   {"$depth", TypeCode::Float},
+    {"$depthpow2", TypeCode::Float}, {"$number", TypeCode::Float}, {"$randomseed", TypeCode::Integer}};
 
 // The values of one splat of an FX-map: its centre (normalized image
 // coordinates), size (image units), rotation (turns) and brightness, each an
 // expression text (a function body) over kPatternVariables and the inputs.
+// A text that does not compile is the graph builder's failure.
 struct Splat {
   std::string centre, size, rotation, brightness;
 };
@@ -222,24 +193,24 @@ struct Splat {
 // over the ones before: the FX-map pattern graph of the scattered patterns.
 // The Quadrant is the walk's first level (scale 1, centred at (0.5, 0.5)), so
 // its pattern offset is the centre less (0.5, 0.5).
-std::expected<PatternGraph, std::string> splats(Inputs& in, const std::string& count, const Splat& splat) {
+std::expected<PatternGraph, std::string> splats(GraphBuilder& g, const std::string& count, const Splat& splat) {
+  auto fn = [&](const std::string& text) { return g.function(text, kPatternVariables); };
   PatternGraph graph;
   auto iterate = graph.add_node(PatternNodeKind::Addnode);
   auto quadrant = graph.add_node(PatternNodeKind::Paramset);
   if (!iterate || !quadrant) return std::unexpected(std::string("cannot build the splats' pattern graph"));
   PatternNode& it = graph.nodes[0];
-  it.parameters.insert_or_assign("numberadded", in.function(count));
+  it.parameters.insert_or_assign("numberadded", fn(count));
   it.children = {std::nullopt, *quadrant};
   PatternNode& q = graph.nodes[1];
   q.position = {0.0f, 160.0f};
   q.parameters.insert_or_assign("patterntype", Value::of_int(1));    // the image input
   q.parameters.insert_or_assign("imageindex", Value::of_int(1));
   q.parameters.insert_or_assign("blendingmode", Value::of_int(2));  // Max
-  q.parameters.insert_or_assign("frameoffset", in.function(splat.centre + " - f2(0.5)"));
-  q.parameters.insert_or_assign("patternsize", in.function(splat.size));
-  q.parameters.insert_or_assign("patternrotation", in.function(splat.rotation));
-  q.parameters.insert_or_assign("opacity", in.function(splat.brightness));
-  if (!in.error().empty()) return std::unexpected(in.error());
+  q.parameters.insert_or_assign("frameoffset", fn(splat.centre + " - f2(0.5)"));
+  q.parameters.insert_or_assign("patternsize", fn(splat.size));
+  q.parameters.insert_or_assign("patternrotation", fn(splat.rotation));
+  q.parameters.insert_or_assign("opacity", fn(splat.brightness));
   return graph;
 }
 
@@ -415,23 +386,22 @@ std::expected<LibraryGraph, std::string> tile_generator() {
                  "at random per tile a smaller size, a turn, a darker grey, a shift off the grid and gaps. "
                  "Tiles may overlap: the brighter wins.",
                  "tile, tiles, grid, generator, pattern, scatter, random, fxmap, floor, mosaic");
-  Inputs in(g);
-  in.add({"count_x", "Count X", 8.0f, 1.0f, 64.0f, "Tiles across.", true});
-  in.add({"count_y", "Count Y", 8.0f, 1.0f, 64.0f, "Tiles down (made even when columns are offset).", true});
-  in.add({"row_offset", "Row offset", 0.0f, 0.0f, 1.0f, "Shift of every other row, in tiles."});
-  in.add({"column_offset", "Column offset", 0.0f, 0.0f, 1.0f, "Shift of every other column, in tiles."});
-  in.add({"size", "Size", 0.9f, 0.0f, 2.0f, "Width of a tile's shape, relative to its cell."});
-  in.add({"size_random", "Random size", 0.0f, 0.0f, 1.0f, "How much smaller each tile may be, at random."});
-  in.add({"rotation", "Rotation", 0.0f, -0.5f, 0.5f, "Turn of every tile."});
-  in.add({"rotation_random", "Random rotation", 0.0f, 0.0f, 1.0f, "How far each tile may turn, at random (turns)."});
-  in.add({"luminance_random", "Random luminance", 0.0f, 0.0f, 1.0f, "How much darker each tile may be, at random."});
-  in.add({"jitter", "Position jitter", 0.0f, 0.0f, 1.0f, "How far each tile may move off its cell's centre."});
-  in.add({"gaps", "Gaps", 0.0f, 0.0f, 1.0f, "Share of the tiles left out, at random."});
-  in.add({"shape", "Shape", 2.0f, 0.0f, 5.0f,
+  g.input({"count_x", "Count X", 8.0f, 1.0f, 64.0f, "Tiles across.", true});
+  g.input({"count_y", "Count Y", 8.0f, 1.0f, 64.0f, "Tiles down (made even when columns are offset).", true});
+  g.input({"row_offset", "Row offset", 0.0f, 0.0f, 1.0f, "Shift of every other row, in tiles."});
+  g.input({"column_offset", "Column offset", 0.0f, 0.0f, 1.0f, "Shift of every other column, in tiles."});
+  g.input({"size", "Size", 0.9f, 0.0f, 2.0f, "Width of a tile's shape, relative to its cell."});
+  g.input({"size_random", "Random size", 0.0f, 0.0f, 1.0f, "How much smaller each tile may be, at random."});
+  g.input({"rotation", "Rotation", 0.0f, -0.5f, 0.5f, "Turn of every tile."});
+  g.input({"rotation_random", "Random rotation", 0.0f, 0.0f, 1.0f, "How far each tile may turn, at random (turns)."});
+  g.input({"luminance_random", "Random luminance", 0.0f, 0.0f, 1.0f, "How much darker each tile may be, at random."});
+  g.input({"jitter", "Position jitter", 0.0f, 0.0f, 1.0f, "How far each tile may move off its cell's centre."});
+  g.input({"gaps", "Gaps", 0.0f, 0.0f, 1.0f, "Share of the tiles left out, at random."});
+  g.input({"shape", "Shape", 2.0f, 0.0f, 5.0f,
           std::string("The tiles' shape: ") + kShapeKinds + " (a hexagon, a five-pointed star).", true});
-  in.add({"variation", "Variation", 0.1f, 0.0f, 1.0f,
+  g.input({"variation", "Variation", 0.1f, 0.0f, 1.0f,
           "Corner roundness of a rounded square, inner radius of a star, thickness of a ring."});
-  in.add({"bevel", "Bevel", 0.1f, 0.0f, 1.0f, "Width of the slope from a tile's edge up to its top."});
+  g.input({"bevel", "Bevel", 0.1f, 0.0f, 1.0f, "Width of the slope from a tile's edge up to its top."});
 
   // The shape, drawn once at the output's size; a tile is $size.x * size /
   // count_x pixels wide.
@@ -485,7 +455,7 @@ std::expected<LibraryGraph, std::string> tile_generator() {
     const auto [nx, ny, col, row] = tile(e);
     count = e.body(e.let(nx + " * " + ny));
   }
-  auto graph = splats(in, count, s);
+  auto graph = splats(g, count, s);
   if (!graph) return std::unexpected(graph.error());
   const NodeId fx = g.node("fx_map", {{"pattern", Value::of_pattern_graph(std::move(*graph))},
                                       {"color_mode", Value::of_bool(false)}},
@@ -656,17 +626,16 @@ std::expected<LibraryGraph, std::string> splatter() {
                  "Shapes scattered at random by an FX-map, of random size, turn and grey; a shape crossing an "
                  "edge of the image comes back on the other side, so it tiles. Overlaps keep the brighter.",
                  "splatter, scatter, random, spots, drops, confetti, dots, fxmap, stains");
-  Inputs in(g);
-  in.add({"count", "Count", 150.0f, 1.0f, 2000.0f, "Shapes scattered.", true});
-  in.add({"size", "Size", 0.1f, 0.0f, 0.5f, "Width of a shape, relative to the image."});
-  in.add({"size_random", "Random size", 0.6f, 0.0f, 1.0f, "How much smaller each shape may be, at random."});
-  in.add({"stretch", "Stretch", 0.3f, 0.0f, 0.9f, "How much narrower than long each shape is."});
-  in.add({"rotation_random", "Random rotation", 1.0f, 0.0f, 1.0f, "How far each shape may turn, at random (turns)."});
-  in.add({"luminance_random", "Random luminance", 0.6f, 0.0f, 1.0f, "How much darker each shape may be, at random."});
-  in.add({"shape", "Shape", 0.0f, 0.0f, 5.0f,
+  g.input({"count", "Count", 150.0f, 1.0f, 2000.0f, "Shapes scattered.", true});
+  g.input({"size", "Size", 0.1f, 0.0f, 0.5f, "Width of a shape, relative to the image."});
+  g.input({"size_random", "Random size", 0.6f, 0.0f, 1.0f, "How much smaller each shape may be, at random."});
+  g.input({"stretch", "Stretch", 0.3f, 0.0f, 0.9f, "How much narrower than long each shape is."});
+  g.input({"rotation_random", "Random rotation", 1.0f, 0.0f, 1.0f, "How far each shape may turn, at random (turns)."});
+  g.input({"luminance_random", "Random luminance", 0.6f, 0.0f, 1.0f, "How much darker each shape may be, at random."});
+  g.input({"shape", "Shape", 0.0f, 0.0f, 5.0f,
           std::string("The shapes: ") + kShapeKinds + " (a hexagon, a five-pointed star).", true});
-  in.add({"bevel", "Bevel", 0.15f, 0.0f, 1.0f, "Width of the slope from a shape's edge up to its top."});
-  in.add({"softness", "Softness", 0.0f, 0.0f, 1.0f, "Blur of the edges, relative to the radius."});
+  g.input({"bevel", "Bevel", 0.15f, 0.0f, 1.0f, "Width of the slope from a shape's edge up to its top."});
+  g.input({"softness", "Softness", 0.0f, 0.0f, 1.0f, "Blur of the edges, relative to the radius."});
   const NodeId image = shape_image(g, "$size.x * size * (1 - size_random * 0.5)", "softness", "0.3", "stretch");
   // Splat $number's random values: its cell in one long row.
   auto random = [](Expr& e, int k) { return splat_random2(e, "vec2($number, 0)", "f2(65536, 1)", k); };
@@ -685,7 +654,7 @@ std::expected<LibraryGraph, std::string> splatter() {
     Expr b;
     s.brightness = b.body(b.let("1 - luminance_random * " + random(b, 2) + ".y"));
   }
-  auto graph = splats(in, "floor(count + 0.5)", s);
+  auto graph = splats(g, "floor(count + 0.5)", s);
   if (!graph) return std::unexpected(graph.error());
   const NodeId fx = g.node("fx_map", {{"pattern", Value::of_pattern_graph(std::move(*graph))},
                                       {"color_mode", Value::of_bool(false)}},
