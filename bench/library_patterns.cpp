@@ -252,6 +252,9 @@ inline float sample(const std::vector<float>& im, std::uint32_t side, float s, f
   return top + (bottom - top) * fy;
 }
 
+// The shape image's side: half the output's, as in the graphs.
+constexpr std::uint32_t kShapeSide = kSide / 2;
+
 // Draws every splat of the shape image `shape` by Max into `out`, wrapping.
 void draw_splats(const std::vector<SplatAt>& splats, const std::vector<float>& shape, std::vector<float>& out) {
   const auto side = std::int64_t{kSide};
@@ -269,7 +272,7 @@ void draw_splats(const std::vector<SplatAt>& splats, const std::vector<float>& s
         const float u = 2 * (cs * dx + sn * dy) / s.sx, v = 2 * (cs * dy - sn * dx) / s.sy;
         if (std::fabs(u) > 1 || std::fabs(v) > 1) continue;
         float& d = row[((x % side) + side) % side];
-        d = std::max(d, sample(shape, kSide, u * 0.5f + 0.5f, v * 0.5f + 0.5f) * s.grey);
+        d = std::max(d, sample(shape, kShapeSide, u * 0.5f + 0.5f, v * 0.5f + 0.5f) * s.grey);
       }
     }
   }
@@ -281,14 +284,17 @@ inline V2 splat_random(V2 cell, V2 period, int k) {
   return hash2({std::floor(once.x * 4096), std::floor(once.y * 4096)}, {4096, 4096}, {0, 0});
 }
 
-// The splats' shape image on all cores, then the splats one by one.
+// The splats' shape image (half the output's side) on all cores, then the
+// splats one by one.
 template <class Shape, class Splats>
 void BM_SplatLoop(benchmark::State& state, Shape shape_at, Splats make_splats) {
-  std::vector<float> shape(std::size_t{kSide} * kSide), out(shape.size());
+  std::vector<float> shape(std::size_t{kShapeSide} * kShapeSide), out(std::size_t{kSide} * kSide);
+  const float side = float(kShapeSide);
   for (auto _ : state) {
-    tbb::parallel_for(std::uint32_t{0}, kSide, [&](std::uint32_t y) {
-      const float v = (float(y) + 0.5f) / kW;
-      for (std::uint32_t x = 0; x < kSide; ++x) shape[std::size_t{y} * kSide + x] = shape_at({(float(x) + 0.5f) / kW, v});
+    tbb::parallel_for(std::uint32_t{0}, kShapeSide, [&](std::uint32_t y) {
+      const float v = (float(y) + 0.5f) / side;
+      for (std::uint32_t x = 0; x < kShapeSide; ++x)
+        shape[std::size_t{y} * kShapeSide + x] = shape_at({(float(x) + 0.5f) / side, v});
     });
     std::fill(out.begin(), out.end(), 0.0f);
     draw_splats(make_splats(), shape, out);

@@ -55,6 +55,13 @@ NodeId GraphBuilder::node(std::string_view definition, std::initializer_list<std
   return *added;
 }
 
+void GraphBuilder::relative_size(NodeId id, int log2) {
+  if (Node* n = graph_.find_node(id)) {
+    n->base.sizeMode = SizeMode::RelativeToParent;
+    n->base.size = {log2, log2};
+  }
+}
+
 NodeId GraphBuilder::seed() {
   if (seed_ != 0) return seed_;
   // Whole numbers, so that moving a lattice by them moves it by whole cells.

@@ -68,6 +68,9 @@ class GraphBuilder {
   // An atomic node of the catalogue with parameter values and input wires.
   NodeId node(std::string_view definition, std::initializer_list<std::pair<std::string, Value>> params,
               std::initializer_list<Wire> inputs = {});
+  // Makes node `id` 2^log2 times the size of the graph (a negative log2
+  // for a smaller image) instead of the size of its input.
+  void relative_size(NodeId id, int log2);
   // The graph's random seed as a value: a value processor giving a float2
   // of two random whole numbers below 1000, made once per graph.
   NodeId seed();

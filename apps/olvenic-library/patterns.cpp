@@ -229,8 +229,10 @@ std::string splat_random2(Expr& e, const std::string& cell, const std::string& p
 }
 
 // The shape image an FX-map splats: one shape filling the frame, drawn with
-// the shape inputs. `pixels` is the expression of a splat's width in output
-// pixels, so that the edge, minified into the splat, stays one pixel wide.
+// the shape inputs at half the output's size (splats are smaller than the
+// image). `pixels` is the expression of a splat's width in output pixels
+// ($size being the shape image's), so that the edge, minified into the
+// splat, stays one pixel wide.
 NodeId shape_image(GraphBuilder& g, const std::string& pixels, const std::string& softness,
                    const std::string& variation, const std::string& stretch = "0") {
   Expr e;
@@ -238,7 +240,9 @@ NodeId shape_image(GraphBuilder& g, const std::string& pixels, const std::string
   // Six corners for a polygon, five points for a star.
   const std::string d = shape_distance(e, p, "shape", e.let("6 - " + pick(e, rounded(e, "shape"), 4)), variation);
   const std::string aa = e.let("2 / max(" + pixels + ", 1)");
-  return g.pixels(e.body(ramp(e, d, e.let(aa + " + " + softness), "bevel")));
+  const NodeId image = g.pixels(e.body(ramp(e, d, e.let(aa + " + " + softness), "bevel")));
+  g.relative_size(image, -1);
+  return image;
 }
 
 // ---- The graphs -------------------------------------------------------------------
@@ -403,9 +407,8 @@ std::expected<LibraryGraph, std::string> tile_generator() {
           "Corner roundness of a rounded square, inner radius of a star, thickness of a ring."});
   g.input({"bevel", "Bevel", 0.1f, 0.0f, 1.0f, "Width of the slope from a tile's edge up to its top."});
 
-  // The shape, drawn once at the output's size; a tile is $size.x * size /
-  // count_x pixels wide.
-  const NodeId image = shape_image(g, "$size.x * size / max(floor(count_x + 0.5), 1)", "0", "variation");
+  // The shape, drawn once; a tile is size / count_x of the output wide.
+  const NodeId image = shape_image(g, "$size.x * 2 * size / max(floor(count_x + 0.5), 1)", "0", "variation");
 
   // The tile of iteration $number: its column and row, and the random values
   // of its cell.
@@ -636,7 +639,7 @@ std::expected<LibraryGraph, std::string> splatter() {
           std::string("The shapes: ") + kShapeKinds + " (a hexagon, a five-pointed star).", true});
   g.input({"bevel", "Bevel", 0.15f, 0.0f, 1.0f, "Width of the slope from a shape's edge up to its top."});
   g.input({"softness", "Softness", 0.0f, 0.0f, 1.0f, "Blur of the edges, relative to the radius."});
-  const NodeId image = shape_image(g, "$size.x * size * (1 - size_random * 0.5)", "softness", "0.3", "stretch");
+  const NodeId image = shape_image(g, "$size.x * 2 * size * (1 - size_random * 0.5)", "softness", "0.3", "stretch");
   // Splat $number's random values: its cell in one long row.
   auto random = [](Expr& e, int k) { return splat_random2(e, "vec2($number, 0)", "f2(65536, 1)", k); };
   Splat s;
