@@ -396,7 +396,7 @@ std::expected<LibraryGraph, std::string> tile_generator() {
   g.input({"column_offset", "Column offset", 0.0f, 0.0f, 1.0f, "Shift of every other column, in tiles."});
   g.input({"size", "Size", 0.9f, 0.0f, 2.0f, "Width of a tile's shape, relative to its cell."});
   g.input({"size_random", "Random size", 0.0f, 0.0f, 1.0f, "How much smaller each tile may be, at random."});
-  g.input({"rotation", "Rotation", 0.0f, -0.5f, 0.5f, "Turn of every tile."});
+  g.input({"rotation", "Rotation", 0.0f, -0.25f, 0.25f, "Turn of every tile (a quarter turn either way)."});
   g.input({"rotation_random", "Random rotation", 0.0f, 0.0f, 1.0f, "How far each tile may turn, at random (turns)."});
   g.input({"luminance_random", "Random luminance", 0.0f, 0.0f, 1.0f, "How much darker each tile may be, at random."});
   g.input({"jitter", "Position jitter", 0.0f, 0.0f, 1.0f, "How far each tile may move off its cell's centre."});

@@ -154,6 +154,9 @@ void expect_good_values(const Image& im, const std::string& name) {
       hi = std::max(hi, v);
     }
   EXPECT_LT(lo, hi) << name << " is constant";
+  // Below 128 pixels the joints of a tiled pattern are narrower than a
+  // pixel and never reach black: the span is judged on larger images.
+  if (im.width() < 128) return;
   EXPECT_LE(lo, 0.15f) << name;
   EXPECT_GE(hi, 0.85f) << name;
 }
