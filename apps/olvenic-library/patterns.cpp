@@ -390,8 +390,8 @@ std::expected<LibraryGraph, std::string> tile_generator() {
                  "at random per tile a smaller size, a turn, a darker grey, a shift off the grid and gaps. "
                  "Tiles may overlap: the brighter wins.",
                  "tile, tiles, grid, generator, pattern, scatter, random, fxmap, floor, mosaic");
-  g.input({"count_x", "Count X", 8.0f, 1.0f, 64.0f, "Tiles across.", true});
-  g.input({"count_y", "Count Y", 8.0f, 1.0f, 64.0f, "Tiles down (made even when columns are offset).", true});
+  g.input({"count_x", "Count X", 8.0f, 1.0f, 64.0f, "Tiles across (made even when columns are offset).", true});
+  g.input({"count_y", "Count Y", 8.0f, 1.0f, 64.0f, "Tiles down (made even when rows are offset).", true});
   g.input({"row_offset", "Row offset", 0.0f, 0.0f, 1.0f, "Shift of every other row, in tiles."});
   g.input({"column_offset", "Column offset", 0.0f, 0.0f, 1.0f, "Shift of every other column, in tiles."});
   g.input({"size", "Size", 0.9f, 0.0f, 2.0f, "Width of a tile's shape, relative to its cell."});
@@ -407,17 +407,18 @@ std::expected<LibraryGraph, std::string> tile_generator() {
           "Corner roundness of a rounded square, inner radius of a star, thickness of a ring."});
   g.input({"bevel", "Bevel", 0.1f, 0.0f, 1.0f, "Width of the slope from a tile's edge up to its top."});
 
-  // The shape, drawn once; a tile is size / count_x of the output wide.
+  // The shape, drawn once; a tile is about size / count_x of the output wide.
   const NodeId image = shape_image(g, "$size.x * 2 * size / max(floor(count_x + 0.5), 1)", "0", "variation");
 
   // The tile of iteration $number: its column and row, and the random values
   // of its cell.
   auto tile = [](Expr& e) {
-    const std::string nx = whole(e, "count_x");
-    // Offset columns need an even row count (and offset rows an even
-    // column count... they only shift along the row, so they tile as they are).
-    const std::string ny = e.let("lerp(" + whole(e, "count_y") + ", " + even(e, "count_y") + ", " +
+    // Every other row shifted needs an even number of rows to tile, every
+    // other column an even number of columns.
+    const std::string nx = e.let("lerp(" + whole(e, "count_x") + ", " + even(e, "count_x") + ", " +
                                  clamp01(e, "column_offset * 1000000") + ")");
+    const std::string ny = e.let("lerp(" + whole(e, "count_y") + ", " + even(e, "count_y") + ", " +
+                                 clamp01(e, "row_offset * 1000000") + ")");
     const std::string row = e.let("floor($number / " + nx + ")");
     const std::string col = e.let("$number - " + row + " * " + nx);
     return std::array<std::string, 4>{nx, ny, col, row};
