@@ -12,10 +12,6 @@ namespace olv::library {
 // Builds one graph of the library.
 using GraphMaker = std::expected<LibraryGraph, std::string> (*)();
 
-// One function per category file, each listing its graphs in folder order.
-std::vector<GraphMaker> noise_graphs();
-std::vector<GraphMaker> pattern_graphs();
-
 // A package of the library folder: its path in the folder and its SBS text.
 struct LibraryFile {
   std::string path;

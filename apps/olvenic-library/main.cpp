@@ -16,10 +16,12 @@
 // pieces.hpp, g.node(...) for any other atomic node, g.output(...) last. List
 // the function in the category file's list at its end (noise_graphs() ...).
 //
-// Adding a category file: a new patterns.cpp (say) defining
-// `std::vector<GraphMaker> pattern_graphs()`, declared in categories.hpp and
-// named in all_graphs() of library_files.cpp. The quality test of
-// tests/library_folder_test.cpp then checks every graph of it too.
+// Adding a category file: a new patterns.cpp (say) in this directory
+// defining `std::vector<GraphMaker> pattern_graphs()`, declared and named in
+// the list of all_graphs() in library_files.cpp (the build takes every .cpp
+// here). The tests of tests/ then check every graph of it too: the committed
+// package equals what this program writes, and the graph cooks to a good
+// tileable image (library_quality_test.cpp).
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

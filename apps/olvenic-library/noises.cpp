@@ -371,6 +371,7 @@ std::expected<LibraryGraph, std::string> grunge() {
 
 }  // namespace
 
+// Listed in library_files.cpp.
 std::vector<GraphMaker> noise_graphs() {
   return {white_noise,   value_noise_graph, perlin_noise,   fractal_sum,       ridged_fractal, turbulence,
           cells,         voronoi_edges,     crystal,        gaussian_spots,    anisotropic_noise, scratches,

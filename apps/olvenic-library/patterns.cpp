@@ -727,6 +727,7 @@ std::expected<LibraryGraph, std::string> marble() {
 
 }  // namespace
 
+// Listed in library_files.cpp.
 std::vector<GraphMaker> pattern_graphs() {
   return {linear_gradient, radial_gradient, angular_gradient, waves,     checker,      shape,      tile_generator,
           bricks,          hex_tiles,       herringbone,      basket_weave, polka_dots, splatter, wood, marble};

@@ -227,6 +227,37 @@ TEST(NodeSearchPopupCommands, ChoiceAddsAtThePointAndWires) {
             R"({"from":)" + std::to_string(added) + R"(,"fromPort":"output","to":4,"toPort":"input"})");
 }
 
+TEST(NodeSearchPopupCommands, LibraryGraphsAreOfferedAndAddedFromTheLibrary) {
+  PopupHost p;
+  // A library package among the document's dependencies, as the library
+  // folder's are, with one graph under Texture generators/Noises.
+  PackageDocument spots("Spots");
+  Graph g("spots");
+  g.attributes.label = "Spots";
+  g.attributes.category = "Texture generators/Noises";
+  (void)g.add_node("output", {0.f, 0.f});
+  spots.graphs.push_back(std::move(g));
+  p.app().session.package.document.dependencies.insert_or_assign(
+      "sbs://noises/spots.sbs", std::make_shared<const PackageDocument>(std::move(spots)));
+
+  p.open(std::nullopt, {10.f, 40.f});
+  ASSERT_TRUE(p.app().node_search);
+  const std::vector<NodeDefinition>& offered = p.app().node_search->catalogue;
+  ASSERT_EQ(offered.size(), node_catalogue().size() + 1);
+  EXPECT_EQ(offered.back().id, "sbs://noises/spots.sbs#spots");
+  EXPECT_EQ(offered.back().label, "Spots");
+  EXPECT_EQ(offered.back().category, "Texture generators/Noises");
+  std::vector<std::size_t> found;
+  node_search_results(offered, "spots", false, found);
+  ASSERT_EQ(found, std::vector<std::size_t>{offered.size() - 1});
+
+  p.app().node_search->content.chosen_id = "sbs://noises/spots.sbs#spots";
+  p.frame();
+  ASSERT_FALSE(p.h.commands().empty());
+  EXPECT_EQ(p.h.commands()[0].id, "library.add");
+  EXPECT_EQ(json_text(p.h.commands()[0].args), R"({"at":[10.0,20.0],"entry":"sbs://noises/spots.sbs#spots"})");
+}
+
 TEST(NodeSearchPopupCommands, OutsidePressClosesUnlessTheGateHolds) {
   PopupHost p;
   p.open(std::nullopt, {300.f, 300.f});

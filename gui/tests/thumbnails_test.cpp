@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/sbs_library.hpp"
 #include "gui/thumbs/samples.hpp"
 #include "gui/thumbs/thumbnails.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
@@ -148,6 +149,42 @@ TEST(LibraryThumbnails, StartedByTheFirstRequestAndTakenInWhole) {
     EXPECT_FALSE(library_thumbnail(caches, ctx, "missing").has_value());
   });
   EXPECT_EQ(starts.load(), 1);  // once per run
+}
+
+// A library of one package holding one graph: a grey uniform to its output.
+class OneGraphSource final : public SbsLibrarySource {
+ public:
+  std::vector<std::string> aliases() override { return {"sbs://noises/grey.sbs"}; }
+  std::expected<std::string, std::string> package_text(std::string_view) override { return std::string("x"); }
+  std::expected<std::vector<LibraryGroup>, std::string> summary(std::string_view, std::string_view) override {
+    return std::vector<LibraryGroup>{};
+  }
+  std::optional<std::string> group_category(const LibraryGroup&) override { return std::nullopt; }
+  std::expected<LoadedLibraryPackage, std::string> load_package(std::string_view, std::string_view) override {
+    PackageDocument doc("Grey");
+    Graph g("grey");
+    const NodeId uniform = *g.add_node("uniform", {0.f, 0.f});
+    g.find_node(uniform)->params.insert_or_assign("color_mode", Value::of_bool(false));
+    const NodeId out = *g.add_node("output", {200.f, 0.f});
+    (void)g.connect(uniform, "output", out, "input");
+    doc.graphs.push_back(std::move(g));
+    return LoadedLibraryPackage{std::move(doc), {}};
+  }
+};
+
+TEST(LibraryThumbnails, LibraryGraphsArePicturedUnderTheirEntryIds) {
+  set_sbs_library_source(std::make_shared<OneGraphSource>());
+  (void)reload_sbs_library();
+  const std::atomic<bool> never(false);
+  const LibraryThumbnailBatch batch = render_library_graph_thumbnails(never);
+  set_sbs_library_source(nullptr);
+  (void)reload_sbs_library();
+  ASSERT_EQ(batch.size(), 1u);
+  EXPECT_EQ(batch[0].first, "sbs://noises/grey.sbs#grey");
+  ASSERT_EQ(batch[0].second.size(), 72u * 72u * 4u);
+  // The uniform's mid-grey, opaque.
+  EXPECT_NEAR(batch[0].second[0], 128, 20);
+  EXPECT_EQ(batch[0].second[3], 255);
 }
 
 TEST(LibraryThumbnails, WorkerRendersEveryCatalogueEntryAt72) {

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "nodes/atomic/lanes.hpp"
 #include "nodes/function/arith.hpp"
@@ -15,6 +18,7 @@ namespace olv {
 namespace {
 
 constexpr std::size_t N = function_block_lanes;
+static_assert(N % 8 == 0, "the wide kernels take eight lanes at a time");
 using Column = FunctionBlockMachine::Column;
 using Op = FunctionOp;
 
@@ -125,7 +129,27 @@ bool componentwise(const float* a, const float* b, const float* x, float* r) {
 template <Op O>
 [[gnu::target("avx2")]] bool componentwise_wide(const float* a, const float* b, const float* x,
                                                 float* r) {
-  return componentwise_body<O>(a, b, x, r);
+  if constexpr (O == Op::floor || O == Op::ceil) {
+    // The compiler leaves floor and ceil one lane at a time (it keeps the
+    // library's exception behaviour); the rounding instruction gives the
+    // same results eight lanes at a time: every finite input, -0, the
+    // infinities, and NaN as a quiet NaN.
+    constexpr int mode = O == Op::floor ? (_MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)
+                                        : (_MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const __m256i exponent = _mm256_set1_epi32(0x7f800000);
+    __m256i bad = _mm256_setzero_si256();
+    for (std::size_t i = 0; i < N; i += 8) {
+      const __m256 v = _mm256_round_ps(_mm256_loadu_ps(a + i), mode);
+      _mm256_storeu_ps(r + i, v);
+      const __m256i e = _mm256_and_si256(_mm256_castps_si256(v), exponent);
+      bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(e, exponent));
+    }
+    (void)b;
+    (void)x;
+    return _mm256_testz_si256(bad, bad) != 0;
+  } else {
+    return componentwise_body<O>(a, b, x, r);
+  }
 }
 #endif
 
@@ -147,6 +171,51 @@ Kernel componentwise_kernel(Op op) {
     OLV_KERNEL(log2) OLV_KERNEL(pow2) OLV_KERNEL(pow) OLV_KERNEL(sin) OLV_KERNEL(cos)
     OLV_KERNEL(tan) OLV_KERNEL(lerp)
 #undef OLV_KERNEL
+    default: return nullptr;
+  }
+}
+
+// Binary kernels with one operand the same at every position, read as one
+// number rather than a filled column: `UniformA` says which side it is.
+using UniformKernel = bool (*)(const float*, float, float*);
+
+template <Op O, bool UniformA>
+[[gnu::always_inline]] inline bool uniform_body(const float* __restrict column, float s, float* __restrict r) {
+  std::uint32_t bad = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    const float v = UniformA ? fn::float_op(O, s, column[i], 0.0f) : fn::float_op(O, column[i], s, 0.0f);
+    r[i] = v;
+    bad |= (std::bit_cast<std::uint32_t>(v) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+  }
+  return bad == 0;
+}
+
+template <Op O, bool UniformA>
+bool uniform_kernel(const float* column, float s, float* r) {
+  return uniform_body<O, UniformA>(column, s, r);
+}
+#if defined(__x86_64__)
+template <Op O, bool UniformA>
+[[gnu::target("avx2")]] bool uniform_kernel_wide(const float* column, float s, float* r) {
+  return uniform_body<O, UniformA>(column, s, r);
+}
+#endif
+
+template <Op O>
+UniformKernel pick_uniform_kernel(bool uniform_a) {
+#if defined(__x86_64__)
+  if (lanes::wide_lanes()) return uniform_a ? &uniform_kernel_wide<O, true> : &uniform_kernel_wide<O, false>;
+#endif
+  return uniform_a ? &uniform_kernel<O, true> : &uniform_kernel<O, false>;
+}
+
+UniformKernel uniform_operand_kernel(Op op, bool uniform_a) {
+  switch (op) {
+#define OLV_UNIFORM_KERNEL(name) \
+  case Op::name: return pick_uniform_kernel<Op::name>(uniform_a);
+    OLV_UNIFORM_KERNEL(add) OLV_UNIFORM_KERNEL(sub) OLV_UNIFORM_KERNEL(mul) OLV_UNIFORM_KERNEL(mulscalar)
+    OLV_UNIFORM_KERNEL(div) OLV_UNIFORM_KERNEL(min) OLV_UNIFORM_KERNEL(max)
+#undef OLV_UNIFORM_KERNEL
     default: return nullptr;
   }
 }
@@ -196,6 +265,34 @@ Outcome arithmetic(StepIo& io, std::uint32_t& random_state) {
   if (io.given == 0) return Outcome::refused;
   IntLanes ints;
   if (io.columns[0].n == 0 && try_int_lanes(io.values[0], ints)) return Outcome::refused;
+  // One operand of a binary operation the same at every position: read as
+  // a number by the kernel (the same operation on the same numbers as with
+  // a filled column), after the same shape checks.
+  if (io.given == 2 && (io.columns[0].n == 0) != (io.columns[1].n == 0)) {
+    const bool uniform_a = io.columns[0].n == 0;
+    if (const UniformKernel kernel = uniform_operand_kernel(code, uniform_a)) {
+      const Value& uniform = io.values[uniform_a ? 0 : 1];
+      FloatLanes l;
+      Operand c;
+      if (try_float_lanes(uniform, l) && io.operand(uniform_a ? 1 : 0, c)) {
+        const int un = value_component_count(uniform);
+        const int n = uniform_a ? un : c.n;
+        const int bn = uniform_a ? c.n : un;
+        if (bn != n && !(code == Op::mulscalar && bn == 1)) return Outcome::refused;
+        bool finite = true;
+        for (int k = 0; k < n; ++k) {
+          // A scalar is the same in every component.
+          const float v = un == 1 ? l[0] : l[static_cast<std::size_t>(k)];
+          finite = kernel(c.c[k], v, io.out(k)) && finite;
+        }
+        if (!finite) return Outcome::single;
+        io.result.n = static_cast<std::uint8_t>(n);
+        io.result.finite = true;
+        for (int k = 0; k < n; ++k) io.result.c[k] = io.out(k);
+        return Outcome::done;
+      }
+    }
+  }
   Operand a, b = io.zero(), x = io.zero();
   if (!io.operand(0, a)) return Outcome::refused;
   const int n = a.n;

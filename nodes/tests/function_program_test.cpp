@@ -410,6 +410,28 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     g.output = 9;
     cases.push_back({"rings", std::move(g), true});
   }
+  {  // floor and ceil of negative and positive values, and of -0.25
+     // (whose ceiling is -0): eight lanes at a time in the wide kernels;
+     // a division by the column is finite everywhere (no position is 0.5)
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "const_float2", {}, Value::of_float2({0.5f, 0.5f}));
+    add(g, 3, "sub", {1, 2});
+    constant(g, 4, 16.f);
+    add(g, 5, "mulscalar", {3, 4});
+    add(g, 6, "floor", {5});
+    add(g, 7, "ceil", {5});
+    add(g, 8, "vector4", {6, 7});
+    // A number the same at every position on the left of a column (read
+    // by the kernels as a number), and a scalar column scaling a vector.
+    add(g, 9, "swizzle1", {5}, Value::of_int(0));
+    add(g, 10, "div", {4, 9});
+    add(g, 11, "sub", {4, 9});
+    add(g, 12, "add", {10, 11});
+    add(g, 13, "mulscalar", {8, 12});
+    g.output = 13;
+    cases.push_back({"rounding", std::move(g), true});
+  }
   {  // swizzles, vector building, mulscalar, lerp by a scalar, atan2,
      // cartesian, a context variable, a kept user variable, random draws
     FunctionGraph g;

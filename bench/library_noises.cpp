@@ -1,0 +1,299 @@
+// The noises of the library folder (assets/sbs/noises) cooked at 2048² on
+// all cores, each beside a straight C++ loop computing the same noise with
+// the same hash, lattice and defaults over the same pixels, on all cores:
+// the floor a CPU reaches. Read the ratio row of each noise (graph time over
+// loop time); the goal is 3 or less.
+//
+//   BM_Noise/<name>   the graph, cooked from its package (a fresh cache each time)
+//   BM_Loop/<name>    the loop
+#include <benchmark/benchmark.h>
+#include <tbb/parallel_for.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "eval/evaluator.hpp"
+#include "formats/sbs/package_reader.hpp"
+
+namespace olv {
+namespace {
+
+constexpr std::uint32_t kSide = 2048;
+
+// ---- The loops: the library's pieces written the plainest way. ----
+//
+// Compiled for AVX2, as the function interpreter's lane kernels are chosen
+// at run time on such a machine (floor and square root become single
+// instructions; the IEEE results are the same). Without AVX2 the loops are
+// not run.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+struct V2 {
+  float x, y;
+};
+inline float fract(float x) { return x - std::floor(x); }
+inline float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
+inline float wrap(float c, float p) { return c - std::floor(c / p) * p; }
+
+inline float hash(V2 c, V2 period, V2 seed) {
+  const float x = wrap(c.x, period.x) + seed.x, y = wrap(c.y, period.y) + seed.y;
+  float a = fract(x * 0.1031f), b = fract(y * 0.1031f), d3 = fract(x * 0.1031f);
+  const float d = a * (b + 33.33f) + b * (d3 + 33.33f) + d3 * (a + 33.33f);
+  a += d;
+  b += d;
+  d3 += d;
+  return fract((a + b) * d3);
+}
+
+inline V2 hash2(V2 c, V2 period, V2 seed) {
+  const float x = wrap(c.x, period.x) + seed.x, y = wrap(c.y, period.y) + seed.y;
+  float a = fract(x * 0.1031f), b = fract(y * 0.1030f), d3 = fract(x * 0.0973f);
+  const float d = a * (b + 33.33f) + b * (d3 + 33.33f) + d3 * (a + 33.33f);
+  a += d;
+  b += d;
+  d3 += d;
+  return {fract((a + b) * d3), fract((a + d3) * b)};
+}
+
+inline float value_noise(V2 p, V2 period, V2 seed) {
+  const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
+  const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
+  const float a = hash({ix, iy}, period, seed), b = hash({ix + 1, iy}, period, seed);
+  const float c = hash({ix, iy + 1}, period, seed), d = hash({ix + 1, iy + 1}, period, seed);
+  const float top = a + (b - a) * ux, bottom = c + (d - c) * ux;
+  return top + (bottom - top) * uy;
+}
+
+inline float gradient_noise(V2 p, V2 period, V2 seed) {
+  const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
+  const float ux = fx * fx * fx * (fx * (fx * 6 - 15) + 10), uy = fy * fy * fy * (fy * (fy * 6 - 15) + 10);
+  auto corner = [&](float ox, float oy) {
+    const float angle = hash({ix + ox, iy + oy}, period, seed) * 6.2831855f;
+    return std::cos(angle) * (fx - ox) + std::sin(angle) * (fy - oy);
+  };
+  const float a = corner(0, 0), b = corner(1, 0), c = corner(0, 1), d = corner(1, 1);
+  const float top = a + (b - a) * ux, bottom = c + (d - c) * ux;
+  return top + (bottom - top) * uy;
+}
+
+struct Cells {
+  float f1 = 8, f2 = 8, id = 0;
+};
+inline Cells cell_distances(V2 p, V2 period, V2 seed, float disorder) {
+  const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
+  Cells c;
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const V2 h = hash2({ix + ox, iy + oy}, period, seed);
+      const float vx = ox + 0.5f + (h.x - 0.5f) * disorder - fx, vy = oy + 0.5f + (h.y - 0.5f) * disorder - fy;
+      const float d = std::sqrt(vx * vx + vy * vy);
+      c.f2 = std::min(c.f2, std::max(c.f1, d));
+      if (d < c.f1) c.id = fract(h.x * 7.31f + h.y * 3.17f);
+      c.f1 = std::min(c.f1, d);
+    }
+  return c;
+}
+
+// The seed offsets of the graphs' default seed (the value processor's two
+// draws of the seed-0 stream do not matter to the cost).
+constexpr V2 kSeed{421, 87};
+inline V2 seed_k(int k) { return {kSeed.x + 157.0f * k, kSeed.y + 311.0f * k}; }
+
+template <class Shape>
+float octaves(V2 uv, float base, float count, float roughness, float lacunarity, Shape shape) {
+  float freq = base, amp = 1, sum = 0, norm = 0;
+  for (int k = 0; k < 8; ++k) {
+    const float w = amp * std::min(std::max(count - k, 0.0f), 1.0f);
+    sum += w * shape(gradient_noise({uv.x * freq, uv.y * freq}, {freq, freq}, seed_k(k)));
+    norm += w;
+    freq *= lacunarity;
+    amp *= roughness;
+  }
+  return sum / std::max(norm, 0.0001f);
+}
+
+inline float contrast(float v, float c) { return clamp01((v - 0.5f) * c + 0.5f); }
+
+float scratch_lines(V2 uv, float scale, float length, float angle, float spread, float width, int first) {
+  float v = 0;
+  for (int layer = 0; layer < 2; ++layer) {
+    const V2 p{uv.x * scale + (layer ? 0.5f : 0.0f), uv.y * scale + (layer ? 0.5f : 0.0f)};
+    const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
+    for (int oy = -1; oy <= 1; ++oy)
+      for (int ox = -1; ox <= 1; ++ox) {
+        const V2 h = hash2({ix + ox, iy + oy}, {scale, scale}, seed_k(first + layer));
+        const float h2 = fract(h.x * 7.13f + h.y * 3.71f);
+        const float a = (angle + (h2 - 0.5f) * spread) * 6.2831855f;
+        const float dx = std::cos(a), dy = std::sin(a);
+        const float rx = ox + h.x - fx, ry = oy + h.y - fy;
+        const float half = length * (0.5f + 0.5f * h.x) * 0.5f;
+        const float t = std::min(std::max(-(rx * dx + ry * dy), -half), half);
+        const float qx = rx + dx * t, qy = ry + dy * t;
+        v = std::max(v, clamp01(1 - std::sqrt(qx * qx + qy * qy) / width) * (0.3f + 0.7f * h2));
+      }
+  }
+  return v;
+}
+
+float clouds_pixel(V2 uv) {
+  // Levels 1..7 of soft spots, each on the 3 × 3 cells around the pixel.
+  float norm = 0;
+  for (int k = 0; k < 7; ++k) norm += std::pow(0.65f, float(k));
+  float v = 0.5f;
+  for (int level = 1; level <= 7; ++level) {
+    const float cells = float(1 << level), side = 1.0f / cells;
+    const float w = std::pow(0.65f, float(level - 1)) / norm;
+    const float cx = std::floor(uv.x * cells), cy = std::floor(uv.y * cells);
+    for (int oy = -1; oy <= 1; ++oy)
+      for (int ox = -1; ox <= 1; ++ox) {
+        const V2 cell{cx + ox, cy + oy};
+        const float lum = (hash(cell, {1048576, 1048576}, {float(level * 131), float(level * 71)}) - 0.5f) * 1.8f * w;
+        const V2 j = hash2(cell, {1048576, 1048576}, {float(level * 53), float(level * 89)});
+        const float px = (cell.x + 0.5f + (j.x - 0.5f) * 0.5f) * side, py = (cell.y + 0.5f + (j.y - 0.5f) * 0.5f) * side;
+        const float du = (uv.x - px) / side, dv = (uv.y - py) / side;
+        const float r2 = du * du + dv * dv;
+        if (r2 <= 2.0f) v += lum * std::exp(-4.0f * r2);
+      }
+  }
+  return v;
+}
+
+float grunge_pixel(V2 uv) {
+  // The flow field's slope moves the blotches; specks multiply, scratches screen.
+  const float fp = 12;
+  const float e = 1.0f / kSide;
+  const float gx = value_noise({(uv.x + e) * fp, uv.y * fp}, {fp, fp}, seed_k(11)) -
+                   value_noise({(uv.x - e) * fp, uv.y * fp}, {fp, fp}, seed_k(11));
+  const float gy = value_noise({uv.x * fp, (uv.y + e) * fp}, {fp, fp}, seed_k(11)) -
+                   value_noise({uv.x * fp, (uv.y - e) * fp}, {fp, fp}, seed_k(11));
+  const V2 w{uv.x + gx * 0.5f, uv.y + gy * 0.5f};
+  const float blotch = contrast(0.5f + 1.6f * octaves(w, 3, 7, 0.55f, 2, [](float n) { return n; }), 1.2f);
+  const Cells dots = cell_distances({uv.x * 48, uv.y * 48}, {48, 48}, seed_k(12), 0.8f);
+  const float speck = clamp01((dots.f1 - std::max(dots.id - 0.6f, 0.0f) * 0.6f) * 14);
+  const float specked = blotch * (1 - 0.7f + 0.7f * speck);
+  const float lines = scratch_lines(uv, 8, 0.9f, 0.12f, 0.1f, 0.015f, 13) * 0.5f;
+  return 1 - (1 - specked) * (1 - lines);
+}
+
+template <class F>
+void BM_Loop(benchmark::State& state, F fn) {
+  std::vector<float> out(std::size_t{kSide} * kSide);
+  for (auto _ : state) {
+    tbb::parallel_for(std::uint32_t{0}, kSide, [&](std::uint32_t y) {
+      float* row = out.data() + std::size_t{y} * kSide;
+      const float v = (float(y) + 0.5f) / kSide;
+      for (std::uint32_t x = 0; x < kSide; ++x) row[x] = fn({(float(x) + 0.5f) / kSide, v});
+    });
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void BM_Noise(benchmark::State& state, const std::string& name);
+
+// The graph and its loop, side by side.
+template <class F>
+void add(const std::string& name, F fn) {
+  benchmark::RegisterBenchmark(("BM_Noise/" + name).c_str(), [name](benchmark::State& s) { BM_Noise(s, name); })
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+  benchmark::RegisterBenchmark(("BM_Loop/" + name).c_str(), [fn](benchmark::State& s) {
+    if (!__builtin_cpu_supports("avx2")) {
+      s.SkipWithError("the loops need AVX2");
+      return;
+    }
+    BM_Loop(s, fn);
+  })->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void register_all() {
+  add("white_noise", [](V2 uv) { return contrast(hash({std::floor(uv.x * kSide), std::floor(uv.y * kSide)}, {kSide, kSide}, seed_k(0)), 1); });
+  add("value_noise", [](V2 uv) { return contrast(value_noise({uv.x * 8, uv.y * 8}, {8, 8}, seed_k(0)), 1); });
+  add("perlin_noise", [](V2 uv) { return contrast(0.5f + gradient_noise({uv.x * 8, uv.y * 8}, {8, 8}, seed_k(0)), 1); });
+  add("fractal_sum", [](V2 uv) { return contrast(0.5f + 1.6f * octaves(uv, 4, 6, 0.5f, 2, [](float n) { return n; }), 1); });
+  add("ridged_fractal", [](V2 uv) {
+    const float v = octaves(uv, 4, 6, 0.5f, 2, [](float n) { return (1 - std::fabs(n) * 1.8f) * (1 - std::fabs(n) * 1.8f); });
+    return contrast((v - 0.45f) * 1.6f + 0.5f, 1);
+  });
+  add("turbulence", [](V2 uv) { return contrast(octaves(uv, 4, 6, 0.5f, 2, [](float n) { return std::fabs(n); }) * 3.2f, 1); });
+  add("cells", [](V2 uv) { return contrast(cell_distances({uv.x * 8, uv.y * 8}, {8, 8}, seed_k(0), 1).f1 * 1.1f, 1); });
+  add("voronoi_edges", [](V2 uv) {
+    const Cells c = cell_distances({uv.x * 8, uv.y * 8}, {8, 8}, seed_k(0), 1);
+    return clamp01((c.f2 - c.f1) / 0.35f);
+  });
+  add("crystal", [](V2 uv) { return contrast(cell_distances({uv.x * 8, uv.y * 8}, {8, 8}, seed_k(0), 1).id, 1); });
+  add("gaussian_spots", [](V2 uv) {
+    const V2 p{uv.x * 10, uv.y * 10};
+    const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
+    float sum = 0;
+    for (int oy = -1; oy <= 1; ++oy)
+      for (int ox = -1; ox <= 1; ++ox) {
+        const V2 h = hash2({ix + ox, iy + oy}, {10, 10}, seed_k(0));
+        const float vx = ox + h.x - fx, vy = oy + h.y - fy;
+        sum += (0.35f + 0.65f * fract(h.x * 5.37f + h.y * 2.91f)) * std::exp((vx * vx + vy * vy) * (-0.5f / 0.0625f));
+      }
+    return clamp01(sum);
+  });
+  add("anisotropic_noise", [](V2 uv) {
+    float sum = 0, norm = 0, amp = 1;
+    for (int k = 0; k < 3; ++k) {
+      const float m = float(1 << k);
+      const V2 period{4 * m, 96 * m};
+      sum += amp * value_noise({uv.x * period.x, uv.y * period.y}, period, seed_k(k));
+      norm += amp;
+      amp *= 0.5f;
+    }
+    return contrast((sum / norm - 0.5f) * 2.2f + 0.5f, 1);
+  });
+  add("scratches", [](V2 uv) { return scratch_lines(uv, 10, 0.8f, 0.1f, 0.08f, 0.02f, 0); });
+  add("clouds", clouds_pixel);
+  add("grunge", grunge_pixel);
+}
+
+#pragma GCC pop_options
+
+// ---- The graphs. ----
+
+std::optional<PackageDocument> read_noise(const std::string& name) {
+  const std::filesystem::path path = std::filesystem::path(OLVENIC_SBS_SOURCE) / "noises" / (name + ".sbs");
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  auto read = read_sbs_package(s.str(), path.string(), {});
+  if (!read) return std::nullopt;
+  PackageDocument doc = std::move(read->document);
+  const auto log2 = static_cast<std::int32_t>(std::bit_width(kSide) - 1);
+  doc.graphs.front().size = {log2, log2};
+  return doc;
+}
+
+// The package is read on the benchmark's first run: the reader's tables
+// are not there yet while the benchmarks are registered.
+void BM_Noise(benchmark::State& state, const std::string& name) {
+  const std::optional<PackageDocument> doc = read_noise(name);
+  if (!doc) {
+    state.SkipWithError(("cannot read " + name).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    CookCache cache;
+    const GraphEvaluation e = evaluate_graph(*doc, 0, EvalContext{}, cache);
+    for (const auto& [id, r] : e.nodes)
+      if (r.error) state.SkipWithError(r.error->c_str());
+    benchmark::DoNotOptimize(e);
+  }
+}
+
+const bool registered = [] {
+  register_all();
+  return true;
+}();
+
+}  // namespace
+}  // namespace olv
