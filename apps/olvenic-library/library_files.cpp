@@ -7,13 +7,14 @@ namespace olv::library {
 // One function per category file, each listing its graphs in folder order.
 // A new category file declares its function here and joins the list below.
 std::vector<GraphMaker> noise_graphs();
+std::vector<GraphMaker> pattern_graphs();
 
 namespace {
 
 // The category files, in folder order.
 std::vector<GraphMaker> all_graphs() {
   std::vector<GraphMaker> all;
-  for (auto category : {noise_graphs}) {
+  for (auto category : {noise_graphs, pattern_graphs}) {
     std::vector<GraphMaker> graphs = category();
     all.insert(all.end(), graphs.begin(), graphs.end());
   }

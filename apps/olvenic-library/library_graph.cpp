@@ -55,6 +55,13 @@ NodeId GraphBuilder::node(std::string_view definition, std::initializer_list<std
   return *added;
 }
 
+void GraphBuilder::relative_size(NodeId id, int log2) {
+  if (Node* n = graph_.find_node(id)) {
+    n->base.sizeMode = SizeMode::RelativeToParent;
+    n->base.size = {log2, log2};
+  }
+}
+
 NodeId GraphBuilder::seed() {
   if (seed_ != 0) return seed_;
   // Whole numbers, so that moving a lattice by them moves it by whole cells.
@@ -68,7 +75,7 @@ NodeId GraphBuilder::seed() {
   return seed_;
 }
 
-NodeId GraphBuilder::pixels(const std::string& function, std::initializer_list<Wire> images) {
+NodeId GraphBuilder::pixels(const std::string& function, std::initializer_list<Wire> images, bool color) {
   const NodeId random = seed();
   std::vector<DslInput> inputs{{"$pos", TypeCode::Float2}, {"$size", TypeCode::Float2}, {"seed", TypeCode::Float2}};
   for (const ExposedParameter& e : graph_.exposed) inputs.push_back({e.id, TypeCode::Float});
@@ -78,7 +85,7 @@ NodeId GraphBuilder::pixels(const std::string& function, std::initializer_list<W
     return 0;
   }
   const NodeId id = node("pixel_processor",
-                         {{"function", Value::of_function(std::move(*compiled))}, {"color_mode", Value::of_bool(false)}},
+                         {{"function", Value::of_function(std::move(*compiled))}, {"color_mode", Value::of_bool(color)}},
                          images);
   if (Node* n = graph_.find_node(id)) {
     n->inputValues.insert_or_assign("seed", TypeCode(TypeCode::Float2));

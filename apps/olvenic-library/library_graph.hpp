@@ -68,14 +68,18 @@ class GraphBuilder {
   // An atomic node of the catalogue with parameter values and input wires.
   NodeId node(std::string_view definition, std::initializer_list<std::pair<std::string, Value>> params,
               std::initializer_list<Wire> inputs = {});
+  // Makes node `id` 2^log2 times the size of the graph (a negative log2
+  // for a smaller image) instead of the size of its input.
+  void relative_size(NodeId id, int log2);
   // The graph's random seed as a value: a value processor giving a float2
   // of two random whole numbers below 1000, made once per graph.
   NodeId seed();
   // A greyscale pixel processor computing `function` (expression text) at
   // every pixel; the function reads $pos, $size, the graph's inputs by
   // identifier and `seed` (wired from seed()), and samples the wired images
-  // with samplelum(pos) as input 0.
-  NodeId pixels(const std::string& function, std::initializer_list<Wire> images = {});
+  // with samplelum(pos) as input 0. With `color` the node's output is a
+  // colour image of the function's float2..float4 result.
+  NodeId pixels(const std::string& function, std::initializer_list<Wire> images = {}, bool color = false);
   // Drives parameter `parameter` of node `node` by the graph input `input`.
   void bind(NodeId node, const std::string& parameter, const std::string& input);
   // A function of a node parameter (an FX-map pattern's, say) written as

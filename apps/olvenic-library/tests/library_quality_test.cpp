@@ -1,7 +1,8 @@
-// Every graph of the library folder cooks to a good greyscale image: no
-// error, NaN or constant image, values over most of [0, 1], a seam no
-// rougher than its interior (it tiles), the same bits on one thread and on
-// all, and a different image for a new seed and for each exposed input.
+// Every graph of the library folder cooks to good greyscale images, one per
+// output: no error, NaN or constant image, values over most of [0, 1], a seam
+// no rougher than its interior (it tiles), the same bits on one thread and on
+// all, and different images for a new seed (the same for a pattern without
+// randomness) and for each exposed input.
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "eval/evaluator.hpp"
@@ -45,8 +47,8 @@ std::vector<Package> folder_packages() {
   return out;
 }
 
-// The image the graph's first output shows, cooked at `side` pixels.
-std::optional<Image> cook(PackageDocument doc, std::uint32_t side, std::string& error) {
+// The images of the graph's outputs, in node order, cooked at `side` pixels.
+std::vector<Image> cook(PackageDocument doc, std::uint32_t side, std::string& error) {
   Graph& g = doc.graphs.front();
   const auto log2 = static_cast<std::int32_t>(std::bit_width(side) - 1);
   g.size = {log2, log2};
@@ -54,29 +56,59 @@ std::optional<Image> cook(PackageDocument doc, std::uint32_t side, std::string& 
   const GraphEvaluation e = evaluate_graph(doc, 0, EvalContext{}, cache);
   for (const auto& [id, r] : e.nodes)
     if (r.error) error = "node " + std::to_string(id) + ": " + *r.error;
-  const Node* out = nullptr;
-  for (const Node& n : g.nodes)
-    if (n.def == "output") out = &n;
-  if (out == nullptr) {
-    error = "no output node";
-    return std::nullopt;
+  std::vector<Image> images;
+  for (const Node& n : g.nodes) {
+    if (n.def != "output") continue;
+    const Connection* wire = g.connection_to(n.id, "input");
+    if (wire == nullptr || !e.nodes.contains(wire->from)) {
+      error = "an output is not wired";
+      return {};
+    }
+    const NodeResult& r = e.nodes.at(wire->from);
+    const Image* image = r.outputs && !r.outputs->empty() ? std::get_if<Image>(&r.outputs->front()) : nullptr;
+    if (image == nullptr) {
+      error = "an output is not an image";
+      return {};
+    }
+    images.push_back(*image);
   }
-  const Connection* wire = g.connection_to(out->id, "input");
-  if (wire == nullptr || !e.nodes.contains(wire->from)) {
-    error = "the output is not wired";
-    return std::nullopt;
-  }
-  const NodeResult& r = e.nodes.at(wire->from);
-  if (!r.outputs || r.outputs->empty()) return std::nullopt;
-  const Image* image = std::get_if<Image>(&r.outputs->front());
-  if (image == nullptr) return std::nullopt;
-  return *image;
+  if (images.empty()) error = "no output node";
+  return images;
 }
 
 bool same_bits(const Image& a, const Image& b) {
   return a.float_count() == b.float_count() &&
          std::memcmp(a.data(), b.data(), a.float_count() * sizeof(float)) == 0;
 }
+
+bool same_bits(const std::vector<Image>& a, const std::vector<Image>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const Image& x, const Image& y) { return same_bits(x, y); });
+}
+
+// What a graph's picture may be besides a smooth random texture. A graph not
+// listed is one.
+struct Traits {
+  // Its own hard edges may fall on the seam: the seam is judged against the
+  // sharpest edge inside, not against the mean neighbour difference.
+  bool hard_edges = false;
+  // It has no random variation: a new seed changes nothing.
+  bool seeded = true;
+};
+const std::map<std::string, Traits, std::less<>> kTraits{
+    {"patterns/angular_gradient.sbs", {.hard_edges = false, .seeded = false}},
+    {"patterns/basket_weave.sbs", {.hard_edges = true}},
+    {"patterns/bricks.sbs", {.hard_edges = true}},
+    {"patterns/checker.sbs", {.hard_edges = true, .seeded = false}},
+    {"patterns/herringbone.sbs", {.hard_edges = true}},
+    {"patterns/hex_tiles.sbs", {.hard_edges = true}},
+    {"patterns/linear_gradient.sbs", {.hard_edges = false, .seeded = false}},
+    {"patterns/polka_dots.sbs", {.hard_edges = false, .seeded = false}},
+    {"patterns/radial_gradient.sbs", {.hard_edges = false, .seeded = false}},
+    {"patterns/shape.sbs", {.hard_edges = false, .seeded = false}},
+    {"patterns/tile_generator.sbs", {.hard_edges = true}},
+    {"patterns/waves.sbs", {.hard_edges = false, .seeded = false}},
+};
 
 // Mean absolute difference between columns x0 and x1 (or rows, `rows`).
 double line_difference(const Image& im, std::uint32_t a, std::uint32_t b, bool rows) {
@@ -92,16 +124,23 @@ double line_difference(const Image& im, std::uint32_t a, std::uint32_t b, bool r
 }
 
 // The seam (last line against the first) compared with the interior
-// neighbour differences, across columns and across rows.
-void expect_tiles(const Image& im, const std::string& name) {
+// neighbour differences, across columns and across rows: with their mean,
+// or for a pattern of hard edges with the largest.
+void expect_tiles(const Image& im, const std::string& name, bool hard_edges) {
   for (bool rows : {false, true}) {
     const std::uint32_t n = rows ? im.height() : im.width();
-    double interior = 0;
-    for (std::uint32_t i = 0; i + 1 < n; ++i) interior += line_difference(im, i, i + 1, rows);
+    double interior = 0, sharpest = 0;
+    for (std::uint32_t i = 0; i + 1 < n; ++i) {
+      const double d = line_difference(im, i, i + 1, rows);
+      interior += d;
+      sharpest = std::max(sharpest, d);
+    }
     interior /= (n - 1);
     const double seam = line_difference(im, n - 1, 0, rows);
-    EXPECT_LE(seam, 3.0 * interior + 1e-4) << name << (rows ? ": the last row" : ": the last column")
-                                            << " does not join the first (interior difference " << interior << ")";
+    const double limit = hard_edges ? 1.5 * sharpest : 3.0 * interior;
+    EXPECT_LE(seam, limit + 1e-4) << name << (rows ? ": the last row" : ": the last column")
+                                  << " does not join the first (interior difference " << interior
+                                  << ", sharpest " << sharpest << ")";
   }
 }
 
@@ -115,43 +154,55 @@ void expect_good_values(const Image& im, const std::string& name) {
       hi = std::max(hi, v);
     }
   EXPECT_LT(lo, hi) << name << " is constant";
+  // Below 128 pixels the joints of a tiled pattern are narrower than a
+  // pixel and never reach black: the span is judged on larger images.
+  if (im.width() < 128) return;
   EXPECT_LE(lo, 0.15f) << name;
   EXPECT_GE(hi, 0.85f) << name;
 }
 
-TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableNoise) {
+TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
   const std::vector<Package> packages = folder_packages();
   ASSERT_FALSE(packages.empty());
   for (const Package& p : packages) {
     SCOPED_TRACE(p.path);
     ASSERT_EQ(p.document.graphs.size(), 1u);
+    const auto listed = kTraits.find(p.path);
+    const Traits traits = listed != kTraits.end() ? listed->second : Traits{};
     std::string error;
-    const std::optional<Image> base = cook(p.document, kSmall, error);
-    ASSERT_TRUE(base.has_value()) << error;
+    const std::vector<Image> base = cook(p.document, kSmall, error);
+    ASSERT_FALSE(base.empty()) << error;
     EXPECT_EQ(error, "");
-    EXPECT_EQ(base->width(), kSmall);
-    EXPECT_FALSE(base->color());
-    expect_good_values(*base, p.path);
-    expect_tiles(*base, p.path);
+    for (const Image& im : base) {
+      EXPECT_EQ(im.width(), kSmall);
+      EXPECT_FALSE(im.color());
+      expect_good_values(im, p.path);
+      expect_tiles(im, p.path, traits.hard_edges);
+    }
 
-    const std::optional<Image> large = cook(p.document, kLarge, error);
-    ASSERT_TRUE(large.has_value()) << error;
+    const std::vector<Image> large = cook(p.document, kLarge, error);
+    ASSERT_EQ(large.size(), base.size()) << error;
     EXPECT_EQ(error, "");
-    expect_good_values(*large, p.path + " (large)");
-    expect_tiles(*large, p.path + " (large)");
+    for (const Image& im : large) {
+      expect_good_values(im, p.path + " (large)");
+      expect_tiles(im, p.path + " (large)", traits.hard_edges);
+    }
 
     {
       tbb::global_control one(tbb::global_control::max_allowed_parallelism, 1);
-      const std::optional<Image> single = cook(p.document, kSmall, error);
-      ASSERT_TRUE(single.has_value());
-      EXPECT_TRUE(same_bits(*single, *base)) << "one thread cooks other bits than all";
+      const std::vector<Image> single = cook(p.document, kSmall, error);
+      EXPECT_TRUE(same_bits(single, base)) << "one thread cooks other bits than all";
     }
 
     PackageDocument reseeded = p.document;
     reseeded.graphs.front().seed = 7;
-    const std::optional<Image> other = cook(reseeded, kSmall, error);
-    ASSERT_TRUE(other.has_value());
-    EXPECT_FALSE(same_bits(*other, *base)) << "a new seed changes nothing";
+    const std::vector<Image> other = cook(reseeded, kSmall, error);
+    ASSERT_EQ(other.size(), base.size());
+    if (traits.seeded) {
+      EXPECT_FALSE(same_bits(other, base)) << "a new seed changes nothing";
+    } else {
+      EXPECT_TRUE(same_bits(other, base)) << "a pattern without randomness changes with the seed";
+    }
 
     for (const ExposedParameter& input : p.document.graphs.front().exposed) {
       const float def = input.default_value.as_float() ? *input.default_value.as_float() : 0.0f;
@@ -162,9 +213,9 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableNoise) {
       const float moved = def + quarter <= input.max ? def + quarter : def - quarter;
       PackageDocument changed = p.document;
       changed.graphs.front().inputs.insert_or_assign(input.id, Value::of_float(moved));
-      const std::optional<Image> tuned = cook(changed, kSmall, error);
-      ASSERT_TRUE(tuned.has_value()) << input.id;
-      EXPECT_FALSE(same_bits(*tuned, *base)) << "input `" << input.id << "` changes nothing";
+      const std::vector<Image> tuned = cook(changed, kSmall, error);
+      ASSERT_EQ(tuned.size(), base.size()) << input.id;
+      EXPECT_FALSE(same_bits(tuned, base)) << "input `" << input.id << "` changes nothing";
     }
   }
 }
