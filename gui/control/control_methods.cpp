@@ -61,6 +61,14 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
   view.render3d_settled = app.view3d.settled;
   view.render3d_ms = app.view3d.last_image ? app.view3d.render_ms : std::numeric_limits<float>::quiet_NaN();
   view.toasts = &app.messages.toasts;
+  JsonArray offers;
+  for (const AutosaveOffer& o : app.autosave.offers)
+    offers.push_back(Json(JsonObject::from_sorted_entries({
+        {"file", Json(o.file.string())},
+        {"name", Json(o.name)},
+        {"path", o.package_path ? Json(*o.package_path) : Json()},
+    })));
+  view.autosave_offers = Json(std::move(offers));
   if (const std::optional<ExposeDialog>& d = app.shell.expose_dialog) {
     const PackageState& p = app.session.package;
     const Graph* active = app.session.package_open && p.active_graph < p.document.graphs.size()

@@ -15,7 +15,8 @@
 // "uiMs", "render3dMs" (numbers or null), "cooking", "toasts" ({"error",
 // "text"}), the Properties panel's "propertyRows" ({"label", "rect"}) and
 // "exposeDialog" (null, or {"identifier", "message"}: the proposal's
-// identifier and its validation message, null while OK is enabled).
+// identifier and its validation message, null while OK is enabled) and
+// "autosaveOffers" (the unsaved work of earlier runs offered back).
 //
 // Rectangles are [x, y, width, height] and points [x, y], in points; each
 // 32-bit value is widened exactly and a value that is not finite is null.
@@ -125,6 +126,8 @@ struct UiInspectView {
   bool render3d_settled = false;
   bool cooking = false;
   const std::vector<Toast>* toasts = nullptr;
+  // The autosaves offered back: [{"file", "name", "path"}].
+  Json autosave_offers = Json(JsonArray{});
   const std::vector<PropertyRowRecord>* property_rows = nullptr;  // null: none drawn
   // The open expose dialog: the identifier typed and the message shown.
   struct ExposeDialogView {

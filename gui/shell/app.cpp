@@ -1,7 +1,11 @@
 #include "gui/shell/app.hpp"
 
+#include <unistd.h>
+
 #include <any>
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 
 #include "gui/control/control_methods.hpp"
 #include "gui/export/export_window.hpp"
@@ -19,12 +23,38 @@ namespace olv::gui {
 
 namespace tk = vrell::tk;
 
+void report_reset_settings(OlvenicApp& app, const tk::SettingsStore* store, const std::vector<std::string>& reset) {
+  // The file is rewritten at exit: the old one stays beside it first.
+  std::string kept;
+  if (store != nullptr && !store->path().empty()) {
+    const std::filesystem::path copy = std::filesystem::path(store->path()).concat(".before-reset");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(store->path(), ec) &&
+        std::filesystem::copy_file(store->path(), copy, std::filesystem::copy_options::overwrite_existing, ec))
+      kept = "; the old settings file is kept as " + copy.string();
+  }
+  std::string m = "Some settings could not be read and were reset to their defaults:";
+  constexpr std::size_t kShownReasons = 8;
+  constexpr std::size_t kReasonBytes = 200;
+  for (std::size_t i = 0; i < reset.size() && i < kShownReasons; ++i) {
+    std::string why = reset[i];
+    if (why.size() > kReasonBytes) why = why.substr(0, kReasonBytes) + "...";
+    m += (i == 0 ? " " : "; ") + why;
+  }
+  if (reset.size() > kShownReasons) m += "; and " + std::to_string(reset.size() - kShownReasons) + " more";
+  m += kept;
+  std::fprintf(stderr, "olvenic: %s\n", m.c_str());
+  console_append(app.session, std::move(m));
+}
+
 OlvenicApp::~OlvenicApp() {
   // A worker left running would use the engine's thread pool while the
   // program's static objects go away.
   finish_view3d_jobs(view3d);
   finish_background_cook(cook);
   finish_template_preview_workers();
+  // A normal end: the user saved or let go of every change.
+  remove_stale_autosaves(autosave, session, true);
 }
 
 OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_state(std::move(state)) {
@@ -40,9 +70,14 @@ OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_sta
 
 std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session session) {
   std::optional<std::string> stored = cc.storage != nullptr ? cc.storage->get("ui") : std::nullopt;
-  UiState state = load_ui_state(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
-  auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(state));
+  StoredUiState loaded = stored ? read_stored_ui_state(*stored) : StoredUiState{};
+  stored.reset();
+  auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(loaded.state));
+  if (!loaded.reset.empty()) report_reset_settings(*app, cc.storage, loaded.reset);
   shell_start(*app);
+  // Work an earlier run left unsaved is offered back on the Home window.
+  app->autosave.offers = find_left_autosaves(documents_folder("autosave"), static_cast<int>(::getpid()));
+  if (!app->autosave.offers.empty()) app->ui_state.windows.home = true;
   // The template previews render on a worker of their own (tests leave the
   // starter unset, so no cards are rendered there).
   set_template_preview_starter([](Sender<TemplatePreviewBatch> batch, tk::Context& ctx) {

@@ -155,6 +155,11 @@ class OlvenicApp final : public vrell::tk::App {
 // toasts go, the theme is applied when its preferences changed, the waiting
 // control requests run, and another frame is asked for while synthetic
 // input waits.
+// Start-up, when stored settings were reset field by field: the old
+// settings file copied beside it as "{file}.before-reset", and one message
+// naming what was reset on standard error and in the console.
+void report_reset_settings(OlvenicApp& app, const vrell::tk::SettingsStore* store, const std::vector<std::string>& reset);
+
 void app_update(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
 // The frame drawing (the ui operation): the window in the theme's
 // background, then the parked screenshot requests turned into a screenshot
