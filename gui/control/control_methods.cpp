@@ -174,7 +174,8 @@ Json method_session_inspect(OlvenicApp& app, tk::Context&, tk::Frame&, const Jso
   Session& s = app.session;
   auto report = run_guarded("session.inspect", [&]() -> std::expected<Json, std::string> {
     if (s.cook_pending) (void)s.cook_active_graph();
-    if (s.package.active_graph >= s.package.document.graphs.size())
+    // A package without graphs has nothing to point at: its report says so.
+    if (!s.package.document.graphs.empty() && s.package.active_graph >= s.package.document.graphs.size())
       return std::unexpected("invalid graph " + std::to_string(s.package.active_graph));
     return inspect_session(s);
   });
