@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ class OlvenicApp final : public vrell::tk::App {
   ShellFrameState shell_frame;
   // The autosave deadline, the targets still being written, the log sink.
   AutosaveState autosave;
+  // The packages that were active at least once (their stored view is
+  // brought back the first time only).
+  std::set<std::uint64_t> shown_documents;
   // Present only with --control (also when the server failed to start).
   std::optional<Receiver<ControlRequest>> control_requests;
   // The status line and the toasts (the console is the session's log).

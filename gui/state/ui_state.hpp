@@ -82,6 +82,22 @@ struct Prefs {
   bool operator==(const Prefs&) const = default;
 };
 
+// A package file as it was last shown: the open graph (by name) and the 3D
+// view's shape and camera.
+struct PackageView {
+  std::string path;
+  std::string graph;
+  std::string scene;
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+  float distance = 0.0f;
+  float target_x = 0.0f;
+  float target_y = 0.0f;
+  float target_z = 0.0f;
+  bool operator==(const PackageView&) const = default;
+};
+inline constexpr std::size_t kMaxPackageViews = 24;
+
 // The action held behind the "Unsaved changes" prompt.
 struct Guarded {
   struct Package {
@@ -203,6 +219,9 @@ struct UiState {
   bool library_show_missing = true;
   bool library_show_other = true;
   std::vector<std::string> recent;
+  // How each recently worked-on package file was last shown, most recent
+  // first (at most kMaxPackageViews): brought back when it opens again.
+  std::vector<PackageView> package_views;
   GraphKind new_graph_kind = GraphKind::Material;
   std::string new_graph_template = "pbr";
   std::string new_graph_name = "New_graph";
