@@ -86,7 +86,8 @@ struct Prefs {
 // view's shape and camera.
 struct PackageView {
   std::string path;
-  std::string graph;
+  std::string graph;  // empty when too long to keep
+  std::size_t graph_index = 0;
   std::string scene;
   float yaw = 0.0f;
   float pitch = 0.0f;

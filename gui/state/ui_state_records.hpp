@@ -280,6 +280,7 @@ struct JsonRecord<gui::PackageView> {
   static constexpr auto fields = std::tuple{
       json_field("path", &R::path).defaulted(),
       json_field("graph", &R::graph).defaulted(),
+      json_field("graphIndex", &R::graph_index).defaulted(),
       json_field("scene", &R::scene).defaulted(),
       json_field<gui::ViewF32Codec>("yaw", &R::yaw).defaulted(),
       json_field<gui::ViewF32Codec>("pitch", &R::pitch).defaulted(),
