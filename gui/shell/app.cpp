@@ -5,6 +5,7 @@
 #include <any>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "gui/control/control_methods.hpp"
@@ -22,6 +23,29 @@
 namespace olv::gui {
 
 namespace tk = vrell::tk;
+
+bool program_on_path(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (dir.empty()) continue;
+    const std::string file = std::string(dir) + "/" + std::string(program);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+void report_unopenable_urls(OlvenicApp& app, const tk::Context& ctx, const std::function<bool(std::string_view)>& found) {
+  const std::vector<tk::OpenUrl>& urls = ctx.urls_to_open();
+  if (urls.empty() || found("xdg-open")) return;
+  for (const tk::OpenUrl& u : urls)
+    push_toast(app.messages, app.session,
+               "Couldn't open " + u.url + ": no xdg-open to open web pages with; install the package xdg-utils", true);
+}
 
 void report_reset_settings(OlvenicApp& app, const tk::SettingsStore* store, const std::vector<std::string>& reset) {
   // The file is rewritten at exit: the old one stays beside it first.
@@ -160,6 +184,7 @@ void app_ui(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   refresh_edit_target(app.shell);
   shell_draw(app, ctx, frame);
 
+  report_unopenable_urls(app, ctx);
   request_control_screenshots(app.parked_screenshots, frame, ctx);
   // Last: a queued file dialog starts once the frame is drawn.
   start_queued_file_dialog(app);

@@ -159,6 +159,13 @@ class OlvenicApp final : public vrell::tk::App {
 // toasts go, the theme is applied when its preferences changed, the waiting
 // control requests run, and another frame is asked for while synthetic
 // input waits.
+// Web addresses asked for in this frame while no `xdg-open` is on PATH
+// (`found` says whether a program is there): a toast and a console line
+// for each, naming what to install.
+bool program_on_path(std::string_view program);
+void report_unopenable_urls(OlvenicApp& app, const vrell::tk::Context& ctx,
+                            const std::function<bool(std::string_view)>& found = program_on_path);
+
 // Start-up, when stored settings were reset field by field: the old
 // settings file copied beside it as "{file}.before-reset", and one message
 // naming what was reset on standard error and in the console.

@@ -28,7 +28,12 @@ std::optional<std::filesystem::path> path_from_file_uri(std::string_view uri);
 
 // The argument vector of `zenity` for one dialog (one entry per value).
 std::vector<std::string> zenity_arguments(FileDialogKind kind, const PlatformDialogOptions& options);
-// What a finished `zenity` run means: its chosen paths, or None.
+// Why no dialog was shown when neither the portal nor `zenity` could be run.
+inline constexpr std::string_view kNoDialogProgram =
+    "neither the desktop's file-chooser portal nor zenity is available; install the package zenity (or "
+    "xdg-desktop-portal with a back end such as xdg-desktop-portal-gtk)";
+// What a finished `zenity` run means: its chosen paths, None, or the error
+// kNoDialogProgram when the program could not be run.
 DialogAnswer zenity_answer(FileDialogKind kind, const olv::ChildRun& run);
 DialogAnswer zenity_dialog(FileDialogKind kind, const PlatformDialogOptions& options,
                            std::chrono::steady_clock::duration limit = kZenityLimit);

@@ -38,9 +38,12 @@ std::vector<std::string> zenity_arguments(FileDialogKind kind, const PlatformDia
 }
 
 DialogAnswer zenity_answer(FileDialogKind kind, const olv::ChildRun& run) {
+  // No program to show the dialog (nor a portal before it): the user is told
+  // what to install.
+  if (!run.started || (run.exit_code == 127 && run.output.empty())) return DialogAnswer::failed(std::string(kNoDialogProgram));
   // Exit status 1 is a cancelled dialog; anything but a clean, complete run
   // is no selection.
-  if (!run.started || run.exit_code != 0 || run.output_end != olv::ReadEnd::Complete) return DialogAnswer::none();
+  if (run.exit_code != 0 || run.output_end != olv::ReadEnd::Complete) return DialogAnswer::none();
   std::string_view out = run.output;
   if (out.ends_with('\n')) out.remove_suffix(1);
   std::vector<std::filesystem::path> paths;

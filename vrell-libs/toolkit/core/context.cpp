@@ -1210,6 +1210,7 @@ void Context::set_shape(LayerId layer, std::size_t index, ClippedShape shape) {
 void Context::set_cursor(CursorIcon icon) { impl_->platform.cursor = icon; }
 void Context::copy_text(std::string text) { impl_->platform.copied_text = std::move(text); }
 void Context::open_url(std::string url) { impl_->platform.open_urls.push_back({std::move(url)}); }
+const std::vector<OpenUrl>& Context::urls_to_open() const { return impl_->platform.open_urls; }
 void Context::request_repaint() { request_repaint_after(0.0); }
 void Context::request_repaint_after(double seconds) {
   if (!(seconds >= 0.0)) seconds = 0.0;
