@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/state/ui_state_records.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace olv::gui {
 
@@ -62,6 +63,10 @@ std::expected<void, std::string> ui_set(UiState& running, const Json& params) {
     m += bad.front();
     return std::unexpected(std::move(m));
   }
+  // A name field takes no more than one line of text may hold.
+  if (next->new_graph_name.size() > vrell::tk::kMaxSingleLineBytes)
+    return std::unexpected("invalid UI state: newGraphName: a name of " + std::to_string(next->new_graph_name.size()) +
+                           " bytes is longer than " + std::to_string(vrell::tk::kMaxSingleLineBytes));
   clamp_ui_cameras(*next);
   next->windows.unsaved = running.windows.unsaved;
   // The shell's pending requests stay as they are: a patch is not a restart

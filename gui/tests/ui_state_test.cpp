@@ -354,6 +354,10 @@ TEST(UiStateSet, PreferencesOutOfRangeAreRefused) {
   JsonObject patch;
   patch.insert_or_assign("prefs", Json(std::move(prefs)));
   EXPECT_FALSE(ui_set(s, Json(std::move(patch))));
+  JsonObject name;
+  name.insert_or_assign("newGraphName", Json(std::string(4'000'000, 'n')));
+  EXPECT_FALSE(ui_set(s, Json(std::move(name))));
+  EXPECT_EQ(s, UiState{});
   ASSERT_TRUE(ui_set(s, *parse_json(R"({"prefs":{"previewSize":0,"uiScale":2,"camera":{"panLimit":20}}})")));
   EXPECT_EQ(s.prefs.preview_size, 0u);
   EXPECT_EQ(s.prefs.ui_scale, 2.0f);

@@ -1,6 +1,9 @@
 #pragma once
 // The platform's file dialogs: the desktop's file-chooser portal over D-Bus
 // (libdbus is loaded at run time), else the `zenity` program.
+#include <sys/types.h>
+
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -37,5 +40,14 @@ inline constexpr std::string_view kNoDialogProgram =
 DialogAnswer zenity_answer(FileDialogKind kind, const olv::ChildRun& run);
 DialogAnswer zenity_dialog(FileDialogKind kind, const PlatformDialogOptions& options,
                            std::chrono::steady_clock::duration limit = kZenityLimit);
+
+// How long the dialog's window is looked for to give it the focus.
+inline constexpr std::chrono::seconds kFocusSearchLimit{10};
+// On an X display without a window manager (nothing there gives a new
+// window the keyboard), the first viewable top-level window of process
+// `pid` is raised and given the input focus, as the X protocol lets any
+// client do. Returns once that is done, when `stop` is set, after
+// kFocusSearchLimit, or at once without a display or with a window manager.
+void focus_dialog_window(pid_t pid, const std::atomic<bool>& stop);
 
 }  // namespace vrell

@@ -1,6 +1,11 @@
 // A desktop without the programs the GUI hands work to: no file-chooser
 // portal, no zenity, no xdg-open. Every action that needs one says so and
 // names what to install, in a toast and in the console.
+#include <signal.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,6 +67,58 @@ TEST(OlvenicMissingHelpers, DialogsAndLinksNameWhatToInstall) {
   const std::string session = olv::json_text(app->ok("session.inspect"));
   EXPECT_NE(session.find("install the package zenity"), std::string::npos);
   EXPECT_NE(session.find("install the package xdg-utils"), std::string::npos);
+}
+
+// Runs a shell command and answers its standard output (empty on failure).
+std::string run_command(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 512> buf{};
+  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p) != nullptr) out += buf.data();
+  ::pclose(p);
+  return out;
+}
+
+// Without a window manager nothing gives zenity's window the keyboard: the
+// program does, so a file name typed on the real keyboard reaches it.
+TEST(OlvenicMissingHelpers, TheZenityDialogGetsTheKeyboardWithoutAWindowManager) {
+  SKIP_WITHOUT_WINDOW();
+  if (run_command("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  AppOptions options;
+  options.env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
+  options.env["XDG_RUNTIME_DIR"] = std::nullopt;
+  auto app = launch(options);
+  ASSERT_NE(app, nullptr);
+  const std::string saved = (app->tmpdir() / "typed.sbs").string();
+  app->ok("command.run", json_object({{"id", Json("file.save")}, {"params", json_object({{"path", Json(saved)}})}}));
+  app->ok("ui.menu.invoke", json_object({{"id", Json("file.open")}}));
+  // The dialog's window has the focus once it shows.
+  std::string focused;
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
+    const std::string dialog = run_command("xdotool search --onlyvisible --classname zenity 2>/dev/null");
+    const std::string focus = run_command("xdotool getwindowfocus 2>/dev/null");
+    if (!dialog.empty() && !focus.empty() && dialog.find(focus) != std::string::npos) {
+      focused = focus;
+      break;
+    }
+    app->settle();
+  }
+  const std::string dialog_pid = run_command("xdotool search --onlyvisible --classname zenity getwindowpid %1 2>/dev/null");
+  // The dialog is this test's child's child: it goes by its id when the
+  // test ends, whatever happened.
+  struct Ender {
+    std::string pid;
+    ~Ender() {
+      const long n = std::strtol(pid.c_str(), nullptr, 10);
+      if (n > 1) ::kill(static_cast<pid_t>(n), SIGKILL);
+    }
+  } ender{dialog_pid};
+  ASSERT_FALSE(focused.empty()) << "the dialog never had the focus";
+  run_command("xdotool type --delay 20 '" + saved + "' && xdotool key --delay 100 Return");
+  const auto opened = wait_for_toast(*app, "Opened " + saved);
+  EXPECT_TRUE(opened.has_value()) << "the typed name did not reach the dialog";
 }
 
 #endif
