@@ -52,11 +52,25 @@ TEST(OlvenicMissingHelpers, DialogsAndLinksNameWhatToInstall) {
   options.env["XDG_RUNTIME_DIR"] = std::nullopt;
   auto app = launch(options);
   ASSERT_NE(app, nullptr);
-  for (const char* id : {"file.open", "file.saveAs"}) {
+  // Open, Save as, Import and the untitled package's Save all ask for a file.
+  // Each one says so once more in the console (toasts of earlier ones may
+  // still show).
+  const auto said = [&] {
+    std::size_t n = 0;
+    const Json report = app->ok("session.inspect");
+    if (const Json* log = report.get("log"); log != nullptr && log->is_array())
+      for (const Json& line : *log->if_array())
+        if (line.is_string() && line.if_string()->view().find("install the package zenity") != std::string_view::npos) ++n;
+    return n;
+  };
+  std::size_t times = 0;
+  for (const char* id : {"file.open", "file.saveAs", "file.importBitmap", "file.save"}) {
     app->ok("ui.menu.invoke", json_object({{"id", Json(id)}}));
     const auto toast = wait_for_toast(*app, "install the package zenity");
     ASSERT_TRUE(toast.has_value()) << id;
     EXPECT_TRUE(toast->starts_with("The file dialog could not be shown: ")) << *toast;
+    for (const auto until = Clock::now() + kPatience; said() == times && Clock::now() < until;) app->settle();
+    EXPECT_EQ(said(), ++times) << id;
     app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
   }
   app->ok("ui.menu.invoke", json_object({{"id", Json("ui.help.docs")}}));
