@@ -178,12 +178,11 @@ bool still_writing(const AutosaveState& state, const std::filesystem::path& targ
 
 }  // namespace
 
-void remove_stale_autosaves(AutosaveState& state, const Session& session, bool all) {
+void remove_stale_autosaves(AutosaveState& state, const Session& session) {
   if (state.files.empty()) return;
   std::set<std::uint64_t> keep;
-  if (!all)
-    for (const OpenPackage& p : session.open_packages())
-      if (p.modified) keep.insert(p.document_id);
+  for (const OpenPackage& p : session.open_packages())
+    if (p.modified) keep.insert(p.document_id);
   for (auto it = state.files.begin(); it != state.files.end();) {
     if (keep.contains(it->first) || still_writing(state, it->second)) {
       ++it;

@@ -7,9 +7,10 @@
 // this process and the package's document id), so two packages never share
 // a file. Beside it "{same}.json" names the package: {"name", "path" (null
 // without a file), "pid" of the writer}. The autosave of a package goes once
-// the package is saved or closed without its changes (and at a normal exit);
-// one left behind by a process that is gone is offered back at the next
-// start (`find_left_autosaves`, `restore_autosave`).
+// the package is saved or closed without its changes; one left behind by a
+// process that is gone (killed, or ended with the package still modified)
+// is offered back at the next start (`find_left_autosaves`,
+// `restore_autosave`).
 //
 // The timer runs once per frame on the GUI thread; the writing happens on a
 // detached thread "olvenic-autosav" (the name cut to the 15 bytes Linux
@@ -126,9 +127,8 @@ bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t 
 bool autosave_timer(OlvenicApp& app, double now);
 
 // Removes the autosave (and its note) of every package that is no longer
-// open or no longer modified, unless its write is still running; with
-// `all`, of every package.
-void remove_stale_autosaves(AutosaveState& state, const Session& session, bool all = false);
+// open or no longer modified, unless its write is still running.
+void remove_stale_autosaves(AutosaveState& state, const Session& session);
 
 // The autosaves in `folder` worth offering: a note that reads, a writer
 // process that is gone (not `own_pid`, not alive), and an archive newer than

@@ -77,8 +77,10 @@ OlvenicApp::~OlvenicApp() {
   finish_view3d_jobs(view3d);
   finish_background_cook(cook);
   finish_template_preview_workers();
-  // A normal end: the user saved or let go of every change.
-  remove_stale_autosaves(autosave, session, true);
+  // The autosaves of packages saved or closed without their changes go; a
+  // package still modified at the end (the program stopped without the
+  // user's word) keeps its autosave for the next start.
+  remove_stale_autosaves(autosave, session);
 }
 
 OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_state(std::move(state)) {

@@ -226,6 +226,25 @@ TEST(AutosaveFiles, OnePerOpenPackageUntilSavedOrClosed) {
   fs::remove_all(folder);
 }
 
+// The end of the program keeps the autosave of a package still modified
+// (nobody said to let its changes go) and removes that of a saved one.
+TEST(AutosaveFiles, TheEndKeepsTheAutosaveOfAModifiedPackage) {
+  const fs::path folder = scratch("end");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const bool modified : {true, false}) {
+    const fs::path file = folder / (modified ? "kept-1.olvx" : "gone-2.olvx");
+    std::ofstream(file) << "x";
+    {
+      OlvenicApp app(named_session("p"), UiState{});
+      if (modified) app.session.package.mark_changed();
+      app.autosave.files[app.session.package.document_id] = file;
+    }
+    EXPECT_EQ(fs::exists(file), modified) << file;
+  }
+  fs::remove_all(folder);
+}
+
 // A process id that no process has now.
 long ended_pid() {
   const pid_t child = ::fork();
