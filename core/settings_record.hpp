@@ -263,8 +263,13 @@ SettingsStatus settings_read_record(SettingsTextReader& r, T& out) {
   std::string name;
   while (true) {
     auto more = r.next_field(name);
-    if (!more) return std::unexpected(more.error());
+    if (!more) {
+      if (!r.lenient()) return std::unexpected(more.error());
+      r.give_up(std::string(JsonRecord<T>::name) + ": " + more.error());
+      break;
+    }
     if (!*more) break;
+    const SettingsTextReader::Mark value_at = r.mark();
     bool matched = false;
     SettingsStatus st;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -277,9 +282,20 @@ SettingsStatus settings_read_record(SettingsTextReader& r, T& out) {
           matched = true;
           if (seen[K]) {
             st = r.error("duplicate field `" + name + "` in " + std::string(JsonRecord<T>::name));
+            if (r.lenient()) {
+              r.skip_failed_value(value_at, name + ": " + st.error());
+              st = {};
+            }
           } else {
             seen[K] = true;
             st = settings_detail::read_field<std::remove_cvref_t<decltype(fd)>>(r, out.*(fd.member));
+            if constexpr (std::is_default_constructible_v<T>) {
+              if (!st && r.lenient()) {
+                out.*(fd.member) = T{}.*(fd.member);
+                r.skip_failed_value(value_at, name + ": " + st.error());
+                st = {};
+              }
+            }
           }
           return true;
         }
@@ -292,6 +308,7 @@ SettingsStatus settings_read_record(SettingsTextReader& r, T& out) {
     }
   }
   SettingsStatus st;
+  if (r.lenient()) return st;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     [[maybe_unused]] auto one = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) {
       const auto& fd = std::get<K>(fields);

@@ -504,6 +504,10 @@ std::expected<SettingsTextReader::Number, std::string> SettingsTextReader::take_
 }
 
 std::expected<bool, std::string> SettingsTextReader::next_item(char closer) {
+  if (given_up_) {
+    if (!stack_.empty()) stack_.pop_back();
+    return false;
+  }
   if (auto st = skip_space(); !st) return std::unexpected(st.error());
   Frame& top = stack_.back();
   if (top.items > 0) {
@@ -683,7 +687,29 @@ std::expected<Json, std::string> SettingsTextReader::read_value_tree() {
   return out;
 }
 
+void SettingsTextReader::skip_failed_value(Mark m, std::string what) {
+  if (reset_ == nullptr) return;
+  if (given_up_) return;
+  reset_->push_back(std::move(what));
+  pos_ = m.pos;
+  stack_.resize(std::min(stack_.size(), m.depth));
+  // The value was too deep to read; walking over it needs no recursion.
+  const std::size_t depth = max_depth_;
+  max_depth_ = std::max<std::size_t>(max_depth_, 65536);
+  const SettingsStatus skipped = walk(nullptr);
+  max_depth_ = depth;
+  if (!skipped) give_up("the text after it: " + skipped.error());
+}
+
+void SettingsTextReader::give_up(std::string what) {
+  if (reset_ == nullptr || given_up_) return;
+  reset_->push_back(std::move(what));
+  given_up_ = true;
+  pos_ = text_.size();
+}
+
 SettingsStatus SettingsTextReader::finish() {
+  if (given_up_) return {};
   if (auto st = skip_space(); !st) return st;
   if (pos_ < text_.size()) return error("trailing characters");
   return {};

@@ -192,6 +192,27 @@ class SettingsTextReader {
   // The error at the current place.
   std::unexpected<std::string> error(std::string_view message) const;
 
+  // Lenient reading, for stored state that must survive damage: a record
+  // field whose value does not read keeps the record's default and its
+  // reason is added to `reset` ("{field}: {error}"); a field met twice keeps
+  // the first; a missing required field keeps the default. When a value
+  // cannot even be walked over (a cut-off or garbled text), everything
+  // after it is given up: every open record, list and map ends there, the
+  // fields read so far are kept, and `finish` accepts the rest.
+  void set_lenient(std::vector<std::string>* reset) noexcept { reset_ = reset; }
+  bool lenient() const noexcept { return reset_ != nullptr; }
+  bool given_up() const noexcept { return given_up_; }
+  struct Mark {
+    std::size_t pos = 0;
+    std::size_t depth = 0;
+  };
+  Mark mark() const noexcept { return {pos_, stack_.size()}; }
+  // Lenient only: notes `what`, goes back to `m` and walks over the value
+  // there (at any depth up to 65536); gives up when that fails too.
+  void skip_failed_value(Mark m, std::string what);
+  // Lenient only: notes `what` and gives up the rest of the text.
+  void give_up(std::string what);
+
  private:
   enum class Open : std::uint8_t { Record, Seq, Map, Some };
   struct Frame {
@@ -221,6 +242,8 @@ class SettingsTextReader {
   std::size_t max_depth_;
   std::size_t pos_ = 0;
   std::vector<Frame> stack_;
+  std::vector<std::string>* reset_ = nullptr;
+  bool given_up_ = false;
 };
 
 }  // namespace olv

@@ -141,6 +141,8 @@ std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session,
   auto files = package_files_for_save(session, path);
   if (!files) return std::unexpected(std::move(files.error()));
   const std::filesystem::path target{std::string(path)};
+  // Temporaries of earlier saves of this file that were killed midway.
+  (void)remove_orphan_temporaries(target);
   std::uint64_t written = 0;
   if (has_olvx_extension(path)) {
     auto bytes = write_package_archive(*files);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "core/file_descriptor.hpp"
 #include "formats/archive/entry_reading.hpp"
 #include "formats/files/atomic_write.hpp"
+#include "formats/files/file_read.hpp"
 
 namespace olv {
 
@@ -119,6 +121,55 @@ std::expected<void, FormatError> write_resource_file(int dir_fd, const std::stri
   return {};
 }
 
+// The note of the resource files a save creates, beside the target:
+// ".{target name}.saving", one entry name a line. It is written before the
+// first of them and removed once the SBS text is in place, so a save killed
+// in between leaves the list of what it added.
+std::filesystem::path pending_note(const std::filesystem::path& target) {
+  return std::filesystem::path(target).replace_filename("." + target.filename().string() + ".saving");
+}
+
+// A name the note may list: below the folder, no step out of it.
+bool listed_entry(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  for (std::size_t start = 0; start <= name.size();) {
+    const std::size_t slash = std::min(name.find('/', start), name.size());
+    if (!plain_component(name.substr(start, slash - start))) return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+// What an earlier save of the same target added before it was killed goes
+// (never through a symbolic link), then its note.
+void remove_killed_save_leftovers(int root_fd, const std::filesystem::path& root, const std::filesystem::path& note) {
+  auto text = read_regular_file(note);
+  if (!text) return;
+  std::string_view rest = *text;
+  while (!rest.empty()) {
+    const std::size_t nl = rest.find('\n');
+    const std::string_view name = rest.substr(0, nl);
+    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+    if (!listed_entry(name)) continue;
+    const std::size_t slash = name.rfind('/');
+    Fd dir;
+    if (slash != std::string_view::npos) {
+      auto opened = open_resource_dir(root_fd, root, name.substr(0, slash));
+      if (!opened) continue;
+      dir = std::move(*opened);
+    } else {
+      dir = Fd(::dup(root_fd));
+    }
+    if (dir.get() < 0) continue;
+    const std::string leaf(slash == std::string_view::npos ? name : name.substr(slash + 1));
+    struct stat st;
+    if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      ::unlinkat(dir.get(), leaf.c_str(), 0);
+  }
+  std::error_code ec;
+  std::filesystem::remove(note, ec);
+}
+
 }  // namespace
 
 std::expected<void, FormatError> check_resource_dir(const std::filesystem::path& root, std::string_view relative) {
@@ -141,6 +192,21 @@ std::expected<void, FormatError> write_adjacent_resources(const std::filesystem:
   if (!root_fd) return std::unexpected(std::move(root_fd.error()));
   if (auto dir = open_resource_dir(root_fd->get(), root, "resources"); !dir)
     return std::unexpected(std::move(dir.error()));
+
+  // A save of this target killed midway left resources no package names.
+  const std::filesystem::path note = pending_note(target);
+  remove_killed_save_leftovers(root_fd->get(), root, note);
+  {
+    std::string added;
+    for (const auto& [name, data] : files.entries) {
+      if (name == files.main_entry || !listed_entry(name)) continue;
+      struct stat st;
+      if (::fstatat(root_fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        added.append(name).push_back('\n');
+    }
+    if (!added.empty())
+      if (auto w = write_file_atomically(note, added); !w) return std::unexpected(FormatError::io(std::move(w.error())));
+  }
 
   static const std::vector<std::uint8_t> none;
   for (const auto& [name, data] : files.entries) {
@@ -167,6 +233,8 @@ std::expected<void, FormatError> write_adjacent_resources(const std::filesystem:
   if (!text) return std::unexpected(std::move(text.error()));
   if (auto r = write_file_atomically(target, text->bytes ? std::span(*text->bytes) : std::span(none)); !r)
     return std::unexpected(FormatError::io(std::move(r.error())));
+  std::error_code ec;
+  std::filesystem::remove(note, ec);
   return {};
 }
 

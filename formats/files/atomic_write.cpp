@@ -1,6 +1,7 @@
 #include "formats/files/atomic_write.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,6 +40,40 @@ fs::path atomic_write_temporary(const fs::path& target, std::uint64_t nonce) {
   fs::path out = target;
   out.replace_filename(name + suffix);
   return out;
+}
+
+std::size_t remove_orphan_temporaries(const fs::path& target) {
+  std::string prefix = target.filename().native();
+  if (prefix.size() > kMaxKeptNameBytes) prefix.resize(kMaxKeptNameBytes);
+  prefix += '.';
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::size_t removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return 0;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().native();
+    // "{prefix}{pid}.{16 hex digits}.tmp", nothing else.
+    if (name.size() < prefix.size() + 2 + 16 + 4 || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 4);
+    const std::size_t dot = rest.find('.');
+    if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 16) continue;
+    long long pid = 0;
+    bool digits = dot <= 10;
+    for (const char c : rest.substr(0, dot)) {
+      if (c < '0' || c > '9') digits = false;
+      else pid = pid * 10 + (c - '0');
+    }
+    const bool hex = rest.substr(dot + 1).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+    if (!digits || !hex || pid <= 0 || pid == ::getpid()) continue;
+    // A process that still runs may still be writing it.
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
+    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+    if (fs::remove(it->path(), ec)) ++removed;
+  }
+  return removed;
 }
 
 std::string display_path(const fs::path& path) {

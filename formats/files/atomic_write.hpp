@@ -16,6 +16,11 @@ namespace olv {
 // of `nonce` and ".tmp", as in "wood.png.4711.00c0ffee00c0ffee.tmp".
 std::filesystem::path atomic_write_temporary(const std::filesystem::path& target, std::uint64_t nonce);
 
+// Removes the temporaries of `target` named as above by processes that no
+// longer run (a write killed midway); the number removed. Temporaries of
+// running processes, of this one and other names stay.
+std::size_t remove_orphan_temporaries(const std::filesystem::path& target);
+
 // Writes `bytes` to a temporary of its own (a random name as above, created
 // exclusively, so a file of anyone else is never opened, replaced or
 // removed; never through a symlink; flushed to storage) and renames it over

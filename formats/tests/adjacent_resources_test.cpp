@@ -208,5 +208,37 @@ TEST(AdjacentResources, FileSystemFailuresNameThePathConcerned) {
   ::chmod((dir / "ro/resources").c_str(), 0755);
 }
 
+// A save killed between its resources and its SBS text leaves the list of
+// what it added: the next save of that file removes those (a half-written
+// image included) and writes its own, and leaves every other file alone.
+TEST(AdjacentResources, ASaveKilledMidwayLeavesNothingBehindTheNextSave) {
+  ScratchDir dir;
+  const fs::path note = dir / ".scene.sbs.saving";
+  fs::create_directories(dir / "resources");
+  std::ofstream(dir / "resources/a-1.png") << "png by";  // cut short by the kill
+  std::ofstream(dir / "resources/stale-2.png") << "orphan";
+  std::ofstream(dir / "resources/user.png") << "the user's own";
+  std::ofstream(dir / "outside.png") << "not below resources";
+  std::ofstream(note) << "resources/a-1.png\nresources/stale-2.png\n../outside.png\n/etc/passwd\n";
+  const PackageFiles files = file_set("sbs", {{"resources/a-1.png", "png bytes"}, {"resources/new-3.png", "n"}});
+  ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", files));
+  EXPECT_EQ(contents(dir / "resources/a-1.png"), "png bytes");
+  EXPECT_EQ(contents(dir / "resources/new-3.png"), "n");
+  EXPECT_FALSE(fs::exists(dir / "resources/stale-2.png"));
+  EXPECT_EQ(contents(dir / "resources/user.png"), "the user's own");
+  EXPECT_TRUE(fs::exists(dir / "outside.png"));
+  EXPECT_FALSE(fs::exists(note)) << "a finished save leaves no list";
+
+  // A save that fails after creating files lists them for the next one.
+  std::ofstream(dir / "resources/held-4.png") << "different";
+  const PackageFiles refused = file_set("sbs 2", {{"resources/fresh-5.png", "f"}, {"resources/held-4.png", "h"}});
+  EXPECT_NE(save_error(dir / "scene.sbs", refused).find("Refusing to overwrite"), std::string::npos);
+  EXPECT_EQ(contents(note), "resources/fresh-5.png\n");
+  EXPECT_EQ(contents(dir / "scene.sbs"), "sbs");
+  ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", file_set("sbs 3", {})));
+  EXPECT_FALSE(fs::exists(dir / "resources/fresh-5.png"));
+  EXPECT_EQ(contents(dir / "resources/held-4.png"), "different");
+}
+
 }  // namespace adjacent_resources_test
 }  // namespace olv

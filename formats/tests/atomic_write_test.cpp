@@ -1,6 +1,7 @@
 // Replacing a file through a temporary when the write itself fails part-way.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -73,6 +74,43 @@ TEST(NewFileWrite, WritesOnlyWhereNoEntryOfTheNameExists) {
   const auto missing = write_new_file_atomically(dir / "no" / "x.png", data);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), (dir / "no" / "x.png").string() + ": No such file or directory (os error 2)");
+}
+
+// A process id that no process has now: a child that has ended and was
+// waited for.
+long ended_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// Temporaries of a killed save go at the next save of the same file; those
+// of running writers, of other files and look-alikes stay.
+TEST(AtomicWriteLeftovers, TemporariesOfEndedWritersGo) {
+  ScratchDir dir;
+  const fs::path target = dir.path() / "wood.olvx";
+  const std::string dead = std::to_string(ended_pid());
+  const std::string alive = std::to_string(::getppid());
+  const std::string own = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"wood.olvx." + dead + ".00c0ffee00c0ffee.tmp", true},
+      {"wood.olvx." + alive + ".00c0ffee00c0ffee.tmp", false},
+      {"wood.olvx." + own + ".00c0ffee00c0ffee.tmp", false},
+      {"other.olvx." + dead + ".00c0ffee00c0ffee.tmp", false},
+      {"wood.olvx." + dead + ".00c0ffee.tmp", false},
+      {"wood.olvx." + dead + ".00C0FFEE00C0FFEE.tmp", false},
+      {"wood.olvx.x" + dead + ".00c0ffee00c0ffee.tmp", false},
+      {"wood.olvx", false},
+  };
+  for (const Case& c : cases) std::ofstream(dir.path() / c.name) << "x";
+  EXPECT_EQ(remove_orphan_temporaries(target), 1u);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.path() / c.name), !c.removed) << c.name;
 }
 
 }  // namespace atomic_write_test

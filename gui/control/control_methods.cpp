@@ -62,6 +62,14 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
   view.render3d_settled = app.view3d.settled;
   view.render3d_ms = app.view3d.last_image ? app.view3d.render_ms : std::numeric_limits<float>::quiet_NaN();
   view.toasts = &app.messages.toasts;
+  JsonArray offers;
+  for (const AutosaveOffer& o : app.autosave.offers)
+    offers.push_back(Json(JsonObject::from_sorted_entries({
+        {"file", Json(o.file.string())},
+        {"name", Json(o.name)},
+        {"path", o.package_path ? Json(*o.package_path) : Json()},
+    })));
+  view.autosave_offers = Json(std::move(offers));
   if (const std::optional<ExposeDialog>& d = app.shell.expose_dialog) {
     const PackageState& p = app.session.package;
     const Graph* active = app.session.package_open && p.active_graph < p.document.graphs.size()
@@ -167,7 +175,8 @@ Json method_session_inspect(OlvenicApp& app, tk::Context&, tk::Frame&, const Jso
   Session& s = app.session;
   auto report = run_guarded("session.inspect", [&]() -> std::expected<Json, std::string> {
     if (s.cook_pending) (void)s.cook_active_graph();
-    if (s.package.active_graph >= s.package.document.graphs.size())
+    // A package without graphs has nothing to point at: its report says so.
+    if (!s.package.document.graphs.empty() && s.package.active_graph >= s.package.document.graphs.size())
       return std::unexpected("invalid graph " + std::to_string(s.package.active_graph));
     return inspect_session(s);
   });

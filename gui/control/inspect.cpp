@@ -166,6 +166,7 @@ Json ui_inspect_report(const UiInspectView& v) {
       {"toasts", toast_list(v.toasts)},
       {"propertyRows", property_row_list(v.property_rows)},
       {"exposeDialog", std::move(expose)},
+      {"autosaveOffers", v.autosave_offers},
       {"update", Json(JsonObject::from_sorted_entries({
                      {"installed", Json(v.update.installed)},
                      {"installing", Json(v.update.installing)},

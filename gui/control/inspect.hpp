@@ -16,7 +16,8 @@
 // file dialog is open or waiting to be shown), "toasts" ({"error",
 // "text"}), the Properties panel's "propertyRows" ({"label", "rect"}) and
 // "exposeDialog" (null, or {"identifier", "message"}: the proposal's
-// identifier and its validation message, null while OK is enabled).
+// identifier and its validation message, null while OK is enabled) and
+// "autosaveOffers" (the unsaved work of earlier runs offered back).
 //
 // Rectangles are [x, y, width, height] and points [x, y], in points; each
 // 32-bit value is widened exactly and a value that is not finite is null.
@@ -128,6 +129,8 @@ struct UiInspectView {
   // A native file dialog is open, or one waits to be shown.
   bool file_dialog = false;
   const std::vector<Toast>* toasts = nullptr;
+  // The autosaves offered back: [{"file", "name", "path"}].
+  Json autosave_offers = Json(JsonArray{});
   const std::vector<PropertyRowRecord>* property_rows = nullptr;  // null: none drawn
   // The open expose dialog: the identifier typed and the message shown.
   struct ExposeDialogView {

@@ -161,9 +161,12 @@ tk::Response explorer_tree_item(TreeContext& t, tk::Ui& ui, const RowItem& item,
     if (item.kind == K::Graph) t.outcome.graph_click = InspectedGraph{item.document, item.graph};
     if (item.kind == K::Folder) t.outcome.folder_click = InspectedItem{item.document, std::string(item.text)};
   }
+  // A graph opens on a single click, as a file does in an editor's file
+  // list; packages and folders activate on a double click.
+  if (item.kind == K::Graph && r.primary_clicked() && !is_current_graph_row(app, item))
+    t.outcome.pending_action.emplace(item.make(), "graph.open");
   if (r.double_clicked_by(tk::PointerButton::Primary)) {
-    if (item.kind == K::Graph) t.outcome.pending_action.emplace(item.make(), "graph.open");
-    else if (item.kind == K::Package || item.kind == K::Folder) t.outcome.pending_action.emplace(item.make(), "activate");
+    if (item.kind == K::Package || item.kind == K::Folder) t.outcome.pending_action.emplace(item.make(), "activate");
   }
 
   std::optional<std::string> chosen;
@@ -432,6 +435,11 @@ void apply_explorer_outcome(OlvenicApp& app, ExplorerOutcome& outcome) {
     auto& [item, action] = *outcome.pending_action;
     if (action == "activate") (void)ensure_package_active(shell, item.document);
     else run_explorer_action(app, item, action);
+    // A graph opened by a click stays what Properties shows.
+    if (outcome.graph_click && action == "graph.open" && app.session.package_open &&
+        app.session.package.document_id == outcome.graph_click->document &&
+        app.session.package.active_graph == outcome.graph_click->graph)
+      shell.inspected_graph = *outcome.graph_click;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 
 #include "gui/export/output_selection.hpp"
@@ -21,6 +22,10 @@ constexpr std::array<ColorSpace, 3> kColorSpaces{ColorSpace::Srgb, ColorSpace::L
 // What every row rebuilds; kept to reuse its memory.
 struct RowTexts {
   std::string key;
+  // The widget salt: the key, with "#{n}" for its n-th repeat in the list
+  // (two outputs may share an identifier, their widgets never an id).
+  std::string salt;
+  std::map<std::string, std::size_t, std::less<>> seen;
   tk::ComboBox combo;
   float row_height = 0.f;  // of the rows drawn last
 };
@@ -34,7 +39,12 @@ void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const
                                                             [] { return RowTexts{}; });
   const std::string_view color_space = tr("color space");
   const tk::Rect clip = ui.clip_rect();
+  t.seen.clear();
   for (const GraphOutputEntry& output : outputs) {
+    t.key.assign(graph_name).append("/").append(output.identifier);
+    const std::size_t repeat = t.seen[t.key]++;
+    t.salt.assign(t.key);
+    if (repeat > 0) t.salt.append("#").append(std::to_string(repeat));
     // Rows out of sight (a long list in its scroll area) keep their place
     // without drawing anything.
     const float top = ui.available_rect().min.y;
@@ -44,10 +54,9 @@ void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const
       ui.end_row();
       continue;
     }
-    t.key.assign(graph_name).append("/").append(output.identifier);
     bool included = !settings.skipped_outputs.contains(t.key);
     {
-      tk::IdScope scope(ui, t.key);
+      tk::IdScope scope(ui, t.salt);
       // The box is named by its text, the output identifier.
       const tk::Response box = tk::checkbox(ui, included, output.identifier);
       t.row_height = box.rect.height();
@@ -59,7 +68,7 @@ void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const
     const ColorSpace current = export_color_space(settings, t.key, output.usage);
     ColorSpace chosen = current;
     tk::ComboBox& combo = t.combo;
-    combo.id = ui.make_id("export-color-space").with(t.key);
+    combo.id = ui.make_id("export-color-space").with(t.salt);
     combo.width = 110.f;
     combo.selected_text.assign(color_space_label(current));
     if (!combo.accessible_name) combo.accessible_name.emplace();

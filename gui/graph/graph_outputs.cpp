@@ -10,8 +10,9 @@ std::vector<GraphOutputEntry> list_graph_outputs(std::span<const Node> nodes) {
   std::vector<GraphOutputEntry> out;
   for (const Node& node : nodes)
     if (node.def == "output")
-      out.push_back({std::string(node_identifier(node)),
-                     std::string(node.params.contains("usage") ? output_usages(node) : std::string_view("any"))});
+      // A node without a stored usage is a base colour, as Properties shows
+      // it, the 3D view uses it and the export writes it.
+      out.push_back({std::string(node_identifier(node)), std::string(output_usages(node))});
   return out;
 }
 

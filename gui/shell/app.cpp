@@ -1,7 +1,12 @@
 #include "gui/shell/app.hpp"
 
+#include <unistd.h>
+
 #include <any>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include "gui/control/control_methods.hpp"
 #include "gui/export/export_window.hpp"
@@ -19,12 +24,63 @@ namespace olv::gui {
 
 namespace tk = vrell::tk;
 
+bool program_on_path(std::string_view program) {
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path != nullptr ? path : "";
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (dir.empty()) continue;
+    const std::string file = std::string(dir) + "/" + std::string(program);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec) && ::access(file.c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+void report_unopenable_urls(OlvenicApp& app, const tk::Context& ctx, const std::function<bool(std::string_view)>& found) {
+  const std::vector<tk::OpenUrl>& urls = ctx.urls_to_open();
+  if (urls.empty() || found("xdg-open")) return;
+  for (const tk::OpenUrl& u : urls)
+    push_toast(app.messages, app.session,
+               "Couldn't open " + u.url + ": no xdg-open to open web pages with; install the package xdg-utils", true);
+}
+
+void report_reset_settings(OlvenicApp& app, const tk::SettingsStore* store, const std::vector<std::string>& reset) {
+  // The file is rewritten at exit: the old one stays beside it first.
+  std::string kept;
+  if (store != nullptr && !store->path().empty()) {
+    const std::filesystem::path copy = std::filesystem::path(store->path()).concat(".before-reset");
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(store->path(), ec) &&
+        std::filesystem::copy_file(store->path(), copy, std::filesystem::copy_options::overwrite_existing, ec))
+      kept = "; the old settings file is kept as " + copy.string();
+  }
+  std::string m = "Some settings could not be read and were reset to their defaults:";
+  constexpr std::size_t kShownReasons = 8;
+  constexpr std::size_t kReasonBytes = 200;
+  for (std::size_t i = 0; i < reset.size() && i < kShownReasons; ++i) {
+    std::string why = reset[i];
+    if (why.size() > kReasonBytes) why = why.substr(0, kReasonBytes) + "...";
+    m += (i == 0 ? " " : "; ") + why;
+  }
+  if (reset.size() > kShownReasons) m += "; and " + std::to_string(reset.size() - kShownReasons) + " more";
+  m += kept;
+  std::fprintf(stderr, "olvenic: %s\n", m.c_str());
+  console_append(app.session, std::move(m));
+}
+
 OlvenicApp::~OlvenicApp() {
   // A worker left running would use the engine's thread pool while the
   // program's static objects go away.
   finish_view3d_jobs(view3d);
   finish_background_cook(cook);
   finish_template_preview_workers();
+  // The autosaves of packages saved or closed without their changes go; a
+  // package still modified at the end (the program stopped without the
+  // user's word) keeps its autosave for the next start.
+  remove_stale_autosaves(autosave, session);
 }
 
 OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_state(std::move(state)) {
@@ -40,9 +96,14 @@ OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_sta
 
 std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session session) {
   std::optional<std::string> stored = cc.storage != nullptr ? cc.storage->get("ui") : std::nullopt;
-  UiState state = load_ui_state(stored ? std::optional<std::string_view>(*stored) : std::nullopt);
-  auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(state));
+  StoredUiState loaded = stored ? read_stored_ui_state(*stored) : StoredUiState{};
+  stored.reset();
+  auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(loaded.state));
+  if (!loaded.reset.empty()) report_reset_settings(*app, cc.storage, loaded.reset);
   shell_start(*app);
+  // Work an earlier run left unsaved is offered back on the Home window.
+  app->autosave.offers = find_left_autosaves(documents_folder("autosave"), static_cast<int>(::getpid()));
+  if (!app->autosave.offers.empty()) app->ui_state.windows.home = true;
   // The template previews render on a worker of their own (tests leave the
   // starter unset, so no cards are rendered there).
   set_template_preview_starter([](Sender<TemplatePreviewBatch> batch, tk::Context& ctx) {
@@ -127,6 +188,7 @@ void app_ui(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   refresh_edit_target(app.shell);
   shell_draw(app, ctx, frame);
 
+  report_unopenable_urls(app, ctx);
   request_control_screenshots(app.parked_screenshots, frame, ctx);
   // Last: a queued file dialog starts once the frame is drawn.
   start_queued_file_dialog(app);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ class OlvenicApp final : public vrell::tk::App {
   ShellFrameState shell_frame;
   // The autosave deadline, the targets still being written, the log sink.
   AutosaveState autosave;
+  // The packages that were active at least once (their stored view is
+  // brought back the first time only).
+  std::set<std::uint64_t> shown_documents;
   // Present only with --control (also when the server failed to start).
   std::optional<Receiver<ControlRequest>> control_requests;
   // The status line and the toasts (the console is the session's log).
@@ -155,6 +159,18 @@ class OlvenicApp final : public vrell::tk::App {
 // toasts go, the theme is applied when its preferences changed, the waiting
 // control requests run, and another frame is asked for while synthetic
 // input waits.
+// Web addresses asked for in this frame while no `xdg-open` is on PATH
+// (`found` says whether a program is there): a toast and a console line
+// for each, naming what to install.
+bool program_on_path(std::string_view program);
+void report_unopenable_urls(OlvenicApp& app, const vrell::tk::Context& ctx,
+                            const std::function<bool(std::string_view)>& found = program_on_path);
+
+// Start-up, when stored settings were reset field by field: the old
+// settings file copied beside it as "{file}.before-reset", and one message
+// naming what was reset on standard error and in the console.
+void report_reset_settings(OlvenicApp& app, const vrell::tk::SettingsStore* store, const std::vector<std::string>& reset);
+
 void app_update(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
 // The frame drawing (the ui operation): the window in the theme's
 // background, then the parked screenshot requests turned into a screenshot

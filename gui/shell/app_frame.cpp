@@ -4,6 +4,7 @@
 #include "gui/function/function_menus.hpp"
 #include "gui/graph/graph_actions.hpp"
 #include "gui/graph/graph_panel.hpp"
+#include "gui/shell/package_views.hpp"
 #include "gui/function/function_actions.hpp"
 #include "gui/graph/graph_navigation.hpp"
 #include "gui/function/function_canvas.hpp"
@@ -226,6 +227,7 @@ void shell_update_input(OlvenicApp& app, tk::Context& ctx) {
 
 void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
   sync_prefs_to_session(app.shell);  // 10
+  sync_package_view(app, app.shown_documents);
   update_background_cook(app, ctx);  // 11
   (void)autosave_timer(app, app.frame_time);  // 12
   update_step(app, ctx);  // 13

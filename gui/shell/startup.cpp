@@ -77,6 +77,7 @@ std::unique_ptr<OlvenicApp> create_app(StartupState state, tk::CreationContext& 
   // updater (tests put their own there).
   vrell::update::install_self_update_backend();
   std::unique_ptr<OlvenicApp> app = OlvenicApp::create(cc, std::move(state.session));
+  if (state.package_given && app->autosave.offers.empty()) app->ui_state.windows.home = false;
   app->window_buttons = std::move(state.title_bar);
   app->check_updates_at_start = state.check_updates_at_start;
   // Normal runs report a self-update of the previous run (and check once)
@@ -90,10 +91,18 @@ std::unique_ptr<OlvenicApp> create_app(StartupState state, tk::CreationContext& 
 Session startup_session(const std::optional<std::string>& path, std::FILE* err) {
   Session session = Session::new_untitled();
   if (!path) return session;
+  const std::uint64_t untitled = session.package.document_id;
   if (auto opened = open_package_at_path(session, *path); !opened) {
     const std::string line = "olvenic: could not open " + *path + ": " + opened.error().text() + "\n";
     std::fwrite(line.data(), 1, line.size(), err);
     std::fflush(err);
+    return session;
+  }
+  // The file takes the place of the untouched start-up package.
+  if (session.package.document_id != untitled) {
+    JsonObject args;
+    args.insert_or_assign("document", Json(untitled));
+    (void)session.dispatch_command("package.close", Json(std::move(args)));
   }
   return session;
 }
@@ -162,6 +171,8 @@ int gui_main(std::span<const std::string_view> args, const BuildInfo& build, std
   install_panic_report();
   use_sbs_library_folder();
   Session session = startup_session(options.package_path);
+  // Opened: the start-up package (document 0) is no longer the active one.
+  const bool package_given = options.package_path.has_value() && session.package.document_id != 0;
   std::optional<vrell::ButtonLayout> title_bar = vrell::detect_title_bar("OLVENIC");
   const bool no_prefs = std::getenv("OLVENIC_NO_PREFS") != nullptr;
   tk::NativeOptions native =
@@ -170,7 +181,7 @@ int gui_main(std::span<const std::string_view> args, const BuildInfo& build, std
   // The creator runs once; the state it consumes waits here until then.
   auto state = std::make_shared<std::optional<StartupState>>(StartupState{
       std::move(session), std::move(title_bar), options.control_port, !options.control_port && !no_prefs,
-      update_icon_png});
+      update_icon_png, package_given});
   const tk::AppCreator creator = [state](tk::CreationContext& cc) -> std::unique_ptr<tk::App> {
     if (!*state) return nullptr;
     StartupState taken = std::move(**state);

@@ -66,6 +66,8 @@ struct StartupState {
   bool check_updates_at_start = false;
   // The encoded 128 x 128 product icon of the update windows.
   std::span<const std::uint8_t> update_icon;
+  // A package from the command line is open: the Home window stays closed.
+  bool package_given = false;
 };
 
 // Builds the application object from the start-up state and starts the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/settings_record.hpp"
@@ -157,12 +158,80 @@ std::expected<UiState, std::string> read_ui_state(std::string_view text) {
   }
 }
 
+std::vector<std::string> prefs_out_of_range(const Prefs& p) {
+  std::vector<std::string> out;
+  auto real = [&](std::string_view name, float v, float lo, float hi) {
+    if (std::isfinite(v) && v >= lo && v <= hi) return;
+    out.push_back(std::string(name) + ": " + settings_f32_text(v) + " is outside " + settings_f32_text(lo) + " to " +
+                  settings_f32_text(hi));
+  };
+  auto whole = [&](std::string_view name, std::uint64_t v, std::uint64_t lo, std::uint64_t hi) {
+    if (v >= lo && v <= hi) return;
+    out.push_back(std::string(name) + ": " + std::to_string(v) + " is outside " + std::to_string(lo) + " to " +
+                  std::to_string(hi));
+  };
+  if (p.language.size() > kMaxLanguageBytes)
+    out.push_back("language: a name of " + std::to_string(p.language.size()) + " bytes is longer than " +
+                  std::to_string(kMaxLanguageBytes));
+  real("uiScale", p.ui_scale, kMinUiScale, kMaxUiScale);
+  if (p.preview_size != 0) whole("previewSize", p.preview_size, kMinPreviewSize, kMaxPreviewSize);
+  whole("autosaveMinutes", p.autosave_minutes, 0, kMaxAutosaveMinutes);
+  whole("history.undoLimit", p.history.undo_limit, 1, kMaxUndoLimit);
+  real("camera.panLimit", p.camera.pan_limit, 0.0f, kMaxPanLimit);
+  real("camera.panSpeed", p.camera.pan_speed, kMinPanSpeed, kMaxPanSpeed);
+  return out;
+}
+
+std::vector<std::string> reset_out_of_range_prefs(Prefs& p) {
+  std::vector<std::string> out = prefs_out_of_range(p);
+  if (out.empty()) return out;
+  // Each field alone: a bad one never takes a good neighbour with it.
+  const Prefs d;
+  if (p.language.size() > kMaxLanguageBytes) p.language = d.language;
+  auto real = [](float& v, float lo, float hi, float def) {
+    if (!(std::isfinite(v) && v >= lo && v <= hi)) v = def;
+  };
+  real(p.ui_scale, kMinUiScale, kMaxUiScale, d.ui_scale);
+  if (p.preview_size != 0 && (p.preview_size < kMinPreviewSize || p.preview_size > kMaxPreviewSize))
+    p.preview_size = d.preview_size;
+  if (p.autosave_minutes > kMaxAutosaveMinutes) p.autosave_minutes = d.autosave_minutes;
+  if (p.history.undo_limit < 1 || p.history.undo_limit > kMaxUndoLimit) p.history.undo_limit = d.history.undo_limit;
+  real(p.camera.pan_limit, 0.0f, kMaxPanLimit, d.camera.pan_limit);
+  real(p.camera.pan_speed, kMinPanSpeed, kMaxPanSpeed, d.camera.pan_speed);
+  return out;
+}
+
+StoredUiState read_stored_ui_state(std::string_view text) {
+  StoredUiState out;
+  try {
+    SettingsTextReader r(text);
+    r.set_lenient(&out.reset);
+    if (auto st = settings_read_record(r, out.state); !st) {
+      // Not even a record: nothing of it is kept.
+      out.state = UiState{};
+      out.reset.push_back("the whole text: " + st.error());
+      return out;
+    }
+    if (auto st = r.finish(); !st) out.reset.push_back("the text after the settings: " + st.error());
+  } catch (const std::bad_alloc&) {
+    out.state = UiState{};
+    out.reset.assign(1, "the whole text: out of memory");
+    return out;
+  }
+  for (std::string& why : reset_out_of_range_prefs(out.state.prefs)) out.reset.push_back("prefs." + std::move(why));
+  return out;
+}
+
 UiState load_ui_state(std::optional<std::string_view> stored, const std::function<void(const std::string&)>& debug_log) {
   if (!stored) return UiState{};
-  auto s = read_ui_state(*stored);
-  if (s) return std::move(*s);
-  if (debug_log) debug_log("the stored GUI state failed to decode: " + s.error());
-  return UiState{};
+  StoredUiState s = read_stored_ui_state(*stored);
+  if (!s.reset.empty() && debug_log) {
+    std::string m = "the stored GUI state was partly reset:";
+    for (const std::string& why : s.reset) m += " " + why + ";";
+    m.pop_back();
+    debug_log(m);
+  }
+  return std::move(s.state);
 }
 
 }  // namespace olv::gui

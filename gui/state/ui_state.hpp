@@ -53,6 +53,19 @@ struct CameraPrefs {
 };
 
 // A default-constructed Prefs holds the defaults, the language included.
+// The ranges of the preferences, as the Preferences window and the
+// commands take them (previewSize 0 means full size).
+inline constexpr std::size_t kMaxLanguageBytes = 64;
+inline constexpr float kMinUiScale = 0.75f;
+inline constexpr float kMaxUiScale = 2.0f;
+inline constexpr std::uint32_t kMinPreviewSize = 64;
+inline constexpr std::uint32_t kMaxPreviewSize = 8192;
+inline constexpr std::uint32_t kMaxAutosaveMinutes = 60;
+inline constexpr std::uint32_t kMaxUndoLimit = 10000;
+inline constexpr float kMaxPanLimit = 20.0f;
+inline constexpr float kMinPanSpeed = 0.1f;
+inline constexpr float kMaxPanSpeed = 4.0f;
+
 struct Prefs {
   std::string language = system_language();
   Brightness brightness = Brightness::MediumDark;
@@ -68,6 +81,23 @@ struct Prefs {
   CameraPrefs camera;
   bool operator==(const Prefs&) const = default;
 };
+
+// A package file as it was last shown: the open graph (by name) and the 3D
+// view's shape and camera.
+struct PackageView {
+  std::string path;
+  std::string graph;  // empty when too long to keep
+  std::size_t graph_index = 0;
+  std::string scene;
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+  float distance = 0.0f;
+  float target_x = 0.0f;
+  float target_y = 0.0f;
+  float target_z = 0.0f;
+  bool operator==(const PackageView&) const = default;
+};
+inline constexpr std::size_t kMaxPackageViews = 24;
 
 // The action held behind the "Unsaved changes" prompt.
 struct Guarded {
@@ -190,6 +220,9 @@ struct UiState {
   bool library_show_missing = true;
   bool library_show_other = true;
   std::vector<std::string> recent;
+  // How each recently worked-on package file was last shown, most recent
+  // first (at most kMaxPackageViews): brought back when it opens again.
+  std::vector<PackageView> package_views;
   GraphKind new_graph_kind = GraphKind::Material;
   std::string new_graph_template = "pbr";
   std::string new_graph_name = "New_graph";
@@ -215,9 +248,25 @@ std::expected<std::string, std::string> ui_state_settings_text(const UiState& s)
 // Reads a stored text; all or nothing.
 std::expected<UiState, std::string> read_ui_state(std::string_view text);
 
+// A stored text read field by field: every field that reads is kept, the
+// others (a wrong type, a value out of the Preferences window's range, text
+// cut short, nesting too deep) keep their defaults and are named in `reset`
+// ("{field}: {reason}"), in text order.
+struct StoredUiState {
+  UiState state;
+  std::vector<std::string> reset;
+};
+StoredUiState read_stored_ui_state(std::string_view text);
+
+// The preferences outside the ranges the Preferences window and the
+// commands accept: each named ("{field}: {reason}"), in field order.
+std::vector<std::string> prefs_out_of_range(const Prefs& p);
+// The same fields set back to their defaults; their reasons.
+std::vector<std::string> reset_out_of_range_prefs(Prefs& p);
+
 // Start-up: the state from the text stored under "ui" (none when the store
-// or the key is missing). A text that does not decode gives the default
-// state and one debug record to `debug_log`.
+// or the key is missing), read as `read_stored_ui_state` reads it. When
+// fields were reset, one debug record names them to `debug_log`.
 UiState load_ui_state(std::optional<std::string_view> stored,
                       const std::function<void(const std::string&)>& debug_log = {});
 

@@ -274,6 +274,24 @@ struct JsonRecord<gui::ExportSettings> {
 };
 
 template <>
+struct JsonRecord<gui::PackageView> {
+  using R = gui::PackageView;
+  static constexpr std::string_view name = "PackageView";
+  static constexpr auto fields = std::tuple{
+      json_field("path", &R::path).defaulted(),
+      json_field("graph", &R::graph).defaulted(),
+      json_field("graphIndex", &R::graph_index).defaulted(),
+      json_field("scene", &R::scene).defaulted(),
+      json_field<gui::ViewF32Codec>("yaw", &R::yaw).defaulted(),
+      json_field<gui::ViewF32Codec>("pitch", &R::pitch).defaulted(),
+      json_field<gui::ViewF32Codec>("distance", &R::distance).defaulted(),
+      json_field<gui::ViewF32Codec>("targetX", &R::target_x).defaulted(),
+      json_field<gui::ViewF32Codec>("targetY", &R::target_y).defaulted(),
+      json_field<gui::ViewF32Codec>("targetZ", &R::target_z).defaulted(),
+  };
+};
+
+template <>
 struct JsonRecord<gui::UiState> {
   using R = gui::UiState;
   static constexpr std::string_view name = "UiState";
@@ -290,6 +308,7 @@ struct JsonRecord<gui::UiState> {
       json_field("libraryShowMissing", &R::library_show_missing).defaulted(),
       json_field("libraryShowOther", &R::library_show_other).defaulted(),
       json_field("recent", &R::recent).defaulted(),
+      json_field("packageViews", &R::package_views).defaulted().omit_empty(),
       json_field("newGraphKind", &R::new_graph_kind).defaulted(),
       json_field("newGraphTemplate", &R::new_graph_template).defaulted(),
       json_field("newGraphName", &R::new_graph_name).defaulted(),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/state/ui_state_records.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace olv::gui {
 
@@ -55,6 +56,17 @@ std::expected<void, std::string> ui_set(UiState& running, const Json& params) {
   if (params.is_object()) merge_json_objects(view, params);
   auto next = ui_state_from_json(view);
   if (!next) return std::unexpected("invalid UI state: " + next.error());
+  // The preferences take only what the Preferences window and the commands
+  // take.
+  if (std::vector<std::string> bad = prefs_out_of_range(next->prefs); !bad.empty()) {
+    std::string m = "invalid UI state: prefs.";
+    m += bad.front();
+    return std::unexpected(std::move(m));
+  }
+  // A name field takes no more than one line of text may hold.
+  if (next->new_graph_name.size() > vrell::tk::kMaxSingleLineBytes)
+    return std::unexpected("invalid UI state: newGraphName: a name of " + std::to_string(next->new_graph_name.size()) +
+                           " bytes is longer than " + std::to_string(vrell::tk::kMaxSingleLineBytes));
   clamp_ui_cameras(*next);
   next->windows.unsaved = running.windows.unsaved;
   // The shell's pending requests stay as they are: a patch is not a restart

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/sbs_library.hpp"
 #include "formats/sbs/embedded_data.hpp"
 #include "gui/control/control_methods.hpp"
 #include "gui/control/control_server.hpp"
@@ -165,6 +166,18 @@ TEST(ControlMethods, CommandRunRecordsTheCommandAndKeepsPreferencesInLine) {
   ASSERT_TRUE(report);
   EXPECT_EQ(text(*report->get("ok")), "true");
   EXPECT_FALSE(h.app().session.cook_pending);
+}
+
+// A package without graphs is reported like the command reports it.
+TEST(ControlMethods, SessionInspectOfAPackageWithoutGraphs) {
+  AppHarness h(Session(PackageDocument("e"), std::make_shared<SbsLibrary>()), UiState{});
+  h.step();
+  const std::optional<Json> report = h.call("session.inspect");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(text(*report->get("ok")), "true") << text(*report);
+  const std::expected<Json, EngineError> direct = h.app().session.execute_command("session.inspect", Json(JsonObject{}));
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(*report->get("result"), *direct);
 }
 
 TEST(ControlMethods, MenuInvokeChecksTheIdBeforeRunning) {

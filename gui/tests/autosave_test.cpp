@@ -8,12 +8,17 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "formats/archive/archive_reader.hpp"
+#include "formats/files/file_read.hpp"
 #include "gui/olvenic_app/autosave.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_frame.hpp"
@@ -99,13 +104,15 @@ TEST(AutosaveTimer, SkipsATargetStillBeingWrittenAndNamesEmptyNamesResource) {
   EXPECT_FALSE(autosave_timer(t.state, s, 1, 60.0, folder)) << "the first still writes";
   EXPECT_EQ(t.held.size(), 1u);
   t.run_held();
-  EXPECT_TRUE(fs::is_regular_file(folder / "resource.olvx"));
+  const fs::path target = autosave_target(folder, "..", autosave_key(s.package.document_id, nullptr));
+  EXPECT_TRUE(target.filename().string().starts_with("resource-")) << target;
+  EXPECT_TRUE(fs::is_regular_file(target));
   EXPECT_TRUE(autosave_timer(t.state, s, 1, 120.0, folder));
   t.run_held();
   ASSERT_EQ(t.records.size(), 2u);
   EXPECT_EQ(t.records[0].level, AppLogRecord::Level::Info);
   EXPECT_EQ(t.records[0].target, "olvenic_gui::olvenic_app");
-  EXPECT_EQ(t.records[0].message, "autosaved " + (folder / "resource.olvx").string());
+  EXPECT_EQ(t.records[0].message, "autosaved " + target.string());
 
   // A refused thread: one warning, the next attempt an interval later.
   t.refuse = true;
@@ -134,7 +141,8 @@ TEST(AutosaveTimer, AnUnwritableFolderWarnsOncePerInterval) {
   ASSERT_EQ(t.records.size(), 2u);
   for (const AppLogRecord& r : t.records) {
     EXPECT_EQ(r.level, AppLogRecord::Level::Warning);
-    EXPECT_TRUE(r.message.starts_with("autosave to " + (folder / "p.olvx").string() + " failed: " + folder.string() + ": "))
+    const fs::path target = autosave_target(folder, "p", autosave_key(s.package.document_id, nullptr));
+    EXPECT_TRUE(r.message.starts_with("autosave to " + target.string() + " failed: " + folder.string() + ": "))
         << r.message;
   }
   EXPECT_TRUE(s.package.modified);
@@ -166,7 +174,8 @@ TEST(AutosaveTimer, TheApplicationWritesAnArchiveUnderHome) {
     }
     std::this_thread::yield();
   }
-  const fs::path target = home / "Documents" / "Olvenic" / "autosave" / "My pack.olvx";
+  const fs::path target = autosave_target(home / "Documents" / "Olvenic" / "autosave", "My pack",
+                                          autosave_key(app.session.package.document_id, nullptr));
   EXPECT_EQ(records[0].message, "autosaved " + target.string());
   std::ifstream in(target, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -177,6 +186,151 @@ TEST(AutosaveTimer, TheApplicationWritesAnArchiveUnderHome) {
   ASSERT_TRUE(read) << read.error().display();
   EXPECT_EQ(read->document.graphs.size(), 1u);
   fs::remove_all(home);
+}
+
+// Two untitled packages of the same name keep two autosaves; each goes when
+// its package is saved or closed.
+TEST(AutosaveFiles, OnePerOpenPackageUntilSavedOrClosed) {
+  Timer t;
+  Session s = named_session("Untitled package");
+  s.package.mark_changed();
+  const std::uint64_t first = s.package.document_id;
+  PackageDocument second("Untitled package");
+  second.graphs.push_back(Graph("b"));
+  ASSERT_TRUE(s.add_package(std::move(second), std::nullopt));
+  s.package.mark_changed();
+  const fs::path folder = scratch("two");
+  fs::remove_all(folder);
+  EXPECT_TRUE(autosave_timer(t.state, s, 1, 0.0, folder));
+  ASSERT_EQ(t.held.size(), 2u);
+  t.run_held();
+  ASSERT_EQ(t.state.files.size(), 2u);
+  const fs::path a = t.state.files.at(first);
+  const fs::path b = t.state.files.at(s.package.document_id);
+  EXPECT_NE(a, b);
+  for (const fs::path& f : {a, b}) {
+    EXPECT_TRUE(fs::is_regular_file(f)) << f;
+    EXPECT_TRUE(fs::is_regular_file(autosave_note_path(f))) << f;
+  }
+  // The active one saved: its autosave goes, the other stays.
+  s.package.mark_saved();
+  EXPECT_FALSE(autosave_timer(t.state, s, 1, 10.0, folder));
+  EXPECT_FALSE(fs::exists(b));
+  EXPECT_FALSE(fs::exists(autosave_note_path(b)));
+  EXPECT_TRUE(fs::exists(a));
+  // The other closed without saving: gone too.
+  s.clear_parked_packages();
+  EXPECT_FALSE(autosave_timer(t.state, s, 1, 20.0, folder));
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(t.state.files.empty());
+  fs::remove_all(folder);
+}
+
+// The end of the program keeps the autosave of a package still modified
+// (nobody said to let its changes go) and removes that of a saved one.
+TEST(AutosaveFiles, TheEndKeepsTheAutosaveOfAModifiedPackage) {
+  const fs::path folder = scratch("end");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (const bool modified : {true, false}) {
+    const fs::path file = folder / (modified ? "kept-1.olvx" : "gone-2.olvx");
+    std::ofstream(file) << "x";
+    {
+      OlvenicApp app(named_session("p"), UiState{});
+      if (modified) app.session.package.mark_changed();
+      app.autosave.files[app.session.package.document_id] = file;
+    }
+    EXPECT_EQ(fs::exists(file), modified) << file;
+  }
+  fs::remove_all(folder);
+}
+
+// A process id that no process has now.
+long ended_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+void write_note(const fs::path& archive, std::string_view name, const std::optional<std::string>& path, long pid) {
+  std::ofstream(autosave_note_path(archive))
+      << "{\"name\":\"" << name << "\",\"path\":" << (path ? "\"" + *path + "\"" : std::string("null"))
+      << ",\"pid\":" << pid << "}";
+}
+
+// What a run that ended without cleaning up leaves is offered back; the
+// work of running programs, stale copies and stray files are not.
+TEST(AutosaveOffers, LeftWorkIsOfferedAndRestoredAsUnsavedChanges) {
+  const fs::path folder = scratch("offers");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  // A real autosave of a package with a file.
+  Session s = named_session("Wall");
+  const fs::path package_file = folder / "wall.sbs";
+  std::ofstream(package_file) << "old";
+  AutosaveJob job{folder, s.package.document, folder / "Wall-1.olvx", package_file.string()};
+  ASSERT_FALSE(write_autosave(job).has_value());
+  write_note(job.target, "Wall", package_file.string(), ended_pid());
+  fs::last_write_time(package_file, fs::last_write_time(job.target) - std::chrono::seconds(10));
+  // An untitled one of an ended run.
+  job.target = folder / "Untitled-2.olvx";
+  ASSERT_FALSE(write_autosave(job).has_value());
+  write_note(job.target, "Untitled package", std::nullopt, ended_pid());
+  // Not offered: a running writer, this process, a package saved later, no note, a bad note.
+  struct Skipped {
+    std::string file;
+    long pid;
+    std::optional<std::string> path;
+  };
+  const Skipped skipped[] = {
+      {"running-3.olvx", static_cast<long>(::getppid()), std::nullopt},
+      {"own-4.olvx", static_cast<long>(::getpid()), std::nullopt},
+      {"saved-5.olvx", ended_pid(), (folder / "saved.sbs").string()},
+  };
+  for (const Skipped& k : skipped) {
+    job.target = folder / k.file;
+    ASSERT_FALSE(write_autosave(job).has_value());
+    write_note(job.target, "x", k.path, k.pid);
+  }
+  std::ofstream(folder / "saved.sbs") << "newer";
+  fs::last_write_time(folder / "saved.sbs", fs::last_write_time(folder / "saved-5.olvx") + std::chrono::seconds(10));
+  std::ofstream(folder / "lonely-6.olvx") << "no note";
+  std::ofstream(folder / "broken-7.olvx") << "x";
+  std::ofstream(folder / "broken-7.json") << "{\"name\":";
+
+  std::vector<AutosaveOffer> offers = find_left_autosaves(folder, static_cast<int>(::getpid()));
+  ASSERT_EQ(offers.size(), 2u);
+  std::ranges::sort(offers, {}, &AutosaveOffer::name);
+  EXPECT_EQ(offers[0].name, "Untitled package");
+  EXPECT_EQ(offers[0].package_path, std::nullopt);
+  EXPECT_EQ(offers[1].name, "Wall");
+  EXPECT_EQ(offers[1].package_path, package_file.string());
+
+  // Restored: a package of its own for its file, with unsaved changes,
+  // served by the same autosave from now on.
+  AutosaveState state;
+  state.offers = offers;
+  Session running = named_session("Untitled package");
+  ASSERT_TRUE(restore_autosave(state, running, offers[1]));
+  EXPECT_EQ(running.package.document.name, "Wall");
+  EXPECT_EQ(running.package.path, package_file.string());
+  EXPECT_TRUE(running.package.modified);
+  EXPECT_EQ(running.package.document.graphs.size(), 1u);
+  EXPECT_EQ(running.open_packages().size(), 2u);
+  EXPECT_EQ(state.files.at(running.package.document_id), offers[1].file);
+  EXPECT_EQ(state.offers.size(), 1u);
+  EXPECT_EQ(read_regular_file(package_file).value_or(""), "old");
+  // Discarded: the files go.
+  discard_autosave(state, offers[0]);
+  EXPECT_TRUE(state.offers.empty());
+  EXPECT_FALSE(fs::exists(offers[0].file));
+  EXPECT_FALSE(fs::exists(autosave_note_path(offers[0].file)));
+  // A damaged archive is refused in words.
+  std::ofstream(folder / "bad-8.olvx") << "PK not a zip";
+  EXPECT_FALSE(restore_autosave(state, running, AutosaveOffer{folder / "bad-8.olvx", "Bad", std::nullopt}));
+  fs::remove_all(folder);
 }
 
 }  // namespace autosave_test

@@ -31,7 +31,7 @@ struct Inspect : ::testing::Test {
 TEST_F(Inspect, NothingSelectedNothingDrawn) {
   const Json r = report();
   EXPECT_EQ(json_text(r),
-            "{\"annotationSelection\":null,\"annotationTarget\":{\"kind\":\"graph\"},\"comments\":[],"
+            "{\"annotationSelection\":null,\"annotationTarget\":{\"kind\":\"graph\"},\"autosaveOffers\":[],\"comments\":[],"
             "\"cooking\":false,\"exposeDialog\":null,\"fileDialog\":false,\"fps\":0.0,\"frames\":[],\"graphView\":[0.0,0.0,0.0,0.0],\"inspectedFolder\":null,"
             "\"inspectedGraph\":null,\"inspectedNode\":null,\"nodes\":[],\"pins\":[],\"ports\":[],\"propertyRows\":[],"
             "\"render3dMs\":0.0,\"render3dSettled\":false,"

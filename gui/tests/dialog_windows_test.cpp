@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +12,7 @@
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "gui/i18n/i18n.hpp"
+#include "gui/olvenic_app/autosave.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/testing/app_harness.hpp"
 #include "gui/windows/dialog_windows.hpp"
@@ -415,7 +420,7 @@ TEST(ExposeDialog, AGraphSwitchDropsItSilentlyAndAConfirmAddsTheInput) {
   EXPECT_EQ(*f.sent[0].second.get("bind"), parse(R"({"node":4,"param":"scale"})"));
 }
 
-TEST(HomeWindow, ASamplePickRunsFileNewAndClosesHomeEvenOnFailure) {
+TEST(HomeWindow, ASamplePickOpensItAsAPackageAndClosesHomeEvenOnFailure) {
   Fixture f;
   f.answer = [](std::string_view, const Json&) -> std::expected<Json, EngineError> {
     return std::unexpected(EngineError(EngineError::Plain{"refused"}));
@@ -425,10 +430,60 @@ TEST(HomeWindow, ASamplePickRunsFileNewAndClosesHomeEvenOnFailure) {
   f.app().ui_state.transient.frame_whole_graph = false;  // raised at start-up
   ASSERT_TRUE(f.click("Atomic sample"));
   ASSERT_EQ(f.sent.size(), 1u);
-  EXPECT_EQ(f.sent[0].first, "file.new");
-  EXPECT_EQ(f.sent[0].second, parse(R"({"name":"Atomic_sample","size":1024,"template":"atomics"})"));
+  EXPECT_EQ(f.sent[0].first, "file.newAtomicSample");
+  EXPECT_EQ(f.sent[0].second, parse("{}"));
   EXPECT_FALSE(f.ui().windows.home);
   EXPECT_FALSE(f.app().ui_state.transient.frame_whole_graph);
+}
+
+// The user's own package is left as it was: the sample is a package of
+// its own.
+TEST(HomeWindow, TheSampleLeavesTheUsersPackageAlone) {
+  Fixture f(false);
+  f.app().session.package.path = "/p/mine.sbs";
+  f.ui().windows.home = true;
+  f.step();
+  ASSERT_TRUE(f.click("Atomic sample"));
+  const std::vector<OpenPackage> open = f.app().session.open_packages();
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(f.app().session.package.document.name, "Atomic sample");
+  const auto mine = std::ranges::find_if(open, [](const OpenPackage& p) { return p.path != nullptr; });
+  ASSERT_NE(mine, open.end());
+  EXPECT_FALSE(mine->modified);
+  EXPECT_EQ(mine->document->graphs.size(), 3u);
+}
+
+// Work an earlier run left is offered on Home: Restore opens it with
+// unsaved changes, Discard deletes it.
+TEST(HomeWindow, LeftAutosavesAreRestoredOrDiscarded) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("olvenic-home-offers-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  PackageDocument doc("Left work");
+  doc.graphs.push_back(Graph("kept"));
+  AutosaveJob job{folder, doc, folder / "left-1.olvx", std::nullopt};
+  ASSERT_FALSE(write_autosave(job).has_value());
+  job.target = folder / "left-2.olvx";
+  ASSERT_FALSE(write_autosave(job).has_value());
+  Fixture f(false);
+  f.app().autosave.offers = {AutosaveOffer{folder / "left-1.olvx", "Left work", std::nullopt},
+                             AutosaveOffer{folder / "left-2.olvx", "Other work", std::nullopt}};
+  f.ui().windows.home = true;
+  f.step();
+  ASSERT_NE(f.node("Unsaved work from an earlier session"), nullptr);
+  ASSERT_TRUE(f.click(tk::AccessRole::Button, "Discard"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "left-1.olvx"));
+  ASSERT_EQ(f.app().autosave.offers.size(), 1u);
+  ASSERT_TRUE(f.click(tk::AccessRole::Button, "Restore"));
+  EXPECT_TRUE(f.app().autosave.offers.empty());
+  EXPECT_FALSE(f.ui().windows.home);
+  EXPECT_EQ(f.app().session.package.document.name, "Other work");
+  EXPECT_TRUE(f.app().session.package.modified);
+  ASSERT_EQ(f.app().session.package.document.graphs.size(), 1u);
+  EXPECT_EQ(f.app().session.package.document.graphs[0].name, "kept");
+  f.step();
+  EXPECT_EQ(f.node("Unsaved work from an earlier session"), nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(HomeWindow, WhatTheGateEnables) {

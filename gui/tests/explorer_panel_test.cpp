@@ -240,7 +240,7 @@ TEST(ExplorerTree, ANodeRowDoubleClickOpensSelectsAndShowsIt) {
   EXPECT_EQ(f.sent[0].first, "graph.open");
 }
 
-TEST(ExplorerTree, ClicksSelectAndShowPropertiesDoubleClickOpensAGraph) {
+TEST(ExplorerTree, ClicksSelectAndShowPropertiesAndOpenAGraph) {
   Fixture f(tree_document());
   // Nothing selected: the current graph's row shows as selected.
   EXPECT_EQ(f.row("g")->selected, std::optional<bool>(true));
@@ -252,13 +252,20 @@ TEST(ExplorerTree, ClicksSelectAndShowPropertiesDoubleClickOpensAGraph) {
 
   f.click(f.at("b"));
   EXPECT_EQ(f.app().shell.inspected_item, (InspectedItem{0, "b"}));
+  // One click on a graph shows it in Properties and opens it on the canvas.
   f.click(f.at("h"));
   EXPECT_EQ(f.app().shell.inspected_graph, (InspectedGraph{0, 1}));
   EXPECT_FALSE(f.app().shell.inspected_item.has_value());
+  EXPECT_EQ(f.ran("graph.open"), (Labels{R"({"graph":1})"}));
+  EXPECT_EQ(f.app().session.package.active_graph, 1u);
+  // A double click opens nothing more.
   f.step(20);
   f.double_click(f.at("h"));
   EXPECT_EQ(f.ran("graph.open"), (Labels{R"({"graph":1})"}));
-  EXPECT_EQ(f.app().session.package.active_graph, 1u);
+  // The right button only selects.
+  f.step(20);
+  f.click(f.at("g"), tk::PointerButton::Secondary);
+  EXPECT_EQ(f.ran("graph.open"), (Labels{R"({"graph":1})"}));
 }
 
 // ---- menus ----

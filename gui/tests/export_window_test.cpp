@@ -105,10 +105,10 @@ TEST(BitmapExportForm, PreviewNamesTheFirstIncludedOutput) {
   set_graph_outputs_included(s, g, false);
   EXPECT_EQ(bitmap_export_preview(s, &g), "");
   EXPECT_EQ(bitmap_export_preview(s, nullptr), "");
-  // An output node without a usage parameter: "any".
+  // An output node without a usage parameter: a base colour, as Properties shows it.
   Graph bare("Wall");
   (void)bare.add_node("output", {0.f, 0.f});
-  EXPECT_EQ(bitmap_export_preview(ExportSettings{.pattern = "$(graph)_$(usage)"}, &bare), "Wall_any.png");
+  EXPECT_EQ(bitmap_export_preview(ExportSettings{.pattern = "$(graph)_$(usage)"}, &bare), "Wall_baseColor.png");
 }
 
 TEST(BitmapExportForm, ClosedTextsWidthsAndChoices) {

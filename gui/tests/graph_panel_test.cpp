@@ -9,6 +9,7 @@
 #include "engine/session.hpp"
 #include "eval/graph_outputs.hpp"
 #include "gui/explorer/explorer_panel.hpp"
+#include "gui/export/output_selection.hpp"
 #include "gui/function/function_edits.hpp"
 #include "gui/graph/canvas_clicks.hpp"
 #include "gui/graph/graph_outputs.hpp"
@@ -329,7 +330,9 @@ TEST(GraphOutputs, OutputNodesInGraphOrderWithIdentifierAndUsage) {
   g.nodes[3].params.insert_or_assign("identifier", Value::of_text("zeta"));
   const std::vector<GraphOutputEntry> outputs = list_graph_outputs(g.nodes);
   ASSERT_EQ(outputs.size(), 3u);
-  EXPECT_EQ(outputs[0], (GraphOutputEntry{"output", "any"}));
+  // No stored usage: the base colour Properties shows, exported as sRGB.
+  EXPECT_EQ(outputs[0], (GraphOutputEntry{"output", "baseColor"}));
+  EXPECT_EQ(output_color_space(ExportSettings{}, "g", outputs[0]), ColorSpace::Srgb);
   EXPECT_EQ(outputs[1].identifier, "zeta");
   EXPECT_EQ(outputs[2].identifier, "zeta");
   EXPECT_TRUE(list_graph_outputs({}).empty());

@@ -578,6 +578,29 @@ TEST(ExportOutputsList, CheckBoxesSkipOutputsAndOnlyOtherColourSpacesAreStored) 
   EXPECT_NE(t.access().find_by_label("This graph has no outputs"), nullptr);
 }
 
+// Two outputs of one identifier (two new Output nodes are both "output"):
+// each row's colour-space box opens.
+TEST(ExportOutputsList, RepeatedIdentifiersGetWidgetsOfTheirOwn) {
+  tk::testing::Harness t{{700.f, 400.f}};
+  ExportSettings settings;
+  std::vector<GraphOutputEntry> outputs{{"output", "baseColor"}, {"output", "normal"}};
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    export_outputs_section(root, "G", outputs, settings);
+  };
+  t.step(ui);
+  std::vector<tk::Rect> boxes;
+  for (const tk::AccessNode& n : t.access().nodes)
+    if (n.label == "output color space") boxes.push_back(n.rect);
+  ASSERT_EQ(boxes.size(), 2u);
+  for (const tk::Rect& box : boxes) {
+    t.run(script::click(box.center()), ui);
+    EXPECT_NE(t.access().find_by_label("Linear"), nullptr) << "the box did not open";
+    t.run(script::key(tk::Key::Escape), ui);
+    t.step(ui);
+  }
+}
+
 TEST(ExportOutputsList, RowsOutOfSightDrawNothingButKeepTheirPlace) {
   tk::testing::Harness t{{700.f, 400.f}};
   ExportSettings settings;

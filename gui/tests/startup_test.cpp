@@ -108,6 +108,39 @@ TEST(Startup, APackageThatDoesNotOpenLeavesTheUntitledSession) {
   EXPECT_EQ(s.package.document.name, "Untitled package");
 }
 
+// A file given on the command line takes the untouched start-up package's
+// place, and the Home window stays closed.
+TEST(Startup, APackageOnTheCommandLineReplacesTheUntitledOne) {
+  const fs::path folder = fs::temp_directory_path() / ("olvenic-startup-given-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path file = folder / "given.sbs";
+  {
+    Session maker = Session::new_untitled();
+    JsonObject args;
+    args.insert_or_assign("path", Json(file.string()));
+    ASSERT_TRUE(maker.execute_command("file.save", Json(std::move(args))));
+  }
+  std::FILE* err = std::tmpfile();
+  Session s = startup_session(file.string(), err);
+  EXPECT_EQ(read_all(err), "");
+  std::fclose(err);
+  ASSERT_EQ(s.open_packages().size(), 1u);
+  EXPECT_EQ(s.package.path, file.string());
+  EXPECT_NE(s.package.document_id, 0u);
+
+  tk::Context ctx;
+  tk::CreationContext cc{ctx, nullptr, ctx.repaint_handle()};
+  for (const bool given : {false, true}) {
+    std::FILE* notices = std::tmpfile();
+    StartupState state{Session::new_untitled(), std::nullopt, std::nullopt, false, {}};
+    state.package_given = given;
+    auto app = create_app(std::move(state), cc, notices);
+    std::fclose(notices);
+    EXPECT_EQ(app->ui_state.windows.home, !given && app->ui_state.prefs.show_home) << given;
+  }
+  fs::remove_all(folder);
+}
+
 TEST(Startup, WindowOptionsAndTheIcon) {
   std::vector<std::uint8_t> rgba(4 * 3 * 2, 0);
   rgba[0] = 200, rgba[3] = 255;

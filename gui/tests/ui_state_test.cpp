@@ -27,7 +27,7 @@ UiState busy_state() {
   s.prefs.language = "ar";
   s.prefs.brightness = Brightness::MediumLight;
   s.prefs.accent = Accent::Pink;
-  s.prefs.ui_scale = 10.0f;
+  s.prefs.ui_scale = 1.75f;
   s.prefs.history.undo_limit = 7;
   s.prefs.camera.pan_speed = 2.5f;
   s.prefs.library_list = true;
@@ -268,10 +268,99 @@ TEST(UiStateStartUp, StoredTextOrDefaults) {
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(load_ui_state("(newGraphKind:Material)", sink), UiState{});
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_NE(log[0].find("failed to decode"), std::string::npos);
+  EXPECT_NE(log[0].find("partly reset: newGraphKind: "), std::string::npos) << log[0];
   const UiState busy = busy_state();
   UiState loaded = load_ui_state(text_of(busy), sink);
   EXPECT_EQ(loaded.export_settings, busy.export_settings);
+}
+
+// One damaged field costs only that field: the others are read, the
+// damaged one keeps its default and is named.
+TEST(UiStateStartUp, DamagedFieldsKeepTheirNeighbours) {
+  UiState good;
+  good.prefs.brightness = Brightness::Light;
+  good.prefs.accent = Accent::Copper;
+  good.recent = {"/a.sbs", "/b.sbs"};
+  good.library_search = "noise";
+  const std::string text = text_of(good);
+  const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+  struct Case {
+    std::string text;
+    std::vector<std::string> reset;  // leading words of each reason
+    std::function<void(const UiState&)> check;
+  };
+  const Case cases[] = {
+      {R"((prefs:(previewSize:"big",brightness:light),recent:["/a.sbs"]))", {"previewSize: "},
+       [](const UiState& s) {
+         EXPECT_EQ(s.prefs.brightness, Brightness::Light);
+         EXPECT_EQ(s.prefs.preview_size, Prefs{}.preview_size);
+         EXPECT_EQ(s.recent, std::vector<std::string>{"/a.sbs"});
+       }},
+      {"(prefs:(accent:copper,uiScale:1e9,previewSize:1073741824,camera:(panLimit:1e30)),libraryList:true)",
+       {"prefs.uiScale: ", "prefs.previewSize: ", "prefs.camera.panLimit: "},
+       [](const UiState& s) {
+         EXPECT_EQ(s.prefs.accent, Accent::Copper);
+         EXPECT_EQ(s.prefs.ui_scale, 1.0f);
+         EXPECT_EQ(s.prefs.camera.pan_limit, CameraPrefs{}.pan_limit);
+       }},
+      {"(prefs:(language:\"" + std::string(100000, 'x') + "\",accent:pink))", {"prefs.language: "},
+       [](const UiState& s) {
+         EXPECT_EQ(s.prefs.language, Prefs{}.language);
+         EXPECT_EQ(s.prefs.accent, Accent::Pink);
+       }},
+      // Nesting past the reader's limit, then a good field.
+      {"(libraryExpanded:" + deep + ",librarySearch:\"noise\")", {"libraryExpanded: "},
+       [](const UiState& s) { EXPECT_EQ(s.library_search, "noise"); }},
+      // Cut short inside the recent list: what came before stays.
+      {text.substr(0, text.find("\"/b.sbs\"") + 4), {"recent: ", "the text after it: "},
+       [](const UiState& s) {
+         EXPECT_EQ(s.prefs.brightness, Brightness::Light);
+         EXPECT_EQ(s.prefs.accent, Accent::Copper);
+       }},
+      {"(recent:[\"/a.sbs\"],recent:[\"/z\"])", {"recent: "},
+       [](const UiState& s) { EXPECT_EQ(s.recent, std::vector<std::string>{"/a.sbs"}); }},
+      {"not a record", {"the whole text: "}, [](const UiState& s) { EXPECT_EQ(s, UiState{}); }},
+      {text, {}, [&](const UiState& s) { EXPECT_EQ(s, good); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 120));
+    const StoredUiState got = read_stored_ui_state(c.text);
+    ASSERT_EQ(got.reset.size(), c.reset.size()) << (got.reset.empty() ? "" : got.reset[0].substr(0, 200));
+    for (std::size_t i = 0; i < c.reset.size(); ++i)
+      EXPECT_TRUE(got.reset[i].starts_with(c.reset[i])) << got.reset[i].substr(0, 200);
+    c.check(got.state);
+  }
+}
+
+// ui.set stores only what the Preferences window and the commands accept.
+TEST(UiStateSet, PreferencesOutOfRangeAreRefused) {
+  const char* refused[] = {
+      R"({"prefs":{"previewSize":1073741824}})", R"({"prefs":{"previewSize":32}})",
+      R"({"prefs":{"uiScale":1e9}})",           R"({"prefs":{"uiScale":0}})",
+      R"({"prefs":{"uiScale":-1}})",            R"({"prefs":{"camera":{"panLimit":1e30}}})",
+      R"({"prefs":{"camera":{"panSpeed":0}}})", R"({"prefs":{"autosaveMinutes":100000}})",
+      R"({"prefs":{"history":{"undoLimit":0}}})",
+  };
+  for (const char* patch : refused) {
+    UiState s;
+    auto r = ui_set(s, *parse_json(patch));
+    ASSERT_FALSE(r) << patch;
+    EXPECT_TRUE(r.error().starts_with("invalid UI state: prefs.")) << r.error();
+    EXPECT_EQ(s, UiState{}) << patch;
+  }
+  UiState s;
+  JsonObject prefs;
+  prefs.insert_or_assign("language", Json(std::string(1 << 20, 'x')));
+  JsonObject patch;
+  patch.insert_or_assign("prefs", Json(std::move(prefs)));
+  EXPECT_FALSE(ui_set(s, Json(std::move(patch))));
+  JsonObject name;
+  name.insert_or_assign("newGraphName", Json(std::string(4'000'000, 'n')));
+  EXPECT_FALSE(ui_set(s, Json(std::move(name))));
+  EXPECT_EQ(s, UiState{});
+  ASSERT_TRUE(ui_set(s, *parse_json(R"({"prefs":{"previewSize":0,"uiScale":2,"camera":{"panLimit":20}}})")));
+  EXPECT_EQ(s.prefs.preview_size, 0u);
+  EXPECT_EQ(s.prefs.ui_scale, 2.0f);
 }
 
 TEST(UiStatePrefs, LanguageFromTheEnvironment) {
@@ -401,8 +490,9 @@ TEST(UiStateView, UiSetPatches) {
       {"{\"prefs\": {\"previewSize\": 512.5}}", "invalid UI state: invalid type: floating point `512.5`, expected u32"},
       {"{\"prefs\": {\"previewSize\": -1}}", "invalid UI state: invalid value: integer `-1`, expected u32"},
       {"{\"prefs\": {\"previewSize\": 4294967296}}", "invalid UI state: invalid value: integer `4294967296`, expected u32"},
-      {"{\"prefs\": {\"previewSize\": 4294967295}}", nullptr,
-       [](const UiState& s) { EXPECT_EQ(s.prefs.preview_size, 4294967295u); }},
+      {"{\"prefs\": {\"previewSize\": 4294967295}}", "invalid UI state: prefs.previewSize: 4294967295 is outside 64 to 8192"},
+      {"{\"prefs\": {\"previewSize\": 8192}}", nullptr,
+       [](const UiState& s) { EXPECT_EQ(s.prefs.preview_size, 8192u); }},
       {"{\"prefs\": {\"uiScale\": 2, \"undoLimit\": 5}}", nullptr,
        [](const UiState& s) {
          EXPECT_EQ(s.prefs.ui_scale, 2.0f);

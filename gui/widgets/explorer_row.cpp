@@ -19,8 +19,20 @@ using namespace explorer_row_detail;
 
 tk::Id explorer_row_badge_id(tk::Id row) { return row.with("warnings"); }
 
-tk::Response explorer_row(tk::Ui& ui, std::string_view name, std::string_view icon, bool selected,
+std::string_view shown_name(std::string_view name, std::string& scratch) {
+  if (name.size() <= kMaxShownNameBytes) return name;
+  std::size_t cut = kMaxShownNameBytes;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  scratch.assign(name.substr(0, cut)).append("\u2026");
+  return scratch;
+}
+
+tk::Response explorer_row(tk::Ui& ui, std::string_view full_name, std::string_view icon, bool selected,
                           std::optional<std::string_view> warnings) {
+  // A name far wider than the panel is cut before anything measures,
+  // hashes or copies it.
+  std::string cut;
+  const std::string_view name = shown_name(full_name, cut);
   const tk::Vec2 size{ui.available_width(), kExplorerRowHeight};
   const tk::Rect place = tk::Rect::from_min_size(ui.available_rect().min, size);
   if (!place.intersects(ui.clip_rect())) {

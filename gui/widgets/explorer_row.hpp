@@ -28,6 +28,12 @@ inline constexpr std::string_view kWarningGlyph = "\xEE\x93\xA0";  // U+E4E0
 vrell::tk::Response explorer_row(vrell::tk::Ui& ui, std::string_view name, std::string_view icon, bool selected,
                                  std::optional<std::string_view> warnings);
 
+// Names are shown up to kMaxShownNameBytes (cut between characters and
+// ended by "…"): far wider than any panel. `name` itself when it is
+// shorter, else the cut copy written to `scratch`.
+inline constexpr std::size_t kMaxShownNameBytes = 1024;
+std::string_view shown_name(std::string_view name, std::string& scratch);
+
 // The id of a row's warnings badge.
 vrell::tk::Id explorer_row_badge_id(vrell::tk::Id row);
 

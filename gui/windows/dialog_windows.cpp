@@ -127,7 +127,12 @@ void home_window(OlvenicApp& app, tk::Context& ctx) {
   main_window(tr("Home"), "window-home", {760.f, 470.f}).show(ctx, open, [&](tk::Ui& ui) {
     home_window_body(ui, gate == 255, app, gate, picked);
   });
-  if (picked) {
+  if (picked && picked->id == "atomics") {
+    // A sample opens as a package of its own, never inside the user's.
+    if (run_document_command(app.shell, "file.newAtomicSample", Json(JsonObject{})))
+      app.ui_state.transient.frame_whole_graph = true;
+    app.ui_state.windows.home = false;
+  } else if (picked) {
     std::string name = picked->label;
     for (char& c : name)
       if (c == ' ') c = '_';

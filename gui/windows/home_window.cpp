@@ -91,6 +91,46 @@ void home_actions_column(tk::Ui& col, bool enabled, OlvenicApp& app, std::uint8_
   tk::checkbox(col, app.ui_state.prefs.show_home, tr("Show at startup"));
 }
 
+// At most 120 bytes of a name, cut between characters, "…" after a cut.
+std::string short_text(std::string_view text) {
+  constexpr std::size_t kMax = 120;
+  if (text.size() <= kMax) return std::string(text);
+  std::size_t cut = kMax;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut)) + "\u2026";
+}
+
+// The unsaved work earlier runs left, each with Restore and Discard.
+void autosave_offers_rows(tk::Ui& col, bool enabled, OlvenicApp& app) {
+  if (app.autosave.offers.empty()) return;
+  const ThemeColors colors = theme_colors(col.ctx());
+  tk::strong(col, tr("Unsaved work from an earlier session"));
+  std::optional<AutosaveOffer> restore;
+  std::optional<AutosaveOffer> discard;
+  col.add_enabled(enabled, [&](tk::Ui& u) {
+    for (const AutosaveOffer& o : app.autosave.offers) {
+      const tk::IdScope scope(u, o.file.string());
+      u.horizontal([&](tk::Ui& row) {
+          if (tk::Button{.text = std::string(tr("Restore")), .id = row.make_id("restore")}.show(row).primary_clicked())
+            restore = o;
+          if (tk::Button{.text = std::string(tr("Discard")), .id = row.make_id("discard")}.show(row).primary_clicked())
+            discard = o;
+          const std::string where = o.package_path ? *o.package_path : std::string(tr("never saved"));
+          tk::label(row, short_text(o.name) + "  (" + short_text(where) + ")", tk::TextStyle::body(),
+                    colors.colors[slot::text_muted]);
+      });
+    }
+  });
+  col.add_space(8.f);
+  if (restore) {
+    if (auto r = restore_autosave(app.autosave, app.session, *restore); !r)
+      push_toast(app.messages, app.session, std::string(tr("Couldn't open")) + ": " + r.error(), true);
+    else
+      app.ui_state.windows.home = false;
+  }
+  if (discard) discard_autosave(app.autosave, *discard);
+}
+
 void home_welcome_column(tk::Ui& col, bool enabled, OlvenicApp& app, std::optional<PickedTemplate>& picked) {
   const ThemeColors colors = theme_colors(col.ctx());
   sized_strong_text(col, tr("Welcome to Olvenic"), 18.f, colors.colors[slot::text_strong]);
@@ -99,6 +139,7 @@ void home_welcome_column(tk::Ui& col, bool enabled, OlvenicApp& app, std::option
                "the maps for any engine."),
             tk::TextStyle::body(), colors.colors[slot::text_muted]);
   col.add_space(8.f);
+  autosave_offers_rows(col, enabled, app);
   tk::strong(col, tr("Samples"));
   col.horizontal_wrapped([&](tk::Ui& row) { template_cards(row, enabled, colors, picked); });
   col.add_space(8.f);

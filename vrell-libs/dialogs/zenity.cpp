@@ -1,4 +1,10 @@
 // File dialogs shown by the `zenity` program.
+#include <sys/wait.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/file_descriptor.hpp"
 #include "core/text.hpp"
 #include "vrell-libs/dialogs/native_dialogs.hpp"
 
@@ -38,9 +44,12 @@ std::vector<std::string> zenity_arguments(FileDialogKind kind, const PlatformDia
 }
 
 DialogAnswer zenity_answer(FileDialogKind kind, const olv::ChildRun& run) {
+  // No program to show the dialog (nor a portal before it): the user is told
+  // what to install.
+  if (!run.started || (run.exit_code == 127 && run.output.empty())) return DialogAnswer::failed(std::string(kNoDialogProgram));
   // Exit status 1 is a cancelled dialog; anything but a clean, complete run
   // is no selection.
-  if (!run.started || run.exit_code != 0 || run.output_end != olv::ReadEnd::Complete) return DialogAnswer::none();
+  if (run.exit_code != 0 || run.output_end != olv::ReadEnd::Complete) return DialogAnswer::none();
   std::string_view out = run.output;
   if (out.ends_with('\n')) out.remove_suffix(1);
   std::vector<std::filesystem::path> paths;
@@ -64,10 +73,30 @@ DialogAnswer zenity_answer(FileDialogKind kind, const olv::ChildRun& run) {
 
 DialogAnswer zenity_dialog(FileDialogKind kind, const PlatformDialogOptions& options,
                            std::chrono::steady_clock::duration limit) {
-  const olv::ChildRun run =
-      olv::run_child(zenity_arguments(kind, options), std::chrono::steady_clock::now() + limit);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  olv::ChildRun run;
+  auto child = olv::spawn_reading_stdout(zenity_arguments(kind, options));
+  if (child) {
+    run.started = true;
+    // While it runs, the dialog's window is given the keyboard where no
+    // window manager does.
+    std::atomic<bool> stop{false};
+    std::thread focus([pid = child->pid, &stop] { focus_dialog_window(pid, stop); });
+    {
+      const olv::Fd out(child->stdout_fd);
+      run.output_end = olv::read_fd_capped(child->stdout_fd, olv::kChildOutputCap, run.output, deadline);
+    }
+    std::optional<int> status;
+    if (run.output_end == olv::ReadEnd::Complete) status = olv::wait_child_until(child->pid, deadline);
+    stop = true;
+    focus.join();
+    if (!status) status = olv::kill_and_reap(child->pid);
+    if (*status >= 0 && WIFEXITED(*status)) run.exit_code = WEXITSTATUS(*status);
+  }
   return zenity_answer(kind, run);
 }
+
+
 
 std::optional<std::filesystem::path> path_from_file_uri(std::string_view uri) {
   if (uri.size() < 7 || !olv::ascii_iequal(uri.substr(0, 7), "file://")) return std::nullopt;

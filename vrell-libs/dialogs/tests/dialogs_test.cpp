@@ -315,7 +315,8 @@ TEST_F(ZenityTest, AnswersFromTheProgram) {
   }
   fs::remove(dir_ / "zenity");
   ::setenv("PATH", dir_.c_str(), 1);
-  EXPECT_EQ(zenity_dialog(FileDialogKind::OpenFile, o), DialogAnswer::none());  // not installed
+  // Not installed: an error naming what to install.
+  EXPECT_EQ(zenity_dialog(FileDialogKind::OpenFile, o), DialogAnswer::failed(std::string(kNoDialogProgram)));
 }
 
 TEST_F(ZenityTest, OneArgumentPerValueAndAKilledDialog) {

@@ -978,8 +978,50 @@ std::uint64_t galley_key(std::string_view text, FontId font, Color32 color, floa
 }
 }  // namespace
 
+std::string_view text_to_lay_out(std::string_view text, std::string& scratch) {
+  if (text.size() <= kMaxLaidOutLineBytes) return text;
+  // A place at or before `at` between two characters of `in`.
+  const auto cut_at = [](std::string_view in, std::size_t at) {
+    while (at > 0 && (static_cast<unsigned char>(in[at]) & 0xC0) == 0x80) --at;
+    return at;
+  };
+  // Only texts with a line too long, or too long as a whole, are copied.
+  bool cut = text.size() > kMaxLaidOutBytes;
+  for (std::size_t start = 0; !cut && start < text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    cut = end - start > kMaxLaidOutLineBytes;
+    start = end + 1;
+  }
+  if (!cut) return text;
+  scratch.clear();
+  for (std::size_t start = 0; start < text.size() && scratch.size() < kMaxLaidOutBytes;) {
+    const std::size_t found = text.find('\n', start);
+    const std::size_t end = found == std::string_view::npos ? text.size() : found;
+    if (end - start > kMaxLaidOutLineBytes) {
+      // Room for the ellipsis: a text once cut is never cut again.
+      scratch.append(text.substr(start, cut_at(text, start + kMaxLaidOutLineBytes - 3) - start));
+      scratch.append("\u2026");
+    } else {
+      scratch.append(text.substr(start, end - start));
+    }
+    if (found == std::string_view::npos) break;
+    scratch.push_back('\n');
+    start = found + 1;
+  }
+  if (scratch.size() > kMaxLaidOutBytes) {
+    scratch.resize(cut_at(scratch, kMaxLaidOutBytes - 3));
+    scratch.append("\u2026");
+  }
+  return scratch;
+}
+
 std::shared_ptr<const Galley> Context::layout(LayoutJob job) {
   Impl& s = *impl_;
+  if (job.text.size() > kMaxLaidOutLineBytes) {
+    std::string scratch;
+    if (const std::string_view shown = text_to_lay_out(job.text, scratch); shown.size() != job.text.size())
+      job.text = std::move(scratch);
+  }
   const std::uint64_t key = galley_key(job.text, job.font, job.color, job.wrap_width, job.elide);
   auto it = s.galleys.find(key);
   if (it != s.galleys.end() && it->second.text == job.text) {
@@ -994,6 +1036,8 @@ std::shared_ptr<const Galley> Context::layout(LayoutJob job) {
 
 std::shared_ptr<const Galley> Context::layout(std::string_view text, FontId font, Color32 color, float wrap_width) {
   Impl& s = *impl_;
+  std::string scratch;
+  text = text_to_lay_out(text, scratch);
   auto it = s.galleys.find(galley_key(text, font, color, wrap_width, false));
   if (it != s.galleys.end() && it->second.text == text) {
     it->second.last_used = s.frame_nr;
@@ -1185,6 +1229,7 @@ void Context::set_shape(LayerId layer, std::size_t index, ClippedShape shape) {
 void Context::set_cursor(CursorIcon icon) { impl_->platform.cursor = icon; }
 void Context::copy_text(std::string text) { impl_->platform.copied_text = std::move(text); }
 void Context::open_url(std::string url) { impl_->platform.open_urls.push_back({std::move(url)}); }
+const std::vector<OpenUrl>& Context::urls_to_open() const { return impl_->platform.open_urls; }
 void Context::request_repaint() { request_repaint_after(0.0); }
 void Context::request_repaint_after(double seconds) {
   if (!(seconds >= 0.0)) seconds = 0.0;

@@ -273,6 +273,8 @@ class Context {
   void copy_text(std::string text);
   // Asks the shell to open `url` in the browser (see `OpenUrl`).
   void open_url(std::string url);
+  // The addresses asked for so far in this frame.
+  const std::vector<OpenUrl>& urls_to_open() const;
   void request_repaint();
   void request_repaint_after(double seconds);
   RepaintHandle repaint_handle() const;

@@ -35,6 +35,17 @@ struct TextureId {
   constexpr bool operator==(const TextureId&) const = default;
 };
 
+// Text that cannot be seen whole costs no more than what can be shown:
+// before a text is laid out, each of its lines longer than
+// kMaxLaidOutLineBytes is cut there (between characters) and ends in "…",
+// and the whole is cut at kMaxLaidOutBytes. A line of 4096 characters is
+// tens of thousands of points wide, far past any screen.
+inline constexpr std::size_t kMaxLaidOutLineBytes = 4096;
+inline constexpr std::size_t kMaxLaidOutBytes = 1 << 20;
+// The text as it is laid out: `text` itself when nothing is cut, else the
+// cut copy written into `scratch`.
+std::string_view text_to_lay_out(std::string_view text, std::string& scratch);
+
 // What to lay out: a text, its font and colour, and a wrap width (infinite
 // for one row). `elide` replaces the end of a too-long single row by "…".
 struct LayoutJob {

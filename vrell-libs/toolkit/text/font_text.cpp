@@ -675,6 +675,11 @@ FontText::~FontText() = default;
 
 std::shared_ptr<const Galley> FontText::layout(LayoutJob job) {
   Impl& s = *impl_;
+  if (job.text.size() > kMaxLaidOutLineBytes) {
+    std::string scratch;
+    if (const std::string_view shown = text_to_lay_out(job.text, scratch); shown.size() != job.text.size())
+      job.text = std::move(scratch);
+  }
   JobKey key = key_of(job);
   if (auto it = s.cache.find(key); it != s.cache.end()) {
     ++s.stats.cache_hits;
@@ -698,7 +703,8 @@ float FontText::row_height(FontId font) {
 }
 
 float FontText::text_width(std::string_view text, FontId font) {
-  return layout({std::string(text), font})->size.x;
+  std::string scratch;
+  return layout({std::string(text_to_lay_out(text, scratch)), font})->size.x;
 }
 
 void FontText::begin_frame(float pixels_per_point) {

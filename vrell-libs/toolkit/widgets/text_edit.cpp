@@ -252,6 +252,23 @@ TextEditOutput TextEdit::show(Ui& ui) const {
   // Multi-line fields wrap at their inner width.
   const float wrap = multiline ? std::max(1.f, rect.width() - pad.x * 2.f) : std::numeric_limits<float>::infinity();
 
+  // A one-line text longer than anyone edits is shown, not edited: the
+  // field costs no more than the part of it that can be seen.
+  if (!multiline && txt.size() > kMaxSingleLineBytes) {
+    Response r = ui.interact(rect, wid, Sense::hover());
+    Painter p = ui.painter();
+    const WidgetVisuals& v = widget_visuals(ui, r);
+    p.rect(rect, v.corner_radius, st.visuals.extreme_bg_color, v.bg_stroke);
+    std::string scratch;
+    const std::string_view shown = text_to_lay_out(txt, scratch);
+    p.with_clip_rect(rect.shrink(1.f))
+        .galley(origin_base, ctx.layout(shown, fnt, st.visuals.widgets.noninteractive.fg_stroke.color,
+                                        std::numeric_limits<float>::infinity()));
+    ctx.describe_widget(r, role, label.empty() ? hint : label);
+    ctx.access_node(wid).value = std::string(shown);
+    out.response = r;
+    return out;
+  }
   TextEditState& state = ctx.data().get_or_insert_with<TextEditState>(wid, [] { return TextEditState{}; });
   if (state.seen != txt) {
     // Changed by the caller: the history no longer applies.
@@ -303,7 +320,17 @@ TextEditOutput TextEdit::show(Ui& ui) const {
     auto& events = ctx.input_mut().events_mut();
     bool leave = false;
     const auto type = [&](std::string_view t, EditKind kind) {
-      const std::string f = filter_typed(t, multiline);
+      std::string f = filter_typed(t, multiline);
+      // One-line fields stop taking text at their limit.
+      if (!multiline) {
+        const std::size_t kept = txt.size() - (ed.sel_max() - ed.sel_min());
+        const std::size_t room = kept < kMaxSingleLineBytes ? kMaxSingleLineBytes - kept : 0;
+        if (f.size() > room) {
+          std::size_t cut = room;
+          while (cut > 0 && (static_cast<unsigned char>(f[cut]) & 0xC0) == 0x80) --cut;
+          f.resize(cut);
+        }
+      }
       if (f.empty() && !ed.has_selection()) return;
       ed.checkpoint(kind);
       ed.insert(f);

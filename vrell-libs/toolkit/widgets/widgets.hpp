@@ -197,6 +197,10 @@ struct TextEditOutput {
 // Escape. Clipboard: copy, cut and paste arrive as their own input events
 // (the key chords that make them are left to those events); committed
 // input-method text is typed like keys.
+// A one-line field takes at most this many bytes; a longer text given to
+// one (by its owner) is shown cut, read-only.
+inline constexpr std::size_t kMaxSingleLineBytes = 64 * 1024;
+
 struct TextEdit {
   std::string* text = nullptr;
   bool multiline = false;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "vrell-libs/toolkit/core/constants.hpp"
+#include "vrell-libs/toolkit/paint/recording.hpp"
+#include "vrell-libs/toolkit/paint/text.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
@@ -204,6 +206,70 @@ TEST(TextFieldWrap, MultiLineFieldsWrapAtTheirWidth) {
   int pieces = 0;
   for (const ClippedShape& s : f.h.output().shapes) pieces += std::holds_alternative<TextShape>(s.shape);
   EXPECT_GE(pieces, 2);
+}
+
+// What is laid out of a text too long to be seen whole: each line cut at
+// its limit between characters and ended by an ellipsis, the rest kept.
+TEST(TextLaidOut, LongLinesAreCutBeforeLayout) {
+  const std::string ellipsis = "\u2026";
+  const std::string line(kMaxLaidOutLineBytes, 'a');
+  const std::string wide = std::string(kMaxLaidOutLineBytes - 4, 'b') + "\u00e9\u00e9\u00e9";  // a cut inside a character
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short", "short"},
+      {line, line},
+      {line + "a", std::string(kMaxLaidOutLineBytes - 3, 'a') + ellipsis},
+      {"x\n" + line + "a\ny", "x\n" + std::string(kMaxLaidOutLineBytes - 3, 'a') + ellipsis + "\ny"},
+      {wide, std::string(kMaxLaidOutLineBytes - 4, 'b') + ellipsis},
+  };
+  for (const Case& c : cases) {
+    std::string scratch;
+    const std::string_view shown = text_to_lay_out(c.text, scratch);
+    EXPECT_EQ(shown, c.expected) << c.text.substr(0, 20);
+    // Once cut, never cut again: the layout caches see one text.
+    std::string again;
+    EXPECT_EQ(text_to_lay_out(shown, again), shown);
+  }
+  // Many lines: the whole stops at its limit.
+  std::string many;
+  for (int k = 0; k < 600; ++k) many += std::string(4000, 'c') + "\n";
+  std::string scratch;
+  const std::string_view shown = text_to_lay_out(many, scratch);
+  EXPECT_LE(shown.size(), kMaxLaidOutBytes);
+  EXPECT_TRUE(shown.ends_with(ellipsis));
+}
+
+// A one-line field with a text of millions of bytes draws only its cut
+// head and takes no more text than its limit.
+TEST(TextFieldLimits, HugeTextsAreShownCutAndTypingStopsAtTheLimit) {
+  Field f;
+  f.text = std::string(4'000'000, 'n');
+  f.step();
+  bool drawn = false;
+  for (const PaintRecord& r : f.h.records())
+    if (r.kind == PaintKind::Text) {
+      EXPECT_LE(r.text.size(), kMaxLaidOutLineBytes);
+      drawn = drawn || r.text.starts_with("nnnn");
+    }
+  EXPECT_TRUE(drawn);
+  EXPECT_LE(f.h.access().find(Id::of("field"))->value.size(), kMaxLaidOutLineBytes);
+  EXPECT_EQ(f.text.size(), 4'000'000u);
+
+  Field g;
+  g.text = std::string(kMaxSingleLineBytes - 2, 'x');
+  g.step();
+  const auto head = g.h.find_text(std::string(kMaxLaidOutLineBytes - 3, 'x') + "\u2026");
+  ASSERT_TRUE(head.has_value());
+  g.clicks({head->rect.min.x + 5.f, head->rect.center().y}, 1);
+  g.h.key(Key::End, true).step(g.ui);
+  g.h.key(Key::End, false).step(g.ui);
+  g.h.push(ev::Paste{"abcdef"});
+  g.step();
+  EXPECT_EQ(g.text.size(), kMaxSingleLineBytes);
+  EXPECT_TRUE(g.text.ends_with("xxab"));
 }
 
 }  // namespace text_field_test

@@ -1,0 +1,140 @@
+// A desktop without the programs the GUI hands work to: no file-chooser
+// portal, no zenity, no xdg-open. Every action that needs one says so and
+// names what to install, in a toast and in the console.
+#include <signal.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "apps/olvenic/tests/e2e/window_scenario.hpp"
+
+namespace missing_helpers_e2e_test {
+
+using namespace olv::e2e;
+using olv::Json;
+
+#ifdef OLVENIC_PATH
+
+std::vector<std::string> toast_texts(App& app) {
+  std::vector<std::string> out;
+  const Json report = app.inspect();
+  const Json* toasts = report.get("toasts");
+  if (toasts == nullptr || !toasts->is_array()) return out;
+  for (const Json& t : *toasts->if_array())
+    if (const Json* text = t.is_object() ? t.get("text") : nullptr; text != nullptr && text->is_string())
+      out.emplace_back(*text->if_string());
+  return out;
+}
+
+// Waits (settling) until a toast containing `part` shows; its text.
+std::optional<std::string> wait_for_toast(App& app, std::string_view part) {
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
+    for (const std::string& t : toast_texts(app))
+      if (t.find(part) != std::string::npos) return t;
+    app.settle();
+  }
+  return std::nullopt;
+}
+
+TEST(OlvenicMissingHelpers, DialogsAndLinksNameWhatToInstall) {
+  SKIP_WITHOUT_WINDOW();
+  // A PATH of one empty folder of the test's own; no session bus.
+  TempDir bin("no-helpers");
+  AppOptions options;
+  options.env["PATH"] = bin.path().string();
+  options.env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
+  options.env["XDG_RUNTIME_DIR"] = std::nullopt;
+  auto app = launch(options);
+  ASSERT_NE(app, nullptr);
+  // Open, Save as, Import and the untitled package's Save all ask for a file.
+  // Each one says so once more in the console (toasts of earlier ones may
+  // still show).
+  const auto said = [&] {
+    std::size_t n = 0;
+    const Json report = app->ok("session.inspect");
+    if (const Json* log = report.get("log"); log != nullptr && log->is_array())
+      for (const Json& line : *log->if_array())
+        if (line.is_string() && line.if_string()->view().find("install the package zenity") != std::string_view::npos) ++n;
+    return n;
+  };
+  std::size_t times = 0;
+  for (const char* id : {"file.open", "file.saveAs", "file.importBitmap", "file.save"}) {
+    app->ok("ui.menu.invoke", json_object({{"id", Json(id)}}));
+    const auto toast = wait_for_toast(*app, "install the package zenity");
+    ASSERT_TRUE(toast.has_value()) << id;
+    EXPECT_TRUE(toast->starts_with("The file dialog could not be shown: ")) << *toast;
+    for (const auto until = Clock::now() + kPatience; said() == times && Clock::now() < until;) app->settle();
+    EXPECT_EQ(said(), ++times) << id;
+    app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
+  }
+  app->ok("ui.menu.invoke", json_object({{"id", Json("ui.help.docs")}}));
+  const auto link = wait_for_toast(*app, "install the package xdg-utils");
+  ASSERT_TRUE(link.has_value());
+  EXPECT_TRUE(link->starts_with("Couldn't open https://")) << *link;
+  // Both in the console too.
+  const std::string session = olv::json_text(app->ok("session.inspect"));
+  EXPECT_NE(session.find("install the package zenity"), std::string::npos);
+  EXPECT_NE(session.find("install the package xdg-utils"), std::string::npos);
+}
+
+// Runs a shell command and answers its standard output (empty on failure).
+std::string run_command(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 512> buf{};
+  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p) != nullptr) out += buf.data();
+  ::pclose(p);
+  return out;
+}
+
+// Without a window manager nothing gives zenity's window the keyboard: the
+// program does, so a file name typed on the real keyboard reaches it.
+TEST(OlvenicMissingHelpers, TheZenityDialogGetsTheKeyboardWithoutAWindowManager) {
+  SKIP_WITHOUT_WINDOW();
+  if (run_command("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  AppOptions options;
+  options.env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
+  options.env["XDG_RUNTIME_DIR"] = std::nullopt;
+  auto app = launch(options);
+  ASSERT_NE(app, nullptr);
+  const std::string saved = (app->tmpdir() / "typed.sbs").string();
+  app->ok("command.run", json_object({{"id", Json("file.save")}, {"params", json_object({{"path", Json(saved)}})}}));
+  app->ok("ui.menu.invoke", json_object({{"id", Json("file.open")}}));
+  // The dialog's window has the focus once it shows.
+  std::string focused;
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
+    const std::string dialog = run_command("xdotool search --onlyvisible --classname zenity 2>/dev/null");
+    const std::string focus = run_command("xdotool getwindowfocus 2>/dev/null");
+    if (!dialog.empty() && !focus.empty() && dialog.find(focus) != std::string::npos) {
+      focused = focus;
+      break;
+    }
+    app->settle();
+  }
+  const std::string dialog_pid = run_command("xdotool search --onlyvisible --classname zenity getwindowpid %1 2>/dev/null");
+  // The dialog is this test's child's child: it goes by its id when the
+  // test ends, whatever happened.
+  struct Ender {
+    std::string pid;
+    ~Ender() {
+      const long n = std::strtol(pid.c_str(), nullptr, 10);
+      if (n > 1) ::kill(static_cast<pid_t>(n), SIGKILL);
+    }
+  } ender{dialog_pid};
+  ASSERT_FALSE(focused.empty()) << "the dialog never had the focus";
+  run_command("xdotool type --delay 20 '" + saved + "' && xdotool key --delay 100 Return");
+  const auto opened = wait_for_toast(*app, "Opened " + saved);
+  EXPECT_TRUE(opened.has_value()) << "the typed name did not reach the dialog";
+}
+
+#endif
+
+}  // namespace missing_helpers_e2e_test
