@@ -257,7 +257,7 @@ void function_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorSta
   }
 
   // 6. Gesture update and preview.
-  const tk::Vec2 d = ptr.delta();
+  const tk::Vec2 d = ptr.held_delta();
   const tk::Color32 accent = theme_colors(ctx).colors[slot::accent];
   const tk::Painter painter = ui.painter();
   if (auto* m = std::get_if<fi::MoveNodes>(&st.interaction)) {

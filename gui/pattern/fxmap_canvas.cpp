@@ -540,8 +540,8 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
     // While held.
     if (auto* pan = std::get_if<pattern_drag::Pan>(&st.drag)) {
       (void)pan;
-      st.pan[0] -= ptr.delta().x / zoom;
-      st.pan[1] -= ptr.delta().y / zoom;
+      st.pan[0] -= ptr.held_delta().x / zoom;
+      st.pan[1] -= ptr.held_delta().y / zoom;
     } else if (auto* m = std::get_if<pattern_drag::MoveNodes>(&st.drag); m && graph_at) {
       m->offset = {graph_at->x - m->start[0], graph_at->y - m->start[1]};
     } else if (const auto* q = std::get_if<pattern_drag::Marquee>(&st.drag); q && at) {
