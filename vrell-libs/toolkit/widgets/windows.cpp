@@ -20,6 +20,9 @@ struct WindowMemory {
   Rect rect;
   // The size the contents asked for in the last frame (`fit_content`).
   std::optional<Vec2> content;
+  // Moved by its title since it opened; until then it stays centred (also
+  // when its size or the screen's changes).
+  bool moved = false;
 };
 
 // The windows shown in this frame and the last, in the order drawn, and
@@ -114,7 +117,8 @@ Window::Prepared Window::begin(Context& ctx) {
   // The size: the default, or what the contents asked for; at most the screen's.
   Vec2 size{std::max(default_size.x, kMinWindowWidth), std::max(default_size.y, kMinWindowHeight)};
   if (fit_content) {
-    if (opening) mem.content.reset();
+    // The size its contents asked for when last shown: the first frame of
+    // an opening is right unless they changed meanwhile.
     if (mem.content)
       size = {std::max(size.x, mem.content->x + m.left + m.right),
               std::max(kMinWindowHeight, mem.content->y + kWindowTitleHeight + m.top + m.bottom)};
@@ -124,13 +128,12 @@ Window::Prepared Window::begin(Context& ctx) {
   size = {std::min(size.x, screen.width()), std::min(size.y, screen.height())};
   if (opening) {
     // A window opens centred, and the menus open under it close.
-    mem.rect = Rect::from_center_size(screen.center(), size);
+    mem.moved = false;
     ctx.move_to_top(layer);
     ctx.close_all_popups();
     ctx.request_repaint();
-  } else {
-    mem.rect = Rect::from_min_size(mem.rect.min, size);
   }
+  mem.rect = mem.moved ? Rect::from_min_size(mem.rect.min, size) : Rect::from_center_size(screen.center(), size);
   if (anchor_center) mem.rect = Rect::from_center_size(*anchor_center, mem.rect.size());
 
   bool topmost = false;
@@ -151,7 +154,10 @@ Window::Prepared Window::begin(Context& ctx) {
   Response frame = ctx.interact(mem.rect, id, Sense::hover(), layer);
   const Rect title_rect = Rect::from_min_size(mem.rect.min, {mem.rect.width(), kWindowTitleHeight});
   Response bar = ctx.interact(title_rect, id.with("title"), anchor_center ? Sense::hover() : Sense::drags(), layer);
-  if (bar.dragged && !anchor_center) mem.rect = mem.rect.translate(bar.drag_delta);
+  if (bar.dragged && !anchor_center && (bar.drag_delta.x != 0.f || bar.drag_delta.y != 0.f)) {
+    mem.rect = mem.rect.translate(bar.drag_delta);
+    mem.moved = true;
+  }
   // The whole window stays on the screen.
   mem.rect = keep_inside(mem.rect, screen);
   const Vec2 sz = mem.rect.size();
