@@ -48,7 +48,7 @@ Json method_ui_input(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json& 
   return control_ok_reply(std::move(*queued));
 }
 
-Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json&) {
+Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json& params) {
   const std::vector<PropertyRowRecord> rows = drawn_property_rows(ctx);
   UiInspectView view;
   view.property_rows = &rows;
@@ -61,6 +61,10 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
   view.render3d_settled = app.view3d.settled;
   view.render3d_ms = app.view3d.last_image ? app.view3d.render_ms : std::numeric_limits<float>::quiet_NaN();
   view.toasts = &app.messages.toasts;
+  std::vector<PopupRecord> popups;
+  collect_popups(app.drawn_access, popups);
+  view.popups = popups_json(popups, ctx);
+  view.widgets = widgets_json(app.drawn_access, params.get("widgets"));
   if (const std::optional<ExposeDialog>& d = app.shell.expose_dialog) {
     const PackageState& p = app.session.package;
     const Graph* active = app.session.package_open && p.active_graph < p.document.graphs.size()
