@@ -57,7 +57,7 @@ void collect_popups(const tk::AccessTree& tree, std::vector<PopupRecord>& out) {
     const std::optional<std::size_t> o = owner(n);
     if (!o) continue;
     PopupRecord& p = out[*o];
-    p.items.push_back(PopupItemRecord{n.role, n.label, n.rect});
+    p.items.push_back(PopupItemRecord{n.role, n.label, n.rect, n.role == tk::AccessRole::MenuItem && n.expanded.has_value()});
     if (opens_children(p.role)) p.rect = p.rect.union_with(n.rect);
   }
   std::erase_if(out, [](const PopupRecord& p) { return opens_children(p.role) && p.items.empty(); });
@@ -79,6 +79,7 @@ Json popups_json(const std::vector<PopupRecord>& popups, tk::Context& ctx) {
       items.push_back(Json(JsonObject::from_sorted_entries({{"label", Json(it.label)},
                                                              {"rect", rect_json(it.rect)},
                                                              {"role", Json(std::string(tk::access_role_name(it.role)))},
+                                                             {"submenu", Json(it.submenu)},
                                                              {"textWidth", std::move(width)}})));
     }
     list.push_back(Json(JsonObject::from_sorted_entries({{"items", Json(std::move(items))},

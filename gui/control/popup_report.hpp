@@ -7,8 +7,9 @@
 // Report key "popups": a list, in publishing order, of {"role" (the role's
 // name: "menu", "window", "dialog", "tooltip", "combo box" (an open list),
 // "colour well" (an open picker)), "label", "rect", "items"}, each item
-// {"role", "label", "rect", "textWidth"} ("textWidth": the width of the
-// label in the menu font, for menu items and list rows; else null).
+// {"role", "label", "rect", "textWidth", "submenu"} ("textWidth": the
+// width of the label in the menu font, for menu items and list rows, else
+// null; "submenu": whether the entry opens a submenu).
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct PopupItemRecord {
   vrell::tk::AccessRole role = vrell::tk::AccessRole::Unknown;
   std::string label;
   vrell::tk::Rect rect;
+  // A menu entry that opens a submenu.
+  bool submenu = false;
 };
 
 struct PopupRecord {

@@ -1,5 +1,6 @@
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -65,6 +66,8 @@ struct Viewport {
   std::optional<Vec2> held_outside;
   // A press came while the window did not have the keyboard focus.
   bool pressed_unfocused = false;
+  // The pointer left as a button was released: gone in the next frame.
+  bool gone_next_frame = false;
 };
 
 SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point*, void* data) {
@@ -313,15 +316,26 @@ struct Shell::Impl {
                            }
                            return out;
                          }};
+    // The pointer leaving the window just as a held button is released
+    // outside it: the release is taken where it was made, and the pointer
+    // counts as gone from the next frame on.
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE &&
+        std::ranges::any_of(vp->pending_events, [](const Event& p) {
+          const auto* b = std::get_if<ev::PointerButton>(&p);
+          return b != nullptr && !b->pressed;
+        })) {
+      vp->gone_next_frame = true;
+      return;
+    }
     const std::size_t before = vp->pending_events.size();
     sdl::translate(e, how, vp->pending_events);
     if (e.type == SDL_MOUSEBUTTONDOWN) {
       vp->held_buttons |= SDL_BUTTON(e.button.button);
-      // A press in a window that does not have the keyboard focus gives it
-      // the focus (without a window manager nothing else would: the
-      // window an undocked panel opened kept it, and the canvas took no
-      // clicks), and the window counts as focused in this frame.
-      if ((SDL_GetWindowFlags(vp->window) & SDL_WINDOW_INPUT_FOCUS) == 0) {
+      // A press in the main window while it does not have the keyboard
+      // focus gives it the focus (without a window manager nothing else
+      // would: the window an undocked panel opened kept it, and the canvas
+      // took no clicks), and the window counts as focused in this frame.
+      if (vp == root && (SDL_GetWindowFlags(vp->window) & SDL_WINDOW_INPUT_FOCUS) == 0) {
         SDL_SetWindowInputFocus(vp->window);
         vp->pressed_unfocused = true;
       }
@@ -403,7 +417,7 @@ struct Shell::Impl {
   // the window, such as a tab torn off, sees where the pointer is.
   void follow_held_pointer(Viewport& vp) {
     if (vp.held_buttons == 0) return;
-    int gx = 0, gy = 0, wx = 0, wy = 0, w = 0, h = 0;
+    int gx = 0, gy = 0, x = 0, y = 0, w = 0, h = 0;
     const Uint32 state = SDL_GetGlobalMouseState(&gx, &gy);
     if ((state & vp.held_buttons) == 0) {
       // Released where no window saw it.
@@ -411,9 +425,9 @@ struct Shell::Impl {
       vp.held_outside.reset();
       return;
     }
-    SDL_GetWindowPosition(vp.window, &wx, &wy);
+    // Elsewhere SDL captures the pointer itself.
+    if (!sdl::x11_pointer_in_window(vp.window, x, y)) return;
     SDL_GetWindowSize(vp.window, &w, &h);
-    const int x = gx - wx, y = gy - wy;
     if (x >= 0 && y >= 0 && x < w && y < h) {
       vp.held_outside.reset();
       return;
@@ -443,6 +457,11 @@ struct Shell::Impl {
     vp.pressed_unfocused = false;
     raw.events = std::move(vp.pending_events);
     vp.pending_events.clear();
+    if (vp.gone_next_frame) {
+      vp.pending_events.push_back(ev::PointerGone{});
+      vp.gone_next_frame = false;
+      next_frame_due = std::min(next_frame_due, now());
+    }
     vp.drops = std::move(vp.pending_drops);
     vp.pending_drops.clear();
     return raw;
