@@ -94,8 +94,15 @@ Json widgets_json(const tk::AccessTree& tree, const Json* labels) {
   const JsonArray* wanted = labels != nullptr ? labels->if_array() : nullptr;
   if (wanted == nullptr) return Json();
   JsonArray out;
+  const auto matches = [](const tk::AccessNode& n, std::string_view want) {
+    if (want.starts_with("role:")) return tk::access_role_name(n.role) == want.substr(5);
+    if (want.ends_with('*')) return std::string_view(n.label).starts_with(want.substr(0, want.size() - 1));
+    return n.label == want;
+  };
   for (const tk::AccessNode& n : tree.nodes) {
-    const bool asked = std::ranges::any_of(*wanted, [&](const Json& l) { return l == Json(n.label); });
+    const bool asked = std::ranges::any_of(*wanted, [&](const Json& l) {
+      return l.is_string() && matches(n, l.if_string()->view());
+    });
     if (!asked) continue;
     out.push_back(Json(JsonObject::from_sorted_entries({{"enabled", Json(n.enabled)},
                                                          {"label", Json(n.label)},

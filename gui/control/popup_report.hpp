@@ -43,8 +43,10 @@ void collect_popups(const vrell::tk::AccessTree& tree, std::vector<PopupRecord>&
 // The report's "popups" value; text widths are measured with `ctx`'s fonts.
 Json popups_json(const std::vector<PopupRecord>& popups, vrell::tk::Context& ctx);
 // The report's "widgets" value for the request's "widgets" parameter (a
-// list of labels): per label the widgets of that label, {"label", "role",
-// "rect", "enabled"}, in publishing order. Null without the parameter.
+// list of labels; "text*" matches labels that begin with "text", "role:r"
+// every widget of the role named r): the widgets asked for, {"label",
+// "role", "rect", "enabled"}, in publishing order. Null without the
+// parameter.
 Json widgets_json(const vrell::tk::AccessTree& tree, const Json* labels);
 
 }  // namespace olv::gui

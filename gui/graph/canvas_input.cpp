@@ -302,7 +302,9 @@ void install_graph_canvas_input(OlvenicApp& app) {
   app.graph_canvas.input = [](OlvenicApp& a, tk::Ui& ui, GraphCanvasFrame& frame) {
     release_cleared_thumbnails(a, ui.ctx());
     graph_canvas_input(a, ui, frame);
-    if (!canvas_cancel_requested(ui.ctx())) canvas_context_menus(a, ui, frame);
+    // Drawn also in a frame that cancels the gesture: Escape closes the
+    // open context menu.
+    canvas_context_menus(a, ui, frame);
   };
   app.graph_canvas.search_popup = [](OlvenicApp& a, tk::Ui& ui, const CanvasTransform& t) {
     draw_node_search_popup(a, ui.ctx(), t);

@@ -20,9 +20,10 @@ struct MenuMemory {
   std::vector<Id> items, cur_items;
   bool focus_first = false;
   Vec2 origin;  // context menus: where the secondary click was
-  // The frame in which a context menu opened: the press of a click whose
-  // press and release came in one frame is not a press outside it.
-  std::uint64_t opened_frame = 0;
+  // The last frame it was drawn in: in the first frame of an opening, the
+  // press of the click that opened it (a right click whose press and
+  // release came in one frame) is no press outside it.
+  std::uint64_t drawn_frame = 0;
 };
 
 // The menus being drawn, innermost last.
@@ -88,7 +89,9 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   MenuMemory& mem = memory(ctx, popup);
   // The outermost menu closes the chain on a press outside all of it
   // (not on the press of the click that opened it in this frame).
-  if (!open.empty() && open.front() == popup && mem.opened_frame != ctx.frame_nr()) {
+  const bool opening = mem.drawn_frame + 1 < ctx.frame_nr() || mem.drawn_frame == 0;
+  mem.drawn_frame = ctx.frame_nr();
+  if (!open.empty() && open.front() == popup && !opening) {
     for (const PointerButtonRecord& b : ctx.input().pointer().button_events()) {
       if (!b.pressed) continue;
       const std::optional<LayerId> at = ctx.layer_id_at(b.pos);
@@ -121,14 +124,17 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   // anything else is shifted in.
   const Rect screen = ctx.screen_rect();
   if (!mem.frame) mem.items_width = 0.f;  // measured afresh for each opening
+  const float width = std::max(min_width, mem.items_width);
+  // The frame: this frame's width around last frame's height of items.
+  const Vec2 frame_size{width + m.left + m.right, mem.frame ? mem.frame->height() : 0.f};
   if (mem.frame) {
     const bool submenu = open.size() > 1 && open.front() != popup && mem.opener;
-    if (submenu && origin.x + mem.frame->width() > screen.max.x && mem.opener->min.x - mem.frame->width() - 2.f >= screen.min.x)
-      origin.x = mem.opener->min.x - mem.frame->width() - 2.f;
-    origin = keep_inside(Rect::from_min_size(origin, mem.frame->size()), screen).min;
+    if (submenu && origin.x + frame_size.x > screen.max.x && mem.opener->min.x - frame_size.x - 2.f >= screen.min.x)
+      origin.x = mem.opener->min.x - frame_size.x - 2.f;
+    origin = keep_inside(Rect::from_min_size(origin, frame_size), screen).min;
   }
   if (mem.frame) {
-    const Rect fr = Rect::from_min_size(origin, mem.frame->size());
+    const Rect fr = Rect::from_min_size(origin, frame_size);
     p.shadow(fr, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
     p.rect(fr, st.visuals.menu_corner_radius, st.visuals.window_fill, st.visuals.window_stroke);
     // The frame swallows presses between the items.
@@ -137,7 +143,6 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   } else {
     ctx.request_repaint();
   }
-  const float width = std::max(min_width, mem.items_width);
   const Rect inner = Rect::from_min_size(origin + Vec2{m.left, m.top}, {width, screen.height()});
   mem.cur_items_width = 0.f;
   mem.cur_items.clear();
@@ -182,7 +187,6 @@ std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popu
     ctx.open_popup(popup);
     mem.opener.reset();
     mem.from_bar = false;
-    mem.opened_frame = ctx.frame_nr();
     const auto& ptr = ctx.input().pointer();
     mem.origin = target.secondary_clicked()
                      ? target.interact_pointer_pos.value_or(ptr.interact_pos().value_or(target.rect.center()))
