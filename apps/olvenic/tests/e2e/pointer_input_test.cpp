@@ -269,6 +269,37 @@ TEST(OlvenicPointer, ATabDraggedOutOfTheWindowWithTheMouseTearsOff) {
   (void)keep(app.screenshot(), "torn_off");
 }
 
+// Without a window manager a panel's own window takes the keyboard focus
+// when it opens; a click on the main window's canvas still selects the
+// node under it (and gives the main window the focus back).
+TEST(OlvenicPointer, AfterAPanelOpensItsOwnWindowTheCanvasTakesClicks) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  AppOptions options;
+  options.env["OLVENIC_NATIVE_WINDOWS"] = "1";
+  std::optional<Scene> s = scene(options);
+  ASSERT_TRUE(s);
+  App& app = *s->app;
+  app.ok("ui.menu.invoke", json_object({{"id", Json("ui.view.console")}}));
+  ASSERT_TRUE(settle_until(app, [&] {
+    return !shell_output("xdotool search --all --pid " + std::to_string(app.pid()) + " --name '^Console$' 2>/dev/null")
+                .empty();
+  })) << "the Console did not open a window of its own";
+  const std::string console =
+      shell_output("xdotool search --all --pid " + std::to_string(app.pid()) + " --name '^Console$' 2>/dev/null");
+  xdotool("windowfocus --sync " + console.substr(0, console.find('\n')));
+  app.settle();
+  const JsonArray& nodes = *s->report.get("nodes")->if_array();
+  const Json& target = nodes[nodes.size() / 2];
+  const Box node = *box_of(target.get("rect"));
+  at(s->win, node.cx(), node.cy(), "click 1");
+  EXPECT_TRUE(settle_until(app, [&] {
+    const Json report = app.inspect();
+    const JsonArray& sel = *report.get("selection")->if_array();
+    return sel.size() == 1 && sel[0].as_u64() == target.get("id")->as_u64();
+  })) << "the canvas ignored the click";
+}
+
 #endif
 
 }  // namespace pointer_input_test
