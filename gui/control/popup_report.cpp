@@ -107,7 +107,8 @@ Json widgets_json(const tk::AccessTree& tree, const Json* labels) {
     out.push_back(Json(JsonObject::from_sorted_entries({{"enabled", Json(n.enabled)},
                                                          {"label", Json(n.label)},
                                                          {"rect", rect_json(n.rect)},
-                                                         {"role", Json(std::string(tk::access_role_name(n.role)))}})));
+                                                         {"role", Json(std::string(tk::access_role_name(n.role)))},
+                                                         {"value", Json(n.value)}})));
   }
   return Json(std::move(out));
 }

@@ -45,7 +45,7 @@ Json popups_json(const std::vector<PopupRecord>& popups, vrell::tk::Context& ctx
 // The report's "widgets" value for the request's "widgets" parameter (a
 // list of labels; "text*" matches labels that begin with "text", "role:r"
 // every widget of the role named r): the widgets asked for, {"label",
-// "role", "rect", "enabled"}, in publishing order. Null without the
+// "role", "rect", "enabled", "value"}, in publishing order. Null without the
 // parameter.
 Json widgets_json(const vrell::tk::AccessTree& tree, const Json* labels);
 

@@ -300,6 +300,46 @@ TEST(OlvenicPointer, AfterAPanelOpensItsOwnWindowTheCanvasTakesClicks) {
   })) << "the canvas ignored the click";
 }
 
+// Real keys on a value field: Enter commits the typed value and hands the
+// keyboard back, so Ctrl+Z undoes the change in the document and
+// Ctrl+Shift+Z (as Ctrl+Y) redoes it.
+TEST(OlvenicPointer, EnterCommitsAFieldAndUndoAndRedoGoToTheDocument) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  std::optional<Scene> s = scene();
+  ASSERT_TRUE(s);
+  App& app = *s->app;
+  const JsonArray& nodes = *s->report.get("nodes")->if_array();
+  const Box node = *box_of(nodes[nodes.size() - 2].get("rect"));
+  at(s->win, node.cx(), node.cy(), "click 1");
+  app.settle();
+  // The Random seed row: its text field and its slider, which shows the
+  // document's value.
+  const auto seed = [&](const std::string& role) {
+    const Json report = app.ok("ui.inspect", json_object({{"widgets", Json(JsonArray{Json("Random seed")})}}));
+    for (const Json& w : *report.get("widgets")->if_array())
+      if (string_or_empty(w.get("role")) == role) return std::pair{string_or_empty(w.get("value")), box_of(w.get("rect"))};
+    return std::pair{std::string(), std::optional<Box>()};
+  };
+  ASSERT_TRUE(settle_until(app, [&] { return seed("text input").second.has_value(); })) << "no Random seed field";
+  const std::string before = seed("slider").first;
+  const Box field = *seed("text input").second;
+  at(s->win, field.cx(), field.cy(), "click 1");
+  app.settle();
+  xdotool("key ctrl+a type 7");
+  app.settle();
+  xdotool("key Return");
+  ASSERT_TRUE(settle_until(app, [&] { return seed("slider").first == "7"; })) << "Enter did not commit 7";
+  xdotool("key ctrl+z");
+  EXPECT_TRUE(settle_until(app, [&] { return seed("slider").first == before; })) << "Ctrl+Z did not undo in the document";
+  xdotool("key ctrl+shift+z");
+  EXPECT_TRUE(settle_until(app, [&] { return seed("slider").first == "7"; })) << "Ctrl+Shift+Z did not redo";
+  xdotool("key ctrl+z");
+  ASSERT_TRUE(settle_until(app, [&] { return seed("slider").first == before; }));
+  xdotool("key ctrl+y");
+  EXPECT_TRUE(settle_until(app, [&] { return seed("slider").first == "7"; })) << "Ctrl+Y did not redo";
+}
+
 #endif
 
 }  // namespace pointer_input_test
