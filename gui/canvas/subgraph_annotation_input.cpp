@@ -83,7 +83,7 @@ void subgraph_annotation_input(OlvenicApp& app, tk::Ui& ui, std::span<const Fram
   }
 
   // 5. Motion, in canvas units.
-  const tk::Vec2 d = ptr.delta();
+  const tk::Vec2 d = ptr.held_delta();
   if (annotation_drag(gesture)) grow_drag(gesture, {d.x / zoom, d.y / zoom});
 
   // 6. Release commits.

@@ -48,7 +48,7 @@ Json method_ui_input(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json& 
   return control_ok_reply(std::move(*queued));
 }
 
-Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json&) {
+Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json& params) {
   const std::vector<PropertyRowRecord> rows = drawn_property_rows(ctx);
   UiInspectView view;
   view.property_rows = &rows;
@@ -70,6 +70,10 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
         {"path", o.package_path ? Json(*o.package_path) : Json()},
     })));
   view.autosave_offers = Json(std::move(offers));
+  std::vector<PopupRecord> popups;
+  collect_popups(app.drawn_access, popups);
+  view.popups = popups_json(popups, ctx);
+  view.widgets = widgets_json(app.drawn_access, params.get("widgets"));
   if (const std::optional<ExposeDialog>& d = app.shell.expose_dialog) {
     const PackageState& p = app.session.package;
     const Graph* active = app.session.package_open && p.active_graph < p.document.graphs.size()

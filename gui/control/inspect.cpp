@@ -142,7 +142,7 @@ Json ui_inspect_report(const UiInspectView& v) {
          {"message", v.expose_dialog->message ? Json(*v.expose_dialog->message) : Json()}}));
 
   std::vector<std::uint64_t> selection(package.selection.begin(), package.selection.end());
-  return Json(JsonObject::from_entries({
+  JsonObject report = JsonObject::from_entries({
       {"state", ui_state_to_json(*v.state)},
       {"graphView", rect_json(canvas.graph_view)},
       {"selection", id_list(selection)},
@@ -173,7 +173,11 @@ Json ui_inspect_report(const UiInspectView& v) {
                      {"notice", v.update.notice ? Json(*v.update.notice) : Json()},
                      {"offered", Json(v.update.offered)},
                  }))},
-  }));
+  });
+  // Given by the control method (which has the drawn tree) only.
+  if (!v.popups.is_null()) report.insert_or_assign("popups", v.popups);
+  if (!v.widgets.is_null()) report.insert_or_assign("widgets", v.widgets);
+  return Json(std::move(report));
 }
 
 }  // namespace olv::gui

@@ -17,7 +17,10 @@
 // "text"}), the Properties panel's "propertyRows" ({"label", "rect"}) and
 // "exposeDialog" (null, or {"identifier", "message"}: the proposal's
 // identifier and its validation message, null while OK is enabled) and
-// "autosaveOffers" (the unsaved work of earlier runs offered back).
+// "autosaveOffers" (the unsaved work of earlier runs offered back); and
+// from the control method also "popups" (the menus, popups, windows and
+// dialogs drawn) and, when the request's params name labels in "widgets",
+// "widgets" (popup_report.hpp).
 //
 // Rectangles are [x, y, width, height] and points [x, y], in points; each
 // 32-bit value is widened exactly and a value that is not finite is null.
@@ -139,6 +142,10 @@ struct UiInspectView {
   };
   std::optional<ExposeDialogView> expose_dialog;
   UpdateView update;
+  // The "popups" and "widgets" values (see popup_report.hpp); null when
+  // not given.
+  Json popups;
+  Json widgets;
 };
 
 Json rect_json(vrell::tk::Rect rect);

@@ -221,9 +221,12 @@ void function_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorSta
   const bool primary_press = ptr.button_pressed(tk::PointerButton::Primary);
   const bool secondary_click = canvas.secondary_clicked();
 
-  // 1. Cancel.
+  // 1. Cancel (the open context menu is still drawn: its Escape closes it).
   if (canvas_cancel_requested(ctx)) {
     st.interaction = fi::Idle{};
+    tk::context_menu(ui, canvas, [&](tk::Ui& menu) {
+      function_context_menu(app, st, menu, FunctionMenuKind::Canvas, 0);
+    });
     return;
   }
 
@@ -257,7 +260,7 @@ void function_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorSta
   }
 
   // 6. Gesture update and preview.
-  const tk::Vec2 d = ptr.delta();
+  const tk::Vec2 d = ptr.held_delta();
   const tk::Color32 accent = theme_colors(ctx).colors[slot::accent];
   const tk::Painter painter = ui.painter();
   if (auto* m = std::get_if<fi::MoveNodes>(&st.interaction)) {

@@ -1,5 +1,6 @@
 #include "gui/graph/canvas_input.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -131,8 +132,12 @@ void press(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& frame, tk::Vec2 
   }
   for (auto it = frame.node_widgets.rbegin(); it != frame.node_widgets.rend(); ++it) {
     if (!rect_holds(it->response.rect, pointer)) continue;
-    update_id_selection<std::uint64_t>(app.session.package.selection, it->node, mods);
+    std::vector<std::uint64_t>& selection = app.session.package.selection;
+    const bool plain = !mods.shift && !ctrl_held(mods);
+    const bool in_group = selection.size() > 1 && std::ranges::find(selection, it->node) != selection.end();
+    update_id_selection<std::uint64_t>(selection, it->node, mods);
     canvas.drag = drag::MoveNodes{};
+    if (plain && in_group) std::get<drag::MoveNodes>(canvas.drag).select_alone_on_click = it->node;
     return;
   }
   for (auto it = frame.frames.rbegin(); it != frame.frames.rend(); ++it) {
@@ -145,7 +150,7 @@ void press(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& frame, tk::Vec2 
 
 void update(OlvenicApp& app, const tk::Context& ctx, const GraphCanvasFrame& frame) {
   const float zoom = frame.transform.zoom;
-  const tk::Vec2 moved = ctx.input().pointer().delta();
+  const tk::Vec2 moved = ctx.input().pointer().held_delta();
   const std::array<float, 2> delta{moved.x / zoom, moved.y / zoom};
   const auto add = [&](std::array<float, 2>& offset) {
     offset[0] += delta[0];
@@ -181,12 +186,21 @@ void release(OlvenicApp& app, const tk::Context& ctx, const GraphCanvasFrame& fr
                                        : tk::PointerButton::Primary;
   if (!ctx.input().pointer().button_released(button)) return;
   CanvasDrag gesture = std::exchange(canvas.drag, drag::None{});
-  const std::optional<tk::Vec2> pointer = ctx.input().pointer().hover_pos();
+  // Where the button was released, which the pointer may have left since.
+  std::optional<tk::Vec2> pointer = ctx.input().pointer().hover_pos();
+  for (const tk::PointerButtonRecord& r : ctx.input().pointer().button_events())
+    if (!r.pressed && r.button == button) {
+      pointer = r.pos;
+      break;
+    }
   const bool inside = pointer && rect_holds(frame.rect, *pointer);
   const tk::Modifiers mods = ctx.input().modifiers();
 
   if (const auto* m = std::get_if<drag::MoveNodes>(&gesture)) {
-    if (std::sqrt(m->offset[0] * m->offset[0] + m->offset[1] * m->offset[1]) <= kMoveThreshold) return;
+    if (std::sqrt(m->offset[0] * m->offset[0] + m->offset[1] * m->offset[1]) <= kMoveThreshold) {
+      if (m->select_alone_on_click) app.session.package.selection.assign(1, *m->select_alone_on_click);
+      return;
+    }
     JsonObject args;
     args.insert_or_assign("by", point_array(m->offset[0], m->offset[1]));
     run_document_command(app.shell, "graph.node.move", Json(std::move(args)));
@@ -266,7 +280,14 @@ void graph_canvas_input(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& fra
     app.graph_canvas.drag = drag::None{};
     return;
   }
-  const std::optional<tk::Vec2> pointer = ctx.input().pointer().hover_pos();
+  // A press is applied where it was made (the pointer may have moved on
+  // within the frame).
+  std::optional<tk::Vec2> pointer = ctx.input().pointer().hover_pos();
+  for (const tk::PointerButtonRecord& r : ctx.input().pointer().button_events())
+    if (r.pressed) {
+      pointer = r.pos;
+      break;
+    }
   if (std::holds_alternative<drag::None>(app.graph_canvas.drag) && pointer && rect_holds(frame.rect, *pointer) &&
       pointer_over_canvas(ui, frame.rect) && !app.node_search)
     press(app, ui, frame, *pointer);
@@ -281,7 +302,9 @@ void install_graph_canvas_input(OlvenicApp& app) {
   app.graph_canvas.input = [](OlvenicApp& a, tk::Ui& ui, GraphCanvasFrame& frame) {
     release_cleared_thumbnails(a, ui.ctx());
     graph_canvas_input(a, ui, frame);
-    if (!canvas_cancel_requested(ui.ctx())) canvas_context_menus(a, ui, frame);
+    // Drawn also in a frame that cancels the gesture: Escape closes the
+    // open context menu.
+    canvas_context_menus(a, ui, frame);
   };
   app.graph_canvas.search_popup = [](OlvenicApp& a, tk::Ui& ui, const CanvasTransform& t) {
     draw_node_search_popup(a, ui.ctx(), t);

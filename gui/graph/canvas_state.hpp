@@ -113,6 +113,9 @@ namespace drag {
 struct None {};
 struct MoveNodes {
   std::array<float, 2> offset{0.f, 0.f};  // graph units
+  // A plain press on a node of a larger selection: released without a
+  // drag, the click selects that node alone (a drag moves them all).
+  std::optional<std::uint64_t> select_alone_on_click{};
 };
 struct Marquee {
   vrell::tk::Vec2 start;  // screen

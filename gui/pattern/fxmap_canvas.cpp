@@ -540,8 +540,8 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
     // While held.
     if (auto* pan = std::get_if<pattern_drag::Pan>(&st.drag)) {
       (void)pan;
-      st.pan[0] -= ptr.delta().x / zoom;
-      st.pan[1] -= ptr.delta().y / zoom;
+      st.pan[0] -= ptr.held_delta().x / zoom;
+      st.pan[1] -= ptr.held_delta().y / zoom;
     } else if (auto* m = std::get_if<pattern_drag::MoveNodes>(&st.drag); m && graph_at) {
       m->offset = {graph_at->x - m->start[0], graph_at->y - m->start[1]};
     } else if (const auto* q = std::get_if<pattern_drag::Marquee>(&st.drag); q && at) {
@@ -614,12 +614,14 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
       }
       ctx.open_popup(popup);
     }
-    if (ctx.is_popup_open(popup))
-      if (auto area = tk::menu_detail::begin_menu(ctx, popup, st.menu_origin, tk::kContextMenuMinWidth, true)) {
-        fxmap_context_menu(app, st, area->content);
-        tk::menu_detail::end_menu(ctx, *area);
-      }
   }
+  // The open context menu is drawn also in a frame that cancels the
+  // gesture: its Escape closes the menu.
+  if (const tk::Id popup = canvas.id.with("fxmap-menu"); ctx.is_popup_open(popup))
+    if (auto area = tk::menu_detail::begin_menu(ctx, popup, st.menu_origin, tk::kContextMenuMinWidth, true)) {
+      fxmap_context_menu(app, st, area->content);
+      tk::menu_detail::end_menu(ctx, *area);
+    }
 
   // 18a. Annotations, while no gesture goes on.
   if (std::holds_alternative<pattern_drag::Idle>(st.drag)) {

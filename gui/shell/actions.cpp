@@ -1,6 +1,7 @@
 // The action table and what is derived from it.
 #include "gui/shell/actions.hpp"
 
+#include <algorithm>
 #include <array>
 
 #include "engine/command_catalogue.hpp"
@@ -119,10 +120,15 @@ std::optional<vrell::KeyChord> parse_menu_chord(std::string_view text) {
   return *chord;
 }
 
+// Chords bound besides the one a menu shows: Redo also answers the chord
+// most users press for it.
+constexpr std::pair<std::string_view, std::string_view> kSecondChords[] = {{"edit.redo", "Ctrl+Shift+Z"}};
+
 std::vector<std::pair<std::string, std::string>> default_shortcut_pairs() {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const MenuItemSpec& r : kActionTable)
     if (r.shortcut) pairs.emplace_back(std::string(r.id), std::string(*r.shortcut));
+  for (const auto& [id, text] : kSecondChords) pairs.emplace_back(std::string(id), std::string(text));
   for (const CommandSpec& c : command_catalogue()) {
     if (!c.shortcut) continue;
     bool listed = false;
@@ -137,6 +143,11 @@ std::vector<vrell::Action> default_binding_entries(const std::vector<std::pair<s
   for (const auto& [id, text] : pairs) {
     const std::optional<vrell::KeyChord> chord = parse_menu_chord(text);
     if (!chord) continue;
+    // A second chord of an action is one more binding of it.
+    if (auto it = std::ranges::find(out, id, &vrell::Action::id); it != out.end()) {
+      it->bindings.push_back(vrell::BindingSpec{*chord, false, std::nullopt});
+      continue;
+    }
     vrell::Action a;
     a.id = id;
     a.title = id;

@@ -1,6 +1,7 @@
 #include "gui/shell/app.hpp"
 
 #include <unistd.h>
+#include <algorithm>
 
 #include <any>
 #include <chrono>
@@ -140,6 +141,15 @@ void OlvenicApp::viewport_input_hook(tk::ViewportId viewport, tk::Context& ctx, 
 void OlvenicApp::logic(tk::Context& ctx, tk::Frame& frame) { app_update(*this, ctx, frame); }
 
 void OlvenicApp::ui(tk::Context& ctx, tk::Frame& frame) { app_ui(*this, ctx, frame); }
+
+void OlvenicApp::frame_output(tk::ViewportId viewport, const tk::FullOutput& out) {
+  if (viewport == tk::ViewportId::root() && control_requests) {
+    // Assigned in place: the nodes' memory is reused from frame to frame.
+    drawn_access.nodes.resize(out.access.nodes.size());
+    std::copy(out.access.nodes.begin(), out.access.nodes.end(), drawn_access.nodes.begin());
+    drawn_access.focus = out.access.focus;
+  }
+}
 
 void OlvenicApp::save(tk::SettingsStore& store) {
   // A state that cannot be written keeps the stored text.

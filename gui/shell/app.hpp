@@ -32,6 +32,7 @@
 #include "gui/view2d/view2d.hpp"
 #include "gui/view3d/render_driver.hpp"
 #include "gui/control/input.hpp"
+#include "gui/control/popup_report.hpp"
 #include "gui/control/screenshot.hpp"
 #include "gui/function/function_edits.hpp"
 #include "gui/graph/node_search_popup.hpp"
@@ -67,6 +68,8 @@ class OlvenicApp final : public vrell::tk::App {
   void logic(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void ui(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void save(vrell::tk::SettingsStore& store) override;
+  // Keeps what the main window drew for "ui.inspect".
+  void frame_output(vrell::tk::ViewportId viewport, const vrell::tk::FullOutput& out) override;
 
   // Every engine command the object runs goes through here: as an undo step
   // of its own (`own_step`), or inside the open undo group.
@@ -120,6 +123,10 @@ class OlvenicApp final : public vrell::tk::App {
   double frame_time = 0.0;
   float frames_per_second = 0.0f;
   float ui_draw_time_ms = 0.0f;
+  // The main window's last accessibility tree, kept only while control
+  // requests are taken ("ui.inspect" reports its popups and, asked for
+  // them, widgets by label).
+  vrell::tk::AccessTree drawn_access;
   // Brightness and accent last applied; none before the first frame.
   std::optional<AppliedTheme> applied_theme;
   // The Arabic fallback font, found and installed when first needed.

@@ -607,7 +607,7 @@ TEST(PreferencesWindow, ChoiceOrdersAndTheLanguageSwitchInTheSameFrame) {
   f.ui().prefs.language = "en";
   set_arabic_active(false);
   f.ui().windows.preferences = true;
-  f.step();
+  f.step(2);  // sized to its rows in the frame after it opened
   const auto listed = [&] {
     std::vector<std::string> out;
     for (const tk::AccessNode* n : f.nodes_of(tk::AccessRole::ListItem)) out.push_back(n->label);
@@ -630,6 +630,42 @@ TEST(PreferencesWindow, ChoiceOrdersAndTheLanguageSwitchInTheSameFrame) {
   EXPECT_NE(f.node(tk::AccessRole::ComboBox, brightness), nullptr);
   EXPECT_EQ(f.node(tk::AccessRole::ComboBox, "Brightness"), nullptr);
   EXPECT_NE(f.node(tk::AccessRole::ComboBox, "Language"), nullptr);
+}
+
+// At interface scales 1.0 and 1.5 of a 1600 x 960 window, Preferences
+// opens centred, inside the window, and tall enough for all its rows when
+// the window has the room (at 1.5 it scrolls them if it must).
+TEST(PreferencesWindow, SizedToItsRowsCentredAndInsideTheWindow) {
+  // The headless frame gives the screen in points: 1600 x 960 pixels at
+  // the scale.
+  for (const float scale : {1.f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    Fixture f;
+    f.h = std::make_unique<AppHarness>(Session(three_graphs(), std::make_shared<SbsLibrary>()), UiState{},
+                                       tk::Vec2{1600.f / scale, 960.f / scale});
+    f.step(2);
+    f.ui().windows.preferences = true;
+    f.step(4);
+    const tk::AccessNode* win = f.node(tk::AccessRole::Window, "Preferences");
+    ASSERT_NE(win, nullptr);
+    const tk::Rect screen = f.h->ctx().screen_rect();
+    EXPECT_TRUE(screen.contains_rect(win->rect));
+    EXPECT_NEAR(win->rect.center().x, screen.center().x, 1.f);
+    EXPECT_NEAR(win->rect.center().y, screen.center().y, 1.f);
+    const auto inside_window = [&](const tk::AccessNode& n) {
+      for (const tk::AccessNode* p = f.access().find(n.parent); p != nullptr; p = f.access().find(p->parent))
+        if (p == win) return true;
+      return false;
+    };
+    bool scrolls = false;
+    for (const tk::AccessNode& n : f.access().nodes)
+      if (inside_window(n) && n.role == tk::AccessRole::ScrollView && n.max_value && *n.max_value > 0.0) scrolls = true;
+    if (win->rect.height() < screen.height() - 1.f) EXPECT_FALSE(scrolls) << "rows hidden below a window with room to grow";
+    if (!scrolls)
+      for (const tk::AccessNode& n : f.access().nodes)
+        if (inside_window(n) && n.rect.is_positive())
+          EXPECT_TRUE(win->rect.contains_rect(n.rect)) << n.label << " lies outside the window";
+  }
 }
 
 TEST(PreferencesWindow, WholeNumberRowsRoundHalvesAwayFromZero) {

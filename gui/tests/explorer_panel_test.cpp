@@ -329,6 +329,26 @@ TEST(ExplorerMenus, PackageRowMenuDrawnAndPasteOnlyAfterCopy) {
     EXPECT_FALSE(enabled(off)) << off;
   for (const char* on : {"New", "Import", "Save", "Copy", "Compute outputs", "Close package"})
     EXPECT_TRUE(enabled(on)) << on;
+  // Disabled entries look disabled: Link and Reload in the weak text
+  // colour, Save in the normal one; Link tells why when the pointer rests
+  // on it.
+  const auto colour = [&](std::string_view text) {
+    for (const tk::PaintRecord& r : f.h->toolkit().records())
+      if (r.kind == tk::PaintKind::Text && r.text == text) return r.fill;
+    ADD_FAILURE() << "no text " << text;
+    return tk::Color32{};
+  };
+  const tk::Color32 weak = tk::disabled_text_color(f.h->ctx().style().visuals);
+  EXPECT_EQ(colour("Link"), weak);
+  EXPECT_EQ(colour("Reload"), weak);
+  EXPECT_NE(colour("Save"), weak);
+  f.h->toolkit().move(f.at("Link"));
+  f.step();
+  f.h->toolkit().clock().advance(1.0);
+  f.step(2);
+  bool hint = false;
+  for (const tk::PaintRecord& r : f.h->toolkit().records()) hint = hint || r.text == "Not available yet";
+  EXPECT_TRUE(hint) << "no hover text on Link";
   f.click(f.at("Copy"));
   EXPECT_EQ(f.ran("explorer.copy"), (Labels{"{}"}));
   f.click(f.at("b"), tk::PointerButton::Secondary);

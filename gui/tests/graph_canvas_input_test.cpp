@@ -219,5 +219,59 @@ TEST(CanvasGestures, PanFollowsThePointerUntilItsButtonIsReleased) {
   EXPECT_EQ(c.app().ui_state.graph_camera.pan[1], before[1] - 5.f);
 }
 
+// A plain click on one node of a selection selects it alone; a drag from
+// it moves the whole selection; Shift keeps the others.
+TEST(CanvasGestures, AClickOnANodeOfASelectionSelectsItAloneADragMovesThemAll) {
+  struct Case {
+    const char* name;
+    tk::Vec2 to;
+    tk::Modifiers mods;
+    std::vector<NodeId> selection;
+    bool moved;
+  };
+  const std::vector<Case> cases = {
+      {"click", {150.f, 150.f}, {}, {3}, false},
+      {"drag", {190.f, 170.f}, {}, {1, 3, 4}, true},
+      {"shift click", {150.f, 150.f}, tk::Modifiers::with_shift(), {1, 3, 4}, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Canvas c;
+    c.app().session.package.selection = {1, 3, 4};
+    c.drag({150.f, 150.f}, k.to, k.mods);
+    EXPECT_EQ(c.app().session.package.selection, k.selection);
+    ASSERT_EQ(c.h.commands().size(), k.moved ? 1u : 0u);
+    if (k.moved) EXPECT_EQ(c.sent()[0], R"(graph.node.move {"by":[20.0,10.0],"snapToGrid":true})");
+  }
+}
+
+// A press that comes in the same frame as a jump of the pointer (a tablet,
+// a touch screen, a remote desktop) is applied where it was made: the jump
+// moves neither the view nor the nodes.
+TEST(CanvasGestures, APressWithAPointerJumpStartsWhereItWasMade) {
+  {
+    Canvas c;
+    c.t.move({600.f, 500.f});
+    c.step();
+    const std::array<float, 2> before = c.app().ui_state.graph_camera.pan;
+    c.t.move({400.f, 400.f}).press({400.f, 400.f}, tk::PointerButton::Middle);
+    c.step();
+    c.t.move({600.f, 400.f});
+    c.step();
+    c.t.release({600.f, 400.f}, tk::PointerButton::Middle);
+    c.step();
+    EXPECT_EQ(c.app().ui_state.graph_camera.pan[0], before[0] - 100.f);
+    EXPECT_EQ(c.app().ui_state.graph_camera.pan[1], before[1]);
+  }
+  {
+    Canvas c;
+    c.t.move({600.f, 500.f});
+    c.step();
+    c.drag({150.f, 150.f}, {170.f, 150.f});
+    EXPECT_EQ(c.app().session.package.selection, std::vector<NodeId>{3});
+    EXPECT_EQ(c.sent(), std::vector<std::string>{R"(graph.node.move {"by":[10.0,0.0],"snapToGrid":true})"});
+  }
+}
+
 }  // namespace graph_canvas_input_test
 }  // namespace olv::gui

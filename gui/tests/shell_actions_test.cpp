@@ -103,6 +103,9 @@ TEST(ActionTable, DefaultBindingsTakeTheTableFirstThenTheCatalogue) {
   EXPECT_EQ(bound_ids(km, "Ctrl+Shift+V"), (std::vector<std::string>{"edit.pasteWithoutLinks"}));
   EXPECT_EQ(bound_ids(km, "Ctrl+A"), (std::vector<std::string>{"edit.selectAll"}));
   EXPECT_EQ(bound_ids(km, "Alt+ArrowLeft"), (std::vector<std::string>{"ui.graph.parent"}));
+  // Redo answers both of its usual chords.
+  EXPECT_EQ(bound_ids(km, "Ctrl+Y"), (std::vector<std::string>{"edit.redo"}));
+  EXPECT_EQ(bound_ids(km, "Ctrl+Shift+Z"), (std::vector<std::string>{"edit.redo"}));
 
   // The keymap yields the table's action for a shared chord.
   const vrell::Resolution r = vrell::resolve_chord(km, *parse_menu_chord("Ctrl+N"), false, {});

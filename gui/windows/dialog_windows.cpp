@@ -111,12 +111,15 @@ void export_window(OlvenicApp& app, tk::Context& ctx) {
   else app.shell.export_working_copy = std::move(working);
 }
 
-// Preferences, About and Shortcuts: closed by their close button only.
+// Preferences, About and Shortcuts: closed by their close button or Escape.
+// A window that fits its content is as tall as its rows up to the screen.
 template <class Body>
 void plain_window(tk::Context& ctx, bool& flag, std::string_view title, std::string_view key, tk::Vec2 size,
-                  Body&& body) {
+                  Body&& body, bool fit_content = false) {
   bool open = true;
-  main_window(title, key, size).show(ctx, open, std::forward<Body>(body));
+  tk::Window w = main_window(title, key, size);
+  w.fit_content = fit_content;
+  w.show(ctx, open, std::forward<Body>(body));
   if (!open) flag = false;
 }
 
@@ -237,12 +240,14 @@ void draw_dialog_windows(OlvenicApp& app, tk::Context& ctx) {
   if (w.preferences)
     plain_window(ctx, w.preferences, tr("Preferences"), "window-preferences", {380.f, 340.f},
                  [&](tk::Ui& ui) {
-                   // The ten rows are taller than the window: they scroll.
+                   // The ten rows size the window; where the screen is
+                   // shorter, they scroll.
                    tk::ScrollArea area;
                    area.id_salt = "preferences-rows";
                    area.auto_height = false;
                    area.show(ui, [&](tk::Ui& rows) { preferences_window_body(rows, app.ui_state.prefs); });
-                 });
+                 },
+                 true);
   if (w.about) plain_window(ctx, w.about, tr("About Olvenic"), "window-about", {400.f, 260.f}, about_window_body);
   if (w.shortcuts)
     plain_window(ctx, w.shortcuts, tr("Shortcuts"), "window-shortcuts", {420.f, 420.f},

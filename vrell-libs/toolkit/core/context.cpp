@@ -718,7 +718,7 @@ Response Context::interact(Rect rect, Id id, Sense sense, LayerId layer, bool en
       if (s.drag_started_id == id) r.drag_started = true;
       if (s.drag_id == id || s.drag_stopped_id == id) {
         r.dragged = true;
-        r.drag_delta = ptr.delta();
+        r.drag_delta = ptr.held_delta();
         r.drag_button = s.drag_button;
       }
       if (s.drag_stopped_id == id) r.drag_stopped = true;

@@ -39,6 +39,7 @@ double PointerState::press_duration() const { return press_origin_ ? time_ - pre
 void PointerState::begin_frame(double time) {
   time_ = time;
   delta_ = {};
+  held_delta_ = {};
   records_.clear();
   // A press held too long stops being a click candidate.
   if (press_origin_ && could_be_click_ && time_ - press_start_ > c::kMaxClickDuration) could_be_click_ = false;
@@ -46,6 +47,7 @@ void PointerState::begin_frame(double time) {
 
 void PointerState::on_move(Vec2 p) {
   if (pos_) delta_ += p - *pos_;
+  if (pos_ && any_down()) held_delta_ += p - *pos_;
   pos_ = p;
   last_move_time_ = time_;
   if (press_origin_ && distance(p, *press_origin_) > c::kClickDistance) could_be_click_ = false;

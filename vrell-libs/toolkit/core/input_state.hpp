@@ -37,6 +37,11 @@ class PointerState {
   std::optional<Vec2> interact_pos() const { return pos_ ? pos_ : press_origin_; }
   // Motion of this frame.
   Vec2 delta() const { return delta_; }
+  // The part of this frame's motion made while a button was held: what a
+  // drag moves by. A press that comes with a jump of the pointer (tablets,
+  // touch screens, remote desktops) starts from where it was pressed, so
+  // the jump before it moves nothing.
+  Vec2 held_delta() const { return held_delta_; }
   bool button_down(PointerButton b) const { return down_[idx(b)]; }
   bool any_down() const { return down_[0] || down_[1] || down_[2]; }
   bool primary_down() const { return button_down(PointerButton::Primary); }
@@ -73,6 +78,7 @@ class PointerState {
   double time_ = 0.0;
   std::optional<Vec2> pos_;
   Vec2 delta_;
+  Vec2 held_delta_;
   std::optional<Vec2> press_origin_;
   double press_start_ = 0.0;
   bool could_be_click_ = false;

@@ -53,6 +53,20 @@ void Ui::set_min_width(float width) {
   const Rect r = min_rect();
   const float x0 = layout_.main_dir == Direction::RightToLeft ? r.max.x - width : r.min.x;
   used_ = used_.union_with(Rect::from_min_size({x0, r.min.y}, {width, 0.f}));
+  note_wanted({max_rect_.min.x + width, r.min.y});
+}
+
+Rect Ui::wanted_rect() const {
+  const Rect used = min_rect();
+  Vec2 max{std::max(used.max.x, max_rect_.min.x), std::max(used.max.y, max_rect_.min.y)};
+  if (layout_.main_dir == Direction::RightToLeft) max.x = max_rect_.min.x + std::max(0.f, max_rect_.max.x - used.min.x);
+  if (want_max_) max = Vec2{std::max(max.x, want_max_->x), std::max(max.y, want_max_->y)};
+  return Rect{max_rect_.min, max};
+}
+
+void Ui::note_wanted(Vec2 max_corner) {
+  if (!std::isfinite(max_corner.x) || !std::isfinite(max_corner.y)) return;
+  want_max_ = want_max_ ? Vec2{std::max(want_max_->x, max_corner.x), std::max(want_max_->y, max_corner.y)} : max_corner;
 }
 
 Rect Ui::place(Vec2 size) {
@@ -80,6 +94,7 @@ Rect Ui::place(Vec2 size) {
     g.cur_heights[row] = std::max(g.cur_heights[row], size.y);
     ++g.col;
     used_ = used_.union_with(frame);
+    note_wanted(frame.max);
     return r;
   }
 
@@ -100,6 +115,9 @@ Rect Ui::place(Vec2 size) {
       r = frame = Rect::from_min_size({x, y}, {w, size.y});
       cursor_ = y + size.y;
       any_ = true;
+      // The widget's own width from the region's left edge: a centred or
+      // justified widget wants no more than that.
+      note_wanted({max_rect_.min.x + size.x, frame.max.y});
       break;
     }
     case Direction::LeftToRight:
@@ -120,6 +138,7 @@ Rect Ui::place(Vec2 size) {
       row_height_ = std::max(row_height_, frame_h);
       any_in_row_ = true;
       any_ = true;
+      note_wanted({ltr ? frame.max.x : max_rect_.min.x + (max_rect_.max.x - frame.min.x), frame.max.y});
       break;
     }
   }

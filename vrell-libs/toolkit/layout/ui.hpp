@@ -96,6 +96,15 @@ class Ui {
   void add_space(float amount);
   // Forces the used rectangle to reach this width (tables of equal rows).
   void set_min_width(float width);
+  // What the widgets placed so far asked for, which can be more than the
+  // region gave them (a justified row wider than the region, a scroll
+  // area's whole content): the region's top left corner to the farthest
+  // wanted corner. Popups and windows that fit their content size
+  // themselves by it. Child regions run through `scope` (and scroll areas)
+  // pass theirs on to the parent.
+  Rect wanted_rect() const;
+  // Notes a wanted corner (absolute) for a widget that places itself.
+  void note_wanted(Vec2 max_corner);
 
   // Ids. A region's id is its scope: child regions share their parent's,
   // `push_id` (or an `IdScope`) salts it with a key, such as the identity
@@ -199,9 +208,11 @@ class Ui {
     if constexpr (std::is_void_v<std::invoke_result_t<F, Ui&>>) {
       add(c);
       advance_past(extra ? c.min_rect().union_with(*extra) : c.min_rect());
+      note_wanted(c.wanted_rect().max);
     } else {
       decltype(auto) out = add(c);
       advance_past(extra ? c.min_rect().union_with(*extra) : c.min_rect());
+      note_wanted(c.wanted_rect().max);
       return out;
     }
   }
@@ -228,6 +239,8 @@ class Ui {
   bool any_in_row_ = false;
   bool any_ = false;
   Rect used_ = Rect::nothing();
+  // The farthest corner wanted (see `wanted_rect`); none placed yet.
+  std::optional<Vec2> want_max_;
 };
 
 // Salts a region's id scope for as long as it lives.

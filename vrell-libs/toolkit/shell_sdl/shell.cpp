@@ -1,11 +1,13 @@
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #if VRELL_SHELL_ACCESSIBILITY
 #include "vrell-libs/toolkit/a11y/atk/atspi_publisher.hpp"
@@ -57,6 +59,15 @@ struct Viewport {
   // Wayland: the hit-test answer for the next press (a move or resize the
   // application asked for).
   SDL_HitTestResult pending_hit = SDL_HITTEST_NORMAL;
+  // The buttons pressed in this window and not yet released (bit per SDL
+  // button): the pointer is followed outside the window while one is held.
+  Uint32 held_buttons = 0;
+  // Where the held pointer was last seen outside the window (points), if it is.
+  std::optional<Vec2> held_outside;
+  // A press came while the window did not have the keyboard focus.
+  bool pressed_unfocused = false;
+  // The pointer left as a button was released: gone in the next frame.
+  bool gone_next_frame = false;
 };
 
 SDL_HitTestResult SDLCALL hit_test(SDL_Window*, const SDL_Point*, void* data) {
@@ -305,7 +316,37 @@ struct Shell::Impl {
                            }
                            return out;
                          }};
+    // The pointer leaving the window just as a held button is released
+    // outside it: the release is taken where it was made, and the pointer
+    // counts as gone from the next frame on.
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE &&
+        std::ranges::any_of(vp->pending_events, [](const Event& p) {
+          const auto* b = std::get_if<ev::PointerButton>(&p);
+          return b != nullptr && !b->pressed;
+        })) {
+      vp->gone_next_frame = true;
+      return;
+    }
+    const std::size_t before = vp->pending_events.size();
     sdl::translate(e, how, vp->pending_events);
+    if (e.type == SDL_MOUSEBUTTONDOWN) {
+      vp->held_buttons |= SDL_BUTTON(e.button.button);
+      // A press in the main window while it does not have the keyboard
+      // focus gives it the focus (without a window manager nothing else
+      // would: the window an undocked panel opened kept it, and the canvas
+      // took no clicks), and the window counts as focused in this frame.
+      if (vp == root && (SDL_GetWindowFlags(vp->window) & SDL_WINDOW_INPUT_FOCUS) == 0) {
+        SDL_SetWindowInputFocus(vp->window);
+        vp->pressed_unfocused = true;
+      }
+    } else if (e.type == SDL_MOUSEBUTTONUP) {
+      vp->held_buttons &= ~SDL_BUTTON(e.button.button);
+      // Released outside the window: where it was released, not the
+      // window's edge SDL reports.
+      if (vp->held_outside && vp->pending_events.size() > before)
+        if (auto* b = std::get_if<ev::PointerButton>(&vp->pending_events.back())) b->pos = *vp->held_outside;
+      if (vp->held_buttons == 0) vp->held_outside.reset();
+    }
     // While an in-app drag carries a payload, the window under the pointer
     // sees the pointer too (the window the drag began in keeps it captured).
     const bool held_motion = e.type == SDL_MOUSEMOTION && e.motion.state != 0;
@@ -371,7 +412,40 @@ struct Shell::Impl {
     vp.cancel_close = false;
   }
 
+  // While a button pressed in `vp` is held, the pointer is followed beyond
+  // the window's edges (SDL stops its positions there): a drag that leaves
+  // the window, such as a tab torn off, sees where the pointer is.
+  void follow_held_pointer(Viewport& vp) {
+    if (vp.held_buttons == 0) return;
+    int gx = 0, gy = 0, x = 0, y = 0, w = 0, h = 0;
+    const Uint32 state = SDL_GetGlobalMouseState(&gx, &gy);
+    if ((state & vp.held_buttons) == 0) {
+      // Released where no window saw it.
+      vp.held_buttons = 0;
+      vp.held_outside.reset();
+      return;
+    }
+    // Elsewhere SDL captures the pointer itself.
+    if (!sdl::x11_pointer_in_window(vp.window, x, y)) return;
+    SDL_GetWindowSize(vp.window, &w, &h);
+    if (x >= 0 && y >= 0 && x < w && y < h) {
+      vp.held_outside.reset();
+      return;
+    }
+    const float s = points_per_unit(vp);
+    const Vec2 p{static_cast<float>(x) * s, static_cast<float>(y) * s};
+    if (!vp.held_outside || *vp.held_outside != p) vp.pending_events.push_back(ev::PointerMoved{p});
+    vp.held_outside = p;
+  }
+
+  bool any_held_outside() const {
+    for (const auto& [id, vp] : viewports)
+      if (vp->held_buttons != 0 && vp->held_outside) return true;
+    return false;
+  }
+
   RawInput take_input(Viewport& vp) {
+    follow_held_pointer(vp);
     RawInput raw;
     int pw = 0, ph = 0;
     SDL_GL_GetDrawableSize(vp.window, &pw, &ph);
@@ -379,9 +453,15 @@ struct Shell::Impl {
     raw.screen_rect = Rect::from_min_size({}, Vec2{float(pw), float(ph)} / (ppp > 0.f ? ppp : 1.f));
     raw.native_pixels_per_point = vp.info.native_pixels_per_point;
     raw.modifiers = sdl::modifiers_from(SDL_GetModState());
-    raw.focused = vp.info.focused;
+    raw.focused = vp.info.focused || vp.pressed_unfocused;
+    vp.pressed_unfocused = false;
     raw.events = std::move(vp.pending_events);
     vp.pending_events.clear();
+    if (vp.gone_next_frame) {
+      vp.pending_events.push_back(ev::PointerGone{});
+      vp.gone_next_frame = false;
+      next_frame_due = std::min(next_frame_due, now());
+    }
     vp.drops = std::move(vp.pending_drops);
     vp.pending_drops.clear();
     return raw;
@@ -804,6 +884,9 @@ void Shell::run_frame() {
     }
   }
   if (seconds_since(s.last_save) >= s.app->auto_save_interval()) s.save_now();
+  // While a button is held the pointer is looked at every frame (outside
+  // the window no events come).
+  if (s.any_held_outside()) s.next_frame_due = std::min(s.next_frame_due, s.now() + 1.0 / 60.0);
   // Sends what publishing announced, and watches the bus again.
   s.pump_accessibility();
   s.last_frame_ms = seconds_since(t0) * 1000.0;

@@ -30,4 +30,15 @@ bool x11_start_move_resize(SDL_Window* window, int action) {
   return true;
 }
 
+bool x11_pointer_in_window(SDL_Window* window, int& x, int& y) {
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
+  ::Window root = 0, child = 0;
+  int rx = 0, ry = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(wm.info.x11.display, wm.info.x11.window, &root, &child, &rx, &ry, &x, &y, &mask)) return false;
+  return true;
+}
+
 }  // namespace vrell::tk::sdl

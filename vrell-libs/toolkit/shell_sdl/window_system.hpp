@@ -13,4 +13,9 @@ inline constexpr int kMoveResizeMove = 8;
 // X11 window.
 bool x11_start_move_resize(SDL_Window* window, int action);
 
+// Where the pointer is relative to `window`'s top left corner, in window
+// units, wherever on the screen it is (SDL stops its positions at the
+// window's edges); false when the window is not an X11 window.
+bool x11_pointer_in_window(SDL_Window* window, int& x, int& y);
+
 }  // namespace vrell::tk::sdl

@@ -8,8 +8,34 @@
 
 namespace vrell::tk {
 
+Rect keep_inside(Rect r, Rect bounds) {
+  Vec2 min = r.min;
+  min.x = std::max(bounds.min.x, std::min(min.x, bounds.max.x - r.width()));
+  min.y = std::max(bounds.min.y, std::min(min.y, bounds.max.y - r.height()));
+  return Rect::from_min_size(min, r.size());
+}
+
+Rect place_popup(Vec2 size, Rect anchor, Rect bounds, float gap) {
+  Vec2 origin = anchor.left_bottom() + Vec2{0.f, gap};
+  if (origin.y + size.y > bounds.max.y && anchor.min.y - gap - size.y >= bounds.min.y)
+    origin.y = anchor.min.y - gap - size.y;
+  return keep_inside(Rect::from_min_size(origin, size), bounds);
+}
+
+Color32 disabled_text_color(const Visuals& visuals) {
+  if (visuals.weak_text_color) return *visuals.weak_text_color;
+  return visuals.widgets.noninteractive.fg_stroke.color.gamma_multiply(visuals.weak_text_factor);
+}
+
 const WidgetVisuals& widget_visuals(const Ui& ui, const Response& r, bool open) {
-  return ui.style().visuals.widget(r.enabled, r.hovered || r.has_focus, r.is_pointer_button_down_on || r.dragged, open);
+  const Visuals& vis = ui.style().visuals;
+  if (r.enabled) return vis.widget(true, r.hovered || r.has_focus, r.is_pointer_button_down_on || r.dragged, open);
+  // The non-interactive look with faded text (one copy per thread, made
+  // afresh on each call: the style may change between calls).
+  thread_local WidgetVisuals disabled;
+  disabled = vis.widgets.noninteractive;
+  disabled.fg_stroke.color = disabled_text_color(vis);
+  return disabled;
 }
 
 Response label(Ui& ui, std::string_view text, TextStyle style, std::optional<Color32> color) {

@@ -201,8 +201,11 @@ Response color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float wi
   const Style& st = ui.style();
   const Margin m = st.spacing.menu_margin;
   // Escape or a press outside the swatch and the popup closes it.
-  const Rect frame = Rect::from_min_size(r.rect.left_bottom() + Vec2{0.f, 2.f},
-                                         Vec2{kSquare, kSquare + kHueBar + st.spacing.interact_size.y + 2.f * st.spacing.item_spacing.y} + m.sum());
+  // Under the swatch, above it when the window ends first, and always
+  // inside the window.
+  const Rect frame = place_popup(
+      Vec2{kSquare, kSquare + kHueBar + st.spacing.interact_size.y + 2.f * st.spacing.item_spacing.y} + m.sum(), r.rect,
+      ctx.screen_rect());
   if (ctx.open_popups().back() == popup && ctx.input_mut().consume_key({}, Key::Escape)) {
     ctx.close_popup(popup);
     return r;

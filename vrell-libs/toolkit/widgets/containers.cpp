@@ -107,6 +107,14 @@ ScrollAreaOutput ScrollArea::finish(Ui& ui, Prepared& p) {
   }
 
   s.offset = std::clamp(s.offset, 0.f, max_off);
+  // The room the content asks for (a popup or window sized by its content
+  // grows to it): its widest row, beside the bar when there is one, and
+  // its whole height up to the area's limit.
+  {
+    const float bar_w = content_h > h + 0.5f ? st.spacing.scroll_bar_width + 2.f : 0.f;
+    const float limit = std::isfinite(max_height) && max_height >= 0.f ? max_height : content_h;
+    ui.note_wanted({p.content.wanted_rect().max.x + bar_w, p.outer.min.y + std::min(content_h, limit)});
+  }
   // Scrolled back to the end: stick again.
   if (s.offset >= max_off - 0.5f) s.stuck = true;
   if (stick_to_bottom && s.stuck) {
@@ -216,11 +224,8 @@ Ui ComboBox::popup_ui(Ui& ui, State& s) {
   // frame (the first frame of an opening list repaints once more). Below
   // the box, or above it when the screen ends first.
   const float h = mem.popup_rect ? mem.popup_rect->height() : 0.f;
-  Vec2 origin = s.button.rect.left_bottom() + Vec2{0.f, 2.f};
-  const Rect screen = ctx.screen_rect();
-  if (origin.y + h > screen.max.y && s.button.rect.min.y - 2.f - h >= screen.min.y)
-    origin.y = s.button.rect.min.y - 2.f - h;
-  const Rect frame = Rect::from_min_size(origin, {w, h});
+  const Rect frame = place_popup({w, h}, s.button.rect, ctx.screen_rect());
+  const Vec2 origin = frame.min;
   Painter p = ctx.layer_painter(layer);
   if (h > 0.f) {
     p.shadow(frame, st.visuals.menu_corner_radius, st.visuals.popup_shadow);

@@ -20,6 +20,10 @@ struct MenuMemory {
   std::vector<Id> items, cur_items;
   bool focus_first = false;
   Vec2 origin;  // context menus: where the secondary click was
+  // The last frame it was drawn in: in the first frame of an opening, the
+  // press of the click that opened it (a right click whose press and
+  // release came in one frame) is no press outside it.
+  std::uint64_t drawn_frame = 0;
 };
 
 // The menus being drawn, innermost last.
@@ -83,8 +87,11 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   const auto& open = ctx.open_popups();
   const LayerId layer{Order::Foreground, popup};
   MenuMemory& mem = memory(ctx, popup);
-  // The outermost menu closes the chain on a press outside all of it.
-  if (!open.empty() && open.front() == popup) {
+  // The outermost menu closes the chain on a press outside all of it
+  // (not on the press of the click that opened it in this frame).
+  const bool opening = mem.drawn_frame + 1 < ctx.frame_nr() || mem.drawn_frame == 0;
+  mem.drawn_frame = ctx.frame_nr();
+  if (!open.empty() && open.front() == popup && !opening) {
     for (const PointerButtonRecord& b : ctx.input().pointer().button_events()) {
       if (!b.pressed) continue;
       const std::optional<LayerId> at = ctx.layer_id_at(b.pos);
@@ -112,14 +119,22 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   ctx.move_to_top(layer);
   Painter p = ctx.layer_painter(layer);
   const Margin m = st.spacing.menu_margin;
-  // Keep the menu on the screen (from its size in the last frame).
+  // Keep the menu on the screen (from its size in the last frame): a
+  // submenu that does not fit to the right of its entry opens to its left,
+  // anything else is shifted in.
   const Rect screen = ctx.screen_rect();
+  if (!mem.frame) mem.items_width = 0.f;  // measured afresh for each opening
+  const float width = std::max(min_width, mem.items_width);
+  // The frame: this frame's width around last frame's height of items.
+  const Vec2 frame_size{width + m.left + m.right, mem.frame ? mem.frame->height() : 0.f};
   if (mem.frame) {
-    origin.x = std::max(screen.min.x, std::min(origin.x, screen.max.x - mem.frame->width()));
-    origin.y = std::max(screen.min.y, std::min(origin.y, screen.max.y - mem.frame->height()));
+    const bool submenu = open.size() > 1 && open.front() != popup && mem.opener;
+    if (submenu && origin.x + frame_size.x > screen.max.x && mem.opener->min.x - frame_size.x - 2.f >= screen.min.x)
+      origin.x = mem.opener->min.x - frame_size.x - 2.f;
+    origin = keep_inside(Rect::from_min_size(origin, frame_size), screen).min;
   }
   if (mem.frame) {
-    const Rect fr = Rect::from_min_size(origin, mem.frame->size());
+    const Rect fr = Rect::from_min_size(origin, frame_size);
     p.shadow(fr, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
     p.rect(fr, st.visuals.menu_corner_radius, st.visuals.window_fill, st.visuals.window_stroke);
     // The frame swallows presses between the items.
@@ -128,7 +143,6 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   } else {
     ctx.request_repaint();
   }
-  const float width = std::max(min_width, mem.items_width);
   const Rect inner = Rect::from_min_size(origin + Vec2{m.left, m.top}, {width, screen.height()});
   mem.cur_items_width = 0.f;
   mem.cur_items.clear();
@@ -149,9 +163,12 @@ void end_menu(Context& ctx, MenuArea& area) {
   const Rect inner = area.content.max_rect();
   const float h = used.is_empty() ? 0.f : used.max.y - inner.min.y;
   const Rect frame = Rect::from_min_size(inner.min - Vec2{m.left, m.top}, {inner.width() + m.left + m.right, h + m.top + m.bottom});
-  if (!mem.frame || *mem.frame != frame || mem.items_width != mem.cur_items_width) ctx.request_repaint();
+  // As wide as the widest item and whatever else the content asked for
+  // (lists with a minimum width, rows in scroll areas).
+  const float wanted = std::max(mem.cur_items_width, area.content.wanted_rect().width());
+  if (!mem.frame || *mem.frame != frame || mem.items_width != wanted) ctx.request_repaint();
   mem.frame = frame;
-  mem.items_width = mem.cur_items_width;
+  mem.items_width = wanted;
   mem.items = mem.cur_items;
   if (mem.focus_first && !mem.items.empty()) {
     ctx.request_focus(mem.items.front());
@@ -248,6 +265,7 @@ Response menu_row(Ui& ui, Id id, std::string_view text, std::string_view right, 
     p.line({{x0 + s * 0.3f, cy}, {x0 + s * 0.8f, cy + s * 0.5f}, {x0 + s * 1.7f, cy - s * 0.6f}}, Stroke{1.5f, v.fg_stroke.color});
   }
   p.galley({x0 + check_w, rect.center().y - g->size.y * 0.5f}, g, v.fg_stroke.color);
+  const Color32 right_color = r.enabled ? st.visuals.widgets.noninteractive.fg_stroke.color : v.fg_stroke.color;
   float rx = rect.max.x - pad.x;
   if (arrow) {
     const float a = st.spacing.icon_width * 0.5f;
@@ -255,7 +273,7 @@ Response menu_row(Ui& ui, Id id, std::string_view text, std::string_view right, 
     p.triangle(c + Vec2{-a * 0.3f, -a * 0.5f}, c + Vec2{-a * 0.3f, a * 0.5f}, c + Vec2{a * 0.4f, 0.f}, v.fg_stroke.color);
     rx -= st.spacing.icon_width;
   }
-  if (rg) p.galley({rx - rg->size.x, rect.center().y - rg->size.y * 0.5f}, rg, st.visuals.widgets.noninteractive.fg_stroke.color);
+  if (rg) p.galley({rx - rg->size.x, rect.center().y - rg->size.y * 0.5f}, rg, right_color);
   return r;
 }
 

@@ -364,5 +364,16 @@ struct CollapsingHeader {
 
 // The visuals of an interactive widget in its response's state.
 const WidgetVisuals& widget_visuals(const Ui& ui, const Response& r, bool open = false);
+// `r` moved (not resized) to lie inside `bounds`; one larger than the
+// bounds keeps its top left corner in them.
+Rect keep_inside(Rect r, Rect bounds);
+// Where a popup of `size` opens under `anchor` (`gap` below it): there when
+// it fits, else above the anchor when it fits there, then kept inside
+// `bounds`.
+Rect place_popup(Vec2 size, Rect anchor, Rect bounds, float gap = 2.f);
+// The text colour of a disabled widget: the style's weak text colour, so
+// that a disabled entry never reads like an enabled one (whatever colours
+// a theme gives the non-interactive state).
+Color32 disabled_text_color(const Visuals& visuals);
 
 }  // namespace vrell::tk

@@ -18,7 +18,48 @@ struct ModalStack {
 
 struct WindowMemory {
   Rect rect;
+  // The size the contents asked for in the last frame (`fit_content`).
+  std::optional<Vec2> content;
+  // Moved by its title since it opened; until then it stays centred (also
+  // when its size or the screen's changes).
+  bool moved = false;
 };
+
+// The windows shown in this frame and the last, in the order drawn, and
+// whether a popup was open when the frame's first window began.
+struct WindowStack {
+  std::uint64_t frame = 0;
+  std::vector<LayerId> cur, prev;
+  bool popup_open = false;
+};
+
+WindowStack& window_stack(Context& ctx) {
+  WindowStack& st = ctx.data().get_or_insert_with<WindowStack>(Id::of("vrell.tk.window-stack"), [] { return WindowStack{}; });
+  const std::uint64_t frame = ctx.frame_nr();
+  if (st.frame != frame) {
+    if (st.frame + 1 == frame) st.prev = std::move(st.cur);
+    else st.prev.clear();
+    st.cur.clear();
+    st.frame = frame;
+    st.popup_open = ctx.any_popup_open();
+  }
+  return st;
+}
+
+// Whether `layer` is the highest of the last frame's windows.
+bool is_topmost_window(const Context& ctx, const WindowStack& st, LayerId layer) {
+  if (std::ranges::find(st.prev, layer) == st.prev.end()) return false;
+  const std::vector<Id>& order = ctx.layer_order(layer.order);
+  const auto mine = std::ranges::find(order, layer.id);
+  if (mine == order.end()) return false;
+  for (auto it = mine + 1; it != order.end(); ++it)
+    if (std::ranges::find(st.prev, LayerId{layer.order, *it}) != st.prev.end()) return false;
+  // A modal window of the foreground lies above every plain one.
+  if (layer.order == Order::Middle)
+    for (const LayerId& other : st.prev)
+      if (other.order == Order::Foreground) return false;
+  return true;
+}
 
 struct ModalMemory {
   Vec2 content_size;
@@ -68,10 +109,31 @@ Window::Prepared Window::begin(Context& ctx) {
   const Style& style = ctx.style();
   const LayerId layer{modal ? Order::Foreground : Order::Middle, id};
   const Rect screen = ctx.screen_rect();
-  WindowMemory& mem = ctx.data().get_or_insert_with<WindowMemory>(id, [&] {
-    const Vec2 size{std::max(default_size.x, kMinWindowWidth), std::max(default_size.y, kMinWindowHeight)};
-    return WindowMemory{Rect::from_center_size(screen.center(), size)};
-  });
+  const Margin m = style.spacing.window_margin;
+  WindowStack& stack = window_stack(ctx);
+  const bool opening = std::ranges::find(stack.prev, layer) == stack.prev.end();
+  stack.cur.push_back(layer);
+  WindowMemory& mem = ctx.data().get_or_insert_with<WindowMemory>(id, [&] { return WindowMemory{}; });
+  // The size: the default, or what the contents asked for; at most the screen's.
+  Vec2 size{std::max(default_size.x, kMinWindowWidth), std::max(default_size.y, kMinWindowHeight)};
+  if (fit_content) {
+    // The size its contents asked for when last shown: the first frame of
+    // an opening is right unless they changed meanwhile.
+    if (mem.content)
+      size = {std::max(size.x, mem.content->x + m.left + m.right),
+              std::max(kMinWindowHeight, mem.content->y + kWindowTitleHeight + m.top + m.bottom)};
+  } else if (!opening) {
+    size = mem.rect.size();  // a resizable window keeps what it was given
+  }
+  size = {std::min(size.x, screen.width()), std::min(size.y, screen.height())};
+  if (opening) {
+    // A window opens centred, and the menus open under it close.
+    mem.moved = false;
+    ctx.move_to_top(layer);
+    ctx.close_all_popups();
+    ctx.request_repaint();
+  }
+  mem.rect = mem.moved ? Rect::from_min_size(mem.rect.min, size) : Rect::from_center_size(screen.center(), size);
   if (anchor_center) mem.rect = Rect::from_center_size(*anchor_center, mem.rect.size());
 
   bool topmost = false;
@@ -92,13 +154,13 @@ Window::Prepared Window::begin(Context& ctx) {
   Response frame = ctx.interact(mem.rect, id, Sense::hover(), layer);
   const Rect title_rect = Rect::from_min_size(mem.rect.min, {mem.rect.width(), kWindowTitleHeight});
   Response bar = ctx.interact(title_rect, id.with("title"), anchor_center ? Sense::hover() : Sense::drags(), layer);
-  if (bar.dragged && !anchor_center) mem.rect = mem.rect.translate(bar.drag_delta);
-  // Keep the title bar reachable.
+  if (bar.dragged && !anchor_center && (bar.drag_delta.x != 0.f || bar.drag_delta.y != 0.f)) {
+    mem.rect = mem.rect.translate(bar.drag_delta);
+    mem.moved = true;
+  }
+  // The whole window stays on the screen.
+  mem.rect = keep_inside(mem.rect, screen);
   const Vec2 sz = mem.rect.size();
-  Vec2 min = mem.rect.min;
-  min.x = std::clamp(min.x, screen.min.x - sz.x + 40.f, std::max(screen.min.x, screen.max.x - 40.f));
-  min.y = std::clamp(min.y, screen.min.y, std::max(screen.min.y, screen.max.y - kWindowTitleHeight));
-  mem.rect = Rect::from_min_size(min, sz);
   const Rect title_now = Rect::from_min_size(mem.rect.min, {sz.x, kWindowTitleHeight});
 
   p.shadow(mem.rect, style.visuals.window_corner_radius, style.visuals.window_shadow);
@@ -123,7 +185,6 @@ Window::Prepared Window::begin(Context& ctx) {
     close = c.primary_clicked();
   }
 
-  const Margin m = style.spacing.window_margin;
   const Rect inner{{mem.rect.min.x + m.left, title_now.max.y + m.top}, {mem.rect.max.x - m.right, mem.rect.max.y - m.bottom}};
   Prepared out{WindowOutput{mem.rect, inner, layer, close, frame}, Ui(ctx, layer, id.with("contents"), inner, Layout::top_down(), inner)};
   // Escape is looked at in `end`, after the contents (their popups close first).
@@ -149,9 +210,20 @@ WindowOutput Window::end(Context& ctx, Prepared& p) {
     Painter pt = ctx.layer_painter(out.layer);
     for (float d : {4.f, 8.f}) pt.line_segment(mem.rect.max - Vec2{d, 2.f}, mem.rect.max - Vec2{2.f, d}, s);
   }
+  if (fit_content) {
+    const Vec2 wanted = p.content.wanted_rect().size();
+    if (!mem.content || *mem.content != wanted) ctx.request_repaint();
+    mem.content = wanted;
+  }
   if (!modal) ctx.set_layer_area(out.layer, mem.rect);
   const bool topmost = ctx.data().get<bool>(id.with("topmost")) && *ctx.data().get<bool>(id.with("topmost"));
   if (modal && topmost && escape_pressed(ctx)) out.close_requested = true;
+  // A plain window closes on Escape while it is the topmost and no popup
+  // or modal is open (they take the key first).
+  const WindowStack& stack = window_stack(ctx);
+  if (!modal && closable && !stack.popup_open && !ctx.any_popup_open() && !ctx.any_modal_open() &&
+      is_topmost_window(ctx, stack, out.layer) && escape_pressed(ctx))
+    out.close_requested = true;
   if (out.close_requested && open) *open = false;
   if (out.close_requested) ctx.request_repaint();
   return out;

@@ -2,7 +2,10 @@
 // Toolkit windows and modals. A window is a movable area of its own layer
 // with a title bar, an optional close button and its contents; a modal is
 // an area over a dimming backdrop that takes all input from the layers
-// below it. Whether a window is shown is the caller's flag: the caller
+// below it. A window opens centred on the screen area and always lies
+// inside it; opening one closes the open menus and popups. Escape closes
+// the topmost window (a modal, else the topmost closable window) when no
+// popup is open and the contents did not take the key. Whether a window is shown is the caller's flag: the caller
 // draws the window while its flag is set and hands a copy of the flag made
 // for this frame, which the close button (or Escape on a modal) clears.
 #include <cstdint>
@@ -46,6 +49,10 @@ struct Window {
   std::uint8_t backdrop_alpha = kModalBackdropAlpha;
   // The caller's copy of the open flag for this frame; cleared on close.
   bool* open = nullptr;
+  // Sized to its contents (from the previous frame: what they asked for,
+  // see `Ui::wanted_rect`), at least `default_size` wide; never larger
+  // than the screen area, where its contents scroll or clip.
+  bool fit_content = false;
 
   template <class F>
   WindowOutput show(Context& ctx, F&& add) {

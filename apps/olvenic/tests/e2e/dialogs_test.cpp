@@ -30,6 +30,33 @@ bool window_flag(App& app, std::string_view name) {
   return *open == Json(true);
 }
 
+// The one window open, as ui.inspect's popups give it (in whole points).
+std::optional<PixelRect> open_window_rect(App& app) {
+  const Json report = app.inspect();
+  const Json* popups = report.get("popups");
+  if (popups == nullptr || popups->if_array() == nullptr) return std::nullopt;
+  for (const Json& p : *popups->if_array()) {
+    if (string_or_empty(p.get("role")) != "window") continue;
+    const olv::JsonArray& r = *p.get("rect")->if_array();
+    const auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(std::lround(number_or_nan(r[i]))); };
+    return PixelRect{at(0), at(1), at(2), at(3)};
+  }
+  return std::nullopt;
+}
+
+// The centre of the first widget labelled `label` of `role`.
+std::optional<Point> widget_centre(App& app, const std::string& label, const std::string& role) {
+  const Json report = app.ok("ui.inspect", json_object({{"widgets", Json(olv::JsonArray{Json(label)})}}));
+  const Json* list = report.get("widgets");
+  if (list == nullptr || list->if_array() == nullptr) return std::nullopt;
+  for (const Json& w : *list->if_array()) {
+    if (string_or_empty(w.get("role")) != role) continue;
+    const olv::JsonArray& r = *w.get("rect")->if_array();
+    return Point{number_or_nan(r[0]) + number_or_nan(r[2]) / 2, number_or_nan(r[1]) + number_or_nan(r[3]) / 2};
+  }
+  return std::nullopt;
+}
+
 GoldenOptions window_region(std::uint32_t width, std::uint32_t height) {
   GoldenOptions o;
   o.region = centred(width, height);
@@ -81,23 +108,25 @@ TEST(OlvenicDialogs, HomeOpensAtStartAndEachWindowLooksAsItsGolden) {
   Capture about = keep(app->screenshot(), "about");
   EXPECT_TRUE(goldens.match("about_window", about, window_region(400, 260)).matched);
 
-  // Preferences: the language box, then its Arabic choice. The points are
-  // kept beside the golden of the English window and served back once it
-  // matched.
+  // Preferences, as tall as its rows: the language box, then its Arabic
+  // choice.
   app->ok("ui.set", parse_or_null(R"({"windows":{"about":false,"preferences":true}})"));
   app->settle();
-  GoldenOptions english = window_region(380, 340);
-  english.points["Language"] = Point{800, 349};
-  english.points["Arabic"] = Point{720, 416};
+  app->settle();
+  const std::optional<PixelRect> prefs_rect = open_window_rect(*app);
+  ASSERT_TRUE(prefs_rect);
+  GoldenOptions english = window_region(prefs_rect->width, prefs_rect->height);
+  english.region = *prefs_rect;
   Capture before = keep(app->screenshot(), "preferences_english");
   GoldenResult matched = goldens.match("preferences_window_english", before, english);
   ASSERT_TRUE(matched.matched);
-  const std::optional<Point> language = matched.point("Language");
-  const std::optional<Point> arabic = matched.point("Arabic");
-  ASSERT_TRUE(language && arabic);
+  const std::optional<Point> language = widget_centre(*app, "Language", "combo box");
+  ASSERT_TRUE(language);
   app->input(JsonArray{click_at(language->x, language->y)});
   app->settle();
   keep(app->screenshot(), "preferences_language_list");
+  const std::optional<Point> arabic = widget_centre(*app, "\u0627\u0644\u0639\u0631\u0628\u064a\u0629", "list item");
+  ASSERT_TRUE(arabic);
   app->input(JsonArray{click_at(arabic->x, arabic->y)});
   app->input(JsonArray{json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(5.0), Json(950.0)})}})});
   app->settle();
@@ -105,8 +134,13 @@ TEST(OlvenicDialogs, HomeOpensAtStartAndEachWindowLooksAsItsGolden) {
   const Json* prefs = report.get("state") ? report.get("state")->get("prefs") : nullptr;
   ASSERT_NE(prefs, nullptr);
   EXPECT_EQ(*prefs->get("language"), Json("ar"));
+  app->settle();
   Capture after = keep(app->screenshot(), "preferences_arabic");
-  EXPECT_TRUE(goldens.match("preferences_window_arabic", after, window_region(380, 340)).matched);
+  const std::optional<PixelRect> arabic_rect = open_window_rect(*app);
+  ASSERT_TRUE(arabic_rect);
+  GoldenOptions arabic_options = window_region(arabic_rect->width, arabic_rect->height);
+  arabic_options.region = *arabic_rect;
+  EXPECT_TRUE(goldens.match("preferences_window_arabic", after, arabic_options).matched);
   EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
 }
 

@@ -38,10 +38,14 @@ TEST(WindowsGallery, MenusWindowModalContextMenuAndDrops) {
   ASSERT_TRUE(p.s.about_open);
   const Vec2 about_log = p.at("Log");
   p.run(script::click(about_log));
-  // The modal blocks the window's button until Escape closes it.
+  // The modal blocks the window's button (the click lands on its
+  // backdrop, which closes it); Escape closes the modal, not the window.
   p.run(script::click(p.at("Confirm...")));
   ASSERT_TRUE(p.s.confirm_open);
   p.run(script::click(about_log));
+  EXPECT_FALSE(p.s.confirm_open);
+  p.run(script::click(p.at("Confirm...")));
+  ASSERT_TRUE(p.s.confirm_open);
   p.run(script::key(Key::Escape));
   EXPECT_FALSE(p.s.confirm_open);
   EXPECT_TRUE(p.s.about_open);

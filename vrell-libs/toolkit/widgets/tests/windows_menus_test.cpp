@@ -70,12 +70,13 @@ TEST(Windows, ModalBlocksBelowAndEscapeClosesOnlyTheTopmost) {
   t.run(script::key(Key::Escape));
   EXPECT_FALSE(t.modal_open);
   EXPECT_TRUE(t.below_open);
-  // No modal left: the window below takes clicks, Escape does not close it.
+  // No modal left: the window below takes clicks.
   t.run({{}, {}});
   t.run(script::click(center_of(t.h, "Below button")));
   EXPECT_EQ(t.below_clicks, 1);
+  // Then Escape closes the plain window, now the topmost.
   t.run(script::key(Key::Escape));
-  EXPECT_TRUE(t.below_open);
+  EXPECT_FALSE(t.below_open);
 }
 
 TEST(Windows, AModalOpenedLaterIsTopmostWhereverItIsDrawn) {
@@ -513,4 +514,302 @@ TEST(DragDrop, PayloadOnlyOfferedToTargetsOfItsType) {
 }
 
 }  // namespace windows_menus_test
+}  // namespace vrell::tk
+
+namespace vrell::tk {
+namespace popup_geometry_test {
+
+using testing::Harness;
+namespace script = testing::script;
+
+// The menu frame (the Menu node) that holds the item labelled `item`.
+std::optional<Rect> menu_of(const Harness& h, std::string_view item) {
+  const AccessNode* n = h.access().find_by_label(item);
+  for (; n != nullptr; n = h.access().find(n->parent))
+    if (n->role == AccessRole::Menu) return n->rect;
+  return std::nullopt;
+}
+
+Vec2 center(const Harness& h, std::string_view label) {
+  const AccessNode* n = h.access().find_by_label(label);
+  EXPECT_NE(n, nullptr) << label;
+  return n ? n->rect.center() : Vec2{};
+}
+
+// Popups whose contents are not menu items, or that are given no (or a
+// small) minimum width: each frame is as wide as its widest content and
+// never narrower than asked, and each text of its items lies inside it.
+TEST(PopupGeometry, APopupIsAsWideAsItsContentAndNeverNarrowerThanAsked) {
+  const std::string long_text = "Relative to the parent graph's output size";
+  struct Case {
+    const char* name;
+    std::function<void(Ui&)> ui;
+    std::vector<std::string> open;  // labels clicked or hovered in turn
+    std::string item;               // an item of the popup
+    float at_least;
+  };
+  const std::vector<Case> cases = {
+      {"selectable rows in a menu asked to be 0 wide",
+       [&](Ui& root) {
+         menu_button(root, "Inherit", [&](Ui& m) {
+           selectable_label(m, true, long_text);
+           selectable_label(m, false, "Absolute");
+         }, 0.f);
+       },
+       {"Inherit"}, long_text, 0.f},
+      {"a list with a minimum width in a scroll area of a submenu",
+       [&](Ui& root) {
+         menu_button(root, "Canvas", [&](Ui& m) {
+           submenu_button(m, "Add node", [&](Ui& sub) {
+             ScrollArea area;
+             area.max_height = 200.f;
+             area.show(sub, [&](Ui& list) {
+               list.set_min_width(220.f);
+               selectable_label(list, false, "Blur");
+             });
+           });
+         });
+       },
+       {"Canvas", "Add node"}, "Blur", 220.f},
+      {"a popup of the toolkit's own parts (a tab overflow list)",
+       [&](Ui& root) {
+         const Response r = button(root, "\xE2\x80\xA6");
+         const Id popup = r.id.with("popup");
+         if (r.primary_clicked()) root.ctx().toggle_popup(popup);
+         if (root.ctx().is_popup_open(popup)) {
+           if (auto area = menu_detail::begin_menu(root.ctx(), popup, r.rect.left_bottom(), 0.f, true)) {
+             ScrollArea scroll;
+             scroll.max_height = 360.f;
+             scroll.show(area->content, [&](Ui& list) { selectable_label(list, false, long_text); });
+             menu_detail::end_menu(root.ctx(), *area);
+           }
+         }
+       },
+       {"\xE2\x80\xA6"}, long_text, 0.f},
+      {"a short item in a menu asked to be 300 wide",
+       [&](Ui& root) { menu_button(root, "View", [&](Ui& m) { menu_item(m, "2D"); }, 300.f); },
+       {"View"}, "2D", 300.f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    auto ui = [&](Context& ctx) {
+      Ui root = central_ui(ctx);
+      c.ui(root);
+    };
+    h.run({{}, {}}, ui);
+    for (std::size_t i = 0; i < c.open.size(); ++i) {
+      if (i == 0) h.run(script::click(center(h, c.open[i])), ui);
+      else h.run({script::move(center(h, c.open[i]) + Vec2{1.f, 0.f})}, ui);
+      h.run({{}, {}, {}}, ui);
+    }
+    const std::optional<Rect> menu = menu_of(h, c.item);
+    ASSERT_TRUE(menu);
+    const std::optional<PaintRecord> text = h.find_text(c.item);
+    ASSERT_TRUE(text);
+    EXPECT_GE(menu->width(), c.at_least);
+    EXPECT_LE(text->rect.max.x, menu->max.x) << "the item's text spills out of its popup";
+    EXPECT_GE(text->rect.min.x, menu->min.x);
+  }
+}
+
+// Menus, context menus, submenus, the colour picker and windows opened
+// near the screen's edges: everything of theirs lies on the screen.
+TEST(PopupGeometry, PopupsMenusAndWindowsStayOnTheScreen) {
+  LinearRgb colour{0.2f, 0.4f, 0.6f};
+  bool window_open = true;
+  struct Case {
+    const char* name;
+    std::function<void(Ui&)> ui;
+    std::function<void(Harness&, const testing::UiFn&)> open;
+    std::string item;
+  };
+  const auto at_bottom_right = [](Ui& root, auto&& add) {
+    Ui corner = root.child_in(Rect::from_min_size({700.f, 570.f}, {100.f, 30.f}), Layout::left_to_right());
+    add(corner);
+  };
+  const std::vector<Case> cases = {
+      {"a menu opened at the bottom right",
+       [&](Ui& root) {
+         at_bottom_right(root, [](Ui& c) {
+           menu_button(c, "Tools", [](Ui& m) {
+             for (const char* t : {"First tool", "Second tool", "Third tool", "Last tool"}) menu_item(m, t);
+           });
+         });
+       },
+       [](Harness& h, const testing::UiFn& ui) { h.run(script::click(center(h, "Tools")), ui); },
+       "Last tool"},
+      {"a submenu of an entry at the right edge opens to its left",
+       [&](Ui& root) {
+         at_bottom_right(root, [](Ui& c) {
+           menu_button(c, "More", [](Ui& m) {
+             submenu_button(m, "Export", [](Ui& s) { menu_item(s, "As a PNG image file"); });
+           });
+         });
+       },
+       [](Harness& h, const testing::UiFn& ui) {
+         h.run(script::click(center(h, "More")), ui);
+         h.run({{}, {}}, ui);
+         h.run({script::move(center(h, "Export") + Vec2{1.f, 0.f})}, ui);
+       },
+       "As a PNG image file"},
+      {"a context menu opened in the bottom right corner",
+       [&](Ui& root) {
+         const Response area = root.allocate_response(root.available_size(), Sense::clicks());
+         context_menu(root, area, [](Ui& m) { menu_item(m, "Rename"); });
+       },
+       [](Harness& h, const testing::UiFn& ui) { h.run(script::click({790.f, 590.f}, PointerButton::Secondary), ui); },
+       "Rename"},
+      {"the colour picker of a swatch at the bottom",
+       [&](Ui& root) {
+         Ui bottom = root.child_in(Rect::from_min_size({20.f, 575.f}, {200.f, 25.f}), Layout::top_down());
+         color_swatch(bottom, "Base colour", colour, 80.f);
+       },
+       [](Harness& h, const testing::UiFn& ui) { h.run(script::click(center(h, "Base colour")), ui); },
+       "Hue"},
+      {"a window larger than the screen",
+       [&](Ui& root) {
+         Window w{.title = "Preferences", .id = Id::of("prefs"), .default_size = {900.f, 700.f}};
+         w.show(root.ctx(), window_open, [](Ui& ui) { label(ui, "Language"); });
+       },
+       [](Harness& h, const testing::UiFn& ui) { h.run({{}}, ui); },
+       "Preferences"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Harness h;
+    auto ui = [&](Context& ctx) {
+      Ui root = central_ui(ctx);
+      c.ui(root);
+    };
+    h.run({{}, {}}, ui);
+    c.open(h, ui);
+    h.run({{}, {}, {}}, ui);
+    ASSERT_NE(h.access().find_by_label(c.item), nullptr);
+    const Rect screen = h.ctx().screen_rect();
+    for (const AccessNode& n : h.access().nodes) {
+      if (n.role == AccessRole::Unknown || !n.rect.is_positive()) continue;
+      EXPECT_TRUE(screen.contains_rect(n.rect)) << n.label << " at " << n.rect.min.x << "," << n.rect.min.y << " size "
+                                                << n.rect.width() << "x" << n.rect.height();
+    }
+    if (const std::optional<Rect> menu = menu_of(h, c.item); menu && c.item == "As a PNG image file") {
+      // Flipped, not pushed over its entry.
+      EXPECT_LE(menu->max.x, h.access().find_by_label("Export")->rect.min.x);
+    }
+  }
+}
+
+// A disabled entry is drawn in the weak text colour, its enabled
+// neighbours in the normal one, also when the theme gives the
+// non-interactive state the normal text colour.
+TEST(PopupGeometry, DisabledEntriesLookDisabled) {
+  Harness h;
+  Visuals v = Visuals::dark();
+  v.widgets.noninteractive.fg_stroke.color = v.widgets.inactive.fg_stroke.color;
+  h.ctx().set_visuals(v);
+  auto ui = [&](Context& ctx) {
+    Ui root = central_ui(ctx);
+    menu_button(root, "Edit", [](Ui& m) {
+      menu_item(m, "Undo", "Ctrl+Z");
+      menu_item(m, "Redo", "Ctrl+Y", false);
+      m.add_enabled(false, [](Ui& u) { return button(u, "Link"); });
+    });
+  };
+  h.run({{}, {}}, ui);
+  h.run(script::click(center(h, "Edit")), ui);
+  h.run({{}, {}}, ui);
+  const auto colour = [&](std::string_view t) {
+    const std::optional<PaintRecord> r = h.find_text(t);
+    EXPECT_TRUE(r) << t;
+    return r ? r->fill : Color32{};
+  };
+  const Color32 weak = disabled_text_color(h.ctx().style().visuals);
+  EXPECT_NE(weak, colour("Undo"));
+  EXPECT_EQ(colour("Redo"), weak);
+  EXPECT_EQ(colour("Ctrl+Y"), weak);
+  EXPECT_NE(colour("Ctrl+Z"), weak);
+  EXPECT_EQ(colour("Link"), weak);
+}
+
+// A right click or a tap whose press and release come in one frame opens
+// the context menu like a held one does; the release does not close the
+// menu its own press opened.
+TEST(PopupGeometry, AQuickSecondaryClickOpensTheContextMenu) {
+  struct Case {
+    const char* name;
+    testing::Script script;
+  };
+  const Vec2 at{60.f, 100.f};
+  const std::vector<Case> cases = {
+      {"press and release in one frame",
+       {script::move(at), {ev::PointerButton{at, PointerButton::Secondary, true, {}},
+                           ev::PointerButton{at, PointerButton::Secondary, false, {}}}}},
+      {"move, press and release in one frame",
+       {{ev::PointerMoved{at}, ev::PointerButton{at, PointerButton::Secondary, true, {}},
+         ev::PointerButton{at, PointerButton::Secondary, false, {}}}}},
+      {"held over two frames", script::click(at, PointerButton::Secondary)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    windows_menus_test::Menus m;
+    m.frames(2);
+    m.run(c.script);
+    m.frames(2);
+    EXPECT_TRUE(m.context_open);
+    ASSERT_NE(m.h.access().find_by_label("Rename"), nullptr);
+    // A later press elsewhere still closes it.
+    m.run(script::click({790.f, 590.f}));
+    EXPECT_FALSE(m.context_open);
+  }
+}
+
+// Escape closes the topmost popup first, then the topmost window; opening
+// a window closes the menus that were open.
+TEST(PopupGeometry, EscapeClosesTheTopmostPopupOrWindowAndAWindowClosesMenus) {
+  Harness h;
+  bool about = true, shortcuts = false;
+  int picks = 0;
+  auto ui = [&](Context& ctx) {
+    Ui root = central_ui(ctx);
+    const Response area = root.allocate_response({300.f, 200.f}, Sense::clicks());
+    context_menu(root, area, [&](Ui& m) { picks += menu_item(m, "Rename").primary_clicked(); });
+    Window{.title = "About", .id = Id::of("about"), .default_size = {300.f, 200.f}}.show(ctx, about, [](Ui& u) {
+      label(u, "Version");
+    });
+    Window{.title = "Shortcuts", .id = Id::of("shortcuts"), .default_size = {200.f, 100.f}}.show(
+        ctx, shortcuts, [](Ui& u) { label(u, "Keys"); });
+  };
+  h.run({{}, {}}, ui);
+  // Escape closes the only window.
+  h.run(script::key(Key::Escape), ui);
+  EXPECT_FALSE(about);
+  // A context menu takes the first Escape, the window the next one.
+  about = true;
+  h.run({{}, {}}, ui);
+  h.run(script::click({20.f, 20.f}, PointerButton::Secondary), ui);
+  h.run({{}, {}}, ui);
+  ASSERT_TRUE(h.ctx().any_popup_open());
+  h.run(script::key(Key::Escape), ui);
+  EXPECT_FALSE(h.ctx().any_popup_open());
+  EXPECT_TRUE(about);
+  h.run(script::key(Key::Escape), ui);
+  EXPECT_FALSE(about);
+  // A window that opens closes the open menu; Escape then closes the
+  // topmost window only.
+  about = true;
+  h.run({{}, {}}, ui);
+  h.run(script::click({20.f, 20.f}, PointerButton::Secondary), ui);
+  h.run({{}, {}}, ui);
+  ASSERT_TRUE(h.ctx().any_popup_open());
+  shortcuts = true;
+  h.run({{}, {}}, ui);
+  EXPECT_FALSE(h.ctx().any_popup_open());
+  EXPECT_EQ(h.access().find_by_label("Rename"), nullptr);
+  h.run(script::key(Key::Escape), ui);
+  EXPECT_FALSE(shortcuts);
+  EXPECT_TRUE(about);
+  EXPECT_EQ(picks, 0);
+}
+
+}  // namespace popup_geometry_test
 }  // namespace vrell::tk

@@ -1,0 +1,345 @@
+// The pointer as a user's mouse, touchpad or tablet drives it: real X input
+// through xdotool on the scenario's own X server. A quick right click
+// (press and release at once) opens the context menu of the canvas, of a
+// node, of an Explorer row and of a tab; a press that comes with a jump of
+// the pointer lands where it was made; a tab dragged out of the window with
+// the mouse tears off into a floating window.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/olvenic/tests/e2e/window_scenario.hpp"
+
+namespace pointer_input_test {
+
+using namespace olv::e2e;
+using olv::Json;
+using olv::JsonArray;
+
+#ifdef OLVENIC_PATH
+
+std::string shell_output(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 512> buf{};
+  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p) != nullptr) out += buf.data();
+  ::pclose(p);
+  return out;
+}
+
+bool have_xdotool() { return !shell_output("command -v xdotool").empty(); }
+
+void xdotool(const std::string& args) { (void)shell_output("xdotool " + args + " 2>/dev/null"); }
+
+struct Box {
+  double x = 0, y = 0, w = 0, h = 0;
+  double cx() const { return x + w / 2; }
+  double cy() const { return y + h / 2; }
+};
+
+std::optional<Box> box_of(const Json* r) {
+  const JsonArray* a = r != nullptr ? r->if_array() : nullptr;
+  if (a == nullptr || a->size() != 4) return std::nullopt;
+  return Box{number_or_nan((*a)[0]), number_or_nan((*a)[1]), number_or_nan((*a)[2]), number_or_nan((*a)[3])};
+}
+
+// The program's main window on the X screen: its top left corner (window
+// points are screen pixels at interface scale 1).
+std::optional<Box> main_window(pid_t pid) {
+  std::istringstream ids(shell_output("xdotool search --all --pid " + std::to_string(pid) + " 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    if (id.empty()) continue;
+    std::istringstream in(shell_output("xdotool getwindowgeometry --shell " + id));
+    Box b;
+    int found = 0;
+    for (std::string line; std::getline(in, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const double v = std::atof(line.c_str() + eq + 1);
+      if (key == "X") b.x = v, ++found;
+      if (key == "Y") b.y = v, ++found;
+      if (key == "WIDTH") b.w = v, ++found;
+      if (key == "HEIGHT") b.h = v, ++found;
+    }
+    if (found == 4 && b.w > 800) return b;
+  }
+  return std::nullopt;
+}
+
+// Moves the real pointer to window point (x, y) and then does `then`
+// (xdotool commands such as "click 3") in the same call, so that the X
+// server gets them back to back.
+void at(const Box& win, double x, double y, const std::string& then = {}) {
+  xdotool("mousemove --sync " + std::to_string(static_cast<int>(std::lround(win.x + x))) + " " +
+          std::to_string(static_cast<int>(std::lround(win.y + y))) + (then.empty() ? "" : " " + then));
+}
+
+// The menus open in the main window.
+std::size_t open_menus(App& app) {
+  const Json report = app.inspect();
+  const Json* popups = report.get("popups");
+  std::size_t n = 0;
+  if (popups != nullptr && popups->if_array() != nullptr)
+    for (const Json& p : *popups->if_array()) n += string_or_empty(p.get("role")) == "menu";
+  return n;
+}
+
+// The first widget labelled `label` (ui.inspect's "widgets").
+std::optional<Box> widget(App& app, const std::string& label, const std::string& role = {}) {
+  const Json report = app.ok("ui.inspect", json_object({{"widgets", Json(JsonArray{Json(label)})}}));
+  const Json* list = report.get("widgets");
+  if (list == nullptr || list->if_array() == nullptr) return std::nullopt;
+  for (const Json& w : *list->if_array())
+    if (role.empty() || string_or_empty(w.get("role")) == role) return box_of(w.get("rect"));
+  return std::nullopt;
+}
+
+// Settles until `done` holds (at most 40 rounds; each round is a frame).
+template <class F>
+bool settle_until(App& app, F&& done) {
+  for (int i = 0; i < 40; ++i) {
+    app.settle();
+    if (done()) return true;
+  }
+  return false;
+}
+
+struct Scene {
+  std::unique_ptr<App> app;
+  Box win;
+  Json report;
+  Box view;
+};
+
+// The program with the atomic sample graph, its window found on the screen.
+std::optional<Scene> scene(const AppOptions& options = {}) {
+  Scene s;
+  s.app = launch(options);
+  if (s.app == nullptr) return std::nullopt;
+  s.app->ok("command.run", json_object({{"id", Json("file.newAtomicSample")}, {"params", olv::JsonObject()}}));
+  s.app->settle();
+  s.report = s.app->inspect_settled();
+  const std::optional<Box> w = main_window(s.app->pid());
+  const std::optional<Box> v = box_of(s.report.get("graphView"));
+  if (!w || !v) {
+    ADD_FAILURE() << "no main window or graph view";
+    return std::nullopt;
+  }
+  s.win = *w;
+  s.view = *v;
+  return s;
+}
+
+// An empty spot of the canvas, 40 points clear of every node.
+std::optional<std::pair<double, double>> empty_spot(const Scene& s) {
+  for (double y = s.view.y + 40.0; y < s.view.y + s.view.h - 40.0; y += 20.0)
+    for (double x = s.view.x + 40.0; x < s.view.x + s.view.w - 40.0; x += 20.0) {
+      bool clear = true;
+      for (const Json& n : *s.report.get("nodes")->if_array()) {
+        const Box b = *box_of(n.get("rect"));
+        clear = clear && !(x >= b.x - 40 && x <= b.x + b.w + 40 && y >= b.y - 40 && y <= b.y + b.h + 40);
+      }
+      if (clear) return std::pair{x, y};
+    }
+  return std::nullopt;
+}
+
+TEST(OlvenicPointer, AQuickRightClickOpensEveryContextMenu) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  std::optional<Scene> s = scene();
+  ASSERT_TRUE(s);
+  App& app = *s->app;
+  const std::optional<std::pair<double, double>> spot = empty_spot(*s);
+  ASSERT_TRUE(spot);
+  const JsonArray& nodes = *s->report.get("nodes")->if_array();
+  ASSERT_FALSE(nodes.empty());
+  const Box node = *box_of(nodes[0].get("rect"));
+  const std::optional<Box> row = widget(app, "Atomic_sample", "tree item");
+  const std::optional<Box> tab = widget(app, "Library", "tab");
+  ASSERT_TRUE(row) << "no Explorer row of the sample package";
+  ASSERT_TRUE(tab) << "no Library tab";
+  struct Target {
+    const char* name;
+    double x, y;
+  };
+  const std::vector<Target> targets = {{"the empty canvas", spot->first, spot->second},
+                                       {"a node", node.cx(), node.cy()},
+                                       {"an Explorer row", row->cx(), row->cy()},
+                                       {"a tab", tab->cx(), tab->cy()}};
+  for (const Target& t : targets) {
+    SCOPED_TRACE(t.name);
+    // Press and release in one go: both reach the program in one frame.
+    at(s->win, t.x, t.y, "click 3");
+    EXPECT_TRUE(settle_until(app, [&] { return open_menus(app) == 1; })) << "no context menu";
+    (void)keep(app.screenshot(), std::string("menu on ") + t.name);
+    xdotool("key Escape");
+    EXPECT_TRUE(settle_until(app, [&] { return open_menus(app) == 0; })) << "Escape left the menu open";
+  }
+}
+
+TEST(OlvenicPointer, APressThatComesWithAJumpLandsWhereItWasMade) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  std::optional<Scene> s = scene();
+  ASSERT_TRUE(s);
+  App& app = *s->app;
+  const std::optional<std::pair<double, double>> spot = empty_spot(*s);
+  ASSERT_TRUE(spot);
+  // Clicks on empty canvas first: nothing selected.
+  at(s->win, spot->first, spot->second, "click 1");
+  ASSERT_TRUE(settle_until(app, [&] {
+    const Json report = app.inspect();
+    return report.get("selection")->if_array()->empty();
+  }));
+  // The pointer jumps onto a node and presses there in the same call.
+  const JsonArray& nodes = *s->report.get("nodes")->if_array();
+  const Json& target = nodes[nodes.size() / 2];
+  const Box node = *box_of(target.get("rect"));
+  at(s->win, node.cx(), node.cy(), "click 1");
+  EXPECT_TRUE(settle_until(app, [&] {
+    const Json report = app.inspect();
+    const JsonArray& sel = *report.get("selection")->if_array();
+    return sel.size() == 1 && sel[0].as_u64() == target.get("id")->as_u64();
+  })) << "the press missed the node it jumped onto";
+
+  // A middle drag that starts with a jump pans by the drag alone.
+  const auto camera = [&] {
+    const Json report = app.inspect();
+    return *report.get("state")->get("graphCamera");
+  };
+  const Json before = camera();
+  at(s->win, spot->first + 200, spot->second + 80);
+  app.settle();
+  at(s->win, spot->first, spot->second, "mousedown 2");
+  app.settle();
+  at(s->win, spot->first + 100, spot->second, "mouseup 2");
+  ASSERT_TRUE(settle_until(app, [&] { return !(camera() == before); }));
+  app.settle();
+  const Json after = camera();
+  const double zoom = number_or_nan(*after.get("zoom"));
+  const JsonArray& p0 = *before.get("pan")->if_array();
+  const JsonArray& p1 = *after.get("pan")->if_array();
+  EXPECT_NEAR((number_or_nan(p0[0]) - number_or_nan(p1[0])) * zoom, 100.0, 1.0);
+  EXPECT_NEAR((number_or_nan(p0[1]) - number_or_nan(p1[1])) * zoom, 0.0, 1.0);
+}
+
+TEST(OlvenicPointer, ATabDraggedOutOfTheWindowWithTheMouseTearsOff) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  // Panels torn off go into windows of their own.
+  AppOptions options;
+  options.env["OLVENIC_NATIVE_WINDOWS"] = "1";
+  std::optional<Scene> s = scene(options);
+  ASSERT_TRUE(s);
+  App& app = *s->app;
+  const std::optional<Box> tab = widget(app, "Library", "tab");
+  ASSERT_TRUE(tab);
+  const auto floating = [&] {
+    const Json report = app.inspect();
+    const Json* layout = report.get("state")->get("dock")->get("layout");
+    const JsonArray* list = layout != nullptr && layout->get("floating") ? layout->get("floating")->if_array() : nullptr;
+    return list != nullptr ? list->size() : 0u;
+  };
+  ASSERT_EQ(floating(), 0u);
+  // Pressed on the tab, dragged in steps past the window's left edge
+  // (the window starts at the screen's left, so the drag ends at x -60
+  // in window points: outside it), released there.
+  at(s->win, tab->cx(), tab->cy(), "mousedown 1");
+  app.settle();
+  for (int i = 1; i <= 6; ++i) {
+    at(s->win, tab->cx() + 20.0 * i, tab->cy() + 30.0 * i);
+    app.settle();
+  }
+  // Below the window's bottom edge (the screen is taller than the window).
+  at(s->win, tab->cx() + 140.0, s->win.h + 60.0);
+  app.settle();
+  app.settle();
+  (void)keep(app.screenshot(), "dragging");
+  xdotool("mouseup 1");
+  EXPECT_TRUE(settle_until(app, [&] { return floating() == 1u; })) << "the tab was not torn off";
+  (void)keep(app.screenshot(), "torn_off");
+}
+
+// Without a window manager a panel's own window takes the keyboard focus
+// when it opens; a click on the main window's canvas still selects the
+// node under it (and gives the main window the focus back).
+TEST(OlvenicPointer, AfterAPanelOpensItsOwnWindowTheCanvasTakesClicks) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  AppOptions options;
+  options.env["OLVENIC_NATIVE_WINDOWS"] = "1";
+  std::optional<Scene> s = scene(options);
+  ASSERT_TRUE(s);
+  App& app = *s->app;
+  app.ok("ui.menu.invoke", json_object({{"id", Json("ui.view.console")}}));
+  ASSERT_TRUE(settle_until(app, [&] {
+    return !shell_output("xdotool search --all --pid " + std::to_string(app.pid()) + " --name '^Console$' 2>/dev/null")
+                .empty();
+  })) << "the Console did not open a window of its own";
+  const std::string console =
+      shell_output("xdotool search --all --pid " + std::to_string(app.pid()) + " --name '^Console$' 2>/dev/null");
+  xdotool("windowfocus --sync " + console.substr(0, console.find('\n')));
+  app.settle();
+  const JsonArray& nodes = *s->report.get("nodes")->if_array();
+  const Json& target = nodes[nodes.size() / 2];
+  const Box node = *box_of(target.get("rect"));
+  at(s->win, node.cx(), node.cy(), "click 1");
+  EXPECT_TRUE(settle_until(app, [&] {
+    const Json report = app.inspect();
+    const JsonArray& sel = *report.get("selection")->if_array();
+    return sel.size() == 1 && sel[0].as_u64() == target.get("id")->as_u64();
+  })) << "the canvas ignored the click";
+}
+
+// Real keys on a value field: Enter commits the typed value and hands the
+// keyboard back, so Ctrl+Z undoes the change in the document and
+// Ctrl+Shift+Z (as Ctrl+Y) redoes it.
+TEST(OlvenicPointer, EnterCommitsAFieldAndUndoAndRedoGoToTheDocument) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  std::optional<Scene> s = scene();
+  ASSERT_TRUE(s);
+  App& app = *s->app;
+  const JsonArray& nodes = *s->report.get("nodes")->if_array();
+  const Box node = *box_of(nodes[nodes.size() - 2].get("rect"));
+  at(s->win, node.cx(), node.cy(), "click 1");
+  app.settle();
+  // The Random seed row: its text field and its slider, which shows the
+  // document's value.
+  const auto seed = [&](const std::string& role) {
+    const Json report = app.ok("ui.inspect", json_object({{"widgets", Json(JsonArray{Json("Random seed")})}}));
+    for (const Json& w : *report.get("widgets")->if_array())
+      if (string_or_empty(w.get("role")) == role) return std::pair{string_or_empty(w.get("value")), box_of(w.get("rect"))};
+    return std::pair{std::string(), std::optional<Box>()};
+  };
+  ASSERT_TRUE(settle_until(app, [&] { return seed("text input").second.has_value(); })) << "no Random seed field";
+  const std::string before = seed("slider").first;
+  const Box field = *seed("text input").second;
+  at(s->win, field.cx(), field.cy(), "click 1");
+  app.settle();
+  xdotool("key ctrl+a type 7");
+  app.settle();
+  xdotool("key Return");
+  ASSERT_TRUE(settle_until(app, [&] { return seed("slider").first == "7"; })) << "Enter did not commit 7";
+  xdotool("key ctrl+z");
+  EXPECT_TRUE(settle_until(app, [&] { return seed("slider").first == before; })) << "Ctrl+Z did not undo in the document";
+  xdotool("key ctrl+shift+z");
+  EXPECT_TRUE(settle_until(app, [&] { return seed("slider").first == "7"; })) << "Ctrl+Shift+Z did not redo";
+  xdotool("key ctrl+z");
+  ASSERT_TRUE(settle_until(app, [&] { return seed("slider").first == before; }));
+  xdotool("key ctrl+y");
+  EXPECT_TRUE(settle_until(app, [&] { return seed("slider").first == "7"; })) << "Ctrl+Y did not redo";
+}
+
+#endif
+
+}  // namespace pointer_input_test
