@@ -181,5 +181,117 @@ TEST(SbsSaveRoundTrip, GraphOrderAcrossFoldersIsStable) {
   }
 }
 
+std::string wires_of(const PackageDocument& doc) {
+  std::string s;
+  for (const Graph& g : doc.graphs)
+    for (const Connection& c : g.connections)
+      s += std::to_string(c.from) + "." + c.fromPort + ">" + std::to_string(c.to) + "." + c.toPort + " ";
+  return s;
+}
+
+// A placeholder takes any wire the file gives it, under the input name the
+// file uses (empty when it names none), and saving keeps every one of them.
+TEST(SbsSaveRoundTrip, WiresIntoPlaceholdersSurviveSaving) {
+  const std::string unknown =
+      "<compImplementation><compInstance><path v='pkg:///Far/Tile'/><parameters/></compInstance>"
+      "</compImplementation>";
+  const std::string uniform = "<compImplementation><compFilter><filter v='uniform'/></compFilter></compImplementation>";
+  const auto node = [](int uid, const std::string& implementation, const std::string& connections) {
+    return "<compNode><uid v='" + std::to_string(uid) + "'/><compOutputs><compOutput><uid v='" +
+           std::to_string(uid + 100) + "'/><comptype v='1'/></compOutput></compOutputs>" +
+           (connections.empty() ? "" : "<connections>" + connections + "</connections>") + implementation +
+           "</compNode>";
+  };
+  struct Case {
+    const char* what;
+    std::string nodes;
+    std::size_t wires;
+  };
+  const Case cases[] = {
+      {"between two placeholders, naming neither input nor output",
+       node(10, unknown, "") + node(11, unknown, "<connection><connRef v='10'/></connection>"), 1},
+      {"from two uniform nodes into one placeholder, naming no input",
+       node(10, uniform, "") + node(11, uniform, "") +
+           node(12, unknown,
+                "<connection><connRef v='10'/><connRefOutput v='110'/></connection>"
+                "<connection><connRef v='11'/><connRefOutput v='111'/></connection>"),
+       1},
+      {"from two uniform nodes into one placeholder's named inputs",
+       node(10, uniform, "") + node(11, uniform, "") +
+           node(12, unknown,
+                "<connection><identifier v='a'/><connRef v='10'/><connRefOutput v='110'/></connection>"
+                "<connection><identifier v='b'/><connRef v='11'/><connRefOutput v='111'/></connection>"),
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = "<package><identifier v='P'/><content><graph><identifier v='G'/><compNodes>" + c.nodes +
+                             "</compNodes></graph></content></package>";
+    const PackageDocument first = read(file);
+    ASSERT_EQ(first.graphs.size(), 1u);
+    EXPECT_EQ(first.graphs[0].connections.size(), c.wires) << wires_of(first);
+    const std::string saved = write(first);
+    const PackageDocument second = read(saved);
+    EXPECT_EQ(wires_of(second), wires_of(first)) << saved;
+    EXPECT_EQ(write(second), saved);
+  }
+}
+
+// (The writer adds the resource folder.)
+std::string names_of(const PackageDocument& doc) {
+  std::string s = doc.name + " |";
+  for (const std::string& f : doc.folders)
+    if (f != "Resources") s += " folder " + f;
+  for (const Resource& r : doc.resources) s += " resource " + r.path();
+  for (const Graph& g : doc.graphs) s += " graph " + g.path();
+  return s;
+}
+
+// Names with characters XML cannot hold lose them when read (with a
+// warning), stay distinct from their neighbours', and save as they read.
+TEST(SbsSaveRoundTrip, NamesXmlCannotHoldAreDecidedWhenRead) {
+  const auto resource = [](const std::string& id) {
+    return "<resource><identifier v='" + id + "'/><type v='bitmap'/></resource>";
+  };
+  const auto graph = [](const std::string& id) { return "<graph><identifier v='" + id + "'/></graph>"; };
+  const auto group = [](const std::string& id, const std::string& content) {
+    return "<group><identifier v='" + id + "'/><content>" + content + "</content></group>";
+  };
+  struct Case {
+    const char* what;
+    std::string package_id, content;
+    const char* names;
+    bool warned = true;
+  };
+  const Case cases[] = {
+      {"a package name with a raw control character", "P\x17", "", "P |"},
+      {"a resource name with control characters and spaces", "P", resource("tile\x17\x17 \x17"),
+       "P | resource tile"},
+      {"a folder name with U+FFFF", "P", group("&#xFFFF;ources", resource("r")),
+       "P | folder ources resource ources/r"},
+      {"a graph that becomes its neighbour's namesake", "P", graph("g&#x1;") + graph("g"),
+       "P | graph g_1 graph g"},
+      {"folders that become namesakes", "P", group("f", graph("a")) + group("f\x02", graph("b")) + group("f&#2;", ""),
+       "P | folder f folder f_1 folder f_2 graph f/a graph f_1/b"},
+      {"a name that keeps its tab", "P", graph("tab&#9;here"), "P | graph tab\there", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file =
+        "<package><identifier v='" + c.package_id + "'/><content>" + c.content + "</content></package>";
+    auto first = read_sbs_package(file, "p.sbs", {});
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(names_of(first->document), c.names);
+    EXPECT_EQ(std::ranges::count_if(first->warnings,
+                                    [](const std::string& w) {
+                                      return w.starts_with("characters a package cannot hold (control characters, "
+                                                           "U+FFFE, U+FFFF) were removed from ");
+                                    }),
+              c.warned ? 1 : 0);
+    const std::string saved = write(first->document);
+    EXPECT_EQ(names_of(read(saved)), c.names) << saved;
+  }
+}
+
 }  // namespace sbs_save_round_trip_test
 }  // namespace olv
