@@ -163,10 +163,12 @@ void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDoc
             ? distinct.name(child, trim_unicode(xml_child_v_attr(child, "identifier").value_or(std::string_view())),
                             graph ? "graph" : "folder", parent)
             : std::string(trim_unicode(xml_child_v_attr(child, "identifier").value_or(std::string_view())));
-    const std::string_view identifier = id_text;
+    // A graph without an identifier is named "Graph", and found by that
+    // name as it is saved.
+    const std::string_view identifier = graph && id_text.empty() ? std::string_view("Graph") : id_text;
     std::string path = join_path(parent, identifier);
     if (graph) {
-      graph_items.push_back({std::move(path), child, parent, identifier.empty() ? "Graph" : id_text});
+      graph_items.push_back({std::move(path), child, parent, std::string(identifier)});
     } else if (kind == "group") {
       const XmlNode inner = xml_find_child(child, "content");
       if (identifier.empty() || identifier.find('/') != std::string_view::npos) {

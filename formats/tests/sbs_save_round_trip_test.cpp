@@ -293,5 +293,40 @@ TEST(SbsSaveRoundTrip, NamesXmlCannotHoldAreDecidedWhenRead) {
   }
 }
 
+// A graph without an identifier is named "Graph" and found by that name: an
+// instance whose path is empty refers to no graph of the package, before a
+// save as after it.
+TEST(SbsSaveRoundTrip, InstancesOfAnUnnamedGraphKeepTheirKind) {
+  const std::string instance = "<compNode><uid v='20'/><compOutputs><compOutput><uid v='110'/><comptype v='1'/>"
+                               "</compOutput></compOutputs><compImplementation><compInstance>{path}<parameters/>"
+                               "</compInstance></compImplementation></compNode>";
+  struct Case {
+    const char* what;
+    const char* path;
+    const char* def;
+  };
+  const Case cases[] = {
+      {"no path", "", "missing_node"},
+      {"an empty path", "<path v=''/>", "missing_node"},
+      {"the unnamed graph's saved name", "<path v='pkg:///Graph'/>", "graph_instance"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string node = instance;
+    node.replace(node.find("{path}"), 6, c.path);
+    const std::string file = "<package><identifier v='P'/><content><graph/><graph><identifier v='Other'/><compNodes>" +
+                             node + "</compNodes></graph></content></package>";
+    const PackageDocument first = read(file);
+    ASSERT_EQ(first.graphs.size(), 2u);
+    EXPECT_EQ(first.graphs[0].name, "Graph");
+    ASSERT_EQ(first.graphs[1].nodes.size(), 1u);
+    EXPECT_EQ(first.graphs[1].nodes[0].def, c.def);
+    const PackageDocument second = read(write(first));
+    ASSERT_EQ(second.graphs.size(), 2u);
+    ASSERT_EQ(second.graphs[1].nodes.size(), 1u);
+    EXPECT_EQ(second.graphs[1].nodes[0].def, c.def);
+  }
+}
+
 }  // namespace sbs_save_round_trip_test
 }  // namespace olv
