@@ -189,12 +189,18 @@ std::string wires_of(const PackageDocument& doc) {
   return s;
 }
 
-// A placeholder takes any wire the file gives it, under the input name the
-// file uses (empty when it names none), and saving keeps every one of them.
+// A placeholder takes any wire the file gives it, and saving keeps every
+// one: a wire that names no input gets one of its own, and the outputs a
+// wire leaves by are named as the placeholder's output list keeps them.
 TEST(SbsSaveRoundTrip, WiresIntoPlaceholdersSurviveSaving) {
-  const std::string unknown =
-      "<compImplementation><compInstance><path v='pkg:///Far/Tile'/><parameters/></compInstance>"
-      "</compImplementation>";
+  const auto unknown = [](const std::string& bridgings) {
+    return "<compImplementation><compInstance><path v='pkg:///Far/Tile'/><parameters/><outputBridgings>" + bridgings +
+           "</outputBridgings></compInstance></compImplementation>";
+  };
+  const auto bridging = [](int uid, const std::string& identifier) {
+    return "<outputBridging><uid v='" + std::to_string(uid) + "'/><identifier v='" + identifier +
+           "'/></outputBridging>";
+  };
   const std::string uniform = "<compImplementation><compFilter><filter v='uniform'/></compFilter></compImplementation>";
   const auto node = [](int uid, const std::string& implementation, const std::string& connections) {
     return "<compNode><uid v='" + std::to_string(uid) + "'/><compOutputs><compOutput><uid v='" +
@@ -202,26 +208,33 @@ TEST(SbsSaveRoundTrip, WiresIntoPlaceholdersSurviveSaving) {
            (connections.empty() ? "" : "<connections>" + connections + "</connections>") + implementation +
            "</compNode>";
   };
+  const auto wire = [](const std::string& identifier, int from, int output) {
+    return "<connection>" + (identifier.empty() ? "" : "<identifier v='" + identifier + "'/>") + "<connRef v='" +
+           std::to_string(from) + "'/>" + (output ? "<connRefOutput v='" + std::to_string(output) + "'/>" : "") +
+           "</connection>";
+  };
   struct Case {
     const char* what;
     std::string nodes;
-    std::size_t wires;
+    const char* wires;
   };
   const Case cases[] = {
       {"between two placeholders, naming neither input nor output",
-       node(10, unknown, "") + node(11, unknown, "<connection><connRef v='10'/></connection>"), 1},
+       node(10, unknown(""), "") + node(11, unknown(""), wire("", 10, 0)), "1.output>2.input "},
+      {"from a placeholder output without a name", node(10, unknown(bridging(110, "")), "") +
+                                                       node(11, unknown(""), wire("", 10, 0)),
+       "1.output>2.input "},
+      {"from placeholder outputs with list separators and spaces",
+       node(10, unknown(bridging(110, " a:b ") + bridging(120, "c,d")), "") +
+           node(11, unknown(""), wire("x", 10, 110) + wire("y", 10, 120)),
+       "1.a_b>2.x 1.c_d>2.y "},
       {"from two uniform nodes into one placeholder, naming no input",
-       node(10, uniform, "") + node(11, uniform, "") +
-           node(12, unknown,
-                "<connection><connRef v='10'/><connRefOutput v='110'/></connection>"
-                "<connection><connRef v='11'/><connRefOutput v='111'/></connection>"),
-       1},
-      {"from two uniform nodes into one placeholder's named inputs",
-       node(10, uniform, "") + node(11, uniform, "") +
-           node(12, unknown,
-                "<connection><identifier v='a'/><connRef v='10'/><connRefOutput v='110'/></connection>"
-                "<connection><identifier v='b'/><connRef v='11'/><connRefOutput v='111'/></connection>"),
-       2},
+       node(10, uniform, "") + node(11, uniform, "") + node(12, unknown(""), wire("", 10, 110) + wire("", 11, 111)),
+       "1.output>3.input 2.output>3.input_2 "},
+      {"unnamed beside named inputs",
+       node(10, uniform, "") + node(11, uniform, "") + node(12, uniform, "") +
+           node(13, unknown(""), wire("input", 10, 110) + wire("", 11, 111) + wire("input_2", 12, 112)),
+       "1.output>4.input 2.output>4.input_3 3.output>4.input_2 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,15 +242,14 @@ TEST(SbsSaveRoundTrip, WiresIntoPlaceholdersSurviveSaving) {
                              "</compNodes></graph></content></package>";
     const PackageDocument first = read(file);
     ASSERT_EQ(first.graphs.size(), 1u);
-    EXPECT_EQ(first.graphs[0].connections.size(), c.wires) << wires_of(first);
+    EXPECT_EQ(wires_of(first), c.wires);
     const std::string saved = write(first);
     const PackageDocument second = read(saved);
-    EXPECT_EQ(wires_of(second), wires_of(first)) << saved;
+    EXPECT_EQ(wires_of(second), c.wires) << saved;
     EXPECT_EQ(write(second), saved);
   }
 }
 
-// (The writer adds the resource folder.)
 std::string names_of(const PackageDocument& doc) {
   std::string s = doc.name + " |";
   for (const std::string& f : doc.folders)
