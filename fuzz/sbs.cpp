@@ -57,7 +57,13 @@ std::string shape(const PackageDocument& doc, const PackageDocument* params_from
       const bool placeholder = std::find(placeholders.begin(), placeholders.end(), id) != placeholders.end();
       return std::to_string(id) + "." + (placeholder ? std::string("?") : name);
     };
-    for (const Connection& c : g.connections) s += " " + port(c.from, c.fromPort) + " > " + port(c.to, c.toPort) + "\n";
+    // In no particular order: the writer lists the wires of each node with
+    // the node, so the wires of a file that gave two nodes one uid come back
+    // in another order.
+    std::vector<std::string> wires;
+    for (const Connection& c : g.connections) wires.push_back(" " + port(c.from, c.fromPort) + " > " + port(c.to, c.toPort) + "\n");
+    std::sort(wires.begin(), wires.end());
+    for (const std::string& w : wires) s += w;
   }
   return s;
 }

@@ -107,13 +107,17 @@ class DistinctNames {
   std::string name(XmlNode item, std::string_view identifier, std::string_view what, std::string_view parent) {
     if (identifier.empty() || !cleaned(item)) return std::string(identifier);
     const bool group = xml_local_name(item) == "group";
-    std::unordered_set<std::string>& taken = taken_[{item.parent().internal_object(), group}];
+    Names& names = taken_[{item.parent().internal_object(), group}];
+    std::unordered_set<std::string>& taken = names.taken;
     if (taken.empty())
       for (XmlNode c = item.parent().first_child(); c; c = c.next_sibling())
         if (c.type() == pugi::node_element && (group ? is_group(c) : is_graph(c)) && !cleaned(c))
           taken.emplace(trim_unicode(xml_child_v_attr(c, "identifier").value_or("")));
     std::string name(identifier);
-    for (std::uint64_t i = 1; taken.contains(name); ++i) name = std::string(identifier) + "_" + std::to_string(i);
+    // Each name counts on from its last suffix: many namesakes cost no more
+    // than one search each.
+    std::uint64_t& next = names.next[name];
+    while (taken.contains(name)) name = std::string(identifier) + "_" + std::to_string(++next);
     if (name != identifier)
       context_.warnings.push(std::string(what) + " `" + join_path(parent, identifier) + "` was renamed `" + name +
                              "`: without the characters a package cannot hold its name was another's");
@@ -129,8 +133,12 @@ class DistinctNames {
       return std::hash<const void*>()(k.first) * 2 + k.second;
     }
   };
+  struct Names {
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, std::uint64_t> next;  // the last suffix given to each name
+  };
   SbsReadContext& context_;
-  std::unordered_map<std::pair<const void*, bool>, std::unordered_set<std::string>, KeyHash> taken_;
+  std::unordered_map<std::pair<const void*, bool>, Names, KeyHash> taken_;
 };
 
 }  // namespace
