@@ -20,10 +20,11 @@ namespace {
 using namespace olv;
 constexpr std::string_view kCodec = OLV_FUZZ_CODEC;
 
-// At most 1024 × 1024 pixels: an input of a few kilobytes is fuzzed for
-// its structure, not for its size.
+// At most 256 × 256 pixels: an input of a few kilobytes is fuzzed for its
+// structure, not for its size (and the resource path, which has no such
+// cap, only sees what the codec accepted here).
 std::expected<void, std::string> small(std::uint64_t w, std::uint64_t h) {
-  if (w < 1 || h < 1 || w > 1024 || h > 1024) return std::unexpected(std::string("too large for the fuzzer"));
+  if (w < 1 || h < 1 || w > 256 || h > 256) return std::unexpected(std::string("too large for the fuzzer"));
   return {};
 }
 
