@@ -17,7 +17,8 @@
 # the seeds and the stored corpus of the repository (fuzz/corpus/{fuzzer}),
 # and what it finds in {build}/findings/{fuzzer}. OLVENIC_FUZZ_STORE=1 then
 # merges each corpus into fuzz/corpus/{fuzzer}: a small set of inputs that
-# covers what the whole corpus covers (fuzz_replay replays it in the suite).
+# reaches every edge the whole corpus reaches (hit counts aside), which
+# fuzz_replay replays in the suite.
 # Fails when any fuzzer reports anything; the line "fuzz: {fuzzer}: {n}
 # executions" is printed for each one that ran.
 # Not part of tools/test.sh: a finding becomes a test of the suite.
@@ -87,7 +88,7 @@ run_one() {  # run_one <fuzzer>: its output in {build}/logs/{fuzzer}.log
     local merged="$build/merged/$f"
     rm -rf "$merged"
     mkdir -p "$merged"
-    "$build/fuzz/fuzz_$f" -set_cover_merge=1 -timeout=20 -rss_limit_mb=2048 -max_len=65536 "$merged" "$build/corpus/$f" \
+    "$build/fuzz/fuzz_$f" -set_cover_merge=1 -use_counters=0 -timeout=20 -rss_limit_mb=2048 -max_len=65536 "$merged" "$build/corpus/$f" \
       >>"$build/logs/$f.log" 2>&1 || return
     rm -rf "${stored:?}/$f"
     mkdir -p "$stored/$f"
