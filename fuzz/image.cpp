@@ -1,9 +1,10 @@
 // Resource images, one fuzzer per codec (OLV_FUZZ_CODEC names it). The
 // codec's decoder runs first with a small size cap, then, when that
 // accepts the file, the whole resource path (format sniffing, sRGB or
-// linear samples). For the formats the exporter writes, the decoded image
-// is written, read back and written again: the lossless ones give the same
-// bytes both times.
+// linear samples). For the formats the exporter writes, a decoded image of
+// at most 64 × 64 pixels is written, read back and written again: the
+// lossless ones give the same bytes both times. (Encoding is what costs:
+// larger images would hold each input to a few dozen a second.)
 #include <string>
 #include <string_view>
 
@@ -19,10 +20,11 @@ namespace {
 using namespace olv;
 constexpr std::string_view kCodec = OLV_FUZZ_CODEC;
 
-// At most 1024 × 1024 pixels: an input of a few kilobytes is fuzzed for
-// its structure, not for its size.
+// At most 256 × 256 pixels: an input of a few kilobytes is fuzzed for its
+// structure, not for its size (and the resource path, which has no such
+// cap, only sees what the codec accepted here).
 std::expected<void, std::string> small(std::uint64_t w, std::uint64_t h) {
-  if (w < 1 || h < 1 || w > 1024 || h > 1024) return std::unexpected(std::string("too large for the fuzzer"));
+  if (w < 1 || h < 1 || w > 256 || h > 256) return std::unexpected(std::string("too large for the fuzzer"));
   return {};
 }
 
@@ -63,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool lossless = false;
   const std::string_view ext = export_extension(lossless);
   if (!image || ext.empty()) return 0;
+  if (std::uint64_t{image->width()} * image->height() > 64 * 64) return 0;
   auto first = encode_export_image(*image, ext, false, false);
   fuzz::check(first.has_value(), "a decoded image is not written", first ? "" : first.error());
   auto back = decode_resource_image(*first, true);

@@ -16,28 +16,19 @@ namespace {
 
 using namespace olv;
 
-// A name as XML keeps it: control characters other than tab and line
-// breaks cannot be written and are dropped.
-std::string xml_name(std::string_view name) {
-  std::string out;
-  for (char c : name)
-    if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
-  return out;
-}
-
 std::string shape(const PackageDocument& doc, const PackageDocument* params_from = nullptr) {
-  std::string s = xml_name(doc.name) + "\n";
+  std::string s = doc.name + "\n";
   // The folders of the other document, each of which this one must have
   // too (the writer may add the resource folder).
   for (const std::string& f : (params_from != nullptr ? *params_from : doc).folders) {
     const bool kept = std::any_of(doc.folders.begin(), doc.folders.end(),
-                                  [&](const std::string& g) { return xml_name(g) == xml_name(f); });
-    s += "folder " + xml_name(f) + (kept ? "" : "(lost)") + "\n";
+                                  [&](const std::string& g) { return g == f; });
+    s += "folder " + f + (kept ? "" : "(lost)") + "\n";
   }
-  for (const Resource& r : doc.resources) s += "resource " + xml_name(r.path()) + " " + std::to_string(r.data.size()) + "\n";
+  for (const Resource& r : doc.resources) s += "resource " + r.path() + " " + std::to_string(r.data.size()) + "\n";
   for (std::size_t gi = 0; gi < doc.graphs.size(); ++gi) {
     const Graph& g = doc.graphs[gi];
-    s += "graph " + xml_name(g.folder + "/" + g.name) + "\n";
+    s += "graph " + g.folder + "/" + g.name + "\n";
     std::vector<NodeId> placeholders;
     for (std::size_t ni = 0; ni < g.nodes.size(); ++ni) {
       const Node& n = g.nodes[ni];
@@ -66,7 +57,13 @@ std::string shape(const PackageDocument& doc, const PackageDocument* params_from
       const bool placeholder = std::find(placeholders.begin(), placeholders.end(), id) != placeholders.end();
       return std::to_string(id) + "." + (placeholder ? std::string("?") : name);
     };
-    for (const Connection& c : g.connections) s += " " + port(c.from, c.fromPort) + " > " + port(c.to, c.toPort) + "\n";
+    // In no particular order: the writer lists the wires of each node with
+    // the node, so the wires of a file that gave two nodes one uid come back
+    // in another order.
+    std::vector<std::string> wires;
+    for (const Connection& c : g.connections) wires.push_back(" " + port(c.from, c.fromPort) + " > " + port(c.to, c.toPort) + "\n");
+    std::sort(wires.begin(), wires.end());
+    for (const std::string& w : wires) s += w;
   }
   return s;
 }

@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/archive/package_files.hpp"
 #include "core/document_json.hpp"
+#include "formats/archive/package_files.hpp"
+#include "fuzz/members.hpp"
+#include "gui/docking/app_docking.hpp"
+#include "gui/state/ui_state.hpp"
 #include "formats/codecs/export_image.hpp"
 #include "formats/material/manifest.hpp"
 #include "formats/material/portable_material.hpp"
@@ -217,6 +220,38 @@ Bytes glb_seed() {
   return b;
 }
 
+// A seed whose first byte chooses what the harness does with the rest.
+void put_chosen(const std::string& fuzzer, const std::string& name, std::uint8_t choice, std::string_view rest) {
+  std::string s(1, static_cast<char>(choice));
+  s += rest;
+  put(fuzzer, name, s);
+}
+void put_chosen(const std::string& fuzzer, const std::string& name, std::uint8_t choice, const Bytes& rest) {
+  put_chosen(fuzzer, name, choice, std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
+}
+
+// One ustar header and its data, padded to 512-byte blocks.
+std::string tar_entry(const std::string& name, std::string_view data, char type, const char* mode = "0000644") {
+  std::string h(512, '\0');
+  name.copy(h.data(), std::min<std::size_t>(name.size(), 100));
+  std::snprintf(h.data() + 100, 8, "%s", mode);
+  std::snprintf(h.data() + 108, 8, "%07o", 0);
+  std::snprintf(h.data() + 116, 8, "%07o", 0);
+  std::snprintf(h.data() + 124, 12, "%011o", static_cast<unsigned>(data.size()));
+  std::snprintf(h.data() + 136, 12, "%011o", 0);
+  h[156] = type;
+  std::memcpy(h.data() + 257, "ustar\0" "00", 8);
+  std::memset(h.data() + 148, ' ', 8);
+  unsigned sum = 0;
+  for (unsigned char c : h) sum += c;
+  std::snprintf(h.data() + 148, 8, "%06o", sum);
+  h[155] = ' ';
+  std::string out = h;
+  out += data;
+  out.resize((out.size() + 511) / 512 * 512, '\0');
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -266,6 +301,18 @@ int main(int argc, char** argv) {
   put("olvmat", "sample.olvmat",
       must(write_portable_material(m, maps, Bytes(sbs.begin(), sbs.end())), "olvmat"));
   put("json", "manifest.json", must(write_manifest_text(m), "manifest"));
+  const Bytes olvx = must(write_package_archive(files), "olvx");
+  const Bytes olvmat = must(write_portable_material(m, maps, Bytes(sbs.begin(), sbs.end())), "olvmat");
+  put("olvx_members", "sample", fuzz::frame_members(fuzz::members_of(olvx)));
+  put("olvmat_members", "sample", fuzz::frame_members(fuzz::members_of(olvmat)));
+  put_chosen("package_open", "sample.olvmat", 0, olvmat);
+  put_chosen("package_open", "sample.olvx", 1, olvx);
+  put_chosen("package_open", "sample.sbs", 2, sbs);
+
+  // The library: a package's snippets, aliases and references.
+  put_chosen("library", "sample.sbs", 0, sbs);
+  put_chosen("library", "alias", 1, "sbs://materials/wood.sbs");
+  put_chosen("library", "relative", 1, "../shared/./noise.sbs");
 
   // JSON texts from the writers.
   put("json", "graph.json", to_json_text(doc.graphs[0]));
@@ -293,6 +340,59 @@ int main(int argc, char** argv) {
   put("control_line", "open", R"({"id":1,"method":"open","params":{"path":"a/b.sbs"}})");
   put("control_line", "no-params", R"({"id":"x","method":"status"})");
   put("control_line", "nested", R"( {"id":[1,{"k":null}],"method":"node.add","params":{"at":[1.5,-2],"def":"blend"}} )");
+
+  // MCP lines: the handshake, the lists, a tool call, a cancellation.
+  put("mcp_line", "session",
+      R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26","capabilities":{}}})" "\n"
+      R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n"
+      R"({"jsonrpc":"2.0","id":1,"method":"tools/list"})" "\n"
+      R"({"jsonrpc":"2.0","id":"c","method":"tools/call","params":{"name":"echo","arguments":{"a":[1,2]}}})" "\n"
+      R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":"c"}})" "\n"
+      R"({"jsonrpc":"2.0","id":2,"method":"ping"})" "\n");
+  put("mcp_line", "before-initialize", R"({"jsonrpc":"2.0","id":5,"method":"tools/call","params":{"name":"bad"}})");
+
+  // Control connections: standard input, and TCP after the sign-in.
+  const std::string requests = R"({"id":2,"method":"ping"})" "\n" R"({"id":3,"method":"echo","params":{"x":[true]}})" "\n"
+                               "\n" R"({"id":4,"method":"boom"})" "\n";
+  put_chosen("control_serve", "stdio", 0, requests);
+  put_chosen("control_serve", "signed-in", 1, R"({"id":1,"method":"auth","params":{"token":"fuzz-token-0123456789"}})" "\n" + requests);
+  put_chosen("control_serve", "refused", 2, R"({"id":1,"method":"auth","params":{"token":"wrong"}})" "\n");
+
+  // The update feed: a release list, checksums, pins, versions, times,
+  // a signature, file names, proxies and file URIs.
+  put_chosen("update_feed", "releases", 0,
+             R"([{"tag_name":"v1.2.0","name":"1.2.0","html_url":"https://github.com/olvenic/olvenic/releases/tag/v1.2.0",)"
+             R"("body":"notes","published_at":"2026-05-01T12:00:00Z","prerelease":false,"draft":false,"assets":[)"
+             R"({"name":"olvenic-1.2.0-linux-x86_64.tar.gz","size":1000,"digest":"sha256:)" + std::string(64, 'a') +
+             R"(","browser_download_url":"https://github.com/olvenic/olvenic/releases/download/v1.2.0/olvenic-1.2.0-linux-x86_64.tar.gz"}]},)"
+             R"({"tag_name":"v1.3.0-beta.1","prerelease":true,"draft":false,"assets":[]}])");
+  put_chosen("update_feed", "checksums", 2,
+             std::string(64, 'a') + "  olvenic-1.2.0-linux-x86_64.tar.gz\n" + std::string(64, 'b') + " *SHA256SUMS.sig\n");
+  put_chosen("update_feed", "pins", 3, R"({"apps":{"olvenic":{"channel":"nightly"},"other":"stable"}})");
+  put_chosen("update_feed", "version", 4, "v1.2.3-rc.1+build.5");
+  put_chosen("update_feed", "time", 5, "2024-05-01t12:34:56.5+02:00");
+  put_chosen("update_feed", "signature", 6,
+             std::string(86, 'A') + "==\nolvenic-1.2.0-linux-x86_64.tar.gz\n" + std::string(64, 'c'));
+  put_chosen("update_feed", "asset", 7, "olvenic-1.2.0-linux-x86_64.tar.gz");
+  put_chosen("update_feed", "proxy", 8, "socks5h://user:pass@[::1]:1080/");
+  put_chosen("update_feed", "file-uri", 9, "file:///home/user/My%20Materials/wood.sbs");
+
+  // A release archive's tar stream (compressed by the harness).
+  put_chosen("update_archive", "release", 1,
+             tar_entry("olvenic-1.2.0/", "", '5', "0000755") + tar_entry("olvenic-1.2.0/olvenic", "#!/bin/sh\n", '0', "0000755") +
+                 tar_entry("olvenic-1.2.0/lnk", "", '2') + std::string(1024, '\0'));
+
+  // The GUI's stored state and workspace.
+  {
+    gui::UiState state;
+    gui::remember_recent(state, "/home/user/wood.sbs");
+    gui::toggle_favorite(state, "sbs://materials/wood.sbs");
+    put_chosen("ui_state", "state", 0, must(gui::ui_state_settings_text(state), "ui state"));
+    put_chosen("ui_state", "default", 0, must(gui::ui_state_settings_text(gui::UiState{}), "ui state"));
+    const vrell::Workspace app = gui::default_workspace();
+    put_chosen("ui_state", "workspace.txt", 1, must(vrell::workspace_settings_text(app), "app workspace"));
+    put_chosen("ui_state", "workspace.json", 1, json_text(vrell::workspace_to_json(app)));
+  }
 
   // Meshes: OBJ and glTF are only read, so these are made by hand.
   put("obj", "quad.obj",

@@ -1,6 +1,9 @@
 #include "formats/sbs/comp_node.hpp"
 
+#include <algorithm>
 #include <unordered_set>
+
+#include "core/text.hpp"
 
 #include "formats/sbs/comp_node_writer.hpp"
 #include "formats/sbs/constant.hpp"
@@ -13,24 +16,41 @@
 
 namespace olv {
 
+namespace {
+
+// As many ports as a node's port list holds.
+constexpr std::size_t kMaxPlaceholderPorts = 64;
+
+// The identifier as a port list keeps it (see placeholder_output_ports).
+std::string list_port_name(std::string_view identifier, std::size_t index) {
+  std::string name(trim_unicode(identifier));
+  for (char& c : name)
+    if (c == ',' || c == ':') c = '_';
+  if (name.empty()) name = index == 0 ? std::string("output") : "output_" + std::to_string(index + 1);
+  return name;
+}
+
+}  // namespace
+
 std::vector<OutputPortPair> placeholder_output_ports(const std::vector<SbsCompOutputRecord>& outputs,
                                                      const std::vector<SbsOutputBridgingRecord>& bridgings) {
   std::vector<OutputPortPair> ports;
-  ports.reserve(outputs.size() + bridgings.size());
+  ports.reserve(std::min(outputs.size() + bridgings.size(), kMaxPlaceholderPorts));
   std::unordered_set<std::string_view> uids;
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
+  for (std::size_t i = 0; i < outputs.size() && ports.size() < kMaxPlaceholderPorts; ++i) {
     const SbsCompOutputRecord& o = outputs[i];
     uids.insert(o.uid);
-    std::string identifier = i == 0 ? std::string("output") : "output_" + std::to_string(i + 1);
+    std::string_view identifier;
     for (const SbsOutputBridgingRecord& b : bridgings)
       if (b.uid == o.uid) {
         identifier = b.identifier;
         break;
       }
-    ports.push_back({o.uid, std::move(identifier)});
+    ports.push_back({o.uid, list_port_name(identifier, i)});
   }
   for (const SbsOutputBridgingRecord& b : bridgings)
-    if (!uids.contains(b.uid)) ports.push_back({b.uid, b.identifier});
+    if (ports.size() < kMaxPlaceholderPorts && !uids.contains(b.uid))
+      ports.push_back({b.uid, list_port_name(b.identifier, ports.size())});
   return ports;
 }
 

@@ -59,7 +59,10 @@ struct SbsOutputBridgingRecord {
 // The (uid, output identifier) pairs of a placeholder: per compOutput the
 // identifier of the first bridging record of its uid, else "output" for the
 // first and "output_{n}" for the n-th; then the bridging records of uids no
-// compOutput has.
+// compOutput has. The names are those the node's "outputs" list keeps: an
+// identifier is trimmed and its "," and ":" become "_", one left empty is
+// named as a compOutput without a record, and ports past the list's 64 are
+// left out (wires from them take the first port).
 std::vector<OutputPortPair> placeholder_output_ports(const std::vector<SbsCompOutputRecord>& outputs,
                                                      const std::vector<SbsOutputBridgingRecord>& bridgings);
 

@@ -1,6 +1,8 @@
 #include "formats/sbs/content_reader.hpp"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/text.hpp"
 #include "formats/file_names.hpp"
@@ -88,6 +90,57 @@ void read_resource(SbsReadContext& context, XmlNode element, std::string_view id
   doc.resources.push_back(std::move(r));
 }
 
+// An item whose identifier lost characters when the text was parsed may
+// now have the name of another item of its kind in its group; it is given
+// the first free name "{name}_{n}" instead. The names of the group's other
+// items are gathered once, when the first such item is met.
+class DistinctNames {
+ public:
+  explicit DistinctNames(SbsReadContext& context) : context_(context) {}
+
+  bool cleaned(XmlNode item) const {
+    const XmlNode id = xml_find_child(item, "identifier");
+    return id && context_.cleaned != nullptr && context_.cleaned->contains(id.internal_object());
+  }
+
+  // The identifier of `item`, of the group kind or of the graph kinds.
+  std::string name(XmlNode item, std::string_view identifier, std::string_view what, std::string_view parent) {
+    if (identifier.empty() || !cleaned(item)) return std::string(identifier);
+    const bool group = xml_local_name(item) == "group";
+    Names& names = taken_[{item.parent().internal_object(), group}];
+    std::unordered_set<std::string>& taken = names.taken;
+    if (taken.empty())
+      for (XmlNode c = item.parent().first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && (group ? is_group(c) : is_graph(c)) && !cleaned(c))
+          taken.emplace(trim_unicode(xml_child_v_attr(c, "identifier").value_or("")));
+    std::string name(identifier);
+    // Each name counts on from its last suffix: many namesakes cost no more
+    // than one search each.
+    std::uint64_t& next = names.next[name];
+    while (taken.contains(name)) name = std::string(identifier) + "_" + std::to_string(++next);
+    if (name != identifier)
+      context_.warnings.push(std::string(what) + " `" + join_path(parent, identifier) + "` was renamed `" + name +
+                             "`: without the characters a package cannot hold its name was another's");
+    taken.insert(name);
+    return name;
+  }
+
+ private:
+  static bool is_group(XmlNode c) { return xml_local_name(c) == "group"; }
+  static bool is_graph(XmlNode c) { return xml_local_name(c) == "graph" || xml_local_name(c) == "function"; }
+  struct KeyHash {
+    std::size_t operator()(const std::pair<const void*, bool>& k) const noexcept {
+      return std::hash<const void*>()(k.first) * 2 + k.second;
+    }
+  };
+  struct Names {
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, std::uint64_t> next;  // the last suffix given to each name
+  };
+  SbsReadContext& context_;
+  std::unordered_map<std::pair<const void*, bool>, Names, KeyHash> taken_;
+};
+
 }  // namespace
 
 void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDocument& doc,
@@ -101,6 +154,7 @@ void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDoc
   };
   std::vector<Work> stack;
   stack.push_back({std::string(), content.first_child()});
+  DistinctNames distinct(context);
   while (!stack.empty()) {
     const XmlNode child = stack.back().next;
     if (!child) {
@@ -110,12 +164,19 @@ void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDoc
     stack.back().next = child.next_sibling();
     const std::string parent = stack.back().parent;
     if (child.type() != pugi::node_element) continue;
-    const std::string_view identifier =
-        trim_unicode(xml_child_v_attr(child, "identifier").value_or(std::string_view()));
-    std::string path = join_path(parent, identifier);
     const std::string_view kind = xml_local_name(child);
-    if (kind == "graph" || kind == "function") {
-      graph_items.push_back({std::move(path), child, parent});
+    const bool graph = kind == "graph" || kind == "function";
+    const std::string id_text =
+        graph || kind == "group"
+            ? distinct.name(child, trim_unicode(xml_child_v_attr(child, "identifier").value_or(std::string_view())),
+                            graph ? "graph" : "folder", parent)
+            : std::string(trim_unicode(xml_child_v_attr(child, "identifier").value_or(std::string_view())));
+    // A graph without an identifier is named "Graph", and found by that
+    // name as it is saved.
+    const std::string_view identifier = graph && id_text.empty() ? std::string_view("Graph") : id_text;
+    std::string path = join_path(parent, identifier);
+    if (graph) {
+      graph_items.push_back({std::move(path), child, parent, std::string(identifier)});
     } else if (kind == "group") {
       const XmlNode inner = xml_find_child(child, "content");
       if (identifier.empty() || identifier.find('/') != std::string_view::npos) {

@@ -15,6 +15,7 @@ struct SbsGraphItem {
   std::string path;  // "folder/identifier", the identifier alone at the root
   XmlNode element;
   std::string folder;  // the enclosing folder's path (the identifier may hold "/")
+  std::string name;    // the graph's name: the identifier, or "Graph"
 };
 
 // Walks the tree without recursion: the items of one `content` in document

@@ -281,6 +281,21 @@ void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view gr
     if (target == table.end()) continue;
     const CompNodeEntry& e = target->second;
     const Node* to_node = e.node_index < graph.nodes.size() ? &graph.nodes[e.node_index] : nullptr;
+    // A placeholder's wire that names no input is given one of its own
+    // ("input", "input_2", ...: none its other wires name), so that wires
+    // without names neither replace each other nor save under one name.
+    std::unordered_set<std::string> named;
+    std::size_t unnamed = 0;
+    const bool placeholder = to_node != nullptr && to_node->def == "missing_node";
+    if (placeholder)
+      for (XmlNode w : xml_child_walk(c, "connections", "connection"))
+        named.emplace(xml_child_v_attr(w, "identifier").value_or(""));
+    const auto unnamed_input = [&] {
+      for (;;) {
+        std::string name = unnamed++ == 0 ? std::string("input") : "input_" + std::to_string(unnamed);
+        if (named.insert(name).second) return name;
+      }
+    };
     for (XmlNode w : xml_child_walk(c, "connections", "connection")) {
       const std::string id(xml_child_v_attr(w, "identifier").value_or(""));
       const auto ref = xml_child_v_attr(w, "connRef");
@@ -312,8 +327,8 @@ void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view gr
                               "`; its wire was dropped");
         continue;
       } else {
-        to_port = id;
-        learn_input(graph, e.node_index, id);
+        to_port = placeholder && id.empty() ? unnamed_input() : id;
+        learn_input(graph, e.node_index, to_port);
       }
       pending.push_back(Connection{s.node_id, std::move(from_port), e.node_id, std::move(to_port)});
     }

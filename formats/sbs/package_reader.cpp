@@ -163,6 +163,21 @@ std::expected<SbsXml, FormatError> parse_sbs_text(std::span<const std::uint8_t> 
       default: break;
     }
   }
+  // What the writer could not write is removed here, once for every reader
+  // of the tree: a name read is a name saved.
+  for (XmlNode n = xml.document->first_child(); n;) {
+    for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+      if (!xml_text_writable(a.value())) {
+        a.set_value(xml_writable_text(a.value()).c_str());
+        xml.cleaned.insert(n.internal_object());
+      }
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n && !n.next_sibling()) n = n.parent();
+    if (n) n = n.next_sibling();
+  }
   if (elements == 0) return std::unexpected(not_xml("no root element"));
   if (elements > 1) return std::unexpected(not_xml("more than one root element"));
   if (xml_local_name(xml.root()) != "package")
@@ -180,6 +195,13 @@ std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std:
 
     SbsReadContext context;
     context.source = xml->source;
+    context.cleaned = &xml->cleaned;
+    if (!xml->cleaned.empty()) {
+      std::string m = "characters a package cannot hold (control characters, U+FFFE, U+FFFF) were removed from ";
+      append_u64(m, xml->cleaned.size());
+      m += xml->cleaned.size() == 1 ? " element" : " elements";
+      context.warnings.push(std::move(m));
+    }
     for (XmlNode dep : xml_child_walk(root, "dependencies", "dependency")) {
       const auto uid = xml_child_v_attr(dep, "uid");
       const auto file = xml_child_v_attr(dep, "filename");
@@ -196,16 +218,10 @@ std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std:
       items.resize(kMaxSbsGraphs);
       context.warnings.push("only the first 4096 graphs were read");
     }
-    std::vector<std::string> names;
-    names.reserve(items.size());
-    for (const SbsGraphItem& item : items) {
-      const std::string_view id = trim_unicode(xml_child_v_attr(item.element, "identifier").value_or(""));
-      names.emplace_back(id.empty() ? std::string_view("Graph") : id);
-      context.local_graphs.insert_or_assign(item.path, item.path);
-    }
+    for (const SbsGraphItem& item : items) context.local_graphs.insert_or_assign(item.path, item.path);
     doc.graphs.reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
-      Graph g = read_sbs_graph(context, items[i].element, std::move(names[i]));
+      Graph g = read_sbs_graph(context, items[i].element, std::move(items[i].name));
       g.folder = items[i].folder;
       doc.graphs.push_back(std::move(g));
     }

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/package.hpp"
@@ -21,10 +22,14 @@ inline constexpr std::size_t kMaxSbsXmlNodes = 8000000;
 inline constexpr std::size_t kMaxSbsGraphs = 4096;
 
 // A parsed SBS text: the tree, and the text it was read from without its
-// leading byte-order marks (a view of the caller's bytes).
+// leading byte-order marks (a view of the caller's bytes). Attribute values
+// hold only what the writer can write: characters XML 1.0 cannot hold were
+// removed when the text was parsed, and `cleaned` lists the elements whose
+// attributes lost some.
 struct SbsXml {
   std::unique_ptr<pugi::xml_document> document;
   std::string_view source;
+  std::unordered_set<const void*> cleaned;
   XmlNode root() const noexcept { return document->document_element(); }
 };
 

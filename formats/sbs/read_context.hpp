@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace olv {
@@ -46,6 +47,9 @@ inline constexpr std::uint64_t kMaxEmbeddedPackageBytes = 1073741824;
 
 struct SbsReadContext {
   std::string_view source;  // the document text without its byte-order marks
+  // The elements whose attributes lost characters XML cannot hold when the
+  // text was parsed (their `internal_object()`), or null.
+  const std::unordered_set<const void*>* cleaned = nullptr;
   SbsWarnings warnings;
   // Dependency uid -> dependency file name.
   std::unordered_map<std::string, std::string> dependencies;

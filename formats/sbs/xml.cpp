@@ -64,6 +64,47 @@ void append_xml_escape_attr(std::string& out, std::string_view text) {
   flush();
 }
 
+bool xml_text_writable(std::string_view text) noexcept {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20) {
+      if (c != '\t' && c != '\n' && c != '\r') return false;
+      ++i;
+    } else if (c < 0x80) {
+      ++i;
+    } else {
+      const Utf8Char u = decode_utf8(text, i);
+      if (u.length == 0 || u.code == 0xFFFE || u.code == 0xFFFF) return false;
+      i += u.length;
+    }
+  }
+  return true;
+}
+
+std::string xml_writable_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const Utf8Char u = decode_utf8(text, i);
+    if (u.length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      if (u.code != 0xFFFE && u.code != 0xFFFF) out.append(text.data() + i, u.length);
+      i += u.length;
+    }
+  }
+  return out;
+}
+
 std::string xml_escape_attr(std::string_view text) {
   std::string out;
   append_xml_escape_attr(out, text);

@@ -26,6 +26,12 @@ std::string_view xml_local_name(XmlNode node) noexcept;
 // as U+FFFD so that the output stays readable.
 void append_xml_escape_attr(std::string& out, std::string_view text);
 std::string xml_escape_attr(std::string_view text);
+// Whether the writer keeps `text` as it is: no control character but tab
+// and line breaks, no U+FFFE or U+FFFF, valid UTF-8.
+bool xml_text_writable(std::string_view text) noexcept;
+// `text` as the writer keeps it (what reading its written form gives back):
+// those characters removed, a byte that starts no valid sequence as U+FFFD.
+std::string xml_writable_text(std::string_view text);
 
 // Writer steps for the `<tag v="..."/>` elements: a value already escaped,
 // a text escaped here, and an unsigned decimal number.

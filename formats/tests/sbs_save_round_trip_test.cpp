@@ -184,5 +184,164 @@ TEST(SbsSaveRoundTrip, GraphOrderAcrossFoldersIsStable) {
   }
 }
 
+std::string wires_of(const PackageDocument& doc) {
+  std::string s;
+  for (const Graph& g : doc.graphs)
+    for (const Connection& c : g.connections)
+      s += std::to_string(c.from) + "." + c.fromPort + ">" + std::to_string(c.to) + "." + c.toPort + " ";
+  return s;
+}
+
+// A placeholder takes any wire the file gives it, and saving keeps every
+// one: a wire that names no input gets one of its own, and the outputs a
+// wire leaves by are named as the placeholder's output list keeps them.
+TEST(SbsSaveRoundTrip, WiresIntoPlaceholdersSurviveSaving) {
+  const auto unknown = [](const std::string& bridgings) {
+    return "<compImplementation><compInstance><path v='pkg:///Far/Tile'/><parameters/><outputBridgings>" + bridgings +
+           "</outputBridgings></compInstance></compImplementation>";
+  };
+  const auto bridging = [](int uid, const std::string& identifier) {
+    return "<outputBridging><uid v='" + std::to_string(uid) + "'/><identifier v='" + identifier +
+           "'/></outputBridging>";
+  };
+  const std::string uniform = "<compImplementation><compFilter><filter v='uniform'/></compFilter></compImplementation>";
+  const auto node = [](int uid, const std::string& implementation, const std::string& connections) {
+    return "<compNode><uid v='" + std::to_string(uid) + "'/><compOutputs><compOutput><uid v='" +
+           std::to_string(uid + 100) + "'/><comptype v='1'/></compOutput></compOutputs>" +
+           (connections.empty() ? "" : "<connections>" + connections + "</connections>") + implementation +
+           "</compNode>";
+  };
+  const auto wire = [](const std::string& identifier, int from, int output) {
+    return "<connection>" + (identifier.empty() ? "" : "<identifier v='" + identifier + "'/>") + "<connRef v='" +
+           std::to_string(from) + "'/>" + (output ? "<connRefOutput v='" + std::to_string(output) + "'/>" : "") +
+           "</connection>";
+  };
+  struct Case {
+    const char* what;
+    std::string nodes;
+    const char* wires;
+  };
+  const Case cases[] = {
+      {"between two placeholders, naming neither input nor output",
+       node(10, unknown(""), "") + node(11, unknown(""), wire("", 10, 0)), "1.output>2.input "},
+      {"from a placeholder output without a name", node(10, unknown(bridging(110, "")), "") +
+                                                       node(11, unknown(""), wire("", 10, 0)),
+       "1.output>2.input "},
+      {"from placeholder outputs with list separators and spaces",
+       node(10, unknown(bridging(110, " a:b ") + bridging(120, "c,d")), "") +
+           node(11, unknown(""), wire("x", 10, 110) + wire("y", 10, 120)),
+       "1.a_b>2.x 1.c_d>2.y "},
+      {"from two uniform nodes into one placeholder, naming no input",
+       node(10, uniform, "") + node(11, uniform, "") + node(12, unknown(""), wire("", 10, 110) + wire("", 11, 111)),
+       "1.output>3.input 2.output>3.input_2 "},
+      {"unnamed beside named inputs",
+       node(10, uniform, "") + node(11, uniform, "") + node(12, uniform, "") +
+           node(13, unknown(""), wire("input", 10, 110) + wire("", 11, 111) + wire("input_2", 12, 112)),
+       "1.output>4.input 2.output>4.input_3 3.output>4.input_2 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = "<package><identifier v='P'/><content><graph><identifier v='G'/><compNodes>" + c.nodes +
+                             "</compNodes></graph></content></package>";
+    const PackageDocument first = read(file);
+    ASSERT_EQ(first.graphs.size(), 1u);
+    EXPECT_EQ(wires_of(first), c.wires);
+    const std::string saved = write(first);
+    const PackageDocument second = read(saved);
+    EXPECT_EQ(wires_of(second), c.wires) << saved;
+    EXPECT_EQ(write(second), saved);
+  }
+}
+
+std::string names_of(const PackageDocument& doc) {
+  std::string s = doc.name + " |";
+  for (const std::string& f : doc.folders)
+    if (f != "Resources") s += " folder " + f;
+  for (const Resource& r : doc.resources) s += " resource " + r.path();
+  for (const Graph& g : doc.graphs) s += " graph " + g.path();
+  return s;
+}
+
+// Names with characters XML cannot hold lose them when read (with a
+// warning), stay distinct from their neighbours', and save as they read.
+TEST(SbsSaveRoundTrip, NamesXmlCannotHoldAreDecidedWhenRead) {
+  const auto resource = [](const std::string& id) {
+    return "<resource><identifier v='" + id + "'/><type v='bitmap'/></resource>";
+  };
+  const auto graph = [](const std::string& id) { return "<graph><identifier v='" + id + "'/></graph>"; };
+  const auto group = [](const std::string& id, const std::string& content) {
+    return "<group><identifier v='" + id + "'/><content>" + content + "</content></group>";
+  };
+  struct Case {
+    const char* what;
+    std::string package_id, content;
+    const char* names;
+    bool warned = true;
+  };
+  const Case cases[] = {
+      {"a package name with a raw control character", "P\x17", "", "P |"},
+      {"a resource name with control characters and spaces", "P", resource("tile\x17\x17 \x17"),
+       "P | resource tile"},
+      {"a folder name with U+FFFF", "P", group("&#xFFFF;ources", resource("r")),
+       "P | folder ources resource ources/r"},
+      {"a graph that becomes its neighbour's namesake", "P", graph("g&#x1;") + graph("g"),
+       "P | graph g_1 graph g"},
+      {"folders that become namesakes", "P", group("f", graph("a")) + group("f\x02", graph("b")) + group("f&#2;", ""),
+       "P | folder f folder f_1 folder f_2 graph f/a graph f_1/b"},
+      {"a name that keeps its tab", "P", graph("tab&#9;here"), "P | graph tab\there", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file =
+        "<package><identifier v='" + c.package_id + "'/><content>" + c.content + "</content></package>";
+    auto first = read_sbs_package(file, "p.sbs", {});
+    ASSERT_TRUE(first) << first.error().message;
+    EXPECT_EQ(names_of(first->document), c.names);
+    EXPECT_EQ(std::ranges::count_if(first->warnings,
+                                    [](const std::string& w) {
+                                      return w.starts_with("characters a package cannot hold (control characters, "
+                                                           "U+FFFE, U+FFFF) were removed from ");
+                                    }),
+              c.warned ? 1 : 0);
+    const std::string saved = write(first->document);
+    EXPECT_EQ(names_of(read(saved)), c.names) << saved;
+  }
+}
+
+// A graph without an identifier is named "Graph" and found by that name: an
+// instance whose path is empty refers to no graph of the package, before a
+// save as after it.
+TEST(SbsSaveRoundTrip, InstancesOfAnUnnamedGraphKeepTheirKind) {
+  const std::string instance = "<compNode><uid v='20'/><compOutputs><compOutput><uid v='110'/><comptype v='1'/>"
+                               "</compOutput></compOutputs><compImplementation><compInstance>{path}<parameters/>"
+                               "</compInstance></compImplementation></compNode>";
+  struct Case {
+    const char* what;
+    const char* path;
+    const char* def;
+  };
+  const Case cases[] = {
+      {"no path", "", "missing_node"},
+      {"an empty path", "<path v=''/>", "missing_node"},
+      {"the unnamed graph's saved name", "<path v='pkg:///Graph'/>", "graph_instance"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string node = instance;
+    node.replace(node.find("{path}"), 6, c.path);
+    const std::string file = "<package><identifier v='P'/><content><graph/><graph><identifier v='Other'/><compNodes>" +
+                             node + "</compNodes></graph></content></package>";
+    const PackageDocument first = read(file);
+    ASSERT_EQ(first.graphs.size(), 2u);
+    EXPECT_EQ(first.graphs[0].name, "Graph");
+    ASSERT_EQ(first.graphs[1].nodes.size(), 1u);
+    EXPECT_EQ(first.graphs[1].nodes[0].def, c.def);
+    const PackageDocument second = read(write(first));
+    ASSERT_EQ(second.graphs.size(), 2u);
+    ASSERT_EQ(second.graphs[1].nodes.size(), 1u);
+    EXPECT_EQ(second.graphs[1].nodes[0].def, c.def);
+  }
+}
+
 }  // namespace sbs_save_round_trip_test
 }  // namespace olv
