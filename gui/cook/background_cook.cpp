@@ -1,5 +1,6 @@
 #include "gui/cook/background_cook.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -30,6 +31,12 @@ bool current_for(const Session& session, std::uint64_t job_generation) {
   return !session.cook_pending && job_generation == session.generation;
 }
 
+float total_cook_ms(const SessionCookResult& result) {
+  float ms = result.main.total_time_ms;
+  for (const auto& [graph, evaluation] : result.extra) ms += evaluation.total_time_ms;
+  return std::isfinite(ms) ? ms : 0.f;
+}
+
 // A message (or the worker's disappearance) seen: the job is over.
 void end_job(BackgroundCook& cook) {
   cook.results.reset();
@@ -43,6 +50,7 @@ void handle_message(BackgroundCook& cook, Session& session, MessageBoard& board,
     if (current_for(session, generation)) apply_cook_failure(session, board, message.failure);
     return;
   }
+  if (!cook_was_cancelled(*message.finished)) cook.last_cook_ms = total_cook_ms(*message.finished);
   // A cancelled result of the current generation makes a cook due again;
   // a complete one is stored when nothing moved since the job started.
   const bool moved = generation != session.generation;
@@ -77,9 +85,16 @@ bool poll_job(BackgroundCook& cook, Session& session, MessageBoard& board, CookR
   return true;
 }
 
-void cook_inline(Session& session, MessageBoard& board) {
+void cook_inline(BackgroundCook& cook, Session& session, MessageBoard& board) {
   auto cooked = run_guarded("cook", [&] { (void)session.cook_active_graph(); });
-  if (cooked) return;
+  if (cooked) {
+    SessionCookResult whole;
+    whole.main.total_time_ms = session.cook_result.total_time_ms;
+    for (const auto& [graph, evaluation] : session.extra_cook_results)
+      whole.extra[graph].total_time_ms = evaluation.total_time_ms;
+    cook.last_cook_ms = total_cook_ms(whole);
+    return;
+  }
   session.cook_pending = false;
   apply_cook_failure(session, board, cooked.error());
 }
@@ -106,7 +121,7 @@ void start_job(BackgroundCook& cook, Session& session, MessageBoard& board, doub
   }
   body = nullptr;  // the job never ran
   write_cook_log(cook, "could not start a cook thread (" + std::string(std::strerror(refused)) + "); cooking here");
-  cook_inline(session, board);
+  cook_inline(cook, session, board);
 }
 
 }  // namespace background_cook_detail
@@ -173,6 +188,7 @@ void update_background_cook(OlvenicApp& app, vrell::tk::Context& ctx) {
       break;
   }
   app.cooking = app.cook.running();
+  app.last_cook_ms = app.cook.last_cook_ms;
 }
 
 std::expected<Json, std::string> run_command_guarded(std::string_view id,

@@ -50,6 +50,10 @@ struct BackgroundCook {
   std::optional<Receiver<CookMessage>> results;
   std::shared_ptr<std::atomic<bool>> cancel;
   std::uint64_t job_generation = 0;
+  // How long the latest finished cook took (all its graphs), in
+  // milliseconds: the status bar's "Last compute". A cancelled or failed
+  // cook leaves it as it was.
+  float last_cook_ms = 0.f;
 
   // The job's work on the worker thread (tests put a fake in): by default
   // the engine's `run_cook_job`.

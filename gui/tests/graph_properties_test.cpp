@@ -198,7 +198,7 @@ TEST(GraphProperties, AParkedPackageShowsAttributesAndBaseParametersOnly) {
   // Width and seed in one frame: "graph.size" before "graph.seed".
   p.h.clear_commands();
   p.set_value("Random seed", "7");
-  p.set_value("Width  1024 px", "11");
+  p.set_value("Width  1024 px", "2048");
   p.frame();
   const std::vector<std::string> sent = p.sent();
   ASSERT_EQ(sent.size(), 2u);

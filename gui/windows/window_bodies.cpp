@@ -151,8 +151,12 @@ void new_graph_window_body(tk::Ui& ui, std::string_view package_name, bool& open
 
   if (kind == GraphKind::Material) {
     ui.add_space(8.f);
-    // The closed box shows the id as stored, even one the table lacks.
-    combo_row(ui, tr("Template"), template_id, [&](tk::Ui& list) {
+    // The closed box names the template as its list does; an id the table
+    // lacks shows as stored.
+    std::string_view shown = template_id;
+    for (const GraphTemplate& t : GRAPH_TEMPLATES)
+      if (t.id == template_id) shown = tr(t.label);
+    combo_row(ui, tr("Template"), shown, [&](tk::Ui& list) {
       for (const GraphTemplate& t : GRAPH_TEMPLATES)
         if (tk::selectable_label(list, template_id == t.id, tr(t.label)).primary_clicked())
           template_id = std::string(t.id);
