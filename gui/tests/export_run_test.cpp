@@ -99,7 +99,7 @@ TEST(ExportCommandArgs, OneObjectPerGraphWithSomethingToExport) {
   s.skipped_outputs = {"Floor/mask"};
   const std::vector<std::size_t> indices{0, 1, 3, 2};
   const std::vector<Json> args =
-      export_command_args(doc.graphs, indices, s, "/out", export_depth_argument(0), parse("[64,32]"));
+      export_command_arguments(doc.graphs, indices, s, "/out", export_depth_argument(0), parse("[64,32]"));
   ASSERT_EQ(args.size(), 2u);
   EXPECT_EQ(args[0], parse(R"j({"colorSpaces":{"basecolor":"srgb","mask":"raw","normal":"raw","roughness":"raw"},
                                "depth":null,"dir":"/out","format":"PNG","graph":0,"outputs":null,

@@ -129,7 +129,7 @@ void preferences_window_body(tk::Ui& ui, Prefs& prefs) {
   unsigned_row(ui, tr("Undo history (steps)"), prefs.history.undo_limit, 1.0f, 10000.0f);
   // 7. Preview size.
   combo_row(ui, tr("Preview size while editing"), preview_size_text(prefs.preview_size),
-            [&](tk::Ui& list) { preview_size_options(list, prefs.preview_size); });
+            [&](tk::Ui& list) { preview_size_choices(list, prefs.preview_size); });
   // 8 to 10.
   tk::checkbox(ui, prefs.thumbnails, tr("Show node thumbnails"));
   drag_value_row(ui, tr("3D pan limit (mesh radii)"), prefs.camera.pan_limit, 1, 0.0f, 20.0f, nullptr);
