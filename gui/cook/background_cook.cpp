@@ -31,12 +31,6 @@ bool current_for(const Session& session, std::uint64_t job_generation) {
   return !session.cook_pending && job_generation == session.generation;
 }
 
-float total_cook_ms(const SessionCookResult& result) {
-  float ms = result.main.total_time_ms;
-  for (const auto& [graph, evaluation] : result.extra) ms += evaluation.total_time_ms;
-  return std::isfinite(ms) ? ms : 0.f;
-}
-
 // A message (or the worker's disappearance) seen: the job is over.
 void end_job(BackgroundCook& cook) {
   cook.results.reset();
@@ -50,7 +44,6 @@ void handle_message(BackgroundCook& cook, Session& session, MessageBoard& board,
     if (current_for(session, generation)) apply_cook_failure(session, board, message.failure);
     return;
   }
-  if (!cook_was_cancelled(*message.finished)) cook.last_cook_ms = total_cook_ms(*message.finished);
   // A cancelled result of the current generation makes a cook due again;
   // a complete one is stored when nothing moved since the job started.
   const bool moved = generation != session.generation;
@@ -85,16 +78,9 @@ bool poll_job(BackgroundCook& cook, Session& session, MessageBoard& board, CookR
   return true;
 }
 
-void cook_inline(BackgroundCook& cook, Session& session, MessageBoard& board) {
+void cook_inline(Session& session, MessageBoard& board) {
   auto cooked = run_guarded("cook", [&] { (void)session.cook_active_graph(); });
-  if (cooked) {
-    SessionCookResult whole;
-    whole.main.total_time_ms = session.cook_result.total_time_ms;
-    for (const auto& [graph, evaluation] : session.extra_cook_results)
-      whole.extra[graph].total_time_ms = evaluation.total_time_ms;
-    cook.last_cook_ms = total_cook_ms(whole);
-    return;
-  }
+  if (cooked) return;
   session.cook_pending = false;
   apply_cook_failure(session, board, cooked.error());
 }
@@ -121,7 +107,7 @@ void start_job(BackgroundCook& cook, Session& session, MessageBoard& board, doub
   }
   body = nullptr;  // the job never ran
   write_cook_log(cook, "could not start a cook thread (" + std::string(std::strerror(refused)) + "); cooking here");
-  cook_inline(cook, session, board);
+  cook_inline(session, board);
 }
 
 }  // namespace background_cook_detail
@@ -188,7 +174,13 @@ void update_background_cook(OlvenicApp& app, vrell::tk::Context& ctx) {
       break;
   }
   app.cooking = app.cook.running();
-  app.last_cook_ms = app.cook.last_cook_ms;
+  app.last_cook_ms = stored_cook_ms(app.session);
+}
+
+float stored_cook_ms(const Session& session) {
+  float ms = session.cook_result.total_time_ms;
+  for (const auto& [graph, evaluation] : session.extra_cook_results) ms += evaluation.total_time_ms;
+  return std::isfinite(ms) ? ms : 0.f;
 }
 
 std::expected<Json, std::string> run_command_guarded(std::string_view id,

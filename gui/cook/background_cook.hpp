@@ -50,10 +50,6 @@ struct BackgroundCook {
   std::optional<Receiver<CookMessage>> results;
   std::shared_ptr<std::atomic<bool>> cancel;
   std::uint64_t job_generation = 0;
-  // How long the latest finished cook took (all its graphs), in
-  // milliseconds: the status bar's "Last compute". A cancelled or failed
-  // cook leaves it as it was.
-  float last_cook_ms = 0.f;
 
   // The job's work on the worker thread (tests put a fake in): by default
   // the engine's `run_cook_job`.
@@ -80,6 +76,10 @@ CookRepaint step_background_cook(BackgroundCook& cook, Session& session, Message
 // autosave timer: the step, its repaint request, and the status bar's
 // cooking mark.
 void update_background_cook(OlvenicApp& app, vrell::tk::Context& ctx);
+// How long the cook of the session's stored results took, all its graphs
+// together, in milliseconds (0 without one): the status bar's "Last
+// compute", whichever path cooked them.
+float stored_cook_ms(const Session& session);
 // Raises the running job's cancel flag and waits for its word, so that no
 // worker outlives the application object. Nothing runs afterwards.
 void finish_background_cook(BackgroundCook& cook);

@@ -111,6 +111,13 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   for (std::string& path : state.dropped_paths) app.native_drops.push_back({std::move(path)});
 }
 
+// One toast's text as it shows in the overlay: one label in the colour of
+// the toast's kind, wrapped within `width` points.
+std::shared_ptr<const tk::Galley> toast_text_row(tk::Context& ctx, std::string_view text, tk::Color32 color,
+                                                 float width) {
+  return ctx.layout({std::string(text), tk::FontId{}, color, width});
+}
+
 // Oldest first, bottom-aligned at 16 points left and 36 up from the
 // window's bottom-right corner, 4 points apart.
 void draw_toasts(OlvenicApp& app, tk::Context& ctx) {
@@ -124,7 +131,7 @@ void draw_toasts(OlvenicApp& app, tk::Context& ctx) {
   std::vector<std::shared_ptr<const tk::Galley>> galleys;
   float total = 0.f;
   for (const Toast& t : toasts) {
-    galleys.push_back(ctx.layout({t.text, tk::FontId{}, colors.colors[slot::text_strong], kWidth - 2 * kMarginX}));
+    galleys.push_back(toast_text_row(ctx, t.text, colors.colors[slot::text_strong], kWidth - 2 * kMarginX));
     total += galleys.back()->size.y + 2 * kMarginY;
   }
   total += kGap * static_cast<float>(toasts.size() - 1);

@@ -99,12 +99,12 @@ TEST(BackgroundCook, EditsDuringAJobCancelItAndStartOneNewJobWhenItsMessageIsSee
   EXPECT_EQ(f.cook.job_generation, f.session.generation);
   EXPECT_NE(f.cook.cancel, first_cancel);
   EXPECT_TRUE(f.session.cook_result.nodes.empty());
-  EXPECT_EQ(f.cook.last_cook_ms, 0.f);
+  EXPECT_EQ(stored_cook_ms(f.session), 0.f);
 
   // That job's result is current and stored; the cook goes idle.
   f.threads.bodies[1]();
   EXPECT_EQ(f.step(), CookRepaint::Now);
-  EXPECT_EQ(f.cook.last_cook_ms, 12.75f);
+  EXPECT_EQ(stored_cook_ms(f.session), 12.75f);
   EXPECT_FALSE(f.cook.running());
   EXPECT_FALSE(f.cook.started_at);
   EXPECT_EQ(f.session.cook_result.nodes.at(1).key, 7u);
