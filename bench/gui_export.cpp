@@ -50,7 +50,7 @@ void BM_ExportCommandArgs200Graphs(benchmark::State& state) {
   const olv::Json size(olv::JsonArray{olv::Json(512u), olv::Json(512u)});
   for (auto _ : state) {
     std::vector<olv::Json> args =
-        olv::gui::export_command_args(doc.graphs, indices, s, "/out", olv::gui::export_depth_argument(16), size);
+        olv::gui::export_command_arguments(doc.graphs, indices, s, "/out", olv::gui::export_depth_argument(16), size);
     benchmark::DoNotOptimize(args.data());
   }
 }

@@ -32,6 +32,11 @@ struct AnnotationDrawState {
 // lines first, from the line at or just before the rectangle's edge.
 void draw_canvas_grid(const vrell::tk::Painter& painter, const CanvasTransform& t, vrell::tk::Rect rect);
 
+// Texts on a node's body: it stays dark in every theme, so they are light
+// in every theme too (the value of a value node, the footer, marks).
+inline constexpr vrell::tk::Color32 kNodeBodyText = vrell::tk::Color32::rgb(226, 228, 232);
+inline constexpr vrell::tk::Color32 kNodeBodyWeakText = vrell::tk::Color32::rgb(150, 154, 162);
+
 // Corner radius trunc(clamp(5 × zoom, 1, 6)), shared with the node outline.
 float node_corner_radius(float zoom);
 // Body (30, 32, 36) with the radius, a header 18 × zoom high in `header`

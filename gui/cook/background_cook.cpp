@@ -1,5 +1,6 @@
 #include "gui/cook/background_cook.hpp"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -173,6 +174,13 @@ void update_background_cook(OlvenicApp& app, vrell::tk::Context& ctx) {
       break;
   }
   app.cooking = app.cook.running();
+  app.last_cook_ms = stored_cook_ms(app.session);
+}
+
+float stored_cook_ms(const Session& session) {
+  float ms = session.cook_result.total_time_ms;
+  for (const auto& [graph, evaluation] : session.extra_cook_results) ms += evaluation.total_time_ms;
+  return std::isfinite(ms) ? ms : 0.f;
 }
 
 std::expected<Json, std::string> run_command_guarded(std::string_view id,

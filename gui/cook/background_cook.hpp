@@ -76,6 +76,10 @@ CookRepaint step_background_cook(BackgroundCook& cook, Session& session, Message
 // autosave timer: the step, its repaint request, and the status bar's
 // cooking mark.
 void update_background_cook(OlvenicApp& app, vrell::tk::Context& ctx);
+// How long the cook of the session's stored results took, all its graphs
+// together, in milliseconds (0 without one): the status bar's "Last
+// compute", whichever path cooked them.
+float stored_cook_ms(const Session& session);
 // Raises the running job's cancel flag and waits for its word, so that no
 // worker outlives the application object. Nothing runs afterwards.
 void finish_background_cook(BackgroundCook& cook);

@@ -2,6 +2,7 @@
 #include "gui/docking/app_docking.hpp"
 
 #include "core/text.hpp"
+#include "gui/i18n/i18n.hpp"
 #include "gui/widgets/list_filters.hpp"
 
 namespace olv::gui {
@@ -41,12 +42,12 @@ std::string AppTabViewer::tab_title(Panel p) {
   switch (p) {
     case Panel::Graph:
       if (app_.active_graph < app_.graph_names.size())
-        return app_.graph_names[app_.active_graph] + " - " + app_.tr("Graph");
+        return subject_title(app_.graph_names[app_.active_graph], app_.tr("Graph"));
       return app_.tr("Graph");
     case Panel::Explorer: return app_.tr("Explorer");
     case Panel::Library: return app_.tr("Library");
-    case Panel::View3d: return app_.mesh_name + " - " + app_.tr("3D View");
-    case Panel::View2d: return app_.view2d_node_title + " - " + app_.tr("2D View");
+    case Panel::View3d: return subject_title(app_.mesh_name, app_.tr("3D View"));
+    case Panel::View2d: return subject_title(app_.view2d_node_title, app_.tr("2D View"));
     case Panel::Properties: return app_.properties_title;
     case Panel::Console: return app_.tr("Console");
     case Panel::History: return app_.tr("History");

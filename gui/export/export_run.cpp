@@ -35,7 +35,7 @@ Json export_depth_argument(std::uint32_t depth) {
   return depth == 0 ? Json() : Json(static_cast<std::uint64_t>(depth));
 }
 
-std::vector<Json> export_command_args(const CowVector<Graph>& graphs, std::span<const std::size_t> indices,
+std::vector<Json> export_command_arguments(const CowVector<Graph>& graphs, std::span<const std::size_t> indices,
                                       const ExportSettings& settings, std::string_view destination,
                                       const Json& depth, const Json& size) {
   std::vector<Json> out;
@@ -74,7 +74,7 @@ bool run_bitmap_export(OlvenicApp& app, const ExportSettings& settings, std::spa
   static const CowVector<Graph> kNoGraphs;
   const CowVector<Graph>& graphs = app.session.package_open ? app.session.package.document.graphs : kNoGraphs;
   std::vector<Json> commands =
-      export_command_args(graphs, indices, settings, destination, export_depth_argument(settings.depth), size);
+      export_command_arguments(graphs, indices, settings, destination, export_depth_argument(settings.depth), size);
   if (commands.empty()) {
     push_toast_str(app.messages, app.session, tr("Check at least one output to export"), true);
     return false;

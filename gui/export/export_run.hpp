@@ -76,7 +76,7 @@ Json export_depth_argument(std::uint32_t depth);
 // and so is a graph without an included output. Each object holds
 // "colorSpaces", "depth" (`depth`), "dir" (`destination`), "format",
 // "graph" (the index), "outputs", "pattern" and "size" (`size`).
-std::vector<Json> export_command_args(const CowVector<Graph>& graphs, std::span<const std::size_t> indices,
+std::vector<Json> export_command_arguments(const CowVector<Graph>& graphs, std::span<const std::size_t> indices,
                                       const ExportSettings& settings, std::string_view destination,
                                       const Json& depth, const Json& size);
 

@@ -142,7 +142,7 @@ void batch_size_row(tk::Ui& ui, BatchExportSettings& batch) {
 void outputs_select_all_row(tk::Ui& ui, const OlvenicApp& app, std::span<const std::size_t> graphs,
                             ExportSettings& settings) {
   const auto set_all = [&](bool include) {
-    for (const std::size_t i : graphs) set_graph_outputs_included(settings, app.session.package.document.graphs[i], include);
+    for (const std::size_t i : graphs) set_graph_outputs_selected(settings, app.session.package.document.graphs[i], include);
   };
   ui.horizontal([&](tk::Ui& row) {
     for (const bool include : {true, false}) {
@@ -182,7 +182,7 @@ void export_outputs_tree(tk::Ui& ui, const OlvenicApp& app, std::span<const std:
       scoped.horizontal([&](tk::Ui& row) {
         if (section_toggle(row, open)) open = !open;
         export_outputs_group_header(row, graph.name, outputs.size(), included, title,
-                                    [&](bool checked) { set_graph_outputs_included(settings, graph, checked); });
+                                    [&](bool checked) { set_graph_outputs_selected(settings, graph, checked); });
       });
     });
     if (state.open) ui.indent([&](tk::Ui& body) { export_graph_outputs(body, graph, settings); });

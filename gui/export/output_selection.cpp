@@ -27,7 +27,7 @@ bool is_output_included(const ExportSettings& settings, std::string_view graph_n
   return !settings.skipped_outputs.contains(export_output_key(graph_name, identifier));
 }
 
-void set_graph_outputs_included(ExportSettings& settings, const Graph& graph, bool include) {
+void set_graph_outputs_selected(ExportSettings& settings, const Graph& graph, bool include) {
   for (const GraphOutputEntry& o : list_graph_outputs(graph.nodes))
     set_output_exported(settings, export_output_key(graph.name, o.identifier), include);
 }

@@ -30,7 +30,7 @@ bool is_output_included(const ExportSettings& settings, std::string_view graph_n
 // Every output of `graph` included (its key removed from
 // `skipped_outputs`) or excluded (inserted). Keys of other graphs and the
 // colour spaces are left as they are.
-void set_graph_outputs_included(ExportSettings& settings, const Graph& graph, bool include);
+void set_graph_outputs_selected(ExportSettings& settings, const Graph& graph, bool include);
 
 // The stored choice for the output, else the default for its usage.
 ColorSpace output_color_space(const ExportSettings& settings, std::string_view graph_name,

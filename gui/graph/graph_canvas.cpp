@@ -255,7 +255,7 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
     if (record != nullptr && record->outputs && !record->outputs->empty()) first = &record->outputs->front();
     const Image* image = first != nullptr ? std::get_if<Image>(first) : nullptr;
     if (record == nullptr) {
-      painter.text(body.center(), tk::Align2::center_center(), kNotCookedGlyph, small_font, weak);
+      painter.text(body.center(), tk::Align2::center_center(), kNotCookedGlyph, small_font, kNodeBodyWeakText);
     } else if (image != nullptr) {
       if (show_pictures) {
         const float side = std::min(body.height(), sr.width()) - 6.f * t.zoom;
@@ -267,7 +267,7 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
       tk::LayoutJob job;
       job.text = value_text(std::get<Value>(*first));
       job.font = title_font;
-      job.color = text_color;
+      job.color = kNodeBodyText;
       job.wrap_width = std::max(sr.width() - 8.f, 0.f);
       job.elide = true;
       const auto galley = ctx.layout(std::move(job));
@@ -278,7 +278,7 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
       const std::string footer = image_footer_text(image->width(), image->height(), image->channels() == 4,
                                                    record->settings.format, session.preview_size.has_value());
       painter.text({sr.center().x, (sr.max.y - 14.f * t.zoom + sr.max.y) / 2.f}, tk::Align2::center_center(), footer,
-                   small_font, weak);
+                   small_font, kNodeBodyWeakText);
       if (session.preview_size && response.hovered) {
         const auto side = [](std::int32_t e) { return 1u << std::clamp(e, 4, 13); };
         std::string tip = std::to_string(image->width()) + " x " + std::to_string(image->height()) + " (";

@@ -44,7 +44,7 @@ std::optional<std::string> reply_folder(const Json& reply) {
   return std::string(*folder->if_string());
 }
 
-std::optional<std::vector<std::string>> function_variable_suggestions(const Session& session,
+std::optional<std::vector<std::string>> function_node_variables(const Session& session,
                                                                       const FunctionGraphTarget& target,
                                                                       std::uint32_t node) {
   auto variables = session.function_variables(target, node);

@@ -38,7 +38,7 @@ std::optional<std::string> reply_folder(const Json& reply);
 
 // The names of the variables function node `node` of `target` can read;
 // none when the query fails.
-std::optional<std::vector<std::string>> function_variable_suggestions(const Session& session,
+std::optional<std::vector<std::string>> function_node_variables(const Session& session,
                                                                       const FunctionGraphTarget& target,
                                                                       std::uint32_t node);
 

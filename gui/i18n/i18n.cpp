@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "core/siphash.hpp"
+#include "core/text.hpp"
 #include "gui/i18n/translation_table.hpp"
 
 namespace olv::gui {
@@ -121,6 +122,61 @@ std::string tr_args(std::string_view english, std::span<const TrArg> args) {
 
 std::string tr_args(std::string_view english, std::initializer_list<TrArg> args) {
   return tr_args(english, std::span<const TrArg>(args.begin(), args.size()));
+}
+
+namespace {
+
+enum class Strong : std::uint8_t { None, Left, Right };
+
+Strong strong_direction(char32_t c) {
+  if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF))
+    return Strong::Right;
+  if ((c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z')) return Strong::Left;
+  // Latin, Greek, Cyrillic and the other scripts written left to right,
+  // without the general punctuation and symbol blocks.
+  if (c >= 0x00C0 && c < 0x2000 && c != 0x00D7 && c != 0x00F7) return Strong::Left;
+  if (c >= 0x3040 && c < 0xFB1D) return Strong::Left;
+  return Strong::None;
+}
+
+bool has_right_to_left(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char u = decode_utf8(text, i);
+    if (u.length == 0) return false;
+    if (strong_direction(u.code) == Strong::Right) return true;
+    i += u.length;
+  }
+  return false;
+}
+
+constexpr std::string_view kFirstStrongIsolate = "\u2068";
+constexpr std::string_view kRightToLeftIsolate = "\u2067";
+constexpr std::string_view kPopIsolate = "\u2069";
+
+}  // namespace
+
+bool starts_right_to_left(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const Utf8Char u = decode_utf8(text, i);
+    if (u.length == 0) return false;
+    if (const Strong d = strong_direction(u.code); d != Strong::None) return d == Strong::Right;
+    i += u.length;
+  }
+  return false;
+}
+
+std::string subject_title(std::string_view subject, std::string_view word) {
+  if (trim_unicode(subject).empty()) return std::string(word);
+  std::string title;
+  if (!has_right_to_left(subject) && !has_right_to_left(word)) {
+    title.append(subject).append(" - ").append(word);
+    return title;
+  }
+  const bool rtl = starts_right_to_left(word);
+  if (rtl) title.append(kRightToLeftIsolate);
+  title.append(kFirstStrongIsolate).append(subject).append(kPopIsolate).append(" - ").append(word);
+  if (rtl) title.append(kPopIsolate);
+  return title;
 }
 
 }  // namespace olv::gui

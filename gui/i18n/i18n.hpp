@@ -79,4 +79,15 @@ struct TrArg {
 std::string tr_args(std::string_view english, std::span<const TrArg> args);
 std::string tr_args(std::string_view english, std::initializer_list<TrArg> args);
 
+// A panel title: a subject (a graph, node or mesh name, any script) and a
+// translated word joined by " - ", or the word alone when the subject is
+// blank. When either holds right-to-left text, the subject is isolated so
+// that its direction cannot reorder the word (a name ending in digits next
+// to "3D View"), and a right-to-left word makes the whole title read right
+// to left. Titles of left-to-right text only get no direction marks.
+std::string subject_title(std::string_view subject, std::string_view word);
+// Whether the first strongly directed letter of `text` is a right-to-left
+// one (Hebrew, Arabic and their presentation forms).
+bool starts_right_to_left(std::string_view text);
+
 }  // namespace olv::gui

@@ -12,7 +12,7 @@ struct TranslationRow {
   std::string_view translation;
 };
 
-inline constexpr std::size_t kTranslationRows = 400;
+inline constexpr std::size_t kTranslationRows = 405;
 extern const std::array<TranslationRow, kTranslationRows> kTranslationTable;
 
 // The About window's two sentences, which the table translates.

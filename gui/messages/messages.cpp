@@ -10,8 +10,12 @@ namespace olv::gui {
 void console_append(Session& session, std::string text) { session.log_message(std::move(text)); }
 
 void push_toast(MessageBoard& board, Session& session, std::string text, bool error) {
-  board.status = text;
   console_append(session, text);
+  push_logged_toast(board, std::move(text), error);
+}
+
+void push_logged_toast(MessageBoard& board, std::string text, bool error) {
+  board.status = text;
   const double life = error ? kErrorToastSeconds : kToastSeconds;
   board.toasts.push_back(Toast{std::move(text), board.now + life, error});
 }

@@ -44,6 +44,10 @@ struct MessageBoard {
 // Shows a message: status line, console log, toast.
 void push_toast(MessageBoard& board, Session& session, std::string text, bool error);
 void push_toast_str(MessageBoard& board, Session& session, std::string_view text, bool error);
+// Shows a message whose console line the engine command it reports has
+// written already ("Saved {path}", "Opened {path}"): status line and toast,
+// so that the Console lists the line once.
+void push_logged_toast(MessageBoard& board, std::string text, bool error);
 // One console entry (the session log: the oldest goes beyond 500).
 void console_append(Session& session, std::string text);
 

@@ -140,7 +140,7 @@ void function_node_properties(OlvenicApp& app, tk::Ui& ui, const FunctionGraph& 
     const tk::Rect before = ui.available_rect();
     function_variable_field(ui, *text, id, changed, [&]() -> std::vector<std::string> {
       if (!target) return {};
-      return function_variable_suggestions(app.session, *target, id).value_or(std::vector<std::string>{});
+      return function_node_variables(app.session, *target, id).value_or(std::vector<std::string>{});
     });
     record_property_row(ui.ctx(), "Variable name",
                         tk::Rect{before.min, {before.max.x, ui.min_rect().max.y}});

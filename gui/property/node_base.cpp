@@ -62,19 +62,39 @@ ValueKind base_value_kind(BaseParameter kind) {
 
 bool relative(Inheritance m) { return m != Inheritance::Absolute; }
 
-void output_size_editor(tk::Ui& ui, const Node& node, AppShell& app) {
+// The size rows' value fields show what their labels say: the pixel count
+// of an absolute size, the factor of a relative one. Typing a number picks
+// the nearest power of two.
+std::optional<float> read_size_exponent(std::string_view text) {
+  const std::optional<std::int32_t> e = typed_size_exponent(text);
+  if (!e) return std::nullopt;
+  return static_cast<float>(*e);
+}
+const ValueFieldForm kPixelsField{
+    [](float e, unsigned) { return size_pixels_text(saturating_round<std::int32_t>(e)); }, read_size_exponent};
+const ValueFieldForm kFactorField{
+    [](float e, unsigned) { return size_factor_text(saturating_round<std::int32_t>(e)); }, read_size_exponent};
+
+// The link flag of a pair of size rows, kept per scope; without a stored
+// flag, a square size is linked.
+bool size_link_checkbox(tk::Ui& ui, bool square) {
   tk::Context& ctx = ui.ctx();
-  const Int2 size = node.base.size;
   const tk::Id link_id = ui.make_id("link-size");
-  bool link = ctx.data().get<bool>(link_id) != nullptr ? *ctx.data().get<bool>(link_id) : size[0] == size[1];
+  bool link = ctx.data().get<bool>(link_id) != nullptr ? *ctx.data().get<bool>(link_id) : square;
   if (tk::checkbox(ui, link, tr("Link width and height")).changed) ctx.data().insert(link_id, link);
+  return link;
+}
+
+void output_size_editor(tk::Ui& ui, const Node& node, AppShell& app) {
+  const Int2 size = node.base.size;
+  const bool link = size_link_checkbox(ui, size[0] == size[1]);
   const bool absolute = node.base.sizeMode == SizeMode::Absolute;
   const float lo = absolute ? 4.f : -12.f, hi = absolute ? 13.f : 12.f;
   static constexpr std::array<std::string_view, 2> names{"Width", "Height"};
   for (int d = 0; d < 2; ++d) {
     float e = static_cast<float>(size[d]);
     const std::string label = size_exponent_label(tr(names[d]), size[d], absolute);
-    if (!drag_value_row(ui, label, e, 0, lo, hi, nullptr).changed) continue;
+    if (!drag_value_row(ui, label, e, 0, lo, hi, nullptr, absolute ? kPixelsField : kFactorField).changed) continue;
     const std::int32_t v = saturating_round<std::int32_t>(e);
     Int2 next = size;
     if (link) next = {v, v};
@@ -91,22 +111,29 @@ void output_size_editor(tk::Ui& ui, const Node& node, AppShell& app) {
 std::string size_exponent_label(std::string_view name, std::int32_t exponent, bool absolute) {
   std::string s(name);
   s.append(": ");
-  if (absolute) {
-    const int c = std::clamp(exponent, 4, 13);
-    s.append(std::to_string(1u << c)).append(" px");
-    return s;
-  }
+  if (absolute) return s.append(size_pixels_text(exponent)).append(" px");
+  return s.append("\xC3\x97").append(size_factor_text(exponent));  // ×
+}
+
+std::string size_pixels_text(std::int32_t exponent) { return std::to_string(1u << std::clamp(exponent, 4, 13)); }
+
+std::string size_factor_text(std::int32_t exponent) {
   const int c = std::clamp(exponent, -12, 12);
-  s.append("\xC3\x97");  // ×
-  if (c >= 0) {
-    s.append(std::to_string(1u << c));
-  } else {
-    // 2^-n has exactly n decimals.
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.*f", -c, std::ldexp(1.0, c));
-    s.append(buf);
-  }
-  return s;
+  if (c >= 0) return std::to_string(1u << c);
+  // 2^-n has exactly n decimals.
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", -c, std::ldexp(1.0, c));
+  return buf;
+}
+
+std::optional<std::int32_t> typed_size_exponent(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  for (std::string_view sign : {std::string_view("\xC3\x97"), std::string_view("x")})
+    if (text.starts_with(sign)) text.remove_prefix(sign.size());
+  const std::optional<float> typed = parse_typed_value(text);
+  if (!typed || !(*typed > 0.f)) return std::nullopt;
+  const double e = std::round(std::log2(static_cast<double>(*typed)));
+  return static_cast<std::int32_t>(std::clamp(e, -64.0, 64.0));
 }
 
 std::uint32_t new_random_seed(NodeId node, double elapsed_ms) {
@@ -130,13 +157,14 @@ void graph_settings_rows(const Graph& graph, tk::Ui& ui, PendingGraphCommands& p
   ui.add_space(3.f);
   const std::uint32_t w0 = static_cast<std::uint32_t>(std::max(graph.size[0], 0));
   const std::uint32_t h0 = static_cast<std::uint32_t>(std::max(graph.size[1], 0));
+  const bool link = size_link_checkbox(ui, w0 == h0);
   auto size_row = [&](std::string_view name, std::uint32_t current, bool width) {
     float e = static_cast<float>(current);
-    if (!drag_value_row(ui, pixels_label(name, current), e, 0, 4.f, 13.f, nullptr).changed) return;
+    if (!drag_value_row(ui, pixels_label(name, current), e, 0, 4.f, 13.f, nullptr, kPixelsField).changed) return;
     const std::uint32_t v = saturating_round<std::uint32_t>(e);
     JsonArray log2;
-    log2.push_back(Json(static_cast<unsigned long long>(width ? v : w0)));
-    log2.push_back(Json(static_cast<unsigned long long>(width ? h0 : v)));
+    log2.push_back(Json(static_cast<unsigned long long>(width || link ? v : w0)));
+    log2.push_back(Json(static_cast<unsigned long long>(width && !link ? h0 : v)));
     JsonObject args;
     args.insert_or_assign("log2", Json(std::move(log2)));
     queue_graph_command(pending, "graph.size", Json(std::move(args)));

@@ -12,6 +12,7 @@
 // changes run "graph.node.base" {"id", "param", "value"} at once (every
 // frame of a drag; the engine folds them into one undo step).
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/base_parameters.hpp"
@@ -39,6 +40,15 @@ void base_parameter_value_editor(vrell::tk::Ui& ui, BaseParameter kind, const No
 // exponent clamped to 4..13) or "{name}: ×{2^c}" (relative, clamped to
 // -12..12, the power written in its shortest decimal form).
 std::string size_exponent_label(std::string_view name, std::int32_t exponent, bool absolute);
+// The two halves of that label's value, which the size rows' fields show:
+// the pixel count 2^c (c clamped to 4..13) and the factor 2^c (c clamped
+// to -12..12) in its shortest decimal form.
+std::string size_pixels_text(std::int32_t exponent);
+std::string size_factor_text(std::int32_t exponent);
+// The exponent of the power of two nearest to a typed size (pixels or a
+// factor, a leading "×" or "x" allowed); none unless it is a positive
+// number.
+std::optional<std::int32_t> typed_size_exponent(std::string_view text);
 
 // Milliseconds since the process's monotonic reference, XOR the node id,
 // times 0x9E3779B1 (wrapping), modulo 1000.

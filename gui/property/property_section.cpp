@@ -1,5 +1,7 @@
 #include "gui/property/property_section.hpp"
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -50,7 +52,12 @@ void close_property_section(tk::Ui& ui, std::string_view salt) {
 
 tk::Response property_label(tk::Ui& ui, std::string_view text, float size, tk::Color32 color) {
   tk::Context& ctx = ui.ctx();
-  auto galley = ctx.layout({std::string(text), tk::FontId{size, tk::FontFamily::Proportional}, color});
+  // Wrapped at the panel's width: a hint or a description longer than the
+  // panel goes on in further rows instead of being cut at its edge.
+  const float room = ui.available_width();
+  tk::LayoutJob job{std::string(text), tk::FontId{size, tk::FontFamily::Proportional}, color};
+  if (std::isfinite(room) && room > 1.f) job.wrap_width = room;
+  auto galley = ctx.layout(std::move(job));
   const tk::Response r = ui.allocate_response(galley->size, tk::Sense::hover());
   ui.painter().galley(r.rect.min, galley, color);
   ctx.describe_widget(r, tk::AccessRole::Label, std::string(text));

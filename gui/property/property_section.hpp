@@ -18,7 +18,8 @@ namespace olv::gui {
 
 inline constexpr float kSectionTitleHeight = 20.f;
 
-// A label at `size` points in `color`, published as a Label.
+// A label at `size` points in `color`, wrapped at the available width,
+// published as a Label.
 vrell::tk::Response property_label(vrell::tk::Ui& ui, std::string_view text, float size, vrell::tk::Color32 color);
 
 // Close requests. Scopes that accept them nest; `request_close_scope`

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "gui/docking/app_docking.hpp"
+#include "gui/i18n/i18n.hpp"
 #include "gui/explorer/explorer_panel.hpp"
 #include "gui/graph/graph_canvas.hpp"
 #include "gui/library/library_install.hpp"
@@ -83,6 +84,11 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   state.properties_title = properties_tab_title(app.shell, app.editor_selections);
   state.mesh_name = mesh_display_name(app.session);
   state.view2d_node_title = view2d_node_title(app);
+  state.tr = [](std::string_view english) { return std::string(tr(english)); };
+  if (app.session.package_open) {
+    for (const Graph& g : app.session.package.document.graphs) state.graph_names.push_back(g.name);
+    state.active_graph = app.session.package.active_graph;
+  }
   const tk::Rect area{{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight},
                       {screen.max.x, screen.max.y - kStatusBarHeight}};
   tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("dock-area"), area, tk::Layout::top_down(), area);
@@ -106,6 +112,13 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   for (std::string& path : state.dropped_paths) app.native_drops.push_back({std::move(path)});
 }
 
+// One toast's text as it shows in the overlay: one label in the colour of
+// the toast's kind, wrapped within `width` points.
+std::shared_ptr<const tk::Galley> toast_text_row(tk::Context& ctx, std::string_view text, tk::Color32 color,
+                                                 float width) {
+  return ctx.layout({std::string(text), tk::FontId{}, color, width});
+}
+
 // Oldest first, bottom-aligned at 16 points left and 36 up from the
 // window's bottom-right corner, 4 points apart.
 void draw_toasts(OlvenicApp& app, tk::Context& ctx) {
@@ -119,7 +132,7 @@ void draw_toasts(OlvenicApp& app, tk::Context& ctx) {
   std::vector<std::shared_ptr<const tk::Galley>> galleys;
   float total = 0.f;
   for (const Toast& t : toasts) {
-    galleys.push_back(ctx.layout({t.text, tk::FontId{}, colors.colors[slot::text_strong], kWidth - 2 * kMarginX}));
+    galleys.push_back(toast_text_row(ctx, t.text, colors.colors[slot::text_strong], kWidth - 2 * kMarginX));
     total += galleys.back()->size.y + 2 * kMarginY;
   }
   total += kGap * static_cast<float>(toasts.size() - 1);
@@ -239,8 +252,25 @@ void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
   }
 }
 
+std::string main_window_title(bool package_open, std::string_view package_name, bool modified) {
+  if (!package_open || package_name.empty()) return "Olvenic";
+  std::string title;
+  if (modified) title += '*';
+  title.append(package_name).append(" - Olvenic");
+  return title;
+}
+
+void update_window_title(OlvenicApp& app, tk::Frame& frame) {
+  const Session& s = app.session;
+  std::string title = main_window_title(s.package_open, s.package.document.name, s.package.modified);
+  if (title == app.shell_frame.window_title) return;
+  app.shell_frame.window_title = title;
+  frame.send(tk::vc::Title{std::move(title)});
+}
+
 void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   app.graph_canvas.keyboard_focus_at_frame_start = !ctx.focused().is_null();
+  update_window_title(app, frame);
   draw_bars(app, ctx, frame);
   app.shell.explorer_keyboard = false;
   draw_dock_area(app, ctx, frame);

@@ -28,7 +28,14 @@ struct ShellFrameState {
   bool close_requested = false;  // "ui.quit": the window is asked to close
   // Every modified package was saved or discarded: the window closes.
   bool quit_confirmed = false;
+  // The main window's title as last sent.
+  std::string window_title = "Olvenic";
 };
+
+// The main window's title: "Olvenic" without a package, else the active
+// package's name and " - Olvenic", marked with a leading "*" while the
+// package has unsaved changes.
+std::string main_window_title(bool package_open, std::string_view package_name, bool modified);
 
 // USERPROFILE, else HOME, else ".", joined with "Documents",
 // "Olvenic" and `sub`.
@@ -44,6 +51,8 @@ void shell_start(OlvenicApp& app);
 // 14, 15 and 16.
 void shell_update_input(OlvenicApp& app, vrell::tk::Context& ctx);
 void shell_update(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);
+// The title follows the active package: sent when it changed.
+void update_window_title(OlvenicApp& app, vrell::tk::Frame& frame);
 // Frame drawing steps 4 to 10: bars, central dock area, grips, gestures,
 // the clipboard and a requested close.
 void shell_draw(OlvenicApp& app, vrell::tk::Context& ctx, vrell::tk::Frame& frame);

@@ -8,6 +8,7 @@
 #include "gui/docking/app_docking.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/library/library_import.hpp"
+#include "gui/messages/messages.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/recent_menu.hpp"
@@ -36,8 +37,9 @@ Json document_args(std::uint64_t document) {
   return Json(JsonObject::from_sorted_entries({{"document", Json(document)}}));
 }
 
+// The file commands log their own "Saved …" / "Opened …" line.
 void toast_verb_path(OlvenicApp& app, std::string_view verb, const std::string& path) {
-  push_toast(app.messages, app.session, std::string(tr(verb)) + " " + path, false);
+  push_logged_toast(app.messages, std::string(tr(verb)) + " " + path, false);
 }
 
 void save_in_place(OlvenicApp& app) {

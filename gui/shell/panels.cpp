@@ -155,9 +155,7 @@ std::string properties_tab_title(const AppShell& app, const EditorSelections& se
       case ActiveEditor::Pattern: subject = pattern_subject(app, selections); break;
     }
   }
-  subject += " - ";
-  subject += tr("Properties");
-  return subject;
+  return subject_title(subject, tr("Properties"));
 }
 
 void panel_body(vrell::Panel panel, AppShell& app, tk::Ui& ui, const PanelBodies& bodies) {

@@ -109,6 +109,15 @@ TEST(ControlMethods, AnExceptionIsAnsweredAsAnInternalErrorAndClearsThePendingCo
   EXPECT_EQ(text(*h.call("ping")), R"({"ok":true,"result":"pong"})");
 }
 
+// What the frames sent to the window, the title (which follows the
+// package) left out.
+std::vector<tk::testing::TestFrame::Sent> sent_but_title(AppHarness& h) {
+  std::vector<tk::testing::TestFrame::Sent> out;
+  for (const auto& s : h.frame().sent())
+    if (!std::holds_alternative<tk::vc::Title>(s.command)) out.push_back(s);
+  return out;
+}
+
 TEST(ControlMethods, ResizeClampsToPointsAndLeavesTheMaximisedState) {
   struct Case {
     const char* params;
@@ -128,11 +137,11 @@ TEST(ControlMethods, ResizeClampsToPointsAndLeavesTheMaximisedState) {
     std::optional<Json> reply = h.call("ui.resize", parse(c.params));
     if (c.width == 0.f) {
       EXPECT_EQ(error_of(reply), "`width` and `height` (points, 640..7680) are required");
-      EXPECT_TRUE(h.frame().sent().empty());
+      EXPECT_TRUE(sent_but_title(h).empty());
       continue;
     }
     EXPECT_EQ(text(*reply), R"({"ok":true,"result":null})");
-    const auto& sent = h.frame().sent();
+    const auto sent = sent_but_title(h);
     ASSERT_EQ(sent.size(), 2u);
     const auto* leave = std::get_if<tk::vc::Maximized>(&sent[0].command);
     const auto* size = std::get_if<tk::vc::InnerSize>(&sent[1].command);

@@ -17,6 +17,8 @@
 namespace olv::gui {
 namespace background_cook_test {
 
+namespace tk = vrell::tk;
+
 // A session whose active graph holds two nodes.
 Session two_node_session() {
   Session s = Session::new_untitled();
@@ -46,6 +48,8 @@ SessionCookResult fake_cook(const CookJob& job) {
   r.graph = job.graph;
   r.main.cancelled = job.cancel->load();
   r.main.nodes[1].key = 7;
+  r.main.total_time_ms = 12.25f;
+  r.extra[3].total_time_ms = 0.5f;
   return r;
 }
 
@@ -86,6 +90,7 @@ TEST(BackgroundCook, EditsDuringAJobCancelItAndStartOneNewJobWhenItsMessageIsSee
   EXPECT_EQ(f.threads.bodies.size(), 1u);
 
   // The interrupted result is dropped and one job starts in the same frame,
+  // and its time is not the last compute's.
   // for the latest generation.
   f.threads.bodies[0]();
   EXPECT_EQ(f.step(), CookRepaint::Now);
@@ -94,10 +99,12 @@ TEST(BackgroundCook, EditsDuringAJobCancelItAndStartOneNewJobWhenItsMessageIsSee
   EXPECT_EQ(f.cook.job_generation, f.session.generation);
   EXPECT_NE(f.cook.cancel, first_cancel);
   EXPECT_TRUE(f.session.cook_result.nodes.empty());
+  EXPECT_EQ(stored_cook_ms(f.session), 0.f);
 
   // That job's result is current and stored; the cook goes idle.
   f.threads.bodies[1]();
   EXPECT_EQ(f.step(), CookRepaint::Now);
+  EXPECT_EQ(stored_cook_ms(f.session), 12.75f);
   EXPECT_FALSE(f.cook.running());
   EXPECT_FALSE(f.cook.started_at);
   EXPECT_EQ(f.session.cook_result.nodes.at(1).key, 7u);
@@ -243,6 +250,13 @@ TEST(BackgroundCook, TheFrameShowsTheRunningJobAndGuardsShellCommands) {
   threads.bodies[0]();
   h.step();
   EXPECT_FALSE(h.app().cooking);
+  // The status bar's "Last compute" shows the finished cook's time.
+  EXPECT_EQ(h.app().last_cook_ms, 12.75f);
+  h.step();
+  bool shown = false;
+  for (const tk::PaintRecord& r : h.toolkit().records())
+    shown = shown || r.text.find("Last compute: 13 ms") != std::string::npos;
+  EXPECT_TRUE(shown);
 
   h.app().on_engine_command = [](std::string_view, const Json&) { throw std::runtime_error("boom"); };
   EXPECT_FALSE(run_document_command(h.app().shell, "graph.node.add", Json(JsonObject{})));

@@ -187,7 +187,8 @@ TEST(NewGraphWindow, KindTemplateAndSizeRows) {
   ASSERT_TRUE(f.click("Graph"));
   EXPECT_EQ(f.ui().new_graph_kind, GraphKind::Material);
   ASSERT_NE(f.node(tk::AccessRole::ComboBox, "Template"), nullptr);
-  EXPECT_EQ(f.node(tk::AccessRole::ComboBox, "Template")->value, "pbr");
+  // The closed box says what the list says, not the stored id.
+  EXPECT_EQ(f.node(tk::AccessRole::ComboBox, "Template")->value, "Material outputs");
   ASSERT_TRUE(f.click(tk::AccessRole::ComboBox, "Template"));
   std::vector<std::pair<std::string, bool>> listed;
   for (const tk::AccessNode* n : f.nodes_of(tk::AccessRole::ListItem))
@@ -195,6 +196,12 @@ TEST(NewGraphWindow, KindTemplateAndSizeRows) {
   EXPECT_EQ(listed, (std::vector<std::pair<std::string, bool>>{
                         {"Empty", false}, {"Material outputs", true}, {"Atomic sample", false}}));
   f.key(tk::Key::Escape);
+
+  // An id the table lacks shows as stored.
+  f.ui().new_graph_template = "custom";
+  f.step();
+  EXPECT_EQ(f.node(tk::AccessRole::ComboBox, "Template")->value, "custom");
+  f.ui().new_graph_template = "pbr";
 
   // A size not offered is shown and sent as it is, and marks nothing.
   f.ui().new_graph_size = 3000;

@@ -96,7 +96,7 @@ TEST(AppDocking, TabViewer) {
   EXPECT_EQ(v.tab_title(P::Graph), "Graph");
   app.graph_names = {"New_graph"};
   EXPECT_EQ(v.tab_title(P::Graph), "New_graph - Graph");
-  EXPECT_EQ(v.tab_title(P::View2d), " - 2D View");
+  EXPECT_EQ(v.tab_title(P::View2d), "2D View");  // no node shown: the word alone
   app.tr = [](std::string_view s) { return "[" + std::string(s) + "]"; };
   EXPECT_EQ(v.tab_title(P::View3d), "Sphere - [3D View]");
   EXPECT_EQ(v.tab_title(P::Console), "[Console]");
@@ -235,7 +235,7 @@ TEST(AppDocking, DockAreaDrawsAndIdleFramesCopyNothing) {
   };
   frame();
   EXPECT_EQ(drawn.size(), 6u);
-  const tk::AccessNode* view2d = h.access().find_by_label(" - 2D View");
+  const tk::AccessNode* view2d = h.access().find_by_label("2D View");
   ASSERT_NE(view2d, nullptr);
   EXPECT_EQ(view2d->role, tk::AccessRole::Tab);
   EXPECT_NEAR(view2d->rect.min.y, 516.56f, 0.01f);

@@ -60,11 +60,11 @@ TEST(ExportOutputSelection, IncludedOutputsAndTheirColourSpaces) {
   EXPECT_TRUE(is_output_included(s, "Other", "normal"));  // renamed graph: detached
 
   // None included, or no output at all: nothing.
-  set_graph_outputs_included(s, g, false);
+  set_graph_outputs_selected(s, g, false);
   EXPECT_FALSE(export_output_arguments(s, g));
   EXPECT_FALSE(export_output_arguments(ExportSettings{}, Graph("empty")));
   s.skipped_outputs.insert("Floor/basecolor");
-  set_graph_outputs_included(s, g, true);
+  set_graph_outputs_selected(s, g, true);
   EXPECT_EQ(s.skipped_outputs, std::set<std::string>{"Floor/basecolor"});
   EXPECT_EQ(s.color_spaces.size(), 1u);
 }
@@ -99,7 +99,7 @@ TEST(ExportCommandArgs, OneObjectPerGraphWithSomethingToExport) {
   s.skipped_outputs = {"Floor/mask"};
   const std::vector<std::size_t> indices{0, 1, 3, 2};
   const std::vector<Json> args =
-      export_command_args(doc.graphs, indices, s, "/out", export_depth_argument(0), parse("[64,32]"));
+      export_command_arguments(doc.graphs, indices, s, "/out", export_depth_argument(0), parse("[64,32]"));
   ASSERT_EQ(args.size(), 2u);
   EXPECT_EQ(args[0], parse(R"j({"colorSpaces":{"basecolor":"srgb","mask":"raw","normal":"raw","roughness":"raw"},
                                "depth":null,"dir":"/out","format":"PNG","graph":0,"outputs":null,
@@ -175,7 +175,7 @@ TEST(BitmapExportRun, RefusalsComeFirstAndInOrder) {
   s.destination = r.dir.string();
   EXPECT_FALSE(r.run(s, {1}));  // the graph count
   EXPECT_EQ(r.toasts().back(), "Check at least one output to export");
-  set_graph_outputs_included(s, r.app().session.package.document.graphs[0], false);
+  set_graph_outputs_selected(s, r.app().session.package.document.graphs[0], false);
   EXPECT_FALSE(r.run(s, {0}));
   EXPECT_EQ(r.toasts().back(), "Check at least one output to export");
   EXPECT_EQ(r.exports(), 0u);

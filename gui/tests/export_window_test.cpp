@@ -102,7 +102,7 @@ TEST(BitmapExportForm, PreviewNamesTheFirstIncludedOutput) {
   s.skipped_outputs.insert("Wall/basecolor");
   s.pattern = "$(graph)_$(usage)";
   EXPECT_EQ(bitmap_export_preview(s, &g), "Wall_normal.png");
-  set_graph_outputs_included(s, g, false);
+  set_graph_outputs_selected(s, g, false);
   EXPECT_EQ(bitmap_export_preview(s, &g), "");
   EXPECT_EQ(bitmap_export_preview(s, nullptr), "");
   // An output node without a usage parameter: a base colour, as Properties shows it.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "gui/style/theme.hpp"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -92,6 +94,25 @@ TEST(GraphCanvasDrawing, HitListsOutlinesAndStatusLines) {
   EXPECT_TRUE(magenta);
   EXPECT_TRUE(has_text_starting(records, "\xEE\x93\xA0 2", " node(s) failed"));
   EXPECT_TRUE(has_text_starting(records, "\xEE\x93\xA0 1", " missing node(s), see the Console"));
+}
+
+TEST(GraphCanvasDrawing, ValueTextsStayLightOnTheDarkBodyInEveryTheme) {
+  for (const Brightness b : {Brightness::Dark, Brightness::MediumLight, Brightness::Light}) {
+    Fixture f;
+    NodeResult value;
+    value.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{Value::of_float(0.35f)});
+    f.app.session.cook_result.nodes[1] = value;
+    f.h.step([&](tk::Context& ctx) {
+      apply_theme(ctx, b, Accent::Cyan);
+      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("graph-panel"), {{0, 0}, {800, 600}});
+      draw_graph_canvas(f.app, ui);
+    });
+    const auto records = f.records();
+    const auto it = std::find_if(records.begin(), records.end(),
+                                 [](const tk::PaintRecord& r) { return r.kind == tk::PaintKind::Text && r.text == "0.35"; });
+    ASSERT_NE(it, records.end()) << static_cast<int>(b);
+    EXPECT_GT(std::min({it->fill.r, it->fill.g, it->fill.b}), 180) << static_cast<int>(b);
+  }
 }
 
 TEST(GraphCanvasDrawing, NoGraphShowsBackgroundAndGridOnly) {

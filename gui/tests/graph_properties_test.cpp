@@ -198,7 +198,7 @@ TEST(GraphProperties, AParkedPackageShowsAttributesAndBaseParametersOnly) {
   // Width and seed in one frame: "graph.size" before "graph.seed".
   p.h.clear_commands();
   p.set_value("Random seed", "7");
-  p.set_value("Width  1024 px", "11");
+  p.set_value("Width  1024 px", "2048");
   p.frame();
   const std::vector<std::string> sent = p.sent();
   ASSERT_EQ(sent.size(), 2u);
@@ -257,6 +257,23 @@ TEST(FolderAttributes, ResourcesIdentifierIsLockedAndAnotherRowCommitsThePending
 }
 
 // ---- inputs and presets
+
+TEST(GraphInputs, TheHintWrapsInANarrowPanel) {
+  const Graph g("g");
+  PendingGraphCommands pending{0, 0, {}};
+  tk::testing::Harness t{{600.f, 800.f}};
+  const tk::Rect panel{{20.f, 0.f}, {180.f, 800.f}};
+  t.step([&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    tk::Ui narrow = root.child_in(panel, tk::Layout::top_down());
+    graph_inputs_section(g, narrow, tk::Color32::rgb(150, 150, 150), pending);
+  });
+  const tk::AccessNode* hint = t.access().find_by_label("Right-click a node parameter > Expose as graph input");
+  ASSERT_NE(hint, nullptr);
+  EXPECT_LE(hint->rect.max.x, panel.max.x + 0.5f);
+  EXPECT_GE(hint->rect.min.x, panel.min.x - 0.5f);
+  EXPECT_GT(hint->rect.height(), 20.f);  // more than one row
+}
 
 TEST(GraphInputs, HintOnlyWithoutInputsThenGroupsInOrderOfFirstAppearance) {
   Panel p;

@@ -59,7 +59,7 @@ TEST(TranslationTable, RowsAreUniqueOrderedAndKeepPlaceholders) {
     else
       EXPECT_TRUE(has_arabic_letter(row.translation)) << "left untranslated: " << row.english;
   }
-  EXPECT_EQ(seen.size(), 400u);
+  EXPECT_EQ(seen.size(), kTranslationRows);
   for (std::string_view about : {kAboutTagline, kAboutCredit}) EXPECT_TRUE(seen.contains(about)) << about;
 }
 
@@ -77,6 +77,9 @@ TEST(Translate, LookupFollowsTheLanguageFlagAndMatchesExactly) {
       {"ar", "Graph...", "\u0645\u062E\u0637\u0637..."},
       {"ar", "Language", "\u0627\u0644\u0644\u063A\u0629"},
       {"ar", "OpenGL (Y+)", "OpenGL (Y+)"},
+      // Labels of the Library, the Expose dialog and the Preferences.
+      {"ar", "Favorites", "\u0627\u0644\u0645\u0641\u0636\u0644\u0629"},
+      {"ar", "Function nodes", "\u0639\u0642\u062F \u0627\u0644\u062F\u0648\u0627\u0644"},
       {"ar", "{format} export isn't available yet",
        "\u062A\u0635\u062F\u064A\u0631 {format} \u063A\u064A\u0631 \u0645\u062A\u0627\u062D \u0628\u0639\u062F"},
       // Only "ar" exactly turns Arabic on.
@@ -116,7 +119,7 @@ TEST(Translate, MapIsBuiltOnceOnFirstArabicUseAndKept) {
     EXPECT_NE(tr("Cancel"), "Cancel");
     EXPECT_TRUE(translations_loaded());
     init_translations();
-    EXPECT_EQ(translation_count(), 400u);
+    EXPECT_EQ(translation_count(), kTranslationRows);
   }
   LanguageScope en("en");
   EXPECT_TRUE(translations_loaded());  // back in English the map stays
@@ -172,6 +175,27 @@ TEST(TranslateArgs, TranslatesBeforeSubstituting) {
   EXPECT_EQ(tr_args("{format} export isn't available yet", {{"format", "PNG"}}),
             "\u062A\u0635\u062F\u064A\u0631 PNG \u063A\u064A\u0631 \u0645\u062A\u0627\u062D \u0628\u0639\u062F");
   EXPECT_EQ(tr_args("Opened {path}", {{"path", "a.sbs"}}), "Opened a.sbs");
+}
+
+TEST(SubjectTitle, TheWordKeepsItsPlaceWhateverTheSubjectsScript) {
+  const std::string fsi = "\u2068", rli = "\u2067", pdi = "\u2069";
+  const std::string cube = "\u0645\u0643\u0639\u0628 3";  // Arabic ending in a digit
+  const std::string view = "\u0627\u0644\u0639\u0631\u0636";
+  struct Case {
+    std::string subject, word, title;
+  };
+  for (const Case& c : {
+           Case{"wood", "Properties", "wood - Properties"},
+           Case{"", "Properties", "Properties"},
+           Case{" \t", "2D View", "2D View"},
+           Case{cube, "3D View", fsi + cube + pdi + " - 3D View"},
+           Case{cube, view, rli + fsi + cube + pdi + " - " + view + pdi},
+           Case{"g1", view, rli + fsi + "g1" + pdi + " - " + view + pdi},
+       })
+    EXPECT_EQ(subject_title(c.subject, c.word), c.title) << c.subject << " / " << c.word;
+  EXPECT_TRUE(starts_right_to_left("(" + view));
+  EXPECT_FALSE(starts_right_to_left("3D " + view));
+  EXPECT_FALSE(starts_right_to_left("12 - "));
 }
 
 }  // namespace i18n_test

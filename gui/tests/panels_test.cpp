@@ -64,7 +64,7 @@ TEST(PropertiesTitle, SubjectByInspectedItemGraphAndEditor) {
   s.app.inspected_item = InspectedItem{0, "textures/wood/albedo.png"};
   EXPECT_EQ(s.title(), "albedo.png - Properties");
   s.app.inspected_item = InspectedItem{0, "textures/"};
-  EXPECT_EQ(s.title(), " - Properties");
+  EXPECT_EQ(s.title(), "Properties");  // no subject: no dangling hyphen
   s.app.inspected_item = InspectedItem{0, "readme"};
   EXPECT_EQ(s.title(), "readme - Properties");
   s.app.inspected_item.reset();
@@ -88,7 +88,7 @@ TEST(PropertiesTitle, SubjectByInspectedItemGraphAndEditor) {
   EXPECT_EQ(s.title(), "Navigation Pin - Properties");
   s.session.package.selected_annotation.reset();
   s.session.package.active_graph = 4;
-  EXPECT_EQ(s.title(), " - Properties");
+  EXPECT_EQ(s.title(), "Properties");  // no subject: no dangling hyphen
   s.session.package.active_graph = 0;
 
   s.app.active_editor = ActiveEditor::Function;
@@ -118,7 +118,10 @@ TEST(PropertiesTitle, PatternSubjectsStayEnglish) {
   set_interface_language("ar");
   const std::string arabic = s.title();
   set_arabic_active(false);
-  EXPECT_EQ(arabic, "Iterate - " + std::string(find_translation("Properties").value()));
+  // The English subject keeps its place before the translated word, read
+  // right to left.
+  EXPECT_EQ(arabic, subject_title("Iterate", find_translation("Properties").value()));
+  EXPECT_NE(arabic.find("Iterate\u2069 - " + std::string(find_translation("Properties").value())), std::string::npos);
 }
 
 TEST(ConsolePanel, ColoursAndPlaceholderCount) {

@@ -365,6 +365,23 @@ TEST(ParameterRow, ThePopupFollowsTheParameter) {
   }
 }
 
+TEST(ParameterRow, ARightClickOnTheRowOffersExposingIt) {
+  RowSetup r;
+  const auto ui = r.ui();
+  r.h.step(ui);
+  r.h.step(ui);
+  const tk::AccessNode* actions = find(r.h, tk::AccessRole::Button, "Parameter actions: Intensity");
+  ASSERT_NE(actions, nullptr);
+  const tk::Rect button = r.h.ctx().widget_rect(actions->id).value();
+  // Left of the actions button, over the value cell.
+  r.h.run(tk::testing::script::click({button.min.x - 120.f, button.center().y}, tk::PointerButton::Secondary), ui);
+  EXPECT_EQ(labels_of_role(r.h, tk::AccessRole::MenuItem),
+            (std::vector<std::string>{"Empty function", "Constant value", "Expose as graph input", "Reset to default"}));
+  click(r.h, ui, tk::AccessRole::MenuItem, "Expose as graph input");
+  ASSERT_FALSE(r.s.sent.empty());
+  EXPECT_EQ(r.s.sent[0].first, "graph.exposed.prepare");
+}
+
 TEST(ParameterRow, BindCandidatesMatchTheFunctionType) {
   Graph g("g");
   g.exposed.push_back(ExposedParameter{.id = "tint", .label = "Tint", .default_value = Value::of_color({1, 1, 1, 1})});

@@ -99,6 +99,13 @@ void set_text(Harness& h, const tk::testing::UiFn& ui, std::string_view label, s
 
 bool has_label(const Harness& h, std::string_view label) { return h.access().find_by_label(label) != nullptr; }
 
+// The text shown by the text field named `label`.
+std::string field_text(const Harness& h, std::string_view label) {
+  for (const tk::AccessNode& a : h.access().nodes)
+    if (a.label == label && a.role == tk::AccessRole::TextInput) return a.value;
+  return "(no field)";
+}
+
 // ---- root
 
 TEST(PropertiesRoot, AnInspectedFolderWinsOverTheSelectedNode) {
@@ -361,7 +368,8 @@ TEST(ParameterSource, AOneGetterFunctionLinksItsInputAndAPendingCookHidesValues)
 
 // ---- base parameters
 
-TEST(BaseParameters, GraphRowsQueueSizeWithTheOtherExponentKept) {
+TEST(BaseParameters, GraphSizeFieldsShowAndTakePixels) {
+  // (10, 9): not square, so the rows start unlinked.
   Shell s;
   PendingGraphCommands pending{s.session.package.document_id, 0, {}};
   Harness h{{900.f, 2000.f}};
@@ -372,7 +380,9 @@ TEST(BaseParameters, GraphRowsQueueSizeWithTheOtherExponentKept) {
   };
   h.step(ui);
   EXPECT_TRUE(has_label(h, "Height  512 px"));
-  set_text(h, ui, "Width  1024 px", "11");
+  EXPECT_EQ(field_text(h, "Width  1024 px"), "1024");
+  EXPECT_EQ(field_text(h, "Height  512 px"), "512");
+  set_text(h, ui, "Width  1024 px", "2048");
   ASSERT_EQ(pending.commands.size(), 1u);
   EXPECT_EQ(pending.commands[0].id, "graph.size");
   EXPECT_EQ(json_text(pending.commands[0].args),
@@ -381,6 +391,34 @@ TEST(BaseParameters, GraphRowsQueueSizeWithTheOtherExponentKept) {
   set_text(h, ui, "Random seed", "12.5");
   ASSERT_EQ(pending.commands.size(), 1u);
   EXPECT_EQ(json_text(*pending.commands[0].args.get("seed")), "13");
+
+  // A square graph keeps its sides linked until the link is switched off.
+  for (bool link : {true, false}) {
+    Graph square = g;
+    square.size = {10, 10};
+    PendingGraphCommands queued{s.session.package.document_id, 0, {}};
+    Harness hs{{900.f, 2000.f}};
+    const auto rows = [&](tk::Context& ctx) {
+      tk::Ui root = tk::central_ui(ctx);
+      graph_settings_rows(square, root, queued);
+    };
+    hs.step(rows);
+    if (!link) click(hs, rows, "Link width and height");
+    set_text(hs, rows, "Height  1024 px", "3000");
+    ASSERT_EQ(queued.commands.size(), 1u);
+    EXPECT_EQ(json_text(*queued.commands[0].args.get("log2")), link ? "[12,12]" : "[10,12]");
+  }
+}
+
+TEST(BaseParameters, TypedSizesGiveTheNearestPowerOfTwo) {
+  struct Case {
+    std::string_view text;
+    std::optional<std::int32_t> exponent;
+  };
+  for (const Case& c : {Case{"2048", 11}, Case{" 1000", 10}, Case{"16", 4}, Case{"0.5", -1}, Case{"\xC3\x97" "0.25", -2},
+                        Case{"x4", 2}, Case{"1", 0}, Case{"0", std::nullopt}, Case{"-8", std::nullopt},
+                        Case{"px", std::nullopt}, Case{"", std::nullopt}})
+    EXPECT_EQ(typed_size_exponent(c.text), c.exponent) << c.text;
 }
 
 TEST(BaseParameters, NodeSizeLabelsAndTheLinkFlag) {
@@ -394,11 +432,23 @@ TEST(BaseParameters, NodeSizeLabelsAndTheLinkFlag) {
                         Case{-1, false, "Width: \xC3\x97" "0.5"}, Case{2, true, "Width: 16 px"}})
     EXPECT_EQ(size_exponent_label("Width", c.e, c.absolute), c.label);
 
-  for (bool link : {true, false}) {
+  struct Field {
+    SizeMode mode;
+    Int2 size;
+    std::string label, shown, typed;
+    bool link;
+    std::string sent;
+  };
+  for (const Field& c : {
+           Field{SizeMode::RelativeToInput, {8, 8}, "Width: \xC3\x97" "256", "256", "512", true, "[9,9]"},
+           Field{SizeMode::RelativeToInput, {8, 8}, "Width: \xC3\x97" "256", "256", "512", false, "[9,8]"},
+           Field{SizeMode::RelativeToInput, {0, 0}, "Width: \xC3\x97" "1", "1", "0.5", true, "[-1,-1]"},
+           Field{SizeMode::Absolute, {10, 9}, "Height: 512 px", "512", "2048", false, "[10,11]"},
+       }) {
     Shell s;
     Node& n = s.node(s.blur);
-    n.base.size = {8, 8};
-    n.base.sizeMode = SizeMode::RelativeToInput;
+    n.base.size = c.size;
+    n.base.sizeMode = c.mode;
     Harness h{{900.f, 2000.f}};
     const auto ui = [&](tk::Context& ctx) {
       tk::Ui root = tk::central_ui(ctx);
@@ -406,10 +456,11 @@ TEST(BaseParameters, NodeSizeLabelsAndTheLinkFlag) {
       base_parameter_value_editor(root, BaseParameter::OutputSize, copy, s.app, false);
     };
     h.step(ui);
-    if (!link) click(h, ui, "Link width and height");
-    set_text(h, ui, "Width: \xC3\x97" "256", "9");
-    ASSERT_FALSE(s.sent.empty());
-    EXPECT_EQ(json_text(*s.sent.back().second.get("value")), link ? "[9,9]" : "[9,8]");
+    EXPECT_EQ(field_text(h, c.label), c.shown) << c.label;
+    if (!c.link && c.size[0] == c.size[1]) click(h, ui, "Link width and height");
+    set_text(h, ui, c.label, c.typed);
+    ASSERT_FALSE(s.sent.empty()) << c.label;
+    EXPECT_EQ(json_text(*s.sent.back().second.get("value")), c.sent) << c.label << " " << c.typed;
   }
 }
 

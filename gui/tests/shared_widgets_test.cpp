@@ -268,6 +268,18 @@ ExposedParameter param_with(std::optional<float> step, bool clamp) {
   return p;
 }
 
+TEST(DragValueRow, TheFieldIsWideEnoughForItsText) {
+  for (const float v : {0.5f, 24.f, 12345.67f}) {
+    RowFixture f(v, 0.f, 100000.f);
+    f.frame();
+    const tk::Rect field = f.field();
+    const std::string shown = tk::format_number(static_cast<double>(v), 2);
+    const float text_w = f.h.ctx().fonts().text_width(shown, tk::FontId{12.f, tk::FontFamily::Proportional});
+    EXPECT_GE(field.width(), 44.f) << shown;
+    EXPECT_GE(field.width(), text_w + 8.f) << shown;  // the field's margins around the text
+  }
+}
+
 TEST(DragValueRow, TypedValues) {
   const struct Case {
     const char* name;

@@ -11,6 +11,7 @@
 #include "engine/sbs_library.hpp"
 #include "gui/control/control_methods.hpp"
 #include "gui/shell/app.hpp"
+#include "gui/shell/app_frame.hpp"
 #include "gui/style/theme.hpp"
 #include "vrell-libs/toolkit/testing/test_frame.hpp"
 
@@ -136,6 +137,25 @@ TEST(AppShellFrame, APointerGestureIsOneUndoStep) {
                tk::ev::PointerButton{{10, 900}, tk::PointerButton::Primary, false, {}}}});
   }
   EXPECT_EQ(f.undo_steps(), 3u);
+}
+
+TEST(AppShellFrame, TheWindowTitleNamesThePackageAndMarksUnsavedChanges) {
+  EXPECT_EQ(main_window_title(false, "p", true), "Olvenic");
+  EXPECT_EQ(main_window_title(true, "", false), "Olvenic");
+  EXPECT_EQ(main_window_title(true, "wood", false), "wood - Olvenic");
+  EXPECT_EQ(main_window_title(true, "wood", true), "*wood - Olvenic");
+
+  AppFixture f;
+  f.idle(2);
+  const auto titles = [&] {
+    std::vector<std::string> out;
+    for (const tk::vc::Title& t : f.frame.sent_of<tk::vc::Title>()) out.push_back(t.title);
+    return out;
+  };
+  EXPECT_EQ(titles(), std::vector<std::string>{"p - Olvenic"});  // sent once, not every frame
+  ASSERT_TRUE(f.app.session.dispatch_command("graph.seed", *parse_json(R"({"seed": 3})")));
+  f.idle();
+  EXPECT_EQ(titles(), (std::vector<std::string>{"p - Olvenic", "*p - Olvenic"}));
 }
 
 TEST(AppShellFrame, ResizeGripsOnlyWithTheOwnTitleBar) {

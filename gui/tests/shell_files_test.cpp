@@ -368,6 +368,9 @@ TEST(FileActions, OpeningMovesThePathToTheFrontAndAnnouncesWarnings) {
   EXPECT_EQ(f.app().ui_state.recent.front(), paths[5]);
   EXPECT_EQ(std::count(f.app().ui_state.recent.begin(), f.app().ui_state.recent.end(), paths[5]), 1);
   EXPECT_TRUE(f.has_toast("Opened " + paths[5], false));
+  // The Console lists the command's line once per opening (it was opened twice).
+  const auto& log = f.session().log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Opened " + paths[5]), 2);
 
   // Files that are no package: the dispatcher's error, the list unchanged.
   const std::vector<std::string> before = f.app().ui_state.recent;
@@ -433,11 +436,15 @@ TEST(FileActions, SaveWritesInPlaceOnlyWithAUsablePath) {
   TempFolder tmp("inplace");
   Files f;
   f.save_to(tmp / "p.sbs");
+  const auto& log = f.session().log;
+  const auto saved_lines = [&] { return std::count(log.begin(), log.end(), "Saved " + f.app().ui_state.recent.front()); };
   f.invoke("file.save");
   EXPECT_EQ(f.dialogs->shown.size(), 0u);
   ASSERT_FALSE(f.app().ui_state.recent.empty());
   EXPECT_TRUE(f.app().ui_state.recent.front().ends_with("p.sbs"));
   EXPECT_TRUE(f.has_toast("Saved " + f.app().ui_state.recent.front(), false));
+  // The Console has the line once for this save (and once for the first).
+  EXPECT_EQ(saved_lines(), 2);
 
   // A library package has no path to write back: Save As instead.
   f.session().package.path = "sbs://library/noise.sbs";

@@ -192,7 +192,7 @@ TEST(View2dPanel, WithoutAnImageShowsThePlaceholderAndAnEmptyTitle) {
   h.toolkit().step(ui);
   EXPECT_TRUE(h.toolkit().find_text("Click a node to show it here"));
   EXPECT_NE(h.toolkit().access().find_by_label("RGBA"), nullptr);  // the toolbar still draws
-  EXPECT_EQ(view2d_tab_title(app), " - 2D View");
+  EXPECT_EQ(view2d_tab_title(app), "2D View");
   EXPECT_FALSE(app.view2d_image);
 }
 

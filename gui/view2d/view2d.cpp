@@ -504,10 +504,7 @@ std::string view2d_node_title(OlvenicApp& app) {
 }
 
 std::string view2d_tab_title(OlvenicApp& app) {
-  std::string title = view2d_node_title(app);
-  title += " - ";
-  title += tr("2D View");
-  return title;
+  return subject_title(view2d_node_title(app), tr("2D View"));
 }
 
 tk::ImageData node_thumbnail_image(const Image& image, std::uint32_t side) {

@@ -65,7 +65,7 @@ void save_shown_image(OlvenicApp& app) {
 
 bool preview_size_popup(OlvenicApp& app, tk::Ui& popup, std::uint32_t shown) {
   std::uint32_t size = shown;
-  if (!preview_size_options(popup, size)) return false;
+  if (!preview_size_choices(popup, size)) return false;
   JsonObject args;
   args.insert_or_assign("size", Json(size));
   (void)run_document_command(app.shell, "view.previewSize", Json(std::move(args)));

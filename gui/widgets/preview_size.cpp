@@ -9,7 +9,7 @@ std::string preview_size_text(std::uint32_t size) {
   return size == 0 ? std::string(tr("Full size")) : std::to_string(size) + " px";
 }
 
-bool preview_size_options(vrell::tk::Ui& ui, std::uint32_t& size) {
+bool preview_size_choices(vrell::tk::Ui& ui, std::uint32_t& size) {
   bool changed = false;
   for (std::uint32_t choice : kPreviewSizeChoices) {
     const bool selected = size == choice;

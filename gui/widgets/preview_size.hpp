@@ -18,6 +18,6 @@ std::string preview_size_text(std::uint32_t size);
 
 // The six entries as selectable values bound to `size`; true when a click
 // changed it (a click on the selected entry changes nothing).
-bool preview_size_options(vrell::tk::Ui& ui, std::uint32_t& size);
+bool preview_size_choices(vrell::tk::Ui& ui, std::uint32_t& size);
 
 }  // namespace olv::gui

@@ -25,6 +25,8 @@ constexpr float kChipPadding = 14.f;
 constexpr float kChipHeight = 20.f;
 constexpr float kChipCornerRadius = 5.f;
 constexpr float kValueFieldWidth = 44.f;
+// The field's inner margins and the caret beside its text.
+constexpr float kValueFieldPadding = 12.f;
 constexpr float kTrackHeight = 14.f;
 constexpr float kTrackInset = 5.f;
 constexpr float kHandleRadius = 4.5f;
@@ -194,6 +196,12 @@ double snap_to_step(double v, const ExposedParameter* param) {
 
 tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, unsigned decimals, float min, float max,
                             const ExposedParameter* param) {
+  return drag_value_row(ui, label, value, decimals, min, max, param, ValueFieldForm{});
+}
+
+tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, unsigned decimals, float min, float max,
+                            const ExposedParameter* param, ValueFieldForm form) {
+  const auto show = [&](float v) { return form.show ? form.show(v, decimals) : format_fixed(v, decimals); };
   tk::Context& ctx = ui.ctx();
   const ThemeColors theme = theme_colors(ctx);
   const auto& c = theme.colors;
@@ -212,10 +220,11 @@ tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, un
     tk::label(row, label, tk::TextStyle::body(), c[slot::text]);
     row.right_to_left([&](tk::Ui& right) {
       ValueFieldText* stored = ctx.data().get<ValueFieldText>(text_id);
-      std::string text = stored ? stored->text : format_fixed(value, decimals);
+      std::string text = stored ? stored->text : show(value);
       tk::TextEdit edit = tk::TextEdit::singleline(text);
       edit.id = field_id;
-      edit.desired_width = kValueFieldWidth;
+      const float text_width = ctx.fonts().text_width(text, right.style().font(edit.font));
+      edit.desired_width = std::max(kValueFieldWidth, text_width + kValueFieldPadding);
       edit.label = std::string(label);
       edit.role = AccessRole::TextInput;
       edit.select_all_on_focus = true;
@@ -223,7 +232,7 @@ tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, un
       const tk::TextEditOutput out = edit.show(right);
       set_accessible_label(ctx, out.response, AccessRole::TextInput, label);
       if ((out.response.changed || out.response.lost_focus) && !escape) {
-        if (const std::optional<float> typed = parse_typed_value(text)) {
+        if (const std::optional<float> typed = form.read ? form.read(text) : parse_typed_value(text)) {
           double v = snap_to_step(static_cast<double>(*typed), param);
           if (!param || param->clamp) v = std::clamp(v, low, high);
           const float next = static_cast<float>(v);
@@ -242,7 +251,7 @@ tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, un
   set_accessible_label(ctx, r, AccessRole::Slider, label);
   {
     tk::AccessNode& n = ctx.access_node(r.id);
-    n.value = format_fixed(before, decimals);
+    n.value = show(before);
     n.numeric_value = static_cast<double>(before);
     n.min_value = low;
     n.max_value = high;

@@ -10,6 +10,7 @@
 // the value field of `drag_value_row` keeps something between frames: the
 // text typed while it has the keyboard focus.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/graph.hpp"
@@ -54,6 +55,19 @@ void set_accessible_label(vrell::tk::Context& ctx, const vrell::tk::Response& re
 // track's response, changed when this call stored a different value.
 vrell::tk::Response drag_value_row(vrell::tk::Ui& ui, std::string_view label, float& value, unsigned decimals,
                                    float min, float max, const ExposedParameter* param);
+
+// How a row's value field writes the value and reads what is typed, for a
+// row whose field shows something other than the value itself (the pixel
+// count of a size exponent). `read` gives the value for a typed text, or
+// none when the text means nothing; the row then clamps and stores it.
+struct ValueFieldForm {
+  std::string (*show)(float value, unsigned decimals) = nullptr;
+  std::optional<float> (*read)(std::string_view text) = nullptr;
+};
+// The same row with its field in the given form. The field widens to fit
+// the text it shows.
+vrell::tk::Response drag_value_row(vrell::tk::Ui& ui, std::string_view label, float& value, unsigned decimals,
+                                   float min, float max, const ExposedParameter* param, ValueFieldForm form);
 
 // ---- pieces of the row, for tests and other numeric editors ----
 

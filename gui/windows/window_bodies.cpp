@@ -129,7 +129,7 @@ void preferences_window_body(tk::Ui& ui, Prefs& prefs) {
   unsigned_row(ui, tr("Undo history (steps)"), prefs.history.undo_limit, 1.0f, 10000.0f);
   // 7. Preview size.
   combo_row(ui, tr("Preview size while editing"), preview_size_text(prefs.preview_size),
-            [&](tk::Ui& list) { preview_size_options(list, prefs.preview_size); });
+            [&](tk::Ui& list) { preview_size_choices(list, prefs.preview_size); });
   // 8 to 10.
   tk::checkbox(ui, prefs.thumbnails, tr("Show node thumbnails"));
   drag_value_row(ui, tr("3D pan limit (mesh radii)"), prefs.camera.pan_limit, 1, 0.0f, 20.0f, nullptr);
@@ -151,8 +151,12 @@ void new_graph_window_body(tk::Ui& ui, std::string_view package_name, bool& open
 
   if (kind == GraphKind::Material) {
     ui.add_space(8.f);
-    // The closed box shows the id as stored, even one the table lacks.
-    combo_row(ui, tr("Template"), template_id, [&](tk::Ui& list) {
+    // The closed box names the template as its list does; an id the table
+    // lacks shows as stored.
+    std::string_view shown = template_id;
+    for (const GraphTemplate& t : GRAPH_TEMPLATES)
+      if (t.id == template_id) shown = tr(t.label);
+    combo_row(ui, tr("Template"), shown, [&](tk::Ui& list) {
       for (const GraphTemplate& t : GRAPH_TEMPLATES)
         if (tk::selectable_label(list, template_id == t.id, tr(t.label)).primary_clicked())
           template_id = std::string(t.id);

@@ -87,7 +87,7 @@ void bind_to_input_menu(tk::Ui& ui, const std::vector<BindCandidate>& candidates
   }
 }
 
-void parameter_actions_popup(tk::Ui& ui, const ParameterBindingContext& c) {
+void parameter_actions_popup(tk::Ui& ui, const ParameterBindingContext& c, ParameterMenuPlace place) {
   using namespace parameter_control_detail;
   AppShell& app = *c.app;
   for (const FunctionMode& m : kFunctionModes) {
@@ -108,7 +108,9 @@ void parameter_actions_popup(tk::Ui& ui, const ParameterBindingContext& c) {
   }
   if (!is_base(c)) {
     tk::menu_separator(ui);
-    if (tk::menu_item(ui, tr("Expose as new graph input"), {}, c.constant_available).primary_clicked())
+    const std::string_view expose =
+        place == ParameterMenuPlace::RowContextMenu ? "Expose as graph input" : "Expose as new graph input";
+    if (tk::menu_item(ui, tr(expose), {}, c.constant_available).primary_clicked())
       prepare_expose_parameter(app, c.node->id, c.parameter.id, c.parameter.label, c.evaluated_value);
     if (const Graph* graph = active_graph(app)) {
       const std::vector<BindCandidate> candidates = compatible_exposed_inputs(*graph, c.parameter.value_kind);

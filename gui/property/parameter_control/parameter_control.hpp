@@ -76,7 +76,12 @@ std::optional<TypeCode> function_type_code(ValueKind kind) noexcept;
 std::vector<BindCandidate> compatible_exposed_inputs(const Graph& graph, ValueKind kind);
 
 void parameter_binding_control(vrell::tk::Ui& ui, const ParameterBindingContext& context);
-void parameter_actions_popup(vrell::tk::Ui& ui, const ParameterBindingContext& context);
+// The parameter's actions, behind the actions button or as the context
+// menu of the whole row. In the row's menu the expose entry reads "Expose
+// as graph input", as the graph properties' hint names it.
+enum class ParameterMenuPlace : std::uint8_t { ActionsButton, RowContextMenu };
+void parameter_actions_popup(vrell::tk::Ui& ui, const ParameterBindingContext& context,
+                             ParameterMenuPlace place = ParameterMenuPlace::ActionsButton);
 void bind_to_input_menu(vrell::tk::Ui& ui, const std::vector<BindCandidate>& candidates,
                         const ParameterBindingContext& context);
 

@@ -1,5 +1,7 @@
 #include "vrell-libs/toolkit/paint/shapes.hpp"
 
+#include <cmath>
+
 namespace vrell::tk {
 namespace {
 
@@ -73,6 +75,54 @@ std::vector<Vec2> flatten_cubic(const std::array<Vec2, 4>& p, int segments) {
   }
   out.back() = p[3];
   return out;
+}
+
+namespace {
+
+bool same_galley(const std::shared_ptr<const Galley>& a, const std::shared_ptr<const Galley>& b) {
+  if (a == b) return true;
+  if (!a || !b) return false;
+  const LayoutJob &x = a->job, &y = b->job;
+  return x.text == y.text && x.font == y.font && x.color == y.color && x.elide == y.elide &&
+         (x.wrap_width == y.wrap_width || (std::isinf(x.wrap_width) && std::isinf(y.wrap_width))) && a->size == b->size;
+}
+
+struct SameShape {
+  bool operator()(const RectShape& a, const RectShape& b) const {
+    return a.rect == b.rect && a.radius == b.radius && a.fill == b.fill && a.stroke == b.stroke &&
+           a.stroke_kind == b.stroke_kind && a.blur == b.blur && a.texture == b.texture && a.uv == b.uv;
+  }
+  bool operator()(const CircleShape& a, const CircleShape& b) const {
+    return a.center == b.center && a.radius == b.radius && a.fill == b.fill && a.stroke == b.stroke;
+  }
+  bool operator()(const LineShape& a, const LineShape& b) const {
+    return a.a == b.a && a.b == b.b && a.stroke == b.stroke;
+  }
+  bool operator()(const PathShape& a, const PathShape& b) const {
+    return a.points == b.points && a.closed == b.closed && a.fill == b.fill && a.stroke == b.stroke;
+  }
+  bool operator()(const CubicBezierShape& a, const CubicBezierShape& b) const {
+    return a.points == b.points && a.closed == b.closed && a.fill == b.fill && a.stroke == b.stroke;
+  }
+  bool operator()(const TextShape& a, const TextShape& b) const {
+    return a.pos == b.pos && a.override_color == b.override_color && a.atlas == b.atlas && same_galley(a.galley, b.galley);
+  }
+  bool operator()(const MeshShape& a, const MeshShape& b) const { return a.mesh == b.mesh; }
+  template <class A, class B>
+  bool operator()(const A&, const B&) const {
+    return false;
+  }
+};
+
+}  // namespace
+
+bool same_shapes(const std::vector<ClippedShape>& a, const std::vector<ClippedShape>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!(a[i].clip == b[i].clip) || a[i].shape.index() != b[i].shape.index()) return false;
+    if (!std::visit(SameShape{}, a[i].shape, b[i].shape)) return false;
+  }
+  return true;
 }
 
 }  // namespace vrell::tk

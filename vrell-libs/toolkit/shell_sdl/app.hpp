@@ -125,6 +125,11 @@ class Shell {
   std::shared_ptr<const ImageData> last_frame(ViewportId id) const;
   // Milliseconds the last frame took (input to buffer swap).
   double last_frame_ms() const;
+  // Frames of the main window painted and swapped so far. A frame whose
+  // shapes, textures and scale equal the last painted one's is not painted
+  // again (pointer motion that changes nothing shown), unless the window
+  // system asked for it (exposed, resized, shown) or a read-back is due.
+  std::uint64_t painted_frames() const;
   // Whether the windows' accessibility trees are published on the bus.
   bool accessibility_published() const;
 

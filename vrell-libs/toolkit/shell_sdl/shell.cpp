@@ -55,6 +55,12 @@ struct Viewport {
   // The last frame's output and meshes, handed back so that their memory
   // is reused (fresh megabytes each frame cost page faults).
   FullOutput recycled;
+  // The last painted frame's output: a frame that paints the same is not
+  // painted again. `must_paint` is set when the window's pixels were lost
+  // or never drawn (exposed, resized, shown).
+  FullOutput painted;
+  bool must_paint = true;
+  std::uint64_t painted_frames = 0;
   std::vector<ClippedPrimitive> prims;
   // Wayland: the hit-test answer for the next press (a move or resize the
   // application asked for).
@@ -307,6 +313,17 @@ struct Shell::Impl {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) {
       vp->close_pending = true;
       return;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED: vp->must_paint = true; break;
+        default: break;
+      }
     }
     sdl::Translation how{points_per_unit(*vp), [] {
                            std::string out;
@@ -572,6 +589,9 @@ struct Shell::Impl {
   }
 
   void frame_of(Viewport& vp, const std::function<void(Context&, Frame&)>& body);
+  // Whether a frame must reach the window: what it paints differs from
+  // the last painted frame, or the window needs its pixels again.
+  bool needs_paint(const Viewport& vp, const FullOutput& out) const;
 
   // Accessibility: the tree of every OS window is published on the bus
   // after its frame, under a frame object of its own (the main window's
@@ -745,11 +765,22 @@ void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Fram
   app->frame_output(vp.id, out);
   publish_accessibility(vp, out);
   platform_output(out.platform);
-  draw(vp, out);
+  if (needs_paint(vp, out)) {
+    draw(vp, out);
+    vp.must_paint = false;
+    ++vp.painted_frames;
+  }
   if (out.repaint_after) {
     next_frame_due = std::min(next_frame_due, now() + *out.repaint_after);
   }
-  vp.recycled = std::move(out);
+  // The output two frames back gives its memory to the next frame.
+  vp.recycled = std::move(vp.painted);
+  vp.painted = std::move(out);
+}
+
+bool Shell::Impl::needs_paint(const Viewport& vp, const FullOutput& out) const {
+  if (vp.must_paint || capture || !vp.screenshot_requests.empty() || !out.textures_delta.is_empty()) return true;
+  return !(out.pixels_per_point == vp.painted.pixels_per_point) || !same_shapes(out.shapes, vp.painted.shapes);
 }
 
 Shell::Shell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -966,6 +997,7 @@ std::shared_ptr<const ImageData> Shell::last_frame(ViewportId id) const {
   return it == impl_->viewports.end() ? nullptr : it->second->last_frame;
 }
 double Shell::last_frame_ms() const { return impl_->last_frame_ms; }
+std::uint64_t Shell::painted_frames() const { return impl_->root->painted_frames; }
 bool Shell::accessibility_published() const {
 #if VRELL_SHELL_ACCESSIBILITY
   return impl_->publisher != nullptr;

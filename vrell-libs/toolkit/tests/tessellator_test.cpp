@@ -33,6 +33,37 @@ bool same(const std::vector<ClippedPrimitive>& a, const std::vector<ClippedPrimi
 
 // Tessellating into last frame's primitives gives what a fresh run gives,
 // whether the new frame has more primitives, fewer, or empty ones.
+TEST(ToolkitShapes, SameShapesComparesWhatIsPainted) {
+  auto galley = [](std::string text) {
+    auto g = std::make_shared<Galley>();
+    g->job.text = std::move(text);
+    g->size = {20.f, 12.f};
+    return std::shared_ptr<const Galley>(g);
+  };
+  const auto text = [&](Vec2 pos, std::string t) {
+    TextShape s;
+    s.pos = pos;
+    s.galley = galley(std::move(t));
+    return ClippedShape{Rect::everything(), s};
+  };
+  const std::vector<ClippedShape> base{filled({{0, 0}, {10, 10}}, Color32::rgb(1, 2, 3)), text({5, 5}, "a")};
+  struct Case {
+    const char* what;
+    std::vector<ClippedShape> other;
+    bool same;
+  };
+  const Case cases[] = {
+      {"equal, texts laid out again", {filled({{0, 0}, {10, 10}}, Color32::rgb(1, 2, 3)), text({5, 5}, "a")}, true},
+      {"another colour", {filled({{0, 0}, {10, 10}}, Color32::rgb(1, 2, 4)), text({5, 5}, "a")}, false},
+      {"another clip", {filled({{0, 0}, {10, 10}}, Color32::rgb(1, 2, 3), {{0, 0}, {5, 5}}), text({5, 5}, "a")}, false},
+      {"a moved text", {filled({{0, 0}, {10, 10}}, Color32::rgb(1, 2, 3)), text({6, 5}, "a")}, false},
+      {"another text", {filled({{0, 0}, {10, 10}}, Color32::rgb(1, 2, 3)), text({5, 5}, "b")}, false},
+      {"another order", {text({5, 5}, "a"), filled({{0, 0}, {10, 10}}, Color32::rgb(1, 2, 3))}, false},
+      {"one more", {filled({{0, 0}, {10, 10}}, Color32::rgb(1, 2, 3)), text({5, 5}, "a"), text({5, 5}, "a")}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(same_shapes(base, c.other), c.same) << c.what;
+}
+
 TEST(ToolkitTessellator, IntoReusedPrimitivesMatchesAFreshRun) {
   const Rect a{{0, 0}, {100, 100}}, b{{0, 0}, {50, 50}};
   const std::vector<std::vector<ClippedShape>> frames{

@@ -389,6 +389,11 @@ struct FontText::Impl {
     }
   }
 
+  // The bidirectional marks, embeddings and isolates.
+  static bool invisible_control(char32_t c) {
+    return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+  }
+
   // Shapes one paragraph (no newline inside) at `px` pixels per em.
   Shaped shape(std::string_view para, const Family& fam, float px) {
     Shaped out;
@@ -426,6 +431,18 @@ struct FontText::Impl {
         continue;
       }
       cp_face[i] = face_for(c, fam);
+      // Direction marks and isolates no face draws are shaped invisibly
+      // with the text around them rather than shown as boxes.
+      if (cp_face[i] == kBoxFace && invisible_control(c)) {
+        const auto drawable = [&](int f) { return f != kBoxFace && !faces[static_cast<std::size_t>(f)].data.icons; };
+        if (i > 0 && drawable(cp_face[i - 1])) cp_face[i] = cp_face[i - 1];
+        else
+          for (int f : fam.faces)
+            if (drawable(f)) {
+              cp_face[i] = f;
+              break;
+            }
+      }
     }
     // Runs: same face and level.
     std::vector<char> para_copy(para.begin(), para.end());

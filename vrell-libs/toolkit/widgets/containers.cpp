@@ -201,7 +201,11 @@ ComboBox::State ComboBox::begin(Ui& ui) {
   p.rect(box.expand(v.expansion), v.corner_radius, v.weak_bg_fill, v.bg_stroke);
   const float arrow = st.spacing.icon_width * 0.5f;
   Painter inner = p.with_clip_rect(box.shrink(1.f));
-  auto sel_g = ctx.layout({selected_text, st.font(TextStyle::button()), v.fg_stroke.color});
+  // The text ends with "…" before the arrow rather than running under it
+  // (a long or right-to-left text is shaped as one row either way).
+  const float text_room =
+      std::max(0.f, box.width() - st.spacing.button_padding.x * 3.f - arrow);
+  auto sel_g = ctx.layout({selected_text, st.font(TextStyle::button()), v.fg_stroke.color, text_room, true});
   inner.galley({box.min.x + st.spacing.button_padding.x, box.center().y - sel_g->size.y * 0.5f}, sel_g);
   const Vec2 ac{box.max.x - st.spacing.button_padding.x - arrow * 0.5f, box.center().y};
   p.triangle(ac + Vec2{-arrow * 0.5f, -arrow * 0.25f}, ac + Vec2{arrow * 0.5f, -arrow * 0.25f},

@@ -28,6 +28,19 @@ struct MenuArea {
   Ui content;
 };
 
+// Publishes the accessibility nodes made while it lives as children of
+// `parent` (an open menu under the widget that opened it).
+class AccessParentScope {
+ public:
+  AccessParentScope(Context& ctx, Id parent) : ctx_(ctx) { ctx_.push_access_parent(parent); }
+  ~AccessParentScope() { ctx_.pop_access_parent(); }
+  AccessParentScope(const AccessParentScope&) = delete;
+  AccessParentScope& operator=(const AccessParentScope&) = delete;
+
+ private:
+  Context& ctx_;
+};
+
 namespace menu_detail {
 std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float min_width, bool enabled);
 void end_menu(Context& ctx, MenuArea& area);
@@ -58,6 +71,8 @@ Response menu_button(Ui& ui, std::string_view title, F&& add, float min_width = 
   const Id popup = ui.make_id(title).with("menu");
   Response r = menu_button_header(ui, title, popup, enabled);
   if (ui.ctx().is_popup_open(popup)) {
+    // The open menu is published as a child of its title.
+    AccessParentScope opener(ui.ctx(), r.id);
     if (auto area = menu_detail::begin_menu(ui.ctx(), popup, r.rect.left_bottom(), min_width, enabled)) {
       add(area->content);
       menu_detail::end_menu(ui.ctx(), *area);
@@ -74,6 +89,7 @@ Response submenu_button(Ui& ui, std::string_view title, F&& add, bool enabled = 
   const Id popup = ui.make_id(title).with("submenu");
   Response r = submenu_header(ui, title, popup, enabled);
   if (enabled && ui.ctx().is_popup_open(popup)) {
+    AccessParentScope opener(ui.ctx(), r.id);
     if (auto area = menu_detail::begin_menu(ui.ctx(), popup, r.rect.right_top() + Vec2{2.f, -4.f}, min_width, true)) {
       add(area->content);
       menu_detail::end_menu(ui.ctx(), *area);
@@ -118,6 +134,7 @@ ContextMenuOutput context_menu(Ui& ui, const Response& target, F&& add, float mi
   const Id popup = target.id.with("context-menu");
   const std::optional<Vec2> at = menu_detail::context_origin(ctx, target, popup);
   if (!at) return {target, false};
+  AccessParentScope opener(ctx, target.id);
   if (auto area = menu_detail::begin_menu(ctx, popup, *at, min_width, true)) {
     add(area->content);
     menu_detail::end_menu(ctx, *area);

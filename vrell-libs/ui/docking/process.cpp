@@ -55,13 +55,13 @@ bool dock_debug_close_from(const char* value) {
   return valid_utf8(v) && v == "1";
 }
 
-DisplayServer display_server() {
+DisplayServer display_server_kind() {
   static const DisplayServer ds =
       display_server_from(std::getenv("WAYLAND_DISPLAY"), std::getenv("WAYLAND_SOCKET"), std::getenv("DISPLAY"));
   return ds;
 }
 
-bool read_dock_debug_close() {
+bool dock_debug_close_enabled() {
   static const bool on = dock_debug_close_from(std::getenv("VRELL_DOCK_DEBUG_CLOSE"));
   return on;
 }

@@ -12,9 +12,9 @@ std::uint64_t next_floating_tree_id();
 
 enum class DisplayServer : std::uint8_t { Wayland, Unknown, X11 };
 // Read once per process from WAYLAND_DISPLAY, WAYLAND_SOCKET and DISPLAY.
-DisplayServer display_server();
+DisplayServer display_server_kind();
 // Read once per process: on only when VRELL_DOCK_DEBUG_CLOSE is exactly "1".
-bool read_dock_debug_close();
+bool dock_debug_close_enabled();
 
 // The same decisions from given variable values (null: unset); the
 // process-wide values call these once.

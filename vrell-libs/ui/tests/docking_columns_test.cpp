@@ -76,23 +76,23 @@ TEST(DockColumnsFit, WidthsShrinkByOneFactorAndStopAtMinimums) {
 TEST(DockColumnsFit, GroupsWithoutHeightsShareEquallyAndStoredHeightsLeaveOneFlexible) {
   // Three open groups without heights share the column equally.
   const GroupSizing free3[] = {sizing(66), sizing(66), sizing(66)};
-  EXPECT_EQ(distribute_group_heights(free3, 26, 600), (std::vector<float>{200, 200, 200}));
+  EXPECT_EQ(column_group_heights(free3, 26, 600), (std::vector<float>{200, 200, 200}));
   // A large minimum keeps its minimum and the others share the rest.
   const GroupSizing big[] = {sizing(66), sizing(400), sizing(66)};
-  EXPECT_EQ(distribute_group_heights(big, 26, 600), (std::vector<float>{100, 400, 100}));
+  EXPECT_EQ(column_group_heights(big, 26, 600), (std::vector<float>{100, 400, 100}));
   // With stored heights on every group only the last open one is flexible.
   const GroupSizing stored[] = {sizing(66, 150.0f), sizing(66, 120.0f), sizing(66, 500.0f)};
-  EXPECT_EQ(distribute_group_heights(stored, 26, 600), (std::vector<float>{150, 120, 330}));
+  EXPECT_EQ(column_group_heights(stored, 26, 600), (std::vector<float>{150, 120, 330}));
   // A minimized group gets exactly the header height, stored height or not.
   const GroupSizing mini[] = {sizing(66), sizing(66, 300.0f, true), sizing(66)};
-  EXPECT_EQ(distribute_group_heights(mini, 26, 626), (std::vector<float>{300, 26, 300}));
+  EXPECT_EQ(column_group_heights(mini, 26, 626), (std::vector<float>{300, 26, 300}));
   // Too short for all minimums: flexible groups end at their minimums.
   const GroupSizing tight[] = {sizing(66, 300.0f), sizing(100), sizing(100)};
-  const std::vector<float> h = distribute_group_heights(tight, 26, 200);
+  const std::vector<float> h = column_group_heights(tight, 26, 200);
   EXPECT_EQ(h, (std::vector<float>{66, 100, 100}));
   // A stored height that is not finite counts as none.
   const GroupSizing nan[] = {sizing(66, std::numeric_limits<float>::quiet_NaN()), sizing(66, 100.0f)};
-  EXPECT_EQ(distribute_group_heights(nan, 26, 400), (std::vector<float>{300, 100}));
+  EXPECT_EQ(column_group_heights(nan, 26, 400), (std::vector<float>{300, 100}));
 }
 
 TEST(DockColumnsFit, FixedGroupsGiveWayBeforeTheFlexibleOneShrinks) {
@@ -105,7 +105,7 @@ TEST(DockColumnsFit, FixedGroupsGiveWayBeforeTheFlexibleOneShrinks) {
   a.hint_low = 100;
   const GroupSizing g2[] = {a, a, sizing(66)};
   // 300 + 300 + 66 = 666 > 500: b (next to the flexible group) gives 166.
-  EXPECT_EQ(distribute_group_heights(g2, 26, 500), (std::vector<float>{300, 134, 66}));
+  EXPECT_EQ(column_group_heights(g2, 26, 500), (std::vector<float>{300, 134, 66}));
 }
 
 // ---------------------------------------------------------------------------

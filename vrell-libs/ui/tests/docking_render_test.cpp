@@ -353,7 +353,7 @@ TEST(DockMenus, MoveToGroupRowsQueueOneTabMovePerClick) {
   Rig rig;
   rig.layout = root_only(hsplit(tabs({P::Graph}), hsplit(tabs({P::Explorer, P::Console}), tabs({P::Library}))));
   const std::vector<Panel> targets{P::Explorer, P::Console};
-  auto rows = [&](DockRenderCtx& ctx, tk::Ui& ui) { tab_move_menu_body(ctx, ui, P::Library, targets); };
+  auto rows = [&](DockRenderCtx& ctx, tk::Ui& ui) { move_panel_to_group_rows(ctx, ui, P::Library, targets); };
   rig.frame(rows);
   const tk::AccessNode* console = rig.h.access().find_by_label("Console");
   ASSERT_NE(console, nullptr);

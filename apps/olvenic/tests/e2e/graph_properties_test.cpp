@@ -152,17 +152,17 @@ TEST(OlvenicGraphProperties, RenameThenExposeIntensityAndApplyAPreset) {
 
   // A value of its own, then "p1", "Save preset": the graph keeps it.
   set_strength(*app, 2.5);
-  app->input(JsonArray{click_at(1496.0, 457.0), text_event("p1"), click_at(1557.0, 457.0), move_away()});
+  app->input(JsonArray{click_at(1496.0, 486.0), text_event("p1"), click_at(1557.0, 486.0), move_away()});
   app->settle();
   const std::string saved = olv::json_text(app->ok("session.inspect"));
   EXPECT_NE(saved.find(R"("presets":[{"name":"p1")"), std::string::npos) << saved.substr(0, 600);
   // Another value, then "Presets" → "p1" brings the stored one back.
   set_strength(*app, 3.0);
   EXPECT_EQ(strength(*app), 3.0);
-  app->input(JsonArray{click_at(1390.0, 457.0), move_away()});
+  app->input(JsonArray{click_at(1390.0, 486.0), move_away()});
   app->settle();
   keep(app->screenshot(), "presets");
-  app->input(JsonArray{click_at(1355.0, 489.0), move_away()});
+  app->input(JsonArray{click_at(1355.0, 518.0), move_away()});
   app->settle();
   EXPECT_EQ(strength(*app), 2.5);
   keep(app->screenshot(), "applied");

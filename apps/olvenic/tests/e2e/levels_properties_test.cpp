@@ -89,7 +89,7 @@ TEST(OlvenicProperties, LevelsEditorShowsTheBlurHistogramAndDragsInLow) {
   wait_for_cook(*app);
   // "Base parameters" closed, so that the levels editor is in view; the
   // pointer then rests away from the panel.
-  app->input(JsonArray{click_at(1390.0, 149.0),
+  app->input(JsonArray{click_at(1390.0, 161.0),
                        json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(700.0), Json(5.0)})}})});
   app->settle();
 
@@ -99,7 +99,7 @@ TEST(OlvenicProperties, LevelsEditorShowsTheBlurHistogramAndDragsInLow) {
   options.tolerance = 6;
   options.allowed_off = 0.003;
   // The "Level in low" handle under the histogram's left end.
-  options.points["Level in low"] = Point{1343.5, 324};
+  options.points["Level in low"] = Point{1343.5, 336};
   Capture shot = keep(app->screenshot(), "levels");
   ASSERT_EQ(shot.width, 1600u);
   const GoldenResult matched = goldens.match("properties_levels", shot, options);

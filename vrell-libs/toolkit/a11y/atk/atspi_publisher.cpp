@@ -277,9 +277,33 @@ AtkRole atk_role_of(const AccessNode& n) {
 }
 
 // The name shown to assistive tools: a label's text is its value.
+// A name without the private-use code points of icon glyphs (they name a
+// picture, not a word) and without the spaces they leave at its ends.
+std::string without_icons(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+    if (i + len > text.size()) len = text.size() - i;
+    bool icon = false;
+    if (len == 3) {
+      const char32_t c = (static_cast<char32_t>(b & 0x0F) << 12) |
+                         (static_cast<char32_t>(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+                         static_cast<char32_t>(static_cast<unsigned char>(text[i + 2]) & 0x3F);
+      icon = c >= 0xE000 && c <= 0xF8FF;
+    }
+    if (!icon) out.append(text.substr(i, len));
+    i += len;
+  }
+  const std::size_t first = out.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return out.substr(first, out.find_last_not_of(' ') - first + 1);
+}
+
 std::string name_of(const AccessNode& n) {
-  if (n.role == AccessRole::Label && n.label.empty()) return n.value;
-  return n.label;
+  if (n.role == AccessRole::Label && n.label.empty()) return without_icons(n.value);
+  return without_icons(n.label);
 }
 
 Kind kind_of(const AccessNode& n) {
@@ -299,6 +323,13 @@ std::uint64_t states_of(std::uint64_t key, const Entry& e) {
   if (key == kAppKey) return s;
   if (e.is_frame) return s | bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE) | bit(ATK_STATE_ACTIVE);
   const AccessNode& n = e.node;
+  // Showing: on the window's surface (an item scrolled or laid out past its
+  // edges is there but not shown).
+  if (g_bridge)
+    if (auto w = g_bridge->windows.find(e.window); w != g_bridge->windows.end() && w->second.rect.is_positive()) {
+      const Rect surface = Rect::from_min_size({0.f, 0.f}, w->second.rect.size());
+      if (!n.rect.intersects(surface)) s &= ~bit(ATK_STATE_SHOWING);
+    }
   if (n.enabled) s |= bit(ATK_STATE_ENABLED) | bit(ATK_STATE_SENSITIVE);
   if (n.supports(AccessAction::Focus)) s |= bit(ATK_STATE_FOCUSABLE);
   bool focused = n.focused;
@@ -383,17 +414,23 @@ static void vrell_text_accessible_init(VrellTextAccessible*) {}
 
 // ---- AtkComponent ----
 
-static void vrell_accessible_get_extents(AtkComponent* c, gint* x, gint* y, gint* w, gint* h, AtkCoordType) {
+// Widget rectangles are kept relative to their window; the window's own
+// rectangle is on the screen. Screen coordinates add the window's corner,
+// window coordinates take it off the frame's.
+static void vrell_accessible_get_extents(AtkComponent* c, gint* x, gint* y, gint* w, gint* h, AtkCoordType type) {
   const Entry* e = entry_of(c);
   vrell::tk::Rect r;
   if (e) {
     const std::uint64_t key = reinterpret_cast<VrellAccessible*>(c)->key;
+    vrell::tk::Rect window;
+    auto& windows = vrell::tk::g_bridge->windows;
+    if (auto it = windows.find(e->window); it != windows.end()) window = it->second.rect;
     if (e->is_frame || key == vrell::tk::kAppKey) {
-      auto& windows = vrell::tk::g_bridge->windows;
-      auto w = windows.find(e->window);
-      if (w != windows.end()) r = w->second.rect;
+      r = window;
+      if (type == ATK_XY_WINDOW && r.is_positive()) r = vrell::tk::Rect::from_min_size({0.f, 0.f}, r.size());
     } else {
       r = e->node.rect;
+      if (type == ATK_XY_SCREEN && r.is_positive()) r = r.translate(window.min);
     }
   }
   const bool ok = r.is_positive() && r.width() < 1e7f && r.height() < 1e7f && std::abs(r.min.x) < 1e7f && std::abs(r.min.y) < 1e7f;

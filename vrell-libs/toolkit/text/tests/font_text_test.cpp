@@ -200,6 +200,36 @@ TEST(Shaping, ArabicIsJoinedAndRightToLeftInsideALeftToRightRow) {
   EXPECT_LT(x_of(7), x_of(8));
 }
 
+TEST(Shaping, IsolatesKeepAnArabicNameFromReorderingWhatFollows) {
+  auto t = with_arabic();
+  const FontId f{14.f};
+  // An Arabic name ending in a digit, then " - 3D View". Without the
+  // isolate the digit joins the Arabic run and lands left of it.
+  const std::string name = "\u0645\u0643\u0639\u0628 3";  // bytes 0..9
+  for (const bool isolated : {false, true}) {
+    const std::string text = isolated ? "\u2068" + name + "\u2069 - 3D View" : name + " - 3D View";
+    const std::size_t three = text.find("3D");
+    const std::size_t digit = text.find(" 3") + 1;
+    const auto run = t->glyph_run(text, f);
+    std::vector<std::uint32_t> order;
+    for (const auto& p : run) {
+      EXPECT_FALSE(p.font.empty()) << "a box for byte " << p.byte_offset;
+      order.push_back(p.byte_offset);
+    }
+    const auto pos = [&](std::size_t byte) {
+      return std::find(order.begin(), order.end(), static_cast<std::uint32_t>(byte)) - order.begin();
+    };
+    // "3D View" reads left to right after everything of the name.
+    EXPECT_LT(pos(three), pos(three + 1));
+    if (isolated) {
+      EXPECT_LT(pos(digit), pos(three));
+      for (std::size_t b = 3; b < 11; b += 2) EXPECT_LT(pos(b), pos(three)) << b;
+    }
+  }
+  // The marks take no room.
+  EXPECT_EQ(t->text_width("\u2068ab\u2069", f), t->text_width("ab", f));
+}
+
 TEST(Measuring, ElidesWhereABisectionOnMeasuredWidthsSays) {
   FontText t;
   t.begin_frame(1.f);

@@ -502,6 +502,29 @@ TEST(TextField, MultiLineScrollsToKeepTheCursorInView) {
 namespace vrell::tk {
 namespace widgets_test {
 
+TEST(ComboBox, ALongTextEndsBeforeTheArrow) {
+  Harness h{{800.f, 600.f}};
+  Response combo;
+  auto ui = in_ui([&](Ui& ui) {
+    ComboBox c;
+    c.id = Id::of("combo");
+    c.width = 90.f;
+    c.selected_text = "A template with a rather long name";
+    combo = c.show(ui, [](Ui&) {});
+  });
+  h.step(ui);
+  const Style st;
+  const float arrow_left = combo.rect.max.x - st.spacing.button_padding.x - st.spacing.icon_width * 0.5f;
+  bool found = false;
+  for (const PaintRecord& r : h.records()) {
+    if (r.kind != PaintKind::Text || !r.text.starts_with("A ")) continue;
+    found = true;
+    EXPECT_LE(r.rect.max.x, arrow_left) << r.text;
+    EXPECT_TRUE(r.text.ends_with("\u2026")) << r.text;
+  }
+  EXPECT_TRUE(found);
+}
+
 TEST(ComboBox, LongListsScrollWithinFourHundredPoints) {
   Harness h{{800.f, 900.f}};
   int picked = 0;

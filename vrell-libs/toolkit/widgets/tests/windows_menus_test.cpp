@@ -253,6 +253,28 @@ TEST(Menus, SubmenuOpensOnHoverAndEscapeClosesTheInnermost) {
   EXPECT_FALSE(m.h.ctx().any_popup_open());
 }
 
+TEST(Menus, OpenMenusArePublishedUnderWhatOpenedThem) {
+  Menus m;
+  m.frames(2);
+  m.run(script::click(center_of(m.h, "File")));
+  m.frames(2);
+  m.run({script::move(center_of(m.h, "Export"))});
+  m.frames(2);
+  const AccessTree& tree = m.h.access();
+  // Each item's chain of parents: item, its menu, the title or entry that
+  // opened the menu.
+  const auto opener_of = [&](std::string_view item) -> std::string {
+    const AccessNode* n = tree.find_by_label(item);
+    if (n == nullptr) return "(no " + std::string(item) + ")";
+    const AccessNode* menu = tree.find(n->parent);
+    if (menu == nullptr || menu->role != AccessRole::Menu) return "(no menu)";
+    const AccessNode* opener = tree.find(menu->parent);
+    return opener ? opener->label : "(no opener)";
+  };
+  EXPECT_EQ(opener_of("Save"), "File");
+  EXPECT_EQ(opener_of("PNG"), "Export");
+}
+
 TEST(Menus, DisabledItemKeyboardAndAccessibilityActivation) {
   Menus m;
   m.frames(2);

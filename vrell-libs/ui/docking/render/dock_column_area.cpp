@@ -81,7 +81,7 @@ ColumnGroupLayout column_group_layout(const DockRenderCtx& ctx, const Column& co
   std::vector<GroupSizing> sizing;
   sizing.reserve(column.groups.size());
   for (const Group& g : column.groups) sizing.push_back(group_sizing(ctx, g));
-  out.heights = distribute_group_heights(sizing, ctx.style.tab_bar_height, out.groups.height());
+  out.heights = column_group_heights(sizing, ctx.style.tab_bar_height, out.groups.height());
   return out;
 }
 

@@ -30,7 +30,7 @@ namespace {
 bool stored_height(const GroupSizing& g) { return g.height && std::isfinite(*g.height); }
 }  // namespace
 
-std::vector<float> distribute_group_heights(std::span<const GroupSizing> groups, float h, float available) {
+std::vector<float> column_group_heights(std::span<const GroupSizing> groups, float h, float available) {
   const std::size_t n = groups.size();
   std::vector<float> out(n, 0.0f);
   std::vector<std::size_t> open;

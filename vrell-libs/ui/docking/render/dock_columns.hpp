@@ -33,7 +33,7 @@ struct FitRecord {
 // can stay above `available`.
 std::vector<float> fit_widths(std::span<const FitRecord> records, float available);
 
-// One group of a column for `distribute_group_heights`. The hinted heights
+// One group of a column for `column_group_heights`. The hinted heights
 // include the tab bar; `hint_cap` 0 means no cap.
 struct GroupSizing {
   std::optional<float> height;  // the group's stored height
@@ -48,7 +48,7 @@ struct GroupSizing {
 // groups with stored heights keep them, the others share what is left (at
 // least their minimums), and groups give way toward their minimums when
 // the column is too short.
-std::vector<float> distribute_group_heights(std::span<const GroupSizing> groups, float tab_bar_height,
+std::vector<float> column_group_heights(std::span<const GroupSizing> groups, float tab_bar_height,
                                             float available);
 
 // The path of the node a place refers to (for a column group: its dock

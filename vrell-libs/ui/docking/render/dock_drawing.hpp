@@ -96,7 +96,7 @@ void tab_context_menu(DockRenderCtx& ctx, const TabMenuRecord& record, tk::Ui& u
 // a click moves `moving` into the target's group as its last tab. Overflow:
 // the hidden tabs (indices not below `count` skipped); a click activates the
 // panel as a tab click does. Both close the innermost menu on a choice.
-void tab_move_menu_body(DockRenderCtx& ctx, tk::Ui& ui, Panel moving, std::span<const Panel> targets);
+void move_panel_to_group_rows(DockRenderCtx& ctx, tk::Ui& ui, Panel moving, std::span<const Panel> targets);
 void tab_overflow_menu_body(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels, std::size_t count,
                             std::span<const std::uint64_t> hidden);
 

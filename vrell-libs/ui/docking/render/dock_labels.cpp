@@ -250,7 +250,7 @@ void scrolled_list(tk::Ui& ui, std::string_view salt, F&& add) {
 
 }  // namespace dock_menus
 
-void tab_move_menu_body(DockRenderCtx& ctx, tk::Ui& ui, Panel moving, std::span<const Panel> targets) {
+void move_panel_to_group_rows(DockRenderCtx& ctx, tk::Ui& ui, Panel moving, std::span<const Panel> targets) {
   for (Panel t : targets) {
     if (draw_tab_label(ctx, ui, t).primary_clicked()) {
       ctx.ops.push_back(DockOp::move_panel(moving, Placement::tab(), t));
@@ -355,7 +355,7 @@ void tab_context_menu(DockRenderCtx& ctx, const TabMenuRecord& rec, tk::Ui& ui) 
     if (!targets.empty()) {
       const WidgetText label = ctx.viewer->menu_text(ui, st.move_to_group_label, st.font, st.text_color);
       tk::submenu_button(ui, label.text, [&](tk::Ui& sub) {
-        scrolled_list(sub, "move-panel-to", [&](tk::Ui& list) { tab_move_menu_body(ctx, list, rec.panel, targets); });
+        scrolled_list(sub, "move-panel-to", [&](tk::Ui& list) { move_panel_to_group_rows(ctx, list, rec.panel, targets); });
       });
     }
   }

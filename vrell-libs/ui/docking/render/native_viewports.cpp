@@ -342,7 +342,7 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
   std::vector<std::size_t> in_area;
   // 1. Whether OS windows are used at all.
   bool on = ctx.frame != nullptr && ctx.native_mode != 0;
-  if (on && ctx.native_mode == 2) on = !native_windows_unavailable(ctx, tkc, display_server());
+  if (on && ctx.native_mode == 2) on = !native_windows_unavailable(ctx, tkc, display_server_kind());
   ctx.native_windows_on = on;
   ctx.native_shown.assign(layout.floating.size(), false);
   // 2-3. The host and whether the application is active.

@@ -132,7 +132,7 @@ std::uint64_t show_native_window(DockRenderCtx& ctx, tk::Context& tkc, const Nat
 
 // Whether the automatic mode must leave native windows off: on Wayland
 // (and an unknown display with a known scale) until the main window's
-// outer rectangle was known once. The kind is `display_server()`'s.
+// outer rectangle was known once. The kind is `display_server_kind()`'s.
 bool native_windows_unavailable(DockRenderCtx& ctx, tk::Context& tkc, DisplayServer kind);
 
 // Shows the floating trees that go native in OS windows and answers the

@@ -142,6 +142,45 @@ TEST(AtspiPublisher, MirrorsTheTreeAndTurnsActionsIntoRequests) {
   EXPECT_EQ(requests.size(), 3u);
 }
 
+TEST(AtspiPublisher, ScreenExtentsNamesWithoutIconsAndShowingOnlyOnTheWindow) {
+  AtspiPublisher::Options opt;
+  opt.connect = false;
+  auto pub = AtspiPublisher::start(opt, AtspiPublisher::RequestSink{});
+  ASSERT_TRUE(pub) << pub.error();
+  AccessNode menu = node("file", AccessRole::MenuItem, "File");
+  AccessNode icon = node("icon", AccessRole::Button, "\uE30C");
+  AccessNode save = node("save", AccessRole::Button, "\uE161  Save");
+  AccessNode below = node("below", AccessRole::Button, "Below");
+  below.rect = Rect::from_min_size({10.f, 500.f}, {80.f, 24.f});  // past the bottom edge
+  AccessTree tree;
+  tree.nodes = {menu, icon, save, below};
+  // The window's corner on the screen.
+  (*pub)->publish(tree, Rect::from_min_size({160.f, 40.f}, {640.f, 480.f}));
+  AtkObject* root = atk_get_root();
+  ASSERT_EQ(atk_object_get_n_accessible_children(root), 1);
+  Child frame(root, 0);
+  ASSERT_EQ(atk_object_get_n_accessible_children(frame.obj), 4);
+  Child file(frame.obj, 0), glyph(frame.obj, 1), labelled(frame.obj, 2), past(frame.obj, 3);
+  struct Extents {
+    AtkObject* obj;
+    AtkCoordType type;
+    std::array<gint, 4> want;
+  };
+  for (const Extents& c : {Extents{file.obj, ATK_XY_SCREEN, {170, 60, 80, 24}},
+                           Extents{file.obj, ATK_XY_WINDOW, {10, 20, 80, 24}},
+                           Extents{frame.obj, ATK_XY_SCREEN, {160, 40, 640, 480}},
+                           Extents{frame.obj, ATK_XY_WINDOW, {0, 0, 640, 480}}}) {
+    gint x, y, wd, ht;
+    atk_component_get_extents(ATK_COMPONENT(c.obj), &x, &y, &wd, &ht, c.type);
+    EXPECT_EQ((std::array{x, y, wd, ht}), c.want) << name(c.obj) << " " << static_cast<int>(c.type);
+  }
+  EXPECT_EQ(name(glyph.obj), "");
+  EXPECT_EQ(name(labelled.obj), "Save");
+  EXPECT_TRUE(has_state(file.obj, ATK_STATE_SHOWING));
+  EXPECT_FALSE(has_state(past.obj, ATK_STATE_SHOWING));
+  EXPECT_TRUE(has_state(past.obj, ATK_STATE_VISIBLE));
+}
+
 TEST(AtspiPublisher, OneFramePerWindowTextFieldsAndContextMenus) {
   std::vector<std::pair<std::uint64_t, ev::AccessRequest>> requests;
   AtspiPublisher::Options opt;

@@ -70,7 +70,7 @@ class TestApp final : public App {
     if (calls) calls->push_back("ui");
     // A texture loaded through the context reaches the window's renderer.
     if (!probe) probe = ctx.load_texture("probe", ImageData::filled(2, 2, kProbe), TextureOptions::nearest_repeat()).value();
-    paint_scene(ctx, Color32::rgb(200, 60, 30), *probe);
+    paint_scene(ctx, fill, *probe);
     if (frame_nr < script.size() && script[frame_nr]) script[frame_nr](frame);
     if (second_window) {
       ViewportBuilder b;
@@ -99,6 +99,7 @@ class TestApp final : public App {
   }
 
   std::optional<TextureId> probe;
+  Color32 fill = Color32::rgb(200, 60, 30);
   static constexpr Color32 kProbe = Color32::rgb(255, 0, 255);
 
   static void paint_scene(Context& ctx, Color32 fill, std::optional<TextureId> texture = std::nullopt) {
@@ -329,6 +330,35 @@ TEST(ShellDisplay, XServerInputArrivesInOrderWithinOneFrame) {
   // Both taps came in one frame.
   EXPECT_EQ(frames_with_keys, 1u);
   fs::remove(temp_settings("input"));
+}
+
+TEST(ShellDisplay, PointerMotionThatChangesNothingPaintsNoFrame) {
+  Running r(main_options(temp_settings("motion")));
+  ASSERT_TRUE(r.frames_until([&] { return r.shell->root_info().focused || r.app->frame_nr > 20; }));
+  r.frames_until([&] { return r.app->frame_nr > 25; });
+  const std::uint64_t painted = r.shell->painted_frames();
+  const std::uint64_t built = r.app->frame_nr;
+  ASSERT_GT(painted, 0u);
+  r.app->frames.clear();
+  ASSERT_EQ(std::system("xdotool mousemove 500 400 sleep 0.02 mousemove 520 410 sleep 0.02 mousemove 540 420"), 0);
+  int moves = 0;
+  ASSERT_TRUE(r.frames_until([&] {
+    for (auto& f : r.app->frames)
+      for (auto& e : f)
+        if (auto* m = std::get_if<ev::PointerMoved>(&e); m && m->pos == (Vec2{540.f, 420.f})) ++moves;
+    r.app->frames.clear();
+    return moves > 0;
+  }));
+  // The frames ran (the app saw the pointer), but none was painted.
+  EXPECT_GT(r.app->frame_nr, built);
+  EXPECT_EQ(r.shell->painted_frames(), painted);
+  // A change of what is drawn is painted.
+  r.app->fill = Color32::rgb(20, 160, 30);
+  r.shell->run_frame();
+  EXPECT_EQ(r.shell->painted_frames(), painted + 1);
+  r.shell->run_frame();
+  EXPECT_EQ(r.shell->painted_frames(), painted + 1);
+  fs::remove(temp_settings("motion"));
 }
 
 TEST(ShellDisplay, ResizeScreenshotAndCloseCommands) {
