@@ -14,6 +14,9 @@ using GraphMaker = std::expected<LibraryGraph, std::string> (*)();
 
 // One function per category file, each listing its graphs in folder order.
 std::vector<GraphMaker> noise_graphs();
+std::vector<GraphMaker> filter_graphs();           // filters.cpp
+std::vector<GraphMaker> material_filter_graphs();  // materials.cpp
+std::vector<GraphMaker> material_graphs();         // materials.cpp
 
 // A package of the library folder: its path in the folder and its SBS text.
 struct LibraryFile {

@@ -10,7 +10,7 @@ namespace {
 // function in categories.hpp and is added here.
 std::vector<GraphMaker> all_graphs() {
   std::vector<GraphMaker> all;
-  for (auto category : {noise_graphs}) {
+  for (auto category : {noise_graphs, filter_graphs, material_filter_graphs, material_graphs}) {
     std::vector<GraphMaker> graphs = category();
     all.insert(all.end(), graphs.begin(), graphs.end());
   }

@@ -125,6 +125,8 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableNoise) {
   for (const Package& p : packages) {
     SCOPED_TRACE(p.path);
     ASSERT_EQ(p.document.graphs.size(), 1u);
+    // Filters and materials take inputs or give several maps: library_filters_test.cpp.
+    if (!p.document.graphs.front().attributes.category.starts_with("Texture generators")) continue;
     std::string error;
     const std::optional<Image> base = cook(p.document, kSmall, error);
     ASSERT_TRUE(base.has_value()) << error;
