@@ -202,7 +202,7 @@ std::expected<LibraryGraph, std::string> brick_wall() {
                  "Red clay bricks in running bond, each of its own shade, with chipped edges set in grey mortar.",
                  "brick, wall, masonry, mortar, clay, material");
   g.input({"scale", "Bricks across", 5.0f, 2.0f, 16.0f, "Bricks in a row (a whole number).", true});
-  g.input({"mortar", "Mortar width", 0.08f, 0.02f, 0.25f, "Width of the joints, relative to a brick's height."});
+  g.input({"mortar", "Mortar width", 0.14f, 0.02f, 0.3f, "Width of the joints, relative to a brick's height."});
   g.input({"wear", "Wear", 0.5f, 0.0f, 1.0f, "How chipped the brick edges are."});
   colour_inputs(g);
   // Layout: red the height, green the brick mask, blue the brick's random
@@ -234,7 +234,7 @@ std::expected<LibraryGraph, std::string> brick_wall() {
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string second = fract(c, L + ".z * 13.7");
-  const std::string speck = fbm(c, "$pos", "64", 2, 30);
+  const std::string speck = c.let(fbm(c, "$pos", "48", 2, 30) + " + 0.6 * " + fbm(c, "$pos", "192", 2, 34));
   std::string brick = mix3(c, "f3(0.42, 0.14, 0.08)", "f3(0.62, 0.27, 0.15)", L + ".z");
   brick = mix3(c, brick, "f3(0.24, 0.12, 0.09)", "if(" + second + " < 0.12, 0.7, 0)");
   brick = c.let("scale(" + brick + ", 0.95 + 0.35 * " + speck + ")");
@@ -272,7 +272,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string id = cell_hash(e, plank, "vec2(2, " + R + ")", seed_offset(e, 1));
   // Plank ends in plank heights: a plank is half the image long.
   const std::string d = e.let("min(min(" + f + ".x, 1 - " + f + ".x) * " + R + " * 0.5, min(" + f + ".y, 1 - " + f + ".y))");
-  const std::string mask = clamp01(e, "(" + d + " - 0.025) / 0.03");
+  const std::string mask = clamp01(e, "(" + d + " - 0.012) / 0.02");
   // Grain: rings cut along the board, bent by a noise stretched along it.
   const std::string sp = e.let("vec2(2, " + R + " * 6)");
   const std::string bend = gradient_noise(e, "$pos * " + sp, sp, seed_offset(e, 2));
@@ -288,7 +288,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   std::string wood = mix3(c, "f3(0.58, 0.36, 0.19)", "f3(0.30, 0.16, 0.07)", L + ".w");
-  wood = c.let("scale(" + wood + ", 0.75 + 0.45 * " + L + ".z)");
+  wood = c.let("scale(" + wood + ", 0.6 + 0.6 * " + L + ".z)");
   const std::string dirt = clamp01(c, "(1 - " + L + ".y) * 2 + " + fbm(c, "$pos", "6", 3, 10) + " * wear");
   wood = mix3(c, wood, "f3(0.16, 0.10, 0.06)", dirt + " * wear * 0.6");
   const std::string colour = mix3(c, "f3(0.07, 0.045, 0.03)", wood, L + ".y");
@@ -300,7 +300,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
                             ", " + RL + ".y)")),
       {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 2.0f, "8", "1.2");
+  return finish_material(g, base, height, rough, metal, 1.5f, "8", "1.2");
 }
 
 std::expected<LibraryGraph, std::string> stone_tiles() {
@@ -308,7 +308,7 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
                  "Square tiles of grey-beige stone, each cut from a different part of the block, slightly "
                  "uneven and chipped, in dark grout.",
                  "stone, tiles, floor, slabs, grout, flagstone, material");
-  g.input({"scale", "Tiles across", 4.0f, 1.0f, 16.0f, "Tiles in a row (a whole number).", true});
+  g.input({"scale", "Tiles across", 6.0f, 1.0f, 16.0f, "Tiles in a row (a whole number).", true});
   g.input({"grout", "Grout width", 0.04f, 0.01f, 0.15f, "Width of the joints, relative to a tile."});
   g.input({"wear", "Wear", 0.5f, 0.0f, 1.0f, "How chipped the tile edges are."});
   colour_inputs(g);
@@ -335,10 +335,10 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string veins = fbm(c, "$pos", "8", 5, 8);
-  const std::string speck = fbm(c, "$pos", "96", 2, 16);
-  std::string stone = mix3(c, "f3(0.50, 0.48, 0.44)", "f3(0.68, 0.63, 0.55)", L + ".z");
-  stone = c.let("scale(" + stone + ", 0.85 + 0.35 * " + veins + " + 0.25 * " + speck + ")");
-  const std::string grout = c.let("scale(f3(0.30, 0.29, 0.27), 0.9 + 0.4 * " + speck + ")");
+  const std::string speck = fbm(c, "$pos", "160", 2, 16);
+  std::string stone = mix3(c, "f3(0.36, 0.35, 0.33)", "f3(0.58, 0.52, 0.43)", L + ".z");
+  stone = c.let("scale(" + stone + ", 0.75 + 0.4 * " + fract(c, L + ".z * 7.3") + " + 0.5 * " + veins + " + 0.3 * " + speck + ")");
+  const std::string grout = c.let("scale(f3(0.22, 0.21, 0.20), 0.9 + 0.4 * " + speck + ")");
   const std::string colour = mix3(c, grout, stone, L + ".y");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
   Expr r;
@@ -372,20 +372,20 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
                                  {{layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
-  const std::string steel = c.let("scale(f3(0.60, 0.60, 0.61), 0.85 + 0.2 * " + L + ".y)");
-  std::string oxide = mix3(c, "f3(0.30, 0.11, 0.05)", "f3(0.58, 0.30, 0.11)", L + ".z");
-  oxide = mix3(c, oxide, "f3(0.16, 0.07, 0.04)", clamp01(c, "(" + L + ".w - 0.6) * 3"));
+  const std::string steel = c.let("scale(f3(0.56, 0.56, 0.57), 0.8 + 0.25 * " + L + ".y)");
+  std::string oxide = mix3(c, "f3(0.22, 0.10, 0.05)", "f3(0.38, 0.20, 0.10)", L + ".z");
+  oxide = mix3(c, oxide, "f3(0.10, 0.045, 0.025)", clamp01(c, "(" + L + ".w - 0.55) * 3"));
   // A darker stain spreading round the rust.
-  const std::string stain = clamp01(c, L + ".x * 4");
-  std::string colour = mix3(c, steel, "f3(0.35, 0.25, 0.18)", stain + " * 0.5");
+  const std::string stain = clamp01(c, L + ".x * 3");
+  std::string colour = mix3(c, steel, "f3(0.20, 0.13, 0.09)", stain);
   colour = mix3(c, colour, oxide, L + ".x");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
-  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(0.28 + 0.12 * " + RL + ".y, 0.85 + 0.1 * " + RL + ".w, " + RL + ".x)")),
+  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(0.3 + 0.2 * " + RL + ".y, 0.85 + 0.1 * " + RL + ".w, min(" + RL + ".x * 3, 1))")),
                                 {{layout, "input0"}});
   Expr mt;
-  const NodeId metal = g.pixels(mt.body(clamp01(mt, "1 - " + col(0, "$pos") + ".x * 1.3")), {{layout, "input0"}});
+  const NodeId metal = g.pixels(mt.body(clamp01(mt, "1 - " + col(0, "$pos") + ".x * 3")), {{layout, "input0"}});
   return finish_material(g, base, height, rough, metal, 2.0f, "8", "2");
 }
 
@@ -479,7 +479,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string fade = clamp01(c, "(" + fbm(c, "$pos", "3", 4, 10) + " + wear - 0.5) * 2");
   std::string warp = c.let("scale(f3(0.12, 0.20, 0.38), 0.8 + 0.4 * " + L + ".z + 0.3 * " + L + ".w)");
   warp = mix3(c, warp, "f3(0.36, 0.45, 0.60)", fade + " * 0.7");
-  const std::string weft = c.let("scale(f3(0.62, 0.60, 0.55), 0.88 + 0.12 * " + L + ".z + 0.1 * " + L + ".w)");
+  const std::string weft = c.let("scale(f3(0.46, 0.45, 0.41), 0.88 + 0.12 * " + L + ".z + 0.1 * " + L + ".w)");
   std::string colour = mix3(c, weft, warp, L + ".y");
   colour = c.let("scale(" + colour + ", 0.45 + 0.55 * min(" + L + ".x * 1.6, 1))");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
@@ -580,9 +580,9 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   const std::string fine = fbm(c, "$pos", "128", 2, 30);
   const std::string tint = fbm(c, "$pos", "8", 3, 40);
   std::string earth = c.let("scale(f3(0.17, 0.12, 0.08), 0.7 + 0.6 * " + L + ".w + 0.4 * " + fine + ")");
-  const std::string stone = c.let("scale(f3(0.36, 0.34, 0.31), 0.8 + 0.4 * " + tint + " + 0.3 * " + fine + ")");
+  const std::string stone = c.let("scale(f3(0.22, 0.21, 0.19), 0.8 + 0.4 * " + tint + " + 0.3 * " + fine + ")");
   earth = mix3(c, earth, stone, clamp01(c, L + ".z * 3"));
-  std::string green = mix3(c, "f3(0.10, 0.17, 0.03)", "f3(0.26, 0.33, 0.07)", clamp01(c, "0.5 + " + tint + " * 2"));
+  std::string green = mix3(c, "f3(0.06, 0.11, 0.02)", "f3(0.17, 0.23, 0.05)", clamp01(c, "0.5 + " + tint + " * 2"));
   green = c.let("scale(" + green + ", 0.75 + 0.6 * " + fine + ")");
   const std::string colour = mix3(c, earth, green, L + ".y");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
