@@ -111,7 +111,9 @@ std::expected<LibraryGraph, std::string> contrast_luminosity() {
   const NodeId in = g.image_input("input", "Input", true);
   Expr e;
   const std::string c = e.let(col(0, "$pos"));
-  const std::string k = e.let("if(contrast > 0, 1 / max(1 - contrast, 0.01), 1 + contrast)");
+  // 1 / (1 - c) above 0, 1 + c below, chosen without a branch (a branch
+  // makes the pixel processor run pixel by pixel).
+  const std::string k = e.let("lerp(1 + contrast, 1 / max(1 - contrast, 0.01), " + clamp01(e, "contrast * 10000000") + ")");
   const std::string lift = e.let("0.5 + luminosity");
   const std::string rgb = e.let("scale(" + c + ".xyz - f3(0.5), " + k + ") + vec3(" + lift + ", " + lift + ", " + lift + ")");
   const std::string out = e.let("min(max(" + rgb + ", f3(0)), f3(1))");
@@ -428,7 +430,7 @@ std::expected<LibraryGraph, std::string> make_it_tile() {
   const std::string n = gradient_noise(e, "$pos * " + period, period, seed_offset(e, 0));
   const std::string rough = e.let(edge + " + " + n + " * roughness * width * 0.6");
   const std::string w = clamp01(e, "(width - " + rough + ") / max(width * 0.5, 0.0001) + 0.5");
-  const std::string weight = e.let("if(width > 0, " + w + ", 0)");
+  const std::string weight = e.let(w + " * " + clamp01(e, "width * 10000000"));
   g.output(g.color_pixels(e.body(original + " + scale(" + shifted + " - " + original + ", " + weight + ")"),
                           {{in, "input0"}}),
            "output", 9);
@@ -444,8 +446,8 @@ std::expected<LibraryGraph, std::string> mirror() {
   g.input({"vertical", "Top onto bottom", 0.0f, 0.0f, 1.0f, "1 reflects the top half onto the bottom.", true});
   const NodeId in = g.image_input("input", "Input", true);
   Expr e;
-  const std::string x = e.let("if(horizontal > 0.5, 0.5 - abs($pos.x - 0.5), $pos.x)");
-  const std::string y = e.let("if(vertical > 0.5, 0.5 - abs($pos.y - 0.5), $pos.y)");
+  const std::string x = e.let("lerp($pos.x, 0.5 - abs($pos.x - 0.5), horizontal)");
+  const std::string y = e.let("lerp($pos.y, 0.5 - abs($pos.y - 0.5), vertical)");
   g.output(g.color_pixels(e.body(col(0, "vec2(" + x + ", " + y + ")")), {{in, "input0"}}), "output", 9);
   return g.finish();
 }
@@ -462,7 +464,7 @@ std::expected<LibraryGraph, std::string> kaleidoscope() {
   Expr e;
   // Folded into the top-left quarter, then across its diagonal.
   const std::string q = e.let("vec2(0.5 - abs($pos.x - 0.5), 0.5 - abs($pos.y - 0.5))");
-  const std::string swap = e.let("if(diagonal > 0.5, if(" + q + ".y > " + q + ".x, 1, 0), 0)");
+  const std::string swap = e.let("diagonal * " + clamp01(e, "(" + q + ".y - " + q + ".x) * 10000000"));
   const std::string f = e.let("vec2(lerp(" + q + ".x, " + q + ".y, " + swap + "), lerp(" + q + ".y, " + q + ".x, " + swap + "))");
   g.output(g.color_pixels(e.body(col(0, f + " + vec2(offset_x, offset_y)")), {{in, "input0"}}), "output", 9);
   return g.finish();
@@ -485,7 +487,9 @@ std::expected<LibraryGraph, std::string> safe_transform() {
   const std::string v = e.let("cartesian(" + t + ", rotation * 6.2831855)");
   const std::string a = e.let("floor(" + v + ".x + 0.5)");
   const std::string b = e.let("floor(" + v + ".y + 0.5)");
-  const std::string ab = e.let("if(abs(" + a + ") + abs(" + b + ") > 0, vec2(" + a + ", " + b + "), vec2(1, 0))");
+  // The longer component of a vector at least 1 long rounds to at least 1:
+  // (a, b) is never (0, 0).
+  const std::string ab = e.let("vec2(" + a + ", " + b + ")");
   const std::string p = e.let("$pos - vec2(offset_x, offset_y)");
   const std::string q = e.let("vec2(" + ab + ".x * " + p + ".x - " + ab + ".y * " + p + ".y, " + ab + ".y * " + p +
                               ".x + " + ab + ".x * " + p + ".y)");

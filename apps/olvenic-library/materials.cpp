@@ -236,7 +236,7 @@ std::expected<LibraryGraph, std::string> brick_wall() {
   const std::string second = fract(c, L + ".z * 13.7");
   const std::string speck = c.let(fbm(c, "$pos", "48", 2, 30) + " + 0.6 * " + fbm(c, "$pos", "192", 2, 34));
   std::string brick = mix3(c, "f3(0.42, 0.14, 0.08)", "f3(0.62, 0.27, 0.15)", L + ".z");
-  brick = mix3(c, brick, "f3(0.24, 0.12, 0.09)", "if(" + second + " < 0.12, 0.7, 0)");
+  brick = mix3(c, brick, "f3(0.24, 0.12, 0.09)", clamp01(c, "(0.12 - " + second + ") * 10000000") + " * 0.7");
   brick = c.let("scale(" + brick + ", 0.95 + 0.35 * " + speck + ")");
   const std::string mortar = c.let("scale(f3(0.56, 0.54, 0.50), 0.9 + 0.4 * " + speck + ")");
   std::string colour = mix3(c, mortar, brick, L + ".y");
@@ -459,9 +459,11 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string py = e.let("sqrt(max(1 - " + uy + " * " + uy + ", 0))");
   const std::string arch_y = e.let("sqrt(max(1 - (" + f + ".y - 0.5) * (" + f + ".y - 0.5) * 2.5, 0))");
   const std::string arch_x = e.let("sqrt(max(1 - (" + f + ".x - 0.5) * (" + f + ".x - 0.5) * 2.5, 0))");
-  const std::string warp_h = e.let(px + " * lerp(0.55, 1, " + arch_y + ") * if(" + parity + " < 0.5, 1, 0.55)");
-  const std::string weft_h = e.let(py + " * lerp(0.55, 1, " + arch_x + ") * if(" + parity + " < 0.5, 0.55, 1)");
-  const std::string warp_top = e.let("if(" + warp_h + " > " + weft_h + ", 1, 0)");
+  const std::string warp_h = e.let(px + " * lerp(0.55, 1, " + arch_y + ") * lerp(1, 0.55, " + parity + ")");
+  const std::string weft_h = e.let(py + " * lerp(0.55, 1, " + arch_x + ") * lerp(0.55, 1, " + parity + ")");
+  // Which thread is on top, without a branch (a branch makes the pixel
+  // processor run pixel by pixel).
+  const std::string warp_top = clamp01(e, "(" + warp_h + " - " + weft_h + ") * 10000000");
   const std::string col_id = cell_hash(e, "vec2(" + cell + ".x, 0)", "vec2(" + N + ", 1)", seed_offset(e, 0));
   const std::string row_id = cell_hash(e, "vec2(0, " + cell + ".y)", "vec2(1, " + N + ")", seed_offset(e, 1));
   const std::string id = e.let("lerp(" + row_id + ", " + col_id + ", " + warp_top + ")");
@@ -556,7 +558,7 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   const std::string BS = whole(b, "scale");
   const std::string cp = both(b, b.let(BS + " * 5"));
   const CellDistances d = cell_distances(b, "$pos * " + cp, cp, seed_offset(b, 8), "0.8");
-  const std::string radius = b.let("if(" + d.id + " < stones, 0.15 + 0.2 * " + fract(b, d.id + " * 17.3") + ", 0)");
+  const std::string radius = b.let("(0.15 + 0.2 * " + fract(b, d.id + " * 17.3") + ") * " + clamp01(b, "(stones - " + d.id + ") * 10000000"));
   const std::string t = b.let(d.f1 + " / max(" + radius + ", 0.001)");
   const std::string pebble = b.let("sqrt(" + clamp01(b, "1 - " + t + " * " + t) + ")");
   const std::string fuzz = fbm(b, "$pos", BS + " * 32", 3, 20);
