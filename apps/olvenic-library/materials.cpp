@@ -581,8 +581,8 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   const std::string L = c.let(col(0, "$pos"));
   const std::string fine = fbm(c, "$pos", "128", 2, 30);
   const std::string tint = fbm(c, "$pos", "8", 3, 40);
-  std::string earth = c.let("scale(f3(0.17, 0.12, 0.08), 0.7 + 0.6 * " + L + ".w + 0.4 * " + fine + ")");
-  const std::string stone = c.let("scale(f3(0.22, 0.21, 0.19), 0.8 + 0.4 * " + tint + " + 0.3 * " + fine + ")");
+  std::string earth = c.let("scale(f3(0.12, 0.085, 0.06), 0.6 + 0.8 * " + L + ".w + 0.4 * " + fine + ")");
+  const std::string stone = c.let("scale(f3(0.15, 0.14, 0.12), 0.8 + 0.4 * " + tint + " + 0.3 * " + fine + ")");
   earth = mix3(c, earth, stone, clamp01(c, L + ".z * 3"));
   std::string green = mix3(c, "f3(0.06, 0.11, 0.02)", "f3(0.17, 0.23, 0.05)", clamp01(c, "0.5 + " + tint + " * 2"));
   green = c.let("scale(" + green + ", 0.75 + 0.6 * " + fine + ")");
@@ -590,7 +590,7 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
-  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(lerp(0.9, 0.6, min(" + RL + ".z * 3, 1)), 0.95, " + RL + ".y)")),
+  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(lerp(0.92, 0.75, min(" + RL + ".z * 3, 1)), 0.95, " + RL + ".y)")),
                                 {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
   return finish_material(g, base, height, rough, metal, 3.0f, "10", "1.5");
