@@ -8,13 +8,16 @@ namespace olv::library {
 // A new category file declares its function here and joins the list below.
 std::vector<GraphMaker> noise_graphs();
 std::vector<GraphMaker> pattern_graphs();
+std::vector<GraphMaker> filter_graphs();
+std::vector<GraphMaker> material_filter_graphs();  // materials.cpp
+std::vector<GraphMaker> material_graphs();         // materials.cpp
 
 namespace {
 
 // The category files, in folder order.
 std::vector<GraphMaker> all_graphs() {
   std::vector<GraphMaker> all;
-  for (auto category : {noise_graphs, pattern_graphs}) {
+  for (auto category : {noise_graphs, pattern_graphs, filter_graphs, material_filter_graphs, material_graphs}) {
     std::vector<GraphMaker> graphs = category();
     all.insert(all.end(), graphs.begin(), graphs.end());
   }

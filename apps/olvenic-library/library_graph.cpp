@@ -75,6 +75,10 @@ NodeId GraphBuilder::seed() {
   return seed_;
 }
 
+NodeId GraphBuilder::color_pixels(const std::string& function, std::initializer_list<Wire> images) {
+  return pixels(function, images, true);
+}
+
 NodeId GraphBuilder::pixels(const std::string& function, std::initializer_list<Wire> images, bool color) {
   const NodeId random = seed();
   std::vector<DslInput> inputs{{"$pos", TypeCode::Float2}, {"$size", TypeCode::Float2}, {"seed", TypeCode::Float2}};
@@ -99,6 +103,12 @@ void GraphBuilder::bind(NodeId node, const std::string& parameter, const std::st
   if (Node* n = graph_.find_node(node)) n->bindings.insert_or_assign(parameter, input);
 }
 
+void GraphBuilder::drive(NodeId node, const std::string& parameter, const std::string& expression) {
+  Value f = function(expression);
+  if (Node* n = graph_.find_node(node))
+    if (const FunctionGraph* graph = f.as_function()) n->functions.insert_or_assign(parameter, *graph);
+}
+
 Value GraphBuilder::function(const std::string& text, const std::vector<std::pair<std::string, TypeCode>>& extra) {
   std::vector<DslInput> inputs;
   for (const auto& [id, type] : extra) inputs.push_back({id, type.code()});
@@ -113,6 +123,24 @@ Value GraphBuilder::function(const std::string& text, const std::vector<std::pai
 
 void GraphBuilder::output(NodeId from, std::string id) {
   node("output", {{"identifier", Value::of_text(std::move(id))}, {"usage", Value::of_enum(9)}}, {{from, "input"}});
+}
+
+void GraphBuilder::output(NodeId from, std::string id, std::uint32_t usage) {
+  node("output", {{"identifier", Value::of_text(std::move(id))}, {"usage", Value::of_enum(usage)}}, {{from, "input"}});
+}
+
+NodeId GraphBuilder::image_input(std::string id, std::string label, bool color) {
+  const NodeId n = node(color ? "input_color" : "input_grayscale",
+                        {{"identifier", Value::of_text(std::move(id))}, {"usage", Value::of_enum(9)}});
+  if (Node* made = graph_.find_node(n)) made->label = std::move(label);
+  return n;
+}
+
+void GraphBuilder::size(NodeId node, int log2, bool absolute) {
+  if (Node* n = graph_.find_node(node)) {
+    n->base.sizeMode = absolute ? SizeMode::Absolute : SizeMode::RelativeToInput;
+    n->base.size = {log2, log2};
+  }
 }
 
 std::expected<LibraryGraph, std::string> GraphBuilder::finish() {

@@ -82,12 +82,27 @@ class GraphBuilder {
   NodeId pixels(const std::string& function, std::initializer_list<Wire> images = {}, bool color = false);
   // Drives parameter `parameter` of node `node` by the graph input `input`.
   void bind(NodeId node, const std::string& parameter, const std::string& input);
+  // Drives parameter `parameter` of node `node` by a function (expression
+  // text) of the graph's inputs, e.g. "radius * 0.5".
+  void drive(NodeId node, const std::string& parameter, const std::string& expression);
   // A function of a node parameter (an FX-map pattern's, say) written as
   // expression text over the graph's inputs and `extra` variables; a
   // function that does not compile is recorded as the builder's failure.
   Value function(const std::string& text, const std::vector<std::pair<std::string, TypeCode>>& extra = {});
   // The graph's greyscale output, named `id`.
   void output(NodeId from, std::string id = "output");
+
+  // For filters and materials. An image input of the graph (greyscale or
+  // colour), its image read by the nodes wired from the returned node.
+  NodeId image_input(std::string id, std::string label, bool color);
+  // pixels() with `color` set: a colour (RGBA) per pixel.
+  NodeId color_pixels(const std::string& function, std::initializer_list<Wire> images = {});
+  // An output with a material usage (0 base colour, 1 normal, 2 roughness,
+  // 3 metallic, 4 height, 5 ambient occlusion, 9 any).
+  void output(NodeId from, std::string id, std::uint32_t usage);
+  // The node's output size: `log2` steps from its input's (-1 half as large),
+  // or, `absolute`, 2^log2 pixels.
+  void size(NodeId node, int log2, bool absolute = false);
 
   // The finished package. A function that does not compile is a fault of
   // the library's source and fails here with its message.

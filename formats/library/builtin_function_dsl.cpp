@@ -307,10 +307,18 @@ class DslCompiler {
       return build_vector(integer, *args, name.back() - '0');
     }
     std::string op = name == "scale" ? "mulscalar" : name == "if" ? "ifelse" : name == "seq" ? "sequence" : name;
+    // samplelum1(pos), samplecol2(pos)...: the sampler of input image n;
+    // samplelum1n(pos) takes the nearest pixel instead of a bilinear mix.
+    std::optional<Value> sampler;
+    if ((op.starts_with("samplelum") || op.starts_with("samplecol")) && op.size() >= 10 && op.size() <= 11 &&
+        op[9] >= '0' && op[9] <= '9' && (op.size() == 10 || op[10] == 'n')) {
+      sampler = Value::of_int2({op[9] - '0', op.size() == 10 ? 1 : 0});
+      op.resize(9);
+    }
     const FunctionOperation* desc = find_function_operation(op);
     if (desc == nullptr) return fail("unknown operation `" + name + "`");
     if (args->size() != desc->inputs.size()) return fail("`" + name + "` takes " + std::to_string(desc->inputs.size()) + " inputs");
-    return node(op, *args);
+    return node(op, *args, std::move(sampler));
   }
 
   std::string_view text_;

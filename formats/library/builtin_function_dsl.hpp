@@ -11,7 +11,9 @@
 //   node of the matching operation; ".xy" swizzles floats, ":xy" integers;
 // - op(args) is the operation `op` of the function catalogue; besides:
 //   vec2..vec4 / ivec2..ivec4 build vectors from components, scale(v, s) is
-//   the scalar multiplication, if(c, a, b) the if-else;
+//   the scalar multiplication, if(c, a, b) the if-else; samplelum1(pos) and
+//   samplecol1(pos) sample input image 1 (any digit), as samplelum(pos)
+//   samples image 0, and samplelum1n(pos) the nearest pixel of image 1;
 // - @group/identifier(args) instantiates another function of the package.
 #include <expected>
 #include <functional>

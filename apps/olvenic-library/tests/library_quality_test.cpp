@@ -167,6 +167,8 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
   for (const Package& p : packages) {
     SCOPED_TRACE(p.path);
     ASSERT_EQ(p.document.graphs.size(), 1u);
+    // Filters and materials take inputs or give several maps: library_filters_test.cpp.
+    if (!p.document.graphs.front().attributes.category.starts_with("Texture generators")) continue;
     const auto listed = kTraits.find(p.path);
     const Traits traits = listed != kTraits.end() ? listed->second : Traits{};
     std::string error;

@@ -1,0 +1,530 @@
+// Filters: graphs that take images and give images. Every filter keeps a
+// tileable input tileable (its samples wrap around the edges), and those
+// with a strength or a radius give their input back at zero.
+#include "apps/olvenic-library/categories.hpp"
+#include "apps/olvenic-library/filter_pieces.hpp"
+#include "apps/olvenic-library/pieces.hpp"
+
+namespace olv::library {
+
+namespace {
+
+const std::string kAdjustments = "Filters/Adjustments";
+const std::string kBlurs = "Filters/Blurs";
+const std::string kEffects = "Filters/Effects";
+const std::string kNormal = "Filters/Normal map";
+const std::string kBlending = "Filters/Blending";
+const std::string kChannels = "Filters/Channels";
+const std::string kTiling = "Filters/Tiling";
+const std::string kTransforms = "Filters/Transforms";
+
+
+// The neighbour `dx`, `dy` pixels away.
+std::string near(Expr& e, int dx, int dy) {
+  return e.let("$pos + vec2(" + std::to_string(dx) + " / $size.x, " + std::to_string(dy) + " / $size.y)");
+}
+
+FloatInput strength_input(float value = 1.0f) {
+  return {"strength", "Strength", value, 0.0f, 1.0f, "How much of the effect is applied: 0 gives the input back."};
+}
+
+std::expected<LibraryGraph, std::string> invert() {
+  GraphBuilder g("filters/invert.sbs", "invert", "Invert", kAdjustments,
+                 "Turns dark into light and colours into their complements; alpha is kept.",
+                 "invert, negative, complement, flip");
+  g.input(strength_input());
+  const NodeId in = g.image_input("input", "Input", true);
+  Expr e;
+  const std::string c = e.let(col(0, "$pos"));
+  const std::string inv = e.let("vec4(1 - " + c + ".x, 1 - " + c + ".y, 1 - " + c + ".z, " + c + ".w)");
+  g.output(g.color_pixels(e.body(c + " + scale(" + inv + " - " + c + ", strength)"), {{in, "input0"}}), "output", 9);
+  return g.finish();
+}
+
+// The lowest value of the input in red and the highest in green, each pixel
+// over the block of 8 by 8 input pixels it stands for (nearest samples, so
+// every input pixel is read once); three such steps and a last one of 16 by
+// 16 reach one pixel from inputs up to 8192 pixels across.
+NodeId value_range(GraphBuilder& g, NodeId image) {
+  auto block = [&](NodeId from, bool first, int side, bool last) {
+    Expr e;
+    const std::string step = last ? e.let("f2(" + std::to_string(1.0 / side) + ")")
+                                  : e.let("f2(1) / scale($size, " + std::to_string(side) + ")");
+    const std::string corner = last ? e.let("scale(" + step + ", 0.5)")
+                                    : e.let("$pos - scale(" + step + ", " + std::to_string(side / 2 - 0.5) + ")");
+    std::string lo = "8", hi = "-8";
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        const std::string p = e.let(corner + " + " + step + " * f2(" + std::to_string(x) + ", " + std::to_string(y) + ")");
+        const std::string v = first ? e.let("samplelum0n(" + p + ")") : e.let("samplecol0n(" + p + ")");
+        lo = e.let("min(" + lo + ", " + (first ? v : v + ".x") + ")");
+        hi = e.let("max(" + hi + ", " + (first ? v : v + ".y") + ")");
+      }
+    const NodeId n = g.color_pixels(e.body("vec4(" + lo + ", " + hi + ", 0, 1)"), {{from, "input0"}});
+    if (last)
+      g.size(n, 0, true);
+    else
+      g.size(n, -3);
+    return n;
+  };
+  NodeId n = block(image, true, 8, false);
+  n = block(n, false, 8, false);
+  n = block(n, false, 8, false);
+  return block(n, false, 16, true);
+}
+
+std::expected<LibraryGraph, std::string> auto_levels() {
+  GraphBuilder g("filters/auto_levels.sbs", "auto_levels", "Auto levels", kAdjustments,
+                 "Stretches the input's own range of values to the full range from black to white.",
+                 "auto levels, normalize, stretch, range, histogram");
+  g.input(strength_input());
+  const NodeId in = g.image_input("input", "Input", false);
+  const NodeId range = value_range(g, in);
+  Expr e;
+  const std::string v = e.let(lum(0, "$pos"));
+  const std::string r = e.let(col(1, "f2(0.5)"));
+  const std::string s = e.let("(" + v + " - " + r + ".x) / max(" + r + ".y - " + r + ".x, 0.00001)");
+  g.output(g.pixels(e.body("lerp(" + v + ", " + s + ", strength)"), {{in, "input0"}, {range, "input1"}}));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> histogram_scan() {
+  GraphBuilder g("filters/histogram_scan.sbs", "histogram_scan", "Histogram scan", kAdjustments,
+                 "Moves a window over the values: what lies above it turns white, below it black; contrast "
+                 "narrows the window.",
+                 "histogram scan, threshold, levels, mask, contrast");
+  g.input({"position", "Position", 0.5f, 0.0f, 1.0f, "Centre of the window of values kept."});
+  g.input({"contrast", "Contrast", 0.5f, 0.0f, 1.0f, "Narrows the window: 1 gives a hard threshold."});
+  const NodeId in = g.image_input("input", "Input", false);
+  Expr e;
+  const std::string v = e.let(lum(0, "$pos"));
+  g.output(g.pixels(e.body(clamp01(e, "(" + v + " - position) / max(1 - contrast, 0.001) + 0.5")), {{in, "input0"}}));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> contrast_luminosity() {
+  GraphBuilder g("filters/contrast_luminosity.sbs", "contrast_luminosity", "Contrast / luminosity", kAdjustments,
+                 "Spreads the colours away from mid-grey (contrast) and lifts or lowers them (luminosity).",
+                 "contrast, luminosity, brightness, adjust");
+  g.input({"contrast", "Contrast", 0.0f, -1.0f, 1.0f, "Above 0 spreads values from mid-grey, below 0 gathers them."});
+  g.input({"luminosity", "Luminosity", 0.0f, -1.0f, 1.0f, "Added to every value."});
+  const NodeId in = g.image_input("input", "Input", true);
+  Expr e;
+  const std::string c = e.let(col(0, "$pos"));
+  // 1 / (1 - c) above 0, 1 + c below, chosen without a branch (a branch
+  // makes the pixel processor run pixel by pixel).
+  const std::string k = e.let("lerp(1 + contrast, 1 / max(1 - contrast, 0.01), " + clamp01(e, "contrast * 10000000") + ")");
+  const std::string lift = e.let("0.5 + luminosity");
+  const std::string rgb = e.let("scale(" + c + ".xyz - f3(0.5), " + k + ") + vec3(" + lift + ", " + lift + ", " + lift + ")");
+  const std::string out = e.let("min(max(" + rgb + ", f3(0)), f3(1))");
+  g.output(g.color_pixels(e.body("vec4(" + out + ".x, " + out + ".y, " + out + ".z, " + c + ".w)"), {{in, "input0"}}),
+           "output", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> threshold() {
+  GraphBuilder g("filters/threshold.sbs", "threshold", "Threshold", kAdjustments,
+                 "White where the input is above the threshold, black below, with a soft edge.",
+                 "threshold, mask, binary, cut off");
+  g.input({"threshold", "Threshold", 0.5f, 0.0f, 1.0f, "The value that divides black from white."});
+  g.input({"softness", "Softness", 0.02f, 0.0f, 0.5f, "Width of the soft step around the threshold."});
+  const NodeId in = g.image_input("input", "Input", false);
+  Expr e;
+  const std::string v = e.let(lum(0, "$pos"));
+  g.output(g.pixels(e.body(clamp01(e, "(" + v + " - threshold) / max(softness, 0.0001) + 0.5")), {{in, "input0"}}));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> clamp_filter() {
+  GraphBuilder g("filters/clamp.sbs", "clamp", "Clamp", kAdjustments,
+                 "Holds every colour value between a low and a high bound.", "clamp, limit, range, min, max");
+  g.input({"low", "Low", 0.0f, 0.0f, 1.0f, "Values below become this."});
+  g.input({"high", "High", 1.0f, 0.0f, 1.0f, "Values above become this."});
+  const NodeId in = g.image_input("input", "Input", true);
+  Expr e;
+  const std::string c = e.let(col(0, "$pos"));
+  const std::string out = e.let("min(max(" + c + ".xyz, vec3(low, low, low)), vec3(high, high, high))");
+  g.output(g.color_pixels(e.body("vec4(" + out + ".x, " + out + ".y, " + out + ".z, " + c + ".w)"), {{in, "input0"}}),
+           "output", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> hq_blur() {
+  GraphBuilder g("filters/blur_hq.sbs", "blur_hq", "Blur HQ", kBlurs,
+                 "An isotropic Gaussian blur: round, without the square artefacts of box blurs.",
+                 "blur, gaussian, soft, smooth, hq, high quality");
+  g.input({"radius", "Radius", 4.0f, 0.0f, 32.0f, "Deviation of the blur, in 1/1024 of the image width."});
+  const NodeId in = g.image_input("input", "Input", true);
+  const NodeId b = g.node("blur", {{"intensity", f1(4.0f)}}, {{in, "input"}});
+  g.bind(b, "intensity", "radius");
+  g.output(b, "output", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> non_uniform_blur() {
+  GraphBuilder g("filters/non_uniform_blur.sbs", "non_uniform_blur", "Non-uniform blur", kBlurs,
+                 "Blurs each pixel by its own radius, read from a second (greyscale) input: white blurs most.",
+                 "blur, non uniform, variable, depth of field, mask");
+  g.input({"radius", "Radius", 8.0f, 0.0f, 32.0f, "The blur where the radius map is white, in 1/1024 of the width."});
+  const NodeId in = g.image_input("input", "Input", true);
+  const NodeId map = g.image_input("radius_map", "Radius map", false);
+  // Four blurs a factor of two apart, mixed by the radius map.
+  NodeId blurs[4];
+  const char* fractions[4] = {"0.125", "0.25", "0.5", "1"};
+  for (int k = 0; k < 4; ++k) {
+    blurs[k] = g.node("blur", {}, {{in, "input"}});
+    g.drive(blurs[k], "intensity", std::string("radius * ") + fractions[k]);
+  }
+  Expr e;
+  const std::string r = e.let("min(max(" + lum(5, "$pos") + ", 0), 1) * 4");
+  std::string c = e.let(col(0, "$pos"));
+  for (int k = 0; k < 4; ++k) {
+    const std::string w = clamp01(e, r + " - " + std::to_string(k));
+    c = e.let(c + " + scale(" + col(k + 1, "$pos") + " - " + c + ", " + w + ")");
+  }
+  g.output(g.color_pixels(e.body(c), {{in, "input0"},
+                                      {blurs[0], "input1"},
+                                      {blurs[1], "input2"},
+                                      {blurs[2], "input3"},
+                                      {blurs[3], "input4"},
+                                      {map, "input5"}}),
+           "output", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> slope_blur() {
+  GraphBuilder g("filters/slope_blur.sbs", "slope_blur", "Slope blur", kBlurs,
+                 "Smears the input along the slopes of a second (greyscale) input, downhill: flowing, "
+                 "eroded or melted looks.",
+                 "slope blur, smear, flow, erosion, directional, blur");
+  g.input({"intensity", "Intensity", 8.0f, 0.0f, 64.0f, "Length of the smear, in 1/1024 of the width, on the steepest slope."});
+  const NodeId in = g.image_input("input", "Input", true);
+  const NodeId slope = g.image_input("slope", "Slope", false);
+  Expr e;
+  // The slope map's gradient, in heights per pixel, and the step along it.
+  const std::string gx = e.let(lum(1, near(e, 1, 0)) + " - " + lum(1, near(e, -1, 0)));
+  const std::string gy = e.let(lum(1, near(e, 0, 1)) + " - " + lum(1, near(e, 0, -1)));
+  const std::string dir = e.let("vec2(-" + gx + ", -" + gy + ")");
+  const std::string len = e.let("sqrt(dot(" + dir + ", " + dir + "))");
+  // Steepness saturates at a slope of 1/32 per pixel; the direction has unit length beyond it.
+  const std::string step = e.let("scale(" + dir + ", min(32, 1 / max(" + len + ", 0.000001)) * intensity / 1024 / 8)");
+  std::string sum = e.let(col(0, "$pos"));
+  for (int k = 1; k <= 8; ++k)
+    sum = e.let(sum + " + " + col(0, "$pos + scale(" + step + ", " + std::to_string(k) + ")"));
+  g.output(g.color_pixels(e.body("scale(" + sum + ", 1 / 9)"), {{in, "input0"}, {slope, "input1"}}), "output", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> edge_detect() {
+  GraphBuilder g("filters/edge_detect.sbs", "edge_detect", "Edge detect", kEffects,
+                 "White lines where the input changes sharply (a Sobel gradient), black where it is flat.",
+                 "edge detect, edges, outline, sobel, contour");
+  g.input({"intensity", "Intensity", 4.0f, 0.0f, 16.0f, "How bright a given change of value draws."});
+  g.input({"width", "Width", 1.0f, 1.0f, 8.0f, "Distance of the samples, in pixels: wider edges."});
+  const NodeId in = g.image_input("input", "Input", false);
+  Expr e;
+  const std::string d = e.let("vec2(width / $size.x, width / $size.y)");
+  auto at = [&](int x, int y) {
+    return e.let(lum(0, "$pos + " + d + " * f2(" + std::to_string(x) + ", " + std::to_string(y) + ")"));
+  };
+  const std::string a = at(-1, -1), b = at(0, -1), c = at(1, -1), l = at(-1, 0), r = at(1, 0), f = at(-1, 1),
+                    h = at(0, 1), i = at(1, 1);
+  const std::string gx = e.let("(" + c + " + 2 * " + r + " + " + i + ") - (" + a + " + 2 * " + l + " + " + f + ")");
+  const std::string gy = e.let("(" + f + " + 2 * " + h + " + " + i + ") - (" + a + " + 2 * " + b + " + " + c + ")");
+  g.output(g.pixels(e.body(clamp01(e, "sqrt(" + gx + " * " + gx + " + " + gy + " * " + gy + ") * intensity / 4")),
+                    {{in, "input0"}}));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> high_pass() {
+  GraphBuilder g("filters/high_pass.sbs", "high_pass", "High pass", kEffects,
+                 "Keeps the fine detail and drops the large shapes: the input minus its blur, around mid-grey.",
+                 "high pass, detail, sharpen, frequency, flatten");
+  g.input({"radius", "Radius", 8.0f, 0.0f, 32.0f, "Shapes larger than this are dropped, in 1/1024 of the width."});
+  g.input({"contrast", "Contrast", 1.0f, 0.0f, 8.0f, "Strength of the detail kept."});
+  const NodeId in = g.image_input("input", "Input", false);
+  const NodeId blurred = g.node("blur", {}, {{in, "input"}});
+  g.bind(blurred, "intensity", "radius");
+  Expr e;
+  g.output(g.pixels(e.body(clamp01(e, "(" + lum(0, "$pos") + " - " + lum(1, "$pos") + ") * contrast + 0.5")),
+                    {{in, "input0"}, {blurred, "input1"}}));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> bevel() {
+  GraphBuilder g("filters/bevel.sbs", "bevel", "Bevel", kEffects,
+                 "Turns a mask into a height with sloped edges: flat tops inside, a rounded ramp down to the "
+                 "outline.",
+                 "bevel, chamfer, round edges, mask to height, emboss");
+  g.input({"width", "Width", 8.0f, 0.0f, 32.0f, "Width of the ramp, in 1/1024 of the image width."});
+  g.input({"roundness", "Roundness", 0.5f, 0.0f, 1.0f, "0 gives a straight chamfer, 1 a rounded edge."});
+  const NodeId in = g.image_input("mask", "Mask", false);
+  const NodeId blurred = g.node("blur", {}, {{in, "input"}});
+  g.drive(blurred, "intensity", "width * 0.5");
+  Expr e;
+  const std::string m = e.let(lum(0, "$pos"));
+  const std::string ramp = e.let(clamp01(e, "(" + lum(1, "$pos") + " - 0.5) * 2") + " * " + m);
+  const std::string round = e.let("1 - (1 - " + ramp + ") * (1 - " + ramp + ")");
+  g.output(g.pixels(e.body("lerp(" + ramp + ", " + round + ", roundness)"), {{in, "input0"}, {blurred, "input1"}}));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> ambient_occlusion() {
+  GraphBuilder g("filters/ambient_occlusion.sbs", "ambient_occlusion", "Ambient occlusion", kEffects,
+                 "Darkens the hollows of a height map, where light from the sky reaches less.",
+                 "ambient occlusion, ao, cavity, shadow, height");
+  g.input({"radius", "Radius", 16.0f, 0.0f, 64.0f, "Size of the hollows that darken, in 1/1024 of the width."});
+  g.input({"intensity", "Intensity", 4.0f, 0.0f, 16.0f, "How dark the hollows get."});
+  const NodeId in = g.image_input("height", "Height", false);
+  g.output(occlusion(g, in, "radius", "intensity"), "ambient_occlusion", 5);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> curvature() {
+  GraphBuilder g("filters/curvature.sbs", "curvature", "Curvature", kEffects,
+                 "From a normal map (OpenGL): bright on convex edges and ridges, dark in creases, mid-grey on "
+                 "flat areas.",
+                 "curvature, edges, convexity, cavity, wear mask, normal");
+  g.input({"intensity", "Intensity", 4.0f, 0.0f, 32.0f, "How bright or dark a given bend draws."});
+  const NodeId in = g.image_input("normal", "Normal", true);
+  Expr e;
+  g.output(g.pixels(e.body(curvature_of(e, 0, "intensity")), {{in, "input0"}}), "curvature", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> normal_combine() {
+  GraphBuilder g("filters/normal_combine.sbs", "normal_combine", "Normal combine", kNormal,
+                 "Adds the detail of a second normal map to a base normal map: the slopes of both add up.",
+                 "normal combine, blend normals, detail normal, normal map");
+  g.input({"strength", "Detail strength", 1.0f, 0.0f, 2.0f, "How much of the detail's slopes is added."});
+  const NodeId base = g.image_input("base", "Base normal", true);
+  const NodeId detail = g.image_input("detail", "Detail normal", true);
+  Expr e;
+  const std::string a = e.let("scale(" + col(0, "$pos") + ".xyz, 2) - f3(1)");
+  const std::string b = e.let("scale(" + col(1, "$pos") + ".xyz, 2) - f3(1)");
+  // Slopes x/z add; the detail's slopes are scaled by the strength.
+  const std::string sa = e.let("scale(" + a + ".xy, 1 / max(" + a + ".z, 0.001))");
+  const std::string sb = e.let("scale(" + b + ".xy, strength / max(" + b + ".z, 0.001))");
+  const std::string s2 = e.let(sa + " + " + sb);
+  const std::string n = e.let("vec3(" + s2 + ".x, " + s2 + ".y, 1)");
+  const std::string u = e.let("scale(" + n + ", 1 / sqrt(dot(" + n + ", " + n + ")))");
+  g.output(g.color_pixels(e.body("vec4(" + u + ".x * 0.5 + 0.5, " + u + ".y * 0.5 + 0.5, " + u + ".z * 0.5 + 0.5, 1)"),
+                          {{base, "input0"}, {detail, "input1"}}),
+           "normal", 1);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> normal_invert() {
+  GraphBuilder g("filters/normal_invert.sbs", "normal_invert", "Normal invert", kNormal,
+                 "Flips the green channel of a normal map, between the OpenGL and DirectX conventions, and the "
+                 "red one if asked.",
+                 "normal invert, flip green, opengl, directx, normal map");
+  g.input({"green", "Flip green", 1.0f, 0.0f, 1.0f, "1 flips the green channel (OpenGL to DirectX and back).", true});
+  g.input({"red", "Flip red", 0.0f, 0.0f, 1.0f, "1 flips the red channel too.", true});
+  const NodeId in = g.image_input("normal", "Normal", true);
+  Expr e;
+  const std::string c = e.let(col(0, "$pos"));
+  g.output(g.color_pixels(e.body("vec4(lerp(" + c + ".x, 1 - " + c + ".x, red), lerp(" + c + ".y, 1 - " + c +
+                                 ".y, green), " + c + ".z, " + c + ".w)"),
+                          {{in, "input0"}}),
+           "normal", 1);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> height_blend() {
+  GraphBuilder g("filters/height_blend.sbs", "height_blend", "Height blend", kBlending,
+                 "Blends two heights and their colours by height: the higher surface shows, with a sharp or "
+                 "soft transition.",
+                 "height blend, blend, mix, layers, heightmap");
+  g.input({"offset", "Height offset", 0.5f, 0.0f, 1.0f, "Lifts the top height (above 0.5) or sinks it."});
+  g.input({"contrast", "Contrast", 0.9f, 0.0f, 1.0f, "Sharpness of the transition: 1 is a hard edge."});
+  const NodeId top = g.image_input("height_top", "Top height", false);
+  const NodeId bottom = g.image_input("height_bottom", "Bottom height", false);
+  const NodeId top_colour = g.image_input("color_top", "Top colour", true);
+  const NodeId bottom_colour = g.image_input("color_bottom", "Bottom colour", true);
+  // The top shows where it lies above the bottom; the mask ramps over a
+  // height difference that narrows with the contrast.
+  Expr e;
+  const std::string lifted = e.let(lum(0, "$pos") + " + (offset - 0.5) * 2");
+  const std::string d = e.let(lifted + " - " + lum(1, "$pos"));
+  const NodeId blend_mask = g.pixels(e.body(clamp01(e, d + " / max(1 - contrast, 0.001) * 0.5 + 0.5")),
+                                     {{top, "input0"}, {bottom, "input1"}});
+  Expr h;
+  const std::string top_h = h.let(clamp01(h, lum(0, "$pos") + " + (offset - 0.5) * 2"));
+  const NodeId height = g.pixels(h.body("lerp(" + lum(1, "$pos") + ", " + top_h + ", " + lum(2, "$pos") + ")"),
+                                 {{top, "input0"}, {bottom, "input1"}, {blend_mask, "input2"}});
+  Expr c;
+  const std::string a = c.let(col(0, "$pos")), b = c.let(col(1, "$pos"));
+  const NodeId colour =
+      g.color_pixels(c.body(b + " + scale(" + a + " - " + b + ", " + lum(2, "$pos") + ")"),
+                     {{top_colour, "input0"}, {bottom_colour, "input1"}, {blend_mask, "input2"}});
+  g.output(colour, "color", 0);
+  g.output(height, "height", 4);
+  g.output(blend_mask, "mask", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> rgba_split() {
+  GraphBuilder g("filters/rgba_split.sbs", "rgba_split", "RGBA split", kChannels,
+                 "Splits a colour image into its red, green, blue and alpha channels, each a greyscale image.",
+                 "rgba split, channels, separate, red, green, blue, alpha");
+  const NodeId in = g.image_input("input", "Input", true);
+  const char* names[4] = {"red", "green", "blue", "alpha"};
+  const char* swizzles[4] = {".x", ".y", ".z", ".w"};
+  for (int k = 0; k < 4; ++k) {
+    Expr e;
+    g.output(g.pixels(e.body(col(0, "$pos") + swizzles[k]), {{in, "input0"}}), names[k], 9);
+  }
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> rgba_merge() {
+  GraphBuilder g("filters/rgba_merge.sbs", "rgba_merge", "RGBA merge", kChannels,
+                 "Builds a colour image from four greyscale images: red, green, blue and alpha.",
+                 "rgba merge, channels, combine, pack, red, green, blue, alpha");
+  const NodeId r = g.image_input("red", "Red", false);
+  const NodeId gr = g.image_input("green", "Green", false);
+  const NodeId b = g.image_input("blue", "Blue", false);
+  const NodeId a = g.image_input("alpha", "Alpha", false);
+  Expr e;
+  g.output(g.color_pixels(e.body("vec4(" + lum(0, "$pos") + ", " + lum(1, "$pos") + ", " + lum(2, "$pos") + ", " +
+                                 lum(3, "$pos") + ")"),
+                          {{r, "input0"}, {gr, "input1"}, {b, "input2"}, {a, "input3"}}),
+           "output", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> color_to_mask() {
+  GraphBuilder g("filters/color_to_mask.sbs", "color_to_mask", "Colour to mask", kChannels,
+                 "White where the input is near a chosen colour, black elsewhere.",
+                 "color to mask, colour key, select color, mask, id map");
+  g.input({"red", "Red", 1.0f, 0.0f, 1.0f, "Red of the colour picked."});
+  g.input({"green", "Green", 0.0f, 0.0f, 1.0f, "Green of the colour picked."});
+  g.input({"blue", "Blue", 0.0f, 0.0f, 1.0f, "Blue of the colour picked."});
+  g.input({"range", "Range", 0.3f, 0.0f, 1.0f, "How far a colour may be from it and still be white."});
+  g.input({"softness", "Softness", 0.1f, 0.0f, 1.0f, "Width of the fade to black beyond the range."});
+  const NodeId in = g.image_input("input", "Input", true);
+  Expr e;
+  const std::string d = e.let(col(0, "$pos") + ".xyz - vec3(red, green, blue)");
+  const std::string dist = e.let("sqrt(dot(" + d + ", " + d + "))");
+  g.output(g.pixels(e.body(clamp01(e, "1 - (" + dist + " - range) / max(softness, 0.0001)")), {{in, "input0"}}),
+           "mask", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> make_it_tile() {
+  GraphBuilder g("filters/make_it_tile.sbs", "make_it_tile", "Make it tile", kTiling,
+                 "Makes an image that does not tile seamless: near the edges it shows the image moved by half, "
+                 "whose edges join, faded into the original over a soft, noisy border.",
+                 "make it tile, seamless, tileable, photo, wrap, edges");
+  g.input({"width", "Border width", 0.25f, 0.0f, 0.5f, "Width of the border shown moved, relative to the image."});
+  g.input({"roughness", "Border roughness", 0.5f, 0.0f, 1.0f, "How ragged the fade is, to hide it."});
+  const NodeId in = g.image_input("input", "Input", true);
+  Expr e;
+  const std::string p = e.let("$pos");
+  const std::string shifted = e.let(col(0, fract(e, p + " + f2(0.5)")));
+  const std::string original = e.let(col(0, p));
+  // Distance to the nearest edge, roughened by a tiling noise.
+  const std::string edge = e.let("min(min(" + p + ".x, 1 - " + p + ".x), min(" + p + ".y, 1 - " + p + ".y))");
+  const std::string period = both(e, "8");
+  const std::string n = gradient_noise(e, "$pos * " + period, period, seed_offset(e, 0));
+  const std::string rough = e.let(edge + " + " + n + " * roughness * width * 0.6");
+  const std::string w = clamp01(e, "(width - " + rough + ") / max(width * 0.5, 0.0001) + 0.5");
+  const std::string weight = e.let(w + " * " + clamp01(e, "width * 10000000"));
+  g.output(g.color_pixels(e.body(original + " + scale(" + shifted + " - " + original + ", " + weight + ")"),
+                          {{in, "input0"}}),
+           "output", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> mirror() {
+  GraphBuilder g("filters/mirror.sbs", "mirror", "Mirror", kTransforms,
+                 "Reflects one half of the image onto the other: the left onto the right, the top onto the "
+                 "bottom, or both.",
+                 "mirror, symmetry, reflect, flip");
+  g.input({"horizontal", "Left onto right", 1.0f, 0.0f, 1.0f, "1 reflects the left half onto the right.", true});
+  g.input({"vertical", "Top onto bottom", 0.0f, 0.0f, 1.0f, "1 reflects the top half onto the bottom.", true});
+  const NodeId in = g.image_input("input", "Input", true);
+  Expr e;
+  const std::string x = e.let("lerp($pos.x, 0.5 - abs($pos.x - 0.5), horizontal)");
+  const std::string y = e.let("lerp($pos.y, 0.5 - abs($pos.y - 0.5), vertical)");
+  g.output(g.color_pixels(e.body(col(0, "vec2(" + x + ", " + y + ")")), {{in, "input0"}}), "output", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> kaleidoscope() {
+  GraphBuilder g("filters/kaleidoscope.sbs", "kaleidoscope", "Kaleidoscope", kTransforms,
+                 "Repeats one wedge of the image around its centre with mirror symmetry: four mirrored "
+                 "quarters, or eight wedges folded along the diagonals too.",
+                 "kaleidoscope, symmetry, mirror, mandala, radial");
+  g.input({"diagonal", "Eight wedges", 1.0f, 0.0f, 1.0f, "1 folds along the diagonals too: eight wedges.", true});
+  g.input({"offset_x", "Centre x", 0.0f, -0.5f, 0.5f, "Moves the part of the image repeated, across."});
+  g.input({"offset_y", "Centre y", 0.0f, -0.5f, 0.5f, "Moves the part of the image repeated, down."});
+  const NodeId in = g.image_input("input", "Input", true);
+  Expr e;
+  // Folded into the top-left quarter, then across its diagonal.
+  const std::string q = e.let("vec2(0.5 - abs($pos.x - 0.5), 0.5 - abs($pos.y - 0.5))");
+  const std::string swap = e.let("diagonal * " + clamp01(e, "(" + q + ".y - " + q + ".x) * 10000000"));
+  const std::string f = e.let("vec2(lerp(" + q + ".x, " + q + ".y, " + swap + "), lerp(" + q + ".y, " + q + ".x, " + swap + "))");
+  g.output(g.color_pixels(e.body(col(0, f + " + vec2(offset_x, offset_y)")), {{in, "input0"}}), "output", 9);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> safe_transform() {
+  GraphBuilder g("filters/safe_transform.sbs", "safe_transform", "Safe transform", kTransforms,
+                 "Offsets, repeats and turns a tiling image so that it still tiles: the turn is rounded to the "
+                 "nearest angle whose repeats meet the edges.",
+                 "safe transform, tile, offset, rotate, scale, repeat, tiling");
+  g.input({"tiles", "Tiles", 1.0f, 1.0f, 16.0f, "Repeats across the image (a whole number).", true});
+  g.input({"rotation", "Rotation", 0.0f, 0.0f, 1.0f, "Turn, in turns; rounded to an angle that keeps tiling."});
+  g.input({"offset_x", "Offset x", 0.0f, -1.0f, 1.0f, "Moves the image across, in image widths."});
+  g.input({"offset_y", "Offset y", 0.0f, -1.0f, 1.0f, "Moves the image down, in image heights."});
+  const NodeId in = g.image_input("input", "Input", true);
+  Expr e;
+  // A whole-number lattice vector (a, b): the map p -> (a x - b y, b x + a y)
+  // sends the image's edges to whole repeats, so it tiles.
+  const std::string t = whole(e, "tiles");
+  const std::string v = e.let("cartesian(" + t + ", rotation * 6.2831855)");
+  const std::string a = e.let("floor(" + v + ".x + 0.5)");
+  const std::string b = e.let("floor(" + v + ".y + 0.5)");
+  // The longer component of a vector at least 1 long rounds to at least 1:
+  // (a, b) is never (0, 0).
+  const std::string ab = e.let("vec2(" + a + ", " + b + ")");
+  const std::string p = e.let("$pos - vec2(offset_x, offset_y)");
+  const std::string q = e.let("vec2(" + ab + ".x * " + p + ".x - " + ab + ".y * " + p + ".y, " + ab + ".y * " + p +
+                              ".x + " + ab + ".x * " + p + ".y)");
+  g.output(g.color_pixels(e.body(col(0, q)), {{in, "input0"}}), "output", 9);
+  return g.finish();
+}
+
+}  // namespace
+
+NodeId occlusion(GraphBuilder& g, NodeId height, const std::string& radius, const std::string& intensity) {
+  NodeId blurs[3];
+  for (int k = 0; k < 3; ++k) {
+    blurs[k] = g.node("blur", {}, {{height, "input"}});
+    g.drive(blurs[k], "intensity", radius + " * " + std::to_string(1 << k) + " / 4");
+  }
+  Expr e;
+  const std::string h = e.let(lum(0, "$pos"));
+  std::string sum = "0";
+  for (int k = 0; k < 3; ++k) sum = e.let(sum + " + max(" + lum(k + 1, "$pos") + " - " + h + ", 0)");
+  return g.pixels(e.body(clamp01(e, "1 - " + sum + " * " + intensity)),
+                  {{height, "input0"}, {blurs[0], "input1"}, {blurs[1], "input2"}, {blurs[2], "input3"}});
+}
+
+std::string curvature_of(Expr& e, int image, const std::string& intensity) {
+  const std::string dx = e.let(col(image, near(e, 1, 0)) + ".x - " + col(image, near(e, -1, 0)) + ".x");
+  const std::string dy = e.let(col(image, near(e, 0, 1)) + ".y - " + col(image, near(e, 0, -1)) + ".y");
+  // OpenGL normals point up the image for a height rising downwards in y.
+  return clamp01(e, "0.5 + (" + dx + " - " + dy + ") * " + intensity);
+}
+
+std::vector<GraphMaker> filter_graphs() {
+  return {invert,         auto_levels,    histogram_scan, contrast_luminosity, threshold,    clamp_filter,
+          hq_blur,        non_uniform_blur, slope_blur,   edge_detect,         high_pass,    bevel,
+          ambient_occlusion, curvature,   normal_combine, normal_invert,       height_blend, rgba_split,
+          rgba_merge,     color_to_mask,  make_it_tile,   mirror,              kaleidoscope, safe_transform};
+}
+
+}  // namespace olv::library
