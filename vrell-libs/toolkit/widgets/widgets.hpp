@@ -54,9 +54,9 @@ struct Button {
   std::optional<Id> id;
   bool selected = false;
   bool frame = true;
-  Vec2 min_size;
-  std::optional<Color32> fill;
-  std::optional<Color32> text_color;
+  Vec2 min_size{};
+  std::optional<Color32> fill{};
+  std::optional<Color32> text_color{};
   Response show(Ui& ui) const;
 };
 Response button(Ui& ui, std::string_view text);
