@@ -88,6 +88,22 @@ const PackageDocument* instanced_package(const PackageDocument& document, std::s
   return it == links->end() ? nullptr : it->second.get();
 }
 
+// Calls `visit(i)` for the index of every node of `nodes` the walks have to
+// look at: all of them, or with a memo those of the chunks it does not know
+// to be plain.
+template <class Visit>
+void for_each_candidate(InstanceScanMemo* memo, const NodeList& nodes, Visit&& visit) {
+  if (memo == nullptr) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) visit(i);
+    return;
+  }
+  const std::vector<std::uint32_t> chunks = memo->unplain_chunks(nodes);
+  for (const std::uint32_t k : chunks) {
+    const std::size_t end = std::min(nodes.size(), (std::size_t(k) + 1) * NodeList::kChunkSize);
+    for (std::size_t i = std::size_t(k) * NodeList::kChunkSize; i < end; ++i) visit(i);
+  }
+}
+
 template <class Visit>
 void for_each_instance_refresh(const PackageDocument& document, const PackageLinkMap* links, InstanceScanMemo* memo,
                                Visit&& visit) {
@@ -103,17 +119,17 @@ void for_each_instance_refresh(const PackageDocument& document, const PackageLin
   for (std::size_t gi = 0; gi < graphs.size(); ++gi) {
     if (memo != nullptr && memo->plain(graphs, gi)) continue;
     const Graph& graph = graphs[gi];
-    for (std::size_t ni = 0; ni < graph.nodes.size(); ++ni) {
+    for_each_candidate(memo, graph.nodes, [&](std::size_t ni) {
       const Node& node = graph.nodes[ni];
       const std::optional<InstancedGraph> inst = instanced_graph(node);
-      if (!inst) continue;
+      if (!inst) return;
       const PackageDocument* source = instanced_package(document, inst->package, links);
-      if (source == nullptr) continue;
+      if (source == nullptr) return;
       const Graph* found = find_graph(*source, inst->graph);
-      if (found == nullptr || found->function) continue;
+      if (found == nullptr || found->function) return;
       std::optional<GraphInstance> fresh = refreshed_instance(graph, node, *found);
       if (fresh && (!node.instance || !same_instance(*fresh, *node.instance))) visit(gi, ni, std::move(*fresh));
-    }
+    });
   }
 }
 
@@ -134,27 +150,24 @@ bool refresh_function(FunctionGraph& graph, const PackageDocument& document, con
   return true;
 }
 
-// Every function graph a graph holds: its own body, its nodes' parameter and
-// base-parameter functions, function values among their parameters, and the
-// function values of the pattern nodes of pattern-graph parameters. `Visit`
-// returns whether it changed the function graph; the walk answers whether
-// any visit did.
-template <class G, class Visit>
-bool for_each_function(G& graph, Visit&& visit) {
+// Every function graph a node holds: its parameter and base-parameter
+// functions, function values among its parameters, and the function values
+// of the pattern nodes of pattern-graph parameters (N is Node or const
+// Node). `Visit` returns whether it changed the function graph; the walk
+// answers whether any visit did.
+template <class N, class Visit>
+bool for_node_functions(N& node, Visit&& visit) {
   bool changed = false;
-  if (graph.function) changed |= visit(*graph.function);
-  for (auto& node : graph.nodes) {
-    for (auto& [name, f] : node.functions) changed |= visit(f);
-    for (auto& [key, f] : node.base.functions) changed |= visit(f);
-    for (auto& [name, value] : node.params) {
-      const ValueKind kind = value.kind();
-      if (kind != ValueKind::Function && kind != ValueKind::PatternGraph) continue;
-      if (auto* f = value.as_function()) changed |= visit(*f);
-      if (auto* pattern = value.as_pattern_graph())
-        for (auto& pn : pattern->nodes)
-          for (auto& [pname, pvalue] : pn.parameters)
-            if (auto* f = pvalue.as_function()) changed |= visit(*f);
-    }
+  for (auto& [name, f] : node.functions) changed |= visit(f);
+  for (auto& [key, f] : node.base.functions) changed |= visit(f);
+  for (auto& [name, value] : node.params) {
+    const ValueKind kind = value.kind();
+    if (kind != ValueKind::Function && kind != ValueKind::PatternGraph) continue;
+    if (auto* f = value.as_function()) changed |= visit(*f);
+    if (auto* pattern = value.as_pattern_graph())
+      for (auto& pn : pattern->nodes)
+        for (auto& [pname, pvalue] : pn.parameters)
+          if (auto* f = pvalue.as_function()) changed |= visit(*f);
   }
   return changed;
 }
@@ -195,10 +208,27 @@ bool function_stale(const FunctionGraph& f, const PackageDocument& document, con
   return refresh_function(copy, document, links);
 }
 
-bool graph_functions_stale(const Graph& graph, const PackageDocument& document, const PackageLinkMap& links) {
-  return for_each_function(graph, [&](const FunctionGraph& f) {
+bool node_functions_stale(const Node& node, const PackageDocument& document, const PackageLinkMap& links) {
+  return for_node_functions(node, [&](const FunctionGraph& f) {
     return holds_function_instances(f) && function_stale(f, document, links);
   });
+}
+
+bool body_stale(const Graph& graph, const PackageDocument& document, const PackageLinkMap& links) {
+  return graph.function && holds_function_instances(*graph.function) &&
+         function_stale(*graph.function, document, links);
+}
+
+// Whether a function instance anywhere in the graph is stale (the nodes the
+// memo knows to be plain are passed over).
+bool graph_functions_stale(const Graph& graph, const PackageDocument& document, const PackageLinkMap& links,
+                           InstanceScanMemo* memo) {
+  if (body_stale(graph, document, links)) return true;
+  bool stale = false;
+  for_each_candidate(memo, graph.nodes, [&](std::size_t i) {
+    if (!stale) stale = node_functions_stale(graph.nodes[i], document, links);
+  });
+  return stale;
 }
 
 }  // namespace
@@ -210,7 +240,7 @@ bool instance_data_stale(const PackageDocument& document, const PackageLinkMap& 
   const CowVector<Graph>& graphs = document.graphs;
   for (std::size_t gi = 0; gi < graphs.size(); ++gi) {
     if (memo != nullptr && memo->plain(graphs, gi)) continue;
-    if (graph_functions_stale(graphs[gi], document, links)) return true;
+    if (graph_functions_stale(graphs[gi], document, links, memo)) return true;
   }
   return false;
 }
@@ -233,9 +263,14 @@ bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& link
     if (memo != nullptr && memo->plain(std::as_const(document).graphs, gi)) continue;
     const PackageDocument& context = snapshot ? *snapshot : document;
     const Graph& current = std::as_const(document).graphs[gi];
-    if (!graph_functions_stale(current, context, links)) continue;
+    if (!graph_functions_stale(current, context, links, memo)) continue;
+    // Only the body and the nodes whose functions are stale are copied.
     Graph graph = current;
-    for_each_function(graph, [&](FunctionGraph& f) { return refresh_function(f, context, links); });
+    if (body_stale(current, context, links)) refresh_function(*graph.function, context, links);
+    for_each_candidate(memo, current.nodes, [&](std::size_t i) {
+      if (!node_functions_stale(current.nodes[i], context, links)) return;
+      for_node_functions(graph.nodes[i], [&](FunctionGraph& f) { return refresh_function(f, context, links); });
+    });
     if (!snapshot) snapshot.emplace(document);
     document.graphs[gi] = std::move(graph);
     changed = true;
@@ -248,9 +283,25 @@ namespace {
 // The package references of the graphs, skipping those the memo knows to be
 // plain.
 void add_references(const CowVector<Graph>& graphs, InstanceScanMemo* memo, std::deque<std::string>& out) {
+  auto instances_of = [&](const FunctionGraph& f) {
+    for (const FunctionNode& fn : f.nodes)
+      if (fn.instance && !fn.instance->package.empty()) out.push_back(fn.instance->package);
+    return false;
+  };
   for (std::size_t gi = 0; gi < graphs.size(); ++gi) {
-    if (memo != nullptr && memo->plain(graphs, gi)) continue;
-    for (std::string& r : graph_package_references(graphs[gi])) out.push_back(std::move(r));
+    const Graph& graph = graphs[gi];
+    if (memo == nullptr) {
+      for (std::string& r : graph_package_references(graph)) out.push_back(std::move(r));
+      continue;
+    }
+    if (graph.function) instances_of(*graph.function);
+    for_each_candidate(memo, graph.nodes, [&](std::size_t i) {
+      const Node& n = graph.nodes[i];
+      if (n.instance && !n.instance->package.empty()) out.push_back(n.instance->package);
+      for_node_functions(n, instances_of);
+      if (const auto it = n.params.find("sbs_package"); it != n.params.end())
+        if (const std::string* t = it->second.as_text(); t && !t->empty()) out.push_back(*t);
+    });
   }
 }
 
@@ -351,24 +402,27 @@ bool plain_node(const Node& n) {
 bool InstanceScanMemo::plain(const CowVector<Graph>& graphs, std::size_t i) {
   const Graph& g = graphs[i];
   if (g.function && holds_function_instances(*g.function)) return false;
-  const NodeList& nodes = g.nodes;
+  return unplain_chunks(g.nodes).empty();
+}
+
+const std::vector<std::uint32_t>& InstanceScanMemo::unplain_chunks(const NodeList& nodes) {
   if (const auto found = lists_.find(nodes.stamp()); found != lists_.end()) {
     found->second.pass = pass_;
-    return found->second.plain;
+    return found->second.unplain;
   }
-  bool is_plain = true;
+  List list;
+  list.pass = pass_;
   constexpr std::size_t chunk = NodeList::kChunkSize;
-  for (std::size_t k = 0; k < nodes.chunk_count() && is_plain; ++k) {
-    Entry& e = chunks_[nodes.chunk_stamp(k)];
-    if (e.pass == 0) {
+  for (std::size_t k = 0; k < nodes.chunk_count(); ++k) {
+    Chunk& c = chunks_[nodes.chunk_stamp(k)];
+    if (c.pass == 0) {
       const std::size_t end = std::min(nodes.size(), (k + 1) * chunk);
-      for (std::size_t n = k * chunk; n < end && e.plain; ++n) e.plain = plain_node(nodes[n]);
+      for (std::size_t n = k * chunk; n < end && c.plain; ++n) c.plain = plain_node(nodes[n]);
     }
-    e.pass = pass_;
-    is_plain = e.plain;
+    c.pass = pass_;
+    if (!c.plain) list.unplain.push_back(std::uint32_t(k));
   }
-  lists_.insert_or_assign(nodes.stamp(), Entry{is_plain, pass_});
-  return is_plain;
+  return lists_.insert_or_assign(nodes.stamp(), std::move(list)).first->second.unplain;
 }
 
 bool InstanceScanMemo::linked_stale(const std::shared_ptr<const PackageDocument>& package, const PackageLinkMap& links) {

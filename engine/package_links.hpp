@@ -53,7 +53,8 @@ std::vector<InstanceRefresh> instance_refreshes(const PackageDocument& document)
 //   (core/cow_vector.hpp), so remembering takes nothing from the documents.
 //   A graph whose function body holds no function instance and whose nodes
 //   are all plain has no instance data, is never stale and refers to no
-//   package; the walks skip it.
+//   package; the walks skip it, and in other graphs they look only at the
+//   chunks that are not plain.
 // - for linked packages, whether instance_data_stale found one stale, with
 //   the packages of the links it read (the packages it refers to, and theirs
 //   in turn): while the links still hold those very packages, the answer
@@ -64,6 +65,9 @@ class InstanceScanMemo {
  public:
   // Whether graph `i` of `graphs` holds nothing the walks look at.
   bool plain(const CowVector<Graph>& graphs, std::size_t i);
+  // The chunks of `nodes` that hold a node that is not plain, ascending; the
+  // walks look at the nodes of those chunks only. Valid until the next call.
+  const std::vector<std::uint32_t>& unplain_chunks(const NodeList& nodes);
   // instance_data_stale for a linked package, remembered.
   bool linked_stale(const std::shared_ptr<const PackageDocument>& package, const PackageLinkMap& links);
   // Ends a pass of walks (one refresh of the links); now and then drops what
@@ -76,13 +80,18 @@ class InstanceScanMemo {
     std::vector<std::pair<std::string, std::shared_ptr<const PackageDocument>>> read;
     bool stale = false;
   };
-  struct Entry {
+  // `pass` is the last pass that met the stamp; 0 for a new entry.
+  struct List {
+    std::vector<std::uint32_t> unplain;
+    std::uint64_t pass = 0;
+  };
+  struct Chunk {
     bool plain = true;
-    std::uint64_t pass = 0;  // of the last walk that met the stamp; 0 for a new entry
+    std::uint64_t pass = 0;
   };
   // Node lists and node chunks by stamp.
-  std::unordered_map<std::uint64_t, Entry> lists_;
-  std::unordered_map<std::uint64_t, Entry> chunks_;
+  std::unordered_map<std::uint64_t, List> lists_;
+  std::unordered_map<std::uint64_t, Chunk> chunks_;
   std::unordered_map<const PackageDocument*, LinkedAnswer> linked_;
   std::uint64_t pass_ = 1;
   std::size_t pruned_size_ = 0;

@@ -7,6 +7,7 @@
 
 #include "core/document_json.hpp"
 #include "core/json.hpp"
+#include "engine/package_links.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/command_args.hpp"
 
@@ -115,6 +116,52 @@ TEST(EditUndoExact, StepsShareWhatTheEditLeftAlone) {
   for (std::size_t k = 1; k < new_nodes.chunk_count(); ++k) EXPECT_TRUE(new_nodes.shares_chunk(k, old_nodes)) << k;
   EXPECT_TRUE(new_nodes.shares(3, old_nodes, 3));
   EXPECT_EQ(std::as_const(before.graphs)[0].find_node(5)->pos[0], 4.0f);
+}
+
+// The session's walks over instance data look only at what changed and at
+// the node chunks holding something to refresh: an instance node far into a
+// large graph still follows the graph it instances, also when an edit adds
+// one to a graph that held none.
+TEST(EditUndoExact, InstanceRecordsFollowTheirGraphInLargeGraphs) {
+  PackageDocument doc("p");
+  Graph big("big");
+  for (int k = 0; k < kNodes; ++k) (void)big.add_node("levels", {float(k), 0.0f});
+  const NodeId instance = *big.add_node("graph_instance", {0.0f, 0.0f});
+  big.find_node(instance)->params.insert_or_assign("graph", Value::of_text("target"));
+  doc.graphs.push_back(std::move(big));
+  doc.graphs.push_back(Graph("target"));
+  Session s(std::move(doc), std::make_shared<SbsLibrary>());
+  s.package.path = "/nonexistent/p.sbs";
+  s.refresh_package_links();
+  auto outputs = [&](NodeId id) {
+    const Node* n = std::as_const(s.package.document).graphs[0].find_node(id);
+    return n != nullptr && n->instance ? n->instance->outputs.size() : std::size_t(99);
+  };
+  ASSERT_EQ(outputs(instance), 0u);
+
+  s.package.active_graph = 1;
+  ASSERT_TRUE(s.execute_command("graph.node.add", args(R"({"def": "output"})")));
+  EXPECT_EQ(outputs(instance), 1u);
+  EXPECT_TRUE(instance_refreshes(s.package.document).empty());
+
+  // A second instance node in the large graph; then the output goes again.
+  s.package.active_graph = 0;
+  auto added = s.execute_command("graph.instance.add", args(R"({"graph": "target", "document": 0})"));
+  ASSERT_TRUE(added) << added.error().text();
+  const NodeId second = added->get("id")->uint_unchecked();
+  EXPECT_EQ(outputs(second), 1u);
+  s.package.active_graph = 1;
+  ASSERT_TRUE(s.execute_command("edit.delete", args(R"({"ids": [1]})")));
+  EXPECT_EQ(outputs(instance), 0u);
+  EXPECT_EQ(outputs(second), 0u);
+  EXPECT_TRUE(instance_refreshes(s.package.document).empty());
+
+  ASSERT_TRUE(s.execute_command("edit.undo", args("{}")));
+  EXPECT_EQ(outputs(instance), 1u);
+  EXPECT_EQ(outputs(second), 1u);
+  ASSERT_TRUE(s.execute_command("edit.redo", args("{}")));
+  EXPECT_EQ(outputs(second), 0u);
+  EXPECT_TRUE(instance_refreshes(s.package.document).empty());
 }
 
 }  // namespace edit_undo_exact_test
