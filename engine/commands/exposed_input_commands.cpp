@@ -318,9 +318,9 @@ Reply handle_graph_exposed_delete(Session& s, const Json& json) {
           std::ranges::none_of(read.base.functions, getter))
         continue;
       Node& n = g.nodes[k];
-      std::erase_if(n.bindings, [&](const auto& b) { return b.second == *id; });
-      std::erase_if(n.functions, [&](const auto& f) { return plain_getter_of(f.second, *id); });
-      std::erase_if(n.base.functions, [&](const auto& f) { return plain_getter_of(f.second, *id); });
+      std::erase_if(n.bindings, bound);
+      std::erase_if(n.functions, getter);
+      std::erase_if(n.base.functions, getter);
     }
     return Json();
   });
