@@ -325,9 +325,13 @@ class CowVector {
     if ((size_ & kMask) == 0) {
       auto chunk = std::make_shared<Chunk>();
       chunk->reserve(kChunkSize);
-      stamps_.reserve(chunks_.capacity());
-      chunks_.push_back(std::move(chunk));
       stamps_.push_back(0);
+      try {
+        chunks_.push_back(std::move(chunk));
+      } catch (...) {
+        stamps_.pop_back();
+        throw;
+      }
     }
     Chunk& last = own_chunk(chunks_.back());
     if (last.capacity() < kChunkSize) last.reserve(kChunkSize);
