@@ -3,8 +3,8 @@
 // and 100 resources of 1 MiB.
 //
 //   BM_CopyDocument        clone_package_document (graphs and bytes shared)
-//   BM_CopyGraphsAndBytes  reference: every graph and every resource's bytes
-//                          copied anew
+//   BM_CopyGraphsAndBytes  reference: every graph (nodes and wires too) and
+//                          every resource's bytes copied anew
 //   BM_CompareCopies       a document against its copy: every graph walked,
 //                          resources decided by hash and shared bytes
 //   BM_CompareSeparate     a document against one built apart: the same walk,
@@ -20,6 +20,14 @@
 namespace {
 
 using namespace olv;
+
+// A copy of `g` that shares nothing with it, down to its nodes and wires.
+Graph unshared_graph(const Graph& g) {
+  Graph copy = g;
+  copy.nodes = NodeList(std::vector<Node>(g.nodes.begin(), g.nodes.end()));
+  copy.connections = ConnectionList(std::vector<Connection>(g.connections.begin(), g.connections.end()));
+  return copy;
+}
 
 PackageDocument big_document() {
   PackageDocument doc("big");
@@ -68,7 +76,8 @@ void BM_CopyGraphsAndBytes(benchmark::State& state) {
   const PackageDocument& doc = document();
   for (auto _ : state) {
     PackageDocument copy = doc;
-    copy.graphs.assign(doc.graphs.begin(), doc.graphs.end());
+    copy.graphs.clear();
+    for (const Graph& g : doc.graphs) copy.graphs.push_back(unshared_graph(g));
     for (Resource& r : copy.resources) r.data = ResourceData(std::vector<std::uint8_t>(*r.data.bytes));
     benchmark::DoNotOptimize(copy);
   }

@@ -89,8 +89,8 @@ void BM_CopyClip(benchmark::State& state) {
   const Clip clip = chain_clip(int(state.range(0)), false);
   for (auto _ : state) {
     Graph g("Mat");
-    g.nodes = clip.nodes;
-    g.connections = clip.connections;
+    g.nodes = NodeList(clip.nodes);
+    g.connections = ConnectionList(clip.connections);
     benchmark::DoNotOptimize(g);
   }
 }

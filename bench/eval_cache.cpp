@@ -214,8 +214,8 @@ PackageDocument evaluated_document() {
 // made. A copy of the graph's node list, its index and topological order,
 // and one cache lookup per node of the key the evaluation found.
 std::size_t reference_walk(const Graph& graph, const std::vector<std::uint64_t>& keys, CookCache& cache) {
-  const std::vector<Node> nodes = graph.nodes;
-  benchmark::DoNotOptimize(nodes.data());
+  const NodeList nodes = graph.nodes;
+  benchmark::DoNotOptimize(&nodes);
   const GraphIndex index = graph.nodes_by_id();
   const std::vector<NodeId> order = Graph::topological_order(index);
   std::size_t hits = 0;

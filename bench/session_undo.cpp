@@ -17,6 +17,7 @@
 #include <malloc.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/edit_transaction.hpp"
 #include "engine/session.hpp"
@@ -48,10 +49,19 @@ PackageDocument big_document() {
 
 std::size_t heap_in_use() { return mallinfo2().uordblks; }
 
+// A copy of `g` that shares nothing with it, down to its nodes and wires.
+Graph unshared_graph(const Graph& g) {
+  Graph copy = g;
+  copy.nodes = NodeList(std::vector<Node>(g.nodes.begin(), g.nodes.end()));
+  copy.connections = ConnectionList(std::vector<Connection>(g.connections.begin(), g.connections.end()));
+  return copy;
+}
+
 // A document whose graphs are copies of `doc`'s, sharing nothing.
 PackageDocument deep_copy(const PackageDocument& doc) {
   PackageDocument copy = doc;
-  copy.graphs.assign(doc.graphs.begin(), doc.graphs.end());
+  copy.graphs.clear();
+  for (const Graph& g : doc.graphs) copy.graphs.push_back(unshared_graph(g));
   return copy;
 }
 

@@ -2,13 +2,15 @@
 // A list whose copies share their elements until one of them changes an
 // element (copy on write, element by element).
 //
-// Copying a CowVector copies one shared pointer per element, so a copy of a
+// Elements sit in chunks of 64, and copies share whole chunks: copying a
+// CowVector copies one shared pointer per 64 elements, so a copy of a
 // package document (an undo snapshot, a cook job's copy) costs little however
 // large its graphs are. Any access that can change an element (the non-const
 // operator[], at, front, back, the non-const iterators) first gives the list
-// its own copy of that element when another list still shares it; reads
-// through a const list never copy. Read through std::as_const where a list is
-// not const but only read, or every shared element it touches is copied.
+// its own copy of that element's chunk (64 pointers) and of the element when
+// another list still shares them; reads through a const list never copy.
+// Read through std::as_const where a list is not const but only read, or
+// every shared element it touches is copied.
 //
 // A reference or pointer obtained by a changing access is the list's own
 // element only until the list is copied: change an element through it after
@@ -16,34 +18,88 @@
 // copying, as the session's edits do (snapshot first, then change).
 //
 // Elements are never shared with anything but other CowVectors, and a shared
-// element is never changed, so copies can be read on other threads while the
-// list that owns them goes on changing.
+// element or chunk is never changed, so copies can be read on other threads
+// while the list that owns them goes on changing.
+//
+// Stamps name contents, for walks that remember what they found: the list
+// and each of its chunks carry one, which every change through the list
+// replaces by a stamp never given out before in the process; copies keep
+// the stamps of what they share, and every empty list has stamp 0. Equal
+// stamps therefore mean equal contents, as long as no element is changed
+// through a reference taken before the last changing access (see above).
+#include <atomic>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace olv {
 
+namespace cow_detail {
+
+// A stamp no one was given before: blocks of them are handed to each thread.
+inline std::uint64_t fresh_stamp() noexcept {
+  constexpr std::uint64_t kBlock = std::uint64_t(1) << 20;
+  static std::atomic<std::uint64_t> blocks{0};
+  thread_local std::uint64_t next = 0;
+  thread_local std::uint64_t end = 0;
+  if (next == end) {
+    next = (blocks.fetch_add(1, std::memory_order_relaxed) + 1) * kBlock;
+    end = next + kBlock;
+  }
+  return next++;
+}
+
+}  // namespace cow_detail
+
 template <class T>
 class CowVector {
   using Slot = std::shared_ptr<T>;
-  using Slots = std::vector<Slot>;
+  using Chunk = std::vector<Slot>;
+  using ChunkPtr = std::shared_ptr<Chunk>;
 
+ public:
+  static constexpr std::size_t kChunkShift = 6;
+  static constexpr std::size_t kChunkSize = std::size_t(1) << kChunkShift;
+
+ private:
+  static constexpr std::size_t kMask = kChunkSize - 1;
+
+  // The chunk of `ptr`, made this list's own first.
+  static Chunk& own_chunk(ChunkPtr& ptr) {
+    if (ptr.use_count() != 1) ptr = std::make_shared<Chunk>(std::as_const(*ptr));
+    return *ptr;
+  }
   // The element of `slot`, made this list's own first.
-  static T& own(Slot& slot) {
+  static T& own_slot(Slot& slot) {
     if (slot.use_count() != 1) slot = std::make_shared<T>(std::as_const(*slot));
     return *slot;
   }
+  T& own(std::size_t i) {
+    const std::size_t k = i >> kChunkShift;
+    T& item = own_slot(own_chunk(chunks_[k])[i & kMask]);
+    touch(k);
+    return item;
+  }
+  // Chunk `k` (and so the list) is about to change or just changed.
+  void touch(std::size_t k) noexcept {
+    stamps_[k] = cow_detail::fresh_stamp();
+    stamp_ = cow_detail::fresh_stamp();
+  }
+  const T& get(std::size_t i) const { return *(*chunks_[i >> kChunkShift])[i & kMask]; }
+  const Slot& slot(std::size_t i) const { return (*chunks_[i >> kChunkShift])[i & kMask]; }
 
   template <bool Const>
   class Iter {
-    using Base = std::conditional_t<Const, typename Slots::const_iterator, typename Slots::iterator>;
-    Base it_{};
+    using List = std::conditional_t<Const, const CowVector, CowVector>;
+    List* list_ = nullptr;
+    std::ptrdiff_t i_ = 0;
     friend class CowVector;
     template <bool>
     friend class Iter;
@@ -56,34 +112,34 @@ class CowVector {
     using reference = std::conditional_t<Const, const T&, T&>;
 
     Iter() = default;
-    explicit Iter(Base it) : it_(it) {}
+    Iter(List* list, std::ptrdiff_t i) : list_(list), i_(i) {}
     // A changing iterator converts to a reading one.
     template <bool C>
       requires(Const && !C)
-    Iter(const Iter<C>& other) : it_(other.it_) {}
+    Iter(const Iter<C>& other) : list_(other.list_), i_(other.i_) {}
 
     reference operator*() const {
       if constexpr (Const) {
-        return **it_;
+        return list_->get(std::size_t(i_));
       } else {
-        return own(*it_);
+        return list_->own(std::size_t(i_));
       }
     }
     pointer operator->() const { return &**this; }
     reference operator[](difference_type n) const { return *(*this + n); }
 
-    Iter& operator++() { ++it_; return *this; }
-    Iter operator++(int) { Iter t = *this; ++it_; return t; }
-    Iter& operator--() { --it_; return *this; }
-    Iter operator--(int) { Iter t = *this; --it_; return t; }
-    Iter& operator+=(difference_type n) { it_ += n; return *this; }
-    Iter& operator-=(difference_type n) { it_ -= n; return *this; }
+    Iter& operator++() { ++i_; return *this; }
+    Iter operator++(int) { Iter t = *this; ++i_; return t; }
+    Iter& operator--() { --i_; return *this; }
+    Iter operator--(int) { Iter t = *this; --i_; return t; }
+    Iter& operator+=(difference_type n) { i_ += n; return *this; }
+    Iter& operator-=(difference_type n) { i_ -= n; return *this; }
     friend Iter operator+(Iter a, difference_type n) { return a += n; }
     friend Iter operator+(difference_type n, Iter a) { return a += n; }
     friend Iter operator-(Iter a, difference_type n) { return a -= n; }
-    friend difference_type operator-(const Iter& a, const Iter& b) { return a.it_ - b.it_; }
-    friend bool operator==(const Iter& a, const Iter& b) { return a.it_ == b.it_; }
-    friend auto operator<=>(const Iter& a, const Iter& b) { return a.it_ <=> b.it_; }
+    friend difference_type operator-(const Iter& a, const Iter& b) { return a.i_ - b.i_; }
+    friend bool operator==(const Iter& a, const Iter& b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const Iter& a, const Iter& b) { return a.i_ <=> b.i_; }
   };
 
  public:
@@ -96,73 +152,222 @@ class CowVector {
   using const_iterator = Iter<true>;
 
   CowVector() = default;
+  CowVector(const CowVector&) = default;
+  CowVector& operator=(const CowVector&) = default;
+  // The list moved from is left empty.
+  CowVector(CowVector&& other) noexcept
+      : chunks_(std::move(other.chunks_)),
+        stamps_(std::move(other.stamps_)),
+        size_(std::exchange(other.size_, 0)),
+        stamp_(std::exchange(other.stamp_, 0)) {
+    other.chunks_.clear();
+    other.stamps_.clear();
+  }
+  CowVector& operator=(CowVector&& other) noexcept {
+    if (this != &other) {
+      chunks_ = std::move(other.chunks_);
+      stamps_ = std::move(other.stamps_);
+      size_ = std::exchange(other.size_, 0);
+      stamp_ = std::exchange(other.stamp_, 0);
+      other.chunks_.clear();
+      other.stamps_.clear();
+    }
+    return *this;
+  }
   CowVector(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
+  // The elements of a plain list, copied or moved in.
+  explicit CowVector(const std::vector<T>& items) { assign(items.begin(), items.end()); }
+  explicit CowVector(std::vector<T>&& items) {
+    reserve(items.size());
+    for (T& item : items) push_back(std::move(item));
+  }
+  template <class It>
+    requires(!std::is_integral_v<It>)
+  CowVector(It first, It last) {
+    assign(first, last);
+  }
   CowVector& operator=(std::initializer_list<T> items) {
     assign(items.begin(), items.end());
     return *this;
   }
   template <class It>
   void assign(It first, It last) {
-    Slots fresh;
-    for (; first != last; ++first) fresh.push_back(std::make_shared<T>(*first));
-    slots_ = std::move(fresh);
+    CowVector fresh;
+    for (; first != last; ++first) fresh.push_back(*first);
+    *this = std::move(fresh);
   }
 
-  size_type size() const noexcept { return slots_.size(); }
-  bool empty() const noexcept { return slots_.empty(); }
-  void reserve(size_type n) { slots_.reserve(n); }
-  void clear() noexcept { slots_.clear(); }
+  size_type size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  void reserve(size_type n) {
+    chunks_.reserve((n + kMask) >> kChunkShift);
+    stamps_.reserve((n + kMask) >> kChunkShift);
+  }
+  void clear() noexcept {
+    chunks_.clear();
+    stamps_.clear();
+    size_ = 0;
+    stamp_ = 0;
+  }
 
-  const T& operator[](size_type i) const { return *slots_[i]; }
-  T& operator[](size_type i) { return own(slots_[i]); }
-  const T& at(size_type i) const { return *slots_.at(i); }
-  T& at(size_type i) { return own(slots_.at(i)); }
-  const T& front() const { return *slots_.front(); }
-  T& front() { return own(slots_.front()); }
-  const T& back() const { return *slots_.back(); }
-  T& back() { return own(slots_.back()); }
+  const T& operator[](size_type i) const { return get(i); }
+  T& operator[](size_type i) { return own(i); }
+  const T& at(size_type i) const { return get(checked(i)); }
+  T& at(size_type i) { return own(checked(i)); }
+  const T& front() const { return get(0); }
+  T& front() { return own(0); }
+  const T& back() const { return get(size_ - 1); }
+  T& back() { return own(size_ - 1); }
 
-  const_iterator begin() const noexcept { return const_iterator(slots_.begin()); }
-  const_iterator end() const noexcept { return const_iterator(slots_.end()); }
+  const_iterator begin() const noexcept { return const_iterator(this, 0); }
+  const_iterator end() const noexcept { return const_iterator(this, difference_type(size_)); }
   const_iterator cbegin() const noexcept { return begin(); }
   const_iterator cend() const noexcept { return end(); }
-  iterator begin() noexcept { return iterator(slots_.begin()); }
-  iterator end() noexcept { return iterator(slots_.end()); }
+  iterator begin() noexcept { return iterator(this, 0); }
+  iterator end() noexcept { return iterator(this, difference_type(size_)); }
 
-  void push_back(const T& item) { slots_.push_back(std::make_shared<T>(item)); }
-  void push_back(T&& item) { slots_.push_back(std::make_shared<T>(std::move(item))); }
+  void push_back(const T& item) { append(std::make_shared<T>(item)); }
+  void push_back(T&& item) { append(std::make_shared<T>(std::move(item))); }
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    return *slots_.emplace_back(std::make_shared<T>(std::forward<Args>(args)...));
+    return *append(std::make_shared<T>(std::forward<Args>(args)...));
   }
-  void pop_back() { slots_.pop_back(); }
+  void pop_back() {
+    Chunk& last = own_chunk(chunks_.back());
+    last.pop_back();
+    touch(chunks_.size() - 1);
+    if (last.empty()) {
+      chunks_.pop_back();
+      stamps_.pop_back();
+    }
+    if (--size_ == 0) stamp_ = 0;
+  }
 
   iterator insert(const_iterator pos, T item) {
-    return iterator(slots_.insert(pos.it_, std::make_shared<T>(std::move(item))));
+    const size_type at = size_type(pos.i_);
+    Slot fresh = std::make_shared<T>(std::move(item));
+    if (at == size_) {
+      append(std::move(fresh));
+    } else {
+      relayout(at, [&](std::vector<Slot>& tail) { tail.insert(tail.begin(), std::move(fresh)); });
+    }
+    return iterator(this, difference_type(at));
   }
-  iterator erase(const_iterator pos) { return iterator(slots_.erase(pos.it_)); }
+  iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
   iterator erase(const_iterator first, const_iterator last) {
-    return iterator(slots_.erase(first.it_, last.it_));
+    const size_type a = size_type(first.i_);
+    const size_type b = size_type(last.i_);
+    if (a == b) return iterator(this, first.i_);
+    if (b == size_) {
+      while (size_ > a) pop_back();
+    } else {
+      relayout(a, [&](std::vector<Slot>& tail) { tail.erase(tail.begin(), tail.begin() + difference_type(b - a)); });
+    }
+    return iterator(this, first.i_);
+  }
+
+  // Removes the elements `pred` holds for (see erase_if below).
+  template <class Pred>
+  size_type erase_where(Pred& pred) {
+    size_type first = 0;
+    while (first < size_ && !pred(get(first))) ++first;
+    if (first == size_) return 0;
+    const size_type before = size_;
+    relayout(first, [&](std::vector<Slot>& tail) { std::erase_if(tail, [&](const Slot& s) { return pred(std::as_const(*s)); }); });
+    return before - size_;
   }
 
   // True when element `i` of this list and element `j` of `other` are one
   // shared object (a copy that neither list has changed since).
   bool shares(size_type i, const CowVector& other, size_type j) const noexcept {
-    return slots_[i] == other.slots_[j];
+    return slot(i) == other.slot(j);
   }
 
+  // ---- stamps and chunks, for walks that remember what they found
+  std::uint64_t stamp() const noexcept { return stamp_; }
+  size_type chunk_count() const noexcept { return chunks_.size(); }
+  // The stamp of chunk `k`, elements k * kChunkSize on.
+  std::uint64_t chunk_stamp(size_type k) const noexcept { return stamps_[k]; }
+  // Whether chunk `k` of this list and of `other` are one shared chunk (all
+  // of its elements shared, in place).
+  bool shares_chunk(size_type k, const CowVector& other) const noexcept {
+    return k < chunks_.size() && k < other.chunks_.size() && chunks_[k] == other.chunks_[k];
+  }
   // Element by element, also where both lists share an element: equality
   // is the elements' own (a graph holding a NaN equals no copy of itself).
   // Ask shares() to learn that an element is unchanged since a copy.
   friend bool operator==(const CowVector& a, const CowVector& b) {
-    if (a.slots_.size() != b.slots_.size()) return false;
-    for (size_type i = 0; i < a.slots_.size(); ++i)
-      if (!(*a.slots_[i] == *b.slots_[i])) return false;
+    if (a.size_ != b.size_) return false;
+    for (size_type i = 0; i < a.size_; ++i)
+      if (!(a.get(i) == b.get(i))) return false;
+    return true;
+  }
+  // The same against a plain list.
+  friend bool operator==(const CowVector& a, const std::vector<T>& b) {
+    if (a.size_ != b.size()) return false;
+    for (size_type i = 0; i < a.size_; ++i)
+      if (!(a.get(i) == b[i])) return false;
     return true;
   }
 
  private:
-  Slots slots_;
+  std::vector<ChunkPtr> chunks_;  // every chunk full but the last, which is not empty
+  std::vector<std::uint64_t> stamps_;  // one per chunk
+  size_type size_ = 0;
+  std::uint64_t stamp_ = 0;
+
+  size_type checked(size_type i) const {
+    if (i >= size_) throw std::out_of_range("CowVector::at");
+    return i;
+  }
+
+  const Slot& append(Slot fresh) {
+    if ((size_ & kMask) == 0) {
+      auto chunk = std::make_shared<Chunk>();
+      chunk->reserve(kChunkSize);
+      stamps_.push_back(0);
+      try {
+        chunks_.push_back(std::move(chunk));
+      } catch (...) {
+        stamps_.pop_back();
+        throw;
+      }
+    }
+    Chunk& last = own_chunk(chunks_.back());
+    if (last.capacity() < kChunkSize) last.reserve(kChunkSize);
+    last.push_back(std::move(fresh));
+    touch(chunks_.size() - 1);
+    ++size_;
+    return last.back();
+  }
+
+  // Rebuilds the chunks from the one holding element `from` on, after
+  // `change` edited the run of slots from `from` to the end.
+  template <class Change>
+  void relayout(size_type from, Change&& change) {
+    const size_type first_chunk = from >> kChunkShift;
+    const size_type start = first_chunk << kChunkShift;
+    std::vector<Slot> tail;
+    tail.reserve(size_ - start + 1);
+    for (size_type k = first_chunk; k < chunks_.size(); ++k)
+      for (const Slot& s : *chunks_[k]) tail.push_back(s);
+    std::vector<Slot> head(tail.begin(), tail.begin() + difference_type(from - start));
+    tail.erase(tail.begin(), tail.begin() + difference_type(from - start));
+    change(tail);
+    chunks_.resize(first_chunk);
+    stamps_.resize(first_chunk);
+    size_ = start;
+    for (Slot& s : head) append(std::move(s));
+    for (Slot& s : tail) append(std::move(s));
+    stamp_ = size_ == 0 ? 0 : cow_detail::fresh_stamp();
+  }
 };
+
+// Removes the elements `pred` holds for, keeping the order of the others;
+// chunks before the first removed element stay shared. The number removed.
+template <class T, class Pred>
+std::size_t erase_if(CowVector<T>& list, Pred pred) {
+  return list.erase_where(pred);
+}
 
 }  // namespace olv

@@ -151,16 +151,18 @@ const Node* Graph::find_node(NodeId id) const noexcept {
   return nullptr;
 }
 
-Node* Graph::find_node(NodeId id) noexcept {
-  for (Node& n : nodes)
-    if (n.id == id) return &n;
+Node* Graph::find_node(NodeId id) {
+  const NodeList& read = nodes;
+  for (std::size_t i = 0; i < read.size(); ++i)
+    if (read[i].id == id) return &nodes[i];
   return nullptr;
 }
 
 std::expected<void, GraphError> Graph::connect(NodeId from, std::string_view fromPort, NodeId to,
                                                std::string_view toPort) {
-  if (!find_node(from)) return std::unexpected(GraphError::no_node(from));
-  if (!find_node(to)) return std::unexpected(GraphError::no_node(to));
+  const Graph& read = *this;
+  if (!read.find_node(from)) return std::unexpected(GraphError::no_node(from));
+  if (!read.find_node(to)) return std::unexpected(GraphError::no_node(to));
   if (from == to) return std::unexpected(GraphError::cycle());
   if (would_create_cycle(to, from)) return std::unexpected(GraphError::cycle());
   disconnect_input(to, toPort);
@@ -200,7 +202,7 @@ bool Graph::would_create_cycle(NodeId start, NodeId target) const {
 }
 
 bool Graph::disconnect_input(NodeId to, std::string_view toPort) {
-  const auto removed = std::erase_if(connections, [&](const Connection& c) {
+  const auto removed = erase_if(connections, [&](const Connection& c) {
     return c.to == to && c.toPort == toPort;
   });
   return removed > 0;
@@ -222,8 +224,8 @@ const Value* Graph::input_value(std::string_view id) const noexcept {
 void Graph::remove_nodes(const std::vector<NodeId>& ids) {
   if (ids.empty()) return;
   const std::unordered_set<NodeId> gone(ids.begin(), ids.end());
-  std::erase_if(nodes, [&](const Node& n) { return gone.contains(n.id); });
-  std::erase_if(connections,
+  erase_if(nodes, [&](const Node& n) { return gone.contains(n.id); });
+  erase_if(connections,
                 [&](const Connection& c) { return gone.contains(c.from) || gone.contains(c.to); });
 }
 
@@ -251,7 +253,7 @@ namespace {
 
 // Groups the wires by one end, keeping the graph's order within a group.
 template <class End>
-void build_lists(const std::vector<Connection>& connections, End end, std::vector<NodeId>& keys,
+void build_lists(const ConnectionList& connections, End end, std::vector<NodeId>& keys,
                  std::vector<std::size_t>& starts, std::vector<const Connection*>& wires) {
   wires.reserve(connections.size());
   for (const Connection& c : connections) wires.push_back(&c);

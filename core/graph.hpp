@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/annotations.hpp"
+#include "core/cow_vector.hpp"
 #include "core/graph_instance.hpp"
 #include "core/base_parameters.hpp"
 #include "core/function_graph.hpp"
@@ -51,6 +52,11 @@ struct Node {
 using DeclaredPorts = Node::DeclaredPorts;
 
 // A wire from output `fromPort` of node `from` into input `toPort` of `to`.
+// A graph's nodes. Copies of a graph share the nodes neither copy has
+// changed (core/cow_vector.hpp): change a node through a changing access of
+// the list (find_node, operator[]) and only that node is copied.
+using NodeList = CowVector<Node>;
+
 struct Connection {
   NodeId from = 0;
   std::string fromPort;
@@ -59,6 +65,8 @@ struct Connection {
 
   bool operator==(const Connection&) const = default;
 };
+// A graph's wires, shared by copies of the graph the same way as its nodes.
+using ConnectionList = CowVector<Connection>;
 
 enum class ParameterEditor : std::uint8_t {
   Slider = 0,
@@ -174,8 +182,8 @@ struct Graph {
   std::string folder;
   std::optional<FunctionGraph> function;
   std::uint32_t functionType = 0;
-  std::vector<Node> nodes;
-  std::vector<Connection> connections;
+  NodeList nodes;
+  ConnectionList connections;
   std::vector<Frame> frames;
   std::vector<Comment> comments;
   std::vector<Pin> pins;
@@ -220,7 +228,8 @@ struct Graph {
   std::string path() const;
 
   const Node* find_node(NodeId id) const noexcept;
-  Node* find_node(NodeId id) noexcept;
+  // The node made this graph's own (see NodeList), or null.
+  Node* find_node(NodeId id);
 
   GraphIndex nodes_by_id() const;
   // The nodes met walking from `start` upstream (against the wires) or

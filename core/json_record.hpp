@@ -100,6 +100,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/cow_vector.hpp"
 #include "core/json.hpp"
 
 namespace olv {
@@ -344,6 +345,30 @@ struct JsonCodec<std::vector<T>> {
   }
   template <class W>
   static void write(W& w, const std::vector<T>& v) {
+    w.begin_array();
+    for (const T& item : v) JsonCodec<T>::write(w, item);
+    w.end_array();
+  }
+};
+
+// A copy-on-write list reads and writes as a plain sequence.
+template <class T>
+struct JsonCodec<CowVector<T>> {
+  static JsonStatus read(JsonIn in, CowVector<T>& out) {
+    if (in.type() != JsonType::Array) return std::unexpected(json_invalid_type(in, "a sequence"));
+    CowVector<T> fresh;
+    fresh.reserve(in.size());
+    for (JsonIn e : in.elements()) {
+      T item{};
+      auto st = JsonCodec<T>::read(e, item);
+      if (!st) return st;
+      fresh.push_back(std::move(item));
+    }
+    out = std::move(fresh);
+    return {};
+  }
+  template <class W>
+  static void write(W& w, const CowVector<T>& v) {
     w.begin_array();
     for (const T& item : v) JsonCodec<T>::write(w, item);
     w.end_array();

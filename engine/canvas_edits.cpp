@@ -184,7 +184,8 @@ bool delete_canvas_nodes(std::vector<N>& nodes, std::optional<std::uint32_t>& en
     replacement.try_emplace(n.id, r);
   }
   const std::size_t before = nodes.size();
-  std::erase_if(nodes, [&](const N& n) { return selected.contains(n.id); });
+  using std::erase_if;
+  erase_if(nodes, [&](const N& n) { return selected.contains(n.id); });
   if (end && replacement.contains(*end)) end.reset();
   selection.clear();
   for (N& n : nodes) {

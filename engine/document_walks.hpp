@@ -35,8 +35,8 @@ bool visit_item(F& visit, T&& item) {
 // own list, ascending as the collection keeps it), then, node by node, the
 // text of the node's "resource" parameter when it holds text. Duplicates are
 // kept. `visit` takes a std::string.
-template <class Names, class F>
-void resource_references(const Names& names, std::span<const Node> nodes, F&& visit) {
+template <class Names, class Nodes, class F>
+void resource_references(const Names& names, const Nodes& nodes, F&& visit) {
   for (const auto& name : names)
     if (!detail::visit_item(visit, std::string(name))) return;
   for (const Node& node : nodes) {

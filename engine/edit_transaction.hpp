@@ -11,9 +11,10 @@
 //
 // A change is a callable taking the target package's state (document and
 // editing state) and returning std::expected<R, EngineError>. It must reach
-// the document through the state it is given: the snapshot shares the graphs
-// the change has not touched yet, so a graph reference taken before the
-// transaction started would change the snapshot as well. The labelled edits
+// the document through the state it is given: the snapshot shares the graphs,
+// and within them the nodes and wires, that the change has not touched yet,
+// so a reference to any of them taken before the transaction started would
+// change the snapshot as well. The labelled edits
 // below fix a label and a change each.
 #include <cstdint>
 #include <expected>

@@ -26,11 +26,13 @@ std::expected<const Node*, EngineError> active_parameter_node(const Session& ses
   return node;
 }
 
+// The node with this id; through a changing list, made the list's own.
 template <class Nodes>
 auto* find_in(Nodes& nodes, NodeId id) {
-  for (auto& n : nodes)
-    if (n.id == id) return &n;
-  return static_cast<decltype(&*std::begin(nodes))>(nullptr);
+  const NodeList& read = nodes;
+  for (std::size_t i = 0; i < read.size(); ++i)
+    if (read[i].id == id) return &nodes[i];
+  return static_cast<decltype(&nodes[0])>(nullptr);
 }
 
 // The value a base parameter is reset to.
@@ -102,7 +104,7 @@ std::expected<ParameterInfo, EngineError> require_node_parameter(const Session& 
   return std::move(*info);
 }
 
-const FunctionGraph* parameter_function_of(const ParameterRef& ref, std::span<const Node> nodes) {
+const FunctionGraph* parameter_function_of(const ParameterRef& ref, const NodeList& nodes) {
   const Node* node = find_in(nodes, parameter_node(ref));
   if (node == nullptr) return nullptr;
   if (const auto* base = std::get_if<BaseParameterRef>(&ref)) {
@@ -113,7 +115,7 @@ const FunctionGraph* parameter_function_of(const ParameterRef& ref, std::span<co
   return it != node->functions.end() ? &it->second : nullptr;
 }
 
-std::expected<void, EngineError> set_parameter_function(const ParameterRef& ref, std::vector<Node>& nodes,
+std::expected<void, EngineError> set_parameter_function(const ParameterRef& ref, NodeList& nodes,
                                                         FunctionGraph graph) {
   Node* node = find_in(nodes, parameter_node(ref));
   if (node == nullptr) return std::unexpected(EngineError(GraphError::no_node(parameter_node(ref))));
@@ -127,7 +129,7 @@ std::expected<void, EngineError> set_parameter_function(const ParameterRef& ref,
   return {};
 }
 
-std::expected<void, EngineError> reset_node_parameter(const ParameterRef& ref, std::vector<Node>& nodes,
+std::expected<void, EngineError> reset_node_parameter(const ParameterRef& ref, NodeList& nodes,
                                                       bool reset_value) {
   Node* node = find_in(nodes, parameter_node(ref));
   if (node == nullptr) return std::unexpected(EngineError(GraphError::no_node(parameter_node(ref))));

@@ -54,18 +54,18 @@ std::expected<ParameterInfo, EngineError> require_node_parameter(const Session& 
 // The node's dynamic function of a named parameter, or its function of a base
 // parameter; null when the node or the function is missing. (A parameter
 // whose own value is a function value has no parameter function.)
-const FunctionGraph* parameter_function_of(const ParameterRef& ref, std::span<const Node> nodes);
+const FunctionGraph* parameter_function_of(const ParameterRef& ref, const NodeList& nodes);
 
 // Drives the parameter by `graph`. A named parameter loses its input binding.
 // Fails with "no node {}" when the node is missing.
-std::expected<void, EngineError> set_parameter_function(const ParameterRef& ref, std::vector<Node>& nodes,
+std::expected<void, EngineError> set_parameter_function(const ParameterRef& ref, NodeList& nodes,
                                                         FunctionGraph graph);
 
 // Removes the parameter's function (and a named parameter's binding). With
 // `reset_value`, a named parameter's own value goes too, and a base parameter
 // takes its reset value with the inheritance relativeToInput. Fails with
 // "no node {}"; a node is changed only when the whole reset succeeds.
-std::expected<void, EngineError> reset_node_parameter(const ParameterRef& ref, std::vector<Node>& nodes,
+std::expected<void, EngineError> reset_node_parameter(const ParameterRef& ref, NodeList& nodes,
                                                       bool reset_value);
 
 // The value the parameter has: with a function, what a cook of the node alone

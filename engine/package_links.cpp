@@ -88,8 +88,25 @@ const PackageDocument* instanced_package(const PackageDocument& document, std::s
   return it == links->end() ? nullptr : it->second.get();
 }
 
+// Calls `visit(i)` for the index of every node of `nodes` the walks have to
+// look at: all of them, or with a memo those of the chunks it does not know
+// to be plain.
 template <class Visit>
-void for_each_instance_refresh(const PackageDocument& document, const PackageLinkMap* links, Visit&& visit) {
+void for_each_candidate(InstanceScanMemo* memo, const NodeList& nodes, Visit&& visit) {
+  if (memo == nullptr) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) visit(i);
+    return;
+  }
+  const std::vector<std::uint32_t> chunks = memo->unplain_chunks(nodes);
+  for (const std::uint32_t k : chunks) {
+    const std::size_t end = std::min(nodes.size(), (std::size_t(k) + 1) * NodeList::kChunkSize);
+    for (std::size_t i = std::size_t(k) * NodeList::kChunkSize; i < end; ++i) visit(i);
+  }
+}
+
+template <class Visit>
+void for_each_instance_refresh(const PackageDocument& document, const PackageLinkMap* links, InstanceScanMemo* memo,
+                               Visit&& visit) {
   // Packages with many instances are looked up through an index, built on
   // first use.
   std::unordered_map<const PackageDocument*, GraphLookup> lookups;
@@ -100,18 +117,19 @@ void for_each_instance_refresh(const PackageDocument& document, const PackageLin
   };
   const CowVector<Graph>& graphs = document.graphs;
   for (std::size_t gi = 0; gi < graphs.size(); ++gi) {
+    if (memo != nullptr && memo->plain(graphs, gi)) continue;
     const Graph& graph = graphs[gi];
-    for (std::size_t ni = 0; ni < graph.nodes.size(); ++ni) {
+    for_each_candidate(memo, graph.nodes, [&](std::size_t ni) {
       const Node& node = graph.nodes[ni];
       const std::optional<InstancedGraph> inst = instanced_graph(node);
-      if (!inst) continue;
+      if (!inst) return;
       const PackageDocument* source = instanced_package(document, inst->package, links);
-      if (source == nullptr) continue;
+      if (source == nullptr) return;
       const Graph* found = find_graph(*source, inst->graph);
-      if (found == nullptr || found->function) continue;
+      if (found == nullptr || found->function) return;
       std::optional<GraphInstance> fresh = refreshed_instance(graph, node, *found);
       if (fresh && (!node.instance || !same_instance(*fresh, *node.instance))) visit(gi, ni, std::move(*fresh));
-    }
+    });
   }
 }
 
@@ -132,27 +150,24 @@ bool refresh_function(FunctionGraph& graph, const PackageDocument& document, con
   return true;
 }
 
-// Every function graph a graph holds: its own body, its nodes' parameter and
-// base-parameter functions, function values among their parameters, and the
-// function values of the pattern nodes of pattern-graph parameters. `Visit`
-// returns whether it changed the function graph; the walk answers whether
-// any visit did.
-template <class G, class Visit>
-bool for_each_function(G& graph, Visit&& visit) {
+// Every function graph a node holds: its parameter and base-parameter
+// functions, function values among its parameters, and the function values
+// of the pattern nodes of pattern-graph parameters (N is Node or const
+// Node). `Visit` returns whether it changed the function graph; the walk
+// answers whether any visit did.
+template <class N, class Visit>
+bool for_node_functions(N& node, Visit&& visit) {
   bool changed = false;
-  if (graph.function) changed |= visit(*graph.function);
-  for (auto& node : graph.nodes) {
-    for (auto& [name, f] : node.functions) changed |= visit(f);
-    for (auto& [key, f] : node.base.functions) changed |= visit(f);
-    for (auto& [name, value] : node.params) {
-      const ValueKind kind = value.kind();
-      if (kind != ValueKind::Function && kind != ValueKind::PatternGraph) continue;
-      if (auto* f = value.as_function()) changed |= visit(*f);
-      if (auto* pattern = value.as_pattern_graph())
-        for (auto& pn : pattern->nodes)
-          for (auto& [pname, pvalue] : pn.parameters)
-            if (auto* f = pvalue.as_function()) changed |= visit(*f);
-    }
+  for (auto& [name, f] : node.functions) changed |= visit(f);
+  for (auto& [key, f] : node.base.functions) changed |= visit(f);
+  for (auto& [name, value] : node.params) {
+    const ValueKind kind = value.kind();
+    if (kind != ValueKind::Function && kind != ValueKind::PatternGraph) continue;
+    if (auto* f = value.as_function()) changed |= visit(*f);
+    if (auto* pattern = value.as_pattern_graph())
+      for (auto& pn : pattern->nodes)
+        for (auto& [pname, pvalue] : pn.parameters)
+          if (auto* f = pvalue.as_function()) changed |= visit(*f);
   }
   return changed;
 }
@@ -180,7 +195,7 @@ std::optional<GraphInstance> refreshed_instance(const Graph& graph, const Node& 
 
 std::vector<InstanceRefresh> instance_refreshes(const PackageDocument& document) {
   std::vector<InstanceRefresh> out;
-  for_each_instance_refresh(document, nullptr, [&](std::size_t g, std::size_t n, GraphInstance inst) {
+  for_each_instance_refresh(document, nullptr, nullptr, [&](std::size_t g, std::size_t n, GraphInstance inst) {
     out.push_back(InstanceRefresh{g, n, std::move(inst)});
   });
   return out;
@@ -193,25 +208,46 @@ bool function_stale(const FunctionGraph& f, const PackageDocument& document, con
   return refresh_function(copy, document, links);
 }
 
-bool graph_functions_stale(const Graph& graph, const PackageDocument& document, const PackageLinkMap& links) {
-  return for_each_function(graph, [&](const FunctionGraph& f) {
+bool node_functions_stale(const Node& node, const PackageDocument& document, const PackageLinkMap& links) {
+  return for_node_functions(node, [&](const FunctionGraph& f) {
     return holds_function_instances(f) && function_stale(f, document, links);
   });
 }
 
-}  // namespace
-
-bool instance_data_stale(const PackageDocument& document, const PackageLinkMap& links) {
-  bool stale = false;
-  for_each_instance_refresh(document, &links, [&](std::size_t, std::size_t, GraphInstance) { stale = true; });
-  if (stale) return true;
-  return std::ranges::any_of(document.graphs,
-                             [&](const Graph& g) { return graph_functions_stale(g, document, links); });
+bool body_stale(const Graph& graph, const PackageDocument& document, const PackageLinkMap& links) {
+  return graph.function && holds_function_instances(*graph.function) &&
+         function_stale(*graph.function, document, links);
 }
 
-bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& links) {
+// Whether a function instance anywhere in the graph is stale (the nodes the
+// memo knows to be plain are passed over).
+bool graph_functions_stale(const Graph& graph, const PackageDocument& document, const PackageLinkMap& links,
+                           InstanceScanMemo* memo) {
+  if (body_stale(graph, document, links)) return true;
+  bool stale = false;
+  for_each_candidate(memo, graph.nodes, [&](std::size_t i) {
+    if (!stale) stale = node_functions_stale(graph.nodes[i], document, links);
+  });
+  return stale;
+}
+
+}  // namespace
+
+bool instance_data_stale(const PackageDocument& document, const PackageLinkMap& links, InstanceScanMemo* memo) {
+  bool stale = false;
+  for_each_instance_refresh(document, &links, memo, [&](std::size_t, std::size_t, GraphInstance) { stale = true; });
+  if (stale) return true;
+  const CowVector<Graph>& graphs = document.graphs;
+  for (std::size_t gi = 0; gi < graphs.size(); ++gi) {
+    if (memo != nullptr && memo->plain(graphs, gi)) continue;
+    if (graph_functions_stale(graphs[gi], document, links, memo)) return true;
+  }
+  return false;
+}
+
+bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& links, InstanceScanMemo* memo) {
   std::vector<InstanceRefresh> changes;
-  for_each_instance_refresh(std::as_const(document), &links, [&](std::size_t g, std::size_t n, GraphInstance inst) {
+  for_each_instance_refresh(std::as_const(document), &links, memo, [&](std::size_t g, std::size_t n, GraphInstance inst) {
     changes.push_back(InstanceRefresh{g, n, std::move(inst)});
   });
   for (InstanceRefresh& c : changes) document.graphs[c.graph].nodes[c.node].instance = std::move(c.instance);
@@ -224,11 +260,17 @@ bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& link
   // stale.
   std::optional<PackageDocument> snapshot;
   for (std::size_t gi = 0; gi < document.graphs.size(); ++gi) {
+    if (memo != nullptr && memo->plain(std::as_const(document).graphs, gi)) continue;
     const PackageDocument& context = snapshot ? *snapshot : document;
     const Graph& current = std::as_const(document).graphs[gi];
-    if (!graph_functions_stale(current, context, links)) continue;
+    if (!graph_functions_stale(current, context, links, memo)) continue;
+    // Only the body and the nodes whose functions are stale are copied.
     Graph graph = current;
-    for_each_function(graph, [&](FunctionGraph& f) { return refresh_function(f, context, links); });
+    if (body_stale(current, context, links)) refresh_function(*graph.function, context, links);
+    for_each_candidate(memo, current.nodes, [&](std::size_t i) {
+      if (!node_functions_stale(current.nodes[i], context, links)) return;
+      for_node_functions(graph.nodes[i], [&](FunctionGraph& f) { return refresh_function(f, context, links); });
+    });
     if (!snapshot) snapshot.emplace(document);
     document.graphs[gi] = std::move(graph);
     changed = true;
@@ -236,11 +278,41 @@ bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& link
   return changed;
 }
 
-bool depends_on_changed(const CowVector<Graph>& graphs, const PackageKeySet& changed, const PackageLinkMap& links) {
+namespace {
+
+// The package references of the graphs, skipping those the memo knows to be
+// plain.
+void add_references(const CowVector<Graph>& graphs, InstanceScanMemo* memo, std::deque<std::string>& out) {
+  auto instances_of = [&](const FunctionGraph& f) {
+    for (const FunctionNode& fn : f.nodes)
+      if (fn.instance && !fn.instance->package.empty()) out.push_back(fn.instance->package);
+    return false;
+  };
+  for (std::size_t gi = 0; gi < graphs.size(); ++gi) {
+    const Graph& graph = graphs[gi];
+    if (memo == nullptr) {
+      for (std::string& r : graph_package_references(graph)) out.push_back(std::move(r));
+      continue;
+    }
+    if (graph.function) instances_of(*graph.function);
+    for_each_candidate(memo, graph.nodes, [&](std::size_t i) {
+      const Node& n = graph.nodes[i];
+      if (n.instance && !n.instance->package.empty()) out.push_back(n.instance->package);
+      for_node_functions(n, instances_of);
+      if (const auto it = n.params.find("sbs_package"); it != n.params.end())
+        if (const std::string* t = it->second.as_text(); t && !t->empty()) out.push_back(*t);
+    });
+  }
+}
+
+}  // namespace
+
+bool depends_on_changed(const CowVector<Graph>& graphs, const PackageKeySet& changed, const PackageLinkMap& links,
+                        InstanceScanMemo* memo) {
   if (changed.empty()) return false;
   std::set<std::string, std::less<>> visited;
   std::deque<std::string> pending;
-  for (std::string& r : collect_package_references(graphs)) pending.push_back(std::move(r));
+  add_references(graphs, memo, pending);
   while (!pending.empty()) {
     std::string key = std::move(pending.front());
     pending.pop_front();
@@ -248,7 +320,7 @@ bool depends_on_changed(const CowVector<Graph>& graphs, const PackageKeySet& cha
     if (!visited.insert(key).second) continue;
     const auto it = links.find(key);
     if (it == links.end() || !it->second) continue;
-    for (std::string& r : collect_package_references(it->second->graphs)) pending.push_back(std::move(r));
+    add_references(it->second->graphs, memo, pending);
   }
   return false;
 }
@@ -260,12 +332,44 @@ bool shares_graphs(const PackageDocument& copy, const PackageDocument& open) {
   return true;
 }
 
+namespace {
+
+// Element by element, except that what both lists share is equal unseen.
+template <class T>
+bool same_sharing(const CowVector<T>& a, const CowVector<T>& b) {
+  if (a.size() != b.size()) return false;
+  constexpr std::size_t chunk = CowVector<T>::kChunkSize;
+  for (std::size_t k = 0; k < a.chunk_count(); ++k) {
+    if (a.shares_chunk(k, b)) continue;
+    const std::size_t end = std::min(a.size(), (k + 1) * chunk);
+    for (std::size_t i = k * chunk; i < end; ++i)
+      if (!a.shares(i, b, i) && !(a[i] == b[i])) return false;
+  }
+  return true;
+}
+
+// Graph equality, with the nodes and wires both graphs share counted equal
+// unseen.
+bool same_graph(const Graph& a, const Graph& b) {
+  // A field added to Graph must be compared here too.
+  static_assert(sizeof(Graph) == 880, "compare the new field of Graph below");
+  return same_sharing(a.nodes, b.nodes) && a.name == b.name && a.folder == b.folder && a.function == b.function &&
+         a.functionType == b.functionType && same_sharing(a.connections, b.connections) && a.frames == b.frames &&
+         a.comments == b.comments && a.pins == b.pins && a.size == b.size && a.format == b.format &&
+         a.seed == b.seed && a.pixelRatio == b.pixelRatio && a.pixelRatioMode == b.pixelRatioMode &&
+         a.tiling == b.tiling && a.tilingMode == b.tilingMode && a.physicalSize == b.physicalSize &&
+         a.exposed == b.exposed && a.inputs == b.inputs && a.presets == b.presets && a.inputImages == b.inputImages &&
+         a.inputImagesLinear == b.inputImagesLinear && a.attributes == b.attributes && a.nextId == b.nextId;
+}
+
+}  // namespace
+
 bool linked_copy_matches(const PackageDocument& copy, const PackageDocument& open) {
   if (copy.name != open.name || copy.graphs.size() != open.graphs.size() ||
       copy.resources.size() != open.resources.size())
     return false;
   for (std::size_t i = 0; i < copy.graphs.size(); ++i)
-    if (!copy.graphs.shares(i, open.graphs, i) && copy.graphs[i] != open.graphs[i]) return false;
+    if (!copy.graphs.shares(i, open.graphs, i) && !same_graph(copy.graphs[i], open.graphs[i])) return false;
   for (std::size_t i = 0; i < copy.resources.size(); ++i) {
     const Resource& a = copy.resources[i];
     const Resource& b = open.resources[i];
@@ -275,6 +379,94 @@ bool linked_copy_matches(const PackageDocument& copy, const PackageDocument& ope
     if (a.data.bytes != b.data.bytes && !(a.data == b.data)) return false;
   }
   return true;
+}
+
+// ---------------------------------------------------------------------------
+// InstanceScanMemo
+
+namespace {
+
+bool plain_node(const Node& n) {
+  if (n.instance || std::string_view(n.def) == std::string_view("graph_instance")) return false;
+  if (!n.functions.empty() || !n.base.functions.empty()) return false;
+  for (const auto& [name, value] : n.params) {
+    const ValueKind kind = value.kind();
+    if (kind == ValueKind::Function || kind == ValueKind::PatternGraph) return false;
+    if (name == "sbs_package") return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool InstanceScanMemo::plain(const CowVector<Graph>& graphs, std::size_t i) {
+  const Graph& g = graphs[i];
+  if (g.function && holds_function_instances(*g.function)) return false;
+  return unplain_chunks(g.nodes).empty();
+}
+
+const std::vector<std::uint32_t>& InstanceScanMemo::unplain_chunks(const NodeList& nodes) {
+  if (const auto found = lists_.find(nodes.stamp()); found != lists_.end()) {
+    found->second.pass = pass_;
+    return found->second.unplain;
+  }
+  List list;
+  list.pass = pass_;
+  constexpr std::size_t chunk = NodeList::kChunkSize;
+  for (std::size_t k = 0; k < nodes.chunk_count(); ++k) {
+    Chunk& c = chunks_[nodes.chunk_stamp(k)];
+    if (c.pass == 0) {
+      const std::size_t end = std::min(nodes.size(), (k + 1) * chunk);
+      for (std::size_t n = k * chunk; n < end && c.plain; ++n) c.plain = plain_node(nodes[n]);
+    }
+    c.pass = pass_;
+    if (!c.plain) list.unplain.push_back(std::uint32_t(k));
+  }
+  return lists_.insert_or_assign(nodes.stamp(), std::move(list)).first->second.unplain;
+}
+
+bool InstanceScanMemo::linked_stale(const std::shared_ptr<const PackageDocument>& package, const PackageLinkMap& links) {
+  auto lookup = [&](const std::string& key) -> std::shared_ptr<const PackageDocument> {
+    const auto it = links.find(key);
+    return it == links.end() ? nullptr : it->second;
+  };
+  if (const auto it = linked_.find(package.get()); it != linked_.end()) {
+    const LinkedAnswer& a = it->second;
+    if (std::ranges::all_of(a.read, [&](const auto& entry) { return lookup(entry.first) == entry.second; }))
+      return a.stale;
+  }
+  // The packages the answer reads: those `package` refers to, and theirs.
+  LinkedAnswer answer;
+  answer.package = package;
+  std::set<std::string, std::less<>> visited;
+  std::deque<std::string> pending;
+  add_references(package->graphs, this, pending);
+  while (!pending.empty()) {
+    std::string key = std::move(pending.front());
+    pending.pop_front();
+    if (!visited.insert(key).second) continue;
+    std::shared_ptr<const PackageDocument> found = lookup(key);
+    if (found) add_references(found->graphs, this, pending);
+    answer.read.emplace_back(std::move(key), std::move(found));
+  }
+  answer.stale = instance_data_stale(*package, links, this);
+  const bool stale = answer.stale;
+  linked_.insert_or_assign(package.get(), std::move(answer));
+  return stale;
+}
+
+void InstanceScanMemo::prune() {
+  // Entries no walk of this pass or the one before used go, once the memo
+  // has grown by half since it was last pruned (so that pruning costs a
+  // constant share of the walks that filled it).
+  const std::uint64_t pass = pass_++;
+  const std::size_t size = lists_.size() + chunks_.size() + linked_.size();
+  if (size < 256 || size < pruned_size_ + pruned_size_ / 2) return;
+  auto unused = [&](const auto& entry) { return entry.second.pass + 1 < pass; };
+  std::erase_if(lists_, unused);
+  std::erase_if(chunks_, unused);
+  std::erase_if(linked_, [](const auto& entry) { return entry.second.package.use_count() == 1; });
+  pruned_size_ = lists_.size() + chunks_.size() + linked_.size();
 }
 
 }  // namespace olv

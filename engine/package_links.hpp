@@ -7,10 +7,13 @@
 // resolved copy of the called function. Both go stale when the instanced
 // package changes, and are re-derived after every recorded edit.
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/cow_vector.hpp"
@@ -42,22 +45,79 @@ std::optional<GraphInstance> refreshed_instance(const Graph& graph, const Node& 
 // graph and node order.
 std::vector<InstanceRefresh> instance_refreshes(const PackageDocument& document);
 
+// What the walks below remember between calls, so that an edit costs what it
+// changed rather than the size of every document:
+// - which node lists, and which of their chunks, hold only plain nodes: no
+//   instance record, no graph-instance definition, no "sbs_package" text, no
+//   function graph of any kind. They are known by their stamps
+//   (core/cow_vector.hpp), so remembering takes nothing from the documents.
+//   A graph whose function body holds no function instance and whose nodes
+//   are all plain has no instance data, is never stale and refers to no
+//   package; the walks skip it, and in other graphs they look only at the
+//   chunks that are not plain.
+// - for linked packages, whether instance_data_stale found one stale, with
+//   the packages of the links it read (the packages it refers to, and theirs
+//   in turn): while the links still hold those very packages, the answer
+//   stands. These entries hold their packages; prune() drops the entries
+//   nothing else holds any more, and stamps no recent walk met.
+// Not for use from two threads at once.
+class InstanceScanMemo {
+ public:
+  // Whether graph `i` of `graphs` holds nothing the walks look at.
+  bool plain(const CowVector<Graph>& graphs, std::size_t i);
+  // The chunks of `nodes` that hold a node that is not plain, ascending; the
+  // walks look at the nodes of those chunks only. Valid until the next call.
+  const std::vector<std::uint32_t>& unplain_chunks(const NodeList& nodes);
+  // instance_data_stale for a linked package, remembered.
+  bool linked_stale(const std::shared_ptr<const PackageDocument>& package, const PackageLinkMap& links);
+  // Ends a pass of walks (one refresh of the links); now and then drops what
+  // recent passes did not use.
+  void prune();
+
+ private:
+  struct LinkedAnswer {
+    std::shared_ptr<const PackageDocument> package;
+    std::vector<std::pair<std::string, std::shared_ptr<const PackageDocument>>> read;
+    bool stale = false;
+  };
+  // `pass` is the last pass that met the stamp; 0 for a new entry.
+  struct List {
+    std::vector<std::uint32_t> unplain;
+    std::uint64_t pass = 0;
+  };
+  struct Chunk {
+    bool plain = true;
+    std::uint64_t pass = 0;
+  };
+  // Node lists and node chunks by stamp.
+  std::unordered_map<std::uint64_t, List> lists_;
+  std::unordered_map<std::uint64_t, Chunk> chunks_;
+  std::unordered_map<const PackageDocument*, LinkedAnswer> linked_;
+  std::uint64_t pass_ = 1;
+  std::size_t pruned_size_ = 0;
+};
+
 // Re-derives, from the packages of `links`, the instance records of every
 // graph-instance node of `document` (same-package instances included) and
 // the resolved functions of the function instances in its graphs' function
 // bodies and node functions. Changes only what differs (graphs no one
 // changes stay shared) and answers whether anything changed.
-bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& links);
+// With a memo, graphs it knows to be plain are skipped.
+bool refresh_instance_data(PackageDocument& document, const PackageLinkMap& links,
+                           InstanceScanMemo* memo = nullptr);
 // Whether refresh_instance_data would change anything (nothing is copied).
-bool instance_data_stale(const PackageDocument& document, const PackageLinkMap& links);
+bool instance_data_stale(const PackageDocument& document, const PackageLinkMap& links,
+                         InstanceScanMemo* memo = nullptr);
 
 // Whether any graph refers, directly or through the packages of `links`
 // (each key visited once), to a key of `changed`.
-bool depends_on_changed(const CowVector<Graph>& graphs, const PackageKeySet& changed, const PackageLinkMap& links);
+bool depends_on_changed(const CowVector<Graph>& graphs, const PackageKeySet& changed, const PackageLinkMap& links,
+                        InstanceScanMemo* memo = nullptr);
 
 // Whether `copy`, a linked copy of an open package, still equals `open`:
 // the same name, the same graphs and the same resources (dependency maps are
 // not compared).
+// Nodes and wires both sides share are equal without being compared.
 bool linked_copy_matches(const PackageDocument& copy, const PackageDocument& open);
 // Whether every graph of `copy` is the very graph of `open` (same count,
 // shared storage).

@@ -103,7 +103,8 @@ Session::Session(PackageDocument document, std::shared_ptr<const SbsLibrary> lib
       cook_cache(std::make_shared<CookCache>()),
       resource_image_cache(std::make_shared<ResourceImageCache>()),
       resource_decoder(default_resource_image_decoder()),
-      fingerprint_memo(std::make_shared<FingerprintMemo>()) {
+      fingerprint_memo(std::make_shared<FingerprintMemo>()),
+      instance_memo(std::make_shared<InstanceScanMemo>()) {
   if (!library) library = std::make_shared<const SbsLibrary>();
   for (const auto& [key, shared] : library->packages) {
     if (document.dependencies.contains(key)) continue;
@@ -310,31 +311,32 @@ void Session::refresh_package_links(std::set<std::string, std::less<>> changed) 
     if (!links.empty()) {
       const PackageLinks snapshot = links;
       for (const auto& [key, shared] : snapshot) {
-        if (!shared || !instance_data_stale(*shared, snapshot)) continue;
+        if (!shared || !instance_memo->linked_stale(shared, snapshot)) continue;
         PackageDocument copy = *shared;
-        if (refresh_instance_data(copy, snapshot)) {
+        if (refresh_instance_data(copy, snapshot, instance_memo.get())) {
           links.insert_or_assign(key, std::make_shared<const PackageDocument>(std::move(copy)));
           any = true;
         }
       }
     }
-    open_documents([&](PackageState& p) { any |= refresh_instance_data(p.document, links); });
+    open_documents([&](PackageState& p) { any |= refresh_instance_data(p.document, links, instance_memo.get()); });
     if (!any) break;
   }
 
-  if (package_open && depends_on_changed(package.document.graphs, changed, links)) {
+  if (package_open && depends_on_changed(package.document.graphs, changed, links, instance_memo.get())) {
     package.mark_changed();
     cook_pending = true;
     ++generation;
   }
   package.document.dependencies = links;
   for (auto& [id, p] : parked) {
-    if (depends_on_changed(p.document.graphs, changed, links)) p.mark_changed();
+    if (depends_on_changed(p.document.graphs, changed, links, instance_memo.get())) p.mark_changed();
     p.document.dependencies = links;
   }
   for (auto& [key, shared] : library_links)
     if (auto it = links.find(key); it != links.end()) shared = it->second;
   package_links = std::move(links);
+  instance_memo->prune();
 }
 
 // ---------------------------------------------------------------------------

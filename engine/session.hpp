@@ -8,8 +8,9 @@
 // edit (engine/edit_transaction.hpp) recorded in that package's UndoHistory.
 //
 // Undo steps hold copies of the package document. Copies share the graphs
-// that neither side has changed since (core/cow_vector.hpp) and the bytes of
-// resources, so a step costs little more than the graphs its edit changed.
+// that neither side has changed since (core/cow_vector.hpp), within a graph
+// the nodes neither side has changed, and the bytes of resources, so a step
+// costs little more than what its edit changed.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -37,6 +38,9 @@ namespace olv {
 struct ExplorerClipboard;
 
 struct TriangleMesh;
+
+// What the instance-data walks remember between edits (engine/package_links.hpp).
+class InstanceScanMemo;
 
 // The mesh loaded as the 3D view's custom preview shape (scene "custom"),
 // under the file name it came from; shared with the view's render workers.
@@ -219,6 +223,8 @@ class Session {
   // Graph fingerprints of inline cooks, kept across cooks while the
   // documents stay unchanged (document_changed clears it).
   std::shared_ptr<FingerprintMemo> fingerprint_memo;
+  // Lets refresh_package_links pass over what no edit changed since.
+  std::shared_ptr<InstanceScanMemo> instance_memo;
 
   static constexpr std::size_t kMaxOpenPackages = 64;
 

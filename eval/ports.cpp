@@ -115,13 +115,13 @@ struct WiresInto {
   const Graph& graph;
   NodeId to;
   struct Iterator {
-    const Connection* at;
-    const Connection* end;
+    const ConnectionList* list;
+    std::size_t at;
     NodeId to;
     void skip() {
-      while (at != end && at->to != to) ++at;
+      while (at != list->size() && (*list)[at].to != to) ++at;
     }
-    const Connection* operator*() const { return at; }
+    const Connection* operator*() const { return &(*list)[at]; }
     Iterator& operator++() {
       ++at;
       skip();
@@ -130,16 +130,11 @@ struct WiresInto {
     bool operator!=(const Iterator& o) const { return at != o.at; }
   };
   Iterator begin() const {
-    const Connection* b = graph.connections.data();
-    const Connection* e = b + graph.connections.size();
-    Iterator it{b, e, to};
+    Iterator it{&graph.connections, 0, to};
     it.skip();
     return it;
   }
-  Iterator end() const {
-    const Connection* e = graph.connections.data() + graph.connections.size();
-    return {e, e, to};
-  }
+  Iterator end() const { return {&graph.connections, graph.connections.size(), to}; }
 };
 
 }  // namespace

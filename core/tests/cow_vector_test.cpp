@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/cow_vector.hpp"
 #include "core/package.hpp"
@@ -69,6 +73,82 @@ TEST(CowVector, DocumentCopiesShareGraphs) {
   EXPECT_EQ(copy.graphs[1].name, "b");
   EXPECT_EQ(copy.find_graph("b")->graph, &std::as_const(copy).graphs[1]);
   EXPECT_NE(doc, copy);
+}
+
+// Long lists span several chunks: every edit must agree with a plain vector
+// at the chunk edges, and a copy taken before must keep what it held.
+TEST(CowVector, EditsAcrossChunksAgreeWithAVector) {
+  constexpr int kCount = 3 * int(CowVector<int>::kChunkSize) + 5;
+  CowVector<int> list;
+  std::vector<int> plain;
+  for (int k = 0; k < kCount; ++k) {
+    list.push_back(k);
+    plain.push_back(k);
+  }
+  const CowVector<int> before = list;
+  const std::vector<int> plain_before = plain;
+  auto same = [](const CowVector<int>& a, const std::vector<int>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  };
+  auto edit = [&](auto&& change_list, auto&& change_plain) {
+    change_list(list);
+    change_plain(plain);
+    ASSERT_TRUE(same(list, plain));
+    ASSERT_TRUE(same(before, plain_before)) << "the copy changed";
+  };
+  const int chunk = int(CowVector<int>::kChunkSize);
+  for (int at : {0, chunk - 1, chunk, 2 * chunk + 1, int(plain.size())}) {
+    edit([&](auto& v) { v.insert(v.begin() + at, -at); }, [&](auto& v) { v.insert(v.begin() + at, -at); });
+    edit([&](auto& v) { v.erase(v.begin() + at); }, [&](auto& v) { v.erase(v.begin() + at); });
+  }
+  edit([&](auto& v) { v.erase(v.begin() + chunk - 2, v.begin() + 2 * chunk + 3); },
+       [&](auto& v) { v.erase(v.begin() + chunk - 2, v.begin() + 2 * chunk + 3); });
+  edit([](auto& v) { v[70] = 7000; }, [](auto& v) { v[70] = 7000; });
+  edit([](auto& v) { v.pop_back(); }, [](auto& v) { v.pop_back(); });
+  edit([](auto& v) { erase_if(v, [](int x) { return x % 3 == 0; }); },
+       [](auto& v) { std::erase_if(v, [](int x) { return x % 3 == 0; }); });
+  edit([](auto& v) { v.emplace_back(99); }, [](auto& v) { v.emplace_back(99); });
+  EXPECT_THROW((void)list.at(list.size()), std::out_of_range);
+}
+
+TEST(CowVector, ChangesCopyOnlyTheirChunk) {
+  CowVector<std::string> a;
+  for (int k = 0; k < 200; ++k) a.push_back(std::to_string(k));
+  const CowVector<std::string> b = a;
+  for (std::size_t k = 0; k < a.chunk_count(); ++k) EXPECT_TRUE(a.shares_chunk(k, b));
+  a[130] = "changed";
+  EXPECT_EQ(b[130], "130");
+  const std::size_t edited = 130 / CowVector<std::string>::kChunkSize;
+  for (std::size_t k = 0; k < a.chunk_count(); ++k) EXPECT_EQ(a.shares_chunk(k, b), k != edited) << k;
+  EXPECT_TRUE(a.shares(131, b, 131));
+
+  // erase_if keeps the chunks before the first removal shared.
+  CowVector<std::string> c = a;
+  EXPECT_EQ(erase_if(c, [](const std::string& s) { return s == "150" || s == "199"; }), 2u);
+  EXPECT_EQ(c.size(), 198u);
+  EXPECT_TRUE(c.shares_chunk(0, a));
+  EXPECT_TRUE(c.shares(149, a, 149));
+  EXPECT_EQ(c[150], "151");
+
+  // Stamps name contents: a copy keeps them, a change renews the list's and
+  // its chunk's, and empty lists share stamp 0.
+  CowVector<std::string> d = a;
+  EXPECT_EQ(d.stamp(), a.stamp());
+  d[3] = "x";
+  EXPECT_NE(d.stamp(), a.stamp());
+  EXPECT_NE(d.chunk_stamp(0), a.chunk_stamp(0));
+  EXPECT_EQ(d.chunk_stamp(1), a.chunk_stamp(1));
+  const std::uint64_t before = d.stamp();
+  (void)std::as_const(d)[5];
+  for (const std::string& s : std::as_const(d)) EXPECT_FALSE(s.empty());
+  EXPECT_EQ(d.stamp(), before) << "reading changes no stamp";
+  d.push_back("y");
+  EXPECT_NE(d.stamp(), before);
+  CowVector<std::string> moved = std::move(d);
+  EXPECT_TRUE(d.empty());
+  EXPECT_EQ(d.stamp(), CowVector<std::string>().stamp());
+  erase_if(moved, [](const std::string&) { return true; });
+  EXPECT_EQ(moved.stamp(), 0u);
 }
 
 }  // namespace cow_vector_test

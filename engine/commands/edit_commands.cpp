@@ -259,7 +259,7 @@ class NewWires {
     wires_.push_back({Connection{from, std::string(from_port), to, std::string(to_port)}, edge, true});
   }
 
-  void append_to(std::vector<Connection>& connections) {
+  void append_to(ConnectionList& connections) {
     for (Wire& w : wires_)
       if (w.live) connections.push_back(std::move(w.wire));
   }
@@ -331,11 +331,11 @@ class RelinkingDeletion {
 
   // Writes the remaining nodes and wires back, in their order.
   void finish() {
-    std::erase_if(graph_.nodes, [&](const Node& n) { return removed_.contains(n.id); });
+    erase_if(graph_.nodes, [&](const Node& n) { return removed_.contains(n.id); });
     std::vector<Connection> kept;
     for (std::size_t k = 0; k < wires_.size(); ++k)
       if (live_[k]) kept.push_back(std::move(wires_[k]));
-    graph_.connections = std::move(kept);
+    graph_.connections = ConnectionList(std::move(kept));
   }
 
  private:

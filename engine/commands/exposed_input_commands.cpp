@@ -310,10 +310,17 @@ Reply handle_graph_exposed_delete(Session& s, const Json& json) {
   return edit_graph(s, "Delete input", std::nullopt, [&](Graph& g) -> Reply {
     std::erase_if(g.exposed, [&](const ExposedParameter& e) { return e.id == *id; });
     g.inputs.erase(*id);
-    for (Node& n : g.nodes) {
-      std::erase_if(n.bindings, [&](const auto& b) { return b.second == *id; });
-      std::erase_if(n.functions, [&](const auto& f) { return plain_getter_of(f.second, *id); });
-      std::erase_if(n.base.functions, [&](const auto& f) { return plain_getter_of(f.second, *id); });
+    auto bound = [&](const auto& b) { return b.second == *id; };
+    auto getter = [&](const auto& f) { return plain_getter_of(f.second, *id); };
+    for (std::size_t k = 0; k < g.nodes.size(); ++k) {
+      const Node& read = std::as_const(g.nodes)[k];
+      if (std::ranges::none_of(read.bindings, bound) && std::ranges::none_of(read.functions, getter) &&
+          std::ranges::none_of(read.base.functions, getter))
+        continue;
+      Node& n = g.nodes[k];
+      std::erase_if(n.bindings, bound);
+      std::erase_if(n.functions, getter);
+      std::erase_if(n.base.functions, getter);
     }
     return Json();
   });

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "core/numeric.hpp"
@@ -76,9 +77,16 @@ std::expected<std::vector<NodeId>, EngineError> target_node_ids(const Session& s
   }
   auto graph = active_graph_of(session);
   if (!graph) return std::unexpected(std::move(graph.error()));
-  const GraphIndex index = (*graph)->nodes_by_id();
+  // A few ids are looked up one by one; many against the set of the graph's ids.
+  const Graph& g = **graph;
+  std::unordered_set<NodeId> present;
+  if (ids.size() > 4) {
+    present.reserve(g.nodes.size());
+    for (const Node& n : g.nodes) present.insert(n.id);
+  }
   for (NodeId id : ids)
-    if (!index.contains(id)) return std::unexpected(EngineError(command_error(command, "no node " + std::to_string(id))));
+    if (ids.size() > 4 ? !present.contains(id) : g.find_node(id) == nullptr)
+      return std::unexpected(EngineError(command_error(command, "no node " + std::to_string(id))));
   return ids;
 }
 

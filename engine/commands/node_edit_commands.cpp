@@ -275,8 +275,13 @@ Result handle_node_move(Session& session, const Json& json) {
   return EditTransaction::run(session, "Move nodes", std::nullopt, [&](PackageState& p) -> Result {
     auto graph = edited_graph(p);
     if (!graph) return std::unexpected(std::move(graph.error()));
-    for (Node& n : (*graph)->nodes) {
-      if (!moved.contains(n.id)) continue;
+    NodeList& nodes = (*graph)->nodes;
+    const NodeId lo = moved.empty() ? 1 : *moved.begin();
+    const NodeId hi = moved.empty() ? 0 : *moved.rbegin();
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+      const NodeId id = std::as_const(nodes)[k].id;
+      if (id < lo || id > hi || !moved.contains(id)) continue;
+      Node& n = nodes[k];
       const Float2 pos = to ? *to : Float2{n.pos[0] + (*by)[0], n.pos[1] + (*by)[1]};
       n.pos = {place_canvas_coordinate(pos[0], snap), place_canvas_coordinate(pos[1], snap)};
     }
@@ -312,8 +317,12 @@ Result handle_node_disable(Session& session, const Json& json) {
   return EditTransaction::run(session, "Disable nodes", std::nullopt, [&](PackageState& p) -> Result {
     auto graph = edited_graph(p);
     if (!graph) return std::unexpected(std::move(graph.error()));
-    for (Node& n : (*graph)->nodes)
-      if (listed.contains(n.id)) n.disabled = explicit_state ? state : !n.disabled;
+    NodeList& nodes = (*graph)->nodes;
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+      if (listed.contains(std::as_const(nodes)[k].id)) {
+        Node& n = nodes[k];
+        n.disabled = explicit_state ? state : !n.disabled;
+      }
     return Json();
   });
 }

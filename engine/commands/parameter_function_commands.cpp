@@ -87,7 +87,7 @@ Reply handle_graph_node_function(Session& s, const Json& json) {
 
   if (args->remove)
     return edit_nodes(s, "Remove parameter function",
-                      [&](std::vector<Node>& nodes) { return reset_node_parameter(r->ref, nodes, false); });
+                      [&](NodeList& nodes) { return reset_node_parameter(r->ref, nodes, false); });
 
   std::optional<std::string_view> mode;
   if (args->mode) {
@@ -155,7 +155,7 @@ Reply handle_graph_node_bind(Session& s, const Json& json) {
       return fail(kBind, "input must be " + std::string(type->name()));
     getter = FunctionGraph::from_variable(*id, *type);
   }
-  return edit_nodes(s, "Bind parameter", [&](std::vector<Node>& nodes) {
+  return edit_nodes(s, "Bind parameter", [&](NodeList& nodes) {
     return getter ? set_parameter_function(r->ref, nodes, std::move(*getter))
                   : reset_node_parameter(r->ref, nodes, false);
   });
@@ -225,14 +225,11 @@ Reply handle_graph_node_reset(Session& s, const Json& json) {
   }
   const bool all_base = args->base;
   const NodeId id = *node;
-  return edit_nodes(s, "Reset parameters", [&](std::vector<Node>& nodes) -> std::expected<void, EngineError> {
+  return edit_nodes(s, "Reset parameters", [&](NodeList& nodes) -> std::expected<void, EngineError> {
     if (ref) return reset_node_parameter(*ref, nodes, true);
     Node* n = nullptr;
-    for (Node& candidate : nodes)
-      if (candidate.id == id) {
-        n = &candidate;
-        break;
-      }
+    for (std::size_t k = 0; k < nodes.size() && n == nullptr; ++k)
+      if (std::as_const(nodes)[k].id == id) n = &nodes[k];
     if (n == nullptr) return std::unexpected(EngineError(GraphError::no_node(id)));
     if (all_base) {
       for (std::size_t k = 0; k < base_parameter_count; ++k)

@@ -32,7 +32,7 @@ Session session() {
 
 using test::args;
 
-std::vector<Node>& nodes(Session& s) { return s.package.document.graphs[0].nodes; }
+NodeList& nodes(Session& s) { return s.package.document.graphs[0].nodes; }
 Node& node(Session& s, NodeId id) { return *s.package.document.graphs[0].find_node(id); }
 
 FunctionGraph constant(Value v) { return FunctionGraph::from_constant(v); }

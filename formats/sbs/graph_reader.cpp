@@ -387,7 +387,7 @@ void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view gr
   std::vector<Connection> kept, deferred;
   for (Connection& w : pending)
     (processed.contains(w.from) || processed.contains(w.to) ? kept : deferred).push_back(std::move(w));
-  graph.connections = std::move(kept);
+  graph.connections = ConnectionList(std::move(kept));
   if (deferred.empty()) return;
   // Each deferred wire is added unless its target already reaches its source.
   // The reach is searched over the wires accepted so far, kept up to date

@@ -261,7 +261,7 @@ std::optional<PortLayout> find_port_near(std::span<const PortLayout> ports, std:
   return p;
 }
 
-std::optional<Connection> connection_into_port(std::span<const Connection> connections, NodeId node,
+std::optional<Connection> connection_into_port(const ConnectionList& connections, NodeId node,
                                                std::string_view port) {
   for (const Connection& c : connections)
     if (c.to == node && c.toPort == port) return c;

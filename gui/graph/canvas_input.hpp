@@ -52,7 +52,7 @@ std::optional<PortLayout> find_port_near(std::span<const PortLayout> ports, std:
 // The nearest port within 12 points, on either side.
 std::optional<PortLayout> nearest_port(std::span<const PortLayout> ports, vrell::tk::Vec2 pointer);
 // The wire plugged into input `port` of node `node`.
-std::optional<Connection> connection_into_port(std::span<const Connection> connections, NodeId node,
+std::optional<Connection> connection_into_port(const ConnectionList& connections, NodeId node,
                                                std::string_view port);
 // The button that starts a pan: middle when one was pressed this frame.
 vrell::tk::PointerButton middle_button_pressed(const vrell::tk::Context& ctx);

@@ -6,7 +6,7 @@
 
 namespace olv::gui {
 
-std::vector<GraphOutputEntry> list_graph_outputs(std::span<const Node> nodes) {
+std::vector<GraphOutputEntry> list_graph_outputs(const NodeList& nodes) {
   std::vector<GraphOutputEntry> out;
   for (const Node& node : nodes)
     if (node.def == "output")

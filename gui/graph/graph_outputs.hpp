@@ -20,7 +20,7 @@ struct GraphOutputEntry {
 
 // One entry per "output" node, in node order (no sorting, no merging of
 // equal identifiers); a node without a usage parameter has the usage "any".
-std::vector<GraphOutputEntry> list_graph_outputs(std::span<const Node> nodes);
+std::vector<GraphOutputEntry> list_graph_outputs(const NodeList& nodes);
 
 inline constexpr float kGraphOutputsMaxHeight = 240.f;
 inline constexpr float kGraphOutputsMinScrolled = 64.f;

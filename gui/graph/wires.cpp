@@ -54,7 +54,7 @@ std::array<Vec2, 4> wire_curve(Vec2 p0, Vec2 p3) {
   return {p0, Vec2{p0.x + d, p0.y}, Vec2{p3.x - d, p3.y}, p3};
 }
 
-void find_wire_ends(std::span<const Connection> connections, const std::vector<NodeLayout>& layouts,
+void find_wire_ends(const ConnectionList& connections, const std::vector<NodeLayout>& layouts,
                     const CanvasDrag& drag, std::vector<WireEnds>& out) {
   out.clear();
   const auto* pulled = std::get_if<drag::WireFromOutput>(&drag);
@@ -93,7 +93,7 @@ void find_wire_ends(std::span<const Connection> connections, const std::vector<N
   }
 }
 
-void shape_wires(std::span<const Connection> connections, std::span<const WireEnds> ends,
+void shape_wires(const ConnectionList& connections, std::span<const WireEnds> ends,
                  const std::vector<NodeLayout>& layouts, const CanvasTransform& t, std::vector<WireShape>& out) {
   out.resize(ends.size());
   for (std::size_t i = 0; i < ends.size(); ++i) {
@@ -111,7 +111,7 @@ WireShape make_wire_shape(NodeId to, std::string to_port, const std::array<Vec2,
   return {to, std::move(to_port), points, wires_detail::bounds_of(points)};
 }
 
-std::vector<WireShape> build_wire_shapes(std::span<const Connection> connections,
+std::vector<WireShape> build_wire_shapes(const ConnectionList& connections,
                                          const std::vector<NodeLayout>& layouts, const CanvasTransform& t,
                                          const CanvasDrag& drag) {
   std::vector<WireEnds> ends;

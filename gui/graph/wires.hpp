@@ -24,14 +24,14 @@ WireShape make_wire_shape(NodeId to, std::string to_port, const std::array<vrell
 // The connections that get a shape, in connection order: both nodes laid
 // out with the named ports, and not the wire being pulled off its input
 // (a `WireFromOutput` gesture carrying it as detached). Storage reused.
-void find_wire_ends(std::span<const Connection> connections, const std::vector<NodeLayout>& layouts,
+void find_wire_ends(const ConnectionList& connections, const std::vector<NodeLayout>& layouts,
                     const CanvasDrag& drag, std::vector<WireEnds>& out);
 // The shapes of those wires under `t` (storage reused).
-void shape_wires(std::span<const Connection> connections, std::span<const WireEnds> ends,
+void shape_wires(const ConnectionList& connections, std::span<const WireEnds> ends,
                  const std::vector<NodeLayout>& layouts, const CanvasTransform& t, std::vector<WireShape>& out);
 
 // Both steps: one shape per drawable connection, in connection order.
-std::vector<WireShape> build_wire_shapes(std::span<const Connection> connections,
+std::vector<WireShape> build_wire_shapes(const ConnectionList& connections,
                                          const std::vector<NodeLayout>& layouts, const CanvasTransform& t,
                                          const CanvasDrag& drag);
 

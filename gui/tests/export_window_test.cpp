@@ -39,7 +39,7 @@ PackageDocument wall_package() {
 PackageDocument two_output_package() {
   PackageDocument doc = wall_package();
   for (const std::size_t i : {0, 2})
-    std::erase_if(doc.graphs[i].nodes, [](const Node& n) {
+    erase_if(doc.graphs[i].nodes, [](const Node& n) {
       if (n.def != "output") return false;
       const Value& id = n.params.at("identifier");
       return id != Value::of_text("basecolor") && id != Value::of_text("normal");

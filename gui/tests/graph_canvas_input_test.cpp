@@ -99,7 +99,7 @@ TEST(CanvasPorts, NearestWithinTwelvePointsAndItsSide) {
     const std::optional<PortLayout> p = find_port_near(ports, c.at, c.side);
     EXPECT_EQ(p ? std::optional<NodeId>(p->node) : std::nullopt, c.want);
   }
-  const std::vector<Connection> wires = {{1, "output", 3, "input2"}, {2, "output", 3, "input1"}};
+  const ConnectionList wires = {{1, "output", 3, "input2"}, {2, "output", 3, "input1"}};
   EXPECT_EQ(connection_into_port(wires, 3, "input1")->from, 2u);
   EXPECT_FALSE(connection_into_port(wires, 3, "input3"));
 }

@@ -247,7 +247,7 @@ TEST(GraphPanelLayout, ToolbarRowsAboveTheCanvasAndNoPaletteInTheFxMapEditor) {
 
   // Its node deleted: the node graph's canvas in that very frame.
   Graph& g = p.app().session.package.document.graphs[0];
-  std::erase_if(g.nodes, [](const Node& n) { return n.id == 3; });
+  erase_if(g.nodes, [](const Node& n) { return n.id == 3; });
   ++p.app().session.package.revision;
   p.app().graph_canvas.node_rects.clear();
   p.step();

@@ -148,7 +148,7 @@ TEST(View3dMenuBar, MaterialLinesNameGraphAndNodeOrUnassigned) {
 
   // A stale slot (its node deleted) reads "Unassigned", not a failure.
   Graph& g = b.app.session.package.document.graphs[0];
-  std::erase_if(g.nodes, [](const Node& n) { return n.def == "output"; });
+  erase_if(g.nodes, [](const Node& n) { return n.def == "output"; });
   for (const std::string& line : material_slot_lines(b.app.session)) EXPECT_TRUE(line.ends_with(": Unassigned")) << line;
 
   // Clear closes the menu and sends {}.

@@ -123,7 +123,7 @@ bool OutputChoices::walks(const Node& node) const {
 }
 
 void OutputChoices::iterator::settle() {
-  const std::vector<Node>& nodes = owner_->graph_->nodes;
+  const NodeList& nodes = owner_->graph_->nodes;
   for (; index_ < nodes.size(); ++index_, port_ = 0, loaded_ = false) {
     const Node& node = nodes[index_];
     if (!owner_->walks(node)) continue;
