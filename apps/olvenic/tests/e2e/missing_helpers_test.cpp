@@ -3,9 +3,7 @@
 // names what to install, in a toast and in the console.
 #include <signal.h>
 
-#include <array>
 #include <cstdlib>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -83,23 +81,12 @@ TEST(OlvenicMissingHelpers, DialogsAndLinksNameWhatToInstall) {
   EXPECT_NE(session.find("install the package xdg-utils"), std::string::npos);
 }
 
-// Runs a shell command and answers its standard output (empty on failure).
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  std::array<char, 512> buf{};
-  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p) != nullptr) out += buf.data();
-  ::pclose(p);
-  return out;
-}
-
 // Without a window manager nothing gives zenity's window the keyboard: the
 // program does, so a file name typed on the real keyboard reaches it.
 TEST(OlvenicMissingHelpers, TheZenityDialogGetsTheKeyboardWithoutAWindowManager) {
   SKIP_WITHOUT_WINDOW();
-  if (run_command("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed";
-  if (run_command("command -v xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  if (shell_output("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
   AppOptions options;
   options.env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
   options.env["XDG_RUNTIME_DIR"] = std::nullopt;
@@ -111,15 +98,15 @@ TEST(OlvenicMissingHelpers, TheZenityDialogGetsTheKeyboardWithoutAWindowManager)
   // The dialog's window has the focus once it shows.
   std::string focused;
   for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
-    const std::string dialog = run_command("xdotool search --onlyvisible --classname zenity 2>/dev/null");
-    const std::string focus = run_command("xdotool getwindowfocus 2>/dev/null");
+    const std::string dialog = shell_output("xdotool search --onlyvisible --classname zenity 2>/dev/null");
+    const std::string focus = shell_output("xdotool getwindowfocus 2>/dev/null");
     if (!dialog.empty() && !focus.empty() && dialog.find(focus) != std::string::npos) {
       focused = focus;
       break;
     }
     app->settle();
   }
-  const std::string dialog_pid = run_command("xdotool search --onlyvisible --classname zenity getwindowpid %1 2>/dev/null");
+  const std::string dialog_pid = shell_output("xdotool search --onlyvisible --classname zenity getwindowpid %1 2>/dev/null");
   // The dialog is this test's child's child: it goes by its id when the
   // test ends, whatever happened.
   struct Ender {
@@ -130,7 +117,7 @@ TEST(OlvenicMissingHelpers, TheZenityDialogGetsTheKeyboardWithoutAWindowManager)
     }
   } ender{dialog_pid};
   ASSERT_FALSE(focused.empty()) << "the dialog never had the focus";
-  run_command("xdotool type --delay 20 '" + saved + "' && xdotool key --delay 100 Return");
+  shell_output("xdotool type --delay 20 '" + saved + "' && xdotool key --delay 100 Return");
   const auto opened = wait_for_toast(*app, "Opened " + saved);
   EXPECT_TRUE(opened.has_value()) << "the typed name did not reach the dialog";
 }

@@ -4,9 +4,7 @@
 // through xdotool.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -20,23 +18,10 @@ using olv::JsonArray;
 
 #ifdef OLVENIC_PATH
 
-// Runs a shell command and answers its standard output (empty on failure).
-std::string run_command(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  std::array<char, 512> buf{};
-  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p) != nullptr) out += buf.data();
-  ::pclose(p);
-  return out;
-}
-
-bool have_xdotool() { return !run_command("command -v xdotool").empty(); }
-
 // The X11 windows of the program named exactly `name`.
 std::vector<std::string> windows_named(pid_t pid, const std::string& name) {
-  std::istringstream in(run_command("xdotool search --all --pid " + std::to_string(pid) + " --name '^" + name +
-                                    "$' 2>/dev/null"));
+  std::istringstream in(shell_output("xdotool search --all --pid " + std::to_string(pid) + " --name '^" + name +
+                                     "$' 2>/dev/null"));
   std::vector<std::string> out;
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) out.push_back(line);
@@ -47,7 +32,7 @@ struct Geometry {
   int x = 0, y = 0, w = 0, h = 0;
 };
 std::optional<Geometry> geometry_of(const std::string& window) {
-  const std::string text = run_command("xdotool getwindowgeometry --shell " + window);
+  const std::string text = shell_output("xdotool getwindowgeometry --shell " + window);
   Geometry g;
   int found = 0;
   std::istringstream in(text);
@@ -119,7 +104,7 @@ TEST(OlvenicNativeWindow, ConsoleOpensMovesAndClosesItsOwnWindow) {
   // The main window: the program's other window.
   std::optional<Geometry> main_geo;
   {
-    std::istringstream in(run_command("xdotool search --all --pid " + std::to_string(app->pid()) + " 2>/dev/null"));
+    std::istringstream in(shell_output("xdotool search --all --pid " + std::to_string(app->pid()) + " 2>/dev/null"));
     for (std::string line; std::getline(in, line);)
       if (!line.empty() && line != console[0])
         if (auto g = geometry_of(line); g && g->w > 800) main_geo = g;
@@ -152,13 +137,13 @@ TEST(OlvenicNativeWindow, ConsoleOpensMovesAndClosesItsOwnWindow) {
 
   // Drag the title strip by (200, 100).
   const int sx = geo->x + 100, sy = geo->y + 9;
-  run_command("xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy));
+  shell_output("xdotool mousemove " + std::to_string(sx) + " " + std::to_string(sy));
   app->settle();
-  run_command("xdotool mousedown 1");
+  shell_output("xdotool mousedown 1");
   app->settle();
   const Geometry from = *geo;
   for (int i = 1; i <= 10; ++i) {
-    run_command("xdotool mousemove " + std::to_string(sx + 20 * i) + " " + std::to_string(sy + 10 * i));
+    shell_output("xdotool mousemove " + std::to_string(sx + 20 * i) + " " + std::to_string(sy + 10 * i));
     // The window follows before the next step, as under a hand.
     for (int k = 0; k < 50; ++k) {
       app->settle();
@@ -166,7 +151,7 @@ TEST(OlvenicNativeWindow, ConsoleOpensMovesAndClosesItsOwnWindow) {
       if (g && g->x == from.x + 20 * i && g->y == from.y + 10 * i) break;
     }
   }
-  run_command("xdotool mouseup 1");
+  shell_output("xdotool mouseup 1");
   std::vector<double> moved;
   for (int i = 0; i < 100; ++i) {
     app->settle();
@@ -181,9 +166,9 @@ TEST(OlvenicNativeWindow, ConsoleOpensMovesAndClosesItsOwnWindow) {
   ASSERT_TRUE(geo);
 
   // The close cross: 16 points left of the right edge, 9 below the top.
-  run_command("xdotool mousemove " + std::to_string(geo->x + geo->w - 16) + " " + std::to_string(geo->y + 9));
+  shell_output("xdotool mousemove " + std::to_string(geo->x + geo->w - 16) + " " + std::to_string(geo->y + 9));
   app->settle();
-  run_command("xdotool click 1");
+  shell_output("xdotool click 1");
   bool gone = false;
   for (int i = 0; i < 200 && !gone; ++i) {
     app->settle();

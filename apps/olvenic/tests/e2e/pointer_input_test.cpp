@@ -6,9 +6,7 @@
 // the mouse tears off into a floating window.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -23,20 +21,6 @@ using olv::Json;
 using olv::JsonArray;
 
 #ifdef OLVENIC_PATH
-
-std::string shell_output(const std::string& command) {
-  std::string out;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  std::array<char, 512> buf{};
-  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p) != nullptr) out += buf.data();
-  ::pclose(p);
-  return out;
-}
-
-bool have_xdotool() { return !shell_output("command -v xdotool").empty(); }
-
-void xdotool(const std::string& args) { (void)shell_output("xdotool " + args + " 2>/dev/null"); }
 
 struct Box {
   double x = 0, y = 0, w = 0, h = 0;

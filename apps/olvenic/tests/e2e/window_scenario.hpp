@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,23 @@ inline std::optional<std::string> window_skip_reason() {
   if (auto why = ::olv::e2e::window_skip_reason(); !why) {          \
   } else                                                             \
     GTEST_SKIP() << "olvenic_e2e: skipped: " << *why
+
+// Runs a shell command and answers its standard output (empty on failure).
+inline std::string shell_output(const std::string& command) {
+  std::string out;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (p == nullptr) return out;
+  std::array<char, 512> buf{};
+  while (std::fgets(buf.data(), static_cast<int>(buf.size()), p) != nullptr) out += buf.data();
+  ::pclose(p);
+  return out;
+}
+
+// Real X input on the scenario's own X server goes through xdotool.
+inline bool have_xdotool() { return !shell_output("command -v xdotool").empty(); }
+
+// One xdotool call (its complaints dropped).
+inline void xdotool(const std::string& args) { (void)shell_output("xdotool " + args + " 2>/dev/null"); }
 
 #ifdef OLVENIC_PATH
 // The built program, signed in, as it starts: with the Home window open.
