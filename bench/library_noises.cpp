@@ -6,82 +6,18 @@
 //
 //   BM_Noise/<name>   the graph, cooked from its package (a fresh cache each time)
 //   BM_Loop/<name>    the loop
-#include <benchmark/benchmark.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "eval/evaluator.hpp"
-#include "formats/sbs/package_reader.hpp"
+#include "bench/library_loops.hpp"
 
 namespace olv {
 namespace {
 
-constexpr std::uint32_t kSide = 2048;
-
-// ---- The loops: the library's pieces written the plainest way. ----
-//
-// Compiled for AVX2, as the function interpreter's lane kernels are chosen
-// at run time on such a machine (floor and square root become single
-// instructions; the IEEE results are the same). Without AVX2 the loops are
-// not run.
+// ---- The loops, compiled for AVX2 as the pieces they are built from. ----
 #pragma GCC push_options
 #pragma GCC target("avx2")
-
-struct V2 {
-  float x, y;
-};
-inline float fract(float x) { return x - std::floor(x); }
-inline float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
-inline float wrap(float c, float p) { return c - std::floor(c / p) * p; }
-
-inline float hash(V2 c, V2 period, V2 seed) {
-  const float x = wrap(c.x, period.x) + seed.x, y = wrap(c.y, period.y) + seed.y;
-  float a = fract(x * 0.1031f), b = fract(y * 0.1031f), d3 = fract(x * 0.1031f);
-  const float d = a * (b + 33.33f) + b * (d3 + 33.33f) + d3 * (a + 33.33f);
-  a += d;
-  b += d;
-  d3 += d;
-  return fract((a + b) * d3);
-}
-
-inline V2 hash2(V2 c, V2 period, V2 seed) {
-  const float x = wrap(c.x, period.x) + seed.x, y = wrap(c.y, period.y) + seed.y;
-  float a = fract(x * 0.1031f), b = fract(y * 0.1030f), d3 = fract(x * 0.0973f);
-  const float d = a * (b + 33.33f) + b * (d3 + 33.33f) + d3 * (a + 33.33f);
-  a += d;
-  b += d;
-  d3 += d;
-  return {fract((a + b) * d3), fract((a + d3) * b)};
-}
-
-inline float value_noise(V2 p, V2 period, V2 seed) {
-  const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
-  const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
-  const float a = hash({ix, iy}, period, seed), b = hash({ix + 1, iy}, period, seed);
-  const float c = hash({ix, iy + 1}, period, seed), d = hash({ix + 1, iy + 1}, period, seed);
-  const float top = a + (b - a) * ux, bottom = c + (d - c) * ux;
-  return top + (bottom - top) * uy;
-}
-
-inline float gradient_noise(V2 p, V2 period, V2 seed) {
-  const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
-  const float ux = fx * fx * fx * (fx * (fx * 6 - 15) + 10), uy = fy * fy * fy * (fy * (fy * 6 - 15) + 10);
-  auto corner = [&](float ox, float oy) {
-    const float angle = hash({ix + ox, iy + oy}, period, seed) * 6.2831855f;
-    return std::cos(angle) * (fx - ox) + std::sin(angle) * (fy - oy);
-  };
-  const float a = corner(0, 0), b = corner(1, 0), c = corner(0, 1), d = corner(1, 1);
-  const float top = a + (b - a) * ux, bottom = c + (d - c) * ux;
-  return top + (bottom - top) * uy;
-}
 
 struct Cells {
   float f1 = 8, f2 = 8, id = 0;
@@ -100,11 +36,6 @@ inline Cells cell_distances(V2 p, V2 period, V2 seed, float disorder) {
     }
   return c;
 }
-
-// The seed offsets of the graphs' default seed (the value processor's two
-// draws of the seed-0 stream do not matter to the cost).
-constexpr V2 kSeed{421, 87};
-inline V2 seed_k(int k) { return {kSeed.x + 157.0f * k, kSeed.y + 311.0f * k}; }
 
 template <class Shape>
 float octaves(V2 uv, float base, float count, float roughness, float lacunarity, Shape shape) {
@@ -182,25 +113,11 @@ float grunge_pixel(V2 uv) {
   return 1 - (1 - specked) * (1 - lines);
 }
 
-template <class F>
-void BM_Loop(benchmark::State& state, F fn) {
-  std::vector<float> out(std::size_t{kSide} * kSide);
-  for (auto _ : state) {
-    tbb::parallel_for(std::uint32_t{0}, kSide, [&](std::uint32_t y) {
-      float* row = out.data() + std::size_t{y} * kSide;
-      const float v = (float(y) + 0.5f) / kSide;
-      for (std::uint32_t x = 0; x < kSide; ++x) row[x] = fn({(float(x) + 0.5f) / kSide, v});
-    });
-    benchmark::DoNotOptimize(out.data());
-  }
-}
-
-void BM_Noise(benchmark::State& state, const std::string& name);
-
 // The graph and its loop, side by side.
 template <class F>
 void add(const std::string& name, F fn) {
-  benchmark::RegisterBenchmark(("BM_Noise/" + name).c_str(), [name](benchmark::State& s) { BM_Noise(s, name); })
+  benchmark::RegisterBenchmark(("BM_Noise/" + name).c_str(),
+                               [name](benchmark::State& s) { BM_Graph(s, "noises", name); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark(("BM_Loop/" + name).c_str(), [fn](benchmark::State& s) {
@@ -257,38 +174,6 @@ void register_all() {
 }
 
 #pragma GCC pop_options
-
-// ---- The graphs. ----
-
-std::optional<PackageDocument> read_noise(const std::string& name) {
-  const std::filesystem::path path = std::filesystem::path(OLVENIC_SBS_SOURCE) / "noises" / (name + ".sbs");
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  auto read = read_sbs_package(s.str(), path.string(), {});
-  if (!read) return std::nullopt;
-  PackageDocument doc = std::move(read->document);
-  const auto log2 = static_cast<std::int32_t>(std::bit_width(kSide) - 1);
-  doc.graphs.front().size = {log2, log2};
-  return doc;
-}
-
-// The package is read on the benchmark's first run: the reader's tables
-// are not there yet while the benchmarks are registered.
-void BM_Noise(benchmark::State& state, const std::string& name) {
-  const std::optional<PackageDocument> doc = read_noise(name);
-  if (!doc) {
-    state.SkipWithError(("cannot read " + name).c_str());
-    return;
-  }
-  for (auto _ : state) {
-    CookCache cache;
-    const GraphEvaluation e = evaluate_graph(*doc, 0, EvalContext{}, cache);
-    for (const auto& [id, r] : e.nodes)
-      if (r.error) state.SkipWithError(r.error->c_str());
-    benchmark::DoNotOptimize(e);
-  }
-}
 
 const bool registered = [] {
   register_all();

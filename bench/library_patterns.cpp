@@ -11,89 +11,29 @@
 //
 //   BM_Pattern/<name>   the graph, cooked from its package (a fresh cache each time)
 //   BM_Loop/<name>      the loop
-#include <benchmark/benchmark.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "eval/evaluator.hpp"
-#include "formats/sbs/package_reader.hpp"
+#include "bench/library_loops.hpp"
 
 namespace olv {
 namespace {
 
-constexpr std::uint32_t kSide = 2048;
 constexpr float kW = float(kSide);
 
-// ---- The loops. ----
-//
-// Compiled for AVX2, as the function interpreter's lane kernels are chosen
-// at run time on such a machine. Without AVX2 the loops are not run.
+// ---- The loops, compiled for AVX2 as the pieces they are built from. ----
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-struct V2 {
-  float x, y;
-};
-inline float fract(float x) { return x - std::floor(x); }
-inline float clamp01(float x) { return std::min(std::max(x, 0.0f), 1.0f); }
-inline float wrap(float c, float p) { return c - std::floor(c / p) * p; }
 inline float tri(float s) { return 1 - std::fabs(2 * fract(s) - 1); }
 inline float odd(float k) { return k - std::floor(k / 2) * 2; }
 inline float len(float x, float y) { return std::sqrt(x * x + y * y); }
 inline float ramp(float d, float edge, float bevel) { return clamp01((0.5f * edge - d) / (edge + bevel)); }
-
-inline float hash(V2 c, V2 period, V2 seed) {
-  const float x = wrap(c.x, period.x) + seed.x, y = wrap(c.y, period.y) + seed.y;
-  float a = fract(x * 0.1031f), b = fract(y * 0.1031f), d3 = fract(x * 0.1031f);
-  const float d = a * (b + 33.33f) + b * (d3 + 33.33f) + d3 * (a + 33.33f);
-  a += d;
-  b += d;
-  d3 += d;
-  return fract((a + b) * d3);
-}
-
-inline V2 hash2(V2 c, V2 period, V2 seed) {
-  const float x = wrap(c.x, period.x) + seed.x, y = wrap(c.y, period.y) + seed.y;
-  float a = fract(x * 0.1031f), b = fract(y * 0.1030f), d3 = fract(x * 0.0973f);
-  const float d = a * (b + 33.33f) + b * (d3 + 33.33f) + d3 * (a + 33.33f);
-  a += d;
-  b += d;
-  d3 += d;
-  return {fract((a + b) * d3), fract((a + d3) * b)};
-}
-
-inline float value_noise(V2 p, V2 period, V2 seed) {
-  const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
-  const float ux = fx * fx * (3 - 2 * fx), uy = fy * fy * (3 - 2 * fy);
-  const float a = hash({ix, iy}, period, seed), b = hash({ix + 1, iy}, period, seed);
-  const float c = hash({ix, iy + 1}, period, seed), d = hash({ix + 1, iy + 1}, period, seed);
-  const float top = a + (b - a) * ux, bottom = c + (d - c) * ux;
-  return top + (bottom - top) * uy;
-}
-
-inline float gradient_noise(V2 p, V2 period, V2 seed) {
-  const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
-  const float ux = fx * fx * fx * (fx * (fx * 6 - 15) + 10), uy = fy * fy * fy * (fy * (fy * 6 - 15) + 10);
-  auto corner = [&](float ox, float oy) {
-    const float angle = hash({ix + ox, iy + oy}, period, seed) * 6.2831855f;
-    return std::cos(angle) * (fx - ox) + std::sin(angle) * (fy - oy);
-  };
-  const float a = corner(0, 0), b = corner(1, 0), c = corner(0, 1), d = corner(1, 1);
-  const float top = a + (b - a) * ux, bottom = c + (d - c) * ux;
-  return top + (bottom - top) * uy;
-}
-
-// The graphs' default seed as the lattice offset of stream k.
-constexpr V2 kSeed{421, 87};
-inline V2 seed_k(int k) { return {kSeed.x + 157.0f * k, kSeed.y + 311.0f * k}; }
 
 float fractal(V2 uv, float base, int octaves, float roughness, int first) {
   float freq = base, amp = 1, sum = 0, norm = 0;
@@ -199,19 +139,6 @@ float wood(V2 uv) {
 float marble(V2 uv) {
   const float s = 3 * (uv.x + uv.y) + 1.5f * fractal(uv, 3, 5, 0.5f, 0);
   return std::pow(std::fabs(std::sin(s * 3.1415927f)), 1.05f - 0.7f);
-}
-
-template <class F>
-void BM_Loop(benchmark::State& state, F fn) {
-  std::vector<float> out(std::size_t{kSide} * kSide);
-  for (auto _ : state) {
-    tbb::parallel_for(std::uint32_t{0}, kSide, [&](std::uint32_t y) {
-      float* row = out.data() + std::size_t{y} * kSide;
-      const float v = (float(y) + 0.5f) / kW;
-      for (std::uint32_t x = 0; x < kSide; ++x) row[x] = fn({(float(x) + 0.5f) / kW, v});
-    });
-    benchmark::DoNotOptimize(out.data());
-  }
 }
 
 // A tiled pattern's two outputs.
@@ -338,11 +265,10 @@ std::vector<SplatAt> drops() {
   return out;
 }
 
-void BM_Pattern(benchmark::State& state, const std::string& name);
-
 template <class Loop>
 void add(const std::string& name, Loop loop) {
-  benchmark::RegisterBenchmark(("BM_Pattern/" + name).c_str(), [name](benchmark::State& s) { BM_Pattern(s, name); })
+  benchmark::RegisterBenchmark(("BM_Pattern/" + name).c_str(),
+                               [name](benchmark::State& s) { BM_Graph(s, "patterns", name); })
       ->Unit(benchmark::kMillisecond)
       ->UseRealTime();
   benchmark::RegisterBenchmark(("BM_Loop/" + name).c_str(), [loop](benchmark::State& s) {
@@ -400,38 +326,6 @@ void register_all() {
 }
 
 #pragma GCC pop_options
-
-// ---- The graphs. ----
-
-std::optional<PackageDocument> read_pattern(const std::string& name) {
-  const std::filesystem::path path = std::filesystem::path(OLVENIC_SBS_SOURCE) / "patterns" / (name + ".sbs");
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  auto read = read_sbs_package(s.str(), path.string(), {});
-  if (!read) return std::nullopt;
-  PackageDocument doc = std::move(read->document);
-  const auto log2 = static_cast<std::int32_t>(std::bit_width(kSide) - 1);
-  doc.graphs.front().size = {log2, log2};
-  return doc;
-}
-
-// The package is read on the benchmark's first run: the reader's tables
-// are not there yet while the benchmarks are registered.
-void BM_Pattern(benchmark::State& state, const std::string& name) {
-  const std::optional<PackageDocument> doc = read_pattern(name);
-  if (!doc) {
-    state.SkipWithError(("cannot read " + name).c_str());
-    return;
-  }
-  for (auto _ : state) {
-    CookCache cache;
-    const GraphEvaluation e = evaluate_graph(*doc, 0, EvalContext{}, cache);
-    for (const auto& [id, r] : e.nodes)
-      if (r.error) state.SkipWithError(r.error->c_str());
-    benchmark::DoNotOptimize(e);
-  }
-}
 
 const bool registered = [] {
   register_all();
