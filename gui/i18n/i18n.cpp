@@ -165,7 +165,21 @@ bool starts_right_to_left(std::string_view text) {
   return false;
 }
 
-std::string subject_title(std::string_view subject, std::string_view word) {
+std::string_view title_subject(std::string_view subject) {
+  if (subject.size() <= kTitleSubjectBytes) return subject;
+  std::size_t end = kTitleSubjectBytes;
+  while (end > 0 && (static_cast<unsigned char>(subject[end]) & 0xC0) == 0x80) --end;
+  return subject.substr(0, end);
+}
+
+std::string subject_title(std::string_view whole, std::string_view word) {
+  const bool cut = whole.size() > kTitleSubjectBytes;
+  std::string cut_subject;
+  std::string_view subject = whole;
+  if (cut) {
+    cut_subject.assign(title_subject(whole)).append("\u2026");
+    subject = cut_subject;
+  }
   if (trim_unicode(subject).empty()) return std::string(word);
   std::string title;
   if (!has_right_to_left(subject) && !has_right_to_left(word)) {

@@ -86,6 +86,12 @@ std::string tr_args(std::string_view english, std::initializer_list<TrArg> args)
 // to "3D View"), and a right-to-left word makes the whole title read right
 // to left. Titles of left-to-right text only get no direction marks.
 std::string subject_title(std::string_view subject, std::string_view word);
+// The part of a title's subject a tab or a window title can show: the
+// whole text up to kTitleSubjectBytes, else its first kTitleSubjectBytes at
+// most, cut before a character (subject_title then ends it with "…"). A
+// name of millions of characters costs a title no more than this.
+inline constexpr std::size_t kTitleSubjectBytes = 256;
+std::string_view title_subject(std::string_view subject);
 // Whether the first strongly directed letter of `text` is a right-to-left
 // one (Hebrew, Arabic and their presentation forms).
 bool starts_right_to_left(std::string_view text);

@@ -86,7 +86,11 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   state.view2d_node_title = view2d_node_title(app);
   state.tr = [](std::string_view english) { return std::string(tr(english)); };
   if (app.session.package_open) {
-    for (const Graph& g : app.session.package.document.graphs) state.graph_names.push_back(g.name);
+    for (const Graph& g : app.session.package.document.graphs) {
+      // Enough of each name for a title (subject_title marks the cut).
+      state.graph_names.emplace_back(title_subject(g.name));
+      if (g.name.size() > kTitleSubjectBytes) state.graph_names.back().append("\u2026");
+    }
     state.active_graph = app.session.package.active_graph;
   }
   const tk::Rect area{{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight},

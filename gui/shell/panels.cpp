@@ -144,7 +144,9 @@ std::string properties_tab_title(const AppShell& app, const EditorSelections& se
     found = true;
   } else if (app.inspected_graph) {
     if (auto g = app.session.find_package(app.inspected_graph->document, app.inspected_graph->graph); g && *g) {
-      subject = (*g)->name;
+      // A title shows a few hundred bytes of a name at most.
+      subject = title_subject((*g)->name);
+      if ((*g)->name.size() > kTitleSubjectBytes) subject.append("\u2026");
       found = true;
     }
   }

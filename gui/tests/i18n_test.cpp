@@ -193,6 +193,15 @@ TEST(SubjectTitle, TheWordKeepsItsPlaceWhateverTheSubjectsScript) {
            Case{"g1", view, rli + fsi + "g1" + pdi + " - " + view + pdi},
        })
     EXPECT_EQ(subject_title(c.subject, c.word), c.title) << c.subject << " / " << c.word;
+  // A name of a million characters gives a title of a few hundred bytes,
+  // cut before a character (here a two-byte one), ending in "…".
+  const std::string long_name = "a" + std::string(1'000'000, ' ') + "\u00e9\u00e9";
+  std::string many_e;
+  for (int k = 0; k < 300; ++k) many_e += "\u00e9";
+  EXPECT_EQ(subject_title(many_e, "Properties"), many_e.substr(0, kTitleSubjectBytes) + "\u2026 - Properties");
+  const std::string odd = "x" + many_e;  // the cut falls inside a character
+  EXPECT_EQ(subject_title(odd, "Graph"), odd.substr(0, kTitleSubjectBytes - 1) + "\u2026 - Graph");
+  EXPECT_LE(subject_title(long_name, "Graph").size(), kTitleSubjectBytes + 16);
   EXPECT_TRUE(starts_right_to_left("(" + view));
   EXPECT_FALSE(starts_right_to_left("3D " + view));
   EXPECT_FALSE(starts_right_to_left("12 - "));

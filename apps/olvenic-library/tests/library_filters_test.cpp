@@ -19,7 +19,7 @@ namespace olv::library {
 namespace {
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint32_t kSide = 32;
+constexpr std::uint32_t kSide = 64;
 #else
 constexpr std::uint32_t kSide = 128;
 #endif

@@ -71,8 +71,9 @@ TEST(OlvenicGraphPanel, ToolbarRowsMatchTheGoldenAndALibraryDropAddsTheNodeThere
   listing.region = PixelRect{0, 376, 244, 556};
   listing.points["Blur"] = Point{188, 470};
   GoldenResult listed;
-  for (int attempt = 0; attempt < 60 && !listed.matched; ++attempt) {
-    if (attempt > 0) {
+  const auto until = Clock::now() + kPatience;
+  for (bool first = true; !listed.matched && Clock::now() < until; first = false) {
+    if (!first) {
       app->input(JsonArray{move_to(900.0, 5.0)});
       app->settle();
     }

@@ -40,10 +40,12 @@ TEST(OlvenicLibrary, ASearchListsBlurAndADoubleClickAddsIt) {
   options.points["Blur"] = Point{188, 470};
   // The tiles show plates until the library's pictures have arrived from
   // their worker: the panel is captured again, frame after frame, until it
-  // shows them (or the attempts run out).
+  // shows them (kPatience at most: the checked build renders the
+  // library's graphs slowly).
   GoldenResult listed;
-  for (int attempt = 0; attempt < 60 && !listed.matched; ++attempt) {
-    if (attempt > 0) {
+  const auto until = Clock::now() + kPatience;
+  for (bool first = true; !listed.matched && Clock::now() < until; first = false) {
+    if (!first) {
       app->input(JsonArray{json_object({{"type", Json("move")}, {"pos", Json(JsonArray{Json(900.0), Json(500.0)})}})});
       app->settle();
     }

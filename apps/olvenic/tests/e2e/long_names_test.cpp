@@ -62,7 +62,11 @@ TEST(OlvenicLongNames, AFourMillionCharacterGraphNameOpensInLittleMemoryAndFastF
   const Json report = app->inspect();
   std::printf("olvenic_e2e: 4,000,000-character graph name: peak %ld MB, %.1f ms a frame (ui %.1f ms)\n",
               peak_kb / 1024, ms, number_or_nan(*report.get("uiMs")));
+#if !defined(__SANITIZE_ADDRESS__)
+  // (Under AddressSanitizer the quarantine of freed blocks and the shadow
+  // memory are most of the peak, whatever the program keeps.)
   EXPECT_LT(peak_kb, 400L * 1024);
+#endif
   // The GUI's own work per frame (what it costs to show the name); the
   // round trip above also holds the X server's and the renderer's share,
   // which a loaded machine stretches.
