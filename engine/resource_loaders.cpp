@@ -94,22 +94,26 @@ void ResourceImageCache::set_budget(std::uint64_t budget) {
 // ---------------------------------------------------------------------------
 // Resource image loader
 
-std::optional<Image> ResourceImageLoader::load_image(std::string_view key) const {
-  if (!inputs_) return std::nullopt;
+std::optional<Image> cached_resource_preview(const CookInputs& inputs, std::string_view key) {
   const bool linear = take_image_key_prefix(key);
-  for (const CookResource& r : inputs_->resources) {
+  for (const CookResource& r : inputs.resources) {
     if (r.name != key) continue;
-    if (inputs_->cache)
-      if (std::optional<Image> hit = inputs_->cache->lookup(r.content_hash, linear)) return hit;
-    if (!inputs_->decoder) continue;
+    if (inputs.cache)
+      if (std::optional<Image> hit = inputs.cache->lookup(r.content_hash, linear)) return hit;
+    if (!inputs.decoder) continue;
     static const std::vector<std::uint8_t> none;
     const std::vector<std::uint8_t>& bytes = r.bytes ? *r.bytes : none;
-    std::expected<Image, std::string> decoded = inputs_->decoder(std::span(bytes), linear);
+    std::expected<Image, std::string> decoded = inputs.decoder(std::span(bytes), linear);
     if (!decoded) continue;
-    if (inputs_->cache) inputs_->cache->insert(r.content_hash, linear, *decoded);
+    if (inputs.cache) inputs.cache->insert(r.content_hash, linear, *decoded);
     return std::move(*decoded);
   }
   return std::nullopt;
+}
+
+std::optional<Image> ResourceImageLoader::load_image(std::string_view key) const {
+  if (!inputs_) return std::nullopt;
+  return cached_resource_preview(*inputs_, key);
 }
 
 // ---------------------------------------------------------------------------

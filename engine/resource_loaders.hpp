@@ -98,7 +98,16 @@ struct CookInputs {
   ResourceImageDecoder decoder;
 };
 
-// The resource image loader over a cook's inputs: a key starting with 0x01
+// The decoded image of the resource a key names, from a cook's inputs: a key
+// starting with 0x01 'L' asks for linear data, 0x01 'S' is an escape
+// dropped without it; every resource named exactly like the rest is tried in
+// order, the session's cache first (keyed by the shared contents and the
+// colour handling), then decoding (stored in the cache on success; a
+// failure moves on to the next one). None when nothing matches. Any thread
+// may call it.
+std::optional<Image> cached_resource_preview(const CookInputs& inputs, std::string_view key);
+
+// The resource image loader over a cook's inputs (`cached_resource_preview`): a key starting with 0x01
 // 'L' asks for linear data, 0x01 'S' is an escape dropped without it; every
 // resource named exactly like the rest is tried in order (cache first, then
 // decoding, whose failure moves on to the next one). Any evaluator thread

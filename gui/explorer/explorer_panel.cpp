@@ -219,7 +219,7 @@ tk::Response node_row_widget(tk::Ui& ui, std::string_view glyph, std::string_vie
   return explorer_row(ui, text, glyph, selected, std::nullopt);
 }
 
-void folder_contents(TreeContext& t, tk::Ui& ui, std::uint32_t folder, int depth) {
+void explorer_folder_contents(TreeContext& t, tk::Ui& ui, std::uint32_t folder, int depth) {
   if (depth > kMaxDepth) return;
   const ExplorerFolderListing& f = t.listing.folders[folder];
   for (std::uint32_t sub : f.subfolders) {
@@ -232,7 +232,7 @@ void folder_contents(TreeContext& t, tk::Ui& ui, std::uint32_t folder, int depth
     expandable_row(
         ui, ui.make_id("folder").with(path), true,
         [&](tk::Ui& row) { return explorer_tree_item(t, row, item, label, kFolderGlyph, std::nullopt, false); },
-        [&](tk::Ui& body, const tk::Response&) { folder_contents(t, body, sub, depth + 1); });
+        [&](tk::Ui& body, const tk::Response&) { explorer_folder_contents(t, body, sub, depth + 1); });
   }
   static constexpr std::string_view kMissing = "Missing resource";
   for (std::uint32_t index : f.resources) {
@@ -308,7 +308,7 @@ void package_section(OlvenicApp& app, tk::Ui& ui, ExplorerOutcome& outcome, Expl
   };
   if (listing.collapsible) {
     expandable_row(ui, ui.make_id("package"), true, header,
-                   [&](tk::Ui& body, const tk::Response&) { folder_contents(t, body, 0, 0); });
+                   [&](tk::Ui& body, const tk::Response&) { explorer_folder_contents(t, body, 0, 0); });
   } else {
     leaf_row(ui, header);
   }

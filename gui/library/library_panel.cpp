@@ -107,7 +107,7 @@ void update_listing(LibraryPanelCache& cache, const UiState& s, std::string_view
                              .canvas = editor};
   cache.listing.clear();
   for (std::size_t i = 0; i < cache.entries.size(); ++i)
-    if (library_entry_visible(cache.entries[i], filter, cache.lowered_labels[i], cache.lowered_ids[i]))
+    if (library_entry_matches(cache.entries[i], filter, cache.lowered_labels[i], cache.lowered_ids[i]))
       cache.listing.push_back(static_cast<std::uint32_t>(i));
   if (cache.listing.size() >= 2) {
     std::ranges::stable_sort(cache.listing, [&](std::uint32_t a, std::uint32_t b) {

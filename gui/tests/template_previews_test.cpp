@@ -25,6 +25,14 @@ TEST(TemplatePreviews, EveryKnownTemplateGetsA96PixelRender) {
   int seen = 0;
   template_previews(ids, mesh, *lighting, view, [&](TemplatePreview) { return ++seen < 1; });
   EXPECT_EQ(seen, 1);
+
+  // Step by step: an unknown id is passed over, and the position follows.
+  std::size_t position = 1;
+  const std::optional<TemplatePreview> next = next_template_preview(ids, position, mesh, *lighting, view);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->id, "empty");
+  EXPECT_EQ(position, 3u);
+  EXPECT_FALSE(next_template_preview(ids, position, mesh, *lighting, view));
 }
 
 TEST(TemplatePreviews, TheWorkerSendsOneBatchAndWakesTheGui) {

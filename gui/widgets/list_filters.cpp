@@ -69,7 +69,7 @@ void full_unicode_lower_into(std::string_view text, std::string& out) {
       .toUTF8String(out);
 }
 
-bool library_entry_visible(const LibraryEntry& entry, const LibraryFilter& filter, std::string& scratch) {
+bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string& scratch) {
   using namespace list_filters_detail;
   if (!passes_switches(entry, filter)) return false;
   if (!filter.query.empty())
@@ -78,7 +78,7 @@ bool library_entry_visible(const LibraryEntry& entry, const LibraryFilter& filte
   return in_listed_category(entry, filter);
 }
 
-bool library_entry_visible(const LibraryEntry& entry, const LibraryFilter& filter, std::string_view lowered_label,
+bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string_view lowered_label,
                            std::string_view lowered_id) {
   using namespace list_filters_detail;
   if (!passes_switches(entry, filter)) return false;

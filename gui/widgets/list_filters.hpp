@@ -56,16 +56,16 @@ void full_unicode_lower_into(std::string_view text, std::string& out);
 // category; without one, by category (favourites compared byte for byte;
 // "a" keeps "a" and "a/b" but not "ab"). `scratch` holds the lowered texts;
 // its capacity is reused.
-bool library_entry_visible(const LibraryEntry& entry, const LibraryFilter& filter, std::string& scratch);
+bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string& scratch);
 // The same with the entry's translated label and id already lowered.
-bool library_entry_visible(const LibraryEntry& entry, const LibraryFilter& filter, std::string_view lowered_label,
+bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string_view lowered_label,
                            std::string_view lowered_id);
 
 // The predicate of `library_entries_visible`, with its own scratch text.
 struct LibraryEntryVisible {
   LibraryFilter filter;
   mutable std::string scratch;
-  bool operator()(const LibraryEntry& entry) const { return library_entry_visible(entry, filter, scratch); }
+  bool operator()(const LibraryEntry& entry) const { return library_entry_matches(entry, filter, scratch); }
 };
 
 // The visible entries, in list order.

@@ -53,17 +53,27 @@ std::optional<PreviewMaterialMaps> template_preview_material(const std::string& 
   return collect_preview_material_maps(session);
 }
 
-void template_previews(std::span<const std::string> template_ids, const PreviewMesh& mesh,
-                       const EnvironmentLighting& lighting, const PreviewRenderSettings& view,
-                       const std::function<bool(TemplatePreview)>& yield) {
-  for (const std::string& id : template_ids) {
+std::optional<TemplatePreview> next_template_preview(std::span<const std::string> template_ids, std::size_t& position,
+                                                     const PreviewMesh& mesh, const EnvironmentLighting& lighting,
+                                                     const PreviewRenderSettings& view) {
+  while (position < template_ids.size()) {
+    const std::string& id = template_ids[position++];
     std::optional<PreviewMaterialMaps> maps = template_preview_material(id);
     if (!maps) continue;
     TemplatePreview preview{id, {}};
     preview.rgba = render_preview_image_or_blank(mesh, *maps, lighting, view, kTemplatePreviewSide,
                                                  kTemplatePreviewSide);
-    if (!yield(std::move(preview))) return;
+    return preview;
   }
+  return std::nullopt;
+}
+
+void template_previews(std::span<const std::string> template_ids, const PreviewMesh& mesh,
+                       const EnvironmentLighting& lighting, const PreviewRenderSettings& view,
+                       const std::function<bool(TemplatePreview)>& yield) {
+  std::size_t position = 0;
+  while (std::optional<TemplatePreview> preview = next_template_preview(template_ids, position, mesh, lighting, view))
+    if (!yield(std::move(*preview))) return;
 }
 
 std::vector<TemplatePreview> template_previews(std::span<const std::string> template_ids, const PreviewMesh& mesh,

@@ -34,6 +34,13 @@ struct TemplatePreview {
 // usage; none when the template builder does not know the id.
 std::optional<PreviewMaterialMaps> template_preview_material(const std::string& template_id);
 
+// The preview of the next template from `position` on that the template
+// builder knows, `position` moved past it; ids it does not know are skipped
+// without a message. None once the list is exhausted.
+std::optional<TemplatePreview> next_template_preview(std::span<const std::string> template_ids, std::size_t& position,
+                                                     const PreviewMesh& mesh, const EnvironmentLighting& lighting,
+                                                     const PreviewRenderSettings& view);
+
 // One preview per template id, in the order of the ids, handed to `yield`
 // as soon as it is made; an id the template builder does not know is
 // skipped without a message. Stops early when `yield` returns false.

@@ -64,7 +64,7 @@ std::vector<std::size_t> batch_export_indices(const PackageDocument& doc) {
   return out;
 }
 
-void export_window(OlvenicApp& app, tk::Context& ctx) {
+void export_window_step(OlvenicApp& app, tk::Context& ctx) {
   UiState& s = app.ui_state;
   ExportSettings working = app.shell.export_working_copy ? std::move(*app.shell.export_working_copy) : s.export_settings;
   app.shell.export_working_copy.reset();
@@ -236,7 +236,7 @@ void draw_dialog_windows(OlvenicApp& app, tk::Context& ctx) {
   Windows& w = app.ui_state.windows;
   if (hooks.texture_upkeep) hooks.texture_upkeep(app, ctx);
   if (w.new_graph) new_graph_window(app, ctx);
-  if (w.export_window) export_window(app, ctx);
+  if (w.export_window) export_window_step(app, ctx);
   if (w.preferences)
     plain_window(ctx, w.preferences, tr("Preferences"), "window-preferences", {380.f, 340.f},
                  [&](tk::Ui& ui) {

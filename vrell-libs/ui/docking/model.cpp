@@ -527,7 +527,7 @@ bool op_permitted(const DockOp& op, const RulesFn& rules, const Layout& l) { ret
 // ---------------------------------------------------------------------------
 // Remembered places
 
-DetachedPart group_part_for_panel(Panel p, const std::optional<GroupLocation>& group) {
+DetachedPart panel_unit(Panel p, const std::optional<GroupLocation>& group) {
   DetachedPart part;
   Group g{{p}, 0, false, std::nullopt, std::nullopt};
   if (group) {
@@ -628,14 +628,14 @@ DockResult insert_at_location(Layout& layout, Panel p, const Location& loc) {
   const auto kind = loc.placement.kind;
   bool placed = false;
   if (!anchor_floats && loc.floating) {
-    if (auto r = attach(l, group_part_for_panel(p, loc.group), DockDestination::float_at(*loc.floating), none);
+    if (auto r = attach(l, panel_unit(p, loc.group), DockDestination::float_at(*loc.floating), none);
         r != kDockOk)
       return r;
     placed = true;
   }
   if (!placed && loc.anchor && (kind == Placement::Kind::Group || kind == Placement::Kind::Column)) {
     if (!l.find_panel(*loc.anchor)) return code(DockError::DestinationMissing);
-    if (auto r = attach(l, group_part_for_panel(p, loc.group), DockDestination::place(loc.placement, *loc.anchor), none);
+    if (auto r = attach(l, panel_unit(p, loc.group), DockDestination::place(loc.placement, *loc.anchor), none);
         r != kDockOk)
       return r;
     placed = true;
@@ -646,7 +646,7 @@ DockResult insert_at_location(Layout& layout, Panel p, const Location& loc) {
       l.root = DockNode::tabs({p});
     } else {
       const Side side = loc.group->column->side;
-      DetachedPart part = group_part_for_panel(p, loc.group);
+      DetachedPart part = panel_unit(p, loc.group);
       if (auto path = l.find_dock_path(side)) {
         DockNode* n = node_at(*l.root, *path);
         DockAreaNode* d = n != nullptr ? n->as_dock() : nullptr;

@@ -206,7 +206,7 @@ PanelPredicate never_true();
 
 DockExpected<Location> location_of(const Layout& l, Panel p);
 DockResult insert_at_location(Layout& l, Panel p, const Location& loc);
-DetachedPart group_part_for_panel(Panel p, const std::optional<GroupLocation>& group);
+DetachedPart panel_unit(Panel p, const std::optional<GroupLocation>& group);
 DockResult restore_hidden_panel(std::vector<HiddenPanel>& hidden, Layout& l, Panel p);
 
 // ---------------------------------------------------------------------------

@@ -424,6 +424,36 @@ TEST(DockSplitterTest, DeltasFromPointerKeysAndActions) {
   EXPECT_EQ(node->max_value, 80);
 }
 
+TEST(DockSplitter, AccessibilityRequestsAppliedOneByOne) {
+  SplitterSpec spec;
+  spec.step = 8;
+  spec.value = SplitterValue{50, 0, 80};
+  struct Case {
+    tk::ev::AccessRequest request;
+    bool kept;
+    float pointer, access;
+  };
+  const tk::Id id = tk::Id::of("divider");
+  const Case cases[] = {
+      {{id, tk::AccessAction::Increment, {}, {}}, false, 3, 10},
+      {{id, tk::AccessAction::Decrement, {}, {}}, false, 3, -6},
+      {{id, tk::AccessAction::SetValue, "-5", -5.0}, false, 0, -50},
+      {{id, tk::AccessAction::SetValue, "nan", NAN}, false, 3, 2},
+      {{id, tk::AccessAction::Click, {}, {}}, true, 3, 2},
+  };
+  for (const Case& c : cases) {
+    float pointer = 3, access = 2;
+    EXPECT_EQ(apply_splitter_action(c.request, spec, pointer, access), c.kept) << c.request.value;
+    EXPECT_EQ(pointer, c.pointer);
+    EXPECT_EQ(access, c.access);
+  }
+  // Without a value, SetValue is used up and changes nothing.
+  spec.value.reset();
+  float pointer = 3, access = 2;
+  EXPECT_FALSE(apply_splitter_action({id, tk::AccessAction::SetValue, "10", 10.0}, spec, pointer, access));
+  EXPECT_EQ(access, 2);
+}
+
 TEST(DockStacks, HeightsAndWeights) {
   Rig rig;
   auto entries = [](std::size_t n) {

@@ -586,5 +586,38 @@ TEST(Widgets, LabelsWrapAtTheAvailableWidthInColumnsNotInRows) {
   EXPECT_EQ(h.access().find(col.id)->role, AccessRole::Label);
 }
 
+// The accessibility tree marks the keyboard focus: the text field a click
+// focused, then the button Tab moved on to, and no other node.
+TEST(Widgets, TheFocusedWidgetAloneCarriesTheFocusedState) {
+  Harness h;
+  std::string text = "abc";
+  auto ui = in_ui([&](Ui& ui) {
+    TextEdit e = TextEdit::singleline(text);
+    e.label = "Name";
+    e.id = Id::of("name");
+    e.show(ui);
+    button(ui, "Apply");
+    button(ui, "Cancel");
+  });
+  const auto focused_labels = [&] {
+    std::vector<std::string> out;
+    for (const AccessNode& n : h.access().nodes)
+      if (n.focused) out.push_back(n.label);
+    return out;
+  };
+  h.step(ui);
+  EXPECT_TRUE(focused_labels().empty());
+  h.run(script::click(h.access().find_by_label("Name")->rect.center()), ui);
+  ASSERT_TRUE(h.ctx().has_focus(Id::of("name")));
+  EXPECT_EQ(focused_labels(), std::vector<std::string>{"Name"});
+  h.run(script::key(Key::Tab), ui);
+  h.step(ui);
+  const AccessNode* apply = h.access().find_by_label("Apply");
+  ASSERT_TRUE(apply != nullptr);
+  ASSERT_TRUE(h.ctx().has_focus(apply->id));
+  EXPECT_EQ(h.access().focus, apply->id);
+  EXPECT_EQ(focused_labels(), std::vector<std::string>{"Apply"});
+}
+
 }  // namespace widgets_test
 }  // namespace vrell::tk

@@ -171,6 +171,14 @@ struct SplitterOutput {
 // The one divider handle: the signed distance the user moves it this frame
 // by pointer, arrow keys (while focused) and accessibility actions.
 SplitterOutput dock_splitter(tk::Ui& ui, const SplitterSpec& spec);
+// One accessibility request addressed to a handle, applied to the frame's
+// running deltas: Increment and Decrement move the accessibility delta by
+// one step; SetValue with a finite number (for a handle with a value) sets
+// it to the number clamped to the range less the current value and drops
+// the pointer and keyboard delta. False when the request is used up (those
+// three actions); true leaves it in the input.
+bool apply_splitter_action(const tk::ev::AccessRequest& request, const SplitterSpec& spec, float& pointer,
+                           float& access);
 // A handle focused by its drag gives the focus up when the drag ends.
 void focus_while_dragged(tk::Context& ctx, const tk::Response& response);
 

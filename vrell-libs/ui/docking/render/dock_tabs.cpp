@@ -260,6 +260,21 @@ void focus_while_dragged(tk::Context& ctx, const tk::Response& r) {
   }
 }
 
+bool apply_splitter_action(const tk::ev::AccessRequest& request, const SplitterSpec& s, float& pointer,
+                           float& access) {
+  switch (request.action) {
+    case tk::AccessAction::Increment: access += s.step; return false;
+    case tk::AccessAction::Decrement: access -= s.step; return false;
+    case tk::AccessAction::SetValue:
+      if (s.value && request.number && std::isfinite(*request.number)) {
+        access = std::clamp(static_cast<float>(*request.number), s.value->min, s.value->max) - s.value->value;
+        pointer = 0;
+      }
+      return false;
+    default: return true;
+  }
+}
+
 SplitterOutput dock_splitter(tk::Ui& ui, const SplitterSpec& s) {
   using namespace dock_splitters;
   tk::Context& ctx = ui.ctx();
@@ -294,19 +309,10 @@ SplitterOutput dock_splitter(tk::Ui& ui, const SplitterSpec& s) {
       if (ctx.input_mut().consume_key(tk::Modifiers::none(), less)) pointer -= s.step;
       if (ctx.input_mut().consume_key(tk::Modifiers::none(), more)) pointer += s.step;
     }
-    for (const tk::ev::AccessRequest& a : ctx.input_mut().take_access_requests(s.id)) {
-      switch (a.action) {
-        case tk::AccessAction::Increment: access += s.step; break;
-        case tk::AccessAction::Decrement: access -= s.step; break;
-        case tk::AccessAction::SetValue:
-          if (s.value && a.number && std::isfinite(*a.number)) {
-            access = std::clamp(static_cast<float>(*a.number), s.value->min, s.value->max) - s.value->value;
-            pointer = 0;
-          }
-          break;
-        default: break;
-      }
-    }
+    std::erase_if(ctx.input_mut().events_mut(), [&](tk::Event& e) {
+      const auto* a = std::get_if<tk::ev::AccessRequest>(&e);
+      return a != nullptr && a->target == s.id && !apply_splitter_action(*a, s, pointer, access);
+    });
     if (s.reversed) access = -access;
     out.delta = pointer + access;
     if (!std::isfinite(out.delta)) out.delta = 0;

@@ -138,6 +138,18 @@ try:
     if field.queryText().getText(0, -1) != "Mossy stone":
         fail("the field did not take the new text")
 
+    # The keyboard focus shows as the focused state of that object alone.
+    def focused_names(top):
+        top.clearCache()
+        return [o.name for o in pyatspi.findAllDescendants(top, lambda o: o is not None)
+                if o.getState().contains(pyatspi.STATE_FOCUSED)]
+
+    if not field.queryComponent().grabFocus():
+        fail("the entry refused the focus")
+    wait_for("the entry focused", lambda: field.getState().contains(pyatspi.STATE_FOCUSED))
+    if focused_names(frame) != ["Name"]:
+        fail("focused objects: %r" % focused_names(frame))
+
     area = wait_for('the multi-line entry "Notes"', lambda: find(pyatspi.ROLE_ENTRY, "Notes", notes))
     if area.queryText().getText(0, -1) != "first line\nsecond line":
         fail("unexpected notes text: %r" % area.queryText().getText(0, -1))
