@@ -151,16 +151,28 @@ TEST(OlvenicDockColumns, CollapseFlyoutExpandAndWidthDrag) {
   app->input(JsonArray{click_at(18, 83)});
   app->input(JsonArray{move_to(1590, 5)});
   app->settle();
-  Capture flyout = keep(app->screenshot(), "flyout");
+  // The flyout takes the height of the body it showed last; its first
+  // frames measure the body anew and the flyout shrinks to it: frames are
+  // drawn until two in a row show the column alike.
+  Capture flyout = app->screenshot();
+  for (int frames = 0; frames < 10; ++frames) {
+    app->settle();
+    Capture next = app->screenshot();
+    const bool same = share_changed(flyout, next, PixelRect{0, 54, 320, 830}, 0) == 0.0;
+    flyout = std::move(next);
+    if (same) break;
+  }
+  keep(flyout, "flyout");
   EXPECT_TRUE(goldens.match("dock_column_flyout", flyout, options).matched);
   app->input(JsonArray{click_at(18, 83)});
   app->input(JsonArray{move_to(1590, 5)});
   app->settle();
   Capture closed = keep(app->screenshot(), "flyout_closed");
-  // The flyout's active tab, Explorer, stood beside the strip (its body
-  // over the Graph's canvas, below the Graph panel's toolbar rows); closed,
-  // the canvas shows there again as before the flyout opened.
-  const PixelRect beside{60, 200, 120, 24};
+  // The flyout's active tab, Explorer, stood beside the strip (its body,
+  // the graph's row, over the Graph's canvas, below the Graph panel's
+  // toolbar rows); closed, the canvas shows there again as before the
+  // flyout opened.
+  const PixelRect beside{90, 110, 100, 12};
   EXPECT_GT(share_changed(flyout, iconic, beside), 0.5);
   EXPECT_LT(share_changed(closed, iconic, beside), 0.01);
 
