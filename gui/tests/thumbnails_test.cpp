@@ -3,10 +3,12 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/sbs_library.hpp"
@@ -151,8 +153,9 @@ TEST(LibraryThumbnails, StartedByTheFirstRequestAndTakenInWhole) {
   EXPECT_EQ(starts.load(), 1);  // once per run
 }
 
-// A library of one package holding one graph: a grey uniform to its output.
-class OneGraphSource final : public SbsLibrarySource {
+// A library of one package holding two graphs, each a grey uniform to its
+// output: "grey" (mid-grey) and "dark".
+class TwoGraphSource final : public SbsLibrarySource {
  public:
   std::vector<std::string> aliases() override { return {"sbs://noises/grey.sbs"}; }
   std::expected<std::string, std::string> package_text(std::string_view) override { return std::string("x"); }
@@ -162,29 +165,71 @@ class OneGraphSource final : public SbsLibrarySource {
   std::optional<std::string> group_category(const LibraryGroup&) override { return std::nullopt; }
   std::expected<LoadedLibraryPackage, std::string> load_package(std::string_view, std::string_view) override {
     PackageDocument doc("Grey");
-    Graph g("grey");
-    const NodeId uniform = *g.add_node("uniform", {0.f, 0.f});
-    g.find_node(uniform)->params.insert_or_assign("color_mode", Value::of_bool(false));
-    const NodeId out = *g.add_node("output", {200.f, 0.f});
-    (void)g.connect(uniform, "output", out, "input");
-    doc.graphs.push_back(std::move(g));
+    for (const auto& [name, level] : {std::pair{"grey", 0.5f}, std::pair{"dark", 0.1f}}) {
+      Graph g(name);
+      const NodeId uniform = *g.add_node("uniform", {0.f, 0.f});
+      g.find_node(uniform)->params.insert_or_assign("color_mode", Value::of_bool(false));
+      g.find_node(uniform)->params.insert_or_assign("color", Value::of_color({level, level, level, 1.f}));
+      const NodeId out = *g.add_node("output", {200.f, 0.f});
+      (void)g.connect(uniform, "output", out, "input");
+      doc.graphs.push_back(std::move(g));
+    }
     return LoadedLibraryPackage{std::move(doc), {}};
   }
 };
 
-TEST(LibraryThumbnails, LibraryGraphsArePicturedUnderTheirEntryIds) {
-  set_sbs_library_source(std::make_shared<OneGraphSource>());
-  (void)reload_sbs_library();
+struct TwoGraphLibrary {
+  TwoGraphLibrary() {
+    set_sbs_library_source(std::make_shared<TwoGraphSource>());
+    (void)reload_sbs_library();
+  }
+  ~TwoGraphLibrary() {
+    set_sbs_library_source(nullptr);
+    (void)reload_sbs_library();
+  }
+};
+
+TEST(LibraryThumbnails, LibraryGraphsArePicturedUnderTheirEntryIdsInTheOrderNamed) {
+  const TwoGraphLibrary library;
   const std::atomic<bool> never(false);
-  const LibraryThumbnailBatch batch = render_library_graph_thumbnails(never);
-  set_sbs_library_source(nullptr);
-  (void)reload_sbs_library();
-  ASSERT_EQ(batch.size(), 1u);
-  EXPECT_EQ(batch[0].first, "sbs://noises/grey.sbs#grey");
-  ASSERT_EQ(batch[0].second.size(), 72u * 72u * 4u);
-  // The uniform's mid-grey, opaque.
-  EXPECT_NEAR(batch[0].second[0], 128, 20);
-  EXPECT_EQ(batch[0].second[3], 255);
+  const std::vector<std::string> names{"sbs://noises/grey.sbs#dark", "sbs://noises/grey.sbs#missing",
+                                       "sbs://other.sbs#grey", "no-graph", "sbs://noises/grey.sbs#grey"};
+  const LibraryThumbnailBatch batch = render_library_graph_thumbnails(names, never);
+  ASSERT_EQ(batch.size(), 2u);
+  EXPECT_EQ(batch[0].first, "sbs://noises/grey.sbs#dark");
+  EXPECT_EQ(batch[1].first, "sbs://noises/grey.sbs#grey");
+  ASSERT_EQ(batch[1].second.size(), 72u * 72u * 4u);
+  // The uniforms' greys (0.1 and mid-grey, shown as they are), opaque.
+  EXPECT_NEAR(batch[0].second[0], 26, 20);
+  EXPECT_NEAR(batch[1].second[0], 128, 20);
+  EXPECT_EQ(batch[1].second[3], 255);
+}
+
+TEST(LibraryThumbnails, ALibraryGraphIsCookedOnlyOnceItsPictureIsAskedFor) {
+  const TwoGraphLibrary library;
+  Harness h;
+  ThumbnailCaches caches;
+  const std::string grey = "sbs://noises/grey.sbs#grey";
+  std::optional<tk::TextureId> got;
+  // Asked every frame, as the panel draws it, until it arrives.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int asked = 0;
+  while (!got && std::chrono::steady_clock::now() < until) {
+    h.step([&](tk::Context& ctx) {
+      update_thumbnail_caches(caches, ctx);
+      got = library_thumbnail(caches, ctx, grey);
+    });
+    ++asked;
+    std::this_thread::yield();
+  }
+  ASSERT_TRUE(got.has_value());
+  EXPECT_GT(asked, 1);
+  EXPECT_EQ(caches.library_asked.size(), 1u);
+  // The catalogue's pictures came first; the graph nobody asked for is not
+  // rendered.
+  EXPECT_TRUE(caches.library_thumbnails.contains("blur"));
+  EXPECT_FALSE(caches.library_thumbnails.contains("sbs://noises/grey.sbs#dark"));
+  // The end of the caches stops the waiting worker.
 }
 
 TEST(LibraryThumbnails, WorkerRendersEveryCatalogueEntryAt72) {

@@ -1,9 +1,13 @@
 // The node and library thumbnail caches.
 #include "gui/thumbs/thumbnails.hpp"
 
+#include <condition_variable>
+#include <mutex>
 #include <span>
 #include <system_error>
 #include <thread>
+
+#include "core/parallel.hpp"
 
 #include "core/child_process.hpp"
 #include "engine/sbs_library.hpp"
@@ -18,7 +22,53 @@ namespace olv::gui {
 
 namespace tk = vrell::tk;
 
+struct LibraryGraphRequests {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::vector<std::string> pending;
+};
+
+ThumbnailCaches::LibraryThread::LibraryThread() : requests(std::make_shared<LibraryGraphRequests>()) {}
+
+ThumbnailCaches::LibraryThread::~LibraryThread() {
+  if (stop && requests) {
+    // Set under the queue's lock, so that a worker about to wait sees it.
+    {
+      const std::lock_guard lock(requests->mutex);
+      stop->store(true);
+    }
+    requests->wake.notify_all();
+  } else if (stop) {
+    stop->store(true);
+  }
+  if (thread.joinable()) thread.join();
+}
+
 namespace {
+
+// The default library thread: the catalogue's batch, then the asked graphs,
+// all those asked while the last round rendered in one batch, until `stop`.
+void run_library_worker(const std::atomic<bool>& stop, LibraryGraphRequests& requests,
+                        Sender<LibraryThumbnailBatch>& out, tk::RepaintHandle& repaint) {
+  LibraryThumbnailBatch batch = render_library_thumbnails(stop);
+  if (stop.load()) return;
+  out.send(std::move(batch));
+  repaint.request_repaint();
+  for (;;) {
+    std::vector<std::string> names;
+    {
+      std::unique_lock lock(requests.mutex);
+      requests.wake.wait(lock, [&] { return stop.load() || !requests.pending.empty(); });
+      if (stop.load()) return;
+      names.swap(requests.pending);
+    }
+    LibraryThumbnailBatch graphs = render_library_graph_thumbnails(names, stop);
+    if (stop.load()) return;
+    if (graphs.empty()) continue;
+    out.send(std::move(graphs));
+    repaint.request_repaint();
+  }
+}
 
 std::optional<tk::TextureId> upload_rgba(tk::Context& ctx, const std::string& name, std::uint32_t side,
                                          std::span<const std::uint8_t> rgba) {
@@ -112,16 +162,9 @@ std::optional<tk::TextureId> library_thumbnail(ThumbnailCaches& caches, tk::Cont
     caches.library_receiver.emplace(std::move(receiver));
     LibraryThumbnailWorker worker = caches.library_worker;
     if (!worker) {
-      worker = [stop = caches.library_thread.stop](Sender<LibraryThumbnailBatch> out, tk::RepaintHandle repaint) {
-        // The catalogue's pictures first: the library graphs' take longer.
-        LibraryThumbnailBatch batch = render_library_thumbnails(*stop);
-        if (stop->load()) return;
-        out.send(std::move(batch));
-        repaint.request_repaint();
-        LibraryThumbnailBatch graphs = render_library_graph_thumbnails(*stop);
-        if (stop->load()) return;
-        out.send(std::move(graphs));
-        repaint.request_repaint();
+      worker = [stop = caches.library_thread.stop, requests = caches.library_thread.requests](
+                   Sender<LibraryThumbnailBatch> out, tk::RepaintHandle repaint) {
+        run_library_worker(*stop, *requests, out, repaint);
       };
     }
     try {
@@ -139,8 +182,18 @@ std::optional<tk::TextureId> library_thumbnail(ThumbnailCaches& caches, tk::Cont
     }
   }
   auto it = caches.library_thumbnails.find(name);
-  if (it == caches.library_thumbnails.end()) return std::nullopt;
-  return it->second;
+  if (it != caches.library_thumbnails.end()) return it->second;
+  if (name.starts_with("sbs://") && !caches.library_asked.contains(name)) {
+    caches.library_asked.emplace(name);
+    if (LibraryGraphRequests* requests = caches.library_thread.requests.get()) {
+      {
+        const std::lock_guard lock(requests->mutex);
+        requests->pending.emplace_back(name);
+      }
+      requests->wake.notify_one();
+    }
+  }
+  return std::nullopt;
 }
 
 void update_thumbnail_caches(ThumbnailCaches& caches, tk::Context& ctx) {
@@ -207,30 +260,35 @@ LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop) {
   return batch;
 }
 
-LibraryThumbnailBatch render_library_graph_thumbnails(const std::atomic<bool>& stop) {
-  LibraryThumbnailBatch batch;
+LibraryThumbnailBatch render_library_graph_thumbnails(std::span<const std::string> names,
+                                                      const std::atomic<bool>& stop) {
   const std::shared_ptr<const SbsLibrary> library = load_sbs_library();
-  for (const auto& [key, package] : library->packages) {
-    if (!key.starts_with("sbs://") || !package) continue;
-    for (std::size_t i = 0; i < package->graphs.size(); ++i) {
-      if (stop.load()) return batch;
-      if (package->graphs[i].function) continue;
-      const std::optional<Image> image = cook_graph_output(*package, i);
-      if (!image) continue;
+  // Each graph's picture on its own (the cooks share nothing), kept in the
+  // order named.
+  std::vector<std::optional<std::vector<std::uint8_t>>> pictures(names.size());
+  par::for_each_index(names.size(), [&](std::size_t n) {
+    if (stop.load()) return;
+    const std::string_view name = names[n];
+    const std::size_t hash = name.rfind('#');
+    if (hash == std::string_view::npos) return;
+    const auto package = library->packages.find(name.substr(0, hash));
+    if (package == library->packages.end() || !package->second) return;
+    const std::string_view path = name.substr(hash + 1);
+    const auto& graphs = package->second->graphs;
+    for (std::size_t i = 0; i < graphs.size(); ++i) {
+      if (graphs[i].function || graphs[i].path() != path) continue;
+      const std::optional<Image> image = cook_graph_output(*package->second, i);
+      if (!image) return;
       const Image small = resample_image(*image, kLibraryThumbnailSide, kLibraryThumbnailSide, true);
       const DisplayBytes bytes = image_to_rgba8(small);
-      batch.emplace_back(key + "#" + package->graphs[i].path(), std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+      pictures[n].emplace(bytes.begin(), bytes.end());
+      return;
     }
-  }
+  });
+  LibraryThumbnailBatch batch;
+  for (std::size_t n = 0; n < names.size(); ++n)
+    if (pictures[n]) batch.emplace_back(names[n], std::move(*pictures[n]));
   return batch;
-}
-
-void library_thumbnail_worker(Sender<LibraryThumbnailBatch> sender, tk::RepaintHandle repaint) {
-  sender.send(render_library_thumbnails());
-  repaint.request_repaint();
-  const std::atomic<bool> never(false);
-  sender.send(render_library_graph_thumbnails(never));
-  repaint.request_repaint();
 }
 
 }  // namespace olv::gui

@@ -8,19 +8,24 @@
 //   trimmed by age once more than 256 are held;
 // - library thumbnails (72 × 72, textures "library-{name}"), rendered once
 //   per run by the thread "olvenic-library", which the first request
-//   starts, and taken in batch by batch, each in one frame.
+//   starts, and taken in batch by batch, each in one frame. The catalogue's
+//   entries are rendered all at once (they are cheap); a library graph's
+//   picture is a cook of the whole graph, so it is rendered only once the
+//   panel asks for it, in the order asked.
 //
-// GUI thread only; the worker shares nothing with it but the channel and a
-// repaint handle.
+// GUI thread only; the worker shares nothing with it but the channel, the
+// queue of asked graphs and a repaint handle.
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -62,6 +67,11 @@ struct LibraryNameHash {
   std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
 };
 using LibraryThumbnailCache = std::unordered_map<std::string, vrell::tk::TextureId, LibraryNameHash, std::equal_to<>>;
+using LibraryNameSet = std::unordered_set<std::string, LibraryNameHash, std::equal_to<>>;
+
+// The library graphs whose pictures were asked for and not yet taken by the
+// library thread (thumbnails.cpp).
+struct LibraryGraphRequests;
 
 // One picture per catalogue entry that produced one, in catalogue order:
 // (entry id, 72 × 72 × 4 straight RGBA bytes, rows from the top).
@@ -75,25 +85,25 @@ struct ThumbnailCaches {
   std::optional<Receiver<LibraryThumbnailBatch>> library_receiver;
   NodeThumbnailCache node_thumbnails;
   LibraryThumbnailCache library_thumbnails;
+  // The library graphs asked for so far (each is asked once).
+  LibraryNameSet library_asked;
   std::uint64_t frame_number = 0;
   bool library_started = false;
-  // What the library thread runs; `library_thumbnail_worker` unless a test
+  // What the library thread runs; the default worker (thumbnails.cpp) unless a test
   // puts another here.
   LibraryThumbnailWorker library_worker;
 
   // The library thread, owned so that it never outlives the caches: their
-  // end asks the default worker to stop after the entry it is rendering
+  // end asks the default worker to stop after the entries it is rendering
   // and waits for the thread (a worker of a test's runs to its end).
   struct LibraryThread {
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<LibraryGraphRequests> requests;
     std::thread thread;
-    LibraryThread() = default;
+    LibraryThread();
     LibraryThread(LibraryThread&&) = default;
     LibraryThread& operator=(LibraryThread&&) = delete;
-    ~LibraryThread() {
-      stop->store(true);
-      if (thread.joinable()) thread.join();
-    }
+    ~LibraryThread();
   };
   LibraryThread library_thread;
 };
@@ -104,8 +114,9 @@ struct ThumbnailCaches {
 vrell::tk::TextureId node_thumbnail(ThumbnailCaches& caches, vrell::tk::Context& ctx, NodeThumbnailKey key,
                                     const Image& image);
 
-// The picture of library entry `name`, none until the batch has arrived
-// (and for entries without one). The first call starts the library thread.
+// The picture of library entry `name`, none until it has arrived (and for
+// entries without one). The first call starts the library thread; the first
+// call for a library graph ("sbs://...#graph") puts it in the thread's queue.
 std::optional<vrell::tk::TextureId> library_thumbnail(ThumbnailCaches& caches, vrell::tk::Context& ctx,
                                                       std::string_view name);
 
@@ -135,16 +146,17 @@ ThumbnailSamples thumbnail_samples();
 // inputs the grey sample.
 std::vector<std::optional<Image>> thumbnail_inputs(const NodeDefinition& def, const ThumbnailSamples& samples);
 
-// The library worker sends two batches: every catalogue entry but
+// The library worker's batches: first every catalogue entry but
 // "graph_instance" cooked at 72 × 72 with default parameters on the sample
-// pictures, its first output image brought to 72 × 72 RGBA bytes; then
-// every graph of the process's library packages (the library folder's),
-// cooked at 128 and brought to 72 × 72, under its entry's id
-// ("sbs://...#graph"). Entries that fail or give no image are left out.
-void library_thumbnail_worker(Sender<LibraryThumbnailBatch> sender, vrell::tk::RepaintHandle repaint);
+// pictures, its first output image brought to 72 × 72 RGBA bytes; then, as
+// they are asked for, the named graphs of the process's library packages
+// (the library folder's), cooked at 128 in parallel and brought to 72 × 72,
+// under their entries' ids ("sbs://...#graph"), in the order named.
+// Entries that fail, give no image or are not in the library are left out.
 LibraryThumbnailBatch render_library_thumbnails();
 // The same, ending early (with what it has) once `stop` is set.
 LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop);
-LibraryThumbnailBatch render_library_graph_thumbnails(const std::atomic<bool>& stop);
+LibraryThumbnailBatch render_library_graph_thumbnails(std::span<const std::string> names,
+                                                      const std::atomic<bool>& stop);
 
 }  // namespace olv::gui
