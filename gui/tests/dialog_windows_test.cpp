@@ -667,11 +667,14 @@ TEST(PreferencesWindow, SizedToItsRowsCentredAndInsideTheWindow) {
     bool scrolls = false;
     for (const tk::AccessNode& n : f.access().nodes)
       if (inside_window(n) && n.role == tk::AccessRole::ScrollView && n.max_value && *n.max_value > 0.0) scrolls = true;
-    if (win->rect.height() < screen.height() - 1.f) EXPECT_FALSE(scrolls) << "rows hidden below a window with room to grow";
+    if (win->rect.height() < screen.height() - 1.f) {
+      EXPECT_FALSE(scrolls) << "rows hidden below a window with room to grow";
+    }
     if (!scrolls)
       for (const tk::AccessNode& n : f.access().nodes)
-        if (inside_window(n) && n.rect.is_positive())
+        if (inside_window(n) && n.rect.is_positive()) {
           EXPECT_TRUE(win->rect.contains_rect(n.rect)) << n.label << " lies outside the window";
+        }
   }
 }
 

@@ -241,7 +241,9 @@ TEST(CanvasGestures, AClickOnANodeOfASelectionSelectsItAloneADragMovesThemAll) {
     c.drag({150.f, 150.f}, k.to, k.mods);
     EXPECT_EQ(c.app().session.package.selection, k.selection);
     ASSERT_EQ(c.h.commands().size(), k.moved ? 1u : 0u);
-    if (k.moved) EXPECT_EQ(c.sent()[0], R"(graph.node.move {"by":[20.0,10.0],"snapToGrid":true})");
+    if (k.moved) {
+      EXPECT_EQ(c.sent()[0], R"(graph.node.move {"by":[20.0,10.0],"snapToGrid":true})");
+    }
   }
 }
 
