@@ -26,6 +26,14 @@ endfunction()
 # where optimising it costs most, in half), and the suite runs as fast.
 function(olvenic_test_code_options target)
   target_compile_options(${target} PRIVATE -O0)
+  # In the sanitizer build the tests' own code leaves out three of the
+  # undefined-behaviour checks, the ones that guard every pointer use of the
+  # test framework's assertions: null (a null dereference in a test crashes
+  # it anyway), vptr and alignment. They cost a third of a test unit's
+  # compile time; the code under test keeps every check.
+  if(OLVENIC_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fno-sanitize=null,vptr,alignment)
+  endif()
   # Every test target is compiled with -pthread (some have it from their
   # libraries), as the shared precompiled header is: a header compiled with
   # other macros would not be used.
