@@ -38,10 +38,10 @@ TEST(OlvenicLibrary, ASearchListsBlurAndADoubleClickAddsIt) {
   GoldenOptions options;
   options.region = PixelRect{0, 376, 244, 556};
   options.points["Blur"] = Point{188, 470};
-  // The tiles show plates until the library's pictures have arrived from
-  // their worker: the panel is captured again, frame after frame, until it
-  // shows them (kPatience at most: the checked build renders the
-  // library's graphs slowly).
+  // The tiles show plates until their pictures have arrived from the
+  // library's worker (a library graph's is cooked once its tile asks for
+  // it): the panel is captured again, frame after frame, until it shows
+  // them (kPatience at most).
   GoldenResult listed;
   const auto until = Clock::now() + kPatience;
   for (bool first = true; !listed.matched && Clock::now() < until; first = false) {
