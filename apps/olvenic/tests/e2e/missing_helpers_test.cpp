@@ -85,9 +85,14 @@ TEST(OlvenicMissingHelpers, DialogsAndLinksNameWhatToInstall) {
 // program does, so a file name typed on the real keyboard reaches it.
 TEST(OlvenicMissingHelpers, TheZenityDialogGetsTheKeyboardWithoutAWindowManager) {
   SKIP_WITHOUT_WINDOW();
-  if (shell_output("command -v zenity").empty()) GTEST_SKIP() << "zenity is not installed";
+  std::string zenity = shell_output("command -v zenity");
+  while (!zenity.empty() && (zenity.back() == '\n' || zenity.back() == ' ')) zenity.pop_back();
+  if (zenity.empty()) GTEST_SKIP() << "zenity is not installed";
   if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
   AppOptions options;
+  // This scenario is about the real dialog: the program's PATH holds the
+  // host's zenity, and nothing else.
+  options.helpers["zenity"] = "#!/bin/sh\nexec '" + zenity + "' \"$@\"\n";
   options.env["DBUS_SESSION_BUS_ADDRESS"] = std::nullopt;
   options.env["XDG_RUNTIME_DIR"] = std::nullopt;
   auto app = launch(options);
