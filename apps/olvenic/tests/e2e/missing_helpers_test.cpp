@@ -123,7 +123,26 @@ TEST(OlvenicMissingHelpers, TheZenityDialogGetsTheKeyboardWithoutAWindowManager)
   } ender{dialog_pid};
   ASSERT_FALSE(focused.empty()) << "the dialog never had the focus";
   shell_output("xdotool type --delay 20 '" + saved + "' && xdotool key --delay 100 Return");
-  const auto opened = wait_for_toast(*app, "Opened " + saved);
+  // The first "/" makes the file chooser show its location field, and a key
+  // that comes while it does so can be lost (the field then reads "/mp/...").
+  // While the dialog still shows 5 s after the name was typed, the name is
+  // typed again into the field, now shown (Ctrl+L focuses it, Ctrl+A selects
+  // what it holds), until the program reports the package opened.
+  const std::string wanted = "Opened " + saved;
+  std::optional<std::string> opened;
+  auto typed = Clock::now();
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
+    for (const std::string& t : toast_texts(*app))
+      if (t.find(wanted) != std::string::npos) opened = t;
+    if (opened) break;
+    if (Clock::now() - typed > std::chrono::seconds(5) &&
+        !shell_output("xdotool search --onlyvisible --classname zenity 2>/dev/null").empty()) {
+      shell_output("xdotool key --delay 100 ctrl+l ctrl+a && xdotool type --delay 20 '" + saved +
+                   "' && xdotool key --delay 100 Return");
+      typed = Clock::now();
+    }
+    app->settle();
+  }
   EXPECT_TRUE(opened.has_value()) << "the typed name did not reach the dialog";
 }
 
