@@ -10,6 +10,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <tuple>
@@ -34,11 +35,58 @@ namespace {
 // plus kOpen while the parse may still place blocks in it.
 struct Chunk {
   std::atomic<std::uint64_t> live;
+  std::size_t size;
 };
-static_assert(sizeof(Chunk) == 8);
+static_assert(sizeof(Chunk) == 16);
 constexpr std::uint64_t kOpen = std::uint64_t{1} << 62;
+// The size of the later chunks of a large parse.
+constexpr std::size_t kLargestChunk = std::size_t{1} << 20;
 
 constexpr std::size_t round8(std::size_t n) noexcept { return (n + 7) & ~std::size_t{7}; }
+
+// Chunks of the largest size freed by earlier parses, kept for later ones:
+// a parse of a large document then writes into pages that are already
+// mapped instead of faulting in fresh ones (most of the cost of a parse
+// into new memory), and freeing its tree does not hand them back to the
+// system only to take them again. At most kKept chunks are kept.
+class ChunkPool {
+ public:
+  void* take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (count_ > 0) return kept_[--count_];
+    }
+    return std::malloc(kLargestChunk);
+  }
+  void give(void* chunk) noexcept {
+    {
+      std::lock_guard lock(mutex_);
+      if (count_ < kKept) {
+        kept_[count_++] = chunk;
+        return;
+      }
+    }
+    std::free(chunk);
+  }
+
+ private:
+  static constexpr std::size_t kKept = 24;
+  std::mutex mutex_;
+  void* kept_[kKept];
+  std::size_t count_ = 0;
+};
+
+// Never destroyed, so that trees freed by other objects' destructors at
+// exit still find it.
+ChunkPool& chunk_pool() {
+  static ChunkPool* pool = new ChunkPool;
+  return *pool;
+}
+
+void free_chunk(Chunk* c) noexcept {
+  if (c->size == kLargestChunk) chunk_pool().give(c);
+  else std::free(c);
+}
 
 }  // namespace
 
@@ -56,7 +104,7 @@ void free_block(void* payload) noexcept {
   Chunk* c;
   std::memcpy(&c, head, 8);
   if (c == nullptr) std::free(head);
-  else if (c->live.fetch_sub(1, std::memory_order_acq_rel) == 1) std::free(c);
+  else if (c->live.fetch_sub(1, std::memory_order_acq_rel) == 1) free_chunk(c);
 }
 
 // Places the blocks of one parse one after another in chunks; the first
@@ -85,14 +133,14 @@ class Arena {
   }
 
  private:
-  static constexpr std::size_t kLargest = std::size_t{1} << 20;
+  static constexpr std::size_t kLargest = kLargestChunk;
 
   [[gnu::noinline]] void refill(std::size_t need) {
     retire();
     const std::size_t size = std::max(next_, need + sizeof(Chunk));
-    void* p = std::malloc(size);
+    void* p = size == kLargest ? chunk_pool().take() : std::malloc(size);
     if (p == nullptr) throw std::bad_alloc();
-    chunk_ = new (p) Chunk{kOpen};
+    chunk_ = new (p) Chunk{kOpen, size};
     p_ = static_cast<char*>(p) + sizeof(Chunk);
     left_ = size - sizeof(Chunk);
     count_ = 0;
@@ -102,7 +150,7 @@ class Arena {
   void retire() noexcept {
     if (chunk_ == nullptr) return;
     const std::uint64_t open_part = kOpen - count_;
-    if (chunk_->live.fetch_sub(open_part, std::memory_order_acq_rel) == open_part) std::free(chunk_);
+    if (chunk_->live.fetch_sub(open_part, std::memory_order_acq_rel) == open_part) free_chunk(chunk_);
     chunk_ = nullptr;
     left_ = 0;
   }
