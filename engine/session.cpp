@@ -10,7 +10,7 @@ namespace olv {
 
 namespace {
 
-void trim_front(std::vector<UndoStep>& steps, std::uint32_t limit) {
+void trim_front(UndoSteps& steps, std::uint32_t limit) {
   if (steps.size() > limit) steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() - limit));
 }
 
@@ -34,7 +34,7 @@ void UndoHistory::record(UndoStep step, std::optional<std::string> key, std::uin
 
 namespace {
 
-std::optional<UndoStep> pop_step(std::vector<UndoStep>& from, std::vector<UndoStep>& to, UndoHistory& h,
+std::optional<UndoStep> pop_step(UndoSteps& from, UndoSteps& to, UndoHistory& h,
                                  UndoStep current, std::uint32_t limit) {
   if (from.empty()) return std::nullopt;
   UndoStep target = std::move(from.back());
@@ -56,7 +56,7 @@ std::optional<UndoStep> UndoHistory::pop_redo(UndoStep current, std::uint32_t li
   return pop_step(redo, undo, *this, std::move(current), limit);
 }
 
-std::vector<std::string> undo_labels(const std::vector<UndoStep>& steps) {
+std::vector<std::string> undo_labels(const UndoSteps& steps) {
   std::vector<std::string> labels;
   labels.reserve(steps.size());
   for (const UndoStep& s : steps) labels.push_back(s.label);

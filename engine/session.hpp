@@ -12,6 +12,7 @@
 // the nodes neither side has changed, and the bytes of resources, so a step
 // costs little more than what its edit changed.
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,11 +68,15 @@ struct UndoStep {
   std::uint64_t revision = 0;
 };
 
+// Steps oldest first. A deque, so that dropping the oldest step of a full
+// history does not move every other step.
+using UndoSteps = std::deque<UndoStep>;
+
 // The undo and redo steps of one package, oldest first, and the merge key of
 // the open undo group.
 struct UndoHistory {
-  std::vector<UndoStep> undo;
-  std::vector<UndoStep> redo;
+  UndoSteps undo;
+  UndoSteps redo;
   std::optional<std::string> merge_key;
 
   // Records the state before an edit: dropped when `key` continues the open
@@ -89,7 +94,7 @@ struct UndoHistory {
 };
 
 // The labels of steps, in order.
-std::vector<std::string> undo_labels(const std::vector<UndoStep>& steps);
+std::vector<std::string> undo_labels(const UndoSteps& steps);
 
 // The per-package state: held once for the active package and once in each
 // parked package, and exchanged as a whole when another package becomes
