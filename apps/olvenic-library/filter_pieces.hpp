@@ -16,9 +16,10 @@ inline std::string col(int image, const std::string& pos) {
   return "samplecol" + std::to_string(image) + "(" + pos + ")";
 }
 
-// A greyscale pixel processor giving the ambient occlusion of `height`:
-// how far each pixel lies below the mean of its surroundings at three
-// scales. `radius` (1/1024 of the width) and `intensity` are expressions.
+// A greyscale pixel processor giving the ambient occlusion of `height`: the
+// share of the sky the surroundings hide, from the highest horizon in each
+// of eight directions out to `radius` (1/1024 of the width); `intensity`
+// scales the heights. Both are expressions.
 NodeId occlusion(GraphBuilder& g, NodeId height, const std::string& radius, const std::string& intensity);
 
 // The curvature of the OpenGL normal map sampled as image `image`: mid-grey

@@ -1,6 +1,8 @@
 // Filters: graphs that take images and give images. Every filter keeps a
 // tileable input tileable (its samples wrap around the edges), and those
 // with a strength or a radius give their input back at zero.
+#include <cmath>
+
 #include "apps/olvenic-library/categories.hpp"
 #include "apps/olvenic-library/filter_pieces.hpp"
 #include "apps/olvenic-library/pieces.hpp"
@@ -197,7 +199,7 @@ std::expected<LibraryGraph, std::string> slope_blur() {
                  "Smears the input along the slopes of a second (greyscale) input, downhill: flowing, "
                  "eroded or melted looks.",
                  "slope blur, smear, flow, erosion, directional, blur");
-  g.input({"intensity", "Intensity", 8.0f, 0.0f, 64.0f, "Length of the smear, in 1/1024 of the width, on the steepest slope."});
+  g.input({"intensity", "Intensity", 16.0f, 0.0f, 64.0f, "Length of the smear, in 1/1024 of the width, on the steepest slope."});
   const NodeId in = g.image_input("input", "Input", true);
   const NodeId slope = g.image_input("slope", "Slope", false);
   Expr e;
@@ -208,9 +210,14 @@ std::expected<LibraryGraph, std::string> slope_blur() {
   const std::string len = e.let("sqrt(dot(" + dir + ", " + dir + "))");
   // Steepness saturates at a slope of 1/32 per pixel; the direction has unit length beyond it.
   const std::string step = e.let("scale(" + dir + ", min(32, 1 / max(" + len + ", 0.000001)) * intensity / 1024 / 8)");
+  // Samples on both sides of the pixel along the slope line: a smear in
+  // place (samples on one side only would move the picture downhill).
   std::string sum = e.let(col(0, "$pos"));
-  for (int k = 1; k <= 8; ++k)
-    sum = e.let(sum + " + " + col(0, "$pos + scale(" + step + ", " + std::to_string(k) + ")"));
+  for (int k = 1; k <= 4; ++k) {
+    const std::string ahead = e.let(col(0, "$pos + scale(" + step + ", " + std::to_string(k) + ")"));
+    const std::string behind = e.let(col(0, "$pos - scale(" + step + ", " + std::to_string(k) + ")"));
+    sum = e.let(sum + " + " + ahead + " + " + behind);
+  }
   g.output(g.color_pixels(e.body("scale(" + sum + ", 1 / 9)"), {{in, "input0"}, {slope, "input1"}}), "output", 9);
   return g.finish();
 }
@@ -385,7 +392,8 @@ std::expected<LibraryGraph, std::string> rgba_merge() {
   const NodeId r = g.image_input("red", "Red", false);
   const NodeId gr = g.image_input("green", "Green", false);
   const NodeId b = g.image_input("blue", "Blue", false);
-  const NodeId a = g.image_input("alpha", "Alpha", false);
+  // An alpha left unwired is opaque.
+  const NodeId a = g.image_input("alpha", "Alpha", false, 1.0f);
   Expr e;
   g.output(g.color_pixels(e.body("vec4(" + lum(0, "$pos") + ", " + lum(1, "$pos") + ", " + lum(2, "$pos") + ", " +
                                  lum(3, "$pos") + ")"),
@@ -412,28 +420,49 @@ std::expected<LibraryGraph, std::string> color_to_mask() {
   return g.finish();
 }
 
+// One direction of Make it tile: near the two edges across `axis` (0 for
+// x, 1 for y) the image moved by half along it, whose edges join. Large
+// shapes fade over the whole border; the fine detail (the image less its
+// blur) switches along a ragged line, so nothing shows twice as a ghost.
+// The moved copy's own seam lies in the middle of the image, where the
+// original shows.
+NodeId tile_across(GraphBuilder& g, NodeId image, int axis) {
+  const NodeId blurred = g.node("blur", {{"intensity", f1(24.0f)}}, {{image, "input"}});
+  Expr e;
+  const std::string p = e.let("$pos");
+  const std::string a = axis == 0 ? ".x" : ".y";
+  const std::string moved = e.let(fract(e, p + (axis == 0 ? " + vec2(0.5, 0)" : " + vec2(0, 0.5)")));
+  const std::string original = e.let(col(0, p));
+  const std::string original_low = e.let(col(1, p));
+  const std::string copy = e.let(col(0, moved));
+  const std::string copy_low = e.let(col(1, moved));
+  const std::string edge = e.let("min(" + p + a + ", 1 - " + p + a + ")");
+  const std::string on = e.let(clamp01(e, "width * 10000000"));
+  const std::string t = e.let(clamp01(e, "(width - " + edge + ") / max(width, 0.0001)"));
+  const std::string wide = e.let(t + " * " + t + " * (3 - 2 * " + t + ") * " + on);
+  const std::string period = both(e, "6");
+  const std::string n = gradient_noise(e, "$pos * " + period, period, seed_offset(e, axis));
+  // Somewhere between a sixth and five sixths of the border in from the edge.
+  const std::string line = e.let("width * (0.5 + min(max(" + n + ", -0.6), 0.6) * roughness * 0.55)");
+  const std::string sharp = e.let(clamp01(e, "(" + line + " - " + edge + ") * 300") + " * " + on);
+  const std::string low = e.let(original_low + " + scale(" + copy_low + " - " + original_low + ", " + wide + ")");
+  const std::string high_original = e.let(original + " - " + original_low);
+  const std::string high_copy = e.let(copy + " - " + copy_low);
+  const std::string high = e.let(high_original + " + scale(" + high_copy + " - " + high_original + ", " + sharp + ")");
+  return g.color_pixels(e.body(low + " + " + high), {{image, "input0"}, {blurred, "input1"}});
+}
+
 std::expected<LibraryGraph, std::string> make_it_tile() {
   GraphBuilder g("filters/make_it_tile.sbs", "make_it_tile", "Make it tile", kTiling,
                  "Makes an image that does not tile seamless: near the edges it shows the image moved by half, "
-                 "whose edges join, faded into the original over a soft, noisy border.",
+                 "whose edges join; large shapes fade into the original over the border, fine detail "
+                 "switches along a ragged line.",
                  "make it tile, seamless, tileable, photo, wrap, edges");
-  g.input({"width", "Border width", 0.25f, 0.0f, 0.5f, "Width of the border shown moved, relative to the image."});
-  g.input({"roughness", "Border roughness", 0.5f, 0.0f, 1.0f, "How ragged the fade is, to hide it."});
+  g.input({"width", "Border width", 0.25f, 0.0f, 0.45f, "Width of the border shown moved, relative to the image."});
+  g.input({"roughness", "Border roughness", 0.5f, 0.0f, 1.0f, "How ragged the line is where the fine detail switches."});
   const NodeId in = g.image_input("input", "Input", true);
-  Expr e;
-  const std::string p = e.let("$pos");
-  const std::string shifted = e.let(col(0, fract(e, p + " + f2(0.5)")));
-  const std::string original = e.let(col(0, p));
-  // Distance to the nearest edge, roughened by a tiling noise.
-  const std::string edge = e.let("min(min(" + p + ".x, 1 - " + p + ".x), min(" + p + ".y, 1 - " + p + ".y))");
-  const std::string period = both(e, "8");
-  const std::string n = gradient_noise(e, "$pos * " + period, period, seed_offset(e, 0));
-  const std::string rough = e.let(edge + " + " + n + " * roughness * width * 0.6");
-  const std::string w = clamp01(e, "(width - " + rough + ") / max(width * 0.5, 0.0001) + 0.5");
-  const std::string weight = e.let(w + " * " + clamp01(e, "width * 10000000"));
-  g.output(g.color_pixels(e.body(original + " + scale(" + shifted + " - " + original + ", " + weight + ")"),
-                          {{in, "input0"}}),
-           "output", 9);
+  // Across first, then down the result, which already tiles across.
+  g.output(tile_across(g, tile_across(g, in, 0), 1), "output", 9);
   return g.finish();
 }
 
@@ -500,17 +529,45 @@ std::expected<LibraryGraph, std::string> safe_transform() {
 }  // namespace
 
 NodeId occlusion(GraphBuilder& g, NodeId height, const std::string& radius, const std::string& intensity) {
-  NodeId blurs[3];
-  for (int k = 0; k < 3; ++k) {
-    blurs[k] = g.node("blur", {}, {{height, "input"}});
-    g.drive(blurs[k], "intensity", radius + " * " + std::to_string(1 << k) + " / 4");
-  }
+  // The far samples read a blurred height, so that small bumps far away do
+  // not each cast a hard shadow.
+  const NodeId smooth = g.node("blur", {}, {{height, "input"}});
+  g.drive(smooth, "intensity", radius + " / 8");
   Expr e;
   const std::string h = e.let(lum(0, "$pos"));
+  // Heights are `intensity` times 1/128 of the width per unit; a sample's
+  // elevation is its height above this pixel over its distance.
+  const std::string rise = e.let("(" + intensity + ") * 8 / max(" + radius + ", 0.0001)");
+  const std::string reach = e.let(radius + " / 1024");
+  constexpr int kDirections = 8, kSteps = 4;
+  std::string dirs[kDirections], nearest[kDirections];
+  for (int d = 0; d < kDirections; ++d) {
+    const double angle = 2.0 * 3.14159265358979 * (d + 0.5) / kDirections;
+    dirs[d] = e.let("scale(vec2(" + std::to_string(std::cos(angle)) + ", " + std::to_string(std::sin(angle)) + "), " +
+                    reach + ")");
+    nearest[d] = e.let(lum(0, "$pos + scale(" + dirs[d] + ", " + std::to_string(1.0 / kSteps) + ")"));
+  }
+  // Only what rises above the surface's own tangent plane occludes, so that
+  // a slope is lit like a flat: the tangent's elevation in a direction comes
+  // from the nearest samples ahead and behind.
   std::string sum = "0";
-  for (int k = 0; k < 3; ++k) sum = e.let(sum + " + max(" + lum(k + 1, "$pos") + " - " + h + ", 0)");
-  return g.pixels(e.body(clamp01(e, "1 - " + sum + " * " + intensity)),
-                  {{height, "input0"}, {blurs[0], "input1"}, {blurs[1], "input2"}, {blurs[2], "input3"}});
+  for (int d = 0; d < kDirections; ++d) {
+    const std::string tangent =
+        e.let("(" + nearest[d] + " - " + nearest[(d + kDirections / 2) % kDirections] + ") * 0.5 * " + rise + " * " +
+              std::to_string(double(kSteps)));
+    std::string horizon = tangent;
+    for (int k = 2; k <= kSteps; ++k) {
+      const double at = double(k) / kSteps;
+      const std::string sample = e.let(lum(1, "$pos + scale(" + dirs[d] + ", " + std::to_string(at) + ")"));
+      horizon = e.let("max(" + horizon + ", (" + sample + " - " + h + ") * " + rise + " / " + std::to_string(at) + ")");
+    }
+    // Sines of the horizon's and the tangent's angles: their difference is
+    // the share of that direction's sky the surroundings hide.
+    sum = e.let(sum + " + " + horizon + " / sqrt(1 + " + horizon + " * " + horizon + ") - " + tangent + " / sqrt(1 + " +
+                tangent + " * " + tangent + ")");
+  }
+  return g.pixels(e.body(clamp01(e, "1 - " + sum + " / " + std::to_string(kDirections))),
+                  {{height, "input0"}, {smooth, "input1"}});
 }
 
 std::string curvature_of(Expr& e, int image, const std::string& intensity) {

@@ -129,9 +129,12 @@ void GraphBuilder::output(NodeId from, std::string id, std::uint32_t usage) {
   node("output", {{"identifier", Value::of_text(std::move(id))}, {"usage", Value::of_enum(usage)}}, {{from, "input"}});
 }
 
-NodeId GraphBuilder::image_input(std::string id, std::string label, bool color) {
+NodeId GraphBuilder::image_input(std::string id, std::string label, bool color, float fill) {
   const NodeId n = node(color ? "input_color" : "input_grayscale",
                         {{"identifier", Value::of_text(std::move(id))}, {"usage", Value::of_enum(9)}});
+  if (fill != 0.5f) {
+    if (Node* made = graph_.find_node(n)) made->params.insert_or_assign("default", Value::of_color({fill, fill, fill, 1.0f}));
+  }
   if (Node* made = graph_.find_node(n)) made->label = std::move(label);
   return n;
 }

@@ -93,8 +93,9 @@ class GraphBuilder {
   void output(NodeId from, std::string id = "output");
 
   // For filters and materials. An image input of the graph (greyscale or
-  // colour), its image read by the nodes wired from the returned node.
-  NodeId image_input(std::string id, std::string label, bool color);
+  // colour), its image read by the nodes wired from the returned node; left
+  // unwired it gives `fill` in every channel (mid-grey by default).
+  NodeId image_input(std::string id, std::string label, bool color, float fill = 0.5f);
   // pixels() with `color` set: a colour (RGBA) per pixel.
   NodeId color_pixels(const std::string& function, std::initializer_list<Wire> images = {});
   // An output with a material usage (0 base colour, 1 normal, 2 roughness,

@@ -108,6 +108,16 @@ std::expected<LibraryGraph, std::string> material_color_adjust() {
   return g.finish();
 }
 
+// The sRGB encoding of the linear value `v` and its inverse.
+std::string to_srgb(Expr& e, const std::string& v) {
+  const std::string x = e.let("max(" + v + ", 0)");
+  return e.let("if(" + x + " <= 0.0031308, " + x + " * 12.92, 1.055 * pow(" + x + ", 1 / 2.4) - 0.055)");
+}
+std::string from_srgb(Expr& e, const std::string& v) {
+  const std::string x = e.let("max(" + v + ", 0)");
+  return e.let("if(" + x + " <= 0.04045, " + x + " / 12.92, pow((" + x + " + 0.055) / 1.055, 2.4))");
+}
+
 std::expected<LibraryGraph, std::string> pbr_validate() {
   GraphBuilder g("material_filters/pbr_validate.sbs", "pbr_validate", "PBR validate", "Material filters/PBR utilities",
                  "Keeps base colour and metallic physically plausible: dielectric colours between 30 and 240 "
@@ -116,20 +126,26 @@ std::expected<LibraryGraph, std::string> pbr_validate() {
   g.input({"strength", "Correction", 1.0f, 0.0f, 1.0f, "How much of the correction is applied."});
   g.input({"snap", "Metallic snap", 0.5f, 0.0f, 1.0f, "Pushes metallic towards 0 or 1 (1 fully)."});
   std::vector<NodeId> maps = material_inputs(g);
-  // The plausible range of a pixel's colour: dielectrics 30..240 of 255,
-  // metals 180..255 (sRGB), mixed by its metallic.
+  // The limits are sRGB values (dielectrics 30..240 of 255, a metal's
+  // brightest channel at least 180), so the colour is judged and corrected
+  // in sRGB and turned back into linear values.
   Expr c;
   const std::string colour = c.let(col(0, "$pos"));
   const std::string metal = c.let(lum(1, "$pos"));
-  const std::string lo = c.let("lerp(0.1176, 0.7059, " + metal + ")");
-  const std::string hi = c.let("lerp(0.9412, 1, " + metal + ")");
-  // Metals are judged by their brightest channel, so that their tint stays.
-  const std::string peak = c.let("max(max(" + colour + ".x, " + colour + ".y), " + colour + ".z)");
-  const std::string dielectric = c.let("min(max(" + colour + ".xyz, vec3(" + lo + ", " + lo + ", " + lo + ")), vec3(" + hi + ", " + hi + ", " + hi + "))");
-  const std::string metallic =
-      c.let("scale(" + colour + ".xyz, min(max(" + peak + ", " + lo + "), " + hi + ") / max(" + peak + ", 0.0001))");
-  const std::string fixed = c.let(dielectric + " + scale(" + metallic + " - " + dielectric + ", " + metal + ")");
-  const std::string out = c.let(colour + ".xyz + scale(" + fixed + " - " + colour + ".xyz, strength)");
+  std::string srgb[3], fixed[3];
+  const char* xyz[3] = {".x", ".y", ".z"};
+  for (int k = 0; k < 3; ++k) srgb[k] = to_srgb(c, colour + xyz[k]);
+  // Metals keep their tint: every channel moves up by what the brightest
+  // lacks, so a black metal becomes a grey one.
+  const std::string peak = c.let("max(max(" + srgb[0] + ", " + srgb[1] + "), " + srgb[2] + ")");
+  const std::string lift = c.let("max(0.7059 - " + peak + ", 0)");
+  for (int k = 0; k < 3; ++k) {
+    const std::string dielectric = c.let("min(max(" + srgb[k] + ", 0.1176), 0.9412)");
+    const std::string metallic = c.let("min(" + srgb[k] + " + " + lift + ", 1)");
+    fixed[k] = from_srgb(c, c.let("lerp(" + dielectric + ", " + metallic + ", " + metal + ")"));
+  }
+  const std::string out =
+      c.let(colour + ".xyz + scale(vec3(" + fixed[0] + ", " + fixed[1] + ", " + fixed[2] + ") - " + colour + ".xyz, strength)");
   const NodeId base = g.color_pixels(c.body("vec4(" + out + ".x, " + out + ".y, " + out + ".z, " + colour + ".w)"),
                                      {{maps[0], "input0"}, {maps[3], "input1"}});
   Expr m;

@@ -87,13 +87,18 @@ struct Cooked {
   std::string error;
 };
 
-Cooked cook_outputs(PackageDocument doc, const std::map<std::string, float>& set = {}) {
+using InputImages = std::map<std::string, Image, std::less<>>;
+
+// The graph's outputs, cooked with inputs `set` and the generated input
+// images, or `images` where given (an input left out of them is unwired).
+Cooked cook_outputs(PackageDocument doc, const std::map<std::string, float>& set = {},
+                    const InputImages* images = nullptr) {
   Graph& g = doc.graphs.front();
   const auto log2 = static_cast<std::int32_t>(std::bit_width(kSide) - 1);
   g.size = {log2, log2};
   for (const auto& [id, v] : set) g.inputs.insert_or_assign(id, Value::of_float(v));
   EvalContext context;
-  context.input_images = generated_inputs(g);
+  context.input_images = images != nullptr ? *images : generated_inputs(g);
   CookCache cache;
   const GraphEvaluation e = evaluate_graph(doc, 0, context, cache);
   Cooked out;
@@ -208,6 +213,158 @@ TEST(LibraryFilters, AutoLevelsStretchesToTheFullRange) {
     }
   EXPECT_LE(lo, 1e-3f);
   EXPECT_GE(hi, 1.0f - 1e-3f);
+}
+
+TEST(LibraryFilters, RgbaMergeWithoutAnAlphaIsOpaque) {
+  const PackageDocument doc = read_folder_package("filters/rgba_merge.sbs");
+  InputImages images = generated_inputs(doc.graphs.front());
+  images.erase("alpha");
+  const Cooked c = cook_outputs(doc, {}, &images);
+  ASSERT_EQ(c.error, "");
+  const Image& out = c.outputs.at("output");
+  ASSERT_EQ(out.channels(), 4u);
+  float lowest = 1;
+  for (std::uint32_t y = 0; y < out.height(); ++y)
+    for (std::uint32_t x = 0; x < out.width(); ++x) lowest = std::min(lowest, out.row(y)[x * 4 + 3]);
+  EXPECT_GE(lowest, 0.999f);
+}
+
+double srgb_byte(double linear) {
+  const double s = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+  return s * 255;
+}
+float linear_of_byte(double byte) {
+  const double s = byte / 255;
+  return float(s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
+}
+
+// The limits are sRGB bytes: dielectrics 30..240, a metal's brightest
+// channel at least 180 with its tint kept.
+TEST(LibraryFilters, PbrValidateJudgesColoursAsSrgb) {
+  struct Case {
+    double in[3];
+    float metallic;
+    double out[3];
+  };
+  const Case cases[] = {
+      {{40, 40, 40}, 0, {40, 40, 40}},       {{5, 5, 5}, 0, {30, 30, 30}},
+      {{250, 128, 20}, 0, {240, 128, 30}},   {{0, 0, 0}, 1, {180, 180, 180}},
+      {{100, 80, 60}, 1, {180, 160, 140}},   {{250, 200, 100}, 1, {250, 200, 100}},
+  };
+  const PackageDocument doc = read_folder_package("material_filters/pbr_validate.sbs");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.in[0] << " " << k.in[1] << " " << k.in[2] << " metallic " << k.metallic);
+    InputImages images = generated_inputs(doc.graphs.front());
+    images.insert_or_assign("basecolor", new_filled_image(kSide, kSide, true,
+                                                          {linear_of_byte(k.in[0]), linear_of_byte(k.in[1]),
+                                                           linear_of_byte(k.in[2]), 1.0f}));
+    images.insert_or_assign("metallic", new_filled_image(kSide, kSide, false, {k.metallic, k.metallic, k.metallic, 1}));
+    const Cooked c = cook_outputs(doc, {}, &images);
+    ASSERT_EQ(c.error, "");
+    const float* px = c.outputs.at("basecolor").row(kSide / 2) + (kSide / 2) * 4;
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(srgb_byte(px[ch]), k.out[ch], 1.5) << "channel " << ch;
+  }
+}
+
+// A bright line across a steady slope stays where it is: smeared to both
+// sides, not moved downhill.
+TEST(LibraryFilters, SlopeBlurSmearsInPlace) {
+  const PackageDocument doc = read_folder_package("filters/slope_blur.sbs");
+  InputImages images;
+  const std::uint32_t line = kSide / 2;
+  images.insert_or_assign("input", Image::from_pixel_fn(kSide, kSide, true, [&](std::uint32_t x, std::uint32_t) {
+    const float v = x == line ? 1.0f : 0.0f;
+    return Rgba{v, v, v, 1.0f};
+  }));
+  // Steepest, falling towards +x, at the line.
+  images.insert_or_assign("slope", Image::from_pixel_fn(kSide, kSide, false, [](std::uint32_t x, std::uint32_t) {
+    const float v = float(0.5 + 0.4 * std::sin(kTau * (x + 0.5) / kSide));
+    return Rgba{v, v, v, 1.0f};
+  }));
+  const Cooked c = cook_outputs(doc, {{"intensity", 64}}, &images);
+  ASSERT_EQ(c.error, "");
+  const Image& out = c.outputs.at("output");
+  double mass = 0, moment = 0;
+  for (std::uint32_t x = line - kSide / 8; x <= line + kSide / 8; ++x) {
+    const double v = out.row(kSide / 3)[x * 4];
+    mass += v;
+    moment += v * (double(x) - line);
+  }
+  ASSERT_GT(mass, 0.5);
+  EXPECT_LT(std::fabs(moment / mass), 0.75) << "the line moved by " << moment / mass << " pixels";
+  // And it is smeared: the line's own pixel keeps well under its brightness.
+  EXPECT_LT(out.row(kSide / 3)[line * 4], 0.6f);
+}
+
+// Plateaus with grooves between them: hollows darken by degrees, and a
+// larger radius darkens more of the surface.
+TEST(LibraryFilters, AmbientOcclusionDarkensGraduallyAndMoreWithRadius) {
+  const PackageDocument doc = read_folder_package("filters/ambient_occlusion.sbs");
+  InputImages images;
+  images.insert_or_assign("height", Image::from_pixel_fn(kSide, kSide, false, [](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t cell = kSide / 4;
+    const double d = std::min({x % cell, cell - 1 - x % cell, y % cell, cell - 1 - y % cell});
+    const float v = float(std::clamp(d / (kSide / 16.0), 0.0, 1.0));
+    return Rgba{v, v, v, 1.0f};
+  }));
+  auto darkness = [&](float radius, double* between) {
+    const Cooked c = cook_outputs(doc, {{"radius", radius}}, &images);
+    EXPECT_EQ(c.error, "");
+    const Image& ao = c.outputs.at("ambient_occlusion");
+    double sum = 0, mid = 0;
+    for (std::uint32_t y = 0; y < ao.height(); ++y)
+      for (std::uint32_t x = 0; x < ao.width(); ++x) {
+        const float v = ao.row(y)[x];
+        sum += 1.0 - v;
+        mid += v > 0.05f && v < 0.95f ? 1 : 0;
+      }
+    if (between != nullptr) *between = mid / (double(kSide) * kSide);
+    return sum / (double(kSide) * kSide);
+  };
+  double between = 0;
+  const double small = darkness(8, nullptr), large = darkness(48, &between);
+  EXPECT_GT(small, 0.005);
+  EXPECT_GE(large, 1.5 * small) << "radius 8 darkens " << small << ", radius 48 " << large;
+  EXPECT_GE(between, 0.3) << "most pixels are either black or white";
+}
+
+// A photo that does not tile: the result tiles, and the border bands show
+// no seam of their own where the moved copy has one.
+TEST(LibraryFilters, MakeItTileLeavesNoSeamInsideItsBorders) {
+  const PackageDocument doc = read_folder_package("filters/make_it_tile.sbs");
+  InputImages images;
+  images.insert_or_assign("input", Image::from_pixel_fn(kSide, kSide, true, [](std::uint32_t x, std::uint32_t y) {
+    const double u = (x + 0.5) / kSide, v = (y + 0.5) / kSide;
+    // Mortar lines at spacings that do not divide the image, none of them at
+    // the middle or the edges.
+    const bool mortar = std::fmod(u * 5.3 + 0.21, 1.0) < 0.06 || std::fmod(v * 6.6 + 0.1, 1.0) < 0.06;
+    const double base = 0.25 + 0.35 * u + 0.2 * v + 0.1 * std::sin(kTau * 3.37 * (u + v));
+    const float c = float(mortar ? 0.1 : base);
+    return Rgba{c, c * 0.9f, c * 0.8f, 1.0f};
+  }));
+  const Cooked c = cook_outputs(doc, {}, &images);
+  ASSERT_EQ(c.error, "");
+  const Image& out = c.outputs.at("output");
+  expect_finite_and_tiling(out, "make it tile");
+  // Mean step between neighbours across (`down` false) or down, at position
+  // `at`, over the lines within the first `band` rows or columns.
+  auto step = [&](bool down, std::uint32_t at, std::uint32_t band) {
+    double sum = 0;
+    for (std::uint32_t j = 0; j < band; ++j) {
+      const float a = down ? out.row(at - 1)[j * 4] : out.row(j)[(at - 1) * 4];
+      const float b = down ? out.row(at)[j * 4] : out.row(j)[at * 4];
+      sum += std::fabs(double(a) - double(b));
+    }
+    return sum / band;
+  };
+  const std::uint32_t band = kSide / 10;
+  for (bool down : {false, true}) {
+    double typical = 0;
+    for (std::uint32_t at = 1; at < kSide; ++at) typical += step(down, at, band);
+    typical /= kSide - 1;
+    EXPECT_LE(step(down, kSide / 2, band), 3.0 * typical + 1e-3)
+        << (down ? "a step down the middle of the left border" : "a step across the middle of the top border");
+  }
 }
 
 TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
