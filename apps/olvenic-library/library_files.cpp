@@ -26,6 +26,19 @@ std::vector<GraphMaker> all_graphs() {
 
 }  // namespace
 
+// The reader drops the white space between elements; attribute values
+// never hold "><", since their "<" is escaped.
+std::string one_element_per_line(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == '>' && i + 1 < text.size() && text[i + 1] == '<') out += '\n';
+  }
+  if (!out.empty() && out.back() != '\n') out += '\n';
+  return out;
+}
+
 std::expected<std::vector<LibraryFile>, std::string> library_files() {
   std::vector<LibraryFile> files;
   for (GraphMaker make : all_graphs()) {
@@ -33,7 +46,7 @@ std::expected<std::vector<LibraryFile>, std::string> library_files() {
     if (!graph) return std::unexpected(graph.error());
     auto text = write_sbs_package(graph->package);
     if (!text) return std::unexpected(graph->file + ": " + text.error().message);
-    files.push_back({std::move(graph->file), std::move(*text)});
+    files.push_back({std::move(graph->file), one_element_per_line(*text)});
   }
   return files;
 }
