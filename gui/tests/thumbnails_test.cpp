@@ -154,7 +154,8 @@ TEST(LibraryThumbnails, StartedByTheFirstRequestAndTakenInWhole) {
 }
 
 // A library of one package holding two graphs, each a grey uniform to its
-// output: "grey" (mid-grey) and "dark".
+// output: "grey" (mid-grey) and "dark"; and a filter, "through", whose
+// image input goes to its output.
 class TwoGraphSource final : public SbsLibrarySource {
  public:
   std::vector<std::string> aliases() override { return {"sbs://noises/grey.sbs"}; }
@@ -174,6 +175,12 @@ class TwoGraphSource final : public SbsLibrarySource {
       (void)g.connect(uniform, "output", out, "input");
       doc.graphs.push_back(std::move(g));
     }
+    Graph through("through");
+    const NodeId in = *through.add_node("input_grayscale", {0.f, 0.f});
+    through.find_node(in)->params.insert_or_assign("identifier", Value::of_text("input"));
+    const NodeId out = *through.add_node("output", {200.f, 0.f});
+    (void)through.connect(in, "output", out, "input");
+    doc.graphs.push_back(std::move(through));
     return LoadedLibraryPackage{std::move(doc), {}};
   }
 };
@@ -203,6 +210,23 @@ TEST(LibraryThumbnails, LibraryGraphsArePicturedUnderTheirEntryIdsInTheOrderName
   EXPECT_NEAR(batch[0].second[0], 26, 20);
   EXPECT_NEAR(batch[1].second[0], 128, 20);
   EXPECT_EQ(batch[1].second[3], 255);
+}
+
+// A filter's picture shows the sample it is fed, not its input's flat
+// default.
+TEST(LibraryThumbnails, AFilterIsPicturedOnASample) {
+  const TwoGraphLibrary library;
+  const std::atomic<bool> never(false);
+  const std::vector<std::string> names{"sbs://noises/grey.sbs#through"};
+  const LibraryThumbnailBatch batch = render_library_graph_thumbnails(names, never);
+  ASSERT_EQ(batch.size(), 1u);
+  const std::vector<std::uint8_t>& rgba = batch[0].second;
+  int lo = 255, hi = 0;
+  for (std::size_t i = 0; i < rgba.size(); i += 4) {
+    lo = std::min<int>(lo, rgba[i]);
+    hi = std::max<int>(hi, rgba[i]);
+  }
+  EXPECT_GT(hi - lo, 60) << "a flat picture";
 }
 
 TEST(LibraryThumbnails, ALibraryGraphIsCookedOnlyOnceItsPictureIsAskedFor) {

@@ -93,10 +93,30 @@ std::optional<Image> thumbnail_sample_for(const NodeDefinition& def, const PortD
   return colour_port ? s.colour : s.grey;
 }
 
+// The sample pictures a graph's image inputs are cooked on, so that a
+// filter's picture shows what it does: the normal sample for an input named
+// for a normal (and the two inputs of a normal combine), else the colour or
+// grey sample by the input's kind.
+std::map<std::string, Image, std::less<>> graph_input_samples(const Graph& g, const ThumbnailSamples& s) {
+  std::map<std::string, Image, std::less<>> images;
+  for (const Node& n : g.nodes) {
+    if (n.def != "input_color" && n.def != "input_grayscale") continue;
+    const auto it = n.params.find("identifier");
+    const std::string* id = it == n.params.end() ? nullptr : it->second.as_text();
+    if (id == nullptr) continue;
+    const bool normal = n.def == "input_color" &&
+                        (id->find("normal") != std::string::npos || *id == "base" || *id == "detail");
+    images.insert_or_assign(*id, n.def == "input_grayscale" ? s.grey : normal ? s.normal : s.colour);
+  }
+  return images;
+}
+
 // The image of the first output of graph `graph` of `package`, cooked at
-// 128 pixels (the nearest power of two above the thumbnail): none when the
-// graph has no wired output or its cook gives no image.
-std::optional<Image> cook_graph_output(const PackageDocument& package, std::size_t graph) {
+// 128 pixels (the nearest power of two above the thumbnail) with its image
+// inputs fed the samples: none when the graph has no wired output or its
+// cook gives no image.
+std::optional<Image> cook_graph_output(const PackageDocument& package, std::size_t graph,
+                                       const ThumbnailSamples& samples) {
   PackageDocument doc = package;
   Graph& g = doc.graphs[graph];
   g.size = {7, 7};
@@ -110,7 +130,9 @@ std::optional<Image> cook_graph_output(const PackageDocument& package, std::size
   const Connection* wire = g.connection_to(out->id, "input");
   if (wire == nullptr) return std::nullopt;
   CookCache cache;
-  const GraphEvaluation e = evaluate_graph(doc, graph, EvalContext{}, cache);
+  EvalContext context;
+  context.input_images = graph_input_samples(g, samples);
+  const GraphEvaluation e = evaluate_graph(doc, graph, context, cache);
   const auto it = e.nodes.find(wire->from);
   if (it == e.nodes.end() || it->second.error || !it->second.outputs || it->second.outputs->empty())
     return std::nullopt;
@@ -263,6 +285,7 @@ LibraryThumbnailBatch render_library_thumbnails(const std::atomic<bool>& stop) {
 LibraryThumbnailBatch render_library_graph_thumbnails(std::span<const std::string> names,
                                                       const std::atomic<bool>& stop) {
   const std::shared_ptr<const SbsLibrary> library = load_sbs_library();
+  const ThumbnailSamples samples = thumbnail_samples();
   // Each graph's picture on its own (the cooks share nothing), kept in the
   // order named.
   std::vector<std::optional<std::vector<std::uint8_t>>> pictures(names.size());
@@ -277,7 +300,7 @@ LibraryThumbnailBatch render_library_graph_thumbnails(std::span<const std::strin
     const auto& graphs = package->second->graphs;
     for (std::size_t i = 0; i < graphs.size(); ++i) {
       if (graphs[i].function || graphs[i].path() != path) continue;
-      const std::optional<Image> image = cook_graph_output(*package->second, i);
+      const std::optional<Image> image = cook_graph_output(*package->second, i, samples);
       if (!image) return;
       const Image small = resample_image(*image, kLibraryThumbnailSide, kLibraryThumbnailSide, true);
       const DisplayBytes bytes = image_to_rgba8(small);
