@@ -74,7 +74,9 @@ float scratch_lines(V2 uv, float scale, float length, float angle, float spread,
 }
 
 float clouds_pixel(V2 uv) {
-  // Levels 1..7 of soft spots, each on the 3 × 3 cells around the pixel.
+  // Levels 1..7 of soft spots, each on the 3 × 3 cells around the pixel; a
+  // spot's value is its rank among its siblings', less 1.5. (The FX-map's
+  // seed, a hash of the graph's, does not matter to the cost.)
   float norm = 0;
   for (int k = 0; k < 7; ++k) norm += std::pow(0.65f, float(k));
   float v = 0.5f;
@@ -82,18 +84,26 @@ float clouds_pixel(V2 uv) {
     const float cells = float(1 << level), side = 1.0f / cells;
     const float w = std::pow(0.65f, float(level - 1)) / norm;
     const float cx = std::floor(uv.x * cells), cy = std::floor(uv.y * cells);
+    const V2 seed{kSeed.x + level * 131.0f, kSeed.y + level * 71.0f};
     for (int oy = -1; oy <= 1; ++oy)
       for (int ox = -1; ox <= 1; ++ox) {
         const V2 cell{cx + ox, cy + oy};
-        const float lum = (hash(cell, {1048576, 1048576}, {float(level * 131), float(level * 71)}) - 0.5f) * 1.8f * w;
-        const V2 j = hash2(cell, {1048576, 1048576}, {float(level * 53), float(level * 89)});
+        const V2 parent{std::floor(cell.x * 0.5f), std::floor(cell.y * 0.5f)};
+        const V2 upper = hash2(parent, {1048576, 1048576}, seed);
+        const V2 lower = hash2(parent, {1048576, 1048576}, {seed.x + 37, seed.y + 59});
+        const float px0 = cell.x - 2 * parent.x, py0 = cell.y - 2 * parent.y;
+        const float own = py0 == 0 ? (px0 == 0 ? upper.x : upper.y) : (px0 == 0 ? lower.x : lower.y);
+        float rank = -1.5f;
+        for (float sibling : {upper.x, upper.y, lower.x, lower.y}) rank += own > sibling ? 1.0f : 0.0f;
+        const float lum = rank * 0.5f * w;
+        const V2 j = hash2(cell, {1048576, 1048576}, {kSeed.x + level * 53.0f + 17, kSeed.y + level * 89.0f + 29});
         const float px = (cell.x + 0.5f + (j.x - 0.5f) * 0.5f) * side, py = (cell.y + 0.5f + (j.y - 0.5f) * 0.5f) * side;
         const float du = (uv.x - px) / side, dv = (uv.y - py) / side;
         const float r2 = du * du + dv * dv;
         if (r2 <= 2.0f) v += lum * std::exp(-4.0f * r2);
       }
   }
-  return v;
+  return clamp01(v);
 }
 
 float grunge_pixel(V2 uv) {
@@ -148,14 +158,16 @@ void register_all() {
   add("gaussian_spots", [](V2 uv) {
     const V2 p{uv.x * 10, uv.y * 10};
     const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
-    float sum = 0;
+    // Bells fading to zero within a cell, laid over each other as a screen.
+    float dark = 1;
     for (int oy = -1; oy <= 1; ++oy)
       for (int ox = -1; ox <= 1; ++ox) {
         const V2 h = hash2({ix + ox, iy + oy}, {10, 10}, seed_k(0));
-        const float vx = ox + h.x - fx, vy = oy + h.y - fy;
-        sum += (0.35f + 0.65f * fract(h.x * 5.37f + h.y * 2.91f)) * std::exp((vx * vx + vy * vy) * (-0.5f / 0.0625f));
+        const float vx = ox + h.x - fx, vy = oy + h.y - fy, d2 = vx * vx + vy * vy;
+        const float fade = std::max(1 - d2, 0.0f);
+        dark *= 1 - (0.35f + 0.65f * fract(h.x * 5.37f + h.y * 2.91f)) * std::exp(d2 * (-0.5f / 0.0625f)) * fade * fade;
       }
-    return clamp01(sum);
+    return clamp01(1 - dark);
   });
   add("anisotropic_noise", [](V2 uv) {
     float sum = 0, norm = 0, amp = 1;

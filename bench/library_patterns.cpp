@@ -127,12 +127,20 @@ float shape_star(V2 uv) {
   return ramp(d, 1 / (kW * radius), 0.2f);
 }
 
+// Rings from the nearest heart along one axis, `n` of them to where two
+// copies meet, rounded off half a ring from there.
+inline float rings_off(float x, float n) {
+  const float b = (0.5f - std::fabs(x - std::floor(x + 0.5f))) * 2 * n;
+  return std::sqrt(n * n + 0.25f) - std::sqrt(b * b + 0.25f);
+}
+
 float wood(V2 uv) {
   const float wx = fractal(uv, 3, 3, 0.5f, 0), wy = fractal(uv, 3, 3, 0.5f, 4);
-  const float px = uv.x - 0.5f + wx * 0.1f, py = uv.y - 0.5f + wy * 0.1f;
-  const float sx = std::sin(px * 3.1415927f) * 8, sy = std::sin(py * 3.1415927f) * 2;
-  const float ring = 1 - std::pow(fract(len(sx, sy) + 0.5f), 1 + 7 * 0.6f);
-  const float fibre = value_noise({(px + 0.5f) * 64, (py + 0.5f) * 4}, {64, 4}, seed_k(8));
+  const V2 heart = hash2({0, 0}, {1, 1}, seed_k(9));
+  const float px = uv.x - heart.x + wx * 0.1f, py = uv.y - heart.y + wy * 0.1f;
+  const float shift = 8 - 0.1f - rings_off(0.5f, 8);
+  const float ring = 1 - std::pow(fract(len(rings_off(px, 8), rings_off(py, 2)) + shift), 1 + 7 * 0.6f);
+  const float fibre = value_noise({px * 64, py * 4}, {64, 4}, seed_k(8));
   return clamp01(ring * (1 - 0.25f * clamp01((fibre - 0.35f) * 2)) * (0.9f + 0.3f * wy));
 }
 

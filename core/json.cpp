@@ -1018,7 +1018,7 @@ void put_tree(TextBlock& t, const Json& root, std::size_t depth) {
   };
   std::vector<Level> stack(16);
   std::size_t open = 0;
-  auto push = [&](const Level& l) [[gnu::always_inline]] {
+  auto push = [&] [[gnu::always_inline]] (const Level& l) {
     if (open == stack.size()) stack.resize(2 * open);
     stack[open++] = l;
   };

@@ -12,16 +12,10 @@
 #include "automation/control_wire.hpp"
 #include "automation/rpc_server.hpp"
 #include "automation/socket_io.hpp"
+#include "core/sanitizers.hpp"
 #include "fuzz/harness.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OLV_FUZZ_LSAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OLV_FUZZ_LSAN 1
-#endif
-#endif
-#ifdef OLV_FUZZ_LSAN
+#if OLV_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -92,7 +86,7 @@ void serve_connection_once(std::string_view input, bool bad_json_reply) {
   options.bad_json_reply_before_auth = bad_json_reply;
   options.receive_timeout = std::chrono::milliseconds(2000);
   {
-#ifdef OLV_FUZZ_LSAN
+#if OLV_ADDRESS_SANITIZER
     // The sign-in deadline runs on a detached thread that holds its state
     // until it has seen the cancellation, which may be after this input (or
     // the program) ends: not a leak.

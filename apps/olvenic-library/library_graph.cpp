@@ -1,14 +1,73 @@
 #include "apps/olvenic-library/library_graph.hpp"
 
+#include <array>
+#include <atomic>
+#include <charconv>
+
 #include "formats/library/builtin_function_dsl.hpp"
 
 namespace olv::library {
 
+namespace {
+
+// A placeholder is "\x01<serial>.<index>\x02": no byte of it is text of the
+// function language, so a stray one never compiles by accident.
+constexpr char kOpen = '\x01', kClose = '\x02';
+
+std::atomic<std::uint32_t> next_serial{1};
+
+}  // namespace
+
+Expr::Expr() : serial_(next_serial.fetch_add(1, std::memory_order_relaxed)) {}
+
 std::string Expr::let(const std::string& expression) {
-  std::string name = "t" + std::to_string(++count_);
-  text_ += name + " = " + expression + ";\n";
-  return name;
+  bindings_.push_back(expression);
+  return kOpen + std::to_string(serial_) + "." + std::to_string(bindings_.size() - 1) + kClose;
 }
+
+std::string Expr::body(const std::string& result) const {
+  std::vector<std::uint32_t> names(bindings_.size(), 0);  // 0 while not written
+  std::uint32_t written = 0;
+  std::string text;
+  // `s` with this Expr's placeholders replaced by their names, writing each
+  // binding (after those it reads) the first time it is read.
+  auto resolve = [&](auto& self, const std::string& s) -> std::string {
+    std::string out;
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t open = s.find(kOpen, at);
+      const std::size_t close = open == std::string::npos ? open : s.find(kClose, open);
+      if (close == std::string::npos) {
+        out.append(s, at);
+        return out;
+      }
+      out.append(s, at, open - at);
+      const std::string_view token(s.data() + open + 1, close - open - 1);
+      const std::size_t dot = token.find('.');
+      std::uint32_t serial = 0, index = 0;
+      const bool parsed =
+          dot != std::string_view::npos &&
+          std::from_chars(token.data(), token.data() + dot, serial).ptr == token.data() + dot &&
+          std::from_chars(token.data() + dot + 1, token.data() + token.size(), index).ptr ==
+              token.data() + token.size();
+      if (!parsed || serial != serial_ || index >= bindings_.size()) {
+        out.append(s, open, close + 1 - open);  // another Expr's: refused by the builder
+      } else {
+        if (names[index] == 0) {
+          const std::string expression = self(self, bindings_[index]);
+          names[index] = ++written;
+          text += "t" + std::to_string(names[index]) + " = " + expression + ";\n";
+        }
+        out += "t" + std::to_string(names[index]);
+      }
+      at = close + 1;
+    }
+  };
+  const std::string last = resolve(resolve, result);
+  return text + last;
+}
+
+bool has_placeholder(std::string_view text) { return text.find(kOpen) != std::string_view::npos; }
 
 Value f1(float v) { return Value::of_float(v); }
 
@@ -62,17 +121,86 @@ void GraphBuilder::relative_size(NodeId id, int log2) {
   }
 }
 
+const std::vector<std::pair<std::string, TypeCode>> kPatternVariables{
+    {"$pos", TypeCode::Float2},      {"$size", TypeCode::Float2},     {"$depth", TypeCode::Float},
+    {"$depthpow2", TypeCode::Float}, {"$number", TypeCode::Float},    {"seed", TypeCode::Float2}};
+
+namespace {
+
+// The FX-map's `seed` from its $randomseed. The 32-bit seed is split into
+// two 16-bit halves that go through six rounds of a Feistel network: each
+// round adds a mix of the right half (the low and high 16 bits of its
+// product with an odd constant) to the left half and swaps them. Every step
+// stays below 2^31, so no integer operation overflows, and each round is a
+// bijection: every bit of the seed changes the result. Each half then gives
+// a whole number below 1000, as the pixel functions' seed.
+std::string seed_hash_text() {
+  std::string text =
+      "lo = ($randomseed % 65536i + 65536i) % 65536i;\n"
+      "a0 = ($randomseed - lo) / 65536i + 32768i;\n"
+      "b0 = lo;\n";
+  constexpr int kRounds[] = {0x3a5f, 0x91c7, 0x1e2b, 0xc4d3, 0x7b19, 0x5e6d};
+  for (int k = 0; k < 6; ++k) {
+    const std::string a = "a" + std::to_string(k), b = "b" + std::to_string(k);
+    const std::string t = "m" + std::to_string(k), n = std::to_string(k + 1);
+    text += t + " = " + b + " * 32749i + " + std::to_string(kRounds[k]) + "i;\n";
+    text += "a" + n + " = " + b + ";\n";
+    text += "b" + n + " = (" + a + " + (" + t + " % 65536i + " + t + " / 65536i * 4093i) % 65536i) % 65536i;\n";
+  }
+  return text + "vec2(tofloat(a6 * 1000i / 65536i), tofloat(b6 * 1000i / 65536i))";
+}
+
+}  // namespace
+
+std::optional<FunctionGraph> GraphBuilder::compile(const std::string& text, const std::vector<DslInput>& inputs) {
+  if (has_placeholder(text)) {
+    errors_.push_back(graph_.name + ": a function reads a name that no Expr::body wrote (another Expr's, or a text "
+                                    "that did not go through body())");
+    return std::nullopt;
+  }
+  if (text.find("$randomseed") != std::string::npos) {
+    errors_.push_back(graph_.name + ": a function reads $randomseed; FX-map functions read `seed`");
+    return std::nullopt;
+  }
+  auto compiled = compile_function_dsl(text, inputs, [](std::string_view) { return std::nullopt; });
+  if (!compiled) {
+    errors_.push_back(graph_.name + ": " + compiled.error());
+    return std::nullopt;
+  }
+  return std::move(*compiled);
+}
+
 NodeId GraphBuilder::seed() {
   if (seed_ != 0) return seed_;
   // Whole numbers, so that moving a lattice by them moves it by whole cells.
-  auto compiled = compile_function_dsl("vec2(floor(rand(1000)), floor(rand(1000)))", {},
-                                       [](std::string_view) { return std::nullopt; });
-  if (!compiled) {
-    errors_.push_back(graph_.name + ": " + compiled.error());
-    return 0;
-  }
+  auto compiled = compile("vec2(floor(rand(1000)), floor(rand(1000)))", {});
+  if (!compiled) return 0;
   seed_ = node("value_processor", {{"function", Value::of_function(std::move(*compiled))}});
   return seed_;
+}
+
+NodeId GraphBuilder::fx_map(PatternGraph pattern, std::initializer_list<Wire> inputs) {
+  const std::optional<std::uint32_t> root = pattern.root;
+  auto seeding = pattern.add_node(PatternNodeKind::Addnode);
+  auto hash = compile_function_dsl(seed_hash_text(), {{"$randomseed", TypeCode::Integer}},
+                                   [](std::string_view) { return std::nullopt; });
+  if (!seeding || !root || !hash) {
+    errors_.push_back(graph_.name + ": cannot seed the FX-map: " +
+                      (!seeding ? seeding.error() : !hash ? hash.error() : std::string("no pattern root")));
+    return 0;
+  }
+  // The Iterate's count sets `seed` and draws its first child once: no repeats.
+  FunctionGraph& f = *hash;
+  const std::uint32_t set = f.add_node("set", std::array{*f.output}, Value::of_text("seed"));
+  const std::uint32_t none = f.add_node("const_int1", {}, Value::of_int(0));
+  f.output = f.add_node("sequence", std::array{set, none}, std::nullopt);
+  PatternNode& top = pattern.nodes.back();
+  top.parameters.insert_or_assign("numberadded", Value::of_function(std::move(f)));
+  top.children = {*root, std::nullopt};
+  top.position = {-160.0f, 0.0f};
+  pattern.root = *seeding;
+  return node("fx_map", {{"pattern", Value::of_pattern_graph(std::move(pattern))}, {"color_mode", Value::of_bool(false)}},
+              inputs);
 }
 
 NodeId GraphBuilder::color_pixels(const std::string& function, std::initializer_list<Wire> images) {
@@ -83,11 +211,8 @@ NodeId GraphBuilder::pixels(const std::string& function, std::initializer_list<W
   const NodeId random = seed();
   std::vector<DslInput> inputs{{"$pos", TypeCode::Float2}, {"$size", TypeCode::Float2}, {"seed", TypeCode::Float2}};
   for (const ExposedParameter& e : graph_.exposed) inputs.push_back({e.id, TypeCode::Float});
-  auto compiled = compile_function_dsl(function, inputs, [](std::string_view) { return std::nullopt; });
-  if (!compiled) {
-    errors_.push_back(graph_.name + ": " + compiled.error());
-    return 0;
-  }
+  auto compiled = compile(function, inputs);
+  if (!compiled) return 0;
   const NodeId id = node("pixel_processor",
                          {{"function", Value::of_function(std::move(*compiled))}, {"color_mode", Value::of_bool(color)}},
                          images);
@@ -113,12 +238,8 @@ Value GraphBuilder::function(const std::string& text, const std::vector<std::pai
   std::vector<DslInput> inputs;
   for (const auto& [id, type] : extra) inputs.push_back({id, type.code()});
   for (const ExposedParameter& e : graph_.exposed) inputs.push_back({e.id, TypeCode::Float});
-  auto compiled = compile_function_dsl(text, inputs, [](std::string_view) { return std::nullopt; });
-  if (!compiled) {
-    errors_.push_back(graph_.name + ": " + compiled.error());
-    return Value::of_function(FunctionGraph());
-  }
-  return Value::of_function(std::move(*compiled));
+  auto compiled = compile(text, inputs);
+  return Value::of_function(compiled ? std::move(*compiled) : FunctionGraph());
 }
 
 void GraphBuilder::output(NodeId from, std::string id) {

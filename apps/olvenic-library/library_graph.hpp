@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/package.hpp"
+#include "core/pattern_graph.hpp"
+#include "formats/library/builtin_function_dsl.hpp"
 
 namespace olv::library {
 
@@ -38,22 +40,45 @@ struct FloatInput {
 // Text of a per-pixel function being written: `let` binds an expression to a
 // fresh name and returns the name, so pieces can be composed without their
 // names clashing.
+//
+// A name `let` returns is a placeholder, not yet the name the text will
+// have: `body` writes the bindings the result reads (and those they read),
+// each before its first use, named t1, t2 ... in the order the result reads
+// them. The text thus depends only on what the result is made of, never on
+// the order in which the lets ran (C++ leaves the order of a call's
+// arguments open, and `f(e.let(a), e.let(b))` runs them either way).
+// Bindings the result never reads are left out. A placeholder of another
+// Expr stays in the text as it is, and the GraphBuilder refuses any function
+// text that holds a placeholder (`has_placeholder`).
 class Expr {
  public:
+  Expr();
+  Expr(const Expr&) = delete;
+  Expr& operator=(const Expr&) = delete;
+
   std::string let(const std::string& expression);
-  // The body so far followed by the result expression.
-  std::string body(const std::string& result) const { return text_ + result; }
+  // The bindings the result reads, then the result expression.
+  std::string body(const std::string& result) const;
 
  private:
-  std::string text_;
-  int count_ = 0;
+  std::vector<std::string> bindings_;
+  std::uint32_t serial_;  // tells this Expr's placeholders from another's
 };
+
+// Whether `text` holds a name handed out by Expr::let that no body() wrote:
+// a name used outside its Expr, or a text that did not go through body().
+bool has_placeholder(std::string_view text);
 
 // One wire into a node: the source node and the input port it enters.
 struct Wire {
   NodeId from = 0;
   std::string port;
 };
+
+// The variables a function of an FX-map pattern node reads besides the
+// graph's inputs: a Quadrant's centre ($pos), the image size, its level and
+// side, the Iterate's number and `seed` (see GraphBuilder::fx_map).
+extern const std::vector<std::pair<std::string, TypeCode>> kPatternVariables;
 
 class GraphBuilder {
  public:
@@ -89,6 +114,16 @@ class GraphBuilder {
   // expression text over the graph's inputs and `extra` variables; a
   // function that does not compile is recorded as the builder's failure.
   Value function(const std::string& text, const std::vector<std::pair<std::string, TypeCode>>& extra = {});
+  // A function of an FX-map pattern node: function() over kPatternVariables.
+  Value pattern_function(const std::string& text) { return function(text, kPatternVariables); }
+  // An FX-map drawing `pattern` (greyscale), its inputs wired by `inputs`.
+  // A seeding Iterate goes above the pattern's root: it sets `seed` once per
+  // walk, a float2 of whole numbers below 1000 made from an integer hash of
+  // the walk's $randomseed, which its functions read as the pixel functions
+  // read theirs. (The seed an FX-map sees may be any 32-bit value, whose
+  // float loses the bits that vary from seed to seed, so no function of the
+  // library reads $randomseed itself: the builder refuses one that does.)
+  NodeId fx_map(PatternGraph pattern, std::initializer_list<Wire> inputs);
   // The graph's greyscale output, named `id`.
   void output(NodeId from, std::string id = "output");
 
@@ -112,6 +147,9 @@ class GraphBuilder {
  private:
   std::string file_;
   Graph graph_;
+  // `text` compiled over `inputs`, or nothing with the failure recorded.
+  std::optional<FunctionGraph> compile(const std::string& text, const std::vector<DslInput>& inputs);
+
   std::vector<std::string> errors_;
   float x_ = 0.0f;
   NodeId seed_ = 0;

@@ -213,16 +213,24 @@ std::expected<LibraryGraph, std::string> gaussian_spots() {
   const std::string i = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + i);
   const std::string k = e.let("-0.5 / (size * size)");
-  std::string sum = "0";
+  // A spot's centre may lie anywhere in its cell, so the cells around the
+  // pixel's hold every spot within one cell of it: each bell fades to zero
+  // by then, as (1 - d^2)^2, or a large spot would end in a seam on the
+  // lattice. Spots are laid over each other as a screen, 1 - (1 - a)(1 - b),
+  // which rounds their overlaps off below white.
+  std::string dark = "1";
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
       const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
       const std::string h = cell_hash2(e, i + " + " + o, period, seed);
       const std::string v = e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), disorder) - " + f);
       const std::string bright = fract(e, h + ".x * 5.37 + " + h + ".y * 2.91");
-      sum = e.let(sum + " + (0.35 + 0.65 * " + bright + ") * exp(dot(" + v + ", " + v + ") * " + k + ")");
+      const std::string d2 = e.let("dot(" + v + ", " + v + ")");
+      const std::string fade = e.let("max(1 - " + d2 + ", 0)");
+      const std::string spot = e.let("(0.35 + 0.65 * " + bright + ") * exp(" + d2 + " * " + k + ") * " + fade + " * " + fade);
+      dark = e.let(dark + " * (1 - " + spot + ")");
     }
-  g.output(g.pixels(e.body(clamp01(e, sum))));
+  g.output(g.pixels(e.body(clamp01(e, "1 - " + dark))));
   return g.finish();
 }
 
@@ -277,15 +285,28 @@ std::expected<LibraryGraph, std::string> clouds() {
   constexpr int kLevels = 7;  // 4^7 spots at the finest: within the walk's visit budget
   // The functions of a quadrant, run once per quadrant: $pos is its centre
   // and $depthpow2 its side, so pos / side names its cell at its level.
-  const std::vector<std::pair<std::string, TypeCode>> pattern_vars{
-      {"$pos", TypeCode::Float2}, {"$depth", TypeCode::Float}, {"$depthpow2", TypeCode::Float},
-      {"$randomseed", TypeCode::Integer}};
-  // Brightness: a signed random value, weighted by roughness^level over the
+  //
+  // Brightness: a signed value, weighted by roughness^level over the
   // sum of the weights of the levels drawn, faded in at a fractional detail.
+  // Each spot's value is set against its siblings' (the four quadrants of its
+  // parent): every level adds as much as it takes, so the picture keeps
+  // mid-grey at every seed.
   Expr lum;
   const std::string cell = lum.let("floor($pos / vec2($depthpow2, $depthpow2))");
-  const std::string seed = lum.let("vec2(tofloat($randomseed), tofloat($randomseed) * 2) + vec2($depth * 131, $depth * 71)");
-  const std::string h = cell_hash(lum, cell, "f2(1048576)", seed);
+  const std::string seed = lum.let("seed + vec2($depth * 131, $depth * 71)");
+  // The four siblings' values are two pairs of random values of the parent;
+  // the quadrant's own is the one at its place among them.
+  const std::string parent = lum.let("floor(scale(" + cell + ", 0.5))");
+  const std::string place = lum.let(cell + " - scale(" + parent + ", 2)");
+  const std::string upper = cell_hash2(lum, parent, "f2(1048576)", seed);
+  const std::string lower = cell_hash2(lum, parent, "f2(1048576)", lum.let(seed + " + f2(37, 59)"));
+  const std::string own = lum.let("lerp(lerp(" + upper + ".x, " + upper + ".y, " + place + ".x), lerp(" + lower +
+                                  ".x, " + lower + ".y, " + place + ".x), " + place + ".y)");
+  // Its rank among them, 0 to 3, less 1.5: the four add up to nothing, and
+  // every parent's spots are as strong, so no seed is much flatter than another.
+  std::string rank = "-1.5";
+  for (const std::string& sibling : {upper + ".x", upper + ".y", lower + ".x", lower + ".y"})
+    rank = lum.let(rank + " + " + clamp01(lum, "(" + own + " - " + sibling + ") * 10000000"));
   std::string norm = "0";
   for (int k = 0; k < kLevels; ++k)
     norm = lum.let(norm + " + pow(roughness, " + std::to_string(k) + ") * min(max(detail - " + std::to_string(k) + ", 0), 1)");
@@ -294,13 +315,13 @@ std::expected<LibraryGraph, std::string> clouds() {
   const std::string level = lum.let("$depth - 1");
   const std::string weight =
       lum.let("pow(roughness, " + level + ") * min(max(detail - " + level + ", 0), 1) / max(" + norm + ", 0.0001)");
-  const Value luminosity = g.function(lum.body("(" + h + " - 0.5) * 1.8 * contrast * " + weight), pattern_vars);
+  const Value luminosity = g.pattern_function(lum.body(rank + " * 0.5 * contrast * " + weight));
   // Each spot strays from its quadrant's centre, so the levels do not line up.
   Expr jitter;
   const std::string jcell = jitter.let("floor($pos / vec2($depthpow2, $depthpow2))");
-  const std::string jseed = jitter.let("vec2(tofloat($randomseed) * 3, tofloat($randomseed)) + vec2($depth * 53, $depth * 89)");
+  const std::string jseed = jitter.let("seed + vec2($depth * 53 + 17, $depth * 89 + 29)");
   const std::string j = cell_hash2(jitter, jcell, "f2(1048576)", jseed);
-  const Value offset = g.function(jitter.body("scale(" + j + " - f2(0.5), 0.5)"), pattern_vars);
+  const Value offset = g.pattern_function(jitter.body("scale(" + j + " - f2(0.5), 0.5)"));
 
   PatternGraph quadtree;
   for (int level = 0; level <= kLevels; ++level) {
@@ -318,10 +339,10 @@ std::expected<LibraryGraph, std::string> clouds() {
   // The spots add signed brightness to mid-grey.
   const NodeId grey = g.node("uniform", {{"color_mode", Value::of_bool(false)},
                                          {"color", Value::of_color({0.5f, 0.5f, 0.5f, 1.0f})}});
-  const NodeId fx = g.node("fx_map", {{"pattern", Value::of_pattern_graph(std::move(quadtree))},
-                                      {"color_mode", Value::of_bool(false)}},
-                           {{grey, "background"}});
-  g.output(fx);
+  const NodeId fx = g.fx_map(std::move(quadtree), {{grey, "background"}});
+  // A high contrast adds up past black and white.
+  Expr clamp;
+  g.output(g.pixels(clamp.body(clamp01(clamp, "samplelum0($pos)")), {{fx, "input0"}}));
   return g.finish();
 }
 

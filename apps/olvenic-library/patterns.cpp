@@ -175,12 +175,6 @@ std::string fractal(Expr& e, const std::string& base, const std::string& octaves
 
 // ---- FX-map patterns ------------------------------------------------------------
 
-// The variables a function of an FX-map Quadrant reads, besides the graph's
-// inputs.
-const std::vector<std::pair<std::string, TypeCode>> kPatternVariables{
-    {"$pos", TypeCode::Float2},  {"$size", TypeCode::Float2},   {"$depth", TypeCode::Float},
-    {"$depthpow2", TypeCode::Float}, {"$number", TypeCode::Float}, {"$randomseed", TypeCode::Integer}};
-
 // The values of one splat of an FX-map: its centre (normalized image
 // coordinates), size (image units), rotation (turns) and brightness, each an
 // expression text (a function body) over kPatternVariables and the inputs.
@@ -194,7 +188,7 @@ struct Splat {
 // The Quadrant is the walk's first level (scale 1, centred at (0.5, 0.5)), so
 // its pattern offset is the centre less (0.5, 0.5).
 std::expected<PatternGraph, std::string> splats(GraphBuilder& g, const std::string& count, const Splat& splat) {
-  auto fn = [&](const std::string& text) { return g.function(text, kPatternVariables); };
+  auto fn = [&](const std::string& text) { return g.pattern_function(text); };
   PatternGraph graph;
   auto iterate = graph.add_node(PatternNodeKind::Addnode);
   auto quadrant = graph.add_node(PatternNodeKind::Paramset);
@@ -215,16 +209,14 @@ std::expected<PatternGraph, std::string> splats(GraphBuilder& g, const std::stri
 }
 
 // Random values of a splat in a function of its Quadrant: from the cell (a
-// float2 of whole numbers) wrapped by `period`, the FX-map's random seed and
-// the stream `k`.
+// float2 of whole numbers) wrapped by `period`, the FX-map's `seed` and the
+// stream `k`.
 //
 // The lattice hash's values of neighbouring cells are in step along a row or
 // column when a few of them are compared (a gap every so many tiles lines
 // up), so the cell is hashed twice: into a cell of a large lattice first.
 std::string splat_random2(Expr& e, const std::string& cell, const std::string& period, int k) {
-  const std::string seed = e.let("vec2(tofloat($randomseed), tofloat($randomseed) * 3) + f2(" +
-                                 std::to_string(157 * k) + ", " + std::to_string(311 * k) + ")");
-  const std::string scattered = e.let("floor(scale(" + cell_hash2(e, cell, period, seed) + ", 4096))");
+  const std::string scattered = e.let("floor(scale(" + cell_hash2(e, cell, period, seed_offset(e, k)) + ", 4096))");
   return cell_hash2(e, scattered, "f2(4096)", "f2(0)");
 }
 
@@ -298,13 +290,17 @@ std::expected<LibraryGraph, std::string> radial_gradient() {
 
 std::expected<LibraryGraph, std::string> angular_gradient() {
   GraphBuilder g("patterns/angular_gradient.sbs", "angular_gradient", "Angular gradient", kPatterns,
-                 "A ramp that turns around the centre, from black to white once a turn or more, inside a disc "
-                 "of the given radius (black outside, so it tiles).",
+                 "A ramp that turns around the centre, from black to white once a turn or more, filling the "
+                 "frame or inside a disc of the given radius (black outside, so it tiles).",
                  "gradient, angular, conical, sweep, radar, clock, mask");
   g.input({"rotation", "Rotation", 0.0f, 0.0f, 1.0f, "Where the ramp starts, in turns."});
   g.input(repeat_input(12.0f));
   g.input(mirror_input(0.0f));
   g.input({"radius", "Radius", 0.5f, 0.05f, 0.5f, "Radius of the disc, relative to the image."});
+  // A sweep over the whole frame has an edge where the copies meet: the
+  // disc is the default, as it tiles.
+  g.input({"disc", "Disc", 1.0f, 0.0f, 1.0f,
+           "0: the ramp fills the frame; 1: it is masked to the disc; between, the outside is dimmed."});
   Expr e;
   const std::string v = e.let("$pos - f2(0.5)");
   // Clockwise from the top.
@@ -312,7 +308,8 @@ std::expected<LibraryGraph, std::string> angular_gradient() {
   // The rim's pixel lies inside the radius: at the largest radius the image
   // edges stay black, so the copies do not meet.
   const std::string inside = clamp01(e, "(radius - sqrt(dot(" + v + ", " + v + "))) * $size.x - 0.5");
-  g.output(g.pixels(e.body(e.let(ramps(e, e.let(turn + " * " + rounded(e, "repeat"))) + " * " + inside))));
+  const std::string mask = e.let("lerp(1, " + inside + ", disc)");
+  g.output(g.pixels(e.body(e.let(ramps(e, e.let(turn + " * " + rounded(e, "repeat"))) + " * " + mask))));
   return g.finish();
 }
 
@@ -461,10 +458,7 @@ std::expected<LibraryGraph, std::string> tile_generator() {
   }
   auto graph = splats(g, count, s);
   if (!graph) return std::unexpected(graph.error());
-  const NodeId fx = g.node("fx_map", {{"pattern", Value::of_pattern_graph(std::move(*graph))},
-                                      {"color_mode", Value::of_bool(false)}},
-                           {{image, "pattern0"}});
-  g.output(fx);
+  g.output(g.fx_map(std::move(*graph), {{image, "pattern0"}}));
   return g.finish();
 }
 
@@ -660,10 +654,7 @@ std::expected<LibraryGraph, std::string> splatter() {
   }
   auto graph = splats(g, "floor(count + 0.5)", s);
   if (!graph) return std::unexpected(graph.error());
-  const NodeId fx = g.node("fx_map", {{"pattern", Value::of_pattern_graph(std::move(*graph))},
-                                      {"color_mode", Value::of_bool(false)}},
-                           {{image, "pattern0"}});
-  g.output(fx);
+  g.output(g.fx_map(std::move(*graph), {{image, "pattern0"}}));
   return g.finish();
 }
 
@@ -683,22 +674,32 @@ std::expected<LibraryGraph, std::string> wood() {
   const std::string ws = whole(e, "warp_scale");
   const std::string wx = fractal(e, ws, "3", "0.5", 0, 3);
   const std::string wy = fractal(e, ws, "3", "0.5", 4, 3);
-  const std::string p = e.let("$pos - f2(0.5) + scale(vec2(" + wx + ", " + wy + "), warp * 0.25)");
-  // A distance from the heart that repeats with the image, in rings:
-  // sin(pi x) / pi is x near the heart and levels off half an image away,
-  // where the copies of the log meet. There the distance has saddles, at
-  // whole numbers of rings across and down; half a ring more puts them
-  // inside a ring, away from its edge, where a saddle would show as a cross.
+  // The heart of the log, somewhere else for every seed.
+  const std::string heart = cell_hash2(e, "f2(0)", "f2(1)", seed_offset(e, 9));
+  const std::string p = e.let("$pos - " + heart + " + scale(vec2(" + wx + ", " + wy + "), warp * 0.25)");
+  // The offset to the nearest copy of the heart, in rings, each axis
+  // rounded off where two copies meet (half an image away), so that the
+  // rings turn there within half a ring instead of meeting at a crease: the
+  // distance to that border, b rings, becomes sqrt(b^2 + 1/4) - 1/2, and
+  // the offset is its value at the heart less its value here.
   const std::string across = whole(e, "rings");
   const std::string down = e.let("max(floor(" + across + " / stretch + 0.5), 1)");
-  const std::string sx = e.let("sin(" + p + ".x * 3.1415927) * " + across);
-  const std::string sy = e.let("sin(" + p + ".y * 3.1415927) * " + down);
-  const std::string t = fract(e, e.let("sqrt(" + sx + " * " + sx + " + " + sy + " * " + sy + ") + 0.5"));
+  auto rings_off = [&](const std::string& x, const std::string& n) {
+    const std::string b = e.let("(0.5 - abs(" + x + " - floor(" + x + " + 0.5))) * 2 * " + n);
+    return e.let("sqrt(" + n + " * " + n + " + 0.25) - sqrt(" + b + " * " + b + " + 0.25)");
+  };
+  const std::string sx = rings_off(p + ".x", across);
+  const std::string sy = rings_off(p + ".y", down);
+  // Rings shifted so that the side border falls just inside a ring's dark
+  // edge: there the rings of two copies join in one dark band, and no ring
+  // is wider than one and a half.
+  const std::string shift = e.let(across + " - 0.1 - " + rings_off("f2(0.5).x", across));
+  const std::string t = fract(e, e.let("sqrt(" + sx + " * " + sx + " + " + sy + " * " + sy + ") + " + shift));
   const std::string ring = e.let("1 - pow(" + t + ", 1 + 7 * latewood)");
   // Fibres: value noise, fine across and long down the board, bent with the rings.
   const std::string gd = whole(e, "grain_density");
   const std::string fibre_period = e.let("vec2(" + gd + ", max(floor(" + gd + " / 16), 1))");
-  const std::string fibre = value_noise(e, "(" + p + " + f2(0.5)) * " + fibre_period, fibre_period, seed_offset(e, 8));
+  const std::string fibre = value_noise(e, p + " * " + fibre_period, fibre_period, seed_offset(e, 8));
   const std::string fibres = clamp01(e, "(" + fibre + " - 0.35) * 2");
   g.output(g.pixels(e.body(clamp01(e, ring + " * (1 - grain * 0.5 * " + fibres + ") * (0.9 + 0.3 * " + wy + ")"))));
   return g.finish();

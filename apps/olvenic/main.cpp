@@ -4,9 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/sanitizers.hpp"
 #include "core/version.hpp"
 #include "gui/shell/startup.hpp"
-#if defined(__SANITIZE_ADDRESS__)
+#if OLV_ADDRESS_SANITIZER
 // The checked build's end-to-end runs: what SDL's D-Bus connection and the
 // GL drivers keep for the life of the process is not reported as leaks.
 #include "vrell-libs/toolkit/shell_sdl/lsan_suppressions.hpp"

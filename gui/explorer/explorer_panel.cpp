@@ -250,7 +250,10 @@ void explorer_folder_contents(TreeContext& t, tk::Ui& ui, std::uint32_t folder, 
     const Graph& g = t.document.graphs[index];
     const RowItem item{K::Graph, t.document_id, {}, index};
     const std::string_view icon = g.function ? kFunctionGlyph : kGraphGlyph;
-    const std::string_view problems = index < t.listing.graph_problems.size() ? t.listing.graph_problems[index] : "";
+    // A view of the listing's own text: `cond ? string : ""` would be a
+    // temporary string, gone before the row is drawn.
+    const std::string_view problems =
+        index < t.listing.graph_problems.size() ? std::string_view(t.listing.graph_problems[index]) : std::string_view();
     const std::optional<std::string_view> warning =
         problems.empty() ? std::nullopt : std::optional<std::string_view>(problems);
     const auto header = [&](tk::Ui& row) { return explorer_tree_item(t, row, item, g.name, icon, warning, false); };

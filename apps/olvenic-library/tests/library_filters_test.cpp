@@ -12,13 +12,14 @@
 #include <numbers>
 #include <sstream>
 
+#include "core/sanitizers.hpp"
 #include "eval/evaluator.hpp"
 #include "formats/sbs/package_reader.hpp"
 
 namespace olv::library {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#if OLV_ADDRESS_SANITIZER
 constexpr std::uint32_t kSide = 64;
 #else
 constexpr std::uint32_t kSide = 128;

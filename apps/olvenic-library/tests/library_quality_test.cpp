@@ -1,8 +1,8 @@
 // Every graph of the library folder cooks to good greyscale images, one per
 // output: no error, NaN or constant image, values over most of [0, 1], a seam
 // no rougher than its interior (it tiles), the same bits on one thread and on
-// all, and different images for a new seed (the same for a pattern without
-// randomness) and for each exposed input.
+// all, pictures of the same character at other seeds (the same bits for a
+// pattern without randomness), and different images for each exposed input.
 #include <gtest/gtest.h>
 #include <tbb/global_control.h>
 
@@ -15,16 +15,17 @@
 #include <map>
 #include <sstream>
 
+#include "core/sanitizers.hpp"
 #include "eval/evaluator.hpp"
 #include "formats/sbs/package_reader.hpp"
 
 namespace olv::library {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint32_t kSmall = 64, kLarge = 128;  // the checked build is many times slower
+#if OLV_ADDRESS_SANITIZER
+constexpr std::uint32_t kSmall = 64, kLarge = 128, kSeedSide = 64;  // the checked build is many times slower
 #else
-constexpr std::uint32_t kSmall = 256, kLarge = 1024;
+constexpr std::uint32_t kSmall = 256, kLarge = 1024, kSeedSide = 128;
 #endif
 
 struct Package {
@@ -86,28 +87,52 @@ bool same_bits(const std::vector<Image>& a, const std::vector<Image>& b) {
                     [](const Image& x, const Image& y) { return same_bits(x, y); });
 }
 
-// What a graph's picture may be besides a smooth random texture. A graph not
-// listed is one.
+// Every generator of the folder, with what its picture may be besides a
+// smooth random texture. A generator graph without a row fails: a new graph
+// joins the table.
 struct Traits {
   // Its own hard edges may fall on the seam: the seam is judged against the
   // sharpest edge inside, not against the mean neighbour difference.
   bool hard_edges = false;
   // It has no random variation: a new seed changes nothing.
   bool seeded = true;
+  // How far the mean of another seed's picture may lie from seed 0's, as a
+  // share of seed 0's spread (its standard deviation).
+  double mean_share = 0.75;
+  // Inputs set for the comparison of seeds, where the defaults vary nothing.
+  std::vector<std::pair<std::string, float>> varied = {};
 };
-const std::map<std::string, Traits, std::less<>> kTraits{
-    {"patterns/angular_gradient.sbs", {.hard_edges = false, .seeded = false}},
+const std::map<std::string, Traits, std::less<>> kGenerators{
+    {"noises/anisotropic_noise.sbs", {}},
+    {"noises/cells.sbs", {}},
+    {"noises/clouds.sbs", {}},
+    {"noises/crystal.sbs", {}},
+    {"noises/fractal_sum.sbs", {}},
+    {"noises/gaussian_spots.sbs", {}},
+    {"noises/grunge.sbs", {}},
+    {"noises/perlin_noise.sbs", {}},
+    {"noises/ridged_fractal.sbs", {}},
+    {"noises/scratches.sbs", {}},
+    {"noises/turbulence.sbs", {}},
+    {"noises/value_noise.sbs", {}},
+    {"noises/voronoi_edges.sbs", {}},
+    {"noises/white_noise.sbs", {}},
+    {"patterns/angular_gradient.sbs", {.seeded = false}},
     {"patterns/basket_weave.sbs", {.hard_edges = true}},
     {"patterns/bricks.sbs", {.hard_edges = true}},
     {"patterns/checker.sbs", {.hard_edges = true, .seeded = false}},
     {"patterns/herringbone.sbs", {.hard_edges = true}},
     {"patterns/hex_tiles.sbs", {.hard_edges = true}},
-    {"patterns/linear_gradient.sbs", {.hard_edges = false, .seeded = false}},
-    {"patterns/polka_dots.sbs", {.hard_edges = false, .seeded = false}},
-    {"patterns/radial_gradient.sbs", {.hard_edges = false, .seeded = false}},
-    {"patterns/shape.sbs", {.hard_edges = false, .seeded = false}},
-    {"patterns/tile_generator.sbs", {.hard_edges = true}},
-    {"patterns/waves.sbs", {.hard_edges = false, .seeded = false}},
+    {"patterns/linear_gradient.sbs", {.seeded = false}},
+    {"patterns/marble.sbs", {}},
+    {"patterns/polka_dots.sbs", {.seeded = false}},
+    {"patterns/radial_gradient.sbs", {.seeded = false}},
+    {"patterns/shape.sbs", {.seeded = false}},
+    {"patterns/splatter.sbs", {}},
+    {"patterns/tile_generator.sbs",
+     {.hard_edges = true, .varied = {{"luminance_random", 0.6f}, {"jitter", 0.3f}, {"size_random", 0.3f}}}},
+    {"patterns/waves.sbs", {.seeded = false}},
+    {"patterns/wood.sbs", {}},
 };
 
 // Mean absolute difference between columns x0 and x1 (or rows, `rows`).
@@ -161,6 +186,54 @@ void expect_good_values(const Image& im, const std::string& name) {
   EXPECT_GE(hi, 0.85f) << name;
 }
 
+// Mean and standard deviation of an image's first channel.
+struct Spread {
+  double mean = 0, deviation = 0;
+};
+Spread spread_of(const Image& im) {
+  double sum = 0, squares = 0;
+  for (std::uint32_t y = 0; y < im.height(); ++y)
+    for (std::uint32_t x = 0; x < im.width(); ++x) {
+      const double v = im.row(y)[x * im.channels()];
+      sum += v;
+      squares += v * v;
+    }
+  const double n = double(im.width()) * im.height();
+  const double mean = sum / n;
+  return {mean, std::sqrt(std::max(squares / n - mean * mean, 0.0))};
+}
+
+// At other seeds, small and very large ones (the seed an FX-map sees may be
+// any 32-bit value), each picture keeps the character of seed 0's: finite,
+// not flat, about as spread and about as bright. A graph without randomness
+// gives the same bits.
+void expect_seeds_keep_character(PackageDocument document, const Traits& traits) {
+  for (const auto& [id, value] : traits.varied) document.graphs.front().inputs.insert_or_assign(id, Value::of_float(value));
+  std::string error;
+  const std::vector<Image> base = cook(document, kSeedSide, error);
+  for (const std::int32_t seed : {1, 4242, 65536, 2147483647}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    PackageDocument reseeded = document;
+    reseeded.graphs.front().seed = seed;
+    const std::vector<Image> other = cook(reseeded, kSeedSide, error);
+    ASSERT_EQ(other.size(), base.size()) << error;
+    if (!traits.seeded) {
+      EXPECT_TRUE(same_bits(other, base)) << "a pattern without randomness changes with the seed";
+      continue;
+    }
+    EXPECT_FALSE(same_bits(other, base)) << "a new seed changes nothing";
+    for (std::size_t i = 0; i < base.size(); ++i) {
+      const Spread at0 = spread_of(base[i]), here = spread_of(other[i]);
+      ASSERT_TRUE(std::isfinite(here.mean) && std::isfinite(here.deviation)) << "output " << i;
+      EXPECT_GT(here.deviation, 1e-3) << "output " << i << " is flat";
+      EXPECT_GE(here.deviation, 0.6 * at0.deviation) << "output " << i;
+      EXPECT_LE(here.deviation, 1.6 * at0.deviation) << "output " << i;
+      EXPECT_LE(std::fabs(here.mean - at0.mean), traits.mean_share * at0.deviation)
+          << "output " << i << ": mean " << here.mean << " against " << at0.mean << " at seed 0";
+    }
+  }
+}
+
 TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
   const std::vector<Package> packages = folder_packages();
   ASSERT_FALSE(packages.empty());
@@ -169,8 +242,9 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
     ASSERT_EQ(p.document.graphs.size(), 1u);
     // Filters and materials take inputs or give several maps: library_filters_test.cpp.
     if (!p.document.graphs.front().attributes.category.starts_with("Texture generators")) continue;
-    const auto listed = kTraits.find(p.path);
-    const Traits traits = listed != kTraits.end() ? listed->second : Traits{};
+    const auto listed = kGenerators.find(p.path);
+    ASSERT_NE(listed, kGenerators.end()) << "a generator without a row in kGenerators";
+    const Traits traits = listed->second;
     std::string error;
     const std::vector<Image> base = cook(p.document, kSmall, error);
     ASSERT_FALSE(base.empty()) << error;
@@ -196,15 +270,7 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
       EXPECT_TRUE(same_bits(single, base)) << "one thread cooks other bits than all";
     }
 
-    PackageDocument reseeded = p.document;
-    reseeded.graphs.front().seed = 7;
-    const std::vector<Image> other = cook(reseeded, kSmall, error);
-    ASSERT_EQ(other.size(), base.size());
-    if (traits.seeded) {
-      EXPECT_FALSE(same_bits(other, base)) << "a new seed changes nothing";
-    } else {
-      EXPECT_TRUE(same_bits(other, base)) << "a pattern without randomness changes with the seed";
-    }
+    expect_seeds_keep_character(p.document, traits);
 
     for (const ExposedParameter& input : p.document.graphs.front().exposed) {
       const float def = input.default_value.as_float() ? *input.default_value.as_float() : 0.0f;
@@ -219,6 +285,123 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
       ASSERT_EQ(tuned.size(), base.size()) << input.id;
       EXPECT_FALSE(same_bits(tuned, base)) << "input `" << input.id << "` changes nothing";
     }
+  }
+}
+
+
+// The first output of folder package `path` cooked at `side` pixels, with
+// some inputs set and a seed.
+Image cook_package(const std::string& path, std::uint32_t side,
+                   std::initializer_list<std::pair<const char*, float>> inputs, std::int32_t seed = 0) {
+  std::ifstream in(std::filesystem::path(OLVENIC_SBS_SOURCE) / path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  auto read = read_sbs_package(s.str(), path, {});
+  if (!read) {
+    ADD_FAILURE() << path << ": " << read.error().display();
+    return Image();
+  }
+  Graph& g = read->document.graphs.front();
+  for (const auto& [id, value] : inputs) g.inputs.insert_or_assign(id, Value::of_float(value));
+  g.seed = seed;
+  std::string error;
+  std::vector<Image> images = cook(std::move(read->document), side, error);
+  EXPECT_EQ(error, "") << path;
+  return images.empty() ? Image() : std::move(images.front());
+}
+
+// Large spots fade out within the cells the function looks at, so the
+// lattice shows no seam, and their overlaps stay below white.
+TEST(LibraryQuality, GaussianSpotsOfAnySizeShowNoLatticeAndDoNotClipToWhite) {
+  constexpr std::uint32_t kCells = 8, kSide = 32 * kCells;
+  for (const float size : {0.5f, 0.6f}) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    const Image im = cook_package("noises/gaussian_spots.sbs", kSide, {{"scale", float(kCells)}, {"size", size}});
+    ASSERT_EQ(im.width(), kSide);
+    // The step across each lattice line against the steps beside it.
+    double worst = 0;
+    for (bool rows : {false, true}) {
+      std::vector<double> step(kSide - 1);
+      for (std::uint32_t i = 0; i + 1 < kSide; ++i) step[i] = line_difference(im, i, i + 1, rows);
+      for (std::uint32_t c = 1; c < kCells; ++c) {
+        const std::uint32_t at = c * (kSide / kCells) - 1;
+        worst = std::max(worst, step[at] / std::max(0.5 * (step[at - 1] + step[at + 1]), 1e-6));
+      }
+    }
+    EXPECT_LE(worst, 1.25) << "a lattice line is a seam";
+    std::size_t white = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) white += im.row(y)[x] >= 0.999f ? 1 : 0;
+    EXPECT_LE(double(white) / (kSide * kSide), 0.01) << "spots clip to white";
+  }
+}
+
+// Without the disc the sweep fills the frame; with it the corners are black.
+TEST(LibraryQuality, AngularGradientFillsTheFrameOrTheDisc) {
+  constexpr std::uint32_t kSide = 64;
+  for (const float disc : {0.0f, 1.0f}) {
+    const Image im = cook_package("patterns/angular_gradient.sbs", kSide, {{"disc", disc}});
+    ASSERT_EQ(im.width(), kSide);
+    std::size_t black = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) black += im.row(y)[x] == 0.0f ? 1 : 0;
+    const double share = double(black) / (kSide * kSide);
+    if (disc == 0.0f) {
+      EXPECT_LT(share, 0.03) << "the ramp does not fill the frame";
+    } else {
+      EXPECT_GT(share, 0.15) << "the ramp is not masked to the disc";
+    }
+  }
+}
+
+// Where a ring's dark edge lies: a drop of more than a quarter to the next
+// pixel along the row.
+std::vector<bool> ring_edges(const Image& im) {
+  std::vector<bool> edge(std::size_t(im.width()) * im.height(), false);
+  for (std::uint32_t y = 0; y < im.height(); ++y)
+    for (std::uint32_t x = 0; x < im.width(); ++x)
+      edge[y * im.width() + x] = std::fabs(im.row(y)[(x + 1) % im.width()] - im.row(y)[x]) > 0.25f ||
+                                 std::fabs(im.row((y + 1) % im.height())[x] - im.row(y)[x]) > 0.25f;
+  return edge;
+}
+
+// Wood's rings cross the whole board, up to its side edges: in most rows no
+// stretch without a ring's edge is much wider than the heart's own ring (two
+// rings across, 2 / 16 of the image at the default 8, and warped). And its
+// heart lies elsewhere at another seed: the edges move.
+TEST(LibraryQuality, WoodHasRingsAcrossTheBoardAndItsHeartMovesWithTheSeed) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 1}) {
+    const Image im = cook_package("patterns/wood.sbs", kSide, {}, seed);
+    ASSERT_EQ(im.width(), kSide);
+    const std::vector<bool> edge = ring_edges(im);
+    std::vector<std::uint32_t> widest(kSide, 0);
+    for (std::uint32_t y = 0; y < kSide; ++y) {
+      // Runs around the row's end continue at its start: the image tiles.
+      std::uint32_t run = 0;
+      for (std::uint32_t i = 0; i < 2 * kSide; ++i) {
+        run = edge[y * kSide + i % kSide] ? 0 : run + 1;
+        widest[y] = std::max(widest[y], std::min(run, kSide));
+      }
+    }
+    std::nth_element(widest.begin(), widest.begin() + kSide / 2, widest.end());
+    EXPECT_LE(widest[kSide / 2], kSide * 3 / 16) << "seed " << seed << ": a wide band without rings";
+  }
+
+  // Without warp and fibres only the heart moves the rings.
+  auto edges = [&](std::int32_t seed) {
+    return ring_edges(cook_package("patterns/wood.sbs", kSide, {{"warp", 0.0f}, {"grain", 0.0f}}, seed));
+  };
+  const std::vector<bool> at0 = edges(0);
+  for (const std::int32_t seed : {1, 4242}) {
+    const std::vector<bool> other = edges(seed);
+    std::size_t both = 0, either = 0;
+    for (std::size_t i = 0; i < at0.size(); ++i) {
+      both += at0[i] && other[i] ? 1 : 0;
+      either += at0[i] || other[i] ? 1 : 0;
+    }
+    ASSERT_GT(either, 0u) << "no ring edges";
+    EXPECT_LT(double(both) / double(either), 0.5) << "seed " << seed << " leaves the rings where they were";
   }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "apps/olvenic/tests/e2e/window_scenario.hpp"
+#include "core/sanitizers.hpp"
 
 namespace long_names_e2e_test {
 
@@ -62,7 +63,7 @@ TEST(OlvenicLongNames, AFourMillionCharacterGraphNameOpensInLittleMemoryAndFastF
   const Json report = app->inspect();
   std::printf("olvenic_e2e: 4,000,000-character graph name: peak %ld MB, %.1f ms a frame (ui %.1f ms)\n",
               peak_kb / 1024, ms, number_or_nan(*report.get("uiMs")));
-#if !defined(__SANITIZE_ADDRESS__)
+#if !OLV_ADDRESS_SANITIZER
   // (Under AddressSanitizer the quarantine of freed blocks and the shadow
   // memory are most of the peak, whatever the program keeps.)
   EXPECT_LT(peak_kb, 400L * 1024);

@@ -1,0 +1,68 @@
+// The words library graphs are written in: a function's text depends on what
+// its result is made of, never on the order its pieces were bound in, and
+// the builder refuses texts that would go wrong.
+#include <gtest/gtest.h>
+
+#include "apps/olvenic-library/library_graph.hpp"
+#include "apps/olvenic-library/pieces.hpp"
+
+namespace olv::library {
+namespace {
+
+TEST(LibraryExpr, TheTextIsTheSameWhicheverOrderThePiecesWereBoundIn) {
+  // One result, its two halves bound first one way, then the other: the
+  // order in which a call's arguments run is the compiler's choice.
+  auto written = [](bool left_first) {
+    Expr e;
+    const std::string x = e.let("$pos.x * 2");
+    std::string left, right;
+    if (left_first) {
+      left = fract(e, x + " + 0.5");
+      right = clamp01(e, x);
+    } else {
+      right = clamp01(e, x);
+      left = fract(e, x + " + 0.5");
+    }
+    e.let("1 - " + x);  // read by nothing: left out
+    return e.body(e.let(left + " * " + right));
+  };
+  const std::string text = written(true);
+  EXPECT_EQ(text, written(false));
+  EXPECT_EQ(text,
+            "t1 = $pos.x * 2;\n"
+            "t2 = t1 + 0.5 - floor(t1 + 0.5);\n"
+            "t3 = min(max(t1, 0), 1);\n"
+            "t4 = t2 * t3;\n"
+            "t4");
+}
+
+TEST(LibraryExpr, TheBuilderRefusesANameOfAnotherExprAndTheRawSeed) {
+  struct Case {
+    const char* what;
+    std::string function;
+    std::string error;  // part of finish()'s message
+  };
+  Expr other;
+  const std::string stray = other.let("$pos.x");
+  Expr e;
+  const std::vector<Case> cases{
+      {"a name of another Expr", e.body(e.let(stray + " * 2")), "a name that no Expr::body wrote"},
+      {"a text that did not go through body()", e.let("$pos.y"), "a name that no Expr::body wrote"},
+      {"the FX-map's raw seed", "tofloat($randomseed) * 0.5", "reads $randomseed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    GraphBuilder g("t.sbs", "t", "T", "Texture generators/Noises", "", "");
+    g.output(g.pixels(c.function));
+    auto made = g.finish();
+    ASSERT_FALSE(made.has_value());
+    EXPECT_NE(made.error().find(c.error), std::string::npos) << made.error();
+  }
+  GraphBuilder g("t.sbs", "t", "T", "Texture generators/Noises", "", "");
+  Expr ok;
+  g.output(g.pixels(ok.body(ok.let("$pos.x + seed.y"))));
+  EXPECT_TRUE(g.finish().has_value());
+}
+
+}  // namespace
+}  // namespace olv::library
