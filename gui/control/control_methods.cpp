@@ -66,6 +66,11 @@ Json method_ui_inspect(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json
   for (const AutosaveOffer& o : app.autosave.offers)
     offers.push_back(Json(JsonObject::from_sorted_entries({
         {"file", Json(o.file.string())},
+        {"graphs", [&] {
+           JsonArray names;
+           for (const std::string& g : o.graphs) names.push_back(Json(g));
+           return Json(std::move(names));
+         }()},
         {"name", Json(o.name)},
         {"path", o.package_path ? Json(*o.package_path) : Json()},
     })));

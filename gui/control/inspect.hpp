@@ -17,7 +17,8 @@
 // "text"}), the Properties panel's "propertyRows" ({"label", "rect"}) and
 // "exposeDialog" (null, or {"identifier", "message"}: the proposal's
 // identifier and its validation message, null while OK is enabled) and
-// "autosaveOffers" (the unsaved work of earlier runs offered back); and
+// "autosaveOffers" (the unsaved work of earlier runs offered back: {"file",
+// "graphs", "name", "path"}); and
 // from the control method also "popups" (the menus, popups, windows and
 // dialogs drawn) and, when the request's params name labels in "widgets",
 // "widgets" (popup_report.hpp).

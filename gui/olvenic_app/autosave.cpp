@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 #include <span>
 #include <system_error>
 #include <utility>
@@ -15,11 +16,14 @@
 #include "core/child_process.hpp"
 #include "core/json.hpp"
 #include "engine/commands/file_commands.hpp"
+#include "engine/package_paths.hpp"
 #include "engine/session.hpp"
 #include "formats/archive/package_files.hpp"
 #include "formats/file_names.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "formats/files/file_read.hpp"
+#include "gui/i18n/i18n.hpp"
+#include "gui/messages/messages.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_frame.hpp"
 
@@ -52,17 +56,55 @@ std::uint64_t fnv1a(std::string_view text) {
   return h;
 }
 
-// This process, told apart from an earlier one with the same id.
-const std::string& process_token() {
-  static const std::string token =
-      std::to_string(::getpid()) + "." +
-      std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+// This process, told apart from an earlier one with the same id; a forked
+// child is a program of its own and gets a token of its own.
+std::string process_token() {
+  static std::mutex mutex;
+  static pid_t owner = 0;
+  static std::string token;
+  const std::scoped_lock lock(mutex);
+  if (const pid_t pid = ::getpid(); pid != owner) {
+    owner = pid;
+    token = std::to_string(pid) + "." + std::to_string(std::chrono::system_clock::now().time_since_epoch().count());
+  }
   return token;
 }
 
-bool process_alive(long pid) {
+// When the process started, in clock ticks since the boot (field 22 of
+// /proc/{pid}/stat); none when the system does not say.
+std::optional<std::uint64_t> process_start_ticks(long pid) {
+  auto bytes = read_regular_file("/proc/" + std::to_string(pid) + "/stat");
+  if (!bytes) return std::nullopt;
+  // The command name, in parentheses, may hold spaces and parentheses.
+  const std::size_t close = bytes->rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::size_t at = close + 1;
+  for (int field = 3; field <= 22; ++field) {
+    at = bytes->find_first_not_of(' ', at);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t end = std::min(bytes->find(' ', at), bytes->size());
+    if (field == 22) {
+      std::uint64_t ticks = 0;
+      for (std::size_t i = at; i < end; ++i) {
+        if ((*bytes)[i] < '0' || (*bytes)[i] > '9') return std::nullopt;
+        ticks = ticks * 10 + static_cast<std::uint64_t>((*bytes)[i] - '0');
+      }
+      return ticks;
+    }
+    at = end;
+  }
+  return std::nullopt;
+}
+
+// The writer of a note still runs: its process exists and, when the note
+// says when the writer started, started then (a reused id is another
+// program, and the autosave it names is left work).
+bool writer_alive(long pid, std::optional<std::uint64_t> started) {
   if (pid <= 0) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  if (!started) return true;
+  const std::optional<std::uint64_t> now = process_start_ticks(pid);
+  return !now || *now == *started;
 }
 
 void remove_autosave_files(const std::filesystem::path& archive) {
@@ -71,17 +113,44 @@ void remove_autosave_files(const std::filesystem::path& archive) {
   std::filesystem::remove(autosave_note_path(archive), ec);
 }
 
-std::string note_text(const AutosaveJob& job) {
+std::string note_text(std::string_view name, const std::optional<std::string>& package_path,
+                      const std::vector<std::string>& graphs) {
   JsonObject o;
-  o.insert_or_assign("name", Json(job.document.name));
-  o.insert_or_assign("path", job.package_path ? Json(*job.package_path) : Json());
+  o.insert_or_assign("name", Json(std::string(name)));
+  o.insert_or_assign("path", package_path ? Json(*package_path) : Json());
   o.insert_or_assign("pid", Json(static_cast<std::uint64_t>(::getpid())));
+  if (const auto started = process_start_ticks(::getpid())) o.insert_or_assign("started", Json(*started));
+  JsonArray names;
+  for (const std::string& g : graphs) names.push_back(Json(g));
+  o.insert_or_assign("graphs", Json(std::move(names)));
   return json_text(Json(std::move(o)));
 }
 
 }  // namespace autosave_detail
 
 using namespace autosave_detail;
+
+std::vector<std::string> graph_names(const PackageDocument& document) {
+  std::vector<std::string> names;
+  for (const Graph& g : document.graphs)
+    if (!g.function) names.push_back(g.name);
+  return names;
+}
+
+std::string graphs_text(const std::vector<std::string>& names) {
+  if (names.empty()) return {};
+  std::string text = std::string(tr("Graphs:")) + " ";
+  constexpr std::size_t kMaxBytes = 160;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string next = (i == 0 ? "" : ", ") + names[i];
+    if (text.size() + next.size() > kMaxBytes) {
+      text += ", \u2026";
+      break;
+    }
+    text += next;
+  }
+  return text;
+}
 
 void write_app_log(const AppLogSink& sink, AppLogRecord record) {
   if (sink) {
@@ -107,7 +176,8 @@ std::filesystem::path autosave_target(const std::filesystem::path& folder, std::
 }
 
 std::string autosave_key(std::uint64_t document_id, const std::string* path) {
-  if (path != nullptr) return "file " + *path;
+  // Two programs with one file open each keep their own autosave of it.
+  if (path != nullptr) return "file " + process_token() + " " + *path;
   return "untitled " + process_token() + " " + std::to_string(document_id);
 }
 
@@ -125,12 +195,19 @@ std::optional<std::string> write_autosave(const AutosaveJob& job) {
   if (!bytes) return bytes.error().display();
   remove_orphan_temporaries(job.target);
   // The note first: an archive is never left without one.
-  if (auto w = write_file_atomically(autosave_note_path(job.target), note_text(job)); !w) return "I/O: " + w.error();
-  if (auto w = write_file_atomically(job.target, std::span<const std::uint8_t>(*bytes)); !w) return "I/O: " + w.error();
+  const std::filesystem::path note = autosave_note_path(job.target);
+  if (auto w = write_file_atomically(note, note_text(job.document.name, job.package_path, graph_names(job.document))); !w)
+    return "I/O: " + w.error();
+  if (auto w = write_file_atomically(job.target, std::span<const std::uint8_t>(*bytes)); !w) {
+    // Nor a note without its archive (a first write on a full disk); an
+    // earlier archive keeps the note, which still names it rightly.
+    if (!std::filesystem::is_regular_file(job.target, ec)) std::filesystem::remove(note, ec);
+    return "I/O: " + w.error();
+  }
   return std::nullopt;
 }
 
-void autosave_worker(AutosaveJob job, const AppLogSink& log) {
+std::optional<std::string> autosave_worker(AutosaveJob job, const AppLogSink& log) {
   const std::string target = job.target.string();
   std::optional<std::string> failure;
   try {
@@ -148,6 +225,7 @@ void autosave_worker(AutosaveJob job, const AppLogSink& log) {
   } catch (...) {
     // A sink that throws has nowhere to report to.
   }
+  return failure;
 }
 
 namespace {
@@ -158,16 +236,25 @@ bool start_autosave(AutosaveState& state, AutosaveJob job) {
     const std::scoped_lock lock(state.targets->mutex);
     if (!state.targets->writing.insert(key).second) return false;
   }
-  std::move_only_function<void()> body = [job = std::move(job), log = state.log,
+  std::move_only_function<void()> body = [job = std::move(job), log = state.log, wake = state.wake,
                                           mark = std::make_shared<WritingMark>(state.targets, key)]() mutable {
-    autosave_worker(std::move(job), log);
+    std::optional<std::string> failure = autosave_worker(std::move(job), log);
+    {
+      const std::scoped_lock lock(mark->targets->mutex);
+      mark->targets->outcomes.push_back(std::move(failure));
+    }
+    // The outcome is said in a frame: one is asked for.
+    if (wake) wake();
   };
   const bool started = state.start_thread ? state.start_thread(kThreadName, body) : start_detached_thread(kThreadName, body);
   if (started) return true;
   // The body came back unrun: dropping it clears the mark.
   body = nullptr;
-  write_app_log(state.log, {AppLogRecord::Level::Warning, kAppLogTarget,
-                            "could not start autosave: " + std::generic_category().message(EAGAIN)});
+  const std::string why = std::generic_category().message(EAGAIN);
+  write_app_log(state.log, {AppLogRecord::Level::Warning, kAppLogTarget, "could not start autosave: " + why});
+  // Told like a failed write.
+  const std::scoped_lock lock(state.targets->mutex);
+  state.targets->outcomes.push_back("could not start a thread: " + why);
   return false;
 }
 
@@ -219,13 +306,68 @@ bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t 
   return started;
 }
 
+std::vector<AutosaveNotice> take_autosave_notices(AutosaveState& state) {
+  std::vector<std::optional<std::string>> outcomes;
+  {
+    const std::scoped_lock lock(state.targets->mutex);
+    outcomes.swap(state.targets->outcomes);
+  }
+  std::vector<AutosaveNotice> out;
+  for (std::optional<std::string>& failure : outcomes) {
+    if (!failure) {
+      if (std::exchange(state.failing, std::nullopt))
+        out.push_back({"Autosave works again, so unsaved changes are protected again", false});
+      continue;
+    }
+    // The cause is what the system said, whichever file it was said of.
+    const std::size_t colon = failure->rfind(": ");
+    std::string cause = colon == std::string::npos ? *failure : failure->substr(colon + 2);
+    if (state.failing == cause) continue;
+    state.failing = std::move(cause);
+    out.push_back({"Autosave failed, so unsaved changes are not protected: " + *failure, true});
+  }
+  return out;
+}
+
 bool autosave_timer(OlvenicApp& app, double now) {
+  for (AutosaveNotice& n : take_autosave_notices(app.autosave))
+    push_toast(app.messages, app.session, std::move(n.text), n.error);
   return autosave_timer(app.autosave, app.session, app.ui_state.prefs.autosave_minutes, now,
                         documents_folder("autosave"));
 }
 
+namespace {
+
+// A package read from its bytes and archived the way an autosave is, under
+// one name; none when it does not read or archive.
+std::optional<std::vector<std::uint8_t>> archived_anew(const std::filesystem::path& file, std::string_view name) {
+  auto bytes = read_regular_file(file);
+  if (!bytes) return std::nullopt;
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  const std::string path = path_text(file);
+  auto read = read_package_bytes(data, path, resolve_package_path(path), host_reference_loader());
+  if (!read) return std::nullopt;
+  read->document.name = std::string(name);
+  auto files = collect_package_files(read->document, kArchiveName, true);
+  if (!files) return std::nullopt;
+  auto archive = write_package_archive(*files);
+  if (!archive) return std::nullopt;
+  return std::move(*archive);
+}
+
+// The package was saved after the autosave was written: the autosave holds
+// nothing of its own when both archive to the same bytes.
+bool same_content(const std::filesystem::path& autosave, const std::filesystem::path& package, std::string_view name) {
+  const auto saved = archived_anew(package, name);
+  if (!saved) return false;
+  const auto kept = archived_anew(autosave, name);
+  return kept && *kept == *saved;
+}
+
+}  // namespace
+
 std::vector<AutosaveOffer> find_left_autosaves(const std::filesystem::path& folder, int own_pid) {
-  std::vector<std::pair<std::filesystem::file_time_type, AutosaveOffer>> found;
+  std::vector<AutosaveOffer> found;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   if (ec) return {};
@@ -243,25 +385,35 @@ std::vector<AutosaveOffer> find_left_autosaves(const std::filesystem::path& fold
     const Json* name = note->get("name");
     const Json* path = note->get("path");
     const Json* pid = note->get("pid");
+    const Json* started = note->get("started");
+    const Json* graphs = note->get("graphs");
     if (name == nullptr || !name->is_string()) continue;
     const std::optional<std::uint64_t> writer = pid != nullptr ? pid->as_u64() : std::nullopt;
-    if (writer && (static_cast<long>(*writer) == own_pid || process_alive(static_cast<long>(*writer)))) continue;
-    AutosaveOffer offer{archive, *name->if_string(), std::nullopt};
-    const auto written = std::filesystem::last_write_time(archive, ec);
+    const std::optional<std::uint64_t> writer_started = started != nullptr ? started->as_u64() : std::nullopt;
+    // A running program's autosave is its own: neither offered nor removed.
+    if (writer && (static_cast<long>(*writer) == own_pid || writer_alive(static_cast<long>(*writer), writer_started)))
+      continue;
+    AutosaveOffer offer{archive, *name->if_string(), std::nullopt, {}, {}};
+    offer.written = std::filesystem::last_write_time(archive, ec);
     if (ec) continue;
+    if (graphs != nullptr && graphs->is_array())
+      for (const Json& g : *graphs->if_array())
+        if (g.is_string()) offer.graphs.push_back(*g.if_string());
     if (path != nullptr && path->is_string()) {
       offer.package_path = *path->if_string();
-      // Saved after the autosave: nothing to restore.
+      // Saved after the autosave: offered only when the two differ, else
+      // the autosave has served its purpose.
       const auto saved = std::filesystem::last_write_time(*offer.package_path, ec);
-      if (!ec && saved >= written) continue;
+      if (!ec && saved >= offer.written && same_content(archive, *offer.package_path, offer.name)) {
+        remove_autosave_files(archive);
+        continue;
+      }
       ec.clear();
     }
-    found.emplace_back(written, std::move(offer));
+    found.push_back(std::move(offer));
   }
-  std::ranges::stable_sort(found, [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<AutosaveOffer> out;
-  for (auto& [t, o] : found) out.push_back(std::move(o));
-  return out;
+  std::ranges::stable_sort(found, [](const AutosaveOffer& a, const AutosaveOffer& b) { return a.written > b.written; });
+  return found;
 }
 
 std::expected<void, std::string> restore_autosave(AutosaveState& state, Session& session, const AutosaveOffer& offer) {
@@ -280,6 +432,12 @@ std::expected<void, std::string> restore_autosave(AutosaveState& state, Session&
   session.package.mark_changed();
   if (file_free) session.refresh_package_links();
   state.files.insert_or_assign(session.package.document_id, offer.file);
+  // Its note names this program from now on, so that no other one offers or
+  // removes it before the next write does the same.
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(autosave_note_path(offer.file), ec))
+    (void)write_file_atomically(autosave_note_path(offer.file),
+                                note_text(offer.name, session.package.path, graph_names(session.package.document)));
   std::erase(state.offers, offer);
   session.log_message("Restored the unsaved changes of " + offer.name + " from " + display_path(offer.file));
   return {};

@@ -1,23 +1,28 @@
 #pragma once
 // The autosave: while an open package has unsaved changes, a copy of it is
 // written every `autosaveMinutes` minutes (0: never) as a package archive in
-// the folder "autosave" of the documents folder, one file per open package:
-// "{sanitised package name, at most 48 bytes}-{16 hex digits}.olvx", the
-// digits a hash of the package's file (or, for a package without one, of
-// this process and the package's document id), so two packages never share
-// a file. Beside it "{same}.json" names the package: {"name", "path" (null
-// without a file), "pid" of the writer}. The autosave of a package goes once
-// the package is saved or closed without its changes; one left behind by a
-// process that is gone (killed, or ended with the package still modified)
-// is offered back at the next start (`find_left_autosaves`,
-// `restore_autosave`).
+// the folder "autosave" of the documents folder, one file per open package
+// and running program: "{sanitised package name, at most 48 bytes}-{16 hex
+// digits}.olvx", the digits a hash of `autosave_key` (this program and the
+// package's file, or its document id for a package without one), so two
+// packages never share a file, nor do two programs with one file open.
+// Beside it "{same}.json" names the package: {"name", "path" (null without a
+// file), "pid" of the writer, "started" (when the writer started, in clock
+// ticks since the boot, when the system says), "graphs" (the names of its
+// graphs)}. A program removes only its own autosaves: that of a package goes
+// once the package is saved or closed without its changes; one left behind
+// by a program that is gone (killed, or ended with the package still
+// modified) is offered back at the next start (`find_left_autosaves`,
+// `restore_autosave`), never while its writer still runs.
 //
 // The timer runs once per frame on the GUI thread; the writing happens on a
 // detached thread "olvenic-autosav" (the name cut to the 15 bytes Linux
 // keeps) over a copy of each document. Nothing in the session changes: the
-// package stays modified and the user is not told; the outcome goes to log
-// records under "olvenic_gui::olvenic_app": warnings "could not start
-// autosave: {}" and "autosave to {} failed: {}", info "autosaved {}".
+// package stays modified. Each write ends in a log record under
+// "olvenic_gui::olvenic_app": warnings "could not start autosave: {}" and
+// "autosave to {} failed: {}", info "autosaved {}"; a failure is also told to
+// the user, once per cause (`take_autosave_notices`; a thread that could not
+// start counts as the failure "could not start a thread: {}").
 //
 // The timer, with interval = minutes × 60 s: while the interval is positive
 // and a package is modified, autosaves of every modified package start once
@@ -73,18 +78,29 @@ struct AutosaveJob {
   std::optional<std::string> package_path;
 };
 
-// An autosave left by an earlier run, newer than its package's file.
+// An autosave left by an earlier run.
 struct AutosaveOffer {
   std::filesystem::path file;  // the archive
   std::string name;            // the package name it was written for
   std::optional<std::string> package_path;
+  std::filesystem::file_time_type written{};  // when the archive was last written
+  std::vector<std::string> graphs;            // the names its note gives
   bool operator==(const AutosaveOffer&) const = default;
 };
 
-// The targets whose autosave is still writing, shared with the workers.
+// The targets whose autosave is still writing, and the outcomes of the
+// writes that ended (the failure text, or none), shared with the workers.
 struct AutosaveTargets {
   std::mutex mutex;
   std::set<std::string> writing;
+  std::vector<std::optional<std::string>> outcomes;
+};
+
+// What the user is told of the autosave: a toast and a console line.
+struct AutosaveNotice {
+  std::string text;
+  bool error = true;
+  bool operator==(const AutosaveNotice&) const = default;
 };
 
 struct AutosaveState {
@@ -95,11 +111,21 @@ struct AutosaveState {
   // Starts a detached named thread; false when the system refused one.
   // Empty: `start_detached_thread`.
   std::function<bool(std::string_view name, std::move_only_function<void()>& body)> start_thread;
+  // Asks the GUI for a frame once a write has ended (any thread); may be empty.
+  std::function<void()> wake;
+  // The cause of the failure last told, until a write works again.
+  std::optional<std::string> failing;
   // The autosave file of each open package that has one (by document id).
   std::map<std::uint64_t, std::filesystem::path> files;
   // Left by earlier runs and not yet restored or discarded.
   std::vector<AutosaveOffer> offers;
 };
+
+// The names of the graphs of a package (not its function graphs), in order.
+std::vector<std::string> graph_names(const PackageDocument& document);
+// "Graphs: {names, comma-separated}", cut with ", …" before 160 bytes;
+// empty without names.
+std::string graphs_text(const std::vector<std::string>& names);
 
 // `folder` / "{name}-{hash of key}.olvx" (see above).
 std::filesystem::path autosave_target(const std::filesystem::path& folder, std::string_view package_name,
@@ -116,23 +142,36 @@ std::filesystem::path autosave_note_path(const std::filesystem::path& archive);
 // or nothing on success.
 std::optional<std::string> write_autosave(const AutosaveJob& job);
 
-// The worker body: the write, then its one log record. Never throws.
-void autosave_worker(AutosaveJob job, const AppLogSink& log);
+// The worker body: the write, then its one log record; the failure text.
+// Never throws.
+std::optional<std::string> autosave_worker(AutosaveJob job, const AppLogSink& log);
+
+// The ended writes, taken on the GUI thread, as what to tell: "Autosave
+// failed, so unsaved changes are not protected: {failure}" (an error) for a
+// failure whose cause (the text after its last ": ", what the system said)
+// differs from the one told last; "Autosave works again, so unsaved changes
+// are protected again" for the first write that works after a failure was
+// told. The log records stay as they are, one per write.
+std::vector<AutosaveNotice> take_autosave_notices(AutosaveState& state);
 
 // The timer at frame time `now` (see above); true when it started an
 // autosave.
 bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,
                     const std::filesystem::path& folder);
-// On the application: its session, its preference and `documents_folder`.
+// On the application: its session, its preference and `documents_folder`;
+// first the notices of ended writes become toasts.
 bool autosave_timer(OlvenicApp& app, double now);
 
 // Removes the autosave (and its note) of every package that is no longer
 // open or no longer modified, unless its write is still running.
 void remove_stale_autosaves(AutosaveState& state, const Session& session);
 
-// The autosaves in `folder` worth offering: a note that reads, a writer
-// process that is gone (not `own_pid`, not alive), and an archive newer than
-// the package's file (or no file), newest first.
+// The autosaves in `folder` worth offering, newest first: a note that reads
+// and a writer that is gone (not `own_pid`; not alive, or its id now used by
+// a process that started at another time than the note says). One whose
+// package's file was written at or after it is offered only when the two,
+// each read and archived anew under the note's name, differ; when they are
+// byte-identical the archive and its note are removed.
 std::vector<AutosaveOffer> find_left_autosaves(const std::filesystem::path& folder, int own_pid);
 
 // Opens the autosave as a package of its own that stands for its file, with

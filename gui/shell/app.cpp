@@ -113,6 +113,11 @@ std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session 
     return start_template_preview_worker(std::move(ids), std::move(batch),
                                          [repaint = ctx.repaint_handle()]() mutable { repaint.request_repaint(); });
   });
+  set_autosave_picture_starter(
+      [](std::vector<std::filesystem::path> archives, Sender<TemplatePreviewBatch> batch, tk::Context& ctx) {
+        return start_archive_preview_worker(std::move(archives), std::move(batch),
+                                            [repaint = ctx.repaint_handle()]() mutable { repaint.request_repaint(); });
+      });
   app->ready = true;
   return app;
 }

@@ -246,6 +246,8 @@ void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
   sync_prefs_to_session(app.shell);  // 10
   sync_package_view(app, app.shown_documents);
   update_background_cook(app, ctx);  // 11
+  if (!app.autosave.wake)
+    app.autosave.wake = [repaint = ctx.repaint_handle()]() mutable { repaint.request_repaint(); };
   (void)autosave_timer(app, app.frame_time);  // 12
   update_step(app, ctx);  // 13
   drop_stale_references(app.shell);  // 14

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "formats/files/atomic_write.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -139,12 +140,39 @@ void finish_guarded_save(OlvenicApp& app, bool saved) {
 
 void drop_guarded_save(OlvenicApp& app) { app.shell.pending_guard.reset(); }
 
+// "{file, or "never saved"} · Graphs: {names}".
+std::string unsaved_package_summary(const std::string* path, const PackageDocument& document) {
+  std::string text = path != nullptr ? display_path(*path) : std::string(tr("never saved"));
+  if (const std::string graphs = graphs_text(graph_names(document)); !graphs.empty()) text += " \u00b7 " + graphs;
+  return text;
+}
+
 void unsaved_changes_body(tk::Ui& ui, const OlvenicApp& app, std::optional<UnsavedChoice>& answer) {
+  const Session& s = app.session;
   const std::string question = std::string(tr("Save changes to")) + " \"" +
-                               (app.session.package_open ? app.session.package.document.name : std::string()) + "\"?";
+                               (s.package_open ? s.package.document.name : std::string()) + "\"?";
+  const ThemeColors colors = theme_colors(ui.ctx());
   // Strong text: the theme's strongest text colour.
-  tk::label(ui, question, tk::TextStyle::body(), theme_colors(ui.ctx()).colors[slot::text_strong]);
+  tk::label(ui, question, tk::TextStyle::body(), colors.colors[slot::text_strong]);
+  // Packages of one name are told apart by their file and graphs.
+  if (s.package_open)
+    tk::label(ui, unsaved_package_summary(s.package.path ? &*s.package.path : nullptr, s.package.document),
+              tk::TextStyle::body(), colors.colors[slot::text_muted]);
   tk::label(ui, tr("Your changes will be lost if you don't save them."));
+  // Quitting or closing everything asks about each in turn: the others are named.
+  const std::optional<Guarded>& held = app.ui_state.windows.unsaved;
+  if (held && !std::holds_alternative<Guarded::Package>(held->action)) {
+    bool first = true;
+    for (const OpenPackage& p : s.open_packages()) {
+      if (!p.modified || (s.package_open && p.document_id == s.package.document_id)) continue;
+      if (std::exchange(first, false)) {
+        ui.add_space(4.f);
+        tk::label(ui, tr("Also unsaved:"));
+      }
+      tk::label(ui, p.document->name + " (" + unsaved_package_summary(p.path, *p.document) + ")",
+                tk::TextStyle::body(), colors.colors[slot::text_muted]);
+    }
+  }
   ui.add_space(8.f);
   ui.horizontal([&](tk::Ui& row) { unsaved_changes_buttons(row, answer); });
 }
@@ -168,7 +196,8 @@ void unsaved_changes_window(OlvenicApp& app, tk::Context& ctx) {
                     .default_size = {420.f, 114.f},
                     .resizable = false,
                     .closable = false,
-                    .anchor_center = ctx.screen_rect().center()};
+                    .anchor_center = ctx.screen_rect().center(),
+                    .fit_content = true};
   window.show(ctx, [&](tk::Ui& body) { unsaved_changes_body(body, app, answer); });
   unsaved_changes_escape(ctx, answer);
   if (!answer) return;

@@ -68,8 +68,11 @@ void drop_guarded_save(OlvenicApp& app);
 // whatever the answer.
 void unsaved_changes_window(OlvenicApp& app, vrell::tk::Context& ctx);
 // The window's content: `Save changes to "{name}"?` in strong text (the
-// theme's `text_strong` colour), the
-// warning line, 8 points, then the three buttons.
+// theme's `text_strong` colour), "{file, or "never saved"} · Graphs:
+// {names}" muted, the warning line; for a quit or a menu action, the other
+// modified packages after "Also unsaved:", one muted line each, "{name}
+// ({file or "never saved"} · Graphs: {names})"; 8 points, then the three
+// buttons. The window is sized to its content, at least 420 points wide.
 void unsaved_changes_body(vrell::tk::Ui& ui, const OlvenicApp& app, std::optional<UnsavedChoice>& answer);
 
 }  // namespace olv::gui

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <vector>
 
+#include "engine/commands/file_commands.hpp"
+#include "engine/graph_templates.hpp"
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "formats/archive/archive_reader.hpp"
@@ -22,6 +24,7 @@
 #include "gui/olvenic_app/autosave.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_frame.hpp"
+#include "gui/messages/messages.hpp"
 
 namespace olv::gui {
 namespace autosave_test {
@@ -121,6 +124,10 @@ TEST(AutosaveTimer, SkipsATargetStillBeingWrittenAndNamesEmptyNamesResource) {
   EXPECT_EQ(t.records[2].level, AppLogRecord::Level::Warning);
   EXPECT_TRUE(t.records[2].message.starts_with("could not start autosave: ")) << t.records[2].message;
   EXPECT_FALSE(autosave_timer(t.state, s, 1, 200.0, folder));
+  const std::vector<AutosaveNotice> told = take_autosave_notices(t.state);
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].text.starts_with("Autosave failed, so unsaved changes are not protected: could not start a thread: "))
+      << told[0].text;
   t.refuse = false;
   EXPECT_TRUE(autosave_timer(t.state, s, 1, 240.0, folder)) << "the refused target was let go";
   t.run_held();
@@ -147,6 +154,58 @@ TEST(AutosaveTimer, AnUnwritableFolderWarnsOncePerInterval) {
   }
   EXPECT_TRUE(s.package.modified);
   fs::remove(file);
+}
+
+// A failing autosave is told once per cause and once when it works again;
+// a failed first write leaves no note without an archive.
+TEST(AutosaveTimer, AFailureIsToldOncePerCauseAndAgainWhenItWorks) {
+  Timer t;
+  Session s = named_session("p");
+  s.package.mark_changed();
+  const fs::path base = scratch("notices");
+  fs::remove_all(base);
+  fs::create_directories(base);
+  const fs::path folder = base / "autosave";
+  std::ofstream(folder) << "a file where the folder goes";
+  double now = 0.0;
+  const auto attempt = [&] {
+    EXPECT_TRUE(autosave_timer(t.state, s, 1, now, folder));
+    now += 60.0;
+    t.run_held();
+    return take_autosave_notices(t.state);
+  };
+  const std::string failed = "Autosave failed, so unsaved changes are not protected: ";
+  std::vector<AutosaveNotice> told = attempt();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].error);
+  EXPECT_TRUE(told[0].text.starts_with(failed + folder.string() + ": ")) << told[0].text;
+  EXPECT_TRUE(attempt().empty()) << "the same cause again";
+  fs::remove(folder);
+  // The archive cannot replace what holds its place: a new cause, and the
+  // note it wrote first is gone again.
+  const fs::path target = autosave_target(folder, "p", autosave_key(s.package.document_id, nullptr));
+  fs::create_directories(target / "in the way");
+  told = attempt();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].text.starts_with(failed + "I/O: ")) << told[0].text;
+  EXPECT_FALSE(fs::exists(autosave_note_path(target)));
+  fs::remove_all(target);
+  told = attempt();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (AutosaveNotice{"Autosave works again, so unsaved changes are protected again", false}));
+  EXPECT_TRUE(attempt().empty());
+  EXPECT_TRUE(fs::is_regular_file(target));
+  // The application tells it in a toast and the console.
+  OlvenicApp app(named_session("q"), UiState{});
+  app.ui_state.prefs.autosave_minutes = 0;
+  app.autosave.targets->outcomes.push_back("I/O: /x/q.olvx: No space left on device (os error 28)");
+  (void)autosave_timer(app, 1.0);
+  ASSERT_EQ(app.messages.toasts.size(), 1u);
+  EXPECT_EQ(app.messages.toasts[0].text, failed + "I/O: /x/q.olvx: No space left on device (os error 28)");
+  EXPECT_TRUE(app.messages.toasts[0].error);
+  ASSERT_FALSE(app.session.log.empty());
+  EXPECT_EQ(app.session.log.back(), app.messages.toasts[0].text);
+  fs::remove_all(base);
 }
 
 TEST(AutosaveTimer, TheApplicationWritesAnArchiveUnderHome) {
@@ -278,7 +337,7 @@ TEST(AutosaveOffers, LeftWorkIsOfferedAndRestoredAsUnsavedChanges) {
   job.target = folder / "Untitled-2.olvx";
   ASSERT_FALSE(write_autosave(job).has_value());
   write_note(job.target, "Untitled package", std::nullopt, ended_pid());
-  // Not offered: a running writer, this process, a package saved later, no note, a bad note.
+  // Not offered: a running writer, this process, no note, a bad note.
   struct Skipped {
     std::string file;
     long pid;
@@ -287,15 +346,12 @@ TEST(AutosaveOffers, LeftWorkIsOfferedAndRestoredAsUnsavedChanges) {
   const Skipped skipped[] = {
       {"running-3.olvx", static_cast<long>(::getppid()), std::nullopt},
       {"own-4.olvx", static_cast<long>(::getpid()), std::nullopt},
-      {"saved-5.olvx", ended_pid(), (folder / "saved.sbs").string()},
   };
   for (const Skipped& k : skipped) {
     job.target = folder / k.file;
     ASSERT_FALSE(write_autosave(job).has_value());
     write_note(job.target, "x", k.path, k.pid);
   }
-  std::ofstream(folder / "saved.sbs") << "newer";
-  fs::last_write_time(folder / "saved.sbs", fs::last_write_time(folder / "saved-5.olvx") + std::chrono::seconds(10));
   std::ofstream(folder / "lonely-6.olvx") << "no note";
   std::ofstream(folder / "broken-7.olvx") << "x";
   std::ofstream(folder / "broken-7.json") << "{\"name\":";
@@ -329,7 +385,100 @@ TEST(AutosaveOffers, LeftWorkIsOfferedAndRestoredAsUnsavedChanges) {
   EXPECT_FALSE(fs::exists(autosave_note_path(offers[0].file)));
   // A damaged archive is refused in words.
   std::ofstream(folder / "bad-8.olvx") << "PK not a zip";
-  EXPECT_FALSE(restore_autosave(state, running, AutosaveOffer{folder / "bad-8.olvx", "Bad", std::nullopt}));
+  EXPECT_FALSE(restore_autosave(state, running, AutosaveOffer{folder / "bad-8.olvx", "Bad", std::nullopt, {}, {}}));
+  fs::remove_all(folder);
+}
+
+// Every running program has its own autosave of a file: a forked child (a
+// program of its own) names it apart, a save removes only the saver's own,
+// and another program's is offered only once that program is gone.
+TEST(AutosaveFiles, TwoProgramsWithOneFileKeepTheirOwnAutosaves) {
+  const std::string path = "/packages/wall.sbs";
+  const std::string own_key = autosave_key(7, &path);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::string key = autosave_key(7, &path);
+    (void)!::write(pipe_ends[1], key.data(), key.size());
+    ::_exit(0);
+  }
+  ::close(pipe_ends[1]);
+  std::string child_key;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) child_key.append(buffer, n);
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_NE(child_key, own_key);
+  EXPECT_NE(autosave_target("/a", "Wall", child_key), autosave_target("/a", "Wall", own_key));
+  EXPECT_EQ(autosave_key(7, &path), own_key) << "steady within one program";
+
+  const fs::path folder = scratch("two-programs");
+  fs::remove_all(folder);
+  Timer t;
+  Session s = named_session("Wall");
+  s.package.path = path;
+  s.package.mark_changed();
+  // The other program's autosave of the same file, its writer running.
+  const fs::path other = autosave_target(folder, "Wall", child_key);
+  AutosaveJob job{folder, s.package.document, other, path};
+  ASSERT_FALSE(write_autosave(job).has_value());
+  write_note(other, "Wall", path, static_cast<long>(::getppid()));
+  ASSERT_TRUE(autosave_timer(t.state, s, 1, 0.0, folder));
+  t.run_held();
+  const fs::path mine = t.state.files.at(s.package.document_id);
+  EXPECT_NE(mine, other);
+  EXPECT_TRUE(fs::is_regular_file(mine));
+  EXPECT_TRUE(find_left_autosaves(folder, static_cast<int>(::getpid())).empty());
+  s.package.mark_saved();
+  (void)autosave_timer(t.state, s, 1, 10.0, folder);
+  EXPECT_FALSE(fs::exists(mine));
+  EXPECT_TRUE(fs::is_regular_file(other));
+  EXPECT_TRUE(fs::is_regular_file(autosave_note_path(other)));
+  // Gone: offered. So is one whose id a later process took (it started at
+  // another time than the note says).
+  for (const bool reused : {false, true}) {
+    if (reused)
+      std::ofstream(autosave_note_path(other)) << R"({"name":"Wall","path":")" << path << R"(","pid":)" << ::getppid()
+                                               << R"(,"started":1})";
+    else
+      write_note(other, "Wall", path, ended_pid());
+    const std::vector<AutosaveOffer> offers = find_left_autosaves(folder, static_cast<int>(::getpid()));
+    ASSERT_EQ(offers.size(), 1u) << reused;
+    EXPECT_EQ(offers[0].file, other);
+  }
+  fs::remove_all(folder);
+}
+
+// An autosave older than its package's file is offered when the two hold
+// different work, and goes (with its note) when they hold the same.
+TEST(AutosaveOffers, AnAutosaveOlderThanItsPackageIsOfferedOnlyWhenItDiffers) {
+  const fs::path folder = scratch("older");
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  Session s = named_session("Wall");
+  auto graph = build_template_graph("pbr", "Wall", 4);
+  ASSERT_TRUE(graph);
+  s.package.document.graphs.push_back(std::move(*graph));
+  const fs::path package = folder / "wall.sbs";
+  ASSERT_TRUE(save_package_to_path(s, package.string()));
+  const fs::path same = folder / "same-1.olvx";
+  const fs::path differs = folder / "differs-2.olvx";
+  ASSERT_FALSE(write_autosave({folder, s.package.document, same, package.string()}).has_value());
+  PackageDocument changed = s.package.document;
+  changed.graphs.push_back(Graph("added"));
+  ASSERT_FALSE(write_autosave({folder, changed, differs, package.string()}).has_value());
+  for (const fs::path& f : {same, differs}) {
+    write_note(f, "Wall", package.string(), ended_pid());
+    fs::last_write_time(f, fs::last_write_time(package) - std::chrono::seconds(10));
+  }
+  const std::vector<AutosaveOffer> offers = find_left_autosaves(folder, static_cast<int>(::getpid()));
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_EQ(offers[0].file, differs);
+  EXPECT_FALSE(fs::exists(same));
+  EXPECT_FALSE(fs::exists(autosave_note_path(same)));
+  EXPECT_TRUE(fs::exists(differs));
   fs::remove_all(folder);
 }
 

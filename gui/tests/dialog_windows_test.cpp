@@ -460,34 +460,61 @@ TEST(HomeWindow, TheSampleLeavesTheUsersPackageAlone) {
   EXPECT_EQ(mine->document->graphs.size(), 3u);
 }
 
-// Work an earlier run left is offered on Home: Restore opens it with
-// unsaved changes, Discard deletes it.
-TEST(HomeWindow, LeftAutosavesAreRestoredOrDiscarded) {
+// Work an earlier run left is offered on Home, each offer with what tells it
+// apart (file, time, graphs) beside its picture: Restore opens it with
+// unsaved changes, Discard deletes it, and Home stays until the last one is
+// answered.
+TEST(HomeWindow, LeftAutosavesAreToldApartAndRestoredOrDiscarded) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("olvenic-home-offers-" + std::to_string(::getpid()));
   std::filesystem::remove_all(folder);
-  PackageDocument doc("Left work");
+  PackageDocument doc("Untitled package");
   doc.graphs.push_back(Graph("kept"));
-  AutosaveJob job{folder, doc, folder / "left-1.olvx", std::nullopt};
-  ASSERT_FALSE(write_autosave(job).has_value());
-  job.target = folder / "left-2.olvx";
-  ASSERT_FALSE(write_autosave(job).has_value());
+  std::vector<AutosaveOffer> offers;
+  for (const char* name : {"left-1.olvx", "left-2.olvx", "left-3.olvx"}) {
+    AutosaveJob job{folder, doc, folder / name, std::nullopt};
+    ASSERT_FALSE(write_autosave(job).has_value());
+    offers.push_back(AutosaveOffer{job.target, "Untitled package", std::nullopt,
+                                   std::filesystem::last_write_time(job.target), {"kept"}});
+  }
+  offers[1].graphs = {"Bricks", "Moss"};
+  offers[2].package_path = "/p/wall.sbs";
   Fixture f(false);
-  f.app().autosave.offers = {AutosaveOffer{folder / "left-1.olvx", "Left work", std::nullopt},
-                             AutosaveOffer{folder / "left-2.olvx", "Other work", std::nullopt}};
+  f.app().autosave.offers = offers;
   f.ui().windows.home = true;
   f.step();
+  f.step();
   ASSERT_NE(f.node("Unsaved work from an earlier session"), nullptr);
+  const std::string when = "Last changed " + local_minute_text(offers[0].written);
+  EXPECT_EQ(when.size(), std::string("Last changed 2026-12-28 03:12").size()) << when;
+  const tk::AccessNode* details = f.node(when + " \u00b7 Graphs: Bricks, Moss");
+  ASSERT_NE(details, nullptr);
+  ASSERT_NE(f.node("/p/wall.sbs"), nullptr);
+  // The text stands right of the picture's 96 points.
+  const tk::AccessNode* restore = f.node(tk::AccessRole::Button, "Restore");
+  ASSERT_NE(restore, nullptr);
+  EXPECT_GE(details->rect.min.x, restore->rect.min.x);
+  const tk::AccessNode* heading = f.node("Unsaved work from an earlier session");
+  EXPECT_GE(details->rect.min.x - heading->rect.min.x, 96.f);
+
   ASSERT_TRUE(f.click(tk::AccessRole::Button, "Discard"));
-  EXPECT_FALSE(std::filesystem::exists(folder / "left-1.olvx"));
-  ASSERT_EQ(f.app().autosave.offers.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(offers[0].file));
+  ASSERT_EQ(f.app().autosave.offers.size(), 2u);
   ASSERT_TRUE(f.click(tk::AccessRole::Button, "Restore"));
-  EXPECT_TRUE(f.app().autosave.offers.empty());
-  EXPECT_FALSE(f.ui().windows.home);
-  EXPECT_EQ(f.app().session.package.document.name, "Other work");
+  ASSERT_EQ(f.app().autosave.offers.size(), 1u);
+  EXPECT_TRUE(f.ui().windows.home) << "the other offer is still unanswered";
+  EXPECT_EQ(f.app().session.package.document.name, "Untitled package");
   EXPECT_TRUE(f.app().session.package.modified);
   ASSERT_EQ(f.app().session.package.document.graphs.size(), 1u);
   EXPECT_EQ(f.app().session.package.document.graphs[0].name, "kept");
+  // The window fits its content again in the next frames.
+  f.step();
+  f.step();
+  ASSERT_NE(f.node("/p/wall.sbs"), nullptr);
+  ASSERT_TRUE(f.click(tk::AccessRole::Button, "Restore"));
+  EXPECT_TRUE(f.app().autosave.offers.empty());
+  EXPECT_FALSE(f.ui().windows.home);
+  EXPECT_EQ(f.app().session.package.path, "/p/wall.sbs");
   f.step();
   EXPECT_EQ(f.node("Unsaved work from an earlier session"), nullptr);
   std::filesystem::remove_all(folder);

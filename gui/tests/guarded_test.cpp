@@ -89,7 +89,8 @@ TEST(UnsavedChanges, QuitAsksOncePerModifiedPackageAndDiscardGoesOn) {
   f.click("Discard");
   EXPECT_EQ(f.open_count(), 1u);
   EXPECT_EQ(f.app.session.package.document.name, "B");
-  f.idle();
+  // The prompt fits its new content (no other package to name) a frame on.
+  f.idle(2);
   EXPECT_TRUE(f.shows("Save changes to \"B\"?"));
   EXPECT_TRUE(f.frame.sent_of<tk::vc::Close>().empty());
 
@@ -100,6 +101,52 @@ TEST(UnsavedChanges, QuitAsksOncePerModifiedPackageAndDiscardGoesOn) {
   EXPECT_GE(f.frame.sent_of<tk::vc::Close>().size(), 1u);
   // Nothing was saved on the way.
   EXPECT_EQ(std::ranges::count(f.commands, "file.save"), 0);
+}
+
+// Packages of one name are told apart in the prompt by their file and
+// graphs, the others still unsaved are named, and the window grows to hold
+// it all.
+TEST(UnsavedChanges, QuitTellsPackagesOfOneNameApartAndListsTheOthers) {
+  PackageDocument first("Untitled package");
+  first.graphs.push_back(Graph("Bricks"));
+  Session s(std::move(first), std::make_shared<SbsLibrary>());
+  s.package.path = "/p/wall.sbs";
+  PackageDocument second("Untitled package");
+  second.graphs.push_back(Graph("Moss"));
+  second.graphs.push_back(Graph("Stone"));
+  ASSERT_TRUE(s.add_package(std::move(second), std::nullopt));
+  PackageDocument third("Tiles");
+  third.graphs.push_back(Graph("Grout"));
+  ASSERT_TRUE(s.add_package(std::move(third), std::nullopt));
+  s.package.modified = true;
+  for (auto& [id, parked] : s.parked) parked.modified = true;
+  Fixture f(std::move(s));
+  f.close_request();
+  f.idle(2);
+  const std::string lines[] = {
+      "Save changes to \"Tiles\"?",
+      "never saved \u00b7 Graphs: Grout",
+      "Your changes will be lost if you don't save them.",
+      "Also unsaved:",
+      "Untitled package (/p/wall.sbs \u00b7 Graphs: Bricks)",
+      "Untitled package (never saved \u00b7 Graphs: Moss, Stone)",
+      "Discard",
+  };
+  float y = 0.f;
+  for (const std::string& line : lines) {
+    const auto at = f.h.find_text(line);
+    ASSERT_TRUE(at.has_value()) << line;
+    EXPECT_GT(at->rect.min.y, y) << line;
+    y = at->rect.min.y;
+    // Inside the window, not cut off at its edge.
+    EXPECT_TRUE(at->clip.contains_rect(at->rect)) << line;
+  }
+  // Closing one package asks about it alone.
+  f.click("Cancel");
+  request_guarded_action(f.app, Guarded{Guarded::Package{f.app.session.package.document_id, false}});
+  f.idle(2);
+  EXPECT_TRUE(f.shows("never saved \u00b7 Graphs: Grout"));
+  EXPECT_FALSE(f.shows("Also unsaved:"));
 }
 
 // Answers every dialog at once: cancelled, or with `chosen`.
@@ -252,9 +299,9 @@ TEST(UnsavedChanges, CloseAllFromTheMenuRunsAfterTheLastDiscard) {
   tk::Context& ctx = f.h.ctx();
   run_ui_action(f.app.shell, ctx, "ui.closeAll");
   ASSERT_EQ(f.app.ui_state.windows.unsaved, (Guarded{Guarded::Menu{"ui.closeAll"}}));
-  f.idle();
+  f.idle(2);
   f.click("Discard");
-  f.idle();
+  f.idle(2);
   f.click("Discard");
   EXPECT_EQ(f.commands.back(), "package.closeAll");
   EXPECT_FALSE(f.app.session.package_open);

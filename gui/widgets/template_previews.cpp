@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "core/child_process.hpp"
+#include "engine/commands/file_commands.hpp"
 #include "engine/graph_templates.hpp"
+#include "engine/package_paths.hpp"
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "eval/graph_outputs.hpp"
+#include "formats/files/file_read.hpp"
 #include "gui/view3d/render_inputs.hpp"
 #include "gui/widgets/shared_helpers.hpp"
 #include "render/preview_render.hpp"
@@ -44,6 +47,11 @@ std::optional<PreviewMaterialMaps> template_preview_material(const std::string& 
   PackageDocument document;
   document.name = "t";
   document.graphs.push_back(std::move(*graph));
+  return package_preview_material(std::move(document));
+}
+
+std::optional<PreviewMaterialMaps> package_preview_material(PackageDocument document) {
+  using namespace template_preview_detail;
   Session session(std::move(document), load_sbs_library());
   // The material follows the graph just added; without this every preview
   // is an empty sphere.
@@ -131,6 +139,51 @@ bool start_template_preview_worker(std::vector<std::string> template_ids, Sender
       // A stopped worker sends nothing: the program is ending.
       if (stop.stop_requested()) return;
       // Sent even when empty, so the receiver stops waiting.
+      if (batch.send(std::move(previews)) && wake) wake();
+    });
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::vector<std::uint8_t>> archive_preview(const std::filesystem::path& archive, const PreviewMesh& mesh,
+                                                         const EnvironmentLighting& lighting,
+                                                         const PreviewRenderSettings& view) {
+  auto bytes = read_regular_file(archive);
+  if (!bytes) return std::nullopt;
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  const std::string path = path_text(archive);
+  auto read = read_package_bytes(data, path, resolve_package_path(path), host_reference_loader());
+  if (!read) return std::nullopt;
+  std::optional<PreviewMaterialMaps> maps = package_preview_material(std::move(read->document));
+  if (!maps) return std::nullopt;
+  return render_preview_image_or_blank(mesh, *maps, lighting, view, kTemplatePreviewSide, kTemplatePreviewSide);
+}
+
+bool start_archive_preview_worker(std::vector<std::filesystem::path> archives,
+                                  Sender<std::vector<TemplatePreview>> batch, std::function<void()> wake) {
+  using namespace template_preview_detail;
+  PreviewWorkers& workers = preview_workers();
+  const std::lock_guard lock(workers.mutex);
+  try {
+    workers.threads.emplace_back([archives = std::move(archives), batch = std::move(batch),
+                                  wake = std::move(wake)](std::stop_token stop) mutable {
+      set_current_thread_name("olvenic-recovery");
+      std::vector<TemplatePreview> previews;
+      try {
+        const PreviewMesh mesh = preview_mesh_for_shape("sphere");
+        const std::shared_ptr<const EnvironmentLighting> lighting = build_environment_lighting("studio");
+        for (const std::filesystem::path& a : archives) {
+          if (stop.stop_requested() || !lighting) break;
+          // One that does not read keeps its placeholder.
+          if (auto rgba = archive_preview(a, mesh, *lighting, template_preview_view()))
+            previews.push_back({a.string(), std::move(*rgba)});
+        }
+      } catch (...) {
+        return;
+      }
+      if (stop.stop_requested()) return;
       if (batch.send(std::move(previews)) && wake) wake();
     });
   } catch (const std::system_error&) {

@@ -7,6 +7,7 @@
 // mesh: a 96 x 96 RGBA image whatever the view settings say. Nothing of the
 // GUI thread's session is used, so this runs on any thread.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "core/channel.hpp"
+#include "core/package.hpp"
 #include "render/environment.hpp"
 #include "render/preview_material.hpp"
 #include "render/preview_mesh.hpp"
@@ -33,6 +35,16 @@ struct TemplatePreview {
 // The material a template's private session cooks: its output images by
 // usage; none when the template builder does not know the id.
 std::optional<PreviewMaterialMaps> template_preview_material(const std::string& template_id);
+
+// The material of a package's active graph cooked the same way, in a
+// private session over the document.
+std::optional<PreviewMaterialMaps> package_preview_material(PackageDocument document);
+
+// The 96 x 96 preview of the active graph of the package in a package
+// archive (an autosave); none when it does not read.
+std::optional<std::vector<std::uint8_t>> archive_preview(const std::filesystem::path& archive, const PreviewMesh& mesh,
+                                                         const EnvironmentLighting& lighting,
+                                                         const PreviewRenderSettings& view);
 
 // The preview of the next template from `position` on that the template
 // builder knows, `position` moved past it; ids it does not know are skipped
@@ -67,6 +79,13 @@ PreviewRenderSettings template_preview_view();
 // takes a starter of this shape.
 bool start_template_preview_worker(std::vector<std::string> template_ids, Sender<std::vector<TemplatePreview>> batch,
                                    std::function<void()> wake);
+
+// Starts a thread "olvenic-recovery" (named "olvenic-recover")
+// like the one above for package archives: it sends one batch of previews,
+// each under its archive's path (one that does not read is left out), then
+// calls `wake`. False when the thread cannot start. Joined with the others.
+bool start_archive_preview_worker(std::vector<std::filesystem::path> archives,
+                                  Sender<std::vector<TemplatePreview>> batch, std::function<void()> wake);
 
 // Asks every worker started so far to stop after the template it is on and
 // waits for each to end; a stopped worker sends no batch. The program calls

@@ -127,9 +127,10 @@ void home_window(OlvenicApp& app, tk::Context& ctx) {
   const std::uint8_t gate = action_gate(app.shell, ctx);
   std::optional<PickedTemplate> picked;
   bool open = true;
-  main_window(tr("Home"), "window-home", {760.f, 470.f}).show(ctx, open, [&](tk::Ui& ui) {
-    home_window_body(ui, gate == 255, app, gate, picked);
-  });
+  tk::Window window = main_window(tr("Home"), "window-home", {760.f, 470.f});
+  // The recovery offers come on top of the usual content: the window grows.
+  window.fit_content = !app.autosave.offers.empty();
+  window.show(ctx, open, [&](tk::Ui& ui) { home_window_body(ui, gate == 255, app, gate, picked); });
   if (picked && picked->id == "atomics") {
     // A sample opens as a package of its own, never inside the user's.
     if (run_document_command(app.shell, "file.newAtomicSample", Json(JsonObject{})))

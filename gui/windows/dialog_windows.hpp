@@ -2,7 +2,8 @@
 // The floating windows of the shell, drawn once per frame after the dock
 // area and before the toasts, in this order: New graph (440 × 290), Export
 // (640 × 560), Preferences (380 × 340), About (400 × 260), Shortcuts
-// (420 × 420), Home (760 × 470), the unsaved-changes prompt, Rename, the
+// (420 × 420), Home (760 × 470; taller with recovery offers), the
+// unsaved-changes prompt (sized to its content), Rename, the
 // expose-parameter modal, and the updater's windows.
 //
 // Each of the first six is shown while its flag in `UiState.windows` is

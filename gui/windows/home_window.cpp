@@ -1,6 +1,11 @@
 // The Home window: its actions and welcome columns, the sample cards and
 // the sample previews they show.
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -27,6 +32,7 @@ constexpr float kActionsColumnWidth = 150.f;
 constexpr tk::Vec2 kCardSize{92.f, 116.f};
 constexpr float kCardImageSide = 80.f;
 constexpr float kPlaceholderRadius = 36.f;
+constexpr float kOfferPictureSide = 96.f;
 constexpr std::size_t kRecentShown = 6;
 // U+E256, the open-folder glyph of the icon font.
 constexpr std::string_view kOpenGlyph = "\xEE\x89\x96";
@@ -100,10 +106,55 @@ std::string short_text(std::string_view text) {
   return std::string(text.substr(0, cut)) + "\u2026";
 }
 
-// The unsaved work earlier runs left, each with Restore and Discard.
+// The pictures of the offers, asked for once per archive; they arrive in
+// batches and become the textures "autosave-{archive}".
+struct AutosavePictures {
+  AutosavePictureStarter starter;
+  std::set<std::filesystem::path> asked;
+  std::optional<Receiver<TemplatePreviewBatch>> receiver;  // while waiting
+  std::map<std::string, tk::TextureId, std::less<>> textures;
+};
+
+AutosavePictures& autosave_pictures() {
+  thread_local AutosavePictures pictures;
+  return pictures;
+}
+
+void autosave_pictures_step(tk::Context& ctx, const std::vector<AutosaveOffer>& offers) {
+  AutosavePictures& pictures = autosave_pictures();
+  if (pictures.receiver) {
+    Received<TemplatePreviewBatch> got = pictures.receiver->try_recv();
+    if (got.status == RecvStatus::Empty) return;
+    for (const TemplatePreview& p : got.value ? *got.value : TemplatePreviewBatch{}) {
+      auto image = tk::ImageData::from_unmultiplied_rgba(kTemplatePreviewSide, kTemplatePreviewSide, p.rgba);
+      if (!image) continue;
+      if (auto texture = ctx.load_texture("autosave-" + p.id, std::move(*image)))
+        pictures.textures.insert_or_assign(p.id, *texture);
+    }
+    pictures.receiver.reset();
+  }
+  if (!pictures.starter) return;
+  std::vector<std::filesystem::path> wanted;
+  for (const AutosaveOffer& o : offers)
+    if (pictures.asked.insert(o.file).second) wanted.push_back(o.file);
+  if (wanted.empty()) return;
+  auto [tx, rx] = make_channel<TemplatePreviewBatch>();
+  if (pictures.starter(std::move(wanted), std::move(tx), ctx)) pictures.receiver.emplace(std::move(rx));
+}
+
+// "Last changed {when} · Graphs: {names}".
+std::string offer_details(const AutosaveOffer& o) {
+  std::string text = std::string(tr("Last changed")) + " " + local_minute_text(o.written);
+  if (o.graphs.empty()) return text;
+  return text + " \u00b7 " + graphs_text(o.graphs);
+}
+
+// The unsaved work earlier runs left, each with its picture, what tells it
+// apart, and Restore and Discard.
 void autosave_offers_rows(tk::Ui& col, bool enabled, OlvenicApp& app) {
   if (app.autosave.offers.empty()) return;
   const ThemeColors colors = theme_colors(col.ctx());
+  autosave_pictures_step(col.ctx(), app.autosave.offers);
   tk::strong(col, tr("Unsaved work from an earlier session"));
   std::optional<AutosaveOffer> restore;
   std::optional<AutosaveOffer> discard;
@@ -111,22 +162,37 @@ void autosave_offers_rows(tk::Ui& col, bool enabled, OlvenicApp& app) {
     for (const AutosaveOffer& o : app.autosave.offers) {
       const tk::IdScope scope(u, o.file.string());
       u.horizontal([&](tk::Ui& row) {
-          if (tk::Button{.text = std::string(tr("Restore")), .id = row.make_id("restore")}.show(row).primary_clicked())
-            restore = o;
-          if (tk::Button{.text = std::string(tr("Discard")), .id = row.make_id("discard")}.show(row).primary_clicked())
-            discard = o;
+        const tk::Response shown = row.allocate_response_with_id({kOfferPictureSide, kOfferPictureSide},
+                                                                 row.make_id("picture"), tk::Sense::hover());
+        set_accessible_label(row.ctx(), shown, AccessRole::Image, tr("Picture"));
+        const tk::Rect picture = shown.rect;
+        const AutosavePictures& pictures = autosave_pictures();
+        if (auto found = pictures.textures.find(o.file.string()); found != pictures.textures.end())
+          row.painter().image(found->second, picture, tk::Rect{{0.f, 0.f}, {1.f, 1.f}}, tk::Color32::white());
+        else
+          row.painter().circle_filled(picture.center(), kOfferPictureSide * 0.4f, colors.colors[slot::widget_fill]);
+        row.vertical([&](tk::Ui& text) {
           const std::string where = o.package_path ? *o.package_path : std::string(tr("never saved"));
-          tk::label(row, short_text(o.name) + "  (" + short_text(where) + ")", tk::TextStyle::body(),
-                    colors.colors[slot::text_muted]);
+          tk::label(text, short_text(o.name), tk::TextStyle::body(), colors.colors[slot::text_strong]);
+          tk::label(text, short_text(where), tk::TextStyle::body(), colors.colors[slot::text_muted]);
+          tk::label(text, offer_details(o), tk::TextStyle::body(), colors.colors[slot::text_muted]);
+          text.horizontal([&](tk::Ui& buttons) {
+            if (tk::Button{.text = std::string(tr("Restore")), .id = buttons.make_id("restore")}.show(buttons).primary_clicked())
+              restore = o;
+            if (tk::Button{.text = std::string(tr("Discard")), .id = buttons.make_id("discard")}.show(buttons).primary_clicked())
+              discard = o;
+          });
+        });
       });
+      u.add_space(4.f);
     }
   });
   col.add_space(8.f);
   if (restore) {
     if (auto r = restore_autosave(app.autosave, app.session, *restore); !r)
       push_toast(app.messages, app.session, std::string(tr("Couldn't open")) + ": " + r.error(), true);
-    else
-      app.ui_state.windows.home = false;
+    else if (app.autosave.offers.empty())
+      app.ui_state.windows.home = false;  // the others stay offered until each is answered
   }
   if (discard) discard_autosave(app.autosave, *discard);
 }
@@ -172,6 +238,18 @@ TemplatePreviewCache& template_preview_cache() {
 }
 
 void set_template_preview_starter(TemplatePreviewStarter starter) { preview_starter() = std::move(starter); }
+
+void set_autosave_picture_starter(AutosavePictureStarter starter) { autosave_pictures().starter = std::move(starter); }
+
+std::string local_minute_text(std::filesystem::file_time_type time) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(
+      std::chrono::time_point_cast<std::chrono::system_clock::duration>(std::chrono::file_clock::to_sys(time)));
+  std::tm local{};
+  if (::localtime_r(&t, &local) == nullptr) return "?";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
 
 void template_preview_cache_step(tk::Context& ctx) {
   TemplatePreviewCache& cache = template_preview_cache();

@@ -9,6 +9,7 @@
 // ids, key texts, the licence expression) are shown as they are.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -119,8 +120,23 @@ void set_template_preview_starter(TemplatePreviewStarter starter);
 // arrived (never waits).
 void template_preview_cache_step(vrell::tk::Context& ctx);
 
+// Renders the pictures of the recovery offers on a worker
+// (`start_archive_preview_worker`) and sends them as one batch, each under
+// its archive's path; false when it could not start. Until one is set no
+// picture arrives and each offer shows a placeholder.
+using AutosavePictureStarter =
+    std::function<bool(std::vector<std::filesystem::path>, Sender<TemplatePreviewBatch>, vrell::tk::Context&)>;
+void set_autosave_picture_starter(AutosavePictureStarter starter);
+
+// "YYYY-MM-DD HH:MM" of a file time, in local time.
+std::string local_minute_text(std::filesystem::file_time_type time);
+
 // The Home window: the actions column and the welcome column. `enabled` is
-// the gate being 255; "Open package..." follows the gate's own rule.
+// the gate being 255; "Open package..." follows the gate's own rule. The
+// recovery offers (the autosaves earlier runs left) come first in the
+// welcome column, each a row of its picture (96 points), its name and file
+// (or "never saved"), "Last changed {local_minute_text} · Graphs: {names}"
+// and Restore and Discard; Home stays while any offer is unanswered.
 void home_window_body(vrell::tk::Ui& ui, bool enabled, OlvenicApp& app, std::uint8_t gate,
                       std::optional<PickedTemplate>& picked);
 // The sample cards (every template but "empty" and "pbr"), 92 × 116 points each.

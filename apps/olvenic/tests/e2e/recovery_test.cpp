@@ -1,16 +1,29 @@
 // What survives damage and crashes in a real window: stored settings with
 // one bad field, and the autosave of a run that was killed.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "apps/olvenic/tests/e2e/window_scenario.hpp"
+#include "engine/commands/file_commands.hpp"
 #include "engine/graph_templates.hpp"
+#include "engine/package_paths.hpp"
+#include "engine/sbs_library.hpp"
+#include "engine/session.hpp"
 #include "gui/olvenic_app/autosave.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 
@@ -108,6 +121,266 @@ TEST(OlvenicAutosave, AKilledRunIsOfferedItsAutosaveAtTheNextStart) {
   auto other = launch_with_home(options);
   ASSERT_NE(other, nullptr);
   EXPECT_TRUE(other->inspect().get("autosaveOffers")->if_array()->empty());
+}
+
+// The autosaves in `folder`.
+std::set<fs::path> autosave_archives(const fs::path& folder) {
+  std::set<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().extension() == ".olvx") out.insert(e.path());
+  return out;
+}
+
+// The nodes of the graph "Wall" of a package file (an archive or SBS text);
+// -1 when it does not read.
+long wall_nodes(const fs::path& file) {
+  const std::string bytes = read_text(file);
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  auto read = olv::read_package_bytes(data, file.string(), olv::resolve_package_path(file.string()),
+                                      olv::host_reference_loader());
+  if (!read) return -1;
+  for (const olv::Graph& g : read->document.graphs)
+    if (g.name == "Wall") return static_cast<long>(g.nodes.size());
+  return -1;
+}
+
+// Frames until the program has written an autosave: the timer runs in
+// frames, so while the line has not come a frame is asked for after each
+// second of waiting for it.
+bool wait_for_autosave(App& app) {
+  const auto until = Clock::now() + kPatience;
+  while (Clock::now() < until) {
+    if (app.process().wait_for_err_line("olvenic: info [olvenic_gui::olvenic_app]: autosaved ",
+                                        Clock::now() + std::chrono::seconds(1)))
+      return true;
+    app.settle();
+  }
+  return false;
+}
+
+void add_nodes(App& app, int n) {
+  for (int i = 0; i < n; ++i)
+    app.ok("command.run", parse_or_null(R"({"id":"graph.node.add","params":{"def":"blur"}})"));
+}
+
+// Two programs with one HOME and one package file: each writes its own
+// autosave, a save in one removes only its own, and the other's work is
+// offered back after it was killed.
+TEST(OlvenicAutosave, TwoProgramsOnOneFileEachKeepTheirOwnWork) {
+  SKIP_WITHOUT_WINDOW();
+  TempDir home("recovery-two-e2e");
+  const fs::path folder = home.path() / "Documents" / "Olvenic" / "autosave";
+  const fs::path wall = home.path() / "wall.sbs";
+  long base = 0;
+  {
+    olv::PackageDocument doc("wall");
+    doc.graphs.push_back(*olv::build_template_graph("pbr", "Wall", 4));
+    base = static_cast<long>(doc.graphs[0].nodes.size());
+    olv::Session s(std::move(doc), std::make_shared<olv::SbsLibrary>());
+    ASSERT_TRUE(olv::save_package_to_path(s, wall.string()));
+  }
+  ASSERT_EQ(wall_nodes(wall), base);
+  AppOptions options;
+  options.env["HOME"] = home.path().string();
+  options.env["USERPROFILE"] = std::nullopt;
+  options.args = {"--control", "0", wall.string()};
+  auto a = launch_with_home(options);
+  auto b = launch_with_home(options);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  for (App* app : {a.get(), b.get()}) {
+    // A minute, counted from the first change.
+    app->ok("ui.set", parse_or_null(R"({"prefs":{"autosaveMinutes":1}})"));
+    app->settle();
+  }
+  add_nodes(*a, 1);
+  add_nodes(*b, 5);
+  ASSERT_TRUE(wait_for_autosave(*a)) << a->process().err();
+  ASSERT_TRUE(wait_for_autosave(*b)) << b->process().err();
+  const std::set<fs::path> both = autosave_archives(folder);
+  ASSERT_EQ(both.size(), 2u) << "one autosave per program";
+  std::map<long, fs::path> by_nodes;
+  for (const fs::path& f : both) by_nodes[wall_nodes(f)] = f;
+  ASSERT_TRUE(by_nodes.contains(base + 1) && by_nodes.contains(base + 5));
+
+  // Saved in A: A's autosave goes, B's (B still running) stays.
+  a->ok("ui.menu.invoke", parse_or_null(R"({"id":"file.save"})"));
+  a->settle();
+  EXPECT_EQ(wall_nodes(wall), base + 1);
+  EXPECT_EQ(autosave_archives(folder), std::set<fs::path>{by_nodes[base + 5]});
+  // B is killed, A ends without a word (its package is saved).
+  b->process().send_signal(SIGKILL);
+  ASSERT_TRUE(b->wait_exit().has_value());
+  a->process().send_signal(SIGKILL);
+  ASSERT_TRUE(a->wait_exit().has_value());
+
+  options.args = {"--control", "0"};
+  auto next = launch_with_home(options);
+  ASSERT_NE(next, nullptr);
+  const Json report = next->inspect();
+  const Json* offers = report.get("autosaveOffers");
+  ASSERT_TRUE(offers != nullptr && offers->is_array() && offers->if_array()->size() == 1u)
+      << olv::json_text(report).substr(0, 400);
+  const Json& offer = (*offers->if_array())[0];
+  EXPECT_EQ(*offer.get("file"), Json(by_nodes[base + 5].string()));
+  EXPECT_EQ(*offer.get("path"), Json(wall.string()));
+  EXPECT_EQ(*offer.get("graphs"), Json(olv::JsonArray{Json("Wall")}));
+  EXPECT_EQ(wall_nodes(by_nodes[base + 5]), base + 5);
+}
+
+// The id of a process that has ended.
+long ended_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+// The rectangles of the widgets of `role` whose label (or text, for a
+// label) is `label` ("text*": begins with "text"), in publishing order.
+std::vector<std::array<double, 4>> widget_rects(App& app, std::string_view label, const std::string& role) {
+  const Json report = app.ok("ui.inspect", json_object({{"widgets", Json(olv::JsonArray{Json("role:" + role)})}}));
+  const auto matches = [&](const Json* text) {
+    if (text == nullptr || !text->is_string()) return false;
+    const std::string_view t = text->if_string()->view();
+    return label.ends_with('*') ? t.starts_with(label.substr(0, label.size() - 1)) : t == label;
+  };
+  std::vector<std::array<double, 4>> out;
+  const Json* list = report.get("widgets");
+  if (list == nullptr || list->if_array() == nullptr) return out;
+  for (const Json& w : *list->if_array()) {
+    if (!matches(w.get("label")) && !matches(w.get("value"))) continue;
+    const olv::JsonArray& a = *w.get("rect")->if_array();
+    out.push_back({*a[0].as_f64(), *a[1].as_f64(), *a[2].as_f64(), *a[3].as_f64()});
+  }
+  return out;
+}
+
+// The colours in a rectangle of a capture.
+std::size_t colours_in(const Capture& shot, const std::array<double, 4>& r) {
+  std::set<std::uint32_t> seen;
+  for (auto y = static_cast<std::uint32_t>(r[1]); y < static_cast<std::uint32_t>(r[1] + r[3]) && y < shot.height; ++y)
+    for (auto x = static_cast<std::uint32_t>(r[0]); x < static_cast<std::uint32_t>(r[0] + r[2]) && x < shot.width; ++x) {
+      const Rgb c = shot.at(x, y);
+      seen.insert((std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b);
+    }
+  return seen.size();
+}
+
+// Two untitled packages left by killed runs: Home tells them apart (time,
+// graphs, picture), stays until both are answered, and the quit prompt
+// then names the file state and graphs of each.
+TEST(OlvenicAutosave, TwoOffersAreToldApartAndHomeStaysUntilBothAreAnswered) {
+  SKIP_WITHOUT_WINDOW();
+  TempDir home("recovery-offers-e2e");
+  const fs::path folder = home.path() / "Documents" / "Olvenic" / "autosave";
+  struct Left {
+    const char* file;
+    const char* template_id;
+    const char* graph;
+    std::chrono::hours age;
+  };
+  const Left left[] = {{"Untitled_package-1.olvx", "pbr", "Bricks", std::chrono::hours(0)},
+                       {"Untitled_package-2.olvx", "atomics", "Moss", std::chrono::hours(26)}};
+  for (const Left& l : left) {
+    olv::PackageDocument doc("Untitled package");
+    doc.graphs.push_back(*olv::build_template_graph(l.template_id, l.graph, 7));
+    olv::gui::AutosaveJob job{folder, doc, folder / l.file, std::nullopt};
+    ASSERT_FALSE(olv::gui::write_autosave(job).has_value());
+    std::ofstream(olv::gui::autosave_note_path(job.target))
+        << R"({"name":"Untitled package","path":null,"graphs":[")" << l.graph << R"("],"pid":)" << ended_pid() << "}";
+    fs::last_write_time(job.target, fs::last_write_time(job.target) - l.age);
+  }
+  AppOptions options;
+  options.env["HOME"] = home.path().string();
+  options.env["USERPROFILE"] = std::nullopt;
+  auto app = launch_with_home(options);
+  ASSERT_NE(app, nullptr);
+  app->settle();
+  const Json report = app->inspect();
+  const Json* offers = report.get("autosaveOffers");
+  ASSERT_TRUE(offers != nullptr && offers->is_array() && offers->if_array()->size() == 2u);
+  // Newest first.
+  EXPECT_EQ(*(*offers->if_array())[0].get("graphs"), Json(olv::JsonArray{Json("Bricks")}));
+  EXPECT_EQ(*(*offers->if_array())[1].get("graphs"), Json(olv::JsonArray{Json("Moss")}));
+
+  // The pictures come from a worker: until both have arrived each is a
+  // placeholder (a flat disc, a handful of colours).
+  std::vector<std::array<double, 4>> pictures;
+  Capture shot;
+  const auto until = Clock::now() + kPatience;
+  for (;;) {
+    pictures = widget_rects(*app, "Picture", "image");
+    ASSERT_EQ(pictures.size(), 2u);
+    shot = app->screenshot();
+    if (colours_in(shot, pictures[0]) > 200 && colours_in(shot, pictures[1]) > 200) break;
+    ASSERT_LT(Clock::now(), until) << "the pictures never arrived";
+    app->settle();
+  }
+  keep(shot, "home_two_offers");
+  const auto details = widget_rects(*app, "Last changed *", "label");
+  ASSERT_EQ(details.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(pictures[i][2], 96.0);
+    EXPECT_EQ(pictures[i][3], 96.0);
+    EXPECT_GT(details[i][0], pictures[i][0] + 96.0) << "the text stands right of its picture";
+    EXPECT_LT(details[i][1], pictures[i][1] + 96.0);
+  }
+  EXPECT_GE(pictures[1][1], pictures[0][1] + 96.0) << "one offer under the other";
+
+  // Restore the first with the real pointer; the second is still offered.
+  const auto restore = widget_rects(*app, "Restore", "button");
+  ASSERT_EQ(restore.size(), 2u);
+  const double x = restore[0][0] + restore[0][2] / 2, y = restore[0][1] + restore[0][3] / 2;
+  if (have_xdotool()) {
+    // The main window on the X screen (window points are screen pixels at scale 1).
+    std::istringstream ids(shell_output("xdotool search --all --pid " + std::to_string(app->pid()) + " 2>/dev/null"));
+    double left = -1, top = -1;
+    for (std::string id; std::getline(ids, id) && left < 0;) {
+      std::istringstream geometry(shell_output("xdotool getwindowgeometry --shell " + id));
+      std::map<std::string, double> g;
+      for (std::string line; std::getline(geometry, line);)
+        if (const auto eq = line.find('='); eq != std::string::npos) g[line.substr(0, eq)] = std::atof(line.c_str() + eq + 1);
+      if (g["WIDTH"] > 800) left = g["X"], top = g["Y"];
+    }
+    ASSERT_GE(left, 0.0) << "no main window";
+    xdotool("mousemove --sync " + std::to_string(std::lround(left + x)) + " " + std::to_string(std::lround(top + y)) +
+            " click 1");
+  } else {
+    app->input(olv::JsonArray{click_at(x, y)});
+  }
+  const auto restored = Clock::now() + kPatience;
+  Json after = app->inspect();
+  while (after.get("autosaveOffers")->if_array()->size() == 2u && Clock::now() < restored) {
+    app->settle();
+    after = app->inspect();
+  }
+  ASSERT_EQ(after.get("autosaveOffers")->if_array()->size(), 1u);
+  EXPECT_EQ(*path_in(after, {"state", "windows", "home"}), Json(true)) << "Home stays for the other offer";
+  app->settle();
+  keep(app->screenshot(), "home_one_offer");
+  const auto second = widget_rects(*app, "Restore", "button");
+  ASSERT_EQ(second.size(), 1u);
+  app->input(olv::JsonArray{click_at(second[0][0] + second[0][2] / 2, second[0][1] + second[0][3] / 2)});
+  app->settle();
+  after = app->inspect();
+  EXPECT_TRUE(after.get("autosaveOffers")->if_array()->empty());
+  EXPECT_EQ(*path_in(after, {"state", "windows", "home"}), Json(false));
+
+  // Quitting asks about the active one and names the other.
+  app->ok("ui.menu.invoke", parse_or_null(R"({"id":"ui.quit"})"));
+  app->settle();
+  app->settle();
+  keep(app->screenshot(), "quit_prompt");
+  EXPECT_EQ(widget_rects(*app, "never saved \u00b7 Graphs: Moss", "label").size(), 1u);
+  EXPECT_EQ(widget_rects(*app, "Also unsaved:", "label").size(), 1u);
+  EXPECT_EQ(widget_rects(*app, "Untitled package (never saved \u00b7 Graphs: Bricks)", "label").size(), 1u);
+  const auto windows = widget_rects(*app, "Unsaved changes", "window");
+  const auto discard = widget_rects(*app, "Discard", "button");
+  ASSERT_EQ(windows.size(), 1u);
+  ASSERT_EQ(discard.size(), 1u);
+  EXPECT_LE(discard[0][1] + discard[0][3], windows[0][1] + windows[0][3]) << "the buttons lie inside the prompt";
 }
 
 #endif

@@ -95,11 +95,11 @@ TEST(OlvenicWindow, ClosingWithUnsavedChangesAsksFirst) {
   GoldenOptions options;
   options.tolerance = 6;
   options.allowed_off = 0.002;
-  // The prompt alone (420 by 114 points, centred): what the dock area draws
+  // The prompt alone (420 by 131 points, centred): what the dock area draws
   // around it is not its matter.
-  options.region = PixelRect{588, 421, 424, 118};
+  options.region = PixelRect{588, 412, 424, 136};
   // The Discard button, in points (the window is 1600 by 960 points).
-  options.points["Discard"] = Point{673, 515};
+  options.points["Discard"] = Point{674, 525};
   GoldenResult prompt = goldens.match("unsaved_prompt", keep(app->screenshot(), "prompt"), options);
   EXPECT_TRUE(prompt.matched);
 
