@@ -27,10 +27,6 @@ constexpr std::uint64_t kMaxMaterialBytes = 268435456;
 
 AutomationError engine_failure(EngineError e) { return AutomationError::engine(std::move(e)); }
 
-std::span<const std::uint8_t> bytes_of(const ResourceData& data) {
-  return data.bytes ? std::span<const std::uint8_t>(*data.bytes) : std::span<const std::uint8_t>();
-}
-
 // The folder of a path text: up to and including its last "/", backslashes
 // read as "/"; empty without one.
 std::string folder_of(std::string_view path) {
@@ -163,7 +159,7 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::o
   Session& s = *session_;
   std::string target;
   if (path)
-    target = with_sbs_extension(*path);
+    target = sbs_save_target(*path);
   else if (s.package.path)
     target = *s.package.path;
   else
@@ -194,20 +190,22 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
   auto files = package_files_for_save(s, rooted ? std::string(kReadRootBase) + target : target);
   if (!files) return std::unexpected(engine_failure(std::move(files.error())));
   std::uint64_t size = 0;
-  if (has_olvx_extension(target)) {
+  if (access_.kind() == FileAccess::Kind::Host) {
+    auto w = write_package_files(std::filesystem::path(target), *files);
+    if (!w) return std::unexpected(AutomationError::request(w.error().display()));
+    size = *w;
+  } else if (has_olvx_extension(target)) {
     auto archive = write_package_archive(*files);
     if (!archive) return std::unexpected(AutomationError::request(archive.error().display()));
+    if (rooted) remove_orphan_temporaries_beneath(access_.roots(), target);
     if (auto w = write_file(target, *archive); !w) return std::unexpected(std::move(w.error()));
     size = archive->size();
   } else {
     auto main = package_entry_sbs_text(*files);
     switch (access_.kind()) {
       case FileAccess::Kind::Denied:
-        return std::unexpected(AutomationError::request("file access is not granted"));
       case FileAccess::Kind::Host:
-        if (auto w = write_adjacent_resources(std::filesystem::path(target), *files); !w)
-          return std::unexpected(AutomationError::request(w.error().display()));
-        break;
+        return std::unexpected(AutomationError::request("file access is not granted"));
       case FileAccess::Kind::Rooted: {
         const AutomationRoots& roots = access_.roots();
         if (auto v = check_rooted_target(roots, target); !v) return std::unexpected(std::move(v.error()));
@@ -216,19 +214,14 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
           if (name == files->main_entry) continue;
           if (auto v = check_rooted_target(roots, folder + name); !v) return std::unexpected(std::move(v.error()));
         }
-        if (auto d = create_dir_beneath(roots, folder + "resources"); !d) return std::unexpected(std::move(d.error()));
-        for (const auto& [name, data] : files->entries) {
-          if (name == files->main_entry) continue;
-          const std::string entry = folder + name;
-          if (std::size_t slash = entry.rfind('/'); slash != std::string::npos)
-            if (auto d = create_dir_beneath(roots, entry.substr(0, slash)); !d)
-              return std::unexpected(std::move(d.error()));
-          if (auto w = write_resource_beneath(roots, entry, bytes_of(data)); !w)
-            return std::unexpected(std::move(w.error()));
-        }
         if (!main) return std::unexpected(AutomationError::request(main.error().display()));
-        if (auto w = write_file_beneath(roots, target, bytes_of(*main)); !w)
-          return std::unexpected(std::move(w.error()));
+        std::string name;
+        auto parent = open_write_folder_beneath(roots, target, name);
+        if (!parent) return std::unexpected(std::move(parent.error()));
+        if (auto w = write_adjacent_resources_at(parent->get(), std::filesystem::path(folder), name,
+                                                 std::filesystem::path(target), *files);
+            !w)
+          return std::unexpected(AutomationError::request(w.error().display()));
         break;
       }
     }

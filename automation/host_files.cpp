@@ -269,12 +269,8 @@ std::expected<std::vector<std::uint8_t>, AutomationError> read_file_beneath(cons
   return std::move(*bytes);
 }
 
-namespace {
-
-// The folder beneath the write root that a write of `path` goes to, and the
-// file's name in it.
-std::expected<Fd, AutomationError> open_write_folder(const AutomationRoots& roots, std::string_view path,
-                                                     std::string& name) {
+std::expected<Fd, AutomationError> open_write_folder_beneath(const AutomationRoots& roots, std::string_view path,
+                                                            std::string& name) {
   if (auto v = validate_automation_path(path); !v) return std::unexpected(std::move(v.error()));
   if (!roots.write) return std::unexpected(AutomationError::request(no_root("write")));
   Fd parent(open_parent_beneath(roots.write->fd(), path, name));
@@ -282,12 +278,10 @@ std::expected<Fd, AutomationError> open_write_folder(const AutomationRoots& root
   return parent;
 }
 
-}  // namespace
-
 std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& roots, std::string_view path,
                                                         std::span<const std::uint8_t> bytes) {
   std::string name;
-  auto folder = open_write_folder(roots, path, name);
+  auto folder = open_write_folder_beneath(roots, path, name);
   if (!folder) return std::unexpected(std::move(folder.error()));
   const Fd parent = std::move(*folder);
   auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
@@ -312,34 +306,11 @@ std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& r
   return {};
 }
 
-std::expected<void, AutomationError> write_resource_beneath(const AutomationRoots& roots, std::string_view path,
-                                                            std::span<const std::uint8_t> bytes) {
+void remove_orphan_temporaries_beneath(const AutomationRoots& roots, std::string_view path) {
   std::string name;
-  auto folder = open_write_folder(roots, path, name);
-  if (!folder) return std::unexpected(std::move(folder.error()));
-  const Fd parent = std::move(*folder);
-  auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
-  Fd file(::openat(parent.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (file.valid()) {
-    if (const int error = fill_new_file(std::move(file), bytes); error != 0) {
-      ::unlinkat(parent.get(), name.c_str(), 0);
-      return failed(error);
-    }
-    return {};
-  }
-  if (errno != EEXIST) return failed(errno);
-  Fd existing(::openat(parent.get(), name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (!existing.valid()) return std::unexpected(read_failed_error(path, errno));
-  struct stat st {};
-  if (::fstat(existing.get(), &st) != 0) return std::unexpected(read_failed_error(path, errno));
-  auto collision = [&] {
-    return std::unexpected(AutomationError::request("Resource filename collision: `" + std::string(path) + "`"));
-  };
-  if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) != bytes.size()) return collision();
-  auto old = read_all(existing.get(), bytes.size());
-  if (!old) return std::unexpected(read_failed_error(path, old.error()));
-  if (old->size() != bytes.size() || !std::equal(old->begin(), old->end(), bytes.begin())) return collision();
-  return {};
+  auto folder = open_write_folder_beneath(roots, path, name);
+  if (!folder) return;
+  remove_orphan_temporaries_at(folder->get(), name);
 }
 
 std::expected<void, AutomationError> create_dir_beneath(const AutomationRoots& roots, std::string_view path) {

@@ -28,6 +28,7 @@
 
 #include "automation/automation_error.hpp"
 #include "automation/cli_args.hpp"
+#include "core/file_descriptor.hpp"
 
 namespace olv {
 
@@ -100,10 +101,14 @@ std::expected<std::vector<std::uint8_t>, AutomationError> read_file_beneath(cons
 // failed: {error}" (I/O), with the temporary removed.
 std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& roots, std::string_view path,
                                                         std::span<const std::uint8_t> bytes);
-// Write-once creation: the same bytes already there is success, other bytes
-// "Resource filename collision: `{path}`" (Request).
-std::expected<void, AutomationError> write_resource_beneath(const AutomationRoots& roots, std::string_view path,
-                                                            std::span<const std::uint8_t> bytes);
+// The folder beneath the write root that a write of `path` goes to, as a
+// path-only handle, and the file's name in it; "write `{path}` failed:
+// {error}" (I/O).
+std::expected<Fd, AutomationError> open_write_folder_beneath(const AutomationRoots& roots, std::string_view path,
+                                                            std::string& name);
+// Removes the temporaries that ended writers of `path` left beside it
+// (remove_orphan_temporaries); nothing when the folder cannot be reached.
+void remove_orphan_temporaries_beneath(const AutomationRoots& roots, std::string_view path);
 // A folder and its missing parents; "create `{path}` failed: {error}" (I/O).
 std::expected<void, AutomationError> create_dir_beneath(const AutomationRoots& roots, std::string_view path);
 

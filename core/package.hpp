@@ -42,6 +42,8 @@ struct Resource {
   std::string file_name;        // name the bytes came with (gives the extension)
   std::string source_reference;  // external reference kept when the bytes were not obtained
   ResourceData data;
+  // The embedded text as read when it could not be decoded; saved back as it is.
+  std::string damaged_data;
 
   // "{folder}/{name}", or the name alone at the root.
   std::string path() const;

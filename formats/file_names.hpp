@@ -12,6 +12,11 @@ namespace olv {
 // "resource" when nothing is left.
 std::string sanitize_file_name(std::string_view text);
 
+// The extension a resource's file is saved with, which is also the format
+// its SBS text records: what follows the last "." of its file name, ASCII
+// letters lower-cased, at most 16 characters; "bin" when there is no ".".
+std::string resource_file_extension(std::string_view file_name);
+
 // Expands "$(graph)", then "$(identifier)", then "$(usage)" in `pattern`
 // and makes the result a safe file name.
 std::string export_file_name(std::string_view pattern, std::string_view graph, std::string_view identifier,

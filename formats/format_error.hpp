@@ -12,6 +12,7 @@ struct FormatError {
     Image,
     Io,
     Mesh,  // a mesh file the preview cannot show; the reader's words stand alone
+    Save,  // a package that cannot be written as asked; the words stand alone
   };
   Kind kind = Kind::Package;
   std::string message;
@@ -20,14 +21,17 @@ struct FormatError {
   static FormatError image(std::string m) { return {Kind::Image, std::move(m)}; }
   static FormatError io(std::string m) { return {Kind::Io, std::move(m)}; }
   static FormatError mesh(std::string m) { return {Kind::Mesh, std::move(m)}; }
+  static FormatError save(std::string m) { return {Kind::Save, std::move(m)}; }
 
   // "not a Olvenic package: {}", "image: {}", "I/O: {}", or a mesh reader's
-  // message as it is ("OBJ: ...", "the mesh has no triangles").
+  // or a save's message as it is ("OBJ: ...", "the mesh has no triangles",
+  // "Refusing to overwrite a different resource: ...").
   std::string display() const {
     switch (kind) {
       case Kind::Package: return "not a Olvenic package: " + message;
       case Kind::Image: return "image: " + message;
-      case Kind::Mesh: return message;
+      case Kind::Mesh:
+      case Kind::Save: return message;
       case Kind::Io: break;
     }
     return "I/O: " + message;

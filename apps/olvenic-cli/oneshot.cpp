@@ -303,12 +303,12 @@ Done run_new(const CliArgs& args, CliIo io) {
   OLV_TRY(size, option_count(args.options, "--size"));
   OLV_TRY(size_ok, check_graph_size(*size));
   auto name = option_value(args.options, "--name");
-  // An existing file is replaced only when asked; what is not a file (a
-  // device, a FIFO) is written through, not replaced.
-  const std::string target = with_sbs_extension(*out);
+  // Anything already there is written over only when asked, but a character
+  // device (such as /dev/null or a terminal), which keeps nothing.
+  const std::string target = sbs_save_target(*out);
   struct stat st {};
-  if (!has_flag(args.options, "--force") && ::lstat(target.c_str(), &st) == 0 &&
-      (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) || S_ISDIR(st.st_mode)))
+  const bool device = ::stat(target.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+  if (!has_flag(args.options, "--force") && !device && ::lstat(target.c_str(), &st) == 0)
     return std::unexpected("`" + target + "` exists: give --force to replace it, or choose another name");
   HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::host());
   OLV_TRY(package, run(backend, "file.newPackage", object({{"name", Json(name.value_or("Untitled package"))}})));

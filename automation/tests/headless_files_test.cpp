@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "automation/headless.hpp"
@@ -200,16 +202,68 @@ TEST_F(HeadlessFilesTest, LooseSaveWithResourcesReopensBeneathTheRoot) {
   ASSERT_EQ(doc.resources.size(), 1u);
   EXPECT_EQ(doc.resources[0].data.size(), png->size());
 
-  // Opened without its resource file, the package cannot be saved: the
-  // message names the file asked for and the resource as the client names
-  // it, in a save's words.
+  // Opened without its resource file, the package still saves: the link is
+  // kept as it stands (relative to the copy), and the warning names it as
+  // the client does.
+  const std::string link =
+      "resources/" + fs::directory_iterator(root_ / "pkg" / "resources")->path().filename().string();
   fs::remove_all(root_ / "pkg" / "resources");
   HeadlessBackend bare = rooted();
   succeeds(bare, "package.open", R"({"path":"pkg/mat.sbs"})");
-  const std::string unsaved = fails(bare, "package.save", R"({"path":"pkg/copy.sbs"})");
-  EXPECT_TRUE(unsaved.starts_with("cannot save `pkg/copy.sbs`: ")) << unsaved;
-  EXPECT_EQ(unsaved.find(".olvenic"), std::string::npos) << unsaved;
-  EXPECT_EQ(unsaved.find("not a Olvenic package"), std::string::npos) << unsaved;
+  succeeds(bare, "package.save", R"({"path":"pkg/copy.sbs"})");
+  std::ifstream in(root_ / "pkg" / "copy.sbs");
+  const std::string copy{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(copy.find("<filename v=\"" + link + "\"/>"), std::string::npos) << copy;
+  const std::vector<std::string>& log = bare.session().log;
+  EXPECT_NE(std::ranges::find_if(log, [&](const std::string& line) {
+              return line.starts_with("Warning: The resource `") &&
+                     line.find("links to `" + link + "`") != std::string::npos;
+            }),
+            log.end());
+  for (const std::string& line : log) EXPECT_EQ(line.find(".olvenic"), std::string::npos) << line;
+}
+
+// A save of the command-line program, `serve` or MCP clears the
+// temporaries that killed saves of the same file left; those of running
+// writers and of other files stay.
+TEST_F(HeadlessFilesTest, SavesClearTheTemporariesOfKilledSavesOfTheFile) {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);
+  const std::string dead = "." + std::to_string(child) + ".00c0ffee00c0ffee.tmp";
+  const std::string alive = "." + std::to_string(::getppid()) + ".00c0ffee00c0ffee.tmp";
+  fs::create_directories(root_ / "pkg");
+  HeadlessBackend host = HeadlessBackend::open_sample(FileAccess::host());
+  HeadlessBackend served = rooted();
+  struct Case {
+    HeadlessBackend* backend;
+    std::string target;  // as given to the save
+    fs::path file;
+  };
+  const Case cases[] = {
+      {&host, (root_ / "host.olvx").string(), root_ / "host.olvx"},
+      {&host, (root_ / "host.sbs").string(), root_ / "host.sbs"},
+      {&served, "pkg/served.olvx", root_ / "pkg" / "served.olvx"},
+      {&served, "pkg/served.sbs", root_ / "pkg" / "served.sbs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    const fs::path folder = c.file.parent_path();
+    const std::string name = c.file.filename().string();
+    // Beside a loose file, also those of its save list and its resources.
+    const bool loose = name.ends_with(".sbs");
+    fs::create_directories(folder / "resources");
+    const std::vector<fs::path> gone = {folder / (name + dead), folder / ("." + name + ".saving" + dead),
+                                        folder / "resources" / ("tile.png" + dead)};
+    const std::vector<fs::path> kept = {folder / (name + alive), folder / ("other.olvx" + dead)};
+    for (const auto& list : {gone, kept})
+      for (const fs::path& leftover : list) std::ofstream(leftover) << "half written";
+    const auto saved = c.backend->save_package(c.target);
+    ASSERT_TRUE(saved.has_value()) << saved.error().text();
+    for (std::size_t i = 0; i < gone.size(); ++i) EXPECT_EQ(fs::exists(gone[i]), !loose && i > 0) << gone[i];
+    for (const fs::path& leftover : kept) EXPECT_TRUE(fs::exists(leftover)) << leftover;
+    for (const fs::path& leftover : gone) fs::remove(leftover);
+  }
 }
 
 // Beneath the roots a package and the files it refers to resolve against

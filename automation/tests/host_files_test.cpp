@@ -140,7 +140,8 @@ TEST_P(BeneathTest, WritesNeverLeaveTheRoot) {
   auto bytes = bytes_of("new");
   EXPECT_FALSE(write_file_beneath(roots_, "ln/secret", bytes).has_value());
   EXPECT_FALSE(write_file_beneath(roots_, "ln/fresh", bytes).has_value());
-  EXPECT_FALSE(write_resource_beneath(roots_, "ln/fresh", bytes).has_value());
+  std::string name;
+  EXPECT_FALSE(open_write_folder_beneath(roots_, "ln/fresh", name).has_value());
   EXPECT_FALSE(create_dir_beneath(roots_, "ln/made").has_value());
   EXPECT_EQ(slurp(outside_ / "secret"), "secret");
   EXPECT_FALSE(fs::exists(outside_ / "fresh"));
@@ -180,20 +181,11 @@ TEST_P(BeneathTest, AtomicWritesFoldersAndResources) {
   for (const auto& e : fs::directory_iterator(root_ / "out"))
     EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
 
-  ASSERT_TRUE(create_dir_beneath(roots_, "resources").has_value());
-  ASSERT_TRUE(write_resource_beneath(roots_, "resources/a.png", bytes_of("png")).has_value());
-  ASSERT_TRUE(write_resource_beneath(roots_, "resources/a.png", bytes_of("png")).has_value());
-  for (std::string_view other : {"PNG", "png2"}) {
-    auto clash = write_resource_beneath(roots_, "resources/a.png", bytes_of(other));
-    ASSERT_FALSE(clash.has_value());
-    EXPECT_EQ(clash.error().text(), "Resource filename collision: `resources/a.png`");
-  }
-  EXPECT_EQ(slurp(root_ / "resources" / "a.png"), "png");
-
   AutomationRoots read_only{roots_.read, nullptr};
   const std::string no_write = "file access is not granted: no write root (start the server with --write-root <dir>)";
   EXPECT_EQ(write_file_beneath(read_only, "x", bytes_of("x")).error().text(), no_write);
-  EXPECT_EQ(write_resource_beneath(read_only, "x", bytes_of("x")).error().text(), no_write);
+  std::string name;
+  EXPECT_EQ(open_write_folder_beneath(read_only, "x", name).error().text(), no_write);
   EXPECT_EQ(create_dir_beneath(read_only, "x").error().text(), no_write);
 }
 

@@ -1,5 +1,7 @@
 #include "engine/commands/file_commands.hpp"
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cmath>
 #include <filesystem>
@@ -96,6 +98,16 @@ std::string with_sbs_extension(std::string_view path) {
   return std::string(path) + ".sbs";
 }
 
+bool is_stream_target(std::string_view path) {
+  struct stat st {};
+  if (path.empty() || ::stat(std::string(path).c_str(), &st) != 0) return false;
+  return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+}
+
+std::string sbs_save_target(std::string_view path) {
+  return is_stream_target(path) ? std::string(path) : with_sbs_extension(path);
+}
+
 std::string unique_item_name(const PackageDocument& document, std::string_view folder, std::string_view wanted) {
   std::set<std::string, std::less<>> taken;
   for (const Resource& r : document.resources) taken.insert(r.name);
@@ -132,31 +144,42 @@ std::expected<PackageFiles, EngineError> package_files_for_save(const Session& s
     if (!relative.empty()) rewrite_package_references(copy.graphs, relative);
   }
   const std::string name = plain_file_name(path).value_or("package.sbs");
-  auto files = collect_package_files(copy, name, archive);
+  auto files = !archive && is_stream_target(path) ? collect_single_sbs_file(copy, name)
+                                                  : collect_package_files(copy, name, archive);
   if (!files) return std::unexpected(EngineError(std::move(files.error())));
   return std::move(*files);
+}
+
+std::expected<std::uint64_t, FormatError> write_package_files(const std::filesystem::path& target,
+                                                              const PackageFiles& files) {
+  static const std::vector<std::uint8_t> none;
+  if (has_olvx_extension(target.native())) {
+    auto bytes = write_package_archive(files);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    // Temporaries of earlier saves of this file that were killed midway.
+    if (!is_stream_target(target.native())) (void)remove_orphan_temporaries(target);
+    if (auto w = write_file_atomically(target, *bytes); !w) return std::unexpected(FormatError::io(w.error()));
+    return bytes->size();
+  }
+  auto main = package_entry_sbs_text(files);
+  if (!main) return std::unexpected(std::move(main.error()));
+  if (is_stream_target(target.native())) {
+    if (auto w = write_file_atomically(target, main->bytes ? std::span(*main->bytes) : std::span(none)); !w)
+      return std::unexpected(FormatError::io(w.error()));
+    return main->size();
+  }
+  (void)remove_orphan_temporaries(target);
+  if (auto w = write_adjacent_resources(target, files); !w) return std::unexpected(std::move(w.error()));
+  return main->size();
 }
 
 std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session, std::string_view path) {
   auto files = package_files_for_save(session, path);
   if (!files) return std::unexpected(std::move(files.error()));
-  const std::filesystem::path target{std::string(path)};
-  // Temporaries of earlier saves of this file that were killed midway.
-  (void)remove_orphan_temporaries(target);
-  std::uint64_t written = 0;
-  if (has_olvx_extension(path)) {
-    auto bytes = write_package_archive(*files);
-    if (!bytes) return std::unexpected(EngineError(std::move(bytes.error())));
-    if (auto w = write_file_atomically(target, *bytes); !w) return std::unexpected(EngineError(FormatError::io(w.error())));
-    written = bytes->size();
-  } else {
-    auto main = package_entry_sbs_text(*files);
-    if (!main) return std::unexpected(EngineError(std::move(main.error())));
-    if (auto w = write_adjacent_resources(target, *files); !w) return std::unexpected(EngineError(std::move(w.error())));
-    written = main->size();
-  }
+  auto written = write_package_files(std::filesystem::path(std::string(path)), *files);
+  if (!written) return std::unexpected(EngineError(std::move(written.error())));
   for (const std::string& w : files->warnings) session.log_message("Warning: " + w);
-  return written;
+  return *written;
 }
 
 std::expected<PackageRead, EngineError> read_package_bytes(std::span<const std::uint8_t> bytes,
@@ -265,7 +288,7 @@ std::expected<Json, EngineError> handle_file_save(Session& session, const Json& 
   if (!args) return std::unexpected(std::move(args.error()));
   std::string target;
   if (args->path) {
-    target = with_sbs_extension(*args->path);
+    target = sbs_save_target(*args->path);
   } else if (session.package_open && session.package.path) {
     target = *session.package.path;
   } else {
@@ -338,7 +361,7 @@ std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, cons
   if (!args) return std::unexpected(std::move(args.error()));
   const std::optional<std::string>& given = args->path;
   if (!given || trim_unicode(*given).empty()) return fail(id, "a nonempty path is required");
-  const std::string path = canonical_path_text(with_sbs_extension(*given));
+  const std::string path = canonical_path_text(sbs_save_target(*given));
   if (is_url_reference(path)) return fail(id, "choose a local file that is not already open");
   for (const OpenPackage& open : session.open_packages())
     if (open.path != nullptr && *open.path == path) return fail(id, "choose a local file that is not already open");

@@ -4,6 +4,7 @@
 // start-up, file drops and the other file commands call too.
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -158,6 +159,12 @@ bool has_olvx_extension(std::string_view path) noexcept;
 // The path unchanged when it ends in ".sbs" (any ASCII case) or is an
 // archive path; else the path followed by ".sbs".
 std::string with_sbs_extension(std::string_view path);
+// Whether `path` (links followed) is a device, a FIFO or a socket: a save
+// writes through it, as one SBS text holding the resources, never beside it.
+bool is_stream_target(std::string_view path);
+// The file a save to `path` writes: `path` itself when it is a stream
+// target, else with_sbs_extension(path).
+std::string sbs_save_target(std::string_view path);
 
 // A name for a new item of `folder` that no resource of the package (in any
 // folder), no sub-folder of `folder` and no graph of `folder` has: `wanted`,
@@ -171,10 +178,16 @@ std::string unique_item_name(const PackageDocument& document, std::string_view f
 // archive; the session is not changed.
 std::expected<PackageFiles, EngineError> package_files_for_save(const Session& session, std::string_view path);
 
-// Writes the active package to `path`: an archive for an ".olvx" path, else
-// the SBS text with its resources beside it. Returns the bytes written (the
-// archive, or the SBS text). A loose save that fails part-way can leave
-// resource files written.
+// Writes the files of a save to `target`: the archive for an ".olvx" path,
+// the one SBS text through a stream target, else the SBS text with its
+// resources beside it (write_adjacent_resources). Temporaries that ended
+// writers of `target` left go first. Returns the bytes written (the archive,
+// or the SBS text).
+std::expected<std::uint64_t, FormatError> write_package_files(const std::filesystem::path& target,
+                                                              const PackageFiles& files);
+
+// Writes the active package to `path` (package_files_for_save, then
+// write_package_files) and logs the save's warnings.
 std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session, std::string_view path);
 
 struct PackageRead {

@@ -3,9 +3,13 @@
 // file-system failures name the target, and "modified" follows the saved
 // revision through undo and redo.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,6 +116,111 @@ TEST(PackageSave, RelativeReferencesAreTheSameOnEveryPath) {
   EXPECT_NE(expected.find("\"../../B.sbs\""), std::string::npos) << expected;
   for (const char* name : {"two.sbs", "three.sbs", "four.sbs"})
     EXPECT_EQ(test::read_text(t.path() / "sub/deeper" / name), expected) << name;
+}
+
+// A resource that could not be read when the package was opened (damaged
+// embedded data, a linked file that is missing) is saved as it was read,
+// with a warning, in every form of save; a second save writes the same bytes.
+TEST(PackageSave, AResourceThatCouldNotBeReadNeverHoldsTheSaveBack) {
+  TempFolder t;
+  const std::string source = t.write(
+      "p.sbs",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package><identifier v=\"p\"/><content>"
+      "<graph><identifier v=\"G\"/><compNodes><compNode><uid v=\"1000000004\"/><compOutputs><compOutput>"
+      "<uid v=\"1000000005\"/><comptype v=\"1\"/></compOutput></compOutputs><compImplementation><compFilter>"
+      "<filter v=\"uniform\"/></compFilter></compImplementation></compNode></compNodes></graph>"
+      "<resource><identifier v=\"tile\"/><type v=\"bitmap\"/><format v=\"png\"/><filepath v=\"\"/><source>"
+      "<binembedded><strdata v=\"AAAAWXic6wzw\"/></binembedded></source></resource>"
+      "<resource><identifier v=\"gone\"/><type v=\"bitmap\"/><format v=\"png\"/>"
+      "<filepath v=\"textures/gone.png\"/><source/></resource></content></package>");
+  Session s = new_session();
+  auto opened = handle_file_open(s, args({{"path", Json(source)}}));
+  ASSERT_TRUE(opened) << error_text(opened);
+  EXPECT_EQ(opened->get("warnings")->if_array()->size(), 2u);
+  struct Case {
+    const char* command;
+    const char* name;
+    const char* again;  // the copy a reopened save writes
+  };
+  const Case cases[] = {{"file.save", "a.sbs", "a2.sbs"},
+                        {"file.saveCopyAs", "b.olvx", "b2.olvx"},
+                        {"file.saveCopyAs", "c.sbs", "c2.sbs"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s.log.clear();
+    const Json target = args({{"path", Json(t / c.name)}});
+    auto saved =
+        std::string(c.command) == "file.save" ? handle_file_save(s, target) : handle_file_save_copy_as(s, target);
+    ASSERT_TRUE(saved) << error_text(saved);
+    const auto warned = [&](std::string_view start) {
+      return std::ranges::any_of(s.log, [&](const std::string& line) { return line.starts_with(start); });
+    };
+    EXPECT_TRUE(warned("Warning: The resource `tile` holds damaged embedded data; it was saved as it was read"));
+    EXPECT_TRUE(warned("Warning: The resource `gone` links to `"));
+
+    Session reopened = new_session();
+    ASSERT_TRUE(handle_file_open(reopened, args({{"path", Json(t / c.name)}})));
+    auto again = handle_file_save_copy_as(reopened, args({{"path", Json(t / c.again)}}));
+    ASSERT_TRUE(again) << error_text(again);
+    EXPECT_EQ(test::read_text(t.path() / c.again), test::read_text(t.path() / c.name));
+  }
+  EXPECT_NE(test::read_text(t.path() / "a.sbs").find("<filename v=\"textures/gone.png\"/>"), std::string::npos);
+}
+
+// A device, a FIFO or a socket is written through as one SBS text holding
+// the resources: no ".sbs" is added to its name and no resources folder
+// appears beside it.
+TEST(PackageSave, AStreamTargetGetsOneSbsTextWithItsResources) {
+  TempFolder t;
+  const fs::path fifo = t.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::pair<std::string, std::string> targets[] = {
+      {"/dev/null", "/dev/null"}, {fifo.string(), fifo.string()}, {t / "plain", t / "plain.sbs"}};
+  for (const auto& [given, target] : targets) EXPECT_EQ(sbs_save_target(given), target) << given;
+
+  const auto png = encode_export_image(Image::from_pixel_fn(2, 2, true, [](std::uint32_t, std::uint32_t) {
+                                         return Rgba{1.0f, 0.5f, 0.0f, 1.0f};
+                                       }),
+                                       "png", false, true);
+  ASSERT_TRUE(png);
+  Session s = new_session();
+  ASSERT_TRUE(import_resource_file(s, "photo.png", *png, std::nullopt, "Resources"));
+  auto device = handle_file_save(s, args({{"path", Json("/dev/null")}}));
+  ASSERT_TRUE(device) << error_text(device);
+  EXPECT_EQ(*device->get("path"), Json("/dev/null"));
+
+  // The reader is there before the save opens the FIFO, and the text fits
+  // in the pipe.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  auto piped = handle_file_save_copy_as(s, args({{"path", Json(fifo.string())}}));
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(reader);
+  ASSERT_TRUE(piped) << error_text(piped);
+  EXPECT_TRUE(text.starts_with("<?xml")) << text.substr(0, 100);
+  EXPECT_NE(text.find("<binembedded>"), std::string::npos);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1) << "only the FIFO";
+}
+
+// A save that is refused says why in a save's words, never as if the
+// package could not be read.
+TEST(PackageSave, ARefusedSaveSpeaksAsASave) {
+  TempFolder t;
+  Session s = new_session();
+  const auto png = encode_export_image(Image::from_pixel_fn(2, 2, true, [](std::uint32_t, std::uint32_t) {
+                                         return Rgba{0.0f, 0.5f, 1.0f, 1.0f};
+                                       }),
+                                       "png", false, true);
+  ASSERT_TRUE(png);
+  ASSERT_TRUE(import_resource_file(s, "photo.png", *png, std::nullopt, "Resources"));
+  ASSERT_TRUE(handle_file_save(s, args({{"path", Json(t / "p.sbs")}})));
+  const fs::path resource = fs::directory_iterator(t.path() / "resources")->path();
+  std::ofstream(resource) << "edited by hand";
+  EXPECT_EQ(error_text(handle_file_save(s, args({}))),
+            "Refusing to overwrite a different resource: " + resource.string());
 }
 
 TEST(PackageSave, FileSystemFailuresNameTheTarget) {

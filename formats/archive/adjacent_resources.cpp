@@ -1,22 +1,46 @@
 #include "formats/archive/adjacent_resources.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <set>
 #include <system_error>
 #include <utility>
 
 #include "core/file_descriptor.hpp"
 #include "formats/archive/entry_reading.hpp"
 #include "formats/files/atomic_write.hpp"
-#include "formats/files/file_read.hpp"
 
 namespace olv {
+
+namespace {
+
+std::function<void(int)>& step_hook() {
+  static std::function<void(int)> hook;
+  return hook;
+}
+
+// One step of a save that changes the folder.
+struct Steps {
+  int count = 0;
+  void operator()() {
+    if (const auto& hook = step_hook()) hook(count);
+    ++count;
+  }
+};
+
+}  // namespace
+
+void set_adjacent_save_step_hook(std::function<void(int step)> hook) { step_hook() = std::move(hook); }
 
 namespace {
 
@@ -26,7 +50,7 @@ FormatError os_failure(const std::filesystem::path& path, int code) {
 }
 
 FormatError not_a_directory(const std::filesystem::path& path) {
-  return FormatError::package("Resource directory is not a regular directory: " + display_path(path));
+  return FormatError::save("Resource directory is not a regular directory: " + display_path(path));
 }
 
 // A name that stays in its folder.
@@ -42,7 +66,7 @@ std::expected<Fd, FormatError> open_resource_dir(int root_fd, const std::filesys
   for (;;) {
     const std::size_t slash = relative.find('/');
     const std::string component(relative.substr(0, slash));
-    if (!plain_component(component)) return std::unexpected(FormatError::package("Invalid archive resource path"));
+    if (!plain_component(component)) return std::unexpected(FormatError::save("Invalid archive resource path"));
     path /= component;
     struct stat st;
     if (::fstatat(current.get(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -65,6 +89,14 @@ std::expected<Fd, FormatError> open_resource_dir(int root_fd, const std::filesys
     if (slash == std::string_view::npos) return current;
     relative.remove_prefix(slash + 1);
   }
+}
+
+// A descriptor of its own for the open folder `fd` (which may be a path-only
+// one).
+std::expected<Fd, FormatError> open_root_fd(int fd, const std::filesystem::path& named) {
+  Fd own(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+  if (!own.valid()) return std::unexpected(os_failure(named, errno));
+  return own;
 }
 
 // The folder `root`; a failure names `named`.
@@ -100,36 +132,20 @@ std::expected<bool, FormatError> holds_same_bytes(int dir_fd, const char* name, 
   }
 }
 
-std::expected<void, FormatError> write_resource_file(int dir_fd, const std::string& name,
-                                                     const std::filesystem::path& path,
-                                                     std::span<const std::uint8_t> bytes) {
-  Fd fd(::openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.get() < 0) {
-    if (errno != EEXIST) return std::unexpected(os_failure(path, errno));
-    auto same = holds_same_bytes(dir_fd, name.c_str(), path, bytes);
-    if (!same) return std::unexpected(std::move(same.error()));
-    if (!*same)
-      return std::unexpected(FormatError::package("Refusing to overwrite a different resource: " + display_path(path)));
-    return {};
-  }
-  int code = write_fully_and_sync(fd.get(), bytes);
-  if (const int closed = fd.close(); code == 0) code = closed;
-  if (code != 0) {
-    ::unlinkat(dir_fd, name.c_str(), 0);
-    return std::unexpected(os_failure(path, code));
-  }
-  return {};
+// The bytes of the regular file `name` of `dir_fd` when it holds exactly
+// `size` of them; nothing for anything else.
+std::optional<std::vector<std::uint8_t>> read_sized_file(int dir_fd, const char* name, std::uint64_t size) {
+  Fd fd(::openat(dir_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st;
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) != size)
+    return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  if (read_to_end(fd.get(), bytes, size) != 0 || bytes.size() != size) return std::nullopt;
+  return bytes;
 }
 
-// The note of the resource files a save creates, beside the target:
-// ".{target name}.saving", one entry name a line. It is written before the
-// first of them and removed once the SBS text is in place, so a save killed
-// in between leaves the list of what it added.
-std::filesystem::path pending_note(const std::filesystem::path& target) {
-  return std::filesystem::path(target).replace_filename("." + target.filename().string() + ".saving");
-}
-
-// A name the note may list: below the folder, no step out of it.
+// A name a save list may hold: below the folder, no step out of it.
 bool listed_entry(std::string_view name) {
   if (name.empty() || name.front() == '/') return false;
   for (std::size_t start = 0; start <= name.size();) {
@@ -140,35 +156,187 @@ bool listed_entry(std::string_view name) {
   return true;
 }
 
-// What an earlier save of the same target added before it was killed goes
-// (never through a symbolic link), then its note.
-void remove_killed_save_leftovers(int root_fd, const std::filesystem::path& root, const std::filesystem::path& note) {
-  auto text = read_regular_file(note);
-  if (!text) return;
-  std::string_view rest = *text;
-  while (!rest.empty()) {
-    const std::size_t nl = rest.find('\n');
-    const std::string_view name = rest.substr(0, nl);
-    rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-    if (!listed_entry(name)) continue;
-    const std::size_t slash = name.rfind('/');
-    Fd dir;
-    if (slash != std::string_view::npos) {
-      auto opened = open_resource_dir(root_fd, root, name.substr(0, slash));
-      if (!opened) continue;
-      dir = std::move(*opened);
-    } else {
-      dir = Fd(::dup(root_fd));
-    }
-    if (dir.get() < 0) continue;
-    const std::string leaf(slash == std::string_view::npos ? name : name.substr(slash + 1));
-    struct stat st;
-    if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      ::unlinkat(dir.get(), leaf.c_str(), 0);
-  }
-  std::error_code ec;
-  std::filesystem::remove(note, ec);
+// The save list of a target: ".{target name}.saving" beside it. A save
+// writes it before its first new file moves in and removes it once the SBS
+// text names them all, so a save killed in between leaves the list of the
+// files it added. A line is "{size} {content hash, 16 hex digits} {entry}".
+constexpr std::string_view kListSuffix = ".saving";
+
+bool is_save_list_name(std::string_view name) {
+  return name.size() > 1 + kListSuffix.size() && name.front() == '.' && name.ends_with(kListSuffix);
 }
+
+struct ListedFile {
+  std::uint64_t size = 0;
+  std::uint64_t hash = 0;
+  std::string entry;
+};
+
+void append_listed(std::string& out, const ListedFile& f) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%llu %016llx ", static_cast<unsigned long long>(f.size),
+                static_cast<unsigned long long>(f.hash));
+  out.append(head).append(f.entry).push_back('\n');
+}
+
+// The lines of a list that have its form; others (a list cut short, one of
+// an older program) name nothing.
+std::vector<ListedFile> parse_list(std::string_view text) {
+  std::vector<ListedFile> out;
+  while (!text.empty()) {
+    const std::size_t nl = text.find('\n');
+    if (nl == std::string_view::npos) break;  // cut short
+    const std::string line(text.substr(0, nl));
+    text.remove_prefix(nl + 1);
+    unsigned long long size = 0, hash = 0;
+    int used = 0;
+    if (std::sscanf(line.c_str(), "%llu %16llx %n", &size, &hash, &used) != 2 || used <= 0) continue;
+    ListedFile f{size, hash, line.substr(static_cast<std::size_t>(used))};
+    if (line[static_cast<std::size_t>(used) - 1] != ' ' || !listed_entry(f.entry)) continue;
+    out.push_back(std::move(f));
+  }
+  return out;
+}
+
+// The folder of an entry below `root_fd` and the entry's own name in it.
+std::expected<std::pair<Fd, std::string>, FormatError> entry_folder(int root_fd, const std::filesystem::path& root,
+                                                                    std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  Fd dir;
+  if (slash != std::string_view::npos) {
+    auto opened = open_resource_dir(root_fd, root, name.substr(0, slash));
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    dir = std::move(*opened);
+  } else {
+    dir = Fd(::dup(root_fd));
+    if (dir.get() < 0) return std::unexpected(os_failure(root, errno));
+  }
+  std::string leaf(slash == std::string_view::npos ? name : name.substr(slash + 1));
+  if (!plain_component(leaf)) return std::unexpected(FormatError::save("Invalid archive resource path"));
+  return std::pair{std::move(dir), std::move(leaf)};
+}
+
+// The entries of an open folder, "." and ".." left out.
+std::vector<std::pair<std::string, unsigned char>> folder_entries(int dir_fd) {
+  std::vector<std::pair<std::string, unsigned char>> out;
+  const int listing = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return out;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return out;
+  }
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name != "." && name != "..") out.emplace_back(std::string(name), e->d_type);
+  }
+  ::closedir(dir);
+  return out;
+}
+
+// What killed saves left in the folder. Only a save holding the folder's
+// lock runs it, so no other save is midway there.
+class Leftovers {
+ public:
+  Leftovers(int root_fd, int resources_fd) : root_fd_(root_fd), resources_fd_(resources_fd) {}
+
+  // Temporaries of ended writers: of save lists in the folder, and of
+  // anything below "resources".
+  void remove_temporaries(Steps& step) {
+    remove_orphan_temporaries_at(root_fd_, is_save_list_name);
+    remove_temporaries_below(resources_fd_, 0, step);
+  }
+
+  // The files the lists of killed or failed saves name, when they still hold
+  // what the save put there, the current save does not write them and no
+  // SBS text of the folder names them; then the lists themselves. A listed
+  // file the current save writes is handed on to its own list.
+  void remove_listed(const PackageFiles& files, std::vector<ListedFile>& handed_on, Steps& step) {
+    for (const auto& [name, type] : folder_entries(root_fd_)) {
+      if (!is_save_list_name(name)) continue;
+      struct stat st;
+      if (::fstatat(root_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+      auto text = read_sized_file(root_fd_, name.c_str(), static_cast<std::uint64_t>(st.st_size));
+      if (!text) continue;
+      for (ListedFile& f : parse_list(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()))) {
+        if (const auto it = files.entries.find(f.entry); it != files.entries.end() && f.entry != files.main_entry) {
+          if (it->second.size() == f.size && it->second.hash == f.hash) handed_on.push_back(std::move(f));
+          continue;
+        }
+        remove_if_unnamed(f, step);
+      }
+      ::unlinkat(root_fd_, name.c_str(), 0);
+      step();
+    }
+  }
+
+ private:
+  void remove_temporaries_below(int dir_fd, int depth, Steps& step) {
+    if (remove_orphan_temporaries_at(dir_fd, [](std::string_view) { return true; }) > 0) step();
+    if (depth >= 8) return;
+    for (const auto& [name, type] : folder_entries(dir_fd)) {
+      if (type != DT_DIR && type != DT_UNKNOWN) continue;
+      Fd sub(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.valid()) remove_temporaries_below(sub.get(), depth + 1, step);
+    }
+  }
+
+  void remove_if_unnamed(const ListedFile& f, Steps& step) {
+    // Its folder, opened without creating anything or following a link.
+    const std::size_t slash = f.entry.rfind('/');
+    Fd dir(::dup(root_fd_));
+    std::string_view rest = std::string_view(f.entry).substr(0, slash == std::string::npos ? 0 : slash);
+    while (dir.valid() && !rest.empty()) {
+      const std::size_t cut = std::min(rest.find('/'), rest.size());
+      const std::string component(rest.substr(0, cut));
+      dir = Fd(::openat(dir.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      rest.remove_prefix(std::min(cut + 1, rest.size()));
+    }
+    if (!dir.valid()) return;
+    const std::string leaf = slash == std::string::npos ? f.entry : f.entry.substr(slash + 1);
+    const auto bytes = read_sized_file(dir.get(), leaf.c_str(), f.size);
+    if (!bytes || ResourceData(*bytes).hash != f.hash || named_by_a_package(leaf)) return;
+    ::unlinkat(dir.get(), leaf.c_str(), 0);
+    step();
+  }
+
+  // Whether an SBS text of the folder, or one below "resources" (a carried
+  // dependency names its resources relative to itself), holds the file's
+  // name. Resource names carry a digest of their bytes, so a name held by a
+  // text is the file it refers to.
+  bool named_by_a_package(std::string_view leaf) {
+    if (!texts_) {
+      texts_.emplace();
+      gather_texts(root_fd_, 0);
+    }
+    return std::any_of(texts_->begin(), texts_->end(),
+                       [&](const std::string& text) { return text.find(leaf) != std::string::npos; });
+  }
+
+  void gather_texts(int dir_fd, int depth) {
+    for (const auto& [name, type] : folder_entries(dir_fd)) {
+      struct stat st;
+      if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        if (depth >= 8 || (depth == 0 && name != "resources")) continue;
+        Fd sub(::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (sub.valid()) gather_texts(sub.get(), depth + 1);
+        continue;
+      }
+      if (!S_ISREG(st.st_mode) || name.size() < 5) continue;
+      std::string lower = name.substr(name.size() - 4);
+      for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (lower != ".sbs") continue;
+      if (auto text = read_sized_file(dir_fd, name.c_str(), static_cast<std::uint64_t>(st.st_size)))
+        texts_->emplace_back(text->begin(), text->end());
+    }
+  }
+
+  int root_fd_;
+  int resources_fd_;
+  std::optional<std::vector<std::string>> texts_;
+};
 
 }  // namespace
 
@@ -190,51 +358,91 @@ std::expected<void, FormatError> write_adjacent_resources(const std::filesystem:
   if (error) return std::unexpected(os_failure(target, error.value()));
   auto root_fd = open_root(root, target);
   if (!root_fd) return std::unexpected(std::move(root_fd.error()));
-  if (auto dir = open_resource_dir(root_fd->get(), root, "resources"); !dir)
-    return std::unexpected(std::move(dir.error()));
+  return write_adjacent_resources_at(root_fd->get(), root, target.filename().native(), target, files);
+}
 
-  // A save of this target killed midway left resources no package names.
-  const std::filesystem::path note = pending_note(target);
-  remove_killed_save_leftovers(root_fd->get(), root, note);
-  {
-    std::string added;
-    for (const auto& [name, data] : files.entries) {
-      if (name == files.main_entry || !listed_entry(name)) continue;
-      struct stat st;
-      if (::fstatat(root_fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-        added.append(name).push_back('\n');
-    }
-    if (!added.empty())
-      if (auto w = write_file_atomically(note, added); !w) return std::unexpected(FormatError::io(std::move(w.error())));
+std::expected<void, FormatError> write_adjacent_resources_at(int folder_fd, const std::filesystem::path& folder,
+                                                             const std::string& target_name,
+                                                             const std::filesystem::path& shown_target,
+                                                             const PackageFiles& files) {
+  if (!plain_component(target_name)) return std::unexpected(FormatError::save("Invalid archive resource path"));
+  auto root_fd = open_root_fd(folder_fd, folder);
+  if (!root_fd) return std::unexpected(std::move(root_fd.error()));
+  const std::filesystem::path& root = folder;
+  auto resources = open_resource_dir(root_fd->get(), root, "resources");
+  if (!resources) return std::unexpected(std::move(resources.error()));
+  // Saves into one folder take turns; the lock goes with the descriptor,
+  // also when the process is killed. Where the file system has no locks,
+  // the save goes ahead but leaves the leftovers of others alone.
+  int locking = 0;
+  while ((locking = ::flock(resources->get(), LOCK_EX)) != 0 && errno == EINTR) {
+  }
+  const bool alone = locking == 0;
+
+  Steps step;
+  step();
+  const std::string list = "." + target_name + std::string(kListSuffix);
+  std::vector<ListedFile> listed;
+  if (alone) {
+    Leftovers leftovers(root_fd->get(), resources->get());
+    leftovers.remove_temporaries(step);
+    remove_orphan_temporaries_at(root_fd->get(), std::string_view(target_name));
+    leftovers.remove_listed(files, listed, step);
   }
 
   static const std::vector<std::uint8_t> none;
+  auto bytes_of = [](const ResourceData& d) { return d.bytes ? std::span(*d.bytes) : std::span(none); };
+  {
+    std::set<std::string_view> already;
+    for (const ListedFile& f : listed) already.insert(f.entry);
+    for (const auto& [name, data] : files.entries) {
+      if (name == files.main_entry || !listed_entry(name) || already.contains(name)) continue;
+      struct stat st;
+      if (::fstatat(root_fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        listed.push_back({data.size(), data.hash, name});
+    }
+    if (!listed.empty()) {
+      std::string text;
+      for (const ListedFile& f : listed) append_listed(text, f);
+      if (auto w = write_file_atomically_at(root_fd->get(), list, root / list,
+                                            std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+          !w)
+        return std::unexpected(FormatError::io(std::move(w.error())));
+      step();
+    }
+  }
+
   for (const auto& [name, data] : files.entries) {
     if (name == files.main_entry) continue;
-    const std::size_t slash = name.rfind('/');
-    Fd dir;
-    if (slash != std::string::npos) {
-      auto opened = open_resource_dir(root_fd->get(), root, std::string_view(name).substr(0, slash));
-      if (!opened) return std::unexpected(std::move(opened.error()));
-      dir = std::move(*opened);
-    } else {
-      dir = Fd(::dup(root_fd->get()));
-      if (dir.get() < 0) return std::unexpected(os_failure(root, errno));
+    auto place = entry_folder(root_fd->get(), root, name);
+    if (!place) return std::unexpected(std::move(place.error()));
+    const auto& [dir, leaf] = *place;
+    const std::filesystem::path path = root / name;
+    // A file already there is never replaced: it is either this very
+    // resource or someone else's.
+    struct stat st;
+    bool present = ::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!present) {
+      if (errno != ENOENT) return std::unexpected(os_failure(path, errno));
+      auto moved = write_new_file_atomically_at(dir.get(), leaf, path, bytes_of(data), [&] { step(); });
+      if (!moved) return std::unexpected(FormatError::io(std::move(moved.error())));
+      present = !*moved;
+      step();
     }
-    const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
-    if (!plain_component(leaf)) return std::unexpected(FormatError::package("Invalid archive resource path"));
-    if (auto r =
-            write_resource_file(dir.get(), leaf, root / name, data.bytes ? std::span(*data.bytes) : std::span(none));
-        !r)
-      return r;
+    if (present) {
+      auto same = holds_same_bytes(dir.get(), leaf.c_str(), path, bytes_of(data));
+      if (!same) return std::unexpected(std::move(same.error()));
+      if (!*same)
+        return std::unexpected(FormatError::save("Refusing to overwrite a different resource: " + display_path(path)));
+    }
   }
 
   auto text = package_entry_sbs_text(files);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (auto r = write_file_atomically(target, text->bytes ? std::span(*text->bytes) : std::span(none)); !r)
+  if (auto r = write_file_atomically_at(root_fd->get(), target_name, shown_target, bytes_of(*text)); !r)
     return std::unexpected(FormatError::io(std::move(r.error())));
-  std::error_code ec;
-  std::filesystem::remove(note, ec);
+  step();
+  ::unlinkat(root_fd->get(), list.c_str(), 0);
   return {};
 }
 

@@ -45,12 +45,19 @@ std::string lower_prefix(std::string_view text, std::size_t count) {
 
 // "resources/{stem}-{hash}.{extension}" of a resource.
 std::string resource_entry_name(const Resource& r) {
-  const std::string file = sanitize_file_name(r.file_name);
-  const std::size_t dot = file.rfind('.');
-  const std::string extension =
-      dot == std::string::npos ? std::string("bin") : lower_prefix(std::string_view(file).substr(dot + 1), 16);
   const std::string stem = lower_prefix(sanitize_file_name(r.name), 40);
-  return "resources/" + stem + "-" + hex16(r.data.hash) + "." + extension;
+  return "resources/" + stem + "-" + hex16(r.data.hash) + "." + resource_file_extension(r.file_name);
+}
+
+// What could not be read when the package was opened is saved as it was
+// read, inside the SBS text; the warning says so.
+std::string unread_resource_warning(const Resource& r) {
+  if (!r.damaged_data.empty())
+    return "The resource `" + r.name + "` holds damaged embedded data; it was saved as it was read";
+  if (!r.source_reference.empty())
+    return "The resource `" + r.name + "` links to `" + r.source_reference +
+           "`, which could not be found; the link was saved as it stands";
+  return "The resource `" + r.name + "` has no data; it was saved empty";
 }
 
 // Where archived dependencies are written before their folder is named.
@@ -155,16 +162,14 @@ std::expected<void, FormatError> add_resource_entries(PackageFiles& files, const
   rewrite_package_references(copy.graphs, local);
   for (Resource& r : copy.resources) {
     if (r.data.size() == 0) {
-      if (!r.source_reference.empty())
-        return std::unexpected(
-            FormatError::package("Cannot save missing resource `" + r.name + "`: " + r.source_reference));
-      return std::unexpected(FormatError::package("Resource `" + r.name + "` has no data"));
+      files.warnings.push_back(unread_resource_warning(r));
+      continue;
     }
     std::string relative = resource_entry_name(r);
     std::string key = folder.empty() ? relative : folder + "/" + relative;
     if (const auto it = files.entries.find(key); it != files.entries.end()) {
       if (!same_contents(it->second, r.data))
-        return std::unexpected(FormatError::package("Resource filename collision"));
+        return std::unexpected(FormatError::save("Resource filename collision"));
     } else {
       files.entries.emplace(std::move(key), r.data);
     }
@@ -177,17 +182,34 @@ std::expected<void, FormatError> add_resource_entries(PackageFiles& files, const
   return {};
 }
 
+namespace {
+
+std::string main_entry_name(std::string_view target_file_name) {
+  const std::string name = sanitize_file_name(target_file_name);
+  const std::size_t dot = name.rfind('.');
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ".sbs";
+}
+
+}  // namespace
+
+std::expected<PackageFiles, FormatError> collect_single_sbs_file(const PackageDocument& doc,
+                                                                 std::string_view target_file_name,
+                                                                 const PackageTextWriter& writer) {
+  PackageFiles files;
+  files.main_entry = main_entry_name(target_file_name);
+  for (const Resource& r : doc.resources)
+    if (r.data.size() == 0) files.warnings.push_back(unread_resource_warning(r));
+  auto text = write_text(writer, doc);
+  if (!text) return std::unexpected(std::move(text.error()));
+  files.entries.emplace(files.main_entry, text_data(std::move(*text)));
+  return files;
+}
+
 std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocument& doc,
                                                                std::string_view target_file_name, bool archive_mode,
                                                                const PackageTextWriter& writer) {
   PackageFiles files;
-  if (archive_mode) {
-    files.main_entry = "package.sbs";
-  } else {
-    const std::string name = sanitize_file_name(target_file_name);
-    const std::size_t dot = name.rfind('.');
-    files.main_entry = (dot == std::string::npos ? name : name.substr(0, dot)) + ".sbs";
-  }
+  files.main_entry = archive_mode ? std::string("package.sbs") : main_entry_name(target_file_name);
 
   // Every dependency reachable from the document, each reference once.
   DependencyNameMap names;
@@ -206,7 +228,7 @@ std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocu
                                  "` could not be found when the package was opened; it was saved as it stands");
         continue;
       }
-      return std::unexpected(FormatError::package("Cannot package missing dependency `" + reference + "`"));
+      return std::unexpected(FormatError::save("Cannot package missing dependency `" + reference + "`"));
     }
     names.emplace(reference, std::string());
     std::vector<std::string> more = collect_package_references(it->second->graphs);
@@ -230,7 +252,7 @@ std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocu
     for (const std::string& reference : order) {
       const auto it = doc.dependencies.find(reference);
       if (it == doc.dependencies.end() || !it->second)
-        return std::unexpected(FormatError::package("Package dependency disappeared"));
+        return std::unexpected(FormatError::save("Package dependency disappeared"));
       if (auto r = add_resource_entries(written, *it->second, names.at(reference), names, writer); !r)
         return std::unexpected(std::move(r.error()));
     }
@@ -260,7 +282,7 @@ std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocu
 
 std::expected<ResourceData, FormatError> package_entry_sbs_text(const PackageFiles& files) {
   const auto it = files.entries.find(files.main_entry);
-  if (it == files.entries.end()) return std::unexpected(FormatError::package("The entry SBS is missing"));
+  if (it == files.entries.end()) return std::unexpected(FormatError::save("The entry SBS is missing"));
   return it->second;
 }
 

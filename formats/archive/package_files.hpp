@@ -45,6 +45,14 @@ std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocu
                                                                std::string_view target_file_name, bool archive_mode,
                                                                const PackageTextWriter& writer = {});
 
+// The package as one SBS text holding its resources, for a target that is
+// written through rather than replaced (a device, a FIFO, a socket): the set
+// has only its main entry, named as above. Dependencies are referred to as
+// they stand.
+std::expected<PackageFiles, FormatError> collect_single_sbs_file(const PackageDocument& doc,
+                                                                 std::string_view target_file_name,
+                                                                 const PackageTextWriter& writer = {});
+
 // Adds one package's resources and its SBS text, under `entry_name`, with its
 // references rewritten through `names` (relative to its own folder).
 std::expected<void, FormatError> add_resource_entries(PackageFiles& files, const PackageDocument& doc,

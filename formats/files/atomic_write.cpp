@@ -1,5 +1,6 @@
 #include "formats/files/atomic_write.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -8,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,38 +44,65 @@ fs::path atomic_write_temporary(const fs::path& target, std::uint64_t nonce) {
   return out;
 }
 
+namespace {
+
+// The target's name part of a temporary "{target}.{pid}.{16 hex digits}.tmp"
+// written by a process that no longer runs; nothing for any other name.
+std::optional<std::string_view> orphan_temporary_target(std::string_view name) {
+  constexpr std::string_view tail = ".tmp";
+  if (!name.ends_with(tail)) return std::nullopt;
+  std::string_view rest = name.substr(0, name.size() - tail.size());
+  if (rest.size() < 17 || rest[rest.size() - 17] != '.') return std::nullopt;
+  if (rest.substr(rest.size() - 16).find_first_not_of("0123456789abcdef") != std::string_view::npos)
+    return std::nullopt;
+  rest.remove_suffix(17);
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  const std::string_view digits = rest.substr(dot + 1);
+  if (digits.empty() || digits.size() > 10 || digits.find_first_not_of("0123456789") != std::string_view::npos)
+    return std::nullopt;
+  long long pid = 0;
+  for (const char c : digits) pid = pid * 10 + (c - '0');
+  if (pid <= 0 || pid == ::getpid()) return std::nullopt;
+  // A process that still runs may still be writing it.
+  if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) return std::nullopt;
+  return rest.substr(0, dot);
+}
+
+}  // namespace
+
+std::size_t remove_orphan_temporaries_at(int dir_fd, const std::function<bool(std::string_view target)>& whose) {
+  const int listing = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return 0;
+  DIR* dir = ::fdopendir(listing);
+  if (dir == nullptr) {
+    ::close(listing);
+    return 0;
+  }
+  std::size_t removed = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    const auto target = orphan_temporary_target(name);
+    if (!target || !whose(*target)) continue;
+    struct stat st;
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dir_fd, entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+std::size_t remove_orphan_temporaries_at(int dir_fd, std::string_view name) {
+  const std::string_view kept = name.substr(0, std::min(name.size(), kMaxKeptNameBytes));
+  return remove_orphan_temporaries_at(dir_fd, [&](std::string_view target) { return target == kept; });
+}
+
 std::size_t remove_orphan_temporaries(const fs::path& target) {
-  std::string prefix = target.filename().native();
-  if (prefix.size() > kMaxKeptNameBytes) prefix.resize(kMaxKeptNameBytes);
-  prefix += '.';
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
-  std::size_t removed = 0;
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return 0;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().native();
-    // "{prefix}{pid}.{16 hex digits}.tmp", nothing else.
-    if (name.size() < prefix.size() + 2 + 16 + 4 || !name.starts_with(prefix) || !name.ends_with(".tmp")) continue;
-    const std::string_view rest = std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - 4);
-    const std::size_t dot = rest.find('.');
-    if (dot == 0 || dot == std::string_view::npos || rest.size() - dot - 1 != 16) continue;
-    long long pid = 0;
-    bool digits = dot <= 10;
-    for (const char c : rest.substr(0, dot)) {
-      if (c < '0' || c > '9') digits = false;
-      else pid = pid * 10 + (c - '0');
-    }
-    const bool hex = rest.substr(dot + 1).find_first_not_of("0123456789abcdef") == std::string_view::npos;
-    if (!digits || !hex || pid <= 0 || pid == ::getpid()) continue;
-    // A process that still runs may still be writing it.
-    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM) continue;
-    if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
-    if (fs::remove(it->path(), ec)) ++removed;
-  }
-  return removed;
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return 0;
+  return remove_orphan_temporaries_at(dir.get(), std::string_view(target.filename().native()));
 }
 
 std::string display_path(const fs::path& path) {
@@ -108,24 +137,25 @@ std::uint64_t fresh_nonce() {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
-// Writes the bytes to a temporary of the process's own beside `target`,
-// created exclusively (an entry of the chosen name, whoever made it, is
-// never opened, replaced or removed; another name is drawn instead) and
-// flushed to storage. No temporary remains on failure, and the message names
-// the target.
-std::expected<fs::path, std::string> write_temporary(const fs::path& target, std::span<const std::uint8_t> bytes) {
+// Writes the bytes to a temporary of the process's own beside the entry
+// `target` of the folder `dir_fd` (AT_FDCWD: `target` is a path), created
+// exclusively (an entry of the chosen name, whoever made it, is never
+// opened, replaced or removed; another name is drawn instead) and flushed to
+// storage. No temporary remains on failure, and the message names `shown`.
+std::expected<fs::path, std::string> write_temporary(int dir_fd, const fs::path& target, const fs::path& shown,
+                                                     std::span<const std::uint8_t> bytes) {
   for (int attempt = 0;; ++attempt) {
     fs::path temp = atomic_write_temporary(target, fresh_nonce());
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    Fd fd(::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd.valid()) {
       if (errno == EEXIST && attempt < kMaxTemporaryAttempts) continue;
-      return path_failure(target, errno);
+      return path_failure(shown, errno);
     }
     int code = write_fully_and_sync(fd.get(), bytes);
     if (const int closed = fd.close(); code == 0) code = closed;
     if (code != 0) {
-      ::unlink(temp.c_str());
-      return path_failure(target, code);
+      ::unlinkat(dir_fd, temp.c_str(), 0);
+      return path_failure(shown, code);
     }
     return temp;
   }
@@ -177,7 +207,7 @@ std::optional<std::expected<void, std::string>> write_through(const fs::path& ta
 
 std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
   if (auto through = write_through(target, bytes)) return std::move(*through);
-  auto written = write_temporary(target, bytes);
+  auto written = write_temporary(AT_FDCWD, target, target, bytes);
   if (!written) return std::unexpected(std::move(written.error()));
   const fs::path& temp = *written;
   if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -188,22 +218,44 @@ std::expected<void, std::string> write_file_atomically(const fs::path& target, s
   return {};
 }
 
-std::expected<bool, std::string> write_new_file_atomically(const fs::path& target,
-                                                           std::span<const std::uint8_t> bytes) {
-  auto written = write_temporary(target, bytes);
+std::expected<void, std::string> write_file_atomically_at(int dir_fd, const std::string& name, const fs::path& shown,
+                                                          std::span<const std::uint8_t> bytes) {
+  auto written = write_temporary(dir_fd, name, shown, bytes);
   if (!written) return std::unexpected(std::move(written.error()));
   const fs::path& temp = *written;
+  if (::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
+    const int code = errno;
+    ::unlinkat(dir_fd, temp.c_str(), 0);
+    return path_failure(shown, code);
+  }
+  return {};
+}
+
+std::expected<bool, std::string> write_new_file_atomically_at(int dir_fd, const std::string& name,
+                                                              const fs::path& shown,
+                                                              std::span<const std::uint8_t> bytes,
+                                                              const std::function<void()>& written) {
+  auto temporary = write_temporary(dir_fd, name, shown, bytes);
+  if (!temporary) return std::unexpected(std::move(temporary.error()));
+  const fs::path& temp = *temporary;
+  if (written) written();
   int code = 0;
-  if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+  if (::renameat2(dir_fd, temp.c_str(), dir_fd, name.c_str(), RENAME_NOREPLACE) != 0) {
     code = errno;
     // File systems without the no-replace rename still refuse to link over
     // an existing name.
-    if (code == EINVAL || code == ENOSYS || code == ENOTSUP) code = ::link(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    if (code == EINVAL || code == ENOSYS || code == ENOTSUP)
+      code = ::linkat(dir_fd, temp.c_str(), dir_fd, name.c_str(), 0) == 0 ? 0 : errno;
   }
-  ::unlink(temp.c_str());
+  ::unlinkat(dir_fd, temp.c_str(), 0);
   if (code == EEXIST) return false;
-  if (code != 0) return path_failure(target, code);
+  if (code != 0) return path_failure(shown, code);
   return true;
+}
+
+std::expected<bool, std::string> write_new_file_atomically(const fs::path& target,
+                                                           std::span<const std::uint8_t> bytes) {
+  return write_new_file_atomically_at(AT_FDCWD, target.native(), target, bytes);
 }
 
 std::expected<void, std::string> write_file_atomically(const fs::path& target, std::string_view bytes) {

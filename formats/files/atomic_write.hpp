@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,12 @@ std::filesystem::path atomic_write_temporary(const std::filesystem::path& target
 // running processes, of this one and other names stay.
 std::size_t remove_orphan_temporaries(const std::filesystem::path& target);
 
+// The same in the open folder `dir_fd` (never through a symbolic link), for
+// every target name `whose` accepts.
+std::size_t remove_orphan_temporaries_at(int dir_fd, const std::function<bool(std::string_view target)>& whose);
+// The same for the target named `name` in the open folder `dir_fd`.
+std::size_t remove_orphan_temporaries_at(int dir_fd, std::string_view name);
+
 // Writes `bytes` to a temporary of its own (a random name as above, created
 // exclusively, so a file of anyone else is never opened, replaced or
 // removed; never through a symlink; flushed to storage) and renames it over
@@ -32,6 +39,11 @@ std::size_t remove_orphan_temporaries(const std::filesystem::path& target);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::span<const std::uint8_t> bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
+// The same for the entry `name` (a plain name) of the open folder `dir_fd`,
+// always replaced, never written through; messages name `shown`.
+std::expected<void, std::string> write_file_atomically_at(int dir_fd, const std::string& name,
+                                                          const std::filesystem::path& shown,
+                                                          std::span<const std::uint8_t> bytes);
 
 // The same through such a temporary, but never replacing anything: the
 // temporary moves in only while no entry of the target's name exists (one
@@ -39,6 +51,13 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
 // written and no temporary left, when the name is taken.
 std::expected<bool, std::string> write_new_file_atomically(const std::filesystem::path& target,
                                                            std::span<const std::uint8_t> bytes);
+// The same for the entry `name` of the open folder `dir_fd` (`name` a plain
+// name, so no symbolic link is followed); messages name `shown`. `written`,
+// when given, runs once the temporary holds the bytes, before it moves in.
+std::expected<bool, std::string> write_new_file_atomically_at(int dir_fd, const std::string& name,
+                                                              const std::filesystem::path& shown,
+                                                              std::span<const std::uint8_t> bytes,
+                                                              const std::function<void()>& written = {});
 
 // A path as text for messages: bytes that are not UTF-8 become U+FFFD.
 std::string display_path(const std::filesystem::path& path);

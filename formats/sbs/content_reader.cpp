@@ -45,22 +45,27 @@ void read_resource(SbsReadContext& context, XmlNode element, std::string_view id
     extension = "svg";
   } else if (const auto format = xml_child_v_attr(element, "format")) {
     extension = std::string(trim_unicode(*format));
+    // A separator would cut the file name short.
     for (char& c : extension)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      else if (c == '/' || c == '\\') c = '_';
   }
   const XmlNode source = xml_find_child(element, "source");
   const auto filename = xml_child_v_attr(xml_find_child(source, "externalcopy"), "filename");
   const auto filepath = xml_child_v_attr(element, "filepath");
   std::optional<std::vector<std::uint8_t>> bytes;
   std::string reason = "it has no data";
+  std::string damaged;
   if (const XmlNode embedded = xml_find_child(source, "binembedded")) {
     const std::uint64_t limit = std::min(kMaxEmbeddedResourceBytes, context.embedded_budget);
-    auto decoded = decode_embedded_data(xml_child_v_attr(embedded, "strdata").value_or(""), limit);
+    const std::string_view text = xml_child_v_attr(embedded, "strdata").value_or("");
+    auto decoded = decode_embedded_data(text, limit);
     if (decoded) {
       context.embedded_budget -= decoded->size();
       bytes = std::move(*decoded);
     } else {
       reason = "its embedded data is damaged (" + decoded.error() + ")";
+      damaged = text;
     }
   }
   for (const auto& ref : {filename, filepath}) {
@@ -80,6 +85,7 @@ void read_resource(SbsReadContext& context, XmlNode element, std::string_view id
   if (bytes) {
     r.data = ResourceData(std::move(*bytes));
   } else {
+    r.damaged_data = std::move(damaged);
     if (filename && !filename->empty())
       r.source_reference = std::string(*filename);
     else if (filepath)

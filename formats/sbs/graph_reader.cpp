@@ -3,6 +3,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 #include "core/document_json.hpp"
@@ -274,6 +275,14 @@ void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view gr
                       const std::vector<XmlNode>& comp_nodes, const NodeUidTable& table) {
   const std::string prefix = "graph `" + std::string(graph_name) + "`: ";
   std::vector<Connection> pending;
+  // Inputs of open-input nodes that wires name, in the file's order; a node
+  // lists one only when its wire is kept, so every input it lists is saved.
+  struct Learned {
+    std::size_t node_index;
+    NodeId node;
+    std::string port;
+  };
+  std::vector<Learned> learned;
   for (XmlNode c : comp_nodes) {
     const auto uid = xml_child_v_attr(c, "uid");
     if (!uid) continue;
@@ -328,7 +337,7 @@ void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view gr
         continue;
       } else {
         to_port = placeholder && id.empty() ? unnamed_input() : id;
-        learn_input(graph, e.node_index, to_port);
+        learned.push_back({e.node_index, e.node_id, to_port});
       }
       pending.push_back(Connection{s.node_id, std::move(from_port), e.node_id, std::move(to_port)});
     }
@@ -388,7 +397,14 @@ void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view gr
   for (Connection& w : pending)
     (processed.contains(w.from) || processed.contains(w.to) ? kept : deferred).push_back(std::move(w));
   graph.connections = ConnectionList(std::move(kept));
-  if (deferred.empty()) return;
+  const auto learn_kept_inputs = [&] {
+    if (learned.empty()) return;
+    std::set<std::pair<NodeId, std::string_view>> wired;
+    for (const Connection& w : graph.connections) wired.emplace(w.to, w.toPort);
+    for (const Learned& l : learned)
+      if (wired.contains({l.node, l.port})) learn_input(graph, l.node_index, l.port);
+  };
+  if (deferred.empty()) return learn_kept_inputs();
   // Each deferred wire is added unless its target already reaches its source.
   // The reach is searched over the wires accepted so far, kept up to date
   // as wires are added, rather than rebuilt for every wire.
@@ -432,6 +448,7 @@ void read_graph_wires(SbsReadContext& context, Graph& graph, std::string_view gr
     down[f].push_back(t);
     graph.connections.push_back(std::move(w));
   }
+  learn_kept_inputs();
 }
 
 }  // namespace olv

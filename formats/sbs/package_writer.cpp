@@ -6,6 +6,7 @@
 
 #include "core/json.hpp"
 #include "core/version.hpp"
+#include "formats/file_names.hpp"
 #include "formats/sbs/embedded_data.hpp"
 #include "formats/sbs/graph_writer.hpp"
 #include "formats/sbs/xml.hpp"
@@ -52,10 +53,17 @@ bool ends_with_svg(std::string_view name) {
 
 std::expected<void, FormatError> write_resource(std::string& out, const Resource& r, KeyedUidRegistry& uids) {
   const std::string_view file = r.file_name;
-  const std::size_t dot = file.rfind('.');
-  const std::string_view format = dot == std::string_view::npos ? std::string_view("png") : file.substr(dot + 1);
+  // The resource's file beside the package carries the same extension.
+  const std::string format = resource_file_extension(file);
   std::string source;
-  if (!r.source_reference.empty() && r.data.size() == 0) {
+  std::string_view filepath;
+  if (!r.damaged_data.empty() && r.data.size() == 0) {
+    // Kept as it was read; the link tried after it stays too.
+    source = "<binembedded>";
+    append_v_text(source, "strdata", r.damaged_data);
+    source += "</binembedded>";
+    filepath = r.source_reference;
+  } else if (!r.source_reference.empty() && r.data.size() == 0) {
     source = "<externalcopy>";
     append_v_text(source, "filename", r.source_reference);
     source += "</externalcopy>";
@@ -77,7 +85,7 @@ std::expected<void, FormatError> write_resource(std::string& out, const Resource
   append_v_uid(out, "uid", uid);
   append_v(out, "type", ends_with_svg(file) ? "svg" : "bitmap");
   append_v_text(out, "format", format);
-  append_v(out, "filepath", "");
+  append_v_text(out, "filepath", filepath);
   out += "<source>";
   out += source;
   out += "</source></resource>";

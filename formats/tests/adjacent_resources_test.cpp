@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <sys/wait.h>
 
 #include "formats/archive/adjacent_resources.hpp"
 #include "formats/tests/package_fakes.hpp"
@@ -208,36 +210,175 @@ TEST(AdjacentResources, FileSystemFailuresNameThePathConcerned) {
   ::chmod((dir / "ro/resources").c_str(), 0755);
 }
 
-// A save killed between its resources and its SBS text leaves the list of
-// what it added: the next save of that file removes those (a half-written
-// image included) and writes its own, and leaves every other file alone.
-TEST(AdjacentResources, ASaveKilledMidwayLeavesNothingBehindTheNextSave) {
-  ScratchDir dir;
-  const fs::path note = dir / ".scene.sbs.saving";
-  fs::create_directories(dir / "resources");
-  std::ofstream(dir / "resources/a-1.png") << "png by";  // cut short by the kill
-  std::ofstream(dir / "resources/stale-2.png") << "orphan";
-  std::ofstream(dir / "resources/user.png") << "the user's own";
-  std::ofstream(dir / "outside.png") << "not below resources";
-  std::ofstream(note) << "resources/a-1.png\nresources/stale-2.png\n../outside.png\n/etc/passwd\n";
-  const PackageFiles files = file_set("sbs", {{"resources/a-1.png", "png bytes"}, {"resources/new-3.png", "n"}});
-  ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", files));
-  EXPECT_EQ(contents(dir / "resources/a-1.png"), "png bytes");
-  EXPECT_EQ(contents(dir / "resources/new-3.png"), "n");
-  EXPECT_FALSE(fs::exists(dir / "resources/stale-2.png"));
-  EXPECT_EQ(contents(dir / "resources/user.png"), "the user's own");
-  EXPECT_TRUE(fs::exists(dir / "outside.png"));
-  EXPECT_FALSE(fs::exists(note)) << "a finished save leaves no list";
+// Every regular file below `dir`, relative name to contents.
+std::map<std::string, std::string> tree(const fs::path& dir) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file()) out.emplace(fs::relative(e.path(), dir).string(), contents(e.path()));
+  return out;
+}
 
-  // A save that fails after creating files lists them for the next one.
+// Runs a save in a child process that is killed at step `kill_at` of it (or
+// by what `setup` arranges); whether the kill came before the save ended.
+bool killed_save(const fs::path& target, const PackageFiles& files, int kill_at,
+                 const std::function<void()>& setup = {}) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (setup) setup();
+    set_adjacent_save_step_hook([kill_at](int step) {
+      if (step == kill_at) ::raise(SIGKILL);
+    });
+    ::_exit(write_adjacent_resources(target, files) ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+std::string listed_line(std::string_view entry, std::string_view bytes) {
+  const ResourceData data(bytes_of(std::string(bytes)));
+  char head[64];
+  std::snprintf(head, sizeof head, "%zu %016llx ", data.size(), static_cast<unsigned long long>(data.hash));
+  return head + std::string(entry) + "\n";
+}
+
+// A save killed while it writes an image leaves no half-written image under
+// the image's name: another package with that image saves beside it, and the
+// next save of the first package leaves the second one's images alone.
+TEST(AdjacentResources, ASaveKilledMidImageNeverCostsAnotherPackageItsImages) {
+  ScratchDir dir;
+  const std::string big(100000, 'b');
+  const PackageFiles first = file_set("first", {{"resources/big-1.png", big}, {"resources/own-2.png", "own"}});
+  PackageFiles second = file_set("second", {{"resources/big-1.png", big}, {"resources/other-3.png", "other"}});
+  second.main_entry = "other.sbs";
+  second.entries.emplace("other.sbs", second.entries.extract("scene.sbs").mapped());
+
+  // The file-size limit stands in for a kill in the middle of the image.
+  EXPECT_TRUE(killed_save(dir / "scene.sbs", first, -1, [] {
+    ::signal(SIGXFSZ, [](int) { ::raise(SIGKILL); });
+    rlimit small{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+  }));
+  EXPECT_FALSE(fs::exists(dir / "resources/big-1.png"));
+
+  const auto saved = write_adjacent_resources(dir / "other.sbs", second);
+  ASSERT_TRUE(saved) << saved.error().message;
+  const auto again = write_adjacent_resources(dir / "scene.sbs", first);
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_EQ(tree(dir.path()), (std::map<std::string, std::string>{{"other.sbs", "second"},
+                                                                   {"scene.sbs", "first"},
+                                                                   {"resources/big-1.png", big},
+                                                                   {"resources/other-3.png", "other"},
+                                                                   {"resources/own-2.png", "own"}}));
+}
+
+// A kill at any step of a first save, or of the next save of the same
+// package, costs the other packages of the folder nothing, leaves nothing
+// that later saves do not clear, and the package still saves.
+TEST(AdjacentResources, AKillAtAnyStepLeavesOtherPackagesWhole) {
+  const auto named = [](std::string main, std::vector<std::pair<std::string, std::string>> others) {
+    PackageFiles f = file_set("", std::move(others));
+    f.entries.erase("scene.sbs");
+    f.entries.emplace(main, ResourceData(bytes_of(main + " text")));
+    f.main_entry = main;
+    return f;
+  };
+  const PackageFiles other = named("other.sbs", {{"resources/shared-1.png", "S"}, {"resources/b-2.png", "B"}});
+  const PackageFiles later = named("later.sbs", {{"resources/shared-1.png", "S"}, {"resources/c-3.png", "C"}});
+  const PackageFiles earlier = named("scene.sbs", {{"resources/shared-1.png", "S"}, {"resources/a-4.png", "A1"}});
+  const PackageFiles saved = named("scene.sbs", {{"resources/shared-1.png", "S"},
+                                                 {"resources/a-5.png", "A2"},
+                                                 {"resources/packages/D/1.sbs", "resources/d-6.png"},
+                                                 {"resources/packages/D/resources/d-6.png", "D"}});
+  for (const bool next_save : {false, true}) {
+    bool ended = false;
+    for (int step = 0; !ended && step < 40; ++step) {
+      SCOPED_TRACE((next_save ? "next save, step " : "first save, step ") + std::to_string(step));
+      ScratchDir dir;
+      ASSERT_TRUE(write_adjacent_resources(dir / "other.sbs", other));
+      if (next_save) {
+        ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", earlier));
+      }
+      const auto before = tree(dir.path());
+      ended = !killed_save(dir / "scene.sbs", saved, step);
+      for (const auto& [name, text] : before) {
+        if (name.starts_with("resources/")) {
+          EXPECT_EQ(contents(dir / name), text) << name;
+        }
+      }
+      EXPECT_EQ(contents(dir / "other.sbs"), "other.sbs text");
+
+      const auto c = write_adjacent_resources(dir / "later.sbs", later);
+      ASSERT_TRUE(c) << c.error().message;
+      const auto a = write_adjacent_resources(dir / "scene.sbs", saved);
+      ASSERT_TRUE(a) << a.error().message;
+      std::map<std::string, std::string> expected;
+      for (const PackageFiles* f : {&other, &later, &saved})
+        for (const auto& [name, data] : f->entries) expected.emplace(name, contents(dir / name));
+      if (next_save) expected.emplace("resources/a-4.png", "A1");  // a finished save's, not the killed one's
+      const auto now = tree(dir.path());
+      EXPECT_EQ(now, expected);
+      for (const PackageFiles* f : {&other, &later, &saved})
+        for (const auto& [name, data] : f->entries)
+          EXPECT_EQ(contents(dir / name), std::string(data.bytes->begin(), data.bytes->end())) << name;
+    }
+    EXPECT_TRUE(ended) << "the sweep reached the end of the save";
+  }
+}
+
+// What a list names goes only while it holds the listed bytes, the current
+// save does not write it and no package of the folder names it; lines cut
+// short or of another form name nothing.
+TEST(AdjacentResources, AListedFileGoesOnlyWhenNothingNeedsIt) {
+  ScratchDir dir;
+  fs::create_directories(dir / "resources");
+  const std::map<std::string, std::string> files = {
+      {"resources/orphan-1.png", "orphan"},  {"resources/changed-2.png", "changed by hand"},
+      {"resources/named-3.png", "named"},    {"resources/written-4.png", "written"},
+      {"resources/old-5.png", "old form"},   {"resources/cut-6.png", "cut"},
+      {"outside.png", "outside"},
+  };
+  for (const auto& [name, text] : files) std::ofstream(dir / name) << text;
+  std::ofstream(dir / "user.sbs") << "<filepath v=\"resources/named-3.png\"/>";
+  std::ofstream(dir / ".gone.sbs.saving")
+      << listed_line("resources/orphan-1.png", "orphan") + listed_line("resources/changed-2.png", "changed") +
+             listed_line("resources/named-3.png", "named") + listed_line("resources/written-4.png", "written") +
+             listed_line("../outside.png", "outside") + "resources/old-5.png\n" +
+             listed_line("resources/cut-6.png", "cut").substr(0, 20);
+  const long dead = [] {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return static_cast<long>(child);
+  }();
+  const std::string stale = ".gone.sbs.saving." + std::to_string(dead) + ".00c0ffee00c0ffee.tmp";
+  const std::string image = "resources/orphan-1.png." + std::to_string(dead) + ".00c0ffee00c0ffee.tmp";
+  std::ofstream(dir / stale) << "cut";
+  std::ofstream(dir / image) << "half";
+
+  ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", file_set("sbs", {{"resources/written-4.png", "written"}})));
+  auto expected = files;
+  expected.erase("resources/orphan-1.png");
+  expected.emplace("scene.sbs", "sbs");
+  expected.emplace("user.sbs", "<filepath v=\"resources/named-3.png\"/>");
+  EXPECT_EQ(tree(dir.path()), expected);
+}
+
+// A save that fails leaves the list of what it added, which the next save
+// into the folder clears.
+TEST(AdjacentResources, AFailedSaveLeavesItsAdditionsToTheNext) {
+  ScratchDir dir;
+  ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", file_set("sbs", {})));
   std::ofstream(dir / "resources/held-4.png") << "different";
   const PackageFiles refused = file_set("sbs 2", {{"resources/fresh-5.png", "f"}, {"resources/held-4.png", "h"}});
-  EXPECT_NE(save_error(dir / "scene.sbs", refused).find("Refusing to overwrite"), std::string::npos);
-  EXPECT_EQ(contents(note), "resources/fresh-5.png\n");
+  EXPECT_EQ(save_error(dir / "scene.sbs", refused),
+            "Refusing to overwrite a different resource: " + (dir / "resources/held-4.png").string());
+  EXPECT_EQ(contents(dir / ".scene.sbs.saving"), listed_line("resources/fresh-5.png", "f"));
   EXPECT_EQ(contents(dir / "scene.sbs"), "sbs");
-  ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", file_set("sbs 3", {})));
-  EXPECT_FALSE(fs::exists(dir / "resources/fresh-5.png"));
-  EXPECT_EQ(contents(dir / "resources/held-4.png"), "different");
+  ASSERT_TRUE(write_adjacent_resources(dir / "other.sbs", file_set("sbs 3", {})));
+  EXPECT_EQ(tree(dir.path()), (std::map<std::string, std::string>{{"scene.sbs", "sbs"},
+                                                                   {"other.sbs", "sbs 3"},
+                                                                   {"resources/held-4.png", "different"}}));
 }
 
 }  // namespace adjacent_resources_test

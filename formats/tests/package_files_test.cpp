@@ -146,13 +146,29 @@ TEST(PackageFiles, EqualResourcesShareOneFileOtherExtensionsDoNot) {
   EXPECT_TRUE(doc.resources[0].source_reference.empty());
 }
 
-TEST(PackageFiles, ResourcesWithoutBytesFailTheSave) {
-  PackageDocument linked("p");
-  linked.resources.push_back(make_resource("Wood", "wood.png", {}, "textures/wood.png"));
-  EXPECT_EQ(collect_error(linked, true), "Cannot save missing resource `Wood`: textures/wood.png");
-  PackageDocument empty("p");
-  empty.resources.push_back(make_resource("Wood", "wood.png", {}));
-  EXPECT_EQ(collect_error(empty, false), "Resource `Wood` has no data");
+// What could not be read stays inside the SBS text as it was read, in both
+// layouts, and never holds the rest of the package back.
+TEST(PackageFiles, ResourcesWithoutBytesAreSavedAsTheyWereRead) {
+  PackageDocument doc("p");
+  doc.resources.push_back(make_resource("Linked", "wood.png", {}, "textures/wood.png"));
+  doc.resources.push_back(make_resource("Empty", "wood.png", {}));
+  doc.resources.push_back(make_resource("Damaged", "tile.png", {}));
+  doc.resources.back().damaged_data = "AAAAWXic6wzw&<damaged>";
+  doc.resources.push_back(make_resource("Good", "good.png", bytes_of("png")));
+  for (const bool archive : {false, true}) {
+    SCOPED_TRACE(archive ? "archive" : "loose");
+    const PackageFiles files = collect(doc, "p.sbs", archive);
+    EXPECT_EQ(files.entries.size(), 2u) << "the main text and the one resource with bytes";
+    EXPECT_EQ(files.warnings,
+              (std::vector<std::string>{
+                  "The resource `Linked` links to `textures/wood.png`, which could not be found; the link was saved "
+                  "as it stands",
+                  "The resource `Empty` has no data; it was saved empty",
+                  "The resource `Damaged` holds damaged embedded data; it was saved as it was read"}));
+    const std::string text = text_of(files, files.main_entry);
+    EXPECT_NE(text.find("<filename v=\"textures/wood.png\"/>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<strdata v=\"AAAAWXic6wzw&amp;&lt;damaged&gt;\"/>"), std::string::npos) << text;
+  }
 }
 
 TEST(PackageFiles, MainEntryFollowsTheTargetName) {

@@ -164,9 +164,9 @@ TEST(SbsPackageWriter, ResourceForms) {
   for (XmlNode r : group.child("content").children("resource")) res.push_back(r);
   ASSERT_EQ(res.size(), 4u);
   EXPECT_EQ(xml_child_v_attr(res[0], "type"), "svg");
-  EXPECT_EQ(xml_child_v_attr(res[0], "format"), "SVG");
+  EXPECT_EQ(xml_child_v_attr(res[0], "format"), "svg");
   EXPECT_EQ(xml_child_v_attr(res[1], "type"), "bitmap");
-  EXPECT_EQ(xml_child_v_attr(res[1], "format"), "png");
+  EXPECT_EQ(xml_child_v_attr(res[1], "format"), "bin");  // as its file beside a package
   EXPECT_EQ(xml_child_v_attr(res[1], "filepath"), "");
   const XmlNode empty = res[1].child("source").child("binembedded");
   EXPECT_EQ(xml_child_v_attr(empty, "datalength"), "0");

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "formats/archive/package_files.hpp"
 #include "formats/sbs/package_reader.hpp"
 #include "formats/sbs/package_writer.hpp"
 
@@ -340,6 +343,145 @@ TEST(SbsSaveRoundTrip, InstancesOfAnUnnamedGraphKeepTheirKind) {
     ASSERT_EQ(second.graphs.size(), 2u);
     ASSERT_EQ(second.graphs[1].nodes.size(), 1u);
     EXPECT_EQ(second.graphs[1].nodes[0].def, c.def);
+  }
+}
+
+// A loose save as a file set, and the package that set reads back as (its
+// resources taken from the set).
+PackageFiles save_loose(const PackageDocument& doc) {
+  auto files = collect_package_files(doc, "p.sbs", false);
+  EXPECT_TRUE(files) << (files ? "" : files.error().message);
+  return files ? std::move(*files) : PackageFiles{};
+}
+
+SbsPackageRead read_loose(const PackageFiles& files) {
+  const auto main = files.entries.find(files.main_entry);
+  if (main == files.entries.end() || !main->second.bytes) return {};
+  const SbsResourceLoader beside = [&](std::string_view link) -> std::optional<std::vector<std::uint8_t>> {
+    const auto it = files.entries.find(link);
+    if (it == files.entries.end() || !it->second.bytes) return std::nullopt;
+    return *it->second.bytes;
+  };
+  auto r = read_sbs_package(std::string_view(reinterpret_cast<const char*>(main->second.bytes->data()),
+                                             main->second.bytes->size()),
+                            "p.sbs", beside);
+  EXPECT_TRUE(r) << (r ? "" : r.error().message);
+  return r ? std::move(*r) : SbsPackageRead{};
+}
+
+std::map<std::string, std::string, std::less<>> contents(const PackageFiles& files) {
+  std::map<std::string, std::string, std::less<>> out;
+  for (const auto& [name, data] : files.entries)
+    out.emplace(name, data.bytes ? std::string(data.bytes->begin(), data.bytes->end()) : std::string());
+  return out;
+}
+
+// Packages found by fuzzing whose first save differed from the second.
+TEST(SbsSaveRoundTrip, ASecondSaveWritesTheBytesOfTheFirst) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::vector<std::string> entries;  // of the first save, the main text aside
+    const char* warning;               // of reading the package
+  };
+  const Case cases[] = {
+      {"a format holding a slash",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package><identifier v=\"pkg\"/><content><resource><identifier "
+       "v=\"tile\"/><uid v=\"1000000013\"/><type v=\"bitmap\"/><format v=\"png/x\"/><filepath v=\"\"/><source>"
+       "<binembedded><datalength v=\"89\"/><strdata v=\"AAAAWXic6wzwc+flkuJiYGDg9fRwCQLSzEDMxMEGJOeWpEkBKQVPF8cQDtnk"
+       "lB/nP9z/sUak+WOkJ9uxmZn7HPpUJigfZWComMqx6bK2mRhQLYOnq5/LOqeEJgCpvRkN\"/></binembedded></source></resource>"
+       "</content></package>",
+       {"resources/tile-{hash}.png_x"}, nullptr},
+      {"a placeholder wired to itself",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package><identifier v=\"pk\"/><content><graph><identifier "
+       "v=\"G\"/><uid v=\"1000000100\"/><graphtype v=\"material\"/><compNodes><compNode><uid v=\"1000000004\"/>"
+       "<GUILayout><gpos v=\"50 40 0\"/></GUILayout><compOutputs><compOutput><uid v=\"1000000005\"/><comptype "
+       "v=\"1\"/></compOutput></compOutputs><compImplementation><compFilter><filter v=\"uniform\"/></compFilter>"
+       "</compImplementation></compNode><compNode><uid v=\"1000000006\"/><GUILayout><gpos v=\"250 40 0\"/>"
+       "</GUILayout><connections><connection><identifier v=\"source\"/><connRef v=\"1000000004\"/><connRefOutput "
+       "v=\"1000000005\"/></connection><connection><identifier v=\"destination\"/><connRef v=\"1000000006\"/>"
+       "<connRefOutput v=\"1000000007\"/></connection></connections><compOutputs><compOutput><uid "
+       "v=\"1000000007\"/><comptype v=\"1\"/></compOutput></compOutputs><compImplementation><compFilter><filter "
+       "v=\"nosuchfilter\"/></compFilter></compImplementation></compNode></compNodes></graph></content></package>",
+       {}, "graph `G`: a wire that would make a cycle was dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto opened = read_sbs_package(c.file, "p.sbs", {});
+    ASSERT_TRUE(opened) << opened.error().message;
+    if (c.warning) {
+      EXPECT_NE(std::ranges::find(opened->warnings, c.warning), opened->warnings.end());
+    }
+    const PackageFiles first = save_loose(opened->document);
+    std::vector<std::string> entries;
+    for (const auto& [name, data] : first.entries)
+      if (name != first.main_entry) entries.push_back(name);
+    std::vector<std::string> expected = c.entries;
+    for (std::string& e : expected)
+      if (const auto at = e.find("{hash}"); at != std::string::npos) {
+        char hash[17];
+        std::snprintf(hash, sizeof hash, "%016llx",
+                      static_cast<unsigned long long>(opened->document.resources.at(0).data.hash));
+        e.replace(at, 6, hash);
+      }
+    EXPECT_EQ(entries, expected);
+
+    const SbsPackageRead again = read_loose(first);
+    // Every input a node lists survives the first save, and so does every wire.
+    ASSERT_EQ(again.document.graphs.size(), opened->document.graphs.size());
+    for (std::size_t g = 0; g < again.document.graphs.size(); ++g) {
+      const Graph& back = again.document.graphs[g];
+      const Graph& read = opened->document.graphs[g];
+      EXPECT_EQ(back.connections.size(), read.connections.size());
+      ASSERT_EQ(back.nodes.size(), read.nodes.size());
+      for (std::size_t n = 0; n < back.nodes.size(); ++n)
+        EXPECT_EQ(back.nodes[n].declared_instance_ports().inputs, read.nodes[n].declared_instance_ports().inputs);
+    }
+    EXPECT_EQ(contents(save_loose(again.document)), contents(first));
+  }
+}
+
+// A resource that could not be read when the package was opened is saved as
+// it was read; the package saved so reads back to the same state and saves
+// to the same bytes again.
+TEST(SbsSaveRoundTrip, AResourceThatCouldNotBeReadIsSavedAsItWasRead) {
+  struct Case {
+    const char* what;
+    const char* source;  // the resource's <source> and <filepath>
+    const char* kept;    // a text every save holds
+  };
+  const Case cases[] = {
+      {"damaged embedded data",
+       "<filepath v=''/><source><binembedded><strdata v='AAAAWXic6wzw'/></binembedded></source>",
+       "<strdata v=\"AAAAWXic6wzw\"/>"},
+      {"a linked file that is missing", "<filepath v='textures/gone.png'/><source/>",
+       "<filename v=\"textures/gone.png\"/>"},
+      {"no data", "<filepath v=''/><source/>", "<datalength v=\"0\"/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = std::string("<package><identifier v='p'/><content><resource><identifier v='tile'/>"
+                                         "<type v='bitmap'/><format v='png'/>") +
+                             c.source + "</resource></content></package>";
+    auto opened = read_sbs_package(file, "p.sbs", {});
+    ASSERT_TRUE(opened) << opened.error().message;
+    ASSERT_EQ(opened->warnings.size(), 1u);
+    for (const bool archive : {false, true}) {
+      auto first = collect_package_files(opened->document, "p.sbs", archive);
+      ASSERT_TRUE(first) << first.error().message;
+      EXPECT_EQ(first->warnings.size(), 1u);
+      const std::string text = contents(*first).at(first->main_entry);
+      EXPECT_NE(text.find(c.kept), std::string::npos) << text;
+      const SbsPackageRead again = read_loose(*first);
+      ASSERT_EQ(again.document.resources.size(), 1u);
+      const Resource& back = again.document.resources[0];
+      EXPECT_EQ(back.data.size(), 0u);
+      EXPECT_EQ(back.damaged_data, opened->document.resources[0].damaged_data);
+      EXPECT_EQ(back.source_reference, opened->document.resources[0].source_reference);
+      auto second = collect_package_files(again.document, "p.sbs", archive);
+      ASSERT_TRUE(second) << second.error().message;
+      EXPECT_EQ(contents(*second), contents(*first));
+    }
   }
 }
 

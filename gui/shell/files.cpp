@@ -62,7 +62,7 @@ void apply_save_as(OlvenicApp& app, const FileDialogPurpose::SaveAs& p, const st
   if (!app.session.package_open || app.session.package.document_id != p.document)
     saved = run_document_command(app.shell, "package.activate", document_args(p.document)).has_value();
   if (saved) {
-    const std::string target = with_sbs_extension(chosen);
+    const std::string target = sbs_save_target(chosen);
     saved = run_document_command(app.shell, p.copy ? "file.saveCopyAs" : "file.save", path_args(target)).has_value();
     if (saved) {
       if (!p.copy) remember_recent(app.ui_state, target);

@@ -421,6 +421,15 @@ TEST(FileActions, SaveAsAddsTheExtensionAndACopyKeepsTheRecentList) {
     EXPECT_EQ(f.app().ui_state.recent, std::vector<std::string>{tmp / c.written}) << c.chosen;
     EXPECT_TRUE(f.has_toast("Saved " + (tmp / c.written), false)) << c.chosen;
   }
+  {
+    // A device is written through under its own name.
+    Files f;
+    f.invoke("file.saveAs");
+    f.choose("/dev/null");
+    ASSERT_NE(f.last_args("file.save"), nullptr);
+    EXPECT_EQ(*f.last_args("file.save")->get("path"), Json("/dev/null"));
+    EXPECT_TRUE(f.has_toast("Saved /dev/null", false));
+  }
 
   Files f;
   f.app().ui_state.recent = {"/r1", "/r2"};

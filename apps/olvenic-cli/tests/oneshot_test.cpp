@@ -205,6 +205,36 @@ TEST_F(OneShotTest, NewRefusesAnExistingFileUnlessForced) {
   EXPECT_TRUE(testing::read_text(dir.path() / "precious.sbs").starts_with("<?xml"));
 }
 
+// A package saved to a device gets no ".sbs" added to its name; `new`
+// writes over nothing that exists without --force but a character device.
+TEST_F(OneShotTest, PackagesSavedToADeviceOrAFifoAreWrittenThrough) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"new", "pbr", "/dev/null", "--size", "16"},
+        std::vector<std::string>{"run", "sample", "graph.node.add", R"({"def":"uniform"})", "-o", "/dev/null"}}) {
+    SCOPED_TRACE(args.front());
+    Ran saved = program(args);
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.err, "");
+    EXPECT_FALSE(fs::exists("/dev/null.sbs"));
+  }
+  EXPECT_EQ(*printed(program({"new", "pbr", "/dev/null", "--size", "16"})).get("path"), Json("/dev/null"));
+
+  const fs::path fifo = dir.path() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Ran refused = program({"new", "pbr", "pipe", "--size", "16"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "olvenic-cli: `pipe` exists: give --force to replace it, or choose another name\n");
+  std::string got;
+  std::thread reader([&] { got = testing::read_text(fifo); });
+  Ran forced = program({"new", "pbr", "pipe", "--size", "16", "--force"});
+  reader.join();
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_TRUE(got.starts_with("<?xml")) << got.substr(0, 100);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_FALSE(fs::exists(dir.path() / "resources"));
+  EXPECT_FALSE(fs::exists(dir.path() / "pipe.sbs"));
+}
+
 // An output that is no regular file is written through and stays what it
 // is; a regular file or a new name is replaced atomically as before.
 TEST_F(OneShotTest, OutputsThatAreNotFilesAreWrittenThrough) {
