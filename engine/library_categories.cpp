@@ -207,8 +207,10 @@ std::optional<LibraryEntry> graph_entry(const LibraryItem& item, const LoadedPac
   std::optional<std::string> note;
   if (function && !function_fully_supported(*graph->function))
     note = "This function uses nodes Olvenic does not have yet";
-  return LibraryEntry::make(std::move(id), std::move(label), std::move(category), graph->attributes.description,
-                            std::move(note), std::move(kind));
+  LibraryEntry entry = LibraryEntry::make(std::move(id), std::move(label), std::move(category),
+                                          graph->attributes.description, std::move(note), std::move(kind));
+  entry.keywords = graph->attributes.tags;
+  return entry;
 }
 
 }  // namespace

@@ -74,6 +74,23 @@ LibraryCanvas library_canvas(const LibraryEntryKind& kind) {
   return LibraryCanvas::Material;
 }
 
+bool library_keywords_match(std::string_view keywords, std::string_view query) {
+  auto trimmed = [](std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+  };
+  query = trimmed(query);
+  if (query.empty()) return false;
+  for (std::size_t start = 0; start <= keywords.size();) {
+    std::size_t end = keywords.find(',', start);
+    if (end == std::string_view::npos) end = keywords.size();
+    if (trimmed(keywords.substr(start, end - start)) == query) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
 LibraryEntry LibraryEntry::make(std::string id, std::string label, std::string category, std::string description,
                                 std::optional<std::string> note, LibraryEntryKind kind) {
   LibraryEntry e;

@@ -75,6 +75,10 @@ struct LibraryEntry {
   std::string label;
   std::string category;  // "Category" or "Category/Subcategory"
   std::string description;
+  // A graph's search words (its tags, separated by commas): a search that
+  // is one of them finds the entry (library_keywords_match), so "Manhattan"
+  // finds the graph that has it as a mode.
+  std::string keywords;
   // Why the entry cannot be used yet, when it cannot.
   std::optional<std::string> note;
   // What part of a usable entry is not supported.
@@ -88,6 +92,11 @@ struct LibraryEntry {
 
   bool operator==(const LibraryEntry&) const = default;
 };
+
+// Whether `query` is one of the comma-separated `keywords`, spaces around
+// each ignored. Both already lower-cased. Whole keywords only: "blur" does
+// not find a noise described as "blurry".
+bool library_keywords_match(std::string_view keywords, std::string_view query);
 
 // The canvas of a kind: the "dot" node and the graph items go anywhere; nodes,
 // instances and bitmaps to material graphs; operations and function

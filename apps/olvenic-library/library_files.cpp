@@ -7,8 +7,11 @@ namespace olv::library {
 // One function per category file, each listing its graphs in folder order.
 // A new category file declares its function here and joins the list below.
 std::vector<GraphMaker> noise_graphs();
+std::vector<GraphMaker> noise_counterpart_graphs();    // noise_counterparts.cpp
 std::vector<GraphMaker> pattern_graphs();
+std::vector<GraphMaker> pattern_counterpart_graphs();  // pattern_counterparts.cpp
 std::vector<GraphMaker> filter_graphs();
+std::vector<GraphMaker> mask_filter_graphs();  // mask_filters.cpp
 std::vector<GraphMaker> material_filter_graphs();  // materials.cpp
 std::vector<GraphMaker> material_graphs();         // materials.cpp
 
@@ -17,7 +20,8 @@ namespace {
 // The category files, in folder order.
 std::vector<GraphMaker> all_graphs() {
   std::vector<GraphMaker> all;
-  for (auto category : {noise_graphs, pattern_graphs, filter_graphs, material_filter_graphs, material_graphs}) {
+  for (auto category : {noise_graphs, noise_counterpart_graphs, pattern_graphs, pattern_counterpart_graphs,
+                        filter_graphs, mask_filter_graphs, material_filter_graphs, material_graphs}) {
     std::vector<GraphMaker> graphs = category();
     all.insert(all.end(), graphs.begin(), graphs.end());
   }

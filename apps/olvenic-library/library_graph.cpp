@@ -267,6 +267,24 @@ void GraphBuilder::size(NodeId node, int log2, bool absolute) {
   }
 }
 
+void GraphBuilder::only_when(NodeId node, const std::string& on, int log2) {
+  std::vector<DslInput> inputs;
+  for (const ExposedParameter& e : graph_.exposed) inputs.push_back({e.id, TypeCode::Float});
+  // Twelve steps down is a pixel at any size the graph takes.
+  const std::string k = "toint1((" + on + ") * " + std::to_string(12 + log2) + " - 12)";
+  auto compiled = compile_function_dsl("ivec2(" + k + ", " + k + ")", inputs,
+                                       [](std::string_view) { return std::nullopt; });
+  if (!compiled) {
+    errors_.push_back(graph_.name + ": " + compiled.error());
+    return;
+  }
+  if (Node* n = graph_.find_node(node)) {
+    n->base.sizeMode = SizeMode::RelativeToParent;
+    n->base.size = {log2, log2};
+    n->base.functions.insert_or_assign(BaseParameter{BaseParameter::OutputSize}, std::move(*compiled));
+  }
+}
+
 std::expected<LibraryGraph, std::string> GraphBuilder::finish() {
   if (!errors_.empty()) return std::unexpected(errors_.front());
   LibraryGraph out{std::move(file_), PackageDocument(graph_.name)};

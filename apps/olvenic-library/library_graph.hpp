@@ -139,6 +139,12 @@ class GraphBuilder {
   // The node's output size: `log2` steps from its input's (-1 half as large),
   // or, `absolute`, 2^log2 pixels.
   void size(NodeId node, int log2, bool absolute = false);
+  // Makes node `node` (a generator: a pixel processor without images) the
+  // graph's size `log2` steps down (0 the graph's size) while the expression
+  // `on` over the graph's inputs is 1, and one pixel while it is 0: a mode
+  // the inputs do not choose costs nothing. Whoever reads the node's image
+  // weighs it by the same expression.
+  void only_when(NodeId node, const std::string& on, int log2 = 0);
 
   // The finished package. A function that does not compile is a fault of
   // the library's source and fails here with its message.

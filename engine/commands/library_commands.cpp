@@ -161,7 +161,9 @@ std::expected<Json, EngineError> handle_library_tree(Session& session, const Jso
   for (LibraryEntry& e : session_library_entries(session)) {
     if (!category_kept(e.category, category)) continue;
     if (canvas && e.canvas != LibraryCanvas::Any && e.canvas != *canvas) continue;
-    if (filter && !lowered_contains(e.label) && !lowered_contains(e.id)) continue;
+    if (filter && !lowered_contains(e.label) && !lowered_contains(e.id) &&
+        !(unicode_lower_into(e.keywords, lowered), library_keywords_match(lowered, *filter)))
+      continue;
     entries.push_back(library_entry_to_json(std::move(e)));
   }
   return object({{"categories", Json(std::move(categories))},

@@ -78,9 +78,9 @@ struct LibraryPanelCache {
   std::vector<std::pair<std::string, const void*>> key;
   std::vector<LibraryEntry> entries;
   std::uint64_t generation = 0;  // builds so far
-  // Per entry: translated label and id, fully lower-cased (for this
-  // generation and language).
-  std::vector<std::string> lowered_labels, lowered_ids;
+  // Per entry: translated label, id and keywords, fully lower-cased (for
+  // this generation and language).
+  std::vector<std::string> lowered_labels, lowered_ids, lowered_keywords;
   std::uint64_t lowered_generation = 0;
   std::string lowered_language;
   LibraryCategoryCounts counts;

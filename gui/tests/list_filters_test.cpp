@@ -24,9 +24,11 @@ LibraryEntry entry(std::string id, std::string label, std::string category, Libr
 }
 
 std::vector<LibraryEntry> library() {
+  LibraryEntry perlin = entry("perlin", "Perlin Noise", "Noises", LibraryCanvas::Material);
+  perlin.keywords = "gradient noise, Smooth";
   return {
       entry("blur_hq", "Blur HQ", "Filters/Blurs", LibraryCanvas::Material),
-      entry("perlin", "Perlin Noise", "Noises", LibraryCanvas::Material),
+      perlin,
       entry("abs", "Absolute", "Math", LibraryCanvas::Function),
       entry("frame", "Frame", "Graph items", LibraryCanvas::Any),
       entry("old", "Old Warp", "Filters", LibraryCanvas::Material, "Not in Olvenic yet"),
@@ -54,6 +56,8 @@ TEST(LibraryEntriesVisible, SearchThenCategoryAfterTheSwitches) {
       // The search covers the whole library: another case, another category.
       {"search in another case", {.query = "blur", .category = "Noises"}, {"blur_hq"}},
       {"search by id only", {.query = "_hq"}, {"blur_hq"}},
+      {"search by a whole keyword", {.query = "smooth"}, {"perlin"}},
+      {"not by a part of one", {.query = "smoo"}, {}},
       {"search lower-cases beyond ASCII", {.query = "\xC3\xA9" "cl"}, {"eclat"}},
       {"search ignores favourites", {.query = "noise", .category = "@favorites"}, {"perlin"}},
       {"category keeps sub-categories", {.category = "Filters"}, {"blur_hq", "old"}},

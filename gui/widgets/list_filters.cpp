@@ -74,17 +74,19 @@ bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filte
   if (!passes_switches(entry, filter)) return false;
   if (!filter.query.empty())
     return lowered_contains(tr(entry.label), filter.query, scratch) ||
-           lowered_contains(entry.id, filter.query, scratch);
+           lowered_contains(entry.id, filter.query, scratch) ||
+           (full_unicode_lower_into(entry.keywords, scratch), library_keywords_match(scratch, filter.query));
   return in_listed_category(entry, filter);
 }
 
 bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string_view lowered_label,
-                           std::string_view lowered_id) {
+                           std::string_view lowered_id, std::string_view lowered_keywords) {
   using namespace list_filters_detail;
   if (!passes_switches(entry, filter)) return false;
   if (!filter.query.empty())
     return lowered_label.find(filter.query) != std::string_view::npos ||
-           lowered_id.find(filter.query) != std::string_view::npos;
+           lowered_id.find(filter.query) != std::string_view::npos ||
+           library_keywords_match(lowered_keywords, filter.query);
   return in_listed_category(entry, filter);
 }
 

@@ -52,14 +52,15 @@ void full_unicode_lower_into(std::string_view text, std::string& out);
 // Whether the entry is listed. Tested in this order: a note hides it unless
 // `show_missing`; another canvas hides it unless `show_other` (canvas Any
 // fits every graph); with a query, the entry is listed when its translated
-// label or its id, fully lower-cased, contains the query, whatever the
+// label or its id, fully lower-cased, contains the query or the query is
+// one of its keywords (library_keywords_match), whatever the
 // category; without one, by category (favourites compared byte for byte;
 // "a" keeps "a" and "a/b" but not "ab"). `scratch` holds the lowered texts;
 // its capacity is reused.
 bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string& scratch);
-// The same with the entry's translated label and id already lowered.
+// The same with the entry's translated label, id and keywords already lowered.
 bool library_entry_matches(const LibraryEntry& entry, const LibraryFilter& filter, std::string_view lowered_label,
-                           std::string_view lowered_id);
+                           std::string_view lowered_id, std::string_view lowered_keywords);
 
 // The predicate of `library_entries_visible`, with its own scratch text.
 struct LibraryEntryVisible {

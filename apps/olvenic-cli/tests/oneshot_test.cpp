@@ -104,6 +104,50 @@ TEST_F(OneShotTest, BatchesReportAndSaveOnlyWhenEveryStepRan) {
   EXPECT_EQ(missing.err, "olvenic-cli: cannot read missing.json: No such file or directory (os error 2)\n");
 }
 
+// Users look for a generator by the name other node libraries give it, a
+// mode's name included: the library's search finds the graph by its
+// keywords as well as by its label.
+TEST_F(OneShotTest, LibrarySearchFindsGraphsByTheirCommonNames) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Voronoi", "noises/voronoi"},          {"F2", "noises/voronoi"},
+      {"smooth F1", "noises/voronoi"},        {"distance to edge", "noises/voronoi"},
+      {"Manhattan", "noises/voronoi"},        {"Chebyshev", "noises/voronoi"},
+      {"Minkowski", "noises/voronoi"},        {"cell colour", "noises/colour_noise"},
+      {"Gabor", "noises/gabor_noise"},        {"colour noise", "noises/colour_noise"},
+      {"magic", "noises/magic"},              {"hetero terrain", "noises/hetero_terrain"},
+      {"multifractal", "noises/multifractal"}, {"hybrid multifractal", "noises/hybrid_multifractal"},
+      {"ridged multifractal", "noises/ridged_multifractal"}, {"fibres", "noises/fibres"},
+      {"quadratic", "patterns/gradient"},     {"easing", "patterns/gradient"},
+      {"diagonal", "patterns/gradient"},      {"quadratic sphere", "patterns/gradient"},
+      {"spherical", "patterns/gradient"},     {"rings", "patterns/wave"},
+      {"saw", "patterns/wave"},               {"ellipse", "patterns/ellipse"},
+      {"rectangle", "patterns/rectangle"},    {"rounded rectangle", "patterns/rounded_rectangle"},
+      {"rounded polygon", "patterns/rounded_polygon"}, {"Truchet", "patterns/truchet"},
+      {"twill", "patterns/weave"},            {"dilate", "filters/dilate_erode"},
+      {"erode", "filters/dilate_erode"},
+  };
+  std::string steps;
+  for (const auto& [query, graph] : cases)
+    steps += std::string(steps.empty() ? "" : ",") + R"({"id":"library.tree","params":{"filter":")" +
+             std::string(query) + R"("}})";
+  std::ofstream(dir.path() / "search.json") << "[" << steps << "]";
+  Ran r = program({"batch", "search.json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Json report = printed(r);
+  const JsonArray* results = report.get("results") ? report.get("results")->if_array() : nullptr;
+  ASSERT_TRUE(results != nullptr);
+  ASSERT_EQ(results->size(), std::size(cases));
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const auto& [query, graph] = cases[k];
+    const std::string name(graph.substr(graph.find('/') + 1));
+    const std::string id = "sbs://" + std::string(graph) + ".sbs#" + name;
+    bool found = false;
+    if (const Json* entries = (*results)[k].get("entries"); entries && entries->if_array())
+      for (const Json& e : *entries->if_array()) found = found || (e.get("id") && *e.get("id") == Json(id));
+    EXPECT_TRUE(found) << "`" << query << "` does not find " << id;
+  }
+}
+
 // A misspelt key would run nothing and succeed: every key must be known.
 TEST_F(OneShotTest, BatchScriptsWithUnknownKeysRunNothing) {
   const std::pair<std::string_view, std::string_view> cases[] = {

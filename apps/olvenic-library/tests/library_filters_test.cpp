@@ -202,6 +202,32 @@ TEST(LibraryFilters, IdentitySettingsGiveTheInputBack) {
   }
 }
 
+// A disc centred on the image's corner (so its quarters wrap around the
+// edges) grows or shrinks by the amount, in pixels of a 256-pixel image.
+TEST(LibraryFilters, DilateErodeMovesAMaskEdgeByTheAmount) {
+  constexpr float kRadius = kSide / 4.0f;
+  const Image disc = Image::from_pixel_fn(kSide, kSide, false, [](std::uint32_t x, std::uint32_t y) {
+    const float dx = std::min(x + 0.5f, kSide - x - 0.5f), dy = std::min(y + 0.5f, kSide - y - 0.5f);
+    const float v = dx * dx + dy * dy <= kRadius * kRadius ? 1.0f : 0.0f;
+    return Rgba{v, v, v, 1.0f};
+  });
+  const PackageDocument doc = read_folder_package("filters/dilate_erode.sbs");
+  InputImages images = generated_inputs(doc.graphs.front());
+  images.insert_or_assign("input", disc);
+  for (const float amount : {16.0f, 0.0f, -16.0f, -32.0f}) {
+    SCOPED_TRACE(amount);
+    const Cooked c = cook_outputs(doc, {{"amount", amount}}, &images);
+    ASSERT_EQ(c.error, "");
+    ASSERT_EQ(c.outputs.size(), 1u);
+    const Image& im = c.outputs.begin()->second;
+    double area = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) area += im.row(y)[x];
+    const float expected = std::max(kRadius + amount * kSide / 256.0f, 0.0f);
+    EXPECT_NEAR(std::sqrt(area / std::numbers::pi), expected, 0.75);
+  }
+}
+
 TEST(LibraryFilters, AutoLevelsStretchesToTheFullRange) {
   const Cooked c = cook_outputs(read_folder_package("filters/auto_levels.sbs"));
   ASSERT_EQ(c.error, "");

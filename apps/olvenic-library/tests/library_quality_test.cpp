@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
+#include <tuple>
 
 #include "core/sanitizers.hpp"
 #include "eval/evaluator.hpp"
@@ -101,37 +104,59 @@ struct Traits {
   double mean_share = 0.75;
   // Inputs set for the comparison of seeds, where the defaults vary nothing.
   std::vector<std::pair<std::string, float>> varied = {};
+  // Its output is a colour image.
+  bool color = false;
+  // Inputs that act only in one mode of the graph, with that mode: the
+  // input is moved with the other inputs set so.
+  std::map<std::string, std::map<std::string, float>, std::less<>> modes = {};
 };
 const std::map<std::string, Traits, std::less<>> kGenerators{
     {"noises/anisotropic_noise.sbs", {}},
     {"noises/cells.sbs", {}},
     {"noises/clouds.sbs", {}},
+    {"noises/colour_noise.sbs", {.color = true, .modes = {{"scale", {{"mode", 1}}}}}},
     {"noises/crystal.sbs", {}},
+    {"noises/fibres.sbs", {}},
     {"noises/fractal_sum.sbs", {}},
+    {"noises/gabor_noise.sbs", {}},
     {"noises/gaussian_spots.sbs", {}},
     {"noises/grunge.sbs", {}},
+    {"noises/hetero_terrain.sbs", {}},
+    {"noises/hybrid_multifractal.sbs", {}},
+    {"noises/magic.sbs", {.seeded = false, .color = true}},
+    {"noises/multifractal.sbs", {}},
     {"noises/perlin_noise.sbs", {}},
     {"noises/ridged_fractal.sbs", {}},
+    {"noises/ridged_multifractal.sbs", {}},
     {"noises/scratches.sbs", {}},
     {"noises/turbulence.sbs", {}},
     {"noises/value_noise.sbs", {}},
+    {"noises/voronoi.sbs", {.modes = {{"exponent", {{"metric", 3}}}, {"smoothness", {{"feature", 2}}}}}},
     {"noises/voronoi_edges.sbs", {}},
     {"noises/white_noise.sbs", {}},
     {"patterns/angular_gradient.sbs", {.seeded = false}},
     {"patterns/basket_weave.sbs", {.hard_edges = true}},
     {"patterns/bricks.sbs", {.hard_edges = true}},
     {"patterns/checker.sbs", {.hard_edges = true, .seeded = false}},
+    {"patterns/ellipse.sbs", {.seeded = false}},
+    {"patterns/gradient.sbs", {.seeded = false, .modes = {{"radius", {{"type", 4}}}}}},
     {"patterns/herringbone.sbs", {.hard_edges = true}},
     {"patterns/hex_tiles.sbs", {.hard_edges = true}},
     {"patterns/linear_gradient.sbs", {.seeded = false}},
     {"patterns/marble.sbs", {}},
     {"patterns/polka_dots.sbs", {.seeded = false}},
     {"patterns/radial_gradient.sbs", {.seeded = false}},
+    {"patterns/rectangle.sbs", {.seeded = false}},
+    {"patterns/rounded_polygon.sbs", {.seeded = false}},
+    {"patterns/rounded_rectangle.sbs", {.seeded = false}},
     {"patterns/shape.sbs", {.seeded = false}},
     {"patterns/splatter.sbs", {}},
     {"patterns/tile_generator.sbs",
      {.hard_edges = true, .varied = {{"luminance_random", 0.6f}, {"jitter", 0.3f}, {"size_random", 0.3f}}}},
+    {"patterns/truchet.sbs", {.hard_edges = true}},
+    {"patterns/wave.sbs", {.seeded = false, .modes = {{"detail", {{"distortion", 1}}}}}},
     {"patterns/waves.sbs", {.seeded = false}},
+    {"patterns/weave.sbs", {.hard_edges = true, .seeded = false}},
     {"patterns/wood.sbs", {}},
 };
 
@@ -251,7 +276,7 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
     EXPECT_EQ(error, "");
     for (const Image& im : base) {
       EXPECT_EQ(im.width(), kSmall);
-      EXPECT_FALSE(im.color());
+      EXPECT_EQ(im.color(), traits.color);
       expect_good_values(im, p.path);
       expect_tiles(im, p.path, traits.hard_edges);
     }
@@ -280,10 +305,15 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
       const float quarter = 0.25f * (input.max - input.min);
       const float moved = def + quarter <= input.max ? def + quarter : def - quarter;
       PackageDocument changed = p.document;
+      std::vector<Image> before = base;
+      if (const auto mode = traits.modes.find(input.id); mode != traits.modes.end()) {
+        for (const auto& [id, v] : mode->second) changed.graphs.front().inputs.insert_or_assign(id, Value::of_float(v));
+        before = cook(changed, kSmall, error);
+      }
       changed.graphs.front().inputs.insert_or_assign(input.id, Value::of_float(moved));
       const std::vector<Image> tuned = cook(changed, kSmall, error);
-      ASSERT_EQ(tuned.size(), base.size()) << input.id;
-      EXPECT_FALSE(same_bits(tuned, base)) << "input `" << input.id << "` changes nothing";
+      ASSERT_EQ(tuned.size(), before.size()) << input.id;
+      EXPECT_FALSE(same_bits(tuned, before)) << "input `" << input.id << "` changes nothing";
     }
   }
 }
@@ -405,5 +435,75 @@ TEST(LibraryQuality, WoodHasRingsAcrossTheBoardAndItsHeartMovesWithTheSeed) {
   }
 }
 
+// The modes a graph offers besides its defaults make good tileable images
+// too: every metric and feature, profile and style.
+TEST(LibraryQuality, EveryModeOfTheModalGraphsIsAGoodTileableTexture) {
+  const struct {
+    const char* path;
+    std::map<std::string, float> set;
+    bool hard_edges = false;
+  } cases[] = {
+      {"noises/voronoi.sbs", {{"metric", 1}}},
+      {"noises/voronoi.sbs", {{"metric", 2}, {"feature", 1}}},
+      {"noises/voronoi.sbs", {{"metric", 3}, {"exponent", 0.5f}, {"feature", 2}}},
+      {"noises/voronoi.sbs", {{"metric", 3}, {"exponent", 5}, {"feature", 3}}},
+      {"noises/voronoi.sbs", {{"feature", 4}}, true},
+      {"noises/colour_noise.sbs", {{"mode", 1}}, true},
+      {"noises/colour_noise.sbs", {{"mode", 2}}, true},
+      {"patterns/gradient.sbs", {{"type", 1}, {"repeat", 3}, {"mirror", 0}}, true},
+      {"patterns/gradient.sbs", {{"type", 2}, {"vertical", 1}}},
+      {"patterns/gradient.sbs", {{"type", 3}}},
+      {"patterns/gradient.sbs", {{"type", 5}}},
+      {"patterns/wave.sbs", {{"type", 1}, {"profile", 1}, {"distortion", 1}}, true},
+      {"patterns/wave.sbs", {{"profile", 2}, {"direction", 1}, {"distortion", 2}}},
+      {"patterns/truchet.sbs", {{"style", 1}}, true},
+      {"patterns/weave.sbs", {{"style", 1}}, true},
+      {"patterns/weave.sbs", {{"style", 2}}, true},
+  };
+  std::map<std::string, PackageDocument, std::less<>> documents;
+  for (Package& p : folder_packages()) documents.emplace(p.path, std::move(p.document));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.path << " with " << c.set.size() << " inputs set, first "
+                                      << c.set.begin()->first);
+    ASSERT_TRUE(documents.contains(c.path));
+    PackageDocument doc = documents.at(c.path);
+    for (const auto& [id, v] : c.set) doc.graphs.front().inputs.insert_or_assign(id, Value::of_float(v));
+    std::string error;
+    const std::vector<Image> images = cook(doc, kSmall, error);
+    ASSERT_EQ(images.size(), 1u) << error;
+    EXPECT_EQ(error, "");
+    expect_good_values(images.front(), c.path);
+    expect_tiles(images.front(), c.path, c.hard_edges);
+  }
+}
+
+// Colour noise gives one colour per cell: as many colours as pixels per
+// pixel, one for each of the scale² square or Voronoi cells (a Voronoi cell
+// may be too small to hold a pixel's centre).
+TEST(LibraryQuality, ColourNoiseHasOneColourPerCell) {
+  std::optional<PackageDocument> doc;
+  for (Package& p : folder_packages())
+    if (p.path == "noises/colour_noise.sbs") doc = std::move(p.document);
+  ASSERT_TRUE(doc.has_value());
+  for (const auto& [mode, least, most] : {std::tuple{0.0f, kSmall * kSmall * 9 / 10, kSmall * kSmall},
+                                          std::tuple{1.0f, 256u, 256u}, std::tuple{2.0f, 240u, 256u}}) {
+    SCOPED_TRACE(mode);
+    PackageDocument d = *doc;
+    d.graphs.front().inputs.insert_or_assign("mode", Value::of_float(mode));
+    std::string error;
+    const std::vector<Image> images = cook(d, kSmall, error);
+    ASSERT_EQ(images.size(), 1u) << error;
+    const Image& im = images.front();
+    ASSERT_TRUE(im.color());
+    std::set<std::array<float, 3>> colours;
+    for (std::uint32_t y = 0; y < im.height(); ++y)
+      for (std::uint32_t x = 0; x < im.width(); ++x) {
+        const float* px = im.row(y) + x * im.channels();
+        colours.insert({px[0], px[1], px[2]});
+      }
+    EXPECT_GE(colours.size(), least);
+    EXPECT_LE(colours.size(), most);
+  }
+}
 }  // namespace
 }  // namespace olv::library

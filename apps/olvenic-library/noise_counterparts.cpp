@@ -1,0 +1,415 @@
+// Texture generators / Noises, the second set: the noises users know from
+// other node libraries by their common names (Voronoi with its features and
+// distance metrics, Gabor, colour noise, magic, the multifractals, fibres).
+// Like the first set, every one tiles (whole lattice frequencies, wrapped
+// cells) and takes its randomness from the graph's random seed.
+//
+// A mode is a whole-number input: its weights are the same at every pixel,
+// so the pixel processor computes them once per block of pixels.
+#include "apps/olvenic-library/categories.hpp"
+#include "apps/olvenic-library/pieces.hpp"
+
+namespace olv::library {
+
+namespace {
+
+constexpr const char* kNoises = "Texture generators/Noises";
+
+// 1 when the whole-number input `k` (rounded) is `i`, else 0.
+std::string is_mode(Expr& e, const std::string& k, int i) {
+  return clamp01(e, "1 - abs(floor(" + k + " + 0.5) - " + std::to_string(i) + ")");
+}
+
+std::string contrasted(Expr& e, const std::string& v) { return clamp01(e, "(" + v + " - 0.5) * contrast + 0.5"); }
+
+FloatInput scale_input(float value, float max = 64.0f) {
+  return {"scale", "Scale", value, 1.0f, max, "Lattice cells across the image (a whole number, so the noise tiles).",
+          true};
+}
+FloatInput contrast_input(float value = 1.0f) {
+  return {"contrast", "Contrast", value, 0.0f, 4.0f, "Spreads the values away from mid-grey."};
+}
+FloatInput randomness_input() {
+  return {"randomness", "Randomness", 1.0f, 0.0f, 1.0f, "How far each point strays from its cell centre."};
+}
+
+// The offset from the pixel at `f` (in its cell) to the feature point of the
+// cell `o` cells away, and the point's two random values.
+struct Feature {
+  std::string v, h;
+};
+Feature feature_point(Expr& e, const std::string& i, const std::string& f, int ox, int oy, const std::string& period,
+                      const std::string& seed, const std::string& randomness) {
+  const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
+  const std::string h = cell_hash2(e, i + " + " + o, period, seed);
+  return {e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), " + randomness + ") - " + f), h};
+}
+
+std::expected<LibraryGraph, std::string> voronoi() {
+  GraphBuilder g("noises/voronoi.sbs", "voronoi", "Voronoi", kNoises,
+                 "Randomly placed points, one per cell: the distance to the nearest (F1) or second nearest (F2), "
+                 "a smooth F1, the distance to the cell's edge, or a random grey per cell; measured Euclidean, "
+                 "Manhattan, Chebyshev or Minkowski.",
+                 "voronoi, worley, cells, cellular, f1, f2, smooth f1, distance to edge, edges, cell colour, "
+                 "cell value, euclidean, manhattan, chebyshev, minkowski, crackle, noise");
+  g.input(scale_input(8.0f));
+  g.input(randomness_input());
+  g.input({"feature", "Feature", 0.0f, 0.0f, 4.0f,
+           "0 F1 (to the nearest point), 1 F2 (to the second nearest), 2 smooth F1, 3 distance to the edge, "
+           "4 cell value (a random grey per cell).",
+           true});
+  g.input({"metric", "Distance metric", 0.0f, 0.0f, 3.0f, "0 Euclidean, 1 Manhattan, 2 Chebyshev, 3 Minkowski.", true});
+  g.input({"exponent", "Minkowski exponent", 3.0f, 0.5f, 8.0f,
+           "The Minkowski distance's exponent: 1 is Manhattan, 2 Euclidean, large ones near Chebyshev."});
+  g.input({"smoothness", "Smoothness", 0.3f, 0.05f, 1.0f, "How far smooth F1 rounds the cell borders."});
+  Expr e;
+  // The metric as weights of four exact norms: exponent 1/2, 1, 2 and
+  // infinity. A Minkowski exponent between two of them blends those two.
+  // Each norm is scaled to spread the distances as the Euclidean's do.
+  const std::string mink = is_mode(e, "metric", 3);
+  const std::string wh = e.let(mink + " * 0.45 * " + clamp01(e, "(1 - exponent) * 2"));
+  const std::string w1 = e.let("0.75 * (" + is_mode(e, "metric", 1) + " + " + mink + " * " +
+                               clamp01(e, "min((exponent - 0.5) * 2, 2 - exponent)") + ")");
+  const std::string w2 = e.let(is_mode(e, "metric", 0) + " + " + mink + " * " +
+                               clamp01(e, "min(exponent - 1, 2 / exponent)"));
+  const std::string wi = e.let("1.2 * (" + is_mode(e, "metric", 2) + " + " + mink + " * " + clamp01(e, "1 - 2 / exponent") + ")");
+
+  const std::string period = both(e, whole(e, "scale"));
+  const std::string seed = seed_offset(e, 0);
+  const std::string p = e.let("$pos * " + period);
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
+  std::string f1 = "8", f2 = "8", id = "0", m = "f2(4)";
+  std::vector<std::string> vs, ds;
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const Feature pt = feature_point(e, i, f, ox, oy, period, seed, "randomness");
+      const std::string a = e.let("abs(" + pt.v + ")");
+      const std::string sh = e.let("sqrt(" + a + ".x) + sqrt(" + a + ".y)");
+      const std::string d = e.let(w2 + " * sqrt(dot(" + a + ", " + a + ")) + " + w1 + " * (" + a + ".x + " + a +
+                                  ".y) + " + wi + " * max(" + a + ".x, " + a + ".y) + " + wh + " * " + sh + " * " + sh);
+      f2 = e.let("min(" + f2 + ", max(" + f1 + ", " + d + "))");
+      // The nearer point's values without a branch: the weight is 1 once d
+      // is below f1 by more than a ten-millionth.
+      const std::string nearer = clamp01(e, "(" + f1 + " - " + d + ") * 10000000");
+      id = e.let("lerp(" + id + ", " + fract(e, pt.h + ".x * 7.31 + " + pt.h + ".y * 3.17") + ", " + nearer + ")");
+      m = e.let(m + " + scale(" + pt.v + " - " + m + ", " + nearer + ")");
+      f1 = e.let("min(" + f1 + ", " + d + ")");
+      vs.push_back(pt.v);
+      ds.push_back(d);
+    }
+  // Smooth F1: a soft minimum, -s log(sum of exp(-d / s)), taken relative
+  // to F1 so that no term underflows.
+  const std::string s = e.let("smoothness * 0.25");
+  std::string sum = "0";
+  for (const std::string& d : ds) sum = e.let(sum + " + exp((" + f1 + " - " + d + ") / " + s + ")");
+  const std::string smooth = e.let(f1 + " - " + s + " * log(" + sum + ")");
+  // Distance to the edge: to the nearest bisector between the nearest point
+  // and another one (the nearest itself, w = 0, is pushed out of the way).
+  std::string edge = "8";
+  for (const std::string& v : vs) {
+    const std::string w = e.let(v + " - " + m);
+    const std::string l2 = e.let("dot(" + w + ", " + w + ")");
+    const std::string b = e.let("dot(scale(" + m + " + " + v + ", 0.5), " + w + ") / sqrt(" + l2 + " + 0.000000000001)");
+    edge = e.let("min(" + edge + ", " + b + " + 8 * " + clamp01(e, "1 - " + l2 + " * 1000000") + ")");
+  }
+  const std::string out = e.let(is_mode(e, "feature", 0) + " * " + f1 + " * 1.1 + " + is_mode(e, "feature", 1) +
+                                " * " + f2 + " * 0.9 + " + is_mode(e, "feature", 2) + " * (" + smooth + " + 0.15) + " +
+                                is_mode(e, "feature", 3) + " * max(" + edge + ", 0) * 2.2 + " +
+                                is_mode(e, "feature", 4) + " * " + id);
+  g.output(g.pixels(e.body(clamp01(e, out))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> gabor_noise() {
+  GraphBuilder g("noises/gabor_noise.sbs", "gabor_noise", "Gabor noise", kNoises,
+                 "Sparse random impulses of a Gabor kernel (a wave under a Gaussian bell): oriented, banded noise "
+                 "of one frequency, as brushed or combed surfaces.",
+                 "gabor, gabor noise, oriented, anisotropic, banded, waves, noise");
+  g.input(scale_input(8.0f, 32.0f));
+  g.input({"frequency", "Frequency", 3.0f, 0.5f, 8.0f, "Waves of each kernel across one cell."});
+  g.input({"orientation", "Orientation", 0.125f, 0.0f, 1.0f, "Direction of the waves, in turns."});
+  g.input({"isotropy", "Isotropy", 0.0f, 0.0f, 1.0f, "0: every kernel along the orientation; 1: random directions."});
+  g.input(contrast_input());
+  Expr e;
+  const std::string period = both(e, whole(e, "scale"));
+  const std::string p = e.let("$pos * " + period);
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
+  const std::string k = e.let("frequency * 6.2831855");
+  std::string sum = "0";
+  // Two impulses per cell, each a kernel falling to a five-hundredth
+  // within a cell, so the 3 x 3 cells around a pixel hold every one that
+  // reaches it.
+  for (int layer = 0; layer < 2; ++layer) {
+    const std::string seed = seed_offset(e, layer);
+    for (int oy = -1; oy <= 1; ++oy)
+      for (int ox = -1; ox <= 1; ++ox) {
+        const Feature pt = feature_point(e, i, f, ox, oy, period, seed, "1");
+        const std::string h = fract(e, pt.h + ".x * 5.37 + " + pt.h + ".y * 2.91");
+        const std::string angle = e.let("(orientation + isotropy * (" + fract(e, h + " * 13.7") + " - 0.5)) * 6.2831855");
+        const std::string bell = e.let("exp(dot(" + pt.v + ", " + pt.v + ") * -6.2831855)");
+        const std::string wave = e.let("cos(dot(" + pt.v + ", cartesian(" + k + ", " + angle + ")))");
+        sum = e.let(sum + " + (2 * " + h + " - 1) * " + bell + " * " + wave);
+      }
+  }
+  g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + 0.55 * " + sum)))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> colour_noise() {
+  GraphBuilder g("noises/colour_noise.sbs", "colour_noise", "Colour noise", kNoises,
+                 "A random colour per pixel, per square cell or per Voronoi cell.",
+                 "colour noise, color noise, random colour, random color, rgb noise, cell colour, voronoi colour, "
+                 "mosaic, confetti, noise");
+  g.input({"mode", "Cells", 0.0f, 0.0f, 2.0f, "0 one colour per pixel, 1 per square cell, 2 per Voronoi cell.", true});
+  g.input(scale_input(16.0f, 128.0f));
+  g.input({"saturation", "Saturation", 1.0f, 0.0f, 1.0f, "0 greys only; 1 fully random colours."});
+  // The random colour of a cell (whole numbers) of the lattice `period`.
+  auto colour = [](Expr& e, const std::string& cell, const std::string& period) {
+    const std::string rg = cell_hash2(e, cell, period, seed_offset(e, 1));
+    const std::string b = cell_hash(e, cell, period, seed_offset(e, 2));
+    const std::string rgb = e.let("vec3(" + rg + ".x, " + rg + ".y, " + b + ")");
+    const std::string grey = e.let("(" + rg + ".x + " + rg + ".y + " + b + ") / 3");
+    const std::string c = e.let("vec3(" + grey + ", " + grey + ", " + grey + ") + scale(" + rgb + " - vec3(" + grey +
+                                ", " + grey + ", " + grey + "), saturation)");
+    return "vec4(" + c + ".x, " + c + ".y, " + c + ".z, 1)";
+  };
+  // Per pixel, the lattice is the image's pixels; per square cell, `scale`
+  // cells across.
+  Expr sq;
+  const std::string per_pixel = is_mode(sq, "mode", 0);
+  const std::string sq_period =
+      sq.let("$size + scale(" + both(sq, whole(sq, "scale")) + " - $size, 1 - " + per_pixel + ")");
+  const NodeId squares = g.color_pixels(sq.body(colour(sq, sq.let("floor($pos * " + sq_period + ")"), sq_period)));
+  const std::string voronoi_mode = "1 - min(abs(floor(mode + 0.5) - 2), 1)";  // 1 in mode 2
+  g.only_when(squares, "1 - (" + voronoi_mode + ")");
+  // Per Voronoi cell: the cell of the nearest of the points.
+  Expr vo;
+  const std::string period = both(vo, whole(vo, "scale"));
+  const std::string seed = seed_offset(vo, 0);
+  const std::string p = vo.let("$pos * " + period);
+  const std::string i = vo.let("floor(" + p + ")");
+  const std::string f = vo.let(p + " - " + i);
+  std::string f1 = "8", nearest = i;
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const Feature pt = feature_point(vo, i, f, ox, oy, period, seed, "1");
+      const std::string d = vo.let("dot(" + pt.v + ", " + pt.v + ")");
+      const std::string nearer = clamp01(vo, "(" + f1 + " - " + d + ") * 10000000");
+      nearest = vo.let(nearest + " + scale(" + i + " + f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ") - " +
+                       nearest + ", " + nearer + ")");
+      f1 = vo.let("min(" + f1 + ", " + d + ")");
+    }
+  const NodeId cells = g.color_pixels(vo.body(colour(vo, nearest, period)));
+  g.only_when(cells, voronoi_mode);
+  // The chosen one (the other is a pixel), pixel for pixel.
+  Expr e;
+  const std::string a = e.let("samplecol0n($pos)");
+  const NodeId chosen = g.color_pixels(e.body(a + " + scale(samplecol1n($pos) - " + a + ", " + is_mode(e, "mode", 2) + ")"),
+                                       {{squares, "input0"}, {cells, "input1"}});
+  g.relative_size(chosen, 0);
+  g.output(chosen);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> magic() {
+  GraphBuilder g("noises/magic.sbs", "magic", "Magic", kNoises,
+                 "An interference pattern of nested sines and cosines: psychedelic colour swirls, more tangled "
+                 "with each step of depth.",
+                 "magic, interference, psychedelic, swirl, trippy, sine, colour, noise");
+  g.input({"scale", "Scale", 2.0f, 1.0f, 16.0f, "Repeats of the pattern across the image (a whole number).", true});
+  g.input({"depth", "Depth", 2.0f, 0.0f, 6.0f, "Nesting steps: each folds the pattern once more.", true});
+  g.input({"distortion", "Distortion", 1.0f, 0.0f, 4.0f, "How strongly each step folds the pattern."});
+  Expr e;
+  const std::string u = e.let("$pos * " + both(e, e.let(whole(e, "scale") + " * 6.2831855")));
+  // Whole multiples of a turn across the image: every term tiles.
+  std::string a = e.let("sin(" + u + ".x + " + u + ".y)");
+  std::string b = e.let("cos(" + u + ".y - " + u + ".x)");
+  std::string c = e.let("-cos(" + u + ".x + " + u + ".y)");
+  // Each step changes one of the three; steps beyond the depth keep it.
+  auto step = [&](std::string& x, int k, const std::string& folded) {
+    const std::string on = clamp01(e, "depth - " + std::to_string(k));
+    x = e.let(x + " + (" + folded + " * distortion - " + x + ") * " + on);
+  };
+  const std::string on0 = clamp01(e, "depth");
+  const std::string d0 = e.let("1 + (distortion - 1) * " + on0);
+  a = e.let(a + " * " + d0);
+  b = e.let(b + " * " + d0);
+  c = e.let(c + " * " + d0);
+  step(b, 0, "-cos(" + a + " - " + b + " + " + c + ")");
+  step(a, 1, "cos(" + a + " - " + b + " - " + c + ")");
+  step(c, 2, "sin(-" + a + " - " + b + " - " + c + ")");
+  step(a, 3, "-cos(-" + a + " + " + b + " - " + c + ")");
+  step(b, 4, "-sin(-" + a + " + " + b + " + " + c + ")");
+  step(c, 5, "-cos(" + a + " + " + b + " + " + c + ")");
+  const std::string n = e.let("1 / max(distortion, 0.5)");
+  auto channel = [&](const std::string& x) { return clamp01(e, "0.5 - " + x + " * " + n + " * 0.5"); };
+  g.output(g.color_pixels(e.body("vec4(" + channel(a) + ", " + channel(b) + ", " + channel(c) + ", 1)")));
+  return g.finish();
+}
+
+// ---- Multifractals ----------------------------------------------------------
+
+// The inputs of every multifractal; `offset` and `gain` only where used.
+void multifractal_inputs(GraphBuilder& g, bool offset, bool gain) {
+  g.input(scale_input(4.0f, 32.0f));
+  g.input({"octaves", "Octaves", 6.0f, 1.0f, 8.0f, "Layers of detail, each finer than the last."});
+  g.input({"dimension", "Dimension", 1.0f, 0.0f, 2.0f,
+           "How fast finer octaves fade: each is lacunarity^-dimension times the one before."});
+  g.input({"lacunarity", "Lacunarity", 2.0f, 2.0f, 4.0f, "How much finer each octave is (a whole number).", true});
+  if (offset) g.input({"offset", "Offset", 1.0f, 0.0f, 2.0f, "Raises the noise before the octaves are combined."});
+  if (gain) g.input({"gain", "Gain", 1.0f, 0.0f, 4.0f, "How much an octave's height drives the octaves above it."});
+  g.input(contrast_input());
+}
+
+// One octave's signed noise (about -1 to 1) and the state the octaves share:
+// the frequency and the octave's weight (lacunarity^-dimension^k).
+struct Octaves {
+  std::string lac, fade;
+  std::string freq, pwr;
+};
+Octaves start_octaves(Expr& e) {
+  Octaves o;
+  o.lac = whole(e, "lacunarity");
+  o.fade = e.let("pow(" + o.lac + ", -dimension)");
+  o.freq = whole(e, "scale");
+  o.pwr = "1";
+  return o;
+}
+std::string octave_noise(Expr& e, Octaves& o, int k) {
+  const std::string period = both(e, o.freq);
+  const std::string n = e.let("1.4 * " + gradient_noise(e, "$pos * " + period, period, seed_offset(e, k)));
+  o.freq = e.let(o.freq + " * " + o.lac);
+  return n;
+}
+// How much of octave k is drawn: 1 up to the octave count, a fraction for
+// the last one, 0 beyond.
+std::string octave_on(Expr& e, int k) { return clamp01(e, "octaves - " + std::to_string(k)); }
+
+constexpr int kOctaves = 8;
+
+std::expected<LibraryGraph, std::string> multifractal() {
+  GraphBuilder g("noises/multifractal.sbs", "multifractal", "Multifractal", kNoises,
+                 "Octaves of gradient noise multiplied rather than added: rough where it is high, calm where it "
+                 "is low, as eroded ground.",
+                 "multifractal, musgrave, fractal, terrain, octaves, noise");
+  multifractal_inputs(g, false, false);
+  Expr e;
+  Octaves o = start_octaves(e);
+  std::string v = "1";
+  for (int k = 0; k < kOctaves; ++k) {
+    const std::string n = octave_noise(e, o, k);
+    v = e.let(v + " * (1 + " + octave_on(e, k) + " * " + o.pwr + " * " + n + " * 0.6)");
+    o.pwr = e.let(o.pwr + " * " + o.fade);
+  }
+  g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + log(max(" + v + ", 0.00001)) * 0.95")))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> hetero_terrain() {
+  GraphBuilder g("noises/hetero_terrain.sbs", "hetero_terrain", "Hetero terrain", kNoises,
+                 "A multifractal whose octaves are scaled by the height so far: smooth valleys under rough peaks.",
+                 "hetero terrain, heterogeneous, multifractal, musgrave, terrain, mountains, fractal, noise");
+  multifractal_inputs(g, true, false);
+  Expr e;
+  Octaves o = start_octaves(e);
+  std::string v = e.let("offset + " + octave_noise(e, o, 0));
+  for (int k = 1; k < kOctaves; ++k) {
+    const std::string n = octave_noise(e, o, k);
+    o.pwr = e.let(o.pwr + " * " + o.fade);
+    v = e.let(v + " + " + octave_on(e, k) + " * (" + n + " + offset) * " + o.pwr + " * " + v);
+  }
+  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - offset) * 0.24 / max(offset, 0.25) + 0.2")))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> hybrid_multifractal() {
+  GraphBuilder g("noises/hybrid_multifractal.sbs", "hybrid_multifractal", "Hybrid multifractal", kNoises,
+                 "Octaves added with a weight that follows the height so far: smooth lowlands, detailed highs.",
+                 "hybrid multifractal, hybrid, multifractal, musgrave, terrain, fractal, noise");
+  multifractal_inputs(g, true, true);
+  Expr e;
+  Octaves o = start_octaves(e);
+  std::string v = "0", weight = "1";
+  for (int k = 0; k < kOctaves; ++k) {
+    const std::string n = octave_noise(e, o, k);
+    weight = e.let("min(" + weight + ", 1)");
+    const std::string signal = e.let("(" + n + " + offset) * " + o.pwr);
+    v = e.let(v + " + " + octave_on(e, k) + " * " + weight + " * " + signal);
+    weight = e.let(weight + " * gain * " + signal);
+    o.pwr = e.let(o.pwr + " * " + o.fade);
+  }
+  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - offset) * 0.49 / max(offset, 0.25) + 0.22")))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> ridged_multifractal() {
+  GraphBuilder g("noises/ridged_multifractal.sbs", "ridged_multifractal", "Ridged multifractal", kNoises,
+                 "Folded octaves, each weighted by the ridges below it: sharp crests with detail along them, as "
+                 "mountain ranges.",
+                 "ridged multifractal, ridged, ridges, multifractal, musgrave, mountains, terrain, fractal, noise");
+  multifractal_inputs(g, true, true);
+  Expr e;
+  Octaves o = start_octaves(e);
+  std::string signal = e.let("offset - abs(" + octave_noise(e, o, 0) + ")");
+  signal = e.let(signal + " * " + signal);
+  std::string v = signal, norm = "1";
+  for (int k = 1; k < kOctaves; ++k) {
+    const std::string n = octave_noise(e, o, k);
+    o.pwr = e.let(o.pwr + " * " + o.fade);
+    const std::string weight = clamp01(e, signal + " * gain");
+    const std::string s = e.let("offset - abs(" + n + ")");
+    signal = e.let(s + " * " + s + " * " + weight);
+    const std::string w = e.let(octave_on(e, k) + " * " + o.pwr);
+    v = e.let(v + " + " + signal + " * " + w);
+    norm = e.let(norm + " + " + w);
+  }
+  const std::string top = e.let("max(offset * offset, 0.05)");
+  g.output(g.pixels(e.body(contrasted(e, e.let(v + " / " + norm + " / " + top + " * 1.2")))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> fibres() {
+  GraphBuilder g("noises/fibres.sbs", "fibres", "Fibres", kNoises,
+                 "Thin wavy strands of random brightness and length running across the image, in three layers: "
+                 "hair, grass, paper or fabric fibres.",
+                 "fibres, fibers, strands, hair, threads, fur, grass, paper, lines, noise");
+  g.input({"density", "Density", 48.0f, 4.0f, 256.0f, "Strands down the image, per layer (a whole number).", true});
+  g.input({"waviness", "Waviness", 0.5f, 0.0f, 2.0f, "How far the strands wander up and down."});
+  g.input({"width", "Width", 0.35f, 0.05f, 1.0f, "Strand width, relative to the spacing between strands."});
+  g.input({"length", "Length", 0.5f, 0.0f, 1.0f, "0: strands broken into short pieces; 1: across the image."});
+  Expr e;
+  const std::string n = whole(e, "density");
+  std::string v = "0";
+  for (int layer = 0; layer < 3; ++layer) {
+    // The strands wander with a soft noise; each strand (a whole row of the
+    // lattice of `n` rows) has its own offset, brightness and breaks.
+    const std::string wp = e.let("f2(2, " + std::to_string(3 + layer) + ")");
+    const std::string wander = gradient_noise(e, "$pos * " + wp, wp, seed_offset(e, 3 * layer));
+    const std::string y = e.let("$pos.y * " + n + " + waviness * 6 * " + wander);
+    const std::string row = e.let("floor(" + y + ")");
+    const std::string h = cell_hash2(e, "vec2(" + row + ", 0)", e.let("vec2(" + n + ", 1)"), seed_offset(e, 3 * layer + 1));
+    const std::string across = e.let("abs(" + y + " - " + row + " - 0.25 - 0.5 * " + h + ".x) * 2");
+    const std::string pixel = e.let(n + " * 2 / $size.y");
+    const std::string profile = clamp01(e, "(width * 0.5 - " + across + ") / " + pixel + " + 0.5");
+    // Breaks: a value noise along the strand, 8 pieces across, cut at a
+    // level set by the length.
+    const std::string lp = e.let("vec2(8, " + n + ")");
+    const std::string along = value_noise(e, "vec2($pos.x * 8, " + row + " + 0.5)", lp, seed_offset(e, 3 * layer + 2));
+    const std::string kept = clamp01(e, "(" + along + " - 0.6 + 0.7 * length) * 6");
+    v = e.let("max(" + v + ", " + profile + " * " + kept + " * (0.35 + 0.65 * " + h + ".y))");
+  }
+  g.output(g.pixels(e.body(v)));
+  return g.finish();
+}
+
+}  // namespace
+
+// Listed in library_files.cpp.
+std::vector<GraphMaker> noise_counterpart_graphs() {
+  return {voronoi, gabor_noise, colour_noise, magic, multifractal, hetero_terrain, hybrid_multifractal,
+          ridged_multifractal, fibres};
+}
+
+}  // namespace olv::library

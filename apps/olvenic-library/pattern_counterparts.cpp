@@ -1,0 +1,292 @@
+// Texture generators / Patterns, the second set: gradients and waves with
+// the profiles users know by name, shapes with their own width and height,
+// Truchet tiles and weaves. Every one tiles: counts are whole numbers and
+// shapes are measured to the nearest copy of the image's centre.
+//
+// Shapes are drawn from signed distances (negative inside) in image units:
+// an edge antialiased over one pixel, then a bevel up to the top.
+#include "apps/olvenic-library/categories.hpp"
+#include "apps/olvenic-library/pieces.hpp"
+
+namespace olv::library {
+
+namespace {
+
+constexpr const char* kPatterns = "Texture generators/Patterns";
+
+// 1 when the whole-number input `k` (rounded) is `i`, else 0.
+std::string is_mode(Expr& e, const std::string& k, int i) {
+  return clamp01(e, "1 - abs(floor(" + k + " + 0.5) - " + std::to_string(i) + ")");
+}
+
+// The offset from the image's centre, wrapped: the nearest copy of it.
+std::string centred(Expr& e) { return e.let(fract(e, "$pos") + " - f2(0.5)"); }
+
+// Height from the signed distance `d` (image units): 0 outside, rising over
+// one pixel at the edge and then over `bevel` to 1.
+std::string shape_height(Expr& e, const std::string& d, const std::string& bevel) {
+  const std::string px = e.let("1 / $size.x");
+  return clamp01(e, "(0.5 * " + px + " - " + d + ") / (" + px + " + " + bevel + ")");
+}
+
+// Signed distance to the box of half sides `half` (float2) with corners
+// rounded by `r`, at `p`.
+std::string box_distance(Expr& e, const std::string& p, const std::string& half, const std::string& r) {
+  const std::string q = e.let("abs(" + p + ") - " + half + " + " + both(e, r));
+  const std::string qo = e.let("max(" + q + ", f2(0))");
+  return e.let("sqrt(dot(" + qo + ", " + qo + ")) + min(max(" + q + ".x, " + q + ".y), 0) - " + r);
+}
+
+void size_inputs(GraphBuilder& g, float width, float height) {
+  g.input({"width", "Width", width, 0.02f, 1.0f, "Width, relative to the image."});
+  g.input({"height", "Height", height, 0.02f, 1.0f, "Height, relative to the image."});
+}
+FloatInput bevel_input() {
+  return {"bevel", "Bevel", 0.0f, 0.0f, 0.5f, "Width of the slope from the edge up to the top, relative to the image."};
+}
+
+std::expected<LibraryGraph, std::string> gradient() {
+  GraphBuilder g("patterns/gradient.sbs", "gradient", "Gradient", kPatterns,
+                 "A gradient of one of the common profiles: linear, quadratic, easing or diagonal ramps, repeated a "
+                 "whole number of times (mirrored, without an edge), or a spherical or quadratic sphere falloff "
+                 "around the centre.",
+                 "gradient, linear, quadratic, easing, ease, smoothstep, diagonal, spherical, sphere, quadratic "
+                 "sphere, ramp, falloff, mask");
+  g.input({"type", "Type", 0.0f, 0.0f, 5.0f,
+           "0 linear, 1 quadratic, 2 easing, 3 diagonal, 4 spherical, 5 quadratic sphere.", true});
+  g.input({"repeat", "Repeat", 1.0f, 1.0f, 16.0f, "How many times a ramp repeats across the image.", true});
+  g.input({"mirror", "Mirror", 1.0f, 0.0f, 1.0f,
+           "0: each repeat ramps up and starts again; 1: it ramps up and back down, without an edge."});
+  g.input({"vertical", "Vertical", 0.0f, 0.0f, 1.0f, "0: a ramp across the image; 1: down it.", true});
+  g.input({"radius", "Radius", 0.5f, 0.05f, 0.71f, "Where a sphere falls to black, relative to the image."});
+  Expr e;
+  const std::string n = whole(e, "repeat");
+  // Linear ramps: across, down or along the diagonal, a whole number of
+  // times, so the ends meet.
+  const std::string dir = e.let("vec2(1 - vertical, vertical) + scale(f2(1) - vec2(1 - vertical, vertical), " +
+                                is_mode(e, "type", 3) + ")");
+  const std::string s = fract(e, e.let(n + " * dot($pos, " + dir + ")"));
+  const std::string t = e.let("lerp(" + s + ", 1 - abs(2 * " + s + " - 1), mirror)");
+  // Spheres: around the nearest copy of the centre.
+  const std::string v = centred(e);
+  const std::string r = clamp01(e, "1 - sqrt(dot(" + v + ", " + v + ")) / radius");
+  const std::string linear = e.let(is_mode(e, "type", 0) + " + " + is_mode(e, "type", 3));
+  g.output(g.pixels(e.body(e.let(linear + " * " + t + " + " + is_mode(e, "type", 1) + " * " + t + " * " + t + " + " +
+                                 is_mode(e, "type", 2) + " * " + t + " * " + t + " * (3 - 2 * " + t + ") + " +
+                                 is_mode(e, "type", 4) + " * " + r + " + " + is_mode(e, "type", 5) + " * " + r + " * " +
+                                 r))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> wave() {
+  GraphBuilder g("patterns/wave.sbs", "wave", "Wave", kPatterns,
+                 "Bands or rings of a sine, saw or triangle profile, a whole number of them, optionally "
+                 "distorted by a noise.",
+                 "wave, waves, bands, rings, ripples, sine, saw, sawtooth, triangle, stripes, concentric");
+  g.input({"type", "Type", 0.0f, 0.0f, 1.0f, "0 bands, 1 rings around the centre.", true});
+  g.input({"profile", "Profile", 0.0f, 0.0f, 2.0f, "0 sine, 1 saw, 2 triangle.", true});
+  g.input({"count", "Count", 6.0f, 1.0f, 64.0f, "Bands across the image, or rings from the centre to an edge.", true});
+  g.input({"direction", "Direction", 0.0f, 0.0f, 7.0f,
+           "Eighths of a turn the bands run at: 0 across (vertical bands), 2 down, the odd ones diagonal.", true});
+  g.input({"phase", "Phase", 0.0f, 0.0f, 1.0f, "Shifts the waves, in waves."});
+  g.input({"distortion", "Distortion", 0.0f, 0.0f, 4.0f, "How far a noise pushes the waves, in waves."});
+  g.input({"detail", "Distortion scale", 4.0f, 1.0f, 16.0f, "Cells of the distorting noise across the image.", true});
+  // The distorting noise, drawn only when it distorts, at half the size (it
+  // is smooth), stored as 0.5 + n / 2.
+  Expr ne;
+  const std::string period = both(ne, whole(ne, "detail"));
+  const std::string n0 = gradient_noise(ne, "$pos * " + period, period, seed_offset(ne, 0));
+  const NodeId noise = g.pixels(ne.body(ne.let("0.5 + 0.5 * " + n0)));
+  g.only_when(noise, "min(ceil(distortion), 1)", -1);
+  Expr e;
+  const std::string n = whole(e, "count");
+  // Bands: along one of eight directions of whole steps, so they tile.
+  const std::string a = e.let("floor(direction + 0.5) * 0.7853982");
+  const std::string k = e.let("vec2(floor(cos(" + a + ") + 0.5), floor(sin(" + a + ") + 0.5))");
+  const std::string bands = e.let("dot($pos, " + k + ")");
+  const std::string v = centred(e);
+  const std::string rings = e.let("sqrt(dot(" + v + ", " + v + ")) * 2");
+  const std::string ring = clamp01(e, "type");
+  const std::string s = e.let("(" + bands + " + (" + rings + " - " + bands + ") * " + ring + ") * " + n +
+                              " + phase + distortion * 2 * (" + "samplelum0($pos) - 0.5)");
+  const std::string f = fract(e, s);
+  const std::string sine = e.let("0.5 - 0.5 * cos(" + s + " * 6.2831855)");
+  // The saw's drop is drawn over one pixel.
+  const std::string step = e.let(n + " * 2 / $size.x");
+  const std::string saw = e.let(f + " * " + clamp01(e, "(1 - " + f + ") / " + step));
+  const std::string triangle = e.let("1 - abs(2 * " + f + " - 1)");
+  const NodeId waves = g.pixels(e.body(e.let(is_mode(e, "profile", 0) + " * " + sine + " + " + is_mode(e, "profile", 1) +
+                                             " * " + saw + " + " + is_mode(e, "profile", 2) + " * " + triangle)),
+                                {{noise, "input0"}});
+  g.relative_size(waves, 0);
+  g.output(waves);
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> ellipse() {
+  GraphBuilder g("patterns/ellipse.sbs", "ellipse", "Ellipse", kPatterns,
+                 "A white ellipse of its own width and height in the centre, with an optional bevel.",
+                 "ellipse, oval, circle, disc, shape, mask");
+  size_inputs(g, 0.8f, 0.5f);
+  g.input(bevel_input());
+  Expr e;
+  const std::string p = centred(e);
+  const std::string r = e.let("vec2(max(width, 0.02), max(height, 0.02)) * f2(0.5)");
+  // The distance to the ellipse to first order: the implicit function over
+  // its gradient, exact on the curve.
+  const std::string k1 = e.let("sqrt(dot(" + p + " / " + r + ", " + p + " / " + r + "))");
+  const std::string q = e.let(p + " / (" + r + " * " + r + ")");
+  const std::string k2 = e.let("sqrt(dot(" + q + ", " + q + "))");
+  const std::string d = e.let(k1 + " * (" + k1 + " - 1) / max(" + k2 + ", 0.000001)");
+  g.output(g.pixels(e.body(shape_height(e, d, "bevel"))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> rectangle() {
+  GraphBuilder g("patterns/rectangle.sbs", "rectangle", "Rectangle", kPatterns,
+                 "A white rectangle of its own width and height in the centre, with an optional bevel.",
+                 "rectangle, box, square, shape, mask");
+  size_inputs(g, 0.8f, 0.5f);
+  g.input(bevel_input());
+  Expr e;
+  const std::string d = box_distance(e, centred(e), "vec2(width, height) * f2(0.5)", "0");
+  g.output(g.pixels(e.body(shape_height(e, d, "bevel"))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> rounded_rectangle() {
+  GraphBuilder g("patterns/rounded_rectangle.sbs", "rounded_rectangle", "Rounded rectangle", kPatterns,
+                 "A white rectangle of its own width and height with rounded corners, in the centre, with an "
+                 "optional bevel.",
+                 "rounded rectangle, rounded box, rounded square, pill, capsule, button, shape, mask");
+  size_inputs(g, 0.8f, 0.5f);
+  g.input({"roundness", "Corner roundness", 0.3f, 0.0f, 1.0f, "0 square corners; 1 the shorter sides a half circle."});
+  g.input(bevel_input());
+  Expr e;
+  const std::string half = e.let("vec2(width, height) * f2(0.5)");
+  const std::string r = e.let("roundness * min(" + half + ".x, " + half + ".y)");
+  g.output(g.pixels(e.body(shape_height(e, box_distance(e, centred(e), half, r), "bevel"))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> rounded_polygon() {
+  GraphBuilder g("patterns/rounded_polygon.sbs", "rounded_polygon", "Rounded polygon", kPatterns,
+                 "A white regular polygon with rounded corners, stretched to its own width and height, in the "
+                 "centre, with an optional bevel.",
+                 "rounded polygon, polygon, triangle, pentagon, hexagon, octagon, shape, mask");
+  g.input({"sides", "Sides", 6.0f, 3.0f, 12.0f, "Corners of the polygon.", true});
+  size_inputs(g, 0.8f, 0.8f);
+  g.input({"roundness", "Corner roundness", 0.2f, 0.0f, 1.0f, "0 sharp corners; 1 a circle."});
+  g.input({"rotation", "Rotation", 0.0f, 0.0f, 1.0f, "Turns of the polygon, in turns."});
+  g.input(bevel_input());
+  Expr e;
+  // In the polygon's own units: circumradius 1, first corner up.
+  const std::string half = e.let("vec2(max(width, 0.02), max(height, 0.02)) * f2(0.5)");
+  const std::string p = e.let(centred(e) + " / " + half);
+  const std::string nsides = e.let("min(max(floor(sides + 0.5), 3), 12)");
+  const std::string an = e.let("3.1415927 / " + nsides);
+  const std::string angle = e.let("atan2(vec2(-" + p + ".y, " + p + ".x)) - rotation * 6.2831855");
+  // Folded into half a sector, [0, an]: 0 towards an edge's middle, an
+  // towards a corner.
+  const std::string t = e.let("(" + angle + " + " + an + ") / (2 * " + an + ")");
+  const std::string folded = e.let("abs(" + t + " - floor(" + t + " + 0.5)) * 2 * " + an);
+  const std::string rad = e.let("sqrt(dot(" + p + ", " + p + "))");
+  const std::string q = e.let("cartesian(" + rad + ", " + folded + ")");
+  // The rounded polygon is the polygon shrunk by the rounding radius and
+  // grown back: the distance to the shrunk edge segment, less the radius.
+  const std::string round = e.let("roundness * cos(" + an + ")");
+  const std::string apothem = e.let("cos(" + an + ") - " + round);
+  const std::string edge_half = e.let(apothem + " * sin(" + an + ") / cos(" + an + ")");
+  const std::string c = e.let(q + " - vec2(" + apothem + ", min(max(" + q + ".y, 0), " + edge_half + "))");
+  const std::string sd = e.let("sqrt(dot(" + c + ", " + c + ")) * (" + clamp01(e, "(" + q + ".x - " + apothem +
+                               ") * 100000000") + " * 2 - 1) - " + round);
+  const std::string d = e.let(sd + " * min(" + half + ".x, " + half + ".y)");
+  g.output(g.pixels(e.body(shape_height(e, d, "bevel"))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> truchet() {
+  GraphBuilder g("patterns/truchet.sbs", "truchet", "Truchet tiles", kPatterns,
+                 "Square tiles turned at random: quarter-circle arcs that join into winding paths, or "
+                 "half-square triangles.",
+                 "truchet, truchet tiles, arcs, maze, paths, triangles, tiles, random tiles");
+  g.input({"scale", "Scale", 8.0f, 1.0f, 64.0f, "Tiles across the image (a whole number).", true});
+  g.input({"style", "Style", 0.0f, 0.0f, 1.0f, "0 quarter-circle arcs, 1 half-square triangles.", true});
+  g.input({"width", "Line width", 0.2f, 0.02f, 0.5f, "Width of the arcs, relative to a tile."});
+  Expr e;
+  const std::string n = whole(e, "scale");
+  const std::string period = both(e, n);
+  const std::string p = e.let("$pos * " + period);
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
+  const std::string h = cell_hash2(e, i, period, seed_offset(e, 0));
+  // The tile mirrored across, and down, by its two random values.
+  const std::string flip = e.let("floor(" + h + " + f2(0.5))");
+  const std::string m = e.let(f + " + (f2(1) - scale(" + f + ", 2)) * " + flip);
+  const std::string px = e.let(n + " / $size.x");
+  const std::string r0 = e.let("abs(sqrt(dot(" + m + ", " + m + ")) - 0.5)");
+  const std::string m1 = e.let(m + " - f2(1)");
+  const std::string r1 = e.let("abs(sqrt(dot(" + m1 + ", " + m1 + ")) - 0.5)");
+  const std::string arcs = clamp01(e, "(width * 0.5 - min(" + r0 + ", " + r1 + ")) / " + px + " + 0.5");
+  const std::string triangles = clamp01(e, "(1 - " + m + ".x - " + m + ".y) / (2 * " + px + ") + 0.5");
+  const std::string tri = clamp01(e, "style");
+  g.output(g.pixels(e.body(e.let(arcs + " + (" + triangles + " - " + arcs + ") * " + tri))));
+  return g.finish();
+}
+
+std::expected<LibraryGraph, std::string> weave() {
+  GraphBuilder g("patterns/weave.sbs", "weave", "Weave", kPatterns,
+                 "Threads woven over and under each other, a height map: plain weave, twill (diagonal ribs) or "
+                 "basket weave (pairs of threads).",
+                 "weave, woven, fabric, cloth, textile, plain weave, twill, basket weave, threads, canvas");
+  g.input({"count", "Threads", 16.0f, 4.0f, 64.0f, "Threads across the image (made a multiple of 4, so it tiles).",
+           true});
+  g.input({"style", "Weave", 0.0f, 0.0f, 2.0f, "0 plain, 1 twill, 2 basket.", true});
+  g.input({"gap", "Gap", 0.15f, 0.0f, 0.5f, "Space between the threads, relative to a thread."});
+  g.input({"roundness", "Roundness", 0.5f, 0.0f, 1.0f, "How deep a thread dips where it goes under another."});
+  Expr e;
+  const std::string n = e.let("max(floor(count / 4 + 0.5) * 4, 4)");
+  const std::string p = e.let("$pos * " + both(e, n));
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
+  // Which thread is on top of the crossing `dx`, `dy` cells away: the one
+  // running down (1) or across (0). Every weave is one rule over blocks of
+  // `b` threads (2 for a basket, else 1): the block's diagonal u, counted
+  // modulo `m` (4 for a twill, else 2), is on top in its first half.
+  const std::string b = e.let("1 + " + is_mode(e, "style", 2));
+  const std::string m = e.let("2 + 2 * " + is_mode(e, "style", 1));
+  auto down_at = [&](int dx, int dy) {
+    const std::string c = e.let(i + " + f2(" + std::to_string(dx) + ", " + std::to_string(dy) + ")");
+    const std::string u = e.let("floor(" + c + ".x / " + b + ") + floor(" + c + ".y / " + b + ")");
+    return clamp01(e, m + " * 0.5 - (" + u + " - floor(" + u + " / " + m + ") * " + m + ")");
+  };
+  const std::string down = down_at(0, 0);
+  // A thread's round cross-section, and its dip towards a crossing's edge
+  // where, past it, the thread goes under: `before` and `after` are 1 where
+  // it stays on top in the cells before and after along it.
+  const std::string half = e.let("max(0.5 - gap * 0.5, 0.01)");
+  const std::string px = e.let(n + " / $size.x");
+  auto profile = [&](const std::string& x) {
+    const std::string c = e.let("abs(" + x + " - 0.5)");
+    const std::string round = e.let("sqrt(" + clamp01(e, "1 - (" + c + " / " + half + ") * (" + c + " / " + half + ")") + ")");
+    return e.let(round + " * " + clamp01(e, "(" + half + " - " + c + ") / " + px + " + 0.5"));
+  };
+  auto dip = [&](const std::string& x, const std::string& before, const std::string& after) {
+    const std::string under = e.let("lerp(1 - " + before + ", 1 - " + after + ", " + clamp01(e, "(" + x + " - 0.5) * 10000000") + ")");
+    return e.let("1 - roundness * 0.6 * (1 - sin(" + x + " * 3.1415927)) * " + under);
+  };
+  const std::string warp = e.let(profile(f + ".x") + " * " + dip(f + ".y", down_at(0, -1), down_at(0, 1)));
+  const std::string weft =
+      e.let(profile(f + ".y") + " * " + dip(f + ".x", e.let("1 - " + down_at(-1, 0)), e.let("1 - " + down_at(1, 0))));
+  g.output(g.pixels(e.body(e.let(weft + " + (" + warp + " - " + weft + ") * " + down))));
+  return g.finish();
+}
+
+}  // namespace
+
+// Listed in library_files.cpp.
+std::vector<GraphMaker> pattern_counterpart_graphs() {
+  return {gradient, wave, ellipse, rectangle, rounded_rectangle, rounded_polygon, truchet, weave};
+}
+
+}  // namespace olv::library
