@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "engine/package_paths.hpp"
 #include "engine/session.hpp"
+#include "formats/library/sbs_library_folder.hpp"
 #include "gui/docking/app_docking.hpp"
 #include "gui/function/function_editor_open.hpp"
 #include "gui/property/edit_target.hpp"
@@ -122,7 +124,12 @@ void navigate_to_reference(AppShell& app, const Json& reply, std::size_t index) 
 std::string reference_file_path(std::string_view path, const std::string* package_path) {
   namespace fs = std::filesystem;
   const fs::path p{std::string(path)};
-  if (package_path == nullptr || p.empty() || p.is_absolute()) return std::string(path);
+  // A library address names a package of the library wherever the referring
+  // package lives; a reference made inside a library package is resolved
+  // by the library too.
+  if (package_path == nullptr || p.empty() || is_url_reference(path)) return std::string(path);
+  if (package_path->starts_with(kSbsAliasPrefix)) return resolve_dependency_reference(*package_path, path);
+  if (p.is_absolute()) return std::string(path);
   return (fs::path(*package_path).parent_path() / p).lexically_normal().string();
 }
 

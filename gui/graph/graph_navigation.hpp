@@ -47,8 +47,10 @@ void navigate_to_graph(AppShell& app, std::size_t index);
 // neither runs no command.
 void navigate_to_reference(AppShell& app, const Json& reply, std::size_t index);
 
-// The file a reference's "path" names: relative to the folder of
-// `package_path` when it is relative and the package has a path.
+// The file a reference's "path" names: a library address ("sbs://...") as
+// it is; inside a library package, the library's address of the reference;
+// else relative to the folder of `package_path` when it is relative and the
+// package has a path.
 std::string reference_file_path(std::string_view path, const std::string* package_path);
 
 // Runs `id` with `args`; a reply whose "ids" are all unsigned integers

@@ -109,6 +109,8 @@ class OlvenicApp final : public vrell::tk::App {
   std::shared_ptr<DialogWake> dialog_wake = std::make_shared<DialogWake>();
   FileDialogRunner file_dialog = make_file_dialog_runner(dialog_wake);
   FileDialogHooks file_dialog_hooks;
+  // Open while a path is typed in place of a dialog that could not be shown.
+  std::optional<PathDialog> path_dialog;
   // The 2D view's last displayed image (its full-size display pixels).
   std::optional<ViewImage> view2d_image;
   // The 2D view's texture, its key and the histogram.

@@ -3,6 +3,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -30,9 +31,17 @@ constexpr float kToolbarGlyphSize = 24.f;
 constexpr float kHeaderGlyphSize = 22.f;
 constexpr float kToolbarGap = 6.f;
 
-// One label at `size` points in `color`, published as a Label.
-tk::Response bar_label(tk::Ui& ui, std::string_view text, float size, tk::Color32 color) {
-  auto galley = ui.ctx().layout({std::string(text), tk::FontId{size, tk::FontFamily::Proportional}, color});
+// One label at `size` points in `color`, published as a Label under its
+// whole text. Wider than `max_width`, it shows as one row cut with "…".
+tk::Response bar_label(tk::Ui& ui, std::string_view text, float size, tk::Color32 color,
+                       float max_width = std::numeric_limits<float>::infinity()) {
+  tk::LayoutJob job{std::string(text), tk::FontId{size, tk::FontFamily::Proportional}, color};
+  if (std::isfinite(max_width)) {
+    std::replace(job.text.begin(), job.text.end(), '\n', ' ');
+    job.wrap_width = std::max(max_width, 0.f);
+    job.elide = true;
+  }
+  auto galley = ui.ctx().layout(std::move(job));
   tk::Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("label", text), tk::Sense::hover());
   ui.painter().galley(r.rect.min, galley);
   ui.ctx().describe_widget(r, AccessRole::Label, std::string(text));
@@ -72,12 +81,12 @@ std::uint32_t quota_threads() {
 
 // ---- status bar and main toolbar
 
-void status_bar_left(tk::Ui& ui, bool cooking, std::string_view status_line, tk::Color32 muted) {
+void status_bar_left(tk::Ui& ui, bool cooking, std::string_view status_line, tk::Color32 muted, float max_width) {
   if (cooking) {
     tk::spinner(ui, 12.f);
     bar_label(ui, tr("Computing..."), kBarTextSize, muted);
   } else if (!status_line.empty()) {
-    bar_label(ui, status_line, kBarTextSize, muted);
+    bar_label(ui, status_line, kBarTextSize, muted, max_width);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,10 @@ namespace olv::gui {
 
 // While `cooking`: a 12-point spinner and "Computing..." at 11 points in
 // `muted`; otherwise the status line at 11 points in `muted`, nothing when
-// it is empty.
-void status_bar_left(vrell::tk::Ui& ui, bool cooking, std::string_view status_line, vrell::tk::Color32 muted);
+// it is empty. A status line wider than `max_width` shows as one row cut
+// with "…"; its accessible label is the whole line.
+void status_bar_left(vrell::tk::Ui& ui, bool cooking, std::string_view status_line, vrell::tk::Color32 muted,
+                     float max_width = std::numeric_limits<float>::infinity());
 
 // What every main-toolbar button of one frame shares.
 struct ToolbarContext {

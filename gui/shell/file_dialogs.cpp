@@ -1,6 +1,7 @@
 // The application's native file dialogs: queue, start, collect, apply.
 #include "gui/shell/file_dialogs.hpp"
 
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
 #include "gui/shell/files.hpp"
+#include "vrell-libs/dialogs/native_dialogs.hpp"
 
 namespace olv::gui {
 
@@ -31,7 +33,7 @@ std::string active_graph_path(const OlvenicApp& app) {
   return p.document.graphs[p.active_graph].path();
 }
 
-void sync_busy(OlvenicApp& app) { app.shell.file_dialog_busy = app.file_dialog.is_busy(); }
+void sync_busy(OlvenicApp& app) { app.shell.file_dialog_busy = app.file_dialog.is_busy() || app.path_dialog; }
 
 void apply_export_destination(OlvenicApp& app, ExportTab tab, const std::string& path) {
   std::optional<ExportSettings>& copy = app.shell.export_working_copy;
@@ -94,6 +96,34 @@ void apply_chosen_path(OlvenicApp& app, const FileDialogPurpose& purpose, const 
       purpose.kind);
 }
 
+// The home folder ($HOME), else the working folder.
+std::filesystem::path home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
+  std::error_code ec;
+  return std::filesystem::current_path(ec);
+}
+
+// The path window of a dialog that could not be shown.
+PathDialog path_dialog_for(const OlvenicApp& app, QueuedFileDialog queued, std::string why) {
+  PathDialog d;
+  d.kind = queued.request.kind;
+  d.title = std::string(tr(path_dialog_title(queued.purpose)));
+  d.why = std::move(why);
+  d.home = home_folder();
+  const std::optional<std::string>& package = app.session.package.path;
+  if (queued.request.directory && queued.request.directory->is_absolute())
+    d.base = *queued.request.directory;
+  else if (app.session.package_open && package && !is_url_reference(*package) && package->starts_with('/'))
+    d.base = std::filesystem::path(*package).parent_path();
+  else
+    d.base = d.home;
+  d.path = path_text(d.base);
+  if (!d.path.ends_with('/')) d.path += '/';
+  if (queued.request.file_name) d.path += *queued.request.file_name;
+  d.purpose = std::move(queued.purpose);
+  return d;
+}
+
 bool continues_guard(const FileDialogPurpose& purpose) {
   const auto* save = std::get_if<FileDialogPurpose::SaveAs>(&purpose.kind);
   return save != nullptr && save->cont;
@@ -122,12 +152,13 @@ FileDialogRunner make_file_dialog_runner(std::shared_ptr<DialogWake> wake,
 }
 
 void request_file_dialog(OlvenicApp& app, vrell::FileDialogRequest options, FileDialogPurpose purpose) {
-  if (app.file_dialog.is_busy()) return;
+  if (app.file_dialog.is_busy() || app.path_dialog) return;
   queue_file_dialog(app, std::move(options), std::move(purpose));
 }
 
 void queue_file_dialog(OlvenicApp& app, vrell::FileDialogRequest options, FileDialogPurpose purpose) {
-  app.file_dialog.push(std::move(options), std::move(purpose));
+  QueuedFileDialog queued{std::move(purpose), options};
+  app.file_dialog.push(std::move(options), std::move(queued));
   sync_busy(app);
 }
 
@@ -148,19 +179,103 @@ void update_file_dialogs(OlvenicApp& app, vrell::tk::Context& ctx) {
 }
 
 void apply_file_dialog_answers(OlvenicApp& app) {
-  for (auto& [purpose, answer] : app.file_dialog.take_answers()) {
-    if (answer.kind == vrell::DialogAnswer::Kind::Error) {
-      push_toast(app.messages, app.session,
-                 std::string(tr("The file dialog could not be shown")) + ": " + answer.error, true);
-      if (continues_guard(purpose)) drop_guard(app);
+  for (auto& [queued, answer] : app.file_dialog.take_answers()) {
+    // No program can show a dialog: the path is typed instead (one window
+    // at a time; the prompt's Save As may come past a busy queue).
+    if (answer.kind == vrell::DialogAnswer::Kind::Error && answer.error == vrell::kNoDialogProgram &&
+        !app.path_dialog) {
+      console_append(app.session, std::string(tr("The file dialog could not be shown")) + ": " + answer.error);
+      app.path_dialog = path_dialog_for(app, std::move(queued), std::move(answer.error));
       continue;
     }
-    if (answer.kind == vrell::DialogAnswer::Kind::None || answer.paths.empty()) {
-      if (continues_guard(purpose)) drop_guard(app);
-      continue;
-    }
-    apply_chosen_path(app, purpose, path_text(answer.paths.front()));
+    apply_file_dialog_answer(app, queued.purpose, answer);
   }
+  sync_busy(app);
+}
+
+void apply_file_dialog_answer(OlvenicApp& app, const FileDialogPurpose& purpose, const vrell::DialogAnswer& answer) {
+  if (answer.kind == vrell::DialogAnswer::Kind::Error) {
+    push_toast(app.messages, app.session,
+               std::string(tr("The file dialog could not be shown")) + ": " + answer.error, true);
+    if (continues_guard(purpose)) drop_guard(app);
+    return;
+  }
+  if (answer.kind == vrell::DialogAnswer::Kind::None || answer.paths.empty()) {
+    if (continues_guard(purpose)) drop_guard(app);
+    return;
+  }
+  apply_chosen_path(app, purpose, path_text(answer.paths.front()));
+}
+
+void finish_path_dialog(OlvenicApp& app, bool commit, bool cancel) {
+  if (!app.path_dialog || (!commit && !cancel)) return;
+  PathDialog& dialog = *app.path_dialog;
+  vrell::DialogAnswer answer;
+  if (!cancel) {
+    auto chosen = typed_dialog_path(dialog.kind, dialog.path, dialog.base, dialog.home);
+    if (!chosen) {
+      dialog.problem = std::move(chosen.error());
+      return;
+    }
+    answer = vrell::DialogAnswer::chosen({std::move(*chosen)});
+  }
+  const FileDialogPurpose purpose = std::move(dialog.purpose);
+  app.path_dialog.reset();
+  sync_busy(app);
+  apply_file_dialog_answer(app, purpose, answer);
+}
+
+std::string_view path_dialog_title(const FileDialogPurpose& purpose) {
+  return std::visit(
+      [](const auto& p) -> std::string_view {
+        using P = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<P, FileDialogPurpose::OpenPackage>) return "Open package";
+        else if constexpr (std::is_same_v<P, FileDialogPurpose::SaveAs>) return p.copy ? "Save a copy as" : "Save package as";
+        else if constexpr (std::is_same_v<P, FileDialogPurpose::ImportBitmapToGraph> ||
+                           std::is_same_v<P, FileDialogPurpose::ImportResource>)
+          return "Import file";
+        else if constexpr (std::is_same_v<P, FileDialogPurpose::ExportDestination>) return "Export destination";
+        else if constexpr (std::is_same_v<P, FileDialogPurpose::LoadMesh>) return "Load mesh";
+        else if constexpr (std::is_same_v<P, FileDialogPurpose::SaveImage>) return "Save image as";
+        else return "Choose an image";
+      },
+      purpose.kind);
+}
+
+std::expected<std::filesystem::path, std::string> typed_dialog_path(vrell::FileDialogKind kind, std::string_view typed,
+                                                                    const std::filesystem::path& base,
+                                                                    const std::filesystem::path& home) {
+  namespace fs = std::filesystem;
+  const std::string_view text = trim_unicode(typed);
+  if (text.empty()) return std::unexpected(std::string("Type a path"));
+  fs::path path;
+  if (text == "~") path = home;
+  else if (text.starts_with("~/")) path = home / std::string(text.substr(2));
+  else path = fs::path(std::string(text));
+  if (path.is_relative()) path = base / path;
+  path = path.lexically_normal();
+  // "/folder/" names the folder itself.
+  if (!path.has_filename() && path.has_parent_path() && path != path.root_path()) path = path.parent_path();
+  const std::string shown = path_text(path);
+  std::error_code ec;
+  const bool folder = fs::is_directory(path, ec);
+  const std::string is_folder = shown + " is a folder: type the path of a file";
+  switch (kind) {
+    case vrell::FileDialogKind::OpenFile:
+    case vrell::FileDialogKind::OpenFiles:
+      if (folder) return std::unexpected(is_folder);
+      if (!fs::exists(path, ec)) return std::unexpected("There is no file " + shown);
+      break;
+    case vrell::FileDialogKind::PickFolder:
+      if (!folder) return std::unexpected("There is no folder " + shown);
+      break;
+    case vrell::FileDialogKind::SaveFile:
+      if (folder) return std::unexpected(is_folder);
+      if (!fs::is_directory(path.parent_path(), ec))
+        return std::unexpected("There is no folder " + path_text(path.parent_path()));
+      break;
+  }
+  return path;
 }
 
 std::string save_image_format(std::string_view path) {

@@ -6,8 +6,21 @@
 // the queued request on the dialog worker; its answer comes back over a
 // channel, the next frame update collects it (`poll_file_dialog`) and
 // applies it by purpose (`apply_file_dialog_answers`). At most one dialog is
-// in flight; a request made while one is in flight or queued is dropped
-// without a message.
+// in flight; a request made while one is in flight or queued, or while the
+// path window is open, is dropped without a message.
+//
+// Where neither the desktop's portal nor zenity can show a dialog (the
+// answer is the error `vrell::kNoDialogProgram`), the path window takes its
+// place: a modal window titled by the purpose (`path_dialog_title`) that says
+// what to install and takes a typed path (`typed_dialog_path`). The line
+// "The file dialog could not be shown: {why}" goes to the console. The field
+// starts with the request's folder, else the active package's folder, else
+// the home folder ($HOME, else the working folder), followed by "/" and the
+// proposed file name. Enter or the
+// button named by the kind ("Open", "Save", "Choose") applies the typed path
+// as the dialog's answer; a path that does not do is refused inside the
+// window, which stays. Escape, "Cancel" and the close button answer no
+// selection.
 //
 // Applying an answer:
 // - no selection (or an empty path list): nothing, except that a `SaveAs`
@@ -39,6 +52,8 @@
 // GUI thread only; the dialog worker owns only the answer's sending end and
 // the repaint waker.
 #include <cstdint>
+#include <expected>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -106,8 +121,54 @@ struct FileDialogPurpose {
   bool operator==(const FileDialogPurpose&) const = default;
 };
 
+// A dialog of the queue: what it is for and what it asks.
+struct QueuedFileDialog {
+  FileDialogPurpose purpose;
+  vrell::FileDialogRequest request;
+};
+
 // The application's dialog queue (`OlvenicApp::file_dialog`).
-using FileDialogRunner = vrell::DialogRunner<FileDialogPurpose>;
+using FileDialogRunner = vrell::DialogRunner<QueuedFileDialog>;
+
+// The path window (`OlvenicApp::path_dialog`) and what it answers for.
+struct PathDialog {
+  FileDialogPurpose purpose;
+  vrell::FileDialogKind kind = vrell::FileDialogKind::OpenFile;
+  std::string title;
+  // Why no dialog was shown: what to install.
+  std::string why;
+  // Where a relative path starts, and what "~" stands for.
+  std::filesystem::path base;
+  std::filesystem::path home;
+  // The field, as typed.
+  std::string path;
+  // Why the last path given was refused; empty while it was not.
+  std::string problem;
+};
+
+// "Open package", "Save package as" ("Save a copy as" for a copy), "Import
+// file", "Export destination", "Load mesh", "Save image as", "Choose an
+// image".
+std::string_view path_dialog_title(const FileDialogPurpose& purpose);
+
+// The path `typed` names: "~" and "~/..." are in `home`, a relative path
+// starts in `base`, "." and ".." are resolved by their components. Refused,
+// in these words: an empty text "Type a path"; for an open dialog a missing
+// path "There is no file {path}" and a folder "{path} is a folder: type the
+// path of a file"; for a folder "There is no folder {path}"; for a save
+// dialog a folder "{path} is a folder: type the path of a file" and a
+// missing folder "There is no folder {folder}".
+std::expected<std::filesystem::path, std::string> typed_dialog_path(vrell::FileDialogKind kind, std::string_view typed,
+                                                                    const std::filesystem::path& base,
+                                                                    const std::filesystem::path& home);
+
+// After the path window was drawn: cancelled, it answers no selection;
+// committed, the typed path is applied as the answer, or refused with the
+// window kept and the refusal in it.
+void finish_path_dialog(OlvenicApp& app, bool commit, bool cancel);
+
+// Applies one dialog answer as the answers of the queue are applied.
+void apply_file_dialog_answer(OlvenicApp& app, const FileDialogPurpose& purpose, const vrell::DialogAnswer& answer);
 
 // The repaint request the dialog workers make when they answer: empty
 // until the first frame hands over the toolkit's handle.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/commands/file_commands.hpp"
+#include "engine/package_paths.hpp"
 #include "engine/sbs_library_folder.hpp"
 #include "formats/codecs/bitmap_codecs.hpp"
 #include "gui/control/control_server.hpp"
@@ -84,27 +85,57 @@ std::unique_ptr<OlvenicApp> create_app(StartupState state, tk::CreationContext& 
   // at start; runs under --control or OLVENIC_NO_PREFS do not.
   app->updater.check_at_start = state.check_updates_at_start;
   if (!state.update_icon.empty()) app->update_identity.icon = state.update_icon;
+  if (state.recent) remember_recent(app->ui_state, *state.recent);
+  if (state.notice) push_toast(app->messages, app->session, std::move(*state.notice), state.notice_error);
   if (state.control_port) app->control_requests = start_control_server(*state.control_port, cc.repaint, notices);
   return app;
 }
 
-Session startup_session(const std::optional<std::string>& path, std::FILE* err) {
-  Session session = Session::new_untitled();
-  if (!path) return session;
+StartupSession startup_session(const std::optional<std::string>& path, std::FILE* err) {
+  StartupSession out{Session::new_untitled()};
+  if (!path) return out;
+  Session& session = out.session;
   const std::uint64_t untitled = session.package.document_id;
-  if (auto opened = open_package_at_path(session, *path); !opened) {
-    const std::string line = "olvenic: could not open " + *path + ": " + opened.error().text() + "\n";
+  const std::string given = path->empty() ? *path : canonical_path_text(*path);
+  const auto failed = [&](const std::string& why) {
+    const std::string line = "olvenic: could not open " + *path + ": " + why + "\n";
     std::fwrite(line.data(), 1, line.size(), err);
     std::fflush(err);
-    return session;
+    out.notice = "Could not open " + *path + ": " + why;
+    out.notice_error = true;
+  };
+  std::error_code ec;
+  const std::filesystem::path file(given);
+  if (!given.empty() && !is_url_reference(given) && with_sbs_extension(given) == given &&
+      !std::filesystem::exists(file, ec) && !ec && std::filesystem::is_directory(file.parent_path(), ec)) {
+    // A new file in an existing folder: the untitled package starts there.
+    JsonObject args;
+    args.insert_or_assign("path", Json(given));
+    auto saved = session.execute_command("file.save", Json(std::move(args)));
+    if (!saved) {
+      failed(saved.error().text());
+      return out;
+    }
+    const Json* at = saved->get("path");
+    const std::string where = at != nullptr && at->is_string() ? std::string(*at->if_string()) : given;
+    out.package_given = true;
+    out.recent = where;
+    out.notice = where + " does not exist yet: the new package is saved there";
+    return out;
   }
+  if (auto opened = open_package_at_path(session, given); !opened) {
+    failed(opened.error().text());
+    return out;
+  }
+  out.package_given = session.package.document_id != untitled;
+  out.recent = given;
   // The file takes the place of the untouched start-up package.
   if (session.package.document_id != untitled) {
     JsonObject args;
     args.insert_or_assign("document", Json(untitled));
     (void)session.dispatch_command("package.close", Json(std::move(args)));
   }
-  return session;
+  return out;
 }
 
 std::shared_ptr<const tk::IconData> decode_icon(std::span<const std::uint8_t> png) {
@@ -170,9 +201,7 @@ int gui_main(std::span<const std::string_view> args, const BuildInfo& build, std
 
   install_panic_report();
   use_sbs_library_folder();
-  Session session = startup_session(options.package_path);
-  // Opened: the start-up package (document 0) is no longer the active one.
-  const bool package_given = options.package_path.has_value() && session.package.document_id != 0;
+  StartupSession started = startup_session(options.package_path);
   std::optional<vrell::ButtonLayout> title_bar = vrell::detect_title_bar("OLVENIC");
   const bool no_prefs = std::getenv("OLVENIC_NO_PREFS") != nullptr;
   tk::NativeOptions native =
@@ -180,8 +209,9 @@ int gui_main(std::span<const std::string_view> args, const BuildInfo& build, std
 
   // The creator runs once; the state it consumes waits here until then.
   auto state = std::make_shared<std::optional<StartupState>>(StartupState{
-      std::move(session), std::move(title_bar), options.control_port, !options.control_port && !no_prefs,
-      update_icon_png, package_given});
+      std::move(started.session), std::move(title_bar), options.control_port, !options.control_port && !no_prefs,
+      update_icon_png, started.package_given, std::move(started.recent), std::move(started.notice),
+      started.notice_error});
   const tk::AppCreator creator = [state](tk::CreationContext& cc) -> std::unique_ptr<tk::App> {
     if (!*state) return nullptr;
     StartupState taken = std::move(**state);

@@ -68,16 +68,36 @@ struct StartupState {
   std::span<const std::uint8_t> update_icon;
   // A package from the command line is open: the Home window stays closed.
   bool package_given = false;
+  // Its path, first in Recent packages from now on.
+  std::optional<std::string> recent{};
+  // What the start-up has to say about it, in a toast and the console.
+  std::optional<std::string> notice{};
+  bool notice_error = false;
 };
 
-// Builds the application object from the start-up state and starts the
+// Builds the application object from the start-up state (its path first in
+// Recent packages, its notice a toast and a console line) and starts the
 // control server when a port was given (its lines go to `notices`).
 std::unique_ptr<OlvenicApp> create_app(StartupState state, vrell::tk::CreationContext& cc, std::FILE* notices = stderr);
 
 // The start-up session: the untitled one, with the package at `path` opened
-// into it when given; "olvenic: could not open {path}: {}" on `err` when
-// that fails.
-Session startup_session(const std::optional<std::string>& path, std::FILE* err = stderr);
+// into it when given. The path is made absolute (from the working folder)
+// and canonical first. A package path (".sbs" or ".olvx", any case) naming
+// nothing in an existing folder is where the untitled package is saved at
+// once, with the notice "{path} does not exist yet: the new package is
+// saved there" (a save that fails is said as a failure to open). Any other failure leaves the untitled package, prints
+// "olvenic: could not open {path}: {}" on `err` and gives the error notice
+// "Could not open {path}: {}".
+struct StartupSession {
+  Session session;
+  // A package of the path is open (or was saved there).
+  bool package_given = false;
+  // The path the Recent packages list takes.
+  std::optional<std::string> recent{};
+  std::optional<std::string> notice{};
+  bool notice_error = false;
+};
+StartupSession startup_session(const std::optional<std::string>& path, std::FILE* err = stderr);
 
 // The window options: "Olvenic" as name and title, 1600 x 960 points (at
 // least 960 x 600), decorations unless the application draws its title bar,

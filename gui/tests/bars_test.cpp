@@ -8,6 +8,7 @@
 #include "engine/session.hpp"
 #include "eval/cook_cache.hpp"
 #include "gui/i18n/i18n.hpp"
+#include "gui/messages/messages.hpp"
 #include "gui/shell/bars.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/style/theme.hpp"
@@ -127,6 +128,29 @@ TEST(StatusBar, StatusLineAndCookIndicator) {
   cooking = false;
   h.step(draw);
   EXPECT_TRUE(h.find_text(status).has_value());
+}
+
+// A message longer than the bar is one row cut before the statistics; its
+// accessible label keeps the whole text.
+TEST(StatusBar, ALongMessageIsCutBeforeTheStatistics) {
+  testing::AppHarness h(UiState{}, {1000.f, 700.f});
+  h.app().ui_state.windows.home = false;
+  h.step();
+  const std::string text = "Could not open /" + std::string(200, 'x') + ".sbs:\nNo such file or directory";
+  push_toast(h.app().messages, h.app().session, text, true);
+  h.step();
+  const tk::AccessNode* status = nullptr;
+  const tk::AccessNode* stats = nullptr;
+  for (const tk::AccessNode& n : h.toolkit().access().nodes) {
+    if (n.role != tk::AccessRole::Label) continue;
+    if (n.value == text) status = &n;
+    if (n.value.starts_with("Engine: CPU")) stats = &n;
+  }
+  ASSERT_NE(status, nullptr);
+  ASSERT_NE(stats, nullptr);
+  EXPECT_GT(status->rect.width(), 100.f);
+  EXPECT_LT(status->rect.max.x, stats->rect.min.x);
+  EXPECT_FLOAT_EQ(status->rect.height(), stats->rect.height());
 }
 
 TEST(EngineStats, LineText) {

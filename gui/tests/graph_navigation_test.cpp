@@ -154,6 +154,12 @@ TEST(GraphNavigation, ReferenceByPathOpensTheFileBesideThePackageThenItsGraph) {
   EXPECT_EQ(reference_file_path("/abs/x.sbs", &pkg), "/abs/x.sbs");
   EXPECT_EQ(reference_file_path("../x.sbs", &pkg), "/p/x.sbs");
   EXPECT_EQ(reference_file_path("x.sbs", nullptr), "x.sbs");
+  // Library addresses go to the library wherever the package is saved.
+  EXPECT_EQ(reference_file_path("sbs://materials/brick_wall.sbs", &pkg), "sbs://materials/brick_wall.sbs");
+  EXPECT_EQ(reference_file_path("sbs://materials/brick_wall.sbs", nullptr), "sbs://materials/brick_wall.sbs");
+  // Inside a library package, a plain reference is the library's too.
+  const std::string library = "sbs://materials/brick_wall.sbs";
+  EXPECT_EQ(reference_file_path("noise.sbs", &library), "sbs://materials/noise.sbs");
 }
 
 TEST(GraphNavigation, CanvasCommandAdoptsOnlyValidIds) {

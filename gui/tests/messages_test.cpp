@@ -71,6 +71,52 @@ TEST_F(Messages, ToastsExpireAtTheirFrame) {
   EXPECT_EQ(toast_texts(), (std::vector<std::string>{"c"}));
 }
 
+TEST_F(Messages, TheStatusLineClearsAfter20SecondsAnErrorAfter40) {
+  struct Step {
+    double clock;
+    const char* status;
+  };
+  const struct Case {
+    bool error;
+    std::vector<Step> steps;
+  } cases[] = {
+      {false, {{29.9, "m"}, {30.0, ""}}},
+      {true, {{30.0, "m"}, {49.9, "m"}, {50.0, ""}}},
+  };
+  for (const Case& c : cases) {
+    MessageBoard b;
+    begin_frame(b, 10.0);
+    push_toast(b, session, "m", c.error);
+    for (const Step& s : c.steps) {
+      begin_frame(b, s.clock);
+      EXPECT_EQ(b.status, s.status) << c.error << " at " << s.clock;
+    }
+  }
+  // A newer message starts its own time.
+  begin_frame(board, 10.0);
+  push_toast(board, session, "first", true);
+  begin_frame(board, 45.0);
+  push_toast(board, session, "second", false);
+  begin_frame(board, 64.9);
+  EXPECT_EQ(board.status, "second");
+  begin_frame(board, 65.0);
+  EXPECT_EQ(board.status, "");
+}
+
+// What the start-up says before the first frame shows for its whole time
+// from that frame on, whatever the clock reads by then.
+TEST_F(Messages, MessagesBeforeTheFirstFrameCountFromIt) {
+  push_toast(board, session, "could not open", true);
+  begin_frame(board, 500.0);
+  EXPECT_EQ(board.status, "could not open");
+  ASSERT_EQ(board.toasts.size(), 1u);
+  EXPECT_EQ(board.toasts[0].expires_at, 506.0);
+  begin_frame(board, 539.9);
+  EXPECT_EQ(board.status, "could not open");
+  begin_frame(board, 540.0);
+  EXPECT_EQ(board.status, "");
+}
+
 TEST_F(Messages, ConsoleKeepsTheNewest500) {
   for (int i = 1; i <= 501; ++i) push_toast(board, session, "m" + std::to_string(i), false);
   ASSERT_EQ(session.log.size(), 500u);

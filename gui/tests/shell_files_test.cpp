@@ -23,6 +23,7 @@
 #include "gui/shell/files.hpp"
 #include "gui/testing/app_harness.hpp"
 #include "vrell-libs/dialogs/file_dialog.hpp"
+#include "vrell-libs/dialogs/native_dialogs.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 namespace olv::gui {
@@ -208,6 +209,140 @@ TEST(FileDialogRunner, FailuresAreReportedOnceAndCancelsDoNothing) {
     EXPECT_TRUE(f.h.commands().empty()) << c.name;
     EXPECT_FALSE(f.app().shell.file_dialog_busy) << c.name;
   }
+}
+
+// ---- the path window, where no program can show a file dialog ----
+
+TEST(PathWindow, TypedPathsAreReadAndRefusedInTheirWords) {
+  TempFolder tmp("typed");
+  fs::create_directories(tmp.path / "sub");
+  { std::ofstream(tmp / "a.sbs") << "x"; }
+  const fs::path home = tmp.path / "sub";
+  using K = vrell::FileDialogKind;
+  const std::string t = tmp.path.string();
+  struct Case {
+    K kind;
+    std::string typed;
+    std::string path;     // the answer, or
+    std::string refused;  // why not
+  };
+  const Case cases[] = {
+      {K::OpenFile, "a.sbs", t + "/a.sbs", ""},
+      {K::OpenFile, "  " + t + "/sub/../a.sbs ", t + "/a.sbs", ""},
+      {K::OpenFile, "~/../a.sbs", t + "/a.sbs", ""},
+      {K::OpenFile, "", "", "Type a path"},
+      {K::OpenFile, "b.sbs", "", "There is no file " + t + "/b.sbs"},
+      {K::OpenFiles, "sub/", "", t + "/sub is a folder: type the path of a file"},
+      {K::PickFolder, "~", t + "/sub", ""},
+      {K::PickFolder, "a.sbs", "", "There is no folder " + t + "/a.sbs"},
+      {K::SaveFile, "~/new.sbs", t + "/sub/new.sbs", ""},
+      {K::SaveFile, "a.sbs", t + "/a.sbs", ""},
+      {K::SaveFile, "sub", "", t + "/sub is a folder: type the path of a file"},
+      {K::SaveFile, "gone/new.sbs", "", "There is no folder " + t + "/gone"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const auto got = typed_dialog_path(c.kind, c.typed, tmp.path, home);
+    if (c.refused.empty()) {
+      ASSERT_TRUE(got.has_value()) << got.error();
+      EXPECT_EQ(got->string(), c.path);
+    } else {
+      ASSERT_FALSE(got.has_value()) << *got;
+      EXPECT_EQ(got.error(), c.refused);
+    }
+  }
+}
+
+struct PathWindow : Files {
+  using Files::Files;
+  const tk::AccessNode* node(std::string_view label) { return h.toolkit().access().find_by_label(label); }
+  const tk::AccessNode* field() {
+    for (const tk::AccessNode& n : h.toolkit().access().nodes)
+      if (n.role == tk::AccessRole::TextInput && n.label == "Path") return &n;
+    return nullptr;
+  }
+  // Whether a label shows `part`.
+  bool shows(std::string_view part) {
+    for (const tk::AccessNode& n : h.toolkit().access().nodes)
+      if (n.role == tk::AccessRole::Label && n.value.find(part) != std::string::npos) return true;
+    return false;
+  }
+  // Answers the queued dialog as the dialog worker does without a program.
+  void no_program() {
+    answer(DialogAnswer::failed(std::string(vrell::kNoDialogProgram)));
+    h.step();
+  }
+  // Replaces the field's text by `text` and presses Enter.
+  void type(const std::string& text) {
+    const tk::Modifiers ctrl = tk::Modifiers::with_ctrl();
+    h.toolkit().key(tk::Key::A, true, ctrl).key(tk::Key::A, false, ctrl);
+    h.step();
+    h.toolkit().text(text);
+    h.step();
+    h.toolkit().key(tk::Key::Enter, true).key(tk::Key::Enter, false);
+    h.step();
+    h.step();
+  }
+};
+
+TEST(PathWindow, OpenAndSaveTakeATypedPathWhereNoDialogCanBeShown) {
+  TempFolder tmp("window");
+  const std::string old_home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", tmp.path.c_str(), 1);
+  PathWindow f(Session::new_untitled());
+  {
+    Session other = Session::new_untitled();
+    ASSERT_TRUE(other.execute_command("file.save", Json(JsonObject::from_sorted_entries({{"path", Json(tmp / "b.sbs")}}))));
+  }
+  f.invoke("file.open");
+  f.no_program();
+  // A window says what to install and holds the home folder to type on.
+  ASSERT_TRUE(f.app().path_dialog.has_value());
+  EXPECT_EQ(f.app().path_dialog->title, "Open package");
+  EXPECT_TRUE(f.toast_texts().empty());
+  const tk::AccessNode* field = f.field();
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->value, tmp.path.string() + "/");
+  EXPECT_TRUE(field->focused);
+  EXPECT_TRUE(f.shows("install the package zenity"));
+  EXPECT_NE(f.session().log.back().find("install the package zenity"), std::string::npos);
+  // Another file action meanwhile asks for nothing.
+  EXPECT_TRUE(f.app().shell.file_dialog_busy);
+
+  // A missing file is said inside the window, which stays.
+  f.type("missing.sbs");
+  EXPECT_TRUE(f.h.commands().empty());
+  ASSERT_TRUE(f.app().path_dialog.has_value());
+  EXPECT_TRUE(f.shows("There is no file " + tmp / "missing.sbs"));
+  // A relative name starts in the home folder.
+  f.type("b.sbs");
+  EXPECT_FALSE(f.app().path_dialog.has_value());
+  EXPECT_EQ(f.command_ids(), (std::vector<std::string>{"file.open"}));
+  EXPECT_EQ(f.session().package.path, tmp / "b.sbs");
+  ASSERT_FALSE(f.app().ui_state.recent.empty());
+  EXPECT_EQ(f.app().ui_state.recent.front(), tmp / "b.sbs");
+  EXPECT_FALSE(f.app().shell.file_dialog_busy);
+
+  // Save as: the proposed name follows the package's folder; Escape cancels.
+  f.h.clear_commands();
+  f.invoke("file.saveAs");
+  f.no_program();
+  ASSERT_TRUE(f.app().path_dialog.has_value());
+  EXPECT_EQ(f.app().path_dialog->title, "Save package as");
+  ASSERT_NE(f.field(), nullptr);
+  EXPECT_EQ(f.field()->value, tmp / (f.session().package.document.name + ".sbs"));
+  f.h.toolkit().key(tk::Key::Escape, true).key(tk::Key::Escape, false);
+  f.h.run(2);
+  EXPECT_FALSE(f.app().path_dialog.has_value());
+  EXPECT_TRUE(f.h.commands().empty());
+  f.invoke("file.saveAs");
+  f.no_program();
+  f.type("~/saved");
+  EXPECT_FALSE(f.app().path_dialog.has_value());
+  EXPECT_EQ(f.command_ids(), (std::vector<std::string>{"file.save"}));
+  EXPECT_TRUE(fs::is_regular_file(tmp.path / "saved.sbs"));
+  EXPECT_TRUE(f.has_toast("Saved " + tmp / "saved.sbs", false));
+  ::setenv("HOME", old_home.c_str(), 1);
 }
 
 TEST(FileDialogRunner, SavedImagesTakeTheFormatOfTheChosenName) {

@@ -98,18 +98,68 @@ TEST(StartOptions, CommandLineTable) {
   }
 }
 
-TEST(Startup, APackageThatDoesNotOpenLeavesTheUntitledSession) {
-  std::FILE* err = std::tmpfile();
-  Session s = startup_session(std::string(), err);
-  const std::string printed = read_all(err);
-  std::fclose(err);
-  EXPECT_EQ(printed.rfind("olvenic: could not open : ", 0), 0u) << printed;
-  EXPECT_EQ(printed.back(), '\n');
-  EXPECT_EQ(s.package.document.name, "Untitled package");
+// Paths that name no package: a new package file in an existing folder is
+// where the untitled package is saved; anything else leaves the untitled
+// package and says why on stderr and in a notice.
+TEST(Startup, APathThatDoesNotOpenSaysWhyOrStartsANewPackageThere) {
+  const fs::path folder = fs::temp_directory_path() / ("olvenic-startup-missing-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path fresh = folder / "fresh.sbs";
+  const fs::path nowhere = folder / "no-folder" / "x.sbs";
+  const fs::path not_package = folder / "notes";
+  struct Case {
+    std::string path;
+    std::string err;      // the start of what stderr says
+    std::string notice;   // the start of the notice
+    bool error;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"", "olvenic: could not open : ", "Could not open : ", true, false},
+      {nowhere.string(), "olvenic: could not open " + nowhere.string() + ": ",
+       "Could not open " + nowhere.string() + ": ", true, false},
+      // A name that is no package file is not made into one.
+      {not_package.string(), "olvenic: could not open " + not_package.string() + ": ",
+       "Could not open " + not_package.string() + ": ", true, false},
+      {fresh.string(), "", fresh.string() + " does not exist yet: the new package is saved there", false, true},
+      // A folder where nothing can be saved, not even by root.
+      {"/proc/olvenic-new.sbs", "olvenic: could not open /proc/olvenic-new.sbs: ",
+       "Could not open /proc/olvenic-new.sbs: ", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::FILE* err = std::tmpfile();
+    StartupSession s = startup_session(c.path, err);
+    const std::string printed = read_all(err);
+    std::fclose(err);
+    EXPECT_EQ(printed.rfind(c.err, 0), 0u) << printed;
+    if (!c.err.empty()) {
+      EXPECT_EQ(printed.back(), '\n');
+    }
+    ASSERT_TRUE(s.notice.has_value());
+    EXPECT_EQ(s.notice->rfind(c.notice, 0), 0u) << *s.notice;
+    EXPECT_EQ(s.notice_error, c.error);
+    EXPECT_EQ(s.package_given, c.saved);
+    EXPECT_EQ(s.session.package.document.name, "Untitled package");
+    ASSERT_EQ(s.session.open_packages().size(), 1u);
+    if (c.saved) {
+      EXPECT_TRUE(fs::is_regular_file(c.path));
+      EXPECT_EQ(s.session.package.path, c.path);
+      EXPECT_FALSE(s.session.package.modified);
+      EXPECT_EQ(s.recent, c.path);
+    } else {
+      EXPECT_FALSE(s.session.package.path.has_value());
+      EXPECT_FALSE(s.recent.has_value());
+    }
+  }
+  EXPECT_FALSE(fs::exists(not_package));
+  fs::remove_all(folder);
 }
 
 // A file given on the command line takes the untouched start-up package's
-// place, and the Home window stays closed.
+// place, by its absolute path, which goes first into Recent packages; the
+// Home window stays closed.
 TEST(Startup, APackageOnTheCommandLineReplacesTheUntitledOne) {
   const fs::path folder = fs::temp_directory_path() / ("olvenic-startup-given-" + std::to_string(::getpid()));
   fs::create_directories(folder);
@@ -120,13 +170,22 @@ TEST(Startup, APackageOnTheCommandLineReplacesTheUntitledOne) {
     args.insert_or_assign("path", Json(file.string()));
     ASSERT_TRUE(maker.execute_command("file.save", Json(std::move(args))));
   }
+  const fs::path canonical = fs::canonical(file);
+  // Given relative to the working folder.
+  const fs::path was = fs::current_path();
+  fs::current_path(folder);
   std::FILE* err = std::tmpfile();
-  Session s = startup_session(file.string(), err);
+  StartupSession started = startup_session(std::string("./given.sbs"), err);
+  fs::current_path(was);
   EXPECT_EQ(read_all(err), "");
   std::fclose(err);
+  Session& s = started.session;
   ASSERT_EQ(s.open_packages().size(), 1u);
-  EXPECT_EQ(s.package.path, file.string());
+  EXPECT_EQ(s.package.path, canonical.string());
   EXPECT_NE(s.package.document_id, 0u);
+  EXPECT_TRUE(started.package_given);
+  EXPECT_EQ(started.recent, canonical.string());
+  EXPECT_FALSE(started.notice.has_value());
 
   tk::Context ctx;
   tk::CreationContext cc{ctx, nullptr, ctx.repaint_handle()};
@@ -134,10 +193,27 @@ TEST(Startup, APackageOnTheCommandLineReplacesTheUntitledOne) {
     std::FILE* notices = std::tmpfile();
     StartupState state{Session::new_untitled(), std::nullopt, std::nullopt, false, {}};
     state.package_given = given;
+    if (given) state.recent = canonical.string();
     auto app = create_app(std::move(state), cc, notices);
     std::fclose(notices);
     EXPECT_EQ(app->ui_state.windows.home, !given && app->ui_state.prefs.show_home) << given;
+    if (given) {
+      ASSERT_FALSE(app->ui_state.recent.empty());
+      EXPECT_EQ(app->ui_state.recent.front(), canonical.string());
+    }
   }
+  // A notice of the start-up is a toast and a console line.
+  std::FILE* notices = std::tmpfile();
+  StartupState state{Session::new_untitled(), std::nullopt, std::nullopt, false, {}};
+  state.notice = "Could not open /x.sbs: gone";
+  state.notice_error = true;
+  auto app = create_app(std::move(state), cc, notices);
+  std::fclose(notices);
+  ASSERT_EQ(app->messages.toasts.size(), 1u);
+  EXPECT_EQ(app->messages.toasts[0].text, "Could not open /x.sbs: gone");
+  EXPECT_TRUE(app->messages.toasts[0].error);
+  ASSERT_FALSE(app->session.log.empty());
+  EXPECT_EQ(app->session.log.back(), "Could not open /x.sbs: gone");
   fs::remove_all(folder);
 }
 

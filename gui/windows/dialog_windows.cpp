@@ -221,6 +221,24 @@ void expose_dialog(OlvenicApp& app, tk::Context& ctx) {
   app.shell.expose_dialog = std::move(dialog);
 }
 
+// In place of a file dialog that could not be shown: the path is typed.
+void path_window(OlvenicApp& app, tk::Context& ctx) {
+  PathDialog& dialog = *app.path_dialog;
+  bool open = true;
+  bool commit = false;
+  // Escape anywhere cancels, also while the field has the keyboard.
+  bool cancel = escape_presses(ctx) > 0;
+  tk::Window w;
+  w.title = dialog.title;
+  w.id = tk::Id::of("window-typed-path");
+  w.default_size = {560.f, 150.f};
+  w.anchor_center = ctx.screen_rect().center();
+  w.modal = true;
+  w.fit_content = true;
+  w.show(ctx, open, [&](tk::Ui& ui) { path_dialog_body(ui, dialog, commit, cancel); });
+  finish_path_dialog(app, commit, cancel || !open);
+}
+
 }  // namespace dialog_windows_detail
 
 using namespace dialog_windows_detail;
@@ -257,6 +275,7 @@ void draw_dialog_windows(OlvenicApp& app, tk::Context& ctx) {
   unsaved_changes_window(app, ctx);
   if (app.shell.rename_dialog) rename_window(app, ctx);
   if (app.shell.expose_dialog) expose_dialog(app, ctx);
+  if (app.path_dialog) path_window(app, ctx);
   if (hooks.updater_windows) hooks.updater_windows(app, ctx);
 }
 

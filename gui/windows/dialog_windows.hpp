@@ -4,7 +4,8 @@
 // (640 × 560), Preferences (380 × 340), About (400 × 260), Shortcuts
 // (420 × 420), Home (760 × 470; taller with recovery offers), the
 // unsaved-changes prompt (sized to its content), Rename, the
-// expose-parameter modal, and the updater's windows.
+// expose-parameter modal, the path window (in place of a file dialog that
+// could not be shown; see file_dialogs.hpp), and the updater's windows.
 //
 // Each of the first six is shown while its flag in `UiState.windows` is
 // set, centred, neither resizable nor collapsible, with a fixed identity.

@@ -7,6 +7,8 @@
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/app_shell.hpp"
 #include "gui/shell/actions.hpp"
+#include "gui/shell/file_dialogs.hpp"
+#include "engine/package_paths.hpp"
 #include "gui/widgets/combo_row.hpp"
 #include "gui/widgets/preview_size.hpp"
 #include "gui/widgets/widgets.hpp"
@@ -246,6 +248,38 @@ void rename_dialog_body(tk::Ui& ui, std::string& name, bool& commit, bool& cance
   if (rename_name_field(ui, name)) commit = true;
   ui.add_space(6.f);
   rename_button_row(ui, commit, cancel);
+}
+
+void path_dialog_body(tk::Ui& ui, PathDialog& dialog, bool& commit, bool& cancel) {
+  const ThemeColors colors = theme_colors(ui.ctx());
+  tk::label(ui, std::string(tr("The file dialog could not be shown")) + ": " + dialog.why, tk::TextStyle::body(),
+            colors.colors[slot::text_muted]);
+  ui.add_space(4.f);
+  tk::label(ui, std::string(tr("Type the path instead: ~ is your home folder, and a relative path starts in")) + " " +
+                    path_text(dialog.base));
+  ui.add_space(6.f);
+  ui.horizontal([&](tk::Ui& row) {
+    tk::label(row, tr("Path"));
+    tk::TextEdit field = tk::TextEdit::singleline(dialog.path);
+    field.label = "Path";
+    field.id = row.make_id("typed-path");
+    field.desired_width = row.available_width();
+    // Takes the keyboard while nothing else holds it (on opening, and back
+    // after a refused path).
+    field.request_focus = row.ctx().focused().is_null();
+    const tk::TextEditOutput out = field.show(row);
+    if (out.response.changed) dialog.problem.clear();
+    if (out.submitted) commit = true;
+  });
+  if (!dialog.problem.empty()) tk::label(ui, dialog.problem, tk::TextStyle::body(), colors.colors[slot::error]);
+  ui.add_space(6.f);
+  const std::string_view verb = dialog.kind == vrell::FileDialogKind::SaveFile     ? "Save"
+                                : dialog.kind == vrell::FileDialogKind::PickFolder ? "Choose"
+                                                                                   : "Open";
+  ui.horizontal([&](tk::Ui& row) {
+    if (tk::button(row, tr(verb)).primary_clicked()) commit = true;
+    if (tk::button(row, tr("Cancel")).primary_clicked()) cancel = true;
+  });
 }
 
 void variable_list_area(tk::Ui& ui, const std::function<void(tk::Ui&)>& list) {

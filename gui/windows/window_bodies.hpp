@@ -1,9 +1,9 @@
 #pragma once
 // The contents of the shell's floating windows: Preferences, New graph,
-// Home (with its sample cards), Shortcuts, About, and the Rename dialog's
-// name field and button row. Each is drawn into the window's vertical
-// layout once per frame on the GUI thread; the frames, the order and what
-// happens after drawing belong to `draw_dialog_windows`.
+// Home (with its sample cards), Shortcuts, About, the Rename dialog's
+// name field and button row, and the path window. Each is drawn into the
+// window's vertical layout once per frame on the GUI thread; the frames,
+// the order and what happens after drawing belong to `draw_dialog_windows`.
 //
 // User texts pass through `tr`; texts that come from data (paths, template
 // ids, key texts, the licence expression) are shown as they are.
@@ -32,6 +32,7 @@ class Ui;
 namespace olv::gui {
 
 class OlvenicApp;
+struct PathDialog;
 enum class PlatformKind : std::uint8_t;
 
 // ---- tables
@@ -158,6 +159,15 @@ bool rename_name_field(vrell::tk::Ui& ui, std::string& name);
 void rename_button_row(vrell::tk::Ui& ui, bool& rename, bool& cancel);
 // The field and the button row; Enter in the field commits.
 void rename_dialog_body(vrell::tk::Ui& ui, std::string& name, bool& commit, bool& cancel);
+
+// ---- The path window
+
+// What to install, how a path is read, the "Path" field (the keyboard's on
+// opening; Enter commits), why the last path was refused (in the error
+// colour), then the kind's button ("Open", "Save", "Choose") and "Cancel".
+// Typing clears the refusal.
+void path_dialog_body(vrell::tk::Ui& ui, PathDialog& dialog, bool& commit, bool& cancel);
+
 // The "Choose variable" list's area: the region's full width, scrolling
 // beyond 240 points.
 void variable_list_area(vrell::tk::Ui& ui, const std::function<void(vrell::tk::Ui&)>& list);

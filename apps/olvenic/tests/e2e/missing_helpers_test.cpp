@@ -1,6 +1,7 @@
 // A desktop without the programs the GUI hands work to: no file-chooser
 // portal, no zenity, no xdg-open. Every action that needs one says so and
-// names what to install, in a toast and in the console.
+// names what to install, in the console and in a toast (or, for a file
+// dialog, in the window that takes a typed path instead).
 #include <signal.h>
 
 #include <cstdlib>
@@ -50,9 +51,9 @@ TEST(OlvenicMissingHelpers, DialogsAndLinksNameWhatToInstall) {
   options.env["XDG_RUNTIME_DIR"] = std::nullopt;
   auto app = launch(options);
   ASSERT_NE(app, nullptr);
-  // Open, Save as, Import and the untitled package's Save all ask for a file.
-  // Each one says so once more in the console (toasts of earlier ones may
-  // still show).
+  // Open, Save as, Import and the untitled package's Save all ask for a file:
+  // each shows the window that takes a typed path, which names what to
+  // install, and says so once more in the console.
   const auto said = [&] {
     std::size_t n = 0;
     const Json report = app->ok("session.inspect");
@@ -61,16 +62,29 @@ TEST(OlvenicMissingHelpers, DialogsAndLinksNameWhatToInstall) {
         if (line.is_string() && line.if_string()->view().find("install the package zenity") != std::string_view::npos) ++n;
     return n;
   };
+  const auto window_names_zenity = [&] {
+    const Json report = app->ok("ui.inspect", json_object({{"widgets", Json(olv::JsonArray{Json("role:label")})}}));
+    for (const Json& w : *report.get("widgets")->if_array())
+      if (string_or_empty(w.get("value")).find("install the package zenity") != std::string::npos) return true;
+    return false;
+  };
   std::size_t times = 0;
   for (const char* id : {"file.open", "file.saveAs", "file.importBitmap", "file.save"}) {
     app->ok("ui.menu.invoke", json_object({{"id", Json(id)}}));
-    const auto toast = wait_for_toast(*app, "install the package zenity");
-    ASSERT_TRUE(toast.has_value()) << id;
-    EXPECT_TRUE(toast->starts_with("The file dialog could not be shown: ")) << *toast;
-    for (const auto until = Clock::now() + kPatience; said() == times && Clock::now() < until;) app->settle();
+    bool shown = false;
+    for (const auto until = Clock::now() + kPatience; !shown && Clock::now() < until;) {
+      app->settle();
+      shown = window_names_zenity();
+    }
+    EXPECT_TRUE(shown) << id;
     EXPECT_EQ(said(), ++times) << id;
+    app->input(olv::JsonArray{key_event("Escape")});
+    app->settle();
+    app->settle();
+    EXPECT_FALSE(window_names_zenity()) << id << ": Escape left the window open";
     app->ok("ui.set", parse_or_null(R"({"windows":{"home":false}})"));
   }
+  for (const std::string& t : toast_texts(*app)) EXPECT_EQ(t.find("install the package zenity"), std::string::npos) << t;
   app->ok("ui.menu.invoke", json_object({{"id", Json("ui.help.docs")}}));
   const auto link = wait_for_toast(*app, "install the package xdg-utils");
   ASSERT_TRUE(link.has_value());

@@ -145,6 +145,10 @@ struct Copy {
     options.env["XDG_DATA_HOME"] = (dir.path() / "data").string();
     options.env["XDG_CACHE_HOME"] = (dir.path() / "cache").string();
     options.env["OLVENIC_E2E_MARKER"] = marker.string();
+    // The offer is found by the Open it holds back: until then each Open's
+    // file dialog is cancelled at once (without one, a window would ask for
+    // a typed path and hold the menu back itself).
+    options.helpers["zenity"] = "#!/bin/sh\nexit 1\n";
   }
   // The copy started, its Home window closed.
   std::unique_ptr<App> launch() const {
