@@ -1,6 +1,8 @@
 #include "automation/control_token.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "automation/socket_io.hpp"
 #include "core/text.hpp"
@@ -32,16 +36,70 @@ std::optional<std::string_view> token_variable() {
 }
 
 // Replaces the token file at path with one holding token; the errno of the
-// failing step.
+// failing step. The file stays open and locked for the life of the process:
+// the lock tells a later start that its writer is alive.
 std::optional<int> write_token_file(const std::string& path, std::string_view token) {
   if (::unlink(path.c_str()) != 0 && errno != ENOENT) return errno;
   Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd.valid()) return errno;
+  (void)::flock(fd.get(), LOCK_EX | LOCK_NB);
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(token.data()), token.size());
   if (const int err = write_fully_and_sync(fd.get(), bytes); err != 0) return err;
-  if (::close(fd.release()) != 0 && errno != EINTR) return errno;
+  // Held, never closed.
+  static_cast<void>(fd.release());
   return std::nullopt;
 }
+
+// The port of a token file's name "olvenic-control-{port}.token".
+std::optional<std::uint16_t> token_file_port(std::string_view name) {
+  constexpr std::string_view kPrefix = "olvenic-control-";
+  constexpr std::string_view kSuffix = ".token";
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return std::nullopt;
+  const std::string_view digits = name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size());
+  if (digits.empty() || digits.size() > 5 || digits.front() == '0') return std::nullopt;
+  unsigned port = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    port = port * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (port == 0 || port > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(port);
+}
+
+// Whether the token file at `path` was left by a server that is gone: a
+// regular file of this user, mode 0600, at most 1024 bytes, locked by no
+// live writer, its port refusing connections.
+bool is_stale_token_file(const std::string& path, std::uint16_t port, struct stat& st) {
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return false;
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0600 || st.st_size > 1024)
+    return false;
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) return false;
+  auto connected = connect_loopback(port, std::chrono::milliseconds(250));
+  return !connected && !connected.error().timed_out;
+}
+
+}  // namespace
+
+void remove_stale_token_files() {
+  std::string dir = token_file_path(1);
+  dir.resize(dir.size() - std::string_view("olvenic-control-1.token").size());
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return;
+  std::vector<std::pair<std::string, std::uint16_t>> found;
+  while (const dirent* e = ::readdir(d))
+    if (auto port = token_file_port(e->d_name)) found.emplace_back(dir + e->d_name, *port);
+  ::closedir(d);
+  for (const auto& [path, port] : found) {
+    struct stat st{};
+    if (!is_stale_token_file(path, port, st)) continue;
+    // Only the file that was looked at goes, not one put in its place since.
+    struct stat now{};
+    if (::lstat(path.c_str(), &now) == 0 && now.st_ino == st.st_ino && now.st_dev == st.st_dev) ::unlink(path.c_str());
+  }
+}
+
+namespace {
 
 // The text of the token file after its checks, or why it cannot be used.
 std::expected<std::string, std::string> read_token_file(const std::string& path) {
@@ -157,6 +215,7 @@ std::expected<std::string, AutomationError> ControlToken::generate() {
 }
 
 std::expected<ControlToken, AutomationError> ControlToken::obtain(std::uint16_t port) {
+  remove_stale_token_files();
   if (auto value = token_variable()) {
     auto token = validate(*value);
     if (!token) return std::unexpected(std::move(token.error()));

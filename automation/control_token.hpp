@@ -6,7 +6,9 @@
 // the token from OLVENIC_CONTROL_TOKEN, or generates 32 random bytes as 64
 // lowercase hex digits and writes them to the per-port token file
 // "olvenic-control-{port}.token" in the temporary directory (mode 0600,
-// created anew, never through a symbolic link).
+// created anew, never through a symbolic link), which the server keeps open
+// and locked (flock) while it lives. Every serving start first removes the
+// token files that servers killed outright left behind.
 //
 // Client (`olvenic-cli mcp --bridge`): `for_client` takes the `--token`
 // option, else the variable, else the token file, which must be a regular
@@ -52,6 +54,12 @@ struct ControlToken {
   static std::expected<std::string, AutomationError> for_client(std::uint16_t port,
                                                                 std::optional<std::string_view> explicit_token);
 };
+
+// Removes the token files of the temporary directory whose server is gone:
+// each only when it is a regular file of this user with mode 0600 and at
+// most 1024 bytes, no live process holds its lock, nothing listens on its
+// port, and it is still the same file when it is unlinked.
+void remove_stale_token_files();
 
 // Removes a token file the process wrote when the process ends: at a normal
 // exit, and with `on_termination_signals` also when SIGTERM, SIGINT or

@@ -259,12 +259,20 @@ SettingsStatus settings_read_record(SettingsTextReader& r, T& out) {
   constexpr auto& fields = JsonRecord<T>::fields;
   constexpr std::size_t n = std::tuple_size_v<std::remove_cvref_t<decltype(fields)>>;
   if (auto st = r.begin_record(JsonRecord<T>::name); !st) return st;
+  // Where lenient reading goes on past a garbled field.
+  static constexpr std::array<std::string_view, n> keys = std::apply(
+      [](const auto&... f) { return std::array<std::string_view, n>{f.key...}; }, fields);
+  const SettingsTextReader::Mark record_at = r.mark();
   [[maybe_unused]] std::array<bool, n> seen{};
   std::string name;
   while (true) {
     auto more = r.next_field(name);
     if (!more) {
       if (!r.lenient()) return std::unexpected(more.error());
+      if (r.resume_at_field(record_at, keys)) {
+        r.note_reset(std::string(JsonRecord<T>::name) + ": " + more.error() + "; read on at the next field");
+        continue;
+      }
       r.give_up(std::string(JsonRecord<T>::name) + ": " + more.error());
       break;
     }
@@ -292,7 +300,7 @@ SettingsStatus settings_read_record(SettingsTextReader& r, T& out) {
             if constexpr (std::is_default_constructible_v<T>) {
               if (!st && r.lenient()) {
                 out.*(fd.member) = T{}.*(fd.member);
-                r.skip_failed_value(value_at, name + ": " + st.error());
+                r.skip_failed_value(value_at, name + ": " + st.error(), keys);
                 st = {};
               }
             }

@@ -687,7 +687,7 @@ std::expected<Json, std::string> SettingsTextReader::read_value_tree() {
   return out;
 }
 
-void SettingsTextReader::skip_failed_value(Mark m, std::string what) {
+void SettingsTextReader::skip_failed_value(Mark m, std::string what, std::span<const std::string_view> keys) {
   if (reset_ == nullptr) return;
   if (given_up_) return;
   reset_->push_back(std::move(what));
@@ -698,7 +698,26 @@ void SettingsTextReader::skip_failed_value(Mark m, std::string what) {
   max_depth_ = std::max<std::size_t>(max_depth_, 65536);
   const SettingsStatus skipped = walk(nullptr);
   max_depth_ = depth;
-  if (!skipped) give_up("the text after it: " + skipped.error());
+  if (skipped) return;
+  // A garbled value (a flipped byte, say) costs only its own field.
+  pos_ = m.pos;
+  if (!resume_at_field(m, keys)) give_up("the text after it: " + skipped.error());
+}
+
+bool SettingsTextReader::resume_at_field(Mark m, std::span<const std::string_view> keys) {
+  if (reset_ == nullptr || given_up_ || m.depth == 0 || m.depth > stack_.size()) return false;
+  std::size_t best = std::string_view::npos;
+  std::string probe;
+  for (std::string_view key : keys) {
+    probe.assign(",").append(key).append(":");
+    const std::size_t at = text_.find(probe, pos_);
+    best = std::min(best, at);
+  }
+  if (best == std::string_view::npos) return false;
+  stack_.resize(m.depth);
+  if (stack_.back().items == 0) stack_.back().items = 1;
+  pos_ = best;
+  return true;
 }
 
 void SettingsTextReader::give_up(std::string what) {

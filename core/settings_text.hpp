@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -196,9 +197,11 @@ class SettingsTextReader {
   // field whose value does not read keeps the record's default and its
   // reason is added to `reset` ("{field}: {error}"); a field met twice keeps
   // the first; a missing required field keeps the default. When a value
-  // cannot even be walked over (a cut-off or garbled text), everything
-  // after it is given up: every open record, list and map ends there, the
-  // fields read so far are kept, and `finish` accepts the rest.
+  // cannot even be walked over (a garbled text), reading goes on at the
+  // next field of its record found after it; when there is none (a cut-off
+  // text), everything after it is given up: every open record, list and
+  // map ends there, the fields read so far are kept, and `finish` accepts
+  // the rest.
   void set_lenient(std::vector<std::string>* reset) noexcept { reset_ = reset; }
   bool lenient() const noexcept { return reset_ != nullptr; }
   bool given_up() const noexcept { return given_up_; }
@@ -208,8 +211,19 @@ class SettingsTextReader {
   };
   Mark mark() const noexcept { return {pos_, stack_.size()}; }
   // Lenient only: notes `what`, goes back to `m` and walks over the value
-  // there (at any depth up to 65536); gives up when that fails too.
-  void skip_failed_value(Mark m, std::string what);
+  // there (at any depth up to 65536). When that fails too (a garbled
+  // value), reading goes on at the first ",{key}:" after `m` of one of
+  // `keys` (the fields of the record holding the value), in that record;
+  // it gives up when there is none.
+  void skip_failed_value(Mark m, std::string what, std::span<const std::string_view> keys = {});
+  // Lenient only: reading goes on at the first ",{key}:" of one of `keys`
+  // after the current place, in the record open at depth `m.depth`; false
+  // (nothing moved) when there is none.
+  bool resume_at_field(Mark m, std::span<const std::string_view> keys);
+  // Lenient only: notes `what`.
+  void note_reset(std::string what) {
+    if (reset_ != nullptr && !given_up_) reset_->push_back(std::move(what));
+  }
   // Lenient only: notes `what` and gives up the rest of the text.
   void give_up(std::string what);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "automation/control_token.hpp"
+#include "automation/socket_io.hpp"
 
 namespace olv {
 namespace control_token_test {
@@ -133,6 +135,50 @@ TEST_F(ControlTokenTest, ObtainWritesAGeneratedTokenReplacingAPlantedLink) {
   auto found = ControlToken::for_client(4242, std::nullopt);
   ASSERT_TRUE(found) << found.error().text();
   EXPECT_EQ(*found, again->token);
+}
+
+// What a server killed outright leaves goes at the next serving start; what
+// a live server holds, or what is not plainly such a file, stays.
+TEST_F(ControlTokenTest, AServingStartRemovesTheTokenFilesOfServersThatAreGone) {
+  const auto free_port = [] {
+    auto l = listen_loopback(0);
+    return l ? *local_port(l->get()) : std::uint16_t{0};
+  };
+  const std::uint16_t gone = free_port(), gone_big = free_port(), held = free_port(), open_mode = free_port();
+  auto listening = listen_loopback(0);
+  ASSERT_TRUE(listening);
+  const std::uint16_t served = *local_port(listening->get());
+  write_file(path(gone), std::string(64, 'a'), 0600);
+  write_file(path(gone_big), std::string(1025, 'a'), 0600);
+  write_file(path(held), std::string(64, 'a'), 0600);
+  write_file(path(open_mode), std::string(64, 'a'), 0644);
+  write_file(path(served), std::string(64, 'a'), 0600);
+  const std::string target = (dir_ / "target").string();
+  write_file(target, std::string(64, 'a'), 0600);
+  const std::uint16_t linked = free_port();
+  fs::create_symlink(target, path(linked));
+  write_file((dir_ / "olvenic-control-x.token").string(), "x", 0600);
+  // A live writer's lock (another open file description, as another process
+  // would have).
+  const int lock = ::open(path(held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+  auto obtained = ControlToken::obtain(4242);
+  ASSERT_TRUE(obtained) << obtained.error().text();
+  EXPECT_FALSE(fs::exists(path(gone)));
+  for (std::uint16_t port : {gone_big, held, open_mode, served}) EXPECT_TRUE(fs::exists(path(port))) << port;
+  EXPECT_TRUE(fs::is_symlink(path(linked)));
+  EXPECT_TRUE(fs::exists(dir_ / "olvenic-control-x.token"));
+  // The new server's own file is held: the next start leaves it.
+  const int own = ::open(path(4242).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(own, 0);
+  EXPECT_NE(::flock(own, LOCK_EX | LOCK_NB), 0);
+  ::close(own);
+  ::close(lock);
+  remove_stale_token_files();
+  EXPECT_FALSE(fs::exists(path(held)));
+  EXPECT_TRUE(fs::exists(path(4242)));
 }
 
 TEST_F(ControlTokenTest, ObtainTakesTheVariableAndNeverFallsBack) {

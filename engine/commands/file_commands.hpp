@@ -24,8 +24,10 @@ namespace olv {
 class Session;
 
 // ---- arguments
-// The size of file.new's graph: 1024 unless a number; a non-negative finite
-// one rounded half away from zero (saturated); then clamped to 16..8192.
+// The size of file.new's graph: 1024 when absent or null, else a power of
+// two from 16 to 8192 (512.0 is 512); anything else is refused with "size
+// must be a power of two from 16 to 8192, not {value}" (the value as JSON
+// text, cut after 40 bytes).
 struct NewGraphSizeArg {
   static ArgStatus take(const Json* value, std::uint64_t& out);
   template <class W>

@@ -6,6 +6,7 @@
 #include "engine/function_warnings.hpp"
 #include "engine/session.hpp"
 #include "gui/graph/node_title.hpp"
+#include "gui/widgets/explorer_row.hpp"
 
 namespace olv::gui {
 
@@ -221,7 +222,9 @@ std::string package_section_label(const std::string* path, std::string_view name
     const std::size_t cut = path->find_last_of("/\\");
     label = cut == std::string::npos ? *path : path->substr(cut + 1);
   } else {
-    label = std::string(name);
+    // The row shows no more than this; a long name is not copied whole.
+    std::string cut;
+    label = std::string(shown_name(name, cut));
   }
   if (modified) label += '*';
   return label;

@@ -100,7 +100,15 @@ std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session 
   StoredUiState loaded = stored ? read_stored_ui_state(*stored) : StoredUiState{};
   stored.reset();
   auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(loaded.state));
-  if (!loaded.reset.empty()) report_reset_settings(*app, cc.storage, loaded.reset);
+  if (cc.storage != nullptr && cc.storage->refused()) {
+    std::string m = "The settings file is not used in this run: " + *cc.storage->refused();
+    std::fprintf(stderr, "olvenic: %s\n", m.c_str());
+    console_append(app->session, std::move(m));
+  }
+  // What the file lost comes before what its "ui" text lost.
+  std::vector<std::string> reset = cc.storage != nullptr ? cc.storage->problems() : std::vector<std::string>{};
+  reset.insert(reset.end(), std::make_move_iterator(loaded.reset.begin()), std::make_move_iterator(loaded.reset.end()));
+  if (!reset.empty()) report_reset_settings(*app, cc.storage, reset);
   shell_start(*app);
   // Work an earlier run left unsaved is offered back on the Home window.
   app->autosave.offers = find_left_autosaves(documents_folder("autosave"), static_cast<int>(::getpid()));

@@ -262,7 +262,15 @@ std::string main_window_title(bool package_open, std::string_view package_name, 
   if (!package_open || package_name.empty()) return "Olvenic";
   std::string title;
   if (modified) title += '*';
-  title.append(package_name).append(" - Olvenic");
+  // Only the beginning of a long name is looked at, never all of it.
+  if (package_name.size() > kMaxTitleNameBytes) {
+    std::size_t cut = kMaxTitleNameBytes;
+    while (cut > 0 && (static_cast<unsigned char>(package_name[cut]) & 0xC0) == 0x80) --cut;
+    title.append(package_name.substr(0, cut)).append("\u2026");
+  } else {
+    title.append(package_name);
+  }
+  title.append(" - Olvenic");
   return title;
 }
 

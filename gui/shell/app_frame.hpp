@@ -34,7 +34,9 @@ struct ShellFrameState {
 
 // The main window's title: "Olvenic" without a package, else the active
 // package's name and " - Olvenic", marked with a leading "*" while the
-// package has unsaved changes.
+// package has unsaved changes. A name longer than kMaxTitleNameBytes shows
+// its beginning up to a character boundary and "…".
+inline constexpr std::size_t kMaxTitleNameBytes = 256;
 std::string main_window_title(bool package_open, std::string_view package_name, bool modified);
 
 // USERPROFILE, else HOME, else ".", joined with "Documents",

@@ -72,7 +72,8 @@ using namespace package_views_detail;
 
 void sync_package_view(OlvenicApp& app, std::set<std::uint64_t>& seen_documents) {
   const Session& s = app.session;
-  if (!s.package_open || !s.package.path) return;
+  // A path longer than the stored state keeps is not remembered.
+  if (!s.package_open || !s.package.path || s.package.path->size() > kMaxStatePathBytes) return;
   std::vector<PackageView>& views = app.ui_state.package_views;
   if (seen_documents.insert(s.package.document_id).second) {
     const auto stored = std::ranges::find(views, *s.package.path, &PackageView::path);

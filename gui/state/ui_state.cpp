@@ -84,19 +84,29 @@ void set_batch_height(BatchExportSettings& b, std::uint32_t height) {
 // Library and recent packages
 
 void remember_recent(UiState& s, const std::string& path) {
+  if (path.size() > kMaxStatePathBytes) return;
   std::erase(s.recent, path);
   s.recent.insert(s.recent.begin(), path);
-  if (s.recent.size() > 12) s.recent.resize(12);
+  if (s.recent.size() > kMaxRecent) s.recent.resize(kMaxRecent);
 }
 
 void toggle_favorite(UiState& s, const std::string& entry) {
   auto it = std::find(s.library_favorites.begin(), s.library_favorites.end(), entry);
   if (it != s.library_favorites.end()) s.library_favorites.erase(it);
-  else if (s.library_favorites.size() < 512) s.library_favorites.push_back(entry);
+  else if (s.library_favorites.size() < kMaxFavorites && entry.size() <= kMaxStateTextBytes)
+    s.library_favorites.push_back(entry);
 }
 
 // ---------------------------------------------------------------------------
 // Field codecs
+
+std::string bounded_text_expected(std::size_t max_bytes) {
+  return "a text of at most " + std::to_string(max_bytes) + " bytes";
+}
+std::string bounded_list_expected(std::size_t max_items) { return "at most " + std::to_string(max_items) + " entries"; }
+std::string power_of_two_expected(std::uint32_t lo, std::uint32_t hi) {
+  return "a power of two from " + std::to_string(lo) + " to " + std::to_string(hi);
+}
 
 JsonStatus ViewF32PairCodec::read(JsonIn in, std::array<float, 2>& out) {
   if (in.type() != JsonType::Array) return std::unexpected(json_invalid_type(in, json_array_of_length(2)));

@@ -99,6 +99,19 @@ struct PackageView {
 };
 inline constexpr std::size_t kMaxPackageViews = 24;
 
+// The bounds of the other stored members, as `ui.set` and the settings text
+// take them: a text or list beyond its bound is refused (reset, when read
+// from the settings file).
+inline constexpr std::size_t kMaxStateTextBytes = 64 * 1024;  // names, searches, categories
+inline constexpr std::size_t kMaxStatePathBytes = 4096;
+inline constexpr std::size_t kMaxRecent = 12;
+inline constexpr std::size_t kMaxFavorites = 512;
+inline constexpr std::size_t kMaxExpandedEntries = 4096;
+inline constexpr std::uint32_t kMinNewGraphSize = 16;
+inline constexpr std::uint32_t kMaxNewGraphSize = 8192;
+// The whole state in its settings text.
+inline constexpr std::size_t kMaxUiStateBytes = std::size_t{1} << 20;
+
 // The action held behind the "Unsaved changes" prompt.
 struct Guarded {
   struct Package {
@@ -235,9 +248,11 @@ struct UiState {
   bool operator==(const UiState&) const = default;
 };
 
-// Opening or saving a package at `path`: to the front, once, at most 12.
+// Opening or saving a package at `path`: to the front, once, at most
+// kMaxRecent (a path longer than kMaxStatePathBytes is not remembered).
 void remember_recent(UiState& s, const std::string& path);
-// Marks or unmarks a library entry; nothing is added while 512 are marked.
+// Marks or unmarks a library entry; nothing is added while kMaxFavorites
+// are marked.
 void toggle_favorite(UiState& s, const std::string& entry);
 
 // The settings-store text: writes every stored field in declaration order;

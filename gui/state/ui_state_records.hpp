@@ -3,7 +3,11 @@
 // settings-store text (core/settings_record.hpp) and the JSON view
 // (core/json_record.hpp), both ways.
 #include <array>
+#include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 #include <tuple>
 
 #include "core/json_record.hpp"
@@ -110,6 +114,116 @@ struct ViewF32PairCodec {
     JsonCodec<std::array<float, 2>>::write(w, v);
   }
 };
+
+// Members of bounded size, in both forms: a longer text, a longer list or a
+// size that is not a power of two in range fails to read ("invalid length
+// {n}, expected a text of at most {max} bytes", "... at most {max}
+// entries", "invalid value: ..., expected a power of two from {lo} to
+// {hi}"), so `ui.set` refuses it and the settings text resets it.
+std::string bounded_text_expected(std::size_t max_bytes);
+std::string bounded_list_expected(std::size_t max_items);
+std::string power_of_two_expected(std::uint32_t lo, std::uint32_t hi);
+
+template <std::size_t MaxBytes>
+struct BoundedTextCodec {
+  static JsonStatus read(JsonIn in, std::string& out) {
+    // Measured before anything is copied.
+    if (in.type() == JsonType::String && in.string_value().size() > MaxBytes)
+      return std::unexpected(json_invalid_length(in.string_value().size(), bounded_text_expected(MaxBytes), in));
+    return JsonCodec<std::string>::read(in, out);
+  }
+  template <class W>
+  static void write(W& w, const std::string& v) {
+    JsonCodec<std::string>::write(w, v);
+  }
+  static SettingsStatus read_text(SettingsTextReader& r, std::string& out) {
+    if (auto st = r.read_text(out); !st) return st;
+    if (out.size() <= MaxBytes) return {};
+    const std::size_t n = out.size();
+    out.clear();
+    return r.error("invalid length " + std::to_string(n) + ", expected " + bounded_text_expected(MaxBytes));
+  }
+  static void write_text(SettingsTextWriter& w, const std::string& v) { w.text(v); }
+};
+
+// A list (vector or set) of at most MaxItems elements, each read and written
+// by `Element`.
+template <class List, std::size_t MaxItems, class Element = JsonCodec<typename List::value_type>>
+struct BoundedListCodec {
+  using T = typename List::value_type;
+  static JsonStatus read(JsonIn in, List& out) {
+    if (in.type() != JsonType::Array) return std::unexpected(json_invalid_type(in, "a sequence"));
+    if (in.size() > MaxItems) return std::unexpected(json_invalid_length(in.size(), bounded_list_expected(MaxItems), in));
+    out.clear();
+    for (JsonIn e : in.elements()) {
+      T item{};
+      if (auto st = Element::read(e, item); !st) return st;
+      out.insert(out.end(), std::move(item));
+    }
+    return {};
+  }
+  template <class W>
+  static void write(W& w, const List& v) {
+    w.begin_array();
+    for (const T& item : v) Element::write(w, item);
+    w.end_array();
+  }
+  static SettingsStatus read_text(SettingsTextReader& r, List& out) {
+    if (auto st = r.begin_list(); !st) return st;
+    out.clear();
+    std::size_t count = 0;
+    while (true) {
+      auto more = r.next_element();
+      if (!more) return std::unexpected(more.error());
+      if (!*more) return {};
+      if (++count > MaxItems) {
+        out.clear();
+        return r.error("more than " + std::to_string(MaxItems) + " entries, expected " + bounded_list_expected(MaxItems));
+      }
+      T item{};
+      SettingsStatus st;
+      if constexpr (requires { Element::read_text(r, item); }) st = Element::read_text(r, item);
+      else st = SettingsCodec<T>::read(r, item);
+      if (!st) return st;
+      out.insert(out.end(), std::move(item));
+    }
+  }
+  static void write_text(SettingsTextWriter& w, const List& v) {
+    w.begin_list();
+    for (const T& item : v) {
+      if constexpr (requires { Element::write_text(w, item); }) Element::write_text(w, item);
+      else SettingsCodec<T>::write(w, item);
+    }
+    w.end_list();
+  }
+};
+
+template <std::uint32_t Lo, std::uint32_t Hi>
+struct PowerOfTwoCodec {
+  static bool fits(std::uint32_t v) { return v >= Lo && v <= Hi && (v & (v - 1)) == 0; }
+  static JsonStatus read(JsonIn in, std::uint32_t& out) {
+    std::uint32_t v = 0;
+    if (auto st = JsonCodec<std::uint32_t>::read(in, v); !st) return st;
+    if (!fits(v)) return std::unexpected(json_invalid_value(in, power_of_two_expected(Lo, Hi)));
+    out = v;
+    return {};
+  }
+  template <class W>
+  static void write(W& w, std::uint32_t v) {
+    w.u64(v);
+  }
+  static SettingsStatus read_text(SettingsTextReader& r, std::uint32_t& out) {
+    std::uint32_t v = 0;
+    if (auto st = SettingsCodec<std::uint32_t>::read(r, v); !st) return st;
+    if (!fits(v)) return r.error("invalid value: " + std::to_string(v) + ", expected " + power_of_two_expected(Lo, Hi));
+    out = v;
+    return {};
+  }
+  static void write_text(SettingsTextWriter& w, std::uint32_t v) { w.u64(v); }
+};
+
+using StateTextCodec = BoundedTextCodec<kMaxStateTextBytes>;
+using StatePathCodec = BoundedTextCodec<kMaxStatePathBytes>;
 
 // The docking workspace: written by the docking model's writers, read back
 // through a value tree by `read_workspace`, which never fails.
@@ -245,8 +359,8 @@ struct JsonRecord<gui::MaterialExportSettings> {
   using R = gui::MaterialExportSettings;
   static constexpr std::string_view name = "MaterialExportSettings";
   static constexpr auto fields = std::tuple{
-      json_field("folder", &R::folder).defaulted(),
-      json_field("archive", &R::archive).defaulted(),
+      json_field<gui::StatePathCodec>("folder", &R::folder).defaulted(),
+      json_field<gui::StatePathCodec>("archive", &R::archive).defaulted(),
       json_field("size", &R::size).defaulted(),
       json_field("textureDepth", &R::texture_depth).defaulted(),
       json_field("normalOrientation", &R::normal_orientation).defaulted(),
@@ -261,9 +375,9 @@ struct JsonRecord<gui::ExportSettings> {
   using R = gui::ExportSettings;
   static constexpr std::string_view name = "ExportSettings";
   static constexpr auto fields = std::tuple{
-      json_field("destination", &R::destination).defaulted(),
-      json_field("format", &R::format).defaulted(),
-      json_field("pattern", &R::pattern).defaulted(),
+      json_field<gui::StatePathCodec>("destination", &R::destination).defaulted(),
+      json_field<gui::StateTextCodec>("format", &R::format).defaulted(),
+      json_field<gui::StateTextCodec>("pattern", &R::pattern).defaulted(),
       json_field("depth", &R::depth).defaulted(),
       json_field("skippedOutputs", &R::skipped_outputs).defaulted(),
       json_field("colorSpaces", &R::color_spaces).defaulted(),
@@ -278,8 +392,8 @@ struct JsonRecord<gui::PackageView> {
   using R = gui::PackageView;
   static constexpr std::string_view name = "PackageView";
   static constexpr auto fields = std::tuple{
-      json_field("path", &R::path).defaulted(),
-      json_field("graph", &R::graph).defaulted(),
+      json_field<gui::StatePathCodec>("path", &R::path).defaulted(),
+      json_field<gui::StateTextCodec>("graph", &R::graph).defaulted(),
       json_field("graphIndex", &R::graph_index).defaulted(),
       json_field("scene", &R::scene).defaulted(),
       json_field<gui::ViewF32Codec>("yaw", &R::yaw).defaulted(),
@@ -301,18 +415,29 @@ struct JsonRecord<gui::UiState> {
       json_field("windows", &R::windows).defaulted(),
       json_field("graphCamera", &R::graph_camera).defaulted(),
       json_field("imageCamera", &R::image_camera).defaulted(),
-      json_field("libraryCategory", &R::library_category).defaulted(),
-      json_field("librarySearch", &R::library_search).defaulted(),
-      json_field("libraryFavorites", &R::library_favorites).defaulted(),
-      json_field("libraryExpanded", &R::library_expanded).defaulted(),
+      json_field<gui::StateTextCodec>("libraryCategory", &R::library_category).defaulted(),
+      json_field<gui::StateTextCodec>("librarySearch", &R::library_search).defaulted(),
+      json_field<gui::BoundedListCodec<std::vector<std::string>, gui::kMaxFavorites, gui::StateTextCodec>>(
+          "libraryFavorites", &R::library_favorites)
+          .defaulted(),
+      json_field<gui::BoundedListCodec<std::set<std::string>, gui::kMaxExpandedEntries, gui::StateTextCodec>>(
+          "libraryExpanded", &R::library_expanded)
+          .defaulted(),
       json_field("libraryShowMissing", &R::library_show_missing).defaulted(),
       json_field("libraryShowOther", &R::library_show_other).defaulted(),
-      json_field("recent", &R::recent).defaulted(),
-      json_field("packageViews", &R::package_views).defaulted().omit_empty(),
+      json_field<gui::BoundedListCodec<std::vector<std::string>, gui::kMaxRecent, gui::StatePathCodec>>("recent",
+                                                                                                       &R::recent)
+          .defaulted(),
+      json_field<gui::BoundedListCodec<std::vector<gui::PackageView>, gui::kMaxPackageViews>>("packageViews",
+                                                                                              &R::package_views)
+          .defaulted()
+          .omit_empty(),
       json_field("newGraphKind", &R::new_graph_kind).defaulted(),
-      json_field("newGraphTemplate", &R::new_graph_template).defaulted(),
-      json_field("newGraphName", &R::new_graph_name).defaulted(),
-      json_field("newGraphSize", &R::new_graph_size).defaulted(),
+      json_field<gui::StateTextCodec>("newGraphTemplate", &R::new_graph_template).defaulted(),
+      json_field<gui::StateTextCodec>("newGraphName", &R::new_graph_name).defaulted(),
+      json_field<gui::PowerOfTwoCodec<gui::kMinNewGraphSize, gui::kMaxNewGraphSize>>("newGraphSize",
+                                                                                    &R::new_graph_size)
+          .defaulted(),
       json_field("export", &R::export_settings).defaulted(),
       json_field("exportTab", &R::export_tab).defaulted(),
   };

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "gui/state/ui_state_records.hpp"
-#include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace olv::gui {
 
@@ -63,10 +62,13 @@ std::expected<void, std::string> ui_set(UiState& running, const Json& params) {
     m += bad.front();
     return std::unexpected(std::move(m));
   }
-  // A name field takes no more than one line of text may hold.
-  if (next->new_graph_name.size() > vrell::tk::kMaxSingleLineBytes)
-    return std::unexpected("invalid UI state: newGraphName: a name of " + std::to_string(next->new_graph_name.size()) +
-                           " bytes is longer than " + std::to_string(vrell::tk::kMaxSingleLineBytes));
+  // What every field takes may still add up to more than a settings file
+  // and a control reply should carry.
+  auto text = ui_state_settings_text(*next);
+  if (!text) return std::unexpected("invalid UI state: " + text.error());
+  if (text->size() > kMaxUiStateBytes)
+    return std::unexpected("invalid UI state: the state is " + std::to_string(text->size()) + " bytes, over the " +
+                           std::to_string(kMaxUiStateBytes) + "-byte limit");
   clamp_ui_cameras(*next);
   next->windows.unsaved = running.windows.unsaved;
   // The shell's pending requests stay as they are: a patch is not a restart

@@ -144,6 +144,13 @@ TEST(AppShellFrame, TheWindowTitleNamesThePackageAndMarksUnsavedChanges) {
   EXPECT_EQ(main_window_title(true, "", false), "Olvenic");
   EXPECT_EQ(main_window_title(true, "wood", false), "wood - Olvenic");
   EXPECT_EQ(main_window_title(true, "wood", true), "*wood - Olvenic");
+  // A long name shows its beginning, cut between characters.
+  EXPECT_EQ(main_window_title(true, std::string(256, 'w'), false), std::string(256, 'w') + " - Olvenic");
+  EXPECT_EQ(main_window_title(true, std::string(17'000'000, 'w'), true), "*" + std::string(256, 'w') + "\u2026 - Olvenic");
+  std::string arabic = "w", cut = "w";
+  for (int k = 0; k < 150; ++k) arabic += "\xd8\xb9";
+  for (int k = 0; k < 127; ++k) cut += "\xd8\xb9";
+  EXPECT_EQ(main_window_title(true, arabic, false), cut + "\u2026 - Olvenic");
 
   AppFixture f;
   f.idle(2);

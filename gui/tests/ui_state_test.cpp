@@ -40,7 +40,7 @@ UiState busy_state() {
   s.library_favorites = {"b", "a"};
   s.library_expanded = {"z", "a"};
   s.library_show_other = false;
-  for (int k = 0; k < 20; ++k) s.recent.push_back("/p/" + std::to_string(k) + ".sbs");
+  for (int k = 0; k < 12; ++k) s.recent.push_back("/p/" + std::to_string(k) + ".sbs");
   s.new_graph_kind = GraphKind::Function;
   s.new_graph_template = "empty";
   s.new_graph_size = 4096;
@@ -112,7 +112,7 @@ TEST(UiStateText, WriteThenReadGivesTheStateBack) {
   s.windows.unsaved.reset();
   EXPECT_EQ(back->dock.workspace, s.dock.workspace);
   EXPECT_EQ(*back, s);
-  EXPECT_EQ(back->recent.size(), 20u);
+  EXPECT_EQ(back->recent.size(), 12u);
 }
 
 struct ReadCase {
@@ -162,13 +162,13 @@ TEST(UiStateText, ReadingRules) {
        }},
       {"(recent:[],recent:[])", false},
       {"(prefs:(uiScale:1.0,uiScale:1.0))", false},
-      {"(future:[1,(a:2),Some(x),{\"k\":None}],newGraphSize:7)", true,
-       [](const UiState& s) { EXPECT_EQ(s.new_graph_size, 7u); }},
-      {"(future:[1,(a:2),newGraphSize:7)", false},
-      {"(dock:5,newGraphSize:7)", true,
+      {"(future:[1,(a:2),Some(x),{\"k\":None}],newGraphSize:64)", true,
+       [](const UiState& s) { EXPECT_EQ(s.new_graph_size, 64u); }},
+      {"(future:[1,(a:2),newGraphSize:64)", false},
+      {"(dock:5,newGraphSize:64)", true,
        [](const UiState& s) {
          EXPECT_EQ(s.dock.workspace, default_workspace());
-         EXPECT_EQ(s.new_graph_size, 7u);
+         EXPECT_EQ(s.new_graph_size, 64u);
        }},
       {"(dock:None)", true, [](const UiState& s) { EXPECT_EQ(s.dock.workspace, default_workspace()); }},
       {"(dock:[1,)", false},
@@ -284,6 +284,15 @@ TEST(UiStateStartUp, DamagedFieldsKeepTheirNeighbours) {
   good.library_search = "noise";
   const std::string text = text_of(good);
   const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+  // One byte of the dock layout garbled: a separator, an opening bracket.
+  const auto flipped = [&](char from, char to) {
+    std::string t = text;
+    t[t.find(from, t.find("dock:") + 8)] = to;
+    return t;
+  };
+  std::string many_recent = "(recent:[";
+  for (int k = 0; k < 100000; ++k) many_recent += "\"/p\",";
+  many_recent += "],librarySearch:\"noise\",newGraphSize:3)";
   struct Case {
     std::string text;
     std::vector<std::string> reset;  // leading words of each reason
@@ -320,6 +329,22 @@ TEST(UiStateStartUp, DamagedFieldsKeepTheirNeighbours) {
       {"(recent:[\"/a.sbs\"],recent:[\"/z\"])", {"recent: "},
        [](const UiState& s) { EXPECT_EQ(s.recent, std::vector<std::string>{"/a.sbs"}); }},
       {"not a record", {"the whole text: "}, [](const UiState& s) { EXPECT_EQ(s, UiState{}); }},
+      // A garbled dock costs the dock alone.
+      {flipped(',', '#'), {"dock: "}, [&](const UiState& s) {
+         EXPECT_EQ(s.dock, UiState{}.dock);
+         EXPECT_EQ(s.prefs, good.prefs);
+         EXPECT_EQ(s.recent, good.recent);
+       }},
+      {flipped('(', ')'), {"dock: "}, [&](const UiState& s) {
+         EXPECT_EQ(s.prefs, good.prefs);
+         EXPECT_EQ(s.library_search, "noise");
+       }},
+      // Beyond the bounds `ui.set` keeps.
+      {many_recent, {"recent: ", "newGraphSize: "}, [](const UiState& s) {
+         EXPECT_EQ(s.recent, UiState{}.recent);
+         EXPECT_EQ(s.library_search, "noise");
+         EXPECT_EQ(s.new_graph_size, UiState{}.new_graph_size);
+       }},
       {text, {}, [&](const UiState& s) { EXPECT_EQ(s, good); }},
   };
   for (const Case& c : cases) {
@@ -354,13 +379,71 @@ TEST(UiStateSet, PreferencesOutOfRangeAreRefused) {
   JsonObject patch;
   patch.insert_or_assign("prefs", Json(std::move(prefs)));
   EXPECT_FALSE(ui_set(s, Json(std::move(patch))));
-  JsonObject name;
-  name.insert_or_assign("newGraphName", Json(std::string(4'000'000, 'n')));
-  EXPECT_FALSE(ui_set(s, Json(std::move(name))));
-  EXPECT_EQ(s, UiState{});
   ASSERT_TRUE(ui_set(s, *parse_json(R"({"prefs":{"previewSize":0,"uiScale":2,"camera":{"panLimit":20}}})")));
   EXPECT_EQ(s.prefs.preview_size, 0u);
   EXPECT_EQ(s.prefs.ui_scale, 2.0f);
+}
+
+// Texts and lists are bounded as the settings file keeps them, so that no
+// client can make every later report too large to send.
+TEST(UiStateSet, TextsListsAndSizesBeyondTheirBoundsAreRefused) {
+  const auto list = [](std::size_t n, std::string item) {
+    JsonArray a;
+    for (std::size_t k = 0; k < n; ++k) a.emplace_back(item + std::to_string(k));
+    return Json(std::move(a));
+  };
+  const auto views = [](std::size_t n) {
+    JsonArray a;
+    for (std::size_t k = 0; k < n; ++k) a.push_back(*parse_json(R"({"path":"/p)" + std::to_string(k) + R"(.sbs"})"));
+    return Json(std::move(a));
+  };
+  JsonArray huge_outputs;
+  for (int k = 0; k < 20; ++k) huge_outputs.emplace_back(std::to_string(k) + std::string(60000, 'o'));
+  struct Case {
+    const char* key;
+    Json value;
+    std::string error;  // empty when taken
+  };
+  const Case cases[] = {
+      {"librarySearch", Json(std::string(7 << 20, 's')), "invalid length 7340032, expected a text of at most 65536 bytes"},
+      {"librarySearch", Json(std::string(65536, 's')), ""},
+      {"libraryCategory", Json(std::string(65537, 'c')), "invalid length 65537, expected a text of at most 65536 bytes"},
+      {"newGraphName", Json(std::string(4'000'000, 'n')), "invalid length 4000000, expected a text of at most 65536 bytes"},
+      {"recent", list(100000, "/p"), "invalid length 100000, expected at most 12 entries"},
+      {"recent", list(12, "/p"), ""},
+      {"recent", Json(JsonArray{Json(std::string(4097, 'p'))}), "invalid length 4097, expected a text of at most 4096 bytes"},
+      {"libraryFavorites", list(513, "f"), "invalid length 513, expected at most 512 entries"},
+      {"libraryExpanded", list(4097, "e"), "invalid length 4097, expected at most 4096 entries"},
+      {"packageViews", views(25), "invalid length 25, expected at most 24 entries"},
+      {"packageViews", views(24), ""},
+      {"newGraphSize", Json(0), "invalid value: integer `0`, expected a power of two from 16 to 8192"},
+      {"newGraphSize", Json(3), "invalid value: integer `3`, expected a power of two from 16 to 8192"},
+      {"newGraphSize", Json(std::uint64_t{1} << 31),
+       "invalid value: integer `2147483648`, expected a power of two from 16 to 8192"},
+      {"newGraphSize", Json(16384), "invalid value: integer `16384`, expected a power of two from 16 to 8192"},
+      {"newGraphSize", Json(16), ""},
+      {"export", Json(JsonObject::from_sorted_entries({{"skippedOutputs", Json(std::move(huge_outputs))}})),
+       "the state is 120"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + json_text(c.value).substr(0, 60));
+    UiState s;
+    JsonObject patch;
+    patch.insert_or_assign(c.key, c.value);
+    auto r = ui_set(s, Json(std::move(patch)));
+    if (c.error.empty()) {
+      EXPECT_TRUE(r) << r.error();
+      // What is taken is written and read back whole.
+      auto text = ui_state_settings_text(s);
+      ASSERT_TRUE(text);
+      const StoredUiState back = read_stored_ui_state(*text);
+      EXPECT_TRUE(back.reset.empty()) << back.reset.front();
+      continue;
+    }
+    ASSERT_FALSE(r);
+    EXPECT_TRUE(r.error().starts_with("invalid UI state: " + c.error)) << r.error().substr(0, 200);
+    EXPECT_EQ(s, UiState{});
+  }
 }
 
 TEST(UiStatePrefs, LanguageFromTheEnvironment) {
@@ -566,10 +649,10 @@ TEST(UiStateView, NonFiniteFloatsStillPatch) {
   UiState running;
   running.prefs.ui_scale = std::numeric_limits<float>::infinity();
   running.export_settings.material.displacement_scale = std::numeric_limits<float>::quiet_NaN();
-  ASSERT_TRUE(ui_set(running, parse("{\"newGraphSize\": 5}")));
+  ASSERT_TRUE(ui_set(running, parse("{\"newGraphSize\": 256}")));
   EXPECT_EQ(running.prefs.ui_scale, 1.0f);
   EXPECT_EQ(running.export_settings.material.displacement_scale, 1.0f);
-  EXPECT_EQ(running.new_graph_size, 5u);
+  EXPECT_EQ(running.new_graph_size, 256u);
   // Not an object: nothing is merged, the state is stored again.
   running.graph_camera.zoom = 100.0f;
   ASSERT_TRUE(ui_set(running, parse("[1, 2]")));

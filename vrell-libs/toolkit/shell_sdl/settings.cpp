@@ -1,13 +1,14 @@
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 namespace vrell::tk {
 namespace {
@@ -56,6 +57,8 @@ struct Reader {
   std::string_view s;
   std::size_t i = 0;
   int line = 1;
+  // The text read so far of a quoted text the file ends in.
+  std::optional<std::string> cut;
 
   void skip_space() {
     while (i < s.size()) {
@@ -77,7 +80,10 @@ struct Reader {
     ++i;
     std::string out;
     while (true) {
-      if (i >= s.size()) return fail("unterminated text");
+      if (i >= s.size()) {
+        cut = std::move(out);
+        return fail("unterminated text");
+      }
       const char c = s[i++];
       if (c == '"') return out;
       if (c == '\n') ++line;
@@ -85,7 +91,10 @@ struct Reader {
         out += c;
         continue;
       }
-      if (i >= s.size()) return fail("unterminated text");
+      if (i >= s.size()) {
+        cut = std::move(out);
+        return fail("unterminated text");
+      }
       const char e = s[i++];
       switch (e) {
         case '"': out += '"'; break;
@@ -118,7 +127,7 @@ struct Reader {
 
 }  // namespace
 
-std::string SettingsStore::serialize(const std::map<std::string, std::string, std::less<>>& entries) {
+std::string SettingsStore::serialize(const SettingsEntries& entries) {
   std::string out = "{\n";
   for (const auto& [k, v] : entries) {
     out += "    ";
@@ -131,12 +140,29 @@ std::string SettingsStore::serialize(const std::map<std::string, std::string, st
   return out;
 }
 
-std::expected<std::map<std::string, std::string, std::less<>>, std::string> SettingsStore::parse(
-    std::string_view text) {
+namespace {
+
+// Reads entries until the closing brace or the first damage; with `lost`
+// the damage is noted there and what was read stays, else it is the error.
+std::expected<SettingsEntries, std::string> parse_entries(std::string_view text, std::vector<std::string>* lost) {
   Reader r{text};
-  std::map<std::string, std::string, std::less<>> out;
+  SettingsEntries out;
+  const auto damaged = [&](std::unexpected<std::string> e) -> std::expected<SettingsEntries, std::string> {
+    if (lost == nullptr) return e;
+    const std::string& m = e.error();
+    const std::size_t colon = m.find(": ");
+    lost->push_back("the settings file from " + m.substr(0, colon) + " on: " + m.substr(colon + 2));
+    return out;
+  };
   r.skip_space();
-  if (r.i >= text.size() || text[r.i] != '{') return r.fail("expected `{`");
+  if (r.i >= text.size() || text[r.i] != '{') {
+    // An empty file and a binary one are the same loss.
+    if (lost != nullptr) {
+      lost->push_back("the settings file: empty or not a settings text; everything in it");
+      return out;
+    }
+    return r.fail("expected `{`");
+  }
   ++r.i;
   while (true) {
     r.skip_space();
@@ -145,39 +171,119 @@ std::expected<std::map<std::string, std::string, std::less<>>, std::string> Sett
       break;
     }
     auto key = r.string();
-    if (!key) return std::unexpected(key.error());
+    if (!key) return damaged(std::unexpected(key.error()));
     r.skip_space();
-    if (r.i >= text.size() || text[r.i] != ':') return r.fail("expected `:`");
+    if (r.i >= text.size() || text[r.i] != ':') return damaged(r.fail("expected `:`"));
     ++r.i;
     r.skip_space();
     auto value = r.string();
-    if (!value) return std::unexpected(value.error());
-    if (out.contains(*key)) return r.fail("duplicate key \"" + *key + "\"");
-    out.emplace(std::move(*key), std::move(*value));
+    if (!value) {
+      // A file cut inside a value keeps the value up to the cut; its own
+      // reader makes what it can of that.
+      if (lost != nullptr && r.cut && !out.contains(*key)) {
+        lost->push_back("\"" + *key + "\": cut short at " + value.error().substr(0, value.error().find(':')));
+        out.emplace(std::move(*key), std::move(*r.cut));
+        return out;
+      }
+      return damaged(std::unexpected(value.error()));
+    }
+    if (out.contains(*key)) {
+      auto e = r.fail("duplicate key \"" + *key + "\"");
+      if (lost == nullptr) return e;
+      // The first stays.
+      lost->push_back("\"" + *key + "\" given again at " + e.error().substr(0, e.error().find(':')));
+    } else {
+      out.emplace(std::move(*key), std::move(*value));
+    }
     r.skip_space();
     if (r.i < text.size() && text[r.i] == ',') {
       ++r.i;
     } else if (r.i >= text.size() || text[r.i] != '}') {
-      return r.fail("expected `,` or `}`");
+      return damaged(r.fail("expected `,` or `}`"));
     }
   }
   r.skip_space();
-  if (r.i != text.size()) return r.fail("text after the closing `}`");
+  if (r.i != text.size()) return damaged(r.fail("text after the closing `}`"));
   return out;
 }
 
-std::expected<SettingsStore, std::string> SettingsStore::open(std::filesystem::path path) {
+std::string errno_text() { return std::strerror(errno); }
+
+// What stands at a path that is not a regular file.
+std::string_view kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a regular file";
+}
+
+}  // namespace
+
+std::expected<SettingsEntries, std::string> SettingsStore::parse(std::string_view text) {
+  return parse_entries(text, nullptr);
+}
+
+SettingsEntries SettingsStore::parse_lenient(std::string_view text, std::vector<std::string>& lost) {
+  return *parse_entries(text, &lost);
+}
+
+SettingsStore SettingsStore::load(std::filesystem::path path) {
   SettingsStore store;
   store.path_ = std::move(path);
-  std::error_code ec;
-  if (!std::filesystem::exists(store.path_, ec)) return store;
-  std::ifstream in(store.path_, std::ios::binary);
-  if (!in) return std::unexpected(store.path_.string() + ": " + std::strerror(errno));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  auto entries = parse(ss.str());
-  if (!entries) return std::unexpected(store.path_.string() + ": " + entries.error());
-  store.entries_ = std::move(*entries);
+  const auto refuse = [&](std::string why) {
+    store.refused_ = store.path_.string() + ": " + std::move(why) + "; it is neither read nor replaced";
+    return std::move(store);
+  };
+  // Never blocks on a FIFO; a link is followed to what it names.
+  const int fd = ::open(store.path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno == ENOENT) {
+      // A link to nothing is written through later; a missing file is empty.
+      return store;
+    }
+    return refuse(errno_text());
+  }
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) {
+    const std::string why = errno_text();
+    ::close(fd);
+    return refuse(why);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse(std::string(kind_of(st.st_mode)));
+  }
+  std::string text;
+  text.resize(std::min<std::size_t>(static_cast<std::size_t>(std::max<off_t>(st.st_size, 0)), kMaxSettingsFileBytes) + 1);
+  std::size_t got = 0;
+  // The size may change under the reader; no more than the bound is taken.
+  while (got < kMaxSettingsFileBytes) {
+    if (got == text.size()) text.resize(std::min(text.size() * 2, kMaxSettingsFileBytes + 1));
+    const ssize_t n = ::read(fd, text.data() + got, std::min(text.size(), kMaxSettingsFileBytes + 1) - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string why = errno_text();
+      ::close(fd);
+      return refuse(why);
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  const bool too_long = got > kMaxSettingsFileBytes;
+  text.resize(std::min(got, kMaxSettingsFileBytes));
+  if (too_long)
+    store.problems_.push_back("the settings file: longer than " + std::to_string(kMaxSettingsFileBytes >> 20) +
+                              " MiB; only its beginning was read");
+  store.entries_ = parse_lenient(text, store.problems_);
+  return store;
+}
+
+std::expected<SettingsStore, std::string> SettingsStore::open(std::filesystem::path path) {
+  SettingsStore store = load(std::move(path));
+  if (store.refused_) return std::unexpected(*store.refused_);
+  if (!store.problems_.empty()) return std::unexpected(store.path_.string() + ": " + store.problems_.front());
   return store;
 }
 
@@ -207,20 +313,57 @@ void SettingsStore::remove(std::string_view key) {
   dirty_ = true;
 }
 
+namespace {
+
+// The file a settings path stands for: the path itself, or what the
+// symbolic links of this user it goes through name; a link of another
+// user is not followed (its place is not this program's to write).
+std::expected<std::filesystem::path, std::string> write_target(const std::filesystem::path& path) {
+  std::filesystem::path at = path;
+  for (int hops = 0; hops < 16; ++hops) {
+    struct stat st{};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno == ENOENT) return at;
+      return std::unexpected(at.string() + ": " + errno_text());
+    }
+    if (S_ISREG(st.st_mode)) return at;
+    if (!S_ISLNK(st.st_mode)) return std::unexpected(at.string() + ": " + std::string(kind_of(st.st_mode)) + ", not replaced");
+    if (st.st_uid != ::geteuid())
+      return std::unexpected(at.string() + ": a symbolic link of another user, not written through");
+    std::error_code ec;
+    const std::filesystem::path to = std::filesystem::read_symlink(at, ec);
+    if (ec) return std::unexpected(at.string() + ": " + ec.message());
+    at = to.is_absolute() ? to : at.parent_path() / to;
+  }
+  return std::unexpected(path.string() + ": too many levels of symbolic links");
+}
+
+}  // namespace
+
 std::expected<void, std::string> SettingsStore::flush() {
   if (!dirty_ || path_.empty()) return {};
+  // Said once, when the store was loaded.
+  if (refused_) return {};
   const auto fail = [&](const std::filesystem::path& p) {
     return std::unexpected(p.string() + ": " + std::strerror(errno));
   };
   std::error_code ec;
   if (path_.has_parent_path()) std::filesystem::create_directories(path_.parent_path(), ec);
-  std::filesystem::path tmp = path_;
+  auto target = write_target(path_);
+  if (!target) return std::unexpected(target.error());
+  const std::filesystem::path& file = *target;
+  if (file != path_ && file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  // The file keeps the permissions it had (a new one is this user's alone).
+  mode_t mode = 0600;
+  if (struct stat st{}; ::stat(file.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  std::filesystem::path tmp = file;
   tmp += ".tmp";
   // A stale temporary (or something planted in its place) goes first; the
   // new one is created exclusively, never through a link.
   ::unlink(tmp.c_str());
   const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail(tmp);
+  if (mode != 0600) (void)::fchmod(fd, mode);
   const std::string text = serialize(entries_);
   std::size_t done = 0;
   while (done < text.size()) {
@@ -241,11 +384,11 @@ std::expected<void, std::string> SettingsStore::flush() {
     errno = e;
     return fail(tmp);
   }
-  if (::rename(tmp.c_str(), path_.c_str()) != 0) {
+  if (::rename(tmp.c_str(), file.c_str()) != 0) {
     const int e = errno;
     ::unlink(tmp.c_str());
     errno = e;
-    return fail(path_);
+    return fail(file);
   }
   dirty_ = false;
   return {};

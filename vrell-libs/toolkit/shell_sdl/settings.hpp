@@ -7,23 +7,36 @@
 // The application reads its keys at start and writes them when the shell
 // asks it to save (every auto-save interval and at exit); `flush` then
 // replaces the file through a temporary beside it, only when something
-// changed.
+// changed. A settings path that is a symbolic link of this user (into a
+// dotfiles folder, say) is written through to the file it names.
 #include <expected>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vrell::tk {
 
 // The file extension of the store's text format.
 inline constexpr std::string_view kSettingsExtension = "ron";
+// No more of a settings file is read.
+inline constexpr std::size_t kMaxSettingsFileBytes = std::size_t{16} << 20;
+
+using SettingsEntries = std::map<std::string, std::string, std::less<>>;
 
 class SettingsStore {
  public:
-  // A store backed by `path`; a missing file is an empty store. A file that
-  // cannot be read or parsed fails with a text naming it.
+  // A store backed by `path`, read as far as it reads; never fails. A
+  // missing file is an empty store. A damaged text keeps the entries before
+  // the damage and a text value cut short up to the cut; an empty or binary
+  // file keeps nothing; what was lost is named in `problems()`. A path that
+  // is not a regular file (a directory, FIFO or device), or a file that
+  // cannot be opened, is neither read nor ever written: `refused()` says
+  // why. At most kMaxSettingsFileBytes are read.
+  static SettingsStore load(std::filesystem::path path);
+  // The same, failing with the first problem or the refusal, "{path}: {why}".
   static std::expected<SettingsStore, std::string> open(std::filesystem::path path);
   // A store that is never written.
   static SettingsStore in_memory();
@@ -34,16 +47,28 @@ class SettingsStore {
   const std::map<std::string, std::string, std::less<>>& entries() const { return entries_; }
   const std::filesystem::path& path() const { return path_; }
   bool dirty() const { return dirty_; }
+  // What `load` could not read, each "{what}: {why}", in file order.
+  const std::vector<std::string>& problems() const { return problems_; }
+  // Why the file is left alone, when it is.
+  const std::optional<std::string>& refused() const { return refused_; }
 
-  // Writes the file when something changed since the last flush.
+  // Writes the file when something changed since the last flush; a
+  // refused store, or a path that has meanwhile become something other
+  // than a regular file, is not written.
   std::expected<void, std::string> flush();
 
-  static std::string serialize(const std::map<std::string, std::string, std::less<>>& entries);
-  static std::expected<std::map<std::string, std::string, std::less<>>, std::string> parse(std::string_view text);
+  static std::string serialize(const SettingsEntries& entries);
+  // The whole text, or its first error ("line {l}: {why}").
+  static std::expected<SettingsEntries, std::string> parse(std::string_view text);
+  // As far as the text reads: the entries before any damage, a text value
+  // cut short up to the cut; each loss added to `lost`.
+  static SettingsEntries parse_lenient(std::string_view text, std::vector<std::string>& lost);
 
  private:
   std::filesystem::path path_;
-  std::map<std::string, std::string, std::less<>> entries_;
+  SettingsEntries entries_;
+  std::vector<std::string> problems_;
+  std::optional<std::string> refused_;
   bool dirty_ = false;
 };
 

@@ -1,7 +1,11 @@
 #include <SDL2/SDL.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,35 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t0) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// A hang-up ends the program as SIGTERM does: SDL's handler of that turns
+// it into a quit request (the application's own close, which may ask
+// about unsaved work).
+extern "C" void hang_up_as_termination(int) {
+  const int saved = errno;
+  ::raise(SIGTERM);
+  errno = saved;
+}
+
+// Before SDL starts: an interrupt or termination the parent had the program
+// ignore is still a request to close (SDL hooks only signals at their
+// default disposition).
+void unignore_close_signals() {
+  for (int sig : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) ::signal(sig, SIG_DFL);
+  }
+}
+
+// After SDL started: a hang-up, ignored or not, goes the way of SIGTERM.
+void hang_up_closes() {
+  struct sigaction term {};
+  if (::sigaction(SIGTERM, nullptr, &term) != 0 || term.sa_handler == SIG_DFL || term.sa_handler == SIG_IGN) return;
+  struct sigaction hup {};
+  hup.sa_handler = hang_up_as_termination;
+  sigemptyset(&hup.sa_mask);
+  ::sigaction(SIGHUP, &hup, nullptr);
 }
 
 template <class... F>
@@ -237,7 +270,8 @@ struct Shell::Impl {
     const Vec2 size = b.inner_size.value_or(Vec2{800.f, 600.f});
     const int x = b.position ? static_cast<int>(b.position->x) : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
     const int y = b.position ? static_cast<int>(b.position->y) : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-    vp->window = SDL_CreateWindow(b.title.c_str(), x, y, std::max(1, static_cast<int>(std::lround(size.x))),
+    const std::string title = sdl::window_system_text(b.title);
+    vp->window = SDL_CreateWindow(title.c_str(), x, y, std::max(1, static_cast<int>(std::lround(size.x))),
                                   std::max(1, static_cast<int>(std::lround(size.y))), window_flags(b));
     if (!vp->window) return std::unexpected(std::string("could not open a window: ") + SDL_GetError());
     vp->window_id = SDL_GetWindowID(vp->window);
@@ -246,7 +280,7 @@ struct Shell::Impl {
     if (b.max_inner_size)
       SDL_SetWindowMaximumSize(vp->window, static_cast<int>(b.max_inner_size->x), static_cast<int>(b.max_inner_size->y));
     vp->info.id = id;
-    vp->info.title = b.title;
+    vp->info.title = title;
     vp->info.decorated = b.decorations;
     if (server == DisplayServer::Wayland) SDL_SetWindowHitTest(vp->window, hit_test, vp.get());
     if (b.visible) SDL_ShowWindow(vp->window);
@@ -485,7 +519,15 @@ struct Shell::Impl {
   }
 
   void platform_output(const PlatformOutput& out) {
-    if (!out.copied_text.empty()) SDL_SetClipboardText(out.copied_text.c_str());
+    if (!out.copied_text.empty()) {
+      if (out.copied_text.size() > sdl::kMaxClipboardBytes) {
+        std::fprintf(stderr, "copied text of %zu bytes cut to its first %zu bytes for the clipboard\n",
+                     out.copied_text.size(), sdl::kMaxClipboardBytes);
+        SDL_SetClipboardText(sdl::window_system_text(out.copied_text, sdl::kMaxClipboardBytes).c_str());
+      } else {
+        SDL_SetClipboardText(out.copied_text.c_str());
+      }
+    }
     for (const OpenUrl& u : out.open_urls) open_url(u.url);
     if (out.cursor != cursor) {
       cursor = out.cursor;
@@ -531,8 +573,9 @@ struct Shell::Impl {
                      [&](vc::Close) { vp.close = true; },
                      [&](vc::CancelClose) { vp.cancel_close = true; },
                      [&](vc::Title& t) {
-                       SDL_SetWindowTitle(vp.window, t.title.c_str());
-                       vp.info.title = t.title;
+                       std::string title = sdl::window_system_text(t.title);
+                       SDL_SetWindowTitle(vp.window, title.c_str());
+                       vp.info.title = std::move(title);
                      },
                      [&](vc::Visible v) { v.visible ? SDL_ShowWindow(vp.window) : SDL_HideWindow(vp.window); },
                      [&](vc::Focus) { SDL_RaiseWindow(vp.window); },
@@ -804,12 +847,15 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::start(NativeOptions op
   SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  SDL_SetHint("SDL_APP_NAME", o.app_name.c_str());
-  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", o.app_name.c_str());
-  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", o.app_name.c_str());
+  const std::string app_name = sdl::window_system_text(o.app_name);
+  SDL_SetHint("SDL_APP_NAME", app_name.c_str());
+  SDL_SetHint("SDL_VIDEO_X11_WMCLASS", app_name.c_str());
+  SDL_SetHint("SDL_VIDEO_WAYLAND_WMCLASS", app_name.c_str());
+  unignore_close_signals();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     return std::unexpected(std::string("could not start the window system: ") + SDL_GetError());
   impl->sdl_up = true;
+  hang_up_closes();
   const std::string_view video = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   impl->server = video == "x11" ? DisplayServer::X11 : video == "wayland" ? DisplayServer::Wayland : DisplayServer::Other;
   impl->wake->event = SDL_RegisterEvents(2);
@@ -848,17 +894,9 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::start(NativeOptions op
   impl->ctx->textures().set_max_texture_side(impl->renderer->max_texture_side());
 
   const std::filesystem::path path = o.settings_path.value_or(default_settings_path(o.app_name));
-  if (!o.persistence) {
-    // No store.
-  } else if (auto store = SettingsStore::open(path)) {
-    impl->store = std::move(*store);
-  } else {
-    // A damaged file is kept aside, not overwritten by the next save.
-    std::fprintf(stderr, "settings could not be read, starting afresh: %s\n", store.error().c_str());
-    std::error_code ec;
-    std::filesystem::rename(path, std::filesystem::path(path).concat(".broken"), ec);
-    impl->store = SettingsStore::open(path).value_or(SettingsStore::in_memory());
-  }
+  // What the file lost, or why it is left alone, is the application's to
+  // tell (SettingsStore::problems, refused).
+  if (o.persistence) impl->store = SettingsStore::load(path);
   if (auto t = impl->store ? impl->store->get("toolkit") : std::nullopt; t && t->starts_with("zoom=")) {
     const float z = std::strtof(t->c_str() + 5, nullptr);
     if (z >= 0.2f && z <= 5.f) impl->ctx->set_zoom_factor(z);
@@ -872,7 +910,7 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::start(NativeOptions op
     e.type = wake->event;
     SDL_PushEvent(&e);
   });
-  impl->start_accessibility(b.title);
+  impl->start_accessibility(impl->root->info.title);
   CreationContext cc{*impl->ctx, impl->store ? &*impl->store : nullptr, impl->ctx->repaint_handle()};
   impl->app = creator(cc);
   if (!impl->app) return std::unexpected("the application could not be created");

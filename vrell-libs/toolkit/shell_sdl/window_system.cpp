@@ -5,6 +5,18 @@
 
 namespace vrell::tk::sdl {
 
+std::string window_system_text(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return std::string(text);
+  constexpr std::string_view kEllipsis = "\u2026";
+  if (max_bytes < kEllipsis.size()) return {};
+  std::size_t cut = max_bytes - kEllipsis.size();
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  std::string out(text.substr(0, cut));
+  out += kEllipsis;
+  return out;
+}
+
+
 bool x11_start_move_resize(SDL_Window* window, int action) {
   SDL_SysWMinfo wm;
   SDL_VERSION(&wm.version);

@@ -2,7 +2,22 @@
 // Requests to the window manager that SDL does not offer. Internal.
 #include <SDL2/SDL.h>
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 namespace vrell::tk::sdl {
+
+// What the window system is given of a text: all of it up to `max_bytes`,
+// else its first bytes up to a character boundary and "…", `max_bytes` in
+// all. Window titles, class and application names (and what assistive
+// tools read as the title) take kMaxWindowTextBytes: a longer text only
+// ends in an X error, and no title bar shows that much.
+inline constexpr std::size_t kMaxWindowTextBytes = 1024;
+// The clipboard takes at most this much; a longer copy is cut (said on
+// standard error).
+inline constexpr std::size_t kMaxClipboardBytes = std::size_t{4} << 20;
+std::string window_system_text(std::string_view text, std::size_t max_bytes = kMaxWindowTextBytes);
 
 // `_NET_WM_MOVERESIZE` actions: 0-7 resize from a side or corner (north-west
 // first, clockwise), 8 move.

@@ -1,11 +1,13 @@
 // Names far longer than any window: a package whose graph identifier has
 // 4,000,000 characters opens in a real window, and the GUI spends on it no
-// more than on what it can show.
+// more than on what it can show; a package identifier of 17,000,000
+// characters reaches the X server only as far as a title bar shows it.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,6 +75,50 @@ TEST(OlvenicLongNames, AFourMillionCharacterGraphNameOpensInLittleMemoryAndFastF
   // which a loaded machine stretches.
   EXPECT_LT(number_or_nan(*report.get("uiMs")), 100.0);
   EXPECT_LT(ms, 1000.0);
+}
+
+// The names of the program's top-level windows, as the X server holds them.
+std::vector<std::string> window_names(pid_t pid) {
+  std::vector<std::string> out;
+  std::istringstream ids(shell_output("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    std::string name = shell_output("xdotool getwindowname " + id + " 2>/dev/null");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    if (!name.empty()) out.push_back(std::move(name));
+  }
+  return out;
+}
+
+TEST(OlvenicLongNames, ASeventeenMillionCharacterPackageIdentifierOpensUnderACutTitle) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "olvenic_e2e: skipped: no xdotool";
+  TempDir dir("long-package-e2e");
+  const fs::path file = dir.path() / "long.sbs";
+  {
+    std::ofstream out(file);
+    out << R"(<?xml version="1.0" encoding="UTF-8"?><package><identifier v=")" << std::string(17'000'000, 'p')
+        << R"("/><content><graph><identifier v="g"/></graph></content></package>)";
+  }
+  AppOptions options;
+  options.args.push_back(file.string());
+  auto app = launch_with_home(options);
+  ASSERT_NE(app, nullptr);
+  app->settle();
+  ASSERT_EQ(app->process().err().find("could not open"), std::string::npos) << app->process().err().substr(0, 400);
+  // Its work goes on in the window: an edit, then frames.
+  app->ok("command.run", parse_or_null(R"({"id":"graph.node.add","params":{"def":"uniform"}})"));
+  app->input(olv::JsonArray{move_to_event(300, 200)});
+  app->settle();
+  // (An X error would have ended the program, and its work with it.)
+  ASSERT_FALSE(app->process().wait(Clock::now()).has_value()) << app->process().err().substr(0, 400);
+  EXPECT_EQ(app->ok("ping"), Json("pong"));
+  const std::string want = "*" + std::string(256, 'p') + "\u2026 - Olvenic";
+  std::vector<std::string> names;
+  const auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline && std::ranges::find(names = window_names(app->pid()), want) == names.end())
+    app->settle();
+  EXPECT_NE(std::ranges::find(names, want), names.end()) << (names.empty() ? "no window" : names.front().substr(0, 300));
+  EXPECT_EQ(app->process().err().find("X Error"), std::string::npos) << app->process().err().substr(0, 400);
 }
 
 #endif

@@ -1,5 +1,8 @@
 // What survives damage and crashes in a real window: stored settings with
-// one bad field, and the autosave of a run that was killed.
+// one bad field or cut short, settings that are not a file, the autosave of
+// a run that was killed, two programs on one file, the close asked for by an
+// interrupt or a hang-up, and the token file a killed run left.
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,6 +83,91 @@ TEST(OlvenicSettings, OneBadFieldKeepsTheOthersAndTheOldFile) {
   EXPECT_NE(read_text(kept).find("previewSize:\\\"big\\\""), std::string::npos) << read_text(kept);
   const std::string session = olv::json_text(app->ok("session.inspect"));
   EXPECT_NE(session.find("Some settings could not be read"), std::string::npos) << session.substr(0, 400);
+}
+
+TEST(OlvenicSettings, AFileCutShortKeepsWhatCameBeforeTheCut) {
+  SKIP_WITHOUT_WINDOW();
+  TempDir data("settings-cut-e2e");
+  const fs::path file = data.path() / "Olvenic" / "app.ron";
+  fs::create_directories(file.parent_path());
+  std::map<std::string, std::string, std::less<>> entries;
+  entries["ui"] = R"((prefs:(brightness:light,accent:copper,previewSize:1024),recent:["/nowhere/a.sbs"]))";
+  std::string text = vrell::tk::SettingsStore::serialize(entries);
+  text.resize(text.find("previewSize"));
+  { std::ofstream(file, std::ios::binary) << text; }
+  AppOptions options;
+  options.env["OLVENIC_NO_PREFS"] = std::nullopt;
+  options.env["XDG_DATA_HOME"] = data.path().string();
+  auto app = launch_with_home(options);
+  ASSERT_NE(app, nullptr);
+  const Json report = app->inspect();
+  const Json* prefs = path_in(report, {"state", "prefs"});
+  ASSERT_NE(prefs, nullptr);
+  EXPECT_EQ(*prefs->get("brightness"), Json("light"));
+  EXPECT_EQ(*prefs->get("accent"), Json("copper"));
+  const auto said = app->process().wait_for_err_line("olvenic: Some settings could not be read",
+                                                     Clock::now() + kPatience);
+  ASSERT_TRUE(said.has_value()) << app->process().err();
+  EXPECT_NE(said->find("\"ui\": cut short"), std::string::npos) << *said;
+  EXPECT_EQ(read_text(fs::path(file).concat(".before-reset")), text);
+  EXPECT_FALSE(fs::exists(fs::path(file).concat(".broken")));
+  const std::string session = olv::json_text(app->ok("session.inspect"));
+  EXPECT_NE(session.find("cut short"), std::string::npos) << session.substr(0, 400);
+}
+
+TEST(OlvenicSettings, AFifoInTheSettingsPlaceIsLeftAlone) {
+  SKIP_WITHOUT_WINDOW();
+  TempDir data("settings-fifo-e2e");
+  const fs::path file = data.path() / "Olvenic" / "app.ron";
+  fs::create_directories(file.parent_path());
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  AppOptions options;
+  options.env["OLVENIC_NO_PREFS"] = std::nullopt;
+  options.env["XDG_DATA_HOME"] = data.path().string();
+  auto app = launch_with_home(options);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->ok("ping"), Json("pong"));
+  const std::string session = olv::json_text(app->ok("session.inspect"));
+  EXPECT_NE(session.find("The settings file is not used in this run"), std::string::npos) << session.substr(0, 400);
+  app->ok("ui.set", parse_or_null(R"({"prefs":{"brightness":"light"}})"));
+  EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
+  EXPECT_TRUE(fs::is_fifo(file));
+}
+
+// An interrupt and a hang-up close the window as SIGTERM does, also when
+// the program was started with them ignored; the token file goes with it.
+TEST(OlvenicSignals, InterruptAndHangUpCloseTheWindow) {
+  SKIP_WITHOUT_WINDOW();
+  for (int sig : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    // Inherited across the start of the program.
+    const auto old = std::signal(sig, SIG_IGN);
+    auto app = launch_with_home();
+    std::signal(sig, old);
+    ASSERT_NE(app, nullptr);
+    const fs::path token = app->tmpdir() / ("olvenic-control-" + std::to_string(app->port()) + ".token");
+    EXPECT_TRUE(fs::exists(token));
+    app->settle();
+    app->process().send_signal(sig);
+    EXPECT_EQ(app->wait_exit(), exited_with(0)) << app->process().err();
+    EXPECT_FALSE(fs::exists(token));
+  }
+}
+
+TEST(OlvenicSignals, AStartRemovesTheTokenFileOfARunKilledOutright) {
+  SKIP_WITHOUT_WINDOW();
+  auto killed = launch_with_home();
+  ASSERT_NE(killed, nullptr);
+  const fs::path token = killed->tmpdir() / ("olvenic-control-" + std::to_string(killed->port()) + ".token");
+  killed->process().send_signal(SIGKILL);
+  ASSERT_TRUE(killed->wait_exit().has_value());
+  ASSERT_TRUE(fs::exists(token));
+  AppOptions options;
+  options.env["TMPDIR"] = killed->tmpdir().string();
+  options.token = std::string(32, 't');
+  auto next = launch_with_home(options);
+  ASSERT_NE(next, nullptr);
+  EXPECT_FALSE(fs::exists(token));
 }
 
 TEST(OlvenicAutosave, AKilledRunIsOfferedItsAutosaveAtTheNextStart) {

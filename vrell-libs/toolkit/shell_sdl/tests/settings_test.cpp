@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -97,6 +98,101 @@ TEST(SettingsStore, MalformedFilesAreRefusedWithTheirLine) {
   auto store = SettingsStore::open(file);
   ASSERT_FALSE(store);
   EXPECT_NE(store.error().find(file.string()), std::string::npos);
+}
+
+TEST(SettingsStore, ADamagedFileKeepsWhatCameBeforeTheDamage) {
+  struct Case {
+    std::string text;
+    SettingsEntries kept;
+    const char* lost;
+  };
+  const Case cases[] = {
+      {"{\n \"a\": \"1\",\n \"b\": \"2\"\n \"c\": \"3\" }", {{"a", "1"}, {"b", "2"}},
+       "the settings file from line 4 on: expected `,` or `}`"},
+      {"{ \"a\": \"1\", \"ui\": \"(prefs:(bright", {{"a", "1"}, {"ui", "(prefs:(bright"}}, "\"ui\": cut short at line 1"},
+      {"{ \"a\": \"1\", \"b\": \"\\q\" }", {{"a", "1"}}, "the settings file from line 1 on: unknown escape \\q"},
+      {"{ \"a\": \"1\", \"a\": \"2\" }", {{"a", "1"}}, "\"a\" given again at line 1"},
+      // Empty and binary files are the same loss.
+      {"", {}, "the settings file: empty or not a settings text; everything in it"},
+      {std::string("\0\x89PNG\xff{", 7), {}, "the settings file: empty or not a settings text; everything in it"},
+  };
+  TempDir dir;
+  const fs::path file = dir.path / "app.ron";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::ofstream(file, std::ios::binary) << c.text;
+    const SettingsStore store = SettingsStore::load(file);
+    EXPECT_EQ(store.entries(), c.kept);
+    ASSERT_EQ(store.problems().size(), 1u);
+    EXPECT_EQ(store.problems()[0], c.lost);
+    EXPECT_FALSE(store.refused());
+    // The strict form still refuses it.
+    EXPECT_FALSE(SettingsStore::open(file));
+  }
+  // A file past the bound is read up to it (a sparse file: nothing is written).
+  std::ofstream(file, std::ios::binary) << "{ \"a\": \"1\" }";
+  fs::resize_file(file, kMaxSettingsFileBytes + 4096);
+  const SettingsStore big = SettingsStore::load(file);
+  EXPECT_EQ(big.entries(), (SettingsEntries{{"a", "1"}}));
+  ASSERT_EQ(big.problems().size(), 2u);
+  EXPECT_EQ(big.problems()[0], "the settings file: longer than 16 MiB; only its beginning was read");
+}
+
+TEST(SettingsStore, WhatIsNotARegularFileIsNeitherReadNorReplaced) {
+  TempDir dir;
+  const fs::path folder = dir.path / "folder.ron";
+  fs::create_directories(folder);
+  const fs::path fifo = dir.path / "fifo.ron";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path zero = dir.path / "zero.ron";
+  fs::create_symlink("/dev/zero", zero);
+  const fs::path locked = dir.path / "locked.ron";
+  std::ofstream(locked) << "{ \"k\": \"v\" }";
+  fs::permissions(locked, fs::perms::none);
+  const std::pair<fs::path, const char*> cases[] = {
+      {folder, "a directory"}, {fifo, "a FIFO"}, {zero, "a device"}, {locked, "Permission denied"}};
+  for (const auto& [path, why] : cases) {
+    SCOPED_TRACE(path.string());
+    // (A superuser reads any file.)
+    if (path == locked && ::geteuid() == 0) continue;
+    SettingsStore store = SettingsStore::load(path);
+    ASSERT_TRUE(store.refused());
+    EXPECT_EQ(*store.refused(), path.string() + ": " + why + "; it is neither read nor replaced");
+    EXPECT_TRUE(store.entries().empty());
+    store.set("ui", "(prefs:())");
+    EXPECT_TRUE(store.flush());
+    EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+  }
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_TRUE(fs::is_symlink(zero));
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_file(locked), "{ \"k\": \"v\" }");
+}
+
+TEST(SettingsStore, ALinkIsWrittenThroughToItsTarget) {
+  TempDir dir;
+  const fs::path target = dir.path / "dotfiles" / "olvenic.ron";
+  fs::create_directories(target.parent_path());
+  std::ofstream(target) << "{ \"k\": \"old\" }";
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::path link = dir.path / "share" / "app.ron";
+  fs::create_directories(link.parent_path());
+  fs::create_symlink("../dotfiles/olvenic.ron", link);
+  SettingsStore store = SettingsStore::load(link);
+  EXPECT_EQ(store.get("k"), "old");
+  store.set("k", "new");
+  ASSERT_TRUE(store.flush());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(SettingsStore::load(target).get("k"), "new");
+  EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_FALSE(fs::exists(target.string() + ".tmp"));
+  // A link to nothing yet makes its target.
+  fs::remove(target);
+  store.set("k", "again");
+  ASSERT_TRUE(store.flush());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(SettingsStore::load(target).get("k"), "again");
 }
 
 TEST(SettingsStore, NoPrefsVariableSendsSettingsToTheThrowAwayFileOnly) {
