@@ -54,7 +54,15 @@ void show_dock_area(DockAppState& app, tk::Ui& ui) {
   options.lock = app.action_gate != 255;
   options.locked = app.dock.workspace.locked;
   options.id = kDockAreaId;
-  // The current monitors, so that native windows left off-screen come back.
+  // The current monitors, so that native windows left off-screen come back
+  // and a tab torn off opens on the monitor under the pointer.
+  if (app.frame != nullptr) {
+    std::vector<vrell::Monitor> now;
+    for (const tk::MonitorInfo& m : app.frame->monitors())
+      now.push_back({m.name.empty() ? std::nullopt : std::optional<std::string>(m.name),
+                     vrell::Rect{m.rect.min.x, m.rect.min.y, m.rect.width(), m.rect.height()}, m.scale});
+    if (!(now == app.monitors)) app.monitors = std::move(now);
+  }
   options.monitors = app.monitors;
   options.frame = app.frame;
   options.focus = app.dock.focus_request;

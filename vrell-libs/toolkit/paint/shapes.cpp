@@ -116,12 +116,14 @@ struct SameShape {
 
 }  // namespace
 
+bool same_shape(const ClippedShape& a, const ClippedShape& b) {
+  return a.clip == b.clip && a.shape.index() == b.shape.index() && std::visit(SameShape{}, a.shape, b.shape);
+}
+
 bool same_shapes(const std::vector<ClippedShape>& a, const std::vector<ClippedShape>& b) {
   if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!(a[i].clip == b[i].clip) || a[i].shape.index() != b[i].shape.index()) return false;
-    if (!std::visit(SameShape{}, a[i].shape, b[i].shape)) return false;
-  }
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!same_shape(a[i], b[i])) return false;
   return true;
 }
 

@@ -115,6 +115,8 @@ Rect visual_bounds(const Shape& shape);
 // textures): the same shapes in the same order with the same clips. Texts
 // compare by their laid-out job, meshes by identity.
 bool same_shapes(const std::vector<ClippedShape>& a, const std::vector<ClippedShape>& b);
+// The same for one shape of each.
+bool same_shape(const ClippedShape& a, const ClippedShape& b);
 
 // A drop shadow under a rectangle.
 struct Shadow {

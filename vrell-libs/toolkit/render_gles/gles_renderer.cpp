@@ -1,5 +1,6 @@
 #include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
 
+#include <EGL/egl.h>
 #include <GLES3/gl3.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <map>
 #include <span>
+#include <vector>
 
 namespace vrell::tk {
 namespace {
@@ -91,6 +93,16 @@ bool fits(const ImageData& image, std::uint32_t max_side) {
          image.pixels.size() == static_cast<std::size_t>(image.width) * image.height;
 }
 
+// Whole pixels, top-down, max exclusive.
+struct PixelBox {
+  GLint x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool operator==(const PixelBox&) const = default;
+  bool empty() const { return !(x0 < x1 && y0 < y1); }
+  PixelBox meet(const PixelBox& o) const {
+    return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
+  }
+};
+
 }  // namespace
 
 struct GlesRenderer::Impl {
@@ -105,6 +117,8 @@ struct GlesRenderer::Impl {
   // Bytes of storage the vertex and index buffers have.
   std::size_t vbo_capacity = 0, ibo_capacity = 0;
   std::size_t draw_calls = 0;
+  // The areas the current `paint` paints (kept for their memory).
+  std::vector<PixelBox> areas;
 
   ~Impl() {
     for (auto& [id, t] : textures) glDeleteTextures(1, &t.name);
@@ -275,15 +289,36 @@ void GlesRenderer::drop_space(TextureSpace space) {
 }
 
 void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> prims, RenderTarget target,
-                         std::array<float, 4> clear) {
+                         std::array<float, 4> clear, std::span<const Rect> only) {
   Impl& s = *impl_;
   s.draw_calls = 0;
   const GLsizei w = static_cast<GLsizei>(target.width_px), h = static_cast<GLsizei>(target.height_px);
+  const float ppp = target.pixels_per_point > 0.f ? target.pixels_per_point : 1.f;
   glViewport(0, 0, w, h);
-  glDisable(GL_SCISSOR_TEST);
   glClearColor(clear[0], clear[1], clear[2], clear[3]);
-  glClear(GL_COLOR_BUFFER_BIT);
-  if (w <= 0 || h <= 0) return;
+  // The areas painted: every pixel a given rectangle touches.
+  std::vector<PixelBox>& areas = s.areas;
+  areas.clear();
+  if (only.empty()) {
+    areas.push_back({0, 0, w, h});
+    glDisable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+  } else {
+    glEnable(GL_SCISSOR_TEST);
+    for (const Rect& r : only) {
+      const auto px = [&](float v, bool up, GLint limit) {
+        const double d = up ? std::ceil(static_cast<double>(v) * ppp) : std::floor(static_cast<double>(v) * ppp);
+        return d >= 0.0 ? static_cast<GLint>(std::min(d, static_cast<double>(limit))) : GLint{0};
+      };
+      const PixelBox a{px(r.min.x, false, w), px(r.min.y, false, h), px(r.max.x, true, w), px(r.max.y, true, h)};
+      if (a.empty()) continue;
+      areas.push_back(a);
+      glScissor(a.x0, h - a.y1, a.x1 - a.x0, a.y1 - a.y0);
+      glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+  }
+  if (w <= 0 || h <= 0 || areas.empty()) return;
 
   std::size_t nv = 0, ni = 0;
   for (const ClippedPrimitive& p : prims) {
@@ -293,7 +328,6 @@ void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> p
   if (ni == 0) return;
 
   glUseProgram(s.program);
-  const float ppp = target.pixels_per_point > 0.f ? target.pixels_per_point : 1.f;
   glUniform2f(s.u_screen_size, static_cast<float>(w) / ppp, static_cast<float>(h) / ppp);
   glUniform1i(s.u_texture, 0);
   glActiveTexture(GL_TEXTURE0);
@@ -316,23 +350,19 @@ void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> p
 
   // Neighbouring primitives with the same texture and the same scissor in
   // whole pixels are one draw; the scissor and texture are set only when
-  // they change.
-  struct Scissor {
-    GLint x = 0, y = 0;
-    GLsizei w = -1, h = -1;
-    bool operator==(const Scissor&) const = default;
-  };
-  Scissor set_scissor;
+  // they change. A painted area is drawn by every primitive again, each
+  // within its clip and the area.
+  PixelBox set_scissor{0, 0, -1, -1};
   GLuint bound = 0;
   bool any_bound = false;
-  Scissor run_scissor;
+  PixelBox run_scissor;
   GLuint run_texture = 0;
   std::size_t run_first = 0, run_count = 0;
   const GLenum index_type = short_indices ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
   const auto flush = [&] {
     if (run_count == 0) return;
     if (!(run_scissor == set_scissor)) {
-      glScissor(run_scissor.x, run_scissor.y, run_scissor.w, run_scissor.h);
+      glScissor(run_scissor.x0, h - run_scissor.y1, run_scissor.x1 - run_scissor.x0, run_scissor.y1 - run_scissor.y0);
       set_scissor = run_scissor;
     }
     if (!any_bound || run_texture != bound) {
@@ -345,37 +375,61 @@ void GlesRenderer::paint(TextureSpace space, std::span<const ClippedPrimitive> p
     ++s.draw_calls;
     run_count = 0;
   };
-  std::size_t first = 0;
-  for (const ClippedPrimitive& p : prims) {
-    const std::size_t count = p.mesh.indices.size();
-    const std::size_t offset = first;
-    first += count;
-    if (count == 0) continue;
-    // Scissor in whole pixels, as the reference rasteriser rounds it.
-    const double x0 = std::max(0.0, std::round(static_cast<double>(p.clip.min.x) * ppp));
-    const double y0 = std::max(0.0, std::round(static_cast<double>(p.clip.min.y) * ppp));
-    const double x1 = std::min<double>(w, std::round(static_cast<double>(p.clip.max.x) * ppp));
-    const double y1 = std::min<double>(h, std::round(static_cast<double>(p.clip.max.y) * ppp));
-    if (!(x0 < x1 && y0 < y1)) {
+  for (const PixelBox& area : areas) {
+    std::size_t first = 0;
+    for (const ClippedPrimitive& p : prims) {
+      const std::size_t count = p.mesh.indices.size();
+      const std::size_t offset = first;
+      first += count;
+      if (count == 0) continue;
+      // Scissor in whole pixels, as the reference rasteriser rounds it.
+      const double x0 = std::max(0.0, std::round(static_cast<double>(p.clip.min.x) * ppp));
+      const double y0 = std::max(0.0, std::round(static_cast<double>(p.clip.min.y) * ppp));
+      const double x1 = std::min<double>(w, std::round(static_cast<double>(p.clip.max.x) * ppp));
+      const double y1 = std::min<double>(h, std::round(static_cast<double>(p.clip.max.y) * ppp));
+      const PixelBox sc = x0 < x1 && y0 < y1 ? PixelBox{static_cast<GLint>(x0), static_cast<GLint>(y0),
+                                                        static_cast<GLint>(x1), static_cast<GLint>(y1)}
+                                                   .meet(area)
+                                             : PixelBox{};
+      if (sc.empty()) {
+        flush();
+        continue;
+      }
+      const GLuint tex = s.lookup(space, p.mesh.texture);
+      if (run_count > 0 && sc == run_scissor && tex == run_texture && run_first + run_count == offset) {
+        run_count += count;
+        continue;
+      }
       flush();
-      continue;
-    }
-    const Scissor sc{static_cast<GLint>(x0), static_cast<GLint>(h - y1), static_cast<GLsizei>(x1 - x0),
-                     static_cast<GLsizei>(y1 - y0)};
-    const GLuint tex = s.lookup(space, p.mesh.texture);
-    if (run_count > 0 && sc == run_scissor && tex == run_texture && run_first + run_count == offset) {
-      run_count += count;
-      continue;
+      run_scissor = sc;
+      run_texture = tex;
+      run_first = offset;
+      run_count = count;
     }
     flush();
-    run_scissor = sc;
-    run_texture = tex;
-    run_first = offset;
-    run_count = count;
   }
-  flush();
   glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
+}
+
+bool GlesRenderer::keep_window_pictures() {
+  const EGLDisplay display = eglGetCurrentDisplay();
+  const EGLSurface surface = eglGetCurrentSurface(EGL_DRAW);
+  if (display == EGL_NO_DISPLAY || surface == EGL_NO_SURFACE) return false;
+  // Only a configuration that offers it may be asked (asking another one
+  // is an error).
+  EGLint config_id = 0, found = 0, types = 0;
+  EGLConfig config = nullptr;
+  if (eglQuerySurface(display, surface, EGL_CONFIG_ID, &config_id) != EGL_TRUE) return false;
+  const EGLint wanted[] = {EGL_CONFIG_ID, config_id, EGL_NONE};
+  if (eglChooseConfig(display, wanted, &config, 1, &found) != EGL_TRUE || found != 1) return false;
+  if (eglGetConfigAttrib(display, config, EGL_SURFACE_TYPE, &types) != EGL_TRUE ||
+      (types & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) == 0)
+    return false;
+  if (eglSurfaceAttrib(display, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) != EGL_TRUE) return false;
+  EGLint behaviour = 0;
+  return eglQuerySurface(display, surface, EGL_SWAP_BEHAVIOR, &behaviour) == EGL_TRUE &&
+         behaviour == EGL_BUFFER_PRESERVED;
 }
 
 ImageData GlesRenderer::read_pixels(std::uint32_t width_px, std::uint32_t height_px) const {

@@ -55,14 +55,21 @@ class GlesRenderer {
   void drop_space(TextureSpace space);
   // Clears to `clear` (premultiplied, 0..1) and draws `primitives` with the
   // font atlas of `space` and the shared textures; an unknown texture draws
-  // transparent.
+  // transparent. Given rectangles (points), only the pixels they touch are
+  // cleared and drawn, the same pixels a whole paint gives them, and every
+  // other pixel keeps what the framebuffer held; the primitives need only
+  // hold what paints there.
   void paint(TextureSpace space, std::span<const ClippedPrimitive> primitives, RenderTarget target,
-             std::array<float, 4> clear);
+             std::array<float, 4> clear, std::span<const Rect> only = {});
   // The bound framebuffer's pixels (after `paint`, before a buffer swap)
   // as top-down premultiplied RGBA.
   ImageData read_pixels(std::uint32_t width_px, std::uint32_t height_px) const;
 
   std::uint32_t max_texture_side() const;
+  // Asks that the current window surface keep its picture across buffer
+  // swaps, so that a frame may paint only what changed; false when the
+  // surface cannot (its next frame must then be painted whole).
+  static bool keep_window_pictures();
   // Size of a live texture.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> texture_size(TextureSpace space, TextureId id) const;
   // Draw calls of the last `paint`.

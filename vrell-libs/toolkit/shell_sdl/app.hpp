@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "vrell-libs/toolkit/paint/damage.hpp"
 #include "vrell-libs/toolkit/shell_sdl/frame.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
 
@@ -126,10 +127,15 @@ class Shell {
   // Milliseconds the last frame took (input to buffer swap).
   double last_frame_ms() const;
   // Frames of the main window painted and swapped so far. A frame whose
-  // shapes, textures and scale equal the last painted one's is not painted
-  // again (pointer motion that changes nothing shown), unless the window
-  // system asked for it (exposed, resized, shown) or a read-back is due.
+  // shapes, textures and scale paint what the last painted one painted is
+  // not painted again (pointer motion that changes nothing shown), unless
+  // the window system asked for it (exposed, resized, shown) or a
+  // read-back is due.
   std::uint64_t painted_frames() const;
+  // What the main window's last painted frame painted: where its shapes
+  // differ from the frame before (the window keeps its picture between
+  // swaps where the GL surface allows), or the whole window.
+  const Damage& last_painted() const;
   // Whether the windows' accessibility trees are published on the bus.
   bool accessibility_published() const;
 

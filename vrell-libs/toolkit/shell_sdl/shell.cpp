@@ -16,6 +16,7 @@
 #if VRELL_SHELL_ACCESSIBILITY
 #include "vrell-libs/toolkit/a11y/atk/atspi_publisher.hpp"
 #endif
+#include "vrell-libs/toolkit/paint/damage.hpp"
 #include "vrell-libs/toolkit/paint/tessellator.hpp"
 #include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
@@ -88,12 +89,24 @@ struct Viewport {
   // The last frame's output and meshes, handed back so that their memory
   // is reused (fresh megabytes each frame cost page faults).
   FullOutput recycled;
-  // The last painted frame's output: a frame that paints the same is not
-  // painted again. `must_paint` is set when the window's pixels were lost
-  // or never drawn (exposed, resized, shown).
+  // The last painted frame's output: a frame paints only where its shapes
+  // differ from it (nothing when they are the same). `must_paint` is set
+  // when the window's pixels were lost or never drawn (exposed, resized,
+  // shown); then, and while the window's surface does not keep its picture
+  // between swaps, every frame is painted whole.
   FullOutput painted;
+  std::array<float, 4> painted_clear{};
   bool must_paint = true;
+  bool keeps_picture = false;
+  bool asked_to_keep_picture = false;
+  // Textures changed since this window was last painted (any window's
+  // frame may bring a change of a texture that this one shows); a new font
+  // atlas changes every text.
+  std::vector<TextureId> changed_textures;
+  bool atlas_replaced = false;
   std::uint64_t painted_frames = 0;
+  Damage last_painted;
+  std::vector<ClippedShape> to_paint;
   std::vector<ClippedPrimitive> prims;
   // Wayland: the hit-test answer for the next press (a move or resize the
   // application asked for).
@@ -325,6 +338,11 @@ struct Shell::Impl {
       default: return;
     }
     Viewport* vp = by_window(wid);
+    if (vp != nullptr)
+      if (Viewport* holder = holder_of(*vp, e)) {
+        dispatch(moved_to(*holder, *vp, e));
+        return;
+      }
     if (!vp) {
       // Events of a window closed meanwhile are dropped.
       if (wid != 0) return;
@@ -405,6 +423,38 @@ struct Shell::Impl {
       forward_drag(*vp, e);
   }
 
+  // The window that holds the button of a release, or any button of a held
+  // motion, that was reported for another window (without a window manager
+  // the pointer's grab can end while a button is held); none when `vp`
+  // holds it itself.
+  Viewport* holder_of(const Viewport& vp, const SDL_Event& e) {
+    Uint32 buttons = 0;
+    if (e.type == SDL_MOUSEBUTTONUP) buttons = SDL_BUTTON(e.button.button);
+    if (e.type == SDL_MOUSEMOTION) buttons = e.motion.state;
+    if (buttons == 0 || (vp.held_buttons & buttons) != 0) return nullptr;
+    for (auto& [id, other] : viewports)
+      if (other.get() != &vp && (other->held_buttons & buttons) != 0) return other.get();
+    return nullptr;
+  }
+
+  // A pointer event of `from` as `to` would see it: in its coordinates.
+  static SDL_Event moved_to(const Viewport& to, const Viewport& from, const SDL_Event& e) {
+    int fx = 0, fy = 0, tx = 0, ty = 0;
+    SDL_GetWindowPosition(from.window, &fx, &fy);
+    SDL_GetWindowPosition(to.window, &tx, &ty);
+    SDL_Event copy = e;
+    if (e.type == SDL_MOUSEMOTION) {
+      copy.motion.windowID = to.window_id;
+      copy.motion.x = e.motion.x + fx - tx;
+      copy.motion.y = e.motion.y + fy - ty;
+    } else {
+      copy.button.windowID = to.window_id;
+      copy.button.x = e.button.x + fx - tx;
+      copy.button.y = e.button.y + fy - ty;
+    }
+    return copy;
+  }
+
   // Hands a pointer event of `from` to the other viewport under it, in that
   // window's coordinates.
   void forward_drag(Viewport& from, const SDL_Event& e) {
@@ -470,14 +520,35 @@ struct Shell::Impl {
     if (vp.held_buttons == 0) return;
     int gx = 0, gy = 0, x = 0, y = 0, w = 0, h = 0;
     const Uint32 state = SDL_GetGlobalMouseState(&gx, &gy);
-    if ((state & vp.held_buttons) == 0) {
-      // Released where no window saw it.
-      vp.held_buttons = 0;
-      vp.held_outside.reset();
+    // Elsewhere SDL captures the pointer itself.
+    const bool on_x11 = sdl::x11_pointer_in_window(vp.window, x, y);
+    if (const Uint32 released = vp.held_buttons & ~state; released != 0) {
+      // Released where no window saw it (without a window manager, the
+      // focus given to the main window at the press can end the pointer's
+      // grab): the release is made where the pointer is now, so that a
+      // drag ends there and gives its drop.
+      const float s = points_per_unit(vp);
+      if (!on_x11 && !vp.held_outside) {
+        vp.held_buttons = 0;
+        return;
+      }
+      const int ux = on_x11 ? x : static_cast<int>(std::lround(vp.held_outside->x / s));
+      const int uy = on_x11 ? y : static_cast<int>(std::lround(vp.held_outside->y / s));
+      if (on_x11) vp.held_outside = Vec2{static_cast<float>(x) * s, static_cast<float>(y) * s};
+      for (Uint8 b = 1; b <= 32 && (vp.held_buttons & released) != 0; ++b) {
+        if ((released & SDL_BUTTON(b)) == 0) continue;
+        SDL_Event up{};
+        up.type = SDL_MOUSEBUTTONUP;
+        up.button.windowID = vp.window_id;
+        up.button.button = b;
+        up.button.state = SDL_RELEASED;
+        up.button.x = ux;
+        up.button.y = uy;
+        dispatch(up);
+      }
       return;
     }
-    // Elsewhere SDL captures the pointer itself.
-    if (!sdl::x11_pointer_in_window(vp.window, x, y)) return;
+    if (!on_x11) return;
     SDL_GetWindowSize(vp.window, &w, &h);
     if (x >= 0 && y >= 0 && x < w && y < h) {
       vp.held_outside.reset();
@@ -537,19 +608,71 @@ struct Shell::Impl {
     }
   }
 
-  void draw(Viewport& vp, const FullOutput& out) {
+  // Applies a frame's texture changes, and notes them for every window.
+  void apply_textures(Viewport& vp, const TexturesDelta& delta) {
+    if (delta.is_empty()) return;
     SDL_GL_MakeCurrent(vp.window, gl);
-    renderer->update_textures(vp.space, out.textures_delta);
-    const bool hidden = vp.info.minimized || (SDL_GetWindowFlags(vp.window) & SDL_WINDOW_HIDDEN) != 0;
-    if (hidden && !vp.keep_painting_while_hidden && vp.screenshot_requests.empty()) return;
+    renderer->update_textures(vp.space, delta);
+    for (auto& [id, other] : viewports) {
+      for (const TextureUpload& u : delta.set) {
+        if (u.id == TextureManager::kFontAtlas) {
+          // New glyphs go where no glyph was; a new image moves them all.
+          if (!u.offset) other->atlas_replaced = true;
+        } else {
+          other->changed_textures.push_back(u.id);
+        }
+      }
+      other->changed_textures.insert(other->changed_textures.end(), delta.free.begin(), delta.free.end());
+      // A window whose frame is over shows the change with its next one.
+      if (other.get() != &vp && !other->changed_textures.empty()) next_frame_due = std::min(next_frame_due, now());
+    }
+  }
+
+  // What of the window a frame must paint again.
+  Damage damage_of(Viewport& vp, const FullOutput& out) {
     int pw = 0, ph = 0;
     SDL_GL_GetDrawableSize(vp.window, &pw, &ph);
-    // At the window's own scale: an extra window's frame has ended, and the
+    const float ppp = out.pixels_per_point > 0.f ? out.pixels_per_point : 1.f;
+    const bool whole = vp.must_paint || !vp.keeps_picture || vp.atlas_replaced ||
+                       !(ppp == vp.painted.pixels_per_point) || app->clear_color() != vp.painted_clear;
+    Damage damage = whole ? Damage{.whole = true, .rects = {}}
+                          : frame_damage(vp.painted.shapes, out.shapes, ppp,
+                                         Rect{{0.f, 0.f}, Vec2{float(pw), float(ph)} / ppp}, vp.changed_textures);
+    // The changes are in the damage now; textures no shape draws change nothing.
+    vp.changed_textures.clear();
+    vp.atlas_replaced = false;
+    // A capture is of a frame painted whole.
+    if (damage.is_empty() && (capture || !vp.screenshot_requests.empty())) damage.whole = true;
+    return damage;
+  }
+
+  // Paints the damage of a frame; false when the window is hidden and
+  // nothing was painted.
+  bool draw(Viewport& vp, const FullOutput& out, const Damage& damage) {
+    SDL_GL_MakeCurrent(vp.window, gl);
+    if (!vp.asked_to_keep_picture) {
+      vp.asked_to_keep_picture = true;
+      vp.keeps_picture = GlesRenderer::keep_window_pictures();
+    }
+    const bool hidden = vp.info.minimized || (SDL_GetWindowFlags(vp.window) & SDL_WINDOW_HIDDEN) != 0;
+    if (hidden && !vp.keep_painting_while_hidden && vp.screenshot_requests.empty()) return false;
+    int pw = 0, ph = 0;
+    SDL_GL_GetDrawableSize(vp.window, &pw, &ph);
+    // Only the shapes that paint in the damage are tessellated. At the
+    // window's own scale: an extra window's frame has ended, and the
     // context is back on the main window's, by the time it is drawn.
-    tessellate_into(out.shapes, out.pixels_per_point, vp.prims, scratch);
+    const std::vector<ClippedShape>* shapes = &out.shapes;
+    if (!damage.whole) {
+      vp.to_paint.clear();
+      shapes_within(out.shapes, damage, out.pixels_per_point, vp.to_paint);
+      shapes = &vp.to_paint;
+    }
+    tessellate_into(*shapes, out.pixels_per_point, vp.prims, scratch);
+    vp.to_paint.clear();
     const auto& prims = vp.prims;
+    vp.painted_clear = app->clear_color();
     renderer->paint(vp.space, prims, {static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph), out.pixels_per_point},
-                    app->clear_color());
+                    vp.painted_clear, damage.rects);
     if (capture || !vp.screenshot_requests.empty()) {
       auto image = std::make_shared<const ImageData>(
           renderer->read_pixels(static_cast<std::uint32_t>(pw), static_cast<std::uint32_t>(ph)));
@@ -561,6 +684,7 @@ struct Shell::Impl {
       vp.screenshot_requests.clear();
     }
     SDL_GL_SwapWindow(vp.window);
+    return true;
   }
 
   void run_commands(Viewport& vp) {
@@ -632,9 +756,6 @@ struct Shell::Impl {
   }
 
   void frame_of(Viewport& vp, const std::function<void(Context&, Frame&)>& body);
-  // Whether a frame must reach the window: what it paints differs from
-  // the last painted frame, or the window needs its pixels again.
-  bool needs_paint(const Viewport& vp, const FullOutput& out) const;
 
   // Accessibility: the tree of every OS window is published on the bus
   // after its frame, under a frame object of its own (the main window's
@@ -808,10 +929,15 @@ void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Fram
   app->frame_output(vp.id, out);
   publish_accessibility(vp, out);
   platform_output(out.platform);
-  if (needs_paint(vp, out)) {
-    draw(vp, out);
-    vp.must_paint = false;
-    ++vp.painted_frames;
+  apply_textures(vp, out.textures_delta);
+  if (const Damage damage = damage_of(vp, out); !damage.is_empty()) {
+    if (draw(vp, out, damage)) {
+      vp.last_painted = damage;
+      vp.must_paint = false;
+      ++vp.painted_frames;
+    } else {
+      vp.must_paint = true;
+    }
   }
   if (out.repaint_after) {
     next_frame_due = std::min(next_frame_due, now() + *out.repaint_after);
@@ -819,11 +945,6 @@ void Shell::Impl::frame_of(Viewport& vp, const std::function<void(Context&, Fram
   // The output two frames back gives its memory to the next frame.
   vp.recycled = std::move(vp.painted);
   vp.painted = std::move(out);
-}
-
-bool Shell::Impl::needs_paint(const Viewport& vp, const FullOutput& out) const {
-  if (vp.must_paint || capture || !vp.screenshot_requests.empty() || !out.textures_delta.is_empty()) return true;
-  return !(out.pixels_per_point == vp.painted.pixels_per_point) || !same_shapes(out.shapes, vp.painted.shapes);
 }
 
 Shell::Shell(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -1036,6 +1157,7 @@ std::shared_ptr<const ImageData> Shell::last_frame(ViewportId id) const {
 }
 double Shell::last_frame_ms() const { return impl_->last_frame_ms; }
 std::uint64_t Shell::painted_frames() const { return impl_->root->painted_frames; }
+const Damage& Shell::last_painted() const { return impl_->root->last_painted; }
 bool Shell::accessibility_published() const {
 #if VRELL_SHELL_ACCESSIBILITY
   return impl_->publisher != nullptr;

@@ -70,6 +70,18 @@ TEST(DockFloating, HeaderAndTreeRectangles) {
   const ScreenRect torn = torn_off_window_rect(ctx, d, {600, 300});
   EXPECT_TRUE(contains(torn, {600, 300}));
   EXPECT_EQ(torn.width(), 420.0f);
+
+  // Into an OS window of its own, it opens where the tab is let go, past
+  // the main window's edge too, and only the monitor under the pointer
+  // holds it in (main window at (160, 60) on a 1920 x 1080 monitor).
+  ctx.native_windows_on = true;
+  ctx.main_window_rect = ScreenRect{160, 60, 1160, 760};
+  ctx.monitors = {Monitor{std::string("screen"), Rect{0, 0, 1920, 1080}, 1.0f}};
+  d.grab = {30, 10};
+  EXPECT_EQ(torn_off_window_rect(ctx, d, {-40, 300}), (ScreenRect{-70, 290, 350, 610}));
+  const ScreenRect right = torn_off_window_rect(ctx, d, {1700, 300});
+  EXPECT_EQ(right.max_x, 1760.0f);  // the monitor's right edge in the main window's points
+  EXPECT_EQ(right.min_y, 290.0f);
 }
 
 TEST(DockFloating, MinimizedTreesAndTreeKey) {

@@ -4,6 +4,7 @@
 // through xdotool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -177,6 +178,113 @@ TEST(OlvenicNativeWindow, ConsoleOpensMovesAndClosesItsOwnWindow) {
   EXPECT_TRUE(gone);
   EXPECT_TRUE(native_of(*app).empty());
   keep(app->screenshot(), "console_closed");
+  EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
+}
+// The longest horizontal run of one saturated colour (a drop outline is a
+// straight accent-coloured line as wide as the window it shows; nothing
+// else of the window is that long and that colourful).
+std::size_t longest_coloured_run(const Capture& shot) {
+  std::size_t best = 0;
+  for (std::uint32_t y = 0; y < shot.height; ++y) {
+    std::size_t run = 0;
+    for (std::uint32_t x = 0; x < shot.width; ++x) {
+      const std::uint8_t* p = &shot.rgba[(std::size_t{y} * shot.width + x) * 4];
+      const std::uint8_t* q = x > 0 ? p - 4 : p;
+      const bool coloured = std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 60;
+      run = coloured && (run == 0 || (p[0] == q[0] && p[1] == q[1] && p[2] == q[2])) ? run + 1 : 0;
+      best = std::max(best, run);
+    }
+  }
+  return best;
+}
+
+std::size_t floating_trees(App& app) {
+  const Json report = app.inspect();
+  const Json* state = report.get("state");
+  const Json* dock = state != nullptr ? state->get("dock") : nullptr;
+  const Json* layout = dock != nullptr ? dock->get("layout") : nullptr;
+  const Json* floating = layout != nullptr ? layout->get("floating") : nullptr;
+  const JsonArray* list = floating != nullptr ? floating->if_array() : nullptr;
+  return list != nullptr ? list->size() : 0;
+}
+
+// Without a window manager, with Console already in a window of its own:
+// the 2D view's tab dragged by the pointer out past the main window's left
+// edge and let go there opens its window where it was let go (not inside
+// the main window's edge), the drag ends with the release (no drop outline
+// stays), and the next click elsewhere docks nothing.
+TEST(OlvenicNativeWindow, ATabTornOffBeyondTheMainWindowOpensWhereItWasLetGo) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  AppOptions options;
+  options.env["OLVENIC_NATIVE_WINDOWS"] = "1";
+  auto app = launch(options);
+  ASSERT_NE(app, nullptr);
+  app->ok("ui.menu.invoke", parse_or_null(R"({"id":"ui.view.console"})"));
+  std::vector<std::string> console;
+  for (int i = 0; i < 200 && console.empty(); ++i) {
+    app->settle();
+    console = windows_named(app->pid(), "Console");
+  }
+  ASSERT_EQ(console.size(), 1u) << "no X11 window named Console";
+  std::optional<Geometry> main_geo;
+  {
+    std::istringstream in(shell_output("xdotool search --all --pid " + std::to_string(app->pid()) + " 2>/dev/null"));
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line != console[0])
+        if (auto g = geometry_of(line); g && g->w > 800) main_geo = g;
+  }
+  ASSERT_TRUE(main_geo);
+  // The main window lies centred on the 1920 x 1080 screen, with room on its left.
+  ASSERT_GE(main_geo->x, 120);
+  const std::size_t line_before = longest_coloured_run(app->screenshot());
+  ASSERT_EQ(floating_trees(*app), 1u);
+
+  // The 2D view's tab (800, 531 in the window), dragged to 40 points left
+  // of the main window and let go.
+  const int x0 = main_geo->x + 800, y0 = main_geo->y + 531;
+  const int x1 = main_geo->x - 40, y1 = main_geo->y + 300;
+  xdotool("mousemove " + std::to_string(x0) + " " + std::to_string(y0));
+  app->settle();
+  xdotool("mousedown 1");
+  app->settle();
+  for (int i = 1; i <= 12; ++i) {
+    xdotool("mousemove " + std::to_string(x0 + (x1 - x0) * i / 12) + " " + std::to_string(y0 + (y1 - y0) * i / 12));
+    app->settle();
+  }
+  xdotool("mouseup 1");
+  std::vector<std::string> torn;
+  for (int i = 0; i < 200 && torn.empty(); ++i) {
+    app->settle();
+    torn = windows_named(app->pid(), "2D View");
+  }
+  ASSERT_EQ(torn.size(), 1u) << "no X11 window named 2D View";
+  std::optional<Geometry> geo;
+  for (int i = 0; i < 100; ++i) {
+    app->settle();
+    geo = geometry_of(torn[0]);
+    if (geo && geo->x <= x1 && x1 < geo->x + geo->w && geo->y <= y1 && y1 < geo->y + 40) break;
+  }
+  ASSERT_TRUE(geo);
+  // The pointer that let go holds the new window's tab strip.
+  EXPECT_LE(geo->x, x1);
+  EXPECT_LT(x1, geo->x + geo->w);
+  EXPECT_LE(geo->y, y1);
+  EXPECT_LT(y1, geo->y + 40);
+  EXPECT_LT(geo->x, main_geo->x);
+  EXPECT_EQ(floating_trees(*app), 2u);
+  const Capture after = keep(app->screenshot(), "torn_off");
+  EXPECT_LE(longest_coloured_run(after), std::max<std::size_t>(line_before, 250)) << "a drop outline stays";
+
+  // A click elsewhere in the main window docks nothing.
+  xdotool("mousemove " + std::to_string(main_geo->x + 400) + " " + std::to_string(main_geo->y + 700));
+  app->settle();
+  xdotool("click 1");
+  app->settle();
+  app->settle();
+  EXPECT_EQ(floating_trees(*app), 2u);
+  EXPECT_EQ(windows_named(app->pid(), "2D View").size(), 1u);
+  keep(app->screenshot(), "clicked_after");
   EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
 }
 #endif

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "vrell-libs/toolkit/paint/damage.hpp"
 #include "vrell-libs/toolkit/paint/tessellator.hpp"
 #include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
 #include "vrell-libs/toolkit/testing/raster.hpp"
@@ -195,6 +196,53 @@ TEST(GlesRenderer, SkipsUploadsThatDoNotFitAndKeepsAWhiteAtlasUntilOneArrives) {
   r.drop_space(3);
   EXPECT_FALSE(r.texture_size(3, TextureManager::kFontAtlas));
   EXPECT_EQ(at(gl.draw(shapes, 1.f, {}, 3), 8, 8), Color32::rgb(1, 2, 3));
+}
+
+// A frame painted only where it differs from the last one, over the last
+// one's pixels, is pixel for pixel the frame painted whole: a hover
+// highlight, a readout's new text, shapes that change places in the
+// painting order, one gone and one new, at whole and fractional scales.
+TEST(GlesRenderer, PaintingOnlyTheDamageGivesTheWholePaintsPixels) {
+  Gl gl;
+  FixedAdvanceText text;
+  const auto label = [&](std::string t, Vec2 pos) {
+    return TextShape{pos, text.layout({std::move(t), FontId{9.f}, Color32::rgb(230, 230, 230)}), {}, {}};
+  };
+  const Rect all = Rect::everything();
+  const Rect panel{{48, 0}, {96, 64}};
+  std::vector<ClippedShape> before{
+      {all, rect_shape({{0, 0}, {96, 64}}, Color32::rgb(40, 40, 48))},
+      {all, rect_shape({{4, 4}, {44, 20}}, Color32::rgb(70, 70, 80), 3.f, {1.f, Color32::white()})},
+      {all, label("Open", {8, 7})},
+      {panel, CircleShape{{70, 30}, 12.f, Color32::premultiplied(0, 80, 160, 200), {}}},
+      {panel, rect_shape({{60, 24}, {90, 44}}, Color32::premultiplied(120, 20, 0, 160), 4.f)},
+      {all, label("(1, 4)", {4, 50})},
+      {all, LineShape{{20, 30}, {28, 34}, {1.5f, Color32::rgb(30, 220, 90)}}},
+  };
+  std::vector<ClippedShape> after = before;
+  std::get<RectShape>(after[1].shape).fill = Color32::rgb(90, 90, 110);  // hovered
+  after[5] = {all, label("(2, 5)", {4, 50})};
+  std::swap(after[3], after[4]);                                          // raised
+  after.erase(after.begin() + 6);                                          // gone
+  after.push_back({all, CircleShape{{30, 36}, 3.f, Color32::rgb(250, 250, 0), {}}});
+  const Color32 clear = Color32::rgb(8, 8, 8);
+  for (float ppp : {1.f, 1.5f}) {
+    SCOPED_TRACE(ppp);
+    const ImageData whole = gl.draw(after, ppp, clear);
+    (void)gl.draw(before, ppp, clear);
+    const Damage damage = frame_damage(before, after, ppp, Rect{{0, 0}, Vec2{float(kW), float(kH)} / ppp});
+    ASSERT_FALSE(damage.whole);
+    ASSERT_FALSE(damage.rects.empty());
+    std::vector<ClippedShape> within;
+    shapes_within(after, damage, ppp, within);
+    gl.gl->bind();
+    gl.renderer->paint(0, tessellate(within, ppp), {kW, kH, ppp},
+                       {clear.r / 255.f, clear.g / 255.f, clear.b / 255.f, clear.a / 255.f}, damage.rects);
+    const ImageData partial = gl.renderer->read_pixels(kW, kH);
+    int off = 0;
+    for (std::size_t i = 0; i < whole.pixels.size(); ++i) off += whole.pixels[i] == partial.pixels[i] ? 0 : 1;
+    EXPECT_EQ(off, 0);
+  }
 }
 
 }  // namespace gles_renderer_test

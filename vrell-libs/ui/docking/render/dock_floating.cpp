@@ -3,6 +3,7 @@
 
 #include "vrell-libs/ui/docking/geometry.hpp"
 #include "vrell-libs/ui/docking/render/dock_windows.hpp"
+#include "vrell-libs/ui/docking/render/native_placement.hpp"
 
 namespace vrell {
 
@@ -74,7 +75,26 @@ ScreenRect torn_off_window_rect(const DockRenderCtx& ctx, const PanelDrag& drag,
   const float gx = std::clamp(drag.grab.x, 0.0f, std::fmax(size[0], 0.0f));
   const float gy = std::clamp(drag.grab.y, 0.0f, std::fmax(ctx.style.tab_bar_height, 0.0f));
   const float x = pointer.x - gx, y = pointer.y - gy;
-  return fit_rect_into({x, y, x + size[0], y + size[1]}, ctx.float_bounds());
+  const ScreenRect r{x, y, x + size[0], y + size[1]};
+  // A tab torn off into an OS window of its own opens where it was let
+  // go, on the monitor under the pointer: the main window's edge is no
+  // limit there.
+  if (ctx.native_windows_on && ctx.main_window_rect) {
+    const float ox = ctx.main_window_rect->min_x, oy = ctx.main_window_rect->min_y;
+    const float px = pointer.x + ox, py = pointer.y + oy;
+    std::optional<Monitor> under;
+    for (const Monitor& m : ctx.monitors)
+      if (usable_monitor_rect(m.rect) && px >= m.rect.x && py >= m.rect.y && px < m.rect.x + m.rect.w &&
+          py < m.rect.y + m.rect.h) {
+        under = m;
+        break;
+      }
+    if (!under) under = monitor_for_rect(ctx.monitors, Rect{x + ox, y + oy, size[0], size[1]});
+    if (!under) return r;
+    const Rect& m = under->rect;
+    return fit_rect_into(r, {m.x - ox, m.y - oy, m.x + m.w - ox, m.y + m.h - oy});
+  }
+  return fit_rect_into(r, ctx.float_bounds());
 }
 
 ScreenRect dragged_window_rect(const DockRenderCtx& ctx, const WindowPointer& pointer, std::array<float, 2> size,

@@ -332,7 +332,7 @@ TEST(ShellDisplay, XServerInputArrivesInOrderWithinOneFrame) {
   fs::remove(temp_settings("input"));
 }
 
-TEST(ShellDisplay, PointerMotionThatChangesNothingPaintsNoFrame) {
+TEST(ShellDisplay, PointerMotionThatChangesNothingPaintsNoFrameAndAChangePaintsOnlyItsPlace) {
   Running r(main_options(temp_settings("motion")));
   ASSERT_TRUE(r.frames_until([&] { return r.shell->root_info().focused || r.app->frame_nr > 20; }));
   r.frames_until([&] { return r.app->frame_nr > 25; });
@@ -352,10 +352,24 @@ TEST(ShellDisplay, PointerMotionThatChangesNothingPaintsNoFrame) {
   // The frames ran (the app saw the pointer), but none was painted.
   EXPECT_GT(r.app->frame_nr, built);
   EXPECT_EQ(r.shell->painted_frames(), painted);
-  // A change of what is drawn is painted.
+  // A change of what is drawn is painted, only around the changed shape
+  // (the window kept the rest), and the window then shows the new scene.
+  r.shell->set_capture_frames(true);
   r.app->fill = Color32::rgb(20, 160, 30);
   r.shell->run_frame();
   EXPECT_EQ(r.shell->painted_frames(), painted + 1);
+  const Damage& damage = r.shell->last_painted();
+  ASSERT_FALSE(damage.whole);
+  ASSERT_FALSE(damage.rects.empty());
+  Rect covered = Rect::nothing();
+  for (const Rect& d : damage.rects) covered = covered.union_with(d);
+  const Rect changed{{9, 9}, {151, 91}}, near{{0, 0}, {160, 100}};
+  EXPECT_TRUE(covered.contains_rect(changed));
+  EXPECT_TRUE(near.contains_rect(covered));
+  ASSERT_TRUE(r.shell->last_frame(ViewportId::root()));
+  expect_matches_golden(*r.shell->last_frame(ViewportId::root()), scene_shapes(r.app->fill, r.app->probe),
+                        Color32::premultiplied(8, 8, 8, 180));
+  r.shell->set_capture_frames(false);
   r.shell->run_frame();
   EXPECT_EQ(r.shell->painted_frames(), painted + 1);
   fs::remove(temp_settings("motion"));
