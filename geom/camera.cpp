@@ -67,6 +67,11 @@ Vec3 OrbitCamera::eye() const noexcept {
   return target + distance * Vec3{std::sin(yaw) * cp, std::sin(pitch), std::cos(yaw) * cp};
 }
 
+float vertical_fov_for_smaller_side(float fov_degrees, float aspect) noexcept {
+  if (!(std::isfinite(aspect) && aspect > 0.0f) || aspect >= 1.0f) return fov_degrees;
+  return 2.0f * std::atan(std::tan(radians(fov_degrees) / 2.0f) / aspect) * (180.0f / kPi);
+}
+
 Mat4 camera_view_projection(const OrbitCamera& camera, float aspect) {
   const float r = fmax_num(camera.scene_radius, 0.001f);
   const float near = fmax_num(fmax_num(camera.distance - 4.0f * r, 0.01f * r), 0.0001f);

@@ -18,6 +18,12 @@ struct OrbitCamera {
   Vec3 eye() const noexcept;
 };
 
+// The vertical field of view that keeps `fov_degrees` across the smaller
+// side of a view `aspect` (width / height) wide: the same for a view at
+// least as wide as tall, wider for a tall one, so that what fits a square
+// view fits a narrow one too. A non-finite or non-positive aspect counts as 1.
+float vertical_fov_for_smaller_side(float fov_degrees, float aspect) noexcept;
+
 // Projection times view.
 Mat4 camera_view_projection(const OrbitCamera& camera, float aspect);
 

@@ -2,7 +2,8 @@
 
 #include <cmath>
 #include <string>
-#include <unordered_map>
+#include <algorithm>
+#include <vector>
 
 #include "core/numeric.hpp"
 #include "geom/tangent_space.hpp"
@@ -221,12 +222,47 @@ TriangleMesh subdivide_mesh(const TriangleMesh& mesh) {
   const std::size_t tris = mesh.indices.size() / 3;
   out.indices.reserve(tris * 12);
 
-  std::unordered_map<std::uint64_t, std::uint32_t> midpoints;
-  midpoints.reserve(tris * 3 / 2 + 1);
-  auto midpoint = [&](std::uint32_t a, std::uint32_t b) {
-    const std::uint64_t key = (std::uint64_t{a < b ? a : b} << 32) | (a < b ? b : a);
-    const auto [it, inserted] = midpoints.try_emplace(key, 0u);
-    if (!inserted) return it->second;
+  // Every edge of every triangle, keyed by its two corners. Sorting the
+  // keys finds the edges triangles share; two flat arrays, unlike a hash
+  // map's many small nodes, go back to the system whole once freed.
+  struct EdgeUse {
+    std::uint64_t key;
+    std::uint32_t use;  // 3 x the triangle's place among the kept ones + the edge
+  };
+  std::vector<std::uint32_t> kept;  // the triangles with corners in range
+  kept.reserve(tris);
+  for (std::size_t t = 0; t < tris; ++t)
+    if (in_range(mesh.indices[3 * t], nv) && in_range(mesh.indices[3 * t + 1], nv) &&
+        in_range(mesh.indices[3 * t + 2], nv))
+      kept.push_back(static_cast<std::uint32_t>(t));
+  auto corner = [&](std::size_t use, int end) {
+    const std::size_t t = kept[use / 3];
+    const std::size_t e = use % 3;
+    return mesh.indices[3 * t + (e + static_cast<std::size_t>(end)) % 3];
+  };
+  std::vector<EdgeUse> uses(kept.size() * 3);
+  for (std::size_t u = 0; u < uses.size(); ++u) {
+    const std::uint32_t a = corner(u, 0), b = corner(u, 1);
+    uses[u] = {(std::uint64_t{a < b ? a : b} << 32) | (a < b ? b : a), static_cast<std::uint32_t>(u)};
+  }
+  std::sort(uses.begin(), uses.end(),
+            [](const EdgeUse& x, const EdgeUse& y) { return x.key != y.key ? x.key < y.key : x.use < y.use; });
+  // Each use points at its edge's first use; a first use makes the midpoint,
+  // in the order of first uses, so the vertices come out as a walk over the
+  // triangles would add them.
+  std::vector<std::uint32_t> vertex_of(uses.size());
+  for (std::size_t i = 0; i < uses.size();) {
+    std::size_t j = i;
+    for (; j < uses.size() && uses[j].key == uses[i].key; ++j) vertex_of[uses[j].use] = uses[i].use;
+    i = j;
+  }
+  uses = {};
+  for (std::size_t u = 0; u < vertex_of.size(); ++u) {
+    if (vertex_of[u] != u) {
+      vertex_of[u] = vertex_of[vertex_of[u]];
+      continue;
+    }
+    const std::uint32_t a = corner(u, 0), b = corner(u, 1);
     out.positions.push_back((out.positions[a] + out.positions[b]) / 2.0f);
     if (lerp_normals) out.normals.push_back(normalize_or(out.normals[a] + out.normals[b], Vec3{}));
     if (lerp_tangents) {
@@ -236,16 +272,13 @@ TriangleMesh subdivide_mesh(const TriangleMesh& mesh) {
     }
     if (lerp_uvs) out.uvs.push_back((out.uvs[a] + out.uvs[b]) / 2.0f);
     if (lerp_colors) out.colors.push_back((out.colors[a] + out.colors[b]) / 2.0f);
-    it->second = static_cast<std::uint32_t>(out.positions.size() - 1);
-    return it->second;
-  };
+    vertex_of[u] = static_cast<std::uint32_t>(out.positions.size() - 1);
+  }
 
-  for (std::size_t t = 0; t < tris; ++t) {
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::size_t t = kept[k];
     const std::uint32_t i0 = mesh.indices[3 * t], i1 = mesh.indices[3 * t + 1], i2 = mesh.indices[3 * t + 2];
-    if (!in_range(i0, nv) || !in_range(i1, nv) || !in_range(i2, nv)) continue;
-    const std::uint32_t m01 = midpoint(i0, i1);
-    const std::uint32_t m12 = midpoint(i1, i2);
-    const std::uint32_t m20 = midpoint(i2, i0);
+    const std::uint32_t m01 = vertex_of[3 * k], m12 = vertex_of[3 * k + 1], m20 = vertex_of[3 * k + 2];
     for (std::uint32_t i : {i0, m01, m20, m01, i1, m12, m20, m12, i2, m01, m12, m20}) out.indices.push_back(i);
   }
   for (Submesh& s : out.submeshes) {

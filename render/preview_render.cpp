@@ -53,7 +53,9 @@ std::optional<std::vector<std::uint8_t>> render_preview_image(const PreviewMesh&
   camera.yaw = settings.yaw * kPi / 180.0f;
   camera.pitch = fclamp_num(settings.pitch, -89.0f, 89.0f) * kPi / 180.0f;
   camera.distance = fclamp_num(settings.distance, 1.05f, 50.0f) * mesh.radius;
-  camera.fov_degrees = 35.0f;
+  // 35 degrees across the smaller side: a tall view fits the mesh as a
+  // square one does.
+  camera.fov_degrees = vertical_fov_for_smaller_side(35.0f, aspect);
   camera.scene_radius = mesh.radius;
   camera.orthographic = false;
 

@@ -95,7 +95,9 @@ std::expected<std::vector<std::uint8_t>, AutomationError> check_screenshot_png(s
     b.width = nw;
     b.height = nh;
     const bool wide = b.depth == codecs::SampleDepth::U16;
-    const auto* samples = wide ? reinterpret_cast<const std::uint8_t*>(b.u16.data()) : b.u8.data();
+    const std::span<const std::uint8_t> samples =
+        wide ? std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(b.u16.data()), b.u16.size() * 2)
+             : std::span<const std::uint8_t>(b.u8);
     auto encoded = encode_png_samples({samples, b.width, b.height, b.channels, wide, true}, false);
     if (!encoded) return std::unexpected(AutomationError::internal("could not encode the screenshot: " + encoded.error()));
     out = std::move(*encoded);

@@ -116,7 +116,7 @@ Encoded encode_png(const Image& image, bool sixteen, bool to_srgb) {
   } else {
     samples = layout_samples<std::uint8_t>(image, channels, to_srgb, quantize_byte);
   }
-  return encode_png_samples({samples.data(), image.width(), image.height(), channels, sixteen, false}, true);
+  return encode_png_samples({samples, image.width(), image.height(), channels, sixteen, false}, true);
 }
 
 // ------------------------------------------------------------------ TIFF
@@ -241,10 +241,18 @@ Encoded encode_tiff(const Image& image, ExportSampleBits bits, bool to_srgb) {
 
 }  // namespace
 
+std::string bad_buffer_failure() { return "bad buffer"; }
+
 std::expected<std::vector<std::uint8_t>, std::string> encode_png_samples(const PngSamples& samples, bool fast) {
-  const std::size_t row_bytes = std::size_t{samples.width} * samples.channels * (samples.sixteen ? 2 : 1);
+  const std::size_t sample_bytes = samples.sixteen ? 2 : 1;
+  std::size_t row_bytes = 0, total = 0;
+  if (__builtin_mul_overflow(std::size_t{samples.width}, std::size_t{samples.channels} * sample_bytes, &row_bytes) ||
+      __builtin_mul_overflow(row_bytes, std::size_t{samples.height}, &total))
+    return std::unexpected(bad_buffer_failure());
+  if (total != 0 && samples.data.size() < total) return std::unexpected(bad_buffer_failure());
   std::vector<png_bytep> rows(samples.height);
-  for (std::uint32_t y = 0; y < samples.height; ++y) rows[y] = const_cast<png_bytep>(samples.data + row_bytes * y);
+  for (std::uint32_t y = 0; y < samples.height; ++y)
+    rows[y] = const_cast<png_bytep>(samples.data.data() + row_bytes * y);
   PngWrite st{};
   st.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &st, png_write_error, png_write_warning);
   if (st.png == nullptr) return std::unexpected(std::string("PNG writer could not start"));
@@ -263,7 +271,7 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_rgba8_png(std::span
   const std::size_t row_bytes = std::size_t{width} * 4;
   if (width == 0 || height == 0 || rgba.size() != row_bytes * height)
     return std::unexpected(std::string("the pixels do not match the image size"));
-  return encode_png_samples({rgba.data(), width, height, 4, false, false}, true);
+  return encode_png_samples({rgba, width, height, 4, false, false}, true);
 }
 
 namespace {

@@ -35,16 +35,23 @@ std::expected<std::vector<std::uint8_t>, std::string> encode_export_image(const 
 // Samples for a PNG file: rows top first with no padding, `channels` per
 // pixel (1 grey, 2 grey and alpha, 3 RGB, 4 RGBA), of 8 or 16 bits; 16-bit
 // samples big-endian as the file holds them, or in this machine's order.
+// `data` may hold more bytes than the image needs; the rest is not read.
 struct PngSamples {
-  const std::uint8_t* data = nullptr;
+  std::span<const std::uint8_t> data;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::uint32_t channels = 4;
   bool sixteen = false;
   bool native_order = false;
 };
+// The failure of an export encoder that cannot form an image of the asked
+// size from the samples it was given: "bad buffer".
+std::string bad_buffer_failure();
+
 // The samples as a PNG file: `fast` compresses at level 1 trying every row
 // filter (exported images), otherwise with the library's default settings.
+// Samples too few for a non-empty image of the size, or a size whose byte
+// count does not fit in memory, fail with `bad_buffer_failure`.
 std::expected<std::vector<std::uint8_t>, std::string> encode_png_samples(const PngSamples& samples, bool fast);
 
 // 8-bit RGBA pixels (4 bytes each, rows top first, no padding) as a PNG

@@ -194,5 +194,27 @@ TEST(ExportImage, SixteenBitOnlyChangesPng) {
     EXPECT_EQ(encoded(img, ext, true, false), encoded(img, ext, false, false)) << ext;
 }
 
+// Samples that cannot make an image of the asked size are refused before
+// the PNG writer reads past them.
+TEST(ExportImage, PngSamplesTooFewOrOverflowingAreABadBuffer) {
+  const Bytes samples(24, 0x80);
+  struct Case {
+    std::size_t bytes;
+    std::uint32_t width, height, channels;
+    bool sixteen, ok;
+  };
+  for (const Case& c : {Case{11, 2, 2, 3, false, false}, Case{12, 2, 2, 3, false, true},
+                        Case{24, 2, 2, 3, false, true}, Case{23, 2, 2, 3, true, false},
+                        Case{24, 2, 2, 3, true, true}, Case{24, 0xFFFFFFFFu, 0xFFFFFFFFu, 4, true, false}}) {
+    const auto png = encode_png_samples({std::span(samples).first(c.bytes), c.width, c.height, c.channels, c.sixteen,
+                                         false}, true);
+    EXPECT_EQ(png.has_value(), c.ok) << c.bytes << " bytes, " << c.width << " wide";
+    if (!c.ok && !png) {
+      EXPECT_EQ(png.error(), "bad buffer");
+    }
+  }
+  EXPECT_EQ(bad_buffer_failure(), "bad buffer");
+}
+
 }  // namespace export_image_tests
 }  // namespace olv

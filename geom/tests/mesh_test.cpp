@@ -189,6 +189,11 @@ TEST(SubdivideMesh, SharesEdgeMidpointsAndInterpolates) {
   const TriangleMesh t = subdivide_mesh(two);
   EXPECT_EQ(t.positions.size(), 9u);
   EXPECT_EQ(t.indices.size(), 24u);
+  // The shared edge (1, 2) keeps its one midpoint; the new edges follow.
+  EXPECT_EQ(std::vector<std::uint32_t>(t.indices.begin() + 12, t.indices.end()),
+            (std::vector<std::uint32_t>{2, 5, 8, 5, 1, 7, 8, 7, 3, 5, 7, 8}));
+  EXPECT_EQ(t.positions[7], (Vec3{1, 0.5f, 0}));
+  EXPECT_EQ(t.positions[8], (Vec3{0.5f, 1, 0}));
 
   // Lists of the wrong length are copied as they are, with no new entries.
   TriangleMesh partial = triangle_mesh();

@@ -19,7 +19,7 @@ std::expected<EncodedPng, std::string> encode_png_rgba(std::uint32_t width, std:
     return std::unexpected(std::string("the image is too large"));
   if (pixels * 4 > rgba.size()) return std::unexpected(std::string("the pixels do not match the image size"));
   if (width == 0 || height == 0) return std::unexpected(std::string("the image is empty"));
-  auto bytes = encode_png_samples({rgba.data(), width, height, 4, false, false}, true);
+  auto bytes = encode_png_samples({rgba, width, height, 4, false, false}, true);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   return EncodedPng{width, height, std::move(*bytes)};
 }

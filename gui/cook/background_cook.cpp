@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/child_process.hpp"
+#include "core/heap.hpp"
 #include "gui/control/panic_guard.hpp"
 #include "gui/messages/messages.hpp"
 #include "gui/shell/app.hpp"
@@ -132,8 +133,9 @@ void cook_worker(CookJob job, Sender<CookMessage> sender,
                  const std::function<SessionCookResult(const CookJob&)>& run_job) {
   // Nothing may leave this body: an exception past it would end the process.
   try {
+    const CookJob own = std::move(job);  // gone before the heap is trimmed
     CookMessage message;
-    auto cooked = run_guarded("cook", [&] { return run_job ? run_job(job) : run_cook_job(job); });
+    auto cooked = run_guarded("cook", [&] { return run_job ? run_job(own) : run_cook_job(own); });
     if (cooked)
       message.finished = std::move(*cooked);
     else
@@ -143,6 +145,8 @@ void cook_worker(CookJob job, Sender<CookMessage> sender,
     // Out of memory while building the message: the GUI sees the worker
     // gone and reports it.
   }
+  // A cook's intermediate images are freed by now; their pages go back.
+  release_free_heap();
 }
 
 CookRepaint step_background_cook(BackgroundCook& cook, Session& session, MessageBoard& board, double now) {

@@ -105,11 +105,11 @@ GraphToolbarData node_graph_toolbar_data(const OlvenicApp& app) {
 
 void graph_toolbar(OlvenicApp& app, tk::Ui& ui, const GraphToolbarData& data) {
   AppShell& shell = app.shell;
-  ui.horizontal([&](tk::Ui& row) {
+  // A narrow panel wraps the row rather than drawing past its edge.
+  ui.horizontal_wrapped([&](tk::Ui& row) {
     if (toolbar_icon_button(row, kFrameAllGlyph, "Frame all (F)")) app.ui_state.transient.frame_whole_graph = true;
     const bool can_align = data.selection.size() > 1;
-    row.horizontal([&](tk::Ui& group) {
-      group.set_enabled(can_align);
+    row.add_enabled(can_align, [&](tk::Ui& group) {
       for (const AlignButton& b : kAlignButtons)
         if (toolbar_icon_button(group, b.glyph, b.tooltip) && can_align)
           run_document_command(shell, "graph.align", graph_align_arguments(data, b.mode));

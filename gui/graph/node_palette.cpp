@@ -33,7 +33,7 @@ const FunctionNode* find_function_node(const FunctionGraph& graph, std::uint32_t
 // the one clicked, `enabled` and `tooltip` per entry.
 template <class Enabled, class Tooltip, class Click>
 void palette_row(tk::Ui& ui, std::span<const PaletteEntry> entries, Enabled enabled, Tooltip tooltip, Click click) {
-  ui.horizontal([&](tk::Ui& row) {
+  ui.horizontal_wrapped([&](tk::Ui& row) {
     std::uint8_t group = entries.empty() ? 0 : entries.front().group;
     for (const PaletteEntry& e : entries) {
       if (e.group != group) {

@@ -59,6 +59,42 @@ void append_part(std::string& out, std::string_view part) {
   out += part;
 }
 
+constexpr float kToolbarButton = 22.f;
+// The least a breadcrumb keeps beside the parent size; with less room the
+// parent size takes a line of its own.
+constexpr float kMinBreadcrumb = 60.f;
+
+// The width of "Parent size:" with its two combo boxes and the "x".
+float parent_size_width(tk::Ui& ui) {
+  const tk::Style& st = ui.style();
+  const tk::FontId font = st.font(tk::TextStyle::body());
+  const float gap = st.spacing.item_spacing.x;
+  tk::Context& ctx = ui.ctx();
+  return ctx.fonts().text_width(tr("Parent size:"), font) + ctx.fonts().text_width("x", font) +
+         2.f * kParentSizeComboWidth + 3.f * gap;
+}
+
+// The breadcrumb in at most `width` points, cut with "…" when longer; the
+// whole text stays its accessible label.
+void breadcrumb_label(tk::Ui& ui, const std::string& text, float width) {
+  tk::Context& ctx = ui.ctx();
+  const tk::Style& st = ui.style();
+  tk::LayoutJob job;
+  job.text = text;
+  job.font = st.font(tk::TextStyle::body());
+  job.color = st.visuals.widgets.noninteractive.fg_stroke.color;
+  job.wrap_width = std::max(0.f, width);
+  job.elide = true;
+  const auto galley = ctx.layout(std::move(job));
+  const tk::Response r = ui.allocate_response({std::min(galley->size.x, std::max(0.f, width)),
+                                               std::max(galley->size.y, st.spacing.interact_size.y)},
+                                              tk::Sense::hover());
+  ui.painter().with_clip_rect(r.rect.intersect(ui.clip_rect()))
+      .galley({r.rect.min.x, r.rect.center().y - galley->size.y * 0.5f}, galley);
+  set_accessible_label(ctx, r, AccessRole::Label, text);
+  ctx.access_node(r.id).value = text;
+}
+
 }  // namespace toolbar_navigation_detail
 
 bool return_button_shown(const AppShell& app) {
@@ -134,10 +170,19 @@ void parent_size_combo(tk::Ui& ui, std::string_view id, std::int32_t& exponent) 
 
 void graph_toolbar_navigation(AppShell& app, tk::Ui& ui, bool pattern_mode, bool function_mode) {
   using namespace toolbar_navigation_detail;
+  const Graph* g = active_graph(app);
+  const bool sizes = !pattern_mode && !function_mode && g != nullptr;
+  const float gap = ui.style().spacing.item_spacing.x;
+  const float sizes_width = sizes ? parent_size_width(ui) : 0.f;
   if (return_button_shown(app)) {
-    if (gui::icon_button(ui, kReturnGlyph, tr("Return to parent graph"), 22.f, false).primary_clicked())
+    if (gui::icon_button(ui, kReturnGlyph, tr("Return to parent graph"), kToolbarButton, false).primary_clicked())
       run_ui_action(app, ui.ctx(), "ui.graph.parent");
-    tk::label(ui, graph_breadcrumb(app));
+    // The breadcrumb takes what the line has left beside the thumbnail
+    // toggle and, when both fit, the parent size.
+    float room = ui.available_width();
+    if (!pattern_mode) room -= kToolbarButton + gap;
+    if (sizes && room - sizes_width - gap >= kMinBreadcrumb) room -= sizes_width + gap;
+    breadcrumb_label(ui, graph_breadcrumb(app), std::max(room, kMinBreadcrumb));
   }
   if (pattern_mode) {
     if (const Node* owner = pattern_owner(app); owner != nullptr && !pattern_of(*owner).root)
@@ -145,19 +190,31 @@ void graph_toolbar_navigation(AppShell& app, tk::Ui& ui, bool pattern_mode, bool
     return;
   }
   bool& thumbnails = app.ui.prefs.thumbnails;
-  if (gui::icon_button(ui, kThumbnailsGlyph, tr("Show node thumbnails"), 22.f, thumbnails).primary_clicked())
+  if (gui::icon_button(ui, kThumbnailsGlyph, tr("Show node thumbnails"), kToolbarButton, thumbnails).primary_clicked())
     thumbnails = !thumbnails;
-  if (function_mode) return;
-  const Graph* g = active_graph(app);
-  if (g == nullptr) return;
+  if (!sizes) return;
   std::int32_t w = g->size[0];
   std::int32_t h = g->size[1];
-  ui.right_to_left([&](tk::Ui& row) {
-    parent_size_combo(row, "parent-h", h);
-    tk::label(row, "x");
-    parent_size_combo(row, "parent-w", w);
+  // At the right end of the line, or of a line of its own when this one has
+  // no room left for it; narrower than that, the label goes above the
+  // combo boxes.
+  const float left = ui.available_width();
+  const float full = ui.max_rect().width();
+  const float line_height = ui.style().spacing.interact_size.y;
+  auto line = [&](float width) { return ui.child_in(ui.allocate_space({width, line_height}), tk::Layout::right_to_left()); };
+  auto size_label = [&](tk::Ui& row) {
     tk::label(row, tr("Parent size:"), tk::TextStyle::body(), theme_colors(row.ctx()).colors[slot::text_muted]);
-  });
+  };
+  const bool one_line = left >= sizes_width || full >= sizes_width;
+  tk::Ui row = line(left >= sizes_width ? left : full);
+  if (!one_line) {
+    size_label(row);
+    row = line(full);
+  }
+  parent_size_combo(row, "parent-h", h);
+  tk::label(row, "x");
+  parent_size_combo(row, "parent-w", w);
+  if (one_line) size_label(row);
   if (w != g->size[0] || h != g->size[1]) {
     JsonArray log2;
     log2.push_back(Json(static_cast<std::uint64_t>(std::max(w, 0))));

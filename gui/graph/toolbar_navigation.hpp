@@ -45,7 +45,10 @@ std::string size_exponent_text(std::int32_t exponent);
 // "parent-w", else "Parent height".
 void parent_size_combo(vrell::tk::Ui& ui, std::string_view id, std::int32_t& exponent);
 
-// The section. `pattern_mode`: the toolbar draws an FX-map pattern (only
+// The section, in a row that wraps. The breadcrumb is cut with "…" to the
+// room the line has left beside the parent size; when less than 60 points
+// would be left, the parent size goes to the right end of a line of its own.
+// `pattern_mode`: the toolbar draws an FX-map pattern (only
 // the hint "Set a node as the root" when that pattern has no root);
 // `function_mode`: the toolbar draws a function graph (no parent size).
 // The return button runs "ui.graph.parent"; the thumbnail toggle inverts

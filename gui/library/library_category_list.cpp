@@ -160,7 +160,8 @@ tk::Response category_row_at(UiState& state, tk::Ui& ui, tk::Rect rect, std::str
 
   if (r.primary_clicked()) {
     const std::optional<tk::Vec2> at = r.interact_pointer_pos;
-    const bool arrow = at && at->x >= x0 && at->x <= x0 + 14.f && at->y >= rect.min.y && at->y <= rect.max.y;
+    // A leaf has no arrow: a click anywhere on it selects it.
+    const bool arrow = expand != CategoryExpand::Leaf && at && at->x >= x0 && at->x <= x0 + 14.f && at->y >= rect.min.y && at->y <= rect.max.y;
     if (expand != CategoryExpand::Leaf && (expand == CategoryExpand::Collapsed || arrow || selected)) {
       if (expand == CategoryExpand::Expanded) state.library_expanded.erase(std::string(key));
       else state.library_expanded.insert(std::string(key));
@@ -186,9 +187,14 @@ void library_category_list(UiState& state, tk::Ui& ui, const LibraryCategoryCoun
   using namespace library_category_detail;
   constexpr float kRow = 20.f, kGap = 1.f;
   const auto fixed = library_categories();
+  // Only sub-categories that hold entries are rows: an empty one would be a
+  // dead end under a category that lists nothing of it.
+  auto filled = [&](std::size_t k) {
+    return static_cast<std::size_t>(std::ranges::count_if(counts.sub[k], [](std::uint32_t n) { return n > 0; }));
+  };
   std::size_t rows = 1 + fixed.size() + counts.other.size();
-  for (const LibraryCategory& c : fixed)
-    if (!c.subcategories.empty() && is_expanded(state, c.name)) rows += c.subcategories.size();
+  for (std::size_t k = 0; k < fixed.size(); ++k)
+    if (filled(k) > 0 && is_expanded(state, fixed[k].name)) rows += filled(k);
   // One block for the whole column, the rows 1 point apart inside it.
   const tk::Rect block =
       ui.allocate_space({ui.available_width(), static_cast<float>(rows) * (kRow + kGap) - kGap});
@@ -203,13 +209,14 @@ void library_category_list(UiState& state, tk::Ui& ui, const LibraryCategoryCoun
   std::string key;
   for (std::size_t k = 0; k < fixed.size(); ++k) {
     const LibraryCategory& c = fixed[k];
-    const CategoryExpand expand = c.subcategories.empty()  ? CategoryExpand::Leaf
+    const CategoryExpand expand = filled(k) == 0            ? CategoryExpand::Leaf
                                   : is_expanded(state, c.name) ? CategoryExpand::Expanded
                                                                : CategoryExpand::Collapsed;
     category_row_at(state, ui, next(), tr(c.name), c.name, 0, expand, counts.top[k]);
     // Opening a category in this frame shows its rows from the next one.
     if (expand != CategoryExpand::Expanded) continue;
     for (std::size_t sub = 0; sub < c.subcategories.size(); ++sub) {
+      if (counts.sub[k][sub] == 0) continue;
       key.assign(c.name);
       key += '/';
       key += c.subcategories[sub];

@@ -1,6 +1,7 @@
 #pragma once
 // The library panel's category column: "Favorites", the fourteen fixed
-// top-level categories (with their sub-categories while opened), then every
+// top-level categories (with those of their sub-categories that hold
+// entries while opened; a category with none has no arrow), then every
 // other top-level category the entries bring, in order of first appearance.
 //
 // A row is 20 points tall, a tree item named by its text, with the hover

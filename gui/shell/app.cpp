@@ -17,6 +17,7 @@
 #include "gui/property/edit_target.hpp"
 #include "gui/property/properties_panel.hpp"
 #include "gui/shell/guarded.hpp"
+#include "vrell-libs/ui/docking/process.hpp"
 #include "vrell-libs/ui/docking/render/native_input.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
 #include "vrell-libs/toolkit/shell_sdl/settings.hpp"
@@ -98,8 +99,20 @@ OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_sta
 std::unique_ptr<OlvenicApp> OlvenicApp::create(tk::CreationContext& cc, Session session) {
   std::optional<std::string> stored = cc.storage != nullptr ? cc.storage->get("ui") : std::nullopt;
   StoredUiState loaded = stored ? read_stored_ui_state(*stored) : StoredUiState{};
+  // A text that read without damage (preferences out of range are set back
+  // after reading and do not count) holds a camera worth coming back to.
+  const bool camera_stored = stored && std::all_of(loaded.reset.begin(), loaded.reset.end(), [](const std::string& why) {
+    return why.starts_with("prefs.");
+  });
   stored.reset();
   auto app = std::make_unique<OlvenicApp>(std::move(session), std::move(loaded.state));
+  // The graph comes back as it was left: the stored camera counts as the
+  // active graph's framing. Only without one is the graph framed anew.
+  if (camera_stored) {
+    app->ui_state.transient.frame_whole_graph = false;
+    app->graph_canvas.framed_graph = app->session.package.active_graph;
+    app->graph_canvas.framed_document = app->session.package.document_id;
+  }
   if (cc.storage != nullptr && cc.storage->refused()) {
     std::string m = "The settings file is not used in this run: " + *cc.storage->refused();
     std::fprintf(stderr, "olvenic: %s\n", m.c_str());
@@ -151,7 +164,10 @@ void OlvenicApp::viewport_input_hook(tk::ViewportId viewport, tk::Context& ctx, 
   vrell::native_input_hook(ctx, viewport, raw);
 }
 
-void OlvenicApp::logic(tk::Context& ctx, tk::Frame& frame) { app_update(*this, ctx, frame); }
+void OlvenicApp::logic(tk::Context& ctx, tk::Frame& frame) {
+  app_update(*this, ctx, frame);
+  vrell::dock_logic_hook(ctx);
+}
 
 void OlvenicApp::ui(tk::Context& ctx, tk::Frame& frame) { app_ui(*this, ctx, frame); }
 

@@ -151,6 +151,9 @@ void build_gui_style(tk::Style& style, const ThemeColors& p) {
   using namespace slot;
   v.widgets.noninteractive = widget_state(p, surface, surface, border, text, 0.0f);
   v.widgets.inactive = widget_state(p, widget_fill, raised_fill, faint_fill, text, 0.0f);
+  // On a light surface the faint outline all but vanishes, and a checkbox's
+  // box with it: resting widgets are outlined in the border colour there.
+  if (!p.dark) v.widgets.inactive.bg_stroke.color = p.colors[border];
   v.widgets.hovered = widget_state(p, hover_fill, hover_fill, track, text_strong, 1.0f);
   v.widgets.active = widget_state(p, accent_weak, accent_weak, accent, text_strong, 1.0f);
   v.widgets.open = widget_state(p, raised_fill, widget_fill, border, text, 0.0f);

@@ -258,6 +258,45 @@ TEST(GraphPanelLayout, ToolbarRowsAboveTheCanvasAndNoPaletteInTheFxMapEditor) {
   EXPECT_TRUE(std::holds_alternative<GraphCanvas>(shell.edit_target));
 }
 
+// However narrow the panel, the toolbar's pieces do not overlap and stay in
+// the panel: the rows wrap, the breadcrumb is cut beside the parent size,
+// which takes a line of its own when the breadcrumb would keep too little.
+TEST(GraphPanelLayout, NarrowPanelsKeepTheToolbarPiecesApart) {
+  Panel p;
+  p.app().session.package.document.graphs[0].name = "a_graph_with_a_rather_long_name_for_a_breadcrumb";
+  p.app().shell.graph_stack.push_back(SavedGraphView{p.app().session.package.document_id, 1, {}, {}, {}, {}});
+  for (const float width : {180.f, 240.f, 320.f, 420.f, 560.f, 760.f, 1000.f, 1400.f}) {
+    SCOPED_TRACE(width);
+    for (int i = 0; i < 3; ++i)
+      p.t().step([&](tk::Context& ctx) {
+        tk::Ui root(ctx, tk::LayerId::background(), tk::Id::of("panel"), tk::Rect{{0.f, 0.f}, {width, 960.f}});
+        graph_panel(p.app(), root);
+      });
+    const float canvas_top = p.app().graph_canvas.canvas_rect.min.y;
+    std::vector<const tk::AccessNode*> pieces;
+    for (const tk::AccessNode& n : p.t().access().nodes) {
+      if (n.rect.max.y > canvas_top || n.rect.width() <= 0.f) continue;
+      if (n.role == tk::AccessRole::Button || n.role == tk::AccessRole::ComboBox || n.role == tk::AccessRole::Label)
+        pieces.push_back(&n);
+    }
+    const tk::AccessNode* crumb = nullptr;
+    for (const tk::AccessNode* n : pieces)
+      if (n->value.starts_with("f / a_graph_with")) crumb = n;
+    ASSERT_NE(crumb, nullptr);
+    EXPECT_NE(p.t().access().find_by_label("Parent width"), nullptr);
+    for (const tk::AccessNode* a : pieces) {
+      EXPECT_GE(a->rect.min.x, 0.f) << a->label << a->value;
+      EXPECT_LE(a->rect.max.x, width + 0.5f) << a->label << a->value;
+      for (const tk::AccessNode* b : pieces) {
+        if (a >= b) continue;
+        const tk::Rect both = a->rect.intersect(b->rect);
+        EXPECT_FALSE(both.width() > 0.5f && both.height() > 0.5f)
+            << a->label << a->value << " over " << b->label << b->value;
+      }
+    }
+  }
+}
+
 TEST(GraphPanelEditors, UndoingTheFxMapNodesAddShowsTheNodeGraphInThatFrame) {
   Panel p;
   AppShell& shell = p.app().shell;

@@ -175,6 +175,28 @@ TEST(LibraryCategories, ArrowOpensWithoutSelectingTextSelectsThenCloses) {
   EXPECT_TRUE(c.state.library_expanded.empty());  // a leaf never opens
 }
 
+// An opened category lists only the sub-categories that hold entries; one
+// whose sub-categories are all empty ("Values" with only a constant of its
+// own) is a leaf.
+TEST(LibraryCategories, EmptySubCategoriesAreNotListed) {
+  ColumnHost c;
+  c.counts = count_library_categories(std::vector<LibraryEntry>{
+      entry("a", "A", "Filters/Blurs", Kind{Kind::Node{"blur"}}), entry("v", "V", "Values", Kind{Kind::Node{"x"}})});
+  c.state.library_expanded = {"Filters", "Values"};
+  c.frame();
+  std::vector<std::string> rows;
+  for (const auto& node : c.h.access().nodes)
+    if (node.role == tk::AccessRole::TreeItem) rows.push_back(node.label);
+  ASSERT_EQ(rows.size(), 16u);
+  EXPECT_EQ(rows[7], "Blurs");
+  EXPECT_EQ(rows[8], "Material filters");
+  EXPECT_EQ(rows.back(), "Values");
+  // No arrow before "Values": a click anywhere on it only selects.
+  c.frame(script::click(ColumnHost::at(15, 11.f)));
+  EXPECT_EQ(c.state.library_category, "Values");
+  EXPECT_TRUE(c.state.library_expanded.contains("Values"));
+}
+
 // ---- entries ----
 
 TEST(LibraryEntries, UsabilityAndTooltips) {

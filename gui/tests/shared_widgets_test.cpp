@@ -280,6 +280,28 @@ TEST(DragValueRow, TheFieldIsWideEnoughForItsText) {
   }
 }
 
+// Counts step by whole numbers: their whole values show no decimals.
+TEST(DragValueRow, WholeStepsShowWholeValuesWithoutDecimals) {
+  const struct Case {
+    std::optional<float> step;
+    float value;
+    const char* shown;
+  } cases[] = {{1.f, 6.f, "6"}, {2.f, -4.f, "-4"}, {1.f, 6.5f, "6.50"}, {0.5f, 6.f, "6.00"},
+               {std::nullopt, 6.f, "6.00"}, {1.5f, 3.f, "3.00"}};
+  for (const Case& c : cases) {
+    RowFixture f(c.value, -10.f, 10.f, param_with(c.step, true));
+    f.frame();
+    std::string field_text, track_value;
+    for (const tk::AccessNode& n : f.h.access().nodes) {
+      if (n.label != "Level") continue;
+      if (n.role == tk::AccessRole::TextInput) field_text = n.value;
+      if (n.role == tk::AccessRole::Slider) track_value = n.value;
+    }
+    EXPECT_EQ(field_text, c.shown) << c.value;
+    EXPECT_EQ(track_value, c.shown) << c.value;
+  }
+}
+
 TEST(DragValueRow, TypedValues) {
   const struct Case {
     const char* name;

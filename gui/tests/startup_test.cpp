@@ -16,6 +16,8 @@
 #include "automation/socket_io.hpp"
 #include "formats/codecs/export_image.hpp"
 #include "gui/shell/startup.hpp"
+#include "vrell-libs/toolkit/shell_sdl/settings.hpp"
+#include "vrell-libs/toolkit/testing/test_frame.hpp"
 #include "vrell-libs/toolkit/text/font_text.hpp"
 
 namespace olv::gui {
@@ -246,6 +248,60 @@ struct TempDir {
   }
   ~TempDir() { fs::remove_all(path); }
 };
+
+// The graph and image cameras written at the end of a run are those the
+// next run shows; only a start with nothing usable stored, or with a package
+// from the command line, frames the graph anew.
+TEST(Startup, TheCamerasSurviveARestart) {
+  tk::testing::Harness h({1280, 800});
+  tk::testing::TestFrame frame({1280, 800});
+  tk::SettingsStore store = tk::SettingsStore::in_memory();
+  auto start = [&](tk::SettingsStore* storage, bool given) {
+    tk::CreationContext cc{h.ctx(), storage, h.ctx().repaint_handle()};
+    std::FILE* notices = std::tmpfile();
+    StartupState state{Session::new_untitled(), std::nullopt, std::nullopt, false, {}};
+    state.package_given = given;
+    auto app = create_app(std::move(state), cc, notices);
+    std::fclose(notices);
+    for (int i = 0; i < 3; ++i)
+      tk::testing::run_frame(h, frame, [&](tk::Context& ctx, tk::Frame& f) {
+        app->logic(ctx, f);
+        app->ui(ctx, f);
+      });
+    return app;
+  };
+  const GraphCamera framed{{-60.0f, -60.0f}, 0.8f};  // the empty start-up graph, framed
+  const GraphCamera moved{{120.0f, -30.0f}, 1.75f};
+  const ImageCamera image{2.5f, {10.0f, 20.0f}, false};
+  {
+    auto first = start(&store, false);
+    EXPECT_EQ(first->ui_state.graph_camera, framed);
+    first->ui_state.graph_camera = moved;
+    first->ui_state.image_camera = image;
+    first->save(store);
+  }
+  {
+    auto second = start(&store, false);
+    EXPECT_EQ(second->ui_state.graph_camera, moved);
+    EXPECT_EQ(second->ui_state.image_camera, image);
+    // "Frame all" still frames it.
+    second->ui_state.transient.frame_whole_graph = true;
+    tk::testing::run_frame(h, frame, [&](tk::Context& ctx, tk::Frame& f) {
+      second->logic(ctx, f);
+      second->ui(ctx, f);
+    });
+    EXPECT_EQ(second->ui_state.graph_camera, framed);
+  }
+  EXPECT_EQ(start(&store, true)->ui_state.graph_camera, framed);
+  EXPECT_EQ(start(nullptr, false)->ui_state.graph_camera, framed);
+  // A stored camera that does not read is not one to come back to.
+  std::string text = *store.get("ui");
+  const auto at = text.find("graphCamera:(");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.insert(at + 13, "pan:\"no\",");
+  store.set("ui", text);
+  EXPECT_EQ(start(&store, false)->ui_state.graph_camera, framed);
+}
 
 TEST(Startup, CreateAppStartsTheControlServerAndSaysWhere) {
   TempDir dir;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "gui/style/theme.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
+#include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace olv::gui {
 namespace theme_test {
@@ -103,6 +106,36 @@ TEST(Theme, StoredInTheContextAndAppliedToTheStyle) {
   EXPECT_EQ(light.visuals.window_shadow.color, tk::Color32::black_alpha(70));
   EXPECT_EQ(light.text_styles, dark.text_styles);
   EXPECT_EQ(light.visuals.window_fill, build_theme_colors(Brightness::Light, Accent::Copper).colors[slot::surface]);
+}
+
+// CIE L* of an sRGB colour.
+double lightness(tk::Color32 c) {
+  auto lin = [](std::uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  const double y = 0.2126 * lin(c.r) + 0.7152 * lin(c.g) + 0.0722 * lin(c.b);
+  return y > 216.0 / 24389.0 ? 116.0 * std::cbrt(y) - 16.0 : y * 24389.0 / 27.0;
+}
+
+// A resting checkbox's box stands out from the panel in every brightness.
+TEST(Theme, CheckboxBoxesStandOutFromThePanel) {
+  for (Brightness b : {Brightness::Dark, Brightness::MediumLight, Brightness::Light, Brightness::MediumDark}) {
+    SCOPED_TRACE(static_cast<int>(b));
+    tk::testing::Harness h({200, 100});
+    apply_theme(h.ctx(), b, Accent::Blue);
+    const tk::Color32 panel = h.ctx().style().visuals.panel_fill;
+    bool checked = false;
+    h.step([&](tk::Context& ctx) {
+      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("root"), {{0, 0}, {200, 100}});
+      tk::checkbox(ui, checked, "Tiled");
+    });
+    std::optional<tk::Color32> outline;
+    for (const tk::PaintRecord& r : h.records())
+      if (r.kind == tk::PaintKind::Rect && r.stroke.width > 0 && !outline) outline = r.stroke.color;
+    ASSERT_TRUE(outline.has_value());
+    EXPECT_GE(std::abs(lightness(*outline) - lightness(panel)), 8.0) << hex_of(*outline) << " on " << hex_of(panel);
+  }
 }
 
 TEST(Theme, AppliedOnlyWhenThePairChanges) {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/child_process.hpp"
+#include "core/heap.hpp"
 #include "engine/session.hpp"
 #include "gui/shell/app.hpp"
 #include "render/preview_render.hpp"
@@ -227,6 +228,8 @@ void View3dRenderWorker(View3dRenderJob job, Sender<std::optional<View3dImage>> 
   }
   sender.reset();
   repaint.request_repaint();
+  job = View3dRenderJob{};
+  release_free_heap();
 }
 
 void ReliefWorker(ReliefJob job, Sender<std::shared_ptr<const PreviewMesh>> sender, vrell::tk::RepaintHandle repaint) {
@@ -236,6 +239,8 @@ void ReliefWorker(ReliefJob job, Sender<std::shared_ptr<const PreviewMesh>> send
   }
   sender.reset();
   repaint.request_repaint();
+  job = ReliefJob{};
+  release_free_heap();  // a relief mesh's building blocks are freed by now
 }
 
 std::optional<View3dImage> render_view3d_inline(View3dPanelState& state, const Session& session, float view_width,

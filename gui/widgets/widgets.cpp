@@ -201,7 +201,14 @@ tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, un
 
 tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, unsigned decimals, float min, float max,
                             const ExposedParameter* param, ValueFieldForm form) {
-  const auto show = [&](float v) { return form.show ? form.show(v, decimals) : format_fixed(v, decimals); };
+  // A float that steps by whole numbers is a count: its whole values show
+  // without decimals ("6", not "6.000").
+  const bool whole_steps = param != nullptr && param->step && std::isfinite(*param->step) && *param->step >= 1.0f &&
+                           std::floor(*param->step) == *param->step;
+  const auto show = [&](float v) {
+    const unsigned d = whole_steps && std::isfinite(v) && std::floor(v) == v ? 0u : decimals;
+    return form.show ? form.show(v, d) : format_fixed(v, d);
+  };
   tk::Context& ctx = ui.ctx();
   const ThemeColors theme = theme_colors(ctx);
   const auto& c = theme.colors;

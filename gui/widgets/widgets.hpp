@@ -50,7 +50,8 @@ void set_accessible_label(vrell::tk::Context& ctx, const vrell::tk::Response& re
 // track the width of the region. Typing applies as the text changes (or
 // when the field is left), except in a frame with an Escape press; the
 // track sets the simplest value under the pointer. `param` supplies the
-// step (values snap to its multiples) and whether typed values are clamped
+// step (values snap to its multiples; with a whole-number step, whole
+// values show without decimals) and whether typed values are clamped
 // (without it they always are; the track always clamps). Returns the
 // track's response, changed when this call stored a different value.
 vrell::tk::Response drag_value_row(vrell::tk::Ui& ui, std::string_view label, float& value, unsigned decimals,

@@ -6,6 +6,7 @@
 
 #include <tbb/global_control.h>
 
+#include "geom/camera.hpp"
 #include "geom/primitives.hpp"
 #include "render/preview_render.hpp"
 
@@ -100,6 +101,28 @@ TEST(PreviewRender, TransparentLayersBlendFrontToBack) {
     EXPECT_NEAR(px[c], filmic_srgb(linear) * 255.0f, 1.0f) << c;
   }
   EXPECT_EQ(px[3], 255);
+}
+
+// 35 degrees span the smaller side: a tall view shows the whole cube across
+// its width, as a wide one does across its height.
+TEST(PreviewRender, TheMeshFitsAcrossTheSmallerSide) {
+  const PreviewMesh cube = preview_mesh_for_shape("cube");
+  // The backdrop is a dark vignette, at most 49 (its centre); the lit cube
+  // is far brighter.
+  const auto backdrop = [](const std::vector<std::uint8_t>& px, std::size_t i) { return px[4 * i] <= 49; };
+  for (const auto [w, h] : {std::pair{18u, 54u}, std::pair{54u, 18u}}) {
+    const std::vector<std::uint8_t> px = render_preview_image_or_blank(cube, {}, flat_light(), {}, w, h);
+    EXPECT_FALSE(backdrop(px, (h / 2) * w + w / 2)) << w << "x" << h;
+    // The edges across the smaller side show only the backdrop.
+    for (std::uint32_t y = 0; y < h; ++y)
+      for (std::uint32_t x = 0; x < w; ++x) {
+        const bool edge = w < h ? (x == 0 || x == w - 1) : (y == 0 || y == h - 1);
+        if (edge) EXPECT_TRUE(backdrop(px, std::size_t{y} * w + x)) << w << "x" << h << " at " << x << "," << y;
+      }
+  }
+  EXPECT_EQ(vertical_fov_for_smaller_side(35.0f, 2.0f), 35.0f);
+  EXPECT_NEAR(vertical_fov_for_smaller_side(35.0f, 0.5f), 64.471f, 0.001f);
+  EXPECT_EQ(vertical_fov_for_smaller_side(35.0f, std::nanf("")), 35.0f);
 }
 
 TEST(PreviewRender, SettingsAreClamped) {

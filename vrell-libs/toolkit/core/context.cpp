@@ -1071,6 +1071,14 @@ std::expected<TextureId, std::string> Context::load_texture(std::string_view nam
 bool Context::tooltip_due(const Response& response) {
   const PointerState& p = impl_->input.pointer();
   if (!response.hovered || p.any_down()) return false;
+  // Not for a pointer resting where it clicked or dropped: what it just
+  // opened or placed would be covered.
+  if (!p.moved_since_button()) return false;
+  // While menus are open only their own entries explain themselves.
+  const std::vector<Id>& open = open_popups();
+  if (!open.empty() &&
+      (response.layer.order != Order::Foreground || std::ranges::find(open, response.layer.id) == open.end()))
+    return false;
   const double rest = p.time_since_last_movement();
   if (rest >= constants::kTooltipDelay) return true;
   request_repaint_after(constants::kTooltipDelay - rest);

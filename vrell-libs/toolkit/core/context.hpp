@@ -183,9 +183,10 @@ class Context {
   void clear_drag_payload() { drag_payload_.reset(); }
 
   // ---- tooltips ----
-  // Whether the tooltip of a hovered widget is due: the pointer has rested
-  // for the tooltip delay and no button is held. While it waits, a frame is
-  // requested for when the delay is over.
+  // Whether the tooltip of a hovered widget is due: the pointer has moved
+  // since the last press or release and then rested for the tooltip delay,
+  // no button is held, and, while popups are open, the widget is in one of
+  // them. While it waits, a frame is requested for when the delay is over.
   bool tooltip_due(const Response& response);
 
   // ---- memory ----

@@ -46,6 +46,7 @@ void PointerState::begin_frame(double time) {
 }
 
 void PointerState::on_move(Vec2 p) {
+  if (!pos_ || *pos_ != p) moved_since_button_ = true;
   if (pos_) delta_ += p - *pos_;
   if (pos_ && any_down()) held_delta_ += p - *pos_;
   pos_ = p;
@@ -59,6 +60,7 @@ void PointerState::on_gone() {
 
 void PointerState::on_button(const ev::PointerButton& e) {
   on_move(e.pos);
+  moved_since_button_ = false;
   const std::size_t i = idx(e.button);
   PointerButtonRecord rec{e.button, e.pressed, e.pos, e.modifiers};
   if (e.pressed) {

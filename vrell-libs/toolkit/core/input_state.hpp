@@ -65,6 +65,9 @@ class PointerState {
     return press_origin_ ? std::optional<double>(press_start_) : std::nullopt;
   }
   double time_since_last_movement() const { return time_ - last_move_time_; }
+  // Whether the pointer moved since the latest press or release (true
+  // before any): a pointer that rests where it clicked or dropped has not.
+  bool moved_since_button() const { return moved_since_button_; }
   const std::vector<PointerButtonRecord>& button_events() const { return records_; }
 
  private:
@@ -84,6 +87,7 @@ class PointerState {
   bool could_be_click_ = false;
   bool down_[kPointerButtons] = {};
   double last_move_time_ = 0.0;
+  bool moved_since_button_ = true;
   // The last completed click, for counting double and triple clicks.
   std::optional<double> last_click_time_;
   PointerButton last_click_button_ = PointerButton::Primary;

@@ -253,7 +253,11 @@ Response menu_row(Ui& ui, Id id, std::string_view text, std::string_view right, 
   const float right_w = (rg ? rg->size.x + 3.f * st.spacing.item_spacing.x : 0.f) + (arrow ? st.spacing.icon_width : 0.f);
   const float want = check_w + g->size.x + right_w + pad.x * 2.f;
   note_item(ctx, id, want, ui.is_enabled() && enabled);
-  const Rect rect = ui.allocate_space({want, std::max(g->size.y + pad.y * 2.f, st.spacing.interact_size.y)});
+  Rect rect = ui.allocate_space({want, std::max(g->size.y + pad.y * 2.f, st.spacing.interact_size.y)});
+  // A row spans its menu, also inside a region of its own (a vertical
+  // group of rows), so that shortcuts and submenu arrows line up at the
+  // menu's right edge. Only `want` counts towards the menu's width.
+  if (is_in_menu(ui)) rect.max.x = std::max(rect.max.x, ui.max_rect().max.x);
   Response r = ctx.interact(rect, id, Sense::clicks(), ui.layer_id(), ui.is_enabled() && enabled, ui.clip_rect());
   const WidgetVisuals& v = widget_visuals(ui, r, open);
   Painter p = ui.painter();

@@ -61,10 +61,12 @@ DisplayServer display_server_kind() {
   return ds;
 }
 
-bool dock_debug_close_enabled() {
+bool read_dock_debug_close() {
   static const bool on = dock_debug_close_from(std::getenv("VRELL_DOCK_DEBUG_CLOSE"));
   return on;
 }
+
+void dock_logic_hook(tk::Context&) {}
 
 void sort_sizes_descending(std::vector<float>& sizes) {
   // IEEE total order on the bit patterns.

@@ -5,6 +5,9 @@
 #include <vector>
 
 namespace vrell {
+namespace tk {
+class Context;
+}
 
 // The next floating-tree id: a random start below 2^63 per process, then
 // one higher per call. Thread safe, lock free after the first call.
@@ -14,7 +17,15 @@ enum class DisplayServer : std::uint8_t { Wayland, Unknown, X11 };
 // Read once per process from WAYLAND_DISPLAY, WAYLAND_SOCKET and DISPLAY.
 DisplayServer display_server_kind();
 // Read once per process: on only when VRELL_DOCK_DEBUG_CLOSE is exactly "1".
-bool dock_debug_close_enabled();
+// While on, native panel windows outline their close diagnostics in red.
+bool read_dock_debug_close();
+
+// The docking library's step of the application's per-frame logic, called
+// once a frame right after the application's own update. It changes no
+// docking or toolkit state: a close request of the root window stays
+// pending for the application to answer (the native panel windows answer
+// their own close requests while they draw).
+void dock_logic_hook(tk::Context& ctx);
 
 // The same decisions from given variable values (null: unset); the
 // process-wide values call these once.

@@ -189,9 +189,13 @@ class TabViewer {
   virtual void before_dock_column(tk::Ui&, const Column&, ScreenRect, Side) {}
   virtual bool draws_iconic_column(Panel) { return false; }
   virtual void draw_iconic_column(tk::Ui&, const Column&, ScreenRect, Side) {}
-  virtual bool draw_tab_bar(tk::Ui&, std::span<const Panel>, Panel, ScreenRect, bool) { return false; }
+  // True when the viewer drew the whole bar of the group itself (ui, the
+  // group's panels, its active panel, its rectangle, in a floating tree).
+  virtual bool tab_bar_override(tk::Ui&, std::span<const Panel>, Panel, ScreenRect, bool) { return false; }
   virtual std::array<Color32, 3> resize_handle_colors(std::array<Color32, 3> c) { return c; }
-  virtual bool custom_tab_bar(std::span<const Panel>) { return false; }
+  // A collapsed group shows only its bar (no body, no floating sizes
+  // recorded) and its active tab in the weak colour.
+  virtual bool group_collapsed(std::span<const Panel>) { return false; }
   virtual void after_split(tk::Ui&, ScreenRect) {}
   virtual bool window_flag(Panel) { return false; }
   virtual bool skip_separator_while_dragging(Panel) { return false; }
@@ -217,10 +221,14 @@ class TabViewer {
   }
   virtual WidgetText menu_text(tk::Ui&, const std::string& text, const FontId&, Color32) { return plain_text(text); }
   virtual void tab_context_menu(tk::Ui&, Panel) {}
-  virtual float tab_bar_end_width(std::span<const Panel>, Panel, bool) { return 0.0f; }
-  virtual void tab_bar_end_content(tk::Ui&, std::span<const Panel>, Panel, bool) {}
-  virtual float tab_bar_after_tabs_width(std::span<const Panel>, Panel, bool) { return 0.0f; }
-  virtual void tab_bar_after_tabs_content(tk::Ui&, std::span<const Panel>, Panel, bool) {}
+  // The viewer's own areas of a tab bar, given (panels, active panel, in a
+  // floating tree): the header at the bar's far end (the start when right
+  // to left) and the trailing element right after the tabs. A width of 0
+  // or one that is not finite makes no area; `*_ui` draws into the area.
+  virtual float header_width(std::span<const Panel>, Panel, bool) { return 0.0f; }
+  virtual void header_ui(tk::Ui&, std::span<const Panel>, Panel, bool) {}
+  virtual float trailing_width(std::span<const Panel>, Panel, bool) { return 0.0f; }
+  virtual void trailing_ui(tk::Ui&, std::span<const Panel>, Panel, bool) {}
 };
 
 }  // namespace vrell

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "vrell-libs/toolkit/testing/test_frame.hpp"
 #include "vrell-libs/ui/docking/model.hpp"
 #include "vrell-libs/ui/docking/process.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
@@ -470,6 +471,25 @@ TEST(DockPlaces, Refusals) {
 
 // ---------------------------------------------------------------------------
 // Process-wide values
+
+// The logic hook runs after the application's update and leaves the root
+// window's close request to the application: nothing is sent, nothing kept.
+TEST(DockProcess, TheLogicHookLeavesACloseRequestPending) {
+  tk::testing::Harness h({400, 300});
+  tk::testing::TestFrame frame({400, 300});
+  frame.info_mut().close_requested = true;
+  const tk::Id key = tk::Id::of("app-memory");
+  for (int i = 0; i < 2; ++i)
+    tk::testing::run_frame(h, frame, [&](tk::Context& ctx, tk::Frame& f) {
+      if (i == 0) ctx.data().insert(key, 7);
+      dock_logic_hook(ctx);
+      EXPECT_TRUE(f.info().close_requested);
+      ASSERT_NE(ctx.data().get<int>(key), nullptr);
+      EXPECT_EQ(*ctx.data().get<int>(key), 7);
+    });
+  EXPECT_TRUE(frame.sent().empty());
+  EXPECT_TRUE(frame.sent_of<tk::vc::CancelClose>().empty());
+}
 
 TEST(DockProcess, IdsEnvironmentAndSorts) {
   const std::uint64_t a = next_floating_tree_id();

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/toolkit/widgets/menus.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
 #include "vrell-libs/ui/tests/docking_fixtures.hpp"
 #include "vrell-libs/ui/tests/docking_viewer.hpp"
@@ -30,6 +31,7 @@ DockStyle app_style() {
 // (as the render entry builds one), keeping the last frame's context.
 struct Rig {
   Viewer viewer;
+  TabViewer* other_viewer = nullptr;  // drawn with instead of `viewer` when set
   tk::testing::Harness h{{800, 600}};
   DockRenderCtx ctx;
   Layout layout;
@@ -41,7 +43,7 @@ struct Rig {
       ctx = DockRenderCtx{};
       ctx.toolkit = &c;
       ctx.id = 0x1234;
-      ctx.viewer = &viewer;
+      ctx.viewer = other_viewer != nullptr ? other_viewer : &viewer;
       ctx.style = style;
       ctx.locked = locked;
       ctx.layout_view = &layout;
@@ -221,6 +223,94 @@ TEST(DockTabBar, BarsTargetsAndWheel) {
   EXPECT_TRUE(rig.ctx.ops.empty());
 }
 
+// A viewer with its own header and trailing areas, and groups it collapses.
+class AreasViewer : public AppLikeViewer {
+ public:
+  float header = 0, trailing = 0;
+  bool collapse = false;
+  std::vector<tk::Rect> header_areas, trailing_areas;
+  bool group_collapsed(std::span<const Panel>) override { return collapse; }
+  float header_width(std::span<const Panel>, Panel, bool) override { return header; }
+  void header_ui(tk::Ui& ui, std::span<const Panel>, Panel, bool) override { header_areas.push_back(ui.max_rect()); }
+  float trailing_width(std::span<const Panel>, Panel, bool) override { return trailing; }
+  void trailing_ui(tk::Ui& ui, std::span<const Panel>, Panel, bool) override {
+    trailing_areas.push_back(ui.max_rect());
+  }
+};
+
+TEST(DockTabBar, ViewerHeaderTrailingAndCollapsedGroups) {
+  // The library's defaults: no collapse, no areas.
+  {
+    AppLikeViewer plain;
+    const std::vector<Panel> one{P::Explorer};
+    EXPECT_FALSE(plain.group_collapsed(one));
+    EXPECT_EQ(plain.header_width(one, P::Explorer, false), 0.0f);
+    EXPECT_EQ(plain.trailing_width(one, P::Explorer, true), 0.0f);
+  }
+  Rig rig;
+  AreasViewer viewer;
+  rig.other_viewer = &viewer;
+  const std::vector<Panel> two{P::Explorer, P::Library};
+  auto draw = [&](DockRenderCtx& ctx, tk::Ui& ui) { draw_tab_bar(ctx, ui, two, 0, false, {0, 0, 400, 300}, {}); };
+
+  // The header sits at the bar's far end, the trailing element right after
+  // the tabs; the drag bar lies between them.
+  viewer.header = 50;
+  viewer.trailing = 30;
+  rig.frame(draw);
+  ASSERT_EQ(viewer.header_areas.size(), 1u);
+  EXPECT_EQ(viewer.header_areas[0], (tk::Rect{{350, 0}, {400, 30}}));
+  ASSERT_EQ(viewer.trailing_areas.size(), 1u);
+  const ScreenRect last_tab = rig.ctx.regions.at(0).tabs.at(1).rect;
+  EXPECT_EQ(viewer.trailing_areas[0], (tk::Rect{{last_tab.max_x, 0}, {last_tab.max_x + 30, 30}}));
+  EXPECT_EQ(viewer.drawn, (std::vector<Panel>{P::Explorer}));
+  EXPECT_EQ(rig.ctx.group_sizes.size(), 2u);
+
+  // A press in either area makes the active panel the activated one.
+  for (const tk::Vec2 at : {tk::Vec2{380, 15}, tk::Vec2{last_tab.max_x + 15, 15}}) {
+    rig.h.move(at);
+    rig.frame(draw);
+    rig.h.press(at);
+    rig.frame(draw);
+    EXPECT_EQ(rig.ctx.activated_panel, P::Explorer) << at.x;
+    rig.h.release(at);
+    rig.frame(draw);
+  }
+
+  // Right to left: the header moves to the bar's start. A width that is not
+  // finite makes no area; one wider than the bar is cut to it.
+  viewer.header_areas.clear();
+  viewer.trailing_areas.clear();
+  rig.style.right_to_left = true;
+  rig.frame(draw);
+  ASSERT_EQ(viewer.header_areas.size(), 1u);
+  EXPECT_EQ(viewer.header_areas[0], (tk::Rect{{0, 0}, {50, 30}}));
+  rig.style.right_to_left = false;
+  viewer.header = NAN;
+  viewer.trailing = INFINITY;
+  viewer.header_areas.clear();
+  viewer.trailing_areas.clear();
+  rig.frame(draw);
+  EXPECT_TRUE(viewer.header_areas.empty());
+  EXPECT_TRUE(viewer.trailing_areas.empty());
+  viewer.header = 1000;
+  rig.frame(draw);
+  ASSERT_EQ(viewer.header_areas.size(), 1u);
+  EXPECT_EQ(viewer.header_areas[0], (tk::Rect{{0, 0}, {400, 30}}));
+  viewer.header = 0;
+
+  // A group the viewer collapses keeps its bar but draws no body and
+  // records no floating sizes.
+  viewer.collapse = true;
+  viewer.drawn.clear();
+  rig.frame(draw);
+  EXPECT_TRUE(viewer.drawn.empty());
+  EXPECT_TRUE(rig.ctx.group_sizes.empty());
+  EXPECT_TRUE(rig.ctx.floating_sizes.empty());
+  ASSERT_EQ(rig.ctx.regions.size(), 1u);
+  EXPECT_EQ(rig.ctx.regions[0].tab_bar, (ScreenRect{0, 0, 400, 30}));
+}
+
 TEST(DockTabs, TitleStripGeometry) {
   Rig rig;
   TabStripResult out;
@@ -365,6 +455,47 @@ TEST(DockMenus, MoveToGroupRowsQueueOneTabMovePerClick) {
   EXPECT_EQ(ops[0].anchor, P::Console);
   EXPECT_EQ(ops[0].placement.kind, Placement::Kind::Tab);
   EXPECT_FALSE(ops[0].placement.before);  // last in the target's group
+}
+
+// Choosing a group in either move submenu closes the whole menu chain, not
+// only the submenu.
+TEST(DockMenus, ChoosingAMoveTargetClosesEveryMenu) {
+  namespace script = tk::testing::script;
+  const struct Case {
+    const char* submenu;
+    const char* row;
+    DockOpKind kind;
+  } cases[] = {{"Move Panel to Group", "Console", DockOpKind::MovePanel},
+               {"Move Group To", "Explorer", DockOpKind::MoveGroup}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.submenu);
+    Rig rig;
+    rig.layout = root_only(hsplit(tabs({P::Graph}), hsplit(tabs({P::Explorer, P::Console}), tabs({P::Library}))));
+    const std::vector<Panel> own{P::Library};
+    auto draw = [&](DockRenderCtx& ctx, tk::Ui& ui) {
+      const tk::Response tab = ui.allocate_response({200, 30}, tk::Sense::clicks());
+      tk::context_menu(ui, tab, [&](tk::Ui& m) {
+        TabGroupContext g{own, P::Library, {0, 0, 300, 300}, {0, {}}, false};
+        tab_context_menu(ctx, TabMenuRecord{P::Library, ctx.panel_rules(P::Library), {0, 0, 300, 300}, &g}, m);
+      });
+    };
+    auto centre = [&](const char* label) {
+      const tk::AccessNode* n = rig.h.access().find_by_label(label);
+      EXPECT_NE(n, nullptr) << label;
+      return n != nullptr ? n->rect.center() : tk::Vec2{};
+    };
+    rig.frame(draw);
+    rig.run(script::click({100, 15}, tk::PointerButton::Secondary), draw);
+    rig.run({{}, {}}, draw);
+    rig.run({script::move(centre(c.submenu))}, draw);
+    rig.run({{}, {}}, draw);
+    ASSERT_EQ(rig.h.ctx().open_popups().size(), 2u);
+    std::vector<DockOp> ops;
+    rig.run(script::click(centre(c.row)), draw, &ops);
+    ASSERT_EQ(ops.size(), 1u);
+    EXPECT_EQ(ops[0].kind, c.kind);
+    EXPECT_FALSE(rig.h.ctx().any_popup_open());
+  }
 }
 
 TEST(DockSplitterTest, DeltasFromPointerKeysAndActions) {

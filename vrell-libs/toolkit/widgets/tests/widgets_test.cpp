@@ -3,6 +3,7 @@
 #include "vrell-libs/toolkit/core/constants.hpp"
 #include "vrell-libs/toolkit/paint/recording.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
+#include "vrell-libs/toolkit/widgets/menus.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace vrell::tk {
@@ -303,6 +304,52 @@ TEST(Widgets, TooltipAfterTheDelayImageSeparatorSpinner) {
   ASSERT_NE(spin, nullptr);
   EXPECT_EQ(spin->rect.size(), (Vec2{kSpinnerSize, kSpinnerSize}));
   EXPECT_EQ(h.output().repaint_after, 0.0);  // a spinner keeps frames coming
+}
+
+// A pointer resting where it clicked shows no tooltip until it moves; while
+// a menu is open only the menu's own widgets show theirs.
+TEST(Widgets, TooltipsWaitForAMoveAfterAClickAndStayInsideOpenMenus) {
+  Harness h;
+  Response tip_button, menu_header, inside;
+  auto ui = in_ui([&](Ui& ui) {
+    tip_button = icon_button(ui, "i", "Fit to view", 20.f);
+    menu_header = menu_button(ui, "Inherit", [&](Ui& m) {
+      inside = m.allocate_response({120.f, 20.f}, Sense::hover());
+      on_hover_text(m, inside, "Inside the menu");
+    });
+    on_hover_text(ui, menu_header, "How the size is inherited");
+  });
+  const int rest = static_cast<int>(constants::kTooltipDelay / h.frame_time()) + 2;
+  auto tip = [&]() -> std::string {
+    const AccessNode* n = by_role(h.access(), AccessRole::Tooltip);
+    return n != nullptr ? n->label : std::string();
+  };
+  h.step(ui);
+  const Vec2 at = tip_button.rect.center();
+  h.move(at);
+  h.run_idle(rest, ui);
+  EXPECT_EQ(tip(), "Fit to view");
+  // A click without moving: no tooltip however long the pointer rests.
+  h.run(script::click(at), ui);
+  h.run_idle(rest, ui);
+  EXPECT_EQ(tip(), "");
+  h.move(at + Vec2{1.f, 0.f});
+  h.run_idle(rest, ui);
+  EXPECT_EQ(tip(), "Fit to view");
+
+  // The menu's own header shows nothing while its menu is open over it ...
+  const Vec2 header = menu_header.rect.center();
+  h.move(header);
+  h.run(script::click(header), ui);
+  h.run_idle(2, ui);
+  ASSERT_TRUE(h.ctx().any_popup_open());
+  h.move(header + Vec2{1.f, 1.f});
+  h.run_idle(rest, ui);
+  EXPECT_EQ(tip(), "");
+  // ... while a widget inside the menu does.
+  h.move(inside.rect.center());
+  h.run_idle(rest, ui);
+  EXPECT_EQ(tip(), "Inside the menu");
 }
 
 TEST(Widgets, SelectableRowsRadioChoicesAndCollapsingHeader) {

@@ -253,6 +253,41 @@ TEST(Menus, SubmenuOpensOnHoverAndEscapeClosesTheInnermost) {
   EXPECT_FALSE(m.h.ctx().any_popup_open());
 }
 
+// Rows in a region of their own inside a menu still span the menu, so a
+// submenu's arrow sits at the menu's right edge, not after its text.
+TEST(Menus, RowsInAGroupSpanTheMenu) {
+  Harness h;
+  auto ui = [&](Context& ctx) {
+    Ui root = central_ui(ctx);
+    menu_button(root, "Node", [&](Ui& m) {
+      menu_item(m, "Duplicate the selected nodes");
+      m.vertical([&](Ui& group) {
+        submenu_button(group, "View", [&](Ui& s) { menu_item(s, "Base color"); });
+        menu_item(group, "Copy", "Ctrl+C");
+      });
+    });
+  };
+  h.run({{}, {}}, ui);
+  h.run(script::click(center_of(h, "Node")), ui);
+  h.run({{}, {}}, ui);
+  const AccessNode* wide = h.access().find_by_label("Duplicate the selected nodes");
+  ASSERT_NE(wide, nullptr);
+  for (const char* label : {"View", "Copy"}) {
+    const AccessNode* row = h.access().find_by_label(label);
+    ASSERT_NE(row, nullptr) << label;
+    EXPECT_EQ(row->rect.min.x, wide->rect.min.x) << label;
+    EXPECT_EQ(row->rect.max.x, wide->rect.max.x) << label;
+  }
+  // The arrow is drawn at the row's right end.
+  const Rect view = h.access().find_by_label("View")->rect;
+  bool arrow_at_the_end = false;
+  for (const PaintRecord& r : h.records())
+    if ((r.kind == PaintKind::Mesh || r.kind == PaintKind::Path) && r.rect.max.x > view.max.x - 12.f && r.rect.max.x <= view.max.x &&
+        r.rect.center().y > view.min.y && r.rect.center().y < view.max.y)
+      arrow_at_the_end = true;
+  EXPECT_TRUE(arrow_at_the_end);
+}
+
 TEST(Menus, OpenMenusArePublishedUnderWhatOpenedThem) {
   Menus m;
   m.frames(2);

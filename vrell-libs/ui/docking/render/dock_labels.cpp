@@ -254,7 +254,8 @@ void move_panel_to_group_rows(DockRenderCtx& ctx, tk::Ui& ui, Panel moving, std:
   for (Panel t : targets) {
     if (draw_tab_label(ctx, ui, t).primary_clicked()) {
       ctx.ops.push_back(DockOp::move_panel(moving, Placement::tab(), t));
-      ui.ctx().close_innermost_popup();
+      // The choice ends the whole menu, not only this submenu.
+      ui.ctx().close_all_popups();
     }
   }
 }
@@ -323,7 +324,7 @@ void tab_group_menu(DockRenderCtx& ctx, tk::Ui& ui, const TabGroupContext& group
             if (draw_tab_label(ctx, list, t).primary_clicked()) {
               ctx.ops.push_back(
                   DockOp::move_to(DockOpKind::MoveGroup, acting, DockDestination::place(Placement::tab(), t)));
-              list.ctx().close_innermost_popup();
+              list.ctx().close_all_popups();
             }
         });
       });

@@ -156,7 +156,7 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
   if (active >= panels.size()) return false;
   const bool in_floating = host.kind == 2;
   const Panel act = panels[active];
-  const bool viewer_collapsed = viewer.custom_tab_bar(panels);
+  const bool viewer_collapsed = viewer.group_collapsed(panels);
   if (!viewer_collapsed) {
     const auto group_size = group_floating_size(ctx, panels, rect.width(), rect.height());
     for (Panel p : panels) {
@@ -165,7 +165,7 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
       ctx.group_sizes.push_back({p, group_size[0], group_size[1]});
     }
   }
-  if (viewer.draw_tab_bar(ui, panels, act, rect, in_floating)) return true;
+  if (viewer.tab_bar_override(ui, panels, act, rect, in_floating)) return true;
   const bool collapsed = collapsed_in || viewer_collapsed;
   const PanelRules act_rules = viewer.tab_rules(act);
   const bool accepts_tabs = act_rules.accepts_tabs;
@@ -198,14 +198,14 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
     return ScreenRect{left + right - r.max_x, r.min_y, left + right - r.min_x, r.max_y};
   };
   const float bar_w = bar.width();
-  float w = viewer.tab_bar_end_width(panels, act, in_floating);
+  float w = viewer.header_width(panels, act, in_floating);
   w = std::isfinite(w) ? std::clamp(w, 0.0f, bar_w) : 0.0f;
   if (w > 0) {
     const ScreenRect hr = mirror({bar.max_x - w, bar.min_y, bar.max_x, bar.max_y});
     tk::Ui child = ui.child_in(to_tk(hr), tk::Layout::left_to_right());
     child.push_id(dock_widget_id(ctx, "header", act).value());
     child.set_clip_rect(ui.clip_rect().intersect(to_tk(hr)));
-    viewer.tab_bar_end_content(child, panels, act, in_floating);
+    viewer.header_ui(child, panels, act, in_floating);
     if (press_in(tkc, to_tk(hr))) ctx.activated_panel = act;
   }
   const float a = bar_w - w;
@@ -219,7 +219,7 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
     job.font = label.font.value_or(st.font);
     desired.push_back(tkc.layout(std::move(job))->size.x + 24.0f);
   }
-  float t = viewer.tab_bar_after_tabs_width(panels, act, in_floating);
+  float t = viewer.trailing_width(panels, act, in_floating);
   t = std::isfinite(t) ? std::clamp(t, 0.0f, tab_area) : 0.0f;
   const TabFit fit = fit_tab_strip(desired, panels.size(), active, tab_area, t, st.min_tab_width);
   TabGroupContext gctx{panels, act, rect, host, collapsed};
@@ -261,7 +261,7 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
     tk::Ui child = ui.child_in(*trailing_rect, tk::Layout::left_to_right());
     child.push_id(dock_widget_id(ctx, "extra-tabs", act).value());
     child.set_clip_rect(ui.clip_rect().intersect(*trailing_rect));
-    viewer.tab_bar_after_tabs_content(child, panels, act, in_floating);
+    viewer.trailing_ui(child, panels, act, in_floating);
     if (press_in(tkc, *trailing_rect)) ctx.activated_panel = act;
     x += fit.trailing_width;
   }

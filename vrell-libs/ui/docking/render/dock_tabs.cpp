@@ -79,7 +79,7 @@ void draw_bar_tab(DockRenderCtx& ctx, tk::Ui& ui, Panel panel, const ScreenRect&
   }
   const PanelRules rules = ctx.panel_rules(panel);
   const std::string title = ctx.viewer->tab_title(panel);
-  const bool strong = active && (gc == nullptr || !ctx.viewer->custom_tab_bar(gc->panels));
+  const bool strong = active && (gc == nullptr || !ctx.viewer->group_collapsed(gc->panels));
   const Color32 label_color = strong ? st.text_color : st.weak_text_color;
   const WidgetText label = ctx.viewer->tab_label_text(ui, panel, title, st.font, label_color);
   const auto galley = elided_tab_title(ui, label, st.font, std::fmax(tab.width() - 24.0f, 0.0f));

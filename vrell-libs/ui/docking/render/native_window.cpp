@@ -177,7 +177,7 @@ NativeWindowReport show_native_panel_window(const NativeWindowRequest& request, 
   }
   // 13.
   if (ctx.widget_id_set.contains(tkc.dragged_id().value())) ctx.native_widget_dragged = true;
-  if (dock_debug_close_enabled())
+  if (read_dock_debug_close())
     for (const ScreenRect& b : buttons)
       ui.painter().rect_stroke(to_tk(b), tk::CornerRadius{}, tk::Stroke{1.0f, Color32{255, 0, 0, 255}},
                                tk::StrokeKind::Inside);
