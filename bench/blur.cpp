@@ -89,3 +89,92 @@ BENCHMARK_TEMPLATE(BM_Blur, 64)->ArgNames({"side", "threads"})->Args({8192, 1})-
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
+
+#if OLVENIC_HAVE_VIPS
+#include <vips/vips.h>
+
+namespace {
+
+// Rows of the speed table for the blur at deviation 3 on a 2048² RGBA float
+// image in memory.
+constexpr std::uint32_t kRowSide = 2048;
+constexpr float kRowSigma = 3.f;
+
+// The reference: a Gaussian blur of the same image in memory, computed in
+// floats, with as many worker threads as ours gets. Its cache is off, so
+// every call computes the blur anew.
+class VipsBlur {
+ public:
+  explicit VipsBlur(const olv::Image& src) {
+    static const bool started = [] {
+      if (VIPS_INIT("bench_blur") != 0) return false;
+      vips_cache_set_max(0);
+      return true;
+    }();
+    if (!started) return;
+    in_ = vips_image_new_from_memory(src.data(), src.float_count() * sizeof(float), static_cast<int>(src.width()),
+                                     static_cast<int>(src.height()), static_cast<int>(src.channels()),
+                                     VIPS_FORMAT_FLOAT);
+  }
+  VipsBlur(const VipsBlur&) = delete;
+  VipsBlur& operator=(const VipsBlur&) = delete;
+  ~VipsBlur() {
+    if (in_ != nullptr) g_object_unref(in_);
+  }
+  bool ok() const { return in_ != nullptr; }
+
+  // Blurs into a memory image; false when libvips fails.
+  bool run(int threads) const {
+    vips_concurrency_set(threads);
+    VipsImage* out = nullptr;
+    if (vips_gaussblur(in_, &out, static_cast<double>(kRowSigma), "precision", VIPS_PRECISION_FLOAT, nullptr) != 0)
+      return false;
+    VipsImage* mem = vips_image_new_memory();
+    const bool ok = vips_image_write(out, mem) == 0 && vips_image_get_format(mem) == VIPS_FORMAT_FLOAT;
+    benchmark::DoNotOptimize(VIPS_IMAGE_ADDR(mem, 0, 0));
+    g_object_unref(mem);
+    g_object_unref(out);
+    return ok;
+  }
+
+ private:
+  VipsImage* in_ = nullptr;
+};
+
+// Row "blur σ3 against libvips": ours and libvips alternately, both limited
+// to range(0) threads; the ratio is our time over theirs.
+void BM_Row_BlurVsVips(benchmark::State& state) {
+  const olv::Image src = pattern_image(kRowSide);
+  const VipsBlur vips(src);
+  if (!vips.ok()) {
+    state.SkipWithError("libvips did not start");
+    return;
+  }
+  const auto threads = static_cast<int>(state.range(0));
+  auto limit = thread_limit(threads);
+  bool failed = false;
+  olv::bench::ratio_row(
+      state, [&] { benchmark::DoNotOptimize(olv::blur_image(src, false, kRowSigma)); },
+      [&] { failed = !vips.run(threads) || failed; });
+  if (failed) state.SkipWithError("vips_gaussblur failed");
+}
+BENCHMARK(BM_Row_BlurVsVips)->ArgName("threads")->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+#endif
+
+namespace {
+
+// Row "blur σ3, 4 threads against 1 thread": the same blur alternately on
+// four threads and on one; the ratio is the four threads' time over the one's.
+void BM_Row_Blur4ThreadsVs1(benchmark::State& state) {
+  const olv::Image src = pattern_image(2048);
+  auto on = [&](std::size_t threads) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    benchmark::DoNotOptimize(olv::blur_image(src, false, 3.f));
+  };
+  olv::bench::ratio_row(state, [&] { on(4); }, [&] { on(1); });
+}
+BENCHMARK(BM_Row_Blur4ThreadsVs1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,11 +1,16 @@
 #include "nodes/ops.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
@@ -112,9 +117,14 @@ float box_scale(std::int64_t r) { return 1.f / static_cast<float>(2 * r + 1); }
 // running sum: out = scale · sum, then sum += s[i + r + 1] − s[i − r];
 // positions outside a row follow the edge mode. The rows' interiors run side
 // by side so that their sums do not wait on each other; each row's
-// arithmetic is that of a row on its own. out must not be s.
+// arithmetic is that of a row on its own. out must not be s. The row
+// pointers are copied to locals: the stores could change the caller's
+// arrays, as far as the compiler knows, and it would reload them every pixel.
 template <unsigned C, unsigned K>
-void box_rows(const float* const* s, float* const* out, std::uint32_t L, std::int64_t r, bool wrap, float scale) {
+void box_rows(const float* const* rows, float* const* outs, std::uint32_t L, std::int64_t r, bool wrap, float scale) {
+  const float* s[K];
+  float* out[K];
+  for (unsigned k = 0; k < K; ++k) s[k] = rows[k], out[k] = outs[k];
   using T = std::conditional_t<C == 4, F4, float>;
   auto ld = [](const float* p) -> T {
     if constexpr (C == 4) return load4(p);
@@ -273,11 +283,13 @@ void box_column_block(const float* const* add, const float* const* sub, float* o
 // runs, side by side, the column pass over one band of sweep_band() output rows and
 // the row pass over the rows the next band brings into the window. Every
 // source row is read before the output row of the same index is written, so
-// out may be src.
+// out may be src. The column sums start anew at the rows
+// box_restart_period(r) names, as in the banded blur.
 void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wrap, bool row_pass) {
   const std::size_t rf = lay.row_floats();
   const std::uint32_t H = lay.height;
   const float scale = box_scale(r);
+  const auto period = static_cast<std::uint64_t>(box_restart_period(r));
   const auto ur = static_cast<std::size_t>(r);
   const std::size_t kept = wrap ? 2 * ur + 1 : 0;
   const std::size_t last_ring_row = wrap ? H - ur - 1 : H - 1;  // in ring mode
@@ -343,21 +355,330 @@ void box_sweep(const float* src, float* out, Layout lay, std::int64_t r, bool wr
       const std::size_t j = (i - groups) * kLanes;
       const std::size_t n = std::min(kLanes, rf - j);
       float* sum = sums.data() + j;
-      if (c0 == 0) {
-        const float* first = row_at(-r) + j;
-        std::copy_n(first, n, sum);
-        for (std::int64_t p = -r + 1; p <= r; ++p) {
-          const float* s = row_at(p) + j;
-          for (std::size_t k = 0; k < n; ++k) sum[k] += s[k];
+      for (std::uint32_t y = c0; y < c1;) {
+        if (y % period == 0) {
+          const auto at = static_cast<std::int64_t>(y);
+          std::copy_n(row_at(at - r) + j, n, sum);
+          for (std::int64_t p = at - r + 1; p <= at + r; ++p) {
+            const float* s = row_at(p) + j;
+            for (std::size_t k = 0; k < n; ++k) sum[k] += s[k];
+          }
         }
+        const auto y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(c1, (y / period + 1) * period));
+        box_column_block(add.data(), sub.data(), out, rf, j, n, y, y1, scale, sum);
+        y = y1;
       }
-      box_column_block(add.data(), sub.data(), out, rf, j, n, c0, c1, scale, sum);
     });
     fill_src.clear();
     fill_dst.clear();
     if (y0 >= H) break;
     if (ring) fill_through(std::min<std::uint64_t>(H, std::uint64_t{y0} + 2 * band));
   }
+}
+
+// ------------------------------------------------------------ banded blur
+
+// Box radii up to which the blur carries bands through all its passes;
+// beyond, the fresh sums of the column passes lie so far apart that a band's
+// margins would cost more than the sweeps over whole images.
+constexpr std::int64_t kMaxBandRadius = 15;
+// Rows in a run of the column pass: the running sums stay in registers over
+// them, and the row pass after it takes them as one group.
+constexpr unsigned kColumnRun = 4;
+// Results from this size on are written past the caches: they would only
+// push out the rings that the passes work in.
+constexpr std::size_t kStreamBytes = std::size_t{32} << 20;
+
+// One run of at most kColumnRun rows of a column pass over `floats` floats of
+// each row: out[i] = scale · sum, then, for i < updates, sum += add[i] −
+// sub[i]. With `taps` > 0 the sum is first taken anew over window[0 .. taps),
+// else it is read from `sum`; it is left in `sum`.
+struct ColumnRun {
+  const float* const* window;
+  std::size_t taps;
+  const float* const* add;
+  const float* const* sub;
+  float* const* out;
+  unsigned rows, updates;
+  std::size_t floats;
+  float scale;
+  float* sum;
+};
+
+template <class T>
+[[gnu::always_inline]] inline T load_lanes(const float* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+[[gnu::always_inline]] inline void store_lanes(float* p, T v) {
+  std::memcpy(p, &v, sizeof v);
+}
+// A store that does not keep the line in the caches; p is 16-byte aligned.
+template <class T>
+[[gnu::always_inline]] inline void stream_lanes(float* p, T v) {
+  for (std::size_t h = 0; h < sizeof(T) / sizeof(F4); ++h) {
+    F4 q;
+    std::memcpy(&q, reinterpret_cast<const char*>(&v) + h * sizeof(F4), sizeof q);
+#if defined(__x86_64__)
+    _mm_stream_ps(p + 4 * h, reinterpret_cast<__m128&>(q));
+#else
+    store4(p + 4 * h, q);
+#endif
+  }
+}
+
+// T holds the lanes of one step along the row; each lane does what the
+// scalar tail does, so every lane count gives the same bits. The run's
+// pointers are copied to locals first: stores through them could otherwise
+// change them, as far as the compiler knows, and it would reload them for
+// every step.
+template <class T, bool Stream, unsigned N>
+[[gnu::always_inline]] inline void column_run_rows(const ColumnRun& g) {
+  constexpr std::size_t W = sizeof(T) / sizeof(float);
+  const float* add[N];
+  const float* sub[N];
+  float* out[N];
+  for (unsigned i = 0; i < N; ++i) add[i] = g.add[i], sub[i] = g.sub[i], out[i] = g.out[i];
+  const bool carry = g.updates == N;
+  const std::size_t taps = g.taps, floats = g.floats;
+  const float* const* window = g.window;
+  float* const sum = g.sum;
+  const float scale = g.scale;
+  T sc;
+  for (std::size_t l = 0; l < W; ++l) sc[l] = scale;
+  auto step = [&](std::size_t j, T s) __attribute__((always_inline)) {
+#pragma GCC unroll 4
+    for (unsigned i = 0; i < N; ++i) {
+      if constexpr (Stream) stream_lanes(out[i] + j, sc * s);
+      else store_lanes(out[i] + j, sc * s);
+      if (i + 1 < N || carry) s += load_lanes<T>(add[i] + j) - load_lanes<T>(sub[i] + j);
+    }
+    store_lanes(sum + j, s);
+  };
+  std::size_t j = 0;
+  if (taps > 0) {
+    for (; j + W <= floats; j += W) {
+      T s = load_lanes<T>(window[0] + j);
+      for (std::size_t l = 1; l < taps; ++l) s += load_lanes<T>(window[l] + j);
+      step(j, s);
+    }
+  } else {
+    for (; j + W <= floats; j += W) step(j, load_lanes<T>(sum + j));
+  }
+  for (; j < floats; ++j) {
+    float s = taps > 0 ? window[0][j] : sum[j];
+    for (std::size_t l = 1; l < taps; ++l) s += window[l][j];
+    for (unsigned i = 0; i < N; ++i) {
+      out[i][j] = scale * s;
+      if (i + 1 < N || carry) s += add[i][j] - sub[i][j];
+    }
+    sum[j] = s;
+  }
+}
+
+template <class T, bool Stream>
+[[gnu::always_inline]] inline void column_run_lanes(const ColumnRun& g) {
+  static_assert(kColumnRun == 4);
+  switch (g.rows) {
+    case 1: column_run_rows<T, Stream, 1>(g); break;
+    case 2: column_run_rows<T, Stream, 2>(g); break;
+    case 3: column_run_rows<T, Stream, 3>(g); break;
+    default: column_run_rows<T, Stream, 4>(g); break;
+  }
+}
+
+void column_run_plain(const ColumnRun& g, bool stream) {
+  if (stream) column_run_lanes<F4, true>(g);
+  else column_run_lanes<F4, false>(g);
+}
+
+#if defined(__x86_64__)
+using F8 = float __attribute__((vector_size(32)));
+__attribute__((target("avx2"))) void column_run_avx2(const ColumnRun& g, bool stream) {
+  if (stream) column_run_lanes<F8, true>(g);
+  else column_run_lanes<F8, false>(g);
+}
+using ColumnRunFn = void (*)(const ColumnRun&, bool);
+const ColumnRunFn column_run = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") ? column_run_avx2 : column_run_plain;
+}();
+#else
+constexpr auto column_run = column_run_plain;
+#endif
+
+// One box radius of a band: its row pass fills a ring of rows, which its
+// column pass reads. Rows are virtual: with wrapped edges they run on past
+// the image's ends (row −1 is row H − 1), without they are image rows and
+// reads beyond the ends are clamped.
+struct BandStage {
+  std::int64_t r, period;
+  float scale;
+  std::size_t slots;
+  float* ring;
+  float* sum;
+  std::int64_t col_begin, col_end, col_next;  // rows the column pass gives
+  std::int64_t row_begin, row_end, row_next;  // rows the row pass fills
+};
+
+// The three box passes of one band of output rows [b0, b1), rows, then
+// columns, per radius, with rows handed from pass to pass in runs of
+// kColumnRun. The column pass of each radius starts at a fresh sum at or
+// before the first row the next radius needs, so the band's results are those
+// of the separate passes.
+class BoxBand {
+ public:
+  BoxBand(const float* src, float* out, Layout lay, const std::array<std::int64_t, 3>& radii, bool wrap, bool stream,
+          std::span<float> scratch, std::uint32_t b0, std::uint32_t b1)
+      : src_(src), out_(out), lay_(lay), rf_(lay.row_floats()), stride_(ring_stride(rf_)), wrap_(wrap),
+        stream_(stream) {
+    float* at = scratch.data();
+    temp_ = at;
+    at += stride_ * kColumnRun;
+    std::int64_t lo = b0, hi = b1;  // rows the next radius reads
+    for (std::size_t k = 3; k-- > 0;) {
+      BandStage& s = stages_[k];
+      s.r = radii[k];
+      s.period = box_restart_period(s.r);
+      s.scale = box_scale(s.r);
+      s.slots = static_cast<std::size_t>(2 * s.r) + 2 * kColumnRun;
+      s.sum = at;
+      at += stride_;
+      s.ring = at;
+      at += stride_ * s.slots;
+      s.col_begin = s.col_next = restart_at_or_before(lo, s.period);
+      s.col_end = hi;
+      s.row_begin = s.col_begin - s.r;
+      s.row_end = s.col_end + s.r;
+      if (!wrap_) s.row_begin = std::max<std::int64_t>(s.row_begin, 0), s.row_end = std::min<std::int64_t>(s.row_end, H());
+      s.row_next = s.row_begin;
+      lo = s.row_begin, hi = s.row_end;
+    }
+  }
+
+  // Floats of scratch a band needs.
+  static std::size_t scratch_floats(Layout lay, const std::array<std::int64_t, 3>& radii) {
+    std::size_t rows = kColumnRun;
+    for (std::int64_t r : radii) rows += 1 + static_cast<std::size_t>(2 * r) + 2 * kColumnRun;
+    return rows * ring_stride(lay.row_floats());
+  }
+
+  void run() {
+    BandStage& last = stages_[2];
+    float* rows[kColumnRun];
+    while (last.col_next < last.col_end) {
+      for (unsigned i = 0; i < kColumnRun; ++i)
+        rows[i] = out_ + rf_ * static_cast<std::size_t>(std::min(last.col_next + i, last.col_end - 1));
+      column(2, rows);
+    }
+  }
+
+ private:
+  std::int64_t H() const { return lay_.height; }
+  std::int64_t image_row(std::int64_t v) const { return wrap_ ? Image::edge_coord(v, lay_.height, true) : v; }
+  bool restarts(std::int64_t v, std::int64_t period) const { return image_row(v) % period == 0; }
+  std::int64_t restart_at_or_before(std::int64_t v, std::int64_t period) const {
+    return v - image_row(v) % period;
+  }
+  std::int64_t next_restart_after(std::int64_t v, std::int64_t period) const {
+    const std::int64_t a = image_row(v);
+    return v + std::min((a / period + 1) * period, H()) - a;
+  }
+
+  // Row v of the ring of stage k (filled already).
+  float* ring_row(const BandStage& s, std::int64_t v) const {
+    if (!wrap_) v = std::clamp<std::int64_t>(v, 0, H() - 1);
+    const auto slot = static_cast<std::size_t>(((v % static_cast<std::int64_t>(s.slots)) + static_cast<std::int64_t>(s.slots)) %
+                                               static_cast<std::int64_t>(s.slots));
+    return s.ring + stride_ * slot;
+  }
+
+  // Runs the row pass of stage k until row v is in its ring.
+  void fill_through(std::size_t k, std::int64_t v) {
+    BandStage& s = stages_[k];
+    const float* from[kColumnRun];
+    float* to[kColumnRun];
+    while (s.row_next <= v && s.row_next < s.row_end) {
+      std::int64_t first = s.row_next, count = 0;
+      if (k == 0) {
+        count = std::min<std::int64_t>(kColumnRun, s.row_end - first);
+        for (std::int64_t i = 0; i < count; ++i)
+          from[i] = src_ + rf_ * static_cast<std::size_t>(Image::edge_coord(first + i, lay_.height, wrap_));
+      } else {
+        float* runs[kColumnRun];
+        for (unsigned i = 0; i < kColumnRun; ++i) runs[i] = temp_ + stride_ * i;
+        const BandStage& prev = stages_[k - 1];
+        const std::int64_t at = prev.col_next;
+        const unsigned n = column(k - 1, runs);
+        // Rows before the first this stage reads come of the column pass's fresh start only.
+        first = std::max(at, s.row_begin);
+        count = at + n - first;
+        for (std::int64_t i = 0; i < count; ++i) from[i] = runs[first - at + i];
+      }
+      for (std::int64_t i = 0; i < count; ++i) to[i] = ring_row(s, first + i);
+      if (count > 0) box_row_group(from, to, static_cast<std::size_t>(count), lay_, s.r, wrap_, s.scale);
+      s.row_next = std::max(s.row_next, first + count);
+    }
+  }
+
+  // The next run of the column pass of stage k into rows[0 ..); returns its length.
+  unsigned column(std::size_t k, float* const* rows) {
+    BandStage& s = stages_[k];
+    const std::int64_t v = s.col_next;
+    const std::int64_t end = std::min({s.col_end, next_restart_after(v, s.period), v + std::int64_t{kColumnRun}});
+    const auto n = static_cast<unsigned>(end - v);
+    const bool fresh = v == s.col_begin || restarts(v, s.period);
+    const bool carry = end < s.col_end && !restarts(end, s.period);
+    fill_through(k, (carry ? end : end - 1) + s.r);
+    const float* window[2 * kMaxBandRadius + 1];
+    const float* add[kColumnRun];
+    const float* sub[kColumnRun];
+    if (fresh)
+      for (std::int64_t l = 0; l <= 2 * s.r; ++l) window[l] = ring_row(s, v - s.r + l);
+    for (unsigned i = 0; i < n; ++i) {
+      add[i] = ring_row(s, v + i + s.r + 1);
+      sub[i] = ring_row(s, v + i - s.r);
+    }
+    const bool last = k == 2;
+    column_run({.window = window, .taps = fresh ? static_cast<std::size_t>(2 * s.r + 1) : 0, .add = add, .sub = sub,
+                .out = rows, .rows = n, .updates = carry ? n : n - 1, .floats = rf_, .scale = s.scale, .sum = s.sum},
+               last && stream_);
+    s.col_next = end;
+    return n;
+  }
+
+  const float* src_;
+  float* out_;
+  Layout lay_;
+  std::size_t rf_, stride_;
+  bool wrap_, stream_;
+  float* temp_;
+  std::array<BandStage, 3> stages_;
+};
+
+// The blur of the three box radii (each 1 .. kMaxBandRadius) in bands of
+// output rows, each on its own task.
+void box_bands(const float* src, float* out, Layout lay, const std::array<std::int64_t, 3>& radii, bool wrap) {
+  const std::uint32_t H = lay.height;
+  // Bands are multiples of every restart period, so each starts at a fresh
+  // sum. Each reads margins of up to twice the periods beyond its rows; tall
+  // images take taller bands, which spend less on them and still give every
+  // thread a few.
+  const std::uint32_t band = H >= 2048 ? 256 : 128;
+  const std::size_t bands = (H + band - 1) / band;
+  const std::size_t scratch = BoxBand::scratch_floats(lay, radii);
+  const bool stream = lay.row_floats() * H * sizeof(float) >= kStreamBytes && lay.row_floats() % 4 == 0 &&
+                      reinterpret_cast<std::uintptr_t>(out) % 16 == 0;
+  par::for_each_index(bands, [&](std::size_t b) {
+    const PooledFloats held(scratch);
+    const auto b0 = static_cast<std::uint32_t>(b * band);
+    BoxBand(src, out, lay, radii, wrap, stream, {held.get(), scratch}, b0, std::min(H, b0 + band)).run();
+#if defined(__x86_64__)
+    if (stream) _mm_sfence();
+#endif
+  });
 }
 
 // Σ kernel[l] · tap(l)[i] over l in [0, taps), accumulated from 0 in order of
@@ -462,6 +783,11 @@ void gaussian_tiles(const float* src, float* out, Layout lay, std::span<const fl
 
 // ------------------------------------------------------------------ blur
 
+std::int64_t box_restart_period(std::int64_t r) {
+  const auto window = static_cast<std::uint64_t>(2 * sane_radius(r) + 2);
+  return static_cast<std::int64_t>(std::max<std::uint64_t>(16, std::bit_ceil(window)));
+}
+
 std::array<std::int64_t, 3> box_blur_radii(float sigma) {
   const float s12 = (sigma * 12.f) * sigma;
   auto wl = saturating_cast<std::int64_t>(std::floor(std::sqrt(s12 / 3.f + 1.f)));
@@ -498,6 +824,13 @@ Image blur_image(const Image& image, bool wrap, float sigma) {
   sigma = std::min(sigma, static_cast<float>(std::max(image.width(), image.height())));
   const Layout lay = layout_of(image);
   if (sigma >= 3.f) {
+    std::array<std::int64_t, 3> radii = box_blur_radii(sigma);
+    for (std::int64_t& r : radii) r = sane_radius(r);
+    if (std::ranges::all_of(radii, [](std::int64_t r) { return r >= 1 && r <= kMaxBandRadius; })) {
+      ImageBuffer out(image.width(), image.height(), image.color());
+      box_bands(image.data(), out.data(), lay, radii, wrap);
+      return std::move(out).publish();
+    }
     // Three sweeps of a row pass streamed into a column pass; the first
     // writes the result buffer, the others work in it in place.
     std::optional<ImageBuffer> out;

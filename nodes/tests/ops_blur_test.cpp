@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -92,8 +93,9 @@ TEST(Blur, PassesMatchTheirLineFormulas) {
     bool color;
     std::int64_t r;
   };
+  // The tall ones cross several fresh starts of the column sums.
   for (const Case& c : {Case{19, 11, false, 2}, Case{19, 11, true, 3}, Case{300, 7, false, 40},
-                        Case{5, 3, true, 9}, Case{1, 1, false, 4}}) {
+                        Case{5, 3, true, 9}, Case{1, 1, false, 4}, Case{23, 70, true, 3}, Case{9, 90, false, 12}}) {
     const Image img = noise(c.w, c.h, c.color, c.w * 31 + c.h);
     const float scale = 1.f / static_cast<float>(2 * c.r + 1);
     for (bool wrap : {false, true}) {
@@ -145,29 +147,34 @@ TEST(Blur, LargeDeviationsAreSixBoxPasses) {
 }
 
 // The blur streams rows through a ring between its row and column passes
-// and runs the exact kernel in tiles; it must give, bit for bit, what the
-// separate whole-image passes give. The images are tall enough for many
-// bands and turns of the ring, wide enough for several strips, and their
-// rows end in a part of a column block; the narrow grey one gets bands
-// taller than the shortest.
+// (through all six box passes per band for radii up to 15) and runs the
+// exact kernel in tiles; it must give, bit for bit, what the separate
+// whole-image passes give. The images are tall enough for many bands and
+// turns of the ring, wide enough for several strips, and their rows end in a
+// part of a column block; the narrow grey one gets bands taller than the
+// shortest; 290 rows are no multiple of the column sums' period, so the
+// wrapped bands start fresh sums on both sides of the seam; in the smallest
+// the windows reach past both ends at once.
 TEST(Blur, StreamedPassesMatchSeparatePasses) {
   struct Case {
     std::uint32_t w, h;
     bool color;
   };
   for (const Case& c : {Case{37, 400, true}, Case{45, 290, false}, Case{300, 150, true}, Case{3, 200, false},
-                        Case{16, 1200, false}}) {
+                        Case{16, 1200, false}, Case{7, 5, true}, Case{1, 9, false}}) {
     const Image img = noise(c.w, c.h, c.color, c.w + c.h);
     for (bool wrap : {false, true})
       for (float sigma : {0.8f, 2.5f, 3.f, 8.f, 13.f, 45.f}) {
         Image expected = img;
-        if (sigma >= 3.f) {
-          for (std::int64_t r : box_blur_radii(sigma)) {
+        // The blur takes no deviation beyond the larger side.
+        const float limited = std::min(sigma, static_cast<float>(std::max(c.w, c.h)));
+        if (limited >= 3.f) {
+          for (std::int64_t r : box_blur_radii(limited)) {
             expected = box_blur_pass(expected, r, true, wrap);
             expected = box_blur_pass(expected, r, false, wrap);
           }
         } else {
-          const std::vector<float> kernel = gaussian_kernel(sigma);
+          const std::vector<float> kernel = gaussian_kernel(limited);
           const auto r = static_cast<std::int64_t>(kernel.size() / 2);
           expected = gaussian_blur_pass(gaussian_blur_pass(img, kernel, r, true, wrap), kernel, r, false, wrap);
         }

@@ -27,9 +27,15 @@ inline std::vector<float> box_blur_line(const Image& image, std::size_t line, st
   };
   std::vector<float> out(L * ch);
   for (unsigned c = 0; c < ch; ++c) {
-    float sum = sample(-r, c);
-    for (std::int64_t p = -r + 1; p <= r; ++p) sum += sample(p, c);
+    const auto period = static_cast<std::size_t>(box_restart_period(r));
+    float sum = 0.f;
     for (std::size_t i = 0; i < L; ++i) {
+      // Columns take their sum anew every period rows; rows carry it along.
+      if (i == 0 || (!horizontal && i % period == 0)) {
+        const auto ii = static_cast<std::int64_t>(i);
+        sum = sample(ii - r, c);
+        for (std::int64_t p = ii - r + 1; p <= ii + r; ++p) sum += sample(p, c);
+      }
       out[i * ch + c] = scale * sum;
       const auto ii = static_cast<std::int64_t>(i);
       sum += sample(ii + r + 1, c) - sample(ii - r, c);
