@@ -1,6 +1,7 @@
 // Material filters, which take and give the maps of a PBR material, and
 // PBR materials, each a package of its own with base colour, normal,
-// roughness, metallic, height and ambient occlusion outputs.
+// roughness, metallic, height and ambient occlusion outputs (and emissive
+// for one that glows).
 #include "apps/olvenic-library/categories.hpp"
 #include "apps/olvenic-library/filter_pieces.hpp"
 #include "apps/olvenic-library/pieces.hpp"
@@ -187,11 +188,32 @@ std::string fbm(Expr& e, const std::string& pos, const std::string& freq, int oc
 std::string mix3(Expr& e, const std::string& a, const std::string& b, const std::string& t) {
   return e.let(a + " + scale(" + b + " - " + a + ", " + t + ")");
 }
-// The base colour as RGBA; the colours above are written as they look in a
-// photograph in daylight, the map holds them a quarter darker, as an albedo.
-std::string rgb(Expr& e, const std::string& c) {
-  const std::string a = e.let("scale(" + c + ", 0.75)");
-  return e.let("vec4(" + a + ".x, " + a + ".y, " + a + ".z, 1)");
+// The base colour as RGBA. Colours are written as linear albedos, as the
+// map holds them: the preview and the exports encode them to sRGB.
+std::string rgb(Expr& e, const std::string& c) { return e.let("vec4(" + c + ".x, " + c + ".y, " + c + ".z, 1)"); }
+
+// Ragged round holes: one per lattice cell of `period` (float2 of whole
+// numbers) around the float2 `q` (lattice units), each of a random radius
+// below `radius` (most below it by far) or none when its random value is
+// above `share`. 0 outside the holes rising to 1 inside. Every neighbour's
+// hole is measured, not just the nearest point's, so two holes meet in a
+// round notch instead of a straight cut.
+std::string holes(Expr& e, const std::string& q, const std::string& period, const std::string& seed,
+                  const std::string& share, const std::string& radius) {
+  const std::string i = e.let("floor(" + q + ")");
+  const std::string f = e.let(q + " - " + i);
+  std::string inside = "0";
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
+      const std::string h = cell_hash2(e, i + " + " + o, period, seed);
+      const std::string v = e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), 0.8) - " + f);
+      const std::string d = e.let("sqrt(dot(" + v + ", " + v + "))");
+      const std::string k = fract(e, h + ".x * 7.31 + " + h + ".y * 3.17");
+      const std::string r = e.let("max(" + share + " - " + k + ", 0) / max(" + share + ", 0.001) * " + radius);
+      inside = e.let("max(" + inside + ", " + clamp01(e, "(" + r + " - " + d + ") / max(" + r + ", 0.001) * 2.5") + ")");
+    }
+  return inside;
 }
 
 void colour_inputs(GraphBuilder& g) {
@@ -200,29 +222,33 @@ void colour_inputs(GraphBuilder& g) {
 }
 
 // The six outputs of a material: the base colour through the colour
-// inputs, the normal and ambient occlusion from the height.
+// inputs, the normal and ambient occlusion from the height; then an emissive
+// output if `emissive` is a node.
 std::expected<LibraryGraph, std::string> finish_material(GraphBuilder& g, NodeId colour, NodeId height, NodeId rough,
                                                          NodeId metal, float normal_intensity, const char* ao_radius,
-                                                         const char* ao_intensity) {
+                                                         const char* ao_intensity, NodeId emissive = 0) {
   const NodeId tinted = g.node("hsl", {}, {{colour, "input"}});
   g.bind(tinted, "hue", "hue");
   g.bind(tinted, "lightness", "lightness");
   const NodeId normal = normal_of(g, height, normal_intensity);
   const NodeId ao = occlusion(g, height, ao_radius, ao_intensity);
   material_outputs(g, {tinted, normal, rough, metal, height, ao});
+  if (emissive != 0) g.output(emissive, "emissive", 6);
   return g.finish();
 }
 
 std::expected<LibraryGraph, std::string> brick_wall() {
   GraphBuilder g("materials/brick_wall.sbs", "brick_wall", "Brick wall", "PBR materials",
-                 "Red clay bricks in running bond, each of its own shade, with chipped edges set in grey mortar.",
+                 "Red clay bricks of uneven lengths in running bond, each of its own shade with a few burnt "
+                 "dark and a few pale, chipped at the edges, set in grey mortar and stained by rain and soot.",
                  "brick, wall, masonry, mortar, clay, material");
   g.input({"scale", "Bricks across", 5.0f, 2.0f, 16.0f, "Bricks in a row (a whole number).", true});
   g.input({"mortar", "Mortar width", 0.14f, 0.02f, 0.3f, "Width of the joints, relative to a brick's height."});
   g.input({"wear", "Wear", 0.5f, 0.0f, 1.0f, "How chipped the brick edges are."});
+  g.input({"dirt", "Brick dirt", 0.5f, 0.0f, 1.0f, "Rain streaks and soot on the wall."});
   colour_inputs(g);
   // Layout: red the height, green the brick mask, blue the brick's random
-  // value, alpha a large grime noise.
+  // value, alpha the chips.
   Expr e;
   const std::string C = whole(e, "scale");
   const std::string R = e.let(C + " * 2");
@@ -231,33 +257,61 @@ std::expected<LibraryGraph, std::string> brick_wall() {
   const std::string p = e.let("$pos * " + period + " + f2(0.25, 0.5)");
   const std::string row = e.let("floor(" + p + ".y)");
   const std::string x = e.let(p + ".x + (" + row + " - 2 * floor(" + row + " / 2)) * 0.5");
-  const std::string cell = e.let("vec2(floor(" + x + "), " + row + ")");
-  const std::string f = e.let("vec2(" + x + " - floor(" + x + "), " + p + ".y - " + row + ")");
+  // Uneven lengths: the joint at the start of brick k of a row moves by up
+  // to a sixth of a brick. A pixel before its cell's moved joint belongs to
+  // the brick before, one past the next joint to the brick after.
+  auto joint = [&](const std::string& k) {
+    return e.let("(" + cell_hash(e, "vec2(" + k + ", " + row + ")", period, seed_offset(e, 3)) + " - 0.5) * 0.34");
+  };
+  const std::string k0 = e.let("floor(" + x + ")");
+  const std::string u = e.let(x + " - " + k0);
+  const std::string before = clamp01(e, "(" + joint(k0) + " - " + u + ") * 10000000");
+  const std::string after = clamp01(e, "(" + u + " - 1 - " + joint(e.let(k0 + " + 1")) + ") * 10000000");
+  const std::string k = e.let(k0 + " - " + before + " + " + after);
+  const std::string left = e.let(k + " + " + joint(k));
+  const std::string right = e.let(k + " + 1 + " + joint(e.let(k + " + 1")));
+  const std::string cell = e.let("vec2(" + k + ", " + row + ")");
+  const std::string fy = e.let(p + ".y - " + row);
   const std::string id = cell_hash(e, cell, period, seed_offset(e, 0));
   const std::string chip = fbm(e, "$pos", R + " * 3", 4, 1);
-  const std::string d = e.let("min(min(" + f + ".x, 1 - " + f + ".x) * 2, min(" + f + ".y, 1 - " + f + ".y)) + " +
-                              chip + " * wear * 0.12");
+  // Distance to the joints in brick heights (a brick is two heights long).
+  const std::string d0 = e.let("min(min(" + x + " - " + left + ", " + right + " - " + x + ") * 2, min(" + fy + ", 1 - " + fy + "))");
+  const std::string d = e.let(d0 + " + " + chip + " * wear * 0.12");
   const std::string mask = clamp01(e, "(" + d + " - mortar * 0.5) / 0.05");
   const std::string bevel = e.let("1 - (1 - " + mask + ") * (1 - " + mask + ")");
+  // Chips: bites out of the edges and corners where a fine noise says so.
+  const std::string bite = e.let(clamp01(e, "(" + fbm(e, "$pos", R + " * 6", 3, 14) + " + wear * 0.6 - 0.3) * 6") + " * " +
+                                 clamp01(e, "1 - (" + d0 + " - mortar * 0.5) / 0.25") + " * " + mask);
   const std::string surface = fbm(e, "$pos", R + " * 2", 5, 6);
   const std::string sand = fbm(e, "$pos", R + " * 8", 2, 12);
   const std::string h = clamp01(e, "lerp(0.2 + 0.06 * " + sand + ", 0.6 + 0.08 * (" + id + " - 0.5) + 0.08 * " +
-                                       surface + ", " + bevel + ")");
-  const std::string grime = clamp01(e, "0.5 + " + fbm(e, "$pos", "2", 4, 20) + " * 1.5");
-  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", " + grime + ")"));
+                                       surface + ", " + bevel + ") - " + bite + " * 0.12");
+  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", " + bite + ")"));
+  // Dirt: red rain streaks running down the wall, green the soot.
+  Expr s;
+  const std::string sp = s.let("vec2(" + whole(s, "scale") + " * 12, 2)");
+  const std::string streak = value_noise(s, "$pos * " + sp, sp, seed_offset(s, 40));
+  const std::string runs = clamp01(s, "(" + streak + " - 0.4) * 2.5 * (0.6 + " + fbm(s, "$pos", "3", 3, 44) + " * 1.5)");
+  const std::string soot = clamp01(s, "0.5 + " + fbm(s, "$pos", "2", 4, 20) + " * 1.8");
+  const NodeId dirt = g.color_pixels(s.body("vec4(" + runs + ", " + soot + ", 0, 1)"));
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
-  const std::string second = fract(c, L + ".z * 13.7");
+  const std::string D = c.let(col(1, "$pos"));
+  const std::string kind = fract(c, L + ".z * 13.7");
   const std::string speck = c.let(fbm(c, "$pos", "48", 2, 30) + " + 0.6 * " + fbm(c, "$pos", "192", 2, 34));
-  std::string brick = mix3(c, "f3(0.42, 0.14, 0.08)", "f3(0.62, 0.27, 0.15)", L + ".z");
-  brick = mix3(c, brick, "f3(0.24, 0.12, 0.09)", clamp01(c, "(0.12 - " + second + ") * 10000000") + " * 0.7");
+  std::string brick = mix3(c, "f3(0.25, 0.075, 0.04)", "f3(0.40, 0.16, 0.085)", L + ".z");
+  // About one brick in seven burnt dark in the kiln, one in ten pale.
+  brick = mix3(c, brick, "f3(0.10, 0.045, 0.035)", clamp01(c, "(0.14 - " + kind + ") * 10000000") + " * 0.8");
+  brick = mix3(c, brick, "f3(0.46, 0.26, 0.15)", clamp01(c, "(" + kind + " - 0.9) * 10000000") + " * 0.7");
   brick = c.let("scale(" + brick + ", 0.95 + 0.35 * " + speck + ")");
-  const std::string mortar = c.let("scale(f3(0.56, 0.54, 0.50), 0.9 + 0.4 * " + speck + ")");
+  // The clay inside a chip is fresher and paler.
+  brick = mix3(c, brick, "f3(0.42, 0.20, 0.11)", L + ".w * 0.5");
+  const std::string mortar = c.let("scale(f3(0.36, 0.345, 0.32), 0.9 + 0.4 * " + speck + ")");
   std::string colour = mix3(c, mortar, brick, L + ".y");
-  colour = c.let("scale(" + colour + ", 1 - 0.3 * " + L + ".w)");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
+  colour = c.let("scale(" + colour + ", (1 - 0.7 * dirt * " + D + ".x) * (1 - 0.75 * dirt * " + D + ".y))");
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {dirt, "input1"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
   const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(0.95, 0.8, " + RL + ".y) + 0.06 * " + fbm(r, "$pos", "48", 2, 40))),
@@ -288,31 +342,43 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string id = cell_hash(e, plank, "vec2(2, " + R + ")", seed_offset(e, 1));
   // Plank ends in plank heights: a plank is half the image long.
   const std::string d = e.let("min(min(" + f + ".x, 1 - " + f + ".x) * " + R + " * 0.5, min(" + f + ".y, 1 - " + f + ".y))");
-  const std::string mask = clamp01(e, "(" + d + " - 0.012) / 0.02");
-  // Grain: rings cut along the board, bent by a noise stretched along it.
+  const std::string mask = clamp01(e, "(" + d + " - 0.008) / 0.014");
+  // Grain of a flat-sawn board: the saw cuts the growth rings of the log at
+  // a slant, so the rings' distance from the heart grows along the plank and
+  // they open into arches. A noise stretched along the plank bends them.
   const std::string sp = e.let("vec2(2, " + R + " * 6)");
   const std::string bend = gradient_noise(e, "$pos * " + sp, sp, seed_offset(e, 2));
   const std::string sp2 = e.let("vec2(4, " + R + " * 40)");
   const std::string fibre = value_noise(e, "$pos * " + sp2, sp2, seed_offset(e, 3));
-  const std::string t = fract(e, f + ".y * (1.5 + 2 * " + id + ") + " + id + " * 11 + " + bend + " * 1.6");
-  const std::string ring = e.let("pow(abs(" + t + " - 0.5) * 2, 3)");
-  const std::string grain = clamp01(e, ring + " * 0.7 + " + fibre + " * 0.35");
-  const std::string h = clamp01(e, "lerp(0.15, 0.65 + 0.06 * (" + id + " - 0.5) - 0.04 * " + grain + ", " + mask + ")");
+  const std::string heart = e.let("(" + f + ".y - 0.3 - 0.4 * " + fract(e, id + " * 5.3") + ") * 1.6 + " + bend + " * 0.25");
+  const std::string along = e.let("(" + f + ".x - " + fract(e, id + " * 3.7") + ") * " + R + " * 0.5");
+  const std::string rings = e.let("sqrt(" + heart + " * " + heart + " + abs(" + along + ") * 0.06 + 0.02) * (6 + 4 * " + id + ")");
+  const std::string t = fract(e, rings);
+  // Each ring's latewood its own darkness.
+  const std::string dark = cell_hash(e, "vec2(floor(" + rings + "), " + id + " * 97)", "f2(1000)", seed_offset(e, 4));
+  const std::string late = e.let("pow(" + t + ", 5) * (0.35 + 0.65 * " + dark + ")");
+  const std::string grain = clamp01(e, late + " * 0.9 + " + fibre + " * 0.25");
+  const std::string h = clamp01(e, "lerp(0.15, 0.65 + 0.06 * (" + id + " - 0.5) - 0.03 * " + grain + ", " + mask + ")");
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", " + grain + ")"));
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
-  std::string wood = mix3(c, "f3(0.58, 0.36, 0.19)", "f3(0.30, 0.16, 0.07)", L + ".w");
-  wood = c.let("scale(" + wood + ", 0.6 + 0.6 * " + L + ".z)");
+  // Linear albedos of an oiled mid-brown wood: earlywood and latewood.
+  const std::string tone = fract(c, L + ".z * 7.1");
+  std::string light = mix3(c, "f3(0.15, 0.07, 0.028)", "f3(0.25, 0.13, 0.055)", tone);
+  const std::string streak = value_noise(c, "$pos * f2(12, 640)", "f2(12, 640)", seed_offset(c, 6));
+  light = c.let("scale(" + light + ", (0.7 + 0.6 * " + L + ".z) * (0.85 + 0.3 * " + streak + "))");
+  std::string wood = mix3(c, light, "f3(0.085, 0.035, 0.014)", L + ".w");
   const std::string dirt = clamp01(c, "(1 - " + L + ".y) * 2 + " + fbm(c, "$pos", "6", 3, 10) + " * wear");
-  wood = mix3(c, wood, "f3(0.16, 0.10, 0.06)", dirt + " * wear * 0.6");
-  const std::string colour = mix3(c, "f3(0.07, 0.045, 0.03)", wood, L + ".y");
+  wood = mix3(c, wood, "f3(0.06, 0.035, 0.02)", dirt + " * wear * 0.6");
+  const std::string colour = mix3(c, "f3(0.012, 0.008, 0.005)", wood, L + ".y");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
+  // A satin varnish, a little duller in the open grain and where it is worn.
   const NodeId rough = g.pixels(
-      r.body(clamp01(r, "lerp(0.9, 0.32 + 0.25 * wear + 0.15 * " + RL + ".w + 0.1 * " + fbm(r, "$pos", "8", 3, 20) +
+      r.body(clamp01(r, "lerp(0.9, 0.3 + 0.2 * wear + 0.12 * " + RL + ".w + 0.1 * " + fbm(r, "$pos", "8", 3, 20) +
                             ", " + RL + ".y)")),
       {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
@@ -321,13 +387,15 @@ std::expected<LibraryGraph, std::string> wood_planks() {
 
 std::expected<LibraryGraph, std::string> stone_tiles() {
   GraphBuilder g("materials/stone_tiles.sbs", "stone_tiles", "Stone tiles", "PBR materials",
-                 "Square tiles of grey-beige stone, each cut from a different part of the block, slightly "
-                 "uneven and chipped, in dark grout.",
+                 "Square tiles of grey-beige stone with flat sawn faces, each cut from a different part of the "
+                 "block and laid at a slight tilt, chamfered and chipped at the edges, in dark grout.",
                  "stone, tiles, floor, slabs, grout, flagstone, material");
   g.input({"scale", "Tiles across", 6.0f, 1.0f, 16.0f, "Tiles in a row (a whole number).", true});
   g.input({"grout", "Grout width", 0.04f, 0.01f, 0.15f, "Width of the joints, relative to a tile."});
   g.input({"wear", "Wear", 0.5f, 0.0f, 1.0f, "How chipped the tile edges are."});
   colour_inputs(g);
+  // Layout: red the height, green the tile mask, blue the tile's random
+  // value, alpha the chips.
   Expr e;
   const std::string N = whole(e, "scale");
   const std::string period = both(e, N);
@@ -336,223 +404,323 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   const std::string f = e.let(p + " - " + cell);
   const std::string id = cell_hash(e, cell, period, seed_offset(e, 0));
   const std::string tilt = cell_hash2(e, cell, period, seed_offset(e, 1));
-  const std::string chip = fbm(e, "$pos", N + " * 6", 4, 2);
-  const std::string d = e.let("min(min(" + f + ".x, 1 - " + f + ".x), min(" + f + ".y, 1 - " + f + ".y)) + " + chip +
-                              " * wear * 0.05");
-  const std::string mask = clamp01(e, "(" + d + " - grout * 0.5) / 0.015");
-  const std::string bevel = clamp01(e, "(" + d + " - grout * 0.5) / 0.05");
-  const std::string round = e.let("1 - (1 - " + bevel + ") * (1 - " + bevel + ")");
-  const std::string surface = fbm(e, "$pos", N + " * 2", 6, 4);
-  const std::string slope = e.let("dot(" + tilt + " - f2(0.5), " + f + " - f2(0.5)) * 0.08");
-  const std::string h = clamp01(e, "lerp(0.15, 0.6 + 0.1 * " + surface + " + " + slope + ", " + round + ")");
-  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", 0.5 + " + surface + ")"));
+  const std::string rim = fbm(e, "$pos", N + " * 8", 3, 2);
+  const std::string d = e.let("min(min(" + f + ".x, 1 - " + f + ".x), min(" + f + ".y, 1 - " + f + ".y)) + " + rim +
+                              " * 0.01");
+  const std::string edge = e.let(d + " - grout * 0.5");
+  const std::string mask = clamp01(e, edge + " / 0.006");
+  // A flat chamfer, not a rounded top: the face is sawn flat.
+  const std::string chamfer = clamp01(e, edge + " / 0.03");
+  // Chips bite into the edges where a fine noise says so.
+  const std::string chipn = fbm(e, "$pos", N + " * 16", 4, 6, "0.6");
+  const std::string chip = e.let(clamp01(e, "(" + chipn + " + wear * 0.7 - 0.38) * 8") + " * " +
+                                 clamp01(e, "1 - " + edge + " / 0.07") + " * " + mask);
+  const std::string slope = e.let("dot(" + tilt + " - f2(0.5), " + f + " - f2(0.5)) * 0.05");
+  const std::string grain = fbm(e, "$pos", N + " * 24", 2, 9);
+  const std::string h = clamp01(e, "lerp(0.2, 0.62 + " + slope + " + 0.006 * " + grain + ", " + chamfer + ") - " + chip + " * 0.08");
+  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", " + chip + ")"));
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
-  const std::string veins = fbm(c, "$pos", "8", 5, 8);
+  // Each tile shows its own part of the block: the pattern is read at an
+  // offset of the tile's own.
+  const std::string q = c.let("$pos + vec2(" + fract(c, L + ".z * 13.7") + ", " + fract(c, L + ".z * 7.3") + ")");
+  const std::string clouds = fbm(c, q, "6", 4, 8);
+  const std::string vn = fbm(c, q, "4", 4, 12);
+  const std::string vein = clamp01(c, "1 - abs(" + vn + ") * 25");
   const std::string speck = fbm(c, "$pos", "160", 2, 16);
-  std::string stone = mix3(c, "f3(0.36, 0.35, 0.33)", "f3(0.58, 0.52, 0.43)", L + ".z");
-  stone = c.let("scale(" + stone + ", 0.75 + 0.4 * " + fract(c, L + ".z * 7.3") + " + 0.5 * " + veins + " + 0.3 * " + speck + ")");
-  const std::string grout = c.let("scale(f3(0.22, 0.21, 0.20), 0.9 + 0.4 * " + speck + ")");
+  std::string stone = mix3(c, "f3(0.20, 0.19, 0.175)", "f3(0.33, 0.29, 0.23)", L + ".z");
+  stone = c.let("scale(" + stone + ", 0.85 + 0.25 * " + fract(c, L + ".z * 5.1") + " + 0.5 * " + clouds + " + 0.25 * " + speck + ")");
+  stone = mix3(c, stone, "f3(0.12, 0.115, 0.11)", vein + " * 0.5");
+  // Fresh stone shows paler in the chips.
+  stone = mix3(c, stone, "f3(0.36, 0.34, 0.30)", L + ".w * 0.6");
+  const std::string grout = c.let("scale(f3(0.07, 0.066, 0.062), 0.9 + 0.4 * " + speck + ")");
   const std::string colour = mix3(c, grout, stone, L + ".y");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
-  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(0.92, 0.55 + 0.3 * (" + RL + ".w - 0.5), " + RL + ".y)")),
-                                {{layout, "input0"}});
+  const NodeId rough = g.pixels(
+      r.body(clamp01(r, "lerp(0.92, 0.6 + 0.08 * " + fbm(r, "$pos", "12", 3, 20) + " + 0.25 * " + RL + ".w, " + RL + ".y)")),
+      {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 3.0f, "10", "1.2");
+  return finish_material(g, base, height, rough, metal, 2.0f, "10", "1.2");
 }
 
 std::expected<LibraryGraph, std::string> rusty_metal() {
   GraphBuilder g("materials/rusty_metal.sbs", "rusty_metal", "Rusty metal", "PBR materials",
-                 "Brushed steel eaten by patches of flaking orange-brown rust, pitted where it is thickest.",
+                 "Brushed steel eaten by patches of flaking brown-orange rust, pitted where it is thickest and "
+                 "ringed by dark tarnish that fades into the bare metal.",
                  "rust, metal, steel, iron, corrosion, oxidised, material");
   g.input({"scale", "Patch scale", 3.0f, 1.0f, 12.0f, "Rust patches across the image (a whole number).", true});
   g.input({"wear", "Rust", 0.5f, 0.0f, 1.0f, "How much of the surface has rusted."});
   colour_inputs(g);
-  // Layout: red the rust mask, green the brushing, blue a rust tone, alpha pitting.
+  // Layout: red the rust, green the brushing, blue the tarnish round the
+  // rust, alpha the pits.
   Expr e;
-  const std::string m = fbm(e, "$pos", whole(e, "scale"), 7, 0, "0.55");
-  const std::string rust = clamp01(e, "(" + m + " + 0.5 - (1 - wear)) * 6 + 0.5");
+  const std::string m = fbm(e, "$pos", whole(e, "scale"), 7, 0, "0.6");
+  // Rust grows from the high ground of the noise; the tarnish spreads further
+  // and fades out, so no edge is hard.
+  const std::string grow = e.let(m + " + wear - 0.5");
+  const std::string rust = clamp01(e, grow + " * 4 + 0.3");
+  const std::string tarnish = clamp01(e, grow + " * 2.5 + 0.9");
   const std::string bp = e.let("vec2(3, 160)");
   const std::string brush = value_noise(e, "$pos * " + bp, bp, seed_offset(e, 10));
-  const std::string tone = clamp01(e, "0.5 + " + fbm(e, "$pos", "16", 4, 11) + " * 1.5");
-  const std::string pits = clamp01(e, "0.5 + " + fbm(e, "$pos", "48", 3, 15) + " * 2");
-  const NodeId layout = g.color_pixels(e.body("vec4(" + rust + ", " + brush + ", " + tone + ", " + pits + ")"));
+  const std::string pp = e.let("f2(64)");
+  const std::string thick = clamp01(e, grow + " * 3 - 0.4");
+  const std::string pits = holes(e, "$pos * " + pp, pp, seed_offset(e, 15), e.let("0.45 * " + thick), "0.4");
+  const NodeId layout = g.color_pixels(e.body("vec4(" + rust + ", " + brush + ", " + tarnish + ", " + pits + ")"));
+
+  // Flakes and tones of the rust itself.
+  Expr t;
+  const std::string tone = clamp01(t, "0.5 + " + fbm(t, "$pos", "12", 4, 11) + " * 1.6");
+  const std::string flake = clamp01(t, "0.5 + " + fbm(t, "$pos", "48", 4, 18) + " * 1.4");
+  const NodeId tones = g.color_pixels(t.body("vec4(" + tone + ", " + flake + ", 0, 1)"));
 
   Expr h;
   const std::string HL = h.let(col(0, "$pos"));
-  const NodeId height = g.pixels(h.body(clamp01(h, "0.45 + " + HL + ".x * (0.12 + 0.12 * (" + HL + ".w - 0.5)) + 0.01 * " + HL + ".y")),
-                                 {{layout, "input0"}});
+  const std::string HT = h.let(col(1, "$pos"));
+  const NodeId height = g.pixels(
+      h.body(clamp01(h, "0.45 + " + HL + ".x * (0.05 + 0.06 * " + HT + ".y) - " + HL + ".w * 0.12 + 0.008 * " + HL + ".y")),
+      {{layout, "input0"}, {tones, "input1"}});
+  // Runs: rust washed down the steel from the patches above, in streaks.
+  Expr u;
+  std::string run = "0";
+  for (int k = 1; k <= 8; ++k)
+    run = u.let("max(" + run + ", " + col(0, "$pos - f2(0, " + std::to_string(0.025 * k) + ")") + ".x * " +
+                std::to_string(1.0 - k / 9.0) + ")");
+  const std::string up = u.let("f2(48, 3)");
+  const std::string streaks = value_noise(u, "$pos * " + up, up, seed_offset(u, 30));
+  const NodeId runs = g.pixels(u.body(clamp01(u, run + " * (" + streaks + " - 0.3) * 3")), {{layout, "input0"}});
+
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
-  const std::string steel = c.let("scale(f3(0.56, 0.56, 0.57), 0.8 + 0.25 * " + L + ".y)");
-  std::string oxide = mix3(c, "f3(0.22, 0.10, 0.05)", "f3(0.38, 0.20, 0.10)", L + ".z");
-  oxide = mix3(c, oxide, "f3(0.10, 0.045, 0.025)", clamp01(c, "(" + L + ".w - 0.55) * 3"));
-  // A darker stain spreading round the rust.
-  const std::string stain = clamp01(c, L + ".x * 3");
-  std::string colour = mix3(c, steel, "f3(0.20, 0.13, 0.09)", stain);
+  const std::string T = c.let(col(1, "$pos"));
+  const std::string steel = c.let("scale(f3(0.56, 0.56, 0.57), 0.82 + 0.22 * " + L + ".y)");
+  std::string oxide = mix3(c, "f3(0.07, 0.028, 0.012)", "f3(0.30, 0.10, 0.028)", clamp01(c, "(" + T + ".x - 0.3) * 1.6"));
+  oxide = mix3(c, oxide, "f3(0.42, 0.17, 0.05)", clamp01(c, "(" + T + ".y - 0.65) * 3"));
+  oxide = mix3(c, oxide, "f3(0.04, 0.018, 0.009)", clamp01(c, "(0.35 - " + T + ".y) * 2.5"));
+  oxide = mix3(c, oxide, "f3(0.06, 0.025, 0.012)", clamp01(c, "(" + L + ".x - 0.8) * 3") + " * " + T + ".x");
+  oxide = mix3(c, oxide, "f3(0.02, 0.01, 0.006)", L + ".w");
+  std::string colour = mix3(c, steel, "f3(0.09, 0.07, 0.055)", L + ".z * 0.9");
+  colour = mix3(c, colour, "f3(0.16, 0.07, 0.03)", lum(2, "$pos") + " * 0.75");
   colour = mix3(c, colour, oxide, L + ".x");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {tones, "input1"}, {runs, "input2"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
-  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(0.3 + 0.2 * " + RL + ".y, 0.85 + 0.1 * " + RL + ".w, min(" + RL + ".x * 3, 1))")),
-                                {{layout, "input0"}});
+  const NodeId rough = g.pixels(
+      r.body(clamp01(r, "lerp(lerp(0.28 + 0.15 * " + RL + ".y, 0.55, " + RL + ".z), 0.9, " + RL + ".x)")),
+      {{layout, "input0"}});
   Expr mt;
-  const NodeId metal = g.pixels(mt.body(clamp01(mt, "1 - " + col(0, "$pos") + ".x * 3")), {{layout, "input0"}});
-  return finish_material(g, base, height, rough, metal, 2.0f, "8", "2");
+  const std::string ML = mt.let(col(0, "$pos"));
+  const NodeId metal = g.pixels(mt.body(clamp01(mt, "(1 - " + ML + ".x) * (1 - 0.5 * " + ML + ".z)")), {{layout, "input0"}});
+  return finish_material(g, base, height, rough, metal, 2.5f, "8", "2");
 }
 
 std::expected<LibraryGraph, std::string> polished_marble() {
   GraphBuilder g("materials/polished_marble.sbs", "polished_marble", "Polished marble", "PBR materials",
-                 "White marble polished to a gloss, clouded with soft grey and crossed by dark, branching veins.",
+                 "White marble polished to a gloss, clouded with soft grey and crossed by long dark veins that "
+                 "run on the diagonal, split and join again.",
                  "marble, stone, polished, veins, white, material");
-  g.input({"scale", "Vein scale", 2.0f, 1.0f, 8.0f, "Size of the vein network (a whole number).", true});
+  g.input({"scale", "Vein scale", 2.0f, 1.0f, 8.0f, "Veins across the image (a whole number).", true});
   g.input({"veins", "Veins", 0.6f, 0.0f, 1.0f, "Darkness and width of the veins."});
   g.input({"wear", "Wear", 0.2f, 0.0f, 1.0f, "Dulls the polish in patches."});
   colour_inputs(g);
-  // Layout: red the main veins, green the fine veins, blue the clouding,
-  // alpha the worn patches.
+  // Layout of the warp: red and green two bends of the veins, blue the
+  // clouding, alpha the worn patches.
   Expr w;
   const std::string WS = whole(w, "scale");
-  const std::string wx = fbm(w, "$pos", WS + " * 2", 4, 0);
-  const std::string wy = fbm(w, "$pos", WS + " * 2", 4, 4);
+  const std::string wa = fbm(w, "$pos", WS, 4, 0, "0.5");
+  const std::string wb = fbm(w, "$pos", WS + " * 2", 4, 4, "0.5");
   const std::string cloud = clamp01(w, "0.5 + " + fbm(w, "$pos", WS + " * 3", 5, 18) + " * 1.2");
   const std::string dull = clamp01(w, "(" + fbm(w, "$pos", "4", 4, 24) + " + wear - 0.6) * 4");
-  const NodeId warp = g.color_pixels(w.body("vec4(0.5 + " + wx + ", 0.5 + " + wy + ", " + cloud + ", " + dull + ")"));
-  // The veins follow the zero line of a noise seen through the warp.
+  const NodeId warp = g.color_pixels(w.body("vec4(0.5 + " + wa + ", 0.5 + " + wb + ", " + cloud + ", " + dull + ")"));
+  // Veins: lines along the diagonal (x + y, a whole number of times across,
+  // so they tile), bent by a noise. A second set bent by the same noise and
+  // a second one leaves the first and joins it again where the two agree.
   Expr e;
   const std::string S = whole(e, "scale");
   const std::string W = e.let(col(0, "$pos"));
-  const std::string q = e.let("$pos + scale(" + W + ".xy - f2(0.5), 0.25)");
-  const std::string n = fbm(e, q, S, 5, 8, "0.55");
-  const std::string main = clamp01(e, "1 - abs(" + n + ") * 14");
-  const std::string n2 = fbm(e, q, S + " * 4", 3, 14);
-  const std::string fine = clamp01(e, "1 - abs(" + n2 + ") * 24");
+  const std::string diag = e.let("($pos.x + $pos.y) * " + S);
+  auto vein = [&](const std::string& lines, const std::string& bend, float width, int k) {
+    const std::string t = fract(e, lines + " + " + bend + " + " + std::to_string(0.37 * k));
+    const std::string thin = clamp01(e, "0.55 + " + fbm(e, "$pos", S + " * 3", 3, 30 + 4 * k) + " * 1.6");
+    return clamp01(e, "1 - abs(" + t + " - 0.5) * 2 / (" + std::to_string(width) + " * " + thin + " + 0.0005)");
+  };
+  const std::string main = vein(diag, "(" + W + ".x - 0.5) * 0.7", 0.07f, 0);
+  const std::string split = vein(diag, "(" + W + ".x - 0.5) * 0.7 + (" + W + ".y - 0.5) * 0.45", 0.045f, 1);
+  const std::string fine = vein(e.let(diag + " * 3"), "(" + W + ".y - 0.5) * 1.2 + (" + W + ".x - 0.5) * 2.1", 0.05f, 2);
+  const std::string veins_at = e.let("max(" + main + ", " + split + " * 0.8)");
   const NodeId layout = g.color_pixels(
-      e.body("vec4(" + main + " * " + main + ", " + fine + " * " + fine + ", " + W + ".z, " + W + ".w)"), {{warp, "input0"}});
+      e.body("vec4(" + veins_at + ", " + fine + " * " + fine + ", " + W + ".z, " + W + ".w)"), {{warp, "input0"}});
 
+  // Polished flat: only a slow swell of the slab, and the veins a hair
+  // lower where the softer mineral wore.
   Expr h;
   const std::string HL = h.let(col(0, "$pos"));
-  const NodeId height = g.pixels(h.body(clamp01(h, "0.5 - 0.02 * " + HL + ".x - 0.01 * " + HL + ".y + 0.01 * " + HL + ".z")),
-                                 {{layout, "input0"}});
+  const NodeId height = g.pixels(
+      h.body(clamp01(h, "0.5 + 0.06 * (" + HL + ".z - 0.5) - 0.003 * " + HL + ".x - 0.001 * " + HL + ".y")), {{layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
-  std::string colour = mix3(c, "f3(0.78, 0.77, 0.75)", "f3(0.92, 0.91, 0.88)", L + ".z");
-  colour = mix3(c, colour, "f3(0.62, 0.62, 0.63)", L + ".y * 0.5");
-  colour = mix3(c, colour, "f3(0.28, 0.29, 0.31)", L + ".x * veins");
+  std::string colour = mix3(c, "f3(0.46, 0.455, 0.445)", "f3(0.70, 0.69, 0.665)", L + ".z");
+  colour = mix3(c, colour, "f3(0.36, 0.36, 0.37)", L + ".y * 0.5");
+  colour = mix3(c, colour, "f3(0.05, 0.055, 0.065)", L + ".x * veins");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
-  const NodeId rough = g.pixels(r.body(clamp01(r, "0.06 + 0.06 * " + RL + ".x + 0.3 * " + RL + ".w")), {{layout, "input0"}});
+  const NodeId rough = g.pixels(r.body(clamp01(r, "0.04 + 0.04 * " + RL + ".x + 0.3 * " + RL + ".w")), {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 1.0f, "8", "1");
+  return finish_material(g, base, height, rough, metal, 0.4f, "8", "0.5");
 }
 
 std::expected<LibraryGraph, std::string> woven_fabric() {
   GraphBuilder g("materials/woven_fabric.sbs", "woven_fabric", "Woven fabric", "PBR materials",
-                 "Cotton cloth in a plain weave: blue warp threads over and under pale weft threads, each "
-                 "twisted from fibres.",
-                 "fabric, cloth, woven, textile, weave, threads, material");
-  g.input({"scale", "Threads across", 96.0f, 16.0f, 256.0f, "Threads across the image (a whole number).", true});
-  g.input({"wear", "Wear", 0.3f, 0.0f, 1.0f, "Faded, fuzzy patches where the cloth is worn."});
+                 "Indigo denim in a three-over-one twill: blue warp threads float over three pale weft threads "
+                 "and under one, stepping along to make the diagonal ribs, each thread twisted from fibres and "
+                 "rubbed paler on its crests.",
+                 "fabric, cloth, woven, textile, weave, threads, denim, twill, material");
+  g.input({"scale", "Threads across", 64.0f, 16.0f, 256.0f, "Threads across the image (a whole number of fours).", true});
+  g.input({"wear", "Wear", 0.3f, 0.0f, 1.0f, "Faded, rubbed patches where the cloth is worn."});
   colour_inputs(g);
   // Layout: red the height, green the warp on top (1) or the weft (0),
-  // blue a thread's random value, alpha the fibres.
+  // blue a thread's random value, alpha the fibres and the twist.
   Expr e;
-  const std::string N = e.let("max(floor(scale / 2 + 0.5), 1) * 2");
+  // Four threads make one step of the twill, so the count is a multiple of four.
+  const std::string N = e.let("max(floor(scale / 4 + 0.5), 1) * 4");
   const std::string period = both(e, N);
   const std::string p = e.let("$pos * " + period);
   const std::string cell = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + cell);
-  const std::string parity = e.let("(" + cell + ".x + " + cell + ".y) - 2 * floor((" + cell + ".x + " + cell + ".y) / 2)");
-  // A thread's cross-section is round; where it passes under the other it sinks.
-  const std::string ux = e.let("(" + f + ".x - 0.5) * 2.2");
-  const std::string uy = e.let("(" + f + ".y - 0.5) * 2.2");
+  // The warp (running down) goes under the weft where row minus column is a
+  // multiple of four: 1 there, 0 elsewhere.
+  auto under = [&](const char* dy) {
+    const std::string v = e.let(cell + ".y + " + dy + " - " + cell + ".x");
+    return clamp01(e, "(0.5 - (" + v + " - 4 * floor(" + v + " / 4))) * 2");
+  };
+  const std::string u0 = under("0"), up = under("-1"), un = under("1");
+  // A warp float dips towards the ends where it goes under; a weft thread
+  // shows for one cell, an arch across it.
+  const std::string ux = e.let("(" + f + ".x - 0.5) * 1.95");
+  const std::string uy = e.let("(" + f + ".y - 0.5) * 2.1");
   const std::string px = e.let("sqrt(max(1 - " + ux + " * " + ux + ", 0))");
   const std::string py = e.let("sqrt(max(1 - " + uy + " * " + uy + ", 0))");
-  const std::string arch_y = e.let("sqrt(max(1 - (" + f + ".y - 0.5) * (" + f + ".y - 0.5) * 2.5, 0))");
-  const std::string arch_x = e.let("sqrt(max(1 - (" + f + ".x - 0.5) * (" + f + ".x - 0.5) * 2.5, 0))");
-  const std::string warp_h = e.let(px + " * lerp(0.55, 1, " + arch_y + ") * lerp(1, 0.55, " + parity + ")");
-  const std::string weft_h = e.let(py + " * lerp(0.55, 1, " + arch_x + ") * lerp(0.55, 1, " + parity + ")");
+  const std::string ends = e.let("max(" + up + " * " + clamp01(e, "1 - " + f + ".y * 2") + ", " + un + " * " +
+                                 clamp01(e, f + ".y * 2 - 1") + ")");
+  const std::string warp_h = e.let(px + " * lerp(1 - 0.45 * " + ends + " * " + ends + ", 0.45, " + u0 + ")");
+  const std::string weft_h = e.let(py + " * lerp(0.3, 0.82 * sqrt(max(1 - (" + f + ".x - 0.5) * (" + f +
+                                   ".x - 0.5) * 2.5, 0)), " + u0 + ")");
   // Which thread is on top, without a branch (a branch makes the pixel
   // processor run pixel by pixel).
   const std::string warp_top = clamp01(e, "(" + warp_h + " - " + weft_h + ") * 10000000");
   const std::string col_id = cell_hash(e, "vec2(" + cell + ".x, 0)", "vec2(" + N + ", 1)", seed_offset(e, 0));
   const std::string row_id = cell_hash(e, "vec2(0, " + cell + ".y)", "vec2(1, " + N + ")", seed_offset(e, 1));
   const std::string id = e.let("lerp(" + row_id + ", " + col_id + ", " + warp_top + ")");
-  // Fibres run along each thread, twisted slightly.
-  const std::string fp = e.let("vec2(" + N + " * 8, " + N + ")");
+  // The twist of the yarn: slanting grooves along each thread.
+  const std::string along = e.let("lerp(" + f + ".x * 3 + " + f + ".y, " + f + ".y * 3 + " + f + ".x, " + warp_top + ")");
+  const std::string twist = e.let("abs(" + fract(e, along + " + " + id + " * 5") + " - 0.5) * 2");
+  // Fibres run along each thread.
+  const std::string fp = e.let("vec2(" + N + " * 6, " + N + ")");
   const std::string fa = value_noise(e, "$pos * " + fp, fp, seed_offset(e, 2));
   const std::string fb = value_noise(e, "$pos * vec2(" + fp + ".y, " + fp + ".x)", "vec2(" + fp + ".y, " + fp + ".x)", seed_offset(e, 3));
-  const std::string fibre = e.let("lerp(" + fa + ", " + fb + ", " + warp_top + ")");
-  const std::string h = clamp01(e, "max(" + warp_h + ", " + weft_h + ") * (0.85 + 0.15 * " + fibre + ") * 0.8 + 0.05");
-  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + warp_top + ", " + id + ", " + fibre + ")"));
+  const std::string fibre = e.let("lerp(" + fb + ", " + fa + ", " + warp_top + ")");
+  const std::string h = clamp01(e, "max(" + warp_h + ", " + weft_h + ") * (0.88 + 0.07 * " + fibre + " + 0.05 * " +
+                                       twist + ") * 0.8 + 0.05");
+  const NodeId layout = g.color_pixels(
+      e.body("vec4(" + h + ", " + warp_top + ", " + id + ", " + fibre + " * 0.6 + " + twist + " * 0.4)"));
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
-  const std::string fade = clamp01(c, "(" + fbm(c, "$pos", "3", 4, 10) + " + wear - 0.5) * 2");
-  std::string warp = c.let("scale(f3(0.12, 0.20, 0.38), 0.8 + 0.4 * " + L + ".z + 0.3 * " + L + ".w)");
-  warp = mix3(c, warp, "f3(0.36, 0.45, 0.60)", fade + " * 0.7");
-  const std::string weft = c.let("scale(f3(0.46, 0.45, 0.41), 0.88 + 0.12 * " + L + ".z + 0.1 * " + L + ".w)");
+  const std::string fade = clamp01(c, "(" + fbm(c, "$pos", "3", 4, 10) + " + wear - 0.45) * 2");
+  // Slubs: the yarn takes the dye unevenly along its length.
+  const std::string slub = gradient_noise(c, "$pos * f2(24, 4)", "f2(24, 4)", seed_offset(c, 14));
+  std::string warp = c.let("scale(f3(0.022, 0.034, 0.082), 0.6 + 0.35 * " + L + ".z + 0.5 * " + L + ".w + 0.6 * " + slub + ")");
+  // Rubbed crests: the dye wears off the tops of the floats first.
+  const std::string crest = clamp01(c, "(" + L + ".x - 0.7) * 8");
+  warp = mix3(c, warp, "f3(0.10, 0.14, 0.24)", clamp01(c, crest + " * (0.1 + 0.5 * " + fade + ") + " + fade + " * 0.2"));
+  const std::string weft = c.let("scale(f3(0.15, 0.145, 0.13), 0.85 + 0.15 * " + L + ".z + 0.15 * " + L + ".w)");
   std::string colour = mix3(c, weft, warp, L + ".y");
-  colour = c.let("scale(" + colour + ", 0.45 + 0.55 * min(" + L + ".x * 1.6, 1))");
+  colour = c.let("scale(" + colour + ", 0.4 + 0.6 * min(" + L + ".x * 1.5, 1))");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
   Expr r;
-  const NodeId rough = g.pixels(r.body(clamp01(r, "0.82 + 0.12 * " + col(0, "$pos") + ".w")), {{layout, "input0"}});
+  const NodeId rough = g.pixels(r.body(clamp01(r, "0.86 + 0.1 * " + col(0, "$pos") + ".w")), {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 3.0f, "2", "1.5");
+  return finish_material(g, base, height, rough, metal, 0.8f, "2", "1");
 }
 
 std::expected<LibraryGraph, std::string> lava_rock() {
   GraphBuilder g("materials/lava_rock.sbs", "lava_rock", "Lava rock", "PBR materials",
-                 "Dark porous volcanic rock: rough black-grey stone full of gas bubbles, rusty brown where it "
-                 "has weathered.",
-                 "lava, rock, stone, volcanic, basalt, porous, pumice, material");
+                 "Near-black porous basalt full of ragged gas bubbles, rusty brown where it has weathered, "
+                 "split by cracks that glow with the lava beneath.",
+                 "lava, rock, stone, volcanic, basalt, porous, pumice, magma, glow, material");
   g.input({"scale", "Scale", 4.0f, 1.0f, 16.0f, "Large lumps across the image (a whole number).", true});
   g.input({"pores", "Pores", 0.6f, 0.0f, 1.0f, "How many and how large the bubble holes are."});
-  g.input({"wear", "Weathering", 0.4f, 0.0f, 1.0f, "Brown oxidised patches."});
+  g.input({"glow", "Lava glow", 0.5f, 0.0f, 1.0f, "How many cracks glow, and how brightly."});
+  g.input({"wear", "Weathering", 0.3f, 0.0f, 1.0f, "Brown oxidised patches."});
   colour_inputs(g);
+  // Lumps in red, the oxidised patches in green.
   Expr a;
   const std::string AS = whole(a, "scale");
   const std::string lumps = fbm(a, "$pos", AS, 7, 0, "0.55");
   const std::string ox = clamp01(a, "(" + fbm(a, "$pos", AS + " * 2", 5, 20) + " + wear - 0.55) * 3");
   const NodeId lumps_node = g.color_pixels(a.body("vec4(" + clamp01(a, "0.5 + " + lumps) + ", " + ox + ", 0, 1)"));
-  // Two sizes of bubbles: cells whose feature points get a random radius.
+  // Three sizes of bubbles, their lattices bent by a noise so that no row of
+  // them lines up.
   Expr b;
   const std::string BS = whole(b, "scale");
-  std::string holes = "1";
-  for (int k = 0; k < 2; ++k) {
-    const std::string cp = both(b, b.let(BS + " * " + std::to_string(k == 0 ? 6 : 16)));
-    const CellDistances d = cell_distances(b, "$pos * " + cp, cp, seed_offset(b, 10 + k), "0.9");
-    const std::string r = b.let("max(" + d.id + " - (1 - pores * 0.8), 0) * 0.9");
-    holes = b.let("min(" + holes + ", " + clamp01(b, "(" + d.f1 + " - " + r + ") * 8") + ")");
+  const std::string bx = fbm(b, "$pos", BS + " * 4", 3, 40), by = fbm(b, "$pos", BS + " * 4", 3, 44);
+  const std::string rim = fbm(b, "$pos", BS + " * 48", 2, 48);
+  const NodeId bends = g.color_pixels(b.body("vec4(" + bx + ", " + by + ", " + rim + ", 1)"));
+  std::vector<NodeId> sizes;
+  const char* cells[3] = {"5", "12", "28"};
+  for (int k = 0; k < 3; ++k) {
+    Expr s;
+    const std::string B = s.let(col(0, "$pos"));
+    const std::string cp = both(s, s.let(whole(s, "scale") + " * " + cells[k]));
+    const std::string q = s.let("$pos * " + cp + " + scale(" + B + ".xy, " + std::to_string(2.5 - 0.6 * k) +
+                                ") + scale(f2(1), " + B + ".z * 0.5)");
+    sizes.push_back(g.pixels(s.body(holes(s, q, cp, seed_offset(s, 10 + k), "pores * 0.8", "0.5")), {{bends, "input0"}}));
   }
-  const NodeId bubbles = g.pixels(b.body(holes));
-  // Layout: red the height, green 0 in the holes, blue the oxidised
-  // patches, alpha the lumps.
+  // Cracks: the edges between large cells, bent, open where a noise lets them.
+  Expr k;
+  const std::string KS = whole(k, "scale");
+  const std::string kp = both(k, k.let(KS + " * 2"));
+  const std::string kq = k.let("$pos * " + kp + " + scale(vec2(" + fbm(k, "$pos", KS + " * 4", 4, 60) + ", " +
+                               fbm(k, "$pos", KS + " * 4", 4, 64) + "), 0.6)");
+  const CellDistances cd = cell_distances(k, kq, kp, seed_offset(k, 70), "0.9");
+  const std::string open = clamp01(k, "(" + fbm(k, "$pos", KS, 3, 80) + " + glow - 0.3) * 3");
+  const std::string crack = k.let(clamp01(k, "1 - (" + cd.f2 + " - " + cd.f1 + ") / 0.06") + " * " + open);
+  const NodeId cracks = g.pixels(k.body(crack));
+  // Layout: red the height, green 1 in the holes, blue the oxidised
+  // patches, alpha the cracks.
   Expr e;
   const std::string A = e.let(col(0, "$pos"));
-  const std::string holes_at = e.let(lum(1, "$pos"));
-  const std::string h = clamp01(e, "0.55 + (" + A + ".x - 0.5) * 0.5 - (1 - " + holes_at + ") * 0.35");
-  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + holes_at + ", " + A + ".y, " + A + ".x)"),
-                                       {{lumps_node, "input0"}, {bubbles, "input1"}});
+  const std::string holes_at = e.let("max(max(" + lum(1, "$pos") + ", " + lum(2, "$pos") + "), " + lum(3, "$pos") + ")");
+  const std::string cr = e.let(lum(4, "$pos"));
+  const std::string h = clamp01(e, "0.6 + (" + A + ".x - 0.5) * 0.6 - " + holes_at + " * 0.3 - " + cr + " * 0.25");
+  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + holes_at + ", " + A + ".y, " + cr + ")"),
+                                       {{lumps_node, "input0"}, {sizes[0], "input1"}, {sizes[1], "input2"}, {sizes[2], "input3"}, {cracks, "input4"}});
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string grain = fbm(c, "$pos", "128", 2, 30);
-  std::string rock = c.let("scale(f3(0.11, 0.105, 0.10), 0.8 + 0.8 * " + L + ".w + 0.6 * " + grain + ")");
-  rock = mix3(c, rock, "f3(0.30, 0.16, 0.09)", L + ".z * 0.8");
-  const std::string colour = c.let("scale(" + rock + ", 0.35 + 0.65 * " + L + ".y)");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
+  std::string rock = c.let("scale(f3(0.024, 0.023, 0.022), 0.6 + 1.2 * " + L + ".x + 0.8 * " + grain + ")");
+  rock = mix3(c, rock, "f3(0.11, 0.055, 0.03)", L + ".z * 0.8");
+  rock = c.let("scale(" + rock + ", (1 - 0.7 * " + L + ".y) * (1 - 0.8 * " + L + ".w))");
+  const NodeId base = g.color_pixels(c.body(rgb(c, rock)), {{layout, "input0"}});
   Expr r;
-  const NodeId rough = g.pixels(r.body(clamp01(r, "0.78 + 0.18 * " + col(0, "$pos") + ".y")), {{layout, "input0"}});
+  const std::string RL = r.let(col(0, "$pos"));
+  const NodeId rough = g.pixels(r.body(clamp01(r, "0.84 + 0.06 * " + RL + ".z + 0.1 * " + RL + ".y")), {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 4.0f, "8", "2");
+  // The glow: orange-yellow, hotter in the middle of a crack (linear, above 1).
+  Expr m;
+  const std::string ML = m.let(col(0, "$pos"));
+  const std::string heat = m.let(ML + ".w * " + ML + ".w * glow * 2");
+  const NodeId emissive = g.color_pixels(
+      m.body("vec4(" + heat + " * 3, " + heat + " * " + heat + " * 0.9 + " + heat + " * 0.25, " + heat + " * " + heat + " * 0.08, 1)"),
+      {{layout, "input0"}});
+  return finish_material(g, base, height, rough, metal, 4.0f, "8", "2", emissive);
 }
 
 std::expected<LibraryGraph, std::string> mossy_ground() {
@@ -570,46 +738,202 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   const std::string cover = fbm(a, "$pos", AS, 6, 12, "0.55");
   const NodeId noises = g.color_pixels(
       a.body("vec4(" + clamp01(a, "0.5 + " + soil) + ", " + clamp01(a, "0.5 + " + cover) + ", 0, 1)"));
+  // Pebbles: red the pebble's dome, green its random value (its kind and
+  // how deep it sits), blue the moss's cushions.
   Expr b;
   const std::string BS = whole(b, "scale");
   const std::string cp = both(b, b.let(BS + " * 5"));
-  const CellDistances d = cell_distances(b, "$pos * " + cp, cp, seed_offset(b, 8), "0.8");
-  const std::string radius = b.let("(0.15 + 0.2 * " + fract(b, d.id + " * 17.3") + ") * " + clamp01(b, "(stones - " + d.id + ") * 10000000"));
+  const std::string jig = b.let("vec2(" + fbm(b, "$pos", BS + " * 10", 2, 50) + ", " + fbm(b, "$pos", BS + " * 10", 2, 54) + ")");
+  const CellDistances d = cell_distances(b, "$pos * " + cp + " + scale(" + jig + ", 0.3)", cp, seed_offset(b, 8), "0.8");
+  const std::string radius = b.let("(0.14 + 0.22 * " + fract(b, d.id + " * 17.3") + ") * " + clamp01(b, "(stones - " + d.id + ") * 10000000"));
   const std::string t = b.let(d.f1 + " / max(" + radius + ", 0.001)");
   const std::string pebble = b.let("sqrt(" + clamp01(b, "1 - " + t + " * " + t) + ")");
-  const std::string fuzz = fbm(b, "$pos", BS + " * 32", 3, 20);
-  const NodeId pebbles = g.color_pixels(b.body("vec4(" + pebble + ", " + clamp01(b, "0.5 + " + fuzz) + ", 0, 1)"));
+  // Moss grows in cushions: a dome on every cell of a fine lattice.
+  const std::string mp = both(b, b.let(BS + " * 24"));
+  const CellDistances m = cell_distances(b, "$pos * " + mp, mp, seed_offset(b, 20), "0.9");
+  const std::string dome = clamp01(b, "1 - " + m.f1 + " * " + m.f1 + " * 1.4");
+  const NodeId pebbles = g.color_pixels(b.body("vec4(" + pebble + ", " + d.id + ", " + dome + ", 1)"));
   // Layout: red the height, green the moss, blue the pebbles, alpha a soil noise.
   Expr e;
   const std::string A = e.let(col(0, "$pos"));
   const std::string B = e.let(col(1, "$pos"));
   const std::string cov = e.let(A + ".y - 0.5");
-  const std::string moss = clamp01(e, "(" + cov + " + moss - 0.5) * 5 + 0.5");
-  const std::string ground = e.let("0.3 + 0.1 * (" + A + ".x - 0.5) + 0.3 * " + B + ".x");
-  const std::string cushion = e.let(moss + " * (0.55 + 0.15 * " + cov + " + 0.1 * (" + B + ".y - 0.5))");
-  const std::string h = clamp01(e, "max(" + ground + ", " + cushion + ")");
-  const std::string on_top = clamp01(e, "(" + cushion + " - " + ground + ") * 30");
-  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + on_top + ", " + B + ".x, " + A + ".x)"),
+  const std::string moss = clamp01(e, "(" + cov + " + moss - 0.5) * 4 + 0.5");
+  const std::string ground = e.let("0.3 + 0.12 * (" + A + ".x - 0.5)");
+  // A pebble sits half buried, some deeper than others.
+  const std::string rise = e.let("0.2 + " + B + ".x * (0.22 + 0.2 * " + fract(e, B + ".y * 5.1") + ")");
+  const std::string floor_h = e.let("max(" + ground + ", " + rise + " * " + clamp01(e, B + ".x * 40") + ")");
+  const std::string cushion = e.let("sqrt(" + moss + ") * (0.46 + 0.1 * " + cov + " + 0.14 * " + B + ".z)");
+  const std::string h = clamp01(e, "max(" + floor_h + ", " + cushion + ")");
+  const std::string on_top = clamp01(e, "(" + cushion + " - " + floor_h + ") * 30");
+  const std::string peb = clamp01(e, "(" + rise + " - " + ground + ") * 40 * " + clamp01(e, B + ".x * 40"));
+  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + on_top + ", " + peb + ", " + A + ".x)"),
                                        {{noises, "input0"}, {pebbles, "input1"}});
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
+  const std::string P = c.let(col(1, "$pos"));
   const std::string fine = fbm(c, "$pos", "128", 2, 30);
   const std::string tint = fbm(c, "$pos", "8", 3, 40);
-  std::string earth = c.let("scale(f3(0.12, 0.085, 0.06), 0.6 + 0.8 * " + L + ".w + 0.4 * " + fine + ")");
-  const std::string stone = c.let("scale(f3(0.15, 0.14, 0.12), 0.8 + 0.4 * " + tint + " + 0.3 * " + fine + ")");
-  earth = mix3(c, earth, stone, clamp01(c, L + ".z * 3"));
-  std::string green = mix3(c, "f3(0.06, 0.11, 0.02)", "f3(0.17, 0.23, 0.05)", clamp01(c, "0.5 + " + tint + " * 2"));
-  green = c.let("scale(" + green + ", 0.75 + 0.6 * " + fine + ")");
+  std::string earth = c.let("scale(f3(0.045, 0.032, 0.022), 0.6 + 0.8 * " + L + ".w + 0.4 * " + fine + ")");
+  // Four kinds of pebble: grey, sandy, dark and rusty.
+  const std::string kind = fract(c, P + ".y * 31.7");
+  std::string stone = mix3(c, "f3(0.20, 0.19, 0.18)", "f3(0.27, 0.22, 0.16)", clamp01(c, "(" + kind + " - 0.25) * 10000000"));
+  stone = mix3(c, stone, "f3(0.07, 0.07, 0.07)", clamp01(c, "(" + kind + " - 0.5) * 10000000"));
+  stone = mix3(c, stone, "f3(0.22, 0.11, 0.06)", clamp01(c, "(" + kind + " - 0.8) * 10000000"));
+  stone = c.let("scale(" + stone + ", 0.8 + 0.3 * " + tint + " + 0.3 * " + fine + ")");
+  earth = mix3(c, earth, stone, L + ".z");
+  std::string green = mix3(c, "f3(0.03, 0.06, 0.01)", "f3(0.11, 0.16, 0.03)", clamp01(c, "0.5 + " + tint + " * 2"));
+  // The tops of the cushions catch the light and grow fresher.
+  green = c.let("scale(" + green + ", 0.6 + 0.5 * " + P + ".z + 0.5 * " + fine + ")");
   const std::string colour = mix3(c, earth, green, L + ".y");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {pebbles, "input1"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
-  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(lerp(0.92, 0.75, min(" + RL + ".z * 3, 1)), 0.95, " + RL + ".y)")),
+  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(lerp(0.92, 0.7, " + RL + ".z), 0.95, " + RL + ".y)")),
                                 {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
   return finish_material(g, base, height, rough, metal, 3.0f, "10", "1.5");
+}
+
+std::expected<LibraryGraph, std::string> painted_metal_plates() {
+  GraphBuilder g("materials/painted_metal_plates.sbs", "painted_metal_plates", "Painted metal plates", "PBR materials",
+                 "Steel plates painted blue-grey and riveted along their edges; the paint is chipped at the "
+                 "seams and round the rivets down to bare steel, rusting where it is open longest, and "
+                 "scratched across.",
+                 "metal, plates, painted, paint, rivets, panels, hull, chipped, scratches, material");
+  g.input({"scale", "Plates across", 2.0f, 1.0f, 8.0f, "Plates in a row (a whole number).", true});
+  g.input({"wear", "Plates wear", 0.5f, 0.0f, 1.0f, "How much paint is chipped off and scratched."});
+  g.input({"rust", "Plates rust", 0.3f, 0.0f, 1.0f, "How much of the bare steel has rusted."});
+  colour_inputs(g);
+  // Layout: red the height, green the paint (1) or bare metal (0), blue the
+  // rims of the chips, alpha the rust.
+  Expr e;
+  const std::string N = whole(e, "scale");
+  const std::string period = e.let("vec2(" + N + ", " + N + " * 2)");
+  // Rows of plates half as tall as wide, every other row shifted by half a plate.
+  const std::string p = e.let("$pos * " + period + " + f2(0.25, 0.5)");
+  const std::string row = e.let("floor(" + p + ".y)");
+  const std::string x = e.let(p + ".x + (" + row + " - 2 * floor(" + row + " / 2)) * 0.5");
+  const std::string cell = e.let("vec2(floor(" + x + "), " + row + ")");
+  const std::string f = e.let("vec2(" + x + " - floor(" + x + "), " + p + ".y - " + row + ")");
+  const std::string id = cell_hash(e, cell, period, seed_offset(e, 0));
+  // Distances to the plate's edges in plate heights (a plate is two high).
+  const std::string ax = e.let("min(" + f + ".x, 1 - " + f + ".x) * 2");
+  const std::string ay = e.let("min(" + f + ".y, 1 - " + f + ".y)");
+  const std::string edge = e.let("min(" + ax + ", " + ay + ")");
+  const std::string plate = clamp01(e, "(" + edge + " - 0.012) / 0.012");
+  // Rivets: a row a little in from each edge, eight to a plate's height.
+  const std::string ry = e.let("(" + fract(e, f + ".y * 6") + " - 0.5) / 6");
+  const std::string rx = e.let("(" + fract(e, f + ".x * 12") + " - 0.5) / 6");
+  const std::string d1 = e.let("sqrt((" + ax + " - 0.07) * (" + ax + " - 0.07) + " + ry + " * " + ry + ")");
+  const std::string d2 = e.let("sqrt((" + ay + " - 0.07) * (" + ay + " - 0.07) + " + rx + " * " + rx + ")");
+  const std::string rd = e.let("min(" + d1 + ", " + d2 + ") / 0.028");
+  const std::string rivet = e.let("sqrt(" + clamp01(e, "1 - " + rd + " * " + rd) + ")");
+  // The paint chips from the seams and the rivets outwards, broken up by a noise.
+  const std::string chipn = fbm(e, "$pos", N + " * 12", 5, 2, "0.6");
+  const std::string near = e.let("max(" + clamp01(e, "1 - " + edge + " / 0.08") + ", " + clamp01(e, "(2.5 - " + rd + ") / 1.5") + ")");
+  const std::string chip_at = e.let(near + " * 0.5 + " + chipn + " * 1.6 + wear * 0.6 - 0.85");
+  // Scratches: the thin zero lines of noises stretched across and down.
+  const std::string sa = e.let("f2(3, 48)"), sb = e.let("f2(40, 3)");
+  const std::string s1 = gradient_noise(e, "$pos * " + sa, sa, seed_offset(e, 5));
+  const std::string s2 = gradient_noise(e, "$pos * " + sb, sb, seed_offset(e, 6));
+  const std::string where = clamp01(e, "(" + fbm(e, "$pos", "6", 3, 8) + " + wear - 0.55) * 4");
+  const std::string scratch = e.let("max(" + clamp01(e, "1 - abs(" + s1 + ") * 90") + ", " + clamp01(e, "1 - abs(" + s2 + ") * 90") + ") * " + where);
+  const std::string paint = e.let(clamp01(e, "0.5 - " + chip_at + " * 12") + " * (1 - " + scratch + ")");
+  const std::string rust = e.let("(1 - " + paint + ") * " + clamp01(e, "(" + fbm(e, "$pos", N + " * 6", 4, 12) + " + rust - 0.35) * 4"));
+  // A plate bows a little between its rivets, each by its own amount.
+  const std::string bow = e.let("sqrt(" + clamp01(e, edge + " * 6") + ") * (0.015 + 0.03 * " + id + ")");
+  const std::string h = clamp01(e, "lerp(0.3, 0.55 + " + bow + " + 0.02 * " + paint + " + 0.06 * " + rivet + " + 0.01 * " + rust + ", " + plate + ")");
+  // The rim of a chip, where the paint's edge lifted and caught dirt.
+  const std::string rim = e.let(clamp01(e, "1 - abs(" + chip_at + " + 0.04) * 14") + " * " + paint);
+  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + paint + ", " + rim + ", " + rust + ")"));
+
+  const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
+  Expr c;
+  const std::string L = c.let(col(0, "$pos"));
+  const std::string mottle = fbm(c, "$pos", "24", 3, 20);
+  const std::string grime = clamp01(c, "0.5 + " + fbm(c, "$pos", "3", 4, 26) + " * 1.5");
+  const std::string coat = c.let("scale(f3(0.085, 0.12, 0.16), (0.95 + 0.35 * " + mottle + " - 0.25 * " + grime + ") * (1 - 0.5 * " + L + ".z))");
+  const std::string steel = c.let("scale(f3(0.40, 0.40, 0.41), 0.8 + 0.3 * " + mottle + ")");
+  const std::string oxide = mix3(c, "f3(0.20, 0.07, 0.025)", "f3(0.07, 0.03, 0.015)", clamp01(c, "0.5 + " + mottle + " * 2"));
+  std::string colour = mix3(c, steel, oxide, L + ".w");
+  colour = mix3(c, colour, coat, L + ".y");
+  // Grime settles in the seams.
+  colour = c.let("scale(" + colour + ", 1 - 0.7 * " + clamp01(c, "(0.5 - " + L + ".x) * 5") + ")");
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
+  Expr r;
+  const std::string RL = r.let(col(0, "$pos"));
+  const NodeId rough = g.pixels(
+      r.body(clamp01(r, "lerp(lerp(0.3, 0.85, " + RL + ".w), 0.5 + 0.1 * " + fbm(r, "$pos", "16", 3, 30) + ", " + RL + ".y)")),
+      {{layout, "input0"}});
+  Expr mt;
+  const std::string ML = mt.let(col(0, "$pos"));
+  const NodeId metal = g.pixels(mt.body(clamp01(mt, "(1 - " + ML + ".y) * (1 - " + ML + ".w)")), {{layout, "input0"}});
+  return finish_material(g, base, height, rough, metal, 3.0f, "8", "1.5");
+}
+
+std::expected<LibraryGraph, std::string> wicker_weave() {
+  GraphBuilder g("materials/wicker_weave.sbs", "wicker_weave", "Wicker weave", "PBR materials",
+                 "Flat golden rattan strips woven over and under one another, their fibres running along "
+                 "them, with dark gaps between.",
+                 "wicker, rattan, cane, weave, basket, woven, strips, material");
+  g.input({"scale", "Strips across", 8.0f, 2.0f, 32.0f, "Strips across the image (a whole number of twos).", true});
+  g.input({"gaps", "Wicker gaps", 0.4f, 0.0f, 1.0f, "Width of the gaps between the strips."});
+  colour_inputs(g);
+  // Layout: red the height, green the across strip on top (1) or the down
+  // strip (0), blue a strip's random value, alpha 1 on a strip and 0 in a gap.
+  Expr e;
+  const std::string N = e.let("max(floor(scale / 2 + 0.5), 1) * 2");
+  const std::string period = both(e, N);
+  const std::string p = e.let("$pos * " + period);
+  const std::string cell = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + cell);
+  const std::string parity = e.let("(" + cell + ".x + " + cell + ".y) - 2 * floor((" + cell + ".x + " + cell + ".y) / 2)");
+  const std::string half = e.let("0.5 - gaps * 0.2");
+  // A strip is flat with rounded edges, and arches over the strip it crosses.
+  const std::string across = clamp01(e, "(" + half + " - abs(" + f + ".y - 0.5)) * 14");
+  const std::string down = clamp01(e, "(" + half + " - abs(" + f + ".x - 0.5)) * 14");
+  const std::string arch_x = e.let("1 - (" + f + ".x - 0.5) * (" + f + ".x - 0.5) * 1.6");
+  const std::string arch_y = e.let("1 - (" + f + ".y - 0.5) * (" + f + ".y - 0.5) * 1.6");
+  const std::string across_h = e.let("sqrt(" + across + ") * lerp(0.45 + 0.2 * (1 - " + arch_x + "), " + arch_x + ", " + parity + ")");
+  const std::string down_h = e.let("sqrt(" + down + ") * lerp(" + arch_y + ", 0.45 + 0.2 * (1 - " + arch_y + "), " + parity + ")");
+  const std::string across_top = clamp01(e, "(" + across_h + " - " + down_h + ") * 10000000");
+  const std::string row_id = cell_hash(e, "vec2(0, " + cell + ".y)", "vec2(1, " + N + ")", seed_offset(e, 0));
+  const std::string col_id = cell_hash(e, "vec2(" + cell + ".x, 0)", "vec2(" + N + ", 1)", seed_offset(e, 1));
+  const std::string id = e.let("lerp(" + col_id + ", " + row_id + ", " + across_top + ")");
+  // Fibres along each strip.
+  const std::string fp = e.let("vec2(" + N + " * 3, " + N + " * 24)");
+  const std::string fa = value_noise(e, "$pos * vec2(" + fp + ".x, " + fp + ".y)", fp, seed_offset(e, 2));
+  const std::string fq = e.let("vec2(" + fp + ".y, " + fp + ".x)");
+  const std::string fb = value_noise(e, "$pos * " + fq, fq, seed_offset(e, 3));
+  const std::string fibre = e.let("lerp(" + fa + ", " + fb + ", " + across_top + ")");
+  const std::string on = e.let("max(" + across + ", " + down + ")");
+  const std::string h = clamp01(e, "max(" + across_h + ", " + down_h + ") * (0.9 + 0.1 * " + fibre + ") * 0.8 + 0.05");
+  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + across_top + ", " + id + ", " + on + ")"));
+
+  const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
+  Expr c;
+  const std::string L = c.let(col(0, "$pos"));
+  // Fibres: fine streaks along each strip, sharpened.
+  auto fibres = [&](const char* coarse, const char* fine, int k) {
+    const std::string a = value_noise(c, std::string("$pos * ") + coarse, coarse, seed_offset(c, k));
+    const std::string b = value_noise(c, std::string("$pos * ") + fine, fine, seed_offset(c, k + 1));
+    return clamp01(c, "(" + a + " * 0.55 + " + b + " * 0.45 - 0.5) * 2.5 + 0.5");
+  };
+  const std::string streak = c.let("lerp(" + fibres("f2(160, 4)", "f2(512, 6)", 4) + ", " +
+                                   fibres("f2(4, 160)", "f2(6, 512)", 6) + ", " + L + ".y)");
+  std::string cane = mix3(c, "f3(0.25, 0.13, 0.035)", "f3(0.42, 0.25, 0.075)", L + ".z");
+  cane = c.let("scale(" + cane + ", 0.65 + 0.55 * " + streak + ")");
+  cane = c.let("scale(" + cane + ", 0.35 + 0.65 * " + clamp01(c, L + ".x * 1.6") + ")");
+  const std::string colour = mix3(c, "f3(0.012, 0.008, 0.005)", cane, L + ".w");
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
+  Expr r;
+  const std::string RL = r.let(col(0, "$pos"));
+  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(0.95, 0.5 + 0.15 * " + RL + ".z, " + RL + ".w)")), {{layout, "input0"}});
+  const NodeId metal = g.pixels("0");
+  return finish_material(g, base, height, rough, metal, 2.0f, "6", "1.5");
 }
 
 }  // namespace
@@ -619,7 +943,8 @@ std::vector<GraphMaker> material_filter_graphs() {
 }
 
 std::vector<GraphMaker> material_graphs() {
-  return {brick_wall, wood_planks, stone_tiles, rusty_metal, polished_marble, woven_fabric, lava_rock, mossy_ground};
+  return {brick_wall,   wood_planks, stone_tiles, rusty_metal,          polished_marble,
+          woven_fabric, lava_rock,   mossy_ground, painted_metal_plates, wicker_weave};
 }
 
 }  // namespace olv::library

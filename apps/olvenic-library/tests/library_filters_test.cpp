@@ -396,17 +396,23 @@ TEST(LibraryFilters, MakeItTileLeavesNoSeamInsideItsBorders) {
 
 TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
   const std::vector<std::string> paths = folder_paths("materials");
-  ASSERT_GE(paths.size(), 8u);
+  ASSERT_GE(paths.size(), 10u);
   const std::map<std::string, std::uint32_t> maps{{"basecolor", 0}, {"normal", 1}, {"roughness", 2},
                                                   {"metallic", 3},  {"height", 4}, {"ambient_occlusion", 5}};
+  // A material that glows has a seventh map.
+  const std::map<std::string, std::uint32_t> glowing = [&] {
+    auto m = maps;
+    m.emplace("emissive", 6);
+    return m;
+  }();
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     const PackageDocument doc = read_folder_package(path);
     EXPECT_EQ(doc.graphs.front().attributes.category, "PBR materials");
     const Cooked c = cook_outputs(doc);
     EXPECT_EQ(c.error, "");
-    EXPECT_EQ(c.usages, maps);
-    ASSERT_EQ(c.outputs.size(), 6u);
+    EXPECT_TRUE(c.usages == maps || c.usages == glowing) << testing::PrintToString(c.usages);
+    ASSERT_EQ(c.outputs.size(), c.usages.size());
     for (const auto& [id, im] : c.outputs) expect_finite_and_tiling(im, path + " " + id);
     EXPECT_TRUE(c.outputs.at("basecolor").color());
     EXPECT_TRUE(c.outputs.at("normal").color());
