@@ -109,6 +109,9 @@ struct Traits {
   // Inputs that act only in one mode of the graph, with that mode: the
   // input is moved with the other inputs set so.
   std::map<std::string, std::map<std::string, float>, std::less<>> modes = {};
+  // The smallest side at which its values span black to white: strands
+  // thinner than a pixel of a smaller image do not reach white.
+  std::uint32_t span_side = 128;
 };
 const std::map<std::string, Traits, std::less<>> kGenerators{
     {"noises/anisotropic_noise.sbs", {}},
@@ -116,7 +119,7 @@ const std::map<std::string, Traits, std::less<>> kGenerators{
     {"noises/clouds.sbs", {}},
     {"noises/colour_noise.sbs", {.color = true, .modes = {{"scale", {{"mode", 1}}}}}},
     {"noises/crystal.sbs", {}},
-    {"noises/fibres.sbs", {}},
+    {"noises/fibres.sbs", {.span_side = 256}},
     {"noises/fractal_sum.sbs", {}},
     {"noises/gabor_noise.sbs", {}},
     {"noises/gaussian_spots.sbs", {}},
@@ -124,7 +127,10 @@ const std::map<std::string, Traits, std::less<>> kGenerators{
     {"noises/hetero_terrain.sbs", {}},
     {"noises/hybrid_multifractal.sbs", {}},
     {"noises/magic.sbs", {.seeded = false, .color = true}},
-    {"noises/multifractal.sbs", {}},
+    // At 64 pixels its finest octaves fall on the lattice of its default
+    // scale, where gradient noise is zero: they are judged at a scale whose
+    // lattice the pixels miss.
+    {"noises/multifractal.sbs", {.modes = {{"octaves", {{"scale", 3}}}}}},
     {"noises/perlin_noise.sbs", {}},
     {"noises/ridged_fractal.sbs", {}},
     {"noises/ridged_multifractal.sbs", {}},
@@ -194,7 +200,7 @@ void expect_tiles(const Image& im, const std::string& name, bool hard_edges) {
   }
 }
 
-void expect_good_values(const Image& im, const std::string& name) {
+void expect_good_values(const Image& im, const std::string& name, std::uint32_t span_side = 128) {
   float lo = 1e30f, hi = -1e30f;
   for (std::uint32_t y = 0; y < im.height(); ++y)
     for (std::uint32_t x = 0; x < im.width(); ++x) {
@@ -205,8 +211,9 @@ void expect_good_values(const Image& im, const std::string& name) {
     }
   EXPECT_LT(lo, hi) << name << " is constant";
   // Below 128 pixels the joints of a tiled pattern are narrower than a
-  // pixel and never reach black: the span is judged on larger images.
-  if (im.width() < 128) return;
+  // pixel and never reach black: the span is judged on larger images
+  // (larger still for detail finer than that, `span_side`).
+  if (im.width() < span_side) return;
   EXPECT_LE(lo, 0.15f) << name;
   EXPECT_GE(hi, 0.85f) << name;
 }
@@ -277,7 +284,7 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
     for (const Image& im : base) {
       EXPECT_EQ(im.width(), kSmall);
       EXPECT_EQ(im.color(), traits.color);
-      expect_good_values(im, p.path);
+      expect_good_values(im, p.path, traits.span_side);
       expect_tiles(im, p.path, traits.hard_edges);
     }
 
@@ -285,7 +292,7 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
     ASSERT_EQ(large.size(), base.size()) << error;
     EXPECT_EQ(error, "");
     for (const Image& im : large) {
-      expect_good_values(im, p.path + " (large)");
+      expect_good_values(im, p.path + " (large)", traits.span_side);
       expect_tiles(im, p.path + " (large)", traits.hard_edges);
     }
 
