@@ -118,6 +118,15 @@ BENCHMARK(BM_LevelsColor)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The reference of the ratio rows: the colour test image copied into a new
+// image, row by row on all threads.
+void copy_foreground() {
+  const olv::Image& src = foreground();
+  benchmark::DoNotOptimize(olv::Image::from_row_fn(kSide, kSide, true, [&](std::uint32_t y, std::span<float> out) {
+    std::memcpy(out.data(), src.row(y), out.size_bytes());
+  }));
+}
+
 // Row "levels, midtone ≠ 0.5, 4096²": the cook against a parallel copy of
 // the image into a new one, both on all threads.
 void BM_Row_LevelsMidtonesVsParallelCopy(benchmark::State& state) {
@@ -128,11 +137,7 @@ void BM_Row_LevelsMidtonesVsParallelCopy(benchmark::State& state) {
   p.in_mid = {0.3f, 0.4f, 0.6f, 0.5f};
   olv::bench::ratio_row(
       state, [&] { benchmark::DoNotOptimize(olv::levels_image(src, p)); },
-      [&] {
-        benchmark::DoNotOptimize(olv::Image::from_row_fn(kSide, kSide, true, [&](std::uint32_t y, std::span<float> out) {
-          std::memcpy(out.data(), src.row(y), out.size_bytes());
-        }));
-      });
+      [&] { copy_foreground(); });
 }
 BENCHMARK(BM_Row_LevelsMidtonesVsParallelCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -144,6 +149,15 @@ void BM_HslColor(benchmark::State& state) {
   set_mpix(state);
 }
 BENCHMARK(BM_HslColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Row "HSL, 4096²": the cook against the same parallel copy.
+void BM_Row_HslVsParallelCopy(benchmark::State& state) {
+  const olv::Image& src = foreground();
+  const olv::HslParams p{0.6f, 0.7f, 0.45f};
+  olv::bench::ratio_row(
+      state, [&] { benchmark::DoNotOptimize(olv::hsl_image(src, p)); }, [&] { copy_foreground(); });
+}
+BENCHMARK(BM_Row_HslVsParallelCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
@@ -187,6 +201,17 @@ void BM_CurveColor(benchmark::State& state) {
   set_mpix(state);
 }
 BENCHMARK(BM_CurveColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Row "curve, 4096²": the cook against the same parallel copy.
+void BM_Row_CurveVsParallelCopy(benchmark::State& state) {
+  const olv::Image& src = foreground();
+  olv::Curve c = olv::Curve::default_identity();
+  c.points.insert(c.points.begin() + 1, olv::CurvePoint{0.3f, 0.6f, {}, {}});
+  const olv::CurveSamples samples = olv::curve_samples(c);
+  olv::bench::ratio_row(
+      state, [&] { benchmark::DoNotOptimize(olv::curve_image(src, samples)); }, [&] { copy_foreground(); });
+}
+BENCHMARK(BM_Row_CurveVsParallelCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GradientMapColor(benchmark::State& state) {
   const olv::Image& src = grey_foreground();

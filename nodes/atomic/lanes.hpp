@@ -97,20 +97,55 @@ OLV_LANES_INLINE V abs(V a) {
   return r;
 }
 
+#if defined(__x86_64__)
+// Not forced inline, as sqrt8 above.
+[[gnu::target("avx")]] inline void max8(v8f& a, const v8f& b) { a = _mm256_max_ps(a, b); }
+[[gnu::target("avx")]] inline void min8(v8f& a, const v8f& b) { a = _mm256_min_ps(a, b); }
+#endif
+
+// a > b ? a : b and a < b ? a : b, lane by lane: the processor's max and
+// min, which give b where either is NaN and where they are equal.
+template <class V>
+OLV_LANES_INLINE V max_raw(V a, V b) {
+#if defined(__x86_64__)
+  if constexpr (width<V> == 4) {
+    return _mm_max_ps(a, b);
+  } else {
+    max8(a, b);
+    return a;
+  }
+#else
+  return select<V>(a > b, a, b);
+#endif
+}
+template <class V>
+OLV_LANES_INLINE V min_raw(V a, V b) {
+#if defined(__x86_64__)
+  if constexpr (width<V> == 4) {
+    return _mm_min_ps(a, b);
+  } else {
+    min8(a, b);
+    return a;
+  }
+#else
+  return select<V>(a < b, a, b);
+#endif
+}
+
 // NaN-aware max / min: the other operand when one is NaN.
 template <class V>
 OLV_LANES_INLINE V max_num(V a, V b) {
-  return select<V>((a < b) | (a != a), b, a);
+  return select<V>(a != a, b, max_raw(b, a));
 }
 template <class V>
 OLV_LANES_INLINE V min_num(V a, V b) {
-  return select<V>((b < a) | (a != a), b, a);
+  return select<V>(a != a, b, min_raw(b, a));
 }
 // clamp to 0..1 with NaN giving 0.
 template <class V>
 OLV_LANES_INLINE V clamp01(V a) {
   const V zero = splat<V>(0.0f), one = splat<V>(1.0f);
-  return select<V>(a >= zero, select<V>(a > one, one, a), zero);
+  return select<V>(a >= zero, min_raw(one, a), zero);
 }
 
 OLV_LANES_INLINE v4f sqrt4(v4f a) {
@@ -145,6 +180,34 @@ OLV_LANES_INLINE V sqrt(V a) {
     return r;
 #endif
   }
+}
+
+#if defined(__x86_64__)
+// Not forced inline, as sqrt8 above.
+[[gnu::target("avx")]] inline void trunc8(v8f& a) { a = _mm256_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+#endif
+
+// a minus its whole part (truncated towards zero): fmod(a, 1) but for the
+// sign of a zero result, which may be +0 where fmod's is -0. NaN stays NaN
+// and infinities give NaN.
+template <class V>
+OLV_LANES_INLINE V fraction(V a) {
+#if defined(__x86_64__)
+  if constexpr (width<V> == 8) {
+    V whole = a;
+    trunc8(whole);
+    return a - whole;
+  }
+#endif
+  // Without a rounding instruction: through integers below 2^23, where the
+  // value may have a fraction; from 2^23 on, floats are whole numbers (and
+  // a · 0 is ±0 for them, NaN for NaN and infinities).
+  using M = mask_t<V>;
+  const V zero = splat<V>(0.0f);
+  const M small = abs(a) < splat<V>(8388608.0f);  // false for NaN and infinities
+  const V as = select<V>(small, a, zero);
+  const V whole = __builtin_convertvector(__builtin_convertvector(as, M), V);
+  return select<V>(small, as - whole, a * zero);
 }
 
 // Four floats or four 32-bit integers to four doubles and back. The AVX

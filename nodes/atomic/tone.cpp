@@ -52,19 +52,42 @@ CurveSamples curve_samples(const Curve& curve) {
   return s;
 }
 
+namespace {
+
+using CurveRow = void (*)(const float*, float*, std::size_t, const tone_detail::CurveTable&);
+
+template <bool Color>
+void curve4(const float* in, float* out, std::size_t n, const tone_detail::CurveTable& t) {
+  if constexpr (Color) tone_detail::curve_row_color<v4f>(in, out, n, t);
+  else tone_detail::curve_row_grey<v4f>(in, out, n, t);
+}
+#if defined(__x86_64__)
+template <bool Color>
+[[gnu::target("avx2")]] void curve8(const float* in, float* out, std::size_t n, const tone_detail::CurveTable& t) {
+  if constexpr (Color) tone_detail::curve_row_color<lanes::v8f>(in, out, n, t);
+  else tone_detail::curve_row_grey<lanes::v8f>(in, out, n, t);
+}
+#endif
+
+template <bool Color>
+CurveRow curve_row_for(bool wide) {
+#if defined(__x86_64__)
+  if (wide) return &curve8<Color>;
+#else
+  (void)wide;
+#endif
+  return &curve4<Color>;
+}
+
+}  // namespace
+
 Image curve_image(const Image& input, const CurveSamples& samples) {
-  using namespace tone_detail;
-  CurveTable table;
-  std::copy(samples.begin(), samples.end(), table.begin());
-  table[1025] = samples[1024];
+  const tone_detail::CurveTable table = tone_detail::curve_table(samples);
+  const bool wide = lanes::wide_lanes();
+  const CurveRow row = input.color() ? curve_row_for<true>(wide) : curve_row_for<false>(wide);
   const std::uint32_t w = input.width();
-  if (input.color()) {
-    return Image::from_row_fn(w, input.height(), true, [&](std::uint32_t y, std::span<float> out) {
-      curve_row_color(input.row(y), out.data(), w, table);
-    });
-  }
-  return Image::from_row_fn(w, input.height(), false, [&](std::uint32_t y, std::span<float> out) {
-    curve_row_grey(input.row(y), out.data(), w, table);
+  return Image::from_row_fn(w, input.height(), input.color(), [&](std::uint32_t y, std::span<float> out) {
+    row(input.row(y), out.data(), w, table);
   });
 }
 

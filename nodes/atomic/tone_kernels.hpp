@@ -1,6 +1,6 @@
 #pragma once
 // Row kernels of the tonal nodes (levels, curve, HSL, grayscale conversion).
-// Levels and HSL are written over the lane vector type V (lanes.hpp): colour
+// Levels, curve and HSL are written over the lane vector type V (lanes.hpp): colour
 // rows hold whole RGBA pixels per vector, grey rows one pixel per lane.
 // Per-cook constants are hoisted by the caller and choices that are constant
 // for a cook are template parameters.
@@ -8,6 +8,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "core/numeric.hpp"
@@ -150,46 +151,106 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
 
 // ----------------------------------------------------------------- curve
 
-// 1025 samples of the curve at i / 1024, plus a copy of the last one so that
-// the upper neighbour of entry 1024 is entry 1024 itself.
-using CurveTable = std::array<float, 1026>;
+// Entry i of the 1025 samples of the curve at i / 1024, and the step to the
+// next one (0 past the last), side by side: one 8-byte load gives both ends
+// of an interpolation.
+using CurveTable = std::array<float, 2 * 1025>;
+
+inline CurveTable curve_table(const std::array<float, 1025>& samples) {
+  CurveTable t;
+  for (std::size_t i = 0; i < 1025; ++i) {
+    t[2 * i] = samples[i];
+    t[2 * i + 1] = (i < 1024 ? samples[i + 1] : samples[i]) - samples[i];
+  }
+  return t;
+}
 
 inline float curve_lookup(const CurveTable& table, float v) {
   const float p = fclamp_num(v, 0.0f, 1.0f) * 1024.0f;
   const int i = static_cast<int>(p);  // p is in 0..1024
-  const float a = table[static_cast<std::size_t>(i)];
-  const float b = table[static_cast<std::size_t>(i) + 1];
-  return a + (b - a) * (p - static_cast<float>(i));
+  const float a = table[2 * static_cast<std::size_t>(i)];
+  const float d = table[2 * static_cast<std::size_t>(i) + 1];
+  return a + d * (p - static_cast<float>(i));
 }
 
-inline void curve_row_color(const float* in, float* out, std::size_t width, const CurveTable& t) {
-  using namespace lanes;
-  const v4f scale = splat<v4f>(1024.0f);
-  const mask_t<v4f> alpha = alpha_lanes<v4f>();
-  for (std::size_t x = 0; x < width; ++x) {
-    const v4f v = load<v4f>(in + 4 * x);
-    // The same steps as curve_lookup, lane by lane (index truncation of a
-    // non-negative value is its floor).
-    const v4f p = clamp01(v) * scale;
-    const mask_t<v4f> i = __builtin_convertvector(p, mask_t<v4f>);
-    const v4f a{t[i[0]], t[i[1]], t[i[2]], 0.0f};
-    const v4f b{t[i[0] + 1], t[i[1] + 1], t[i[2] + 1], 0.0f};
-    const v4f r = a + (b - a) * (p - __builtin_convertvector(i, v4f));
-    store<v4f>(out + 4 * x, select<v4f>(alpha, v, r));
+// Entries i and j: (a_i, d_i, a_j, d_j).
+OLV_LANES_INLINE lanes::v4f curve_entries(const CurveTable& t, std::uint32_t i, std::uint32_t j) {
+  const float* a = &t[2 * std::size_t{i}];
+  const float* b = &t[2 * std::size_t{j}];
+#if defined(__x86_64__)
+  // Two loads straight into the vector's halves.
+  return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(a)),
+                      reinterpret_cast<const __m64*>(b));
+#else
+  return lanes::v4f{a[0], a[1], b[0], b[1]};
+#endif
+}
+
+// The samples (a) and steps (d) of the entries i, lane by lane.
+template <class V>
+OLV_LANES_INLINE void curve_fetch(const CurveTable& t, lanes::mask_t<V> index, V& a, V& d) {
+  // Unsigned (they are 0 .. 1024): the offsets then need no sign extension.
+  std::uint32_t i[lanes::width<V>];
+  std::memcpy(i, &index, sizeof i);
+  if constexpr (lanes::width<V> == 4) {
+    const V lo = curve_entries(t, i[0], i[1]), hi = curve_entries(t, i[2], i[3]);
+    a = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
+    d = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
+  } else {
+    // Entries 0, 1, 4, 5 and 2, 3, 6, 7: the shuffles within each half then
+    // put them in order.
+    V lo, hi;
+    lanes::join_halves(curve_entries(t, i[0], i[1]), curve_entries(t, i[4], i[5]), lo);
+    lanes::join_halves(curve_entries(t, i[2], i[3]), curve_entries(t, i[6], i[7]), hi);
+    a = __builtin_shufflevector(lo, hi, 0, 2, 8, 10, 4, 6, 12, 14);
+    d = __builtin_shufflevector(lo, hi, 1, 3, 9, 11, 5, 7, 13, 15);
   }
 }
 
-inline void curve_row_grey(const float* in, float* out, std::size_t width, const CurveTable& t) {
+// The same steps as curve_lookup, lane by lane (index truncation of a
+// non-negative value is its floor).
+template <class V>
+OLV_LANES_INLINE V curve_lanes(V v, const CurveTable& t) {
   using namespace lanes;
-  const v4f scale = splat<v4f>(1024.0f);
+  const V p = clamp01(v) * splat<V>(1024.0f);
+  const mask_t<V> i = __builtin_convertvector(p, mask_t<V>);
+  V a, d;
+  curve_fetch<V>(t, i, a, d);
+  return a + d * (p - __builtin_convertvector(i, V));
+}
+
+// A colour row, width<V> pixels a step turned into one vector per channel
+// (alpha passes through), the tail a pixel at a time.
+template <class V>
+OLV_LANES_INLINE void curve_row_color(const float* in, float* out, std::size_t width, const CurveTable& t) {
+  using namespace lanes;
+  constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
-  for (; x + 4 <= width; x += 4) {
-    const v4f p = clamp01(load<v4f>(in + x)) * scale;
-    const mask_t<v4f> i = __builtin_convertvector(p, mask_t<v4f>);
-    const v4f a{t[i[0]], t[i[1]], t[i[2]], t[i[3]]};
-    const v4f b{t[i[0] + 1], t[i[1] + 1], t[i[2] + 1], t[i[3] + 1]};
-    store<v4f>(out + x, a + (b - a) * (p - __builtin_convertvector(i, v4f)));
+  for (; x + L <= width; x += L) {
+    V r = load<V>(in + 4 * x), g = load<V>(in + 4 * x + L), b = load<V>(in + 4 * x + 2 * L),
+      a = load<V>(in + 4 * x + 3 * L);
+    transpose4(r, g, b, a);
+    r = curve_lanes(r, t);
+    g = curve_lanes(g, t);
+    b = curve_lanes(b, t);
+    transpose4(r, g, b, a);
+    store<V>(out + 4 * x, r);
+    store<V>(out + 4 * x + L, g);
+    store<V>(out + 4 * x + 2 * L, b);
+    store<V>(out + 4 * x + 3 * L, a);
   }
+  const mask_t<v4f> alpha = alpha_lanes<v4f>();
+  for (; x < width; ++x) {
+    const v4f v = load<v4f>(in + 4 * x);
+    store<v4f>(out + 4 * x, select<v4f>(alpha, v, curve_lanes(v, t)));
+  }
+}
+
+template <class V>
+OLV_LANES_INLINE void curve_row_grey(const float* in, float* out, std::size_t width, const CurveTable& t) {
+  constexpr std::size_t L = lanes::width<V>;
+  std::size_t x = 0;
+  for (; x + L <= width; x += L) lanes::store<V>(out + x, curve_lanes(lanes::load<V>(in + x), t));
   for (; x < width; ++x) out[x] = curve_lookup(t, in[x]);
 }
 
@@ -243,13 +304,11 @@ OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
 
   // Forced inline like the helpers: it takes eight-lane vectors by value.
   auto channel = [&](V t) __attribute__((always_inline)) {
-    // Truncating remainder by 1: the fraction of a float is exact. Values of
-    // 2^23 and beyond are whole numbers (and NaN stays NaN).
-    const M small = abs(t) < splat<V>(8388608.0f);  // false for NaN and infinities
-    const V ts = select<V>(small, t, zero);
-    const V whole = __builtin_convertvector(__builtin_convertvector(ts, M), V);
-    // t · 0 is ±0 for large finite t and NaN for NaN or infinite t, as fmod gives.
-    const V frac = select<V>(small, ts - whole, t * zero);
+    // Truncating remainder by 1 (the fraction of a float is exact). Where it
+    // is zero its sign is lost, which changes nothing: t then gives
+    // p0 + k · ±0 with k finite, and p0 is never -0 (2 l2 - q is -0 only for
+    // l2 = -0 and q = +0, while l2 = -0 makes q = (s2 + 1) l2 = -0).
+    const V frac = fraction(t);
     t = select<V>(frac < zero, frac + one, frac);
     const V rise = p0 + ((q - p0) * six) * t;
     const V fall = p0 + ((q - p0) * (two_thirds - t)) * six;

@@ -272,6 +272,44 @@ TEST(AtomicCurve, TableLookupInterpolatesAndClamps) {
   for (std::size_t i = 0; i < 6; ++i) EXPECT_FLOAT_EQ(g.pixels()[i], want[i]) << i;
 }
 
+// Every value, whatever its lane, gives the bits of the plain interpolation
+// between the two samples around it, on a curve with steep and infinite
+// samples: values on and between the sample positions, outside 0..1 and
+// NaN, in colour pixels and in grey rows with a tail past the vectors.
+TEST(AtomicCurve, LookupsMatchThePlainInterpolation) {
+  CurveSamples samples;
+  for (std::size_t i = 0; i < samples.size(); ++i)
+    samples[i] = std::sin(static_cast<float>(i) * 0.37f) * static_cast<float>(i % 7) + 1e-3f * static_cast<float>(i);
+  samples[700] = std::numeric_limits<float>::infinity();
+  auto plain = [&](float v) {
+    const float p = fclamp_num(v, 0.0f, 1.0f) * 1024.0f;
+    const std::size_t i = static_cast<std::size_t>(p);
+    const float a = samples[i], b = samples[std::min<std::size_t>(i + 1, 1024)];
+    return a + (b - a) * (p - static_cast<float>(i));
+  };
+  std::vector<float> vs = {kNaN, -1.0f, -0.0f, 0.0f, 1.0f, 1.5f, std::numeric_limits<float>::infinity(),
+                           0.99999994f, 699.5f / 1024, 700.0f / 1024, 701.0f / 1024};
+  std::uint32_t state = 7;
+  while (vs.size() < 4 * 1021) {
+    state = state * 1664525u + 1013904223u;
+    const float u = static_cast<float>(state >> 8) * 0x1p-24f;
+    vs.push_back(vs.size() % 3 == 0 ? std::round(u * 1024.0f) / 1024.0f : u * 1.2f - 0.1f);
+  }
+  auto same = [](float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); };
+  for_each_lane_width([&] {
+    std::vector<Rgba> px;
+    for (std::size_t i = 0; i + 3 < vs.size(); i += 4) px.push_back({vs[i], vs[i + 1], vs[i + 2], vs[i + 3]});
+    const Image c = curve_image(color_image(static_cast<std::uint32_t>(px.size()), 1, px), samples);
+    for (std::size_t i = 0; i < px.size(); ++i) {
+      const Rgba got = c.pixel_rgba(static_cast<std::uint32_t>(i));
+      for (std::size_t k = 0; k < 3; ++k) ASSERT_TRUE(same(got[k], plain(px[i][k]))) << px[i][k];
+      ASSERT_TRUE(same(got[3], px[i][3]));
+    }
+    const Image g = curve_image(grey_image(1021, 4, vs), samples);
+    for (std::size_t i = 0; i < vs.size(); ++i) ASSERT_TRUE(same(g.pixels()[i], plain(vs[i]))) << vs[i];
+  });
+}
+
 TEST(AtomicHsl, NeutralSettingsReproduceTheInput) {
   // 11 pixels: the four-pixel blocks and the tail; greys, primaries, mixes.
   const std::vector<Rgba> px = {
@@ -339,19 +377,35 @@ Rgba hsl_reference(Rgba c, const HslParams& prm) {
   return {chan(h + 0.33333334f), chan(h), chan(h - 0.33333334f), c[3]};
 }
 
+// The same bits as the formula, on noise and on pixels whose hue lands on
+// whole turns, on -0, NaN and infinite channels, and with hue shifts so
+// large that every hue is a whole number.
 TEST(AtomicHsl, MatchesThePerPixelFormula) {
-  for_each_lane_width([] {
-  const Image in = noise(13, 3, true, 11);
-  const HslParams settings[] = {{0.5f, 0.5f, 0.5f}, {0.1f, 0.2f, 0.9f}, {0.93f, 0.8f, 0.3f},
-                                {-3.0f, 1.0f, 0.0f}, {12.5f, 0.0f, 0.7f}};
-  for (const HslParams& p : settings) {
-    const Image out = hsl_image(in, p);
-    for (std::size_t i = 0; i < in.pixel_count(); ++i) {
-      const Rgba want = hsl_reference(in.pixel_rgba(i), p);
-      const Rgba got = out.pixel_rgba(i);
-      for (int c = 0; c < 4; ++c) EXPECT_EQ(got[c], want[c]) << "pixel " << i << " channel " << c;
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  std::vector<Rgba> px;
+  const Image noisy = noise(13, 3, true, 11);
+  for (std::size_t i = 0; i < noisy.pixel_count(); ++i) px.push_back(noisy.pixel_rgba(i));
+  for (const Rgba& c : std::initializer_list<Rgba>{{1.0f, 0.0f, 0.0f, 1.0f}, {0.5f, 0.5f, 0.0f, 0.5f},
+                                                   {0.0f, 0.75f, 0.25f, kNaN}, {-0.0f, -0.0f, 0.5f, -0.0f},
+                                                   {kNaN, 0.2f, 0.6f, 1.0f}, {0.3f, kNaN, kNaN, 1.0f},
+                                                   {inf, 0.1f, 0.2f, 1.0f}, {0.4f, -inf, 0.9f, 1.0f},
+                                                   {1.5f, -0.5f, 0.25f, 2.0f}, {0.125f, 0.25f, 0.0f, 0.0f}})
+    px.push_back(c);
+  const Image in = color_image(static_cast<std::uint32_t>(px.size()), 1, px);
+  const HslParams settings[] = {{0.5f, 0.5f, 0.5f},   {0.1f, 0.2f, 0.9f},  {0.93f, 0.8f, 0.3f},
+                                {-3.0f, 1.0f, 0.0f},  {12.5f, 0.0f, 0.7f}, {0.5f + 1.0f / 3.0f, 1.0f, 0.6f},
+                                {1e30f, 0.6f, 0.4f},  {-1e30f, 0.9f, 0.5f}, {inf, 0.7f, 0.5f}};
+  for_each_lane_width([&] {
+    for (const HslParams& p : settings) {
+      const Image out = hsl_image(in, p);
+      for (std::size_t i = 0; i < in.pixel_count(); ++i) {
+        const Rgba want = hsl_reference(in.pixel_rgba(i), p);
+        const Rgba got = out.pixel_rgba(i);
+        for (int c = 0; c < 4; ++c)
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(got[c]), std::bit_cast<std::uint32_t>(want[c]))
+              << "pixel " << i << " channel " << c << " hue " << p.hue;
+      }
     }
-  }
   });
 }
 
