@@ -23,46 +23,7 @@ using olv::JsonArray;
 
 #ifdef OLVENIC_PATH
 
-struct Area {
-  double x = 0, y = 0, w = 0, h = 0;
-  double cx() const { return x + w / 2; }
-  double cy() const { return y + h / 2; }
-};
-
-std::optional<Area> area_of(const Json* r) {
-  const JsonArray* a = r != nullptr ? r->if_array() : nullptr;
-  if (a == nullptr || a->size() != 4) return std::nullopt;
-  return Area{number_or_nan((*a)[0]), number_or_nan((*a)[1]), number_or_nan((*a)[2]), number_or_nan((*a)[3])};
-}
-
-// The top left corner of the program's main window on the X screen.
-std::optional<Area> main_window(pid_t pid) {
-  std::istringstream ids(shell_output("xdotool search --all --pid " + std::to_string(pid) + " 2>/dev/null"));
-  for (std::string id; std::getline(ids, id);) {
-    if (id.empty()) continue;
-    std::istringstream in(shell_output("xdotool getwindowgeometry --shell " + id));
-    Area b;
-    int found = 0;
-    for (std::string line; std::getline(in, line);) {
-      const auto eq = line.find('=');
-      if (eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq);
-      const double v = std::atof(line.c_str() + eq + 1);
-      if (key == "X") b.x = v, ++found;
-      if (key == "Y") b.y = v, ++found;
-      if (key == "WIDTH") b.w = v, ++found;
-      if (key == "HEIGHT") b.h = v, ++found;
-    }
-    if (found == 4 && b.w > 800) return b;
-  }
-  return std::nullopt;
-}
-
-// The real pointer to window point (x, y), then `then` in the same call.
-void at(const Area& win, double x, double y, const std::string& then = {}) {
-  xdotool("mousemove --sync " + std::to_string(static_cast<int>(std::lround(win.x + x))) + " " +
-          std::to_string(static_cast<int>(std::lround(win.y + y))) + (then.empty() ? "" : " " + then));
-}
+using Area = ScreenBox;
 
 template <class F>
 bool settle_until(App& app, F&& done) {
@@ -86,7 +47,7 @@ JsonArray widgets(App& app, std::initializer_list<std::string_view> labels) {
 std::optional<std::pair<std::string, Area>> label_with(App& app, std::string_view part) {
   for (const Json& w : widgets(app, {"role:label"}))
     if (const std::string v = string_or_empty(w.get("value")); v.find(part) != std::string::npos)
-      if (auto r = area_of(w.get("rect"))) return std::pair{v, *r};
+      if (auto r = box_of(w.get("rect"))) return std::pair{v, *r};
   return std::nullopt;
 }
 
@@ -126,7 +87,7 @@ TEST(OlvenicFirstUse, CtrlSAndCtrlOTakeATypedPathWhereNoDialogCanBeShown) {
   ASSERT_NE(app, nullptr);
   const std::optional<Area> win = main_window(app->pid());
   ASSERT_TRUE(win);
-  const std::optional<Area> view = area_of(app->inspect_settled().get("graphView"));
+  const std::optional<Area> view = box_of(app->inspect_settled().get("graphView"));
   ASSERT_TRUE(view);
   // Without a window manager the keyboard goes where the pointer is.
   at(*win, view->cx(), view->cy(), "click 1");
@@ -171,12 +132,12 @@ std::vector<std::string> recent_packages(App& app, const Area& win) {
   std::vector<std::string> out;
   const JsonArray file = widgets(app, {"File"});
   if (file.empty()) return out;
-  const std::optional<Area> menu = area_of(file[0].get("rect"));
+  const std::optional<Area> menu = box_of(file[0].get("rect"));
   at(win, menu->cx(), menu->cy(), "click 1");
   app.settle();
   const JsonArray entry = widgets(app, {"Recent packages"});
   if (entry.empty()) return out;
-  const std::optional<Area> row = area_of(entry[0].get("rect"));
+  const std::optional<Area> row = box_of(entry[0].get("rect"));
   at(win, row->cx(), row->cy());
   app.settle();
   app.settle();
@@ -272,7 +233,7 @@ TEST(OlvenicFirstUse, ALibraryInstanceInASavedPackageOpensItsLibraryPackage) {
     const Json report = app->inspect_settled();
     if (const Json* nodes = report.get("nodes"); nodes != nullptr && nodes->if_array() != nullptr)
       for (const Json& n : *nodes->if_array())
-        if (n.get("id") != nullptr && n.get("id")->as_u64() == instance) return area_of(n.get("rect"));
+        if (n.get("id") != nullptr && n.get("id")->as_u64() == instance) return box_of(n.get("rect"));
     return std::nullopt;
   };
   const auto library_opened = [&] {
@@ -288,7 +249,7 @@ TEST(OlvenicFirstUse, ALibraryInstanceInASavedPackageOpensItsLibraryPackage) {
   ASSERT_TRUE(node);
   at(*win, node->cx(), node->cy(), "click 3");
   ASSERT_TRUE(settle_until(*app, [&] { return !widgets(*app, {"Open reference"}).empty(); })) << "no node menu";
-  const std::optional<Area> item = area_of(widgets(*app, {"Open reference"})[0].get("rect"));
+  const std::optional<Area> item = box_of(widgets(*app, {"Open reference"})[0].get("rect"));
   at(*win, item->cx(), item->cy(), "click 1");
   EXPECT_TRUE(library_opened()) << package_path(*app);
   EXPECT_FALSE(has_toast(*app, "file.open"));
@@ -308,7 +269,7 @@ TEST(OlvenicFirstUse, ALibraryInstanceInASavedPackageOpensItsLibraryPackage) {
   std::optional<Area> button;
   ASSERT_TRUE(settle_until(*app, [&] {
     for (const Json& w : widgets(*app, {"role:button"}))
-      if (string_or_empty(w.get("label")).ends_with("Open graph")) button = area_of(w.get("rect"));
+      if (string_or_empty(w.get("label")).ends_with("Open graph")) button = box_of(w.get("rect"));
     return button.has_value();
   })) << "no Open graph button";
   at(*win, button->cx(), button->cy(), "click 1");

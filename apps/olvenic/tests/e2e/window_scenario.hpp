@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +57,53 @@ inline bool have_xdotool() { return !shell_output("command -v xdotool").empty();
 
 // One xdotool call (its complaints dropped).
 inline void xdotool(const std::string& args) { (void)shell_output("xdotool " + args + " 2>/dev/null"); }
+
+// A rectangle in pixels: of a window on the X screen, or of a widget in
+// window points (screen pixels at interface scale 1).
+struct ScreenBox {
+  double x = 0, y = 0, w = 0, h = 0;
+  double cx() const { return x + w / 2; }
+  double cy() const { return y + h / 2; }
+};
+
+// A rectangle reported as [x, y, w, h], or nothing.
+inline std::optional<ScreenBox> box_of(const Json* r) {
+  const JsonArray* a = r != nullptr ? r->if_array() : nullptr;
+  if (a == nullptr || a->size() != 4) return std::nullopt;
+  return ScreenBox{number_or_nan((*a)[0]), number_or_nan((*a)[1]), number_or_nan((*a)[2]), number_or_nan((*a)[3])};
+}
+
+// The program's main window on the X screen (its widest window of the
+// process), from xdotool's geometry.
+inline std::optional<ScreenBox> main_window(pid_t pid) {
+  std::istringstream ids(shell_output("xdotool search --all --pid " + std::to_string(pid) + " 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    if (id.empty()) continue;
+    std::istringstream in(shell_output("xdotool getwindowgeometry --shell " + id));
+    ScreenBox b;
+    int found = 0;
+    for (std::string line; std::getline(in, line);) {
+      const auto eq = line.find('=');
+      if (eq == std::string::npos) continue;
+      const std::string key = line.substr(0, eq);
+      const double v = std::atof(line.c_str() + eq + 1);
+      if (key == "X") b.x = v, ++found;
+      if (key == "Y") b.y = v, ++found;
+      if (key == "WIDTH") b.w = v, ++found;
+      if (key == "HEIGHT") b.h = v, ++found;
+    }
+    if (found == 4 && b.w > 800) return b;
+  }
+  return std::nullopt;
+}
+
+// Moves the real pointer to window point (x, y) and then does `then`
+// (xdotool commands such as "click 3") in the same call, so that the X
+// server gets them back to back.
+inline void at(const ScreenBox& win, double x, double y, const std::string& then = {}) {
+  xdotool("mousemove --sync " + std::to_string(static_cast<int>(std::lround(win.x + x))) + " " +
+          std::to_string(static_cast<int>(std::lround(win.y + y))) + (then.empty() ? "" : " " + then));
+}
 
 #ifdef OLVENIC_PATH
 // The built program, signed in, as it starts: with the Home window open.
