@@ -31,12 +31,9 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 
 }  // namespace
 
-std::string resource_file_extension(std::string_view file_name) {
-  const std::size_t dot = file_name.rfind('.');
-  if (dot == std::string_view::npos) return "bin";
-  const std::string_view text = file_name.substr(dot + 1);
+std::string lower_prefix(std::string_view text, std::size_t count) {
   std::string out;
-  for (std::size_t i = 0, n = 0; i < text.size() && n < 16; ++n) {
+  for (std::size_t i = 0, n = 0; i < text.size() && n < count; ++n) {
     const Utf8Char u = decode_utf8(text, i);
     const std::size_t len = u.length ? u.length : 1;
     out.append(text.substr(i, len));
@@ -45,6 +42,12 @@ std::string resource_file_extension(std::string_view file_name) {
   for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
+}
+
+std::string resource_file_extension(std::string_view file_name) {
+  const std::size_t dot = file_name.rfind('.');
+  if (dot == std::string_view::npos) return "bin";
+  return lower_prefix(file_name.substr(dot + 1), 16);
 }
 
 std::string sanitize_file_name(std::string_view text) {

@@ -29,20 +29,6 @@ std::string hex16(std::uint64_t v) {
   return out;
 }
 
-// The first `count` characters of a UTF-8 text, ASCII letters lower-cased.
-std::string lower_prefix(std::string_view text, std::size_t count) {
-  std::string out;
-  for (std::size_t i = 0, n = 0; i < text.size() && n < count; ++n) {
-    const Utf8Char u = decode_utf8(text, i);
-    const std::size_t len = u.length ? u.length : 1;
-    out.append(text.substr(i, len));
-    i += len;
-  }
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 // "resources/{stem}-{hash}.{extension}" of a resource.
 std::string resource_entry_name(const Resource& r) {
   const std::string stem = lower_prefix(sanitize_file_name(r.name), 40);
