@@ -10,6 +10,9 @@
 //   BM_Undo10k          "edit.undo" then "edit.redo" of one node add
 //   BM_NodeAddBatch/N   N "graph.node.add" steps, one after the other, from
 //                       an empty graph: an iteration is the whole batch
+//   BM_NodeAddBatchGrowth  the batch of 10000 steps against the batch of
+//                       1000, both in each iteration: "ratio" is their
+//                       times' ratio (10 when a step's cost does not grow)
 //
 // An edit's cost should not grow with the document: read the 10k figures in
 // microseconds, and the batch against N (linear growth doubles it from 5000
@@ -19,10 +22,12 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <memory>
 #include <string>
 
 #include "core/json.hpp"
 #include "engine/session.hpp"
+#include "bench/support.hpp"
 
 namespace {
 
@@ -134,5 +139,22 @@ void BM_NodeAddBatch(benchmark::State& state) {
   state.counters["peak RSS MiB"] = peak_rss_mib();
 }
 BENCHMARK(BM_NodeAddBatch)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NodeAddBatchGrowth(benchmark::State& state) {
+  const Json a = args(R"({"def": "levels", "at": [0, 0]})");
+  std::unique_ptr<Session> big, small;
+  bool ok = true;
+  auto batch = [&](std::unique_ptr<Session>& s, int n) {
+    for (int k = 0; k < n && ok; ++k) ok = s->execute_command("graph.node.add", a).has_value();
+  };
+  // Fresh sessions for each iteration, made and dropped untimed.
+  auto prepare = [&] {
+    big = std::make_unique<Session>(chain_session(0));
+    small = std::make_unique<Session>(chain_session(0));
+  };
+  olv::bench::ratio_row(state, [&] { batch(big, 10000); }, [&] { batch(small, 1000); }, prepare);
+  if (!ok) state.SkipWithError("a node add failed");
+}
+BENCHMARK(BM_NodeAddBatchGrowth)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

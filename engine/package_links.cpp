@@ -89,19 +89,15 @@ const PackageDocument* instanced_package(const PackageDocument& document, std::s
 }
 
 // Calls `visit(i)` for the index of every node of `nodes` the walks have to
-// look at: all of them, or with a memo those of the chunks it does not know
-// to be plain.
+// look at: all of them, or with a memo those it does not know to be plain.
 template <class Visit>
 void for_each_candidate(InstanceScanMemo* memo, const NodeList& nodes, Visit&& visit) {
   if (memo == nullptr) {
     for (std::size_t i = 0; i < nodes.size(); ++i) visit(i);
     return;
   }
-  const std::vector<std::uint32_t> chunks = memo->unplain_chunks(nodes);
-  for (const std::uint32_t k : chunks) {
-    const std::size_t end = std::min(nodes.size(), (std::size_t(k) + 1) * NodeList::kChunkSize);
-    for (std::size_t i = std::size_t(k) * NodeList::kChunkSize; i < end; ++i) visit(i);
-  }
+  const std::vector<std::uint32_t> candidates = memo->unplain_nodes(nodes);
+  for (const std::uint32_t i : candidates) visit(i);
 }
 
 template <class Visit>
@@ -402,10 +398,10 @@ bool plain_node(const Node& n) {
 bool InstanceScanMemo::plain(const CowVector<Graph>& graphs, std::size_t i) {
   const Graph& g = graphs[i];
   if (g.function && holds_function_instances(*g.function)) return false;
-  return unplain_chunks(g.nodes).empty();
+  return unplain_nodes(g.nodes).empty();
 }
 
-const std::vector<std::uint32_t>& InstanceScanMemo::unplain_chunks(const NodeList& nodes) {
+const std::vector<std::uint32_t>& InstanceScanMemo::unplain_nodes(const NodeList& nodes) {
   if (const auto found = lists_.find(nodes.stamp()); found != lists_.end()) {
     found->second.pass = pass_;
     return found->second.unplain;
@@ -413,15 +409,28 @@ const std::vector<std::uint32_t>& InstanceScanMemo::unplain_chunks(const NodeLis
   List list;
   list.pass = pass_;
   constexpr std::size_t chunk = NodeList::kChunkSize;
-  for (std::size_t k = 0; k < nodes.chunk_count(); ++k) {
-    Chunk& c = chunks_[nodes.chunk_stamp(k)];
-    if (c.pass == 0) {
+  static_assert(chunk <= 256, "chunk offsets are kept in bytes");
+  const std::size_t count = nodes.chunk_count();
+  const std::size_t known = std::min(count, last_walk_.size());
+  std::vector<std::pair<std::uint64_t, Chunk*>> walk(count);
+  bool any_unplain = false;
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint64_t stamp = nodes.chunk_stamp(k);
+    Chunk* c = k < known && last_walk_[k].first == stamp ? last_walk_[k].second : &chunks_[stamp];
+    if (!c->known) {
       const std::size_t end = std::min(nodes.size(), (k + 1) * chunk);
-      for (std::size_t n = k * chunk; n < end && c.plain; ++n) c.plain = plain_node(nodes[n]);
+      for (std::size_t n = k * chunk; n < end; ++n)
+        if (!plain_node(nodes[n])) c->unplain.push_back(std::uint8_t(n - k * chunk));
+      c->known = true;
     }
-    c.pass = pass_;
-    if (!c.plain) list.unplain.push_back(std::uint32_t(k));
+    c->pass = pass_;
+    any_unplain |= !c->unplain.empty();
+    walk[k] = {stamp, c};
   }
+  if (any_unplain)
+    for (std::size_t k = 0; k < count; ++k)
+      for (const std::uint8_t offset : walk[k].second->unplain) list.unplain.push_back(std::uint32_t(k * chunk + offset));
+  last_walk_ = std::move(walk);
   return lists_.insert_or_assign(nodes.stamp(), std::move(list)).first->second.unplain;
 }
 
@@ -464,6 +473,7 @@ void InstanceScanMemo::prune() {
   if (size < 256 || size < pruned_size_ + pruned_size_ / 2) return;
   auto unused = [&](const auto& entry) { return entry.second.pass + 1 < pass; };
   std::erase_if(lists_, unused);
+  last_walk_.clear();
   std::erase_if(chunks_, unused);
   std::erase_if(linked_, [](const auto& entry) { return entry.second.package.use_count() == 1; });
   pruned_size_ = lists_.size() + chunks_.size() + linked_.size();

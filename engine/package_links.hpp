@@ -47,14 +47,14 @@ std::vector<InstanceRefresh> instance_refreshes(const PackageDocument& document)
 
 // What the walks below remember between calls, so that an edit costs what it
 // changed rather than the size of every document:
-// - which node lists, and which of their chunks, hold only plain nodes: no
-//   instance record, no graph-instance definition, no "sbs_package" text, no
-//   function graph of any kind. They are known by their stamps
+// - which nodes of a node list, known chunk by chunk, are not plain: a plain
+//   node has no instance record, no graph-instance definition, no
+//   "sbs_package" text, no function graph of any kind. They are known by their stamps
 //   (core/cow_vector.hpp), so remembering takes nothing from the documents.
 //   A graph whose function body holds no function instance and whose nodes
 //   are all plain has no instance data, is never stale and refers to no
 //   package; the walks skip it, and in other graphs they look only at the
-//   chunks that are not plain.
+//   nodes that are not plain.
 // - for linked packages, whether instance_data_stale found one stale, with
 //   the packages of the links it read (the packages it refers to, and theirs
 //   in turn): while the links still hold those very packages, the answer
@@ -63,11 +63,16 @@ std::vector<InstanceRefresh> instance_refreshes(const PackageDocument& document)
 // Not for use from two threads at once.
 class InstanceScanMemo {
  public:
+  InstanceScanMemo() = default;
+  // It keeps pointers into itself.
+  InstanceScanMemo(const InstanceScanMemo&) = delete;
+  InstanceScanMemo& operator=(const InstanceScanMemo&) = delete;
+
   // Whether graph `i` of `graphs` holds nothing the walks look at.
   bool plain(const CowVector<Graph>& graphs, std::size_t i);
-  // The chunks of `nodes` that hold a node that is not plain, ascending; the
-  // walks look at the nodes of those chunks only. Valid until the next call.
-  const std::vector<std::uint32_t>& unplain_chunks(const NodeList& nodes);
+  // The indices of the nodes of `nodes` that are not plain, ascending; the
+  // walks look at those nodes only. Valid until the next call.
+  const std::vector<std::uint32_t>& unplain_nodes(const NodeList& nodes);
   // instance_data_stale for a linked package, remembered.
   bool linked_stale(const std::shared_ptr<const PackageDocument>& package, const PackageLinkMap& links);
   // Ends a pass of walks (one refresh of the links); now and then drops what
@@ -85,13 +90,20 @@ class InstanceScanMemo {
     std::vector<std::uint32_t> unplain;
     std::uint64_t pass = 0;
   };
+  // The offsets within the chunk of the nodes that are not plain.
   struct Chunk {
-    bool plain = true;
+    std::vector<std::uint8_t> unplain;
+    bool known = false;
     std::uint64_t pass = 0;
   };
   // Node lists and node chunks by stamp.
   std::unordered_map<std::uint64_t, List> lists_;
   std::unordered_map<std::uint64_t, Chunk> chunks_;
+  // The chunks of the list walked last, by position, with their stamps: an
+  // edit changes few chunks of a list, so the next walk of the list finds
+  // the others here without a lookup (the entries of chunks_ stay put until
+  // prune() drops some, which empties this).
+  std::vector<std::pair<std::uint64_t, Chunk*>> last_walk_;
   std::unordered_map<const PackageDocument*, LinkedAnswer> linked_;
   std::uint64_t pass_ = 1;
   std::size_t pruned_size_ = 0;

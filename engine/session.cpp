@@ -261,29 +261,36 @@ void Session::document_changed() { fingerprint_memo->clear(); }
 
 void Session::refresh_package_links(std::set<std::string, std::less<>> changed) {
   document_changed();
-  // Packages an edit made known to an open document join the links.
-  for (const auto& [key, shared] : package.document.dependencies) package_links.try_emplace(key, shared);
-  for (const auto& [id, p] : parked)
-    for (const auto& [key, shared] : p.document.dependencies) package_links.try_emplace(key, shared);
+  // Packages an edit made known to an open document join the links. A
+  // document still holding the links themselves has nothing new.
+  auto join = [&](const LoadedPackageMap& dependencies) {
+    if (dependencies.shares(package_links)) return;
+    for (const auto& [key, shared] : dependencies) package_links.try_emplace(key, shared);
+  };
+  join(package.document.dependencies);
+  for (const auto& [id, p] : parked) join(p.document.dependencies);
 
   // Library links stay library links only while the session still holds
   // the very package the library gave, and not under an open package's path.
-  std::erase_if(library_links, [&](const auto& entry) {
-    auto it = package_links.find(entry.first);
-    return it == package_links.end() || it->second != entry.second;
-  });
+  // The links the last refresh left unchanged still hold them all.
+  if (!package_links.shares(links_checked_))
+    std::erase_if(library_links, [&](const auto& entry) {
+      auto it = package_links.find(entry.first);
+      return it == package_links.end() || it->second != entry.second;
+    });
   std::set<std::string, std::less<>> paths;
   const std::vector<OpenPackage> open = open_packages();
   for (const OpenPackage& o : open)
     if (o.path != nullptr) paths.insert(*o.path);
   for (const std::string& p : paths) library_links.erase(p);
 
-  PackageLinks links = package_links;
+  LoadedPackageMap links = package_links;
   auto open_documents = [&](auto&& visit) {
     if (package_open) visit(package);
     for (auto& [id, p] : parked) visit(static_cast<PackageState&>(p));
   };
-  for (int pass = 0; pass < 64; ++pass) {
+  bool settled = false;
+  for (int pass = 0; pass < 64 && !settled; ++pass) {
     bool any = false;
     // Copies of open packages that went stale are replaced.
     for (const OpenPackage& o : open) {
@@ -296,20 +303,21 @@ void Session::refresh_package_links(std::set<std::string, std::less<>> changed) 
         if (!shares_graphs(*it->second, *o.document)) {
           auto copy = std::make_shared<PackageDocument>(*o.document);
           copy->dependencies.clear();
-          it->second = std::move(copy);
+          links.insert_or_assign(*o.path, std::shared_ptr<const PackageDocument>(std::move(copy)));
         }
         continue;
       }
       auto copy = std::make_shared<PackageDocument>(*o.document);
       copy->dependencies.clear();
-      links.insert_or_assign(*o.path, std::move(copy));
+      links.insert_or_assign(*o.path, std::shared_ptr<const PackageDocument>(std::move(copy)));
       changed.insert(*o.path);
       any = true;
     }
     // Linked packages re-derive what they keep about each other; a package
-    // is copied only when that changes something.
-    if (!links.empty()) {
-      const PackageLinks snapshot = links;
+    // is copied only when that changes something. Links a refresh left as
+    // they are need no second look.
+    if (!links.shares(links_checked_)) {
+      const LoadedPackageMap snapshot = links;
       for (const auto& [key, shared] : snapshot) {
         if (!shared || !instance_memo->linked_stale(shared, snapshot)) continue;
         PackageDocument copy = *shared;
@@ -320,7 +328,7 @@ void Session::refresh_package_links(std::set<std::string, std::less<>> changed) 
       }
     }
     open_documents([&](PackageState& p) { any |= refresh_instance_data(p.document, links, instance_memo.get()); });
-    if (!any) break;
+    settled = !any;
   }
 
   if (package_open && depends_on_changed(package.document.graphs, changed, links, instance_memo.get())) {
@@ -333,9 +341,11 @@ void Session::refresh_package_links(std::set<std::string, std::less<>> changed) 
     if (depends_on_changed(p.document.graphs, changed, links, instance_memo.get())) p.mark_changed();
     p.document.dependencies = links;
   }
-  for (auto& [key, shared] : library_links)
-    if (auto it = links.find(key); it != links.end()) shared = it->second;
+  if (!links.shares(package_links))
+    for (auto& [key, shared] : library_links)
+      if (auto it = links.find(key); it != links.end()) shared = it->second;
   package_links = std::move(links);
+  if (settled) links_checked_ = package_links;
   instance_memo->prune();
 }
 

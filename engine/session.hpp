@@ -206,7 +206,9 @@ class Session {
   bool compound_changed = false;
   std::shared_ptr<const ExplorerClipboard> explorer_clipboard;
   std::vector<std::string> log;  // oldest first
-  PackageLinks package_links;
+  // Every package an open document links to, by key; open documents hold
+  // this very map as their dependencies while no edit changed it.
+  LoadedPackageMap package_links;
   PackageLinks library_links;
   std::shared_ptr<const SbsLibrary> library;
   std::shared_ptr<CookCache> cook_cache;
@@ -386,6 +388,10 @@ class Session {
 
  private:
   std::uint32_t undo_limit_ = kDefaultUndoLimit;
+  // The links as the last refresh that settled left them: every linked
+  // package current in them, and every library link the package they hold.
+  // While the links are this very map, both still hold.
+  LoadedPackageMap links_checked_;
 
   std::optional<std::string> step_active(bool forward);
   std::expected<std::optional<std::string>, EngineError> step(std::uint64_t document_id, bool forward);

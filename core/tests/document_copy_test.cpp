@@ -113,6 +113,49 @@ TEST(DocumentCopies, ShareResourceBytes) {
   EXPECT_EQ(copy.resources[0].data.bytes->at(4095), 9);
 }
 
+// A copy of the loaded-package map shares it until one side changes; the
+// change leaves the other side as it was, and a change that changes nothing
+// keeps sharing.
+TEST(DocumentCopies, LoadedPackagesCopyOnWrite) {
+  const auto a = std::make_shared<const PackageDocument>("a");
+  const auto b = std::make_shared<const PackageDocument>("b");
+  LoadedPackageMap original;
+  original.emplace("a", a);
+  original.emplace("b", b);
+  const LoadedPackageMap::Map before = original;
+  const std::pair<const char*, std::function<void(LoadedPackageMap&)>> unchanged[] = {
+      {"try_emplace of a present key", [&](LoadedPackageMap& m) { m.try_emplace("a", b); }},
+      {"emplace of a present key", [&](LoadedPackageMap& m) { m.emplace("b", a); }},
+      {"insert_or_assign of the same package", [&](LoadedPackageMap& m) { m.insert_or_assign("a", a); }},
+      {"erase of an absent key", [&](LoadedPackageMap& m) { m.erase("c"); }},
+      {"erase_if holding for none", [&](LoadedPackageMap& m) { m.erase_if([](const auto&) { return false; }); }}};
+  for (const auto& [what, change] : unchanged) {
+    LoadedPackageMap copy = original;
+    change(copy);
+    EXPECT_TRUE(copy.shares(original)) << what;
+  }
+  const std::pair<const char*, std::function<void(LoadedPackageMap&)>> changes[] = {
+      {"try_emplace", [&](LoadedPackageMap& m) { m.try_emplace("c", a); }},
+      {"insert_or_assign", [&](LoadedPackageMap& m) { m.insert_or_assign("a", b); }},
+      {"erase", [&](LoadedPackageMap& m) { m.erase("b"); }},
+      {"erase_if", [&](LoadedPackageMap& m) { m.erase_if([&](const auto& e) { return e.second == a; }); }},
+      {"clear", [&](LoadedPackageMap& m) { m.clear(); }},
+      {"operator[]", [&](LoadedPackageMap& m) { m["a"] = nullptr; }}};
+  for (const auto& [what, change] : changes) {
+    LoadedPackageMap copy = original;
+    change(copy);
+    EXPECT_FALSE(copy.shares(original)) << what;
+    EXPECT_NE(copy, original) << what;
+    EXPECT_EQ(original.map(), before) << what;
+  }
+  // A document copy shares the map; equality still compares the packages.
+  PackageDocument doc("p");
+  doc.dependencies = original;
+  const PackageDocument copy = clone_package_document(doc);
+  EXPECT_TRUE(copy.dependencies.shares(doc.dependencies));
+  EXPECT_EQ(copy, doc);
+}
+
 TEST(DocumentEquality, FloatsCompareAsNumbers) {
   const std::pair<const char*, std::function<void(PackageDocument&)>> nan_places[] = {
       {"parameter", [](PackageDocument& d) { d.graphs[0].find_node(1)->params["opacity"] = Value::of_float(kNaN); }},
