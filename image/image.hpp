@@ -103,6 +103,9 @@ class Image {
   // remainder with `wrap`, clamped to 0 .. size − 1 without.
   static std::int64_t edge_coord(std::int64_t c, std::uint32_t size, bool wrap) noexcept {
     const std::int64_t n = size;
+    // Inside the image either mode leaves the coordinate (and most reads are
+    // inside: the remainder's division is the dearest part of a read).
+    if (c >= 0 && c < n) return c;
     if (wrap) {
       std::int64_t m = c % n;
       return m < 0 ? m + n : m;

@@ -5,7 +5,8 @@
 // cells) and takes its randomness from the graph's random seed.
 //
 // A mode is a whole-number input: its weights are the same at every pixel,
-// so the pixel processor computes them once per block of pixels.
+// so the pixel processor computes them once per cook, and the terms of the
+// modes not chosen (see weighted) cost the pixels nothing.
 #include "apps/olvenic-library/categories.hpp"
 #include "apps/olvenic-library/pieces.hpp"
 
@@ -86,8 +87,10 @@ std::expected<LibraryGraph, std::string> voronoi() {
       const Feature pt = feature_point(e, i, f, ox, oy, period, seed, "randomness");
       const std::string a = e.let("abs(" + pt.v + ")");
       const std::string sh = e.let("sqrt(" + a + ".x) + sqrt(" + a + ".y)");
-      const std::string d = e.let(w2 + " * sqrt(dot(" + a + ", " + a + ")) + " + w1 + " * (" + a + ".x + " + a +
-                                  ".y) + " + wi + " * max(" + a + ".x, " + a + ".y) + " + wh + " * " + sh + " * " + sh);
+      const std::string d = e.let(weighted(e, w2, "sqrt(dot(" + a + ", " + a + "))") + " + " +
+                                  weighted(e, w1, "(" + a + ".x + " + a + ".y)") + " + " +
+                                  weighted(e, wi, "max(" + a + ".x, " + a + ".y)") + " + " +
+                                  weighted(e, wh, "(" + sh + " * " + sh + ")"));
       f2 = e.let("min(" + f2 + ", max(" + f1 + ", " + d + "))");
       // The nearer point's values without a branch: the weight is 1 once d
       // is below f1 by more than a ten-millionth.
@@ -113,10 +116,11 @@ std::expected<LibraryGraph, std::string> voronoi() {
     const std::string b = e.let("dot(scale(" + m + " + " + v + ", 0.5), " + w + ") / sqrt(" + l2 + " + 0.000000000001)");
     edge = e.let("min(" + edge + ", " + b + " + 8 * " + clamp01(e, "1 - " + l2 + " * 1000000") + ")");
   }
-  const std::string out = e.let(is_mode(e, "feature", 0) + " * " + f1 + " * 1.1 + " + is_mode(e, "feature", 1) +
-                                " * " + f2 + " * 0.9 + " + is_mode(e, "feature", 2) + " * (" + smooth + " + 0.15) + " +
-                                is_mode(e, "feature", 3) + " * max(" + edge + ", 0) * 2.2 + " +
-                                is_mode(e, "feature", 4) + " * " + id);
+  const std::string out = e.let(weighted(e, is_mode(e, "feature", 0), f1 + " * 1.1") + " + " +
+                                weighted(e, is_mode(e, "feature", 1), f2 + " * 0.9") + " + " +
+                                weighted(e, is_mode(e, "feature", 2), "(" + smooth + " + 0.15)") + " + " +
+                                weighted(e, is_mode(e, "feature", 3), "max(" + edge + ", 0) * 2.2") + " + " +
+                                weighted(e, is_mode(e, "feature", 4), id));
   g.output(g.pixels(e.body(clamp01(e, out))));
   return g.finish();
 }
@@ -206,7 +210,9 @@ std::expected<LibraryGraph, std::string> colour_noise() {
   // The chosen one (the other is a pixel), pixel for pixel.
   Expr e;
   const std::string a = e.let("samplecol0n($pos)");
-  const NodeId chosen = g.color_pixels(e.body(a + " + scale(samplecol1n($pos) - " + a + ", " + is_mode(e, "mode", 2) + ")"),
+  const std::string w = is_mode(e, "mode", 2);
+  const NodeId chosen = g.color_pixels(e.body(e.let("if(" + w + " == 0, " + a + ", " + a + " + scale(samplecol1n($pos) - " +
+                                                    a + ", " + w + "))")),
                                        {{squares, "input0"}, {cells, "input1"}});
   g.relative_size(chosen, 0);
   g.output(chosen);

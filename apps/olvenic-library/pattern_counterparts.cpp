@@ -71,10 +71,10 @@ std::expected<LibraryGraph, std::string> gradient() {
   const std::string v = centred(e);
   const std::string r = clamp01(e, "1 - sqrt(dot(" + v + ", " + v + ")) / radius");
   const std::string linear = e.let(is_mode(e, "type", 0) + " + " + is_mode(e, "type", 3));
-  g.output(g.pixels(e.body(e.let(linear + " * " + t + " + " + is_mode(e, "type", 1) + " * " + t + " * " + t + " + " +
-                                 is_mode(e, "type", 2) + " * " + t + " * " + t + " * (3 - 2 * " + t + ") + " +
-                                 is_mode(e, "type", 4) + " * " + r + " + " + is_mode(e, "type", 5) + " * " + r + " * " +
-                                 r))));
+  g.output(g.pixels(e.body(e.let(weighted(e, linear, t) + " + " + weighted(e, is_mode(e, "type", 1), t + " * " + t) +
+                                 " + " + weighted(e, is_mode(e, "type", 2), t + " * " + t + " * (3 - 2 * " + t + ")") +
+                                 " + " + weighted(e, is_mode(e, "type", 4), r) + " + " +
+                                 weighted(e, is_mode(e, "type", 5), r + " * " + r)))));
   return g.finish();
 }
 
@@ -107,16 +107,17 @@ std::expected<LibraryGraph, std::string> wave() {
   const std::string v = centred(e);
   const std::string rings = e.let("sqrt(dot(" + v + ", " + v + ")) * 2");
   const std::string ring = clamp01(e, "type");
-  const std::string s = e.let("(" + bands + " + (" + rings + " - " + bands + ") * " + ring + ") * " + n +
-                              " + phase + distortion * 2 * (" + "samplelum0($pos) - 0.5)");
+  const std::string s = e.let("(" + bands + " + " + weighted(e, ring, "(" + rings + " - " + bands + ")") + ") * " + n +
+                              " + phase + " + weighted(e, "distortion * 2", "(samplelum0($pos) - 0.5)"));
   const std::string f = fract(e, s);
   const std::string sine = e.let("0.5 - 0.5 * cos(" + s + " * 6.2831855)");
   // The saw's drop is drawn over one pixel.
   const std::string step = e.let(n + " * 2 / $size.x");
   const std::string saw = e.let(f + " * " + clamp01(e, "(1 - " + f + ") / " + step));
   const std::string triangle = e.let("1 - abs(2 * " + f + " - 1)");
-  const NodeId waves = g.pixels(e.body(e.let(is_mode(e, "profile", 0) + " * " + sine + " + " + is_mode(e, "profile", 1) +
-                                             " * " + saw + " + " + is_mode(e, "profile", 2) + " * " + triangle)),
+  const NodeId waves = g.pixels(e.body(e.let(weighted(e, is_mode(e, "profile", 0), sine) + " + " +
+                                             weighted(e, is_mode(e, "profile", 1), saw) + " + " +
+                                             weighted(e, is_mode(e, "profile", 2), triangle))),
                                 {{noise, "input0"}});
   g.relative_size(waves, 0);
   g.output(waves);
@@ -275,10 +276,14 @@ std::expected<LibraryGraph, std::string> weave() {
     const std::string under = e.let("lerp(1 - " + before + ", 1 - " + after + ", " + clamp01(e, "(" + x + " - 0.5) * 10000000") + ")");
     return e.let("1 - roundness * 0.6 * (1 - sin(" + x + " * 3.1415927)) * " + under);
   };
-  const std::string warp = e.let(profile(f + ".x") + " * " + dip(f + ".y", down_at(0, -1), down_at(0, 1)));
-  const std::string weft =
-      e.let(profile(f + ".y") + " * " + dip(f + ".x", e.let("1 - " + down_at(-1, 0)), e.let("1 - " + down_at(1, 0))));
-  g.output(g.pixels(e.body(e.let(weft + " + (" + warp + " - " + weft + ") * " + down))));
+  // Only the thread on top shows: the one running down (its cross-section
+  // across x, its length along y) where `down` is 1, else the one across.
+  auto top = [&](const std::string& across, const std::string& down_one) {
+    return e.let("lerp(" + across + ", " + down_one + ", " + down + ")");
+  };
+  const std::string before = top(e.let("1 - " + down_at(-1, 0)), down_at(0, -1));
+  const std::string after = top(e.let("1 - " + down_at(1, 0)), down_at(0, 1));
+  g.output(g.pixels(e.body(e.let(profile(top(f + ".y", f + ".x")) + " * " + dip(top(f + ".x", f + ".y"), before, after)))));
   return g.finish();
 }
 

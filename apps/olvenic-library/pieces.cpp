@@ -10,6 +10,11 @@ std::string whole(Expr& e, const std::string& x) { return e.let("max(floor(" + x
 
 std::string both(Expr& e, const std::string& x) { return e.let("vec2(" + x + ", " + x + ")"); }
 
+std::string weighted(Expr& e, const std::string& w, const std::string& x) {
+  const std::string k = e.let(w);
+  return e.let("if(" + k + " == 0, 0, " + k + " * " + x + ")");
+}
+
 std::string seed_offset(Expr& e, int k) {
   const std::string shift = "f2(" + std::to_string(157 * k) + ", " + std::to_string(311 * k) + ")";
   return e.let("seed + " + shift);

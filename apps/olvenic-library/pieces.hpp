@@ -28,6 +28,11 @@ std::string seed_offset(Expr& e, int k);
 // The float `x` as a float2 (x, x).
 std::string both(Expr& e, const std::string& x);
 
+// The float `w` times the float `x`, 0 where `w` is 0 without
+// computing `x`: a term of a mode the inputs do not choose costs a pixel
+// nothing (the pixel processor settles the choice once per cook).
+std::string weighted(Expr& e, const std::string& w, const std::string& x);
+
 // Periods are float2 of whole numbers: the lattice cells across and down.
 
 // A random value in [0, 1) of the float2 cell `cell` (whole numbers),

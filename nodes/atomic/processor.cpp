@@ -12,6 +12,7 @@
 #include "core/parallel.hpp"
 #include "nodes/atomic/cooks.hpp"
 #include "nodes/function/block.hpp"
+#include "nodes/function/fold.hpp"
 #include "nodes/function/graph.hpp"
 #include "nodes/function/interpreter.hpp"
 
@@ -89,11 +90,32 @@ CookResult cook_processor(const CookContext& context) {
   const std::uint32_t channels = buffer.channels();
   const float fw = static_cast<float>(width);
   const float fh = static_cast<float>(height);
+  FunctionContext base;
+  base.images = context.inputs;
+  base.size = {fw, fh};
+  base.variables = &context.variables;
+  base.kind = FunctionEvalKind::pixel;
+  base.tiling = context.tiling;
+  base.position = {0.5f / fw, 0.5f / fh};
+  // The graph's inputs, the size and the modes they choose are the same at
+  // every pixel: computed here once, they leave only the pixels' own work.
+  if (std::optional<FunctionProgram> folded = fold_position_free(*program, base)) *program = std::move(*folded);
 
   // Straight programs run a block of pixels of a row at a time; a block the
   // columns cannot take (and every pixel of other programs) runs pixel by
   // pixel.
   const bool blocks = !program->straight.empty();
+  // The x positions of every block of a row, the same in every row: worked
+  // out once (a block past the row's end repeats its first position).
+  std::vector<float> block_xs;
+  if (blocks) {
+    block_xs.resize((width + function_block_lanes - 1) / function_block_lanes * function_block_lanes);
+    for (std::uint32_t x0 = 0; x0 < width; x0 += function_block_lanes) {
+      const std::uint32_t n = std::min<std::uint32_t>(function_block_lanes, width - x0);
+      for (std::uint32_t i = 0; i < function_block_lanes; ++i)
+        block_xs[x0 + i] = (static_cast<float>(x0 + (i < n ? i : 0)) + 0.5f) / fw;
+    }
+  }
   // One machine per pool thread, kept over the rows it runs: its column
   // store is allocated once per thread and cook.
   std::vector<std::unique_ptr<FunctionBlockMachine>> machines(par::worker_slots());
@@ -108,13 +130,8 @@ CookResult cook_processor(const CookContext& context) {
         if (!held) held = std::make_unique<FunctionBlockMachine>();
         FunctionBlockMachine& block = *held;
         FunctionMachine& machine = block.machine;
-        FunctionContext fctx;
-        fctx.images = context.inputs;
-        fctx.size = {fw, fh};
-        fctx.variables = &context.variables;
-        fctx.kind = FunctionEvalKind::pixel;
-        fctx.tiling = context.tiling;
-        std::array<float, function_block_lanes> xs, ys;
+        FunctionContext fctx = base;
+        std::array<float, function_block_lanes> ys;
         const auto y = static_cast<std::uint32_t>(row);
         float* out = buffer.row(y);
         fctx.position[1] = (static_cast<float>(y) + 0.5f) / fh;
@@ -123,10 +140,8 @@ CookResult cook_processor(const CookContext& context) {
           const std::uint32_t n =
               std::min<std::uint32_t>(function_block_lanes, width - x0);
           if (blocks && !block.refused) {
-            for (std::uint32_t i = 0; i < function_block_lanes; ++i)
-              xs[i] = (static_cast<float>(x0 + (i < n ? i : 0)) + 0.5f) / fw;
             FunctionBlockResult r;
-            if (run_function_block(*program, fctx, xs.data(), ys.data(), function_step_budget,
+            if (run_function_block(*program, fctx, block_xs.data() + x0, ys.data(), function_step_budget,
                                    block, r)) {
               store_block(r, n, out + std::size_t{x0} * channels, color);
               continue;

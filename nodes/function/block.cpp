@@ -52,6 +52,14 @@ bool finite_lanes(const float* p) noexcept {
 
 void fill(float* p, float v) noexcept { std::fill(p, p + N, v); }
 
+// The components a column holds, one by one: a step has just written them
+// one by one, and a wider read of the fields would wait for those writes.
+void copy_live(Column& to, const Column& from) noexcept {
+  to.n = from.n;
+  to.finite = from.finite;
+  for (int k = 0; k < from.n; ++k) to.c[k] = from.c[k];
+}
+
 // An operand seen as float lanes, as the single run's lane reading sees it:
 // a scalar repeated in every component, a short vector padded with zeros.
 struct Operand {
@@ -172,6 +180,60 @@ Kernel componentwise_kernel(Op op) {
     OLV_KERNEL(tan) OLV_KERNEL(lerp)
 #undef OLV_KERNEL
     default: return nullptr;
+  }
+}
+
+// The dot product of `Components` columns of each side in one pass, summed
+// from -0 in component order as a single run sums it.
+using DotKernel = bool (*)(const float* const*, const float* const*, float*);
+
+template <int Components>
+[[gnu::always_inline]] inline bool dot_body(const float* const* a, const float* const* b, float* __restrict r) {
+  const float* __restrict a0 = a[0];
+  const float* __restrict b0 = b[0];
+  const float* __restrict a1 = a[Components > 1 ? 1 : 0];
+  const float* __restrict b1 = b[Components > 1 ? 1 : 0];
+  const float* __restrict a2 = a[Components > 2 ? 2 : 0];
+  const float* __restrict b2 = b[Components > 2 ? 2 : 0];
+  const float* __restrict a3 = a[Components > 3 ? 3 : 0];
+  const float* __restrict b3 = b[Components > 3 ? 3 : 0];
+  std::uint32_t bad = 0;
+  for (std::size_t i = 0; i < N; ++i) {
+    float v = -0.0f + a0[i] * b0[i];
+    if constexpr (Components > 1) v += a1[i] * b1[i];
+    if constexpr (Components > 2) v += a2[i] * b2[i];
+    if constexpr (Components > 3) v += a3[i] * b3[i];
+    r[i] = v;
+    bad |= (std::bit_cast<std::uint32_t>(v) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+  }
+  return bad == 0;
+}
+
+template <int Components>
+bool dot_kernel(const float* const* a, const float* const* b, float* r) {
+  return dot_body<Components>(a, b, r);
+}
+#if defined(__x86_64__)
+template <int Components>
+[[gnu::target("avx2")]] bool dot_kernel_wide(const float* const* a, const float* const* b, float* r) {
+  return dot_body<Components>(a, b, r);
+}
+#endif
+
+template <int Components>
+DotKernel pick_dot_kernel() {
+#if defined(__x86_64__)
+  if (lanes::wide_lanes()) return &dot_kernel_wide<Components>;
+#endif
+  return &dot_kernel<Components>;
+}
+
+DotKernel dot_product_kernel(int components) {
+  switch (components) {
+    case 1: return pick_dot_kernel<1>();
+    case 2: return pick_dot_kernel<2>();
+    case 3: return pick_dot_kernel<3>();
+    default: return pick_dot_kernel<4>();
   }
 }
 
@@ -306,14 +368,11 @@ Outcome arithmetic(StepIo& io, std::uint32_t& random_state) {
   }
   switch (code) {
     case Op::dot: {
-      float* r = io.out(0);
-      for (std::size_t i = 0; i < N; ++i) r[i] = -0.0f;
-      for (int k = 0; k < n; ++k) {
-        const float* pa = a.c[k];
-        const float* pb = b.c[k];
-        for (std::size_t i = 0; i < N; ++i) r[i] += pa[i] * pb[i];
-      }
-      return io.finish(1);
+      if (!dot_product_kernel(n)(a.c.data(), b.c.data(), io.out(0))) return Outcome::single;
+      io.result.n = 1;
+      io.result.finite = true;
+      io.result.c[0] = io.out(0);
+      return Outcome::done;
     }
     case Op::atan2: {
       if (!a.float2) return Outcome::refused;
@@ -510,11 +569,12 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
   const std::size_t steps = program.straight.size();
   const std::size_t capacity = std::min(4 * steps, max_step_columns);
   const std::size_t floats = (scratch_columns + capacity) * N;
-  if (m.storage.size() < floats) m.storage.resize(floats);
+  // The zero column is zeros from the first block on: growing the store
+  // keeps it and adds zeros, and no step writes it.
+  if (m.storage.size() < floats) m.storage.resize(floats, 0.0f);
   float* scratch = m.storage.data();
   float* columns = scratch + scratch_columns * N;
   std::size_t used = 0;  // step columns taken
-  fill(scratch + zero_column * N, 0.0f);
 
   // Values the same at every position are computed at the first one.
   FunctionContext ctx = context;
@@ -526,9 +586,12 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
   std::string error;
   for (std::size_t s = 0; s < steps; ++s) {
     const FunctionStep& step = program.straight[s];
+    // A value that varies lives in its columns alone: the stack's values
+    // and the cache are read only where a value is the same everywhere.
     if (step.kind == Kind::reuse) {
-      stack[step.slot] = fm.cache[step.instruction];
-      m.slots[step.slot] = m.kept[step.instruction];
+      const Column& kept = m.kept[step.instruction];
+      if (kept.n == 0) stack[step.slot] = fm.cache[step.instruction];
+      copy_live(m.slots[step.slot], kept);
       continue;
     }
     const FunctionInstruction& ins = program.instructions[step.instruction];
@@ -547,20 +610,22 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
         m.refused = true;
         return false;
       }
-      Column r;
+      // The result goes straight to its slot, the first operand's: every
+      // step reads its operands before it writes a result (and a copy of a
+      // result just written would wait for its writes: see copy_live).
       StepIo io{ins, stack + step.slot, m.slots.data() + step.slot, step.operands,
-                columns + used * N, scratch, r};
+                columns + used * N, scratch, m.slots[step.slot]};
       switch (column_step(io, ctx, xs, ys, fm.random_state)) {
         case Outcome::done: break;
         case Outcome::single: return false;
         case Outcome::refused: m.refused = true; return false;
       }
-      m.slots[step.slot] = r;
       used += static_cast<std::size_t>(io.written);
     }
     if (step.kind == Kind::apply_keep) {
-      fm.cache[step.instruction] = stack[step.slot];
-      m.kept[step.instruction] = m.slots[step.slot];
+      const Column& done = m.slots[step.slot];
+      if (done.n == 0) fm.cache[step.instruction] = stack[step.slot];
+      copy_live(m.kept[step.instruction], done);
     }
   }
 

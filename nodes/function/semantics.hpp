@@ -112,6 +112,13 @@ inline bool position_read(const FunctionInstruction& ins, const FunctionContext&
   return true;
 }
 
+// A number constant of the right type. Same contract as scalar_float_op.
+inline bool number_constant(const FunctionInstruction& ins, Value& out) noexcept {
+  if (!ins.value || ins.value->kind() > ValueKind::Bool || value_type_code(*ins.value) != ins.type_code) return false;
+  out = *ins.value;
+  return true;
+}
+
 // The short paths above, tried in turn: true when one of them produced the
 // result; false sends the instruction to apply_function_op. Each reads all
 // its operands before it writes, so `out` may be the first operand's place.
@@ -123,6 +130,10 @@ inline bool quick_function_op(const FunctionInstruction& ins, std::span<const Va
       return float_swizzle(ins, operands, out);
     case FunctionOp::get_float2:
       return position_read(ins, ctx, out);
+    case FunctionOp::const_float1: case FunctionOp::const_float2: case FunctionOp::const_float3:
+    case FunctionOp::const_float4: case FunctionOp::const_int1: case FunctionOp::const_int2:
+    case FunctionOp::const_int3: case FunctionOp::const_int4: case FunctionOp::const_bool:
+      return number_constant(ins, out);
     default:
       if (operands.empty()) return false;
       if (operands[0].kind() == ValueKind::Float) return scalar_float_op(ins, operands, out);

@@ -9,6 +9,7 @@
 #include "nodes/function/graph.hpp"
 #include "nodes/function/arith.hpp"
 #include "nodes/function/block.hpp"
+#include "nodes/function/fold.hpp"
 #include "nodes/function/interpreter.hpp"
 #include "nodes/function/values.hpp"
 
@@ -609,6 +610,106 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
   // Non-finite positions are left to single runs, which report them.
   xs[9] = std::numeric_limits<float>::infinity();
   EXPECT_FALSE(run_function_block(*p, ctx, xs, ys, cost, block, r));
+}
+
+// A pixel function with what every position computes alike worked out
+// once must give each position what the function gives it: the same bits,
+// failure, budget left and random state, at any budget. Functions it cannot
+// fold stay as they are.
+TEST(FunctionInterpreter, FoldedRunsMatchUnfolded) {
+  struct Case {
+    const char* name;
+    FunctionGraph graph;
+    std::array<bool, 2> folds;  // at each mode
+  };
+  std::vector<Case> cases;
+  auto pos = [](FunctionGraph& g) { add(g, 1, "get_float2", {}, Value::of_text("$pos")); };
+  {  // a mode read from the inputs picks a branch; the other would fail
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "get_float1", {}, Value::of_text("mode"));
+    constant(g, 3, 0.5f);
+    add(g, 4, "gt", {2, 3});
+    add(g, 5, "swizzle1", {1}, Value::of_int(0));
+    add(g, 6, "mul", {5, 2});
+    iconstant(g, 7, 2147483647);
+    add(g, 8, "add", {7, 7});
+    add(g, 9, "tofloat", {8});
+    add(g, 10, "ifelse", {4, 6, 9});
+    add(g, 11, "add", {10, 3});
+    g.output = 11;
+    cases.push_back({"taken branch", std::move(g), {false, true}});
+  }
+  {  // shared parts without the position, random draws before and after them
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "get_float1", {}, Value::of_text("mode"));
+    add(g, 3, "rand", {2});
+    add(g, 4, "sqrt", {2});
+    add(g, 5, "vector2", {4, 3});
+    add(g, 6, "add", {1, 5});
+    add(g, 7, "dot", {6, 5});
+    add(g, 8, "rand", {7});
+    add(g, 9, "sub", {8, 4});
+    add(g, 10, "lerp", {9, 4, 2});
+    g.output = 10;
+    cases.push_back({"draws", std::move(g), {true, true}});
+  }
+  {  // a part without the position that every run fails
+    FunctionGraph g;
+    pos(g);
+    iconstant(g, 2, 2147483647);
+    add(g, 3, "add", {2, 2});
+    add(g, 4, "tofloat", {3});
+    add(g, 5, "swizzle1", {1}, Value::of_int(1));
+    add(g, 6, "add", {5, 4});
+    g.output = 6;
+    cases.push_back({"failure", std::move(g), {false, false}});
+  }
+  {  // a condition on the position
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "swizzle1", {1}, Value::of_int(0));
+    constant(g, 3, 0.5f);
+    add(g, 4, "gt", {2, 3});
+    add(g, 5, "ifelse", {4, 2, 3});
+    g.output = 5;
+    cases.push_back({"varying condition", std::move(g), {false, false}});
+  }
+  {  // a result of the wrong type
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "swizzle1", {1}, Value::of_int(0)).type_code = 512;
+    g.output = 2;
+    cases.push_back({"type", std::move(g), {false, false}});
+  }
+  ValueMap vars;
+  FunctionContext ctx;
+  ctx.variables = &vars;
+  ctx.kind = FunctionEvalKind::pixel;
+  for (const int m : {0, 1}) {
+    const float mode = m == 0 ? 0.25f : 2.f;
+    vars["mode"] = Value::of_float(mode);
+    for (Case& c : cases) {
+      auto p = compile(c.graph);
+      ASSERT_TRUE(p) << c.name;
+      ctx.position = {0.125f, 0.375f};
+      const std::optional<FunctionProgram> folded = fold_position_free(*p, ctx);
+      ASSERT_EQ(folded.has_value(), c.folds[m]) << c.name << " at mode " << mode;
+      if (!folded) continue;
+      EXPECT_FALSE(folded->straight.empty()) << c.name;
+      FunctionMachine a, b;
+      std::uint64_t left = function_step_budget;
+      (void)run_function_program(*p, ctx, b, left);
+      const std::uint64_t cost = function_step_budget - left;
+      for (const std::array<float, 2> at : {std::array{0.125f, 0.375f}, std::array{0.75f, 0.5f}, std::array{-3.f, 1e30f}}) {
+        ctx.position = at;
+        for (const std::uint64_t budget : {function_step_budget, cost, cost - 1, std::uint64_t{1}})
+          EXPECT_EQ(outcome(*folded, ctx, a, budget), outcome(*p, ctx, b, budget))
+              << c.name << " at mode " << mode << ", x " << at[0] << ", budget " << budget;
+      }
+    }
+  }
 }
 
 TEST(FunctionInterpreter, WhileLoops) {
