@@ -51,6 +51,27 @@ std::optional<Geometry> geometry_of(const std::string& window) {
   return g;
 }
 
+// The Console's own X11 window, waited for (empty, or more than one, when it
+// does not come).
+std::vector<std::string> console_window(App& app) {
+  std::vector<std::string> console;
+  for (int i = 0; i < 200 && console.empty(); ++i) {
+    app.settle();
+    console = windows_named(app.pid(), "Console");
+  }
+  return console;
+}
+
+// The main window: the program's wide window other than `other`.
+std::optional<Geometry> main_window_besides(pid_t pid, const std::string& other) {
+  std::optional<Geometry> main_geo;
+  std::istringstream in(shell_output("xdotool search --all --pid " + std::to_string(pid) + " 2>/dev/null"));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line != other)
+      if (auto g = geometry_of(line); g && g->w > 800) main_geo = g;
+  return main_geo;
+}
+
 // The stored window rectangle of the first floating tree: [x, y, w, h].
 std::vector<double> native_of(App& app) {
   std::vector<double> out;
@@ -96,20 +117,10 @@ TEST(OlvenicNativeWindow, ConsoleOpensMovesAndClosesItsOwnWindow) {
   const Capture before = app->screenshot();
   app->ok("ui.menu.invoke", parse_or_null(R"({"id":"ui.view.console"})"));
   app->settle();
-  std::vector<std::string> console;
-  for (int i = 0; i < 200 && console.empty(); ++i) {
-    app->settle();
-    console = windows_named(app->pid(), "Console");
-  }
+  const std::vector<std::string> console = console_window(*app);
   ASSERT_EQ(console.size(), 1u) << "no X11 window named Console";
   // The main window: the program's other window.
-  std::optional<Geometry> main_geo;
-  {
-    std::istringstream in(shell_output("xdotool search --all --pid " + std::to_string(app->pid()) + " 2>/dev/null"));
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty() && line != console[0])
-        if (auto g = geometry_of(line); g && g->w > 800) main_geo = g;
-  }
+  const std::optional<Geometry> main_geo = main_window_besides(app->pid(), console[0]);
   ASSERT_TRUE(main_geo);
   std::optional<Geometry> geo;
   for (int i = 0; i < 100; ++i) {
@@ -221,19 +232,9 @@ TEST(OlvenicNativeWindow, ATabTornOffBeyondTheMainWindowOpensWhereItWasLetGo) {
   auto app = launch(options);
   ASSERT_NE(app, nullptr);
   app->ok("ui.menu.invoke", parse_or_null(R"({"id":"ui.view.console"})"));
-  std::vector<std::string> console;
-  for (int i = 0; i < 200 && console.empty(); ++i) {
-    app->settle();
-    console = windows_named(app->pid(), "Console");
-  }
+  const std::vector<std::string> console = console_window(*app);
   ASSERT_EQ(console.size(), 1u) << "no X11 window named Console";
-  std::optional<Geometry> main_geo;
-  {
-    std::istringstream in(shell_output("xdotool search --all --pid " + std::to_string(app->pid()) + " 2>/dev/null"));
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty() && line != console[0])
-        if (auto g = geometry_of(line); g && g->w > 800) main_geo = g;
-  }
+  const std::optional<Geometry> main_geo = main_window_besides(app->pid(), console[0]);
   ASSERT_TRUE(main_geo);
   // The main window lies centred on the 1920 x 1080 screen, with room on its left.
   ASSERT_GE(main_geo->x, 120);
