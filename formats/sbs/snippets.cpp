@@ -203,6 +203,12 @@ std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(std::span<
     deps.insert_or_assign(std::string(*uid), std::move(*resolved));
   }
 
+  // A snippet is a titled frame: a text without a title element has none,
+  // and most packages are not collections (the library's graphs read at
+  // every start-up), so they skip the walk.
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (text.find("title") == std::string_view::npos) return std::vector<SbsSnippet>{};
+
   // Every element inside the root in document order, without recursion.
   SnippetReader reader(deps, filter_node);
   XmlNode e = root.first_child();
