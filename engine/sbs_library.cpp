@@ -3,6 +3,7 @@
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/partitioner.h>
+#include <tbb/task_arena.h>
 
 #include <mutex>
 #include <optional>
@@ -66,13 +67,17 @@ SbsLibrary build_sbs_library(SbsLibrarySource& source, const std::vector<std::st
   // whole folder) and joined in alias order, so the result does not depend
   // on which read ends first.
   std::vector<PackageContribution> read(aliases.size());
-  // One package a task: their sizes differ by a hundred times.
-  tbb::parallel_for(
-      tbb::blocked_range<std::size_t>(0, aliases.size(), 1),
-      [&](const tbb::blocked_range<std::size_t>& r) {
-        for (std::size_t i = r.begin(); i < r.end(); ++i) read[i] = read_package(source, aliases[i]);
-      },
-      tbb::simple_partitioner());
+  // One package a task: their sizes differ by a hundred times. Isolated, as
+  // the build runs under the slot's lock: while it waits for its packages,
+  // this thread must not pick up other work that could ask for the library.
+  tbb::this_task_arena::isolate([&] {
+    tbb::parallel_for(
+        tbb::blocked_range<std::size_t>(0, aliases.size(), 1),
+        [&](const tbb::blocked_range<std::size_t>& r) {
+          for (std::size_t i = r.begin(); i < r.end(); ++i) read[i] = read_package(source, aliases[i]);
+        },
+        tbb::simple_partitioner());
+  });
 
   SbsLibrary library;
   for (std::size_t i = 0; i < aliases.size(); ++i) {
