@@ -1,8 +1,10 @@
 // The patterns of the library folder (assets/sbs/patterns) cooked at 2048²
 // on all cores, each beside a straight C++ loop computing the same pattern
 // at its defaults, with the same hash and lattice, over the same pixels: the
-// floor a CPU reaches. The loops compute only what the defaults use (a graph
-// computes every variant its inputs choose among, without branches). For the
+// floor a CPU reaches. The loops compute only what the defaults use; a
+// graph settles once per cook the modes it chooses with if-else (waves, the
+// gradients' mirror) and computes every variant its other inputs blend
+// without branches, and each input's arithmetic, a phase of 0 included. For the
 // FX-map patterns (tile generator, splatter) the floor is the same shape
 // image computed on all cores and the same splats drawn by a plain loop, as
 // the FX-map draws them (one thread, Max, bilinear). Read the two rows of

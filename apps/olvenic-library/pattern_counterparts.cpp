@@ -65,16 +65,13 @@ std::expected<LibraryGraph, std::string> gradient() {
   // times, so the ends meet.
   const std::string dir = e.let("vec2(1 - vertical, vertical) + scale(f2(1) - vec2(1 - vertical, vertical), " +
                                 is_mode(e, "type", 3) + ")");
-  const std::string s = fract(e, e.let(n + " * dot($pos, " + dir + ")"));
-  const std::string t = e.let("lerp(" + s + ", 1 - abs(2 * " + s + " - 1), mirror)");
+  const std::string t = ramps(e, e.let(n + " * dot($pos, " + dir + ")"));
   // Spheres: around the nearest copy of the centre.
   const std::string v = centred(e);
   const std::string r = clamp01(e, "1 - sqrt(dot(" + v + ", " + v + ")) / radius");
-  const std::string linear = e.let(is_mode(e, "type", 0) + " + " + is_mode(e, "type", 3));
-  g.output(g.pixels(e.body(e.let(weighted(e, linear, t) + " + " + weighted(e, is_mode(e, "type", 1), t + " * " + t) +
-                                 " + " + weighted(e, is_mode(e, "type", 2), t + " * " + t + " * (3 - 2 * " + t + ")") +
-                                 " + " + weighted(e, is_mode(e, "type", 4), r) + " + " +
-                                 weighted(e, is_mode(e, "type", 5), r + " * " + r)))));
+  const std::string quadratic = e.let(t + " * " + t);
+  const std::string easing = e.let(t + " * " + t + " * (3 - 2 * " + t + ")");
+  g.output(g.pixels(e.body(choice(e, e.let("floor(type + 0.5)"), {t, quadratic, easing, t, r, e.let(r + " * " + r)}))));
   return g.finish();
 }
 

@@ -32,9 +32,6 @@ std::string rounded(Expr& e, const std::string& x) { return e.let("floor(" + x +
 // count of a lattice whose alternate lines differ, so that it tiles.
 std::string even(Expr& e, const std::string& x) { return e.let("max(floor(" + x + " / 2 + 0.5) * 2, 2)"); }
 
-// A triangle wave of period 1: 0 at whole numbers, 1 half-way.
-std::string tri(Expr& e, const std::string& s) { return e.let("1 - abs(2 * " + fract(e, s) + " - 1)"); }
-
 // 1 on odd whole numbers, 0 on even ones.
 std::string odd(Expr& e, const std::string& k) { return e.let(k + " - floor(" + k + " / 2) * 2"); }
 
@@ -239,12 +236,6 @@ NodeId shape_image(GraphBuilder& g, const std::string& pixels, const std::string
 
 // ---- The graphs -------------------------------------------------------------------
 
-// The sawtooth and the mirrored (triangle) ramp of `s`, mixed by `mirror`.
-std::string ramps(Expr& e, const std::string& s) {
-  const std::string f = fract(e, s);
-  return e.let("lerp(" + f + ", 1 - abs(2 * " + f + " - 1), mirror)");
-}
-
 FloatInput repeat_input(float max = 16.0f) {
   return {"repeat", "Repeat", 1.0f, 1.0f, max, "How many times the gradient repeats.", true};
 }
@@ -335,9 +326,7 @@ std::expected<LibraryGraph, std::string> waves() {
   const std::string triangle = e.let("1 - abs(2 * " + f + " - 1)");
   const std::string square = clamp01(e, "(" + triangle + " - 0.5) / (2 * " + step + ") + 0.5");
   const std::string saw = e.let(f + " * " + clamp01(e, "(1 - " + f + ") / " + step));
-  const std::string w = rounded(e, "shape");
-  g.output(g.pixels(e.body(e.let(pick(e, w, 0) + " * " + sine + " + " + pick(e, w, 1) + " * " + square + " + " +
-                                 pick(e, w, 2) + " * " + triangle + " + " + pick(e, w, 3) + " * " + saw))));
+  g.output(g.pixels(e.body(choice(e, rounded(e, "shape"), {sine, square, triangle, saw}))));
   return g.finish();
 }
 
@@ -355,9 +344,10 @@ std::expected<LibraryGraph, std::string> checker() {
   // The edges at whole squares: a quarter period into the triangle wave.
   const std::string u = e.let("scale($pos, " + n + " / 2) + f2(0.25)");
   const std::string edge = e.let(n + " / (2 * $size.x)");
-  const std::string sx = e.let("min(max((" + tri(e, u + ".x") + " - 0.5) / " + edge + ", -1), 1)");
-  const std::string sy = e.let("min(max((" + tri(e, u + ".y") + " - 0.5) / " + edge + ", -1), 1)");
-  g.output(g.pixels(e.body(e.let("lerp(value_b, value_a, 0.5 + 0.5 * " + sx + " * " + sy + ")"))));
+  // Both axes at once, as a float2: the triangle waves, then the squares.
+  const std::string t = e.let("f2(1) - abs(scale(" + fract(e, u) + ", 2) - f2(1))");
+  const std::string s = e.let("min(max((" + t + " - f2(0.5)) / " + both(e, edge) + ", f2(-1)), f2(1))");
+  g.output(g.pixels(e.body(e.let("lerp(value_b, value_a, 0.5 + 0.5 * " + s + ".x * " + s + ".y)"))));
   return g.finish();
 }
 

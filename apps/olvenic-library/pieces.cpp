@@ -15,6 +15,33 @@ std::string weighted(Expr& e, const std::string& w, const std::string& x) {
   return e.let("if(" + k + " == 0, 0, " + k + " * " + x + ")");
 }
 
+std::string choice(Expr& e, const std::string& k, const std::vector<std::string>& xs) {
+  if (xs.empty()) return "0";
+  // Every test is made up front, in `any`: a run then knows them all
+  // whichever term it takes, and the choice is settled before the pixels.
+  std::vector<std::string> is;
+  std::string any;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    is.push_back(e.let(k + " == " + std::to_string(i)));
+    any += (i == 0 ? "" : " || ") + is.back();
+  }
+  std::string chosen = xs.back();
+  for (std::size_t i = xs.size() - 1; i-- > 0;) chosen = e.let("if(" + is[i] + ", " + xs[i] + ", " + chosen + ")");
+  return e.let("if(" + any + ", " + chosen + ", 0)");
+}
+
+std::string ramps(Expr& e, const std::string& s) {
+  const std::string f = fract(e, s);
+  const std::string triangle = e.let("1 - abs(2 * " + f + " - 1)");
+  // At either end of `mirror` the mix is exactly the one ramp (for every
+  // fraction in [0, 1]): the ends take it alone. Both ends are tested up
+  // front, so that a run knows either test whichever branch it takes.
+  const std::string at_saw = e.let("mirror == 0");
+  const std::string at_triangle = e.let("mirror == 1");
+  return e.let("if(" + at_saw + " || " + at_triangle + ", if(" + at_saw + ", " + f + ", " + triangle + "), lerp(" +
+               f + ", " + triangle + ", mirror))");
+}
+
 std::string seed_offset(Expr& e, int k) {
   const std::string shift = "f2(" + std::to_string(157 * k) + ", " + std::to_string(311 * k) + ")";
   return e.let("seed + " + shift);

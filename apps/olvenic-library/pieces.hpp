@@ -8,6 +8,7 @@
 // hashed, so a noise whose period divides its frequency repeats exactly
 // across the image's edges.
 #include <string>
+#include <vector>
 
 #include "apps/olvenic-library/library_graph.hpp"
 
@@ -32,6 +33,15 @@ std::string both(Expr& e, const std::string& x);
 // computing `x`: a term of a mode the inputs do not choose costs a pixel
 // nothing (the pixel processor settles the choice once per cook).
 std::string weighted(Expr& e, const std::string& w, const std::string& x);
+
+// The one of `xs` whose position is the whole number `k`, 0 when `k` is
+// none of them: a mode chosen by an input, its pixels computing only that
+// mode's term (the pixel processor settles the choice once per cook).
+std::string choice(Expr& e, const std::string& k, const std::vector<std::string>& xs);
+
+// The sawtooth (fract) and the mirrored (triangle) ramp of `s`, mixed by the
+// graph's input `mirror`.
+std::string ramps(Expr& e, const std::string& s);
 
 // Periods are float2 of whole numbers: the lattice cells across and down.
 

@@ -5,6 +5,10 @@
 
 #include "apps/olvenic-library/library_graph.hpp"
 #include "apps/olvenic-library/pieces.hpp"
+#include "formats/library/builtin_function_dsl.hpp"
+#include "nodes/function/fold.hpp"
+#include "nodes/function/graph.hpp"
+#include "nodes/function/interpreter.hpp"
 
 namespace olv::library {
 namespace {
@@ -62,6 +66,44 @@ TEST(LibraryExpr, TheBuilderRefusesANameOfAnotherExprAndTheRawSeed) {
   Expr ok;
   g.output(g.pixels(ok.body(ok.let("$pos.x + seed.y"))));
   EXPECT_TRUE(g.finish().has_value());
+}
+
+// A mode chosen by an input is settled once per cook: the pixel processor's
+// fold leaves the chosen term alone, on the block path, at every mode (the
+// first of them included, which a chain of if-else whose later tests no run
+// reaches would keep off it), and out of range the choice is 0.
+TEST(LibraryPieces, AChoiceIsSettledBeforeThePixelsAndTakesTheTermOfItsMode) {
+  Expr e;
+  const std::string text =
+      e.body(choice(e, e.let("floor(mode + 0.5)"), {"$pos.x", e.let("$pos.x * 2 + 1"), e.let("$pos.y * 3")}));
+  auto graph = compile_function_dsl(text, {{"$pos", TypeCode::Float2}, {"mode", TypeCode::Float}},
+                                    [](std::string_view) { return std::nullopt; });
+  ASSERT_TRUE(graph) << graph.error();
+  std::uint64_t nodes = 4096;
+  auto program = compile_function_graph(*graph, 0, 0, nodes);
+  ASSERT_TRUE(program) << program.error();
+  // The value at (0.25, 0.25).
+  const struct {
+    float mode, value;
+  } cases[] = {{0, 0.25f}, {1, 1.5f}, {2, 0.75f}, {2.4f, 0.75f}, {3, 0}, {-1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode);
+    ValueMap inputs{{"mode", Value::of_float(c.mode)}};
+    FunctionContext context;
+    context.variables = &inputs;
+    context.kind = FunctionEvalKind::pixel;
+    context.size = {4, 4};
+    context.position = {0.25f, 0.25f};
+    const std::optional<FunctionProgram> folded = fold_position_free(*program, context);
+    ASSERT_TRUE(folded.has_value());
+    EXPECT_FALSE(folded->straight.empty());
+    FunctionMachine machine;
+    std::uint64_t budget = function_step_budget;
+    auto value = run_function_program(*folded, context, machine, budget);
+    ASSERT_TRUE(value) << value.error();
+    ASSERT_NE(value->as_float(), nullptr);
+    EXPECT_EQ(*value->as_float(), c.value);
+  }
 }
 
 }  // namespace
