@@ -181,41 +181,31 @@ std::expected<LibraryGraph, std::string> colour_noise() {
   };
   // Per pixel, the lattice is the image's pixels; per square cell, `scale`
   // cells across.
-  Expr sq;
-  const std::string per_pixel = is_mode(sq, "mode", 0);
+  Expr e;
+  const std::string per_pixel = is_mode(e, "mode", 0);
   const std::string sq_period =
-      sq.let("$size + scale(" + both(sq, whole(sq, "scale")) + " - $size, 1 - " + per_pixel + ")");
-  const NodeId squares = g.color_pixels(sq.body(colour(sq, sq.let("floor($pos * " + sq_period + ")"), sq_period)));
-  const std::string voronoi_mode = "1 - min(abs(floor(mode + 0.5) - 2), 1)";  // 1 in mode 2
-  g.only_when(squares, "1 - (" + voronoi_mode + ")");
+      e.let("$size + scale(" + both(e, whole(e, "scale")) + " - $size, 1 - " + per_pixel + ")");
+  const std::string squares = colour(e, e.let("floor($pos * " + sq_period + ")"), sq_period);
   // Per Voronoi cell: the cell of the nearest of the points.
-  Expr vo;
-  const std::string period = both(vo, whole(vo, "scale"));
-  const std::string seed = seed_offset(vo, 0);
-  const std::string p = vo.let("$pos * " + period);
-  const std::string i = vo.let("floor(" + p + ")");
-  const std::string f = vo.let(p + " - " + i);
+  const std::string period = both(e, whole(e, "scale"));
+  const std::string seed = seed_offset(e, 0);
+  const std::string p = e.let("$pos * " + period);
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
   std::string f1 = "8", nearest = i;
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
-      const Feature pt = feature_point(vo, i, f, ox, oy, period, seed, "1");
-      const std::string d = vo.let("dot(" + pt.v + ", " + pt.v + ")");
-      const std::string nearer = clamp01(vo, "(" + f1 + " - " + d + ") * 10000000");
-      nearest = vo.let(nearest + " + scale(" + i + " + f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ") - " +
-                       nearest + ", " + nearer + ")");
-      f1 = vo.let("min(" + f1 + ", " + d + ")");
+      const Feature pt = feature_point(e, i, f, ox, oy, period, seed, "1");
+      const std::string d = e.let("dot(" + pt.v + ", " + pt.v + ")");
+      const std::string nearer = clamp01(e, "(" + f1 + " - " + d + ") * 10000000");
+      nearest = e.let(nearest + " + scale(" + i + " + f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ") - " +
+                      nearest + ", " + nearer + ")");
+      f1 = e.let("min(" + f1 + ", " + d + ")");
     }
-  const NodeId cells = g.color_pixels(vo.body(colour(vo, nearest, period)));
-  g.only_when(cells, voronoi_mode);
-  // The chosen one (the other is a pixel), pixel for pixel.
-  Expr e;
-  const std::string a = e.let("samplecol0n($pos)");
-  const std::string w = is_mode(e, "mode", 2);
-  const NodeId chosen = g.color_pixels(e.body(e.let("if(" + w + " == 0, " + a + ", " + a + " + scale(samplecol1n($pos) - " +
-                                                    a + ", " + w + "))")),
-                                       {{squares, "input0"}, {cells, "input1"}});
-  g.relative_size(chosen, 0);
-  g.output(chosen);
+  const std::string cells = colour(e, nearest, period);
+  // The mode is the same at every pixel: the pixel processor keeps only the
+  // branch it takes.
+  g.output(g.color_pixels(e.body("if(" + is_mode(e, "mode", 2) + " > 0.5, " + cells + ", " + squares + ")")));
   return g.finish();
 }
 

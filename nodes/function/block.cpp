@@ -20,18 +20,22 @@ namespace {
 constexpr std::size_t N = function_block_lanes;
 static_assert(N % 8 == 0, "the wide kernels take eight lanes at a time");
 using Column = FunctionBlockMachine::Column;
+using Pass = FunctionBlockPass;
 using Op = FunctionOp;
 
 // Columns of the scratch area ahead of the steps' own columns: one of
-// zeros, four per operand for values the same at every position, four for
-// a result of that kind.
+// zeros, two of the block's positions, four per operand for values the same
+// at every position, four for a result of that kind.
 constexpr std::size_t zero_column = 0;
-constexpr std::size_t operand_columns = 1;
+constexpr std::size_t position_columns = 1;
+constexpr std::size_t operand_columns = 3;
 constexpr std::size_t result_columns = operand_columns + 3 * 4;
 constexpr std::size_t scratch_columns = result_columns + 4;
-// The most columns the steps of one block may hold (4 MiB of floats);
-// programs that need more run position by position.
+// The most columns the values of one block may hold at once (4 MiB of
+// floats); programs that need more run position by position.
 constexpr std::size_t max_step_columns = (std::size_t{1} << 20) / N;
+// The most columns kept filled with one number each, for every block.
+constexpr std::size_t max_constant_columns = 256;
 
 // What a step in columns comes to.
 enum class Outcome {
@@ -52,91 +56,87 @@ bool finite_lanes(const float* p) noexcept {
 
 void fill(float* p, float v) noexcept { std::fill(p, p + N, v); }
 
-// The components a column holds, one by one: a step has just written them
-// one by one, and a wider read of the fields would wait for those writes.
-void copy_live(Column& to, const Column& from) noexcept {
-  to.n = from.n;
-  to.finite = from.finite;
-  for (int k = 0; k < from.n; ++k) to.c[k] = from.c[k];
+// A kernel tells whether its results are finite by or-ing v - v of each
+// (0 for a finite v, NaN for an infinity or a NaN) and looking at the
+// exponent bits of the whole: two instructions a lane.
+[[gnu::always_inline]] inline std::uint32_t non_finite_bits(float v) noexcept {
+  return std::bit_cast<std::uint32_t>(v - v);
+}
+[[gnu::always_inline]] inline bool finite_bits(std::uint32_t bits) noexcept {
+  return (bits & 0x7f800000u) != 0x7f800000u;
 }
 
-// An operand seen as float lanes, as the single run's lane reading sees it:
-// a scalar repeated in every component, a short vector padded with zeros.
-struct Operand {
-  std::array<const float*, 4> c{};
-  int n = 0;
-  bool finite = true;
-  bool float2 = false;
-};
+// Copies a column, telling whether it is finite: a block's positions.
+[[gnu::always_inline]] inline bool copy_finite_body(float* __restrict to, const float* __restrict from) noexcept {
+  std::uint32_t bad = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < N; ++i) {
+    to[i] = from[i];
+    bad |= non_finite_bits(from[i]);
+  }
+  return finite_bits(bad);
+}
+bool copy_finite(float* to, const float* from) noexcept { return copy_finite_body(to, from); }
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] bool copy_finite_wide(float* to, const float* from) noexcept {
+  return copy_finite_body(to, from);
+}
+#endif
 
-// False when the operand is not of a float kind.
-bool read_operand(const Value& value, const Column& col, float* scratch, const float* zero,
-                  Operand& o) {
-  if (col.n != 0) {
-    o.n = col.n;
-    o.finite = col.finite;
-    o.float2 = col.n == 2;
-    for (int k = 0; k < 4; ++k) o.c[k] = k < col.n ? col.c[k] : (col.n == 1 ? col.c[0] : zero);
-    return true;
-  }
-  FloatLanes l;
-  if (!try_float_lanes(value, l)) return false;
-  o.n = value_component_count(value);
-  o.float2 = value.kind() == ValueKind::Float2;
-  o.finite = true;
-  // A scalar is the same column in every component; components past a
-  // short vector's are zeros.
-  const int filled = o.n == 1 ? 1 : 4;
-  for (int k = 0; k < filled; ++k) {
-    if (k < o.n && !std::isfinite(l[k])) o.finite = false;
-    if (k >= o.n) {
-      o.c[k] = zero;
-      continue;
-    }
-    float* column = scratch + k * N;
-    fill(column, l[k]);
-    o.c[k] = column;
-  }
-  if (o.n == 1) o.c[1] = o.c[2] = o.c[3] = o.c[0];
+// ---- The passes. ----
+
+bool fill_pass(const Pass& p, const FunctionContext&) {
+  fill(p.out[0], p.number);
   return true;
 }
 
-// True when the first n components hold finite numbers in every lane.
-bool finite_components(const Operand& o, int n) {
-  if (o.finite) return true;
-  for (int k = 0; k < n; ++k)
-    if (!finite_lanes(o.c[k])) return false;
+bool copy_pass(const Pass& p, const FunctionContext&) {
+  std::memcpy(p.out[0], p.in[0], N * sizeof(float));
   return true;
 }
 
-// A kernel writes N results and returns whether all of them are finite.
-using Kernel = bool (*)(const float*, const float*, const float*, float*);
+bool finite_pass(const Pass& p, const FunctionContext&) { return finite_lanes(p.in[0]); }
 
-template <Op O>
+// Operations whose result is finite wherever their operands are: with
+// finite operands their kernels need not look at the results.
+constexpr bool keeps_finite(Op op) noexcept {
+  switch (op) {
+    case Op::neg: case Op::abs: case Op::min: case Op::max: case Op::floor: case Op::ceil:
+    case Op::sin: case Op::cos:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <Op O, bool Check>
 [[gnu::always_inline]] inline bool componentwise_body(const float* __restrict a,
                                                       const float* __restrict b,
                                                       const float* __restrict x,
                                                       float* __restrict r) {
   std::uint32_t bad = 0;
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < N; ++i) {
     const float v = fn::float_op(O, a[i], b[i], x[i]);
     r[i] = v;
-    bad |= (std::bit_cast<std::uint32_t>(v) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    if constexpr (Check) bad |= non_finite_bits(v);
   }
-  return bad == 0;
+  return finite_bits(bad);
 }
 
 // Each kernel for any x86-64 and for processors with AVX2, chosen at run
 // time: the same IEEE operations either way (rounding, square roots and
 // arithmetic are exact per lane; the other functions stay library calls).
-template <Op O>
-bool componentwise(const float* a, const float* b, const float* x, float* r) {
-  return componentwise_body<O>(a, b, x, r);
+// A kernel writes N results and returns whether all of them are finite
+// (`Check`), or true where its operands are known finite and its operation
+// keeps them so.
+template <Op O, bool Check>
+bool componentwise(const Pass& p, const FunctionContext&) {
+  return componentwise_body<O, Check>(p.in[0], p.in[1], p.in[2], p.out[0]);
 }
 #if defined(__x86_64__)
-template <Op O>
-[[gnu::target("avx2")]] bool componentwise_wide(const float* a, const float* b, const float* x,
-                                                float* r) {
+template <Op O, bool Check>
+[[gnu::target("avx2")]] bool componentwise_wide(const Pass& p, const FunctionContext&) {
   if constexpr (O == Op::floor || O == Op::ceil) {
     // The compiler leaves floor and ceil one lane at a time (it keeps the
     // library's exception behaviour); the rounding instruction gives the
@@ -144,35 +144,43 @@ template <Op O>
     // infinities, and NaN as a quiet NaN.
     constexpr int mode = O == Op::floor ? (_MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC)
                                         : (_MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC);
+    const float* a = p.in[0];
+    float* r = p.out[0];
     const __m256i exponent = _mm256_set1_epi32(0x7f800000);
     __m256i bad = _mm256_setzero_si256();
     for (std::size_t i = 0; i < N; i += 8) {
       const __m256 v = _mm256_round_ps(_mm256_loadu_ps(a + i), mode);
       _mm256_storeu_ps(r + i, v);
-      const __m256i e = _mm256_and_si256(_mm256_castps_si256(v), exponent);
-      bad = _mm256_or_si256(bad, _mm256_cmpeq_epi32(e, exponent));
+      if constexpr (Check) bad = _mm256_or_si256(bad, _mm256_castps_si256(_mm256_sub_ps(v, v)));
     }
-    (void)b;
-    (void)x;
-    return _mm256_testz_si256(bad, bad) != 0;
+    const __m256i e = _mm256_cmpeq_epi32(_mm256_and_si256(bad, exponent), exponent);
+    return _mm256_testz_si256(e, e) != 0;
   } else {
-    return componentwise_body<O>(a, b, x, r);
+    return componentwise_body<O, Check>(p.in[0], p.in[1], p.in[2], p.out[0]);
   }
 }
 #endif
 
+using Runner = bool (*)(const Pass&, const FunctionContext&);
+
 template <Op O>
-Kernel pick_kernel() {
+Runner pick_kernel(bool finite_operands) {
+  if (keeps_finite(O) && finite_operands) {
 #if defined(__x86_64__)
-  if (lanes::wide_lanes()) return &componentwise_wide<O>;
+    if (lanes::wide_lanes()) return &componentwise_wide<O, false>;
 #endif
-  return &componentwise<O>;
+    return &componentwise<O, false>;
+  }
+#if defined(__x86_64__)
+  if (lanes::wide_lanes()) return &componentwise_wide<O, true>;
+#endif
+  return &componentwise<O, true>;
 }
 
-Kernel componentwise_kernel(Op op) {
+Runner componentwise_kernel(Op op, bool finite_operands) {
   switch (op) {
 #define OLV_KERNEL(name) \
-  case Op::name: return pick_kernel<Op::name>();
+  case Op::name: return pick_kernel<Op::name>(finite_operands);
     OLV_KERNEL(add) OLV_KERNEL(sub) OLV_KERNEL(mul) OLV_KERNEL(mulscalar) OLV_KERNEL(div)
     OLV_KERNEL(mod) OLV_KERNEL(neg) OLV_KERNEL(abs) OLV_KERNEL(min) OLV_KERNEL(max)
     OLV_KERNEL(floor) OLV_KERNEL(ceil) OLV_KERNEL(sqrt) OLV_KERNEL(exp) OLV_KERNEL(log)
@@ -183,10 +191,9 @@ Kernel componentwise_kernel(Op op) {
   }
 }
 
-// The dot product of `Components` columns of each side in one pass, summed
-// from -0 in component order as a single run sums it.
-using DotKernel = bool (*)(const float* const*, const float* const*, float*);
-
+// The dot product of `Components` columns of each side (in[0..3] and
+// in[4..7]) in one pass, summed from -0 in component order as a single run
+// sums it.
 template <int Components>
 [[gnu::always_inline]] inline bool dot_body(const float* const* a, const float* const* b, float* __restrict r) {
   const float* __restrict a0 = a[0];
@@ -198,37 +205,38 @@ template <int Components>
   const float* __restrict a3 = a[Components > 3 ? 3 : 0];
   const float* __restrict b3 = b[Components > 3 ? 3 : 0];
   std::uint32_t bad = 0;
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < N; ++i) {
     float v = -0.0f + a0[i] * b0[i];
     if constexpr (Components > 1) v += a1[i] * b1[i];
     if constexpr (Components > 2) v += a2[i] * b2[i];
     if constexpr (Components > 3) v += a3[i] * b3[i];
     r[i] = v;
-    bad |= (std::bit_cast<std::uint32_t>(v) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    bad |= non_finite_bits(v);
   }
-  return bad == 0;
+  return finite_bits(bad);
 }
 
 template <int Components>
-bool dot_kernel(const float* const* a, const float* const* b, float* r) {
-  return dot_body<Components>(a, b, r);
+bool dot_kernel(const Pass& p, const FunctionContext&) {
+  return dot_body<Components>(p.in.data(), p.in.data() + 4, p.out[0]);
 }
 #if defined(__x86_64__)
 template <int Components>
-[[gnu::target("avx2")]] bool dot_kernel_wide(const float* const* a, const float* const* b, float* r) {
-  return dot_body<Components>(a, b, r);
+[[gnu::target("avx2")]] bool dot_kernel_wide(const Pass& p, const FunctionContext&) {
+  return dot_body<Components>(p.in.data(), p.in.data() + 4, p.out[0]);
 }
 #endif
 
 template <int Components>
-DotKernel pick_dot_kernel() {
+Runner pick_dot_kernel() {
 #if defined(__x86_64__)
   if (lanes::wide_lanes()) return &dot_kernel_wide<Components>;
 #endif
   return &dot_kernel<Components>;
 }
 
-DotKernel dot_product_kernel(int components) {
+Runner dot_product_kernel(int components) {
   switch (components) {
     case 1: return pick_dot_kernel<1>();
     case 2: return pick_dot_kernel<2>();
@@ -238,40 +246,40 @@ DotKernel dot_product_kernel(int components) {
 }
 
 // Binary kernels with one operand the same at every position, read as one
-// number rather than a filled column: `UniformA` says which side it is.
-using UniformKernel = bool (*)(const float*, float, float*);
-
+// number (the pass's `number`) rather than a filled column: `UniformA` says
+// which side it is.
 template <Op O, bool UniformA>
 [[gnu::always_inline]] inline bool uniform_body(const float* __restrict column, float s, float* __restrict r) {
   std::uint32_t bad = 0;
+#pragma GCC unroll 4
   for (std::size_t i = 0; i < N; ++i) {
     const float v = UniformA ? fn::float_op(O, s, column[i], 0.0f) : fn::float_op(O, column[i], s, 0.0f);
     r[i] = v;
-    bad |= (std::bit_cast<std::uint32_t>(v) & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    bad |= non_finite_bits(v);
   }
-  return bad == 0;
+  return finite_bits(bad);
 }
 
 template <Op O, bool UniformA>
-bool uniform_kernel(const float* column, float s, float* r) {
-  return uniform_body<O, UniformA>(column, s, r);
+bool uniform_kernel(const Pass& p, const FunctionContext&) {
+  return uniform_body<O, UniformA>(p.in[0], p.number, p.out[0]);
 }
 #if defined(__x86_64__)
 template <Op O, bool UniformA>
-[[gnu::target("avx2")]] bool uniform_kernel_wide(const float* column, float s, float* r) {
-  return uniform_body<O, UniformA>(column, s, r);
+[[gnu::target("avx2")]] bool uniform_kernel_wide(const Pass& p, const FunctionContext&) {
+  return uniform_body<O, UniformA>(p.in[0], p.number, p.out[0]);
 }
 #endif
 
 template <Op O>
-UniformKernel pick_uniform_kernel(bool uniform_a) {
+Runner pick_uniform_kernel(bool uniform_a) {
 #if defined(__x86_64__)
   if (lanes::wide_lanes()) return uniform_a ? &uniform_kernel_wide<O, true> : &uniform_kernel_wide<O, false>;
 #endif
   return uniform_a ? &uniform_kernel<O, true> : &uniform_kernel<O, false>;
 }
 
-UniformKernel uniform_operand_kernel(Op op, bool uniform_a) {
+Runner uniform_operand_kernel(Op op, bool uniform_a) {
   switch (op) {
 #define OLV_UNIFORM_KERNEL(name) \
   case Op::name: return pick_uniform_kernel<Op::name>(uniform_a);
@@ -282,42 +290,199 @@ UniformKernel uniform_operand_kernel(Op op, bool uniform_a) {
   }
 }
 
+bool atan2_pass(const Pass& p, const FunctionContext&) {
+  for (std::size_t i = 0; i < N; ++i) p.out[0][i] = std::atan2(p.in[1][i], p.in[0][i]);
+  return finite_lanes(p.out[0]);
+}
+
+bool cartesian_pass(const Pass& p, const FunctionContext&) {
+  for (std::size_t i = 0; i < N; ++i) {
+    p.out[0][i] = p.in[0][i] * std::cos(p.in[1][i]);
+    p.out[1][i] = p.in[0][i] * std::sin(p.in[1][i]);
+  }
+  return finite_lanes(p.out[0]) && finite_lanes(p.out[1]);
+}
+
+// A column times a draw of `rand`.
+bool scale_pass(const Pass& p, const FunctionContext&) {
+  for (std::size_t i = 0; i < N; ++i) p.out[0][i] = p.in[0][i] * p.number;
+  return finite_lanes(p.out[0]);
+}
+
+// The sampler's image `index` at the positions (in[0], in[1]), its `n`
+// channels: filtered with `flag`, else the texel under the position.
+bool sample_pass(const Pass& p, const FunctionContext& ctx) {
+  const auto index = static_cast<std::size_t>(p.index);
+  const Image* img = index < ctx.images.size() && ctx.images[index] ? &*ctx.images[index] : nullptr;
+  for (std::size_t i = 0; i < N; ++i) {
+    Rgba px{0.f, 0.f, 0.f, 0.f};
+    if (img != nullptr) {
+      const float u = p.in[0][i], v = p.in[1][i];
+      if (p.flag) {
+        px = img->sample_bilinear(u, v, ctx.tiling);
+      } else {
+        const float fx = std::floor(static_cast<float>(img->width()) * u);
+        const float fy = std::floor(static_cast<float>(img->height()) * v);
+        px = img->texel(saturating_cast<std::int64_t>(fx), saturating_cast<std::int64_t>(fy), ctx.tiling);
+      }
+    }
+    for (int k = 0; k < p.n; ++k) p.out[k][i] = px[static_cast<std::size_t>(k)];
+  }
+  return true;
+}
+
+// ---- The columns of a block. ----
+
+// The own columns after the scratch area and the constants': each is taken
+// for the result of a step and read by every value that holds it (a slot,
+// a kept result); once none does, it is free for the next step. A column
+// filled with a number for an operand the same at every position is a
+// constant's, so that every block reads it without filling it again.
+struct Columns {
+  FunctionBlockMachine& m;
+  float* base;
+
+  std::size_t index(const float* p) const noexcept {
+    const std::size_t i = static_cast<std::size_t>(p - base) / N;
+    return p >= base && i < max_step_columns ? i : max_step_columns;
+  }
+  float* take() {
+    std::uint32_t i;
+    if (!m.free.empty()) {
+      i = m.free.back();
+      m.free.pop_back();
+    } else if (m.fresh < max_step_columns) {
+      i = m.fresh++;
+    } else {
+      return nullptr;
+    }
+    return base + std::size_t{i} * N;
+  }
+  void hold(const Column& c) {
+    for (int k = 0; k < c.n; ++k)
+      if (const std::size_t i = index(c.c[k]); i < max_step_columns) ++m.readers[i];
+  }
+  void release(const Column& c) {
+    for (int k = 0; k < c.n; ++k)
+      if (const std::size_t i = index(c.c[k]); i < max_step_columns && --m.readers[i] == 0)
+        m.free.push_back(static_cast<std::uint32_t>(i));
+  }
+  // A column taken by a step that holds no value of its result.
+  void give_back(float* p) {
+    if (const std::size_t i = index(p); i < max_step_columns && m.readers[i] == 0)
+      m.free.push_back(static_cast<std::uint32_t>(i));
+  }
+  // A column of `v` in every lane, kept for good in the constants' area
+  // (never a step's: a block that makes the passes again fills none of
+  // them); null when no more are kept.
+  const float* constant(float v) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+    float* area = base - max_constant_columns * N;
+    if (auto it = m.constants.find(bits); it != m.constants.end()) return area + std::size_t{it->second} * N;
+    if (m.constants.size() >= max_constant_columns) return nullptr;
+    const auto i = static_cast<std::uint32_t>(m.constants.size());
+    fill(area + std::size_t{i} * N, v);
+    m.constants.emplace(bits, i);
+    return area + std::size_t{i} * N;
+  }
+  // Every column free (a block's values are gone once it has answered or
+  // given up).
+  void reset() {
+    m.free.clear();
+    for (std::uint32_t i = m.fresh; i-- > 0;) {
+      m.readers[i] = 0;
+      m.free.push_back(i);
+    }
+  }
+};
+
+// An operand seen as float lanes, as the single run's lane reading sees it:
+// a scalar repeated in every component, a short vector padded with zeros.
+struct Operand {
+  std::array<const float*, 4> c{};
+  int n = 0;
+  bool finite = true;
+  bool float2 = false;
+};
+
 // Everything one step in columns reads and writes.
 struct StepIo {
   const FunctionInstruction& ins;
   const Value* values;       // the value stack at the step's operands
   const Column* columns;     // the same slots' columns
   std::size_t given;         // operand count
-  float* own;                // four free columns for the step's result
+  std::array<float*, 4> own;  // four free columns for the step's result
   float* scratch;            // the scratch area
-  Column& result;
+  Columns& store;
+  const FunctionContext& ctx;
+  std::vector<Pass>* record;  // where the passes go; null when not kept
+  Column result{};
+  bool pure = true;  // false when a pass depends on more than the positions
 
-  bool operand(std::size_t k, Operand& o) const {
-    return read_operand(values[k], columns[k], scratch + (operand_columns + 4 * k) * N,
-                        scratch + zero_column * N, o);
+  // Runs a pass, kept for the next blocks when they are recorded.
+  bool run(const Pass& p) {
+    if (record != nullptr) record->push_back(p);
+    return p.run(p, ctx);
+  }
+  const float* zeros() const { return scratch + zero_column * N; }
+
+  // False when the operand is not of a float kind.
+  bool operand(std::size_t k, Operand& o) {
+    const Column& col = columns[k];
+    const float* zero = zeros();
+    if (col.n != 0) {
+      o.n = col.n;
+      o.finite = col.finite;
+      o.float2 = col.n == 2;
+      for (int j = 0; j < 4; ++j) o.c[j] = j < col.n ? col.c[j] : (col.n == 1 ? col.c[0] : zero);
+      return true;
+    }
+    const Value& value = values[k];
+    FloatLanes l;
+    if (!try_float_lanes(value, l)) return false;
+    o.n = value_component_count(value);
+    o.float2 = value.kind() == ValueKind::Float2;
+    o.finite = true;
+    // A scalar is the same column in every component; components past a
+    // short vector's are zeros.
+    const int filled = o.n == 1 ? 1 : 4;
+    for (int j = 0; j < filled; ++j) {
+      if (j < o.n && !std::isfinite(l[j])) o.finite = false;
+      if (j >= o.n) {
+        o.c[j] = zero;
+        continue;
+      }
+      o.c[j] = store.constant(l[j]);
+      if (o.c[j] == nullptr) {
+        float* column = scratch + (operand_columns + 4 * k + j) * N;
+        run({.run = &fill_pass, .out = {column}, .number = l[j]});
+        o.c[j] = column;
+      }
+    }
+    if (o.n == 1) o.c[1] = o.c[2] = o.c[3] = o.c[0];
+    return true;
   }
   Operand zero() const {
     Operand o;
     o.n = 1;
-    const float* z = scratch + zero_column * N;
+    const float* z = zeros();
     o.c = {z, z, z, z};
     return o;
   }
-  int written = 0;           // own columns used
-  float* out(int k) {
-    written = std::max(written, k + 1);
-    return own + k * N;
-  }
-  Outcome finish(int n) {
+  void finish(int n, bool finite = true) {
     result.n = static_cast<std::uint8_t>(n);
-    result.finite = true;
-    for (int k = 0; k < n; ++k) {
-      result.c[k] = out(k);
-      if (!finite_lanes(out(k))) return Outcome::single;
-    }
-    return Outcome::done;
+    result.finite = finite;
+    for (int k = 0; k < n; ++k) result.c[k] = own[k];
   }
 };
+
+// True when the first n components hold finite numbers in every lane.
+bool finite_components(StepIo& io, const Operand& o, int n) {
+  if (o.finite) return true;
+  for (int k = 0; k < n; ++k)
+    if (!io.run({.run = &finite_pass, .in = {o.c[k]}})) return false;
+  return true;
+}
 
 // Float arithmetic with the lane rules of the single run's general path:
 // the same shape checks (a mismatch would fail every position alike) and
@@ -332,7 +497,7 @@ Outcome arithmetic(StepIo& io, std::uint32_t& random_state) {
   // a filled column), after the same shape checks.
   if (io.given == 2 && (io.columns[0].n == 0) != (io.columns[1].n == 0)) {
     const bool uniform_a = io.columns[0].n == 0;
-    if (const UniformKernel kernel = uniform_operand_kernel(code, uniform_a)) {
+    if (const Runner kernel = uniform_operand_kernel(code, uniform_a)) {
       const Value& uniform = io.values[uniform_a ? 0 : 1];
       FloatLanes l;
       Operand c;
@@ -341,16 +506,12 @@ Outcome arithmetic(StepIo& io, std::uint32_t& random_state) {
         const int n = uniform_a ? un : c.n;
         const int bn = uniform_a ? c.n : un;
         if (bn != n && !(code == Op::mulscalar && bn == 1)) return Outcome::refused;
-        bool finite = true;
         for (int k = 0; k < n; ++k) {
           // A scalar is the same in every component.
           const float v = un == 1 ? l[0] : l[static_cast<std::size_t>(k)];
-          finite = kernel(c.c[k], v, io.out(k)) && finite;
+          if (!io.run({.run = kernel, .in = {c.c[k]}, .out = {io.own[k]}, .number = v})) return Outcome::single;
         }
-        if (!finite) return Outcome::single;
-        io.result.n = static_cast<std::uint8_t>(n);
-        io.result.finite = true;
-        for (int k = 0; k < n; ++k) io.result.c[k] = io.out(k);
+        io.finish(n);
         return Outcome::done;
       }
     }
@@ -368,68 +529,66 @@ Outcome arithmetic(StepIo& io, std::uint32_t& random_state) {
   }
   switch (code) {
     case Op::dot: {
-      if (!dot_product_kernel(n)(a.c.data(), b.c.data(), io.out(0))) return Outcome::single;
-      io.result.n = 1;
-      io.result.finite = true;
-      io.result.c[0] = io.out(0);
+      const Pass p{.run = dot_product_kernel(n),
+                   .in = {a.c[0], a.c[1], a.c[2], a.c[3], b.c[0], b.c[1], b.c[2], b.c[3]},
+                   .out = {io.own[0]}};
+      if (!io.run(p)) return Outcome::single;
+      io.finish(1);
       return Outcome::done;
     }
     case Op::atan2: {
       if (!a.float2) return Outcome::refused;
-      float* r = io.out(0);
-      for (std::size_t i = 0; i < N; ++i) r[i] = std::atan2(a.c[1][i], a.c[0][i]);
-      return io.finish(1);
+      if (!io.run({.run = &atan2_pass, .in = {a.c[0], a.c[1]}, .out = {io.own[0]}})) return Outcome::single;
+      io.finish(1);
+      return Outcome::done;
     }
     case Op::cartesian: {
       if (n != 1) return Outcome::refused;
-      float* r0 = io.out(0);
-      float* r1 = io.out(1);
-      for (std::size_t i = 0; i < N; ++i) {
-        r0[i] = a.c[0][i] * std::cos(b.c[0][i]);
-        r1[i] = a.c[0][i] * std::sin(b.c[0][i]);
-      }
-      return io.finish(2);
+      if (!io.run({.run = &cartesian_pass, .in = {a.c[0], b.c[0]}, .out = {io.own[0], io.own[1]}}))
+        return Outcome::single;
+      io.finish(2);
+      return Outcome::done;
     }
     case Op::rand: {
       // Every position draws the same numbers: the state does not depend on
-      // the position.
+      // the position, but on the context.
+      io.pure = false;
       for (int k = 0; k < n; ++k) {
         const float u = fn::random_draw(random_state);
-        float* r = io.out(k);
-        for (std::size_t i = 0; i < N; ++i) r[i] = a.c[k][i] * u;
+        if (!io.run({.run = &scale_pass, .in = {a.c[k]}, .out = {io.own[k]}, .number = u})) return Outcome::single;
       }
-      return io.finish(n);
+      io.finish(n);
+      return Outcome::done;
     }
     default:
       break;
   }
-  const Kernel kernel = componentwise_kernel(code);
+  const Runner kernel = componentwise_kernel(code, a.finite && b.finite && x.finite);
   if (kernel == nullptr) return Outcome::refused;
-  bool finite = true;
-  for (int k = 0; k < n; ++k) finite = kernel(a.c[k], b.c[k], x.c[k], io.out(k)) && finite;
-  if (!finite) return Outcome::single;
-  io.result.n = static_cast<std::uint8_t>(n);
-  io.result.finite = true;
-  for (int k = 0; k < n; ++k) io.result.c[k] = io.out(k);
+  for (int k = 0; k < n; ++k)
+    if (!io.run({.run = kernel, .in = {a.c[k], b.c[k], x.c[k]}, .out = {io.own[k]}})) return Outcome::single;
+  io.finish(n);
   return Outcome::done;
 }
 
-// vector2 .. vector4 of float operands.
+// vector2 .. vector4 of float operands: the components' columns as they
+// are (a column filled with a number is one of the constants, or copied out
+// of the scratch area the next step reuses).
 Outcome build_vector(StepIo& io, int n) {
   Operand head, tail;
   if (io.given < 2 || !io.operand(0, head) || !io.operand(1, tail)) return Outcome::refused;
   if (head.n + tail.n != n) return Outcome::refused;
-  if (!finite_components(head, head.n) || !finite_components(tail, tail.n)) return Outcome::single;
+  if (!finite_components(io, head, head.n) || !finite_components(io, tail, tail.n)) return Outcome::single;
+  const float* scratch_end = io.scratch + scratch_columns * N;
   int k = 0;
-  for (const auto& [o, column] : {std::pair{&head, io.columns[0]}, std::pair{&tail, io.columns[1]}})
+  for (const Operand* o : {&head, &tail})
     for (int j = 0; j < o->n; ++j, ++k) {
-      if (column.n != 0) {
-        io.result.c[k] = o->c[j];
-      } else {
-        // Scratch columns are reused by the next step.
-        std::memcpy(io.out(k), o->c[j], N * sizeof(float));
-        io.result.c[k] = io.out(k);
+      const float* c = o->c[j];
+      if (c >= io.scratch + operand_columns * N && c < scratch_end) {
+        io.run({.run = &copy_pass, .in = {c}, .out = {io.own[k]}});
+        c = io.own[k];
       }
+      io.result.c[k] = c;
     }
   io.result.n = static_cast<std::uint8_t>(n);
   io.result.finite = true;
@@ -444,14 +603,14 @@ Outcome swizzle(StepIo& io, int n) {
   for (int k = 0; k < n; ++k) {
     if (idx[k] < 0 || idx[k] >= src.n) return Outcome::refused;
     io.result.c[k] = src.c[idx[k]];
-    if (!src.finite && !finite_lanes(src.c[idx[k]])) return Outcome::single;
+    if (!src.finite && !io.run({.run = &finite_pass, .in = {src.c[idx[k]]}})) return Outcome::single;
   }
   io.result.n = static_cast<std::uint8_t>(n);
   io.result.finite = true;
   return Outcome::done;
 }
 
-Outcome sample(StepIo& io, const FunctionContext& ctx) {
+Outcome sample(StepIo& io) {
   Operand p;
   if (io.given == 0 || !io.operand(0, p) || !p.float2) return Outcome::refused;
   std::int32_t index = 0;
@@ -463,31 +622,14 @@ Outcome sample(StepIo& io, const FunctionContext& ctx) {
     bilinear = s[1] != 0;
   }
   if (index < 0) return Outcome::refused;
-  const bool colour = io.ins.code == Op::samplecol;
-  const int n = colour ? 4 : 1;
-  const Image* img = static_cast<std::size_t>(index) < ctx.images.size() && ctx.images[index]
-                         ? &*ctx.images[index]
-                         : nullptr;
-  float* out[4] = {};
-  for (int k = 0; k < n; ++k) out[k] = io.out(k);
-  for (std::size_t i = 0; i < N; ++i) {
-    Rgba px{0.f, 0.f, 0.f, 0.f};
-    if (img != nullptr) {
-      const float u = p.c[0][i], v = p.c[1][i];
-      if (bilinear) {
-        px = img->sample_bilinear(u, v, ctx.tiling);
-      } else {
-        const float fx = std::floor(static_cast<float>(img->width()) * u);
-        const float fy = std::floor(static_cast<float>(img->height()) * v);
-        px = img->texel(saturating_cast<std::int64_t>(fx), saturating_cast<std::int64_t>(fy),
-                        ctx.tiling);
-      }
-    }
-    for (int k = 0; k < n; ++k) out[k][i] = px[static_cast<std::size_t>(k)];
-  }
-  io.result.n = static_cast<std::uint8_t>(n);
-  io.result.finite = false;  // a sample is passed on as the image holds it
-  for (int k = 0; k < n; ++k) io.result.c[k] = io.out(k);
+  const int n = io.ins.code == Op::samplecol ? 4 : 1;
+  io.run({.run = &sample_pass,
+          .in = {p.c[0], p.c[1]},
+          .out = {io.own[0], io.own[1], io.own[2], io.own[3]},
+          .index = index,
+          .n = static_cast<std::uint8_t>(n),
+          .flag = bilinear});
+  io.finish(n, false);  // a sample is passed on as the image holds it
   return Outcome::done;
 }
 
@@ -509,12 +651,20 @@ inline bool reads_position(const FunctionInstruction& ins, const FunctionContext
   return name != nullptr && name->size() == 4 && std::memcmp(name->data(), "$pos", 4) == 0;
 }
 
-Outcome column_step(StepIo& io, const FunctionContext& ctx, const float* xs, const float* ys,
-                    std::uint32_t& random_state) {
+// Operations whose value the same at every position depends on the
+// context (its variables, random seed, images) rather than on the
+// operands alone.
+inline bool reads_context(Op code) noexcept {
+  return is_getter(code) || code == Op::isdefined || code == Op::set || code == Op::rand ||
+         code == Op::samplelum || code == Op::samplecol || code == Op::instance;
+}
+
+Outcome column_step(StepIo& io, std::uint32_t& random_state) {
   const Op code = io.ins.code;
-  if (reads_position(io.ins, ctx)) {
+  if (reads_position(io.ins, io.ctx)) {
     if (code != Op::get_float2 || io.ins.type_code != TypeCode::Float2) return Outcome::refused;
-    io.result.c = {xs, ys, nullptr, nullptr};
+    const float* positions = io.scratch + position_columns * N;
+    io.result.c = {positions, positions + N, nullptr, nullptr};
     io.result.n = 2;
     io.result.finite = true;
     return Outcome::done;
@@ -527,7 +677,7 @@ Outcome column_step(StepIo& io, const FunctionContext& ctx, const float* xs, con
     case Op::vector2: return build_vector(io, 2);
     case Op::vector3: return build_vector(io, 3);
     case Op::vector4: return build_vector(io, 4);
-    case Op::samplelum: case Op::samplecol: return sample(io, ctx);
+    case Op::samplelum: case Op::samplecol: return sample(io);
     case Op::passthrough:
       if (io.given == 0) return Outcome::refused;
       io.result = io.columns[0];
@@ -556,7 +706,31 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
                         FunctionBlockMachine& m, FunctionBlockResult& out) {
   using Kind = FunctionStep::Kind;
   if (m.refused || program.straight.empty() || program.straight.back().spent > budget) return false;
-  if (!finite_lanes(xs) || !finite_lanes(ys)) return false;
+  if (!m.storage) {
+    // Pages of the store no block reaches are never touched.
+    m.storage = std::make_unique_for_overwrite<float[]>(
+        (scratch_columns + max_constant_columns + max_step_columns) * N);
+    fill(m.storage.get() + zero_column * N, 0.0f);
+    m.readers.assign(max_step_columns, 0);
+  }
+  float* scratch = m.storage.get();
+  const bool wide = lanes::wide_lanes();
+  auto copy = &copy_finite;
+#if defined(__x86_64__)
+  if (wide) copy = &copy_finite_wide;
+#endif
+  // Non-finite positions are left to single runs, which report them.
+  if (!copy(scratch + position_columns * N, xs) || !copy(scratch + (position_columns + 1) * N, ys)) return false;
+
+  // The passes the last block of this plan made, again: they read the
+  // positions copied above and the constants' columns, as that block did.
+  if (m.plan == program.plan_id && m.replay && m.kind == context.kind && m.wide == wide) {
+    for (const FunctionBlockPass& p : m.passes)
+      if (!p.run(p, context)) return false;
+    out = m.result;
+    return true;
+  }
+
   FunctionMachine& fm = m.machine;
   const std::size_t count = program.instructions.size();
   if (fm.cache.size() < count) {
@@ -566,15 +740,13 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
   if (fm.values.size() < program.straight_height) fm.values.resize(program.straight_height);
   m.slots.assign(program.straight_height, Column{});
   if (m.kept.size() < count) m.kept.resize(count);
-  const std::size_t steps = program.straight.size();
-  const std::size_t capacity = std::min(4 * steps, max_step_columns);
-  const std::size_t floats = (scratch_columns + capacity) * N;
-  // The zero column is zeros from the first block on: growing the store
-  // keeps it and adds zeros, and no step writes it.
-  if (m.storage.size() < floats) m.storage.resize(floats, 0.0f);
-  float* scratch = m.storage.data();
-  float* columns = scratch + scratch_columns * N;
-  std::size_t used = 0;  // step columns taken
+  Columns store{m, scratch + (scratch_columns + max_constant_columns) * N};
+  store.reset();
+  // The passes are kept unless this plan was found to depend on the context.
+  const bool recording = m.plan != program.plan_id || m.replay;
+  m.plan = 0;
+  m.passes.clear();
+  bool pure = true;
 
   // Values the same at every position are computed at the first one.
   FunctionContext ctx = context;
@@ -584,48 +756,59 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
   Value* stack = fm.values.data();
   Value result;
   std::string error;
+  const std::size_t steps = program.straight.size();
   for (std::size_t s = 0; s < steps; ++s) {
     const FunctionStep& step = program.straight[s];
     // A value that varies lives in its columns alone: the stack's values
     // and the cache are read only where a value is the same everywhere.
     if (step.kind == Kind::reuse) {
-      const Column& kept = m.kept[step.instruction];
+      Column& kept = m.kept[step.instruction];
       if (kept.n == 0) stack[step.slot] = fm.cache[step.instruction];
-      copy_live(m.slots[step.slot], kept);
+      m.slots[step.slot] = kept;
+      // The slot takes over the kept result's hold after its last reuse.
+      if (step.last) kept = Column{};
+      else store.hold(kept);
       continue;
     }
     const FunctionInstruction& ins = program.instructions[step.instruction];
+    Column* operands = m.slots.data() + step.slot;
     bool varying = reads_position(ins, ctx);
-    for (std::uint32_t k = 0; k < step.operands; ++k) varying = varying || m.slots[step.slot + k].n != 0;
+    for (std::uint32_t k = 0; k < step.operands; ++k) varying = varying || operands[k].n != 0;
     if (!varying) {
-      const std::span<const Value> operands(stack + step.slot, step.operands);
-      if (!quick_function_op(ins, operands, ctx, stack[step.slot])) {
-        if (!apply_function_op(ins, operands, fm.variables, fm.random_state, ctx, result, error))
+      pure = pure && !reads_context(ins.code);
+      const std::span<const Value> values(stack + step.slot, step.operands);
+      if (!quick_function_op(ins, values, ctx, stack[step.slot])) {
+        if (!apply_function_op(ins, values, fm.variables, fm.random_state, ctx, result, error))
           return false;
         stack[step.slot].swap(result);
       }
-      m.slots[step.slot] = Column{};
+      operands[0] = Column{};
     } else {
-      if (used + 4 > capacity) {
-        m.refused = true;
-        return false;
-      }
-      // The result goes straight to its slot, the first operand's: every
-      // step reads its operands before it writes a result (and a copy of a
-      // result just written would wait for its writes: see copy_live).
-      StepIo io{ins, stack + step.slot, m.slots.data() + step.slot, step.operands,
-                columns + used * N, scratch, m.slots[step.slot]};
-      switch (column_step(io, ctx, xs, ys, fm.random_state)) {
+      StepIo io{ins, stack + step.slot, operands, step.operands, {}, scratch, store, context,
+                recording ? &m.passes : nullptr};
+      for (float*& c : io.own)
+        if ((c = store.take()) == nullptr) {
+          m.refused = true;
+          return false;
+        }
+      switch (column_step(io, fm.random_state)) {
         case Outcome::done: break;
         case Outcome::single: return false;
         case Outcome::refused: m.refused = true; return false;
       }
-      used += static_cast<std::size_t>(io.written);
+      pure = pure && io.pure;
+      // The result holds its columns before the operands let go of theirs,
+      // some of which it may share.
+      store.hold(io.result);
+      for (std::uint32_t k = 0; k < step.operands; ++k) store.release(operands[k]);
+      for (float* c : io.own) store.give_back(c);
+      operands[0] = io.result;
     }
-    if (step.kind == Kind::apply_keep) {
-      const Column& done = m.slots[step.slot];
+    if (step.kind == Kind::apply_keep && !step.last) {
+      const Column& done = operands[0];
       if (done.n == 0) fm.cache[step.instruction] = stack[step.slot];
-      copy_live(m.kept[step.instruction], done);
+      m.kept[step.instruction] = done;
+      store.hold(done);
     }
   }
 
@@ -635,16 +818,23 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
     if (float_type_code(last.n) != want) return false;
     out.lanes = last.c;
     out.components = last.n;
-    return true;
+  } else {
+    FloatLanes lanes;
+    if (value_type_code(stack[0]) != want || !try_float_lanes(stack[0], lanes)) return false;
+    out.components = value_component_count(stack[0]);
+    for (int k = 0; k < out.components; ++k) {
+      float* column = scratch + (result_columns + k) * N;
+      const FunctionBlockPass p{.run = &fill_pass, .out = {column}, .number = lanes[static_cast<std::size_t>(k)]};
+      if (recording) m.passes.push_back(p);
+      p.run(p, context);
+      out.lanes[static_cast<std::size_t>(k)] = column;
+    }
   }
-  FloatLanes lanes;
-  if (value_type_code(stack[0]) != want || !try_float_lanes(stack[0], lanes)) return false;
-  out.components = value_component_count(stack[0]);
-  for (int k = 0; k < out.components; ++k) {
-    float* column = scratch + (result_columns + k) * N;
-    fill(column, lanes[static_cast<std::size_t>(k)]);
-    out.lanes[static_cast<std::size_t>(k)] = column;
-  }
+  m.plan = program.plan_id;
+  m.replay = recording && pure;
+  m.kind = context.kind;
+  m.wide = wide;
+  m.result = out;
   return true;
 }
 

@@ -11,9 +11,18 @@
 // leave the common path (a failure, a non-finite number, an operation the
 // columns do not cover), the block reports it and the caller runs each
 // position on its own, which gives every run's own result or failure.
+//
+// A block's values share its columns: a column is free again once the
+// last reader of the value in it has run. The passes a block made over its
+// columns are kept, and the next blocks of the same plan on the same
+// machine make them again without looking at the steps, where every value
+// the same at every position came from constants (not from the context's
+// variables, random seed or images).
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "nodes/function/program.hpp"
@@ -28,6 +37,19 @@ inline constexpr std::size_t function_block_lanes = 256;
 struct FunctionBlockResult {
   std::array<const float*, 4> lanes{};
   int components = 0;
+};
+
+// One pass of a block over its columns (a kernel over N lanes, a fill, a
+// copy, a check that a column is finite), as a block's run laid it out:
+// false when a lane leaves the common path.
+struct FunctionBlockPass {
+  bool (*run)(const FunctionBlockPass&, const FunctionContext&) = nullptr;
+  std::array<const float*, 8> in{};
+  std::array<float*, 4> out{};
+  float number = 0.0f;    // an operand the same at every position
+  std::int32_t index = 0;  // a sampler's image
+  std::uint8_t n = 0;      // a sampler's components
+  bool flag = false;       // a sampler's filtering
 };
 
 // State reused from block to block; one per thread.
@@ -47,7 +69,26 @@ struct FunctionBlockMachine {
   };
   std::vector<Column> slots;  // per value-stack slot
   std::vector<Column> kept;   // per instruction, the columns of a kept result
-  std::vector<float> storage;
+  // The columns: the scratch area, the constants', then the steps' own,
+  // each taken while a value lives in it and free again once its last
+  // reader has run.
+  std::unique_ptr<float[]> storage;
+  std::vector<std::uint32_t> readers;  // per own column, the values held in it
+  std::vector<std::uint32_t> free;     // own columns no value holds
+  std::uint32_t fresh = 0;             // own columns ever taken
+  // The constants' columns, each filled once with one number: by its bits.
+  std::unordered_map<std::uint32_t, std::uint32_t> constants;
+
+  // The passes of the last block that answered, for the next blocks of the
+  // same plan: where every value the same at every position comes from
+  // constants, each block makes the same passes over the same columns, and
+  // only the positions differ. `plan` is the program's `plan_id`, 0 for none.
+  std::vector<FunctionBlockPass> passes;
+  std::uint64_t plan = 0;
+  bool replay = false;  // false: `plan` was found to depend on the context
+  FunctionEvalKind kind = FunctionEvalKind::value;
+  bool wide = false;
+  FunctionBlockResult result;
 };
 
 // Runs `program` (which must have a straight plan: see FunctionProgram) at

@@ -1,6 +1,7 @@
 #include "nodes/function/interpreter.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "core/numeric.hpp"
 #include "nodes/function/semantics.hpp"
@@ -115,6 +116,7 @@ std::uint32_t function_random_state(const FunctionContext& ctx, std::uint32_t se
 void plan_straight_run(FunctionProgram& program) {
   program.straight.clear();
   program.straight_height = 0;
+  program.plan_id = 0;
   const std::size_t count = program.instructions.size();
   if (count == 0 || count > Item::max_instruction || program.result >= count) return;
   for (const FunctionInstruction& ins : program.instructions) {
@@ -155,8 +157,18 @@ void plan_straight_run(FunctionProgram& program) {
     height = base + 1;
     highest = std::max(highest, height);
   }
+  // The last reader of each kept result, from the end.
+  std::vector<bool> read_later(count, false);
+  for (std::size_t s = steps.size(); s-- > 0;) {
+    FunctionStep& step = steps[s];
+    if (step.kind == FunctionStep::Kind::apply) continue;
+    step.last = !read_later[step.instruction];
+    read_later[step.instruction] = true;
+  }
+  static std::atomic<std::uint64_t> plans{0};
   program.straight = std::move(steps);
   program.straight_height = highest;
+  program.plan_id = ++plans;
 }
 
 std::expected<Value, std::string> run_function_program(const FunctionProgram& program,

@@ -53,6 +53,9 @@ struct FunctionStep {
   Kind kind = Kind::apply;
   // Budget units spent by the run once this step is done.
   std::uint64_t spent = 0;
+  // No later step reuses the instruction's kept result (an apply_keep whose
+  // result no step reuses, a reuse that is the last).
+  bool last = false;
 };
 
 struct FunctionProgram {
@@ -66,6 +69,8 @@ struct FunctionProgram {
   // put together by hand); whoever edits `instructions` empties it.
   std::vector<FunctionStep> straight;
   std::uint32_t straight_height = 0;  // value-stack slots the steps use
+  // Tells this plan from every other one the process made (0 for none).
+  std::uint64_t plan_id = 0;
 };
 
 // What one evaluation runs in.

@@ -480,6 +480,15 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     g.output = 3;
     cases.push_back({"NaN sample", std::move(g), false, true});
   }
+  {  // the floor of a sampled NaN: an operation that keeps numbers finite,
+     // on an operand not known to be
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "samplecol", {1}, Value::of_int2({1, 0}));
+    add(g, 3, "floor", {2});
+    g.output = 3;
+    cases.push_back({"floor of a NaN sample", std::move(g), false, true});
+  }
   {  // the same value at every position, as the result
     FunctionGraph g;
     constant(g, 1, 2.f);
@@ -542,14 +551,27 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     cases.push_back({"swizzle range", std::move(g), false, true});
   }
 
-  {  // more columns than a block holds: left to single runs, which succeed
+  {  // a number filled in for an operand after the columns of a value
+     // read for the last time are free again; the next block of the same
+     // machine must find the number there too
     FunctionGraph g;
     pos(g);
-    for (std::uint32_t id = 2; id <= 2200; ++id) add(g, id, "neg", {id - 1});
-    g.output = 2200;
-    cases.push_back({"long", std::move(g), false});
+    add(g, 2, "add", {1, 1});
+    add(g, 3, "dot", {2, 2});
+    add(g, 4, "swizzle1", {1}, Value::of_int(0));
+    constant(g, 5, 0.25f);
+    add(g, 6, "lerp", {3, 4, 5});
+    g.output = 6;
+    cases.push_back({"number after freed columns", std::move(g), true});
   }
-
+  {  // a chain longer than a block's columns: each value's columns are
+     // free again once it is read
+    FunctionGraph g;
+    pos(g);
+    for (std::uint32_t id = 2; id <= 1100; ++id) add(g, id, "neg", {id - 1});
+    g.output = 1100;
+    cases.push_back({"long chain", std::move(g), true});
+  }
   const std::vector<std::optional<Image>> images{
       test::noise(5, 4, true, 3),
       Image::from_pixel_fn(4, 1, true, [](std::uint32_t x, std::uint32_t) {
@@ -566,6 +588,13 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     xs[i] = (static_cast<float>(i) + 0.5f) / 64.f;
     ys[i] = 0.3f + static_cast<float>(i % 7) * 0.1f;
   }
+  // The same positions in the other order, for a second block of the same
+  // machine, which makes the first block's passes again.
+  float rxs[function_block_lanes], rys[function_block_lanes];
+  for (std::size_t i = 0; i < function_block_lanes; ++i) {
+    rxs[i] = xs[function_block_lanes - 1 - i];
+    rys[i] = ys[function_block_lanes - 1 - i];
+  }
   // Both widths of the column kernels.
   test::for_each_lane_width([&] {
   for (const Case& c : cases) {
@@ -573,31 +602,79 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     ASSERT_TRUE(p) << c.name << ": " << p.error();
     ASSERT_FALSE(p->straight.empty()) << c.name;
     FunctionBlockMachine block;
-    FunctionBlockResult r;
-    const bool answered =
-        run_function_block(*p, ctx, xs, ys, function_step_budget, block, r);
-    ASSERT_EQ(answered, c.answered) << c.name;
-    // Every position on its own.
-    bool any_failed = false;
-    for (std::size_t i = 0; i < function_block_lanes; ++i) {
-      FunctionContext one = ctx;
-      one.position = {xs[i], ys[i]};
-      FunctionMachine m;
-      std::uint64_t budget = function_step_budget;
-      auto v = run_function_program(*p, one, m, budget);
-      any_failed = any_failed || !v;
-      if (!answered) continue;
-      ASSERT_TRUE(v) << c.name << " lane " << i << ": " << v.error();
-      FloatLanes f;
-      ASSERT_TRUE(try_float_lanes(*v, f)) << c.name;
-      ASSERT_EQ(r.components, value_component_count(*v)) << c.name;
-      for (int k = 0; k < r.components; ++k)
-        EXPECT_EQ(std::bit_cast<std::uint32_t>(r.lanes[k][i]), std::bit_cast<std::uint32_t>(f[k]))
-            << c.name << " lane " << i << " component " << k;
+    for (const auto& [bx, by] : {std::pair{xs, ys}, std::pair{rxs, rys}}) {
+      const bool second = bx == rxs;
+      FunctionBlockResult r;
+      const bool answered = run_function_block(*p, ctx, bx, by, function_step_budget, block, r);
+      ASSERT_EQ(answered, c.answered) << c.name << (second ? " again" : "");
+      // Every position on its own.
+      bool any_failed = false;
+      for (std::size_t i = 0; i < function_block_lanes; ++i) {
+        FunctionContext one = ctx;
+        one.position = {bx[i], by[i]};
+        FunctionMachine m;
+        std::uint64_t budget = function_step_budget;
+        auto v = run_function_program(*p, one, m, budget);
+        any_failed = any_failed || !v;
+        if (!answered) continue;
+        ASSERT_TRUE(v) << c.name << " lane " << i << ": " << v.error();
+        FloatLanes f;
+        ASSERT_TRUE(try_float_lanes(*v, f)) << c.name;
+        ASSERT_EQ(r.components, value_component_count(*v)) << c.name;
+        for (int k = 0; k < r.components; ++k)
+          EXPECT_EQ(std::bit_cast<std::uint32_t>(r.lanes[k][i]), std::bit_cast<std::uint32_t>(f[k]))
+              << c.name << (second ? " again" : "") << " lane " << i << " component " << k;
+      }
+      EXPECT_EQ(any_failed, c.fails) << c.name;
     }
-    EXPECT_EQ(any_failed, c.fails) << c.name;
   }
   });
+
+  // A machine's next block under other variables and another random seed
+  // computes with those, not with what the last block read.
+  {
+    auto p = compile(cases[2].graph);
+    ASSERT_TRUE(p);
+    FunctionBlockMachine block;
+    FunctionBlockResult r;
+    ASSERT_TRUE(run_function_block(*p, ctx, xs, ys, function_step_budget, block, r));
+    ValueMap other{{"k", Value::of_float(-2.25f)}, {"$randomseed", Value::of_int(5)}};
+    FunctionContext changed = ctx;
+    changed.variables = &other;
+    ASSERT_TRUE(run_function_block(*p, changed, xs, ys, function_step_budget, block, r));
+    for (std::size_t i = 0; i < function_block_lanes; ++i) {
+      changed.position = {xs[i], ys[i]};
+      FunctionMachine m;
+      std::uint64_t budget = function_step_budget;
+      auto v = run_function_program(*p, changed, m, budget);
+      FloatLanes f;
+      ASSERT_TRUE(v && try_float_lanes(*v, f));
+      for (int k = 0; k < r.components; ++k)
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(r.lanes[k][i]), std::bit_cast<std::uint32_t>(f[k])) << i;
+    }
+  }
+  // More columns alive at once than a block holds (1030 float4 values,
+  // each read again by a sum at the end): left to single runs.
+  {
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "vector4", {1, 1});
+    constexpr std::uint32_t n = 1030;
+    auto v = [](std::uint32_t k) { return 2 + k; };                     // k = 1 .. n
+    auto w = [&](std::uint32_t k) { return k == 1 ? v(1) : 1 + n + k; };  // v(1) + .. + v(k)
+    for (std::uint32_t k = 1; k <= n; ++k) add(g, v(k), "add", {k == 1 ? 2 : v(k - 1), 2});
+    for (std::uint32_t k = 2; k <= n; ++k) add(g, w(k), "add", {w(k - 1), v(k)});
+    add(g, 2 + 2 * n, "add", {v(n), w(n)});
+    g.output = 2 + 2 * n;
+    auto many = compile(g);
+    ASSERT_TRUE(many) << many.error();
+    FunctionBlockMachine block;
+    FunctionBlockResult r;
+    EXPECT_FALSE(run_function_block(*many, ctx, xs, ys, function_step_budget, block, r));
+    FunctionMachine m;
+    std::uint64_t budget = function_step_budget;
+    EXPECT_TRUE(run_function_program(*many, ctx, m, budget));
+  }
 
   // A block runs only within the budget of each run; past it, single runs
   // fail it where they would.
