@@ -65,7 +65,16 @@ std::expected<LibraryGraph, std::string> gradient() {
   // times, so the ends meet.
   const std::string dir = e.let("vec2(1 - vertical, vertical) + scale(f2(1) - vec2(1 - vertical, vertical), " +
                                 is_mode(e, "type", 3) + ")");
-  const std::string t = ramps(e, e.let(n + " * dot($pos, " + dir + ")"));
+  // One ramp across or down (the defaults) is the pixel's own coordinate,
+  // already in [0, 1): the product by one and the wrap would give it back
+  // unchanged, so the pixels skip them.
+  // The test of the inner choice is part of the outer one, so that a run
+  // knows it whichever way it goes.
+  const std::string down = e.let("vertical == 1");
+  const std::string plain = e.let(n + " == 1 && (vertical == 0 || " + down + ") && " + is_mode(e, "type", 3) + " == 0");
+  const std::string f = e.let("if(" + plain + ", if(" + down + ", $pos.y, $pos.x), " +
+                              fract(e, n + " * dot($pos, " + dir + ")") + ")");
+  const std::string t = ramps_of_fraction(e, f);
   // Spheres: around the nearest copy of the centre.
   const std::string v = centred(e);
   const std::string r = clamp01(e, "1 - sqrt(dot(" + v + ", " + v + ")) / radius");

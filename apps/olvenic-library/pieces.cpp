@@ -30,8 +30,9 @@ std::string choice(Expr& e, const std::string& k, const std::vector<std::string>
   return e.let("if(" + any + ", " + chosen + ", 0)");
 }
 
-std::string ramps(Expr& e, const std::string& s) {
-  const std::string f = fract(e, s);
+std::string ramps(Expr& e, const std::string& s) { return ramps_of_fraction(e, fract(e, s)); }
+
+std::string ramps_of_fraction(Expr& e, const std::string& f) {
   const std::string triangle = e.let("1 - abs(2 * " + f + " - 1)");
   // At either end of `mirror` the mix is exactly the one ramp (for every
   // fraction in [0, 1]): the ends take it alone. Both ends are tested up

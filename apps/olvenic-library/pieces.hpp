@@ -42,6 +42,8 @@ std::string choice(Expr& e, const std::string& k, const std::vector<std::string>
 // The sawtooth (fract) and the mirrored (triangle) ramp of `s`, mixed by the
 // graph's input `mirror`.
 std::string ramps(Expr& e, const std::string& s);
+// The same of a fraction `f` already in [0, 1).
+std::string ramps_of_fraction(Expr& e, const std::string& f);
 
 // Periods are float2 of whole numbers: the lattice cells across and down.
 
