@@ -177,4 +177,23 @@ void BM_Row_Blur4ThreadsVs1(benchmark::State& state) {
 }
 BENCHMARK(BM_Row_Blur4ThreadsVs1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The ceiling of the row above: a parallel copy of the blur's bytes (its
+// 2048² RGBA image to a buffer already written) alternately on four threads
+// and on one. A blur whose passes wait on memory scales no better than this.
+void BM_ParallelCopy4ThreadsVs1(benchmark::State& state) {
+  const olv::Image src = pattern_image(2048);
+  const std::size_t bytes = src.float_count() * sizeof(float);
+  std::vector<char> to(bytes, 0);
+  auto on = [&](std::size_t threads) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    olv::bench::parallel_copy(reinterpret_cast<const char*>(src.data()), to.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  };
+  olv::bench::ratio_row(state, [&] { on(4); }, [&] { on(1); });
+  state.counters["GB/s_4"] = benchmark::Counter(2.0 * static_cast<double>(bytes) * 1e-9 / (state.counters["ours_ms"] * 1e-3));
+  state.counters["GB/s_1"] = benchmark::Counter(2.0 * static_cast<double>(bytes) * 1e-9 / (state.counters["reference_ms"] * 1e-3));
+}
+BENCHMARK(BM_ParallelCopy4ThreadsVs1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace

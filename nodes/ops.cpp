@@ -8,11 +8,8 @@
 #include <optional>
 #include <type_traits>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include <tbb/blocked_range.h>
+#include <tbb/global_control.h>
 #include <tbb/parallel_for.h>
 
 #include "core/numeric.hpp"
@@ -156,28 +153,27 @@ void box_rows(const float* const* rows, float* const* outs, std::uint32_t L, std
     const auto enter = static_cast<std::size_t>(2 * r + 1) * C;
     std::int64_t i = lo;
     if constexpr (C == 1 && K == 4) {
-      // Four grey rows at once, one per lane: four pixels of each row are
-      // loaded side by side and turned into four vectors of one pixel per
-      // row, so each lane steps through its row as the scalar loop would.
+      // Four grey rows at once, one per lane: the differences of four
+      // pixels of each row are taken side by side and turned into four
+      // vectors of one pixel per row, so each lane steps through its row as
+      // the scalar loop would.
       const F4 sc4 = splat4(scale);
       F4 sum4{sum[0], sum[1], sum[2], sum[3]};
       const float *s0 = s[0], *s1 = s[1], *s2 = s[2], *s3 = s[3];
       float *out0 = out[0], *out1 = out[1], *out2 = out[2], *out3 = out[3];
       for (; i + 4 <= hi; i += 4) {
         const auto b = static_cast<std::size_t>(i - r);
-        F4 a0 = load4(s0 + b + enter), a1 = load4(s1 + b + enter);
-        F4 a2 = load4(s2 + b + enter), a3 = load4(s3 + b + enter);
-        F4 d0 = load4(s0 + b), d1 = load4(s1 + b), d2 = load4(s2 + b), d3 = load4(s3 + b);
-        transpose4(a0, a1, a2, a3);
-        transpose4(d0, d1, d2, d3);
+        F4 e0 = load4(s0 + b + enter) - load4(s0 + b), e1 = load4(s1 + b + enter) - load4(s1 + b);
+        F4 e2 = load4(s2 + b + enter) - load4(s2 + b), e3 = load4(s3 + b + enter) - load4(s3 + b);
+        transpose4(e0, e1, e2, e3);
         F4 o0 = sc4 * sum4;
-        sum4 += a0 - d0;
+        sum4 += e0;
         F4 o1 = sc4 * sum4;
-        sum4 += a1 - d1;
+        sum4 += e1;
         F4 o2 = sc4 * sum4;
-        sum4 += a2 - d2;
+        sum4 += e2;
         F4 o3 = sc4 * sum4;
-        sum4 += a3 - d3;
+        sum4 += e3;
         transpose4(o0, o1, o2, o3);
         store4(out0 + i, o0), store4(out1 + i, o1), store4(out2 + i, o2), store4(out3 + i, o3);
       }
@@ -385,9 +381,6 @@ constexpr std::int64_t kMaxBandRadius = 15;
 // Rows in a run of the column pass: the running sums stay in registers over
 // them, and the row pass after it takes them as one group.
 constexpr unsigned kColumnRun = 4;
-// Results from this size on are written past the caches: they would only
-// push out the rings that the passes work in.
-constexpr std::size_t kStreamBytes = std::size_t{32} << 20;
 
 // One run of at most kColumnRun rows of a column pass over `floats` floats of
 // each row: out[i] = scale · sum, then, for i < updates, sum += add[i] −
@@ -415,26 +408,13 @@ template <class T>
 [[gnu::always_inline]] inline void store_lanes(float* p, T v) {
   std::memcpy(p, &v, sizeof v);
 }
-// A store that does not keep the line in the caches; p is 16-byte aligned.
-template <class T>
-[[gnu::always_inline]] inline void stream_lanes(float* p, T v) {
-  for (std::size_t h = 0; h < sizeof(T) / sizeof(F4); ++h) {
-    F4 q;
-    std::memcpy(&q, reinterpret_cast<const char*>(&v) + h * sizeof(F4), sizeof q);
-#if defined(__x86_64__)
-    _mm_stream_ps(p + 4 * h, reinterpret_cast<__m128&>(q));
-#else
-    store4(p + 4 * h, q);
-#endif
-  }
-}
 
 // T holds the lanes of one step along the row; each lane does what the
 // scalar tail does, so every lane count gives the same bits. The run's
 // pointers are copied to locals first: stores through them could otherwise
 // change them, as far as the compiler knows, and it would reload them for
 // every step.
-template <class T, bool Stream, unsigned N>
+template <class T, unsigned N>
 [[gnu::always_inline]] inline void column_run_rows(const ColumnRun& g) {
   constexpr std::size_t W = sizeof(T) / sizeof(float);
   const float* add[N];
@@ -451,8 +431,7 @@ template <class T, bool Stream, unsigned N>
   auto step = [&](std::size_t j, T s) __attribute__((always_inline)) {
 #pragma GCC unroll 4
     for (unsigned i = 0; i < N; ++i) {
-      if constexpr (Stream) stream_lanes(out[i] + j, sc * s);
-      else store_lanes(out[i] + j, sc * s);
+      store_lanes(out[i] + j, sc * s);
       if (i + 1 < N || carry) s += load_lanes<T>(add[i] + j) - load_lanes<T>(sub[i] + j);
     }
     store_lanes(sum + j, s);
@@ -478,29 +457,23 @@ template <class T, bool Stream, unsigned N>
   }
 }
 
-template <class T, bool Stream>
+template <class T>
 [[gnu::always_inline]] inline void column_run_lanes(const ColumnRun& g) {
   static_assert(kColumnRun == 4);
   switch (g.rows) {
-    case 1: column_run_rows<T, Stream, 1>(g); break;
-    case 2: column_run_rows<T, Stream, 2>(g); break;
-    case 3: column_run_rows<T, Stream, 3>(g); break;
-    default: column_run_rows<T, Stream, 4>(g); break;
+    case 1: column_run_rows<T, 1>(g); break;
+    case 2: column_run_rows<T, 2>(g); break;
+    case 3: column_run_rows<T, 3>(g); break;
+    default: column_run_rows<T, 4>(g); break;
   }
 }
 
-void column_run_plain(const ColumnRun& g, bool stream) {
-  if (stream) column_run_lanes<F4, true>(g);
-  else column_run_lanes<F4, false>(g);
-}
+void column_run_plain(const ColumnRun& g) { column_run_lanes<F4>(g); }
 
 #if defined(__x86_64__)
 using F8 = float __attribute__((vector_size(32)));
-__attribute__((target("avx2"))) void column_run_avx2(const ColumnRun& g, bool stream) {
-  if (stream) column_run_lanes<F8, true>(g);
-  else column_run_lanes<F8, false>(g);
-}
-using ColumnRunFn = void (*)(const ColumnRun&, bool);
+__attribute__((target("avx2"))) void column_run_avx2(const ColumnRun& g) { column_run_lanes<F8>(g); }
+using ColumnRunFn = void (*)(const ColumnRun&);
 const ColumnRunFn column_run = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? column_run_avx2 : column_run_plain;
@@ -530,10 +503,9 @@ struct BandStage {
 // of the separate passes.
 class BoxBand {
  public:
-  BoxBand(const float* src, float* out, Layout lay, const std::array<std::int64_t, 3>& radii, bool wrap, bool stream,
+  BoxBand(const float* src, float* out, Layout lay, const std::array<std::int64_t, 3>& radii, bool wrap,
           std::span<float> scratch, std::uint32_t b0, std::uint32_t b1)
-      : src_(src), out_(out), lay_(lay), rf_(lay.row_floats()), stride_(ring_stride(rf_)), wrap_(wrap),
-        stream_(stream) {
+      : src_(src), out_(out), lay_(lay), rf_(lay.row_floats()), stride_(ring_stride(rf_)), wrap_(wrap) {
     float* at = scratch.data();
     temp_ = at;
     at += stride_ * kColumnRun;
@@ -641,10 +613,8 @@ class BoxBand {
       add[i] = ring_row(s, v + i + s.r + 1);
       sub[i] = ring_row(s, v + i - s.r);
     }
-    const bool last = k == 2;
     column_run({.window = window, .taps = fresh ? static_cast<std::size_t>(2 * s.r + 1) : 0, .add = add, .sub = sub,
-                .out = rows, .rows = n, .updates = carry ? n : n - 1, .floats = rf_, .scale = s.scale, .sum = s.sum},
-               last && stream_);
+                .out = rows, .rows = n, .updates = carry ? n : n - 1, .floats = rf_, .scale = s.scale, .sum = s.sum});
     s.col_next = end;
     return n;
   }
@@ -653,31 +623,45 @@ class BoxBand {
   float* out_;
   Layout lay_;
   std::size_t rf_, stride_;
-  bool wrap_, stream_;
+  bool wrap_;
   float* temp_;
   std::array<BandStage, 3> stages_;
 };
+
+// Rows of a band when `threads` share the image. A band is a multiple of
+// every restart period of radii up to kMaxBandRadius, so that it starts at a
+// fresh sum; where bands begin changes no bit of the result. Its first
+// passes run through margins of up to twice the periods beyond its rows, so
+// bands are tall: at least kMinBand rows, and at most kMaxBand only so that
+// on few threads one held up by other work leaves bands for the rest. Every
+// thread gets as many bands as the others: one band more for one thread
+// keeps all the others waiting.
+constexpr std::uint32_t kBandAlign = 32, kMinBand = 128, kMaxBand = 512;
+static_assert(kBandAlign % std::bit_ceil(static_cast<std::uint64_t>(2 * kMaxBandRadius + 2)) == 0);
+std::uint32_t band_rows(std::uint32_t H, std::size_t threads) {
+  const std::size_t t = std::max<std::size_t>(threads, 1);
+  const std::size_t bands = (H + kMaxBand - 1) / kMaxBand;
+  const std::size_t per_thread = (bands + t - 1) / t;
+  const std::size_t rows = (H + per_thread * t - 1) / (per_thread * t);
+  return static_cast<std::uint32_t>(std::max<std::size_t>(kMinBand, (rows + kBandAlign - 1) / kBandAlign * kBandAlign));
+}
+
+// The threads that a parallel loop started here may use.
+std::size_t loop_threads() {
+  return std::min(par::worker_slots(), tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
+}
 
 // The blur of the three box radii (each 1 .. kMaxBandRadius) in bands of
 // output rows, each on its own task.
 void box_bands(const float* src, float* out, Layout lay, const std::array<std::int64_t, 3>& radii, bool wrap) {
   const std::uint32_t H = lay.height;
-  // Bands are multiples of every restart period, so each starts at a fresh
-  // sum. Each reads margins of up to twice the periods beyond its rows; tall
-  // images take taller bands, which spend less on them and still give every
-  // thread a few.
-  const std::uint32_t band = H >= 2048 ? 256 : 128;
+  const std::uint32_t band = band_rows(H, loop_threads());
   const std::size_t bands = (H + band - 1) / band;
   const std::size_t scratch = BoxBand::scratch_floats(lay, radii);
-  const bool stream = lay.row_floats() * H * sizeof(float) >= kStreamBytes && lay.row_floats() % 4 == 0 &&
-                      reinterpret_cast<std::uintptr_t>(out) % 16 == 0;
   par::for_each_index(bands, [&](std::size_t b) {
     const PooledFloats held(scratch);
     const auto b0 = static_cast<std::uint32_t>(b * band);
-    BoxBand(src, out, lay, radii, wrap, stream, {held.get(), scratch}, b0, std::min(H, b0 + band)).run();
-#if defined(__x86_64__)
-    if (stream) _mm_sfence();
-#endif
+    BoxBand(src, out, lay, radii, wrap, {held.get(), scratch}, b0, std::min(H, b0 + band)).run();
   });
 }
 

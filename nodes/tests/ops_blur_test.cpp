@@ -223,21 +223,29 @@ TEST(Sharpen, UniformUnchangedAlphaKept) {
   EXPECT_EQ(sg.data()[17], 2.f * (g.data()[17] - b.data()[17]) + g.data()[17]);
 }
 
+// The bands of the box passes follow the number of threads; the tall image
+// gets bands of other heights on one, two and eight threads.
 TEST(Blur, IdenticalOnOneAndManyThreads) {
   const Image img = noise(300, 257, true, 11);
   const Image grey = noise(513, 130, false, 12);
-  auto run = [&] {
-    return std::vector<Image>{blur_image(img, true, 2.f), blur_image(img, false, 9.f), blur_image(grey, true, 17.f),
-                              sharpen_image(grey, false, 1.5f)};
+  const Image tall = noise(24, 1100, true, 13);
+  auto run = [&](std::size_t threads) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    return std::vector<Image>{blur_image(img, true, 2.f),  blur_image(img, false, 9.f),
+                              blur_image(grey, true, 17.f), sharpen_image(grey, false, 1.5f),
+                              blur_image(tall, true, 9.f),  blur_image(tall, false, 4.f)};
   };
-  std::vector<Image> one;
-  {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
-    one = run();
+  const std::vector<Image> one = run(1);
+  Image chained = tall;
+  for (std::int64_t r : box_blur_radii(9.f)) {
+    chained = box_blur_pass(chained, r, true, true);
+    chained = box_blur_pass(chained, r, false, true);
   }
-  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
-  const std::vector<Image> many = run();
-  for (std::size_t i = 0; i < one.size(); ++i) EXPECT_TRUE(same_bits(one[i], many[i])) << i;
+  EXPECT_TRUE(same_bits(one[4], chained));
+  for (std::size_t threads : {2, 8}) {
+    const std::vector<Image> many = run(threads);
+    for (std::size_t i = 0; i < one.size(); ++i) EXPECT_TRUE(same_bits(one[i], many[i])) << threads << " " << i;
+  }
 }
 
 }  // namespace ops_blur_test
