@@ -72,8 +72,11 @@ TEST(OlvenicLongNames, AFourMillionCharacterGraphNameOpensInLittleMemoryAndFastF
 #endif
   // The GUI's own work per frame (what it costs to show the name); the
   // round trip above also holds the X server's and the renderer's share,
-  // which a loaded machine stretches.
-  EXPECT_LT(number_or_nan(*report.get("uiMs")), 100.0);
+  // which a loaded machine stretches. The checked build's frames are many
+  // times slower (3.3 ms as built for use against 96 to 103 ms checked, on
+  // 15 and on 2 busy cores), so it has a bound of its own.
+  constexpr double kUiBound = OLV_ADDRESS_SANITIZER ? 400.0 : 100.0;
+  EXPECT_LT(number_or_nan(*report.get("uiMs")), kUiBound);
   EXPECT_LT(ms, 1000.0);
 }
 
