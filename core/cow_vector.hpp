@@ -2,13 +2,17 @@
 // A list whose copies share their elements until one of them changes an
 // element (copy on write, element by element).
 //
-// Elements sit in chunks of 64, and copies share whole chunks: copying a
-// CowVector copies one shared pointer per 64 elements, so a copy of a
-// package document (an undo snapshot, a cook job's copy) costs little however
-// large its graphs are. Any access that can change an element (the non-const
-// operator[], at, front, back, the non-const iterators) first gives the list
-// its own copy of that element's chunk (64 pointers) and of the element when
-// another list still shares them; reads through a const list never copy.
+// Elements sit in chunks of 64, chunks in blocks of 16, and copies share
+// whole blocks: copying a CowVector copies one shared pointer per 1024
+// elements, so a copy of a package document (an undo snapshot, a cook job's
+// copy) or of one of its graphs costs little however large the graphs are.
+// Any access that can change an element (the non-const operator[], at,
+// front, back, the non-const iterators) first gives the list its own copy of
+// that element's block (16 chunk pointers), chunk (64 pointers) and element
+// when another list still shares them; reads through a const list never
+// copy. (Larger blocks would make a copy cheaper still but every change
+// dearer: 16 keeps both small for graphs of up to tens of thousands of
+// nodes.)
 // Read through std::as_const where a list is not const but only read, or
 // every shared element it touches is copied.
 //
@@ -22,8 +26,8 @@
 // while the list that owns them goes on changing.
 //
 // Stamps name contents, for walks that remember what they found: the list
-// and each of its chunks carry one, which every change through the list
-// replaces by a stamp never given out before in the process; copies keep
+// and each of its blocks and chunks carry one, which every change through
+// the list replaces by a stamp never given out before in the process; copies keep
 // the stamps of what they share, and every empty list has stamp 0. Equal
 // stamps therefore mean equal contents, as long as no element is changed
 // through a reference taken before the last changing access (see above).
@@ -63,14 +67,30 @@ class CowVector {
   using Slot = std::shared_ptr<T>;
   using Chunk = std::vector<Slot>;
   using ChunkPtr = std::shared_ptr<Chunk>;
+  // A run of up to kBlockChunks chunks, with their stamps.
+  struct Block {
+    std::vector<ChunkPtr> chunks;
+    std::vector<std::uint64_t> stamps;
+  };
+  using BlockPtr = std::shared_ptr<Block>;
 
  public:
   static constexpr std::size_t kChunkShift = 6;
   static constexpr std::size_t kChunkSize = std::size_t(1) << kChunkShift;
+  static constexpr std::size_t kBlockChunkShift = 4;
+  static constexpr std::size_t kBlockChunks = std::size_t(1) << kBlockChunkShift;
+  static constexpr std::size_t kBlockShift = kChunkShift + kBlockChunkShift;
+  static constexpr std::size_t kBlockSize = std::size_t(1) << kBlockShift;
 
  private:
   static constexpr std::size_t kMask = kChunkSize - 1;
+  static constexpr std::size_t kBlockChunkMask = kBlockChunks - 1;
 
+  // The block of `ptr`, made this list's own first (its chunks stay shared).
+  static Block& own_block(BlockPtr& ptr) {
+    if (ptr.use_count() != 1) ptr = std::make_shared<Block>(std::as_const(*ptr));
+    return *ptr;
+  }
   // The chunk of `ptr`, made this list's own first.
   static Chunk& own_chunk(ChunkPtr& ptr) {
     if (ptr.use_count() != 1) ptr = std::make_shared<Chunk>(std::as_const(*ptr));
@@ -82,18 +102,25 @@ class CowVector {
     return *slot;
   }
   T& own(std::size_t i) {
-    const std::size_t k = i >> kChunkShift;
-    T& item = own_slot(own_chunk(chunks_[k])[i & kMask]);
-    touch(k);
+    const std::size_t b = i >> kBlockShift;
+    Block& block = own_block(blocks_[b]);
+    const std::size_t c = (i >> kChunkShift) & kBlockChunkMask;
+    T& item = own_slot(own_chunk(block.chunks[c])[i & kMask]);
+    touch(block, b, c);
     return item;
   }
-  // Chunk `k` (and so the list) is about to change or just changed.
-  void touch(std::size_t k) noexcept {
-    stamps_[k] = cow_detail::fresh_stamp();
+  // Chunk `c` of block `b` (and so the block and the list) is about to
+  // change or just changed.
+  void touch(Block& block, std::size_t b, std::size_t c) noexcept {
+    block.stamps[c] = cow_detail::fresh_stamp();
+    block_stamps_[b] = cow_detail::fresh_stamp();
     stamp_ = cow_detail::fresh_stamp();
   }
-  const T& get(std::size_t i) const { return *(*chunks_[i >> kChunkShift])[i & kMask]; }
-  const Slot& slot(std::size_t i) const { return (*chunks_[i >> kChunkShift])[i & kMask]; }
+  const ChunkPtr& chunk_ptr(std::size_t k) const {
+    return blocks_[k >> kBlockChunkShift]->chunks[k & kBlockChunkMask];
+  }
+  const Slot& slot(std::size_t i) const { return (*chunk_ptr(i >> kChunkShift))[i & kMask]; }
+  const T& get(std::size_t i) const { return *slot(i); }
 
   template <bool Const>
   class Iter {
@@ -156,21 +183,21 @@ class CowVector {
   CowVector& operator=(const CowVector&) = default;
   // The list moved from is left empty.
   CowVector(CowVector&& other) noexcept
-      : chunks_(std::move(other.chunks_)),
-        stamps_(std::move(other.stamps_)),
+      : blocks_(std::move(other.blocks_)),
+        block_stamps_(std::move(other.block_stamps_)),
         size_(std::exchange(other.size_, 0)),
         stamp_(std::exchange(other.stamp_, 0)) {
-    other.chunks_.clear();
-    other.stamps_.clear();
+    other.blocks_.clear();
+    other.block_stamps_.clear();
   }
   CowVector& operator=(CowVector&& other) noexcept {
     if (this != &other) {
-      chunks_ = std::move(other.chunks_);
-      stamps_ = std::move(other.stamps_);
+      blocks_ = std::move(other.blocks_);
+      block_stamps_ = std::move(other.block_stamps_);
       size_ = std::exchange(other.size_, 0);
       stamp_ = std::exchange(other.stamp_, 0);
-      other.chunks_.clear();
-      other.stamps_.clear();
+      other.blocks_.clear();
+      other.block_stamps_.clear();
     }
     return *this;
   }
@@ -200,12 +227,13 @@ class CowVector {
   size_type size() const noexcept { return size_; }
   bool empty() const noexcept { return size_ == 0; }
   void reserve(size_type n) {
-    chunks_.reserve((n + kMask) >> kChunkShift);
-    stamps_.reserve((n + kMask) >> kChunkShift);
+    const size_type blocks = (n + kBlockSize - 1) >> kBlockShift;
+    blocks_.reserve(blocks);
+    block_stamps_.reserve(blocks);
   }
   void clear() noexcept {
-    chunks_.clear();
-    stamps_.clear();
+    blocks_.clear();
+    block_stamps_.clear();
     size_ = 0;
     stamp_ = 0;
   }
@@ -233,12 +261,19 @@ class CowVector {
     return *append(std::make_shared<T>(std::forward<Args>(args)...));
   }
   void pop_back() {
-    Chunk& last = own_chunk(chunks_.back());
+    const std::size_t b = blocks_.size() - 1;
+    Block& block = own_block(blocks_.back());
+    const std::size_t c = block.chunks.size() - 1;
+    Chunk& last = own_chunk(block.chunks.back());
     last.pop_back();
-    touch(chunks_.size() - 1);
+    touch(block, b, c);
     if (last.empty()) {
-      chunks_.pop_back();
-      stamps_.pop_back();
+      block.chunks.pop_back();
+      block.stamps.pop_back();
+      if (block.chunks.empty()) {
+        blocks_.pop_back();
+        block_stamps_.pop_back();
+      }
     }
     if (--size_ == 0) stamp_ = 0;
   }
@@ -283,15 +318,31 @@ class CowVector {
     return slot(i) == other.slot(j);
   }
 
-  // ---- stamps and chunks, for walks that remember what they found
+  // ---- stamps, chunks and blocks, for walks that remember what they found
+  // Chunks hold kChunkSize elements and blocks kBlockChunks chunks, all full
+  // but the last; a list's copy shares its blocks, so copying costs one
+  // pointer per kBlockSize elements, and a change copies one block's chunk
+  // table and one chunk.
   std::uint64_t stamp() const noexcept { return stamp_; }
-  size_type chunk_count() const noexcept { return chunks_.size(); }
+  size_type chunk_count() const noexcept {
+    return blocks_.empty() ? 0 : ((blocks_.size() - 1) << kBlockChunkShift) + blocks_.back()->chunks.size();
+  }
   // The stamp of chunk `k`, elements k * kChunkSize on.
-  std::uint64_t chunk_stamp(size_type k) const noexcept { return stamps_[k]; }
+  std::uint64_t chunk_stamp(size_type k) const noexcept {
+    return blocks_[k >> kBlockChunkShift]->stamps[k & kBlockChunkMask];
+  }
   // Whether chunk `k` of this list and of `other` are one shared chunk (all
   // of its elements shared, in place).
   bool shares_chunk(size_type k, const CowVector& other) const noexcept {
-    return k < chunks_.size() && k < other.chunks_.size() && chunks_[k] == other.chunks_[k];
+    return k < chunk_count() && k < other.chunk_count() && chunk_ptr(k) == other.chunk_ptr(k);
+  }
+  size_type block_count() const noexcept { return blocks_.size(); }
+  // The stamp of block `b`, elements b * kBlockSize on: renewed when any of
+  // its chunks changes.
+  std::uint64_t block_stamp(size_type b) const noexcept { return block_stamps_[b]; }
+  // Whether block `b` of this list and of `other` are one shared block.
+  bool shares_block(size_type b, const CowVector& other) const noexcept {
+    return b < blocks_.size() && b < other.blocks_.size() && blocks_[b] == other.blocks_[b];
   }
   // Element by element, also where both lists share an element: equality
   // is the elements' own (a graph holding a NaN equals no copy of itself).
@@ -311,8 +362,8 @@ class CowVector {
   }
 
  private:
-  std::vector<ChunkPtr> chunks_;  // every chunk full but the last, which is not empty
-  std::vector<std::uint64_t> stamps_;  // one per chunk
+  std::vector<BlockPtr> blocks_;  // every block (and chunk) full but the last, which is not empty
+  std::vector<std::uint64_t> block_stamps_;  // one per block
   size_type size_ = 0;
   std::uint64_t stamp_ = 0;
 
@@ -322,21 +373,34 @@ class CowVector {
   }
 
   const Slot& append(Slot fresh) {
-    if ((size_ & kMask) == 0) {
-      auto chunk = std::make_shared<Chunk>();
-      chunk->reserve(kChunkSize);
-      stamps_.push_back(0);
+    if ((size_ & (kBlockSize - 1)) == 0) {
+      auto block = std::make_shared<Block>();
+      block->chunks.reserve(kBlockChunks);
+      block->stamps.reserve(kBlockChunks);
+      block_stamps_.push_back(0);
       try {
-        chunks_.push_back(std::move(chunk));
+        blocks_.push_back(std::move(block));
       } catch (...) {
-        stamps_.pop_back();
+        block_stamps_.pop_back();
         throw;
       }
     }
-    Chunk& last = own_chunk(chunks_.back());
+    const std::size_t b = blocks_.size() - 1;
+    Block& block = own_block(blocks_.back());
+    if ((size_ & kMask) == 0) {
+      auto chunk = std::make_shared<Chunk>();
+      chunk->reserve(kChunkSize);
+      if (block.chunks.capacity() < kBlockChunks) {
+        block.chunks.reserve(kBlockChunks);
+        block.stamps.reserve(kBlockChunks);
+      }
+      block.chunks.push_back(std::move(chunk));
+      block.stamps.push_back(0);
+    }
+    Chunk& last = own_chunk(block.chunks.back());
     if (last.capacity() < kChunkSize) last.reserve(kChunkSize);
     last.push_back(std::move(fresh));
-    touch(chunks_.size() - 1);
+    touch(block, b, block.chunks.size() - 1);
     ++size_;
     return last.back();
   }
@@ -349,13 +413,22 @@ class CowVector {
     const size_type start = first_chunk << kChunkShift;
     std::vector<Slot> tail;
     tail.reserve(size_ - start + 1);
-    for (size_type k = first_chunk; k < chunks_.size(); ++k)
-      for (const Slot& s : *chunks_[k]) tail.push_back(s);
+    for (size_type i = start; i < size_; ++i) tail.push_back(slot(i));
     std::vector<Slot> head(tail.begin(), tail.begin() + difference_type(from - start));
     tail.erase(tail.begin(), tail.begin() + difference_type(from - start));
     change(tail);
-    chunks_.resize(first_chunk);
-    stamps_.resize(first_chunk);
+    // Keep the blocks and chunks before `start`; the block holding it is
+    // cut back to the chunks before it.
+    const size_type b = first_chunk >> kBlockChunkShift;
+    const size_type c = first_chunk & kBlockChunkMask;
+    blocks_.resize(b + (c != 0 ? 1 : 0));
+    block_stamps_.resize(blocks_.size());
+    if (c != 0) {
+      Block& block = own_block(blocks_.back());
+      block.chunks.resize(c);
+      block.stamps.resize(c);
+      block_stamps_.back() = cow_detail::fresh_stamp();
+    }
     size_ = start;
     for (Slot& s : head) append(std::move(s));
     for (Slot& s : tail) append(std::move(s));

@@ -335,7 +335,12 @@ template <class T>
 bool same_sharing(const CowVector<T>& a, const CowVector<T>& b) {
   if (a.size() != b.size()) return false;
   constexpr std::size_t chunk = CowVector<T>::kChunkSize;
+  constexpr std::size_t per_block = CowVector<T>::kBlockChunks;
   for (std::size_t k = 0; k < a.chunk_count(); ++k) {
+    if (k % per_block == 0 && a.shares_block(k / per_block, b)) {
+      k += per_block - 1;
+      continue;
+    }
     if (a.shares_chunk(k, b)) continue;
     const std::size_t end = std::min(a.size(), (k + 1) * chunk);
     for (std::size_t i = k * chunk; i < end; ++i)
@@ -408,30 +413,47 @@ const std::vector<std::uint32_t>& InstanceScanMemo::unplain_nodes(const NodeList
   }
   List list;
   list.pass = pass_;
+  const std::size_t count = nodes.block_count();
+  std::vector<Block*> walk(count);
+  for (std::size_t b = 0; b < count; ++b) {
+    Block& block = blocks_[nodes.block_stamp(b)];
+    if (!block.known) fill_block(block, nodes, b, b < last_walk_.size() ? last_walk_[b] : nullptr);
+    block.pass = pass_;
+    walk[b] = &block;
+  }
+  for (std::size_t b = 0; b < count; ++b)
+    for (const std::uint16_t offset : walk[b]->unplain)
+      list.unplain.push_back(std::uint32_t(b * NodeList::kBlockSize + offset));
+  last_walk_ = std::move(walk);
+  return lists_.insert_or_assign(nodes.stamp(), std::move(list)).first->second.unplain;
+}
+
+void InstanceScanMemo::fill_block(Block& block, const NodeList& nodes, std::size_t b, const Block* base) {
   constexpr std::size_t chunk = NodeList::kChunkSize;
   static_assert(chunk <= 256, "chunk offsets are kept in bytes");
-  const std::size_t count = nodes.chunk_count();
-  const std::size_t known = std::min(count, last_walk_.size());
-  std::vector<std::pair<std::uint64_t, Chunk*>> walk(count);
-  bool any_unplain = false;
-  for (std::size_t k = 0; k < count; ++k) {
+  static_assert(NodeList::kBlockSize <= 65536, "block offsets are kept in 16 bits");
+  const std::size_t first = b * NodeList::kBlockChunks;
+  const std::size_t end = std::min(nodes.chunk_count(), first + NodeList::kBlockChunks);
+  block.chunks.reserve(end - first);
+  for (std::size_t k = first; k < end; ++k) {
     const std::uint64_t stamp = nodes.chunk_stamp(k);
-    Chunk* c = k < known && last_walk_[k].first == stamp ? last_walk_[k].second : &chunks_[stamp];
+    const std::size_t j = k - first;
+    // An edit changes few chunks of a block: the others are those of the
+    // block at the same place in the list walked last, found without a
+    // lookup.
+    Chunk* c = base != nullptr && j < base->chunks.size() && base->chunks[j].first == stamp ? base->chunks[j].second
+                                                                                          : &chunks_[stamp];
     if (!c->known) {
-      const std::size_t end = std::min(nodes.size(), (k + 1) * chunk);
-      for (std::size_t n = k * chunk; n < end; ++n)
+      const std::size_t stop = std::min(nodes.size(), (k + 1) * chunk);
+      for (std::size_t n = k * chunk; n < stop; ++n)
         if (!plain_node(nodes[n])) c->unplain.push_back(std::uint8_t(n - k * chunk));
       c->known = true;
     }
-    c->pass = pass_;
-    any_unplain |= !c->unplain.empty();
-    walk[k] = {stamp, c};
+    ++c->users;
+    block.chunks.emplace_back(stamp, c);
+    for (const std::uint8_t offset : c->unplain) block.unplain.push_back(std::uint16_t(j * chunk + offset));
   }
-  if (any_unplain)
-    for (std::size_t k = 0; k < count; ++k)
-      for (const std::uint8_t offset : walk[k].second->unplain) list.unplain.push_back(std::uint32_t(k * chunk + offset));
-  last_walk_ = std::move(walk);
-  return lists_.insert_or_assign(nodes.stamp(), std::move(list)).first->second.unplain;
+  block.known = true;
 }
 
 bool InstanceScanMemo::linked_stale(const std::shared_ptr<const PackageDocument>& package, const PackageLinkMap& links) {
@@ -467,16 +489,25 @@ bool InstanceScanMemo::linked_stale(const std::shared_ptr<const PackageDocument>
 void InstanceScanMemo::prune() {
   // Entries no walk of this pass or the one before used go, once the memo
   // has grown by half since it was last pruned (so that pruning costs a
-  // constant share of the walks that filled it).
+  // constant share of the walks that filled it). A chunk goes with the last
+  // block that holds it, so pruning never looks at the chunks that stay.
   const std::uint64_t pass = pass_++;
-  const std::size_t size = lists_.size() + chunks_.size() + linked_.size();
+  const std::size_t size = lists_.size() + blocks_.size() + linked_.size();
   if (size < 256 || size < pruned_size_ + pruned_size_ / 2) return;
   auto unused = [&](const auto& entry) { return entry.second.pass + 1 < pass; };
   std::erase_if(lists_, unused);
   last_walk_.clear();
-  std::erase_if(chunks_, unused);
+  for (auto it = blocks_.begin(); it != blocks_.end();) {
+    if (!unused(*it)) {
+      ++it;
+      continue;
+    }
+    for (const auto& [stamp, c] : it->second.chunks)
+      if (--c->users == 0) chunks_.erase(stamp);
+    it = blocks_.erase(it);
+  }
   std::erase_if(linked_, [](const auto& entry) { return entry.second.package.use_count() == 1; });
-  pruned_size_ = lists_.size() + chunks_.size() + linked_.size();
+  pruned_size_ = lists_.size() + blocks_.size() + linked_.size();
 }
 
 }  // namespace olv

@@ -47,10 +47,11 @@ std::vector<InstanceRefresh> instance_refreshes(const PackageDocument& document)
 
 // What the walks below remember between calls, so that an edit costs what it
 // changed rather than the size of every document:
-// - which nodes of a node list, known chunk by chunk, are not plain: a plain
-//   node has no instance record, no graph-instance definition, no
-//   "sbs_package" text, no function graph of any kind. They are known by their stamps
-//   (core/cow_vector.hpp), so remembering takes nothing from the documents.
+// - which nodes of a node list, known block by block and chunk by chunk,
+//   are not plain: a plain node has no instance record, no graph-instance
+//   definition, no "sbs_package" text, no function graph of any kind. They
+//   are known by their stamps (core/cow_vector.hpp), so remembering takes
+//   nothing from the documents.
 //   A graph whose function body holds no function instance and whose nodes
 //   are all plain has no instance data, is never stale and refers to no
 //   package; the walks skip it, and in other graphs they look only at the
@@ -90,20 +91,32 @@ class InstanceScanMemo {
     std::vector<std::uint32_t> unplain;
     std::uint64_t pass = 0;
   };
-  // The offsets within the chunk of the nodes that are not plain.
+  // The offsets within the chunk of the nodes that are not plain; `users`
+  // counts the blocks of blocks_ that hold the chunk.
   struct Chunk {
     std::vector<std::uint8_t> unplain;
     bool known = false;
+    std::uint32_t users = 0;
+  };
+  // A block's chunks by position, with their stamps, and the offsets within
+  // the block of the nodes that are not plain.
+  struct Block {
+    std::vector<std::pair<std::uint64_t, Chunk*>> chunks;
+    std::vector<std::uint16_t> unplain;
+    bool known = false;
     std::uint64_t pass = 0;
   };
-  // Node lists and node chunks by stamp.
+  void fill_block(Block& block, const NodeList& nodes, std::size_t b, const Block* base);
+  // Node lists, node blocks and node chunks by stamp. A new list looks up
+  // only its blocks; a new block only the chunks that differ from the block
+  // at its place in the list walked last, so an edit of a large list costs
+  // what one block holds rather than the list.
   std::unordered_map<std::uint64_t, List> lists_;
+  std::unordered_map<std::uint64_t, Block> blocks_;
   std::unordered_map<std::uint64_t, Chunk> chunks_;
-  // The chunks of the list walked last, by position, with their stamps: an
-  // edit changes few chunks of a list, so the next walk of the list finds
-  // the others here without a lookup (the entries of chunks_ stay put until
-  // prune() drops some, which empties this).
-  std::vector<std::pair<std::uint64_t, Chunk*>> last_walk_;
+  // The blocks of the list walked last, by position (the entries of blocks_
+  // stay put until prune() drops some, which empties this).
+  std::vector<Block*> last_walk_;
   std::unordered_map<const PackageDocument*, LinkedAnswer> linked_;
   std::uint64_t pass_ = 1;
   std::size_t pruned_size_ = 0;

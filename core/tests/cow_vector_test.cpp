@@ -151,5 +151,65 @@ TEST(CowVector, ChangesCopyOnlyTheirChunk) {
   EXPECT_EQ(moved.stamp(), 0u);
 }
 
+// Past one block (kBlockSize elements) a list keeps several: edits at the
+// block edges agree with a plain vector, a copy shares every block but the
+// one an edit reached, and the stamps of the untouched blocks stay.
+TEST(CowVector, BlocksAreSharedAndStampedLikeChunks) {
+  using List = CowVector<int>;
+  const int block = int(List::kBlockSize);
+  List list;
+  std::vector<int> plain;
+  for (int k = 0; k < 2 * block + 3; ++k) {
+    list.push_back(k);
+    plain.push_back(k);
+  }
+  ASSERT_EQ(list.block_count(), 3u);
+  ASSERT_EQ(list.chunk_count(), 2 * List::kBlockChunks + 1);
+  const List before = list;
+  for (std::size_t b = 0; b < list.block_count(); ++b) EXPECT_TRUE(list.shares_block(b, before)) << b;
+
+  list[block + 5] = -1;
+  plain[std::size_t(block + 5)] = -1;
+  EXPECT_TRUE(list.shares_block(0, before));
+  EXPECT_FALSE(list.shares_block(1, before));
+  EXPECT_TRUE(list.shares_block(2, before));
+  EXPECT_EQ(list.block_stamp(0), before.block_stamp(0));
+  EXPECT_NE(list.block_stamp(1), before.block_stamp(1));
+  EXPECT_EQ(list.block_stamp(2), before.block_stamp(2));
+  // Within the edited block only the edited chunk is new.
+  const std::size_t first = List::kBlockChunks;
+  EXPECT_FALSE(list.shares_chunk(first, before));
+  EXPECT_TRUE(list.shares_chunk(first + 1, before));
+  EXPECT_EQ(list.chunk_stamp(first + 1), before.chunk_stamp(first + 1));
+  EXPECT_EQ(before[block + 5], block + 5);
+
+  auto same = [&] { return std::equal(list.begin(), list.end(), plain.begin(), plain.end()); };
+  for (int at : {block - 1, block, 2 * block, int(plain.size()) - 1}) {
+    list.insert(list.begin() + at, -at);
+    plain.insert(plain.begin() + at, -at);
+    ASSERT_TRUE(same()) << "insert at " << at;
+    list.erase(list.begin() + at - 1);
+    plain.erase(plain.begin() + at - 1);
+    ASSERT_TRUE(same()) << "erase at " << at - 1;
+  }
+  // Cutting back across a block edge, then growing again.
+  while (list.size() > std::size_t(block) - 2) {
+    list.pop_back();
+    plain.pop_back();
+  }
+  EXPECT_EQ(list.block_count(), 1u);
+  for (int k = 0; k < 70; ++k) {
+    list.push_back(k);
+    plain.push_back(k);
+  }
+  EXPECT_EQ(list.block_count(), 2u);
+  EXPECT_TRUE(same());
+  erase_if(list, [](int x) { return x < 0; });
+  std::erase_if(plain, [](int x) { return x < 0; });
+  EXPECT_TRUE(same());
+  // The copy kept what it held through all of it.
+  for (int k = 0; k < 2 * block + 3; ++k) ASSERT_EQ(before[std::size_t(k)], k);
+}
+
 }  // namespace cow_vector_test
 }  // namespace olv

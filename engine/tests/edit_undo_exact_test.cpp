@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,6 +163,46 @@ TEST(EditUndoExact, InstanceRecordsFollowTheirGraphInLargeGraphs) {
   ASSERT_TRUE(s.execute_command("edit.redo", args("{}")));
   EXPECT_EQ(outputs(second), 0u);
   EXPECT_TRUE(instance_refreshes(s.package.document).empty());
+}
+
+// The memo answers for a list from what it found in the blocks and chunks
+// that list shares with lists it met before. Two lists of several blocks
+// are edited in turn (so a new block is sometimes built from the block at
+// its place in the other list), pruned after every walk, and an old copy is
+// asked again at the end: every answer must be what a full scan finds.
+TEST(EditUndoExact, InstanceScanMemoAgreesWithAFullScan) {
+  auto scan = [](const NodeList& nodes) {
+    std::vector<std::uint32_t> out;
+    std::uint32_t i = 0;
+    for (const Node& n : nodes) {
+      if (n.def == "graph_instance") out.push_back(i);
+      ++i;
+    }
+    return out;
+  };
+  const std::size_t size = 2 * NodeList::kBlockSize + 10;
+  auto make = [&](std::size_t every) {
+    Graph g("g");
+    for (std::size_t k = 0; k < size; ++k) (void)g.add_node(k % every == 3 ? "graph_instance" : "levels", {0.0f, 0.0f});
+    return std::move(g.nodes);
+  };
+  NodeList lists[2] = {make(700), make(1500)};
+  InstanceScanMemo memo;
+  std::optional<NodeList> old;
+  for (std::uint32_t step = 0; step < 300; ++step) {
+    NodeList& nodes = lists[step % 3 == 0 ? 1 : 0];
+    const std::size_t at = std::size_t(step * 2654435761u) % nodes.size();
+    switch (step % 5) {
+      case 3: nodes.erase(nodes.begin() + std::ptrdiff_t(at)); break;
+      case 4: nodes.emplace_back().def = step % 2 ? "graph_instance" : "levels"; break;
+      default: nodes[at].def = nodes[at].def == "levels" ? "graph_instance" : "levels"; break;
+    }
+    if (step == 100) old = lists[0];
+    ASSERT_EQ(memo.unplain_nodes(nodes), scan(nodes)) << "step " << step;
+    memo.prune();
+  }
+  EXPECT_EQ(memo.unplain_nodes(*old), scan(*old));
+  EXPECT_EQ(memo.unplain_nodes(lists[1]), scan(lists[1]));
 }
 
 }  // namespace edit_undo_exact_test
