@@ -184,18 +184,19 @@ OLV_LANES_INLINE V sqrt(V a) {
 
 #if defined(__x86_64__)
 // Not forced inline, as sqrt8 above.
-[[gnu::target("avx")]] inline void trunc8(v8f& a) { a = _mm256_round_ps(a, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+[[gnu::target("avx")]] inline void floor8(v8f& a) { a = _mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
 #endif
 
-// a minus its whole part (truncated towards zero): fmod(a, 1) but for the
-// sign of a zero result, which may be +0 where fmod's is -0. NaN stays NaN
-// and infinities give NaN.
+// a - floor(a), in [0, 1]: fmod(a, 1) where that is not negative, else
+// fmod(a, 1) + 1 rounded (the same exact sum rounded once, so the same bits;
+// it may round up to 1). A zero result may be +0 where fmod's is -0, and
+// the other way round; NaN stays NaN and infinities give NaN.
 template <class V>
-OLV_LANES_INLINE V fraction(V a) {
+OLV_LANES_INLINE V wrap_unit(V a) {
 #if defined(__x86_64__)
   if constexpr (width<V> == 8) {
     V whole = a;
-    trunc8(whole);
+    floor8(whole);
     return a - whole;
   }
 #endif
@@ -206,7 +207,8 @@ OLV_LANES_INLINE V fraction(V a) {
   const V zero = splat<V>(0.0f);
   const M small = abs(a) < splat<V>(8388608.0f);  // false for NaN and infinities
   const V as = select<V>(small, a, zero);
-  const V whole = __builtin_convertvector(__builtin_convertvector(as, M), V);
+  V whole = __builtin_convertvector(__builtin_convertvector(as, M), V);
+  whole = select<V>(whole > as, whole - splat<V>(1.0f), whole);
   return select<V>(small, as - whole, a * zero);
 }
 
@@ -277,6 +279,13 @@ OLV_LANES_INLINE void mul_add_into(v4d& acc, const v4d& b, const v4d& c) {
   for (int i = 0; i < 4; ++i) acc[i] = __builtin_fma(acc[i], b[i], c[i]);
 }
 
+// Lanes 2 j and 2 j + 1 of eight 32-bit lanes as one 64-bit integer, the
+// first in the low half.
+OLV_LANES_INLINE std::uint64_t low_pair(const v8i& m, int j) {
+  using pairs = std::uint64_t __attribute__((vector_size(32)));
+  return __builtin_bit_cast(pairs, m)[j];
+}
+
 #if defined(__x86_64__)
 // Splits a vector of eight lanes into its halves and joins them again (not
 // forced inline, as sqrt8 above).
@@ -286,6 +295,52 @@ OLV_LANES_INLINE void mul_add_into(v4d& acc, const v4d& b, const v4d& c) {
   out = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 #endif
+
+// Streaming stores go past the caches straight to memory, without first
+// reading the lines they fill: for a result much larger than a last-level
+// cache, which would not hold it for the next reader anyway, that saves a
+// third of the memory traffic. Below this size results are stored as usual.
+inline constexpr std::size_t kStreamedBytes = std::size_t{32} << 20;
+
+// Whether a row of `bytes_total` image bytes starting at `row` is written
+// with streaming stores (they need 16-byte alignment).
+inline bool streamed_row(const float* row, std::size_t bytes_total) {
+#if defined(__x86_64__)
+  return bytes_total >= kStreamedBytes && reinterpret_cast<std::uintptr_t>(row) % 16 == 0;
+#else
+  (void)row;
+  (void)bytes_total;
+  return false;
+#endif
+}
+
+// store(p, v), or a streaming store of it where `streamed` (p then 16-byte
+// aligned); a row so written ends with end_streams.
+template <class V>
+OLV_LANES_INLINE void put(float* p, V v, bool streamed) {
+#if defined(__x86_64__)
+  if (streamed) {
+    if constexpr (width<V> == 4) {
+      _mm_stream_ps(p, v);
+    } else {
+      _mm_stream_ps(p, low_half(v));
+      _mm_stream_ps(p + 4, high_half(v));
+    }
+    return;
+  }
+#endif
+  store<V>(p, v);
+}
+
+// Orders a row's streaming stores before whatever follows (they are not
+// ordered with other stores on their own).
+OLV_LANES_INLINE void end_streams(bool streamed) {
+#if defined(__x86_64__)
+  if (streamed) _mm_sfence();
+#else
+  (void)streamed;
+#endif
+}
 
 // acc = c[0] x^(K-1) + ... + c[K-1] for N chains by Horner's rule with fused
 // multiply-adds, each step taken for all chains before the next.

@@ -41,6 +41,8 @@ Image levels_image(const Image& input, const LevelsParams& p) {
   tone_detail::LevelsRow row = lanes::wide_lanes() ? tone_detail::levels_row_wide(which, !grey, step) : nullptr;
   if (row == nullptr) row = tone_detail::levels_row_narrow(which, !grey, step);
   const std::uint32_t w = input.width();
+  // Stored as usual even when large: where the power keeps the processor
+  // busy, streaming stores were measured to slow levels down.
   return Image::from_row_fn(w, input.height(), input.color(), [&](std::uint32_t y, std::span<float> out) {
     row(input.row(y), out.data(), w, k);
   });
@@ -54,18 +56,19 @@ CurveSamples curve_samples(const Curve& curve) {
 
 namespace {
 
-using CurveRow = void (*)(const float*, float*, std::size_t, const tone_detail::CurveTable&);
+using CurveRow = void (*)(const float*, float*, std::size_t, const tone_detail::CurveTable&, bool);
 
 template <bool Color>
-void curve4(const float* in, float* out, std::size_t n, const tone_detail::CurveTable& t) {
-  if constexpr (Color) tone_detail::curve_row_color<v4f>(in, out, n, t);
-  else tone_detail::curve_row_grey<v4f>(in, out, n, t);
+void curve4(const float* in, float* out, std::size_t n, const tone_detail::CurveTable& t, bool streamed) {
+  if constexpr (Color) tone_detail::curve_row_color<v4f>(in, out, n, t, streamed);
+  else tone_detail::curve_row_grey<v4f>(in, out, n, t, streamed);
 }
 #if defined(__x86_64__)
 template <bool Color>
-[[gnu::target("avx2")]] void curve8(const float* in, float* out, std::size_t n, const tone_detail::CurveTable& t) {
-  if constexpr (Color) tone_detail::curve_row_color<lanes::v8f>(in, out, n, t);
-  else tone_detail::curve_row_grey<lanes::v8f>(in, out, n, t);
+[[gnu::target("avx2")]] void curve8(const float* in, float* out, std::size_t n, const tone_detail::CurveTable& t,
+                                    bool streamed) {
+  if constexpr (Color) tone_detail::curve_row_color<lanes::v8f>(in, out, n, t, streamed);
+  else tone_detail::curve_row_grey<lanes::v8f>(in, out, n, t, streamed);
 }
 #endif
 
@@ -86,24 +89,25 @@ Image curve_image(const Image& input, const CurveSamples& samples) {
   const bool wide = lanes::wide_lanes();
   const CurveRow row = input.color() ? curve_row_for<true>(wide) : curve_row_for<false>(wide);
   const std::uint32_t w = input.width();
+  const std::size_t bytes = input.pixel_count() * input.channels() * sizeof(float);
   return Image::from_row_fn(w, input.height(), input.color(), [&](std::uint32_t y, std::span<float> out) {
-    row(input.row(y), out.data(), w, table);
+    row(input.row(y), out.data(), w, table, lanes::streamed_row(out.data(), bytes));
   });
 }
 
 namespace {
 
-using HslRow = void (*)(const float*, float*, std::size_t, const tone_detail::HslConstants&);
+using HslRow = void (*)(const float*, float*, std::size_t, const tone_detail::HslConstants&, bool);
 
 template <bool SatLow, bool LightLow>
-void hsl4(const float* in, float* out, std::size_t n, const tone_detail::HslConstants& k) {
-  tone_detail::hsl_row<SatLow, LightLow, v4f>(in, out, n, k);
+void hsl4(const float* in, float* out, std::size_t n, const tone_detail::HslConstants& k, bool streamed) {
+  tone_detail::hsl_row<SatLow, LightLow, v4f>(in, out, n, k, streamed);
 }
 #if defined(__x86_64__)
 template <bool SatLow, bool LightLow>
 [[gnu::target("avx2")]] void hsl8(const float* in, float* out, std::size_t n,
-                                   const tone_detail::HslConstants& k) {
-  tone_detail::hsl_row<SatLow, LightLow, lanes::v8f>(in, out, n, k);
+                                   const tone_detail::HslConstants& k, bool streamed) {
+  tone_detail::hsl_row<SatLow, LightLow, lanes::v8f>(in, out, n, k, streamed);
 }
 #endif
 
@@ -128,8 +132,9 @@ Image hsl_image(const Image& input, const HslParams& p) {
   if (sat_low) row = light_low ? hsl_row_for<true, true>(wide) : hsl_row_for<true, false>(wide);
   else row = light_low ? hsl_row_for<false, true>(wide) : hsl_row_for<false, false>(wide);
   const std::uint32_t w = src.width();
+  const std::size_t bytes = src.pixel_count() * 4 * sizeof(float);
   return Image::from_row_fn(w, src.height(), true, [&](std::uint32_t y, std::span<float> out) {
-    row(src.row(y), out.data(), w, k);
+    row(src.row(y), out.data(), w, k, lanes::streamed_row(out.data(), bytes));
   });
 }
 

@@ -191,12 +191,24 @@ template <class V>
 OLV_LANES_INLINE void curve_fetch(const CurveTable& t, lanes::mask_t<V> index, V& a, V& d) {
   // Unsigned (they are 0 .. 1024): the offsets then need no sign extension.
   std::uint32_t i[lanes::width<V>];
-  std::memcpy(i, &index, sizeof i);
   if constexpr (lanes::width<V> == 4) {
+    std::memcpy(i, &index, sizeof i);
     const V lo = curve_entries(t, i[0], i[1]), hi = curve_entries(t, i[2], i[3]);
     a = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);
     d = __builtin_shufflevector(lo, hi, 1, 3, 5, 7);
   } else {
+    // Taken out of the vector two at a time, as 64-bit integers split by a
+    // shift: fewer operations than one extraction per lane.
+    const std::uint64_t i01 = lanes::low_pair(index, 0), i23 = lanes::low_pair(index, 1),
+                        i45 = lanes::low_pair(index, 2), i67 = lanes::low_pair(index, 3);
+    i[0] = static_cast<std::uint32_t>(i01);
+    i[1] = static_cast<std::uint32_t>(i01 >> 32);
+    i[2] = static_cast<std::uint32_t>(i23);
+    i[3] = static_cast<std::uint32_t>(i23 >> 32);
+    i[4] = static_cast<std::uint32_t>(i45);
+    i[5] = static_cast<std::uint32_t>(i45 >> 32);
+    i[6] = static_cast<std::uint32_t>(i67);
+    i[7] = static_cast<std::uint32_t>(i67 >> 32);
     // Entries 0, 1, 4, 5 and 2, 3, 6, 7: the shuffles within each half then
     // put them in order.
     V lo, hi;
@@ -222,7 +234,8 @@ OLV_LANES_INLINE V curve_lanes(V v, const CurveTable& t) {
 // A colour row, width<V> pixels a step turned into one vector per channel
 // (alpha passes through), the tail a pixel at a time.
 template <class V>
-OLV_LANES_INLINE void curve_row_color(const float* in, float* out, std::size_t width, const CurveTable& t) {
+OLV_LANES_INLINE void curve_row_color(const float* in, float* out, std::size_t width, const CurveTable& t,
+                                      bool streamed) {
   using namespace lanes;
   constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
@@ -234,24 +247,27 @@ OLV_LANES_INLINE void curve_row_color(const float* in, float* out, std::size_t w
     g = curve_lanes(g, t);
     b = curve_lanes(b, t);
     transpose4(r, g, b, a);
-    store<V>(out + 4 * x, r);
-    store<V>(out + 4 * x + L, g);
-    store<V>(out + 4 * x + 2 * L, b);
-    store<V>(out + 4 * x + 3 * L, a);
+    put<V>(out + 4 * x, r, streamed);
+    put<V>(out + 4 * x + L, g, streamed);
+    put<V>(out + 4 * x + 2 * L, b, streamed);
+    put<V>(out + 4 * x + 3 * L, a, streamed);
   }
   const mask_t<v4f> alpha = alpha_lanes<v4f>();
   for (; x < width; ++x) {
     const v4f v = load<v4f>(in + 4 * x);
-    store<v4f>(out + 4 * x, select<v4f>(alpha, v, curve_lanes(v, t)));
+    put<v4f>(out + 4 * x, select<v4f>(alpha, v, curve_lanes(v, t)), streamed);
   }
+  end_streams(streamed);
 }
 
 template <class V>
-OLV_LANES_INLINE void curve_row_grey(const float* in, float* out, std::size_t width, const CurveTable& t) {
+OLV_LANES_INLINE void curve_row_grey(const float* in, float* out, std::size_t width, const CurveTable& t,
+                                     bool streamed) {
   constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
-  for (; x + L <= width; x += L) lanes::store<V>(out + x, curve_lanes(lanes::load<V>(in + x), t));
+  for (; x + L <= width; x += L) lanes::put<V>(out + x, curve_lanes(lanes::load<V>(in + x), t), streamed);
   for (; x < width; ++x) out[x] = curve_lookup(t, in[x]);
+  lanes::end_streams(streamed);
 }
 
 // ------------------------------------------------------------------- HSL
@@ -304,12 +320,11 @@ OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
 
   // Forced inline like the helpers: it takes eight-lane vectors by value.
   auto channel = [&](V t) __attribute__((always_inline)) {
-    // Truncating remainder by 1 (the fraction of a float is exact). Where it
-    // is zero its sign is lost, which changes nothing: t then gives
-    // p0 + k · ±0 with k finite, and p0 is never -0 (2 l2 - q is -0 only for
-    // l2 = -0 and q = +0, while l2 = -0 makes q = (s2 + 1) l2 = -0).
-    const V frac = fraction(t);
-    t = select<V>(frac < zero, frac + one, frac);
+    // The remainder by 1 made non-negative, in one step. Where it is zero
+    // its sign is lost, which changes nothing: t then gives p0 + k · ±0
+    // with k finite, and p0 is never -0 (2 l2 - q is -0 only for l2 = -0
+    // and q = +0, while l2 = -0 makes q = (s2 + 1) l2 = -0).
+    t = wrap_unit(t);
     const V rise = p0 + ((q - p0) * six) * t;
     const V fall = p0 + ((q - p0) * (two_thirds - t)) * six;
     return select<V>(t < sixth, rise, select<V>(t < half, q, select<V>(t < two_thirds, fall, p0)));
@@ -323,33 +338,38 @@ OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
 
 // width<V> RGBA pixels from `in` to `out`.
 template <bool SatLow, bool LightLow, class V>
-OLV_LANES_INLINE void hsl_block(const float* in, float* out, const HslConstants& p) {
+OLV_LANES_INLINE void hsl_block(const float* in, float* out, const HslConstants& p, bool streamed) {
   constexpr std::size_t L = lanes::width<V>;
   V r = lanes::load<V>(in), g = lanes::load<V>(in + L), b = lanes::load<V>(in + 2 * L),
     a = lanes::load<V>(in + 3 * L);
   lanes::transpose4(r, g, b, a);
   hsl_apply<SatLow, LightLow>(r, g, b, p);
   lanes::transpose4(r, g, b, a);
-  lanes::store<V>(out, r);
-  lanes::store<V>(out + L, g);
-  lanes::store<V>(out + 2 * L, b);
-  lanes::store<V>(out + 3 * L, a);
+  lanes::put<V>(out, r, streamed);
+  lanes::put<V>(out + L, g, streamed);
+  lanes::put<V>(out + 2 * L, b, streamed);
+  lanes::put<V>(out + 3 * L, a, streamed);
 }
 
 // A row of colour pixels (the input is always colour), width<V> pixels per
 // step. SatLow / LightLow: "saturation" / "lightness" at most 0.5.
 template <bool SatLow, bool LightLow, class V>
-OLV_LANES_INLINE void hsl_row(const float* in, float* out, std::size_t width, const HslConstants& p) {
+OLV_LANES_INLINE void hsl_row(const float* in, float* out, std::size_t width, const HslConstants& settings,
+                              bool streamed) {
+  // A copy the stores to `out` cannot alias: the constants then stay in
+  // registers instead of being read and worked out again for every block.
+  const HslConstants p = settings;
   constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
-  for (; x + L <= width; x += L) hsl_block<SatLow, LightLow, V>(in + 4 * x, out + 4 * x, p);
+  for (; x + L <= width; x += L) hsl_block<SatLow, LightLow, V>(in + 4 * x, out + 4 * x, p, streamed);
   if (x < width) {
     float src[4 * L] = {}, dst[4 * L];
     const std::size_t n = 4 * (width - x);
     std::memcpy(src, in + 4 * x, n * sizeof(float));
-    hsl_block<SatLow, LightLow, V>(src, dst, p);
+    hsl_block<SatLow, LightLow, V>(src, dst, p, false);
     std::memcpy(out + 4 * x, dst, n * sizeof(float));
   }
+  lanes::end_streams(streamed);
 }
 
 // ---------------------------------------------------- grayscale conversion

@@ -14,6 +14,7 @@
 #include "core/numeric.hpp"
 #include "nodes/atomic/lanes.hpp"
 #include "nodes/atomic/tone.hpp"
+#include "nodes/atomic/tone_kernels.hpp"
 #include "nodes/tests/support.hpp"
 
 namespace olv {
@@ -407,6 +408,72 @@ TEST(AtomicHsl, MatchesThePerPixelFormula) {
       }
     }
   });
+}
+
+// Curve and HSL results past lanes::kStreamedBytes are written with
+// streaming stores; the row kernels are held here to the same bits both
+// ways, on a row with a tail past the vectors, at both widths.
+const tone_detail::CurveTable& stream_curve() {
+  static const tone_detail::CurveTable t = [] {
+    CurveSamples sq;
+    for (std::size_t i = 0; i < sq.size(); ++i) sq[i] = float(i) * float(i) / (1024.0f * 1024.0f);
+    return tone_detail::curve_table(sq);
+  }();
+  return t;
+}
+constexpr tone_detail::HslConstants kStreamHsl{0.27f, 0.7f, 0.4f};
+template <class V>
+void curve_colour_row(const float* in, float* out, std::size_t n, bool streamed) {
+  tone_detail::curve_row_color<V>(in, out, n, stream_curve(), streamed);
+}
+template <class V>
+void curve_grey_row(const float* in, float* out, std::size_t n, bool streamed) {
+  tone_detail::curve_row_grey<V>(in, out, n, stream_curve(), streamed);
+}
+template <class V>
+void hsl_colour_row(const float* in, float* out, std::size_t n, bool streamed) {
+  tone_detail::hsl_row<false, true, V>(in, out, n, kStreamHsl, streamed);
+}
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] void curve_colour_row8(const float* in, float* out, std::size_t n, bool s) {
+  curve_colour_row<lanes::v8f>(in, out, n, s);
+}
+[[gnu::target("avx2")]] void curve_grey_row8(const float* in, float* out, std::size_t n, bool s) {
+  curve_grey_row<lanes::v8f>(in, out, n, s);
+}
+[[gnu::target("avx2")]] void hsl_colour_row8(const float* in, float* out, std::size_t n, bool s) {
+  hsl_colour_row<lanes::v8f>(in, out, n, s);
+}
+#endif
+
+TEST(AtomicTone, StreamedRowsMatchStoredRows) {
+  using Row = void (*)(const float*, float*, std::size_t, bool);
+  struct Kernel {
+    const char* name;
+    bool color;
+    Row run;
+  };
+  std::vector<Kernel> kernels = {{"curve colour 4", true, curve_colour_row<lanes::v4f>},
+                                 {"curve grey 4", false, curve_grey_row<lanes::v4f>},
+                                 {"hsl 4", true, hsl_colour_row<lanes::v4f>}};
+#if defined(__x86_64__)
+  if (lanes::wide_lanes()) {
+    kernels.push_back({"curve colour 8", true, curve_colour_row8});
+    kernels.push_back({"curve grey 8", false, curve_grey_row8});
+    kernels.push_back({"hsl 8", true, hsl_colour_row8});
+  }
+#endif
+  constexpr std::uint32_t w = 509;
+  for (const Kernel& kernel : kernels) {
+    const Image src = noise(w, 1, kernel.color, 21);
+    // One float more than the row: nothing may be written past it.
+    const std::size_t n = src.pixels().size();
+    std::vector<float> stored(n + 1, -1.0f), streamed(n + 1, -2.0f);
+    kernel.run(src.pixels().data(), stored.data(), w, false);
+    kernel.run(src.pixels().data(), streamed.data(), w, true);
+    EXPECT_EQ(0, std::memcmp(stored.data(), streamed.data(), n * sizeof(float))) << kernel.name;
+    EXPECT_EQ(streamed[n], -2.0f) << kernel.name;
+  }
 }
 
 TEST(AtomicGrayscaleConversion, WeightsAndFlatten) {
