@@ -110,14 +110,16 @@ TEST(PreviewRender, TheMeshFitsAcrossTheSmallerSide) {
   // The backdrop is a dark vignette, at most 49 (its centre); the lit cube
   // is far brighter.
   const auto backdrop = [](const std::vector<std::uint8_t>& px, std::size_t i) { return px[4 * i] <= 49; };
-  for (const auto [w, h] : {std::pair{18u, 54u}, std::pair{54u, 18u}}) {
+  for (const auto& [w, h] : {std::pair{18u, 54u}, std::pair{54u, 18u}}) {
     const std::vector<std::uint8_t> px = render_preview_image_or_blank(cube, {}, flat_light(), {}, w, h);
     EXPECT_FALSE(backdrop(px, (h / 2) * w + w / 2)) << w << "x" << h;
     // The edges across the smaller side show only the backdrop.
     for (std::uint32_t y = 0; y < h; ++y)
       for (std::uint32_t x = 0; x < w; ++x) {
         const bool edge = w < h ? (x == 0 || x == w - 1) : (y == 0 || y == h - 1);
-        if (edge) EXPECT_TRUE(backdrop(px, std::size_t{y} * w + x)) << w << "x" << h << " at " << x << "," << y;
+        if (edge) {
+          EXPECT_TRUE(backdrop(px, std::size_t{y} * w + x)) << w << "x" << h << " at " << x << "," << y;
+        }
       }
   }
   EXPECT_EQ(vertical_fov_for_smaller_side(35.0f, 2.0f), 35.0f);

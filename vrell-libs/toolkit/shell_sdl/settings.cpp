@@ -145,7 +145,8 @@ namespace {
 // Reads entries until the closing brace or the first damage; with `lost`
 // the damage is noted there and what was read stays, else it is the error.
 std::expected<SettingsEntries, std::string> parse_entries(std::string_view text, std::vector<std::string>* lost) {
-  Reader r{text};
+  Reader r;
+  r.s = text;
   SettingsEntries out;
   const auto damaged = [&](std::unexpected<std::string> e) -> std::expected<SettingsEntries, std::string> {
     if (lost == nullptr) return e;

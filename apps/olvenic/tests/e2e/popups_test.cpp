@@ -76,7 +76,9 @@ class Popups {
         EXPECT_TRUE(b.x >= r.x - 0.5 && b.x + b.w <= r.x + r.w + 0.5) << name << ": the entry '" << entry
                                                                          << "' spills out of it";
       }
-      if (role == "menu") EXPECT_GT(rows, 0u) << name << " shows no entries";
+      if (role == "menu") {
+        EXPECT_GT(rows, 0u) << name << " shows no entries";
+      }
       EXPECT_GE(r.w + 0.5, widest) << name << " is narrower than its widest entry";
     }
     return *list->if_array();
