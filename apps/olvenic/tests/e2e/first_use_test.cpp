@@ -163,9 +163,11 @@ TEST(OlvenicFirstUse, APathOnTheCommandLineIsOpenedStartedOrSaidAndKeptInRecentP
     auto app = launch(options);
     std::filesystem::current_path(was);
     ASSERT_NE(app, nullptr);
+    // The toast first: it lives three seconds of the program's clock, which
+    // a slow machine spends on a few requests.
+    EXPECT_TRUE(has_toast(*app, fresh + " does not exist yet: the new package is saved there"));
     EXPECT_EQ(package_path(*app), fresh);
     EXPECT_TRUE(std::filesystem::is_regular_file(fresh));
-    EXPECT_TRUE(has_toast(*app, fresh + " does not exist yet: the new package is saved there"));
     const std::optional<Area> win = main_window(app->pid());
     ASSERT_TRUE(win);
     const std::vector<std::string> recent = recent_packages(*app, *win);
