@@ -1077,8 +1077,10 @@ void Shell::run_frame() {
   // While a button is held the pointer is looked at every frame (outside
   // the window no events come).
   if (s.any_held_outside()) s.next_frame_due = std::min(s.next_frame_due, s.now() + 1.0 / 60.0);
-  // Sends what publishing announced, and watches the bus again.
-  s.pump_accessibility();
+  // Sends what publishing announced, and watches the bus again. Requests
+  // dispatched here came after this frame took its input: the next frame
+  // is due at once.
+  if (s.pump_accessibility()) s.next_frame_due = s.now();
   s.last_frame_ms = seconds_since(t0) * 1000.0;
 }
 

@@ -3,10 +3,15 @@
 // what reached the frame, and a second OS window "Notes" with a multi-line
 // field. The loop sleeps until something happens, as the shell's own loop
 // does, so every answer to the check proves that bus requests wake it.
-// Prints "ready" after the first frame when the windows are published.
+// Prints "ready" after the first frame when the windows are published,
+// and "name ..." from the frame that sees the field's text change; that
+// frame then takes a while, so that a request sent on seeing the line
+// arrives while it still runs.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "vrell-libs/toolkit/shell_sdl/app.hpp"
 #include "vrell-libs/toolkit/shell_sdl/lsan_suppressions.hpp"
@@ -36,6 +41,12 @@ class DemoApp final : public App {
     field.label = "Name";
     field.show(ui);
     label(ui, "Name: " + name_);
+    if (name_ != printed_name_) {
+      printed_name_ = name_;
+      std::printf("name %s\n", name_.c_str());
+      std::fflush(stdout);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 
     ViewportBuilder b;
     b.title = "Notes";
@@ -55,6 +66,7 @@ class DemoApp final : public App {
   int clicks_ = 0;
   double level_ = 0.25;
   std::string name_ = "Brick wall";
+  std::string printed_name_ = name_;
   std::string notes_ = "first line\nsecond line";
 };
 

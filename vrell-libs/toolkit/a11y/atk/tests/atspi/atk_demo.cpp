@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   int clicks = 0;
   double level = 0.25;
   std::string name = "Brick wall";
+  std::string printed_name = name;
   std::string notes = "first line\nsecond line";
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   bool announced = false;
@@ -55,6 +56,11 @@ int main(int argc, char** argv) {
     field.label = "Name";
     field.show(ui);
     label(ui, "Name: " + name);
+    if (name != printed_name) {
+      printed_name = name;
+      std::printf("name %s\n", name.c_str());
+      std::fflush(stdout);
+    }
     const FullOutput out = ctx.end_frame();
     (*publisher)->publish(out.access, screen);
 

@@ -72,10 +72,24 @@ try:
     except ImportError:
         skip("python3-pyatspi is not installed")
 
-    demo = subprocess.Popen([DEMO, "60"], stdout=subprocess.PIPE, text=True)
+    demo = subprocess.Popen([DEMO, "60"], stdout=subprocess.PIPE, bufsize=0)
     children.append(demo)
-    ready, _, _ = select.select([demo.stdout], [], [], 15)
-    line = demo.stdout.readline() if ready else ""
+    demo_output = bytearray()
+
+    def demo_line(seconds=15):
+        """The demo's next line of output, or "" when none comes in time."""
+        end = time.monotonic() + seconds
+        while b"\n" not in demo_output:
+            ready, _, _ = select.select([demo.stdout], [], [], max(0.0, end - time.monotonic()))
+            chunk = os.read(demo.stdout.fileno(), 4096) if ready else b""
+            if not chunk:
+                return ""
+            demo_output.extend(chunk)
+        line, _, rest = bytes(demo_output).partition(b"\n")
+        demo_output[:] = rest
+        return line.decode("utf-8", "replace") + "\n"
+
+    line = demo_line()
     if line.startswith("SKIP: "):
         skip(line[6:].strip())
     if line.strip() != "ready":
@@ -134,6 +148,16 @@ try:
     if text.getText(0, -1) != "Brick wall" or text.characterCount != 10:
         fail("unexpected field text: %r" % text.getText(0, -1))
     field.queryEditableText().setTextContents("Mossy stone")
+    # The demo prints the new text from the frame that took it; the focus
+    # is asked for while that frame still runs, and must still be given.
+    while True:
+        line = demo_line()
+        if not line:
+            fail("timed out waiting for the demo to print the new name")
+        if line.strip() == "name Mossy stone":
+            break
+    if not field.queryComponent().grabFocus():
+        fail("the entry refused the focus")
     wait_for('the label "Name: Mossy stone"', lambda: find(pyatspi.ROLE_LABEL, "Name: Mossy stone"))
     if field.queryText().getText(0, -1) != "Mossy stone":
         fail("the field did not take the new text")
@@ -144,8 +168,6 @@ try:
         return [o.name for o in pyatspi.findAllDescendants(top, lambda o: o is not None)
                 if o.getState().contains(pyatspi.STATE_FOCUSED)]
 
-    if not field.queryComponent().grabFocus():
-        fail("the entry refused the focus")
     wait_for("the entry focused", lambda: field.getState().contains(pyatspi.STATE_FOCUSED))
     if focused_names(frame) != ["Name"]:
         fail("focused objects: %r" % focused_names(frame))
