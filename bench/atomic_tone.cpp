@@ -232,3 +232,67 @@ void BM_ShuffleColor(benchmark::State& state) {
 BENCHMARK(BM_ShuffleColor)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// The same cooks on one thread over a 256 × 64 colour image (256 KiB, held
+// in the core's own cache): the arithmetic alone, without the memory
+// traffic. Next to BM_*Color/threads:1 at 4096², it tells whether a cook is
+// bound by its arithmetic or by memory.
+const olv::Image& small_foreground() {
+  static const olv::Image img = [] {
+    const olv::Image& big = foreground();
+    return olv::Image::from_row_fn(256, 64, true, [&](std::uint32_t y, std::span<float> out) {
+      std::memcpy(out.data(), big.row(y), out.size_bytes());
+    });
+  }();
+  return img;
+}
+
+void set_small_mpix(benchmark::State& state) { olv::bench::set_mpix(state, 256.0 * 64.0); }
+
+void BM_InCache_Copy(benchmark::State& state) {
+  const olv::Image& src = small_foreground();
+  auto limit = thread_limit(1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(olv::Image::from_row_fn(256, 64, true, [&](std::uint32_t y, std::span<float> out) {
+      std::memcpy(out.data(), src.row(y), out.size_bytes());
+    }));
+  }
+  set_small_mpix(state);
+}
+BENCHMARK(BM_InCache_Copy)->Unit(benchmark::kMicrosecond);
+
+void BM_InCache_Levels(benchmark::State& state) {
+  const olv::Image& src = small_foreground();
+  auto limit = thread_limit(1);
+  olv::LevelsParams p;
+  p.in_low = {0.1f, 0.1f, 0.1f, 0.0f};
+  p.in_high = {0.9f, 0.9f, 0.9f, 1.0f};
+  if (state.range(0) != 0) p.in_mid = {0.3f, 0.4f, 0.6f, 0.5f};
+  for (auto _ : state) benchmark::DoNotOptimize(olv::levels_image(src, p));
+  set_small_mpix(state);
+}
+BENCHMARK(BM_InCache_Levels)->ArgName("midtones")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_InCache_Hsl(benchmark::State& state) {
+  const olv::Image& src = small_foreground();
+  auto limit = thread_limit(1);
+  const olv::HslParams p{0.6f, 0.7f, 0.45f};
+  for (auto _ : state) benchmark::DoNotOptimize(olv::hsl_image(src, p));
+  set_small_mpix(state);
+}
+BENCHMARK(BM_InCache_Hsl)->Unit(benchmark::kMicrosecond);
+
+void BM_InCache_Curve(benchmark::State& state) {
+  const olv::Image& src = small_foreground();
+  auto limit = thread_limit(1);
+  olv::Curve c = olv::Curve::default_identity();
+  c.points.insert(c.points.begin() + 1, olv::CurvePoint{0.3f, 0.6f, {}, {}});
+  const olv::CurveSamples samples = olv::curve_samples(c);
+  for (auto _ : state) benchmark::DoNotOptimize(olv::curve_image(src, samples));
+  set_small_mpix(state);
+}
+BENCHMARK(BM_InCache_Curve)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
