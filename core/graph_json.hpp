@@ -71,6 +71,16 @@ OLV_JSON_RECORD_CODEC(extern template, FunctionGraph);
 OLV_JSON_RECORD_CODEC(extern template, PatternNode);
 OLV_JSON_RECORD_CODEC(extern template, PatternGraph);
 
+// Content hashes (SipHash-1-3, zero key) of the JSON forms, fed to the hash
+// token by token without writing text: kinds of token, keys and texts after
+// their length, numbers by their bits (so NaN, +inf and -inf differ). A
+// function graph's hash also covers what compiling it reads besides its
+// form: each instance node's bound inputs and the graph it resolved to (by
+// that graph's own hash) or its failure text. Equal forms give equal hashes;
+// a change anywhere in them gives another one.
+std::uint64_t content_hash(const FunctionGraph& graph);
+std::uint64_t content_hash(const ValueMap& values);
+
 // Values are written here, after the graphs a value may hold.
 template <class W>
 void JsonCodec<Value>::write(W& w, const Value& v) {

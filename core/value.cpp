@@ -1,8 +1,10 @@
 #include "core/value.hpp"
 
+#include <atomic>
 #include <cmath>
 
 #include "core/function_graph.hpp"
+#include "core/graph_json.hpp"
 #include "core/pattern_graph.hpp"
 #include "core/text.hpp"
 
@@ -66,11 +68,49 @@ Value Value::of_gradient(Gradient v) {
   r.kind_ = ValueKind::Gradient;
   return r;
 }
+// A function graph and the values that share it. `hash` holds the graph's
+// content hash once `hashed` is set; the mutable accessor clears it.
+struct Value::SharedFunction {
+  explicit SharedFunction(FunctionGraph g) : graph(std::move(g)) {}
+  FunctionGraph graph;
+  std::atomic<std::uint32_t> refs{1};
+  std::atomic<bool> hashed{false};
+  std::atomic<std::uint64_t> hash{0};
+};
+
 Value Value::of_function(FunctionGraph v) {
   Value r;
-  r.p_.function = new FunctionGraph(std::move(v));
+  r.p_.function = new SharedFunction(std::move(v));
   r.kind_ = ValueKind::Function;
   return r;
+}
+
+const FunctionGraph* Value::as_function() const noexcept {
+  return kind_ == ValueKind::Function ? &p_.function->graph : nullptr;
+}
+
+FunctionGraph* Value::as_function() {
+  if (kind_ != ValueKind::Function) return nullptr;
+  // Only this value holds a payload of one reference: nothing else reads it
+  // while it changes.
+  if (p_.function->refs.load(std::memory_order_acquire) != 1) {
+    SharedFunction* own = new SharedFunction(p_.function->graph);
+    destroy_heap();
+    p_.function = own;
+  }
+  p_.function->hashed.store(false, std::memory_order_relaxed);
+  return &p_.function->graph;
+}
+
+std::uint64_t Value::function_hash() const {
+  if (kind_ != ValueKind::Function) return 0;
+  SharedFunction& f = *p_.function;
+  if (f.hashed.load(std::memory_order_acquire)) return f.hash.load(std::memory_order_relaxed);
+  // Two readers may both work it out: they find the same number.
+  const std::uint64_t h = content_hash(f.graph);
+  f.hash.store(h, std::memory_order_relaxed);
+  f.hashed.store(true, std::memory_order_release);
+  return h;
 }
 Value Value::of_pattern_graph(PatternGraph v) {
   Value r;
@@ -86,7 +126,10 @@ void Value::copy_heap(const Value& o) {
     case ValueKind::Text: p_.text = new std::string(*o.p_.text); break;
     case ValueKind::Curve: p_.curve = new Curve(*o.p_.curve); break;
     case ValueKind::Gradient: p_.gradient = new Gradient(*o.p_.gradient); break;
-    case ValueKind::Function: p_.function = new FunctionGraph(*o.p_.function); break;
+    case ValueKind::Function:
+      p_.function = o.p_.function;
+      p_.function->refs.fetch_add(1, std::memory_order_relaxed);
+      break;
     case ValueKind::PatternGraph: p_.pattern = new PatternGraph(*o.p_.pattern); break;
     default: p_ = o.p_; break;
   }
@@ -97,7 +140,9 @@ void Value::destroy_heap() noexcept {
     case ValueKind::Text: delete p_.text; break;
     case ValueKind::Curve: delete p_.curve; break;
     case ValueKind::Gradient: delete p_.gradient; break;
-    case ValueKind::Function: delete p_.function; break;
+    case ValueKind::Function:
+      if (p_.function->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete p_.function;
+      break;
     case ValueKind::PatternGraph: delete p_.pattern; break;
     default: break;
   }
@@ -125,7 +170,8 @@ bool Value::heap_equal(const Value& a, const Value& b) {
     case ValueKind::Text: return *a.p_.text == *b.p_.text;
     case ValueKind::Curve: return *a.p_.curve == *b.p_.curve;
     case ValueKind::Gradient: return *a.p_.gradient == *b.p_.gradient;
-    case ValueKind::Function: return *a.p_.function == *b.p_.function;
+    // By content even when shared: a NaN inside is unequal to itself.
+    case ValueKind::Function: return a.p_.function->graph == b.p_.function->graph;
     case ValueKind::PatternGraph: return *a.p_.pattern == *b.p_.pattern;
     default: return false;
   }

@@ -2,9 +2,12 @@
 // Value: the typed value passed around for node parameters, graph inputs,
 // function-graph constants and function results. A closed set of sixteen
 // kinds. Scalar and vector kinds live inline (copying one is a plain copy of
-// the 24-byte object, no heap); text, curve, gradient and the two graph kinds
-// are held through owning pointers and copied deeply, so no two values ever
-// share a payload.
+// the 24-byte object, no heap); text, curve, gradient and pattern graphs are
+// held through owning pointers and copied deeply. A function graph is shared
+// by the copies of a value until one of them asks for it to change: the
+// mutable accessor first gives that value a payload of its own, so a change
+// made through one value never shows in another. (A pointer it returns is
+// for changes made before the value is next copied.)
 //
 // TypeCode: the numeric type code of function-node results and graph ports.
 #include <array>
@@ -55,6 +58,8 @@ std::optional<ValueKind> value_kind_from_name(std::string_view name) noexcept;
 const std::string& value_kind_expectation();
 
 class Value {
+  struct SharedFunction;
+
  public:
   // A float 0.
   Value() noexcept : kind_(ValueKind::Float), p_{.f4 = {}} {}
@@ -139,7 +144,7 @@ class Value {
   const std::string* as_text() const noexcept { return kind_ == ValueKind::Text ? p_.text : nullptr; }
   const Curve* as_curve() const noexcept { return kind_ == ValueKind::Curve ? p_.curve : nullptr; }
   const Gradient* as_gradient() const noexcept { return kind_ == ValueKind::Gradient ? p_.gradient : nullptr; }
-  const FunctionGraph* as_function() const noexcept { return kind_ == ValueKind::Function ? p_.function : nullptr; }
+  const FunctionGraph* as_function() const noexcept;
   const PatternGraph* as_pattern_graph() const noexcept { return kind_ == ValueKind::PatternGraph ? p_.pattern : nullptr; }
 
   float* as_float() noexcept { return kind_ == ValueKind::Float ? &p_.f : nullptr; }
@@ -156,8 +161,13 @@ class Value {
   std::string* as_text() noexcept { return kind_ == ValueKind::Text ? p_.text : nullptr; }
   Curve* as_curve() noexcept { return kind_ == ValueKind::Curve ? p_.curve : nullptr; }
   Gradient* as_gradient() noexcept { return kind_ == ValueKind::Gradient ? p_.gradient : nullptr; }
-  FunctionGraph* as_function() noexcept { return kind_ == ValueKind::Function ? p_.function : nullptr; }
+  // Unshares the payload first (see above).
+  FunctionGraph* as_function();
   PatternGraph* as_pattern_graph() noexcept { return kind_ == ValueKind::PatternGraph ? p_.pattern : nullptr; }
+
+  // The function graph's content_hash (core/graph_json.hpp), worked out once
+  // for a payload and kept with it while it is shared; 0 for other kinds.
+  std::uint64_t function_hash() const;
 
   // The numeric content widened to four floats: float v gives (v, v, v, 1),
   // vectors are padded with zeros, int i gives (i, i, i, i), colours and
@@ -194,7 +204,7 @@ class Value {
     std::string* text;
     Curve* curve;
     Gradient* gradient;
-    FunctionGraph* function;
+    SharedFunction* function;
     PatternGraph* pattern;
   };
 

@@ -371,12 +371,37 @@ std::size_t CookCache::image_hash_count() const {
   return images_.size();
 }
 
+namespace {
+
+// The parameters' JSON form with each function graph as its content hash
+// (the text of any other map is its JSON form as it is): writing a large
+// function graph out on every cook would cost more than cooking small nodes.
+void write_key_parameters(KeyTextWriter& w, const ValueMap& parameters) {
+  w.begin_object();
+  for (const auto& [name, v] : parameters) {
+    w.key(name);
+    if (v.as_function() != nullptr) {
+      w.begin_object();
+      w.key("t");
+      w.string(v.kind_name());
+      w.key("hash");
+      w.u64(v.function_hash());
+      w.end_object();
+    } else {
+      JsonCodec<Value>::write(w, v);
+    }
+  }
+  w.end_object();
+}
+
+}  // namespace
+
 std::uint64_t node_cache_key(std::string_view definition, const ValueMap& parameters,
                              std::span<const std::uint64_t> input_hashes,
                              const NodeKeyParts& p) {
   KeyHasher k;
   k.bytes(definition);
-  k.json([&](KeyTextWriter& w) { JsonCodec<ValueMap>::write(w, parameters); });
+  k.json([&](KeyTextWriter& w) { write_key_parameters(w, parameters); });
   k.u32(p.cook_width);
   k.u32(p.cook_height);
   k.u32(p.settings.seed);
@@ -425,13 +450,14 @@ std::uint64_t used_variable_hash(std::string_view definition, std::string_view i
 
   std::vector<const FunctionGraph*> stack;
   std::unordered_set<const FunctionGraph*> visited;
-  const auto walk = [&](const FunctionGraph* root) {
-    stack.push_back(root);
+  const auto walk = [&](const Value& function) {
+    // The root's hash covers the graphs it calls.
+    k.u64(function.function_hash());
+    stack.push_back(function.as_function());
     while (!stack.empty()) {
       const FunctionGraph* g = stack.back();
       stack.pop_back();
       if (!visited.insert(g).second) continue;
-      k.json([&](KeyTextWriter& w) { JsonCodec<FunctionGraph>::write(w, *g); });
       for (const FunctionNode& n : g->nodes) {
         if (n.op.starts_with("get_") || n.op == "isdefined") {
           if (const std::string* name = read_variable_name(n)) names.emplace(*name);
@@ -441,12 +467,12 @@ std::uint64_t used_variable_hash(std::string_view definition, std::string_view i
     }
   };
   for (const auto& [name, v] : parameters) {
-    if (const FunctionGraph* fg = v.as_function()) {
-      walk(fg);
+    if (v.as_function() != nullptr) {
+      walk(v);
     } else if (const PatternGraph* pg = v.as_pattern_graph()) {
       for (const PatternNode& pn : pg->nodes)
         for (const auto& [pname, pv] : pn.parameters)
-          if (const FunctionGraph* pfg = pv.as_function()) walk(pfg);
+          if (pv.as_function() != nullptr) walk(pv);
     }
   }
 

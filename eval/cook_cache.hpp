@@ -138,9 +138,10 @@ struct NodeKeyParts {
 };
 
 // The node's 64-bit cache key (SipHash-1-3, zero key) from its definition
-// id, its effective parameters, the keys of its inputs in slot order and the
-// other parts. Floats that JSON texts write alike (NaN, +inf, -inf are all
-// null) still give different keys.
+// id, its effective parameters (a function graph by its content hash), the
+// keys of its inputs in slot order and the other parts. Floats that JSON
+// texts write alike (NaN, +inf, -inf are all null) still give different
+// keys.
 std::uint64_t node_cache_key(std::string_view definition, const ValueMap& parameters,
                              std::span<const std::uint64_t> input_hashes,
                              const NodeKeyParts& parts);
@@ -149,7 +150,8 @@ std::uint64_t node_cache_key(std::string_view definition, const ValueMap& parame
 // an "input_value" node, and every variable read by "get_*" and "isdefined"
 // operations of the function graphs in `parameters` (function and pattern
 // graph values, following function instances into their resolved graphs),
-// whose texts are hashed too. Names absent from `variables` count as unset.
+// whose content hashes count too. Names absent from `variables` count as
+// unset.
 std::uint64_t used_variable_hash(std::string_view definition, std::string_view identifier,
                                  const ValueMap& parameters, const ValueMap& variables);
 

@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 #include <type_traits>
+#include <utility>
 
 #include "core/function_graph.hpp"
+#include "core/graph_json.hpp"
 #include "core/pattern_graph.hpp"
 #include "core/value.hpp"
 
@@ -66,6 +70,53 @@ TEST(Value, HeapKindsCopyDeeply) {
   Value curve = Value::of_curve(Curve::default_identity());
   curve = Value::of_gradient(Gradient::default_black_white());
   EXPECT_EQ(*curve.as_gradient(), Gradient::default_black_white());
+}
+
+TEST(Value, FunctionGraphsAreSharedUntilChanged) {
+  const Value fn = Value::of_function(FunctionGraph::from_constant(Value::of_float(2)));
+  Value copy = fn;
+  EXPECT_EQ(std::as_const(copy).as_function(), fn.as_function());  // one graph
+  const std::uint64_t hash = fn.function_hash();
+  EXPECT_EQ(hash, content_hash(*fn.as_function()));
+  EXPECT_EQ(copy.function_hash(), hash);
+
+  // A change through the copy gives it a graph of its own and a new hash.
+  copy.as_function()->nodes[0].value = Value::of_float(3);
+  EXPECT_NE(std::as_const(copy).as_function(), fn.as_function());
+  EXPECT_EQ(*fn.as_function()->nodes[0].value, Value::of_float(2));
+  EXPECT_NE(copy.function_hash(), hash);
+  EXPECT_EQ(fn.function_hash(), hash);
+  // A value that holds its graph alone is changed in place, and its hash
+  // is worked out again.
+  copy.as_function()->nodes[0].value = Value::of_float(2);
+  EXPECT_EQ(copy.function_hash(), hash);
+  EXPECT_EQ(copy, fn);
+  EXPECT_EQ(Value::of_int(1).function_hash(), 0u);
+}
+
+TEST(Value, FunctionContentHashCoversWhatCompilingReads) {
+  FunctionGraph called = FunctionGraph::from_constant(Value::of_float(1));
+  FunctionGraph caller;
+  FunctionNode call;
+  call.id = 1;
+  call.op = "instance";
+  call.resolved_source.state = std::make_shared<const FunctionGraph>(called);
+  caller.nodes.push_back(call);
+  caller.output = 1;
+  const std::uint64_t base = content_hash(caller);
+  EXPECT_EQ(content_hash(FunctionGraph(caller)), base);
+
+  FunctionGraph other_body = caller;
+  called.nodes[0].value = Value::of_float(-1);
+  other_body.nodes[0].resolved_source.state = std::make_shared<const FunctionGraph>(called);
+  FunctionGraph bound = caller;
+  bound.nodes[0].source_inputs["x"] = Value::of_float(0);
+  FunctionGraph failed = caller;
+  failed.nodes[0].resolved_source.state = std::string("missing graph");
+  FunctionGraph nan = FunctionGraph::from_constant(Value::of_float(std::nanf("")));
+  FunctionGraph inf = FunctionGraph::from_constant(Value::of_float(std::numeric_limits<float>::infinity()));
+  for (const FunctionGraph* g : {&other_body, &bound, &failed}) EXPECT_NE(content_hash(*g), base);
+  EXPECT_NE(content_hash(nan), content_hash(inf));  // both null in JSON text
 }
 
 TEST(Value, EqualityIsIeee) {

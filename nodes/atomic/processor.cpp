@@ -4,17 +4,22 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/graph_json.hpp"
 #include "core/parallel.hpp"
+#include "core/siphash.hpp"
 #include "nodes/atomic/cooks.hpp"
 #include "nodes/function/block.hpp"
 #include "nodes/function/fold.hpp"
 #include "nodes/function/graph.hpp"
 #include "nodes/function/interpreter.hpp"
+#include "nodes/function/program_memo.hpp"
 
 namespace olv {
 namespace {
@@ -69,6 +74,64 @@ void store_block(const FunctionBlockResult& r, std::uint32_t n, float* out, bool
   }
 }
 
+// A memo key of the numbers that make a program.
+std::uint64_t memo_key(std::initializer_list<std::uint64_t> parts) noexcept {
+  SipHasher13 h;
+  for (const std::uint64_t p : parts) h.write_u64(p);
+  return h.finish();
+}
+
+bool samples_images(const FunctionProgram& program) noexcept {
+  return std::any_of(program.instructions.begin(), program.instructions.end(), [](const FunctionInstruction& ins) {
+    return ins.code == FunctionOp::samplelum || ins.code == FunctionOp::samplecol ||
+           (ins.sub && samples_images(*ins.sub));
+  });
+}
+
+// Block machines kept from cook to cook, at most one per pool thread.
+class BlockMachinePool {
+ public:
+  std::unique_ptr<FunctionBlockMachine> take() {
+    {
+      std::lock_guard lock(mutex_);
+      if (!free_.empty()) {
+        std::unique_ptr<FunctionBlockMachine> m = std::move(free_.back());
+        free_.pop_back();
+        m->reuse();
+        return m;
+      }
+    }
+    return std::make_unique<FunctionBlockMachine>();
+  }
+  void give_back(std::vector<std::unique_ptr<FunctionBlockMachine>>& machines) noexcept {
+    std::lock_guard lock(mutex_);
+    for (std::unique_ptr<FunctionBlockMachine>& m : machines) {
+      if (!m) continue;
+      if (free_.size() >= par::worker_slots()) break;
+      try {
+        free_.push_back(std::move(m));
+      } catch (...) {
+        break;  // no room to keep it: it is freed with the cook's list
+      }
+    }
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<FunctionBlockMachine>> free_;
+};
+
+BlockMachinePool& block_machine_pool() {
+  static BlockMachinePool pool;
+  return pool;
+}
+
+// Gives a cook's machines back to the pool however the cook ends.
+struct MachinesReturned {
+  std::vector<std::unique_ptr<FunctionBlockMachine>>& machines;
+  ~MachinesReturned() { block_machine_pool().give_back(machines); }
+};
+
 }  // namespace
 
 CookResult cook_processor(const CookContext& context) {
@@ -76,10 +139,19 @@ CookResult cook_processor(const CookContext& context) {
   const FunctionGraph* graph = fn != nullptr ? fn->as_function() : nullptr;
   if (graph == nullptr) return std::unexpected(std::string("missing pixel function"));
 
-  std::uint64_t node_budget = function_graph::node_limit;
-  std::expected<FunctionProgram, std::string> program =
-      compile_function_graph(*graph, context.function_setting, 0, node_budget);
-  if (!program) return std::unexpected(std::move(program.error()));
+  // The graph compiled once for its content and seed, and kept.
+  ProgramMemo& memo = pixel_program_memo();
+  const std::uint64_t compiled_key =
+      memo_key({0, fn->function_hash(), context.function_setting});
+  std::shared_ptr<const FunctionProgram> compiled = memo.find(compiled_key);
+  if (!compiled) {
+    std::uint64_t node_budget = function_graph::node_limit;
+    std::expected<FunctionProgram, std::string> made =
+        compile_function_graph(*graph, context.function_setting, 0, node_budget);
+    if (!made) return std::unexpected(std::move(made.error()));
+    compiled = std::make_shared<const FunctionProgram>(std::move(*made));
+    memo.keep(compiled_key, compiled);
+  }
 
   const Value* mode = context.parameter("color_mode");
   const bool color = mode != nullptr && value_truth(*mode);
@@ -99,7 +171,26 @@ CookResult cook_processor(const CookContext& context) {
   base.position = {0.5f / fw, 0.5f / fh};
   // The graph's inputs, the size and the modes they choose are the same at
   // every pixel: computed here once, they leave only the pixels' own work.
-  if (std::optional<FunctionProgram> folded = fold_position_free(*program, base)) *program = std::move(*folded);
+  // The fold reads the variables, the size and the tiling, and kept under
+  // them it is made once; a sampler it could fold reads the input images'
+  // pixels, which no key covers, so a program that samples folds each cook.
+  auto fold = [&]() -> std::shared_ptr<const FunctionProgram> {
+    if (std::optional<FunctionProgram> folded = fold_position_free(*compiled, base))
+      return std::make_shared<const FunctionProgram>(std::move(*folded));
+    return compiled;
+  };
+  std::shared_ptr<const FunctionProgram> program;
+  if (samples_images(*compiled)) {
+    program = fold();
+  } else {
+    const std::uint64_t folded_key =
+        memo_key({1, compiled_key, width, height, base.tiling ? 1u : 0u, content_hash(context.variables)});
+    program = memo.find(folded_key);
+    if (!program) {
+      program = fold();
+      memo.keep(folded_key, program);
+    }
+  }
 
   // Straight programs run a block of pixels of a row at a time; a block the
   // columns cannot take (and every pixel of other programs) runs pixel by
@@ -116,9 +207,10 @@ CookResult cook_processor(const CookContext& context) {
         block_xs[x0 + i] = (static_cast<float>(x0 + (i < n ? i : 0)) + 0.5f) / fw;
     }
   }
-  // One machine per pool thread, kept over the rows it runs: its column
-  // store is allocated once per thread and cook.
+  // One machine per pool thread, kept over the rows it runs, and from the
+  // pool of the cooks before.
   std::vector<std::unique_ptr<FunctionBlockMachine>> machines(par::worker_slots());
+  const MachinesReturned returned{machines};
   // Rows in parallel; the first failure by row, or the cancel flag, stops
   // the rows not yet begun.
   std::optional<std::string> failure = par::try_for_each_index(
@@ -127,7 +219,7 @@ CookResult cook_processor(const CookContext& context) {
         const std::size_t slot = par::worker_slot();
         std::unique_ptr<FunctionBlockMachine> own;  // only off the pool's slots
         std::unique_ptr<FunctionBlockMachine>& held = slot < machines.size() ? machines[slot] : own;
-        if (!held) held = std::make_unique<FunctionBlockMachine>();
+        if (!held) held = slot < machines.size() ? block_machine_pool().take() : std::make_unique<FunctionBlockMachine>();
         FunctionBlockMachine& block = *held;
         FunctionMachine& machine = block.machine;
         FunctionContext fctx = base;

@@ -701,6 +701,19 @@ std::uint32_t float_type_code(int n) noexcept {
 
 }  // namespace
 
+void FunctionBlockMachine::reuse() noexcept {
+  refused = false;
+  constants.clear();
+  passes.clear();
+  plan = 0;
+  replay = false;
+  free.clear();
+  std::fill(readers.begin(), readers.end(), 0u);
+  fresh = 0;
+  machine.variables.clear();
+  if (storage) fill(storage.get() + zero_column * N, 0.0f);
+}
+
 bool run_function_block(const FunctionProgram& program, const FunctionContext& context,
                         const float* xs, const float* ys, std::uint64_t budget,
                         FunctionBlockMachine& m, FunctionBlockResult& out) {

@@ -89,6 +89,11 @@ struct FunctionBlockMachine {
   FunctionEvalKind kind = FunctionEvalKind::value;
   bool wide = false;
   FunctionBlockResult result;
+
+  // Makes the machine as a new one for any program, keeping its column
+  // store (over a megabyte, which a new machine would map and fault in
+  // again).
+  void reuse() noexcept;
 };
 
 // Runs `program` (which must have a straight plan: see FunctionProgram) at

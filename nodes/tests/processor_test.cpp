@@ -1,6 +1,6 @@
 // The pixel processor cook: results per pixel, output modes and sizes,
 // failures that leave no image, sampling the inputs, thread independence
-// and cancellation.
+// and cancellation; the programs kept from cook to cook.
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "nodes/catalogue.hpp"
 #include "nodes/function/graph.hpp"
 #include "nodes/function/interpreter.hpp"
+#include "nodes/function/program_memo.hpp"
 #include "nodes/function/values.hpp"
 #include "nodes/tests/support.hpp"
 
@@ -285,6 +286,94 @@ TEST(PixelProcessor, CatalogueEntryCooksIt) {
   CookResult r = cook_node(*def, c);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->front().data()[4], 0.75f);
+}
+
+// Each cook after the first runs a kept program: every change to what the
+// program was made from must show in the next cook's pixels.
+TEST(PixelProcessor, KeptProgramsFollowWhatMadeThem) {
+  const Value grey = Value::of_bool(false);
+  auto pixel = [](const CookContext& c) {
+    CookResult r = cook_processor(c);
+    EXPECT_TRUE(r) << r.error();
+    return r ? r->front().data()[0] : -1.0f;
+  };
+
+  // The graph, changed in place through its value: a copy made before the
+  // change keeps (and cooks) the graph as it was.
+  CookContext c = processor(FunctionGraph::from_constant(Value::of_float(0.25f)), grey, 2, 2);
+  EXPECT_EQ(pixel(c), 0.25f);
+  const Value before = c.parameters["function"];
+  c.parameters["function"].as_function()->nodes[0].value = Value::of_float(0.5f);
+  EXPECT_EQ(pixel(c), 0.5f);
+  CookContext old = c;
+  old.parameters["function"] = before;
+  EXPECT_EQ(pixel(old), 0.25f);
+
+  // The size and a variable, both folded into the program.
+  CookContext size = processor(FunctionGraph::from_variable("$size", TypeCode::Float2), grey, 2, 2);
+  EXPECT_EQ(pixel(size), 2.0f);
+  size.width = 4;
+  EXPECT_EQ(pixel(size), 4.0f);
+  CookContext var = processor(FunctionGraph::from_variable("v", TypeCode::Float), grey, 2, 2);
+  var.variables["v"] = Value::of_float(0.25f);
+  EXPECT_EQ(pixel(var), 0.25f);
+  var.variables["v"] = Value::of_float(0.75f);
+  EXPECT_EQ(pixel(var), 0.75f);
+
+  // The seed, through a random draw.
+  FunctionGraph draw;
+  const std::uint32_t one = draw.add_constant_node(Value::of_float(1.0f));
+  const std::uint32_t one_ids[] = {one};
+  draw.output = draw.add_node("rand", one_ids, std::nullopt);
+  CookContext seeded = processor(draw, grey, 2, 2);
+  seeded.function_setting = 1;
+  const float first = pixel(seeded);
+  seeded.function_setting = 2;
+  EXPECT_NE(pixel(seeded), first);
+  seeded.function_setting = 1;
+  EXPECT_EQ(pixel(seeded), first);
+
+  // However many graphs are cooked, the memo stays within its limits.
+  for (int i = 0; i < 2 * static_cast<int>(ProgramMemo::kEntryLimit); ++i)
+    EXPECT_EQ(pixel(processor(FunctionGraph::from_constant(Value::of_float(i / 256.0f)), grey, 1, 1)), i / 256.0f);
+  EXPECT_LE(pixel_program_memo().size(), ProgramMemo::kEntryLimit);
+}
+
+TEST(ProgramMemo, KeepsWithinItsLimitsDroppingTheLeastRecentlyUsed) {
+  auto program = [](std::size_t n) {
+    auto p = std::make_shared<FunctionProgram>();
+    p->instructions.resize(n);
+    return p;
+  };
+  ProgramMemo memo(2, 10);
+  memo.keep(1, program(4));
+  memo.keep(2, program(4));
+  ASSERT_NE(memo.find(1), nullptr);  // now used after 2
+  memo.keep(3, program(4));          // a third entry: 2 goes
+  EXPECT_EQ(memo.find(2), nullptr);
+  EXPECT_NE(memo.find(1), nullptr);
+  EXPECT_NE(memo.find(3), nullptr);
+  EXPECT_EQ(memo.instruction_count(), 8u);
+  memo.keep(4, program(8));  // two entries at most, and 8 + 8 instructions are too many: both go
+  EXPECT_EQ(memo.size(), 1u);
+  EXPECT_EQ(memo.instruction_count(), 8u);
+  memo.keep(5, program(11));  // larger than the whole limit: not kept, the others stay
+  EXPECT_EQ(memo.find(5), nullptr);
+  EXPECT_NE(memo.find(4), nullptr);
+  memo.keep(4, program(2));  // the same key: replaced
+  EXPECT_EQ(memo.size(), 1u);
+  EXPECT_EQ(memo.instruction_count(), 2u);
+  EXPECT_EQ(memo.find(4)->instructions.size(), 2u);
+
+  // Called programs count with their callers.
+  auto caller = program(1);
+  caller->instructions[0].sub = std::make_unique<FunctionProgram>();
+  caller->instructions[0].sub->instructions.resize(9);
+  EXPECT_EQ(program_instruction_count(*caller), 10u);
+  memo.keep(6, caller);  // 2 + 10 instructions are too many: 4 goes
+  EXPECT_NE(memo.find(6), nullptr);
+  EXPECT_EQ(memo.find(4), nullptr);
+  EXPECT_EQ(memo.instruction_count(), 10u);
 }
 
 }  // namespace processor_test
