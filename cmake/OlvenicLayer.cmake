@@ -72,7 +72,7 @@ function(olvenic_test_target target)
   olvenic_test_code_options(${target})
 endfunction()
 
-# olvenic_register_gtests(<target>)
+# olvenic_register_gtests(<target> [COST <n>])
 #
 # Registers a GoogleTest executable with CTest as OLVENIC_TEST_SHARDS
 # processes, each running its share of the tests; GoogleTest's output still
@@ -81,13 +81,23 @@ endfunction()
 # second under the sanitizers (the runtime registers every global and scans
 # the heap for leaks at exit). One process per test spent a minute of the
 # plain suite on 2 cores in process starts; the shards take a quarter of it.
+#
+# COST (about the seconds of a shard in the checked build) starts the
+# shards of a slow program early: a build folder without CTest's record of
+# earlier runs (a fresh clone) runs the tests in the order they were
+# added, and a shard of a minute or more that starts last holds the suite
+# up with one core idle.
 set(OLVENIC_TEST_SHARDS 4 CACHE STRING "Processes each test executable runs as")
 function(olvenic_register_gtests target)
+  cmake_parse_arguments(ARG "" "COST" "" ${ARGN})
   math(EXPR last "${OLVENIC_TEST_SHARDS} - 1")
   foreach(shard RANGE ${last})
     add_test(NAME ${target}.shard${shard} COMMAND ${target})
     set_tests_properties(${target}.shard${shard} PROPERTIES TIMEOUT 1500
       ENVIRONMENT "GTEST_TOTAL_SHARDS=${OLVENIC_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    if(ARG_COST)
+      set_tests_properties(${target}.shard${shard} PROPERTIES COST ${ARG_COST})
+    endif()
   endforeach()
 endfunction()
 

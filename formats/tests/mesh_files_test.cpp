@@ -163,14 +163,22 @@ TEST(ObjFiles, FinishTheMeshForThePreview) {
             "the mesh has non-finite (NaN or infinite) UVs");
 }
 
+// `piece` `n` times over, in a few doubling appends (a loop of millions of
+// appends is most of the test's time in its unoptimised build).
+std::string repeated(std::string_view piece, std::size_t n) {
+  std::string out;
+  out.reserve(piece.size() * n);
+  out.append(piece);
+  while (out.size() * 2 <= piece.size() * n) out.append(out);
+  out.append(out, 0, piece.size() * n - out.size());
+  return out;
+}
+
 TEST(ObjFiles, RefusesOversizedFilesBeforeReading) {
-  std::string text;
-  text.reserve(12'000'001 * 2);
-  for (std::size_t i = 0; i < 12'000'001; ++i) text += "v\n";
+  const std::string text = repeated("v\n", 12'000'001);
   EXPECT_EQ(error_of("big.obj", text), "the mesh is too large");
   EXPECT_TRUE(obj_within_limits(std::string_view(text).substr(2)));
-  std::string corners = "f";
-  for (std::size_t i = 0; i < 12'000'001; ++i) corners += " 1";
+  const std::string corners = "f" + repeated(" 1", 12'000'001);
   EXPECT_EQ(error_of("big.obj", corners), "the mesh is too large");
 }
 

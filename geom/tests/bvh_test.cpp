@@ -28,18 +28,27 @@ TriangleMesh soup(std::uint32_t count, unsigned seed) {
   return m;
 }
 
-// Every triangle tested in mesh order with the same intersection test.
-RayHit brute_force(const TriangleMesh& m, Vec3 o, Vec3 d, float tmax) {
-  Bvh one;
-  one.nodes.push_back({});
-  one.nodes[0].min = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
-  one.nodes[0].max = {FLT_MAX, FLT_MAX, FLT_MAX};
-  RayHit best;
+// Each triangle of `m` as a tree of one leaf, in mesh order, made once for
+// all the rays a test casts.
+std::vector<Bvh> one_leaf_each(const TriangleMesh& m) {
+  std::vector<Bvh> out(m.triangle_count());
   for (std::uint32_t t = 0; t < m.triangle_count(); ++t) {
+    Bvh& one = out[t];
+    one.nodes.push_back({});
+    one.nodes[0].min = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    one.nodes[0].max = {FLT_MAX, FLT_MAX, FLT_MAX};
+    one.nodes[0].count = 1;
     one.triangles = {{m.positions[m.indices[3 * t]], m.positions[m.indices[3 * t + 1]],
                       m.positions[m.indices[3 * t + 2]]}};
     one.triangle_ids = {t};
-    one.nodes[0].count = 1;
+  }
+  return out;
+}
+
+// Every triangle tested in mesh order with the same intersection test.
+RayHit brute_force(const std::vector<Bvh>& each, Vec3 o, Vec3 d, float tmax) {
+  RayHit best;
+  for (const Bvh& one : each) {
     const RayHit h = bvh_closest_hit(one, o, d, false, nullptr, tmax, accept_every_triangle);
     if (h.hit) {
       best = h;
@@ -52,6 +61,7 @@ RayHit brute_force(const TriangleMesh& m, Vec3 o, Vec3 d, float tmax) {
 TEST(Bvh, AgreesWithTestingEveryTriangle) {
   const TriangleMesh m = soup(3000, 7);
   const Bvh bvh = build_bvh(m);
+  const std::vector<Bvh> each = one_leaf_each(m);
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> pos(-8.0f, 8.0f), dir(-1.0f, 1.0f), reach(1.0f, 30.0f);
   int hits = 0, any_hits = 0;
@@ -59,7 +69,7 @@ TEST(Bvh, AgreesWithTestingEveryTriangle) {
     const Vec3 o{pos(rng), pos(rng), pos(rng)};
     Vec3 d{dir(rng), dir(rng), dir(rng)};
     if (r % 10 == 0) d = {0, 0, dir(rng)};  // axis-parallel rays
-    const RayHit want = brute_force(m, o, d, FLT_MAX);
+    const RayHit want = brute_force(each, o, d, FLT_MAX);
     const RayHit got = bvh_closest_hit(bvh, o, d, false, nullptr, FLT_MAX, accept_every_triangle);
     ASSERT_EQ(got.hit, want.hit) << r;
     if (want.hit) {
@@ -72,7 +82,7 @@ TEST(Bvh, AgreesWithTestingEveryTriangle) {
     // Any hit below a bounded distance: found exactly when one exists, and
     // what is found is a real hit of that triangle.
     const float tmax = reach(rng) / length(d);
-    const RayHit near = brute_force(m, o, d, tmax);
+    const RayHit near = brute_force(each, o, d, tmax);
     const RayHit any = bvh_closest_hit(bvh, o, d, true, nullptr, tmax, accept_every_triangle);
     ASSERT_EQ(any.hit, near.hit) << r;
     if (any.hit) {
@@ -83,7 +93,7 @@ TEST(Bvh, AgreesWithTestingEveryTriangle) {
       only.positions = {m.positions[m.indices[3 * t]], m.positions[m.indices[3 * t + 1]],
                         m.positions[m.indices[3 * t + 2]]};
       only.indices = {0, 1, 2};
-      EXPECT_EQ(brute_force(only, o, d, tmax).t, any.t) << r;
+      EXPECT_EQ(brute_force(one_leaf_each(only), o, d, tmax).t, any.t) << r;
     }
   }
   EXPECT_GT(hits, 300);  // the rays are not all misses
