@@ -163,9 +163,9 @@ TEST(OlvenicFirstUse, APathOnTheCommandLineIsOpenedStartedOrSaidAndKeptInRecentP
     auto app = launch(options);
     std::filesystem::current_path(was);
     ASSERT_NE(app, nullptr);
-    // The toast first: it lives three seconds of the program's clock, which
-    // a slow machine spends on a few requests.
-    EXPECT_TRUE(has_toast(*app, fresh + " does not exist yet: the new package is saved there"));
+    // Said in the status line (and a toast, whose three seconds a loaded
+    // machine can spend before the first request is answered).
+    EXPECT_TRUE(label_with(*app, fresh + " does not exist yet: the new package is saved there"));
     EXPECT_EQ(package_path(*app), fresh);
     EXPECT_TRUE(std::filesystem::is_regular_file(fresh));
     const std::optional<Area> win = main_window(app->pid());
