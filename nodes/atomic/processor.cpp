@@ -92,16 +92,17 @@ bool samples_images(const FunctionProgram& program) noexcept {
 class BlockMachinePool {
  public:
   std::unique_ptr<FunctionBlockMachine> take() {
+    std::unique_ptr<FunctionBlockMachine> m;
     {
       std::lock_guard lock(mutex_);
       if (!free_.empty()) {
-        std::unique_ptr<FunctionBlockMachine> m = std::move(free_.back());
+        m = std::move(free_.back());
         free_.pop_back();
-        m->reuse();
-        return m;
       }
     }
-    return std::make_unique<FunctionBlockMachine>();
+    if (!m) return std::make_unique<FunctionBlockMachine>();
+    m->reuse();
+    return m;
   }
   void give_back(std::vector<std::unique_ptr<FunctionBlockMachine>>& machines) noexcept {
     std::lock_guard lock(mutex_);

@@ -701,17 +701,16 @@ std::uint32_t float_type_code(int n) noexcept {
 
 }  // namespace
 
-void FunctionBlockMachine::reuse() noexcept {
-  refused = false;
-  constants.clear();
-  passes.clear();
-  plan = 0;
-  replay = false;
-  free.clear();
-  std::fill(readers.begin(), readers.end(), 0u);
-  fresh = 0;
-  machine.variables.clear();
-  if (storage) fill(storage.get() + zero_column * N, 0.0f);
+void FunctionBlockMachine::reuse() {
+  // A new machine in every respect but the column store it takes over.
+  std::unique_ptr<float[]> store = std::move(storage);
+  std::vector<std::uint32_t> counts = std::move(readers);
+  *this = FunctionBlockMachine{};
+  if (!store) return;
+  fill(store.get() + zero_column * N, 0.0f);
+  std::fill(counts.begin(), counts.end(), 0u);
+  storage = std::move(store);
+  readers = std::move(counts);
 }
 
 bool run_function_block(const FunctionProgram& program, const FunctionContext& context,

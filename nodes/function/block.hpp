@@ -90,10 +90,9 @@ struct FunctionBlockMachine {
   bool wide = false;
   FunctionBlockResult result;
 
-  // Makes the machine as a new one for any program, keeping its column
-  // store (over a megabyte, which a new machine would map and fault in
-  // again).
-  void reuse() noexcept;
+  // Makes the machine a new one for any program but for its column store
+  // (over a megabyte, which a new machine would map and fault in again).
+  void reuse();
 };
 
 // Runs `program` (which must have a straight plan: see FunctionProgram) at
