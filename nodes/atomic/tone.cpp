@@ -1,6 +1,7 @@
 #include "nodes/atomic/tone.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -36,10 +37,19 @@ Image levels_image(const Image& input, const LevelsParams& p) {
     k.exponent[c] = -0.6931472f / std::log(m);
     if (k.exponent[c] != 1.0f) pows |= 1u << c;
   }
-  const bool step = k.step[0] || k.step[1] || k.step[2] || k.step[3];
+  using tone_detail::Ramp;
+  Ramp ramp = Ramp::general;
+  if (k.step[0] || k.step[1] || k.step[2] || k.step[3]) {
+    ramp = Ramp::step;
+  } else {
+    // The bits of +0, not -0 (see levels_ramp).
+    bool unit = true;
+    for (unsigned c = 0; c < 4; ++c) unit = unit && std::bit_cast<std::uint32_t>(k.lo[c]) == 0 && k.range[c] == 1.0f;
+    if (unit) ramp = Ramp::unit;
+  }
   const unsigned which = grey ? (pows > 0 ? 1u : 0u) : pows;
-  tone_detail::LevelsRow row = lanes::wide_lanes() ? tone_detail::levels_row_wide(which, !grey, step) : nullptr;
-  if (row == nullptr) row = tone_detail::levels_row_narrow(which, !grey, step);
+  tone_detail::LevelsRow row = lanes::wide_lanes() ? tone_detail::levels_row_wide(which, !grey, ramp) : nullptr;
+  if (row == nullptr) row = tone_detail::levels_row_narrow(which, !grey, ramp);
   const std::uint32_t w = input.width();
   // Stored as usual even when large: where the power keeps the processor
   // busy, streaming stores were measured to slow levels down.

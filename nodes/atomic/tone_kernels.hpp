@@ -44,22 +44,29 @@ OLV_LANES_INLINE LevelsLanes<V> widen(const LevelsLanes<v4f>& k) {
   return w;
 }
 
-// The input range mapped to 0 .. 1, before the midtone power. Step: some
-// lane's range is empty (k.step is all zeros otherwise, and the step is
-// left out).
-template <bool Step, class V>
+// How a cook maps its input range to 0 .. 1. step: some lane's range is
+// empty (k.step is all zeros otherwise, and the step is left out). unit:
+// every lane's range is +0 .. 1, where (v - +0) / 1 is v itself, bit for
+// bit (-0 and NaN included), so the subtraction and the division are left
+// out. (A low end of -0 would turn v = -0 into +0, so it takes the general
+// ramp.)
+enum class Ramp { general, step, unit };
+
+// The input range mapped to 0 .. 1, before the midtone power.
+template <Ramp R, class V>
 OLV_LANES_INLINE V levels_ramp(V v, const LevelsLanes<V>& k) {
   using namespace lanes;
   // clamp01 also turns a NaN ratio into 0.
+  if constexpr (R == Ramp::unit) return clamp01(v);
   const V ramp = clamp01((v - k.lo) / k.range);
-  if constexpr (!Step) return ramp;
+  if constexpr (R == Ramp::general) return ramp;
   return select<V>(k.step, select<V>(v >= k.hi, splat<V>(1.0f), splat<V>(0.0f)), ramp);
 }
 
-template <bool Pow, bool Step, class V>
+template <bool Pow, Ramp R, class V>
 OLV_LANES_INLINE V levels_apply(V v, const LevelsLanes<V>& k) {
   using namespace lanes;
-  V t = levels_ramp<Step>(v, k);
+  V t = levels_ramp<R>(v, k);
   // t^1 is t: lanes at the neutral midtone keep it.
   if constexpr (Pow) t = select<V>(k.exponent != splat<V>(1.0f), pow_unit(t, k.exponent), t);
   return t * k.out_span + k.out_low;
@@ -76,7 +83,7 @@ inline constexpr auto mask_channels = [] {
 
 // Colour rows; PowMask has bit 1 << c set for each channel c with a midtone
 // power.
-template <unsigned PowMask, bool Step, class V>
+template <unsigned PowMask, Ramp R, class V>
 OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t width,
                                        const LevelsLanes<v4f>& k4) {
   const LevelsLanes<V> k = widen<V>(k4);
@@ -101,30 +108,36 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
     for (; x + 4 * P * B <= width; x += 4 * P * B) {
       V c[B][4];
       V t[Pows * B];
+      // Every loop of the step unrolled: the blocks' vectors then stay in
+      // registers instead of going through arrays in memory.
 #pragma GCC unroll 4
       for (std::size_t b = 0; b < B; ++b) {
         const float* src = in + 4 * (x + 4 * P * b);
-        for (std::size_t i = 0; i < 4; ++i) c[b][i] = levels_ramp<Step>(lanes::load<V>(src + i * L), k);
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < 4; ++i) c[b][i] = levels_ramp<R>(lanes::load<V>(src + i * L), k);
         lanes::transpose4(c[b][0], c[b][1], c[b][2], c[b][3]);
+#pragma GCC unroll 4
         for (std::size_t j = 0; j < Pows; ++j) t[b * Pows + j] = c[b][pow_channels[j]];
       }
       lanes::pow_unit(t, exponent_d);
 #pragma GCC unroll 4
       for (std::size_t b = 0; b < B; ++b) {
+#pragma GCC unroll 4
         for (std::size_t j = 0; j < Pows; ++j) c[b][pow_channels[j]] = t[b * Pows + j];
         lanes::transpose4(c[b][0], c[b][1], c[b][2], c[b][3]);
         float* dst = out + 4 * (x + 4 * P * b);
+#pragma GCC unroll 4
         for (std::size_t j = 0; j < 4; ++j) lanes::store<V>(dst + j * L, c[b][j] * k.out_span + k.out_low);
       }
     }
   }
   for (; x + P <= width; x += P)
-    lanes::store<V>(out + 4 * x, levels_apply<(Pows > 0), Step>(lanes::load<V>(in + 4 * x), k));
+    lanes::store<V>(out + 4 * x, levels_apply<(Pows > 0), R>(lanes::load<V>(in + 4 * x), k));
   for (; x < width; ++x)
-    lanes::store<v4f>(out + 4 * x, levels_apply<(Pows > 0), Step>(lanes::load<v4f>(in + 4 * x), k4));
+    lanes::store<v4f>(out + 4 * x, levels_apply<(Pows > 0), R>(lanes::load<v4f>(in + 4 * x), k4));
 }
 
-template <bool Pow, bool Step, class V>
+template <bool Pow, Ramp R, class V>
 OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t width,
                                       const LevelsLanes<v4f>& k4) {
   const LevelsLanes<V> k = widen<V>(k4);
@@ -137,15 +150,17 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
     lanes::pow_exponents(exponent, exponent_d);
     for (; x + 3 * L <= width; x += 3 * L) {
       V t[3];
-      for (std::size_t j = 0; j < 3; ++j) t[j] = levels_ramp<Step>(lanes::load<V>(in + x + j * L), k);
+#pragma GCC unroll 3
+      for (std::size_t j = 0; j < 3; ++j) t[j] = levels_ramp<R>(lanes::load<V>(in + x + j * L), k);
       lanes::pow_unit(t, exponent_d);
+#pragma GCC unroll 3
       for (std::size_t j = 0; j < 3; ++j) lanes::store<V>(out + x + j * L, t[j] * k.out_span + k.out_low);
     }
   }
-  for (; x + L <= width; x += L) lanes::store<V>(out + x, levels_apply<Pow, Step>(lanes::load<V>(in + x), k));
+  for (; x + L <= width; x += L) lanes::store<V>(out + x, levels_apply<Pow, R>(lanes::load<V>(in + x), k));
   if (x < width) {
     const std::size_t n = width - x;
-    lanes::store_partial<V>(out + x, levels_apply<Pow, Step>(lanes::load_partial<V>(in + x, n), k), n);
+    lanes::store_partial<V>(out + x, levels_apply<Pow, R>(lanes::load_partial<V>(in + x, n), k), n);
   }
 }
 

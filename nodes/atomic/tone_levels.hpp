@@ -15,22 +15,29 @@ using LevelsRow = void (*)(const float*, float*, std::size_t, const LevelsLanes<
 // The kernel of four lanes (any x86-64) or of eight (AVX2 and FMA; null
 // where there is none). Pows: the mask of channels with a midtone power,
 // bit 1 << c for channel c (colour, below 16), or whether there is one
-// (grey, 0 or 1). Step: whether some channel's input range is empty.
-LevelsRow levels_row_narrow(unsigned pows, bool color, bool step);
-LevelsRow levels_row_wide(unsigned pows, bool color, bool step);
+// (grey, 0 or 1). Ramp: how the input range is mapped (levels_ramp).
+LevelsRow levels_row_narrow(unsigned pows, bool color, Ramp ramp);
+LevelsRow levels_row_wide(unsigned pows, bool color, Ramp ramp);
 
-// The choice among one lane width's kernels, Kernels::row<Pows, Color, Step>,
+// The choice among one lane width's kernels, Kernels::row<Pows, Color, Ramp>,
 // for the two functions above.
 template <class Kernels>
-LevelsRow pick_levels_row(unsigned pows, bool color, bool step) {
+LevelsRow pick_levels_row(unsigned pows, bool color, Ramp ramp) {
+  const auto by_ramp = [ramp](LevelsRow general, LevelsRow step, LevelsRow unit) {
+    return ramp == Ramp::step ? step : ramp == Ramp::unit ? unit : general;
+  };
   if (!color) {
-    if (pows > 0) return step ? &Kernels::template row<1, false, true> : &Kernels::template row<1, false, false>;
-    return step ? &Kernels::template row<0, false, true> : &Kernels::template row<0, false, false>;
+    if (pows > 0)
+      return by_ramp(&Kernels::template row<1, false, Ramp::general>, &Kernels::template row<1, false, Ramp::step>,
+                     &Kernels::template row<1, false, Ramp::unit>);
+    return by_ramp(&Kernels::template row<0, false, Ramp::general>, &Kernels::template row<0, false, Ramp::step>,
+                   &Kernels::template row<0, false, Ramp::unit>);
   }
   return [&]<unsigned... M>(std::integer_sequence<unsigned, M...>) {
-    constexpr LevelsRow with_step[] = {&Kernels::template row<M, true, true>...};
-    constexpr LevelsRow without_step[] = {&Kernels::template row<M, true, false>...};
-    return step ? with_step[pows] : without_step[pows];
+    constexpr LevelsRow general[] = {&Kernels::template row<M, true, Ramp::general>...};
+    constexpr LevelsRow step[] = {&Kernels::template row<M, true, Ramp::step>...};
+    constexpr LevelsRow unit[] = {&Kernels::template row<M, true, Ramp::unit>...};
+    return by_ramp(general[pows], step[pows], unit[pows]);
   }(std::make_integer_sequence<unsigned, 16>{});
 }
 

@@ -5,17 +5,17 @@ namespace olv::tone_detail {
 namespace {
 
 struct NarrowLevels {
-  template <unsigned Pows, bool Color, bool Step>
+  template <unsigned Pows, bool Color, Ramp R>
   static void row(const float* in, float* out, std::size_t n, const LevelsLanes<v4f>& k) {
-    if constexpr (Color) levels_row_color<Pows, Step, v4f>(in, out, n, k);
-    else levels_row_grey<(Pows > 0), Step, v4f>(in, out, n, k);
+    if constexpr (Color) levels_row_color<Pows, R, v4f>(in, out, n, k);
+    else levels_row_grey<(Pows > 0), R, v4f>(in, out, n, k);
   }
 };
 
 }  // namespace
 
-LevelsRow levels_row_narrow(unsigned pows, bool color, bool step) {
-  return pick_levels_row<NarrowLevels>(pows, color, step);
+LevelsRow levels_row_narrow(unsigned pows, bool color, Ramp ramp) {
+  return pick_levels_row<NarrowLevels>(pows, color, ramp);
 }
 
 }  // namespace olv::tone_detail

@@ -8,21 +8,26 @@ namespace olv::tone_detail {
 namespace {
 
 struct WideLevels {
-  template <unsigned Pows, bool Color, bool Step>
-  [[gnu::target("avx2,fma")]] static void row(const float* in, float* out, std::size_t n,
+  // With the first scheduling pass (off by default on x86-64), register
+  // pressure in mind: it interleaves the independent chains of the power
+  // before registers are allocated, where the later pass alone leaves them
+  // waiting on each other's latencies. Measured about 5% faster; the same
+  // operations, so the same bits.
+  template <unsigned Pows, bool Color, Ramp R>
+  [[gnu::target("avx2,fma"), gnu::optimize("schedule-insns", "sched-pressure")]] static void row(const float* in, float* out, std::size_t n,
                                               const LevelsLanes<v4f>& k) {
-    if constexpr (Color) levels_row_color<Pows, Step, lanes::v8f>(in, out, n, k);
-    else levels_row_grey<(Pows > 0), Step, lanes::v8f>(in, out, n, k);
+    if constexpr (Color) levels_row_color<Pows, R, lanes::v8f>(in, out, n, k);
+    else levels_row_grey<(Pows > 0), R, lanes::v8f>(in, out, n, k);
   }
 };
 
 }  // namespace
 
-LevelsRow levels_row_wide(unsigned pows, bool color, bool step) {
-  return pick_levels_row<WideLevels>(pows, color, step);
+LevelsRow levels_row_wide(unsigned pows, bool color, Ramp ramp) {
+  return pick_levels_row<WideLevels>(pows, color, ramp);
 }
 #else
-LevelsRow levels_row_wide(unsigned, bool, bool) { return nullptr; }
+LevelsRow levels_row_wide(unsigned, bool, Ramp) { return nullptr; }
 #endif
 
 }  // namespace olv::tone_detail

@@ -91,6 +91,50 @@ TEST(AtomicLevels, MidtonesAndOutputRangePerChannel) {
   });
 }
 
+// An input range of +0 .. 1 takes the ramp without its subtraction and
+// division; the pixels are those of the formula, bit for bit, for every kind
+// of value (signed zeros, subnormals, values outside 0 .. 1, infinities,
+// NaN). A low end of -0 is not that range: it turns -0 into +0, which an
+// output range starting at -0 shows.
+TEST(AtomicLevels, UnitInputRangeKeepsTheFormulasBits) {
+  std::vector<float> in = {0.0f, -0.0f, 0x1p-149f, 0x1p-126f, 1e-30f, 0.25f, 0.5f, 0.99999994f, 1.0f,
+                           1.0000001f, 2.0f, -1e-30f, -1.0f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), kNaN};
+  for (int i = 0; in.size() < 67; ++i) in.push_back(static_cast<float>(i) / 50.0f - 0.1f);
+  const std::uint32_t n = static_cast<std::uint32_t>(in.size());
+  std::vector<Rgba> px;
+  for (std::size_t i = 0; i < n; ++i) px.push_back({in[i], in[(i + 1) % n], in[(i + 2) % n], in[(i + 3) % n]});
+  const Image grey = grey_image(n, 1, in), colour = color_image(n, 1, px);
+  const auto bits = [](float v) { return std::bit_cast<std::uint32_t>(v); };
+  for_each_lane_width([&] {
+    for (const float low : {0.0f, -0.0f}) {
+      for (const float out_low : {0.0f, -0.0f}) {
+        LevelsParams p;
+        p.in_low = {low, low, low, low};
+        p.out_low = {out_low, out_low, out_low, out_low};
+        const Image g = levels_image(grey, p), c = levels_image(colour, p);
+        for (std::uint32_t i = 0; i < n; ++i) {
+          const auto want = [&](float v) {
+            const float r = (v - low) / 1.0f;
+            const float t = r >= 0.0f ? (1.0f < r ? 1.0f : r) : 0.0f;
+            return bits(t * (1.0f - out_low) + out_low);
+          };
+          ASSERT_EQ(bits(g.pixels()[i]), want(in[i])) << "v " << in[i] << " low " << low << " out " << out_low;
+          for (std::size_t ch = 0; ch < 4; ++ch)
+            ASSERT_EQ(bits(c.pixel_rgba(i)[ch]), want(px[i][ch])) << "v " << px[i][ch] << " channel " << ch;
+        }
+      }
+    }
+    // With midtone powers: the same bits from both ramps (they differ only at
+    // -0, which the default output range makes +0 either way).
+    LevelsParams unit, general;
+    unit.in_mid = general.in_mid = {0.3f, 0.5f, 0.7f, 0.45f};
+    general.in_low = {-0.0f, -0.0f, -0.0f, -0.0f};
+    EXPECT_TRUE(test::same_pixels(levels_image(grey, unit), levels_image(grey, general)));
+    EXPECT_TRUE(test::same_pixels(levels_image(colour, unit), levels_image(colour, general)));
+  });
+}
+
 // The midtone power: within one unit in the last place of the exactly
 // rounded t^e (and of std::pow), from 0 to 1 and down to results that
 // underflow, on grey and colour images at both vector widths.
@@ -221,7 +265,10 @@ TEST(AtomicLevels, MidtonePowerIsFaithfulOverItsDomain) {
   for (std::uint32_t b = 0; b < 0x3f800000u; b += 4099) ts.push_back(std::bit_cast<float>(b));
   for (std::uint32_t b = 0x3f800000u - 4096; b <= 0x3f800000u; ++b) ts.push_back(std::bit_cast<float>(b));
   while (ts.size() % 24 != 0) ts.push_back(0.75f);
-  std::vector<float> es = {1e-6f, 0.1f, 0.5f, 1.0f, 2.0f, 999.99994f, 1000.0f};
+  // With the smallest and the largest exponent the node makes (midtones 0.001
+  // and 0.999).
+  std::vector<float> es = {1e-6f, 0.1f, 0.5f, 1.0f, 2.0f, 999.99994f, 1000.0f, -0.6931472f / std::log(0.001f),
+                           -0.6931472f / std::log(0.999f)};
   for (int i = 0; i < 24; ++i) es.push_back(0.001f * std::pow(1e6f, static_cast<float>(i) / 24.0f) * 1.01f);
   std::vector<float> out(ts.size());
   for (float e : es) {
@@ -248,6 +295,27 @@ TEST(AtomicLevels, MidtonePowerIsFaithfulOverItsDomain) {
       }
     }
 #endif
+  }
+  // Where the log's error is multiplied the most: t next to √½ 2^-k on both
+  // sides (the reduced t is there farthest from 1) with e making t^e about
+  // 2^-120 or 2^-60, among the smallest normal results. A log off by a few
+  // parts in 10^10 already shows here as two units in the last place.
+  for (int k = 0; k < 24; ++k) {
+    const float edge = std::ldexp(0.70710678f, -k);
+    std::vector<float> near;
+    for (int d = -2048; d < 2048; ++d)
+      near.push_back(std::bit_cast<float>(std::bit_cast<std::uint32_t>(edge) + static_cast<std::uint32_t>(d)));
+    for (const float y : {120.0f, 60.0f}) {
+      const float e = y / (static_cast<float>(k) + 0.5f);
+      const v4f ev = lanes::splat<v4f>(e);
+      for (std::size_t i = 0; i < near.size(); i += 4) {
+        const v4f got = lanes::pow_unit(lanes::load<v4f>(&near[i]), ev);
+        for (std::size_t j = 0; j < 4; ++j) {
+          const float want = static_cast<float>(std::pow(static_cast<double>(near[i + j]), static_cast<double>(e)));
+          ASSERT_LE(ulps(got[j], want), 1) << "t " << near[i + j] << " e " << e << " got " << got[j];
+        }
+      }
+    }
   }
 }
 
