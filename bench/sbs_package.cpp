@@ -1,11 +1,17 @@
-// Reading and writing a package of 20 graphs of 500 nodes each, in MB/s of
-// SBS text, against parsing the same text into an XML tree alone.
+// Reading and writing a package of 20 graphs of 500 nodes each, and reading
+// the committed library folder, in MB/s of SBS text, against parsing the
+// same text into an XML tree alone.
 #include <benchmark/benchmark.h>
 
 #include <pugixml.hpp>
+#include <tbb/task_arena.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "engine/sbs_library.hpp"
+#include "engine/sbs_library_folder.hpp"
+#include "formats/library/sbs_library_folder.hpp"
 #include "formats/sbs/package_reader.hpp"
 #include "formats/sbs/package_writer.hpp"
 
@@ -126,5 +132,51 @@ void BM_SbsWriteDeepChain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SbsWriteDeepChain)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The committed library folder as every program start reads it, on one
+// thread, against parsing the same texts into XML trees alone. Both rows
+// take the texts from the folder each time.
+std::vector<std::string> library_folder_aliases() {
+  ::setenv("OLVENIC_SBS_DIR", OLVENIC_SBS_SOURCE, 1);
+  return olv::list_sbs_library();
+}
+
+void BM_XmlParseLibraryFolder(benchmark::State& state) {
+  const std::vector<std::string> aliases = library_folder_aliases();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const std::string& alias : aliases) {
+      auto text = olv::load_sbs_library_package(alias);
+      if (!text) continue;
+      bytes += text->size();
+      pugi::xml_document doc;
+      benchmark::DoNotOptimize(doc.load_buffer(text->data(), text->size()));
+    }
+  }
+  set_mb(state, bytes);
+}
+BENCHMARK(BM_XmlParseLibraryFolder)->Unit(benchmark::kMillisecond);
+
+void BM_SbsReadLibraryFolder(benchmark::State& state) {
+  const std::vector<std::string> aliases = library_folder_aliases();
+  auto source = olv::make_folder_sbs_library_source();
+  std::size_t bytes = 0;
+  for (const std::string& alias : aliases)
+    if (auto text = olv::load_sbs_library_package(alias)) bytes += text->size();
+  tbb::task_arena one_thread(1);
+  for (auto _ : state) {
+    one_thread.execute([&] {
+      olv::SbsLibrary library = olv::build_sbs_library(*source, aliases);
+      benchmark::DoNotOptimize(library);
+    });
+  }
+  set_mb(state, bytes);
+}
+BENCHMARK(BM_SbsReadLibraryFolder)->Unit(benchmark::kMillisecond);
 
 }  // namespace

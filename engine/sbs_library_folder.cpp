@@ -50,6 +50,9 @@ class FolderSbsLibrarySource final : public SbsLibrarySource {
   std::expected<std::vector<LibraryGroup>, std::string> summary(std::string_view alias,
                                                                 std::string_view text) override {
     if (sbs_library_serves_builtin(alias)) return std::vector<LibraryGroup>{};
+    // A text that cannot hold a frame is parsed only once, by load_package,
+    // which then also refuses what the snippet reader would have refused.
+    if (!sbs_text_may_have_snippets(text)) return std::vector<LibraryGroup>{};
     auto snippets = read_sbs_snippets(
         std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), alias);
     if (!snippets) return std::unexpected(snippets.error().display());
@@ -84,7 +87,11 @@ class FolderSbsLibrarySource final : public SbsLibrarySource {
       if (!bytes) return std::nullopt;
       return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
     };
-    auto read = read_sbs_package(text, alias, loader);
+    auto xml = parse_sbs_text(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (!xml) return std::unexpected(xml.error().display());
+    if (auto deps = read_sbs_dependency_aliases(xml->root(), alias); !deps)
+      return std::unexpected(deps.error().display());
+    auto read = read_sbs_package(std::move(*xml), alias, loader);
     if (!read) return std::unexpected(read.error().display());
     return LoadedLibraryPackage{std::move(read->document), std::move(read->warnings)};
   }

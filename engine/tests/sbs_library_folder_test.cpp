@@ -68,6 +68,12 @@ TEST_F(FolderLibrary, AFolderOfPackagesIsListedAndRead) {
   std::ofstream(dir / "sub/plain.sbs") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package>"
                                            "<identifier v=\"plain\"/><content/></package>";
   std::ofstream(dir / "broken.sbs") << "<notapackage/>";
+  // Refused whether or not the text could hold frames: its dependency lies
+  // outside the folder.
+  for (const char* name : {"escapes.sbs", "escapes_titled.sbs"})
+    std::ofstream(dir / name) << "<package><dependencies><dependency><filename v=\"../../outside.sbs\"/>"
+                                 "<uid v=\"7\"/></dependency></dependencies><content/>"
+                              << (std::string_view(name) == "escapes.sbs" ? "" : "<title v=\"\"/>") << "</package>";
   std::ofstream(dir / "snips.sbs")
       << "<package><content><graph><compNodes><compNode><GUILayout><gpos v=\"5 5\"/></GUILayout>"
          "<compImplementation><compOutputBridge/></compImplementation></compNode></compNodes><GUIObjects>"
@@ -76,7 +82,8 @@ TEST_F(FolderLibrary, AFolderOfPackagesIsListedAndRead) {
   ::setenv("OLVENIC_SBS_DIR", dir.c_str(), 1);
   auto source = make_folder_sbs_library_source();
   EXPECT_EQ(source->aliases(),
-            (std::vector<std::string>{"sbs://broken.sbs", "sbs://snips.sbs", "sbs://sub/plain.sbs"}));
+            (std::vector<std::string>{"sbs://broken.sbs", "sbs://escapes.sbs", "sbs://escapes_titled.sbs",
+                                      "sbs://snips.sbs", "sbs://sub/plain.sbs"}));
   const SbsLibrary lib = build_sbs_library(*source, source->aliases());
   EXPECT_TRUE(lib.packages.contains("sbs://sub/plain.sbs"));
   EXPECT_FALSE(lib.packages.contains(kFunctionsLibraryKey));
@@ -84,7 +91,11 @@ TEST_F(FolderLibrary, AFolderOfPackagesIsListedAndRead) {
   EXPECT_EQ(lib.graph_packages, std::vector<std::string>{"sbs://snips.sbs"});
   EXPECT_EQ(lib.entries, (std::vector<LibraryItem>{
                              {"Outputs", {LibrarySummaryItem::Kind::Node, "", "output", std::nullopt}}}));
-  ASSERT_EQ(lib.warnings.size(), 1u);
+  ASSERT_EQ(lib.warnings.size(), 3u);
+  for (std::size_t i : {1, 2})
+    EXPECT_EQ(lib.warnings[i], "Library package sbs://" + std::string(i == 1 ? "escapes" : "escapes_titled") +
+                                   ".sbs: not a Olvenic package: SBS reference escapes its library directory");
+  EXPECT_FALSE(lib.packages.contains("sbs://escapes.sbs"));
   // Dependencies of a library package are read from the folder, never above it.
   const DependencyLoaderContext ctx = folder_dependency_context("sbs://sub/plain.sbs", std::nullopt);
   EXPECT_EQ(load_dependency_text(ctx, "../snips.sbs"), load_sbs_library_package("sbs://snips.sbs").value());

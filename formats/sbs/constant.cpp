@@ -40,7 +40,10 @@ std::optional<SbsConstant> parse_constant_value_element(XmlNode node) {
     if (!ints.empty() && ints[0] != 0) return SbsConstant{true};
     return SbsConstant{ascii_iequals(trim_unicode(v), "true")};
   }
-  if (tag.starts_with("constantValueFloat")) return SbsConstant{parse_float_list(v), parse_long_float_list(v)};
+  if (tag.starts_with("constantValueFloat")) {
+    const FloatListWithLongForm f = parse_float_list_with_long_form(v);
+    return SbsConstant{f.values, f.long_form};
+  }
   if (tag.starts_with("constantValueInt")) return SbsConstant{parse_int_list(v)};
   return std::nullopt;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <map>
-#include <unordered_set>
+#include <array>
 
 #include "formats/sbs/child_lookups.hpp"
 #include "formats/sbs/constant.hpp"
@@ -21,15 +21,22 @@ std::optional<std::uint32_t> u32_value(XmlNode parent, std::string_view child) {
   return v ? parse_u32_decimal(*v) : std::nullopt;
 }
 
-Float2 layout_position(XmlNode element) {
-  const FloatList n = parse_float_list(xml_child_v_attr(xml_find_child(element, "GUILayout"), "gpos").value_or(""));
+std::optional<std::uint32_t> u32_of(XmlNode element) noexcept {
+  const auto v = xml_v_attr(element);
+  return v ? parse_u32_decimal(*v) : std::nullopt;
+}
+
+Float2 position_of(XmlNode gui_layout) {
+  const FloatList n = parse_float_list(xml_child_v_attr(gui_layout, "gpos").value_or(""));
   return {n.size() > 0 ? n[0] : 0.0f, n.size() > 1 ? n[1] : 0.0f};
 }
 
-// The constant of the node's own `funcData`: a constant child, or the first
-// element of a wrapper child.
-std::optional<Value> node_constant(XmlNode param_node, std::string_view op) {
-  for (XmlNode data : xml_child_walk(param_node, "funcDatas", "funcData")) {
+Float2 layout_position(XmlNode element) { return position_of(xml_find_child(element, "GUILayout")); }
+
+// The constant of the node's own `funcData` (among the children of
+// `func_datas`): a constant child, or the first element of a wrapper child.
+std::optional<Value> node_constant(XmlNode func_datas, std::string_view op) {
+  for (XmlNode data : XmlChildRun(func_datas, "funcData")) {
     if (xml_child_v_attr(data, "name") != op) continue;
     for (XmlNode c = data.first_child(); c; c = c.next_sibling()) {
       if (c.type() != pugi::node_element) continue;
@@ -107,83 +114,106 @@ std::optional<Value> value_without_constant(std::string_view op) {
 }  // namespace
 
 std::expected<FunctionGraph, std::string> read_function_graph(XmlNode dynamic, std::string_view source) {
+  // Libraries hold thousands of function nodes, so each node's children are
+  // walked once, and nothing is allocated per node that the node does not keep.
+  const auto [root_child, param_nodes] =
+      xml_find_children(dynamic, std::array<std::string_view, 2>{"rootnode", "paramNodes"});
   FunctionGraph graph;
-  const std::optional<std::uint32_t> root = u32_value(dynamic, "rootnode");
+  const std::optional<std::uint32_t> root = u32_of(root_child);
   graph.annotations = read_canvas_annotations(dynamic);
-  std::unordered_set<std::uint32_t> seen;
+  std::size_t count = 0;
+  for (XmlNode p : XmlChildRun(param_nodes, "paramNode")) {
+    (void)p;
+    if (++count > kMaxFunctionNodes) break;
+  }
+  graph.nodes.reserve(count);
+  std::vector<std::uint32_t> seen;  // sorted
+  seen.reserve(count);
   std::vector<bool> unknown_nodes;
-  for (XmlNode p : xml_child_walk(dynamic, "paramNodes", "paramNode")) {
+  unknown_nodes.reserve(count);
+  std::vector<std::string_view> slots;  // views of the tree or of the operation table
+  for (XmlNode p : XmlChildRun(param_nodes, "paramNode")) {
     if (graph.nodes.size() >= kMaxFunctionNodes) return std::unexpected("function exceeds the 4096-node limit");
-    const auto uid = u32_value(p, "uid");
+    const auto [uid_child, function_child, type_child, layout, connections, func_datas, interface] =
+        xml_find_children(p, std::array<std::string_view, 7>{"uid", "function", "type", "GUILayout", "connections",
+                                                             "funcDatas", "olvenicInterface"});
+    const auto uid = u32_of(uid_child);
     if (!uid) return std::unexpected("function node has no valid uid");
-    if (!seen.insert(*uid).second) return std::unexpected("duplicate function uid " + std::to_string(*uid));
-    const auto op = xml_child_v_attr(p, "function");
+    if (seen.empty() || seen.back() < *uid) {
+      seen.push_back(*uid);  // uids mostly come in increasing order
+    } else {
+      const auto at_seen = std::lower_bound(seen.begin(), seen.end(), *uid);
+      if (*at_seen == *uid) return std::unexpected("duplicate function uid " + std::to_string(*uid));
+      seen.insert(at_seen, *uid);
+    }
+    const auto op = xml_v_attr(function_child);
     if (!op) return std::unexpected("function node has no operation");
-    FunctionNode node;
+    // Built in place: a failure drops the whole graph anyway.
+    FunctionNode& node = graph.nodes.emplace_back();
     node.id = *uid;
     node.op = std::string(*op);
-    std::optional<Value> provisional = node_constant(p, *op);
-    node.type_code = u32_value(p, "type").value_or(0);
-    std::vector<std::string> slots;
+    std::optional<Value> provisional = node_constant(func_datas, *op);
+    node.type_code = u32_of(type_child).value_or(0);
+    slots.clear();
     bool unknown = false;
     if (*op == "instance") {
       const std::string* text = provisional ? provisional->as_text() : nullptr;
       if (!text) return std::unexpected("function instance has no source reference");
       auto instance = instance_source(p, *text);
       if (!instance) return std::unexpected(std::move(instance.error()));
-      for (XmlNode in : xml_child_walk(p, "olvenicInterface", "input")) {
+      for (XmlNode in : XmlChildRun(interface, "input")) {
         if (instance->inputs.size() >= kMaxInstanceInputs)
           return std::unexpected("Function instance exceeds the 4096-input limit");
-        GraphPort port{std::string(xml_child_v_attr(in, "identifier").value_or("")), u32_value(in, "type").value_or(0)};
-        if (std::any_of(instance->inputs.begin(), instance->inputs.end(),
-                        [&](const GraphPort& q) { return q.identifier == port.identifier; }))
+        const auto [identifier, type] =
+            xml_find_children(in, std::array<std::string_view, 2>{"identifier", "type"});
+        const std::string_view id = xml_v_attr(identifier).value_or("");
+        if (std::find(slots.begin(), slots.end(), id) != slots.end())
           return std::unexpected("Duplicate Function input identifiers");
-        slots.push_back(port.identifier);
-        instance->inputs.push_back(std::move(port));
+        slots.push_back(id);
+        instance->inputs.push_back(GraphPort{std::string(id), u32_of(type).value_or(0)});
       }
       instance->outputs = {GraphPort{"output", node.type_code}};
       node.instance = std::move(*instance);
     } else if (const FunctionOperation* known = find_function_operation(*op)) {
-      for (std::string_view in : known->inputs) slots.emplace_back(in);
+      slots.assign(known->inputs.begin(), known->inputs.end());
     } else {
       unknown = true;
     }
     node.inputs.assign(slots.size(), std::nullopt);
-    for (XmlNode c : xml_child_walk(p, "connections", "connection")) {
-      const std::string identifier(xml_child_v_attr(c, "identifier").value_or(""));
+    for (XmlNode c : XmlChildRun(connections, "connection")) {
+      const auto [identifier_child, conn_ref] =
+          xml_find_children(c, std::array<std::string_view, 2>{"identifier", "connRef"});
+      const std::string_view identifier = xml_v_attr(identifier_child).value_or("");
       auto at = std::find(slots.begin(), slots.end(), identifier);
       if (at == slots.end()) {
         if (slots.size() >= kMaxInstanceInputs) return std::unexpected("Function instance exceeds the 4096-input limit");
         slots.push_back(identifier);
         node.inputs.emplace_back();
         if (node.instance)
-          node.instance->inputs.push_back(GraphPort{identifier, 0});
+          node.instance->inputs.push_back(GraphPort{std::string(identifier), 0});
         else
           unknown = true;
         at = slots.end() - 1;
       }
-      const auto from = u32_value(c, "connRef");
+      const auto from = u32_of(conn_ref);
       if (!from) return std::unexpected("invalid function connection");
       auto& slot = node.inputs[static_cast<std::size_t>(at - slots.begin())];
-      if (slot) return std::unexpected(node.op + ": duplicate input `" + identifier + "`");
+      if (slot) return std::unexpected(node.op + ": duplicate input `" + std::string(identifier) + "`");
       slot = *from;
     }
-    node.pos = layout_position(p);
+    node.pos = position_of(layout);
     if (unknown) {
-      node.missing = slots;
-      if (const XmlNode data = xml_find_child(p, "funcDatas"))
-        node.missing_data = std::string(xml_element_source(source, data).value_or(""));
+      node.missing = std::vector<std::string>(slots.begin(), slots.end());
+      if (func_datas) node.missing_data = std::string(xml_element_source(source, func_datas).value_or(""));
     }
     if (!node.instance) node.value = provisional ? std::move(provisional) : value_without_constant(node.op);
     unknown_nodes.push_back(unknown);
-    graph.nodes.push_back(std::move(node));
   }
-  std::unordered_set<std::uint32_t> ids;
-  for (const FunctionNode& n : graph.nodes) ids.insert(n.id);
-  if (root && !ids.contains(*root)) return std::unexpected("function result references a missing node");
+  const auto known_id = [&](std::uint32_t id) { return std::binary_search(seen.begin(), seen.end(), id); };
+  if (root && !known_id(*root)) return std::unexpected("function result references a missing node");
   for (const FunctionNode& n : graph.nodes)
     for (const auto& s : n.inputs)
-      if (s && !ids.contains(*s)) return std::unexpected("function connection references a missing node");
+      if (s && !known_id(*s)) return std::unexpected("function connection references a missing node");
   if (root) {
     graph.output = root;
     for (std::size_t i = 0; i < graph.nodes.size(); ++i)
@@ -194,11 +224,6 @@ std::expected<FunctionGraph, std::string> read_function_graph(XmlNode dynamic, s
   }
   return graph;
 }
-
-namespace {
-
-
-}  // namespace
 
 std::expected<PatternGraph, std::string> read_sbs_params_graph(XmlNode params_graph, std::string_view source) {
   std::map<std::string, ValueMap, std::less<>> datas;

@@ -115,9 +115,12 @@ void read_sbs_gui_object_list(XmlNode gui_objects, Graph& graph, SbsWarnings& wa
 }
 
 CanvasAnnotations read_canvas_annotations(XmlNode element) {
+  // Most function graphs have no canvas objects; they need no scratch graph.
+  const XmlNode objects = xml_find_child(element, "GUIObjects");
+  if (!objects) return {};
   Graph scratch("embedded");
   SbsWarnings dropped;
-  read_sbs_gui_objects(element, scratch, dropped);
+  read_sbs_gui_object_list(objects, scratch, dropped);
   return CanvasAnnotations{std::move(scratch.frames), std::move(scratch.comments), std::move(scratch.pins)};
 }
 

@@ -82,6 +82,35 @@ std::size_t count_xml_nodes(std::string_view s) noexcept {
   return nodes + (p[n] == '<');
 }
 
+// Whether the parsed tree of `s` (valid UTF-8) can hold a value the writer
+// could not write: only a text with a control character other than tab and
+// line breaks, a raw U+FFFE or U+FFFF, or a character reference can give
+// one. Eight ASCII bytes at a time.
+bool may_hold_unwritable(std::string_view s) noexcept {
+  if (s.find("&#") != std::string_view::npos) return true;
+  constexpr std::uint64_t high = 0x8080808080808080ull;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (i + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      // With every byte below 0x80, adding 0x60 sets the high bit of exactly
+      // the bytes at 0x20 and above.
+      const std::uint64_t controls = ~(w + 0x6060606060606060ull) & high;
+      const std::uint64_t breaks = bytes_equal(w, '\t') | bytes_equal(w, '\n') | bytes_equal(w, '\r');
+      if ((w & high) == 0 && (controls & ~breaks) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') return true;
+    if (c == 0xEF && (s.substr(i + 1, 2) == "\xBF\xBE" || s.substr(i + 1, 2) == "\xBF\xBF")) return true;
+    ++i;
+  }
+  return false;
+}
+
 FormatError not_xml(std::string_view description) {
   return FormatError::package("the SBS file is not valid XML: " + std::string(description));
 }
@@ -165,7 +194,7 @@ std::expected<SbsXml, FormatError> parse_sbs_text(std::span<const std::uint8_t> 
   }
   // What the writer could not write is removed here, once for every reader
   // of the tree: a name read is a name saved.
-  for (XmlNode n = xml.document->first_child(); n;) {
+  for (XmlNode n = may_hold_unwritable(text) ? xml.document->first_child() : XmlNode(); n;) {
     for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
       if (!xml_text_writable(a.value())) {
         a.set_value(xml_writable_text(a.value()).c_str());
@@ -191,15 +220,24 @@ std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std:
   try {
     auto xml = parse_sbs_text(bytes);
     if (!xml) return std::unexpected(std::move(xml.error()));
-    const XmlNode root = xml->root();
+    return read_sbs_package(std::move(*xml), path, loader);
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(FormatError::package("out of memory while reading the package"));
+  }
+}
+
+std::expected<SbsPackageRead, FormatError> read_sbs_package(SbsXml xml, std::string_view path,
+                                                            const SbsResourceLoader& loader) {
+  try {
+    const XmlNode root = xml.root();
 
     SbsReadContext context;
-    context.source = xml->source;
-    context.cleaned = &xml->cleaned;
-    if (!xml->cleaned.empty()) {
+    context.source = xml.source;
+    context.cleaned = &xml.cleaned;
+    if (!xml.cleaned.empty()) {
       std::string m = "characters a package cannot hold (control characters, U+FFFE, U+FFFF) were removed from ";
-      append_u64(m, xml->cleaned.size());
-      m += xml->cleaned.size() == 1 ? " element" : " elements";
+      append_u64(m, xml.cleaned.size());
+      m += xml.cleaned.size() == 1 ? " element" : " elements";
       context.warnings.push(std::move(m));
     }
     for (XmlNode dep : xml_child_walk(root, "dependencies", "dependency")) {

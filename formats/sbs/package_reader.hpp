@@ -47,6 +47,10 @@ struct SbsPackageRead {
 std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std::uint8_t> bytes,
                                                             std::string_view path,
                                                             const SbsResourceLoader& loader);
+// The same for a text parsed already (parse_sbs_text), whose source must
+// outlive the call.
+std::expected<SbsPackageRead, FormatError> read_sbs_package(SbsXml xml, std::string_view path,
+                                                            const SbsResourceLoader& loader);
 inline std::expected<SbsPackageRead, FormatError> read_sbs_package(std::string_view text,
                                                                    std::string_view path,
                                                                    const SbsResourceLoader& loader) {

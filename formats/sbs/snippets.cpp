@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <compare>
+#include <cstring>
 
 #include "formats/library/sbs_library_folder.hpp"
 #include "formats/sbs/filter_descriptor.hpp"
 #include "formats/sbs/child_lookups.hpp"
-#include "formats/sbs/package_reader.hpp"
 
 namespace olv {
 
@@ -182,13 +182,14 @@ std::optional<std::pair<std::string, std::string>> parse_pkg_reference(std::stri
   }
 }
 
-std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(std::span<const std::uint8_t> bytes,
-                                                                       std::string_view alias,
-                                                                       SbsFilterNodeLookup filter_node) {
-  auto xml = parse_sbs_text(bytes);
-  if (!xml) return std::unexpected(xml.error());
-  const XmlNode root = xml->root();
+bool sbs_text_may_have_snippets(std::string_view text) noexcept {
+  // One search of the whole text (memmem), not a search per "t".
+  static constexpr std::string_view word = "title";
+  return ::memmem(text.data(), text.size(), word.data(), word.size()) != nullptr;
+}
 
+std::expected<SbsDependencyAliases, FormatError> read_sbs_dependency_aliases(XmlNode root,
+                                                                             std::string_view alias) {
   SbsDependencyAliases deps;
   for (XmlNode d : xml_child_walk(root, "dependencies", "dependency")) {
     const auto uid = xml_child_v_attr(d, "uid");
@@ -202,15 +203,29 @@ std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(std::span<
     if (!resolved) return std::unexpected(FormatError::package(resolved.error()));
     deps.insert_or_assign(std::string(*uid), std::move(*resolved));
   }
+  return deps;
+}
 
-  // A snippet is a titled frame: a text without a title element has none,
-  // and most packages are not collections (the library's graphs read at
-  // every start-up), so they skip the walk.
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (text.find("title") == std::string_view::npos) return std::vector<SbsSnippet>{};
+std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(std::span<const std::uint8_t> bytes,
+                                                                       std::string_view alias,
+                                                                       SbsFilterNodeLookup filter_node) {
+  auto xml = parse_sbs_text(bytes);
+  if (!xml) return std::unexpected(xml.error());
+  return read_sbs_snippets(*xml, alias, filter_node);
+}
+
+std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(const SbsXml& xml, std::string_view alias,
+                                                                       SbsFilterNodeLookup filter_node) {
+  const XmlNode root = xml.root();
+  auto deps = read_sbs_dependency_aliases(root, alias);
+  if (!deps) return std::unexpected(std::move(deps.error()));
+
+  // Most packages are not collections (the library's graphs read at every
+  // start-up), so they skip the walk.
+  if (!sbs_text_may_have_snippets(xml.source)) return std::vector<SbsSnippet>{};
 
   // Every element inside the root in document order, without recursion.
-  SnippetReader reader(deps, filter_node);
+  SnippetReader reader(*deps, filter_node);
   XmlNode e = root.first_child();
   while (e && e != root) {
     if (e.type() == pugi::node_element) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "formats/format_error.hpp"
+#include "formats/sbs/package_reader.hpp"
 #include "formats/sbs/xml.hpp"
 
 namespace olv {
@@ -72,6 +73,19 @@ std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(
 
 // Dependency uid -> library alias.
 using SbsDependencyAliases = std::unordered_map<std::string, std::string>;
+
+// The same for a text parsed already (parse_sbs_text).
+std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(
+    const SbsXml& xml, std::string_view alias, SbsFilterNodeLookup filter_node = nullptr);
+// Whether a package text can have snippets at all: a titled frame needs a
+// "title" element, so a text without that word has none (read_sbs_snippets
+// gives none for it, or fails for the reasons below).
+bool sbs_text_may_have_snippets(std::string_view text) noexcept;
+// The library alias of every dependency of the package `root` that names a
+// uid and a file ("?himself" is `alias`); fails when a file cannot be
+// resolved in the library, as read_sbs_snippets does.
+std::expected<SbsDependencyAliases, FormatError> read_sbs_dependency_aliases(XmlNode root,
+                                                                             std::string_view alias);
 
 // The (path, package alias) a "pkg:///path?dependency=uid" reference names.
 std::optional<std::pair<std::string, std::string>> parse_pkg_reference(std::string_view reference,

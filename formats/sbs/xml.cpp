@@ -13,9 +13,14 @@
 namespace olv {
 
 std::string_view xml_local_name(XmlNode node) noexcept {
-  std::string_view name = node.name();
-  const std::size_t colon = name.rfind(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+  // One pass finds both the end and the last colon (every element name is
+  // looked at this way, often several times).
+  const char* name = node.name();
+  const char* local = name;
+  const char* c = name;
+  for (; *c; ++c)
+    if (*c == ':') local = c + 1;
+  return {local, static_cast<std::size_t>(c - local)};
 }
 
 void append_xml_escape_attr(std::string& out, std::string_view text) {
@@ -201,7 +206,7 @@ std::optional<std::string_view> xml_sole_element_text(std::string_view text, std
 
 XmlNode xml_find_child(XmlNode parent, std::string_view name) noexcept {
   for (XmlNode c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && xml_local_name(c) == name) return c;
+    if (c.type() == pugi::node_element && xml_same_name(xml_local_name(c), name)) return c;
   return {};
 }
 
@@ -220,7 +225,7 @@ namespace {
 
 XmlNode next_named(XmlNode from, std::string_view name) noexcept {
   for (XmlNode c = from; c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && xml_local_name(c) == name) return c;
+    if (c.type() == pugi::node_element && xml_same_name(xml_local_name(c), name)) return c;
   return {};
 }
 
@@ -363,15 +368,6 @@ std::int32_t parse_i32_piece(std::string_view piece) noexcept {
   return saturating_cast<std::int32_t>(*d);
 }
 
-FloatList parse_float_list(std::string_view text) noexcept {
-  FloatList out;
-  for_each_piece(text, [&](std::string_view piece) {
-    const auto v = parse_f32_piece(piece);
-    out.push_back(v && std::isfinite(*v) ? *v : 0.0f);
-  });
-  return out;
-}
-
 namespace {
 
 std::size_t significant_digits(std::string_view piece) noexcept {
@@ -387,13 +383,35 @@ std::size_t significant_digits(std::string_view piece) noexcept {
   return n;
 }
 
+double long_form_of(std::string_view piece) noexcept {
+  const auto v = significant_digits(piece) > 9 ? parse_f64_piece(piece) : std::nullopt;
+  return v && std::isfinite(*v) ? *v : std::numeric_limits<double>::quiet_NaN();
+}
+
+float float_of(std::string_view piece) noexcept {
+  const auto v = parse_f32_piece(piece);
+  return v && std::isfinite(*v) ? *v : 0.0f;
+}
+
 }  // namespace
 
 NumberList<double> parse_long_float_list(std::string_view text) noexcept {
   NumberList<double> out;
+  for_each_piece(text, [&](std::string_view piece) { out.push_back(long_form_of(piece)); });
+  return out;
+}
+
+FloatList parse_float_list(std::string_view text) noexcept {
+  FloatList out;
+  for_each_piece(text, [&](std::string_view piece) { out.push_back(float_of(piece)); });
+  return out;
+}
+
+FloatListWithLongForm parse_float_list_with_long_form(std::string_view text) noexcept {
+  FloatListWithLongForm out;
   for_each_piece(text, [&](std::string_view piece) {
-    const auto v = significant_digits(piece) > 9 ? parse_f64_piece(piece) : std::nullopt;
-    out.push_back(v && std::isfinite(*v) ? *v : std::numeric_limits<double>::quiet_NaN());
+    out.values.push_back(float_of(piece));
+    out.long_form.push_back(long_form_of(piece));
   });
   return out;
 }

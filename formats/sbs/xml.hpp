@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,28 @@ void append_v_uid(std::string& out, std::string_view tag, std::uint64_t uid);
 
 // The first element child whose local name is `name`, or a null node.
 XmlNode xml_find_child(XmlNode parent, std::string_view name) noexcept;
+// a == b. Name lookups compare this way rather than through the library's
+// operator, which the checked build keeps out of line with a stack frame of
+// its own: those lookups run for every element of a package.
+inline bool xml_same_name(std::string_view a, std::string_view b) noexcept {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size()) == 0;
+}
+// xml_find_child for each of `names`, in one walk over the children: the
+// first element child of each name, or a null node.
+template <std::size_t N>
+std::array<XmlNode, N> xml_find_children(XmlNode parent, const std::array<std::string_view, N>& names) noexcept {
+  std::array<XmlNode, N> found{};
+  for (XmlNode c = parent.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    const std::string_view local = xml_local_name(c);
+    for (std::size_t i = 0; i < N; ++i)
+      if (!found[i] && xml_same_name(names[i], local)) {
+        found[i] = c;
+        break;
+      }
+  }
+  return found;
+}
 // The `v` attribute (one without a namespace prefix) of an element.
 std::optional<std::string_view> xml_v_attr(XmlNode element) noexcept;
 // The `v` of the first child named `name`; nothing when there is no such child
@@ -131,6 +154,13 @@ IntList parse_int_list(std::string_view text) noexcept;
 // a float holds (more than nine), NaN elsewhere: the long form the writer
 // gives an sRGB component that no float reads back exactly.
 NumberList<double> parse_long_float_list(std::string_view text) noexcept;
+
+// parse_float_list and parse_long_float_list of one text, in one pass.
+struct FloatListWithLongForm {
+  FloatList values;
+  NumberList<double> long_form;
+};
+FloatListWithLongForm parse_float_list_with_long_form(std::string_view text) noexcept;
 
 // One piece of those lists (the whole piece must be a number).
 std::optional<float> parse_f32_piece(std::string_view piece) noexcept;

@@ -128,6 +128,8 @@ TEST(SbsFunctionGraphs, ReadingNodesConstantsAndInstances) {
   for (int i = 1; i <= 4097; ++i) many += param_node(std::to_string(i), "const_bool");
   const Bad bad[] = {
       {dynamic(param_node("5", "abs") + param_node("5", "abs")), "duplicate function uid 5"},
+      {dynamic(param_node("7", "abs") + param_node("3", "abs") + param_node("5", "abs") + param_node("3", "abs")),
+       "duplicate function uid 3"},
       {dynamic(param_node("x", "abs")), "function node has no valid uid"},
       {dynamic("<paramNode><uid v='1'/></paramNode>"), "function node has no operation"},
       {dynamic(param_node("1", "instance")), "function instance has no source reference"},

@@ -287,6 +287,7 @@ TEST(SbsSaveRoundTrip, NamesXmlCannotHoldAreDecidedWhenRead) {
        "P | resource tile"},
       {"a folder name with U+FFFF", "P", group("&#xFFFF;ources", resource("r")),
        "P | folder ources resource ources/r"},
+      {"a graph name with a raw U+FFFE", "P", graph("g\xEF\xBF\xBE" "2"), "P | graph g2"},
       {"a graph that becomes its neighbour's namesake", "P", graph("g&#x1;") + graph("g"),
        "P | graph g_1 graph g"},
       {"folders that become namesakes", "P", group("f", graph("a")) + group("f\x02", graph("b")) + group("f&#2;", ""),
