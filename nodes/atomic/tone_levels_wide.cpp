@@ -7,6 +7,13 @@ namespace olv::tone_detail {
 #if defined(__x86_64__)
 namespace {
 
+// GCC's option; clang has no such attribute and schedules on its own.
+#if defined(__clang__)
+#define OLV_LEVELS_SCHEDULED
+#else
+#define OLV_LEVELS_SCHEDULED gnu::optimize("schedule-insns", "sched-pressure")
+#endif
+
 struct WideLevels {
   // With the first scheduling pass (off by default on x86-64), register
   // pressure in mind: it interleaves the independent chains of the power
@@ -14,8 +21,8 @@ struct WideLevels {
   // waiting on each other's latencies. Measured about 5% faster; the same
   // operations, so the same bits.
   template <unsigned Pows, bool Color, Ramp R>
-  [[gnu::target("avx2,fma"), gnu::optimize("schedule-insns", "sched-pressure")]] static void row(const float* in, float* out, std::size_t n,
-                                              const LevelsLanes<v4f>& k) {
+  [[gnu::target("avx2,fma"), OLV_LEVELS_SCHEDULED]] static void row(const float* in, float* out, std::size_t n,
+                                                                    const LevelsLanes<v4f>& k) {
     if constexpr (Color) levels_row_color<Pows, R, lanes::v8f>(in, out, n, k);
     else levels_row_grey<(Pows > 0), R, lanes::v8f>(in, out, n, k);
   }
