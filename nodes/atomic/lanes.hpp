@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -27,6 +28,8 @@ using v4f = float __attribute__((vector_size(16)));
 using v4i = std::int32_t __attribute__((vector_size(16)));
 using v8f = float __attribute__((vector_size(32)));
 using v8i = std::int32_t __attribute__((vector_size(32)));
+using v4u = std::uint32_t __attribute__((vector_size(16)));
+using v8u = std::uint32_t __attribute__((vector_size(32)));
 
 template <class V>
 struct mask_of;
@@ -375,8 +378,12 @@ struct PowReduced {
 template <class V>
 OLV_LANES_INLINE PowReduced<V> pow_reduce(V t) {
   using I = mask_t<V>;
-  // t scaled by 2^24: every t > 0, subnormals included, becomes normal.
-  const I ix = __builtin_bit_cast(I, t * splat<V>(0x1p24f)) - 0x3f3504f3;
+  using U = std::conditional_t<sizeof(I) == 16, v4u, v8u>;
+  // t scaled by 2^24: every t > 0, subnormals included, becomes normal. The
+  // offset is taken off in unsigned lanes: a -0 (which the ramp's clamp lets
+  // through) would overflow a signed subtraction; its lanes wrap instead and
+  // are set by the zero test below.
+  const I ix = __builtin_bit_cast(I, __builtin_bit_cast(U, t * splat<V>(0x1p24f)) - 0x3f3504f3u);
   PowReduced<V> x;
   x.m = __builtin_bit_cast(V, (ix & 0x007fffff) + 0x3f3504f3);
   x.k = select<V>(t == splat<V>(0.0f), splat<V>(-__builtin_inff()),
