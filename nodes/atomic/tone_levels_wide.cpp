@@ -1,5 +1,6 @@
 // The eight-lane levels kernels (see tone_levels.hpp), for processors with
 // AVX2 and FMA.
+#include "core/sanitizers.hpp"
 #include "nodes/atomic/tone_levels.hpp"
 
 namespace olv::tone_detail {
@@ -7,8 +8,10 @@ namespace olv::tone_detail {
 #if defined(__x86_64__)
 namespace {
 
-// GCC's option; clang has no such attribute and schedules on its own.
-#if defined(__clang__)
+// GCC's option; clang has no such attribute and schedules on its own. The
+// checked build leaves it out: it adds a sixth of the file's compile time
+// there, where the kernels' speed does not matter.
+#if defined(__clang__) || OLV_ADDRESS_SANITIZER
 #define OLV_LEVELS_SCHEDULED
 #else
 #define OLV_LEVELS_SCHEDULED gnu::optimize("schedule-insns", "sched-pressure")
