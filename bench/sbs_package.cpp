@@ -133,10 +133,6 @@ void BM_SbsWriteDeepChain(benchmark::State& state) {
 }
 BENCHMARK(BM_SbsWriteDeepChain)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-namespace {
-
 // The committed library folder as every program start reads it, on one
 // thread, against parsing the same texts into XML trees alone. Both rows
 // take the texts from the folder each time.
