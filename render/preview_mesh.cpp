@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -48,11 +52,33 @@ PreviewMesh prepare_preview_mesh(TriangleMesh mesh) {
 }
 
 PreviewMesh preview_mesh_for_shape(std::string_view scene_id) {
+  // Each shape is prepared once per process and shared (it is immutable):
+  // the 3D view asks again whenever the open package's scene changes, on
+  // the GUI thread. Unknown ids share the rounded box's entry, so the
+  // entries stay as few as the shapes.
+  struct Shapes {
+    std::mutex mutex;
+    std::map<std::string, PreviewMesh, std::less<>> by_id;
+  };
+  static Shapes shapes;
+  auto stored = [&](std::string_view key) -> std::optional<PreviewMesh> {
+    const std::lock_guard lock(shapes.mutex);
+    if (const auto it = shapes.by_id.find(key); it != shapes.by_id.end()) return it->second;
+    return std::nullopt;
+  };
+  if (std::optional<PreviewMesh> found = stored(scene_id)) return *std::move(found);
   std::optional<TriangleMesh> shape = preview_primitive(scene_id);
-  if (!shape) shape = preview_primitive("rounded_cube");  // the rounded box, part "Box"
+  const std::string_view key = shape ? scene_id : std::string_view{};
+  if (!shape) {
+    if (std::optional<PreviewMesh> found = stored(key)) return *std::move(found);
+    shape = preview_primitive("rounded_cube");  // the rounded box, part "Box"
+  }
   if (scene_id == "sphere")
     for (Vec2& uv : shape->uvs) uv.x *= 2.0f;
-  return prepare_preview_mesh(std::move(*shape));
+  PreviewMesh prepared = prepare_preview_mesh(std::move(*shape));
+  const std::lock_guard lock(shapes.mutex);
+  // Two first callers may both have prepared it: the first one stored wins.
+  return shapes.by_id.try_emplace(std::string(key), std::move(prepared)).first->second;
 }
 
 PreviewMesh build_displaced_preview_mesh(const TriangleMesh& source, const Image& height_map,

@@ -82,6 +82,13 @@ TEST(PreviewMesh, ShapesByScene) {
   ASSERT_EQ(unknown.mesh->submeshes.size(), 1u);
   EXPECT_EQ(unknown.mesh->submeshes[0].name, "Box");
   EXPECT_EQ(unknown.mesh->positions, preview_primitive("rounded_cube")->positions);
+
+  // Prepared once and shared: asking again gives the same mesh and
+  // hierarchy, and every unknown id the one rounded box.
+  EXPECT_EQ(preview_mesh_for_shape("sphere").mesh, sphere.mesh);
+  EXPECT_EQ(preview_mesh_for_shape("sphere").bvh, sphere.bvh);
+  EXPECT_EQ(preview_mesh_for_shape("another unknown shape").mesh, unknown.mesh);
+  EXPECT_NE(preview_mesh_for_shape("rounded_cube").mesh, sphere.mesh);
 }
 
 TEST(DisplacedMesh, SubdivisionFollowsTheBudget) {
