@@ -93,8 +93,9 @@ void read_sbs_gui_object_list(XmlNode gui_objects, Graph& graph, SbsWarnings& wa
       if (xml_child_v_attr(o, "isFrameVisible") == "1") {
         Frame f;
         const std::string_view text = xml_child_v_attr(o, "frameColor").value_or("");
-        const FloatList c = parse_float_list(text);
-        const NumberList<double> long_form = parse_long_float_list(text);
+        const FloatListWithLongForm parsed = parse_float_list_with_long_form(text);
+        const FloatList& c = parsed.values;
+        const NumberList<double>& long_form = parsed.long_form;
         f.color = c.size() >= 4 ? Float4{sbs_srgb_component_to_linear(c[0], long_form[0]),
                                          sbs_srgb_component_to_linear(c[1], long_form[1]),
                                          sbs_srgb_component_to_linear(c[2], long_form[2]), c[3]}

@@ -7,6 +7,7 @@
 #include "formats/library/sbs_library_folder.hpp"
 #include "formats/sbs/filter_descriptor.hpp"
 #include "formats/sbs/child_lookups.hpp"
+#include "formats/sbs/package_reader.hpp"
 
 namespace olv {
 
@@ -211,18 +212,13 @@ std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(std::span<
                                                                        SbsFilterNodeLookup filter_node) {
   auto xml = parse_sbs_text(bytes);
   if (!xml) return std::unexpected(xml.error());
-  return read_sbs_snippets(*xml, alias, filter_node);
-}
-
-std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(const SbsXml& xml, std::string_view alias,
-                                                                       SbsFilterNodeLookup filter_node) {
-  const XmlNode root = xml.root();
+  const XmlNode root = xml->root();
   auto deps = read_sbs_dependency_aliases(root, alias);
   if (!deps) return std::unexpected(std::move(deps.error()));
 
   // Most packages are not collections (the library's graphs read at every
   // start-up), so they skip the walk.
-  if (!sbs_text_may_have_snippets(xml.source)) return std::vector<SbsSnippet>{};
+  if (!sbs_text_may_have_snippets(xml->source)) return std::vector<SbsSnippet>{};
 
   // Every element inside the root in document order, without recursion.
   SnippetReader reader(*deps, filter_node);

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "formats/format_error.hpp"
-#include "formats/sbs/package_reader.hpp"
 #include "formats/sbs/xml.hpp"
 
 namespace olv {
@@ -74,9 +73,6 @@ std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(
 // Dependency uid -> library alias.
 using SbsDependencyAliases = std::unordered_map<std::string, std::string>;
 
-// The same for a text parsed already (parse_sbs_text).
-std::expected<std::vector<SbsSnippet>, FormatError> read_sbs_snippets(
-    const SbsXml& xml, std::string_view alias, SbsFilterNodeLookup filter_node = nullptr);
 // Whether a package text can have snippets at all: a titled frame needs a
 // "title" element, so a text without that word has none (read_sbs_snippets
 // gives none for it, or fails for the reasons below).
