@@ -30,8 +30,8 @@ function(olvenic_test_code_options target)
   # undefined-behaviour checks, the ones that guard every pointer use of the
   # test framework's assertions: null (a null dereference in a test crashes
   # it anyway), vptr and alignment. They cost a third of a test unit's
-  # compile time; the code under test keeps every check.
-  if(OLVENIC_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # compile time (a fifth with clang); the code under test keeps every check.
+  if(OLVENIC_SANITIZE)
     target_compile_options(${target} PRIVATE -fno-sanitize=null,vptr,alignment)
   endif()
   # Every test target is compiled with -pthread (some have it from their

@@ -9,22 +9,31 @@
 # the smaller of the cores and the memory in 2 GiB parts), and the tests run
 # one more than that at a time.
 #
-# CXX chooses the compiler (GCC by default). Another compiler builds in a
-# directory of its own, ./build-{compiler} (so `CXX=clang++-19 tools/test.sh`
-# builds in ./build-clang++-19), unless OLVENIC_BUILD_DIR says otherwise; a
-# clang's packages are installed first (tools/clang-packages.txt).
+# The build for use is GCC's; the sanitizer build is clang's (clang++-19,
+# whose packages, tools/clang-packages.txt, are installed first): on two
+# cores its build took a sixth less CPU time than GCC's with the same
+# checks, and its suite a third less. Both compilers build the same results
+# bit for bit.
+#
+# CXX chooses one compiler for both builds instead. Another compiler than
+# GCC builds in directories of its own, ./build-{compiler} and
+# ./build-{compiler}-asan (so `CXX=clang++-19 tools/test.sh` builds in
+# ./build-clang++-19), unless OLVENIC_BUILD_DIR says otherwise.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-compiler_options=()
 default_build="$root/build"
 if [ -n "${CXX:-}" ]; then
-  compiler_options=(-DCMAKE_CXX_COMPILER="$CXX")
+  compiler=$CXX
+  checked_compiler=$CXX
   case "$(basename "$CXX")" in
     c++ | g++) ;;
     *) default_build="$root/build-$(basename "$CXX")" ;;
   esac
+else
+  compiler=c++
+  checked_compiler=clang++-19
 fi
-case "$(basename "${CXX:-}")" in
+case "$(basename "$checked_compiler")" in
   clang*) "$root/tools/setup.sh" --no-build --packages "$root/tools/clang-packages.txt" ;;
   *) "$root/tools/setup.sh" --no-build ;;
 esac
@@ -45,16 +54,24 @@ test_jobs=$(( jobs + 1 ))
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 
-run_suite() {  # run_suite <build dir> <cmake options>...
-  local dir=$1
-  shift
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVENIC_BENCH=OFF "${compiler_options[@]}" "$@"
+run_suite() {  # run_suite <build dir> <compiler> <cmake options>...
+  local dir=$1 compiler=$2
+  shift 2
+  # CMake keeps the compiler a folder was first configured with: a folder
+  # configured for another one is configured afresh.
+  local fresh=() was
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    was=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")
+    [ "$(readlink -f "$(command -v "$compiler")")" = "$(readlink -f "$was")" ] || fresh=(--fresh)
+  fi
+  cmake "${fresh[@]}" -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVENIC_BENCH=OFF \
+    -DCMAKE_CXX_COMPILER="$compiler" "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$test_jobs"
 }
 
 echo "test: the suite as built for use"
-run_suite "$build" -DOLVENIC_SANITIZE=OFF
+run_suite "$build" "$compiler" -DOLVENIC_SANITIZE=OFF
 echo "test: the suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-run_suite "$build-asan" -DOLVENIC_SANITIZE=ON
+run_suite "$build-asan" "$checked_compiler" -DOLVENIC_SANITIZE=ON
 echo "test: all passed"

@@ -194,7 +194,7 @@ CHECKS = {
 }
 # Commands of the section that are not examples of the program.
 NOT_RUN = {"export PATH=\"$PWD/build/apps/olvenic-cli:$PATH\"", "tools/test.sh", "tools/bench.sh [--benchmark_filter=...]", "tools/build-cost.sh [build dir]",
-           "CXX=clang++-19 tools/test.sh", "tools/fuzz.sh [FUZZER|all] [SECONDS]"}
+           "CXX=clang++-19 tools/test.sh", "CXX=g++ tools/test.sh", "tools/fuzz.sh [FUZZER|all] [SECONDS]"}
 
 
 def readme(source, build):
