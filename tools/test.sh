@@ -10,10 +10,10 @@
 # one more than that at a time.
 #
 # The build for use is GCC's; the sanitizer build is clang's (clang++-19,
-# whose packages, tools/clang-packages.txt, are installed first): on two
-# cores its build took a sixth less CPU time than GCC's with the same
-# checks, and its suite a third less. Both compilers build the same results
-# bit for bit.
+# whose packages, tools/clang-packages.txt, are installed first): with the
+# same checks its build takes about as long as GCC's, and its suite a third
+# less CPU time (on two cores, 698 against 1058 CPU seconds). Both compilers
+# build the same results bit for bit.
 #
 # CXX chooses one compiler for both builds instead. Another compiler than
 # GCC builds in directories of its own, ./build-{compiler} and
@@ -58,14 +58,16 @@ run_suite() {  # run_suite <build dir> <compiler> <cmake options>...
   local dir=$1 compiler=$2
   shift 2
   # CMake keeps the compiler a folder was first configured with: a folder
-  # configured for another one is configured afresh.
-  local fresh=() was
-  if [ -f "$dir/CMakeCache.txt" ]; then
-    was=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")
-    [ "$(readlink -f "$(command -v "$compiler")")" = "$(readlink -f "$was")" ] || fresh=(--fresh)
+  # configured for another one is configured afresh. The compiler is given
+  # by its path, as the folder's cache records it.
+  local path fresh=()
+  path=$(command -v "$compiler") || { echo "test: no compiler $compiler" >&2; exit 1; }
+  if [ -f "$dir/CMakeCache.txt" ] &&
+    [ "$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")" != "$path" ]; then
+    fresh=(--fresh)
   fi
   cmake "${fresh[@]}" -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOLVENIC_BENCH=OFF \
-    -DCMAKE_CXX_COMPILER="$compiler" "$@"
+    -DCMAKE_CXX_COMPILER="$path" "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure -j "$test_jobs"
 }
