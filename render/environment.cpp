@@ -1,7 +1,13 @@
 #include "render/environment.hpp"
 
+#include <tbb/task_arena.h>
+
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <future>
+#include <map>
+#include <mutex>
 #include <numbers>
 
 #include "core/numeric.hpp"
@@ -360,6 +366,47 @@ std::shared_ptr<const EnvironmentLighting> build_environment_lighting(std::strin
   lighting->specular_levels = prefilter_specular(map, 6);
   lighting->irradiance = compute_irradiance(map);
   return lighting;
+}
+
+std::shared_ptr<const EnvironmentLighting> shared_environment_lighting(std::string_view id) {
+  using Built = std::shared_ptr<const EnvironmentLighting>;
+  // Entries only for the ids the presets name, so that they stay as few.
+  if (id != "studio" && preset_name_of_id(id) == "Studio Soft") return build_environment_lighting(id);
+  struct Store {
+    std::mutex mutex;
+    std::map<std::string, std::shared_future<Built>, std::less<>> by_id;
+  };
+  static Store store;
+  std::promise<Built> promise;
+  std::shared_future<Built> ready;
+  bool builds = false;
+  {
+    const std::lock_guard lock(store.mutex);
+    if (const auto it = store.by_id.find(id); it != store.by_id.end()) {
+      ready = it->second;
+    } else {
+      ready = promise.get_future().share();
+      store.by_id.emplace(std::string(id), ready);
+      builds = true;
+    }
+  }
+  if (builds) {
+    try {
+      // Isolated: while its rows run on the pool, this thread must not take
+      // up other work that could wait for this very entry.
+      Built lighting;
+      tbb::this_task_arena::isolate([&] { lighting = build_environment_lighting(id); });
+      promise.set_value(std::move(lighting));
+    } catch (...) {
+      // The waiting callers get the failure; the next one builds again.
+      {
+        const std::lock_guard lock(store.mutex);
+        store.by_id.erase(store.by_id.find(id));
+      }
+      promise.set_exception(std::current_exception());
+    }
+  }
+  return ready.get();
 }
 
 }  // namespace olv

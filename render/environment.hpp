@@ -47,6 +47,13 @@ struct EnvironmentLighting {
 // "warehouse" (exact, lower case); anything else is Studio Soft.
 std::shared_ptr<const EnvironmentLighting> build_environment_lighting(std::string_view id);
 
+// The lighting of one of the named ids (and "studio"), built once per
+// process and shared: the 3D view, the template previews and the recovery
+// previews all ask for it as a window opens. A caller that asks while
+// another builds it waits for that build. Any other id is built afresh,
+// as build_environment_lighting does.
+std::shared_ptr<const EnvironmentLighting> shared_environment_lighting(std::string_view id);
+
 // Radiance of the preset with display name `preset` arriving from the unit
 // direction `d`; an unknown name is "Studio Soft".
 Vec3 environment_radiance(std::string_view preset, Vec3 d) noexcept;

@@ -150,7 +150,7 @@ View3dRenderJob build_view3d_render_job(View3dInputCaches& caches, const Session
   job.transparency = v.transparency;
   job.alpha_view = v.alphaView;
   if (!caches.environment || caches.environment->id != v.environment)
-    caches.environment = build_environment_lighting(v.environment);
+    caches.environment = shared_environment_lighting(v.environment);
   job.environment = caches.environment;
   job.maps = collect_preview_material_maps(session);
   const std::optional<std::uint64_t> relief =

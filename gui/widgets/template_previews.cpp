@@ -126,7 +126,7 @@ bool start_template_preview_worker(std::vector<std::string> template_ids, Sender
       try {
         if (stop.stop_requested()) return;
         const PreviewMesh mesh = preview_mesh_for_shape("sphere");
-        const std::shared_ptr<const EnvironmentLighting> lighting = build_environment_lighting("studio");
+        const std::shared_ptr<const EnvironmentLighting> lighting = shared_environment_lighting("studio");
         if (lighting)
           template_previews(ids, mesh, *lighting, template_preview_view(), [&](TemplatePreview p) {
             previews.push_back(std::move(p));
@@ -173,7 +173,7 @@ bool start_archive_preview_worker(std::vector<std::filesystem::path> archives,
       std::vector<TemplatePreview> previews;
       try {
         const PreviewMesh mesh = preview_mesh_for_shape("sphere");
-        const std::shared_ptr<const EnvironmentLighting> lighting = build_environment_lighting("studio");
+        const std::shared_ptr<const EnvironmentLighting> lighting = shared_environment_lighting("studio");
         for (const std::filesystem::path& a : archives) {
           if (stop.stop_requested() || !lighting) break;
           // One that does not read keeps its placeholder.

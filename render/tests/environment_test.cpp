@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <thread>
+#include <vector>
 
 #include "render/environment.hpp"
 #include "core/numeric.hpp"
@@ -89,6 +91,27 @@ TEST(EnvironmentLighting, IdsSelectPresetsAndAreKept) {
     EXPECT_EQ(other->specular_levels[2].pixels, studio->specular_levels[2].pixels) << id;
   }
   EXPECT_NE(build_environment_lighting("night")->irradiance, studio->irradiance);
+}
+
+// The named ids are built once and shared, also by callers that ask at the
+// same moment; any other id is built afresh. Either way the lighting is the
+// one build_environment_lighting gives.
+TEST(EnvironmentLighting, NamedIdsAreBuiltOnceAndShared) {
+  std::vector<std::shared_ptr<const EnvironmentLighting>> got(4);
+  {
+    std::vector<std::jthread> callers;
+    for (auto& g : got) callers.emplace_back([&g] { g = shared_environment_lighting("sunset"); });
+  }
+  for (const auto& g : got) EXPECT_EQ(g, got[0]);
+  EXPECT_EQ(shared_environment_lighting("sunset"), got[0]);
+  const auto built = build_environment_lighting("sunset");
+  EXPECT_EQ(got[0]->id, "sunset");
+  EXPECT_EQ(got[0]->irradiance, built->irradiance);
+  EXPECT_EQ(got[0]->specular_levels[3].pixels, built->specular_levels[3].pixels);
+  EXPECT_NE(shared_environment_lighting("studio"), got[0]);
+  const auto other = shared_environment_lighting("whatever");
+  EXPECT_EQ(other->id, "whatever");
+  EXPECT_NE(shared_environment_lighting("whatever"), other);
 }
 
 TEST(EnvironmentLighting, IrradianceOfUniformSkyIsItsRadiance) {
