@@ -263,17 +263,31 @@ void BM_InCache_Copy(benchmark::State& state) {
 }
 BENCHMARK(BM_InCache_Copy)->Unit(benchmark::kMicrosecond);
 
+// Levels on one thread in cache. Midtones: 0 none, 1 three channels, 2 the
+// red channel only (its kernels take more pixels a step than those of
+// three); grey: a grey image of the same bytes (1024 × 64).
 void BM_InCache_Levels(benchmark::State& state) {
-  const olv::Image& src = small_foreground();
+  static const olv::Image grey = olv::Image::from_row_fn(1024, 64, false, [](std::uint32_t y, std::span<float> out) {
+    std::memcpy(out.data(), grey_foreground().row(y), out.size_bytes());
+  });
+  const bool is_grey = state.range(1) != 0;
+  const olv::Image& src = is_grey ? grey : small_foreground();
   auto limit = thread_limit(1);
   olv::LevelsParams p;
   p.in_low = {0.1f, 0.1f, 0.1f, 0.0f};
   p.in_high = {0.9f, 0.9f, 0.9f, 1.0f};
-  if (state.range(0) != 0) p.in_mid = {0.3f, 0.4f, 0.6f, 0.5f};
+  if (state.range(0) == 1) p.in_mid = {0.3f, 0.4f, 0.6f, 0.5f};
+  if (state.range(0) == 2) p.in_mid = {0.3f, 0.5f, 0.5f, 0.5f};
   for (auto _ : state) benchmark::DoNotOptimize(olv::levels_image(src, p));
-  set_small_mpix(state);
+  olv::bench::set_mpix(state, is_grey ? 1024.0 * 64.0 : 256.0 * 64.0);
 }
-BENCHMARK(BM_InCache_Levels)->ArgName("midtones")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InCache_Levels)
+    ->ArgNames({"midtones", "grey"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({2, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_InCache_Hsl(benchmark::State& state) {
   const olv::Image& src = small_foreground();

@@ -95,11 +95,12 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
   if constexpr (Pows > 0) {
     // Four vectors of pixels turned into one vector per channel, so that
     // the power is taken only for the channels whose midtone is not
-    // neutral, all of them in one go. Up to six groups of four lanes to
-    // power per block, two blocks are taken per step: the processor then
-    // overlaps twice the chains of the power where one block alone leaves
-    // it waiting on latencies (more than twelve chains spill too much).
-    constexpr std::size_t B = Pows * P <= 6 ? 2 : 1;
+    // neutral, all of them in one go. Blocks of pixels are taken per step
+    // so that the processor overlaps enough chains of the power (a group of
+    // four lanes each) not to wait on their latencies: with eight lanes,
+    // eight chains (six and sixteen were slower, eighteen spill), twelve
+    // for three channels; with four lanes, two blocks.
+    constexpr std::size_t B = P == 1 ? 2 : Pows == 1 ? 4 : Pows == 4 ? 1 : 2;
     V exponent[Pows * B];
     for (std::size_t b = 0; b < B; ++b)
       for (std::size_t j = 0; j < Pows; ++j) exponent[b * Pows + j] = lanes::splat<V>(k4.exponent[pow_channels[j]]);
@@ -144,17 +145,20 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
   constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
   if constexpr (Pow) {
-    // Three vectors at a time: their powers overlap.
-    const V exponent[3] = {k.exponent, k.exponent, k.exponent};
-    lanes::v4d exponent_d[3 * L / 4];
+    // Vectors taken per step, whose powers overlap: four with eight lanes
+    // (eight chains, see levels_row_color), three with four lanes.
+    constexpr std::size_t S = L == 8 ? 4 : 3;
+    V exponent[S];
+    for (std::size_t j = 0; j < S; ++j) exponent[j] = k.exponent;
+    lanes::v4d exponent_d[S * L / 4];
     lanes::pow_exponents(exponent, exponent_d);
-    for (; x + 3 * L <= width; x += 3 * L) {
-      V t[3];
-#pragma GCC unroll 3
-      for (std::size_t j = 0; j < 3; ++j) t[j] = levels_ramp<R>(lanes::load<V>(in + x + j * L), k);
+    for (; x + S * L <= width; x += S * L) {
+      V t[S];
+#pragma GCC unroll 4
+      for (std::size_t j = 0; j < S; ++j) t[j] = levels_ramp<R>(lanes::load<V>(in + x + j * L), k);
       lanes::pow_unit(t, exponent_d);
-#pragma GCC unroll 3
-      for (std::size_t j = 0; j < 3; ++j) lanes::store<V>(out + x + j * L, t[j] * k.out_span + k.out_low);
+#pragma GCC unroll 4
+      for (std::size_t j = 0; j < S; ++j) lanes::store<V>(out + x + j * L, t[j] * k.out_span + k.out_low);
     }
   }
   for (; x + L <= width; x += L) lanes::store<V>(out + x, levels_apply<Pow, R>(lanes::load<V>(in + x), k));

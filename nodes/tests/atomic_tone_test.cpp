@@ -205,6 +205,15 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
       const float e = -0.6931472f / std::log(mid);
       const Image grey = levels_image(grey_in, p);
       const Image colour = levels_image(colour_in, p);
+      // One channel with a power only (its kernels take more pixels a step).
+      LevelsParams green_only;
+      green_only.in_mid = {0.5f, mid, 0.5f, 0.5f};
+      const Image green = levels_image(colour_in, green_only);
+      for (std::uint32_t i = 0; i < n; ++i) {
+        const Rgba gc = green.pixel_rgba(i);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(gc[1]), std::bit_cast<std::uint32_t>(grey.pixels()[(i + 1) % n]));
+        ASSERT_TRUE(gc[0] == ts[i] && gc[2] == ts[(i + 2) % n] && gc[3] == ts[i]);
+      }
       for (std::uint32_t i = 0; i < n; ++i) {
         ASSERT_LE(ulps(grey.pixels()[i], std::pow(ts[i], e)), 1) << "t " << ts[i] << " mid " << mid;
         // Red and alpha see the same value: the same bits; blue is neutral.
@@ -217,6 +226,7 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
       }
       std::vector<float> g(grey.pixels().begin(), grey.pixels().end());
       std::vector<float> c(colour.pixels().begin(), colour.pixels().end());
+      c.insert(c.end(), green.pixels().begin(), green.pixels().end());
       const std::size_t at = static_cast<std::size_t>(&mid - mids);
       if (first_grey.size() == at) {
         first_grey.push_back(std::move(g));
