@@ -210,11 +210,6 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
       green_only.in_mid = {0.5f, mid, 0.5f, 0.5f};
       const Image green = levels_image(colour_in, green_only);
       for (std::uint32_t i = 0; i < n; ++i) {
-        const Rgba gc = green.pixel_rgba(i);
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(gc[1]), std::bit_cast<std::uint32_t>(grey.pixels()[(i + 1) % n]));
-        ASSERT_TRUE(gc[0] == ts[i] && gc[2] == ts[(i + 2) % n] && gc[3] == ts[i]);
-      }
-      for (std::uint32_t i = 0; i < n; ++i) {
         ASSERT_LE(ulps(grey.pixels()[i], std::pow(ts[i], e)), 1) << "t " << ts[i] << " mid " << mid;
         // Red and alpha see the same value: the same bits; blue is neutral.
         const Rgba c = colour.pixel_rgba(i);
@@ -223,6 +218,10 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
         ASSERT_EQ(c[2], ts[(i + 2) % n]);
         ASSERT_EQ(std::bit_cast<std::uint32_t>(c[1]),
                   std::bit_cast<std::uint32_t>(grey.pixels()[(i + 1) % n]));
+        // Green alone has the power: the same bits as grey, the rest kept.
+        const Rgba gc = green.pixel_rgba(i);
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(gc[1]), std::bit_cast<std::uint32_t>(grey.pixels()[(i + 1) % n]));
+        ASSERT_TRUE(gc[0] == ts[i] && gc[2] == ts[(i + 2) % n] && gc[3] == ts[i]);
       }
       std::vector<float> g(grey.pixels().begin(), grey.pixels().end());
       std::vector<float> c(colour.pixels().begin(), colour.pixels().end());
