@@ -5,7 +5,7 @@
 namespace olv::lanes {
 namespace {
 
-std::atomic<bool> wide_enabled{true};
+std::atomic<std::size_t> width_limit{16};
 
 bool cpu_has_avx2_fma() noexcept {
 #if defined(__x86_64__) || defined(__i386__)
@@ -17,12 +17,23 @@ bool cpu_has_avx2_fma() noexcept {
 #endif
 }
 
+bool cpu_has_avx512() noexcept {
+#if defined(__x86_64__)
+  static const bool has = cpu_has_avx2_fma() && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
+                          __builtin_cpu_supports("avx512bw");
+  return has;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
 
-bool wide_lanes() noexcept { return cpu_has_avx2_fma() && wide_enabled.load(std::memory_order_relaxed); }
+bool wide_lanes() noexcept { return cpu_has_avx2_fma() && width_limit.load(std::memory_order_relaxed) >= 8; }
 
-void set_wide_lanes_enabled(bool enabled) noexcept {
-  wide_enabled.store(enabled, std::memory_order_relaxed);
-}
+bool widest_lanes() noexcept { return cpu_has_avx512() && width_limit.load(std::memory_order_relaxed) >= 16; }
+
+void set_lane_width_limit(std::size_t lanes) noexcept { width_limit.store(lanes, std::memory_order_relaxed); }
 
 }  // namespace olv::lanes

@@ -2,14 +2,16 @@
 // Float lane vectors for the point-wise cooks. A vector of four lanes holds
 // the R, G, B, A channels of one colour pixel or four neighbouring grey
 // pixels; a vector of eight lanes holds two colour pixels or eight grey
-// pixels. The kernels are written once over the vector type V, and every
+// pixels; a vector of sixteen lanes (AVX-512) four colour pixels or sixteen
+// grey ones. The kernels are written once over the vector type V, and every
 // operation is lane-wise IEEE arithmetic identical to the scalar formula it
-// replaces (no contraction, no reassociation), so both widths give the same
-// pixels bit for bit.
+// replaces (no contraction, no reassociation), so every width gives the
+// same pixels bit for bit.
 //
 // The eight-lane kernels are compiled into functions marked
-// target("avx2") (with "fma" where they take powers) and chosen at run time
-// (`wide_lanes`); the helpers are forced inline so that they take on the
+// target("avx2") (with "fma" where they take powers), the sixteen-lane ones
+// into functions of OLV_LANES_WIDEST_TARGET, and chosen at run time (`wide_lanes`,
+// `widest_lanes`); the helpers are forced inline so that they take on the
 // target of the kernel using them.
 #include <cmath>
 #include <cstddef>
@@ -30,6 +32,12 @@ using v8f = float __attribute__((vector_size(32)));
 using v8i = std::int32_t __attribute__((vector_size(32)));
 using v4u = std::uint32_t __attribute__((vector_size(16)));
 using v8u = std::uint32_t __attribute__((vector_size(32)));
+using v16f = float __attribute__((vector_size(64)));
+using v16i = std::int32_t __attribute__((vector_size(64)));
+using v16u = std::uint32_t __attribute__((vector_size(64)));
+
+// The target of the sixteen-lane kernels.
+#define OLV_LANES_WIDEST_TARGET "avx512f,avx512dq,avx512vl,avx512bw,avx2,fma"
 
 template <class V>
 struct mask_of;
@@ -41,6 +49,10 @@ template <>
 struct mask_of<v8f> {
   using type = v8i;
 };
+template <>
+struct mask_of<v16f> {
+  using type = v16i;
+};
 // The comparison result type of V: all ones in the lanes where it holds.
 template <class V>
 using mask_t = typename mask_of<V>::type;
@@ -49,10 +61,13 @@ template <class V>
 inline constexpr std::size_t width = sizeof(V) / sizeof(float);
 
 // Whether the eight-lane kernels run: the processor has AVX2 and FMA and
-// they have not been switched off (tests switch them off to hold the
-// four-lane kernels to the same results).
+// the widest lanes allowed are at least eight; whether the sixteen-lane ones
+// run (where a cook has them; the eight-lane ones otherwise): the processor
+// has AVX-512 (F, DQ, VL and BW) and sixteen lanes are allowed. Tests lower
+// the limit (16, 8 or 4) to hold the narrower kernels to the same results.
 bool wide_lanes() noexcept;
-void set_wide_lanes_enabled(bool enabled) noexcept;
+bool widest_lanes() noexcept;
+void set_lane_width_limit(std::size_t lanes) noexcept;
 
 template <class V>
 OLV_LANES_INLINE V load(const float* p) {
@@ -104,6 +119,11 @@ OLV_LANES_INLINE V abs(V a) {
 // Not forced inline, as sqrt8 above.
 [[gnu::target("avx")]] inline void max8(v8f& a, const v8f& b) { a = _mm256_max_ps(a, b); }
 [[gnu::target("avx")]] inline void min8(v8f& a, const v8f& b) { a = _mm256_min_ps(a, b); }
+// (The sixteen-lane helpers here and below are written without the AVX-512
+// intrinsics that start from an undefined vector, which GCC 12 takes for
+// uninitialised; these compile to the same instructions.)
+[[gnu::target("avx512f")]] inline void max16(v16f& a, const v16f& b) { a = a > b ? a : b; }
+[[gnu::target("avx512f")]] inline void min16(v16f& a, const v16f& b) { a = a < b ? a : b; }
 #endif
 
 // a > b ? a : b and a < b ? a : b, lane by lane: the processor's max and
@@ -113,8 +133,11 @@ OLV_LANES_INLINE V max_raw(V a, V b) {
 #if defined(__x86_64__)
   if constexpr (width<V> == 4) {
     return _mm_max_ps(a, b);
-  } else {
+  } else if constexpr (width<V> == 8) {
     max8(a, b);
+    return a;
+  } else {
+    max16(a, b);
     return a;
   }
 #else
@@ -126,8 +149,11 @@ OLV_LANES_INLINE V min_raw(V a, V b) {
 #if defined(__x86_64__)
   if constexpr (width<V> == 4) {
     return _mm_min_ps(a, b);
-  } else {
+  } else if constexpr (width<V> == 8) {
     min8(a, b);
+    return a;
+  } else {
+    min16(a, b);
     return a;
   }
 #else
@@ -188,6 +214,10 @@ OLV_LANES_INLINE V sqrt(V a) {
 #if defined(__x86_64__)
 // Not forced inline, as sqrt8 above.
 [[gnu::target("avx")]] inline void floor8(v8f& a) { a = _mm256_round_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC); }
+[[gnu::target("avx512f")]] inline void floor16(v16f& a) {
+  // (The masked form over all lanes: see max16.)
+  a = _mm512_mask_roundscale_ps(a, __mmask16(0xffff), a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
 #endif
 
 // a - floor(a), in [0, 1]: fmod(a, 1) where that is not negative, else
@@ -200,6 +230,11 @@ OLV_LANES_INLINE V wrap_unit(V a) {
   if constexpr (width<V> == 8) {
     V whole = a;
     floor8(whole);
+    return a - whole;
+  }
+  if constexpr (width<V> == 16) {
+    V whole = a;
+    floor16(whole);
     return a - whole;
   }
 #endif
@@ -282,6 +317,55 @@ OLV_LANES_INLINE void mul_add_into(v4d& acc, const v4d& b, const v4d& c) {
   for (int i = 0; i < 4; ++i) acc[i] = __builtin_fma(acc[i], b[i], c[i]);
 }
 
+// The same steps on eight doubles, for the sixteen-lane kernels (which run
+// only where the processor has AVX-512).
+using v8d = double __attribute__((vector_size(64)));
+using v8l = std::int64_t __attribute__((vector_size(64)));
+
+#if defined(__x86_64__)
+[[gnu::target("avx512f")]] inline void to_double_512(const v8f& a, v8d& out) { out = __builtin_convertvector(a, v8d); }
+[[gnu::target("avx512f")]] inline void to_float_512(const v8d& a, v8f& out) { out = __builtin_convertvector(a, v8f); }
+[[gnu::target("avx512f")]] inline void max_512(v8d& a, const v8d& b) { a = a > b ? a : b; }
+[[gnu::target("avx512f")]] inline void fma_512(v8d& acc, const v8d& b, const v8d& c) {
+  acc = _mm512_fmadd_pd(acc, b, c);
+}
+#endif
+
+template <bool Avx>
+OLV_LANES_INLINE void to_double(const v8f& a, v8d& out) {
+#if defined(__x86_64__)
+  to_double_512(a, out);
+#else
+  out = __builtin_convertvector(a, v8d);
+#endif
+}
+template <bool Avx>
+OLV_LANES_INLINE v8f to_float(const v8d& a) {
+#if defined(__x86_64__)
+  v8f out;
+  to_float_512(a, out);
+  return out;
+#else
+  return __builtin_convertvector(a, v8f);
+#endif
+}
+template <bool Avx>
+OLV_LANES_INLINE void raise_to(v8d& a, const v8d& b) {
+#if defined(__x86_64__)
+  max_512(a, b);
+#else
+  a = a > b ? a : b;
+#endif
+}
+template <bool Avx>
+OLV_LANES_INLINE void mul_add_into(v8d& acc, const v8d& b, const v8d& c) {
+#if defined(__x86_64__)
+  fma_512(acc, b, c);
+#else
+  for (int i = 0; i < 8; ++i) acc[i] = __builtin_fma(acc[i], b[i], c[i]);
+#endif
+}
+
 // Lanes 2 j and 2 j + 1 of eight 32-bit lanes as one 64-bit integer, the
 // first in the low half.
 OLV_LANES_INLINE std::uint64_t low_pair(const v8i& m, int j) {
@@ -290,14 +374,33 @@ OLV_LANES_INLINE std::uint64_t low_pair(const v8i& m, int j) {
 }
 
 #if defined(__x86_64__)
-// Splits a vector of eight lanes into its halves and joins them again (not
-// forced inline, as sqrt8 above).
+// Splits a vector of eight or sixteen lanes into its halves and joins them
+// again (not forced inline, as sqrt8 above; the halves of sixteen lanes go
+// by reference).
 [[gnu::target("avx")]] inline v4f low_half(const v8f& a) { return __builtin_shufflevector(a, a, 0, 1, 2, 3); }
 [[gnu::target("avx")]] inline v4f high_half(const v8f& a) { return __builtin_shufflevector(a, a, 4, 5, 6, 7); }
 [[gnu::target("avx")]] inline void join_halves(v4f lo, v4f hi, v8f& out) {
   out = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
 }
+[[gnu::target("avx512f")]] inline void split_halves(const v16f& a, v8f& lo, v8f& hi) {
+  lo = __builtin_shufflevector(a, a, 0, 1, 2, 3, 4, 5, 6, 7);
+  hi = __builtin_shufflevector(a, a, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+[[gnu::target("avx512f")]] inline void join_halves(const v8f& lo, const v8f& hi, v16f& out) {
+  out = __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
 #endif
+
+// The halves of a vector of eight or sixteen lanes.
+template <class V, class H>
+OLV_LANES_INLINE void split_halves(const V& a, H& lo, H& hi) {
+  if constexpr (width<V> == 8) {
+    lo = low_half(a);
+    hi = high_half(a);
+  } else {
+    split_halves(a, lo, hi);
+  }
+}
 
 // Streaming stores go past the caches straight to memory, without first
 // reading the lines they fill: for a result much larger than a last-level
@@ -325,9 +428,14 @@ OLV_LANES_INLINE void put(float* p, V v, bool streamed) {
   if (streamed) {
     if constexpr (width<V> == 4) {
       _mm_stream_ps(p, v);
-    } else {
+    } else if constexpr (width<V> == 8) {
       _mm_stream_ps(p, low_half(v));
       _mm_stream_ps(p + 4, high_half(v));
+    } else {
+      v8f lo, hi;
+      split_halves(v, lo, hi);
+      put<v8f>(p, lo, true);
+      put<v8f>(p + 8, hi, true);
     }
     return;
   }
@@ -347,14 +455,14 @@ OLV_LANES_INLINE void end_streams(bool streamed) {
 
 // acc = c[0] x^(K-1) + ... + c[K-1] for N chains by Horner's rule with fused
 // multiply-adds, each step taken for all chains before the next.
-template <bool Avx, std::size_t N, std::size_t K>
-OLV_LANES_INLINE void horner_chains(v4d (&acc)[N], const v4d (&x)[N], const double (&c)[K]) {
+template <bool Avx, class D, std::size_t N, std::size_t K>
+OLV_LANES_INLINE void horner_chains(D (&acc)[N], const D (&x)[N], const double (&c)[K]) {
 #pragma GCC unroll 16
-  for (std::size_t j = 0; j < N; ++j) acc[j] = v4d{} + c[0];
+  for (std::size_t j = 0; j < N; ++j) acc[j] = D{} + c[0];
 #pragma GCC unroll 8
   for (std::size_t i = 1; i < K; ++i)
 #pragma GCC unroll 16
-    for (std::size_t j = 0; j < N; ++j) mul_add_into<Avx>(acc[j], x[j], v4d{} + c[i]);
+    for (std::size_t j = 0; j < N; ++j) mul_add_into<Avx>(acc[j], x[j], D{} + c[i]);
 }
 
 // t^e for t in [0, 1] and e in (0, 1000], within one unit in the last place
@@ -368,7 +476,8 @@ OLV_LANES_INLINE void horner_chains(v4d (&acc)[N], const v4d (&x)[N], const doub
 //
 // The work is split in two. pow_reduce takes t apart in float lanes, as
 // wide as the kernel's vectors: t = 2^k m with m in [√½, √2).
-// pow_unit_chains then takes four lanes at a time in double precision.
+// pow_unit_chains then takes four lanes at a time in double precision
+// (eight with sixteen-lane vectors).
 template <class V>
 struct PowReduced {
   V m;  // the significand, in [√½, √2)
@@ -378,7 +487,7 @@ struct PowReduced {
 template <class V>
 OLV_LANES_INLINE PowReduced<V> pow_reduce(V t) {
   using I = mask_t<V>;
-  using U = std::conditional_t<sizeof(I) == 16, v4u, v8u>;
+  using U = std::conditional_t<sizeof(I) == 16, v4u, std::conditional_t<sizeof(I) == 32, v8u, v16u>>;
   // t scaled by 2^24: every t > 0, subnormals included, becomes normal. The
   // offset is taken off in unsigned lanes: a -0 (which the ramp's clamp lets
   // through) would overflow a signed subtraction; its lanes wrap instead and
@@ -391,21 +500,28 @@ OLV_LANES_INLINE PowReduced<V> pow_reduce(V t) {
   return x;
 }
 
-// The power for N groups of four lanes, from pow_reduce's parts and the
-// exponents as doubles. Each step is taken for all N groups before the
-// next: the N chains of dependent steps then overlap instead of one waiting
-// on its own latency.
-template <bool Avx, std::size_t N>
-OLV_LANES_INLINE void pow_unit_chains(const v4f (&m4)[N], const v4f (&k4)[N],
-                                      const v4d (&e)[N], v4f (&out)[N]) {
-  const v4d one = {1.0, 1.0, 1.0, 1.0};
-  v4d s[N], z[N], p[N];
+// The power for N groups of four lanes (F v4f, D v4d) or of eight (F v8f,
+// D v8d), from pow_reduce's parts and the exponents as doubles. Each step is
+// taken for all N groups before the next: the N chains of dependent steps
+// then overlap instead of one waiting on its own latency.
+template <bool Avx, std::size_t N, class F, class D>
+OLV_LANES_INLINE void pow_unit_chains(const F (&m4)[N], const F (&k4)[N], const D (&e)[N], F (&out)[N]) {
+  using L = std::conditional_t<sizeof(D) == 64, v8l, v4l>;
+  const D one = D{} + 1.0;
+  D s[N], z[N], p[N];
+  // log2 m = s P(s^2), s = (m - 1) / (m + 1), |s| < 0.172, P within 5e-12
+  // (relative) of 2 atanh(s) / (s ln 2), which the power's error needs for
+  // exponents up to 1000.
+  //
+  // s without a division, which would take a few times as long as all the
+  // multiply-adds below (processors divide vectors of doubles slowly, and
+  // no faster per lane in wider vectors): x ~ 1 / (m + 1) from a polynomial
+  // (within 1.2e-4) and one step of Newton's (within 1.5e-8), s ~ (m - 1) x,
+  // and s corrected once by its residual, which leaves it within a few
+  // units in the last place of a double.
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
-    // log2 m = s P(s^2), s = (m - 1) / (m + 1), |s| < 0.172, P within 5e-12
-    // (relative) of 2 atanh(s) / (s ln 2), which the power's error needs
-    // for exponents up to 1000.
-    v4d m;
+    D m;
     to_double<Avx>(m4[j], m);
     s[j] = (m - one) / (m + one);
   }
@@ -417,55 +533,63 @@ OLV_LANES_INLINE void pow_unit_chains(const v4f (&m4)[N], const v4f (&k4)[N],
   // y = e log2 t, below -200 raised to it: every result there rounds to 0
   // (also where k is -inf). 2^y = 2^n 2^f, n the nearest integer,
   // |f| <= 1/2.
-  v4d (&f)[N] = z;
-  v4d (&biased)[N] = s;
-  const v4d shifter = {0x1.8p52, 0x1.8p52, 0x1.8p52, 0x1.8p52};
+  D (&f)[N] = z;
+  D (&biased)[N] = s;
+  const D shifter = D{} + 0x1.8p52;
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
-    v4d kd;
+    D kd;
     to_double<Avx>(k4[j], kd);
     mul_add_into<Avx>(p[j], s[j], kd);
-    v4d y = e[j] * p[j];
-    raise_to<Avx>(y, v4d{-200.0, -200.0, -200.0, -200.0});
+    D y = e[j] * p[j];
+    raise_to<Avx>(y, D{} - 200.0);
     biased[j] = y + shifter;
     f[j] = y - (biased[j] - shifter);
   }
   // 2^f within 3e-9 (relative).
   static constexpr double ec[] = {0.0001546144469646172, 0.0013400428177419153, 0.00961805667852609,
                                   0.05550327226670944,   0.24022650922288827,   0.6931472067028321, 1.0};
-  v4d (&q)[N] = p;
+  D (&q)[N] = p;
   horner_chains<Avx>(q, f, ec);
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
     // q 2^n, exactly: n added to q's exponent (q is near 1 and n >= -200).
     // The low bits of `biased` are n's (the shifter's low 51 bits are 0),
     // so shifted by 52 they are n · 2^52.
-    const v4d scaled =
-        __builtin_bit_cast(v4d, __builtin_bit_cast(v4l, q[j]) + (__builtin_bit_cast(v4l, biased[j]) << 52));
+    const D scaled = __builtin_bit_cast(D, __builtin_bit_cast(L, q[j]) + (__builtin_bit_cast(L, biased[j]) << 52));
     out[j] = to_float<Avx>(scaled);
   }
 }
 
-// The exponents of pow_unit as doubles, four lanes to each: e[j] gives
-// out[j * width / 4] onwards. Converting them once per row keeps the
-// conversion out of the pixel loop.
+// The double vectors the power of a vector V is taken in (four lanes each,
+// eight with sixteen-lane vectors), and how many of them a vector V fills.
+template <class V>
+using pow_double_t = std::conditional_t<width<V> == 16, v8d, v4d>;
+template <class V>
+inline constexpr std::size_t pow_groups = width<V> == 4 ? 1 : 2;
+
+// The exponents of pow_unit as doubles: e[j] gives out[j * pow_groups]
+// onwards. Converting them once per row keeps the conversion out of the
+// pixel loop.
 template <class V, std::size_t M>
-OLV_LANES_INLINE void pow_exponents(const V (&e)[M], v4d (&out)[M * width<V> / 4]) {
+OLV_LANES_INLINE void pow_exponents(const V (&e)[M], pow_double_t<V> (&out)[M * pow_groups<V>]) {
   for (std::size_t j = 0; j < M; ++j) {
     if constexpr (width<V> == 4) {
       to_double<false>(e[j], out[j]);
     } else {
-      to_double<true>(low_half(e[j]), out[2 * j]);
-      to_double<true>(high_half(e[j]), out[2 * j + 1]);
+      std::conditional_t<width<V> == 16, v8f, v4f> lo, hi;
+      split_halves(e[j], lo, hi);
+      to_double<true>(lo, out[2 * j]);
+      to_double<true>(hi, out[2 * j + 1]);
     }
   }
 }
 
-// t[i]^e[i], lane by lane, for M vectors of four or eight lanes (see
-// pow_reduce and pow_unit_chains), the exponents as pow_exponents gives
+// t[i]^e[i], lane by lane, for M vectors of four, eight or sixteen lanes
+// (see pow_reduce and pow_unit_chains), the exponents as pow_exponents gives
 // them.
 template <class V, std::size_t M>
-OLV_LANES_INLINE void pow_unit(V (&t)[M], const v4d (&e)[M * width<V> / 4]) {
+OLV_LANES_INLINE void pow_unit(V (&t)[M], const pow_double_t<V> (&e)[M * pow_groups<V>]) {
   PowReduced<V> x[M];
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < M; ++j) x[j] = pow_reduce(t[j]);
@@ -478,13 +602,12 @@ OLV_LANES_INLINE void pow_unit(V (&t)[M], const v4d (&e)[M * width<V> / 4]) {
     }
     pow_unit_chains<false>(m, k, e, t);
   } else {
-    v4f m[2 * M], k[2 * M], h[2 * M];
+    using H = std::conditional_t<width<V> == 16, v8f, v4f>;  // half a vector
+    H m[2 * M], k[2 * M], h[2 * M];
 #pragma GCC unroll 16
     for (std::size_t j = 0; j < M; ++j) {
-      m[2 * j] = low_half(x[j].m);
-      m[2 * j + 1] = high_half(x[j].m);
-      k[2 * j] = low_half(x[j].k);
-      k[2 * j + 1] = high_half(x[j].k);
+      split_halves(x[j].m, m[2 * j], m[2 * j + 1]);
+      split_halves(x[j].k, k[2 * j], k[2 * j + 1]);
     }
     pow_unit_chains<true>(m, k, e, h);
 #pragma GCC unroll 16
@@ -494,7 +617,7 @@ OLV_LANES_INLINE void pow_unit(V (&t)[M], const v4d (&e)[M * width<V> / 4]) {
 
 template <class V, std::size_t M>
 OLV_LANES_INLINE void pow_unit(V (&t)[M], const V (&e)[M]) {
-  v4d ed[M * width<V> / 4];
+  pow_double_t<V> ed[M * pow_groups<V>];
   pow_exponents(e, ed);
   pow_unit(t, ed);
 }
@@ -548,7 +671,7 @@ OLV_LANES_INLINE void transpose4(V& a, V& b, V& c, V& d) {
     b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
     c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
     d = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-  } else {
+  } else if constexpr (width<V> == 8) {
     const V t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
     const V t1 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
     const V t2 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
@@ -557,6 +680,15 @@ OLV_LANES_INLINE void transpose4(V& a, V& b, V& c, V& d) {
     b = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
     c = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
     d = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+  } else {
+    const V t0 = __builtin_shufflevector(a, b, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    const V t1 = __builtin_shufflevector(c, d, 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    const V t2 = __builtin_shufflevector(a, b, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+    const V t3 = __builtin_shufflevector(c, d, 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+    a = __builtin_shufflevector(t0, t1, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+    b = __builtin_shufflevector(t0, t1, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+    c = __builtin_shufflevector(t2, t3, 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+    d = __builtin_shufflevector(t2, t3, 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
   }
 }
 

@@ -48,7 +48,8 @@ Image levels_image(const Image& input, const LevelsParams& p) {
     if (unit) ramp = Ramp::unit;
   }
   const unsigned which = grey ? (pows > 0 ? 1u : 0u) : pows;
-  tone_detail::LevelsRow row = lanes::wide_lanes() ? tone_detail::levels_row_wide(which, !grey, ramp) : nullptr;
+  tone_detail::LevelsRow row = lanes::widest_lanes() ? tone_detail::levels_row_widest(which, !grey, ramp) : nullptr;
+  if (row == nullptr && lanes::wide_lanes()) row = tone_detail::levels_row_wide(which, !grey, ramp);
   if (row == nullptr) row = tone_detail::levels_row_narrow(which, !grey, ramp);
   const std::uint32_t w = input.width();
   // Stored as usual even when large: where the power keeps the processor
@@ -80,14 +81,19 @@ template <bool Color>
   if constexpr (Color) tone_detail::curve_row_color<lanes::v8f>(in, out, n, t, streamed);
   else tone_detail::curve_row_grey<lanes::v8f>(in, out, n, t, streamed);
 }
+template <bool Color>
+[[gnu::target(OLV_LANES_WIDEST_TARGET)]] void curve16(const float* in, float* out, std::size_t n,
+                                                      const tone_detail::CurveTable& t, bool streamed) {
+  if constexpr (Color) tone_detail::curve_row_color<lanes::v16f>(in, out, n, t, streamed);
+  else tone_detail::curve_row_grey<lanes::v16f>(in, out, n, t, streamed);
+}
 #endif
 
 template <bool Color>
-CurveRow curve_row_for(bool wide) {
+CurveRow curve_row_for() {
 #if defined(__x86_64__)
-  if (wide) return &curve8<Color>;
-#else
-  (void)wide;
+  if (lanes::widest_lanes()) return &curve16<Color>;
+  if (lanes::wide_lanes()) return &curve8<Color>;
 #endif
   return &curve4<Color>;
 }
@@ -96,8 +102,7 @@ CurveRow curve_row_for(bool wide) {
 
 Image curve_image(const Image& input, const CurveSamples& samples) {
   const tone_detail::CurveTable table = tone_detail::curve_table(samples);
-  const bool wide = lanes::wide_lanes();
-  const CurveRow row = input.color() ? curve_row_for<true>(wide) : curve_row_for<false>(wide);
+  const CurveRow row = input.color() ? curve_row_for<true>() : curve_row_for<false>();
   const std::uint32_t w = input.width();
   const std::size_t bytes = input.pixel_count() * input.channels() * sizeof(float);
   return Image::from_row_fn(w, input.height(), input.color(), [&](std::uint32_t y, std::span<float> out) {
@@ -119,14 +124,18 @@ template <bool SatLow, bool LightLow>
                                    const tone_detail::HslConstants& k, bool streamed) {
   tone_detail::hsl_row<SatLow, LightLow, lanes::v8f>(in, out, n, k, streamed);
 }
+template <bool SatLow, bool LightLow>
+[[gnu::target(OLV_LANES_WIDEST_TARGET)]] void hsl16(const float* in, float* out, std::size_t n,
+                                                    const tone_detail::HslConstants& k, bool streamed) {
+  tone_detail::hsl_row<SatLow, LightLow, lanes::v16f>(in, out, n, k, streamed);
+}
 #endif
 
 template <bool SatLow, bool LightLow>
-HslRow hsl_row_for(bool wide) {
+HslRow hsl_row_for() {
 #if defined(__x86_64__)
-  if (wide) return &hsl8<SatLow, LightLow>;
-#else
-  (void)wide;
+  if (lanes::widest_lanes()) return &hsl16<SatLow, LightLow>;
+  if (lanes::wide_lanes()) return &hsl8<SatLow, LightLow>;
 #endif
   return &hsl4<SatLow, LightLow>;
 }
@@ -137,10 +146,9 @@ Image hsl_image(const Image& input, const HslParams& p) {
   const Image src = input.to_color();
   const tone_detail::HslConstants k{p.hue - 0.5f, p.saturation, p.lightness};
   const bool sat_low = p.saturation <= 0.5f, light_low = p.lightness <= 0.5f;
-  const bool wide = lanes::wide_lanes();
   HslRow row;
-  if (sat_low) row = light_low ? hsl_row_for<true, true>(wide) : hsl_row_for<true, false>(wide);
-  else row = light_low ? hsl_row_for<false, true>(wide) : hsl_row_for<false, false>(wide);
+  if (sat_low) row = light_low ? hsl_row_for<true, true>() : hsl_row_for<true, false>();
+  else row = light_low ? hsl_row_for<false, true>() : hsl_row_for<false, false>();
   const std::uint32_t w = src.width();
   const std::size_t bytes = src.pixel_count() * 4 * sizeof(float);
   return Image::from_row_fn(w, src.height(), true, [&](std::uint32_t y, std::span<float> out) {

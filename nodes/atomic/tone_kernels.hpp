@@ -97,14 +97,17 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
     // the power is taken only for the channels whose midtone is not
     // neutral, all of them in one go. Blocks of pixels are taken per step
     // so that the processor overlaps enough chains of the power (a group of
-    // four lanes each) not to wait on their latencies: with eight lanes,
-    // eight chains (six and sixteen were slower, eighteen spill), twelve
-    // for three channels; with four lanes, two blocks.
-    constexpr std::size_t B = P == 1 ? 2 : Pows == 1 ? 4 : Pows == 4 ? 1 : 2;
+    // four lanes each, eight with sixteen) not to wait on their latencies:
+    // with eight lanes, eight chains (six and sixteen were slower, eighteen
+    // spill), twelve for three channels; with four lanes, two blocks; with
+    // sixteen, two blocks (a tenth faster than one for three channels)
+    // but one for four channels.
+    constexpr std::size_t B =
+        P == 4 ? (Pows == 4 ? 1 : 2) : P == 1 ? 2 : Pows == 1 ? 4 : Pows == 4 ? 1 : 2;
     V exponent[Pows * B];
     for (std::size_t b = 0; b < B; ++b)
       for (std::size_t j = 0; j < Pows; ++j) exponent[b * Pows + j] = lanes::splat<V>(k4.exponent[pow_channels[j]]);
-    lanes::v4d exponent_d[Pows * B * P];
+    lanes::pow_double_t<V> exponent_d[Pows * B * lanes::pow_groups<V>];
     lanes::pow_exponents(exponent, exponent_d);
     for (; x + 4 * P * B <= width; x += 4 * P * B) {
       V c[B][4];
@@ -146,11 +149,11 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
   std::size_t x = 0;
   if constexpr (Pow) {
     // Vectors taken per step, whose powers overlap: four with eight lanes
-    // (eight chains, see levels_row_color), three with four lanes.
-    constexpr std::size_t S = L == 8 ? 4 : 3;
+    // (eight chains, see levels_row_color), three with four or sixteen.
+    constexpr std::size_t S = L == 16 ? 3 : L == 8 ? 4 : 3;
     V exponent[S];
     for (std::size_t j = 0; j < S; ++j) exponent[j] = k.exponent;
-    lanes::v4d exponent_d[S * L / 4];
+    lanes::pow_double_t<V> exponent_d[S * lanes::pow_groups<V>];
     lanes::pow_exponents(exponent, exponent_d);
     for (; x + S * L <= width; x += S * L) {
       V t[S];
@@ -205,12 +208,30 @@ OLV_LANES_INLINE lanes::v4f curve_entries(const CurveTable& t, std::uint32_t i, 
 #endif
 }
 
+#if defined(__x86_64__)
+// Sixteen entries in two gathers of eight pairs (a_i, d_i), split apart.
+[[gnu::target("avx512f")]] inline void curve_gather16(const float* t, const lanes::v16i& index, lanes::v16f& a,
+                                                     lanes::v16f& d) {
+  // (The masked forms over all lanes: see lanes::max16.)
+  const lanes::v8i i_lo = __builtin_shufflevector(index, index, 0, 1, 2, 3, 4, 5, 6, 7);
+  const lanes::v8i i_hi = __builtin_shufflevector(index, index, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512d lo = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), __mmask8(0xff), __m256i(i_lo), t, 8);
+  const __m512d hi = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), __mmask8(0xff), __m256i(i_hi), t, 8);
+  const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  const __m512i odd = _mm512_setr_epi32(1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31);
+  a = lanes::v16f(_mm512_permutex2var_ps(_mm512_castpd_ps(lo), even, _mm512_castpd_ps(hi)));
+  d = lanes::v16f(_mm512_permutex2var_ps(_mm512_castpd_ps(lo), odd, _mm512_castpd_ps(hi)));
+}
+#endif
+
 // The samples (a) and steps (d) of the entries i, lane by lane.
 template <class V>
 OLV_LANES_INLINE void curve_fetch(const CurveTable& t, lanes::mask_t<V> index, V& a, V& d) {
   // Unsigned (they are 0 .. 1024): the offsets then need no sign extension.
   std::uint32_t i[lanes::width<V>];
-  if constexpr (lanes::width<V> == 4) {
+  if constexpr (lanes::width<V> == 16) {
+    curve_gather16(t.data(), index, a, d);
+  } else if constexpr (lanes::width<V> == 4) {
     std::memcpy(i, &index, sizeof i);
     const V lo = curve_entries(t, i[0], i[1]), hi = curve_entries(t, i[2], i[3]);
     a = __builtin_shufflevector(lo, hi, 0, 2, 4, 6);

@@ -1,8 +1,8 @@
 #pragma once
 // The row kernels of levels, one for every choice that is constant for a
 // cook. They are many (a colour kernel for each set of channels with a
-// midtone power), so the four-lane and the eight-lane ones are compiled in
-// files of their own, apart from the rest of the tonal nodes.
+// midtone power), so those of each lane width are compiled in a file of
+// their own, apart from the rest of the tonal nodes.
 #include <cstddef>
 #include <utility>
 
@@ -12,15 +12,16 @@ namespace olv::tone_detail {
 
 using LevelsRow = void (*)(const float*, float*, std::size_t, const LevelsLanes<v4f>&);
 
-// The kernel of four lanes (any x86-64) or of eight (AVX2 and FMA; null
-// where there is none). Pows: the mask of channels with a midtone power,
+// The kernel of four lanes (any x86-64), of eight (AVX2 and FMA) or of
+// sixteen (AVX-512; null where there is none). Pows: the mask of channels with a midtone power,
 // bit 1 << c for channel c (colour, below 16), or whether there is one
 // (grey, 0 or 1). Ramp: how the input range is mapped (levels_ramp).
 LevelsRow levels_row_narrow(unsigned pows, bool color, Ramp ramp);
 LevelsRow levels_row_wide(unsigned pows, bool color, Ramp ramp);
+LevelsRow levels_row_widest(unsigned pows, bool color, Ramp ramp);
 
 // The choice among one lane width's kernels, Kernels::row<Pows, Color, Ramp>,
-// for the two functions above.
+// for the functions above.
 template <class Kernels>
 LevelsRow pick_levels_row(unsigned pows, bool color, Ramp ramp) {
   const auto by_ramp = [ramp](LevelsRow general, LevelsRow step, LevelsRow unit) {

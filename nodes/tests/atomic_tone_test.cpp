@@ -257,6 +257,14 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
   lanes::pow_unit(tv, ev);
   std::memcpy(out, tv, sizeof tv);
 }
+// And as the sixteen-lane ones do.
+[[gnu::target(OLV_LANES_WIDEST_TARGET)]] void pow_widest(const float* t, const float* e, float* out) {
+  lanes::v16f tv[3], ev[3];
+  std::memcpy(tv, t, sizeof tv);
+  std::memcpy(ev, e, sizeof ev);
+  lanes::pow_unit(tv, ev);
+  std::memcpy(out, tv, sizeof tv);
+}
 #endif
 
 // The power itself over its whole domain: t over the unit interval (bit
@@ -266,14 +274,14 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
 // about half a unit of a double's last place, so rounded to float it is the
 // exactly rounded value (but where t^e lies next to the middle between two
 // floats, which then passes either way). A group of vectors gives the same
-// bits as each of its vectors alone, and the eight-lane build the same bits
-// as the four-lane one.
+// bits as each of its vectors alone, and the eight- and sixteen-lane builds
+// the same bits as the four-lane one.
 TEST(AtomicLevels, MidtonePowerIsFaithfulOverItsDomain) {
   using lanes::v4f;
   std::vector<float> ts;
   for (std::uint32_t b = 0; b < 0x3f800000u; b += 4099) ts.push_back(std::bit_cast<float>(b));
   for (std::uint32_t b = 0x3f800000u - 4096; b <= 0x3f800000u; ++b) ts.push_back(std::bit_cast<float>(b));
-  while (ts.size() % 24 != 0) ts.push_back(0.75f);
+  while (ts.size() % 48 != 0) ts.push_back(0.75f);
   // With the smallest and the largest exponent the node makes (midtones 0.001
   // and 0.999).
   std::vector<float> es = {1e-6f, 0.1f, 0.5f, 1.0f, 2.0f, 999.99994f, 1000.0f, -0.6931472f / std::log(0.001f),
@@ -301,6 +309,14 @@ TEST(AtomicLevels, MidtonePowerIsFaithfulOverItsDomain) {
       for (std::size_t i = 0; i < ts.size(); i += 24) {
         pow_wide(&ts[i], e24.data(), wide);
         ASSERT_EQ(0, std::memcmp(wide, &out[i], sizeof wide)) << "t " << ts[i] << " e " << e;
+      }
+    }
+    if (lanes::widest_lanes()) {
+      const std::vector<float> e48(48, e);
+      float widest[48];
+      for (std::size_t i = 0; i < ts.size(); i += 48) {
+        pow_widest(&ts[i], e48.data(), widest);
+        ASSERT_EQ(0, std::memcmp(widest, &out[i], sizeof widest)) << "t " << ts[i] << " e " << e;
       }
     }
 #endif
@@ -489,7 +505,8 @@ TEST(AtomicHsl, MatchesThePerPixelFormula) {
 
 // Curve and HSL results past lanes::kStreamedBytes are written with
 // streaming stores; the row kernels are held here to the same bits both
-// ways, on a row with a tail past the vectors, at both widths.
+// ways, on a row with a tail past the vectors, at every width. (Forced
+// inline, as the kernels: they take on the target of each width's caller.)
 const tone_detail::CurveTable& stream_curve() {
   static const tone_detail::CurveTable t = [] {
     CurveSamples sq;
@@ -500,15 +517,15 @@ const tone_detail::CurveTable& stream_curve() {
 }
 constexpr tone_detail::HslConstants kStreamHsl{0.27f, 0.7f, 0.4f};
 template <class V>
-void curve_colour_row(const float* in, float* out, std::size_t n, bool streamed) {
+OLV_LANES_INLINE void curve_colour_row(const float* in, float* out, std::size_t n, bool streamed) {
   tone_detail::curve_row_color<V>(in, out, n, stream_curve(), streamed);
 }
 template <class V>
-void curve_grey_row(const float* in, float* out, std::size_t n, bool streamed) {
+OLV_LANES_INLINE void curve_grey_row(const float* in, float* out, std::size_t n, bool streamed) {
   tone_detail::curve_row_grey<V>(in, out, n, stream_curve(), streamed);
 }
 template <class V>
-void hsl_colour_row(const float* in, float* out, std::size_t n, bool streamed) {
+OLV_LANES_INLINE void hsl_colour_row(const float* in, float* out, std::size_t n, bool streamed) {
   tone_detail::hsl_row<false, true, V>(in, out, n, kStreamHsl, streamed);
 }
 #if defined(__x86_64__)
@@ -520,6 +537,15 @@ void hsl_colour_row(const float* in, float* out, std::size_t n, bool streamed) {
 }
 [[gnu::target("avx2")]] void hsl_colour_row8(const float* in, float* out, std::size_t n, bool s) {
   hsl_colour_row<lanes::v8f>(in, out, n, s);
+}
+[[gnu::target(OLV_LANES_WIDEST_TARGET)]] void curve_colour_row16(const float* in, float* out, std::size_t n, bool s) {
+  curve_colour_row<lanes::v16f>(in, out, n, s);
+}
+[[gnu::target(OLV_LANES_WIDEST_TARGET)]] void curve_grey_row16(const float* in, float* out, std::size_t n, bool s) {
+  curve_grey_row<lanes::v16f>(in, out, n, s);
+}
+[[gnu::target(OLV_LANES_WIDEST_TARGET)]] void hsl_colour_row16(const float* in, float* out, std::size_t n, bool s) {
+  hsl_colour_row<lanes::v16f>(in, out, n, s);
 }
 #endif
 
@@ -538,6 +564,11 @@ TEST(AtomicTone, StreamedRowsMatchStoredRows) {
     kernels.push_back({"curve colour 8", true, curve_colour_row8});
     kernels.push_back({"curve grey 8", false, curve_grey_row8});
     kernels.push_back({"hsl 8", true, hsl_colour_row8});
+  }
+  if (lanes::widest_lanes()) {
+    kernels.push_back({"curve colour 16", true, curve_colour_row16});
+    kernels.push_back({"curve grey 16", false, curve_grey_row16});
+    kernels.push_back({"hsl 16", true, hsl_colour_row16});
   }
 #endif
   constexpr std::uint32_t w = 509;

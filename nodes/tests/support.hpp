@@ -52,16 +52,17 @@ inline bool same_pixels(const Image& a, const Image& b) {
          std::memcmp(a.data(), b.data(), a.float_count() * sizeof(float)) == 0;
 }
 
-// Runs `body` with the eight-lane kernels (where the processor has them) and
-// again with the four-lane ones: both must give the same pixels.
+// Runs `body` with the widest kernels the processor has, then with each
+// narrower width down to four lanes: all must give the same pixels.
 template <class F>
 void for_each_lane_width(F&& body) {
-  for (bool wide : {true, false}) {
-    SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
-    lanes::set_wide_lanes_enabled(wide);
+  for (std::size_t limit : {16, 8, 4}) {
+    lanes::set_lane_width_limit(limit);
+    if ((limit == 16 && !lanes::widest_lanes()) || (limit == 8 && !lanes::wide_lanes())) continue;
+    SCOPED_TRACE(limit == 16 ? "sixteen lanes" : limit == 8 ? "eight lanes" : "four lanes");
     body();
   }
-  lanes::set_wide_lanes_enabled(true);
+  lanes::set_lane_width_limit(16);
 }
 
 // A cook context of the catalogue node `node`: its stored parameters resolved
