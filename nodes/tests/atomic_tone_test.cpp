@@ -303,22 +303,17 @@ TEST(AtomicLevels, MidtonePowerIsFaithfulOverItsDomain) {
       ASSERT_LE(ulps(out[i], want), 1) << "t " << ts[i] << " e " << e << " got " << out[i];
     }
 #if defined(__x86_64__)
-    if (lanes::wide_lanes()) {
-      const std::vector<float> e24(24, e);
-      float wide[24];
-      for (std::size_t i = 0; i < ts.size(); i += 24) {
-        pow_wide(&ts[i], e24.data(), wide);
-        ASSERT_EQ(0, std::memcmp(wide, &out[i], sizeof wide)) << "t " << ts[i] << " e " << e;
+    // Three vectors of each width at a time, against the four-lane bits.
+    const std::vector<float> e48(48, e);
+    const auto same_as_narrow = [&](void (*pow)(const float*, const float*, float*), std::size_t step) {
+      float got[48];
+      for (std::size_t i = 0; i < ts.size(); i += step) {
+        pow(&ts[i], e48.data(), got);
+        ASSERT_EQ(0, std::memcmp(got, &out[i], step * sizeof(float))) << "t " << ts[i] << " e " << e;
       }
-    }
-    if (lanes::widest_lanes()) {
-      const std::vector<float> e48(48, e);
-      float widest[48];
-      for (std::size_t i = 0; i < ts.size(); i += 48) {
-        pow_widest(&ts[i], e48.data(), widest);
-        ASSERT_EQ(0, std::memcmp(widest, &out[i], sizeof widest)) << "t " << ts[i] << " e " << e;
-      }
-    }
+    };
+    if (lanes::wide_lanes()) same_as_narrow(pow_wide, 24);
+    if (lanes::widest_lanes()) same_as_narrow(pow_widest, 48);
 #endif
   }
   // Where the log's error is multiplied the most: t next to √½ 2^-k on both
