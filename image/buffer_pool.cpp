@@ -6,12 +6,24 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstdint>
 #include <mutex>
 #include <new>
 #include <vector>
 
 namespace olv {
 namespace {
+
+// Buffers start on a cache line: rows whose length is a multiple of 64 bytes
+// then do too, and the widest vector loads and stores never straddle two
+// lines.
+constexpr std::align_val_t kAlignment{64};
+
+float* allocate_floats(std::size_t n) {
+  if (n > SIZE_MAX / sizeof(float)) throw std::bad_alloc();
+  return static_cast<float*>(::operator new[](n * sizeof(float), kAlignment));
+}
+void free_floats(float* p) noexcept { ::operator delete[](p, kAlignment); }
 
 constexpr std::size_t kExactClasses = 16;  // counts below 16 floats are classes of their own
 constexpr std::size_t kPerDoubling = 8;
@@ -73,7 +85,7 @@ class BufferPool {
       }
     }
     misses_.fetch_add(1, std::memory_order_relaxed);
-    float* p = new float[c.floats];
+    float* p = allocate_floats(c.floats);
     fault_in(p, c.floats * sizeof(float));
     return p;
   }
@@ -97,7 +109,7 @@ class BufferPool {
       }
       bytes_.fetch_sub(b, std::memory_order_relaxed);
     }
-    delete[] p;
+    free_floats(p);
   }
 
   void trim(std::size_t keep) {
@@ -132,7 +144,7 @@ class BufferPool {
       }
       kept += held[i].bytes;
     }
-    for (std::size_t i = first_dropped; i < held.size(); ++i) delete[] held[i].p;
+    for (std::size_t i = first_dropped; i < held.size(); ++i) free_floats(held[i].p);
     // Back in the order they were returned, oldest first.
     for (std::size_t i = first_dropped; i-- > 0;) {
       List& list = lists_[held[i].index];

@@ -363,6 +363,11 @@ TEST(Image, PoolReusesBuffersWithinASizeClassAndTrimsTheOldestFirst) {
   // A size of another class misses.
   { ImageBuffer other(500, 500, false); }
   EXPECT_EQ(image_buffer_pool_counts().misses, before.misses + 1);
+  // Buffers, new or reused, small or large, start on a cache line.
+  for (const std::uint32_t side : {3u, 500u, 1000u, 2048u}) {
+    ImageBuffer b(side, side, true);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.data()) % 64, 0u) << side;
+  }
 
   // Trimming keeps the most recently returned buffers that fit.
   trim_image_buffer_pool();

@@ -420,6 +420,22 @@ inline bool streamed_row(const float* row, std::size_t bytes_total) {
 #endif
 }
 
+#if defined(__x86_64__)
+// Sixteen lanes streamed: one store of a whole cache line where p starts
+// one (the processor then sends the line out at once, without gathering it
+// from parts), else four of 16 bytes.
+[[gnu::target("avx512f")]] inline void stream16(float* p, const v16f& v) {
+  if (reinterpret_cast<std::uintptr_t>(p) % 64 == 0) {
+    _mm512_stream_ps(p, __m512(v));
+  } else {
+    _mm_stream_ps(p, __builtin_shufflevector(v, v, 0, 1, 2, 3));
+    _mm_stream_ps(p + 4, __builtin_shufflevector(v, v, 4, 5, 6, 7));
+    _mm_stream_ps(p + 8, __builtin_shufflevector(v, v, 8, 9, 10, 11));
+    _mm_stream_ps(p + 12, __builtin_shufflevector(v, v, 12, 13, 14, 15));
+  }
+}
+#endif
+
 // store(p, v), or a streaming store of it where `streamed` (p then 16-byte
 // aligned); a row so written ends with end_streams.
 template <class V>
@@ -432,10 +448,7 @@ OLV_LANES_INLINE void put(float* p, V v, bool streamed) {
       _mm_stream_ps(p, low_half(v));
       _mm_stream_ps(p + 4, high_half(v));
     } else {
-      v8f lo, hi;
-      split_halves(v, lo, hi);
-      put<v8f>(p, lo, true);
-      put<v8f>(p + 8, hi, true);
+      stream16(p, v);
     }
     return;
   }
@@ -512,13 +525,6 @@ OLV_LANES_INLINE void pow_unit_chains(const F (&m4)[N], const F (&k4)[N], const 
   // log2 m = s P(s^2), s = (m - 1) / (m + 1), |s| < 0.172, P within 5e-12
   // (relative) of 2 atanh(s) / (s ln 2), which the power's error needs for
   // exponents up to 1000.
-  //
-  // s without a division, which would take a few times as long as all the
-  // multiply-adds below (processors divide vectors of doubles slowly, and
-  // no faster per lane in wider vectors): x ~ 1 / (m + 1) from a polynomial
-  // (within 1.2e-4) and one step of Newton's (within 1.5e-8), s ~ (m - 1) x,
-  // and s corrected once by its residual, which leaves it within a few
-  // units in the last place of a double.
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
     D m;
