@@ -1,6 +1,6 @@
-// Throughput of the directional blur and the text node, on one thread and on
-// all threads (the argument is the thread limit, 0 = all). Figures are output
-// pixels per second.
+// Throughput of the directional blur, the normal map and the text node, on
+// one thread and on all threads (the argument is the thread limit, 0 = all).
+// Figures are output pixels per second.
 #include <benchmark/benchmark.h>
 
 #include <optional>
@@ -11,6 +11,8 @@
 #include "bench/support.hpp"
 #include "image/image.hpp"
 #include "nodes/atomic/directional.hpp"
+#include "nodes/atomic/lanes.hpp"
+#include "nodes/atomic/relief.hpp"
 #include "nodes/atomic/text.hpp"
 
 namespace {
@@ -29,6 +31,22 @@ void BM_DirectionalBlurDefault(benchmark::State& state) { directional_blur(state
 void BM_DirectionalBlurMaximum(benchmark::State& state) { directional_blur(state, 64.0f); }
 BENCHMARK(BM_DirectionalBlurDefault)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DirectionalBlurMaximum)->ArgName("threads")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A normal map of a grey 2048² height, its rows in vectors of at most 4, 8 or
+// 16 lanes (as many as the processor has).
+void BM_NormalMapGrey(benchmark::State& state) {
+  const olv::Image height = test_image(2048, false);
+  auto limit = thread_limit(state.range(1));
+  olv::lanes::set_lane_width_limit(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(olv::normal_map_from_height(height, false, true, false, 4.0f));
+  olv::lanes::set_lane_width_limit(16);
+  set_mpix(state, 2048.0 * 2048.0);
+}
+BENCHMARK(BM_NormalMapGrey)
+    ->ArgNames({"lanes", "threads"})
+    ->ArgsProduct({{4, 8, 16}, {1, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // 10000 characters in 100 lines filling most of a 2048² image, drawn over
 // opaque black as RGBA.

@@ -193,6 +193,8 @@ OLV_LANES_INLINE v4f sqrt4(v4f a) {
 // by reference only: by value, such a vector goes another way between a
 // caller without AVX (the generic templates) and a callee with it.
 [[gnu::target("avx")]] inline void sqrt8(v8f& a) { a = _mm256_sqrt_ps(a); }
+// (The masked form over all lanes: see max16.)
+[[gnu::target("avx512f")]] inline void sqrt16(v16f& a) { a = _mm512_mask_sqrt_ps(a, __mmask16(0xffff), a); }
 #endif
 
 template <class V>
@@ -201,7 +203,8 @@ OLV_LANES_INLINE V sqrt(V a) {
     return sqrt4(a);
   } else {
 #if defined(__x86_64__)
-    sqrt8(a);
+    if constexpr (width<V> == 8) sqrt8(a);
+    else sqrt16(a);
     return a;
 #else
     V r;

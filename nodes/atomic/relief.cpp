@@ -1,6 +1,7 @@
 #include "nodes/atomic/relief.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 #include "core/numeric.hpp"
@@ -55,22 +56,74 @@ namespace {
   out[3] = alpha;
 }
 
-// put_normal for four neighbouring pixels at once, lane by lane the same
-// operations.
-[[gnu::always_inline]] inline void put_normals4(lanes::v4f dx, lanes::v4f dy, float k,
-                                                bool flip_green, lanes::v4f alpha, float* out) {
+// The lanes of pixels x .. x + L - 1 put in the order that transpose4 then
+// turns into whole pixels in order: lane 4 g + j takes pixel (L / 4) j + g,
+// g the group of four lanes a pixel ends up in.
+template <class V>
+OLV_LANES_INLINE V pixel_order(V a) {
+  if constexpr (lanes::width<V> == 4) return a;
+  else if constexpr (lanes::width<V> == 8) return __builtin_shufflevector(a, a, 0, 2, 4, 6, 1, 3, 5, 7);
+  else return __builtin_shufflevector(a, a, 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+}
+
+// put_normal for the pixels of a row from x = 1 on, a vector of them at a
+// time, lane by lane the same operations, with streaming stores where
+// `streamed` (lanes::put); gives the first pixel left.
+template <class V>
+OLV_LANES_INLINE std::uint32_t put_normals(const float* mid, const float* up, const float* down, std::uint32_t w,
+                                           float k, bool flip_green, bool height_in_alpha, float* out,
+                                           bool streamed) {
   using namespace lanes;
-  const v4f kk = splat<v4f>(k), half = splat<v4f>(0.5f), one = splat<v4f>(1.0f);
-  const v4f nx = kk * (-dx);
-  const v4f ny = dy * kk;
-  const v4f len = sqrt((ny * ny + nx * nx) + one);
-  const v4f g = flip_green ? -ny : ny;
-  v4f r = nx / len * half + half, gg = g / len * half + half, b = one / len * half + half, a = alpha;
-  transpose4(r, gg, b, a);
-  store<v4f>(out, r);
-  store<v4f>(out + 4, gg);
-  store<v4f>(out + 8, b);
-  store<v4f>(out + 12, a);
+  constexpr std::uint32_t L = width<V>;
+  const V kk = splat<V>(k), half = splat<V>(0.5f), one = splat<V>(1.0f);
+  std::uint32_t x = 1;
+  for (; x + L < w; x += L) {
+    const V dx = pixel_order((load<V>(mid + x + 1) - load<V>(mid + x - 1)) * half);
+    const V dy = pixel_order((load<V>(down + x) - load<V>(up + x)) * half);
+    const V nx = kk * (-dx);
+    const V ny = dy * kk;
+    const V len = sqrt((ny * ny + nx * nx) + one);
+    const V g = flip_green ? -ny : ny;
+    V r = nx / len * half + half, gg = g / len * half + half, b = one / len * half + half;
+    V a = height_in_alpha ? pixel_order(load<V>(mid + x)) : one;
+    transpose4(r, gg, b, a);
+    float* o = out + 4 * std::size_t{x};
+    put<V>(o, r, streamed);
+    put<V>(o + L, gg, streamed);
+    put<V>(o + 2 * L, b, streamed);
+    put<V>(o + 3 * L, a, streamed);
+  }
+  end_streams(streamed);
+  return x;
+}
+
+using NormalsRow = std::uint32_t (*)(const float*, const float*, const float*, std::uint32_t, float, bool, bool,
+                                     float*, bool);
+
+std::uint32_t put_normals4(const float* mid, const float* up, const float* down, std::uint32_t w, float k,
+                           bool flip_green, bool height_in_alpha, float* out, bool streamed) {
+  return put_normals<lanes::v4f>(mid, up, down, w, k, flip_green, height_in_alpha, out, streamed);
+}
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] std::uint32_t put_normals8(const float* mid, const float* up, const float* down,
+                                                    std::uint32_t w, float k, bool flip_green, bool height_in_alpha,
+                                                    float* out, bool streamed) {
+  return put_normals<lanes::v8f>(mid, up, down, w, k, flip_green, height_in_alpha, out, streamed);
+}
+[[gnu::target(OLV_LANES_WIDEST_TARGET)]] std::uint32_t put_normals16(const float* mid, const float* up,
+                                                                     const float* down, std::uint32_t w, float k,
+                                                                     bool flip_green, bool height_in_alpha,
+                                                                     float* out, bool streamed) {
+  return put_normals<lanes::v16f>(mid, up, down, w, k, flip_green, height_in_alpha, out, streamed);
+}
+#endif
+
+NormalsRow normals_row() {
+#if defined(__x86_64__)
+  if (lanes::widest_lanes()) return &put_normals16;
+  if (lanes::wide_lanes()) return &put_normals8;
+#endif
+  return &put_normals4;
 }
 
 }  // namespace
@@ -91,6 +144,8 @@ Image normal_map_from_height(const Image& height, bool flip_green, bool wrap,
   // Grey heights row by row: the rows above and below and the neighbours in
   // the row read directly, the edges after the edge mode (the slope
   // height_slope gives).
+  const NormalsRow row = normals_row();
+  const std::size_t bytes = std::size_t{16} * w * h;
   return Image::from_row_fn(w, h, true, [&](std::uint32_t y, std::span<float> out) {
     const float* mid = height.row(y);
     const float* up = height.row(static_cast<std::uint32_t>(Image::edge_coord(std::int64_t{y} - 1, h, wrap)));
@@ -102,17 +157,8 @@ Image normal_map_from_height(const Image& height, bool flip_green, bool wrap,
                  height_in_alpha ? mid[x] : 1.0f, out.data() + 4 * std::size_t{x});
     };
     edge(0);
-    std::uint32_t x = 1;
-    for (; x + 4 < w; x += 4) {
-      using lanes::load;
-      using lanes::v4f;
-      const v4f half = lanes::splat<v4f>(0.5f);
-      const v4f dx = (load<v4f>(mid + x + 1) - load<v4f>(mid + x - 1)) * half;
-      const v4f dy = (load<v4f>(down + x) - load<v4f>(up + x)) * half;
-      put_normals4(dx, dy, k, flip_green,
-                   height_in_alpha ? load<v4f>(mid + x) : lanes::splat<v4f>(1.0f),
-                   out.data() + 4 * std::size_t{x});
-    }
+    std::uint32_t x =
+        row(mid, up, down, w, k, flip_green, height_in_alpha, out.data(), lanes::streamed_row(out.data(), bytes));
     for (; x + 1 < w; ++x)
       put_normal((mid[x + 1] - mid[x - 1]) * 0.5f, (down[x] - up[x]) * 0.5f, k, flip_green,
                  height_in_alpha ? mid[x] : 1.0f, out.data() + 4 * std::size_t{x});

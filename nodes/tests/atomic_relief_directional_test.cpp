@@ -157,26 +157,28 @@ TEST(NormalCook, TilingSeesTheSeamOfARamp) {
 // Grey heights are read row by row: every pixel, edges and tiny images
 // included, must be the per-pixel formula on height_slope, bit for bit.
 TEST(NormalCook, RowsGiveThePerPixelSlopes) {
-  for (const auto& [w, h] : {std::pair{1u, 1u}, {1u, 5u}, {7u, 1u}, {2u, 3u}, {9u, 6u}, {23u, 4u}})
-    for (const bool wrap : {false, true})
-      for (const bool alpha : {false, true}) {
-        const Image height = test::noise(w, h, false, w * 31 + h);
-        const float k = 3.7f;
-        const Image out = normal_map_from_height(height, wrap, wrap, alpha, k);
-        for (std::uint32_t y = 0; y < h; ++y)
-          for (std::uint32_t x = 0; x < w; ++x) {
-            const auto [dx, dy] = height_slope(height, x, y, wrap);
-            const float nx = k * (-dx);
-            const float ny = dy * k;
-            const float len = std::sqrt((ny * ny + nx * nx) + 1.0f);
-            const Rgba want{nx / len * 0.5f + 0.5f, (wrap ? -ny : ny) / len * 0.5f + 0.5f,
-                            1.0f / len * 0.5f + 0.5f, alpha ? height.texel(x, y, wrap)[0] : 1.0f};
-            const Rgba got = out.texel(x, y, false);
-            for (std::size_t c = 0; c < 4; ++c)
-              ASSERT_EQ(std::bit_cast<std::uint32_t>(got[c]), std::bit_cast<std::uint32_t>(want[c]))
-                  << w << "x" << h << " wrap " << wrap << " at " << x << "," << y << " channel " << c;
-          }
-      }
+  for_each_lane_width([] {
+    for (const auto& [w, h] : {std::pair{1u, 1u}, {1u, 5u}, {7u, 1u}, {2u, 3u}, {9u, 6u}, {23u, 4u}, {50u, 3u}})
+      for (const bool wrap : {false, true})
+        for (const bool alpha : {false, true}) {
+          const Image height = test::noise(w, h, false, w * 31 + h);
+          const float k = 3.7f;
+          const Image out = normal_map_from_height(height, wrap, wrap, alpha, k);
+          for (std::uint32_t y = 0; y < h; ++y)
+            for (std::uint32_t x = 0; x < w; ++x) {
+              const auto [dx, dy] = height_slope(height, x, y, wrap);
+              const float nx = k * (-dx);
+              const float ny = dy * k;
+              const float len = std::sqrt((ny * ny + nx * nx) + 1.0f);
+              const Rgba want{nx / len * 0.5f + 0.5f, (wrap ? -ny : ny) / len * 0.5f + 0.5f,
+                              1.0f / len * 0.5f + 0.5f, alpha ? height.texel(x, y, wrap)[0] : 1.0f};
+              const Rgba got = out.texel(x, y, false);
+              for (std::size_t c = 0; c < 4; ++c)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got[c]), std::bit_cast<std::uint32_t>(want[c]))
+                    << w << "x" << h << " wrap " << wrap << " at " << x << "," << y << " channel " << c;
+            }
+        }
+  });
 }
 
 // ------------------------------------------------------- directional blur
