@@ -15,6 +15,7 @@
 #include "nodes/atomic/lanes.hpp"
 #include "nodes/atomic/tone.hpp"
 #include "nodes/atomic/tone_kernels.hpp"
+#include "nodes/tests/atomic_tone_powers.hpp"
 #include "nodes/tests/support.hpp"
 
 namespace olv {
@@ -247,62 +248,6 @@ TEST(AtomicLevels, MidtonePowerAgreesWithPowfAndWithItself) {
   many = levels_image(big, p);
   EXPECT_TRUE(test::same_pixels(one, many));
 }
-
-// The test code is not optimised, and the power inlined into it would take
-// most of the suite's time; these helpers, which run it over many values,
-// are (GCC only: clang's checked build optimises the whole unit a little).
-#if defined(__clang__)
-#define OLV_OPTIMISED
-#else
-#define OLV_OPTIMISED [[gnu::optimize("O2")]]
-#endif
-
-// The four-lane power of ts (a multiple of 12 long) to e, three vectors at a
-// time, into out; false if a vector alone ever gives other bits than it
-// does in its group of three.
-OLV_OPTIMISED bool pow_narrow(const std::vector<float>& ts, float e, std::vector<float>& out) {
-  using lanes::v4f;
-  const v4f ev[3] = {lanes::splat<v4f>(e), lanes::splat<v4f>(e), lanes::splat<v4f>(e)};
-  bool same = true;
-  for (std::size_t i = 0; i < ts.size(); i += 12) {
-    v4f t[3];
-    for (std::size_t j = 0; j < 3; ++j) t[j] = lanes::load<v4f>(&ts[i + 4 * j]);
-    const v4f alone = lanes::pow_unit(t[1], ev[1]);
-    lanes::pow_unit(t, ev);
-    for (std::size_t j = 0; j < 3; ++j) lanes::store<v4f>(&out[i + 4 * j], t[j]);
-    same = same && std::memcmp(&alone, &t[1], sizeof alone) == 0;
-  }
-  return same;
-}
-
-// The first i where got[i] is more than one unit in the last place from
-// std::pow of the doubles (got.size() if none).
-OLV_OPTIMISED std::size_t first_unfaithful(const std::vector<float>& ts, float e, const std::vector<float>& got) {
-  for (std::size_t i = 0; i < ts.size(); ++i) {
-    const float want = static_cast<float>(std::pow(static_cast<double>(ts[i]), static_cast<double>(e)));
-    if (ulps(got[i], want) > 1) return i;
-  }
-  return ts.size();
-}
-
-#if defined(__x86_64__)
-// The power as the eight-lane kernels inline it, for three vectors.
-OLV_OPTIMISED [[gnu::target("avx2,fma")]] void pow_wide(const float* t, const float* e, float* out) {
-  lanes::v8f tv[3], ev[3];
-  std::memcpy(tv, t, sizeof tv);
-  std::memcpy(ev, e, sizeof ev);
-  lanes::pow_unit(tv, ev);
-  std::memcpy(out, tv, sizeof tv);
-}
-// And as the sixteen-lane ones do.
-OLV_OPTIMISED [[gnu::target(OLV_LANES_WIDEST_TARGET)]] void pow_widest(const float* t, const float* e, float* out) {
-  lanes::v16f tv[3], ev[3];
-  std::memcpy(tv, t, sizeof tv);
-  std::memcpy(ev, e, sizeof ev);
-  lanes::pow_unit(tv, ev);
-  std::memcpy(out, tv, sizeof tv);
-}
-#endif
 
 // The power itself over its whole domain: t over the unit interval (bit
 // patterns at a fixed stride, so every binade down to the subnormals, and
