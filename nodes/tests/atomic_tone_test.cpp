@@ -543,11 +543,18 @@ TEST(AtomicTone, StreamedRowsMatchStoredRows) {
     const Image src = noise(w, 1, kernel.color, 21);
     // One float more than the row: nothing may be written past it.
     const std::size_t n = src.pixels().size();
-    std::vector<float> stored(n + 1, -1.0f), streamed(n + 1, -2.0f);
+    std::vector<float> stored(n + 1, -1.0f);
     kernel.run(src.pixels().data(), stored.data(), w, false);
-    kernel.run(src.pixels().data(), streamed.data(), w, true);
-    EXPECT_EQ(0, std::memcmp(stored.data(), streamed.data(), n * sizeof(float))) << kernel.name;
-    EXPECT_EQ(streamed[n], -2.0f) << kernel.name;
+    // Streamed into a row that starts a cache line and into one that starts
+    // 16 bytes into one (whole lines, or their parts, are streamed).
+    std::vector<float> buffer(n + 1 + 16 + 4);
+    float* const line = reinterpret_cast<float*>((reinterpret_cast<std::uintptr_t>(buffer.data()) + 63) / 64 * 64);
+    for (float* const streamed : {line, line + 4}) {
+      std::fill(streamed, streamed + n + 1, -2.0f);
+      kernel.run(src.pixels().data(), streamed, w, true);
+      EXPECT_EQ(0, std::memcmp(stored.data(), streamed, n * sizeof(float))) << kernel.name;
+      EXPECT_EQ(streamed[n], -2.0f) << kernel.name;
+    }
   }
 }
 
