@@ -10,6 +10,8 @@
 
 namespace olv::atomic_tone_test {
 
+int ulps(float a, float b) { return std::abs(std::bit_cast<std::int32_t>(a) - std::bit_cast<std::int32_t>(b)); }
+
 bool pow_narrow(const std::vector<float>& ts, float e, std::vector<float>& out) {
   using lanes::v4f;
   const v4f ev[3] = {lanes::splat<v4f>(e), lanes::splat<v4f>(e), lanes::splat<v4f>(e)};
@@ -28,7 +30,7 @@ bool pow_narrow(const std::vector<float>& ts, float e, std::vector<float>& out) 
 std::size_t first_unfaithful(const std::vector<float>& ts, float e, const std::vector<float>& got) {
   for (std::size_t i = 0; i < ts.size(); ++i) {
     const float want = static_cast<float>(std::pow(static_cast<double>(ts[i]), static_cast<double>(e)));
-    if (std::abs(std::bit_cast<std::int32_t>(got[i]) - std::bit_cast<std::int32_t>(want)) > 1) return i;
+    if (ulps(got[i], want) > 1) return i;
   }
   return ts.size();
 }

@@ -8,6 +8,9 @@
 
 namespace olv::atomic_tone_test {
 
+// Distance in units in the last place between two non-negative floats.
+int ulps(float a, float b);
+
 // The four-lane power of ts (a multiple of 12 long) to e, three vectors at a
 // time, into out; false if a vector alone ever gives other bits than it
 // does in its group of three.

@@ -24,8 +24,6 @@ namespace atomic_tone_test {
 using namespace test;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-// Distance in units in the last place between two non-negative floats.
-int ulps(float a, float b) { return std::abs(std::bit_cast<std::int32_t>(a) - std::bit_cast<std::int32_t>(b)); }
 
 TEST(AtomicLevels, DefaultsClampAndEmptyRangeSteps) {
   for_each_lane_width([] {
