@@ -14,6 +14,7 @@
 #include "bench/support.hpp"
 #include "image/image.hpp"
 #include "nodes/atomic/blend.hpp"
+#include "nodes/atomic/lanes.hpp"
 #include "nodes/atomic/lookup.hpp"
 #include "nodes/atomic/tone.hpp"
 #include "nodes/atomic/transform.hpp"
@@ -265,7 +266,8 @@ BENCHMARK(BM_InCache_Copy)->Unit(benchmark::kMicrosecond);
 
 // Levels on one thread in cache. Midtones: 0 none, 1 three channels, 2 the
 // red channel only (its kernels take more pixels a step than those of
-// three); grey: a grey image of the same bytes (1024 × 64).
+// three); grey: a grey image of the same bytes (1024 × 64); lanes: vectors
+// of at most 4, 8 or 16 lanes (as many as the processor has).
 void BM_InCache_Levels(benchmark::State& state) {
   static const olv::Image grey = olv::Image::from_row_fn(1024, 64, false, [](std::uint32_t y, std::span<float> out) {
     std::memcpy(out.data(), grey_foreground().row(y), out.size_bytes());
@@ -278,15 +280,21 @@ void BM_InCache_Levels(benchmark::State& state) {
   p.in_high = {0.9f, 0.9f, 0.9f, 1.0f};
   if (state.range(0) == 1) p.in_mid = {0.3f, 0.4f, 0.6f, 0.5f};
   if (state.range(0) == 2) p.in_mid = {0.3f, 0.5f, 0.5f, 0.5f};
+  olv::lanes::set_lane_width_limit(static_cast<std::size_t>(state.range(2)));
   for (auto _ : state) benchmark::DoNotOptimize(olv::levels_image(src, p));
+  olv::lanes::set_lane_width_limit(16);
   olv::bench::set_mpix(state, is_grey ? 1024.0 * 64.0 : 256.0 * 64.0);
 }
 BENCHMARK(BM_InCache_Levels)
-    ->ArgNames({"midtones", "grey"})
-    ->Args({0, 0})
-    ->Args({1, 0})
-    ->Args({2, 0})
-    ->Args({1, 1})
+    ->ArgNames({"midtones", "grey", "lanes"})
+    ->Args({0, 0, 16})
+    ->Args({1, 0, 16})
+    ->Args({2, 0, 16})
+    ->Args({1, 1, 16})
+    ->Args({1, 0, 8})
+    ->Args({1, 1, 8})
+    ->Args({1, 0, 4})
+    ->Args({1, 1, 4})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_InCache_Hsl(benchmark::State& state) {

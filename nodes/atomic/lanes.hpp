@@ -122,8 +122,8 @@ OLV_LANES_INLINE V abs(V a) {
 // (The sixteen-lane helpers here and below are written without the AVX-512
 // intrinsics that start from an undefined vector, which GCC 12 takes for
 // uninitialised; these compile to the same instructions.)
-[[gnu::target("avx512f")]] inline void max16(v16f& a, const v16f& b) { a = a > b ? a : b; }
-[[gnu::target("avx512f")]] inline void min16(v16f& a, const v16f& b) { a = a < b ? a : b; }
+[[gnu::target("avx512f")]] inline void max16(v16f& a, const v16f& b) { a = _mm512_mask_max_ps(a, __mmask16(0xffff), a, b); }
+[[gnu::target("avx512f")]] inline void min16(v16f& a, const v16f& b) { a = _mm512_mask_min_ps(a, __mmask16(0xffff), a, b); }
 #endif
 
 // a > b ? a : b and a < b ? a : b, lane by lane: the processor's max and
@@ -326,9 +326,14 @@ using v8d = double __attribute__((vector_size(64)));
 using v8l = std::int64_t __attribute__((vector_size(64)));
 
 #if defined(__x86_64__)
-[[gnu::target("avx512f")]] inline void to_double_512(const v8f& a, v8d& out) { out = __builtin_convertvector(a, v8d); }
-[[gnu::target("avx512f")]] inline void to_float_512(const v8d& a, v8f& out) { out = __builtin_convertvector(a, v8f); }
-[[gnu::target("avx512f")]] inline void max_512(v8d& a, const v8d& b) { a = a > b ? a : b; }
+// (The masked forms over all lanes: see max16.)
+[[gnu::target("avx512f")]] inline void to_double_512(const v8f& a, v8d& out) {
+  out = _mm512_mask_cvtps_pd(_mm512_setzero_pd(), __mmask8(0xff), __m256(a));
+}
+[[gnu::target("avx512f")]] inline void to_float_512(const v8d& a, v8f& out) {
+  out = _mm512_mask_cvtpd_ps(_mm256_setzero_ps(), __mmask8(0xff), __m512d(a));
+}
+[[gnu::target("avx512f")]] inline void max_512(v8d& a, const v8d& b) { a = _mm512_mask_max_pd(a, __mmask8(0xff), a, b); }
 [[gnu::target("avx512f")]] inline void fma_512(v8d& acc, const v8d& b, const v8d& c) {
   acc = _mm512_fmadd_pd(acc, b, c);
 }
@@ -483,77 +488,161 @@ OLV_LANES_INLINE void horner_chains(D (&acc)[N], const D (&x)[N], const double (
 
 // t^e for t in [0, 1] and e in (0, 1000], within one unit in the last place
 // of the exactly rounded value. The power is taken in double precision,
-// 2^(e log2 t), from polynomials whose error stays far below a float's last
-// place (a few hundredths of it), and rounded to float once. Only
-// additions, multiplications, fused multiply-adds, a division, exact
-// conversions and integer steps are used, so four lanes with SSE2, eight
-// with AVX2 and any other vector width give the same bits. A lane whose t
-// is 0 gives 0.
+// 2^(e log2 t), from a table and polynomials whose error stays far below a
+// float's last place (a few hundredths of it), and rounded to float once.
+// Only additions, multiplications, fused multiply-adds, exact conversions,
+// exact table lookups and integer steps are used, so four lanes with SSE2,
+// eight with AVX2, sixteen with AVX-512 and any other vector width give the
+// same bits. A lane whose t is 0 gives 0.
 //
-// The work is split in two. pow_reduce takes t apart in float lanes, as
-// wide as the kernel's vectors: t = 2^k m with m in [√½, √2).
-// pow_unit_chains then takes four lanes at a time in double precision
-// (eight with sixteen-lane vectors).
-template <class V>
-struct PowReduced {
-  V m;  // the significand, in [√½, √2)
-  V k;  // the exponent, -inf where t is 0 (the power is then 0)
+// log2 t = k + log2 m, t = 2^k m with m in [1, 2). The top four bits of m's
+// fraction pick one of sixteen intervals, with c near 1 / m there (24 bits,
+// so that r = m c - 1 is exact): log2 m = -log2 c + log2(1 + r),
+// |r| < 0.0304.
+struct PowLogTable {
+  alignas(64) double c[16];
+  alignas(64) double minus_log2_c[16];  // rounded to nearest
 };
+inline constexpr PowLogTable kPowLog = {
+    {0x1.f07c2p-1, 0x1.d41d42p-1, 0x1.bacf92p-1, 0x1.a41a42p-1, 0x1.8f9c18p-1, 0x1.7d05f4p-1, 0x1.6c16c2p-1,
+     0x1.5c9882p-1, 0x1.4e5e0ap-1, 0x1.414142p-1, 0x1.3521dp-1, 0x1.29e412p-1, 0x1.1f7048p-1, 0x1.15b1e6p-1,
+     0x1.0c9714p-1, 0x1.041042p-1},
+    {0x1.6bad2043a8791p-5, 0x1.08c587b8a8459p-3, 0x1.acf5de2afc49ap-3, 0x1.2440796db68c3p-2,
+     0x1.6e22207523f6dp-2, 0x1.b47ebfcfdd47ap-2, 0x1.f7a85434872d2p-2, 0x1.1bf31371c6bfp-1,
+     0x1.3abb40a7ec27fp-1, 0x1.584820b2f5874p-1, 0x1.74b1fcac363a3p-1, 0x1.900e62e869eafp-1,
+     0x1.aa708efbac2fbp-1, 0x1.c3e9ca1704bdfp-1, 0x1.dc899d687db5ep-1, 0x1.f45e05f15cc17p-1}};
 
-template <class V>
-OLV_LANES_INLINE PowReduced<V> pow_reduce(V t) {
-  using I = mask_t<V>;
-  using U = std::conditional_t<sizeof(I) == 16, v4u, std::conditional_t<sizeof(I) == 32, v8u, v16u>>;
-  // t scaled by 2^24: every t > 0, subnormals included, becomes normal. The
-  // offset is taken off in unsigned lanes: a -0 (which the ramp's clamp lets
-  // through) would overflow a signed subtraction; its lanes wrap instead and
-  // are set by the zero test below.
-  const I ix = __builtin_bit_cast(I, __builtin_bit_cast(U, t * splat<V>(0x1p24f)) - 0x3f3504f3u);
-  PowReduced<V> x;
-  x.m = __builtin_bit_cast(V, (ix & 0x007fffff) + 0x3f3504f3);
-  x.k = select<V>(t == splat<V>(0.0f), splat<V>(-__builtin_inff()),
-                  __builtin_convertvector((ix >> 23) - 24, V));
-  return x;
+using v4q = std::uint64_t __attribute__((vector_size(32)));
+using v8q = std::uint64_t __attribute__((vector_size(64)));
+
+#if defined(__x86_64__)
+// table[i & 15] for eight lanes with AVX-512 (two registers hold the table)
+// and for four with AVX2 (not forced inline, as sqrt8 above; the masked
+// form over all lanes: see max16).
+[[gnu::target("avx512f")]] inline void lookup16_512(const double (&table)[16], const v8q& i, v8d& out) {
+  out = _mm512_permutex2var_pd(_mm512_load_pd(table), __m512i(i), _mm512_load_pd(table + 8));
+}
+[[gnu::target("avx2")]] inline void gather16_avx(const double (&table)[16], const v4i& i, v4d& out) {
+  out = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, __m128i(i & 15),
+                                 _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
+}
+#endif
+
+// table[i & 15], lane by lane (eight lanes with AVX-512, else one by one).
+template <class D, class Q>
+OLV_LANES_INLINE void lookup16(const double (&table)[16], const Q& i, D& out) {
+#if defined(__x86_64__)
+  if constexpr (sizeof(D) == 64) {
+    lookup16_512(table, i, out);
+    return;
+  }
+#endif
+  for (std::size_t j = 0; j < sizeof(D) / sizeof(double); ++j) out[j] = table[i[j] & 15];
 }
 
+#if defined(__x86_64__)
+// The exponent and significand of t, the nearest whole number and q 2^n,
+// each one instruction on eight doubles with AVX-512 (see pow_unit_chains;
+// the masked forms over all lanes: see max16).
+[[gnu::target("avx512f")]] inline void split_exponent_512(const v8d& t, v8d& k, v8d& m) {
+  k = _mm512_mask_getexp_pd(t, __mmask8(0xff), t);
+  m = _mm512_mask_getmant_pd(t, __mmask8(0xff), t, _MM_MANT_NORM_1_2, _MM_MANT_SIGN_zero);
+}
+[[gnu::target("avx512f")]] inline void nearest_512(const v8d& y, v8d& n) {
+  n = _mm512_mask_roundscale_pd(y, __mmask8(0xff), y, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+[[gnu::target("avx512f")]] inline void scale_512(v8d& q, const v8d& n) { q = _mm512_mask_scalef_pd(q, __mmask8(0xff), q, n); }
+#endif
+
+#if defined(__x86_64__)
+// t taken apart in eight float lanes, for the AVX2 kernels, whose integer
+// steps then take eight lanes at a time: t scaled by 2^24 (subnormals
+// become normal) is 2^(k + 24) m with m in [1, 2), k -inf where t is 0;
+// the bucket's low four bits are the top four of m's fraction. (The
+// unsigned subtraction lets -0, which the ramp's clamp lets through, wrap;
+// its lanes are set by the zero test. Not forced inline, as sqrt8 above.)
+[[gnu::target("avx2")]] inline void pow_reduce_avx(const v8f& t, v8f& m, v8f& k, v8i& bucket) {
+  const v8i ix = __builtin_bit_cast(v8i, __builtin_bit_cast(v8u, t * 0x1p24f) - 0x3f800000u);
+  m = __builtin_bit_cast(v8f, (ix & 0x007fffff) + 0x3f800000);
+  k = t == v8f{} ? v8f{} - __builtin_inff() : __builtin_convertvector((ix >> 23) - 24, v8f);
+  bucket = ix >> 19;
+}
+#endif
+
 // The power for N groups of four lanes (F v4f, D v4d) or of eight (F v8f,
-// D v8d), from pow_reduce's parts and the exponents as doubles. Each step is
-// taken for all N groups before the next: the N chains of dependent steps
-// then overlap instead of one waiting on its own latency.
+// D v8d), the exponents as doubles. Each step is taken for all N groups
+// before the next: the N chains of dependent steps then overlap instead of
+// one waiting on its own latency. With AVX2, t comes taken apart by
+// pow_reduce_avx instead (m4, k4, b4; t is not read); otherwise it is taken
+// apart here as a double, which has the same m and k: from the biased
+// exponent as the low bits of 2^52 + it and from the fraction under the
+// exponent of 1, or with AVX-512's instruction for each (whose exponent of
+// 0 is -inf).
 template <bool Avx, std::size_t N, class F, class D>
-OLV_LANES_INLINE void pow_unit_chains(const F (&m4)[N], const F (&k4)[N], const D (&e)[N], F (&out)[N]) {
-  using L = std::conditional_t<sizeof(D) == 64, v8l, v4l>;
-  const D one = D{} + 1.0;
-  D s[N], z[N], p[N];
-  // log2 m = s P(s^2), s = (m - 1) / (m + 1), |s| < 0.172, P within 5e-12
-  // (relative) of 2 atanh(s) / (s ln 2), which the power's error needs for
-  // exponents up to 1000.
+OLV_LANES_INLINE void pow_unit_chains(const F* t, const D* e, F* out, const F* m4 = nullptr,
+                                      const F* k4 = nullptr, const v4i* b4 = nullptr) {
+  using Q = std::conditional_t<sizeof(D) == 64, v8q, v4q>;
+#if defined(__x86_64__)
+  constexpr bool avx512 = sizeof(D) == 64;
+  constexpr bool avx2 = Avx && !avx512;
+#else
+  constexpr bool avx512 = false, avx2 = false;
+#endif
+  // base: k - log2 c; r: m, then m c - 1. k is -inf where t is 0 (the
+  // power is then 0).
+  D base[N], r[N], p[N];
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
-    D m;
-    to_double<Avx>(m4[j], m);
-    s[j] = (m - one) / (m + one);
+    D k, c, minus_log2_c;
+    if constexpr (avx2) {
+      to_double<Avx>(m4[j], r[j]);
+      to_double<Avx>(k4[j], k);
+      gather16_avx(kPowLog.c, b4[j], c);
+      gather16_avx(kPowLog.minus_log2_c, b4[j], minus_log2_c);
+    } else {
+      D td;
+      to_double<Avx>(t[j], td);
+      const Q bits = __builtin_bit_cast(Q, td);
+      if constexpr (avx512) {
+        split_exponent_512(td, k, r[j]);
+      } else {
+        k = __builtin_bit_cast(D, (bits >> 52) | 0x4330000000000000u) - (0x1p52 + 1023.0);
+        k = td == D{} ? D{} - __builtin_inf() : k;
+        r[j] = __builtin_bit_cast(D, (bits & 0x000fffffffffffffu) | 0x3ff0000000000000u);
+      }
+      // The low four bits of bits >> 48 are the fraction's top four.
+      lookup16(kPowLog.c, bits >> 48, c);
+      lookup16(kPowLog.minus_log2_c, bits >> 48, minus_log2_c);
+    }
+    base[j] = k + minus_log2_c;
+    // m c is exact, so with or without a fused operation r is the same.
+    if constexpr (Avx) mul_add_into<Avx>(r[j], c, D{} - 1.0);
+    else r[j] = r[j] * c - 1.0;
   }
-#pragma GCC unroll 16
-  for (std::size_t j = 0; j < N; ++j) z[j] = s[j] * s[j];
-  static constexpr double lc[] = {0.3407120621940142, 0.4116737650330948, 0.5770835660252954,
-                                  0.9617966734514596, 2.885390081789987};
-  horner_chains<Avx>(p, z, lc);
+  // log2(1 + r) = r P(r), P within 4e-12 (relative): log2 m within 2e-13,
+  // which the power's error needs for exponents up to 1000.
+  static constexpr double lc[] = {-0.24069777732358363, 0.2888231203478655, -0.36067367459460453,
+                                  0.48089824910569273,  -0.7213475204488502, 1.4426950408939558};
+  horner_chains<Avx>(p, r, lc);
   // y = e log2 t, below -200 raised to it: every result there rounds to 0
-  // (also where k is -inf). 2^y = 2^n 2^f, n the nearest integer,
-  // |f| <= 1/2.
-  D (&f)[N] = z;
-  D (&biased)[N] = s;
+  // (also where k is -inf). 2^y = 2^n 2^f, n the nearest integer (ties to
+  // even), |f| <= 1/2. Without AVX-512, n + 1.5 · 2^52 is y + 1.5 · 2^52
+  // rounded, whose low bits are n's.
+  D (&f)[N] = r;
+  D (&n)[N] = base;
   const D shifter = D{} + 0x1.8p52;
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
-    D kd;
-    to_double<Avx>(k4[j], kd);
-    mul_add_into<Avx>(p[j], s[j], kd);
+    mul_add_into<Avx>(p[j], r[j], base[j]);
     D y = e[j] * p[j];
     raise_to<Avx>(y, D{} - 200.0);
-    biased[j] = y + shifter;
-    f[j] = y - (biased[j] - shifter);
+    if constexpr (avx512) {
+      nearest_512(y, n[j]);
+      f[j] = y - n[j];
+    } else {
+      n[j] = y + shifter;
+      f[j] = y - (n[j] - shifter);
+    }
   }
   // 2^f within 3e-9 (relative).
   static constexpr double ec[] = {0.0001546144469646172, 0.0013400428177419153, 0.00961805667852609,
@@ -562,11 +651,15 @@ OLV_LANES_INLINE void pow_unit_chains(const F (&m4)[N], const F (&k4)[N], const 
   horner_chains<Avx>(q, f, ec);
 #pragma GCC unroll 16
   for (std::size_t j = 0; j < N; ++j) {
-    // q 2^n, exactly: n added to q's exponent (q is near 1 and n >= -200).
-    // The low bits of `biased` are n's (the shifter's low 51 bits are 0),
-    // so shifted by 52 they are n · 2^52.
-    const D scaled = __builtin_bit_cast(D, __builtin_bit_cast(L, q[j]) + (__builtin_bit_cast(L, biased[j]) << 52));
-    out[j] = to_float<Avx>(scaled);
+    // q 2^n, exactly (q is near 1 and n >= -200): without AVX-512, n added
+    // to q's exponent, the shifter's low 51 bits being 0 (so that n + it
+    // shifted by 52 is n · 2^52).
+    if constexpr (avx512) {
+      scale_512(q[j], n[j]);
+    } else {
+      q[j] = __builtin_bit_cast(D, __builtin_bit_cast(Q, q[j]) + (__builtin_bit_cast(Q, n[j]) << 52));
+    }
+    out[j] = to_float<Avx>(q[j]);
   }
 }
 
@@ -595,30 +688,37 @@ OLV_LANES_INLINE void pow_exponents(const V (&e)[M], pow_double_t<V> (&out)[M * 
 }
 
 // t[i]^e[i], lane by lane, for M vectors of four, eight or sixteen lanes
-// (see pow_reduce and pow_unit_chains), the exponents as pow_exponents gives
-// them.
+// (see pow_unit_chains), the exponents as pow_exponents gives them.
 template <class V, std::size_t M>
 OLV_LANES_INLINE void pow_unit(V (&t)[M], const pow_double_t<V> (&e)[M * pow_groups<V>]) {
-  PowReduced<V> x[M];
-#pragma GCC unroll 16
-  for (std::size_t j = 0; j < M; ++j) x[j] = pow_reduce(t[j]);
   if constexpr (width<V> == 4) {
-    v4f m[M], k[M];
+    pow_unit_chains<false, M>(t, e, t);
+#if defined(__x86_64__)
+  } else if constexpr (width<V> == 8) {
+    v4f h[2 * M], m[2 * M], k[2 * M];
+    v4i b[2 * M];
 #pragma GCC unroll 16
     for (std::size_t j = 0; j < M; ++j) {
-      m[j] = x[j].m;
-      k[j] = x[j].k;
+      v8f m8, k8;
+      v8i b8;
+      pow_reduce_avx(t[j], m8, k8, b8);
+      m[2 * j] = low_half(m8);
+      m[2 * j + 1] = high_half(m8);
+      k[2 * j] = low_half(k8);
+      k[2 * j + 1] = high_half(k8);
+      b[2 * j] = __builtin_bit_cast(v4i, low_half(__builtin_bit_cast(v8f, b8)));
+      b[2 * j + 1] = __builtin_bit_cast(v4i, high_half(__builtin_bit_cast(v8f, b8)));
     }
-    pow_unit_chains<false>(m, k, e, t);
+    pow_unit_chains<true, 2 * M>(h, e, h, m, k, b);
+#pragma GCC unroll 16
+    for (std::size_t j = 0; j < M; ++j) join_halves(h[2 * j], h[2 * j + 1], t[j]);
+#endif
   } else {
     using H = std::conditional_t<width<V> == 16, v8f, v4f>;  // half a vector
-    H m[2 * M], k[2 * M], h[2 * M];
+    H h[2 * M];
 #pragma GCC unroll 16
-    for (std::size_t j = 0; j < M; ++j) {
-      split_halves(x[j].m, m[2 * j], m[2 * j + 1]);
-      split_halves(x[j].k, k[2 * j], k[2 * j + 1]);
-    }
-    pow_unit_chains<true>(m, k, e, h);
+    for (std::size_t j = 0; j < M; ++j) split_halves(t[j], h[2 * j], h[2 * j + 1]);
+    pow_unit_chains<true, 2 * M>(h, e, h);
 #pragma GCC unroll 16
     for (std::size_t j = 0; j < M; ++j) join_halves(h[2 * j], h[2 * j + 1], t[j]);
   }

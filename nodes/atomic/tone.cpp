@@ -52,10 +52,9 @@ Image levels_image(const Image& input, const LevelsParams& p) {
   if (row == nullptr && lanes::wide_lanes()) row = tone_detail::levels_row_wide(which, !grey, ramp);
   if (row == nullptr) row = tone_detail::levels_row_narrow(which, !grey, ramp);
   const std::uint32_t w = input.width();
-  // Stored as usual even when large: where the power keeps the processor
-  // busy, streaming stores were measured to slow levels down.
+  const std::size_t bytes = input.pixel_count() * input.channels() * sizeof(float);
   return Image::from_row_fn(w, input.height(), input.color(), [&](std::uint32_t y, std::span<float> out) {
-    row(input.row(y), out.data(), w, k);
+    row(input.row(y), out.data(), w, k, lanes::streamed_row(out.data(), bytes));
   });
 }
 

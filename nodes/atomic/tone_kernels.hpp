@@ -85,7 +85,7 @@ inline constexpr auto mask_channels = [] {
 // power.
 template <unsigned PowMask, Ramp R, class V>
 OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t width,
-                                       const LevelsLanes<v4f>& k4) {
+                                       const LevelsLanes<v4f>& k4, bool streamed) {
   const LevelsLanes<V> k = widen<V>(k4);
   constexpr std::size_t L = lanes::width<V>;
   constexpr std::size_t P = L / 4;
@@ -100,10 +100,11 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
     // four lanes each, eight with sixteen) not to wait on their latencies:
     // with eight lanes, eight chains (six and sixteen were slower, eighteen
     // spill), twelve for three channels; with four lanes, two blocks; with
-    // sixteen, two blocks (a tenth faster than one for three channels)
-    // but one for four channels.
+    // sixteen, two blocks (a sixth faster than one for three channels, a
+    // third than three, which spill), four for one channel and one for
+    // four channels.
     constexpr std::size_t B =
-        P == 4 ? (Pows == 4 ? 1 : 2) : P == 1 ? 2 : Pows == 1 ? 4 : Pows == 4 ? 1 : 2;
+        P == 4 ? (Pows == 4 ? 1 : Pows == 1 ? 4 : 2) : P == 1 ? 2 : Pows == 1 ? 4 : Pows == 4 ? 1 : 2;
     V exponent[Pows * B];
     for (std::size_t b = 0; b < B; ++b)
       for (std::size_t j = 0; j < Pows; ++j) exponent[b * Pows + j] = lanes::splat<V>(k4.exponent[pow_channels[j]]);
@@ -131,26 +132,28 @@ OLV_LANES_INLINE void levels_row_color(const float* in, float* out, std::size_t 
         lanes::transpose4(c[b][0], c[b][1], c[b][2], c[b][3]);
         float* dst = out + 4 * (x + 4 * P * b);
 #pragma GCC unroll 4
-        for (std::size_t j = 0; j < 4; ++j) lanes::store<V>(dst + j * L, c[b][j] * k.out_span + k.out_low);
+        for (std::size_t j = 0; j < 4; ++j) lanes::put<V>(dst + j * L, c[b][j] * k.out_span + k.out_low, streamed);
       }
     }
   }
   for (; x + P <= width; x += P)
-    lanes::store<V>(out + 4 * x, levels_apply<(Pows > 0), R>(lanes::load<V>(in + 4 * x), k));
+    lanes::put<V>(out + 4 * x, levels_apply<(Pows > 0), R>(lanes::load<V>(in + 4 * x), k), streamed);
   for (; x < width; ++x)
-    lanes::store<v4f>(out + 4 * x, levels_apply<(Pows > 0), R>(lanes::load<v4f>(in + 4 * x), k4));
+    lanes::put<v4f>(out + 4 * x, levels_apply<(Pows > 0), R>(lanes::load<v4f>(in + 4 * x), k4), streamed);
+  lanes::end_streams(streamed);
 }
 
 template <bool Pow, Ramp R, class V>
 OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t width,
-                                      const LevelsLanes<v4f>& k4) {
+                                      const LevelsLanes<v4f>& k4, bool streamed) {
   const LevelsLanes<V> k = widen<V>(k4);
   constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
   if constexpr (Pow) {
-    // Vectors taken per step, whose powers overlap: four with eight lanes
-    // (eight chains, see levels_row_color), three with four or sixteen.
-    constexpr std::size_t S = L == 16 ? 3 : L == 8 ? 4 : 3;
+    // Vectors taken per step, whose powers overlap: four with eight or
+    // sixteen lanes (eight chains, see levels_row_color; with sixteen, a
+    // tenth faster than three), three with four.
+    constexpr std::size_t S = L == 16 ? 4 : L == 8 ? 4 : 3;
     V exponent[S];
     for (std::size_t j = 0; j < S; ++j) exponent[j] = k.exponent;
     lanes::pow_double_t<V> exponent_d[S * lanes::pow_groups<V>];
@@ -161,14 +164,16 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
       for (std::size_t j = 0; j < S; ++j) t[j] = levels_ramp<R>(lanes::load<V>(in + x + j * L), k);
       lanes::pow_unit(t, exponent_d);
 #pragma GCC unroll 4
-      for (std::size_t j = 0; j < S; ++j) lanes::store<V>(out + x + j * L, t[j] * k.out_span + k.out_low);
+      for (std::size_t j = 0; j < S; ++j) lanes::put<V>(out + x + j * L, t[j] * k.out_span + k.out_low, streamed);
     }
   }
-  for (; x + L <= width; x += L) lanes::store<V>(out + x, levels_apply<Pow, R>(lanes::load<V>(in + x), k));
+  for (; x + L <= width; x += L)
+    lanes::put<V>(out + x, levels_apply<Pow, R>(lanes::load<V>(in + x), k), streamed);
   if (x < width) {
     const std::size_t n = width - x;
     lanes::store_partial<V>(out + x, levels_apply<Pow, R>(lanes::load_partial<V>(in + x, n), k), n);
   }
+  lanes::end_streams(streamed);
 }
 
 // ----------------------------------------------------------------- curve

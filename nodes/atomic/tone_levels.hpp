@@ -10,7 +10,9 @@
 
 namespace olv::tone_detail {
 
-using LevelsRow = void (*)(const float*, float*, std::size_t, const LevelsLanes<v4f>&);
+// (in, out, width, constants, streamed: the row is written with streaming
+// stores, out then 16-byte aligned.)
+using LevelsRow = void (*)(const float*, float*, std::size_t, const LevelsLanes<v4f>&, bool);
 
 // The kernel of four lanes (any x86-64), of eight (AVX2 and FMA) or of
 // sixteen (AVX-512; null where there is none). Pows: the mask of channels with a midtone power,

@@ -6,9 +6,9 @@ namespace {
 
 struct NarrowLevels {
   template <unsigned Pows, bool Color, Ramp R>
-  static void row(const float* in, float* out, std::size_t n, const LevelsLanes<v4f>& k) {
-    if constexpr (Color) levels_row_color<Pows, R, v4f>(in, out, n, k);
-    else levels_row_grey<(Pows > 0), R, v4f>(in, out, n, k);
+  static void row(const float* in, float* out, std::size_t n, const LevelsLanes<v4f>& k, bool streamed) {
+    if constexpr (Color) levels_row_color<Pows, R, v4f>(in, out, n, k, streamed);
+    else levels_row_grey<(Pows > 0), R, v4f>(in, out, n, k, streamed);
   }
 };
 

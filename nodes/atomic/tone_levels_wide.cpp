@@ -25,9 +25,9 @@ struct WideLevels {
   // operations, so the same bits.
   template <unsigned Pows, bool Color, Ramp R>
   [[gnu::target("avx2,fma"), OLV_LEVELS_SCHEDULED]] static void row(const float* in, float* out, std::size_t n,
-                                                                    const LevelsLanes<v4f>& k) {
-    if constexpr (Color) levels_row_color<Pows, R, lanes::v8f>(in, out, n, k);
-    else levels_row_grey<(Pows > 0), R, lanes::v8f>(in, out, n, k);
+                                                                    const LevelsLanes<v4f>& k, bool streamed) {
+    if constexpr (Color) levels_row_color<Pows, R, lanes::v8f>(in, out, n, k, streamed);
+    else levels_row_grey<(Pows > 0), R, lanes::v8f>(in, out, n, k, streamed);
   }
 };
 

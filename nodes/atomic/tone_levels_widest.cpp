@@ -10,9 +10,9 @@ namespace {
 struct WidestLevels {
   template <unsigned Pows, bool Color, Ramp R>
   [[gnu::target(OLV_LANES_WIDEST_TARGET)]] static void row(const float* in, float* out, std::size_t n,
-                                                           const LevelsLanes<v4f>& k) {
-    if constexpr (Color) levels_row_color<Pows, R, lanes::v16f>(in, out, n, k);
-    else levels_row_grey<(Pows > 0), R, lanes::v16f>(in, out, n, k);
+                                                           const LevelsLanes<v4f>& k, bool streamed) {
+    if constexpr (Color) levels_row_color<Pows, R, lanes::v16f>(in, out, n, k, streamed);
+    else levels_row_grey<(Pows > 0), R, lanes::v16f>(in, out, n, k, streamed);
   }
 };
 

@@ -15,6 +15,7 @@
 #include "nodes/atomic/lanes.hpp"
 #include "nodes/atomic/tone.hpp"
 #include "nodes/atomic/tone_kernels.hpp"
+#include "nodes/atomic/tone_levels.hpp"
 #include "nodes/tests/atomic_tone_powers.hpp"
 #include "nodes/tests/support.hpp"
 
@@ -468,7 +469,7 @@ TEST(AtomicHsl, MatchesThePerPixelFormula) {
   });
 }
 
-// Curve and HSL results past lanes::kStreamedBytes are written with
+// Curve, HSL and levels results past lanes::kStreamedBytes are written with
 // streaming stores; the row kernels are held here to the same bits both
 // ways, on a row with a tail past the vectors, at every width. (Forced
 // inline, as the kernels: they take on the target of each width's caller.)
@@ -492,6 +493,25 @@ OLV_LANES_INLINE void curve_grey_row(const float* in, float* out, std::size_t n,
 template <class V>
 OLV_LANES_INLINE void hsl_colour_row(const float* in, float* out, std::size_t n, bool streamed) {
   tone_detail::hsl_row<false, true, V>(in, out, n, kStreamHsl, streamed);
+}
+// Levels with midtone powers on red and green (colour) or on grey, and
+// without any, through each width's kernel.
+const tone_detail::LevelsLanes<lanes::v4f>& stream_levels() {
+  static const tone_detail::LevelsLanes<lanes::v4f> k = [] {
+    tone_detail::LevelsLanes<lanes::v4f> l{};
+    l.lo = lanes::splat<lanes::v4f>(0.1f);
+    l.hi = lanes::splat<lanes::v4f>(0.9f);
+    l.range = l.hi - l.lo;
+    l.exponent = lanes::v4f{1.3f, 0.7f, 1.0f, 1.0f};
+    l.out_low = lanes::splat<lanes::v4f>(0.05f);
+    l.out_span = lanes::splat<lanes::v4f>(0.9f);
+    return l;
+  }();
+  return k;
+}
+template <tone_detail::LevelsRow (*Pick)(unsigned, bool, tone_detail::Ramp), unsigned Pows, bool Color>
+void levels_row(const float* in, float* out, std::size_t n, bool streamed) {
+  Pick(Pows, Color, tone_detail::Ramp::general)(in, out, n, stream_levels(), streamed);
 }
 #if defined(__x86_64__)
 [[gnu::target("avx2")]] void curve_colour_row8(const float* in, float* out, std::size_t n, bool s) {
@@ -524,16 +544,27 @@ TEST(AtomicTone, StreamedRowsMatchStoredRows) {
   std::vector<Kernel> kernels = {{"curve colour 4", true, curve_colour_row<lanes::v4f>},
                                  {"curve grey 4", false, curve_grey_row<lanes::v4f>},
                                  {"hsl 4", true, hsl_colour_row<lanes::v4f>}};
+  using tone_detail::levels_row_narrow, tone_detail::levels_row_wide, tone_detail::levels_row_widest;
+  for (const Kernel& k : {Kernel{"levels powers 4", true, levels_row<levels_row_narrow, 3, true>},
+                          Kernel{"levels 4", true, levels_row<levels_row_narrow, 0, true>},
+                          Kernel{"levels grey power 4", false, levels_row<levels_row_narrow, 1, false>}})
+    kernels.push_back(k);
 #if defined(__x86_64__)
   if (lanes::wide_lanes()) {
     kernels.push_back({"curve colour 8", true, curve_colour_row8});
     kernels.push_back({"curve grey 8", false, curve_grey_row8});
     kernels.push_back({"hsl 8", true, hsl_colour_row8});
+    kernels.push_back({"levels powers 8", true, levels_row<levels_row_wide, 3, true>});
+    kernels.push_back({"levels 8", true, levels_row<levels_row_wide, 0, true>});
+    kernels.push_back({"levels grey power 8", false, levels_row<levels_row_wide, 1, false>});
   }
   if (lanes::widest_lanes()) {
     kernels.push_back({"curve colour 16", true, curve_colour_row16});
     kernels.push_back({"curve grey 16", false, curve_grey_row16});
     kernels.push_back({"hsl 16", true, hsl_colour_row16});
+    kernels.push_back({"levels powers 16", true, levels_row<levels_row_widest, 3, true>});
+    kernels.push_back({"levels 16", true, levels_row<levels_row_widest, 0, true>});
+    kernels.push_back({"levels grey power 16", false, levels_row<levels_row_widest, 1, false>});
   }
 #endif
   constexpr std::uint32_t w = 509;
