@@ -30,11 +30,9 @@ using v4f = float __attribute__((vector_size(16)));
 using v4i = std::int32_t __attribute__((vector_size(16)));
 using v8f = float __attribute__((vector_size(32)));
 using v8i = std::int32_t __attribute__((vector_size(32)));
-using v4u = std::uint32_t __attribute__((vector_size(16)));
 using v8u = std::uint32_t __attribute__((vector_size(32)));
 using v16f = float __attribute__((vector_size(64)));
 using v16i = std::int32_t __attribute__((vector_size(64)));
-using v16u = std::uint32_t __attribute__((vector_size(64)));
 
 // The target of the sixteen-lane kernels.
 #define OLV_LANES_WIDEST_TARGET "avx512f,avx512dq,avx512vl,avx512bw,avx2,fma"
@@ -119,9 +117,9 @@ OLV_LANES_INLINE V abs(V a) {
 // Not forced inline, as sqrt8 above.
 [[gnu::target("avx")]] inline void max8(v8f& a, const v8f& b) { a = _mm256_max_ps(a, b); }
 [[gnu::target("avx")]] inline void min8(v8f& a, const v8f& b) { a = _mm256_min_ps(a, b); }
-// (The sixteen-lane helpers here and below are written without the AVX-512
-// intrinsics that start from an undefined vector, which GCC 12 takes for
-// uninitialised; these compile to the same instructions.)
+// (The sixteen-lane helpers here and below take the masked forms of the
+// AVX-512 intrinsics, over all lanes: the plain forms start from an
+// undefined vector, which GCC 12 takes for uninitialised.)
 [[gnu::target("avx512f")]] inline void max16(v16f& a, const v16f& b) { a = _mm512_mask_max_ps(a, __mmask16(0xffff), a, b); }
 [[gnu::target("avx512f")]] inline void min16(v16f& a, const v16f& b) { a = _mm512_mask_min_ps(a, __mmask16(0xffff), a, b); }
 #endif
@@ -257,7 +255,7 @@ OLV_LANES_INLINE V wrap_unit(V a) {
 // forms convert a whole register at once where the generic conversion goes
 // through two halves; both round the same way (to nearest).
 using v4d = double __attribute__((vector_size(32)));
-using v4l = std::int64_t __attribute__((vector_size(32)));
+using v4q = std::uint64_t __attribute__((vector_size(32)));
 
 #if defined(__x86_64__)
 // Not forced inline, as sqrt8 above.
@@ -323,7 +321,7 @@ OLV_LANES_INLINE void mul_add_into(v4d& acc, const v4d& b, const v4d& c) {
 // The same steps on eight doubles, for the sixteen-lane kernels (which run
 // only where the processor has AVX-512).
 using v8d = double __attribute__((vector_size(64)));
-using v8l = std::int64_t __attribute__((vector_size(64)));
+using v8q = std::uint64_t __attribute__((vector_size(64)));
 
 #if defined(__x86_64__)
 // (The masked forms over all lanes: see max16.)
@@ -511,9 +509,6 @@ inline constexpr PowLogTable kPowLog = {
      0x1.6e22207523f6dp-2, 0x1.b47ebfcfdd47ap-2, 0x1.f7a85434872d2p-2, 0x1.1bf31371c6bfp-1,
      0x1.3abb40a7ec27fp-1, 0x1.584820b2f5874p-1, 0x1.74b1fcac363a3p-1, 0x1.900e62e869eafp-1,
      0x1.aa708efbac2fbp-1, 0x1.c3e9ca1704bdfp-1, 0x1.dc899d687db5ep-1, 0x1.f45e05f15cc17p-1}};
-
-using v4q = std::uint64_t __attribute__((vector_size(32)));
-using v8q = std::uint64_t __attribute__((vector_size(64)));
 
 #if defined(__x86_64__)
 // table[i & 15] for eight lanes with AVX-512 (two registers hold the table)
