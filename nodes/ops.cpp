@@ -110,6 +110,76 @@ inline std::int64_t line_coord(std::int64_t p, std::uint32_t size, bool wrap) {
 
 float box_scale(std::int64_t r) { return 1.f / static_cast<float>(2 * r + 1); }
 
+#if defined(__x86_64__)
+using F8 = float __attribute__((vector_size(32)));
+
+__attribute__((target("avx2"))) inline F8 load8(const float* p) {
+  F8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+__attribute__((target("avx2"))) inline void store8(float* p, F8 v) { std::memcpy(p, &v, sizeof v); }
+
+// In each half: the rows a, b, c, d of four lanes turned into four vectors
+// of one lane of each.
+__attribute__((target("avx2"))) inline void transpose_halves(F8& a, F8& b, F8& c, F8& d) {
+  const F8 t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+  const F8 t1 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+  const F8 t2 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+  const F8 t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  b = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  c = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+// The interior of four grey rows in box_rows, eight pixels of each a step
+// with AVX2, from pixel i while i + 8 <= hi; returns the pixel it stopped
+// at. The steps of the four-pixel loop there, in the same order: the
+// differences of eight pixels of each row are turned, in each half of the
+// vectors, into vectors of one pixel per row, and back, with three shuffles
+// where the four-pixel loop takes four (about a third faster, measured), and
+// each lane steps through its row as the scalar loop would.
+__attribute__((target("avx2"))) std::int64_t box_grey_rows_avx2(const float* const* s, float* const* out, std::int64_t i,
+                                                             std::int64_t hi, std::int64_t r, std::size_t enter,
+                                                             float scale, F4& sum4) {
+  const float *s0 = s[0], *s1 = s[1], *s2 = s[2], *s3 = s[3];
+  float *out0 = out[0], *out1 = out[1], *out2 = out[2], *out3 = out[3];
+  const F8 sc = {scale, scale, scale, scale, scale, scale, scale, scale};
+  F4 sum = sum4;
+  for (; i + 8 <= hi; i += 8) {
+    const auto b = static_cast<std::size_t>(i - r);
+    F8 e0 = load8(s0 + b + enter) - load8(s0 + b), e1 = load8(s1 + b + enter) - load8(s1 + b);
+    F8 e2 = load8(s2 + b + enter) - load8(s2 + b), e3 = load8(s3 + b + enter) - load8(s3 + b);
+    transpose_halves(e0, e1, e2, e3);  // e_j: pixel j of the rows, then pixel j + 4
+    F4 o[8];
+    const F8* e[4] = {&e0, &e1, &e2, &e3};
+#pragma GCC unroll 4
+    for (unsigned j = 0; j < 4; ++j) {
+      o[j] = sum;
+      sum += __builtin_shufflevector(*e[j], *e[j], 0, 1, 2, 3);
+    }
+#pragma GCC unroll 4
+    for (unsigned j = 0; j < 4; ++j) {
+      o[4 + j] = sum;
+      sum += __builtin_shufflevector(*e[j], *e[j], 4, 5, 6, 7);
+    }
+    F8 p0 = sc * __builtin_shufflevector(o[0], o[4], 0, 1, 2, 3, 4, 5, 6, 7);
+    F8 p1 = sc * __builtin_shufflevector(o[1], o[5], 0, 1, 2, 3, 4, 5, 6, 7);
+    F8 p2 = sc * __builtin_shufflevector(o[2], o[6], 0, 1, 2, 3, 4, 5, 6, 7);
+    F8 p3 = sc * __builtin_shufflevector(o[3], o[7], 0, 1, 2, 3, 4, 5, 6, 7);
+    transpose_halves(p0, p1, p2, p3);  // p_k: pixels i .. i + 7 of row k
+    store8(out0 + i, p0), store8(out1 + i, p1), store8(out2 + i, p2), store8(out3 + i, p3);
+  }
+  sum4 = sum;
+  return i;
+}
+const bool kGreyRowsAvx2 = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}();
+#endif
+
 // Box filter of window 2r + 1 along K rows of L pixels of C floats, each a
 // running sum: out = scale · sum, then sum += s[i + r + 1] − s[i − r];
 // positions outside a row follow the edge mode. The rows' interiors run side
@@ -159,6 +229,9 @@ void box_rows(const float* const* rows, float* const* outs, std::uint32_t L, std
       // the scalar loop would.
       const F4 sc4 = splat4(scale);
       F4 sum4{sum[0], sum[1], sum[2], sum[3]};
+#if defined(__x86_64__)
+      if (kGreyRowsAvx2) i = box_grey_rows_avx2(s, out, i, hi, r, enter, scale, sum4);
+#endif
       const float *s0 = s[0], *s1 = s[1], *s2 = s[2], *s3 = s[3];
       float *out0 = out[0], *out1 = out[1], *out2 = out[2], *out3 = out[3];
       for (; i + 4 <= hi; i += 4) {
@@ -471,7 +544,6 @@ template <class T>
 void column_run_plain(const ColumnRun& g) { column_run_lanes<F4>(g); }
 
 #if defined(__x86_64__)
-using F8 = float __attribute__((vector_size(32)));
 __attribute__((target("avx2"))) void column_run_avx2(const ColumnRun& g) { column_run_lanes<F8>(g); }
 using ColumnRunFn = void (*)(const ColumnRun&);
 const ColumnRunFn column_run = [] {

@@ -152,7 +152,8 @@ TEST(Blur, LargeDeviationsAreSixBoxPasses) {
 // whole-image passes give. The images are tall enough for many bands and
 // turns of the ring, wide enough for several strips, and their rows end in a
 // part of a column block; the narrow grey one gets bands taller than the
-// shortest; 290 rows are no multiple of the column sums' period, so the
+// shortest, the wide grey one runs the row pass's interior eight pixels a
+// step; 290 rows are no multiple of the column sums' period, so the
 // wrapped bands start fresh sums on both sides of the seam; in the smallest
 // the windows reach past both ends at once.
 TEST(Blur, StreamedPassesMatchSeparatePasses) {
@@ -160,7 +161,7 @@ TEST(Blur, StreamedPassesMatchSeparatePasses) {
     std::uint32_t w, h;
     bool color;
   };
-  for (const Case& c : {Case{37, 400, true}, Case{45, 290, false}, Case{300, 150, true}, Case{3, 200, false},
+  for (const Case& c : {Case{37, 400, true}, Case{45, 290, false}, Case{300, 150, true}, Case{203, 130, false}, Case{3, 200, false},
                         Case{16, 1200, false}, Case{7, 5, true}, Case{1, 9, false}}) {
     const Image img = noise(c.w, c.h, c.color, c.w + c.h);
     for (bool wrap : {false, true})
