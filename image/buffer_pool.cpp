@@ -11,6 +11,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace olv {
 namespace {
 
@@ -19,11 +23,27 @@ namespace {
 // lines.
 constexpr std::align_val_t kAlignment{64};
 
+// Buffers of two huge pages and more start on one, and their whole huge
+// pages are asked of the system as such: a sweep over an image then misses
+// the address translation cache once every 2 MiB instead of every 4 KiB,
+// and a new buffer faults in 2 MiB at a time.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+std::align_val_t alignment_of(std::size_t bytes) {
+  return bytes >= 2 * kHugePage ? std::align_val_t{kHugePage} : kAlignment;
+}
+
 float* allocate_floats(std::size_t n) {
   if (n > SIZE_MAX / sizeof(float)) throw std::bad_alloc();
-  return static_cast<float*>(::operator new[](n * sizeof(float), kAlignment));
+  const std::size_t bytes = n * sizeof(float);
+  void* p = ::operator new[](bytes, alignment_of(bytes));
+#if defined(__linux__)
+  // Advice only: where the system has no huge pages to give, the buffer
+  // simply keeps small ones.
+  if (bytes >= 2 * kHugePage) (void)madvise(p, bytes & ~(kHugePage - 1), MADV_HUGEPAGE);
+#endif
+  return static_cast<float*>(p);
 }
-void free_floats(float* p) noexcept { ::operator delete[](p, kAlignment); }
+void free_floats(float* p, std::size_t n) noexcept { ::operator delete[](p, alignment_of(n * sizeof(float))); }
 
 constexpr std::size_t kExactClasses = 16;  // counts below 16 floats are classes of their own
 constexpr std::size_t kPerDoubling = 8;
@@ -109,7 +129,7 @@ class BufferPool {
       }
       bytes_.fetch_sub(b, std::memory_order_relaxed);
     }
-    free_floats(p);
+    free_floats(p, c.floats);
   }
 
   void trim(std::size_t keep) {
@@ -144,7 +164,7 @@ class BufferPool {
       }
       kept += held[i].bytes;
     }
-    for (std::size_t i = first_dropped; i < held.size(); ++i) free_floats(held[i].p);
+    for (std::size_t i = first_dropped; i < held.size(); ++i) free_floats(held[i].p, held[i].bytes / sizeof(float));
     // Back in the order they were returned, oldest first.
     for (std::size_t i = first_dropped; i-- > 0;) {
       List& list = lists_[held[i].index];
