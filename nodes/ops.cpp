@@ -15,6 +15,7 @@
 #include "core/numeric.hpp"
 #include "core/parallel.hpp"
 #include "image/buffer_pool.hpp"
+#include "nodes/atomic/lanes.hpp"
 
 namespace olv {
 
@@ -111,27 +112,17 @@ inline std::int64_t line_coord(std::int64_t p, std::uint32_t size, bool wrap) {
 float box_scale(std::int64_t r) { return 1.f / static_cast<float>(2 * r + 1); }
 
 #if defined(__x86_64__)
-using F8 = float __attribute__((vector_size(32)));
+using F8 = lanes::v8f;
 
+// (Vectors of eight by value only between functions for AVX: the lane
+// helpers' loads and stores, which take no target, would pass them the way
+// of processors without it.)
 __attribute__((target("avx2"))) inline F8 load8(const float* p) {
   F8 v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 __attribute__((target("avx2"))) inline void store8(float* p, F8 v) { std::memcpy(p, &v, sizeof v); }
-
-// In each half: the rows a, b, c, d of four lanes turned into four vectors
-// of one lane of each.
-__attribute__((target("avx2"))) inline void transpose_halves(F8& a, F8& b, F8& c, F8& d) {
-  const F8 t0 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
-  const F8 t1 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
-  const F8 t2 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
-  const F8 t3 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
-  a = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-  b = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-  c = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-  d = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-}
 
 // The interior of four grey rows in box_rows, eight pixels of each a step
 // with AVX2, from pixel i while i + 8 <= hi; returns the pixel it stopped
@@ -151,7 +142,7 @@ __attribute__((target("avx2"))) std::int64_t box_grey_rows_avx2(const float* con
     const auto b = static_cast<std::size_t>(i - r);
     F8 e0 = load8(s0 + b + enter) - load8(s0 + b), e1 = load8(s1 + b + enter) - load8(s1 + b);
     F8 e2 = load8(s2 + b + enter) - load8(s2 + b), e3 = load8(s3 + b + enter) - load8(s3 + b);
-    transpose_halves(e0, e1, e2, e3);  // e_j: pixel j of the rows, then pixel j + 4
+    lanes::transpose4(e0, e1, e2, e3);  // e_j: pixel j of the rows, then pixel j + 4
     F4 o[8];
     const F8* e[4] = {&e0, &e1, &e2, &e3};
 #pragma GCC unroll 4
@@ -168,7 +159,7 @@ __attribute__((target("avx2"))) std::int64_t box_grey_rows_avx2(const float* con
     F8 p1 = sc * __builtin_shufflevector(o[1], o[5], 0, 1, 2, 3, 4, 5, 6, 7);
     F8 p2 = sc * __builtin_shufflevector(o[2], o[6], 0, 1, 2, 3, 4, 5, 6, 7);
     F8 p3 = sc * __builtin_shufflevector(o[3], o[7], 0, 1, 2, 3, 4, 5, 6, 7);
-    transpose_halves(p0, p1, p2, p3);  // p_k: pixels i .. i + 7 of row k
+    lanes::transpose4(p0, p1, p2, p3);  // p_k: pixels i .. i + 7 of row k
     store8(out0 + i, p0), store8(out1 + i, p1), store8(out2 + i, p2), store8(out3 + i, p3);
   }
   sum4 = sum;
