@@ -363,10 +363,15 @@ TEST(Image, PoolReusesBuffersWithinASizeClassAndTrimsTheOldestFirst) {
   // A size of another class misses.
   { ImageBuffer other(500, 500, false); }
   EXPECT_EQ(image_buffer_pool_counts().misses, before.misses + 1);
-  // Buffers, new or reused, small or large, start on a cache line.
+  // Buffers, new or reused, small or large, start on a cache line; those of
+  // 4 MiB and more on a 2 MiB page (the huge pages they ask for).
   for (const std::uint32_t side : {3u, 500u, 1000u, 2048u}) {
     ImageBuffer b(side, side, true);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.data()) % 64, 0u) << side;
+    const auto at = reinterpret_cast<std::uintptr_t>(b.data());
+    EXPECT_EQ(at % 64, 0u) << side;
+    if (b.float_count() * sizeof(float) >= std::size_t{4} << 20) {
+      EXPECT_EQ(at % (std::size_t{2} << 20), 0u) << side;
+    }
   }
 
   // Trimming keeps the most recently returned buffers that fit.
