@@ -165,7 +165,8 @@ __attribute__((target("avx2"))) std::int64_t box_grey_rows_avx2(const float* con
   sum4 = sum;
   return i;
 }
-const bool kGreyRowsAvx2 = [] {
+// Whether the processor has AVX2, for the kernels above and column_run.
+const bool kAvx2 = [] {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }();
@@ -221,7 +222,7 @@ void box_rows(const float* const* rows, float* const* outs, std::uint32_t L, std
       const F4 sc4 = splat4(scale);
       F4 sum4{sum[0], sum[1], sum[2], sum[3]};
 #if defined(__x86_64__)
-      if (kGreyRowsAvx2) i = box_grey_rows_avx2(s, out, i, hi, r, enter, scale, sum4);
+      if (kAvx2) i = box_grey_rows_avx2(s, out, i, hi, r, enter, scale, sum4);
 #endif
       const float *s0 = s[0], *s1 = s[1], *s2 = s[2], *s3 = s[3];
       float *out0 = out[0], *out1 = out[1], *out2 = out[2], *out3 = out[3];
@@ -537,10 +538,7 @@ void column_run_plain(const ColumnRun& g) { column_run_lanes<F4>(g); }
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void column_run_avx2(const ColumnRun& g) { column_run_lanes<F8>(g); }
 using ColumnRunFn = void (*)(const ColumnRun&);
-const ColumnRunFn column_run = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? column_run_avx2 : column_run_plain;
-}();
+const ColumnRunFn column_run = kAvx2 ? column_run_avx2 : column_run_plain;
 #else
 constexpr auto column_run = column_run_plain;
 #endif

@@ -153,7 +153,7 @@ OLV_LANES_INLINE void levels_row_grey(const float* in, float* out, std::size_t w
     // Vectors taken per step, whose powers overlap: four with eight or
     // sixteen lanes (eight chains, see levels_row_color; with sixteen, a
     // tenth faster than three), three with four.
-    constexpr std::size_t S = L == 16 ? 4 : L == 8 ? 4 : 3;
+    constexpr std::size_t S = L == 4 ? 3 : 4;
     V exponent[S];
     for (std::size_t j = 0; j < S; ++j) exponent[j] = k.exponent;
     lanes::pow_double_t<V> exponent_d[S * lanes::pow_groups<V>];
