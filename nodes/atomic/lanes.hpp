@@ -511,15 +511,10 @@ inline constexpr PowLogTable kPowLog = {
      0x1.aa708efbac2fbp-1, 0x1.c3e9ca1704bdfp-1, 0x1.dc899d687db5ep-1, 0x1.f45e05f15cc17p-1}};
 
 #if defined(__x86_64__)
-// table[i & 15] for eight lanes with AVX-512 (two registers hold the table)
-// and for four with AVX2 (not forced inline, as sqrt8 above; the masked
-// form over all lanes: see max16).
+// table[i & 15] for eight lanes with AVX-512 (two registers hold the table;
+// the masked form over all lanes: see max16).
 [[gnu::target("avx512f")]] inline void lookup16_512(const double (&table)[16], const v8q& i, v8d& out) {
   out = _mm512_permutex2var_pd(_mm512_load_pd(table), __m512i(i), _mm512_load_pd(table + 8));
-}
-[[gnu::target("avx2")]] inline void gather16_avx(const double (&table)[16], const v4i& i, v4d& out) {
-  out = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), table, __m128i(i & 15),
-                                 _mm256_castsi256_pd(_mm256_set1_epi64x(-1)), 8);
 }
 #endif
 
@@ -562,20 +557,63 @@ OLV_LANES_INLINE void lookup16(const double (&table)[16], const Q& i, D& out) {
   k = t == v8f{} ? v8f{} - __builtin_inff() : __builtin_convertvector((ix >> 23) - 24, v8f);
   bucket = ix >> 19;
 }
+
+// kPowLog for eight lanes with AVX2, where a table of sixteen 32-bit
+// entries is two registers: c as floats (each has 24 bits, so exactly) and
+// -log2 c as the high and the low halves of its bits.
+struct PowLogWords {
+  alignas(32) float c[16];
+  alignas(32) std::uint32_t high[16], low[16];
+};
+inline constexpr PowLogWords kPowLogWords = [] {
+  PowLogWords w{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    w.c[i] = static_cast<float>(kPowLog.c[i]);
+    const auto bits = __builtin_bit_cast(std::uint64_t, kPowLog.minus_log2_c[i]);
+    w.high[i] = static_cast<std::uint32_t>(bits >> 32);
+    w.low[i] = static_cast<std::uint32_t>(bits);
+  }
+  return w;
+}();
+
+// c and -log2 c of kPowLog for the eight buckets pow_reduce_avx gives, as
+// the doubles of the low four lanes and of the high four: each table's
+// half picked by the bucket's low three bits (one permute each), the half
+// by its fourth bit, moved to the sign for the blend. Gathers take several
+// times as long on some processors.
+[[gnu::target("avx2")]] inline __m256 pick16_avx(const void* table, __m256i i, __m256 second) {
+  const float* t = static_cast<const float*>(table);
+  return _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(t), i),
+                          _mm256_permutevar8x32_ps(_mm256_load_ps(t + 8), i), second);
+}
+[[gnu::target("avx2")]] inline void pow_tables_avx(const v8i& bucket, v4d& c_low, v4d& c_high, v4d& l_low,
+                                                   v4d& l_high) {
+  const __m256i i = __m256i(bucket);
+  const __m256 second = _mm256_castsi256_ps(_mm256_slli_epi32(i, 28));
+  const __m256 c = pick16_avx(kPowLogWords.c, i, second);
+  c_low = _mm256_cvtps_pd(_mm256_castps256_ps128(c));
+  c_high = _mm256_cvtps_pd(_mm256_extractf128_ps(c, 1));
+  const __m256 high = pick16_avx(kPowLogWords.high, i, second), low = pick16_avx(kPowLogWords.low, i, second);
+  // Lanes 0, 1, 4, 5 and 2, 3, 6, 7 as doubles, then in order.
+  const __m256 a = _mm256_unpacklo_ps(low, high), b = _mm256_unpackhi_ps(low, high);
+  l_low = _mm256_castps_pd(_mm256_permute2f128_ps(a, b, 0x20));
+  l_high = _mm256_castps_pd(_mm256_permute2f128_ps(a, b, 0x31));
+}
 #endif
 
 // The power for N groups of four lanes (F v4f, D v4d) or of eight (F v8f,
 // D v8d), the exponents as doubles. Each step is taken for all N groups
 // before the next: the N chains of dependent steps then overlap instead of
 // one waiting on its own latency. With AVX2, t comes taken apart by
-// pow_reduce_avx instead (m4, k4, b4; t is not read); otherwise it is taken
+// pow_reduce_avx and pow_tables_avx instead (m4, k4, c4, l4: m, k, c and
+// -log2 c; t is not read); otherwise it is taken
 // apart here as a double, which has the same m and k: from the biased
 // exponent as the low bits of 2^52 + it and from the fraction under the
 // exponent of 1, or with AVX-512's instruction for each (whose exponent of
 // 0 is -inf).
 template <bool Avx, std::size_t N, class F, class D>
 OLV_LANES_INLINE void pow_unit_chains(const F* t, const D* e, F* out, const F* m4 = nullptr,
-                                      const F* k4 = nullptr, const v4i* b4 = nullptr) {
+                                      const F* k4 = nullptr, const D* c4 = nullptr, const D* l4 = nullptr) {
   using Q = std::conditional_t<sizeof(D) == 64, v8q, v4q>;
 #if defined(__x86_64__)
   constexpr bool avx512 = sizeof(D) == 64;
@@ -592,8 +630,8 @@ OLV_LANES_INLINE void pow_unit_chains(const F* t, const D* e, F* out, const F* m
     if constexpr (avx2) {
       to_double<Avx>(m4[j], r[j]);
       to_double<Avx>(k4[j], k);
-      gather16_avx(kPowLog.c, b4[j], c);
-      gather16_avx(kPowLog.minus_log2_c, b4[j], minus_log2_c);
+      c = c4[j];
+      minus_log2_c = l4[j];
     } else {
       D td;
       to_double<Avx>(t[j], td);
@@ -691,7 +729,7 @@ OLV_LANES_INLINE void pow_unit(V (&t)[M], const pow_double_t<V> (&e)[M * pow_gro
 #if defined(__x86_64__)
   } else if constexpr (width<V> == 8) {
     v4f h[2 * M], m[2 * M], k[2 * M];
-    v4i b[2 * M];
+    v4d c[2 * M], l[2 * M];
 #pragma GCC unroll 16
     for (std::size_t j = 0; j < M; ++j) {
       v8f m8, k8;
@@ -701,10 +739,9 @@ OLV_LANES_INLINE void pow_unit(V (&t)[M], const pow_double_t<V> (&e)[M * pow_gro
       m[2 * j + 1] = high_half(m8);
       k[2 * j] = low_half(k8);
       k[2 * j + 1] = high_half(k8);
-      b[2 * j] = __builtin_bit_cast(v4i, low_half(__builtin_bit_cast(v8f, b8)));
-      b[2 * j + 1] = __builtin_bit_cast(v4i, high_half(__builtin_bit_cast(v8f, b8)));
+      pow_tables_avx(b8, c[2 * j], c[2 * j + 1], l[2 * j], l[2 * j + 1]);
     }
-    pow_unit_chains<true, 2 * M>(h, e, h, m, k, b);
+    pow_unit_chains<true, 2 * M>(h, e, h, m, k, c, l);
 #pragma GCC unroll 16
     for (std::size_t j = 0; j < M; ++j) join_halves(h[2 * j], h[2 * j + 1], t[j]);
 #endif
