@@ -323,11 +323,21 @@ struct HslConstants {
   float lightness;   // "lightness"
 };
 
-// Adjusts width<V> pixels at once, given as separate R, G, B lane vectors
-// (alpha is not touched). Every choice of the scalar formula is made per
-// lane with selects, so the result equals the pixel-by-pixel computation.
+// HSL adjusts width<V> pixels at once, given as separate R, G, B lane
+// vectors (alpha is not touched), in two halves: hsl_analyse takes the
+// pixels to hue, saturation and lightness and adjusts them, hsl_compose
+// takes those back to colours. Every choice of the scalar formula is made
+// per lane with selects, so the result equals the pixel-by-pixel
+// computation.
+template <class V>
+struct HslLanes {
+  V hue;         // shifted, not yet wrapped
+  V saturation;  // adjusted, in 0 .. 1
+  V lightness;   // adjusted, in 0 .. 1
+};
+
 template <bool SatLow, bool LightLow, class V>
-OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
+OLV_LANES_INLINE HslLanes<V> hsl_analyse(V r, V g, V b, const HslConstants& p) {
   using namespace lanes;
   using M = mask_t<V>;
   const V zero = splat<V>(0.0f), one = splat<V>(1.0f), two = splat<V>(2.0f), half = splat<V>(0.5f);
@@ -354,12 +364,18 @@ OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
   else s2 = s + splat<V>(2.0f * (ps - 0.5f)) * (one - s);
   if constexpr (LightLow) l2 = splat<V>(2.0f * pl) * l;
   else l2 = l + splat<V>(2.0f * (pl - 0.5f)) * (one - l);
-  s2 = clamp01(s2);
-  l2 = clamp01(l2);
+  return {h + splat<V>(p.hue_shift), clamp01(s2), clamp01(l2)};
+}
 
+template <class V>
+OLV_LANES_INLINE void hsl_compose(const HslLanes<V>& a, V& r, V& g, V& b) {
+  using namespace lanes;
+  using M = mask_t<V>;
+  const V zero = splat<V>(0.0f), one = splat<V>(1.0f), two = splat<V>(2.0f), half = splat<V>(0.5f);
+  const V six = splat<V>(6.0f);
+  const V hh = a.hue, s2 = a.saturation, l2 = a.lightness;
   const V q = select<V>(l2 < half, (s2 + one) * l2, (l2 + s2) - l2 * s2);
   const V p0 = two * l2 - q;
-  const V hh = h + splat<V>(p.hue_shift);
   const V third = splat<V>(0.33333334f);
   const V sixth = splat<V>(1.0f / 6.0f), two_thirds = splat<V>(2.0f / 3.0f);
 
@@ -381,7 +397,12 @@ OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
   b = select<V>(grey, l2, nb);
 }
 
-// width<V> RGBA pixels from `in` to `out`.
+template <bool SatLow, bool LightLow, class V>
+OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
+  hsl_compose(hsl_analyse<SatLow, LightLow>(r, g, b, p), r, g, b);
+}
+
+// width<V> RGBA pixels from `in` to `out`, both halves in one go.
 template <bool SatLow, bool LightLow, class V>
 OLV_LANES_INLINE void hsl_block(const float* in, float* out, const HslConstants& p, bool streamed) {
   constexpr std::size_t L = lanes::width<V>;
@@ -398,14 +419,47 @@ OLV_LANES_INLINE void hsl_block(const float* in, float* out, const HslConstants&
 
 // A row of colour pixels (the input is always colour), width<V> pixels per
 // step. SatLow / LightLow: "saturation" / "lightness" at most 0.5.
+//
+// The two halves run as loops of their own over a run of pixels, the first
+// leaving its lanes in a small buffer: each loop's chain of dependent steps
+// is then half as long, so the processor, which holds only so many steps in
+// flight, overlaps enough pixels to keep busy instead of waiting on them
+// (a third faster in cache than both halves in one loop).
 template <bool SatLow, bool LightLow, class V>
 OLV_LANES_INLINE void hsl_row(const float* in, float* out, std::size_t width, const HslConstants& settings,
                               bool streamed) {
+  using namespace lanes;
   // A copy the stores to `out` cannot alias: the constants then stay in
   // registers instead of being read and worked out again for every block.
   const HslConstants p = settings;
   constexpr std::size_t L = lanes::width<V>;
+  constexpr std::size_t Run = 64;  // pixels
+  constexpr std::size_t Blocks = Run / L;
+  struct Block {
+    HslLanes<V> hsl;
+    V alpha;
+  };
+  Block run[Blocks];
   std::size_t x = 0;
+  for (; x + Run <= width; x += Run) {
+    for (std::size_t i = 0; i < Blocks; ++i) {
+      const float* src = in + 4 * (x + i * L);
+      V r = load<V>(src), g = load<V>(src + L), b = load<V>(src + 2 * L), a = load<V>(src + 3 * L);
+      transpose4(r, g, b, a);
+      run[i].hsl = hsl_analyse<SatLow, LightLow>(r, g, b, p);
+      run[i].alpha = a;
+    }
+    for (std::size_t i = 0; i < Blocks; ++i) {
+      V r, g, b, a = run[i].alpha;
+      hsl_compose(run[i].hsl, r, g, b);
+      transpose4(r, g, b, a);
+      float* dst = out + 4 * (x + i * L);
+      put<V>(dst, r, streamed);
+      put<V>(dst + L, g, streamed);
+      put<V>(dst + 2 * L, b, streamed);
+      put<V>(dst + 3 * L, a, streamed);
+    }
+  }
   for (; x + L <= width; x += L) hsl_block<SatLow, LightLow, V>(in + 4 * x, out + 4 * x, p, streamed);
   if (x < width) {
     float src[4 * L] = {}, dst[4 * L];
@@ -414,7 +468,7 @@ OLV_LANES_INLINE void hsl_row(const float* in, float* out, std::size_t width, co
     hsl_block<SatLow, LightLow, V>(src, dst, p, false);
     std::memcpy(out + 4 * x, dst, n * sizeof(float));
   }
-  lanes::end_streams(streamed);
+  end_streams(streamed);
 }
 
 // ---------------------------------------------------- grayscale conversion

@@ -442,15 +442,17 @@ Rgba hsl_reference(Rgba c, const HslParams& prm) {
 // large that every hue is a whole number.
 TEST(AtomicHsl, MatchesThePerPixelFormula) {
   constexpr float inf = std::numeric_limits<float>::infinity();
-  std::vector<Rgba> px;
-  const Image noisy = noise(13, 3, true, 11);
+  const std::initializer_list<Rgba> special = {{1.0f, 0.0f, 0.0f, 1.0f},   {0.5f, 0.5f, 0.0f, 0.5f},
+                                               {0.0f, 0.75f, 0.25f, kNaN},  {-0.0f, -0.0f, 0.5f, -0.0f},
+                                               {kNaN, 0.2f, 0.6f, 1.0f},    {0.3f, kNaN, kNaN, 1.0f},
+                                               {inf, 0.1f, 0.2f, 1.0f},     {0.4f, -inf, 0.9f, 1.0f},
+                                               {1.5f, -0.5f, 0.25f, 2.0f},  {0.125f, 0.25f, 0.0f, 0.0f}};
+  // Wider than the kernels' runs of pixels, the special pixels in the first
+  // run and in the tail past the last.
+  std::vector<Rgba> px(special);
+  const Image noisy = noise(40, 2, true, 11);
   for (std::size_t i = 0; i < noisy.pixel_count(); ++i) px.push_back(noisy.pixel_rgba(i));
-  for (const Rgba& c : std::initializer_list<Rgba>{{1.0f, 0.0f, 0.0f, 1.0f}, {0.5f, 0.5f, 0.0f, 0.5f},
-                                                   {0.0f, 0.75f, 0.25f, kNaN}, {-0.0f, -0.0f, 0.5f, -0.0f},
-                                                   {kNaN, 0.2f, 0.6f, 1.0f}, {0.3f, kNaN, kNaN, 1.0f},
-                                                   {inf, 0.1f, 0.2f, 1.0f}, {0.4f, -inf, 0.9f, 1.0f},
-                                                   {1.5f, -0.5f, 0.25f, 2.0f}, {0.125f, 0.25f, 0.0f, 0.0f}})
-    px.push_back(c);
+  px.insert(px.end(), special);
   const Image in = color_image(static_cast<std::uint32_t>(px.size()), 1, px);
   const HslParams settings[] = {{0.5f, 0.5f, 0.5f},   {0.1f, 0.2f, 0.9f},  {0.93f, 0.8f, 0.3f},
                                 {-3.0f, 1.0f, 0.0f},  {12.5f, 0.0f, 0.7f}, {0.5f + 1.0f / 3.0f, 1.0f, 0.6f},
