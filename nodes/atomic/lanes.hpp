@@ -576,16 +576,17 @@ inline constexpr PowLogWords kPowLogWords = [] {
   return w;
 }();
 
-// c and -log2 c of kPowLog for the eight buckets pow_reduce_avx gives, as
-// the doubles of the low four lanes and of the high four: each table's
-// half picked by the bucket's low three bits (one permute each), the half
-// by its fourth bit, moved to the sign for the blend. Gathers take several
-// times as long on some processors.
+// table[i & 15] of such a table: an entry of each half picked by i's low
+// three bits (one permute each), the half by its fourth bit, which
+// `second` holds in the sign for the blend.
 [[gnu::target("avx2")]] inline __m256 pick16_avx(const void* table, __m256i i, __m256 second) {
   const float* t = static_cast<const float*>(table);
   return _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(t), i),
                           _mm256_permutevar8x32_ps(_mm256_load_ps(t + 8), i), second);
 }
+// c and -log2 c of kPowLog for the eight buckets pow_reduce_avx gives, as
+// the doubles of the low four lanes and of the high four. (Gathers take
+// several times as long on some processors.)
 [[gnu::target("avx2")]] inline void pow_tables_avx(const v8i& bucket, v4d& c_low, v4d& c_high, v4d& l_low,
                                                    v4d& l_high) {
   const __m256i i = __m256i(bucket);
@@ -606,11 +607,10 @@ inline constexpr PowLogWords kPowLogWords = [] {
 // before the next: the N chains of dependent steps then overlap instead of
 // one waiting on its own latency. With AVX2, t comes taken apart by
 // pow_reduce_avx and pow_tables_avx instead (m4, k4, c4, l4: m, k, c and
-// -log2 c; t is not read); otherwise it is taken
-// apart here as a double, which has the same m and k: from the biased
-// exponent as the low bits of 2^52 + it and from the fraction under the
-// exponent of 1, or with AVX-512's instruction for each (whose exponent of
-// 0 is -inf).
+// -log2 c; t is not read); otherwise it is taken apart here as a double,
+// which has the same m and k: from the biased exponent as the low bits of
+// 2^52 + it and from the fraction under the exponent of 1, or with
+// AVX-512's instruction for each (whose exponent of 0 is -inf).
 template <bool Avx, std::size_t N, class F, class D>
 OLV_LANES_INLINE void pow_unit_chains(const F* t, const D* e, F* out, const F* m4 = nullptr,
                                       const F* k4 = nullptr, const D* c4 = nullptr, const D* l4 = nullptr) {

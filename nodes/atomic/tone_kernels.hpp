@@ -276,6 +276,24 @@ OLV_LANES_INLINE V curve_lanes(V v, const CurveTable& t) {
   return a + d * (p - __builtin_convertvector(i, V));
 }
 
+// width<V> RGBA pixels from `in` as one lane vector per channel, and back
+// to `out` (put, streamed or not).
+template <class V>
+OLV_LANES_INLINE void load_channels(const float* in, V& r, V& g, V& b, V& a) {
+  constexpr std::size_t L = lanes::width<V>;
+  r = lanes::load<V>(in), g = lanes::load<V>(in + L), b = lanes::load<V>(in + 2 * L), a = lanes::load<V>(in + 3 * L);
+  lanes::transpose4(r, g, b, a);
+}
+template <class V>
+OLV_LANES_INLINE void put_channels(float* out, V r, V g, V b, V a, bool streamed) {
+  constexpr std::size_t L = lanes::width<V>;
+  lanes::transpose4(r, g, b, a);
+  lanes::put<V>(out, r, streamed);
+  lanes::put<V>(out + L, g, streamed);
+  lanes::put<V>(out + 2 * L, b, streamed);
+  lanes::put<V>(out + 3 * L, a, streamed);
+}
+
 // A colour row, width<V> pixels a step turned into one vector per channel
 // (alpha passes through), the tail a pixel at a time.
 template <class V>
@@ -285,17 +303,9 @@ OLV_LANES_INLINE void curve_row_color(const float* in, float* out, std::size_t w
   constexpr std::size_t L = lanes::width<V>;
   std::size_t x = 0;
   for (; x + L <= width; x += L) {
-    V r = load<V>(in + 4 * x), g = load<V>(in + 4 * x + L), b = load<V>(in + 4 * x + 2 * L),
-      a = load<V>(in + 4 * x + 3 * L);
-    transpose4(r, g, b, a);
-    r = curve_lanes(r, t);
-    g = curve_lanes(g, t);
-    b = curve_lanes(b, t);
-    transpose4(r, g, b, a);
-    put<V>(out + 4 * x, r, streamed);
-    put<V>(out + 4 * x + L, g, streamed);
-    put<V>(out + 4 * x + 2 * L, b, streamed);
-    put<V>(out + 4 * x + 3 * L, a, streamed);
+    V r, g, b, a;
+    load_channels(in + 4 * x, r, g, b, a);
+    put_channels(out + 4 * x, curve_lanes(r, t), curve_lanes(g, t), curve_lanes(b, t), a, streamed);
   }
   const mask_t<v4f> alpha = alpha_lanes<v4f>();
   for (; x < width; ++x) {
@@ -405,16 +415,10 @@ OLV_LANES_INLINE void hsl_apply(V& r, V& g, V& b, const HslConstants& p) {
 // width<V> RGBA pixels from `in` to `out`, both halves in one go.
 template <bool SatLow, bool LightLow, class V>
 OLV_LANES_INLINE void hsl_block(const float* in, float* out, const HslConstants& p, bool streamed) {
-  constexpr std::size_t L = lanes::width<V>;
-  V r = lanes::load<V>(in), g = lanes::load<V>(in + L), b = lanes::load<V>(in + 2 * L),
-    a = lanes::load<V>(in + 3 * L);
-  lanes::transpose4(r, g, b, a);
+  V r, g, b, a;
+  load_channels(in, r, g, b, a);
   hsl_apply<SatLow, LightLow>(r, g, b, p);
-  lanes::transpose4(r, g, b, a);
-  lanes::put<V>(out, r, streamed);
-  lanes::put<V>(out + L, g, streamed);
-  lanes::put<V>(out + 2 * L, b, streamed);
-  lanes::put<V>(out + 3 * L, a, streamed);
+  put_channels(out, r, g, b, a, streamed);
 }
 
 // A row of colour pixels (the input is always colour), width<V> pixels per
@@ -428,7 +432,6 @@ OLV_LANES_INLINE void hsl_block(const float* in, float* out, const HslConstants&
 template <bool SatLow, bool LightLow, class V>
 OLV_LANES_INLINE void hsl_row(const float* in, float* out, std::size_t width, const HslConstants& settings,
                               bool streamed) {
-  using namespace lanes;
   // A copy the stores to `out` cannot alias: the constants then stay in
   // registers instead of being read and worked out again for every block.
   const HslConstants p = settings;
@@ -443,21 +446,14 @@ OLV_LANES_INLINE void hsl_row(const float* in, float* out, std::size_t width, co
   std::size_t x = 0;
   for (; x + Run <= width; x += Run) {
     for (std::size_t i = 0; i < Blocks; ++i) {
-      const float* src = in + 4 * (x + i * L);
-      V r = load<V>(src), g = load<V>(src + L), b = load<V>(src + 2 * L), a = load<V>(src + 3 * L);
-      transpose4(r, g, b, a);
+      V r, g, b;
+      load_channels(in + 4 * (x + i * L), r, g, b, run[i].alpha);
       run[i].hsl = hsl_analyse<SatLow, LightLow>(r, g, b, p);
-      run[i].alpha = a;
     }
     for (std::size_t i = 0; i < Blocks; ++i) {
-      V r, g, b, a = run[i].alpha;
+      V r, g, b;
       hsl_compose(run[i].hsl, r, g, b);
-      transpose4(r, g, b, a);
-      float* dst = out + 4 * (x + i * L);
-      put<V>(dst, r, streamed);
-      put<V>(dst + L, g, streamed);
-      put<V>(dst + 2 * L, b, streamed);
-      put<V>(dst + 3 * L, a, streamed);
+      put_channels(out + 4 * (x + i * L), r, g, b, run[i].alpha, streamed);
     }
   }
   for (; x + L <= width; x += L) hsl_block<SatLow, LightLow, V>(in + 4 * x, out + 4 * x, p, streamed);
@@ -468,7 +464,7 @@ OLV_LANES_INLINE void hsl_row(const float* in, float* out, std::size_t width, co
     hsl_block<SatLow, LightLow, V>(src, dst, p, false);
     std::memcpy(out + 4 * x, dst, n * sizeof(float));
   }
-  end_streams(streamed);
+  lanes::end_streams(streamed);
 }
 
 // ---------------------------------------------------- grayscale conversion
