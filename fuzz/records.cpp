@@ -59,6 +59,15 @@ void round_trip(std::string_view text) {
     return;
   fuzz::check(again.has_value(), "a written record does not read back", first + "\n" + (again ? "" : again.error()));
   const std::string second = to_json_text(*again);
+  if (second != first && fuzz_records::holds_float_overflow(text)) {
+    // An optional float holding such an infinity is written as null too,
+    // which reads as no value: the record read back differs from the first
+    // in that field only, and from there on reads back as itself.
+    auto third = from_json_text<T>(second);
+    fuzz::check(third.has_value() && to_json_text(*third) == second, "a record reads back as another",
+                second + "\n" + (third ? to_json_text(*third) : third.error()));
+    return;
+  }
   fuzz::check(second == first, "a record reads back as another", first + "\n" + second);
 }
 
