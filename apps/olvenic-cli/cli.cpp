@@ -33,17 +33,17 @@ constexpr std::string_view kServeValues[] = {"--port", "--read-root", "--write-r
 constexpr Names none() { return Names(kNone, 0); }
 
 const SubcommandSpec kSubcommands[] = {
-    {"info", none(), none()},
-    {"commands", kCommandsValues, none()},
-    {"nodes", kNodesValues, none()},
-    {"run", kRunValues, none()},
-    {"batch", none(), none()},
-    {"new", kNewValues, kNewFlags},
-    {"cook", kCookValues, kCookFlags},
-    {"export", kExportValues, none()},
-    {"render", kRenderValues, kRenderFlags},
-    {"mcp", kMcpValues, none()},
-    {"serve", kServeValues, none()},
+    {"info", none(), none(), 1},
+    {"commands", kCommandsValues, none(), 0},
+    {"nodes", kNodesValues, none(), 0},
+    {"run", kRunValues, none(), 3},
+    {"batch", none(), none(), 1},
+    {"new", kNewValues, kNewFlags, 2},
+    {"cook", kCookValues, kCookFlags, 1},
+    {"export", kExportValues, none(), 2},
+    {"render", kRenderValues, kRenderFlags, 2},
+    {"mcp", kMcpValues, none(), 0},
+    {"serve", kServeValues, none(), 0},
 };
 
 bool contains(Names names, std::string_view s) {
@@ -173,6 +173,10 @@ int cli_run(std::span<const std::string> args, CliIo io) {
   auto parsed = parse_subcommand_args(*spec, args.subspan(1));
   if (!parsed) return fail(parsed.error());
   if (has_flag(parsed->options, "--help")) return print(subcommand_usage(word));
+  // An argument no subcommand reads would otherwise be dropped without a
+  // word: a forgotten `--set` or `-o` before it changes nothing.
+  if (parsed->positionals.size() > spec->max_positionals)
+    return fail("unexpected argument `" + parsed->positionals[spec->max_positionals] + "` for `" + word + "`");
   auto ran = run_subcommand(word, *parsed, io);
   std::fflush(io.out);
   if (!ran) return fail(ran.error());

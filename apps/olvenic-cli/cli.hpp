@@ -4,6 +4,7 @@
 // options, and the exit status (0 on success, 1 on any failure, argument
 // errors included). Every failure is printed as "olvenic-cli: {text}" on
 // stderr.
+#include <cstddef>
 #include <cstdio>
 #include <expected>
 #include <span>
@@ -20,11 +21,13 @@ struct CliIo {
   std::FILE* err;
 };
 
-// The option table of one subcommand.
+// The option table of one subcommand, and how many positionals it takes at
+// most (more fail with "unexpected argument `{}` for `{}`").
 struct SubcommandSpec {
   std::string_view name;
   std::span<const std::string_view> value_options;
   std::span<const std::string_view> flags;
+  std::size_t max_positionals;
 };
 
 // The table entry of a subcommand name (matched exactly), or null.

@@ -51,6 +51,12 @@ TEST(CliEntryTest, ArgumentErrorsExitWithStatusOne) {
       {{"serve", "--read-root", ""}, "the automation read root is empty"},
       {{"serve", "--automation-write-root", ""}, "the automation write root is empty"},
       {{"serve", "--port", "70000"}, "--port: `70000` is not a valid number"},
+      // Arguments past the last one a subcommand reads are refused, not dropped.
+      {{"cook", "sample", "--set", "brightness=0.5", "contrast=1"}, "unexpected argument `contrast=1` for `cook`"},
+      {{"run", "sample", "graph.cook", "{}", "out.sbs"}, "unexpected argument `out.sbs` for `run`"},
+      {{"render", "sample", "a.png", "b.png"}, "unexpected argument `b.png` for `render`"},
+      {{"commands", "graph"}, "unexpected argument `graph` for `commands`"},
+      {{"serve", "4242"}, "unexpected argument `4242` for `serve`"},
   };
   for (const Case& c : cases) {
     Ran r = run_in_process(c.args);
