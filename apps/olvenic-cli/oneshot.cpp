@@ -98,6 +98,14 @@ std::expected<std::string, std::string> read_host_text(const std::string& path) 
   return out;
 }
 
+// An empty package path (an unset variable in a script) names no file; the
+// save would write a hidden ".sbs" in the working folder. Checked before any
+// work, so a refused run prints nothing.
+Done check_save_path(std::string_view path) {
+  if (path.empty()) return std::unexpected(std::string("cannot save to an empty path"));
+  return {};
+}
+
 // Saves the active package to `path`; a name without .sbs or .olvx is saved
 // with ".sbs" added, and stderr says so.
 std::expected<WrittenFile, std::string> save_to(HeadlessBackend& backend, std::string_view path, CliIo io) {
@@ -214,6 +222,10 @@ Done run_nodes(const CliArgs& args, CliIo io) {
 
 Done run_run(const CliArgs& args, CliIo io) {
   OLV_TRY(input, positional_arg(args.positionals, 0, "<input>"));
+  const auto out = option_value(args.options, "-o");
+  if (out) {
+    OLV_TRY(out_ok, check_save_path(*out));
+  }
   OLV_TRY(backend, open_cli_input(*input));
   OLV_TRY(id, positional_arg(args.positionals, 1, "<command-id>"));
   Json params;
@@ -224,7 +236,7 @@ Done run_run(const CliArgs& args, CliIo io) {
   }
   OLV_TRY(reply, run(*backend, *id, std::move(params)));
   print_json(io, *reply);
-  if (auto out = option_value(args.options, "-o")) {
+  if (out) {
     OLV_TRY(saved, save_to(*backend, *out, io));
   }
   return {};
@@ -243,7 +255,7 @@ Done check_script_keys(const Json& script) {
     if (const JsonString* key = unknown(*top, {"open", "save", "steps"}))
       return std::unexpected("script: unknown key `" + *key + "` (open, steps, save)");
     for (const char* name : {"open", "save"})
-      if (const Json* v = top->find(name); v != nullptr && !v->is_string())
+      if (const Json* v = top->find(name); v != nullptr && (!v->is_string() || v->if_string()->empty()))
         return std::unexpected("script: `" + std::string(name) + "` must be a path");
     if (const Json* s = top->find("steps")) {
       steps = s->if_array();
@@ -300,6 +312,7 @@ Done check_graph_size(std::optional<std::uint64_t> size) {
 Done run_new(const CliArgs& args, CliIo io) {
   OLV_TRY(tmpl, positional_arg(args.positionals, 0, "<template>"));
   OLV_TRY(out, positional_arg(args.positionals, 1, "<out.sbs>"));
+  OLV_TRY(out_ok, check_save_path(*out));
   OLV_TRY(size, option_count(args.options, "--size"));
   OLV_TRY(size_ok, check_graph_size(*size));
   auto name = option_value(args.options, "--name");

@@ -159,6 +159,8 @@ TEST_F(OneShotTest, BatchScriptsWithUnknownKeysRunNothing) {
       {R"({"steps":{"id":"graph.node.add"},"save":"s.sbs"})", R"(script: `steps` must be a list of {"id", "params"})"},
       {R"({"open":1,"save":"s.sbs"})", "script: `open` must be a path"},
       {R"({"steps":[],"save":false})", "script: `save` must be a path"},
+      {R"({"steps":[],"save":""})", "script: `save` must be a path"},
+      {R"({"open":"","steps":[]})", "script: `open` must be a path"},
       {R"({"steps":[5],"save":"s.sbs"})", R"(script: step 0 is not an object {"id", "params"})"},
       {R"("graph.node.add")", "script: a list of steps or an object with open, steps and save"},
   };
@@ -452,6 +454,8 @@ TEST(OneShotArgumentsTest, FailuresBeforeAnyWork) {
       {{"info"}, "missing <input>"},
       {{"run", "sample"}, "missing <command-id>"},
       {{"new", "pbr"}, "missing <out.sbs>"},
+      {{"new", "pbr", ""}, "cannot save to an empty path"},
+      {{"run", "sample", "graph.node.add", R"({"def":"uniform"})", "-o", ""}, "cannot save to an empty path"},
       {{"new", "pbr", "x.sbs", "--size", "-1"}, "--size: `-1` is not a valid number"},
       {{"export", "sample"}, "missing <dir>"},
       {{"export", "sample", "d", "--depth", "8.5"}, "--depth: `8.5` is not a valid number"},
