@@ -204,8 +204,8 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
     auto main = package_entry_sbs_text(*files);
     switch (access_.kind()) {
       case FileAccess::Kind::Denied:
-      case FileAccess::Kind::Host:
-        return std::unexpected(AutomationError::request("file access is not granted"));
+      case FileAccess::Kind::Host:  // written above
+        return std::unexpected(write_not_granted());
       case FileAccess::Kind::Rooted: {
         const AutomationRoots& roots = access_.roots();
         if (auto v = check_rooted_target(roots, target); !v) return std::unexpected(std::move(v.error()));

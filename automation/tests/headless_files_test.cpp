@@ -105,7 +105,8 @@ TEST_F(HeadlessFilesTest, DeniedAccessRefusesAfterPreparing) {
   HeadlessBackend b = HeadlessBackend::open_sample(FileAccess::denied());
   const std::string write_hint = "file access is not granted: start the server with --write-root <dir>";
   EXPECT_EQ(fails(b, "package.save", R"({"path":"a.olvx"})"), write_hint);
-  EXPECT_EQ(fails(b, "package.save", R"({"path":"a"})"), "file access is not granted");
+  EXPECT_EQ(fails(b, "package.save", R"({"path":"a"})"), write_hint);
+  EXPECT_EQ(fails(b, "package.save", R"({"path":"a.sbs"})"), write_hint);
   EXPECT_EQ(fails(b, "package.open", R"({"path":"a.sbs"})"),
             "file access is not granted: start the server with --read-root <dir>");
   EXPECT_EQ(fails(b, "bitmap.import", R"({"path":"a.png"})"),
