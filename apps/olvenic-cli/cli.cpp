@@ -1,11 +1,13 @@
 #include "apps/olvenic-cli/cli.hpp"
 
 #include <array>
+#include <cerrno>
 #include <vector>
 
 #include "core/text.hpp"
 #include "engine/sbs_library.hpp"
 #include "engine/sbs_library_folder.hpp"
+#include "formats/files/atomic_write.hpp"
 
 namespace olv {
 
@@ -157,10 +159,17 @@ int cli_run(std::span<const std::string> args, CliIo io) {
     std::fflush(io.err);
     return 1;
   };
+  // A result that never reached its reader (a full disk under `> out.json`,
+  // a closed pipe) is a failure, not a success.
+  auto written = [&] {
+    errno = 0;
+    if (std::fflush(io.out) == 0 && !std::ferror(io.out)) return 0;
+    const int error = errno;
+    return fail("cannot write the result to standard output" + (error != 0 ? ": " + os_error_text(error) : ""));
+  };
   auto print = [&](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), io.out);
-    std::fflush(io.out);
-    return 0;
+    return written();
   };
   for (const std::string& a : args)
     if (!is_valid_utf8(a)) return fail("an argument is not valid UTF-8 text");
@@ -180,7 +189,7 @@ int cli_run(std::span<const std::string> args, CliIo io) {
   auto ran = run_subcommand(word, *parsed, io);
   std::fflush(io.out);
   if (!ran) return fail(ran.error());
-  return 0;
+  return written();
 }
 
 int cli_process_main(int argc, char** argv) {

@@ -66,6 +66,25 @@ TEST(CliEntryTest, ArgumentErrorsExitWithStatusOne) {
   }
 }
 
+// Standard output on a full disk: the result is lost, so the run fails.
+TEST(CliEntryTest, AResultThatCannotBeWrittenFails) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"--version"}, {"cook", "--help"}, {"info", "sample"}}) {
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    char* err_buf = nullptr;
+    std::size_t err_len = 0;
+    std::FILE* err = open_memstream(&err_buf, &err_len);
+    const int status = cli_run(args, CliIo{full, err});
+    std::fclose(full);
+    std::fclose(err);
+    const std::string text(err_buf, err_len);
+    std::free(err_buf);
+    EXPECT_EQ(status, 1) << args.front();
+    EXPECT_TRUE(text.starts_with("olvenic-cli: cannot write the result to standard output")) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  }
+}
+
 TEST(CliEntryTest, OptionsPositionalsAndAliases) {
   auto parse = [](std::string_view sub, std::vector<std::string> args) {
     auto r = parse_subcommand_args(*find_subcommand(sub), args);
