@@ -29,7 +29,7 @@ std::expected<void, std::string> run_mcp_server(const CliArgs& args) {
   }
   OlvenicMcp server(std::move(backend));
   auto served = serve_mcp_lines(server, STDIN_FILENO, STDOUT_FILENO);
-  if (!served) return std::unexpected("MCP start: " + served.error());
+  if (!served) return std::unexpected(std::move(served.error()));
   return {};
 }
 

@@ -10,8 +10,8 @@
 namespace olv {
 
 // Serves until the input ends. The failure is the text the program prints
-// after "olvenic-cli: " (a bad port, the token, a root, or "MCP start: {}"
-// when the input ends before the handshake completed).
+// after "olvenic-cli: " (a bad port, the token, a root, or serve_mcp_lines'
+// failure: the handshake not completed, a reply not written).
 std::expected<void, std::string> run_mcp_server(const CliArgs& args);
 
 }  // namespace olv

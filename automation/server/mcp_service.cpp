@@ -1,6 +1,7 @@
 #include "automation/server/mcp_service.hpp"
 
 #include "automation/socket_io.hpp"
+#include "formats/files/atomic_write.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -295,11 +296,15 @@ std::expected<void, std::string> serve_mcp_lines(const McpToolServer& server, in
   // A client that goes away is a write error here, not the end of the process.
   std::signal(SIGPIPE, SIG_IGN);
   std::atomic<bool> output_failed = false;
+  std::atomic<int> output_error = 0;
   auto write_line = [&](std::string_view text) {
     if (output_failed) return;
     std::string line(text);
     line += '\n';
-    if (write_all(out_fd, line).status != IoStatus::Ok) output_failed.store(true);
+    if (const IoResult w = write_all(out_fd, line); w.status != IoStatus::Ok) {
+      output_error.store(w.error);
+      output_failed.store(true);
+    }
   };
   McpService service(server, write_line);
   // A line over the limit (its line feed not counted) is dropped unread and
@@ -323,7 +328,11 @@ std::expected<void, std::string> serve_mcp_lines(const McpToolServer& server, in
     service.handle_line(text);
   }
   service.drain();
-  if (!service.handshake_complete()) return std::unexpected(std::string("the input ended before the handshake completed"));
+  // A reply that was not written is the failure, whatever the handshake's
+  // state: the client never saw it.
+  if (output_failed) return std::unexpected("cannot write a reply: " + os_error_text(output_error.load()));
+  if (!service.handshake_complete())
+    return std::unexpected(std::string("MCP start: the input ended before the handshake completed"));
   return {};
 }
 

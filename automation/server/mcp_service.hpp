@@ -92,8 +92,9 @@ class McpService {
 };
 
 // Serves MCP on the two descriptors until the input ends or the output
-// fails. The failure, when the input ends before the handshake completed,
-// is the reason (the caller adds "MCP start: "). Lines are at most
+// fails. Failures: "cannot write a reply: {system error}" when the output
+// failed, else "MCP start: the input ended before the handshake completed"
+// when it did not complete. Lines are at most
 // `max_line_bytes` long without the line feed (0: 64 MiB).
 std::expected<void, std::string> serve_mcp_lines(const McpToolServer& server, int in_fd, int out_fd,
                                                  std::size_t max_line_bytes = 0);

@@ -226,6 +226,29 @@ TEST(McpService, LineTransportEndsWithTheInput) {
   EXPECT_EQ(refused, answer + too_long + "\n");
 }
 
+// A reply that cannot be written ends the service with that reason, not
+// with the handshake it kept from completing.
+TEST(McpService, AnOutputThatFailsEndsTheServiceWithItsReason) {
+  const std::string initialize = "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{}}\n";
+  const std::string input = initialize + "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n";
+  FakeServer server;
+  int in[2];
+  ASSERT_EQ(pipe(in), 0);
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  close(in[1]);
+  auto served = serve_mcp_lines(server, in[0], full);
+  close(in[0]);
+  close(full);
+  ASSERT_FALSE(served);
+  EXPECT_EQ(served.error(), "cannot write a reply: No space left on device (os error 28)");
+
+  auto [unfinished, answer] = serve(initialize);
+  ASSERT_FALSE(unfinished);
+  EXPECT_EQ(unfinished.error(), "MCP start: the input ended before the handshake completed");
+}
+
 // No line goes unanswered: unreadable lines get -32700, JSON that is no
 // JSON-RPC message -32600, both with the id when one can be read.
 TEST(McpService, UnreadableLinesAreAnswered) {
