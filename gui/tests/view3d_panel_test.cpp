@@ -240,5 +240,27 @@ TEST(View3dPanel, SceneBarAlphaToggleAndPictureFromTheDriver) {
   EXPECT_TRUE(p.h.app().view3d.last_image.has_value());
 }
 
+TEST(View3dPanel, HintForNoMaterialIsWrappedInsideANarrowView) {
+  // No material outputs: the view says how to get a picture, and in a view
+  // narrower than the sentence every word of it stays inside.
+  AppHarness h{Session{PackageDocument("p"), std::make_shared<SbsLibrary>()}, UiState{}, {900.f, 700.f}};
+  h.app().view3d.start_thread = [](std::string_view, std::move_only_function<void()>& body) {
+    body();
+    return 0;
+  };
+  h.run(3);
+  tk::Rect view;
+  for (const tk::AccessNode& n : h.toolkit().access().nodes)
+    if (n.label == "3D view" && n.role == tk::AccessRole::Image) view = n.rect;
+  const std::string hint = "Assign an image with View in 3D view, or connect Output nodes with material usages";
+  ASSERT_GT(tk::FixedAdvanceText::advance(tk::FontId{11.f}) * static_cast<float>(hint.size()), view.width());
+  const std::optional<tk::PaintRecord> text = h.toolkit().find_text(hint);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_GE(text->rect.min.x, view.min.x);
+  EXPECT_LE(text->rect.max.x, view.max.x);
+  EXPECT_GT(text->rect.height(), tk::FixedAdvanceText{}.row_height(tk::FontId{11.f}));
+  EXPECT_EQ(text->fill, tk::Color32::rgb(150, 150, 150));
+}
+
 }  // namespace view3d_panel_test
 }  // namespace olv::gui

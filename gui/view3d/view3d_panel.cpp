@@ -204,10 +204,13 @@ void view3d_panel(OlvenicApp& app, tk::Ui& ui) {
   const tk::FontId small{11.f, tk::FontFamily::Proportional};
   if (app.session.package.view_3d.alphaView)
     painter.text(view_rect.min + tk::Vec2{8.f, 6.f}, tk::Align2::left_top(), tr("Alpha channel"), small, muted);
-  if (material_images(app.session).empty())
-    painter.text({view_rect.center().x, view_rect.min.y + 18.f}, {tk::Align::Center, tk::Align::Min},
-                 tr("Assign an image with View in 3D view, or connect Output nodes with material usages"), small,
-                 muted);
+  if (material_images(app.session).empty()) {
+    // Wrapped to the view: in a narrow view one centred row would lose both ends.
+    auto hint = painter.layout(tr("Assign an image with View in 3D view, or connect Output nodes with material usages"),
+                               small, tk::Color32::white(), std::max(view_rect.width() - 16.f, 0.f));
+    const tk::Vec2 at{view_rect.center().x - hint->size.x * 0.5f, view_rect.min.y + 18.f};
+    painter.galley(at, std::move(hint), muted);
+  }
   painter.text(view_rect.max - tk::Vec2{8.f, 6.f}, {tk::Align::Max, tk::Align::Max}, render_time_text(state.render_ms),
                tk::FontId{10.5f, tk::FontFamily::Proportional}, muted);
   if (drop_hint) {
