@@ -46,6 +46,10 @@ struct Resource {
   ResourceData data;
   // The embedded text as read when it could not be decoded; saved back as it is.
   std::string damaged_data;
+  // The type a package gave a resource that is neither a bitmap nor a drawing
+  // (a font, a mesh), saved back as it is; empty: the file name's extension
+  // tells "svg" from "bitmap".
+  std::string type;
 
   // "{folder}/{name}", or the name alone at the root.
   std::string path() const;

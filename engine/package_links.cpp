@@ -375,7 +375,7 @@ bool linked_copy_matches(const PackageDocument& copy, const PackageDocument& ope
     const Resource& a = copy.resources[i];
     const Resource& b = open.resources[i];
     if (a.name != b.name || a.folder != b.folder || a.file_name != b.file_name ||
-        a.source_reference != b.source_reference || a.data.hash != b.data.hash)
+        a.source_reference != b.source_reference || a.type != b.type || a.data.hash != b.data.hash)
       return false;
     if (a.data.bytes != b.data.bytes && !(a.data == b.data)) return false;
   }

@@ -193,7 +193,7 @@ std::expected<Json, EngineError> handle_graph_resource_add(Session& session, con
     if (active.document.resources.size() >= kMaxPackageResources || source->data.size() > kMaxResourceBytes)
       return fail(id, "Resources are limited to 64 MiB per file and 4096 files per package");
     name = unique_item_name(active.document, resources_root_name(), source->name);
-    copy = Resource{name, std::string(resources_root_name()), source->file_name, {}, source->data, {}};
+    copy = Resource{name, std::string(resources_root_name()), source->file_name, {}, source->data, {}, source->type};
   }
   return transact_add_resource_node(session, std::move(copy), std::move(name), def,
                                     args->at.value_or(Float2{0.0f, 0.0f}));

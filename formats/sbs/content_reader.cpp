@@ -39,7 +39,8 @@ std::string unique_resource_name(const PackageDocument& doc, std::string_view ba
 // slash, so the folder is not what its path holds before the last one.
 void read_resource(SbsReadContext& context, XmlNode element, std::string_view identifier, const std::string& folder,
                    const std::string& item_path, PackageDocument& doc, const SbsResourceLoader& loader) {
-  const bool svg = xml_child_v_attr(element, "type") == "svg";
+  const std::string_view type = trim_unicode(xml_child_v_attr(element, "type").value_or(""));
+  const bool svg = type == "svg";
   std::string extension = "png";
   if (svg) {
     extension = "svg";
@@ -82,6 +83,9 @@ void read_resource(SbsReadContext& context, XmlNode element, std::string_view id
   r.name = unique_resource_name(doc, identifier.empty() ? std::string_view("resource") : identifier);
   r.folder = folder;
   r.file_name = sanitize_file_name(r.name + "." + extension);
+  // A font or a mesh rides along uncooked; saved as a bitmap it would be
+  // one to the next program that reads the package.
+  if (!type.empty() && type != "bitmap" && type != "svg") r.type = std::string(type);
   if (bytes) {
     r.data = ResourceData(std::move(*bytes));
   } else {

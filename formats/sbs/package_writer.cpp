@@ -83,7 +83,8 @@ std::expected<void, FormatError> write_resource(std::string& out, const Resource
   out += "<resource>";
   append_v_text(out, "identifier", r.name);
   append_v_uid(out, "uid", uid);
-  append_v(out, "type", ends_with_svg(file) ? "svg" : "bitmap");
+  if (!r.type.empty()) append_v_text(out, "type", r.type);
+  else append_v(out, "type", ends_with_svg(file) ? "svg" : "bitmap");
   append_v_text(out, "format", format);
   append_v_text(out, "filepath", filepath);
   out += "<source>";

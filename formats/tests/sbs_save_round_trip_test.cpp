@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -483,6 +484,53 @@ TEST(SbsSaveRoundTrip, AResourceThatCouldNotBeReadIsSavedAsItWasRead) {
       ASSERT_TRUE(second) << second.error().message;
       EXPECT_EQ(contents(*second), contents(*first));
     }
+  }
+}
+
+// Resources this program does not cook (a font, a mesh) travel with the
+// package under the type it gave them, in a loose save and in an archive.
+TEST(SbsSaveRoundTrip, AResourceKeepsItsTypeThroughASave) {
+  struct Case {
+    const char* type;
+    const char* format;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"font", "ttf", "fonts/serif.ttf"},
+      {"scene", "obj", "meshes/rock.obj"},
+      {"bitmap", "png", "textures/a.png"},
+      {"svg", "svg", "drawings/b.svg"},
+  };
+  std::string content;
+  for (const Case& c : cases)
+    content += std::string("<resource><identifier v='") + c.format + "_item'/><type v='" + c.type + "'/><format v='" +
+               c.format + "'/><filepath v=''/><source><externalcopy><filename v='" + c.file +
+               "'/></externalcopy></source></resource>";
+  const std::string file = "<package><identifier v='p'/><content>" + content + "</content></package>";
+  const SbsResourceLoader beside = [](std::string_view link) -> std::optional<std::vector<std::uint8_t>> {
+    return std::vector<std::uint8_t>(link.begin(), link.end());
+  };
+  auto opened = read_sbs_package(file, "p.sbs", beside);
+  ASSERT_TRUE(opened) << opened.error().message;
+  EXPECT_TRUE(opened->warnings.empty());
+  for (const bool archive : {false, true}) {
+    SCOPED_TRACE(archive ? "archive" : "loose");
+    auto saved = collect_package_files(opened->document, "p.sbs", archive);
+    ASSERT_TRUE(saved) << saved.error().message;
+    const std::string text = contents(*saved).at(saved->main_entry);
+    const SbsPackageRead again = read_loose(*saved);
+    ASSERT_EQ(again.document.resources.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(cases[i].type);
+      EXPECT_NE(text.find(std::string("<type v=\"") + cases[i].type + "\"/><format v=\"" + cases[i].format + "\"/>"),
+                std::string::npos)
+          << text;
+      const Resource& back = again.document.resources[i];
+      EXPECT_EQ(*back.data.bytes, std::vector<std::uint8_t>(cases[i].file, cases[i].file + std::strlen(cases[i].file)));
+    }
+    auto second = collect_package_files(again.document, "p.sbs", archive);
+    ASSERT_TRUE(second) << second.error().message;
+    EXPECT_EQ(contents(*second), contents(*saved));
   }
 }
 

@@ -328,7 +328,7 @@ TEST(GraphInputs, PresetNamesAreSentAsTypedAndBlankNamesSendNothing) {
 
 TEST(InputPreviews, OneRowPerIdentifierAndThePickButtonAsksForOneDialog) {
   Panel p;
-  p.session().package.document.resources.push_back(Resource{"stone", "Resources", "stone.png", {}, {}, {}});
+  p.session().package.document.resources.push_back(Resource{"stone", "Resources", "stone.png", {}, {}, {}, {}});
   p.frame();
   ASSERT_TRUE(p.has("Input previews"));
   std::size_t pickers = 0;
