@@ -18,6 +18,7 @@
 #include "formats/archive/adjacent_resources.hpp"
 #include "formats/archive/package_files.hpp"
 #include "formats/files/atomic_write.hpp"
+#include "formats/sbs/package_references.hpp"
 
 namespace olv {
 
@@ -187,7 +188,19 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
   // Beneath the roots, references are written relative to the target in
   // the read root's namespace (see open_package), never as host paths.
   const bool rooted = access_.kind() == FileAccess::Kind::Rooted;
-  auto files = package_files_for_save(s, rooted ? std::string(kReadRootBase) + target : target);
+  if (!s.package_open) return std::unexpected(engine_failure(EngineError(package_not_open_error())));
+  PackageDocument document = s.package.document;
+  if (rooted && !has_olvx_extension(target)) {
+    // An instance of another open package names it by that package's path,
+    // which beneath the roots is the client's, relative to the read root;
+    // in the read root's namespace it is made relative to the target too.
+    DependencyNameMap in_namespace;
+    for (const std::string& reference : collect_package_references(document.graphs))
+      if (!reference.empty() && reference.front() != '/' && !is_url_reference(reference))
+        in_namespace.emplace(reference, std::string(kReadRootBase) + reference);
+    if (!in_namespace.empty()) rewrite_package_references(document.graphs, in_namespace);
+  }
+  auto files = package_files_for_save(std::move(document), rooted ? std::string(kReadRootBase) + target : target);
   if (!files) return std::unexpected(engine_failure(std::move(files.error())));
   std::uint64_t size = 0;
   if (access_.kind() == FileAccess::Kind::Host) {

@@ -322,6 +322,36 @@ TEST_F(HeadlessFilesTest, OpenResolvesAgainstTheReadRootAndNamesPathsAsGiven) {
   EXPECT_EQ(error.find(".olvenic"), std::string::npos) << error;
 }
 
+// An instance made beneath the roots of a graph of another open package
+// names that package relative to the file it is saved in, as on the host.
+TEST_F(HeadlessFilesTest, AnInstanceOfAnotherOpenPackageSavesALinkThatReopens) {
+  fs::create_directories(root_ / "lib");
+  fs::create_directories(root_ / "work");
+  {
+    HeadlessBackend host = HeadlessBackend::open_sample(FileAccess::host());
+    for (const char* name : {"lib/dep.sbs", "work/main.sbs"}) {
+      ASSERT_TRUE(host.run_command("file.newPackage", test::args("{}")).has_value());
+      ASSERT_TRUE(host.run_command("file.new", test::args(R"({"template":"pbr","size":16,"name":"Base"})")));
+      ASSERT_TRUE(host.save_package((root_ / name).string()).has_value());
+    }
+  }
+  HeadlessBackend b = rooted();
+  succeeds(b, "package.open", R"({"path":"lib/dep.sbs"})");
+  const std::uint64_t dep = b.session().package.document_id;
+  succeeds(b, "package.open", R"({"path":"work/main.sbs"})");
+  succeeds(b, "command.run",
+           R"({"id":"graph.instance.add","params":{"graph":"Base","document":)" + std::to_string(dep) + "}}");
+  succeeds(b, "package.save", "{}");
+  std::ifstream in(root_ / "work" / "main.sbs", std::ios::binary);
+  const std::string saved{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(saved.find("<filename v=\"../lib/dep.sbs\"/>"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find(".olvenic"), std::string::npos);
+
+  HeadlessBackend again = rooted();
+  succeeds(again, "package.open", R"({"path":"work/main.sbs"})");
+  EXPECT_TRUE(again.session().package.warnings.empty()) << again.session().package.warnings.front();
+}
+
 TEST(PackageReferenceTest, OnlyPlainRelativeReferencesAreRead) {
   const fs::path root = fs::temp_directory_path() / ("olvenic-refs-" + std::to_string(::getpid()));
   fs::create_directories(root / "pkg" / "deps");

@@ -128,8 +128,11 @@ std::string unique_item_name(const PackageDocument& document, std::string_view f
 
 std::expected<PackageFiles, EngineError> package_files_for_save(const Session& session, std::string_view path) {
   if (!session.package_open) return std::unexpected(EngineError(package_not_open_error()));
+  return package_files_for_save(session.package.document, path);
+}
+
+std::expected<PackageFiles, EngineError> package_files_for_save(PackageDocument copy, std::string_view path) {
   const bool archive = has_olvx_extension(path);
-  PackageDocument copy = session.package.document;
   if (!archive) {
     // References hold canonical paths; they are made relative to the target
     // in the same form, however the target was given (relative to the

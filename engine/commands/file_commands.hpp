@@ -179,6 +179,8 @@ std::string unique_item_name(const PackageDocument& document, std::string_view f
 // folder or through a link gives the same text) and kept as they are in an
 // archive; the session is not changed.
 std::expected<PackageFiles, EngineError> package_files_for_save(const Session& session, std::string_view path);
+// The same for `document` in place of the active package.
+std::expected<PackageFiles, EngineError> package_files_for_save(PackageDocument document, std::string_view path);
 
 // Writes the files of a save to `target`: the archive for an ".olvx" path,
 // the one SBS text through a stream target, else the SBS text with its
