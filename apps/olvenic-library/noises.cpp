@@ -311,8 +311,10 @@ std::expected<LibraryGraph, std::string> clouds() {
   for (int k = 0; k < kLevels; ++k)
     norm = lum.let(norm + " + pow(roughness, " + std::to_string(k) + ") * min(max(detail - " + std::to_string(k) + ", 0), 1)");
   // The root quadrant draws nothing (one spot over the whole image would
-  // only shift its mean): spot levels start at depth 1.
-  const std::string level = lum.let("$depth - 1");
+  // only shift its mean): spot levels start at depth 1. Its level is held
+  // at 0 all the same: roughness^-1 is infinite at a roughness of 0, and an
+  // infinite opacity on the empty root fills the image with NaN.
+  const std::string level = lum.let("max($depth - 1, 0)");
   const std::string weight =
       lum.let("pow(roughness, " + level + ") * min(max(detail - " + level + ", 0), 1) / max(" + norm + ", 0.0001)");
   const Value luminosity = g.pattern_function(lum.body(rank + " * 0.5 * contrast * " + weight));

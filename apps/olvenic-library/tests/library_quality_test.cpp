@@ -373,6 +373,34 @@ TEST(LibraryQuality, GaussianSpotsOfAnySizeShowNoLatticeAndDoNotClipToWhite) {
   }
 }
 
+// An input at either end of its range still draws a picture: finite, spread,
+// and mostly short of black and white (a term that blows up there clips, or
+// turns to NaN, the whole image).
+TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
+  constexpr std::uint32_t kSide = 128;
+  const struct {
+    const char* path;
+    const char* input;
+    float value;
+  } cases[] = {
+      {"noises/clouds.sbs", "roughness", 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.path << " with " << c.input << " " << c.value);
+    const Image im = cook_package(c.path, kSide, {{c.input, c.value}});
+    ASSERT_EQ(im.width(), kSide);
+    std::size_t clipped = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const float v = im.row(y)[x * im.channels()];
+        ASSERT_TRUE(std::isfinite(v)) << "at " << x << ", " << y;
+        clipped += v <= 0.001f || v >= 0.999f ? 1 : 0;
+      }
+    EXPECT_GT(spread_of(im).deviation, 0.05);
+    EXPECT_LT(double(clipped) / (kSide * kSide), 0.5) << "most of the image is black or white";
+  }
+}
+
 // Without the disc the sweep fills the frame; with it the corners are black.
 TEST(LibraryQuality, AngularGradientFillsTheFrameOrTheDisc) {
   constexpr std::uint32_t kSide = 64;
