@@ -23,7 +23,8 @@ inline std::string col(int image, const std::string& pos) {
 NodeId occlusion(GraphBuilder& g, NodeId height, const std::string& radius, const std::string& intensity);
 
 // The curvature of the OpenGL normal map sampled as image `image`: mid-grey
-// on flat ground, bright on ridges and dark in creases.
+// on flat ground, bright on ridges and dark in creases; the same picture at
+// every image size.
 std::string curvature_of(Expr& e, int image, const std::string& intensity);
 
 }  // namespace olv::library

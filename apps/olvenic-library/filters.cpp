@@ -574,7 +574,10 @@ std::string curvature_of(Expr& e, int image, const std::string& intensity) {
   const std::string dx = e.let(col(image, near(e, 1, 0)) + ".x - " + col(image, near(e, -1, 0)) + ".x");
   const std::string dy = e.let(col(image, near(e, 0, 1)) + ".y - " + col(image, near(e, 0, -1)) + ".y");
   // OpenGL normals point up the image for a height rising downwards in y.
-  return clamp01(e, "0.5 + (" + dx + " - " + dy + ") * " + intensity);
+  // The normals' step between neighbours shrinks as the image grows: per
+  // pixel of a 512-pixel image (the graphs' size), a bend draws alike at
+  // every size.
+  return clamp01(e, "0.5 + (" + dx + " - " + dy + ") * " + intensity + " * $size.x / 512");
 }
 
 std::vector<GraphMaker> filter_graphs() {

@@ -90,12 +90,13 @@ struct Cooked {
 
 using InputImages = std::map<std::string, Image, std::less<>>;
 
-// The graph's outputs, cooked with inputs `set` and the generated input
-// images, or `images` where given (an input left out of them is unwired).
+// The graph's outputs, cooked at `side` pixels with inputs `set` and the
+// generated input images, or `images` where given (an input left out of
+// them is unwired).
 Cooked cook_outputs(PackageDocument doc, const std::map<std::string, float>& set = {},
-                    const InputImages* images = nullptr) {
+                    const InputImages* images = nullptr, std::uint32_t side = kSide) {
   Graph& g = doc.graphs.front();
-  const auto log2 = static_cast<std::int32_t>(std::bit_width(kSide) - 1);
+  const auto log2 = static_cast<std::int32_t>(std::bit_width(side) - 1);
   g.size = {log2, log2};
   for (const auto& [id, v] : set) g.inputs.insert_or_assign(id, Value::of_float(v));
   EvalContext context;
@@ -353,6 +354,42 @@ TEST(LibraryFilters, AmbientOcclusionDarkensGraduallyAndMoreWithRadius) {
   EXPECT_GT(small, 0.005);
   EXPECT_GE(large, 1.5 * small) << "radius 8 darkens " << small << ", radius 48 " << large;
   EXPECT_GE(between, 0.3) << "most pixels are either black or white";
+}
+
+// A smooth bend draws alike at every size: the curvature of one gentle
+// normal map cooked at 64 and at 256 pixels, the larger one averaged over
+// the four pixels around each of the smaller one's centres.
+TEST(LibraryFilters, CurvatureIsTheSameAtEverySize) {
+  const PackageDocument doc = read_folder_package("filters/curvature.sbs");
+  auto curvature = [&](std::uint32_t side) {
+    InputImages images;
+    images.insert_or_assign("normal", Image::from_pixel_fn(side, side, true, [&](std::uint32_t x, std::uint32_t y) {
+      // Height 0.03 sin(2 pi (2u + v)): slopes of a few tenths, no bend clipped.
+      const double phase = kTau * (2 * (x + 0.5) + (y + 0.5)) / side;
+      const double dx = 0.03 * kTau * 2 * std::cos(phase), dy = 0.03 * kTau * std::cos(phase);
+      const double nx = -dx, ny = dy, len = std::sqrt(nx * nx + ny * ny + 1);
+      return Rgba{float(nx / len * 0.5 + 0.5), float(ny / len * 0.5 + 0.5), float(1 / len * 0.5 + 0.5), 1.0f};
+    }));
+    const Cooked c = cook_outputs(doc, {}, &images, side);
+    EXPECT_EQ(c.error, "");
+    return c.outputs.at("curvature");
+  };
+  const Image small = curvature(64), large = curvature(256);
+  ASSERT_EQ(small.width(), 64u);
+  ASSERT_EQ(large.width(), 256u);
+  double bend = 0, off = 0;
+  for (std::uint32_t y = 0; y < 64; ++y)
+    for (std::uint32_t x = 0; x < 64; ++x) {
+      double mean = 0;
+      for (std::uint32_t j = 1; j <= 2; ++j)
+        for (std::uint32_t i = 1; i <= 2; ++i) mean += large.row(4 * y + j)[4 * x + i] / 4.0;
+      const double v = small.row(y)[x];
+      bend = std::max(bend, std::fabs(v - 0.5));
+      off = std::max(off, std::fabs(v - mean));
+    }
+  EXPECT_GT(bend, 0.02) << "no bend drawn";
+  EXPECT_LT(bend, 0.45) << "bends clipped";
+  EXPECT_LE(off, 0.1 * bend) << "the two sizes draw the bend " << off << " apart, of " << bend;
 }
 
 // A photo that does not tile: the result tiles, and the border bands show
