@@ -311,11 +311,21 @@ std::expected<LibraryGraph, std::string> hetero_terrain() {
   Expr e;
   Octaves o = start_octaves(e);
   std::string v = e.let("offset + " + octave_noise(e, o, 0));
+  // Each octave multiplies the height by about 1 + offset * weight: how
+  // much the octaves grow it at this dimension, and at a dimension of 1,
+  // the scale the picture is drawn for. Without the ratio a low dimension
+  // grows the height a hundredfold, and the image clips to white.
+  const std::string fade1 = e.let("pow(" + o.lac + ", -1)");
+  std::string growth = "1", growth1 = "1", pwr1 = "1";
   for (int k = 1; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
     o.pwr = e.let(o.pwr + " * " + o.fade);
+    pwr1 = e.let(pwr1 + " * " + fade1);
     v = e.let(v + " + " + octave_on(e, k) + " * (" + n + " + offset) * " + o.pwr + " * " + v);
+    growth = e.let(growth + " * (1 + " + octave_on(e, k) + " * offset * " + o.pwr + ")");
+    growth1 = e.let(growth1 + " * (1 + " + octave_on(e, k) + " * offset * " + pwr1 + ")");
   }
+  v = e.let(v + " * (" + growth1 + " / " + growth + ")");
   g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - offset) * 0.24 / max(offset, 0.25) + 0.2")))));
   return g.finish();
 }
@@ -328,14 +338,23 @@ std::expected<LibraryGraph, std::string> hybrid_multifractal() {
   Expr e;
   Octaves o = start_octaves(e);
   std::string v = "0", weight = "1";
+  // The octaves' weights added up at this dimension and at a dimension of
+  // 1, the scale the picture is drawn for: without their ratio a low
+  // dimension adds up past white.
+  const std::string fade1 = e.let("pow(" + o.lac + ", -1)");
+  std::string total = "0", total1 = "0", pwr1 = "1";
   for (int k = 0; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
     weight = e.let("min(" + weight + ", 1)");
     const std::string signal = e.let("(" + n + " + offset) * " + o.pwr);
     v = e.let(v + " + " + octave_on(e, k) + " * " + weight + " * " + signal);
     weight = e.let(weight + " * gain * " + signal);
+    total = e.let(total + " + " + octave_on(e, k) + " * " + o.pwr);
+    total1 = e.let(total1 + " + " + octave_on(e, k) + " * " + pwr1);
     o.pwr = e.let(o.pwr + " * " + o.fade);
+    pwr1 = e.let(pwr1 + " * " + fade1);
   }
+  v = e.let(v + " * (" + total1 + " / " + total + ")");
   g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - offset) * 0.49 / max(offset, 0.25) + 0.22")))));
   return g.finish();
 }

@@ -384,6 +384,8 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
     float value;
   } cases[] = {
       {"noises/clouds.sbs", "roughness", 0.0f},
+      {"noises/hetero_terrain.sbs", "dimension", 0.0f},
+      {"noises/hybrid_multifractal.sbs", "dimension", 0.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.path << " with " << c.input << " " << c.value);
