@@ -372,7 +372,8 @@ void build_package_listing(ExplorerPackageListing& out, const PackageDocument& d
 
 void explorer_panel(OlvenicApp& app, tk::Ui& ui, ExplorerPanelState& state) {
   tk::Context& ctx = ui.ctx();
-  ui.horizontal([&](tk::Ui& row) { explorer_header_row(app.shell, ctx, row); });
+  // A narrow panel wraps the row rather than cutting off its last buttons.
+  ui.horizontal_wrapped([&](tk::Ui& row) { explorer_header_row(app.shell, ctx, row); });
   ui.add_space(2.f);
   ExplorerOutcome outcome;
   const tk::ScrollAreaOutput scroll =

@@ -33,6 +33,8 @@ using Kind = LibraryEntryKind;
 
 constexpr float kTileWidth = 78.f, kTileHeight = 100.f, kListRow = 26.f;
 constexpr float kBarGap = 2.f;
+// The side of the bar's square icon buttons.
+constexpr float kBarButton = 22.f;
 
 bool is_library_package(std::string_view key) { return key.size() > 5 && key.starts_with("sbs://"); }
 
@@ -195,17 +197,28 @@ void activate_pattern(LibraryPanelHost& host, PatternNodeKind kind) {
                        })));
 }
 
+// Where the search bar's next item starts, and the top of its row.
+struct BarCursor {
+  float x = 0.f;
+  float top = 0.f;
+};
+
 // One item of the bar in a region of its own, `width` wide (0: as wide as
-// it makes itself); the next item starts 2 points after it.
+// it makes itself), centred in a row one interaction height tall; the next
+// item starts 2 points after it. An item of a given width that would cross
+// the bar's right edge starts a row below instead, so that a narrow panel
+// keeps every button in reach.
 template <class F>
-void bar_item(tk::Ui& bar, float& x, float width, F&& add) {
-  const tk::Rect avail = bar.available_rect();
-  const tk::Rect area{{x, avail.min.y}, {width > 0.f ? x + width : avail.max.x, avail.max.y}};
+void bar_item(tk::Ui& bar, BarCursor& at, float width, F&& add) {
+  const tk::Rect max = bar.max_rect();
+  const float row_h = bar.style().spacing.interact_size.y;
+  if (width > 0.f && at.x > max.min.x && at.x + width > max.max.x) at = {max.min.x, at.top + row_h + kBarGap};
+  const tk::Rect area{{at.x, at.top}, {width > 0.f ? at.x + width : max.max.x, at.top + row_h}};
   tk::Ui item = bar.child_in(area, tk::Layout::left_to_right(tk::Align::Center));
   add(item);
   const tk::Rect used = item.min_rect();
   bar.advance_past(used);
-  x = std::max(x, used.max.x) + kBarGap;
+  at.x = std::max(at.x, used.max.x) + kBarGap;
 }
 
 }  // namespace library_panel_detail
@@ -312,9 +325,9 @@ void library_search_bar(LibraryPanelHost& host, tk::Ui& ui, tk::Color32 weak, Li
   using namespace library_panel_detail;
   AppShell& app = host.app;
   UiState& s = app.ui;
-  float x = ui.available_rect().min.x;
+  BarCursor x{ui.available_rect().min.x, ui.available_rect().min.y};
   bar_item(ui, x, 0.f, [&](tk::Ui& item) { tk::label(item, "\uE30C", tk::TextStyle::body(), weak); });
-  const float field_width = std::max(40.f, (ui.available_rect().max.x - x) - 120.f);
+  const float field_width = std::max(40.f, (ui.available_rect().max.x - x.x) - 120.f);
   bar_item(ui, x, field_width, [&](tk::Ui& item) {
     tk::TextEdit field = tk::TextEdit::singleline(s.library_search);
     field.hint = tr(editor == LibraryCanvas::Function  ? "Search functions"
@@ -326,7 +339,7 @@ void library_search_bar(LibraryPanelHost& host, tk::Ui& ui, tk::Color32 weak, Li
     field.id = item.make_id("library-search");
     field.show(item);
   });
-  bar_item(ui, x, 0.f, [&](tk::Ui& item) {
+  bar_item(ui, x, kBarButton, [&](tk::Ui& item) {
     const bool filtered = !(s.library_show_missing && s.library_show_other);
     const tk::Response r = gui::icon_button(item, "\uE266", tr("Filter"), 22.f, filtered);
     const tk::Id popup = r.id.with("filter-popup");
@@ -338,7 +351,7 @@ void library_search_bar(LibraryPanelHost& host, tk::Ui& ui, tk::Color32 weak, Li
       }
     }
   });
-  bar_item(ui, x, 0.f, [&](tk::Ui& item) {
+  bar_item(ui, x, kBarButton, [&](tk::Ui& item) {
     const bool have = host.selected_entry.has_value();
     const bool starred = have && std::ranges::find(s.library_favorites, *host.selected_entry) != s.library_favorites.end();
     const tk::Response r = item.add_enabled(have, [&](tk::Ui& u) {
@@ -346,15 +359,15 @@ void library_search_bar(LibraryPanelHost& host, tk::Ui& ui, tk::Color32 weak, Li
     });
     if (have && r.primary_clicked()) toggle_library_favorite(app, *host.selected_entry);
   });
-  bar_item(ui, x, 0.f, [&](tk::Ui& item) {
+  bar_item(ui, x, kBarButton, [&](tk::Ui& item) {
     if (gui::icon_button(item, "\uE094", tr("Reload library"), 22.f, false).primary_clicked())
       run_document_command(app, "library.reload", Json(JsonObject()));
   });
-  bar_item(ui, x, 0.f, [&](tk::Ui& item) {
+  bar_item(ui, x, kBarButton, [&](tk::Ui& item) {
     if (gui::icon_button(item, "\uE464", tr("Icons"), 22.f, !s.prefs.library_list).primary_clicked())
       s.prefs.library_list = false;
   });
-  bar_item(ui, x, 0.f, [&](tk::Ui& item) {
+  bar_item(ui, x, kBarButton, [&](tk::Ui& item) {
     if (gui::icon_button(item, "\uE2F0", tr("List"), 22.f, s.prefs.library_list).primary_clicked())
       s.prefs.library_list = true;
   });
@@ -426,8 +439,7 @@ void library_panel(LibraryPanelHost& host, tk::Ui& ui) {
   LibraryPanelCache& cache = library_panel_cache(ui.ctx(), app.session);
   update_counts(cache);
 
-  ui.row_centered(ui.style().spacing.interact_size.y,
-                  [&](tk::Ui& bar) { library_search_bar(host, bar, theme.colors[slot::text_muted], editor); });
+  ui.vertical([&](tk::Ui& bar) { library_search_bar(host, bar, theme.colors[slot::text_muted], editor); });
   ui.add_space(2.f);
 
   const float w = ui.available_width();

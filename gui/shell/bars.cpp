@@ -166,7 +166,8 @@ void view3d_menu_bar(tk::Ui& ui, const std::function<void(tk::Ui&)>& contents) {
   const tk::Vec2 min{ui.available_width(), ui.style().spacing.interact_size.y};
   tk::menu_bar(ui, [&](tk::Ui& row) {
     const tk::Rect top = tk::Rect::from_min_size(row.available_rect().min, min);
-    if (contents) contents(row);
+    // A narrow view wraps the menus rather than cutting off the last ones.
+    if (contents) row.horizontal_wrapped(contents);
     row.advance_past(top);
   });
 }

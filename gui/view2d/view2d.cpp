@@ -422,7 +422,8 @@ void view2d_panel(OlvenicApp& app, tk::Ui& ui) {
   strip.fill = palette.colors[slot::surface];
   strip.show(ui, [&](tk::Ui& inner) {
     inner.set_min_width(inner.available_width());
-    inner.row_centered(ui.style().spacing.interact_size.y, [&](tk::Ui& row) { view2d_toolbar(app, row); });
+    // A narrow view wraps the row rather than cutting off its last buttons.
+    inner.horizontal_wrapped([&](tk::Ui& row) { view2d_toolbar(app, row); });
   });
 
   const View2dImage shown = app.session.view_2d_image();

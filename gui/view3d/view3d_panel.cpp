@@ -123,16 +123,19 @@ void view3d_panel(OlvenicApp& app, tk::Ui& ui) {
   const tk::Color32 bar = theme.colors[slot::surface];
   const tk::Color32 muted = tk::Color32::rgb(150, 150, 150);
 
-  // 1. The menu row.
+  // 1. The menu row, taller when a narrow view wraps its menus; the fill
+  // goes under them once their height is known.
   const tk::Rect avail = ui.available_rect();
   const float row_h = ui.style().spacing.interact_size.y + 2.f;
-  const tk::Rect row{avail.min, {avail.max.x, avail.min.y + row_h}};
-  ui.painter().rect_filled(row, tk::CornerRadius{}, bar);
-  {
-    tk::Ui menu = ui.child_in(tk::Rect{{row.min.x + 4.f, row.min.y + 1.f}, {row.max.x - 4.f, row.max.y - 1.f}},
-                              tk::Layout::left_to_right(tk::Align::Center));
-    view3d_menu_bar(app, menu, app.view3d.inputs.environment_background);
-  }
+  const std::size_t fill = ui.painter().reserve();
+  tk::Ui menu = ui.child_in(tk::Rect{{avail.min.x + 4.f, avail.min.y + 1.f}, {avail.max.x - 4.f, avail.max.y}},
+                            tk::Layout::left_to_right(tk::Align::Center));
+  view3d_menu_bar(app, menu, app.view3d.inputs.environment_background);
+  const tk::Rect row{avail.min, {avail.max.x, std::max(avail.min.y + row_h, menu.min_rect().max.y + 1.f)}};
+  tk::RectShape row_fill;
+  row_fill.rect = row;
+  row_fill.fill = bar;
+  ui.painter().set(fill, row_fill);
   ui.advance_past(row);
 
   // 2. The view and 3. the strip below it.
