@@ -330,9 +330,13 @@ Reply handle_graph_preset_save(Session& s, const Json& args) {
   auto name = required_name_arg(args, kSave);
   if (!name) return std::unexpected(std::move(name.error()));
   return edit_graph(s, "Save preset", std::nullopt, [&](Graph& g) -> Reply {
+    // An input left at its default holds no value of its own; the preset
+    // still keeps it, so that applying the preset brings it back.
     GraphPreset preset{*name, {}};
-    for (const ExposedParameter& e : g.exposed)
-      if (auto v = g.inputs.find(e.id); v != g.inputs.end()) preset.values.insert_or_assign(e.id, v->second);
+    for (const ExposedParameter& e : g.exposed) {
+      const auto v = g.inputs.find(e.id);
+      preset.values.insert_or_assign(e.id, v != g.inputs.end() ? v->second : e.default_value);
+    }
     std::erase_if(g.presets, [&](const GraphPreset& p) { return p.name == *name; });
     g.presets.push_back(std::move(preset));
     return Json(JsonObject::from_entries({{"presets", Json(static_cast<std::uint64_t>(g.presets.size()))}}));

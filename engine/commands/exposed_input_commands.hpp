@@ -8,7 +8,8 @@
 //                         bound parameter follows the new input
 //   graph.exposed.set     {id, value} -> null (merge key "exposed:{id}")
 //   graph.exposed.delete  {id} -> null; plain getters of the input go too
-//   graph.preset.save     {name} -> {"presets": count}
+//   graph.preset.save     {name} -> {"presets": count}; the value of every
+//                         input, its default when it has none of its own
 //   graph.preset.apply    {name} -> null
 //   graph.preset.delete   {name} -> null
 #include <expected>

@@ -208,10 +208,16 @@ TEST(ExposedInputs, PresetsSaveApplyDelete) {
   EXPECT_EQ(run_text(s, "graph.preset.save", R"({"name": "p"})"), R"({"presets":2})");
   ASSERT_EQ(main_graph(s).presets.size(), 2u);
   EXPECT_EQ(main_graph(s).presets[1].name, "p");
-  EXPECT_EQ(main_graph(s).presets[1].values, (ValueMap{{"amount", Value::of_float(0.9f)}}));
+  // "amount_1" holds no value of its own: the preset keeps its default.
+  EXPECT_EQ(main_graph(s).presets[1].values,
+            (ValueMap{{"amount", Value::of_float(0.9f)}, {"amount_1", Value::of_float(0.5f)}}));
+  ASSERT_EQ(run_text(s, "graph.exposed.set", R"({"id": "amount_1", "value": 0.8})"), "null");
+  EXPECT_EQ(run_text(s, "graph.preset.apply", R"({"name": "p"})"), "null");
+  EXPECT_EQ(main_graph(s).inputs.at("amount_1"), Value::of_float(0.5f));
 
   // Apply sets saved values whose kind still matches; others are skipped.
   main_graph(s).inputs.insert_or_assign("amount", Value::of_float(0.1f));
+  main_graph(s).inputs.erase("amount_1");
   main_graph(s).presets[1].values.insert_or_assign("amount_1", Value::of_color({1, 1, 1, 1}));
   EXPECT_EQ(run_text(s, "graph.preset.apply", R"({"name": "p "})"), "null");
   EXPECT_EQ(main_graph(s).inputs.at("amount"), Value::of_float(0.9f));
