@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include <gif_lib.h>
 #include <stb_image.h>
@@ -299,10 +300,11 @@ std::expected<void, std::string> tiff_check_data(TIFF* tif, toff_t file_size, st
   return {};
 }
 
-// Copies the contiguous samples of every strip or tile into `dst` (rows of
-// width × channels samples of `sample_bytes` each).
-std::expected<void, std::string> tiff_read_contig(TIFF* tif, TiffSource& src, std::uint8_t* dst, std::uint32_t width,
-                                                  std::uint32_t height, std::size_t pixel_bytes) {
+// Copies every strip or tile of one plane into `dst` (rows of width pixels
+// of `pixel_bytes` each): plane 0 holds all the samples of a contiguous
+// file, plane `s` sample `s` of a separate one.
+std::expected<void, std::string> tiff_read_plane(TIFF* tif, TiffSource& src, std::uint8_t* dst, std::uint32_t width,
+                                                 std::uint32_t height, std::size_t pixel_bytes, std::uint16_t plane) {
   const std::size_t row_bytes = std::size_t{width} * pixel_bytes;
   constexpr std::uint64_t kMaxChunk = std::uint64_t{1} << 30;
   if (TIFFIsTiled(tif)) {
@@ -314,7 +316,7 @@ std::expected<void, std::string> tiff_read_contig(TIFF* tif, TiffSource& src, st
     std::vector<std::uint8_t> tile(tile_bytes);
     for (std::uint32_t ty = 0; ty < height; ty += th) {
       for (std::uint32_t tx = 0; tx < width; tx += tw) {
-        const ttile_t index = TIFFComputeTile(tif, tx, ty, 0, 0);
+        const ttile_t index = TIFFComputeTile(tif, tx, ty, 0, plane);
         if (TIFFReadEncodedTile(tif, index, tile.data(), static_cast<tmsize_t>(tile.size())) < 0)
           return std::unexpected(tiff_failure(src, "TIFF tile could not be read"));
         const std::uint32_t rows = std::min(th, height - ty), cols = std::min(tw, width - tx);
@@ -330,11 +332,63 @@ std::expected<void, std::string> tiff_read_contig(TIFF* tif, TiffSource& src, st
   if (rows_per_strip == 0 || rows_per_strip > height) rows_per_strip = height;
   for (std::uint32_t y = 0; y < height; y += rows_per_strip) {
     const std::uint32_t rows = std::min(rows_per_strip, height - y);
-    const tstrip_t strip = TIFFComputeStrip(tif, y, 0);
+    const tstrip_t strip = TIFFComputeStrip(tif, y, plane);
     if (TIFFReadEncodedStrip(tif, strip, dst + std::size_t{y} * row_bytes, static_cast<tmsize_t>(rows * row_bytes)) < 0)
       return std::unexpected(tiff_failure(src, "TIFF strip could not be read"));
   }
   return {};
+}
+
+// The samples of every plane, interleaved into `dst` as pixels of `spp`
+// samples of `sample_bytes` each.
+std::expected<void, std::string> tiff_read_samples(TIFF* tif, TiffSource& src, std::uint8_t* dst, std::uint32_t width,
+                                                   std::uint32_t height, std::uint16_t spp, std::size_t sample_bytes,
+                                                   bool separate) {
+  const std::size_t pixel_bytes = std::size_t{spp} * sample_bytes;
+  if (!separate) return tiff_read_plane(tif, src, dst, width, height, pixel_bytes, 0);
+  std::vector<std::uint8_t> plane(std::size_t{width} * height * sample_bytes);
+  for (std::uint16_t s = 0; s < spp; ++s) {
+    if (auto ok = tiff_read_plane(tif, src, plane.data(), width, height, sample_bytes, s); !ok) return ok;
+    for (std::size_t i = 0, n = std::size_t{width} * height; i < n; ++i)
+      std::memcpy(dst + i * pixel_bytes + s * sample_bytes, plane.data() + i * sample_bytes, sample_bytes);
+  }
+  return {};
+}
+
+// Associated alpha: the colour samples are divided by it, so that they are
+// stored as they are everywhere else (a clear pixel keeps its zeros).
+template <class T>
+void tiff_unpremultiply(T* samples, std::size_t pixels, std::uint32_t channels, float one) {
+  for (std::size_t i = 0; i < pixels; ++i) {
+    T* p = samples + i * channels;
+    const float a = static_cast<float>(p[channels - 1]);
+    if (!(a > 0.0f)) continue;
+    for (std::uint32_t c = 0; c + 1 < channels; ++c) {
+      const float v = static_cast<float>(p[c]) * one / a;
+      if constexpr (std::is_floating_point_v<T>) p[c] = v;
+      else p[c] = static_cast<T>(std::min(v, one) + 0.5f);
+    }
+  }
+}
+
+// Rows and pixels reversed as the orientation says, the way the library's
+// RGBA reader turns them: the first stored row is the top one for 1, 2, 5
+// and 6, the first stored column the left one for 1, 4, 5 and 8.
+void tiff_orient(std::uint8_t* dst, std::uint32_t width, std::uint32_t height, std::size_t pixel_bytes,
+                 std::uint16_t orientation) {
+  const bool flip_rows = orientation == ORIENTATION_BOTLEFT || orientation == ORIENTATION_BOTRIGHT ||
+                         orientation == ORIENTATION_LEFTBOT || orientation == ORIENTATION_RIGHTBOT;
+  const bool flip_columns = orientation == ORIENTATION_TOPRIGHT || orientation == ORIENTATION_BOTRIGHT ||
+                            orientation == ORIENTATION_RIGHTTOP || orientation == ORIENTATION_RIGHTBOT;
+  const std::size_t row_bytes = std::size_t{width} * pixel_bytes;
+  if (flip_rows)
+    for (std::uint32_t y = 0; y < height / 2; ++y)
+      std::swap_ranges(dst + y * row_bytes, dst + (y + 1) * row_bytes, dst + (height - 1 - y) * row_bytes);
+  if (flip_columns)
+    for (std::uint32_t y = 0; y < height; ++y)
+      for (std::uint32_t x = 0; x < width / 2; ++x)
+        std::swap_ranges(dst + y * row_bytes + x * pixel_bytes, dst + y * row_bytes + (x + 1) * pixel_bytes,
+                         dst + y * row_bytes + (width - 1 - x) * pixel_bytes);
 }
 
 }  // namespace
@@ -360,6 +414,11 @@ std::expected<RawBitmap, std::string> decode_tiff(std::span<const std::uint8_t> 
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLEFORMAT, &format);
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_PLANARCONFIG, &planar);
   if (!TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric)) photometric = PHOTOMETRIC_MINISBLACK;
+  std::uint16_t extra_count = 0, orientation = ORIENTATION_TOPLEFT;
+  std::uint16_t* extra_kinds = nullptr;
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_EXTRASAMPLES, &extra_count, &extra_kinds);
+  TIFFGetFieldDefaulted(tif.get(), TIFFTAG_ORIENTATION, &orientation);
+  const std::uint16_t alpha_kind = extra_count > 0 && extra_kinds != nullptr ? extra_kinds[0] : EXTRASAMPLE_UNSPECIFIED;
   if (auto ok = tiff_check_data(tif.get(), src.size, height); !ok) return std::unexpected(ok.error());
 
   RawBitmap out;
@@ -367,7 +426,8 @@ std::expected<RawBitmap, std::string> decode_tiff(std::span<const std::uint8_t> 
   out.height = height;
   const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
   const bool rgb = photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
-  const bool direct = planar == PLANARCONFIG_CONTIG && (grey || rgb) &&
+  const bool separate = planar == PLANARCONFIG_SEPARATE;
+  const bool direct = (planar == PLANARCONFIG_CONTIG || separate) && (grey || rgb) &&
                       ((format == SAMPLEFORMAT_UINT && (bits == 8 || bits == 16)) ||
                        (format == SAMPLEFORMAT_IEEEFP && bits == 32));
   if (direct) {
@@ -387,13 +447,20 @@ std::expected<RawBitmap, std::string> decode_tiff(std::span<const std::uint8_t> 
       out.f32.resize(count);
       dst = reinterpret_cast<std::uint8_t*>(out.f32.data());
     }
-    if (auto ok = tiff_read_contig(tif.get(), src, dst, width, height, std::size_t{spp} * (bits / 8)); !ok)
+    if (auto ok = tiff_read_samples(tif.get(), src, dst, width, height, spp, bits / 8, separate); !ok)
       return std::unexpected(ok.error());
+    if ((spp == 2 || spp == 4) && alpha_kind == EXTRASAMPLE_ASSOCALPHA) {
+      const std::size_t pixels = std::size_t{width} * height;
+      if (bits == 8) tiff_unpremultiply(out.u8.data(), pixels, spp, 255.0f);
+      else if (bits == 16) tiff_unpremultiply(out.u16.data(), pixels, spp, 65535.0f);
+      else tiff_unpremultiply(out.f32.data(), pixels, spp, 1.0f);
+    }
+    tiff_orient(dst, width, height, std::size_t{spp} * (bits / 8), orientation);
     return out;
   }
   if (format == SAMPLEFORMAT_IEEEFP)
-    return std::unexpected(std::string("unsupported TIFF float layout (only contiguous grey, RGB or RGBA)"));
-  // Every other layout (palette, bilevel, CMYK, YCbCr, planar, odd depths)
+    return std::unexpected(std::string("unsupported TIFF float layout (only grey, RGB or RGBA)"));
+  // Every other layout (palette, bilevel, CMYK, YCbCr, odd depths)
   // through the library's RGBA reader, 8 bits per sample.
   char why[1024] = {};
   if (!TIFFRGBAImageOK(tif.get(), why)) return std::unexpected(std::string(why));
@@ -409,6 +476,10 @@ std::expected<RawBitmap, std::string> decode_tiff(std::span<const std::uint8_t> 
     out.u8[4 * i + 2] = static_cast<std::uint8_t>(TIFFGetB(rgba[i]));
     out.u8[4 * i + 3] = static_cast<std::uint8_t>(TIFFGetA(rgba[i]));
   }
+  // The reader hands associated alpha out as stored, and multiplies RGB
+  // samples by unassociated alpha (grey ones it leaves alone).
+  if (alpha_kind == EXTRASAMPLE_ASSOCALPHA || (alpha_kind == EXTRASAMPLE_UNASSALPHA && photometric == PHOTOMETRIC_RGB))
+    tiff_unpremultiply(out.u8.data(), rgba.size(), 4, 255.0f);
   return out;
 }
 

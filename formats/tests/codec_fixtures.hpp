@@ -114,10 +114,22 @@ inline Bytes gif_fixture(std::uint32_t w, std::uint32_t h, const std::vector<std
   return out;
 }
 
-// A TIFF written by libtiff into memory: contiguous samples of `bits` bits
-// (`sample_format` SAMPLEFORMAT_UINT or _IEEEFP), grey or RGB(A).
+// How a TIFF fixture stores its samples: in 16 × 16 tiles or strips of two
+// rows, one plane per sample or all in one, the kind of its first extra
+// sample (its alpha) and the orientation tag (the samples are stored as
+// given whatever it says).
+struct TiffLayout {
+  bool tiled = false;
+  bool separate = false;
+  std::uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
+  std::uint16_t orientation = ORIENTATION_TOPLEFT;
+};
+
+// A TIFF written by libtiff into memory: interleaved samples of `bits` bits
+// (`sample_format` SAMPLEFORMAT_UINT or _IEEEFP), grey or RGB, samples past
+// those extra (the first of them `layout.alpha`, the others unspecified).
 inline Bytes tiff_fixture(std::uint32_t w, std::uint32_t h, std::uint16_t spp, std::uint16_t bits,
-                          std::uint16_t sample_format, const void* samples, bool tiled = false) {
+                          std::uint16_t sample_format, const void* samples, const TiffLayout& layout = {}) {
   struct Mem {
     Bytes data;
     toff_t pos = 0;
@@ -153,31 +165,44 @@ inline Bytes tiff_fixture(std::uint32_t w, std::uint32_t h, std::uint16_t spp, s
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, sample_format);
-  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, layout.separate ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-  if (spp == 2 || spp == 4) {
-    const std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  TIFFSetField(tif, TIFFTAG_ORIENTATION, layout.orientation);
+  if (const std::uint16_t extras = spp - (spp >= 3 ? 3 : 1); extras > 0) {
+    std::vector<std::uint16_t> kinds(extras, EXTRASAMPLE_UNSPECIFIED);
+    kinds[0] = layout.alpha;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extras, kinds.data());
   }
-  const std::size_t pixel = std::size_t{spp} * bits / 8;
+  // One plane holds every sample (`planes` 1), or each sample has its own.
+  const std::size_t sample = bits / 8, pixel = spp * sample;
+  const std::uint16_t planes = layout.separate ? spp : 1;
+  const std::size_t stored = layout.separate ? sample : pixel;
   const auto* src = static_cast<const std::uint8_t*>(samples);
-  if (tiled) {
-    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
-    TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
-    std::vector<std::uint8_t> tile(16 * 16 * pixel);
-    for (std::uint32_t ty = 0; ty < h; ty += 16)
-      for (std::uint32_t tx = 0; tx < w; tx += 16) {
-        std::fill(tile.begin(), tile.end(), 0);
-        for (std::uint32_t r = 0; r < 16 && ty + r < h; ++r)
-          for (std::uint32_t c = 0; c < 16 && tx + c < w; ++c)
-            std::memcpy(tile.data() + (r * 16 + c) * pixel, src + ((ty + r) * w + tx + c) * pixel, pixel);
-        TIFFWriteTile(tif, tile.data(), tx, ty, 0, 0);
+  auto gather = [&](std::uint8_t* out, std::uint32_t x, std::uint32_t y, std::uint16_t plane) {
+    std::memcpy(out, src + (std::size_t{y} * w + x) * pixel + plane * sample, stored);
+  };
+  for (std::uint16_t plane = 0; plane < planes; ++plane) {
+    if (layout.tiled) {
+      TIFFSetField(tif, TIFFTAG_TILEWIDTH, 16u);
+      TIFFSetField(tif, TIFFTAG_TILELENGTH, 16u);
+      std::vector<std::uint8_t> tile(16 * 16 * stored);
+      for (std::uint32_t ty = 0; ty < h; ty += 16)
+        for (std::uint32_t tx = 0; tx < w; tx += 16) {
+          std::fill(tile.begin(), tile.end(), 0);
+          for (std::uint32_t r = 0; r < 16 && ty + r < h; ++r)
+            for (std::uint32_t c = 0; c < 16 && tx + c < w; ++c)
+              gather(tile.data() + (r * 16 + c) * stored, tx + c, ty + r, plane);
+          TIFFWriteTile(tif, tile.data(), tx, ty, 0, plane);
+        }
+    } else {
+      TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2u);
+      std::vector<std::uint8_t> row(w * stored);
+      for (std::uint32_t y = 0; y < h; ++y) {
+        for (std::uint32_t x = 0; x < w; ++x) gather(row.data() + x * stored, x, y, plane);
+        TIFFWriteScanline(tif, row.data(), y, plane);
       }
-  } else {
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 2u);
-    for (std::uint32_t y = 0; y < h; ++y)
-      TIFFWriteScanline(tif, const_cast<std::uint8_t*>(src + y * w * pixel), y, 0);
+    }
   }
   TIFFClose(tif);
   return mem.data;

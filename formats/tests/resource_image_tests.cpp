@@ -175,7 +175,7 @@ TEST(ResourceImageBitmap, FixturesOfEveryFormatDecode) {
   {
     std::vector<std::uint8_t> tiled(40 * 20 * 4);
     for (std::size_t i = 0; i < tiled.size(); ++i) tiled[i] = rgba[i % 16];
-    Case c{"tiled tiff", test::tiff_fixture(40, 20, 4, 8, SAMPLEFORMAT_UINT, tiled.data(), true), true, 0};
+    Case c{"tiled tiff", test::tiff_fixture(40, 20, 4, 8, SAMPLEFORMAT_UINT, tiled.data(), {.tiled = true}), true, 0};
     cases.push_back(std::move(c));
   }
   for (const Case& c : cases) {
@@ -242,6 +242,73 @@ TEST(ResourceImageBitmap, FixturesOfEveryFormatDecode) {
   const Image tg = decoded(test::tiff_fixture(2, 1, 1, 16, SAMPLEFORMAT_UINT, grey16), false);
   ASSERT_FALSE(tg.color());
   EXPECT_FLOAT_EQ(tg.data()[0], 300.0f / 65535.0f);
+}
+
+// However a TIFF lays out its samples (planes, tiles, associated alpha, an
+// orientation other than top-left, more extra samples than alpha), they
+// decode to the same straight RGBA, top row first.
+TEST(ResourceImageBitmap, TiffLayoutsDecodeToStraightSamplesTopRowFirst) {
+  constexpr std::uint32_t W = 3, H = 2;
+  const std::uint8_t want[W * H * 4] = {200, 100, 50, 128, 10, 20, 30, 255, 0,   0, 0, 0,
+                                        0,   0,   255, 255, 0, 255, 0,  64, 255, 0, 0, 255};
+  auto stored = [&](auto&& at) {
+    std::vector<std::uint8_t> v;
+    for (std::uint32_t y = 0; y < H; ++y)
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const std::uint8_t* p = want + 4 * at(x, y);
+        v.insert(v.end(), p, p + 4);
+      }
+    return v;
+  };
+  const auto bottom_up = stored([&](std::uint32_t x, std::uint32_t y) { return (H - 1 - y) * W + x; });
+  const auto mirrored = stored([&](std::uint32_t x, std::uint32_t y) { return y * W + (W - 1 - x); });
+  std::vector<std::uint8_t> premultiplied(want, want + sizeof want), with_extra;
+  for (std::size_t i = 0; i < W * H; ++i) {
+    for (int c = 0; c < 3; ++c)
+      premultiplied[4 * i + c] = static_cast<std::uint8_t>((want[4 * i + c] * want[4 * i + 3] + 127) / 255);
+    with_extra.insert(with_extra.end(), want + 4 * i, want + 4 * i + 4);
+    with_extra.push_back(77);
+  }
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    float tolerance;
+  };
+  using test::TiffLayout;
+  const Case cases[] = {
+      {"planes in strips", test::tiff_fixture(W, H, 4, 8, SAMPLEFORMAT_UINT, want, {.separate = true}), 0},
+      {"planes in tiles",
+       test::tiff_fixture(W, H, 4, 8, SAMPLEFORMAT_UINT, want, {.tiled = true, .separate = true}), 0},
+      {"bottom-up rows",
+       test::tiff_fixture(W, H, 4, 8, SAMPLEFORMAT_UINT, bottom_up.data(), {.orientation = ORIENTATION_BOTLEFT}), 0},
+      {"right-to-left columns",
+       test::tiff_fixture(W, H, 4, 8, SAMPLEFORMAT_UINT, mirrored.data(), {.orientation = ORIENTATION_TOPRIGHT}), 0},
+      {"associated alpha",
+       test::tiff_fixture(W, H, 4, 8, SAMPLEFORMAT_UINT, premultiplied.data(), {.alpha = EXTRASAMPLE_ASSOCALPHA}),
+       1.0f / 255},
+      // Beyond what is read directly: through the library's RGBA reader.
+      {"an extra sample past alpha", test::tiff_fixture(W, H, 5, 8, SAMPLEFORMAT_UINT, with_extra.data()), 1.0f / 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Image img = decoded(c.bytes, true);
+    ASSERT_EQ(img.width(), W);
+    ASSERT_EQ(img.height(), H);
+    ASSERT_TRUE(img.color());
+    for (std::size_t i = 0; i < W * H * 4; ++i) EXPECT_NEAR(img.data()[i], want[i] / 255.0f, c.tolerance) << i;
+  }
+
+  // Planes of 16 bits keep every bit, and associated float alpha divides out.
+  const std::uint16_t wide[8] = {1000, 40000, 65535, 32768, 3, 2, 1, 65535};
+  const Image w16 = decoded(test::tiff_fixture(2, 1, 4, 16, SAMPLEFORMAT_UINT, wide, {.separate = true}), true);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(w16.data()[i], wide[i] / 65535.0f) << i;
+  const float floats[4] = {0.25f, 3.0f, -0.5f, 0.5f};
+  const Image f = decoded(
+      test::tiff_fixture(1, 1, 4, 32, SAMPLEFORMAT_IEEEFP, floats, {.alpha = EXTRASAMPLE_ASSOCALPHA}), true);
+  EXPECT_EQ(f.data()[0], 0.5f);
+  EXPECT_EQ(f.data()[1], 6.0f);
+  EXPECT_EQ(f.data()[2], -1.0f);
+  EXPECT_EQ(f.data()[3], 0.5f);
 }
 
 TEST(ResourceImageBitmap, DataIsCheckedAgainstTheLargestCompression) {
@@ -443,7 +510,7 @@ TEST(ResourceImageMalformed, MutatedFixturesNeverCrashAndAlwaysExplain) {
       {"gif", test::gif_fixture(24, 20, indices, palette, 1)},
       {"webp", test::webp_fixture(24, 20, rgba.data())},
       {"tiff", test::tiff_fixture(24, 20, 4, 8, SAMPLEFORMAT_UINT, rgba.data())},
-      {"tiled tiff", test::tiff_fixture(24, 20, 4, 8, SAMPLEFORMAT_UINT, rgba.data(), true)},
+      {"tiled tiff", test::tiff_fixture(24, 20, 4, 8, SAMPLEFORMAT_UINT, rgba.data(), {.tiled = true})},
       {"exr", *encode_export_image(src, "exr", false, false)},
       {"hdr", test::hdr_fixture(24, 20, rgb.data())},
       {"bmp", test::bmp_fixture(24, 20, 4, rgba.data())},
