@@ -528,7 +528,12 @@ std::expected<RawBitmap, std::string> decode_bmp(std::span<const std::uint8_t> b
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   int w = 0, h = 0, comp = 0;
   if (!stbi_info_from_memory(data, len, &w, &h, &comp)) return std::unexpected(std::string(stbi_failure_reason()));
-  if (auto ok = check(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(h)); !ok) return std::unexpected(ok.error());
+  // The header query gives the height as stored, negative for rows stored
+  // top first; the decoder turns those the right way up.
+  const std::int64_t height = h < 0 ? -std::int64_t{h} : h;
+  if (auto ok = check(static_cast<std::uint64_t>(w), static_cast<std::uint64_t>(height)); !ok)
+    return std::unexpected(ok.error());
+  h = static_cast<int>(height);
   if (comp < 1 || comp > 4) return std::unexpected(std::string("unsupported BMP channel count"));
   // Uncompressed rows (the only kind read) must all be there: the decoder
   // would read zeros past the end.

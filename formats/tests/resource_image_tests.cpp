@@ -311,6 +311,38 @@ TEST(ResourceImageBitmap, TiffLayoutsDecodeToStraightSamplesTopRowFirst) {
   EXPECT_EQ(f.data()[3], 0.5f);
 }
 
+// A BMP whose header gives a negative height stores its rows top first: it
+// decodes to the same image as the usual bottom-up file.
+TEST(ResourceImageBitmap, TopDownBmpDecodesLikeBottomUp) {
+  constexpr std::uint32_t W = 3, H = 2;
+  const std::uint8_t rgba[W * H * 4] = {200, 100, 50, 128, 10, 20, 30, 255, 0,   0, 0, 0,
+                                        0,   0,   255, 255, 0, 255, 0,  64, 255, 0, 0, 255};
+  for (const int comps : {3, 4}) {
+    SCOPED_TRACE(comps);
+    std::vector<std::uint8_t> samples;
+    for (std::size_t i = 0; i < W * H; ++i) samples.insert(samples.end(), rgba + 4 * i, rgba + 4 * i + comps);
+    const Bytes bottom_up = test::bmp_fixture(W, H, comps, samples.data());
+    // The same file with its rows reversed and its height negated.
+    Bytes top_down = bottom_up;
+    const std::uint32_t offset = top_down[10] | (top_down[11] << 8) | (top_down[12] << 16) | (top_down[13] << 24);
+    const std::size_t stride = (W * comps + 3) / 4 * 4;
+    for (std::uint32_t y = 0; y < H; ++y)
+      std::copy_n(bottom_up.begin() + offset + (H - 1 - y) * stride, stride, top_down.begin() + offset + y * stride);
+    const std::uint32_t negated = ~H + 1;
+    for (int b = 0; b < 4; ++b) top_down[22 + b] = static_cast<std::uint8_t>(negated >> (8 * b));
+
+    const Image want = decoded(bottom_up, true), got = decoded(top_down, true);
+    ASSERT_EQ(got.width(), W);
+    ASSERT_EQ(got.height(), H);
+    for (std::size_t i = 0; i < W * H * 4; ++i) {
+      EXPECT_EQ(got.data()[i], want.data()[i]) << i;
+      if (i % 4 < static_cast<std::size_t>(comps)) {
+        EXPECT_EQ(got.data()[i], rgba[i] / 255.0f) << i;
+      }
+    }
+  }
+}
+
 TEST(ResourceImageBitmap, DataIsCheckedAgainstTheLargestCompression) {
   // A flat HDR is written with the longest runs: exactly the least data
   // its size needs. One byte less is refused before any row is read.
