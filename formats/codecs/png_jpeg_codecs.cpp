@@ -95,6 +95,7 @@ bool jpeg_read_header_c(jpeg_decompress_struct* cinfo, JpegError* err, const std
                         std::size_t size) {
   if (setjmp(err->jump)) return false;
   jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
+  jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);  // Exif, for the orientation
   jpeg_read_header(cinfo, TRUE);
   switch (cinfo->jpeg_color_space) {
     case JCS_GRAYSCALE: cinfo->out_color_space = JCS_GRAYSCALE; break;
@@ -121,6 +122,62 @@ struct JpegGuard {
   jpeg_decompress_struct* cinfo;
   ~JpegGuard() { jpeg_destroy_decompress(cinfo); }
 };
+
+// The orientation tag of the first IFD of an Exif segment (1 .. 8: how the
+// stored rows are turned to be seen), or 1 when there is none or it is
+// not sound.
+int exif_orientation(const jpeg_decompress_struct& cinfo) {
+  for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+    if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 || std::memcmp(m->data, "Exif\0\0", 6) != 0) continue;
+    const std::uint8_t* t = m->data + 6;
+    const std::size_t n = m->data_length - 6;
+    const bool big = t[0] == 'M' && t[1] == 'M';
+    if (!big && !(t[0] == 'I' && t[1] == 'I')) return 1;
+    auto u16 = [&](std::size_t at) -> std::uint32_t {
+      return big ? (std::uint32_t{t[at]} << 8) | t[at + 1] : (std::uint32_t{t[at + 1]} << 8) | t[at];
+    };
+    auto u32 = [&](std::size_t at) { return big ? (u16(at) << 16) | u16(at + 2) : (u16(at + 2) << 16) | u16(at); };
+    const std::size_t ifd = u32(4);
+    if (ifd > n || n - ifd < 2) return 1;
+    const std::size_t count = u16(ifd);
+    for (std::size_t i = 0; i < count && ifd + 2 + 12 * (i + 1) <= n; ++i) {
+      const std::size_t e = ifd + 2 + 12 * i;
+      if (u16(e) != 0x0112) continue;
+      const std::uint32_t v = u16(e + 2) == 3 ? u16(e + 8) : 1;  // a SHORT, held in the entry
+      return v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
+    }
+    return 1;
+  }
+  return 1;
+}
+
+// The pixels turned as the Exif orientation says: mirrored (2), half a turn
+// (3), flipped (4), transposed (5), a quarter turn clockwise (6),
+// transversed (7) or anticlockwise (8). From 5 on, width and height swap.
+void exif_orient(RawBitmap& b, int orientation) {
+  if (orientation <= 1) return;
+  const std::uint32_t w = b.width, h = b.height, c = b.channels;
+  const bool swap = orientation >= 5;
+  const std::uint32_t ow = swap ? h : w, oh = swap ? w : h;
+  std::vector<std::uint8_t> out(b.u8.size());
+  for (std::uint32_t y = 0; y < oh; ++y)
+    for (std::uint32_t x = 0; x < ow; ++x) {
+      std::uint32_t sx = x, sy = y;
+      switch (orientation) {
+        case 2: sx = w - 1 - x; break;
+        case 3: sx = w - 1 - x, sy = h - 1 - y; break;
+        case 4: sy = h - 1 - y; break;
+        case 5: sx = y, sy = x; break;
+        case 6: sx = y, sy = h - 1 - x; break;
+        case 7: sx = w - 1 - y, sy = h - 1 - x; break;
+        default: sx = w - 1 - y, sy = x; break;
+      }
+      std::memcpy(out.data() + (std::size_t{y} * ow + x) * c, b.u8.data() + (std::size_t{sy} * w + sx) * c, c);
+    }
+  b.u8 = std::move(out);
+  b.width = ow;
+  b.height = oh;
+}
 
 }  // namespace
 
@@ -187,6 +244,8 @@ std::expected<RawBitmap, std::string> decode_jpeg(std::span<const std::uint8_t> 
   jpeg_create_decompress(&cinfo);
   JpegGuard guard{&cinfo};
   if (!jpeg_read_header_c(&cinfo, &err, bytes.data(), bytes.size())) return std::unexpected(std::string(err.message));
+  // Read now: the saved markers are freed once decompression finishes.
+  const int orientation = exif_orientation(cinfo);
   if (auto ok = check(cinfo.image_width, cinfo.image_height); !ok) return std::unexpected(ok.error());
   // Huffman codes are at least a bit long, and every block is coded with
   // at least one: data too short for a bit per MCU is refused before the
@@ -224,6 +283,7 @@ std::expected<RawBitmap, std::string> decode_jpeg(std::span<const std::uint8_t> 
     out.channels = comps;
     out.u8 = std::move(samples);
   }
+  exif_orient(out, orientation);
   return out;
 }
 

@@ -343,6 +343,59 @@ TEST(ResourceImageBitmap, TopDownBmpDecodesLikeBottomUp) {
   }
 }
 
+// A JPEG's Exif orientation turns its pixels the way they are meant to be
+// seen. The fixture stores blocks A B C over D E F (16 pixels each).
+TEST(ResourceImageBitmap, JpegExifOrientationTurnsThePixels) {
+  const Rgba colours[6] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 0, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
+  const Image stored = Image::from_pixel_fn(48, 32, true, [&](std::uint32_t x, std::uint32_t y) {
+    return colours[y / 16 * 3 + x / 16];
+  });
+  auto jpg = encode_export_image(stored, "jpg", false, false);
+  ASSERT_TRUE(jpg);
+  // An APP1 segment right after the start of image: "Exif", a TIFF header
+  // and one IFD entry, the orientation as a SHORT.
+  auto with_orientation = [&](int orientation, bool big_endian) {
+    Bytes tiff = big_endian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1}
+                            : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0};
+    const std::uint8_t v = static_cast<std::uint8_t>(orientation);
+    const Bytes value = big_endian ? Bytes{0, v, 0, 0} : Bytes{v, 0, 0, 0};
+    tiff.insert(tiff.end(), value.begin(), value.end());
+    tiff.insert(tiff.end(), {0, 0, 0, 0});
+    Bytes app1 = test::bytes_of("Exif");
+    app1.insert(app1.end(), {0, 0});
+    app1.insert(app1.end(), tiff.begin(), tiff.end());
+    const std::size_t length = app1.size() + 2;
+    Bytes out(jpg->begin(), jpg->begin() + 2);
+    out.insert(out.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    out.insert(out.end(), app1.begin(), app1.end());
+    out.insert(out.end(), jpg->begin() + 2, jpg->end());
+    return out;
+  };
+  struct Case {
+    int orientation;
+    bool big_endian;
+    const char* blocks;  // the blocks as seen, rows top first
+  };
+  const Case cases[] = {{1, true, "ABC/DEF"}, {2, true, "CBA/FED"}, {3, false, "FED/CBA"}, {4, true, "DEF/ABC"},
+                        {5, false, "AD/BE/CF"}, {6, true, "DA/EB/FC"},  {6, false, "DA/EB/FC"}, {7, true, "FC/EB/DA"},
+                        {8, false, "CF/BE/AD"}, {9, true, "ABC/DEF"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.orientation) + (c.big_endian ? " big-endian" : " little-endian"));
+    const Image img = decoded(with_orientation(c.orientation, c.big_endian), true);
+    const std::string_view blocks = c.blocks;
+    const std::uint32_t across = static_cast<std::uint32_t>(blocks.find('/'));
+    const std::uint32_t down = static_cast<std::uint32_t>((blocks.size() + 1) / (across + 1));
+    ASSERT_EQ(img.width(), 16 * across);
+    ASSERT_EQ(img.height(), 16 * down);
+    for (std::uint32_t by = 0; by < down; ++by)
+      for (std::uint32_t bx = 0; bx < across; ++bx) {
+        const Rgba& want = colours[blocks[by * (across + 1) + bx] - 'A'];
+        const float* p = img.data() + 4 * ((16 * std::size_t{by} + 8) * img.width() + 16 * bx + 8);
+        for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(p[ch], want[ch], 0.05f) << bx << "," << by << " " << ch;
+      }
+  }
+}
+
 TEST(ResourceImageBitmap, DataIsCheckedAgainstTheLargestCompression) {
   // A flat HDR is written with the longest runs: exactly the least data
   // its size needs. One byte less is refused before any row is read.
