@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <expected>
 #include <limits>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "formats/mesh/mesh_build.hpp"
 #include "formats/mesh/mesh_files.hpp"
@@ -179,6 +183,61 @@ Mat4 node_transform(const tinygltf::Node& node) {
   return m;
 }
 
+// Every node's transform in the scene: its parents' composed with its own.
+// A node listed as the child of several parents keeps the first; children
+// that are no node are passed over; a loop of parents is refused.
+std::expected<std::vector<Mat4>, std::string> world_transforms(const tinygltf::Model& model) {
+  const std::size_t count = model.nodes.size();
+  constexpr std::size_t kNoParent = SIZE_MAX;
+  std::vector<std::size_t> parent(count, kNoParent);
+  for (std::size_t i = 0; i < count; ++i)
+    for (const int child : model.nodes[i].children) {
+      if (child < 0 || static_cast<std::size_t>(child) >= count) continue;
+      if (parent[static_cast<std::size_t>(child)] == kNoParent) parent[static_cast<std::size_t>(child)] = i;
+    }
+  std::vector<Mat4> world(count);
+  std::vector<bool> done(count, false);
+  std::vector<std::size_t> chain;
+  for (std::size_t i = 0; i < count; ++i) {
+    // Up to the first node already placed (or a root), then down again.
+    chain.clear();
+    for (std::size_t n = i; n != kNoParent && !done[n]; n = parent[n]) {
+      if (chain.size() == count)
+        return std::unexpected("glTF: node " + std::to_string(n) + " is among its own parents");
+      chain.push_back(n);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const std::size_t up = parent[*it];
+      const Mat4 local = node_transform(model.nodes[*it]);
+      world[*it] = up == kNoParent ? local : world[up] * local;
+      done[*it] = true;
+    }
+  }
+  return world;
+}
+
+// The determinant of the upper 3 x 3 of `m`: below zero when it mirrors.
+float linear_determinant(const Mat4& m) {
+  return m.c[0][0] * (m.c[1][1] * m.c[2][2] - m.c[2][1] * m.c[1][2]) -
+         m.c[1][0] * (m.c[0][1] * m.c[2][2] - m.c[2][1] * m.c[0][2]) +
+         m.c[2][0] * (m.c[0][1] * m.c[1][2] - m.c[1][1] * m.c[0][2]);
+}
+
+// The matrix that carries normals under `m`: the inverse transpose of its
+// upper 3 x 3, as its cofactors with the determinant's sign (its size drops
+// out when the normal is made unit length).
+Mat4 normal_transform(const Mat4& m) {
+  auto e = [&](int row, int col) { return m.c[col][row]; };
+  const float sign = linear_determinant(m) < 0.0f ? -1.0f : 1.0f;
+  Mat4 n;
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      const int r1 = (row + 1) % 3, r2 = (row + 2) % 3, c1 = (col + 1) % 3, c2 = (col + 2) % 3;
+      n.c[col][row] = sign * (e(r1, c1) * e(r2, c2) - e(r1, c2) * e(r2, c1));
+    }
+  return n;
+}
+
 struct Merged {
   std::vector<Vec3> positions, normals;
   std::vector<Vec2> texcoords;
@@ -209,8 +268,9 @@ std::string read_primitive(const tinygltf::Model& model, const tinygltf::Primiti
     if (nv.count() != n) out.all_normals = false;
     // Normals of another count are dropped at the end; zeros need no check.
     const std::size_t read = nv.count() != n && !nv.has_data() ? 0 : nv.count();
+    const Mat4 normal_matrix = normal_transform(m);
     for (std::size_t i = 0; i < read; ++i) {
-      const Vec4 v = m * Vec4{nv.raw<float>(i, 0), nv.raw<float>(i, 1), nv.raw<float>(i, 2), 0.0f};
+      const Vec4 v = normal_matrix * Vec4{nv.raw<float>(i, 0), nv.raw<float>(i, 1), nv.raw<float>(i, 2), 0.0f};
       const Vec3 t = v.xyz();
       if (!is_finite(t)) return "the mesh has non-finite (NaN or infinite) normals";
       if (out.normals.size() >= kMeshFileMaxVertices) return kTooLarge;
@@ -242,9 +302,11 @@ std::string read_primitive(const tinygltf::Model& model, const tinygltf::Primiti
   }
   for (std::size_t i = read_uvs; i < n; ++i) out.texcoords.push_back({});
 
+  const bool reversed = linear_determinant(m) < 0.0f;
   auto add_triangle = [&](std::uint64_t a, std::uint64_t b, std::uint64_t c) -> bool {
     if (a >= n || b >= n || c >= n) return true;
     if (out.indices.size() >= kMeshFileMaxIndices) return false;
+    if (reversed) std::swap(b, c);  // counter-clockwise again once mirrored
     for (const std::uint64_t i : {a, b, c}) {
       const std::uint64_t sum = i + base;
       out.indices.push_back(sum > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(sum));
@@ -277,7 +339,7 @@ std::string read_primitive(const tinygltf::Model& model, const tinygltf::Primiti
 }
 
 // Parses the container and merges every triangle primitive of every node
-// that names a mesh, each under its node's own transform.
+// that names a mesh, each under its node's transform within the scene.
 std::expected<Merged, std::string> read_gltf(std::span<const std::uint8_t> bytes) {
   tinygltf::TinyGLTF loader;
   loader.SetFsCallbacks(tinygltf::FsCallbacks{&no_file_exists, &same_path, &no_file_read, &no_file_write, nullptr});
@@ -298,10 +360,13 @@ std::expected<Merged, std::string> read_gltf(std::span<const std::uint8_t> bytes
   }
 
   Merged merged;
-  for (const tinygltf::Node& node : model.nodes) {
+  const auto world = world_transforms(model);
+  if (!world) return std::unexpected(world.error());
+  for (std::size_t i = 0; i < model.nodes.size(); ++i) {
+    const tinygltf::Node& node = model.nodes[i];
     if (node.mesh < 0) continue;
     if (static_cast<std::size_t>(node.mesh) >= model.meshes.size()) throw GltfFailure{};
-    const Mat4 m = node_transform(node);
+    const Mat4& m = (*world)[i];
     for (const tinygltf::Primitive& prim : model.meshes[static_cast<std::size_t>(node.mesh)].primitives) {
       if (prim.mode < 0 || prim.mode > 6) throw GltfFailure{};
       if (prim.mode != TINYGLTF_MODE_TRIANGLES) continue;

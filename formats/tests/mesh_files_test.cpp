@@ -293,9 +293,9 @@ TEST(GltfFiles, LoadingFinishesWhatTheReaderBuilt) {
   EXPECT_EQ(*loaded, *built);
 }
 
-TEST(GltfFiles, NodesPlaceTheirMeshesByTheirOwnTransformOnly) {
-  // Node 0 scales by 2 and has node 1 as its child; node 1 moves by +10 in x;
-  // node 2 names no mesh.
+TEST(GltfFiles, NodesPlaceTheirMeshesUnderTheirParents) {
+  // Node 0 scales by 2 and has node 1 as its child; node 1 moves by +10 in x
+  // within it; node 2 names no mesh.
   const auto r = load_gltf(embedded(triangle_buffer(), kTrianglePrimitive,
                                     R"([{"mesh": 0, "scale": [2, 2, 2], "children": [1]},
                                         {"mesh": 0, "translation": [10, 0, 0]},
@@ -303,14 +303,49 @@ TEST(GltfFiles, NodesPlaceTheirMeshesByTheirOwnTransformOnly) {
   ASSERT_TRUE(r.has_value()) << r.error();
   ASSERT_EQ(r->positions.size(), 6u);
   EXPECT_EQ(r->positions[1], (Vec3{2, 0, 0}));
-  EXPECT_EQ(r->positions[4], (Vec3{11, 0, 0}));
+  EXPECT_EQ(r->positions[4], (Vec3{22, 0, 0}));
   EXPECT_EQ(r->indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
 
-  const auto rotated = load_gltf(embedded(triangle_buffer(), kTrianglePrimitive,
-                                          R"([{"mesh": 0, "rotation": [0, 0, 0.70710678, 0.70710678]}])"));
-  ASSERT_TRUE(rotated.has_value());
-  EXPECT_NEAR(rotated->positions[1].y, 1.0f, 1e-6f);  // (1, 0, 0) turned about +Z
-  EXPECT_NEAR(rotated->normals[0].z, 1.0f, 1e-6f);
+  // A Z-up root turning its child upright: the child's +Z becomes +Y.
+  const auto upright = load_gltf(embedded(triangle_buffer(), kTrianglePrimitive,
+                                          R"([{"children": [1], "rotation": [-0.70710678, 0, 0, 0.70710678]},
+                                              {"mesh": 0, "translation": [0, 0, 3]}])"));
+  ASSERT_TRUE(upright.has_value()) << upright.error();
+  EXPECT_NEAR(upright->positions[0].y, 3.0f, 1e-5f);
+  EXPECT_NEAR(upright->normals[0].y, 1.0f, 1e-5f);
+
+  EXPECT_EQ(error_of("loop.gltf", embedded(triangle_buffer(), kTrianglePrimitive,
+                                           R"([{"mesh": 0, "children": [1]}, {"children": [0]}])")),
+            "glTF: node 0 is among its own parents");
+}
+
+TEST(GltfFiles, NormalsAndWindingFollowMirroredAndStretchedNodes) {
+  // Whatever the transform, the normals stay perpendicular to the triangle
+  // and on the side its counter-clockwise corners face.
+  const struct {
+    const char* what;
+    const char* nodes;
+  } cases[] = {
+      {"mirrored in x", R"([{"mesh": 0, "scale": [-1, 1, 1]}])"},
+      {"mirrored by the parent", R"([{"scale": [1, 1, -2], "children": [1]}, {"mesh": 0}])"},
+      {"stretched after a turn", R"([{"scale": [1, 1, 4], "children": [1]},
+                                     {"mesh": 0, "rotation": [0.38268343, 0, 0, 0.92387953]}])"},
+      {"mirrored and stretched", R"([{"mesh": 0, "matrix": [1,0,0,0, 0,3,0,0, 0,1,-1,0, 0,0,0,1]}])"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = load_gltf(embedded(triangle_buffer(), kTrianglePrimitive, c.nodes));
+    ASSERT_TRUE(r.has_value()) << r.error();
+    ASSERT_EQ(r->indices.size(), 3u);
+    const Vec3 p0 = r->positions[r->indices[0]];
+    const Vec3 e1 = r->positions[r->indices[1]] - p0, e2 = r->positions[r->indices[2]] - p0;
+    const Vec3 facing = normalize_or(cross(e1, e2), {});
+    for (const Vec3& n : r->normals) {
+      EXPECT_NEAR(dot(n, normalize_or(e1, {})), 0.0f, 1e-5f);
+      EXPECT_NEAR(dot(n, normalize_or(e2, {})), 0.0f, 1e-5f);
+      EXPECT_NEAR(dot(n, facing), 1.0f, 1e-5f);
+    }
+  }
 }
 
 TEST(GltfFiles, RefusalsAndTheirMessages) {
