@@ -339,7 +339,8 @@ std::string read_primitive(const tinygltf::Model& model, const tinygltf::Primiti
 }
 
 // Parses the container and merges every triangle primitive of every node
-// that names a mesh, each under its node's transform within the scene.
+// that names a mesh, each under its node's transform within the scene (a
+// skinned one as it is, in its bind pose).
 std::expected<Merged, std::string> read_gltf(std::span<const std::uint8_t> bytes) {
   tinygltf::TinyGLTF loader;
   loader.SetFsCallbacks(tinygltf::FsCallbacks{&no_file_exists, &same_path, &no_file_read, &no_file_write, nullptr});
@@ -366,7 +367,9 @@ std::expected<Merged, std::string> read_gltf(std::span<const std::uint8_t> bytes
     const tinygltf::Node& node = model.nodes[i];
     if (node.mesh < 0) continue;
     if (static_cast<std::size_t>(node.mesh) >= model.meshes.size()) throw GltfFailure{};
-    const Mat4& m = (*world)[i];
+    // A skinned mesh is placed by its joints, which in the bind pose leave
+    // its positions where they are: no node's transform applies.
+    const Mat4 m = node.skin >= 0 ? Mat4::identity() : (*world)[i];
     for (const tinygltf::Primitive& prim : model.meshes[static_cast<std::size_t>(node.mesh)].primitives) {
       if (prim.mode < 0 || prim.mode > 6) throw GltfFailure{};
       if (prim.mode != TINYGLTF_MODE_TRIANGLES) continue;

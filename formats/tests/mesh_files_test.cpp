@@ -314,6 +314,16 @@ TEST(GltfFiles, NodesPlaceTheirMeshesUnderTheirParents) {
   EXPECT_NEAR(upright->positions[0].y, 3.0f, 1e-5f);
   EXPECT_NEAR(upright->normals[0].y, 1.0f, 1e-5f);
 
+  // A skinned mesh stays in its bind pose, whatever its nodes' transforms.
+  const auto skinned = load_gltf(embedded(triangle_buffer(), kTrianglePrimitive,
+                                          R"([{"children": [1], "rotation": [-0.70710678, 0, 0, 0.70710678]},
+                                              {"mesh": 0, "skin": 0, "translation": [0, 0, 3]},
+                                              {"translation": [0, 1, 0]}],
+                                          "skins": [{"joints": [2]}])"));
+  ASSERT_TRUE(skinned.has_value()) << skinned.error();
+  EXPECT_EQ(skinned->positions[1], (Vec3{1, 0, 0}));
+  EXPECT_EQ(skinned->normals[0], (Vec3{0, 0, 1}));
+
   EXPECT_EQ(error_of("loop.gltf", embedded(triangle_buffer(), kTrianglePrimitive,
                                            R"([{"mesh": 0, "children": [1]}, {"children": [0]}])")),
             "glTF: node 0 is among its own parents");
