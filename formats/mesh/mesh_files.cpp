@@ -111,6 +111,16 @@ void planar_texcoords(TriangleMesh& mesh) {
   }
 }
 
+// Whether some triangle has corners that are not all on one line.
+bool has_area(const TriangleMesh& mesh) {
+  for (std::size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    const Vec3 p0 = mesh.positions[mesh.indices[t]];
+    const Vec3 c = cross(mesh.positions[mesh.indices[t + 1]] - p0, mesh.positions[mesh.indices[t + 2]] - p0);
+    if (c.x != 0.0f || c.y != 0.0f || c.z != 0.0f) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::expected<TriangleMesh, std::string> build_triangle_mesh(std::vector<Vec3> positions,
@@ -138,6 +148,9 @@ std::expected<TriangleMesh, std::string> load_mesh(std::string_view name, std::s
   TriangleMesh& mesh = *read;
   if (mesh.indices.empty() || mesh.positions.empty())
     return std::unexpected(std::string("the mesh has no triangles"));
+  // Points, lines and faces along one line read as triangles without area:
+  // a file of nothing else would load as an empty view.
+  if (!has_area(mesh)) return std::unexpected(std::string("the mesh has no area: its faces are only points or lines"));
   bool uniform = true;
   for (const Vec2& t : mesh.uvs) uniform = uniform && t == mesh.uvs.front();
   if (uniform) planar_texcoords(mesh);

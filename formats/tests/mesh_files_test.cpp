@@ -153,6 +153,10 @@ TEST(ObjFiles, FinishTheMeshForThePreview) {
   EXPECT_EQ(mixed->normals[3], (Vec3{0, 0, -1}));
 
   EXPECT_EQ(error_of("v.obj", "v 0 0 0\nv 1 1 1\n"), "the mesh has no triangles");
+  // Lines, points and a face along one line would draw nothing.
+  for (const char* flat : {"v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\np 3\n", "v 0 0 0\nv 1 1 0\nv 2 2 0\nf 1 2 3\n"})
+    EXPECT_EQ(error_of("flat.obj", flat), "the mesh has no area: its faces are only points or lines") << flat;
+  EXPECT_TRUE(load("one.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2\nf 1 2 3\n").has_value());
   EXPECT_EQ(error_of("n.obj", "v 0 0 nan\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"),
             "the mesh has non-finite (NaN or infinite) positions");
   EXPECT_EQ(error_of("n.obj", "v 0 0 1e39\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"),
