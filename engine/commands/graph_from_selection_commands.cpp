@@ -13,6 +13,7 @@
 
 #include "engine/commands/graph_commands.hpp"
 #include "engine/commands/node_arguments.hpp"
+#include "engine/document_walks.hpp"
 #include "engine/edit_transaction.hpp"
 #include "engine/item_names.hpp"
 
@@ -74,6 +75,34 @@ std::expected<void, EngineError> wire(Graph& g, NodeId from, std::string_view fr
   return {};
 }
 
+// True when `f` has a getter of the variable `id`.
+bool reads_variable(const FunctionGraph& f, std::string_view id) {
+  return std::ranges::any_of(f.nodes, [&](const FunctionNode& n) {
+    const std::string* name = n.value ? n.value->as_text() : nullptr;
+    return n.op.starts_with("get_") && name != nullptr && *name == id;
+  });
+}
+
+// True when `node` reads the graph input `id`: a binding, or a getter in a
+// parameter or base-parameter function, a function value or a function of
+// its pattern graph.
+bool node_reads_input(const Node& node, std::string_view id) {
+  auto in_function = [&](const auto& entry) { return reads_variable(entry.second, id); };
+  if (std::ranges::any_of(node.bindings, [&](const auto& b) { return b.second == id; }) ||
+      std::ranges::any_of(node.functions, in_function) || std::ranges::any_of(node.base.functions, in_function))
+    return true;
+  bool found = false;
+  for (const auto& [name, value] : node.params) {
+    if (const FunctionGraph* f = value.as_function(); f != nullptr && reads_variable(*f, id)) return true;
+    pattern_function_graphs(value.as_pattern_graph(), [&](const FunctionGraph& f) {
+      found = reads_variable(f, id);
+      return !found;
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result handle_graph_create_from_selection(Session& session, const Json& json) {
@@ -104,6 +133,15 @@ Result handle_graph_create_from_selection(Session& session, const Json& json) {
       else if (to_in) entering.push_back(c);
       else if (from_in) leaving.push_back(c);
     }
+    // The graph inputs the moved nodes read become inputs of the new graph,
+    // each driven by the input of the same id through the instance, so the
+    // nodes see the values they saw before.
+    std::vector<std::string> passed;
+    for (const ExposedParameter& e : source.exposed)
+      if (std::ranges::any_of(sub.nodes, [&](const Node& n) { return node_reads_input(n, e.id); })) {
+        sub.exposed.push_back(e);
+        passed.push_back(e.id);
+      }
     const Placement at = place_around(source, moved);
 
     // Inputs: one per entering wire.
@@ -138,6 +176,7 @@ Result handle_graph_create_from_selection(Session& session, const Json& json) {
     auto instance = g.add_node("graph_instance", {at.left, at.top});
     if (!instance) return std::unexpected(EngineError(instance.error()));
     g.find_node(*instance)->params.insert_or_assign("graph", Value::of_text(name));
+    for (const std::string& id : passed) g.find_node(*instance)->bindings.insert_or_assign(id, id);
     for (const auto& [from, port] : inputs)
       if (auto r = wire(g, from.node, from.port, *instance, port); !r) return std::unexpected(std::move(r.error()));
     for (const Connection& c : leaving)

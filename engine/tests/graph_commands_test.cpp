@@ -9,6 +9,7 @@
 #include "core/json.hpp"
 #include "engine/commands/graph_commands.hpp"
 #include "engine/session.hpp"
+#include "eval/tests/eval_fixtures.hpp"
 
 namespace olv {
 namespace graph_commands_test {
@@ -309,6 +310,41 @@ TEST(GraphFromSelection, SharedPortsAndFanOut) {
   const std::vector<Connection> outer{{1, "output", 6, "input_1"}, {1, "output", 6, "input_2"},
                                       {6, "output_1", 3, "source"}, {6, "output_1", 4, "source"}};
   EXPECT_EQ(graph(s, 0).connections, outer);
+}
+
+TEST(GraphFromSelection, NodesReadingGraphInputsCookAsBefore) {
+  // G: uniform (colour bound to input "tint") -> levels (its "in_low"
+  // set by a function of input "low") -> output; input "unused" is read by none.
+  PackageDocument doc("p");
+  Graph g = eval_test::small_graph("G", 4);
+  const NodeId u = test::add(g, "uniform");
+  g.find_node(u)->bindings.emplace("color", "tint");
+  const NodeId l = test::add(g, "levels");
+  g.find_node(l)->functions.emplace("in_low", FunctionGraph::from_variable("low", TypeCode::Float4));
+  const NodeId out = test::add(g, "output");
+  eval_test::wire(g, u, "output", l, "input");
+  eval_test::wire(g, l, "output", out, "input");
+  g.exposed = {{.id = "tint", .default_value = Value::of_color({0.2f, 0.4f, 0.6f, 1.0f})},
+               {.id = "low", .default_value = Value::of_float4({0.0f, 0.0f, 0.0f, 0.0f})},
+               {.id = "unused", .default_value = Value::of_float(0.0f)}};
+  g.inputs.insert_or_assign("low", Value::of_float4({0.1f, 0.1f, 0.1f, 0.0f}));
+  doc.graphs.push_back(std::move(g));
+  Session s(std::move(doc), std::make_shared<SbsLibrary>());
+  auto shown = [&] { return eval_test::output_image(s.cook_active_graph(), out).texel(0, 0, false); };
+  const auto before = shown();
+
+  ASSERT_EQ(run(s, handle_graph_create_from_selection, R"({"ids": [1, 2]})"), R"({"graph":"Sub_graph","instance":4})");
+  std::vector<std::string> passed;
+  for (const ExposedParameter& e : graph(s, 1).exposed) passed.push_back(e.id);
+  EXPECT_EQ(passed, (std::vector<std::string>{"tint", "low"}));
+  const Node* instance = graph(s, 0).find_node(4);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(instance->bindings, (std::map<std::string, std::string, std::less<>>{{"low", "low"}, {"tint", "tint"}}));
+  EXPECT_EQ(shown(), before);
+  // The outer input still drives the moved nodes.
+  s.package.document.graphs[0].inputs.insert_or_assign("tint", Value::of_color({0.8f, 0.4f, 0.6f, 1.0f}));
+  s.document_changed();
+  EXPECT_NE(shown(), before);
 }
 
 TEST(GraphFromSelection, Refusals) {
