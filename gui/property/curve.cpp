@@ -95,19 +95,27 @@ std::optional<std::vector<CurvePoint>> curve_editor(tk::Ui& ui, std::string_view
     const std::optional<std::size_t> pressed = origin ? hit_at(*origin) : hit;
     drag.dragging = pressed.has_value();
     drag.index = pressed.value_or(0);
+    drag.sent.reset();
   }
   if (r.dragged && p && drag.dragging) {
     std::vector<CurvePoint> copy = points;
     const float x = clamp01((p->x - left) / w), y = clamp01((bottom - p->y) / h);
-    if (drag.index < copy.size()) {
-      CurvePoint& moved = copy[drag.index];
-      const bool end = drag.index == 0 || drag.index + 1 == copy.size();
+    // Once the document holds the point as last sent, it is the dragged one
+    // wherever the sort put it: past a neighbour it changes places.
+    std::size_t index = drag.index;
+    if (drag.sent)
+      if (auto it = std::find(points.begin(), points.end(), *drag.sent); it != points.end())
+        index = static_cast<std::size_t>(it - points.begin());
+    if (index < copy.size()) {
+      CurvePoint& moved = copy[index];
+      const bool end = index == 0 || index + 1 == copy.size();
       const float dx = end ? 0.f : x - moved.x, dy = y - moved.y;
       // Handles are absolute positions: they travel with their point.
       if (moved.left) moved.left = Float2{(*moved.left)[0] + dx, (*moved.left)[1] + dy};
       if (moved.right) moved.right = Float2{(*moved.right)[0] + dx, (*moved.right)[1] + dy};
       moved.y = y;
       if (!end) moved.x = x;
+      drag.sent = moved;
     }
     sort_curve_points(copy);
     result = std::move(copy);

@@ -23,7 +23,8 @@ namespace olv::gui {
 
 struct CurveEditorDrag {
   bool dragging = false;
-  std::size_t index = 0;
+  std::size_t index = 0;               // under the press
+  std::optional<CurvePoint> sent{};    // the dragged point as last sent
 };
 
 inline constexpr float kCurveMaxWidth = 240.f;

@@ -701,5 +701,26 @@ TEST(GradientEditor, KeysAreHitWithinSevenPointsAndTheLastKeyStays) {
   EXPECT_FALSE(f.result.has_value());
 }
 
+// The document takes each edit before the next frame, as the app's
+// commands do: an editor's drag state must follow the list it gets back.
+TEST(CurveEditor, APointDraggedPastItsNeighbourStaysTheDraggedPoint) {
+  CurveFixture f;
+  f.points = {{0.f, 0.f, std::nullopt, std::nullopt},
+              {0.25f, 0.25f, std::nullopt, std::nullopt},
+              {0.5f, 0.5f, std::nullopt, std::nullopt},
+              {1.f, 1.f, std::nullopt, std::nullopt}};
+  const tk::testing::UiFn applied = [&f](tk::Context& ctx) {
+    f.ui(ctx);
+    if (f.result) f.points = *std::exchange(f.result, std::nullopt);
+  };
+  f.h.step(applied);
+  f.h.run(tk::testing::script::drag(f.at(0.25f, 0.25f), f.at(0.75f, 0.25f), 8), applied);
+  ASSERT_EQ(f.points.size(), 4u);
+  EXPECT_FLOAT_EQ(f.points[1].x, 0.5f);
+  EXPECT_FLOAT_EQ(f.points[1].y, 0.5f);
+  EXPECT_NEAR(f.points[2].x, 0.75f, 1e-4);
+  EXPECT_NEAR(f.points[2].y, 0.25f, 1e-4);
+}
+
 }  // namespace properties_panel_test
 }  // namespace olv::gui
