@@ -92,9 +92,10 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
   painter.rect_stroke(tk::Rect{{left, top}, {left + w, top + kGradientStripHeight}}, tk::CornerRadius::same(2.f),
                       tk::Stroke{1.f, theme.colors[slot::border]});
 
-  std::size_t selected = ctx.data().get<GradientEditorSelection>(key_id)
-                             ? ctx.data().get<GradientEditorSelection>(key_id)->index
-                             : 0;
+  GradientEditorSelection state = ctx.data().get<GradientEditorSelection>(key_id)
+                                      ? *ctx.data().get<GradientEditorSelection>(key_id)
+                                      : GradientEditorSelection{};
+  std::size_t& selected = state.index;
   std::optional<tk::Vec2> p = r.interact_pointer_pos;
   if (!p) p = ctx.input().pointer().hover_pos();
   auto hit_at = [&](tk::Vec2 q) {
@@ -126,8 +127,13 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
   }
 
   std::optional<std::vector<GradientKey>> result;
-  if (r.drag_started && hit != kNoKey) selected = hit;
-  if (r.dragged && p && hit != kNoKey) {
+  if (r.drag_started) {
+    state.dragging = hit != kNoKey;
+    if (state.dragging) selected = hit;
+  }
+  // The key follows the pointer from the press to the release, even when a
+  // quick move leaves it more than a hit's width behind.
+  if (r.dragged && p && state.dragging) {
     std::vector<GradientKey> copy = keys;
     if (selected < copy.size()) {
       copy[selected].pos = clamp_unit((p->x - left) / w);
@@ -163,7 +169,8 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
     selected = 0;
     result = std::move(copy);
   }
-  ctx.data().insert(key_id, GradientEditorSelection{selected});
+  if (r.drag_stopped) state.dragging = false;
+  ctx.data().insert(key_id, state);
   if (selected < keys.size()) gradient_key_row(ui, keys[selected], theme, id, result, keys, selected);
   return result;
 }

@@ -6,7 +6,9 @@
 // - A key is hit when its x lies closer than 7 points to the pointer's
 //   (whatever the height; the earlier key on a tie).
 // - A press on a key selects it; dragging moves the selected key to the
-//   pointer (0..1), re-sorts by position and keeps it selected.
+//   pointer (0..1), re-sorts by position and keeps it selected, however far
+//   the pointer leaves the key in a frame. A drag begun off the keys moves
+//   none.
 // - A click on empty strip adds a key there with the gradient's colour,
 //   midpoint 0.5, and selects it.
 // - A secondary click on a key removes it, while two or more remain, and
@@ -26,6 +28,7 @@ namespace olv::gui {
 
 struct GradientEditorSelection {
   std::size_t index = 0;
+  bool dragging = false;  // a drag that began on a key, until its release
 };
 
 inline constexpr float kGradientMaxWidth = 260.f;

@@ -722,5 +722,30 @@ TEST(CurveEditor, APointDraggedPastItsNeighbourStaysTheDraggedPoint) {
   EXPECT_NEAR(f.points[2].y, 0.25f, 1e-4);
 }
 
+TEST(GradientEditor, AQuickDragCarriesItsKeyToTheReleaseAndADragOffTheKeysMovesNone) {
+  GradientFixture f;
+  f.keys.insert(f.keys.begin() + 1, GradientKey{0.25f, {0.5f, 0.f, 0.f, 1.f}, 0.5f});
+  const tk::testing::UiFn applied = [&f](tk::Context& ctx) {
+    f.ui(ctx);
+    if (f.result) f.keys = *std::exchange(f.result, std::nullopt);
+  };
+  f.h.step(applied);
+  // 32 points a frame, far more than a key's hit width, and on past the
+  // strip's end.
+  f.h.run(tk::testing::script::drag(f.at(0.25f), f.at(0.75f), 4), applied);
+  ASSERT_EQ(f.keys.size(), 3u);
+  EXPECT_NEAR(f.keys[1].pos, 0.75f, 1e-4);
+  f.h.run(tk::testing::script::drag(f.at(0.75f), f.at(1.5f), 2), applied);
+  EXPECT_FLOAT_EQ(f.keys[1].pos, 1.f);  // the stable sort keeps it before the white key
+  EXPECT_FLOAT_EQ(f.keys[1].color[0], 0.5f);
+  EXPECT_TRUE(f.h.find_text("Key at 1.00").has_value());
+
+  // From empty strip across the black key: the keys stay where they are.
+  const std::vector<GradientKey> before = f.keys;
+  f.h.run(tk::testing::script::drag(f.at(0.5f), f.at(-0.2f), 6), applied);
+  ASSERT_EQ(f.keys.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(f.keys[i].pos, before[i].pos) << i;
+}
+
 }  // namespace properties_panel_test
 }  // namespace olv::gui
