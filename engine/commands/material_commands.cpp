@@ -63,19 +63,34 @@ std::optional<std::string> text_variable(const char* name) {
   return std::string(value);
 }
 
-// Reads and decodes the `inputs` images; an input that is no sRGB colour
-// usage is taken as linear.
-std::expected<std::map<std::string, Image, std::less<>>, EngineError> read_input_images(const Json* arg) {
+// Whether the picture given for an image input holds sRGB-encoded colour.
+// A grey input is read as stored. A colour input is a colour picture, as
+// graph.input.bind takes a preview by default, unless its identifier names a
+// usage that holds data (ASCII case ignored: "Height") or a normal map
+// ("normal_top"): those are read as stored too.
+bool input_uses_srgb(std::string_view identifier, std::string_view kind) {
+  if (kind != "color") return false;
+  const Usage usage = Usage::from_name_ignore_case(identifier);
+  if (usage.index != Usage::any_index) return usage_uses_srgb(usage.identifier());
+  return !ascii_lower(identifier).contains("normal");
+}
+
+// Reads and decodes the `inputs` images for the image inputs of `graph`.
+std::expected<std::map<std::string, Image, std::less<>>, EngineError> read_input_images(const Json* arg,
+                                                                                        const Graph& graph) {
   std::map<std::string, Image, std::less<>> images;
   const JsonObject* inputs = arg != nullptr ? arg->if_object() : nullptr;
   if (inputs == nullptr) return images;
+  const std::vector<ImageInput> listed = list_image_inputs(graph);
   for (const auto& [key, value] : *inputs) {
     const JsonString* path = value.if_string();
     if (path == nullptr) return fail(kExportMaterial, "inputs." + key + " must be an image path");
+    const auto input = std::ranges::find(listed, key.view(), &ImageInput::identifier);
     auto bytes = read_regular_file(std::filesystem::path(*path));
     if (!bytes) return fail(kExportMaterial, *path + ": " + os_error_text(bytes.error()));
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    auto image = decode_resource_image(data, !usage_uses_srgb(key));
+    const bool srgb = input != listed.end() && input_uses_srgb(input->identifier, input->kind);
+    auto image = decode_resource_image(data, !srgb);
     if (!image) return std::unexpected(EngineError(FormatError::image(std::move(image.error()))));
     images.insert_or_assign(key, std::move(*image));
   }
@@ -213,7 +228,7 @@ std::expected<Json, EngineError> handle_file_export_material(Session& session, c
 
   auto options = parse_material_export_options(session, *args, kExportMaterial);
   if (!options) return std::unexpected(std::move(options.error()));
-  auto images = read_input_images(args->inputs);
+  auto images = read_input_images(args->inputs, std::as_const(session.package.document.graphs)[options->graph]);
   if (!images) return std::unexpected(std::move(images.error()));
   options->images = std::move(*images);
 

@@ -14,6 +14,9 @@
 #include "engine/session.hpp"
 #include "engine/tests/package_fixtures.hpp"
 #include "eval/ports.hpp"
+#include "formats/archive/entry_reading.hpp"
+#include "formats/archive/zip.hpp"
+#include "formats/codecs/export_image.hpp"
 #include "formats/codecs/resource_image.hpp"
 #include "formats/material/portable_material.hpp"
 #include "formats/sbs/package_reader.hpp"
@@ -327,6 +330,59 @@ TEST(MaterialExport, ArgumentAndInputFailuresWriteNothing) {
       << message;
   EXPECT_EQ(std::ranges::count(message, ','), 46);
   EXPECT_FALSE(fs::exists(out));
+}
+
+// A picture given for an image input comes out in the map it feeds as it went
+// in: colour pictures are decoded from sRGB whatever their input is called,
+// data and normals are taken as stored.
+TEST(MaterialExport, InputPicturesKeepTheirEncodingInTheMaps) {
+  struct Case {
+    const char* input;
+    const char* def;
+    std::uint32_t usage;
+    const char* map;
+  };
+  const std::vector<Case> cases = {
+      {"basecolor", "input_color", kBaseColor, "maps/baseColor.png"},  // not the usage's exact spelling
+      {"picture", "input_color", 6, "maps/emissive.png"},              // named for no usage
+      {"normal_top", "input_color", kNormal, "maps/normal.png"},
+      {"Height", "input_color", kHeight, "maps/height.png"},
+      {"mask", "input_grayscale", 2, "maps/roughness.png"},
+  };
+  PackageDocument doc("inputs");
+  Graph g("Filter");
+  g.size = {4, 4};
+  for (const Case& c : cases) {
+    const NodeId in = *g.add_node(c.def, {0.0f, 0.0f});
+    g.find_node(in)->params["identifier"] = Value::of_text(c.input);
+    add_output(g, c.input, c.usage, in);
+  }
+  doc.graphs.push_back(std::move(g));
+  Session s = sample_session(std::move(doc));
+
+  // An RGB picture of 8-bit samples of 128.
+  TempFolder t;
+  const float stored = 128.0f / 255.0f;
+  auto png = encode_export_image(new_filled_image(4, 4, true, Rgba{stored, stored, stored, 1.0f}), "png", false, false);
+  ASSERT_TRUE(png);
+  const std::string picture = t.write("picture.png", *png);
+  JsonObject inputs;
+  for (const Case& c : cases) inputs.insert_or_assign(c.input, Json(picture));
+  const std::string out = t / "filter.olvmat";
+  const auto r = handle_file_export_material(s, args({{"path", Json(out)}, {"inputs", Json(std::move(inputs))}}));
+  ASSERT_TRUE(r) << error_text(r);
+
+  const std::vector<std::uint8_t> bytes = to_bytes(test::read_text(out));
+  auto archive = ZipReader::open(bytes);
+  ASSERT_TRUE(archive) << archive.error();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    auto map = read_archive_entry_limited(*archive, c.map, 1 << 20);
+    ASSERT_TRUE(map) << map.error().display();
+    auto image = decode_resource_image(*map, true);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_NEAR(image->texel(0, 0, false)[0], stored, 0.5f / 255.0f);
+  }
 }
 
 TEST(MaterialExport, ImageInputsAreListedOncePerIdentifier) {
