@@ -75,7 +75,7 @@ bool input_uses_srgb(std::string_view identifier, std::string_view kind) {
   return !ascii_lower(identifier).contains("normal");
 }
 
-// Reads and decodes the `inputs` images for the image inputs of `graph`.
+// Reads and decodes the `inputs` images, each for an image input of `graph`.
 std::expected<std::map<std::string, Image, std::less<>>, EngineError> read_input_images(const Json* arg,
                                                                                         const Graph& graph) {
   std::map<std::string, Image, std::less<>> images;
@@ -86,10 +86,11 @@ std::expected<std::map<std::string, Image, std::less<>>, EngineError> read_input
     const JsonString* path = value.if_string();
     if (path == nullptr) return fail(kExportMaterial, "inputs." + key + " must be an image path");
     const auto input = std::ranges::find(listed, key.view(), &ImageInput::identifier);
+    if (input == listed.end()) return fail(kExportMaterial, "no image input `" + key + "`");
     auto bytes = read_regular_file(std::filesystem::path(*path));
     if (!bytes) return fail(kExportMaterial, *path + ": " + os_error_text(bytes.error()));
     const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
-    const bool srgb = input != listed.end() && input_uses_srgb(input->identifier, input->kind);
+    const bool srgb = input_uses_srgb(input->identifier, input->kind);
     auto image = decode_resource_image(data, !srgb);
     if (!image) return std::unexpected(EngineError(FormatError::image(std::move(image.error()))));
     images.insert_or_assign(key, std::move(*image));

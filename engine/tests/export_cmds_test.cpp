@@ -306,8 +306,13 @@ TEST(MaterialExport, ArgumentAndInputFailuresWriteNothing) {
        "`file.exportMaterial`: inputs.mask must be an image path"},
       {"input unreadable", args({{"path", Json(out)}, {"inputs", args({{"mask", Json(t / "none.png")}})}}),
        "`file.exportMaterial`: " + (t / "none.png") + ": No such file or directory (os error 2)"},
+      {"unknown input", args({{"path", Json(out)}, {"inputs", args({{"maks", Json(text_file)}})}}),
+       "`file.exportMaterial`: no image input `maks`"},
   };
-  Session s = sample_session();
+  PackageDocument with_mask = sample_package();
+  Graph& masked = with_mask.graphs[0];
+  masked.find_node(*masked.add_node("input_grayscale", {0.0f, 0.0f}))->params["identifier"] = Value::of_text("mask");
+  Session s = sample_session(std::move(with_mask));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(error_text(handle_file_export_material(s, c.arguments)), c.message);
