@@ -215,10 +215,22 @@ std::expected<void, EngineError> add_package_from_bytes(Session& session, std::s
     // The source travels inside the archive: it has no folder to follow links from.
     auto read = read_sbs_package(material->source, "source.sbs", package_resource_loader("source.sbs", std::nullopt, {}));
     if (!read) return std::unexpected(EngineError(std::move(read.error())));
-    const std::optional<GraphRef> graph = read->document.find_graph(material->manifest.graph);
-    if (auto added = session.add_package(std::move(read->document), std::nullopt); !added) return added;
+    PackageDocument& document = read->document;
+    // The packages its graphs instance are named as they were where it was
+    // exported from, and are loaded as an opened package's are.
+    if (session.package_open) {
+      for (const auto& [key, shared] : session.package.document.dependencies)
+        document.dependencies.try_emplace(key, shared);
+    }
+    std::vector<std::string> warnings = std::move(read->warnings);
+    std::vector<std::string> more = load_package_dependencies(document, loader);
+    warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    const std::optional<GraphRef> graph = document.find_graph(material->manifest.graph);
+    if (auto added = session.add_package(std::move(document), std::nullopt); !added) return added;
     session.package.active_graph = graph ? graph->index : 0;
     session.assign_active_graph_material();
+    for (const std::string& w : warnings) session.log_message("Warning: " + w);
+    session.package.warnings = std::move(warnings);
     return {};
   }
 

@@ -173,6 +173,29 @@ TEST(FileOpen, PortableMaterialOpensItsSourceWithTheManifestGraphActive) {
   EXPECT_EQ(s.package.material_assignment.graph, std::optional<std::size_t>(1));
 }
 
+// The source's instances name packages where the material was made; those
+// still there are loaded, the others are warned about.
+TEST(FileOpen, PortableMaterialLoadsThePackagesItsSourceInstances) {
+  TempFolder t;
+  const std::string dep = t.write("lib/dep.sbs", test::sbs_text(test::package_using("Dep", {})));
+  const std::string gone = t / "lib/gone.sbs";
+  Manifest m;
+  m.format = std::string(kMaterialFormat);
+  m.version = kMaterialVersion;
+  m.graph = "g";
+  const std::string text = test::sbs_text(test::package_using("Main", {dep, gone}));
+  auto bytes = write_portable_material(m, {}, std::vector<std::uint8_t>(text.begin(), text.end()));
+  ASSERT_TRUE(bytes);
+  const std::string path = t.write("m.olvmat", *bytes);
+  Session s = new_session();
+  auto opened = handle_file_open(s, args({{"path", Json(path)}}));
+  ASSERT_TRUE(opened) << error_text(opened);
+  EXPECT_TRUE(s.package.document.dependencies.contains(dep));
+  ASSERT_EQ(s.package.warnings.size(), 1u);
+  EXPECT_TRUE(s.package.warnings[0].starts_with("Could not resolve " + gone)) << s.package.warnings[0];
+  EXPECT_EQ(opened->get("warnings")->if_array()->size(), 1u);
+}
+
 TEST(FileOpen, AtMost64Packages) {
   TempFolder t;
   const std::string path = t.write("p.sbs", test::sbs_text(chain_package()));
