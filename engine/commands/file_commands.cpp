@@ -203,6 +203,23 @@ std::expected<PackageRead, EngineError> read_package_bytes(std::span<const std::
 
 namespace {
 
+// Loads the packages `document` instances, sharing those the active package
+// has loaded already; returns the reader's warnings and the loading's.
+std::vector<std::string> load_dependencies(const Session& session, PackageDocument& document,
+                                           std::vector<std::string> warnings, const ReferenceLoader& loader) {
+  if (session.package_open)
+    for (const auto& [key, shared] : session.package.document.dependencies) document.dependencies.try_emplace(key, shared);
+  std::vector<std::string> more = load_package_dependencies(document, loader);
+  warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  return warnings;
+}
+
+// The warnings of the package just opened, in the log and on the package.
+void keep_warnings(Session& session, std::vector<std::string> warnings) {
+  for (const std::string& w : warnings) session.log_message("Warning: " + w);
+  session.package.warnings = std::move(warnings);
+}
+
 // Adds the package read from `bytes` as the active one: `read_path` names
 // it to the readers, `path_kept` is the path it keeps (none: it has no file).
 std::expected<void, EngineError> add_package_from_bytes(Session& session, std::span<const std::uint8_t> bytes,
@@ -218,36 +235,24 @@ std::expected<void, EngineError> add_package_from_bytes(Session& session, std::s
     PackageDocument& document = read->document;
     // The packages its graphs instance are named as they were where it was
     // exported from, and are loaded as an opened package's are.
-    if (session.package_open) {
-      for (const auto& [key, shared] : session.package.document.dependencies)
-        document.dependencies.try_emplace(key, shared);
-    }
-    std::vector<std::string> warnings = std::move(read->warnings);
-    std::vector<std::string> more = load_package_dependencies(document, loader);
-    warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    std::vector<std::string> warnings = load_dependencies(session, document, std::move(read->warnings), loader);
     const std::optional<GraphRef> graph = document.find_graph(material->manifest.graph);
     if (auto added = session.add_package(std::move(document), std::nullopt); !added) return added;
     session.package.active_graph = graph ? graph->index : 0;
     session.assign_active_graph_material();
-    for (const std::string& w : warnings) session.log_message("Warning: " + w);
-    session.package.warnings = std::move(warnings);
+    keep_warnings(session, std::move(warnings));
     return {};
   }
 
   auto read = read_package_bytes(bytes, read_path, where, loader);
   if (!read) return std::unexpected(std::move(read.error()));
   PackageDocument& document = read->document;
-  if (session.package_open)
-    for (const auto& [key, shared] : session.package.document.dependencies) document.dependencies.try_emplace(key, shared);
   const bool reader_warned = !read->warnings.empty();
-  std::vector<std::string> warnings = std::move(read->warnings);
-  std::vector<std::string> more = load_package_dependencies(document, loader);
-  warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+  std::vector<std::string> warnings = load_dependencies(session, document, std::move(read->warnings), loader);
 
   std::optional<std::string> stored = reader_warned ? std::nullopt : std::move(path_kept);
   if (auto added = session.add_package(std::move(document), std::move(stored)); !added) return added;
-  for (const std::string& w : warnings) session.log_message("Warning: " + w);
-  session.package.warnings = std::move(warnings);
+  keep_warnings(session, std::move(warnings));
   return {};
 }
 
