@@ -208,7 +208,8 @@ namespace {
 std::vector<std::string> load_dependencies(const Session& session, PackageDocument& document,
                                            std::vector<std::string> warnings, const ReferenceLoader& loader) {
   if (session.package_open)
-    for (const auto& [key, shared] : session.package.document.dependencies) document.dependencies.try_emplace(key, shared);
+    for (const auto& [key, shared] : session.package.document.dependencies)
+      document.dependencies.try_emplace(key, shared);
   std::vector<std::string> more = load_package_dependencies(document, loader);
   warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   return warnings;

@@ -62,8 +62,11 @@ AppHarness window_of(tk::Vec2 size) {
   return AppHarness{Session{PackageDocument("p"), std::make_shared<SbsLibrary>()}, state, size};
 }
 
-TEST(PanelToolbars, EveryControlInsideItsPanelInTheSmallestWindow) {
-  AppHarness h = window_of({960.f, 640.f});
+// Calls check(edges of the row's panel, the panel's tab, the control) for
+// every control of every row, in a window of `size` after a few frames.
+template <class Check>
+void each_control(tk::Vec2 size, Check check) {
+  AppHarness h = window_of(size);
   h.run(4);
   const std::vector<tk::AccessNode>& nodes = h.toolkit().access().nodes;
   for (const ToolbarRow& row : kRows) {
@@ -71,36 +74,34 @@ TEST(PanelToolbars, EveryControlInsideItsPanelInTheSmallestWindow) {
     const std::optional<std::array<float, 2>> edges = panel_edges(nodes, row.tab);
     ASSERT_TRUE(edges.has_value());
     const tk::AccessNode* tab = find_node(nodes, tk::AccessRole::Tab, row.tab);
-    for (std::string_view label : row.controls) {
-      SCOPED_TRACE(label);
-      const tk::AccessNode* n = find_node(nodes, row.role, label);
-      ASSERT_NE(n, nullptr);
-      EXPECT_GE(n->rect.min.x, (*edges)[0]);
-      EXPECT_LE(n->rect.max.x, (*edges)[1]);
-      EXPECT_GE(n->rect.min.y, tab->rect.max.y);
-      EXPECT_LE(n->rect.max.y, 640.f);
-    }
-  }
-}
-
-TEST(PanelToolbars, EachRowIsOneLineInTheDefaultWindow) {
-  AppHarness h = window_of({1600.f, 960.f});
-  h.run(4);
-  const std::vector<tk::AccessNode>& nodes = h.toolkit().access().nodes;
-  for (const ToolbarRow& row : kRows) {
-    SCOPED_TRACE(row.tab);
-    const std::optional<std::array<float, 2>> edges = panel_edges(nodes, row.tab);
-    ASSERT_TRUE(edges.has_value());
     std::optional<float> centre;
     for (std::string_view label : row.controls) {
       SCOPED_TRACE(label);
       const tk::AccessNode* n = find_node(nodes, row.role, label);
       ASSERT_NE(n, nullptr);
-      EXPECT_LE(n->rect.max.x, (*edges)[1]);
       if (!centre) centre = n->rect.center().y;
-      EXPECT_FLOAT_EQ(n->rect.center().y, *centre);
+      check(*edges, *tab, *n, *centre);
     }
   }
+}
+
+TEST(PanelToolbars, EveryControlInsideItsPanelInTheSmallestWindow) {
+  each_control({960.f, 640.f}, [](std::array<float, 2> edges, const tk::AccessNode& tab, const tk::AccessNode& n,
+                                  float) {
+    EXPECT_GE(n.rect.min.x, edges[0]);
+    EXPECT_LE(n.rect.max.x, edges[1]);
+    EXPECT_GE(n.rect.min.y, tab.rect.max.y);
+    EXPECT_LE(n.rect.max.y, 640.f);
+  });
+}
+
+// The row's first control gives the centre line every other one lies on.
+TEST(PanelToolbars, EachRowIsOneLineInTheDefaultWindow) {
+  each_control({1600.f, 960.f}, [](std::array<float, 2> edges, const tk::AccessNode&, const tk::AccessNode& n,
+                                   float centre) {
+    EXPECT_LE(n.rect.max.x, edges[1]);
+    EXPECT_FLOAT_EQ(n.rect.center().y, centre);
+  });
 }
 
 }  // namespace panel_toolbars_test
