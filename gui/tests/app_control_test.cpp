@@ -209,9 +209,21 @@ TEST(ControlMethods, UiSetPatchesTheStateAndRepairsCameras) {
 }
 
 TEST(ControlMethods, ViewScreenshotsNeedADrawnView) {
-  AppHarness h;
+  // The 2D view draws the output node's 2 x 1 cooked image.
+  PackageDocument doc("p");
+  Graph g("g");
+  (void)g.add_node("output", {0.f, 0.f});
+  doc.graphs.push_back(std::move(g));
+  Session session(std::move(doc), std::make_shared<SbsLibrary>());
+  session.cook_pending = false;
+  NodeResult cooked;
+  cooked.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{
+      Image::from_pixel_fn(2, 1, true, [](std::uint32_t x, std::uint32_t) { return Rgba{1.f, 0.f, 0.f, 1.f - x}; })});
+  cooked.key = 7;
+  session.cook_result.nodes.insert_or_assign(NodeId{1}, std::move(cooked));
+  AppHarness h(std::move(session), UiState{});
   EXPECT_EQ(error_of(h.call("view.screenshot")), "that view has not drawn anything yet");
-  h.app().view2d_image = ViewImage{2, 1, {255, 0, 0, 255, 0, 0, 255, 255}};
+  ASSERT_TRUE(h.app().view2d_image);
   // Only "2d" exactly names the 2D view.
   EXPECT_EQ(error_of(h.call("view.screenshot", parse(R"({"view":"2D"})"))), "that view has not drawn anything yet");
   std::optional<Json> shot = h.call("view.screenshot", parse(R"({"view":"2d"})"));

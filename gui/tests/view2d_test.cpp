@@ -196,6 +196,42 @@ TEST(View2dPanel, WithoutAnImageShowsThePlaceholderAndAnEmptyTitle) {
   EXPECT_FALSE(app.view2d_image);
 }
 
+// The kept pixels are the view's screenshot: once the view shows no image
+// they are gone, and an image shown again under the same key is kept again.
+TEST(View2dPanel, KeptPixelsFollowWhetherAnImageIsShown) {
+  AppHarness h(session_showing(flat_colour(3, 1, {1.f, 0.f, 0.f, 1.f})), UiState{});
+  OlvenicApp& app = h.app();
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  const auto uploads = [&] {
+    std::size_t n = 0;
+    for (const tk::TextureUpload& u : h.toolkit().output().textures_delta.set) n += u.name == "view2d";
+    return n;
+  };
+  h.toolkit().step(ui);
+  ASSERT_TRUE(app.view2d_image);
+  const NodeResult cooked = app.session.cook_result.nodes.at(1);
+
+  // The shown node's result dropped, then back under the same key.
+  app.session.cook_result.nodes.erase(1);
+  h.toolkit().step(ui);
+  EXPECT_TRUE(h.toolkit().find_text("Click a node to show it here"));
+  EXPECT_FALSE(app.view2d_image);
+  app.session.cook_result.nodes.insert_or_assign(1, cooked);
+  h.toolkit().step(ui);
+  EXPECT_EQ(uploads(), 1u);
+  ASSERT_TRUE(app.view2d_image);
+  EXPECT_EQ(app.view2d_image->rgba, (std::vector<std::uint8_t>{255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255}));
+
+  // The shown node deleted, with nothing else to show.
+  app.session.package.document.graphs[0].remove_nodes({NodeId{1}});
+  h.toolkit().step(ui);
+  EXPECT_TRUE(h.toolkit().find_text("Click a node to show it here"));
+  EXPECT_FALSE(app.view2d_image);
+}
+
 TEST(View2dPanel, ShowsTheOutputWithItsStatusAndUploadsOnlyOnKeyChanges) {
   AppHarness h(session_showing(flat_colour(4, 2, {0.5f, 0.5f, 0.5f, 1.f})), UiState{});
   OlvenicApp& app = h.app();

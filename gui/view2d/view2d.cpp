@@ -202,7 +202,8 @@ std::uint32_t histogram_channels(const Image& image, std::string_view channel) {
 void refresh_view2d_texture(OlvenicApp& app, tk::Context& ctx, const Image& image, std::uint64_t key,
                             std::uint32_t max_side) {
   View2dCache& cache = app.view2d;
-  if (cache.texture && cache.texture_key == key) return;
+  // No kept pixels: the view showed no image since the texture was made.
+  if (cache.texture && cache.texture_key == key && app.view2d_image) return;
   const View2dState& state = app.session.package.view_2d;
   const std::string& channel = state.channel;
   const std::uint32_t w = image.width(), h = image.height();
@@ -428,6 +429,9 @@ void view2d_panel(OlvenicApp& app, tk::Ui& ui) {
 
   const View2dImage shown = app.session.view_2d_image();
   if (!shown.image) {
+    // The view's screenshot is what it shows: no image now, not the last
+    // one drawn (of a node since deleted, a cook dropped, another package).
+    app.view2d_image.reset();
     draw_placeholder(ui, palette);
     return;
   }

@@ -40,7 +40,7 @@ struct View2dHistogram {
 
 // What the 2D view keeps between frames (never persisted). The kept
 // display pixels live in the application's `view2d_image`, which the
-// view's screenshot returns.
+// view's screenshot returns; a frame that shows no image empties it.
 struct View2dCache {
   std::uint64_t texture_key = 0;
   std::optional<vrell::tk::TextureId> texture;
