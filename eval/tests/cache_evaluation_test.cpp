@@ -76,8 +76,8 @@ TEST_F(CacheUse, NewResourceBytesRecookTheNodesThatReadThem) {
   const NodeId named = add(g, "bitmap", {{"resource", Value::of_text("b.png")}});
   const NodeId bound = add(g, "bitmap", {{"resource", Value::of_text("a.png")}});
   g.find_node(bound)->bindings["resource"] = "tex";
-  package.resources.push_back({"a.png", "", "a.png", "", ResourceData({1}), ""});
-  package.resources.push_back({"b.png", "", "b.png", "", ResourceData({2}), ""});
+  package.resources.push_back({"a.png", "", "a.png", "", ResourceData({1}), "", ""});
+  package.resources.push_back({"b.png", "", "b.png", "", ResourceData({2}), "", ""});
 
   auto source = std::make_shared<MapImageSource>();
   source->images["a.png"] = new_filled_image(4, 4, true, {0.1f, 0.1f, 0.1f, 1.0f});

@@ -194,8 +194,8 @@ TEST(Fingerprint, ResourcesAndFunctionReferences) {
   g.inputImages = {{"z", "missing.png"}, {"a", "r.png"}};
   g.inputImagesLinear = {"z"};
   doc.graphs.push_back(g);
-  doc.resources.push_back({"r.png", "", "r.png", "", ResourceData({1, 2, 3}), ""});
-  doc.resources.push_back({"other.png", "", "other.png", "", ResourceData({4}), ""});
+  doc.resources.push_back({"r.png", "", "r.png", "", ResourceData({1, 2, 3}), "", ""});
+  doc.resources.push_back({"other.png", "", "other.png", "", ResourceData({4}), "", ""});
 
   const std::uint64_t h = doc.resources[0].data.hash;
   Stream s;
@@ -259,8 +259,8 @@ TEST(Fingerprint, ResourcesLoadedThroughBoundInputs) {
   inst.instance->input_values["tex"] = Value::of_text("set.png");
   g.nodes = {inst};
   doc.graphs = {g, h};
-  doc.resources.push_back({"own.png", "", "own.png", "", ResourceData({1}), ""});
-  doc.resources.push_back({"set.png", "", "set.png", "", ResourceData({2}), ""});
+  doc.resources.push_back({"own.png", "", "own.png", "", ResourceData({1}), "", ""});
+  doc.resources.push_back({"set.png", "", "set.png", "", ResourceData({2}), "", ""});
   const std::uint64_t g0 = graph_fingerprint({}, doc, 0), h0 = graph_fingerprint({}, doc, 1);
 
   PackageDocument own = doc;

@@ -224,9 +224,9 @@ TEST_F(Instances, NewBytesOfAResourceTheGraphLoadsCookTheInstanceAgain) {
   main.find_node(set)->params["tex"] = Value::of_text("b.png");
   const NodeId unset = instance_of(main, "lib");
   package.graphs.push_back(main);
-  package.resources.push_back({"a.png", "", "a.png", "", ResourceData({1}), ""});
-  package.resources.push_back({"b.png", "", "b.png", "", ResourceData({2}), ""});
-  package.resources.push_back({"c.png", "", "c.png", "", ResourceData({5}), ""});
+  package.resources.push_back({"a.png", "", "a.png", "", ResourceData({1}), "", ""});
+  package.resources.push_back({"b.png", "", "b.png", "", ResourceData({2}), "", ""});
+  package.resources.push_back({"c.png", "", "c.png", "", ResourceData({5}), "", ""});
 
   auto source = std::make_shared<MapImageSource>();
   auto paint = [&](const char* name, float v) { source->images[name] = new_filled_image(4, 4, true, {v, v, v, 1}); };
