@@ -54,6 +54,13 @@ std::vector<std::string> sent(const AppHarness& h) {
   return out;
 }
 
+// The 2D view's texture uploads of the last frame.
+std::size_t view2d_uploads(AppHarness& h) {
+  std::size_t n = 0;
+  for (const tk::TextureUpload& u : h.toolkit().output().textures_delta.set) n += u.name == "view2d";
+  return n;
+}
+
 TEST(View2dPixels, ChannelIsolationAndDisplayBytes) {
   const Image grey_half = flat_colour(1, 1, {0.5f, 0.5f, 0.5f, 1.f});
   const DisplayBytes half = view2d_display_pixels(grey_half, "rgba");
@@ -205,11 +212,7 @@ TEST(View2dPanel, KeptPixelsFollowWhetherAnImageIsShown) {
     tk::Ui root = tk::central_ui(ctx);
     view2d_panel(app, root);
   };
-  const auto uploads = [&] {
-    std::size_t n = 0;
-    for (const tk::TextureUpload& u : h.toolkit().output().textures_delta.set) n += u.name == "view2d";
-    return n;
-  };
+  const auto uploads = [&] { return view2d_uploads(h); };
   h.toolkit().step(ui);
   ASSERT_TRUE(app.view2d_image);
   const NodeResult cooked = app.session.cook_result.nodes.at(1);
@@ -239,11 +242,7 @@ TEST(View2dPanel, ShowsTheOutputWithItsStatusAndUploadsOnlyOnKeyChanges) {
     tk::Ui root = tk::central_ui(ctx);
     view2d_panel(app, root);
   };
-  const auto uploads = [&] {
-    std::size_t n = 0;
-    for (const tk::TextureUpload& u : h.toolkit().output().textures_delta.set) n += u.name == "view2d";
-    return n;
-  };
+  const auto uploads = [&] { return view2d_uploads(h); };
   h.toolkit().step(ui);
   EXPECT_EQ(uploads(), 1u);
   ASSERT_TRUE(app.view2d.texture);
