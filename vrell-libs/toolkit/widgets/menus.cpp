@@ -9,7 +9,16 @@ namespace vrell::tk {
 namespace {
 
 struct MenuMemory {
-  std::optional<Rect> frame;  // last frame's
+  std::optional<Rect> frame;  // last frame's, as shown (cut to the screen)
+  // A menu taller than the screen shows a screen's height of it and
+  // scrolls: the whole height of the last frame (margins included), how
+  // far it is scrolled, and the focused item's rectangle of this frame
+  // and the last item scrolled to, so that keyboard focus brings its item
+  // into sight once per move.
+  float full_height = 0.f;
+  float scroll = 0.f;
+  std::optional<Rect> cur_focus_rect;
+  Id scrolled_to;
   float items_width = 0.f;    // widest item of the last frame
   float cur_items_width = 0.f;
   std::optional<Rect> opener;  // the title or entry that opened it
@@ -123,16 +132,37 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   // submenu that does not fit to the right of its entry opens to its left,
   // anything else is shifted in.
   const Rect screen = ctx.screen_rect();
-  if (!mem.frame) mem.items_width = 0.f;  // measured afresh for each opening
+  if (!mem.frame) {  // measured afresh for each opening
+    mem.items_width = 0.f;
+    mem.scroll = 0.f;
+    mem.scrolled_to = Id{};
+  }
   const float width = std::max(min_width, mem.items_width);
-  // The frame: this frame's width around last frame's height of items.
-  const Vec2 frame_size{width + m.left + m.right, mem.frame ? mem.frame->height() : 0.f};
+  // The frame: this frame's width around last frame's height of items, at
+  // most the screen's height.
+  const float full_height = mem.frame ? mem.full_height : 0.f;
+  const Vec2 frame_size{width + m.left + m.right, std::min(full_height, screen.height())};
+  const float max_scroll = std::max(0.f, full_height - frame_size.y);
   if (mem.frame) {
     const bool submenu = open.size() > 1 && open.front() != popup && mem.opener;
     if (submenu && origin.x + frame_size.x > screen.max.x && mem.opener->min.x - frame_size.x - 2.f >= screen.min.x)
       origin.x = mem.opener->min.x - frame_size.x - 2.f;
     origin = keep_inside(Rect::from_min_size(origin, frame_size), screen).min;
   }
+  // The items' part of the frame; the wheel over it scrolls a menu that
+  // does not fit.
+  const Rect items_view{{origin.x, origin.y + m.top}, {origin.x + frame_size.x, origin.y + frame_size.y - m.bottom}};
+  if (max_scroll > 0.f) {
+    const std::optional<Vec2> pointer = ctx.input().pointer().hover_pos();
+    const Vec2 wheel = ctx.input().scroll_delta();
+    if (wheel.y != 0.f && pointer && Rect::from_min_size(origin, frame_size).contains(*pointer) &&
+        ctx.layer_id_at(*pointer) == layer) {
+      ctx.input_mut().consume_scroll();
+      mem.scroll -= wheel.y;
+      ctx.request_repaint();
+    }
+  }
+  mem.scroll = std::clamp(mem.scroll, 0.f, max_scroll);
   if (mem.frame) {
     const Rect fr = Rect::from_min_size(origin, frame_size);
     p.shadow(fr, st.visuals.menu_corner_radius, st.visuals.popup_shadow);
@@ -143,12 +173,17 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
   } else {
     ctx.request_repaint();
   }
-  const Rect inner = Rect::from_min_size(origin + Vec2{m.left, m.top}, {width, screen.height()});
+  const Rect inner = Rect::from_min_size(origin + Vec2{m.left, m.top - mem.scroll},
+                                         {width, std::max(screen.height(), full_height)});
   mem.cur_items_width = 0.f;
   mem.cur_items.clear();
+  mem.cur_focus_rect.reset();
   stack(ctx).drawing.push_back(popup);
   ctx.push_access_parent(popup);
-  Ui content(ctx, layer, popup, inner, Layout::top_down().with_cross_justify(true), screen);
+  // Scrolled items are cut at the frame's margins, and what is cut off
+  // takes no clicks.
+  const Rect clip = max_scroll > 0.f ? items_view.intersect(screen) : screen;
+  Ui content(ctx, layer, popup, inner, Layout::top_down().with_cross_justify(true), clip);
   content.set_enabled(enabled);
   return MenuArea{popup, layer, std::move(content)};
 }
@@ -162,7 +197,22 @@ void end_menu(Context& ctx, MenuArea& area) {
   const Rect used = area.content.min_rect();
   const Rect inner = area.content.max_rect();
   const float h = used.is_empty() ? 0.f : used.max.y - inner.min.y;
-  const Rect frame = Rect::from_min_size(inner.min - Vec2{m.left, m.top}, {inner.width() + m.left + m.right, h + m.top + m.bottom});
+  const float full_height = h + m.top + m.bottom;
+  const Rect screen = ctx.screen_rect();
+  const Rect frame = Rect::from_min_size(inner.min + Vec2{-m.left, mem.scroll - m.top},
+                                         {inner.width() + m.left + m.right, std::min(full_height, screen.height())});
+  // The keyboard moved the focus to an item out of sight: scroll it in.
+  if (mem.cur_focus_rect && mem.scrolled_to != ctx.focused()) {
+    const float top = frame.min.y + m.top;
+    const float bottom = frame.max.y - m.bottom;
+    const float before = mem.scroll;
+    if (mem.cur_focus_rect->min.y < top) mem.scroll -= top - mem.cur_focus_rect->min.y;
+    else if (mem.cur_focus_rect->max.y > bottom) mem.scroll += mem.cur_focus_rect->max.y - bottom;
+    mem.scrolled_to = ctx.focused();
+    if (mem.scroll != before) ctx.request_repaint();
+  }
+  if (full_height != mem.full_height) ctx.request_repaint();
+  mem.full_height = full_height;
   // As wide as the widest item and whatever else the content asked for
   // (lists with a minimum width, rows in scroll areas).
   const float wanted = std::max(mem.cur_items_width, area.content.wanted_rect().width());
@@ -259,6 +309,8 @@ Response menu_row(Ui& ui, Id id, std::string_view text, std::string_view right, 
   // menu's right edge. Only `want` counts towards the menu's width.
   if (is_in_menu(ui)) rect.max.x = std::max(rect.max.x, ui.max_rect().max.x);
   Response r = ctx.interact(rect, id, Sense::clicks(), ui.layer_id(), ui.is_enabled() && enabled, ui.clip_rect());
+  if (r.has_focus)
+    if (const std::optional<Id> menu = current_menu(ctx)) memory(ctx, *menu).cur_focus_rect = rect;
   const WidgetVisuals& v = widget_visuals(ui, r, open);
   Painter p = ui.painter();
   if (r.enabled && (r.hovered || open || r.has_focus)) p.rect_filled(rect, v.corner_radius, v.weak_bg_fill);

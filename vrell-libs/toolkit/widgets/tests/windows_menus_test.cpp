@@ -756,6 +756,61 @@ TEST(PopupGeometry, PopupsMenusAndWindowsStayOnTheScreen) {
   }
 }
 
+// A context menu taller than the screen is cut to it and scrolls: the
+// wheel and the arrow keys bring its last item into sight.
+TEST(PopupGeometry, AMenuTallerThanTheScreenScrollsToItsLastItem) {
+  Harness h;  // 600 points tall; forty items are about 800
+  std::string picked;
+  auto ui = [&](Context& ctx) {
+    Ui root = central_ui(ctx);
+    const Response area = root.allocate_response(root.available_size(), Sense::clicks());
+    context_menu(root, area, [&](Ui& m) {
+      for (int i = 1; i <= 40; ++i) {
+        const std::string item = "Item " + std::to_string(i);
+        if (menu_item(m, item).primary_clicked()) picked = item;
+      }
+    });
+  };
+  const auto open = [&] {
+    h.run(script::key(Key::Escape), ui);
+    h.run(script::click({400.f, 300.f}, PointerButton::Secondary), ui);
+    h.run({{}, {}, {}}, ui);
+  };
+  Rect screen;
+  const auto shows = [&](std::string_view item) {
+    const std::optional<Rect> menu = menu_of(h, item);
+    const AccessNode* n = h.access().find_by_label(item);
+    return menu && n != nullptr && screen.contains_rect(*menu) && menu->contains_rect(n->rect);
+  };
+  open();
+  screen = h.ctx().screen_rect();
+  ASSERT_TRUE(menu_of(h, "Item 1"));
+  EXPECT_EQ(menu_of(h, "Item 1")->height(), screen.height());
+  EXPECT_TRUE(shows("Item 1"));
+  EXPECT_FALSE(shows("Item 40"));
+
+  // The wheel over the menu scrolls it to the end (and no further).
+  open();
+  h.move({450.f, 300.f}).push(ev::MouseWheel{{0.f, -2000.f}});
+  h.step(ui);
+  h.run({{}, {}}, ui);
+  EXPECT_TRUE(shows("Item 40"));
+  EXPECT_FALSE(shows("Item 1"));
+  EXPECT_EQ(menu_of(h, "Item 1")->height(), screen.height());
+  h.run(script::click(center(h, "Item 40")), ui);
+  EXPECT_EQ(picked, "Item 40");
+
+  // Up from the first item wraps to the last, which scrolls into sight.
+  open();
+  EXPECT_TRUE(shows("Item 1"));
+  h.run(script::key(Key::ArrowDown), ui);
+  h.run(script::key(Key::ArrowUp), ui);
+  h.run({{}, {}}, ui);
+  ASSERT_NE(h.access().find(h.ctx().focused()), nullptr);
+  EXPECT_EQ(h.access().find(h.ctx().focused())->label, "Item 40");
+  EXPECT_TRUE(shows("Item 40"));
+}
+
 // A disabled entry is drawn in the weak text colour, its enabled
 // neighbours in the normal one, also when the theme gives the
 // non-interactive state the normal text colour.
