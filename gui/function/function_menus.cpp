@@ -24,6 +24,7 @@
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace olv::gui {
 
@@ -75,16 +76,21 @@ void fmenu_copy_info(OlvenicApp& app, const FunctionEditorState& state, tk::Ui& 
   if (const JsonString* s = text != nullptr ? text->if_string() : nullptr) ui.ctx().copy_text(std::string(*s));
 }
 
-// Whether `node` may become the output: not already it, within the
-// active graph's package, accepted by the engine's check, and alone in the
-// selection.
-bool fmenu_output_allowed(OlvenicApp& app, const FunctionEditorState& state, const FunctionGraph& graph,
-                          std::uint32_t node) {
-  if (graph.output == node || state.selection.size() != 1) return false;
+// Why `node` may not become the output, or nothing when it may: it is the
+// output already, it is not alone in the selection, or the engine's check
+// refuses it (a value of another type than the function returns, its
+// refusal's own text).
+std::optional<std::string> fmenu_output_refusal(OlvenicApp& app, const FunctionEditorState& state,
+                                                const FunctionGraph& graph, std::uint32_t node) {
+  if (graph.output == node) return std::string(tr("This node is the output already"));
+  if (state.selection.size() != 1) return std::string(tr("Select only this node"));
   const std::optional<FunctionGraphTarget> target = function_editor_target(state);
   const PackageState& package = app.session.package;
-  if (!target || package.active_graph >= package.document.graphs.size()) return false;
-  return validate_function_output_node(package.document.graphs[package.active_graph], *target, graph, node).has_value();
+  if (!target || package.active_graph >= package.document.graphs.size())
+    return std::string(tr("The edited function is not in the active graph"));
+  auto checked = validate_function_output_node(package.document.graphs[package.active_graph], *target, graph, node);
+  if (!checked) return std::move(checked.error());
+  return std::nullopt;
 }
 
 void fmenu_node_entries(OlvenicApp& app, FunctionEditorState& state, tk::Ui& ui, std::uint32_t node) {
@@ -104,8 +110,11 @@ void fmenu_node_entries(OlvenicApp& app, FunctionEditorState& state, tk::Ui& ui,
         tk::close_menus(ui.ctx());
       }
       if (n->instance || is_function_operation(n->op)) {
-        const bool allowed = fmenu_output_allowed(app, state, *graph, node);
-        if (tk::menu_item(ui, tr("Set as output node"), {}, allowed).primary_clicked() && allowed) {
+        const std::optional<std::string> refusal = fmenu_output_refusal(app, state, *graph, node);
+        const tk::Response r = tk::menu_item(ui, tr("Set as output node"), {}, !refusal);
+        // A greyed entry says on hover why it is off.
+        if (refusal) tk::on_hover_text(ui, r, *refusal);
+        if (r.primary_clicked() && !refusal) {
           run_function_edit(state, app.shell, FunctionEdit{FunctionEdit::Output{node}}, false);
           tk::close_menus(ui.ctx());
         }

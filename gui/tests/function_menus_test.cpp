@@ -15,6 +15,7 @@
 #include "gui/property/edit_target.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/testing/app_harness.hpp"
+#include "vrell-libs/toolkit/core/constants.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 namespace olv::gui {
@@ -44,7 +45,7 @@ Session function_session() {
 
 // The editor on graph "f" and a menu body drawn on a harness of its own.
 struct Menu {
-  AppHarness h{function_session(), UiState{}};
+  AppHarness h;
   tk::testing::Harness t{{800.f, 1400.f}};
   FunctionEditorState state;
   FunctionMenuKind kind = FunctionMenuKind::Canvas;
@@ -52,8 +53,9 @@ struct Menu {
   // Drawn inside a menu opened from a "Menu" button (submenus need one).
   bool in_menu = false;
 
-  Menu() {
-    const FunctionGraphTarget target{FunctionGraphTarget::Graph{}};
+  explicit Menu(Session session = function_session(),
+                FunctionGraphTarget target = FunctionGraphTarget{FunctionGraphTarget::Graph{}})
+      : h(std::move(session), UiState{}) {
     app().shell.function_editor_target = target;
     refresh_edit_target(app().shell);
     state = function_editor_state_for(target, 0);
@@ -81,6 +83,16 @@ struct Menu {
     const tk::AccessNode* n = entry(label);
     ASSERT_NE(n, nullptr) << label;
     t.run(tk::testing::script::click(n->rect.center()), [&](tk::Context& ctx) { draw(ctx); });
+  }
+  // The tooltip shown once the pointer rests on the entry, or "".
+  std::string hover_text(std::string_view label) {
+    const tk::AccessNode* n = entry(label);
+    if (n == nullptr) return "<no " + std::string(label) + ">";
+    t.move(n->rect.center());
+    t.run_idle(static_cast<int>(tk::constants::kTooltipDelay / t.frame_time()) + 2, [&](tk::Context& ctx) { draw(ctx); });
+    for (const tk::AccessNode& a : t.access().nodes)
+      if (a.role == tk::AccessRole::Tooltip) return a.label;
+    return "";
   }
   void key(tk::Key k) {
     t.key(k, true, {});
@@ -219,6 +231,41 @@ TEST(FunctionNodeMenu, OutputReferenceAndCreateGraphEntries) {
   EXPECT_EQ(m.sent(), std::vector<std::string>{
                           R"(graph.function.edit {"edit":{"action":"output","id":4},"merge":false,"target":{"kind":"graph"}})"});
   EXPECT_EQ(m.graph().output, std::optional<std::uint32_t>(4));
+}
+
+// A greyed "Set as output node" says why on hover; an enabled one shows nothing.
+TEST(FunctionNodeMenu, AGreyedOutputEntrySaysWhy) {
+  // Graph "g": a blend node 1 whose opacity (a Float) is driven by a
+  // function of a Float constant 1 (its output) and a Float2 constant 2.
+  PackageDocument doc("p");
+  Graph g("g");
+  const NodeId blend = *g.add_node("blend", {0.f, 0.f});
+  FunctionGraph opacity = FunctionGraph::from_constant(Value::of_float(1.f));
+  (void)opacity.add_constant_node(Value::of_float2({1.f, 2.f}));
+  (void)opacity.add_constant_node(Value::of_float(3.f));
+  g.find_node(blend)->functions.insert_or_assign("opacity", std::move(opacity));
+  doc.graphs.push_back(std::move(g));
+  const FunctionGraphTarget target{FunctionGraphTarget::Dynamic{blend, "opacity"}};
+
+  struct Case {
+    std::uint32_t node;
+    std::vector<std::uint32_t> selection;
+    std::string why;
+  };
+  const Case cases[] = {
+      {1, {1}, "This node is the output already"},
+      {3, {3, 2}, "Select only this node"},
+      {2, {2}, "Output node returns Float2; expected Float"},
+      {3, {3}, ""},
+  };
+  for (const Case& c : cases) {
+    Menu m(Session(doc, std::make_shared<SbsLibrary>()), target);
+    m.kind = FunctionMenuKind::Node;
+    m.node = c.node;
+    m.state.selection = c.selection;
+    EXPECT_EQ(m.enabled("Set as output node"), c.why.empty()) << c.node;
+    EXPECT_EQ(m.hover_text("Set as output node"), c.why) << c.node;
+  }
 }
 
 // In the Graph panel: a right click on the empty function canvas opens the
