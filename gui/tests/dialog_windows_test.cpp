@@ -173,6 +173,48 @@ TEST(NewGraphWindow, CreateFailureKeepsTheWindowSuccessClosesItAndResetsTheView)
   EXPECT_TRUE(f.sent.empty());
 }
 
+// Opened from the keyboard (nothing focused, no click), the window is
+// typed into at once, Enter creates and Escape cancels.
+TEST(NewGraphWindow, TheNameTakesTheKeyboardOnOpeningAndEnterCreates) {
+  Fixture f;
+  f.answer = [](std::string_view, const Json&) -> std::expected<Json, EngineError> { return Json(JsonObject{}); };
+  f.ui().windows.new_graph = true;
+  f.step(2);
+  const tk::AccessNode* field = f.node(tk::AccessRole::TextInput, "Graph name");
+  ASSERT_NE(field, nullptr);
+  EXPECT_TRUE(field->focused);
+  f.h->toolkit().text("Rock");
+  f.step();
+  EXPECT_EQ(f.ui().new_graph_name, "Rock");  // the given name replaced
+  EXPECT_TRUE(f.sent.empty());
+  f.key(tk::Key::Enter);
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].second, parse(R"({"kind":"material","name":"Rock","size":1024,"template":"pbr"})"));
+  EXPECT_FALSE(f.ui().windows.new_graph);
+
+  // Open again: the field has the keyboard, and Escape closes the window
+  // at once, creating nothing.
+  f.step();
+  f.ui().windows.new_graph = true;
+  f.step(2);
+  EXPECT_TRUE(f.node(tk::AccessRole::TextInput, "Graph name")->focused);
+  f.key(tk::Key::Escape);
+  EXPECT_FALSE(f.ui().windows.new_graph);
+  EXPECT_EQ(f.sent.size(), 1u);
+
+  // With the size list open, Escape closes the list alone.
+  f.step();
+  f.ui().windows.new_graph = true;
+  f.step(2);
+  ASSERT_TRUE(f.click(tk::AccessRole::ComboBox, "Size"));
+  f.step();
+  ASSERT_TRUE(f.h->ctx().any_popup_open());
+  f.key(tk::Key::Escape);
+  f.step();
+  EXPECT_FALSE(f.h->ctx().any_popup_open());
+  EXPECT_TRUE(f.ui().windows.new_graph);
+}
+
 TEST(NewGraphWindow, KindTemplateAndSizeRows) {
   Fixture f;
   run_ui_action(f.app().shell, f.h->ctx(), "ui.newFunctionGraph");

@@ -36,7 +36,10 @@ tk::Window main_window(std::string_view title, std::string_view key, tk::Vec2 si
 
 void new_graph_window(OlvenicApp& app, tk::Context& ctx) {
   UiState& s = app.ui_state;
-  bool open = true;
+  // Escape cancels also while the name field has the keyboard (counted
+  // before the field can take the key); an open list of the window takes
+  // it first.
+  bool open = !(escape_presses(ctx) > 0 && !ctx.any_popup_open());
   bool create = false;
   main_window(tr("New graph"), "window-new-graph", {440.f, 290.f}).show(ctx, open, [&](tk::Ui& ui) {
     new_graph_window_body(ui, app.session.package.document.name, s.windows.new_graph, s.new_graph_kind,

@@ -149,7 +149,16 @@ void new_graph_window_body(tk::Ui& ui, std::string_view package_name, bool& open
   tk::TextEdit field = tk::TextEdit::singleline(name);
   field.label = "Graph name";
   field.id = ui.make_id("new-graph-name");
-  field.show(ui);
+  // The name takes the keyboard in the first frame the window shows, so
+  // that a window opened by its shortcut is typed into at once (Tab walks
+  // on from there); Enter in it creates.
+  tk::Context& ctx = ui.ctx();
+  const tk::Id shown = field.id->with("shown-frame");
+  const std::uint64_t* last_shown = ctx.data().get<std::uint64_t>(shown);
+  field.request_focus = last_shown == nullptr || *last_shown + 1 != ctx.frame_nr();
+  ctx.data().insert<std::uint64_t>(shown, ctx.frame_nr());
+  field.select_all_on_focus = true;
+  if (field.show(ui).submitted) create = true;
 
   if (kind == GraphKind::Material) {
     ui.add_space(8.f);
