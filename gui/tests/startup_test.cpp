@@ -191,6 +191,9 @@ TEST(Startup, APackageOnTheCommandLineReplacesTheUntitledOne) {
 
   tk::Context ctx;
   tk::CreationContext cc{ctx, nullptr, ctx.repaint_handle()};
+  // Work left by an earlier run of this user's would open Home; the
+  // documents folder is this test's own.
+  const EnvGuard home("HOME", folder.c_str()), profile("USERPROFILE", nullptr);
   for (const bool given : {false, true}) {
     std::FILE* notices = std::tmpfile();
     StartupState state{Session::new_untitled(), std::nullopt, std::nullopt, false, {}};
