@@ -59,6 +59,18 @@ std::string ramp(Expr& e, const std::string& d, const std::string& edge, const s
   return clamp01(e, "(0.5 * " + edge + " - " + d + ") / (" + edge + " + " + bevel + ")");
 }
 
+// The same with a soft edge: the ramp is `aa` (a pixel) plus `soft` wide,
+// centred on d = 0 as far as `room` allows: the ramp may end at most `room`
+// outside the outline (where a neighbour's or the frame's edge lies), and
+// what the softness would spread past it goes inside instead. Without
+// softness it is ramp(d, aa, bevel), to the bit.
+std::string soft_ramp(Expr& e, const std::string& d, const std::string& aa, const std::string& soft,
+                      const std::string& bevel, const std::string& room) {
+  const std::string out = e.let("min(0.5 * " + soft + ", max(" + room + ", 0))");
+  return clamp01(e, "(0.5 * " + aa + " + " + out + " - " + d + ") / (" + aa + " + " + soft + " + " + bevel +
+                        " - 0.5 * " + soft + " + " + out + ")");
+}
+
 // Shape kinds of the shape inputs, in slider order.
 constexpr const char* kShapeKinds = "0 disc, 1 square, 2 rounded square, 3 polygon, 4 star, 5 ring";
 
@@ -72,8 +84,17 @@ constexpr const char* kShapeKinds = "0 disc, 1 square, 2 rounded square, 3 polyg
 // folded into one sector, whose inner corner on the polygon's edge makes a
 // polygon. The box family is exact; the star's distance is to its edge's
 // line, exact inside.
+//
+// How far out a distance reaches, when `reach` is given: a point of distance
+// d > 0 lies at most extent + d * slope from the centre. The extent is the
+// outline's farthest point (a square's corner); the slope is 1 for the exact
+// box family, more for the star, whose line distance grows slower than the
+// true one past a point.
+struct ShapeReach {
+  std::string extent, slope;
+};
 std::string shape_distance(Expr& e, const std::string& p, const std::string& kind, const std::string& sides,
-                           const std::string& variation) {
+                           const std::string& variation, ShapeReach* reach = nullptr) {
   const std::string k = e.let("min(max(" + rounded(e, kind) + ", 0), 5)");
   // Rounded box.
   const std::string rc = e.let(clamp01(e, "1 - " + k) + " + " + clamp01(e, k + " - 4") + " + " + pick(e, k, 2) +
@@ -98,6 +119,10 @@ std::string shape_distance(Expr& e, const std::string& p, const std::string& kin
   const std::string normal = e.let("scale(vec2(" + edge + ".y, -" + edge + ".x), 1 / sqrt(dot(" + edge + ", " + edge + ")))");
   const std::string star = e.let("dot(" + fp + " - f2(1, 0), " + normal + ")");
   const std::string is_star = clamp01(e, "2 - 2 * abs(" + k + " - 3.5)");
+  if (reach != nullptr) {
+    reach->extent = e.let("lerp(1 + 0.41421357 * (1 - " + rc + "), 1, " + is_star + ")");
+    reach->slope = e.let("lerp(1, 1 / max(" + normal + ".x, 0.05), " + is_star + ")");
+  }
   return e.let("lerp(" + round_kind + ", " + star + ", " + is_star + ")");
 }
 
@@ -229,7 +254,9 @@ NodeId shape_image(GraphBuilder& g, const std::string& pixels, const std::string
   // Six corners for a polygon, five points for a star.
   const std::string d = shape_distance(e, p, "shape", e.let("6 - " + pick(e, rounded(e, "shape"), 4)), variation);
   const std::string aa = e.let("2 / max(" + pixels + ", 1)");
-  const NodeId image = g.pixels(e.body(ramp(e, d, e.let(aa + " + " + softness), "bevel")));
+  // The shape fills the frame: a soft edge spreads inwards only, or the
+  // splat's square would cut it off.
+  const NodeId image = g.pixels(e.body(soft_ramp(e, d, aa, softness, "bevel", "0")));
   g.relative_size(image, -1);
   return image;
 }
@@ -365,9 +392,17 @@ std::expected<LibraryGraph, std::string> shape() {
   // The offset from the nearest copy of the centre, in radius units.
   const std::string v = e.let(fract(e, "$pos") + " - f2(0.5)");
   const std::string p = turned(e, e.let("scale(" + v + ", 1 / " + radius + ")"), "rotation");
-  const std::string d = shape_distance(e, p, "shape", "sides", "variation");
+  ShapeReach reach;
+  const std::string d = shape_distance(e, p, "shape", "sides", "variation", &reach);
   const std::string aa = e.let("1 / ($size.x * " + radius + ")");
-  g.output(g.pixels(e.body(ramp(e, d, e.let(aa + " + softness"), "bevel"))));
+  // A soft edge ends half a pixel inside the circle the frame holds (half
+  // the image across, 0.5 / radius in radius units), whichever way the
+  // shape turns:
+  // past it the nearest copy of the centre changes, and the glow would end
+  // in a crease, a seam where the shape is not symmetric.
+  const std::string room =
+      e.let("(0.5 / " + radius + " - " + reach.extent + ") / " + reach.slope + " - " + aa);
+  g.output(g.pixels(e.body(soft_ramp(e, d, aa, "softness", "bevel", room))));
   return g.finish();
 }
 
@@ -605,7 +640,10 @@ std::expected<LibraryGraph, std::string> polka_dots() {
   const std::string v = e.let("vec2(" + x + " - floor(" + x + "), " + q + ".y - " + row + ") - f2(0.5)");
   const std::string r = e.let("size * 0.5");
   const std::string d = e.let("sqrt(dot(" + v + ", " + v + ")) - " + r);
-  g.output(g.pixels(e.body(ramp(e, d, e.let(n + " / $size.x + softness * " + r), e.let("bevel * " + r)))));
+  // A soft edge ends within the dot's cell, where the next dot's begins.
+  const std::string aa = e.let(n + " / $size.x");
+  const std::string room = e.let("0.5 - " + r + " - " + aa);
+  g.output(g.pixels(e.body(soft_ramp(e, d, aa, e.let("softness * " + r), e.let("bevel * " + r), room))));
   return g.finish();
 }
 

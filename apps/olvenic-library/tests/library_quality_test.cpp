@@ -403,6 +403,61 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
   }
 }
 
+// A soft edge stays within the frame: a shape that lies inside the image
+// keeps its border black at full softness, so its copies do not meet in a
+// crease or a seam when tiled, whichever way it turns.
+TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
+  constexpr std::uint32_t kSide = 64;
+  const std::initializer_list<std::pair<const char*, float>> cases[] = {
+      {{"softness", 1.0f}},                                  // the default star
+      {{"softness", 0.9f}, {"sides", 3.0f}, {"rotation", 0.1f}},
+      {{"softness", 1.0f}, {"shape", 3.0f}, {"size", 0.9f}},  // a pentagon
+      {{"softness", 1.0f}, {"shape", 1.0f}, {"size", 0.6f}, {"rotation", 0.125f}},
+      {{"softness", 1.0f}, {"shape", 5.0f}, {"size", 0.95f}},  // a ring
+  };
+  for (const auto& inputs : cases) {
+    SCOPED_TRACE(::testing::Message() << "shape " << inputs.size() << " inputs set, softness "
+                                      << inputs.begin()->second);
+    const Image im = cook_package("patterns/shape.sbs", kSide, inputs);
+    ASSERT_EQ(im.width(), kSide);
+    float border = 0;
+    for (std::uint32_t i = 0; i < kSide; ++i)
+      for (const float v : {im.row(0)[i], im.row(kSide - 1)[i], im.row(i)[0], im.row(i)[kSide - 1]})
+        border = std::max(border, v);
+    EXPECT_LE(border, 0.005f) << "the soft edge glows past the frame";
+    EXPECT_GT(spread_of(im).deviation, 0.03);
+    expect_tiles(im, "shape", false);
+  }
+
+  // A splatted disc stays round when soft: the splat's square frame does
+  // not cut its edge off. One disc, whole: its lit pixels fill about pi / 4
+  // (0.785) of the square of its width (the lit columns; it may wrap), a
+  // glow cut by the square more.
+  constexpr std::uint32_t kSplat = 128;
+  const Image splat = cook_package("patterns/splatter.sbs", kSplat,
+                                   {{"count", 1.0f}, {"size", 0.4f}, {"size_random", 0.0f}, {"stretch", 0.0f},
+                                    {"luminance_random", 0.0f}, {"shape", 0.0f}, {"softness", 1.0f}});
+  ASSERT_EQ(splat.width(), kSplat);
+  std::size_t lit = 0;
+  std::vector<bool> column(kSplat, false);
+  for (std::uint32_t y = 0; y < kSplat; ++y)
+    for (std::uint32_t x = 0; x < kSplat; ++x)
+      if (splat.row(y)[x] > 0.005f) {
+        ++lit;
+        column[x] = true;
+      }
+  const double width = double(std::count(column.begin(), column.end(), true));
+  ASSERT_GT(width, 10.0);
+  EXPECT_LT(double(lit) / (width * width), 0.81) << "the soft disc is cut square";
+
+  // Soft polka dots end within their cells: the rows of dots do not meet in
+  // a crease (four dots across, a row every 32 pixels).
+  const Image dots = cook_package("patterns/polka_dots.sbs", 128, {{"count", 4.0f}, {"size", 0.8f}, {"softness", 1.0f}});
+  ASSERT_EQ(dots.width(), 128u);
+  for (const std::uint32_t y : {0u, 31u, 32u, 63u, 64u, 127u})
+    for (std::uint32_t x = 0; x < 128; ++x) ASSERT_LE(dots.row(y)[x], 0.01f) << "a crease between the rows at " << x << ", " << y;
+}
+
 // Without the disc the sweep fills the frame; with it the corners are black.
 TEST(LibraryQuality, AngularGradientFillsTheFrameOrTheDisc) {
   constexpr std::uint32_t kSide = 64;
