@@ -11,10 +11,15 @@ namespace {
 
 constexpr const char* kNoises = "Texture generators/Noises";
 
-FloatInput scale_input(float value, float max = 64.0f) {
-  return {"scale", "Scale", value, 1.0f, max, "Lattice cells across the image (a whole number, so the noise tiles).",
+FloatInput scale_input(float value, float max = 64.0f, float min = 1.0f) {
+  return {"scale", "Scale", value, min, max, "Lattice cells across the image (a whole number, so the noise tiles).",
           true};
 }
+
+// The lattice of a noise that draws a random value per cell: two cells
+// across at least, as a single cell wraps onto itself and gives every pixel
+// the same value.
+std::string two_cells_at_least(Expr& e) { return both(e, e.let("max(" + whole(e, "scale") + ", 2)")); }
 FloatInput contrast_input(float value = 1.0f) {
   return {"contrast", "Contrast", value, 0.0f, 4.0f, "Spreads the values away from mid-grey."};
 }
@@ -101,10 +106,10 @@ std::expected<LibraryGraph, std::string> value_noise_graph() {
   GraphBuilder g("noises/value_noise.sbs", "value_noise", "Value noise", kNoises,
                  "Random grey values on a square lattice, blended smoothly between the cells.",
                  "value noise, smooth, blurry, lattice");
-  g.input(scale_input(8.0f));
+  g.input(scale_input(8.0f, 64.0f, 2.0f));
   g.input(contrast_input());
   Expr e;
-  const std::string period = both(e, whole(e, "scale"));
+  const std::string period = two_cells_at_least(e);
   const std::string n = value_noise(e, "$pos * " + period, period, seed_offset(e, 0));
   g.output(g.pixels(e.body(contrasted(e, n))));
   return g.finish();
@@ -189,11 +194,11 @@ std::expected<LibraryGraph, std::string> crystal() {
   GraphBuilder g("noises/crystal.sbs", "crystal", "Crystal", kNoises,
                  "Flat facets: every cell of randomly placed points filled with one random grey.",
                  "crystal, facets, mosaic, voronoi, cells, shards, noise");
-  g.input(scale_input(8.0f));
+  g.input(scale_input(8.0f, 64.0f, 2.0f));
   g.input(disorder_input());
   g.input(contrast_input());
   Expr e;
-  const std::string period = both(e, whole(e, "scale"));
+  const std::string period = two_cells_at_least(e);
   const CellDistances c = cell_distances(e, "$pos * " + period, period, seed_offset(e, 0), "disorder");
   g.output(g.pixels(e.body(contrasted(e, c.id))));
   return g.finish();
