@@ -224,12 +224,17 @@ std::expected<LibraryGraph, std::string> magic() {
   std::string b = e.let("cos(" + u + ".y - " + u + ".x)");
   std::string c = e.let("-cos(" + u + ".x + " + u + ".y)");
   // Each step changes one of the three; steps beyond the depth keep it.
+  // From a distortion of 1 up a step folds by the distortion; below 1 it
+  // blends that fold in, from none at 0: the plain sines, not a flat grey
+  // (a fold of a pattern shrunk towards 0 is a constant).
+  const std::string strength = e.let("max(distortion, 1)");
+  const std::string blend = e.let("min(max(distortion, 0), 1)");
   auto step = [&](std::string& x, int k, const std::string& folded) {
     const std::string on = clamp01(e, "depth - " + std::to_string(k));
-    x = e.let(x + " + (" + folded + " * distortion - " + x + ") * " + on);
+    x = e.let(x + " + (" + folded + " * " + strength + " - " + x + ") * " + on + " * " + blend);
   };
   const std::string on0 = clamp01(e, "depth");
-  const std::string d0 = e.let("1 + (distortion - 1) * " + on0);
+  const std::string d0 = e.let("1 + (" + strength + " - 1) * " + on0);
   a = e.let(a + " * " + d0);
   b = e.let(b + " * " + d0);
   c = e.let(c + " * " + d0);
@@ -239,7 +244,7 @@ std::expected<LibraryGraph, std::string> magic() {
   step(a, 3, "-cos(-" + a + " + " + b + " - " + c + ")");
   step(b, 4, "-sin(-" + a + " + " + b + " + " + c + ")");
   step(c, 5, "-cos(" + a + " + " + b + " + " + c + ")");
-  const std::string n = e.let("1 / max(distortion, 0.5)");
+  const std::string n = e.let("1 / " + strength);
   auto channel = [&](const std::string& x) { return clamp01(e, "0.5 - " + x + " * " + n + " * 0.5"); };
   g.output(g.color_pixels(e.body("vec4(" + channel(a) + ", " + channel(b) + ", " + channel(c) + ", 1)")));
   return g.finish();
