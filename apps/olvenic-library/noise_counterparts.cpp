@@ -316,22 +316,21 @@ std::expected<LibraryGraph, std::string> hetero_terrain() {
   Expr e;
   Octaves o = start_octaves(e);
   std::string v = e.let("offset + " + octave_noise(e, o, 0));
-  // Each octave multiplies the height by about 1 + offset * weight: how
-  // much the octaves grow it at this dimension, and at a dimension of 1,
-  // the scale the picture is drawn for. Without the ratio a low dimension
-  // grows the height a hundredfold, and the image clips to white.
-  const std::string fade1 = e.let("pow(" + o.lac + ", -1)");
-  std::string growth = "1", growth1 = "1", pwr1 = "1";
+  // Each octave multiplies the height by about 1 + offset * weight, so
+  // the height's mean is offset times their product (`growth`), and its
+  // spread grows with it: the height over that product, less the offset, is
+  // a signed noise about 0 at every offset and dimension (the raw height of a
+  // high offset, or a low dimension, is many times the offset, and clips
+  // the image to white).
+  std::string growth = "1";
   for (int k = 1; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
     o.pwr = e.let(o.pwr + " * " + o.fade);
-    pwr1 = e.let(pwr1 + " * " + fade1);
     v = e.let(v + " + " + octave_on(e, k) + " * (" + n + " + offset) * " + o.pwr + " * " + v);
     growth = e.let(growth + " * (1 + " + octave_on(e, k) + " * offset * " + o.pwr + ")");
-    growth1 = e.let(growth1 + " * (1 + " + octave_on(e, k) + " * offset * " + pwr1 + ")");
   }
-  v = e.let(v + " * (" + growth1 + " / " + growth + ")");
-  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - offset) * 0.24 / max(offset, 0.25) + 0.2")))));
+  const std::string h = e.let(v + " / " + growth + " - offset");
+  g.output(g.pixels(e.body(contrasted(e, e.let(h + " * 0.557 + 0.517")))));
   return g.finish();
 }
 

@@ -386,6 +386,8 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
       {"noises/clouds.sbs", "roughness", 0.0f},
       {"noises/hetero_terrain.sbs", "dimension", 0.0f},
       {"noises/hybrid_multifractal.sbs", "dimension", 0.0f},
+      {"noises/hetero_terrain.sbs", "offset", 0.0f},
+      {"noises/hetero_terrain.sbs", "offset", 2.0f},
       {"noises/magic.sbs", "distortion", 0.0f},
       // One cell wraps onto itself: a noise of a value per cell draws two
       // at least, even when a value below its slider's is set.
