@@ -615,14 +615,24 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string col_id = cell_hash(e, "vec2(" + cell + ".x, 0)", "vec2(" + N + ", 1)", seed_offset(e, 0));
   const std::string row_id = cell_hash(e, "vec2(0, " + cell + ".y)", "vec2(1, " + N + ")", seed_offset(e, 1));
   const std::string id = e.let("lerp(" + row_id + ", " + col_id + ", " + warp_top + ")");
-  // The twist of the yarn: slanting grooves along each thread.
+  // Detail finer than the pixels fades to its mean, or it aliases into
+  // pixel noise (four pixels a thread and fewer): each from its own size in
+  // pixels, `thread` pixels a thread, all there where it is drawn sharply.
+  const std::string thread = e.let("$size.x / " + N);
+  auto faded = [&](const std::string& x, const std::string& on) {
+    return e.let("if(" + on + " >= 1, " + x + ", lerp(0.5, " + x + ", " + on + "))");
+  };
+  // The twist of the yarn: slanting grooves along each thread, sqrt(10)
+  // grooves a thread across them; a groove of two pixels is drawn whole.
   const std::string along = e.let("lerp(" + f + ".x * 3 + " + f + ".y, " + f + ".y * 3 + " + f + ".x, " + warp_top + ")");
-  const std::string twist = e.let("abs(" + fract(e, along + " + " + id + " * 5") + " - 0.5) * 2");
-  // Fibres run along each thread.
+  const std::string twist = faded(e.let("abs(" + fract(e, along + " + " + id + " * 5") + " - 0.5) * 2"),
+                                  clamp01(e, thread + " / 3.1622777 - 1"));
+  // Fibres run along each thread, six value-noise cells along a thread; a
+  // cell of a pixel is drawn whole.
   const std::string fp = e.let("vec2(" + N + " * 6, " + N + ")");
   const std::string fa = value_noise(e, "$pos * " + fp, fp, seed_offset(e, 2));
   const std::string fb = value_noise(e, "$pos * vec2(" + fp + ".y, " + fp + ".x)", "vec2(" + fp + ".y, " + fp + ".x)", seed_offset(e, 3));
-  const std::string fibre = e.let("lerp(" + fb + ", " + fa + ", " + warp_top + ")");
+  const std::string fibre = faded(e.let("lerp(" + fb + ", " + fa + ", " + warp_top + ")"), clamp01(e, thread + " / 3 - 1"));
   const std::string h = clamp01(e, "max(" + warp_h + ", " + weft_h + ") * (0.88 + 0.07 * " + fibre + " + 0.05 * " +
                                        twist + ") * 0.8 + 0.05");
   const NodeId layout = g.color_pixels(

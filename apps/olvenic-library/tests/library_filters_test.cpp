@@ -464,5 +464,30 @@ TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
   }
 }
 
+// Detail finer than the pixels does not alias into pixel noise: woven
+// fabric's roughness, its fibres and twist alone, is no rougher from pixel to
+// pixel at 256 pixels than a 1024-pixel cook averaged down to 256 (at 1024
+// the threads are 16 pixels wide and every detail is drawn).
+TEST(LibraryMaterials, WovenFabricDoesNotAliasAtSmallSizes) {
+  const PackageDocument doc = read_folder_package("materials/woven_fabric.sbs");
+  const Image small = cook_outputs(doc, {}, nullptr, 256).outputs.at("roughness");
+  const Image large = cook_outputs(doc, {}, nullptr, 1024).outputs.at("roughness");
+  ASSERT_EQ(small.width(), 256u);
+  ASSERT_EQ(large.width(), 1024u);
+  auto averaged = [&](std::uint32_t x, std::uint32_t y) {
+    double sum = 0;
+    for (std::uint32_t j = 0; j < 4; ++j)
+      for (std::uint32_t i = 0; i < 4; ++i) sum += large.row(4 * y + j)[(4 * x + i) * large.channels()];
+    return sum / 16;
+  };
+  double rough_small = 0, rough_large = 0;
+  for (std::uint32_t y = 0; y < 256; ++y)
+    for (std::uint32_t x = 0; x + 1 < 256; ++x) {
+      rough_small += std::fabs(double(small.row(y)[(x + 1) * small.channels()]) - small.row(y)[x * small.channels()]);
+      rough_large += std::fabs(averaged(x + 1, y) - averaged(x, y));
+    }
+  EXPECT_LE(rough_small, 1.2 * rough_large) << "the fibres and the twist alias";
+}
+
 }  // namespace
 }  // namespace olv::library
