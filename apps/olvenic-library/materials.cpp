@@ -229,7 +229,9 @@ std::expected<LibraryGraph, std::string> finish_material(GraphBuilder& g, NodeId
                                                          const char* ao_intensity, NodeId emissive = 0) {
   const NodeId tinted = g.node("hsl", {}, {{colour, "input"}});
   g.bind(tinted, "hue", "hue");
-  g.bind(tinted, "lightness", "lightness");
+  // The lightness node turns any colour black at 0 and white at 1: the
+  // slider's ends stop short of them, so the material keeps its pattern.
+  g.drive(tinted, "lightness", "0.5 + (lightness - 0.5) * 0.6");
   const NodeId normal = normal_of(g, height, normal_intensity);
   const NodeId ao = occlusion(g, height, ao_radius, ao_intensity);
   material_outputs(g, {tinted, normal, rough, metal, height, ao});

@@ -456,6 +456,25 @@ TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
     const Image& height = c.outputs.at("height");
     EXPECT_GT(largest_difference(height, new_filled_image(kSide, kSide, false, {0.5f, 0.5f, 0.5f, 1.0f})), 0.02f);
 
+    // The colour lightness at either end lightens or darkens the pattern,
+    // not a flat white or black: a good share of its spread is left.
+    auto spread = [](const Image& im) {
+      double sum = 0, squares = 0;
+      for (std::uint32_t y = 0; y < im.height(); ++y)
+        for (std::uint32_t x = 0; x < im.width(); ++x) {
+          const float* px = im.row(y) + x * im.channels();
+          const double l = (double(px[0]) + px[1] + px[2]) / 3;
+          sum += l;
+          squares += l * l;
+        }
+      const double n = double(im.width()) * im.height(), mean = sum / n;
+      return std::sqrt(std::max(squares / n - mean * mean, 0.0));
+    };
+    const double as_made = spread(c.outputs.at("basecolor"));
+    for (const float lightness : {0.0f, 1.0f})
+      EXPECT_GT(spread(cook_outputs(doc, {{"lightness", lightness}}).outputs.at("basecolor")), 0.25 * as_made)
+          << "lightness " << lightness << " is flat";
+
     PackageDocument reseeded = doc;
     reseeded.graphs.front().seed = 7;
     const Cooked other = cook_outputs(reseeded);
