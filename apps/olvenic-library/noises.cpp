@@ -368,13 +368,19 @@ std::expected<LibraryGraph, std::string> grunge() {
                                         "7", "0.55", "2");
   const NodeId blotches = g.pixels(blotch_fn.body(contrasted(blotch_fn, blotch_fn.let("0.5 + 1.6 * " + blotch))));
 
-  // The blotches flow along the slopes of a finer value noise.
+  // The blotches flow along the slopes of a finer value noise. The warp
+  // node moves by its intensity times the map's slope per pixel, which is
+  // smaller the larger the image: the map's relief grows with the image, so
+  // the blotches move as far across it at every size, as they do at 512
+  // pixels with the noise itself and an intensity of the warp input (the
+  // map a quarter of the noise there, the intensity four times the input,
+  // within the node's range of 32).
   Expr flow_fn;
   const std::string fp = both(flow_fn, flow_fn.let(whole(flow_fn, "scale") + " * 4"));
-  const NodeId flow =
-      g.pixels(flow_fn.body(flow_fn.let("0.5 + " + gradient_noise(flow_fn, "$pos * " + fp, fp, seed_offset(flow_fn, 11)))));
+  const NodeId flow = g.pixels(flow_fn.body(flow_fn.let(
+      "0.5 + " + gradient_noise(flow_fn, "$pos * " + fp, fp, seed_offset(flow_fn, 11)) + " * ($size.x / 2048)")));
   const NodeId warped = g.node("warp", {{"intensity", f1(1.0f)}}, {{blotches, "input"}, {flow, "gradient"}});
-  g.bind(warped, "intensity", "warp");
+  g.drive(warped, "intensity", "warp * 4");
 
   // Specks: dark round dots of random size on some cells of a fine lattice.
   Expr speck_fn;

@@ -465,6 +465,25 @@ TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
     for (std::uint32_t x = 0; x < 128; ++x) ASSERT_LE(dots.row(y)[x], 0.01f) << "a crease between the rows at " << x << ", " << y;
 }
 
+// A warped noise is the same picture at every size: the warp moves it as
+// far across the image at 128 pixels as at 512 (averaged down to 128), not
+// four times as far.
+TEST(LibraryQuality, GrungeIsOnePictureAtEverySize) {
+  const Image small = cook_package("noises/grunge.sbs", 128, {});
+  const Image large = cook_package("noises/grunge.sbs", 512, {});
+  ASSERT_EQ(small.width(), 128u);
+  ASSERT_EQ(large.width(), 512u);
+  double difference = 0;
+  for (std::uint32_t y = 0; y < 128; ++y)
+    for (std::uint32_t x = 0; x < 128; ++x) {
+      double sum = 0;
+      for (std::uint32_t j = 0; j < 4; ++j)
+        for (std::uint32_t i = 0; i < 4; ++i) sum += large.row(4 * y + j)[4 * x + i];
+      difference += std::fabs(sum / 16 - small.row(y)[x]);
+    }
+  EXPECT_LT(difference / (128.0 * 128.0), 0.04) << "the picture changes with the size";
+}
+
 // Without the disc the sweep fills the frame; with it the corners are black.
 TEST(LibraryQuality, AngularGradientFillsTheFrameOrTheDisc) {
   constexpr std::uint32_t kSide = 64;
