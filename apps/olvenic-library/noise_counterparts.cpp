@@ -371,21 +371,30 @@ std::expected<LibraryGraph, std::string> ridged_multifractal() {
   multifractal_inputs(g, true, true);
   Expr e;
   Octaves o = start_octaves(e);
-  std::string signal = e.let("offset - abs(" + octave_noise(e, o, 0) + ")");
-  signal = e.let(signal + " * " + signal);
+  // A fold (offset - |noise|)^2 spread over [0, 1]: it lies between its
+  // values at a noise of 0 and of 1 (about the noise's largest), or between
+  // 0 and the larger of them where the offset lies between. Unspread, a high
+  // offset draws a grey near white and a low one blows out to white; spread,
+  // the offset shapes the crests and every octave's weight, from the fold
+  // below it, means the same.
+  const std::string top = e.let("max(max(offset * offset, (0.7 - offset) * (0.7 - offset)), 0.05)");
+  const std::string bottom = e.let("max(offset - 1, 0) * max(offset - 1, 0)");
+  auto fold = [&](const std::string& n) {
+    const std::string s = e.let("offset - abs(" + n + ")");
+    return e.let("(" + s + " * " + s + " - " + bottom + ") / (" + top + " - " + bottom + ")");
+  };
+  std::string signal = fold(octave_noise(e, o, 0));
   std::string v = signal, norm = "1";
   for (int k = 1; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
     o.pwr = e.let(o.pwr + " * " + o.fade);
     const std::string weight = clamp01(e, signal + " * gain");
-    const std::string s = e.let("offset - abs(" + n + ")");
-    signal = e.let(s + " * " + s + " * " + weight);
+    signal = e.let(fold(n) + " * " + weight);
     const std::string w = e.let(octave_on(e, k) + " * " + o.pwr);
     v = e.let(v + " + " + signal + " * " + w);
     norm = e.let(norm + " + " + w);
   }
-  const std::string top = e.let("max(offset * offset, 0.05)");
-  g.output(g.pixels(e.body(contrasted(e, e.let(v + " / " + norm + " / " + top + " * 1.2")))));
+  g.output(g.pixels(e.body(contrasted(e, e.let(v + " / " + norm + " * 1.2")))));
   return g.finish();
 }
 

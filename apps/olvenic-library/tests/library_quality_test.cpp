@@ -374,8 +374,9 @@ TEST(LibraryQuality, GaussianSpotsOfAnySizeShowNoLatticeAndDoNotClipToWhite) {
 }
 
 // An input at either end of its range still draws a picture: finite, spread,
-// and mostly short of black and white (a term that blows up there clips, or
-// turns to NaN, the whole image).
+// mostly short of black and white and not much darker or lighter than
+// mid-grey overall (a term that blows up there clips, or turns to NaN, the
+// whole image; one that grows with the input washes it out).
 TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
   constexpr std::uint32_t kSide = 128;
   const struct {
@@ -393,6 +394,7 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
       // at least, even when a value below its slider's is set.
       {"noises/value_noise.sbs", "scale", 1.0f},
       {"noises/crystal.sbs", "scale", 1.0f},
+      {"noises/ridged_multifractal.sbs", "offset", 2.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.path << " with " << c.input << " " << c.value);
@@ -405,8 +407,11 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
         ASSERT_TRUE(std::isfinite(v)) << "at " << x << ", " << y;
         clipped += v <= 0.001f || v >= 0.999f ? 1 : 0;
       }
-    EXPECT_GT(spread_of(im).deviation, 0.05);
+    const Spread spread = spread_of(im);
+    EXPECT_GT(spread.deviation, 0.05);
     EXPECT_LT(double(clipped) / (kSide * kSide), 0.5) << "most of the image is black or white";
+    EXPECT_GT(spread.mean, 0.2);
+    EXPECT_LT(spread.mean, 0.8);
   }
 }
 
