@@ -137,20 +137,52 @@ std::uint64_t fresh_nonce() {
   return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
+// The regular file a write of `target` in `dir_fd` replaces, if any, or the
+// error code that refuses the write: a file the caller may not write, or one
+// marked read-only for everyone (also for a caller whom the system lets
+// write anything), stays as it is.
+std::expected<std::optional<struct stat>, int> replaced_file(int dir_fd, const fs::path& target) {
+  struct stat st {};
+  if (::fstatat(dir_fd, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    return std::optional<struct stat>();
+  if ((st.st_mode & 0222) == 0) return std::unexpected(EACCES);
+  if (::faccessat(dir_fd, target.c_str(), W_OK, AT_EACCESS) != 0 && (errno == EACCES || errno == EROFS))
+    return std::unexpected(errno);
+  return std::optional<struct stat>(st);
+}
+
+// Gives the replacement the owner (where the caller may) and the permission
+// bits of the file it replaces, so a save neither opens a private file to
+// others nor takes a shared one from its group.
+void keep_owner_and_mode(int fd, const struct stat& old) {
+  if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+  }
+  (void)::fchmod(fd, old.st_mode & 07777);
+}
+
 // Writes the bytes to a temporary of the process's own beside the entry
 // `target` of the folder `dir_fd` (AT_FDCWD: `target` is a path), created
 // exclusively (an entry of the chosen name, whoever made it, is never
 // opened, replaced or removed; another name is drawn instead) and flushed to
 // storage. No temporary remains on failure, and the message names `shown`.
+// When `replacing`, it takes what `keep_owner_and_mode` keeps of the file it
+// is to replace, and a file `replaced_file` refuses is never written.
 std::expected<fs::path, std::string> write_temporary(int dir_fd, const fs::path& target, const fs::path& shown,
-                                                     std::span<const std::uint8_t> bytes) {
+                                                     std::span<const std::uint8_t> bytes, bool replacing) {
+  std::expected<std::optional<struct stat>, int> replaced = std::optional<struct stat>();
+  if (replacing) replaced = replaced_file(dir_fd, target);
+  if (!replaced) return path_failure(shown, replaced.error());
   for (int attempt = 0;; ++attempt) {
     fs::path temp = atomic_write_temporary(target, fresh_nonce());
-    Fd fd(::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    // Private until it carries the replaced file's permissions.
+    Fd fd(::openat(dir_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   *replaced ? 0600 : 0666));
     if (!fd.valid()) {
       if (errno == EEXIST && attempt < kMaxTemporaryAttempts) continue;
       return path_failure(shown, errno);
     }
+    if (*replaced) keep_owner_and_mode(fd.get(), **replaced);
     int code = write_fully_and_sync(fd.get(), bytes);
     if (const int closed = fd.close(); code == 0) code = closed;
     if (code != 0) {
@@ -207,7 +239,7 @@ std::optional<std::expected<void, std::string>> write_through(const fs::path& ta
 
 std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
   if (auto through = write_through(target, bytes)) return std::move(*through);
-  auto written = write_temporary(AT_FDCWD, target, target, bytes);
+  auto written = write_temporary(AT_FDCWD, target, target, bytes, true);
   if (!written) return std::unexpected(std::move(written.error()));
   const fs::path& temp = *written;
   if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -220,7 +252,7 @@ std::expected<void, std::string> write_file_atomically(const fs::path& target, s
 
 std::expected<void, std::string> write_file_atomically_at(int dir_fd, const std::string& name, const fs::path& shown,
                                                           std::span<const std::uint8_t> bytes) {
-  auto written = write_temporary(dir_fd, name, shown, bytes);
+  auto written = write_temporary(dir_fd, name, shown, bytes, true);
   if (!written) return std::unexpected(std::move(written.error()));
   const fs::path& temp = *written;
   if (::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
@@ -235,7 +267,7 @@ std::expected<bool, std::string> write_new_file_atomically_at(int dir_fd, const 
                                                               const fs::path& shown,
                                                               std::span<const std::uint8_t> bytes,
                                                               const std::function<void()>& written) {
-  auto temporary = write_temporary(dir_fd, name, shown, bytes);
+  auto temporary = write_temporary(dir_fd, name, shown, bytes, false);
   if (!temporary) return std::unexpected(std::move(temporary.error()));
   const fs::path& temp = *temporary;
   if (written) written();

@@ -35,7 +35,9 @@ std::size_t remove_orphan_temporaries_at(int dir_fd, std::string_view name);
 // and the error reads "{target}: {system error} (os error {code})".
 // An existing target that is not a regular file or a folder (a device, a
 // FIFO, a socket, or /dev/stdout and its kind) is written through instead,
-// never replaced.
+// never replaced. A replaced file's permission bits and owner carry over to
+// the new one; a file the caller may not write, or one marked read-only for
+// everyone, is refused ("Permission denied") and stays as it is.
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
                                                        std::span<const std::uint8_t> bytes);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);

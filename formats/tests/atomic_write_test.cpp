@@ -1,6 +1,8 @@
 // Replacing a file through a temporary when the write itself fails part-way.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/file_descriptor.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "formats/tests/zip_fixture.hpp"
 
@@ -42,6 +45,51 @@ TEST(AtomicWriteInterrupted, AFailedWriteKeepsTheOldFileAndRemovesTheTemporary) 
   EXPECT_EQ(r.error(), target.string() + ": File too large (os error 27)");
   EXPECT_EQ(contents(target), "old package");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1) << "no temporary remains";
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::stat(p.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// A replacement keeps the replaced file's permissions, whichever way it is
+// written; a file marked read-only is refused and stays as it was.
+TEST(AtomicWriteReplacing, KeepsThePermissionsAndLeavesReadOnlyFilesAlone) {
+  ScratchDir dir;
+  const std::string bytes = "new package";
+  const std::span<const std::uint8_t> data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const Fd folder(::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(folder.valid());
+  for (const bool at : {false, true}) {
+    for (const mode_t mode : {0600, 0640, 0664, 0755}) {
+      SCOPED_TRACE(std::to_string(at) + " " + std::to_string(mode));
+      const fs::path target = dir / "kept.sbs";
+      fs::remove(target);
+      { std::ofstream(target) << "old"; }
+      ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+      const auto r = at ? write_file_atomically_at(folder.get(), "kept.sbs", target, data)
+                        : write_file_atomically(target, data);
+      ASSERT_TRUE(r.has_value()) << r.error();
+      EXPECT_EQ(contents(target), "new package");
+      EXPECT_EQ(mode_of(target), mode);
+    }
+    const fs::path locked = dir / "locked.sbs";
+    fs::remove(locked);
+    { std::ofstream(locked) << "old"; }
+    ASSERT_EQ(::chmod(locked.c_str(), 0444), 0);
+    const auto r = at ? write_file_atomically_at(folder.get(), "locked.sbs", locked, data)
+                      : write_file_atomically(locked, data);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), locked.string() + ": Permission denied (os error 13)");
+    EXPECT_EQ(contents(locked), "old");
+    EXPECT_EQ(mode_of(locked), 0444u);
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 2) << "no temporary remains";
+  // A write that never replaces, meeting a read-only file, is told the name
+  // is taken.
+  const auto fresh = write_new_file_atomically(dir / "locked.sbs", data);
+  ASSERT_TRUE(fresh.has_value()) << fresh.error();
+  EXPECT_FALSE(*fresh);
 }
 
 TEST(NewFileWrite, WritesOnlyWhereNoEntryOfTheNameExists) {
