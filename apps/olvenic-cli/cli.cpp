@@ -193,6 +193,7 @@ int cli_run(std::span<const std::string> args, CliIo io) {
 }
 
 int cli_process_main(int argc, char** argv) {
+  fail_writes_past_the_file_size_limit();
   use_sbs_library_folder();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);

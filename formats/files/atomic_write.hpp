@@ -61,6 +61,11 @@ std::expected<bool, std::string> write_new_file_atomically_at(int dir_fd, const 
                                                               std::span<const std::uint8_t> bytes,
                                                               const std::function<void()>& written = {});
 
+// Makes a write past the process's file-size limit fail with "File too
+// large" instead of ending the program (with every unsaved change) on
+// SIGXFSZ. The programs call it once at start.
+void fail_writes_past_the_file_size_limit();
+
 // A path as text for messages: bytes that are not UTF-8 become U+FFFD.
 std::string display_path(const std::filesystem::path& path);
 

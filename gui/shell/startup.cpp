@@ -8,6 +8,7 @@
 #include "engine/package_paths.hpp"
 #include "engine/sbs_library_folder.hpp"
 #include "formats/codecs/bitmap_codecs.hpp"
+#include "formats/files/atomic_write.hpp"
 #include "gui/control/control_server.hpp"
 #include "gui/control/panic_guard.hpp"
 #include "vrell-libs/toolkit/shell_sdl/message_dialog.hpp"
@@ -202,6 +203,7 @@ int gui_main(std::span<const std::string_view> args, const BuildInfo& build, std
   StartOptions options = std::move(std::get<StartOptions>(parsed));
 
   install_panic_report();
+  fail_writes_past_the_file_size_limit();
   use_sbs_library_folder();
   StartupSession started = startup_session(options.package_path);
   std::optional<vrell::ButtonLayout> title_bar = vrell::detect_title_bar("OLVENIC");

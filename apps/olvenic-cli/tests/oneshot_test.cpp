@@ -2,6 +2,7 @@
 // acceptance is about the program's output, in process for argument errors.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,6 +280,22 @@ TEST_F(OneShotTest, PackagesSavedToADeviceOrAFifoAreWrittenThrough) {
   EXPECT_TRUE(fs::is_fifo(fifo));
   EXPECT_FALSE(fs::exists(dir.path() / "resources"));
   EXPECT_FALSE(fs::exists(dir.path() / "pipe.sbs"));
+}
+
+// A save past the file-size limit fails with the system's words; the
+// program is not ended by the limit's signal, and the old file stays.
+TEST_F(OneShotTest, ASavePastTheFileSizeLimitFailsAndKeepsTheOldFile) {
+  std::ofstream(dir.path() / "kept.sbs") << "old package";
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const Ran over = program({"new", "pbr", "kept.sbs", "--size", "16", "--force"});
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_EQ(over.status, 1) << "ended by a signal when -1";
+  EXPECT_NE(over.err.find("File too large (os error 27)"), std::string::npos) << over.err;
+  EXPECT_EQ(testing::read_text(dir.path() / "kept.sbs"), "old package");
 }
 
 // An output that is no regular file is written through and stays what it
