@@ -47,10 +47,31 @@ std::optional<std::string> plain_file_name(std::string_view path) {
   return name;
 }
 
-// The target with its folder in canonical form, the name as given.
+// Where a save of `path` lands: a symbolic link in the target's place is
+// followed to the file it names (a package opened through a link is saved
+// where it lies, and the link stays). A link in /dev or /proc, such as
+// /dev/stdout, names a stream and is written through where it stands.
+std::filesystem::path save_destination(const std::filesystem::path& path) {
+  constexpr int kMaxLinks = 40;
+  std::filesystem::path at = path;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    const std::string& text = at.native();
+    if (text.starts_with("/dev/") || text.starts_with("/proc/")) return at;
+    std::error_code ec;
+    const std::filesystem::path next = std::filesystem::read_symlink(at, ec);
+    if (ec || next.empty()) return at;
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return at;
+}
+
+// The target with its folder in canonical form, the name as given (that of
+// the file a link in its place leads to).
 std::string canonical_target_text(std::string_view path) {
   if (is_url_reference(path)) return std::string(path);
-  const std::filesystem::path given{std::string(path)};
+  const std::filesystem::path given = save_destination(std::filesystem::path(std::string(path)));
   const std::filesystem::path parent = given.parent_path();
   std::string folder = canonical_path_text(parent.empty() ? std::string(".") : parent.native());
   if (!folder.ends_with('/')) folder += '/';
@@ -155,10 +176,12 @@ std::expected<PackageFiles, EngineError> package_files_for_save(PackageDocument 
   return std::move(*files);
 }
 
-std::expected<std::uint64_t, FormatError> write_package_files(const std::filesystem::path& target,
+std::expected<std::uint64_t, FormatError> write_package_files(const std::filesystem::path& asked,
                                                               const PackageFiles& files) {
   static const std::vector<std::uint8_t> none;
-  if (has_olvx_extension(target.native())) {
+  const std::filesystem::path target = save_destination(asked);
+  // The layout is the one the files were gathered in, chosen by the name asked.
+  if (has_olvx_extension(asked.native())) {
     auto bytes = write_package_archive(files);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     // Temporaries of earlier saves of this file that were killed midway.

@@ -186,7 +186,8 @@ std::expected<PackageFiles, EngineError> package_files_for_save(PackageDocument 
 // the one SBS text through a stream target, else the SBS text with its
 // resources beside it (write_adjacent_resources). Temporaries that ended
 // writers of `target` left go first. Returns the bytes written (the archive,
-// or the SBS text).
+// or the SBS text). A symbolic link at `target` is followed: the file it
+// leads to is written and the link stays.
 std::expected<std::uint64_t, FormatError> write_package_files(const std::filesystem::path& target,
                                                               const PackageFiles& files);
 

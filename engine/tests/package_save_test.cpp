@@ -17,6 +17,7 @@
 
 #include "engine/commands/file_commands.hpp"
 #include "engine/commands/resource_commands.hpp"
+#include "engine/package_paths.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/package_fixtures.hpp"
 #include "formats/codecs/export_image.hpp"
@@ -116,6 +117,43 @@ TEST(PackageSave, RelativeReferencesAreTheSameOnEveryPath) {
   EXPECT_NE(expected.find("\"../../B.sbs\""), std::string::npos) << expected;
   for (const char* name : {"two.sbs", "three.sbs", "four.sbs"})
     EXPECT_EQ(test::read_text(t.path() / "sub/deeper" / name), expected) << name;
+}
+
+// A package reached through a symbolic link is saved where the link leads:
+// the link stays, the file it names gets the package with its references
+// and resources beside it, loose or archived.
+TEST(PackageSave, ASaveThroughALinkWritesTheFileItLeadsTo) {
+  TempFolder t;
+  t.write("real/B.sbs", test::sbs_text(test::package_using("B", {})));
+  const std::string main = t.write("real/A.sbs", test::sbs_text(test::package_using("A", {"B.sbs"})));
+  const auto png = encode_export_image(Image::from_pixel_fn(2, 2, true, [](std::uint32_t, std::uint32_t) {
+                                         return Rgba{0.0f, 0.5f, 1.0f, 1.0f};
+                                       }),
+                                       "png", false, true);
+  ASSERT_TRUE(png);
+  for (const char* name : {"C.sbs", "C.olvx"}) {
+    SCOPED_TRACE(name);
+    const fs::path real = t.path() / "real" / name;
+    const fs::path link = t.path() / (std::string("link-") + name);
+    t.write(std::string("real/") + name, "old");
+    fs::create_symlink(fs::path("real") / name, link);
+    Session s = new_session();
+    ASSERT_TRUE(handle_file_open(s, args({{"path", Json(main)}})));
+    ASSERT_TRUE(import_resource_file(s, "photo.png", *png, std::nullopt, "Resources"));
+    // As the command-line program saves, with the path as the user gave it.
+    auto saved = save_package_to_path(s, link.string());
+    ASSERT_TRUE(saved) << saved.error().text();
+    EXPECT_TRUE(fs::is_symlink(link));
+    Session back = new_session();
+    auto reopened = handle_file_open(back, args({{"path", Json(real.string())}}));
+    ASSERT_TRUE(reopened) << error_text(reopened);
+    EXPECT_TRUE(reopened->get("warnings")->if_array()->empty()) << json_text(*reopened);
+    EXPECT_EQ(back.package.document.resources.size(), 1u);
+    if (fs::path(name).extension() == ".sbs") {
+      EXPECT_EQ(back.package.document.dependencies.count(path_text(t.path() / "real/B.sbs")), 1u);
+    }
+  }
+  EXPECT_FALSE(fs::exists(t.path() / "resources"));
 }
 
 // A resource that could not be read when the package was opened (damaged
