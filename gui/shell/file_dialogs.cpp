@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/text.hpp"
+#include "engine/commands/file_commands.hpp"
 #include "engine/package_paths.hpp"
 #include "formats/codecs/export_image.hpp"
 #include "formats/files/atomic_write.hpp"
@@ -216,6 +217,19 @@ void finish_path_dialog(OlvenicApp& app, bool commit, bool cancel) {
     if (!chosen) {
       dialog.problem = std::move(chosen.error());
       return;
+    }
+    if (dialog.kind == vrell::FileDialogKind::SaveFile) {
+      // What the save writes: a package file gets its extension first.
+      const bool package = std::holds_alternative<FileDialogPurpose::SaveAs>(dialog.purpose.kind);
+      const std::string written = package ? with_sbs_extension(path_text(*chosen)) : path_text(*chosen);
+      std::error_code ec;
+      const bool taken = std::filesystem::symlink_status(std::filesystem::path(written), ec).type() !=
+                         std::filesystem::file_type::not_found;
+      if (taken && !ec && dialog.replace_confirmed != written) {
+        dialog.replace_confirmed = written;
+        dialog.problem = written + " exists: save again to replace it";
+        return;
+      }
     }
     answer = vrell::DialogAnswer::chosen({std::move(*chosen)});
   }

@@ -144,6 +144,9 @@ struct PathDialog {
   std::string path;
   // Why the last path given was refused; empty while it was not.
   std::string problem;
+  // The existing file a save was told it would replace: saving to it again
+  // replaces it.
+  std::string replace_confirmed;
 };
 
 // "Open package", "Save package as" ("Save a copy as" for a copy), "Import
@@ -164,7 +167,9 @@ std::expected<std::filesystem::path, std::string> typed_dialog_path(vrell::FileD
 
 // After the path window was drawn: cancelled, it answers no selection;
 // committed, the typed path is applied as the answer, or refused with the
-// window kept and the refusal in it.
+// window kept and the refusal in it. A save onto a file that exists (the
+// package file after its ".sbs" is added) first says so, "{path} exists:
+// save again to replace it", and goes ahead when saved again unchanged.
 void finish_path_dialog(OlvenicApp& app, bool commit, bool cancel);
 
 // Applies one dialog answer as the answers of the queue are applied.

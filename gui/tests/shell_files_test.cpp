@@ -342,6 +342,22 @@ TEST(PathWindow, OpenAndSaveTakeATypedPathWhereNoDialogCanBeShown) {
   EXPECT_EQ(f.command_ids(), (std::vector<std::string>{"file.save"}));
   EXPECT_TRUE(fs::is_regular_file(tmp.path / "saved.sbs"));
   EXPECT_TRUE(f.has_toast("Saved " + tmp / "saved.sbs", false));
+
+  // A save onto a file that exists (its name once ".sbs" is added) says so
+  // and replaces it only when saved again.
+  { std::ofstream(tmp.path / "other.sbs") << "another program's work"; }
+  f.h.clear_commands();
+  f.invoke("file.saveCopyAs");
+  f.no_program();
+  f.type("~/other");
+  ASSERT_TRUE(f.app().path_dialog.has_value());
+  EXPECT_TRUE(f.h.commands().empty());
+  EXPECT_TRUE(f.shows(tmp / "other.sbs" + " exists: save again to replace it"));
+  EXPECT_EQ(read_all(tmp.path / "other.sbs"), "another program's work");
+  f.type("~/other");
+  EXPECT_FALSE(f.app().path_dialog.has_value());
+  EXPECT_EQ(f.command_ids(), (std::vector<std::string>{"file.saveCopyAs"}));
+  EXPECT_NE(read_all(tmp.path / "other.sbs"), "another program's work");
   ::setenv("HOME", old_home.c_str(), 1);
 }
 
