@@ -210,6 +210,7 @@ void Session::install_package_document(PackageDocument document, std::optional<s
   p.material_assignment = initial_material_assignment(document);
   p.document = std::move(document);
   p.path = std::move(path);
+  p.file_stamp.reset();
   p.mark_changed();
   p.mark_saved();
   p.warnings.clear();

@@ -25,6 +25,7 @@
 #include "core/package.hpp"
 #include "engine/canvas_target.hpp"
 #include "engine/command_error.hpp"
+#include "engine/file_stamp.hpp"
 #include "engine/reply_records.hpp"
 #include "engine/sbs_library.hpp"
 #include "engine/session_cook.hpp"
@@ -103,6 +104,9 @@ struct PackageState {
   std::uint64_t document_id = 0;
   PackageDocument document;
   std::optional<std::string> path;  // none for a new package
+  // The file at `path` as this program last read or wrote it; none when not
+  // known (a new package, a restored autosave).
+  std::optional<FileStamp> file_stamp;
   // Whether the document differs from the revision last saved or opened.
   bool modified = false;
   // Every change of the document gets a revision number of its own, never

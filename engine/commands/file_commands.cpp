@@ -210,6 +210,14 @@ std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session,
   return *written;
 }
 
+std::optional<FileStamp> file_stamp_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 std::expected<PackageRead, EngineError> read_package_bytes(std::span<const std::uint8_t> bytes,
                                                            std::string_view path, const PackagePath& where,
                                                            const ReferenceLoader& loader) {
@@ -276,6 +284,7 @@ std::expected<void, EngineError> add_package_from_bytes(Session& session, std::s
 
   std::optional<std::string> stored = reader_warned ? std::nullopt : std::move(path_kept);
   if (auto added = session.add_package(std::move(document), std::move(stored)); !added) return added;
+  if (session.package.path) session.package.file_stamp = file_stamp_of(*session.package.path);
   keep_warnings(session, std::move(warnings));
   return {};
 }
@@ -346,9 +355,19 @@ std::expected<Json, EngineError> handle_file_save(Session& session, const Json& 
   for (const OpenPackage& open : session.open_packages())
     if (open.document_id != session.package.document_id && open.path != nullptr && *open.path == canonical)
       return fail("file.save", "another open package already uses this file");
+  // Another program's save of the package's own file is not thrown away
+  // unasked.
+  if (!args->overwrite && session.package.path == canonical && session.package.file_stamp) {
+    const std::optional<FileStamp> now = file_stamp_of(canonical);
+    if (now && *now != *session.package.file_stamp)
+      return fail("file.save", "`" + canonical +
+                                   "` was changed by another program since it was opened or saved here: reload it to "
+                                   "take those changes, or use Save as (choosing this file replaces them)");
+  }
   auto written = save_package_to_path(session, canonical);
   if (!written) return std::unexpected(std::move(written.error()));
   session.package.path = canonical;
+  session.package.file_stamp = file_stamp_of(canonical);
   session.refresh_package_links();
   session.package.mark_saved();
   session.log_message("Saved " + canonical);
@@ -386,6 +405,7 @@ std::expected<Json, EngineError> handle_file_reload(Session& session, const Json
   warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 
   session.install_package_document(std::move(document), kept);
+  session.package.file_stamp = kept ? file_stamp_of(*kept) : std::nullopt;
   session.package.warnings = warnings;
   session.refresh_package_links();
   session.package.mark_saved();

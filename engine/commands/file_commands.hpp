@@ -14,6 +14,7 @@
 #include "core/json.hpp"
 #include "core/package.hpp"
 #include "engine/command_args.hpp"
+#include "engine/file_stamp.hpp"
 #include "engine/command_error.hpp"
 #include "engine/package_dependencies.hpp"
 #include "engine/package_paths.hpp"
@@ -92,6 +93,8 @@ struct JsonRecord<FileOpenArgs> {
 // same with the path asked for.
 struct FileSaveArgs {
   std::optional<std::string> path;
+  // Replaces the package's file even when another program wrote it since.
+  bool overwrite = false;
 };
 template <>
 struct JsonRecord<FileSaveArgs> {
@@ -100,6 +103,7 @@ struct JsonRecord<FileSaveArgs> {
       "saves .sbs with adjacent resources or an independent .olvx archive";
   static constexpr auto fields = std::tuple{
       arg_field<TextArg>("path", &FileSaveArgs::path, "?"),
+      arg_field<TrueFlagArg>("overwrite", &FileSaveArgs::overwrite, "?: bool"),
   };
 };
 struct FileSaveAsArgs : FileSaveArgs {};
@@ -194,6 +198,9 @@ std::expected<std::uint64_t, FormatError> write_package_files(const std::filesys
 // Writes the active package to `path` (package_files_for_save, then
 // write_package_files) and logs the save's warnings.
 std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session, std::string_view path);
+
+// The stamp of the regular file at `path`; none when there is none.
+std::optional<FileStamp> file_stamp_of(const std::string& path);
 
 struct PackageRead {
   PackageDocument document;

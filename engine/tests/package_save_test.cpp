@@ -156,6 +156,56 @@ TEST(PackageSave, ASaveThroughALinkWritesTheFileItLeadsTo) {
   EXPECT_FALSE(fs::exists(t.path() / "resources"));
 }
 
+// A package whose file another program wrote since it was opened, saved or
+// reloaded here is not saved over unasked: the save fails and says why, the
+// other program's file and the unsaved mark stay; `overwrite` replaces it.
+TEST(PackageSave, AFileChangedByAnotherProgramIsNotSavedOverUnasked) {
+  TempFolder t;
+  for (const char* name : {"p.sbs", "p.olvx"}) {
+    SCOPED_TRACE(name);
+    const std::string file = t / name;
+    {
+      Session maker = new_session();
+      ASSERT_TRUE(handle_file_save(maker, args({{"path", Json(file)}})));
+    }
+    Session s = new_session();
+    ASSERT_TRUE(handle_file_open(s, args({{"path", Json(file)}})));
+    ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
+    ASSERT_TRUE(handle_file_save(s, args({})));
+    ASSERT_TRUE(handle_file_save(s, args({}))) << "its own save changes nothing";
+    ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
+    // Another program saves the file in between.
+    const auto their_save = [&] {
+      Session other = new_session();
+      ASSERT_TRUE(handle_file_open(other, args({{"path", Json(file)}})));
+      ASSERT_TRUE(other.execute_command("graph.node.add", args({{"def", Json("blur")}})));
+      ASSERT_TRUE(handle_file_save(other, args({})));
+    };
+    their_save();
+    const std::string theirs = test::read_text(file);
+    for (const Json& again : {args({}), args({{"path", Json(file)}})}) {
+      EXPECT_EQ(error_text(handle_file_save(s, again)),
+                "`file.save`: `" + file +
+                    "` was changed by another program since it was opened or saved here: reload it to take those "
+                    "changes, or use Save as (choosing this file replaces them)");
+      EXPECT_EQ(test::read_text(file), theirs);
+      EXPECT_TRUE(s.package.modified);
+    }
+    // Reloaded, their file is the one known here.
+    ASSERT_TRUE(handle_file_reload(s, args({{"discard", Json(true)}})));
+    ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
+    EXPECT_TRUE(handle_file_save(s, args({})));
+    their_save();
+    const std::string theirs_again = test::read_text(file);
+    // Asked for, it replaces theirs.
+    ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
+    auto replaced = handle_file_save(s, args({{"path", Json(file)}, {"overwrite", Json(true)}}));
+    ASSERT_TRUE(replaced) << error_text(replaced);
+    EXPECT_NE(test::read_text(file), theirs_again);
+    EXPECT_FALSE(s.package.modified);
+  }
+}
+
 // A resource that could not be read when the package was opened (damaged
 // embedded data, a linked file that is missing) is saved as it was read,
 // with a warning, in every form of save; a second save writes the same bytes.

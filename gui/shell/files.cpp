@@ -63,7 +63,10 @@ void apply_save_as(OlvenicApp& app, const FileDialogPurpose::SaveAs& p, const st
     saved = run_document_command(app.shell, "package.activate", document_args(p.document)).has_value();
   if (saved) {
     const std::string target = sbs_save_target(chosen);
-    saved = run_document_command(app.shell, p.copy ? "file.saveCopyAs" : "file.save", path_args(target)).has_value();
+    Json args = path_args(target);
+    // The dialog asked before replacing a file, this package's own included.
+    if (!p.copy) args.if_object()->insert_or_assign("overwrite", Json(true));
+    saved = run_document_command(app.shell, p.copy ? "file.saveCopyAs" : "file.save", args).has_value();
     if (saved) {
       if (!p.copy) remember_recent(app.ui_state, target);
       toast_verb_path(app, "Saved", target);

@@ -632,6 +632,29 @@ TEST(FileActions, SaveWritesInPlaceOnlyWithAUsablePath) {
   EXPECT_EQ(finished, (std::vector<bool>{true, false}));
 }
 
+// Another program wrote the package's file: Save keeps theirs and says why;
+// Save As onto the file, which the dialog confirmed, replaces it.
+TEST(FileActions, SaveKeepsAFileAnotherProgramWrote) {
+  TempFolder tmp("theirs");
+  Files f;
+  f.save_to(tmp / "p.sbs");
+  const std::string path = *f.session().package.path;
+  ASSERT_TRUE(f.session().execute_command("graph.node.add", Json(JsonObject::from_sorted_entries({{"def", Json("uniform")}}))));
+  fs::remove(path);
+  { std::ofstream(path) << "their package"; }
+  f.invoke("file.save");
+  EXPECT_EQ(read_all(path), "their package");
+  EXPECT_TRUE(f.session().package.modified);
+  EXPECT_TRUE(f.has_toast("`file.save`: `" + path + "` was changed by another program since it was opened or saved "
+                          "here: reload it to take those changes, or use Save as (choosing this file replaces them)",
+                          true));
+  f.invoke("file.saveAs");
+  f.choose(path);
+  EXPECT_NE(read_all(path), "their package");
+  EXPECT_FALSE(f.session().package.modified);
+
+}
+
 TEST(FileActions, ActionsWithoutAPackageAreHandledAndDoNothing) {
   Files f;
   ASSERT_TRUE(f.session().execute_command("package.closeAll", Json()));
