@@ -41,6 +41,73 @@ void BM_PixelProcessor1024(benchmark::State& state) {
 }
 BENCHMARK(BM_PixelProcessor1024)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The two operations the library's materials and noises spend most of their
+// pixel processors' time in, at 1024² on one thread and on all threads:
+//   BM_PixelProcessorSamples   eight filtered samples of a 1024² input, of
+//                              colour (argument 1) or grey (0), at offsets
+//                              of the position, summed
+//   BM_PixelProcessorCartesian eight Cartesian points of angles of the
+//                              position, as a gradient noise turns its hashed
+//                              angles into directions, summed
+FunctionGraph samples8() {
+  FunctionGraph g;
+  add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+  std::uint32_t sum = 0;
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    const std::uint32_t id = 10 + 4 * k;
+    add(g, id, "const_float2", {}, Value::of_float2({0.003f * static_cast<float>(k), -0.002f * static_cast<float>(k)}));
+    add(g, id + 1, "add", {1, id});
+    add(g, id + 2, "samplecol", {id + 1}, Value::of_int2({0, 1}));
+    if (sum != 0) add(g, id + 3, "add", {sum, id + 2});
+    sum = sum != 0 ? id + 3 : id + 2;
+  }
+  g.output = sum;
+  return g;
+}
+
+FunctionGraph cartesian8() {
+  FunctionGraph g;
+  add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+  add(g, 2, "swizzle1", {1}, Value::of_int(0));
+  add(g, 3, "swizzle1", {1}, Value::of_int(1));
+  std::uint32_t sum = 0;
+  for (std::uint32_t k = 0; k < 8; ++k) {
+    const std::uint32_t id = 10 + 4 * k;
+    constant(g, id, 6.2831853f * static_cast<float>(k + 1));
+    add(g, id + 1, "mul", {2, id});
+    add(g, id + 2, "cartesian", {3, id + 1});
+    if (sum != 0) add(g, id + 3, "add", {sum, id + 2});
+    sum = sum != 0 ? id + 3 : id + 2;
+  }
+  g.output = sum;
+  return g;
+}
+
+// Arguments: thread count (0 = all), and for the samples the input's kind.
+void processor_row(benchmark::State& state, FunctionGraph graph, std::optional<Image> input) {
+  const auto limit = thread_limit(state.range(0));
+  CookContext c;
+  c.inputs.push_back(std::move(input));
+  c.parameters["function"] = Value::of_function(std::move(graph));
+  c.parameters["color_mode"] = Value::of_bool(true);
+  c.width = 1024;
+  c.height = 1024;
+  for (auto _ : state) {
+    CookResult r = cook_processor(c);
+    if (!r) state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  }
+  set_mpix(state, 1024.0 * 1024.0);
+}
+void BM_PixelProcessorSamples(benchmark::State& state) {
+  processor_row(state, samples8(), test_image(1024, state.range(1) != 0));
+}
+BENCHMARK(BM_PixelProcessorSamples)
+    ->Args({1, 1})->Args({1, 0})->Args({0, 1})->Args({0, 0})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_PixelProcessorCartesian(benchmark::State& state) { processor_row(state, cartesian8(), std::nullopt); }
+BENCHMARK(BM_PixelProcessorCartesian)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Row "pixel processor, the 20-node function, 1 thread": the cook against
 // the same function run pixel by pixel by the interpreter (what the cook did
 // before it ran blocks of pixels), both on one thread at 1024².

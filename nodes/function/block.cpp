@@ -8,6 +8,7 @@
 #include <immintrin.h>
 #endif
 
+#include "image/sampling.hpp"
 #include "nodes/atomic/lanes.hpp"
 #include "nodes/function/arith.hpp"
 #include "nodes/function/interpreter.hpp"
@@ -295,12 +296,22 @@ bool atan2_pass(const Pass& p, const FunctionContext&) {
   return finite_lanes(p.out[0]);
 }
 
+// The sine and cosine of each angle in one library call: sincosf gives the
+// bits sinf and cosf give, one range reduction instead of two.
 bool cartesian_pass(const Pass& p, const FunctionContext&) {
+  const float* __restrict rho = p.in[0];
+  const float* __restrict theta = p.in[1];
+  float* __restrict x = p.out[0];
+  float* __restrict y = p.out[1];
+  std::uint32_t bad = 0;
   for (std::size_t i = 0; i < N; ++i) {
-    p.out[0][i] = p.in[0][i] * std::cos(p.in[1][i]);
-    p.out[1][i] = p.in[0][i] * std::sin(p.in[1][i]);
+    float s, c;
+    ::sincosf(theta[i], &s, &c);
+    x[i] = rho[i] * c;
+    y[i] = rho[i] * s;
+    bad |= non_finite_bits(x[i]) | non_finite_bits(y[i]);
   }
-  return finite_lanes(p.out[0]) && finite_lanes(p.out[1]);
+  return finite_bits(bad);
 }
 
 // A column times a draw of `rand`.
@@ -309,22 +320,42 @@ bool scale_pass(const Pass& p, const FunctionContext&) {
   return finite_lanes(p.out[0]);
 }
 
+// Filtered reads of an image of C channels, inlined into one loop per
+// channel count so that a lane costs no call and no test of the image's
+// kind.
+template <int C>
+void sample_bilinear_lanes(const Pass& p, const Image& img, bool wrap) noexcept {
+  for (std::size_t i = 0; i < N; ++i) {
+    float px[4];
+    detail::read_bilinear<C>(img, p.in[0][i], p.in[1][i], wrap, px);
+    if constexpr (C == 4) {
+      for (int k = 0; k < p.n; ++k) p.out[k][i] = px[k];
+    } else {
+      // A grey texel reads (g, g, g, 1).
+      for (int k = 0; k < p.n; ++k) p.out[k][i] = k < 3 ? px[0] : 1.0f;
+    }
+  }
+}
+
 // The sampler's image `index` at the positions (in[0], in[1]), its `n`
 // channels: filtered with `flag`, else the texel under the position.
 bool sample_pass(const Pass& p, const FunctionContext& ctx) {
   const auto index = static_cast<std::size_t>(p.index);
   const Image* img = index < ctx.images.size() && ctx.images[index] ? &*ctx.images[index] : nullptr;
+  if (img != nullptr && p.flag) {
+    if (img->color()) {
+      sample_bilinear_lanes<4>(p, *img, ctx.tiling);
+    } else {
+      sample_bilinear_lanes<1>(p, *img, ctx.tiling);
+    }
+    return true;
+  }
   for (std::size_t i = 0; i < N; ++i) {
     Rgba px{0.f, 0.f, 0.f, 0.f};
     if (img != nullptr) {
-      const float u = p.in[0][i], v = p.in[1][i];
-      if (p.flag) {
-        px = img->sample_bilinear(u, v, ctx.tiling);
-      } else {
-        const float fx = std::floor(static_cast<float>(img->width()) * u);
-        const float fy = std::floor(static_cast<float>(img->height()) * v);
-        px = img->texel(saturating_cast<std::int64_t>(fx), saturating_cast<std::int64_t>(fy), ctx.tiling);
-      }
+      const float fx = std::floor(static_cast<float>(img->width()) * p.in[0][i]);
+      const float fy = std::floor(static_cast<float>(img->height()) * p.in[1][i]);
+      px = img->texel(saturating_cast<std::int64_t>(fx), saturating_cast<std::int64_t>(fy), ctx.tiling);
     }
     for (int k = 0; k < p.n; ++k) p.out[k][i] = px[static_cast<std::size_t>(k)];
   }

@@ -472,6 +472,40 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     g.output = 6;
     cases.push_back({"samples", std::move(g), true});
   }
+  {  // filtered samples of a grey image, one channel and four, at
+     // positions from a pixel outside one edge to one outside the other
+    FunctionGraph g;
+    pos(g);
+    constant(g, 2, 1.25f);
+    add(g, 3, "mulscalar", {1, 2});
+    add(g, 4, "const_float2", {}, Value::of_float2({0.1f, 0.3f}));
+    add(g, 5, "sub", {3, 4});
+    add(g, 6, "samplecol", {5}, Value::of_int2({2, 1}));
+    add(g, 7, "samplelum", {5}, Value::of_int2({2, 1}));
+    add(g, 8, "samplelum", {5}, Value::of_int2({0, 1}));  // red of a colour image
+    add(g, 9, "mul", {7, 8});
+    add(g, 10, "mulscalar", {6, 9});
+    g.output = 10;
+    cases.push_back({"grey samples and edges", std::move(g), true});
+  }
+  {  // Cartesian coordinates of small angles, of angles past the cheap
+     // range reduction (thousands of radians) and of negative ones
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "swizzle1", {1}, Value::of_int(0));
+    add(g, 3, "swizzle1", {1}, Value::of_int(1));
+    constant(g, 4, 0.5f);
+    add(g, 5, "sub", {2, 4});
+    constant(g, 6, 4000.f);
+    add(g, 7, "mul", {5, 6});
+    add(g, 8, "cartesian", {3, 7});
+    constant(g, 9, 1e-4f);
+    add(g, 10, "mul", {5, 9});
+    add(g, 11, "cartesian", {2, 10});
+    add(g, 12, "vector4", {8, 11});
+    g.output = 12;
+    cases.push_back({"cartesian angles", std::move(g), true});
+  }
   {  // a swizzle of a sampled NaN
     FunctionGraph g;
     pos(g);
@@ -576,7 +610,8 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
       test::noise(5, 4, true, 3),
       Image::from_pixel_fn(4, 1, true, [](std::uint32_t x, std::uint32_t) {
         return Rgba{0.f, 0.f, x == 2 ? std::numeric_limits<float>::quiet_NaN() : 1.f, 1.f};
-      })};
+      }),
+      test::noise(3, 5, false, 9)};
   ValueMap vars{{"k", Value::of_float(1.5f)}, {"$randomseed", Value::of_int(77)}};
   FunctionContext ctx;
   ctx.images = images;
