@@ -109,9 +109,14 @@ const NodeResult* stored_node_result(const Session& session, std::uint64_t graph
 }
 
 std::vector<std::pair<std::string_view, Image>> material_images(const Session& session) {
+  return material_images(session, outputs_by_usage(session.package.material_assignment, session.package.document));
+}
+
+std::vector<std::pair<std::string_view, Image>> material_images(const Session& session,
+                                                                const std::map<PreviewSlot, NodePortRef>& outputs) {
   std::vector<std::pair<std::string_view, Image>> out;
   const PackageDocument& doc = session.package.document;
-  for (const auto& [slot, ref] : outputs_by_usage(session.package.material_assignment, doc)) {
+  for (const auto& [slot, ref] : outputs) {
     const PortPosition pos = find_node_output_port(ref, doc);
     if (!pos.found) continue;
     const NodeResult* result = stored_node_result(session, ref.graph, ref.node);
@@ -139,8 +144,12 @@ std::uint64_t output_fingerprint(const Session& session, const NodePortRef& ref)
 }
 
 std::uint64_t material_fingerprint(const Session& session) {
+  return material_fingerprint(session, outputs_by_usage(session.package.material_assignment, session.package.document));
+}
+
+std::uint64_t material_fingerprint(const Session& session, const std::map<PreviewSlot, NodePortRef>& outputs) {
   SipHasher13 h;
-  for (const auto& [slot, ref] : outputs_by_usage(session.package.material_assignment, session.package.document)) {
+  for (const auto& [slot, ref] : outputs) {
     h.write_u64(static_cast<std::uint64_t>(slot));
     h.write_u64(output_fingerprint(session, ref));
   }

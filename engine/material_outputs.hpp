@@ -42,12 +42,15 @@ std::map<PreviewSlot, NodePortRef> outputs_by_usage(const MaterialAssignment& as
 const NodeResult* stored_node_result(const Session& session, std::uint64_t graph, std::uint64_t node);
 
 // (slot name, cooked image) of every material output whose image is stored,
-// by slot.
+// by slot; of `outputs`, when given, as outputs_by_usage found them.
 std::vector<std::pair<std::string_view, Image>> material_images(const Session& session);
+std::vector<std::pair<std::string_view, Image>> material_images(const Session& session,
+                                                                const std::map<PreviewSlot, NodePortRef>& outputs);
 
 // Fingerprints of one output (its reference, its port position and its stored
 // result's cache key) and of all material outputs. Pixels are never hashed.
 std::uint64_t output_fingerprint(const Session& session, const NodePortRef& ref);
 std::uint64_t material_fingerprint(const Session& session);
+std::uint64_t material_fingerprint(const Session& session, const std::map<PreviewSlot, NodePortRef>& outputs);
 
 }  // namespace olv

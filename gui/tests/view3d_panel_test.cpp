@@ -215,6 +215,9 @@ TEST(View3dPanel, GraphOfAnotherPackageActivatesItFirst) {
   EXPECT_EQ(p.sent(), (std::vector<std::string>{R"(view.3d.outputs {"graph":"Material"})"}));
 }
 
+constexpr const char* kNoMaterialHint =
+    "Assign an image with View in 3D view, or connect Output nodes with material usages";
+
 TEST(View3dPanel, SceneBarAlphaToggleAndPictureFromTheDriver) {
   Panel p;
   const tk::AccessNode* scene = p.node("Scene", tk::AccessRole::ComboBox);
@@ -238,6 +241,9 @@ TEST(View3dPanel, SceneBarAlphaToggleAndPictureFromTheDriver) {
   }
   EXPECT_TRUE(p.h.app().view3d.texture.has_value());
   EXPECT_TRUE(p.h.app().view3d.last_image.has_value());
+  // The cooked material's images are shown: no hint of how to get them.
+  EXPECT_TRUE(p.h.app().view3d.material_shown);
+  EXPECT_FALSE(p.h.toolkit().find_text(kNoMaterialHint).has_value());
 }
 
 TEST(View3dPanel, HintForNoMaterialIsWrappedInsideANarrowView) {
@@ -252,7 +258,7 @@ TEST(View3dPanel, HintForNoMaterialIsWrappedInsideANarrowView) {
   tk::Rect view;
   for (const tk::AccessNode& n : h.toolkit().access().nodes)
     if (n.label == "3D view" && n.role == tk::AccessRole::Image) view = n.rect;
-  const std::string hint = "Assign an image with View in 3D view, or connect Output nodes with material usages";
+  const std::string hint = kNoMaterialHint;
   ASSERT_GT(tk::FixedAdvanceText::advance(tk::FontId{11.f}) * static_cast<float>(hint.size()), view.width());
   const std::optional<tk::PaintRecord> text = h.toolkit().find_text(hint);
   ASSERT_TRUE(text.has_value());

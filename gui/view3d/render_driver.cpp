@@ -293,16 +293,19 @@ std::optional<double> step_view3d_render(View3dPanelState& state, const Session&
 
   // 3-5: the mesh, the snapshot and the relief mesh.
   const CurrentPreviewMesh prepared = current_preview_mesh(state.inputs, session);
-  const PreviewMaterialMaps maps = collect_preview_material_maps(session);
+  const MaterialOutputs outputs = material_outputs(session);
+  const PreviewMaterialMaps maps = collect_preview_material_maps(session, outputs);
+  state.material_shown = maps.base_color || maps.normal || maps.roughness || maps.metallic || maps.height ||
+                         maps.ambient_occlusion || maps.emissive || maps.opacity;
   const std::optional<std::uint64_t> relief =
-      compute_relief_key(session, prepared.key, maps.normal.has_value(), maps.height.has_value());
+      compute_relief_key(session, outputs, prepared.key, maps.normal.has_value(), maps.height.has_value());
   poll_relief(state, relief);
   // A relief key recorded counts as present, also when its build gave no mesh.
   if (relief && state.inputs.relief_key != relief && !state.relief_job)
     start_relief(state, session, ctx, maps, prepared.mesh, *relief);
 
   // 6-7: the render key and the running job.
-  const std::uint64_t key = compute_render_key(state.inputs, session, static_cast<float>(size[0]),
+  const std::uint64_t key = compute_render_key(state.inputs, session, outputs, static_cast<float>(size[0]),
                                                static_cast<float>(size[1]), relief_key_in_use(state.inputs, relief));
   poll_render(state, ctx, key);
   if (!state.cancelled_renders.empty()) prune_cancelled_renders(state);

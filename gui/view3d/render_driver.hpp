@@ -100,6 +100,8 @@ struct View3dPanelState {
   // Whether the last step found the final picture of the current key shown
   // and no relief build running: nothing will change until the inputs do.
   bool settled = false;
+  // Whether the last step found a cooked image of any material slot.
+  bool material_shown = false;
 
   // Tests put fakes in; by default `start_detached_thread_or_error` and standard
   // error (target "olvenic_gui::view3d").

@@ -72,9 +72,17 @@ CurrentPreviewMesh current_preview_mesh(View3dInputCaches& caches, const Session
   return {caches.mesh_key, caches.mesh};
 }
 
+MaterialOutputs material_outputs(const Session& session) {
+  return outputs_by_usage(session.package.material_assignment, session.package.document);
+}
+
 PreviewMaterialMaps collect_preview_material_maps(const Session& session) {
+  return collect_preview_material_maps(session, material_outputs(session));
+}
+
+PreviewMaterialMaps collect_preview_material_maps(const Session& session, const MaterialOutputs& outputs) {
   PreviewMaterialMaps maps;
-  for (auto& [usage, image] : material_images(session)) {
+  for (auto& [usage, image] : material_images(session, outputs)) {
     const std::optional<PreviewSlot> slot = preview_slot_from_usage(usage);
     if (!slot) continue;
     std::optional<Image>& place = render_inputs_detail::slot_of(maps, *slot);
@@ -85,10 +93,15 @@ PreviewMaterialMaps collect_preview_material_maps(const Session& session) {
 
 std::optional<std::uint64_t> compute_relief_key(const Session& session, std::string_view mesh_key, bool normal_filled,
                                                 bool height_filled) {
+  if (!height_filled || !(session.package.view_3d.heightScale > 0.0f)) return std::nullopt;
+  return compute_relief_key(session, material_outputs(session), mesh_key, normal_filled, height_filled);
+}
+
+std::optional<std::uint64_t> compute_relief_key(const Session& session, const MaterialOutputs& outputs,
+                                                std::string_view mesh_key, bool normal_filled, bool height_filled) {
   using namespace render_inputs_detail;
   const View3dState& v = session.package.view_3d;
   if (!height_filled || !(v.heightScale > 0.0f)) return std::nullopt;
-  const auto outputs = outputs_by_usage(session.package.material_assignment, session.package.document);
   const auto height = outputs.find(PreviewSlot::Height);
   if (height == outputs.end()) return std::nullopt;
   SipHasher13 h;
@@ -108,6 +121,11 @@ std::optional<std::uint64_t> relief_key_in_use(const View3dInputCaches& caches, 
 
 std::uint64_t compute_render_key(View3dInputCaches& caches, const Session& session, float view_width,
                                  float view_height, std::optional<std::uint64_t> relief_in_use) {
+  return compute_render_key(caches, session, material_outputs(session), view_width, view_height, relief_in_use);
+}
+
+std::uint64_t compute_render_key(View3dInputCaches& caches, const Session& session, const MaterialOutputs& outputs,
+                                 float view_width, float view_height, std::optional<std::uint64_t> relief_in_use) {
   using namespace render_inputs_detail;
   const View3dState& v = session.package.view_3d;
   SipHasher13 h;
@@ -130,7 +148,7 @@ std::uint64_t compute_render_key(View3dInputCaches& caches, const Session& sessi
   for (const float f : {v.yaw, v.pitch, v.distance, v.target[0], v.target[1], v.target[2], v.tiling, v.exposure,
                         v.envRotation, v.heightScale, v.heightLevel})
     hash_float(h, f);
-  h.write_u64(material_fingerprint(session));
+  h.write_u64(material_fingerprint(session, outputs));
   return h.finish();
 }
 

@@ -9,6 +9,7 @@
 // GUI thread only.
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,19 +75,30 @@ std::string preview_mesh_key(View3dInputCaches& caches, const Session& session);
 // matches, else built and cached.
 CurrentPreviewMesh current_preview_mesh(View3dInputCaches& caches, const Session& session);
 
+// The material's outputs by slot (outputs_by_usage of the session's
+// assignment): found once a frame and handed to the functions below that
+// take them, so that a frame walks the graph for them once.
+using MaterialOutputs = std::map<PreviewSlot, NodePortRef>;
+MaterialOutputs material_outputs(const Session& session);
+
 // The material's cooked images by slot; the first image for a slot wins.
 PreviewMaterialMaps collect_preview_material_maps(const Session& session);
+PreviewMaterialMaps collect_preview_material_maps(const Session& session, const MaterialOutputs& outputs);
 
 // None unless the height slot is filled, the height scale is above 0 and
 // an output feeds the usage "height".
 std::optional<std::uint64_t> compute_relief_key(const Session& session, std::string_view mesh_key, bool normal_filled,
                                                 bool height_filled);
+std::optional<std::uint64_t> compute_relief_key(const Session& session, const MaterialOutputs& outputs,
+                                                std::string_view mesh_key, bool normal_filled, bool height_filled);
 // The picture's key over every input of the render: view size in whole
 // points, scene, environment, custom mesh and its load, view settings,
 // relief in use and the material's signature. Axis, grid and the display
 // scale are not in it.
 std::uint64_t compute_render_key(View3dInputCaches& caches, const Session& session, float view_width,
                                  float view_height, std::optional<std::uint64_t> relief_key_in_use);
+std::uint64_t compute_render_key(View3dInputCaches& caches, const Session& session, const MaterialOutputs& outputs,
+                                 float view_width, float view_height, std::optional<std::uint64_t> relief_key_in_use);
 // The relief key in use: the relief mesh is present and built for `current`.
 std::optional<std::uint64_t> relief_key_in_use(const View3dInputCaches& caches, std::optional<std::uint64_t> current);
 

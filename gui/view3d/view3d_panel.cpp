@@ -207,7 +207,7 @@ void view3d_panel(OlvenicApp& app, tk::Ui& ui) {
   const tk::FontId small{11.f, tk::FontFamily::Proportional};
   if (app.session.package.view_3d.alphaView)
     painter.text(view_rect.min + tk::Vec2{8.f, 6.f}, tk::Align2::left_top(), tr("Alpha channel"), small, muted);
-  if (material_images(app.session).empty()) {
+  if (!state.material_shown) {
     // Wrapped to the view: in a narrow view one centred row would lose both ends.
     auto hint = painter.layout(tr("Assign an image with View in 3D view, or connect Output nodes with material usages"),
                                small, tk::Color32::white(), std::max(view_rect.width() - 16.f, 0.f));
