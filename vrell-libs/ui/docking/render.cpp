@@ -123,10 +123,18 @@ const DockRenderOptions& last_dock_render_options() { return g_last_options; }
 bool panel_pinned(const PanelRules& r) { return !r.movable && !r.closable && !r.accepts_tabs; }
 
 namespace {
+// Whether a panel under `n` is pinned, asked of its panels in order until
+// one is.
 bool holds_pinned_panel(const DockNode& n, const std::function<bool(Panel)>& pinned) {
-  std::vector<Panel> ps;
-  n.collect_panels(ps);
-  return std::any_of(ps.begin(), ps.end(), pinned);
+  if (const SplitNode* s = n.as_split()) return holds_pinned_panel(*s->first, pinned) || holds_pinned_panel(*s->second, pinned);
+  if (const TabsNode* t = n.as_tabs()) return std::any_of(t->panels.begin(), t->panels.end(), pinned);
+  if (const StackNode* st = n.as_stack())
+    return std::any_of(st->entries.begin(), st->entries.end(), [&](const StackEntry& e) { return pinned(e.panel); });
+  if (const DockAreaNode* d = n.as_dock())
+    for (const Column& c : d->columns)
+      for (const Group& g : c.groups)
+        if (std::any_of(g.panels.begin(), g.panels.end(), pinned)) return true;
+  return false;
 }
 
 std::optional<NodePath> edge_path_of(const DockNode& root, int side, const std::function<bool(Panel)>& pinned) {
@@ -285,8 +293,7 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     ctx.screen_rect = {lo(ctx.screen_rect.min_x, options.clip->min_x), lo(ctx.screen_rect.min_y, options.clip->min_y),
                        hi(ctx.screen_rect.max_x, options.clip->max_x), hi(ctx.screen_rect.max_y, options.clip->max_y)};
   }
-  for (Panel p : layout.panels())
-    if (auto a = layout.find_panel(p)) ctx.panel_places.emplace(p, *a);
+  layout.for_each_panel_address([&](Panel p, const PanelAddress& a) { ctx.panel_places.emplace(p, a); });
   ctx.edge_paths = edge_paths(layout, [&](Panel p) { return panel_pinned(viewer.tab_rules(p)); });
   // Edge docking asks for the drawn rectangles of the nodes along the main
   // tree's top, bottom, left and right sides; a side without such a node

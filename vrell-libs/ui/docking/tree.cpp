@@ -301,48 +301,109 @@ std::optional<std::size_t> nearest_split_on_side(const NodePath& path, const std
 // ---------------------------------------------------------------------------
 // Walks over a layout
 
+namespace {
+// Calls visit(leaf, path) for each leaf under `root` in tree_leaves' order
+// (first children first, at most kMaxTreeNodes nodes taken), keeping one
+// path for the walk rather than one per node; false once visit returned
+// false.
+template <class Visit>
+bool walk_leaves(const DockNode& root, Visit&& visit) {
+  struct Entry {
+    const DockNode* node;
+    std::size_t depth;
+    std::uint8_t step;  // the last step of its path
+  };
+  std::vector<Entry> stack{{&root, 0, 0}};
+  NodePath path;
+  std::size_t taken = 0;
+  while (!stack.empty() && taken < kMaxTreeNodes) {
+    const Entry e = stack.back();
+    stack.pop_back();
+    ++taken;
+    // Every node taken since the parent lies below it, so the path up to
+    // the parent is still in place.
+    path.resize(e.depth);
+    if (e.depth > 0) path[e.depth - 1] = e.step;
+    if (const SplitNode* s = e.node->as_split()) {
+      stack.push_back({&*s->second, e.depth + 1, 1});
+      stack.push_back({&*s->first, e.depth + 1, 0});
+    } else if (!visit(*e.node, path)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Where find_panel places a panel, with the path borrowed from the walk.
+struct PlaceInWalk {
+  PanelAddress::Kind kind;
+  std::size_t tree;
+  const NodePath& path;
+  std::size_t column, group;
+  PanelAddress address() const { return PanelAddress{kind, tree, path, column, group}; }
+};
+
+// Calls visit(panel, place) for each panel of a leaf as find_panel finds
+// it there; false once visit returned false. Floating trees answer tab and
+// stack leaves only.
+template <class Visit>
+bool leaf_places(const DockNode& leaf, const NodePath& path, std::optional<std::size_t> floating_tree,
+                 Visit&& visit) {
+  const PlaceInWalk node_place{floating_tree ? PanelAddress::Kind::FloatingNode : PanelAddress::Kind::RootNode,
+                               floating_tree.value_or(0), path, 0, 0};
+  if (const TabsNode* tn = leaf.as_tabs()) {
+    for (Panel p : tn->panels)
+      if (!visit(p, node_place)) return false;
+  } else if (const StackNode* st = leaf.as_stack()) {
+    for (const StackEntry& e : st->entries)
+      if (!visit(e.panel, node_place)) return false;
+  } else if (const DockAreaNode* d = leaf.as_dock(); d != nullptr && !floating_tree) {
+    for (std::size_t c = 0; c < d->columns.size(); ++c)
+      for (std::size_t g = 0; g < d->columns[c].groups.size(); ++g)
+        for (Panel p : d->columns[c].groups[g].panels)
+          if (!visit(p, PlaceInWalk{PanelAddress::Kind::RootGroup, 0, path, c, g})) return false;
+  }
+  return true;
+}
+
+// Walks the floating trees, then the root tree, as find_panel searches.
+template <class Visit>
+void walk_panel_places(const Layout& l, Visit&& visit) {
+  for (std::size_t t = 0; t < l.floating.size(); ++t) {
+    const bool more = walk_leaves(l.floating[t].root, [&](const DockNode& leaf, const NodePath& path) {
+      return leaf_places(leaf, path, t, visit);
+    });
+    if (!more) return;
+  }
+  if (l.root) walk_leaves(*l.root, [&](const DockNode& leaf, const NodePath& path) {
+    return leaf_places(leaf, path, std::nullopt, visit);
+  });
+}
+}  // namespace
+
 std::optional<PanelAddress> Layout::find_panel(Panel p) const {
-  for (std::size_t t = 0; t < floating.size(); ++t) {
-    for (const auto& [leaf, path] : tree_leaves(floating[t].root)) {
-      bool hit = false;
-      if (const TabsNode* tn = leaf->as_tabs())
-        hit = std::find(tn->panels.begin(), tn->panels.end(), p) != tn->panels.end();
-      else if (const StackNode* st = leaf->as_stack())
-        hit = std::any_of(st->entries.begin(), st->entries.end(), [&](const StackEntry& e) { return e.panel == p; });
-      if (hit) return PanelAddress{PanelAddress::Kind::FloatingNode, t, path, 0, 0};
-    }
-  }
-  if (root) {
-    for (const auto& [leaf, path] : tree_leaves(*root)) {
-      if (const DockAreaNode* d = leaf->as_dock()) {
-        for (std::size_t c = 0; c < d->columns.size(); ++c)
-          for (std::size_t g = 0; g < d->columns[c].groups.size(); ++g) {
-            const auto& ps = d->columns[c].groups[g].panels;
-            if (std::find(ps.begin(), ps.end(), p) != ps.end())
-              return PanelAddress{PanelAddress::Kind::RootGroup, 0, path, c, g};
-          }
-      } else if (const TabsNode* tn = leaf->as_tabs()) {
-        if (std::find(tn->panels.begin(), tn->panels.end(), p) != tn->panels.end())
-          return PanelAddress{PanelAddress::Kind::RootNode, 0, path, 0, 0};
-      } else if (const StackNode* st = leaf->as_stack()) {
-        if (std::any_of(st->entries.begin(), st->entries.end(), [&](const StackEntry& e) { return e.panel == p; }))
-          return PanelAddress{PanelAddress::Kind::RootNode, 0, path, 0, 0};
-      }
-    }
-  }
-  return std::nullopt;
+  std::optional<PanelAddress> found;
+  walk_panel_places(*this, [&](Panel q, const PlaceInWalk& place) {
+    if (q != p) return true;
+    found = place.address();
+    return false;
+  });
+  return found;
+}
+
+void Layout::for_each_panel_address(const std::function<void(Panel, const PanelAddress&)>& visit) const {
+  walk_panel_places(*this, [&](Panel p, const PlaceInWalk& place) {
+    visit(p, place.address());
+    return true;
+  });
 }
 
 std::vector<Panel> Layout::panels() const {
   std::vector<Panel> out;
-  if (root) {
-    for (const auto& [leaf, path] : tree_leaves(*root))
-      if (!leaf_panels(*leaf, out, kMaxPanels)) return out;
-  }
-  for (const FloatingTree& t : floating) {
-    for (const auto& [leaf, path] : tree_leaves(t.root))
-      if (!leaf_panels(*leaf, out, kMaxPanels)) return out;
-  }
+  auto add = [&](const DockNode& leaf, const NodePath&) { return leaf_panels(leaf, out, kMaxPanels); };
+  if (root && !walk_leaves(*root, add)) return out;
+  for (const FloatingTree& t : floating)
+    if (!walk_leaves(t.root, add)) return out;
   return out;
 }
 

@@ -352,6 +352,10 @@ struct Layout {
   bool operator==(const Layout&) const = default;
 
   std::optional<PanelAddress> find_panel(Panel p) const;
+  // Calls `visit` with each panel find_panel finds and the address it gives
+  // (of a valid layout, where every panel is in one place): one walk of the
+  // trees for all of them.
+  void for_each_panel_address(const std::function<void(Panel, const PanelAddress&)>& visit) const;
   // Root tree first, then each floating tree; at most 4096 panels.
   std::vector<Panel> panels() const;
   bool contains_panel(Panel p) const;

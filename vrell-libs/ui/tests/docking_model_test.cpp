@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "vrell-libs/toolkit/testing/test_frame.hpp"
@@ -156,6 +157,35 @@ TEST(DockWalks, FindScopeAndPlaces) {
   EXPECT_EQ(abc.place_of_panel(P::Library)->placement, Placement::tab(P::Console));
   EXPECT_EQ(abc.place_of_panel(P::Library)->anchor, P::Explorer);
   EXPECT_EQ(abc.place_of_panel(P::Console)->placement, Placement::tab());
+}
+
+TEST(DockWalks, PanelAddressesOfEveryKindInOneWalk) {
+  // A dock area of two columns beside splits three deep, a stack at the
+  // bottom, and two floating windows (tabs, and a stack under a split).
+  using K = PanelAddress::Kind;
+  Layout l = root_only(hsplit(dock(Side::Start, {{{P::Explorer}, {P::Library}}, {{P::History}}}),
+                              vsplit(hsplit(tabs({P::Graph}), vsplit(tabs({P::View2d}), tabs({P::View3d}))),
+                                     DockNode(StackNode{{StackEntry{P::Properties, true, std::nullopt}}}))));
+  l.floating.push_back(window(tabs({P::Console}), 7));
+  ASSERT_EQ(l.validate(), kDockOk);
+  const std::vector<std::pair<Panel, PanelAddress>> want{
+      {P::Explorer, {K::RootGroup, 0, {0}, 0, 0}},     {P::Library, {K::RootGroup, 0, {0}, 0, 1}},
+      {P::History, {K::RootGroup, 0, {0}, 1, 0}},      {P::Graph, {K::RootNode, 0, {1, 0, 0}, 0, 0}},
+      {P::View2d, {K::RootNode, 0, {1, 0, 1, 0}, 0, 0}}, {P::View3d, {K::RootNode, 0, {1, 0, 1, 1}, 0, 0}},
+      {P::Properties, {K::RootNode, 0, {1, 1}, 0, 0}}, {P::Console, {K::FloatingNode, 0, {}, 0, 0}}};
+  for (const auto& [p, a] : want) EXPECT_EQ(l.find_panel(p), a) << panel_name(p);
+  std::vector<std::pair<Panel, PanelAddress>> walked;
+  l.for_each_panel_address([&](Panel p, const PanelAddress& a) { walked.emplace_back(p, a); });
+  // Floating trees first, as find_panel looks.
+  ASSERT_EQ(walked.size(), want.size());
+  EXPECT_EQ(walked.front(), want.back());
+  EXPECT_TRUE(std::equal(want.begin(), want.end() - 1, walked.begin() + 1));
+
+  // The second of two floating windows, its stack on the far side of a split.
+  l.floating.push_back(window(vsplit(tabs({}), DockNode(StackNode{{StackEntry{P::Console, true, std::nullopt}}})), 8));
+  l.floating.front().root = tabs({});
+  EXPECT_EQ(l.find_panel(P::Console), (PanelAddress{K::FloatingNode, 1, {1}, 0, 0}));
+  EXPECT_FALSE(Layout{}.find_panel(P::Graph));
 }
 
 TEST(DockWalks, MainAreaAndEquivalence) {
