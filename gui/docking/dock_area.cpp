@@ -35,6 +35,26 @@ struct DrawnLayout {
 };
 
 tk::Id drawn_layout_key() { return tk::Id::from_raw(kDockAreaId).with("drawn-layout"); }
+
+// The dock style drawn with, kept with the visuals and the palette it was
+// made from, and made again only when either changed (its labels are
+// strings, which a style made every frame would allocate every frame).
+struct KeptDockStyle {
+  tk::Visuals visuals;
+  ThemeColors theme;
+  DockStyle style;
+};
+
+tk::Id dock_style_key() { return tk::Id::from_raw(kDockAreaId).with("dock-style"); }
+
+const DockStyle& kept_dock_style(tk::Context& ctx) {
+  const ThemeColors theme = theme_colors(ctx);
+  KeptDockStyle& kept = ctx.data().get_or_insert_with<KeptDockStyle>(
+      dock_style_key(), [&] { return KeptDockStyle{ctx.style().visuals, theme, app_dock_style(ctx)}; });
+  if (!(kept.visuals == ctx.style().visuals) || !(kept.theme == theme))
+    kept = KeptDockStyle{ctx.style().visuals, theme, app_dock_style(ctx)};
+  return kept.style;
+}
 }  // namespace
 
 const Layout* dock_area_drawn_layout(tk::Context& ctx) {
@@ -44,7 +64,7 @@ const Layout* dock_area_drawn_layout(tk::Context& ctx) {
 
 void show_dock_area(DockAppState& app, tk::Ui& ui) {
   tk::Context& ctx = ui.ctx();
-  const DockStyle style = app_dock_style(ctx);
+  const DockStyle& style = kept_dock_style(ctx);
   // The renderer draws a copy (panels may change the workspace while
   // drawing); it is renewed only when the layout changed.
   DrawnLayout& kept = ctx.data().get_or_insert_with<DrawnLayout>(drawn_layout_key(), [] { return DrawnLayout{}; });

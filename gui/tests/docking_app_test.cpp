@@ -3,6 +3,7 @@
 #include <random>
 
 #include "gui/docking/app_docking.hpp"
+#include "gui/style/theme.hpp"
 #include "vrell-libs/ui/docking/model.hpp"
 #include "vrell-libs/ui/docking/render.hpp"
 #include "vrell-libs/ui/docking/stored_form.hpp"
@@ -252,6 +253,22 @@ TEST(AppDocking, DockAreaDrawsAndIdleFramesCopyNothing) {
   app.dock.workspace.layout.root->as_split()->size = SplitSize::ratio(0.2f);
   frame();
   EXPECT_EQ(dock_area_drawn_layout(h.ctx())->root->as_split()->size, SplitSize::ratio(0.2f));
+
+  // The style is kept over frames, and a theme change restyles the dock in
+  // the next one.
+  auto rects_filled = [&](tk::Color32 c) {
+    int n = 0;
+    for (const tk::PaintRecord& r : h.records()) n += r.kind == tk::PaintKind::Rect && r.fill == c ? 1 : 0;
+    return n;
+  };
+  const tk::Color32 before = theme_colors(h.ctx()).colors[slot::background];
+  EXPECT_GT(rects_filled(before), 0);
+  apply_theme(h.ctx(), Brightness::Light, Accent::Coral);
+  frame();
+  const tk::Color32 after = theme_colors(h.ctx()).colors[slot::background];
+  ASSERT_NE(after, before);
+  EXPECT_GT(rects_filled(after), 0);
+  EXPECT_EQ(rects_filled(before), 0);
 }
 
 Json parse(std::string_view text) { return *parse_json(text); }
