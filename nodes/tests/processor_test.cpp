@@ -228,24 +228,48 @@ FunctionGraph stateful_graph() {
   return g;
 }
 
+// Filtered samples of a colour and a grey input, offset past their edges,
+// turned into Cartesian points: a straight program, run in blocks.
+FunctionGraph sampling_graph() {
+  FunctionGraph g;
+  add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+  add(g, 2, "const_float2", {}, Value::of_float2({0.3f, -0.2f}));
+  add(g, 3, "add", {1, 2});
+  add(g, 4, "samplecol", {3}, Value::of_int2({0, 1}));
+  add(g, 5, "samplelum", {1}, Value::of_int2({1, 1}));
+  add(g, 6, "swizzle1", {4}, Value::of_int(1));
+  constant(g, 7, 40.f);
+  add(g, 8, "mul", {6, 7});
+  add(g, 9, "cartesian", {5, 8});
+  add(g, 10, "swizzle2", {4}, Value::of_int2({0, 3}));
+  add(g, 11, "vector4", {9, 10});
+  g.output = 11;
+  return g;
+}
+
 TEST(PixelProcessor, SameImageWithOneOrManyThreads) {
-  CookContext c = processor(stateful_graph(), Value::of_bool(true), 37, 53);
-  c.function_setting = 1234;
-  CookResult one, many;
-  {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
-    one = cook_processor(c);
+  CookContext stateful = processor(stateful_graph(), Value::of_bool(true), 37, 53);
+  stateful.function_setting = 1234;
+  CookContext sampling = processor(sampling_graph(), Value::of_bool(true), 67, 41);
+  sampling.inputs = {test::noise(13, 9, true, 5), test::noise(11, 7, false, 6)};
+  for (const CookContext* c : {&stateful, &sampling}) {
+    CookResult one, many;
+    {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 1);
+      one = cook_processor(*c);
+    }
+    {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+      many = cook_processor(*c);
+    }
+    ASSERT_TRUE(one) << one.error();
+    ASSERT_TRUE(many) << many.error();
+    EXPECT_TRUE(test::same_pixels(one->front(), many->front()));
+    // No pixel saw the variable set by an earlier pixel.
+    if (c == &stateful) {
+      for (std::size_t i = 0; i < one->front().pixel_count(); ++i) ASSERT_GE(one->front().data()[4 * i], 0.f) << i;
+    }
   }
-  {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
-    many = cook_processor(c);
-  }
-  ASSERT_TRUE(one) << one.error();
-  ASSERT_TRUE(many) << many.error();
-  EXPECT_TRUE(test::same_pixels(one->front(), many->front()));
-  // No pixel saw the variable set by an earlier pixel.
-  for (std::size_t i = 0; i < one->front().pixel_count(); ++i)
-    ASSERT_GE(one->front().data()[4 * i], 0.f) << i;
 }
 
 TEST(PixelProcessor, RaisedCancelFlagEndsTheCook) {
