@@ -4,7 +4,6 @@
 // iterations of 32-pixel quads at 1024², and one quad covering a 4096² image.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
-#include <tbb/info.h>
 
 #include "core/function_graph.hpp"
 #include "core/pattern_graph.hpp"
@@ -18,28 +17,6 @@ namespace olv {
 namespace {
 
 using namespace bench;
-
-// Argument: thread count (0 = all).
-void BM_PixelProcessor1024(benchmark::State& state) {
-  const auto threads = static_cast<std::size_t>(state.range(0));
-  tbb::global_control limit(tbb::global_control::max_allowed_parallelism,
-                            threads == 0 ? static_cast<std::size_t>(tbb::info::default_concurrency())
-                                         : threads);
-  CookContext c;
-  c.parameters["function"] = Value::of_function(arithmetic20());
-  c.parameters["color_mode"] = Value::of_bool(false);
-  c.width = 1024;
-  c.height = 1024;
-  for (auto _ : state) {
-    CookResult r = cook_processor(c);
-    if (!r) state.SkipWithError(r.error().c_str());
-    benchmark::DoNotOptimize(r);
-  }
-  state.counters["s/pixel"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 1024.0 * 1024.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(BM_PixelProcessor1024)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The two operations the library's materials and noises spend most of their
 // pixel processors' time in, at 1024² on one thread and on all threads:
@@ -84,12 +61,12 @@ FunctionGraph cartesian8() {
 }
 
 // Arguments: thread count (0 = all), and for the samples the input's kind.
-void processor_row(benchmark::State& state, FunctionGraph graph, std::optional<Image> input) {
+void processor_row(benchmark::State& state, FunctionGraph graph, std::optional<Image> input, bool color = true) {
   const auto limit = thread_limit(state.range(0));
   CookContext c;
   c.inputs.push_back(std::move(input));
   c.parameters["function"] = Value::of_function(std::move(graph));
-  c.parameters["color_mode"] = Value::of_bool(true);
+  c.parameters["color_mode"] = Value::of_bool(color);
   c.width = 1024;
   c.height = 1024;
   for (auto _ : state) {
@@ -99,6 +76,15 @@ void processor_row(benchmark::State& state, FunctionGraph graph, std::optional<I
   }
   set_mpix(state, 1024.0 * 1024.0);
 }
+// A grey processor of twenty arithmetic steps at 1024². Argument: thread
+// count (0 = all).
+void BM_PixelProcessor1024(benchmark::State& state) {
+  processor_row(state, arithmetic20(), std::nullopt, false);
+  state.counters["s/pixel"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * 1024.0 * 1024.0,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_PixelProcessor1024)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PixelProcessorSamples(benchmark::State& state) {
   processor_row(state, samples8(), test_image(1024, state.range(1) != 0));
 }
