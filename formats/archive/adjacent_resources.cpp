@@ -58,8 +58,11 @@ bool plain_component(std::string_view name) { return !name.empty() && name != ".
 
 // Opens (creating it when missing) each folder along `relative` below the
 // folder `root_fd`, never through a symbolic link; the last one stays open.
+// The folders it made are added to `made` (relative to the root), when given.
 std::expected<Fd, FormatError> open_resource_dir(int root_fd, const std::filesystem::path& root,
-                                                 std::string_view relative) {
+                                                 std::string_view relative,
+                                                 std::vector<std::string>* made = nullptr) {
+  const std::string_view whole = relative;
   Fd current(::dup(root_fd));
   if (current.get() < 0) return std::unexpected(os_failure(root, errno));
   std::filesystem::path path = root;
@@ -73,8 +76,12 @@ std::expected<Fd, FormatError> open_resource_dir(int root_fd, const std::filesys
       if (errno != ENOENT) return std::unexpected(os_failure(path, errno));
       // Another process may create it in between; what is there then is
       // checked like any existing object.
-      if (::mkdirat(current.get(), component.c_str(), 0777) != 0 && errno != EEXIST)
+      if (::mkdirat(current.get(), component.c_str(), 0777) == 0) {
+        if (made != nullptr)
+          made->emplace_back(whole.substr(0, whole.size() - relative.size() + component.size()));
+      } else if (errno != EEXIST) {
         return std::unexpected(os_failure(path, errno));
+      }
       if (::fstatat(current.get(), component.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return std::unexpected(os_failure(path, errno));
     }
@@ -198,13 +205,26 @@ std::vector<ListedFile> parse_list(std::string_view text) {
   return out;
 }
 
+// Removes the folder `relative` below `root_fd` when it is empty, reaching it
+// without following a link.
+void remove_empty_dir(int root_fd, std::string_view relative) {
+  Fd dir(::dup(root_fd));
+  for (std::size_t slash; dir.valid() && (slash = relative.find('/')) != std::string_view::npos;) {
+    const std::string component(relative.substr(0, slash));
+    dir = Fd(::openat(dir.get(), component.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    relative.remove_prefix(slash + 1);
+  }
+  if (dir.valid()) ::unlinkat(dir.get(), std::string(relative).c_str(), AT_REMOVEDIR);
+}
+
 // The folder of an entry below `root_fd` and the entry's own name in it.
 std::expected<std::pair<Fd, std::string>, FormatError> entry_folder(int root_fd, const std::filesystem::path& root,
-                                                                    std::string_view name) {
+                                                                    std::string_view name,
+                                                                    std::vector<std::string>* made) {
   const std::size_t slash = name.rfind('/');
   Fd dir;
   if (slash != std::string_view::npos) {
-    auto opened = open_resource_dir(root_fd, root, name.substr(0, slash));
+    auto opened = open_resource_dir(root_fd, root, name.substr(0, slash), made);
     if (!opened) return std::unexpected(std::move(opened.error()));
     dir = std::move(*opened);
   } else {
@@ -361,6 +381,16 @@ std::expected<void, FormatError> write_adjacent_resources(const std::filesystem:
   return write_adjacent_resources_at(root_fd->get(), root, target.filename().native(), target, files);
 }
 
+namespace {
+
+// The save itself, once the folder's lock is taken (`alone` when it is).
+std::expected<void, FormatError> write_locked(int root, int resources, bool alone,
+                                              const std::filesystem::path& root_path, const std::string& target_name,
+                                              const std::filesystem::path& shown_target, const PackageFiles& files,
+                                              std::vector<std::string>& made);
+
+}  // namespace
+
 std::expected<void, FormatError> write_adjacent_resources_at(int folder_fd, const std::filesystem::path& folder,
                                                              const std::string& target_name,
                                                              const std::filesystem::path& shown_target,
@@ -369,24 +399,46 @@ std::expected<void, FormatError> write_adjacent_resources_at(int folder_fd, cons
   auto root_fd = open_root_fd(folder_fd, folder);
   if (!root_fd) return std::unexpected(std::move(root_fd.error()));
   const std::filesystem::path& root = folder;
-  auto resources = open_resource_dir(root_fd->get(), root, "resources");
-  if (!resources) return std::unexpected(std::move(resources.error()));
+  // The folders this save makes; a failed save takes away those it left
+  // empty, so that the folder is as it was but for files a later save tidies.
+  std::vector<std::string> made;
   // Saves into one folder take turns; the lock goes with the descriptor,
   // also when the process is killed. Where the file system has no locks,
-  // the save goes ahead but leaves the leftovers of others alone.
-  int locking = 0;
-  while ((locking = ::flock(resources->get(), LOCK_EX)) != 0 && errno == EINTR) {
+  // the save goes ahead but leaves the leftovers of others alone. A folder
+  // that a failed save took away while this one waited is made again.
+  Fd resources;
+  bool alone = false;
+  for (int attempt = 0;; ++attempt) {
+    auto opened = open_resource_dir(root_fd->get(), root, "resources", &made);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    resources = std::move(*opened);
+    int locking = 0;
+    while ((locking = ::flock(resources.get(), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    alone = locking == 0;
+    struct stat st {};
+    if (attempt >= 8 || ::fstat(resources.get(), &st) != 0 || st.st_nlink > 0) break;
   }
-  const bool alone = locking == 0;
+  auto written = write_locked(root_fd->get(), resources.get(), alone, root, target_name, shown_target, files, made);
+  if (!written)
+    for (auto it = made.rbegin(); it != made.rend(); ++it) remove_empty_dir(root_fd->get(), *it);
+  return written;
+}
 
+namespace {
+
+std::expected<void, FormatError> write_locked(int root, int resources, bool alone,
+                                              const std::filesystem::path& root_path, const std::string& target_name,
+                                              const std::filesystem::path& shown_target, const PackageFiles& files,
+                                              std::vector<std::string>& made) {
   Steps step;
   step();
   const std::string list = "." + target_name + std::string(kListSuffix);
   std::vector<ListedFile> listed;
   if (alone) {
-    Leftovers leftovers(root_fd->get(), resources->get());
+    Leftovers leftovers(root, resources);
     leftovers.remove_temporaries(step);
-    remove_orphan_temporaries_at(root_fd->get(), std::string_view(target_name));
+    remove_orphan_temporaries_at(root, std::string_view(target_name));
     leftovers.remove_listed(files, listed, step);
   }
 
@@ -398,13 +450,13 @@ std::expected<void, FormatError> write_adjacent_resources_at(int folder_fd, cons
     for (const auto& [name, data] : files.entries) {
       if (name == files.main_entry || !listed_entry(name) || already.contains(name)) continue;
       struct stat st;
-      if (::fstatat(root_fd->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+      if (::fstatat(root, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
         listed.push_back({data.size(), data.hash, name});
     }
     if (!listed.empty()) {
       std::string text;
       for (const ListedFile& f : listed) append_listed(text, f);
-      if (auto w = write_file_atomically_at(root_fd->get(), list, root / list,
+      if (auto w = write_file_atomically_at(root, list, root_path / list,
                                             std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
           !w)
         return std::unexpected(FormatError::io(std::move(w.error())));
@@ -414,10 +466,10 @@ std::expected<void, FormatError> write_adjacent_resources_at(int folder_fd, cons
 
   for (const auto& [name, data] : files.entries) {
     if (name == files.main_entry) continue;
-    auto place = entry_folder(root_fd->get(), root, name);
+    auto place = entry_folder(root, root_path, name, &made);
     if (!place) return std::unexpected(std::move(place.error()));
     const auto& [dir, leaf] = *place;
-    const std::filesystem::path path = root / name;
+    const std::filesystem::path path = root_path / name;
     // A file already there is never replaced: it is either this very
     // resource or someone else's.
     struct stat st;
@@ -439,11 +491,13 @@ std::expected<void, FormatError> write_adjacent_resources_at(int folder_fd, cons
 
   auto text = package_entry_sbs_text(files);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (auto r = write_file_atomically_at(root_fd->get(), target_name, shown_target, bytes_of(*text)); !r)
+  if (auto r = write_file_atomically_at(root, target_name, shown_target, bytes_of(*text)); !r)
     return std::unexpected(FormatError::io(std::move(r.error())));
   step();
-  ::unlinkat(root_fd->get(), list.c_str(), 0);
+  ::unlinkat(root, list.c_str(), 0);
   return {};
 }
+
+}  // namespace
 
 }  // namespace olv

@@ -381,5 +381,50 @@ TEST(AdjacentResources, AFailedSaveLeavesItsAdditionsToTheNext) {
                                                                    {"resources/held-4.png", "different"}}));
 }
 
+// A save that fails takes away the folders it made and left empty; folders
+// that were there stay, and so do files a later save tidies.
+TEST(AdjacentResources, AFailedSaveTakesAwayTheEmptyFoldersItMade) {
+  struct Case {
+    const char* name;
+    bool resources_before;
+    std::vector<std::pair<std::string, std::string>> entries;
+    bool big_file_fails;  // else the SBS file fails (a folder stands in its place)
+  };
+  const Case cases[] = {
+      {"no resources", false, {}, false},
+      {"resources written, then the text fails", false, {{"resources/a-1.png", "png"}}, false},
+      {"a nested resource fails", false, {{"resources/deps/big.png", std::string(100000, 'b')}}, true},
+      {"a folder that was there", true, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    if (c.resources_before) fs::create_directory(dir / "resources");
+    if (!c.big_file_fails) fs::create_directory(dir / "scene.sbs");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    if (c.big_file_fails) {
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    const auto r = write_adjacent_resources(dir / "scene.sbs", file_set("sbs", c.entries));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
+    ASSERT_FALSE(r);
+    // A resource written before the failure is left for the next save.
+    const bool written_before = !c.entries.empty() && !c.big_file_fails;
+    EXPECT_EQ(fs::exists(dir / "resources"), c.resources_before || written_before);
+    if (written_before) {
+      EXPECT_EQ(contents(dir / "resources/a-1.png"), "png");
+    }
+    // The folder saves normally afterwards.
+    fs::remove(dir / "scene.sbs");
+    ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", file_set("sbs", {})));
+    EXPECT_TRUE(fs::is_directory(dir / "resources"));
+  }
+}
+
 }  // namespace adjacent_resources_test
 }  // namespace olv
