@@ -153,7 +153,10 @@ std::expected<PackageFiles, EngineError> package_files_for_save(const Session& s
 }
 
 std::expected<PackageFiles, EngineError> package_files_for_save(PackageDocument copy, std::string_view path) {
-  const bool archive = has_olvx_extension(path);
+  // The layout is that of the file written: through a link, the name of the
+  // file it leads to decides.
+  const std::string written = save_destination(std::filesystem::path(std::string(path))).native();
+  const bool archive = has_olvx_extension(written);
   if (!archive) {
     // References hold canonical paths; they are made relative to the target
     // in the same form, however the target was given (relative to the
@@ -169,7 +172,7 @@ std::expected<PackageFiles, EngineError> package_files_for_save(PackageDocument 
     }
     if (!relative.empty()) rewrite_package_references(copy.graphs, relative);
   }
-  const std::string name = plain_file_name(path).value_or("package.sbs");
+  const std::string name = plain_file_name(written).value_or("package.sbs");
   auto files = !archive && is_stream_target(path) ? collect_single_sbs_file(copy, name)
                                                   : collect_package_files(copy, name, archive);
   if (!files) return std::unexpected(EngineError(std::move(files.error())));
@@ -180,8 +183,9 @@ std::expected<std::uint64_t, FormatError> write_package_files(const std::filesys
                                                               const PackageFiles& files) {
   static const std::vector<std::uint8_t> none;
   const std::filesystem::path target = save_destination(asked);
-  // The layout is the one the files were gathered in, chosen by the name asked.
-  if (has_olvx_extension(asked.native())) {
+  // The layout is the one the files were gathered in, chosen by the name of
+  // the file written.
+  if (has_olvx_extension(target.native())) {
     auto bytes = write_package_archive(files);
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     // Temporaries of earlier saves of this file that were killed midway.

@@ -121,7 +121,8 @@ TEST(PackageSave, RelativeReferencesAreTheSameOnEveryPath) {
 
 // A package reached through a symbolic link is saved where the link leads:
 // the link stays, the file it names gets the package with its references
-// and resources beside it, loose or archived.
+// and resources beside it, loose or archived as that file's name says
+// whatever the link is called.
 TEST(PackageSave, ASaveThroughALinkWritesTheFileItLeadsTo) {
   TempFolder t;
   t.write("real/B.sbs", test::sbs_text(test::package_using("B", {})));
@@ -131,10 +132,15 @@ TEST(PackageSave, ASaveThroughALinkWritesTheFileItLeadsTo) {
                                        }),
                                        "png", false, true);
   ASSERT_TRUE(png);
-  for (const char* name : {"C.sbs", "C.olvx"}) {
-    SCOPED_TRACE(name);
+  struct Case {
+    const char* name;  // of the real file
+    const char* link;
+  };
+  for (const auto& [name, link_name] : {Case{"C.sbs", "C.sbs"}, Case{"C.olvx", "C.olvx"}, Case{"D.sbs", "D.olvx"},
+                                        Case{"E.olvx", "E.sbs"}}) {
+    SCOPED_TRACE(link_name + std::string(" -> ") + name);
     const fs::path real = t.path() / "real" / name;
-    const fs::path link = t.path() / (std::string("link-") + name);
+    const fs::path link = t.path() / (std::string("link-") + link_name);
     t.write(std::string("real/") + name, "old");
     fs::create_symlink(fs::path("real") / name, link);
     Session s = new_session();
@@ -144,12 +150,14 @@ TEST(PackageSave, ASaveThroughALinkWritesTheFileItLeadsTo) {
     auto saved = save_package_to_path(s, link.string());
     ASSERT_TRUE(saved) << saved.error().text();
     EXPECT_TRUE(fs::is_symlink(link));
+    const bool archive = fs::path(name).extension() == ".olvx";
+    EXPECT_EQ(test::read_text(real).starts_with("PK"), archive);
     Session back = new_session();
     auto reopened = handle_file_open(back, args({{"path", Json(real.string())}}));
     ASSERT_TRUE(reopened) << error_text(reopened);
     EXPECT_TRUE(reopened->get("warnings")->if_array()->empty()) << json_text(*reopened);
     EXPECT_EQ(back.package.document.resources.size(), 1u);
-    if (fs::path(name).extension() == ".sbs") {
+    if (!archive) {
       EXPECT_EQ(back.package.document.dependencies.count(path_text(t.path() / "real/B.sbs")), 1u);
     }
   }
