@@ -165,7 +165,7 @@ std::expected<Json, AutomationError> HeadlessBackend::dispatch(std::string_view 
   }
   if (method == "package.save") {
     const FileSaveArgs args = read_arguments<FileSaveArgs>(params).value_or(FileSaveArgs{});
-    auto saved = save_package(args.path ? std::optional<std::string_view>(*args.path) : std::nullopt);
+    auto saved = save_package(args.path ? std::optional<std::string_view>(*args.path) : std::nullopt, args.overwrite);
     if (!saved) return std::unexpected(std::move(saved.error()));
     return written_file_json(*saved);
   }

@@ -110,8 +110,11 @@ class HeadlessBackend {
   // Opens (or activates) the package at `path`; the inspect report.
   std::expected<Json, AutomationError> open_package(std::string_view path);
   // Saves the active package to `path` (".sbs" added unless it ends in
-  // .sbs or .olvx), else to its own path.
-  std::expected<WrittenFile, AutomationError> save_package(std::optional<std::string_view> path);
+  // .sbs or .olvx), else to its own path. Refused onto another open
+  // package's file, and onto its own file when another program wrote that
+  // since it was opened or saved here, unless `overwrite`.
+  std::expected<WrittenFile, AutomationError> save_package(std::optional<std::string_view> path,
+                                                           bool overwrite = false);
   // Imports a bitmap file into the folder "Resources"; the resource name.
   std::expected<std::string, AutomationError> import_bitmap(std::string_view path,
                                                             std::optional<std::string_view> name);
@@ -129,6 +132,8 @@ class HeadlessBackend {
  private:
   // The save itself, to the final target.
   std::expected<WrittenFile, AutomationError> write_package_file(std::string target);
+  // The stamp of the file a save to `path` replaces, by the backend's access.
+  std::optional<FileStamp> target_stamp(const std::string& path) const;
 
   std::unique_ptr<Session> session_;
   FileAccess access_;

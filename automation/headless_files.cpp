@@ -148,6 +148,8 @@ std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_v
     if (!opened)
       return std::unexpected(engine_failure(EngineError(EngineError::Plain{root_relative_text(opened.error().text())})));
     if (s.package.path) s.package.path = std::string(path);
+    // A save replaces the file beneath the write root.
+    s.package.file_stamp = s.package.path ? target_stamp(*s.package.path) : std::nullopt;
     for (std::string& w : s.package.warnings) w = root_relative_text(w);
     for (std::string& line : s.log) line = root_relative_text(line);
   }
@@ -156,7 +158,20 @@ std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_v
   return inspect_session(s);
 }
 
-std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::optional<std::string_view> path) {
+std::optional<FileStamp> HeadlessBackend::target_stamp(const std::string& path) const {
+  switch (access_.kind()) {
+    case FileAccess::Kind::Host:
+      return file_stamp_of(path);
+    case FileAccess::Kind::Rooted:
+      return file_stamp_beneath(access_.roots().write.get(), path);
+    case FileAccess::Kind::Denied:
+      break;
+  }
+  return std::nullopt;
+}
+
+std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::optional<std::string_view> path,
+                                                                          bool overwrite) {
   Session& s = *session_;
   std::string target;
   if (path)
@@ -166,6 +181,14 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::o
   else
     return std::unexpected(AutomationError::request(
         "the package has no file yet (new, or opened from another program): give a `path`"));
+
+  // Host paths are kept in canonical form, as file.open and file.save keep
+  // them; beneath the roots, as the client gives them.
+  const std::string kept = access_.kind() == FileAccess::Kind::Host ? canonical_path_text(target) : target;
+  if (auto allowed = check_save_target(s, kept, target, target_stamp(kept), overwrite,
+                                       "save with `overwrite` to replace them, or save to another path");
+      !allowed)
+    return std::unexpected(AutomationError::request("cannot save `" + target + "`: " + allowed.error()));
 
   auto written = write_package_file(target);
   if (!written) {
@@ -242,8 +265,8 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
     size = main->size();
   }
   for (const std::string& w : files->warnings) s.log_message("Warning: " + (rooted ? root_relative_text(w) : w));
-  s.package.path = target;
-  s.package.mark_saved();
+  const std::string kept = access_.kind() == FileAccess::Kind::Host ? canonical_path_text(target) : target;
+  note_package_saved(s, kept, target_stamp(kept));
   return WrittenFile{size, std::move(target)};
 }
 

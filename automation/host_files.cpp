@@ -306,6 +306,16 @@ std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& r
   return {};
 }
 
+std::optional<FileStamp> file_stamp_beneath(const RootHandle* root, std::string_view path) {
+  if (root == nullptr || !validate_automation_path(path)) return std::nullopt;
+  Fd fd(open_read_beneath(root->fd(), path));
+  struct stat st {};
+  if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 void remove_orphan_temporaries_beneath(const AutomationRoots& roots, std::string_view path) {
   std::string name;
   auto folder = open_write_folder_beneath(roots, path, name);

@@ -29,6 +29,7 @@
 #include "automation/automation_error.hpp"
 #include "automation/cli_args.hpp"
 #include "core/file_descriptor.hpp"
+#include "engine/file_stamp.hpp"
 
 namespace olv {
 
@@ -109,6 +110,9 @@ std::expected<Fd, AutomationError> open_write_folder_beneath(const AutomationRoo
 // Removes the temporaries that ended writers of `path` left beside it
 // (remove_orphan_temporaries); nothing when the folder cannot be reached.
 void remove_orphan_temporaries_beneath(const AutomationRoots& roots, std::string_view path);
+// The stamp of the regular file `path` beneath the root; none when there is
+// none or it cannot be reached.
+std::optional<FileStamp> file_stamp_beneath(const RootHandle* root, std::string_view path);
 // A folder and its missing parents; "create `{path}` failed: {error}" (I/O).
 std::expected<void, AutomationError> create_dir_beneath(const AutomationRoots& roots, std::string_view path);
 

@@ -352,6 +352,56 @@ TEST_F(HeadlessFilesTest, AnInstanceOfAnotherOpenPackageSavesALinkThatReopens) {
   EXPECT_TRUE(again.session().package.warnings.empty()) << again.session().package.warnings.front();
 }
 
+// package.save keeps another program's save of the package's file as
+// file.save does: refused and left alone, the package unsaved, replaced only
+// with `overwrite`; nor does it take another open package's file. Its own
+// saves never count as another program's, for file.save either.
+TEST_F(HeadlessFilesTest, ASaveKeepsAnotherProgramsSaveOfTheFileUnlessAskedToReplaceIt) {
+  auto text_of = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), {}};
+  };
+  for (const bool host : {true, false}) {
+    for (const char* name : {"p.sbs", "p.olvx"}) {
+      SCOPED_TRACE(std::string(host ? "host " : "rooted ") + name);
+      HeadlessBackend b = host ? HeadlessBackend::open_sample(FileAccess::host()) : rooted();
+      const fs::path file = root_ / name;
+      const std::string path = host ? file.string() : std::string(name);
+      const std::string at = R"({"path":)" + json_text(Json(path)) + "}";
+      succeeds(b, "package.save", at);
+      const std::string add_node = R"({"id":"graph.node.add","params":{"def":"uniform"}})";
+      succeeds(b, "command.run", add_node);
+      succeeds(b, "package.save", "{}");
+      if (host) {
+        succeeds(b, "command.run", add_node);
+        succeeds(b, "command.run", R"({"id":"file.save","params":{}})");
+      }
+      HeadlessBackend other = host ? HeadlessBackend::open_sample(FileAccess::host()) : rooted();
+      succeeds(other, "package.open", at);
+      succeeds(other, "command.run", R"({"id":"graph.node.add","params":{"def":"blur"}})");
+      succeeds(other, "package.save", "{}");
+      const std::string theirs = text_of(file);
+      succeeds(b, "command.run", add_node);
+      for (const std::string& again : {std::string("{}"), at}) {
+        EXPECT_EQ(fails(b, "package.save", again),
+                  "cannot save `" + path + "`: `" + path +
+                      "` was changed by another program since it was opened or saved here: save with `overwrite` "
+                      "to replace them, or save to another path");
+        EXPECT_EQ(text_of(file), theirs);
+        EXPECT_TRUE(b.session().package.modified);
+      }
+      succeeds(b, "package.save", R"({"overwrite":true})");
+      EXPECT_NE(text_of(file), theirs);
+      EXPECT_FALSE(b.session().package.modified);
+      // Another open package's file is not taken.
+      succeeds(b, "command.run", R"({"id":"file.newPackage","params":{}})");
+      EXPECT_EQ(fails(b, "package.save", at),
+                "cannot save `" + path + "`: another open package already uses this file");
+      fs::remove(file);
+    }
+  }
+}
+
 TEST(PackageReferenceTest, OnlyPlainRelativeReferencesAreRead) {
   const fs::path root = fs::temp_directory_path() / ("olvenic-refs-" + std::to_string(::getpid()));
   fs::create_directories(root / "pkg" / "deps");

@@ -222,6 +222,29 @@ std::optional<FileStamp> file_stamp_of(const std::string& path) {
                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+std::expected<void, std::string> check_save_target(const Session& session, std::string_view target,
+                                                   std::string_view shown, const std::optional<FileStamp>& now,
+                                                   bool overwrite, std::string_view remedy) {
+  for (const OpenPackage& open : session.open_packages())
+    if (open.document_id != session.package.document_id && open.path != nullptr && *open.path == target)
+      return std::unexpected(std::string("another open package already uses this file"));
+  // Another program's save of the package's own file is not thrown away
+  // unasked.
+  if (!overwrite && session.package_open && session.package.path == target && session.package.file_stamp && now &&
+      *now != *session.package.file_stamp)
+    return std::unexpected("`" + std::string(shown) +
+                           "` was changed by another program since it was opened or saved here: " +
+                           std::string(remedy));
+  return {};
+}
+
+void note_package_saved(Session& session, std::string target, std::optional<FileStamp> stamp) {
+  session.package.path = std::move(target);
+  session.package.file_stamp = stamp;
+  session.refresh_package_links();
+  session.package.mark_saved();
+}
+
 std::expected<PackageRead, EngineError> read_package_bytes(std::span<const std::uint8_t> bytes,
                                                            std::string_view path, const PackagePath& where,
                                                            const ReferenceLoader& loader) {
@@ -356,24 +379,14 @@ std::expected<Json, EngineError> handle_file_save(Session& session, const Json& 
   const std::string canonical = canonical_path_text(target);
   if (is_url_reference(canonical))
     return fail("file.save", "library aliases cannot be overwritten; save to a local .sbs path");
-  for (const OpenPackage& open : session.open_packages())
-    if (open.document_id != session.package.document_id && open.path != nullptr && *open.path == canonical)
-      return fail("file.save", "another open package already uses this file");
-  // Another program's save of the package's own file is not thrown away
-  // unasked.
-  if (!args->overwrite && session.package.path == canonical && session.package.file_stamp) {
-    const std::optional<FileStamp> now = file_stamp_of(canonical);
-    if (now && *now != *session.package.file_stamp)
-      return fail("file.save", "`" + canonical +
-                                   "` was changed by another program since it was opened or saved here: reload it to "
-                                   "take those changes, or use Save as (choosing this file replaces them)");
-  }
+  if (auto allowed = check_save_target(session, canonical, canonical, file_stamp_of(canonical), args->overwrite,
+                                       "reload it to take those changes, or use Save as (choosing this file "
+                                       "replaces them)");
+      !allowed)
+    return fail("file.save", std::move(allowed.error()));
   auto written = save_package_to_path(session, canonical);
   if (!written) return std::unexpected(std::move(written.error()));
-  session.package.path = canonical;
-  session.package.file_stamp = file_stamp_of(canonical);
-  session.refresh_package_links();
-  session.package.mark_saved();
+  note_package_saved(session, canonical, file_stamp_of(canonical));
   session.log_message("Saved " + canonical);
   return object({{"path", Json(canonical)}, {"bytes", Json(*written)}});
 }

@@ -202,6 +202,19 @@ std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session,
 // The stamp of the regular file at `path`; none when there is none.
 std::optional<FileStamp> file_stamp_of(const std::string& path);
 
+// Whether the active package may be saved to `target` (in the form the open
+// packages keep their paths in): not onto another open package's file, and
+// not onto its own file when another program wrote that since it was opened,
+// saved or reloaded here (`now`: the target's stamp at present) unless
+// `overwrite`. The refusal's text names `shown` and ends with `remedy`, what
+// the user can do about another program's save.
+std::expected<void, std::string> check_save_target(const Session& session, std::string_view target,
+                                                   std::string_view shown, const std::optional<FileStamp>& now,
+                                                   bool overwrite, std::string_view remedy);
+// After a save of the active package to `target`: that is its file now, as
+// `stamp` found it just written, and the package is saved.
+void note_package_saved(Session& session, std::string target, std::optional<FileStamp> stamp);
+
 struct PackageRead {
   PackageDocument document;
   std::vector<std::string> warnings;
