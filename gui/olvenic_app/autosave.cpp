@@ -265,13 +265,26 @@ bool still_writing(const AutosaveState& state, const std::filesystem::path& targ
 
 }  // namespace
 
+namespace {
+
+// Whether the open package with this document id has unsaved changes; false
+// when none is open under it.
+bool package_modified(const Session& session, std::uint64_t document_id) {
+  if (session.package_open && session.package.document_id == document_id) return session.package.modified;
+  const auto it = session.parked.find(document_id);
+  return it != session.parked.end() && it->second.modified;
+}
+
+bool any_package_modified(const Session& session) {
+  if (session.package_open && session.package.modified) return true;
+  return std::ranges::any_of(session.parked, [](const auto& entry) { return entry.second.modified; });
+}
+
+}  // namespace
+
 void remove_stale_autosaves(AutosaveState& state, const Session& session) {
-  if (state.files.empty()) return;
-  std::set<std::uint64_t> keep;
-  for (const OpenPackage& p : session.open_packages())
-    if (p.modified) keep.insert(p.document_id);
   for (auto it = state.files.begin(); it != state.files.end();) {
-    if (keep.contains(it->first) || still_writing(state, it->second)) {
+    if (package_modified(session, it->first) || still_writing(state, it->second)) {
       ++it;
       continue;
     }
@@ -281,20 +294,19 @@ void remove_stale_autosaves(AutosaveState& state, const Session& session) {
 }
 
 bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,
-                    const std::filesystem::path& folder) {
+                    const std::function<std::filesystem::path()>& folder_of) {
   remove_stale_autosaves(state, session);
   const double interval = static_cast<double>(minutes) * 60.0;
-  const std::vector<OpenPackage> open = session.open_packages();
-  const bool any_modified = std::ranges::any_of(open, [](const OpenPackage& p) { return p.modified; });
-  if (!(interval > 0.0 && any_modified)) {
+  if (!(interval > 0.0 && any_package_modified(session))) {
     state.next_autosave_at = now + interval;
     return false;
   }
   if (state.next_autosave_at > now) return false;
   state.next_autosave_at = now + interval;
 
+  const std::filesystem::path folder = folder_of();
   bool started = false;
-  for (const OpenPackage& p : open) {
+  for (const OpenPackage& p : session.open_packages()) {
     if (!p.modified) continue;
     auto [file, added] = state.files.try_emplace(p.document_id);
     // A package keeps its file (one restored from an autosave keeps that one).
@@ -304,6 +316,11 @@ bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t 
     started = start_autosave(state, std::move(job)) || started;
   }
   return started;
+}
+
+bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,
+                    const std::filesystem::path& folder) {
+  return autosave_timer(state, session, minutes, now, [&folder] { return folder; });
 }
 
 std::vector<AutosaveNotice> take_autosave_notices(AutosaveState& state) {
@@ -333,7 +350,7 @@ bool autosave_timer(OlvenicApp& app, double now) {
   for (AutosaveNotice& n : take_autosave_notices(app.autosave))
     push_toast(app.messages, app.session, std::move(n.text), n.error);
   return autosave_timer(app.autosave, app.session, app.ui_state.prefs.autosave_minutes, now,
-                        documents_folder("autosave"));
+                        [] { return documents_folder("autosave"); });
 }
 
 namespace {

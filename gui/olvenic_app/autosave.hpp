@@ -158,6 +158,10 @@ std::vector<AutosaveNotice> take_autosave_notices(AutosaveState& state);
 // autosave.
 bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,
                     const std::filesystem::path& folder);
+// The same with the folder made by `folder` only in a frame that starts
+// autosaves; the other frames build no path and list no packages.
+bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,
+                    const std::function<std::filesystem::path()>& folder);
 // On the application: its session, its preference and `documents_folder`;
 // first the notices of ended writes become toasts.
 bool autosave_timer(OlvenicApp& app, double now);

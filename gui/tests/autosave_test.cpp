@@ -97,6 +97,38 @@ TEST(AutosaveTimer, DeadlineFollowsTheFrameUntilThereIsSomethingToSave) {
   fs::remove_all(folder);
 }
 
+// The documents folder is asked for only in the frame that starts
+// autosaves, of the active package and of parked ones alike; the frames
+// between build nothing.
+TEST(AutosaveTimer, TheFolderIsMadeOnlyWhenAnAutosaveStarts) {
+  Timer t;
+  Session s = named_session("p");
+  const fs::path folder = scratch("asked");
+  int asked = 0;
+  const auto folder_of = [&] {
+    ++asked;
+    return folder;
+  };
+  EXPECT_FALSE(autosave_timer(t.state, s, 1, 0.0, folder_of));
+  ASSERT_TRUE(s.execute_command("file.newPackage", Json(JsonObject{})));
+  s.parked.begin()->second.mark_changed();  // the first package, parked with changes
+  for (const double now : {10.0, 30.0, 59.5}) EXPECT_FALSE(autosave_timer(t.state, s, 1, now, folder_of)) << now;
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(autosave_timer(t.state, s, 1, 60.0, folder_of));
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(t.held.size(), 1u);
+  t.run_held();
+  EXPECT_TRUE(fs::is_regular_file(t.state.files.begin()->second));
+  EXPECT_FALSE(autosave_timer(t.state, s, 1, 90.0, folder_of));
+  EXPECT_EQ(asked, 1);
+  // Saved, its autosave goes without the folder being asked for.
+  s.parked.begin()->second.mark_saved();
+  EXPECT_FALSE(autosave_timer(t.state, s, 1, 200.0, folder_of));
+  EXPECT_TRUE(t.state.files.empty());
+  EXPECT_EQ(asked, 1);
+  fs::remove_all(folder);
+}
+
 TEST(AutosaveTimer, SkipsATargetStillBeingWrittenAndNamesEmptyNamesResource) {
   Timer t;
   Session s = named_session("..");
