@@ -11,7 +11,7 @@
 //   "command.run"      {id, params?}: one engine command (run_command)
 //   "command.batch"    {steps: [{id, params}, ...] (at most 256)}: a BatchReply
 //   "package.open"     {path}: open (or activate) a package; the inspect report
-//   "package.save"     {path?}: {"bytes", "path"}
+//   "package.save"     {path?, overwrite?}: {"bytes", "path"} (save_package)
 //   "bitmap.import"    {path, name?}: {"name"}
 //   "outputs.export"   {dir, export settings}: {"files"}
 //   "material.export"  {path, material arguments}: {"bytes", "path"}
