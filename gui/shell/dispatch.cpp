@@ -159,6 +159,12 @@ void after_document_command(AppShell& app, std::string_view id) {
     app.function_editor_target.reset();
     refresh_edit_target(app);
     app.active_editor = ActiveEditor::NodeGraph;
+    // A row of a package that is no longer the one shown stays selected no
+    // more: the explorer marks the shown package's current graph instead.
+    const ExplorerSelection& selected = app.selected_explorer_item;
+    if (selected.kind != ExplorerSelection::Kind::None &&
+        !(app.session.package_open && selected.document == app.session.package.document_id))
+      app.selected_explorer_item = ExplorerSelection{};
   }
   drop_stale_references(app);
   if (app.hooks.after_command) app.hooks.after_command(app, id);

@@ -502,6 +502,25 @@ TEST(HomeWindow, TheSampleLeavesTheUsersPackageAlone) {
   EXPECT_EQ(mine->document->graphs.size(), 3u);
 }
 
+// The Explorer marks the sample's graph, not a row of the user's package
+// that was selected before the sample opened.
+TEST(HomeWindow, AfterTheSampleOpensTheExplorerMarksItsGraph) {
+  for (const ExplorerSelection::Kind kind : {ExplorerSelection::Kind::Package, ExplorerSelection::Kind::Graph}) {
+    Fixture f(false);
+    const std::uint64_t mine = f.app().session.package.document_id;
+    f.app().shell.selected_explorer_item = ExplorerSelection{kind, mine, {}, 0};
+    f.ui().windows.home = true;
+    f.step();
+    ASSERT_TRUE(f.click("Atomic sample"));
+    f.step();
+    ASSERT_NE(f.app().session.package.document_id, mine);
+    std::vector<std::string> selected;
+    for (const tk::AccessNode* n : f.nodes_of(tk::AccessRole::TreeItem))
+      if (n->selected.value_or(false)) selected.push_back(n->label);
+    EXPECT_EQ(selected, std::vector<std::string>{"Atomic_sample"});
+  }
+}
+
 // Work an earlier run left is offered on Home, each offer with what tells it
 // apart (file, time, graphs) beside its picture: Restore opens it with
 // unsaved changes, Discard deletes it, and Home stays until the last one is
