@@ -8,6 +8,10 @@
 
 namespace vrell::tk {
 
+namespace {
+constexpr float kFocusRingWidth = 1.5f;
+}  // namespace
+
 Rect keep_inside(Rect r, Rect bounds) {
   Vec2 min = r.min;
   min.x = std::max(bounds.min.x, std::min(min.x, bounds.max.x - r.width()));
@@ -144,6 +148,10 @@ Response Button::show(Ui& ui) const {
   }
   const Color32 tc = text_color.value_or(selected ? st.visuals.selection.stroke.color : v.fg_stroke.color);
   p.galley(r.rect.center() - galley->size * 0.5f, galley, tc);
+  // The keyboard focus: a ring inside the edge in the text's colour, which
+  // stands out on any fill the text is readable on.
+  if (r.has_focus && fr.width() > 6.f && fr.height() > 6.f)
+    p.rect_stroke(fr.shrink(2.f), v.corner_radius, Stroke{kFocusRingWidth, tc});
   ui.ctx().describe_widget(r, AccessRole::Button, text);
   if (selected) ui.ctx().access_node(r.id).selected = true;
   return r;

@@ -266,6 +266,39 @@ TEST(Buttons, IconButtonSelectedStateAndInvalidSizes) {
   EXPECT_TRUE(rs[5].fake_primary_click);
 }
 
+// A focused button shows a ring inside its edge in its text colour, also
+// on a fill of its own; without the focus there is none.
+TEST(Buttons, TheFocusedButtonShowsARingInItsTextColour) {
+  Harness h;
+  const Color32 white{255, 255, 255, 255};
+  Response r;
+  auto ui = in_ui([&](Ui& ui) {
+    Button b;
+    b.text = "Create";
+    b.id = Id::of("create");
+    b.fill = Color32{0, 160, 190, 255};
+    b.text_color = white;
+    r = b.show(ui);
+  });
+  const auto rings = [&] {
+    std::vector<PaintRecord> out;
+    for (const PaintRecord& p : h.records())
+      if (p.kind == PaintKind::Rect && p.stroke.width > 0.f && p.stroke.color == white) out.push_back(p);
+    return out;
+  };
+  h.step(ui);
+  EXPECT_TRUE(rings().empty());
+  h.ctx().request_focus(r.id);
+  h.step(ui);
+  h.step(ui);
+  ASSERT_TRUE(r.has_focus);
+  const std::vector<PaintRecord> ring = rings();
+  ASSERT_EQ(ring.size(), 1u);
+  EXPECT_GE(ring[0].stroke.width, 1.5f);
+  EXPECT_TRUE(r.rect.contains_rect(ring[0].rect));
+  EXPECT_LT(ring[0].rect.width(), r.rect.width());
+}
+
 TEST(Widgets, TooltipAfterTheDelayImageSeparatorSpinner) {
   Harness h;
   Response b;
