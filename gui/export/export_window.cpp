@@ -103,6 +103,8 @@ void export_tab_row(tk::Ui& ui, ExportTab& tab) {
       b.text = std::string(tr(c.label));
       b.id = row.make_id("export-tab").with(c.label);
       b.selected = tab == c.tab;
+      // The chosen tab takes the keyboard as the window opens.
+      if (b.selected) focus_on_opening(row.ctx(), *b.id, row.make_id("export-tab"));
       if (b.show(row).primary_clicked()) tab = c.tab;
     }
   });

@@ -215,6 +215,60 @@ TEST(NewGraphWindow, TheNameTakesTheKeyboardOnOpeningAndEnterCreates) {
   EXPECT_TRUE(f.ui().windows.new_graph);
 }
 
+// Opened without a click (by a shortcut), each window gives its first
+// control the keyboard, once: Tab walks on from there and the control does
+// not take the focus back while the window stays open; opened again, it
+// takes it again.
+TEST(DialogWindows, OpenedWithoutAClickTheirFirstControlTakesTheKeyboardOnce) {
+  struct Case {
+    const char* name;
+    std::function<void(Fixture&, bool)> show;
+    tk::AccessRole role;
+    std::string_view label;
+  };
+  const Case cases[] = {
+      {"Preferences", [](Fixture& f, bool on) { f.ui().windows.preferences = on; }, tk::AccessRole::ComboBox,
+       "Language"},
+      {"Export", [](Fixture& f, bool on) { f.ui().windows.export_window = on; }, tk::AccessRole::Button, "From graph"},
+      {"Export on Batch",
+       [](Fixture& f, bool on) {
+         f.ui().export_tab = ExportTab::Batch;
+         f.ui().windows.export_window = on;
+       },
+       tk::AccessRole::Button, "Batch"},
+      {"Unsaved changes",
+       [](Fixture& f, bool on) {
+         if (on) f.ui().windows.unsaved = Guarded{Guarded::Quit{}};
+         else f.ui().windows.unsaved.reset();
+       },
+       tk::AccessRole::Button, "Save"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.step();
+    ASSERT_TRUE(f.h->ctx().focused().is_null());
+    c.show(f, true);
+    f.step(2);
+    const tk::AccessNode* first = f.node(c.role, c.label);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->focused);
+    const tk::Id first_id = first->id;
+    f.key(tk::Key::Tab);
+    f.step(2);
+    const tk::Id now = f.h->ctx().focused();
+    EXPECT_FALSE(now.is_null());
+    EXPECT_NE(now, first_id);
+
+    c.show(f, false);
+    f.step(2);
+    EXPECT_TRUE(f.h->ctx().focused().is_null());
+    c.show(f, true);
+    f.step(2);
+    EXPECT_EQ(f.h->ctx().focused(), first_id);
+  }
+}
+
 TEST(NewGraphWindow, KindTemplateAndSizeRows) {
   Fixture f;
   run_ui_action(f.app().shell, f.h->ctx(), "ui.newFunctionGraph");

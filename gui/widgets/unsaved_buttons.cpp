@@ -1,6 +1,7 @@
 #include "gui/widgets/unsaved_buttons.hpp"
 
 #include "gui/i18n/i18n.hpp"
+#include "gui/widgets/widgets.hpp"
 
 namespace olv::gui {
 
@@ -16,6 +17,8 @@ void unsaved_changes_buttons(tk::Ui& row, std::optional<UnsavedChoice>& answer) 
     tk::Button button;
     button.text = std::string(tr(b.text));
     button.id = row.make_id("unsaved-changes").with(b.text);
+    // Save, the first, takes the keyboard as the window opens.
+    if (b.choice == UnsavedChoice::Save) focus_on_opening(row.ctx(), *button.id);
     if (button.show(row).primary_clicked()) answer = b.choice;
   }
 }

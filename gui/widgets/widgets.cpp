@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <string>
 #include <variant>
@@ -135,6 +136,15 @@ tk::Button accent_button(tk::Ui& ui, std::string_view text) {
   b.fill = theme_colors(ui.ctx()).colors[slot::accent_strong];
   b.text_color = tk::Color32{255, 255, 255, 255};
   return b;
+}
+
+bool focus_on_opening(tk::Context& ctx, tk::Id control, tk::Id drawn_as) {
+  const tk::Id seen = (drawn_as.is_null() ? control : drawn_as).with("drawn-frame");
+  const std::uint64_t* last = ctx.data().get<std::uint64_t>(seen);
+  const bool opening = last == nullptr || *last + 1 != ctx.frame_nr();
+  ctx.data().insert<std::uint64_t>(seen, ctx.frame_nr());
+  if (opening) ctx.request_focus(control);
+  return opening;
 }
 
 void set_accessible_label(tk::Context& ctx, const tk::Response& response, AccessRole role, std::string_view label) {

@@ -39,6 +39,14 @@ vrell::tk::Response chip_toggle(vrell::tk::Ui& ui, std::string_view text, bool s
 // choice) and reads the click from that response.
 vrell::tk::Button accent_button(vrell::tk::Ui& ui, std::string_view text);
 
+// For the control a window's user starts from: gives it the keyboard focus
+// in the first frame it is drawn after a frame without it (the window was
+// just opened), so that a window opened by its shortcut takes keys and Tab
+// at once. Call it every frame the control is drawn; true when it took the
+// focus this frame. `drawn_as` names what counts as drawn when that is not
+// the control itself (a row whose control changes with a choice).
+bool focus_on_opening(vrell::tk::Context& ctx, vrell::tk::Id control, vrell::tk::Id drawn_as = {});
+
 // Publishes the widget's accessibility description for this frame: role,
 // label, enabled, no selected state. A later description of the same
 // widget in the frame replaces it; a Label publishes its text as value.

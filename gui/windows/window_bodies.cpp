@@ -109,14 +109,18 @@ std::uint32_t unsigned_from_row_value(float value) noexcept {
 
 void preferences_window_body(tk::Ui& ui, Prefs& prefs) {
   // 1. Language: the native names, never translated; a choice switches `tr` now.
+  // The first row takes the keyboard as the window opens.
   const std::string_view current_language = arabic_active() ? LANGUAGES[1].native_name : LANGUAGES[0].native_name;
-  combo_row(ui, tr("Language"), current_language, [&](tk::Ui& list) {
-    for (const Language& lang : LANGUAGES) {
-      if (tk::selectable_label(list, prefs.language == lang.code, lang.native_name).primary_clicked()) {
-        prefs.language = std::string(lang.code);
-        set_arabic_active(lang.code == "ar");
+  ui.horizontal([&](tk::Ui& row) {
+    const tk::Response language = labelled_combo_row(row, tr("Language"), current_language, [&](tk::Ui& list) {
+      for (const Language& lang : LANGUAGES) {
+        if (tk::selectable_label(list, prefs.language == lang.code, lang.native_name).primary_clicked()) {
+          prefs.language = std::string(lang.code);
+          set_arabic_active(lang.code == "ar");
+        }
       }
-    }
+    });
+    focus_on_opening(row.ctx(), language.id);
   });
   // 2, 3. Theme.
   combo_row(ui, tr("Brightness"), tr(brightness_name(prefs.brightness)), [&](tk::Ui& list) {
@@ -149,14 +153,10 @@ void new_graph_window_body(tk::Ui& ui, std::string_view package_name, bool& open
   tk::TextEdit field = tk::TextEdit::singleline(name);
   field.label = "Graph name";
   field.id = ui.make_id("new-graph-name");
-  // The name takes the keyboard in the first frame the window shows, so
-  // that a window opened by its shortcut is typed into at once (Tab walks
-  // on from there); Enter in it creates.
-  tk::Context& ctx = ui.ctx();
-  const tk::Id shown = field.id->with("shown-frame");
-  const std::uint64_t* last_shown = ctx.data().get<std::uint64_t>(shown);
-  field.request_focus = last_shown == nullptr || *last_shown + 1 != ctx.frame_nr();
-  ctx.data().insert<std::uint64_t>(shown, ctx.frame_nr());
+  // The name takes the keyboard as the window opens, so that a window
+  // opened by its shortcut is typed into at once (Tab walks on from
+  // there); Enter in it creates.
+  focus_on_opening(ui.ctx(), *field.id);
   field.select_all_on_focus = true;
   if (field.show(ui).submitted) create = true;
 
