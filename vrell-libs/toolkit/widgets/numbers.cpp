@@ -132,12 +132,19 @@ Response Slider::show(Ui& ui) const {
   const Style& st = ui.style();
   double lo = std::isfinite(min) ? min : 0.0, hi = std::isfinite(max) ? max : 1.0;
   if (lo > hi) std::swap(lo, hi);
-  const float track_w = width > 0.f ? width : st.spacing.slider_width;
   const FontId font = st.font(TextStyle::body());
   const std::string shown = (show_value ? format_number(cur, decimals.value_or(2)) : std::string()) +
                             (text.empty() ? "" : (show_value ? " " : "") + text);
   auto galley = ctx.layout({shown, font, st.visuals.widgets.inactive.fg_stroke.color});
   const float text_w = shown.empty() ? 0.f : st.spacing.item_spacing.x + galley->size.x;
+  // Without a width of its own, the track gives up room so that the value
+  // and the label beside it stay inside a narrow region.
+  float track_w = width > 0.f ? width : st.spacing.slider_width;
+  if (!(width > 0.f)) {
+    const float room = ui.available_width() - text_w;
+    const float least = 2.f * st.spacing.interact_size.y;
+    if (std::isfinite(room)) track_w = std::clamp(room, std::min(least, track_w), track_w);
+  }
   const Rect all = ui.allocate_space({track_w + text_w, std::max(st.spacing.interact_size.y, galley->size.y)});
   const Rect track = Rect::from_min_size(all.min, {track_w, all.height()});
   Response r = ui.interact(track, id.value_or(ui.auto_id("slider", text)), Sense::click_and_drag());

@@ -134,7 +134,9 @@ struct Slider {
   // Values snap to multiples of this (from `min`) when given.
   std::optional<double> step;
   bool show_value = true;
-  float width = 0.f;  // 0: the style's slider width
+  // The track's width. 0: the style's slider width, narrowed (down to twice
+  // the interaction height) where the region has less room beside the text.
+  float width = 0.f;
   // The id; by default from `text` under the region's scope.
   std::optional<Id> id;
   Response show(Ui& ui) const;

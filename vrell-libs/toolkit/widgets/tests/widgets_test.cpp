@@ -185,6 +185,47 @@ TEST(TextField, ClickPlacesTheCursorAndTakesTheFocus) {
   EXPECT_EQ(f.text, "ab+c-def");
 }
 
+// In a region narrower than the style's track and its text, the track
+// gives up room so that the value and label stay inside; in a wide one it
+// keeps the style's width, and a width of its own is kept as given.
+TEST(Slider, TheTrackNarrowsSoThatTheTextFitsTheRegion) {
+  struct Case {
+    float region;
+    float width;
+    bool track_at_style_width;
+  };
+  for (const Case c : {Case{400.f, 0.f, true}, Case{130.f, 0.f, false}, Case{130.f, 120.f, true}}) {
+    SCOPED_TRACE(c.region);
+    Harness h;
+    float v = 1.f;
+    Rect used;
+    Rect region;
+    auto ui = in_ui([&](Ui& ui) {
+      region = Rect::from_min_size(ui.available_rect().min, {c.region, 40.f});
+      Ui narrow = ui.child_in(region, Layout::top_down());
+      Slider s;
+      s.value = &v;
+      s.min = 0.0;
+      s.max = 16.0;
+      s.decimals = 3;
+      s.text = "X";
+      s.width = c.width;
+      (void)s.show(narrow);
+      used = narrow.min_rect();
+    });
+    h.step(ui);
+    const AccessNode* n = by_role(h.access(), AccessRole::Slider);
+    ASSERT_NE(n, nullptr);
+    EXPECT_EQ(n->rect.width() == 120.f, c.track_at_style_width);
+    if (c.width == 0.f) EXPECT_LE(used.max.x, region.max.x + 0.5f);
+    float text_right = 0.f;
+    for (const PaintRecord& r : h.records())
+      if (r.kind == PaintKind::Text && r.text == "1.000 X") text_right = r.rect.max.x;
+    EXPECT_GT(text_right, 0.f);
+    if (c.width == 0.f) EXPECT_LE(text_right, region.max.x + 0.5f);
+  }
+}
+
 TEST(Slider, PointerKeyboardAndAccessibility) {
   Harness h;
   double v = 0.25;
