@@ -2,6 +2,7 @@
 // selectable rows.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
@@ -195,7 +196,11 @@ Response check_widget(Ui& ui, Toggled state, std::string_view text, Toggled& out
   const Style& st = ui.style();
   const float box = st.spacing.icon_width;
   const FontId font = st.font(TextStyle::body());
-  auto galley = ui.ctx().layout({std::string(text), font, Color32::white()});
+  // In a column the text wraps beside the box, as a label's does.
+  const bool wrap = !ui.layout().is_horizontal() && !ui.is_grid();
+  const float wrap_width = wrap ? std::max(1.f, ui.available_width() - box - st.spacing.icon_spacing)
+                                : std::numeric_limits<float>::infinity();
+  auto galley = ui.ctx().layout({std::string(text), font, Color32::white(), wrap_width});
   const float w = box + (text.empty() ? 0.f : st.spacing.icon_spacing + galley->size.x);
   const float h = std::max({box, galley->size.y, st.spacing.interact_size.y});
   Response r = ui.allocate_response_with_id({w, h}, ui.auto_id("check", text), Sense::clicks());

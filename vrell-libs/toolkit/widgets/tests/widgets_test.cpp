@@ -226,6 +226,28 @@ TEST(Slider, TheTrackNarrowsSoThatTheTextFitsTheRegion) {
   }
 }
 
+// In a column narrower than its text, a check box's text wraps beside the
+// box and stays inside; in a wide column it keeps to one line.
+TEST(CheckBox, ItsTextWrapsInANarrowColumn) {
+  for (const float column : {400.f, 110.f}) {
+    SCOPED_TRACE(column);
+    Harness h;
+    bool on = true;
+    Response r;
+    Rect region;
+    auto ui = in_ui([&](Ui& ui) {
+      region = Rect::from_min_size(ui.available_rect().min, {column, 200.f});
+      Ui narrow = ui.child_in(region, Layout::top_down());
+      r = checkbox(narrow, on, "Link width and height");
+    });
+    h.step(ui);
+    EXPECT_LE(r.rect.max.x, region.max.x + 0.5f);
+    const bool wide = column > 300.f;
+    EXPECT_EQ(r.rect.height() <= h.ctx().style().spacing.interact_size.y, wide);
+    EXPECT_EQ(h.access().find(r.id)->label, "Link width and height");
+  }
+}
+
 TEST(Slider, PointerKeyboardAndAccessibility) {
   Harness h;
   double v = 0.25;
