@@ -217,12 +217,16 @@ TEST(Slider, TheTrackNarrowsSoThatTheTextFitsTheRegion) {
     const AccessNode* n = by_role(h.access(), AccessRole::Slider);
     ASSERT_NE(n, nullptr);
     EXPECT_EQ(n->rect.width() == 120.f, c.track_at_style_width);
-    if (c.width == 0.f) EXPECT_LE(used.max.x, region.max.x + 0.5f);
+    if (c.width == 0.f) {
+      EXPECT_LE(used.max.x, region.max.x + 0.5f);
+    }
     float text_right = 0.f;
     for (const PaintRecord& r : h.records())
       if (r.kind == PaintKind::Text && r.text == "1.000 X") text_right = r.rect.max.x;
     EXPECT_GT(text_right, 0.f);
-    if (c.width == 0.f) EXPECT_LE(text_right, region.max.x + 0.5f);
+    if (c.width == 0.f) {
+      EXPECT_LE(text_right, region.max.x + 0.5f);
+    }
   }
 }
 
