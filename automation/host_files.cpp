@@ -311,9 +311,7 @@ std::optional<FileStamp> file_stamp_beneath(const RootHandle* root, std::string_
   Fd fd(open_read_beneath(root->fd(), path));
   struct stat st {};
   if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                   static_cast<std::uint64_t>(st.st_size),
-                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return file_stamp_of_stat(st);
 }
 
 void remove_orphan_temporaries_beneath(const AutomationRoots& roots, std::string_view path) {

@@ -217,9 +217,7 @@ std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session,
 std::optional<FileStamp> file_stamp_of(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                   static_cast<std::uint64_t>(st.st_size),
-                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+  return file_stamp_of_stat(st);
 }
 
 std::expected<void, std::string> check_save_target(const Session& session, std::string_view target,
