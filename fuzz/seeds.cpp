@@ -106,28 +106,117 @@ void le32(Bytes& b, std::uint32_t v) {
   le16(b, v >> 16);
 }
 
-// A 2 × 2 RGB TIFF, 8 bits, one uncompressed strip.
-Bytes tiff_seed() {
-  Bytes b = {'I', 'I', 42, 0};
-  le32(b, 8);
-  struct Entry {
-    std::uint16_t tag, type;
-    std::uint32_t count, value;
+// A small uncompressed TIFF: samples of 8 or 16 bits (unsigned) or 32
+// (float), interleaved in one strip or each sample in a plane of its own,
+// or in tiles of 16 × 16; `alpha` is the ExtraSamples kind of the last
+// sample (none when negative).
+struct TiffSeed {
+  std::uint32_t width = 2, height = 2;
+  std::uint16_t spp = 3, bits = 8, format = 1;
+  bool separate = false, tiled = false;
+  int alpha = -1;
+  std::uint16_t orientation = 1;
+};
+
+Bytes tiff_seed(const TiffSeed& s) {
+  const std::uint16_t planes = s.separate ? s.spp : 1;
+  const std::size_t sample_bytes = s.bits / 8u, stored = (s.separate ? 1u : s.spp) * sample_bytes;
+  const std::uint32_t tiles = s.tiled ? ((s.width + 15) / 16) * ((s.height + 15) / 16) : 1;
+  const std::size_t chunk_bytes = s.tiled ? 16 * 16 * stored : std::size_t{s.width} * s.height * stored;
+  // The pixel data first, right after the header, then the directory and
+  // the values too long for its entries.
+  Bytes b = {'I', 'I', 42, 0, 0, 0, 0, 0};
+  std::vector<std::uint32_t> offsets, counts;
+  for (std::uint32_t c = 0; c < std::uint32_t{planes} * tiles; ++c) {
+    offsets.push_back(static_cast<std::uint32_t>(b.size()));
+    counts.push_back(static_cast<std::uint32_t>(chunk_bytes));
+    for (std::size_t i = 0; i < chunk_bytes / sample_bytes; ++i) {
+      if (s.format == 3) {
+        const float v = static_cast<float>((i + c) % 7) / 6.0f;
+        std::uint32_t u = 0;
+        std::memcpy(&u, &v, 4);
+        le32(b, u);
+      } else {
+        const std::uint32_t v = static_cast<std::uint32_t>((i * 37 + c * 11) * (s.bits == 16 ? 257 : 1));
+        if (s.bits == 16) le16(b, v & 0xffff);
+        else b.push_back(static_cast<std::uint8_t>(v));
+      }
+    }
+  }
+  if (b.size() % 2 != 0) b.push_back(0);
+  const std::uint32_t ifd_at = static_cast<std::uint32_t>(b.size());
+  for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<std::uint8_t>(ifd_at >> (8 * i));
+
+  struct Field {
+    std::uint16_t tag, type;  // type 3 SHORT, 4 LONG
+    std::vector<std::uint32_t> values;
   };
-  const std::uint32_t bits_at = 8 + 2 + 9 * 12 + 4, data_at = bits_at + 6;
-  const Entry entries[] = {{256, 3, 1, 2},       {257, 3, 1, 2},      {258, 3, 3, bits_at}, {259, 3, 1, 1}, {262, 3, 1, 2},
-                           {273, 4, 1, data_at}, {277, 3, 1, 3},      {278, 3, 1, 2},       {279, 4, 1, 12}};
-  le16(b, 9);
-  for (const Entry& e : entries) {
-    le16(b, e.tag);
-    le16(b, e.type);
-    le32(b, e.count);
-    le32(b, e.value);
+  const std::uint16_t photometric = s.spp >= 3 ? 2 : 1;
+  std::vector<Field> fields = {{256, 3, {s.width}},
+                               {257, 3, {s.height}},
+                               {258, 3, std::vector<std::uint32_t>(s.spp, s.bits)},
+                               {259, 3, {1}},
+                               {262, 3, {photometric}}};
+  if (!s.tiled) fields.push_back({273, 4, offsets});
+  fields.push_back({274, 3, {s.orientation}});
+  fields.push_back({277, 3, {s.spp}});
+  if (!s.tiled) {
+    fields.push_back({278, 3, {s.height}});
+    fields.push_back({279, 4, counts});
+  }
+  fields.push_back({284, 3, {s.separate ? 2u : 1u}});
+  if (s.tiled) {
+    fields.push_back({322, 3, {16}});
+    fields.push_back({323, 3, {16}});
+    fields.push_back({324, 4, offsets});
+    fields.push_back({325, 4, counts});
+  }
+  if (s.alpha >= 0) fields.push_back({338, 3, {static_cast<std::uint32_t>(s.alpha)}});
+  fields.push_back({339, 3, std::vector<std::uint32_t>(s.spp, s.format)});
+
+  Bytes extra;
+  const std::uint32_t extra_at = ifd_at + 2 + 12 * static_cast<std::uint32_t>(fields.size()) + 4;
+  le16(b, static_cast<std::uint32_t>(fields.size()));
+  for (const Field& f : fields) {
+    Bytes value;
+    for (const std::uint32_t v : f.values) {
+      if (f.type == 3) le16(value, v);
+      else le32(value, v);
+    }
+    le16(b, f.tag);
+    le16(b, f.type);
+    le32(b, static_cast<std::uint32_t>(f.values.size()));
+    if (value.size() <= 4) {
+      value.resize(4, 0);
+      b.insert(b.end(), value.begin(), value.end());
+    } else {
+      le32(b, extra_at + static_cast<std::uint32_t>(extra.size()));
+      extra.insert(extra.end(), value.begin(), value.end());
+    }
   }
   le32(b, 0);
-  for (int i = 0; i < 3; ++i) le16(b, 8);
-  for (std::uint8_t i = 0; i < 12; ++i) b.push_back(static_cast<std::uint8_t>(i * 20));
+  b.insert(b.end(), extra.begin(), extra.end());
   return b;
+}
+
+// A JPEG file with an Exif segment whose first directory holds only the
+// orientation tag, in either byte order.
+Bytes with_exif_orientation(const Bytes& jpeg, std::uint16_t orientation, bool big_endian) {
+  Bytes tiff = big_endian ? Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1}
+                          : Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0};
+  const auto high = static_cast<std::uint8_t>(orientation >> 8), low = static_cast<std::uint8_t>(orientation);
+  if (big_endian) tiff.insert(tiff.end(), {high, low, 0, 0});
+  else tiff.insert(tiff.end(), {low, high, 0, 0});
+  tiff.insert(tiff.end(), {0, 0, 0, 0});
+  Bytes segment = {0xff, 0xe1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  segment.insert(segment.end(), tiff.begin(), tiff.end());
+  const std::size_t length = segment.size() - 2;
+  segment[2] = static_cast<std::uint8_t>(length >> 8);
+  segment[3] = static_cast<std::uint8_t>(length);
+  Bytes out(jpeg.begin(), jpeg.begin() + 2);  // after the start of image
+  out.insert(out.end(), segment.begin(), segment.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
 }
 
 // A 4 × 4 DDS image: one DXT1 block, or uncompressed 32-bit RGBA.
@@ -268,13 +357,28 @@ int main(int argc, char** argv) {
     put(fuzzer, "color", must(encode_export_image(sample_image(true), ext, false, false), ext));
     put(fuzzer, "grey", must(encode_export_image(sample_image(false), ext, false, false), ext));
   }
+  const Bytes jpeg = must(encode_export_image(sample_image(true), "jpg", false, false), "jpg");
+  put("image_jpeg", "color_exif6", with_exif_orientation(jpeg, 6, false));
+  put("image_jpeg", "color_exif3_big_endian", with_exif_orientation(jpeg, 3, true));
+  put("image_jpeg", "grey_exif8",
+      with_exif_orientation(must(encode_export_image(sample_image(false), "jpg", false, false), "jpg"), 8, false));
   put("image_png", "color16", must(encode_export_image(sample_image(true), "png", true, true), "png 16"));
   put("image_pnm", "rgb8", std::string("P6\n2 2\n255\n") + std::string("\x10\x20\x30\x40\x50\x60\x70\x80\x90\xa0\xb0\xc0", 12));
   put("image_pnm", "grey16", std::string("P5\n# grey\n3 1\n65535\n") + std::string("\x00\x10\x80\x00\xff\xff", 6));
   put("image_gif", "one", std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00\x21\xf9\x04\x01\x00"
                                       "\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b",
                                       43));
-  put("image_tiff", "rgb", tiff_seed());
+  put("image_tiff", "rgb", tiff_seed({}));
+  // The layouts read without the library's RGBA reader: planes, tiles,
+  // associated alpha, float samples and the orientations.
+  put("image_tiff", "separate_rgba_associated",
+      tiff_seed({.width = 5, .height = 3, .spp = 4, .separate = true, .alpha = 1, .orientation = 3}));
+  put("image_tiff", "grey_alpha16_mirrored",
+      tiff_seed({.width = 4, .height = 4, .spp = 2, .bits = 16, .alpha = 2, .orientation = 2}));
+  put("image_tiff", "tiled_separate_rgb",
+      tiff_seed({.width = 20, .height = 18, .spp = 3, .separate = true, .tiled = true, .orientation = 4}));
+  put("image_tiff", "float_rgba_associated",
+      tiff_seed({.width = 3, .height = 3, .spp = 4, .bits = 32, .format = 3, .alpha = 1, .orientation = 7}));
   put("image_dds", "dxt1", dds_seed(true));
   put("image_dds", "rgba", dds_seed(false));
   put("image_svg", "shapes",
