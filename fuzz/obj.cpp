@@ -16,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (auto mesh = load_mesh("fuzz.obj", fuzz::bytes_of(data, size))) {
     for (std::uint32_t i : mesh->indices) fuzz::check(i < mesh->vertex_count(), "a mesh index lies past the vertices");
+    // A loaded mesh has area, so it is fitted to the unit sphere, never
+    // squashed to a point.
+    const Bounds3 b = mesh_bounds(mesh->positions);
+    const float half_diagonal = length(b.max - b.min) / 2.0f;
+    fuzz::check(half_diagonal > 0.0f && half_diagonal <= 1.001f, "a loaded mesh is not fitted to the unit sphere");
   }
   return 0;
 }

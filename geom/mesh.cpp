@@ -190,8 +190,21 @@ void fit_mesh_to_unit(std::vector<Vec3>& positions, float target) {
   const Bounds3 b = mesh_bounds(positions);
   const Vec3 centre = (b.min + b.max) / 2.0f;
   const float half_diagonal = length(b.max - b.min) / 2.0f;
-  const float scale = target / fmax_num(half_diagonal, 0.0001f);
-  for (Vec3& p : positions) p = (p - centre) * scale;
+  if (is_finite(centre) && std::isfinite(half_diagonal)) {
+    const float scale = target / fmax_num(half_diagonal, 0.0001f);
+    for (Vec3& p : positions) p = (p - centre) * scale;
+    return;
+  }
+  // Coordinates so large that their sums or squares overflow a float (a
+  // span past 1e19 or so): the same fit in double precision, so that the
+  // mesh is not squashed to a point nor made infinite.
+  const double cx = (double{b.min.x} + b.max.x) / 2.0, cy = (double{b.min.y} + b.max.y) / 2.0,
+               cz = (double{b.min.z} + b.max.z) / 2.0;
+  const double dx = double{b.max.x} - b.min.x, dy = double{b.max.y} - b.min.y, dz = double{b.max.z} - b.min.z;
+  const double scale = double{target} / std::max(std::sqrt(dx * dx + dy * dy + dz * dz) / 2.0, 0.0001);
+  for (Vec3& p : positions)
+    p = Vec3{static_cast<float>((p.x - cx) * scale), static_cast<float>((p.y - cy) * scale),
+             static_cast<float>((p.z - cz) * scale)};
 }
 
 Bounds3 mesh_bounds(const std::vector<Vec3>& positions) {

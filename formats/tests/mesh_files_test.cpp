@@ -161,6 +161,10 @@ TEST(ObjFiles, FinishTheMeshForThePreview) {
             "the mesh has non-finite (NaN or infinite) positions");
   EXPECT_EQ(error_of("n.obj", "v 0 0 1e39\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"),
             "the mesh has non-finite (NaN or infinite) positions");
+  // Finite coordinates near the float range's end are fitted, not refused.
+  const auto far = load("far.obj", "v 3e38 3e38 3e38\nv 3.4e38 3e38 3e38\nv 3e38 3.4e38 3e38\nf 1 2 3\n");
+  ASSERT_TRUE(far.has_value()) << far.error();
+  EXPECT_NEAR(length(mesh_bounds(far->positions).max - mesh_bounds(far->positions).min) / 2, 1.0f, 1e-5f);
   EXPECT_EQ(error_of("n.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 inf 1\nf 1//1 2//1 3//1\n"),
             "the mesh has non-finite (NaN or infinite) normals");
   EXPECT_EQ(error_of("n.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt nan 0\nf 1/1 2/1 3/1\n"),

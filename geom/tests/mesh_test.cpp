@@ -134,6 +134,20 @@ TEST(FitAndBounds, CentreAndScaleToTheHalfDiagonal) {
   EXPECT_NEAR(length(fitted.max - fitted.min) / 2.0f, 2.0f, 1e-6f);
   EXPECT_NEAR(fitted.min.x + fitted.max.x, 0.0f, 1e-6f);
   EXPECT_NEAR(fitted.min.z + fitted.max.z, 0.0f, 1e-6f);
+
+  // Coordinates whose sums or squares overflow a float are fitted all the
+  // same, neither squashed to a point nor made infinite.
+  const std::vector<std::vector<Vec3>> huge = {{{1e20f, 0, 0}, {3e20f, 2e20f, 0}, {2e20f, 1e20f, 1e20f}},
+                                               {{3e38f, 3e38f, 3e38f}, {3.4e38f, 3e38f, 3e38f}, {3e38f, 3.4e38f, 3e38f}},
+                                               {{-3.4e38f, 0, 0}, {3.4e38f, 0, 0}, {0, 3.4e38f, 0}}};
+  for (std::vector<Vec3> far : huge) {
+    fit_mesh_to_unit(far, 1.0f);
+    const Bounds3 f = mesh_bounds(far);
+    ASSERT_TRUE(is_finite(f.min) && is_finite(f.max)) << far[0].x;
+    EXPECT_NEAR(length(f.max - f.min) / 2.0f, 1.0f, 1e-5f) << far[0].x;
+    EXPECT_NEAR(f.min.x + f.max.x, 0.0f, 1e-5f) << far[0].x;
+    EXPECT_NEAR(f.min.y + f.max.y, 0.0f, 1e-5f) << far[0].x;
+  }
 }
 
 TEST(TriangleMeshAppend, ShiftsIndicesSubmeshesAndFillsColours) {
