@@ -216,6 +216,24 @@ std::expected<std::vector<Mat4>, std::string> world_transforms(const tinygltf::M
   return world;
 }
 
+// The upper 3 x 3 of `m` scaled by a power of two that brings its largest
+// entry to [0.5, 1), the rest zero: products of its entries neither
+// overflow nor underflow for a node scaled by 1e20 or 1e-20, and the
+// scaling is exact, so a unit normal or a determinant's sign come out as
+// without it.
+Mat4 linear_part_near_one(const Mat4& m) {
+  float largest = 0.0f;
+  for (int col = 0; col < 3; ++col)
+    for (int row = 0; row < 3; ++row) largest = std::max(largest, std::fabs(m.c[col][row]));
+  int exponent = 0;
+  if (largest > 0.0f && std::isfinite(largest)) std::frexp(largest, &exponent);
+  Mat4 out;
+  for (int col = 0; col < 4; ++col)
+    for (int row = 0; row < 4; ++row)
+      out.c[col][row] = col < 3 && row < 3 ? std::ldexp(m.c[col][row], -exponent) : 0.0f;
+  return out;
+}
+
 // The determinant of the upper 3 x 3 of `m`: below zero when it mirrors.
 float linear_determinant(const Mat4& m) {
   return m.c[0][0] * (m.c[1][1] * m.c[2][2] - m.c[2][1] * m.c[1][2]) -
@@ -226,7 +244,8 @@ float linear_determinant(const Mat4& m) {
 // The matrix that carries normals under `m`: the inverse transpose of its
 // upper 3 x 3, as its cofactors with the determinant's sign (its size drops
 // out when the normal is made unit length).
-Mat4 normal_transform(const Mat4& m) {
+Mat4 normal_transform(const Mat4& transform) {
+  const Mat4 m = linear_part_near_one(transform);
   auto e = [&](int row, int col) { return m.c[col][row]; };
   const float sign = linear_determinant(m) < 0.0f ? -1.0f : 1.0f;
   Mat4 n;
@@ -302,7 +321,7 @@ std::string read_primitive(const tinygltf::Model& model, const tinygltf::Primiti
   }
   for (std::size_t i = read_uvs; i < n; ++i) out.texcoords.push_back({});
 
-  const bool reversed = linear_determinant(m) < 0.0f;
+  const bool reversed = linear_determinant(linear_part_near_one(m)) < 0.0f;
   auto add_triangle = [&](std::uint64_t a, std::uint64_t b, std::uint64_t c) -> bool {
     if (a >= n || b >= n || c >= n) return true;
     if (out.indices.size() >= kMeshFileMaxIndices) return false;

@@ -349,10 +349,13 @@ TEST(GltfFiles, NormalsAndWindingFollowMirroredAndStretchedNodes) {
       {"stretched after a turn", R"([{"scale": [1, 1, 4], "children": [1]},
                                      {"mesh": 0, "rotation": [0.38268343, 0, 0, 0.92387953]}])"},
       {"mirrored and stretched", R"([{"mesh": 0, "matrix": [1,0,0,0, 0,3,0,0, 0,1,-1,0, 0,0,0,1]}])"},
+      // A scale whose square overflows a float.
+      {"huge and mirrored", R"([{"mesh": 0, "scale": [1e20, 1e20, -1e20]}])"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto r = load_gltf(embedded(triangle_buffer(), kTrianglePrimitive, c.nodes));
+    // Loaded as a file, so fitted to the unit sphere, for the checks' sake.
+    const auto r = load("nodes.gltf", embedded(triangle_buffer(), kTrianglePrimitive, c.nodes));
     ASSERT_TRUE(r.has_value()) << r.error();
     ASSERT_EQ(r->indices.size(), 3u);
     const Vec3 p0 = r->positions[r->indices[0]];
