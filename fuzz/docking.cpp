@@ -2,9 +2,12 @@
 // workspace (and, checked against its own rules, with defaults filled in).
 // A workspace read is written in both forms, which read back as the same
 // workspace.
+#include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/numeric.hpp"
 #include "core/settings_text.hpp"
 #include "fuzz/harness.hpp"
 #include "vrell-libs/ui/docking/stored_form.hpp"
@@ -22,6 +25,22 @@ std::optional<Json> tree_of(std::string_view text) {
   auto tree = r.read_value_tree();
   if (!tree || !r.finish()) return std::nullopt;
   return std::move(*tree);
+}
+
+// Whether the tree holds a number that becomes an infinity as a float.
+bool holds_float_overflow(const Json& tree) {
+  std::vector<const Json*> todo{&tree};
+  while (!todo.empty()) {
+    const Json* j = todo.back();
+    todo.pop_back();
+    if (j->type() == JsonType::Float && std::isinf(narrow_to_f32(j->float_unchecked()))) return true;
+    if (const auto* a = j->if_array()) {
+      for (const Json& e : *a) todo.push_back(&e);
+    } else if (const auto* o = j->if_object()) {
+      for (const auto& e : *o) todo.push_back(&e.second);
+    }
+  }
+  return false;
 }
 
 void round_trip(const vrell::Workspace& ws) {
@@ -50,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static_cast<void>(vrell::read_location(*tree));
   auto stored = vrell::read_stored_workspace(*tree);
   if (!stored) return 0;
-  round_trip(*stored);
+  // A number past the float range reads as an infinity, which neither form
+  // holds (the text and the JSON view write it as no number): such a
+  // workspace does not read back, nor is it ever kept, as its check below
+  // refuses non-finite geometry.
+  if (!holds_float_overflow(*tree)) round_trip(*stored);
   const vrell::Workspace defaults;
   const vrell::Workspace checked = vrell::read_workspace(
       *tree, defaults, [](const vrell::Workspace& ws) -> std::optional<std::string> {
