@@ -258,7 +258,10 @@ std::expected<std::optional<std::string>, EngineError> Session::redo(std::uint64
   return step(document_id, true);
 }
 
-void Session::document_changed() { fingerprint_memo->clear(); }
+void Session::document_changed() {
+  fingerprint_memo->clear();
+  ++document_changes;
+}
 
 void Session::refresh_package_links(std::set<std::string, std::less<>> changed) {
   document_changed();

@@ -236,6 +236,11 @@ class Session {
   std::shared_ptr<FingerprintMemo> fingerprint_memo;
   // Lets refresh_package_links pass over what no edit changed since.
   std::shared_ptr<InstanceScanMemo> instance_memo;
+  // Counts document_changed calls: any change of an open document (edits,
+  // undo and redo, reloads, package switches, link and instance refreshes)
+  // gives a new number, so that what a view derives from the documents can
+  // be kept until it moves.
+  std::uint64_t document_changes = 0;
 
   static constexpr std::size_t kMaxOpenPackages = 64;
 

@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "core/json.hpp"
+#include "core/package.hpp"
+#include "engine/package_links.hpp"
 #include "engine/session.hpp"
 #include "geom/mesh.hpp"
 #include "gui/view3d/render_inputs.hpp"
@@ -129,6 +132,64 @@ TEST(View3dReliefKey, ChangesWithTheMeshTheHeightImageAndTheReliefSettings) {
   v.yaw += 30.f;
   v.exposure = 2.f;
   EXPECT_EQ(compute_relief_key(s, "cube", false, true), base);
+}
+
+// The kept outputs are those a walk of the graph finds now, after an
+// instance refresh (graph 0 changes only through the instance data of an
+// edit in graph 1), its undo and redo, an assignment change and package
+// switches; between changes they are kept, not found again.
+TEST(View3dMaterialOutputs, KeptOnlyUntilTheDocumentsOrTheAssignmentChange) {
+  PackageDocument doc("p");
+  Graph main("main");
+  const NodeId instance = *main.add_node("graph_instance", {0.0f, 0.0f});
+  main.find_node(instance)->params.insert_or_assign("graph", Value::of_text("target"));
+  const NodeId out = *main.add_node("output", {1.0f, 0.0f});
+  main.connections.push_back({instance, "output", out, "input"});
+  doc.graphs.push_back(std::move(main));
+  doc.graphs.push_back(Graph("target"));
+  Session s(std::move(doc), std::make_shared<SbsLibrary>());
+  s.package.path = "/nonexistent/p.sbs";
+  s.refresh_package_links();
+  View3dInputCaches caches;
+  const auto run = [&](std::string_view id, std::string_view text) {
+    auto r = s.execute_command(id, parse_json(text).value());
+    ASSERT_TRUE(r) << id << ": " << r.error().text();
+  };
+  const auto slots = [&] {
+    const MaterialOutputs& kept = material_outputs(caches, s);
+    EXPECT_EQ(kept, material_outputs(s));
+    return kept.size();
+  };
+  ASSERT_EQ(slots(), 0u);  // the instance has no output yet
+
+  s.package.active_graph = 1;
+  run("graph.node.add", R"({"def": "output"})");
+  EXPECT_EQ(slots(), 1u);
+  run("edit.undo", "{}");
+  EXPECT_EQ(slots(), 0u);
+  run("edit.redo", "{}");
+  ASSERT_EQ(slots(), 1u);
+
+  // Written behind the session's back, the document is not walked again:
+  // the outputs are kept until the session hears of a change.
+  Node* o = s.package.document.graphs[0].find_node(out);
+  o->params.insert_or_assign("usage", Value::of_int(1));
+  const PreviewSlot first = material_outputs(caches, s).begin()->first;
+  EXPECT_NE(material_outputs(s).begin()->first, first);
+  s.refresh_package_links();
+  EXPECT_EQ(slots(), 1u);
+  EXPECT_NE(material_outputs(caches, s).begin()->first, first);
+
+  s.package.material_assignment.graph.reset();
+  EXPECT_EQ(slots(), 0u);
+  s.package.material_assignment.graph = 0;
+  EXPECT_EQ(slots(), 1u);
+
+  const std::uint64_t first_package = s.package.document_id;
+  run("file.newPackage", "{}");
+  EXPECT_NE(slots(), 1u);  // the new package's own material
+  run("package.activate", R"({"document": )" + std::to_string(first_package) + "}");
+  EXPECT_EQ(slots(), 1u);
 }
 
 TEST(View3dRenderJob, CarriesTheViewAndCachesTheLighting) {

@@ -76,6 +76,18 @@ MaterialOutputs material_outputs(const Session& session) {
   return outputs_by_usage(session.package.material_assignment, session.package.document);
 }
 
+const MaterialOutputs& material_outputs(View3dInputCaches& caches, const Session& session) {
+  const PackageState& p = session.package;
+  if (caches.outputs_changes != session.document_changes || caches.outputs_document != p.document_id ||
+      !(caches.outputs_assignment == p.material_assignment)) {
+    caches.outputs = material_outputs(session);
+    caches.outputs_changes = session.document_changes;
+    caches.outputs_document = p.document_id;
+    caches.outputs_assignment = p.material_assignment;
+  }
+  return caches.outputs;
+}
+
 PreviewMaterialMaps collect_preview_material_maps(const Session& session) {
   return collect_preview_material_maps(session, material_outputs(session));
 }

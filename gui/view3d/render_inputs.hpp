@@ -28,6 +28,10 @@ class Session;
 namespace olv::gui {
 
 // The caches the 3D view keeps between frames.
+// The material's outputs by slot (outputs_by_usage of the session's
+// assignment).
+using MaterialOutputs = std::map<PreviewSlot, NodePortRef>;
+
 struct View3dInputCaches {
   // The prepared mesh and the mesh key it was built for.
   std::string mesh_key;
@@ -43,6 +47,13 @@ struct View3dInputCaches {
   // is another mesh.
   std::shared_ptr<const TriangleMesh> seen_custom_mesh;
   std::uint64_t custom_mesh_loads = 0;
+  // The material's outputs as last found, with what they were found from:
+  // the session's document change count (none: never found), the active
+  // document and its material assignment.
+  MaterialOutputs outputs;
+  std::optional<std::uint64_t> outputs_changes;
+  std::uint64_t outputs_document = 0;
+  MaterialAssignment outputs_assignment;
 };
 
 // The prepared mesh of the scene and its key.
@@ -75,11 +86,12 @@ std::string preview_mesh_key(View3dInputCaches& caches, const Session& session);
 // matches, else built and cached.
 CurrentPreviewMesh current_preview_mesh(View3dInputCaches& caches, const Session& session);
 
-// The material's outputs by slot (outputs_by_usage of the session's
-// assignment): found once a frame and handed to the functions below that
-// take them, so that a frame walks the graph for them once.
-using MaterialOutputs = std::map<PreviewSlot, NodePortRef>;
+// The material's outputs, handed to the functions below that take them.
+// The first walks the graph; the second keeps them in the caches and walks
+// it again only after a document changed, another package became active or
+// the material assignment changed, so that a steady frame walks nothing.
 MaterialOutputs material_outputs(const Session& session);
+const MaterialOutputs& material_outputs(View3dInputCaches& caches, const Session& session);
 
 // The material's cooked images by slot; the first image for a slot wins.
 PreviewMaterialMaps collect_preview_material_maps(const Session& session);
