@@ -1,9 +1,12 @@
 #include "gui/property/node_base.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "core/numeric.hpp"
 #include "eval/evaluator.hpp"
@@ -216,6 +219,41 @@ void node_base_parameters(AppShell& app, const Node& node, tk::Ui& ui) {
   ui.add_space(6.f);
 }
 
+namespace node_base_detail {
+
+// The record a base parameter's value is edited through, made once per
+// kind and again only when the language changes its label, so that a frame
+// of the properties copies no option lists.
+const ExposedParameter& base_value_record(BaseParameter kind) {
+  static thread_local std::array<std::optional<ExposedParameter>, base_parameter_count> kept;
+  std::optional<ExposedParameter>& record = kept[kind.key];
+  const bool seed = kind.key == BaseParameter::RandomSeed;
+  if (record && (seed || record->label == tr("Value"))) return *record;
+  const ParameterInfo def = base_parameter_definition(kind);
+  record.emplace();
+  record->id = std::string(kind.key_text());
+  record->label = seed ? def.label : std::string(tr("Value"));
+  record->default_value = def.default_value;
+  record->min = def.min;
+  record->max = def.max;
+  record->options = def.options;
+  return *record;
+}
+
+// The new-seed button's caption, kept as long as its translation.
+const std::string& new_seed_caption() {
+  static thread_local std::string caption, made_of;
+  const std::string_view text = tr("New random seed");
+  if (caption.empty() || made_of != text) {
+    made_of = std::string(text);
+    caption = std::string(kNewSeedGlyph);
+    caption.append("  ").append(text);
+  }
+  return caption;
+}
+
+}  // namespace node_base_detail
+
 void base_parameter_value_editor(tk::Ui& ui, BaseParameter kind, const Node& node, AppShell& app,
                                  bool has_function) {
   using namespace node_base_detail;
@@ -248,23 +286,14 @@ void base_parameter_value_editor(tk::Ui& ui, BaseParameter kind, const Node& nod
     case BaseParameter::RandomSeed: current = Value::of_int(b.seed); break;
     default: break;
   }
-  const ParameterInfo def = base_parameter_definition(kind);
-  if (!def.options.empty()) current = Value::of_enum(static_cast<std::uint32_t>(std::max(index, 0)));
-  ExposedParameter record;
-  record.id = std::string(kind.key_text());
-  record.label = kind.key == BaseParameter::RandomSeed ? def.label : std::string(tr("Value"));
-  record.default_value = def.default_value;
-  record.min = def.min;
-  record.max = def.max;
-  record.options = def.options;
+  const ExposedParameter& record = base_value_record(kind);
+  if (!record.options.empty()) current = Value::of_enum(static_cast<std::uint32_t>(std::max(index, 0)));
   std::optional<Json> edited =
       ui.add_enabled(enabled, [&](tk::Ui& u) { return edit_parameter_value(u, record, current); });
   if (edited && enabled) run_base_value(app, node.id, kind.key_text(), std::move(*edited));
 
   if (kind.key == BaseParameter::RandomSeed) {
-    std::string caption(kNewSeedGlyph);
-    caption.append("  ").append(tr("New random seed"));
-    if (tk::button(ui, caption).primary_clicked())
+    if (tk::button(ui, new_seed_caption()).primary_clicked())
       run_base_value(app, node.id, "randomseed",
                      Json(static_cast<unsigned long long>(new_random_seed(node.id, evaluation_clock_ms()))));
   }

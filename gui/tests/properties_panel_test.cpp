@@ -8,6 +8,7 @@
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "gui/function/function_editor_open.hpp"
+#include "gui/i18n/i18n.hpp"
 #include "gui/property/curve.hpp"
 #include "gui/testing/app_harness.hpp"
 #include "gui/property/edit_target.hpp"
@@ -485,6 +486,32 @@ TEST(BaseParameters, RelativeTilingIsDisabledAndShowsTheResolvedValue) {
   h.run(tk::testing::script::click(at), ui);
   h.step(ui);
   EXPECT_EQ(h.access().find_by_label("No tiling"), nullptr);  // disabled: it does not open
+}
+
+// The value rows' labels and the new-seed button follow a language switch
+// in the next frame, and switch back.
+TEST(BaseParameters, ValueLabelsFollowTheLanguage) {
+  Shell s;
+  Harness h{{900.f, 2000.f}};
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    base_parameter_value_editor(root, BaseParameter::Tiling, s.node(s.blur), s.app, false);
+    base_parameter_value_editor(root, BaseParameter::RandomSeed, s.node(s.blur), s.app, false);
+  };
+  const auto seed_button = [&](std::string_view text) {
+    for (const tk::AccessNode& a : h.access().nodes)
+      if (a.role == tk::AccessRole::Button && a.label.find(text) != std::string::npos) return true;
+    return false;
+  };
+  for (const bool arabic : {false, true, false}) {
+    SCOPED_TRACE(arabic);
+    set_arabic_active(arabic);
+    h.step(ui);
+    EXPECT_TRUE(has_label(h, tr("Value")));
+    EXPECT_TRUE(seed_button(tr("New random seed")));
+    EXPECT_EQ(seed_button("New random seed"), !arabic);
+  }
+  set_arabic_active(false);
 }
 
 TEST(BaseParameters, NewSeedsStayBelowAThousandAndRepeatWithinAMillisecond) {
