@@ -258,28 +258,39 @@ void shell_update(OlvenicApp& app, tk::Context& ctx, tk::Frame&) {
   }
 }
 
-std::string main_window_title(bool package_open, std::string_view package_name, bool modified) {
-  if (!package_open || package_name.empty()) return "Olvenic";
-  std::string title;
-  if (modified) title += '*';
+void append_main_window_title(std::string& out, bool package_open, std::string_view package_name, bool modified) {
+  if (!package_open || package_name.empty()) {
+    out.append("Olvenic");
+    return;
+  }
+  if (modified) out += '*';
   // Only the beginning of a long name is looked at, never all of it.
   if (package_name.size() > kMaxTitleNameBytes) {
     std::size_t cut = kMaxTitleNameBytes;
     while (cut > 0 && (static_cast<unsigned char>(package_name[cut]) & 0xC0) == 0x80) --cut;
-    title.append(package_name.substr(0, cut)).append("\u2026");
+    out.append(package_name.substr(0, cut)).append("\u2026");
   } else {
-    title.append(package_name);
+    out.append(package_name);
   }
-  title.append(" - Olvenic");
+  out.append(" - Olvenic");
+}
+
+std::string main_window_title(bool package_open, std::string_view package_name, bool modified) {
+  std::string title;
+  append_main_window_title(title, package_open, package_name, modified);
   return title;
 }
 
 void update_window_title(OlvenicApp& app, tk::Frame& frame) {
   const Session& s = app.session;
-  std::string title = main_window_title(s.package_open, s.package.document.name, s.package.modified);
+  // Made in a buffer kept across frames: a frame whose title is unchanged
+  // allocates nothing.
+  std::string& title = app.shell_frame.title_scratch;
+  title.clear();
+  append_main_window_title(title, s.package_open, s.package.document.name, s.package.modified);
   if (title == app.shell_frame.window_title) return;
   app.shell_frame.window_title = title;
-  frame.send(tk::vc::Title{std::move(title)});
+  frame.send(tk::vc::Title{title});
 }
 
 void shell_draw(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {

@@ -30,6 +30,8 @@ struct ShellFrameState {
   bool quit_confirmed = false;
   // The main window's title as last sent.
   std::string window_title = "Olvenic";
+  // Where each frame makes the title it compares with the one sent.
+  std::string title_scratch;
 };
 
 // The main window's title: "Olvenic" without a package, else the active
@@ -38,6 +40,7 @@ struct ShellFrameState {
 // its beginning up to a character boundary and "…".
 inline constexpr std::size_t kMaxTitleNameBytes = 256;
 std::string main_window_title(bool package_open, std::string_view package_name, bool modified);
+void append_main_window_title(std::string& out, bool package_open, std::string_view package_name, bool modified);
 
 // USERPROFILE, else HOME, else ".", joined with "Documents",
 // "Olvenic" and `sub`.
