@@ -5,6 +5,7 @@
 // rectangle used so far. Child regions are laid out inside the remaining
 // space and then take the room they used in their parent. A region can also
 // be a grid, whose cells are the widgets placed in it.
+#include <array>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -123,17 +124,22 @@ class Ui {
   // A widget without a key of its own (counted among its kind only).
   Id next_auto_id() { return auto_id("widget"); }
   void push_id(std::string_view salt) {
-    id_stack_.push_back(id_);
+    save_id();
     id_ = id_.with(salt);
   }
   void push_id(std::uint64_t salt) {
-    id_stack_.push_back(id_);
+    save_id();
     id_ = id_.with(salt);
   }
   void pop_id() {
-    if (id_stack_.empty()) return;
-    id_ = id_stack_.back();
-    id_stack_.pop_back();
+    if (id_depth_ == 0) return;
+    --id_depth_;
+    if (id_depth_ < kInlineIds) {
+      id_ = id_inline_[id_depth_];
+    } else {
+      id_ = id_stack_.back();
+      id_stack_.pop_back();
+    }
   }
   // Runs `add` with the scope salted by `salt`.
   template <class Salt, class F>
@@ -227,7 +233,18 @@ class Ui {
   bool enabled_ = true;
   ListNav* nav_ = nullptr;
   GridState* grid_ = nullptr;
+  // The scopes to go back to, innermost last: the first few in place, so
+  // that salting a region allocates nothing (regions are made and dropped
+  // all through a frame), deeper ones on the heap.
+  static constexpr std::size_t kInlineIds = 4;
+  std::array<Id, kInlineIds> id_inline_{};
+  std::size_t id_depth_ = 0;
   std::vector<Id> id_stack_;
+  void save_id() {
+    if (id_depth_ < kInlineIds) id_inline_[id_depth_] = id_;
+    else id_stack_.push_back(id_);
+    ++id_depth_;
+  }
 
   // Main-axis cursor: the next top (top-down), left (left-to-right) or
   // right edge (right-to-left); `row_top_` and `row_height_` of the current

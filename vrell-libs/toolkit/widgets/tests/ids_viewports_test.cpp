@@ -79,6 +79,30 @@ TEST(StableIds, ScopesKeepRepeatedLabelsApart) {
   EXPECT_EQ(ids, first);
 }
 
+// Scopes nested deeper than the few kept in place come back out in order:
+// at every depth on the way out a widget has the id it had on the way in,
+// and a pop too many leaves the region's own scope.
+TEST(StableIds, DeepScopesComeBackOutInOrder) {
+  Harness h;
+  h.step(in_ui([&](Ui& ui) {
+    const Id region = ui.make_id("probe");
+    std::vector<Id> in;
+    for (std::uint64_t depth = 0; depth < 9; ++depth) {
+      in.push_back(ui.make_id("probe"));
+      ui.push_id(depth);
+    }
+    for (std::size_t depth = in.size(); depth-- > 0;) {
+      ui.pop_id();
+      EXPECT_EQ(ui.make_id("probe"), in[depth]) << depth;
+    }
+    ui.pop_id();
+    EXPECT_EQ(ui.make_id("probe"), region);
+    EXPECT_EQ(in.front(), region);
+    ui.with_id("a", [&](Ui& u) { u.with_id("b", [&](Ui& v) { EXPECT_NE(v.make_id("probe"), region); }); });
+    EXPECT_EQ(ui.make_id("probe"), region);
+  }));
+}
+
 // Many repeats of one key (more than the id table starts with) stay
 // distinct, and come out the same in the next frame.
 TEST(StableIds, RepeatsAreCountedPerFrame) {
