@@ -277,6 +277,57 @@ bool begin_panel_drag(tk::Context& ctx, std::uint64_t dock_id, Panel panel, cons
   return true;
 }
 
+std::size_t IdSet::slot_of(std::uint64_t id, std::size_t mask) {
+  // Toolkit ids are hashes already; the multiply spreads any that are not.
+  return static_cast<std::size_t>((id * 0x9E3779B97F4A7C15ull) >> 17) & mask;
+}
+
+bool IdSet::insert(std::uint64_t id) {
+  if (id == 0) {
+    const bool added = !zero_;
+    zero_ = true;
+    size_ += added ? 1 : 0;
+    return added;
+  }
+  // At most half full: grow, placing the ids held again.
+  if ((size_ + 1) * 2 > slots_.size()) {
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (const std::uint64_t held : old) {
+      if (held == 0) continue;
+      std::size_t i = slot_of(held, mask);
+      while (slots_[i] != 0) i = (i + 1) & mask;
+      slots_[i] = held;
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = slot_of(id, mask);; i = (i + 1) & mask) {
+    if (slots_[i] == id) return false;
+    if (slots_[i] == 0) {
+      slots_[i] = id;
+      ++size_;
+      return true;
+    }
+  }
+}
+
+bool IdSet::contains(std::uint64_t id) const {
+  if (id == 0) return zero_;
+  if (slots_.empty()) return false;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = slot_of(id, mask);; i = (i + 1) & mask) {
+    if (slots_[i] == id) return true;
+    if (slots_[i] == 0) return false;
+  }
+}
+
+void IdSet::clear() {
+  std::fill(slots_.begin(), slots_.end(), 0);
+  size_ = 0;
+  zero_ = false;
+}
+
 void DockWidgetIds::add(std::uint64_t id) {
   if (list.size() >= kMaxDockWidgetIds || set.contains(id)) return;
   list.push_back(id);

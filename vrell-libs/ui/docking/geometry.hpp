@@ -49,6 +49,25 @@ tk::Id panel_drag_key(std::uint64_t dock_id);
 // the group rectangle is usable (replacing an earlier one); false otherwise.
 bool begin_panel_drag(tk::Context& ctx, std::uint64_t dock_id, Panel panel, const ScreenRect& group);
 
+// A set of toolkit ids in one open-addressed table: emptied, it keeps its
+// room, so that a set filled again every frame allocates only while it
+// grows past the most it held.
+class IdSet {
+ public:
+  // False when the id was in already.
+  bool insert(std::uint64_t id);
+  bool contains(std::uint64_t id) const;
+  void clear();
+  std::size_t size() const { return size_; }
+
+ private:
+  static std::size_t slot_of(std::uint64_t id, std::size_t mask);
+  // Ids by slot, 0 marking a free slot (the id 0 is held by `zero_`).
+  std::vector<std::uint64_t> slots_;
+  std::size_t size_ = 0;
+  bool zero_ = false;
+};
+
 // The toolkit ids the dock used, kept across frames: a list in first-use
 // order with a set beside it, at most 32768 ids.
 struct DockWidgetIds {

@@ -188,6 +188,17 @@ struct DrawnLayoutRecord {
   Layout layout;
   std::vector<WidgetRectRecord> rects;
 };
+// What a frame's context borrows from the toolkit's memory and gives back
+// at its end, so that a steady frame rebuilds none of it: the panels'
+// places, found again only when the layout differs from the one they were
+// found in, and the lists of the dock's widget ids, emptied every frame
+// with their room kept.
+struct FrameTables {
+  std::optional<Layout> places_of;
+  std::map<Panel, PanelAddress> places;
+  std::vector<std::uint64_t> widget_ids;
+  IdSet widget_id_set;
+};
 }  // namespace
 
 std::array<std::optional<NodePath>, 4> edge_paths(const Layout& layout, const std::function<bool(Panel)>& pinned) {
@@ -293,7 +304,18 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     ctx.screen_rect = {lo(ctx.screen_rect.min_x, options.clip->min_x), lo(ctx.screen_rect.min_y, options.clip->min_y),
                        hi(ctx.screen_rect.max_x, options.clip->max_x), hi(ctx.screen_rect.max_y, options.clip->max_y)};
   }
-  layout.for_each_panel_address([&](Panel p, const PanelAddress& a) { ctx.panel_places.emplace(p, a); });
+  auto& tables =
+      data.get_or_insert_with<FrameTables>(entry_key(dock_id, "frame-tables"), [] { return FrameTables{}; });
+  if (!tables.places_of || !(*tables.places_of == layout)) {
+    tables.places.clear();
+    layout.for_each_panel_address([&](Panel p, const PanelAddress& a) { tables.places.emplace(p, a); });
+    tables.places_of = layout;
+  }
+  tables.widget_ids.clear();
+  tables.widget_id_set.clear();
+  std::swap(ctx.panel_places, tables.places);
+  std::swap(ctx.widget_ids, tables.widget_ids);
+  std::swap(ctx.widget_id_set, tables.widget_id_set);
   ctx.edge_paths = edge_paths(layout, [&](Panel p) { return panel_pinned(viewer.tab_rules(p)); });
   // Edge docking asks for the drawn rectangles of the nodes along the main
   // tree's top, bottom, left and right sides; a side without such a node
@@ -394,6 +416,16 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     if (dock_widget_dragged || data.get<PanelDrag>(panel_drag_key(dock_id)) != nullptr ||
         data.get<DockDrag>(dock_drag_key(dock_id)) != nullptr)
       data.insert(entry_key(dock_id, "replay"), ReplayRecord{layout, ctx.ops});
+  }
+  // The borrowed tables go back (looked up again: a panel may have emptied
+  // the toolkit's memory while drawing).
+  {
+    auto& back =
+        data.get_or_insert_with<FrameTables>(entry_key(dock_id, "frame-tables"), [] { return FrameTables{}; });
+    std::swap(ctx.panel_places, back.places);
+    std::swap(ctx.widget_ids, back.widget_ids);
+    std::swap(ctx.widget_id_set, back.widget_id_set);
+    if (&back != &tables) back.places_of.reset();
   }
   // 16. The result.
   out.ops = std::move(ctx.ops);

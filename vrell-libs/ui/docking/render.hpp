@@ -209,7 +209,7 @@ struct DockRenderCtx {
   std::map<std::uint64_t, ViewportRecord> viewports;
   std::vector<DropRegion> regions;  // the viewport being handled
   std::vector<std::uint64_t> widget_ids;
-  std::unordered_set<std::uint64_t> widget_id_set;
+  IdSet widget_id_set;
   std::vector<PanelSize> floating_sizes, group_sizes;
   std::vector<SplitterEntry> splitter_registry;
   std::optional<std::array<NodeRectQuery, 4>> node_rect_queries;

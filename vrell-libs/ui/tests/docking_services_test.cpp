@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/ui/docking/render/dock_drawing.hpp"
@@ -22,6 +23,36 @@ class LimitsViewer : public TabViewer {
     return {120, 60, 1000000, 1000000};
   }
 };
+
+// The dock's id set against a plain set: ids that collide in the table
+// (multiples of a large power of two), 0, repeats, growth past several
+// sizes, and a clear that empties it for the next frame's ids.
+TEST(DockServices, IdSetAgreesWithAPlainSet) {
+  IdSet set;
+  std::set<std::uint64_t> plain;
+  auto check = [&](std::uint64_t id) {
+    EXPECT_EQ(set.insert(id), plain.insert(id).second) << id;
+    EXPECT_TRUE(set.contains(id)) << id;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    check(0);
+    check(0);
+    for (std::uint64_t k = 1; k <= 700; ++k) {
+      check(k << 47);  // all in one slot of a small table
+      check(k * 0x9E3779B97F4A7C15ull + static_cast<std::uint64_t>(round));
+      if (k % 3 == 0) check(k << 47);
+    }
+    EXPECT_EQ(set.size(), plain.size());
+    EXPECT_FALSE(set.contains(701ull << 47));
+    EXPECT_FALSE(set.contains(12345));
+    set.clear();
+    plain.clear();
+    EXPECT_EQ(set.size(), 0u);
+    EXPECT_FALSE(set.contains(0));
+    EXPECT_FALSE(set.contains(1ull << 47));
+  }
+}
 
 TEST(DockServices, HitTestOrdersFrontWindowsMainThenBehind) {
   const std::vector<std::pair<std::uint64_t, ScreenRect>> wins = {{7, {100, 100, 200, 200}}, {9, {0, 0, 50, 50}}};

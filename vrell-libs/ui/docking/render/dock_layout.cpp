@@ -47,7 +47,7 @@ tk::Id dock_widget_id(const DockRenderCtx& ctx, std::string_view literal, std::o
 }
 
 void remember_dock_widget_id(DockRenderCtx& ctx, tk::Context& toolkit, std::uint64_t id) {
-  if (ctx.widget_ids.size() < kMaxDockWidgetIds && ctx.widget_id_set.insert(id).second) ctx.widget_ids.push_back(id);
+  if (ctx.widget_ids.size() < kMaxDockWidgetIds && ctx.widget_id_set.insert(id)) ctx.widget_ids.push_back(id);
   toolkit.data().get_or_insert_with<DockWidgetIds>(dock_widget_ids_key(ctx.id), [] { return DockWidgetIds{}; }).add(id);
 }
 
