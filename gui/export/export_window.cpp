@@ -59,7 +59,7 @@ void small_note(tk::Ui& ui, std::string_view text) {
                                  ui.available_width()});
   const tk::Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("note", text), tk::Sense::hover());
   ui.painter().galley(r.rect.min, galley);
-  ui.ctx().describe_widget(r, tk::AccessRole::Label, std::string(text));
+  ui.ctx().describe_widget(r, tk::AccessRole::Label, text);
 }
 
 // A triangle pointing right (closed) or down (open); true on its click.

@@ -37,7 +37,7 @@ tk::Response result_row(tk::Ui& rows, bool selected, std::string_view title, std
   const tk::Response r = tk::selectable_label(rows, selected, text);
   if (!tail.empty()) {
     const tk::Style& st = rows.style();
-    const auto galley = rows.ctx().layout({text, st.font(tk::TextStyle::button()), tk::Color32::white()});
+    const auto galley = rows.ctx().layout(text, st.font(tk::TextStyle::button()), tk::Color32::white());
     const tk::Vec2 pad = st.spacing.button_padding;
     rows.painter().text({r.rect.min.x + pad.x + galley->size.x, r.rect.center().y}, tk::Align2::left_center(), tail,
                         tk::FontId{10.f, tk::FontFamily::Proportional}, hint);

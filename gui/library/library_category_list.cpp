@@ -132,7 +132,7 @@ tk::Response category_row_at(UiState& state, tk::Ui& ui, tk::Rect rect, std::str
                              int depth, CategoryExpand expand, std::uint32_t count) {
   const ThemeColors theme = theme_colors(ui.ctx());
   const tk::Response r = ui.interact(rect, ui.make_id(key), tk::Sense::clicks());
-  ui.ctx().describe_widget(r, tk::AccessRole::TreeItem, std::string(text));
+  ui.ctx().describe_widget(r, tk::AccessRole::TreeItem, text);
   const bool selected = state.library_category == key;
   ui.ctx().access_node(r.id).selected = selected;
   if (r.hovered && ui.ctx().tooltip_due(r))

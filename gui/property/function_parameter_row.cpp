@@ -33,10 +33,10 @@ tk::Id keyed(std::string_view prefix, NodeId node, std::string_view parameter) {
 void small_muted_label(tk::Ui& ui, std::string_view text) {
   tk::Context& ctx = ui.ctx();
   const tk::Color32 color = theme_colors(ctx).colors[slot::text_muted];
-  auto galley = ctx.layout({std::string(text), tk::FontId{kNodeCountTextSize, tk::FontFamily::Proportional}, color});
+  auto galley = ctx.layout(text, tk::FontId{kNodeCountTextSize, tk::FontFamily::Proportional}, color);
   const tk::Response r = ui.allocate_response(galley->size, tk::Sense::hover());
   ui.painter().galley(r.rect.min, galley, color);
-  ctx.describe_widget(r, tk::AccessRole::Label, std::string(text));
+  ctx.describe_widget(r, tk::AccessRole::Label, text);
 }
 
 }  // namespace function_parameter_row_detail

@@ -60,7 +60,7 @@ tk::Response property_label(tk::Ui& ui, std::string_view text, float size, tk::C
   auto galley = ctx.layout(std::move(job));
   const tk::Response r = ui.allocate_response(galley->size, tk::Sense::hover());
   ui.painter().galley(r.rect.min, galley, color);
-  ctx.describe_widget(r, tk::AccessRole::Label, std::string(text));
+  ctx.describe_widget(r, tk::AccessRole::Label, text);
   return r;
 }
 

@@ -120,7 +120,7 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
 // the toast's kind, wrapped within `width` points.
 std::shared_ptr<const tk::Galley> toast_text_row(tk::Context& ctx, std::string_view text, tk::Color32 color,
                                                  float width) {
-  return ctx.layout({std::string(text), tk::FontId{}, color, width});
+  return ctx.layout(text, tk::FontId{}, color, width);
 }
 
 // Oldest first, bottom-aligned at 16 points left and 36 up from the

@@ -44,7 +44,7 @@ tk::Response bar_label(tk::Ui& ui, std::string_view text, float size, tk::Color3
   auto galley = ui.ctx().layout(std::move(job));
   tk::Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("label", text), tk::Sense::hover());
   ui.painter().galley(r.rect.min, galley);
-  ui.ctx().describe_widget(r, AccessRole::Label, std::string(text));
+  ui.ctx().describe_widget(r, AccessRole::Label, text);
   return r;
 }
 

@@ -118,10 +118,10 @@ std::string pattern_subject(const AppShell& app, const EditorSelections& sel) {
 }
 
 tk::Response sized_text(tk::Ui& ui, std::string_view text, float size, tk::Color32 color) {
-  auto galley = ui.ctx().layout({std::string(text), tk::FontId{size, tk::FontFamily::Proportional}, color});
+  auto galley = ui.ctx().layout(text, tk::FontId{size, tk::FontFamily::Proportional}, color);
   tk::Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("label", text), tk::Sense::hover());
   ui.painter().galley(r.rect.min, galley);
-  ui.ctx().describe_widget(r, tk::AccessRole::Label, std::string(text));
+  ui.ctx().describe_widget(r, tk::AccessRole::Label, text);
   return r;
 }
 

@@ -106,7 +106,7 @@ void view3d_status_strip(AppShell& app, tk::Ui& ui, tk::Color32 muted) {
           .show(ui, [&](tk::Ui& list) { scene_mesh_list(app, list); });
   set_accessible_label(ui.ctx(), combo, AccessRole::ComboBox, "Scene");
   const tk::FontId note_font{11.f, tk::FontFamily::Proportional};
-  auto note = ui.ctx().layout({"\uE472  sRGB / ACES", note_font, muted});
+  auto note = ui.ctx().layout("\uE472  sRGB / ACES", note_font, muted);
   const tk::Response note_r = ui.allocate_response_with_id(note->size, ui.make_id("color-note"), tk::Sense::hover());
   ui.painter().galley(note_r.rect.min, note);
   const bool alpha = view.alphaView;

@@ -70,7 +70,7 @@ tk::Response explorer_row(tk::Ui& ui, std::string_view full_name, std::string_vi
   p.with_clip_rect(text_clip)
       .text({r.rect.min.x + 4.f, r.rect.center().y}, tk::Align2::left_center(), text, tk::FontId{kRowTextSize},
             theme.colors[selected ? slot::text_strong : slot::text]);
-  ctx.describe_widget(r, tk::AccessRole::TreeItem, std::string(name));
+  ctx.describe_widget(r, tk::AccessRole::TreeItem, name);
   ctx.access_node(r.id).selected = selected;
   return r;
 }

@@ -31,7 +31,7 @@ tk::Response checkable_menu_entry(tk::Ui& menu, const CheckableMenuEntry& entry)
   tk::Context& ctx = menu.ctx();
   const tk::Style& st = menu.style();
   const tk::FontId font = st.font(tk::TextStyle::button());
-  auto galley = ctx.layout({entry.text, font, tk::Color32::white()});
+  auto galley = ctx.layout(entry.text, font, tk::Color32::white());
   const tk::Vec2 pad = st.spacing.button_padding;
   const float gap = st.spacing.icon_spacing;
   const float height = std::max({st.spacing.interact_size.y, galley->size.y + 2.f * pad.y, kCheckSlotSize});

@@ -68,7 +68,7 @@ tk::Response icon_button(tk::Ui& ui, tk::Id id, std::string_view glyph, std::str
   if (!valid) {
     tk::Response r = ui.allocate_response_with_id({0.f, 0.f}, id, tk::Sense::hover());
     r.enabled = false;
-    ctx.describe_widget(r, AccessRole::Button, std::string(hover_text));
+    ctx.describe_widget(r, AccessRole::Button, hover_text);
     tk::AccessNode& n = ctx.access_node(r.id);
     n.enabled = false;
     n.selected = selected;
@@ -119,7 +119,7 @@ tk::Response chip_toggle(tk::Ui& ui, std::string_view text, bool selected) {
   const auto& c = theme.colors;
   const tk::FontId font{kChipTextSize, tk::FontFamily::Proportional};
   const tk::Color32 text_color = selected ? c[slot::text_strong] : c[slot::text_muted];
-  auto galley = ctx.layout({std::string(text), font, text_color});
+  auto galley = ctx.layout(text, font, text_color);
   tk::Response r = ui.allocate_response_with_id({galley->size.x + kChipPadding, kChipHeight},
                                                 ui.auto_id("chip", text), tk::Sense::clicks());
   set_accessible_label(ctx, r, AccessRole::Button, text);
@@ -148,7 +148,7 @@ bool focus_on_opening(tk::Context& ctx, tk::Id control, tk::Id drawn_as) {
 }
 
 void set_accessible_label(tk::Context& ctx, const tk::Response& response, AccessRole role, std::string_view label) {
-  ctx.describe_widget(response, role, std::string(label));
+  ctx.describe_widget(response, role, label);
   tk::AccessNode& n = ctx.access_node(response.id);
   n.enabled = true;
   n.selected.reset();

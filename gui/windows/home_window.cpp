@@ -54,7 +54,7 @@ tk::Response link_text(tk::Ui& ui, std::string_view text) {
   const tk::Style& st = ui.style();
   const tk::Color32 color = ui.is_enabled() ? st.visuals.hyperlink_color
                                             : st.visuals.widgets.noninteractive.fg_stroke.color;
-  auto galley = ctx.layout({std::string(text), st.font(tk::TextStyle::body()), color});
+  auto galley = ctx.layout(text, st.font(tk::TextStyle::body()), color);
   tk::Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("recent", text), tk::Sense::clicks());
   tk::Painter p = ui.painter();
   p.galley(r.rect.min, galley);
@@ -63,7 +63,7 @@ tk::Response link_text(tk::Ui& ui, std::string_view text) {
     const float y = r.rect.max.y - 1.f;
     p.line_segment({r.rect.min.x, y}, {r.rect.max.x, y}, {1.f, color});
   }
-  ctx.describe_widget(r, tk::AccessRole::Button, std::string(text));
+  ctx.describe_widget(r, tk::AccessRole::Button, text);
   return r;
 }
 
@@ -294,7 +294,7 @@ void template_cards(tk::Ui& ui, bool enabled, const ThemeColors& colors, std::op
       else
         p.circle_filled(image.center(), kPlaceholderRadius, colors.colors[slot::widget_fill]);
       const tk::Color32 text_color = colors.colors[enabled ? slot::text : slot::text_muted];
-      auto galley = ctx.layout({std::string(tr(t.label)), tk::FontId{11.f, tk::FontFamily::Proportional}, text_color, 90.f});
+      auto galley = ctx.layout(tr(t.label), tk::FontId{11.f, tk::FontFamily::Proportional}, text_color, 90.f);
       p.galley({card.rect.center().x - galley->size.x * 0.5f, image.max.y + 6.f}, galley);
       if (enabled && card.primary_clicked()) picked = PickedTemplate{std::string(t.id), std::string(t.label)};
     });

@@ -93,10 +93,10 @@ std::string_view address_text(std::string_view url) {
 using namespace window_bodies_detail;
 
 tk::Response sized_strong_text(tk::Ui& ui, std::string_view text, float size, tk::Color32 color) {
-  auto galley = ui.ctx().layout({std::string(text), tk::FontId{size, tk::FontFamily::Strong}, color});
+  auto galley = ui.ctx().layout(text, tk::FontId{size, tk::FontFamily::Strong}, color);
   const tk::Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("strong-text", text), tk::Sense::hover());
   ui.painter().galley(r.rect.min, galley);
-  ui.ctx().describe_widget(r, tk::AccessRole::Label, std::string(text));
+  ui.ctx().describe_widget(r, tk::AccessRole::Label, text);
   return r;
 }
 

@@ -1034,11 +1034,12 @@ std::shared_ptr<const Galley> Context::layout(LayoutJob job) {
   return g;
 }
 
-std::shared_ptr<const Galley> Context::layout(std::string_view text, FontId font, Color32 color, float wrap_width) {
+std::shared_ptr<const Galley> Context::layout(std::string_view text, FontId font, Color32 color, float wrap_width,
+                                              bool elide) {
   Impl& s = *impl_;
   std::string scratch;
   text = text_to_lay_out(text, scratch);
-  auto it = s.galleys.find(galley_key(text, font, color, wrap_width, false));
+  auto it = s.galleys.find(galley_key(text, font, color, wrap_width, elide));
   if (it != s.galleys.end() && it->second.text == text) {
     it->second.last_used = s.frame_nr;
     return it->second.galley;
@@ -1048,6 +1049,7 @@ std::shared_ptr<const Galley> Context::layout(std::string_view text, FontId font
   job.font = font;
   job.color = color;
   job.wrap_width = wrap_width;
+  job.elide = elide;
   return layout(std::move(job));
 }
 void Context::set_text_backend(std::shared_ptr<TextBackend> backend) {
@@ -1197,14 +1199,14 @@ AccessNode& Context::access_node(Id id) {
   return n;
 }
 
-void Context::describe_widget(const Response& response, AccessRole role, std::string label) {
+void Context::describe_widget(const Response& response, AccessRole role, std::string_view label) {
   AccessNode& n = access_node(response.id);
   n.role = role;
   if (role == AccessRole::Label) {
+    n.value.assign(label);
     n.label.clear();
-    n.value = std::move(label);
   } else {
-    n.label = std::move(label);
+    n.label.assign(label);
   }
   n.enabled = response.enabled;
   n.selected.reset();

@@ -8,6 +8,7 @@
 #include <any>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -142,10 +143,11 @@ class Context {
   // Lays text out through the backend, reusing the galley of an identical
   // job from this frame or the previous one.
   std::shared_ptr<const Galley> layout(LayoutJob job);
-  // The same for a job of this text and settings (not elided); the text is
-  // copied only when no cached galley has it, so that a steady frame's
-  // labels allocate nothing.
-  std::shared_ptr<const Galley> layout(std::string_view text, FontId font, Color32 color, float wrap_width);
+  // The same for a job of this text and settings (defaults as a job's); the
+  // text is copied only when no cached galley has it, so that a steady
+  // frame's labels allocate nothing.
+  std::shared_ptr<const Galley> layout(std::string_view text, FontId font, Color32 color = Color32::white(),
+                                       float wrap_width = std::numeric_limits<float>::infinity(), bool elide = false);
   void set_text_backend(std::shared_ptr<TextBackend> backend);
 
   // ---- textures ----
@@ -258,8 +260,10 @@ class Context {
   // The node of `id` in this frame's tree (created if needed).
   AccessNode& access_node(Id id);
   // Publishes role and label of a widget; a Label publishes its text as the
-  // value. A later call for the same widget in the frame replaces it.
-  void describe_widget(const Response& response, AccessRole role, std::string label);
+  // value. A later call for the same widget in the frame replaces it. The
+  // text is copied into the node's kept strings: a widget described with
+  // the same text every frame allocates nothing for it.
+  void describe_widget(const Response& response, AccessRole role, std::string_view label);
   void push_access_parent(Id id);
   void pop_access_parent();
 

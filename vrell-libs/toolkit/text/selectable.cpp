@@ -74,7 +74,7 @@ Response selectable_label(Context& ctx, LayerId layer, Id id, Vec2 pos, const st
                           Color32 selection_fill) {
   const Rect rect = Rect::from_min_size(pos, galley ? galley->size : Vec2{});
   Response resp = ctx.interact(rect, id, Sense{false, true, false}, layer);
-  ctx.describe_widget(resp, AccessRole::Label, galley ? galley->job.text : std::string());
+  ctx.describe_widget(resp, AccessRole::Label, galley ? std::string_view(galley->job.text) : std::string_view());
   if (!galley) return resp;
   IdTypeMap& mem = ctx.data();
   InputState& input = ctx.input_mut();

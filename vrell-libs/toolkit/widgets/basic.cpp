@@ -48,10 +48,10 @@ Response label(Ui& ui, std::string_view text, TextStyle style, std::optional<Col
   const bool wrap = !ui.layout().is_horizontal() && !ui.is_grid();
   const float wrap_width = wrap ? std::max(1.f, ui.available_width()) : std::numeric_limits<float>::infinity();
   const Color32 c = color.value_or(ui.style().visuals.widgets.noninteractive.fg_stroke.color);
-  auto galley = ui.ctx().layout({std::string(text), font, c, wrap_width});
+  auto galley = ui.ctx().layout(text, font, c, wrap_width);
   Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("label", text), Sense::hover());
   ui.painter().galley(r.rect.min, galley);
-  ui.ctx().describe_widget(r, AccessRole::Label, std::string(text));
+  ui.ctx().describe_widget(r, AccessRole::Label, text);
   return r;
 }
 
@@ -64,7 +64,7 @@ Response on_hover_text(Ui& ui, const Response& response, std::string_view text) 
   const Id id = response.id.with("tooltip");
   const LayerId layer{Order::Tooltip, id};
   const FontId font = st.font(TextStyle::body());
-  auto galley = ctx.layout({std::string(text), font, st.visuals.widgets.noninteractive.fg_stroke.color, 280.f});
+  auto galley = ctx.layout(text, font, st.visuals.widgets.noninteractive.fg_stroke.color, 280.f);
   const Margin m = st.spacing.menu_margin;
   const Vec2 size = galley->size + m.sum();
   const Vec2 pointer = ctx.input().pointer().hover_pos().value_or(response.rect.right_bottom());
@@ -131,7 +131,7 @@ Response Image::show(Ui& ui) const {
 Response Button::show(Ui& ui) const {
   const Style& st = ui.style();
   const FontId font = st.font(TextStyle::button());
-  auto galley = ui.ctx().layout({text, font, Color32::white()});
+  auto galley = ui.ctx().layout(text, font, Color32::white());
   const Vec2 pad = st.spacing.button_padding;
   Vec2 size = galley->size + pad * 2.f;
   size.x = std::max({size.x, min_size.x, frame ? st.spacing.interact_size.x : 0.f});
@@ -169,7 +169,7 @@ Response icon_button(Ui& ui, std::string_view glyph, std::string_view hover_text
   if (!valid) {
     Response r = ui.allocate_response_with_id({0.f, 0.f}, ui.auto_id("button", hover_text), Sense::hover());
     r.enabled = false;
-    ui.ctx().describe_widget(r, AccessRole::Button, std::string(hover_text));
+    ui.ctx().describe_widget(r, AccessRole::Button, hover_text);
     ui.ctx().access_node(r.id).enabled = false;
     ui.ctx().access_node(r.id).selected = selected;
     return r;
@@ -184,7 +184,7 @@ Response icon_button(Ui& ui, std::string_view glyph, std::string_view hover_text
   p.text(r.rect.center(), Align2::center_center(), glyph, {size * 0.62f, FontFamily::Proportional}, gc);
   if (r.has_focus && r.rect.width() > 4.f && r.rect.height() > 4.f)
     p.rect_stroke(r.rect.shrink(2.f), v.corner_radius, st.visuals.selection.stroke);
-  ui.ctx().describe_widget(r, AccessRole::Button, std::string(hover_text));
+  ui.ctx().describe_widget(r, AccessRole::Button, hover_text);
   ui.ctx().access_node(r.id).selected = selected;
   on_hover_text(ui, r, hover_text);
   return r;
@@ -200,7 +200,7 @@ Response check_widget(Ui& ui, Toggled state, std::string_view text, Toggled& out
   const bool wrap = !ui.layout().is_horizontal() && !ui.is_grid();
   const float wrap_width = wrap ? std::max(1.f, ui.available_width() - box - st.spacing.icon_spacing)
                                 : std::numeric_limits<float>::infinity();
-  auto galley = ui.ctx().layout({std::string(text), font, Color32::white(), wrap_width});
+  auto galley = ui.ctx().layout(text, font, Color32::white(), wrap_width);
   const float w = box + (text.empty() ? 0.f : st.spacing.icon_spacing + galley->size.x);
   const float h = std::max({box, galley->size.y, st.spacing.interact_size.y});
   Response r = ui.allocate_response_with_id({w, h}, ui.auto_id("check", text), Sense::clicks());
@@ -225,7 +225,7 @@ Response check_widget(Ui& ui, Toggled state, std::string_view text, Toggled& out
   if (!text.empty())
     p.galley({br.max.x + st.spacing.icon_spacing, r.rect.center().y - galley->size.y * 0.5f}, galley,
              v.fg_stroke.color);
-  ui.ctx().describe_widget(r, AccessRole::CheckBox, std::string(text));
+  ui.ctx().describe_widget(r, AccessRole::CheckBox, text);
   AccessNode& n = ui.ctx().access_node(r.id);
   n.toggled = shown;
   (void)tristate;
@@ -251,7 +251,7 @@ Response checkbox_tristate(Ui& ui, Toggled& state, std::string_view text) {
 Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRole role) {
   const Style& st = ui.style();
   const FontId font = st.font(TextStyle::button());
-  auto galley = ui.ctx().layout({std::string(text), font, Color32::white()});
+  auto galley = ui.ctx().layout(text, font, Color32::white());
   const Vec2 pad = st.spacing.button_padding;
   Vec2 size = galley->size + pad * 2.f;
   size.y = std::max(size.y, st.spacing.interact_size.y);
@@ -280,7 +280,7 @@ Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRo
   const Color32 tc = selected ? st.visuals.selection.stroke.color
                               : (highlighted ? st.visuals.widgets.hovered.fg_stroke.color : v.fg_stroke.color);
   p.galley({r.rect.min.x + pad.x, r.rect.center().y - galley->size.y * 0.5f}, galley, tc);
-  ui.ctx().describe_widget(r, role, std::string(text));
+  ui.ctx().describe_widget(r, role, text);
   ui.ctx().access_node(r.id).selected = selected;
   return r;
 }

@@ -186,7 +186,7 @@ Response color_swatch(Ui& ui, std::string_view label, LinearRgb& color, float wi
   Context& ctx = ui.ctx();
   const Srgb8 shown = linear_to_srgb(color);
   Response r = ui.allocate_response_with_id({width, kSwatchHeight}, ui.auto_id("swatch", label), Sense::clicks());
-  ctx.describe_widget(r, AccessRole::ColorWell, std::string(label));
+  ctx.describe_widget(r, AccessRole::ColorWell, label);
   char hex[8];
   std::snprintf(hex, sizeof hex, "#%02x%02x%02x", shown[0], shown[1], shown[2]);
   ctx.access_node(r.id).value = hex;

@@ -157,7 +157,7 @@ ComboBox::State ComboBox::begin(Ui& ui) {
 
   const float box_w = width > 0.f ? width : st.spacing.slider_width;
   const FontId font = st.font(TextStyle::body());
-  auto label_g = ctx.layout({label, font, st.visuals.widgets.noninteractive.fg_stroke.color});
+  auto label_g = ctx.layout(label, font, st.visuals.widgets.noninteractive.fg_stroke.color);
   const float label_w = label.empty() ? 0.f : st.spacing.item_spacing.x + label_g->size.x;
   const Rect all = ui.allocate_space({box_w + label_w, st.spacing.interact_size.y});
   const Rect box = Rect::from_min_size(label_first ? Vec2{all.max.x - box_w, all.min.y} : all.min, {box_w, all.height()});
@@ -205,7 +205,7 @@ ComboBox::State ComboBox::begin(Ui& ui) {
   // (a long or right-to-left text is shaped as one row either way).
   const float text_room =
       std::max(0.f, box.width() - st.spacing.button_padding.x * 3.f - arrow);
-  auto sel_g = ctx.layout({selected_text, st.font(TextStyle::button()), v.fg_stroke.color, text_room, true});
+  auto sel_g = ctx.layout(selected_text, st.font(TextStyle::button()), v.fg_stroke.color, text_room, true);
   inner.galley({box.min.x + st.spacing.button_padding.x, box.center().y - sel_g->size.y * 0.5f}, sel_g);
   const Vec2 ac{box.max.x - st.spacing.button_padding.x - arrow * 0.5f, box.center().y};
   p.triangle(ac + Vec2{-arrow * 0.5f, -arrow * 0.25f}, ac + Vec2{arrow * 0.5f, -arrow * 0.25f},
@@ -307,7 +307,7 @@ CollapsingOutput CollapsingHeader::header(Ui& ui) const {
   };
   Open& o = ctx.data().get_or_insert_with<Open>(hid, [&] { return Open{default_open}; });
   const FontId font = st.font(TextStyle::button());
-  auto g = ctx.layout({text, font, Color32::white()});
+  auto g = ctx.layout(text, font, Color32::white());
   const float w = ui.layout().is_horizontal() ? st.spacing.icon_width + st.spacing.icon_spacing + g->size.x
                                               : std::max(0.f, ui.available_width());
   Response r = ui.allocate_response_with_id({w, std::max(st.spacing.interact_size.y, g->size.y)}, hid, Sense::clicks());

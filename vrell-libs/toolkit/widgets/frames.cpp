@@ -239,7 +239,7 @@ Response hyperlink(Ui& ui, std::string_view text, std::string_view url) {
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
   const FontId font = st.font(TextStyle::body());
-  auto galley = ctx.layout({std::string(text), font, st.visuals.hyperlink_color});
+  auto galley = ctx.layout(text, font, st.visuals.hyperlink_color);
   Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("link", url), Sense::clicks());
   Painter p = ui.painter();
   p.galley(r.rect.min, galley);
@@ -249,7 +249,7 @@ Response hyperlink(Ui& ui, std::string_view text, std::string_view url) {
     p.line_segment({r.rect.min.x, y}, {r.rect.max.x, y}, {1.f, st.visuals.hyperlink_color});
   }
   if (r.primary_clicked()) ctx.open_url(std::string(url));
-  ctx.describe_widget(r, AccessRole::Button, std::string(text));
+  ctx.describe_widget(r, AccessRole::Button, text);
   ctx.access_node(r.id).value = std::string(url);
   return r;
 }
@@ -262,7 +262,7 @@ Response Label::show(Ui& ui) const {
   const bool wraps = wrap && !ui.layout().is_horizontal() && !ui.is_grid();
   const float wrap_width = wraps ? std::max(1.f, ui.available_width()) : std::numeric_limits<float>::infinity();
   const Color32 c = color.value_or(ui.style().visuals.widgets.noninteractive.fg_stroke.color);
-  auto galley = ctx.layout({text, font, c, wrap_width});
+  auto galley = ctx.layout(text, font, c, wrap_width);
   const Id wid = id.value_or(ui.auto_id("label", text));
   Response r;
   if (selectable) {

@@ -253,7 +253,7 @@ std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popu
 Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabled) {
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
-  auto g = ctx.layout({std::string(title), st.font(TextStyle::button()), Color32::white()});
+  auto g = ctx.layout(title, st.font(TextStyle::button()), Color32::white());
   const Vec2 pad = st.spacing.button_padding;
   const Rect rect = ui.allocate_space({g->size.x + pad.x * 2.f, std::max(g->size.y + pad.y * 2.f, st.spacing.interact_size.y)});
   Response r = ctx.interact(rect, popup.with("header"), Sense::clicks(), ui.layer_id(), ui.is_enabled() && enabled, ui.clip_rect());
@@ -281,7 +281,7 @@ Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabl
   if (is_open || r.hovered)
     p.rect_filled(rect, v.corner_radius, is_open ? st.visuals.widgets.hovered.weak_bg_fill : v.weak_bg_fill);
   p.galley(rect.center() - g->size * 0.5f, g, v.fg_stroke.color);
-  ctx.describe_widget(r, AccessRole::MenuItem, std::string(title));
+  ctx.describe_widget(r, AccessRole::MenuItem, title);
   ctx.access_node(r.id).expanded = is_open;
   return r;
 }
@@ -295,9 +295,9 @@ Response menu_row(Ui& ui, Id id, std::string_view text, std::string_view right, 
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
   const FontId font = st.font(TextStyle::button());
-  auto g = ctx.layout({std::string(text), font, Color32::white()});
+  auto g = ctx.layout(text, font, Color32::white());
   std::shared_ptr<const Galley> rg;
-  if (!right.empty()) rg = ctx.layout({std::string(right), font, Color32::white()});
+  if (!right.empty()) rg = ctx.layout(right, font, Color32::white());
   const Vec2 pad = st.spacing.button_padding;
   const float check_w = st.spacing.icon_width + st.spacing.icon_spacing;
   const float right_w = (rg ? rg->size.x + 3.f * st.spacing.item_spacing.x : 0.f) + (arrow ? st.spacing.icon_width : 0.f);
@@ -355,7 +355,7 @@ Response submenu_header(Ui& ui, std::string_view title, Id popup, bool enabled) 
   }
   memory(ctx, popup).opener = r.rect;
   memory(ctx, popup).opener_id = r.id;
-  ctx.describe_widget(r, AccessRole::MenuItem, std::string(title));
+  ctx.describe_widget(r, AccessRole::MenuItem, title);
   ctx.access_node(r.id).expanded = ctx.is_popup_open(popup);
   return r;
 }

@@ -135,7 +135,7 @@ Response Slider::show(Ui& ui) const {
   const FontId font = st.font(TextStyle::body());
   const std::string shown = (show_value ? format_number(cur, decimals.value_or(2)) : std::string()) +
                             (text.empty() ? "" : (show_value ? " " : "") + text);
-  auto galley = ctx.layout({shown, font, st.visuals.widgets.inactive.fg_stroke.color});
+  auto galley = ctx.layout(shown, font, st.visuals.widgets.inactive.fg_stroke.color);
   const float text_w = shown.empty() ? 0.f : st.spacing.item_spacing.x + galley->size.x;
   // Without a width of its own, the track gives up room so that the value
   // and the label beside it stay inside a narrow region.
@@ -218,7 +218,7 @@ Response DragValue::show(Ui& ui) const {
   const double step = decimals ? std::pow(10.0, -std::clamp(*decimals, 0, 15)) : speed;
   const std::string shown = prefix + format_number(cur, decimals) + suffix;
   const FontId font = st.font(TextStyle::button());
-  auto galley = ctx.layout({shown, font, st.visuals.widgets.inactive.fg_stroke.color});
+  auto galley = ctx.layout(shown, font, st.visuals.widgets.inactive.fg_stroke.color);
   const Vec2 size{std::max(st.spacing.interact_size.x * 2.f, galley->size.x + st.spacing.button_padding.x * 2.f),
                   std::max(st.spacing.interact_size.y, galley->size.y + st.spacing.button_padding.y * 2.f)};
 

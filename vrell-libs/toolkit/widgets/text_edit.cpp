@@ -546,16 +546,16 @@ TextEditOutput TextEdit::show(Ui& ui) const {
     }
   }
   if (txt.empty() && !hint.empty()) {
-    inner.galley(o, ctx.layout({hint, fnt, st.visuals.widgets.noninteractive.fg_stroke.color.gamma_multiply(0.6f)}));
+    inner.galley(o, ctx.layout(hint, fnt, st.visuals.widgets.noninteractive.fg_stroke.color.gamma_multiply(0.6f)));
   } else if (vrows.size() == 1) {
-    inner.galley(o, ctx.layout({txt, fnt, st.visuals.widgets.inactive.fg_stroke.color}));
+    inner.galley(o, ctx.layout(txt, fnt, st.visuals.widgets.inactive.fg_stroke.color));
   } else {
     const float top = rect.min.y - row_h, bottom = rect.max.y;
     for (std::size_t k = 0; k < vrows.size(); ++k) {
       const float y = row_y(k);
       if (y < top || y > bottom) continue;
       std::string_view piece = std::string_view(txt).substr(vrows[k].start, vrows[k].end - vrows[k].start);
-      inner.galley({o.x, y}, ctx.layout({std::string(piece), fnt, st.visuals.widgets.inactive.fg_stroke.color}));
+      inner.galley({o.x, y}, ctx.layout(piece, fnt, st.visuals.widgets.inactive.fg_stroke.color));
     }
   }
   if (focused) {

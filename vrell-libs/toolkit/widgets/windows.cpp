@@ -167,7 +167,7 @@ Window::Prepared Window::begin(Context& ctx) {
   p.rect(mem.rect, style.visuals.window_corner_radius, style.visuals.window_fill, style.visuals.window_stroke);
   p.line_segment({mem.rect.min.x, title_now.max.y}, {mem.rect.max.x, title_now.max.y}, style.visuals.window_stroke);
   const Color32 title_color = style.visuals.widgets.noninteractive.fg_stroke.color;
-  auto g = ctx.layout({title, style.font(TextStyle::heading()), title_color});
+  auto g = ctx.layout(title, style.font(TextStyle::heading()), title_color);
   const float pad = style.spacing.window_margin.left;
   p.with_clip_rect(title_now.shrink(2.f)).galley({title_now.min.x + pad, title_now.center().y - g->size.y * 0.5f}, g);
 
@@ -181,7 +181,7 @@ Window::Prepared Window::begin(Context& ctx) {
     const WidgetVisuals& v = style.visuals.widget(c.enabled, c.hovered, c.is_pointer_button_down_on, false);
     if (c.hovered) p.rect_filled(cr, v.corner_radius, v.weak_bg_fill);
     paint_close_cross(p, cr, v.fg_stroke.color);
-    ctx.describe_widget(c, AccessRole::Button, std::string(kCloseButtonName));
+    ctx.describe_widget(c, AccessRole::Button, kCloseButtonName);
     close = c.primary_clicked();
   }
 

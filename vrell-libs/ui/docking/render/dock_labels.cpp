@@ -192,7 +192,7 @@ bool menu_entry_button(DockRenderCtx& ctx, tk::Ui& ui, std::string_view text) {
   tk::MenuItem item;
   item.text = label.text;
   const tk::Response r = item.show(ui);
-  ui.ctx().describe_widget(r, tk::AccessRole::MenuItem, std::string(text));
+  ui.ctx().describe_widget(r, tk::AccessRole::MenuItem, text);
   // A menu item closes its chain when chosen.
   return r.primary_clicked();
 }

@@ -170,7 +170,7 @@ IconButtonResult tab_icon_button(tk::Id parent, const TabVisuals& v, tk::Ui& ui,
                                  std::string_view name, std::string_view label) {
   const tk::Id id = parent.with(name);
   tk::Response r = ui.interact(to_tk(rect).intersect(ui.clip_rect()), id, tk::Sense::clicks());
-  ui.ctx().describe_widget(r, tk::AccessRole::Button, std::string(label));
+  ui.ctx().describe_widget(r, tk::AccessRole::Button, label);
   const Color32 c = r.hovered || r.has_focus ? v.text_color : v.weak_text_color;
   return {r, Stroke{1.2f, c}};
 }
