@@ -56,8 +56,9 @@ void binding_menu_contents(AppShell& app, tk::Ui& ui, const Node& node, BasePara
   tk::Response r = ui.with_id("inheritance", [&](tk::Ui& u) {
     return tk::is_in_menu(u) ? tk::submenu_button(u, shown.glyph, choices) : tk::menu_button(u, shown.glyph, choices, 0.f);
   });
-  std::string name(kind.label());
-  name.append(" inheritance: ").append(shown.label);
+  // Made in a buffer kept across rows and frames (see parameter_binding_control).
+  static thread_local std::string name;
+  name.assign(kind.label()).append(" inheritance: ").append(shown.label);
   set_accessible_label(ui.ctx(), r, AccessRole::Button, name);
   tk::on_hover_text(ui, r, tr(shown.label));
 }

@@ -127,8 +127,10 @@ void parameter_binding_control(tk::Ui& ui, const ParameterBindingContext& c) {
   tk::IdScope scope(ui, "binding-control");
   const tk::Response actions =
       tk::menu_button(ui, kParameterActionsGlyph, [&](tk::Ui& menu) { parameter_actions_popup(menu, c); });
-  std::string name("Parameter actions: ");
-  name.append(c.parameter.label);
+  // Made in a buffer kept across rows and frames: a steady row allocates
+  // nothing for its name.
+  static thread_local std::string name;
+  name.assign("Parameter actions: ").append(c.parameter.label);
   set_accessible_label(ui.ctx(), actions, AccessRole::Button, name);
   if (c.driven != 0 && gui::icon_button(ui, kEditFunctionIconGlyph, tr("Edit function"), 18.f, false).primary_clicked())
     parameter_control_detail::edit_function(c);
