@@ -194,8 +194,15 @@ struct DrawnLayoutRecord {
 // found in, and the lists of the dock's widget ids, emptied every frame
 // with their room kept.
 struct FrameTables {
+  // A layout that validated, and the places of its panels.
   std::optional<Layout> places_of;
   std::map<Panel, PanelAddress> places;
+  // The edge paths and node queries of that layout, with which of its
+  // panels (in the order of `places`) were pinned when they were found.
+  std::vector<bool> pinned_of, pinned_now;
+  bool edges_made = false;
+  std::array<std::optional<NodePath>, 4> edge_paths;
+  std::optional<std::array<NodeRectQuery, 4>> node_rect_queries;
   std::vector<std::uint64_t> widget_ids;
   IdSet widget_id_set;
 };
@@ -230,9 +237,13 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   tk::Context& tkc = ui.ctx();
   auto& data = tkc.data();
   const std::uint64_t dock_id = options.id;
-  // 1-3. The area, the layout and the style.
+  // 1-3. The area, the layout and the style (a layout that validated in an
+  // earlier frame is not validated again).
   const ScreenRect area = to_screen(ui.max_rect());
-  if (const DockResult code = layout.validate(); code != kDockOk) {
+  auto& tables =
+      data.get_or_insert_with<FrameTables>(entry_key(dock_id, "frame-tables"), [] { return FrameTables{}; });
+  const bool known_layout = tables.places_of && *tables.places_of == layout;
+  if (const DockResult code = known_layout ? kDockOk : layout.validate(); code != kDockOk) {
     clear_dock_memory(tkc, dock_id);
     out.error = static_cast<DockError>(code);
     return out;
@@ -304,35 +315,47 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     ctx.screen_rect = {lo(ctx.screen_rect.min_x, options.clip->min_x), lo(ctx.screen_rect.min_y, options.clip->min_y),
                        hi(ctx.screen_rect.max_x, options.clip->max_x), hi(ctx.screen_rect.max_y, options.clip->max_y)};
   }
-  auto& tables =
-      data.get_or_insert_with<FrameTables>(entry_key(dock_id, "frame-tables"), [] { return FrameTables{}; });
-  if (!tables.places_of || !(*tables.places_of == layout)) {
+  if (!known_layout) {
     tables.places.clear();
     layout.for_each_panel_address([&](Panel p, const PanelAddress& a) { tables.places.emplace(p, a); });
     tables.places_of = layout;
+    tables.edges_made = false;
   }
+  tables.pinned_now.clear();
+  for (const auto& [p, place] : tables.places) tables.pinned_now.push_back(panel_pinned(viewer.tab_rules(p)));
+  if (!tables.edges_made || tables.pinned_now != tables.pinned_of) {
+    tables.edge_paths = edge_paths(layout, [&](Panel p) { return panel_pinned(viewer.tab_rules(p)); });
+    // Edge docking asks for the drawn rectangles of the nodes along the main
+    // tree's top, bottom, left and right sides; a side without such a node
+    // keeps an empty query, which no drawn node answers.
+    tables.node_rect_queries.reset();
+    if (layout.root) {
+      std::array<NodeRectQuery, 4> queries;
+      bool any = false;
+      for (std::size_t side = 0; side < 4; ++side) {
+        if (!tables.edge_paths[side]) continue;
+        const DockNode* node = node_at(*layout.root, *tables.edge_paths[side]);
+        if (node == nullptr) continue;
+        queries[side].path = *tables.edge_paths[side];
+        node->collect_panels(queries[side].panels);
+        any = any || !queries[side].panels.empty();
+      }
+      if (any) tables.node_rect_queries = std::move(queries);
+    }
+    std::swap(tables.pinned_of, tables.pinned_now);
+    tables.edges_made = true;
+  }
+  // Borrowed like the places: the drawing fills in the queries' rectangles,
+  // which start empty every frame.
+  if (tables.node_rect_queries)
+    for (NodeRectQuery& q : *tables.node_rect_queries) q.rect.reset();
+  std::swap(ctx.edge_paths, tables.edge_paths);
+  std::swap(ctx.node_rect_queries, tables.node_rect_queries);
   tables.widget_ids.clear();
   tables.widget_id_set.clear();
   std::swap(ctx.panel_places, tables.places);
   std::swap(ctx.widget_ids, tables.widget_ids);
   std::swap(ctx.widget_id_set, tables.widget_id_set);
-  ctx.edge_paths = edge_paths(layout, [&](Panel p) { return panel_pinned(viewer.tab_rules(p)); });
-  // Edge docking asks for the drawn rectangles of the nodes along the main
-  // tree's top, bottom, left and right sides; a side without such a node
-  // keeps an empty query, which no drawn node answers.
-  if (layout.root) {
-    std::array<NodeRectQuery, 4> queries;
-    bool any = false;
-    for (std::size_t side = 0; side < 4; ++side) {
-      if (!ctx.edge_paths[side]) continue;
-      const DockNode* node = node_at(*layout.root, *ctx.edge_paths[side]);
-      if (node == nullptr) continue;
-      queries[side].path = *ctx.edge_paths[side];
-      node->collect_panels(queries[side].panels);
-      any = any || !queries[side].panels.empty();
-    }
-    if (any) ctx.node_rect_queries = std::move(queries);
-  }
   // The content heights live across frames in the toolkit's memory; the
   // context borrows them for the frame, without panels that are gone.
   auto& kept_fits = data.get_or_insert_with<std::map<Panel, ContentFit>>(
@@ -375,15 +398,14 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   }
   // 12. The layout as drawn, with the rectangles of the dock's widgets.
   {
-    DrawnLayoutRecord drawn;
-    for (std::uint64_t wid : ctx.widget_ids) {
-      auto r = tkc.widget_rect(tk::Id::from_raw(wid));
-      if (r && r->width() > 0 && r->height() > 0) drawn.rects.push_back({wid, to_screen(*r)});
-    }
     auto& slot = data.get_or_insert_with<DrawnLayoutRecord>(entry_key(dock_id, "drawn-layout"),
                                                             [] { return DrawnLayoutRecord{}; });
     if (!(slot.layout == layout)) slot.layout = layout;
-    slot.rects = std::move(drawn.rects);
+    slot.rects.clear();  // refilled in the room it had
+    for (std::uint64_t wid : ctx.widget_ids) {
+      auto r = tkc.widget_rect(tk::Id::from_raw(wid));
+      if (r && r->width() > 0 && r->height() > 0) slot.rects.push_back({wid, to_screen(*r)});
+    }
   }
   // 13. The tab being dragged, with its place.
   {
@@ -425,6 +447,8 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     std::swap(ctx.panel_places, back.places);
     std::swap(ctx.widget_ids, back.widget_ids);
     std::swap(ctx.widget_id_set, back.widget_id_set);
+    std::swap(ctx.edge_paths, back.edge_paths);
+    std::swap(ctx.node_rect_queries, back.node_rect_queries);
     if (&back != &tables) back.places_of.reset();
   }
   // 16. The result.
