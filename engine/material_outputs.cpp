@@ -115,6 +115,7 @@ std::vector<std::pair<std::string_view, Image>> material_images(const Session& s
 std::vector<std::pair<std::string_view, Image>> material_images(const Session& session,
                                                                 const std::map<PreviewSlot, NodePortRef>& outputs) {
   std::vector<std::pair<std::string_view, Image>> out;
+  out.reserve(outputs.size());
   const PackageDocument& doc = session.package.document;
   for (const auto& [slot, ref] : outputs) {
     const PortPosition pos = find_node_output_port(ref, doc);
