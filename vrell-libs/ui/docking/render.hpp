@@ -293,8 +293,9 @@ struct DockRenderCtx {
   // while the workspace is locked.
   PanelRules panel_rules(Panel p) const;
   RuleSource rule_source() const;
-  // The model path of a drawn path of the tree being drawn.
-  NodePath model_path(const NodePath& drawn) const;
+  // The model path of a drawn path of the tree being drawn: `drawn` itself
+  // when the tree is drawn as it is, else the path map's entry.
+  const NodePath& model_path(const NodePath& drawn) const;
 };
 
 // Tries the operation on a copy of the layout; when it applies and the

@@ -51,7 +51,7 @@ void remember_dock_widget_id(DockRenderCtx& ctx, tk::Context& toolkit, std::uint
   toolkit.data().get_or_insert_with<DockWidgetIds>(dock_widget_ids_key(ctx.id), [] { return DockWidgetIds{}; }).add(id);
 }
 
-NodePath DockRenderCtx::model_path(const NodePath& drawn) const {
+const NodePath& DockRenderCtx::model_path(const NodePath& drawn) const {
   const SplitPathMap* map = &root_path_map;
   if (tree_key) {
     auto it = floating_path_maps.find(*tree_key);
@@ -177,7 +177,9 @@ std::vector<LeafRect> leaf_rects(const DockRenderCtx& ctx, const DockNode& root,
 
 std::optional<NodeChain> path_chain(const DockRenderCtx& ctx, const DockNode& root, const ScreenRect& rect,
                                     const NodePath& path) {
-  NodeChain chain{{&root, rect}};
+  NodeChain chain;
+  chain.reserve(path.size() + 1);
+  chain.emplace_back(&root, rect);
   for (std::uint8_t step : path) {
     const SplitNode* s = chain.back().first->as_split();
     if (s == nullptr) return std::nullopt;
@@ -430,7 +432,7 @@ void draw_dock_node(DockRenderCtx& ctx, tk::Ui& ui, const DockNode& node, const 
   ctx.viewer->after_split(ui, rs->gap);
   if (s.axis == SplitAxis::Horizontal && ctx.tree_key && ctx.viewer->skip_separator_while_dragging(*ctx.tree_key))
     return;
-  const NodePath model = ctx.model_path(path);
+  const NodePath& model = ctx.model_path(path);
   tk::Id id = tk::Id::from_raw(ctx.id).with("split").with(ctx.tree_key ? static_cast<std::uint64_t>(*ctx.tree_key) + 1
                                                                        : 0);
   for (std::uint8_t step : model) id = id.with(static_cast<std::uint64_t>(step) + 1);
@@ -454,7 +456,7 @@ void draw_dock_node(DockRenderCtx& ctx, tk::Ui& ui, const DockNode& node, const 
   // Junctions where a descendant's perpendicular divider ends on this one.
   const tk::Rect gap = to_tk(rs->gap);
   for (std::size_t i = registered; i < ctx.splitter_registry.size(); ++i) {
-    const SplitterEntry e = ctx.splitter_registry[i];
+    const SplitterEntry& e = ctx.splitter_registry[i];
     if (e.axis == s.axis || !to_tk(e.gap).expand(1.0f).intersects(gap)) continue;
     const tk::Vec2 c = s.axis == SplitAxis::Horizontal
                            ? tk::Vec2{gap.center().x, (e.gap.min_y + e.gap.max_y) * 0.5f}
