@@ -263,6 +263,7 @@ std::expected<PackageFiles, FormatError> collect_package_files(const PackageDocu
 
   if (auto r = add_resource_entries(files, doc, files.main_entry, names, writer); !r)
     return std::unexpected(std::move(r.error()));
+  files.dependency_entries = std::move(names);
   return files;
 }
 

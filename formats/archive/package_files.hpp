@@ -23,6 +23,9 @@ struct PackageFiles {
   std::map<std::string, ResourceData, std::less<>> entries;
   // What was saved differently from the document, for the user.
   std::vector<std::string> warnings;
+  // Each dependency carried along: the reference the graphs held -> its
+  // entry name.
+  std::map<std::string, std::string, std::less<>> dependency_entries;
 };
 
 // Package reference as the graphs hold it -> the entry name it is saved as.

@@ -68,7 +68,7 @@ TEST(AdjacentResources, OnlyTheMainEntryStillCreatesTheResourcesFolder) {
   ScratchDir dir;
   ASSERT_TRUE(write_adjacent_resources(dir / "scene.sbs", file_set("sbs", {})));
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(dir / "resources")));
-  EXPECT_EQ(save_error(dir / "scene.sbs", PackageFiles{.main_entry = "x.sbs", .entries = {}, .warnings = {}}),
+  EXPECT_EQ(save_error(dir / "scene.sbs", PackageFiles{.main_entry = "x.sbs", .entries = {}, .warnings = {}, .dependency_entries = {}}),
             "The entry SBS is missing");
 }
 

@@ -16,10 +16,12 @@
 #include "core/child_process.hpp"
 #include "core/json.hpp"
 #include "engine/commands/file_commands.hpp"
+#include "engine/package_dependencies.hpp"
 #include "engine/package_paths.hpp"
 #include "engine/session.hpp"
 #include "formats/archive/package_files.hpp"
 #include "formats/file_names.hpp"
+#include "formats/sbs/package_references.hpp"
 #include "formats/files/atomic_write.hpp"
 #include "formats/files/file_read.hpp"
 #include "gui/i18n/i18n.hpp"
@@ -114,7 +116,7 @@ void remove_autosave_files(const std::filesystem::path& archive) {
 }
 
 std::string note_text(std::string_view name, const std::optional<std::string>& package_path,
-                      const std::vector<std::string>& graphs) {
+                      const std::vector<std::string>& graphs, const std::map<std::string, std::string>& dependencies) {
   JsonObject o;
   o.insert_or_assign("name", Json(std::string(name)));
   o.insert_or_assign("path", package_path ? Json(*package_path) : Json());
@@ -123,7 +125,48 @@ std::string note_text(std::string_view name, const std::optional<std::string>& p
   JsonArray names;
   for (const std::string& g : graphs) names.push_back(Json(g));
   o.insert_or_assign("graphs", Json(std::move(names)));
+  JsonObject carried;
+  for (const auto& [entry, reference] : dependencies) carried.insert_or_assign(entry, Json(reference));
+  o.insert_or_assign("dependencies", Json(std::move(carried)));
   return json_text(Json(std::move(o)));
+}
+
+// The archive carries a copy of every package the document instances; the
+// note keeps what each copy stood for, so that a restored package links to
+// its packages again instead of to the copies.
+std::map<std::string, std::string> carried_dependencies(const PackageFiles& files) {
+  std::map<std::string, std::string> out;
+  for (const auto& [reference, entry] : files.dependency_entries) out.insert_or_assign(entry, reference);
+  return out;
+}
+
+// The restored document's instances of the archive's copies go back to the
+// packages they stood for, where those still read; the copies stay for the
+// rest. The references that still use a copy.
+std::vector<std::string> relink_carried_dependencies(PackageDocument& document, std::string_view archive_name,
+                                                     const std::map<std::string, std::string>& carried) {
+  const std::string base = "olvx://" + std::string(archive_name) + "!/";
+  DependencyNameMap back;
+  for (const std::string& reference : collect_package_references(document.graphs)) {
+    if (!reference.starts_with(base)) continue;
+    const auto it = carried.find(reference.substr(base.size()));
+    if (it != carried.end() && !it->second.empty()) back.emplace(reference, it->second);
+  }
+  if (back.empty()) return {};
+  PackageDocument relinked = document;
+  rewrite_package_references(relinked.graphs, back);
+  (void)load_package_dependencies(relinked, host_reference_loader());
+  DependencyNameMap unread;
+  std::vector<std::string> kept;
+  for (const auto& [copy, original] : back) {
+    const auto it = relinked.dependencies.find(original);
+    if (it != relinked.dependencies.end() && it->second) continue;
+    unread.emplace(original, copy);
+    kept.push_back(original);
+  }
+  rewrite_package_references(relinked.graphs, unread);
+  document = std::move(relinked);
+  return kept;
 }
 
 }  // namespace autosave_detail
@@ -196,7 +239,9 @@ std::optional<std::string> write_autosave(const AutosaveJob& job) {
   remove_orphan_temporaries(job.target);
   // The note first: an archive is never left without one.
   const std::filesystem::path note = autosave_note_path(job.target);
-  if (auto w = write_file_atomically(note, note_text(job.document.name, job.package_path, graph_names(job.document))); !w)
+  if (auto w = write_file_atomically(note, note_text(job.document.name, job.package_path, graph_names(job.document),
+                                                     carried_dependencies(*files)));
+      !w)
     return "I/O: " + w.error();
   if (auto w = write_file_atomically(job.target, std::span<const std::uint8_t>(*bytes)); !w) {
     // Nor a note without its archive (a first write on a full disk); an
@@ -410,12 +455,15 @@ std::vector<AutosaveOffer> find_left_autosaves(const std::filesystem::path& fold
     // A running program's autosave is its own: neither offered nor removed.
     if (writer && (static_cast<long>(*writer) == own_pid || writer_alive(static_cast<long>(*writer), writer_started)))
       continue;
-    AutosaveOffer offer{archive, *name->if_string(), std::nullopt, {}, {}};
+    AutosaveOffer offer{archive, *name->if_string(), std::nullopt, {}, {}, {}};
     offer.written = std::filesystem::last_write_time(archive, ec);
     if (ec) continue;
     if (graphs != nullptr && graphs->is_array())
       for (const Json& g : *graphs->if_array())
         if (g.is_string()) offer.graphs.push_back(*g.if_string());
+    if (const Json* carried = note->get("dependencies"); carried != nullptr && carried->is_object())
+      for (const auto& [entry, reference] : *carried->if_object())
+        if (reference.is_string()) offer.dependencies.insert_or_assign(std::string(entry), *reference.if_string());
     if (path != nullptr && path->is_string()) {
       offer.package_path = *path->if_string();
       // Saved after the autosave: offered only when the two differ, else
@@ -445,16 +493,20 @@ std::expected<void, std::string> restore_autosave(AutosaveState& state, Session&
       if (p.document_id != session.package.document_id && p.path != nullptr && *p.path == *offer.package_path)
         file_free = false;
   session.package.path = file_free ? offer.package_path : std::nullopt;
+  for (const std::string& unread : relink_carried_dependencies(session.package.document, offer.name, offer.dependencies))
+    session.log_message("Warning: " + unread + " could not be read; the copy kept in the autosave stands in for it");
   session.package.document.name = offer.name;
   session.package.mark_changed();
-  if (file_free) session.refresh_package_links();
+  // Other open packages may instance its file, and it may instance theirs.
+  session.refresh_package_links();
   state.files.insert_or_assign(session.package.document_id, offer.file);
   // Its note names this program from now on, so that no other one offers or
   // removes it before the next write does the same.
   std::error_code ec;
   if (std::filesystem::is_regular_file(autosave_note_path(offer.file), ec))
     (void)write_file_atomically(autosave_note_path(offer.file),
-                                note_text(offer.name, session.package.path, graph_names(session.package.document)));
+                                note_text(offer.name, session.package.path, graph_names(session.package.document),
+                                          offer.dependencies));
   std::erase(state.offers, offer);
   session.log_message("Restored the unsaved changes of " + offer.name + " from " + display_path(offer.file));
   return {};

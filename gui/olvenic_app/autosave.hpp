@@ -9,7 +9,9 @@
 // Beside it "{same}.json" names the package: {"name", "path" (null without a
 // file), "pid" of the writer, "started" (when the writer started, in clock
 // ticks since the boot, when the system says), "graphs" (the names of its
-// graphs)}. A program removes only its own autosaves: that of a package goes
+// graphs), "dependencies" (each package it instances, carried in the archive:
+// {entry: the reference the package held})}. A program removes only its own
+// autosaves: that of a package goes
 // once the package is saved or closed without its changes; one left behind
 // by a program that is gone (killed, or ended with the package still
 // modified) is offered back at the next start (`find_left_autosaves`,
@@ -85,6 +87,9 @@ struct AutosaveOffer {
   std::optional<std::string> package_path;
   std::filesystem::file_time_type written{};  // when the archive was last written
   std::vector<std::string> graphs;            // the names its note gives
+  // Each dependency the archive carries: its entry -> the reference the
+  // package held (a file or a library alias), as the note gives them.
+  std::map<std::string, std::string> dependencies;
   bool operator==(const AutosaveOffer&) const = default;
 };
 
@@ -181,7 +186,9 @@ std::vector<AutosaveOffer> find_left_autosaves(const std::filesystem::path& fold
 // Opens the autosave as a package of its own that stands for its file, with
 // unsaved changes (the file itself untouched); the autosave then serves
 // that package. When its file is already open, the restored copy has no
-// file. The failure text.
+// file. Its instances link again to the packages they linked to (files,
+// library aliases) as the note names them; the archive's copy stands in only
+// for one that no longer reads, with a warning in the log. The failure text.
 std::expected<void, std::string> restore_autosave(AutosaveState& state, Session& session, const AutosaveOffer& offer);
 // Deletes an offered autosave and its note.
 void discard_autosave(AutosaveState& state, const AutosaveOffer& offer);

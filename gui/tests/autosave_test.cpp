@@ -15,12 +15,16 @@
 #include <chrono>
 #include <vector>
 
+#include "core/json.hpp"
 #include "engine/commands/file_commands.hpp"
 #include "engine/graph_templates.hpp"
+#include "engine/package_dependencies.hpp"
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "formats/archive/archive_reader.hpp"
 #include "formats/files/file_read.hpp"
+#include "formats/sbs/package_references.hpp"
+#include "formats/sbs/package_writer.hpp"
 #include "gui/olvenic_app/autosave.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/app_frame.hpp"
@@ -417,7 +421,81 @@ TEST(AutosaveOffers, LeftWorkIsOfferedAndRestoredAsUnsavedChanges) {
   EXPECT_FALSE(fs::exists(autosave_note_path(offers[0].file)));
   // A damaged archive is refused in words.
   std::ofstream(folder / "bad-8.olvx") << "PK not a zip";
-  EXPECT_FALSE(restore_autosave(state, running, AutosaveOffer{folder / "bad-8.olvx", "Bad", std::nullopt, {}, {}}));
+  EXPECT_FALSE(restore_autosave(state, running, AutosaveOffer{folder / "bad-8.olvx", "Bad", std::nullopt, {}, {}, {}}));
+  fs::remove_all(folder);
+}
+
+// The note of an autosave written here, made to name a program that is gone.
+void note_from_ended_run(const fs::path& archive) {
+  auto note = parse_json(read_regular_file(autosave_note_path(archive)).value_or(""));
+  ASSERT_TRUE(note && note->is_object());
+  note->if_object()->insert_or_assign("pid", Json(static_cast<std::uint64_t>(ended_pid())));
+  std::ofstream(autosave_note_path(archive)) << json_text(*note);
+}
+
+// The archive carries copies of the packages a package instances; restored,
+// the package links to the packages themselves again (a file beside it, a
+// library alias), so that saving it keeps its links instead of freezing
+// copies into its resources. Only a package that no longer reads is served
+// by its copy, and the log says so.
+TEST(AutosaveOffers, ARestoredPackageLinksToItsPackagesAgain) {
+  const fs::path folder = scratch("links");
+  fs::remove_all(folder);
+  fs::create_directories(folder / "lib");
+  const char* library_before = std::getenv("OLVENIC_SBS_DIR");
+  const std::optional<std::string> library_saved =
+      library_before ? std::optional<std::string>(library_before) : std::nullopt;
+  ::setenv("OLVENIC_SBS_DIR", (folder / "lib").c_str(), 1);
+  PackageDocument dep("Dep");
+  dep.graphs.push_back(Graph("d"));
+  auto dep_text = write_sbs_package(dep);
+  ASSERT_TRUE(dep_text);
+  const std::string beside = (folder / "dep.sbs").string();
+  const std::string gone = (folder / "gone.sbs").string();
+  for (const fs::path& file : {fs::path(beside), fs::path(gone), folder / "lib" / "lib.sbs"})
+    std::ofstream(file) << *dep_text;
+
+  PackageDocument wall("Wall");
+  Graph g("a");
+  for (const std::string& reference : {beside, std::string("sbs://lib.sbs"), gone}) {
+    (void)g.add_node("graph_instance", {0, 0});
+    g.nodes.back().instance = GraphInstance{reference, "d", {}, {}, {}, {}};
+  }
+  wall.graphs.push_back(std::move(g));
+  ASSERT_EQ(load_package_dependencies(wall), std::vector<std::string>{});
+  const std::string wall_file = (folder / "wall.sbs").string();
+  AutosaveJob job{folder / "autosave", wall, folder / "autosave" / "Wall-1.olvx", wall_file};
+  ASSERT_FALSE(write_autosave(job).has_value());
+  note_from_ended_run(job.target);
+  fs::remove(gone);
+
+  std::vector<AutosaveOffer> offers = find_left_autosaves(folder / "autosave", static_cast<int>(::getpid()));
+  ASSERT_EQ(offers.size(), 1u);
+  AutosaveState state;
+  state.offers = offers;
+  Session running = named_session("Untitled package");
+  ASSERT_TRUE(restore_autosave(state, running, offers[0]));
+  std::vector<std::string> references = collect_package_references(running.package.document.graphs);
+  std::ranges::sort(references);
+  ASSERT_EQ(references.size(), 3u);
+  EXPECT_EQ(references[0], beside);
+  EXPECT_TRUE(references[1].starts_with("olvx://")) << references[1];
+  EXPECT_EQ(references[2], "sbs://lib.sbs");
+  EXPECT_NE(std::ranges::find(running.log, "Warning: " + gone +
+                                               " could not be read; the copy kept in the autosave stands in for it"),
+            running.log.end());
+
+  // Saved: the file and the alias stay links; only the lost package is kept
+  // as a copy beside it.
+  JsonObject none;
+  ASSERT_TRUE(running.execute_command("file.save", Json(std::move(none))));
+  const std::string saved = read_regular_file(wall_file).value_or("");
+  EXPECT_NE(saved.find("<filename v=\"dep.sbs\"/>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<filename v=\"sbs://lib.sbs\"/>"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("gone.sbs"), std::string::npos);
+  EXPECT_NE(saved.find("<filename v=\"resources/packages/"), std::string::npos);
+  if (library_saved) ::setenv("OLVENIC_SBS_DIR", library_saved->c_str(), 1);
+  else ::unsetenv("OLVENIC_SBS_DIR");
   fs::remove_all(folder);
 }
 

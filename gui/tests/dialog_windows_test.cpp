@@ -590,7 +590,7 @@ TEST(HomeWindow, LeftAutosavesAreToldApartAndRestoredOrDiscarded) {
     AutosaveJob job{folder, doc, folder / name, std::nullopt};
     ASSERT_FALSE(write_autosave(job).has_value());
     offers.push_back(AutosaveOffer{job.target, "Untitled package", std::nullopt,
-                                   std::filesystem::last_write_time(job.target), {"kept"}});
+                                   std::filesystem::last_write_time(job.target), {"kept"}, {}});
   }
   offers[1].graphs = {"Bricks", "Moss"};
   offers[2].package_path = "/p/wall.sbs";
