@@ -1,5 +1,6 @@
 #include "gui/shell/guarded.hpp"
 
+#include <limits>
 #include <utility>
 
 #include "formats/files/atomic_write.hpp"
@@ -81,6 +82,10 @@ void handle_close_request(OlvenicApp& app, tk::Context&, tk::Frame& frame) {
     frame.send(tk::vc::Focus{});
   }
   request_guarded_action(app, Guarded{Guarded::Quit{}});
+  // Whoever asked to end the program (a desktop session logging out, say)
+  // may end it outright if it stays: the unsaved work is autosaved in this
+  // frame rather than at the next interval.
+  app.autosave.next_autosave_at = -std::numeric_limits<double>::infinity();
 }
 
 void request_guarded_action(OlvenicApp& app, Guarded action) {

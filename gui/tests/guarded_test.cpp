@@ -263,6 +263,32 @@ TEST(UnsavedChanges, CloseWithoutChangesClosesAtOnceAndAMinimisedWindowComesBack
   EXPECT_EQ(f.app.ui_state.windows.unsaved, Guarded{Guarded::Quit{}});
 }
 
+// A request to end the program while work is unsaved autosaves every
+// modified package in that frame, without waiting for the interval: the
+// desktop may end the program outright while the prompt waits. With
+// autosave off nothing is written.
+TEST(UnsavedChanges, AskingToQuitAutosavesTheUnsavedWorkAtOnce) {
+  const fs::path home = fs::temp_directory_path() / ("olvenic-guarded-quit-" + std::to_string(::getpid()));
+  fs::remove_all(home);
+  ::setenv("HOME", home.c_str(), 1);
+  ::unsetenv("USERPROFILE");
+  for (const std::uint32_t minutes : {5u, 0u}) {
+    Fixture f(two_modified());
+    std::vector<std::move_only_function<void()>> held;
+    f.app.autosave.start_thread = [&held](std::string_view, std::move_only_function<void()>& body) {
+      held.push_back(std::move(body));
+      return true;
+    };
+    f.app.ui_state.prefs.autosave_minutes = minutes;
+    f.idle();
+    EXPECT_TRUE(held.empty());
+    f.close_request();
+    ASSERT_EQ(f.app.ui_state.windows.unsaved, Guarded{Guarded::Quit{}});
+    EXPECT_EQ(held.size(), minutes == 0 ? 0u : 2u) << minutes;
+  }
+  fs::remove_all(home);
+}
+
 TEST(UnsavedChanges, PackageActionsAskOnlyForModifiedPackages) {
   Fixture f(two_modified());
   f.app.session.package.modified = false;  // A is clean
