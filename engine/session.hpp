@@ -105,7 +105,7 @@ struct PackageState {
   PackageDocument document;
   std::optional<std::string> path;  // none for a new package
   // The file at `path` as this program last read or wrote it; none when not
-  // known (a new package, a restored autosave).
+  // known (a new package, a restored autosave whose note does not say).
   std::optional<FileStamp> file_stamp;
   // Whether the document differs from the revision last saved or opened.
   bool modified = false;

@@ -116,7 +116,8 @@ void remove_autosave_files(const std::filesystem::path& archive) {
 }
 
 std::string note_text(std::string_view name, const std::optional<std::string>& package_path,
-                      const std::vector<std::string>& graphs, const std::map<std::string, std::string>& dependencies) {
+                      const std::vector<std::string>& graphs, const std::map<std::string, std::string>& dependencies,
+                      const std::optional<FileStamp>& stamp) {
   JsonObject o;
   o.insert_or_assign("name", Json(std::string(name)));
   o.insert_or_assign("path", package_path ? Json(*package_path) : Json());
@@ -128,7 +129,30 @@ std::string note_text(std::string_view name, const std::optional<std::string>& p
   JsonObject carried;
   for (const auto& [entry, reference] : dependencies) carried.insert_or_assign(entry, Json(reference));
   o.insert_or_assign("dependencies", Json(std::move(carried)));
+  if (stamp) {
+    JsonObject st;
+    st.insert_or_assign("device", Json(stamp->device));
+    st.insert_or_assign("inode", Json(stamp->inode));
+    st.insert_or_assign("size", Json(stamp->size));
+    st.insert_or_assign("modifiedNs", Json(static_cast<long long>(stamp->modified_ns)));
+    o.insert_or_assign("stamp", Json(std::move(st)));
+  }
   return json_text(Json(std::move(o)));
+}
+
+std::optional<FileStamp> note_stamp(const Json* stamp) {
+  if (stamp == nullptr || !stamp->is_object()) return std::nullopt;
+  const Json* device = stamp->get("device");
+  const Json* inode = stamp->get("inode");
+  const Json* size = stamp->get("size");
+  const Json* modified = stamp->get("modifiedNs");
+  if (device == nullptr || inode == nullptr || size == nullptr || modified == nullptr) return std::nullopt;
+  const auto d = device->as_u64();
+  const auto i = inode->as_u64();
+  const auto n = size->as_u64();
+  const auto m = modified->as_i64();
+  if (!d || !i || !n || !m) return std::nullopt;
+  return FileStamp{*d, *i, *n, *m};
 }
 
 // The archive carries a copy of every package the document instances; the
@@ -240,7 +264,7 @@ std::optional<std::string> write_autosave(const AutosaveJob& job) {
   // The note first: an archive is never left without one.
   const std::filesystem::path note = autosave_note_path(job.target);
   if (auto w = write_file_atomically(note, note_text(job.document.name, job.package_path, graph_names(job.document),
-                                                     carried_dependencies(*files)));
+                                                     carried_dependencies(*files), job.file_stamp));
       !w)
     return "I/O: " + w.error();
   if (auto w = write_file_atomically(job.target, std::span<const std::uint8_t>(*bytes)); !w) {
@@ -320,6 +344,12 @@ bool package_modified(const Session& session, std::uint64_t document_id) {
   return it != session.parked.end() && it->second.modified;
 }
 
+std::optional<FileStamp> package_stamp(const Session& session, std::uint64_t document_id) {
+  if (session.package_open && session.package.document_id == document_id) return session.package.file_stamp;
+  const auto it = session.parked.find(document_id);
+  return it != session.parked.end() ? it->second.file_stamp : std::nullopt;
+}
+
 bool any_package_modified(const Session& session) {
   if (session.package_open && session.package.modified) return true;
   return std::ranges::any_of(session.parked, [](const auto& entry) { return entry.second.modified; });
@@ -357,7 +387,8 @@ bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t 
     // A package keeps its file (one restored from an autosave keeps that one).
     if (added) file->second = autosave_target(folder, p.document->name, autosave_key(p.document_id, p.path));
     AutosaveJob job{folder, *p.document, file->second,
-                    p.path != nullptr ? std::optional<std::string>(*p.path) : std::nullopt};
+                    p.path != nullptr ? std::optional<std::string>(*p.path) : std::nullopt,
+                    package_stamp(session, p.document_id)};
     started = start_autosave(state, std::move(job)) || started;
   }
   return started;
@@ -455,7 +486,7 @@ std::vector<AutosaveOffer> find_left_autosaves(const std::filesystem::path& fold
     // A running program's autosave is its own: neither offered nor removed.
     if (writer && (static_cast<long>(*writer) == own_pid || writer_alive(static_cast<long>(*writer), writer_started)))
       continue;
-    AutosaveOffer offer{archive, *name->if_string(), std::nullopt, {}, {}, {}};
+    AutosaveOffer offer{archive, *name->if_string(), std::nullopt, {}, {}, {}, note_stamp(note->get("stamp"))};
     offer.written = std::filesystem::last_write_time(archive, ec);
     if (ec) continue;
     if (graphs != nullptr && graphs->is_array())
@@ -493,6 +524,7 @@ std::expected<void, std::string> restore_autosave(AutosaveState& state, Session&
       if (p.document_id != session.package.document_id && p.path != nullptr && *p.path == *offer.package_path)
         file_free = false;
   session.package.path = file_free ? offer.package_path : std::nullopt;
+  if (file_free) session.package.file_stamp = offer.file_stamp;
   for (const std::string& unread : relink_carried_dependencies(session.package.document, offer.name, offer.dependencies))
     session.log_message("Warning: " + unread + " could not be read; the copy kept in the autosave stands in for it");
   session.package.document.name = offer.name;
@@ -506,7 +538,7 @@ std::expected<void, std::string> restore_autosave(AutosaveState& state, Session&
   if (std::filesystem::is_regular_file(autosave_note_path(offer.file), ec))
     (void)write_file_atomically(autosave_note_path(offer.file),
                                 note_text(offer.name, session.package.path, graph_names(session.package.document),
-                                          offer.dependencies));
+                                          offer.dependencies, session.package.file_stamp));
   std::erase(state.offers, offer);
   session.log_message("Restored the unsaved changes of " + offer.name + " from " + display_path(offer.file));
   return {};

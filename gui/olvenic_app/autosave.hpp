@@ -10,7 +10,9 @@
 // file), "pid" of the writer, "started" (when the writer started, in clock
 // ticks since the boot, when the system says), "graphs" (the names of its
 // graphs), "dependencies" (each package it instances, carried in the archive:
-// {entry: the reference the package held})}. A program removes only its own
+// {entry: the reference the package held}), "stamp" (the package's file as the
+// writer last read or wrote it: {"device", "inode", "size", "modifiedNs"};
+// absent when not known)}. A program removes only its own
 // autosaves: that of a package goes
 // once the package is saved or closed without its changes; one left behind
 // by a program that is gone (killed, or ended with the package still
@@ -49,6 +51,7 @@
 #include <string_view>
 
 #include "core/package.hpp"
+#include "engine/file_stamp.hpp"
 
 namespace olv {
 class Session;
@@ -78,6 +81,8 @@ struct AutosaveJob {
   std::filesystem::path target;
   // The package's own file, for the note beside the archive.
   std::optional<std::string> package_path;
+  // That file as the program last read or wrote it, for the note too.
+  std::optional<FileStamp> file_stamp;
 };
 
 // An autosave left by an earlier run.
@@ -90,6 +95,9 @@ struct AutosaveOffer {
   // Each dependency the archive carries: its entry -> the reference the
   // package held (a file or a library alias), as the note gives them.
   std::map<std::string, std::string> dependencies;
+  // The package's file as the writer last read or wrote it, when the note
+  // says.
+  std::optional<FileStamp> file_stamp;
   bool operator==(const AutosaveOffer&) const = default;
 };
 
@@ -186,7 +194,9 @@ std::vector<AutosaveOffer> find_left_autosaves(const std::filesystem::path& fold
 // Opens the autosave as a package of its own that stands for its file, with
 // unsaved changes (the file itself untouched); the autosave then serves
 // that package. When its file is already open, the restored copy has no
-// file. Its instances link again to the packages they linked to (files,
+// file. It knows its file as the writer last read or wrote it (the note's
+// stamp), so that saving it over a file another program wrote since is
+// refused as it would have been in the writer. Its instances link again to the packages they linked to (files,
 // library aliases) as the note names them; the archive's copy stands in only
 // for one that no longer reads, with a warning in the log. The failure text.
 std::expected<void, std::string> restore_autosave(AutosaveState& state, Session& session, const AutosaveOffer& offer);

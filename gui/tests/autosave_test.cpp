@@ -365,7 +365,7 @@ TEST(AutosaveOffers, LeftWorkIsOfferedAndRestoredAsUnsavedChanges) {
   Session s = named_session("Wall");
   const fs::path package_file = folder / "wall.sbs";
   std::ofstream(package_file) << "old";
-  AutosaveJob job{folder, s.package.document, folder / "Wall-1.olvx", package_file.string()};
+  AutosaveJob job{folder, s.package.document, folder / "Wall-1.olvx", package_file.string(), {}};
   ASSERT_FALSE(write_autosave(job).has_value());
   write_note(job.target, "Wall", package_file.string(), ended_pid());
   fs::last_write_time(package_file, fs::last_write_time(job.target) - std::chrono::seconds(10));
@@ -421,7 +421,7 @@ TEST(AutosaveOffers, LeftWorkIsOfferedAndRestoredAsUnsavedChanges) {
   EXPECT_FALSE(fs::exists(autosave_note_path(offers[0].file)));
   // A damaged archive is refused in words.
   std::ofstream(folder / "bad-8.olvx") << "PK not a zip";
-  EXPECT_FALSE(restore_autosave(state, running, AutosaveOffer{folder / "bad-8.olvx", "Bad", std::nullopt, {}, {}, {}}));
+  EXPECT_FALSE(restore_autosave(state, running, AutosaveOffer{folder / "bad-8.olvx", "Bad", std::nullopt, {}, {}, {}, {}}));
   fs::remove_all(folder);
 }
 
@@ -464,7 +464,7 @@ TEST(AutosaveOffers, ARestoredPackageLinksToItsPackagesAgain) {
   wall.graphs.push_back(std::move(g));
   ASSERT_EQ(load_package_dependencies(wall), std::vector<std::string>{});
   const std::string wall_file = (folder / "wall.sbs").string();
-  AutosaveJob job{folder / "autosave", wall, folder / "autosave" / "Wall-1.olvx", wall_file};
+  AutosaveJob job{folder / "autosave", wall, folder / "autosave" / "Wall-1.olvx", wall_file, {}};
   ASSERT_FALSE(write_autosave(job).has_value());
   note_from_ended_run(job.target);
   fs::remove(gone);
@@ -496,6 +496,50 @@ TEST(AutosaveOffers, ARestoredPackageLinksToItsPackagesAgain) {
   EXPECT_NE(saved.find("<filename v=\"resources/packages/"), std::string::npos);
   if (library_saved) ::setenv("OLVENIC_SBS_DIR", library_saved->c_str(), 1);
   else ::unsetenv("OLVENIC_SBS_DIR");
+  fs::remove_all(folder);
+}
+
+// A package restored from its autosave knows its file as the program that
+// wrote the autosave last read or wrote it: saving it goes ahead over the
+// file as that program left it, and is refused over a file another program
+// wrote since, which stays as that program wrote it.
+TEST(AutosaveOffers, ARestoredPackageRefusesToOverwriteAnotherProgramsLaterSave) {
+  const fs::path folder = scratch("stamp");
+  const std::string file = (folder / "wall.sbs").string();
+  PackageDocument theirs("Wall");
+  theirs.graphs.push_back(Graph("theirs"));
+  const std::string their_text = write_sbs_package(theirs).value_or("");
+  for (const bool other_wrote : {false, true}) {
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Session s = named_session("Untitled package");
+    JsonObject save_args;
+    save_args.insert_or_assign("path", Json(file));
+    ASSERT_TRUE(s.execute_command("file.save", Json(std::move(save_args))));
+    s.package.mark_changed();
+    Timer t;
+    ASSERT_TRUE(autosave_timer(t.state, s, 1, 60.0, folder / "autosave"));
+    t.run_held();
+    note_from_ended_run(t.state.files.at(s.package.document_id));
+    if (other_wrote) std::ofstream(file, std::ios::trunc) << their_text;
+
+    std::vector<AutosaveOffer> offers = find_left_autosaves(folder / "autosave", static_cast<int>(::getpid()));
+    ASSERT_EQ(offers.size(), 1u) << other_wrote;
+    AutosaveState state;
+    Session running = named_session("Untitled package");
+    ASSERT_TRUE(restore_autosave(state, running, offers[0]));
+    auto saved = running.execute_command("file.save", Json(JsonObject{}));
+    if (!other_wrote) {
+      EXPECT_TRUE(saved) << saved.error().text();
+      continue;
+    }
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.error().text().find("was changed by another program since it was opened or saved here"),
+              std::string::npos)
+        << saved.error().text();
+    EXPECT_EQ(read_regular_file(file).value_or(""), their_text);
+    EXPECT_TRUE(running.package.modified);
+  }
   fs::remove_all(folder);
 }
 
@@ -532,7 +576,7 @@ TEST(AutosaveFiles, TwoProgramsWithOneFileKeepTheirOwnAutosaves) {
   s.package.mark_changed();
   // The other program's autosave of the same file, its writer running.
   const fs::path other = autosave_target(folder, "Wall", child_key);
-  AutosaveJob job{folder, s.package.document, other, path};
+  AutosaveJob job{folder, s.package.document, other, path, {}};
   ASSERT_FALSE(write_autosave(job).has_value());
   write_note(other, "Wall", path, static_cast<long>(::getppid()));
   ASSERT_TRUE(autosave_timer(t.state, s, 1, 0.0, folder));
@@ -575,10 +619,10 @@ TEST(AutosaveOffers, AnAutosaveOlderThanItsPackageIsOfferedOnlyWhenItDiffers) {
   ASSERT_TRUE(save_package_to_path(s, package.string()));
   const fs::path same = folder / "same-1.olvx";
   const fs::path differs = folder / "differs-2.olvx";
-  ASSERT_FALSE(write_autosave({folder, s.package.document, same, package.string()}).has_value());
+  ASSERT_FALSE(write_autosave({folder, s.package.document, same, package.string(), {}}).has_value());
   PackageDocument changed = s.package.document;
   changed.graphs.push_back(Graph("added"));
-  ASSERT_FALSE(write_autosave({folder, changed, differs, package.string()}).has_value());
+  ASSERT_FALSE(write_autosave({folder, changed, differs, package.string(), {}}).has_value());
   for (const fs::path& f : {same, differs}) {
     write_note(f, "Wall", package.string(), ended_pid());
     fs::last_write_time(f, fs::last_write_time(package) - std::chrono::seconds(10));

@@ -587,10 +587,10 @@ TEST(HomeWindow, LeftAutosavesAreToldApartAndRestoredOrDiscarded) {
   doc.graphs.push_back(Graph("kept"));
   std::vector<AutosaveOffer> offers;
   for (const char* name : {"left-1.olvx", "left-2.olvx", "left-3.olvx"}) {
-    AutosaveJob job{folder, doc, folder / name, std::nullopt};
+    AutosaveJob job{folder, doc, folder / name, std::nullopt, {}};
     ASSERT_FALSE(write_autosave(job).has_value());
     offers.push_back(AutosaveOffer{job.target, "Untitled package", std::nullopt,
-                                   std::filesystem::last_write_time(job.target), {"kept"}, {}});
+                                   std::filesystem::last_write_time(job.target), {"kept"}, {}, {}});
   }
   offers[1].graphs = {"Bricks", "Moss"};
   offers[2].package_path = "/p/wall.sbs";

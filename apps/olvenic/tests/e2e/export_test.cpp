@@ -143,7 +143,7 @@ TEST(OlvenicAutosave, TheArchiveOpensInTheCommandLineProgram) {
   olv::PackageDocument doc("Wall pack");
   doc.graphs.push_back(*olv::build_template_graph("pbr", "Wall", 4));
   const fs::path folder = work.path() / "Documents" / "Olvenic" / "autosave";
-  olv::gui::AutosaveJob job{folder, doc, olv::gui::autosave_target(folder, doc.name, "file /w.sbs"), std::nullopt};
+  olv::gui::AutosaveJob job{folder, doc, olv::gui::autosave_target(folder, doc.name, "file /w.sbs"), std::nullopt, {}};
   ASSERT_FALSE(olv::gui::write_autosave(job).has_value());
   const Ran info = run_to_end({{OLVENIC_CLI_PATH, "info", job.target.string()}});
   ASSERT_EQ(info.status, exited_with(0)) << info.err;

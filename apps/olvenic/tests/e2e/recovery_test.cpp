@@ -180,7 +180,7 @@ TEST(OlvenicAutosave, AKilledRunIsOfferedItsAutosaveAtTheNextStart) {
   // What a killed run leaves: its autosave and the note naming it.
   olv::PackageDocument doc("Wall pack");
   doc.graphs.push_back(*olv::build_template_graph("pbr", "Wall", 4));
-  olv::gui::AutosaveJob job{folder, doc, olv::gui::autosave_target(folder, doc.name, "untitled 1 1"), std::nullopt};
+  olv::gui::AutosaveJob job{folder, doc, olv::gui::autosave_target(folder, doc.name, "untitled 1 1"), std::nullopt, {}};
   ASSERT_FALSE(olv::gui::write_autosave(job).has_value());
   {
     auto killed = launch_with_home(options);
@@ -374,7 +374,7 @@ TEST(OlvenicAutosave, TwoOffersAreToldApartAndHomeStaysUntilBothAreAnswered) {
   for (const Left& l : left) {
     olv::PackageDocument doc("Untitled package");
     doc.graphs.push_back(*olv::build_template_graph(l.template_id, l.graph, 7));
-    olv::gui::AutosaveJob job{folder, doc, folder / l.file, std::nullopt};
+    olv::gui::AutosaveJob job{folder, doc, folder / l.file, std::nullopt, {}};
     ASSERT_FALSE(olv::gui::write_autosave(job).has_value());
     std::ofstream(olv::gui::autosave_note_path(job.target))
         << R"({"name":"Untitled package","path":null,"graphs":[")" << l.graph << R"("],"pid":)" << ended_pid() << "}";
