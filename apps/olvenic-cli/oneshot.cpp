@@ -107,12 +107,16 @@ Done check_save_path(std::string_view path) {
 }
 
 // Saves the active package to `path`; a name without .sbs or .olvx is saved
-// with ".sbs" added, and stderr says so.
+// with ".sbs" added, and stderr says so. What the package's file held that
+// could not be read (and so is not in the file written) is said too, one
+// warning a line: a run that saves over its input must not drop it unsaid.
 std::expected<WrittenFile, std::string> save_to(HeadlessBackend& backend, std::string_view path, CliIo io) {
   auto saved = backend.save_package(path);
   if (!saved) return std::unexpected(saved.error().text());
   if (saved->path != path)
     std::fprintf(io.err, "olvenic-cli: saved as %s (a package file ends in .sbs or .olvx)\n", saved->path.c_str());
+  for (const std::string& w : backend.session().package.warnings)
+    std::fprintf(io.err, "olvenic-cli: warning: %s\n", w.c_str());
   return std::move(*saved);
 }
 

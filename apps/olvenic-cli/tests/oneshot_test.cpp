@@ -15,6 +15,7 @@
 #include "core/json.hpp"
 #include "engine/session.hpp"
 #include "formats/codecs/bitmap_codecs.hpp"
+#include "formats/files/file_read.hpp"
 
 namespace fs = std::filesystem;
 
@@ -412,6 +413,33 @@ TEST_F(OneShotTest, CoercionsAreRefusedOrSaid) {
   EXPECT_EQ(big.status, 0) << big.err;
   EXPECT_EQ(json_text(printed(big)), R"({"height":2048,"path":"big.png","width":4096})");
   EXPECT_EQ(big.err, "olvenic-cli: rendered at 4096x2048 (16 to 4096 pixels a side, the aspect kept)\n");
+}
+
+// A package whose file held what could not be read, saved by a run (over its
+// own file, too): stderr names what the file written lacks.
+TEST_F(OneShotTest, ASaveSaysWhatTheInputHeldThatCouldNotBeRead) {
+  Ran made = program({"new", "pbr", "lossy.sbs"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string text = read_regular_file(dir.path() / "lossy.sbs").value_or("");
+  const std::string color = "<parameters><parameter><name v=\"outputcolor\"/>";
+  const std::size_t at = text.find(color);
+  ASSERT_NE(at, std::string::npos);
+  text.insert(at + std::string_view("<parameters>").size(),
+              "<parameter><name v=\"weirdparam\"/><relativeTo v=\"0\"/><paramValue>"
+              "<constantValueFloat1 v=\"0.5\"/></paramValue></parameter>");
+  std::ofstream(dir.path() / "lossy.sbs", std::ios::trunc) << text;
+  for (const std::string out : {"copy.sbs", "lossy.sbs"}) {
+    Ran r = program({"run", "lossy.sbs", "edit.selectNone", "-o", out});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("olvenic-cli: warning: `uniform`: SBS parameter `weirdparam` is not supported yet and was "
+                         "ignored\n"),
+              std::string::npos)
+        << out << ": " << r.err;
+  }
+  // Nothing unread: nothing said.
+  Ran clean = program({"run", "copy.sbs", "edit.selectNone", "-o", "again.sbs"});
+  EXPECT_EQ(clean.status, 0) << clean.err;
+  EXPECT_EQ(clean.err, "");
 }
 
 // Each message names what was given and what to do.
