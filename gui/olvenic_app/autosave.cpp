@@ -174,7 +174,10 @@ std::vector<std::string> relink_carried_dependencies(PackageDocument& document, 
   for (const std::string& reference : collect_package_references(document.graphs)) {
     if (!reference.starts_with(base)) continue;
     const auto it = carried.find(reference.substr(base.size()));
-    if (it != carried.end() && !it->second.empty()) back.emplace(reference, it->second);
+    // A package that came from inside an archive has no file of its own to
+    // link to: the autosave's copy is as good as the one it stood for.
+    if (it != carried.end() && !it->second.empty() && !it->second.starts_with("olvx://"))
+      back.emplace(reference, it->second);
   }
   if (back.empty()) return {};
   PackageDocument relinked = document;

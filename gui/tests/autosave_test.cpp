@@ -457,11 +457,14 @@ TEST(AutosaveOffers, ARestoredPackageLinksToItsPackagesAgain) {
 
   PackageDocument wall("Wall");
   Graph g("a");
-  for (const std::string& reference : {beside, std::string("sbs://lib.sbs"), gone}) {
+  // One more came from inside another archive, which has no file to link to.
+  const std::string archived = "olvx://" + (folder / "other.olvx").string() + "!/d.sbs";
+  for (const std::string& reference : {beside, std::string("sbs://lib.sbs"), gone, archived}) {
     (void)g.add_node("graph_instance", {0, 0});
     g.nodes.back().instance = GraphInstance{reference, "d", {}, {}, {}, {}};
   }
   wall.graphs.push_back(std::move(g));
+  wall.dependencies.insert_or_assign(archived, std::make_shared<const PackageDocument>(dep));
   ASSERT_EQ(load_package_dependencies(wall), std::vector<std::string>{});
   const std::string wall_file = (folder / "wall.sbs").string();
   AutosaveJob job{folder / "autosave", wall, folder / "autosave" / "Wall-1.olvx", wall_file, {}};
@@ -477,13 +480,16 @@ TEST(AutosaveOffers, ARestoredPackageLinksToItsPackagesAgain) {
   ASSERT_TRUE(restore_autosave(state, running, offers[0]));
   std::vector<std::string> references = collect_package_references(running.package.document.graphs);
   std::ranges::sort(references);
-  ASSERT_EQ(references.size(), 3u);
+  ASSERT_EQ(references.size(), 4u);
   EXPECT_EQ(references[0], beside);
-  EXPECT_TRUE(references[1].starts_with("olvx://")) << references[1];
-  EXPECT_EQ(references[2], "sbs://lib.sbs");
-  EXPECT_NE(std::ranges::find(running.log, "Warning: " + gone +
-                                               " could not be read; the copy kept in the autosave stands in for it"),
-            running.log.end());
+  EXPECT_TRUE(references[1].starts_with("olvx://Wall!/")) << references[1];
+  EXPECT_TRUE(references[2].starts_with("olvx://Wall!/")) << references[2];
+  EXPECT_EQ(references[3], "sbs://lib.sbs");
+  std::vector<std::string> warned;
+  for (const std::string& line : running.log)
+    if (line.find("could not be read") != std::string::npos) warned.push_back(line);
+  EXPECT_EQ(warned, std::vector<std::string>{"Warning: " + gone +
+                                             " could not be read; the copy kept in the autosave stands in for it"});
 
   // Saved: the file and the alias stay links; only the lost package is kept
   // as a copy beside it.
