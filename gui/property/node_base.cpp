@@ -12,6 +12,7 @@
 #include "eval/evaluator.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/property/control_row_host.hpp"
+#include "gui/property/inheritance.hpp"
 #include "gui/property/parameter_source.hpp"
 #include "gui/property/parameter_value.hpp"
 #include "gui/property/property_rows.hpp"
@@ -264,20 +265,24 @@ void base_parameter_value_editor(tk::Ui& ui, BaseParameter kind, const Node& nod
   }
   const BaseParameters& b = node.base;
   const NodeResult* cooked = latest_node_result(app, node.id);
-  bool enabled = true;
+  Inheritance mode = Inheritance::Absolute;
   std::int32_t index = 0;
   Value current;
   switch (kind.key) {
+    case BaseParameter::Format: mode = current_inheritance(b, kind); break;
+    case BaseParameter::PixelRatio: mode = b.pixelRatioMode; break;
+    case BaseParameter::Tiling: mode = b.tilingMode; break;
+    default: break;
+  }
+  const bool enabled = !relative(mode);
+  switch (kind.key) {
     case BaseParameter::Format:
-      enabled = !relative(current_inheritance(b, kind));
       index = node_format_option(!enabled && cooked ? cooked->settings.format : b.format);
       break;
     case BaseParameter::PixelRatio:
-      enabled = !relative(b.pixelRatioMode);
       index = !enabled && cooked ? static_cast<std::int32_t>(cooked->settings.pixelRatio) : b.pixelRatio;
       break;
     case BaseParameter::Tiling: {
-      enabled = !relative(b.tilingMode);
       const std::array<bool, 2> t = !enabled && cooked ? cooked->settings.tiling : b.tiling;
       index = (t[0] ? 1 : 0) + (t[1] ? 2 : 0);
       break;
@@ -288,9 +293,21 @@ void base_parameter_value_editor(tk::Ui& ui, BaseParameter kind, const Node& nod
   }
   const ExposedParameter& record = base_value_record(kind);
   if (!record.options.empty()) current = Value::of_enum(static_cast<std::uint32_t>(std::max(index, 0)));
-  std::optional<Json> edited =
-      ui.add_enabled(enabled, [&](tk::Ui& u) { return edit_parameter_value(u, record, current); });
+  std::optional<Json> edited;
+  const tk::Rect shown = ui.vertical([&](tk::Ui& u) {
+    edited = u.add_enabled(enabled, [&](tk::Ui& e) { return edit_parameter_value(e, record, current); });
+    return u.min_rect();
+  });
   if (edited && enabled) run_base_value(app, node.id, kind.key_text(), std::move(*edited));
+  // A greyed value says why it cannot be chosen and where to change that;
+  // the text is only made while the pointer rests on it.
+  if (!enabled) {
+    const tk::Response why = ui.interact(shown, ui.make_id("inherited"), tk::Sense::hover());
+    if (why.hovered)
+      tk::on_hover_text(ui, why,
+                        tr_args("Inherited ({mode}). Choose Absolute in the inheritance menu to set it here.",
+                                {{"mode", tr(inheritance_choice(mode).label)}}));
+  }
 
   if (kind.key == BaseParameter::RandomSeed) {
     if (tk::button(ui, new_seed_caption()).primary_clicked())

@@ -20,6 +20,7 @@
 #include "gui/property/properties_panel.hpp"
 #include "gui/property/property_section.hpp"
 #include "gui/property/value_inputs.hpp"
+#include "vrell-libs/toolkit/core/constants.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 
@@ -486,6 +487,13 @@ TEST(BaseParameters, RelativeTilingIsDisabledAndShowsTheResolvedValue) {
   h.run(tk::testing::script::click(at), ui);
   h.step(ui);
   EXPECT_EQ(h.access().find_by_label("No tiling"), nullptr);  // disabled: it does not open
+
+  // Resting on the greyed value says why, and where to change it.
+  const std::string why = "Inherited (Relative to parent). Choose Absolute in the inheritance menu to set it here.";
+  EXPECT_FALSE(h.find_text(why).has_value());
+  h.move(at + tk::Vec2{1.f, 0.f});
+  h.run_idle(static_cast<int>(tk::constants::kTooltipDelay / h.frame_time()) + 3, ui);
+  EXPECT_TRUE(h.find_text(why).has_value());
 }
 
 // The value rows' labels and the new-seed button follow a language switch
