@@ -77,12 +77,20 @@ struct RowItem {
   }
 };
 
+struct ExplorerReveal {
+  tk::Id area;
+  float top = 0.f;
+};
+
 struct TreeContext {
   OlvenicApp& app;
   ExplorerOutcome& outcome;
   const PackageDocument& document;
   const ExplorerPackageListing& listing;
   std::uint64_t document_id = 0;
+  // Set while the shown graph's row should scroll into view: the tree's
+  // scroll area and its content's top.
+  const ExplorerReveal* reveal = nullptr;
 };
 
 float leaf_gap(const tk::Ui& ui) { return std::round(ui.style().spacing.indent * 32.f) / 32.f; }
@@ -155,6 +163,8 @@ tk::Response explorer_tree_item(TreeContext& t, tk::Ui& ui, const RowItem& item,
   if (warning && warning->empty()) warning.reset();
   const tk::Response r = explorer_row(ui, label, icon, selected, warning);
   tk::Context& ctx = ui.ctx();
+  if (t.reveal && is_current_graph_row(app, item))
+    tk::ScrollArea::scroll_to(ctx, t.reveal->area, r.rect.translate({0.f, -t.reveal->top}));
 
   if (r.primary_clicked() || r.secondary_clicked()) {
     selection = item.make();
@@ -288,7 +298,7 @@ bool listing_fresh(const ExplorerPackageListing& l, const PackageState& p) {
 }
 
 void package_section(OlvenicApp& app, tk::Ui& ui, ExplorerOutcome& outcome, ExplorerPanelState& state,
-                     std::uint64_t document_id) {
+                     std::uint64_t document_id, const ExplorerReveal* reveal) {
   const PackageState* p = package_state(app.session, document_id);
   if (p == nullptr) return;
   ExplorerPackageListing& listing = state.packages[document_id];
@@ -298,7 +308,7 @@ void package_section(OlvenicApp& app, tk::Ui& ui, ExplorerOutcome& outcome, Expl
     listing.revisions_made = p->revisions_made;
     ++state.listings_built;
   }
-  TreeContext t{app, outcome, p->document, listing, document_id};
+  TreeContext t{app, outcome, p->document, listing, document_id, reveal};
   const std::string* path = p->path ? &*p->path : nullptr;
   const std::string label = package_section_label(path, p->document.name, p->modified);
   const RowItem item{K::Package, document_id, {}, 0};
@@ -376,12 +386,21 @@ void explorer_panel(OlvenicApp& app, tk::Ui& ui, ExplorerPanelState& state) {
   ui.horizontal_wrapped([&](tk::Ui& row) { explorer_header_row(app.shell, ctx, row); });
   ui.add_space(2.f);
   ExplorerOutcome outcome;
-  const tk::ScrollAreaOutput scroll =
-      tk::ScrollArea{.id_salt = "explorer-tree", .auto_height = false}.show(ui, [&](tk::Ui& content) {
-        explorer_packages(app.shell, content, [&](AppShell&, tk::Ui& u, std::uint64_t document) {
-          package_section(app, u, outcome, state, document);
-        });
-      });
+  // A graph shown by another way than its row (New graph, an opened
+  // package, undo) may sit below the tree's visible part: its row comes
+  // into view once, in the frame that first draws it as the shown graph.
+  const Session& session = app.session;
+  std::optional<std::pair<std::uint64_t, std::size_t>> current;
+  if (session.package_open) current.emplace(session.package.document_id, session.package.active_graph);
+  const bool reveal = current != state.current_graph;
+  state.current_graph = current;
+  tk::ScrollArea area{.id_salt = "explorer-tree", .auto_height = false};
+  tk::ScrollArea::Prepared tree = area.prepare(ui);
+  const ExplorerReveal where{tree.id, tree.content.max_rect().min.y};
+  explorer_packages(app.shell, tree.content, [&](AppShell&, tk::Ui& u, std::uint64_t document) {
+    package_section(app, u, outcome, state, document, reveal ? &where : nullptr);
+  });
+  const tk::ScrollAreaOutput scroll = area.finish(ui, tree);
   const tk::Rect visible = scroll.inner_rect.intersect(ui.clip_rect());
   const std::optional<tk::Vec2> pointer = ctx.input().pointer().hover_pos();
   app.shell.explorer_keyboard = pointer && visible.contains(*pointer);

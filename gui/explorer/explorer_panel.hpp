@@ -87,6 +87,10 @@ struct ExplorerPackageListing {
 
 struct ExplorerPanelState {
   std::map<std::uint64_t, ExplorerPackageListing> packages;
+  // The graph shown in the graph panel when the tree was last drawn
+  // (document id, graph index); when another one is shown, the tree
+  // scrolls its row into view once.
+  std::optional<std::pair<std::uint64_t, std::size_t>> current_graph;
   // Listings built so far (tests and the bench read it).
   std::size_t listings_built = 0;
 };

@@ -8,6 +8,7 @@
 #include "engine/session.hpp"
 #include "gui/explorer/explorer_actions.hpp"
 #include "gui/explorer/explorer_panel.hpp"
+#include "gui/shell/dispatch.hpp"
 #include "gui/testing/app_harness.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
@@ -266,6 +267,38 @@ TEST(ExplorerTree, ClicksSelectAndShowPropertiesAndOpenAGraph) {
   f.step(20);
   f.click(f.at("g"), tk::PointerButton::Secondary);
   EXPECT_EQ(f.ran("graph.open"), (Labels{R"({"graph":1})"}));
+}
+
+TEST(ExplorerTree, AGraphShownFromElsewhereScrollsIntoViewOnce) {
+  PackageDocument doc("pk");
+  for (int i = 0; i < 40; ++i) doc.graphs.push_back(Graph("graph" + std::to_string(i)));
+  Fixture f(std::move(doc), false, {960.f, 640.f});
+  // The tree's scroll area: the one holding the package row.
+  tk::Rect tree;
+  for (const tk::AccessNode& n : f.access().nodes)
+    if (n.role == tk::AccessRole::ScrollView && f.row("pk") && n.rect.contains(f.row("pk")->rect.center())) tree = n.rect;
+  ASSERT_GT(tree.height(), 0.f);
+  // Rows out of sight are not drawn; a row half in sight is not in view.
+  const auto in_view = [&](std::string_view label) {
+    const tk::AccessNode* r = f.row(label);
+    return r != nullptr && tree.contains(r->rect.min) && tree.contains(r->rect.max - tk::Vec2{0.5f, 0.5f});
+  };
+  ASSERT_TRUE(in_view("graph0"));
+  ASSERT_FALSE(in_view("graph39"));  // the fixture's point: the last graph is below the visible part
+
+  // Opened by a command (as New graph, Open or undo do): its row comes into view.
+  ASSERT_TRUE(run_document_command(f.app().shell, "graph.open", *parse_json(R"({"graph":39})")));
+  f.step(2);
+  EXPECT_TRUE(in_view("graph39"));
+  EXPECT_FALSE(in_view("graph0"));
+
+  // Only once: the user may scroll away from it afterwards.
+  f.h->toolkit().move(f.at("graph39"));
+  f.step();
+  f.h->toolkit().push(tk::ev::MouseWheel{{0.f, 2000.f}});
+  f.step(2);
+  EXPECT_TRUE(in_view("graph0"));
+  EXPECT_FALSE(in_view("graph39"));
 }
 
 // ---- menus ----
