@@ -177,7 +177,9 @@ void node_parameter_row(AppShell& app, tk::Ui& ui, NodeId node, const ParameterD
       const Float4 c = *current.as_color();
       tk::LinearRgb rgb{c[0], c[1], c[2]};
       bool changed = false;
-      ui.horizontal([&](tk::Ui& row) {
+      // Wrapped: in a narrow column the swatch goes under its label rather
+      // than over the binding buttons beside the row.
+      ui.horizontal_wrapped([&](tk::Ui& row) {
         text_label(row, label);
         changed = gui::color_swatch(row, std::to_string(node) + "-" + std::string(d.id), rgb, kColourSwatchWidth);
       });

@@ -67,7 +67,9 @@ std::optional<Json> edit_in_scope(tk::Ui& ui, const ExposedParameter& def, const
       const Float4 c = *current.as_color();
       tk::LinearRgb rgb{c[0], c[1], c[2]};
       bool changed = false;
-      ui.horizontal([&](tk::Ui& row) {
+      // Wrapped, as the node parameter rows: a narrow column puts the
+      // swatch under its label.
+      ui.horizontal_wrapped([&](tk::Ui& row) {
         tk::label(row, name);
         changed = gui::color_swatch(row, swatch_key, rgb, kSwatchWidth);
       });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -245,6 +246,48 @@ TEST(NodeParameterRow, NumberRowsShowAndSendTheirForms) {
     std::string want = c.sent;
     want.replace(want.find("NODE"), 4, std::to_string(s.blur));
     EXPECT_EQ(s.sent[0].second, want);
+  }
+}
+
+// In a column narrower than the label and the swatch (Properties at 960
+// pixels), the swatch goes under its label instead of running past the
+// column over the binding buttons beside it.
+TEST(NodeParameterRow, AColourSwatchStaysInsideANarrowColumn) {
+  ParameterDefinition d = number_parameter(Value::of_color({0.5f, 0.5f, 0.5f, 1.f}), 0.f, 1.f);
+  d.label = "Tint";
+  ExposedParameter input;
+  input.id = "tint";
+  input.label = "Tint";
+  input.default_value = d.default_value;
+  struct Case {
+    const char* name;
+    std::function<void(Shell&, tk::Ui&)> row;
+  };
+  const Case cases[] = {
+      {"node parameter", [&](Shell& s, tk::Ui& u) { node_parameter_row(s.app, u, s.blur, d, d.default_value); }},
+      {"value editor", [&](Shell&, tk::Ui& u) { (void)edit_parameter_value(u, input, input.default_value); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (float width : {110.f, 400.f}) {
+      Shell s;
+      Harness h;
+      tk::Rect column;
+      h.step(in_root([&](tk::Ui& root) {
+        column = tk::Rect::from_min_size(root.available_rect().min, {width, 200.f});
+        tk::Ui narrow = root.child_in(column, tk::Layout::top_down());
+        c.row(s, narrow);
+      }));
+      const tk::AccessNode* swatch = nullptr;
+      for (const tk::AccessNode& n : h.access().nodes)
+        if (n.role == tk::AccessRole::ColorWell) swatch = &n;
+      ASSERT_NE(swatch, nullptr);
+      EXPECT_LE(swatch->rect.max.x, column.max.x + 0.5f) << width;
+      const std::optional<tk::PaintRecord> label = h.find_text("Tint");
+      ASSERT_TRUE(label.has_value());
+      // Side by side when there is room, the swatch under the label when not.
+      EXPECT_EQ(swatch->rect.min.y >= label->rect.max.y - 0.5f, width < 200.f) << width;
+    }
   }
 }
 
