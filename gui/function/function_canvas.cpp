@@ -115,6 +115,12 @@ void run_search_popup(OlvenicApp& app, tk::Context& ctx, FunctionEditorState& st
 }
 
 void put_back(OlvenicApp& app, FunctionEditorState&& st) {
+  // What the canvas selected is what Properties shows, and what its tab is
+  // named after: the remembered selection follows the canvas's (reusing
+  // its storage, so a steady frame allocates nothing).
+  EditorSelections& sel = app.editor_selections;
+  sel.function_nodes.assign(st.selection.begin(), st.selection.end());
+  if (st.current_node) sel.function_single = st.current_node;
   if (FunctionEditorActions actions = function_canvas_hooks().actions) {
     actions(app, std::move(st));
     return;

@@ -9,6 +9,8 @@
 #include "engine/session.hpp"
 #include "gui/function/function_canvas.hpp"
 #include "gui/shell/app.hpp"
+#include "gui/shell/panels.hpp"
+#include "nodes/function/graph.hpp"
 #include "gui/shell/ui_actions.hpp"
 #include "gui/testing/app_harness.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
@@ -368,6 +370,38 @@ TEST(FunctionCanvasState, GraphTargetSharesItsSelection) {
   c.step();
   EXPECT_EQ(c.state().selection, (std::vector<std::uint32_t>{a}));
   EXPECT_EQ(c.state().current_node, a);
+}
+
+// The Properties tab is named after the node the canvas selected last, also
+// after a node was added through the popup (which remembers the new one).
+TEST(FunctionCanvasState, ThePropertiesTitleFollowsTheCanvasSelection) {
+  FunctionGraph f;
+  f.add_node("const_float1", {}, Value::of_float(1.f));
+  f.nodes.back().pos = Float2{0.f, 0.f};
+  const std::string first = function_node::label(f.nodes[0]) + " - Properties";
+  const std::string added = function_node::label(node_of("add")) + " - Properties";
+  ASSERT_NE(first, added);
+  Canvas c(std::move(f));
+  c.app().shell.active_editor = ActiveEditor::Function;
+  const auto title = [&] { return properties_tab_title(c.app().shell, c.app().editor_selections); };
+
+  FunctionSearchPopup popup;
+  popup.position = {600.f, 100.f};
+  popup.search.chosen = add_candidate();
+  c.state().search_popup = popup;
+  c.step();
+  ASSERT_EQ(c.state().selection, (std::vector<std::uint32_t>{2}));
+  EXPECT_EQ(title(), added);
+
+  const tk::Vec2 at = c.at(50.f, 5.f);
+  c.t().move(at);
+  c.step();
+  c.t().press(at);
+  c.step();
+  c.t().release(at);
+  c.step();
+  ASSERT_EQ(c.state().selection, (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(title(), first);
 }
 
 // Presses on nodes: a right click keeps a selection and sets the context
