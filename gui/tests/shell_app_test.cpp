@@ -165,6 +165,22 @@ TEST(AppShellFrame, TheWindowTitleNamesThePackageAndMarksUnsavedChanges) {
   EXPECT_EQ(titles(), (std::vector<std::string>{"p - Olvenic", "*p - Olvenic"}));
 }
 
+// The Properties tab names the selected node as its header on the canvas
+// does: a graph instance by its graph, not as "graph_instance".
+TEST(AppShellFrame, ThePropertiesTabNamesAGraphInstanceByItsGraph) {
+  AppFixture f;
+  Graph& g = f.app.session.package.document.graphs[0];
+  const NodeId id = *g.add_node("graph_instance", {0.f, 0.f});
+  g.find_node(id)->instance.emplace();
+  g.find_node(id)->instance->graph = "noises/perlin";
+  g.find_node(id)->instance->cached_label = "Perlin noise";
+  f.app.session.package.selection = {id};
+  f.idle(2);
+  const tk::AccessNode* tab = f.h.access().find_by_label("Perlin noise - Properties");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_EQ(tab->role, tk::AccessRole::Tab);
+}
+
 TEST(AppShellFrame, ResizeGripsOnlyWithTheOwnTitleBar) {
   const auto drag_corner = [](AppFixture& f) {
     f.frames(script::drag({1598, 958}, {1560, 930}, 4));
