@@ -17,6 +17,7 @@ namespace property_section_detail {
 constexpr std::string_view kCaretOpen = "\xEE\x84\xB6";    // U+E136
 constexpr std::string_view kCaretClosed = "\xEE\x84\xBA";  // U+E13A
 constexpr float kCaretX = 6.f, kCaretSize = 10.f, kTitleX = 20.f, kTitleSize = 10.5f;
+constexpr float kFocusRingWidth = 1.5f;
 
 // The open close-request scopes of the frame, innermost last: whether each
 // was asked to close. Kept in the context so that its memory is reused.
@@ -84,6 +85,11 @@ bool property_section_header(tk::Ui& ui, std::string_view title, std::string_vie
                tk::FontId{kCaretSize, tk::FontFamily::Proportional}, theme.colors[slot::text_muted]);
   painter.text({row.rect.min.x + kTitleX, mid}, tk::Align2::left_center(), shown,
                tk::FontId{kTitleSize, tk::FontFamily::Proportional}, theme.colors[slot::text_strong]);
+  // Tab reaches the title row and Space opens or closes it: the keyboard
+  // focus shows as a ring inside its edge in the title's colour.
+  if (row.has_focus)
+    painter.rect_stroke(row.rect.shrink(1.5f), tk::CornerRadius::same(3.f),
+                        tk::Stroke{kFocusRingWidth, theme.colors[slot::text_strong]});
   set_accessible_label(ctx, row, AccessRole::Button, shown);
   return open;
 }

@@ -577,6 +577,40 @@ TEST(PropertiesRoot, ACloseRequestFromASectionBodyClosesOnlyTheInnermostSection)
   EXPECT_TRUE(has_label(h, "Outer"));
 }
 
+// Tab reaches a section's title row: it shows a ring while focused, and
+// Space closes the section.
+TEST(PropertiesRoot, ASectionTitleTakenByTabShowsItsFocusAndSpaceClosesIt) {
+  Harness h{{400.f, 400.f}};
+  bool open = true;
+  tk::Rect title;
+  tk::Id before;
+  const tk::testing::UiFn ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    before = tk::button(root, "Before").id;
+    title = tk::Rect::from_min_size(root.available_rect().min, {root.available_width(), 1.f});
+    open = property_section(root, "Base parameters", "base", [&](tk::Ui& body) { tk::label(body, "Body"); });
+  };
+  const auto rings = [&] {
+    std::size_t n = 0;
+    for (const tk::PaintRecord& p : h.records())
+      if (p.kind == tk::PaintKind::Rect && p.stroke.width >= 1.5f && p.rect.min.y >= title.min.y &&
+          p.rect.min.y < title.min.y + 4.f)
+        ++n;
+    return n;
+  };
+  h.step(ui);
+  h.ctx().request_focus(before);
+  h.step(ui);
+  EXPECT_EQ(rings(), 0u);
+  h.run(tk::testing::script::key(tk::Key::Tab), ui);
+  h.step(ui);
+  EXPECT_EQ(rings(), 1u);
+  h.run(tk::testing::script::key(tk::Key::Space), ui);
+  h.step(ui);
+  EXPECT_FALSE(open);
+  EXPECT_FALSE(has_label(h, "Body"));
+}
+
 TEST(Inheritance, InsideAMenuTheButtonIsASubmenuEntry) {
   Shell s;
   const Node node = s.node(s.value_node);
