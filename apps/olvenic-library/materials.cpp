@@ -221,18 +221,36 @@ void colour_inputs(GraphBuilder& g) {
   g.input({"lightness", "Colour lightness", 0.5f, 0.0f, 1.0f, "Lightens or darkens the base colour (0.5 as made)."});
 }
 
+// The height the normal map is made from. The normal node takes its slopes
+// from neighbouring pixels: a joint, a pore or a fibre finer than a pixel of
+// a small image is a step of a whole pixel there, and its normal is steeper
+// and covers more of the image than the same detail, resolved, averaged down
+// from a large one. Below 1024 pixels the relief is flattened towards
+// mid-grey by (side / 1024)^`fine`, so that a preview of 128 or 256 pixels
+// is as rough as the 1024-pixel maps seen at its size; at 1024 and above the
+// height is taken as it is (h * 1 + 0.5 * 0 is h, bit for bit). The factor
+// is computed from the image's own side, so a preview cooked smaller than
+// the graph's size is flattened as much as a graph of that size.
+NodeId relief_for_normal(GraphBuilder& g, NodeId height, float fine) {
+  if (fine <= 0.0f) return height;
+  Expr e;
+  const std::string k = e.let("min(pow($size.x / 1024, " + std::to_string(fine) + "), 1)");
+  return g.pixels(e.body(e.let(lum(0, "$pos") + " * " + k + " + 0.5 * (1 - " + k + ")")), {{height, "input0"}});
+}
+
 // The six outputs of a material: the base colour through the colour
-// inputs, the normal and ambient occlusion from the height; then an emissive
-// output if `emissive` is a node.
+// inputs, the normal (from the height flattened at small sizes by `fine`,
+// see relief_for_normal) and ambient occlusion from the height; then an
+// emissive output if `emissive` is a node.
 std::expected<LibraryGraph, std::string> finish_material(GraphBuilder& g, NodeId colour, NodeId height, NodeId rough,
                                                          NodeId metal, float normal_intensity, const char* ao_radius,
-                                                         const char* ao_intensity, NodeId emissive = 0) {
+                                                         const char* ao_intensity, float fine, NodeId emissive = 0) {
   const NodeId tinted = g.node("hsl", {}, {{colour, "input"}});
   g.bind(tinted, "hue", "hue");
   // The lightness node turns any colour black at 0 and white at 1: the
   // slider's ends stop short of them, so the material keeps its pattern.
   g.drive(tinted, "lightness", "0.5 + (lightness - 0.5) * 0.6");
-  const NodeId normal = normal_of(g, height, normal_intensity);
+  const NodeId normal = normal_of(g, relief_for_normal(g, height, fine), normal_intensity);
   const NodeId ao = occlusion(g, height, ao_radius, ao_intensity);
   material_outputs(g, {tinted, normal, rough, metal, height, ao});
   if (emissive != 0) g.output(emissive, "emissive", 6);
@@ -319,7 +337,7 @@ std::expected<LibraryGraph, std::string> brick_wall() {
   const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(0.95, 0.8, " + RL + ".y) + 0.06 * " + fbm(r, "$pos", "48", 2, 40))),
                                 {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 3.0f, "12", "1.2");
+  return finish_material(g, base, height, rough, metal, 3.0f, "12", "1.2", 0.4f);
 }
 
 std::expected<LibraryGraph, std::string> wood_planks() {
@@ -384,7 +402,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
                             ", " + RL + ".y)")),
       {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 1.5f, "8", "1.2");
+  return finish_material(g, base, height, rough, metal, 1.5f, "8", "1.2", 0.35f);
 }
 
 std::expected<LibraryGraph, std::string> stone_tiles() {
@@ -446,7 +464,7 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
       r.body(clamp01(r, "lerp(0.92, 0.6 + 0.08 * " + fbm(r, "$pos", "12", 3, 20) + " + 0.25 * " + RL + ".w, " + RL + ".y)")),
       {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 2.0f, "10", "1.2");
+  return finish_material(g, base, height, rough, metal, 2.0f, "10", "1.2", 0.3f);
 }
 
 std::expected<LibraryGraph, std::string> rusty_metal() {
@@ -516,7 +534,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));
   const NodeId metal = g.pixels(mt.body(clamp01(mt, "(1 - " + ML + ".x) * (1 - 0.5 * " + ML + ".z)")), {{layout, "input0"}});
-  return finish_material(g, base, height, rough, metal, 2.5f, "8", "2");
+  return finish_material(g, base, height, rough, metal, 2.5f, "8", "2", 0.0f);
 }
 
 std::expected<LibraryGraph, std::string> polished_marble() {
@@ -572,7 +590,7 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   const std::string RL = r.let(col(0, "$pos"));
   const NodeId rough = g.pixels(r.body(clamp01(r, "0.04 + 0.04 * " + RL + ".x + 0.3 * " + RL + ".w")), {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 0.4f, "8", "0.5");
+  return finish_material(g, base, height, rough, metal, 0.4f, "8", "0.5", 0.0f);
 }
 
 std::expected<LibraryGraph, std::string> woven_fabric() {
@@ -657,7 +675,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   Expr r;
   const NodeId rough = g.pixels(r.body(clamp01(r, "0.86 + 0.1 * " + col(0, "$pos") + ".w")), {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 0.8f, "2", "1");
+  return finish_material(g, base, height, rough, metal, 0.8f, "2", "1", 0.0f);
 }
 
 std::expected<LibraryGraph, std::string> lava_rock() {
@@ -732,7 +750,7 @@ std::expected<LibraryGraph, std::string> lava_rock() {
   const NodeId emissive = g.color_pixels(
       m.body("vec4(" + heat + " * 3, " + heat + " * " + heat + " * 0.9 + " + heat + " * 0.25, " + heat + " * " + heat + " * 0.08, 1)"),
       {{layout, "input0"}});
-  return finish_material(g, base, height, rough, metal, 4.0f, "8", "2", emissive);
+  return finish_material(g, base, height, rough, metal, 4.0f, "8", "2", 0.45f, emissive);
 }
 
 std::expected<LibraryGraph, std::string> mossy_ground() {
@@ -806,7 +824,7 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(lerp(0.92, 0.7, " + RL + ".z), 0.95, " + RL + ".y)")),
                                 {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 3.0f, "10", "1.5");
+  return finish_material(g, base, height, rough, metal, 3.0f, "10", "1.5", 0.0f);
 }
 
 std::expected<LibraryGraph, std::string> painted_metal_plates() {
@@ -883,7 +901,7 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));
   const NodeId metal = g.pixels(mt.body(clamp01(mt, "(1 - " + ML + ".y) * (1 - " + ML + ".w)")), {{layout, "input0"}});
-  return finish_material(g, base, height, rough, metal, 3.0f, "8", "1.5");
+  return finish_material(g, base, height, rough, metal, 3.0f, "8", "1.5", 0.3f);
 }
 
 std::expected<LibraryGraph, std::string> wicker_weave() {
@@ -945,7 +963,7 @@ std::expected<LibraryGraph, std::string> wicker_weave() {
   const std::string RL = r.let(col(0, "$pos"));
   const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(0.95, 0.5 + 0.15 * " + RL + ".z, " + RL + ".w)")), {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 2.0f, "6", "1.5");
+  return finish_material(g, base, height, rough, metal, 2.0f, "6", "1.5", 0.15f);
 }
 
 }  // namespace

@@ -508,5 +508,52 @@ TEST(LibraryMaterials, WovenFabricDoesNotAliasAtSmallSizes) {
   EXPECT_LE(rough_small, 1.2 * rough_large) << "the fibres and the twist alias";
 }
 
+// How much a normal map's normals vary: the spread of their unit x and y
+// about their mean, the normals first averaged over blocks of `block`
+// pixels (as a large map is seen at a smaller size).
+double normal_variation(const Image& normal, std::uint32_t block) {
+  const std::uint32_t side = normal.width() / block, c = normal.channels();
+  double sx = 0, sy = 0, squares = 0;
+  for (std::uint32_t y = 0; y < side; ++y)
+    for (std::uint32_t x = 0; x < side; ++x) {
+      double v[3] = {0, 0, 0};
+      for (std::uint32_t j = 0; j < block; ++j)
+        for (std::uint32_t i = 0; i < block; ++i)
+          for (std::uint32_t k = 0; k < 3; ++k) v[k] += 2.0 * normal.row(y * block + j)[(x * block + i) * c + k] - 1.0;
+      const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+      const double nx = v[0] / length, ny = v[1] / length;
+      sx += nx;
+      sy += ny;
+      squares += nx * nx + ny * ny;
+    }
+  const double n = double(side) * side;
+  return std::sqrt(std::max(squares / n - (sx / n) * (sx / n) - (sy / n) * (sy / n), 0.0));
+}
+
+// A preview predicts the large maps: a material's normal map at 128 and 256
+// pixels is about as rough as its 1024-pixel map averaged down to that size,
+// not made rougher by joints, pores and fibres finer than its pixels.
+TEST(LibraryMaterials, NormalMapsAreAsRoughAtEverySize) {
+#if OLV_ADDRESS_SANITIZER
+  GTEST_SKIP() << "1024-pixel materials are too slow in the checked build";
+#endif
+  for (const std::string& path : folder_paths("materials")) {
+    SCOPED_TRACE(path);
+    const PackageDocument doc = read_folder_package(path);
+    const Image large = cook_outputs(doc, {}, nullptr, 1024).outputs.at("normal");
+    ASSERT_EQ(large.width(), 1024u);
+    for (const std::uint32_t side : {128u, 256u}) {
+      const Image small = cook_outputs(doc, {}, nullptr, side).outputs.at("normal");
+      ASSERT_EQ(small.width(), side);
+      const double here = normal_variation(small, 1), there = normal_variation(large, 1024 / side);
+      EXPECT_LE(here, 1.25 * there) << side << " pixels: rougher than the large map";
+      // Woven fabric's threads are two pixels wide at 128 pixels, too few
+      // for their relief: it is flatter there.
+      if (side == 128 && path == "materials/woven_fabric.sbs") continue;
+      EXPECT_GE(here, 0.75 * there) << side << " pixels: flatter than the large map";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace olv::library
