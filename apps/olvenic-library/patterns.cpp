@@ -149,10 +149,32 @@ void tile_inputs(GraphBuilder& g, float gap, const std::string& gap_unit, float 
 // unit of the gap: "height", the bevelled tiles at random heights, and
 // "random", each tile's random grey (0 in the joints) for colouring. One
 // pixel processor computes both, as the red and green of a colour image.
-void tile_outputs(GraphBuilder& g, Expr& e, const std::string& d, const std::string& id, const std::string& aa) {
-  const std::string h = ramp(e, e.let("-" + d), aa, "bevel * 0.5");
+//
+// Rectangular tiles may give their distances across and down, `across`
+// (each with the joint's half width taken off; `d` is the smaller). Where a
+// joint and its bevel are narrower than a pixel, a ramp of `d` alone leaves
+// every pixel as far from an edge when the tiles are a whole, even number
+// of pixels high: every pixel takes the same share of the horizontal
+// joints and the vertical joints vanish. The ramps across and down are
+// then multiplied instead, as the shares of a pixel a box-filtered
+// rectangle covers, so that a joint finer than a pixel still darkens the
+// pixels beside it by about its share of them. The product is weighed in as
+// the joint and bevel fall from a pixel to half a pixel: wider joints keep
+// the ramp of `d`, to the bit.
+void tile_outputs(GraphBuilder& g, Expr& e, const std::string& d, const std::string& id, const std::string& aa,
+                  const std::pair<std::string, std::string>& across = {}) {
+  const std::string split =
+      across.first.empty() ? "" : clamp01(e, "2 - (gap + bevel * 0.5) * 2 / " + aa);
+  auto profile = [&](const std::string& bevel) {
+    const std::string sharp = ramp(e, e.let("-" + d), aa, bevel);
+    if (split.empty()) return sharp;
+    const std::string box = e.let(ramp(e, e.let("-" + across.first), aa, bevel) + " * " +
+                                  ramp(e, e.let("-" + across.second), aa, bevel));
+    return e.let("if(" + split + " == 0, " + sharp + ", lerp(" + sharp + ", " + box + ", " + split + "))");
+  };
+  const std::string h = profile("bevel * 0.5");
   const std::string height = e.let(h + " * (1 - luminance_random * " + id + ")");
-  const std::string random = e.let(ramp(e, e.let("-" + d), aa, "0") + " * (0.02 + 0.98 * " + id + ")");
+  const std::string random = e.let(profile("0") + " * (0.02 + 0.98 * " + id + ")");
   const NodeId both = g.pixels(e.body("vec2(" + height + ", " + random + ")"), {}, true);
   auto channel = [&](float red, float green) {
     return g.node("grayscale_conversion", {{"red", f1(red)}, {"green", f1(green)}, {"blue", f1(0)}, {"alpha", f1(0)}},
@@ -505,9 +527,11 @@ std::expected<LibraryGraph, std::string> bricks() {
   const std::string f = e.let("vec2(" + x + ", $pos.y * " + ny + ") - " + cell);
   // Lengths in brick heights: a brick is ny / nx of them long.
   const std::string along = e.let("(0.5 - abs(" + f + ".x - 0.5)) * " + ny + " / " + nx);
-  const std::string d = e.let("min(" + along + ", 0.5 - abs(" + f + ".y - 0.5)) - gap * 0.5");
+  const std::string down = e.let("0.5 - abs(" + f + ".y - 0.5)");
+  const std::string d = e.let("min(" + along + ", " + down + ") - gap * 0.5");
   const std::string id = cell_hash(e, cell, e.let("vec2(" + nx + ", " + ny + ")"), seed_offset(e, 0));
-  tile_outputs(g, e, d, id, e.let(ny + " / $size.y"));
+  tile_outputs(g, e, d, id, e.let(ny + " / $size.y"),
+               {e.let(along + " - gap * 0.5"), e.let(down + " - gap * 0.5")});
   return g.finish();
 }
 

@@ -470,23 +470,50 @@ TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
     for (std::uint32_t x = 0; x < 128; ++x) ASSERT_LE(dots.row(y)[x], 0.01f) << "a crease between the rows at " << x << ", " << y;
 }
 
-// A warped noise is the same picture at every size: the warp moves it as
-// far across the image at 128 pixels as at 512 (averaged down to 128), not
-// four times as far.
-TEST(LibraryQuality, GrungeIsOnePictureAtEverySize) {
-  const Image small = cook_package("noises/grunge.sbs", 128, {});
-  const Image large = cook_package("noises/grunge.sbs", 512, {});
-  ASSERT_EQ(small.width(), 128u);
-  ASSERT_EQ(large.width(), 512u);
-  double difference = 0;
-  for (std::uint32_t y = 0; y < 128; ++y)
-    for (std::uint32_t x = 0; x < 128; ++x) {
-      double sum = 0;
-      for (std::uint32_t j = 0; j < 4; ++j)
-        for (std::uint32_t i = 0; i < 4; ++i) sum += large.row(4 * y + j)[4 * x + i];
-      difference += std::fabs(sum / 16 - small.row(y)[x]);
-    }
-  EXPECT_LT(difference / (128.0 * 128.0), 0.04) << "the picture changes with the size";
+// A graph is one picture at every size: at 128 pixels it is the picture of
+// a larger cook averaged down to 128, as bright and with the same features
+// (their pixels correlated). A warped noise moves as far across the
+// image at 128 pixels as at 512, not four times as far; joints thinner than
+// a pixel darken the pixels beside them by their share, they do not vanish
+// where the pixels miss them.
+TEST(LibraryQuality, OnePictureAtEverySize) {
+  const struct {
+    const char* path;
+    std::initializer_list<std::pair<const char*, float>> inputs;
+    std::uint32_t large;
+    double limit;
+  } cases[] = {
+      {"noises/grunge.sbs", {}, 512, 0.04},
+      // Rows of two pixels, joints of a sixth of a pixel.
+      {"patterns/bricks.sbs", {{"rows", 64.0f}}, 1024, 0.05},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Image small = cook_package(c.path, 128, c.inputs);
+    const Image large = cook_package(c.path, c.large, c.inputs);
+    ASSERT_EQ(small.width(), 128u);
+    ASSERT_EQ(large.width(), c.large);
+    const std::uint32_t f = c.large / 128;
+    double difference = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+    for (std::uint32_t y = 0; y < 128; ++y)
+      for (std::uint32_t x = 0; x < 128; ++x) {
+        double sum = 0;
+        for (std::uint32_t j = 0; j < f; ++j)
+          for (std::uint32_t i = 0; i < f; ++i) sum += large.row(f * y + j)[f * x + i];
+        const double a = sum / (f * f), b = small.row(y)[x];
+        sa += a;
+        sb += b;
+        saa += a * a;
+        sbb += b * b;
+        sab += a * b;
+        difference += std::fabs(a - b);
+      }
+    const double n = 128.0 * 128.0;
+    const double correlation = (sab / n - sa / n * sb / n) /
+                               std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
+    EXPECT_LT(difference / n, c.limit) << "the picture changes with the size";
+    EXPECT_GT(correlation, 0.975) << "the picture's features change with the size";
+  }
 }
 
 // Without the disc the sweep fills the frame; with it the corners are black.
