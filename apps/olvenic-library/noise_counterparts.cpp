@@ -359,7 +359,18 @@ std::expected<LibraryGraph, std::string> hybrid_multifractal() {
     pwr1 = e.let(pwr1 + " * " + fade1);
   }
   v = e.let(v + " * (" + total1 + " / " + total + ")");
-  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - offset) * 0.49 / max(offset, 0.25) + 0.22")))));
+  // The sum's mean and spread follow the offset: its mean about 1.56 at an
+  // offset of 1 and 2.04 higher for each step above, 0 at an offset of 0;
+  // its spread 0.46 at 1, 0.32 at 0 and 0.39 at 2. Drawn around a mean that
+  // follows it and scaled by its spread, every offset gives a picture about
+  // mid-grey with the contrast of an offset of 1 (drawn as before there):
+  // a fixed scale clips an offset of 0 half to black and white and leaves
+  // one of 2 a low grey.
+  const std::string below = e.let("min(offset - 1, 0)");
+  const std::string above = e.let("max(offset - 1, 0)");
+  const std::string mean = e.let("1 + 2.08 * (offset - 1) + 0.68 * " + below + " * " + below);
+  const std::string spread = e.let("1 - 0.3 * " + below + " * " + below + " - 0.15 * " + above);
+  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - " + mean + ") * 0.49 / " + spread + " + 0.22")))));
   return g.finish();
 }
 
@@ -394,7 +405,17 @@ std::expected<LibraryGraph, std::string> ridged_multifractal() {
     v = e.let(v + " + " + signal + " * " + w);
     norm = e.let(norm + " + " + w);
   }
-  g.output(g.pixels(e.body(contrasted(e, e.let(v + " / " + norm + " * 1.2")))));
+  // The folds' mean rises with the offset (about 0.1 at an offset of 0 and
+  // 0.25, 0.42 at 1, 0.54 at 2) and their spread shrinks below an offset of
+  // a half: the image is drawn around a mean that follows the offset, as
+  // before at an offset of 1, and a low offset is spread further, so that
+  // every offset gives crests over mid-grey valleys instead of a dark image.
+  const std::string below = e.let("max(min(offset - 1, 0), -0.5)");
+  const std::string above = e.let("max(offset - 1, 0)");
+  const std::string lift = e.let("0.8 * " + below + " * (1 + " + below + ") + 0.2 * " + above + " - 0.05 * " +
+                                 above + " * " + above);
+  const std::string spread = e.let("1 + 0.8 * max(0.5 - offset, 0)");
+  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " / " + norm + " - " + lift + ") * 1.2 * " + spread)))));
   return g.finish();
 }
 

@@ -383,6 +383,7 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
     const char* path;
     const char* input;
     float value;
+    double deviation = 0.05;  // the least spread
   } cases[] = {
       {"noises/clouds.sbs", "roughness", 0.0f},
       {"noises/hetero_terrain.sbs", "dimension", 0.0f},
@@ -395,6 +396,10 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
       {"noises/value_noise.sbs", "scale", 1.0f},
       {"noises/crystal.sbs", "scale", 1.0f},
       {"noises/ridged_multifractal.sbs", "offset", 2.0f},
+      {"noises/ridged_multifractal.sbs", "offset", 0.0f},
+      {"noises/hybrid_multifractal.sbs", "offset", 0.0f},
+      // As much contrast as at the default offset, not a flat grey.
+      {"noises/hybrid_multifractal.sbs", "offset", 2.0f, 0.15},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.path << " with " << c.input << " " << c.value);
@@ -408,7 +413,7 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
         clipped += v <= 0.001f || v >= 0.999f ? 1 : 0;
       }
     const Spread spread = spread_of(im);
-    EXPECT_GT(spread.deviation, 0.05);
+    EXPECT_GT(spread.deviation, c.deviation);
     EXPECT_LT(double(clipped) / (kSide * kSide), 0.5) << "most of the image is black or white";
     EXPECT_GT(spread.mean, 0.2);
     EXPECT_LT(spread.mean, 0.8);
