@@ -269,6 +269,7 @@ void multifractal_inputs(GraphBuilder& g, bool offset, bool gain) {
 struct Octaves {
   std::string lac, fade;
   std::string freq, pwr;
+  std::string last;  // the cells across of the octave made last
 };
 Octaves start_octaves(Expr& e) {
   Octaves o;
@@ -281,12 +282,22 @@ Octaves start_octaves(Expr& e) {
 std::string octave_noise(Expr& e, Octaves& o, int k) {
   const std::string period = both(e, o.freq);
   const std::string n = e.let("1.4 * " + gradient_noise(e, "$pos * " + period, period, seed_offset(e, k)));
+  o.last = o.freq;
   o.freq = e.let(o.freq + " * " + o.lac);
   return n;
 }
 // How much of octave k is drawn: 1 up to the octave count, a fraction for
 // the last one, 0 beyond.
-std::string octave_on(Expr& e, int k) { return clamp01(e, "octaves - " + std::to_string(k)); }
+std::string octave_counted(Expr& e, int k) { return clamp01(e, "octaves - " + std::to_string(k)); }
+// The same of octave k, the one made last, faded out as its cells shrink
+// from a pixel to half a pixel: finer, its samples are noise from pixel to
+// pixel (a lacunarity of 3 at 128 pixels, say). A lacunarity of 2 leaves an
+// octave of cells finer than a pixel on its lattice's points, where the
+// noise is 0, and draws as before. (The ridged multifractal keeps its fine
+// octaves: its folds' mean would shift without them.)
+std::string octave_on(Expr& e, const Octaves& o, int k) {
+  return e.let(octave_counted(e, k) + " * " + clamp01(e, "$size.x * 2 / " + o.last + " - 1"));
+}
 
 constexpr int kOctaves = 8;
 
@@ -301,7 +312,7 @@ std::expected<LibraryGraph, std::string> multifractal() {
   std::string v = "1";
   for (int k = 0; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
-    v = e.let(v + " * (1 + " + octave_on(e, k) + " * " + o.pwr + " * " + n + " * 0.6)");
+    v = e.let(v + " * (1 + " + octave_on(e, o, k) + " * " + o.pwr + " * " + n + " * 0.6)");
     o.pwr = e.let(o.pwr + " * " + o.fade);
   }
   g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + log(max(" + v + ", 0.00001)) * 0.95")))));
@@ -326,8 +337,8 @@ std::expected<LibraryGraph, std::string> hetero_terrain() {
   for (int k = 1; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
     o.pwr = e.let(o.pwr + " * " + o.fade);
-    v = e.let(v + " + " + octave_on(e, k) + " * (" + n + " + offset) * " + o.pwr + " * " + v);
-    growth = e.let(growth + " * (1 + " + octave_on(e, k) + " * offset * " + o.pwr + ")");
+    v = e.let(v + " + " + octave_on(e, o, k) + " * (" + n + " + offset) * " + o.pwr + " * " + v);
+    growth = e.let(growth + " * (1 + " + octave_on(e, o, k) + " * offset * " + o.pwr + ")");
   }
   const std::string h = e.let(v + " / " + growth + " - offset");
   g.output(g.pixels(e.body(contrasted(e, e.let(h + " * 0.557 + 0.517")))));
@@ -351,10 +362,10 @@ std::expected<LibraryGraph, std::string> hybrid_multifractal() {
     const std::string n = octave_noise(e, o, k);
     weight = e.let("min(" + weight + ", 1)");
     const std::string signal = e.let("(" + n + " + offset) * " + o.pwr);
-    v = e.let(v + " + " + octave_on(e, k) + " * " + weight + " * " + signal);
+    v = e.let(v + " + " + octave_on(e, o, k) + " * " + weight + " * " + signal);
     weight = e.let(weight + " * gain * " + signal);
-    total = e.let(total + " + " + octave_on(e, k) + " * " + o.pwr);
-    total1 = e.let(total1 + " + " + octave_on(e, k) + " * " + pwr1);
+    total = e.let(total + " + " + octave_on(e, o, k) + " * " + o.pwr);
+    total1 = e.let(total1 + " + " + octave_on(e, o, k) + " * " + pwr1);
     o.pwr = e.let(o.pwr + " * " + o.fade);
     pwr1 = e.let(pwr1 + " * " + fade1);
   }
@@ -401,7 +412,7 @@ std::expected<LibraryGraph, std::string> ridged_multifractal() {
     o.pwr = e.let(o.pwr + " * " + o.fade);
     const std::string weight = clamp01(e, signal + " * gain");
     signal = e.let(fold(n) + " * " + weight);
-    const std::string w = e.let(octave_on(e, k) + " * " + o.pwr);
+    const std::string w = e.let(octave_counted(e, k) + " * " + o.pwr);
     v = e.let(v + " + " + signal + " * " + w);
     norm = e.let(norm + " + " + w);
   }

@@ -480,17 +480,24 @@ TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
 // (their pixels correlated). A warped noise moves as far across the
 // image at 128 pixels as at 512, not four times as far; joints thinner than
 // a pixel darken the pixels beside them by their share, they do not vanish
-// where the pixels miss them.
+// where the pixels miss them; octaves finer than a pixel fade out instead of
+// turning into pixel noise.
 TEST(LibraryQuality, OnePictureAtEverySize) {
   const struct {
     const char* path;
     std::initializer_list<std::pair<const char*, float>> inputs;
     std::uint32_t large;
     double limit;
+    double correlation = 0.975;
   } cases[] = {
       {"noises/grunge.sbs", {}, 512, 0.04},
       // Rows of two pixels, joints of a sixth of a pixel.
       {"patterns/bricks.sbs", {{"rows", 64.0f}}, 1024, 0.05},
+      // Octaves as strong as the first and three times as fine each: from
+      // the sixth on their cells are smaller than a pixel at 128.
+      {"noises/multifractal.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.1, 0.95},
+      {"noises/hetero_terrain.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.05},
+      {"noises/hybrid_multifractal.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.05},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -517,7 +524,7 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
     const double correlation = (sab / n - sa / n * sb / n) /
                                std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
     EXPECT_LT(difference / n, c.limit) << "the picture changes with the size";
-    EXPECT_GT(correlation, 0.975) << "the picture's features change with the size";
+    EXPECT_GT(correlation, c.correlation) << "the picture's features change with the size";
   }
 }
 
