@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -270,6 +272,11 @@ TEST(UnsavedChanges, CloseWithoutChangesClosesAtOnceAndAMinimisedWindowComesBack
 TEST(UnsavedChanges, AskingToQuitAutosavesTheUnsavedWorkAtOnce) {
   const fs::path home = fs::temp_directory_path() / ("olvenic-guarded-quit-" + std::to_string(::getpid()));
   fs::remove_all(home);
+  const char* old_home = std::getenv("HOME");
+  const char* old_profile = std::getenv("USERPROFILE");
+  const std::optional<std::string> saved_home = old_home ? std::optional<std::string>(old_home) : std::nullopt;
+  const std::optional<std::string> saved_profile =
+      old_profile ? std::optional<std::string>(old_profile) : std::nullopt;
   ::setenv("HOME", home.c_str(), 1);
   ::unsetenv("USERPROFILE");
   for (const std::uint32_t minutes : {5u, 0u}) {
@@ -286,6 +293,8 @@ TEST(UnsavedChanges, AskingToQuitAutosavesTheUnsavedWorkAtOnce) {
     ASSERT_EQ(f.app.ui_state.windows.unsaved, Guarded{Guarded::Quit{}});
     EXPECT_EQ(held.size(), minutes == 0 ? 0u : 2u) << minutes;
   }
+  saved_home ? ::setenv("HOME", saved_home->c_str(), 1) : ::unsetenv("HOME");
+  if (saved_profile) ::setenv("USERPROFILE", saved_profile->c_str(), 1);
   fs::remove_all(home);
 }
 
