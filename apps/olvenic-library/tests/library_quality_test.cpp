@@ -308,9 +308,12 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
       const float def = input.default_value.as_float() ? *input.default_value.as_float() : 0.0f;
       EXPECT_GE(def, input.min) << input.id;
       EXPECT_LE(def, input.max) << input.id;
-      // A quarter of the range away from the default, towards the far end.
+      // A quarter of the range away from the default, towards the far end;
+      // if that draws the same picture (more octaves of detail finer than
+      // the small cook's pixels, say), a quarter towards the other end.
       const float quarter = 0.25f * (input.max - input.min);
       const float moved = def + quarter <= input.max ? def + quarter : def - quarter;
+      const float other = moved > def ? def - quarter : def + quarter;
       PackageDocument changed = p.document;
       std::vector<Image> before = base;
       if (const auto mode = traits.modes.find(input.id); mode != traits.modes.end()) {
@@ -318,8 +321,13 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
         before = cook(changed, kSmall, error);
       }
       changed.graphs.front().inputs.insert_or_assign(input.id, Value::of_float(moved));
-      const std::vector<Image> tuned = cook(changed, kSmall, error);
+      std::vector<Image> tuned = cook(changed, kSmall, error);
       ASSERT_EQ(tuned.size(), before.size()) << input.id;
+      if (same_bits(tuned, before) && other >= input.min && other <= input.max) {
+        changed.graphs.front().inputs.insert_or_assign(input.id, Value::of_float(other));
+        tuned = cook(changed, kSmall, error);
+        ASSERT_EQ(tuned.size(), before.size()) << input.id;
+      }
       EXPECT_FALSE(same_bits(tuned, before)) << "input `" << input.id << "` changes nothing";
     }
   }
