@@ -7,7 +7,6 @@
 #include "gui/shell/package_views.hpp"
 #include "gui/function/function_actions.hpp"
 #include "gui/graph/graph_navigation.hpp"
-#include "gui/graph/node_title.hpp"
 #include "gui/function/function_canvas.hpp"
 #include "gui/pattern/fxmap_canvas.hpp"
 
@@ -76,24 +75,13 @@ void draw_bars(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
                   tk::Rect{{screen.min.x + 8.f, screen.max.y - kStatusBarHeight}, {screen.max.x - 8.f, screen.max.y}});
 }
 
-// Nodes named in the Properties tab as the canvas titles them: a graph
-// instance by its graph's name, not by its definition id.
-const NodeTitleFn& canvas_node_title() {
-  static const NodeTitleFn title = [](const Graph&, const Node& node) -> std::optional<std::string> {
-    std::string text = node_title(node);
-    if (text.empty()) return std::nullopt;
-    return text;
-  };
-  return title;
-}
-
 void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   const tk::Rect screen = ctx.screen_rect();
   DockAppState state;
   state.dock = std::move(app.ui_state.dock);
   state.action_gate = action_gate(app.shell, ctx);
   if (app.shell_frame.native_windows) state.frame = &frame;
-  state.properties_title = properties_tab_title(app.shell, app.editor_selections, canvas_node_title());
+  state.properties_title = properties_tab_title(app.shell, app.editor_selections);
   state.mesh_name = mesh_display_name(app.session);
   state.view2d_node_title = view2d_node_title(app);
   state.tr = [](std::string_view english) { return std::string(tr(english)); };

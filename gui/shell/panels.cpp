@@ -1,6 +1,8 @@
 // Panel titles and panel bodies.
 #include "gui/shell/panels.hpp"
 
+#include "gui/graph/node_title.hpp"
+
 
 #include "engine/session.hpp"
 #include "gui/i18n/i18n.hpp"
@@ -128,9 +130,9 @@ tk::Response sized_text(tk::Ui& ui, std::string_view text, float size, tk::Color
 }  // namespace
 
 std::optional<std::string> default_node_title(const Graph&, const Node& node) {
-  if (!node.label.empty()) return node.label;
-  if (const NodeDefinition* def = node_definition(node.def)) return std::string(def->label);
-  return node.def;
+  std::string text = node_title(node);
+  if (text.empty()) return std::nullopt;
+  return text;
 }
 
 std::string properties_tab_title(const AppShell& app, const EditorSelections& selections,

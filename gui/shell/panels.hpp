@@ -35,8 +35,7 @@ struct EditorSelections {
 
 // A node's title on the canvas; none when it has none.
 using NodeTitleFn = std::function<std::optional<std::string>(const Graph&, const Node&)>;
-// The default: the node's own label, else its catalogue entry's label, else
-// its definition id.
+// The default: the title the canvas shows (`node_title`), none when empty.
 std::optional<std::string> default_node_title(const Graph& graph, const Node& node);
 
 // "{subject} - Properties" (translated "Properties"): the inspected item's
