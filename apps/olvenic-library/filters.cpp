@@ -85,8 +85,11 @@ std::expected<LibraryGraph, std::string> auto_levels() {
   Expr e;
   const std::string v = e.let(lum(0, "$pos"));
   const std::string r = e.let(col(1, "f2(0.5)"));
-  const std::string s = e.let("(" + v + " - " + r + ".x) / max(" + r + ".y - " + r + ".x, 0.00001)");
-  g.output(g.pixels(e.body("lerp(" + v + ", " + s + ", strength)"), {{in, "input0"}, {range, "input1"}}));
+  const std::string span = e.let(r + ".y - " + r + ".x");
+  const std::string s = e.let("(" + v + " - " + r + ".x) / max(" + span + ", 0.00001)");
+  // A flat input has no range to stretch: it comes back as it is, not black.
+  const std::string on = e.let(clamp01(e, span + " * 100000000"));
+  g.output(g.pixels(e.body("lerp(" + v + ", " + s + ", strength * " + on + ")"), {{in, "input0"}, {range, "input1"}}));
   return g.finish();
 }
 

@@ -241,6 +241,12 @@ TEST(LibraryFilters, AutoLevelsStretchesToTheFullRange) {
     }
   EXPECT_LE(lo, 1e-3f);
   EXPECT_GE(hi, 1.0f - 1e-3f);
+  // A flat input has no range to stretch: it comes back, not black.
+  const Image flat = new_filled_image(kSide, kSide, false, {0.3f, 0.3f, 0.3f, 1.0f});
+  const InputImages images{{"input", flat}};
+  const Cooked f = cook_outputs(read_folder_package("filters/auto_levels.sbs"), {}, &images);
+  ASSERT_EQ(f.error, "");
+  EXPECT_LE(largest_difference(f.outputs.at("output"), flat), 2e-4f);
 }
 
 TEST(LibraryFilters, RgbaMergeWithoutAnAlphaIsOpaque) {
