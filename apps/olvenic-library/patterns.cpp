@@ -90,8 +90,14 @@ constexpr const char* kShapeKinds = "0 disc, 1 square, 2 rounded square, 3 polyg
 // outline's farthest point (a square's corner); the slope is 1 for the exact
 // box family, more for the star, whose line distance grows slower than the
 // true one past a point.
+//
+// How deep the shape is, `depth`: the distance from its deepest point to
+// its outline (1 for the box family, half the thickness of a ring, the
+// centre's distance to the edge of a polygon or star). A soft edge and a
+// bevel are widths relative to it, so that a thin star or ring rises to
+// white as a disc does instead of staying a dim glow.
 struct ShapeReach {
-  std::string extent, slope;
+  std::string extent, slope, depth;
 };
 std::string shape_distance(Expr& e, const std::string& p, const std::string& kind, const std::string& sides,
                            const std::string& variation, ShapeReach* reach = nullptr) {
@@ -122,6 +128,7 @@ std::string shape_distance(Expr& e, const std::string& p, const std::string& kin
   if (reach != nullptr) {
     reach->extent = e.let("lerp(1 + 0.41421357 * (1 - " + rc + "), 1, " + is_star + ")");
     reach->slope = e.let("lerp(1, 1 / max(" + normal + ".x, 0.05), " + is_star + ")");
+    reach->depth = e.let("lerp(lerp(1, " + half + ", " + clamp01(e, k + " - 4") + "), " + normal + ".x, " + is_star + ")");
   }
   return e.let("lerp(" + round_kind + ", " + star + ", " + is_star + ")");
 }
@@ -132,7 +139,7 @@ void shape_kind_inputs(GraphBuilder& g, float kind) {
   g.input({"sides", "Sides", 5.0f, 3.0f, 12.0f, "Corners of a polygon or points of a star.", true});
   g.input({"variation", "Variation", 0.4f, 0.0f, 1.0f,
            "Corner roundness of a rounded square, inner radius of a star, thickness of a ring."});
-  g.input({"bevel", "Bevel", 0.2f, 0.0f, 1.0f, "Width of the slope from the edge up to the top, relative to the radius."});
+  g.input({"bevel", "Bevel", 0.2f, 0.0f, 1.0f, "Width of the slope from the edge up to the top, relative to the shape's depth (the radius of a disc, half a ring's thickness)."});
 }
 
 // Inputs of tiled patterns: joints between the tiles (`gap` says of what
@@ -274,11 +281,13 @@ NodeId shape_image(GraphBuilder& g, const std::string& pixels, const std::string
   Expr e;
   const std::string p = e.let("vec2(($pos.x - 0.5) * 2, ($pos.y - 0.5) * 2 / max(1 - " + stretch + ", 0.05))");
   // Six corners for a polygon, five points for a star.
-  const std::string d = shape_distance(e, p, "shape", e.let("6 - " + pick(e, rounded(e, "shape"), 4)), variation);
+  ShapeReach reach;
+  const std::string d = shape_distance(e, p, "shape", e.let("6 - " + pick(e, rounded(e, "shape"), 4)), variation, &reach);
   const std::string aa = e.let("2 / max(" + pixels + ", 1)");
   // The shape fills the frame: a soft edge spreads inwards only, or the
   // splat's square would cut it off.
-  const NodeId image = g.pixels(e.body(soft_ramp(e, d, aa, softness, "bevel", "0")));
+  const NodeId image = g.pixels(e.body(soft_ramp(e, d, aa, e.let("(" + softness + ") * " + reach.depth),
+                                                 e.let("bevel * " + reach.depth), "0")));
   g.relative_size(image, -1);
   return image;
 }
@@ -408,7 +417,7 @@ std::expected<LibraryGraph, std::string> shape() {
   shape_kind_inputs(g, 4.0f);
   g.input({"size", "Size", 0.8f, 0.0f, 1.0f, "Width of the shape, relative to the image."});
   g.input({"rotation", "Rotation", 0.0f, -0.5f, 0.5f, "Turns."});
-  g.input({"softness", "Softness", 0.0f, 0.0f, 1.0f, "Blur of the edge, relative to the radius."});
+  g.input({"softness", "Softness", 0.0f, 0.0f, 1.0f, "Blur of the edge, relative to the shape's depth (the radius of a disc, half a ring's thickness)."});
   Expr e;
   const std::string radius = e.let("max(size * 0.5, 0.0001)");
   // The offset from the nearest copy of the centre, in radius units.
@@ -424,7 +433,7 @@ std::expected<LibraryGraph, std::string> shape() {
   // in a crease, a seam where the shape is not symmetric.
   const std::string room =
       e.let("(0.5 / " + radius + " - " + reach.extent + ") / " + reach.slope + " - " + aa);
-  g.output(g.pixels(e.body(soft_ramp(e, d, aa, "softness", "bevel", room))));
+  g.output(g.pixels(e.body(soft_ramp(e, d, aa, e.let("softness * " + reach.depth), e.let("bevel * " + reach.depth), room))));
   return g.finish();
 }
 
@@ -685,7 +694,7 @@ std::expected<LibraryGraph, std::string> splatter() {
   g.input({"shape", "Shape", 0.0f, 0.0f, 5.0f,
           std::string("The shapes: ") + kShapeKinds + " (a hexagon, a five-pointed star).", true});
   g.input({"bevel", "Bevel", 0.15f, 0.0f, 1.0f, "Width of the slope from a shape's edge up to its top."});
-  g.input({"softness", "Softness", 0.0f, 0.0f, 1.0f, "Blur of the edges, relative to the radius."});
+  g.input({"softness", "Softness", 0.0f, 0.0f, 1.0f, "Blur of the edges, relative to the shape's depth."});
   const NodeId image = shape_image(g, "$size.x * 2 * size * (1 - size_random * 0.5)", "softness", "0.3", "stretch");
   // Splat $number's random values: its cell in one long row.
   auto random = [](Expr& e, int k) { return splat_random2(e, "vec2($number, 0)", "f2(65536, 1)", k); };

@@ -430,7 +430,9 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
 
 // A soft edge stays within the frame: a shape that lies inside the image
 // keeps its border black at full softness, so its copies do not meet in a
-// crease or a seam when tiled, whichever way it turns.
+// crease or a seam when tiled, whichever way it turns. And the softness is
+// relative to how deep the shape is: a thin star or ring still rises to
+// white (near it where its peak falls between pixels), not a dim glow.
 TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
   constexpr std::uint32_t kSide = 64;
   const std::initializer_list<std::pair<const char*, float>> cases[] = {
@@ -439,6 +441,10 @@ TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
       {{"softness", 1.0f}, {"shape", 3.0f}, {"size", 0.9f}},  // a pentagon
       {{"softness", 1.0f}, {"shape", 1.0f}, {"size", 0.6f}, {"rotation", 0.125f}},
       {{"softness", 1.0f}, {"shape", 5.0f}, {"size", 0.95f}},  // a ring
+      {{"softness", 1.0f}, {"variation", 0.0f}},              // a thin star
+      {{"softness", 1.0f}, {"variation", 0.0f}, {"sides", 12.0f}},
+      {{"softness", 1.0f}, {"shape", 5.0f}, {"variation", 0.0f}},  // a thin ring
+      {{"softness", 1.0f}, {"shape", 3.0f}, {"sides", 3.0f}},      // a triangle
   };
   for (const auto& inputs : cases) {
     SCOPED_TRACE(::testing::Message() << "shape " << inputs.size() << " inputs set, softness "
@@ -451,6 +457,10 @@ TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
         border = std::max(border, v);
     EXPECT_LE(border, 0.005f) << "the soft edge glows past the frame";
     EXPECT_GT(spread_of(im).deviation, 0.03);
+    float brightest = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) brightest = std::max(brightest, im.row(y)[x]);
+    EXPECT_GE(brightest, 0.8f) << "a dim glow: the softness spreads past the shape's depth";
     expect_tiles(im, "shape", false);
   }
 
