@@ -238,20 +238,50 @@ NodeId relief_for_normal(GraphBuilder& g, NodeId height, float fine) {
   return g.pixels(e.body(e.let(lum(0, "$pos") + " * " + k + " + 0.5 * (1 - " + k + ")")), {{height, "input0"}});
 }
 
+// Each pixel the mean of the four pixels it covers of image `fine`, twice
+// its size: greyscale, or (`normal`) the unit mean of an OpenGL normal
+// map's normals.
+NodeId averaged_down(GraphBuilder& g, NodeId fine, bool normal) {
+  Expr e;
+  std::string sum = normal ? "f3(0)" : "0";
+  for (const char* dy : {"-0.25", "0.25"})
+    for (const char* dx : {"-0.25", "0.25"}) {
+      const std::string at = e.let("$pos + vec2(" + std::string(dx) + " / $size.x, " + dy + " / $size.y)");
+      sum = e.let(sum + " + " + (normal ? "(scale(" + col(0, at) + ".xyz, 2) - f3(1))" : lum(0, at)));
+    }
+  NodeId n = 0;
+  if (normal) {
+    const std::string u = e.let("scale(" + sum + ", 1 / max(sqrt(dot(" + sum + ", " + sum + ")), 0.000001))");
+    n = g.color_pixels(e.body("vec4(" + u + ".x * 0.5 + 0.5, " + u + ".y * 0.5 + 0.5, " + u + ".z * 0.5 + 0.5, 1)"),
+                       {{fine, "input0"}});
+  } else {
+    n = g.pixels(e.body(e.let(sum + " * 0.25")), {{fine, "input0"}});
+  }
+  g.size(n, -1);
+  return n;
+}
+
 // The six outputs of a material: the base colour through the colour
 // inputs, the normal (from the height flattened at small sizes by `fine`,
 // see relief_for_normal) and ambient occlusion from the height; then an
-// emissive output if `emissive` is a node.
+// emissive output if `emissive` is a node. With `double_height`, the same
+// height at twice the graph's size, the normal and the occlusion are made
+// from it and averaged down: for relief of a few pixels across at small
+// sizes, whose slopes the pixels alone miss.
 std::expected<LibraryGraph, std::string> finish_material(GraphBuilder& g, NodeId colour, NodeId height, NodeId rough,
                                                          NodeId metal, float normal_intensity, const char* ao_radius,
-                                                         const char* ao_intensity, float fine, NodeId emissive = 0) {
+                                                         const char* ao_intensity, float fine, NodeId emissive = 0,
+                                                         NodeId double_height = 0) {
   const NodeId tinted = g.node("hsl", {}, {{colour, "input"}});
   g.bind(tinted, "hue", "hue");
   // The lightness node turns any colour black at 0 and white at 1: the
   // slider's ends stop short of them, so the material keeps its pattern.
   g.drive(tinted, "lightness", "0.5 + (lightness - 0.5) * 0.6");
-  const NodeId normal = normal_of(g, relief_for_normal(g, height, fine), normal_intensity);
-  const NodeId ao = occlusion(g, height, ao_radius, ao_intensity);
+  const NodeId normal =
+      double_height != 0 ? averaged_down(g, normal_of(g, relief_for_normal(g, double_height, fine), normal_intensity), true)
+                         : normal_of(g, relief_for_normal(g, height, fine), normal_intensity);
+  const NodeId ao = double_height != 0 ? averaged_down(g, occlusion(g, double_height, ao_radius, ao_intensity), false)
+                                       : occlusion(g, height, ao_radius, ao_intensity);
   material_outputs(g, {tinted, normal, rough, metal, height, ao});
   if (emissive != 0) g.output(emissive, "emissive", 6);
   return g.finish();
@@ -655,10 +685,17 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string fibre = faded(e.let("lerp(" + fb + ", " + fa + ", " + warp_top + ")"), clamp01(e, thread + " / 3 - 1"));
   const std::string h = clamp01(e, "max(" + warp_h + ", " + weft_h + ") * (0.88 + 0.07 * " + fibre + " + 0.05 * " +
                                        twist + ") * 0.8 + 0.05");
-  const NodeId layout = g.color_pixels(
-      e.body("vec4(" + h + ", " + warp_top + ", " + id + ", " + fibre + " * 0.6 + " + twist + " * 0.4)"));
+  const std::string layout_text =
+      e.body("vec4(" + h + ", " + warp_top + ", " + id + ", " + fibre + " * 0.6 + " + twist + " * 0.4)");
+  const NodeId layout = g.color_pixels(layout_text);
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
+  // At 128 pixels a thread is two pixels wide, and the slopes between
+  // pixels cross whole threads and cancel: the normal and the occlusion come
+  // from the layout drawn at twice the size.
+  const NodeId double_layout = g.color_pixels(layout_text);
+  g.relative_size(double_layout, 1);
+  const NodeId double_height = g.pixels(lum(0, "$pos"), {{double_layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string fade = clamp01(c, "(" + fbm(c, "$pos", "3", 4, 10) + " + wear - 0.45) * 2");
@@ -675,7 +712,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   Expr r;
   const NodeId rough = g.pixels(r.body(clamp01(r, "0.86 + 0.1 * " + col(0, "$pos") + ".w")), {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 0.8f, "2", "1", 0.0f);
+  return finish_material(g, base, height, rough, metal, 0.8f, "2", "1", 0.0f, 0, double_height);
 }
 
 std::expected<LibraryGraph, std::string> lava_rock() {

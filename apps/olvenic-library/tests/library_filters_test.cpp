@@ -489,10 +489,11 @@ TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
   }
 }
 
-// Detail finer than the pixels does not alias into pixel noise: woven
-// fabric's roughness, its fibres and twist alone, is no rougher from pixel to
-// pixel at 256 pixels than a 1024-pixel cook averaged down to 256 (at 1024
-// the threads are 16 pixels wide and every detail is drawn).
+// Detail finer than the pixels does not alias into pixel noise, nor is it
+// lost: woven fabric's roughness, its fibres and twist alone, is no rougher
+// from pixel to pixel at 256 pixels than a 1024-pixel cook averaged down to
+// 256 (at 1024 the threads are 16 pixels wide and every detail is drawn),
+// and its occlusion at 128 pixels is about as dark as at 1024.
 TEST(LibraryMaterials, WovenFabricDoesNotAliasAtSmallSizes) {
   const PackageDocument doc = read_folder_package("materials/woven_fabric.sbs");
   const Image small = cook_outputs(doc, {}, nullptr, 256).outputs.at("roughness");
@@ -512,6 +513,20 @@ TEST(LibraryMaterials, WovenFabricDoesNotAliasAtSmallSizes) {
       rough_large += std::fabs(averaged(x + 1, y) - averaged(x, y));
     }
   EXPECT_LE(rough_small, 1.2 * rough_large) << "the fibres and the twist alias";
+
+  // At 128 pixels, two pixels a thread, the hollows between the threads
+  // still darken the occlusion about as much as at 1024.
+  auto darkness = [&](std::uint32_t side) {
+    const Image ao = cook_outputs(doc, {}, nullptr, side).outputs.at("ambient_occlusion");
+    EXPECT_EQ(ao.width(), side);
+    double sum = 0;
+    for (std::uint32_t y = 0; y < ao.height(); ++y)
+      for (std::uint32_t x = 0; x < ao.width(); ++x) sum += 1.0 - ao.row(y)[x];
+    return sum / (double(ao.width()) * ao.height());
+  };
+  const double dark_small = darkness(128), dark_large = darkness(1024);
+  EXPECT_GE(dark_small, 0.75 * dark_large) << "the occlusion is lighter at 128 pixels";
+  EXPECT_LE(dark_small, 1.25 * dark_large) << "the occlusion is darker at 128 pixels";
 }
 
 // How much a normal map's normals vary: the spread of their unit x and y
@@ -553,9 +568,6 @@ TEST(LibraryMaterials, NormalMapsAreAsRoughAtEverySize) {
       ASSERT_EQ(small.width(), side);
       const double here = normal_variation(small, 1), there = normal_variation(large, 1024 / side);
       EXPECT_LE(here, 1.25 * there) << side << " pixels: rougher than the large map";
-      // Woven fabric's threads are two pixels wide at 128 pixels, too few
-      // for their relief: it is flatter there.
-      if (side == 128 && path == "materials/woven_fabric.sbs") continue;
       EXPECT_GE(here, 0.75 * there) << side << " pixels: flatter than the large map";
     }
   }
