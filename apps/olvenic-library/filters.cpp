@@ -211,8 +211,12 @@ std::expected<LibraryGraph, std::string> slope_blur() {
   const std::string gy = e.let(lum(1, near(e, 0, 1)) + " - " + lum(1, near(e, 0, -1)));
   const std::string dir = e.let("vec2(-" + gx + ", -" + gy + ")");
   const std::string len = e.let("sqrt(dot(" + dir + ", " + dir + "))");
-  // Steepness saturates at a slope of 1/32 per pixel; the direction has unit length beyond it.
-  const std::string step = e.let("scale(" + dir + ", min(32, 1 / max(" + len + ", 0.000001)) * intensity / 1024 / 8)");
+  // Steepness saturates at a slope of 8 heights per image width (a rise of
+  // 1/32 across the two pixels of the gradient in a 512-pixel image); the
+  // direction has unit length beyond it. Measured per width, not per pixel,
+  // the same slope smears as far at every size.
+  const std::string step =
+      e.let("scale(" + dir + ", min($size.x / 16, 1 / max(" + len + ", 0.000001)) * intensity / 1024 / 8)");
   // Samples on both sides of the pixel along the slope line: a smear in
   // place (samples on one side only would move the picture downhill).
   std::string sum = e.let(col(0, "$pos"));

@@ -300,34 +300,48 @@ TEST(LibraryFilters, PbrValidateJudgesColoursAsSrgb) {
   }
 }
 
-// A bright line across a steady slope stays where it is: smeared to both
-// sides, not moved downhill.
-TEST(LibraryFilters, SlopeBlurSmearsInPlace) {
+// A bright band across a steady slope stays where it is: smeared to both
+// sides, not moved downhill; and as far, relative to the image, at every
+// size, gentle slope or steep.
+TEST(LibraryFilters, SlopeBlurSmearsInPlaceAndAsFarAtEverySize) {
   const PackageDocument doc = read_folder_package("filters/slope_blur.sbs");
-  InputImages images;
-  const std::uint32_t line = kSide / 2;
-  images.insert_or_assign("input", Image::from_pixel_fn(kSide, kSide, true, [&](std::uint32_t x, std::uint32_t) {
-    const float v = x == line ? 1.0f : 0.0f;
-    return Rgba{v, v, v, 1.0f};
-  }));
-  // Steepest, falling towards +x, at the line.
-  images.insert_or_assign("slope", Image::from_pixel_fn(kSide, kSide, false, [](std::uint32_t x, std::uint32_t) {
-    const float v = float(0.5 + 0.4 * std::sin(kTau * (x + 0.5) / kSide));
-    return Rgba{v, v, v, 1.0f};
-  }));
-  const Cooked c = cook_outputs(doc, {{"intensity", 64}}, &images);
-  ASSERT_EQ(c.error, "");
-  const Image& out = c.outputs.at("output");
-  double mass = 0, moment = 0;
-  for (std::uint32_t x = line - kSide / 8; x <= line + kSide / 8; ++x) {
-    const double v = out.row(kSide / 3)[x * 4];
-    mass += v;
-    moment += v * (double(x) - line);
+  // The band's centre and its spread (root mean square), in image widths.
+  auto smear = [&](std::uint32_t side, double amplitude, double waves) {
+    InputImages images;
+    const double band = 1.0 / 32;  // two pixels or more
+    images.insert_or_assign("input", Image::from_pixel_fn(side, side, true, [&](std::uint32_t x, std::uint32_t) {
+      const float v = std::fabs((x + 0.5) / side - 0.5) < band / 2 ? 1.0f : 0.0f;
+      return Rgba{v, v, v, 1.0f};
+    }));
+    // Steepest, falling towards +x, at the band.
+    images.insert_or_assign("slope", Image::from_pixel_fn(side, side, false, [&](std::uint32_t x, std::uint32_t) {
+      const float v = float(0.5 + amplitude * std::sin(kTau * waves * ((x + 0.5) / side - 0.5)));
+      return Rgba{v, v, v, 1.0f};
+    }));
+    const Cooked c = cook_outputs(doc, {{"intensity", 64}}, &images, side);
+    EXPECT_EQ(c.error, "");
+    const Image& out = c.outputs.at("output");
+    double mass = 0, moment = 0, squares = 0;
+    for (std::uint32_t x = side / 4; x < 3 * side / 4; ++x) {
+      const double v = out.row(side / 3)[x * 4], u = (x + 0.5) / side - 0.5;
+      mass += v;
+      moment += v * u;
+      squares += v * u * u;
+    }
+    EXPECT_GT(mass, 0.5 * band * side);
+    return std::pair{moment / mass, std::sqrt(squares / mass)};
+  };
+  // Slopes of 5 heights per image width, and of 23, past the steepest (8).
+  for (const auto [amplitude, waves] : {std::pair{0.2, 4.0}, std::pair{0.45, 8.0}}) {
+    SCOPED_TRACE(testing::Message() << "slope " << amplitude << ", " << waves << " waves");
+    const auto [at_small, spread_small] = smear(kSide, amplitude, waves);
+    const auto [at_large, spread_large] = smear(4 * kSide, amplitude, waves);
+    EXPECT_LT(std::fabs(at_small), 0.75 / kSide) << "the band moved by " << at_small * kSide << " pixels";
+    EXPECT_LT(std::fabs(at_large), 0.75 / kSide) << "the band moved by " << at_large * kSide << " pixels";
+    // Smeared: a band of 1/32 spreads as 0.009 unsmeared.
+    EXPECT_GT(spread_large, 0.012);
+    EXPECT_NEAR(spread_small, spread_large, 0.15 * spread_large) << "the smear's length depends on the size";
   }
-  ASSERT_GT(mass, 0.5);
-  EXPECT_LT(std::fabs(moment / mass), 0.75) << "the line moved by " << moment / mass << " pixels";
-  // And it is smeared: the line's own pixel keeps well under its brightness.
-  EXPECT_LT(out.row(kSide / 3)[line * 4], 0.6f);
 }
 
 // Plateaus with grooves between them: hollows darken by degrees, and a
