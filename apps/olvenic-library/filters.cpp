@@ -428,21 +428,28 @@ std::expected<LibraryGraph, std::string> color_to_mask() {
 }
 
 // One direction of Make it tile: near the two edges across `axis` (0 for
-// x, 1 for y) the image moved by half along it, whose edges join. Large
-// shapes fade over the whole border; the fine detail (the image less its
-// blur) switches along a ragged line, so nothing shows twice as a ghost.
+// x, 1 for y) the image moved by half along it, whose edges join. The image
+// is taken apart into three bands, each switched from the copy to the
+// original over a distance of its own size: large shapes (the image's
+// broad blur) fade over the whole border; the fine detail (the image less
+// its slight blur) switches along a ragged line, so nothing shows twice as
+// a ghost; the shading between them fades across that line over a third
+// of the border, so it shows no cut where the two images' shading differ.
 // The moved copy's own seam lies in the middle of the image, where the
 // original shows.
 NodeId tile_across(GraphBuilder& g, NodeId image, int axis) {
   const NodeId blurred = g.node("blur", {{"intensity", f1(24.0f)}}, {{image, "input"}});
+  const NodeId slightly = g.node("blur", {{"intensity", f1(3.0f)}}, {{image, "input"}});
   Expr e;
   const std::string p = e.let("$pos");
   const std::string a = axis == 0 ? ".x" : ".y";
   const std::string moved = e.let(fract(e, p + (axis == 0 ? " + vec2(0.5, 0)" : " + vec2(0, 0.5)")));
   const std::string original = e.let(col(0, p));
   const std::string original_low = e.let(col(1, p));
+  const std::string original_mid = e.let(col(2, p));
   const std::string copy = e.let(col(0, moved));
   const std::string copy_low = e.let(col(1, moved));
+  const std::string copy_mid = e.let(col(2, moved));
   const std::string edge = e.let("min(" + p + a + ", 1 - " + p + a + ")");
   const std::string on = e.let(clamp01(e, "width * 10000000"));
   const std::string t = e.let(clamp01(e, "(width - " + edge + ") / max(width, 0.0001)"));
@@ -452,18 +459,26 @@ NodeId tile_across(GraphBuilder& g, NodeId image, int axis) {
   // Somewhere between a sixth and five sixths of the border in from the edge.
   const std::string line = e.let("width * (0.5 + min(max(" + n + ", -0.6), 0.6) * roughness * 0.55)");
   const std::string sharp = e.let(clamp01(e, "(" + line + " - " + edge + ") * 300") + " * " + on);
+  // A third of the border wide around the line: within the border wherever
+  // the line lies.
+  const std::string s = e.let(clamp01(e, "(" + line + " - " + edge + ") * 3 / max(width, 0.0001) + 0.5"));
+  const std::string soft = e.let(s + " * " + s + " * (3 - 2 * " + s + ") * " + on);
   const std::string low = e.let(original_low + " + scale(" + copy_low + " - " + original_low + ", " + wide + ")");
-  const std::string high_original = e.let(original + " - " + original_low);
-  const std::string high_copy = e.let(copy + " - " + copy_low);
+  const std::string mid_original = e.let(original_mid + " - " + original_low);
+  const std::string mid_copy = e.let(copy_mid + " - " + copy_low);
+  const std::string mid = e.let(mid_original + " + scale(" + mid_copy + " - " + mid_original + ", " + soft + ")");
+  const std::string high_original = e.let(original + " - " + original_mid);
+  const std::string high_copy = e.let(copy + " - " + copy_mid);
   const std::string high = e.let(high_original + " + scale(" + high_copy + " - " + high_original + ", " + sharp + ")");
-  return g.color_pixels(e.body(low + " + " + high), {{image, "input0"}, {blurred, "input1"}});
+  return g.color_pixels(e.body(low + " + " + mid + " + " + high),
+                        {{image, "input0"}, {blurred, "input1"}, {slightly, "input2"}});
 }
 
 std::expected<LibraryGraph, std::string> make_it_tile() {
   GraphBuilder g("filters/make_it_tile.sbs", "make_it_tile", "Make it tile", kTiling,
                  "Makes an image that does not tile seamless: near the edges it shows the image moved by half, "
                  "whose edges join; large shapes fade into the original over the border, fine detail "
-                 "switches along a ragged line.",
+                 "switches along a ragged line and the shading between fades across it.",
                  "make it tile, seamless, tileable, photo, wrap, edges");
   g.input({"width", "Border width", 0.25f, 0.0f, 0.45f, "Width of the border shown moved, relative to the image."});
   g.input({"roughness", "Border roughness", 0.5f, 0.0f, 1.0f, "How ragged the line is where the fine detail switches."});

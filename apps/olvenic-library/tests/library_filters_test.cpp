@@ -451,6 +451,37 @@ TEST(LibraryFilters, MakeItTileLeavesNoSeamInsideItsBorders) {
   }
 }
 
+// A smooth photo stays smooth: its shading, broader than the fine detail
+// but finer than the border, is not cut along the ragged line where the
+// fine detail switches; no step between neighbours inside the borders is
+// much sharper than the photo's own.
+TEST(LibraryFilters, MakeItTileKeepsASmoothPhotoSmooth) {
+  const PackageDocument doc = read_folder_package("filters/make_it_tile.sbs");
+  InputImages images;
+  auto shade = [](double u, double v) { return 0.5 + 0.3 * std::sin(kTau * (4.37 * u + 2.71 * v)) + 0.1 * u; };
+  images.insert_or_assign("input", Image::from_pixel_fn(kSide, kSide, true, [&](std::uint32_t x, std::uint32_t y) {
+    const float c = float(shade((x + 0.5) / kSide, (y + 0.5) / kSide));
+    return Rgba{c, c, c, 1.0f};
+  }));
+  const Cooked c = cook_outputs(doc, {}, &images);
+  ASSERT_EQ(c.error, "");
+  const Image& out = c.outputs.at("output");
+  expect_finite_and_tiling(out, "make it tile");
+  // The photo's steepest step between neighbours.
+  double own = 0;
+  for (std::uint32_t i = 0; i < kSide; ++i) {
+    const double u = (i + 0.5) / kSide, d = 1.0 / kSide;
+    own = std::max({own, std::fabs(shade(u + d, 0.3) - shade(u, 0.3)), std::fabs(shade(0.3, u + d) - shade(0.3, u))});
+  }
+  double worst = 0;
+  for (std::uint32_t y = 0; y < kSide; ++y)
+    for (std::uint32_t x = 0; x + 1 < kSide; ++x) {
+      worst = std::max(worst, std::fabs(double(out.row(y)[(x + 1) * 4]) - out.row(y)[x * 4]));
+      worst = std::max(worst, std::fabs(double(out.row(x + 1)[y * 4]) - out.row(x)[y * 4]));
+    }
+  EXPECT_LE(worst, 2.0 * own) << "a cut along the ragged line";
+}
+
 TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
   const std::vector<std::string> paths = folder_paths("materials");
   ASSERT_GE(paths.size(), 10u);
