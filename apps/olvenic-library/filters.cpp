@@ -98,12 +98,18 @@ std::expected<LibraryGraph, std::string> histogram_scan() {
                  "Moves a window over the values: what lies above it turns white, below it black; contrast "
                  "narrows the window.",
                  "histogram scan, threshold, levels, mask, contrast");
-  g.input({"position", "Position", 0.5f, 0.0f, 1.0f, "Centre of the window of values kept."});
+  g.input({"position", "Position", 0.5f, 0.0f, 1.0f,
+           "Where the window of values kept lies: 0 below every value (all white), 1 above them (all black)."});
   g.input({"contrast", "Contrast", 0.5f, 0.0f, 1.0f, "Narrows the window: 1 gives a hard threshold."});
   const NodeId in = g.image_input("input", "Input", false);
   Expr e;
   const std::string v = e.let(lum(0, "$pos"));
-  g.output(g.pixels(e.body(clamp01(e, "(" + v + " - position) / max(1 - contrast, 0.001) + 0.5")), {{in, "input0"}}));
+  // The window's centre sweeps from half its width below 0 to half its
+  // width above 1, so the ends of the slider give all white and all black
+  // at any contrast; in the middle it is at 0.5.
+  const std::string w = e.let("max(1 - contrast, 0.001)");
+  const std::string centre = e.let("position * (1 + " + w + ") - " + w + " * 0.5");
+  g.output(g.pixels(e.body(clamp01(e, "(" + v + " - " + centre + ") / " + w + " + 0.5")), {{in, "input0"}}));
   return g.finish();
 }
 

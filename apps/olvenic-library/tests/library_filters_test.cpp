@@ -249,6 +249,32 @@ TEST(LibraryFilters, AutoLevelsStretchesToTheFullRange) {
   EXPECT_LE(largest_difference(f.outputs.at("output"), flat), 2e-4f);
 }
 
+// The position sweeps the window over every value at any contrast: all
+// white at 0, all black at 1, a hard threshold at contrast 1.
+TEST(LibraryFilters, HistogramScanSweepsFromWhiteToBlack) {
+  const PackageDocument doc = read_folder_package("filters/histogram_scan.sbs");
+  auto range = [&](float position, float contrast) {
+    const Cooked c = cook_outputs(doc, {{"position", position}, {"contrast", contrast}});
+    EXPECT_EQ(c.error, "");
+    const Image& out = c.outputs.at("output");
+    float lo = 1, hi = 0;
+    for (std::uint32_t y = 0; y < out.height(); ++y)
+      for (std::uint32_t x = 0; x < out.width(); ++x) {
+        lo = std::min(lo, out.row(y)[x]);
+        hi = std::max(hi, out.row(y)[x]);
+      }
+    return std::pair{lo, hi};
+  };
+  for (const float contrast : {0.0f, 0.5f, 0.9f, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "contrast " << contrast);
+    EXPECT_GE(range(0, contrast).first, 0.999f) << "position 0 is not all white";
+    EXPECT_LE(range(1, contrast).second, 0.001f) << "position 1 is not all black";
+    const auto [lo, hi] = range(0.5f, contrast);
+    EXPECT_LE(lo, 0.1f);
+    EXPECT_GE(hi, 0.9f);
+  }
+}
+
 TEST(LibraryFilters, RgbaMergeWithoutAnAlphaIsOpaque) {
   const PackageDocument doc = read_folder_package("filters/rgba_merge.sbs");
   InputImages images = generated_inputs(doc.graphs.front());
