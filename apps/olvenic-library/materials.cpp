@@ -278,8 +278,9 @@ std::expected<LibraryGraph, std::string> finish_material(GraphBuilder& g, NodeId
   // slider's ends stop short of them, so the material keeps its pattern.
   g.drive(tinted, "lightness", "0.5 + (lightness - 0.5) * 0.6");
   const NodeId normal =
-      double_height != 0 ? averaged_down(g, normal_of(g, relief_for_normal(g, double_height, fine), normal_intensity), true)
-                         : normal_of(g, relief_for_normal(g, height, fine), normal_intensity);
+      double_height != 0
+          ? averaged_down(g, normal_of(g, relief_for_normal(g, double_height, fine), normal_intensity), true)
+          : normal_of(g, relief_for_normal(g, height, fine), normal_intensity);
   const NodeId ao = double_height != 0 ? averaged_down(g, occlusion(g, double_height, ao_radius, ao_intensity), false)
                                        : occlusion(g, height, ao_radius, ao_intensity);
   material_outputs(g, {tinted, normal, rough, metal, height, ao});

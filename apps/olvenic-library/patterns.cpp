@@ -128,7 +128,8 @@ std::string shape_distance(Expr& e, const std::string& p, const std::string& kin
   if (reach != nullptr) {
     reach->extent = e.let("lerp(1 + 0.41421357 * (1 - " + rc + "), 1, " + is_star + ")");
     reach->slope = e.let("lerp(1, 1 / max(" + normal + ".x, 0.05), " + is_star + ")");
-    reach->depth = e.let("lerp(lerp(1, " + half + ", " + clamp01(e, k + " - 4") + "), " + normal + ".x, " + is_star + ")");
+    reach->depth =
+        e.let("lerp(lerp(1, " + half + ", " + clamp01(e, k + " - 4") + "), " + normal + ".x, " + is_star + ")");
   }
   return e.let("lerp(" + round_kind + ", " + star + ", " + is_star + ")");
 }
@@ -139,7 +140,9 @@ void shape_kind_inputs(GraphBuilder& g, float kind) {
   g.input({"sides", "Sides", 5.0f, 3.0f, 12.0f, "Corners of a polygon or points of a star.", true});
   g.input({"variation", "Variation", 0.4f, 0.0f, 1.0f,
            "Corner roundness of a rounded square, inner radius of a star, thickness of a ring."});
-  g.input({"bevel", "Bevel", 0.2f, 0.0f, 1.0f, "Width of the slope from the edge up to the top, relative to the shape's depth (the radius of a disc, half a ring's thickness)."});
+  g.input({"bevel", "Bevel", 0.2f, 0.0f, 1.0f,
+           "Width of the slope from the edge up to the top, relative to the shape's depth (the radius of a "
+           "disc, half a ring's thickness)."});
 }
 
 // Inputs of tiled patterns: joints between the tiles (`gap` says of what
@@ -282,7 +285,8 @@ NodeId shape_image(GraphBuilder& g, const std::string& pixels, const std::string
   const std::string p = e.let("vec2(($pos.x - 0.5) * 2, ($pos.y - 0.5) * 2 / max(1 - " + stretch + ", 0.05))");
   // Six corners for a polygon, five points for a star.
   ShapeReach reach;
-  const std::string d = shape_distance(e, p, "shape", e.let("6 - " + pick(e, rounded(e, "shape"), 4)), variation, &reach);
+  const std::string d =
+      shape_distance(e, p, "shape", e.let("6 - " + pick(e, rounded(e, "shape"), 4)), variation, &reach);
   const std::string aa = e.let("2 / max(" + pixels + ", 1)");
   // The shape fills the frame: a soft edge spreads inwards only, or the
   // splat's square would cut it off.
@@ -417,7 +421,8 @@ std::expected<LibraryGraph, std::string> shape() {
   shape_kind_inputs(g, 4.0f);
   g.input({"size", "Size", 0.8f, 0.0f, 1.0f, "Width of the shape, relative to the image."});
   g.input({"rotation", "Rotation", 0.0f, -0.5f, 0.5f, "Turns."});
-  g.input({"softness", "Softness", 0.0f, 0.0f, 1.0f, "Blur of the edge, relative to the shape's depth (the radius of a disc, half a ring's thickness)."});
+  g.input({"softness", "Softness", 0.0f, 0.0f, 1.0f,
+           "Blur of the edge, relative to the shape's depth (the radius of a disc, half a ring's thickness)."});
   Expr e;
   const std::string radius = e.let("max(size * 0.5, 0.0001)");
   // The offset from the nearest copy of the centre, in radius units.
@@ -433,7 +438,8 @@ std::expected<LibraryGraph, std::string> shape() {
   // in a crease, a seam where the shape is not symmetric.
   const std::string room =
       e.let("(0.5 / " + radius + " - " + reach.extent + ") / " + reach.slope + " - " + aa);
-  g.output(g.pixels(e.body(soft_ramp(e, d, aa, e.let("softness * " + reach.depth), e.let("bevel * " + reach.depth), room))));
+  g.output(g.pixels(
+      e.body(soft_ramp(e, d, aa, e.let("softness * " + reach.depth), e.let("bevel * " + reach.depth), room))));
   return g.finish();
 }
 
