@@ -164,7 +164,7 @@ std::expected<LibraryGraph, std::string> hq_blur() {
   GraphBuilder g("filters/blur_hq.sbs", "blur_hq", "Blur HQ", kBlurs,
                  "An isotropic Gaussian blur: round, without the square artefacts of box blurs.",
                  "blur, gaussian, soft, smooth, hq, high quality");
-  g.input({"radius", "Radius", 4.0f, 0.0f, 32.0f, "Deviation of the blur, in 1/1024 of the image width."});
+  g.input({"radius", "Radius", 4.0f, 0.0f, 32.0f, "Deviation of the blur, in 1/512 of the image width."});
   const NodeId in = g.image_input("input", "Input", true);
   const NodeId b = g.node("blur", {{"intensity", f1(4.0f)}}, {{in, "input"}});
   g.bind(b, "intensity", "radius");
@@ -176,7 +176,7 @@ std::expected<LibraryGraph, std::string> non_uniform_blur() {
   GraphBuilder g("filters/non_uniform_blur.sbs", "non_uniform_blur", "Non-uniform blur", kBlurs,
                  "Blurs each pixel by its own radius, read from a second (greyscale) input: white blurs most.",
                  "blur, non uniform, variable, depth of field, mask");
-  g.input({"radius", "Radius", 8.0f, 0.0f, 32.0f, "The blur where the radius map is white, in 1/1024 of the width."});
+  g.input({"radius", "Radius", 8.0f, 0.0f, 32.0f, "The blur where the radius map is white, in 1/512 of the width."});
   const NodeId in = g.image_input("input", "Input", true);
   const NodeId map = g.image_input("radius_map", "Radius map", false);
   // Four blurs a factor of two apart, mixed by the radius map.
@@ -260,7 +260,7 @@ std::expected<LibraryGraph, std::string> high_pass() {
   GraphBuilder g("filters/high_pass.sbs", "high_pass", "High pass", kEffects,
                  "Keeps the fine detail and drops the large shapes: the input minus its blur, around mid-grey.",
                  "high pass, detail, sharpen, frequency, flatten");
-  g.input({"radius", "Radius", 8.0f, 0.0f, 32.0f, "Shapes larger than this are dropped, in 1/1024 of the width."});
+  g.input({"radius", "Radius", 8.0f, 0.0f, 32.0f, "Shapes larger than this are dropped, in 1/512 of the width."});
   g.input({"contrast", "Contrast", 1.0f, 0.0f, 8.0f, "Strength of the detail kept."});
   const NodeId in = g.image_input("input", "Input", false);
   const NodeId blurred = g.node("blur", {}, {{in, "input"}});

@@ -370,6 +370,42 @@ TEST(LibraryFilters, SlopeBlurSmearsInPlaceAndAsFarAtEverySize) {
   }
 }
 
+// The blurs spread a thin line by the deviation their radius's description
+// promises ("in 1/N of the width"): measured as the spread of the line's
+// profile, which a Gaussian of deviation σ widens to σ.
+TEST(LibraryFilters, BlursSpreadAsFarAsTheirRadiusSays) {
+  for (const char* path : {"filters/blur_hq.sbs", "filters/non_uniform_blur.sbs"}) {
+    SCOPED_TRACE(path);
+    const PackageDocument doc = read_folder_package(path);
+    const auto radius = std::find_if(doc.graphs.front().exposed.begin(), doc.graphs.front().exposed.end(),
+                                     [](const ExposedParameter& p) { return p.id == "radius"; });
+    ASSERT_NE(radius, doc.graphs.front().exposed.end());
+    const std::size_t unit = radius->description.find("1/");
+    ASSERT_NE(unit, std::string::npos) << radius->description;
+    const double per_width = std::stod(radius->description.substr(unit + 2));
+    InputImages images;
+    images.insert_or_assign("input", Image::from_pixel_fn(kSide, kSide, true, [](std::uint32_t x, std::uint32_t) {
+      const float v = x == kSide / 2 ? 1.0f : 0.0f;
+      return Rgba{v, v, v, 1.0f};
+    }));
+    images.insert_or_assign("radius_map", Image::from_pixel_fn(kSide, kSide, false, [](std::uint32_t, std::uint32_t) {
+      return Rgba{1.0f, 1.0f, 1.0f, 1.0f};
+    }));
+    constexpr float kRadius = 8.0f;
+    const Cooked c = cook_outputs(doc, {{"radius", kRadius}}, &images);
+    ASSERT_EQ(c.error, "");
+    const Image& out = c.outputs.at("output");
+    double mass = 0, squares = 0;
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const double v = out.row(kSide / 3)[x * 4], d = double(x) - kSide / 2;
+      mass += v;
+      squares += v * d * d;
+    }
+    const double promised = kRadius * kSide / per_width;
+    EXPECT_NEAR(std::sqrt(squares / mass), promised, 0.1 * promised) << radius->description;
+  }
+}
+
 // Plateaus with grooves between them: hollows darken by degrees, and a
 // larger radius darkens more of the surface.
 TEST(LibraryFilters, AmbientOcclusionDarkensGraduallyAndMoreWithRadius) {
