@@ -285,6 +285,27 @@ void GraphBuilder::only_when(NodeId node, const std::string& on, int log2) {
   }
 }
 
+std::string GraphBuilder::small_size(int side) {
+  return "min(floor(" + std::to_string(side - 1) + " / $size.x), 1)";
+}
+
+void GraphBuilder::twice_below(NodeId node, int side) {
+  // Thirteen steps down from twice the size is the smallest image at any
+  // size the graph takes.
+  const std::string k = "toint1(" + small_size(side) + " * 13 - 12)";
+  auto compiled = compile_function_dsl("ivec2(" + k + ", " + k + ")", {{"$size", TypeCode::Float2}},
+                                       [](std::string_view) { return std::nullopt; });
+  if (!compiled) {
+    errors_.push_back(graph_.name + ": " + compiled.error());
+    return;
+  }
+  if (Node* n = graph_.find_node(node)) {
+    n->base.sizeMode = SizeMode::RelativeToParent;
+    n->base.size = {1, 1};
+    n->base.functions.insert_or_assign(BaseParameter{BaseParameter::OutputSize}, std::move(*compiled));
+  }
+}
+
 std::expected<LibraryGraph, std::string> GraphBuilder::finish() {
   if (!errors_.empty()) return std::unexpected(errors_.front());
   LibraryGraph out{std::move(file_), PackageDocument(graph_.name)};

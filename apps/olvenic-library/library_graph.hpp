@@ -145,6 +145,12 @@ class GraphBuilder {
   // the inputs do not choose costs nothing. Whoever reads the node's image
   // weighs it by the same expression.
   void only_when(NodeId node, const std::string& on, int log2 = 0);
+  // Makes node `node` twice the graph's size while the graph is narrower
+  // than `side` pixels, and the smallest image otherwise: detail that only
+  // small sizes need costs nothing at large ones. In a pixel program,
+  // small_size(side) is 1 while the graph is that small and 0 otherwise.
+  void twice_below(NodeId node, int side);
+  static std::string small_size(int side);
 
   // The finished package. A function that does not compile is a fault of
   // the library's source and fails here with its message.

@@ -238,11 +238,13 @@ NodeId relief_for_normal(GraphBuilder& g, NodeId height, float fine) {
   return g.pixels(e.body(e.let(lum(0, "$pos") + " * " + k + " + 0.5 * (1 - " + k + ")")), {{height, "input0"}});
 }
 
-// Each pixel the mean of the four pixels it covers of image `fine`, twice
-// its size: greyscale, or (`normal`) the unit mean of an OpenGL normal
-// map's normals.
-NodeId averaged_down(GraphBuilder& g, NodeId fine, bool normal) {
+// Below 1024 pixels, each pixel the mean of the four pixels it covers of
+// image `fine`, twice its size: greyscale, or (`normal`) the unit mean of an
+// OpenGL normal map's normals. At 1024 pixels and above, image `plain` as it
+// is (`fine` is then not drawn; see GraphBuilder::twice_below).
+NodeId averaged_down(GraphBuilder& g, NodeId fine, NodeId plain, bool normal) {
   Expr e;
+  const std::string small = e.let(GraphBuilder::small_size(1024));
   std::string sum = normal ? "f3(0)" : "0";
   for (const char* dy : {"-0.25", "0.25"})
     for (const char* dx : {"-0.25", "0.25"}) {
@@ -252,12 +254,16 @@ NodeId averaged_down(GraphBuilder& g, NodeId fine, bool normal) {
   NodeId n = 0;
   if (normal) {
     const std::string u = e.let("scale(" + sum + ", 1 / max(sqrt(dot(" + sum + ", " + sum + ")), 0.000001))");
-    n = g.color_pixels(e.body("vec4(" + u + ".x * 0.5 + 0.5, " + u + ".y * 0.5 + 0.5, " + u + ".z * 0.5 + 0.5, 1)"),
-                       {{fine, "input0"}});
+    const std::string p = e.let(col(1, "$pos"));
+    const std::string mean = e.let("vec4(" + u + ".x * 0.5 + 0.5, " + u + ".y * 0.5 + 0.5, " + u + ".z * 0.5 + 0.5, 1)");
+    n = g.color_pixels(e.body(p + " + scale(" + mean + " - " + p + ", " + small + ")"),
+                       {{fine, "input0"}, {plain, "input1"}});
   } else {
-    n = g.pixels(e.body(e.let(sum + " * 0.25")), {{fine, "input0"}});
+    const std::string p = e.let(lum(1, "$pos"));
+    n = g.pixels(e.body(e.let(p + " + (" + sum + " * 0.25 - " + p + ") * " + small)),
+                 {{fine, "input0"}, {plain, "input1"}});
   }
-  g.size(n, -1);
+  g.relative_size(n, 0);
   return n;
 }
 
@@ -265,9 +271,9 @@ NodeId averaged_down(GraphBuilder& g, NodeId fine, bool normal) {
 // inputs, the normal (from the height flattened at small sizes by `fine`,
 // see relief_for_normal) and ambient occlusion from the height; then an
 // emissive output if `emissive` is a node. With `double_height`, the same
-// height at twice the graph's size, the normal and the occlusion are made
-// from it and averaged down: for relief of a few pixels across at small
-// sizes, whose slopes the pixels alone miss.
+// height at twice the graph's size below 1024 pixels, the normal and the
+// occlusion at those sizes are made from it and averaged down: for relief of
+// a few pixels across, whose slopes the pixels alone miss.
 std::expected<LibraryGraph, std::string> finish_material(GraphBuilder& g, NodeId colour, NodeId height, NodeId rough,
                                                          NodeId metal, float normal_intensity, const char* ao_radius,
                                                          const char* ao_intensity, float fine, NodeId emissive = 0,
@@ -277,12 +283,12 @@ std::expected<LibraryGraph, std::string> finish_material(GraphBuilder& g, NodeId
   // The lightness node turns any colour black at 0 and white at 1: the
   // slider's ends stop short of them, so the material keeps its pattern.
   g.drive(tinted, "lightness", "0.5 + (lightness - 0.5) * 0.6");
-  const NodeId normal =
-      double_height != 0
-          ? averaged_down(g, normal_of(g, relief_for_normal(g, double_height, fine), normal_intensity), true)
-          : normal_of(g, relief_for_normal(g, height, fine), normal_intensity);
-  const NodeId ao = double_height != 0 ? averaged_down(g, occlusion(g, double_height, ao_radius, ao_intensity), false)
-                                       : occlusion(g, height, ao_radius, ao_intensity);
+  NodeId normal = normal_of(g, relief_for_normal(g, height, fine), normal_intensity);
+  NodeId ao = occlusion(g, height, ao_radius, ao_intensity);
+  if (double_height != 0) {
+    normal = averaged_down(g, normal_of(g, relief_for_normal(g, double_height, fine), normal_intensity), normal, true);
+    ao = averaged_down(g, occlusion(g, double_height, ao_radius, ao_intensity), ao, false);
+  }
   material_outputs(g, {tinted, normal, rough, metal, height, ao});
   if (emissive != 0) g.output(emissive, "emissive", 6);
   return g.finish();
@@ -692,10 +698,10 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   // At 128 pixels a thread is two pixels wide, and the slopes between
-  // pixels cross whole threads and cancel: the normal and the occlusion come
-  // from the layout drawn at twice the size.
+  // pixels cross whole threads and cancel: below 1024 pixels the normal and
+  // the occlusion come from the layout drawn at twice the size.
   const NodeId double_layout = g.color_pixels(layout_text);
-  g.relative_size(double_layout, 1);
+  g.twice_below(double_layout, 1024);
   const NodeId double_height = g.pixels(lum(0, "$pos"), {{double_layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));

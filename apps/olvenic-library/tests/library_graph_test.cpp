@@ -5,6 +5,7 @@
 
 #include "apps/olvenic-library/library_graph.hpp"
 #include "apps/olvenic-library/pieces.hpp"
+#include "eval/evaluator.hpp"
 #include "formats/library/builtin_function_dsl.hpp"
 #include "nodes/function/fold.hpp"
 #include "nodes/function/graph.hpp"
@@ -103,6 +104,37 @@ TEST(LibraryPieces, AChoiceIsSettledBeforeThePixelsAndTakesTheTermOfItsMode) {
     ASSERT_TRUE(value) << value.error();
     ASSERT_NE(value->as_float(), nullptr);
     EXPECT_EQ(*value->as_float(), c.value);
+  }
+}
+
+// Detail drawn at twice the size for small cooks only: at 1024 pixels and
+// above the node is the smallest image, and small_size() says which.
+TEST(LibraryGraph, TwiceBelowDoublesOnlySmallCooks) {
+  GraphBuilder g("t.sbs", "t", "T", "Tests", "", "");
+  const NodeId fine = g.pixels("1");
+  g.twice_below(fine, 1024);
+  Expr e;
+  const NodeId flag = g.pixels(e.body(e.let(GraphBuilder::small_size(1024))));
+  g.relative_size(flag, 0);
+  g.output(fine);
+  g.output(flag, "flag");
+  auto built = g.finish();
+  ASSERT_TRUE(built.has_value()) << built.error();
+  for (const auto [log2, width, small] : {std::tuple{7, 256u, 1.0f}, std::tuple{9, 1024u, 1.0f},
+                                          std::tuple{10, 16u, 0.0f}, std::tuple{11, 16u, 0.0f}}) {
+    SCOPED_TRACE(log2);
+    PackageDocument doc = built->package;
+    doc.graphs.front().size = {log2, log2};
+    CookCache cache;
+    const GraphEvaluation ev = evaluate_graph(doc, 0, EvalContext{}, cache);
+    const auto image = [&](NodeId id) {
+      const auto at = ev.nodes.find(id);
+      const bool cooked = at != ev.nodes.end() && at->second.outputs;
+      return cooked ? std::get_if<Image>(&at->second.outputs->front()) : nullptr;
+    };
+    ASSERT_TRUE(image(fine) != nullptr && image(flag) != nullptr);
+    EXPECT_EQ(image(fine)->width(), width);
+    EXPECT_EQ(image(flag)->row(0)[0], small);
   }
 }
 
