@@ -189,12 +189,19 @@ void activate_pattern(LibraryPanelHost& host, PatternNodeKind kind) {
   const LibraryCamera camera = host.pattern_camera.value_or(edited_camera(host));
   const tk::Vec2 c = library_view_centre(camera, host.canvas_rect);
   const PatternEdit edit{PatternEdit::Add{kind, Float2{c.x, c.y}, app.ui.prefs.snap_to_grid}};
-  run_document_command(app, "graph.pattern.edit",
-                       Json(JsonObject::from_sorted_entries({
-                           {"edit", to_json(edit)},
-                           {"id", Json(static_cast<std::uint64_t>(app.fx_map_editor_target->node))},
-                           {"merge", Json(false)},
-                       })));
+  const std::optional<Json> reply =
+      run_document_command(app, "graph.pattern.edit",
+                           Json(JsonObject::from_sorted_entries({
+                               {"edit", to_json(edit)},
+                               {"id", Json(static_cast<std::uint64_t>(app.fx_map_editor_target->node))},
+                               {"merge", Json(false)},
+                           })));
+  // As an edit of the canvas itself: the new node is its only selection.
+  const std::optional<std::uint32_t> id = reply ? reply_node_id(*reply) : std::nullopt;
+  if (!id) return;
+  host.selections.pattern_nodes.assign(1, *id);
+  host.selections.pattern_single = *id;
+  if (host.pattern_wires != nullptr) host.pattern_wires->clear();
 }
 
 // Where the search bar's next item starts, and the top of its row.

@@ -11,7 +11,9 @@
 #include "gui/function/function_library.hpp"
 #include "gui/library/library_entry_widget.hpp"
 #include "gui/library/library_panel.hpp"
+#include "gui/shell/app.hpp"
 #include "gui/shell/panels.hpp"
+#include "gui/testing/app_harness.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/toolkit/widgets/drag_drop.hpp"
 
@@ -345,6 +347,7 @@ TEST(LibraryActivation, CommandsByCanvasAndKind) {
   EXPECT_EQ(h.calls[0].id, "graph.pattern.edit");
   EXPECT_NE(h.calls[0].args.find(R"("at":[200.0,150.0])"), std::string::npos) << h.calls[0].args;
   EXPECT_NE(h.calls[0].args.find(R"("id":4)"), std::string::npos);
+  EXPECT_EQ(h.selections.pattern_nodes, (std::vector<std::uint32_t>{9}));
 
   // An "any" entry on the FX-map canvas: added at its centre, the new node selected there.
   h.calls.clear();
@@ -364,6 +367,45 @@ TEST(LibraryActivation, NodeEntriesConnectFromTheLastSelectedNodeWhenTheyCan) {
   ASSERT_EQ(h.calls.size(), 1u);
   EXPECT_EQ(h.calls[0].id, "graph.node.add");
   EXPECT_EQ(h.calls[0].args, R"({"at":[140.0,67.5],"def":"blur","snapToGrid":true})");
+}
+
+// In the whole window: a double click on an operation in the panel adds it
+// to the open function graph, and the canvas shows the new node as its only
+// selection (the canvases keep their own selection and wrote the old one
+// back over the panel's).
+TEST(LibraryActivation, TheAddedFunctionNodeIsSelectedOnTheCanvas) {
+  PackageDocument doc("p");
+  Graph g("f");
+  FunctionGraph body;
+  const std::uint32_t first = body.add_node("const_float1", {}, std::nullopt);
+  g.function = body;
+  doc.graphs.push_back(std::move(g));
+  testing::AppHarness h(Session(std::move(doc), std::make_shared<SbsLibrary>()), UiState{});
+  OlvenicApp& app = h.app();
+  app.session.package.selection = {first};
+  app.shell.function_editor_target = FunctionGraphTarget{FunctionGraphTarget::Graph{}};
+  app.shell.active_editor = ActiveEditor::Function;
+  app.ui_state.library_search = "Add";
+  h.run(3);
+  ASSERT_TRUE(app.function_editor);
+  ASSERT_EQ(app.function_editor->selection, (std::vector<std::uint32_t>{first}));
+
+  const tk::AccessNode* add = h.toolkit().access().find_by_label("Add");
+  ASSERT_NE(add, nullptr);
+  tk::testing::Harness& t = h.toolkit();
+  for (int k = 0; k < 2; ++k) {
+    t.move(add->rect.center()).press(add->rect.center());
+    h.step();
+    t.release(add->rect.center());
+    h.step();
+  }
+  h.run(2);
+  const FunctionGraph& after = *app.session.package.document.graphs[0].function;
+  ASSERT_EQ(after.nodes.size(), 2u);
+  const std::uint32_t added = after.nodes.back().id;
+  EXPECT_EQ(app.function_editor->selection, (std::vector<std::uint32_t>{added}));
+  EXPECT_EQ(app.session.package.selection, (std::vector<NodeId>{added}));
+  EXPECT_EQ(app.editor_selections.function_nodes, (std::vector<std::uint32_t>{added}));
 }
 
 TEST(LibraryFavorites, TheLimitHoldsAndUnstarringStillWorks) {
