@@ -245,8 +245,9 @@ void function_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorSta
     st.interaction = fi::Pan{ptr.button_pressed(tk::PointerButton::Middle) ? tk::PointerButton::Middle
                                                                            : tk::PointerButton::Primary};
   } else {
-    if (primary_press && idle(st) && !annotation_drag && p && pointer_over_canvas(ui, visible))
-      if (const FunctionPortTarget* port = function_port_under(frame.port_targets, *p)) {
+    const std::optional<tk::Vec2> pressed_at = canvas_press_point(ctx);
+    if (primary_press && idle(st) && !annotation_drag && pressed_at && pointer_over_canvas(ui, visible))
+      if (const FunctionPortTarget* port = function_port_under(frame.port_targets, *pressed_at)) {
         if (port->output)
           st.interaction = fi::WireFromOutput{port->node};
         else if (!input_connected(resolve_function_target(st, shell), port->node, port->input))

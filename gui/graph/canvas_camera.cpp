@@ -39,6 +39,12 @@ bool pointer_over_canvas(const vrell::tk::Ui& ui, Rect rect) {
   return top && *top == ui.layer_id();
 }
 
+std::optional<Vec2> canvas_press_point(const vrell::tk::Context& ctx) {
+  for (const vrell::tk::PointerButtonRecord& r : ctx.input().pointer().button_events())
+    if (r.pressed) return r.pos;
+  return ctx.input().pointer().hover_pos();
+}
+
 void canvas_zoom_at_pointer(CanvasTransform& t, vrell::tk::Ui& ui, Rect rect) {
   t.zoom = clamp_canvas_zoom(t.zoom);
   if (!pointer_over_canvas(ui, rect)) return;

@@ -33,6 +33,11 @@ void zoom_canvas_about(CanvasTransform& t, vrell::tk::Vec2 pointer, float scroll
 // the ui's layer is the topmost there.
 bool pointer_over_canvas(const vrell::tk::Ui& ui, vrell::tk::Rect rect);
 
+// Where this frame's first press was made, else the pointer. What a press
+// lands on (a port, a wire) is picked there: when frames come slowly the
+// pointer may have moved on within the frame of the press.
+std::optional<vrell::tk::Vec2> canvas_press_point(const vrell::tk::Context& ctx);
+
 // Clamps the zoom; then, with the pointer over the canvas, applies this
 // frame's wheel motion about it (and takes the motion so nothing else
 // scrolls with it).

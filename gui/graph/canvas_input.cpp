@@ -282,12 +282,7 @@ void graph_canvas_input(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& fra
   }
   // A press is applied where it was made (the pointer may have moved on
   // within the frame).
-  std::optional<tk::Vec2> pointer = ctx.input().pointer().hover_pos();
-  for (const tk::PointerButtonRecord& r : ctx.input().pointer().button_events())
-    if (r.pressed) {
-      pointer = r.pos;
-      break;
-    }
+  const std::optional<tk::Vec2> pointer = canvas_press_point(ctx);
   if (std::holds_alternative<drag::None>(app.graph_canvas.drag) && pointer && rect_holds(frame.rect, *pointer) &&
       pointer_over_canvas(ui, frame.rect) && !app.node_search)
     press(app, ui, frame, *pointer);

@@ -164,6 +164,8 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
 
   // 6-7. The pointer; nothing more without a graph.
   const std::optional<Vec2> pointer = ctx.input().pointer().hover_pos();
+  // The hovered wire and port are what a press of this frame lands on.
+  const std::optional<Vec2> picked = canvas_press_point(ctx);
   if (pkg.active_graph >= pkg.document.graphs.size()) return;
   const Graph& g = pkg.document.graphs[pkg.active_graph];
   const bool thumbnails = app.ui_state.prefs.thumbnails;
@@ -204,7 +206,7 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
     gc.wire_ends_detached = detached;
   }
   shape_wires(g.connections, gc.wire_ends, gc.layouts, t, gc.wire_shapes);
-  frame.hovered_wire = pick_wire(gc.wire_shapes, gc.drag, pointer, rect, gc.node_rects, gc.ports);
+  frame.hovered_wire = pick_wire(gc.wire_shapes, gc.drag, picked, rect, gc.node_rects, gc.ports);
   const CanvasSizes sizes = canvas_sizes(t.zoom);
   const float wire_width = sizes.wire;
   for (std::size_t i = 0; i < gc.wire_shapes.size(); ++i) {
@@ -318,11 +320,11 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   frame.pins.assign(gc.pin_rects.begin(), gc.pin_rects.end());
 
   // 14. The hovered port.
-  if (pointer && std::none_of(gc.dot_rects.begin(), gc.dot_rects.end(),
-                              [&](const Rect& r) { return rect_holds(r, *pointer); })) {
+  if (picked && std::none_of(gc.dot_rects.begin(), gc.dot_rects.end(),
+                             [&](const Rect& r) { return rect_holds(r, *picked); })) {
     std::optional<float> best;
     for (const PortLayout& p : gc.ports) {
-      const float dx = p.pos.x - pointer->x, dy = p.pos.y - pointer->y;
+      const float dx = p.pos.x - picked->x, dy = p.pos.y - picked->y;
       const float d = dx * dx + dy * dy;
       if (!(d <= 81.f) || (best && !(d < *best))) continue;
       best = d;

@@ -524,5 +524,21 @@ TEST(FunctionCanvasInput, OnTheCanvasAWireConnectsAndPortsKeepThePopupShut) {
   EXPECT_FALSE(c.app().function_editor->search_popup->list.candidates.empty());
 }
 
+// A slow frame can hold the press on a port and the first stretch of the
+// drag: the press still pulls a wire from the port it was made on.
+TEST(FunctionCanvasInput, APressOnAPortAndAMoveInOneFramePullAWire) {
+  Canvas c;
+  const tk::Vec2 out = c.port(1, "output");
+  const tk::Vec2 in = c.port(2, "0");
+  c.t.move(out).press(out).move({out.x + 30.f, out.y + 40.f});
+  c.step();
+  c.t.move(in);
+  c.step();
+  c.t.release(in);
+  c.step();
+  ASSERT_EQ(c.h.commands().size(), 1u);
+  EXPECT_EQ(json_text(*c.h.commands()[0].args.get("edit")), R"({"action":"connect","from":1,"input":0,"to":2})");
+}
+
 }  // namespace function_input_test
 }  // namespace olv::gui

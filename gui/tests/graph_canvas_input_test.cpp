@@ -275,5 +275,36 @@ TEST(CanvasGestures, APressWithAPointerJumpStartsWhereItWasMade) {
   }
 }
 
+// While the program cooks frames come slowly, and a press on a port and the
+// first stretch of the drag arrive in one frame. The press still takes the
+// port it was made on (and pulls a wire from it), not the node under it.
+TEST(CanvasGestures, APressOnAPortAndAMoveInOneFramePullAWire) {
+  PackageDocument doc("p");
+  Graph g("g");
+  (void)g.add_node("uniform", {0.f, 0.f});
+  (void)g.add_node("blur", {300.f, 0.f});
+  doc.graphs.push_back(std::move(g));
+  AppHarness h(Session(std::move(doc), std::make_shared<SbsLibrary>()), UiState{});
+  h.app().ui_state.windows.home = false;
+  h.run(3);
+  std::optional<tk::Vec2> out, in;
+  for (const PortLayout& p : h.app().graph_canvas.ports) {
+    if (p.node == 1 && p.side == 1) out = p.pos;
+    if (p.node == 2 && p.side == 0) in = p.pos;
+  }
+  ASSERT_TRUE(out && in);
+  h.clear_commands();
+  tk::testing::Harness& t = h.toolkit();
+  t.move(*out).press(*out).move(*out + tk::Vec2{30.f, 25.f});
+  h.step();
+  t.move(*in);
+  h.step();
+  t.release(*in);
+  h.step();
+  std::vector<std::string> sent;
+  for (const auto& c : h.commands()) sent.push_back(c.id + " " + json_text(c.args));
+  EXPECT_EQ(sent, std::vector<std::string>{R"(graph.connect {"from":1,"fromPort":"output","to":2,"toPort":"input"})"});
+}
+
 }  // namespace graph_canvas_input_test
 }  // namespace olv::gui
