@@ -78,10 +78,15 @@ void run_search_popup(OlvenicApp& app, tk::Context& ctx, FunctionEditorState& st
   area.order = tk::Order::Foreground;
   area.frame = tk::BoxFrame::popup(ctx.style());
   area.width = kFunctionSearchWidth + area.frame->inner_margin.sum().x + area.frame->outer_margin.sum().x;
+  // Opened near the window's right or bottom edge it moves in, whole.
+  area.constrain = true;
+  // The press of the double click that opened the popup is not one outside
+  // it (a quick click brings its press and release in one frame).
+  const bool opening = popup.search.opened;
   area.show(ctx, [&](tk::Ui& ui) { function_search_popup(ui, popup.search, target, popup.list); });
 
   bool outside = false;
-  if (allowed && ctx.input().pointer().any_pressed()) {
+  if (allowed && !opening && ctx.input().pointer().any_pressed()) {
     const std::optional<Vec2> at = ctx.input().pointer().press_origin();
     const std::optional<tk::LayerId> layer = at ? ctx.layer_id_at(*at) : std::nullopt;
     outside = !layer || layer->id != kPopupArea;

@@ -129,10 +129,15 @@ void draw_node_search_popup(OlvenicApp& app, tk::Context& ctx, const CanvasTrans
   // A fixed width: the body's list would otherwise lay out into the
   // area's unbounded room.
   area.width = kNodeSearchWidth + area.frame->inner_margin.sum().x + area.frame->outer_margin.sum().x;
+  // Opened near the window's right or bottom edge it moves in, whole.
+  area.constrain = true;
+  // The press of the double click that opened the popup is not one outside
+  // it (a quick click brings its press and release in one frame).
+  const bool opening = popup.content.opened;
   area.show(ctx, [&](tk::Ui& ui) { node_search_popup(ui, popup.content, popup.catalogue); });
 
   bool outside = false;
-  if (allowed && ctx.input().pointer().any_pressed()) {
+  if (allowed && !opening && ctx.input().pointer().any_pressed()) {
     const std::optional<tk::Vec2> at = ctx.input().pointer().press_origin();
     const std::optional<tk::LayerId> layer = at ? ctx.layer_id_at(*at) : std::nullopt;
     outside = !layer || layer->id != kAreaId;

@@ -540,5 +540,21 @@ TEST(FunctionCanvasInput, APressOnAPortAndAMoveInOneFramePullAWire) {
   EXPECT_EQ(json_text(*c.h.commands()[0].args.get("edit")), R"({"action":"connect","from":1,"input":0,"to":2})");
 }
 
+// A quick double click on empty canvas, its second press and release in one
+// frame, opens the search popup: that press is not one outside it.
+TEST(FunctionCanvasInput, AQuickDoubleClickOpensTheSearchPopup) {
+  Canvas c;
+  const tk::Vec2 at{600.f, 400.f};
+  c.t.move(at).press(at);
+  c.step();
+  c.t.release(at);
+  c.step();
+  c.t.press(at).release(at);
+  c.step();
+  c.step();
+  ASSERT_TRUE(c.app().function_editor);
+  EXPECT_TRUE(c.app().function_editor->search_popup);
+}
+
 }  // namespace function_input_test
 }  // namespace olv::gui

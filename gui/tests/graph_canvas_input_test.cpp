@@ -306,5 +306,34 @@ TEST(CanvasGestures, APressOnAPortAndAMoveInOneFramePullAWire) {
   EXPECT_EQ(sent, std::vector<std::string>{R"(graph.connect {"from":1,"fromPort":"output","to":2,"toPort":"input"})"});
 }
 
+// A quick double click whose second press and release come in one frame
+// opens the node search (that press does not count as one outside it), and
+// near the window's corner the popup moves in to show itself whole.
+TEST(CanvasGestures, AQuickDoubleClickOnEmptyCanvasOpensTheNodeSearch) {
+  AppHarness h(gesture_session(), UiState{}, {960.f, 600.f});
+  h.app().ui_state.windows.home = false;
+  h.run(3);
+  const tk::Vec2 at = h.app().graph_canvas.canvas_rect.right_bottom() - tk::Vec2{40.f, 40.f};
+  tk::testing::Harness& t = h.toolkit();
+  t.move(at).press(at);
+  h.step();
+  t.release(at);
+  h.step();
+  t.press(at).release(at);
+  h.step();
+  h.run(2);
+  ASSERT_TRUE(h.app().node_search);
+  // Opened 40 points from the canvas's corner in the smallest window, it
+  // would cross the window's right and bottom edges: it moves in, up and
+  // left, so that it covers the point a little above and left of where it
+  // opened, and its field lies inside the window.
+  const std::optional<tk::LayerId> layer = t.ctx().layer_id_at(at - tk::Vec2{20.f, 10.f});
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->id, tk::Id::of("node-search"));
+  const std::optional<tk::PaintRecord> field = t.find_text("Search nodes...");
+  ASSERT_TRUE(field);
+  EXPECT_TRUE(t.ctx().screen_rect().contains_rect(field->rect));
+}
+
 }  // namespace graph_canvas_input_test
 }  // namespace olv::gui

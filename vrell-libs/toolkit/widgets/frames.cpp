@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "vrell-libs/toolkit/text/selectable.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace vrell::tk {
 
@@ -195,7 +196,8 @@ Area::Prepared Area::begin(Context& ctx) const {
   Vec2 size = mem.size;
   if (width) size.x = *width;
   const Rect screen = ctx.screen_rect();
-  const Rect rect = anchor.anchor_size(anchor_point(screen, anchor) + offset, size);
+  Rect rect = anchor.anchor_size(anchor_point(screen, anchor) + offset, size);
+  if (constrain) rect = keep_inside(rect, screen);
   const LayerId layer{order, id};
   // The content lays out from the area's corner with room to grow.
   const float w = width ? *width : std::numeric_limits<float>::infinity();

@@ -156,6 +156,9 @@ struct Area {
   std::optional<BoxFrame> frame;  // default: none
   // Whether it takes pointer input (its layer covers it).
   bool interactable = true;
+  // Moved (not resized) to lie inside the screen at its size as last drawn,
+  // so that one opened near an edge of the window shows all of itself.
+  bool constrain = false;
 
   template <class F>
   AreaOutput show(Context& ctx, F&& add) const {

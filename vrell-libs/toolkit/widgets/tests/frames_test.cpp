@@ -2,6 +2,8 @@
 // labels with their parts apart.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/toolkit/widgets/frames.hpp"
 
@@ -107,6 +109,44 @@ TEST(Areas, AnchoredToACornerWithAnOffset) {
   EXPECT_FLOAT_EQ(card.rect.center().y, 300.f);
   // The area takes the pointer from what lies below it.
   EXPECT_EQ(h.ctx().layer_id_at(toast.rect.center()), (LayerId{Order::Foreground, Id::of("toast")}));
+}
+
+TEST(Areas, AConstrainedAreaNearAnEdgeMovesInsideTheScreen) {
+  Harness h({400.f, 300.f});
+  AreaOutput out;
+  Rect text;
+  // Where it opens, whether it is kept inside, and its left edge then; it
+  // lies above the bottom edge exactly when it is kept inside and would
+  // cross it.
+  struct Case {
+    Vec2 at;
+    bool constrain;
+    float x;
+  };
+  for (const Case& c : {Case{{350.f, 280.f}, true, 400.f - 120.f}, Case{{350.f, 280.f}, false, 350.f},
+                        Case{{10.f, 20.f}, true, 10.f}}) {
+    const auto ui = [&](Context& ctx) {
+      Area a;
+      a.id = Id::of("popup");
+      a.offset = c.at;
+      a.width = 120.f;
+      a.constrain = c.constrain;
+      out = a.show(ctx, [](Ui& u) {
+        for (int k = 0; k < 12; ++k) label(u, "row " + std::to_string(k));
+      });
+    };
+    h.step(ui);
+    h.step(ui);
+    const float height = out.rect.height();
+    ASSERT_GT(height, 100.f);
+    EXPECT_EQ(out.rect.min.x, c.x) << c.at.x << " " << c.constrain;
+    const float want_y = c.constrain && c.at.y + height > 300.f ? 300.f - height : c.at.y;
+    EXPECT_EQ(out.rect.min.y, want_y);
+    // The content is drawn where the area is.
+    const auto row = h.find_text("row 0");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(out.rect.contains(row->rect.center()));
+  }
 }
 
 TEST(Grids, StripedRowsPaintEverySecondRowUnderItsCells) {
