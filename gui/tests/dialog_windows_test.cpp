@@ -635,6 +635,31 @@ TEST(HomeWindow, LeftAutosavesAreToldApartAndRestoredOrDiscarded) {
   std::filesystem::remove_all(folder);
 }
 
+// Many offers make Home taller than the smallest window: its contents
+// scroll, so that the samples below the offers can still be reached.
+TEST(HomeWindow, ContentsTallerThanTheWindowScrollIntoReach) {
+  AppHarness h(Session(three_graphs(), std::make_shared<SbsLibrary>()), UiState{}, {960.f, 600.f});
+  for (int k = 0; k < 8; ++k)
+    h.app().autosave.offers.push_back(AutosaveOffer{"/nowhere/left-" + std::to_string(k) + ".olvx",
+                                                    "Untitled package", std::nullopt, {}, {"kept"}, {}, {}});
+  h.app().ui_state.windows.home = true;
+  h.run(4);
+  tk::testing::Harness& t = h.toolkit();
+  const tk::Rect screen = t.ctx().screen_rect();
+  const auto sample = [&] { return t.access().find_by_label("Atomic sample"); };
+  ASSERT_NE(sample(), nullptr);
+  ASSERT_FALSE(screen.contains_rect(sample()->rect)) << "the offers push the samples below the window";
+  const tk::AccessNode* welcome = t.access().find_by_label("Welcome to Olvenic");
+  ASSERT_NE(welcome, nullptr);
+  t.move(welcome->rect.center());
+  h.step();
+  for (int k = 0; k < 20 && !screen.contains_rect(sample()->rect); ++k) {
+    t.push(tk::ev::MouseWheel{{0.f, -120.f}});
+    h.step();
+  }
+  EXPECT_TRUE(screen.contains_rect(sample()->rect));
+}
+
 TEST(HomeWindow, WhatTheGateEnables) {
   const std::string open = "\xEE\x89\x96  Open package...";
   struct Case {

@@ -232,6 +232,10 @@ void home_welcome_column(tk::Ui& col, bool enabled, OlvenicApp& app, std::option
 
 using namespace home_window_detail;
 
+namespace home_window_detail {
+void home_columns(tk::Ui& ui, bool enabled, OlvenicApp& app, std::uint8_t gate, std::optional<PickedTemplate>& picked);
+}  // namespace home_window_detail
+
 TemplatePreviewCache& template_preview_cache() {
   thread_local TemplatePreviewCache cache;
   return cache;
@@ -303,6 +307,27 @@ void template_cards(tk::Ui& ui, bool enabled, const ThemeColors& colors, std::op
 
 void home_window_body(tk::Ui& ui, bool enabled, OlvenicApp& app, std::uint8_t gate,
                       std::optional<PickedTemplate>& picked) {
+  // Offers of unsaved work can make the contents taller than the screen
+  // (the window fits them up to its height): they scroll then, so that the
+  // samples and recent packages below stay in reach. Contents that fit are
+  // laid out as they are, without the frame of lag a scroll area's height
+  // has.
+  const float bottom = ui.ctx().screen_rect().max.y - ui.style().spacing.window_margin.bottom;
+  const float limit = std::max(120.f, bottom - ui.max_rect().min.y);
+  float& height = ui.ctx().data().get_or_insert_with<float>(ui.make_id("home-body-height"), [] { return 0.f; });
+  if (height <= limit) {
+    ui.vertical([&](tk::Ui& body) {
+      home_columns(body, enabled, app, gate, picked);
+      height = body.min_rect().height();
+    });
+    return;
+  }
+  tk::ScrollArea area{.id_salt = "home-body", .max_height = limit};
+  height = area.show(ui, [&](tk::Ui& body) { home_columns(body, enabled, app, gate, picked); }).content_size.y;
+}
+
+void home_window_detail::home_columns(tk::Ui& ui, bool enabled, OlvenicApp& app, std::uint8_t gate,
+                                      std::optional<PickedTemplate>& picked) {
   ui.horizontal([&](tk::Ui& row) {
     tk::Rect column = row.available_rect();
     column.max.x = column.min.x + kActionsColumnWidth;
