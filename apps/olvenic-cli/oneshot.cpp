@@ -376,9 +376,24 @@ Done run_export(const CliArgs& args, CliIo io) {
   return {};
 }
 
+// A picture written over the package it was rendered from would leave the
+// user without the package: the output must be another file (links
+// followed, so another name for the same file counts as the same).
+Done check_output_is_not_input(std::string_view input, std::string_view out) {
+  struct stat in {};
+  struct stat to {};
+  if (input == "sample" || ::stat(std::string(input).c_str(), &in) != 0 || ::stat(std::string(out).c_str(), &to) != 0)
+    return {};
+  if (in.st_dev == to.st_dev && in.st_ino == to.st_ino)
+    return std::unexpected("`" + std::string(out) + "` is the input package: writing the picture there would replace it; choose another name");
+  return {};
+}
+
 Done run_render(const CliArgs& args, CliIo io) {
-  OLV_TRY(backend, open_input_with_sets(args));
+  OLV_TRY(input, positional_arg(args.positionals, 0, "<input>"));
   OLV_TRY(out, positional_arg(args.positionals, 1, "<out.png>"));
+  OLV_TRY(distinct, check_output_is_not_input(*input, *out));
+  OLV_TRY(backend, open_input_with_sets(args));
   RenderRequest request;
   if (auto size = option_value(args.options, "--size")) {
     std::size_t x = size->find('x');

@@ -253,6 +253,25 @@ TEST_F(OneShotTest, NewRefusesAnExistingFileUnlessForced) {
   EXPECT_TRUE(testing::read_text(dir.path() / "precious.sbs").starts_with("<?xml"));
 }
 
+// A picture is never written over the package it was rendered from, by
+// its own name or another (a link); a new file beside it still is.
+TEST_F(OneShotTest, RenderNeverReplacesItsInput) {
+  ASSERT_EQ(program({"new", "pbr", "wall.sbs", "--size", "16"}).status, 0);
+  const std::string package = testing::read_text(dir.path() / "wall.sbs");
+  fs::create_symlink("wall.sbs", dir.path() / "link.png");
+  for (const char* out : {"wall.sbs", "./wall.sbs", "link.png"}) {
+    Ran refused = program({"render", "wall.sbs", out, "--size", "16x16"});
+    EXPECT_EQ(refused.status, 1) << out;
+    EXPECT_EQ(refused.out, "") << out;
+    EXPECT_EQ(refused.err, "olvenic-cli: `" + std::string(out) +
+                               "` is the input package: writing the picture there would replace it; choose another name\n");
+    EXPECT_EQ(testing::read_text(dir.path() / "wall.sbs"), package) << out;
+  }
+  Ran beside = program({"render", "wall.sbs", "wall.png", "--size", "16x16"});
+  EXPECT_EQ(beside.status, 0) << beside.err;
+  EXPECT_TRUE(testing::read_text(dir.path() / "wall.png").starts_with("\x89PNG"));
+}
+
 // A package saved to a device gets no ".sbs" added to its name; `new`
 // writes over nothing that exists without --force but a character device.
 TEST_F(OneShotTest, PackagesSavedToADeviceOrAFifoAreWrittenThrough) {
