@@ -72,41 +72,58 @@ std::string process_token() {
   return token;
 }
 
-// When the process started, in clock ticks since the boot (field 22 of
-// /proc/{pid}/stat); none when the system does not say.
-std::optional<std::uint64_t> process_start_ticks(long pid) {
+// What /proc/{pid}/stat says of a process: its state letter (field 3) and
+// when it started, in clock ticks since the boot (field 22); none when the
+// system does not say.
+struct ProcessStat {
+  char state = '?';
+  std::optional<std::uint64_t> start_ticks;
+};
+
+std::optional<ProcessStat> process_stat(long pid) {
   auto bytes = read_regular_file("/proc/" + std::to_string(pid) + "/stat");
   if (!bytes) return std::nullopt;
   // The command name, in parentheses, may hold spaces and parentheses.
   const std::size_t close = bytes->rfind(')');
   if (close == std::string::npos) return std::nullopt;
+  ProcessStat out;
   std::size_t at = close + 1;
   for (int field = 3; field <= 22; ++field) {
     at = bytes->find_first_not_of(' ', at);
-    if (at == std::string::npos) return std::nullopt;
+    if (at == std::string::npos) return out;
     const std::size_t end = std::min(bytes->find(' ', at), bytes->size());
+    if (field == 3) out.state = (*bytes)[at];
     if (field == 22) {
       std::uint64_t ticks = 0;
       for (std::size_t i = at; i < end; ++i) {
-        if ((*bytes)[i] < '0' || (*bytes)[i] > '9') return std::nullopt;
+        if ((*bytes)[i] < '0' || (*bytes)[i] > '9') return out;
         ticks = ticks * 10 + static_cast<std::uint64_t>((*bytes)[i] - '0');
       }
-      return ticks;
+      out.start_ticks = ticks;
+      return out;
     }
     at = end;
   }
-  return std::nullopt;
+  return out;
 }
 
-// The writer of a note still runs: its process exists and, when the note
-// says when the writer started, started then (a reused id is another
-// program, and the autosave it names is left work).
+std::optional<std::uint64_t> process_start_ticks(long pid) {
+  const std::optional<ProcessStat> stat = process_stat(pid);
+  return stat ? stat->start_ticks : std::nullopt;
+}
+
+// The writer of a note still runs: its process exists, is not a dead one
+// waiting for its parent to collect it (a program killed a moment ago whose
+// parent has not yet looked), and, when the note says when the writer
+// started, started then (a reused id is another program, and the autosave it
+// names is left work).
 bool writer_alive(long pid, std::optional<std::uint64_t> started) {
   if (pid <= 0) return false;
   if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
-  if (!started) return true;
-  const std::optional<std::uint64_t> now = process_start_ticks(pid);
-  return !now || *now == *started;
+  const std::optional<ProcessStat> now = process_stat(pid);
+  if (!now) return true;
+  if (now->state == 'Z' || now->state == 'X' || now->state == 'x') return false;
+  return !started || !now->start_ticks || *now->start_ticks == *started;
 }
 
 void remove_autosave_files(const std::filesystem::path& archive) {

@@ -642,5 +642,27 @@ TEST(AutosaveOffers, AnAutosaveOlderThanItsPackageIsOfferedOnlyWhenItDiffers) {
   fs::remove_all(folder);
 }
 
+// A program killed a moment ago lingers as a dead process until its parent
+// collects it: its autosave is offered all the same.
+TEST(AutosaveOffers, AWriterThatDiedIsGoneBeforeItsParentCollectsIt) {
+  const fs::path folder = scratch("zombie");
+  fs::remove_all(folder);
+  Session s = named_session("Wall");
+  AutosaveJob job{folder, s.package.document, folder / "Wall-1.olvx", std::nullopt, {}};
+  ASSERT_FALSE(write_autosave(job).has_value());
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  // Ended, and left uncollected.
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  write_note(job.target, "Wall", std::nullopt, child);
+  const std::vector<AutosaveOffer> offers = find_left_autosaves(folder, static_cast<int>(::getpid()));
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_EQ(offers[0].file, job.target);
+  fs::remove_all(folder);
+}
+
 }  // namespace autosave_test
 }  // namespace olv::gui
