@@ -42,8 +42,11 @@ struct WritingMark {
   std::string key;
   ~WritingMark() {
     if (!targets) return;
-    const std::scoped_lock lock(targets->mutex);
-    targets->writing.erase(key);
+    {
+      const std::scoped_lock lock(targets->mutex);
+      targets->writing.erase(key);
+    }
+    targets->ended.notify_all();
   }
 };
 
@@ -386,6 +389,14 @@ void remove_stale_autosaves(AutosaveState& state, const Session& session) {
     remove_autosave_files(it->second);
     it = state.files.erase(it);
   }
+}
+
+void finish_autosaves(AutosaveState& state, const Session& session, std::chrono::milliseconds limit) {
+  {
+    std::unique_lock lock(state.targets->mutex);
+    state.targets->ended.wait_for(lock, limit, [&] { return state.targets->writing.empty(); });
+  }
+  remove_stale_autosaves(state, session);
 }
 
 bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,

@@ -37,6 +37,8 @@
 // autosave is skipped while an earlier one for the same target still writes
 // (two writers would race on one temporary file); the next attempt comes an
 // interval later.
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -105,6 +107,8 @@ struct AutosaveOffer {
 // writes that ended (the failure text, or none), shared with the workers.
 struct AutosaveTargets {
   std::mutex mutex;
+  // Told each time a write ends.
+  std::condition_variable ended;
   std::set<std::string> writing;
   std::vector<std::optional<std::string>> outcomes;
 };
@@ -182,6 +186,12 @@ bool autosave_timer(OlvenicApp& app, double now);
 // Removes the autosave (and its note) of every package that is no longer
 // open or no longer modified, unless its write is still running.
 void remove_stale_autosaves(AutosaveState& state, const Session& session);
+// The program's end: waits (at most `limit`) for the writes still running,
+// which the end of the process would otherwise cut off or leave behind, then
+// removes the autosaves as above. A package saved or discarded while its
+// autosave was being written so leaves nothing to be offered back, and one
+// still modified keeps the whole of its last write.
+void finish_autosaves(AutosaveState& state, const Session& session, std::chrono::milliseconds limit);
 
 // The autosaves in `folder` worth offering, newest first: a note that reads
 // and a writer that is gone (not `own_pid`; not alive, or its id now used by

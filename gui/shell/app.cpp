@@ -81,8 +81,9 @@ OlvenicApp::~OlvenicApp() {
   finish_template_preview_workers();
   // The autosaves of packages saved or closed without their changes go; a
   // package still modified at the end (the program stopped without the
-  // user's word) keeps its autosave for the next start.
-  remove_stale_autosaves(autosave, session);
+  // user's word) keeps its autosave for the next start. A write still
+  // running (the one a request to quit starts at once) ends first.
+  finish_autosaves(autosave, session, std::chrono::seconds(20));
 }
 
 OlvenicApp::OlvenicApp(Session s, UiState state) : session(std::move(s)), ui_state(std::move(state)) {

@@ -340,6 +340,28 @@ TEST(AutosaveFiles, TheEndKeepsTheAutosaveOfAModifiedPackage) {
   fs::remove_all(folder);
 }
 
+// The end of the program waits for a write still running: a package
+// discarded (or saved) while its autosave was being written leaves nothing
+// behind to be offered back at the next start as if it were lost work.
+TEST(AutosaveFiles, TheEndWaitsForAWriteStillRunning) {
+  Timer t;
+  Session s = named_session("p");
+  s.package.mark_changed();
+  const fs::path folder = scratch("end-write");
+  fs::remove_all(folder);
+  ASSERT_TRUE(autosave_timer(t.state, s, 1, 0.0, folder));
+  ASSERT_EQ(t.held.size(), 1u);
+  const fs::path target = t.state.files.at(s.package.document_id);
+  // Quit, then Discard: the package is no longer modified.
+  s.package.mark_saved();
+  std::thread writer([&t] { t.run_held(); });
+  finish_autosaves(t.state, s, std::chrono::seconds(30));
+  writer.join();
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_FALSE(fs::exists(autosave_note_path(target)));
+  fs::remove_all(folder);
+}
+
 // A process id that no process has now.
 long ended_pid() {
   const pid_t child = ::fork();
