@@ -380,6 +380,25 @@ bool any_package_modified(const Session& session) {
 
 }  // namespace
 
+namespace {
+
+// A job for each modified package.
+std::vector<AutosaveJob> autosave_jobs(AutosaveState& state, const Session& session, const std::filesystem::path& folder) {
+  std::vector<AutosaveJob> jobs;
+  for (const OpenPackage& p : session.open_packages()) {
+    if (!p.modified) continue;
+    auto [file, added] = state.files.try_emplace(p.document_id);
+    // A package keeps its file (one restored from an autosave keeps that one).
+    if (added) file->second = autosave_target(folder, p.document->name, autosave_key(p.document_id, p.path));
+    jobs.push_back({folder, *p.document, file->second,
+                    p.path != nullptr ? std::optional<std::string>(*p.path) : std::nullopt,
+                    package_stamp(session, p.document_id)});
+  }
+  return jobs;
+}
+
+}  // namespace
+
 void remove_stale_autosaves(AutosaveState& state, const Session& session) {
   for (auto it = state.files.begin(); it != state.files.end();) {
     if (package_modified(session, it->first) || still_writing(state, it->second)) {
@@ -410,19 +429,17 @@ bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t 
   if (state.next_autosave_at > now) return false;
   state.next_autosave_at = now + interval;
 
-  const std::filesystem::path folder = folder_of();
   bool started = false;
-  for (const OpenPackage& p : session.open_packages()) {
-    if (!p.modified) continue;
-    auto [file, added] = state.files.try_emplace(p.document_id);
-    // A package keeps its file (one restored from an autosave keeps that one).
-    if (added) file->second = autosave_target(folder, p.document->name, autosave_key(p.document_id, p.path));
-    AutosaveJob job{folder, *p.document, file->second,
-                    p.path != nullptr ? std::optional<std::string>(*p.path) : std::nullopt,
-                    package_stamp(session, p.document_id)};
+  for (AutosaveJob& job : autosave_jobs(state, session, folder_of()))
     started = start_autosave(state, std::move(job)) || started;
-  }
   return started;
+}
+
+std::size_t autosave_now(AutosaveState& state, const Session& session, const std::filesystem::path& folder) {
+  std::size_t written = 0;
+  for (AutosaveJob& job : autosave_jobs(state, session, folder))
+    if (!autosave_worker(std::move(job), state.log)) ++written;
+  return written;
 }
 
 bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t minutes, double now,

@@ -183,6 +183,11 @@ bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t 
 // first the notices of ended writes become toasts.
 bool autosave_timer(OlvenicApp& app, double now);
 
+// Writes the autosave of every modified package at once, on this thread,
+// with a log record each (the window system went away and the program ends
+// without another frame); the number written.
+std::size_t autosave_now(AutosaveState& state, const Session& session, const std::filesystem::path& folder);
+
 // Removes the autosave (and its note) of every package that is no longer
 // open or no longer modified, unless its write is still running.
 void remove_stale_autosaves(AutosaveState& state, const Session& session);

@@ -186,6 +186,13 @@ void OlvenicApp::save(tk::SettingsStore& store) {
   if (auto text = ui_state_settings_text(ui_state)) store.set("ui", std::move(*text));
 }
 
+void OlvenicApp::on_display_lost() {
+  std::fprintf(stderr, "olvenic: the connection to the display was lost\n");
+  // As on a request to quit: autosave switched off writes nothing.
+  if (ui_state.prefs.autosave_minutes == 0) return;
+  (void)autosave_now(autosave, session, documents_folder("autosave"));
+}
+
 void app_update(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   // Language and fonts before anything else.
   update_language_and_fonts(app.font_state, ctx, app.ui_state.prefs.language, app.ui_state.windows.preferences);

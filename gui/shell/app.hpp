@@ -68,6 +68,9 @@ class OlvenicApp final : public vrell::tk::App {
   void logic(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void ui(vrell::tk::Context& ctx, vrell::tk::Frame& frame) override;
   void save(vrell::tk::SettingsStore& store) override;
+  // The X server went away: every modified package is autosaved at once,
+  // for the next start to offer back.
+  void on_display_lost() override;
   // Keeps what the main window drew for "ui.inspect".
   void frame_output(vrell::tk::ViewportId viewport, const vrell::tk::FullOutput& out) override;
 

@@ -36,6 +36,10 @@ class App {
   virtual void frame_output(ViewportId viewport, const FullOutput& out) { (void)viewport, (void)out; }
   virtual void save(SettingsStore& store) { (void)store; }
   virtual void on_exit() {}
+  // The window system went away (the X server ended): the program ends now,
+  // with no further frame, save or exit call. Called on the frame thread,
+  // between or inside frames, for whatever must not be lost.
+  virtual void on_display_lost() {}
   // Seconds between saves.
   virtual double auto_save_interval() const { return 30.0; }
   // Premultiplied RGBA in 0..1 the window is cleared to before drawing.

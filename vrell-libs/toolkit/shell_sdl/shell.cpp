@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #if VRELL_SHELL_ACCESSIBILITY
 #include "vrell-libs/toolkit/a11y/atk/atspi_publisher.hpp"
@@ -23,6 +25,14 @@
 #include "vrell-libs/toolkit/shell_sdl/open_url.hpp"
 #include "vrell-libs/toolkit/shell_sdl/sdl_input.hpp"
 #include "vrell-libs/toolkit/shell_sdl/window_system.hpp"
+
+// Xlib's handler of a broken connection, declared here so that its header's
+// macros (None, Status, Window...) stay out of this file.
+extern "C" {
+struct _XDisplay;
+using XIOErrorHandlerFn = int (*)(_XDisplay*);
+XIOErrorHandlerFn XSetIOErrorHandler(XIOErrorHandlerFn handler);
+}
 
 namespace vrell::tk {
 
@@ -41,6 +51,35 @@ extern "C" void hang_up_as_termination(int) {
   const int saved = errno;
   ::raise(SIGTERM);
   errno = saved;
+}
+
+// The application told when the X server goes away, and the thread that
+// runs its frames (the only one that may touch its state).
+std::atomic<App*> display_lost_app{nullptr};
+std::thread::id display_lost_thread;
+std::atomic<bool> display_lost_told{false};
+std::atomic<bool> display_lost_done{false};
+
+// The connection to the X server broke (the server ended, the session was
+// logged out): Xlib ends the program once this returns, without another
+// frame. The application keeps its work first, on its own thread; a loss
+// seen first on another thread waits there a while for that to happen.
+int display_connection_lost(_XDisplay*) {
+  if (std::this_thread::get_id() != display_lost_thread) {
+    for (int i = 0; i < 300 && display_lost_app.load() != nullptr && !display_lost_done.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return 0;
+  }
+  if (App* app = display_lost_app.load(); app != nullptr && !display_lost_told.exchange(true)) {
+    try {
+      app->on_display_lost();
+    } catch (...) {
+      // Xlib ends the program all the same.
+    }
+  }
+  display_lost_done.store(true);
+  std::fflush(stderr);
+  return 0;
 }
 
 // Before SDL starts: an interrupt or termination the parent had the program
@@ -1035,6 +1074,11 @@ std::expected<std::unique_ptr<Shell>, std::string> Shell::start(NativeOptions op
   CreationContext cc{*impl->ctx, impl->store ? &*impl->store : nullptr, impl->ctx->repaint_handle()};
   impl->app = creator(cc);
   if (!impl->app) return std::unexpected("the application could not be created");
+  if (impl->server == DisplayServer::X11) {
+    display_lost_thread = std::this_thread::get_id();
+    display_lost_app.store(impl->app.get());
+    XSetIOErrorHandler(display_connection_lost);
+  }
   return std::unique_ptr<Shell>(new Shell(std::move(impl)));
 }
 
@@ -1139,6 +1183,8 @@ void Shell::shut_down() {
   s.save_now();
   s.app->on_exit();
   if (s.gl && s.root) SDL_GL_MakeCurrent(s.root->window, s.gl);
+  App* mine = s.app.get();
+  display_lost_app.compare_exchange_strong(mine, nullptr);
   s.app.reset();
 }
 

@@ -316,6 +316,60 @@ TEST(OlvenicAutosave, TwoProgramsOnOneFileEachKeepTheirOwnWork) {
   EXPECT_EQ(wall_nodes(by_nodes[base + 5]), base + 5);
 }
 
+// The X server going away ends the program without a frame more (the
+// desktop session ended, the server crashed): the unsaved change is
+// autosaved on the way out and offered at the next start.
+TEST(OlvenicAutosave, TheDisplayGoingAwayLeavesAnAutosave) {
+  SKIP_WITHOUT_WINDOW();
+  TempDir home("recovery-display-e2e");
+  const fs::path wall = home.path() / "wall.sbs";
+  long base = 0;
+  {
+    olv::PackageDocument doc("wall");
+    doc.graphs.push_back(*olv::build_template_graph("pbr", "Wall", 4));
+    base = static_cast<long>(doc.graphs[0].nodes.size());
+    olv::Session s(std::move(doc), std::make_shared<olv::SbsLibrary>());
+    ASSERT_TRUE(olv::save_package_to_path(s, wall.string()));
+  }
+  // An X server of the scenario's own, on the number it picks.
+  auto server = Process::start(
+      {{"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>&2 2>/dev/null"}});
+  ASSERT_TRUE(server) << server.error();
+  const auto number = (*server)->wait_for_err_line("", Clock::now() + kPatience);
+  ASSERT_TRUE(number && !number->empty()) << "Xvfb did not start";
+  AppOptions options;
+  options.env["HOME"] = home.path().string();
+  options.env["USERPROFILE"] = std::nullopt;
+  options.env["DISPLAY"] = ":" + *number;
+  options.env["XAUTHORITY"] = std::nullopt;
+  options.args = {"--control", "0", wall.string()};
+  auto app = launch(options);
+  ASSERT_NE(app, nullptr);
+  add_nodes(*app, 1);
+  // Once the cook and the views are done: the loss is seen between frames.
+  (void)app->inspect_settled();
+  (*server)->send_signal(SIGKILL);
+  const auto ended = app->wait_exit();
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_FALSE(*ended == exited_with(0)) << "the program cannot end as asked";
+  EXPECT_NE(app->process().err().find("olvenic: info [olvenic_gui::olvenic_app]: autosaved "), std::string::npos)
+      << app->process().err();
+  EXPECT_EQ(wall_nodes(wall), base) << "the package file stays as it was";
+
+  options.env["DISPLAY"] = std::getenv("DISPLAY");
+  options.env.erase("XAUTHORITY");
+  options.args = {"--control", "0"};
+  auto next = launch_with_home(options);
+  ASSERT_NE(next, nullptr);
+  const Json report = next->inspect();
+  const Json* offers = report.get("autosaveOffers");
+  ASSERT_TRUE(offers != nullptr && offers->is_array() && offers->if_array()->size() == 1u)
+      << olv::json_text(report).substr(0, 400);
+  const Json& offer = (*offers->if_array())[0];
+  EXPECT_EQ(*offer.get("path"), Json(wall.string()));
+  EXPECT_EQ(wall_nodes(fs::path(std::string(*offer.get("file")->if_string()))), base + 1);
+}
+
 // The id of a process that has ended.
 long ended_pid() {
   const pid_t child = ::fork();
