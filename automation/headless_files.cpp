@@ -185,9 +185,13 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::o
   // Host paths are kept in canonical form, as file.open and file.save keep
   // them; beneath the roots, as the client gives them.
   const std::string kept = access_.kind() == FileAccess::Kind::Host ? canonical_path_text(target) : target;
-  if (auto allowed = check_save_target(s, kept, target, target_stamp(kept), overwrite,
-                                       "save with `overwrite` to replace them, or save to another path");
-      !allowed)
+  constexpr std::string_view remedy = "save with `overwrite` to replace them, or save to another path";
+  // The package's own file replaced by a link to another file: that file is
+  // not the one known here (see file.save).
+  if (s.package.path && target == *s.package.path && kept != target)
+    if (auto allowed = check_save_target(s, target, target, target_stamp(kept), overwrite, remedy); !allowed)
+      return std::unexpected(AutomationError::request("cannot save `" + target + "`: " + allowed.error()));
+  if (auto allowed = check_save_target(s, kept, target, target_stamp(kept), overwrite, remedy); !allowed)
     return std::unexpected(AutomationError::request("cannot save `" + target + "`: " + allowed.error()));
 
   auto written = write_package_file(target);

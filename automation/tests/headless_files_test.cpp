@@ -402,6 +402,28 @@ TEST_F(HeadlessFilesTest, ASaveKeepsAnotherProgramsSaveOfTheFileUnlessAskedToRep
   }
 }
 
+// The package's file replaced by another program with a link to another
+// file: package.save writes neither through it nor to where it leads unasked.
+TEST_F(HeadlessFilesTest, ASaveDoesNotWriteThroughALinkThatReplacedTheFile) {
+  HeadlessBackend b = HeadlessBackend::open_sample(FileAccess::host());
+  const fs::path file = root_ / "p.sbs";
+  const fs::path elsewhere = root_ / "precious.sbs";
+  std::ofstream(elsewhere) << "their own file";
+  succeeds(b, "package.save", R"({"path":)" + json_text(Json(file.string())) + "}");
+  succeeds(b, "command.run", R"({"id":"graph.node.add","params":{"def":"uniform"}})");
+  fs::remove(file);
+  fs::create_symlink(elsewhere, file);
+  EXPECT_EQ(fails(b, "package.save", "{}"),
+            "cannot save `" + file.string() + "`: `" + file.string() +
+                "` was changed by another program since it was opened or saved here: save with `overwrite` "
+                "to replace them, or save to another path");
+  std::ifstream in(elsewhere);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "their own file");
+  EXPECT_TRUE(b.session().package.modified);
+  fs::remove(file);
+  fs::remove(elsewhere);
+}
+
 TEST(PackageReferenceTest, OnlyPlainRelativeReferencesAreRead) {
   const fs::path root = fs::temp_directory_path() / ("olvenic-refs-" + std::to_string(::getpid()));
   fs::create_directories(root / "pkg" / "deps");

@@ -377,9 +377,16 @@ std::expected<Json, EngineError> handle_file_save(Session& session, const Json& 
   const std::string canonical = canonical_path_text(target);
   if (is_url_reference(canonical))
     return fail("file.save", "library aliases cannot be overwritten; save to a local .sbs path");
-  if (auto allowed = check_save_target(session, canonical, canonical, file_stamp_of(canonical), args->overwrite,
-                                       "reload it to take those changes, or use Save as (choosing this file "
-                                       "replaces them)");
+  constexpr std::string_view remedy =
+      "reload it to take those changes, or use Save as (choosing this file replaces them)";
+  // The package's own file that another program replaced by a link to
+  // another file: what the link leads to is not the file known here, and is
+  // not written over unasked either.
+  if (session.package_open && session.package.path && target == *session.package.path && canonical != target)
+    if (auto allowed = check_save_target(session, target, target, file_stamp_of(canonical), args->overwrite, remedy);
+        !allowed)
+      return fail("file.save", std::move(allowed.error()));
+  if (auto allowed = check_save_target(session, canonical, canonical, file_stamp_of(canonical), args->overwrite, remedy);
       !allowed)
     return fail("file.save", std::move(allowed.error()));
   auto written = save_package_to_path(session, canonical);

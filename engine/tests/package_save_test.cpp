@@ -214,6 +214,32 @@ TEST(PackageSave, AFileChangedByAnotherProgramIsNotSavedOverUnasked) {
   }
 }
 
+// The package's file replaced by another program with a link to another
+// file: saving neither writes over what the link leads to nor moves the
+// package there unasked; `overwrite` writes through the link.
+TEST(PackageSave, AFileReplacedByALinkIsNotSavedThroughUnasked) {
+  TempFolder t;
+  const std::string file = t / "p.sbs";
+  const std::string elsewhere = t.write("precious.sbs", "their own file");
+  Session s = new_session();
+  ASSERT_TRUE(handle_file_save(s, args({{"path", Json(file)}})));
+  ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
+  fs::remove(file);
+  fs::create_symlink(elsewhere, file);
+  EXPECT_EQ(error_text(handle_file_save(s, args({}))),
+            "`file.save`: `" + file +
+                "` was changed by another program since it was opened or saved here: reload it to take those "
+                "changes, or use Save as (choosing this file replaces them)");
+  EXPECT_EQ(test::read_text(elsewhere), "their own file");
+  EXPECT_EQ(s.package.path, file);
+  EXPECT_TRUE(s.package.modified);
+  auto through = handle_file_save(s, args({{"overwrite", Json(true)}}));
+  ASSERT_TRUE(through) << error_text(through);
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_TRUE(test::read_text(elsewhere).starts_with("<?xml"));
+  EXPECT_FALSE(s.package.modified);
+}
+
 // A resource that could not be read when the package was opened (damaged
 // embedded data, a linked file that is missing) is saved as it was read,
 // with a warning, in every form of save; a second save writes the same bytes.
