@@ -3,14 +3,24 @@
 // runs every frame:
 // - a steady frame, its texture already built: wanted within 0.1 ms, with
 //   "uploads" 0 and the heap allocations per frame in "allocs";
-// - a frame whose image changed, so that the display pixels, the texture
-//   and the histogram of a 4096 x 4096 image are all rebuilt: wanted within
-//   60 ms on 2 threads (the argument is the thread limit, 0 for all);
-//   beside it the conversion of the same image to display bytes alone, the
-//   part of the rebuild no view can skip, as the machine's yardstick.
+// - the rebuild of the display pixels, the texture and the histogram of a
+//   4096 x 4096 image whose result changed, made in the frame as when no
+//   worker can be started: wanted within 60 ms on 2 threads (the argument
+//   is the thread limit, 0 for all); beside it the conversion of the same
+//   image to display bytes alone, the part of the rebuild no view can skip,
+//   as the machine's yardstick;
+// - the GUI frames of the same change as the view makes it, the rebuild on
+//   its worker: the frame that starts it and the frame that takes its
+//   result in (the wait between them is not counted). Read against the
+//   rebuild in the frame: "of_rebuild" is the share of its time they take.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "bench/support.hpp"
@@ -84,6 +94,7 @@ void BM_View2dRebuild4096(benchmark::State& state) {
   const auto limit = olv::bench::thread_limit(state.range(0));
   static const olv::Image image = olv::bench::test_image(4096, true);
   View2dBench b(image);
+  b.app.view2d.start_thread = [](std::string_view, std::move_only_function<void()>&) { return EAGAIN; };
   b.frame();
   std::size_t uploads = 0;
   for (auto _ : state) {
@@ -96,6 +107,54 @@ void BM_View2dRebuild4096(benchmark::State& state) {
   state.counters["uploads"] = static_cast<double>(uploads) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_View2dRebuild4096)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The rebuild in the frame, once, in milliseconds (for "of_rebuild").
+double inline_rebuild_ms(const olv::Image& image) {
+  View2dBench b(image);
+  b.app.view2d.start_thread = [](std::string_view, std::move_only_function<void()>&) { return EAGAIN; };
+  b.frame();
+  double best = 1e300;
+  for (int i = 0; i < 3; ++i) {
+    ++b.app.session.cook_result.nodes.at(1).key;
+    const auto t0 = std::chrono::steady_clock::now();
+    b.frame();
+    best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return best;
+}
+
+void BM_View2dNewResultFrames4096(benchmark::State& state) {
+  const auto limit = olv::bench::thread_limit(state.range(0));
+  static const olv::Image image = olv::bench::test_image(4096, true);
+  const double rebuild_ms = inline_rebuild_ms(image);
+  View2dBench b(image);
+  b.frame();
+  olv::gui::settle_view2d(b.app, b.h.ctx());
+  b.frame();
+  std::size_t uploads = 0;
+  double frames_ms = 0;
+  const auto timed_frame = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    uploads += b.frame();
+    frames_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  for (auto _ : state) {
+    ++b.app.session.cook_result.nodes.at(1).key;
+    timed_frame();  // starts the worker
+    state.PauseTiming();
+    olv::gui::settle_view2d(b.app, b.h.ctx());  // waits for it and takes its result in
+    state.ResumeTiming();
+    timed_frame();
+  }
+  if (b.app.view2d.texture_key == 0 || !b.app.view2d.histogram ||
+      b.app.view2d.histogram->key != b.app.view2d.texture_key)
+    state.SkipWithError("the result was not taken in");
+  const double n = static_cast<double>(state.iterations());
+  state.counters["uploads"] = static_cast<double>(uploads) / n;
+  state.counters["rebuild_ms"] = rebuild_ms;
+  state.counters["of_rebuild"] = frames_ms / n / rebuild_ms;
+}
+BENCHMARK(BM_View2dNewResultFrames4096)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_DisplayBytes4096(benchmark::State& state) {
   const auto limit = olv::bench::thread_limit(state.range(0));

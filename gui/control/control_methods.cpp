@@ -19,6 +19,7 @@
 #include "gui/property/properties_panel.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/state/ui_view.hpp"
+#include "gui/view2d/view2d.hpp"
 
 namespace olv::gui {
 
@@ -194,8 +195,10 @@ Json method_session_inspect(OlvenicApp& app, tk::Context&, tk::Frame&, const Jso
   return control_error_reply(report ? std::move(report->error()) : std::move(report.error()));
 }
 
-Json method_view_screenshot(OlvenicApp& app, tk::Context&, tk::Frame&, const Json& params) {
-  const std::optional<ViewImage>& image = screenshot_wants_2d_view(params) ? app.view2d_image : app.view3d.last_image;
+Json method_view_screenshot(OlvenicApp& app, tk::Context& ctx, tk::Frame&, const Json& params) {
+  const bool view2d = screenshot_wants_2d_view(params);
+  if (view2d) settle_view2d(app, ctx);
+  const std::optional<ViewImage>& image = view2d ? app.view2d_image : app.view3d.last_image;
   if (!image) return control_error_reply_str(kViewNotDrawn);
   auto result = view_screenshot_result(image->width, image->height, image->rgba);
   if (!result) return control_error_reply(std::move(result.error()));

@@ -77,6 +77,7 @@ OlvenicApp::~OlvenicApp() {
   // A worker left running would use the engine's thread pool while the
   // program's static objects go away.
   finish_view3d_jobs(view3d);
+  finish_view2d_rebuild(view2d);
   finish_background_cook(cook);
   finish_template_preview_workers();
   // The autosaves of packages saved or closed without their changes go; a

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -308,6 +310,133 @@ TEST(View2dPanel, EveryRebuildUploadsThePremultipliedKeptPixels) {
     ASSERT_TRUE(want);
     EXPECT_TRUE(upload->image.pixels == want->pixels) << "rebuild " << key;
   }
+}
+
+// Rebuild workers that start only when the test runs them.
+struct HeldWorkers {
+  std::vector<std::move_only_function<void()>> bodies;
+  void install(View2dCache& cache) {
+    cache.start_thread = [this](std::string_view name, std::move_only_function<void()>& body) {
+      EXPECT_EQ(name, "olvenic-view2d");
+      bodies.push_back(std::move(body));
+      return 0;
+    };
+  }
+  void run(std::size_t i) { std::move(bodies.at(i))(); }
+};
+
+// An image of more pixels than the frame converts itself.
+Image large_gradient(float blue) {
+  return Image::from_pixel_fn(1025, 1024, true, [blue](std::uint32_t x, std::uint32_t y) {
+    return Rgba{static_cast<float>(x) / 1024.f, static_cast<float>(y) / 1023.f, blue, x % 9 == 0 ? 0.5f : 1.f};
+  });
+}
+
+// A large image is converted off the frame: the view keeps its previous
+// picture until the worker's result arrives; a result of a key no longer
+// wanted is never shown, and what is shown is what the frame itself makes
+// of a small image.
+TEST(View2dPanel, ALargeImageIsConvertedOnAWorkerAndAStaleConversionIsNeverShown) {
+  const Image first = large_gradient(0.2f), second = large_gradient(0.7f);
+  ASSERT_GT(first.pixel_count(), kView2dInlinePixels);
+  AppHarness h(session_showing(flat_colour(4, 2, {0.5f, 0.5f, 0.5f, 1.f}), 2), UiState{});
+  OlvenicApp& app = h.app();
+  app.session.package.view_2d.histogram = true;
+  HeldWorkers workers;
+  workers.install(app.view2d);
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  const auto show = [&](const Image& image, std::uint64_t key) {
+    NodeResult& result = app.session.cook_result.nodes.at(1);
+    result.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{image});
+    result.key = key;
+  };
+  h.toolkit().step(ui);  // the small image: made in the frame
+  EXPECT_EQ(view2d_uploads(h), 1u);
+  EXPECT_TRUE(workers.bodies.empty());
+  const std::uint64_t small_key = app.view2d.texture_key;
+
+  show(first, 3);
+  h.toolkit().step(ui);
+  ASSERT_EQ(workers.bodies.size(), 1u);
+  EXPECT_EQ(view2d_uploads(h), 0u);
+  EXPECT_EQ(app.view2d.texture_key, small_key);
+  EXPECT_EQ(app.view2d_image->width, 4u);
+  // A newer result before the first conversion is done: no second worker
+  // while one runs, and the first one's result is dropped.
+  show(second, 4);
+  h.toolkit().step(ui);
+  EXPECT_EQ(workers.bodies.size(), 1u);
+  workers.run(0);
+  h.toolkit().step(ui);
+  EXPECT_EQ(view2d_uploads(h), 0u);
+  EXPECT_EQ(app.view2d.texture_key, small_key);
+  ASSERT_EQ(workers.bodies.size(), 2u);
+  workers.run(1);
+  h.toolkit().step(ui);
+  EXPECT_EQ(view2d_uploads(h), 1u);
+  EXPECT_NE(app.view2d.texture_key, small_key);
+
+  // The same bytes as the frame makes: display pixels, their premultiplied
+  // texture and the histogram.
+  ASSERT_TRUE(app.view2d_image);
+  const DisplayBytes full = view2d_display_pixels(second, "rgba");
+  EXPECT_TRUE(std::ranges::equal(full, app.view2d_image->rgba));
+  const tk::TextureUpload* upload = nullptr;
+  for (const tk::TextureUpload& u : h.toolkit().output().textures_delta.set)
+    if (u.name == "view2d") upload = &u;
+  ASSERT_NE(upload, nullptr);
+  const auto want = tk::ImageData::from_unmultiplied_rgba(1025, 1024, app.view2d_image->rgba);
+  ASSERT_TRUE(want);
+  EXPECT_TRUE(upload->image.pixels == want->pixels);
+  ASSERT_TRUE(app.view2d.histogram);
+  EXPECT_EQ(app.view2d.histogram->key, app.view2d.texture_key);
+  EXPECT_EQ(app.view2d.histogram->bins, view2d_histogram(app.view2d_image->rgba, false, 0).bins);
+  h.toolkit().step(ui);
+  EXPECT_EQ(view2d_uploads(h), 0u);
+}
+
+// The view's screenshot is of what it asked for last: a conversion still on
+// the worker is waited for, and one of a key no longer wanted is made anew.
+TEST(View2dPanel, SettlingTakesTheWorkersResultOrMakesTheWantedPicture) {
+  const Image first = large_gradient(0.2f), second = large_gradient(0.7f);
+  AppHarness h(session_showing(first, 3), UiState{});
+  OlvenicApp& app = h.app();
+  HeldWorkers workers;
+  workers.install(app.view2d);
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  h.toolkit().step(ui);
+  ASSERT_EQ(workers.bodies.size(), 1u);
+  EXPECT_FALSE(app.view2d_image);
+  workers.run(0);
+  settle_view2d(app, h.ctx());
+  ASSERT_TRUE(app.view2d_image);
+  EXPECT_TRUE(std::ranges::equal(view2d_display_pixels(first, "rgba"), app.view2d_image->rgba));
+  h.toolkit().step(ui);
+  EXPECT_EQ(workers.bodies.size(), 1u);  // taken in: nothing more to make
+
+  NodeResult& result = app.session.cook_result.nodes.at(1);
+  result.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{second});
+  result.key = 4;
+  app.session.package.view_2d.channel = "g";
+  h.toolkit().step(ui);
+  ASSERT_EQ(workers.bodies.size(), 2u);
+  // The worker ends before it converts anything: its result is not taken.
+  app.session.package.view_2d.channel = "rgba";
+  h.toolkit().step(ui);  // raises its cancel flag
+  workers.run(1);
+  settle_view2d(app, h.ctx());
+  EXPECT_TRUE(std::ranges::equal(view2d_display_pixels(second, "rgba"), app.view2d_image->rgba));
+  h.toolkit().step(ui);  // carries the settled texture, and asks for nothing more
+  EXPECT_EQ(view2d_uploads(h), 1u);
+  EXPECT_EQ(workers.bodies.size(), 2u);
+  h.toolkit().step(ui);
+  EXPECT_EQ(view2d_uploads(h), 0u);
 }
 
 TEST(View2dPanel, ALargeImageIsDownscaledForTheTextureWhileStatusAndPixelsStayFull) {

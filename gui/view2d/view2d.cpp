@@ -1,6 +1,7 @@
 #include "gui/view2d/view2d.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/channel.hpp"
+#include "core/child_process.hpp"
 #include "core/parallel.hpp"
 #include "engine/session.hpp"
 #include "gui/docking/app_docking.hpp"
@@ -143,6 +146,8 @@ struct RebuildTargets {
   tk::Color32* texture = nullptr;
   std::vector<HistogramBins>* bins = nullptr;
   std::uint32_t bin_channels = 1;
+  // Raised: the blocks not yet begun are skipped (the result is dropped).
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // One parallel pass over the image in blocks of pixels.
@@ -152,6 +157,7 @@ void rebuild_pass(const Image& image, std::string_view channel, const RebuildTar
   if (out.bins != nullptr) out.bins->assign(blocks, HistogramBins{});
   const std::optional<std::size_t> byte = image.color() ? isolated_byte(channel) : std::nullopt;
   par::for_each_index(blocks, [&](std::size_t b) {
+    if (out.cancel != nullptr && out.cancel->load(std::memory_order_relaxed)) return;
     const std::size_t block_end = std::min(n, (b + 1) * kRebuildBlock);
     for (std::size_t first = b * kRebuildBlock; first < block_end; first += kRebuildStep) {
       const std::size_t count = std::min(kRebuildStep, block_end - first);
@@ -197,46 +203,150 @@ std::uint32_t histogram_channels(const Image& image, std::string_view channel) {
   return !image.color() || channel != "rgba" ? 1 : 3;
 }
 
-// Rebuilds the texture, the kept pixels (the screenshot image) and, while it
-// is shown, the histogram when the key moved.
+// What one rebuild makes: the kept pixels (the screenshot image), the
+// texture's image and, when asked for, the histogram.
+struct View2dRebuild {
+  std::uint64_t key = 0;
+  bool cancelled = false;
+  ViewImage kept;
+  tk::ImageData texture;
+  std::optional<View2dHistogram> histogram;
+};
+
+}  // namespace view2d_detail
+
+struct View2dRebuildJob {
+  std::uint64_t key = 0;
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::optional<Receiver<view2d_detail::View2dRebuild>> result;
+};
+
+namespace view2d_detail {
+
+// The rebuild of `in`: into `kept` (resized; its old bytes are all
+// overwritten) and `texture_pixels` (empty: allocated here). The same bytes
+// whichever thread makes them.
+View2dRebuild make_view2d_rebuild(const View2dRebuildInputs& in, std::vector<std::uint8_t> kept,
+                                  tk::PixelVector texture_pixels, const std::atomic<bool>* cancel) {
+  const Image& image = in.image;
+  View2dRebuild out;
+  out.key = in.key;
+  const std::uint32_t w = image.width(), h = image.height();
+  out.kept.width = w;
+  out.kept.height = h;
+  out.kept.rgba = std::move(kept);
+  out.kept.rgba.resize(image.pixel_count() * 4);
+
+  RebuildTargets targets;
+  targets.display = out.kept.rgba.data();
+  targets.cancel = cancel;
+  const bool downscaled = std::max(w, h) > in.max_side;
+  tk::ImageData texture{w, h, {}};
+  if (!downscaled) {
+    texture.pixels = std::move(texture_pixels);
+    texture.pixels.resize(image.pixel_count());
+    targets.texture = texture.pixels.data();
+  }
+  std::vector<HistogramBins> bins;
+  if (in.histogram) {
+    targets.bins = &bins;
+    targets.bin_channels = histogram_channels(image, in.channel);
+  }
+  rebuild_pass(image, in.channel, targets);
+  if (cancel != nullptr && cancel->load()) {
+    out.cancelled = true;
+    return out;
+  }
+  if (in.histogram) out.histogram = merge_bins(bins, targets.bin_channels, in.key);
+  // Downscaled, the texture comes from a resampled image: the full-size
+  // pixels are not read.
+  if (downscaled) texture = std::move(view2d_texture_image(image, in.channel, DisplayBytes{}, in.max_side).image);
+  out.texture = std::move(texture);
+  return out;
+}
+
+void install_view2d_rebuild(OlvenicApp& app, tk::Context& ctx, View2dRebuild made) {
+  View2dCache& cache = app.view2d;
+  app.view2d_image = std::move(made.kept);
+  if (made.histogram) cache.histogram = std::move(*made.histogram);
+  auto loaded = ctx.load_texture(kView2dTexture, std::move(made.texture), tk::TextureOptions::nearest_repeat());
+  if (loaded) cache.texture = *loaded;
+  cache.texture_key = made.key;
+  cache.wanted.reset();
+}
+
+// The rebuild made here, in the frame: into the buffers of the last one.
+void rebuild_inline(OlvenicApp& app, tk::Context& ctx, const View2dRebuildInputs& in) {
+  View2dCache& cache = app.view2d;
+  std::vector<std::uint8_t> kept = app.view2d_image ? std::move(app.view2d_image->rgba) : std::vector<std::uint8_t>{};
+  // Written whole: into the pixels of the last upload when the renderer is
+  // done with them.
+  tk::PixelVector pixels;
+  if (std::max(in.image.width(), in.image.height()) <= in.max_side)
+    pixels = cache.texture ? ctx.textures().spare_pixels(*cache.texture, in.image.pixel_count())
+                           : tk::PixelVector(in.image.pixel_count());
+  install_view2d_rebuild(app, ctx, make_view2d_rebuild(in, std::move(kept), std::move(pixels), nullptr));
+}
+
+// Starts the rebuild of `in` on the worker; false when no thread started.
+bool start_rebuild_job(View2dCache& cache, tk::Context& ctx, const View2dRebuildInputs& in) {
+  auto job = std::make_shared<View2dRebuildJob>();
+  job->key = in.key;
+  auto [sender, receiver] = make_channel<View2dRebuild>();
+  std::move_only_function<void()> body = [in, cancel = job->cancel, sender = std::move(sender),
+                                          repaint = ctx.repaint_handle()]() mutable {
+    try {
+      (void)sender.send(make_view2d_rebuild(in, {}, {}, cancel.get()));
+    } catch (...) {
+      // Out of memory: the channel closes without a word and the frame
+      // makes the picture itself.
+    }
+    repaint.request_repaint();
+  };
+  const int refused = cache.start_thread ? cache.start_thread("olvenic-view2d", body)
+                                         : start_detached_thread_or_error("olvenic-view2d", body);
+  if (refused != 0) return false;
+  job->result = std::move(receiver);
+  cache.job = std::move(job);
+  return true;
+}
+
+// Rebuilds the texture, the kept pixels and, while it is shown, the
+// histogram when the key moved: here for a small image, on the worker for a
+// large one, whose result is taken in by a later frame if its key is still
+// the one wanted. Until then the previous picture stays.
 void refresh_view2d_texture(OlvenicApp& app, tk::Context& ctx, const Image& image, std::uint64_t key,
                             std::uint32_t max_side) {
   View2dCache& cache = app.view2d;
   // No kept pixels: the view showed no image since the texture was made.
-  if (cache.texture && cache.texture_key == key && app.view2d_image) return;
+  if (cache.texture && cache.texture_key == key && app.view2d_image) {
+    if (cache.job) cache.job->cancel->store(true);
+    cache.wanted.reset();
+    return;
+  }
   const View2dState& state = app.session.package.view_2d;
-  const std::string& channel = state.channel;
-  const std::uint32_t w = image.width(), h = image.height();
-  if (!app.view2d_image) app.view2d_image.emplace();
-  ViewImage& kept = *app.view2d_image;
-  kept.width = w;
-  kept.height = h;
-  kept.rgba.resize(image.pixel_count() * 4);
-
-  RebuildTargets targets;
-  targets.display = kept.rgba.data();
-  const bool downscaled = std::max(w, h) > max_side;
-  tk::ImageData texture{w, h, {}};
-  if (!downscaled) {
-    // Written whole below: into the pixels of the last upload when the
-    // renderer is done with them.
-    texture.pixels = cache.texture ? ctx.textures().spare_pixels(*cache.texture, image.pixel_count())
-                                   : tk::PixelVector(image.pixel_count());
-    targets.texture = texture.pixels.data();
+  if (!cache.wanted || cache.wanted->key != key) {
+    View2dRebuildInputs& in = cache.wanted.emplace();
+    in.key = key;
+    in.image = image;
+    in.channel = state.channel;
+    in.max_side = max_side;
   }
-  std::vector<HistogramBins> bins;
-  if (state.histogram) {
-    targets.bins = &bins;
-    targets.bin_channels = histogram_channels(image, channel);
+  cache.wanted->histogram = state.histogram;
+  if (cache.job) {
+    Received<View2dRebuild> got = cache.job->result->try_recv();
+    if (got.status == RecvStatus::Empty) {
+      if (cache.job->key != key) cache.job->cancel->store(true);
+      return;
+    }
+    cache.job.reset();
+    if (got.status == RecvStatus::Value && !got.value->cancelled && got.value->key == key) {
+      install_view2d_rebuild(app, ctx, std::move(*got.value));
+      return;
+    }
   }
-  rebuild_pass(image, channel, targets);
-  if (state.histogram) cache.histogram = merge_bins(bins, targets.bin_channels, key);
-  // Downscaled, the texture comes from a resampled image: the full-size
-  // pixels are not read.
-  if (downscaled) texture = std::move(view2d_texture_image(image, channel, DisplayBytes{}, max_side).image);
-  auto loaded = ctx.load_texture(kView2dTexture, std::move(texture), tk::TextureOptions::nearest_repeat());
-  if (loaded) cache.texture = *loaded;
-  cache.texture_key = key;
+  if (image.pixel_count() > kView2dInlinePixels && start_rebuild_job(cache, ctx, *cache.wanted)) return;
+  rebuild_inline(app, ctx, *cache.wanted);
 }
 
 // The checkerboard over `area` as one quad of a repeating 2 x 2 texture,
@@ -432,6 +542,8 @@ void view2d_panel(OlvenicApp& app, tk::Ui& ui) {
     // The view's screenshot is what it shows: no image now, not the last
     // one drawn (of a node since deleted, a cook dropped, another package).
     app.view2d_image.reset();
+    app.view2d.wanted.reset();
+    if (app.view2d.job) app.view2d.job->cancel->store(true);
     draw_placeholder(ui, palette);
     return;
   }
@@ -499,6 +611,29 @@ void view2d_panel(OlvenicApp& app, tk::Ui& ui) {
                             palette.colors[slot::text]});
   panel_painter.galley({status.min.x + 6.0f, status.center().y - galley->size.y * 0.5f}, galley);
   ui.advance_past(status);
+}
+
+void settle_view2d(OlvenicApp& app, tk::Context& ctx) {
+  using namespace view2d_detail;
+  View2dCache& cache = app.view2d;
+  if (!cache.wanted) return;
+  if (cache.job) {
+    std::optional<View2dRebuild> got = cache.job->result->recv();
+    cache.job.reset();
+    if (got && !got->cancelled && got->key == cache.wanted->key) {
+      install_view2d_rebuild(app, ctx, std::move(*got));
+      return;
+    }
+  }
+  const View2dRebuildInputs in = std::move(*cache.wanted);
+  rebuild_inline(app, ctx, in);
+}
+
+void finish_view2d_rebuild(View2dCache& cache) {
+  if (!cache.job) return;
+  cache.job->cancel->store(true);
+  (void)cache.job->result->recv();
+  cache.job.reset();
 }
 
 std::string view2d_node_title(OlvenicApp& app) {

@@ -5,12 +5,15 @@
 // isolated, a histogram overlaid, and a status strip with the size, bit
 // depth, zoom and the pixel under the pointer. The float image becomes 8-bit
 // display pixels and one toolkit texture "view2d", rebuilt only when its key
-// changes. Also here: the toolbar above the image, the tab title, the
+// changes; the pixels of a large image are made on a worker
+// "olvenic-view2d" while the view goes on drawing. Also here: the toolbar above the image, the tab title, the
 // "View output in 2D view" submenu items and the square node thumbnail.
 //
 // GUI thread only.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +26,7 @@
 #include "vrell-libs/toolkit/paint/texture.hpp"
 
 namespace vrell::tk {
+class Context;
 class Ui;
 }
 
@@ -41,10 +45,35 @@ struct View2dHistogram {
 // What the 2D view keeps between frames (never persisted). The kept
 // display pixels live in the application's `view2d_image`, which the
 // view's screenshot returns; a frame that shows no image empties it.
+// An image of more pixels than this has its display pixels, texture and
+// histogram made off the GUI thread (a 4096 x 4096 image takes a frame of a
+// quarter second and more); the view shows its previous picture meanwhile.
+inline constexpr std::size_t kView2dInlinePixels = std::size_t{1} << 20;
+
+// What one rebuild starts from (the image is a shared handle).
+struct View2dRebuildInputs {
+  std::uint64_t key = 0;
+  Image image;
+  std::string channel;
+  std::uint32_t max_side = 1;
+  bool histogram = false;
+};
+// The rebuild running on the worker (view2d.cpp).
+struct View2dRebuildJob;
+
 struct View2dCache {
   std::uint64_t texture_key = 0;
   std::optional<vrell::tk::TextureId> texture;
   std::optional<View2dHistogram> histogram;
+  // What the view last asked for while its texture shows something else,
+  // and the rebuild on the worker (at most one; one of a key no longer
+  // wanted is cancelled and its result dropped).
+  std::optional<View2dRebuildInputs> wanted;
+  std::shared_ptr<View2dRebuildJob> job;
+  // Starts a detached named thread: 0, or the system's error number (with
+  // `body` untouched) when it refuses one, and the rebuild is made in the
+  // frame. By default `start_detached_thread_or_error`.
+  std::function<int(std::string_view name, std::move_only_function<void()>& body)> start_thread;
   // The checkerboard's 2 x 2 tile and the backdrop colour it was made with.
   std::optional<vrell::tk::TextureId> checker;
   vrell::tk::Color32 checker_backdrop;
@@ -95,6 +124,13 @@ std::string_view bit_depth_label(OutputFormat format);
 
 // The panel body of the `View2d` panel.
 void view2d_panel(OlvenicApp& app, vrell::tk::Ui& ui);
+// Brings the kept pixels and the texture up to what the view last asked
+// for, waiting for the worker's rebuild (the "view.screenshot" of the view
+// is of the picture it shows, not of one still being made).
+void settle_view2d(OlvenicApp& app, vrell::tk::Context& ctx);
+// Cancels a running rebuild and waits for its word, so that no worker
+// outlives the application object.
+void finish_view2d_rebuild(View2dCache& cache);
 // The toolbar above the image: preview size, channel chips, tiled and
 // histogram toggles, Fit, 1:1 and "Save image...".
 void view2d_toolbar(OlvenicApp& app, vrell::tk::Ui& ui);
