@@ -396,6 +396,19 @@ TEST(View2dPanel, ALargeImageIsConvertedOnAWorkerAndAStaleConversionIsNeverShown
   EXPECT_EQ(app.view2d.histogram->bins, view2d_histogram(app.view2d_image->rgba, false, 0).bins);
   h.toolkit().step(ui);
   EXPECT_EQ(view2d_uploads(h), 0u);
+
+  // Back to the picture shown while a conversion runs: its result is
+  // dropped once it comes, not kept.
+  show(first, 5);
+  h.toolkit().step(ui);
+  ASSERT_EQ(workers.bodies.size(), 3u);
+  show(second, 4);
+  h.toolkit().step(ui);
+  workers.run(2);
+  h.toolkit().step(ui);
+  EXPECT_EQ(view2d_uploads(h), 0u);
+  EXPECT_EQ(app.view2d.job, nullptr);
+  EXPECT_TRUE(std::ranges::equal(full, app.view2d_image->rgba));
 }
 
 // The view's screenshot is of what it asked for last: a conversion still on

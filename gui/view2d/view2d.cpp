@@ -255,6 +255,7 @@ View2dRebuild make_view2d_rebuild(const View2dRebuildInputs& in, std::vector<std
   rebuild_pass(image, in.channel, targets);
   if (cancel != nullptr && cancel->load()) {
     out.cancelled = true;
+    out.kept = ViewImage{};
     return out;
   }
   if (in.histogram) out.histogram = merge_bins(bins, targets.bin_channels, in.key);
@@ -320,7 +321,10 @@ void refresh_view2d_texture(OlvenicApp& app, tk::Context& ctx, const Image& imag
   View2dCache& cache = app.view2d;
   // No kept pixels: the view showed no image since the texture was made.
   if (cache.texture && cache.texture_key == key && app.view2d_image) {
-    if (cache.job) cache.job->cancel->store(true);
+    if (cache.job) {
+      cache.job->cancel->store(true);
+      if (cache.job->result->try_recv().status != RecvStatus::Empty) cache.job.reset();
+    }
     cache.wanted.reset();
     return;
   }
