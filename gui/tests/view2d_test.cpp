@@ -411,6 +411,28 @@ TEST(View2dPanel, ALargeImageIsConvertedOnAWorkerAndAStaleConversionIsNeverShown
   EXPECT_TRUE(std::ranges::equal(full, app.view2d_image->rgba));
 }
 
+// The real worker: its picture is the frame's, and an application that
+// goes while one runs waits for it.
+TEST(View2dPanel, TheWorkerThreadMakesTheSamePictureAndIsWaitedForAtTheEnd) {
+  const Image first = large_gradient(0.2f), second = large_gradient(0.7f);
+  auto h = std::make_unique<AppHarness>(session_showing(first, 3), UiState{});
+  OlvenicApp& app = h->app();
+  const auto ui = [&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  h->toolkit().step(ui);
+  settle_view2d(app, h->ctx());
+  ASSERT_TRUE(app.view2d_image);
+  EXPECT_TRUE(std::ranges::equal(view2d_display_pixels(first, "rgba"), app.view2d_image->rgba));
+  NodeResult& result = app.session.cook_result.nodes.at(1);
+  result.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{second});
+  result.key = 4;
+  h->toolkit().step(ui);
+  EXPECT_NE(app.view2d.job, nullptr);
+  h.reset();
+}
+
 // The view's screenshot is of what it asked for last: a conversion still on
 // the worker is waited for, and one of a key no longer wanted is made anew.
 TEST(View2dPanel, SettlingTakesTheWorkersResultOrMakesTheWantedPicture) {
