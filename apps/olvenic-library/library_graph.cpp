@@ -267,22 +267,23 @@ void GraphBuilder::size(NodeId node, int log2, bool absolute) {
   }
 }
 
-void GraphBuilder::only_when(NodeId node, const std::string& on, int log2) {
-  std::vector<DslInput> inputs;
-  for (const ExposedParameter& e : graph_.exposed) inputs.push_back({e.id, TypeCode::Float});
-  // Twelve steps down is a pixel at any size the graph takes.
-  const std::string k = "toint1((" + on + ") * " + std::to_string(12 + log2) + " - 12)";
-  auto compiled = compile_function_dsl("ivec2(" + k + ", " + k + ")", inputs,
-                                       [](std::string_view) { return std::nullopt; });
-  if (!compiled) {
-    errors_.push_back(graph_.name + ": " + compiled.error());
-    return;
-  }
+void GraphBuilder::size_by_function(NodeId node, const std::string& steps, const std::vector<DslInput>& inputs,
+                                    int log2) {
+  const std::string k = "toint1(" + steps + ")";
+  std::optional<FunctionGraph> compiled = compile("ivec2(" + k + ", " + k + ")", inputs);
+  if (!compiled) return;
   if (Node* n = graph_.find_node(node)) {
     n->base.sizeMode = SizeMode::RelativeToParent;
     n->base.size = {log2, log2};
     n->base.functions.insert_or_assign(BaseParameter{BaseParameter::OutputSize}, std::move(*compiled));
   }
+}
+
+void GraphBuilder::only_when(NodeId node, const std::string& on, int log2) {
+  std::vector<DslInput> inputs;
+  for (const ExposedParameter& e : graph_.exposed) inputs.push_back({e.id, TypeCode::Float});
+  // Twelve steps down is a pixel at any size the graph takes.
+  size_by_function(node, "(" + on + ") * " + std::to_string(12 + log2) + " - 12", inputs, log2);
 }
 
 std::string GraphBuilder::small_size(int side) {
@@ -292,18 +293,7 @@ std::string GraphBuilder::small_size(int side) {
 void GraphBuilder::twice_below(NodeId node, int side) {
   // Thirteen steps down from twice the size is the smallest image at any
   // size the graph takes.
-  const std::string k = "toint1(" + small_size(side) + " * 13 - 12)";
-  auto compiled = compile_function_dsl("ivec2(" + k + ", " + k + ")", {{"$size", TypeCode::Float2}},
-                                       [](std::string_view) { return std::nullopt; });
-  if (!compiled) {
-    errors_.push_back(graph_.name + ": " + compiled.error());
-    return;
-  }
-  if (Node* n = graph_.find_node(node)) {
-    n->base.sizeMode = SizeMode::RelativeToParent;
-    n->base.size = {1, 1};
-    n->base.functions.insert_or_assign(BaseParameter{BaseParameter::OutputSize}, std::move(*compiled));
-  }
+  size_by_function(node, small_size(side) + " * 13 - 12", {{"$size", TypeCode::Float2}}, 1);
 }
 
 std::expected<LibraryGraph, std::string> GraphBuilder::finish() {

@@ -157,6 +157,10 @@ class GraphBuilder {
   std::expected<LibraryGraph, std::string> finish();
 
  private:
+  // Node `node` sized relative to the graph by 2^k in both directions, k
+  // the whole number of expression `steps` over `inputs` (2^log2 as
+  // stored, where nothing evaluates it).
+  void size_by_function(NodeId node, const std::string& steps, const std::vector<DslInput>& inputs, int log2);
   std::string file_;
   Graph graph_;
   // `text` compiled over `inputs`, or nothing with the failure recorded.
