@@ -220,6 +220,16 @@ std::set<fs::path> autosave_archives(const fs::path& folder) {
   return out;
 }
 
+// A package "wall" with a graph "Wall" from the PBR template saved at
+// `file`: the graph's node count, -1 when it did not save.
+long saved_wall(const fs::path& file) {
+  olv::PackageDocument doc("wall");
+  doc.graphs.push_back(*olv::build_template_graph("pbr", "Wall", 4));
+  const auto nodes = static_cast<long>(doc.graphs[0].nodes.size());
+  olv::Session s(std::move(doc), std::make_shared<olv::SbsLibrary>());
+  return olv::save_package_to_path(s, file.string()) ? nodes : -1;
+}
+
 // The nodes of the graph "Wall" of a package file (an archive or SBS text);
 // -1 when it does not read.
 long wall_nodes(const fs::path& file) {
@@ -260,14 +270,8 @@ TEST(OlvenicAutosave, TwoProgramsOnOneFileEachKeepTheirOwnWork) {
   TempDir home("recovery-two-e2e");
   const fs::path folder = home.path() / "Documents" / "Olvenic" / "autosave";
   const fs::path wall = home.path() / "wall.sbs";
-  long base = 0;
-  {
-    olv::PackageDocument doc("wall");
-    doc.graphs.push_back(*olv::build_template_graph("pbr", "Wall", 4));
-    base = static_cast<long>(doc.graphs[0].nodes.size());
-    olv::Session s(std::move(doc), std::make_shared<olv::SbsLibrary>());
-    ASSERT_TRUE(olv::save_package_to_path(s, wall.string()));
-  }
+  const long base = saved_wall(wall);
+  ASSERT_GT(base, 0);
   ASSERT_EQ(wall_nodes(wall), base);
   AppOptions options;
   options.env["HOME"] = home.path().string();
@@ -323,14 +327,8 @@ TEST(OlvenicAutosave, TheDisplayGoingAwayLeavesAnAutosave) {
   SKIP_WITHOUT_WINDOW();
   TempDir home("recovery-display-e2e");
   const fs::path wall = home.path() / "wall.sbs";
-  long base = 0;
-  {
-    olv::PackageDocument doc("wall");
-    doc.graphs.push_back(*olv::build_template_graph("pbr", "Wall", 4));
-    base = static_cast<long>(doc.graphs[0].nodes.size());
-    olv::Session s(std::move(doc), std::make_shared<olv::SbsLibrary>());
-    ASSERT_TRUE(olv::save_package_to_path(s, wall.string()));
-  }
+  const long base = saved_wall(wall);
+  ASSERT_GT(base, 0);
   // An X server of the scenario's own, on the number it picks.
   auto server = Process::start(
       {{"/bin/sh", "-c", "exec Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>&2 2>/dev/null"}});
