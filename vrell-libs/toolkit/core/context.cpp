@@ -141,6 +141,8 @@ struct ViewState {
   Id hover_hit;
   std::array<bool, kPointerButtons> pressed_this_frame{};
   std::array<std::optional<Vec2>, kPointerButtons> press_pos{};
+  std::array<Id, kPointerButtons> released_id{};
+  std::array<Response::Release, kPointerButtons> release{};
   int focus_move = 0;
   bool focus_moved = false;
   Id last_focusable;
@@ -232,6 +234,9 @@ struct Context::Impl {
   Id hover_hit;  // topmost interactive widget under the pointer (previous frame's layout)
   bool pressed_this_frame[kPointerButtons] = {};
   std::array<std::optional<Vec2>, kPointerButtons> press_pos{};
+  // The widget whose press each button released this frame, and where.
+  std::array<Id, kPointerButtons> released_id{};
+  std::array<Response::Release, kPointerButtons> release{};
 
   // Focus.
   Id focus;
@@ -333,6 +338,8 @@ struct Context::Impl {
     swap(hover_hit, v.hover_hit);
     for (std::size_t b = 0; b < kPointerButtons; ++b) swap(pressed_this_frame[b], v.pressed_this_frame[b]);
     swap(press_pos, v.press_pos);
+    swap(released_id, v.released_id);
+    swap(release, v.release);
     swap(focus_move, v.focus_move);
     swap(focus_moved, v.focus_moved);
     swap(last_focusable, v.last_focusable);
@@ -604,6 +611,7 @@ void Context::begin_view(RawInput raw) {
   s.drag_started_id = {};
   s.drag_stopped_id = {};
   for (auto& p : s.pressed_this_frame) p = false;
+  s.released_id = {};
   for (const PointerButtonRecord& rec : ptr.button_events()) {
     const auto b = static_cast<std::size_t>(rec.button);
     if (rec.pressed) {
@@ -614,6 +622,10 @@ void Context::begin_view(RawInput raw) {
       if (!s.focus.is_null() && s.press_id[b] != s.focus) s.set_focus({});
     } else {
       if (rec.click && !s.press_id[b].is_null()) s.clicks.push_back({s.press_id[b], rec.button, rec.click_count});
+      if (!s.press_id[b].is_null()) {
+        s.released_id[b] = s.press_id[b];
+        s.release[b] = {rec.button, s.press_pos[b].value_or(rec.pos), rec.pos, rec.click};
+      }
       if (!s.drag_id.is_null() && s.drag_button == rec.button) {
         s.drag_stopped_id = s.drag_id;
         s.drag_id = {};
@@ -724,6 +736,8 @@ Response Context::interact(Rect rect, Id id, Sense sense, LayerId layer, bool en
       if (s.drag_stopped_id == id) r.drag_stopped = true;
     }
     r.interact_pointer_pos = ptr.interact_pos();
+    for (std::size_t b = 0; b < kPointerButtons && !r.released; ++b)
+      if (s.released_id[b] == id) r.released = s.release[b];
   }
 
   // Keyboard and accessibility activation.

@@ -54,6 +54,18 @@ struct Response {
   PointerButton drag_button = PointerButton::Primary;
   // The pointer position of the interaction (press or hover), when known.
   std::optional<Vec2> interact_pointer_pos;
+  // A press on this widget let go this frame (the primary button's when
+  // several were): where it was made, where it was let go, and whether the
+  // two made a click (whatever the widget senses). Press, motion and release
+  // may all arrive in one frame when frames come slowly, and the pointer may
+  // since have moved on.
+  struct Release {
+    PointerButton button = PointerButton::Primary;
+    Vec2 from;
+    Vec2 to;
+    bool click = false;
+  };
+  std::optional<Release> released;
 
   bool has_focus = false;
   bool gained_focus = false;
@@ -68,6 +80,13 @@ struct Response {
   bool secondary_clicked() const { return clicked_by(PointerButton::Secondary); }
   bool any_clicked() const { return clicked[0] || clicked[1] || clicked[2]; }
   void mark_changed() { changed = true; }
+  // This frame's motion of a drag, or of a press moved and let go within
+  // the frame (which never becomes a drag): what a handle moves by.
+  Vec2 drag_motion() const {
+    if (dragged) return drag_delta;
+    if (released && !released->click) return released->to - released->from;
+    return {};
+  }
 };
 
 }  // namespace vrell::tk

@@ -104,6 +104,15 @@ void grid_mesh(Mesh& m, Rect r, int cols, int rows, F&& color) {
       m.indices.insert(m.indices.end(), {at(x, y), at(x + 1, y), at(x + 1, y + 1), at(x, y), at(x + 1, y + 1), at(x, y + 1)});
 }
 
+// Where the pointer picks on a square or strip this frame: where a press
+// on it was let go (a press, drag and release may all arrive in one frame),
+// else the pointer while it presses or drags there or clicked it.
+std::optional<Vec2> picked_at(const Response& r) {
+  if (r.released) return r.released->to;
+  if (r.dragged || r.is_pointer_button_down_on || r.primary_clicked()) return r.interact_pointer_pos;
+  return std::nullopt;
+}
+
 }  // namespace
 
 Response color_picker_srgb(Ui& ui, Srgb8& rgb, Id id) {
@@ -123,8 +132,8 @@ Response color_picker_srgb(Ui& ui, Srgb8& rgb, Id id) {
 
   // Saturation (x) and value (y, top bright) for the hue.
   Response sq = ui.allocate_response_with_id({kSquare, kSquare}, id.with("sv"), Sense::click_and_drag());
-  if ((sq.dragged || sq.is_pointer_button_down_on || sq.primary_clicked()) && sq.interact_pointer_pos) {
-    const Vec2 q = *sq.interact_pointer_pos;
+  if (const std::optional<Vec2> at = picked_at(sq)) {
+    const Vec2 q = *at;
     hsv.s = std::clamp((q.x - sq.rect.min.x) / sq.rect.width(), 0.f, 1.f);
     hsv.v = std::clamp(1.f - (q.y - sq.rect.min.y) / sq.rect.height(), 0.f, 1.f);
   }
@@ -141,8 +150,7 @@ Response color_picker_srgb(Ui& ui, Srgb8& rgb, Id id) {
 
   // The hue bar.
   Response hb = ui.allocate_response_with_id({kSquare, kHueBar}, id.with("hue"), Sense::click_and_drag());
-  if ((hb.dragged || hb.is_pointer_button_down_on || hb.primary_clicked()) && hb.interact_pointer_pos)
-    hsv.h = std::clamp((hb.interact_pointer_pos->x - hb.rect.min.x) / hb.rect.width(), 0.f, 1.f);
+  if (const std::optional<Vec2> at = picked_at(hb)) hsv.h = std::clamp((at->x - hb.rect.min.x) / hb.rect.width(), 0.f, 1.f);
   for (const ev::AccessRequest& r : ctx.input_mut().take_access_requests(hb.id)) {
     if (r.action == AccessAction::SetValue && r.number && std::isfinite(*r.number))
       hsv.h = std::clamp(static_cast<float>(*r.number) / 360.f, 0.f, 1.f);

@@ -510,6 +510,61 @@ TEST(Colour, PickerSquareAndHueStripAreSmoothGradients) {
   }
 }
 
+// A gesture on the square or the strip lands where its press was let go,
+// whether the press, the motion and the release come in frames of their own
+// or all in one slow frame, and whether or not the pointer moved on after.
+TEST(Colour, PickerLandsWhereThePressWasReleased) {
+  struct Case {
+    const char* what;
+    const char* part;
+    bool one_frame;
+    bool move_on;  // the pointer leaves the picker after the release
+  };
+  const Case cases[] = {
+      {"square, drag in one frame", "Saturation and value", true, false},
+      {"square, drag in one frame, pointer moves on", "Saturation and value", true, true},
+      {"square, drag over frames, pointer moves on", "Saturation and value", false, true},
+      {"hue, drag in one frame", "Hue", true, false},
+      {"hue, drag over frames, pointer moves on", "Hue", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    Srgb8 rgb{40, 160, 220};
+    const Hsv before = srgb_to_hsv(rgb);
+    auto ui = [&](Context& ctx) {
+      Ui root = central_ui(ctx);
+      color_picker_srgb(root, rgb, Id::of("picker"));
+    };
+    h.run({{}, {}}, ui);
+    const AccessNode* n = h.access().find_by_label(c.part);
+    ASSERT_NE(n, nullptr);
+    const Rect r = n->rect;
+    const Vec2 from{r.min.x + 0.2f * r.width(), r.min.y + 0.6f * r.height()};
+    const Vec2 to{r.min.x + 0.75f * r.width(), r.min.y + 0.25f * r.height()};
+    const Vec2 away{r.max.x + 200.f, r.max.y + 200.f};
+    const Vec2 mid = (from + to) * 0.5f;
+    if (c.one_frame) {
+      h.move(from).press(from).move(mid).move(to).release(to);
+      if (c.move_on) h.move(away);
+      h.step(ui);
+    } else {
+      h.run({script::move(from), script::press(from), script::move(mid), script::move(to)}, ui);
+      h.release(to);
+      if (c.move_on) h.move(away);
+      h.step(ui);
+    }
+    Hsv want = before;
+    if (std::string_view(c.part) == "Hue") {
+      want.h = (to.x - r.min.x) / r.width();
+    } else {
+      want.s = (to.x - r.min.x) / r.width();
+      want.v = 1.f - (to.y - r.min.y) / r.height();
+    }
+    EXPECT_EQ(rgb, hsv_to_srgb(want));
+  }
+}
+
 // ---- drag and drop ----
 
 struct Graph {
