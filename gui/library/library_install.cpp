@@ -42,13 +42,16 @@ void select_in_editors(OlvenicApp& app, std::optional<std::uint32_t> function_be
 void install_library_panel(OlvenicApp& app) {
   auto selected = std::make_shared<std::optional<std::string>>();
   app.panel_bodies.library_browser = [&app, selected](AppShell&, vrell::tk::Ui& ui) {
-    // The graph canvas reports the rectangle it drew into last frame; until
-    // it has drawn, the view centre is the camera's pan.
+    // The canvases report the rectangles they drew into last frame; until
+    // one has drawn, its view centre is its camera's pan.
     LibraryPanelHost host{.app = app.shell,
                           .selected_entry = *selected,
                           .selections = app.editor_selections,
                           .thumbnails = &app.thumbnails,
-                          .canvas_rect = app.graph_canvas.canvas_rect};
+                          .canvas_rect = app.graph_canvas.canvas_rect,
+                          .subgraph_rect = app.subgraph_canvas.canvas_rect};
+    if (app.function_editor)
+      host.function_camera = LibraryCamera{app.function_editor->camera.pan, app.function_editor->camera.zoom};
     if (app.pattern_editor) host.pattern_camera = LibraryCamera{app.pattern_editor->pan, app.pattern_editor->zoom};
     const std::optional<std::uint32_t> function_before = app.editor_selections.function_single;
     const std::optional<std::uint32_t> pattern_before = app.editor_selections.pattern_single;

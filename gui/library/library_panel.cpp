@@ -135,6 +135,11 @@ LibraryCamera edited_camera(const LibraryPanelHost& host) {
   return graph;
 }
 
+tk::Rect edited_rect(const LibraryPanelHost& host) {
+  if (host.app.function_editor_target || host.app.fx_map_editor_target) return host.subgraph_rect.value_or(host.canvas_rect);
+  return host.canvas_rect;
+}
+
 tk::Vec2 graph_view_centre(const LibraryPanelHost& host) {
   const GraphCamera& g = host.app.ui.graph_camera;
   return library_view_centre(LibraryCamera{g.pan, g.zoom}, host.canvas_rect);
@@ -149,7 +154,7 @@ std::optional<std::uint32_t> added_node(const Json& reply) {
 
 void activate_anywhere(LibraryPanelHost& host, const LibraryEntry& entry) {
   AppShell& app = host.app;
-  const tk::Vec2 centre = library_view_centre(edited_camera(host), host.canvas_rect);
+  const tk::Vec2 centre = library_view_centre(edited_camera(host), edited_rect(host));
   const std::optional<Json> reply =
       run_document_command(app, "library.add",
                            Json(JsonObject::from_sorted_entries({
@@ -187,7 +192,7 @@ void activate_pattern(LibraryPanelHost& host, PatternNodeKind kind) {
   AppShell& app = host.app;
   if (!app.fx_map_editor_target) return;
   const LibraryCamera camera = host.pattern_camera.value_or(edited_camera(host));
-  const tk::Vec2 c = library_view_centre(camera, host.canvas_rect);
+  const tk::Vec2 c = library_view_centre(camera, edited_rect(host));
   const PatternEdit edit{PatternEdit::Add{kind, Float2{c.x, c.y}, app.ui.prefs.snap_to_grid}};
   const std::optional<Json> reply =
       run_document_command(app, "graph.pattern.edit",

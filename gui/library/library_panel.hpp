@@ -57,7 +57,8 @@ struct LibraryCamera {
 
 // What the panel uses beyond the shell: the selected library entry, the
 // editors' node and wire selections, the thumbnails, the canvas rectangle
-// the canvases last drew into, and the function and FX-map cameras (none:
+// the graph canvas and the function or FX-map canvas last drew into (none:
+// the graph canvas's stands in), and the function and FX-map cameras (none:
 // the graph camera stands in).
 struct LibraryPanelHost {
   AppShell& app;
@@ -67,6 +68,7 @@ struct LibraryPanelHost {
   std::vector<SelectedWire>* pattern_wires = nullptr;
   ThumbnailCaches* thumbnails = nullptr;
   vrell::tk::Rect canvas_rect{};
+  std::optional<vrell::tk::Rect> subgraph_rect{};
   std::optional<LibraryCamera> function_camera{};
   std::optional<LibraryCamera> pattern_camera{};
 };

@@ -408,6 +408,60 @@ TEST(LibraryActivation, TheAddedFunctionNodeIsSelectedOnTheCanvas) {
   EXPECT_EQ(app.editor_selections.function_nodes, (std::vector<std::uint32_t>{added}));
 }
 
+// In the whole window: a comment or a frame added from the panel to a
+// node's function open in the function editor lands in the middle of the
+// function canvas's view, wherever its camera looks, not around the
+// material graph camera's centre.
+TEST(LibraryActivation, ItemsAddedToANodesFunctionLandInTheFunctionEditorsView) {
+  for (const char* label : {"Comment", "Frame"}) {
+    SCOPED_TRACE(label);
+    PackageDocument doc("p");
+    Graph g("g");
+    const NodeId blend = *g.add_node("blend", {0.f, 0.f});
+    g.find_node(blend)->functions.insert_or_assign("opacity", FunctionGraph::from_constant(Value::of_float(1.f)));
+    doc.graphs.push_back(std::move(g));
+    testing::AppHarness h(Session(std::move(doc), std::make_shared<SbsLibrary>()), UiState{});
+    OlvenicApp& app = h.app();
+    app.shell.function_editor_target = FunctionGraphTarget{FunctionGraphTarget::Dynamic{blend, "opacity"}};
+    app.shell.active_editor = ActiveEditor::Function;
+    app.ui_state.library_search = label;
+    h.run(3);
+    ASSERT_TRUE(app.function_editor);
+    app.function_editor->camera = GraphCamera{{3000.f, 2000.f}, 1.25f};
+    h.run(2);
+    const GraphCamera cam = app.function_editor->camera;
+    ASSERT_EQ(cam.pan[0], 3000.f);
+    ASSERT_NE(app.ui_state.graph_camera, cam);
+    const tk::Rect view = app.subgraph_canvas.canvas_rect;
+    ASSERT_GT(view.width(), 100.f);
+
+    // The entry (the search field holds the same text as its value).
+    const tk::AccessNode* entry = nullptr;
+    for (const tk::AccessNode& n : h.toolkit().access().nodes)
+      if (n.label == label && entry == nullptr) entry = &n;
+    ASSERT_NE(entry, nullptr);
+    tk::testing::Harness& t = h.toolkit();
+    for (int k = 0; k < 2; ++k) {
+      t.move(entry->rect.center()).press(entry->rect.center());
+      h.step();
+      t.release(entry->rect.center());
+      h.step();
+    }
+    h.run(2);
+    const CanvasAnnotations& notes =
+        app.session.package.document.graphs[0].find_node(blend)->functions.at("opacity").annotations;
+    ASSERT_EQ(notes.comments.size() + notes.frames.size(), 1u);
+    const tk::Rect item = notes.comments.empty()
+                              ? tk::Rect::from_min_size({notes.frames[0].rect[0], notes.frames[0].rect[1]},
+                                                        {notes.frames[0].rect[2], notes.frames[0].rect[3]})
+                              : tk::Rect::from_min_size({notes.comments[0].pos[0], notes.comments[0].pos[1]},
+                                                        {notes.comments[0].size[0], notes.comments[0].size[1]});
+    // The view in function-graph units.
+    const tk::Rect seen = tk::Rect::from_min_size({cam.pan[0], cam.pan[1]}, view.size() * (1.f / cam.zoom));
+    EXPECT_TRUE(seen.contains(item.center())) << item.center().x << ", " << item.center().y;
+  }
+}
+
 TEST(LibraryFavorites, TheLimitHoldsAndUnstarringStillWorks) {
   Host h;
   for (int k = 0; k < 512; ++k) toggle_library_favorite(h.app, "e" + std::to_string(k));
