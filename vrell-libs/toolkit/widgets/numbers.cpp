@@ -161,8 +161,14 @@ Response Slider::show(Ui& ui) const {
       r.mark_changed();
     }
   };
-  if ((r.is_pointer_button_down_on || r.dragged) && ctx.input().pointer().interact_pos()) {
-    const float x = ctx.input().pointer().interact_pos()->x;
+  // The value follows the pointer while pressed and lands where the press
+  // was let go, also when press, motion and release came in one frame.
+  std::optional<float> pointer_x;
+  if (r.released) pointer_x = r.released->to.x;
+  else if ((r.is_pointer_button_down_on || r.dragged) && ctx.input().pointer().interact_pos())
+    pointer_x = ctx.input().pointer().interact_pos()->x;
+  if (pointer_x) {
+    const float x = *pointer_x;
     const double t = right > left ? std::clamp(static_cast<double>((x - left) / (right - left)), 0.0, 1.0) : 0.0;
     settle(lo + t * (hi - lo));
   }
@@ -257,13 +263,19 @@ Response DragValue::show(Ui& ui) const {
     const float ox = ptr.press_origin().value_or(ptr.hover_pos().value_or(Vec2{})).x;
     ctx.data().insert(wid, DragValueDrag{cur, ox});
   }
+  // The drag ends where the press was let go, whether or not the pointer
+  // moved on; a press moved and let go within one frame drags as well.
+  const std::optional<float> let_go = r.released ? std::optional<float>(r.released->to.x) : std::nullopt;
+  const auto drag_to = [&](double start_value, float origin_x, float x) {
+    const double v = limit(round_decimals(start_value + static_cast<double>(x - origin_x) * speed, decimals));
+    if (std::isfinite(v)) cur = value.set(v);
+  };
   if (r.dragged) {
-    if (const DragValueDrag* d = ctx.data().get<DragValueDrag>(wid); d && ptr.hover_pos()) {
-      const double moved = static_cast<double>(ptr.hover_pos()->x - d->origin_x);
-      const double v = limit(round_decimals(d->start_value + moved * speed, decimals));
-      if (std::isfinite(v)) cur = value.set(v);
-    }
+    if (const DragValueDrag* d = ctx.data().get<DragValueDrag>(wid); d && (let_go || ptr.hover_pos()))
+      drag_to(d->start_value, d->origin_x, let_go.value_or(ptr.hover_pos().value_or(Vec2{}).x));
     if (r.drag_stopped) ctx.data().remove<DragValueDrag>(wid);
+  } else if (const float moved = r.drag_motion().x; moved != 0.f) {
+    drag_to(cur, 0.f, moved);
   } else if (r.primary_clicked() || (r.gained_focus && !ptr.any_down())) {
     // A click (or the keyboard focus) turns it into a text field.
     ctx.data().insert(wid, DragValueEdit{format_number(cur, decimals), cur});

@@ -292,6 +292,65 @@ TEST(Slider, PointerKeyboardAndAccessibility) {
   EXPECT_EQ(v, 10.0);
 }
 
+// A slider and a drag value end where the press was let go: when press,
+// motion and release come in one slow frame, and when the pointer moves on
+// after the release within the release's frame.
+TEST(NumberWidgets, GesturesEndWhereThePressWasLetGo) {
+  struct Case {
+    const char* what;
+    bool slider;
+    bool one_frame;
+    // The press, and the release, in points right of the widget's centre.
+    float press_dx, release_dx;
+    double want;
+  };
+  const Case cases[] = {
+      {"slider, click in one frame", true, true, 0.f, 0.f, 5.0},
+      {"slider, drag in one frame", true, true, -30.f, 0.f, 5.0},
+      {"slider, drag over frames", true, false, -30.f, 0.f, 5.0},
+      {"drag value, drag in one frame", false, true, 0.f, 40.f, 41.0},
+      {"drag value, drag over frames", false, false, 0.f, 40.f, 41.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Harness h;
+    double v = 1.0;
+    auto ui = in_ui([&](Ui& ui) {
+      if (c.slider) {
+        Slider s;
+        s.value = &v;
+        s.max = 10.0;
+        s.step = 0.5;
+        s.text = "Amount";
+        s.show(ui);
+      } else {
+        DragValue d;
+        d.value = &v;
+        d.decimals = 0;
+        d.label = "Amount";
+        d.show(ui);
+      }
+    });
+    h.step(ui);
+    const AccessNode* n = h.access().find_by_label("Amount");
+    ASSERT_NE(n, nullptr);
+    // The slider's track middle is 5; the drag value moves by 1 per point.
+    const Vec2 from = n->rect.center() + Vec2{c.press_dx, 0.f};
+    const Vec2 to = n->rect.center() + Vec2{c.release_dx, 0.f};
+    h.move(from).press(from);
+    if (!c.one_frame) {
+      h.step(ui);
+      h.move((from + to) * 0.5f);
+      h.step(ui);
+    }
+    // The pointer moves on past the widget after the release.
+    h.move(to).release(to).move(to + Vec2{300.f, 200.f});
+    h.step(ui);
+    h.step(ui);
+    EXPECT_EQ(v, c.want);
+  }
+}
+
 TEST(Buttons, IconButtonSelectedStateAndInvalidSizes) {
   Harness h;
   std::vector<Response> rs;
