@@ -465,7 +465,15 @@ TextEditOutput TextEdit::show(Ui& ui) const {
     return {i, i};
   };
   const bool extend = ctx.input().modifiers().shift && state.had_focus;
-  if (press_pos && (r.is_pointer_button_down_on || (r.clicked[0] && !r.fake_primary_click))) {
+  // A press let go within this frame counts: one that moved selects up to
+  // where it was let go, as a drag over several frames would.
+  const bool let_go = r.released && r.released->button == PointerButton::Primary;
+  const bool pressed_here =
+      press_pos && (r.is_pointer_button_down_on || (r.clicked[0] && !r.fake_primary_click) || let_go);
+  std::optional<Vec2> drag_to;
+  if (let_go && !r.released->click) drag_to = r.released->to;
+  else if (r.dragged && !pressed_here) drag_to = ptr.hover_pos();
+  if (pressed_here) {
     if (!ctx.has_focus(wid)) ctx.request_focus(wid);
     const std::size_t at = index_at(*press_pos);
     ed.move_to(at, extend);
@@ -477,8 +485,9 @@ TextEditOutput TextEdit::show(Ui& ui) const {
       state.anchor = state.unit_start;
       state.cursor = state.unit_end;
     }
-  } else if (r.dragged && ptr.hover_pos()) {
-    const std::size_t at = index_at(*ptr.hover_pos());
+  }
+  if (drag_to) {
+    const std::size_t at = index_at(*drag_to);
     if (state.unit == Unit::Char) {
       ed.move_to(at, true);
     } else {

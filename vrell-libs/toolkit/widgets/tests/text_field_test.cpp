@@ -117,6 +117,26 @@ TEST(TextFieldSelection, DragAfterDoubleOrTripleClickGoesByWordsOrLines) {
   EXPECT_EQ(m.selection(), "one two\nthree four");
 }
 
+// A drag whose press, motion and release come in one slow frame selects
+// what a slower drag selects, and one released in the frame of its last
+// motion ends where it was let go though the pointer moved on.
+TEST(TextFieldSelection, ADragWithinOneFrameSelectsToWhereItWasLetGo) {
+  for (const bool one_frame : {true, false}) {
+    SCOPED_TRACE(one_frame ? "one frame" : "release with the motion");
+    Field f;
+    f.text = "alpha beta_2 gamma delta";
+    f.step();
+    const Vec2 from = f.at(8), to = f.at(15);
+    f.h.clock().advance(1.0);
+    f.h.move(from).press(from);
+    if (!one_frame) f.step();
+    f.h.move((from + to) * 0.5f).move(to).release(to).move(to + Vec2{200.f, 40.f});
+    f.step();
+    f.step();
+    EXPECT_EQ(f.selection(), "ta_2 ga");
+  }
+}
+
 TEST(TextFieldSelection, WordsAndLineEndsByKeyboard) {
   Field f;
   f.text = "alpha beta gamma";
