@@ -96,8 +96,8 @@ ScrollAreaOutput ScrollArea::finish(Ui& ui, Prepared& p) {
     const float top = track.min.y + travel * (max_off > 0.f ? s.offset / max_off : 0.f);
     const Rect handle{{track.min.x, top}, {track.max.x, top + handle_h}};
     Response hr = ui.interact(track, p.id.with("bar"), Sense::drags());
-    if (hr.dragged) {
-      s.offset += hr.drag_delta.y * (max_off / travel);
+    if (const float moved = hr.drag_motion().y; moved != 0.f) {
+      s.offset += moved * (max_off / travel);
       s.stuck = false;
     }
     const WidgetVisuals& v = widget_visuals(ui, hr);

@@ -154,8 +154,8 @@ Window::Prepared Window::begin(Context& ctx) {
   Response frame = ctx.interact(mem.rect, id, Sense::hover(), layer);
   const Rect title_rect = Rect::from_min_size(mem.rect.min, {mem.rect.width(), kWindowTitleHeight});
   Response bar = ctx.interact(title_rect, id.with("title"), anchor_center ? Sense::hover() : Sense::drags(), layer);
-  if (bar.dragged && !anchor_center && (bar.drag_delta.x != 0.f || bar.drag_delta.y != 0.f)) {
-    mem.rect = mem.rect.translate(bar.drag_delta);
+  if (const Vec2 moved = bar.drag_motion(); !anchor_center && (moved.x != 0.f || moved.y != 0.f)) {
+    mem.rect = mem.rect.translate(moved);
     mem.moved = true;
   }
   // The whole window stays on the screen.
@@ -200,8 +200,8 @@ WindowOutput Window::end(Context& ctx, Prepared& p) {
     const Rect grip = Rect::from_min_size(mem.rect.max - Vec2{kResizeGrip, kResizeGrip}, {kResizeGrip, kResizeGrip});
     Response g = ctx.interact(grip, id.with("resize"), Sense::drags(), out.layer);
     if (g.hovered || g.dragged) ctx.set_cursor(CursorIcon::ResizeSouthEast);
-    if (g.dragged) {
-      Vec2 size = mem.rect.size() + g.drag_delta;
+    if (const Vec2 moved = g.drag_motion(); moved.x != 0.f || moved.y != 0.f) {
+      Vec2 size = mem.rect.size() + moved;
       size.x = std::max(size.x, kMinWindowWidth);
       size.y = std::max(size.y, kMinWindowHeight);
       mem.rect = Rect::from_min_size(mem.rect.min, size);

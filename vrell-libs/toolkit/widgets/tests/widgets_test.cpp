@@ -589,6 +589,36 @@ TEST(ScrollArea, MaxHeightAutoHeightAndWheel) {
   EXPECT_EQ(out.offset, 0.f);
 }
 
+// The scroll bar dragged with press, motion and release in one slow frame
+// scrolls as far as the same drag over several frames.
+TEST(ScrollArea, ABarDragWithinOneFrameScrollsAsFarAsASlowOne) {
+  float offsets[2] = {};
+  for (const bool one_frame : {false, true}) {
+    Harness h;
+    ScrollAreaOutput out;
+    auto ui = in_ui([&](Ui& ui) {
+      ScrollArea a;
+      a.id_salt = "list";
+      a.max_height = 240.f;
+      out = a.show(ui, [&](Ui& c) {
+        for (int i = 0; i < 40; ++i) c.allocate_space({50.f, 20.f});
+      });
+    });
+    h.run_idle(2, ui);
+    const Vec2 from{out.response.rect.max.x - 2.f, out.response.rect.min.y + 10.f}, to = from + Vec2{0.f, 30.f};
+    if (one_frame) {
+      h.move(from).press(from).move(from + Vec2{0.f, 15.f}).move(to).release(to);
+      h.step(ui);
+    } else {
+      h.run(script::drag(from, to, 4), ui);
+    }
+    h.step(ui);
+    offsets[one_frame] = out.offset;
+  }
+  EXPECT_GT(offsets[0], 0.f);
+  EXPECT_EQ(offsets[1], offsets[0]);
+}
+
 }  // namespace widgets_test
 }  // namespace vrell::tk
 

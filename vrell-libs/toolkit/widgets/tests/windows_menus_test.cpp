@@ -135,6 +135,28 @@ TEST(Windows, ResizableWindowGrowsByItsGripAndKeepsAMinimum) {
   EXPECT_GE(out.rect.height(), kWindowTitleHeight);
 }
 
+// With slow frames a title or grip drag's press, motion and release can
+// all come in one frame: the window still moves or grows as far.
+TEST(Windows, TitleAndGripDragsWithinOneFrameMoveAndResize) {
+  Harness h;
+  WindowOutput out;
+  auto ui = [&](Context& ctx) {
+    Window w{.title = "Export", .id = Id::of("export"), .default_size = {200.f, 150.f}, .resizable = true};
+    out = w.show(ctx, [](Ui&) {});
+  };
+  h.run({{}, {}}, ui);
+  const Rect before = out.rect;
+  const auto gesture = [&](Vec2 from, Vec2 by) {
+    h.move(from).press(from).move(from + by * 0.5f).move(from + by).release(from + by).move({790.f, 590.f});
+    h.step(ui);
+    h.step(ui);
+  };
+  gesture(before.min + Vec2{60.f, 10.f}, {30.f, 20.f});
+  EXPECT_EQ(out.rect, before.translate({30.f, 20.f}));
+  gesture(out.rect.max - Vec2{4.f, 4.f}, {40.f, 30.f});
+  EXPECT_EQ(out.rect, Rect::from_min_size(before.min + Vec2{30.f, 20.f}, {240.f, 180.f}));
+}
+
 TEST(Windows, ModalAreaClosesOnBackdropClickNotOnItsCard) {
   Harness h;
   ModalOutput out;
