@@ -555,6 +555,37 @@ TEST(DockSplitterTest, DeltasFromPointerKeysAndActions) {
   EXPECT_EQ(node->max_value, 80);
 }
 
+// A divider pressed, moved and let go with the release in the frame of the
+// motion (or all of it in one frame, while frames come slowly) moves as far
+// as the pointer did while held, not by nothing.
+TEST(DockSplitter, ADragEndingInTheFrameOfItsMotionMovesTheDivider) {
+  for (const bool press_apart : {false, true}) {
+    SCOPED_TRACE(press_apart ? "press in a frame of its own" : "all in one frame");
+    Rig rig;
+    SplitterSpec spec;
+    spec.rect = {100, 0, 106, 300};
+    spec.label = "Resize panels";
+    spec.id = tk::Id::of("divider");
+    spec.margin = 3;
+    SplitterOutput out;
+    auto draw = [&](DockRenderCtx&, tk::Ui& ui) { out = dock_splitter(ui, spec); };
+    rig.h.move({103, 100});
+    rig.frame(draw);
+    float total = 0;
+    rig.h.press({103, 100});
+    if (press_apart) {
+      rig.frame(draw);
+      total += out.delta;
+    }
+    rig.h.move({115, 100}).move({131, 100}).release({131, 100}).move({200, 100});
+    rig.frame(draw);
+    total += out.delta;
+    rig.frame(draw);
+    total += out.delta;
+    EXPECT_EQ(total, 28);
+  }
+}
+
 TEST(DockSplitter, AccessibilityRequestsAppliedOneByOne) {
   SplitterSpec spec;
   spec.step = 8;

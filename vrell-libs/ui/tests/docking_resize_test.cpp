@@ -80,6 +80,30 @@ TEST(DockResize, GripDragWithinLimits) {
   EXPECT_EQ(*r, (ScreenRect{100, 100, 540, 420}));  // only the first two steps
 }
 
+// With slow frames the grip's press, motion and release can come in one
+// frame, or the release with the last motion and the pointer moving on: the
+// window still ends the size the pointer left it at.
+TEST(DockResize, AGripDragEndingWithinAFrameResizesToTheRelease) {
+  for (const bool press_apart : {false, true}) {
+    SCOPED_TRACE(press_apart ? "press in a frame of its own" : "all in one frame");
+    ResizeRig rig;
+    const tk::Vec2 at{rig.window.max_x - 4, rig.window.max_y - 4};
+    rig.h.move(at);
+    rig.step();
+    std::optional<ScreenRect> last;
+    rig.h.press(at);
+    if (press_apart) {
+      rig.step();
+      if (rig.result.changed) last = rig.result.rect;
+    }
+    rig.h.move({at.x + 30, at.y + 20}).move({at.x + 60, at.y + 40}).release({at.x + 60, at.y + 40}).move({900, 650});
+    rig.step();
+    if (rig.result.changed) last = rig.result.rect;
+    ASSERT_TRUE(last);
+    EXPECT_EQ(*last, (ScreenRect{100, 100, 560, 440}));
+  }
+}
+
 TEST(DockResize, ResizedRectArithmetic) {
   const ScreenRect b{0, 0, 1000, 700};
   const ResizeStart left{{100, 100, 500, 400}, {0, 0}, {-1, 0}};

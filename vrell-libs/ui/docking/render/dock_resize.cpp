@@ -125,8 +125,13 @@ ResizeHandlesResult show_resize_handles(tk::Ui& ui, const ResizeFrame& f, const 
     tk::Response r = ui.interact(to_tk(hr), id, tk::Sense::drags());
     if (r.hovered || r.dragged) tkc.set_cursor(resize_cursor(dir));
     tkc.describe_widget(r, tk::AccessRole::Splitter, f.label);
-    if (r.drag_started && window_ok && unit_dir(dir)) {
-      if (auto origin = tkc.input().pointer().press_origin()) {
+    // A press moved and let go within one frame (slow frames) resizes as a
+    // whole drag; any drag ends where its press was let go.
+    const bool whole_drag = r.released && !r.released->click && !r.dragged;
+    if ((r.drag_started || whole_drag) && window_ok && unit_dir(dir)) {
+      const std::optional<tk::Vec2> origin =
+          whole_drag ? std::optional<tk::Vec2>(r.released->from) : tkc.input().pointer().press_origin();
+      if (origin) {
         ResizeStart s;
         s.rect = w;
         s.grab_offset = {origin->x - (dir[0] < 0 ? x0 : x1), origin->y - (dir[1] < 0 ? y0 : y1)};
@@ -144,9 +149,9 @@ ResizeHandlesResult show_resize_handles(tk::Ui& ui, const ResizeFrame& f, const 
       if (in.consume_key(tk::Modifiers::none(), tk::Key::ArrowDown)) ny += 8;
     }
     std::optional<ScreenRect> next;
-    if (r.dragged || r.drag_stopped) {
+    if (r.dragged || r.drag_stopped || whole_drag) {
       const ResizeStart* s = tkc.data().get<ResizeStart>(id);
-      auto pos = tkc.input().pointer().interact_pos();
+      auto pos = r.released ? std::optional<tk::Vec2>(r.released->to) : tkc.input().pointer().interact_pos();
       if (s != nullptr && pos) next = resized_rect(*s, bounds, lim, {pos->x, pos->y});
     } else if ((nx != 0 || ny != 0) && window_ok && unit_dir(dir)) {
       const float gx = dir[0] < 0 ? x0 : x1, gy = dir[1] < 0 ? y0 : y1;

@@ -302,7 +302,8 @@ SplitterOutput dock_splitter(tk::Ui& ui, const SplitterSpec& s) {
   float pointer = 0, access = 0;
   if (r.enabled) {
     focus_while_dragged(ctx, r);
-    if (r.dragged) pointer = horizontal ? r.drag_delta.x : r.drag_delta.y;
+    const tk::Vec2 moved = r.drag_motion();
+    pointer = horizontal ? moved.x : moved.y;
     if (ctx.has_focus(s.id)) {
       const tk::Key less = horizontal ? tk::Key::ArrowLeft : tk::Key::ArrowUp;
       const tk::Key more = horizontal ? tk::Key::ArrowRight : tk::Key::ArrowDown;
