@@ -88,18 +88,24 @@ std::optional<std::vector<CurvePoint>> curve_editor(tk::Ui& ui, std::string_view
   }
 
   std::optional<std::vector<CurvePoint>> result;
-  if (r.drag_started) {
+  // A press moved and let go within one frame (slow frames) is a whole
+  // drag; any drag ends where its press was let go.
+  const bool let_go = r.released && !r.released->click;
+  const bool whole_drag = let_go && !r.dragged;
+  if (r.drag_started || whole_drag) {
     // The drag is decided some points away from the press: the point is
     // the one under the press.
-    const std::optional<tk::Vec2> origin = ctx.input().pointer().press_origin();
+    const std::optional<tk::Vec2> origin =
+        whole_drag ? std::optional<tk::Vec2>(r.released->from) : ctx.input().pointer().press_origin();
     const std::optional<std::size_t> pressed = origin ? hit_at(*origin) : hit;
     drag.dragging = pressed.has_value();
     drag.index = pressed.value_or(0);
     drag.sent.reset();
   }
-  if (r.dragged && p && drag.dragging) {
+  const std::optional<tk::Vec2> drag_to = let_go ? std::optional<tk::Vec2>(r.released->to) : p;
+  if ((r.dragged || whole_drag) && drag_to && drag.dragging) {
     std::vector<CurvePoint> copy = points;
-    const float x = clamp01((p->x - left) / w), y = clamp01((bottom - p->y) / h);
+    const float x = clamp01((drag_to->x - left) / w), y = clamp01((bottom - drag_to->y) / h);
     // Once the document holds the point as last sent, it is the dragged one
     // wherever the sort put it: past a neighbour it changes places.
     std::size_t index = drag.index;
@@ -120,7 +126,7 @@ std::optional<std::vector<CurvePoint>> curve_editor(tk::Ui& ui, std::string_view
     sort_curve_points(copy);
     result = std::move(copy);
   }
-  if (r.drag_stopped) drag.dragging = false;
+  if (r.drag_stopped || whole_drag) drag.dragging = false;
   ctx.data().insert(key, drag);
 
   if (r.double_clicked_by(tk::PointerButton::Primary) && p) {

@@ -113,11 +113,17 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
   // The key under the pointer, or none (a plain index: GCC 12 warns on an
   // optional's value here).
   constexpr std::size_t kNoKey = static_cast<std::size_t>(-1);
+  // A click picks where it was let go, though the pointer moved on within
+  // the frame; a press moved and let go within one frame (slow frames) is a
+  // whole drag, and any drag ends where its press was let go.
+  if (r.released) p = r.released->to;
+  const bool whole_drag = r.released && !r.released->click && !r.dragged;
   std::size_t hit = p ? hit_at(*p).value_or(kNoKey) : kNoKey;
-  if (r.drag_started) {
+  if (r.drag_started || whole_drag) {
     // The drag is decided some points away from the press: the key is the
     // one under the press.
-    const std::optional<tk::Vec2> origin = ctx.input().pointer().press_origin();
+    const std::optional<tk::Vec2> origin =
+        whole_drag ? std::optional<tk::Vec2>(r.released->from) : ctx.input().pointer().press_origin();
     if (origin) hit = hit_at(*origin).value_or(kNoKey);
   }
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -127,13 +133,13 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
   }
 
   std::optional<std::vector<GradientKey>> result;
-  if (r.drag_started) {
+  if (r.drag_started || whole_drag) {
     state.dragging = hit != kNoKey;
     if (state.dragging) selected = hit;
   }
   // The key follows the pointer from the press to the release, even when a
   // quick move leaves it more than a hit's width behind.
-  if (r.dragged && p && state.dragging) {
+  if ((r.dragged || whole_drag) && p && state.dragging) {
     std::vector<GradientKey> copy = keys;
     if (selected < copy.size()) {
       copy[selected].pos = clamp_unit((p->x - left) / w);
@@ -169,7 +175,7 @@ std::optional<std::vector<GradientKey>> gradient_editor(tk::Ui& ui, std::string_
     selected = 0;
     result = std::move(copy);
   }
-  if (r.drag_stopped) state.dragging = false;
+  if (r.drag_stopped || whole_drag) state.dragging = false;
   ctx.data().insert(key_id, state);
   if (selected < keys.size()) gradient_key_row(ui, keys[selected], theme, id, result, keys, selected);
   return result;

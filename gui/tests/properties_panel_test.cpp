@@ -816,5 +816,44 @@ TEST(GradientEditor, AQuickDragCarriesItsKeyToTheReleaseAndADragOffTheKeysMovesN
   for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(f.keys[i].pos, before[i].pos) << i;
 }
 
+// With slow frames a drag's press, motion and release can come in one
+// frame, or the release with the last motion and the pointer moving on:
+// either way the key or point lands where the press was let go.
+TEST(CurveAndGradientEditors, ADragEndingWithinAFrameLandsWhereItWasLetGo) {
+  for (const bool press_apart : {false, true}) {
+    SCOPED_TRACE(press_apart ? "press in a frame of its own" : "all in one frame");
+    const auto gesture = [&](Harness& h, const tk::testing::UiFn& ui, tk::Vec2 from, tk::Vec2 to) {
+      h.move(from).press(from);
+      if (press_apart) h.step(ui);
+      h.move((from + to) * 0.5f).move(to).release(to).move(to + tk::Vec2{90.f, 60.f});
+      h.step(ui);
+      h.step(ui);
+    };
+    GradientFixture g;
+    g.keys.insert(g.keys.begin() + 1, GradientKey{0.25f, {0.5f, 0.f, 0.f, 1.f}, 0.5f});
+    const tk::testing::UiFn gui = [&g](tk::Context& ctx) {
+      g.ui(ctx);
+      if (g.result) g.keys = *std::exchange(g.result, std::nullopt);
+    };
+    g.h.step(gui);
+    gesture(g.h, gui, g.at(0.25f), g.at(0.6f));
+    ASSERT_EQ(g.keys.size(), 3u);
+    EXPECT_NEAR(g.keys[1].pos, 0.6f, 1e-4);
+    EXPECT_FLOAT_EQ(g.keys[1].color[0], 0.5f);
+
+    CurveFixture c;
+    c.points.insert(c.points.begin() + 1, CurvePoint{0.25f, 0.25f, std::nullopt, std::nullopt});
+    const tk::testing::UiFn cui = [&c](tk::Context& ctx) {
+      c.ui(ctx);
+      if (c.result) c.points = *std::exchange(c.result, std::nullopt);
+    };
+    c.h.step(cui);
+    gesture(c.h, cui, c.at(0.25f, 0.25f), c.at(0.4f, 0.7f));
+    ASSERT_EQ(c.points.size(), 3u);
+    EXPECT_NEAR(c.points[1].x, 0.4f, 1e-4);
+    EXPECT_NEAR(c.points[1].y, 0.7f, 1e-4);
+  }
+}
+
 }  // namespace properties_panel_test
 }  // namespace olv::gui
