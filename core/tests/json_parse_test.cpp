@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <limits>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/tests/json_test_util.hpp"
 
 namespace olv {
 namespace json_parse_test {
@@ -167,7 +167,6 @@ TEST(JsonParse, MalformedInputAlwaysGivesAMessage) {
       R"([{"a":"\u00e9\ud83d\ude00 \\ \" x"},[[[[1e10,-0.0,18446744073709551616]]]],true,false,null,"é€"])",
       "{\n  \"frames\": [\n    {\"id\": 3, \"title\": \"T\", \"rect\": [0, 1, 2, 3], \"color\": [1, 0, 0, 1]}\n  ]\n}\n",
   };
-  const std::regex placed(".+ at line [0-9]+ column [0-9]+");
   std::mt19937 rng(20261217);
   int failures = 0;
   for (int iter = 0; iter < 4000; ++iter) {
@@ -187,7 +186,7 @@ TEST(JsonParse, MalformedInputAlwaysGivesAMessage) {
     ASSERT_EQ(tree.has_value(), content.has_value()) << s;
     if (!tree) {
       ++failures;
-      EXPECT_TRUE(std::regex_match(tree.error(), placed)) << tree.error();
+      EXPECT_TRUE(test::placed_in_text(tree.error())) << tree.error();
       EXPECT_EQ(tree.error(), content.error());
     } else {
       EXPECT_EQ(content->to_json(), *tree);

@@ -7,11 +7,11 @@
 #include <map>
 #include <optional>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/json_record.hpp"
+#include "core/tests/json_test_util.hpp"
 
 namespace olv {
 namespace json_record_test {
@@ -351,7 +351,6 @@ TEST(JsonRecordRead, MalformedRecordsAlwaysGiveAPlacedMessage) {
       R"({"id":7,"type_code":256,"op":"add","missing":["x"],"inputs":[null,2],"pin":[1,"p",[0,1]],"pos":[1.5,-2]})",
       R"({"pins":[{"id":1,"name":"a","pos":[0,0]},[2,"b",[1e3,-0.5]]],"root":4,"kind":{"markov2":null},"params":{"a":-1}})",
   };
-  const std::regex placed(".+ at line [0-9]+ column [0-9]+");
   std::mt19937 rng(7);
   for (int iter = 0; iter < 3000; ++iter) {
     std::string s = docs[static_cast<std::size_t>(iter) % docs.size()];
@@ -364,7 +363,7 @@ TEST(JsonRecordRead, MalformedRecordsAlwaysGiveAPlacedMessage) {
     auto check = [&]<class T>(std::type_identity<T>) {
       auto r = from_json_text<T>(s);
       if (!r) {
-        EXPECT_TRUE(std::regex_match(r.error(), placed)) << s << " -> " << r.error();
+        EXPECT_TRUE(test::placed_in_text(r.error())) << s << " -> " << r.error();
         return;
       }
       auto tree = from_json<T>(*parse_json(s));

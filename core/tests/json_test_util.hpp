@@ -10,6 +10,23 @@
 
 namespace olv::test {
 
+// Whether a message is one line of words followed by the position of
+// JSON text, " at line {l} column {c}" (both whole numbers).
+inline bool placed_in_text(std::string_view m) {
+  const auto at = m.rfind(" at line ");
+  if (at == std::string_view::npos || at == 0) return false;
+  if (m.substr(0, at).find_first_of("\n\r") != std::string_view::npos) return false;
+  std::size_t i = at + std::string_view(" at line ").size();
+  auto number = [&] {
+    const std::size_t start = i;
+    while (i < m.size() && m[i] >= '0' && m[i] <= '9') ++i;
+    return i > start;
+  };
+  if (!number() || m.substr(i, 8) != " column ") return false;
+  i += 8;
+  return number() && i == m.size();
+}
+
 inline std::string strip_position(std::string m) {
   const auto at = m.rfind(" at line ");
   if (at != std::string::npos) m.erase(at);

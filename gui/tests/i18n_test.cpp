@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,10 +26,12 @@ std::string lowered(std::string_view s) {
 
 std::vector<std::string> placeholders(std::string_view s) {
   std::vector<std::string> out;
-  const std::string text(s);
-  const std::regex re("\\{[^}]*\\}");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), re); it != std::sregex_iterator(); ++it)
-    out.push_back(it->str());
+  for (std::size_t open = s.find('{'); open != std::string_view::npos; open = s.find('{', open)) {
+    const std::size_t close = s.find('}', open);
+    if (close == std::string_view::npos) break;
+    out.emplace_back(s.substr(open, close - open + 1));
+    open = close + 1;
+  }
   return out;
 }
 

@@ -1,7 +1,6 @@
 // Entry, usage, version and the split of subcommand arguments.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <regex>
 
 #include "apps/olvenic-cli/tests/program_runner.hpp"
 
@@ -23,11 +22,12 @@ TEST(CliEntryTest, UsageAndVersion) {
     EXPECT_EQ(r.out, usage);
     EXPECT_EQ(r.err, "");
   }
-  const std::regex version(R"(^olvenic-cli \S+ \([0-9a-f]{7} [0-9]{4}-[0-9]{2}-[0-9]{2}\)\n$)");
+  // A POSIX extended expression, matched whole.
+  const char* const version = R"(olvenic-cli [^[:space:]]+ \([0-9a-f]{7} [0-9]{4}-[0-9]{2}-[0-9]{2}\))" "\n";
   for (const char* flag : {"-V", "--version"}) {
     Ran r = run_in_process({flag});
     EXPECT_EQ(r.status, 0);
-    EXPECT_TRUE(std::regex_match(r.out, version)) << r.out;
+    EXPECT_THAT(r.out, ::testing::MatchesRegex(version));
   }
   Ran v = run_in_process({"-v"});
   EXPECT_EQ(v.status, 1);

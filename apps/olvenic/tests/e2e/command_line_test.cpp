@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <regex>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "apps/olvenic/tests/e2e/e2e_client.hpp"
@@ -40,7 +40,8 @@ Ran run_olvenic(const std::vector<std::string>& args, const TempDir& tmp,
   return run_to_end(olvenic_with(args, tmp, std::move(env)));
 }
 
-const std::regex kVersionLine(R"(Olvenic \d+\.\d+\.\d+ \([0-9a-f]{7} \d{4}-\d{2}-\d{2}\)\n)");
+// The version line (a POSIX extended expression, matched whole).
+constexpr const char* kVersionLine = R"(Olvenic [0-9]+\.[0-9]+\.[0-9]+ \([0-9a-f]{7} [0-9]{4}-[0-9]{2}-[0-9]{2}\))" "\n";
 constexpr std::string_view kUsage = "Usage: olvenic [package.sbs] [--control <port>] [--empty]\n";
 
 TEST(OlvenicCommandLine, VersionAndHelpAnswerOnStandardOutput) {
@@ -49,7 +50,7 @@ TEST(OlvenicCommandLine, VersionAndHelpAnswerOnStandardOutput) {
   for (const char* v : {"-V", "--version"}) {
     Ran r = run_olvenic({v}, tmp);
     EXPECT_EQ(r.status, exited_with(0)) << v;
-    EXPECT_TRUE(std::regex_match(r.out, kVersionLine)) << v << ": " << r.out;
+    EXPECT_THAT(r.out, ::testing::MatchesRegex(kVersionLine)) << v;
     EXPECT_EQ(r.err, "") << v;
   }
   // Help acts where it stands: an unknown option after it is never seen.
@@ -58,7 +59,7 @@ TEST(OlvenicCommandLine, VersionAndHelpAnswerOnStandardOutput) {
     EXPECT_EQ(r.status, exited_with(0)) << args.back();
     std::size_t nl = r.out.find('\n');
     ASSERT_NE(nl, std::string::npos) << r.out;
-    EXPECT_TRUE(std::regex_match(r.out.substr(0, nl + 1), kVersionLine)) << r.out;
+    EXPECT_THAT(r.out.substr(0, nl + 1), ::testing::MatchesRegex(kVersionLine)) << r.out;
     EXPECT_EQ(r.out.substr(nl + 1), "\n" + std::string(kUsage));
     EXPECT_EQ(r.err, "");
   }
