@@ -183,21 +183,37 @@ tk::Response library_category_row(UiState& state, tk::Ui& ui, std::string_view t
   return library_category_detail::category_row_at(state, ui, rect, text, key, depth, expand, count);
 }
 
-void library_category_list(UiState& state, tk::Ui& ui, const LibraryCategoryCounts& counts) {
-  using namespace library_category_detail;
-  constexpr float kRow = 20.f, kGap = 1.f;
+namespace library_category_detail {
+
+constexpr float kRow = 20.f, kGap = 1.f;
+
+// Only sub-categories that hold entries are rows: an empty one would be a
+// dead end under a category that lists nothing of it.
+std::size_t filled_subcategories(const LibraryCategoryCounts& counts, std::size_t k) {
+  return static_cast<std::size_t>(std::ranges::count_if(counts.sub[k], [](std::uint32_t n) { return n > 0; }));
+}
+
+std::size_t category_rows(const UiState& state, const LibraryCategoryCounts& counts) {
   const auto fixed = library_categories();
-  // Only sub-categories that hold entries are rows: an empty one would be a
-  // dead end under a category that lists nothing of it.
-  auto filled = [&](std::size_t k) {
-    return static_cast<std::size_t>(std::ranges::count_if(counts.sub[k], [](std::uint32_t n) { return n > 0; }));
-  };
   std::size_t rows = 1 + fixed.size() + counts.other.size();
   for (std::size_t k = 0; k < fixed.size(); ++k)
-    if (filled(k) > 0 && is_expanded(state, fixed[k].name)) rows += filled(k);
+    if (filled_subcategories(counts, k) > 0 && is_expanded(state, fixed[k].name)) rows += filled_subcategories(counts, k);
+  return rows;
+}
+
+}  // namespace library_category_detail
+
+float library_category_list_height(const UiState& state, const LibraryCategoryCounts& counts) {
+  using namespace library_category_detail;
+  return static_cast<float>(category_rows(state, counts)) * (kRow + kGap) - kGap;
+}
+
+void library_category_list(UiState& state, tk::Ui& ui, const LibraryCategoryCounts& counts) {
+  using namespace library_category_detail;
+  const auto fixed = library_categories();
+  auto filled = [&](std::size_t k) { return filled_subcategories(counts, k); };
   // One block for the whole column, the rows 1 point apart inside it.
-  const tk::Rect block =
-      ui.allocate_space({ui.available_width(), static_cast<float>(rows) * (kRow + kGap) - kGap});
+  const tk::Rect block = ui.allocate_space({ui.available_width(), library_category_list_height(state, counts)});
   float y = block.min.y;
   auto next = [&] {
     const tk::Rect r{{block.min.x, y}, {block.max.x, y + kRow}};

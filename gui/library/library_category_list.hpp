@@ -38,6 +38,10 @@ LibraryCategoryCounts count_library_categories(std::span<const LibraryEntry> ent
 // The column, from counts made of the panel's entry list.
 void library_category_list(UiState& state, vrell::tk::Ui& ui, const LibraryCategoryCounts& counts);
 
+// How tall the column is with the rows it shows now (20 points a row, 1
+// point between rows).
+float library_category_list_height(const UiState& state, const LibraryCategoryCounts& counts);
+
 // One row; gives its response.
 vrell::tk::Response library_category_row(UiState& state, vrell::tk::Ui& ui, std::string_view text,
                                          std::string_view key, int depth, CategoryExpand expand,

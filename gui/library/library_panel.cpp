@@ -254,6 +254,14 @@ LibraryCanvas library_editor_kind(const AppShell& app) {
 
 void library_query(std::string_view search, std::string& out) { full_unicode_lower_into(trim_unicode(search), out); }
 
+float library_category_column_width(float width) {
+  const float clamped = std::clamp(0.6f * width, 120.f, 230.f);
+  const float narrow = width - 92.f;
+  return std::max(80.f, std::isnan(narrow) ? clamped : std::min(clamped, narrow));
+}
+
+bool library_columns_side_by_side(float width) { return !(width - 92.f < 120.f); }
+
 std::size_t library_icon_columns(float width) {
   const float n = std::floor((width + 4.f) / (library_panel_detail::kTileWidth + 4.f));
   if (!(n >= 1.f)) return 1;
@@ -455,18 +463,30 @@ void library_panel(LibraryPanelHost& host, tk::Ui& ui) {
   ui.add_space(2.f);
 
   const float w = ui.available_width();
-  const float clamped = std::clamp(0.6f * w, 120.f, 230.f);
-  const float narrow = w - 92.f;
-  const float wc = std::max(80.f, std::isnan(narrow) ? clamped : std::min(clamped, narrow));
   const tk::Rect rest = ui.available_rect();
-  const tk::Rect left{rest.min, {rest.min.x + wc, rest.max.y}};
-  tk::Ui column = ui.child_in(left, tk::Layout::top_down());
-  library_category_list_area(column, [&](tk::Ui& c) { library_category_list(app.ui, c, cache.counts); });
-  const float sep_x = left.max.x + 4.f;
-  ui.painter().line_segment({sep_x, rest.min.y}, {sep_x, rest.max.y},
-                            tk::Stroke{1.f, theme.colors[slot::border]});
-  const tk::Rect right{{sep_x + 5.f, rest.min.y}, rest.max};
-  tk::Ui entries = ui.child_in(right, tk::Layout::top_down());
+  tk::Rect entry_rect;
+  if (library_columns_side_by_side(w)) {
+    const tk::Rect left{rest.min, {rest.min.x + library_category_column_width(w), rest.max.y}};
+    tk::Ui column = ui.child_in(left, tk::Layout::top_down());
+    library_category_list_area(column, [&](tk::Ui& c) { library_category_list(app.ui, c, cache.counts); });
+    const float sep_x = left.max.x + 4.f;
+    ui.painter().line_segment({sep_x, rest.min.y}, {sep_x, rest.max.y},
+                              tk::Stroke{1.f, theme.colors[slot::border]});
+    entry_rect = tk::Rect{{sep_x + 5.f, rest.min.y}, rest.max};
+  } else {
+    // Stacked: the categories as tall as their rows, at most 45 % of the
+    // panel (they scroll beyond), the entries below a separator.
+    const float h = std::min(library_category_list_height(app.ui, cache.counts),
+                             std::max(0.45f * rest.height(), 42.f));
+    const tk::Rect top{rest.min, {rest.max.x, std::min(rest.min.y + h, rest.max.y)}};
+    tk::Ui column = ui.child_in(top, tk::Layout::top_down());
+    library_category_list_area(column, [&](tk::Ui& c) { library_category_list(app.ui, c, cache.counts); });
+    const float sep_y = top.max.y + 4.f;
+    ui.painter().line_segment({rest.min.x, sep_y}, {rest.max.x, sep_y},
+                              tk::Stroke{1.f, theme.colors[slot::border]});
+    entry_rect = tk::Rect{{rest.min.x, std::min(sep_y + 5.f, rest.max.y)}, rest.max};
+  }
+  tk::Ui entries = ui.child_in(entry_rect, tk::Layout::top_down());
   library_entry_list_area(entries, [&](tk::Ui& area) { library_entry_list(host, area, cache, editor, operations); });
   ui.advance_past(rest);
 }

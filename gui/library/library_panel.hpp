@@ -118,6 +118,15 @@ LibraryCanvas library_editor_kind(const AppShell& app);
 void library_query(std::string_view search, std::string& out);
 // max(1, floor((w + 4) / 82)).
 std::size_t library_icon_columns(float width);
+// The width of the category column beside the entry area:
+// max(80, min(clamp(0.6 w, 120, 230), w - 92)), the clamped value when
+// w - 92 is not a number.
+float library_category_column_width(float width);
+// Whether a panel of this width shows the category column beside the entry
+// area. Below 212 points the column would get less than 120 points (its
+// names cut to a letter or two) and the entry area less than one tile, so
+// the column goes above the entry area, as wide as the panel, instead.
+bool library_columns_side_by_side(float width);
 // The text of an empty entry area (English).
 std::string_view library_empty_text(const UiState& state);
 

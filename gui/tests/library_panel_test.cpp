@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -478,17 +479,18 @@ TEST(LibraryFavorites, TheLimitHoldsAndUnstarringStillWorks) {
 struct PanelHost : Host {
   tk::testing::Harness h{{900.f, 700.f}};
   LibraryPanelCache* cache = nullptr;
+  float width = 600.f;
 
   // The panel over an entry list of our own (the cache keeps it while the
   // session's library sources stay the same).
-  explicit PanelHost(std::vector<LibraryEntry> entries) {
+  explicit PanelHost(std::vector<LibraryEntry> entries, float panel_width = 600.f) : width(panel_width) {
     frame();
     cache->entries = std::move(entries);
     ++cache->generation;
   }
   void frame(const tk::testing::Script& s = {{}}) {
     h.run(s, [this](tk::Context& ctx) {
-      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("lib"), tk::Rect::from_min_size({0.f, 0.f}, {600.f, 700.f}));
+      tk::Ui ui(ctx, tk::LayerId::background(), tk::Id::of("lib"), tk::Rect::from_min_size({0.f, 0.f}, {width, 700.f}));
       library_panel(host, ui);
       cache = &library_panel_cache(ctx, session);
     });
@@ -497,6 +499,11 @@ struct PanelHost : Host {
     std::vector<std::string> out;
     for (std::uint32_t i : cache->listing) out.push_back(cache->entries[i].id);
     return out;
+  }
+  const tk::AccessNode* node(std::string_view label, tk::AccessRole role) const {
+    for (const auto& n : h.access().nodes)
+      if (n.label == label && n.role == role) return &n;
+    return nullptr;
   }
 };
 
@@ -537,6 +544,41 @@ TEST(LibraryPanel, SearchCategoriesAndSwitchesShapeTheListing) {
   p.state.library_category.clear();
   p.frame();
   EXPECT_EQ(p.listed(), (std::vector<std::string>{"node:blur", "item:frame", "node:old_warp", "node:sharpen"}));
+}
+
+// The panel as wide as the docked column of a 960-point window (144
+// points) and narrower: the categories go above the entries, as wide as the
+// panel, instead of an 80-point column whose names read "Fa…" beside an
+// entry area narrower than one tile. From 212 points on they stand side by
+// side as before.
+TEST(LibraryPanel, ANarrowPanelStacksTheCategoriesAboveTheEntries) {
+  EXPECT_EQ(library_category_column_width(600.f), 230.f);
+  EXPECT_EQ(library_category_column_width(212.f), 120.f);
+  EXPECT_TRUE(library_columns_side_by_side(212.f));
+  EXPECT_FALSE(library_columns_side_by_side(211.f));
+  EXPECT_TRUE(library_columns_side_by_side(std::nanf("")));
+
+  struct Case {
+    float width;
+    bool stacked;
+  };
+  for (const Case c : {Case{144.f, true}, Case{100.f, true}, Case{212.f, false}, Case{600.f, false}}) {
+    PanelHost p(sample(), c.width);
+    p.frame();
+    const tk::AccessNode* favorites = p.node("Favorites", tk::AccessRole::TreeItem);
+    const tk::AccessNode* first = p.node("Add", tk::AccessRole::Button);  // first by label
+    ASSERT_TRUE(favorites && first) << c.width;
+    if (c.stacked) {
+      EXPECT_GE(favorites->rect.width(), c.width - 16.f) << c.width;  // the whole width, less a scroll bar
+      EXPECT_GT(first->rect.min.y, 0.45f * 700.f) << c.width;          // entries below the categories
+      EXPECT_LT(first->rect.min.y, 0.5f * 700.f + 30.f) << c.width;    // and right after them
+      EXPECT_GE(first->rect.width(), 78.f) << c.width;                 // a whole tile
+    } else {
+      EXPECT_FLOAT_EQ(favorites->rect.width(), library_category_column_width(c.width)) << c.width;
+      EXPECT_GT(first->rect.min.x, favorites->rect.max.x) << c.width;  // entries beside them
+      EXPECT_LT(first->rect.min.y, 100.f) << c.width;
+    }
+  }
 }
 
 TEST(LibraryPanel, UnchangedFramesReuseCountsAndListing) {
