@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "gui/style/theme.hpp"
+#include "gui/widgets/explorer_row.hpp"
 #include "gui/widgets/widgets.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
@@ -382,6 +383,40 @@ TEST(DragValueRow, DragLandsOnSimpleValues) {
   r.frame();
   r.click({r.last.rect.min.x + 1.f, r.last.rect.center().y});
   EXPECT_EQ(r.value, 1.f);
+}
+
+// An Explorer row narrower than its label (a 960-point window gives the
+// Explorer about 140 points): the label ends in "…" inside the row, before
+// the badge when there is one, and hovering the row shows the whole name.
+// A label that fits is drawn whole and the row has no hover text.
+TEST(ExplorerRow, ALabelWiderThanTheRowEndsInAnEllipsisAndTheHoverShowsItAll) {
+  struct Case {
+    std::string name;
+    bool warned;
+    bool cut;
+  };
+  const std::string long_name = "Untitled package with a long name";
+  for (const Case& c : {Case{long_name, false, true}, Case{long_name, true, true}, Case{"g", false, false}}) {
+    SCOPED_TRACE(c.name + (c.warned ? " (warned)" : ""));
+    Harness h({400.f, 200.f});
+    tk::Rect row;
+    const auto ui = [&](tk::Context& ctx) {
+      tk::Ui root(ctx, tk::LayerId::background(), tk::Id::of("x"), tk::Rect::from_min_size({10.f, 10.f}, {140.f, 100.f}));
+      row = explorer_row(root, c.name, "\xEE\x8E\x90", false,
+                         c.warned ? std::optional<std::string_view>("odd") : std::nullopt).rect;
+    };
+    h.move({30.f, 21.f});
+    for (int i = 0; i < 120; ++i) h.step(ui);  // well past the tooltip delay
+    const tk::TextShape* label = nullptr;
+    for (const tk::TextShape* t : texts(h))
+      if (t->galley->job.text.starts_with("\xEE\x8E\x90  ")) label = t;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->galley->elided, c.cut);
+    const float end = row.max.x - (c.warned ? 24.f : 0.f) - 4.f;
+    EXPECT_LE(label->pos.x + label->galley->size.x, end + 0.01f);
+    EXPECT_EQ(h.find_text(c.name).has_value(), c.cut);  // the hover text: the name alone
+    EXPECT_EQ(h.access().find_by_label(c.name)->role, tk::AccessRole::TreeItem);
+  }
 }
 
 }  // namespace shared_widgets_test

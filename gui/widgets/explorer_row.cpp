@@ -1,5 +1,6 @@
 #include "gui/widgets/explorer_row.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "gui/style/theme.hpp"
@@ -53,6 +54,7 @@ tk::Response explorer_row(tk::Ui& ui, std::string_view full_name, std::string_vi
   }
 
   float text_right = r.rect.max.x;
+  bool over_badge = false;
   if (warnings) {
     const tk::Vec2 c{r.rect.max.x - 12.f, r.rect.center().y};
     const tk::Rect badge = tk::Rect::from_center_size(c, {kBadgeSize, kBadgeSize});
@@ -61,15 +63,22 @@ tk::Response explorer_row(tk::Ui& ui, std::string_view full_name, std::string_vi
     p.text(c, tk::Align2::center_center(), kWarningGlyph, tk::FontId{kBadgeGlyphSize},
            theme.colors[slot::warning]);
     tk::on_hover_text(ui, b, *warnings);
+    over_badge = b.hovered;
     text_right -= 24.f;
   }
-  std::string text;
-  text.reserve(icon.size() + 2 + name.size());
-  text.append(icon).append("  ").append(name);
+  // A label wider than the row ends in "…" 4 points before the row's end
+  // (or the badge), and the row's hover text gives the whole name.
+  tk::LayoutJob job;
+  job.text.reserve(icon.size() + 2 + name.size());
+  job.text.append(icon).append("  ").append(name);
+  job.font = tk::FontId{kRowTextSize};
+  job.color = theme.colors[selected ? slot::text_strong : slot::text];
+  job.wrap_width = std::max(0.f, text_right - r.rect.min.x - 8.f);
+  job.elide = true;
+  const auto galley = ctx.layout(std::move(job));
   const tk::Rect text_clip{r.rect.min, {text_right, r.rect.max.y}};
-  p.with_clip_rect(text_clip)
-      .text({r.rect.min.x + 4.f, r.rect.center().y}, tk::Align2::left_center(), text, tk::FontId{kRowTextSize},
-            theme.colors[selected ? slot::text_strong : slot::text]);
+  p.with_clip_rect(text_clip).galley({r.rect.min.x + 4.f, r.rect.center().y - galley->size.y * 0.5f}, galley);
+  if (galley->elided && r.hovered && !over_badge && ctx.tooltip_due(r)) tk::on_hover_text(ui, r, name);
   ctx.describe_widget(r, tk::AccessRole::TreeItem, name);
   ctx.access_node(r.id).selected = selected;
   return r;

@@ -7,7 +7,8 @@
 // colour, corners 4; else hovered: the hover fill, corners 4. The label is
 // the icon, two spaces and the name ("{}  {}") at 12 points, strong text
 // colour when selected, 4 points from the left edge, vertically centred,
-// clipped to the row. With a warnings text (even an empty one) a 20 x 20
+// clipped to the row; a label wider than the row ends in "…" 4 points
+// before its end, and the row's hover text then shows the whole name. With a warnings text (even an empty one) a 20 x 20
 // badge centred 12 points left of the right edge shows U+E4E0 at 14 points
 // in the warning colour, is published as a label "Warnings for {name}" and
 // shows the text as its tooltip; the label then ends 24 points before the
