@@ -146,18 +146,42 @@ TEST(View3dMenuBar, MaterialLinesNameGraphAndNodeOrUnassigned) {
   EXPECT_TRUE(lines[0].starts_with("Base color: Material / ")) << lines[0];
   EXPECT_EQ(lines[7], "Opacity: Unassigned");
 
-  // A stale slot (its node deleted) reads "Unassigned", not a failure.
-  Graph& g = b.app.session.package.document.graphs[0];
-  erase_if(g.nodes, [](const Node& n) { return n.def == "output"; });
-  for (const std::string& line : material_slot_lines(b.app.session)) EXPECT_TRUE(line.ends_with(": Unassigned")) << line;
+  EXPECT_TRUE(material_slots_assigned(b.app.session));
 
   // Clear closes the menu and sends {}.
   b.open("Material");
-  EXPECT_NE(b.node("Normal: Unassigned"), nullptr);
+  ASSERT_NE(b.node("Clear material assignments"), nullptr);
+  EXPECT_TRUE(b.node("Clear material assignments")->enabled);
+  b.app.session.cook_pending = false;
   b.click("Clear material assignments");
   EXPECT_EQ(b.last("view.3d.clear"), "{}");
   EXPECT_FALSE(b.is_open());
   EXPECT_TRUE(b.app.session.cook_pending);
+  EXPECT_FALSE(material_slots_assigned(b.app.session));
+
+  // With all eight lines "Unassigned" (here after the clear, below with the
+  // graph's outputs deleted) there is nothing to clear: the item is greyed
+  // out and a click on it sends nothing.
+  for (const auto stale : {false, true}) {
+    SCOPED_TRACE(stale);
+    Bar s;
+    if (stale) {
+      Graph& g = s.app.session.package.document.graphs[0];
+      erase_if(g.nodes, [](const Node& n) { return n.def == "output"; });
+    } else {
+      s.app.session.package.material_assignment = {};
+    }
+    // A stale slot (its node deleted) reads "Unassigned", not a failure.
+    for (const std::string& line : material_slot_lines(s.app.session))
+      EXPECT_TRUE(line.ends_with(": Unassigned")) << line;
+    EXPECT_FALSE(material_slots_assigned(s.app.session));
+    s.open("Material");
+    EXPECT_NE(s.node("Normal: Unassigned"), nullptr);
+    ASSERT_NE(s.node("Clear material assignments"), nullptr);
+    EXPECT_FALSE(s.node("Clear material assignments")->enabled);
+    s.click("Clear material assignments");
+    EXPECT_EQ(s.last("view.3d.clear"), "<none>");
+  }
 }
 
 TEST(View3dMenuBar, SceneEntriesAndResetKeepTheBackgroundFlag) {

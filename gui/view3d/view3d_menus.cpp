@@ -1,5 +1,6 @@
 #include "gui/view3d/view3d_menus.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -78,22 +79,35 @@ Json camera_preset_arguments(const CameraPreset& preset) {
   return Json(std::move(o));
 }
 
-std::array<std::string, 8> material_slot_lines(const Session& session) {
+namespace view3d_menus_detail {
+
+// Per slot, "{graph} / {node}" of its output, or nothing.
+std::array<std::optional<std::string>, 8> material_slot_outputs(const Session& session) {
   const PackageDocument& document = session.package.document;
   const std::map<PreviewSlot, NodePortRef> slots = outputs_by_usage(session.package.material_assignment, document);
-  std::array<std::string, 8> lines;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string assigned;
+  std::array<std::optional<std::string>, 8> out;
+  for (std::size_t i = 0; i < out.size(); ++i) {
     const auto it = slots.find(static_cast<PreviewSlot>(i));
-    if (it != slots.end() && it->second.graph < document.graphs.size()) {
-      const Graph& graph = std::as_const(document).graphs[it->second.graph];
-      if (const Node* node = graph.find_node(it->second.node))
-        assigned = graph.name + " / " + node_title(document, *node);
-    }
-    if (assigned.empty()) assigned = tr("Unassigned");
-    lines[i] = std::string(tr(PREVIEW_CHANNELS[i].label)) + ": " + assigned;
+    if (it == slots.end() || it->second.graph >= document.graphs.size()) continue;
+    const Graph& graph = std::as_const(document).graphs[it->second.graph];
+    if (const Node* node = graph.find_node(it->second.node)) out[i] = graph.name + " / " + node_title(document, *node);
   }
+  return out;
+}
+
+}  // namespace view3d_menus_detail
+
+std::array<std::string, 8> material_slot_lines(const Session& session) {
+  const std::array<std::optional<std::string>, 8> outputs = material_slot_outputs(session);
+  std::array<std::string, 8> lines;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    lines[i] = std::string(tr(PREVIEW_CHANNELS[i].label)) + ": " +
+               (outputs[i] ? *outputs[i] : std::string(tr("Unassigned")));
   return lines;
+}
+
+bool material_slots_assigned(const Session& session) {
+  return std::ranges::any_of(material_slot_outputs(session), [](const auto& o) { return o.has_value(); });
 }
 
 void request_view3d_mesh(OlvenicApp& app) {
@@ -105,7 +119,7 @@ void request_view3d_mesh(OlvenicApp& app) {
 void view3d_material_menu(OlvenicApp& app, tk::Ui& ui) {
   for (const std::string& line : material_slot_lines(app.session)) tk::label(ui, line);
   tk::menu_separator(ui);
-  if (tk::menu_item(ui, tr("Clear material assignments")).primary_clicked()) {
+  if (tk::menu_item(ui, tr("Clear material assignments"), {}, material_slots_assigned(app.session)).primary_clicked()) {
     (void)run_document_command(app.shell, "view.3d.clear", Json(JsonObject{}));
     tk::close_menus(ui.ctx());
   }

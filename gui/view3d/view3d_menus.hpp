@@ -62,6 +62,10 @@ Json camera_preset_arguments(const CameraPreset& preset);
 // or "{slot}: Unassigned" when the slot has no output or its graph or node
 // is gone. Slot labels and "Unassigned" are translated, names are not.
 std::array<std::string, 8> material_slot_lines(const Session& session);
+// Whether any of those lines names an output: "Clear material assignments"
+// is greyed out while all eight read "Unassigned", as it would clear
+// nothing the 3D view shows.
+bool material_slots_assigned(const Session& session);
 
 // The bar: six menu buttons, titles translated.
 void view3d_menu_bar(OlvenicApp& app, vrell::tk::Ui& ui, bool& environment_background);
