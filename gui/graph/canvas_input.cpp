@@ -23,7 +23,6 @@ namespace tk = vrell::tk;
 
 namespace canvas_input_detail {
 
-constexpr float kPortPickRadius = 12.f;
 constexpr float kWireDotDistance = 4.f;
 constexpr float kMoveThreshold = 0.5f;
 
@@ -195,6 +194,7 @@ void release(OlvenicApp& app, const tk::Context& ctx, const GraphCanvasFrame& fr
     }
   const bool inside = pointer && rect_holds(frame.rect, *pointer);
   const tk::Modifiers mods = ctx.input().modifiers();
+  const float reach = port_drop_radius(frame.transform.zoom);
 
   if (const auto* m = std::get_if<drag::MoveNodes>(&gesture)) {
     if (std::sqrt(m->offset[0] * m->offset[0] + m->offset[1] * m->offset[1]) <= kMoveThreshold) {
@@ -212,7 +212,7 @@ void release(OlvenicApp& app, const tk::Context& ctx, const GraphCanvasFrame& fr
       items.push_back({r.id, {r.rect.min.x, r.rect.min.y, r.rect.max.x, r.rect.max.y}});
     marquee_select<std::uint64_t>(app.session.package.selection, items, mods, q->start, *pointer);
   } else if (const auto* o = std::get_if<drag::WireFromOutput>(&gesture)) {
-    if (const std::optional<PortLayout> to = find_port_near(canvas.ports, pointer, PortSide::Input)) {
+    if (const std::optional<PortLayout> to = find_port_near(canvas.ports, pointer, PortSide::Input, reach)) {
       connect(app, o->node, o->port, to->node, to->port, o->detached);
     } else if (o->detached) {
       run_document_command(app.shell, "graph.disconnect", wire_end("to", o->detached->node, "toPort", o->detached->port));
@@ -220,10 +220,10 @@ void release(OlvenicApp& app, const tk::Context& ctx, const GraphCanvasFrame& fr
       open_node_search(app, ctx, NodeSearchLink{o->node, o->port}, frame.transform.to_graph(*pointer));
     }
   } else if (const auto* i = std::get_if<drag::WireFromInput>(&gesture)) {
-    const std::optional<PortLayout> from = find_port_near(canvas.ports, pointer, PortSide::Output);
+    const std::optional<PortLayout> from = find_port_near(canvas.ports, pointer, PortSide::Output, reach);
     if (from && from->node != i->node) {
       connect(app, from->node, from->port, i->node, i->port, std::nullopt);
-    } else if (!from && inside && !nearest_port(canvas.ports, *pointer)) {
+    } else if (!from && inside && !nearest_port(canvas.ports, *pointer, reach)) {
       open_node_search_to(app, ctx, NodeSearchLink{i->node, i->port}, frame.transform.to_graph(*pointer));
     }
   } else if (const auto* w = std::get_if<drag::WirePress>(&gesture)) {
@@ -237,9 +237,9 @@ void release(OlvenicApp& app, const tk::Context& ctx, const GraphCanvasFrame& fr
 
 }  // namespace canvas_input_detail
 
-std::optional<PortLayout> nearest_port(std::span<const PortLayout> ports, tk::Vec2 pointer) {
+std::optional<PortLayout> nearest_port(std::span<const PortLayout> ports, tk::Vec2 pointer, float radius) {
   const PortLayout* best = nullptr;
-  float best_d2 = canvas_input_detail::kPortPickRadius * canvas_input_detail::kPortPickRadius;
+  float best_d2 = radius * radius;
   for (const PortLayout& p : ports) {
     const float dx = p.pos.x - pointer.x;
     const float dy = p.pos.y - pointer.y;
@@ -254,9 +254,9 @@ std::optional<PortLayout> nearest_port(std::span<const PortLayout> ports, tk::Ve
 }
 
 std::optional<PortLayout> find_port_near(std::span<const PortLayout> ports, std::optional<tk::Vec2> pointer,
-                                         PortSide side) {
+                                         PortSide side, float radius) {
   if (!pointer) return std::nullopt;
-  std::optional<PortLayout> p = nearest_port(ports, *pointer);
+  std::optional<PortLayout> p = nearest_port(ports, *pointer, radius);
   if (!p || p->side != static_cast<std::uint8_t>(side)) return std::nullopt;
   return p;
 }

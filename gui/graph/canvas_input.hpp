@@ -45,12 +45,14 @@ class OlvenicApp;
 
 enum class PortSide : std::uint8_t { Input = 0, Output = 1 };
 
-// The nearest port within 12 points of `pointer` (ties: the earlier),
-// when it is on `side`; none otherwise or without a pointer.
+// The nearest port within `radius` points of `pointer` (ties: the
+// earlier), when it is on `side`; none otherwise or without a pointer. The
+// canvas passes port_drop_radius of its zoom (12 points from zoom 0.36 on).
 std::optional<PortLayout> find_port_near(std::span<const PortLayout> ports, std::optional<vrell::tk::Vec2> pointer,
-                                         PortSide side);
-// The nearest port within 12 points, on either side.
-std::optional<PortLayout> nearest_port(std::span<const PortLayout> ports, vrell::tk::Vec2 pointer);
+                                         PortSide side, float radius = 12.f);
+// The nearest port within `radius` points, on either side.
+std::optional<PortLayout> nearest_port(std::span<const PortLayout> ports, vrell::tk::Vec2 pointer,
+                                       float radius = 12.f);
 // The wire plugged into input `port` of node `node`.
 std::optional<Connection> connection_into_port(const ConnectionList& connections, NodeId node,
                                                std::string_view port);

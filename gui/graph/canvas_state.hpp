@@ -50,6 +50,21 @@ constexpr bool rect_holds(const vrell::tk::Rect& r, vrell::tk::Vec2 p) noexcept 
   return r.min.x <= p.x && p.x <= r.max.x && r.min.y <= p.y && p.y <= r.max.y;
 }
 
+// How near the pointer must come to a port to hover (and so press) it, and
+// to drop a dragged wire on it, in screen points: 9 and 12 from zoom 0.36
+// on. Zoomed out further both shrink with the zoom, down to 4 and 16/3 at
+// zoom 0.16 and below: a node is then narrower than 36 points, and 9
+// points around its ports would cover most of it, so that a press on the
+// node dragged a wire (and a click opened the node search) instead of
+// selecting or moving the node. A quarter of the node's width stays the
+// node's own around its middle; the drawn port (at least 2.5 points, 3.5
+// hovered) always lies inside the reach.
+inline float port_hover_radius(float zoom) noexcept {
+  const float r = 25.f * zoom;
+  return r >= 9.f ? 9.f : r >= 4.f ? r : 4.f;  // NaN gives 4
+}
+inline float port_drop_radius(float zoom) noexcept { return port_hover_radius(zoom) * (12.f / 9.f); }
+
 // A wire, named by the input it ends at (an input takes one wire).
 struct WireRef {
   NodeId node = 0;

@@ -323,10 +323,11 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   if (picked && std::none_of(gc.dot_rects.begin(), gc.dot_rects.end(),
                              [&](const Rect& r) { return rect_holds(r, *picked); })) {
     std::optional<float> best;
+    const float reach = port_hover_radius(t.zoom);
     for (const PortLayout& p : gc.ports) {
       const float dx = p.pos.x - picked->x, dy = p.pos.y - picked->y;
       const float d = dx * dx + dy * dy;
-      if (!(d <= 81.f) || (best && !(d < *best))) continue;
+      if (!(d <= reach * reach) || (best && !(d < *best))) continue;
       best = d;
       frame.hovered_port = p;
     }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,6 +104,67 @@ TEST(CanvasPorts, NearestWithinTwelvePointsAndItsSide) {
   const ConnectionList wires = {{1, "output", 3, "input2"}, {2, "output", 3, "input1"}};
   EXPECT_EQ(connection_into_port(wires, 3, "input1")->from, 2u);
   EXPECT_FALSE(connection_into_port(wires, 3, "input3"));
+}
+
+// Zoomed out as far as a 960-point window frames a template graph (zoom
+// 0.17, a node 17 points wide): a click in the middle of a node selects it
+// and a drag from there moves it, where the 9 points around its ports had
+// covered it, so that the click opened the node search fed by its output.
+// Its ports are still reached where they are drawn.
+TEST(CanvasGestures, ZoomedOutTheMiddleOfANodeIsTheNodesAndItsPortsStillStartWires) {
+  EXPECT_EQ(port_hover_radius(1.f), 9.f);
+  EXPECT_EQ(port_hover_radius(0.36f), 9.f);
+  EXPECT_FLOAT_EQ(port_hover_radius(0.2f), 5.f);
+  EXPECT_EQ(port_hover_radius(0.08f), 4.f);
+  EXPECT_EQ(port_hover_radius(std::nanf("")), 4.f);
+  EXPECT_EQ(port_drop_radius(1.f), 12.f);
+
+  for (const float zoom : {0.17f, 0.08f, 0.8f}) {
+    SCOPED_TRACE(zoom);
+    PackageDocument doc("p");
+    Graph g("g");
+    (void)g.add_node("blend", {0.f, 0.f});
+    doc.graphs.push_back(std::move(g));
+    AppHarness h(Session(std::move(doc), std::make_shared<SbsLibrary>()), UiState{}, {960.f, 640.f});
+    OlvenicApp& app = h.app();
+    h.run(3);
+    app.ui_state.graph_camera = GraphCamera{{-20.f / zoom, -10.f / zoom}, zoom};
+    h.run(2);
+    ASSERT_EQ(app.graph_canvas.node_rects.size(), 1u);
+    const tk::Rect node = app.graph_canvas.node_rects[0].rect;
+    ASSERT_TRUE(rect_holds(app.graph_canvas.canvas_rect, node.center()));
+    const auto gesture = [&](tk::Vec2 from, tk::Vec2 to) {
+      h.toolkit().move(from);
+      h.step();
+      h.toolkit().press(from);
+      h.step();
+      h.toolkit().move(to);
+      h.step();
+      h.toolkit().release(to);
+      h.step();
+      h.step();
+    };
+    h.clear_commands();
+    gesture(node.center(), node.center());
+    EXPECT_EQ(app.session.package.selection, std::vector<NodeId>{1});
+    EXPECT_FALSE(app.node_search);
+    ASSERT_EQ(h.commands().size(), 1u);  // a click on a node shows it in the 2D view
+    EXPECT_EQ(h.commands()[0].id + json_text(h.commands()[0].args), R"(view.2d{"node":1})");
+
+    h.clear_commands();
+    gesture(node.center(), node.center() + tk::Vec2{0.f, 12.f});
+    EXPECT_TRUE(std::ranges::any_of(h.commands(), [](const auto& c) { return c.id == "graph.node.move"; }));
+
+    // The output port, as drawn: a wire from it, dropped on empty canvas,
+    // opens the search fed by it.
+    const auto out = std::ranges::find_if(app.graph_canvas.ports, [](const PortLayout& p) { return p.side == 1; });
+    ASSERT_NE(out, app.graph_canvas.ports.end());
+    h.clear_commands();
+    gesture(out->pos + tk::Vec2{1.f, 1.f}, out->pos + tk::Vec2{150.f, 10.f});
+    ASSERT_TRUE(app.node_search);
+    EXPECT_EQ(app.node_search->connect_from->node, 1u);
+    EXPECT_TRUE(h.commands().empty());
+  }
 }
 
 TEST(CanvasGestures, NodeMovesPastHalfAUnit) {
