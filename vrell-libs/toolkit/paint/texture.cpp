@@ -66,6 +66,67 @@ std::expected<void, std::string> TextureManager::set(TextureId id, ImageData ima
   return {};
 }
 
+std::expected<TextureId, std::string> TextureManager::allocate(std::string_view name, std::uint32_t width,
+                                                               std::uint32_t height, TextureOptions options) {
+  if (width == 0 || height == 0) return std::unexpected("texture `" + std::string(name) + "` has no pixels");
+  if (width > max_side_ || height > max_side_)
+    return std::unexpected("texture `" + std::string(name) + "` is " + std::to_string(width) + "×" +
+                           std::to_string(height) + " pixels, above the " + std::to_string(max_side_) +
+                           "-pixel limit");
+  std::uint64_t id;
+  if (auto it = by_name_.find(std::string(name)); it != by_name_.end()) {
+    id = it->second;
+  } else {
+    id = next_++;
+    by_name_.emplace(std::string(name), id);
+  }
+  meta_[id] = {std::string(name), width, height, options};
+  std::erase_if(delta_.set, [&](const TextureUpload& u) { return u.id.value == id; });
+  delta_.set.push_back({TextureId{id}, std::string(name), ImageData{width, height, {}}, options});
+  return TextureId{id};
+}
+
+std::expected<void, std::string> TextureManager::patch(TextureId id, std::uint32_t x, std::uint32_t y,
+                                                       ImageData image) {
+  auto it = meta_.find(id.value);
+  if (it == meta_.end()) return std::unexpected("no texture " + std::to_string(id.value));
+  const TextureMeta& m = it->second;
+  if (image.width == 0 || image.height == 0 ||
+      image.pixels.size() != static_cast<std::uint64_t>(image.width) * image.height)
+    return std::unexpected("a patch of texture `" + m.name + "` does not hold its width × height pixels");
+  if (x > m.width || y > m.height || image.width > m.width - x || image.height > m.height - y)
+    return std::unexpected("a patch of texture `" + m.name + "` goes outside it");
+  delta_.set.push_back({id, m.name, std::move(image), m.options, std::array<std::uint32_t, 2>{x, y}});
+  return {};
+}
+
+std::expected<void, std::string> TextureManager::rename(TextureId id, std::string_view name) {
+  auto it = meta_.find(id.value);
+  if (it == meta_.end()) return std::unexpected("no texture " + std::to_string(id.value));
+  if (it->second.name == name) return {};
+  if (const std::optional<TextureId> other = find(name)) free(*other);
+  by_name_.erase(it->second.name);
+  it->second.name = std::string(name);
+  by_name_.emplace(std::string(name), id.value);
+  for (TextureUpload& u : delta_.set)
+    if (u.id == id) u.name = std::string(name);
+  return {};
+}
+
+std::expected<void, std::string> TextureManager::swap_names(TextureId a, TextureId b) {
+  auto ia = meta_.find(a.value), ib = meta_.find(b.value);
+  if (ia == meta_.end()) return std::unexpected("no texture " + std::to_string(a.value));
+  if (ib == meta_.end()) return std::unexpected("no texture " + std::to_string(b.value));
+  std::swap(ia->second.name, ib->second.name);
+  by_name_[ia->second.name] = a.value;
+  by_name_[ib->second.name] = b.value;
+  for (TextureUpload& u : delta_.set) {
+    if (u.id == a) u.name = ia->second.name;
+    else if (u.id == b) u.name = ib->second.name;
+  }
+  return {};
+}
+
 void TextureManager::free(TextureId id) {
   auto it = meta_.find(id.value);
   if (it == meta_.end()) return;
@@ -106,9 +167,12 @@ PixelVector TextureManager::spare_pixels(TextureId id, std::size_t count) {
 
 void TextureManager::take_back(TexturesDelta& applied) {
   for (TextureUpload& u : applied.set) {
-    if (u.offset) continue;
-    // Only a texture that still has this size: a newer upload replaced it.
     const auto kept = spare_.find(u.id.value);
+    if (u.offset) {
+      if (kept != spare_.end() && meta_.contains(u.id.value)) kept->second = std::move(u.image.pixels);
+      continue;
+    }
+    // Only a texture that still has this size: a newer upload replaced it.
     const auto m = meta_.find(u.id.value);
     if (kept == spare_.end() || m == meta_.end() || m->second.width != u.image.width ||
         m->second.height != u.image.height)

@@ -91,6 +91,8 @@ struct TextureOptions {
 struct TextureUpload {
   TextureId id;
   std::string name;
+  // Without pixels (and without an offset): the texture gets this size
+  // with its texels unspecified, to be filled by patches.
   ImageData image;
   TextureOptions options;
   // A patch: `image` goes at this texel (x, y) of the texture as it is,
@@ -123,6 +125,24 @@ class TextureManager {
   std::expected<TextureId, std::string> load(std::string_view name, ImageData image, TextureOptions options);
   // Replaces the image of an existing texture.
   std::expected<void, std::string> set(TextureId id, ImageData image, TextureOptions options);
+  // Creates the texture `name` of width × height texels, or gives the
+  // existing texture of that name this size and options in place, its
+  // texels unspecified until patches write them: a large image can go up
+  // in pieces over several frames, each frame's upload a part of it. Fails
+  // for an empty size or a side above the limit.
+  std::expected<TextureId, std::string> allocate(std::string_view name, std::uint32_t width, std::uint32_t height,
+                                                 TextureOptions options);
+  // Writes `image` at texel (x, y) of texture `id`, which keeps its size
+  // and options. Fails for an unknown texture, an image without its
+  // pixels, or one that does not lie inside the texture.
+  std::expected<void, std::string> patch(TextureId id, std::uint32_t x, std::uint32_t y, ImageData image);
+  // Gives texture `id` the name `name`, without an upload; a texture that
+  // had that name is freed.
+  std::expected<void, std::string> rename(TextureId id, std::string_view name);
+  // Swaps the names of two textures, without an upload: a texture filled
+  // in the background takes the place of the one shown, which becomes the
+  // one to fill next.
+  std::expected<void, std::string> swap_names(TextureId a, TextureId b);
   void free(TextureId id);
   std::optional<TextureId> find(std::string_view name) const;
   const TextureMeta* meta(TextureId id) const;
@@ -144,7 +164,8 @@ class TextureManager {
   // replaces a large texture often asks here; from then on the texture keeps
   // its last uploaded pixels (one buffer, dropped with the texture).
   PixelVector spare_pixels(TextureId id, std::size_t count);
-  // Takes the pixels of the applied uploads of textures that keep theirs.
+  // Takes the pixels of the applied uploads of textures that keep theirs
+  // (a patch's too, for the texture's next patch of that many pixels).
   void take_back(TexturesDelta& applied);
 
  private:

@@ -134,8 +134,9 @@ struct GlesRenderer::Impl {
     if (t.name == 0) glGenTextures(1, &t.name);
     glBindTexture(GL_TEXTURE_2D, t.name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    // No pixels: storage only, for patches to fill.
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+                 GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.empty() ? nullptr : image.pixels.data());
     t.width = image.width;
     t.height = image.height;
     apply_options(options);
@@ -255,7 +256,9 @@ std::expected<std::unique_ptr<GlesRenderer>, std::string> GlesRenderer::create()
 void GlesRenderer::update_textures(TextureSpace space, const TexturesDelta& delta) {
   Impl& s = *impl_;
   for (const TextureUpload& u : delta.set) {
-    if (!fits(u.image, s.max_side)) continue;
+    const bool storage_only = !u.offset && u.image.pixels.empty() && u.image.width > 0 && u.image.height > 0 &&
+                              u.image.width <= s.max_side && u.image.height <= s.max_side;
+    if (!storage_only && !fits(u.image, s.max_side)) continue;
     if (!u.offset) {
       s.upload(s.textures[key_of(space, u.id)], u.image, u.options);
       continue;

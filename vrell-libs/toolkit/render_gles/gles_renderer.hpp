@@ -46,9 +46,10 @@ class GlesRenderer {
   // Applies a context's texture changes: uploads (create, or replace in
   // place) first, then frees. The font atlas goes to `space`, every other
   // texture to the shared registry; a patch is written into the texture
-  // there is. Uploads whose image does not fit the limit or whose pixel
-  // count does not match its size, and patches outside their texture, are
-  // skipped.
+  // there is; a whole upload without pixels gives the texture its size
+  // with the texels unspecified, for patches to fill. Uploads whose image
+  // does not fit the limit or whose pixel count does not match its size,
+  // and patches outside their texture, are skipped.
   void update_textures(TextureSpace space, const TexturesDelta& delta);
   // Frees the font atlas of a space (a window that closed); the shared
   // textures stay.

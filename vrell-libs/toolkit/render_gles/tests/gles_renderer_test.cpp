@@ -174,6 +174,27 @@ TEST(GlesRenderer, TextureDeltasCreateReplaceAndFreeInTheSharedRegistry) {
   EXPECT_EQ(at(gl.draw(shapes, 1.f), 8, 8), Color32{});
 }
 
+// Storage first, then its rows in two patches of later frames: drawn, the
+// texture is the two patches.
+TEST(GlesRenderer, AnUploadWithoutPixelsMakesStorageThatPatchesFill) {
+  Gl gl;
+  GlesRenderer& r = *gl.renderer;
+  TextureManager textures;
+  const auto id = textures.allocate("view2d-next", 1, 2, TextureOptions::nearest_repeat());
+  ASSERT_TRUE(id);
+  r.update_textures(0, textures.take_delta());
+  EXPECT_EQ(r.texture_size(0, *id), (std::pair<std::uint32_t, std::uint32_t>{1, 2}));
+  ASSERT_TRUE(textures.patch(*id, 0, 0, ImageData::filled(1, 1, Color32::rgb(255, 0, 0))));
+  r.update_textures(0, textures.take_delta());
+  ASSERT_TRUE(textures.patch(*id, 0, 1, ImageData::filled(1, 1, Color32::rgb(0, 0, 255))));
+  r.update_textures(0, textures.take_delta());
+  const std::vector<ClippedShape> shapes{
+      {Rect::everything(), rect_shape({{0, 0}, {16, 32}}, Color32::white(), 0.f, {}, *id, {{0, 0}, {1, 1}})}};
+  const ImageData img = gl.draw(shapes, 1.f);
+  EXPECT_EQ(at(img, 8, 8), Color32::rgb(255, 0, 0));
+  EXPECT_EQ(at(img, 8, 24), Color32::rgb(0, 0, 255));
+}
+
 TEST(GlesRenderer, SkipsUploadsThatDoNotFitAndKeepsAWhiteAtlasUntilOneArrives) {
   Gl gl;
   GlesRenderer& r = *gl.renderer;

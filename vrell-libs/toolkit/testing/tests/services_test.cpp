@@ -78,6 +78,67 @@ TEST(ToolkitTextures, AReplacedTextureIsWrittenIntoItsLastUploadedPixels) {
   EXPECT_EQ(textures.spare_pixels(*id, 4).size(), 4u);
 }
 
+// A texture allocated without pixels is filled by patches; names swapped,
+// it takes the place of another; renamed, the place of the texture of that
+// name, which is freed.
+TEST(ToolkitTextures, AnAllocatedTextureIsFilledByPatchesAndRenamedIntoPlace) {
+  TextureManager textures;
+  textures.set_max_texture_side(64);
+  const auto shown = textures.load("view2d", ImageData::filled(2, 2, Color32::black()), {});
+  ASSERT_TRUE(shown);
+  (void)textures.take_delta();
+  const auto next = textures.allocate("view2d-next", 4, 3, TextureOptions::nearest_repeat());
+  ASSERT_TRUE(next);
+  EXPECT_NE(*next, *shown);
+  EXPECT_EQ(textures.meta(*next)->width, 4u);
+  EXPECT_EQ(textures.meta(*next)->height, 3u);
+  ASSERT_TRUE(textures.patch(*next, 0, 0, ImageData::filled(4, 2, Color32::white())));
+  ASSERT_TRUE(textures.patch(*next, 1, 2, ImageData::filled(3, 1, Color32::black())));
+  struct Bad {
+    std::uint32_t x, y, w, h;
+  };
+  for (const Bad b : {Bad{0, 2, 4, 2}, Bad{2, 0, 3, 1}, Bad{5, 0, 1, 1}, Bad{0, 4, 1, 1}})
+    EXPECT_EQ(textures.patch(*next, b.x, b.y, ImageData::filled(b.w, b.h, Color32::white())).error(),
+              "a patch of texture `view2d-next` goes outside it")
+        << b.x << "," << b.y << " " << b.w << "x" << b.h;
+  EXPECT_FALSE(textures.patch(*next, 0, 0, ImageData{2, 2, PixelVector(3)}));
+  EXPECT_FALSE(textures.patch(TextureId{999}, 0, 0, ImageData::filled(1, 1, Color32::white())));
+  EXPECT_FALSE(textures.allocate("wide", 65, 1, {}));
+  EXPECT_FALSE(textures.allocate("none", 0, 4, {}));
+
+  TexturesDelta delta = textures.take_delta();
+  ASSERT_EQ(delta.set.size(), 3u);
+  EXPECT_FALSE(delta.set[0].offset);
+  EXPECT_TRUE(delta.set[0].image.pixels.empty()) << "storage only";
+  EXPECT_EQ(delta.set[0].image.width, 4u);
+  EXPECT_EQ(delta.set[1].offset, (std::array<std::uint32_t, 2>{0, 0}));
+  EXPECT_EQ(delta.set[2].offset, (std::array<std::uint32_t, 2>{1, 2}));
+  EXPECT_EQ(delta.set[2].options, TextureOptions::nearest_repeat());
+
+  // Swapped, each keeps its image under the other's name.
+  ASSERT_TRUE(textures.swap_names(*next, *shown));
+  EXPECT_EQ(textures.find("view2d"), next);
+  EXPECT_EQ(textures.find("view2d-next"), shown);
+  EXPECT_EQ(textures.meta(*next)->width, 4u);
+  ASSERT_TRUE(textures.swap_names(*next, *shown));
+  EXPECT_FALSE(textures.swap_names(*next, TextureId{999}));
+
+  ASSERT_TRUE(textures.rename(*next, "view2d"));
+  EXPECT_EQ(textures.find("view2d"), next);
+  EXPECT_FALSE(textures.find("view2d-next"));
+  EXPECT_EQ(textures.meta(*shown), nullptr);
+  delta = textures.take_delta();
+  EXPECT_TRUE(delta.set.empty()) << "a rename uploads nothing";
+  EXPECT_EQ(delta.free, std::vector<TextureId>{*shown});
+
+  // A patch's pixels come back for the texture's next patch of that size.
+  ASSERT_TRUE(textures.patch(*next, 0, 1, ImageData{4, 1, textures.spare_pixels(*next, 4)}));
+  delta = textures.take_delta();
+  const Color32* sent = delta.set.at(0).image.pixels.data();
+  textures.take_back(delta);
+  EXPECT_EQ(textures.spare_pixels(*next, 4).data(), sent);
+}
+
 // The context hands an output's uploads back when the output returns at the
 // next frame's start. (Pixels above 32 MiB are mapped apart and never
 // touched here: had the upload been freed instead, the blocker would take
