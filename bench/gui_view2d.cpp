@@ -12,7 +12,15 @@
 // - the GUI frames of the same change as the view makes it, the rebuild on
 //   its worker: the frame that starts it and the frame that takes its
 //   result in (the wait between them is not counted). Read against the
-//   rebuild in the frame: "of_rebuild" is the share of its time they take.
+//   rebuild in the frame: "of_rebuild" is the share of its time they take;
+// - the same GUI frames drawn as a window draws them, off screen through
+//   the GLES renderer (each frame's texture uploads applied, the frame
+//   painted and finished): from the frame that starts the rebuild to the
+//   one that shows the new picture, once the worker is done. "worst_ms"
+//   is the longest of those frames, the one the user feels, against
+//   "steady_ms", a frame that uploads nothing; "frames" counts them. The
+//   first pictures of a size are apart: "second_worst_ms" is that of the
+//   second one since the view showed a picture of this size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "bench/support.hpp"
@@ -29,6 +38,7 @@
 #include "gui/shell/app.hpp"
 #include "gui/view2d/view2d.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
+#include "vrell-libs/toolkit/render_gles/gles_renderer.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 #include "bench/counting_allocator.hpp"
@@ -155,6 +165,109 @@ void BM_View2dNewResultFrames4096(benchmark::State& state) {
   state.counters["of_rebuild"] = frames_ms / n / rebuild_ms;
 }
 BENCHMARK(BM_View2dNewResultFrames4096)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The frames of View2dBench drawn off screen as a window draws them.
+struct GlView2dBench : View2dBench {
+  std::unique_ptr<tk::OffscreenGl> gl;
+  std::unique_ptr<tk::GlesRenderer> renderer;
+  std::vector<tk::ClippedPrimitive> prims;
+  // The rebuild's worker, joined by the bench while no frame is timed.
+  std::thread worker;
+  std::string error;
+  explicit GlView2dBench(const olv::Image& image) : View2dBench(image) {
+    auto g = tk::OffscreenGl::create(1000, 700);
+    if (!g) {
+      error = g.error();
+      return;
+    }
+    gl = std::move(*g);
+    auto r = tk::GlesRenderer::create();
+    if (!r) {
+      error = r.error();
+      return;
+    }
+    renderer = std::move(*r);
+    h.ctx().textures().set_max_texture_side(std::min<std::uint32_t>(4096, renderer->max_texture_side()));
+    app.view2d.start_thread = [this](std::string_view, std::move_only_function<void()>& body) {
+      worker = std::thread(std::move(body));
+      return 0;
+    };
+  }
+  ~GlView2dBench() {
+    if (worker.joinable()) worker.join();
+  }
+  // One frame, drawn and finished; its time in milliseconds.
+  double gl_frame() {
+    const auto t0 = std::chrono::steady_clock::now();
+    const tk::FullOutput& out = h.step([&](tk::Context& ctx) {
+      tk::Ui root = tk::central_ui(ctx);
+      olv::gui::view2d_panel(app, root);
+    });
+    renderer->update_textures(0, out.textures_delta);
+    h.ctx().tessellate_into(out.shapes, prims);
+    renderer->paint(0, prims, {1000, 700, 1.f}, {0.03f, 0.03f, 0.03f, 1.f});
+    benchmark::DoNotOptimize(renderer->read_pixels(1, 1));
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  }
+  void join() {
+    if (worker.joinable()) worker.join();
+  }
+};
+
+// The frames from a new result's arrival to the one that shows its
+// picture: the worst one and how many, the worker's wait not counted.
+struct ResultFrames {
+  double worst_ms = 0.0;
+  double frames = 0.0;
+  bool shown = false;
+};
+ResultFrames new_result_frames(GlView2dBench& b) {
+  ResultFrames r;
+  ++b.app.session.cook_result.nodes.at(1).key;
+  const std::uint64_t before = b.app.view2d.texture_key;
+  r.worst_ms = b.gl_frame();  // starts the worker
+  r.frames = 1;
+  b.join();
+  for (int i = 0; i < 64 && b.app.view2d.texture_key == before; ++i) {
+    r.worst_ms = std::max(r.worst_ms, b.gl_frame());
+    ++r.frames;
+  }
+  r.shown = b.app.view2d.texture_key != before;
+  return r;
+}
+
+void BM_View2dNewResultGlFrames4096(benchmark::State& state) {
+  static const olv::Image image = olv::bench::test_image(4096, true);
+  GlView2dBench b(image);
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  for (int i = 0; i < 64 && b.app.view2d.texture_key == 0; ++i) {
+    b.gl_frame();
+    b.join();
+  }
+  for (int i = 0; i < 3; ++i) b.gl_frame();
+  double steady = 1e300;
+  for (int i = 0; i < 5; ++i) steady = std::min(steady, b.gl_frame());
+  // The second picture of this size: the renderer may have to make room
+  // for it beside the one shown.
+  const ResultFrames second = new_result_frames(b);
+  double worst = 0.0, frames = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const ResultFrames r = new_result_frames(b);
+    state.ResumeTiming();
+    if (!r.shown) state.SkipWithError("the new picture was never shown");
+    worst = std::max(worst, r.worst_ms);
+    frames += r.frames;
+  }
+  state.counters["worst_ms"] = worst;
+  state.counters["second_worst_ms"] = second.worst_ms;
+  state.counters["steady_ms"] = steady;
+  state.counters["frames"] = frames / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_View2dNewResultGlFrames4096)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_DisplayBytes4096(benchmark::State& state) {
   const auto limit = olv::bench::thread_limit(state.range(0));

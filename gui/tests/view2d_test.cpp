@@ -411,6 +411,130 @@ TEST(View2dPanel, ALargeImageIsConvertedOnAWorkerAndAStaleConversionIsNeverShown
   EXPECT_TRUE(std::ranges::equal(full, app.view2d_image->rgba));
 }
 
+// The texture ids the last frame drew.
+std::vector<tk::TextureId> drawn_textures(AppHarness& h) {
+  std::vector<tk::TextureId> out;
+  for (const tk::ClippedShape& c : h.toolkit().output().shapes)
+    if (const auto* r = std::get_if<tk::RectShape>(&c.shape); r != nullptr && r->texture.value != 0)
+      out.push_back(r->texture);
+  return out;
+}
+
+// A large view with held workers whose pictures go up in pieces of 300
+// rows of 1025 pixels: four frames for 1024 rows.
+struct PiecesView {
+  AppHarness h{session_showing(flat_colour(4, 2, {0.5f, 0.5f, 0.5f, 1.f}), 2), UiState{}};
+  OlvenicApp& app = h.app();
+  HeldWorkers workers;
+  std::function<void(tk::Context&)> ui = [this](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    view2d_panel(app, root);
+  };
+  PiecesView() {
+    workers.install(app.view2d);
+    app.view2d.piece_pixels = 1025 * 300;
+    h.toolkit().step(ui);  // the small image, made in the frame
+  }
+  // A new result whose worker has run; the next frame takes it in.
+  void arrive(const Image& image, std::uint64_t key) {
+    NodeResult& result = app.session.cook_result.nodes.at(1);
+    result.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{image});
+    result.key = key;
+    h.toolkit().step(ui);
+    workers.run(workers.bodies.size() - 1);
+  }
+  bool draws(tk::TextureId id) { return std::ranges::count(drawn_textures(h), id) > 0; }
+};
+
+// Until its last piece is up the view draws the previous picture; then the
+// two textures swap names, and a later picture of the same size goes into
+// the storage of the one before, without new storage.
+TEST(View2dPanel, ALargePictureGoesUpInPiecesWhileThePreviousOneIsShown) {
+  PiecesView v;
+  const Image first = large_gradient(0.2f), second = large_gradient(0.7f);
+  const tk::TextureId small = *v.app.view2d.texture;
+  const std::uint64_t small_key = v.app.view2d.texture_key;
+  v.arrive(first, 3);
+  tk::ImageData assembled{1025, 1024, tk::PixelVector(1025 * 1024)};
+  std::vector<std::uint32_t> rows;
+  std::optional<tk::TextureId> back;
+  for (int frame = 0; frame < 4; ++frame) {
+    v.h.toolkit().step(v.ui);
+    for (const tk::TextureUpload& u : v.h.toolkit().output().textures_delta.set) {
+      if (u.id == tk::TextureManager::kFontAtlas) continue;
+      if (!u.offset) {
+        EXPECT_EQ(frame, 0) << "storage is made once";
+        EXPECT_TRUE(u.image.pixels.empty());
+        EXPECT_EQ(u.name, "view2d-next");
+        back = u.id;
+        continue;
+      }
+      ASSERT_EQ(u.id, back);
+      EXPECT_EQ((*u.offset)[0], 0u);
+      rows.push_back((*u.offset)[1]);
+      std::ranges::copy(u.image.pixels, assembled.pixels.begin() + std::ptrdiff_t{(*u.offset)[1]} * 1025);
+    }
+    ASSERT_TRUE(back);
+    if (frame < 3) {
+      EXPECT_EQ(v.app.view2d.texture_key, small_key) << frame;
+      EXPECT_TRUE(v.draws(small) && !v.draws(*back)) << frame;
+      EXPECT_EQ(v.app.view2d_image->width, 4u);
+      EXPECT_EQ(v.h.toolkit().output().repaint_after, 0.0) << "the next piece is due at once";
+    }
+  }
+  EXPECT_EQ(rows, (std::vector<std::uint32_t>{0, 300, 600, 900}));
+  EXPECT_NE(v.app.view2d.texture_key, small_key);
+  EXPECT_EQ(v.app.view2d.texture, back);
+  EXPECT_TRUE(v.draws(*back) && !v.draws(small));
+  EXPECT_EQ(v.h.ctx().textures().find("view2d"), back);
+  EXPECT_EQ(v.h.ctx().textures().find("view2d-next"), small);
+  ASSERT_TRUE(v.app.view2d_image);
+  const auto want = tk::ImageData::from_unmultiplied_rgba(1025, 1024, v.app.view2d_image->rgba);
+  EXPECT_TRUE(want && assembled.pixels == want->pixels);
+  EXPECT_TRUE(std::ranges::equal(view2d_display_pixels(first, "rgba"), v.app.view2d_image->rgba));
+  v.h.toolkit().step(v.ui);
+  EXPECT_TRUE(v.h.toolkit().output().textures_delta.set.empty());
+
+  // The second picture needs storage of this size beside the first; the
+  // third goes into the first one's.
+  v.arrive(second, 4);
+  for (int frame = 0; frame < 4; ++frame) v.h.toolkit().step(v.ui);
+  EXPECT_EQ(v.h.ctx().textures().find("view2d-next"), back);
+  v.arrive(first, 5);
+  for (int frame = 0; frame < 4; ++frame) {
+    v.h.toolkit().step(v.ui);
+    for (const tk::TextureUpload& u : v.h.toolkit().output().textures_delta.set)
+      if (u.name.starts_with("view2d")) EXPECT_TRUE(u.offset && u.id == *back) << frame;
+  }
+  EXPECT_EQ(v.app.view2d.texture, back);
+  EXPECT_TRUE(std::ranges::equal(view2d_display_pixels(first, "rgba"), v.app.view2d_image->rgba));
+}
+
+// A newer result while a picture goes up drops it for the newer one; the
+// view's screenshot sends the rest of a picture going up at once.
+TEST(View2dPanel, APictureGoingUpGivesWayToANewerOneAndSettlesAtOnce) {
+  PiecesView v;
+  const Image first = large_gradient(0.2f), second = large_gradient(0.7f);
+  const std::uint64_t small_key = v.app.view2d.texture_key;
+  v.arrive(first, 3);
+  v.h.toolkit().step(v.ui);  // the first piece
+  v.arrive(second, 4);       // the frame of the new key drops the pieces
+  EXPECT_EQ(v.workers.bodies.size(), 2u);
+  EXPECT_EQ(v.app.view2d.texture_key, small_key);
+  v.h.toolkit().step(v.ui);  // the first piece of the second picture
+  EXPECT_EQ(v.app.view2d.texture_key, small_key);
+  settle_view2d(v.app, v.h.ctx());
+  EXPECT_NE(v.app.view2d.texture_key, small_key);
+  EXPECT_TRUE(std::ranges::equal(view2d_display_pixels(second, "rgba"), v.app.view2d_image->rgba));
+  v.h.toolkit().step(v.ui);
+  std::vector<std::uint32_t> rows;
+  for (const tk::TextureUpload& u : v.h.toolkit().output().textures_delta.set)
+    if (u.offset) rows.push_back((*u.offset)[1]);
+  EXPECT_EQ(rows, (std::vector<std::uint32_t>{300})) << "the settled rest in one piece";
+  EXPECT_TRUE(v.draws(*v.app.view2d.texture));
+  EXPECT_EQ(v.workers.bodies.size(), 2u);
+}
+
 // The real worker: its picture is the frame's, and an application that
 // goes while one runs waits for it.
 TEST(View2dPanel, TheWorkerThreadMakesTheSamePictureAndIsWaitedForAtTheEnd) {

@@ -235,7 +235,16 @@ View2dRebuild make_view2d_rebuild(const View2dRebuildInputs& in, std::vector<std
   out.kept.width = w;
   out.kept.height = h;
   out.kept.rgba = std::move(kept);
-  out.kept.rgba.resize(image.pixel_count() * 4);
+  const std::size_t bytes = image.pixel_count() * 4;
+  if (out.kept.rgba.capacity() < bytes) {
+    // New storage, on huge pages where the system gives them: a 64 MB
+    // buffer of small pages costs the frame that lets it go tens of
+    // milliseconds.
+    out.kept.rgba = {};
+    out.kept.rgba.reserve(bytes);
+    tk::advise_large_allocation(out.kept.rgba.data(), bytes);
+  }
+  out.kept.rgba.resize(bytes);
 
   RebuildTargets targets;
   targets.display = out.kept.rgba.data();
@@ -266,14 +275,109 @@ View2dRebuild make_view2d_rebuild(const View2dRebuildInputs& in, std::vector<std
   return out;
 }
 
-void install_view2d_rebuild(OlvenicApp& app, tk::Context& ctx, View2dRebuild made) {
+// Everything of a rebuild but its texture: the kept pixels, the histogram
+// and the key.
+void install_view2d_pixels(OlvenicApp& app, View2dRebuild& made) {
   View2dCache& cache = app.view2d;
   app.view2d_image = std::move(made.kept);
   if (made.histogram) cache.histogram = std::move(*made.histogram);
-  auto loaded = ctx.load_texture(kView2dTexture, std::move(made.texture), tk::TextureOptions::nearest_repeat());
-  if (loaded) cache.texture = *loaded;
   cache.texture_key = made.key;
   cache.wanted.reset();
+}
+
+void install_view2d_rebuild(OlvenicApp& app, tk::Context& ctx, View2dRebuild made) {
+  View2dCache& cache = app.view2d;
+  // A picture small enough to go up at once needs no second texture.
+  if (cache.back && made.texture.pixels.size() <= cache.piece_pixels) {
+    ctx.textures().free(*cache.back);
+    cache.back.reset();
+  }
+  auto loaded = ctx.load_texture(kView2dTexture, std::move(made.texture), tk::TextureOptions::nearest_repeat());
+  if (loaded) cache.texture = *loaded;
+  install_view2d_pixels(app, made);
+}
+
+}  // namespace view2d_detail
+
+// A picture going up in pieces into the back texture, the view showing the
+// previous one until the last piece is up.
+struct View2dStagedUpload {
+  view2d_detail::View2dRebuild made;
+  std::uint32_t rows_done = 0;
+};
+
+namespace view2d_detail {
+
+constexpr std::string_view kView2dBackTexture = "view2d-next";
+
+// Forgets a picture going up; the back texture stays for the next one.
+void drop_staged_upload(View2dCache& cache, tk::Context&) { cache.staged.reset(); }
+
+// Sends the next rows of the picture going up (all of them when `whole`).
+// Once the last are sent, the back texture and the one shown swap places
+// and names, and the rest of the rebuild is taken in; until then the next
+// frame is asked for.
+void upload_staged_piece(OlvenicApp& app, tk::Context& ctx, bool whole) {
+  View2dCache& cache = app.view2d;
+  View2dStagedUpload& staged = *cache.staged;
+  const tk::TextureId back = *cache.back;
+  const tk::ImageData& source = staged.made.texture;
+  const std::uint32_t w = source.width, h = source.height;
+  const std::uint32_t piece_rows =
+      whole ? h : static_cast<std::uint32_t>(std::clamp<std::size_t>(cache.piece_pixels / w, 1, h));
+  const std::uint32_t rows = std::min(piece_rows, h - staged.rows_done);
+  const std::size_t first = std::size_t{staged.rows_done} * w, count = std::size_t{rows} * w;
+  // Into the pixels of the last piece once the renderer is done with them.
+  tk::PixelVector piece = ctx.textures().spare_pixels(back, count);
+  std::copy_n(source.pixels.begin() + static_cast<std::ptrdiff_t>(first), count, piece.begin());
+  if (!ctx.textures().patch(back, 0, staged.rows_done, tk::ImageData{w, rows, std::move(piece)})) {
+    // Not a texture of this picture any more: the whole image instead.
+    View2dRebuild made = std::move(staged.made);
+    drop_staged_upload(cache, ctx);
+    install_view2d_rebuild(app, ctx, std::move(made));
+    return;
+  }
+  staged.rows_done += rows;
+  if (staged.rows_done < h) {
+    ctx.request_repaint();
+    return;
+  }
+  if (cache.texture && cache.texture != back && ctx.textures().swap_names(back, *cache.texture)) {
+    cache.back = cache.texture;
+  } else {
+    (void)ctx.textures().rename(back, kView2dTexture);
+    cache.back.reset();
+  }
+  cache.texture = back;
+  View2dRebuild made = std::move(staged.made);
+  cache.staged.reset();
+  install_view2d_pixels(app, made);
+}
+
+// Shows a rebuild: a texture of more pixels than one piece goes up over
+// the next frames, a smaller one at once.
+void take_in_view2d_rebuild(OlvenicApp& app, tk::Context& ctx, View2dRebuild made) {
+  View2dCache& cache = app.view2d;
+  const tk::ImageData& texture = made.texture;
+  if (texture.pixels.size() <= cache.piece_pixels || texture.width == 0 || texture.height == 0) {
+    install_view2d_rebuild(app, ctx, std::move(made));
+    return;
+  }
+  // The back texture of the last picture when it has this size (making
+  // one costs a renderer about what a whole upload does).
+  const tk::TextureMeta* meta = cache.back ? ctx.textures().meta(*cache.back) : nullptr;
+  if (meta == nullptr || meta->width != texture.width || meta->height != texture.height) {
+    auto made_back = ctx.textures().allocate(kView2dBackTexture, texture.width, texture.height,
+                                             tk::TextureOptions::nearest_repeat());
+    if (!made_back) {
+      install_view2d_rebuild(app, ctx, std::move(made));
+      return;
+    }
+    cache.back = *made_back;
+  }
+  cache.staged = std::make_shared<View2dStagedUpload>();
+  cache.staged->made = std::move(made);
+  upload_staged_piece(app, ctx, false);
 }
 
 // The rebuild made here, in the frame: into the buffers of the last one.
@@ -326,6 +430,7 @@ void refresh_view2d_texture(OlvenicApp& app, tk::Context& ctx, const Image& imag
       if (cache.job->result->try_recv().status != RecvStatus::Empty) cache.job.reset();
     }
     cache.wanted.reset();
+    drop_staged_upload(cache, ctx);
     return;
   }
   const View2dState& state = app.session.package.view_2d;
@@ -337,6 +442,13 @@ void refresh_view2d_texture(OlvenicApp& app, tk::Context& ctx, const Image& imag
     in.max_side = max_side;
   }
   cache.wanted->histogram = state.histogram;
+  if (cache.staged) {
+    if (cache.staged->made.key == key) {
+      upload_staged_piece(app, ctx, false);
+      return;
+    }
+    drop_staged_upload(cache, ctx);
+  }
   if (cache.job) {
     Received<View2dRebuild> got = cache.job->result->try_recv();
     if (got.status == RecvStatus::Empty) {
@@ -345,7 +457,7 @@ void refresh_view2d_texture(OlvenicApp& app, tk::Context& ctx, const Image& imag
     }
     cache.job.reset();
     if (got.status == RecvStatus::Value && !got.value->cancelled && got.value->key == key) {
-      install_view2d_rebuild(app, ctx, std::move(*got.value));
+      take_in_view2d_rebuild(app, ctx, std::move(*got.value));
       return;
     }
   }
@@ -548,6 +660,7 @@ void view2d_panel(OlvenicApp& app, tk::Ui& ui) {
     app.view2d_image.reset();
     app.view2d.wanted.reset();
     if (app.view2d.job) app.view2d.job->cancel->store(true);
+    drop_staged_upload(app.view2d, ctx);
     draw_placeholder(ui, palette);
     return;
   }
@@ -621,6 +734,13 @@ void settle_view2d(OlvenicApp& app, tk::Context& ctx) {
   using namespace view2d_detail;
   View2dCache& cache = app.view2d;
   if (!cache.wanted) return;
+  if (cache.staged) {
+    if (cache.staged->made.key == cache.wanted->key) {
+      upload_staged_piece(app, ctx, true);
+      return;
+    }
+    drop_staged_upload(cache, ctx);
+  }
   if (cache.job) {
     std::optional<View2dRebuild> got = cache.job->result->recv();
     cache.job.reset();

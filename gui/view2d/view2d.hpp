@@ -6,8 +6,10 @@
 // depth, zoom and the pixel under the pointer. The float image becomes 8-bit
 // display pixels and one toolkit texture "view2d", rebuilt only when its key
 // changes; the pixels of a large image are made on a worker
-// "olvenic-view2d" while the view goes on drawing. Also here: the toolbar above the image, the tab title, the
-// "View output in 2D view" submenu items and the square node thumbnail.
+// "olvenic-view2d" while the view goes on drawing, and its texture goes up
+// in pieces over a few frames while the previous picture stays. Also here:
+// the toolbar above the image, the tab title, the "View output in 2D view"
+// submenu items and the square node thumbnail.
 //
 // GUI thread only.
 #include <array>
@@ -60,6 +62,12 @@ struct View2dRebuildInputs {
 };
 // The rebuild running on the worker (view2d.cpp).
 struct View2dRebuildJob;
+// A new picture going up to the renderer in pieces (view2d.cpp).
+struct View2dStagedUpload;
+// A texture of more pixels than this goes up in pieces of about as many,
+// one a frame (a 4096 x 4096 picture in one frame holds it up by tens of
+// milliseconds in a software renderer).
+inline constexpr std::size_t kView2dPiecePixels = std::size_t{1} << 21;
 
 struct View2dCache {
   std::uint64_t texture_key = 0;
@@ -70,6 +78,14 @@ struct View2dCache {
   // wanted is cancelled and its result dropped).
   std::optional<View2dRebuildInputs> wanted;
   std::shared_ptr<View2dRebuildJob> job;
+  // The worker's picture of the wanted key going up into the back texture
+  // "view2d-next" while the texture shows the previous one; the two swap
+  // places when the last piece is up, so that the next picture of the same
+  // size goes into the storage of this one. And the pixels a piece holds at
+  // most.
+  std::shared_ptr<View2dStagedUpload> staged;
+  std::optional<vrell::tk::TextureId> back;
+  std::size_t piece_pixels = kView2dPiecePixels;
   // Starts a detached named thread: 0, or the system's error number (with
   // `body` untouched) when it refuses one, and the rebuild is made in the
   // frame. By default `start_detached_thread_or_error`.
