@@ -20,7 +20,10 @@
 //   is the longest of those frames, the one the user feels, against
 //   "steady_ms", a frame that uploads nothing; "frames" counts them. The
 //   first pictures of a size are apart: "second_worst_ms" is that of the
-//   second one since the view showed a picture of this size.
+//   second one since the view showed a picture of this size;
+// - the frame in which the histogram is switched on over a 4096 x 4096
+//   image already shown ("on_ms"), and the worst of it and the frames until
+//   the histogram is drawn, against the steady frame of the same view.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -268,6 +271,59 @@ void BM_View2dNewResultGlFrames4096(benchmark::State& state) {
   state.counters["frames"] = frames / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_View2dNewResultGlFrames4096)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void BM_View2dHistogramOnFrame4096(benchmark::State& state) {
+  const auto limit = olv::bench::thread_limit(state.range(0));
+  static const olv::Image image = olv::bench::test_image(4096, true);
+  View2dBench b(image);
+  std::thread worker;
+  b.app.view2d.start_thread = [&](std::string_view, std::move_only_function<void()>& body) {
+    worker = std::thread(std::move(body));
+    return 0;
+  };
+  const auto join = [&] {
+    if (worker.joinable()) worker.join();
+  };
+  b.app.session.package.view_2d.histogram = false;
+  double steady = 1e300;
+  const auto timed = [&] {
+    const auto t0 = std::chrono::steady_clock::now();
+    b.frame();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  double on_ms = 0.0, worst = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A new result lands while the histogram is off.
+    ++b.app.session.cook_result.nodes.at(1).key;
+    b.frame();
+    join();
+    olv::gui::settle_view2d(b.app, b.h.ctx());
+    for (int i = 0; i < 4; ++i) b.frame();
+    steady = std::min(steady, timed());
+    state.ResumeTiming();
+    b.app.session.package.view_2d.histogram = true;
+    const double on = timed();
+    on_ms += on;
+    state.PauseTiming();
+    join();
+    worst = std::max(worst, on);
+    for (int i = 0; i < 8 && (!b.app.view2d.histogram || b.app.view2d.histogram->key != b.app.view2d.texture_key);
+         ++i)
+      worst = std::max(worst, timed());
+    if (!b.app.view2d.histogram || b.app.view2d.histogram->key != b.app.view2d.texture_key) {
+      state.SkipWithError("no histogram of the picture shown");
+      break;
+    }
+    b.app.session.package.view_2d.histogram = false;
+    state.ResumeTiming();
+  }
+  join();
+  state.counters["on_ms"] = on_ms / static_cast<double>(state.iterations());
+  state.counters["worst_ms"] = worst;
+  state.counters["steady_ms"] = steady;
+}
+BENCHMARK(BM_View2dHistogramOnFrame4096)->Arg(2)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void BM_DisplayBytes4096(benchmark::State& state) {
   const auto limit = olv::bench::thread_limit(state.range(0));

@@ -535,6 +535,62 @@ TEST(View2dPanel, APictureGoingUpGivesWayToANewerOneAndSettlesAtOnce) {
   EXPECT_EQ(v.workers.bodies.size(), 2u);
 }
 
+// Switching the histogram on over a large picture counts nothing in the
+// frame: a worker counts the bins, the view draws the box once they are
+// in. One counted for a picture no longer shown is dropped.
+TEST(View2dPanel, TheHistogramOfALargePictureIsCountedOnAWorker) {
+  PiecesView v;
+  v.app.view2d.piece_pixels = kView2dPiecePixels;
+  const Image first = large_gradient(0.2f), second = large_gradient(0.7f);
+  const auto boxes = [&] {
+    std::size_t n = 0;
+    for (const tk::PaintRecord& r : v.h.toolkit().records()) n += r.fill == tk::Color32{0, 0, 0, 170};
+    return n;
+  };
+  v.arrive(first, 3);
+  v.h.toolkit().step(v.ui);
+  ASSERT_EQ(v.workers.bodies.size(), 1u);
+  EXPECT_FALSE(v.app.view2d.histogram) << "not counted while not shown";
+
+  v.app.session.package.view_2d.histogram = true;
+  v.h.toolkit().step(v.ui);
+  EXPECT_FALSE(v.app.view2d.histogram);
+  EXPECT_EQ(boxes(), 0u);
+  ASSERT_EQ(v.workers.bodies.size(), 2u);
+  v.h.toolkit().step(v.ui);
+  EXPECT_EQ(v.workers.bodies.size(), 2u) << "one count at a time";
+  v.workers.run(1);
+  v.h.toolkit().step(v.ui);
+  ASSERT_TRUE(v.app.view2d.histogram);
+  EXPECT_EQ(v.app.view2d.histogram->key, v.app.view2d.texture_key);
+  EXPECT_EQ(v.app.view2d.histogram->bins, view2d_histogram(v.app.view2d_image->rgba, false, 0).bins);
+  EXPECT_EQ(boxes(), 1u);
+
+  // Off, a new picture made without bins, on again: counted for it. The
+  // next picture, asked for while the histogram is shown, brings its own
+  // bins: the count of the one before is dropped when it ends.
+  v.app.session.package.view_2d.histogram = false;
+  v.arrive(second, 4);
+  v.h.toolkit().step(v.ui);
+  const std::uint64_t second_key = v.app.view2d.texture_key;
+  v.app.session.package.view_2d.histogram = true;
+  v.h.toolkit().step(v.ui);
+  ASSERT_EQ(v.workers.bodies.size(), 4u);
+  v.arrive(first, 5);
+  EXPECT_EQ(v.workers.bodies.size(), 5u);
+  v.h.toolkit().step(v.ui);
+  EXPECT_NE(v.app.view2d.texture_key, second_key);
+  ASSERT_TRUE(v.app.view2d.histogram);
+  EXPECT_EQ(v.app.view2d.histogram->key, v.app.view2d.texture_key);
+  const View2dHistogram counted = *v.app.view2d.histogram;
+  v.workers.run(3);
+  v.h.toolkit().step(v.ui);
+  EXPECT_EQ(v.app.view2d.histogram_job, nullptr);
+  EXPECT_EQ(v.app.view2d.histogram->bins, counted.bins);
+  EXPECT_EQ(v.app.view2d.histogram->bins, view2d_histogram(v.app.view2d_image->rgba, false, 0).bins);
+  EXPECT_EQ(v.workers.bodies.size(), 5u);
+}
+
 // The real worker: its picture is the frame's, and an application that
 // goes while one runs waits for it.
 TEST(View2dPanel, TheWorkerThreadMakesTheSamePictureAndIsWaitedForAtTheEnd) {

@@ -139,8 +139,9 @@ View2dHistogram merge_bins(const std::vector<HistogramBins>& parts, std::uint32_
   return h;
 }
 
-// Where one rebuild pass writes: the display bytes always; the texture's
-// premultiplied pixels and the histogram's bins when wanted.
+// Where one rebuild pass writes: the display bytes (none: only through a
+// step's scratch, for the bins); the texture's premultiplied pixels and the
+// histogram's bins when wanted.
 struct RebuildTargets {
   std::uint8_t* display = nullptr;
   tk::Color32* texture = nullptr;
@@ -158,10 +159,11 @@ void rebuild_pass(const Image& image, std::string_view channel, const RebuildTar
   const std::optional<std::size_t> byte = image.color() ? isolated_byte(channel) : std::nullopt;
   par::for_each_index(blocks, [&](std::size_t b) {
     if (out.cancel != nullptr && out.cancel->load(std::memory_order_relaxed)) return;
+    std::array<std::uint8_t, 4 * kRebuildStep> scratch;
     const std::size_t block_end = std::min(n, (b + 1) * kRebuildBlock);
     for (std::size_t first = b * kRebuildBlock; first < block_end; first += kRebuildStep) {
       const std::size_t count = std::min(kRebuildStep, block_end - first);
-      std::uint8_t* px = out.display + 4 * first;
+      std::uint8_t* px = out.display != nullptr ? out.display + 4 * first : scratch.data();
       image_to_rgba8_range(image, first, count, px);
       if (byte) {
         for (std::size_t i = 0; i < count; ++i) {
@@ -219,6 +221,13 @@ struct View2dRebuildJob {
   std::uint64_t key = 0;
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
   std::optional<Receiver<view2d_detail::View2dRebuild>> result;
+};
+
+struct View2dHistogramJob {
+  std::uint64_t key = 0;
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  // None: cancelled.
+  std::optional<Receiver<std::optional<View2dHistogram>>> result;
 };
 
 namespace view2d_detail {
@@ -465,6 +474,75 @@ void refresh_view2d_texture(OlvenicApp& app, tk::Context& ctx, const Image& imag
   rebuild_inline(app, ctx, *cache.wanted);
 }
 
+// The histogram of the display pixels of `image` and `channel` made anew
+// (the same bytes as the kept ones), for a worker: none when cancelled.
+std::optional<View2dHistogram> count_view2d_histogram(const Image& image, std::string_view channel,
+                                                      std::uint64_t key, const std::atomic<bool>* cancel) {
+  std::vector<HistogramBins> bins;
+  RebuildTargets targets;
+  targets.bins = &bins;
+  targets.bin_channels = histogram_channels(image, channel);
+  targets.cancel = cancel;
+  rebuild_pass(image, channel, targets);
+  if (cancel != nullptr && cancel->load()) return std::nullopt;
+  return merge_bins(bins, targets.bin_channels, key);
+}
+
+// Brings the histogram up to the picture shown (key `cache.texture_key`)
+// while it is `wanted`: counted here over the kept pixels of a small image;
+// for a large one on a worker, from the image itself while it is still the
+// one shown (`key` is the wanted texture key), taken in by a later frame,
+// the view drawing no histogram until then. A count no longer needed is
+// cancelled, and its bins are dropped when they come.
+void refresh_view2d_histogram(OlvenicApp& app, tk::Context& ctx, const Image& image, std::string_view channel,
+                              std::uint64_t key, bool wanted) {
+  View2dCache& cache = app.view2d;
+  const std::uint64_t shown = cache.texture_key;
+  const bool have = cache.histogram && cache.histogram->key == shown;
+  if (cache.histogram_job) {
+    View2dHistogramJob& job = *cache.histogram_job;
+    Received<std::optional<View2dHistogram>> got = job.result->try_recv();
+    if (got.status == RecvStatus::Empty) {
+      if (job.key != shown || have) job.cancel->store(true);
+      return;
+    }
+    const std::uint64_t job_key = job.key;
+    cache.histogram_job.reset();
+    if (got.status == RecvStatus::Value && *got.value && job_key == shown && !have) {
+      cache.histogram = std::move(**got.value);
+      return;
+    }
+  }
+  if (!wanted || have || !app.view2d_image) return;
+  const std::span<const std::uint8_t> kept = app.view2d_image->rgba;
+  const bool single = histogram_channels(image, channel) == 1;
+  if (kept.size() / 4 > kView2dInlinePixels) {
+    if (key != shown) return;  // the picture shown is not of this image
+    auto job = std::make_shared<View2dHistogramJob>();
+    job->key = shown;
+    auto [sender, receiver] = make_channel<std::optional<View2dHistogram>>();
+    std::move_only_function<void()> body = [image, channel = std::string(channel), key = shown,
+                                            cancel = job->cancel, sender = std::move(sender),
+                                            repaint = ctx.repaint_handle()]() mutable {
+      try {
+        (void)sender.send(count_view2d_histogram(image, channel, key, cancel.get()));
+      } catch (...) {
+        // Out of memory: the channel closes without a word and a later
+        // frame counts the bins itself.
+      }
+      repaint.request_repaint();
+    };
+    const int refused = cache.start_thread ? cache.start_thread("olvenic-view2d", body)
+                                           : start_detached_thread_or_error("olvenic-view2d", body);
+    if (refused == 0) {
+      job->result = std::move(receiver);
+      cache.histogram_job = std::move(job);
+      return;
+    }
+  }
+  cache.histogram = view2d_histogram(kept, single, shown);
+}
+
 // The checkerboard over `area` as one quad of a repeating 2 x 2 texture,
 // one texel per 8-point square: texels (0, 0) and (1, 1) are squares, the
 // other two the backdrop, so rows alternate from the area's top-left corner.
@@ -660,6 +738,7 @@ void view2d_panel(OlvenicApp& app, tk::Ui& ui) {
     app.view2d_image.reset();
     app.view2d.wanted.reset();
     if (app.view2d.job) app.view2d.job->cancel->store(true);
+    if (app.view2d.histogram_job) app.view2d.histogram_job->cancel->store(true);
     drop_staged_upload(app.view2d, ctx);
     draw_placeholder(ui, palette);
     return;
@@ -704,12 +783,12 @@ void view2d_panel(OlvenicApp& app, tk::Ui& ui) {
   if (state.tiled)
     painter.rect_stroke(tk::Rect{c - s * 0.5f, c + s * 0.5f}, tk::CornerRadius{}, tk::Stroke{1.0f, kTileOutline},
                         tk::StrokeKind::Outside);
-  if (state.histogram && app.view2d_image) {
-    const bool single = histogram_channels(image, state.channel) == 1;
-    if (!app.view2d.histogram || app.view2d.histogram->key != app.view2d.texture_key)
-      app.view2d.histogram = view2d_histogram(app.view2d_image->rgba, single, app.view2d.texture_key);
+  if (app.view2d.histogram_job || (state.histogram && app.view2d_image &&
+                                    (!app.view2d.histogram || app.view2d.histogram->key != app.view2d.texture_key)))
+    refresh_view2d_histogram(app, ctx, image, state.channel, key, state.histogram);
+  if (state.histogram && app.view2d_image && app.view2d.histogram &&
+      app.view2d.histogram->key == app.view2d.texture_key)
     draw_histogram(painter, *app.view2d.histogram, area);
-  }
 
   // The status strip.
   const tk::Rect status{{area.min.x, area.max.y}, {area.max.x, area.max.y + kStatusHeight}};
@@ -754,6 +833,11 @@ void settle_view2d(OlvenicApp& app, tk::Context& ctx) {
 }
 
 void finish_view2d_rebuild(View2dCache& cache) {
+  if (cache.histogram_job) {
+    cache.histogram_job->cancel->store(true);
+    (void)cache.histogram_job->result->recv();
+    cache.histogram_job.reset();
+  }
   if (!cache.job) return;
   cache.job->cancel->store(true);
   (void)cache.job->result->recv();

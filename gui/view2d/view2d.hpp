@@ -64,6 +64,8 @@ struct View2dRebuildInputs {
 struct View2dRebuildJob;
 // A new picture going up to the renderer in pieces (view2d.cpp).
 struct View2dStagedUpload;
+// The histogram being counted on the worker (view2d.cpp).
+struct View2dHistogramJob;
 // A texture of more pixels than this goes up in pieces of about as many,
 // one a frame (a 4096 x 4096 picture in one frame holds it up by tens of
 // milliseconds in a software renderer).
@@ -86,6 +88,10 @@ struct View2dCache {
   std::shared_ptr<View2dStagedUpload> staged;
   std::optional<vrell::tk::TextureId> back;
   std::size_t piece_pixels = kView2dPiecePixels;
+  // The histogram of a large picture switched on after it was made, counted
+  // on a worker (at most one; one of a picture no longer shown is
+  // cancelled).
+  std::shared_ptr<View2dHistogramJob> histogram_job;
   // Starts a detached named thread: 0, or the system's error number (with
   // `body` untouched) when it refuses one, and the rebuild is made in the
   // frame. By default `start_detached_thread_or_error`.
@@ -144,8 +150,8 @@ void view2d_panel(OlvenicApp& app, vrell::tk::Ui& ui);
 // for, waiting for the worker's rebuild (the "view.screenshot" of the view
 // is of the picture it shows, not of one still being made).
 void settle_view2d(OlvenicApp& app, vrell::tk::Context& ctx);
-// Cancels a running rebuild and waits for its word, so that no worker
-// outlives the application object.
+// Cancels a running rebuild or histogram count and waits for its word, so
+// that no worker outlives the application object.
 void finish_view2d_rebuild(View2dCache& cache);
 // The toolbar above the image: preview size, channel chips, tiled and
 // histogram toggles, Fit, 1:1 and "Save image...".
