@@ -208,5 +208,36 @@ TEST(View3dRenderJob, CarriesTheViewAndCachesTheLighting) {
   EXPECT_EQ(build_view3d_render_job(caches, s, 1).environment, job.environment);
 }
 
+// A job (one a frame while the view is dragged) takes the material's outputs
+// as the caches keep them: a document written behind the session's back is
+// not walked again.
+TEST(View3dRenderJob, TakesTheKeptMaterialOutputs) {
+  PackageDocument doc("p");
+  Graph g("g");
+  const NodeId out = *g.add_node("output", {0.0f, 0.0f});
+  g.find_node(out)->params.insert_or_assign("usage", Value::of_int(1));
+  doc.graphs.push_back(std::move(g));
+  Session s(std::move(doc), std::make_shared<SbsLibrary>());
+  s.package.material_assignment.graph = 0;
+  NodeResult r;
+  r.outputs = std::make_shared<const std::vector<NodeOutput>>(
+      std::vector<NodeOutput>{Image::from_pixel_fn(2, 2, true, [](std::uint32_t, std::uint32_t) {
+        return Rgba{0.5f, 0.5f, 0.5f, 1.f};
+      })});
+  r.key = 3;
+  s.cook_result.nodes.insert_or_assign(out, std::move(r));
+  s.cooked_graph = 0;
+  View3dInputCaches caches;
+  const MaterialOutputs kept = material_outputs(caches, s);
+  ASSERT_EQ(kept.size(), 1u);
+  const PreviewMaterialMaps before = build_view3d_render_job(caches, s, 1).maps;
+  s.package.document.graphs[0].find_node(out)->params.insert_or_assign("usage", Value::of_int(0));
+  ASSERT_NE(material_outputs(s), kept);
+  const PreviewMaterialMaps after = build_view3d_render_job(caches, s, 1).maps;
+  EXPECT_EQ(after.base_color.has_value(), before.base_color.has_value());
+  EXPECT_EQ(after.normal.has_value(), before.normal.has_value());
+  EXPECT_TRUE(before.base_color || before.normal);
+}
+
 }  // namespace view3d_render_inputs_test
 }  // namespace olv::gui

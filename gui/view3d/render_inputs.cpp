@@ -182,9 +182,12 @@ View3dRenderJob build_view3d_render_job(View3dInputCaches& caches, const Session
   if (!caches.environment || caches.environment->id != v.environment)
     caches.environment = shared_environment_lighting(v.environment);
   job.environment = caches.environment;
-  job.maps = collect_preview_material_maps(session);
+  // The outputs as the caches keep them: a render in each frame of a drag
+  // walks the graph no more than a steady frame does.
+  const MaterialOutputs& outputs = material_outputs(caches, session);
+  job.maps = collect_preview_material_maps(session, outputs);
   const std::optional<std::uint64_t> relief =
-      compute_relief_key(session, prepared.key, job.maps.normal.has_value(), job.maps.height.has_value());
+      compute_relief_key(session, outputs, prepared.key, job.maps.normal.has_value(), job.maps.height.has_value());
   job.mesh = relief_key_in_use(caches, relief) ? caches.relief_mesh : prepared.mesh;
   job.environment_background = caches.environment_background;
   job.samples_per_axis = samples_per_axis;
