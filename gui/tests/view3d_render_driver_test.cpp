@@ -76,6 +76,33 @@ TEST(View3dRenderDriver, InteractiveLevelFollowsRenderTime) {
   for (const Case& c : cases) EXPECT_EQ(next_interactive_level(c.level, c.ms), c.next) << int(c.level) << " " << c.ms;
 }
 
+// A shown picture is uploaded premultiplied, each one into the pixels of
+// the upload before once the renderer has handed them back.
+TEST(View3dRenderDriver, APictureIsUploadedPremultipliedIntoThePixelsOfTheLast) {
+  Driver d;
+  const auto picture = [](std::uint8_t alpha) {
+    View3dImage image;
+    image.width = 2;
+    image.height = 1;
+    image.rgba = {200, 100, 50, 255, 200, 100, 50, alpha};
+    return image;
+  };
+  for (const std::uint8_t alpha : {std::uint8_t{128}, std::uint8_t{255}, std::uint8_t{0}}) {
+    apply_view3d_image(d.state, d.ctx, picture(alpha), 1, false, {2, 1});
+    tk::TexturesDelta delta = d.ctx.textures().take_delta();
+    ASSERT_EQ(delta.set.size(), 1u);
+    const auto want = tk::ImageData::from_unmultiplied_rgba(2, 1, picture(alpha).rgba);
+    EXPECT_TRUE(delta.set[0].image.pixels == want->pixels) << int{alpha};
+    const tk::Color32* sent = delta.set[0].image.pixels.data();
+    d.ctx.textures().take_back(delta);
+    if (alpha == 128) continue;  // the first upload asks for kept pixels
+    apply_view3d_image(d.state, d.ctx, picture(alpha), 1, false, {2, 1});
+    delta = d.ctx.textures().take_delta();
+    EXPECT_EQ(delta.set.at(0).image.pixels.data(), sent);
+    d.ctx.textures().take_back(delta);
+  }
+}
+
 TEST(View3dRenderDriver, FinalPictureIsRenderedOnceAndReusedUntilTheKeyMoves) {
   Driver d;
   // The first frame starts a final job at once.

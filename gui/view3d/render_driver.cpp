@@ -265,12 +265,23 @@ std::optional<View3dImage> render_view3d_inline(View3dPanelState& state, const S
 
 void apply_view3d_image(View3dPanelState& state, vrell::tk::Context& ctx, View3dImage image, std::uint64_t key,
                         bool final_picture, std::array<std::uint32_t, 2> view_size) {
-  std::optional<vrell::tk::ImageData> data =
-      vrell::tk::ImageData::from_unmultiplied_rgba(image.width, image.height, image.rgba);
-  if (data) {
+  const std::size_t n = std::size_t{image.width} * image.height;
+  if (n > 0 && image.rgba.size() == 4 * n) {
+    // Into the pixels of the last upload once the renderer is done with
+    // them: a drag uploads a picture every frame.
+    vrell::tk::ImageData data{image.width, image.height,
+                              state.texture ? ctx.textures().spare_pixels(*state.texture, n) : vrell::tk::PixelVector(n)};
+    static_assert(sizeof(vrell::tk::Color32) == 4);
+    // Opaque pixels (every pixel but those of a transparent material) are
+    // their own premultiplied form.
+    std::memcpy(static_cast<void*>(data.pixels.data()), image.rgba.data(), 4 * n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t* p = image.rgba.data() + 4 * i;
+      if (p[3] != 255) data.pixels[i] = vrell::tk::Color32::from_unmultiplied(p[0], p[1], p[2], p[3]);
+    }
     const vrell::tk::TextureOptions options{vrell::tk::TextureFilter::Linear, vrell::tk::TextureFilter::Linear,
                                             vrell::tk::TextureWrap::Clamp, false};
-    auto loaded = ctx.load_texture(render_driver_detail::kView3dTexture, std::move(*data), options);
+    auto loaded = ctx.load_texture(render_driver_detail::kView3dTexture, std::move(data), options);
     if (loaded) state.texture = *loaded;
   }
   state.render_ms = image.render_ms;
