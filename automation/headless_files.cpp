@@ -6,6 +6,7 @@
 
 #include "automation/headless.hpp"
 #include "automation/rpc.hpp"
+#include "automation/unsaved_notice.hpp"
 #include "core/text.hpp"
 #include "engine/commands/export_commands.hpp"
 #include "engine/commands/file_commands.hpp"
@@ -156,6 +157,17 @@ std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_v
   if (!opened) return std::unexpected(engine_failure(std::move(opened.error())));
   cook_if_pending(s);
   return inspect_session(s);
+}
+
+std::vector<UnsavedPackage> unsaved_packages(const HeadlessBackend& backend) {
+  std::vector<UnsavedPackage> out;
+  for (const OpenPackage& p : backend.session().open_packages()) {
+    if (!p.modified) continue;
+    UnsavedPackage& u = out.emplace_back();
+    u.name = p.document->name;
+    if (p.path != nullptr) u.path = root_relative_text(*p.path);
+  }
+  return out;
 }
 
 std::optional<FileStamp> HeadlessBackend::target_stamp(const std::string& path) const {

@@ -7,6 +7,7 @@
 #include "automation/headless.hpp"
 #include "automation/host_files.hpp"
 #include "automation/serve.hpp"
+#include "automation/unsaved_notice.hpp"
 
 namespace olv {
 
@@ -26,14 +27,27 @@ struct SharedBackend {
 std::expected<void, std::string> run_serve(const CliArgs& args, CliIo io) {
   auto access = roots_from_options(args.options);
   if (!access) return std::unexpected(access.error().text());
-  auto shared = std::make_shared<SharedBackend>(HeadlessBackend::open_sample(std::move(*access)));
   auto port = option_port(args.options, "--port");
   if (!port) return std::unexpected(port.error());
-  const RpcDispatch dispatch = [shared](std::string_view method, const Json& params) {
+  // Once serving is sure, and before the backend starts threads of its own:
+  // they inherit the block.
+  auto unsaved = std::make_shared<UnsavedNotice>();
+  tell_unsaved_on_termination(unsaved);
+  auto shared = std::make_shared<SharedBackend>(HeadlessBackend::open_sample(std::move(*access)));
+  const RpcDispatch dispatch = [shared, unsaved](std::string_view method, const Json& params) {
     std::lock_guard hold(shared->lock);
+    // Also after a method that threw: it may have changed the session.
+    struct Noted {
+      const SharedBackend& shared;
+      UnsavedNotice& unsaved;
+      ~Noted() { unsaved.update(shared.backend); }
+    } noted{*shared, *unsaved};
     return shared->backend.dispatch(method, params);
   };
-  return serve_control_protocol(dispatch, *port, io.err);
+  auto served = serve_control_protocol(dispatch, *port, io.err);
+  // The end of the input (or a client gone): what it leaves unsaved.
+  unsaved->tell();
+  return served;
 }
 
 }  // namespace olv

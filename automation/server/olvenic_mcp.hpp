@@ -25,6 +25,7 @@
 namespace olv {
 
 class HeadlessBackend;
+class UnsavedNotice;
 class Bridge;
 
 // The in-process backend behind the backend lock: one method at a time.
@@ -33,6 +34,8 @@ struct LockedHeadlessBackend {
   ~LockedHeadlessBackend();
   std::mutex lock;
   std::unique_ptr<HeadlessBackend> backend;
+  // Kept after every call when the server says on its end what it loses.
+  std::shared_ptr<UnsavedNotice> unsaved;
 };
 
 // Headless (an engine session in this process) or bridge (a running

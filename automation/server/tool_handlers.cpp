@@ -7,6 +7,7 @@
 #include "automation/host_files.hpp"
 #include "automation/rpc.hpp"
 #include "automation/server/olvenic_mcp.hpp"
+#include "automation/unsaved_notice.hpp"
 #include "formats/sbs/embedded_data.hpp"
 
 namespace olv {
@@ -35,6 +36,13 @@ bool bridge_refuses(std::string_view method, const Json& params) {
 std::expected<Json, AutomationError> call_headless(LockedHeadlessBackend& cell, std::string_view method,
                                                    const Json& params) {
   std::lock_guard lk(cell.lock);
+  // Also after a call that threw: it may have changed the session.
+  struct Noted {
+    LockedHeadlessBackend& cell;
+    ~Noted() {
+      if (cell.unsaved) cell.unsaved->update(*cell.backend);
+    }
+  } noted{cell};
   try {
     return cell.backend->dispatch(method, params);
   } catch (...) {

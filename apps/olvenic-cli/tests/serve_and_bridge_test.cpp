@@ -29,7 +29,7 @@ using testing::TempDir;
 class Program {
  public:
   Program(const std::vector<std::string>& args, int input, int output,
-          const std::vector<std::pair<std::string, std::string>>& env) {
+          const std::vector<std::pair<std::string, std::string>>& env, const std::vector<int>& ignored = {}) {
     int err[2];
     EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
     pid_ = ::fork();
@@ -38,6 +38,7 @@ class Program {
         if (value.empty()) ::unsetenv(name.c_str());
         else ::setenv(name.c_str(), value.c_str(), 1);
       }
+      for (int sig : ignored) ::signal(sig, SIG_IGN);
       ::dup2(input, 0);
       ::dup2(output, 1);
       ::dup2(err[1], 2);
@@ -68,10 +69,15 @@ class Program {
   }
   void signal(int sig) { ::kill(pid_, sig); }
   int wait() {
+    const int status = wait_status();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The status as waitpid gives it.
+  int wait_status() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
   }
 
  private:
@@ -110,6 +116,98 @@ TEST(ServeProgram, AnswersStandardInputToItsEnd) {
                                 R"x({"error":"unknown method `Ping` (see `methods`)","id":5,"ok":false})x" "\n"
                                 R"({"id":4,"ok":true,"result":"pong"})" "\n"))
       << replies;
+}
+
+// A pipe whose ends close on exec (the child's copies are made by dup2).
+struct Pipe {
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    read = Fd(fds[0]);
+    write = Fd(fds[1]);
+  }
+  Fd read, write;
+};
+
+// A server run on pipes: requests written one at a time, each reply read
+// before the next request.
+struct PipedServer {
+  PipedServer(const std::vector<std::string>& args, const std::vector<int>& ignored = {},
+              const std::vector<std::pair<std::string, std::string>>& env = {})
+      : program(args, in.read.get(), out.write.get(), env, ignored), replies(out.read.get()) {
+    in.read = Fd();
+    out.write = Fd();
+  }
+  std::string ask(const std::string& line) {
+    EXPECT_EQ(write_all(in.write.get(), line + "\n").status, IoStatus::Ok);
+    return reply();
+  }
+  std::string reply() {
+    std::string got;
+    replies.read_line(got, 1 << 20, false, std::chrono::steady_clock::now() + std::chrono::seconds(60));
+    return got;
+  }
+  Pipe in, out;
+  Program program;
+  LineReader replies;
+};
+
+const std::string kAddNode = R"({"id":"graph.node.add","params":{"def":"uniform"}})";
+
+// The end of the input, an interrupt, a termination and a hang-up each end
+// the server with a word on stderr for the package it leaves unsaved, after
+// the replies and apart from them; one without changes ends silent.
+TEST(ServeProgram, SaysWhichPackagesItsEndLeavesUnsaved) {
+  struct Case {
+    int end;  // 0: the input ends
+    bool edit_after_save;
+  };
+  const Case cases[] = {{0, true}, {SIGTERM, true}, {SIGINT, true}, {SIGHUP, true}, {0, false}, {SIGTERM, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "end " << c.end << " edit " << c.edit_after_save);
+    TempDir dir("serve-unsaved");
+    PipedServer server({"serve", "--read-root", dir.path().string(), "--write-root", dir.path().string()});
+    const std::string run = R"({"id":1,"method":"command.run","params":)" + kAddNode + "}";
+    EXPECT_EQ(server.ask(run).rfind(R"({"id":1,"ok":true)", 0), 0u);
+    const std::string saved = server.ask(R"({"id":2,"method":"package.save","params":{"path":"wall.sbs"}})");
+    EXPECT_NE(saved.find(R"("path":"wall.sbs")"), std::string::npos) << saved;
+    if (c.edit_after_save) EXPECT_EQ(server.ask(run).rfind(R"({"id":1,"ok":true)", 0), 0u);
+    if (c.end == 0) server.in.write = Fd();
+    else server.program.signal(c.end);
+    const std::string expected =
+        c.edit_after_save ? R"(olvenic-cli: ending without saving the changes to "Atomic sample" (wall.sbs))" : "";
+    EXPECT_EQ(server.program.err_line(), expected);
+    EXPECT_EQ(server.program.err_line(), "");
+    const int status = server.program.wait_status();
+    if (c.end == 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    else EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.end) << status;
+    EXPECT_EQ(server.reply(), "") << "nothing more on stdout";
+  }
+}
+
+// Headless MCP: the same word when the client's input ends or the server is
+// told to stop, never on stdout, which carries MCP messages only.
+TEST(McpProgram, SaysWhichPackagesItsEndLeavesUnsaved) {
+  for (const int end : {0, SIGTERM}) {
+    SCOPED_TRACE(end);
+    PipedServer server({"mcp"});
+    EXPECT_NE(server.ask(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26"}})"),
+              "");
+    EXPECT_EQ(write_all(server.in.write.get(), R"({"jsonrpc":"2.0","method":"notifications/initialized"})" "\n").status,
+              IoStatus::Ok);
+    const std::string added =
+        server.ask(R"({"jsonrpc":"2.0","id":1,"method":"tools/call","params":{"name":"node_add","arguments":{"def":"uniform"}}})");
+    EXPECT_NE(added.find(R"("isError":false)"), std::string::npos) << added;
+    if (end == 0) server.in.write = Fd();
+    else server.program.signal(end);
+    EXPECT_EQ(server.program.err_line(),
+              R"(olvenic-cli: ending without saving the changes to "Atomic sample" (never saved))");
+    EXPECT_EQ(server.program.err_line(), "");
+    const int status = server.program.wait_status();
+    if (end == 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    else EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == end) << status;
+    EXPECT_EQ(server.reply(), "");
+  }
 }
 
 using Client = test::ControlClient;
