@@ -165,6 +165,9 @@ void remove_token_file_on_exit(const std::string& path, bool on_termination_sign
   if (!at_exit_installed.exchange(true)) std::atexit(unlink_exit_files_at_exit);
   if (on_termination_signals)
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      // A signal the program was started to ignore (nohup) does not end it.
+      struct sigaction now {};
+      if (::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
       struct sigaction action {};
       action.sa_handler = unlink_exit_files_on_signal;
       sigemptyset(&action.sa_mask);

@@ -63,7 +63,8 @@ void remove_stale_token_files();
 
 // Removes a token file the process wrote when the process ends: at a normal
 // exit, and with `on_termination_signals` also when SIGTERM, SIGINT or
-// SIGHUP would end it (the signal then takes its default course). A program
+// SIGHUP would end it (the signal then takes its default course; one the
+// program was started to ignore stays ignored). A program
 // whose toolkit turns those signals into a quit request of its own passes
 // false. At most 8 files are remembered.
 void remove_token_file_on_exit(const std::string& path, bool on_termination_signals);

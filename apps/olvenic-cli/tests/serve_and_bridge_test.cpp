@@ -185,6 +185,27 @@ TEST(ServeProgram, SaysWhichPackagesItsEndLeavesUnsaved) {
   }
 }
 
+// Started to ignore hang-ups (nohup), the server keeps serving through one.
+TEST(ServeProgram, AnIgnoredHangUpLeavesItServing) {
+  TempDir dir("serve-nohup");
+  for (const bool port : {false, true}) {
+    SCOPED_TRACE(port);
+    std::vector<std::string> args{"serve"};
+    if (port) args.insert(args.end(), {"--port", "0"});
+    PipedServer server(args, {SIGHUP}, {{"TMPDIR", dir.path().string()}, {"OLVENIC_CONTROL_TOKEN", ""}});
+    if (port) {
+      EXPECT_EQ(server.program.err_line().rfind("olvenic-cli: serving JSON lines on 127.0.0.1:", 0), 0u);
+    } else {
+      EXPECT_EQ(server.ask(R"({"id":1,"method":"command.run","params":)" + kAddNode + "}").rfind(R"({"id":1,"ok":true)", 0), 0u);
+    }
+    server.program.signal(SIGHUP);
+    if (!port) EXPECT_EQ(server.ask(R"({"id":2,"method":"ping"})"), R"({"id":2,"ok":true,"result":"pong"})" "\n");
+    server.program.signal(SIGTERM);
+    const int status = server.program.wait_status();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  }
+}
+
 // Headless MCP: the same word when the client's input ends or the server is
 // told to stop, never on stdout, which carries MCP messages only.
 TEST(McpProgram, SaysWhichPackagesItsEndLeavesUnsaved) {
