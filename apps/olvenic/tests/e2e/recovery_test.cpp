@@ -368,6 +368,46 @@ TEST(OlvenicAutosave, TheDisplayGoingAwayLeavesAnAutosave) {
   EXPECT_EQ(wall_nodes(fs::path(std::string(*offer.get("file")->if_string()))), base + 1);
 }
 
+// A request to end from outside (the session logging out, the terminal
+// closed, an interrupt) asks about the unsaved change in the window and
+// autosaves it at once: whoever asked may end the program outright a moment
+// later, and the next start offers the change back.
+TEST(OlvenicAutosave, ASignalToEndAutosavesWhileThePromptWaits) {
+  SKIP_WITHOUT_WINDOW();
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    TempDir home("recovery-signal-e2e");
+    const fs::path wall = home.path() / "wall.sbs";
+    const long base = saved_wall(wall);
+    ASSERT_GT(base, 0);
+    AppOptions options;
+    options.env["HOME"] = home.path().string();
+    options.env["USERPROFILE"] = std::nullopt;
+    options.args = {"--control", "0", wall.string()};
+    auto app = launch_with_home(options);
+    ASSERT_NE(app, nullptr);
+    add_nodes(*app, 2);
+    app->settle();
+    app->process().send_signal(sig);
+    ASSERT_TRUE(wait_for_autosave(*app)) << app->process().err();
+    EXPECT_EQ(*path_in(app->inspect(), {"state", "windows", "unsaved"}), parse_or_null(R"({"kind":"quit"})"));
+    app->process().send_signal(SIGKILL);
+    ASSERT_TRUE(app->wait_exit().has_value());
+    EXPECT_EQ(wall_nodes(wall), base) << "the package file stays as it was";
+
+    options.args = {"--control", "0"};
+    auto next = launch_with_home(options);
+    ASSERT_NE(next, nullptr);
+    const Json report = next->inspect();
+    const Json* offers = report.get("autosaveOffers");
+    ASSERT_TRUE(offers != nullptr && offers->is_array() && offers->if_array()->size() == 1u)
+        << olv::json_text(report).substr(0, 400);
+    const Json& offer = (*offers->if_array())[0];
+    EXPECT_EQ(*offer.get("path"), Json(wall.string()));
+    EXPECT_EQ(wall_nodes(fs::path(std::string(*offer.get("file")->if_string()))), base + 2);
+  }
+}
+
 // The id of a process that has ended.
 long ended_pid() {
   const pid_t child = ::fork();
