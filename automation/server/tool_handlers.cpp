@@ -1,6 +1,9 @@
 #include "automation/server/tool_handlers.hpp"
 
+#include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "automation/bridge.hpp"
 #include "automation/headless.hpp"
@@ -51,14 +54,55 @@ std::expected<Json, AutomationError> call_headless(LockedHeadlessBackend& cell, 
   }
 }
 
+// The texts of the error toasts in a "ui.inspect" report, oldest first.
+std::vector<std::string> error_toasts(const std::expected<Json, AutomationError>& report) {
+  std::vector<std::string> out;
+  const Json* toasts = report ? report->get("toasts") : nullptr;
+  if (toasts == nullptr || !toasts->is_array()) return out;
+  for (const Json& t : *toasts->if_array()) {
+    const Json* error = t.get("error");
+    const Json* text = t.get("text");
+    if (error != nullptr && *error == Json(true) && text != nullptr && text->is_string())
+      out.emplace_back(text->if_string()->view());
+  }
+  return out;
+}
+
+// File > Save in the app, which says why a save failed in a toast and asks
+// for a file in a dialog of its own: a package still modified afterwards
+// was not saved, and the client hears so instead of a success.
+std::expected<Json, AutomationError> bridge_save(Bridge& bridge) {
+  const std::vector<std::string> before = error_toasts(bridge.call("ui.inspect", Json(JsonObject{})));
+  auto reply = bridge.call("ui.menu.invoke", object({{"id", Json("file.save")}}));
+  if (!reply) return reply;
+  const auto session = bridge.call("session.inspect", Json(JsonObject{}));
+  const Json* package = session ? session->get("package") : nullptr;
+  const Json* modified = package != nullptr ? package->get("modified") : nullptr;
+  if (modified == nullptr || *modified != Json(true)) return reply;
+  const auto after = bridge.call("ui.inspect", Json(JsonObject{}));
+  const Json* path = package->get("path");
+  const Json* dialog = after ? after->get("fileDialog") : nullptr;
+  if ((path == nullptr || path->is_null()) && dialog != nullptr && *dialog == Json(true))
+    return std::unexpected(AutomationError::request(
+        "the package is not saved yet: it has no file, and File > Save opened the app's file dialog to choose one"));
+  std::string text = "File > Save did not save the package";
+  const std::vector<std::string> now = error_toasts(after);
+  // The newest error the app showed since the save began.
+  for (auto it = now.rbegin(); it != now.rend(); ++it)
+    if (std::find(before.begin(), before.end(), *it) == before.end()) {
+      text += ": " + *it;
+      break;
+    }
+  return std::unexpected(AutomationError::request(std::move(text)));
+}
+
 std::expected<Json, AutomationError> call_bridge(Bridge& bridge, std::string_view method, Json params) {
   if (bridge_refuses(method, params))
     return std::unexpected(AutomationError::request(
         "`" + std::string(method) +
         "` with paths works in headless mode only: the running app reads and writes its own files (use "
         "ui_menu_invoke)"));
-  if (method == "package.save")
-    return bridge.call("ui.menu.invoke", object({{"id", Json("file.save")}}));
+  if (method == "package.save") return bridge_save(bridge);
   if (method == "command.run") {
     const Json* id = params.get("id");
     const Json* args = params.get("params");

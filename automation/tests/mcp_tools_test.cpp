@@ -290,13 +290,60 @@ TEST(McpBridge, ToolsAreForwardedRefusedOrRewritten) {
   EXPECT_EQ((bytes[22] << 8) | bytes[23], 512);
 
   EXPECT_EQ(app.requests(), (std::vector<std::string>{
+                                R"("ui.inspect" {})",
                                 R"("ui.menu.invoke" {"id":"file.save"})",
+                                R"("session.inspect" {})",
                                 R"("ui.inspect" {})",
                                 R"("command.run" {"id":"file.new","params":{"template":"pbr"}})",
                                 R"("ui.input" {"events":[1,"a",null,{"type":"key"}]})",
                                 R"("view.screenshot" {"view":"2d"})",
                                 R"("ui.screenshot" {})",
                             }));
+}
+
+// package_save in bridge mode runs File > Save, which reports a failure in
+// a toast and asks for a file in a dialog: the tool looks at the package
+// afterwards and reports a save that did not happen as a failure.
+TEST(McpBridge, ASaveThatDidNotHappenIsAFailure) {
+  const std::string stale = R"({"error":true,"text":"cannot open `x.png`"})";
+  const std::string refused =
+      R"({"error":true,"text":"cannot save `/w/wall.sbs`: changed by another program since it was opened or saved here"})";
+  struct Case {
+    std::string package;        // "package" of session.inspect
+    std::string after;          // "toasts" of ui.inspect after the save
+    bool dialog;                // a file dialog is open after it
+    std::string text;           // the tool's text
+    bool is_error;
+  };
+  const Case cases[] = {
+      {R"({"modified":false,"path":"/w/wall.sbs"})", "[" + stale + "]", false, "null", false},
+      {"null", "[]", false, "null", false},
+      {R"({"modified":true,"path":"/w/wall.sbs"})", "[" + stale + "," + refused + R"(,{"error":false,"text":"Opened"}])", false,
+       "File > Save did not save the package: cannot save `/w/wall.sbs`: changed by another program since it was "
+       "opened or saved here",
+       true},
+      // Only the errors that came with the save count.
+      {R"({"modified":true,"path":"/w/wall.sbs"})", "[" + stale + "]", false, "File > Save did not save the package", true},
+      {R"({"modified":true,"path":null})", "[" + stale + "]", true,
+       "the package is not saved yet: it has no file, and File > Save opened the app's file dialog to choose one", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.package + " " + c.after);
+    int inspections = 0;
+    FakeApp app([&](const Json& request) -> std::string {
+      const std::string method = *request.get("method")->if_string();
+      if (method == "ui.menu.invoke") return "null";
+      if (method == "session.inspect") return R"({"package":)" + c.package + "}";
+      if (method == "ui.inspect")
+        return ++inspections == 1 ? R"({"fileDialog":false,"toasts":[)" + stale + "]}"
+                                  : R"({"fileDialog":)" + std::string(c.dialog ? "true" : "false") +
+                                        R"(,"toasts":)" + c.after + "}";
+      return "error:nope";
+    });
+    OlvenicMcp server = bridge_server(app.port());
+    Json none = test::args("{}");
+    EXPECT_EQ(text_of(server.call_tool("package_save", &none).value()), std::make_pair(c.text, c.is_error));
+  }
 }
 
 TEST(McpBridge, BatchRunsStepByStepAndStopsAtTheFirstFailure) {
