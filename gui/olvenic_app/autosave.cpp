@@ -382,14 +382,17 @@ bool any_package_modified(const Session& session) {
 
 namespace {
 
-// A job for each modified package.
-std::vector<AutosaveJob> autosave_jobs(AutosaveState& state, const Session& session, const std::filesystem::path& folder) {
+// A job for each modified package (with `only`, for those whose file it
+// holds).
+std::vector<AutosaveJob> autosave_jobs(AutosaveState& state, const Session& session, const std::filesystem::path& folder,
+                                       const std::set<std::filesystem::path>* only = nullptr) {
   std::vector<AutosaveJob> jobs;
   for (const OpenPackage& p : session.open_packages()) {
     if (!p.modified) continue;
     auto [file, added] = state.files.try_emplace(p.document_id);
     // A package keeps its file (one restored from an autosave keeps that one).
     if (added) file->second = autosave_target(folder, p.document->name, autosave_key(p.document_id, p.path));
+    if (only != nullptr && !only->contains(file->second)) continue;
     jobs.push_back({folder, *p.document, file->second,
                     p.path != nullptr ? std::optional<std::string>(*p.path) : std::nullopt,
                     package_stamp(session, p.document_id)});
@@ -424,14 +427,26 @@ bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t 
   const double interval = static_cast<double>(minutes) * 60.0;
   if (!(interval > 0.0 && any_package_modified(session))) {
     state.next_autosave_at = now + interval;
+    state.owed.clear();
     return false;
   }
-  if (state.next_autosave_at > now) return false;
-  state.next_autosave_at = now + interval;
+  const bool due = state.next_autosave_at <= now;
+  if (!due && std::ranges::all_of(state.owed, [&](const auto& t) { return still_writing(state, t); })) return false;
+  if (due) state.next_autosave_at = now + interval;
 
+  // A package whose previous write still runs is written as soon as that
+  // ends, not an interval later: the autosave asked for on a request to quit
+  // holds the last changes even when a timed one was being written.
+  std::set<std::filesystem::path> owed;
   bool started = false;
-  for (AutosaveJob& job : autosave_jobs(state, session, folder_of()))
+  for (AutosaveJob& job : autosave_jobs(state, session, folder_of(), due ? nullptr : &state.owed)) {
+    if (still_writing(state, job.target)) {
+      owed.insert(job.target);
+      continue;
+    }
     started = start_autosave(state, std::move(job)) || started;
+  }
+  state.owed = std::move(owed);
   return started;
 }
 

@@ -132,6 +132,9 @@ struct AutosaveState {
   std::function<void()> wake;
   // The cause of the failure last told, until a write works again.
   std::optional<std::string> failing;
+  // The autosave files skipped because their previous write still ran: they
+  // are written in the first frame after it ends.
+  std::set<std::filesystem::path> owed;
   // The autosave file of each open package that has one (by document id).
   std::map<std::uint64_t, std::filesystem::path> files;
   // Left by earlier runs and not yet restored or discarded.

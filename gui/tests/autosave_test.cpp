@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -167,6 +168,38 @@ TEST(AutosaveTimer, SkipsATargetStillBeingWrittenAndNamesEmptyNamesResource) {
   t.refuse = false;
   EXPECT_TRUE(autosave_timer(t.state, s, 1, 240.0, folder)) << "the refused target was let go";
   t.run_held();
+  fs::remove_all(folder);
+}
+
+// The autosave asked for at once (a request to quit) while a timed one
+// still writes: it follows in the first frame after that write ends, not an
+// interval later, and holds the changes made meanwhile.
+TEST(AutosaveTimer, AWriteSkippedForOneStillRunningFollowsWhenItEnds) {
+  Timer t;
+  Session s = named_session("p");
+  s.package.mark_changed();
+  const fs::path folder = scratch("owed");
+  EXPECT_TRUE(autosave_timer(t.state, s, 5, 0.0, folder));
+  ASSERT_EQ(t.held.size(), 1u);
+  s.package.document.graphs.push_back(Graph("b"));
+  s.package.mark_changed();
+  t.state.next_autosave_at = -std::numeric_limits<double>::infinity();
+  for (const double now : {1.0, 2.0}) EXPECT_FALSE(autosave_timer(t.state, s, 5, now, folder)) << now;
+  EXPECT_EQ(t.held.size(), 1u);
+  EXPECT_EQ(t.state.next_autosave_at, 301.0);
+  t.run_held();
+  EXPECT_TRUE(autosave_timer(t.state, s, 5, 3.0, folder));
+  ASSERT_EQ(t.held.size(), 1u);
+  t.run_held();
+  const fs::path target = t.state.files.begin()->second;
+  std::ifstream in(target, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto read = read_package_archive(bytes, target.string());
+  ASSERT_TRUE(read) << read.error().display();
+  EXPECT_EQ(read->document.graphs.size(), 2u);
+  // Nothing is owed any more: the next one is an interval after the last.
+  EXPECT_FALSE(autosave_timer(t.state, s, 5, 4.0, folder));
+  EXPECT_TRUE(t.held.empty());
   fs::remove_all(folder);
 }
 
