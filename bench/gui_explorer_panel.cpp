@@ -5,11 +5,22 @@
 //   BM_ExplorerPanelFrame     one unchanged frame
 //   BM_ExplorerPanelScrolled  one frame scrolled to the middle of the tree
 //   BM_ExplorerPanelListing   building the listing alone (after an edit)
+// And over brick_wall of the library folder (18 nodes holding thousands of
+// function nodes, most in instanced functions), with a slider's parameter
+// edit before each frame as while it is dragged:
+//   BM_ExplorerMaterialFrame/0  the frame with no edit
+//   BM_ExplorerMaterialFrame/1  the frame after one "graph.node.param" edit
+//                               (the edit itself not timed); the
+//                               "nodes_scanned" counter is the nodes whose
+//                               functions were checked, in all
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "core/json.hpp"
+#include "engine/function_warnings.hpp"
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
 #include "gui/explorer/explorer_panel.hpp"
@@ -89,5 +100,75 @@ void BM_ExplorerPanelListing(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ExplorerPanelListing)->Unit(benchmark::kMillisecond);
+
+struct MaterialPanel {
+  std::unique_ptr<AppHarness> app;
+  tk::testing::Harness h{{320.f, 900.f}};
+  olv::gui::ExplorerPanelState state;
+  olv::NodeId node = 0;
+  std::string param;
+  float value = 0.f;
+
+  MaterialPanel() {
+    olv::Session session = olv::Session::new_untitled();
+    const std::string path = (std::filesystem::path(OLVENIC_SBS_SOURCE) / "materials" / "brick_wall.sbs").string();
+    olv::JsonObject args;
+    args.insert_or_assign("path", olv::Json(path));
+    if (!session.execute_command("file.open", olv::Json(std::move(args)))) return;
+    // The first float parameter a node sets: what a slider drags.
+    for (const olv::Node& n : session.package.document.graphs.at(0).nodes) {
+      for (const auto& [name, v] : n.params)
+        if (const float* f = v.as_float()) {
+          node = n.id;
+          param = name;
+          value = *f;
+          break;
+        }
+      if (!param.empty()) break;
+    }
+    app = std::make_unique<AppHarness>(std::move(session), olv::gui::UiState{});
+  }
+  void frame() {
+    h.step([this](tk::Context& ctx) {
+      tk::Ui ui = tk::central_ui(ctx);
+      olv::gui::explorer_panel(app->app(), ui, state);
+    });
+  }
+  bool edit(int i) {
+    olv::JsonObject args;
+    args.insert_or_assign("id", olv::Json(static_cast<std::uint64_t>(node)));
+    args.insert_or_assign("param", olv::Json(param));
+    args.insert_or_assign("value", olv::Json(static_cast<double>(value + 0.001f * static_cast<float>(i % 2 + 1))));
+    args.insert_or_assign("merge", olv::Json(true));
+    return app->app().session.execute_command("graph.node.param", olv::Json(std::move(args))).has_value();
+  }
+};
+
+void BM_ExplorerMaterialFrame(benchmark::State& state) {
+  MaterialPanel b;
+  if (!b.app || b.param.empty()) {
+    state.SkipWithError("cannot open the material");
+    return;
+  }
+  const bool edits = state.range(0) != 0;
+  for (int i = 0; i < 4; ++i) b.frame();
+  const std::size_t before = b.state.listings_built;
+  int i = 0;
+  for (auto _ : state) {
+    if (edits) {
+      state.PauseTiming();
+      if (!b.edit(i++)) {
+        state.SkipWithError("the edit failed");
+        break;
+      }
+      state.ResumeTiming();
+    }
+    b.frame();
+  }
+  state.counters["listings"] = static_cast<double>(b.state.listings_built - before);
+  const olv::FunctionWarningMemo& memo = b.state.packages.at(b.app->app().session.package.document_id).function_warnings;
+  state.counters["nodes_scanned"] = static_cast<double>(memo.nodes_scanned());
+}
+BENCHMARK(BM_ExplorerMaterialFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -230,19 +230,19 @@ std::string package_section_label(const std::string* path, std::string_view name
   return label;
 }
 
-std::vector<std::string> graph_problem_texts(const PackageDocument& document) {
-  std::vector<std::string> out;
+void graph_problem_texts(const PackageDocument& document, FunctionWarningMemo& memo, std::vector<std::string>& out) {
+  memo.update(document.graphs);
+  out.clear();
   out.reserve(document.graphs.size());
-  for (const Graph& g : document.graphs) {
+  for (std::size_t g = 0; g < document.graphs.size(); ++g) {
     std::string text;
-    for (const FunctionWarning& w : collect_function_warnings(g))
+    for (const FunctionWarning& w : memo.found(g))
       for (const std::string& m : w.messages) {
         if (!text.empty()) text += '\n';
         text += m;
       }
     out.push_back(std::move(text));
   }
-  return out;
 }
 
 std::string package_warnings_text(const std::vector<std::string>& per_graph) {

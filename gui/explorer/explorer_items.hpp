@@ -17,6 +17,7 @@
 #include "gui/shell/app_shell.hpp"
 
 namespace olv {
+class FunctionWarningMemo;
 struct PackageDocument;
 class Session;
 }  // namespace olv
@@ -61,8 +62,11 @@ const std::string* explorer_package_path(const Session& session, std::uint64_t d
 // The file name of the package (the text after the last "/" or "\"), else
 // the document's name; then "*" when it is modified.
 std::string package_section_label(const std::string* path, std::string_view name, bool modified);
-// Per graph index, the graph's function warnings one per line ("" for none).
-std::vector<std::string> graph_problem_texts(const PackageDocument& document);
+// Per graph index, the graph's function warnings one per line ("" for
+// none), into `out`. Scans only the graphs and nodes that changed since the
+// memo's last pass.
+void graph_problem_texts(const PackageDocument& document, FunctionWarningMemo& memo,
+                         std::vector<std::string>& out);
 // The non-empty texts of `graph_problem_texts` joined by line breaks.
 std::string package_warnings_text(const std::vector<std::string>& per_graph);
 // Whether the package shows as a collapsible section: it has a graph, a

@@ -366,7 +366,7 @@ void build_package_listing(ExplorerPackageListing& out, const PackageDocument& d
     for (const std::string& p : paths) used = used || p.starts_with(prefix);
     f.shown = used;
   }
-  out.graph_problems = graph_problem_texts(document);
+  graph_problem_texts(document, out.function_warnings, out.graph_problems);
   out.warnings = package_warnings_text(out.graph_problems);
   out.graph_expandable.assign(document.graphs.size(), false);
   out.graph_storage.clear();

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "engine/function_warnings.hpp"
 #include "gui/explorer/explorer_items.hpp"
 #include "gui/explorer/explorer_tree_bodies.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
@@ -80,6 +81,8 @@ struct ExplorerPackageListing {
   // Folder 0 is the root.
   std::vector<ExplorerFolderListing> folders;
   std::vector<std::string> graph_problems;
+  // What the function scan found, kept from one listing to the next.
+  FunctionWarningMemo function_warnings;
   std::vector<bool> graph_expandable;
   std::string warnings;
   bool collapsible = false;

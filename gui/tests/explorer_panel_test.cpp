@@ -546,5 +546,42 @@ TEST(ExplorerPanel, SteadyFramesReuseTheListing) {
   EXPECT_NE(f.row("g2"), nullptr);
 }
 
+// The listing is rebuilt from what the function scan kept: after each edit
+// a graph's warning is what the graph's functions say, no more and no less.
+TEST(ExplorerPanel, GraphWarningsFollowFunctionEdits) {
+  PackageDocument doc("pk");
+  Graph g("g");
+  const NodeId blend = *g.add_node("blend", {0, 0});
+  const NodeId blur = *g.add_node("blur", {0, 0});
+  doc.graphs.push_back(std::move(g));
+  Fixture f(std::move(doc));
+  std::shared_ptr<ExplorerPanelState> state = install_explorer_panel(f.app());
+  f.step(2);
+  const std::string b = std::to_string(blend);
+  const struct {
+    std::string id, args, want;
+  } steps[] = {
+      {"graph.node.function", R"({"id":)" + b + R"(,"param":"opacity","mode":"empty"})", "No output node defined"},
+      {"graph.node.param", R"({"id":)" + std::to_string(blur) + R"(,"param":"intensity","value":3.5,"merge":true})",
+       "No output node defined"},
+      {"graph.node.function", R"({"id":)" + b + R"(,"param":"opacity","mode":"constant","value":0.5})", ""},
+      {"edit.undo", "{}", "No output node defined"},
+      {"edit.redo", "{}", ""},
+      {"graph.node.function", R"({"id":)" + b + R"(,"param":"alpha","mode":"constant","value":true})", ""},
+      {"graph.node.function", R"({"id":)" + b + R"(,"param":"alpha","function":)" +
+                                  json_text(FunctionGraph::from_constant(Value::of_float(1.f)).to_json_value()) + "}",
+       "Output node returns Float; expected Boolean"},
+      {"graph.node.function", R"({"id":)" + b + R"(,"param":"alpha","remove":true})", ""},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(f.app().session.execute_command(step.id, *parse_json(step.args))) << step.id << " " << step.args;
+    f.step(2);
+    const ExplorerPackageListing& listing = state->packages.at(0);
+    EXPECT_EQ(listing.graph_problems, Labels{step.want}) << step.args;
+    EXPECT_EQ(listing.warnings, step.want) << step.args;
+    EXPECT_EQ(f.access().find_by_label("Warnings for g") != nullptr, !step.want.empty()) << step.args;
+  }
+}
+
 }  // namespace explorer_panel_test
 }  // namespace olv::gui
