@@ -271,19 +271,35 @@ std::expected<LibraryGraph, std::string> high_pass() {
   return g.finish();
 }
 
+// How many deviations from the edge of a straight step a Gaussian blur of
+// it takes the value `b` (0.5 on the edge): the inverse of the normal
+// distribution, through the inverse error function (Giles' single-precision
+// polynomial, good to 1e-6 for b up to 0.95, past which it is held).
+std::string deviations_from_edge(Expr& e, const std::string& b) {
+  const std::string x = e.let("min(max(2 * " + b + " - 1, 0), 0.9)");
+  const std::string w = e.let("-log((1 - " + x + ") * (1 + " + x + ")) - 2.5");
+  std::string p = "0.0000000281022636";
+  for (const char* c : {"0.000000343273939", "-0.0000035233877", "-0.00000439150654", "0.00021858087", "-0.00125372503",
+                        "-0.00417768164", "0.246640727", "1.50140941"})
+    p = e.let(std::string(c) + " + " + p + " * " + w);
+  return e.let(p + " * " + x + " * 1.4142135");
+}
+
 std::expected<LibraryGraph, std::string> bevel() {
   GraphBuilder g("filters/bevel.sbs", "bevel", "Bevel", kEffects,
-                 "Turns a mask into a height with sloped edges: flat tops inside, a rounded ramp down to the "
-                 "outline.",
+                 "Turns a mask into a height with sloped edges: flat tops inside, and a ramp of the given width "
+                 "down to the outline, straight (a chamfer) or rounded.",
                  "bevel, chamfer, round edges, mask to height, emboss");
   g.input({"width", "Width", 8.0f, 0.0f, 32.0f, "Width of the ramp, in 1/1024 of the image width."});
   g.input({"roundness", "Roundness", 0.5f, 0.0f, 1.0f, "0 gives a straight chamfer, 1 a rounded edge."});
   const NodeId in = g.image_input("mask", "Mask", false);
+  // The mask blurred by a deviation of the width: on a straight edge its
+  // value tells the distance from the outline, in widths.
   const NodeId blurred = g.node("blur", {}, {{in, "input"}});
   g.drive(blurred, "intensity", "width * 0.5");
   Expr e;
   const std::string m = e.let(lum(0, "$pos"));
-  const std::string ramp = e.let(clamp01(e, "(" + lum(1, "$pos") + " - 0.5) * 2") + " * " + m);
+  const std::string ramp = e.let(clamp01(e, deviations_from_edge(e, lum(1, "$pos"))) + " * " + m);
   const std::string round = e.let("1 - (1 - " + ramp + ") * (1 - " + ramp + ")");
   g.output(g.pixels(e.body("lerp(" + ramp + ", " + round + ", roundness)"), {{in, "input0"}, {blurred, "input1"}}));
   return g.finish();

@@ -406,6 +406,46 @@ TEST(LibraryFilters, BlursSpreadAsFarAsTheirRadiusSays) {
   }
 }
 
+// A bevel's ramp across a straight edge is as wide as its width says and
+// has the profile its roundness asks for: a straight line at 0 (a
+// chamfer), a rounded one at 1; flat on top, black outside the mask.
+TEST(LibraryFilters, BevelRampsAreStraightOrRoundAndAsWideAsTheirWidth) {
+  constexpr std::uint32_t kBevelSide = 256;
+  constexpr float kWidth = 32;  // 1/1024 of the width: 8 pixels here
+  constexpr double kRamp = kWidth * kBevelSide / 1024.0;
+  const PackageDocument doc = read_folder_package("filters/bevel.sbs");
+  InputImages images;
+  // A vertical band over the middle half, its edges between pixels.
+  images.insert_or_assign("mask", Image::from_pixel_fn(kBevelSide, kBevelSide, false, [](std::uint32_t x, std::uint32_t) {
+    const float v = x >= kBevelSide / 4 && x < 3 * kBevelSide / 4 ? 1.0f : 0.0f;
+    return Rgba{v, v, v, 1.0f};
+  }));
+  const struct {
+    float roundness;
+    double (*profile)(double t);  // t: the distance from the outline, in ramp widths
+  } cases[] = {
+      {0.0f, [](double t) { return t; }},
+      {1.0f, [](double t) { return 1 - (1 - t) * (1 - t); }},
+      {0.5f, [](double t) { return 0.5 * t + 0.5 * (1 - (1 - t) * (1 - t)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.roundness);
+    const Cooked cooked = cook_outputs(doc, {{"width", kWidth}, {"roundness", c.roundness}}, &images, kBevelSide);
+    ASSERT_EQ(cooked.error, "");
+    const Image& out = cooked.outputs.begin()->second;
+    ASSERT_EQ(out.width(), kBevelSide);
+    const float* row = out.row(kBevelSide / 2);
+    for (std::uint32_t x = 0; x < kBevelSide / 2; ++x) {
+      // Distance of the pixel's centre inside the left edge.
+      const double d = x + 0.5 - kBevelSide / 4.0;
+      const double expected = d < 0 ? 0 : c.profile(std::min(d / kRamp, 1.0));
+      EXPECT_NEAR(row[x], expected, 0.04) << "at " << d << " pixels from the outline";
+      // The band's right edge mirrors its left.
+      EXPECT_NEAR(row[kBevelSide - 1 - x], row[x], 1e-3) << "at " << d << " pixels from the outline";
+    }
+  }
+}
+
 // Plateaus with grooves between them: hollows darken by degrees, and a
 // larger radius darkens more of the surface.
 TEST(LibraryFilters, AmbientOcclusionDarkensGraduallyAndMoreWithRadius) {
