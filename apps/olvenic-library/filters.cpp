@@ -148,13 +148,19 @@ std::expected<LibraryGraph, std::string> threshold() {
 
 std::expected<LibraryGraph, std::string> clamp_filter() {
   GraphBuilder g("filters/clamp.sbs", "clamp", "Clamp", kAdjustments,
-                 "Holds every colour value between a low and a high bound.", "clamp, limit, range, min, max");
+                 "Holds every colour value between a low and a high bound; a low above the high holds them "
+                 "between the same two values, the lower one as the low bound.",
+                 "clamp, limit, range, min, max");
   g.input({"low", "Low", 0.0f, 0.0f, 1.0f, "Values below become this."});
   g.input({"high", "High", 1.0f, 0.0f, 1.0f, "Values above become this."});
   const NodeId in = g.image_input("input", "Input", true);
   Expr e;
   const std::string c = e.let(col(0, "$pos"));
-  const std::string out = e.let("min(max(" + c + ".xyz, vec3(low, low, low)), vec3(high, high, high))");
+  // Bounds the wrong way round are taken the right way round, not left to
+  // give a flat image of the high bound.
+  const std::string lo = e.let("min(low, high)"), hi = e.let("max(low, high)");
+  const std::string out = e.let("min(max(" + c + ".xyz, vec3(" + lo + ", " + lo + ", " + lo + ")), vec3(" + hi + ", " + hi +
+                                ", " + hi + "))");
   g.output(g.color_pixels(e.body("vec4(" + out + ".x, " + out + ".y, " + out + ".z, " + c + ".w)"), {{in, "input0"}}),
            "output", 9);
   return g.finish();

@@ -229,6 +229,34 @@ TEST(LibraryFilters, DilateErodeMovesAMaskEdgeByTheAmount) {
   }
 }
 
+// Clamp holds every colour channel between its bounds, whichever way round
+// they are given, and keeps alpha.
+TEST(LibraryFilters, ClampHoldsValuesBetweenItsBoundsInEitherOrder) {
+  const PackageDocument doc = read_folder_package("filters/clamp.sbs");
+  InputImages images;
+  // A ramp across of every channel, alpha down.
+  images.insert_or_assign("input", Image::from_pixel_fn(kSide, kSide, true, [](std::uint32_t x, std::uint32_t y) {
+    const float v = (x + 0.5f) / kSide;
+    return Rgba{v, 1 - v, v * v, (y + 0.5f) / kSide};
+  }));
+  const Image& in = images.at("input");
+  for (const auto& [low, high] : {std::pair{0.3f, 0.7f}, std::pair{0.7f, 0.3f}, std::pair{0.5f, 0.5f}}) {
+    SCOPED_TRACE(::testing::Message() << "low " << low << ", high " << high);
+    const Cooked c = cook_outputs(doc, {{"low", low}, {"high", high}}, &images);
+    ASSERT_EQ(c.error, "");
+    const Image& out = c.outputs.at("output");
+    float worst = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x)
+        for (std::uint32_t k = 0; k < 4; ++k) {
+          const float v = in.row(y)[x * 4 + k];
+          const float expected = k == 3 ? v : std::clamp(v, std::min(low, high), std::max(low, high));
+          worst = std::max(worst, std::fabs(out.row(y)[x * 4 + k] - expected));
+        }
+    EXPECT_LE(worst, 1e-6f);
+  }
+}
+
 TEST(LibraryFilters, AutoLevelsStretchesToTheFullRange) {
   const Cooked c = cook_outputs(read_folder_package("filters/auto_levels.sbs"));
   ASSERT_EQ(c.error, "");
