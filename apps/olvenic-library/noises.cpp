@@ -147,7 +147,9 @@ std::expected<LibraryGraph, std::string> ridged_fractal() {
   Expr e;
   const std::string v =
       octaves_of(e, whole(e, "scale"), [](const std::string& n) { return "(1 - abs(" + n + ") * 1.8) * (1 - abs(" + n + ") * 1.8)"; });
-  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - 0.45) * 1.6 + 0.5")))));
+  // From the lowest valleys at black to the crests at white: at every seed
+  // about a thousandth of the pixels lies beyond either end.
+  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - 0.45) * 1.28 + 0.432")))));
   return g.finish();
 }
 
@@ -158,7 +160,10 @@ std::expected<LibraryGraph, std::string> turbulence() {
   fractal_inputs(g, 4.0f);
   Expr e;
   const std::string v = octaves_of(e, whole(e, "scale"), [](const std::string& n) { return "abs(" + n + ")"; });
-  g.output(g.pixels(e.body(contrasted(e, e.let(v + " * 3.2")))));
+  // The seams, where the octaves come near 0 together, at black; the
+  // billows' tops at white: at every seed a pixel in a hundred or fewer
+  // lies beyond either end.
+  g.output(g.pixels(e.body(contrasted(e, e.let(v + " * 2.72 - 0.06")))));
   return g.finish();
 }
 

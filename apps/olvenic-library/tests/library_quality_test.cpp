@@ -428,6 +428,33 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
   }
 }
 
+// A fractal noise spans black to white without clipping: at any seed few
+// pixels are flat white or black (a plateau with no detail, a blown
+// highlight in a height), and its darkest and brightest hundredths reach
+// near either end.
+TEST(LibraryQuality, FractalNoisesSpanTheRangeWithoutClipping) {
+  constexpr std::uint32_t kSide = 256;
+  for (const char* path : {"noises/turbulence.sbs", "noises/ridged_fractal.sbs", "noises/fractal_sum.sbs",
+                           "noises/ridged_multifractal.sbs"}) {
+    for (const std::int32_t seed : {0, 1, 7, 42}) {
+      SCOPED_TRACE(::testing::Message() << path << " at seed " << seed);
+      const Image im = cook_package(path, kSide, {}, seed);
+      ASSERT_EQ(im.width(), kSide);
+      std::vector<float> v;
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) v.push_back(im.row(y)[x]);
+      std::sort(v.begin(), v.end());
+      const double n = double(v.size());
+      const auto white = std::count_if(v.begin(), v.end(), [](float a) { return a >= 0.999f; });
+      const auto black = std::count_if(v.begin(), v.end(), [](float a) { return a <= 0.001f; });
+      EXPECT_LE(double(white) / n, 0.02) << "clipped to white";
+      EXPECT_LE(double(black) / n, 0.02) << "clipped to black";
+      EXPECT_LE(v[std::size_t(0.01 * n)], 0.15f) << "the darkest pixels stop short of black";
+      EXPECT_GE(v[std::size_t(0.99 * n)], 0.85f) << "the brightest pixels stop short of white";
+    }
+  }
+}
+
 // A soft edge stays within the frame: a shape that lies inside the image
 // keeps its border black at full softness, so its copies do not meet in a
 // crease or a seam when tiled, whichever way it turns. And the softness is
