@@ -238,13 +238,14 @@ NodeId relief_for_normal(GraphBuilder& g, NodeId height, float fine) {
   return g.pixels(e.body(e.let(lum(0, "$pos") + " * " + k + " + 0.5 * (1 - " + k + ")")), {{height, "input0"}});
 }
 
-// Below 1024 pixels, each pixel the mean of the four pixels it covers of
-// image `fine`, twice its size: greyscale, or (`normal`) the unit mean of an
-// OpenGL normal map's normals. At 1024 pixels and above, image `plain` as it
-// is (`fine` is then not drawn; see GraphBuilder::twice_below).
-NodeId averaged_down(GraphBuilder& g, NodeId fine, NodeId plain, bool normal) {
+// Below `side` pixels (at most 1024), each pixel the mean of the four
+// pixels it covers of image `fine`, twice its size there: greyscale, or
+// (`normal`) the unit mean of an OpenGL normal map's normals. From `side`
+// pixels up, image `plain` as it is (`fine` is not drawn from 1024 pixels
+// up; see GraphBuilder::twice_below).
+NodeId averaged_down(GraphBuilder& g, NodeId fine, NodeId plain, bool normal, int side = 1024) {
   Expr e;
-  const std::string small = e.let(GraphBuilder::small_size(1024));
+  const std::string small = e.let(GraphBuilder::small_size(side));
   std::string sum = normal ? "f3(0)" : "0";
   for (const char* dy : {"-0.25", "0.25"})
     for (const char* dx : {"-0.25", "0.25"}) {
@@ -273,7 +274,9 @@ NodeId averaged_down(GraphBuilder& g, NodeId fine, NodeId plain, bool normal) {
 // emissive output if `emissive` is a node. With `double_height`, the same
 // height at twice the graph's size below 1024 pixels, the normal and the
 // occlusion at those sizes are made from it and averaged down: for relief of
-// a few pixels across, whose slopes the pixels alone miss.
+// a few pixels across, whose slopes the pixels alone miss; below 512 pixels
+// the height output too, whose pixels would miss the narrow hollows (and
+// show the relief lighter than the large map seen small).
 std::expected<LibraryGraph, std::string> finish_material(GraphBuilder& g, NodeId colour, NodeId height, NodeId rough,
                                                          NodeId metal, float normal_intensity, const char* ao_radius,
                                                          const char* ao_intensity, float fine, NodeId emissive = 0,
@@ -289,7 +292,8 @@ std::expected<LibraryGraph, std::string> finish_material(GraphBuilder& g, NodeId
     normal = averaged_down(g, normal_of(g, relief_for_normal(g, double_height, fine), normal_intensity), normal, true);
     ao = averaged_down(g, occlusion(g, double_height, ao_radius, ao_intensity), ao, false);
   }
-  material_outputs(g, {tinted, normal, rough, metal, height, ao});
+  const NodeId height_out = double_height != 0 ? averaged_down(g, double_height, height, false, 512) : height;
+  material_outputs(g, {tinted, normal, rough, metal, height_out, ao});
   if (emissive != 0) g.output(emissive, "emissive", 6);
   return g.finish();
 }

@@ -612,6 +612,26 @@ TEST(LibraryFilters, MakeItTileKeepsASmoothPhotoSmooth) {
   EXPECT_LE(worst, 2.0 * own) << "a cut along the ragged line";
 }
 
+// Mean and standard deviation of an image's grey value (the mean of its
+// first three channels in a colour image).
+struct GreySpread {
+  double mean = 0, deviation = 0;
+};
+GreySpread spread_of_first_channels(const Image& im) {
+  const std::uint32_t c = im.channels(), used = std::min(c, 3u);
+  double sum = 0, squares = 0;
+  for (std::uint32_t y = 0; y < im.height(); ++y)
+    for (std::uint32_t x = 0; x < im.width(); ++x) {
+      double v = 0;
+      for (std::uint32_t k = 0; k < used; ++k) v += im.row(y)[x * c + k];
+      v /= used;
+      sum += v;
+      squares += v * v;
+    }
+  const double n = double(im.width()) * im.height(), mean = sum / n;
+  return {mean, std::sqrt(std::max(squares / n - mean * mean, 0.0))};
+}
+
 TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
   const std::vector<std::string> paths = folder_paths("materials");
   ASSERT_GE(paths.size(), 10u);
@@ -639,21 +659,10 @@ TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
 
     // The colour lightness at either end lightens or darkens the pattern,
     // not a flat white or black: a good share of its spread is left.
-    auto spread = [](const Image& im) {
-      double sum = 0, squares = 0;
-      for (std::uint32_t y = 0; y < im.height(); ++y)
-        for (std::uint32_t x = 0; x < im.width(); ++x) {
-          const float* px = im.row(y) + x * im.channels();
-          const double l = (double(px[0]) + px[1] + px[2]) / 3;
-          sum += l;
-          squares += l * l;
-        }
-      const double n = double(im.width()) * im.height(), mean = sum / n;
-      return std::sqrt(std::max(squares / n - mean * mean, 0.0));
-    };
-    const double as_made = spread(c.outputs.at("basecolor"));
+    const double as_made = spread_of_first_channels(c.outputs.at("basecolor")).deviation;
     for (const float lightness : {0.0f, 1.0f})
-      EXPECT_GT(spread(cook_outputs(doc, {{"lightness", lightness}}).outputs.at("basecolor")), 0.25 * as_made)
+      EXPECT_GT(spread_of_first_channels(cook_outputs(doc, {{"lightness", lightness}}).outputs.at("basecolor")).deviation,
+                0.25 * as_made)
           << "lightness " << lightness << " is flat";
 
     PackageDocument reseeded = doc;
@@ -728,22 +737,32 @@ double normal_variation(const Image& normal, std::uint32_t block) {
 
 // A preview predicts the large maps: a material's normal map at 128 and 256
 // pixels is about as rough as its 1024-pixel map averaged down to that size,
-// not made rougher by joints, pores and fibres finer than its pixels.
-TEST(LibraryMaterials, NormalMapsAreAsRoughAtEverySize) {
+// not made rougher by joints, pores and fibres finer than its pixels; and its
+// height and base colour are as bright, their pixels not missing narrow
+// hollows.
+TEST(LibraryMaterials, MapsAtSmallSizesAreTheLargeMapsSeenSmall) {
 #if OLV_ADDRESS_SANITIZER
   GTEST_SKIP() << "1024-pixel materials are too slow in the checked build";
 #endif
   for (const std::string& path : folder_paths("materials")) {
     SCOPED_TRACE(path);
     const PackageDocument doc = read_folder_package(path);
-    const Image large = cook_outputs(doc, {}, nullptr, 1024).outputs.at("normal");
-    ASSERT_EQ(large.width(), 1024u);
+    const Cooked large = cook_outputs(doc, {}, nullptr, 1024);
+    ASSERT_EQ(large.outputs.at("normal").width(), 1024u);
     for (const std::uint32_t side : {128u, 256u}) {
-      const Image small = cook_outputs(doc, {}, nullptr, side).outputs.at("normal");
-      ASSERT_EQ(small.width(), side);
-      const double here = normal_variation(small, 1), there = normal_variation(large, 1024 / side);
-      EXPECT_LE(here, 1.25 * there) << side << " pixels: rougher than the large map";
-      EXPECT_GE(here, 0.75 * there) << side << " pixels: flatter than the large map";
+      SCOPED_TRACE(side);
+      const Cooked small = cook_outputs(doc, {}, nullptr, side);
+      ASSERT_EQ(small.outputs.at("normal").width(), side);
+      const double here = normal_variation(small.outputs.at("normal"), 1);
+      const double there = normal_variation(large.outputs.at("normal"), 1024 / side);
+      EXPECT_LE(here, 1.25 * there) << "the normal map is rougher than the large map";
+      EXPECT_GE(here, 0.75 * there) << "the normal map is flatter than the large map";
+
+      for (const char* map : {"height", "basecolor"}) {
+        const double here = spread_of_first_channels(small.outputs.at(map)).mean;
+        const double there = spread_of_first_channels(large.outputs.at(map)).mean;
+        EXPECT_NEAR(here, there, 0.02) << "the " << map << " is lighter or darker than the large map";
+      }
     }
   }
 }
