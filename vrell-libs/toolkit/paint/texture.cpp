@@ -30,21 +30,17 @@ std::optional<ImageData> ImageData::from_unmultiplied_rgba(std::uint32_t width, 
   return img;
 }
 
-std::expected<void, std::string> TextureManager::check(std::string_view name, const ImageData& image) const {
-  if (image.width == 0 || image.height == 0)
-    return std::unexpected("texture `" + std::string(name) + "` has no pixels");
-  if (image.pixels.size() != static_cast<std::uint64_t>(image.width) * image.height)
-    return std::unexpected("texture `" + std::string(name) + "` does not hold its width × height pixels");
-  if (image.width > max_side_ || image.height > max_side_)
-    return std::unexpected("texture `" + std::string(name) + "` is " + std::to_string(image.width) + "×" +
-                           std::to_string(image.height) + " pixels, above the " + std::to_string(max_side_) +
+std::expected<void, std::string> TextureManager::check_size(std::string_view name, std::uint32_t width,
+                                                            std::uint32_t height) const {
+  if (width == 0 || height == 0) return std::unexpected("texture `" + std::string(name) + "` has no pixels");
+  if (width > max_side_ || height > max_side_)
+    return std::unexpected("texture `" + std::string(name) + "` is " + std::to_string(width) + "×" +
+                           std::to_string(height) + " pixels, above the " + std::to_string(max_side_) +
                            "-pixel limit");
   return {};
 }
 
-std::expected<TextureId, std::string> TextureManager::load(std::string_view name, ImageData image,
-                                                           TextureOptions options) {
-  if (auto ok = check(name, image); !ok) return std::unexpected(ok.error());
+TextureId TextureManager::queue(std::string_view name, ImageData image, TextureOptions options) {
   std::uint64_t id;
   if (auto it = by_name_.find(std::string(name)); it != by_name_.end()) {
     id = it->second;
@@ -59,6 +55,15 @@ std::expected<TextureId, std::string> TextureManager::load(std::string_view name
   return TextureId{id};
 }
 
+std::expected<TextureId, std::string> TextureManager::load(std::string_view name, ImageData image,
+                                                           TextureOptions options) {
+  if (image.width != 0 && image.height != 0 &&
+      image.pixels.size() != static_cast<std::uint64_t>(image.width) * image.height)
+    return std::unexpected("texture `" + std::string(name) + "` does not hold its width × height pixels");
+  if (auto ok = check_size(name, image.width, image.height); !ok) return std::unexpected(ok.error());
+  return queue(name, std::move(image), options);
+}
+
 std::expected<void, std::string> TextureManager::set(TextureId id, ImageData image, TextureOptions options) {
   auto it = meta_.find(id.value);
   if (it == meta_.end()) return std::unexpected("no texture " + std::to_string(id.value));
@@ -68,22 +73,8 @@ std::expected<void, std::string> TextureManager::set(TextureId id, ImageData ima
 
 std::expected<TextureId, std::string> TextureManager::allocate(std::string_view name, std::uint32_t width,
                                                                std::uint32_t height, TextureOptions options) {
-  if (width == 0 || height == 0) return std::unexpected("texture `" + std::string(name) + "` has no pixels");
-  if (width > max_side_ || height > max_side_)
-    return std::unexpected("texture `" + std::string(name) + "` is " + std::to_string(width) + "×" +
-                           std::to_string(height) + " pixels, above the " + std::to_string(max_side_) +
-                           "-pixel limit");
-  std::uint64_t id;
-  if (auto it = by_name_.find(std::string(name)); it != by_name_.end()) {
-    id = it->second;
-  } else {
-    id = next_++;
-    by_name_.emplace(std::string(name), id);
-  }
-  meta_[id] = {std::string(name), width, height, options};
-  std::erase_if(delta_.set, [&](const TextureUpload& u) { return u.id.value == id; });
-  delta_.set.push_back({TextureId{id}, std::string(name), ImageData{width, height, {}}, options});
-  return TextureId{id};
+  if (auto ok = check_size(name, width, height); !ok) return std::unexpected(ok.error());
+  return queue(name, ImageData{width, height, {}}, options);
 }
 
 std::expected<void, std::string> TextureManager::patch(TextureId id, std::uint32_t x, std::uint32_t y,

@@ -169,7 +169,11 @@ class TextureManager {
   void take_back(TexturesDelta& applied);
 
  private:
-  std::expected<void, std::string> check(std::string_view name, const ImageData& image) const;
+  // Refuses a size without pixels or over the side limit.
+  std::expected<void, std::string> check_size(std::string_view name, std::uint32_t width, std::uint32_t height) const;
+  // Records the texture under `name` (a new id, or the one the name has)
+  // and queues its upload in place of any not yet taken.
+  TextureId queue(std::string_view name, ImageData image, TextureOptions options);
   std::uint64_t next_ = 1;
   std::uint32_t max_side_ = 8192;
   std::unordered_map<std::uint64_t, TextureMeta> meta_;
