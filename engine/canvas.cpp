@@ -11,6 +11,15 @@
 
 namespace olv {
 
+OLV_JSON_RECORD_CODEC(template, FunctionGraphTarget::Graph);
+OLV_JSON_RECORD_CODEC(template, FunctionGraphTarget::Parameter);
+OLV_JSON_RECORD_CODEC(template, FunctionGraphTarget::Dynamic);
+OLV_JSON_RECORD_CODEC(template, FunctionGraphTarget::Base);
+OLV_JSON_RECORD_CODEC(template, FunctionGraphTarget::Pattern);
+OLV_JSON_RECORD_CODEC(template, EmbeddedClipboard::Function);
+OLV_JSON_RECORD_CODEC(template, EmbeddedClipboard::Pattern);
+OLV_JSON_RECORD_CODEC(template, Clip);
+
 namespace {
 using command_helpers::active_graph;
 

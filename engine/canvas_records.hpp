@@ -117,4 +117,14 @@ struct JsonRecord<Clip> {
   };
 };
 
+// Compiled once, in engine/canvas.cpp.
+OLV_JSON_RECORD_CODEC(extern template, FunctionGraphTarget::Graph);
+OLV_JSON_RECORD_CODEC(extern template, FunctionGraphTarget::Parameter);
+OLV_JSON_RECORD_CODEC(extern template, FunctionGraphTarget::Dynamic);
+OLV_JSON_RECORD_CODEC(extern template, FunctionGraphTarget::Base);
+OLV_JSON_RECORD_CODEC(extern template, FunctionGraphTarget::Pattern);
+OLV_JSON_RECORD_CODEC(extern template, EmbeddedClipboard::Function);
+OLV_JSON_RECORD_CODEC(extern template, EmbeddedClipboard::Pattern);
+OLV_JSON_RECORD_CODEC(extern template, Clip);
+
 }  // namespace olv

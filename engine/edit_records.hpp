@@ -287,4 +287,17 @@ struct JsonRecord<FunctionEdit::Output> {
   static constexpr auto fields = std::tuple{json_field("id", &R::id)};
 };
 
+// Compiled once, in engine/commands/function_edit_commands.cpp.
+OLV_JSON_RECORD_CODEC(extern template, PatternEdit::Add);
+OLV_JSON_RECORD_CODEC(extern template, PatternEdit::Move);
+OLV_JSON_RECORD_CODEC(extern template, PatternEdit::Connect);
+OLV_JSON_RECORD_CODEC(extern template, PatternEdit::Disconnect);
+OLV_JSON_RECORD_CODEC(extern template, PatternEdit::Root);
+OLV_JSON_RECORD_CODEC(extern template, PatternEdit::SetValue);
+OLV_JSON_RECORD_CODEC(extern template, FunctionEdit::Add);
+OLV_JSON_RECORD_CODEC(extern template, FunctionEdit::Move);
+OLV_JSON_RECORD_CODEC(extern template, FunctionEdit::Connect);
+OLV_JSON_RECORD_CODEC(extern template, FunctionEdit::SetValue);
+OLV_JSON_RECORD_CODEC(extern template, FunctionEdit::Output);
+
 }  // namespace olv

@@ -17,6 +17,18 @@
 
 namespace olv {
 
+OLV_JSON_RECORD_CODEC(template, PatternEdit::Add);
+OLV_JSON_RECORD_CODEC(template, PatternEdit::Move);
+OLV_JSON_RECORD_CODEC(template, PatternEdit::Connect);
+OLV_JSON_RECORD_CODEC(template, PatternEdit::Disconnect);
+OLV_JSON_RECORD_CODEC(template, PatternEdit::Root);
+OLV_JSON_RECORD_CODEC(template, PatternEdit::SetValue);
+OLV_JSON_RECORD_CODEC(template, FunctionEdit::Add);
+OLV_JSON_RECORD_CODEC(template, FunctionEdit::Move);
+OLV_JSON_RECORD_CODEC(template, FunctionEdit::Connect);
+OLV_JSON_RECORD_CODEC(template, FunctionEdit::SetValue);
+OLV_JSON_RECORD_CODEC(template, FunctionEdit::Output);
+
 namespace {
 
 constexpr std::string_view kFunctionEditCommand = "graph.function.edit";
