@@ -210,6 +210,9 @@ void shell_start(OlvenicApp& app) {
 void shell_build(OlvenicApp& app) {
   app.autosave.next_autosave_at = static_cast<double>(app.ui_state.prefs.autosave_minutes) * 60.0;
   app.shell.hooks.close_window = [&app](AppShell&) { app.shell_frame.close_requested = true; };
+  // The node last selected names a node of the package it was selected in;
+  // in the package shown next the same id may be another node.
+  app.shell.hooks.shown_package_replaced = [&app](AppShell&) { app.editor_selections.last_selected_node.reset(); };
   app.shell.push_error_toast = [&app](AppShell&, std::string text) {
     push_toast(app.messages, app.session, std::move(text), true);
   };

@@ -157,6 +157,9 @@ struct ShellHooks {
   // Drops stale references and mirrors the node selection into the
   // function editor, after a command ran.
   std::function<void(AppShell&, std::string_view)> after_command;
+  // Forgets what the application keeps beside the shell about the package
+  // shown (the graph canvas's last selected node), when a command replaced it.
+  std::function<void(AppShell&)> shown_package_replaced;
   // Pushes the preferences into the session; empty: `sync_prefs_to_session`.
   std::function<void(AppShell&)> sync_prefs;
   // Asks the window to close (it then goes through the unsaved-changes prompt).

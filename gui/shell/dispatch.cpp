@@ -159,6 +159,7 @@ void after_document_command(AppShell& app, std::string_view id) {
     app.function_editor_target.reset();
     refresh_edit_target(app);
     app.active_editor = ActiveEditor::NodeGraph;
+    if (app.hooks.shown_package_replaced) app.hooks.shown_package_replaced(app);
     // A row of a package that is no longer the one shown stays selected no
     // more: the explorer marks the shown package's current graph instead.
     const ExplorerSelection& selected = app.selected_explorer_item;

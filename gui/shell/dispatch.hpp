@@ -29,7 +29,8 @@ void commit_folder_attribute_edit(AppShell& app);
 // ("file.open", "file.reload", "graph.open", "graph.delete",
 // "graph.duplicate", "folder.remove", "explorer.paste", "file.new*",
 // "package.*") the inspected item and graph, pending edits, the graph
-// stack and both editor targets are emptied; then stale references go.
+// stack and both editor targets are emptied, and the application forgets
+// the node last selected (`shown_package_replaced`); then stale references go.
 void after_document_command(AppShell& app, std::string_view id);
 // Drops the inspected item (and a pending folder edit) and the inspected
 // graph once their package is closed or the item's path is gone.

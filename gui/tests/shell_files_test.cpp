@@ -655,6 +655,30 @@ TEST(FileActions, SaveKeepsAFileAnotherProgramWrote) {
 
 }
 
+// The node last selected belongs to the package it was selected in: after
+// Close all, the reopened package's Properties show its graph, not the node
+// that happens to carry the same id there.
+TEST(FileActions, AReopenedPackageShowsItsGraphUntilANodeIsSelected) {
+  TempFolder tmp("reopen");
+  Files f;
+  ASSERT_TRUE(f.session().execute_command("graph.node.add", Json(JsonObject::from_sorted_entries({{"def", Json("blur")}}))));
+  ASSERT_EQ(f.session().package.selection.size(), 1u);
+  const std::string path = tmp / "p.sbs";
+  f.save_to(path);
+  f.h.run(2);
+  ASSERT_NE(f.h.toolkit().access().find_by_label("Blur - Properties"), nullptr);
+
+  f.invoke("ui.closeAll");
+  f.h.run(2);
+  ASSERT_FALSE(f.session().package_open);
+  open_recent_package(f.app(), path);
+  ASSERT_TRUE(f.session().package.selection.empty());
+  f.h.run(2);
+  EXPECT_EQ(f.h.toolkit().access().find_by_label("Blur - Properties"), nullptr);
+  EXPECT_NE(f.h.toolkit().access().find_by_label("a - Properties"), nullptr);
+  EXPECT_FALSE(f.app().editor_selections.last_selected_node.has_value());
+}
+
 TEST(FileActions, ActionsWithoutAPackageAreHandledAndDoNothing) {
   Files f;
   ASSERT_TRUE(f.session().execute_command("package.closeAll", Json()));
