@@ -27,6 +27,12 @@ using StepFn = std::optional<std::string> (*)(void* context, std::size_t i);
 std::optional<std::string> try_run(std::size_t n, StepFn step, void* context,
                                    const std::atomic<bool>* cancel, const char* cancelled_text);
 
+// The loop behind for_each_stretch: stretch(context, first, next_context)
+// runs one stretch, whose following indices next_index(next_context) gives.
+using StretchFn = void (*)(void* context, std::size_t first, void* next_context);
+void run_stretches(std::size_t n, std::size_t runners, StretchFn stretch, void* context);
+std::size_t next_index(void* next_context);
+
 template <class Body>
 void* erase(Body& body) noexcept {
   return const_cast<void*>(static_cast<const volatile void*>(std::addressof(body)));
@@ -50,6 +56,30 @@ void for_each_index(std::size_t n, Body&& body) {
       [](void* context, std::size_t begin, std::size_t end) {
         B& f = *static_cast<B*>(context);
         for (std::size_t i = begin; i != end; ++i) f(i);
+      },
+      detail::erase(body));
+}
+
+// Shares the indices [0, n) out among `runners` loop bodies (at most as many
+// run at once as the pool has threads) that go through stretches of
+// consecutive indices, for work whose every fresh start costs, such as a
+// pipeline down the rows of an image. Runner i starts on the i-th of
+// `runners` equal parts, taking one index after the other; a runner whose
+// part is done takes over the upper half of what is left of the largest
+// other part (rounded down, or up while that part's runner has not started),
+// so that a thread held up by other work leaves its indices to the rest.
+// body(first, next) runs one stretch from index `first`: next() gives the
+// stretch's following index, or n once the stretch has ended (a stretch can
+// end sooner than its part did when it started). Every index is given out
+// exactly once. n must be below 2^32 (std::length_error otherwise).
+template <class Body>
+void for_each_stretch(std::size_t n, std::size_t runners, Body&& body) {
+  using B = std::remove_reference_t<Body>;
+  if (n == 0) return;
+  detail::run_stretches(
+      n, runners,
+      [](void* context, std::size_t first, void* next_context) {
+        (*static_cast<B*>(context))(first, [next_context] { return detail::next_index(next_context); });
       },
       detail::erase(body));
 }

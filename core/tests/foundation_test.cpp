@@ -130,5 +130,39 @@ TEST(Parallel, FallibleLoopReportsLowestFailingIndex) {
   EXPECT_EQ(cancelled, std::optional<std::string>("cancelled"));
 }
 
+// Stretches give out every index once, in runs of consecutive indices. On
+// one thread the first runner to start takes over the parts of the others,
+// which have not started, so the runs start inside parts as well.
+TEST(Parallel, StretchesGiveOutEveryIndexOnce) {
+  struct Case {
+    std::size_t n, runners, threads;
+  };
+  for (const Case& c : {Case{40, 3, 1}, Case{1000, 7, 1}, Case{1000, 4, 4}, Case{5000, 16, 8}, Case{3, 8, 2},
+                        Case{1, 0, 1}}) {
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, c.threads);
+    std::vector<std::atomic<int>> given(c.n);
+    std::atomic<std::size_t> stretches{0}, broken{0};
+    par::for_each_stretch(c.n, c.runners, [&](std::size_t first, auto&& next) {
+      ++stretches;
+      std::size_t at = first;
+      for (;;) {
+        given[at]++;
+        const std::size_t i = next();
+        if (i == c.n) break;
+        if (i != at + 1) ++broken;
+        at = i;
+      }
+    });
+    for (std::size_t i = 0; i < c.n; ++i) ASSERT_EQ(given[i].load(), 1) << c.n << "/" << c.runners << " index " << i;
+    EXPECT_EQ(broken.load(), 0u) << c.n << "/" << c.runners;
+    if (c.threads == 1 && c.runners > 1) {
+      EXPECT_GT(stretches.load(), c.runners) << c.n << "/" << c.runners;
+    }
+  }
+  bool called = false;
+  par::for_each_stretch(0, 4, [&](std::size_t, auto&&) { called = true; });
+  EXPECT_FALSE(called);
+}
+
 }  // namespace foundation_test
 }  // namespace olv
