@@ -1,6 +1,7 @@
 #include "nodes/ops.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -561,7 +562,9 @@ struct BandStage {
 // columns, per radius, with rows handed from pass to pass in runs of
 // kColumnRun. The column pass of each radius starts at a fresh sum at or
 // before the first row the next radius needs, so the band's results are those
-// of the separate passes.
+// of the separate passes. A band may stop short of b1 (at a fresh sum of the
+// last radius), its earlier passes having run at most a few rows on past
+// what its last rows read.
 class BoxBand {
  public:
   BoxBand(const float* src, float* out, Layout lay, const std::array<std::int64_t, 3>& radii, bool wrap,
@@ -598,13 +601,20 @@ class BoxBand {
     return rows * ring_stride(lay.row_floats());
   }
 
-  void run() {
+  // Writes the output rows from b0 up to `limit`, then on to each further
+  // limit more() gives, until it gives 0. Limits lie on fresh sums of the
+  // last radius (or at b1) and never past b1.
+  template <class More>
+  void run(std::uint32_t limit, More&& more) {
     BandStage& last = stages_[2];
     float* rows[kColumnRun];
-    while (last.col_next < last.col_end) {
-      for (unsigned i = 0; i < kColumnRun; ++i)
-        rows[i] = out_ + rf_ * static_cast<std::size_t>(std::min(last.col_next + i, last.col_end - 1));
-      column(2, rows);
+    for (; limit != 0; limit = more()) {
+      last.col_end = limit;
+      while (last.col_next < last.col_end) {
+        for (unsigned i = 0; i < kColumnRun; ++i)
+          rows[i] = out_ + rf_ * static_cast<std::size_t>(std::min(last.col_next + i, last.col_end - 1));
+        column(2, rows);
+      }
     }
   }
 
@@ -689,40 +699,47 @@ class BoxBand {
   std::array<BandStage, 3> stages_;
 };
 
-// Rows of a band when `threads` share the image. A band is a multiple of
-// every restart period of radii up to kMaxBandRadius, so that it starts at a
-// fresh sum; where bands begin changes no bit of the result. Its first
-// passes run through margins of up to twice the periods beyond its rows, so
-// bands are tall: at least kMinBand rows, and at most kMaxBand only so that
-// on few threads one held up by other work leaves bands for the rest. Every
-// thread gets as many bands as the others: one band more for one thread
-// keeps all the others waiting.
-constexpr std::uint32_t kBandAlign = 32, kMinBand = 128, kMaxBand = 512;
+// Bands start on multiples of kBandAlign rows, a multiple of every restart
+// period of radii up to kMaxBandRadius, so that they start at a fresh sum;
+// where bands begin and end changes no bit of the result. Their first passes
+// run through margins of up to twice the periods beyond their rows, so bands
+// are tall: the threads share the image out in chunks of kBandAlign rows,
+// each starting on a part of at least kMinBand rows and walking down it as
+// one band; a thread whose part is done takes over half of what is left of
+// the largest other part, as a band of its own (par::for_each_stretch). A
+// thread held up by other work so leaves its rows to the others, and on one
+// thread the whole image is one band.
+constexpr std::uint32_t kBandAlign = 32, kMinBand = 128;
 static_assert(kBandAlign % std::bit_ceil(static_cast<std::uint64_t>(2 * kMaxBandRadius + 2)) == 0);
-std::uint32_t band_rows(std::uint32_t H, std::size_t threads) {
-  const std::size_t t = std::max<std::size_t>(threads, 1);
-  const std::size_t bands = (H + kMaxBand - 1) / kMaxBand;
-  const std::size_t per_thread = (bands + t - 1) / t;
-  const std::size_t rows = (H + per_thread * t - 1) / (per_thread * t);
-  return static_cast<std::uint32_t>(std::max<std::size_t>(kMinBand, (rows + kBandAlign - 1) / kBandAlign * kBandAlign));
-}
 
 // The threads that a parallel loop started here may use.
 std::size_t loop_threads() {
   return std::min(par::worker_slots(), tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism));
 }
 
+// What set_blur_runners set.
+std::atomic<std::size_t> blur_runners{0};
+
 // The blur of the three box radii (each 1 .. kMaxBandRadius) in bands of
-// output rows, each on its own task.
+// output rows.
 void box_bands(const float* src, float* out, Layout lay, const std::array<std::int64_t, 3>& radii, bool wrap) {
   const std::uint32_t H = lay.height;
-  const std::uint32_t band = band_rows(H, loop_threads());
-  const std::size_t bands = (H + band - 1) / band;
+  const std::size_t chunks = (std::size_t{H} + kBandAlign - 1) / kBandAlign;
+  const std::size_t set = blur_runners.load(std::memory_order_relaxed);
+  const std::size_t runners = set > 0 ? set : std::clamp<std::size_t>(chunks / (kMinBand / kBandAlign), 1, loop_threads());
   const std::size_t scratch = BoxBand::scratch_floats(lay, radii);
-  par::for_each_index(bands, [&](std::size_t b) {
+  auto rows_to = [&](std::size_t chunk_end) {
+    return static_cast<std::uint32_t>(std::min<std::size_t>(H, chunk_end * kBandAlign));
+  };
+  par::for_each_stretch(chunks, runners, [&](std::size_t first, auto&& next) {
     const PooledFloats held(scratch);
-    const auto b0 = static_cast<std::uint32_t>(b * band);
-    BoxBand(src, out, lay, radii, wrap, {held.get(), scratch}, b0, std::min(H, b0 + band)).run();
+    // The band is laid out as if it ran to the last row: where it ends
+    // depends on the other threads.
+    BoxBand band(src, out, lay, radii, wrap, {held.get(), scratch}, rows_to(first), H);
+    band.run(rows_to(first + 1), [&] {
+      const std::size_t c = next();
+      return c < chunks ? rows_to(c + 1) : 0u;
+    });
   });
 }
 
@@ -827,6 +844,8 @@ void gaussian_tiles(const float* src, float* out, Layout lay, std::span<const fl
 }  // namespace
 
 // ------------------------------------------------------------------ blur
+
+void set_blur_runners(std::size_t runners) noexcept { blur_runners.store(runners, std::memory_order_relaxed); }
 
 std::int64_t box_restart_period(std::int64_t r) {
   const auto window = static_cast<std::uint64_t>(2 * sane_radius(r) + 2);

@@ -44,6 +44,12 @@ std::int64_t box_restart_period(std::int64_t r);
 // passes before it is written.
 Image blur_image(const Image& image, bool wrap, float sigma);
 
+// The number of runners among which blur_image shares the rows of its box
+// passes (par::for_each_stretch): 0, the default, for one per thread a loop
+// may use (and at least 128 rows each). Tests set more to have bands start
+// and end at other rows on any number of threads, which must change no bit.
+void set_blur_runners(std::size_t runners) noexcept;
+
 // Convolves rows (horizontal) or columns with `kernel` (2r + 1 weights).
 Image gaussian_blur_pass(const Image& image, std::span<const float> kernel, std::int64_t r,
                          bool horizontal, bool wrap);

@@ -224,8 +224,10 @@ TEST(Sharpen, UniformUnchangedAlphaKept) {
   EXPECT_EQ(sg.data()[17], 2.f * (g.data()[17] - b.data()[17]) + g.data()[17]);
 }
 
-// The bands of the box passes follow the number of threads; the tall image
-// gets bands of other heights on one, two and eight threads.
+// The bands of the box passes follow the threads: on one thread the whole
+// image is one band; with more runners than threads the first to start
+// takes over the rows of the others, so bands start and stop at many
+// multiples of 32 rows (the last chunk of 257 and 1100 rows is partial).
 TEST(Blur, IdenticalOnOneAndManyThreads) {
   const Image img = noise(300, 257, true, 11);
   const Image grey = noise(513, 130, false, 12);
@@ -243,9 +245,22 @@ TEST(Blur, IdenticalOnOneAndManyThreads) {
     chained = box_blur_pass(chained, r, false, true);
   }
   EXPECT_TRUE(same_bits(one[4], chained));
+  // Every result is kept, so that none is written into the buffer of an
+  // equal one: rows a band missed would keep their bits.
+  std::vector<std::vector<Image>> kept;
   for (std::size_t threads : {2, 8}) {
-    const std::vector<Image> many = run(threads);
+    const std::vector<Image>& many = kept.emplace_back(run(threads));
     for (std::size_t i = 0; i < one.size(); ++i) EXPECT_TRUE(same_bits(one[i], many[i])) << threads << " " << i;
+  }
+  struct Runners {
+    std::size_t runners, threads;
+  };
+  for (const Runners& c : {Runners{3, 1}, Runners{7, 1}, Runners{5, 4}}) {
+    set_blur_runners(c.runners);
+    const std::vector<Image>& shared = kept.emplace_back(run(c.threads));
+    set_blur_runners(0);
+    for (std::size_t i = 0; i < one.size(); ++i)
+      EXPECT_TRUE(same_bits(one[i], shared[i])) << c.runners << " runners, " << c.threads << " threads, " << i;
   }
 }
 
