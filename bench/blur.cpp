@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <vector>
@@ -167,13 +168,29 @@ namespace {
 
 // Row "blur σ3, 4 threads against 1 thread": the same blur alternately on
 // four threads and on one; the ratio is the four threads' time over the one's.
+// cores_4 and cores_1 are the processor time the process took over the wall
+// time of each: cores_4 well below 4 means the threads waited for cores (on
+// a loaded machine) or for each other, not for the work.
 void BM_Row_Blur4ThreadsVs1(benchmark::State& state) {
   const olv::Image src = pattern_image(2048);
+  auto seconds = [](clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+  };
+  double cpu[2] = {0, 0}, wall[2] = {0, 0};
   auto on = [&](std::size_t threads) {
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    benchmark::DoNotOptimize(olv::blur_image(src, false, 3.f));
+    const double c0 = seconds(CLOCK_PROCESS_CPUTIME_ID), w0 = seconds(CLOCK_MONOTONIC);
+    {
+      tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+      benchmark::DoNotOptimize(olv::blur_image(src, false, 3.f));
+    }
+    cpu[threads == 1] += seconds(CLOCK_PROCESS_CPUTIME_ID) - c0;
+    wall[threads == 1] += seconds(CLOCK_MONOTONIC) - w0;
   };
   olv::bench::ratio_row(state, [&] { on(4); }, [&] { on(1); });
+  state.counters["cores_4"] = wall[0] > 0 ? cpu[0] / wall[0] : 0.0;
+  state.counters["cores_1"] = wall[1] > 0 ? cpu[1] / wall[1] : 0.0;
 }
 BENCHMARK(BM_Row_Blur4ThreadsVs1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
