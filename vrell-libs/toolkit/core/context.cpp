@@ -32,6 +32,9 @@ void RepaintHandle::request_repaint_after(double seconds) const {
 
 namespace {
 
+// The most point lists of finished paths kept for the next frame.
+constexpr std::size_t kMaxSparePointLists = 4096;
+
 struct WidgetRecord {
   Id id;
   Rect rect;  // already clipped
@@ -293,6 +296,9 @@ struct Context::Impl {
   FlatMap<Id, std::size_t> node_index;
   // The output handed back by the caller, refilled by `end_frame`.
   FullOutput recycled;
+  // Point lists of that output's paths, cleared, for the next frame's
+  // small polygons (see `path_points`).
+  std::vector<std::vector<Vec2>> spare_points;
   TessellationScratch scratch;
   std::vector<Id> parent_stack;
   std::vector<Id> access_clicks;
@@ -403,6 +409,14 @@ struct Context::Impl {
   FullOutput take_recycled() {
     FullOutput out = std::move(recycled);
     recycled = {};
+    // Kept up to a bound: a frame that once drew many paths does not hold
+    // their memory for good.
+    for (ClippedShape& sh : out.shapes)
+      if (auto* path = std::get_if<PathShape>(&sh.shape); path && path->points.capacity() > 0 &&
+                                                            spare_points.size() < kMaxSparePointLists) {
+        path->points.clear();
+        spare_points.push_back(std::move(path->points));
+      }
     out.shapes.clear();
     out.access.events.clear();
     out.access.focus = {};
@@ -1230,6 +1244,14 @@ void Context::describe_widget(const Response& response, AccessRole role, std::st
 void Context::push_access_parent(Id id) { impl_->parent_stack.push_back(id); }
 void Context::pop_access_parent() {
   if (!impl_->parent_stack.empty()) impl_->parent_stack.pop_back();
+}
+
+std::vector<Vec2> Context::path_points() {
+  auto& spare = impl_->spare_points;
+  if (spare.empty()) return {};
+  std::vector<Vec2> points = std::move(spare.back());
+  spare.pop_back();
+  return points;
 }
 
 void Context::add_shape(LayerId layer, ClippedShape shape) {

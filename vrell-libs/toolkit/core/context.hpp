@@ -268,6 +268,10 @@ class Context {
   void pop_access_parent();
 
   // ---- output ----
+  // An empty point list for a path shape, holding the memory of a path of
+  // an earlier frame when there is one (a steady frame's small polygons
+  // allocate nothing).
+  std::vector<Vec2> path_points();
   void add_shape(LayerId layer, ClippedShape shape);
   // A place among `layer`'s shapes kept for a shape known only later (a
   // background sized by what is painted over it); it paints nothing until

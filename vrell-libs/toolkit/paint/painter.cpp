@@ -40,6 +40,12 @@ void Painter::convex_polygon(std::vector<Vec2> points, Color32 fill, Stroke stro
   add(PathShape{std::move(points), true, fill, stroke});
 }
 
+void Painter::triangle(Vec2 a, Vec2 b, Vec2 c, Color32 fill) const {
+  std::vector<Vec2> points = ctx_->path_points();
+  points.assign({a, b, c});
+  convex_polygon(std::move(points), fill, {});
+}
+
 void Painter::cubic_bezier(std::array<Vec2, 4> points, Stroke stroke) const {
   add(CubicBezierShape{points, false, {}, stroke});
 }

@@ -39,7 +39,7 @@ class Painter {
   void line(std::vector<Vec2> points, Stroke stroke) const;
   // A filled convex polygon with an outline.
   void convex_polygon(std::vector<Vec2> points, Color32 fill, Stroke stroke) const;
-  void triangle(Vec2 a, Vec2 b, Vec2 c, Color32 fill) const { convex_polygon({a, b, c}, fill, {}); }
+  void triangle(Vec2 a, Vec2 b, Vec2 c, Color32 fill) const;
   void cubic_bezier(std::array<Vec2, 4> points, Stroke stroke) const;
   // A texture mapped onto `r` through `uv`, tinted (premultiplied) by `tint`.
   void image(TextureId texture, Rect r, Rect uv, Color32 tint) const;

@@ -216,9 +216,10 @@ Response check_widget(Ui& ui, Toggled state, std::string_view text, Toggled& out
   p.rect(br.expand(v.expansion), v.corner_radius, v.bg_fill, v.bg_stroke);
   const Stroke mark{2.f, v.fg_stroke.color};
   if (shown == Toggled::True) {
-    p.line({{br.min.x + box * 0.22f, br.center().y}, {br.min.x + box * 0.42f, br.max.y - box * 0.25f},
-            {br.max.x - box * 0.2f, br.min.y + box * 0.22f}},
-           mark);
+    std::vector<Vec2> tick = ui.ctx().path_points();
+    tick.assign({{br.min.x + box * 0.22f, br.center().y}, {br.min.x + box * 0.42f, br.max.y - box * 0.25f},
+                 {br.max.x - box * 0.2f, br.min.y + box * 0.22f}});
+    p.line(std::move(tick), mark);
   } else if (shown == Toggled::Mixed) {
     p.line_segment({br.min.x + box * 0.25f, br.center().y}, {br.max.x - box * 0.25f, br.center().y}, mark);
   }
