@@ -63,7 +63,7 @@ class AppTabViewer final : public vrell::TabViewer {
   // The title panel's title; when blank, the first non-blank one of the
   // tree's tab groups.
   std::string native_window_title(const vrell::DockNode& root, std::optional<Panel> title_panel) override;
-  vrell::WidgetText tab_label_text(vrell::tk::Ui& ui, Panel p, const std::string& text, const vrell::FontId& font,
+  vrell::WidgetText tab_label_text(vrell::tk::Ui& ui, Panel p, std::string text, const vrell::FontId& font,
                                    vrell::Color32 color) override;
 
  private:

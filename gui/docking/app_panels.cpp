@@ -67,10 +67,10 @@ vrell::SizeLimits AppTabViewer::tab_size_limits(Panel p) {
 
 std::optional<std::array<float, 2>> AppTabViewer::tab_floating_size(Panel) { return std::array<float, 2>{420, 320}; }
 
-vrell::WidgetText AppTabViewer::tab_label_text(vrell::tk::Ui&, Panel, const std::string& text, const vrell::FontId& font,
+vrell::WidgetText AppTabViewer::tab_label_text(vrell::tk::Ui&, Panel, std::string text, const vrell::FontId& font,
                                                vrell::Color32 color) {
   vrell::WidgetText w;
-  w.text = text;
+  w.text = std::move(text);
   w.rich = true;
   w.font = font;
   w.color = color;

@@ -205,6 +205,15 @@ struct FrameTables {
   std::optional<std::array<NodeRectQuery, 4>> node_rect_queries;
   std::vector<std::uint64_t> widget_ids;
   IdSet widget_id_set;
+  // The lists the drawing fills, lent to each frame empty, and the path
+  // it walks the tree with.
+  std::vector<PanelSize> floating_sizes, group_sizes;
+  std::vector<SplitterEntry> splitter_registry;
+  std::vector<TabBarRecord> tab_bar_rects;
+  NodePath path;
+  // The style of the last frame: assigned over its texts' storage and
+  // moved into the frame's context, so that a frame copies no label.
+  DockStyle style;
 };
 }  // namespace
 
@@ -293,14 +302,14 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     if (tkc.dragged_id() == tab && now != start->place && (!now || !start->requested)) tkc.stop_dragging();
   }
   // 7-8. Frame tables and context.
-  DockRenderCtx ctx;
+  tables.style = style;
+  DockRenderCtx ctx(std::move(tables.style));
   ctx.toolkit = &tkc;
   ctx.id = dock_id;
   ctx.viewer = &viewer;
   ctx.locked = options.locked || options.lock;
   ctx.actions_blocked = options.lock;
   ctx.blocked_rects = options.blocked_rects;
-  ctx.style = style;
   ctx.layout_view = &layout;
   ctx.dock_rect = area;
   ctx.raise_panel = options.focus;
@@ -356,6 +365,14 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   std::swap(ctx.panel_places, tables.places);
   std::swap(ctx.widget_ids, tables.widget_ids);
   std::swap(ctx.widget_id_set, tables.widget_id_set);
+  tables.floating_sizes.clear();
+  tables.group_sizes.clear();
+  tables.splitter_registry.clear();
+  tables.tab_bar_rects.clear();
+  std::swap(ctx.floating_sizes, tables.floating_sizes);
+  std::swap(ctx.group_sizes, tables.group_sizes);
+  std::swap(ctx.splitter_registry, tables.splitter_registry);
+  std::swap(ctx.tab_bar_rects, tables.tab_bar_rects);
   // The content heights live across frames in the toolkit's memory; the
   // context borrows them for the frame, without panels that are gone.
   auto& kept_fits = data.get_or_insert_with<std::map<Panel, ContentFit>>(
@@ -363,8 +380,9 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   std::erase_if(kept_fits, [&](const auto& e) { return !ctx.panel_places.contains(e.first); });
   std::swap(ctx.content_heights, kept_fits);
   // 9. Drawing.
+  NodePath path = std::move(tables.path);
+  path.clear();
   if (layout.root) {
-    NodePath path;
     if (options.filter.mode == 0) {
       draw_dock_node(ctx, ui, *layout.root, ctx.dock_rect, path, *layout.root, ctx.dock_rect);
     } else if (auto shown = filter_dock_tree(*layout.root, {}, {}, options.filter, viewer, ctx.root_path_map)) {
@@ -449,6 +467,12 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     std::swap(ctx.widget_id_set, back.widget_id_set);
     std::swap(ctx.edge_paths, back.edge_paths);
     std::swap(ctx.node_rect_queries, back.node_rect_queries);
+    std::swap(ctx.floating_sizes, back.floating_sizes);
+    std::swap(ctx.group_sizes, back.group_sizes);
+    std::swap(ctx.splitter_registry, back.splitter_registry);
+    std::swap(ctx.tab_bar_rects, back.tab_bar_rects);
+    back.path = std::move(path);
+    back.style = std::move(ctx.style);
     if (&back != &tables) back.places_of.reset();
   }
   // 16. The result.

@@ -183,6 +183,11 @@ struct NativeFileDrop {
 
 // The renderer's per-frame context, shared by all dock drawing code.
 struct DockRenderCtx {
+  DockRenderCtx() = default;
+  // Takes over `style`'s texts (the renderer hands in the copy it keeps
+  // across frames, so that a frame copies no label).
+  explicit DockRenderCtx(DockStyle&& kept_style) : style(std::move(kept_style)) {}
+
   // ---- identity and inputs
   tk::Context* toolkit = nullptr;
   std::uint64_t id = 0;  // the dock's toolkit id; every dock widget id derives from it

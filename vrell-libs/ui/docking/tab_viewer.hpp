@@ -216,8 +216,9 @@ class TabViewer {
     return title_panel ? tab_title(*title_panel) : std::string();
   }
   virtual std::optional<DropPreviewOverride> drop_preview(const DockStyle&, const DragState&) { return std::nullopt; }
-  virtual WidgetText tab_label_text(tk::Ui&, Panel, const std::string& text, const FontId&, Color32) {
-    return plain_text(text);
+  // `text` is taken by value: a title made for the call moves in.
+  virtual WidgetText tab_label_text(tk::Ui&, Panel, std::string text, const FontId&, Color32) {
+    return plain_text(std::move(text));
   }
   virtual WidgetText menu_text(tk::Ui&, const std::string& text, const FontId&, Color32) { return plain_text(text); }
   virtual void tab_context_menu(tk::Ui&, Panel) {}

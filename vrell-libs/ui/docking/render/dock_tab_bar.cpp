@@ -210,20 +210,28 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
   }
   const float a = bar_w - w;
   const float tab_area = std::fmax(0.0f, a - std::clamp(a, 0.0f, st.min_drag_room));
-  std::vector<float> desired;
-  desired.reserve(panels.size());
-  for (Panel p : panels) {
-    const WidgetText label = viewer.tab_label_text(ui, p, viewer.tab_title(p), st.font, st.text_color);
-    tk::LayoutJob job;
-    job.text = label.text;
-    job.font = label.font.value_or(st.font);
-    desired.push_back(tkc.layout(std::move(job))->size.x + 24.0f);
+  // The tabs' widths and rectangles, on the stack for a bar of up to 16.
+  constexpr std::size_t kSmallBar = 16;
+  std::array<float, kSmallBar> desired_here;
+  std::vector<float> desired_long;
+  if (panels.size() > kSmallBar) desired_long.resize(panels.size());
+  const std::span<float> desired =
+      panels.size() > kSmallBar ? std::span<float>(desired_long) : std::span<float>(desired_here.data(), panels.size());
+  for (std::size_t i = 0; i < panels.size(); ++i) {
+    const WidgetText label = viewer.tab_label_text(ui, panels[i], viewer.tab_title(panels[i]), st.font, st.text_color);
+    desired[i] = tkc.layout(label.text, label.font.value_or(st.font))->size.x + 24.0f;
   }
   float t = viewer.trailing_width(panels, act, in_floating);
   t = std::isfinite(t) ? std::clamp(t, 0.0f, tab_area) : 0.0f;
   const TabFit fit = fit_tab_strip(desired, panels.size(), active, tab_area, t, st.min_tab_width);
   TabGroupContext gctx{panels, act, rect, host, collapsed};
-  std::vector<ScreenRect> tab_rects(panels.size(), empty_screen_rect());
+  std::array<ScreenRect, kSmallBar> tab_rects_here;
+  std::vector<ScreenRect> tab_rects_long;
+  if (panels.size() > kSmallBar) tab_rects_long.resize(panels.size());
+  const std::span<ScreenRect> tab_rects = panels.size() > kSmallBar
+                                              ? std::span<ScreenRect>(tab_rects_long)
+                                              : std::span<ScreenRect>(tab_rects_here.data(), panels.size());
+  std::ranges::fill(tab_rects, empty_screen_rect());
   float x = bar.min_x;
   for (const auto& [i, tw] : fit.visible) {
     const ScreenRect tr = mirror({x, bar.min_y, x + tw, bar.max_y});
@@ -298,6 +306,7 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
       tkc.data().remove<WheelResidual>(wid);
     }
   }
+  target.tabs.reserve(panels.size());
   for (std::size_t i = 0; i < panels.size(); ++i) target.tabs.push_back({panels[i], tab_rects[i]});
   target.tab_bar = bar;
   ctx.regions.push_back(std::move(target));

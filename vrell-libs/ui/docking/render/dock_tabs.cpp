@@ -47,17 +47,12 @@ TabVisuals TabVisuals::of(const DockStyle& s) {
 }
 
 std::shared_ptr<const tk::Galley> elided_tab_title(tk::Ui& ui, const WidgetText& text, FontId font, float max_width) {
-  tk::LayoutJob job;
-  job.text = text.text;
-  job.font = text.font.value_or(font);
-  job.color = text.color.value_or(Color32::white());
-  job.wrap_width = std::fmax(max_width, 0.0f);
-  job.elide = true;
-  auto g = ui.ctx().layout(job);
-  if (g->size.x > job.wrap_width + 0.5f && text.font && *text.font != font) {
-    job.font = font;
-    g = ui.ctx().layout(job);
-  }
+  // Laid out from the text in place: a title shown again is not copied.
+  const Color32 color = text.color.value_or(Color32::white());
+  const float wrap_width = std::fmax(max_width, 0.0f);
+  auto g = ui.ctx().layout(text.text, text.font.value_or(font), color, wrap_width, true);
+  if (g->size.x > wrap_width + 0.5f && text.font && *text.font != font)
+    g = ui.ctx().layout(text.text, font, color, wrap_width, true);
   return g;
 }
 

@@ -572,12 +572,13 @@ std::vector<std::size_t> show_native_viewports(DockRenderCtx& ctx, tk::Context& 
   ShownRecords shown;
   for (const NativeWindowEntry& e : entries)
     if (const std::uint64_t id = show_native_window(ctx, tkc, e, active); id != 0) shown.ids.push_back(id);
-  // 13. Records of windows gone since the last frame.
-  if (const ShownRecords* last = data.get<ShownRecords>(base.with("native-shown")))
-    for (std::uint64_t id : last->ids)
-      if (std::find(shown.ids.begin(), shown.ids.end(), id) == shown.ids.end())
-        data.remove<NativeWindowRecord>(tk::Id::from_raw(id));
-  data.insert(base.with("native-shown"), std::move(shown));
+  // 13. Records of windows gone since the last frame. The list is kept in
+  // place, refilled in the room it had.
+  ShownRecords& last = data.get_or_insert_with<ShownRecords>(base.with("native-shown"), [] { return ShownRecords{}; });
+  for (std::uint64_t id : last.ids)
+    if (std::find(shown.ids.begin(), shown.ids.end(), id) == shown.ids.end())
+      data.remove<NativeWindowRecord>(tk::Id::from_raw(id));
+  last.ids.assign(shown.ids.begin(), shown.ids.end());
   return in_area;
 }
 
