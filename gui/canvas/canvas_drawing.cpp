@@ -65,13 +65,8 @@ void draw_node_box(const tk::Painter& painter, Rect rect, std::string_view title
   painter.rect_filled(rect, tk::CornerRadius::same(r), Color32::rgb(30, 32, 36));
   const Rect head{rect.min, {rect.max.x, rect.min.y + 18.f * zoom}};
   painter.rect_filled(head, tk::CornerRadius{r, r, 0.f, 0.f}, header);
-  tk::LayoutJob job;
-  job.text = std::string(title);
-  job.font = tk::FontId{std::clamp(10.5f * zoom, 6.f, 16.f), tk::FontFamily::Proportional};
-  job.color = Color32::white();
-  job.wrap_width = std::max(rect.width() - 8.f, 0.f);
-  job.elide = true;
-  const auto galley = painter.ctx().layout(std::move(job));
+  const tk::FontId font{std::clamp(10.5f * zoom, 6.f, 16.f), tk::FontFamily::Proportional};
+  const auto galley = painter.ctx().layout(title, font, Color32::white(), std::max(rect.width() - 8.f, 0.f), true);
   painter.galley({rect.min.x + 4.f, (head.min.y + head.max.y) / 2.f - galley->size.y / 2.f}, galley);
 }
 

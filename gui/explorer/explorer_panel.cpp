@@ -397,8 +397,16 @@ void explorer_panel(OlvenicApp& app, tk::Ui& ui, ExplorerPanelState& state) {
   tk::ScrollArea area{.id_salt = "explorer-tree", .auto_height = false};
   tk::ScrollArea::Prepared tree = area.prepare(ui);
   const ExplorerReveal where{tree.id, tree.content.max_rect().min.y};
-  explorer_packages(app.shell, tree.content, [&](AppShell&, tk::Ui& u, std::uint64_t document) {
-    package_section(app, u, outcome, state, document, reveal ? &where : nullptr);
+  // The section's arguments go by one pointer, which the function object
+  // holds in place instead of on the heap.
+  struct SectionArgs {
+    OlvenicApp& app;
+    ExplorerOutcome& outcome;
+    ExplorerPanelState& state;
+    const ExplorerReveal* where;
+  } args{app, outcome, state, reveal ? &where : nullptr};
+  explorer_packages(app.shell, tree.content, [a = &args](AppShell&, tk::Ui& u, std::uint64_t document) {
+    package_section(a->app, u, a->outcome, a->state, document, a->where);
   });
   const tk::ScrollAreaOutput scroll = area.finish(ui, tree);
   const tk::Rect visible = scroll.inner_rect.intersect(ui.clip_rect());

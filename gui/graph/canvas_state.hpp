@@ -266,6 +266,13 @@ struct GraphCanvasState {
   std::vector<NodeLayout> base_layouts;
   std::vector<NodeLayout> layouts;  // moved by the gesture in progress
   std::vector<std::string> titles;  // per node, as node_title gives them
+  // Per node, the text its body shows for a cooked value and the value it
+  // was made of: made again only when the value differs.
+  struct ValueText {
+    std::optional<Value> value;
+    std::string text;
+  };
+  std::vector<ValueText> value_texts;
   std::vector<vrell::tk::Color32> header_colors;
   std::vector<std::size_t> port_starts;  // per node, its first entry in `ports`; one more at the end
   std::optional<WireRef> wire_ends_detached;

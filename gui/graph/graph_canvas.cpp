@@ -65,6 +65,15 @@ std::string value_text(const Value& v) {
   return payload == nullptr ? std::string() : json_text(*payload);
 }
 
+// `value_text` of `v`, kept in `kept` until the value changes.
+const std::string& kept_value_text(GraphCanvasState::ValueText& kept, const Value& v) {
+  if (!kept.value || !(*kept.value == v)) {
+    kept.text = value_text(v);
+    kept.value = v;
+  }
+  return kept.text;
+}
+
 bool contains_id(const std::vector<NodeId>& sorted, NodeId id) {
   return std::binary_search(sorted.begin(), sorted.end(), id);
 }
@@ -76,6 +85,7 @@ void rebuild_layout(GraphCanvasState& gc, const Graph& g, const PackageDocument&
   base_node_layouts(g, doc, index, thumbnails, gc.base_layouts);
   gc.layouts = gc.base_layouts;
   gc.titles.resize(g.nodes.size());
+  gc.value_texts.resize(g.nodes.size());
   gc.header_colors.resize(g.nodes.size());
   gc.port_starts.resize(g.nodes.size() + 1);
   gc.ports.clear();
@@ -266,13 +276,9 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
                       node.disabled ? Color32::rgb(90, 90, 90) : Color32::white());
       }
     } else if (first != nullptr) {
-      tk::LayoutJob job;
-      job.text = value_text(std::get<Value>(*first));
-      job.font = title_font;
-      job.color = kNodeBodyText;
-      job.wrap_width = std::max(sr.width() - 8.f, 0.f);
-      job.elide = true;
-      const auto galley = ctx.layout(std::move(job));
+      if (gc.value_texts.size() <= k) gc.value_texts.resize(k + 1);
+      const std::string& text = kept_value_text(gc.value_texts[k], std::get<Value>(*first));
+      const auto galley = ctx.layout(text, title_font, kNodeBodyText, std::max(sr.width() - 8.f, 0.f), true);
       painter.galley(body.center() - galley->size * 0.5f, galley);
     }
     if (image != nullptr) {

@@ -79,13 +79,8 @@ float parent_size_width(tk::Ui& ui) {
 void breadcrumb_label(tk::Ui& ui, const std::string& text, float width) {
   tk::Context& ctx = ui.ctx();
   const tk::Style& st = ui.style();
-  tk::LayoutJob job;
-  job.text = text;
-  job.font = st.font(tk::TextStyle::body());
-  job.color = st.visuals.widgets.noninteractive.fg_stroke.color;
-  job.wrap_width = std::max(0.f, width);
-  job.elide = true;
-  const auto galley = ctx.layout(std::move(job));
+  const auto galley = ctx.layout(text, st.font(tk::TextStyle::body()),
+                                 st.visuals.widgets.noninteractive.fg_stroke.color, std::max(0.f, width), true);
   const tk::Response r = ui.allocate_response({std::min(galley->size.x, std::max(0.f, width)),
                                                std::max(galley->size.y, st.spacing.interact_size.y)},
                                               tk::Sense::hover());

@@ -149,13 +149,8 @@ tk::Response category_row_at(UiState& state, tk::Ui& ui, tk::Rect rect, std::str
   const tk::Color32 colour = selected ? theme.colors[slot::text_strong] : theme.colors[slot::text];
   p.text({x0 + 23.f, cy}, tk::Align2::center_center(), library_category_icon(key),
          tk::FontId{13.f, tk::FontFamily::Proportional}, colour);
-  tk::LayoutJob job;
-  job.text.assign(text);
-  job.font = tk::FontId{depth == 0 ? 12.f : 11.5f, tk::FontFamily::Proportional};
-  job.color = colour;
-  job.wrap_width = std::max(0.f, rect.max.x - (x0 + 16.f) - 22.f);
-  job.elide = true;
-  const auto galley = ui.ctx().layout(std::move(job));
+  const auto galley = ui.ctx().layout(text, tk::FontId{depth == 0 ? 12.f : 11.5f, tk::FontFamily::Proportional}, colour,
+                                      std::max(0.f, rect.max.x - (x0 + 16.f) - 22.f), true);
   p.galley({x0 + 34.f, cy - galley->size.y * 0.5f}, galley);
 
   if (r.primary_clicked()) {

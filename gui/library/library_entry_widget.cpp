@@ -101,13 +101,8 @@ void paint_entry(tk::Ui& ui, const tk::Response& r, const LibraryEntry& e, const
       (e.warning ? kWarningLabel : row.label_text).gamma_multiply(usable ? 1.f : kUnusableLabel);
   const std::string_view label = tr(e.label);
   if (row.list) {
-    tk::LayoutJob job;
-    job.text.assign(label);
-    job.font = tk::FontId{11.5f, tk::FontFamily::Proportional};
-    job.color = label_colour;
-    job.wrap_width = std::max(0.f, w.width() - 34.f);
-    job.elide = true;
-    const auto galley = ui.ctx().layout(std::move(job));
+    const auto galley = ui.ctx().layout(label, tk::FontId{11.5f, tk::FontFamily::Proportional}, label_colour,
+                                        std::max(0.f, w.width() - 34.f), true);
     p.galley({w.min.x + 30.f, w.center().y - galley->size.y * 0.5f}, galley);
   } else {
     const auto galley = p.layout(label, tk::FontId{10.5f, tk::FontFamily::Proportional}, label_colour,

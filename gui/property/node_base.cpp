@@ -300,10 +300,10 @@ void base_parameter_value_editor(tk::Ui& ui, BaseParameter kind, const Node& nod
   });
   if (edited && enabled) run_base_value(app, node.id, kind.key_text(), std::move(*edited));
   // A greyed value says why it cannot be chosen and where to change that;
-  // the text is only made while the pointer rests on it.
+  // the text is only made when its tooltip shows.
   if (!enabled) {
     const tk::Response why = ui.interact(shown, ui.make_id("inherited"), tk::Sense::hover());
-    if (why.hovered)
+    if (why.hovered && ui.ctx().tooltip_due(why))
       tk::on_hover_text(ui, why,
                         tr_args("Inherited ({mode}). Choose Absolute in the inheritance menu to set it here.",
                                 {{"mode", tr(inheritance_choice(mode).label)}}));

@@ -28,7 +28,7 @@ JsonArray float_array(std::initializer_list<float> values) {
 std::optional<Json> edit_in_scope(tk::Ui& ui, const ExposedParameter& def, const Value& current,
                                   std::string_view name) {
   const ParameterEditor editor = def.effective_editor();
-  const std::string swatch_key = "exp-" + def.id;
+  const auto swatch_key = [&] { return "exp-" + def.id; };
   const auto fields = [&]() -> std::optional<Json> {
     tk::label(ui, name);
     Value copy = current;
@@ -41,7 +41,7 @@ std::optional<Json> edit_in_scope(tk::Ui& ui, const ExposedParameter& def, const
     tk::label(ui, name);
     const Float4 c = current.to_float4().value_or(Float4{});
     tk::LinearRgb rgb{c[0], c[1], c[2]};
-    if (!gui::color_swatch(ui, swatch_key, rgb, kSwatchWidth)) return std::nullopt;
+    if (!gui::color_swatch(ui, swatch_key(), rgb, kSwatchWidth)) return std::nullopt;
     if (current.kind() == ValueKind::Float4) return value_to_json_value(Value::of_float4({rgb[0], rgb[1], rgb[2], c[3]}));
     return value_to_json_value(Value::of_float3({rgb[0], rgb[1], rgb[2]}));
   }
@@ -71,17 +71,25 @@ std::optional<Json> edit_in_scope(tk::Ui& ui, const ExposedParameter& def, const
       // swatch under its label.
       ui.horizontal_wrapped([&](tk::Ui& row) {
         tk::label(row, name);
-        changed = gui::color_swatch(row, swatch_key, rgb, kSwatchWidth);
+        changed = gui::color_swatch(row, swatch_key(), rgb, kSwatchWidth);
       });
       if (!changed) return std::nullopt;
       return Json(float_array({rgb[0], rgb[1], rgb[2], c[3]}));
     }
     case ValueKind::Enum: {
       const std::uint32_t at = *current.as_enum();
-      const std::string shown = at < def.options.size() ? def.options[at] : std::string();
-      std::optional<Json> picked;
-      labelled_combo_row(ui, name, shown, [&](tk::Ui& list) { enum_option_list(list, def.options, at, picked); });
-      return picked;
+      const std::string_view shown = at < def.options.size() ? std::string_view(def.options[at]) : std::string_view();
+      // The list's arguments go by one pointer, which the row's function
+      // object holds in place instead of on the heap.
+      struct EnumList {
+        const ExposedParameter& def;
+        std::uint32_t at;
+        std::optional<Json> picked;
+      } list_args{def, at, std::nullopt};
+      labelled_combo_row(ui, name, shown, [args = &list_args](tk::Ui& list) {
+        enum_option_list(list, args->def.options, args->at, args->picked);
+      });
+      return std::move(list_args.picked);
     }
     default: return fields();
   }

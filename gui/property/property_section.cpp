@@ -1,6 +1,7 @@
 #include "gui/property/property_section.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include <string>
 #include <vector>
@@ -56,9 +57,8 @@ tk::Response property_label(tk::Ui& ui, std::string_view text, float size, tk::C
   // Wrapped at the panel's width: a hint or a description longer than the
   // panel goes on in further rows instead of being cut at its edge.
   const float room = ui.available_width();
-  tk::LayoutJob job{std::string(text), tk::FontId{size, tk::FontFamily::Proportional}, color};
-  if (std::isfinite(room) && room > 1.f) job.wrap_width = room;
-  auto galley = ctx.layout(std::move(job));
+  auto galley = ctx.layout(text, tk::FontId{size, tk::FontFamily::Proportional}, color,
+                           std::isfinite(room) && room > 1.f ? room : std::numeric_limits<float>::infinity());
   const tk::Response r = ui.allocate_response(galley->size, tk::Sense::hover());
   ui.painter().galley(r.rect.min, galley, color);
   ctx.describe_widget(r, tk::AccessRole::Label, text);

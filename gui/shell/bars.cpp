@@ -35,13 +35,17 @@ constexpr float kToolbarGap = 6.f;
 // whole text. Wider than `max_width`, it shows as one row cut with "…".
 tk::Response bar_label(tk::Ui& ui, std::string_view text, float size, tk::Color32 color,
                        float max_width = std::numeric_limits<float>::infinity()) {
-  tk::LayoutJob job{std::string(text), tk::FontId{size, tk::FontFamily::Proportional}, color};
-  if (std::isfinite(max_width)) {
-    std::replace(job.text.begin(), job.text.end(), '\n', ' ');
-    job.wrap_width = std::max(max_width, 0.f);
-    job.elide = true;
+  const tk::FontId font{size, tk::FontFamily::Proportional};
+  std::shared_ptr<const tk::Galley> galley;
+  if (!std::isfinite(max_width)) {
+    galley = ui.ctx().layout(text, font, color);
+  } else if (text.find('\n') == std::string_view::npos) {
+    galley = ui.ctx().layout(text, font, color, std::max(max_width, 0.f), true);
+  } else {
+    std::string one_row(text);
+    std::replace(one_row.begin(), one_row.end(), '\n', ' ');
+    galley = ui.ctx().layout(one_row, font, color, std::max(max_width, 0.f), true);
   }
-  auto galley = ui.ctx().layout(std::move(job));
   tk::Response r = ui.allocate_response_with_id(galley->size, ui.auto_id("label", text), tk::Sense::hover());
   ui.painter().galley(r.rect.min, galley);
   ui.ctx().describe_widget(r, AccessRole::Label, text);

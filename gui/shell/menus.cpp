@@ -44,11 +44,10 @@ void main_menu_item(AppShell& app, vrell::tk::Ui& ui, const MenuItemSpec& row) {
 
 void main_menu_contents(AppShell& app, vrell::tk::Ui& ui, std::string_view title) {
   ui.set_min_width(vrell::tk::kMenuMinWidth);
-  std::vector<const MenuItemSpec*> rows;
-  for (const MenuItemSpec& r : action_table())
-    if (r.menu == title) rows.push_back(&r);
   std::optional<std::string_view> last_submenu;
-  for (const MenuItemSpec* r : rows) {
+  for (const MenuItemSpec& spec : action_table()) {
+    if (spec.menu != title) continue;
+    const MenuItemSpec* r = &spec;
     if (r->submenu) {
       if (last_submenu == r->submenu) continue;
       const std::string_view name = *r->submenu;

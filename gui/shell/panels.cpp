@@ -1,6 +1,9 @@
 // Panel titles and panel bodies.
 #include "gui/shell/panels.hpp"
 
+#include <array>
+#include <span>
+
 #include "gui/graph/node_title.hpp"
 
 
@@ -241,9 +244,17 @@ void explorer_packages(AppShell& app, tk::Ui& ui,
                        const std::function<void(AppShell&, tk::Ui&, std::uint64_t document)>& section) {
   if (!section) return;
   const Session& s = app.session;
-  std::vector<std::uint64_t> order;
-  if (s.package_open) order.push_back(s.package.document_id);
-  for (const auto& [id, parked] : s.parked) order.push_back(id);
+  // The open package first, then the parked ones, listed before any
+  // section runs (on the stack for up to 16 packages).
+  constexpr std::size_t kFew = 16;
+  const std::size_t count = (s.package_open ? 1 : 0) + s.parked.size();
+  std::array<std::uint64_t, kFew> few;
+  std::vector<std::uint64_t> many;
+  if (count > kFew) many.resize(count);
+  const std::span<std::uint64_t> order = count > kFew ? std::span<std::uint64_t>(many) : std::span(few.data(), count);
+  std::size_t n = 0;
+  if (s.package_open) order[n++] = s.package.document_id;
+  for (const auto& [id, parked] : s.parked) order[n++] = id;
   for (std::uint64_t id : order) ui.with_id(id, [&](tk::Ui& u) { section(app, u, id); });
 }
 

@@ -803,8 +803,8 @@ void view2d_panel(OlvenicApp& app, tk::Ui& ui) {
   }
   view2d_status_text(app.view2d.status, image, result != nullptr ? result->settings.format : OutputFormat::Inherit,
                      result != nullptr, camera.zoom, pos);
-  auto galley = ctx.layout({app.view2d.status, tk::FontId{11.0f, tk::FontFamily::Proportional},
-                            palette.colors[slot::text]});
+  auto galley =
+      ctx.layout(app.view2d.status, tk::FontId{11.0f, tk::FontFamily::Proportional}, palette.colors[slot::text]);
   panel_painter.galley({status.min.x + 6.0f, status.center().y - galley->size.y * 0.5f}, galley);
   ui.advance_past(status);
 }

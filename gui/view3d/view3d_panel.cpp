@@ -1,6 +1,7 @@
 #include "gui/view3d/view3d_panel.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -84,6 +85,14 @@ void pan_view3d(View3dState& view, const PreviewMesh& mesh, float dx, float dy, 
     if (!std::isfinite(t)) t = 0.f;
     view.target[static_cast<std::size_t>(i)] = std::clamp(t, -limit, limit);
   }
+}
+
+std::string_view render_time_text(float ms, std::span<char> room) {
+  const std::string_view label = tr("Render time");
+  const int n = std::snprintf(room.data(), room.size(), "%.*s: %.0f ms", static_cast<int>(label.size()), label.data(),
+                              static_cast<double>(ms));
+  if (n < 0 || static_cast<std::size_t>(n) >= room.size()) return {};
+  return {room.data(), static_cast<std::size_t>(n)};
 }
 
 std::string render_time_text(float ms) {
@@ -214,7 +223,12 @@ void view3d_panel(OlvenicApp& app, tk::Ui& ui) {
     const tk::Vec2 at{view_rect.center().x - hint->size.x * 0.5f, view_rect.min.y + 18.f};
     painter.galley(at, std::move(hint), muted);
   }
-  painter.text(view_rect.max - tk::Vec2{8.f, 6.f}, {tk::Align::Max, tk::Align::Max}, render_time_text(state.render_ms),
+  // Formatted on the stack (the text changes with each render).
+  std::array<char, 256> room;
+  std::string_view render_time = render_time_text(state.render_ms, room);
+  std::string render_time_long;
+  if (render_time.empty()) render_time = render_time_long = render_time_text(state.render_ms);
+  painter.text(view_rect.max - tk::Vec2{8.f, 6.f}, {tk::Align::Max, tk::Align::Max}, render_time,
                tk::FontId{10.5f, tk::FontFamily::Proportional}, muted);
   if (drop_hint) {
     painter.rect_stroke(view_rect.shrink(2.f), tk::CornerRadius::same(4.f), tk::Stroke{2.f, theme.colors[slot::accent]});

@@ -11,7 +11,9 @@
 // draws the texture the driver last uploaded.
 //
 // GUI thread only.
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "vrell-libs/toolkit/paint/color.hpp"
 
@@ -57,6 +59,8 @@ void view3d_status_strip(AppShell& app, vrell::tk::Ui& ui, vrell::tk::Color32 mu
 
 // "{Render time}: {ms:.0} ms".
 std::string render_time_text(float ms);
+// The same written into `room`; empty when it does not fit there.
+std::string_view render_time_text(float ms, std::span<char> room);
 
 void view3d_panel(OlvenicApp& app, vrell::tk::Ui& ui);
 

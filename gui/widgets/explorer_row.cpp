@@ -1,7 +1,9 @@
 #include "gui/widgets/explorer_row.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
+#include <string_view>
 
 #include "gui/style/theme.hpp"
 #include "vrell-libs/toolkit/paint/painter.hpp"
@@ -68,14 +70,24 @@ tk::Response explorer_row(tk::Ui& ui, std::string_view full_name, std::string_vi
   }
   // A label wider than the row ends in "…" 4 points before the row's end
   // (or the badge), and the row's hover text gives the whole name.
-  tk::LayoutJob job;
-  job.text.reserve(icon.size() + 2 + name.size());
-  job.text.append(icon).append("  ").append(name);
-  job.font = tk::FontId{kRowTextSize};
-  job.color = theme.colors[selected ? slot::text_strong : slot::text];
-  job.wrap_width = std::max(0.f, text_right - r.rect.min.x - 8.f);
-  job.elide = true;
-  const auto galley = ctx.layout(std::move(job));
+  // The icon and the name are joined on the stack when they fit there: a
+  // row drawn again lays out nothing and copies nothing.
+  std::array<char, 256> joined_here;
+  std::string joined_long;
+  std::string_view shown;
+  if (const std::size_t n = icon.size() + 2 + name.size(); n <= joined_here.size()) {
+    char* end = std::copy(icon.begin(), icon.end(), joined_here.data());
+    end = std::copy_n("  ", 2, end);
+    std::copy(name.begin(), name.end(), end);
+    shown = std::string_view(joined_here.data(), n);
+  } else {
+    joined_long.reserve(n);
+    joined_long.append(icon).append("  ").append(name);
+    shown = joined_long;
+  }
+  const auto galley = ctx.layout(shown, tk::FontId{kRowTextSize},
+                                 theme.colors[selected ? slot::text_strong : slot::text],
+                                 std::max(0.f, text_right - r.rect.min.x - 8.f), true);
   const tk::Rect text_clip{r.rect.min, {text_right, r.rect.max.y}};
   p.with_clip_rect(text_clip).galley({r.rect.min.x + 4.f, r.rect.center().y - galley->size.y * 0.5f}, galley);
   if (galley->elided && r.hovered && !over_badge && ctx.tooltip_due(r)) tk::on_hover_text(ui, r, name);
