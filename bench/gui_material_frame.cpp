@@ -1,7 +1,8 @@
 // The application's frame with a material of the library folder open on the
 // default workspace (graph canvas, properties, 2D and 3D views and the
 // library panel docked) at the window's start size, after its cook settled:
-// the user idle, and the pointer moving to and fro over each panel. The
+// the user idle, the pointer moving to and fro over each panel, the
+// Properties of a node with many parameters, and the File menu open. The
 // "allocs" counter is the heap allocations per frame, wanted 0 once steady.
 #include <benchmark/benchmark.h>
 
@@ -29,7 +30,10 @@ struct MaterialWindow {
   std::unique_ptr<AppHarness> h;
   bool ok = false;
 
-  MaterialWindow() {
+  // `many_parameters`: a graph instance of an added graph exposing 40
+  // float inputs is placed in the material and selected instead (the
+  // Properties panel shows its 40 parameter rows).
+  explicit MaterialWindow(bool many_parameters = false) {
     olv::Session session = olv::Session::new_untitled();
     const std::string path = (std::filesystem::path(OLVENIC_SBS_SOURCE) / "materials" / "brick_wall.sbs").string();
     olv::JsonObject args;
@@ -41,6 +45,23 @@ struct MaterialWindow {
         session.package.selection = {n.id};
         break;
       }
+    if (many_parameters) {
+      olv::Graph inner("inputs");
+      for (int i = 0; i < 40; ++i) {
+        olv::ExposedParameter p;
+        p.id = "input" + std::to_string(i);
+        p.label = "Input number " + std::to_string(i);
+        p.default_value = olv::Value::of_float(0.25f * static_cast<float>(i % 4));
+        inner.exposed.push_back(std::move(p));
+      }
+      olv::PackageDocument& doc = session.package.document;
+      doc.graphs.push_back(std::move(inner));
+      olv::Graph& g = doc.graphs.at(0);
+      const olv::NodeId id = *g.add_node("graph_instance", {0.f, -200.f});
+      g.find_node(id)->instance = olv::GraphInstance{};
+      g.find_node(id)->instance->graph = "inputs";
+      session.package.selection = {id};
+    }
     olv::gui::UiState ui;
     ui.windows.home = false;
     h = std::make_unique<AppHarness>(std::move(session), std::move(ui));
@@ -51,8 +72,7 @@ struct MaterialWindow {
 
 // Steps `frames` frames; the pointer goes to `at(i)` before frame i.
 template <class At>
-void frames(benchmark::State& state, At at) {
-  MaterialWindow w;
+void frames(benchmark::State& state, MaterialWindow& w, At at) {
   if (!w.ok) {
     state.SkipWithError("cannot open the material");
     return;
@@ -84,18 +104,56 @@ tk::Vec2 around(tk::Vec2 centre, int i) {
 }
 
 void BM_MaterialIdleFrame(benchmark::State& state) {
-  frames(state, [](int) { return tk::Vec2{800.f, 2.f}; });
+  MaterialWindow w;
+  frames(state, w, [](int) { return tk::Vec2{800.f, 2.f}; });
 }
 BENCHMARK(BM_MaterialIdleFrame)->Unit(benchmark::kMicrosecond);
 
 // Argument: the panel under the pointer, by where the default workspace
 // docks it: 0 the graph canvas, 1 the 3D view, 2 the 2D view, 3 the
-// properties, 4 the library.
+// properties, 4 the library, 5 the explorer.
 void BM_MaterialPointerFrame(benchmark::State& state) {
-  static constexpr tk::Vec2 spots[] = {{780.f, 320.f}, {510.f, 750.f}, {1050.f, 750.f}, {1460.f, 400.f}, {120.f, 650.f}};
+  static constexpr tk::Vec2 spots[] = {{780.f, 320.f},  {510.f, 750.f}, {1050.f, 750.f},
+                                       {1460.f, 400.f}, {120.f, 650.f}, {120.f, 200.f}};
   const tk::Vec2 spot = spots[state.range(0)];
-  frames(state, [&](int i) { return around(spot, i); });
+  MaterialWindow w;
+  frames(state, w, [&](int i) { return around(spot, i); });
 }
-BENCHMARK(BM_MaterialPointerFrame)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MaterialPointerFrame)->DenseRange(0, 5)->Unit(benchmark::kMicrosecond);
+
+// The Properties panel of a node with 40 parameters, the pointer over it.
+void BM_MaterialManyParametersFrame(benchmark::State& state) {
+  MaterialWindow w(true);
+  frames(state, w, [](int i) { return around({1460.f, 400.f}, i); });
+}
+BENCHMARK(BM_MaterialManyParametersFrame)->Unit(benchmark::kMicrosecond);
+
+// The File menu open, the pointer resting on its title.
+void BM_MaterialFileMenuFrame(benchmark::State& state) {
+  MaterialWindow w;
+  if (!w.ok) {
+    state.SkipWithError("cannot open the material");
+    return;
+  }
+  AppHarness& h = *w.h;
+  const tk::AccessNode* file = h.toolkit().access().find_by_label("File");
+  if (file == nullptr) {
+    state.SkipWithError("no File menu");
+    return;
+  }
+  const tk::Vec2 at = file->rect.center();
+  h.toolkit().move(at);
+  h.step();
+  h.toolkit().press(at);
+  h.step();
+  h.toolkit().release(at);
+  h.run(3);
+  if (!h.ctx().any_popup_open()) {
+    state.SkipWithError("the menu did not open");
+    return;
+  }
+  frames(state, w, [&](int) { return at; });
+}
+BENCHMARK(BM_MaterialFileMenuFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
