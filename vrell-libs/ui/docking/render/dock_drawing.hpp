@@ -265,6 +265,10 @@ std::vector<LeafRect> leaf_rects(const DockRenderCtx& ctx, const DockNode& root,
 using NodeChain = std::vector<std::pair<const DockNode*, ScreenRect>>;
 std::optional<NodeChain> path_chain(const DockRenderCtx& ctx, const DockNode& root, const ScreenRect& rect,
                                     const NodePath& path);
+// The same into `out` (`path.size() + 1` entries); false where `path` leaves
+// the tree.
+bool path_chain_into(const DockRenderCtx& ctx, const DockNode& root, const ScreenRect& rect, const NodePath& path,
+                     std::span<std::pair<const DockNode*, ScreenRect>> out);
 struct AncestorSplit {
   const DockNode* first = nullptr;
   ScreenRect first_rect;
@@ -273,8 +277,9 @@ struct AncestorSplit {
   std::size_t depth = 0;
   int side = 0;
 };
-std::vector<AncestorSplit> same_axis_ancestors(const DockRenderCtx& ctx, const NodeChain& chain, const NodePath& path,
-                                               SplitAxis axis);
+std::vector<AncestorSplit> same_axis_ancestors(const DockRenderCtx& ctx,
+                                               std::span<const std::pair<const DockNode*, ScreenRect>> chain,
+                                               const NodePath& path, SplitAxis axis);
 // (lower ≤ 0, upper ≥ 0): how far the divider of the split at `path` moves.
 std::pair<float, float> divider_drag_limits(const DockRenderCtx& ctx, const DockNode& root, const ScreenRect& rect,
                                             const NodePath& path);

@@ -1,5 +1,6 @@
 // Split layout, divider drags, the node walk and floating sizes.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -175,50 +176,74 @@ std::vector<LeafRect> leaf_rects(const DockRenderCtx& ctx, const DockNode& root,
   return out;
 }
 
+bool path_chain_into(const DockRenderCtx& ctx, const DockNode& root, const ScreenRect& rect, const NodePath& path,
+                     std::span<std::pair<const DockNode*, ScreenRect>> out) {
+  if (out.size() != path.size() + 1) return false;
+  out[0] = {&root, rect};
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const SplitNode* s = out[i].first->as_split();
+    if (s == nullptr) return false;
+    auto rs = dock_layout::child_rects(ctx, *s, out[i].second);
+    if (!rs) return false;
+    if (path[i] == 0) out[i + 1] = {&*s->first, rs->first};
+    else out[i + 1] = {&*s->second, rs->second};
+  }
+  return true;
+}
+
 std::optional<NodeChain> path_chain(const DockRenderCtx& ctx, const DockNode& root, const ScreenRect& rect,
                                     const NodePath& path) {
-  NodeChain chain;
-  chain.reserve(path.size() + 1);
-  chain.emplace_back(&root, rect);
-  for (std::uint8_t step : path) {
-    const SplitNode* s = chain.back().first->as_split();
-    if (s == nullptr) return std::nullopt;
-    auto rs = dock_layout::child_rects(ctx, *s, chain.back().second);
-    if (!rs) return std::nullopt;
-    if (step == 0) chain.emplace_back(&*s->first, rs->first);
-    else chain.emplace_back(&*s->second, rs->second);
-  }
+  NodeChain chain(path.size() + 1);
+  if (!path_chain_into(ctx, root, rect, path, chain)) return std::nullopt;
   return chain;
 }
 
-std::vector<AncestorSplit> same_axis_ancestors(const DockRenderCtx& ctx, const NodeChain& chain, const NodePath& path,
-                                               SplitAxis axis) {
-  std::vector<AncestorSplit> out;
-  if (chain.size() != path.size() + 1) return out;
+namespace dock_layout {
+// Calls `f` with each split above the end of `chain` along `axis`, from the
+// nearest up, as far as the splits keep that axis and hold no dock.
+template <class F>
+void for_each_same_axis_ancestor(const DockRenderCtx& ctx, std::span<const std::pair<const DockNode*, ScreenRect>> chain,
+                                 const NodePath& path, SplitAxis axis, F&& f) {
+  if (chain.size() != path.size() + 1) return;
   for (std::size_t d = path.size(); d-- > 0;) {
     const SplitNode* s = chain[d].first->as_split();
-    if (s == nullptr || s->axis != axis || dock_layout::has_dock_child(*s)) break;
+    if (s == nullptr || s->axis != axis || has_dock_child(*s)) break;
     auto rs = constrained_split(ctx, *s, chain[d].second);
     if (!rs) break;
-    out.push_back({&*s->first, rs->first, &*s->second, rs->second, d, path[d]});
+    f(AncestorSplit{&*s->first, rs->first, &*s->second, rs->second, d, path[d]});
   }
+}
+}  // namespace dock_layout
+
+std::vector<AncestorSplit> same_axis_ancestors(const DockRenderCtx& ctx,
+                                               std::span<const std::pair<const DockNode*, ScreenRect>> chain,
+                                               const NodePath& path, SplitAxis axis) {
+  std::vector<AncestorSplit> out;
+  dock_layout::for_each_same_axis_ancestor(ctx, chain, path, axis, [&](const AncestorSplit& an) { out.push_back(an); });
   return out;
 }
 
 std::pair<float, float> divider_drag_limits(const DockRenderCtx& ctx, const DockNode& root, const ScreenRect& rect,
                                             const NodePath& path) {
-  auto chain = path_chain(ctx, root, rect, path);
-  if (!chain) return {0, 0};
-  const SplitNode* s = chain->back().first->as_split();
+  // Asked for every split every frame: a chain of a tree up to 16 deep is
+  // made on the stack.
+  constexpr std::size_t kShallow = 16;
+  std::array<std::pair<const DockNode*, ScreenRect>, kShallow + 1> shallow;
+  NodeChain deep;
+  if (path.size() > kShallow) deep.resize(path.size() + 1);
+  const std::span<std::pair<const DockNode*, ScreenRect>> chain =
+      path.size() > kShallow ? std::span(deep) : std::span(shallow.data(), path.size() + 1);
+  if (!path_chain_into(ctx, root, rect, path, chain)) return {0, 0};
+  const SplitNode* s = chain.back().first->as_split();
   if (s == nullptr) return {0, 0};
-  auto rs = constrained_split(ctx, *s, chain->back().second);
+  auto rs = constrained_split(ctx, *s, chain.back().second);
   if (!rs) return {0, 0};
   NodeRoom a = node_resize_room(ctx, *s->first, rs->first, s->axis, 1);
   NodeRoom b = node_resize_room(ctx, *s->second, rs->second, s->axis, 0);
-  for (const AncestorSplit& an : same_axis_ancestors(ctx, *chain, path, s->axis)) {
+  dock_layout::for_each_same_axis_ancestor(ctx, chain, path, s->axis, [&](const AncestorSplit& an) {
     if (an.side == 1) a.shrink += node_resize_room(ctx, *an.first, an.first_rect, s->axis, 1).shrink;
     else b.shrink += node_resize_room(ctx, *an.second, an.second_rect, s->axis, 0).shrink;
-  }
+  });
   return {-std::fmin(a.shrink, b.grow), std::fmin(a.grow, b.shrink)};
 }
 
