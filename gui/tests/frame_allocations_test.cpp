@@ -117,8 +117,8 @@ TEST(FrameAllocations, SteadyFramesOfTheMainWindowStayWithinTheirFigures) {
   // Where the default workspace docks each panel at 1600 x 960, and the
   // most a steady frame there may allocate: the figures reached, so that a
   // new allocation fails here. What is left is mostly the dock's drawing
-  // (the tab bars' fitting and records, the drop regions, the tab
-  // titles); over the 2D view the status line under the pointer changes
+  // (the tab bars' records and drop regions, the splits' paths, the
+  // tab titles); over the 2D view the status line under the pointer changes
   // with every move and is laid out anew.
   struct Case {
     const char* where;
@@ -126,13 +126,13 @@ TEST(FrameAllocations, SteadyFramesOfTheMainWindowStayWithinTheirFigures) {
     double most;
   };
   const Case cases[] = {
-      {"menu bar row, idle", {800.f, 2.f}, 45.0},
-      {"graph canvas", {780.f, 320.f}, 45.0},
-      {"3D view", {510.f, 750.f}, 45.0},
-      {"2D view", {1050.f, 750.f}, 56.25},
-      {"properties", {1460.f, 400.f}, 45.0},
-      {"library", {120.f, 650.f}, 45.0},
-      {"explorer", {120.f, 200.f}, 45.0},
+      {"menu bar row, idle", {800.f, 2.f}, 36.0},
+      {"graph canvas", {780.f, 320.f}, 36.0},
+      {"3D view", {510.f, 750.f}, 36.0},
+      {"2D view", {1050.f, 750.f}, 47.25},
+      {"properties", {1460.f, 400.f}, 36.0},
+      {"library", {120.f, 650.f}, 36.0},
+      {"explorer", {120.f, 200.f}, 36.0},
   };
   std::unique_ptr<AppHarness> h = material_window();
   for (const Case& c : cases) EXPECT_LE(steady_frame_allocations(*h, c.at), c.most) << c.where;

@@ -210,6 +210,7 @@ struct FrameTables {
   std::vector<PanelSize> floating_sizes, group_sizes;
   std::vector<SplitterEntry> splitter_registry;
   std::vector<TabBarRecord> tab_bar_rects;
+  std::vector<DropRegion> regions;
   NodePath path;
   // The style of the last frame: assigned over its texts' storage and
   // moved into the frame's context, so that a frame copies no label.
@@ -369,10 +370,12 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   tables.group_sizes.clear();
   tables.splitter_registry.clear();
   tables.tab_bar_rects.clear();
+  tables.regions.clear();
   std::swap(ctx.floating_sizes, tables.floating_sizes);
   std::swap(ctx.group_sizes, tables.group_sizes);
   std::swap(ctx.splitter_registry, tables.splitter_registry);
   std::swap(ctx.tab_bar_rects, tables.tab_bar_rects);
+  std::swap(ctx.regions, tables.regions);
   // The content heights live across frames in the toolkit's memory; the
   // context borrows them for the frame, without panels that are gone.
   auto& kept_fits = data.get_or_insert_with<std::map<Panel, ContentFit>>(
@@ -471,6 +474,7 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     std::swap(ctx.group_sizes, back.group_sizes);
     std::swap(ctx.splitter_registry, back.splitter_registry);
     std::swap(ctx.tab_bar_rects, back.tab_bar_rects);
+    std::swap(ctx.regions, back.regions);
     back.path = std::move(path);
     back.style = std::move(ctx.style);
     if (&back != &tables) back.places_of.reset();

@@ -228,10 +228,11 @@ struct TabFit {
   float trailing_width = 0;
 };
 inline constexpr float kOverflowWidth = 22.0f;
+// `reuse`: an earlier fit whose lists' memory the result takes over.
 TabFit fit_tab_strip(std::span<const float> widths, std::size_t count, std::size_t active, float available,
-                     float trailing, float min_tab_width);
+                     float trailing, float min_tab_width, TabFit reuse = {});
 TabFit fit_tabs(std::span<const float> widths, std::size_t count, std::size_t active, float available,
-                float min_tab_width, float overflow_width);
+                float min_tab_width, float overflow_width, TabFit reuse = {});
 std::vector<std::pair<std::uint64_t, float>> shrink_tabs_to_fit(std::span<const float> widths, std::size_t count,
                                                                 std::span<const std::uint64_t> chosen,
                                                                 float available, float min_tab_width);

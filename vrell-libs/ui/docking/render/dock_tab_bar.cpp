@@ -62,8 +62,12 @@ std::vector<std::pair<std::uint64_t, float>> shrink_tabs_to_fit(std::span<const 
 }
 
 TabFit fit_tabs(std::span<const float> widths, std::size_t count, std::size_t active, float available, float min_tab,
-                float overflow) {
-  TabFit fit;
+                float overflow, TabFit reuse) {
+  TabFit fit = std::move(reuse);
+  fit.visible.clear();
+  fit.hidden.clear();
+  fit.overflow_width = 0;
+  fit.trailing_width = 0;
   const std::size_t n = std::min(count, widths.size());
   if (n == 0) return fit;
   // Sanitised widths; a bar of up to 64 tabs needs no list of its own.
@@ -127,8 +131,8 @@ TabFit fit_tabs(std::span<const float> widths, std::size_t count, std::size_t ac
 }
 
 TabFit fit_tab_strip(std::span<const float> widths, std::size_t count, std::size_t active, float available,
-                     float trailing, float min_tab) {
-  if (!(trailing > 0)) return fit_tabs(widths, count, active, available, min_tab, kOverflowWidth);
+                     float trailing, float min_tab, TabFit reuse) {
+  if (!(trailing > 0)) return fit_tabs(widths, count, active, available, min_tab, kOverflowWidth, std::move(reuse));
   const std::size_t n = std::min(count, widths.size());
   std::vector<float> with(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(n));
   with.push_back(trailing);
@@ -223,7 +227,12 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
   }
   float t = viewer.trailing_width(panels, act, in_floating);
   t = std::isfinite(t) ? std::clamp(t, 0.0f, tab_area) : 0.0f;
-  const TabFit fit = fit_tab_strip(desired, panels.size(), active, tab_area, t, st.min_tab_width);
+  // The fit takes over the lists of the last bar's fit, kept in the
+  // toolkit's memory, and leaves its own there when the bar is drawn.
+  const tk::Id fit_key = tk::Id::from_raw(ctx.id).with("tab-fit");
+  TabFit* last_fit = tkc.data().get<TabFit>(fit_key);
+  TabFit fit = fit_tab_strip(desired, panels.size(), active, tab_area, t, st.min_tab_width,
+                             last_fit != nullptr ? std::move(*last_fit) : TabFit{});
   TabGroupContext gctx{panels, act, rect, host, collapsed};
   std::array<ScreenRect, kSmallBar> tab_rects_here;
   std::vector<ScreenRect> tab_rects_long;
@@ -311,6 +320,8 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
   target.tab_bar = bar;
   ctx.regions.push_back(std::move(target));
   ctx.tab_bar_rects.push_back({std::vector<Panel>(panels.begin(), panels.end()), bar});
+  // Looked up again: the panel's body may empty the toolkit's memory.
+  tkc.data().get_or_insert_with<TabFit>(fit_key, [] { return TabFit{}; }) = std::move(fit);
   if (!collapsed) draw_panel_body(ctx, ui, act, {rect.min_x, bar.max_y, rect.max_x, rect.max_y});
   if (st.separator_stroke.width > 0)
     ui.painter().rect_stroke(to_tk(rect), tk::CornerRadius{}, st.separator_stroke, tk::StrokeKind::Inside);
