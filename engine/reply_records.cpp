@@ -5,6 +5,15 @@
 
 namespace olv {
 
+OLV_JSON_RECORD_CODEC(template, EvaluationEnvironment);
+OLV_JSON_RECORD_CODEC(template, HistorySettings);
+OLV_JSON_RECORD_CODEC(template, View2dState);
+OLV_JSON_RECORD_CODEC(template, View3dState);
+OLV_JSON_RECORD_CODEC(template, NodePortRef);
+OLV_JSON_RECORD_CODEC(template, MaterialAssignment);
+OLV_JSON_RECORD_CODEC(template, AnnotationRef);
+OLV_JSON_RECORD_CODEC(template, FunctionVariable);
+
 std::vector<FunctionVariable> collect_user_variables(
     const std::map<std::string, TypeCode, std::less<>>& variables, std::optional<TypeCode> requested) {
   std::vector<FunctionVariable> out;

@@ -230,4 +230,14 @@ struct JsonRecord<FunctionVariable> {
   };
 };
 
+// Compiled once, in engine/reply_records.cpp.
+OLV_JSON_RECORD_CODEC(extern template, EvaluationEnvironment);
+OLV_JSON_RECORD_CODEC(extern template, HistorySettings);
+OLV_JSON_RECORD_CODEC(extern template, View2dState);
+OLV_JSON_RECORD_CODEC(extern template, View3dState);
+OLV_JSON_RECORD_CODEC(extern template, NodePortRef);
+OLV_JSON_RECORD_CODEC(extern template, MaterialAssignment);
+OLV_JSON_RECORD_CODEC(extern template, AnnotationRef);
+OLV_JSON_RECORD_CODEC(extern template, FunctionVariable);
+
 }  // namespace olv

@@ -20,4 +20,7 @@ struct JsonRecord<BatchParams> {
   };
 };
 
+// Compiled once, in automation/server/parameter/tool_params.cpp.
+OLV_JSON_RECORD_CODEC(extern template, BatchParams);
+
 }  // namespace olv

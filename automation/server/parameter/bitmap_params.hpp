@@ -18,4 +18,7 @@ struct JsonRecord<BitmapParams> {
   };
 };
 
+// Compiled once, in automation/server/parameter/tool_params.cpp.
+OLV_JSON_RECORD_CODEC(extern template, BitmapParams);
+
 }  // namespace olv

@@ -22,4 +22,7 @@ struct JsonRecord<ConnectParams> {
   };
 };
 
+// Compiled once, in automation/server/parameter/tool_params.cpp.
+OLV_JSON_RECORD_CODEC(extern template, ConnectParams);
+
 }  // namespace olv

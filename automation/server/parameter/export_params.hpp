@@ -30,4 +30,7 @@ struct JsonRecord<ExportParams> {
   };
 };
 
+// Compiled once, in automation/server/parameter/tool_params.cpp.
+OLV_JSON_RECORD_CODEC(extern template, ExportParams);
+
 }  // namespace olv

@@ -17,4 +17,7 @@ struct JsonRecord<LibraryParams> {
   };
 };
 
+// Compiled once, in automation/server/parameter/tool_params.cpp.
+OLV_JSON_RECORD_CODEC(extern template, LibraryParams);
+
 }  // namespace olv

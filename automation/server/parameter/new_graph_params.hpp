@@ -20,4 +20,7 @@ struct JsonRecord<NewGraphParams> {
   };
 };
 
+// Compiled once, in automation/server/parameter/tool_params.cpp.
+OLV_JSON_RECORD_CODEC(extern template, NewGraphParams);
+
 }  // namespace olv

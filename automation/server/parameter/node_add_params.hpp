@@ -22,4 +22,7 @@ struct JsonRecord<NodeAddParams> {
   };
 };
 
+// Compiled once, in automation/server/parameter/tool_params.cpp.
+OLV_JSON_RECORD_CODEC(extern template, NodeAddParams);
+
 }  // namespace olv

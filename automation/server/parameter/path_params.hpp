@@ -16,4 +16,7 @@ struct JsonRecord<PathParams> {
   };
 };
 
+// Compiled once, in automation/server/parameter/tool_params.cpp.
+OLV_JSON_RECORD_CODEC(extern template, PathParams);
+
 }  // namespace olv

@@ -38,4 +38,7 @@ struct JsonRecord<RenderParams> {
   };
 };
 
+// Compiled once, in automation/server/parameter/tool_params.cpp.
+OLV_JSON_RECORD_CODEC(extern template, RenderParams);
+
 }  // namespace olv
