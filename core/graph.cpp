@@ -21,6 +21,13 @@ std::string decimal(std::uint64_t v) {
 
 }  // namespace
 
+Graph::Graph(std::string graph_name) : name(std::move(graph_name)) {}
+Graph::Graph(const Graph&) = default;
+Graph::Graph(Graph&&) noexcept = default;
+Graph& Graph::operator=(const Graph&) = default;
+Graph& Graph::operator=(Graph&&) noexcept = default;
+Graph::~Graph() = default;
+
 std::string GraphError::message() const {
   switch (kind) {
     case Kind::NoNode:

@@ -204,7 +204,14 @@ struct Graph {
   NodeId nextId = 1;
 
   Graph() = default;
-  explicit Graph(std::string graph_name) : name(std::move(graph_name)) {}
+  explicit Graph(std::string graph_name);
+  // Compiled once, in core/graph.cpp, rather than in every unit that copies,
+  // moves or drops a graph.
+  Graph(const Graph&);
+  Graph(Graph&&) noexcept;
+  Graph& operator=(const Graph&);
+  Graph& operator=(Graph&&) noexcept;
+  ~Graph();
 
   // Appends a node with a fresh id. The counter never hands out an id twice:
   // once it has reached the largest 64-bit value the graph takes no more

@@ -42,6 +42,13 @@ const std::shared_ptr<const std::vector<std::uint8_t>>& no_bytes() {
 
 }  // namespace
 
+PackageDocument::PackageDocument(std::string package_name) : name(std::move(package_name)) {}
+PackageDocument::PackageDocument(const PackageDocument&) = default;
+PackageDocument::PackageDocument(PackageDocument&&) noexcept = default;
+PackageDocument& PackageDocument::operator=(const PackageDocument&) = default;
+PackageDocument& PackageDocument::operator=(PackageDocument&&) noexcept = default;
+PackageDocument::~PackageDocument() = default;
+
 std::string_view resources_root_name() noexcept { return "Resources"; }
 
 ResourceData::ResourceData() : bytes(no_bytes()), hash(content_hash(*no_bytes())) {}

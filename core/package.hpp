@@ -183,7 +183,13 @@ struct PackageDocument {
   std::uint32_t dependency_entries = 1;
 
   PackageDocument() = default;
-  explicit PackageDocument(std::string package_name) : name(std::move(package_name)) {}
+  explicit PackageDocument(std::string package_name);
+  // Compiled once, in core/package.cpp.
+  PackageDocument(const PackageDocument&);
+  PackageDocument(PackageDocument&&) noexcept;
+  PackageDocument& operator=(const PackageDocument&);
+  PackageDocument& operator=(PackageDocument&&) noexcept;
+  ~PackageDocument();
 
   // By path ("folder/name") first, else by a bare name that only one graph has.
   std::optional<GraphRef> find_graph(std::string_view path_or_name) const;

@@ -98,6 +98,12 @@ CommandError package_not_open_error() {
 
 CommandError no_package_open_error() { return command_error("edit", "no package is open"); }
 
+Session::Session(const Session&) = default;
+Session::Session(Session&&) = default;
+Session& Session::operator=(const Session&) = default;
+Session& Session::operator=(Session&&) noexcept = default;
+Session::~Session() = default;
+
 Session::Session(PackageDocument document, std::shared_ptr<const SbsLibrary> lib)
     : library(std::move(lib)),
       cook_cache(std::make_shared<CookCache>()),

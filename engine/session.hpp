@@ -193,6 +193,12 @@ class Session {
   // join its dependencies; the library's warnings go to the log, and a
   // warning when the built-in functions package is missing.
   Session(PackageDocument document, std::shared_ptr<const SbsLibrary> library);
+  // Compiled once, in engine/session.cpp.
+  Session(const Session&);
+  Session(Session&&);
+  Session& operator=(const Session&);
+  Session& operator=(Session&&) noexcept;
+  ~Session();
   // The start-up session: "Untitled package" with one empty graph
   // "New_graph", and the process's library.
   static Session new_untitled();
