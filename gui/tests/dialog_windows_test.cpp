@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/channel.hpp"
@@ -127,6 +128,57 @@ TEST(DialogWindows, DrawnInTableOrderAtTheirSizes) {
   for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(sizes[i], want[i]) << titles[i];
   // Each opens centred.
   EXPECT_EQ(f.node("Home")->rect.center(), tk::Vec2(800.f, 480.f));
+}
+
+// In small windows and at large interface scales (the screen in points:
+// 960 x 640 and 1280 x 720 pixels at 1, 1.5 and 2) every window's
+// contents can be reached: each widget lies inside the window, or inside
+// a scroll view that itself lies inside the window and scrolls.
+TEST(DialogWindows, InASmallWindowEveryWidgetLiesInsideOrScrollsIntoReach) {
+  const std::vector<std::pair<std::string, void (*)(Windows&)>> windows = {
+      {"New graph", [](Windows& w) { w.new_graph = true; }},
+      {"Export", [](Windows& w) { w.export_window = true; }},
+      {"Preferences", [](Windows& w) { w.preferences = true; }},
+      {"About Olvenic", [](Windows& w) { w.about = true; }},
+      {"Shortcuts", [](Windows& w) { w.shortcuts = true; }},
+      {"Home", [](Windows& w) { w.home = true; }},
+  };
+  for (const tk::Vec2 screen : {tk::Vec2{960.f, 640.f}, tk::Vec2{1280.f, 720.f}, tk::Vec2{640.f, 427.f},
+                                tk::Vec2{853.f, 480.f}, tk::Vec2{640.f, 360.f}})
+    for (const auto& [title, open] : windows) {
+      SCOPED_TRACE(title + " in " + std::to_string(screen.x) + " x " + std::to_string(screen.y));
+      Fixture f;
+      f.h = std::make_unique<AppHarness>(Session(three_graphs(), std::make_shared<SbsLibrary>()), UiState{}, screen);
+      f.step(2);
+      open(f.ui().windows);
+      f.step(4);
+      const tk::AccessNode* win = f.node(tk::AccessRole::Window, title);
+      ASSERT_NE(win, nullptr);
+      const tk::Rect frame = win->rect.expand(0.5f);
+      EXPECT_TRUE(f.h->ctx().screen_rect().expand(0.5f).contains_rect(win->rect));
+      std::unordered_map<std::uint64_t, const tk::AccessNode*> by_id;
+      for (const tk::AccessNode& n : f.access().nodes) by_id.emplace(n.id.value(), &n);
+      const auto parent = [&](const tk::AccessNode& n) -> const tk::AccessNode* {
+        const auto it = by_id.find(n.parent.value());
+        return it == by_id.end() || it->second == &n ? nullptr : it->second;
+      };
+      for (const tk::AccessNode& n : f.access().nodes) {
+        if (!n.rect.is_positive() || frame.contains_rect(n.rect)) continue;
+        bool inside = false, reachable = false;
+        int depth = 0;
+        for (const tk::AccessNode* p = parent(n); p != nullptr && ++depth < 64; p = parent(*p)) {
+          if (p == win) inside = true;
+          if (p->role == tk::AccessRole::ScrollView && frame.contains_rect(p->rect) && p->max_value &&
+              *p->max_value > 0.0)
+            reachable = true;
+        }
+        if (inside) {
+          EXPECT_TRUE(reachable) << "'" << n.label << n.value << "' at y " << n.rect.min.y << ".." << n.rect.max.y
+                                 << " lies outside the window (y " << win->rect.min.y << ".." << win->rect.max.y
+                                 << ") and scrolls nowhere";
+        }
+      }
+    }
 }
 
 TEST(DialogWindows, TheCloseButtonClearsOnlyItsOwnWindow) {

@@ -35,7 +35,9 @@ ScrollArea::Prepared ScrollArea::prepare(Ui& ui) {
   const Rect avail = ui.available_rect();
   const float max_h = std::isfinite(max_height) && max_height >= 0.f ? max_height : std::numeric_limits<float>::infinity();
   float h;
-  if (auto_height) h = std::min(s.content_h, max_h);
+  // Never taller than the room left (a window cut to a short screen): the
+  // rows below would lie outside and the bar could not reach them.
+  if (auto_height) h = std::min({s.content_h, max_h, avail.height()});
   else h = std::min(max_h, avail.height());
   if (!std::isfinite(h)) h = s.content_h;
   h = std::max(0.f, h);

@@ -247,7 +247,7 @@ struct ScrollAreaOutput {
 // A vertically scrolling region. Its offset lives under its id; the wheel
 // over it scrolls it, a bar on the right shows and drags it. With
 // `auto_height` it is as tall as its content up to `max_height`; otherwise
-// `max_height` (or the available height). Sticking to the bottom keeps it at
+// `max_height`; either way at most the available height. Sticking to the bottom keeps it at
 // the end of its content as rows are added, until it is scrolled up.
 struct ScrollArea {
   std::string id_salt = "scroll";

@@ -888,6 +888,40 @@ TEST(PopupGeometry, AMenuTallerThanTheScreenScrollsToItsLastItem) {
   EXPECT_TRUE(shows("Item 40"));
 }
 
+// A window cut to a short screen holds a list that would be taller (an
+// auto-height scroll area of 380 points in a 420-point window on a screen
+// of 300): the list ends inside the window and the wheel brings its last
+// row into it.
+TEST(PopupGeometry, AListInAWindowCutToTheScreenScrollsToItsLastRow) {
+  Harness h({500.f, 300.f});
+  auto ui = [&](Context& ctx) {
+    Window w{.title = "Shortcuts", .id = Id::of("shortcuts"), .default_size = {420.f, 420.f}};
+    w.show(ctx, [&](Ui& body) {
+      ScrollArea area;
+      area.max_height = 380.f;
+      area.show(body, [&](Ui& list) {
+        for (int i = 1; i <= 30; ++i) label(list, "Row " + std::to_string(i));
+      });
+    });
+  };
+  h.run({{}, {}, {}}, ui);
+  const AccessNode* win = h.access().find_by_label("Shortcuts");
+  ASSERT_NE(win, nullptr);
+  EXPECT_EQ(win->rect.height(), 300.f);
+  const AccessNode* list = nullptr;
+  for (const AccessNode& n : h.access().nodes)
+    if (n.role == AccessRole::ScrollView) list = &n;
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(win->rect.contains_rect(list->rect)) << "the list runs out of the window";
+  h.move(list->rect.center()).push(ev::MouseWheel{{0.f, -2000.f}});
+  h.step(ui);
+  h.run({{}, {}}, ui);
+  const std::optional<PaintRecord> last = h.find_text("Row 30");
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(win->rect.contains_rect(last->rect) && last->clip.contains_rect(last->rect))
+      << "the last row stays out of reach";
+}
+
 // A disabled entry is drawn in the weak text colour, its enabled
 // neighbours in the normal one, also when the theme gives the
 // non-interactive state the normal text colour.
