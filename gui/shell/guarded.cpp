@@ -1,7 +1,9 @@
 #include "gui/shell/guarded.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "formats/files/atomic_write.hpp"
 #include "gui/i18n/i18n.hpp"
@@ -167,15 +169,28 @@ void unsaved_changes_body(tk::Ui& ui, const OlvenicApp& app, std::optional<Unsav
   // Quitting or closing everything asks about each in turn: the others are named.
   const std::optional<Guarded>& held = app.ui_state.windows.unsaved;
   if (held && !std::holds_alternative<Guarded::Package>(held->action)) {
-    bool first = true;
-    for (const OpenPackage& p : s.open_packages()) {
-      if (!p.modified || (s.package_open && p.document_id == s.package.document_id)) continue;
-      if (std::exchange(first, false)) {
-        ui.add_space(4.f);
-        tk::label(ui, tr("Also unsaved:"));
-      }
-      tk::label(ui, p.document->name + " (" + unsaved_package_summary(p.path, *p.document) + ")",
-                tk::TextStyle::body(), colors.colors[slot::text_muted]);
+    std::vector<const OpenPackage*> others;
+    const std::vector<OpenPackage> open = s.open_packages();
+    for (const OpenPackage& p : open)
+      if (p.modified && !(s.package_open && p.document_id == s.package.document_id)) others.push_back(&p);
+    if (!others.empty()) {
+      ui.add_space(4.f);
+      tk::label(ui, tr("Also unsaved:"));
+      // More than the screen has room for scroll, so that the buttons
+      // below stay inside the window (it is at most the screen's height).
+      const tk::Style& st = ui.style();
+      const float above = ui.available_rect().min.y - ui.max_rect().min.y;
+      const float below = 8.f + st.spacing.interact_size.y + 2.f * st.spacing.button_padding.y +
+                          2.f * st.spacing.item_spacing.y;
+      const tk::Margin m = st.spacing.window_margin;
+      tk::ScrollArea list{.id_salt = "also-unsaved"};
+      list.max_height = std::max(40.f, ui.ctx().screen_rect().height() - tk::kWindowTitleHeight - m.top - m.bottom -
+                                           above - below);
+      list.show(ui, [&](tk::Ui& rows) {
+        for (const OpenPackage* p : others)
+          tk::label(rows, p->document->name + " (" + unsaved_package_summary(p->path, *p->document) + ")",
+                    tk::TextStyle::body(), colors.colors[slot::text_muted]);
+      });
     }
   }
   ui.add_space(8.f);

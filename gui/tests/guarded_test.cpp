@@ -37,11 +37,11 @@ Session two_modified() {
 }
 
 struct Fixture {
-  tk::testing::Harness h{{1600.f, 960.f}};
+  tk::testing::Harness h;
   tk::testing::TestFrame frame;
   OlvenicApp app;
   std::vector<std::string> commands;
-  explicit Fixture(Session s) : app(std::move(s), UiState{}) {
+  explicit Fixture(Session s, tk::Vec2 screen = {1600.f, 960.f}) : h(screen), app(std::move(s), UiState{}) {
     app.on_engine_command = [this](std::string_view id, const Json&) { commands.emplace_back(id); };
   }
   void frames(const tk::testing::Script& s) {
@@ -149,6 +149,37 @@ TEST(UnsavedChanges, QuitTellsPackagesOfOneNameApartAndListsTheOthers) {
   f.idle(2);
   EXPECT_TRUE(f.shows("never saved \u00b7 Graphs: Grout"));
   EXPECT_FALSE(f.shows("Also unsaved:"));
+}
+
+// Quitting with more unsaved packages than the window has room to name:
+// the list of the others scrolls, and the buttons stay inside the window,
+// where a click on Discard goes on to the next package.
+TEST(UnsavedChanges, AListOfOthersTallerThanTheWindowScrollsAndTheButtonsStayInReach) {
+  PackageDocument first("P0");
+  first.graphs.push_back(Graph("g"));
+  Session s(std::move(first), std::make_shared<SbsLibrary>());
+  for (int k = 1; k < 40; ++k) {
+    PackageDocument more("P" + std::to_string(k));
+    more.graphs.push_back(Graph("g"));
+    ASSERT_TRUE(s.add_package(std::move(more), std::nullopt));
+  }
+  s.package.modified = true;
+  for (auto& [id, parked] : s.parked) parked.modified = true;
+  Fixture f(std::move(s), {960.f, 640.f});
+  f.app.ui_state.prefs.autosave_minutes = 0;  // nothing written
+  f.close_request();
+  f.idle(3);
+  const tk::Rect screen = f.h.ctx().screen_rect();
+  for (const char* button : {"Save", "Discard", "Cancel"}) {
+    const auto at = f.h.find_text(button);
+    ASSERT_TRUE(at.has_value()) << button;
+    EXPECT_TRUE(screen.contains_rect(at->rect) && at->clip.contains_rect(at->rect)) << button << " is out of reach";
+  }
+  EXPECT_TRUE(f.shows("Also unsaved:"));
+  f.click("Discard");
+  f.idle(2);
+  EXPECT_EQ(f.open_count(), 39u);
+  EXPECT_TRUE(f.app.ui_state.windows.unsaved.has_value());
 }
 
 // Answers every dialog at once: cancelled, or with `chosen`.
