@@ -575,6 +575,43 @@ TEST(ExposeDialog, AGraphSwitchDropsItSilentlyAndAConfirmAddsTheInput) {
   EXPECT_EQ(*f.sent[0].second.get("bind"), parse(R"({"node":4,"param":"scale"})"));
 }
 
+// The Identifier field has the keyboard as the dialog opens: Escape
+// cancels at once, as it does in the other dialogs, instead of only
+// leaving the field; with the Editor list open it closes the list first.
+TEST(ExposeDialog, EscapeCancelsWhileTheIdentifierHasTheKeyboard) {
+  Fixture f;
+  ExposeDialog d;
+  d.document = f.app().session.package.document_id;
+  d.graph = 0;
+  d.node = 4;
+  d.parameter = "scale";
+  d.proposed.id = "scale";
+  d.proposed.label = "Scale";
+  f.app().shell.expose_dialog = d;
+  f.app().shell.expose_focus_pending = true;
+  f.step(3);
+  ASSERT_TRUE(f.app().shell.expose_dialog);
+  const tk::AccessNode* focused = f.access().find(f.h->ctx().focused());
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->role, tk::AccessRole::TextInput);
+  f.key(tk::Key::Escape);
+  EXPECT_FALSE(f.app().shell.expose_dialog);
+  EXPECT_TRUE(f.sent.empty());
+
+  f.app().shell.expose_dialog = d;
+  f.step(3);
+  const tk::AccessNode* editor = f.node(tk::AccessRole::ComboBox, "Editor");
+  ASSERT_NE(editor, nullptr);
+  f.click_at(editor->rect.center());
+  f.step();
+  ASSERT_TRUE(f.h->ctx().any_popup_open());
+  f.key(tk::Key::Escape);
+  EXPECT_FALSE(f.h->ctx().any_popup_open());
+  EXPECT_TRUE(f.app().shell.expose_dialog);
+  f.key(tk::Key::Escape);
+  EXPECT_FALSE(f.app().shell.expose_dialog);
+}
+
 TEST(HomeWindow, ASamplePickOpensItAsAPackageAndClosesHomeEvenOnFailure) {
   Fixture f;
   f.answer = [](std::string_view, const Json&) -> std::expected<Json, EngineError> {

@@ -209,7 +209,9 @@ void expose_dialog(OlvenicApp& app, tk::Context& ctx) {
       !s.find_package(dialog.document, dialog.graph))
     return;
   bool confirm = false;
-  bool cancel = false;
+  // Escape cancels also while a field has the keyboard (counted before the
+  // field can take the key); an open list of the dialog takes it first.
+  bool cancel = escape_presses(ctx) > 0 && !ctx.any_popup_open();
   tk::Modal modal;
   modal.id = tk::Id::of("modal-expose-parameter");
   const tk::ModalOutput out = modal.show(ctx, [&](tk::Ui& ui) {
