@@ -66,6 +66,13 @@ vrell::tk::Response main_menu_button(AppShell& app, vrell::tk::Ui& bar, std::str
   // Keyed by the English title, so an open menu stays open when the
   // language changes.
   const tk::Id popup = bar.make_id(title).with("menu");
+  // F10 opens the first menu for the keyboard (Up and Down walk it, Escape
+  // leaves the focus on its title, from where Tab reaches the rest), while
+  // nothing else holds the window.
+  tk::Context& ctx = bar.ctx();
+  if (title == MAIN_MENU_TITLES.front() && !ctx.any_popup_open() && action_gate(app, ctx) == 255 &&
+      ctx.input_mut().consume_key(tk::Modifiers::none(), tk::Key::F10))
+    tk::open_menu_with_keyboard(ctx, popup);
   tk::Response r = tk::menu_button_header(bar, tr(title), popup, true);
   if (bar.ctx().is_popup_open(popup))
     if (auto area = tk::menu_detail::begin_menu(bar.ctx(), popup, r.rect.left_bottom(), tk::kMenuMinWidth, true)) {

@@ -142,5 +142,44 @@ TEST(MainMenu, ClickRunsTheActionOnceAndClosesTheMenu) {
   EXPECT_TRUE(save_as);
 }
 
+// With the keyboard alone: F10 opens File with its first item focused,
+// Down walks the items and Enter runs one; Escape leaves the focus on the
+// title, from where Tab and Down open the next menu. While a dialog holds
+// the window F10 opens nothing.
+TEST(MainMenu, F10OpensTheFirstMenuForTheKeyboard) {
+  Shell s;
+  s.frame();
+  s.frame(script::key(tk::Key::F10));
+  s.frame();
+  ASSERT_TRUE(s.h.ctx().any_popup_open());
+  const tk::AccessNode* focused = s.h.access().find(s.h.ctx().focused());
+  ASSERT_NE(focused, nullptr);
+  const Labels file = s.items_beside(focused->label);
+  EXPECT_NE(std::ranges::find(file, "Open..."), file.end()) << "the File menu is open";
+
+  s.frame(script::key(tk::Key::Escape));
+  s.frame();
+  EXPECT_FALSE(s.h.ctx().any_popup_open());
+  ASSERT_NE(s.h.access().find(s.h.ctx().focused()), nullptr);
+  EXPECT_EQ(s.h.access().find(s.h.ctx().focused())->label, "File");
+  s.frame(script::key(tk::Key::Tab));
+  s.frame(script::key(tk::Key::ArrowDown));
+  s.frame();
+  ASSERT_NE(s.h.access().find(s.h.ctx().focused()), nullptr);
+  const Labels edit = s.items_beside(s.h.access().find(s.h.ctx().focused())->label);
+  EXPECT_NE(std::ranges::find(edit, "Preferences..."), edit.end()) << "the Edit menu is open";
+  while (s.h.access().find(s.h.ctx().focused())->label != "Preferences...") {
+    s.frame(script::key(tk::Key::ArrowDown));
+    ASSERT_NE(s.h.access().find(s.h.ctx().focused()), nullptr);
+  }
+  s.frame(script::key(tk::Key::Enter));
+  EXPECT_TRUE(s.ui.windows.preferences);
+  EXPECT_FALSE(s.h.ctx().any_popup_open());
+
+  s.frame(script::key(tk::Key::F10));
+  s.frame();
+  EXPECT_FALSE(s.h.ctx().any_popup_open()) << "F10 opened a menu over the Preferences window";
+}
+
 }  // namespace shell_menus_test
 }  // namespace olv::gui

@@ -250,6 +250,15 @@ std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popu
 
 }  // namespace menu_detail
 
+void open_menu_with_keyboard(Context& ctx, Id popup) {
+  MenuMemory& mem = memory(ctx, popup);
+  ctx.close_all_popups();
+  ctx.open_popup(popup);
+  mem.frame.reset();
+  mem.focus_first = true;
+  ctx.request_repaint();
+}
+
 Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabled) {
   Context& ctx = ui.ctx();
   const Style& st = ui.style();

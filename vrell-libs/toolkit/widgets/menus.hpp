@@ -66,6 +66,9 @@ Response menu_bar(Ui& ui, F&& add) {
 // A title that opens a drop-down menu below it on a click (and, while
 // another menu of the same bar is open, on hover). `add` draws the items.
 Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabled);
+// Opens the bar's menu `popup` as the Down key on its focused title does:
+// its first item takes the keyboard. Called before its title is drawn.
+void open_menu_with_keyboard(Context& ctx, Id popup);
 template <class F>
 Response menu_button(Ui& ui, std::string_view title, F&& add, float min_width = kMenuMinWidth, bool enabled = true) {
   const Id popup = ui.make_id(title).with("menu");
