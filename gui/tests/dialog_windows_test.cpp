@@ -131,7 +131,8 @@ TEST(DialogWindows, DrawnInTableOrderAtTheirSizes) {
 }
 
 // In small windows and at large interface scales (the screen in points:
-// 960 x 640 and 1280 x 720 pixels at 1, 1.5 and 2) every window's
+// 960 x 640 and 1280 x 720 pixels at 1, 1.5 and 2, and the smallest
+// window, 960 x 600, at 2) every window's
 // contents can be reached: each widget lies inside the window, or inside
 // a scroll view that itself lies inside the window and scrolls.
 TEST(DialogWindows, InASmallWindowEveryWidgetLiesInsideOrScrollsIntoReach) {
@@ -144,7 +145,7 @@ TEST(DialogWindows, InASmallWindowEveryWidgetLiesInsideOrScrollsIntoReach) {
       {"Home", [](Windows& w) { w.home = true; }},
   };
   for (const tk::Vec2 screen : {tk::Vec2{960.f, 640.f}, tk::Vec2{1280.f, 720.f}, tk::Vec2{640.f, 427.f},
-                                tk::Vec2{853.f, 480.f}, tk::Vec2{640.f, 360.f}})
+                                tk::Vec2{853.f, 480.f}, tk::Vec2{640.f, 360.f}, tk::Vec2{480.f, 300.f}})
     for (const auto& [title, open] : windows) {
       SCOPED_TRACE(title + " in " + std::to_string(screen.x) + " x " + std::to_string(screen.y));
       Fixture f;
