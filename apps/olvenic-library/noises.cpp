@@ -56,8 +56,18 @@ std::string octaves_of(Expr& e, const std::string& base, Shape shape, const std:
 // Thin straight segments, one per lattice cell in two layers (the second
 // half a cell off), each turned from `angle` (turns) by up to `spread`,
 // `length` long (cells) and `width` wide (cells); the brightest wins.
+//
+// A segment narrower than a pixel would fall between the pixels' centres
+// for most of its length and show as a dotted line, bright where it meets
+// one: it is drawn a pixel wide instead, dimmed by its share of that
+// pixel, so that it stays a continuous faint line, as a larger image
+// averaged down shows it. Where it is a pixel wide or more it is drawn as
+// it is.
 std::string scratch_lines(Expr& e, const std::string& period, const std::string& length, const std::string& angle,
                           const std::string& spread, const std::string& width, int first_seed) {
+  const std::string pixel = e.let(period + ".x / $size.x");
+  const std::string drawn = e.let("max(" + width + ", " + pixel + ")");
+  const std::string share = e.let(width + " / " + drawn);
   std::string v = "0";
   for (int layer = 0; layer < 2; ++layer) {
     const std::string seed = seed_offset(e, first_seed + layer);
@@ -76,7 +86,7 @@ std::string scratch_lines(Expr& e, const std::string& period, const std::string&
         const std::string t = e.let("min(max(-dot(" + rel + ", " + dir + "), -" + half + "), " + half + ")");
         const std::string off = e.let(rel + " + scale(" + dir + ", " + t + ")");
         const std::string d = e.let("sqrt(dot(" + off + ", " + off + "))");
-        const std::string line = clamp01(e, "1 - " + d + " / " + width);
+        const std::string line = e.let(clamp01(e, "1 - " + d + " / " + drawn) + " * " + share);
         v = e.let("max(" + v + ", " + line + " * (0.3 + 0.7 * " + h2 + "))");
       }
   }

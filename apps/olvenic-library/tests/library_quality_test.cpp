@@ -134,7 +134,8 @@ const std::map<std::string, Traits, std::less<>> kGenerators{
     {"noises/perlin_noise.sbs", {}},
     {"noises/ridged_fractal.sbs", {}},
     {"noises/ridged_multifractal.sbs", {}},
-    {"noises/scratches.sbs", {}},
+    // Scratches thinner than a pixel are drawn a pixel wide and dimmed.
+    {"noises/scratches.sbs", {.span_side = 512}},
     {"noises/turbulence.sbs", {}},
     {"noises/value_noise.sbs", {}},
     {"noises/voronoi.sbs", {.modes = {{"exponent", {{"metric", 3}}}, {"smoothness", {{"feature", 2}}}}}},
@@ -526,7 +527,8 @@ TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
 // image at 128 pixels as at 512, not four times as far; joints thinner than
 // a pixel darken the pixels beside them by their share, they do not vanish
 // where the pixels miss them; octaves finer than a pixel fade out instead of
-// turning into pixel noise.
+// turning into pixel noise; lines thinner than a pixel stay continuous faint
+// lines, not dotted bright ones.
 TEST(LibraryQuality, OnePictureAtEverySize) {
   const struct {
     const char* path;
@@ -543,6 +545,8 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       {"noises/multifractal.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.1, 0.95},
       {"noises/hetero_terrain.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.05},
       {"noises/hybrid_multifractal.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.05},
+      // Scratches a third of a pixel wide at 128.
+      {"noises/scratches.sbs", {}, 1024, 0.01, 0.9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
