@@ -751,24 +751,40 @@ std::expected<LibraryGraph, std::string> wood() {
   // the offset is its value at the heart less its value here.
   const std::string across = whole(e, "rings");
   const std::string down = e.let("max(floor(" + across + " / stretch + 0.5), 1)");
-  auto rings_off = [&](const std::string& x, const std::string& n) {
+  // `slope`, when given, receives how fast the offset grows along its axis,
+  // in rings per image width: 2n b / sqrt(b^2 + 1/4).
+  auto rings_off = [&](const std::string& x, const std::string& n, std::string* slope = nullptr) {
     const std::string b = e.let("(0.5 - abs(" + x + " - floor(" + x + " + 0.5))) * 2 * " + n);
-    return e.let("sqrt(" + n + " * " + n + " + 0.25) - sqrt(" + b + " * " + b + " + 0.25)");
+    const std::string root = e.let("sqrt(" + b + " * " + b + " + 0.25)");
+    if (slope != nullptr) *slope = e.let("2 * " + n + " * " + b + " / " + root);
+    return e.let("sqrt(" + n + " * " + n + " + 0.25) - " + root);
   };
-  const std::string sx = rings_off(p + ".x", across);
-  const std::string sy = rings_off(p + ".y", down);
+  std::string slope_x, slope_y;
+  const std::string sx = rings_off(p + ".x", across, &slope_x);
+  const std::string sy = rings_off(p + ".y", down, &slope_y);
   // Rings shifted so that the side border falls just inside a ring's dark
   // edge: there the rings of two copies join in one dark band, and no ring
   // is wider than one and a half.
   const std::string shift = e.let(across + " - 0.1 - " + rings_off("f2(0.5).x", across));
-  const std::string t = fract(e, e.let("sqrt(" + sx + " * " + sx + " + " + sy + " * " + sy + ") + " + shift));
+  const std::string r = e.let("sqrt(" + sx + " * " + sx + " + " + sy + " * " + sy + ")");
+  const std::string t = fract(e, e.let(r + " + " + shift));
   const std::string ring = e.let("1 - pow(" + t + ", 1 + 7 * latewood)");
+  // Where a ring's dark latewood meets the next ring's light wood the value
+  // jumps from 0 to 1: the jump is spread over the pixel it falls in (the
+  // share of the pixel on either side of it), or the rings' edges are
+  // jagged at small sizes, a staircase of whole pixels. `px` is how far the
+  // rings move in one pixel (the warp's own stretch left out).
+  const std::string gx = e.let(sx + " * " + slope_x), gy = e.let(sy + " * " + slope_y);
+  const std::string px = e.let("sqrt(" + gx + " * " + gx + " + " + gy + " * " + gy + ") / max(" + r + ", 0.000001) / $size.x");
+  const std::string wrap_lit = clamp01(e, "(" + t + " - 1) / max(" + px + ", 0.000001) + 0.5");
+  const std::string wrap_dark = clamp01(e, "0.5 - " + t + " / max(" + px + ", 0.000001)");
+  const std::string edge = e.let(ring + " + (1 - " + ring + ") * " + wrap_lit + " - " + ring + " * " + wrap_dark);
   // Fibres: value noise, fine across and long down the board, bent with the rings.
   const std::string gd = whole(e, "grain_density");
   const std::string fibre_period = e.let("vec2(" + gd + ", max(floor(" + gd + " / 16), 1))");
   const std::string fibre = value_noise(e, p + " * " + fibre_period, fibre_period, seed_offset(e, 8));
   const std::string fibres = clamp01(e, "(" + fibre + " - 0.35) * 2");
-  g.output(g.pixels(e.body(clamp01(e, ring + " * (1 - grain * 0.5 * " + fibres + ") * (0.9 + 0.3 * " + wy + ")"))));
+  g.output(g.pixels(e.body(clamp01(e, edge + " * (1 - grain * 0.5 * " + fibres + ") * (0.9 + 0.3 * " + wy + ")"))));
   return g.finish();
 }
 

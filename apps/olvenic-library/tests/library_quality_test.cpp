@@ -528,7 +528,8 @@ TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
 // a pixel darken the pixels beside them by their share, they do not vanish
 // where the pixels miss them; octaves finer than a pixel fade out instead of
 // turning into pixel noise; lines thinner than a pixel stay continuous faint
-// lines, not dotted bright ones.
+// lines, not dotted bright ones; a hard edge is spread over the pixel it
+// crosses, not a staircase of whole pixels.
 TEST(LibraryQuality, OnePictureAtEverySize) {
   const struct {
     const char* path;
@@ -547,6 +548,8 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       {"noises/hybrid_multifractal.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.05},
       // Scratches a third of a pixel wide at 128.
       {"noises/scratches.sbs", {}, 1024, 0.01, 0.9},
+      // Rings eight pixels apart, each ending in a jump from dark to light.
+      {"patterns/wood.sbs", {}, 1024, 0.015},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
