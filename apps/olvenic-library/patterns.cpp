@@ -274,15 +274,22 @@ std::string splat_random2(Expr& e, const std::string& cell, const std::string& p
   return cell_hash2(e, scattered, "f2(4096)", "f2(0)");
 }
 
-// The shape image an FX-map splats: one shape filling the frame, drawn with
-// the shape inputs at half the output's size (splats are smaller than the
-// image). `pixels` is the expression of a splat's width in output pixels
-// ($size being the shape image's), so that the edge, minified into the
-// splat, stays one pixel wide.
+// The shape image an FX-map splats: one shape filling the frame but for a
+// margin of kSplatMargin (radius units) on every side, drawn with the shape
+// inputs at half the output's size (splats are smaller than the image).
+// `pixels` is the expression of the shape's width in output pixels ($size
+// being the shape image's), so that the edge, minified into the splat,
+// stays one pixel wide. The margin holds the outer half of that pixel: cut
+// off by the splat's square, a tile with straight sides would lose it and
+// draw half a pixel smaller all round, darker than it is at small sizes. A
+// splat is (1 + kSplatMargin) times the shape's size.
+constexpr const char* kSplatMargin = "0.25";
 NodeId shape_image(GraphBuilder& g, const std::string& pixels, const std::string& softness,
                    const std::string& variation, const std::string& stretch = "0") {
   Expr e;
-  const std::string p = e.let("vec2(($pos.x - 0.5) * 2, ($pos.y - 0.5) * 2 / max(1 - " + stretch + ", 0.05))");
+  const std::string frame = std::string("2 * (1 + ") + kSplatMargin + ")";
+  const std::string p = e.let("vec2(($pos.x - 0.5) * " + frame + ", ($pos.y - 0.5) * " + frame + " / max(1 - " +
+                              stretch + ", 0.05))");
   // Six corners for a polygon, five points for a star.
   ShapeReach reach;
   const std::string d =
@@ -500,7 +507,8 @@ std::expected<LibraryGraph, std::string> tile_generator() {
     // A gap is a tile of no size (the FX-map skips it).
     const std::string kept = clamp01(e, "(" + h + ".y - gaps) * 1000000");
     const std::string k = e.let("size * (1 - size_random * " + h + ".x) * " + kept);
-    s.size = e.body(e.let("vec2(" + k + " / " + nx + ", " + k + " / " + ny + ")"));
+    const std::string framed = e.let(k + " * (1 + " + kSplatMargin + ")");
+    s.size = e.body(e.let("vec2(" + framed + " / " + nx + ", " + framed + " / " + ny + ")"));
   }
   {
     Expr e;
@@ -712,7 +720,7 @@ std::expected<LibraryGraph, std::string> splatter() {
   {
     Expr e;
     const std::string h = random(e, 1);
-    const std::string k = e.let("size * (1 - size_random * " + h + ".x)");
+    const std::string k = e.let("size * (1 - size_random * " + h + ".x) * (1 + " + kSplatMargin + ")");
     s.size = e.body(e.let("vec2(" + k + ", " + k + ")"));
     Expr r;
     s.rotation = r.body(r.let("(" + random(r, 2) + ".x - 0.5) * rotation_random"));

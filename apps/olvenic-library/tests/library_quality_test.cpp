@@ -537,6 +537,7 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
     std::uint32_t large;
     double limit;
     double correlation = 0.975;
+    double brightness = 0.05;  // the largest difference of the two means
   } cases[] = {
       {"noises/grunge.sbs", {}, 512, 0.04},
       // Rows of two pixels, joints of a sixth of a pixel.
@@ -550,6 +551,9 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       {"noises/scratches.sbs", {}, 1024, 0.01, 0.9},
       // Rings eight pixels apart, each ending in a jump from dark to light.
       {"patterns/wood.sbs", {}, 1024, 0.015},
+      // Square tiles of 14 pixels: the outer half of their edge's pixel is
+      // drawn, not cut off by the splat's square.
+      {"patterns/tile_generator.sbs", {}, 1024, 0.04, 0.975, 0.01},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -576,6 +580,7 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
     const double correlation = (sab / n - sa / n * sb / n) /
                                std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
     EXPECT_LT(difference / n, c.limit) << "the picture changes with the size";
+    EXPECT_LT(std::fabs(sa - sb) / n, c.brightness) << "the picture's brightness changes with the size";
     EXPECT_GT(correlation, c.correlation) << "the picture's features change with the size";
   }
 }
