@@ -403,7 +403,14 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string id = cell_hash(e, plank, "vec2(2, " + R + ")", seed_offset(e, 1));
   // Plank ends in plank heights: a plank is half the image long.
   const std::string d = e.let("min(min(" + f + ".x, 1 - " + f + ".x) * " + R + " * 0.5, min(" + f + ".y, 1 - " + f + ".y))");
-  const std::string mask = clamp01(e, "(" + d + " - 0.008) / 0.014");
+  // The gap's edge is a ramp at least a pixel wide (`px`, in plank
+  // heights), its middle moved so that the gap stays as dark in all: at
+  // small sizes the gap is narrower than a pixel, and a sharper edge would
+  // draw it where it meets the pixels' centres and leave it out between
+  // them, a dashed line or a row without its gap.
+  const std::string px = e.let(R + " / $size.x");
+  const std::string mw = e.let("max(0.014, " + px + ")");
+  const std::string mask = clamp01(e, "(" + d + " - 0.008 + 0.5 * (" + mw + " - 0.014)) / " + mw);
   // Grain of a flat-sawn board: the saw cuts the growth rings of the log at
   // a slant, so the rings' distance from the heart grows along the plank and
   // they open into arches. A noise stretched along the plank bends them.
@@ -469,9 +476,17 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   const std::string d = e.let("min(min(" + f + ".x, 1 - " + f + ".x), min(" + f + ".y, 1 - " + f + ".y)) + " + rim +
                               " * 0.01");
   const std::string edge = e.let(d + " - grout * 0.5");
-  const std::string mask = clamp01(e, edge + " / 0.006");
+  // The grout's edge and the chamfer are ramps at least a pixel wide (`px`,
+  // in tiles), their middles moved so that the grout stays as dark and as
+  // deep in all: at small sizes the grout is narrower than a pixel, and a
+  // sharper edge would draw it where it meets the pixels' centres and leave
+  // it out between them, a dashed line.
+  const std::string px = e.let(N + " / $size.x");
+  const std::string mw = e.let("max(0.006, " + px + ")");
+  const std::string mask = clamp01(e, "(" + edge + " + 0.5 * (" + mw + " - 0.006)) / " + mw);
   // A flat chamfer, not a rounded top: the face is sawn flat.
-  const std::string chamfer = clamp01(e, edge + " / 0.03");
+  const std::string cw = e.let("max(0.03, " + px + ")");
+  const std::string chamfer = clamp01(e, "(" + edge + " + 0.5 * (" + cw + " - 0.03)) / " + cw);
   // Chips bite into the edges where a fine noise says so.
   const std::string chipn = fbm(e, "$pos", N + " * 16", 4, 6, "0.6");
   const std::string chip = e.let(clamp01(e, "(" + chipn + " + wear * 0.7 - 0.38) * 8") + " * " +

@@ -767,5 +767,48 @@ TEST(LibraryMaterials, MapsAtSmallSizesAreTheLargeMapsSeenSmall) {
   }
 }
 
+// The correlation of channel 0 of `small` with `large` averaged down to
+// its size: 1 when the small map shows the large one's features where it
+// does.
+double seen_small_correlation(const Image& small, const Image& large) {
+  const std::uint32_t side = small.width(), f = large.width() / side;
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  for (std::uint32_t y = 0; y < side; ++y)
+    for (std::uint32_t x = 0; x < side; ++x) {
+      double sum = 0;
+      for (std::uint32_t j = 0; j < f; ++j)
+        for (std::uint32_t i = 0; i < f; ++i) sum += large.row(f * y + j)[(f * x + i) * large.channels()];
+      const double a = sum / (f * f), b = small.row(y)[x * small.channels()];
+      sa += a;
+      sb += b;
+      saa += a * a;
+      sbb += b * b;
+      sab += a * b;
+    }
+  const double n = double(side) * side;
+  return (sab / n - sa / n * sb / n) / std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
+}
+
+// Joints narrower than a pixel of a preview still show all along, as the
+// large maps seen small show them: at 128 pixels the grout of stone tiles
+// and the gaps of wood planks (under a pixel wide there) are neither drawn
+// as dashes where they meet the pixels' centres nor left out between them,
+// so the height and the roughness follow the 1024-pixel maps averaged down.
+TEST(LibraryMaterials, JointsThinnerThanAPixelShowAllAlong) {
+#if OLV_ADDRESS_SANITIZER
+  GTEST_SKIP() << "1024-pixel materials are too slow in the checked build";
+#endif
+  for (const char* path : {"materials/stone_tiles.sbs", "materials/wood_planks.sbs", "materials/brick_wall.sbs"}) {
+    SCOPED_TRACE(path);
+    const PackageDocument doc = read_folder_package(path);
+    const Cooked large = cook_outputs(doc, {}, nullptr, 1024);
+    const Cooked small = cook_outputs(doc, {}, nullptr, 128);
+    for (const char* map : {"height", "roughness"}) {
+      ASSERT_EQ(small.outputs.at(map).width(), 128u);
+      EXPECT_GT(seen_small_correlation(small.outputs.at(map), large.outputs.at(map)), 0.975) << map;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace olv::library
