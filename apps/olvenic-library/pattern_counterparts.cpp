@@ -273,10 +273,21 @@ std::expected<LibraryGraph, std::string> weave() {
   // it stays on top in the cells before and after along it.
   const std::string half = e.let("max(0.5 - gap * 0.5, 0.01)");
   const std::string px = e.let(n + " / $size.x");
+  // The cross-section is averaged over the pixel, not read at its centre:
+  // it is steep at the thread's sides, and a small image's pixels, a few
+  // to a thread, would read it as much darker there than the thread seen
+  // small. The mean of sqrt(1 - u^2) from u0 to u1 is (F(u1) - F(u0)) / (2
+  // (u1 - u0)), F(u) = u sqrt(1 - u^2) + asin u; the pixel's share outside
+  // the thread is the gap.
   auto profile = [&](const std::string& x) {
-    const std::string c = e.let("abs(" + x + " - 0.5)");
-    const std::string round = e.let("sqrt(" + clamp01(e, "1 - (" + c + " / " + half + ") * (" + c + " / " + half + ")") + ")");
-    return e.let(round + " * " + clamp01(e, "(" + half + " - " + c + ") / " + px + " + 0.5"));
+    const std::string s = e.let(x + " - 0.5");
+    auto f = [&](const char* side) {
+      const std::string u = e.let("min(max((" + s + " " + side + " 0.5 * " + px + ") / " + half + ", -1), 1)");
+      const std::string root = e.let("sqrt(max(1 - " + u + " * " + u + ", 0))");
+      return e.let(u + " * " + root + " + atan2(vec2(" + root + ", " + u + "))");
+    };
+    const std::string f0 = f("-"), f1 = f("+");
+    return clamp01(e, "(" + f1 + " - " + f0 + ") * " + half + " / (2 * " + px + ")");
   };
   auto dip = [&](const std::string& x, const std::string& before, const std::string& after) {
     const std::string under = e.let("lerp(1 - " + before + ", 1 - " + after + ", " + clamp01(e, "(" + x + " - 0.5) * 10000000") + ")");

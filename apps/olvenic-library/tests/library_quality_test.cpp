@@ -529,7 +529,8 @@ TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
 // where the pixels miss them; octaves finer than a pixel fade out instead of
 // turning into pixel noise; lines thinner than a pixel stay continuous faint
 // lines, not dotted bright ones; a hard edge is spread over the pixel it
-// crosses, not a staircase of whole pixels.
+// crosses, not a staircase of whole pixels; a steep profile is as bright
+// as its pixels' share of it.
 TEST(LibraryQuality, OnePictureAtEverySize) {
   const struct {
     const char* path;
@@ -554,6 +555,8 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       // Square tiles of 14 pixels: the outer half of their edge's pixel is
       // drawn, not cut off by the splat's square.
       {"patterns/tile_generator.sbs", {}, 1024, 0.04, 0.975, 0.01},
+      // Threads of 8 pixels, round in section: steep at their sides.
+      {"patterns/weave.sbs", {}, 1024, 0.01, 0.975, 0.01},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
