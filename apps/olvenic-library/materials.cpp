@@ -418,14 +418,34 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string bend = gradient_noise(e, "$pos * " + sp, sp, seed_offset(e, 2));
   const std::string sp2 = e.let("vec2(4, " + R + " * 40)");
   const std::string fibre = value_noise(e, "$pos * " + sp2, sp2, seed_offset(e, 3));
-  const std::string heart = e.let("(" + f + ".y - 0.3 - 0.4 * " + fract(e, id + " * 5.3") + ") * 1.6 + " + bend + " * 0.25");
+  const std::string centre = e.let("0.3 + 0.4 * " + fract(e, id + " * 5.3"));
+  const std::string heart = e.let("(" + f + ".y - " + centre + ") * 1.6 + " + bend + " * 0.25");
   const std::string along = e.let("(" + f + ".x - " + fract(e, id + " * 3.7") + ") * " + R + " * 0.5");
-  const std::string rings = e.let("sqrt(" + heart + " * " + heart + " + abs(" + along + ") * 0.06 + 0.02) * (6 + 4 * " + id + ")");
+  const std::string count = e.let("6 + 4 * " + id);
+  const std::string root = e.let("sqrt(" + heart + " * " + heart + " + abs(" + along + ") * 0.06 + 0.02)");
+  const std::string rings = e.let(root + " * " + count);
   const std::string t = fract(e, rings);
   // Each ring's latewood its own darkness.
   const std::string dark = cell_hash(e, "vec2(floor(" + rings + "), " + id + " * 97)", "f2(1000)", seed_offset(e, 4));
   const std::string late = e.let("pow(" + t + ", 5) * (0.35 + 0.65 * " + dark + ")");
-  const std::string grain = clamp01(e, late + " * 0.9 + " + fibre + " * 0.25");
+  // From a ring's dark latewood to the next ring's light wood the grain
+  // jumps: the jump is spread over the pixel it falls in (the share of the
+  // pixel on either side of it), or the rings are jagged dashes at small
+  // sizes. How far the rings move in a pixel: down the plank from the
+  // rings a pixel further down (the bend included), along it from their
+  // slope there.
+  const std::string below = gradient_noise(e, "($pos + vec2(0, 1 / $size.y)) * " + sp, sp, seed_offset(e, 2));
+  const std::string heart_below =
+      e.let("(" + f + ".y + " + R + " / $size.y - " + centre + ") * 1.6 + " + below + " * 0.25");
+  const std::string step_down = e.let("(sqrt(" + heart_below + " * " + heart_below + " + abs(" + along + ") * 0.06 + 0.02) - " +
+                                      root + ") * " + count);
+  const std::string step_along = e.let("0.03 * " + R + " / $size.x / " + root + " * " + count);
+  const std::string ring_px = e.let("max(sqrt(" + step_down + " * " + step_down + " + " + step_along + " * " + step_along +
+                               "), 0.000001)");
+  const std::string past = clamp01(e, "(" + t + " - 1) / " + ring_px + " + 0.5");
+  const std::string before = clamp01(e, "0.5 - " + t + " / " + ring_px);
+  const std::string late_aa = e.let(late + " * (1 - " + past + ") + (0.35 + 0.65 * " + dark + " - " + late + ") * " + before);
+  const std::string grain = clamp01(e, late_aa + " * 0.9 + " + fibre + " * 0.25");
   const std::string h = clamp01(e, "lerp(0.15, 0.65 + 0.06 * (" + id + " - 0.5) - 0.03 * " + grain + ", " + mask + ")");
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", " + grain + ")"));
 

@@ -789,23 +789,34 @@ double seen_small_correlation(const Image& small, const Image& large) {
   return (sab / n - sa / n * sb / n) / std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
 }
 
-// Joints narrower than a pixel of a preview still show all along, as the
-// large maps seen small show them: at 128 pixels the grout of stone tiles
-// and the gaps of wood planks (under a pixel wide there) are neither drawn
-// as dashes where they meet the pixels' centres nor left out between them,
-// so the height and the roughness follow the 1024-pixel maps averaged down.
-TEST(LibraryMaterials, JointsThinnerThanAPixelShowAllAlong) {
+// Joints and grain narrower than a pixel of a preview still show all
+// along, as the large maps seen small show them: at 128 pixels the grout of
+// stone tiles and the gaps of wood planks (under a pixel wide there) are
+// neither drawn as dashes where they meet the pixels' centres nor left out
+// between them, and the planks' rings are not broken into jagged dashes, so
+// the maps follow the 1024-pixel maps averaged down.
+TEST(LibraryMaterials, JointsAndGrainThinnerThanAPixelShowAllAlong) {
 #if OLV_ADDRESS_SANITIZER
   GTEST_SKIP() << "1024-pixel materials are too slow in the checked build";
 #endif
-  for (const char* path : {"materials/stone_tiles.sbs", "materials/wood_planks.sbs", "materials/brick_wall.sbs"}) {
-    SCOPED_TRACE(path);
-    const PackageDocument doc = read_folder_package(path);
+  const struct {
+    const char* path;
+    std::vector<const char*> maps;
+    double correlation = 0.975;
+  } cases[] = {
+      {"materials/stone_tiles.sbs", {"height", "roughness"}},
+      {"materials/wood_planks.sbs", {"height", "roughness"}},
+      {"materials/wood_planks.sbs", {"basecolor"}, 0.95},
+      {"materials/brick_wall.sbs", {"height", "roughness"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const PackageDocument doc = read_folder_package(c.path);
     const Cooked large = cook_outputs(doc, {}, nullptr, 1024);
     const Cooked small = cook_outputs(doc, {}, nullptr, 128);
-    for (const char* map : {"height", "roughness"}) {
+    for (const char* map : c.maps) {
       ASSERT_EQ(small.outputs.at(map).width(), 128u);
-      EXPECT_GT(seen_small_correlation(small.outputs.at(map), large.outputs.at(map)), 0.975) << map;
+      EXPECT_GT(seen_small_correlation(small.outputs.at(map), large.outputs.at(map)), c.correlation) << map;
     }
   }
 }
