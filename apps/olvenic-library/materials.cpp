@@ -761,6 +761,14 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   return finish_material(g, base, height, rough, metal, 0.8f, "2", "1", 0.0f, 0, double_height);
 }
 
+// Lava rock's cracks: the width of their profile in f2 - f1 (cells of a
+// lattice twice the scale), at least two pixels, and the share of it the
+// crack's own width (0.06) fills.
+std::string crack_width(Expr& e) {
+  return e.let("max(0.06, 4 * " + whole(e, "scale") + " / $size.x)");
+}
+std::string crack_share(Expr& e) { return e.let("0.06 / " + crack_width(e)); }
+
 std::expected<LibraryGraph, std::string> lava_rock() {
   GraphBuilder g("materials/lava_rock.sbs", "lava_rock", "Lava rock", "PBR materials",
                  "Near-black porous basalt full of ragged gas bubbles, rusty brown where it has weathered, "
@@ -802,7 +810,11 @@ std::expected<LibraryGraph, std::string> lava_rock() {
                                fbm(k, "$pos", KS + " * 4", 4, 64) + "), 0.6)");
   const CellDistances cd = cell_distances(k, kq, kp, seed_offset(k, 70), "0.9");
   const std::string open = clamp01(k, "(" + fbm(k, "$pos", KS, 3, 80) + " + glow - 0.3) * 3");
-  const std::string crack = k.let(clamp01(k, "1 - (" + cd.f2 + " - " + cd.f1 + ") / 0.06") + " * " + open);
+  // A crack narrower than two pixels (f2 - f1 grows by up to two cells per
+  // cell across it) would glow in dots where it meets the pixels' centres:
+  // it is drawn two pixels wide instead, dimmed by its share of them.
+  const std::string crack = k.let(clamp01(k, "1 - (" + cd.f2 + " - " + cd.f1 + ") / " + crack_width(k)) + " * " +
+                                  crack_share(k) + " * " + open);
   const NodeId cracks = g.pixels(k.body(crack));
   // Layout: red the height, green 1 in the holes, blue the oxidised
   // patches, alpha the cracks.
@@ -829,9 +841,14 @@ std::expected<LibraryGraph, std::string> lava_rock() {
   // The glow: orange-yellow, hotter in the middle of a crack (linear, above 1).
   Expr m;
   const std::string ML = m.let(col(0, "$pos"));
-  const std::string heat = m.let(ML + ".w * " + ML + ".w * glow * 2");
+  // A crack dimmed to be drawn wider glows as it would undimmed, by its
+  // share: the glow's colour is not a straight function of the crack.
+  const std::string share = crack_share(m);
+  const std::string full = m.let(ML + ".w / " + share);
+  const std::string heat = m.let(full + " * " + full + " * glow * 2");
   const NodeId emissive = g.color_pixels(
-      m.body("vec4(" + heat + " * 3, " + heat + " * " + heat + " * 0.9 + " + heat + " * 0.25, " + heat + " * " + heat + " * 0.08, 1)"),
+      m.body("vec4(" + heat + " * 3 * " + share + ", (" + heat + " * " + heat + " * 0.9 + " + heat + " * 0.25) * " + share +
+             ", " + heat + " * " + heat + " * 0.08 * " + share + ", 1)"),
       {{layout, "input0"}});
   return finish_material(g, base, height, rough, metal, 4.0f, "8", "2", 0.45f, emissive);
 }

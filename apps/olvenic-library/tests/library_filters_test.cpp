@@ -793,8 +793,9 @@ double seen_small_correlation(const Image& small, const Image& large) {
 // along, as the large maps seen small show them: at 128 pixels the grout of
 // stone tiles and the gaps of wood planks (under a pixel wide there) are
 // neither drawn as dashes where they meet the pixels' centres nor left out
-// between them, and the planks' rings are not broken into jagged dashes, so
-// the maps follow the 1024-pixel maps averaged down.
+// between them, the planks' rings are not broken into jagged dashes, and
+// lava rock's cracks glow along their length, not in dots, so the maps
+// follow the 1024-pixel maps averaged down.
 TEST(LibraryMaterials, JointsAndGrainThinnerThanAPixelShowAllAlong) {
 #if OLV_ADDRESS_SANITIZER
   GTEST_SKIP() << "1024-pixel materials are too slow in the checked build";
@@ -808,6 +809,8 @@ TEST(LibraryMaterials, JointsAndGrainThinnerThanAPixelShowAllAlong) {
       {"materials/wood_planks.sbs", {"height", "roughness"}},
       {"materials/wood_planks.sbs", {"basecolor"}, 0.95},
       {"materials/brick_wall.sbs", {"height", "roughness"}},
+      // Its glow is the square of the crack: the most sensitive to dots.
+      {"materials/lava_rock.sbs", {"emissive"}, 0.85},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
