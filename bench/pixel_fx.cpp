@@ -1,6 +1,7 @@
 // Pixel processor and FX-map cooks: a 20-node per-pixel function at 1024²
 // with one thread and with all threads (ns per pixel), the same on one thread
-// next to a pixel-by-pixel run of the function, an FX-map of 10000
+// next to a pixel-by-pixel run of the function, a function of weighted terms
+// nested inside one another next to the same terms side by side, an FX-map of 10000
 // iterations of 32-pixel quads at 1024², and one quad covering a 4096² image.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -134,6 +135,66 @@ void BM_Row_PixelProcessor20OneThread(benchmark::State& state) {
   state.counters["ns/pixel"] = state.counters["ours_ms"].value * 1e6 / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_Row_PixelProcessor20OneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A user's pixel processor at 512², all threads, whose weights are inputs:
+// two terms of the position, each picked with an if-else on its weight
+// (if w == 0 then 0 else w * term), the second weighted term inside the
+// first (nested: a * (term1 + b * term2)) against the two side by side
+// (a * term1 + b * term2). Arguments: the weights a and b.
+FunctionGraph weighted_terms(bool nested) {
+  FunctionGraph g;
+  add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+  add(g, 2, "swizzle1", {1}, Value::of_int(0));
+  add(g, 3, "swizzle1", {1}, Value::of_int(1));
+  add(g, 4, "get_float1", {}, Value::of_text("a"));
+  add(g, 5, "get_float1", {}, Value::of_text("b"));
+  constant(g, 6, 0.f);
+  constant(g, 7, 37.f);
+  add(g, 8, "mul", {2, 7});
+  add(g, 9, "sin", {8});
+  add(g, 10, "mul", {9, 3});  // term 1
+  add(g, 11, "mul", {3, 7});
+  add(g, 12, "cos", {11});
+  add(g, 13, "mul", {12, 2});  // term 2
+  auto weighted = [&](std::uint32_t id, std::uint32_t w, std::uint32_t term) {
+    add(g, id, "eq", {w, 6});
+    add(g, id + 1, "mul", {w, term});
+    add(g, id + 2, "ifelse", {id, 6, id + 1});
+    return id + 2;
+  };
+  const std::uint32_t second = weighted(20, 5, 13);
+  if (nested) {
+    add(g, 30, "add", {10, second});
+    add(g, 31, "add", {weighted(40, 4, 30), 2});
+  } else {
+    add(g, 30, "add", {weighted(40, 4, 10), second});
+    add(g, 31, "add", {30, 2});
+  }
+  g.output = 31;
+  return g;
+}
+void BM_Row_PixelProcessorNestedVsFlatWeighted(benchmark::State& state) {
+  auto context = [&](bool nested) {
+    CookContext c;
+    c.parameters["function"] = Value::of_function(weighted_terms(nested));
+    c.parameters["color_mode"] = Value::of_bool(false);
+    c.variables["a"] = Value::of_float(static_cast<float>(state.range(0)));
+    c.variables["b"] = Value::of_float(static_cast<float>(state.range(1)));
+    c.width = 512;
+    c.height = 512;
+    return c;
+  };
+  const CookContext nested = context(true), flat = context(false);
+  auto cook = [&](const CookContext& c) {
+    CookResult r = cook_processor(c);
+    if (!r) state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  };
+  ratio_row(state, [&] { cook(nested); }, [&] { cook(flat); });
+}
+BENCHMARK(BM_Row_PixelProcessorNestedVsFlatWeighted)
+    ->ArgNames({"a", "b"})->Args({0, 1})->Args({1, 0})->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Iterate 10000 × a Quadrant of 32 px (at 1024²) placed by a random offset.
 void BM_FxMapIteratedQuads(benchmark::State& state) {

@@ -1,25 +1,44 @@
 #include "nodes/function/fold.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "nodes/function/interpreter.hpp"
+#include "nodes/function/semantics.hpp"
 #include "nodes/function/values.hpp"
 
 namespace olv {
 namespace {
 
 using Op = FunctionOp;
+using Item = FunctionMachine::WorkItem;
+using Kind = Item::Kind;
 
-bool reads_position(const FunctionInstruction& ins) {
-  switch (ins.code) {
+constexpr std::uint32_t no_instruction = UINT32_MAX;
+
+bool reads_variable(Op code) {
+  switch (code) {
     case Op::get_float1: case Op::get_float2: case Op::get_float3: case Op::get_float4:
     case Op::get_integer1: case Op::get_integer2: case Op::get_integer3: case Op::get_integer4:
     case Op::get_bool: case Op::get_string:
-      break;
+      return true;
     default:
       return false;
   }
-  const std::string* name = ins.value ? ins.value->as_text() : nullptr;
+}
+
+const std::string* name_of(const FunctionInstruction& ins) {
+  return ins.value ? ins.value->as_text() : nullptr;
+}
+
+// A getter or "isdefined" of "$pos", or of a name that may be it (both fail
+// at a position that is not finite).
+bool may_read_position(const FunctionInstruction& ins) {
+  if (!reads_variable(ins.code) && ins.code != Op::isdefined) return false;
+  const std::string* name = name_of(ins);
   return name == nullptr || *name == "$pos";
 }
 
@@ -39,6 +58,18 @@ std::optional<Op> constant_of(const Value& v) {
   }
 }
 
+// The same kind and bits (a float's sign of zero and NaN payload included),
+// for the kinds a constant holds.
+bool same_bits(const Value& a, const Value& b) {
+  if (a.kind() != b.kind() || !constant_of(a)) return false;
+  if (const bool* x = a.as_bool()) return *x == *b.as_bool();
+  FloatLanes fa, fb;
+  if (try_float_lanes(a, fa) && try_float_lanes(b, fb))
+    return std::bit_cast<std::array<std::uint32_t, 4>>(fa) == std::bit_cast<std::array<std::uint32_t, 4>>(fb);
+  IntLanes ia, ib;
+  return try_int_lanes(a, ia) && try_int_lanes(b, ib) && ia == ib;
+}
+
 // Everything of an instruction but a called program (never there when folding).
 FunctionInstruction copy_of(const FunctionInstruction& ins) {
   FunctionInstruction c;
@@ -52,6 +83,141 @@ FunctionInstruction copy_of(const FunctionInstruction& ins) {
   return c;
 }
 
+// What one run at the probe's position did. An evaluation is steady when
+// nothing in it read the position or drew a random number: it then gives
+// the same value at every position, cannot fail at any, and leaves the
+// random state alone.
+struct Trace {
+  enum State : std::uint8_t { unseen, steady, varies };
+  // Per instruction: whether every application of it was steady and gave
+  // the same value (that value), or not.
+  std::vector<State> state;
+  std::vector<Value> value;
+  // Per "ifelse" and "sequence": the operand every pass of it went on with.
+  std::vector<std::uint32_t> chosen;
+  // Every application and every reuse of a kept result, in order, with the
+  // budget spent once its step was done.
+  struct Event {
+    std::uint32_t instruction;
+    std::uint64_t spent;
+  };
+  std::vector<Event> events;
+  std::uint64_t spent = 0;
+  Value result;
+};
+
+// The interpreter's work-stack run (see run_function_program), step for
+// step, each value marked steady or not. Nothing when the run fails, calls
+// a function instance, loops, or goes on from a condition or a discarded
+// first operand that is not steady (every later run could go another way).
+std::optional<Trace> trace_run(const FunctionProgram& program, const FunctionContext& ctx) {
+  const std::size_t count = program.instructions.size();
+  Trace t;
+  t.state.assign(count, Trace::unseen);
+  t.value.resize(count);
+  t.chosen.assign(count, no_instruction);
+  FunctionVariables variables;
+  // The user variables last set from a value that is not steady.
+  std::vector<std::string> unsteady;
+  auto is_unsteady = [&](const std::string& name) {
+    return std::find(unsteady.begin(), unsteady.end(), name) != unsteady.end();
+  };
+  std::uint32_t random_state = function_random_state(ctx, program.seed);
+  std::vector<Value> values;
+  std::vector<bool> steady;
+  std::vector<Value> cache(count);
+  std::vector<bool> cached(count, false), cache_steady(count, false);
+  std::vector<Item> work{Item::make(Kind::eval, program.result, 0)};
+  Value result;
+  std::string error;
+  while (!work.empty()) {
+    const Item item = work.back();
+    work.pop_back();
+    if (++t.spent > function_step_budget) return std::nullopt;
+    const std::uint32_t i = item.instruction();
+    const FunctionInstruction& ins = program.instructions[i];
+    const std::vector<std::uint32_t>& ops = ins.operands;
+    switch (item.kind()) {
+      case Kind::eval: {
+        if (ins.cacheable && cached[i]) {
+          values.push_back(cache[i]);
+          steady.push_back(cache_steady[i]);
+          t.events.push_back({i, t.spent});
+          break;
+        }
+        if (ins.sub || ins.code == Op::while_) return std::nullopt;
+        if (ins.code == Op::ifelse || ins.code == Op::sequence) {
+          if (ops.empty()) return std::nullopt;
+          work.push_back(Item::make(ins.code == Op::ifelse ? Kind::if_else : Kind::sequence, i, 0));
+          work.push_back(Item::make(Kind::eval, ops[0], 0));
+          break;
+        }
+        work.push_back(Item::make(Kind::apply, i, static_cast<std::uint32_t>(values.size())));
+        for (std::size_t k = ops.size(); k-- > 0;) work.push_back(Item::make(Kind::eval, ops[k], 0));
+        break;
+      }
+      case Kind::apply: {
+        const std::size_t base = item.extra();
+        const std::size_t height = values.size();
+        if (height < base) return std::nullopt;
+        const std::span<const Value> operands(values.data() + base, height - base);
+        bool free = ins.code != Op::rand && !may_read_position(ins);
+        for (std::size_t k = base; k < height; ++k) free = free && steady[k];
+        const std::string* name = name_of(ins);
+        if (reads_variable(ins.code) && name != nullptr && variables.find(*name) != nullptr)
+          free = free && !is_unsteady(*name);
+        if (!quick_function_op(ins, operands, ctx, result) &&
+            !apply_function_op(ins, operands, variables, random_state, ctx, result, error))
+          return std::nullopt;
+        if (ins.code == Op::set && name != nullptr) {
+          std::erase(unsteady, *name);
+          if (!free) unsteady.push_back(*name);
+        }
+        if (t.state[i] == Trace::unseen) {
+          t.state[i] = free ? Trace::steady : Trace::varies;
+          t.value[i] = result;
+        } else if (t.state[i] == Trace::steady && !(free && same_bits(t.value[i], result))) {
+          t.state[i] = Trace::varies;
+        }
+        if (ins.cacheable) {
+          cache[i] = result;
+          cached[i] = true;
+          cache_steady[i] = free;
+        }
+        t.events.push_back({i, t.spent});
+        values.resize(base);
+        steady.resize(base);
+        values.push_back(std::move(result));
+        steady.push_back(free);
+        break;
+      }
+      case Kind::if_else:
+      case Kind::sequence: {
+        if (values.empty() || !steady.back()) return std::nullopt;
+        const Value first = std::move(values.back());
+        values.pop_back();
+        steady.pop_back();
+        std::size_t pick = 1;
+        if (item.kind() == Kind::if_else) {
+          const bool* b = first.as_bool();
+          if (b == nullptr) return std::nullopt;
+          pick = *b ? 1 : 2;
+        }
+        if (ops.size() <= pick) return std::nullopt;
+        if (t.chosen[i] != no_instruction && t.chosen[i] != ops[pick]) return std::nullopt;
+        t.chosen[i] = ops[pick];
+        work.push_back(Item::make(Kind::eval, ops[pick], 0));
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  if (values.size() != 1) return std::nullopt;
+  t.result = std::move(values.back());
+  return t;
+}
+
 }  // namespace
 
 std::optional<FunctionProgram> fold_position_free(const FunctionProgram& program,
@@ -59,100 +225,135 @@ std::optional<FunctionProgram> fold_position_free(const FunctionProgram& program
   const std::size_t count = program.instructions.size();
   if (count == 0 || count > FunctionMachine::WorkItem::max_instruction || program.result >= count)
     return std::nullopt;
-  for (const FunctionInstruction& ins : program.instructions) {
-    if (ins.sub || ins.code == Op::set || ins.code == Op::while_ || ins.code == Op::sequence)
+  for (std::uint32_t i = 0; i < count; ++i)
+    for (std::uint32_t o : program.instructions[i].operands)
+      if (o >= i) return std::nullopt;
+
+  std::optional<Trace> trace = trace_run(program, context);
+  if (!trace) return std::nullopt;
+  const Trace& t = *trace;
+  {
+    // The interpreter's own run must agree with the trace, in its value and
+    // in the budget spent (and succeed: its failures are its to report).
+    FunctionMachine machine;
+    std::uint64_t budget = function_step_budget;
+    const std::expected<Value, std::string> r = run_function_program(program, context, machine, budget);
+    if (!r || function_step_budget - budget != t.spent ||
+        (constant_of(t.result) && !same_bits(*r, t.result)))
       return std::nullopt;
-    for (std::uint32_t o : ins.operands)
-      if (o >= count) return std::nullopt;
   }
 
-  // One run on the work stack, at the context's position: the values of
-  // everything it computed are in the machine's cache, and the budget it
-  // spent is what every run spends (with no loop and every condition the
-  // same, every run takes the same steps).
-  FunctionProgram probe;
-  probe.instructions.reserve(count);
-  for (const FunctionInstruction& ins : program.instructions) probe.instructions.push_back(copy_of(ins));
-  probe.result = program.result;
-  probe.seed = program.seed;
-  FunctionMachine machine;
-  std::uint64_t budget = function_step_budget;
-  if (!run_function_program(probe, context, machine, budget)) return std::nullopt;
-  const std::uint64_t spent = function_step_budget - budget;
-  auto computed = [&](std::uint32_t i) { return machine.cache_stamp[i] == machine.run; };
-
-  // Per instruction, the value every run gives it, or null where it depends
-  // on the position (or on a draw, or was not computed); per if-else, the
-  // branch taken.
-  std::vector<const Value*> fixed(count, nullptr);
-  std::vector<std::uint32_t> taken(count, 0);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const FunctionInstruction& ins = program.instructions[i];
-    if (ins.code == Op::ifelse) {
-      if (ins.operands.size() < 3) return std::nullopt;
-      const Value* cond = fixed[ins.operands[0]];
-      if (cond == nullptr || cond->as_bool() == nullptr) return std::nullopt;
-      taken[i] = ins.operands[*cond->as_bool() ? 1 : 2];
-      fixed[i] = fixed[taken[i]];
-      continue;
-    }
-    if (!ins.cacheable || ins.code == Op::rand || reads_position(ins) || !computed(i)) continue;
-    bool all = true;
-    for (std::uint32_t o : ins.operands) all = all && fixed[o] != nullptr;
-    if (all) fixed[i] = &machine.cache[i];
-  }
-
-  // What a run reaches, from the result down: a constant's operands and the
-  // branches not taken are left behind.
+  const auto& instructions = program.instructions;
   auto folds = [&](std::uint32_t i) {
-    return fixed[i] != nullptr && constant_of(*fixed[i]) && value_type_code(*fixed[i]) == program.instructions[i].type_code;
+    return t.state[i] == Trace::steady && constant_of(t.value[i]) &&
+           value_type_code(t.value[i]) == instructions[i].type_code;
   };
-  std::vector<bool> reached(count, false);
-  std::vector<std::uint32_t> pending{program.result};
+  // Where the users of each instruction find its value: an "ifelse" or a
+  // "sequence" hands on the operand its passes went on with.
+  std::vector<std::uint32_t> target(count, no_instruction);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Op code = instructions[i].code;
+    if (code == Op::ifelse || code == Op::sequence)
+      target[i] = t.chosen[i] == no_instruction ? no_instruction : target[t.chosen[i]];
+    else if (t.state[i] != Trace::unseen)
+      target[i] = i;
+  }
+
+  // What a run reaches, from the result down: a constant's operands, the
+  // conditions, the branches not taken and the discarded operands are left
+  // behind.
+  const std::uint32_t root = target[program.result];
+  if (root == no_instruction) return std::nullopt;
+  std::vector<bool> kept(count, false);
+  std::vector<std::uint32_t> pending{root};
   while (!pending.empty()) {
     const std::uint32_t i = pending.back();
     pending.pop_back();
-    if (reached[i]) continue;
-    reached[i] = true;
+    if (kept[i]) continue;
+    kept[i] = true;
     if (folds(i)) continue;
-    if (program.instructions[i].code == Op::ifelse) {
-      pending.push_back(taken[i]);
-      continue;
+    for (std::uint32_t o : instructions[i].operands) {
+      if (target[o] == no_instruction) return std::nullopt;
+      pending.push_back(target[o]);
     }
-    for (std::uint32_t o : program.instructions[i].operands) pending.push_back(o);
+  }
+  // A steady "set" may go, or run at another point (when it is kept for a
+  // user outside the operand that was discarded): no reader of its
+  // variable may be left.
+  std::vector<std::string> dropped;
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (instructions[i].code == Op::set && t.state[i] == Trace::steady) {
+      const std::string* name = name_of(instructions[i]);
+      if (name == nullptr) return std::nullopt;
+      dropped.push_back(*name);
+    }
+  for (std::uint32_t i = 0; i < count && !dropped.empty(); ++i) {
+    const FunctionInstruction& ins = instructions[i];
+    if (!kept[i] || folds(i) || !(reads_variable(ins.code) || ins.code == Op::isdefined)) continue;
+    const std::string* name = name_of(ins);
+    if (name == nullptr || std::find(dropped.begin(), dropped.end(), *name) != dropped.end()) return std::nullopt;
   }
 
   // Operands come before their users, so the order stays as it was.
   FunctionProgram out;
   out.seed = program.seed;
-  std::vector<std::uint32_t> index(count, 0);
+  std::vector<std::uint32_t> index(count, no_instruction);
+  std::vector<std::uint32_t> origin;
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (!reached[i]) continue;
-    const FunctionInstruction& from = program.instructions[i];
-    FunctionInstruction ins = copy_of(from);
+    if (!kept[i]) continue;
+    FunctionInstruction ins = copy_of(instructions[i]);
     if (folds(i)) {
-      ins.code = *constant_of(*fixed[i]);
+      ins.code = *constant_of(t.value[i]);
       ins.op = &function_operations()[static_cast<std::size_t>(ins.code)];
-      ins.value = *fixed[i];
+      ins.value = t.value[i];
       ins.operands.clear();
       ins.cacheable = true;
-    } else if (from.code == Op::ifelse) {
-      ins.code = Op::passthrough;
-      ins.op = &function_operations()[static_cast<std::size_t>(Op::passthrough)];
-      ins.value.reset();
-      ins.operands = {taken[i]};
-      ins.cacheable = program.instructions[taken[i]].cacheable;
     }
-    for (std::uint32_t& o : ins.operands) o = index[o];
+    for (std::uint32_t& o : ins.operands) o = index[target[o]];
     index[i] = static_cast<std::uint32_t>(out.instructions.size());
+    origin.push_back(i);
     out.instructions.push_back(std::move(ins));
   }
-  out.result = index[program.result];
+  out.result = index[root];
+  // The run checks its value against the result's type, which a taken
+  // branch may not share.
+  if (instructions[root].type_code != instructions[program.result].type_code) {
+    FunctionInstruction pass;
+    pass.code = Op::passthrough;
+    pass.op = &function_operations()[static_cast<std::size_t>(Op::passthrough)];
+    pass.operands = {out.result};
+    pass.id = instructions[program.result].id;
+    pass.type_code = instructions[program.result].type_code;
+    out.result = static_cast<std::uint32_t>(out.instructions.size());
+    origin.push_back(no_instruction);
+    out.instructions.push_back(std::move(pass));
+  }
   plan_straight_run(out);
-  // The folded program takes fewer steps than the one it stands for; its
-  // last step is charged what a run of that one spends.
-  if (out.straight.empty() || out.straight.back().spent > spent) return std::nullopt;
-  out.straight.back().spent = spent;
+  if (out.straight.empty()) return std::nullopt;
+
+  // The budget: a step of what varies is charged what the unfolded run has
+  // spent at it, so that a run short of budget fails where that one would
+  // (and one that fails in such a step fails with the same budget left);
+  // steady steps cannot fail and add nothing; the last step is charged the
+  // whole run. What varies is evaluated in the same order as before, one
+  // step for each of the unfolded run's.
+  std::size_t next = 0;
+  std::uint64_t spent = 0;
+  auto next_varying = [&]() -> const Trace::Event* {
+    while (next < t.events.size() && t.state[t.events[next].instruction] != Trace::varies) ++next;
+    return next < t.events.size() ? &t.events[next++] : nullptr;
+  };
+  for (FunctionStep& step : out.straight) {
+    const std::uint32_t from = origin[step.instruction];
+    if (from != no_instruction && t.state[from] == Trace::varies) {
+      const Trace::Event* e = next_varying();
+      if (e == nullptr || e->instruction != from) return std::nullopt;
+      spent = e->spent;
+    }
+    step.spent = spent;
+  }
+  if (next_varying() != nullptr || spent > t.spent) return std::nullopt;
+  out.straight.back().spent = t.spent;
   return out;
 }
 

@@ -12,16 +12,21 @@ namespace olv {
 
 // A program that, run under `context` at any position (runs that differ only
 // in context.position, each starting with no user variables), gives the same
-// result or failure as `program` and spends the same budget, and that has a
-// straight plan (see FunctionProgram):
-// - an instruction whose value does not depend on "$pos" becomes a constant
-//   of that value (random draws, "isdefined" and what reads them excepted);
-// - an if-else whose condition does not depend on it becomes a passthrough
-//   of the branch it takes, and the other branch goes;
+// result or failure as `program`, draws the same random numbers and spends
+// the same budget (failing it where `program` would), and that has a
+// straight plan (see FunctionProgram). The user variables a run leaves set
+// may differ. Whatever a run computes without reading "$pos" or drawing a
+// random number is the same at every position:
+// - such an instruction becomes a constant of its value;
+// - an if-else whose condition is such becomes the branch it takes, and a
+//   sequence whose first operand is such becomes its second, at any depth
+//   (a condition may read a value folded before it, a variable set from one,
+//   or the branch an outer if-else took);
 // - instructions no run reaches go.
-// Nothing when no such program is made: `program` has a function instance,
-// a variable set, a loop or a sequence, an if-else on the position, or a
-// run at context.position fails (every run then is as it was).
+// Nothing when no such program is made: a run reaches a function instance,
+// a loop, an if-else whose condition depends on the position, a sequence
+// whose first operand does, or a reader of a variable whose setting went; or
+// a run at context.position fails (every run then is as it was).
 std::optional<FunctionProgram> fold_position_free(const FunctionProgram& program,
                                                   const FunctionContext& context);
 

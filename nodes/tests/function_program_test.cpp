@@ -287,7 +287,7 @@ TEST(FunctionInterpreter, StepCostsAndBudget) {
 
 // What one run leaves behind, for comparing two ways of running a program.
 std::string outcome(const FunctionProgram& p, const FunctionContext& ctx, FunctionMachine& machine,
-                    std::uint64_t budget) {
+                    std::uint64_t budget, bool with_variables = true) {
   machine.variables.clear();
   auto r = run_function_program(p, ctx, machine, budget);
   std::string s = r ? std::string(r->kind_name()) : "error " + r.error();
@@ -300,7 +300,7 @@ std::string outcome(const FunctionProgram& p, const FunctionContext& ctx, Functi
       for (std::int32_t x : i) s += ' ' + std::to_string(x);
   }
   s += " left " + std::to_string(budget) + " random " + std::to_string(machine.random_state);
-  for (std::size_t k = 0; k < machine.variables.size(); ++k)
+  for (std::size_t k = 0; with_variables && k < machine.variables.size(); ++k)
     s += " " + std::string(machine.variables.name(k)) + "=" +
          std::string(machine.variables.value(k).kind_name());
   return s;
@@ -795,6 +795,148 @@ TEST(FunctionInterpreter, FoldedRunsMatchUnfolded) {
     g.output = 2;
     cases.push_back({"type", std::move(g), {false, false}});
   }
+  // Modes chosen with if-else inside the branches of others, which the
+  // runs at one mode never reach.
+  {  // a weighted term inside another: at mode 0.25 the inner one is never reached
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "get_float1", {}, Value::of_text("mode"));
+    add(g, 3, "swizzle1", {1}, Value::of_int(0));
+    constant(g, 4, 0.f);
+    constant(g, 5, 1.f);
+    add(g, 6, "sub", {2, 5});
+    add(g, 7, "eq", {6, 4});
+    add(g, 8, "mul", {6, 3});
+    add(g, 9, "ifelse", {7, 4, 8});
+    constant(g, 10, 0.25f);
+    add(g, 11, "sub", {2, 10});
+    add(g, 12, "eq", {11, 4});
+    add(g, 13, "mul", {11, 9});
+    add(g, 14, "ifelse", {12, 4, 13});
+    add(g, 15, "add", {14, 3});
+    g.output = 15;
+    cases.push_back({"nested weighted", std::move(g), {true, true}});
+  }
+  {  // a chain of tests, one term per mode, with draws; two terms would fail
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "get_float1", {}, Value::of_text("mode"));
+    add(g, 3, "swizzle1", {1}, Value::of_int(0));
+    add(g, 4, "swizzle1", {1}, Value::of_int(1));
+    constant(g, 5, 0.5f);
+    constant(g, 6, 1.5f);
+    constant(g, 7, 2.5f);
+    add(g, 8, "lr", {2, 5});
+    add(g, 9, "lr", {2, 6});
+    add(g, 10, "lr", {2, 7});
+    add(g, 11, "rand", {3});
+    iconstant(g, 12, 2147483647);
+    add(g, 13, "add", {12, 12});
+    add(g, 14, "tofloat", {13});
+    add(g, 15, "rand", {4});
+    add(g, 16, "mul", {4, 7});
+    add(g, 17, "add", {16, 15});
+    add(g, 18, "ifelse", {10, 17, 14});
+    add(g, 19, "ifelse", {9, 14, 18});
+    add(g, 20, "ifelse", {8, 11, 19});
+    add(g, 21, "add", {20, 3});
+    g.output = 21;
+    cases.push_back({"chain of tests", std::move(g), {true, true}});
+  }
+  {  // tests of values an if-else chose, the inner one reached at mode 2 only
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "get_float1", {}, Value::of_text("mode"));
+    add(g, 3, "swizzle1", {1}, Value::of_int(0));
+    add(g, 4, "swizzle1", {1}, Value::of_int(1));
+    constant(g, 5, 1.f);
+    constant(g, 6, 3.f);
+    constant(g, 7, 2.f);
+    constant(g, 8, 5.f);
+    add(g, 9, "gt", {2, 5});
+    add(g, 10, "ifelse", {9, 6, 5});
+    add(g, 11, "mul", {10, 2});
+    add(g, 12, "gt", {11, 8});
+    add(g, 13, "mul", {3, 11});
+    add(g, 14, "ifelse", {12, 13, 4});
+    add(g, 15, "lr", {10, 7});
+    add(g, 16, "ifelse", {15, 4, 14});
+    g.output = 16;
+    cases.push_back({"folded conditions", std::move(g), {true, true}});
+  }
+  {  // variables set from the mode and from each other, read in a test and a term
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "get_float1", {}, Value::of_text("mode"));
+    add(g, 3, "swizzle1", {1}, Value::of_int(0));
+    add(g, 4, "swizzle1", {1}, Value::of_int(1));
+    constant(g, 5, 2.f);
+    add(g, 6, "mul", {2, 5});
+    add(g, 7, "set", {6}, Value::of_text("k"));
+    add(g, 8, "get_float1", {}, Value::of_text("k"));
+    add(g, 9, "add", {8, 5});
+    add(g, 10, "set", {9}, Value::of_text("j"));
+    add(g, 11, "get_float1", {}, Value::of_text("j"));
+    add(g, 12, "gt", {8, 5});
+    add(g, 13, "mul", {3, 11});
+    add(g, 14, "add", {4, 8});
+    add(g, 15, "ifelse", {12, 13, 14});
+    add(g, 16, "sequence", {10, 15});
+    add(g, 17, "sequence", {7, 16});
+    g.output = 17;
+    cases.push_back({"variables", std::move(g), {true, true}});
+  }
+  {  // a variable set from the position and tested
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "swizzle1", {1}, Value::of_int(0));
+    add(g, 3, "set", {2}, Value::of_text("k"));
+    add(g, 4, "get_float1", {}, Value::of_text("k"));
+    constant(g, 5, 0.5f);
+    add(g, 6, "gt", {4, 5});
+    add(g, 7, "ifelse", {6, 4, 5});
+    add(g, 8, "sequence", {3, 7});
+    g.output = 8;
+    cases.push_back({"varying variable", std::move(g), {false, false}});
+  }
+  {  // a test of the position inside the branch that mode 2 takes
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "get_float1", {}, Value::of_text("mode"));
+    add(g, 3, "swizzle1", {1}, Value::of_int(0));
+    add(g, 4, "swizzle1", {1}, Value::of_int(1));
+    constant(g, 5, 0.5f);
+    constant(g, 6, 1.f);
+    add(g, 7, "gt", {3, 5});
+    add(g, 8, "ifelse", {7, 3, 4});
+    add(g, 9, "lr", {2, 6});
+    add(g, 10, "ifelse", {9, 4, 8});
+    g.output = 10;
+    cases.push_back({"inner varying condition", std::move(g), {true, false}});
+  }
+  {  // a failure of the position after a long folded part: a run short of
+     // budget fails it where the unfolded run would, not at the failure
+    FunctionGraph g;
+    pos(g);
+    add(g, 2, "get_float1", {}, Value::of_text("mode"));
+    add(g, 3, "swizzle1", {1}, Value::of_int(0));
+    constant(g, 4, 0.f);
+    constant(g, 5, 0.25f);
+    add(g, 6, "sub", {2, 5});
+    add(g, 7, "eq", {6, 4});
+    add(g, 8, "mul", {6, 6});
+    add(g, 9, "sqrt", {8});
+    add(g, 10, "mul", {9, 6});
+    add(g, 11, "ifelse", {7, 4, 10});
+    constant(g, 12, 1.5e9f);
+    add(g, 13, "mul", {3, 12});
+    add(g, 14, "toint1", {13});
+    add(g, 15, "add", {14, 14});
+    add(g, 16, "tofloat", {15});
+    add(g, 17, "add", {11, 16});
+    g.output = 17;
+    cases.push_back({"varying failure", std::move(g), {true, true}});
+  }
   ValueMap vars;
   FunctionContext ctx;
   ctx.variables = &vars;
@@ -814,10 +956,14 @@ TEST(FunctionInterpreter, FoldedRunsMatchUnfolded) {
       std::uint64_t left = function_step_budget;
       (void)run_function_program(*p, ctx, b, left);
       const std::uint64_t cost = function_step_budget - left;
+      // The fold keeps no variable a run leaves set; every budget up to the
+      // cost of a run.
+      std::vector<std::uint64_t> budgets{function_step_budget};
+      for (std::uint64_t budget = 1; budget <= cost + 1; ++budget) budgets.push_back(budget);
       for (const std::array<float, 2> at : {std::array{0.125f, 0.375f}, std::array{0.75f, 0.5f}, std::array{-3.f, 1e30f}}) {
         ctx.position = at;
-        for (const std::uint64_t budget : {function_step_budget, cost, cost - 1, std::uint64_t{1}})
-          EXPECT_EQ(outcome(*folded, ctx, a, budget), outcome(*p, ctx, b, budget))
+        for (const std::uint64_t budget : budgets)
+          EXPECT_EQ(outcome(*folded, ctx, a, budget, false), outcome(*p, ctx, b, budget, false))
               << c.name << " at mode " << mode << ", x " << at[0] << ", budget " << budget;
       }
     }

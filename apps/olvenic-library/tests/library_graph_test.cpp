@@ -1,12 +1,17 @@
 // The words library graphs are written in: a function's text depends on what
 // its result is made of, never on the order its pieces were bound in, and
 // the builder refuses texts that would go wrong.
+#include <array>
+#include <bit>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "apps/olvenic-library/library_graph.hpp"
 #include "apps/olvenic-library/pieces.hpp"
 #include "eval/evaluator.hpp"
 #include "formats/library/builtin_function_dsl.hpp"
+#include "nodes/function/block.hpp"
 #include "nodes/function/fold.hpp"
 #include "nodes/function/graph.hpp"
 #include "nodes/function/interpreter.hpp"
@@ -104,6 +109,53 @@ TEST(LibraryPieces, AChoiceIsSettledBeforeThePixelsAndTakesTheTermOfItsMode) {
     ASSERT_TRUE(value) << value.error();
     ASSERT_NE(value->as_float(), nullptr);
     EXPECT_EQ(*value->as_float(), c.value);
+  }
+}
+
+// Weighted terms inside one another, a choice innermost, are settled once
+// per cook at every weight, a weight of 0 (whose term no run enters)
+// included: the folded function runs a block of pixels at a time and gives
+// each pixel the bits of the function run pixel by pixel.
+TEST(LibraryPieces, NestedWeightedTermsAreSettledBeforeThePixels) {
+  Expr e;
+  const std::string inner =
+      weighted(e, "b", choice(e, e.let("floor(mode + 0.5)"), {"$pos.x", e.let("$pos.y * 2 + 1")}));
+  const std::string text = e.body(e.let(weighted(e, "a", e.let(inner + " + $pos.x * 3")) + " + $pos.y"));
+  auto graph = compile_function_dsl(
+      text, {{"$pos", TypeCode::Float2}, {"a", TypeCode::Float}, {"b", TypeCode::Float}, {"mode", TypeCode::Float}},
+      [](std::string_view) { return std::nullopt; });
+  ASSERT_TRUE(graph) << graph.error();
+  std::uint64_t nodes = 4096;
+  auto program = compile_function_graph(*graph, 0, 0, nodes);
+  ASSERT_TRUE(program) << program.error();
+  std::array<float, function_block_lanes> xs, ys;
+  for (std::size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = (static_cast<float>(i) + 0.5f) / 256.f;
+    ys[i] = 0.375f;
+  }
+  for (const auto [a, b, mode] : {std::tuple{0.f, 0.f, 0.f}, std::tuple{0.f, 1.f, 1.f}, std::tuple{1.f, 0.f, 0.f},
+                                  std::tuple{1.f, 1.f, 0.f}, std::tuple{0.5f, 2.f, 1.f}, std::tuple{1.f, 1.f, 5.f}}) {
+    SCOPED_TRACE(::testing::Message() << "a " << a << ", b " << b << ", mode " << mode);
+    ValueMap inputs{{"a", Value::of_float(a)}, {"b", Value::of_float(b)}, {"mode", Value::of_float(mode)}};
+    FunctionContext context;
+    context.variables = &inputs;
+    context.kind = FunctionEvalKind::pixel;
+    context.size = {256, 256};
+    context.position = {xs[0], ys[0]};
+    const std::optional<FunctionProgram> folded = fold_position_free(*program, context);
+    ASSERT_TRUE(folded.has_value());
+    FunctionBlockMachine block;
+    FunctionBlockResult r;
+    ASSERT_TRUE(run_function_block(*folded, context, xs.data(), ys.data(), function_step_budget, block, r));
+    ASSERT_EQ(r.components, 1);
+    FunctionMachine machine;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+      context.position = {xs[i], ys[i]};
+      std::uint64_t budget = function_step_budget;
+      auto value = run_function_program(*program, context, machine, budget);
+      ASSERT_TRUE(value && value->as_float()) << i;
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(r.lanes[0][i]), std::bit_cast<std::uint32_t>(*value->as_float())) << i;
+    }
   }
 }
 
