@@ -970,6 +970,73 @@ TEST(FunctionInterpreter, FoldedRunsMatchUnfolded) {
   }
 }
 
+// Random small pixel functions of the position, a mode, tests, variables,
+// sequences and draws: wherever one folds, every position gets what the
+// unfolded function gives it, at every budget up to a run's cost.
+TEST(FunctionInterpreter, FoldedRandomFunctionsMatchUnfolded) {
+  std::uint32_t state = 12345;
+  auto pick = [&](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  int folded_runs = 0;
+  for (int round = 0; round < 800; ++round) {
+    FunctionGraph g;
+    add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+    add(g, 2, "get_float1", {}, Value::of_text("mode"));
+    std::vector<std::uint32_t> floats{2}, bools;
+    auto number = [&] { return floats[pick(static_cast<std::uint32_t>(floats.size()))]; };
+    const std::uint32_t last = 6 + pick(30);
+    for (std::uint32_t id = 3; id <= last; ++id) {
+      const char* name = pick(2) != 0 ? "k" : "j";
+      switch (pick(12)) {
+        case 0: constant(g, id, std::array{0.f, 0.5f, 1.f, 2.f, -1.f}[pick(5)]); break;
+        case 1: add(g, id, "swizzle1", {1}, Value::of_int(static_cast<std::int32_t>(pick(2)))); break;
+        case 2: add(g, id, std::array{"add", "sub", "mul", "div"}[pick(4)], {number(), number()}); break;
+        case 3: add(g, id, "sqrt", {number()}); break;
+        case 4: case 5:
+          add(g, id, std::array{"gt", "lr", "eq"}[pick(3)], {number(), number()});
+          bools.push_back(id);
+          continue;
+        case 6: case 7:
+          if (bools.empty()) constant(g, id, 1.f);
+          else add(g, id, "ifelse", {bools[pick(static_cast<std::uint32_t>(bools.size()))], number(), number()});
+          break;
+        case 8: add(g, id, "set", {number()}, Value::of_text(name)); break;
+        case 9: add(g, id, "get_float1", {}, Value::of_text(name)); break;
+        case 10: add(g, id, "sequence", {number(), number()}); break;
+        default: add(g, id, "rand", {number()}); break;
+      }
+      floats.push_back(id);
+    }
+    g.output = floats.back();
+    auto p = compile(g);
+    if (!p) continue;
+    ValueMap vars;
+    FunctionContext ctx;
+    ctx.variables = &vars;
+    ctx.kind = FunctionEvalKind::pixel;
+    for (const float mode : {0.f, 0.5f, 2.f}) {
+      vars["mode"] = Value::of_float(mode);
+      ctx.position = {0.125f, 0.375f};
+      const std::optional<FunctionProgram> folded = fold_position_free(*p, ctx);
+      if (!folded) continue;
+      ++folded_runs;
+      FunctionMachine a, b;
+      std::uint64_t left = function_step_budget;
+      (void)run_function_program(*p, ctx, b, left);
+      const std::uint64_t cost = function_step_budget - left;
+      for (const std::array<float, 2> at : {std::array{0.125f, 0.375f}, std::array{0.75f, 0.f}, std::array{-3.f, 1e30f}}) {
+        ctx.position = at;
+        for (std::uint64_t budget = 1; budget <= cost + 1; ++budget)
+          ASSERT_EQ(outcome(*folded, ctx, a, budget, false), outcome(*p, ctx, b, budget, false))
+              << "round " << round << ", mode " << mode << ", x " << at[0] << ", budget " << budget;
+      }
+    }
+  }
+  EXPECT_GT(folded_runs, 1000);  // the functions exercise the fold
+}
+
 TEST(FunctionInterpreter, WhileLoops) {
   Runner run;
   auto r = run(counting_loop(std::nullopt, 3.f));
@@ -1112,3 +1179,4 @@ TEST(FunctionOperations, DefaultParameters) {
 
 }  // namespace function_program_test
 }  // namespace olv
+
