@@ -1,6 +1,7 @@
 #include "nodes/function/fold.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <string>
 #include <utility>
@@ -88,9 +89,10 @@ FunctionInstruction copy_of(const FunctionInstruction& ins) {
 // the same value at every position, cannot fail at any, and leaves the
 // random state alone.
 struct Trace {
-  enum State : std::uint8_t { unseen, steady, varies };
+  enum State : std::uint8_t { unseen, steady, differs, varies };
   // Per instruction: whether every application of it was steady and gave
-  // the same value (that value), or not.
+  // the same value (that value), was steady with values that differ (in the
+  // passes of a loop, or on either side of a "set"), or was not steady.
   std::vector<State> state;
   std::vector<Value> value;
   // Per "ifelse" and "sequence": the operand every pass of it went on with.
@@ -108,8 +110,9 @@ struct Trace {
 
 // The interpreter's work-stack run (see run_function_program), step for
 // step, each value marked steady or not. Nothing when the run fails, calls
-// a function instance, loops, or goes on from a condition or a discarded
-// first operand that is not steady (every later run could go another way).
+// a function instance, or goes on from a condition, a discarded first
+// operand or a loop's start, test or pass that is not steady (every later
+// run could go another way).
 std::optional<Trace> trace_run(const FunctionProgram& program, const FunctionContext& ctx) {
   const std::size_t count = program.instructions.size();
   Trace t;
@@ -130,6 +133,19 @@ std::optional<Trace> trace_run(const FunctionProgram& program, const FunctionCon
   std::vector<Item> work{Item::make(Kind::eval, program.result, 0)};
   Value result;
   std::string error;
+  // An application of instruction i (or the end of a loop) giving `value`.
+  auto record = [&](std::uint32_t i, const Value& value, bool free) {
+    Trace::State& state = t.state[i];
+    if (!free) {
+      state = Trace::varies;
+    } else if (state == Trace::unseen) {
+      state = Trace::steady;
+      t.value[i] = value;
+    } else if (state == Trace::steady && !same_bits(t.value[i], value)) {
+      state = Trace::differs;
+    }
+    t.events.push_back({i, t.spent});
+  };
   while (!work.empty()) {
     const Item item = work.back();
     work.pop_back();
@@ -145,10 +161,13 @@ std::optional<Trace> trace_run(const FunctionProgram& program, const FunctionCon
           t.events.push_back({i, t.spent});
           break;
         }
-        if (ins.sub || ins.code == Op::while_) return std::nullopt;
-        if (ins.code == Op::ifelse || ins.code == Op::sequence) {
+        if (ins.sub) return std::nullopt;
+        if (ins.code == Op::ifelse || ins.code == Op::sequence || ins.code == Op::while_) {
           if (ops.empty()) return std::nullopt;
-          work.push_back(Item::make(ins.code == Op::ifelse ? Kind::if_else : Kind::sequence, i, 0));
+          const Kind control = ins.code == Op::ifelse     ? Kind::if_else
+                               : ins.code == Op::sequence ? Kind::sequence
+                                                          : Kind::while_start;
+          work.push_back(Item::make(control, i, 0));
           work.push_back(Item::make(Kind::eval, ops[0], 0));
           break;
         }
@@ -173,18 +192,12 @@ std::optional<Trace> trace_run(const FunctionProgram& program, const FunctionCon
           std::erase(unsteady, *name);
           if (!free) unsteady.push_back(*name);
         }
-        if (t.state[i] == Trace::unseen) {
-          t.state[i] = free ? Trace::steady : Trace::varies;
-          t.value[i] = result;
-        } else if (t.state[i] == Trace::steady && !(free && same_bits(t.value[i], result))) {
-          t.state[i] = Trace::varies;
-        }
+        record(i, result, free);
         if (ins.cacheable) {
           cache[i] = result;
           cached[i] = true;
           cache_steady[i] = free;
         }
-        t.events.push_back({i, t.spent});
         values.resize(base);
         steady.resize(base);
         values.push_back(std::move(result));
@@ -207,6 +220,35 @@ std::optional<Trace> trace_run(const FunctionProgram& program, const FunctionCon
         if (t.chosen[i] != no_instruction && t.chosen[i] != ops[pick]) return std::nullopt;
         t.chosen[i] = ops[pick];
         work.push_back(Item::make(Kind::eval, ops[pick], 0));
+        break;
+      }
+      // A loop is steady when its start, every test and every pass is: it
+      // then becomes the constant it ends with.
+      case Kind::while_start:
+      case Kind::while_body: {
+        if (values.empty() || !steady.back() || ops.size() < 2) return std::nullopt;
+        work.push_back(Item::make(Kind::while_check, i, item.kind() == Kind::while_start ? 0 : item.extra()));
+        work.push_back(Item::make(Kind::eval, ops[1], 0));
+        break;
+      }
+      case Kind::while_check: {
+        if (values.size() < 2 || !steady.back()) return std::nullopt;
+        const bool* b = values.back().as_bool();
+        if (b == nullptr) return std::nullopt;
+        const bool done = *b;
+        values.pop_back();
+        steady.pop_back();
+        const std::int64_t limit = function_loop_limit(ins);
+        if (done || (limit >= 0 && item.extra() >= limit)) {
+          record(i, values.back(), true);
+          break;
+        }
+        values.pop_back();
+        steady.pop_back();
+        if (ops.size() < 3) return std::nullopt;
+        const std::uint32_t passes = item.extra() == UINT32_MAX ? UINT32_MAX : item.extra() + 1;
+        work.push_back(Item::make(Kind::while_body, i, passes));
+        work.push_back(Item::make(Kind::eval, ops[2], 0));
         break;
       }
       default:
@@ -282,7 +324,7 @@ std::optional<FunctionProgram> fold_position_free(const FunctionProgram& program
   // variable may be left.
   std::vector<std::string> dropped;
   for (std::uint32_t i = 0; i < count; ++i)
-    if (instructions[i].code == Op::set && t.state[i] == Trace::steady) {
+    if (instructions[i].code == Op::set && (t.state[i] == Trace::steady || t.state[i] == Trace::differs)) {
       const std::string* name = name_of(instructions[i]);
       if (name == nullptr) return std::nullopt;
       dropped.push_back(*name);
@@ -334,7 +376,8 @@ std::optional<FunctionProgram> fold_position_free(const FunctionProgram& program
   // The budget: a step of what varies is charged what the unfolded run has
   // spent at it, so that a run short of budget fails where that one would
   // (and one that fails in such a step fails with the same budget left);
-  // steady steps cannot fail and add nothing; the last step is charged the
+  // steps of what is steady (whatever values it gave) cannot fail and add
+  // nothing; the last step is charged the
   // whole run. What varies is evaluated in the same order as before, one
   // step for each of the unfolded run's.
   std::size_t next = 0;

@@ -22,9 +22,11 @@ namespace olv {
 //   sequence whose first operand is such becomes its second, at any depth
 //   (a condition may read a value folded before it, a variable set from one,
 //   or the branch an outer if-else took);
+// - a loop whose start, tests and passes are all such becomes the constant
+//   it ends with;
 // - instructions no run reaches go.
 // Nothing when no such program is made: a run reaches a function instance,
-// a loop, an if-else whose condition depends on the position, a sequence
+// another loop, an if-else whose condition depends on the position, a sequence
 // whose first operand does, or a reader of a variable whose setting went; or
 // a run at context.position fails (every run then is as it was).
 std::optional<FunctionProgram> fold_position_free(const FunctionProgram& program,

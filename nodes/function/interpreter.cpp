@@ -38,15 +38,6 @@ bool as_signed_setting(const Value& v, std::int32_t& out) noexcept {
   }
 }
 
-
-// The pass limit of a `while`: 100 without a usable value; negative means none.
-std::int64_t loop_limit(const FunctionInstruction& ins) noexcept {
-  std::int32_t s = 0;
-  if (!ins.value || !as_signed_setting(*ins.value, s)) return 100;
-  if (ins.value->kind() == ValueKind::Enum && s < 0) return 100;
-  return s;
-}
-
 std::string wrap(const FunctionInstruction& ins, const std::string& inner) {
   return std::string(ins.op->label) + " (" + std::to_string(ins.id) + "): " + inner;
 }
@@ -103,6 +94,13 @@ std::expected<Value, std::string> run_straight(const FunctionProgram& program,
 }
 
 }  // namespace
+
+std::int64_t function_loop_limit(const FunctionInstruction& ins) noexcept {
+  std::int32_t s = 0;
+  if (!ins.value || !as_signed_setting(*ins.value, s)) return 100;
+  if (ins.value->kind() == ValueKind::Enum && s < 0) return 100;
+  return s;
+}
 
 std::uint32_t function_random_state(const FunctionContext& ctx, std::uint32_t seed) {
   if (const Value* v = ctx.variable("$randomseed")) {
@@ -305,7 +303,7 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
         m.values.pop_back();
         const bool* b = cond.as_bool();
         if (b == nullptr) return fail(expected_boolean_error(cond));
-        const std::int64_t limit = loop_limit(ins);
+        const std::int64_t limit = function_loop_limit(ins);
         if (*b || (limit >= 0 && item.extra() >= limit)) break;  // the loop value is the result
         m.values.pop_back();
         const std::uint32_t passes = item.extra() == UINT32_MAX ? UINT32_MAX : item.extra() + 1;

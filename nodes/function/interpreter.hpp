@@ -24,6 +24,9 @@ std::expected<Value, std::string> run_function_program(const FunctionProgram& pr
 // usable one, else the program's seed.
 std::uint32_t function_random_state(const FunctionContext& context, std::uint32_t seed);
 
+// The pass limit of a "while": 100 without a usable value; negative means none.
+std::int64_t function_loop_limit(const FunctionInstruction& instruction) noexcept;
+
 // Lays out the steps of a straight-line program in `program.straight` (see
 // there), or empties it when the program does not qualify.
 void plan_straight_run(FunctionProgram& program);

@@ -937,6 +937,25 @@ TEST(FunctionInterpreter, FoldedRunsMatchUnfolded) {
     g.output = 17;
     cases.push_back({"varying failure", std::move(g), {true, true}});
   }
+  {  // a loop counting up to the mode, then the position
+    FunctionGraph g = counting_loop(std::nullopt, 0.f);
+    add(g, 20, "get_float2", {}, Value::of_text("$pos"));
+    add(g, 21, "swizzle1", {20}, Value::of_int(0));
+    add(g, 22, "get_float1", {}, Value::of_text("mode"));
+    for (FunctionNode& n : g.nodes)
+      if (n.op == "gteq") n.inputs[1] = 22;
+    add(g, 23, "add", {g.output, 21});
+    g.output = 23;
+    cases.push_back({"loop", std::move(g), {true, true}});
+  }
+  {  // a loop whose test reads the position
+    FunctionGraph g = counting_loop(std::nullopt, 0.f);
+    add(g, 20, "get_float2", {}, Value::of_text("$pos"));
+    add(g, 21, "swizzle1", {20}, Value::of_int(0));
+    for (FunctionNode& n : g.nodes)
+      if (n.op == "gteq") n.inputs[1] = 21;
+    cases.push_back({"varying loop", std::move(g), {false, false}});
+  }
   ValueMap vars;
   FunctionContext ctx;
   ctx.variables = &vars;
@@ -971,7 +990,7 @@ TEST(FunctionInterpreter, FoldedRunsMatchUnfolded) {
 }
 
 // Random small pixel functions of the position, a mode, tests, variables,
-// sequences and draws: wherever one folds, every position gets what the
+// sequences, loops and draws: wherever one folds, every position gets what the
 // unfolded function gives it, at every budget up to a run's cost.
 TEST(FunctionInterpreter, FoldedRandomFunctionsMatchUnfolded) {
   std::uint32_t state = 12345;
@@ -989,7 +1008,7 @@ TEST(FunctionInterpreter, FoldedRandomFunctionsMatchUnfolded) {
     const std::uint32_t last = 6 + pick(30);
     for (std::uint32_t id = 3; id <= last; ++id) {
       const char* name = pick(2) != 0 ? "k" : "j";
-      switch (pick(12)) {
+      switch (pick(13)) {
         case 0: constant(g, id, std::array{0.f, 0.5f, 1.f, 2.f, -1.f}[pick(5)]); break;
         case 1: add(g, id, "swizzle1", {1}, Value::of_int(static_cast<std::int32_t>(pick(2)))); break;
         case 2: add(g, id, std::array{"add", "sub", "mul", "div"}[pick(4)], {number(), number()}); break;
@@ -1005,6 +1024,10 @@ TEST(FunctionInterpreter, FoldedRandomFunctionsMatchUnfolded) {
         case 8: add(g, id, "set", {number()}, Value::of_text(name)); break;
         case 9: add(g, id, "get_float1", {}, Value::of_text(name)); break;
         case 10: add(g, id, "sequence", {number(), number()}); break;
+        case 11:
+          if (bools.empty()) constant(g, id, 0.5f);
+          else add(g, id, "while", {number(), bools[pick(static_cast<std::uint32_t>(bools.size()))], number()}, Value::of_int(3));
+          break;
         default: add(g, id, "rand", {number()}); break;
       }
       floats.push_back(id);
