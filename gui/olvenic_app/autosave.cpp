@@ -299,8 +299,17 @@ std::optional<std::string> write_autosave(const AutosaveJob& job) {
   return std::nullopt;
 }
 
-std::optional<std::string> autosave_worker(AutosaveJob job, const AppLogSink& log) {
+std::optional<std::string> autosave_worker(AutosaveJob job, const AppLogSink& log, AutosaveTargets* targets) {
   const std::string target = job.target.string();
+  std::unique_lock<std::mutex> in_turn;
+  if (targets != nullptr) {
+    in_turn = std::unique_lock(targets->write_mutex);
+    auto [last, first] = targets->written.try_emplace(target, job.order);
+    if (!first) {
+      if (last->second > job.order) return std::nullopt;
+      last->second = job.order;
+    }
+  }
   std::optional<std::string> failure;
   try {
     failure = write_autosave(job);
@@ -330,7 +339,7 @@ bool start_autosave(AutosaveState& state, AutosaveJob job) {
   }
   std::move_only_function<void()> body = [job = std::move(job), log = state.log, wake = state.wake,
                                           mark = std::make_shared<WritingMark>(state.targets, key)]() mutable {
-    std::optional<std::string> failure = autosave_worker(std::move(job), log);
+    std::optional<std::string> failure = autosave_worker(std::move(job), log, mark->targets.get());
     {
       const std::scoped_lock lock(mark->targets->mutex);
       mark->targets->outcomes.push_back(std::move(failure));
@@ -393,9 +402,14 @@ std::vector<AutosaveJob> autosave_jobs(AutosaveState& state, const Session& sess
     // A package keeps its file (one restored from an autosave keeps that one).
     if (added) file->second = autosave_target(folder, p.document->name, autosave_key(p.document_id, p.path));
     if (only != nullptr && !only->contains(file->second)) continue;
+    std::uint64_t order = 0;
+    {
+      const std::scoped_lock lock(state.targets->mutex);
+      order = ++state.targets->made;
+    }
     jobs.push_back({folder, *p.document, file->second,
                     p.path != nullptr ? std::optional<std::string>(*p.path) : std::nullopt,
-                    package_stamp(session, p.document_id)});
+                    package_stamp(session, p.document_id), order});
   }
   return jobs;
 }
@@ -453,7 +467,7 @@ bool autosave_timer(AutosaveState& state, const Session& session, std::uint32_t 
 std::size_t autosave_now(AutosaveState& state, const Session& session, const std::filesystem::path& folder) {
   std::size_t written = 0;
   for (AutosaveJob& job : autosave_jobs(state, session, folder))
-    if (!autosave_worker(std::move(job), state.log)) ++written;
+    if (!autosave_worker(std::move(job), state.log, state.targets.get())) ++written;
   return written;
 }
 

@@ -85,6 +85,9 @@ struct AutosaveJob {
   std::optional<std::string> package_path;
   // That file as the program last read or wrote it, for the note too.
   std::optional<FileStamp> file_stamp;
+  // When the job was made (AutosaveTargets::made); a write made earlier than
+  // the last one written to the same target is skipped.
+  std::uint64_t order = 0;
 };
 
 // An autosave left by an earlier run.
@@ -111,6 +114,12 @@ struct AutosaveTargets {
   std::condition_variable ended;
   std::set<std::string> writing;
   std::vector<std::optional<std::string>> outcomes;
+  // The jobs made so far; each takes the next number as its order.
+  std::uint64_t made = 0;
+  // Held while a job writes, so that two writes of one target never cross;
+  // under it, the order of the job last written to each target.
+  std::mutex write_mutex;
+  std::map<std::string, std::uint64_t> written;
 };
 
 // What the user is told of the autosave: a toast and a console line.
@@ -163,8 +172,11 @@ std::filesystem::path autosave_note_path(const std::filesystem::path& archive);
 std::optional<std::string> write_autosave(const AutosaveJob& job);
 
 // The worker body: the write, then its one log record; the failure text.
-// Never throws.
-std::optional<std::string> autosave_worker(AutosaveJob job, const AppLogSink& log);
+// Never throws. With `targets`, writes one at a time and skips (as a
+// success, without a record) a job made before the last one written to the
+// same target: a timed write still running when one is asked for at once
+// must not put its older copy over the newer.
+std::optional<std::string> autosave_worker(AutosaveJob job, const AppLogSink& log, AutosaveTargets* targets = nullptr);
 
 // The ended writes, taken on the GUI thread, as what to tell: "Autosave
 // failed, so unsaved changes are not protected: {failure}" (an error) for a

@@ -395,6 +395,30 @@ TEST(AutosaveFiles, TheEndWaitsForAWriteStillRunning) {
   fs::remove_all(folder);
 }
 
+// The window system went away while a timed autosave was being written: the
+// copy written at once holds the last change, and the timed write, made
+// before it, does not replace it when it ends.
+TEST(AutosaveFiles, AWriteAtOnceIsNotUndoneByATimedOneEndingLater) {
+  Timer t;
+  Session s = named_session("p");
+  s.package.mark_changed();
+  const fs::path folder = scratch("at-once");
+  fs::remove_all(folder);
+  ASSERT_TRUE(autosave_timer(t.state, s, 1, 0.0, folder));
+  ASSERT_EQ(t.held.size(), 1u);
+  s.package.document.graphs.push_back(Graph("b"));
+  s.package.mark_changed();
+  EXPECT_EQ(autosave_now(t.state, s, folder), 1u);
+  t.run_held();
+  const fs::path target = t.state.files.at(s.package.document_id);
+  std::ifstream in(target, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto read = read_package_archive(bytes, target.string());
+  ASSERT_TRUE(read) << read.error().display();
+  EXPECT_EQ(read->document.graphs.size(), 2u);
+  fs::remove_all(folder);
+}
+
 // A process id that no process has now.
 long ended_pid() {
   const pid_t child = ::fork();
