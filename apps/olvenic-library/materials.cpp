@@ -127,9 +127,14 @@ std::expected<LibraryGraph, std::string> pbr_validate() {
   g.input({"strength", "Correction", 1.0f, 0.0f, 1.0f, "How much of the correction is applied."});
   g.input({"snap", "Metallic snap", 0.5f, 0.0f, 1.0f, "Pushes metallic towards 0 or 1 (1 fully)."});
   std::vector<NodeId> maps = material_inputs(g);
+  Expr m;
+  const std::string v = m.let(lum(0, "$pos"));
+  const std::string snapped = clamp01(m, "(" + v + " - 0.5) / max(1 - snap, 0.001) + 0.5");
+  const NodeId metallic_out = g.pixels(m.body("lerp(" + v + ", " + snapped + ", strength)"), {{maps[3], "input0"}});
   // The limits are sRGB values (dielectrics 30..240 of 255, a metal's
   // brightest channel at least 180), so the colour is judged and corrected
-  // in sRGB and turned back into linear values.
+  // in sRGB and turned back into linear values, by the metallic given out:
+  // a pixel snapped to dielectric gets a dielectric's colour.
   Expr c;
   const std::string colour = c.let(col(0, "$pos"));
   const std::string metal = c.let(lum(1, "$pos"));
@@ -148,11 +153,7 @@ std::expected<LibraryGraph, std::string> pbr_validate() {
   const std::string out =
       c.let(colour + ".xyz + scale(vec3(" + fixed[0] + ", " + fixed[1] + ", " + fixed[2] + ") - " + colour + ".xyz, strength)");
   const NodeId base = g.color_pixels(c.body("vec4(" + out + ".x, " + out + ".y, " + out + ".z, " + colour + ".w)"),
-                                     {{maps[0], "input0"}, {maps[3], "input1"}});
-  Expr m;
-  const std::string v = m.let(lum(0, "$pos"));
-  const std::string snapped = clamp01(m, "(" + v + " - 0.5) / max(1 - snap, 0.001) + 0.5");
-  const NodeId metallic_out = g.pixels(m.body("lerp(" + v + ", " + snapped + ", strength)"), {{maps[3], "input0"}});
+                                     {{maps[0], "input0"}, {metallic_out, "input1"}});
   Expr k;
   const std::string d = k.let(col(0, "$pos") + ".xyz - " + col(1, "$pos") + ".xyz");
   const std::string dm = k.let(lum(2, "$pos") + " - " + lum(3, "$pos"));

@@ -338,6 +338,9 @@ TEST(LibraryFilters, PbrValidateJudgesColoursAsSrgb) {
       {{40, 40, 40}, 0, {40, 40, 40}},       {{5, 5, 5}, 0, {30, 30, 30}},
       {{250, 128, 20}, 0, {240, 128, 30}},   {{0, 0, 0}, 1, {180, 180, 180}},
       {{100, 80, 60}, 1, {180, 160, 140}},   {{250, 200, 100}, 1, {250, 200, 100}},
+      // Snapped to dielectric and to metal (the default snap of 0.5): the
+      // colour is judged by the metallic given out.
+      {{5, 5, 5}, 0.2f, {30, 30, 30}},       {{5, 5, 5}, 0.8f, {180, 180, 180}},
   };
   const PackageDocument doc = read_folder_package("material_filters/pbr_validate.sbs");
   for (const Case& k : cases) {
