@@ -503,8 +503,11 @@ TEST(View2dPanel, ALargePictureGoesUpInPiecesWhileThePreviousOneIsShown) {
   v.arrive(first, 5);
   for (int frame = 0; frame < 4; ++frame) {
     v.h.toolkit().step(v.ui);
-    for (const tk::TextureUpload& u : v.h.toolkit().output().textures_delta.set)
-      if (u.name.starts_with("view2d")) EXPECT_TRUE(u.offset && u.id == *back) << frame;
+    for (const tk::TextureUpload& u : v.h.toolkit().output().textures_delta.set) {
+      if (u.name.starts_with("view2d")) {
+        EXPECT_TRUE(u.offset && u.id == *back) << frame;
+      }
+    }
   }
   EXPECT_EQ(v.app.view2d.texture, back);
   EXPECT_TRUE(std::ranges::equal(view2d_display_pixels(first, "rgba"), v.app.view2d_image->rgba));
