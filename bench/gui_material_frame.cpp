@@ -135,24 +135,12 @@ void BM_MaterialFileMenuFrame(benchmark::State& state) {
     state.SkipWithError("cannot open the material");
     return;
   }
-  AppHarness& h = *w.h;
-  const tk::AccessNode* file = h.toolkit().access().find_by_label("File");
-  if (file == nullptr) {
-    state.SkipWithError("no File menu");
+  const std::optional<tk::Vec2> at = w.h->open_menu("File");
+  if (!at) {
+    state.SkipWithError("the File menu did not open");
     return;
   }
-  const tk::Vec2 at = file->rect.center();
-  h.toolkit().move(at);
-  h.step();
-  h.toolkit().press(at);
-  h.step();
-  h.toolkit().release(at);
-  h.run(3);
-  if (!h.ctx().any_popup_open()) {
-    state.SkipWithError("the menu did not open");
-    return;
-  }
-  frames(state, w, [&](int) { return at; });
+  frames(state, w, [&](int) { return *at; });
 }
 BENCHMARK(BM_MaterialFileMenuFrame)->Unit(benchmark::kMicrosecond);
 

@@ -24,20 +24,8 @@ BENCHMARK(BM_ShellIdleFrame)->Unit(benchmark::kMillisecond);
 void BM_ShellFrameFileMenuOpen(benchmark::State& state) {
   AppHarness h;
   h.run(2);
-  const tk::AccessNode* file = h.toolkit().access().find_by_label("File");
-  if (file == nullptr) {
-    state.SkipWithError("no File menu");
-    return;
-  }
-  const tk::Vec2 at = file->rect.center();
-  h.toolkit().move(at);
-  h.step();
-  h.toolkit().press(at);
-  h.step();
-  h.toolkit().release(at);
-  h.run(3);
-  if (!h.ctx().any_popup_open()) {
-    state.SkipWithError("the menu did not open");
+  if (!h.open_menu("File")) {
+    state.SkipWithError("the File menu did not open");
     return;
   }
   for (auto _ : state) benchmark::DoNotOptimize(h.step().shapes.size());

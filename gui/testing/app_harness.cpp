@@ -46,6 +46,20 @@ void AppHarness::run(int frames) {
   for (int i = 0; i < frames; ++i) step();
 }
 
+std::optional<vrell::tk::Vec2> AppHarness::open_menu(std::string_view title) {
+  const vrell::tk::AccessNode* node = toolkit_.access().find_by_label(title);
+  if (node == nullptr) return std::nullopt;
+  const vrell::tk::Vec2 at = node->rect.center();
+  toolkit_.move(at);
+  step();
+  toolkit_.press(at);
+  step();
+  toolkit_.release(at);
+  run(3);
+  if (!ctx().any_popup_open()) return std::nullopt;
+  return at;
+}
+
 Receiver<Json> AppHarness::send(std::string method, Json params) {
   auto [request, reply] = ControlRequest::make(std::move(method), std::move(params));
   (void)requests_.send(std::move(request));

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json.hpp"
@@ -34,6 +35,10 @@ class AppHarness {
   // One frame: the app's raw-input hook, then logic and ui.
   const vrell::tk::FullOutput& step();
   void run(int frames);
+  // Opens the menu-bar menu titled `title` with a click on its title and
+  // leaves the pointer resting there; where it rests, or none when there is
+  // no such title or no menu opened.
+  std::optional<vrell::tk::Vec2> open_menu(std::string_view title);
 
   // Sends a control request as a connection thread does (it runs in the
   // next frame); the receiver gets the reply.

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <sys/wait.h>
@@ -69,6 +70,19 @@ struct Timer {
 
 fs::path scratch(std::string_view what) {
   return fs::temp_directory_path() / ("olvenic-autosave-" + std::string(what) + "-" + std::to_string(::getpid()));
+}
+
+// The graphs of the package an autosave archive holds; none when it does not
+// read.
+std::optional<std::size_t> archived_graphs(const fs::path& target) {
+  std::ifstream in(target, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  auto read = read_package_archive(bytes, target.string());
+  if (!read) {
+    ADD_FAILURE() << read.error().display();
+    return std::nullopt;
+  }
+  return read->document.graphs.size();
 }
 
 TEST(AutosaveTimer, DeadlineFollowsTheFrameUntilThereIsSomethingToSave) {
@@ -191,12 +205,7 @@ TEST(AutosaveTimer, AWriteSkippedForOneStillRunningFollowsWhenItEnds) {
   EXPECT_TRUE(autosave_timer(t.state, s, 5, 3.0, folder));
   ASSERT_EQ(t.held.size(), 1u);
   t.run_held();
-  const fs::path target = t.state.files.begin()->second;
-  std::ifstream in(target, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto read = read_package_archive(bytes, target.string());
-  ASSERT_TRUE(read) << read.error().display();
-  EXPECT_EQ(read->document.graphs.size(), 2u);
+  EXPECT_EQ(archived_graphs(t.state.files.begin()->second), 2u);
   // Nothing is owed any more: the next one is an interval after the last.
   EXPECT_FALSE(autosave_timer(t.state, s, 5, 4.0, folder));
   EXPECT_TRUE(t.held.empty());
@@ -410,12 +419,7 @@ TEST(AutosaveFiles, AWriteAtOnceIsNotUndoneByATimedOneEndingLater) {
   s.package.mark_changed();
   EXPECT_EQ(autosave_now(t.state, s, folder), 1u);
   t.run_held();
-  const fs::path target = t.state.files.at(s.package.document_id);
-  std::ifstream in(target, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto read = read_package_archive(bytes, target.string());
-  ASSERT_TRUE(read) << read.error().display();
-  EXPECT_EQ(read->document.graphs.size(), 2u);
+  EXPECT_EQ(archived_graphs(t.state.files.at(s.package.document_id)), 2u);
   fs::remove_all(folder);
 }
 
