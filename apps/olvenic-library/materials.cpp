@@ -560,7 +560,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   // and fades out, so no edge is hard.
   const std::string grow = e.let(m + " + wear - 0.5");
   const std::string rust = clamp01(e, grow + " * 4 + 0.3");
-  const std::string tarnish = clamp01(e, grow + " * 2.5 + 0.9");
+  const std::string tarnish = clamp01(e, grow + " * 4 + 0.8");
   const std::string bp = e.let("vec2(3, 160)");
   const std::string brush = value_noise(e, "$pos * " + bp, bp, seed_offset(e, 10));
   const std::string pp = e.let("f2(64)");
@@ -599,7 +599,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   oxide = mix3(c, oxide, "f3(0.04, 0.018, 0.009)", clamp01(c, "(0.35 - " + T + ".y) * 2.5"));
   oxide = mix3(c, oxide, "f3(0.06, 0.025, 0.012)", clamp01(c, "(" + L + ".x - 0.8) * 3") + " * " + T + ".x");
   oxide = mix3(c, oxide, "f3(0.02, 0.01, 0.006)", L + ".w");
-  std::string colour = mix3(c, steel, "f3(0.09, 0.07, 0.055)", L + ".z * 0.9");
+  std::string colour = mix3(c, steel, "f3(0.09, 0.07, 0.055)", clamp01(c, L + ".z * 2.2"));
   colour = mix3(c, colour, "f3(0.16, 0.07, 0.03)", lum(2, "$pos") + " * 0.75");
   colour = mix3(c, colour, oxide, L + ".x");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {tones, "input1"}, {runs, "input2"}});
@@ -608,9 +608,13 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const NodeId rough = g.pixels(
       r.body(clamp01(r, "lerp(lerp(0.28 + 0.15 * " + RL + ".y, 0.55, " + RL + ".z), 0.9, " + RL + ".x)")),
       {{layout, "input0"}});
+  // The steel is metal until the tarnish has darkened it past half way; the
+  // dark tarnish and the rust it rings are oxide. The change is quick, so
+  // only a narrow seam is partly metallic while the colour fades slowly.
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));
-  const NodeId metal = g.pixels(mt.body(clamp01(mt, "(1 - " + ML + ".x) * (1 - 0.5 * " + ML + ".z)")), {{layout, "input0"}});
+  const NodeId metal =
+      g.pixels(mt.body(clamp01(mt, "(0.55 - " + ML + ".z) * 6 * (1 - " + ML + ".x)")), {{layout, "input0"}});
   return finish_material(g, base, height, rough, metal, 2.5f, "8", "2", 0.0f);
 }
 

@@ -659,6 +659,16 @@ TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
     EXPECT_TRUE(c.outputs.at("normal").color());
     const Image& height = c.outputs.at("height");
     EXPECT_GT(largest_difference(height, new_filled_image(kSide, kSide, false, {0.5f, 0.5f, 0.5f, 1.0f})), 0.02f);
+    // A surface is metal or not: partly metallic pixels are the seams
+    // between the two, not whole regions.
+    const Image& metallic = c.outputs.at("metallic");
+    std::size_t partly = 0;
+    for (std::uint32_t y = 0; y < metallic.height(); ++y)
+      for (std::uint32_t x = 0; x < metallic.width(); ++x) {
+        const float v = metallic.row(y)[x * metallic.channels()];
+        partly += v > 0.1f && v < 0.9f;
+      }
+    EXPECT_LT(double(partly) / (double(metallic.width()) * metallic.height()), 0.15) << "partly metallic";
 
     // The colour lightness at either end lightens or darkens the pattern,
     // not a flat white or black: a good share of its spread is left.
