@@ -1,8 +1,10 @@
 // Pixel processor and FX-map cooks: a 20-node per-pixel function at 1024²
 // with one thread and with all threads (ns per pixel), the same on one thread
 // next to a pixel-by-pixel run of the function, a function of weighted terms
-// nested inside one another next to the same terms side by side, an FX-map of 10000
-// iterations of 32-pixel quads at 1024², and one quad covering a 4096² image.
+// nested inside one another next to the same terms side by side, a function
+// choosing between two terms by position next to the same terms added, an
+// FX-map of 10000 iterations of 32-pixel quads at 1024², and one quad
+// covering a 4096² image.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
@@ -195,6 +197,49 @@ void BM_Row_PixelProcessorNestedVsFlatWeighted(benchmark::State& state) {
 BENCHMARK(BM_Row_PixelProcessorNestedVsFlatWeighted)
     ->ArgNames({"a", "b"})->Args({0, 1})->Args({1, 0})->Args({1, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A user's pixel processor at 512², all threads, that draws one term of
+// the position left of the middle and another right of it
+// (if $pos.x > 0.5 then term1 else term2), against the same function
+// without the choice (term1 + term2): the ratio is what choosing by
+// position costs over plain arithmetic.
+FunctionGraph split_terms(bool choose) {
+  FunctionGraph g;
+  add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+  add(g, 2, "swizzle1", {1}, Value::of_int(0));
+  add(g, 3, "swizzle1", {1}, Value::of_int(1));
+  constant(g, 4, 37.f);
+  constant(g, 5, 0.5f);
+  add(g, 6, "mul", {2, 4});
+  add(g, 7, "sin", {6});
+  add(g, 8, "mul", {7, 3});  // term 1
+  add(g, 9, "mul", {3, 4});
+  add(g, 10, "cos", {9});
+  add(g, 11, "mul", {10, 2});  // term 2
+  add(g, 12, "gt", {2, 5});
+  if (choose) add(g, 13, "ifelse", {12, 8, 11});
+  else add(g, 13, "add", {8, 11});
+  g.output = 13;
+  return g;
+}
+void BM_Row_PixelProcessorIfElseOnPosition(benchmark::State& state) {
+  auto context = [&](bool choose) {
+    CookContext c;
+    c.parameters["function"] = Value::of_function(split_terms(choose));
+    c.parameters["color_mode"] = Value::of_bool(false);
+    c.width = 512;
+    c.height = 512;
+    return c;
+  };
+  const CookContext choosing = context(true), plain = context(false);
+  auto cook = [&](const CookContext& c) {
+    CookResult r = cook_processor(c);
+    if (!r) state.SkipWithError(r.error().c_str());
+    benchmark::DoNotOptimize(r);
+  };
+  ratio_row(state, [&] { cook(choosing); }, [&] { cook(plain); });
+}
+BENCHMARK(BM_Row_PixelProcessorIfElseOnPosition)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Iterate 10000 × a Quadrant of 32 px (at 1024²) placed by a random offset.
 void BM_FxMapIteratedQuads(benchmark::State& state) {
