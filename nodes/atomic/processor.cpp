@@ -1,6 +1,6 @@
 // The pixel processor: the node's function graph runs once per output pixel,
 // rows spread over the data-parallel pool, one interpreter machine per
-// thread; straight programs run a block of a row's pixels at a time.
+// thread; programs with a straight or blended plan run a block of a row's pixels at a time.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -193,10 +193,10 @@ CookResult cook_processor(const CookContext& context) {
     }
   }
 
-  // Straight programs run a block of pixels of a row at a time; a block the
-  // columns cannot take (and every pixel of other programs) runs pixel by
-  // pixel.
-  const bool blocks = !program->straight.empty();
+  // Straight programs, and those choosing with if-else by position, run a
+  // block of pixels of a row at a time; a block the columns cannot take
+  // (and every pixel of other programs) runs pixel by pixel.
+  const bool blocks = !program->straight.empty() || !program->blended.empty();
   // The x positions of every block of a row, the same in every row: worked
   // out once (a block past the row's end repeats its first position).
   std::vector<float> block_xs;

@@ -362,6 +362,140 @@ bool sample_pass(const Pass& p, const FunctionContext& ctx) {
   return true;
 }
 
+// ---- Tests and choices. ----
+//
+// A test's result is a column of masks: the bits of a lane all ones where
+// it is true, all zeros where it is false, kept in the float columns and
+// only ever read and written as bits. A choice takes each lane's bits from
+// one branch, so that it passes on exactly what the branch computed.
+
+[[gnu::always_inline]] inline std::uint32_t bits_of(float v) noexcept { return std::bit_cast<std::uint32_t>(v); }
+[[gnu::always_inline]] inline float mask_of(bool t) noexcept {
+  return std::bit_cast<float>(0u - static_cast<std::uint32_t>(t));
+}
+const float all_ones = std::bit_cast<float>(~0u);
+
+// Ordered tests of scalars, as a single run makes them (in double, which
+// orders floats as float does). A NaN on either side fails the run it is
+// in: false, for the block to leave its positions to single runs.
+template <Op O>
+[[gnu::always_inline]] inline bool order_body(const float* __restrict a, const float* __restrict b,
+                                              float* __restrict r) {
+  std::uint32_t nan = 0;
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < N; ++i) {
+    const float x = a[i], y = b[i];
+    bool t;
+    if constexpr (O == Op::gt) t = x > y;
+    else if constexpr (O == Op::gteq) t = x >= y;
+    else if constexpr (O == Op::lr) t = x < y;
+    else t = x <= y;
+    r[i] = mask_of(t);
+    nan |= static_cast<std::uint32_t>(x != x) | static_cast<std::uint32_t>(y != y);
+  }
+  return nan == 0;
+}
+
+// Component k of an equality of float values: whether the components are
+// equal (IEEE equality, as values compare), and'ed with the masks of the
+// components before (`First`: there are none).
+template <bool First>
+[[gnu::always_inline]] inline bool equal_body(const float* __restrict a, const float* __restrict b,
+                                              float* __restrict r) {
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < N; ++i) {
+    std::uint32_t e = 0u - static_cast<std::uint32_t>(a[i] == b[i]);
+    if constexpr (!First) e &= bits_of(r[i]);
+    r[i] = std::bit_cast<float>(e);
+  }
+  return true;
+}
+
+// Operations on masks; `choose` takes the bits of in[1] where in[0] is
+// true and those of in[2] elsewhere.
+enum class Bits : std::uint8_t { both, either, negate, same, differ, choose };
+
+template <Bits B>
+[[gnu::always_inline]] inline bool bits_body(const float* __restrict a, const float* __restrict b,
+                                             const float* __restrict c, float* __restrict r) {
+#pragma GCC unroll 4
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::uint32_t x = bits_of(a[i]);
+    std::uint32_t v;
+    if constexpr (B == Bits::negate) {
+      v = ~x;
+    } else {
+      const std::uint32_t y = bits_of(b[i]);
+      if constexpr (B == Bits::both) v = x & y;
+      else if constexpr (B == Bits::either) v = x | y;
+      else if constexpr (B == Bits::same) v = ~(x ^ y);
+      else if constexpr (B == Bits::differ) v = x ^ y;
+      else v = (x & y) | (~x & bits_of(c[i]));
+    }
+    r[i] = std::bit_cast<float>(v);
+  }
+  return true;
+}
+
+template <Op O>
+bool order_kernel(const Pass& p, const FunctionContext&) {
+  return order_body<O>(p.in[0], p.in[1], p.out[0]);
+}
+template <bool First>
+bool equal_kernel(const Pass& p, const FunctionContext&) {
+  return equal_body<First>(p.in[0], p.in[1], p.out[0]);
+}
+template <Bits B>
+bool bits_kernel(const Pass& p, const FunctionContext&) {
+  return bits_body<B>(p.in[0], p.in[1], p.in[2], p.out[0]);
+}
+#if defined(__x86_64__)
+template <Op O>
+[[gnu::target("avx2")]] bool order_kernel_wide(const Pass& p, const FunctionContext&) {
+  return order_body<O>(p.in[0], p.in[1], p.out[0]);
+}
+template <bool First>
+[[gnu::target("avx2")]] bool equal_kernel_wide(const Pass& p, const FunctionContext&) {
+  return equal_body<First>(p.in[0], p.in[1], p.out[0]);
+}
+template <Bits B>
+[[gnu::target("avx2")]] bool bits_kernel_wide(const Pass& p, const FunctionContext&) {
+  return bits_body<B>(p.in[0], p.in[1], p.in[2], p.out[0]);
+}
+#endif
+
+template <Op O>
+Runner pick_order_kernel() {
+#if defined(__x86_64__)
+  if (lanes::wide_lanes()) return &order_kernel_wide<O>;
+#endif
+  return &order_kernel<O>;
+}
+
+Runner order_kernel_for(Op op) {
+  switch (op) {
+    case Op::gt: return pick_order_kernel<Op::gt>();
+    case Op::gteq: return pick_order_kernel<Op::gteq>();
+    case Op::lr: return pick_order_kernel<Op::lr>();
+    default: return pick_order_kernel<Op::lreq>();
+  }
+}
+
+Runner equal_kernel_for(bool first) {
+#if defined(__x86_64__)
+  if (lanes::wide_lanes()) return first ? &equal_kernel_wide<true> : &equal_kernel_wide<false>;
+#endif
+  return first ? &equal_kernel<true> : &equal_kernel<false>;
+}
+
+template <Bits B>
+Runner bits_kernel_for() {
+#if defined(__x86_64__)
+  if (lanes::wide_lanes()) return &bits_kernel_wide<B>;
+#endif
+  return &bits_kernel<B>;
+}
+
 // ---- The columns of a block. ----
 
 // The own columns after the scratch area and the constants': each is taken
@@ -462,6 +596,7 @@ struct StepIo {
     const Column& col = columns[k];
     const float* zero = zeros();
     if (col.n != 0) {
+      if (col.boolean) return false;
       o.n = col.n;
       o.finite = col.finite;
       o.float2 = col.n == 2;
@@ -504,6 +639,49 @@ struct StepIo {
     result.n = static_cast<std::uint8_t>(n);
     result.finite = finite;
     for (int k = 0; k < n; ++k) result.c[k] = own[k];
+  }
+  // The result is the masks in own[0].
+  void finish_masks() {
+    finish(1);
+    result.boolean = true;
+  }
+
+  // Operand k of a test or a choice as masks: a test's column, or a
+  // boolean the same at every position as a column of it. False for other
+  // kinds.
+  bool masks(std::size_t k, const float*& mask) {
+    const Column& col = columns[k];
+    if (col.n != 0) {
+      mask = col.c[0];
+      return col.boolean;
+    }
+    const bool* b = values[k].as_bool();
+    if (b == nullptr) return false;
+    if (!*b) {
+      mask = zeros();
+      return true;
+    }
+    mask = store.constant(all_ones);
+    if (mask == nullptr) {
+      float* column = scratch + (operand_columns + 4 * k) * N;
+      run({.run = &fill_pass, .out = {column}, .number = all_ones});
+      mask = column;
+    }
+    return true;
+  }
+  bool is_masks(std::size_t k) const {
+    return columns[k].n != 0 ? columns[k].boolean : values[k].kind() == ValueKind::Bool;
+  }
+  // Operand k as floats when it is of a float kind (float .. float4; a
+  // colour the same at every position is not one).
+  bool floats(std::size_t k, Operand& o) {
+    if (columns[k].n == 0) {
+      const ValueKind kind = values[k].kind();
+      if (kind != ValueKind::Float && kind != ValueKind::Float2 && kind != ValueKind::Float3 &&
+          kind != ValueKind::Float4)
+        return false;
+    }
+    return operand(k, o);
   }
 };
 
@@ -664,6 +842,79 @@ Outcome sample(StepIo& io) {
   return Outcome::done;
 }
 
+// Comparisons, with the single run's checks of kinds and shapes (a
+// mismatch fails every position alike): equality of two booleans or of two
+// float values of one kind, order of two float scalars.
+Outcome test(StepIo& io) {
+  const Op code = io.ins.code;
+  if (io.given < 2) return Outcome::refused;
+  const bool equality = code == Op::eq || code == Op::noteq;
+  if (equality && io.is_masks(0) && io.is_masks(1)) {
+    const float *a, *b;
+    if (!io.masks(0, a) || !io.masks(1, b)) return Outcome::refused;
+    const Runner kernel = code == Op::eq ? bits_kernel_for<Bits::same>() : bits_kernel_for<Bits::differ>();
+    io.run({.run = kernel, .in = {a, b, io.zeros()}, .out = {io.own[0]}});
+    io.finish_masks();
+    return Outcome::done;
+  }
+  Operand a, b;
+  if (!io.floats(0, a) || !io.floats(1, b) || a.n != b.n) return Outcome::refused;
+  if (!equality) {
+    if (a.n != 1) return Outcome::refused;
+    if (!io.run({.run = order_kernel_for(code), .in = {a.c[0], b.c[0]}, .out = {io.own[0]}}))
+      return Outcome::single;
+    io.finish_masks();
+    return Outcome::done;
+  }
+  // Not equal: the masks of equality, negated.
+  float* equal = code == Op::eq ? io.own[0] : io.own[1];
+  for (int k = 0; k < a.n; ++k)
+    io.run({.run = equal_kernel_for(k == 0), .in = {a.c[k], b.c[k]}, .out = {equal}});
+  if (code == Op::noteq) {
+    const float* z = io.zeros();
+    io.run({.run = bits_kernel_for<Bits::negate>(), .in = {equal, z, z}, .out = {io.own[0]}});
+  }
+  io.finish_masks();
+  return Outcome::done;
+}
+
+// "and", "or" and "not" of booleans. A single run does not look at the
+// second operand of "and" after false or of "or" after true; the block
+// leaves a second operand that is not a boolean to single runs.
+Outcome logic(StepIo& io) {
+  const Op code = io.ins.code;
+  const float *a, *b = io.zeros();
+  if (io.given == 0 || !io.masks(0, a)) return Outcome::refused;
+  if (code != Op::not_ && (io.given < 2 || !io.masks(1, b))) return Outcome::refused;
+  const Runner kernel = code == Op::not_   ? bits_kernel_for<Bits::negate>()
+                        : code == Op::and_ ? bits_kernel_for<Bits::both>()
+                                           : bits_kernel_for<Bits::either>();
+  io.run({.run = kernel, .in = {a, b, io.zeros()}, .out = {io.own[0]}});
+  io.finish_masks();
+  return Outcome::done;
+}
+
+// An if-else whose condition differs between positions: both branches were
+// evaluated at every position, and each position takes its own branch's
+// bits. Branches of different kinds or sizes are left to single runs.
+Outcome choose(StepIo& io) {
+  const float* mask;
+  if (io.given != 3 || !io.masks(0, mask)) return Outcome::refused;
+  const Runner kernel = bits_kernel_for<Bits::choose>();
+  if (io.is_masks(1) && io.is_masks(2)) {
+    const float *t, *e;
+    if (!io.masks(1, t) || !io.masks(2, e)) return Outcome::refused;
+    io.run({.run = kernel, .in = {mask, t, e}, .out = {io.own[0]}});
+    io.finish_masks();
+    return Outcome::done;
+  }
+  Operand t, e;
+  if (!io.floats(1, t) || !io.floats(2, e) || t.n != e.n) return Outcome::refused;
+  for (int k = 0; k < t.n; ++k) io.run({.run = kernel, .in = {mask, t.c[k], e.c[k]}, .out = {io.own[k]}});
+  io.finish(t.n, t.finite && e.finite);
+  return Outcome::done;
+}
+
 inline bool is_getter(Op code) noexcept {
   switch (code) {
     case Op::get_float1: case Op::get_float2: case Op::get_float3: case Op::get_float4:
@@ -709,6 +960,9 @@ Outcome column_step(StepIo& io, std::uint32_t& random_state) {
     case Op::vector3: return build_vector(io, 3);
     case Op::vector4: return build_vector(io, 4);
     case Op::samplelum: case Op::samplecol: return sample(io);
+    case Op::eq: case Op::noteq: case Op::gt: case Op::gteq: case Op::lr: case Op::lreq: return test(io);
+    case Op::and_: case Op::or_: case Op::not_: return logic(io);
+    case Op::ifelse: return choose(io);
     case Op::passthrough:
       if (io.given == 0) return Outcome::refused;
       io.result = io.columns[0];
@@ -748,7 +1002,11 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
                         const float* xs, const float* ys, std::uint64_t budget,
                         FunctionBlockMachine& m, FunctionBlockResult& out) {
   using Kind = FunctionStep::Kind;
-  if (m.refused || program.straight.empty() || program.straight.back().spent > budget) return false;
+  // A blended plan's last step bounds what any run spends.
+  const bool blended = program.straight.empty();
+  const std::vector<FunctionStep>& plan = blended ? program.blended : program.straight;
+  const std::uint32_t height = blended ? program.blended_height : program.straight_height;
+  if (m.refused || plan.empty() || plan.back().spent > budget) return false;
   if (!m.storage) {
     // Pages of the store no block reaches are never touched.
     m.storage = std::make_unique_for_overwrite<float[]>(
@@ -780,8 +1038,8 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
     fm.cache.resize(count);
     fm.cache_stamp.resize(count, 0);
   }
-  if (fm.values.size() < program.straight_height) fm.values.resize(program.straight_height);
-  m.slots.assign(program.straight_height, Column{});
+  if (fm.values.size() < height) fm.values.resize(height);
+  m.slots.assign(height, Column{});
   if (m.kept.size() < count) m.kept.resize(count);
   Columns store{m, scratch + (scratch_columns + max_constant_columns) * N};
   store.reset();
@@ -799,9 +1057,7 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
   Value* stack = fm.values.data();
   Value result;
   std::string error;
-  const std::size_t steps = program.straight.size();
-  for (std::size_t s = 0; s < steps; ++s) {
-    const FunctionStep& step = program.straight[s];
+  for (const FunctionStep& step : plan) {
     // A value that varies lives in its columns alone: the stack's values
     // and the cache are read only where a value is the same everywhere.
     if (step.kind == Kind::reuse) {
@@ -817,7 +1073,18 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
     Column* operands = m.slots.data() + step.slot;
     bool varying = reads_position(ins, ctx);
     for (std::uint32_t k = 0; k < step.operands; ++k) varying = varying || operands[k].n != 0;
-    if (!varying) {
+    if (ins.code == Op::ifelse && operands[0].n == 0) {
+      // A condition the same at every position: its branch's value or
+      // columns, as they are.
+      const bool* b = stack[step.slot].as_bool();
+      if (b == nullptr || step.operands != 3) return false;
+      const std::uint32_t k = *b ? 1 : 2;
+      const Column chosen = operands[k];
+      if (chosen.n == 0) stack[step.slot] = stack[step.slot + k];
+      store.hold(chosen);
+      for (std::uint32_t j = 0; j < step.operands; ++j) store.release(operands[j]);
+      operands[0] = chosen;
+    } else if (!varying) {
       pure = pure && !reads_context(ins.code);
       const std::span<const Value> values(stack + step.slot, step.operands);
       if (!quick_function_op(ins, values, ctx, stack[step.slot])) {
@@ -858,7 +1125,7 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
   const std::uint32_t want = program.instructions[program.result].type_code;
   const Column& last = m.slots[0];
   if (last.n != 0) {
-    if (float_type_code(last.n) != want) return false;
+    if (last.boolean || float_type_code(last.n) != want) return false;
     out.lanes = last.c;
     out.components = last.n;
   } else {

@@ -1,5 +1,6 @@
 #pragma once
-// Runs of one straight function program at a block of positions at once.
+// Runs of one function program at a block of positions at once, along its
+// straight or its blended plan (see FunctionProgram).
 // Each step of the program's plan is applied to every position of the block
 // before the next step, on columns of floats (one per component), so that
 // choosing what a step does is paid once per block instead of once per
@@ -7,7 +8,10 @@
 // on values, exactly as a single run runs it.
 //
 // Every position goes through the same operations in the same order as its
-// own run would, so the results are the same bits. Where a position would
+// own run would, so the results are the same bits. A blended plan also runs
+// the branch of an if-else a position does not take, which computes nothing
+// that position's run would need, and each position takes the bits of its
+// own branch. Where a position would
 // leave the common path (a failure, a non-finite number, an operation the
 // columns do not cover), the block reports it and the caller runs each
 // position on its own, which gives every run's own result or failure.
@@ -66,6 +70,7 @@ struct FunctionBlockMachine {
     std::array<const float*, 4> c{};
     std::uint8_t n = 0;     // components; 0: the same value at every position
     bool finite = false;    // every lane of every component is known finite
+    bool boolean = false;   // one column of a test's masks (see block.cpp)
   };
   std::vector<Column> slots;  // per value-stack slot
   std::vector<Column> kept;   // per instruction, the columns of a kept result
@@ -95,7 +100,8 @@ struct FunctionBlockMachine {
   void reuse();
 };
 
-// Runs `program` (which must have a straight plan: see FunctionProgram) at
+// Runs `program` (which must have a straight or a blended plan: see
+// FunctionProgram) at
 // the positions (xs[i], ys[i]), i < function_block_lanes, each run under
 // `context` at its position, starting with no user variables and charged
 // `budget` steps. True with every run's result in `out` (valid until the

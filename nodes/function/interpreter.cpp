@@ -45,10 +45,6 @@ std::string wrap(const FunctionInstruction& ins, const std::string& inner) {
 // Longest run laid out in advance; longer ones use the work stack.
 constexpr std::uint64_t straight_step_limit = 1u << 16;
 
-bool is_control(FunctionOp code) noexcept {
-  return code == FunctionOp::while_ || code == FunctionOp::ifelse || code == FunctionOp::sequence;
-}
-
 // A run of a program with a straight plan: the steps of the work-stack loop
 // below, in the same order and at the same cost. Between two planned steps
 // lie only evaluations that cannot fail (their budget unit is counted in the
@@ -111,19 +107,55 @@ std::uint32_t function_random_state(const FunctionContext& ctx, std::uint32_t se
   return seed;
 }
 
+// True when no branch of an if-else reaches a random draw or a setting of
+// a variable: a run that evaluates both branches then draws the same
+// numbers, in the same order, as a run that evaluates one, and reads the
+// same variables.
+bool branches_are_free(const FunctionProgram& program) {
+  const std::size_t count = program.instructions.size();
+  std::vector<bool> seen(count, false);
+  std::vector<std::uint32_t> pending;
+  for (const FunctionInstruction& ins : program.instructions)
+    if (ins.code == FunctionOp::ifelse)
+      for (std::size_t k = 1; k < ins.operands.size(); ++k) pending.push_back(ins.operands[k]);
+  while (!pending.empty()) {
+    const std::uint32_t i = pending.back();
+    pending.pop_back();
+    if (seen[i]) continue;
+    seen[i] = true;
+    const FunctionInstruction& ins = program.instructions[i];
+    if (ins.code == FunctionOp::rand || ins.code == FunctionOp::set) return false;
+    for (std::uint32_t o : ins.operands) pending.push_back(o);
+  }
+  return true;
+}
+
 void plan_straight_run(FunctionProgram& program) {
   program.straight.clear();
   program.straight_height = 0;
+  program.blended.clear();
+  program.blended_height = 0;
   program.plan_id = 0;
   const std::size_t count = program.instructions.size();
   if (count == 0 || count > Item::max_instruction || program.result >= count) return;
+  bool choices = false;
   for (const FunctionInstruction& ins : program.instructions) {
-    if (ins.sub || is_control(ins.code)) return;
+    if (ins.sub || ins.code == FunctionOp::while_ || ins.code == FunctionOp::sequence) return;
+    if (ins.code == FunctionOp::ifelse) {
+      if (ins.operands.size() != 3) return;
+      choices = true;
+    }
     for (std::uint32_t o : ins.operands)
       if (o >= count) return;
   }
+  if (choices && !branches_are_free(program)) return;
   // The work-stack loop of a run, without computing anything: which
   // instruction is applied or reused where, and the budget spent by then.
+  // An if-else is applied to its three operands like any operation and
+  // never kept (the interpreter never keeps one either): its eval and apply
+  // cost what its eval and choice cost a run, every operation a run applies
+  // is applied here, and every kept result a run reuses is reused here or
+  // applied already, so the budget spent here bounds every run's.
   std::vector<FunctionStep> steps;
   std::vector<bool> kept(count, false);
   std::vector<Item> work{Item::make(Kind::eval, program.result, 0)};
@@ -136,8 +168,9 @@ void plan_straight_run(FunctionProgram& program) {
     if (++spent > straight_step_limit) return;
     const std::uint32_t i = item.instruction();
     const FunctionInstruction& ins = program.instructions[i];
+    const bool keeps = ins.cacheable && ins.code != FunctionOp::ifelse;
     if (item.kind() == Kind::eval) {
-      if (ins.cacheable && kept[i]) {
+      if (keeps && kept[i]) {
         steps.push_back({i, height, 0, FunctionStep::Kind::reuse, spent});
         highest = std::max(highest, ++height);
         continue;
@@ -149,9 +182,8 @@ void plan_straight_run(FunctionProgram& program) {
     }
     const std::uint32_t base = item.extra();
     steps.push_back({i, base, height - base,
-                     ins.cacheable ? FunctionStep::Kind::apply_keep : FunctionStep::Kind::apply,
-                     spent});
-    if (ins.cacheable) kept[i] = true;
+                     keeps ? FunctionStep::Kind::apply_keep : FunctionStep::Kind::apply, spent});
+    if (keeps) kept[i] = true;
     height = base + 1;
     highest = std::max(highest, height);
   }
@@ -164,8 +196,8 @@ void plan_straight_run(FunctionProgram& program) {
     read_later[step.instruction] = true;
   }
   static std::atomic<std::uint64_t> plans{0};
-  program.straight = std::move(steps);
-  program.straight_height = highest;
+  (choices ? program.blended : program.straight) = std::move(steps);
+  (choices ? program.blended_height : program.straight_height) = highest;
   program.plan_id = ++plans;
 }
 

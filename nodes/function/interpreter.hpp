@@ -27,8 +27,9 @@ std::uint32_t function_random_state(const FunctionContext& context, std::uint32_
 // The pass limit of a "while": 100 without a usable value; negative means none.
 std::int64_t function_loop_limit(const FunctionInstruction& instruction) noexcept;
 
-// Lays out the steps of a straight-line program in `program.straight` (see
-// there), or empties it when the program does not qualify.
+// Lays out the steps of a straight-line program in `program.straight`, or
+// of a program that chooses with if-else in `program.blended` (see there),
+// or empties both when the program does not qualify.
 void plan_straight_run(FunctionProgram& program);
 
 }  // namespace olv

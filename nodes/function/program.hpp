@@ -69,7 +69,20 @@ struct FunctionProgram {
   // put together by hand); whoever edits `instructions` empties it.
   std::vector<FunctionStep> straight;
   std::uint32_t straight_height = 0;  // value-stack slots the steps use
-  // Tells this plan from every other one the process made (0 for none).
+  // Filled by the compiler instead when the only control operations are
+  // if-else whose branches draw no random number and set no variable: the
+  // steps of a run that evaluates every if-else's condition and both its
+  // branches and then takes one (an apply of the if-else's three operands,
+  // never kept). Blocks of positions follow it (see block.hpp); the
+  // interpreter keeps its work stack for such programs. A run at any
+  // position applies the same operations to the same operands, or fewer,
+  // and draws the same random numbers; the last step's `spent` is at least
+  // what any run spends. Empty otherwise; whoever edits `instructions`
+  // empties it.
+  std::vector<FunctionStep> blended;
+  std::uint32_t blended_height = 0;
+  // Tells this plan (straight or blended) from every other one the process
+  // made (0 for none).
   std::uint64_t plan_id = 0;
 };
 

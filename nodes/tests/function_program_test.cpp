@@ -550,7 +550,7 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
     g.output = 4;
     cases.push_back({"log", std::move(g), false, true});
   }
-  {  // a comparison: not run on columns
+  {  // a comparison as the result: a boolean, which a block does not give
     FunctionGraph g;
     pos(g);
     add(g, 2, "swizzle1", {1}, Value::of_int(0));
@@ -722,6 +722,464 @@ TEST(FunctionInterpreter, BlockRunsMatchSingleRuns) {
   // Non-finite positions are left to single runs, which report them.
   xs[9] = std::numeric_limits<float>::infinity();
   EXPECT_FALSE(run_function_block(*p, ctx, xs, ys, cost, block, r));
+}
+
+// A block of `p` at the positions (xs[i], ys[i]), against each position's
+// own run: where the block answers, every position has the bits of its own
+// run; no run spends more than the plan says a run may.
+struct BlockCheck {
+  bool answered = false;
+  bool any_failed = false;
+};
+BlockCheck check_block(const FunctionProgram& p, const FunctionContext& ctx, const float* xs,
+                       const float* ys, FunctionBlockMachine& block, const std::string& name) {
+  BlockCheck c;
+  FunctionBlockResult r;
+  c.answered = run_function_block(p, ctx, xs, ys, function_step_budget, block, r);
+  const std::vector<FunctionStep>& plan = p.straight.empty() ? p.blended : p.straight;
+  for (std::size_t i = 0; i < function_block_lanes; ++i) {
+    FunctionContext one = ctx;
+    one.position = {xs[i], ys[i]};
+    FunctionMachine m;
+    std::uint64_t budget = function_step_budget;
+    auto v = run_function_program(p, one, m, budget);
+    if (!plan.empty()) {
+      EXPECT_LE(function_step_budget - budget, plan.back().spent) << name << " lane " << i;
+    }
+    c.any_failed = c.any_failed || !v;
+    if (!c.answered) continue;
+    EXPECT_TRUE(v) << name << " lane " << i << ": " << v.error();
+    FloatLanes f;
+    if (!v || !try_float_lanes(*v, f)) return c;
+    EXPECT_EQ(r.components, value_component_count(*v)) << name;
+    for (int k = 0; k < r.components; ++k)
+      if (std::bit_cast<std::uint32_t>(r.lanes[k][i]) != std::bit_cast<std::uint32_t>(f[k])) {
+        ADD_FAILURE() << name << " lane " << i << " component " << k << ": " << r.lanes[k][i] << " for " << f[k];
+        return c;
+      }
+  }
+  return c;
+}
+
+// The positions of the block tests: x in (0, 4) along the block, y in
+// 0.3 .. 0.9 in steps of 0.1; and the same in the other order.
+struct BlockPositions {
+  float xs[function_block_lanes], ys[function_block_lanes];
+  float rxs[function_block_lanes], rys[function_block_lanes];
+  BlockPositions() {
+    for (std::size_t i = 0; i < function_block_lanes; ++i) {
+      xs[i] = (static_cast<float>(i) + 0.5f) / 64.f;
+      ys[i] = 0.3f + static_cast<float>(i % 7) * 0.1f;
+    }
+    for (std::size_t i = 0; i < function_block_lanes; ++i) {
+      rxs[i] = xs[function_block_lanes - 1 - i];
+      rys[i] = ys[function_block_lanes - 1 - i];
+    }
+  }
+};
+
+// Programs choosing with if-else by position run as blocks too: every
+// branch is evaluated at every position and each position takes its own.
+// A block that answers gives every position the bits of its own run; a
+// block that cannot (a failure or a non-finite number in a branch, a test
+// of a NaN, branches of different kinds) leaves the positions to single
+// runs, which give each its own result or failure.
+TEST(FunctionInterpreter, BlendedBlockRunsMatchSingleRuns) {
+  struct Case {
+    const char* name;
+    FunctionGraph graph;
+    bool answered;
+    bool fails = false;
+  };
+  std::vector<Case> cases;
+  // $pos, x, y and constants 0.5, 1, 37.
+  auto base = [] {
+    FunctionGraph g;
+    add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+    add(g, 2, "swizzle1", {1}, Value::of_int(0));
+    add(g, 3, "swizzle1", {1}, Value::of_int(1));
+    constant(g, 4, 0.5f);
+    constant(g, 5, 1.f);
+    constant(g, 6, 37.f);
+    return g;
+  };
+  {  // one term left of x = 0.5, another right of it
+    FunctionGraph g = base();
+    add(g, 7, "mul", {2, 6});
+    add(g, 8, "sin", {7});
+    add(g, 9, "mul", {8, 3});
+    add(g, 10, "mul", {3, 6});
+    add(g, 11, "cos", {10});
+    add(g, 12, "mul", {11, 2});
+    add(g, 13, "gt", {2, 4});
+    add(g, 14, "ifelse", {13, 9, 12});
+    g.output = 14;
+    cases.push_back({"choice by x", std::move(g), true});
+  }
+  {  // choices inside both branches of another
+    FunctionGraph g = base();
+    constant(g, 7, 0.6f);
+    constant(g, 8, 2.5f);
+    add(g, 9, "lr", {2, 5});
+    add(g, 10, "gteq", {3, 7});
+    add(g, 11, "lreq", {2, 8});
+    add(g, 12, "mul", {2, 3});
+    add(g, 13, "add", {2, 3});
+    add(g, 14, "sub", {2, 3});
+    add(g, 15, "ifelse", {10, 12, 13});
+    add(g, 16, "ifelse", {11, 14, 3});
+    add(g, 17, "ifelse", {9, 15, 16});
+    g.output = 17;
+    cases.push_back({"nested choices", std::move(g), true});
+  }
+  {  // every comparison, of a column and a number, of two columns, of
+     // float2 values (equal at lanes 7 and 14) and of two tests, each
+     // weighting a term
+    FunctionGraph g = base();
+    add(g, 7, "const_float2", {}, Value::of_float2({7.5f / 64.f, 0.3f}));
+    constant(g, 8, 7.5f / 64.f);
+    constant(g, 9, 0.f);
+    std::uint32_t id = 20, sum = 9;
+    auto weigh = [&](std::uint32_t test) {
+      constant(g, id, static_cast<float>(id));
+      add(g, id + 1, "ifelse", {test, id, 9});
+      add(g, id + 2, "add", {sum, id + 1});
+      sum = id + 2;
+      id += 3;
+    };
+    for (const char* op : {"gt", "gteq", "lr", "lreq", "eq", "noteq"}) {
+      for (const std::array<std::uint32_t, 2> operands : {std::array{2u, 8u}, std::array{8u, 2u}, std::array{2u, 3u}}) {
+        add(g, id, op, {operands[0], operands[1]});
+        ++id;
+        weigh(id - 1);
+      }
+    }
+    for (const char* op : {"eq", "noteq"}) {
+      add(g, id++, op, {1, 7});
+      weigh(id - 1);
+      add(g, id, "gt", {2, 5});
+      add(g, id + 1, "lr", {3, 4});
+      add(g, id + 2, op, {id, id + 1});
+      id += 3;
+      weigh(id - 1);
+    }
+    g.output = sum;
+    cases.push_back({"comparisons", std::move(g), true});
+  }
+  {  // and, or, not of tests and of booleans the same everywhere
+    FunctionGraph g = base();
+    constant(g, 7, 0.55f);
+    boolean(g, 8, true);
+    boolean(g, 9, false);
+    add(g, 10, "gt", {2, 5});
+    add(g, 11, "lr", {3, 7});
+    add(g, 12, "not", {10});
+    add(g, 13, "and", {10, 11});
+    add(g, 14, "or", {12, 11});
+    add(g, 15, "and", {13, 8});
+    add(g, 16, "or", {9, 14});
+    add(g, 17, "not", {15});
+    add(g, 18, "and", {16, 17});
+    add(g, 19, "and", {9, 10});
+    add(g, 20, "or", {18, 19});
+    add(g, 21, "ifelse", {20, 2, 3});
+    add(g, 22, "ifelse", {15, 21, 4});
+    g.output = 22;
+    cases.push_back({"logic", std::move(g), true});
+  }
+  {  // choices of float2 and float4 values, of columns and of constants
+    FunctionGraph g = base();
+    add(g, 7, "const_float2", {}, Value::of_float2({-1.f, 0.25f}));
+    add(g, 8, "const_float4", {}, Value::of_float4({1.f, -0.f, 3.f, 0.5f}));
+    constant(g, 9, 3.f);
+    add(g, 10, "gt", {2, 9});
+    add(g, 11, "lr", {3, 4});
+    add(g, 12, "ifelse", {10, 1, 7});
+    add(g, 13, "mulscalar", {1, 9});
+    add(g, 14, "ifelse", {11, 13, 12});
+    add(g, 15, "vector4", {12, 14});
+    add(g, 16, "ifelse", {11, 8, 15});
+    add(g, 17, "ifelse", {10, 15, 16});
+    g.output = 17;
+    cases.push_back({"vectors", std::move(g), true});
+  }
+  {  // a test chosen by a test, as the condition of a choice
+    FunctionGraph g = base();
+    boolean(g, 7, true);
+    add(g, 8, "gt", {2, 5});
+    add(g, 9, "lr", {3, 4});
+    add(g, 10, "ifelse", {8, 9, 7});
+    add(g, 11, "ifelse", {10, 2, 3});
+    g.output = 11;
+    cases.push_back({"test as a branch", std::move(g), true});
+  }
+  {  // conditions the same everywhere, from a variable, choosing columns
+     // and values
+    FunctionGraph g = base();
+    add(g, 7, "get_float1", {}, Value::of_text("k"));
+    add(g, 8, "gt", {7, 5});
+    add(g, 9, "lr", {7, 5});
+    add(g, 10, "mul", {2, 3});
+    add(g, 11, "sqrt", {2});
+    add(g, 12, "ifelse", {8, 10, 11});
+    add(g, 13, "ifelse", {9, 6, 4});
+    add(g, 14, "ifelse", {8, 13, 2});
+    add(g, 15, "mul", {12, 14});
+    g.output = 15;
+    cases.push_back({"uniform conditions", std::move(g), true});
+  }
+  {  // a result kept in one branch and read in the other and after
+    FunctionGraph g = base();
+    add(g, 7, "mul", {2, 6});
+    add(g, 8, "sin", {7});
+    add(g, 9, "gt", {2, 5});
+    add(g, 10, "add", {8, 3});
+    add(g, 11, "ifelse", {9, 8, 10});
+    add(g, 12, "add", {11, 8});
+    g.output = 12;
+    cases.push_back({"kept across branches", std::move(g), true});
+  }
+  {  // random draws in a condition and after the choice
+    FunctionGraph g = base();
+    add(g, 7, "rand", {6});
+    add(g, 8, "gt", {2, 7});
+    add(g, 9, "ifelse", {8, 2, 3});
+    add(g, 10, "rand", {9});
+    add(g, 11, "add", {9, 10});
+    g.output = 11;
+    cases.push_back({"draws outside branches", std::move(g), true});
+  }
+  {  // equality of samples holding a NaN: false there, as values compare
+    FunctionGraph g = base();
+    add(g, 7, "samplecol", {1}, Value::of_int2({0, 0}));
+    add(g, 8, "const_float4", {}, Value::of_float4({0.f, 0.f, 1.f, 1.f}));
+    add(g, 9, "eq", {7, 8});
+    add(g, 10, "ifelse", {9, 2, 3});
+    g.output = 10;
+    cases.push_back({"equality of NaN samples", std::move(g), true});
+  }
+  {  // a logarithm of negative numbers in the branch those positions do
+     // not take: left to single runs, which all succeed
+    FunctionGraph g = base();
+    add(g, 7, "sub", {2, 4});
+    add(g, 8, "log", {7});
+    add(g, 9, "gt", {2, 4});
+    add(g, 10, "ifelse", {9, 8, 3});
+    g.output = 10;
+    cases.push_back({"non-finite branch not taken", std::move(g), false});
+  }
+  {  // a failure no position reaches, the same everywhere
+    FunctionGraph g = base();
+    iconstant(g, 7, 2147483647);
+    add(g, 8, "add", {7, 7});
+    add(g, 9, "tofloat", {8});
+    constant(g, 10, 10.f);
+    add(g, 11, "gt", {2, 10});
+    add(g, 12, "ifelse", {11, 9, 2});
+    g.output = 12;
+    cases.push_back({"failure not reached", std::move(g), false});
+  }
+  {  // a division by zero at lane 40, which takes that branch
+    FunctionGraph g = base();
+    constant(g, 7, 40.5f / 64.f);
+    add(g, 8, "sub", {2, 7});
+    add(g, 9, "div", {5, 8});
+    add(g, 10, "gt", {2, 4});
+    add(g, 11, "ifelse", {10, 9, 2});
+    g.output = 11;
+    cases.push_back({"failure in a taken branch", std::move(g), false, true});
+  }
+  {  // an order of NaN samples
+    FunctionGraph g = base();
+    add(g, 7, "samplelum", {1}, Value::of_int2({1, 0}));
+    add(g, 8, "gt", {7, 4});
+    add(g, 9, "ifelse", {8, 2, 3});
+    g.output = 9;
+    cases.push_back({"order of NaN samples", std::move(g), false, true});
+  }
+  {  // branches of different sizes: the float2 positions fail the type
+    FunctionGraph g = base();
+    add(g, 7, "gt", {2, 5});
+    add(g, 8, "ifelse", {7, 2, 1});
+    g.output = 8;
+    cases.push_back({"branches of two sizes", std::move(g), false, true});
+  }
+  {  // an order of a float and an integer fails everywhere
+    FunctionGraph g = base();
+    iconstant(g, 7, 1);
+    add(g, 8, "gt", {2, 7});
+    add(g, 9, "ifelse", {8, 2, 3});
+    g.output = 9;
+    cases.push_back({"order of two kinds", std::move(g), false, true});
+  }
+  {  // "and" of a test and a number fails where the test is true
+    FunctionGraph g = base();
+    add(g, 7, "gt", {2, 5});
+    add(g, 8, "and", {7, 2});
+    add(g, 9, "ifelse", {8, 2, 3});
+    g.output = 9;
+    cases.push_back({"and of a number", std::move(g), false, true});
+  }
+  {  // a boolean result is not a block's
+    FunctionGraph g = base();
+    add(g, 7, "gt", {2, 5});
+    add(g, 8, "ifelse", {7, 7, 7});
+    g.output = 8;
+    cases.push_back({"boolean result", std::move(g), false});
+  }
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<std::optional<Image>> images{
+      Image::from_pixel_fn(4, 1, true, [&](std::uint32_t x, std::uint32_t) {
+        return Rgba{0.f, 0.f, x == 2 ? nan : 1.f, 1.f};
+      }),
+      Image::from_pixel_fn(4, 1, true, [&](std::uint32_t x, std::uint32_t) {
+        return Rgba{x == 1 ? nan : 0.75f, 0.f, 0.f, 1.f};
+      })};
+  ValueMap vars{{"k", Value::of_float(1.5f)}, {"$randomseed", Value::of_int(77)}};
+  FunctionContext ctx;
+  ctx.images = images;
+  ctx.variables = &vars;
+  ctx.kind = FunctionEvalKind::pixel;
+  ctx.size = {64.f, 64.f};
+  const BlockPositions at;
+  test::for_each_lane_width([&] {
+    for (const Case& c : cases) {
+      auto p = compile(c.graph);
+      ASSERT_TRUE(p) << c.name << ": " << p.error();
+      ASSERT_TRUE(p->straight.empty()) << c.name;
+      ASSERT_FALSE(p->blended.empty()) << c.name;
+      FunctionBlockMachine block;
+      for (const bool second : {false, true}) {
+        const std::string name = std::string(c.name) + (second ? " again" : "");
+        const BlockCheck r = check_block(*p, ctx, second ? at.rxs : at.xs, second ? at.rys : at.ys, block, name);
+        EXPECT_EQ(r.answered, c.answered) << name;
+        EXPECT_EQ(r.any_failed, c.fails) << name;
+      }
+    }
+  });
+
+  // Another value of the variable makes the other choices, on the same
+  // machine.
+  {
+    auto p = compile(cases[6].graph);
+    ASSERT_TRUE(p);
+    FunctionBlockMachine block;
+    EXPECT_TRUE(check_block(*p, ctx, at.xs, at.ys, block, "k 1.5").answered);
+    ValueMap other{{"k", Value::of_float(0.5f)}};
+    FunctionContext changed = ctx;
+    changed.variables = &other;
+    EXPECT_TRUE(check_block(*p, changed, at.xs, at.ys, block, "k 0.5").answered);
+  }
+  // A block answers only where no run could overspend.
+  {
+    auto p = compile(cases[1].graph);
+    ASSERT_TRUE(p);
+    const std::uint64_t bound = p->blended.back().spent;
+    FunctionBlockMachine block;
+    FunctionBlockResult r;
+    EXPECT_FALSE(run_function_block(*p, ctx, at.xs, at.ys, bound - 1, block, r));
+    EXPECT_TRUE(run_function_block(*p, ctx, at.xs, at.ys, bound, block, r));
+  }
+  // A branch that draws a random number or sets a variable is evaluated
+  // only where it is taken: such programs keep to single runs.
+  for (const char* op : {"rand", "set"}) {
+    FunctionGraph g = base();
+    add(g, 7, "gt", {2, 4});
+    add(g, 8, op, {3}, std::string(op) == "set" ? std::optional(Value::of_text("v")) : std::nullopt);
+    add(g, 9, "neg", {8});
+    add(g, 10, "ifelse", {7, 2, 9});
+    g.output = 10;
+    auto p = compile(g);
+    ASSERT_TRUE(p) << op;
+    EXPECT_TRUE(p->straight.empty() && p->blended.empty()) << op;
+  }
+}
+
+// Random small functions of the position choosing with tests, and, or and
+// not: wherever a block answers, every position gets the bits of its own
+// run, and no run spends more than the plan allows.
+TEST(FunctionInterpreter, BlendedRandomFunctionsMatchSingleRuns) {
+  std::uint32_t state = 4242;
+  auto pick = [&](std::uint32_t n) {
+    state = state * 1664525u + 1013904223u;
+    return (state >> 8) % n;
+  };
+  ValueMap vars{{"mode", Value::of_float(0.5f)}, {"$randomseed", Value::of_int(3)}};
+  FunctionContext ctx;
+  ctx.variables = &vars;
+  ctx.kind = FunctionEvalKind::pixel;
+  ctx.size = {64.f, 64.f};
+  const BlockPositions at;
+  int answered = 0, planned = 0;
+  for (int round = 0; round < 400; ++round) {
+    FunctionGraph g;
+    add(g, 1, "get_float2", {}, Value::of_text("$pos"));
+    add(g, 2, "get_float1", {}, Value::of_text("mode"));
+    add(g, 3, "swizzle1", {1}, Value::of_int(0));
+    std::vector<std::uint32_t> floats{2, 3}, float2s{1}, bools;
+    auto from = [&](const std::vector<std::uint32_t>& v) { return v[pick(static_cast<std::uint32_t>(v.size()))]; };
+    const std::uint32_t last = 8 + pick(30);
+    for (std::uint32_t id = 4; id <= last; ++id) {
+      switch (pick(12)) {
+        case 0: constant(g, id, std::array{0.f, 0.5f, 1.f, 2.f, -1.f, -0.f}[pick(6)]); break;
+        case 1: add(g, id, "swizzle1", {1}, Value::of_int(static_cast<std::int32_t>(pick(2)))); break;
+        case 2: add(g, id, std::array{"add", "sub", "mul", "min", "max"}[pick(5)], {from(floats), from(floats)}); break;
+        case 3: add(g, id, std::array{"sqrt", "floor", "abs", "sin"}[pick(4)], {from(floats)}); break;
+        case 4: case 5: {
+          const char* op = std::array{"gt", "gteq", "lr", "lreq", "eq", "noteq"}[pick(6)];
+          if (pick(4) == 0) add(g, id, op, {from(float2s), from(float2s)});
+          else add(g, id, op, {from(floats), from(floats)});
+          bools.push_back(id);
+          continue;
+        }
+        case 6:
+          if (bools.empty()) {
+            boolean(g, id, pick(2) != 0);
+          } else if (pick(3) == 0) {
+            add(g, id, "not", {from(bools)});
+          } else {
+            add(g, id, pick(2) != 0 ? "and" : "or", {from(bools), from(bools)});
+          }
+          bools.push_back(id);
+          continue;
+        case 7:
+          if (bools.size() > 1 && pick(3) == 0) {
+            add(g, id, "ifelse", {from(bools), from(bools), from(bools)});
+            bools.push_back(id);
+            continue;
+          }
+          [[fallthrough]];
+        case 8: case 9:
+          if (bools.empty()) constant(g, id, 0.25f);
+          else if (pick(4) == 0) {
+            add(g, id, "ifelse", {from(bools), from(float2s), from(float2s)});
+            float2s.push_back(id);
+            continue;
+          } else add(g, id, "ifelse", {from(bools), from(floats), from(floats)});
+          break;
+        case 10:
+          add(g, id, "mulscalar", {from(float2s), from(floats)});
+          float2s.push_back(id);
+          continue;
+        default: add(g, id, "rand", {from(floats)}); break;
+      }
+      floats.push_back(id);
+    }
+    g.output = floats.back();
+    auto p = compile(g);
+    if (!p || p->blended.empty()) continue;
+    ++planned;
+    FunctionBlockMachine block;
+    const std::string name = "round " + std::to_string(round);
+    for (const bool second : {false, true}) {
+      const BlockCheck r = check_block(*p, ctx, second ? at.rxs : at.xs, second ? at.rys : at.ys, block, name);
+      answered += r.answered ? 1 : 0;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  // The functions exercise blended plans and blocks that answer.
+  EXPECT_GT(planned, 100);
+  EXPECT_GT(answered, 100);
 }
 
 // A pixel function with what every position computes alike worked out

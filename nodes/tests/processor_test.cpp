@@ -148,7 +148,8 @@ TEST(PixelProcessor, SamplesTheInputsAtPixelCentres) {
   }
 }
 
-// Straight functions run a block of a row's pixels at a time: every pixel,
+// Straight functions, and those choosing by position, run a block of a
+// row's pixels at a time: every pixel,
 // also those of a row's last, partial block, must be what a run of its own
 // gives, in each output mode; a pixel the block cannot take fails the cook
 // as its own run fails.
@@ -164,10 +165,16 @@ TEST(PixelProcessor, BlocksGiveEveryPixelItsOwnRun) {
     g.output = 6;
     return g;
   };
+  // A float2 chosen by position: one term left of x = 0.4, another right.
+  FunctionGraph choice = graph("swizzle2", Value::of_int2({1, 0}));
+  constant(choice, 7, 0.4f);
+  add(choice, 8, "gt", {2, 7});
+  add(choice, 9, "ifelse", {8, 6, 1});
+  choice.output = 9;
   const FunctionGraph graphs[] = {
       graph("swizzle1", Value::of_int(1)), graph("swizzle2", Value::of_int2({1, 0})),
       graph("swizzle3", Value::of_int3({1, 0, 1})), graph("swizzle4", Value::of_int4({1, 0, 1, 1})),
-      FunctionGraph::from_constant(Value::of_float3({0.1f, 0.2f, 0.3f}))};
+      FunctionGraph::from_constant(Value::of_float3({0.1f, 0.2f, 0.3f})), choice};
   for (const FunctionGraph& g : graphs) {
     std::uint64_t nodes = 4096;
     auto program = compile_function_graph(g, 0, 0, nodes);
