@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <span>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -413,7 +414,7 @@ template <bool First>
 
 // Operations on masks; `choose` takes the bits of in[1] where in[0] is
 // true and those of in[2] elsewhere.
-enum class Bits : std::uint8_t { both, either, negate, same, differ, choose };
+enum class Bits : std::uint8_t { both, either, negate, same, differ, choose, but };
 
 template <Bits B>
 [[gnu::always_inline]] inline bool bits_body(const float* __restrict a, const float* __restrict b,
@@ -430,11 +431,24 @@ template <Bits B>
       else if constexpr (B == Bits::either) v = x | y;
       else if constexpr (B == Bits::same) v = ~(x ^ y);
       else if constexpr (B == Bits::differ) v = x ^ y;
+      else if constexpr (B == Bits::but) v = x & ~y;
       else v = (x & y) | (~x & bits_of(c[i]));
     }
     r[i] = std::bit_cast<float>(v);
   }
   return true;
+}
+
+// False when a column in in[1..] is not finite at a lane whose mask in
+// in[0] is true.
+bool guarded_finite_pass(const Pass& p, const FunctionContext&) {
+  const float* __restrict mask = p.in[0];
+  std::uint32_t bad = 0;
+  for (std::size_t k = 1; k < p.in.size() && p.in[k] != nullptr; ++k) {
+    const float* __restrict c = p.in[k];
+    for (std::size_t i = 0; i < N; ++i) bad |= bits_of(mask[i]) & non_finite_bits(c[i]);
+  }
+  return finite_bits(bad);
 }
 
 template <Op O>
@@ -570,6 +584,79 @@ struct Operand {
   bool float2 = false;
 };
 
+// The positions each branch of a blended plan is evaluated for, as masks:
+// the branch's condition (or its negation) and'ed with the masks of the
+// branches around it. Worked out when a step in the branch first fails at
+// some position, and kept until its if-else is applied.
+struct Guards {
+  FunctionBlockMachine& m;
+  std::span<const FunctionGuard> table;
+  Columns& store;
+  const Value* stack;
+  const float* zeros;
+  const FunctionContext& ctx;
+  std::vector<Pass>* record;
+
+  bool run(const Pass& p) {
+    if (record != nullptr) record->push_back(p);
+    return p.run(p, ctx);
+  }
+  const float* known(std::uint32_t g) const {
+    for (const FunctionBlockMachine::Guard& a : m.guards)
+      if (a.id == g) return a.mask;
+    return nullptr;
+  }
+  // The masks of branch g; null when there is no column for them.
+  const float* mask(std::uint32_t g) {
+    if (const float* k = known(g)) return k;
+    std::vector<std::uint32_t>& chain = m.guard_chain;
+    chain.clear();
+    for (std::uint32_t h = g; h != 0 && known(h) == nullptr; h = table[h].parent) chain.push_back(h);
+    for (std::size_t c = chain.size(); c-- > 0;) {
+      const FunctionGuard& branch = table[chain[c]];
+      const float* parent = branch.parent != 0 ? known(branch.parent) : nullptr;
+      const Column& cond = m.slots[branch.slot];
+      const float* mask;
+      float* own = nullptr;
+      if (!cond.boolean) {
+        // A condition the same everywhere. (One that is no boolean fails
+        // where the if-else is applied.)
+        const bool* b = cond.n == 0 ? stack[branch.slot].as_bool() : nullptr;
+        if (b == nullptr || *b != branch.when) {
+          mask = zeros;
+        } else if (parent != nullptr) {
+          mask = parent;
+        } else if ((mask = store.constant(all_ones)) == nullptr) {
+          if ((own = store.take()) == nullptr) return nullptr;
+          run({.run = &fill_pass, .out = {own}, .number = all_ones});
+          mask = own;
+        }
+      } else if (parent == nullptr && branch.when) {
+        mask = cond.c[0];
+      } else {
+        if ((own = store.take()) == nullptr) return nullptr;
+        if (parent == nullptr)
+          run({.run = bits_kernel_for<Bits::negate>(), .in = {cond.c[0], zeros, zeros}, .out = {own}});
+        else
+          run({.run = branch.when ? bits_kernel_for<Bits::both>() : bits_kernel_for<Bits::but>(),
+               .in = {parent, cond.c[0], zeros},
+               .out = {own}});
+        mask = own;
+      }
+      m.guards.push_back({chain[c], branch.slot, mask, own});
+    }
+    return known(g);
+  }
+  // The if-else at `slot` is applied: the masks of its branches, and of any
+  // inside them, are done with.
+  void close(std::uint32_t slot) {
+    while (!m.guards.empty() && m.guards.back().slot >= slot) {
+      if (m.guards.back().own != nullptr) store.give_back(m.guards.back().own);
+      m.guards.pop_back();
+    }
+  }
+};
+
 // Everything one step in columns reads and writes.
 struct StepIo {
   const FunctionInstruction& ins;
@@ -581,13 +668,32 @@ struct StepIo {
   Columns& store;
   const FunctionContext& ctx;
   std::vector<Pass>* record;  // where the passes go; null when not kept
+  Guards& guards;
+  std::uint32_t guard;  // the step's branch (see FunctionStep), 0 for none
   Column result{};
   bool pure = true;  // false when a pass depends on more than the positions
 
-  // Runs a pass, kept for the next blocks when they are recorded.
-  bool run(const Pass& p) {
+  // Runs a pass, kept for the next blocks when they are recorded. A step in
+  // a branch that fails at some position fails only if that position takes
+  // the branch: elsewhere what it computed is never read. `inputs`: the
+  // pass fails on its inputs (in[0], in[1]), not on its results.
+  bool run(const Pass& p, bool inputs = false) {
     if (record != nullptr) record->push_back(p);
-    return p.run(p, ctx);
+    if (p.run(p, ctx)) return true;
+    if (guard == 0) return false;
+    const std::size_t at = record != nullptr ? record->size() - 1 : 0;
+    const float* mask = guards.mask(guard);
+    if (mask == nullptr) return false;
+    Pass check{.run = &guarded_finite_pass, .in = {mask}};
+    std::size_t k = 1;
+    if (inputs) {
+      for (int j = 0; j < 2 && p.in[j] != nullptr; ++j) check.in[k++] = p.in[j];
+    } else {
+      for (float* c : p.out)
+        if (c != nullptr) check.in[k++] = c;
+    }
+    if (record != nullptr) (*record)[at].checked = true;
+    return guards.run(check);
   }
   const float* zeros() const { return scratch + zero_column * N; }
 
@@ -689,7 +795,7 @@ struct StepIo {
 bool finite_components(StepIo& io, const Operand& o, int n) {
   if (o.finite) return true;
   for (int k = 0; k < n; ++k)
-    if (!io.run({.run = &finite_pass, .in = {o.c[k]}})) return false;
+    if (!io.run({.run = &finite_pass, .in = {o.c[k]}}, true)) return false;
   return true;
 }
 
@@ -812,7 +918,7 @@ Outcome swizzle(StepIo& io, int n) {
   for (int k = 0; k < n; ++k) {
     if (idx[k] < 0 || idx[k] >= src.n) return Outcome::refused;
     io.result.c[k] = src.c[idx[k]];
-    if (!src.finite && !io.run({.run = &finite_pass, .in = {src.c[idx[k]]}})) return Outcome::single;
+    if (!src.finite && !io.run({.run = &finite_pass, .in = {src.c[idx[k]]}}, true)) return Outcome::single;
   }
   io.result.n = static_cast<std::uint8_t>(n);
   io.result.finite = true;
@@ -861,7 +967,7 @@ Outcome test(StepIo& io) {
   if (!io.floats(0, a) || !io.floats(1, b) || a.n != b.n) return Outcome::refused;
   if (!equality) {
     if (a.n != 1) return Outcome::refused;
-    if (!io.run({.run = order_kernel_for(code), .in = {a.c[0], b.c[0]}, .out = {io.own[0]}}))
+    if (!io.run({.run = order_kernel_for(code), .in = {a.c[0], b.c[0]}, .out = {io.own[0]}}, true))
       return Outcome::single;
     io.finish_masks();
     return Outcome::done;
@@ -1025,11 +1131,20 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
 
   // The passes the last block of this plan made, again: they read the
   // positions copied above and the constants' columns, as that block did.
+  // A pass failing where the last block's did not may fail at positions
+  // outside its branch: a blended plan's steps look again.
   if (m.plan == program.plan_id && m.replay && m.kind == context.kind && m.wide == wide) {
+    bool answered = true;
     for (const FunctionBlockPass& p : m.passes)
-      if (!p.run(p, context)) return false;
-    out = m.result;
-    return true;
+      if (!p.run(p, context) && !p.checked) {
+        answered = false;
+        break;
+      }
+    if (answered) {
+      out = m.result;
+      return true;
+    }
+    if (!blended) return false;
   }
 
   FunctionMachine& fm = m.machine;
@@ -1043,6 +1158,7 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
   if (m.kept.size() < count) m.kept.resize(count);
   Columns store{m, scratch + (scratch_columns + max_constant_columns) * N};
   store.reset();
+  m.guards.clear();
   // The passes are kept unless this plan was found to depend on the context.
   const bool recording = m.plan != program.plan_id || m.replay;
   m.plan = 0;
@@ -1057,6 +1173,8 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
   Value* stack = fm.values.data();
   Value result;
   std::string error;
+  Guards guards{m, program.guards, store, stack, scratch + zero_column * N, context,
+                recording ? &m.passes : nullptr};
   for (const FunctionStep& step : plan) {
     // A value that varies lives in its columns alone: the stack's values
     // and the cache are read only where a value is the same everywhere.
@@ -1094,8 +1212,8 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
       }
       operands[0] = Column{};
     } else {
-      StepIo io{ins, stack + step.slot, operands, step.operands, {}, scratch, store, context,
-                recording ? &m.passes : nullptr};
+      StepIo io{ins,     stack + step.slot, operands, step.operands, {}, scratch, store, context,
+                recording ? &m.passes : nullptr, guards, step.guard};
       for (float*& c : io.own)
         if ((c = store.take()) == nullptr) {
           m.refused = true;
@@ -1114,6 +1232,7 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
       for (float* c : io.own) store.give_back(c);
       operands[0] = io.result;
     }
+    if (ins.code == Op::ifelse) guards.close(step.slot);
     if (step.kind == Kind::apply_keep && !step.last) {
       const Column& done = operands[0];
       if (done.n == 0) fm.cache[step.instruction] = stack[step.slot];

@@ -11,7 +11,9 @@
 // own run would, so the results are the same bits. A blended plan also runs
 // the branch of an if-else a position does not take, which computes nothing
 // that position's run would need, and each position takes the bits of its
-// own branch. Where a position would
+// own branch; a step in a branch that fails, or gives a non-finite number,
+// only at positions not taking the branch does not stop the block, as no
+// run of those positions reads what it gave there. Where a position would
 // leave the common path (a failure, a non-finite number, an operation the
 // columns do not cover), the block reports it and the caller runs each
 // position on its own, which gives every run's own result or failure.
@@ -54,6 +56,9 @@ struct FunctionBlockPass {
   std::int32_t index = 0;  // a sampler's image
   std::uint8_t n = 0;      // a sampler's components
   bool flag = false;       // a sampler's filtering
+  // A failure of this pass is the next check's to judge: the check fails
+  // only where positions that reach the pass's step fail it.
+  bool checked = false;
 };
 
 // State reused from block to block; one per thread.
@@ -83,6 +88,16 @@ struct FunctionBlockMachine {
   std::uint32_t fresh = 0;             // own columns ever taken
   // The constants' columns, each filled once with one number: by its bits.
   std::unordered_map<std::uint32_t, std::uint32_t> constants;
+  // The masks of the branches of a blended plan worked out in this block
+  // (see FunctionGuard), innermost last.
+  struct Guard {
+    std::uint32_t id = 0;
+    std::uint32_t slot = 0;
+    const float* mask = nullptr;
+    float* own = nullptr;  // the column taken for the mask, if any
+  };
+  std::vector<Guard> guards;
+  std::vector<std::uint32_t> guard_chain;
 
   // The passes of the last block that answered, for the next blocks of the
   // same plan: where every value the same at every position comes from

@@ -135,6 +135,7 @@ void plan_straight_run(FunctionProgram& program) {
   program.straight_height = 0;
   program.blended.clear();
   program.blended_height = 0;
+  program.guards.clear();
   program.plan_id = 0;
   const std::size_t count = program.instructions.size();
   if (count == 0 || count > Item::max_instruction || program.result >= count) return;
@@ -156,15 +157,20 @@ void plan_straight_run(FunctionProgram& program) {
   // cost what its eval and choice cost a run, every operation a run applies
   // is applied here, and every kept result a run reuses is reused here or
   // applied already, so the budget spent here bounds every run's.
+  // Each item also carries the branch it is evaluated for.
   std::vector<FunctionStep> steps;
+  std::vector<FunctionGuard> guards(1);
   std::vector<bool> kept(count, false);
   std::vector<Item> work{Item::make(Kind::eval, program.result, 0)};
+  std::vector<std::uint32_t> work_guard{0};
   std::uint64_t spent = 0;
   std::uint32_t height = 0;
   std::uint32_t highest = 0;
   while (!work.empty()) {
     const Item item = work.back();
+    const std::uint32_t guard = work_guard.back();
     work.pop_back();
+    work_guard.pop_back();
     if (++spent > straight_step_limit) return;
     const std::uint32_t i = item.instruction();
     const FunctionInstruction& ins = program.instructions[i];
@@ -176,13 +182,22 @@ void plan_straight_run(FunctionProgram& program) {
         continue;
       }
       work.push_back(Item::make(Kind::apply, i, height));
-      for (std::size_t k = ins.operands.size(); k-- > 0;)
+      work_guard.push_back(guard);
+      for (std::size_t k = ins.operands.size(); k-- > 0;) {
+        std::uint32_t g = guard;
+        if (ins.code == FunctionOp::ifelse && k > 0) {
+          g = static_cast<std::uint32_t>(guards.size());
+          guards.push_back({height, guard, k == 1});
+        }
         work.push_back(Item::make(Kind::eval, ins.operands[k], 0));
+        work_guard.push_back(g);
+      }
       continue;
     }
     const std::uint32_t base = item.extra();
     steps.push_back({i, base, height - base,
                      keeps ? FunctionStep::Kind::apply_keep : FunctionStep::Kind::apply, spent});
+    steps.back().guard = guard;
     if (keeps) kept[i] = true;
     height = base + 1;
     highest = std::max(highest, height);
@@ -195,9 +210,29 @@ void plan_straight_run(FunctionProgram& program) {
     step.last = !read_later[step.instruction];
     read_later[step.instruction] = true;
   }
+  if (choices) {
+    // The step each result goes to, and from the end, the steps whose result
+    // reaches a kept result read again: positions outside their branch may
+    // reach them through that reuse.
+    std::vector<std::size_t> user(steps.size(), steps.size());
+    std::vector<std::size_t> producer(highest, 0);
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+      const FunctionStep& step = steps[s];
+      for (std::uint32_t k = 0; k < step.operands; ++k) user[producer[step.slot + k]] = s;
+      producer[step.slot] = s;
+    }
+    std::vector<bool> shared(steps.size(), false);
+    for (std::size_t s = steps.size(); s-- > 0;) {
+      FunctionStep& step = steps[s];
+      shared[s] = (step.kind == FunctionStep::Kind::apply_keep && !step.last) ||
+                  (user[s] < steps.size() && shared[user[s]]);
+      if (shared[s]) step.guard = 0;
+    }
+  }
   static std::atomic<std::uint64_t> plans{0};
   (choices ? program.blended : program.straight) = std::move(steps);
   (choices ? program.blended_height : program.straight_height) = highest;
+  if (choices) program.guards = std::move(guards);
   program.plan_id = ++plans;
 }
 

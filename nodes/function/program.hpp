@@ -56,6 +56,19 @@ struct FunctionStep {
   // No later step reuses the instruction's kept result (an apply_keep whose
   // result no step reuses, a reuse that is the last).
   bool last = false;
+  // Blended plans: the innermost branch of an if-else that the step is
+  // evaluated for (an index into `FunctionProgram::guards`), when only the
+  // positions taking that branch reach it; 0 when others may (the step is
+  // outside every branch, or its result, or one computed from it, is kept
+  // and reused elsewhere).
+  std::uint32_t guard = 0;
+};
+
+// A branch of an if-else in a blended plan.
+struct FunctionGuard {
+  std::uint32_t slot = 0;    // the if-else's condition, while its branches are evaluated
+  std::uint32_t parent = 0;  // the branch the if-else itself is in; 0 for none
+  bool when = true;          // taken where the condition is true (then) or false (else)
 };
 
 struct FunctionProgram {
@@ -81,6 +94,7 @@ struct FunctionProgram {
   // empties it.
   std::vector<FunctionStep> blended;
   std::uint32_t blended_height = 0;
+  std::vector<FunctionGuard> guards;  // of blended plans; the first is none
   // Tells this plan (straight or blended) from every other one the process
   // made (0 for none).
   std::uint64_t plan_id = 0;

@@ -780,10 +780,11 @@ struct BlockPositions {
 
 // Programs choosing with if-else by position run as blocks too: every
 // branch is evaluated at every position and each position takes its own.
-// A block that answers gives every position the bits of its own run; a
-// block that cannot (a failure or a non-finite number in a branch, a test
-// of a NaN, branches of different kinds) leaves the positions to single
-// runs, which give each its own result or failure.
+// A block that answers gives every position the bits of its own run, also
+// where a branch fails at positions that do not take it; a block that
+// cannot (a failure or a non-finite number at a position that reaches it,
+// a test of a NaN, branches of different kinds) leaves the positions to
+// single runs, which give each its own result or failure.
 TEST(FunctionInterpreter, BlendedBlockRunsMatchSingleRuns) {
   struct Case {
     const char* name;
@@ -959,14 +960,48 @@ TEST(FunctionInterpreter, BlendedBlockRunsMatchSingleRuns) {
     cases.push_back({"equality of NaN samples", std::move(g), true});
   }
   {  // a logarithm of negative numbers in the branch those positions do
-     // not take: left to single runs, which all succeed
+     // not take, and a test of another's NaN there
+    FunctionGraph g = base();
+    add(g, 7, "sub", {2, 4});
+    add(g, 8, "log", {7});
+    add(g, 9, "gt", {2, 4});
+    add(g, 13, "log", {7});
+    add(g, 10, "lr", {13, 5});
+    add(g, 11, "ifelse", {10, 8, 2});
+    add(g, 12, "ifelse", {9, 11, 3});
+    g.output = 12;
+    cases.push_back({"non-finite branch not taken", std::move(g), true});
+  }
+  {  // the same inside the other branch of a choice, and under a
+     // condition the same everywhere that no position takes
+    FunctionGraph g = base();
+    constant(g, 7, 0.55f);
+    add(g, 8, "sub", {3, 7});
+    add(g, 9, "log", {8});
+    add(g, 10, "lr", {3, 7});
+    add(g, 11, "ifelse", {10, 2, 9});
+    add(g, 12, "gt", {2, 5});
+    add(g, 13, "ifelse", {12, 11, 3});
+    add(g, 14, "get_float1", {}, Value::of_text("k"));
+    add(g, 15, "lr", {14, 5});
+    add(g, 16, "sub", {2, 6});
+    add(g, 17, "sqrt", {16});
+    add(g, 18, "ifelse", {15, 17, 13});
+    g.output = 18;
+    cases.push_back({"nested non-finite branches not taken", std::move(g), true});
+  }
+  {  // a logarithm only one branch needs, read again after the choice
+     // (by a maximum, which would pass a NaN by): every position computes
+     // it, and those left of x = 0.5 fail
     FunctionGraph g = base();
     add(g, 7, "sub", {2, 4});
     add(g, 8, "log", {7});
     add(g, 9, "gt", {2, 4});
     add(g, 10, "ifelse", {9, 8, 3});
-    g.output = 10;
-    cases.push_back({"non-finite branch not taken", std::move(g), false});
+    add(g, 11, "max", {8, 3});
+    add(g, 12, "add", {10, 11});
+    g.output = 12;
+    cases.push_back({"non-finite value read again", std::move(g), false, true});
   }
   {  // a failure no position reaches, the same everywhere
     FunctionGraph g = base();
@@ -988,6 +1023,16 @@ TEST(FunctionInterpreter, BlendedBlockRunsMatchSingleRuns) {
     add(g, 11, "ifelse", {10, 9, 2});
     g.output = 11;
     cases.push_back({"failure in a taken branch", std::move(g), false, true});
+  }
+  {  // the same in an else branch, at lane 20
+    FunctionGraph g = base();
+    constant(g, 7, 20.5f / 64.f);
+    add(g, 8, "sub", {2, 7});
+    add(g, 9, "div", {5, 8});
+    add(g, 10, "gt", {2, 4});
+    add(g, 11, "ifelse", {10, 2, 9});
+    g.output = 11;
+    cases.push_back({"failure in a taken else branch", std::move(g), false, true});
   }
   {  // an order of NaN samples
     FunctionGraph g = base();
@@ -1058,10 +1103,13 @@ TEST(FunctionInterpreter, BlendedBlockRunsMatchSingleRuns) {
     }
   });
 
+  auto graph = [&](std::string_view name) {
+    return std::find_if(cases.begin(), cases.end(), [&](const Case& c) { return c.name == name; })->graph;
+  };
   // Another value of the variable makes the other choices, on the same
   // machine.
   {
-    auto p = compile(cases[6].graph);
+    auto p = compile(graph("uniform conditions"));
     ASSERT_TRUE(p);
     FunctionBlockMachine block;
     EXPECT_TRUE(check_block(*p, ctx, at.xs, at.ys, block, "k 1.5").answered);
@@ -1070,9 +1118,34 @@ TEST(FunctionInterpreter, BlendedBlockRunsMatchSingleRuns) {
     changed.variables = &other;
     EXPECT_TRUE(check_block(*p, changed, at.xs, at.ys, block, "k 0.5").answered);
   }
+  // A failure outside its branch in one block and inside it in the next:
+  // the next block, which makes the first one's passes again, leaves its
+  // positions to single runs.
+  {
+    FunctionGraph g = base();
+    constant(g, 7, 40.5f / 64.f);
+    constant(g, 8, 0.55f);
+    add(g, 9, "sub", {2, 7});
+    add(g, 10, "div", {5, 9});
+    add(g, 11, "gt", {3, 8});
+    add(g, 12, "ifelse", {11, 10, 2});
+    g.output = 12;
+    auto p = compile(g);
+    ASSERT_TRUE(p);
+    float low[function_block_lanes], high[function_block_lanes];
+    for (std::size_t i = 0; i < function_block_lanes; ++i) {
+      low[i] = i == 40 ? 0.3f : 0.7f;
+      high[i] = i == 40 ? 0.7f : 0.3f;
+    }
+    FunctionBlockMachine block;
+    const BlockCheck first = check_block(*p, ctx, at.xs, low, block, "outside");
+    EXPECT_TRUE(first.answered && !first.any_failed);
+    const BlockCheck next = check_block(*p, ctx, at.xs, high, block, "inside");
+    EXPECT_TRUE(!next.answered && next.any_failed);
+  }
   // A block answers only where no run could overspend.
   {
-    auto p = compile(cases[1].graph);
+    auto p = compile(graph("nested choices"));
     ASSERT_TRUE(p);
     const std::uint64_t bound = p->blended.back().spent;
     FunctionBlockMachine block;
