@@ -606,6 +606,17 @@ struct Guards {
       if (a.id == g) return a.mask;
     return nullptr;
   }
+  // True when no position takes branch g, by a condition the same at every
+  // position (of g or of a branch around it).
+  bool dead(std::uint32_t g) const {
+    for (; g != 0; g = table[g].parent) {
+      const FunctionGuard& branch = table[g];
+      if (m.slots[branch.slot].n != 0) continue;
+      const bool* b = stack[branch.slot].as_bool();
+      if (b != nullptr && *b != branch.when) return true;
+    }
+    return false;
+  }
   // The masks of branch g; null when there is no column for them.
   const float* mask(std::uint32_t g) {
     if (const float* k = known(g)) return k;
@@ -1189,6 +1200,14 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
     }
     const FunctionInstruction& ins = program.instructions[step.instruction];
     Column* operands = m.slots.data() + step.slot;
+    if (step.guard != 0 && guards.dead(step.guard)) {
+      // No position takes the branch, and nothing else reads the step's
+      // result: the if-else takes the other branch.
+      for (std::uint32_t k = 0; k < step.operands; ++k) store.release(operands[k]);
+      operands[0] = Column{};
+      if (ins.code == Op::ifelse) guards.close(step.slot);
+      continue;
+    }
     bool varying = reads_position(ins, ctx);
     for (std::uint32_t k = 0; k < step.operands; ++k) varying = varying || operands[k].n != 0;
     if (ins.code == Op::ifelse && operands[0].n == 0) {

@@ -929,6 +929,21 @@ TEST(FunctionInterpreter, BlendedBlockRunsMatchSingleRuns) {
     g.output = 15;
     cases.push_back({"uniform conditions", std::move(g), true});
   }
+  {  // a mode chooses a branch inside a choice by position; the other
+     // would fail at every position
+    FunctionGraph g = base();
+    add(g, 7, "get_float1", {}, Value::of_text("k"));
+    add(g, 8, "gt", {7, 5});
+    iconstant(g, 9, 2147483647);
+    add(g, 10, "add", {9, 9});
+    add(g, 11, "tofloat", {10});
+    add(g, 12, "mul", {2, 3});
+    add(g, 13, "ifelse", {8, 12, 11});
+    add(g, 14, "gt", {2, 4});
+    add(g, 15, "ifelse", {14, 13, 3});
+    g.output = 15;
+    cases.push_back({"mode inside a choice", std::move(g), true});
+  }
   {  // a result kept in one branch and read in the other and after
     FunctionGraph g = base();
     add(g, 7, "mul", {2, 6});
@@ -1117,6 +1132,11 @@ TEST(FunctionInterpreter, BlendedBlockRunsMatchSingleRuns) {
     FunctionContext changed = ctx;
     changed.variables = &other;
     EXPECT_TRUE(check_block(*p, changed, at.xs, at.ys, block, "k 0.5").answered);
+    // The branch the mode takes now fails where positions take it.
+    auto q = compile(graph("mode inside a choice"));
+    ASSERT_TRUE(q);
+    const BlockCheck r = check_block(*q, changed, at.xs, at.ys, block, "mode at k 0.5");
+    EXPECT_TRUE(!r.answered && r.any_failed);
   }
   // A failure outside its branch in one block and inside it in the next:
   // the next block, which makes the first one's passes again, leaves its
