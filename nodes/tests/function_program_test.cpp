@@ -1203,21 +1203,31 @@ TEST(FunctionInterpreter, BlendedRandomFunctionsMatchSingleRuns) {
   ctx.kind = FunctionEvalKind::pixel;
   ctx.size = {64.f, 64.f};
   const BlockPositions at;
+  float other_xs[function_block_lanes], other_ys[function_block_lanes];
+  for (std::size_t i = 0; i < function_block_lanes; ++i) {
+    other_xs[i] = 2.f - static_cast<float>(i) / 128.f;
+    other_ys[i] = 0.25f + static_cast<float>(i % 5) * 0.5f;
+  }
   int answered = 0, planned = 0;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 300; ++round) {
     FunctionGraph g;
     add(g, 1, "get_float2", {}, Value::of_text("$pos"));
     add(g, 2, "get_float1", {}, Value::of_text("mode"));
     add(g, 3, "swizzle1", {1}, Value::of_int(0));
     std::vector<std::uint32_t> floats{2, 3}, float2s{1}, bools;
-    auto from = [&](const std::vector<std::uint32_t>& v) { return v[pick(static_cast<std::uint32_t>(v.size()))]; };
+    // Mostly one of the last few values, so that not everything is read
+    // again.
+    auto from = [&](const std::vector<std::uint32_t>& v) {
+      const auto n = static_cast<std::uint32_t>(v.size());
+      return pick(4) != 0 && n > 3 ? v[n - 1 - pick(3)] : v[pick(n)];
+    };
     const std::uint32_t last = 8 + pick(30);
     for (std::uint32_t id = 4; id <= last; ++id) {
       switch (pick(12)) {
         case 0: constant(g, id, std::array{0.f, 0.5f, 1.f, 2.f, -1.f, -0.f}[pick(6)]); break;
         case 1: add(g, id, "swizzle1", {1}, Value::of_int(static_cast<std::int32_t>(pick(2)))); break;
-        case 2: add(g, id, std::array{"add", "sub", "mul", "min", "max"}[pick(5)], {from(floats), from(floats)}); break;
-        case 3: add(g, id, std::array{"sqrt", "floor", "abs", "sin"}[pick(4)], {from(floats)}); break;
+        case 2: add(g, id, std::array{"add", "sub", "mul", "div", "min", "max"}[pick(6)], {from(floats), from(floats)}); break;
+        case 3: add(g, id, std::array{"sqrt", "log", "floor", "abs", "sin"}[pick(5)], {from(floats)}); break;
         case 4: case 5: {
           const char* op = std::array{"gt", "gteq", "lr", "lreq", "eq", "noteq"}[pick(6)];
           if (pick(4) == 0) add(g, id, op, {from(float2s), from(float2s)});
@@ -1251,12 +1261,36 @@ TEST(FunctionInterpreter, BlendedRandomFunctionsMatchSingleRuns) {
           } else add(g, id, "ifelse", {from(bools), from(floats), from(floats)});
           break;
         case 10:
-          add(g, id, "mulscalar", {from(float2s), from(floats)});
-          float2s.push_back(id);
-          continue;
-        default: add(g, id, "rand", {from(floats)}); break;
+          if (pick(2) == 0) {
+            add(g, id, "mulscalar", {from(float2s), from(floats)});
+            float2s.push_back(id);
+            continue;
+          }
+          {  // a computation guarded by a test of its operand, which
+             // changes sign along the block
+            add(g, id, "sub", {from(floats), 3});
+            constant(g, id + 1, 0.f);
+            add(g, id + 2, pick(2) != 0 ? "gt" : "gteq", {id, id + 1});
+            switch (pick(3)) {
+              case 0: add(g, id + 3, "log", {id}); break;
+              case 1: add(g, id + 3, "sqrt", {id}); break;
+              default: add(g, id + 3, "div", {from(floats), id}); break;
+            }
+            add(g, id + 4, "ifelse", {id + 2, id + 3, from(floats)});
+            id += 4;
+          }
+          break;
+        default:
+          if (pick(3) == 0) add(g, id, "rand", {from(floats)});
+          else constant(g, id, 0.75f);
+          break;
       }
       floats.push_back(id);
+    }
+    // The result a choice between the last value and another.
+    if (!bools.empty()) {
+      add(g, 1000, "ifelse", {from(bools), floats.back(), from(floats)});
+      floats.push_back(1000);
     }
     g.output = floats.back();
     auto p = compile(g);
@@ -1264,8 +1298,10 @@ TEST(FunctionInterpreter, BlendedRandomFunctionsMatchSingleRuns) {
     ++planned;
     FunctionBlockMachine block;
     const std::string name = "round " + std::to_string(round);
-    for (const bool second : {false, true}) {
-      const BlockCheck r = check_block(*p, ctx, second ? at.rxs : at.xs, second ? at.rys : at.ys, block, name);
+    // The positions, in the other order, and others, each block on the
+    // machine of the one before.
+    for (const auto& [bx, by] : {std::pair{at.xs, at.ys}, std::pair{at.rxs, at.rys}, std::pair<const float*, const float*>{other_xs, other_ys}}) {
+      const BlockCheck r = check_block(*p, ctx, bx, by, block, name);
       answered += r.answered ? 1 : 0;
       if (::testing::Test::HasFailure()) return;
     }
