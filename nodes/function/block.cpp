@@ -1201,10 +1201,11 @@ bool run_function_block(const FunctionProgram& program, const FunctionContext& c
     const FunctionInstruction& ins = program.instructions[step.instruction];
     Column* operands = m.slots.data() + step.slot;
     if (step.guard != 0 && guards.dead(step.guard)) {
-      // No position takes the branch, and nothing else reads the step's
-      // result: the if-else takes the other branch.
+      // No position reads the step's result (the if-else reading it takes
+      // its other branch everywhere, and so do those reading it again).
       for (std::uint32_t k = 0; k < step.operands; ++k) store.release(operands[k]);
       operands[0] = Column{};
+      if (step.kind == Kind::apply_keep) m.kept[step.instruction] = Column{};
       if (ins.code == Op::ifelse) guards.close(step.slot);
       continue;
     }

@@ -163,14 +163,19 @@ void plan_straight_run(FunctionProgram& program) {
   std::vector<bool> kept(count, false);
   std::vector<Item> work{Item::make(Kind::eval, program.result, 0)};
   std::vector<std::uint32_t> work_guard{0};
+  // Per item: an if-else's apply, the first of its branches (else; then follows).
+  std::vector<std::uint32_t> work_branches{0};
+  std::vector<std::uint32_t> branches;  // the same per step
   std::uint64_t spent = 0;
   std::uint32_t height = 0;
   std::uint32_t highest = 0;
   while (!work.empty()) {
     const Item item = work.back();
     const std::uint32_t guard = work_guard.back();
+    const std::uint32_t first_branch = work_branches.back();
     work.pop_back();
     work_guard.pop_back();
+    work_branches.pop_back();
     if (++spent > straight_step_limit) return;
     const std::uint32_t i = item.instruction();
     const FunctionInstruction& ins = program.instructions[i];
@@ -178,11 +183,14 @@ void plan_straight_run(FunctionProgram& program) {
     if (item.kind() == Kind::eval) {
       if (keeps && kept[i]) {
         steps.push_back({i, height, 0, FunctionStep::Kind::reuse, spent});
+        steps.back().guard = guard;
+        branches.push_back(0);
         highest = std::max(highest, ++height);
         continue;
       }
       work.push_back(Item::make(Kind::apply, i, height));
       work_guard.push_back(guard);
+      work_branches.push_back(static_cast<std::uint32_t>(guards.size()));
       for (std::size_t k = ins.operands.size(); k-- > 0;) {
         std::uint32_t g = guard;
         if (ins.code == FunctionOp::ifelse && k > 0) {
@@ -191,6 +199,7 @@ void plan_straight_run(FunctionProgram& program) {
         }
         work.push_back(Item::make(Kind::eval, ins.operands[k], 0));
         work_guard.push_back(g);
+        work_branches.push_back(0);
       }
       continue;
     }
@@ -198,6 +207,7 @@ void plan_straight_run(FunctionProgram& program) {
     steps.push_back({i, base, height - base,
                      keeps ? FunctionStep::Kind::apply_keep : FunctionStep::Kind::apply, spent});
     steps.back().guard = guard;
+    branches.push_back(first_branch);
     if (keeps) kept[i] = true;
     height = base + 1;
     highest = std::max(highest, height);
@@ -211,22 +221,54 @@ void plan_straight_run(FunctionProgram& program) {
     read_later[step.instruction] = true;
   }
   if (choices) {
-    // The step each result goes to, and from the end, the steps whose result
-    // reaches a kept result read again: positions outside their branch may
-    // reach them through that reuse.
-    std::vector<std::size_t> user(steps.size(), steps.size());
+    // The step each result goes to (as which operand), and the step that
+    // keeps each kept result.
+    const std::size_t n = steps.size();
+    std::vector<std::size_t> user(n, n), keeper(count, n);
+    std::vector<std::uint32_t> operand(n, 0);
     std::vector<std::size_t> producer(highest, 0);
-    for (std::size_t s = 0; s < steps.size(); ++s) {
+    for (std::size_t s = 0; s < n; ++s) {
       const FunctionStep& step = steps[s];
-      for (std::uint32_t k = 0; k < step.operands; ++k) user[producer[step.slot + k]] = s;
+      for (std::uint32_t k = 0; k < step.operands; ++k) {
+        user[producer[step.slot + k]] = s;
+        operand[producer[step.slot + k]] = k;
+      }
       producer[step.slot] = s;
+      if (step.kind == FunctionStep::Kind::apply_keep) keeper[step.instruction] = s;
     }
-    std::vector<bool> shared(steps.size(), false);
-    for (std::size_t s = steps.size(); s-- > 0;) {
+    // The innermost branch holding two branches (0: none).
+    std::vector<std::uint32_t> depth(guards.size(), 0);
+    for (std::size_t g = 1; g < guards.size(); ++g) depth[g] = depth[guards[g].parent] + 1;
+    constexpr std::uint32_t unread = UINT32_MAX;
+    auto around = [&](std::uint32_t a, std::uint32_t b) {
+      if (a == unread) return b;
+      while (a != b) {
+        if (depth[a] >= depth[b]) a = guards[a].parent;
+        else b = guards[b].parent;
+      }
+      return a;
+    };
+    // From the end, the branch of the positions that may read each result:
+    // the innermost one holding every place it is read, which is the
+    // branch an if-else reads it as, else its reader's (the if-else's own,
+    // when positions outside it may read that). A kept result is also read
+    // where it is reused.
+    std::vector<std::uint32_t> need(n, unread), reused(n, unread), tree(n);
+    for (std::size_t s = 0; s < n; ++s) tree[s] = steps[s].guard;
+    for (std::size_t s = n; s-- > 0;) {
       FunctionStep& step = steps[s];
-      shared[s] = (step.kind == FunctionStep::Kind::apply_keep && !step.last) ||
-                  (user[s] < steps.size() && shared[user[s]]);
-      if (shared[s]) step.guard = 0;
+      std::uint32_t place = 0;
+      if (const std::size_t u = user[s]; u < n) {
+        const bool branch = program.instructions[steps[u].instruction].code == FunctionOp::ifelse &&
+                            operand[s] > 0 && need[u] == tree[u];
+        place = branch ? branches[u] + (operand[s] == 1 ? 1 : 0) : need[u];
+      }
+      need[s] = around(reused[s], place);
+      if (step.kind == FunctionStep::Kind::reuse) {
+        std::uint32_t& at = reused[keeper[step.instruction]];
+        at = around(at, need[s]);
+      }
+      step.guard = need[s];
     }
   }
   static std::atomic<std::uint64_t> plans{0};

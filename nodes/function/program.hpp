@@ -56,11 +56,10 @@ struct FunctionStep {
   // No later step reuses the instruction's kept result (an apply_keep whose
   // result no step reuses, a reuse that is the last).
   bool last = false;
-  // Blended plans: the innermost branch of an if-else that the step is
-  // evaluated for (an index into `FunctionProgram::guards`), when only the
-  // positions taking that branch reach it; 0 when others may (the step is
-  // outside every branch, or its result, or one computed from it, is kept
-  // and reused elsewhere).
+  // Blended plans: a branch of an if-else (an index into
+  // `FunctionProgram::guards`) holding every position whose run reads the
+  // step's result, through its reader or, for a kept result, where it is
+  // reused; 0 when any position's may.
   std::uint32_t guard = 0;
 };
 

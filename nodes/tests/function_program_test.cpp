@@ -926,7 +926,12 @@ TEST(FunctionInterpreter, BlendedBlockRunsMatchSingleRuns) {
     add(g, 13, "ifelse", {9, 6, 4});
     add(g, 14, "ifelse", {8, 13, 2});
     add(g, 15, "mul", {12, 14});
-    g.output = 15;
+    // A value kept and read again in a branch the variable may choose.
+    add(g, 16, "sin", {2});
+    add(g, 17, "mul", {16, 16});
+    add(g, 18, "ifelse", {8, 17, 3});
+    add(g, 19, "add", {15, 18});
+    g.output = 19;
     cases.push_back({"uniform conditions", std::move(g), true});
   }
   {  // a mode chooses a branch inside a choice by position; the other
@@ -1038,6 +1043,39 @@ TEST(FunctionInterpreter, BlendedBlockRunsMatchSingleRuns) {
     add(g, 11, "ifelse", {10, 9, 2});
     g.output = 11;
     cases.push_back({"failure in a taken branch", std::move(g), false, true});
+  }
+  {  // a value read twice in its branch, and in both branches of a choice
+     // inside it, NaN at the positions not taking the branch
+    FunctionGraph g = base();
+    add(g, 7, "sub", {2, 4});
+    add(g, 8, "log", {7});
+    add(g, 9, "mul", {8, 8});
+    add(g, 10, "add", {9, 8});
+    add(g, 11, "lr", {3, 4});
+    add(g, 12, "sub", {8, 3});
+    add(g, 13, "ifelse", {11, 8, 12});
+    add(g, 14, "add", {10, 13});
+    add(g, 15, "gt", {2, 4});
+    add(g, 16, "ifelse", {15, 14, 3});
+    g.output = 16;
+    cases.push_back({"value read again in its branch", std::move(g), true});
+  }
+  {  // a choice read again outside the branch it is in: log(x - 2), which
+     // the inner choice takes right of x = 0.5, is read left of x = 2 too
+     // (through a maximum, which would pass a NaN by), and fails there
+    FunctionGraph g = base();
+    constant(g, 7, 2.f);
+    add(g, 8, "sub", {2, 7});
+    add(g, 9, "log", {8});
+    add(g, 10, "gt", {2, 4});
+    add(g, 11, "ifelse", {10, 9, 3});
+    add(g, 12, "max", {11, 3});
+    add(g, 13, "gt", {2, 7});
+    add(g, 14, "ifelse", {13, 12, 3});
+    add(g, 15, "add", {12, 5});
+    add(g, 16, "add", {14, 15});
+    g.output = 16;
+    cases.push_back({"choice read again outside its branch", std::move(g), false, true});
   }
   {  // the same in an else branch, at lane 20
     FunctionGraph g = base();
