@@ -22,11 +22,11 @@ std::string is_mode(Expr& e, const std::string& k, int i) {
 // The offset from the image's centre, wrapped: the nearest copy of it.
 std::string centred(Expr& e) { return e.let(fract(e, "$pos") + " - f2(0.5)"); }
 
-// Height from the signed distance `d` (image units): 0 outside, rising over
-// one pixel at the edge and then over `bevel` to 1.
+// Height from the signed distance `d` (image units): 0 outside, rising
+// over `bevel` inside the outline to 1, each pixel the average of that
+// over its width.
 std::string shape_height(Expr& e, const std::string& d, const std::string& bevel) {
-  const std::string px = e.let("1 / $size.x");
-  return clamp01(e, "(0.5 * " + px + " - " + d + ") / (" + px + " + " + bevel + ")");
+  return pixel_ramp(e, e.let("-" + d), e.let("1 / $size.x"), bevel);
 }
 
 // Signed distance to the box of half sides `half` (float2) with corners

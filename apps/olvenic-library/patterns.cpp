@@ -52,23 +52,25 @@ std::string direction(Expr& e, const std::string& eighths) {
 }
 
 // Height of a shape from its signed distance `d`: 0 outside, 1 inside past
-// the bevel. The edge is a ramp `edge` wide centred on d = 0 (one pixel for
-// an antialiased edge, more for a soft one), and the bevel a further ramp
-// `bevel` wide inside it. All three in the same units.
-std::string ramp(Expr& e, const std::string& d, const std::string& edge, const std::string& bevel) {
-  return clamp01(e, "(0.5 * " + edge + " - " + d + ") / (" + edge + " + " + bevel + ")");
+// the bevel. The bevel is a slope `bevel` wide inside the outline, seen
+// through a pixel `aa` wide: the pixel the outline crosses takes its share
+// of the shape, and a bevel narrower than a pixel darkens the pixels along
+// the edge by its share of them, as a larger image averaged down shows it.
+// All three in the same units.
+std::string ramp(Expr& e, const std::string& d, const std::string& aa, const std::string& bevel) {
+  return pixel_ramp(e, e.let("-" + d), aa, bevel);
 }
 
-// The same with a soft edge: the ramp is `aa` (a pixel) plus `soft` wide,
-// centred on d = 0 as far as `room` allows: the ramp may end at most `room`
+// The same with a soft edge: the slope is the bevel plus half the softness
+// `soft` wide, and reaches out past the outline by the other half of the
+// softness as far as `room` allows: the slope may begin at most `room`
 // outside the outline (where a neighbour's or the frame's edge lies), and
 // what the softness would spread past it goes inside instead. Without
 // softness it is ramp(d, aa, bevel), to the bit.
 std::string soft_ramp(Expr& e, const std::string& d, const std::string& aa, const std::string& soft,
                       const std::string& bevel, const std::string& room) {
   const std::string out = e.let("min(0.5 * " + soft + ", max(" + room + ", 0))");
-  return clamp01(e, "(0.5 * " + aa + " + " + out + " - " + d + ") / (" + aa + " + " + soft + " + " + bevel +
-                        " - 0.5 * " + soft + " + " + out + ")");
+  return pixel_ramp(e, e.let(out + " - " + d), aa, e.let("0.5 * " + soft + " + " + bevel + " + " + out));
 }
 
 // Shape kinds of the shape inputs, in slider order.
@@ -176,11 +178,13 @@ void tile_outputs(GraphBuilder& g, Expr& e, const std::string& d, const std::str
   const std::string split =
       across.first.empty() ? "" : clamp01(e, "2 - (gap + bevel * 0.5) * 2 / " + aa);
   auto profile = [&](const std::string& bevel) {
-    const std::string sharp = ramp(e, e.let("-" + d), aa, bevel);
-    if (split.empty()) return sharp;
-    const std::string box = e.let(ramp(e, e.let("-" + across.first), aa, bevel) + " * " +
-                                  ramp(e, e.let("-" + across.second), aa, bevel));
-    return e.let("if(" + split + " == 0, " + sharp + ", lerp(" + sharp + ", " + box + ", " + split + "))");
+    if (split.empty()) return ramp(e, e.let("-" + d), aa, bevel);
+    // `d` is the smaller of the two, and the ramp rises with the distance:
+    // its ramp is the smaller of theirs.
+    const std::string x = ramp(e, e.let("-" + across.first), aa, bevel);
+    const std::string y = ramp(e, e.let("-" + across.second), aa, bevel);
+    const std::string sharp = e.let("min(" + x + ", " + y + ")");
+    return e.let("if(" + split + " == 0, " + sharp + ", lerp(" + sharp + ", " + x + " * " + y + ", " + split + "))");
   };
   const std::string h = profile("bevel * 0.5");
   const std::string height = e.let(h + " * (1 - luminance_random * " + id + ")");

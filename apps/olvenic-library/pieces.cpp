@@ -30,6 +30,22 @@ std::string choice(Expr& e, const std::string& k, const std::vector<std::string>
   return e.let("if(" + any + ", " + chosen + ", 0)");
 }
 
+std::string pixel_ramp(Expr& e, const std::string& x, const std::string& a, const std::string& w) {
+  // A step: the share of the pixel past it.
+  if (w == "0") return clamp01(e, x + " / " + a + " + 0.5");
+  // The pixel spans [lo, hi]. Its share on the slope is the integral of
+  // t / w over the slope's part of it; its share on the top is measured as
+  // a less what lies below the top, so that a pixel wholly on the top
+  // gives a / a, not the difference of two rounded ends.
+  const std::string lo = e.let(x + " - 0.5 * " + a);
+  const std::string hi = e.let(x + " + 0.5 * " + a);
+  const std::string u = e.let("min(max(" + hi + ", 0), " + w + ")");
+  const std::string v = e.let("min(max(" + lo + ", 0), " + w + ")");
+  const std::string slope = e.let("(" + u + " - " + v + ") * (" + u + " + " + v + ") / max(2 * " + w + ", 0.0000001)");
+  const std::string top = e.let(a + " - min(max(" + w + " - " + lo + ", 0), " + a + ")");
+  return clamp01(e, "(" + slope + " + " + top + ") / " + a);
+}
+
 std::string ramps(Expr& e, const std::string& s) { return ramps_of_fraction(e, fract(e, s)); }
 
 std::string ramps_of_fraction(Expr& e, const std::string& f) {

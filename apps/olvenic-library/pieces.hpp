@@ -39,6 +39,12 @@ std::string weighted(Expr& e, const std::string& w, const std::string& x);
 // mode's term (the pixel processor settles the choice once per cook).
 std::string choice(Expr& e, const std::string& k, const std::vector<std::string>& xs);
 
+// The ramp clamp(x / w, 0, 1), rising from 0 at x = 0 to 1 at x = w (w may
+// be 0: a step), averaged over a pixel `a` wide centred on x: what a larger
+// image of it shows averaged down. A pixel wholly on the ramp's foot or top
+// gives 0 or 1 exactly. All three in the same units.
+std::string pixel_ramp(Expr& e, const std::string& x, const std::string& a, const std::string& w);
+
 // The sawtooth (fract) and the mirrored (triangle) ramp of `s`, mixed by the
 // graph's input `mirror`.
 std::string ramps(Expr& e, const std::string& s);

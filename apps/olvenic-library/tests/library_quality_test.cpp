@@ -530,7 +530,7 @@ TEST(LibraryQuality, SoftShapesStayInsideTheFrameAndTile) {
 // turning into pixel noise; lines thinner than a pixel stay continuous faint
 // lines, not dotted bright ones; a hard edge is spread over the pixel it
 // crosses, not a staircase of whole pixels; a steep profile is as bright
-// as its pixels' share of it.
+// as its pixels' share of it, and so is a bevel narrower than a pixel.
 TEST(LibraryQuality, OnePictureAtEverySize) {
   const struct {
     const char* path;
@@ -541,8 +541,13 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
     double brightness = 0.05;  // the largest difference of the two means
   } cases[] = {
       {"noises/grunge.sbs", {}, 512, 0.04},
-      // Rows of two pixels, joints of a sixth of a pixel.
-      {"patterns/bricks.sbs", {{"rows", 64.0f}}, 1024, 0.05},
+      // Rows of two pixels, joints of a sixth of a pixel and a bevel as
+      // narrow: the pixels along them darker by the joint's share and the
+      // bevel's, no more.
+      {"patterns/bricks.sbs", {{"rows", 64.0f}}, 1024, 0.005, 0.975, 0.005},
+      // Hexagons of 18 pixels, their bevel a pixel wide: the pixels it
+      // crosses are its average, not a slope stretched by a pixel.
+      {"patterns/hex_tiles.sbs", {}, 1024, 0.005, 0.999, 0.005},
       // Octaves as strong as the first and three times as fine each: from
       // the sixth on their cells are smaller than a pixel at 128.
       {"noises/multifractal.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.1, 0.95},
@@ -553,8 +558,9 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       // Rings eight pixels apart, each ending in a jump from dark to light.
       {"patterns/wood.sbs", {}, 1024, 0.015},
       // Square tiles of 14 pixels: the outer half of their edge's pixel is
-      // drawn, not cut off by the splat's square.
-      {"patterns/tile_generator.sbs", {}, 1024, 0.04, 0.975, 0.01},
+      // drawn, not cut off by the splat's square, and the joints stay as
+      // dark and the edges as sharp.
+      {"patterns/tile_generator.sbs", {}, 1024, 0.01, 0.999, 0.005},
       // Threads of 8 pixels, round in section: steep at their sides.
       {"patterns/weave.sbs", {}, 1024, 0.01, 0.975, 0.01},
   };
