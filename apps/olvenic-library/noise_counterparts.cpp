@@ -441,7 +441,12 @@ std::expected<LibraryGraph, std::string> fibres() {
   g.input({"length", "Length", 0.5f, 0.0f, 1.0f, "0: strands broken into short pieces; 1: across the image."});
   Expr e;
   const std::string n = whole(e, "density");
-  std::string v = "0";
+  // A pixel's height across the strands, in the units of `across` below.
+  const std::string pixel = e.let(n + " * 2 / $size.y");
+  // Each layer's strand nearest the pixel, as the span of the pixel it
+  // covers ([lo, hi] from the pixel's centre, empty when hi < lo) and its
+  // brightness.
+  std::vector<std::string> lo, hi, bright;
   for (int layer = 0; layer < 3; ++layer) {
     // The strands wander with a soft noise; each strand (a whole row of the
     // lattice of `n` rows) has its own offset, brightness and breaks.
@@ -450,16 +455,38 @@ std::expected<LibraryGraph, std::string> fibres() {
     const std::string y = e.let("$pos.y * " + n + " + waviness * 6 * " + wander);
     const std::string row = e.let("floor(" + y + ")");
     const std::string h = cell_hash2(e, "vec2(" + row + ", 0)", e.let("vec2(" + n + ", 1)"), seed_offset(e, 3 * layer + 1));
-    const std::string across = e.let("abs(" + y + " - " + row + " - 0.25 - 0.5 * " + h + ".x) * 2");
-    const std::string pixel = e.let(n + " * 2 / $size.y");
-    const std::string profile = clamp01(e, "(width * 0.5 - " + across + ") / " + pixel + " + 0.5");
+    // From the strand's centre to the pixel's.
+    const std::string off = e.let("(" + y + " - " + row + " - 0.25 - 0.5 * " + h + ".x) * 2");
+    lo.push_back(e.let("max(-" + off + " - width * 0.5, -0.5 * " + pixel + ")"));
+    hi.push_back(e.let("min(width * 0.5 - " + off + ", 0.5 * " + pixel + ")"));
     // Breaks: a value noise along the strand, 8 pieces across, cut at a
     // level set by the length.
     const std::string lp = e.let("vec2(8, " + n + ")");
     const std::string along = value_noise(e, "vec2($pos.x * 8, " + row + " + 0.5)", lp, seed_offset(e, 3 * layer + 2));
     const std::string kept = clamp01(e, "(" + along + " - 0.6 + 0.7 * length) * 6");
-    v = e.let("max(" + v + ", " + profile + " * " + kept + " * (0.35 + 0.65 * " + h + ".y))");
+    bright.push_back(e.let(kept + " * (0.35 + 0.65 * " + h + ".y)"));
   }
+  // Where strands cross the brighter shows: the pixel is the mean of the
+  // brightest strand at each point of it, so that a strand finer than a
+  // pixel is a faint continuous line and strands side by side in a pixel
+  // each add their share, as a larger image averaged down shows them. The
+  // largest of three is their sum, less the smaller of each pair, plus the
+  // smallest of all, and a span's mean of it is that of the spans' lengths.
+  auto length = [&](const std::vector<int>& of) {
+    std::string l = lo[of[0]], h = hi[of[0]];
+    for (std::size_t k = 1; k < of.size(); ++k) {
+      l = e.let("max(" + l + ", " + lo[of[k]] + ")");
+      h = e.let("min(" + h + ", " + hi[of[k]] + ")");
+    }
+    return e.let("max(" + h + " - " + l + ", 0)");
+  };
+  auto least = [&](int a, int b) { return e.let("min(" + bright[a] + ", " + bright[b] + ")"); };
+  const std::string covered = e.let(
+      bright[0] + " * " + length({0}) + " + " + bright[1] + " * " + length({1}) + " + " + bright[2] + " * " +
+      length({2}) + " - " + least(0, 1) + " * " + length({0, 1}) + " - " + least(0, 2) + " * " + length({0, 2}) +
+      " - " + least(1, 2) + " * " + length({1, 2}) + " + min(" + least(0, 1) + ", " + bright[2] + ") * " +
+      length({0, 1, 2}));
+  const std::string v = clamp01(e, covered + " / " + pixel);
   g.output(g.pixels(e.body(v)));
   return g.finish();
 }

@@ -553,6 +553,11 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       {"noises/multifractal.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.1, 0.95},
       {"noises/hetero_terrain.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.05},
       {"noises/hybrid_multifractal.sbs", {{"dimension", 0.0f}, {"lacunarity", 3.0f}}, 1024, 0.05},
+      // Strands half a pixel wide at 128, three layers of them a pixel
+      // apart: each adds its share of the pixels it crosses, the brighter
+      // where they cross. Straight and unbroken, exactly so.
+      {"noises/fibres.sbs", {}, 1024, 0.03, 0.97, 0.005},
+      {"noises/fibres.sbs", {{"waviness", 0.0f}, {"length", 1.0f}}, 1024, 0.001, 0.999, 0.001},
       // Scratches a third of a pixel wide at 128.
       {"noises/scratches.sbs", {}, 1024, 0.01, 0.9},
       // Rings eight pixels apart, each ending in a jump from dark to light.
