@@ -98,8 +98,12 @@ constexpr const char* kShapeKinds = "0 disc, 1 square, 2 rounded square, 3 polyg
 // centre's distance to the edge of a polygon or star). A soft edge and a
 // bevel are widths relative to it, so that a thin star or ring rises to
 // white as a disc does instead of staying a dim glow.
+//
+// A box's corner radius, `corner`, and `square`, 1 for the square and the
+// rounded square (their distances across and down are |p.x| - 1 and
+// |p.y| - 1 but at the corners), else 0.
 struct ShapeReach {
-  std::string extent, slope, depth;
+  std::string extent, slope, depth, corner, square;
 };
 std::string shape_distance(Expr& e, const std::string& p, const std::string& kind, const std::string& sides,
                            const std::string& variation, ShapeReach* reach = nullptr) {
@@ -132,6 +136,8 @@ std::string shape_distance(Expr& e, const std::string& p, const std::string& kin
     reach->slope = e.let("lerp(1, 1 / max(" + normal + ".x, 0.05), " + is_star + ")");
     reach->depth =
         e.let("lerp(lerp(1, " + half + ", " + clamp01(e, k + " - 4") + "), " + normal + ".x, " + is_star + ")");
+    reach->corner = rc;
+    reach->square = e.let(pick(e, k, 1) + " + " + pick(e, k, 2));
   }
   return e.let("lerp(" + round_kind + ", " + star + ", " + is_star + ")");
 }
@@ -301,8 +307,22 @@ NodeId shape_image(GraphBuilder& g, const std::string& pixels, const std::string
   const std::string aa = e.let("2 / max(" + pixels + ", 1)");
   // The shape fills the frame: a soft edge spreads inwards only, or the
   // splat's square would cut it off.
-  const NodeId image = g.pixels(e.body(soft_ramp(e, d, aa, e.let("(" + softness + ") * " + reach.depth),
-                                                 e.let("bevel * " + reach.depth), "0")));
+  const std::string soft = e.let("(" + softness + ") * " + reach.depth);
+  const std::string bevel = e.let("bevel * " + reach.depth);
+  // soft_ramp with no room outside: the slope ends at the outline.
+  const std::string slope = e.let("0.5 * " + soft + " + " + bevel);
+  const std::string sharp = pixel_ramp(e, e.let("-" + d), aa, slope);
+  // A square's corner pixel is covered across and down, the product of
+  // its shares: the ramp of the distance, the smaller of the two, would
+  // draw it as bright as its edge's. Where the corner's rounding, the
+  // bevel and the softness are narrower than a pixel (tiles of a few
+  // pixels), the product is weighed in as they fall from a pixel to half
+  // a pixel; wider, the ramp of the distance stays, to the bit.
+  const std::string split = e.let(reach.square + " * " + clamp01(e, "2 - 2 * (" + reach.corner + " + " + slope + ") / " + aa));
+  const std::string box = e.let(pixel_ramp(e, e.let("1 - abs(" + p + ".x)"), aa, slope) + " * " +
+                                pixel_ramp(e, e.let("1 - abs(" + p + ".y)"), aa, slope));
+  const NodeId image = g.pixels(
+      e.body(e.let("if(" + split + " == 0, " + sharp + ", lerp(" + sharp + ", " + box + ", " + split + "))")));
   g.relative_size(image, -1);
   return image;
 }

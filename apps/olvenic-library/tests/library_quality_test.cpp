@@ -566,6 +566,9 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       // drawn, not cut off by the splat's square, and the joints stay as
       // dark and the edges as sharp.
       {"patterns/tile_generator.sbs", {}, 1024, 0.01, 0.999, 0.005},
+      // Tiles of under four pixels: a corner pixel is covered across and
+      // down, not as much as one along the edge.
+      {"patterns/tile_generator.sbs", {{"count_x", 32.0f}, {"count_y", 32.0f}}, 1024, 0.005, 0.999, 0.005},
       // Threads of 8 pixels, round in section: steep at their sides.
       {"patterns/weave.sbs", {}, 1024, 0.01, 0.975, 0.01},
   };
