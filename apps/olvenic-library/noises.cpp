@@ -57,17 +57,24 @@ std::string octaves_of(Expr& e, const std::string& base, Shape shape, const std:
 // half a cell off), each turned from `angle` (turns) by up to `spread`,
 // `length` long (cells) and `width` wide (cells); the brightest wins.
 //
-// A segment narrower than a pixel would fall between the pixels' centres
-// for most of its length and show as a dotted line, bright where it meets
-// one: it is drawn a pixel wide instead, dimmed by its share of that
-// pixel, so that it stays a continuous faint line, as a larger image
-// averaged down shows it. Where it is a pixel wide or more it is drawn as
-// it is.
+// A segment's section is a tent, bright along its middle and fading to 0
+// `width` to either side, and a pixel is its mean over the pixel's width
+// across it: a segment narrower than a pixel is a continuous faint line, as
+// a larger image averaged down shows it, not a dotted one bright where it
+// meets a pixel's centre.
 std::string scratch_lines(Expr& e, const std::string& period, const std::string& length, const std::string& angle,
                           const std::string& spread, const std::string& width, int first_seed) {
   const std::string pixel = e.let(period + ".x / $size.x");
-  const std::string drawn = e.let("max(" + width + ", " + pixel + ")");
-  const std::string share = e.let(width + " / " + drawn);
+  const std::string half_pixel = e.let("0.5 * " + pixel);
+  const std::string per_pixel = e.let("1 / " + pixel);
+  const std::string fall = e.let("0.5 / " + width);
+  // The tent's integral from the middle to `t`, t clamped to the tent (and
+  // known to be 0 or more when `positive`).
+  auto integral = [&](const std::string& t, bool positive) {
+    const std::string c = positive ? e.let("min(" + t + ", " + width + ")")
+                                   : e.let("min(max(" + t + ", -" + width + "), " + width + ")");
+    return e.let(c + " - " + c + " * " + (positive ? c : e.let("abs(" + c + ")")) + " * " + fall);
+  };
   std::string v = "0";
   for (int layer = 0; layer < 2; ++layer) {
     const std::string seed = seed_offset(e, first_seed + layer);
@@ -86,7 +93,8 @@ std::string scratch_lines(Expr& e, const std::string& period, const std::string&
         const std::string t = e.let("min(max(-dot(" + rel + ", " + dir + "), -" + half + "), " + half + ")");
         const std::string off = e.let(rel + " + scale(" + dir + ", " + t + ")");
         const std::string d = e.let("sqrt(dot(" + off + ", " + off + "))");
-        const std::string line = e.let(clamp01(e, "1 - " + d + " / " + drawn) + " * " + share);
+        const std::string line = clamp01(e, "(" + integral(e.let(d + " + " + half_pixel), true) + " - " +
+                                                integral(e.let(d + " - " + half_pixel), false) + ") * " + per_pixel);
         v = e.let("max(" + v + ", " + line + " * (0.3 + 0.7 * " + h2 + "))");
       }
   }

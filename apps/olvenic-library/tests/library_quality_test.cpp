@@ -134,7 +134,7 @@ const std::map<std::string, Traits, std::less<>> kGenerators{
     {"noises/perlin_noise.sbs", {}},
     {"noises/ridged_fractal.sbs", {}},
     {"noises/ridged_multifractal.sbs", {}},
-    // Scratches thinner than a pixel are drawn a pixel wide and dimmed.
+    // Scratches thinner than a pixel are dimmed by their share of it.
     {"noises/scratches.sbs", {.span_side = 512}},
     {"noises/turbulence.sbs", {}},
     {"noises/value_noise.sbs", {}},
@@ -558,8 +558,9 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       // where they cross. Straight and unbroken, exactly so.
       {"noises/fibres.sbs", {}, 1024, 0.03, 0.97, 0.005},
       {"noises/fibres.sbs", {{"waviness", 0.0f}, {"length", 1.0f}}, 1024, 0.001, 0.999, 0.001},
-      // Scratches a third of a pixel wide at 128.
-      {"noises/scratches.sbs", {}, 1024, 0.01, 0.9},
+      // Scratches a third of a pixel wide at 128: each pixel is the mean of
+      // the scratch's section across it.
+      {"noises/scratches.sbs", {}, 1024, 0.005, 0.96},
       // Rings eight pixels apart, each ending in a jump from dark to light.
       {"patterns/wood.sbs", {}, 1024, 0.015},
       // Square tiles of 14 pixels: the outer half of their edge's pixel is
