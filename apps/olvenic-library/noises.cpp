@@ -395,15 +395,18 @@ std::expected<LibraryGraph, std::string> grunge() {
   // node moves by its intensity times the map's slope per pixel, which is
   // smaller the larger the image: the map's relief grows with the image, so
   // the blotches move as far across it at every size, as they do at 512
-  // pixels with the noise itself and an intensity of the warp input (the
-  // map a quarter of the noise there, the intensity four times the input,
-  // within the node's range of 32).
+  // pixels with the noise itself and an intensity of 0.3 times the warp
+  // input (the map a quarter of the noise there, the intensity 1.2 times
+  // the input, within the node's range of 32). Pushed much further, the
+  // flow folds the blotches over each other around every bump of the noise,
+  // into creased rings as regular as its lattice: bubbles, not dirt. The
+  // default warp stays short of that.
   Expr flow_fn;
   const std::string fp = both(flow_fn, flow_fn.let(whole(flow_fn, "scale") + " * 4"));
   const NodeId flow = g.pixels(flow_fn.body(flow_fn.let(
       "0.5 + " + gradient_noise(flow_fn, "$pos * " + fp, fp, seed_offset(flow_fn, 11)) + " * ($size.x / 2048)")));
   const NodeId warped = g.node("warp", {{"intensity", f1(1.0f)}}, {{blotches, "input"}, {flow, "gradient"}});
-  g.drive(warped, "intensity", "warp * 4");
+  g.drive(warped, "intensity", "warp * 1.2");
 
   // Specks: dark round dots of random size on some cells of a fine lattice.
   Expr speck_fn;

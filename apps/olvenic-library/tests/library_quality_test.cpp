@@ -742,5 +742,31 @@ TEST(LibraryQuality, ColourNoiseHasOneColourPerCell) {
     EXPECT_LE(colours.size(), most);
   }
 }
+
+// The grunge's blotches flow at its default warp without folding over each
+// other: folded, they pile up into creased rings around every bump of the
+// flow noise, a lattice of bubbles. A crease is a step far steeper than
+// the blotches' own: the steepest steps between neighbouring pixels (the
+// thousandth steepest) stay about as steep as unwarped.
+TEST(LibraryQuality, GrungeBlotchesFlowWithoutFolding) {
+  constexpr std::uint32_t kSide = 256;
+  auto steepest = [](const Image& im) {
+    std::vector<float> steps;
+    for (std::uint32_t y = 0; y < im.height(); ++y)
+      for (std::uint32_t x = 0; x < im.width(); ++x) {
+        steps.push_back(std::fabs(im.row(y)[x] - im.row(y)[(x + 1) % im.width()]));
+        steps.push_back(std::fabs(im.row(y)[x] - im.row((y + 1) % im.height())[x]));
+      }
+    std::sort(steps.begin(), steps.end());
+    return steps[steps.size() - steps.size() / 1000];
+  };
+  const Image unwarped = cook_package("noises/grunge.sbs", kSide, {{"warp", 0.0f}, {"specks", 0.0f}, {"scratches", 0.0f}});
+  const Image warped = cook_package("noises/grunge.sbs", kSide, {{"specks", 0.0f}, {"scratches", 0.0f}});
+  ASSERT_EQ(unwarped.width(), kSide);
+  ASSERT_EQ(warped.width(), kSide);
+  EXPECT_FALSE(same_bits(warped, unwarped)) << "the default warp moves nothing";
+  EXPECT_LT(steepest(warped), 1.2 * steepest(unwarped)) << "the blotches fold into creases";
+}
+
 }  // namespace
 }  // namespace olv::library
