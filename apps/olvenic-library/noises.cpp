@@ -44,7 +44,8 @@ std::string octaves_of(Expr& e, const std::string& base, Shape shape, const std:
   for (int k = 0; k < max_octaves; ++k) {
     const std::string w = e.let(amp + " * min(max(" + octaves + " - " + std::to_string(k) + ", 0), 1)");
     const std::string period = both(e, freq);
-    const std::string n = gradient_noise(e, "$pos * " + period, period, seed_offset(e, k));
+    const std::string seed = seed_offset(e, k);
+    const std::string n = gradient_noise(e, "$pos * " + period + " + " + lattice_shift(e, seed), period, seed);
     sum = e.let(sum + " + " + w + " * " + shape(n));
     norm = e.let(norm + " + " + w);
     freq = e.let(freq + " * " + lac);
@@ -179,9 +180,9 @@ std::expected<LibraryGraph, std::string> turbulence() {
   Expr e;
   const std::string v = octaves_of(e, whole(e, "scale"), [](const std::string& n) { return "abs(" + n + ")"; });
   // The seams, where the octaves come near 0 together, at black; the
-  // billows' tops at white: at every seed a pixel in a hundred or fewer
-  // lies beyond either end.
-  g.output(g.pixels(e.body(contrasted(e, e.let(v + " * 2.72 - 0.06")))));
+  // billows' tops at white: at every seed a pixel in fifty or fewer lies
+  // beyond either end (most seeds a few in a thousand).
+  g.output(g.pixels(e.body(contrasted(e, e.let(v + " * 2.72 - 0.08")))));
   return g.finish();
 }
 

@@ -94,6 +94,10 @@ std::string cell_hash2(Expr& e, const std::string& cell, const std::string& peri
   return fract(e, "(" + p3 + ".xx + " + p3 + ".yz) * " + p3 + ".zy");
 }
 
+std::string lattice_shift(Expr& e, const std::string& seed) {
+  return fract(e, "(" + seed + ") * f2(0.618034, 0.4142136)");
+}
+
 std::string value_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed) {
   const std::string i = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + i);

@@ -456,6 +456,37 @@ TEST(LibraryQuality, FractalNoisesSpanTheRangeWithoutClipping) {
   }
 }
 
+// A fractal noise has no grid that stays put from seed to seed. Its
+// octaves' lattices are multiples of the coarsest, and gradient noise is 0
+// on its lattice's points: unshifted, every octave is 0 on the coarsest
+// one's points, which a fold draws as the same grid of white crests
+// (ridges) or black pits (turbulence) at every seed, and a sum as the same
+// grey. The values there vary as much as the image's own.
+TEST(LibraryQuality, FractalNoisesHaveNoGridFixedAcrossSeeds) {
+  constexpr std::uint32_t kSide = 256, kCells = 4;  // the default scale
+  for (const char* path : {"noises/turbulence.sbs", "noises/ridged_fractal.sbs", "noises/fractal_sum.sbs",
+                           "noises/ridged_multifractal.sbs", "noises/multifractal.sbs"}) {
+    SCOPED_TRACE(path);
+    double sum = 0, squares = 0, image_deviation = 0;
+    std::size_t n = 0;
+    for (const std::int32_t seed : {0, 1, 7, 42}) {
+      const Image im = cook_package(path, kSide, {}, seed);
+      ASSERT_EQ(im.width(), kSide);
+      image_deviation += spread_of(im).deviation / 4;
+      for (std::uint32_t j = 0; j < kCells; ++j)
+        for (std::uint32_t i = 0; i < kCells; ++i) {
+          const double v = im.row(j * kSide / kCells)[i * kSide / kCells];
+          sum += v;
+          squares += v * v;
+          ++n;
+        }
+    }
+    const double mean = sum / n;
+    EXPECT_GT(std::sqrt(std::max(squares / n - mean * mean, 0.0)), 0.5 * image_deviation)
+        << "the lattice's points are " << mean << " at every seed";
+  }
+}
+
 // A soft edge stays within the frame: a shape that lies inside the image
 // keeps its border black at full softness, so its copies do not meet in a
 // crease or a seam when tiled, whichever way it turns. And the softness is
