@@ -224,7 +224,10 @@ std::expected<LibraryGraph, std::string> crystal() {
   Expr e;
   const std::string period = two_cells_at_least(e);
   const CellDistances c = cell_distances(e, "$pos * " + period, period, seed_offset(e, 0), "disorder");
-  g.output(g.pixels(e.body(contrasted(e, c.id))));
+  // A facet's border crossing a pixel gives it each facet's share of it,
+  // not a staircase of whole pixels.
+  const std::string share = clamp01(e, "0.5 + " + c.edge + " * $size.x / " + period + ".x");
+  g.output(g.pixels(e.body(e.let("lerp(" + contrasted(e, c.id2) + ", " + contrasted(e, c.id) + ", " + share + ")"))));
   return g.finish();
 }
 

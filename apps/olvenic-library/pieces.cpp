@@ -129,7 +129,7 @@ CellDistances cell_distances(Expr& e, const std::string& p, const std::string& p
                              const std::string& disorder) {
   const std::string i = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + i);
-  std::string f1 = "8", f2 = "8", id = "0";
+  std::string f1 = "8", f2 = "8", id = "0", id2 = "0";
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
       const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
@@ -137,15 +137,24 @@ CellDistances cell_distances(Expr& e, const std::string& p, const std::string& p
       const std::string v = e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), " + disorder + ") - " + f);
       const std::string d = e.let("sqrt(dot(" + v + ", " + v + "))");
       const std::string cell_id = fract(e, h + ".x * 7.31 + " + h + ".y * 3.17");
-      f2 = e.let("min(" + f2 + ", max(" + f1 + ", " + d + "))");
       // The nearer point's value without a branch (branches make every
       // pixel of a pixel processor run on its own): the weight is 1 once d
-      // is below f1 by more than a ten-millionth, 0 when it is not below.
+      // is below f1 by more than a ten-millionth, 0 when it is not below;
+      // the same of the second nearest, whose place the nearest takes
+      // when a nearer one comes.
       const std::string nearer = clamp01(e, "(" + f1 + " - " + d + ") * 10000000");
+      const std::string second = clamp01(e, "(" + f2 + " - " + d + ") * 10000000");
+      id2 = e.let("lerp(lerp(" + id2 + ", " + cell_id + ", " + second + "), " + id + ", " + nearer + ")");
+      f2 = e.let("min(" + f2 + ", max(" + f1 + ", " + d + "))");
       id = e.let("lerp(" + id + ", " + cell_id + ", " + nearer + ")");
       f1 = e.let("min(" + f1 + ", " + d + ")");
     }
-  return {f1, f2, id};
+  // The border is (f2^2 - f1^2) / 2 away from the pixel in units of the
+  // two points' distance, at least half of f2 - f1 and near the border
+  // mostly a little more: what tracking the two points would cost every
+  // cell, a share of the difference gives about as well.
+  const std::string edge = e.let("(" + f2 + " - " + f1 + ") * 0.6");
+  return {f1, f2, id, id2, edge};
 }
 
 }  // namespace olv::library

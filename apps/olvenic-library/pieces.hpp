@@ -78,6 +78,8 @@ struct CellDistances {
   std::string f1;    // distance to the nearest point
   std::string f2;    // distance to the second nearest
   std::string id;    // a random value in [0, 1) of the nearest point's cell
+  std::string id2;   // the same of the second nearest point's cell
+  std::string edge;  // about the distance to the border between the two
 };
 CellDistances cell_distances(Expr& e, const std::string& p, const std::string& period, const std::string& seed,
                              const std::string& disorder);
