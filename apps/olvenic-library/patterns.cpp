@@ -390,9 +390,11 @@ std::expected<LibraryGraph, std::string> angular_gradient() {
   const std::string v = e.let("$pos - f2(0.5)");
   // Clockwise from the top.
   const std::string turn = e.let("atan2(" + v + ") / 6.2831855 + 1.25 - rotation");
-  // The rim's pixel lies inside the radius: at the largest radius the image
-  // edges stay black, so the copies do not meet.
-  const std::string inside = clamp01(e, "(radius - sqrt(dot(" + v + ", " + v + "))) * $size.x - 0.5");
+  // The rim's pixel is its share of the disc. At the largest radii the rim
+  // is drawn a pixel inside the frame, so that the image edges stay black
+  // and the copies do not meet.
+  const std::string rim = e.let("min(radius, 0.5 - 1 / $size.x)");
+  const std::string inside = clamp01(e, "(" + rim + " - sqrt(dot(" + v + ", " + v + "))) * $size.x + 0.5");
   const std::string mask = e.let("lerp(1, " + inside + ", disc)");
   g.output(g.pixels(e.body(e.let(ramps(e, e.let(turn + " * " + rounded(e, "repeat"))) + " * " + mask))));
   return g.finish();

@@ -603,6 +603,8 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       // Tiles of under four pixels: a corner pixel is covered across and
       // down, not as much as one along the edge.
       {"patterns/tile_generator.sbs", {{"count_x", 32.0f}, {"count_y", 32.0f}}, 1024, 0.005, 0.999, 0.005},
+      // A disc of 38 pixels' radius: its rim's pixels are their share of it.
+      {"patterns/angular_gradient.sbs", {{"radius", 0.3f}}, 1024, 0.002, 0.995, 0.002},
       // Threads of 8 pixels, round in section: steep at their sides.
       {"patterns/weave.sbs", {}, 1024, 0.01, 0.975, 0.01},
   };
