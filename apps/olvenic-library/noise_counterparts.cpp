@@ -81,7 +81,7 @@ std::expected<LibraryGraph, std::string> voronoi() {
   const std::string i = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + i);
   std::string f1 = "8", f2 = "8", id = "0", m = "f2(4)";
-  std::vector<std::string> vs, ds;
+  std::vector<std::string> vs, ds, ids;
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
       const Feature pt = feature_point(e, i, f, ox, oy, period, seed, "randomness");
@@ -95,7 +95,8 @@ std::expected<LibraryGraph, std::string> voronoi() {
       // The nearer point's values without a branch: the weight is 1 once d
       // is below f1 by more than a ten-millionth.
       const std::string nearer = clamp01(e, "(" + f1 + " - " + d + ") * 10000000");
-      id = e.let("lerp(" + id + ", " + fract(e, pt.h + ".x * 7.31 + " + pt.h + ".y * 3.17") + ", " + nearer + ")");
+      ids.push_back(fract(e, pt.h + ".x * 7.31 + " + pt.h + ".y * 3.17"));
+      id = e.let("lerp(" + id + ", " + ids.back() + ", " + nearer + ")");
       m = e.let(m + " + scale(" + pt.v + " - " + m + ", " + nearer + ")");
       f1 = e.let("min(" + f1 + ", " + d + ")");
       vs.push_back(pt.v);
@@ -109,18 +110,26 @@ std::expected<LibraryGraph, std::string> voronoi() {
   const std::string smooth = e.let(f1 + " - " + s + " * log(" + sum + ")");
   // Distance to the edge: to the nearest bisector between the nearest point
   // and another one (the nearest itself, w = 0, is pushed out of the way).
-  std::string edge = "8";
-  for (const std::string& v : vs) {
+  // The cell across that border is the neighbour's, `beyond`.
+  std::string edge = "8", beyond = "0";
+  for (std::size_t k = 0; k < vs.size(); ++k) {
+    const std::string& v = vs[k];
     const std::string w = e.let(v + " - " + m);
     const std::string l2 = e.let("dot(" + w + ", " + w + ")");
     const std::string b = e.let("dot(scale(" + m + " + " + v + ", 0.5), " + w + ") / sqrt(" + l2 + " + 0.000000000001)");
-    edge = e.let("min(" + edge + ", " + b + " + 8 * " + clamp01(e, "1 - " + l2 + " * 1000000") + ")");
+    const std::string to = e.let(b + " + 8 * " + clamp01(e, "1 - " + l2 + " * 1000000"));
+    beyond = e.let("lerp(" + beyond + ", " + ids[k] + ", " + clamp01(e, "(" + edge + " - " + to + ") * 10000000") + ")");
+    edge = e.let("min(" + edge + ", " + to + ")");
   }
+  // A cell's grey: a border crossing a pixel gives it each cell's share of
+  // it, not a staircase of whole pixels.
+  const std::string cell_grey = e.let(
+      "lerp(" + beyond + ", " + id + ", " + clamp01(e, "0.5 + max(" + edge + ", 0) * $size.x / " + period + ".x") + ")");
   const std::string out = e.let(weighted(e, is_mode(e, "feature", 0), f1 + " * 1.1") + " + " +
                                 weighted(e, is_mode(e, "feature", 1), f2 + " * 0.9") + " + " +
                                 weighted(e, is_mode(e, "feature", 2), "(" + smooth + " + 0.15)") + " + " +
                                 weighted(e, is_mode(e, "feature", 3), "max(" + edge + ", 0) * 2.2") + " + " +
-                                weighted(e, is_mode(e, "feature", 4), id));
+                                weighted(e, is_mode(e, "feature", 4), cell_grey));
   g.output(g.pixels(e.body(clamp01(e, out))));
   return g.finish();
 }

@@ -574,6 +574,7 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       {"noises/grunge.sbs", {}, 512, 0.04},
       // Facets of 16 pixels: the pixels their borders cross are shared.
       {"noises/crystal.sbs", {}, 1024, 0.004, 0.997, 0.002},
+      {"noises/voronoi.sbs", {{"feature", 4.0f}}, 1024, 0.002, 0.999, 0.002},
       // Rows of two pixels, joints of a sixth of a pixel and a bevel as
       // narrow: the pixels along them darker by the joint's share and the
       // bevel's, no more.
