@@ -6,7 +6,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <random>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -135,14 +134,6 @@ int open_read_beneath(int root, std::string_view path) {
   const int file = ::openat(parent.get(), name.c_str(), flags | O_NOFOLLOW);
   if (file < 0) errno = link_refusal(parent.get(), name.c_str(), errno);
   return file;
-}
-
-// Writes `bytes` to a new file, flushes and closes it: 0, or the errno of
-// the first failing step.
-int fill_new_file(Fd file, std::span<const std::uint8_t> bytes) {
-  const int error = write_fully_and_sync(file.get(), bytes);
-  const int closed = file.close();
-  return error != 0 ? error : closed;
 }
 
 // Reads an open file whole, `size` bytes expected.
@@ -283,26 +274,12 @@ std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& r
   std::string name;
   auto folder = open_write_folder_beneath(roots, path, name);
   if (!folder) return std::unexpected(std::move(folder.error()));
-  const Fd parent = std::move(*folder);
-  auto failed = [&](int error) { return std::unexpected(AutomationError::io(op_failed("write", path, error))); };
-  // A temporary of our own, created exclusively: an entry of the drawn name,
-  // whoever made it, is never opened or removed; another name is drawn.
-  std::string temp;
-  Fd file;
-  for (int attempt = 0;; ++attempt) {
-    std::random_device device;
-    const std::uint64_t nonce = (static_cast<std::uint64_t>(device()) << 32) ^ device();
-    temp = atomic_write_temporary(name, nonce).string();
-    file = Fd(::openat(parent.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (file.valid()) break;
-    if (errno != EEXIST || attempt >= 16) return failed(errno);
-  }
-  int error = fill_new_file(std::move(file), bytes);
-  if (error == 0 && ::renameat(parent.get(), temp.c_str(), parent.get(), name.c_str()) != 0) error = errno;
-  if (error != 0) {
-    ::unlinkat(parent.get(), temp.c_str(), 0);
-    return failed(error);
-  }
+  // A temporary of our own, created exclusively (an entry of the drawn
+  // name, whoever made it, is never opened or removed), renamed over the
+  // target: a replaced file's permissions and owner carry over, and one
+  // marked read-only stays as it is.
+  if (const int error = replace_file_at(folder->get(), name, bytes); error != 0)
+    return std::unexpected(AutomationError::io(op_failed("write", path, error)));
   return {};
 }
 

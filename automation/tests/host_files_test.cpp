@@ -189,6 +189,34 @@ TEST_P(BeneathTest, AtomicWritesFoldersAndResources) {
   EXPECT_EQ(create_dir_beneath(read_only, "x").error().text(), no_write);
 }
 
+// A write over an existing file (a saved archive, an exported material)
+// keeps the file's permissions: a private package stays private, and one
+// marked read-only is refused and left as it is.
+TEST_P(BeneathTest, AReplacedFileKeepsItsPermissions) {
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    bool written;
+  };
+  const Case cases[] = {{"private.olvx", fs::perms(0600), true},
+                        {"shared.olvx", fs::perms(0664), true},
+                        {"locked.olvx", fs::perms(0444), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spit(root_ / c.name, "old");
+    fs::permissions(root_ / c.name, c.mode);
+    auto w = write_file_beneath(roots_, c.name, bytes_of("new"));
+    EXPECT_EQ(w.has_value(), c.written);
+    if (!w) {
+      EXPECT_EQ(w.error().text(), std::string("I/O: write `") + c.name + "` failed: Permission denied (os error 13)");
+    }
+    EXPECT_EQ(slurp(root_ / c.name), c.written ? "new" : "old");
+    EXPECT_EQ(fs::status(root_ / c.name).permissions(), c.mode);
+  }
+  for (const auto& e : fs::directory_iterator(root_))
+    EXPECT_FALSE(e.path().filename().string().ends_with(".tmp")) << e.path();
+}
+
 INSTANTIATE_TEST_SUITE_P(Openat2, BeneathTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Openat2" : "Walk"; });
 

@@ -168,14 +168,14 @@ void keep_owner_and_mode(int fd, const struct stat& old) {
 // `target` of the folder `dir_fd` (AT_FDCWD: `target` is a path), created
 // exclusively (an entry of the chosen name, whoever made it, is never
 // opened, replaced or removed; another name is drawn instead) and flushed to
-// storage. No temporary remains on failure, and the message names `shown`.
-// When `replacing`, it takes what `keep_owner_and_mode` keeps of the file it
-// is to replace, and a file `replaced_file` refuses is never written.
-std::expected<fs::path, std::string> write_temporary(int dir_fd, const fs::path& target, const fs::path& shown,
-                                                     std::span<const std::uint8_t> bytes, bool replacing) {
+// storage. No temporary remains on failure, which gives the system's error
+// code. When `replacing`, it takes what `keep_owner_and_mode` keeps of the
+// file it is to replace, and a file `replaced_file` refuses is never written.
+std::expected<fs::path, int> write_temporary(int dir_fd, const fs::path& target, std::span<const std::uint8_t> bytes,
+                                             bool replacing) {
   std::expected<std::optional<struct stat>, int> replaced = std::optional<struct stat>();
   if (replacing) replaced = replaced_file(dir_fd, target);
-  if (!replaced) return path_failure(shown, replaced.error());
+  if (!replaced) return std::unexpected(replaced.error());
   for (int attempt = 0;; ++attempt) {
     fs::path temp = atomic_write_temporary(target, fresh_nonce());
     // Private until it carries the replaced file's permissions.
@@ -183,14 +183,14 @@ std::expected<fs::path, std::string> write_temporary(int dir_fd, const fs::path&
                    *replaced ? 0600 : 0666));
     if (!fd.valid()) {
       if (errno == EEXIST && attempt < kMaxTemporaryAttempts) continue;
-      return path_failure(shown, errno);
+      return std::unexpected(errno);
     }
     if (*replaced) keep_owner_and_mode(fd.get(), **replaced);
     int code = write_fully_and_sync(fd.get(), bytes);
     if (const int closed = fd.close(); code == 0) code = closed;
     if (code != 0) {
       ::unlinkat(dir_fd, temp.c_str(), 0);
-      return path_failure(shown, code);
+      return std::unexpected(code);
     }
     return temp;
   }
@@ -242,8 +242,8 @@ std::optional<std::expected<void, std::string>> write_through(const fs::path& ta
 
 std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
   if (auto through = write_through(target, bytes)) return std::move(*through);
-  auto written = write_temporary(AT_FDCWD, target, target, bytes, true);
-  if (!written) return std::unexpected(std::move(written.error()));
+  auto written = write_temporary(AT_FDCWD, target, bytes, true);
+  if (!written) return path_failure(target, written.error());
   const fs::path& temp = *written;
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int code = errno;
@@ -253,16 +253,21 @@ std::expected<void, std::string> write_file_atomically(const fs::path& target, s
   return {};
 }
 
-std::expected<void, std::string> write_file_atomically_at(int dir_fd, const std::string& name, const fs::path& shown,
-                                                          std::span<const std::uint8_t> bytes) {
-  auto written = write_temporary(dir_fd, name, shown, bytes, true);
-  if (!written) return std::unexpected(std::move(written.error()));
+int replace_file_at(int dir_fd, const std::string& name, std::span<const std::uint8_t> bytes) {
+  auto written = write_temporary(dir_fd, name, bytes, true);
+  if (!written) return written.error();
   const fs::path& temp = *written;
   if (::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
     const int code = errno;
     ::unlinkat(dir_fd, temp.c_str(), 0);
-    return path_failure(shown, code);
+    return code;
   }
+  return 0;
+}
+
+std::expected<void, std::string> write_file_atomically_at(int dir_fd, const std::string& name, const fs::path& shown,
+                                                          std::span<const std::uint8_t> bytes) {
+  if (const int code = replace_file_at(dir_fd, name, bytes); code != 0) return path_failure(shown, code);
   return {};
 }
 
@@ -270,8 +275,8 @@ std::expected<bool, std::string> write_new_file_atomically_at(int dir_fd, const 
                                                               const fs::path& shown,
                                                               std::span<const std::uint8_t> bytes,
                                                               const std::function<void()>& written) {
-  auto temporary = write_temporary(dir_fd, name, shown, bytes, false);
-  if (!temporary) return std::unexpected(std::move(temporary.error()));
+  auto temporary = write_temporary(dir_fd, name, bytes, false);
+  if (!temporary) return path_failure(shown, temporary.error());
   const fs::path& temp = *temporary;
   if (written) written();
   int code = 0;

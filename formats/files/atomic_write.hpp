@@ -46,6 +46,9 @@ std::expected<void, std::string> write_file_atomically(const std::filesystem::pa
 std::expected<void, std::string> write_file_atomically_at(int dir_fd, const std::string& name,
                                                           const std::filesystem::path& shown,
                                                           std::span<const std::uint8_t> bytes);
+// The same, giving the system's error code (0 once written) to callers that
+// word their own messages.
+int replace_file_at(int dir_fd, const std::string& name, std::span<const std::uint8_t> bytes);
 
 // The same through such a temporary, but never replacing anything: the
 // temporary moves in only while no entry of the target's name exists (one
