@@ -109,6 +109,10 @@ std::expected<void, AutomationError> HeadlessBackend::write_file(std::string_vie
 }
 
 std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_view path) {
+  // The file as it was before it was read: another program's save while the
+  // package is read is not taken for the file the package holds, so a later
+  // save does not throw it away.
+  const std::optional<FileStamp> stamp = target_stamp(std::string(path));
   auto bytes = access_.read(path);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   Session& s = *session_;
@@ -123,6 +127,7 @@ std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_v
     // Host paths are the engine's own: references resolve against the
     // package's folder on the host, as file.open does.
     opened = open_package_path(s, *bytes, path, resolve_package_path(path));
+    if (opened && s.package.path) s.package.file_stamp = stamp;
   } else {
     // The engine resolves the package and its references as absolute paths.
     // Beneath the roots, the read root stands for the top of a file system
@@ -150,7 +155,7 @@ std::expected<Json, AutomationError> HeadlessBackend::open_package(std::string_v
       return std::unexpected(engine_failure(EngineError(EngineError::Plain{root_relative_text(opened.error().text())})));
     if (s.package.path) s.package.path = std::string(path);
     // A save replaces the file beneath the write root.
-    s.package.file_stamp = s.package.path ? target_stamp(*s.package.path) : std::nullopt;
+    s.package.file_stamp = s.package.path ? stamp : std::nullopt;
     for (std::string& w : s.package.warnings) w = root_relative_text(w);
     for (std::string& line : s.log) line = root_relative_text(line);
   }

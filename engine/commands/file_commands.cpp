@@ -278,11 +278,15 @@ void keep_warnings(Session& session, std::vector<std::string> warnings) {
 }
 
 // Adds the package read from `bytes` as the active one: `read_path` names
-// it to the readers, `path_kept` is the path it keeps (none: it has no file).
+// it to the readers, `path_kept` is the path it keeps (none: it has no file)
+// and `stamp` that file's stamp as it was before the bytes were read, so
+// that another program's save while the package is read and its
+// dependencies load is not taken for the file the package holds.
 std::expected<void, EngineError> add_package_from_bytes(Session& session, std::span<const std::uint8_t> bytes,
                                                         std::optional<std::string> path_kept,
                                                         std::string_view read_path, const PackagePath& where,
-                                                        const ReferenceLoader& loader) {
+                                                        const ReferenceLoader& loader,
+                                                        std::optional<FileStamp> stamp = std::nullopt) {
   if (is_portable_material_archive(bytes)) {
     auto material = read_portable_material(bytes);
     if (!material) return std::unexpected(EngineError(std::move(material.error())));
@@ -309,16 +313,15 @@ std::expected<void, EngineError> add_package_from_bytes(Session& session, std::s
 
   std::optional<std::string> stored = reader_warned ? std::nullopt : std::move(path_kept);
   if (auto added = session.add_package(std::move(document), std::move(stored)); !added) return added;
-  if (session.package.path) session.package.file_stamp = file_stamp_of(*session.package.path);
+  if (session.package.path) session.package.file_stamp = stamp;
   keep_warnings(session, std::move(warnings));
   return {};
 }
 
-}  // namespace
-
-std::expected<void, EngineError> open_package_path(Session& session, std::span<const std::uint8_t> bytes,
+std::expected<void, EngineError> open_read_package(Session& session, std::span<const std::uint8_t> bytes,
                                                    std::optional<std::string_view> path, const PackagePath& where,
-                                                   const ReferenceLoader& loader) {
+                                                   const ReferenceLoader& loader,
+                                                   std::optional<FileStamp> stamp) {
   std::optional<std::string> canonical;
   if (path) {
     canonical = canonical_path_text(*path);
@@ -326,7 +329,17 @@ std::expected<void, EngineError> open_package_path(Session& session, std::span<c
       if (open.path != nullptr && *open.path == *canonical) return session.activate_package(open.document_id);
   }
   const std::string read_path = canonical.value_or(std::string());
-  return add_package_from_bytes(session, bytes, std::move(canonical), read_path, where, loader);
+  return add_package_from_bytes(session, bytes, std::move(canonical), read_path, where, loader, stamp);
+}
+
+}  // namespace
+
+std::expected<void, EngineError> open_package_path(Session& session, std::span<const std::uint8_t> bytes,
+                                                   std::optional<std::string_view> path, const PackagePath& where,
+                                                   const ReferenceLoader& loader) {
+  std::optional<FileStamp> stamp;
+  if (path) stamp = file_stamp_of(canonical_path_text(*path));
+  return open_read_package(session, bytes, path, where, loader, stamp);
 }
 
 std::expected<void, EngineError> open_package_bytes_named(Session& session, std::span<const std::uint8_t> bytes,
@@ -342,12 +355,13 @@ std::expected<void, EngineError> open_package_at_path(Session& session, std::str
     auto text = load_sbs_library_package(path);
     if (!text) return fail("file.open", std::move(text.error()));
     bytes.assign(text->begin(), text->end());
-  } else {
-    auto read = loader ? loader("", path) : std::unexpected(std::string("reading files is not allowed"));
-    if (!read) return fail("file.open", std::string(path) + ": " + read.error());
-    bytes = std::move(*read);
+    return open_package_path(session, bytes, path, resolve_package_path(path), loader);
   }
-  return open_package_path(session, bytes, path, resolve_package_path(path), loader);
+  const std::optional<FileStamp> stamp = file_stamp_of(canonical_path_text(path));
+  auto read = loader ? loader("", path) : std::unexpected(std::string("reading files is not allowed"));
+  if (!read) return fail("file.open", std::string(path) + ": " + read.error());
+  bytes = std::move(*read);
+  return open_read_package(session, bytes, path, resolve_package_path(path), loader, stamp);
 }
 
 // ---------------------------------------------------------------------------
@@ -407,6 +421,8 @@ std::expected<Json, EngineError> handle_file_reload(Session& session, const Json
   const std::string path = *session.package.path;
 
   std::vector<std::uint8_t> bytes;
+  // The file as it was before it was read (see add_package_from_bytes).
+  const std::optional<FileStamp> stamp = file_stamp_of(path);
   if (path.size() > kSbsAliasPrefix.size() && path.starts_with(kSbsAliasPrefix)) {
     auto text = load_sbs_library_package(path);
     if (!text) return fail(id, std::move(text.error()));
@@ -427,7 +443,7 @@ std::expected<Json, EngineError> handle_file_reload(Session& session, const Json
   warnings.insert(warnings.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
 
   session.install_package_document(std::move(document), kept);
-  session.package.file_stamp = kept ? file_stamp_of(*kept) : std::nullopt;
+  session.package.file_stamp = kept ? stamp : std::nullopt;
   session.package.warnings = warnings;
   session.refresh_package_links();
   session.package.mark_saved();

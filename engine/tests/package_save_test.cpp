@@ -214,6 +214,52 @@ TEST(PackageSave, AFileChangedByAnotherProgramIsNotSavedOverUnasked) {
   }
 }
 
+// Another program saves the package's file while it is being read here
+// (a linked bitmap is read after the file's bytes): the package
+// holds the file as it was read, so a later save refuses to throw their
+// save away, whether the package was opened or reloaded.
+TEST(PackageSave, AFileSavedByAnotherProgramWhileItIsReadIsNotOverwritten) {
+  TempFolder t;
+  const auto png = encode_export_image(Image::from_pixel_fn(2, 2, true, [](std::uint32_t, std::uint32_t) {
+                                         return Rgba{1.0f, 0.5f, 0.0f, 1.0f};
+                                       }),
+                                       "png", false, true);
+  ASSERT_TRUE(png);
+  t.write("textures/tile.png", *png);
+  const std::string ours =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><package><identifier v=\"C\"/><content>"
+      "<graph><identifier v=\"G\"/></graph><resource><identifier v=\"tile\"/><type v=\"bitmap\"/><format v=\"png\"/>"
+      "<filepath v=\"textures/tile.png\"/><source/></resource></content></package>";
+  const std::string file = t / "C.sbs";
+  const std::string theirs = test::sbs_text(test::package_using("theirs", {}));
+  // Reads as the host does; the linked bitmap's read comes with their save.
+  const auto saving_meanwhile = [&](std::string_view folder, std::string_view reference) {
+    if (reference.ends_with("tile.png")) t.write("C.sbs", theirs);
+    return host_reference_loader()(folder, reference);
+  };
+  for (const bool reload : {false, true}) {
+    SCOPED_TRACE(reload ? "reloaded" : "opened");
+    t.write("C.sbs", ours);
+    Session s = new_session();
+    if (reload) {
+      ASSERT_TRUE(handle_file_open(s, args({{"path", Json(file)}})));
+      auto reloaded = handle_file_reload(s, args({}), saving_meanwhile);
+      ASSERT_TRUE(reloaded) << error_text(reloaded);
+    } else {
+      ASSERT_TRUE(open_package_at_path(s, file, saving_meanwhile));
+    }
+    ASSERT_EQ(s.package.path, file);
+    ASSERT_TRUE(s.package.warnings.empty()) << s.package.warnings.front();
+    ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
+    EXPECT_EQ(error_text(handle_file_save(s, args({}))),
+              "`file.save`: `" + file +
+                  "` was changed by another program since it was opened or saved here: reload it to take those "
+                  "changes, or use Save as (choosing this file replaces them)");
+    EXPECT_EQ(test::read_text(file), theirs);
+    EXPECT_TRUE(s.package.modified);
+  }
+}
+
 // The package's file replaced by another program with a link to another
 // file: saving neither writes over what the link leads to nor moves the
 // package there unasked; `overwrite` writes through the link.
