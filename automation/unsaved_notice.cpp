@@ -51,6 +51,10 @@ void UnsavedNotice::tell() {
   }
 }
 
+bool UnsavedNotice::writes_files(std::string_view method) noexcept {
+  return method == "package.save" || method == "outputs.export" || method == "material.export";
+}
+
 namespace {
 
 bool ignored(int sig) {
@@ -58,13 +62,15 @@ bool ignored(int sig) {
   return ::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
 }
 
-// Waits for one of `watched`, tells the notice, then lets the signal do what
-// it does to this process: a handler of its own (one that removes token
-// files) or the default end.
+// Waits for one of `watched` and for a write under way, tells the notice,
+// then lets the signal do what it does to this process: a handler of its own
+// (one that removes token files) or the default end.
 [[noreturn]] void wait_for_termination(const std::shared_ptr<UnsavedNotice>& notice, sigset_t watched) {
   int sig = 0;
   while (::sigwait(&watched, &sig) != 0) {
   }
+  // Held to the end: no write starts after the one under way.
+  const std::unique_lock writes = notice->hold_writes();
   notice->tell();
   sigset_t one;
   sigemptyset(&one);

@@ -36,6 +36,9 @@ std::expected<void, std::string> run_serve(const CliArgs& args, CliIo io) {
   auto shared = std::make_shared<SharedBackend>(HeadlessBackend::open_sample(std::move(*access)));
   const RpcDispatch dispatch = [shared, unsaved](std::string_view method, const Json& params) {
     std::lock_guard hold(shared->lock);
+    // Released after the notice is brought up to date.
+    std::unique_lock<std::mutex> writes;
+    if (UnsavedNotice::writes_files(method)) writes = unsaved->hold_writes();
     // Also after a method that threw: it may have changed the session.
     struct Noted {
       const SharedBackend& shared;

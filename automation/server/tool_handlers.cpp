@@ -39,6 +39,9 @@ bool bridge_refuses(std::string_view method, const Json& params) {
 std::expected<Json, AutomationError> call_headless(LockedHeadlessBackend& cell, std::string_view method,
                                                    const Json& params) {
   std::lock_guard lk(cell.lock);
+  // Released after the notice is brought up to date.
+  std::unique_lock<std::mutex> writes;
+  if (cell.unsaved && UnsavedNotice::writes_files(method)) writes = cell.unsaved->hold_writes();
   // Also after a call that threw: it may have changed the session.
   struct Noted {
     LockedHeadlessBackend& cell;

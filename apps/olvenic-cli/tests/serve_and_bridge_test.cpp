@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/olvenic-cli/tests/program_runner.hpp"
@@ -68,6 +74,7 @@ class Program {
     return line;
   }
   void signal(int sig) { ::kill(pid_, sig); }
+  pid_t pid() const { return pid_; }
   int wait() {
     const int status = wait_status();
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -183,6 +190,75 @@ TEST(ServeProgram, SaysWhichPackagesItsEndLeavesUnsaved) {
     else EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.end) << status;
     EXPECT_EQ(server.reply(), "") << "nothing more on stdout";
   }
+}
+
+// What the kernel says the threads of a process are doing: the system call
+// each waits in (the first field of /proc/{pid}/task/{tid}/syscall) by
+// thread name, and whether the process has ended.
+struct Threads {
+  std::vector<std::pair<std::string, long>> calls;
+  bool ended = false;
+};
+
+Threads threads_of(pid_t pid) {
+  namespace fs = std::filesystem;
+  Threads out;
+  const fs::path proc = "/proc/" + std::to_string(pid);
+  const std::string stat = testing::read_text(proc / "stat");
+  const std::size_t close = stat.rfind(')');
+  out.ended = close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z';
+  std::error_code ec;
+  for (fs::directory_iterator task(proc / "task", ec), end; !ec && task != end; task.increment(ec)) {
+    std::string name = testing::read_text(task->path() / "comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    const std::string call = testing::read_text(task->path() / "syscall");
+    if (!call.empty() && call[0] >= '0' && call[0] <= '9') out.calls.emplace_back(name, std::stol(call));
+  }
+  return out;
+}
+
+// Waits until `done` holds of the process's threads (or 30 seconds pass).
+template <class Done>
+bool wait_for_threads(pid_t pid, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done(threads_of(pid))) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
+// Told to stop while a save is under way, the server ends once the save is
+// written, and no notice calls the package unsaved. The save is held at the
+// lock of the resources folder (saves into one folder take turns) until the
+// signal has been taken.
+TEST(ServeProgram, ASaveUnderWayIsWrittenBeforeASignalEndsTheServer) {
+  TempDir dir("serve-saving");
+  std::filesystem::create_directory(dir.path() / "resources");
+  Fd folder(file_fd((dir.path() / "resources").string(), O_RDONLY | O_DIRECTORY));
+  ASSERT_EQ(::flock(folder.get(), LOCK_EX), 0);
+  PipedServer server({"serve", "--read-root", dir.path().string(), "--write-root", dir.path().string()});
+  const pid_t pid = server.program.pid();
+  EXPECT_EQ(server.ask(R"({"id":1,"method":"command.run","params":)" + kAddNode + "}").rfind(R"({"id":1,"ok":true)", 0),
+            0u);
+  ASSERT_EQ(write_all(server.in.write.get(), R"({"id":2,"method":"package.save","params":{"path":"wall.sbs"}})" "\n")
+                .status,
+            IoStatus::Ok);
+  const auto in_call = [](const Threads& t, std::string_view name, long call) {
+    return std::ranges::any_of(t.calls, [&](const auto& c) { return (name.empty() || c.first == name) && c.second == call; });
+  };
+  ASSERT_TRUE(wait_for_threads(pid, [&](const Threads& t) { return in_call(t, "", SYS_flock); }));
+  server.program.signal(SIGTERM);
+  ASSERT_TRUE(wait_for_threads(
+      pid, [&](const Threads& t) { return t.ended || in_call(t, "olvenic-signals", SYS_futex); }));
+  folder = Fd();
+  // The reply may or may not get out before the end; the file does.
+  const std::string saved = server.reply();
+  EXPECT_TRUE(saved.empty() || saved.find(R"("path":"wall.sbs")") != std::string::npos) << saved;
+  EXPECT_TRUE(testing::read_text(dir.path() / "wall.sbs").starts_with("<?xml"));
+  EXPECT_EQ(server.program.err_line(), "");
+  const int status = server.program.wait_status();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
 }
 
 // Started to ignore hang-ups (nohup), the server keeps serving through one.
