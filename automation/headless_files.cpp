@@ -247,8 +247,9 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
   auto files = package_files_for_save(std::move(document), rooted ? std::string(kReadRootBase) + target : target);
   if (!files) return std::unexpected(engine_failure(std::move(files.error())));
   std::uint64_t size = 0;
+  std::optional<FileStamp> written_stamp;
   if (access_.kind() == FileAccess::Kind::Host) {
-    auto w = write_package_files(std::filesystem::path(target), *files);
+    auto w = write_package_files(std::filesystem::path(target), *files, &written_stamp);
     if (!w) return std::unexpected(AutomationError::request(w.error().display()));
     size = *w;
   } else if (has_olvx_extension(target)) {
@@ -287,7 +288,7 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
   }
   for (const std::string& w : files->warnings) s.log_message("Warning: " + (rooted ? root_relative_text(w) : w));
   const std::string kept = access_.kind() == FileAccess::Kind::Host ? canonical_path_text(target) : target;
-  note_package_saved(s, kept, target_stamp(kept));
+  note_package_saved(s, kept, access_.kind() == FileAccess::Kind::Host ? written_stamp : target_stamp(kept));
   return WrittenFile{size, std::move(target)};
 }
 

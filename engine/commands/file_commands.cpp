@@ -180,8 +180,17 @@ std::expected<PackageFiles, EngineError> package_files_for_save(PackageDocument 
 }
 
 std::expected<std::uint64_t, FormatError> write_package_files(const std::filesystem::path& asked,
-                                                              const PackageFiles& files) {
+                                                              const PackageFiles& files,
+                                                              std::optional<FileStamp>* stamp) {
   static const std::vector<std::uint8_t> none;
+  std::optional<struct stat> written;
+  struct Noted {
+    std::optional<struct stat>& written;
+    std::optional<FileStamp>* stamp;
+    ~Noted() {
+      if (stamp != nullptr) *stamp = written ? std::optional(file_stamp_of_stat(*written)) : std::nullopt;
+    }
+  } noted{written, stamp};
   const std::filesystem::path target = save_destination(asked);
   // The layout is the one the files were gathered in, chosen by the name of
   // the file written.
@@ -190,7 +199,8 @@ std::expected<std::uint64_t, FormatError> write_package_files(const std::filesys
     if (!bytes) return std::unexpected(std::move(bytes.error()));
     // Temporaries of earlier saves of this file that were killed midway.
     if (!is_stream_target(target.native())) (void)remove_orphan_temporaries(target);
-    if (auto w = write_file_atomically(target, *bytes); !w) return std::unexpected(FormatError::io(w.error()));
+    if (auto w = write_file_atomically(target, *bytes, &written); !w)
+      return std::unexpected(FormatError::io(w.error()));
     return bytes->size();
   }
   auto main = package_entry_sbs_text(files);
@@ -201,14 +211,15 @@ std::expected<std::uint64_t, FormatError> write_package_files(const std::filesys
     return main->size();
   }
   (void)remove_orphan_temporaries(target);
-  if (auto w = write_adjacent_resources(target, files); !w) return std::unexpected(std::move(w.error()));
+  if (auto w = write_adjacent_resources(target, files, &written); !w) return std::unexpected(std::move(w.error()));
   return main->size();
 }
 
-std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session, std::string_view path) {
+std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session, std::string_view path,
+                                                               std::optional<FileStamp>* stamp) {
   auto files = package_files_for_save(session, path);
   if (!files) return std::unexpected(std::move(files.error()));
-  auto written = write_package_files(std::filesystem::path(std::string(path)), *files);
+  auto written = write_package_files(std::filesystem::path(std::string(path)), *files, stamp);
   if (!written) return std::unexpected(EngineError(std::move(written.error())));
   for (const std::string& w : files->warnings) session.log_message("Warning: " + w);
   return *written;
@@ -403,9 +414,12 @@ std::expected<Json, EngineError> handle_file_save(Session& session, const Json& 
   if (auto allowed = check_save_target(session, canonical, canonical, file_stamp_of(canonical), args->overwrite, remedy);
       !allowed)
     return fail("file.save", std::move(allowed.error()));
-  auto written = save_package_to_path(session, canonical);
+  // The stamp of the file this save wrote, not of one another program put
+  // in its place since.
+  std::optional<FileStamp> stamp;
+  auto written = save_package_to_path(session, canonical, &stamp);
   if (!written) return std::unexpected(std::move(written.error()));
-  note_package_saved(session, canonical, file_stamp_of(canonical));
+  note_package_saved(session, canonical, stamp);
   session.log_message("Saved " + canonical);
   return object({{"path", Json(canonical)}, {"bytes", Json(*written)}});
 }

@@ -191,13 +191,17 @@ std::expected<PackageFiles, EngineError> package_files_for_save(PackageDocument 
 // resources beside it (write_adjacent_resources). Temporaries that ended
 // writers of `target` left go first. Returns the bytes written (the archive,
 // or the SBS text). A symbolic link at `target` is followed: the file it
-// leads to is written and the link stays.
+// leads to is written and the link stays. `stamp`, when given, receives the
+// stamp of the file written (none for a stream target): that of the save's
+// own file, even when another program replaces it a moment later.
 std::expected<std::uint64_t, FormatError> write_package_files(const std::filesystem::path& target,
-                                                              const PackageFiles& files);
+                                                              const PackageFiles& files,
+                                                              std::optional<FileStamp>* stamp = nullptr);
 
 // Writes the active package to `path` (package_files_for_save, then
 // write_package_files) and logs the save's warnings.
-std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session, std::string_view path);
+std::expected<std::uint64_t, EngineError> save_package_to_path(Session& session, std::string_view path,
+                                                               std::optional<FileStamp>* stamp = nullptr);
 
 // The stamp of the regular file at `path`; none when there is none.
 std::optional<FileStamp> file_stamp_of(const std::string& path);

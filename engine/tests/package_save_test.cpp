@@ -20,6 +20,7 @@
 #include "engine/package_paths.hpp"
 #include "engine/session.hpp"
 #include "engine/tests/package_fixtures.hpp"
+#include "formats/archive/adjacent_resources.hpp"
 #include "formats/codecs/export_image.hpp"
 
 namespace olv {
@@ -258,6 +259,36 @@ TEST(PackageSave, AFileSavedByAnotherProgramWhileItIsReadIsNotOverwritten) {
     EXPECT_EQ(test::read_text(file), theirs);
     EXPECT_TRUE(s.package.modified);
   }
+}
+
+// Another program writing the package's file the moment a save has put it
+// in place is not taken for that save: the next save refuses to throw
+// their file away.
+TEST(PackageSave, AFileWrittenRightAfterASaveIsNotTakenForIt) {
+  TempFolder t;
+  const std::string file = t / "p.sbs";
+  Session s = new_session();
+  int steps = 0;
+  set_adjacent_save_step_hook([&](int step) { steps = step + 1; });
+  ASSERT_TRUE(handle_file_save(s, args({{"path", Json(file)}})));
+  // The last step of a save comes once its file is in place.
+  const int last = steps - 1;
+  const std::string theirs = test::sbs_text(test::package_using("theirs", {}));
+  set_adjacent_save_step_hook([&](int step) {
+    if (step == last) t.write("p.sbs", theirs);
+  });
+  ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
+  auto saved = handle_file_save(s, args({}));
+  set_adjacent_save_step_hook({});
+  ASSERT_TRUE(saved) << error_text(saved);
+  ASSERT_EQ(test::read_text(file), theirs);
+  ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
+  EXPECT_EQ(error_text(handle_file_save(s, args({}))),
+            "`file.save`: `" + file +
+                "` was changed by another program since it was opened or saved here: reload it to take those "
+                "changes, or use Save as (choosing this file replaces them)");
+  EXPECT_EQ(test::read_text(file), theirs);
+  EXPECT_TRUE(s.package.modified);
 }
 
 // The package's file replaced by another program with a link to another

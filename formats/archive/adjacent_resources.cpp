@@ -369,7 +369,8 @@ std::expected<void, FormatError> check_resource_dir(const std::filesystem::path&
 }
 
 std::expected<void, FormatError> write_adjacent_resources(const std::filesystem::path& target,
-                                                          const PackageFiles& files) {
+                                                          const PackageFiles& files,
+                                                          std::optional<struct stat>* written) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // A folder that cannot be reached fails naming the file being saved.
@@ -378,7 +379,7 @@ std::expected<void, FormatError> write_adjacent_resources(const std::filesystem:
   if (error) return std::unexpected(os_failure(target, error.value()));
   auto root_fd = open_root(root, target);
   if (!root_fd) return std::unexpected(std::move(root_fd.error()));
-  return write_adjacent_resources_at(root_fd->get(), root, target.filename().native(), target, files);
+  return write_adjacent_resources_at(root_fd->get(), root, target.filename().native(), target, files, written);
 }
 
 namespace {
@@ -387,14 +388,16 @@ namespace {
 std::expected<void, FormatError> write_locked(int root, int resources, bool alone,
                                               const std::filesystem::path& root_path, const std::string& target_name,
                                               const std::filesystem::path& shown_target, const PackageFiles& files,
-                                              std::vector<std::string>& made);
+                                              std::vector<std::string>& made, std::optional<struct stat>* written);
 
 }  // namespace
 
 std::expected<void, FormatError> write_adjacent_resources_at(int folder_fd, const std::filesystem::path& folder,
                                                              const std::string& target_name,
                                                              const std::filesystem::path& shown_target,
-                                                             const PackageFiles& files) {
+                                                             const PackageFiles& files,
+                                                             std::optional<struct stat>* written) {
+  if (written != nullptr) written->reset();
   if (!plain_component(target_name)) return std::unexpected(FormatError::save("Invalid archive resource path"));
   auto root_fd = open_root_fd(folder_fd, folder);
   if (!root_fd) return std::unexpected(std::move(root_fd.error()));
@@ -419,10 +422,11 @@ std::expected<void, FormatError> write_adjacent_resources_at(int folder_fd, cons
     struct stat st {};
     if (attempt >= 8 || ::fstat(resources.get(), &st) != 0 || st.st_nlink > 0) break;
   }
-  auto written = write_locked(root_fd->get(), resources.get(), alone, root, target_name, shown_target, files, made);
-  if (!written)
+  auto saved =
+      write_locked(root_fd->get(), resources.get(), alone, root, target_name, shown_target, files, made, written);
+  if (!saved)
     for (auto it = made.rbegin(); it != made.rend(); ++it) remove_empty_dir(root_fd->get(), *it);
-  return written;
+  return saved;
 }
 
 namespace {
@@ -430,7 +434,7 @@ namespace {
 std::expected<void, FormatError> write_locked(int root, int resources, bool alone,
                                               const std::filesystem::path& root_path, const std::string& target_name,
                                               const std::filesystem::path& shown_target, const PackageFiles& files,
-                                              std::vector<std::string>& made) {
+                                              std::vector<std::string>& made, std::optional<struct stat>* written) {
   Steps step;
   step();
   const std::string list = "." + target_name + std::string(kListSuffix);
@@ -491,7 +495,7 @@ std::expected<void, FormatError> write_locked(int root, int resources, bool alon
 
   auto text = package_entry_sbs_text(files);
   if (!text) return std::unexpected(std::move(text.error()));
-  if (auto r = write_file_atomically_at(root, target_name, shown_target, bytes_of(*text)); !r)
+  if (auto r = write_file_atomically_at(root, target_name, shown_target, bytes_of(*text), written); !r)
     return std::unexpected(FormatError::io(std::move(r.error())));
   step();
   ::unlinkat(root, list.c_str(), 0);

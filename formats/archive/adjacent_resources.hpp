@@ -2,9 +2,12 @@
 // Saving a package as a loose SBS file: its resources (and the dependency
 // packages that travel with it) go to a "resources" folder beside the file,
 // and the SBS text is written last.
+#include <sys/stat.h>
+
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "formats/archive/package_files.hpp"
@@ -25,9 +28,11 @@ namespace olv {
 // that no longer run, and the files a killed or failed save had added (its
 // list ".{target name}.saving" records each one's size and content hash),
 // each only while it holds exactly those bytes, this save does not write it
-// and no SBS file of the folder names it.
+// and no SBS file of the folder names it. `written`, when given, receives
+// the status of the SBS file put in place (see write_file_atomically).
 std::expected<void, FormatError> write_adjacent_resources(const std::filesystem::path& target,
-                                                          const PackageFiles& files);
+                                                          const PackageFiles& files,
+                                                          std::optional<struct stat>* written = nullptr);
 
 // Makes sure every folder along `relative` ("/"-separated) exists below
 // `root` as a real directory, creating the missing ones. Anything else in
@@ -39,7 +44,8 @@ std::expected<void, FormatError> write_adjacent_resources(const std::filesystem:
 std::expected<void, FormatError> write_adjacent_resources_at(int folder_fd, const std::filesystem::path& folder,
                                                              const std::string& target_name,
                                                              const std::filesystem::path& shown_target,
-                                                             const PackageFiles& files);
+                                                             const PackageFiles& files,
+                                                             std::optional<struct stat>* written = nullptr);
 
 // Runs `hook` before each step of a save that changes the folder, with the
 // step's number from 0; tests stand a kill in for it. Empty in the programs.

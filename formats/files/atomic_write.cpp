@@ -171,8 +171,9 @@ void keep_owner_and_mode(int fd, const struct stat& old) {
 // storage. No temporary remains on failure, which gives the system's error
 // code. When `replacing`, it takes what `keep_owner_and_mode` keeps of the
 // file it is to replace, and a file `replaced_file` refuses is never written.
+// `written`, when given, receives the temporary's status once flushed.
 std::expected<fs::path, int> write_temporary(int dir_fd, const fs::path& target, std::span<const std::uint8_t> bytes,
-                                             bool replacing) {
+                                             bool replacing, std::optional<struct stat>* written = nullptr) {
   std::expected<std::optional<struct stat>, int> replaced = std::optional<struct stat>();
   if (replacing) replaced = replaced_file(dir_fd, target);
   if (!replaced) return std::unexpected(replaced.error());
@@ -187,11 +188,14 @@ std::expected<fs::path, int> write_temporary(int dir_fd, const fs::path& target,
     }
     if (*replaced) keep_owner_and_mode(fd.get(), **replaced);
     int code = write_fully_and_sync(fd.get(), bytes);
+    struct stat st {};
+    if (code == 0 && written != nullptr && ::fstat(fd.get(), &st) != 0) code = errno;
     if (const int closed = fd.close(); code == 0) code = closed;
     if (code != 0) {
       ::unlinkat(dir_fd, temp.c_str(), 0);
       return std::unexpected(code);
     }
+    if (written != nullptr) *written = st;
     return temp;
   }
 }
@@ -240,34 +244,43 @@ std::optional<std::expected<void, std::string>> write_through(const fs::path& ta
 
 }  // namespace
 
-std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes) {
+std::expected<void, std::string> write_file_atomically(const fs::path& target, std::span<const std::uint8_t> bytes,
+                                                       std::optional<struct stat>* written) {
+  if (written != nullptr) written->reset();
   if (auto through = write_through(target, bytes)) return std::move(*through);
-  auto written = write_temporary(AT_FDCWD, target, bytes, true);
-  if (!written) return path_failure(target, written.error());
-  const fs::path& temp = *written;
+  std::optional<struct stat> st;
+  auto temporary = write_temporary(AT_FDCWD, target, bytes, true, &st);
+  if (!temporary) return path_failure(target, temporary.error());
+  const fs::path& temp = *temporary;
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     const int code = errno;
     ::unlink(temp.c_str());
     return path_failure(target, code);
   }
+  if (written != nullptr) *written = st;
   return {};
 }
 
-int replace_file_at(int dir_fd, const std::string& name, std::span<const std::uint8_t> bytes) {
-  auto written = write_temporary(dir_fd, name, bytes, true);
-  if (!written) return written.error();
-  const fs::path& temp = *written;
+int replace_file_at(int dir_fd, const std::string& name, std::span<const std::uint8_t> bytes,
+                    std::optional<struct stat>* written) {
+  if (written != nullptr) written->reset();
+  std::optional<struct stat> st;
+  auto temporary = write_temporary(dir_fd, name, bytes, true, &st);
+  if (!temporary) return temporary.error();
+  const fs::path& temp = *temporary;
   if (::renameat(dir_fd, temp.c_str(), dir_fd, name.c_str()) != 0) {
     const int code = errno;
     ::unlinkat(dir_fd, temp.c_str(), 0);
     return code;
   }
+  if (written != nullptr) *written = st;
   return 0;
 }
 
 std::expected<void, std::string> write_file_atomically_at(int dir_fd, const std::string& name, const fs::path& shown,
-                                                          std::span<const std::uint8_t> bytes) {
-  if (const int code = replace_file_at(dir_fd, name, bytes); code != 0) return path_failure(shown, code);
+                                                          std::span<const std::uint8_t> bytes,
+                                                          std::optional<struct stat>* written) {
+  if (const int code = replace_file_at(dir_fd, name, bytes, written); code != 0) return path_failure(shown, code);
   return {};
 }
 

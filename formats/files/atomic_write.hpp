@@ -2,10 +2,13 @@
 // Replacing a file's contents so that readers never see a half-written file:
 // the bytes go to a temporary beside the target, which is then renamed over
 // it in one step.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,17 +41,24 @@ std::size_t remove_orphan_temporaries_at(int dir_fd, std::string_view name);
 // never replaced. A replaced file's permission bits and owner carry over to
 // the new one; a file the caller may not write, or one marked read-only for
 // everyone, is refused ("Permission denied") and stays as it is.
+// `written`, when given, receives the status of the file put in place (its
+// bytes flushed; the rename keeps it), so that a caller can tell it from a
+// file another program puts there a moment later; it stays empty when the
+// target was written through.
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target,
-                                                       std::span<const std::uint8_t> bytes);
+                                                       std::span<const std::uint8_t> bytes,
+                                                       std::optional<struct stat>* written = nullptr);
 std::expected<void, std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 // The same for the entry `name` (a plain name) of the open folder `dir_fd`,
 // always replaced, never written through; messages name `shown`.
 std::expected<void, std::string> write_file_atomically_at(int dir_fd, const std::string& name,
                                                           const std::filesystem::path& shown,
-                                                          std::span<const std::uint8_t> bytes);
+                                                          std::span<const std::uint8_t> bytes,
+                                                          std::optional<struct stat>* written = nullptr);
 // The same, giving the system's error code (0 once written) to callers that
 // word their own messages.
-int replace_file_at(int dir_fd, const std::string& name, std::span<const std::uint8_t> bytes);
+int replace_file_at(int dir_fd, const std::string& name, std::span<const std::uint8_t> bytes,
+                    std::optional<struct stat>* written = nullptr);
 
 // The same through such a temporary, but never replacing anything: the
 // temporary moves in only while no entry of the target's name exists (one
