@@ -247,7 +247,10 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
   auto files = package_files_for_save(std::move(document), rooted ? std::string(kReadRootBase) + target : target);
   if (!files) return std::unexpected(engine_failure(std::move(files.error())));
   std::uint64_t size = 0;
+  // The stamp of the file this save writes, not of one another program puts
+  // in its place since.
   std::optional<FileStamp> written_stamp;
+  std::optional<struct stat> written;
   if (access_.kind() == FileAccess::Kind::Host) {
     auto w = write_package_files(std::filesystem::path(target), *files, &written_stamp);
     if (!w) return std::unexpected(AutomationError::request(w.error().display()));
@@ -255,8 +258,13 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
   } else if (has_olvx_extension(target)) {
     auto archive = write_package_archive(*files);
     if (!archive) return std::unexpected(AutomationError::request(archive.error().display()));
-    if (rooted) remove_orphan_temporaries_beneath(access_.roots(), target);
-    if (auto w = write_file(target, *archive); !w) return std::unexpected(std::move(w.error()));
+    if (!rooted) {
+      if (auto w = write_file(target, *archive); !w) return std::unexpected(std::move(w.error()));
+    } else {
+      remove_orphan_temporaries_beneath(access_.roots(), target);
+      if (auto w = write_file_beneath(access_.roots(), target, *archive, &written); !w)
+        return std::unexpected(std::move(w.error()));
+    }
     size = archive->size();
   } else {
     auto main = package_entry_sbs_text(*files);
@@ -277,7 +285,7 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
         auto parent = open_write_folder_beneath(roots, target, name);
         if (!parent) return std::unexpected(std::move(parent.error()));
         if (auto w = write_adjacent_resources_at(parent->get(), std::filesystem::path(folder), name,
-                                                 std::filesystem::path(target), *files);
+                                                 std::filesystem::path(target), *files, &written);
             !w)
           return std::unexpected(AutomationError::request(w.error().display()));
         break;
@@ -288,7 +296,8 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::write_package_file(
   }
   for (const std::string& w : files->warnings) s.log_message("Warning: " + (rooted ? root_relative_text(w) : w));
   const std::string kept = access_.kind() == FileAccess::Kind::Host ? canonical_path_text(target) : target;
-  note_package_saved(s, kept, access_.kind() == FileAccess::Kind::Host ? written_stamp : target_stamp(kept));
+  if (written) written_stamp = file_stamp_of_stat(*written);
+  note_package_saved(s, kept, written_stamp);
   return WrittenFile{size, std::move(target)};
 }
 

@@ -270,7 +270,9 @@ std::expected<Fd, AutomationError> open_write_folder_beneath(const AutomationRoo
 }
 
 std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& roots, std::string_view path,
-                                                        std::span<const std::uint8_t> bytes) {
+                                                        std::span<const std::uint8_t> bytes,
+                                                        std::optional<struct stat>* written) {
+  if (written != nullptr) written->reset();
   std::string name;
   auto folder = open_write_folder_beneath(roots, path, name);
   if (!folder) return std::unexpected(std::move(folder.error()));
@@ -278,7 +280,7 @@ std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& r
   // name, whoever made it, is never opened or removed), renamed over the
   // target: a replaced file's permissions and owner carry over, and one
   // marked read-only stays as it is.
-  if (const int error = replace_file_at(folder->get(), name, bytes); error != 0)
+  if (const int error = replace_file_at(folder->get(), name, bytes, written); error != 0)
     return std::unexpected(AutomationError::io(op_failed("write", path, error)));
   return {};
 }

@@ -17,6 +17,8 @@
 //
 // Texts marked (Request) below are AutomationError::Request, (I/O) are
 // AutomationError::Io ("I/O: " in front when shown).
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -99,9 +101,11 @@ AutomationError read_failed_error(std::string_view path, int error);
 std::expected<std::vector<std::uint8_t>, AutomationError> read_file_beneath(const RootHandle* read_root,
                                                                             std::string_view path);
 // Atomic replacement; the target's folder must exist. "write `{path}`
-// failed: {error}" (I/O), with the temporary removed.
+// failed: {error}" (I/O), with the temporary removed. `written`, when
+// given, receives the status of the file put in place.
 std::expected<void, AutomationError> write_file_beneath(const AutomationRoots& roots, std::string_view path,
-                                                        std::span<const std::uint8_t> bytes);
+                                                        std::span<const std::uint8_t> bytes,
+                                                        std::optional<struct stat>* written = nullptr);
 // The folder beneath the write root that a write of `path` goes to, as a
 // path-only handle, and the file's name in it; "write `{path}` failed:
 // {error}" (I/O).

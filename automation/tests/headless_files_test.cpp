@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "automation/headless.hpp"
+#include "formats/archive/adjacent_resources.hpp"
 #include "engine/inspect.hpp"
 #include "engine/session.hpp"
 #include "formats/codecs/export_image.hpp"
@@ -99,6 +100,35 @@ TEST_F(HeadlessFilesTest, SavesLooseAndArchivedPackagesBeneathTheRoot) {
   EXPECT_EQ(third.session().open_packages().size(), 3u);
   fs::remove(root_ / "pkg" / "b.olvx");
   EXPECT_TRUE(fails(third, "package.open", R"({"path":"pkg/b.olvx"})").starts_with("I/O: read `pkg/b.olvx` failed: "));
+}
+
+// Another program writing the package's file the moment a save beneath the
+// root has put it in place is not taken for that save: the next save
+// refuses to throw their file away.
+TEST_F(HeadlessFilesTest, AFileWrittenRightAfterASaveIsNotTakenForIt) {
+  HeadlessBackend b = rooted();
+  const auto text = [&] {
+    std::ifstream in(root_ / "p.sbs", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  int steps = 0;
+  set_adjacent_save_step_hook([&](int step) { steps = step + 1; });
+  succeeds(b, "package.save", R"({"path":"p.sbs"})");
+  // The last step of a save comes once its file is in place.
+  const int last = steps - 1;
+  set_adjacent_save_step_hook([&](int step) {
+    if (step == last) std::ofstream(root_ / "p.sbs", std::ios::binary) << "their package";
+  });
+  const std::string add = R"({"id":"graph.node.add","params":{"def":"uniform"}})";
+  succeeds(b, "command.run", add);
+  succeeds(b, "package.save", "{}");
+  set_adjacent_save_step_hook({});
+  ASSERT_EQ(text(), "their package");
+  succeeds(b, "command.run", add);
+  EXPECT_EQ(fails(b, "package.save", "{}"),
+            "cannot save `p.sbs`: `p.sbs` was changed by another program since it was opened or saved here: save "
+            "with `overwrite` to replace them, or save to another path");
+  EXPECT_EQ(text(), "their package");
 }
 
 TEST_F(HeadlessFilesTest, DeniedAccessRefusesAfterPreparing) {
