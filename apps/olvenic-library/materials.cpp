@@ -1038,12 +1038,14 @@ std::expected<LibraryGraph, std::string> wicker_weave() {
   const std::string row_id = cell_hash(e, "vec2(0, " + cell + ".y)", "vec2(1, " + N + ")", seed_offset(e, 0));
   const std::string col_id = cell_hash(e, "vec2(" + cell + ".x, 0)", "vec2(" + N + ", 1)", seed_offset(e, 1));
   const std::string id = e.let("lerp(" + col_id + ", " + row_id + ", " + across_top + ")");
-  // Fibres along each strip.
+  // Fibres along each strip, as the colour's streaks run: `fa` changes
+  // quickly down the image (ridges running across it) for the across
+  // strips, `fb` quickly across it for the down strips.
   const std::string fp = e.let("vec2(" + N + " * 3, " + N + " * 24)");
   const std::string fa = value_noise(e, "$pos * vec2(" + fp + ".x, " + fp + ".y)", fp, seed_offset(e, 2));
   const std::string fq = e.let("vec2(" + fp + ".y, " + fp + ".x)");
   const std::string fb = value_noise(e, "$pos * " + fq, fq, seed_offset(e, 3));
-  const std::string fibre = e.let("lerp(" + fa + ", " + fb + ", " + across_top + ")");
+  const std::string fibre = e.let("lerp(" + fb + ", " + fa + ", " + across_top + ")");
   const std::string on = e.let("max(" + across + ", " + down + ")");
   const std::string h = clamp01(e, "max(" + across_h + ", " + down_h + ") * (0.9 + 0.1 * " + fibre + ") * 0.8 + 0.05");
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + across_top + ", " + id + ", " + on + ")"));

@@ -335,6 +335,33 @@ TEST(LibraryQuality, EveryGraphOfTheFolderIsAGoodTileableTexture) {
 }
 
 
+// The images of the outputs of folder package `path` cooked at `side`
+// pixels, with some inputs set and a seed, by output identifier.
+std::map<std::string, Image, std::less<>> cook_outputs_of(const std::string& path, std::uint32_t side,
+                                                         std::initializer_list<std::pair<const char*, float>> inputs,
+                                                         std::int32_t seed = 0) {
+  std::ifstream in(std::filesystem::path(OLVENIC_SBS_SOURCE) / path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  auto read = read_sbs_package(s.str(), path, {});
+  if (!read) {
+    ADD_FAILURE() << path << ": " << read.error().display();
+    return {};
+  }
+  Graph& g = read->document.graphs.front();
+  for (const auto& [id, value] : inputs) g.inputs.insert_or_assign(id, Value::of_float(value));
+  g.seed = seed;
+  std::vector<std::string> ids;
+  for (const Node& n : g.nodes)
+    if (n.def == "output") ids.push_back(*n.params.at("identifier").as_text());
+  std::string error;
+  std::vector<Image> images = cook(std::move(read->document), side, error);
+  EXPECT_EQ(error, "") << path;
+  std::map<std::string, Image, std::less<>> out;
+  for (std::size_t i = 0; i < images.size() && i < ids.size(); ++i) out.emplace(ids[i], std::move(images[i]));
+  return out;
+}
+
 // The first output of folder package `path` cooked at `side` pixels, with
 // some inputs set and a seed.
 Image cook_package(const std::string& path, std::uint32_t side,
@@ -804,5 +831,43 @@ TEST(LibraryQuality, GrungeBlotchesFlowWithoutFolding) {
   EXPECT_LT(steepest(warped), 1.2 * steepest(unwarped)) << "the blotches fold into creases";
 }
 
+// A pixel's grey value: its first channel, or the mean of the first three
+// of a colour image.
+double grey_at(const Image& im, std::uint32_t x, std::uint32_t y) {
+  const float* px = im.row(y % im.height()) + (x % im.width()) * im.channels();
+  return im.channels() >= 3 ? (double(px[0]) + px[1] + px[2]) / 3 : double(px[0]);
+}
+
+// Wicker's strips show their fibres running along them in the relief as in
+// the colour, not ridges across them: in the middle of each crossing, where
+// one strip lies on top (the down strip where column + row is even, eight
+// strips across), the height and the colour change more quickly across
+// that strip than along it (their second differences, which the strip's
+// smooth arch hardly moves).
+TEST(LibraryQuality, WickerFibresRunAlongTheStripsInTheReliefAsInTheColour) {
+  constexpr std::uint32_t kSide = 256, kCell = kSide / 8;
+  const auto maps = cook_outputs_of("materials/wicker_weave.sbs", kSide, {});
+  for (const char* map : {"height", "basecolor"}) {
+    ASSERT_TRUE(maps.contains(map)) << map;
+    const Image& im = maps.find(map)->second;
+    ASSERT_EQ(im.width(), kSide);
+    double across[2] = {0, 0}, along[2] = {0, 0};  // the down strips on top, the across strips
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const std::uint32_t fx = x % kCell, fy = y % kCell;
+        if (fx < kCell / 4 || fx >= 3 * kCell / 4 || fy < kCell / 4 || fy >= 3 * kCell / 4) continue;
+        const double v = grey_at(im, x, y);
+        const double dx = std::fabs(grey_at(im, x + 1, y) - 2 * v + grey_at(im, x - 1, y));
+        const double dy = std::fabs(grey_at(im, x, y + 1) - 2 * v + grey_at(im, x, y - 1));
+        const int k = (x / kCell + y / kCell) % 2;
+        across[k] += k == 0 ? dx : dy;
+        along[k] += k == 0 ? dy : dx;
+      }
+    for (const int k : {0, 1})
+      EXPECT_GT(across[k], 2 * along[k]) << "the " << map << (k == 0 ? " of the down strips" : " of the across strips")
+                                         << " changes as quickly along them as across (" << across[k] << " across, "
+                                         << along[k] << " along)";
+  }
+}
 }  // namespace
 }  // namespace olv::library
