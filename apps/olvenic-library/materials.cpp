@@ -461,7 +461,8 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   std::string wood = mix3(c, light, "f3(0.085, 0.035, 0.014)", L + ".w");
   const std::string dirt = clamp01(c, "(1 - " + L + ".y) * 2 + " + fbm(c, "$pos", "6", 3, 10) + " * wear");
   wood = mix3(c, wood, "f3(0.06, 0.035, 0.02)", dirt + " * wear * 0.6");
-  const std::string colour = mix3(c, "f3(0.012, 0.008, 0.005)", wood, L + ".y");
+  // The gaps are as dark as a dielectric gets (sRGB 30 in the red).
+  const std::string colour = mix3(c, "f3(0.014, 0.0093, 0.0058)", wood, L + ".y");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
@@ -599,8 +600,15 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   oxide = mix3(c, oxide, "f3(0.04, 0.018, 0.009)", clamp01(c, "(0.35 - " + T + ".y) * 2.5"));
   oxide = mix3(c, oxide, "f3(0.06, 0.025, 0.012)", clamp01(c, "(" + L + ".x - 0.8) * 3") + " * " + T + ".x");
   oxide = mix3(c, oxide, "f3(0.02, 0.01, 0.006)", L + ".w");
-  std::string colour = mix3(c, steel, "f3(0.09, 0.07, 0.055)", clamp01(c, L + ".z * 2.2"));
-  colour = mix3(c, colour, "f3(0.16, 0.07, 0.03)", lum(2, "$pos") + " * 0.75");
+  // The steel stays bright while it is metal (a metal reflects at least
+  // sRGB 180), only warmer as the tarnish comes on; it turns to the dark
+  // tarnish and the runs' rust where the metallic leaves it, so the colour
+  // follows the metallic below.
+  const std::string runs_at = c.let(lum(2, "$pos") + " * 0.75");
+  const std::string bright = mix3(c, steel, "f3(0.50, 0.46, 0.41)", clamp01(c, L + ".z * 2.2"));
+  const std::string dull = mix3(c, "f3(0.09, 0.07, 0.055)", "f3(0.16, 0.07, 0.03)", clamp01(c, runs_at + " * 2"));
+  const std::string still_metal = c.let(clamp01(c, "(0.42 - " + L + ".z) * 6") + " * " + clamp01(c, "(0.35 - " + runs_at + ") * 6"));
+  std::string colour = mix3(c, dull, bright, still_metal);
   colour = mix3(c, colour, oxide, L + ".x");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {tones, "input1"}, {runs, "input2"}});
   Expr r;
@@ -608,13 +616,16 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const NodeId rough = g.pixels(
       r.body(clamp01(r, "lerp(lerp(0.28 + 0.15 * " + RL + ".y, 0.55, " + RL + ".z), 0.9, " + RL + ".x)")),
       {{layout, "input0"}});
-  // The steel is metal until the tarnish has darkened it past half way; the
-  // dark tarnish and the rust it rings are oxide. The change is quick, so
-  // only a narrow seam is partly metallic while the colour fades slowly.
+  // The steel is metal until the tarnish is well on; the dark tarnish, the
+  // rust it rings and the thick of the runs are oxide. The change is quick,
+  // so only a narrow seam is partly metallic, and the colour above changes
+  // with it.
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));
-  const NodeId metal =
-      g.pixels(mt.body(clamp01(mt, "(0.55 - " + ML + ".z) * 6 * (1 - " + ML + ".x)")), {{layout, "input0"}});
+  const std::string run_at = mt.let(lum(1, "$pos") + " * 0.75");
+  const NodeId metal = g.pixels(mt.body(clamp01(mt, "(0.42 - " + ML + ".z) * 6 * (1 - " + ML + ".x)") + " * " +
+                                        clamp01(mt, "(0.35 - " + run_at + ") * 6")),
+                                {{layout, "input0"}, {runs, "input1"}});
   return finish_material(g, base, height, rough, metal, 2.5f, "8", "2", 0.0f);
 }
 
@@ -835,9 +846,14 @@ std::expected<LibraryGraph, std::string> lava_rock() {
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string grain = fbm(c, "$pos", "128", 2, 30);
-  std::string rock = c.let("scale(f3(0.024, 0.023, 0.022), 0.6 + 1.2 * " + L + ".x + 0.8 * " + grain + ")");
+  // Near-black, but no darker than a dielectric gets (sRGB 30): the pores
+  // and cracks are darker still only by their occlusion, which the
+  // ambient occlusion map and the renderer's shading give them, not by a
+  // blacker albedo.
+  std::string rock = c.let("scale(f3(0.03, 0.029, 0.027), max(0.6 + 0.8 * " + L + ".x + 0.5 * " + grain + ", 0.5))");
   rock = mix3(c, rock, "f3(0.11, 0.055, 0.03)", L + ".z * 0.8");
-  rock = c.let("scale(" + rock + ", (1 - 0.7 * " + L + ".y) * (1 - 0.8 * " + L + ".w))");
+  rock = mix3(c, rock, "f3(0.015, 0.0145, 0.014)", L + ".y * 0.9");
+  rock = mix3(c, rock, "f3(0.02, 0.014, 0.012)", L + ".w");
   const NodeId base = g.color_pixels(c.body(rgb(c, rock)), {{layout, "input0"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
@@ -991,11 +1007,13 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   const std::string mottle = fbm(c, "$pos", "24", 3, 20);
   const std::string grime = clamp01(c, "0.5 + " + fbm(c, "$pos", "3", 4, 26) + " * 1.5");
   const std::string coat = c.let("scale(f3(0.085, 0.12, 0.16), (0.95 + 0.35 * " + mottle + " - 0.25 * " + grime + ") * (1 - 0.5 * " + L + ".z))");
-  const std::string steel = c.let("scale(f3(0.40, 0.40, 0.41), 0.8 + 0.3 * " + mottle + ")");
+  // Bare steel reflects about 56 % (sRGB 195): a metal is bright.
+  const std::string steel = c.let("scale(f3(0.57, 0.57, 0.58), 0.92 + 0.15 * " + mottle + ")");
   const std::string oxide = mix3(c, "f3(0.20, 0.07, 0.025)", "f3(0.07, 0.03, 0.015)", clamp01(c, "0.5 + " + mottle + " * 2"));
   std::string colour = mix3(c, steel, oxide, L + ".w");
   colour = mix3(c, colour, coat, L + ".y");
-  // Grime settles in the seams.
+  // Grime settles in the seams, over the bare steel too, where it is dirt
+  // and no longer metal (see the metallic below).
   colour = c.let("scale(" + colour + ", 1 - 0.7 * " + clamp01(c, "(0.5 - " + L + ".x) * 5") + ")");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
   Expr r;
@@ -1005,7 +1023,9 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
       {{layout, "input0"}});
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));
-  const NodeId metal = g.pixels(mt.body(clamp01(mt, "(1 - " + ML + ".y) * (1 - " + ML + ".w)")), {{layout, "input0"}});
+  const std::string grimy = clamp01(mt, "(0.5 - " + ML + ".x) * 5");
+  const NodeId metal = g.pixels(mt.body(clamp01(mt, "(1 - " + ML + ".y) * (1 - " + ML + ".w) * (1 - " + grimy + ")")),
+                                {{layout, "input0"}});
   return finish_material(g, base, height, rough, metal, 3.0f, "8", "1.5", 0.3f);
 }
 
@@ -1064,7 +1084,8 @@ std::expected<LibraryGraph, std::string> wicker_weave() {
   std::string cane = mix3(c, "f3(0.25, 0.13, 0.035)", "f3(0.42, 0.25, 0.075)", L + ".z");
   cane = c.let("scale(" + cane + ", 0.65 + 0.55 * " + streak + ")");
   cane = c.let("scale(" + cane + ", 0.35 + 0.65 * " + clamp01(c, L + ".x * 1.6") + ")");
-  const std::string colour = mix3(c, "f3(0.012, 0.008, 0.005)", cane, L + ".w");
+  // The gaps are as dark as a dielectric gets (sRGB 30 in the red).
+  const std::string colour = mix3(c, "f3(0.014, 0.0093, 0.0058)", cane, L + ".w");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));

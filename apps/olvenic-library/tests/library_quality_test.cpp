@@ -869,5 +869,46 @@ TEST(LibraryQuality, WickerFibresRunAlongTheStripsInTheReliefAsInTheColour) {
                                          << along[k] << " along)";
   }
 }
+
+// A linear value encoded as sRGB, in [0, 1].
+double srgb_of(double v) {
+  v = std::clamp(v, 0.0, 1.0);
+  return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
+// Every material's base colour lies where real surfaces' do, by PBR
+// validate's rule (sRGB, its brightest channel): a dielectric's from 30 to
+// 240 of 255, a metal's at least 180, and a pixel partly metallic between
+// the two by its metallic, at two seeds. Rusty and painted metal's steel
+// stays bright where it is metal, and lava rock's pores are no blacker
+// than a dielectric gets: but for a few pixels in a hundred.
+TEST(LibraryQuality, MaterialBaseColoursAreInPlausibleRanges) {
+  constexpr std::uint32_t kSide = 256;
+  for (const Package& p : folder_packages()) {
+    if (p.document.graphs.front().attributes.category != "PBR materials") continue;
+    for (const std::int32_t seed : {0, 7}) {
+      SCOPED_TRACE(::testing::Message() << p.path << " at seed " << seed);
+      const auto maps = cook_outputs_of(p.path, kSide, {}, seed);
+      ASSERT_TRUE(maps.contains("basecolor") && maps.contains("metallic"));
+      const Image& colour = maps.find("basecolor")->second;
+      const Image& metallic = maps.find("metallic")->second;
+      ASSERT_EQ(colour.width(), kSide);
+      std::size_t dark = 0, bright = 0;
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+          const float* c = colour.row(y) + x * colour.channels();
+          const double peak = 255 * srgb_of(std::max({c[0], c[1], c[2]}));
+          const double metal = std::clamp(double(metallic.row(y)[x * metallic.channels()]), 0.0, 1.0);
+          dark += peak < 30 + 150 * metal ? 1 : 0;
+          bright += peak > 240 + 15 * metal ? 1 : 0;
+        }
+      const double n = double(kSide) * kSide;
+      EXPECT_LE(dark / n, 0.02) << "darker than sRGB 30 for a dielectric, 180 for a metal";
+      EXPECT_LE(bright / n, 0.01) << "a dielectric brighter than sRGB 240";
+    }
+  }
+}
+
+
 }  // namespace
 }  // namespace olv::library
