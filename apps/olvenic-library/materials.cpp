@@ -399,11 +399,28 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string row = e.let("floor(" + y + ")");
   const std::string shift = cell_hash(e, "vec2(0, " + row + ")", rp, seed_offset(e, 0));
   const std::string x = e.let("$pos.x * 2 + " + shift);
-  const std::string plank = e.let("vec2(floor(" + x + "), " + row + ")");
-  const std::string f = e.let("vec2(" + x + " - floor(" + x + "), " + y + " - " + row + ")");
-  const std::string id = cell_hash(e, plank, "vec2(2, " + R + ")", seed_offset(e, 1));
-  // Plank ends in plank heights: a plank is half the image long.
-  const std::string d = e.let("min(min(" + f + ".x, 1 - " + f + ".x) * " + R + " * 0.5, min(" + f + ".y, 1 - " + f + ".y))");
+  // Planks of uneven lengths, half the image long on average: the end of
+  // plank k of a row moves by up to a fifth of that, so each row has a long
+  // and a short plank, their ends nowhere in line with the next row's. A
+  // pixel before its cell's moved end belongs to the plank before, one past
+  // the next end to the plank after.
+  const std::string pp = e.let("vec2(2, " + R + ")");
+  auto end_of = [&](const std::string& k) {
+    return e.let("(" + cell_hash(e, "vec2(" + k + ", " + row + ")", pp, seed_offset(e, 5)) + " - 0.5) * 0.4");
+  };
+  const std::string k0 = e.let("floor(" + x + ")");
+  const std::string u = e.let(x + " - " + k0);
+  const std::string earlier = clamp01(e, "(" + end_of(k0) + " - " + u + ") * 10000000");
+  const std::string later = clamp01(e, "(" + u + " - 1 - " + end_of(e.let(k0 + " + 1")) + ") * 10000000");
+  const std::string k = e.let(k0 + " - " + earlier + " + " + later);
+  const std::string left = e.let(k + " + " + end_of(k));
+  const std::string length = e.let(k + " + 1 + " + end_of(e.let(k + " + 1")) + " - " + left);
+  const std::string plank = e.let("vec2(" + k + ", " + row + ")");
+  // Across the plank from its start, in half images, and down it.
+  const std::string f = e.let("vec2(" + x + " - " + left + ", " + y + " - " + row + ")");
+  const std::string id = cell_hash(e, plank, pp, seed_offset(e, 1));
+  // Plank ends in plank heights.
+  const std::string d = e.let("min(min(" + f + ".x, " + length + " - " + f + ".x) * " + R + " * 0.5, min(" + f + ".y, 1 - " + f + ".y))");
   // The gap's edge is a ramp at least a pixel wide (`px`, in plank
   // heights), its middle moved so that the gap stays as dark in all: at
   // small sizes the gap is narrower than a pixel, and a sharper edge would
@@ -421,7 +438,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string fibre = value_noise(e, "$pos * " + sp2, sp2, seed_offset(e, 3));
   const std::string centre = e.let("0.3 + 0.4 * " + fract(e, id + " * 5.3"));
   const std::string heart = e.let("(" + f + ".y - " + centre + ") * 1.6 + " + bend + " * 0.25");
-  const std::string along = e.let("(" + f + ".x - " + fract(e, id + " * 3.7") + ") * " + R + " * 0.5");
+  const std::string along = e.let("(" + f + ".x - " + fract(e, id + " * 3.7") + " * " + length + ") * " + R + " * 0.5");
   const std::string count = e.let("6 + 4 * " + id);
   const std::string root = e.let("sqrt(" + heart + " * " + heart + " + abs(" + along + ") * 0.06 + 0.02)");
   const std::string rings = e.let(root + " * " + count);
@@ -472,7 +489,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
                             ", " + RL + ".y)")),
       {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 1.5f, "8", "1.2", 0.35f);
+  return finish_material(g, base, height, rough, metal, 1.5f, "8", "1.2", 0.3f);
 }
 
 std::expected<LibraryGraph, std::string> stone_tiles() {

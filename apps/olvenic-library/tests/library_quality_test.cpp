@@ -910,5 +910,42 @@ TEST(LibraryQuality, MaterialBaseColoursAreInPlausibleRanges) {
 }
 
 
+// Wood planks are of uneven lengths, as a floor is laid from boards cut to
+// length: along the middle of each of the six rows the planks' faces (the
+// height well above the gaps') run for lengths that differ by a good share
+// of the half image a plank is on average, at any seed, not all one length
+// in a grid of bricks.
+TEST(LibraryQuality, WoodPlanksAreOfUnevenLengths) {
+  constexpr std::uint32_t kSide = 256, kRows = 6;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/wood_planks.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("height"));
+    const Image& height = maps.find("height")->second;
+    ASSERT_EQ(height.width(), kSide);
+    std::vector<std::uint32_t> lengths;
+    for (std::uint32_t r = 0; r < kRows; ++r) {
+      const std::uint32_t y = (r * kSide + kRows / 2) / kRows;  // a row's middle
+      auto face = [&](std::uint32_t x) { return height.row(y)[(x % kSide) * height.channels()] > 0.4f; };
+      std::uint32_t start = 0;
+      while (start < kSide && face(start)) ++start;
+      ASSERT_LT(start, kSide) << "row " << r << " has no gap";
+      // Runs of face round the row from a gap on (the image tiles).
+      std::uint32_t run = 0;
+      for (std::uint32_t i = 1; i <= kSide; ++i) {
+        if (face(start + i)) {
+          ++run;
+        } else if (run > 0) {
+          lengths.push_back(run);
+          run = 0;
+        }
+      }
+    }
+    ASSERT_GE(lengths.size(), kRows);
+    const auto [shortest, longest] = std::minmax_element(lengths.begin(), lengths.end());
+    EXPECT_GT(double(*longest - *shortest), 0.25 * kSide / 2)
+        << "the planks are all about one length (" << *shortest << " to " << *longest << " pixels)";
+  }
+}
 }  // namespace
 }  // namespace olv::library
