@@ -891,6 +891,16 @@ std::expected<LibraryGraph, std::string> lava_rock() {
   return finish_material(g, base, height, rough, metal, 4.0f, "8", "2", 0.45f, emissive);
 }
 
+// Where mossy ground's bare earth is damp, 0 to 1, from its layout `L`
+// (red the height, green the moss, blue the pebbles) and its noises `N`
+// (green the moss's cover): in a fringe round the moss, where the cover
+// falls just short of it, and more in the hollows; not under moss or on a
+// pebble.
+std::string damp(Expr& e, const std::string& L, const std::string& N) {
+  return e.let(clamp01(e, "((" + N + ".y + moss - 1) * 4 + 1.2) * 2 + (0.3 - " + L + ".x) * 8") + " * (1 - " + L +
+               ".y) * (1 - " + L + ".z)");
+}
+
 std::expected<LibraryGraph, std::string> mossy_ground() {
   GraphBuilder g("materials/mossy_ground.sbs", "mossy_ground", "Mossy ground", "PBR materials",
                  "Forest floor: dark earth strewn with pebbles, overgrown by cushions of green moss.",
@@ -899,7 +909,7 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   g.input({"moss", "Moss", 0.55f, 0.0f, 1.0f, "How much of the ground the moss covers."});
   g.input({"stones", "Pebbles", 0.3f, 0.0f, 1.0f, "How many pebbles there are."});
   colour_inputs(g);
-  // Layout: red the height, green the moss, blue the pebbles, alpha a soil noise.
+  // Noises: red the soil, green the moss's cover.
   Expr a;
   const std::string AS = whole(a, "scale");
   const std::string soil = fbm(a, "$pos", AS + " * 4", 6, 0);
@@ -951,16 +961,21 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   stone = mix3(c, stone, "f3(0.07, 0.07, 0.07)", clamp01(c, "(" + kind + " - 0.5) * 10000000"));
   stone = mix3(c, stone, "f3(0.22, 0.11, 0.06)", clamp01(c, "(" + kind + " - 0.8) * 10000000"));
   stone = c.let("scale(" + stone + ", 0.8 + 0.3 * " + tint + " + 0.3 * " + fine + ")");
+  // Bare earth lies damp round the moss and in its hollows: darker there
+  // (no darker than a dielectric gets), and smoother (see the roughness).
+  earth = mix3(c, earth, "f3(0.022, 0.015, 0.01)", damp(c, L, col(2, "$pos")) + " * 0.5");
   earth = mix3(c, earth, stone, L + ".z");
   std::string green = mix3(c, "f3(0.03, 0.06, 0.01)", "f3(0.11, 0.16, 0.03)", clamp01(c, "0.5 + " + tint + " * 2"));
   // The tops of the cushions catch the light and grow fresher.
   green = c.let("scale(" + green + ", 0.6 + 0.5 * " + P + ".z + 0.5 * " + fine + ")");
   const std::string colour = mix3(c, earth, green, L + ".y");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {pebbles, "input1"}});
+  const NodeId base =
+      g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {pebbles, "input1"}, {noises, "input2"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
-  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(lerp(0.92, 0.7, " + RL + ".z), 0.95, " + RL + ".y)")),
-                                {{layout, "input0"}});
+  const std::string wet = damp(r, RL, r.let(col(1, "$pos")));
+  const NodeId rough = g.pixels(r.body(clamp01(r, "lerp(lerp(lerp(0.92, 0.6, " + wet + "), 0.7, " + RL + ".z), 0.95, " + RL + ".y)")),
+                                {{layout, "input0"}, {noises, "input1"}});
   const NodeId metal = g.pixels("0");
   return finish_material(g, base, height, rough, metal, 3.0f, "10", "1.5", 0.0f);
 }

@@ -947,5 +947,26 @@ TEST(LibraryQuality, WoodPlanksAreOfUnevenLengths) {
         << "the planks are all about one length (" << *shortest << " to " << *longest << " pixels)";
   }
 }
+
+// Mossy ground's roughness varies as a forest floor's does: the bare earth
+// lies damp and smoother in patches and hollows beside the dry moss, so the
+// smoothest twentieth of the map is well below the roughest, at any seed
+// (not one roughness for all the ground but the few pebbles).
+TEST(LibraryQuality, MossyGroundIsDampAndSmootherInPatches) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/mossy_ground.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("roughness"));
+    const Image& rough = maps.find("roughness")->second;
+    ASSERT_EQ(rough.width(), kSide);
+    std::vector<float> v;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) v.push_back(rough.row(y)[x * rough.channels()]);
+    std::sort(v.begin(), v.end());
+    const float smooth = v[v.size() / 20], roughest = v[v.size() * 19 / 20];
+    EXPECT_GT(roughest - smooth, 0.15f) << "the roughness is " << smooth << " to " << roughest << " over most of the map";
+  }
+}
 }  // namespace
 }  // namespace olv::library
