@@ -624,7 +624,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string runs_at = c.let(lum(2, "$pos") + " * 0.75");
   const std::string bright = mix3(c, steel, "f3(0.50, 0.46, 0.41)", clamp01(c, L + ".z * 2.2"));
   const std::string dull = mix3(c, "f3(0.09, 0.07, 0.055)", "f3(0.16, 0.07, 0.03)", clamp01(c, runs_at + " * 2"));
-  const std::string still_metal = c.let(clamp01(c, "(0.42 - " + L + ".z) * 6") + " * " + clamp01(c, "(0.35 - " + runs_at + ") * 6"));
+  const std::string still_metal = c.let(clamp01(c, "(0.42 - " + L + ".z) * 12") + " * " + clamp01(c, "(0.35 - " + runs_at + ") * 6"));
   std::string colour = mix3(c, dull, bright, still_metal);
   colour = mix3(c, colour, oxide, L + ".x");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {tones, "input1"}, {runs, "input2"}});
@@ -640,7 +640,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));
   const std::string run_at = mt.let(lum(1, "$pos") + " * 0.75");
-  const NodeId metal = g.pixels(mt.body(clamp01(mt, "(0.42 - " + ML + ".z) * 6 * (1 - " + ML + ".x)") + " * " +
+  const NodeId metal = g.pixels(mt.body(clamp01(mt, "(0.42 - " + ML + ".z) * 12 * (1 - " + ML + ".x)") + " * " +
                                         clamp01(mt, "(0.35 - " + run_at + ") * 6")),
                                 {{layout, "input0"}, {runs, "input1"}});
   return finish_material(g, base, height, rough, metal, 2.5f, "8", "2", 0.0f);

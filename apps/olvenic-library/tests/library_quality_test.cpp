@@ -968,5 +968,27 @@ TEST(LibraryQuality, MossyGroundIsDampAndSmootherInPatches) {
     EXPECT_GT(roughest - smooth, 0.15f) << "the roughness is " << smooth << " to " << roughest << " over most of the map";
   }
 }
+
+// Rusty metal's steel meets its tarnish in a narrow seam: a pixel partly
+// metallic takes a colour between bright steel and dark oxide, which shows
+// as a pale grey halo round the rust where the seam is wide. At two seeds
+// fewer than one pixel in twenty lies between 0.1 and 0.9.
+TEST(LibraryQuality, RustyMetalMeetsItsTarnishInANarrowSeam) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/rusty_metal.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("metallic"));
+    const Image& metallic = maps.find("metallic")->second;
+    ASSERT_EQ(metallic.width(), kSide);
+    std::size_t partly = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const float v = metallic.row(y)[x * metallic.channels()];
+        partly += v > 0.1f && v < 0.9f ? 1 : 0;
+      }
+    EXPECT_LT(double(partly) / (double(kSide) * kSide), 0.05) << "a wide seam of half metal";
+  }
+}
 }  // namespace
 }  // namespace olv::library
