@@ -141,27 +141,36 @@ void expose_heading_row(tk::Ui& ui, bool& close) {
 }
 
 void expose_dialog_buttons(tk::Ui& ui, bool& cancel, bool& ok, std::optional<std::string_view> message) {
-  ui.right_to_left([&](tk::Ui& row) {
-    tk::Button c;
-    c.text = std::string(tr("Cancel"));
-    c.min_size = {100.f, 28.f};
-    if (c.show(row).primary_clicked()) cancel = true;
-    tk::Button o;
-    o.text = std::string(tr("OK"));
-    o.min_size = {100.f, 28.f};
+  tk::Button o;
+  o.text = std::string(tr("OK"));
+  o.min_size = {100.f, 28.f};
+  tk::Button c;
+  c.text = std::string(tr("Cancel"));
+  c.min_size = {100.f, 28.f};
+  // Laid out from the left after a space, so that they are drawn, and
+  // reached with Tab, in the order they read: OK, then Cancel at the end.
+  const tk::Style& st = ui.style();
+  const auto width = [&](const tk::Button& b) {
+    const float text = ui.ctx().layout(b.text, st.font(tk::TextStyle::button()))->size.x + 2.f * st.spacing.button_padding.x;
+    return std::max({text, b.min_size.x, st.spacing.interact_size.x});
+  };
+  ui.horizontal([&](tk::Ui& row) {
+    row.add_space(row.available_width() - width(o) - st.spacing.item_spacing.x - width(c));
     ok = row.add_enabled(!message.has_value(), o).primary_clicked();
+    if (c.show(row).primary_clicked()) cancel = true;
   });
 }
 
-void expose_group_field(tk::Ui& ui, std::string& group, const Session& session) {
+bool expose_group_field(tk::Ui& ui, std::string& group, const Session& session) {
   using namespace expose_dialog_detail;
   tk::TextEdit field = tk::TextEdit::singleline(group);
   field.label = "Group";
   field.desired_width = std::max(80.f, ui.available_width() - 30.f);
   field.id = ui.make_id("expose-group");
-  field.show(ui);
+  const bool entered = field.show(ui).submitted;
   tk::IdScope scope(ui, "expose-group-menu");
   tk::menu_button(ui, kGroupMenuGlyph, [&](tk::Ui& menu) { exposed_group_menu_contents(menu, session, group); }, 0.f);
+  return entered;
 }
 
 void expose_editor_row(tk::Ui& ui, ExposedParameter& p) {
@@ -181,7 +190,8 @@ void expose_editor_row(tk::Ui& ui, ExposedParameter& p) {
   if (chosen != shown) p.editor = chosen;
 }
 
-void expose_form(tk::Ui& ui, ExposedParameter& p, bool& focus, const Session& session) {
+// `entered`: Enter was pressed in one of the one-line fields.
+void expose_form(tk::Ui& ui, ExposedParameter& p, bool& focus, const Session& session, bool& entered) {
   using namespace expose_dialog_detail;
   expose_parameter_form_grid(ui, [&](tk::Ui& grid) {
     form_row(grid, "Identifier", [&](tk::Ui& cell) {
@@ -190,15 +200,17 @@ void expose_form(tk::Ui& ui, ExposedParameter& p, bool& focus, const Session& se
       field.id = cell.make_id("expose-identifier");
       field.request_focus = focus;
       focus = false;
-      field.show(cell);
+      if (field.show(cell).submitted) entered = true;
     });
     form_row(grid, "Label", [&](tk::Ui& cell) {
       tk::TextEdit field = tk::TextEdit::singleline(p.label);
       field.label = "Label";
       field.id = cell.make_id("expose-label");
-      field.show(cell);
+      if (field.show(cell).submitted) entered = true;
     });
-    form_row(grid, "Group", [&](tk::Ui& cell) { expose_group_field(cell, p.group, session); });
+    form_row(grid, "Group", [&](tk::Ui& cell) {
+      if (expose_group_field(cell, p.group, session)) entered = true;
+    });
     form_row(grid, "Description", [&](tk::Ui& cell) {
       tk::TextEdit field = tk::TextEdit::multi(p.description, 3);
       field.label = "Description";
@@ -237,7 +249,8 @@ void expose_dialog_body(tk::Ui& ui, ExposedParameter& p, bool& focus, const Sess
   tk::ScrollArea scroll;
   scroll.id_salt = "expose-form";
   scroll.max_height = std::max(160.f, screen.height() - 160.f);
-  scroll.show(body, [&](tk::Ui& form) { expose_form(form, p, focus, session); });
+  bool entered = false;
+  scroll.show(body, [&](tk::Ui& form) { expose_form(form, p, focus, session, entered); });
   body.add_space(8.f);
   const ThemeColors& colours = theme_colors(ui.ctx());
   tk::label(body, tr("Changes take effect when the graph input is created."), tk::TextStyle::body(),
@@ -246,6 +259,11 @@ void expose_dialog_body(tk::Ui& ui, ExposedParameter& p, bool& focus, const Sess
   if (message) tk::label(body, tr(*message), tk::TextStyle::body(), colours.colors[slot::warning]);
   tk::separator(body);
   expose_dialog_buttons(body, cancel, confirm, message);
+  // Enter runs OK, as in any dialog, once the entries are valid: from a
+  // one-line field, or while no control has taken the key (a focused
+  // button clicks itself, the description takes a line break).
+  if (entered || take_default_enter(ui.ctx()))
+    if (!message && !cancel) confirm = true;
   if (close) cancel = true;
   ui.allocate_space({width, body.min_rect().height()});
 }

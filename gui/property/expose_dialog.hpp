@@ -8,7 +8,10 @@
 // height minus 160 points high (at least 160), 8 points, the hint "Changes
 // take effect when the graph input is created.", the validation message
 // when there is one, a separator and the button row ("OK" enabled only
-// without a message, then "Cancel" at the right end).
+// without a message, then "Cancel" at the right end). Enter runs "OK"
+// while it is enabled: pressed in a one-line field, or while no control
+// takes it (a focused button takes it as its click, the description as a
+// line break, an open list as its choice).
 //
 // Form rows (caption, control): Identifier (takes the keyboard focus once
 // when the dialog opens), Label, Group (field and a menu of "None" and the
@@ -49,12 +52,14 @@ std::optional<std::string_view> expose_validation_message(const ExposedParameter
 // The heading "Expose Parameter" and, at the right end, the close button
 // (which sets `close`).
 void expose_heading_row(vrell::tk::Ui& ui, bool& close);
-// "Cancel" (100 × 28; a click sets `cancel`) at the right end, then "OK"
-// (at least 100 × 28), enabled only without `message`; `ok` is its click.
+// "OK" (at least 100 × 28), enabled only without `message` (`ok` is its
+// click), then "Cancel" (100 × 28; a click sets `cancel`) at the right end;
+// Tab reaches them in that order.
 void expose_dialog_buttons(vrell::tk::Ui& ui, bool& cancel, bool& ok, std::optional<std::string_view> message);
 // The "Group" field (the available width minus 30, at least 80 points)
-// and its menu of "None" and the active graph's groups.
-void expose_group_field(vrell::tk::Ui& ui, std::string& group, const Session& session);
+// and its menu of "None" and the active graph's groups; true when Enter
+// was pressed in the field.
+bool expose_group_field(vrell::tk::Ui& ui, std::string& group, const Session& session);
 // The disabled type button (at least 160 × 24, the default's type name)
 // and the "Editor" combo box (200 points) of the kind's editors.
 void expose_editor_row(vrell::tk::Ui& ui, ExposedParameter& proposal);

@@ -613,6 +613,79 @@ TEST(ExposeDialog, EscapeCancelsWhileTheIdentifierHasTheKeyboard) {
   EXPECT_FALSE(f.app().shell.expose_dialog);
 }
 
+// Enter runs OK from a one-line field once the entries are valid; in the
+// description it starts a new line; while a list is open it is the list's.
+TEST(ExposeDialog, EnterConfirmsValidEntriesFromAOneLineField) {
+  Fixture f;
+  ExposeDialog d;
+  d.document = f.app().session.package.document_id;
+  d.graph = 0;
+  d.node = 4;
+  d.parameter = "scale";
+  d.proposed.id = "bad id";
+  d.proposed.label = "Scale";
+  d.proposed.default_value = Value::of_float(0.5f);
+  f.app().shell.expose_dialog = d;
+  f.app().shell.expose_focus_pending = true;
+  f.step(3);
+  // The dialog's own widgets (the Properties panel behind has fields of
+  // the same names).
+  const auto card = [&]() -> tk::Rect {
+    for (const tk::AccessNode& n : f.access().nodes)
+      if (n.role == tk::AccessRole::Dialog) return n.rect;
+    return {};
+  };
+  const auto in_dialog = [&](tk::AccessRole role, std::string_view label) -> const tk::AccessNode* {
+    for (const tk::AccessNode& n : f.access().nodes)
+      if (n.role == role && n.label == label && card().contains(n.rect.center())) return &n;
+    ADD_FAILURE() << "no " << label << " in the dialog";
+    return nullptr;
+  };
+  const auto click = [&](tk::AccessRole role, std::string_view label) {
+    const tk::AccessNode* n = in_dialog(role, label);
+    if (n != nullptr) f.click_at(n->rect.center());
+    return n != nullptr;
+  };
+  const tk::AccessNode* focused = f.access().find(f.h->ctx().focused());
+  ASSERT_NE(focused, nullptr);
+  ASSERT_EQ(focused->id, in_dialog(tk::AccessRole::TextInput, "Identifier")->id);
+  // OK, then Cancel at the right end of the card (inside its 16-point margin).
+  const tk::AccessNode* ok = in_dialog(tk::AccessRole::Button, "OK");
+  const tk::AccessNode* cancel = in_dialog(tk::AccessRole::Button, "Cancel");
+  ASSERT_TRUE(ok && cancel);
+  EXPECT_LT(ok->rect.max.x, cancel->rect.min.x);
+  EXPECT_NEAR(ok->rect.center().y, cancel->rect.center().y, 0.5f);
+  EXPECT_NEAR(cancel->rect.max.x, card().max.x - 16.f, 1.f);
+  f.key(tk::Key::Enter);
+  f.step();
+  EXPECT_TRUE(f.sent.empty()) << "Enter confirmed an identifier the dialog refuses";
+  ASSERT_TRUE(f.app().shell.expose_dialog);
+
+  f.app().shell.expose_dialog->proposed.id = "scale";
+  f.step();
+  ASSERT_TRUE(click(tk::AccessRole::MultilineTextInput, "Description"));
+  f.key(tk::Key::Enter);
+  f.step();
+  EXPECT_TRUE(f.sent.empty());
+  ASSERT_TRUE(f.app().shell.expose_dialog);
+  EXPECT_EQ(f.app().shell.expose_dialog->proposed.description, "\n");
+
+  ASSERT_TRUE(click(tk::AccessRole::ComboBox, "Editor"));
+  f.step();
+  ASSERT_TRUE(f.h->ctx().any_popup_open());
+  f.key(tk::Key::Enter);
+  f.step();
+  EXPECT_TRUE(f.sent.empty()) << "Enter in the open Editor list confirmed the dialog";
+  ASSERT_TRUE(f.app().shell.expose_dialog);
+
+  ASSERT_TRUE(click(tk::AccessRole::TextInput, "Label"));
+  f.key(tk::Key::Enter);
+  f.step();
+  EXPECT_FALSE(f.app().shell.expose_dialog);
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].first, "graph.exposed.add");
+}
+
 TEST(HomeWindow, ASamplePickOpensItAsAPackageAndClosesHomeEvenOnFailure) {
   Fixture f;
   f.answer = [](std::string_view, const Json&) -> std::expected<Json, EngineError> {

@@ -147,6 +147,11 @@ bool focus_on_opening(tk::Context& ctx, tk::Id control, tk::Id drawn_as) {
   return opening;
 }
 
+bool take_default_enter(tk::Context& ctx) {
+  if (ctx.any_popup_open()) return false;
+  return ctx.input_mut().consume_key(tk::Modifiers::none(), tk::Key::Enter);
+}
+
 void set_accessible_label(tk::Context& ctx, const tk::Response& response, AccessRole role, std::string_view label) {
   ctx.describe_widget(response, role, label);
   tk::AccessNode& n = ctx.access_node(response.id);

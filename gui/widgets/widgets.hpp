@@ -47,6 +47,15 @@ vrell::tk::Button accent_button(vrell::tk::Ui& ui, std::string_view text);
 // the control itself (a row whose control changes with a choice).
 bool focus_on_opening(vrell::tk::Context& ctx, vrell::tk::Id control, vrell::tk::Id drawn_as = {});
 
+// For a dialog's default button, after its contents ran: takes a press of
+// Enter (without modifiers) that none of its controls took, as when no
+// control has the keyboard or the one that has it ignores Enter; true when
+// there was one. While a list or menu is open it takes nothing (the list
+// owns the keys). One-line fields take Enter themselves and report it as
+// submitted, which the dialog treats the same way; a focused button takes
+// it as its own click, and a multi-line field as a line break.
+bool take_default_enter(vrell::tk::Context& ctx);
+
 // Publishes the widget's accessibility description for this frame: role,
 // label, enabled, no selected state. A later description of the same
 // widget in the frame replaces it; a Label publishes its text as value.
