@@ -322,6 +322,141 @@ TEST(DialogWindows, OpenedWithoutAClickTheirFirstControlTakesTheKeyboardOnce) {
   }
 }
 
+// Every dialog with the keyboard alone. As it opens, the keyboard is on
+// the control the user starts from; Tab walks every control of the dialog
+// in reading order and comes back to the first without leaving the dialog,
+// Shift+Tab goes back from the first to the last; Escape closes it; Enter
+// on the first control runs the default button where there is one (or
+// acts on that control, which keeps the dialog open).
+TEST(DialogWindows, TheKeyboardAloneWalksEveryControlConfirmsAndCancels) {
+  struct Case {
+    std::string_view name;
+    std::function<void(Fixture&)> open;
+    std::function<bool(Fixture&)> is_open;
+    tk::AccessRole first_role;
+    std::string_view first_label;
+    // What Enter on the first control runs; none: the dialog stays open.
+    std::optional<std::string_view> enter_runs;
+  };
+  const auto expose = [](Fixture& f) {
+    ExposeDialog d;
+    d.document = f.app().session.package.document_id;
+    d.graph = 0;
+    d.node = 4;
+    d.parameter = "scale";
+    d.proposed.id = "scale";
+    d.proposed.label = "Scale";
+    d.proposed.default_value = Value::of_float(0.5f);
+    f.app().shell.expose_dialog = d;
+    f.app().shell.expose_focus_pending = true;
+  };
+  const Case cases[] = {
+      {"New graph", [](Fixture& f) { f.ui().windows.new_graph = true; },
+       [](Fixture& f) { return f.ui().windows.new_graph; }, tk::AccessRole::TextInput, "Graph name", "file.new"},
+      {"Export", [](Fixture& f) { f.ui().windows.export_window = true; },
+       [](Fixture& f) { return f.ui().windows.export_window; }, tk::AccessRole::Button, "From graph", std::nullopt},
+      {"Preferences", [](Fixture& f) { f.ui().windows.preferences = true; },
+       [](Fixture& f) { return f.ui().windows.preferences; }, tk::AccessRole::ComboBox, "Language", std::nullopt},
+      {"Unsaved changes", [](Fixture& f) { f.ui().windows.unsaved = Guarded{Guarded::Quit{}}; },
+       [](Fixture& f) { return f.ui().windows.unsaved.has_value(); }, tk::AccessRole::Button, "Save", ""},
+      {"Rename",
+       [](Fixture& f) {
+         f.app().shell.rename_dialog = RenameDialog{{ExplorerSelection::Kind::Graph, f.app().session.package.document_id, {}, 0}, "a"};
+       },
+       [](Fixture& f) { return f.app().shell.rename_dialog.has_value(); }, tk::AccessRole::TextInput, "Name",
+       "graph.rename"},
+      {"Expose Parameter", expose, [](Fixture& f) { return f.app().shell.expose_dialog.has_value(); },
+       tk::AccessRole::TextInput, "Identifier", "graph.exposed.add"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    f.step();
+    c.open(f);
+    f.step(3);
+    ASSERT_TRUE(c.is_open(f));
+    const tk::AccessNode* start = f.access().find(f.h->ctx().focused());
+    ASSERT_NE(start, nullptr) << "nothing has the keyboard as the dialog opens";
+    EXPECT_EQ(start->role, c.first_role);
+    EXPECT_EQ(start->label, c.first_label);
+    const tk::Id first = start->id;
+    // The dialog: the window or modal card the first control lies in.
+    std::unordered_map<std::uint64_t, const tk::AccessNode*> by_id;
+    for (const tk::AccessNode& n : f.access().nodes) by_id.emplace(n.id.value(), &n);
+    const auto inside = [&](const tk::AccessNode& n, tk::Id dialog) {
+      int depth = 0;
+      for (auto it = by_id.find(n.parent.value()); it != by_id.end() && ++depth < 64;
+           it = by_id.find(it->second->parent.value()))
+        if (it->second->id == dialog) return true;
+      return false;
+    };
+    tk::Id dialog;
+    tk::Rect dialog_rect;
+    for (const tk::AccessNode& n : f.access().nodes)
+      if ((n.role == tk::AccessRole::Window || n.role == tk::AccessRole::Dialog) && inside(*start, n.id) &&
+          n.rect.contains_rect(start->rect)) {
+        dialog = n.id;
+        dialog_rect = n.rect;
+      }
+    ASSERT_FALSE(dialog.is_null());
+    std::vector<std::string> controls;
+    for (const tk::AccessNode& n : f.access().nodes)
+      if (n.enabled && n.supports(tk::AccessAction::Focus) && inside(n, dialog)) controls.push_back(n.label);
+
+    std::vector<tk::AccessNode> walk{*start};
+    for (int i = 0; i < 64; ++i) {
+      f.key(tk::Key::Tab);
+      f.step();
+      const tk::AccessNode* now = f.access().find(f.h->ctx().focused());
+      ASSERT_NE(now, nullptr) << "Tab " << i + 1 << " left the keyboard nowhere";
+      if (now->id == first) break;
+      walk.push_back(*now);
+    }
+    EXPECT_EQ(f.h->ctx().focused(), first) << "Tab never came back to the first control";
+    // In reading order: the walk goes back once, from the last control to
+    // the first.
+    std::vector<std::string> walked, back_steps;
+    for (std::size_t i = 0; i < walk.size(); ++i) {
+      const tk::AccessNode& n = walk[i];
+      walked.push_back(n.label);
+      EXPECT_TRUE(dialog_rect.expand(1.f).contains_rect(n.rect)) << "'" << n.label << "' lies outside the dialog";
+      const tk::AccessNode& next = walk[(i + 1) % walk.size()];
+      const tk::Rect a = n.rect, b = next.rect;
+      const bool same_row = std::abs(a.center().y - b.center().y) <= 6.f;
+      if (!(same_row ? b.min.x > a.min.x : b.min.y > a.min.y)) back_steps.push_back(n.label + " > " + next.label);
+    }
+    EXPECT_EQ(back_steps.size(), 1u) << "Tab goes back at: " << ::testing::PrintToString(back_steps);
+    std::vector<std::string> sorted_walk = walked, sorted_controls = controls;
+    std::ranges::sort(sorted_walk);
+    std::ranges::sort(sorted_controls);
+    EXPECT_EQ(sorted_walk, sorted_controls);
+    f.h->toolkit().key(tk::Key::Tab, true, tk::Modifiers::with_shift()).key(tk::Key::Tab, false, tk::Modifiers::with_shift());
+    f.step(2);
+    EXPECT_EQ(f.h->ctx().focused(), walk.back().id) << "Shift+Tab from the first control";
+
+    f.key(tk::Key::Escape);
+    f.step();
+    EXPECT_FALSE(c.is_open(f)) << "Escape left it open";
+    f.step();
+    c.open(f);
+    f.step(3);
+    ASSERT_TRUE(c.is_open(f));
+    EXPECT_EQ(f.h->ctx().focused(), first);
+    f.sent.clear();
+    f.key(tk::Key::Enter);
+    f.step();
+    if (!c.enter_runs) {
+      EXPECT_TRUE(c.is_open(f)) << "Enter closed it";
+      continue;
+    }
+    EXPECT_FALSE(c.is_open(f)) << "Enter did not run the default button";
+    if (!c.enter_runs->empty()) {
+      ASSERT_FALSE(f.sent.empty());
+      EXPECT_EQ(f.sent.back().first, *c.enter_runs);
+    }
+  }
+}
+
 TEST(NewGraphWindow, KindTemplateAndSizeRows) {
   Fixture f;
   run_ui_action(f.app().shell, f.h->ctx(), "ui.newFunctionGraph");

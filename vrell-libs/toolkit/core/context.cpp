@@ -251,6 +251,13 @@ struct Context::Impl {
   Id last_focusable;        // the focusable widget before the focused one
   bool take_next_focusable = false;
   Id first_focusable, prev_last_focusable;
+  // Open focus scopes, innermost last: the focusable widget before each,
+  // its first and last own ones, and whether one of them has the focus.
+  struct FocusScope {
+    Id outer_last, first, last;
+    bool holds_focus = false;
+  };
+  std::vector<FocusScope> focus_scopes;
 
   // Popups, and the viewport each was opened in.
   std::vector<Id> popups;
@@ -506,6 +513,7 @@ void Context::begin_frame(RawInput raw) {
   while (!s.view_stack.empty()) end_viewport();
   s.in_frame = true;
   s.refused_views = 0;
+  s.focus_scopes.clear();  // one left open by a frame that ended early
   ++s.frame_nr;
   if (s.pending_zoom) {
     s.zoom = *s.pending_zoom;
@@ -756,6 +764,12 @@ Response Context::interact(Rect rect, Id id, Sense sense, LayerId layer, bool en
 
   // Keyboard and accessibility activation.
   if (sense.focusable && !blocked) {
+    if (!s.focus_scopes.empty()) {
+      Impl::FocusScope& scope = s.focus_scopes.back();
+      if (scope.first.is_null()) scope.first = id;
+      scope.last = id;
+      if (s.focus == id) scope.holds_focus = true;
+    }
     if (s.focus_move != 0 && !s.focus_moved) {
       if (s.focus_move > 0 && s.take_next_focusable) {
         s.set_focus(id);
@@ -1118,6 +1132,36 @@ bool Context::tooltip_due(const Response& response) {
 Id Context::focused() const { return impl_->focus; }
 bool Context::has_focus(Id id) const { return !id.is_null() && impl_->focus == id; }
 void Context::request_focus(Id id) { impl_->set_focus(id); }
+void Context::begin_focus_scope() {
+  Impl& s = *impl_;
+  // Shift+Tab from the scope's first widget finds no widget before it and
+  // is settled at the scope's end.
+  s.focus_scopes.push_back({s.last_focusable, {}, {}, false});
+  s.last_focusable = {};
+}
+
+void Context::end_focus_scope() {
+  Impl& s = *impl_;
+  if (s.focus_scopes.empty()) return;
+  const Impl::FocusScope scope = s.focus_scopes.back();
+  s.focus_scopes.pop_back();
+  if (scope.holds_focus && !s.focus.is_null() && s.focus_move != 0 && !s.focus_moved) {
+    // The focus was on the scope's last widget (Tab) or its first (Shift+Tab).
+    if (s.focus_move > 0 && s.take_next_focusable) s.set_focus(scope.first);
+    else if (s.focus_move < 0) s.set_focus(scope.last);
+    s.focus_moved = true;
+    s.take_next_focusable = false;
+    s.request_repaint_now = true;
+  }
+  if (scope.last.is_null()) s.last_focusable = scope.outer_last;
+  if (!s.focus_scopes.empty()) {
+    Impl::FocusScope& outer = s.focus_scopes.back();
+    if (outer.first.is_null()) outer.first = scope.first;
+    if (!scope.last.is_null()) outer.last = scope.last;
+    outer.holds_focus = outer.holds_focus || scope.holds_focus;
+  }
+}
+
 void Context::surrender_focus(Id id) {
   if (impl_->focus == id) impl_->set_focus({});
 }

@@ -214,6 +214,12 @@ class Context {
   bool has_focus(Id id) const;
   void request_focus(Id id);
   void surrender_focus(Id id);
+  // Tab and Shift+Tab stay among the focusable widgets drawn between these
+  // two calls while one of them has the keyboard (a window's contents):
+  // Tab past the last comes back to the first, Shift+Tab before the first
+  // goes to the last. Tab from outside still walks into them. Scopes nest.
+  void begin_focus_scope();
+  void end_focus_scope();
 
   // ---- layers ----
   void move_to_top(LayerId layer);

@@ -153,7 +153,10 @@ Window::Prepared Window::begin(Context& ctx) {
 
   Response frame = ctx.interact(mem.rect, id, Sense::hover(), layer);
   const Rect title_rect = Rect::from_min_size(mem.rect.min, {mem.rect.width(), kWindowTitleHeight});
-  Response bar = ctx.interact(title_rect, id.with("title"), anchor_center ? Sense::hover() : Sense::drags(), layer);
+  // The title bar and the close cross take no keyboard focus: Tab walks
+  // the contents only, and Escape closes.
+  Response bar = ctx.interact(title_rect, id.with("title"), anchor_center ? Sense::hover() : Sense{false, true, false},
+                              layer);
   if (const Vec2 moved = bar.drag_motion(); !anchor_center && (moved.x != 0.f || moved.y != 0.f)) {
     mem.rect = mem.rect.translate(moved);
     mem.moved = true;
@@ -177,7 +180,7 @@ Window::Prepared Window::begin(Context& ctx) {
   if (closable) {
     const float s = kWindowTitleHeight - 8.f;
     const Rect cr = Rect::from_center_size({title_now.max.x - 4.f - s * 0.5f, title_now.center().y}, {s, s});
-    Response c = ctx.interact(cr, id.with("close"), Sense::clicks(), layer);
+    Response c = ctx.interact(cr, id.with("close"), Sense{true, false, false}, layer);
     const WidgetVisuals& v = style.visuals.widget(c.enabled, c.hovered, c.is_pointer_button_down_on, false);
     if (c.hovered) p.rect_filled(cr, v.corner_radius, v.weak_bg_fill);
     paint_close_cross(p, cr, v.fg_stroke.color);
@@ -189,10 +192,12 @@ Window::Prepared Window::begin(Context& ctx) {
   Prepared out{WindowOutput{mem.rect, inner, layer, close, frame}, Ui(ctx, layer, id.with("contents"), inner, Layout::top_down(), inner)};
   // Escape is looked at in `end`, after the contents (their popups close first).
   ctx.data().insert<bool>(id.with("topmost"), topmost);
+  ctx.begin_focus_scope();
   return out;
 }
 
 WindowOutput Window::end(Context& ctx, Prepared& p) {
+  ctx.end_focus_scope();
   ctx.pop_access_parent();
   WindowOutput out = p.out;
   WindowMemory& mem = *ctx.data().get<WindowMemory>(id);
@@ -255,12 +260,14 @@ Modal::Prepared Modal::begin(Context& ctx) {
   Response card_r = ctx.interact(card, id, kBackdropSense, layer);
   ctx.describe_widget(card_r, AccessRole::Dialog, "");
   ctx.push_access_parent(id);
+  ctx.begin_focus_scope();
   const Rect inner = Rect::from_min_size(card.min + Vec2{margin.left, margin.top},
                                          {std::max(mem.content_size.x, 1.f), screen.height()});
   return Prepared{ModalOutput{card, layer, false}, backdrop, Ui(ctx, layer, id.with("contents"), inner, Layout::top_down(), screen)};
 }
 
 ModalOutput Modal::end(Context& ctx, Prepared& p) {
+  ctx.end_focus_scope();
   ctx.pop_access_parent();
   ModalMemory& mem = *ctx.data().get<ModalMemory>(id);
   const Rect used = p.content.min_rect();

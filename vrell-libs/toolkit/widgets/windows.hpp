@@ -5,7 +5,9 @@
 // below it. A window opens centred on the screen area and always lies
 // inside it; opening one closes the open menus and popups. Escape closes
 // the topmost window (a modal, else the topmost closable window) when no
-// popup is open and the contents did not take the key. Whether a window is shown is the caller's flag: the caller
+// popup is open and the contents did not take the key. Tab and Shift+Tab
+// cycle through the contents while one of them has the keyboard (neither
+// the title bar nor the close cross is a stop). Whether a window is shown is the caller's flag: the caller
 // draws the window while its flag is set and hands a copy of the flag made
 // for this frame, which the close button (or Escape on a modal) clears.
 #include <cstdint>

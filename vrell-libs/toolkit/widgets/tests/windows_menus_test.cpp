@@ -91,6 +91,39 @@ TEST(Windows, AModalOpenedLaterIsTopmostWhereverItIsDrawn) {
   EXPECT_TRUE(t.top_open);
 }
 
+// While a control of a window has the keyboard, Tab and Shift+Tab go
+// round its contents (neither its title bar nor its close cross is a
+// stop); from outside, Tab walks into it.
+TEST(Windows, TabGoesRoundTheContentsOfTheWindowThatHasTheKeyboard) {
+  Harness h;
+  auto ui = [&](Context& ctx) {
+    Ui root(ctx, LayerId::background(), Id::of("root"), ctx.screen_rect());
+    button(root, "Before");
+    Window w{.title = "Dialog", .id = Id::of("dialog"), .default_size = {300.f, 200.f}};
+    w.show(ctx, [](Ui& ui) {
+      button(ui, "A");
+      button(ui, "B");
+    });
+    button(root, "After");
+  };
+  h.run({{}, {}}, ui);
+  const auto id = [&](std::string_view label) { return h.access().find_by_label(label)->id; };
+  const auto focused = [&] {
+    const AccessNode* n = h.access().find(h.ctx().focused());
+    return n ? n->label : std::string("(none)");
+  };
+  h.ctx().request_focus(id("Before"));
+  h.run({{}}, ui);
+  for (const char* want : {"A", "B", "A", "B"}) {
+    h.run(script::key(Key::Tab), ui);
+    EXPECT_EQ(focused(), want);
+  }
+  h.run(script::key(Key::Tab, Modifiers::with_shift()), ui);
+  EXPECT_EQ(focused(), "A");
+  h.run(script::key(Key::Tab, Modifiers::with_shift()), ui);
+  EXPECT_EQ(focused(), "B");
+}
+
 TEST(Windows, CloseButtonClearsTheFrameCopyAndTitleDragMoves) {
   Harness h;
   bool shown = true;
