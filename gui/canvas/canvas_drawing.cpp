@@ -67,6 +67,9 @@ void draw_node_box(const tk::Painter& painter, Rect rect, std::string_view title
   painter.rect_filled(head, tk::CornerRadius{r, r, 0.f, 0.f}, header);
   const tk::FontId font{std::clamp(10.5f * zoom, 6.f, 16.f), tk::FontFamily::Proportional};
   const auto galley = painter.ctx().layout(title, font, Color32::white(), std::max(rect.width() - 8.f, 0.f), true);
+  // Far zoomed out the smallest font is taller than the header: the title
+  // would stand out above the node, so only the header's colour is left.
+  if (galley->size.y > head.height() + 2.f) return;
   painter.galley({rect.min.x + 4.f, (head.min.y + head.max.y) / 2.f - galley->size.y / 2.f}, galley);
 }
 

@@ -42,7 +42,8 @@ float node_corner_radius(float zoom);
 // Body (30, 32, 36) with the radius, a header 18 × zoom high in `header`
 // (top corners rounded), and the title in white at clamp(10.5 × zoom, 6,
 // 16) points on one row cut with "…" at the width less 8, 4 points in,
-// centred on the header.
+// centred on the header; no title where its row is more than 2 points
+// taller than the header (far zoomed out).
 void draw_node_box(const vrell::tk::Painter& painter, vrell::tk::Rect rect, std::string_view title,
                    vrell::tk::Color32 header, float zoom);
 

@@ -128,6 +128,14 @@ std::string image_footer_text(std::uint32_t width, std::uint32_t height, bool co
   return footer;
 }
 
+namespace graph_canvas_detail {
+// Whether a footer text of this size fits the node: within its width and
+// about the height of its footer band (14 units).
+bool footer_fits(Vec2 text, Rect node, float zoom) {
+  return text.x <= node.width() - 4.f && text.y <= 14.f * zoom + 2.f;
+}
+}  // namespace graph_canvas_detail
+
 void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
   tk::Context& ctx = ui.ctx();
   GraphCanvasState& gc = app.graph_canvas;
@@ -285,8 +293,12 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
       const std::string_view depth = depth_text(record->settings.format);
       const std::string footer = image_footer_text(image->width(), image->height(), image->channels() == 4,
                                                    record->settings.format, session.preview_size.has_value());
-      painter.text({sr.center().x, (sr.max.y - 14.f * t.zoom + sr.max.y) / 2.f}, tk::Align2::center_center(), footer,
-                   small_font, kNodeBodyWeakText);
+      // Far zoomed out the smallest font is larger than the footer's band
+      // and the text wider than the node: it would run over the neighbours,
+      // so it is left out until it fits.
+      const auto galley = ctx.layout(footer, small_font, kNodeBodyWeakText);
+      if (graph_canvas_detail::footer_fits(galley->size, sr, t.zoom))
+        painter.galley(Vec2{sr.center().x, (sr.max.y - 14.f * t.zoom + sr.max.y) / 2.f} - galley->size * 0.5f, galley);
       if (session.preview_size && response.hovered) {
         const auto side = [](std::int32_t e) { return 1u << std::clamp(e, 4, 13); };
         std::string tip = std::to_string(image->width()) + " x " + std::to_string(image->height()) + " (";

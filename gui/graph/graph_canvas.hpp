@@ -25,7 +25,9 @@ CanvasSizes canvas_sizes(float zoom);
 
 // The footer of a node whose first output is an image: "{w}x{h} - {C|L}{depth}"
 // (depth "8", "16", "16F", "32F"; inherit reads "16"), or with a preview
-// size set "{w}x{h} {Preview}".
+// size set "{w}x{h} {Preview}". It is drawn only where it fits: within
+// the node's width less 4 points and at most 2 points taller than the
+// footer band (far zoomed out it is left out).
 std::string image_footer_text(std::uint32_t width, std::uint32_t height, bool color, OutputFormat format,
                               bool preview_size_set);
 

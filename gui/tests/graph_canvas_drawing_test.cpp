@@ -115,6 +115,56 @@ TEST(GraphCanvasDrawing, ValueTextsStayLightOnTheDarkBodyInEveryTheme) {
   }
 }
 
+// Nine image nodes a little apart, as a graph lays them out: at the far
+// zoomed-out end (0.17) every text drawn on a node lies inside it and on
+// no other; titles and resolution footers, which cannot fit there, are
+// left out, and at zoom 1 they are all drawn inside their nodes.
+TEST(GraphCanvasDrawing, FarZoomedOutNodeTextsStayInsideTheirOwnNodes) {
+  Fixture f;
+  Graph& g = f.app.session.package.document.graphs.at(0);
+  g.nodes.clear();
+  g.connections.clear();
+  NodeResult cooked;
+  cooked.outputs = std::make_shared<const std::vector<NodeOutput>>(std::vector<NodeOutput>{
+      Image::from_pixel_fn(16, 16, true, [](std::uint32_t, std::uint32_t) { return Rgba{0.5f, 0.5f, 0.5f, 1.f}; })});
+  for (NodeId id = 1; id <= 9; ++id) {
+    g.nodes.push_back(node_at(id, "blur", static_cast<float>((id - 1) % 3) * 130.f,
+                              static_cast<float>((id - 1) / 3) * 170.f));
+    cooked.key = id;
+    f.app.session.cook_result.nodes[id] = cooked;
+  }
+  g.nextId = 10;
+  const std::string footer = "16x16 Preview";
+  for (const float zoom : {1.f, 0.17f}) {
+    SCOPED_TRACE(zoom);
+    f.frame();  // framed once, then the camera is set
+    f.app.ui_state.graph_camera.zoom = zoom;
+    f.app.ui_state.graph_camera.pan = {-20.f, -20.f};
+    f.frame();
+    const GraphCanvasState& gc = f.app.graph_canvas;
+    ASSERT_EQ(gc.node_rects.size(), 9u);
+    int footers = 0, texts = 0;
+    for (const tk::PaintRecord& r : f.records()) {
+      if (r.kind != tk::PaintKind::Text || r.text.empty()) continue;
+      if (r.text == footer) ++footers;
+      std::vector<std::size_t> touched;
+      for (std::size_t k = 0; k < gc.node_rects.size(); ++k)
+        if (r.rect.intersects(gc.node_rects[k].rect)) touched.push_back(k);
+      if (touched.empty()) continue;
+      ++texts;
+      EXPECT_EQ(touched.size(), 1u) << "'" << r.text << "' lies over " << touched.size() << " nodes";
+      EXPECT_TRUE(gc.node_rects[touched[0]].rect.expand(1.f).contains_rect(r.rect))
+          << "'" << r.text << "' at x " << r.rect.min.x << ".." << r.rect.max.x << ", y " << r.rect.min.y << ".."
+          << r.rect.max.y << " leaves its node (x " << gc.node_rects[touched[0]].rect.min.x << ".."
+          << gc.node_rects[touched[0]].rect.max.x << ", y " << gc.node_rects[touched[0]].rect.min.y << ".."
+          << gc.node_rects[touched[0]].rect.max.y << ")";
+    }
+    // At zoom 1 each node shows its title and footer.
+    if (zoom == 1.f) EXPECT_EQ(texts, 18);
+    EXPECT_EQ(footers, zoom == 1.f ? 9 : 0);
+  }
+}
+
 TEST(GraphCanvasDrawing, NoGraphShowsBackgroundAndGridOnly) {
   Fixture f;
   f.app.session.package.active_graph = 5;
