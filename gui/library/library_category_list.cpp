@@ -128,6 +128,26 @@ LibraryCategoryCounts count_library_categories(std::span<const LibraryEntry> ent
 
 namespace library_category_detail {
 
+constexpr float kRowHeight = 20.f, kGap = 1.f;
+
+// A row's name: wrapped onto as many lines as it needs in a narrow column
+// (a row grows by its extra lines), so that it reads whole; cut with "…"
+// only where a single word is wider than the column.
+std::shared_ptr<const tk::Galley> category_name_galley(tk::Context& ctx, std::string_view text, int depth, float width) {
+  const tk::FontId font{depth == 0 ? 12.f : 11.5f, tk::FontFamily::Proportional};
+  const float room = std::max(0.f, width - 42.f - 14.f * static_cast<float>(depth));
+  auto wrapped = ctx.layout(text, font, tk::Color32::white(), room, false);
+  if (wrapped->size.x <= room + 0.5f) return wrapped;
+  return ctx.layout(text, font, tk::Color32::white(), room, true);
+}
+
+float category_row_height(tk::Context& ctx, std::string_view text, int depth, float width) {
+  const auto galley = category_name_galley(ctx, text, depth, width);
+  // One line fits the row; each further one makes it taller by its height.
+  if (galley->rows.size() < 2) return kRowHeight;
+  return kRowHeight + galley->size.y - galley->rows.front().rect.height();
+}
+
 tk::Response category_row_at(UiState& state, tk::Ui& ui, tk::Rect rect, std::string_view text, std::string_view key,
                              int depth, CategoryExpand expand, std::uint32_t count) {
   const ThemeColors theme = theme_colors(ui.ctx());
@@ -143,15 +163,16 @@ tk::Response category_row_at(UiState& state, tk::Ui& ui, tk::Rect rect, std::str
   else if (r.hovered) p.rect_filled(rect, tk::CornerRadius::same(4.f), theme.colors[slot::hover_fill]);
   const float x0 = rect.min.x + 4.f + 14.f * static_cast<float>(depth);
   const float cy = rect.center().y;
-  if (expand != CategoryExpand::Leaf)
-    p.text({x0 + 7.f, cy}, tk::Align2::center_center(), expand == CategoryExpand::Expanded ? "\uE136" : "\uE13A",
-           tk::FontId{11.f, tk::FontFamily::Proportional}, theme.colors[slot::text_muted]);
   const tk::Color32 colour = selected ? theme.colors[slot::text_strong] : theme.colors[slot::text];
-  p.text({x0 + 23.f, cy}, tk::Align2::center_center(), library_category_icon(key),
+  // The arrow and the icon stay on the first line of a wrapped name.
+  const float first_line = rect.min.y + kRowHeight * 0.5f;
+  if (expand != CategoryExpand::Leaf)
+    p.text({x0 + 7.f, first_line}, tk::Align2::center_center(), expand == CategoryExpand::Expanded ? "\uE136" : "\uE13A",
+           tk::FontId{11.f, tk::FontFamily::Proportional}, theme.colors[slot::text_muted]);
+  p.text({x0 + 23.f, first_line}, tk::Align2::center_center(), library_category_icon(key),
          tk::FontId{13.f, tk::FontFamily::Proportional}, colour);
-  const auto galley = ui.ctx().layout(text, tk::FontId{depth == 0 ? 12.f : 11.5f, tk::FontFamily::Proportional}, colour,
-                                      std::max(0.f, rect.max.x - (x0 + 16.f) - 22.f), true);
-  p.galley({x0 + 34.f, cy - galley->size.y * 0.5f}, galley);
+  const auto galley = category_name_galley(ui.ctx(), text, depth, rect.width());
+  p.galley({x0 + 34.f, cy - galley->size.y * 0.5f}, galley, colour);
 
   if (r.primary_clicked()) {
     const std::optional<tk::Vec2> at = r.interact_pointer_pos;
@@ -174,13 +195,13 @@ bool is_expanded(const UiState& state, std::string_view name) {
 
 tk::Response library_category_row(UiState& state, tk::Ui& ui, std::string_view text, std::string_view key, int depth,
                                   CategoryExpand expand, std::uint32_t count) {
-  const tk::Rect rect = ui.allocate_space({ui.available_width(), 20.f});
-  return library_category_detail::category_row_at(state, ui, rect, text, key, depth, expand, count);
+  using namespace library_category_detail;
+  const float width = ui.available_width();
+  const tk::Rect rect = ui.allocate_space({width, category_row_height(ui.ctx(), text, depth, width)});
+  return category_row_at(state, ui, rect, text, key, depth, expand, count);
 }
 
 namespace library_category_detail {
-
-constexpr float kRow = 20.f, kGap = 1.f;
 
 // Only sub-categories that hold entries are rows: an empty one would be a
 // dead end under a category that lists nothing of it.
@@ -188,42 +209,25 @@ std::size_t filled_subcategories(const LibraryCategoryCounts& counts, std::size_
   return static_cast<std::size_t>(std::ranges::count_if(counts.sub[k], [](std::uint32_t n) { return n > 0; }));
 }
 
-std::size_t category_rows(const UiState& state, const LibraryCategoryCounts& counts) {
-  const auto fixed = library_categories();
-  std::size_t rows = 1 + fixed.size() + counts.other.size();
-  for (std::size_t k = 0; k < fixed.size(); ++k)
-    if (filled_subcategories(counts, k) > 0 && is_expanded(state, fixed[k].name)) rows += filled_subcategories(counts, k);
-  return rows;
+// Where the keys of sub-category rows are spelled out: kept, so that a
+// steady frame allocates nothing for them.
+std::string& key_scratch(tk::Context& ctx) {
+  return ctx.data().get_or_insert_with<std::string>(tk::Id::of("lib-category-key"), [] { return std::string(); });
 }
 
-}  // namespace library_category_detail
-
-float library_category_list_height(const UiState& state, const LibraryCategoryCounts& counts) {
-  using namespace library_category_detail;
-  return static_cast<float>(category_rows(state, counts)) * (kRow + kGap) - kGap;
-}
-
-void library_category_list(UiState& state, tk::Ui& ui, const LibraryCategoryCounts& counts) {
-  using namespace library_category_detail;
+// Calls `row(text, key, depth, expand, count)` for the rows shown now, top
+// to bottom (`key` spells out the sub-category keys).
+template <class F>
+void for_each_category_row(const UiState& state, const LibraryCategoryCounts& counts, std::string& key, F&& row) {
   const auto fixed = library_categories();
-  auto filled = [&](std::size_t k) { return filled_subcategories(counts, k); };
-  // One block for the whole column, the rows 1 point apart inside it.
-  const tk::Rect block = ui.allocate_space({ui.available_width(), library_category_list_height(state, counts)});
-  float y = block.min.y;
-  auto next = [&] {
-    const tk::Rect r{{block.min.x, y}, {block.max.x, y + kRow}};
-    y += kRow + kGap;
-    return r;
-  };
-  category_row_at(state, ui, next(), tr("Favorites"), kFavoritesCategory, 0, CategoryExpand::Leaf,
-                  static_cast<std::uint32_t>(state.library_favorites.size()));
-  std::string key;
+  row(tr("Favorites"), std::string_view(kFavoritesCategory), 0, CategoryExpand::Leaf,
+      static_cast<std::uint32_t>(state.library_favorites.size()));
   for (std::size_t k = 0; k < fixed.size(); ++k) {
     const LibraryCategory& c = fixed[k];
-    const CategoryExpand expand = filled(k) == 0            ? CategoryExpand::Leaf
-                                  : is_expanded(state, c.name) ? CategoryExpand::Expanded
-                                                               : CategoryExpand::Collapsed;
-    category_row_at(state, ui, next(), tr(c.name), c.name, 0, expand, counts.top[k]);
+    const CategoryExpand expand = filled_subcategories(counts, k) == 0 ? CategoryExpand::Leaf
+                                  : is_expanded(state, c.name)        ? CategoryExpand::Expanded
+                                                                      : CategoryExpand::Collapsed;
+    row(tr(c.name), std::string_view(c.name), 0, expand, counts.top[k]);
     // Opening a category in this frame shows its rows from the next one.
     if (expand != CategoryExpand::Expanded) continue;
     for (std::size_t sub = 0; sub < c.subcategories.size(); ++sub) {
@@ -231,13 +235,37 @@ void library_category_list(UiState& state, tk::Ui& ui, const LibraryCategoryCoun
       key.assign(c.name);
       key += '/';
       key += c.subcategories[sub];
-      category_row_at(state, ui, next(), tr(c.subcategories[sub]), key, 1, CategoryExpand::Leaf,
-                      counts.sub[k][sub]);
+      row(tr(c.subcategories[sub]), std::string_view(key), 1, CategoryExpand::Leaf, counts.sub[k][sub]);
     }
   }
   for (std::size_t k = 0; k < counts.other.size(); ++k)
-    category_row_at(state, ui, next(), tr(counts.other[k]), counts.other[k], 0, CategoryExpand::Leaf,
-                    counts.other_counts[k]);
+    row(tr(counts.other[k]), std::string_view(counts.other[k]), 0, CategoryExpand::Leaf, counts.other_counts[k]);
+}
+
+}  // namespace library_category_detail
+
+float library_category_list_height(tk::Context& ctx, const UiState& state, const LibraryCategoryCounts& counts,
+                                   float width) {
+  using namespace library_category_detail;
+  float height = -kGap;
+  for_each_category_row(state, counts, key_scratch(ctx), [&](std::string_view text, std::string_view, int depth, CategoryExpand,
+                                                std::uint32_t) { height += category_row_height(ctx, text, depth, width) + kGap; });
+  return std::max(height, 0.f);
+}
+
+void library_category_list(UiState& state, tk::Ui& ui, const LibraryCategoryCounts& counts) {
+  using namespace library_category_detail;
+  tk::Context& ctx = ui.ctx();
+  const float width = ui.available_width();
+  // One block for the whole column, the rows 1 point apart inside it.
+  const tk::Rect block = ui.allocate_space({width, library_category_list_height(ctx, state, counts, width)});
+  float y = block.min.y;
+  for_each_category_row(state, counts, key_scratch(ctx), [&](std::string_view text, std::string_view row_key, int depth,
+                                                CategoryExpand expand, std::uint32_t count) {
+    const float h = category_row_height(ctx, text, depth, width);
+    category_row_at(state, ui, tk::Rect{{block.min.x, y}, {block.max.x, y + h}}, text, row_key, depth, expand, count);
+    y += h + kGap;
+  });
 }
 
 }  // namespace olv::gui

@@ -4,9 +4,11 @@
 // entries while opened; a category with none has no arrow), then every
 // other top-level category the entries bring, in order of first appearance.
 //
-// A row is 20 points tall, a tree item named by its text, with the hover
-// text "{name}: {count} entries" (counts over the whole entry list, search
-// and switches ignored; Favorites counts every stored id). A click on a
+// A row is 20 points tall, taller by the lines its name wraps onto in a
+// narrow column (the arrow and icon stay by the first; a word wider than
+// the column is cut with "…"), a tree item named by its whole text, with
+// the hover text "{name}: {count} entries" (counts over the whole entry
+// list, search and switches ignored; Favorites counts every stored id). A click on a
 // collapsed row opens and selects it; on an open, unselected row selects
 // it; on the open, selected row closes it (still selected); on the arrow
 // opens or closes without selecting.
@@ -38,9 +40,10 @@ LibraryCategoryCounts count_library_categories(std::span<const LibraryEntry> ent
 // The column, from counts made of the panel's entry list.
 void library_category_list(UiState& state, vrell::tk::Ui& ui, const LibraryCategoryCounts& counts);
 
-// How tall the column is with the rows it shows now (20 points a row, 1
-// point between rows).
-float library_category_list_height(const UiState& state, const LibraryCategoryCounts& counts);
+// How tall the column is, `width` wide, with the rows it shows now (each
+// as tall as its name needs, 1 point between rows).
+float library_category_list_height(vrell::tk::Context& ctx, const UiState& state, const LibraryCategoryCounts& counts,
+                                   float width);
 
 // One row; gives its response.
 vrell::tk::Response library_category_row(UiState& state, vrell::tk::Ui& ui, std::string_view text,

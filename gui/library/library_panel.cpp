@@ -476,7 +476,8 @@ void library_panel(LibraryPanelHost& host, tk::Ui& ui) {
   } else {
     // Stacked: the categories as tall as their rows, at most 45 % of the
     // panel (they scroll beyond), the entries below a separator.
-    const float h = std::min(library_category_list_height(app.ui, cache.counts),
+    // (The list is the panel's width less its scroll bar.)
+    const float h = std::min(library_category_list_height(ui.ctx(), app.ui, cache.counts, rest.width() - 16.f),
                              std::max(0.45f * rest.height(), 42.f));
     const tk::Rect top{rest.min, {rest.max.x, std::min(rest.min.y + h, rest.max.y)}};
     tk::Ui column = ui.child_in(top, tk::Layout::top_down());

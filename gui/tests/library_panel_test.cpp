@@ -9,7 +9,9 @@
 #include "core/json.hpp"
 #include "engine/sbs_library.hpp"
 #include "engine/session.hpp"
+#include "engine/library_categories.hpp"
 #include "gui/function/function_library.hpp"
+#include "gui/library/library_category_list.hpp"
 #include "gui/library/library_entry_widget.hpp"
 #include "gui/library/library_panel.hpp"
 #include "gui/shell/app.hpp"
@@ -579,6 +581,48 @@ TEST(LibraryPanel, ANarrowPanelStacksTheCategoriesAboveTheEntries) {
       EXPECT_LT(first->rect.min.y, 100.f) << c.width;
     }
   }
+}
+
+// In a panel 144 points wide every category name reads whole: wrapped
+// inside its row, which grows for it, and the rows do not overlap; the
+// accessibility name and the hover text carry the whole name.
+TEST(LibraryPanel, InANarrowPanelCategoryNamesWrapInsideTheirRows) {
+  PanelHost p(sample(), 144.f);
+  p.state.library_expanded.insert("Filters");
+  p.frame();
+  p.frame();
+  const std::vector<tk::PaintRecord> records = p.h.records();
+  std::vector<tk::Rect> rows;
+  int wrapped = 0;
+  for (const LibraryCategory& c : library_categories()) {
+    SCOPED_TRACE(c.name);
+    const tk::AccessNode* row = p.node(c.name, tk::AccessRole::TreeItem);
+    ASSERT_NE(row, nullptr);
+    EXPECT_LE(row->rect.max.x, 144.f);
+    rows.push_back(row->rect);
+    const auto text = std::ranges::find_if(records, [&](const tk::PaintRecord& r) {
+      return r.kind == tk::PaintKind::Text && r.text == c.name;
+    });
+    ASSERT_NE(text, records.end()) << "the name is not drawn whole";
+    EXPECT_TRUE(row->rect.expand(0.5f).contains_rect(text->rect))
+        << "y " << text->rect.min.y << ".." << text->rect.max.y << " x .." << text->rect.max.x << " in a row at y "
+        << row->rect.min.y << ".." << row->rect.max.y << " x .." << row->rect.max.x;
+    if (row->rect.height() > 20.f) ++wrapped;
+  }
+  EXPECT_GT(wrapped, 0) << "no name needed a second line at 144 points";
+  for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_GE(rows[i].min.y, rows[i - 1].max.y);
+  // A sub-category row of an opened category wraps as well.
+  const tk::AccessNode* blurs = p.node("Blurs", tk::AccessRole::TreeItem);
+  ASSERT_NE(blurs, nullptr);
+  EXPECT_LE(blurs->rect.max.x, 144.f);
+
+  // The hover text names the whole category.
+  const tk::AccessNode* mesh = p.node("Mesh-based generators", tk::AccessRole::TreeItem);
+  ASSERT_NE(mesh, nullptr);
+  const tk::Vec2 at = mesh->rect.center();
+  p.frame({tk::testing::script::move(at)});
+  for (int i = 0; i < 90; ++i) p.frame();
+  EXPECT_TRUE(p.h.find_text("Mesh-based generators: 0 entries"));
 }
 
 TEST(LibraryPanel, UnchangedFramesReuseCountsAndListing) {
