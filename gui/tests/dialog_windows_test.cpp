@@ -357,6 +357,8 @@ TEST(DialogWindows, TheKeyboardAloneWalksEveryControlConfirmsAndCancels) {
        [](Fixture& f) { return f.ui().windows.export_window; }, tk::AccessRole::Button, "From graph", std::nullopt},
       {"Preferences", [](Fixture& f) { f.ui().windows.preferences = true; },
        [](Fixture& f) { return f.ui().windows.preferences; }, tk::AccessRole::ComboBox, "Language", std::nullopt},
+      {"Home", [](Fixture& f) { f.ui().windows.home = true; }, [](Fixture& f) { return f.ui().windows.home; },
+       tk::AccessRole::Button, "New graph", ""},
       {"Unsaved changes", [](Fixture& f) { f.ui().windows.unsaved = Guarded{Guarded::Quit{}}; },
        [](Fixture& f) { return f.ui().windows.unsaved.has_value(); }, tk::AccessRole::Button, "Save", ""},
       {"Rename",
@@ -413,8 +415,8 @@ TEST(DialogWindows, TheKeyboardAloneWalksEveryControlConfirmsAndCancels) {
       walk.push_back(*now);
     }
     EXPECT_EQ(f.h->ctx().focused(), first) << "Tab never came back to the first control";
-    // In reading order: the walk goes back once, from the last control to
-    // the first.
+    // In reading order (rows top-down, a column to the right after the one
+    // before it): the walk goes back once, from the last control to the first.
     std::vector<std::string> walked, back_steps;
     for (std::size_t i = 0; i < walk.size(); ++i) {
       const tk::AccessNode& n = walk[i];
@@ -423,7 +425,8 @@ TEST(DialogWindows, TheKeyboardAloneWalksEveryControlConfirmsAndCancels) {
       const tk::AccessNode& next = walk[(i + 1) % walk.size()];
       const tk::Rect a = n.rect, b = next.rect;
       const bool same_row = std::abs(a.center().y - b.center().y) <= 6.f;
-      if (!(same_row ? b.min.x > a.min.x : b.min.y > a.min.y)) back_steps.push_back(n.label + " > " + next.label);
+      if (!(same_row ? b.min.x > a.min.x : b.min.y > a.min.y || b.min.x >= a.max.x))
+        back_steps.push_back(n.label + " > " + next.label);
     }
     EXPECT_EQ(back_steps.size(), 1u) << "Tab goes back at: " << ::testing::PrintToString(back_steps);
     std::vector<std::string> sorted_walk = walked, sorted_controls = controls;

@@ -69,8 +69,14 @@ tk::Response link_text(tk::Ui& ui, std::string_view text) {
 
 void home_actions_column(tk::Ui& col, bool enabled, OlvenicApp& app, std::uint8_t gate) {
   Windows& windows = app.ui_state.windows;
-  const bool new_graph = col.add_enabled(enabled, [&](tk::Ui& u) { return accent_button(u, tr("New graph")).show(u); })
-                             .primary_clicked();
+  const bool new_graph = col.add_enabled(enabled, [&](tk::Ui& u) {
+                             tk::Button b = accent_button(u, tr("New graph"));
+                             b.id = u.make_id("home-new-graph");
+                             // The keyboard starts here as the window opens:
+                             // Enter makes a graph, Tab walks the window.
+                             if (enabled) focus_on_opening(u.ctx(), *b.id);
+                             return b.show(u);
+                           }).primary_clicked();
   if (new_graph) {
     windows.home = false;
     windows.new_graph = true;
