@@ -246,6 +246,35 @@ TEST(AppFrame, SyntheticInputIsMergedOneBatchPerFrame) {
   EXPECT_TRUE(h.app().injected_input.empty());
 }
 
+// A "ui.input" click on a menu-bar title opens the menu as a user's click
+// does, and it stays open in the frames after it until something closes it.
+TEST(AppFrame, AScriptedClickOnAMenuTitleLeavesItsMenuOpen) {
+  AppHarness h;
+  h.run(2);
+  const tk::AccessNode* file = h.toolkit().access().find_by_label("File");
+  ASSERT_NE(file, nullptr);
+  const tk::Vec2 at = file->rect.center();
+  const std::string click = R"({"events":[{"type":"click","pos":[)" + std::to_string(at.x) + "," +
+                            std::to_string(at.y) + "]}]}";
+  ASSERT_TRUE(h.call("ui.input", parse(click), 1));
+  h.run(3);  // moved, pressed, released
+  for (int frame = 0; frame < 6; ++frame) {
+    EXPECT_TRUE(h.ctx().any_popup_open()) << "closed " << frame << " frames after the click";
+    h.step();
+  }
+  ASSERT_TRUE(h.call("ui.inspect"));
+  h.run(2);
+  EXPECT_TRUE(h.ctx().any_popup_open()) << "closed by an inspection";
+  const tk::AccessNode* item = h.toolkit().access().find_by_label("Export outputs...");
+  ASSERT_NE(item, nullptr);
+  const std::string choose = R"({"events":[{"type":"click","pos":[)" + std::to_string(item->rect.center().x) + "," +
+                             std::to_string(item->rect.center().y) + "]}]}";
+  ASSERT_TRUE(h.call("ui.input", parse(choose), 1));
+  h.run(4);
+  EXPECT_TRUE(h.app().ui_state.windows.export_window);
+  EXPECT_FALSE(h.ctx().any_popup_open());
+}
+
 TEST(AppFrame, FillsTheWindowWithTheThemeBackground) {
   AppHarness h({}, {64.f, 48.f});
   h.step();

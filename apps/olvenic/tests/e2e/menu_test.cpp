@@ -4,6 +4,9 @@
 // dialog puts on the menu items, the File menu as drawn, and Exit.
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +145,76 @@ TEST(OlvenicMenus, AClickOnFileOpensItsMenuAndEscapeClosesIt) {
   // Back to the closed bar; the point is not rewritten by this match.
   GoldenOptions again = closed_options;
   EXPECT_TRUE(goldens.match("file_menu_closed", after, again).matched);
+  EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
+}
+// The menus drawn now, outermost first.
+std::vector<ScreenBox> open_menus(App& app) {
+  std::vector<ScreenBox> out;
+  const Json report = app.inspect();
+  for (const Json& p : *report.get("popups")->if_array())
+    if (string_or_empty(p.get("role")) == "menu")
+      if (const std::optional<ScreenBox> r = box_of(p.get("rect"))) out.push_back(*r);
+  return out;
+}
+
+// Settles until `done` holds (kPatience at most).
+template <class F>
+bool settle_until(App& app, F&& done) {
+  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
+    app.settle();
+    if (done()) return true;
+  }
+  return false;
+}
+
+// The rectangle of the first menu entry (a bar title or an item) labelled so.
+std::optional<ScreenBox> menu_entry(App& app, const std::string& label) {
+  const Json report = app.ok("ui.inspect", json_object({{"widgets", Json(JsonArray{Json(label)})}}));
+  for (const Json& w : *report.get("widgets")->if_array())
+    if (string_or_empty(w.get("role")) == "menu item") return box_of(w.get("rect"));
+  return std::nullopt;
+}
+
+// Real clicks of the pointer (xdotool on the test's X server), as a user
+// makes them: a click on "File" opens its menu, which stays open frame
+// after frame and lies inside the window, and a click on an item runs it
+// and closes the menu.
+TEST(OlvenicMenus, ARealClickOnFileKeepsItsMenuOpenAndAClickOnAnItemRunsIt) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  auto app = launch();
+  ASSERT_NE(app, nullptr);
+  app->ok("ui.resize", parse_or_null(R"({"width":960,"height":640})"));
+  app->settle();
+  const std::optional<ScreenBox> win = main_window(app->pid());
+  ASSERT_TRUE(win);
+  const std::optional<ScreenBox> file = menu_entry(*app, "File");
+  ASSERT_TRUE(file);
+
+  at(*win, file->cx(), file->cy(), "click 1");
+  ASSERT_TRUE(settle_until(*app, [&] { return open_menus(*app).size() == 1; })) << "the click opened no menu";
+  for (int i = 0; i < 5; ++i) app->settle();
+  const std::vector<ScreenBox> menus = open_menus(*app);
+  ASSERT_EQ(menus.size(), 1u) << "the menu closed by itself after the click";
+  keep(app->screenshot(), "file_menu");
+  const ScreenBox& menu = menus[0];
+  EXPECT_NEAR(menu.x, file->x, 1.0) << "the open menu is not File's";
+  EXPECT_GE(menu.y, file->y + file->h - 1.0) << "the menu covers its title";
+  EXPECT_GE(menu.x, 0.0);
+  EXPECT_LE(menu.x + menu.w, win->w);
+  EXPECT_LE(menu.y + menu.h, win->h) << "the menu runs past the window's bottom";
+
+  const std::optional<ScreenBox> item = menu_entry(*app, "Export outputs...");
+  ASSERT_TRUE(item);
+  EXPECT_GE(item->y, menu.y);
+  EXPECT_LE(item->y + item->h, menu.y + menu.h);
+  at(*win, item->cx(), item->cy(), "click 1");
+  EXPECT_TRUE(settle_until(*app, [&] {
+    const Json report = app->inspect();
+    return *report.get("state")->get("windows")->get("export") == Json(true);
+  })) << "the item's click did nothing";
+  EXPECT_TRUE(open_menus(*app).empty()) << "the menu stayed open after its item ran";
+  keep(app->screenshot(), "export");
   EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
 }
 #endif
