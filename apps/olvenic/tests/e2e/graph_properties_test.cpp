@@ -172,6 +172,51 @@ TEST(OlvenicGraphProperties, RenameThenExposeIntensityAndApplyAPreset) {
                                       {"params", json_object({{"path", Json((app->tmpdir() / "wall.sbs").string())}})}}));
   EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
 }
+// With real keys (xdotool), as a user without the mouse confirms it: the
+// Identifier has the keyboard as the dialog opens, and Return runs OK.
+TEST(OlvenicGraphProperties, ReturnInTheIdentifierConfirmsTheExposeDialog) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  auto app = launch();
+  ASSERT_NE(app, nullptr);
+  app->ok("command.run", parse_or_null(R"({"id":"file.newAtomicSample"})"));
+  app->input(JsonArray{move_away()});
+  app->settle();
+  const std::uint64_t blur = node_of(*app, "blur");
+  ASSERT_NE(blur, 0u);
+  app->ok("command.run", json_object({{"id", Json("graph.select")},
+                                      {"params", json_object({{"ids", Json(JsonArray{Json(blur)})}})}}));
+  app->settle();
+  const auto row = property_row(*app, "Intensity");
+  ASSERT_TRUE(row.has_value());
+  app->input(JsonArray{click_at((*row)[0] + (*row)[2] - 10.0, (*row)[1] + 12.0)});
+  app->settle();
+  app->input(JsonArray{click_at(1478.0, 902.0), move_away()});
+  app->settle();
+  ASSERT_TRUE(member(app->inspect(), "exposeDialog")->is_object());
+  const std::optional<ScreenBox> win = main_window(app->pid());
+  ASSERT_TRUE(win);
+  // Without a window manager the keyboard goes where the pointer is: it
+  // rests over the dialog's heading, and nothing is clicked.
+  at(*win, 800.0, 250.0);
+  app->settle();
+  xdotool("key ctrl+a");
+  xdotool("type --delay 20 strength");
+  app->settle();
+  EXPECT_EQ(*member(*member(app->inspect(), "exposeDialog"), "identifier"), Json("strength"));
+  keep(app->screenshot(), "typed");
+  xdotool("key Return");
+  bool closed = false;
+  for (int i = 0; i < 40 && !closed; ++i) {
+    app->settle();
+    closed = member(app->inspect(), "exposeDialog")->is_null();
+  }
+  EXPECT_TRUE(closed) << "Return left the dialog open";
+  const std::string exposed = olv::json_text(app->ok("session.inspect"));
+  EXPECT_NE(exposed.find("\"strength\""), std::string::npos) << exposed.substr(0, 600);
+  keep(app->screenshot(), "confirmed");
+}
+
 #endif
 
 }  // namespace graph_properties_e2e_test
