@@ -243,22 +243,35 @@ std::expected<LibraryGraph, std::string> slope_blur() {
 
 std::expected<LibraryGraph, std::string> edge_detect() {
   GraphBuilder g("filters/edge_detect.sbs", "edge_detect", "Edge detect", kEffects,
-                 "White lines where the input changes sharply (a Sobel gradient), black where it is flat.",
+                 "White lines where the input changes sharply (a Sobel gradient), black where it is flat; "
+                 "the lines are as wide as the width, relative to the image.",
                  "edge detect, edges, outline, sobel, contour");
   g.input({"intensity", "Intensity", 4.0f, 0.0f, 16.0f, "How bright a given change of value draws."});
-  g.input({"width", "Width", 1.0f, 1.0f, 8.0f, "Distance of the samples, in pixels: wider edges."});
+  g.input({"width", "Width", 1.0f, 1.0f, 16.0f, "Width of the lines, in 1/512 of the image width."});
   const NodeId in = g.image_input("input", "Input", false);
+  // The gradient at the pixels' own scale, in values per pixel: across a
+  // step its pixels add up to the step's height whatever the image size.
   Expr e;
-  const std::string d = e.let("vec2(width / $size.x, width / $size.y)");
-  auto at = [&](int x, int y) {
-    return e.let(lum(0, "$pos + " + d + " * f2(" + std::to_string(x) + ", " + std::to_string(y) + ")"));
-  };
+  auto at = [&](int x, int y) { return e.let(lum(0, near(e, x, y))); };
   const std::string a = at(-1, -1), b = at(0, -1), c = at(1, -1), l = at(-1, 0), r = at(1, 0), f = at(-1, 1),
                     h = at(0, 1), i = at(1, 1);
   const std::string gx = e.let("(" + c + " + 2 * " + r + " + " + i + ") - (" + a + " + 2 * " + l + " + " + f + ")");
   const std::string gy = e.let("(" + f + " + 2 * " + h + " + " + i + ") - (" + a + " + 2 * " + b + " + " + c + ")");
-  g.output(g.pixels(e.body(clamp01(e, "sqrt(" + gx + " * " + gx + " + " + gy + " * " + gy + ") * intensity / 4")),
-                    {{in, "input0"}}));
+  const NodeId gradient = g.pixels(e.body("sqrt(" + gx + " * " + gx + " + " + gy + " * " + gy + ") / 8"), {{in, "input0"}});
+  // Spread into lines by a Gaussian of deviation half the width: every
+  // edge, however close to the next, adds to a line of its own, round in
+  // every direction and as wide at every image size. Scaled back by the
+  // deviation, a step of height h draws a line of peak h times the
+  // intensity at any width; a steady slope draws its rise over 1.25 widths
+  // times the intensity.
+  const NodeId lines = g.node("blur", {}, {{gradient, "input"}});
+  g.drive(lines, "intensity", "width * 0.5");
+  Expr o;
+  // The deviation in pixels, with that of the gradient's own spread across
+  // a step (half a pixel) added, so that narrow lines are not dimmed.
+  const std::string deviation = o.let("sqrt(pow(width * 0.5 * $size.x / 512, 2) + 0.25)");
+  g.output(g.pixels(o.body(clamp01(o, lum(0, "$pos") + " * " + deviation + " * 2.5066283 * intensity")),
+                    {{lines, "input0"}}));
   return g.finish();
 }
 

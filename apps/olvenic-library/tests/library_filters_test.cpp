@@ -437,6 +437,43 @@ TEST(LibraryFilters, BlursSpreadAsFarAsTheirRadiusSays) {
   }
 }
 
+// Two white bands 1/32 of the image apart: a lone edge draws a line as wide,
+// relative to the image, at every size, and wider up to the top of the
+// width's range; two edges closer than the line's width merge into one
+// line, without a dark middle.
+TEST(LibraryFilters, EdgeDetectLinesAreAsWideAsTheWidthAtEverySize) {
+  const PackageDocument doc = read_folder_package("filters/edge_detect.sbs");
+  const auto& exposed = doc.graphs.front().exposed;
+  const auto width = std::find_if(exposed.begin(), exposed.end(), [](const ExposedParameter& p) { return p.id == "width"; });
+  ASSERT_NE(width, exposed.end());
+  // The lone edge's line, summed across (in image widths), and the value in
+  // the middle of the gap.
+  auto line = [&](std::uint32_t side, float w) {
+    InputImages images;
+    images.insert_or_assign("input", Image::from_pixel_fn(side, side, false, [&](std::uint32_t x, std::uint32_t) {
+      const double u = (x + 0.5) / side;
+      const float v = (u > 0.125 && u < 0.375) || (u > 0.40625 && u < 0.75) ? 1.0f : 0.0f;
+      return Rgba{v, v, v, 1.0f};
+    }));
+    const Cooked c = cook_outputs(doc, {{"width", w}}, &images, side);
+    EXPECT_EQ(c.error, "");
+    const float* row = c.outputs.at("output").row(side / 2);
+    double sum = 0;
+    for (std::uint32_t x = 0; x < side / 4; ++x) sum += row[x];
+    return std::pair{sum / side, row[side * 25 / 64]};
+  };
+  for (const float w : {width->max / 2, width->max}) {
+    SCOPED_TRACE(testing::Message() << "width " << w);
+    const auto [small, gap_small] = line(kSide, w);
+    const auto [large, gap_large] = line(4 * kSide, w);
+    EXPECT_NEAR(small, large, 0.15 * large) << "the line's width depends on the image size";
+    EXPECT_GT(gap_small, 0.9f) << "a dark line between two edges";
+    EXPECT_GT(gap_large, 0.9f) << "a dark line between two edges";
+  }
+  EXPECT_GT(line(4 * kSide, width->max).first, 1.6 * line(4 * kSide, width->max / 2).first)
+      << "the top half of the width's range draws no wider lines";
+}
+
 // A bevel's ramp across a straight edge is as wide as its width says and
 // has the profile its roundness asks for: a straight line at 0 (a
 // chamfer), a rounded one at 1; flat on top, black outside the mask.
