@@ -511,7 +511,14 @@ NodeId tile_across(GraphBuilder& g, NodeId image, int axis) {
   const std::string high_original = e.let(original + " - " + original_mid);
   const std::string high_copy = e.let(copy + " - " + copy_mid);
   const std::string high = e.let(high_original + " + scale(" + high_copy + " - " + high_original + ", " + sharp + ")");
-  return g.color_pixels(e.body(low + " + " + mid + " + " + high),
+  // The bands switch at different places, so near a hard edge their sum
+  // can overshoot what either image holds (below black beside a dark
+  // joint): it is held within black and white, or within the two images'
+  // own values where those lie beyond.
+  const std::string sum = e.let(low + " + " + mid + " + " + high);
+  const std::string lowest = e.let("min(min(" + original + ", " + copy + "), f4(0))");
+  const std::string highest = e.let("max(max(" + original + ", " + copy + "), f4(1))");
+  return g.color_pixels(e.body("min(max(" + sum + ", " + lowest + "), " + highest + ")"),
                         {{image, "input0"}, {blurred, "input1"}, {slightly, "input2"}});
 }
 

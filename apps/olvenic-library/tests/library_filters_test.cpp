@@ -70,14 +70,19 @@ Image normal_input() {
   });
 }
 
+bool is_normal_input(const std::string& id) {
+  return id.find("normal") != std::string::npos || id == "base" || id == "detail";
+}
+
 // The input images of a graph, by the kind of each input node.
 std::map<std::string, Image, std::less<>> generated_inputs(const Graph& g) {
   std::map<std::string, Image, std::less<>> images;
   for (const Node& n : g.nodes) {
     if (n.def != "input_color" && n.def != "input_grayscale") continue;
     const std::string id = *n.params.at("identifier").as_text();
-    const bool normal = id.find("normal") != std::string::npos || id == "base" || id == "detail";
-    images.insert_or_assign(id, n.def == "input_grayscale" ? grey_input() : normal ? normal_input() : colour_input());
+    images.insert_or_assign(id, n.def == "input_grayscale" ? grey_input()
+                                : is_normal_input(id)      ? normal_input()
+                                                           : colour_input());
   }
   return images;
 }
@@ -160,6 +165,41 @@ TEST(LibraryFilters, EveryFilterCooksFiniteAndKeepsATileableInputTileable) {
     EXPECT_EQ(c.error, "");
     EXPECT_EQ(c.outputs.size(), c.usages.size()) << "an output is not cooked";
     for (const auto& [id, im] : c.outputs) expect_finite_and_tiling(im, path + " " + id);
+  }
+}
+
+// Tiles with dark joints, grey and in colours (the joints not quite black
+// in blue), their edges hard: every output of every filter stays within
+// black and white, as its inputs do.
+TEST(LibraryFilters, HardEdgedInputsKeepEveryOutputWithinBlackAndWhite) {
+  auto tile = [](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t cell = kSide / 4, u = x % cell, v = y % cell;
+    return u >= cell / 8 && u < cell - cell / 8 && v >= cell / 8 && v < cell - cell / 8;
+  };
+  const Image grey_tiles = Image::from_pixel_fn(kSide, kSide, false, [&](std::uint32_t x, std::uint32_t y) {
+    const float v = tile(x, y) ? 1.0f : 0.0f;
+    return Rgba{v, v, v, 1.0f};
+  });
+  const Image colour_tiles = Image::from_pixel_fn(kSide, kSide, true, [&](std::uint32_t x, std::uint32_t y) {
+    const float k = float((x / (kSide / 4) + 3 * (y / (kSide / 4))) % 5) / 4;
+    return tile(x, y) ? Rgba{0.2f + 0.6f * k, 0.8f - 0.5f * k, 0.6f, 1.0f} : Rgba{0.0f, 0.0f, 0.1f, 1.0f};
+  });
+  std::vector<std::string> paths = folder_paths("filters");
+  const std::vector<std::string> material_filters = folder_paths("material_filters");
+  paths.insert(paths.end(), material_filters.begin(), material_filters.end());
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const PackageDocument doc = read_folder_package(path);
+    InputImages images = generated_inputs(doc.graphs.front());
+    for (auto& [id, im] : images)
+      if (!is_normal_input(id)) im = im.color() ? colour_tiles : grey_tiles;
+    const Cooked c = cook_outputs(doc, {}, &images);
+    ASSERT_EQ(c.error, "");
+    for (const auto& [id, im] : c.outputs) {
+      const auto [lo, hi] = std::minmax_element(im.pixels().begin(), im.pixels().end());
+      EXPECT_GE(*lo, 0.0f) << id;
+      EXPECT_LE(*hi, 1.0f) << id;
+    }
   }
 }
 
