@@ -217,27 +217,38 @@ std::expected<LibraryGraph, std::string> slope_blur() {
   g.input({"intensity", "Intensity", 16.0f, 0.0f, 64.0f, "Length of the smear, in 1/1024 of the width, on the steepest slope."});
   const NodeId in = g.image_input("input", "Input", true);
   const NodeId slope = g.image_input("slope", "Slope", false);
-  Expr e;
-  // The slope map's gradient, in heights per pixel, and the step along it.
-  const std::string gx = e.let(lum(1, near(e, 1, 0)) + " - " + lum(1, near(e, -1, 0)));
-  const std::string gy = e.let(lum(1, near(e, 0, 1)) + " - " + lum(1, near(e, 0, -1)));
-  const std::string dir = e.let("vec2(-" + gx + ", -" + gy + ")");
-  const std::string len = e.let("sqrt(dot(" + dir + ", " + dir + "))");
-  // Steepness saturates at a slope of 8 heights per image width (a rise of
-  // 1/32 across the two pixels of the gradient in a 512-pixel image); the
-  // direction has unit length beyond it. Measured per width, not per pixel,
-  // the same slope smears as far at every size.
-  const std::string step =
-      e.let("scale(" + dir + ", min($size.x / 16, 1 / max(" + len + ", 0.000001)) * intensity / 1024 / 8)");
-  // Samples on both sides of the pixel along the slope line: a smear in
-  // place (samples on one side only would move the picture downhill).
-  std::string sum = e.let(col(0, "$pos"));
-  for (int k = 1; k <= 4; ++k) {
-    const std::string ahead = e.let(col(0, "$pos + scale(" + step + ", " + std::to_string(k) + ")"));
-    const std::string behind = e.let(col(0, "$pos - scale(" + step + ", " + std::to_string(k) + ")"));
-    sum = e.let(sum + " + " + ahead + " + " + behind);
-  }
-  g.output(g.color_pixels(e.body("scale(" + sum + ", 1 / 9)"), {{in, "input0"}, {slope, "input1"}}), "output", 9);
+  // The image smeared along the slope line through each pixel: the mean
+  // of samples at `offsets` steps along it, on both sides of the pixel (a
+  // smear in place; samples on one side only would move the picture
+  // downhill).
+  auto smear = [&](NodeId image, const std::vector<double>& offsets) {
+    Expr e;
+    // The slope map's gradient, in heights per pixel, and the step along it.
+    const std::string gx = e.let(lum(1, near(e, 1, 0)) + " - " + lum(1, near(e, -1, 0)));
+    const std::string gy = e.let(lum(1, near(e, 0, 1)) + " - " + lum(1, near(e, 0, -1)));
+    const std::string dir = e.let("vec2(-" + gx + ", -" + gy + ")");
+    const std::string len = e.let("sqrt(dot(" + dir + ", " + dir + "))");
+    // Steepness saturates at a slope of 8 heights per image width (a rise of
+    // 1/32 across the two pixels of the gradient in a 512-pixel image); the
+    // direction has unit length beyond it. Measured per width, not per
+    // pixel, the same slope smears as far at every size.
+    const std::string step =
+        e.let("scale(" + dir + ", min($size.x / 16, 1 / max(" + len + ", 0.000001)) * intensity / 1024 / 8)");
+    std::string sum;
+    for (const double o : offsets) {
+      const std::string pos =
+          o == 0 ? "$pos" : "$pos " + std::string(o < 0 ? "-" : "+") + " scale(" + step + ", " + std::to_string(std::fabs(o)) + ")";
+      const std::string at = e.let(col(0, pos));
+      sum = sum.empty() ? at : e.let(sum + " + " + at);
+    }
+    return g.color_pixels(e.body("scale(" + sum + ", 1 / " + std::to_string(offsets.size()) + ")"),
+                          {{image, "input0"}, {slope, "input1"}});
+  };
+  // Nine samples a step apart, each the mean of four a quarter step apart:
+  // 36 even samples along the line, so that a long smear of a hard edge is
+  // an even ramp, not nine copies of the edge.
+  const NodeId fine = smear(in, {-0.375, -0.125, 0.125, 0.375});
+  g.output(smear(fine, {-4, -3, -2, -1, 0, 1, 2, 3, 4}), "output", 9);
   return g.finish();
 }
 

@@ -441,6 +441,37 @@ TEST(LibraryFilters, SlopeBlurSmearsInPlaceAndAsFarAtEverySize) {
   }
 }
 
+// The longest smear of a hard edge down a steep slope is an even ramp: no
+// step between neighbours much above the ramp's mean step, as a few copies
+// of the edge a step apart would show.
+TEST(LibraryFilters, SlopeBlurSmearsAHardEdgeIntoAnEvenRamp) {
+  constexpr std::uint32_t kSmearSide = 4 * kSide;
+  const PackageDocument doc = read_folder_package("filters/slope_blur.sbs");
+  InputImages images;
+  images.insert_or_assign("input", Image::from_pixel_fn(kSmearSide, kSmearSide, true, [](std::uint32_t x, std::uint32_t) {
+    const float v = x >= 3 * kSmearSide / 8 && x < 5 * kSmearSide / 8 ? 1.0f : 0.0f;
+    return Rgba{v, v, v, 1.0f};
+  }));
+  // Steepest at both edges of the band, past the slope of 8 heights per
+  // width where the smear is longest.
+  images.insert_or_assign("slope", Image::from_pixel_fn(kSmearSide, kSmearSide, false, [](std::uint32_t x, std::uint32_t) {
+    const float v = float(0.5 + 0.45 * std::sin(kTau * 4 * ((x + 0.5) / kSmearSide - 0.5)));
+    return Rgba{v, v, v, 1.0f};
+  }));
+  const Cooked c = cook_outputs(doc, {{"intensity", 64}}, &images, kSmearSide);
+  ASSERT_EQ(c.error, "");
+  const float* row = c.outputs.at("output").row(kSmearSide / 3);
+  // The left edge's ramp.
+  double largest = 0;
+  int ramp = 0;
+  for (std::uint32_t x = kSmearSide / 4; x < kSmearSide / 2; ++x) {
+    largest = std::max(largest, std::fabs(double(row[(x + 1) * 4]) - row[x * 4]));
+    ramp += row[x * 4] > 0.02f && row[x * 4] < 0.98f;
+  }
+  ASSERT_GT(ramp, 8) << "no smear";
+  EXPECT_LE(largest * ramp, 2.0) << "steps of " << largest << " in a ramp " << ramp << " pixels long";
+}
+
 // The blurs spread a thin line by the deviation their radius's description
 // promises ("in 1/N of the width"): measured as the spread of the line's
 // profile, which a Gaussian of deviation σ widens to σ.
