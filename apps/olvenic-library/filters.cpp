@@ -180,24 +180,31 @@ std::expected<LibraryGraph, std::string> hq_blur() {
 
 std::expected<LibraryGraph, std::string> non_uniform_blur() {
   GraphBuilder g("filters/non_uniform_blur.sbs", "non_uniform_blur", "Non-uniform blur", kBlurs,
-                 "Blurs each pixel by its own radius, read from a second (greyscale) input: white blurs most.",
+                 "Blurs each pixel by its own radius, read from a second (greyscale) input: white blurs by the "
+                 "radius, mid-grey by half of it, black not at all.",
                  "blur, non uniform, variable, depth of field, mask");
   g.input({"radius", "Radius", 8.0f, 0.0f, 32.0f, "The blur where the radius map is white, in 1/512 of the width."});
   const NodeId in = g.image_input("input", "Input", true);
   const NodeId map = g.image_input("radius_map", "Radius map", false);
-  // Four blurs a factor of two apart, mixed by the radius map.
+  // Four blurs a factor of two apart, mixed by the radius map: its grey
+  // is the share of the radius, each pair of neighbouring blurs mixed so
+  // that their spread (the root of the mean squared distance) is that share.
   NodeId blurs[4];
-  const char* fractions[4] = {"0.125", "0.25", "0.5", "1"};
+  const double fractions[4] = {0.125, 0.25, 0.5, 1};
   for (int k = 0; k < 4; ++k) {
     blurs[k] = g.node("blur", {}, {{in, "input"}});
-    g.drive(blurs[k], "intensity", std::string("radius * ") + fractions[k]);
+    g.drive(blurs[k], "intensity", "radius * " + std::to_string(fractions[k]));
   }
   Expr e;
-  const std::string r = e.let("min(max(" + lum(5, "$pos") + ", 0), 1) * 4");
+  const std::string r = e.let("min(max(" + lum(5, "$pos") + ", 0), 1)");
+  const std::string r2 = e.let(r + " * " + r);
   std::string c = e.let(col(0, "$pos"));
+  double below = 0;
   for (int k = 0; k < 4; ++k) {
-    const std::string w = clamp01(e, r + " - " + std::to_string(k));
+    const double f = fractions[k];
+    const std::string w = clamp01(e, "(" + r2 + " - " + std::to_string(below * below) + ") / " + std::to_string(f * f - below * below));
     c = e.let(c + " + scale(" + col(k + 1, "$pos") + " - " + c + ", " + w + ")");
+    below = f;
   }
   g.output(g.color_pixels(e.body(c), {{in, "input0"},
                                       {blurs[0], "input1"},

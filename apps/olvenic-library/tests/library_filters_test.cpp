@@ -545,6 +545,33 @@ TEST(LibraryFilters, EdgeDetectLinesAreAsWideAsTheWidthAtEverySize) {
       << "the top half of the width's range draws no wider lines";
 }
 
+// The radius map's grey is the share of the radius a pixel is blurred by:
+// a thin line under an even grey spreads by that share of the radius.
+TEST(LibraryFilters, NonUniformBlurSpreadsByTheRadiusMapsShareOfTheRadius) {
+  const PackageDocument doc = read_folder_package("filters/non_uniform_blur.sbs");
+  constexpr float kRadius = 32.0f;  // 1/512 of the width: 8 pixels here at white
+  for (const float grey : {1.0f, 0.75f, 0.5f, 0.3f, 0.1f}) {
+    SCOPED_TRACE(testing::Message() << "radius map " << grey);
+    InputImages images;
+    images.insert_or_assign("input", Image::from_pixel_fn(kSide, kSide, true, [](std::uint32_t x, std::uint32_t) {
+      const float v = x == kSide / 2 ? 1.0f : 0.0f;
+      return Rgba{v, v, v, 1.0f};
+    }));
+    images.insert_or_assign("radius_map", new_filled_image(kSide, kSide, false, {grey, grey, grey, 1.0f}));
+    const Cooked c = cook_outputs(doc, {{"radius", kRadius}}, &images);
+    ASSERT_EQ(c.error, "");
+    const float* row = c.outputs.at("output").row(kSide / 3);
+    double mass = 0, squares = 0;
+    for (std::uint32_t x = 0; x < kSide; ++x) {
+      const double d = double(x) - kSide / 2;
+      mass += row[x * 4];
+      squares += row[x * 4] * d * d;
+    }
+    const double promised = grey * kRadius * kSide / 512;
+    EXPECT_NEAR(std::sqrt(squares / mass), promised, 0.1 * promised + 0.1);
+  }
+}
+
 // A bevel's ramp across a straight edge is as wide as its width says and
 // has the profile its roundness asks for: a straight line at 0 (a
 // chamfer), a rounded one at 1; flat on top, black outside the mask.
