@@ -597,20 +597,33 @@ std::expected<LibraryGraph, std::string> safe_transform() {
   g.input({"offset_x", "Offset x", 0.0f, -1.0f, 1.0f, "Moves the image across, in image widths."});
   g.input({"offset_y", "Offset y", 0.0f, -1.0f, 1.0f, "Moves the image down, in image heights."});
   const NodeId in = g.image_input("input", "Input", true);
-  Expr e;
   // A whole-number lattice vector (a, b): the map p -> (a x - b y, b x + a y)
   // sends the image's edges to whole repeats, so it tiles.
-  const std::string t = whole(e, "tiles");
-  const std::string v = e.let("cartesian(" + t + ", rotation * 6.2831855)");
-  const std::string a = e.let("floor(" + v + ".x + 0.5)");
-  const std::string b = e.let("floor(" + v + ".y + 0.5)");
+  auto lattice = [](Expr& e) {
+    const std::string t = whole(e, "tiles");
+    const std::string v = e.let("cartesian(" + t + ", rotation * 6.2831855)");
+    return std::pair{e.let("floor(" + v + ".x + 0.5)"), e.let("floor(" + v + ".y + 0.5)")};
+  };
+  // Each pixel of the result spans |(a, b)| pixels of the input across: the
+  // input is blurred first by half a pixel of the result (less the half
+  // pixel of its own that a single repeat reads), so that detail finer than
+  // the result's pixels averages out instead of aliasing (thin joints
+  // dropped or doubled, the more so the smaller the image). One repeat
+  // reads the input as it is.
+  Expr m;
+  const auto [ma, mb] = lattice(m);
+  const NodeId smooth = g.node("blur", {}, {{in, "input"}});
+  g.drive(smooth, "intensity",
+          m.body("sqrt(max(" + ma + " * " + ma + " + " + mb + " * " + mb + " - 1, 0)) * 0.5 * 512 / $size.x"));
+  Expr e;
+  const auto [a, b] = lattice(e);
   // The longer component of a vector at least 1 long rounds to at least 1:
   // (a, b) is never (0, 0).
   const std::string ab = e.let("vec2(" + a + ", " + b + ")");
   const std::string p = e.let("$pos - vec2(offset_x, offset_y)");
   const std::string q = e.let("vec2(" + ab + ".x * " + p + ".x - " + ab + ".y * " + p + ".y, " + ab + ".y * " + p +
                               ".x + " + ab + ".x * " + p + ".y)");
-  g.output(g.color_pixels(e.body(col(0, q)), {{in, "input0"}}), "output", 9);
+  g.output(g.color_pixels(e.body(col(0, q)), {{smooth, "input0"}}), "output", 9);
   return g.finish();
 }
 

@@ -229,7 +229,7 @@ void GraphBuilder::bind(NodeId node, const std::string& parameter, const std::st
 }
 
 void GraphBuilder::drive(NodeId node, const std::string& parameter, const std::string& expression) {
-  Value f = function(expression);
+  Value f = function(expression, {{"$size", TypeCode::Float2}});
   if (Node* n = graph_.find_node(node))
     if (const FunctionGraph* graph = f.as_function()) n->functions.insert_or_assign(parameter, *graph);
 }

@@ -108,7 +108,8 @@ class GraphBuilder {
   // Drives parameter `parameter` of node `node` by the graph input `input`.
   void bind(NodeId node, const std::string& parameter, const std::string& input);
   // Drives parameter `parameter` of node `node` by a function (expression
-  // text) of the graph's inputs, e.g. "radius * 0.5".
+  // text) of the graph's inputs and the image size $size (a float2), e.g.
+  // "radius * 0.5".
   void drive(NodeId node, const std::string& parameter, const std::string& expression);
   // A function of a node parameter (an FX-map pattern's, say) written as
   // expression text over the graph's inputs and `extra` variables; a

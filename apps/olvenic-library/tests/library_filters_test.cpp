@@ -770,6 +770,30 @@ GreySpread spread_of_first_channels(const Image& im) {
   return {mean, std::sqrt(std::max(squares / n - mean * mean, 0.0))};
 }
 
+// Repeated many times, tiles with joints finer than the result's pixels
+// average out to the tiles' share of white, at any turn, instead of every
+// pixel landing on a tile (or on a joint) alike.
+TEST(LibraryFilters, SafeTransformRepeatsKeepTheShareOfDetailFinerThanAPixel) {
+  const PackageDocument doc = read_folder_package("filters/safe_transform.sbs");
+  InputImages images;
+  // Tiles of 1/4 of the image, 3/4 of them white across: 9/16 white.
+  images.insert_or_assign("input", Image::from_pixel_fn(kSide, kSide, true, [](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t cell = kSide / 4, u = x % cell, v = y % cell;
+    const bool white = u >= cell / 8 && u < cell - cell / 8 && v >= cell / 8 && v < cell - cell / 8;
+    const float c = white ? 1.0f : 0.0f;
+    return Rgba{c, c, c, 1.0f};
+  }));
+  const struct {
+    float tiles, rotation;
+  } cases[] = {{16, 0}, {8, 0.125f}, {5, 0}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.tiles << " tiles, rotation " << k.rotation);
+    const Cooked c = cook_outputs(doc, {{"tiles", k.tiles}, {"rotation", k.rotation}}, &images);
+    ASSERT_EQ(c.error, "");
+    EXPECT_NEAR(spread_of_first_channels(c.outputs.at("output")).mean, 9.0 / 16, 0.03);
+  }
+}
+
 TEST(LibraryMaterials, EveryMaterialGivesItsSixMapsAndTiles) {
   const std::vector<std::string> paths = folder_paths("materials");
   ASSERT_GE(paths.size(), 10u);
