@@ -178,7 +178,9 @@ TEST(ServeProgram, SaysWhichPackagesItsEndLeavesUnsaved) {
     EXPECT_EQ(server.ask(run).rfind(R"({"id":1,"ok":true)", 0), 0u);
     const std::string saved = server.ask(R"({"id":2,"method":"package.save","params":{"path":"wall.sbs"}})");
     EXPECT_NE(saved.find(R"("path":"wall.sbs")"), std::string::npos) << saved;
-    if (c.edit_after_save) EXPECT_EQ(server.ask(run).rfind(R"({"id":1,"ok":true)", 0), 0u);
+    if (c.edit_after_save) {
+      EXPECT_EQ(server.ask(run).rfind(R"({"id":1,"ok":true)", 0), 0u);
+    }
     if (c.end == 0) server.in.write = Fd();
     else server.program.signal(c.end);
     const std::string expected =
@@ -275,7 +277,9 @@ TEST(ServeProgram, AnIgnoredHangUpLeavesItServing) {
       EXPECT_EQ(server.ask(R"({"id":1,"method":"command.run","params":)" + kAddNode + "}").rfind(R"({"id":1,"ok":true)", 0), 0u);
     }
     server.program.signal(SIGHUP);
-    if (!port) EXPECT_EQ(server.ask(R"({"id":2,"method":"ping"})"), R"({"id":2,"ok":true,"result":"pong"})" "\n");
+    if (!port) {
+      EXPECT_EQ(server.ask(R"({"id":2,"method":"ping"})"), R"({"id":2,"ok":true,"result":"pong"})" "\n");
+    }
     server.program.signal(SIGTERM);
     const int status = server.program.wait_status();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;

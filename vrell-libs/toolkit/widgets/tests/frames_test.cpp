@@ -114,7 +114,6 @@ TEST(Areas, AnchoredToACornerWithAnOffset) {
 TEST(Areas, AConstrainedAreaNearAnEdgeMovesInsideTheScreen) {
   Harness h({400.f, 300.f});
   AreaOutput out;
-  Rect text;
   // Where it opens, whether it is kept inside, and its left edge then; it
   // lies above the bottom edge exactly when it is kept inside and would
   // cross it.
