@@ -200,6 +200,27 @@ std::expected<fs::path, int> write_temporary(int dir_fd, const fs::path& target,
   }
 }
 
+// Makes a rename in the folder `dir_fd` last: until the folder itself is
+// synced, a power cut right after a save can bring the old file back (or
+// leave neither on some file systems). File systems that cannot sync a
+// folder say so with EINVAL; that is no failure of the save.
+int sync_folder(int dir_fd) {
+  if (::fsync(dir_fd) == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
+  if (errno != EBADF) return errno;
+  // A folder held only by its path (O_PATH) is opened for the sync.
+  Fd dir(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return errno;
+  if (::fsync(dir.get()) == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
+  return errno;
+}
+
+int sync_folder_of(const fs::path& target) {
+  const fs::path parent = target.parent_path();
+  Fd dir(::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.valid()) return errno;
+  return sync_folder(dir.get());
+}
+
 }  // namespace
 
 namespace {
@@ -257,6 +278,7 @@ std::expected<void, std::string> write_file_atomically(const fs::path& target, s
     ::unlink(temp.c_str());
     return path_failure(target, code);
   }
+  if (const int code = sync_folder_of(target); code != 0) return path_failure(target, code);
   if (written != nullptr) *written = st;
   return {};
 }
@@ -273,6 +295,7 @@ int replace_file_at(int dir_fd, const std::string& name, std::span<const std::ui
     ::unlinkat(dir_fd, temp.c_str(), 0);
     return code;
   }
+  if (const int code = dir_fd == AT_FDCWD ? sync_folder_of(name) : sync_folder(dir_fd); code != 0) return code;
   if (written != nullptr) *written = st;
   return 0;
 }
@@ -302,6 +325,7 @@ std::expected<bool, std::string> write_new_file_atomically_at(int dir_fd, const 
   }
   ::unlinkat(dir_fd, temp.c_str(), 0);
   if (code == EEXIST) return false;
+  if (code == 0) code = dir_fd == AT_FDCWD ? sync_folder_of(name) : sync_folder(dir_fd);
   if (code != 0) return path_failure(shown, code);
   return true;
 }
