@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 
+#include "apps/olvenic-library/layout.hpp"
 #include "formats/library/builtin_function_dsl.hpp"
 
 namespace olv::library {
@@ -100,8 +101,8 @@ void GraphBuilder::input(FloatInput in) {
 
 NodeId GraphBuilder::node(std::string_view definition, std::initializer_list<std::pair<std::string, Value>> params,
                           std::initializer_list<Wire> inputs) {
-  auto added = graph_.add_node(std::string(definition), {x_, 0.0f});
-  x_ += 200.0f;
+  // Placed with the others when the graph is finished (lay_out).
+  auto added = graph_.add_node(std::string(definition), {0.0f, 0.0f});
   if (!added) {
     errors_.push_back(added.error().message());
     return 0;
@@ -167,6 +168,7 @@ std::optional<FunctionGraph> GraphBuilder::compile(const std::string& text, cons
     errors_.push_back(graph_.name + ": " + compiled.error());
     return std::nullopt;
   }
+  lay_out(*compiled);
   return std::move(*compiled);
 }
 
@@ -298,6 +300,7 @@ void GraphBuilder::twice_below(NodeId node, int side) {
 
 std::expected<LibraryGraph, std::string> GraphBuilder::finish() {
   if (!errors_.empty()) return std::unexpected(errors_.front());
+  lay_out(graph_);
   LibraryGraph out{std::move(file_), PackageDocument(graph_.name)};
   out.package.graphs.push_back(std::move(graph_));
   return out;

@@ -168,7 +168,6 @@ class GraphBuilder {
   std::optional<FunctionGraph> compile(const std::string& text, const std::vector<DslInput>& inputs);
 
   std::vector<std::string> errors_;
-  float x_ = 0.0f;
   NodeId seed_ = 0;
 };
 
