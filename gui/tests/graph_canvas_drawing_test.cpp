@@ -160,7 +160,9 @@ TEST(GraphCanvasDrawing, FarZoomedOutNodeTextsStayInsideTheirOwnNodes) {
           << gc.node_rects[touched[0]].rect.max.y << ")";
     }
     // At zoom 1 each node shows its title and footer.
-    if (zoom == 1.f) EXPECT_EQ(texts, 18);
+    if (zoom == 1.f) {
+      EXPECT_EQ(texts, 18);
+    }
     EXPECT_EQ(footers, zoom == 1.f ? 9 : 0);
   }
 }

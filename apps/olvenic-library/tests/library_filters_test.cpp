@@ -429,7 +429,7 @@ TEST(LibraryFilters, SlopeBlurSmearsInPlaceAndAsFarAtEverySize) {
     return std::pair{moment / mass, std::sqrt(squares / mass)};
   };
   // Slopes of 5 heights per image width, and of 23, past the steepest (8).
-  for (const auto [amplitude, waves] : {std::pair{0.2, 4.0}, std::pair{0.45, 8.0}}) {
+  for (const auto& [amplitude, waves] : {std::pair{0.2, 4.0}, std::pair{0.45, 8.0}}) {
     SCOPED_TRACE(testing::Message() << "slope " << amplitude << ", " << waves << " waves");
     const auto [at_small, spread_small] = smear(kSide, amplitude, waves);
     const auto [at_large, spread_large] = smear(4 * kSide, amplitude, waves);

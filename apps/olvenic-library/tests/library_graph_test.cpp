@@ -133,7 +133,7 @@ TEST(LibraryPieces, NestedWeightedTermsAreSettledBeforeThePixels) {
     xs[i] = (static_cast<float>(i) + 0.5f) / 256.f;
     ys[i] = 0.375f;
   }
-  for (const auto [a, b, mode] : {std::tuple{0.f, 0.f, 0.f}, std::tuple{0.f, 1.f, 1.f}, std::tuple{1.f, 0.f, 0.f},
+  for (const auto& [a, b, mode] : {std::tuple{0.f, 0.f, 0.f}, std::tuple{0.f, 1.f, 1.f}, std::tuple{1.f, 0.f, 0.f},
                                   std::tuple{1.f, 1.f, 0.f}, std::tuple{0.5f, 2.f, 1.f}, std::tuple{1.f, 1.f, 5.f}}) {
     SCOPED_TRACE(::testing::Message() << "a " << a << ", b " << b << ", mode " << mode);
     ValueMap inputs{{"a", Value::of_float(a)}, {"b", Value::of_float(b)}, {"mode", Value::of_float(mode)}};
@@ -172,7 +172,7 @@ TEST(LibraryGraph, TwiceBelowDoublesOnlySmallCooks) {
   g.output(flag, "flag");
   auto built = g.finish();
   ASSERT_TRUE(built.has_value()) << built.error();
-  for (const auto [log2, width, small] : {std::tuple{7, 256u, 1.0f}, std::tuple{9, 1024u, 1.0f},
+  for (const auto& [log2, width, small] : {std::tuple{7, 256u, 1.0f}, std::tuple{9, 1024u, 1.0f},
                                           std::tuple{10, 16u, 0.0f}, std::tuple{11, 16u, 0.0f}}) {
     SCOPED_TRACE(log2);
     PackageDocument doc = built->package;
