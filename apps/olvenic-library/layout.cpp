@@ -65,8 +65,11 @@ void pack(std::vector<std::size_t>& column, const std::vector<float>& want, std:
 std::vector<Float2> layered_positions(std::span<const LayoutNode> nodes, float pitch, float gap) {
   const std::size_t n = nodes.size();
   // Inputs that are followed: to another node, not closing a cycle (a depth
-  // first walk drops the wire back into a node it is still inside).
+  // first walk drops the wire back into a node it is still inside). The
+  // walk finishes every node after the inputs it follows: in that order
+  // each input is placed before the nodes that read it.
   std::vector<std::vector<std::size_t>> inputs(n);
+  std::vector<std::size_t> order;
   {
     std::vector<unsigned char> state(n, 0);  // 0 not met, 1 being walked, 2 done
     std::vector<std::pair<std::size_t, std::size_t>> stack;
@@ -78,6 +81,7 @@ std::vector<Float2> layered_positions(std::span<const LayoutNode> nodes, float p
         auto& [i, next] = stack.back();
         if (next == nodes[i].inputs.size()) {
           state[i] = 2;
+          order.push_back(i);
           stack.pop_back();
           continue;
         }
@@ -86,30 +90,6 @@ std::vector<Float2> layered_positions(std::span<const LayoutNode> nodes, float p
         if (std::find(inputs[i].begin(), inputs[i].end(), from) == inputs[i].end()) inputs[i].push_back(from);
         if (state[from] == 0) {
           state[from] = 1;
-          stack.push_back({from, 0});
-        }
-      }
-    }
-  }
-  // Every input is done before the node that reads it in this order.
-  std::vector<std::size_t> order;
-  {
-    std::vector<unsigned char> done(n, 0);
-    std::vector<std::pair<std::size_t, std::size_t>> stack;
-    for (std::size_t root = 0; root < n; ++root) {
-      if (done[root] != 0) continue;
-      stack.push_back({root, 0});
-      done[root] = 1;
-      while (!stack.empty()) {
-        auto& [i, next] = stack.back();
-        if (next == inputs[i].size()) {
-          order.push_back(i);
-          stack.pop_back();
-          continue;
-        }
-        const std::size_t from = inputs[i][next++];
-        if (done[from] == 0) {
-          done[from] = 1;
           stack.push_back({from, 0});
         }
       }
