@@ -191,9 +191,11 @@ std::expected<WrittenFile, AutomationError> HeadlessBackend::save_package(std::o
                                                                           bool overwrite) {
   Session& s = *session_;
   std::string target;
-  if (path)
-    target = sbs_save_target(*path);
-  else if (s.package.path)
+  if (path) {
+    auto given = sbs_save_target(*path);
+    if (!given) return std::unexpected(AutomationError::request(std::move(given.error())));
+    target = std::move(*given);
+  } else if (s.package.path)
     target = *s.package.path;
   else
     return std::unexpected(AutomationError::request(

@@ -98,11 +98,10 @@ std::expected<std::string, std::string> read_host_text(const std::string& path) 
   return out;
 }
 
-// An empty package path (an unset variable in a script) names no file; the
-// save would write a hidden ".sbs" in the working folder. Checked before any
-// work, so a refused run prints nothing.
+// A package path that names no file, empty (an unset variable in a script)
+// or a folder, is refused before any work, so a refused run prints nothing.
 Done check_save_path(std::string_view path) {
-  if (path.empty()) return std::unexpected(std::string("cannot save to an empty path"));
+  if (auto target = sbs_save_target(path); !target) return std::unexpected(std::move(target.error()));
   return {};
 }
 
@@ -295,6 +294,9 @@ Done run_batch(const CliArgs& args, CliIo io) {
     if (const Json* s = script->get("steps"); s != nullptr && s->is_array()) steps = s->if_array();
     if (const Json* s = script->get("save"); s != nullptr && s->is_string()) save = *s->if_string();
   }
+  if (save) {
+    OLV_TRY(save_ok, check_save_path(*save));
+  }
   OLV_TRY(backend, open_cli_input(input));
   Json report = backend->run_batch(*steps);
   print_json(io, report);
@@ -316,17 +318,16 @@ Done check_graph_size(std::optional<std::uint64_t> size) {
 Done run_new(const CliArgs& args, CliIo io) {
   OLV_TRY(tmpl, positional_arg(args.positionals, 0, "<template>"));
   OLV_TRY(out, positional_arg(args.positionals, 1, "<out.sbs>"));
-  OLV_TRY(out_ok, check_save_path(*out));
+  OLV_TRY(target, sbs_save_target(*out));
   OLV_TRY(size, option_count(args.options, "--size"));
   OLV_TRY(size_ok, check_graph_size(*size));
   auto name = option_value(args.options, "--name");
   // Anything already there is written over only when asked, but a character
   // device (such as /dev/null or a terminal), which keeps nothing.
-  const std::string target = sbs_save_target(*out);
   struct stat st {};
-  const bool device = ::stat(target.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
-  if (!has_flag(args.options, "--force") && !device && ::lstat(target.c_str(), &st) == 0)
-    return std::unexpected("`" + target + "` exists: give --force to replace it, or choose another name");
+  const bool device = ::stat(target->c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+  if (!has_flag(args.options, "--force") && !device && ::lstat(target->c_str(), &st) == 0)
+    return std::unexpected("`" + *target + "` exists: give --force to replace it, or choose another name");
   HeadlessBackend backend = HeadlessBackend::open_sample(FileAccess::host());
   OLV_TRY(package, run(backend, "file.newPackage", object({{"name", Json(name.value_or("Untitled package"))}})));
   OLV_TRY(graph, run(backend, "file.new",

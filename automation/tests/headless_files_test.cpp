@@ -77,6 +77,12 @@ TEST_F(HeadlessFilesTest, SavesLooseAndArchivedPackagesBeneathTheRoot) {
             "path rejected (empty, `.` or `..` component): `../x.sbs`; use a forward-slash path relative to the "
             "workspace root");
 
+  // A path ending in a folder names no file, beneath the roots as on the host.
+  const std::pair<std::string, std::string> folders[] = {{"out/", "out/package.sbs"}, {"out/..", "out/../package.sbs"}};
+  for (const auto& [path, suggested] : folders)
+    EXPECT_EQ(fails(b, "package.save", R"({"path":")" + path + R"("})"),
+              "`" + path + "` is a folder: give the package a file name in it, such as `" + suggested + "`");
+  EXPECT_FALSE(fs::exists(root_ / "out"));
   // The folder of an archive must exist already.
   EXPECT_EQ(b.save_package("pkg/a.olvx").error().text(),
             "cannot save `pkg/a.olvx`: I/O: write `pkg/a.olvx` failed: No such file or directory (os error 2)");

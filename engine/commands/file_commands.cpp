@@ -127,8 +127,17 @@ bool is_stream_target(std::string_view path) {
   return S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
 }
 
-std::string sbs_save_target(std::string_view path) {
-  return is_stream_target(path) ? std::string(path) : with_sbs_extension(path);
+std::expected<std::string, std::string> sbs_save_target(std::string_view path) {
+  if (path.empty()) return std::unexpected(std::string("cannot save to an empty path"));
+  if (is_stream_target(path)) return std::string(path);
+  const std::size_t slash = path.rfind('/');
+  const std::string_view last = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") {
+    const std::string folder(path);
+    return std::unexpected("`" + folder + "` is a folder: give the package a file name in it, such as `" + folder +
+                           (folder.ends_with('/') ? "" : "/") + "package.sbs`");
+  }
+  return with_sbs_extension(path);
 }
 
 std::string unique_item_name(const PackageDocument& document, std::string_view folder, std::string_view wanted) {
@@ -393,7 +402,9 @@ std::expected<Json, EngineError> handle_file_save(Session& session, const Json& 
   if (!args) return std::unexpected(std::move(args.error()));
   std::string target;
   if (args->path) {
-    target = sbs_save_target(*args->path);
+    auto given = sbs_save_target(*args->path);
+    if (!given) return fail("file.save", std::move(given.error()));
+    target = std::move(*given);
   } else if (session.package_open && session.package.path) {
     target = *session.package.path;
   } else {
@@ -479,7 +490,9 @@ std::expected<Json, EngineError> handle_file_save_copy_as(Session& session, cons
   if (!args) return std::unexpected(std::move(args.error()));
   const std::optional<std::string>& given = args->path;
   if (!given || trim_unicode(*given).empty()) return fail(id, "a nonempty path is required");
-  const std::string path = canonical_path_text(sbs_save_target(*given));
+  auto target = sbs_save_target(*given);
+  if (!target) return fail(id, std::move(target.error()));
+  const std::string path = canonical_path_text(*target);
   if (is_url_reference(path)) return fail(id, "choose a local file that is not already open");
   for (const OpenPackage& open : session.open_packages())
     if (open.path != nullptr && *open.path == path) return fail(id, "choose a local file that is not already open");

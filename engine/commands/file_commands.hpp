@@ -169,8 +169,10 @@ std::string with_sbs_extension(std::string_view path);
 // writes through it, as one SBS text holding the resources, never beside it.
 bool is_stream_target(std::string_view path);
 // The file a save to `path` writes: `path` itself when it is a stream
-// target, else with_sbs_extension(path).
-std::string sbs_save_target(std::string_view path);
+// target, else with_sbs_extension(path). A path that names no file, empty
+// or ending in a folder ("out/", "out/." or "out/.."), is refused: the
+// extension would become the whole file name, a hidden ".sbs" in the folder.
+std::expected<std::string, std::string> sbs_save_target(std::string_view path);
 
 // A name for a new item of `folder` that no resource of the package (in any
 // folder), no sub-folder of `folder` and no graph of `folder` has: `wanted`,

@@ -366,6 +366,38 @@ TEST(PackageSave, AResourceThatCouldNotBeReadNeverHoldsTheSaveBack) {
   EXPECT_NE(test::read_text(t.path() / "a.sbs").find("<filename v=\"textures/gone.png\"/>"), std::string::npos);
 }
 
+// A path that ends in a folder names no file: ".sbs" added to its empty last
+// name would leave a hidden file in the folder. Both save commands refuse it,
+// with the way on, and write nothing there.
+TEST(PackageSave, APathEndingInAFolderIsRefused) {
+  TempFolder t;
+  fs::create_directories(t.path() / "out");
+  const std::string out = t / "out";
+  struct Case {
+    std::string command, path, error;
+  };
+  const auto folder = [](const std::string& path, const std::string& suggested) {
+    return "`" + path + "` is a folder: give the package a file name in it, such as `" + suggested + "`";
+  };
+  const Case cases[] = {
+      {"file.save", out + "/", folder(out + "/", out + "/package.sbs")},
+      {"file.save", out + "//", folder(out + "//", out + "//package.sbs")},
+      {"file.save", out + "/.", folder(out + "/.", out + "/./package.sbs")},
+      {"file.save", out + "/..", folder(out + "/..", out + "/../package.sbs")},
+      {"file.save", "", "cannot save to an empty path"},
+      {"file.saveCopyAs", out + "/", folder(out + "/", out + "/package.sbs")},
+      {"file.saveCopyAs", out + "/..", folder(out + "/..", out + "/../package.sbs")},
+  };
+  for (const Case& c : cases) {
+    Session s = new_session();
+    const Json given = args({{"path", Json(c.path)}});
+    auto saved = c.command == "file.save" ? handle_file_save(s, given) : handle_file_save_copy_as(s, given);
+    EXPECT_EQ(error_text(saved), "`" + c.command + "`: " + c.error) << c.command << " " << c.path;
+    EXPECT_FALSE(s.package.path) << c.path;
+  }
+  EXPECT_TRUE(fs::is_empty(t.path() / "out"));
+}
+
 // A device, a FIFO or a socket is written through as one SBS text holding
 // the resources: no ".sbs" is added to its name and no resources folder
 // appears beside it.
@@ -375,7 +407,7 @@ TEST(PackageSave, AStreamTargetGetsOneSbsTextWithItsResources) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::pair<std::string, std::string> targets[] = {
       {"/dev/null", "/dev/null"}, {fifo.string(), fifo.string()}, {t / "plain", t / "plain.sbs"}};
-  for (const auto& [given, target] : targets) EXPECT_EQ(sbs_save_target(given), target) << given;
+  for (const auto& [given, target] : targets) EXPECT_EQ(sbs_save_target(given).value_or(""), target) << given;
 
   const auto png = encode_export_image(Image::from_pixel_fn(2, 2, true, [](std::uint32_t, std::uint32_t) {
                                          return Rgba{1.0f, 0.5f, 0.0f, 1.0f};

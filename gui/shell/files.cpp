@@ -62,7 +62,8 @@ void apply_save_as(OlvenicApp& app, const FileDialogPurpose::SaveAs& p, const st
   if (!app.session.package_open || app.session.package.document_id != p.document)
     saved = run_document_command(app.shell, "package.activate", document_args(p.document)).has_value();
   if (saved) {
-    const std::string target = sbs_save_target(chosen);
+    // A path the save refuses goes to the command as chosen, which says why.
+    const std::string target = sbs_save_target(chosen).value_or(chosen);
     Json args = path_args(target);
     // The dialog asked before replacing a file, this package's own included.
     if (!p.copy) args.if_object()->insert_or_assign("overwrite", Json(true));

@@ -253,6 +253,32 @@ TEST_F(OneShotTest, NewRefusesAnExistingFileUnlessForced) {
   EXPECT_TRUE(testing::read_text(dir.path() / "precious.sbs").starts_with("<?xml"));
 }
 
+// A save path that ends in a folder names no file: every way the command
+// line saves refuses it before any work, and nothing appears in the folder
+// (".sbs" added to the empty name made a hidden file there).
+TEST_F(OneShotTest, SavesToAFolderAreRefused) {
+  fs::create_directories(dir.path() / "out");
+  std::ofstream(dir.path() / "s.json") << R"({"steps":[{"id":"graph.node.add","params":{"def":"uniform"}}],"save":"out/"})";
+  const auto folder = [](std::string_view path, std::string_view suggested) {
+    return "`" + std::string(path) + "` is a folder: give the package a file name in it, such as `" +
+           std::string(suggested) + "`";
+  };
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"new", "pbr", "out/"}, folder("out/", "out/package.sbs")},
+      {{"new", "pbr", "out/.."}, folder("out/..", "out/../package.sbs")},
+      {{"run", "sample", "graph.node.add", R"({"def":"uniform"})", "-o", "out/"}, folder("out/", "out/package.sbs")},
+      {{"batch", "s.json"}, folder("out/", "out/package.sbs")},
+      {{"run", "sample", "file.save", R"({"path":"out/."})"}, "`file.save`: " + folder("out/.", "out/./package.sbs")},
+  };
+  for (const auto& [args, error] : cases) {
+    Ran r = program(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.out, "") << args[0];
+    EXPECT_EQ(r.err, "olvenic-cli: " + error + "\n") << args[0];
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path() / "out"));
+}
+
 // A picture is never written over the package it was rendered from, by
 // its own name or another (a link); a new file beside it still is.
 TEST_F(OneShotTest, RenderNeverReplacesItsInput) {
