@@ -176,7 +176,7 @@ std::string fbm(Expr& e, const std::string& pos, const std::string& freq, int oc
   std::string f = e.let(freq), amp = "1", sum = "0", norm = "0";
   for (int k = 0; k < octaves; ++k) {
     const std::string period = both(e, f);
-    const std::string n = gradient_noise(e, pos + " * " + period, period, seed_offset(e, seed + k));
+    const std::string n = fractal_octave(e, pos, period, seed + k);
     sum = e.let(sum + " + " + amp + " * " + n);
     norm = e.let(norm + " + " + amp);
     f = e.let(f + " * 2");
@@ -608,6 +608,9 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string streaks = value_noise(u, "$pos * " + up, up, seed_offset(u, 30));
   const NodeId runs = g.pixels(u.body(clamp01(u, run + " * (" + streaks + " - 0.3) * 3")), {{layout, "input0"}});
 
+  // How quickly the steel turns to oxide as the tarnish comes on, in the
+  // colour and the metallic alike.
+  const std::string kTarnishTurn = "13";
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string T = c.let(col(1, "$pos"));
@@ -624,7 +627,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   const std::string runs_at = c.let(lum(2, "$pos") + " * 0.75");
   const std::string bright = mix3(c, steel, "f3(0.50, 0.46, 0.41)", clamp01(c, L + ".z * 2.2"));
   const std::string dull = mix3(c, "f3(0.09, 0.07, 0.055)", "f3(0.16, 0.07, 0.03)", clamp01(c, runs_at + " * 2"));
-  const std::string still_metal = c.let(clamp01(c, "(0.42 - " + L + ".z) * 12") + " * " + clamp01(c, "(0.35 - " + runs_at + ") * 6"));
+  const std::string still_metal = c.let(clamp01(c, "(0.42 - " + L + ".z) * " + kTarnishTurn) + " * " + clamp01(c, "(0.35 - " + runs_at + ") * 6"));
   std::string colour = mix3(c, dull, bright, still_metal);
   colour = mix3(c, colour, oxide, L + ".x");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {tones, "input1"}, {runs, "input2"}});
@@ -640,7 +643,7 @@ std::expected<LibraryGraph, std::string> rusty_metal() {
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));
   const std::string run_at = mt.let(lum(1, "$pos") + " * 0.75");
-  const NodeId metal = g.pixels(mt.body(clamp01(mt, "(0.42 - " + ML + ".z) * 12 * (1 - " + ML + ".x)") + " * " +
+  const NodeId metal = g.pixels(mt.body(clamp01(mt, "(0.42 - " + ML + ".z) * " + kTarnishTurn + " * (1 - " + ML + ".x)") + " * " +
                                         clamp01(mt, "(0.35 - " + run_at + ") * 6")),
                                 {{layout, "input0"}, {runs, "input1"}});
   return finish_material(g, base, height, rough, metal, 2.5f, "8", "2", 0.0f);

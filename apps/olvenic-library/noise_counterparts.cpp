@@ -290,9 +290,7 @@ Octaves start_octaves(Expr& e) {
 }
 std::string octave_noise(Expr& e, Octaves& o, int k) {
   const std::string period = both(e, o.freq);
-  const std::string seed = seed_offset(e, k);
-  const std::string n =
-      e.let("1.4 * " + gradient_noise(e, "$pos * " + period + " + " + lattice_shift(e, seed), period, seed));
+  const std::string n = e.let("1.4 * " + fractal_octave(e, "$pos", period, k));
   o.last = o.freq;
   o.freq = e.let(o.freq + " * " + o.lac);
   return n;

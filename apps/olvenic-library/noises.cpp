@@ -44,8 +44,7 @@ std::string octaves_of(Expr& e, const std::string& base, Shape shape, const std:
   for (int k = 0; k < max_octaves; ++k) {
     const std::string w = e.let(amp + " * min(max(" + octaves + " - " + std::to_string(k) + ", 0), 1)");
     const std::string period = both(e, freq);
-    const std::string seed = seed_offset(e, k);
-    const std::string n = gradient_noise(e, "$pos * " + period + " + " + lattice_shift(e, seed), period, seed);
+    const std::string n = fractal_octave(e, "$pos", period, k);
     sum = e.let(sum + " + " + w + " * " + shape(n));
     norm = e.let(norm + " + " + w);
     freq = e.let(freq + " * " + lac);

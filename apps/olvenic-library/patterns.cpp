@@ -228,8 +228,7 @@ std::string fractal(Expr& e, const std::string& base, const std::string& octaves
   for (int k = 0; k < max_octaves; ++k) {
     const std::string w = e.let(amp + " * " + clamp01(e, octaves + " - " + std::to_string(k)));
     const std::string period = both(e, freq);
-    const std::string seed = seed_offset(e, first_seed + k);
-    const std::string n = gradient_noise(e, "$pos * " + period + " + " + lattice_shift(e, seed), period, seed);
+    const std::string n = fractal_octave(e, "$pos", period, first_seed + k);
     sum = e.let(sum + " + " + w + " * " + n);
     norm = e.let(norm + " + " + w);
     freq = e.let(freq + " * 2");

@@ -94,10 +94,6 @@ std::string cell_hash2(Expr& e, const std::string& cell, const std::string& peri
   return fract(e, "(" + p3 + ".xx + " + p3 + ".yz) * " + p3 + ".zy");
 }
 
-std::string lattice_shift(Expr& e, const std::string& seed) {
-  return fract(e, "(" + seed + ") * f2(0.618034, 0.4142136)");
-}
-
 std::string value_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed) {
   const std::string i = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + i);
@@ -123,6 +119,12 @@ std::string gradient_noise(Expr& e, const std::string& p, const std::string& per
   const std::string c = corner("0, 1");
   const std::string d = corner("1, 1");
   return e.let("lerp(lerp(" + a + ", " + b + ", " + u + ".x), lerp(" + c + ", " + d + ", " + u + ".x), " + u + ".y)");
+}
+
+std::string fractal_octave(Expr& e, const std::string& pos, const std::string& period, int k) {
+  const std::string seed = seed_offset(e, k);
+  const std::string shift = fract(e, "(" + seed + ") * f2(0.618034, 0.4142136)");
+  return gradient_noise(e, pos + " * " + period + " + " + shift, period, seed);
 }
 
 CellDistances cell_distances(Expr& e, const std::string& p, const std::string& period, const std::string& seed,

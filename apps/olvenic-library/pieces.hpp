@@ -59,18 +59,20 @@ std::string cell_hash(Expr& e, const std::string& cell, const std::string& perio
 // Two independent random values in [0, 1) of a cell, as a float2.
 std::string cell_hash2(Expr& e, const std::string& cell, const std::string& period, const std::string& seed);
 
-// A shift of a noise's lattice (a float2 in [0, 1), lattice units) from the
-// float2 `seed` (whole numbers) of the noise: the octaves of a fractal noise
-// are gradient noises on lattices each a multiple of the last, all 0 on
-// the coarsest one's points, where a fold of them (ridges, turbulence) would
-// draw the same grid of crests at every seed. Shifted, each octave is 0
-// elsewhere, and the lattice moves with the seed. The noise still tiles.
-std::string lattice_shift(Expr& e, const std::string& seed);
-
 // Value noise at the float2 `p` in lattice units, period `period`: in [0, 1].
 std::string value_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed);
 // Gradient noise at `p` in lattice units: about [-0.7, 0.7], 0 on lattice points.
 std::string gradient_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed);
+
+// One octave of a fractal noise: gradient noise at the float2 `pos` (image
+// units) on a lattice `period` cells across (a float2 of whole numbers),
+// seeded by offset `k` of the graph's seed (see seed_offset). The octaves of
+// a fractal noise are on lattices each a multiple of the last, and gradient
+// noise is 0 on its lattice's points: all would be 0 on the coarsest one's
+// points, the same grid of crests, pits or flat grey at every seed. So the
+// lattice is shifted by its seed (by less than a cell), and each octave is
+// 0 elsewhere and moves with the seed. It still tiles.
+std::string fractal_octave(Expr& e, const std::string& pos, const std::string& period, int k);
 
 // The nearest feature points around `p` (lattice units): one random point
 // per cell, moved off the cell centre by up to `disorder` (0..1).

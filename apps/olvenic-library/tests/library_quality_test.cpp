@@ -488,29 +488,47 @@ TEST(LibraryQuality, FractalNoisesSpanTheRangeWithoutClipping) {
 // on its lattice's points: unshifted, every octave is 0 on the coarsest
 // one's points, which a fold draws as the same grid of white crests
 // (ridges) or black pits (turbulence) at every seed, and a sum as the same
-// grey. The values there vary as much as the image's own.
+// grey. The values there vary as much as the image's own. The materials
+// whose relief or colour is mostly such a sum, at their default scale, as
+// well: a first output is named "".
 TEST(LibraryQuality, FractalNoisesHaveNoGridFixedAcrossSeeds) {
-  constexpr std::uint32_t kSide = 256, kCells = 4;  // the default scale
-  for (const char* path : {"noises/turbulence.sbs", "noises/ridged_fractal.sbs", "noises/fractal_sum.sbs",
-                           "noises/ridged_multifractal.sbs", "noises/multifractal.sbs"}) {
-    SCOPED_TRACE(path);
-    double sum = 0, squares = 0, image_deviation = 0;
-    std::size_t n = 0;
-    for (const std::int32_t seed : {0, 1, 7, 42}) {
-      const Image im = cook_package(path, kSide, {}, seed);
-      ASSERT_EQ(im.width(), kSide);
-      image_deviation += spread_of(im).deviation / 4;
-      for (std::uint32_t j = 0; j < kCells; ++j)
-        for (std::uint32_t i = 0; i < kCells; ++i) {
-          const double v = im.row(j * kSide / kCells)[i * kSide / kCells];
-          sum += v;
-          squares += v * v;
-          ++n;
-        }
+  constexpr std::uint32_t kSide = 256;
+  struct Case {
+    const char* path;
+    std::uint32_t cells;  // across the coarsest lattice
+    std::vector<const char*> maps;
+  };
+  const Case cases[] = {
+      {"noises/turbulence.sbs", 4, {""}},
+      {"noises/ridged_fractal.sbs", 4, {""}},
+      {"noises/fractal_sum.sbs", 4, {""}},
+      {"noises/ridged_multifractal.sbs", 4, {""}},
+      {"noises/multifractal.sbs", 4, {""}},
+      {"materials/rusty_metal.sbs", 3, {"height", "basecolor"}},
+      {"materials/mossy_ground.sbs", 4, {"height", "roughness"}},
+      {"materials/polished_marble.sbs", 2, {"height", "basecolor"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* map : c.maps) {
+      SCOPED_TRACE(std::string(c.path) + " " + map);
+      double sum = 0, squares = 0, image_deviation = 0;
+      std::size_t n = 0;
+      for (const std::int32_t seed : {0, 1, 7, 42}) {
+        const Image im = *map == 0 ? cook_package(c.path, kSide, {}, seed) : cook_outputs_of(c.path, kSide, {}, seed)[map];
+        ASSERT_EQ(im.width(), kSide);
+        image_deviation += spread_of(im).deviation / 4;
+        for (std::uint32_t j = 0; j < c.cells; ++j)
+          for (std::uint32_t i = 0; i < c.cells; ++i) {
+            const double v = im.row(j * kSide / c.cells)[i * kSide / c.cells * im.channels()];
+            sum += v;
+            squares += v * v;
+            ++n;
+          }
+      }
+      const double mean = sum / n;
+      EXPECT_GT(std::sqrt(std::max(squares / n - mean * mean, 0.0)), 0.5 * image_deviation)
+          << "the lattice's points are " << mean << " at every seed";
     }
-    const double mean = sum / n;
-    EXPECT_GT(std::sqrt(std::max(squares / n - mean * mean, 0.0)), 0.5 * image_deviation)
-        << "the lattice's points are " << mean << " at every seed";
   }
 }
 
