@@ -90,8 +90,8 @@ std::expected<LibraryGraph, std::string> material_blend() {
 std::expected<LibraryGraph, std::string> material_color_adjust() {
   GraphBuilder g("material_filters/material_color_adjust.sbs", "material_color_adjust", "Material colour adjust",
                  "Material filters/Effects",
-                 "Shifts the hue, saturation and lightness of a material's base colour and scales its "
-                 "roughness; the other maps pass through.",
+                 "Shifts the hue, saturation and lightness of a material's base colour and raises or "
+                 "lowers its roughness; the other maps pass through.",
                  "material color, colour adjust, hue, saturation, roughness, material");
   g.input({"hue", "Hue", 0.5f, 0.0f, 1.0f, "Turns the colours round the colour wheel (0.5 unchanged)."});
   g.input({"saturation", "Saturation", 0.5f, 0.0f, 1.0f, "0.5 unchanged, 0 grey, 1 vivid."});

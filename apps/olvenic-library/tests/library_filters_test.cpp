@@ -397,6 +397,26 @@ TEST(LibraryFilters, PbrValidateJudgesColoursAsSrgb) {
   }
 }
 
+// Material colour adjust raises or lowers the roughness by its parameter,
+// the same amount on a smooth pixel as on a rough one (not in proportion to
+// it), and keeps it within 0 to 1.
+TEST(LibraryFilters, MaterialColourAdjustOffsetsTheRoughness) {
+  struct Case {
+    float in, offset, out;
+  };
+  const Case cases[] = {{0.2f, 0.3f, 0.5f}, {0.6f, 0.3f, 0.9f}, {0.6f, -0.5f, 0.1f}, {0.1f, -0.5f, 0.0f}, {0.9f, 0.3f, 1.0f}};
+  const PackageDocument doc = read_folder_package("material_filters/material_color_adjust.sbs");
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.in << " by " << k.offset);
+    InputImages images = generated_inputs(doc.graphs.front());
+    images.insert_or_assign("roughness", new_filled_image(kSide, kSide, false, {k.in, k.in, k.in, 1}));
+    const Cooked c = cook_outputs(doc, {{"roughness", k.offset}}, &images);
+    ASSERT_EQ(c.error, "");
+    const Image& rough = c.outputs.at("roughness");
+    EXPECT_NEAR(rough.row(kSide / 2)[kSide / 2 * rough.channels()], k.out, 1e-5f);
+  }
+}
+
 // A bright band across a steady slope stays where it is: smeared to both
 // sides, not moved downhill; and as far, relative to the image, at every
 // size, gentle slope or steep.
