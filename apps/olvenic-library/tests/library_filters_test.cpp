@@ -553,15 +553,18 @@ TEST(LibraryFilters, EdgeDetectLinesAreAsWideAsTheWidthAtEverySize) {
     for (std::uint32_t x = 0; x < side / 4; ++x) sum += row[x];
     return std::pair{sum / side, row[side * 25 / 64]};
   };
+  // At 128 pixels, not the checked build's smaller kSide: there the half
+  // range's line would be a pixel wide, too few to measure its width by.
+  constexpr std::uint32_t kSmall = 128;
   for (const float w : {width->max / 2, width->max}) {
     SCOPED_TRACE(testing::Message() << "width " << w);
-    const auto [small, gap_small] = line(kSide, w);
-    const auto [large, gap_large] = line(4 * kSide, w);
+    const auto [small, gap_small] = line(kSmall, w);
+    const auto [large, gap_large] = line(4 * kSmall, w);
     EXPECT_NEAR(small, large, 0.15 * large) << "the line's width depends on the image size";
     EXPECT_GT(gap_small, 0.9f) << "a dark line between two edges";
     EXPECT_GT(gap_large, 0.9f) << "a dark line between two edges";
   }
-  EXPECT_GT(line(4 * kSide, width->max).first, 1.6 * line(4 * kSide, width->max / 2).first)
+  EXPECT_GT(line(4 * kSmall, width->max).first, 1.6 * line(4 * kSmall, width->max / 2).first)
       << "the top half of the width's range draws no wider lines";
 }
 
