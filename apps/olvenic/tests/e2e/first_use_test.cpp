@@ -25,15 +25,6 @@ using olv::JsonArray;
 
 using Area = ScreenBox;
 
-template <class F>
-bool settle_until(App& app, F&& done) {
-  for (int i = 0; i < 60; ++i) {
-    app.settle();
-    if (done()) return true;
-  }
-  return false;
-}
-
 // The widgets `ui.inspect` reports for these labels (or "role:..." names).
 JsonArray widgets(App& app, std::initializer_list<std::string_view> labels) {
   JsonArray wanted;

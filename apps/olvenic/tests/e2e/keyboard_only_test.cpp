@@ -4,7 +4,6 @@
 // the menus are closed.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,23 +28,6 @@ std::vector<ScreenBox> open_menus(App& app) {
   return out;
 }
 
-// Settles until `done` holds (kPatience at most).
-bool settle_until(App& app, const std::function<bool()>& done) {
-  const auto until = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < until) {
-    app.settle();
-    if (done()) return true;
-  }
-  return false;
-}
-
-std::optional<ScreenBox> title(App& app, const std::string& label) {
-  const Json report = app.ok("ui.inspect", json_object({{"widgets", Json(JsonArray{Json(label)})}}));
-  for (const Json& w : *report.get("widgets")->if_array())
-    if (string_or_empty(w.get("role")) == "menu item") return box_of(w.get("rect"));
-  return std::nullopt;
-}
-
 TEST(OlvenicKeyboardOnly, F10OpensTheMenusAndTabWalksTheirTitles) {
   SKIP_WITHOUT_WINDOW();
   if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
@@ -55,7 +37,7 @@ TEST(OlvenicKeyboardOnly, F10OpensTheMenusAndTabWalksTheirTitles) {
   app->settle();
   const std::optional<ScreenBox> win = main_window(app->pid());
   ASSERT_TRUE(win);
-  const std::optional<ScreenBox> file = title(*app, "File"), edit = title(*app, "Edit");
+  const std::optional<ScreenBox> file = menu_entry(*app, "File"), edit = menu_entry(*app, "Edit");
   ASSERT_TRUE(file && edit);
   // Without a window manager the keyboard goes where the pointer is: it
   // rests on the status bar, and nothing is clicked.

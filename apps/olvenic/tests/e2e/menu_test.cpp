@@ -157,24 +157,6 @@ std::vector<ScreenBox> open_menus(App& app) {
   return out;
 }
 
-// Settles until `done` holds (kPatience at most).
-template <class F>
-bool settle_until(App& app, F&& done) {
-  for (const auto until = Clock::now() + kPatience; Clock::now() < until;) {
-    app.settle();
-    if (done()) return true;
-  }
-  return false;
-}
-
-// The rectangle of the first menu entry (a bar title or an item) labelled so.
-std::optional<ScreenBox> menu_entry(App& app, const std::string& label) {
-  const Json report = app.ok("ui.inspect", json_object({{"widgets", Json(JsonArray{Json(label)})}}));
-  for (const Json& w : *report.get("widgets")->if_array())
-    if (string_or_empty(w.get("role")) == "menu item") return box_of(w.get("rect"));
-  return std::nullopt;
-}
-
 // Real clicks of the pointer (xdotool on the test's X server), as a user
 // makes them: a click on "File" opens its menu, which stays open frame
 // after frame and lies inside the window, and a click on an item runs it

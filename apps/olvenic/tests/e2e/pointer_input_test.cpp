@@ -44,16 +44,6 @@ std::optional<Box> widget(App& app, const std::string& label, const std::string&
   return std::nullopt;
 }
 
-// Settles until `done` holds (at most 40 rounds; each round is a frame).
-template <class F>
-bool settle_until(App& app, F&& done) {
-  for (int i = 0; i < 40; ++i) {
-    app.settle();
-    if (done()) return true;
-  }
-  return false;
-}
-
 struct Scene {
   std::unique_ptr<App> app;
   Box win;

@@ -97,6 +97,24 @@ inline std::optional<ScreenBox> main_window(pid_t pid) {
   return std::nullopt;
 }
 
+// Settles until `done` holds (kPatience at most).
+template <class F>
+bool settle_until(App& app, F&& done) {
+  for (const auto until = std::chrono::steady_clock::now() + kPatience; std::chrono::steady_clock::now() < until;) {
+    app.settle();
+    if (done()) return true;
+  }
+  return false;
+}
+
+// The rectangle of the first menu entry (a bar title or an item) labelled so.
+inline std::optional<ScreenBox> menu_entry(App& app, const std::string& label) {
+  const Json report = app.ok("ui.inspect", json_object({{"widgets", Json(JsonArray{Json(label)})}}));
+  for (const Json& w : *report.get("widgets")->if_array())
+    if (string_or_empty(w.get("role")) == "menu item") return box_of(w.get("rect"));
+  return std::nullopt;
+}
+
 // Moves the real pointer to window point (x, y) and then does `then`
 // (xdotool commands such as "click 3") in the same call, so that the X
 // server gets them back to back.
