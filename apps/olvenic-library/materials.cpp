@@ -193,6 +193,24 @@ std::string mix3(Expr& e, const std::string& a, const std::string& b, const std:
 // map holds them: the preview and the exports encode them to sRGB.
 std::string rgb(Expr& e, const std::string& c) { return e.let("vec4(" + c + ".x, " + c + ".y, " + c + ".z, 1)"); }
 
+// The cell along a row of cells one unit long whose joints move: `joint(k)`
+// is how far the joint at the start of cell k moves (under half a cell). A
+// pixel before its cell's moved joint belongs to the cell before, one past
+// the next joint to the cell after. Gives the cell's number and where it
+// starts and ends.
+struct MovedCell {
+  std::string k, start, end;
+};
+template <class Joint>
+MovedCell moved_cell(Expr& e, const std::string& x, Joint&& joint) {
+  const std::string k0 = e.let("floor(" + x + ")");
+  const std::string u = e.let(x + " - " + k0);
+  const std::string before = clamp01(e, "(" + joint(k0) + " - " + u + ") * 10000000");
+  const std::string after = clamp01(e, "(" + u + " - 1 - " + joint(e.let(k0 + " + 1")) + ") * 10000000");
+  const std::string k = e.let(k0 + " - " + before + " + " + after);
+  return {k, e.let(k + " + " + joint(k)), e.let(k + " + 1 + " + joint(e.let(k + " + 1")))};
+}
+
 // Ragged round holes: one per lattice cell of `period` (float2 of whole
 // numbers) around the float2 `q` (lattice units), each of a random radius
 // below `radius` (most below it by far) or none when its random value is
@@ -320,18 +338,11 @@ std::expected<LibraryGraph, std::string> brick_wall() {
   const std::string row = e.let("floor(" + p + ".y)");
   const std::string x = e.let(p + ".x + (" + row + " - 2 * floor(" + row + " / 2)) * 0.5");
   // Uneven lengths: the joint at the start of brick k of a row moves by up
-  // to a sixth of a brick. A pixel before its cell's moved joint belongs to
-  // the brick before, one past the next joint to the brick after.
+  // to a sixth of a brick.
   auto joint = [&](const std::string& k) {
     return e.let("(" + cell_hash(e, "vec2(" + k + ", " + row + ")", period, seed_offset(e, 3)) + " - 0.5) * 0.34");
   };
-  const std::string k0 = e.let("floor(" + x + ")");
-  const std::string u = e.let(x + " - " + k0);
-  const std::string before = clamp01(e, "(" + joint(k0) + " - " + u + ") * 10000000");
-  const std::string after = clamp01(e, "(" + u + " - 1 - " + joint(e.let(k0 + " + 1")) + ") * 10000000");
-  const std::string k = e.let(k0 + " - " + before + " + " + after);
-  const std::string left = e.let(k + " + " + joint(k));
-  const std::string right = e.let(k + " + 1 + " + joint(e.let(k + " + 1")));
+  const auto [k, left, right] = moved_cell(e, x, joint);
   const std::string cell = e.let("vec2(" + k + ", " + row + ")");
   const std::string fy = e.let(p + ".y - " + row);
   const std::string id = cell_hash(e, cell, period, seed_offset(e, 0));
@@ -401,20 +412,13 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string x = e.let("$pos.x * 2 + " + shift);
   // Planks of uneven lengths, half the image long on average: the end of
   // plank k of a row moves by up to a fifth of that, so each row has a long
-  // and a short plank, their ends nowhere in line with the next row's. A
-  // pixel before its cell's moved end belongs to the plank before, one past
-  // the next end to the plank after.
+  // and a short plank, their ends nowhere in line with the next row's.
   const std::string pp = e.let("vec2(2, " + R + ")");
   auto end_of = [&](const std::string& k) {
     return e.let("(" + cell_hash(e, "vec2(" + k + ", " + row + ")", pp, seed_offset(e, 5)) + " - 0.5) * 0.4");
   };
-  const std::string k0 = e.let("floor(" + x + ")");
-  const std::string u = e.let(x + " - " + k0);
-  const std::string earlier = clamp01(e, "(" + end_of(k0) + " - " + u + ") * 10000000");
-  const std::string later = clamp01(e, "(" + u + " - 1 - " + end_of(e.let(k0 + " + 1")) + ") * 10000000");
-  const std::string k = e.let(k0 + " - " + earlier + " + " + later);
-  const std::string left = e.let(k + " + " + end_of(k));
-  const std::string length = e.let(k + " + 1 + " + end_of(e.let(k + " + 1")) + " - " + left);
+  const auto [k, left, right] = moved_cell(e, x, end_of);
+  const std::string length = e.let(right + " - " + left);
   const std::string plank = e.let("vec2(" + k + ", " + row + ")");
   // Across the plank from its start, in half images, and down it.
   const std::string f = e.let("vec2(" + x + " - " + left + ", " + y + " - " + row + ")");

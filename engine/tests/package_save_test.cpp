@@ -41,6 +41,14 @@ std::string error_text(const std::expected<Json, EngineError>& r) {
   return r ? std::string("(succeeded)") : r.error().text();
 }
 
+// What a save says of a file another program changed since it was opened
+// or saved here.
+std::string changed_elsewhere(const std::string& file) {
+  return "`file.save`: `" + file +
+         "` was changed by another program since it was opened or saved here: reload it to take those changes, or "
+         "use Save as (choosing this file replaces them)";
+}
+
 // Opens the file in a fresh session and saves it over itself; the bytes
 // written.
 std::string reopen_and_save(const std::string& path) {
@@ -193,10 +201,7 @@ TEST(PackageSave, AFileChangedByAnotherProgramIsNotSavedOverUnasked) {
     their_save();
     const std::string theirs = test::read_text(file);
     for (const Json& again : {args({}), args({{"path", Json(file)}})}) {
-      EXPECT_EQ(error_text(handle_file_save(s, again)),
-                "`file.save`: `" + file +
-                    "` was changed by another program since it was opened or saved here: reload it to take those "
-                    "changes, or use Save as (choosing this file replaces them)");
+      EXPECT_EQ(error_text(handle_file_save(s, again)), changed_elsewhere(file));
       EXPECT_EQ(test::read_text(file), theirs);
       EXPECT_TRUE(s.package.modified);
     }
@@ -252,10 +257,7 @@ TEST(PackageSave, AFileSavedByAnotherProgramWhileItIsReadIsNotOverwritten) {
     ASSERT_EQ(s.package.path, file);
     ASSERT_TRUE(s.package.warnings.empty()) << s.package.warnings.front();
     ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
-    EXPECT_EQ(error_text(handle_file_save(s, args({}))),
-              "`file.save`: `" + file +
-                  "` was changed by another program since it was opened or saved here: reload it to take those "
-                  "changes, or use Save as (choosing this file replaces them)");
+    EXPECT_EQ(error_text(handle_file_save(s, args({}))), changed_elsewhere(file));
     EXPECT_EQ(test::read_text(file), theirs);
     EXPECT_TRUE(s.package.modified);
   }
@@ -283,10 +285,7 @@ TEST(PackageSave, AFileWrittenRightAfterASaveIsNotTakenForIt) {
   ASSERT_TRUE(saved) << error_text(saved);
   ASSERT_EQ(test::read_text(file), theirs);
   ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
-  EXPECT_EQ(error_text(handle_file_save(s, args({}))),
-            "`file.save`: `" + file +
-                "` was changed by another program since it was opened or saved here: reload it to take those "
-                "changes, or use Save as (choosing this file replaces them)");
+  EXPECT_EQ(error_text(handle_file_save(s, args({}))), changed_elsewhere(file));
   EXPECT_EQ(test::read_text(file), theirs);
   EXPECT_TRUE(s.package.modified);
 }
@@ -303,10 +302,7 @@ TEST(PackageSave, AFileReplacedByALinkIsNotSavedThroughUnasked) {
   ASSERT_TRUE(s.execute_command("graph.node.add", args({{"def", Json("uniform")}})));
   fs::remove(file);
   fs::create_symlink(elsewhere, file);
-  EXPECT_EQ(error_text(handle_file_save(s, args({}))),
-            "`file.save`: `" + file +
-                "` was changed by another program since it was opened or saved here: reload it to take those "
-                "changes, or use Save as (choosing this file replaces them)");
+  EXPECT_EQ(error_text(handle_file_save(s, args({}))), changed_elsewhere(file));
   EXPECT_EQ(test::read_text(elsewhere), "their own file");
   EXPECT_EQ(s.package.path, file);
   EXPECT_TRUE(s.package.modified);

@@ -205,13 +205,13 @@ std::expected<fs::path, int> write_temporary(int dir_fd, const fs::path& target,
 // leave neither on some file systems). File systems that cannot sync a
 // folder say so with EINVAL; that is no failure of the save.
 int sync_folder(int dir_fd) {
-  if (::fsync(dir_fd) == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
+  const auto synced = [](int fd) { return ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP; };
+  if (synced(dir_fd)) return 0;
   if (errno != EBADF) return errno;
   // A folder held only by its path (O_PATH) is opened for the sync.
   Fd dir(::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir.valid()) return errno;
-  if (::fsync(dir.get()) == 0 || errno == EINVAL || errno == ENOTSUP) return 0;
-  return errno;
+  return synced(dir.get()) ? 0 : errno;
 }
 
 int sync_folder_of(const fs::path& target) {
@@ -269,17 +269,8 @@ std::expected<void, std::string> write_file_atomically(const fs::path& target, s
                                                        std::optional<struct stat>* written) {
   if (written != nullptr) written->reset();
   if (auto through = write_through(target, bytes)) return std::move(*through);
-  std::optional<struct stat> st;
-  auto temporary = write_temporary(AT_FDCWD, target, bytes, true, &st);
-  if (!temporary) return path_failure(target, temporary.error());
-  const fs::path& temp = *temporary;
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(temp.c_str());
+  if (const int code = replace_file_at(AT_FDCWD, target.native(), bytes, written); code != 0)
     return path_failure(target, code);
-  }
-  if (const int code = sync_folder_of(target); code != 0) return path_failure(target, code);
-  if (written != nullptr) *written = st;
   return {};
 }
 

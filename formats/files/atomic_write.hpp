@@ -56,7 +56,7 @@ std::expected<void, std::string> write_file_atomically_at(int dir_fd, const std:
                                                           std::span<const std::uint8_t> bytes,
                                                           std::optional<struct stat>* written = nullptr);
 // The same, giving the system's error code (0 once written) to callers that
-// word their own messages.
+// word their own messages; with AT_FDCWD, `name` is a path.
 int replace_file_at(int dir_fd, const std::string& name, std::span<const std::uint8_t> bytes,
                     std::optional<struct stat>* written = nullptr);
 

@@ -149,13 +149,8 @@ void expose_dialog_buttons(tk::Ui& ui, bool& cancel, bool& ok, std::optional<std
   c.min_size = {100.f, 28.f};
   // Laid out from the left after a space, so that they are drawn, and
   // reached with Tab, in the order they read: OK, then Cancel at the end.
-  const tk::Style& st = ui.style();
-  const auto width = [&](const tk::Button& b) {
-    const float text = ui.ctx().layout(b.text, st.font(tk::TextStyle::button()))->size.x + 2.f * st.spacing.button_padding.x;
-    return std::max({text, b.min_size.x, st.spacing.interact_size.x});
-  };
   ui.horizontal([&](tk::Ui& row) {
-    row.add_space(row.available_width() - width(o) - st.spacing.item_spacing.x - width(c));
+    row.add_space(row.available_width() - o.size(row).x - row.style().spacing.item_spacing.x - c.size(row).x);
     ok = row.add_enabled(!message.has_value(), o).primary_clicked();
     if (c.show(row).primary_clicked()) cancel = true;
   });

@@ -128,15 +128,18 @@ Response Image::show(Ui& ui) const {
   return r;
 }
 
+Vec2 Button::size(Ui& ui) const {
+  const Style& st = ui.style();
+  Vec2 out = ui.ctx().layout(text, st.font(TextStyle::button()), Color32::white())->size + st.spacing.button_padding * 2.f;
+  out.x = std::max({out.x, min_size.x, frame ? st.spacing.interact_size.x : 0.f});
+  out.y = std::max({out.y, min_size.y, frame ? st.spacing.interact_size.y : 0.f});
+  return out;
+}
+
 Response Button::show(Ui& ui) const {
   const Style& st = ui.style();
-  const FontId font = st.font(TextStyle::button());
-  auto galley = ui.ctx().layout(text, font, Color32::white());
-  const Vec2 pad = st.spacing.button_padding;
-  Vec2 size = galley->size + pad * 2.f;
-  size.x = std::max({size.x, min_size.x, frame ? st.spacing.interact_size.x : 0.f});
-  size.y = std::max({size.y, min_size.y, frame ? st.spacing.interact_size.y : 0.f});
-  Response r = ui.allocate_response_with_id(size, id.value_or(ui.auto_id("button", text)), Sense::clicks());
+  auto galley = ui.ctx().layout(text, st.font(TextStyle::button()), Color32::white());
+  Response r = ui.allocate_response_with_id(size(ui), id.value_or(ui.auto_id("button", text)), Sense::clicks());
   const WidgetVisuals& v = widget_visuals(ui, r);
   Painter p = ui.painter();
   const Rect fr = r.rect.expand(v.expansion);

@@ -57,6 +57,9 @@ struct Button {
   Vec2 min_size{};
   std::optional<Color32> fill{};
   std::optional<Color32> text_color{};
+  // The size `show` takes: the text with the style's padding, at least
+  // `min_size` (and, framed, the style's interact size).
+  Vec2 size(Ui& ui) const;
   Response show(Ui& ui) const;
 };
 Response button(Ui& ui, std::string_view text);

@@ -155,7 +155,7 @@ Window::Prepared Window::begin(Context& ctx) {
   const Rect title_rect = Rect::from_min_size(mem.rect.min, {mem.rect.width(), kWindowTitleHeight});
   // The title bar and the close cross take no keyboard focus: Tab walks
   // the contents only, and Escape closes.
-  Response bar = ctx.interact(title_rect, id.with("title"), anchor_center ? Sense::hover() : Sense{false, true, false},
+  Response bar = ctx.interact(title_rect, id.with("title"), anchor_center ? Sense::hover() : Sense{.drag = true},
                               layer);
   if (const Vec2 moved = bar.drag_motion(); !anchor_center && (moved.x != 0.f || moved.y != 0.f)) {
     mem.rect = mem.rect.translate(moved);
@@ -180,7 +180,7 @@ Window::Prepared Window::begin(Context& ctx) {
   if (closable) {
     const float s = kWindowTitleHeight - 8.f;
     const Rect cr = Rect::from_center_size({title_now.max.x - 4.f - s * 0.5f, title_now.center().y}, {s, s});
-    Response c = ctx.interact(cr, id.with("close"), Sense{true, false, false}, layer);
+    Response c = ctx.interact(cr, id.with("close"), Sense{.click = true}, layer);
     const WidgetVisuals& v = style.visuals.widget(c.enabled, c.hovered, c.is_pointer_button_down_on, false);
     if (c.hovered) p.rect_filled(cr, v.corner_radius, v.weak_bg_fill);
     paint_close_cross(p, cr, v.fg_stroke.color);

@@ -18,16 +18,6 @@ using olv::JsonArray;
 
 #ifdef OLVENIC_PATH
 
-// The menus drawn now, outermost first.
-std::vector<ScreenBox> open_menus(App& app) {
-  std::vector<ScreenBox> out;
-  const Json report = app.inspect();
-  for (const Json& p : *report.get("popups")->if_array())
-    if (string_or_empty(p.get("role")) == "menu")
-      if (const std::optional<ScreenBox> r = box_of(p.get("rect"))) out.push_back(*r);
-  return out;
-}
-
 TEST(OlvenicKeyboardOnly, F10OpensTheMenusAndTabWalksTheirTitles) {
   SKIP_WITHOUT_WINDOW();
   if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";

@@ -147,16 +147,6 @@ TEST(OlvenicMenus, AClickOnFileOpensItsMenuAndEscapeClosesIt) {
   EXPECT_TRUE(goldens.match("file_menu_closed", after, again).matched);
   EXPECT_EQ(app->terminate(), exited_with(0)) << app->process().err();
 }
-// The menus drawn now, outermost first.
-std::vector<ScreenBox> open_menus(App& app) {
-  std::vector<ScreenBox> out;
-  const Json report = app.inspect();
-  for (const Json& p : *report.get("popups")->if_array())
-    if (string_or_empty(p.get("role")) == "menu")
-      if (const std::optional<ScreenBox> r = box_of(p.get("rect"))) out.push_back(*r);
-  return out;
-}
-
 // Real clicks of the pointer (xdotool on the test's X server), as a user
 // makes them: a click on "File" opens its menu, which stays open frame
 // after frame and lies inside the window, and a click on an item runs it

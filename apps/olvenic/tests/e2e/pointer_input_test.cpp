@@ -24,16 +24,6 @@ using olv::JsonArray;
 
 using Box = ScreenBox;
 
-// The menus open in the main window.
-std::size_t open_menus(App& app) {
-  const Json report = app.inspect();
-  const Json* popups = report.get("popups");
-  std::size_t n = 0;
-  if (popups != nullptr && popups->if_array() != nullptr)
-    for (const Json& p : *popups->if_array()) n += string_or_empty(p.get("role")) == "menu";
-  return n;
-}
-
 // The first widget labelled `label` (ui.inspect's "widgets").
 std::optional<Box> widget(App& app, const std::string& label, const std::string& role = {}) {
   const Json report = app.ok("ui.inspect", json_object({{"widgets", Json(JsonArray{Json(label)})}}));
@@ -111,10 +101,10 @@ TEST(OlvenicPointer, AQuickRightClickOpensEveryContextMenu) {
     SCOPED_TRACE(t.name);
     // Press and release in one go: both reach the program in one frame.
     at(s->win, t.x, t.y, "click 3");
-    EXPECT_TRUE(settle_until(app, [&] { return open_menus(app) == 1; })) << "no context menu";
+    EXPECT_TRUE(settle_until(app, [&] { return open_menus(app).size() == 1; })) << "no context menu";
     (void)keep(app.screenshot(), std::string("menu on ") + t.name);
     xdotool("key Escape");
-    EXPECT_TRUE(settle_until(app, [&] { return open_menus(app) == 0; })) << "Escape left the menu open";
+    EXPECT_TRUE(settle_until(app, [&] { return open_menus(app).empty(); })) << "Escape left the menu open";
   }
 }
 

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -113,6 +114,18 @@ inline std::optional<ScreenBox> menu_entry(App& app, const std::string& label) {
   for (const Json& w : *report.get("widgets")->if_array())
     if (string_or_empty(w.get("role")) == "menu item") return box_of(w.get("rect"));
   return std::nullopt;
+}
+
+// The menus drawn now, outermost first.
+inline std::vector<ScreenBox> open_menus(App& app) {
+  std::vector<ScreenBox> out;
+  const Json report = app.inspect();
+  const Json* popups = report.get("popups");
+  if (popups == nullptr || popups->if_array() == nullptr) return out;
+  for (const Json& p : *popups->if_array())
+    if (string_or_empty(p.get("role")) == "menu")
+      if (const std::optional<ScreenBox> r = box_of(p.get("rect"))) out.push_back(*r);
+  return out;
 }
 
 // Moves the real pointer to window point (x, y) and then does `then`
