@@ -13,7 +13,7 @@ using namespace vrell;
 class QuietViewer final : public TabViewer {
  public:
   void tab_content(tk::Ui&, Panel) override {}
-  std::string tab_title(Panel) override { return "Console"; }
+  std::string_view tab_title(Panel) override { return "Console"; }
   PanelRules tab_rules(Panel) override { return {}; }
   SizeLimits tab_size_limits(Panel) override { return {120, 60, 1000000, 1000000}; }
 };

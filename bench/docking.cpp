@@ -33,7 +33,7 @@ Layout full_layout() {
 class Viewer : public TabViewer {
  public:
   void tab_content(tk::Ui&, Panel) override {}
-  std::string tab_title(Panel) override { return {}; }
+  std::string_view tab_title(Panel) override { return {}; }
   PanelRules tab_rules(Panel p) override { return p == P::Graph ? PanelRules{false, false, false, false, true} : PanelRules{}; }
   SizeLimits tab_size_limits(Panel p) override {
     return p == P::Graph ? SizeLimits{240, 160, 1e6f, 1e6f} : SizeLimits{120, 60, 1e6f, 1e6f};

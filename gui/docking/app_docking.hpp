@@ -3,6 +3,7 @@
 // (the tab viewer), the default workspace and the graph panel's rules, the
 // show/hide/toggle operations of the view actions, the per-frame dock area,
 // and reading a stored workspace.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -25,7 +26,8 @@ namespace olv::gui {
 using vrell::Panel;
 
 // What the docking code reads of the application object. The shell fills it
-// in; until the shell exists, tests do.
+// in, in the same record every frame (its texts keep their room); until the
+// shell exists, tests do.
 struct DockAppState {
   std::vector<std::string> graph_names;  // of the active package
   std::size_t active_graph = 0;
@@ -43,8 +45,11 @@ struct DockAppState {
   std::vector<vrell::tk::Event> forwarded_keys;
   // Files dropped on native panel windows, handled as drops on the main one.
   std::vector<std::string> dropped_paths;
-  // The translation of a fixed UI text (identity unless the language has one).
-  std::function<std::string(std::string_view)> tr = [](std::string_view s) { return std::string(s); };
+  // The translation of a fixed UI text (identity unless the language has
+  // one), in text that lives as long as the program.
+  std::string_view (*tr)(std::string_view) = [](std::string_view s) { return s; };
+  // Where the tab viewer makes each panel's title (`tab_title`).
+  std::array<std::string, vrell::kPanelCount> titles;
   // Panel bodies: the graph editor, the 3D and 2D views and the shell's
   // panel dispatch for the others. Each may change the application state.
   std::function<void(DockAppState&, vrell::tk::Ui&, Panel)> draw_panel;
@@ -56,7 +61,7 @@ class AppTabViewer final : public vrell::TabViewer {
  public:
   explicit AppTabViewer(DockAppState& app) : app_(app) {}
   void tab_content(vrell::tk::Ui& ui, Panel p) override;
-  std::string tab_title(Panel p) override;
+  std::string_view tab_title(Panel p) override;
   vrell::PanelRules tab_rules(Panel p) override;
   vrell::SizeLimits tab_size_limits(Panel p) override;
   std::optional<std::array<float, 2>> tab_floating_size(Panel p) override;

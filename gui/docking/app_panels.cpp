@@ -29,8 +29,7 @@ void AppTabViewer::tab_content(vrell::tk::Ui& ui, Panel p) {
 
 std::string AppTabViewer::native_window_title(const vrell::DockNode& root, std::optional<Panel> title_panel) {
   if (title_panel) {
-    const std::string own = tab_title(*title_panel);
-    if (const std::string_view t = trim_unicode(own); !t.empty()) return std::string(t);
+    if (const std::string_view t = trim_unicode(tab_title(*title_panel)); !t.empty()) return std::string(t);
   }
   std::vector<vrell::TabsNode> stacks;
   for (const auto& [leaf, path] : vrell::tree_leaves(root))
@@ -38,21 +37,26 @@ std::string AppTabViewer::native_window_title(const vrell::DockNode& root, std::
   return stacked_window_title(stacks, [&](Panel p) { return tab_title(p); }).value_or(std::string());
 }
 
-std::string AppTabViewer::tab_title(Panel p) {
+std::string_view AppTabViewer::tab_title(Panel p) {
+  // Made again on every call, in the panel's own string.
+  std::string& title = app_.titles[static_cast<std::size_t>(p) % app_.titles.size()];
+  title.clear();
   switch (p) {
     case Panel::Graph:
       if (app_.active_graph < app_.graph_names.size())
-        return subject_title(app_.graph_names[app_.active_graph], app_.tr("Graph"));
-      return app_.tr("Graph");
-    case Panel::Explorer: return app_.tr("Explorer");
-    case Panel::Library: return app_.tr("Library");
-    case Panel::View3d: return subject_title(app_.mesh_name, app_.tr("3D View"));
-    case Panel::View2d: return subject_title(app_.view2d_node_title, app_.tr("2D View"));
+        append_subject_title(title, app_.graph_names[app_.active_graph], app_.tr("Graph"));
+      else
+        title.append(app_.tr("Graph"));
+      break;
+    case Panel::Explorer: title.append(app_.tr("Explorer")); break;
+    case Panel::Library: title.append(app_.tr("Library")); break;
+    case Panel::View3d: append_subject_title(title, app_.mesh_name, app_.tr("3D View")); break;
+    case Panel::View2d: append_subject_title(title, app_.view2d_node_title, app_.tr("2D View")); break;
     case Panel::Properties: return app_.properties_title;
-    case Panel::Console: return app_.tr("Console");
-    case Panel::History: return app_.tr("History");
+    case Panel::Console: title.append(app_.tr("Console")); break;
+    case Panel::History: title.append(app_.tr("History")); break;
   }
-  return {};
+  return title;
 }
 
 vrell::PanelRules AppTabViewer::tab_rules(Panel p) {

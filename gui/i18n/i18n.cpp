@@ -173,24 +173,28 @@ std::string_view title_subject(std::string_view subject) {
 }
 
 std::string subject_title(std::string_view whole, std::string_view word) {
-  const bool cut = whole.size() > kTitleSubjectBytes;
-  std::string cut_subject;
-  std::string_view subject = whole;
-  if (cut) {
-    cut_subject.assign(title_subject(whole)).append("\u2026");
-    subject = cut_subject;
-  }
-  if (trim_unicode(subject).empty()) return std::string(word);
   std::string title;
-  if (!has_right_to_left(subject) && !has_right_to_left(word)) {
-    title.append(subject).append(" - ").append(word);
-    return title;
+  append_subject_title(title, whole, word);
+  return title;
+}
+
+void append_subject_title(std::string& out, std::string_view whole, std::string_view word) {
+  // A cut subject is its head and "…", appended as two pieces.
+  const bool cut = whole.size() > kTitleSubjectBytes;
+  const std::string_view head = cut ? title_subject(whole) : whole;
+  const std::string_view tail = cut ? std::string_view("\u2026") : std::string_view();
+  if (tail.empty() && trim_unicode(head).empty()) {
+    out.append(word);
+    return;
+  }
+  if (!has_right_to_left(head) && !has_right_to_left(word)) {
+    out.append(head).append(tail).append(" - ").append(word);
+    return;
   }
   const bool rtl = starts_right_to_left(word);
-  if (rtl) title.append(kRightToLeftIsolate);
-  title.append(kFirstStrongIsolate).append(subject).append(kPopIsolate).append(" - ").append(word);
-  if (rtl) title.append(kPopIsolate);
-  return title;
+  if (rtl) out.append(kRightToLeftIsolate);
+  out.append(kFirstStrongIsolate).append(head).append(tail).append(kPopIsolate).append(" - ").append(word);
+  if (rtl) out.append(kPopIsolate);
 }
 
 }  // namespace olv::gui

@@ -20,6 +20,7 @@
 #include "engine/session.hpp"
 #include "gui/control/control_request.hpp"
 #include "gui/cook/background_cook.hpp"
+#include "gui/docking/app_docking.hpp"
 #include "gui/canvas/canvas_helpers.hpp"
 #include "gui/graph/canvas_state.hpp"
 #include "gui/shell/app_frame.hpp"
@@ -101,6 +102,9 @@ class OlvenicApp final : public vrell::tk::App {
   MessageBoard messages;
   // Synthetic input from "ui.input", one frame of it per GUI frame.
   SyntheticInput injected_input;
+  // What the dock area's drawing reads of the application, filled in again
+  // every frame.
+  DockAppState dock_area;
   // Keys typed in native panel windows that nothing there took, for the
   // next frame of the main window.
   std::vector<vrell::tk::Event> native_keys;

@@ -77,21 +77,29 @@ void draw_bars(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
 
 void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   const tk::Rect screen = ctx.screen_rect();
-  DockAppState state;
+  // The record of the last frame, its texts made again in the room they had.
+  DockAppState& state = app.dock_area;
   state.dock = std::move(app.ui_state.dock);
   state.action_gate = action_gate(app.shell, ctx);
-  if (app.shell_frame.native_windows) state.frame = &frame;
-  state.properties_title = properties_tab_title(app.shell, app.editor_selections);
+  state.frame = app.shell_frame.native_windows ? &frame : nullptr;
+  state.properties_title.clear();
+  append_properties_tab_title(state.properties_title, app.shell, app.editor_selections);
   state.mesh_name = mesh_display_name(app.session);
   state.view2d_node_title = view2d_node_title(app);
-  state.tr = [](std::string_view english) { return std::string(tr(english)); };
+  state.tr = [](std::string_view english) { return tr(english); };
+  state.active_graph = 0;
   if (app.session.package_open) {
-    for (const Graph& g : app.session.package.document.graphs) {
+    const auto& graphs = app.session.package.document.graphs;
+    state.graph_names.resize(graphs.size());
+    for (std::size_t i = 0; i < graphs.size(); ++i) {
       // Enough of each name for a title (subject_title marks the cut).
-      state.graph_names.emplace_back(title_subject(g.name));
-      if (g.name.size() > kTitleSubjectBytes) state.graph_names.back().append("\u2026");
+      std::string& name = state.graph_names[i];
+      name.assign(title_subject(graphs[i].name));
+      if (graphs[i].name.size() > kTitleSubjectBytes) name.append("\u2026");
     }
     state.active_graph = app.session.package.active_graph;
+  } else {
+    state.graph_names.clear();
   }
   const tk::Rect area{{screen.min.x, screen.min.y + kMenuBarHeight + kToolbarHeight},
                       {screen.max.x, screen.max.y - kStatusBarHeight}};
@@ -114,6 +122,8 @@ void draw_dock_area(OlvenicApp& app, tk::Context& ctx, tk::Frame& frame) {
   app.ui_state.dock = std::move(state.dock);
   for (tk::Event& e : state.forwarded_keys) app.native_keys.push_back(std::move(e));
   for (std::string& path : state.dropped_paths) app.native_drops.push_back({std::move(path)});
+  state.forwarded_keys.clear();
+  state.dropped_paths.clear();
 }
 
 // One toast's text as it shows in the overlay: one label in the colour of

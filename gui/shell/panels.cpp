@@ -140,6 +140,13 @@ std::optional<std::string> default_node_title(const Graph&, const Node& node) {
 
 std::string properties_tab_title(const AppShell& app, const EditorSelections& selections,
                                  const NodeTitleFn& node_title) {
+  std::string title;
+  append_properties_tab_title(title, app, selections, node_title);
+  return title;
+}
+
+void append_properties_tab_title(std::string& out, const AppShell& app, const EditorSelections& selections,
+                                 const NodeTitleFn& node_title) {
   std::string subject;
   bool found = false;
   if (app.inspected_item) {
@@ -162,7 +169,7 @@ std::string properties_tab_title(const AppShell& app, const EditorSelections& se
       case ActiveEditor::Pattern: subject = pattern_subject(app, selections); break;
     }
   }
-  return subject_title(subject, tr("Properties"));
+  append_subject_title(out, subject, tr("Properties"));
 }
 
 void panel_body(vrell::Panel panel, AppShell& app, tk::Ui& ui, const PanelBodies& bodies) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <random>
 
 #include "gui/docking/app_docking.hpp"
@@ -98,7 +100,12 @@ TEST(AppDocking, TabViewer) {
   app.graph_names = {"New_graph"};
   EXPECT_EQ(v.tab_title(P::Graph), "New_graph - Graph");
   EXPECT_EQ(v.tab_title(P::View2d), "2D View");  // no node shown: the word alone
-  app.tr = [](std::string_view s) { return "[" + std::string(s) + "]"; };
+  app.tr = [](std::string_view s) -> std::string_view {
+    static const std::map<std::string, std::string, std::less<>> marked{{"3D View", "[3D View]"},
+                                                                        {"Console", "[Console]"}};
+    const auto it = marked.find(s);
+    return it != marked.end() ? std::string_view(it->second) : s;
+  };
   EXPECT_EQ(v.tab_title(P::View3d), "Sphere - [3D View]");
   EXPECT_EQ(v.tab_title(P::Console), "[Console]");
   EXPECT_EQ(v.tab_rules(P::Graph), (PanelRules{false, false, false, false, true}));

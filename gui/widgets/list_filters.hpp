@@ -216,7 +216,7 @@ std::optional<std::string> stacked_window_title(const Stacks& stacks, TitleOf&& 
     if (std::ranges::empty(panels)) continue;
     const std::size_t active = static_cast<std::size_t>(stack.active);
     const auto& panel = active < std::ranges::size(panels) ? panels[active] : panels[0];
-    const std::string title = title_of(panel);
+    const auto& title = title_of(panel);  // a text, or a view of one the host keeps
     const std::string_view trimmed = trim_unicode(title);
     if (!trimmed.empty()) return std::string(trimmed);
   }

@@ -211,11 +211,27 @@ struct FrameTables {
   std::vector<SplitterEntry> splitter_registry;
   std::vector<TabBarRecord> tab_bar_rects;
   std::vector<DropRegion> regions;
+  std::vector<std::vector<TabSlot>> spare_tab_lists;
+  std::vector<std::vector<Panel>> spare_panel_lists;
+  std::vector<NodePath> spare_paths;
+  WidgetText label;
   NodePath path;
   // The style of the last frame: assigned over its texts' storage and
   // moved into the frame's context, so that a frame copies no label.
   DockStyle style;
 };
+
+// Empties `records`, keeping the room of each one's `list` in `spare`, which
+// holds no more lists than there were records.
+template <class Record, class List>
+void keep_lists(std::vector<Record>& records, List Record::*list, std::vector<List>& spare) {
+  for (Record& r : records) {
+    if (spare.size() >= records.size()) break;
+    (r.*list).clear();
+    spare.push_back(std::move(r.*list));
+  }
+  records.clear();
+}
 }  // namespace
 
 std::array<std::optional<NodePath>, 4> edge_paths(const Layout& layout, const std::function<bool(Panel)>& pinned) {
@@ -368,9 +384,13 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
   std::swap(ctx.widget_id_set, tables.widget_id_set);
   tables.floating_sizes.clear();
   tables.group_sizes.clear();
-  tables.splitter_registry.clear();
-  tables.tab_bar_rects.clear();
-  tables.regions.clear();
+  keep_lists(tables.splitter_registry, &SplitterEntry::path, tables.spare_paths);
+  keep_lists(tables.tab_bar_rects, &TabBarRecord::panels, tables.spare_panel_lists);
+  keep_lists(tables.regions, &DropRegion::tabs, tables.spare_tab_lists);
+  std::swap(ctx.spare_paths, tables.spare_paths);
+  std::swap(ctx.spare_panel_lists, tables.spare_panel_lists);
+  std::swap(ctx.spare_tab_lists, tables.spare_tab_lists);
+  std::swap(ctx.label, tables.label);
   std::swap(ctx.floating_sizes, tables.floating_sizes);
   std::swap(ctx.group_sizes, tables.group_sizes);
   std::swap(ctx.splitter_registry, tables.splitter_registry);
@@ -475,6 +495,10 @@ DockRenderResult dock_render(const DockRenderOptions& options, tk::Ui& ui, const
     std::swap(ctx.splitter_registry, back.splitter_registry);
     std::swap(ctx.tab_bar_rects, back.tab_bar_rects);
     std::swap(ctx.regions, back.regions);
+    std::swap(ctx.spare_paths, back.spare_paths);
+    std::swap(ctx.spare_panel_lists, back.spare_panel_lists);
+    std::swap(ctx.spare_tab_lists, back.spare_tab_lists);
+    std::swap(ctx.label, back.label);
     back.path = std::move(path);
     back.style = std::move(ctx.style);
     if (&back != &tables) back.places_of.reset();

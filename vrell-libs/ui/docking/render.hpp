@@ -181,6 +181,16 @@ struct NativeFileDrop {
   bool operator==(const NativeFileDrop&) const = default;
 };
 
+// One of `spare`'s lists, empty, or a new one when none is left.
+template <class List>
+List take_spare(std::vector<List>& spare) {
+  if (spare.empty()) return List{};
+  List list = std::move(spare.back());
+  spare.pop_back();
+  list.clear();
+  return list;
+}
+
 // The renderer's per-frame context, shared by all dock drawing code.
 struct DockRenderCtx {
   DockRenderCtx() = default;
@@ -220,6 +230,14 @@ struct DockRenderCtx {
   std::optional<std::array<NodeRectQuery, 4>> node_rect_queries;
   std::vector<std::pair<std::uint8_t, Panel>> panel_requests;
   std::vector<TabBarRecord> tab_bar_rects;
+  // The lists of the last frame's drop regions, tab bars and dividers,
+  // emptied with their room kept: the records drawn take theirs from here
+  // (`take_spare`) rather than from the heap.
+  std::vector<std::vector<TabSlot>> spare_tab_lists;
+  std::vector<std::vector<Panel>> spare_panel_lists;
+  std::vector<NodePath> spare_paths;
+  // The label of the tab drawn last (`tab_label`), its text's room kept.
+  WidgetText label;
   std::optional<Panel> activated_panel;
   std::optional<Panel> hovered_panel;
   // The paths from the root along its top, bottom, left and right sides to

@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vrell-libs/toolkit/layout/ui.hpp"
@@ -199,7 +200,10 @@ class TabViewer {
   virtual void after_split(tk::Ui&, ScreenRect) {}
   virtual bool window_flag(Panel) { return false; }
   virtual bool skip_separator_while_dragging(Panel) { return false; }
-  virtual std::string tab_title(Panel p) = 0;
+  // The title of a panel's tab, in text the viewer keeps: valid until the
+  // viewer is asked for the same panel's title again (a frame draws from
+  // it without copying it).
+  virtual std::string_view tab_title(Panel p) = 0;
   virtual PanelRules tab_rules(Panel p) = 0;
   virtual SizeLimits tab_size_limits(Panel p) = 0;
   virtual std::optional<std::array<float, 3>> tab_size_hint(Panel) { return std::nullopt; }
@@ -213,7 +217,7 @@ class TabViewer {
   // is the panel that names it (none for a tree without one). Default: that
   // panel's title, empty without one.
   virtual std::string native_window_title(const DockNode&, std::optional<Panel> title_panel) {
-    return title_panel ? tab_title(*title_panel) : std::string();
+    return title_panel ? std::string(tab_title(*title_panel)) : std::string();
   }
   virtual std::optional<DropPreviewOverride> drop_preview(const DockStyle&, const DragState&) { return std::nullopt; }
   // `text` is taken by value: a title made for the call moves in.

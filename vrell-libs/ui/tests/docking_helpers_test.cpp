@@ -15,7 +15,7 @@ class TitleViewer : public TabViewer {
  public:
   std::string title = "  Graph  ";
   void tab_content(tk::Ui&, Panel) override {}
-  std::string tab_title(Panel) override { return title; }
+  std::string_view tab_title(Panel) override { return title; }
   PanelRules tab_rules(Panel) override { return {}; }
   SizeLimits tab_size_limits(Panel) override { return {}; }
 };

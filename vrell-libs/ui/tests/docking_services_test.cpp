@@ -16,7 +16,7 @@ using namespace test;
 class LimitsViewer : public TabViewer {
  public:
   void tab_content(tk::Ui&, Panel) override {}
-  std::string tab_title(Panel p) override { return std::string(panel_name(p)); }
+  std::string_view tab_title(Panel p) override { return panel_name(p); }
   PanelRules tab_rules(Panel) override { return {}; }
   SizeLimits tab_size_limits(Panel p) override {
     if (p == P::Graph) return {240, 160, 1000000, 1000000};

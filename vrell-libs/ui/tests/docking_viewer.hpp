@@ -22,9 +22,10 @@ class AppLikeViewer : public TabViewer {
   bool library_floating_size = false;
 
   void tab_content(tk::Ui&, Panel p) override { drawn.push_back(p); }
-  std::string tab_title(Panel p) override {
+  std::string_view tab_title(Panel p) override {
     const auto it = titles.find(p);
-    return it != titles.end() ? it->second : std::string(panel_name(p));
+    if (it != titles.end()) return it->second;
+    return panel_name(p);
   }
   PanelRules tab_rules(Panel p) override {
     if (p == Panel::Graph) return {false, false, false, false, true};

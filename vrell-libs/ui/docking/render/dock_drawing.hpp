@@ -139,6 +139,9 @@ struct IconButtonResult {
 
 // One row of text no wider than `max_width`, elided with "…".
 std::shared_ptr<const tk::Galley> elided_tab_title(tk::Ui& ui, const WidgetText& text, FontId font, float max_width);
+// The viewer's label for the tab of `panel` titled `title`, in the style's
+// font and `color`; kept in the frame's context until the next call.
+const WidgetText& tab_label(DockRenderCtx& ctx, tk::Ui& ui, Panel panel, std::string_view title, Color32 color);
 // One tab of a tab bar or the header of a stacked panel.
 void draw_bar_tab(DockRenderCtx& ctx, tk::Ui& ui, Panel panel, const ScreenRect& tab, bool active,
                   const ScreenRect& group, const TabGroupContext* group_ctx);

@@ -164,7 +164,7 @@ void draw_floating_windows(DockRenderCtx& ctx, tk::Ui& parent) {
                  tk::StrokeKind::Outside);
     // The title strip.
     TabStripRequest req;
-    req.title = WidgetText{ctx.viewer->tab_title(first)};
+    req.title = WidgetText{std::string(ctx.viewer->tab_title(first))};
     req.id = strip_id;
     req.hover_text = ctx.style.move_window_label;
     if (closable) req.close_label = ctx.style.close_window_label;

@@ -137,7 +137,7 @@ void draw_icon_row(DockRenderCtx& ctx, tk::Ui& ui, Panel p, const ScreenRect& ro
   tk::Context& tkc = ui.ctx();
   const DockStyle& st = ctx.style;
   const bool movable = ctx.panel_rules(p).movable;
-  const std::string title = ctx.viewer->tab_title(p);
+  const std::string_view title = ctx.viewer->tab_title(p);
   const tk::Id id = dock_widget_id(ctx, "icon", p);
   tk::Sense sense = tk::Sense::clicks();
   if (movable) sense = sense | tk::Sense::drags();
@@ -168,7 +168,7 @@ void draw_icon_row(DockRenderCtx& ctx, tk::Ui& ui, Panel p, const ScreenRect& ro
     }
   }
   if (visible.width() >= st.iconic_label_width) {
-    const WidgetText label = ctx.viewer->tab_label_text(ui, p, title, st.font, tint);
+    const WidgetText& label = tab_label(ctx, ui, p, title, tint);
     const auto galley = elided_tab_title(ui, label, st.font, std::fmax(0.0f, content.max_x - icon.max_x - 12.0f));
     painter.galley({icon.max_x + 6.0f, cy - galley->size.y / 2.0f}, galley, label.color.value_or(tint));
   } else if (resp.hovered && !resp.dragged) {

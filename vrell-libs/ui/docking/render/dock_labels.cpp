@@ -177,10 +177,9 @@ AccessDescription column_handle_info(tk::Ui& ui, DockRenderCtx& ctx, const std::
 }
 
 tk::Response draw_tab_label(DockRenderCtx& ctx, tk::Ui& ui, Panel panel) {
-  const std::string title = ctx.viewer->tab_title(panel);
-  const WidgetText label = ctx.viewer->tab_label_text(ui, panel, title, ctx.style.font, ctx.style.text_color);
+  const std::string_view title = ctx.viewer->tab_title(panel);
   tk::Button b;
-  b.text = label.text;
+  b.text = tab_label(ctx, ui, panel, title, ctx.style.text_color).text;
   b.id = ui.make_id("tab-label").with(static_cast<std::uint64_t>(panel));
   tk::Response r = b.show(ui);
   ui.ctx().describe_widget(r, tk::AccessRole::Button, title);

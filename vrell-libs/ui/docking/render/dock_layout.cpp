@@ -508,7 +508,11 @@ void draw_dock_node(DockRenderCtx& ctx, tk::Ui& ui, const DockNode& node, const 
         ctx.ops.push_back(std::move(op));
     }
   }
-  if (ctx.splitter_registry.size() <= 8191) ctx.splitter_registry.push_back({path, rs->gap, s.axis});
+  if (ctx.splitter_registry.size() <= 8191) {
+    NodePath drawn = take_spare(ctx.spare_paths);
+    drawn.assign(path.begin(), path.end());
+    ctx.splitter_registry.push_back({std::move(drawn), rs->gap, s.axis});
+  }
 }
 
 // ---------------------------------------------------------------------------

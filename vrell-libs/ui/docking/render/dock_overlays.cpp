@@ -326,8 +326,7 @@ bool draw_source_overlay(DockRenderCtx& ctx, tk::Ui& ui, const DragSource& sourc
     for (Panel p : source.carried) {
       const float room = r.max_x - 12.0f - left;
       if (!(room > 0.0f)) break;
-      const std::string title = ctx.viewer->tab_title(p);
-      const WidgetText text = ctx.viewer->tab_label_text(ui, p, title, st.font, st.text_color);
+      const WidgetText& text = tab_label(ctx, ui, p, ctx.viewer->tab_title(p), st.text_color);
       const auto galley = elided_tab_title(ui, text, st.font, room);
       titles.galley({left, (strip.min_y + strip.max_y) * 0.5f - galley->size.y * 0.5f}, galley,
                     text.color.value_or(st.text_color));

@@ -175,6 +175,7 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
   const bool accepts_tabs = act_rules.accepts_tabs;
   const bool accepts_split = host.kind == 1 ? false : act_rules.accepts_split;
   DropRegion target;
+  target.tabs = take_spare(ctx.spare_tab_lists);
   target.rect = rect;
   target.accepts_split = accepts_split;
   target.accepts_tabs = accepts_tabs;
@@ -222,7 +223,7 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
   const std::span<float> desired =
       panels.size() > kSmallBar ? std::span<float>(desired_long) : std::span<float>(desired_here.data(), panels.size());
   for (std::size_t i = 0; i < panels.size(); ++i) {
-    const WidgetText label = viewer.tab_label_text(ui, panels[i], viewer.tab_title(panels[i]), st.font, st.text_color);
+    const WidgetText& label = tab_label(ctx, ui, panels[i], viewer.tab_title(panels[i]), st.text_color);
     desired[i] = tkc.layout(label.text, label.font.value_or(st.font))->size.x + 24.0f;
   }
   float t = viewer.trailing_width(panels, act, in_floating);
@@ -319,7 +320,9 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
   for (std::size_t i = 0; i < panels.size(); ++i) target.tabs.push_back({panels[i], tab_rects[i]});
   target.tab_bar = bar;
   ctx.regions.push_back(std::move(target));
-  ctx.tab_bar_rects.push_back({std::vector<Panel>(panels.begin(), panels.end()), bar});
+  TabBarRecord drawn{take_spare(ctx.spare_panel_lists), bar};
+  drawn.panels.assign(panels.begin(), panels.end());
+  ctx.tab_bar_rects.push_back(std::move(drawn));
   // Looked up again: the panel's body may empty the toolkit's memory.
   tkc.data().get_or_insert_with<TabFit>(fit_key, [] { return TabFit{}; }) = std::move(fit);
   if (!collapsed) draw_panel_body(ctx, ui, act, {rect.min_x, bar.max_y, rect.max_x, rect.max_y});
@@ -439,7 +442,9 @@ void draw_stack(DockRenderCtx& ctx, tk::Ui& ui, const StackNode& stack, const Sc
     }
     if (e.open) draw_panel_body(ctx, ui, e.panel, {R.min_x, header_bottom, R.max_x, bottom});
     const PanelRules rules = ctx.viewer->tab_rules(e.panel);
-    ctx.regions.push_back(DropRegion{{{e.panel, header}}, entry, header, rules.accepts_split, rules.accepts_tabs,
+    std::vector<TabSlot> tabs = take_spare(ctx.spare_tab_lists);
+    tabs.push_back({e.panel, header});
+    ctx.regions.push_back(DropRegion{std::move(tabs), entry, header, rules.accepts_split, rules.accepts_tabs,
                                      st.right_to_left, e.panel});
     if (e.open) {
       const SizeLimits lim = ctx.viewer->tab_size_limits(e.panel);

@@ -46,6 +46,15 @@ TabVisuals TabVisuals::of(const DockStyle& s) {
           s.accent_color, s.active_fill, s.right_to_left};
 }
 
+const WidgetText& tab_label(DockRenderCtx& ctx, tk::Ui& ui, Panel panel, std::string_view title, Color32 color) {
+  // The text goes to the viewer in the room of the last label; a viewer
+  // that passes it on gives that room back with its label.
+  std::string text = std::move(ctx.label.text);
+  text.assign(title);
+  ctx.label = ctx.viewer->tab_label_text(ui, panel, std::move(text), ctx.style.font, color);
+  return ctx.label;
+}
+
 std::shared_ptr<const tk::Galley> elided_tab_title(tk::Ui& ui, const WidgetText& text, FontId font, float max_width) {
   // Laid out from the text in place: a title shown again is not copied.
   const Color32 color = text.color.value_or(Color32::white());
@@ -73,11 +82,11 @@ void draw_bar_tab(DockRenderCtx& ctx, tk::Ui& ui, Panel panel, const ScreenRect&
     }
   }
   const PanelRules rules = ctx.panel_rules(panel);
-  const std::string title = ctx.viewer->tab_title(panel);
+  const std::string_view title = ctx.viewer->tab_title(panel);
   const bool strong = active && (gc == nullptr || !ctx.viewer->group_collapsed(gc->panels));
   const Color32 label_color = strong ? st.text_color : st.weak_text_color;
-  const WidgetText label = ctx.viewer->tab_label_text(ui, panel, title, st.font, label_color);
-  const auto galley = elided_tab_title(ui, label, st.font, std::fmax(tab.width() - 24.0f, 0.0f));
+  const auto galley = elided_tab_title(ui, tab_label(ctx, ui, panel, title, label_color), st.font,
+                                       std::fmax(tab.width() - 24.0f, 0.0f));
   const tk::Id id = dock_widget_id(ctx, "tab", panel);
   if (frame_has_nav_key(tkc)) tkc.data().remove<PointerFocus>(id);
   const bool focus_stroke = tkc.data().get<PointerFocus>(id) == nullptr;
