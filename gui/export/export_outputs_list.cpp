@@ -70,9 +70,9 @@ void export_output_rows(tk::Ui& ui, std::string_view graph_name, std::span<const
     tk::ComboBox& combo = t.combo;
     combo.id = ui.make_id("export-color-space").with(t.salt);
     combo.width = 110.f;
-    combo.selected_text.assign(color_space_label(current));
+    combo.selected_text = color_space_label(current);
     if (!combo.accessible_name) combo.accessible_name.emplace();
-    combo.accessible_name->assign(output.identifier).append(" ").append(color_space);
+    combo.accessible_name->own().assign(output.identifier).append(" ").append(color_space);
     const tk::Response shown = combo.show(ui, [&](tk::Ui& list) {
       for (ColorSpace space : kColorSpaces) tk::selectable_value(list, chosen, space, color_space_label(space));
     });

@@ -100,7 +100,7 @@ void export_tab_row(tk::Ui& ui, ExportTab& tab) {
   ui.horizontal([&](tk::Ui& row) {
     for (const TabChoice& c : kTabs) {
       tk::Button b;
-      b.text = std::string(tr(c.label));
+      b.text = tr(c.label);
       b.id = row.make_id("export-tab").with(c.label);
       b.selected = tab == c.tab;
       // The chosen tab takes the keyboard as the window opens.
@@ -149,7 +149,7 @@ void outputs_select_all_row(tk::Ui& ui, const OlvenicApp& app, std::span<const s
   ui.horizontal([&](tk::Ui& row) {
     for (const bool include : {true, false}) {
       tk::Button b;
-      b.text = std::string(tr(include ? "All" : "None"));
+      b.text = tr(include ? "All" : "None");
       b.id = row.make_id(include ? "export-outputs-all" : "export-outputs-none");
       b.min_size = {kSelectAllMinWidth, 0.f};
       if (b.show(row).primary_clicked()) set_all(include);
@@ -210,7 +210,7 @@ void export_action_row(tk::Ui& ui, std::string_view label, float width, std::opt
     for (const auto& [text, kind] : {std::pair{"Save settings", ExportWindowAction::SaveSettings},
                                      std::pair{"Close", ExportWindowAction::Close}}) {
       tk::Button b;
-      b.text = std::string(tr(text));
+      b.text = tr(text);
       b.id = row.make_id("export-action").with(text);
       b.min_size = {width, kExportActionHeight};
       if (b.show(row).primary_clicked()) action = kind;

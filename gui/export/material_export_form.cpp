@@ -41,7 +41,7 @@ void option_combo(tk::Ui& ui, std::string_view label, const std::array<ExportCho
                   float width) {
   tk::ComboBox combo;
   combo.id = ui.make_id("export-dropdown").with(label);
-  combo.selected_text = std::string(tr(export_choice_label(choices, value)));
+  combo.selected_text = tr(export_choice_label(choices, value));
   combo.width = width;
   combo.accessible_name = std::string(label);
   combo.show(ui, [&](tk::Ui& list) { (void)export_choice_entries(list, choices, value, true); });

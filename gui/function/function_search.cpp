@@ -112,7 +112,7 @@ void function_search_field(tk::Ui& ui, FunctionSearchState& state, bool hold) {
   ui.horizontal([&](tk::Ui& row) {
     tk::label(row, kSearchGlyph, tk::TextStyle::body(), theme_colors(row.ctx()).colors[slot::text_muted]);
     tk::TextEdit field = tk::TextEdit::singleline(state.query);
-    field.hint = std::string(tr("Search functions..."));
+    field.hint = tr("Search functions...");
     field.label = "Search functions";
     field.role = tk::AccessRole::SearchInput;
     field.desired_width = kFunctionSearchWidth - 40.f;

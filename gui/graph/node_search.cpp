@@ -118,7 +118,7 @@ void node_search_field(tk::Ui& ui, NodeSearchState& state, tk::Color32 glyph_col
   ui.horizontal([&](tk::Ui& row) {
     tk::label(row, kSearchGlyph, tk::TextStyle::body(), glyph_color);
     tk::TextEdit field = tk::TextEdit::singleline(state.query);
-    field.hint = std::string(tr("Search nodes..."));
+    field.hint = tr("Search nodes...");
     field.label = "Search nodes";
     field.role = tk::AccessRole::SearchInput;
     field.desired_width = kNodeSearchFieldWidth;

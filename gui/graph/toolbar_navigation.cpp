@@ -152,7 +152,7 @@ void parent_size_combo(tk::Ui& ui, std::string_view id, std::int32_t& exponent) 
   using namespace toolbar_navigation_detail;
   tk::ComboBox box;
   box.id_salt = std::string(id);
-  box.accessible_name = std::string(tr(id == "parent-w" ? "Parent width" : "Parent height"));
+  box.accessible_name = tr(id == "parent-w" ? "Parent width" : "Parent height");
   box.width = kParentSizeComboWidth;
   box.selected_text = size_exponent_text(exponent);
   box.show(ui, [&](tk::Ui& list) {

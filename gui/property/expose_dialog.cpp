@@ -78,7 +78,7 @@ void default_row(tk::Ui& ui, ExposedParameter& p) {
     }
   }
   ExposedParameter definition = p;
-  definition.label = std::string(tr("Default"));
+  definition.label = tr("Default");
   if (std::optional<Json> changed = edit_parameter_value(ui, definition, p.default_value))
     if (std::optional<Value> v = Value::from_json_arg(p.default_value, *changed)) p.default_value = std::move(*v);
 }
@@ -142,10 +142,10 @@ void expose_heading_row(tk::Ui& ui, bool& close) {
 
 void expose_dialog_buttons(tk::Ui& ui, bool& cancel, bool& ok, std::optional<std::string_view> message) {
   tk::Button o;
-  o.text = std::string(tr("OK"));
+  o.text = tr("OK");
   o.min_size = {100.f, 28.f};
   tk::Button c;
-  c.text = std::string(tr("Cancel"));
+  c.text = tr("Cancel");
   c.min_size = {100.f, 28.f};
   // Laid out from the left after a space, so that they are drawn, and
   // reached with Tab, in the order they read: OK, then Cancel at the end.
@@ -171,14 +171,14 @@ bool expose_group_field(tk::Ui& ui, std::string& group, const Session& session) 
 void expose_editor_row(tk::Ui& ui, ExposedParameter& p) {
   const ValueKind kind = p.default_value.kind();
   tk::Button type;
-  type.text = std::string(tr(expose_type_name(kind)));
+  type.text = tr(expose_type_name(kind));
   type.min_size = {160.f, 24.f};
   ui.add_enabled(false, type);
   const ParameterEditor shown = p.effective_editor();
   tk::ComboBox box;
   box.id_salt = "expose-editor";
   box.width = 200.f;
-  box.selected_text = std::string(tr(editor_kind_label(shown)));
+  box.selected_text = tr(editor_kind_label(shown));
   box.accessible_name = "Editor";
   ParameterEditor chosen = shown;
   box.show(ui, [&](tk::Ui& list) { editor_kind_choices(list, kind, shown, chosen); });

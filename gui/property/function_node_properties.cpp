@@ -76,8 +76,8 @@ void function_variable_field(tk::Ui& ui, std::string& text, std::uint32_t node, 
   // Field and button side by side with no gap between them.
   tk::Ui field_ui = ui.child_in(tk::Rect::from_min_size(avail.min, {field_width, h}), tk::Layout::left_to_right());
   tk::TextEdit field = tk::TextEdit::singleline(text);
-  field.hint = std::string(tr("Variable name"));
-  field.label = std::string(tr("Variable name"));
+  field.hint = tr("Variable name");
+  field.label = tr("Variable name");
   field.desired_width = field_width;
   field.id = ui.make_id("variable-name").with(static_cast<std::uint64_t>(node));
   if (field.show(field_ui).response.changed) changed = true;

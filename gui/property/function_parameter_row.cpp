@@ -58,7 +58,7 @@ void function_parameter_row(AppShell& app, tk::Ui& ui, NodeId node, std::string_
   small_muted_label(ui, std::to_string(function.nodes.size()) + " " + std::string(tr("function nodes")));
 
   tk::CollapsingHeader section;
-  section.text = std::string(tr("As JSON"));
+  section.text = tr("As JSON");
   section.id = keyed("fn-json", node, parameter);
   section.show(ui, [&](tk::Ui& body) { function_json_section(app, body, node, parameter, function); });
 }

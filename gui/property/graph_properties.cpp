@@ -113,12 +113,12 @@ void preset_bar(const Graph& graph, PendingGraphCommands& pending, std::string& 
   tk::ComboBox presets;
   presets.id_salt = "presets";
   presets.width = 110.f;
-  presets.selected_text = std::string(tr("Presets"));
+  presets.selected_text = tr("Presets");
   presets.accessible_name = "Presets";
   presets.show(ui, [&](tk::Ui& list) { preset_list(list, graph, pending); });
 
   tk::TextEdit field = tk::TextEdit::singleline(name);
-  field.hint = std::string(tr("Preset name"));
+  field.hint = tr("Preset name");
   field.label = "Preset name";
   field.desired_width = 90.f;
   field.id = ui.make_id("preset-name-field");

@@ -68,7 +68,7 @@ void text_row(AppShell& app, tk::Ui& ui, NodeId node, const ParameterDefinition&
     text_label(row, label);
     std::string copy = text;
     tk::TextEdit field = tk::TextEdit::singleline(copy);
-    field.label = std::string(d.label);
+    field.label = d.label;
     field.id = row.make_id("text");
     if (field.show(row).response.changed) set_node_param(app, node, d.id, Json(copy));
   });

@@ -48,7 +48,7 @@ bool frame_colour_row(AppShell& app, tk::Ui& ui, std::uint64_t frame, Float4& co
     opacity.min = 0.0;
     opacity.max = 1.0;
     opacity.decimals = 2;
-    opacity.text = std::string(tr("Opacity"));
+    opacity.text = tr("Opacity");
     opacity.id = row.make_id("opacity");
     const bool faded = opacity.show(row).changed;
     if (!picked && !faded) return;

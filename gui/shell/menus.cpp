@@ -29,7 +29,7 @@ void main_menu_item(AppShell& app, vrell::tk::Ui& ui, const MenuItemSpec& row) {
   const std::uint8_t gate = action_gate(app, ctx);
   const bool enabled = action_gate_allows(gate, row.id) && action_enabled(app, row.id);
   vrell::tk::MenuItem item;
-  item.text = std::string(row.label);
+  item.text = row.label;
   if (row.shortcut) item.shortcut = shortcut_text(platform_kind(ctx.os()), *row.shortcut);
   item.enabled = enabled;
   item.selected = menu_item_selected(app, row.id);

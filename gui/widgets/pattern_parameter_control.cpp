@@ -31,7 +31,7 @@ constexpr std::array<PatternOption, 2> kImageFiltering{{{0, "Nearest"}, {1, "Bil
 // A button keyed by `key` (its translated text is no id).
 bool keyed_button(tk::Ui& ui, std::string_view text, std::string_view key) {
   tk::Button b;
-  b.text = std::string(tr(text));
+  b.text = tr(text);
   b.id = ui.make_id(key);
   return b.show(ui).primary_clicked();
 }

@@ -15,7 +15,7 @@ void unsaved_changes_buttons(tk::Ui& row, std::optional<UnsavedChoice>& answer) 
   for (const auto& b : kButtons) {
     // Keyed by the English text, so a language switch keeps the ids.
     tk::Button button;
-    button.text = std::string(tr(b.text));
+    button.text = tr(b.text);
     button.id = row.make_id("unsaved-changes").with(b.text);
     // Save, the first, takes the keyboard as the window opens.
     if (b.choice == UnsavedChoice::Save) focus_on_opening(row.ctx(), *button.id);

@@ -183,9 +183,9 @@ void autosave_offers_rows(tk::Ui& col, bool enabled, OlvenicApp& app) {
           tk::label(text, short_text(where), tk::TextStyle::body(), colors.colors[slot::text_muted]);
           tk::label(text, offer_details(o), tk::TextStyle::body(), colors.colors[slot::text_muted]);
           text.horizontal([&](tk::Ui& buttons) {
-            if (tk::Button{.text = std::string(tr("Restore")), .id = buttons.make_id("restore")}.show(buttons).primary_clicked())
+            if (tk::Button{.text = tr("Restore"), .id = buttons.make_id("restore")}.show(buttons).primary_clicked())
               restore = o;
-            if (tk::Button{.text = std::string(tr("Discard")), .id = buttons.make_id("discard")}.show(buttons).primary_clicked())
+            if (tk::Button{.text = tr("Discard"), .id = buttons.make_id("discard")}.show(buttons).primary_clicked())
               discard = o;
           });
         });

@@ -173,7 +173,7 @@ void new_graph_window_body(tk::Ui& ui, std::string_view package_name, bool& open
           template_id = std::string(t.id);
     });
     tk::ComboBox box;
-    box.label = std::string(tr("Size"));
+    box.label = tr("Size");
     box.id = ui.make_id("new-graph-size");
     box.selected_text = px_text(size);
     box.accessible_name = "Size";

@@ -163,7 +163,7 @@ Response Button::show(Ui& ui) const {
 
 Response button(Ui& ui, std::string_view text) {
   Button b;
-  b.text = std::string(text);
+  b.text = text;
   return b.show(ui);
 }
 

@@ -284,7 +284,7 @@ Response ComboBox::finish(Ui& ui, State& s) {
   Context& ctx = ui.ctx();
   Response r = s.button;
   if (s.changed) r.mark_changed();
-  ctx.describe_widget(r, AccessRole::ComboBox, accessible_name.value_or(label));
+  ctx.describe_widget(r, AccessRole::ComboBox, accessible_name ? accessible_name->view() : label.view());
   AccessNode& n = ctx.access_node(s.id);
   n.value = selected_text;
   n.expanded = ctx.is_popup_open(s.id.with("popup"));

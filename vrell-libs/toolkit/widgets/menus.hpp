@@ -105,8 +105,8 @@ Response submenu_button(Ui& ui, std::string_view title, F&& add, bool enabled = 
 // `primary_clicked()` is the choice; the chain of menus closes with it.
 // `selected` adds a check mark and the selected state.
 struct MenuItem {
-  std::string text{};
-  std::string shortcut{};
+  ShownText text{};
+  ShownText shortcut{};
   bool enabled = true;
   std::optional<bool> selected{};
   Response show(Ui& ui) const;

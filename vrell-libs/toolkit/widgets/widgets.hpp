@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "vrell-libs/toolkit/layout/ui.hpp"
+#include "vrell-libs/toolkit/widgets/shown_text.hpp"
 
 namespace vrell::tk {
 
@@ -48,8 +49,10 @@ struct Image {
 
 // ---- buttons and toggles ----
 
+// The records' texts are `ShownText`: a literal or a kept string is shown
+// without a copy.
 struct Button {
-  std::string text;
+  ShownText text;
   // The id; by default from the text under the region's scope.
   std::optional<Id> id;
   bool selected = false;
@@ -210,8 +213,8 @@ struct TextEdit {
   std::string* text = nullptr;
   bool multiline = false;
   int rows = 1;  // visible rows of a multi-line field
-  std::string hint{};
-  std::string label{};  // accessible name (the hint when empty)
+  ShownText hint{};
+  ShownText label{};  // accessible name (the hint when empty)
   AccessRole role = AccessRole::TextInput;
   float desired_width = 0.f;  // 0: the available width (single-line: slider width at most in rows)
   TextStyle font = TextStyle::body();
@@ -253,7 +256,7 @@ struct ScrollAreaOutput {
 // `max_height`; either way at most the available height. Sticking to the bottom keeps it at
 // the end of its content as rows are added, until it is scrolled up.
 struct ScrollArea {
-  std::string id_salt = "scroll";
+  ShownText id_salt = "scroll";
   float max_height = std::numeric_limits<float>::infinity();
   bool stick_to_bottom = false;
   bool auto_height = true;
@@ -293,12 +296,12 @@ inline constexpr float kComboMinWidth = 60.f;
 // things; the value published is the selected text. The response reports
 // changed when a row changed the selection.
 struct ComboBox {
-  std::string label;
-  std::string selected_text;
+  ShownText label;
+  ShownText selected_text;
   float width = 0.f;  // 0: the style's slider width
   std::optional<Id> id;
-  std::string id_salt;
-  std::optional<std::string> accessible_name;
+  ShownText id_salt;
+  std::optional<ShownText> accessible_name;
   // The label left of the box (a form row) instead of after it.
   bool label_first = false;
 

@@ -392,6 +392,24 @@ TEST(Buttons, IconButtonSelectedStateAndInvalidSizes) {
   EXPECT_TRUE(rs[5].fake_primary_click);
 }
 
+TEST(Buttons, ATextMadeForTheRecordIsShownAfterItsStringIsGone) {
+  // A string made for the record moves in; a kept one is shown where it is.
+  Harness h;
+  Response made, kept;
+  const std::string title = "A kept title, longer than a short string";
+  auto ui = in_ui([&](Ui& ui) {
+    Button b;
+    b.text = std::string("Made for the call, ") + "longer than a short string";
+    made = b.show(ui);
+    Button c;
+    c.text = title;
+    kept = c.show(ui);
+  });
+  h.step(ui);
+  EXPECT_EQ(h.access().find(made.id)->label, "Made for the call, longer than a short string");
+  EXPECT_EQ(h.access().find(kept.id)->label, title);
+}
+
 // A focused button shows a ring inside its edge in its text colour, also
 // on a fill of its own; without the focus there is none.
 TEST(Buttons, TheFocusedButtonShowsARingInItsTextColour) {

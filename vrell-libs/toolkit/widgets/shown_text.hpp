@@ -1,0 +1,41 @@
+#pragma once
+// The text a widget record shows in the frame it is shown.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vrell::tk {
+
+// A widget record's text: a view of the caller's text (a literal, or a
+// string that outlives the record's `show`), or a string handed over as a
+// temporary, which the record then owns. A record shown every frame with a
+// literal or a kept string copies nothing; a text made for the call moves
+// in, so that setting one from a temporary never leaves a dangling view.
+class ShownText {
+ public:
+  ShownText() = default;
+  ShownText(const char* text) : view_(text) {}
+  ShownText(std::string_view text) : view_(text) {}
+  ShownText(const std::string& text) : view_(text) {}
+  ShownText(std::string&& text) : owned_(std::move(text)), owns_(true) {}
+
+  // The record's own text, to be made in place: a record kept from frame
+  // to frame keeps its room.
+  std::string& own() noexcept {
+    owns_ = true;
+    return owned_;
+  }
+  std::string_view view() const noexcept { return owns_ ? std::string_view(owned_) : view_; }
+  operator std::string_view() const noexcept { return view(); }
+  bool empty() const noexcept { return view().empty(); }
+  std::size_t size() const noexcept { return view().size(); }
+  friend bool operator==(const ShownText& a, std::string_view b) noexcept { return a.view() == b; }
+
+ private:
+  std::string owned_;
+  std::string_view view_;
+  bool owns_ = false;
+};
+
+}  // namespace vrell::tk
