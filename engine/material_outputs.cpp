@@ -115,6 +115,13 @@ std::vector<std::pair<std::string_view, Image>> material_images(const Session& s
 std::vector<std::pair<std::string_view, Image>> material_images(const Session& session,
                                                                 const std::map<PreviewSlot, NodePortRef>& outputs) {
   std::vector<std::pair<std::string_view, Image>> out;
+  material_images(session, outputs, out);
+  return out;
+}
+
+void material_images(const Session& session, const std::map<PreviewSlot, NodePortRef>& outputs,
+                     std::vector<std::pair<std::string_view, Image>>& out) {
+  out.clear();
   out.reserve(outputs.size());
   const PackageDocument& doc = session.package.document;
   for (const auto& [slot, ref] : outputs) {
@@ -125,7 +132,6 @@ std::vector<std::pair<std::string_view, Image>> material_images(const Session& s
     if (const Image* image = std::get_if<Image>(&(*result->outputs)[pos.index]))
       out.emplace_back(JsonEnumNames<PreviewSlot>::names[static_cast<std::size_t>(slot)], *image);
   }
-  return out;
 }
 
 std::uint64_t output_fingerprint(const Session& session, const NodePortRef& ref) {

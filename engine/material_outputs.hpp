@@ -46,6 +46,10 @@ const NodeResult* stored_node_result(const Session& session, std::uint64_t graph
 std::vector<std::pair<std::string_view, Image>> material_images(const Session& session);
 std::vector<std::pair<std::string_view, Image>> material_images(const Session& session,
                                                                 const std::map<PreviewSlot, NodePortRef>& outputs);
+// The same list made in `out` (emptied first): a caller asking every frame
+// keeps its room.
+void material_images(const Session& session, const std::map<PreviewSlot, NodePortRef>& outputs,
+                     std::vector<std::pair<std::string_view, Image>>& out);
 
 // Fingerprints of one output (its reference, its port position and its stored
 // result's cache key) and of all material outputs. Pixels are never hashed.

@@ -218,16 +218,20 @@ const std::string* explorer_package_path(const Session& session, std::uint64_t d
 
 std::string package_section_label(const std::string* path, std::string_view name, bool modified) {
   std::string label;
+  append_package_section_label(label, path, name, modified);
+  return label;
+}
+
+void append_package_section_label(std::string& out, const std::string* path, std::string_view name, bool modified) {
   if (path != nullptr) {
     const std::size_t cut = path->find_last_of("/\\");
-    label = cut == std::string::npos ? *path : path->substr(cut + 1);
+    out.append(cut == std::string::npos ? std::string_view(*path) : std::string_view(*path).substr(cut + 1));
   } else {
     // The row shows no more than this; a long name is not copied whole.
     std::string cut;
-    label = std::string(shown_name(name, cut));
+    out.append(shown_name(name, cut));
   }
-  if (modified) label += '*';
-  return label;
+  if (modified) out += '*';
 }
 
 void graph_problem_texts(const PackageDocument& document, FunctionWarningMemo& memo, std::vector<std::string>& out) {

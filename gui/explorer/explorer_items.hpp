@@ -62,6 +62,8 @@ const std::string* explorer_package_path(const Session& session, std::uint64_t d
 // The file name of the package (the text after the last "/" or "\"), else
 // the document's name; then "*" when it is modified.
 std::string package_section_label(const std::string* path, std::string_view name, bool modified);
+// The same label appended to `out`.
+void append_package_section_label(std::string& out, const std::string* path, std::string_view name, bool modified);
 // Per graph index, the graph's function warnings one per line ("" for
 // none), into `out`. Scans only the graphs and nodes that changed since the
 // memo's last pass.

@@ -91,6 +91,7 @@ struct TreeContext {
   // Set while the shown graph's row should scroll into view: the tree's
   // scroll area and its content's top.
   const ExplorerReveal* reveal = nullptr;
+  std::string* node_title = nullptr;  // where node rows make their titles
 };
 
 float leaf_gap(const tk::Ui& ui) { return std::round(ui.style().spacing.indent * 32.f) / 32.f; }
@@ -272,7 +273,7 @@ void explorer_folder_contents(TreeContext& t, tk::Ui& ui, std::uint32_t folder, 
                      [&](tk::Ui& body, const tk::Response& head) {
                        GraphIoRowContext rows{t.app.shell, t.document_id, index, t.app.shell.selected_explorer_item,
                                               t.outcome.node_double_click, t.outcome.assign_3d, &t.document,
-                                              nullptr, &node_row_widget};
+                                              nullptr, &node_row_widget, t.node_title};
                        graph_io_node_list_body(body, head, g, rows);
                      });
     } else {
@@ -308,9 +309,11 @@ void package_section(OlvenicApp& app, tk::Ui& ui, ExplorerOutcome& outcome, Expl
     listing.revisions_made = p->revisions_made;
     ++state.listings_built;
   }
-  TreeContext t{app, outcome, p->document, listing, document_id, reveal};
+  TreeContext t{app, outcome, p->document, listing, document_id, reveal, &listing.node_title};
   const std::string* path = p->path ? &*p->path : nullptr;
-  const std::string label = package_section_label(path, p->document.name, p->modified);
+  listing.label.clear();
+  append_package_section_label(listing.label, path, p->document.name, p->modified);
+  const std::string& label = listing.label;
   const RowItem item{K::Package, document_id, {}, 0};
   const std::optional<std::string_view> warning =
       listing.warnings.empty() ? std::nullopt : std::optional<std::string_view>(listing.warnings);

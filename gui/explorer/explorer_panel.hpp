@@ -86,6 +86,9 @@ struct ExplorerPackageListing {
   std::vector<bool> graph_expandable;
   std::string warnings;
   bool collapsible = false;
+  // The package row's label and the graphs' node rows' titles, made again
+  // in place every frame they are drawn.
+  std::string label, node_title;
 };
 
 struct ExplorerPanelState {

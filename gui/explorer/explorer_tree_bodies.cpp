@@ -38,9 +38,12 @@ void graph_io_node_row(tk::Ui& ui, const Node& node, GraphIoRowContext& row) {
   const ExplorerSelection& sel = row.selected;
   const bool selected = sel.kind == ExplorerSelection::Kind::Node && sel.document == row.document &&
                         sel.graph == row.graph && sel.node == node.id;
-  const std::string title = row.title != nullptr     ? row.title(node)
-                            : row.package != nullptr ? node_title(*row.package, node)
-                                                     : node.label;
+  std::string own_title;
+  std::string& title = row.title_text != nullptr ? *row.title_text : own_title;
+  title.clear();
+  if (row.title != nullptr) title.append(row.title(node));
+  else if (row.package != nullptr) append_node_title(title, node);
+  else title.append(node.label);
   const tk::Response r = row.row_widget(ui, glyph, title, selected);
   tk::context_menu(ui, r, [&](tk::Ui& menu) { graph_io_node_menu(menu, row, node.id); });
   // A secondary click selects as well as opening the menu; the frame of a

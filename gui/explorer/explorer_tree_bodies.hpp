@@ -71,6 +71,9 @@ struct GraphIoRowContext {
   std::string (*title)(const Node&) = nullptr;
   vrell::tk::Response (*row_widget)(vrell::tk::Ui&, std::string_view glyph, std::string_view text,
                                     bool selected) = nullptr;
+  // Where each row's title is made, its room kept by the owner from frame
+  // to frame (none: a string of the row's own).
+  std::string* title_text = nullptr;
 };
 
 // The area a body is drawn in: what `ui` has left, reaching `edge`.

@@ -30,13 +30,19 @@ std::pair<char32_t, std::size_t> first_code_point(std::string_view s) {
 std::string title_case(std::string_view text) {
   std::string out;
   out.reserve(text.size());
+  append_title_case(out, text);
+  return out;
+}
+
+void append_title_case(std::string& out, std::string_view text) {
+  const std::size_t start = out.size();
   std::size_t i = 0;
   while (i < text.size()) {
     while (i < text.size() && (text[i] == '_' || text[i] == ' ')) ++i;
     if (i >= text.size()) break;
     std::size_t end = i;
     while (end < text.size() && text[end] != '_' && text[end] != ' ') ++end;
-    if (!out.empty()) out += ' ';
+    if (out.size() > start) out += ' ';
     const std::string_view piece = text.substr(i, end - i);
     const auto [c, n] = node_title_detail::first_code_point(piece);
     if (c == 0xFFFFFFFF) out.append(piece.substr(0, n));
@@ -44,25 +50,31 @@ std::string title_case(std::string_view text) {
     out.append(piece.substr(n));
     i = end;
   }
-  return out;
 }
 
 std::string node_title(const Node& node) {
-  if (!node.label.empty()) return node.label;
-  if (node.instance) {
-    if (!node.instance->cached_label.empty()) return node.instance->cached_label;
-    return node.instance->graph;
-  }
-  if (node.def == "output" || node.def == "input_color" || node.def == "input_value" || node.def == "input_grayscale")
-    return title_case(node_identifier(node));
-  if (node.def == "graph_instance") {
+  std::string title;
+  append_node_title(title, node);
+  return title;
+}
+
+void append_node_title(std::string& out, const Node& node) {
+  if (!node.label.empty()) {
+    out.append(node.label);
+  } else if (node.instance) {
+    out.append(!node.instance->cached_label.empty() ? node.instance->cached_label : node.instance->graph);
+  } else if (node.def == "output" || node.def == "input_color" || node.def == "input_value" ||
+             node.def == "input_grayscale") {
+    append_title_case(out, node_identifier(node));
+  } else if (node.def == "graph_instance") {
     const auto it = node.params.find("graph");
-    if (it != node.params.end())
-      if (const std::string* text = it->second.as_text()) return title_case(*text);
-    return title_case(tr("Graph instance"));
+    const std::string* text = it != node.params.end() ? it->second.as_text() : nullptr;
+    append_title_case(out, text != nullptr ? std::string_view(*text) : tr("Graph instance"));
+  } else if (const NodeDefinition* d = node_definition(node.def)) {
+    out.append(tr(d->label));
+  } else {
+    append_title_case(out, node.def);
   }
-  if (const NodeDefinition* d = node_definition(node.def)) return std::string(tr(d->label));
-  return title_case(node.def);
 }
 
 std::string node_title(const PackageDocument&, const Node& node) { return node_title(node); }

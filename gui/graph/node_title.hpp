@@ -22,11 +22,15 @@ namespace olv::gui {
 std::string node_title(const Node& node);
 // The same; the package is not needed and kept for existing callers.
 std::string node_title(const PackageDocument& package, const Node& node);
+// The same title appended to `out` (a row that makes it again in the same
+// string needs no new room for it).
+void append_node_title(std::string& out, const Node& node);
 
 // Splits at every "_" and " ", drops empty pieces, upper-cases the first
 // character of each piece (full Unicode mapping) and joins them with one
 // space: "normal_map_DX" gives "Normal Map DX", "__a  b_" gives "A B".
 std::string title_case(std::string_view text);
+void append_title_case(std::string& out, std::string_view text);
 
 // The header colour of a node of definition `def`: output (44, 143, 94),
 // the three inputs (109, 82, 181), graph_instance (162, 63, 74); else by

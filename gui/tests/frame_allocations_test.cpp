@@ -1,13 +1,15 @@
-// Steady frames of the main window allocate no more on the GUI thread than
-// the figure each has reached: a material cooked and shown in the default
-// workspace, the user idle or the pointer moving over one panel. Allocations are counted by the
-// replaced global allocation functions below, on the thread that switched
-// counting on (the cook's and the views' workers are not counted).
+// Steady frames of the main window allocate nothing on the GUI thread: a
+// material cooked and shown in the default workspace, the user idle, the
+// pointer moving over one panel or the File menu open. Allocations are
+// counted by the replaced global allocation functions below, on the thread
+// that switched counting on (the cook's and the views' workers are not
+// counted).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "engine/graph_templates.hpp"
@@ -113,29 +115,31 @@ double steady_frame_allocations(AppHarness& h, tk::Vec2 at) {
   return static_cast<double>(g_frame_allocations) / 8.0;
 }
 
-TEST(FrameAllocations, SteadyFramesOfTheMainWindowStayWithinTheirFigures) {
+TEST(FrameAllocations, SteadyFramesOfTheMainWindowAllocateNothing) {
   // Where the default workspace docks each panel at 1600 x 960, and the
-  // most a steady frame there may allocate: the figures reached, so that a
-  // new allocation fails here. What is left is mostly the dock's drawing
-  // (the tab bars' records and drop regions, the splits' paths, the
-  // tab titles); over the 2D view the status line under the pointer changes
-  // with every move and is laid out anew.
+  // most a steady frame there may allocate: nothing, but over the 2D view,
+  // where the status line under the pointer changes with every move and is
+  // laid out anew (a new text's galley and the layout cache's entry for it).
   struct Case {
     const char* where;
     tk::Vec2 at;
     double most;
   };
   const Case cases[] = {
-      {"menu bar row, idle", {800.f, 2.f}, 36.0},
-      {"graph canvas", {780.f, 320.f}, 36.0},
-      {"3D view", {510.f, 750.f}, 36.0},
-      {"2D view", {1050.f, 750.f}, 47.25},
-      {"properties", {1460.f, 400.f}, 36.0},
-      {"library", {120.f, 650.f}, 36.0},
-      {"explorer", {120.f, 200.f}, 36.0},
+      {"menu bar row, idle", {800.f, 2.f}, 0.0},
+      {"graph canvas", {780.f, 320.f}, 0.0},
+      {"3D view", {510.f, 750.f}, 0.0},
+      {"2D view", {1050.f, 750.f}, 11.25},
+      {"properties", {1460.f, 400.f}, 0.0},
+      {"library", {120.f, 650.f}, 0.0},
+      {"explorer", {120.f, 200.f}, 0.0},
   };
   std::unique_ptr<AppHarness> h = material_window();
   for (const Case& c : cases) EXPECT_LE(steady_frame_allocations(*h, c.at), c.most) << c.where;
+  // The File menu open, the pointer over its title.
+  const std::optional<tk::Vec2> title = h->open_menu("File");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(steady_frame_allocations(*h, *title), 0.0) << "File menu";
 }
 
 }  // namespace

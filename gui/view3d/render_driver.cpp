@@ -305,7 +305,7 @@ std::optional<double> step_view3d_render(View3dPanelState& state, const Session&
   // 3-5: the mesh, the snapshot and the relief mesh.
   const CurrentPreviewMesh prepared = current_preview_mesh(state.inputs, session);
   const MaterialOutputs& outputs = material_outputs(state.inputs, session);
-  const PreviewMaterialMaps maps = collect_preview_material_maps(session, outputs);
+  const PreviewMaterialMaps maps = collect_preview_material_maps(session, outputs, state.material_images);
   state.material_shown = maps.base_color || maps.normal || maps.roughness || maps.metallic || maps.height ||
                          maps.ambient_occlusion || maps.emissive || maps.opacity;
   const std::optional<std::uint64_t> relief =

@@ -74,6 +74,8 @@ using View3dThreadStarter = std::function<int(std::string_view name, std::move_o
 
 // The GUI-side state of the 3D view, one per application object.
 struct View3dPanelState {
+  // Where each frame lists the material's images.
+  std::vector<std::pair<std::string_view, Image>> material_images;
   // Frame time of the last interacting frame or view resize.
   std::optional<double> changed_at;
   // The texture "view3d" holding the shown picture.

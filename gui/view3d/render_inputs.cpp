@@ -93,13 +93,21 @@ PreviewMaterialMaps collect_preview_material_maps(const Session& session) {
 }
 
 PreviewMaterialMaps collect_preview_material_maps(const Session& session, const MaterialOutputs& outputs) {
+  std::vector<std::pair<std::string_view, Image>> images;
+  return collect_preview_material_maps(session, outputs, images);
+}
+
+PreviewMaterialMaps collect_preview_material_maps(const Session& session, const MaterialOutputs& outputs,
+                                                  std::vector<std::pair<std::string_view, Image>>& scratch) {
   PreviewMaterialMaps maps;
-  for (auto& [usage, image] : material_images(session, outputs)) {
+  material_images(session, outputs, scratch);
+  for (auto& [usage, image] : scratch) {
     const std::optional<PreviewSlot> slot = preview_slot_from_usage(usage);
     if (!slot) continue;
     std::optional<Image>& place = render_inputs_detail::slot_of(maps, *slot);
     if (!place) place = std::move(image);
   }
+  scratch.clear();
   return maps;
 }
 

@@ -96,6 +96,10 @@ const MaterialOutputs& material_outputs(View3dInputCaches& caches, const Session
 // The material's cooked images by slot; the first image for a slot wins.
 PreviewMaterialMaps collect_preview_material_maps(const Session& session);
 PreviewMaterialMaps collect_preview_material_maps(const Session& session, const MaterialOutputs& outputs);
+// The same, the images listed in `scratch` (its room kept by a caller that
+// asks every frame).
+PreviewMaterialMaps collect_preview_material_maps(const Session& session, const MaterialOutputs& outputs,
+                                                  std::vector<std::pair<std::string_view, Image>>& scratch);
 
 // None unless the height slot is filled, the height scale is above 0 and
 // an output feeds the usage "height".
