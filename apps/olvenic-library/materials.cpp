@@ -715,7 +715,10 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
                  "and under one, stepping along to make the diagonal ribs, each thread twisted from fibres and "
                  "rubbed paler on its crests.",
                  "fabric, cloth, woven, textile, weave, threads, denim, twill, material");
-  g.input({"scale", "Threads across", 64.0f, 16.0f, 256.0f, "Threads across the image (a whole number of fours).", true});
+  // A fine cloth: 160 threads across, so that a 1024-pixel map laid over a
+  // metre or two shows a twill, not a basket weave, and each thread is
+  // still six pixels wide.
+  g.input({"scale", "Threads across", 160.0f, 16.0f, 256.0f, "Threads across the image (a whole number of fours).", true});
   g.input({"wear", "Wear", 0.3f, 0.0f, 1.0f, "Faded, rubbed patches where the cloth is worn."});
   colour_inputs(g);
   // Layout: red the height, green the warp on top (1) or the weft (0),
@@ -787,7 +790,13 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string fade = clamp01(c, "(" + fbm(c, "$pos", "3", 4, 10) + " + wear - 0.45) * 2");
   // Slubs: the yarn takes the dye unevenly along its length.
   const std::string slub = gradient_noise(c, "$pos * f2(24, 4)", "f2(24, 4)", seed_offset(c, 14));
-  std::string warp = c.let("scale(f3(0.022, 0.034, 0.082), 0.6 + 0.35 * " + L + ".z + 0.5 * " + L + ".w + 0.6 * " + slub + ")");
+  // And each warp thread along its own length: a value noise read on the
+  // thread's own column of the lattice, so it changes only down the thread.
+  const std::string CN = c.let("max(floor(scale / 4 + 0.5), 1) * 4");
+  const std::string sp = c.let("vec2(" + CN + ", 10)");
+  const std::string own = value_noise(c, "vec2(floor($pos.x * " + CN + "), $pos.y * 10)", sp, seed_offset(c, 15));
+  std::string warp = c.let("scale(f3(0.022, 0.034, 0.082), 0.55 + 0.3 * " + L + ".z + 0.45 * " + L + ".w + 0.45 * " + slub +
+                           " + 0.3 * " + own + ")");
   // Rubbed crests: the dye wears off the tops of the floats first.
   const std::string crest = clamp01(c, "(" + L + ".x - 0.7) * 8");
   warp = mix3(c, warp, "f3(0.10, 0.14, 0.24)", clamp01(c, crest + " * (0.1 + 0.5 * " + fade + ") + " + fade + " * 0.2"));
@@ -798,7 +807,13 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   Expr r;
   const NodeId rough = g.pixels(r.body(clamp01(r, "0.86 + 0.1 * " + col(0, "$pos") + ".w")), {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
-  return finish_material(g, base, height, rough, metal, 0.8f, "2", "1", 0.0f, 0, double_height);
+  // The occlusion reaches two 1024ths of the width, but at least a pixel
+  // and a half, and hides more of the sky below 768 pixels: there a thread
+  // is under five pixels wide, the pixels see the hollows between the
+  // threads shallower than they are, and a short reach sees only the next
+  // pixel. So a preview is about as dark as the large map seen small.
+  return finish_material(g, base, height, rough, metal, 0.8f, "max(2, 1536 / $size.x)",
+                         "max(1, 1 + (768 - $size.x) / 1024)", 0.0f, 0, double_height);
 }
 
 // Lava rock's cracks: the width of their profile in f2 - f1 (cells of a
