@@ -663,45 +663,94 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   g.input({"wear", "Wear", 0.2f, 0.0f, 1.0f, "Dulls the polish in patches."});
   colour_inputs(g);
   // Layout of the warp: red and green two bends of the veins, blue the
-  // clouding, alpha the worn patches.
+  // clouding, alpha the worn patches. The bends are slow (a lattice or two
+  // across the image), so the veins sweep in long curves instead of
+  // curling into loops: a bend that turns faster than the lines are apart
+  // folds them back on themselves.
   Expr w;
   const std::string WS = whole(w, "scale");
-  const std::string wa = fbm(w, "$pos", WS, 4, 0, "0.5");
-  const std::string wb = fbm(w, "$pos", WS + " * 2", 4, 4, "0.5");
+  const std::string wa = fbm(w, "$pos", "1", 3, 0, "0.4");
+  const std::string wb = fbm(w, "$pos", "2", 3, 4, "0.4");
   const std::string cloud = clamp01(w, "0.5 + " + fbm(w, "$pos", WS + " * 3", 5, 18) + " * 1.2");
   const std::string dull = clamp01(w, "(" + fbm(w, "$pos", "4", 4, 24) + " + wear - 0.6) * 4");
   const NodeId warp = g.color_pixels(w.body("vec4(0.5 + " + wa + ", 0.5 + " + wb + ", " + cloud + ", " + dull + ")"));
   // Veins: lines along the diagonal (x + y, a whole number of times across,
-  // so they tile), bent by a noise. A second set bent by the same noise and
-  // a second one leaves the first and joins it again where the two agree.
+  // so they tile), swept by the slow bends and roughened by a turbulence (a
+  // sum of folded noises), which gives them the kinks of a crack healed
+  // with another mineral. A second set bent by a second noise leaves the
+  // first and joins it again where the two agree: the veins branch. A
+  // third, fine and faint, crosses them at another angle in patches. Each
+  // vein swells, thins and fades out along its length.
+  // Noises of the veins: red the turbulence, green how a vein swells and
+  // thins, blue and alpha where the first and the second set show (the
+  // third reads the second's elsewhere, as each set reads the swelling).
+  Expr n;
+  const std::string NS = whole(n, "scale");
+  std::string turb = "0";
+  double amp = 0.5;
+  for (int k = 0; k < 4; ++k, amp *= 0.4) {
+    const std::string f = n.let(NS + " * " + std::to_string(2 << k));
+    turb = n.let(turb + " + abs(" + fractal_octave(n, "$pos", both(n, f), 40 + k) + ") * " + std::to_string(amp));
+  }
+  const std::string swell = clamp01(n, "0.5 + " + fbm(n, "$pos", NS + " * 2", 3, 30) + " * 1.8");
+  const std::string on_a = clamp01(n, "0.5 + " + fbm(n, "$pos", NS, 3, 50) + " * 2");
+  const std::string on_b = clamp01(n, "0.5 + " + fbm(n, "$pos", NS, 3, 54) + " * 2");
+  const NodeId vein_noise = g.color_pixels(n.body("vec4(" + turb + ", " + swell + ", " + on_a + ", " + on_b + ")"));
   Expr e;
   const std::string S = whole(e, "scale");
   const std::string W = e.let(col(0, "$pos"));
-  const std::string diag = e.let("($pos.x + $pos.y) * " + S);
-  auto vein = [&](const std::string& lines, const std::string& bend, float width, int k) {
+  const std::string V = e.let(col(1, "$pos"));
+  const std::string turbulence = e.let(V + ".x");
+  // A line's distance from a vein's middle, in line spacings, and the
+  // pixel's size in the same units: a vein is drawn at least a pixel and a
+  // half wide, dimmed by its share of that.
+  const std::string px = e.let(S + " * 2.4 / $size.x");
+  auto vein = [&](const std::string& lines, const std::string& bend, float width, int k, const std::string& shown,
+                  float gate) {
     const std::string t = fract(e, lines + " + " + bend + " + " + std::to_string(0.37 * k));
-    const std::string thin = clamp01(e, "0.55 + " + fbm(e, "$pos", S + " * 3", 3, 30 + 4 * k) + " * 1.6");
-    return clamp01(e, "1 - abs(" + t + " - 0.5) * 2 / (" + std::to_string(width) + " * " + thin + " + 0.0005)");
+    const std::string d = e.let("abs(" + t + " - 0.5)");
+    const std::string thick = k == 0 ? V + ".y" : col(1, "$pos + f2(" + std::to_string(0.31 * k) + ", " + std::to_string(0.17 * k) + ")") + ".y";
+    const std::string on = clamp01(e, "(" + shown + " - 0.5 + " + std::to_string(gate) + ") * 4");
+    const std::string wd = e.let(std::to_string(width) + " * (0.35 + 0.65 * veins) * " + thick);
+    const std::string drawn = e.let("max(" + wd + ", " + px + ")");
+    const std::string core = e.let(clamp01(e, "1 - " + d + " / " + drawn) + " * " + wd + " / " + drawn + " * " + on);
+    // A soft wash of the vein's mineral either side of it.
+    const std::string halo = e.let(clamp01(e, "1 - " + d + " / (" + drawn + " * 5 + 0.02)") + " * " + on);
+    return std::pair{core, halo};
   };
-  const std::string main = vein(diag, "(" + W + ".x - 0.5) * 0.7", 0.07f, 0);
-  const std::string split = vein(diag, "(" + W + ".x - 0.5) * 0.7 + (" + W + ".y - 0.5) * 0.45", 0.045f, 1);
-  const std::string fine = vein(e.let(diag + " * 3"), "(" + W + ".y - 0.5) * 1.2 + (" + W + ".x - 0.5) * 2.1", 0.05f, 2);
-  const std::string veins_at = e.let("max(" + main + ", " + split + " * 0.8)");
+  const std::string diag = e.let("($pos.x + $pos.y) * " + S);
+  const std::string sweep = e.let("(" + W + ".x - 0.5) * 0.9 * " + S + " + " + turbulence + " * 0.2");
+  const auto [main, main_halo] = vein(diag, sweep, 0.03f, 0, V + ".z", 0.4f);
+  const auto [split, split_halo] = vein(diag, e.let(sweep + " + (" + W + ".y - 0.5) * 0.9"), 0.016f, 1, V + ".w", 0.1f);
+  const std::string cross = e.let("($pos.x * 2 - $pos.y) * " + S + " * 2");
+  const std::string fine_shown = e.let(col(1, "$pos + f2(0.5, 0.25)") + ".w");
+  const auto [fine, fine_halo] =
+      vein(cross, e.let("(" + W + ".y - 0.5) * 1.0 * " + S + " + " + turbulence + " * 0.4"), 0.012f, 2, fine_shown, -0.1f);
+  const std::string veins_at = e.let("max(" + main + ", " + split + " * 0.85)");
+  const std::string halo_at = e.let("max(" + main_halo + ", " + split_halo + " * 0.7)");
   const NodeId layout = g.color_pixels(
-      e.body("vec4(" + veins_at + ", " + fine + " * " + fine + ", " + W + ".z, " + W + ".w)"), {{warp, "input0"}});
+      e.body("vec4(" + veins_at + ", " + e.let("max(" + fine + ", " + fine_halo + " * 0.25)") + ", " + halo_at + ", " + W +
+             ".w)"),
+      {{warp, "input0"}, {vein_noise, "input1"}});
 
   // Polished flat: only a slow swell of the slab, and the veins a hair
   // lower where the softer mineral wore.
   Expr h;
+  const std::string HW = h.let(col(1, "$pos"));
   const std::string HL = h.let(col(0, "$pos"));
   const NodeId height = g.pixels(
-      h.body(clamp01(h, "0.5 + 0.06 * (" + HL + ".z - 0.5) - 0.003 * " + HL + ".x - 0.001 * " + HL + ".y")), {{layout, "input0"}});
+      h.body(clamp01(h, "0.5 + 0.06 * (" + HW + ".z - 0.5) - 0.003 * " + HL + ".x - 0.001 * " + HL + ".y")),
+      {{layout, "input0"}, {warp, "input1"}});
+  // Linear albedos of a white marble: a near-even white (sRGB about 225)
+  // with a faint cloud, grey washes beside the veins and dark grey veins.
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
-  std::string colour = mix3(c, "f3(0.46, 0.455, 0.445)", "f3(0.70, 0.69, 0.665)", L + ".z");
-  colour = mix3(c, colour, "f3(0.36, 0.36, 0.37)", L + ".y * 0.5");
-  colour = mix3(c, colour, "f3(0.05, 0.055, 0.065)", L + ".x * veins");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
+  const std::string CW = c.let(col(1, "$pos"));
+  std::string colour = mix3(c, "f3(0.69, 0.685, 0.67)", "f3(0.80, 0.795, 0.78)", CW + ".z");
+  colour = mix3(c, colour, "f3(0.42, 0.42, 0.43)", L + ".z * (0.15 + 0.2 * veins)");
+  colour = mix3(c, colour, "f3(0.22, 0.225, 0.235)", L + ".y * 0.7 * veins");
+  colour = mix3(c, colour, "f3(0.045, 0.05, 0.06)", L + ".x * (0.55 + 0.45 * veins)");
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {warp, "input1"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
   const NodeId rough = g.pixels(r.body(clamp01(r, "0.04 + 0.04 * " + RL + ".x + 0.3 * " + RL + ".w")), {{layout, "input0"}});
