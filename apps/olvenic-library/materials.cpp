@@ -355,16 +355,24 @@ std::expected<LibraryGraph, std::string> brick_wall() {
   // Chips: bites out of the edges and corners where a fine noise says so.
   const std::string bite = e.let(clamp01(e, "(" + fbm(e, "$pos", R + " * 6", 3, 14) + " + wear * 0.6 - 0.3) * 6") + " * " +
                                  clamp01(e, "1 - (" + d0 + " - mortar * 0.5) / 0.25") + " * " + mask);
-  const std::string surface = fbm(e, "$pos", R + " * 2", 5, 6);
+  // A pressed brick's face is smooth but for a slow swell and a few shallow
+  // dents; the mortar is sandier.
+  const std::string surface = fbm(e, "$pos", R, 3, 6, "0.4");
   const std::string sand = fbm(e, "$pos", R + " * 8", 2, 12);
-  const std::string h = clamp01(e, "lerp(0.2 + 0.06 * " + sand + ", 0.6 + 0.08 * (" + id + " - 0.5) + 0.08 * " +
+  const std::string h = clamp01(e, "lerp(0.2 + 0.04 * " + sand + ", 0.6 + 0.06 * (" + id + " - 0.5) + 0.035 * " +
                                        surface + ", " + bevel + ") - " + bite + " * 0.12");
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", " + bite + ")"));
   // Dirt: red rain streaks running down the wall, green the soot.
   Expr s;
-  const std::string sp = s.let("vec2(" + whole(s, "scale") + " * 12, 2)");
-  const std::string streak = value_noise(s, "$pos * " + sp, sp, seed_offset(s, 40));
-  const std::string runs = clamp01(s, "(" + streak + " - 0.4) * 2.5 * (0.6 + " + fbm(s, "$pos", "3", 3, 44) + " * 1.5)");
+  // Streaks of two widths, long down the wall and narrow across it, where
+  // a broad noise says the water ran.
+  const std::string SC = whole(s, "scale");
+  const std::string sp = s.let("vec2(" + SC + " * 14, 3)");
+  const std::string sq = s.let("vec2(" + SC + " * 36, 5)");
+  const std::string streak = s.let(value_noise(s, "$pos * " + sp, sp, seed_offset(s, 40)) + " * 0.65 + " +
+                                   value_noise(s, "$pos * " + sq, sq, seed_offset(s, 41)) + " * 0.35");
+  const std::string runs = s.let(clamp01(s, "(" + streak + " - 0.47) * 4") + " * " +
+                                 clamp01(s, "0.55 + " + fbm(s, "$pos", "3", 3, 44) + " * 2.5"));
   const std::string soot = clamp01(s, "0.5 + " + fbm(s, "$pos", "2", 4, 20) + " * 1.8");
   const NodeId dirt = g.color_pixels(s.body("vec4(" + runs + ", " + soot + ", 0, 1)"));
 
@@ -383,7 +391,7 @@ std::expected<LibraryGraph, std::string> brick_wall() {
   brick = mix3(c, brick, "f3(0.42, 0.20, 0.11)", L + ".w * 0.5");
   const std::string mortar = c.let("scale(f3(0.36, 0.345, 0.32), 0.9 + 0.4 * " + speck + ")");
   std::string colour = mix3(c, mortar, brick, L + ".y");
-  colour = c.let("scale(" + colour + ", (1 - 0.7 * dirt * " + D + ".x) * (1 - 0.75 * dirt * " + D + ".y))");
+  colour = c.let("scale(" + colour + ", (1 - min(1.1 * dirt * " + D + ".x, 0.8)) * (1 - 0.75 * dirt * " + D + ".y))");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {dirt, "input1"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
