@@ -449,11 +449,35 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string sp2 = e.let("vec2(4, " + R + " * 40)");
   const std::string fibre = value_noise(e, "$pos * " + sp2, sp2, seed_offset(e, 3));
   const std::string centre = e.let("0.3 + 0.4 * " + fract(e, id + " * 5.3"));
-  const std::string heart = e.let("(" + f + ".y - " + centre + ") * 1.6 + " + bend + " * 0.25");
-  const std::string along = e.let("(" + f + ".x - " + fract(e, id + " * 3.7") + " * " + length + ") * " + R + " * 0.5");
   const std::string count = e.let("6 + 4 * " + id);
-  const std::string root = e.let("sqrt(" + heart + " * " + heart + " + abs(" + along + ") * 0.06 + 0.02)");
-  const std::string rings = e.let(root + " * " + count);
+  // A knot in about two planks of five: the rings swell round it into
+  // closed eyes, and its core is dark. Where it sits along and across the
+  // plank, in plank heights, and how large it is.
+  const std::string kh = cell_hash2(e, plank, pp, seed_offset(e, 7));
+  const std::string has_knot = clamp01(e, "(0.4 - " + fract(e, id + " * 11.3") + ") * 10000000");
+  const std::string knot_at = e.let("vec2((0.15 + 0.7 * " + kh + ".x) * " + length + " * " + R + " * 0.5, 0.25 + 0.5 * " + kh + ".y)");
+  const std::string knot_size = e.let("0.06 + 0.08 * " + fract(e, kh + ".x * 7.7 + " + kh + ".y * 3.1"));
+  // The rings' distance from the heart at a pixel `dx`, `dy` pixels off
+  // this one: the log's rings widen and narrow from year to year (a slow
+  // noise of the distance, which never turns the rings back), and a knot
+  // pushes them out round it.
+  auto rings_at = [&](const std::string& dx, const std::string& dy) {
+    const std::string fy = e.let(f + ".y + " + dy + " * " + R + " / $size.y");
+    const std::string fx = e.let(f + ".x + " + dx + " * 2 / $size.x");
+    const std::string b = dx == "0" && dy == "0"
+                              ? bend
+                              : gradient_noise(e, "($pos + vec2(" + dx + " / $size.x, " + dy + " / $size.y)) * " + sp, sp,
+                                               seed_offset(e, 2));
+    const std::string heart = e.let("(" + fy + " - " + centre + ") * 1.6 + " + b + " * 0.25");
+    const std::string along = e.let("(" + fx + " - " + fract(e, id + " * 3.7") + " * " + length + ") * " + R + " * 0.5");
+    const std::string root = e.let("sqrt(" + heart + " * " + heart + " + abs(" + along + ") * 0.06 + 0.02)");
+    const std::string kd = e.let("vec2(" + fx + " * " + R + " * 0.5, " + fy + ") - " + knot_at);
+    const std::string kr2 = e.let("dot(" + kd + ", " + kd + ") / (" + knot_size + " * " + knot_size + ")");
+    const std::string swell = e.let(has_knot + " * 0.35 / (1 + " + kr2 + " * 0.35)");
+    const std::string yearly = gradient_noise(e, "vec2(" + root + " * " + count + " * 0.45, " + id + " * 37)", "f2(1000)", seed_offset(e, 8));
+    return std::pair{e.let("(" + root + " + " + swell + ") * " + count + " + " + yearly + " * 1.1"), kr2};
+  };
+  const auto [rings, kr2] = rings_at("0", "0");
   const std::string t = fract(e, rings);
   // Each ring's latewood its own darkness.
   const std::string dark = cell_hash(e, "vec2(floor(" + rings + "), " + id + " * 97)", "f2(1000)", seed_offset(e, 4));
@@ -461,22 +485,19 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   // From a ring's dark latewood to the next ring's light wood the grain
   // jumps: the jump is spread over the pixel it falls in (the share of the
   // pixel on either side of it), or the rings are jagged dashes at small
-  // sizes. How far the rings move in a pixel: down the plank from the
-  // rings a pixel further down (the bend included), along it from their
-  // slope there.
-  const std::string below = gradient_noise(e, "($pos + vec2(0, 1 / $size.y)) * " + sp, sp, seed_offset(e, 2));
-  const std::string heart_below =
-      e.let("(" + f + ".y + " + R + " / $size.y - " + centre + ") * 1.6 + " + below + " * 0.25");
-  const std::string step_down = e.let("(sqrt(" + heart_below + " * " + heart_below + " + abs(" + along + ") * 0.06 + 0.02) - " +
-                                      root + ") * " + count);
-  const std::string step_along = e.let("0.03 * " + R + " / $size.x / " + root + " * " + count);
+  // sizes. How far the rings move in a pixel: from the rings a pixel
+  // further down and a pixel further along.
+  const std::string step_down = e.let(rings_at("0", "1").first + " - " + rings);
+  const std::string step_along = e.let(rings_at("1", "0").first + " - " + rings);
   const std::string ring_px = e.let("max(sqrt(" + step_down + " * " + step_down + " + " + step_along + " * " + step_along +
                                "), 0.000001)");
   const std::string past = clamp01(e, "(" + t + " - 1) / " + ring_px + " + 0.5");
   const std::string before = clamp01(e, "0.5 - " + t + " / " + ring_px);
   const std::string late_aa = e.let(late + " * (1 - " + past + ") + (0.35 + 0.65 * " + dark + " - " + late + ") * " + before);
-  const std::string grain = clamp01(e, late_aa + " * 0.9 + " + fibre + " * 0.25");
-  const std::string h = clamp01(e, "lerp(0.15, 0.65 + 0.06 * (" + id + " - 0.5) - 0.03 * " + grain + ", " + mask + ")");
+  // The knot's core, dark and a little sunken.
+  const std::string knot = e.let(has_knot + " * " + clamp01(e, "(0.5 - " + kr2 + ") * 4"));
+  const std::string grain = clamp01(e, "max(" + late_aa + " * 0.9 + " + fibre + " * 0.25, " + knot + ")");
+  const std::string h = clamp01(e, "lerp(0.15, 0.65 + 0.06 * (" + id + " - 0.5) - 0.03 * " + grain + " - 0.01 * " + knot + ", " + mask + ")");
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", " + grain + ")"));
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
@@ -487,6 +508,9 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   std::string light = mix3(c, "f3(0.15, 0.07, 0.028)", "f3(0.25, 0.13, 0.055)", tone);
   const std::string streak = value_noise(c, "$pos * f2(12, 640)", "f2(12, 640)", seed_offset(c, 6));
   light = c.let("scale(" + light + ", (0.7 + 0.6 * " + L + ".z) * (0.85 + 0.3 * " + streak + "))");
+  // Boards from different trees: some redder, some more golden.
+  const std::string warmth = fract(c, L + ".z * 3.3");
+  light = c.let("vec3(" + light + ".x * (0.94 + 0.12 * " + warmth + "), " + light + ".y, " + light + ".z * (1.1 - 0.2 * " + warmth + "))");
   std::string wood = mix3(c, light, "f3(0.085, 0.035, 0.014)", L + ".w");
   const std::string dirt = clamp01(c, "(1 - " + L + ".y) * 2 + " + fbm(c, "$pos", "6", 3, 10) + " * wear");
   wood = mix3(c, wood, "f3(0.06, 0.035, 0.02)", dirt + " * wear * 0.6");
