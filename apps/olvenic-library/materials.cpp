@@ -1068,9 +1068,14 @@ std::expected<LibraryGraph, std::string> mossy_ground() {
   // (no darker than a dielectric gets), and smoother (see the roughness).
   earth = mix3(c, earth, "f3(0.022, 0.015, 0.01)", damp(c, L, col(2, "$pos")) + " * 0.5");
   earth = mix3(c, earth, stone, L + ".z");
-  std::string green = mix3(c, "f3(0.03, 0.06, 0.01)", "f3(0.11, 0.16, 0.03)", clamp01(c, "0.5 + " + tint + " * 2"));
+  // Linear albedos of moss: deep green in the shade of the cushions, olive
+  // over most of them, and patches that have dried a yellow-brown.
+  const std::string patch = fbm(c, "$pos", "4", 4, 46);
+  std::string green = mix3(c, "f3(0.022, 0.045, 0.012)", "f3(0.058, 0.075, 0.02)", clamp01(c, "0.5 + " + tint + " * 2"));
+  green = mix3(c, green, "f3(0.085, 0.075, 0.03)", clamp01(c, "(" + patch + " - 0.15) * 3"));
   // The tops of the cushions catch the light and grow fresher.
-  green = c.let("scale(" + green + ", 0.6 + 0.5 * " + P + ".z + 0.5 * " + fine + ")");
+  green = mix3(c, green, "f3(0.075, 0.11, 0.025)", c.let(P + ".z * " + P + ".z * 0.35"));
+  green = c.let("scale(" + green + ", 0.7 + 0.35 * " + P + ".z + 0.4 * " + fine + ")");
   const std::string colour = mix3(c, earth, green, L + ".y");
   const NodeId base =
       g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {pebbles, "input1"}, {noises, "input2"}});

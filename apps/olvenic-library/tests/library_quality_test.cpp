@@ -987,6 +987,32 @@ TEST(LibraryQuality, MossyGroundIsDampAndSmootherInPatches) {
   }
 }
 
+// Mossy ground's moss is the dark olive to deep green of real moss, not a
+// lime: over the pixels where green leads (the moss), the mean linear
+// green lies between 0.04 and 0.085 (sRGB about 56 to 82), at two seeds.
+TEST(LibraryQuality, MossyGroundMossIsADarkGreen) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/mossy_ground.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("basecolor"));
+    const Image& colour = maps.find("basecolor")->second;
+    ASSERT_EQ(colour.width(), kSide);
+    double green = 0;
+    std::size_t n = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const float* c = colour.row(y) + x * colour.channels();
+        if (c[1] <= c[0] || c[1] <= c[2]) continue;
+        green += c[1];
+        ++n;
+      }
+    ASSERT_GT(n, kSide * kSide / 4) << "moss covers too little of the ground to judge its colour";
+    EXPECT_GT(green / n, 0.04) << "the moss is nearly black";
+    EXPECT_LT(green / n, 0.085) << "the moss is a bright lime green";
+  }
+}
+
 // Rusty metal's steel meets its tarnish in a narrow seam: a pixel partly
 // metallic takes a colour between bright steel and dark oxide, which shows
 // as a pale grey halo round the rust where the seam is wide. At two seeds
