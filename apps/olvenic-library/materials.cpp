@@ -1213,14 +1213,23 @@ std::expected<LibraryGraph, std::string> wicker_weave() {
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
-  // Fibres: fine streaks along each strip, sharpened.
-  auto fibres = [&](const char* coarse, const char* fine, int k) {
+  // Fibres: fine streaks along each strip, sharpened. The finer streaks
+  // are drawn only where a cell of theirs is at least two pixels across,
+  // fading to their mean from there down to one pixel: a noise of a pixel a
+  // cell is no fibre but pixel noise. 256 cells across show from 512
+  // pixels, 512 from 1024.
+  const std::string on_256 = clamp01(c, "$size.x / 256 - 1");
+  const std::string on_512 = clamp01(c, "$size.x / 512 - 1");
+  auto fibres = [&](const char* coarse, const char* fine, const char* finest, int k) {
     const std::string a = value_noise(c, std::string("$pos * ") + coarse, coarse, seed_offset(c, k));
     const std::string b = value_noise(c, std::string("$pos * ") + fine, fine, seed_offset(c, k + 1));
-    return clamp01(c, "(" + a + " * 0.55 + " + b + " * 0.45 - 0.5) * 2.5 + 0.5");
+    const std::string d = value_noise(c, std::string("$pos * ") + finest, finest, seed_offset(c, k + 2));
+    const std::string b_on = c.let("lerp(0.5, " + b + ", " + on_256 + ")");
+    const std::string d_on = c.let("lerp(0.5, " + d + ", " + on_512 + ")");
+    return clamp01(c, "(" + a + " * 0.55 + " + b_on + " * 0.3 + " + d_on + " * 0.15 - 0.5) * 2.5 + 0.5");
   };
-  const std::string streak = c.let("lerp(" + fibres("f2(160, 4)", "f2(512, 6)", 4) + ", " +
-                                   fibres("f2(4, 160)", "f2(6, 512)", 6) + ", " + L + ".y)");
+  const std::string streak = c.let("lerp(" + fibres("f2(160, 4)", "f2(256, 6)", "f2(512, 8)", 4) + ", " +
+                                   fibres("f2(4, 160)", "f2(6, 256)", "f2(8, 512)", 7) + ", " + L + ".y)");
   std::string cane = mix3(c, "f3(0.25, 0.13, 0.035)", "f3(0.42, 0.25, 0.075)", L + ".z");
   cane = c.let("scale(" + cane + ", 0.65 + 0.55 * " + streak + ")");
   cane = c.let("scale(" + cane + ", 0.35 + 0.65 * " + clamp01(c, L + ".x * 1.6") + ")");
