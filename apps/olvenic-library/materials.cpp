@@ -1126,12 +1126,12 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   const std::string chipn = fbm(e, "$pos", N + " * 12", 5, 2, "0.6");
   const std::string near = e.let("max(" + clamp01(e, "1 - " + edge + " / 0.08") + ", " + clamp01(e, "(2.5 - " + rd + ") / 1.5") + ")");
   const std::string chip_at = e.let(near + " * 0.5 + " + chipn + " * 1.6 + wear * 0.6 - 0.85");
-  // Scratches: the thin zero lines of noises stretched across and down.
-  const std::string sa = e.let("f2(3, 48)"), sb = e.let("f2(40, 3)");
-  const std::string s1 = gradient_noise(e, "$pos * " + sa, sa, seed_offset(e, 5));
-  const std::string s2 = gradient_noise(e, "$pos * " + sb, sb, seed_offset(e, 6));
+  // Scratches: straight strokes, one or none in each cell of a lattice,
+  // each of its own direction and length and tapering to its ends (under a
+  // cell from its middle, so the cells round a pixel hold every stroke that
+  // reaches it), where a broad noise says the plates were knocked about.
   const std::string where = clamp01(e, "(" + fbm(e, "$pos", "6", 3, 8) + " + wear - 0.55) * 4");
-  const std::string scratch = e.let("max(" + clamp01(e, "1 - abs(" + s1 + ") * 90") + ", " + clamp01(e, "1 - abs(" + s2 + ") * 90") + ") * " + where);
+  const std::string scratch = e.let(lum(0, "$pos") + " * " + where);
   const std::string paint = e.let(clamp01(e, "0.5 - " + chip_at + " * 12") + " * (1 - " + scratch + ")");
   const std::string rust = e.let("(1 - " + paint + ") * " + clamp01(e, "(" + fbm(e, "$pos", N + " * 6", 4, 12) + " + rust - 0.35) * 4"));
   // A plate bows a little between its rivets, each by its own amount.
@@ -1139,7 +1139,37 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   const std::string h = clamp01(e, "lerp(0.3, 0.55 + " + bow + " + 0.02 * " + paint + " + 0.06 * " + rivet + " + 0.01 * " + rust + ", " + plate + ")");
   // The rim of a chip, where the paint's edge lifted and caught dirt.
   const std::string rim = e.let(clamp01(e, "1 - abs(" + chip_at + " + 0.04) * 14") + " * " + paint);
-  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + paint + ", " + rim + ", " + rust + ")"));
+  Expr k;
+  const std::string sp = k.let("f2(14)");
+  const std::string q = k.let("$pos * " + sp);
+  const std::string qi = k.let("floor(" + q + ")");
+  const std::string qf = k.let(q + " - " + qi);
+  // A stroke is a 512-pixel map's half pixel wide; a stroke narrower than
+  // a pixel is drawn a pixel wide and dimmed by its share of it.
+  const std::string px = k.let("14 / $size.x");
+  const std::string width = k.let("0.012");
+  const std::string drawn = k.let("max(" + width + ", " + px + ")");
+  std::string strokes = "0";
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
+      const std::string at = k.let(qi + " + " + o);
+      const std::string h = cell_hash2(k, at, sp, seed_offset(k, 5));
+      const std::string h2 = cell_hash2(k, at, sp, seed_offset(k, 6));
+      // Most strokes run near one way, as a tool drags them, some across.
+      const std::string angle = k.let("(" + h2 + ".x - 0.5) * 0.9 + " + clamp01(k, "(" + h + ".x - 0.7) * 10000000") + " * 1.5708");
+      const std::string dir = k.let("vec2(cos(" + angle + "), sin(" + angle + "))");
+      const std::string half = k.let("0.25 + 0.7 * " + h2 + ".y");
+      const std::string v = k.let(qf + " - " + o + " - " + h);
+      const std::string t = k.let("min(max(dot(" + v + ", " + dir + "), -" + half + "), " + half + ")");
+      const std::string off = k.let(v + " - scale(" + dir + ", " + t + ")");
+      const std::string taper = k.let("1 - (" + t + " / " + half + ") * (" + t + " / " + half + ")");
+      const std::string shown = clamp01(k, "(0.6 - " + fract(k, h + ".y * 5.3 + " + h2 + ".x * 2.7") + ") * 10000000");
+      const std::string line = k.let(clamp01(k, "1 - sqrt(dot(" + off + ", " + off + ")) / " + drawn) + " * " + taper + " * " + shown);
+      strokes = k.let("max(" + strokes + ", " + line + ")");
+    }
+  const NodeId scratches = g.pixels(k.body(k.let(strokes + " * min(" + width + " / " + drawn + " * 2, 1)")));
+  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + paint + ", " + rim + ", " + rust + ")"), {{scratches, "input0"}});
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   Expr c;
