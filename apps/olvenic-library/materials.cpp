@@ -578,8 +578,18 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   // offset of the tile's own.
   const std::string q = c.let("$pos + vec2(" + fract(c, L + ".z * 13.7") + ", " + fract(c, L + ".z * 7.3") + ")");
   const std::string clouds = fbm(c, q, "6", 4, 8);
-  const std::string vn = fbm(c, q, "4", 4, 12);
-  const std::string vein = clamp01(c, "1 - abs(" + vn + ") * 25");
+  // Veins: lines across the tile, one or two to a tile, bent by a slow
+  // noise that never turns them faster than they are apart (a faster bend
+  // curls them into loops). Each tile's run one of four ways, a whole
+  // number of times across the image, so they tile.
+  const std::string way = c.let("floor(" + fract(c, L + ".z * 5.7") + " * 4)");
+  std::string past[3];
+  for (int k = 0; k < 3; ++k) past[k] = clamp01(c, "(" + way + " - " + std::to_string(k) + " - 0.5) * 10000000");
+  const std::string lines = c.let("vec2(6 - 4 * " + past[0] + " + 4 * " + past[1] + " - 3 * " + past[2] + ", 2 + 4 * " +
+                                  past[0] + " - 8 * " + past[1] + " - 3 * " + past[2] + ")");
+  const std::string vt = c.let("dot(" + q + ", " + lines + ") + " + fbm(c, q, "2", 3, 12, "0.45") + " * 0.6");
+  const std::string vd = c.let("abs(" + fract(c, vt) + " - 0.5)");
+  const std::string vein = c.let(clamp01(c, "1 - " + vd + " / 0.035") + " * " + clamp01(c, "0.5 + " + clouds + " * 3"));
   const std::string speck = fbm(c, "$pos", "160", 2, 16);
   std::string stone = mix3(c, "f3(0.20, 0.19, 0.175)", "f3(0.33, 0.29, 0.23)", L + ".z");
   stone = c.let("scale(" + stone + ", 0.85 + 0.25 * " + fract(c, L + ".z * 5.1") + " + 0.5 * " + clouds + " + 0.25 * " + speck + ")");
