@@ -987,6 +987,31 @@ TEST(LibraryQuality, MossyGroundIsDampAndSmootherInPatches) {
   }
 }
 
+// Polished marble's veins stand out dark on a near-even white, as a white
+// marble's do, not mid-grey veins in grey clouds: at 512 pixels the
+// darkest 0.2 % of the base colour's luminance is below 0.42 of the
+// median, and all but the darkest 5 % lies within 15 % of it, at two seeds.
+TEST(LibraryQuality, PolishedMarbleHasDarkVeinsOnAnEvenWhite) {
+  constexpr std::uint32_t kSide = 512;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/polished_marble.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("basecolor"));
+    const Image& colour = maps.find("basecolor")->second;
+    ASSERT_EQ(colour.width(), kSide);
+    std::vector<double> lum;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) {
+        const float* c = colour.row(y) + x * colour.channels();
+        lum.push_back(0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]);
+      }
+    std::sort(lum.begin(), lum.end());
+    const double median = lum[lum.size() / 2], veins = lum[lum.size() / 500], base = lum[lum.size() / 20];
+    EXPECT_LT(veins, 0.42 * median) << "the veins are a mid-grey (" << veins << " against " << median << ")";
+    EXPECT_GT(base, 0.85 * median) << "the ground is clouded, not an even white (" << base << " against " << median << ")";
+  }
+}
+
 // Mossy ground's moss is the dark olive to deep green of real moss, not a
 // lime: over the pixels where green leads (the moss), the mean linear
 // green lies between 0.04 and 0.085 (sRGB about 56 to 82), at two seeds.
