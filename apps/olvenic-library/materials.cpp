@@ -876,6 +876,20 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const NodeId double_layout = g.color_pixels(layout_text);
   g.twice_below(double_layout, 1024);
   const NodeId double_height = g.pixels(lum(0, "$pos"), {{double_layout, "input0"}});
+  // The colour too is made from the layout seen at twice the size and
+  // averaged down below 1024 pixels: at 256 a thread is under two pixels,
+  // and the weft showing through, read at the pixels' centres, falls into
+  // a grid of dots instead of the twill's diagonal.
+  Expr a;
+  std::string sum = "f4(0)";
+  for (const char* dy : {"-0.25", "0.25"})
+    for (const char* dx : {"-0.25", "0.25"})
+      sum = a.let(sum + " + " + col(0, "$pos + vec2(" + std::string(dx) + " / $size.x, " + dy + " / $size.y)"));
+  const std::string plain = a.let(col(1, "$pos"));
+  const NodeId seen_layout = g.color_pixels(
+      a.body(plain + " + scale(scale(" + sum + ", 0.25) - " + plain + ", " + a.let(GraphBuilder::small_size(1024)) + ")"),
+      {{double_layout, "input0"}, {layout, "input1"}});
+  g.relative_size(seen_layout, 0);
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
   const std::string fade = clamp01(c, "(" + fbm(c, "$pos", "3", 4, 10) + " + wear - 0.45) * 2");
@@ -894,7 +908,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string weft = c.let("scale(f3(0.15, 0.145, 0.13), 0.85 + 0.15 * " + L + ".z + 0.15 * " + L + ".w)");
   std::string colour = mix3(c, weft, warp, L + ".y");
   colour = c.let("scale(" + colour + ", 0.4 + 0.6 * min(" + L + ".x * 1.5, 1))");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{seen_layout, "input0"}});
   Expr r;
   const NodeId rough = g.pixels(r.body(clamp01(r, "0.86 + 0.1 * " + col(0, "$pos") + ".w")), {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
