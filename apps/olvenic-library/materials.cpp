@@ -1246,8 +1246,11 @@ std::expected<LibraryGraph, std::string> wicker_weave() {
   const std::string down = clamp01(e, "(" + half + " - abs(" + f + ".x - 0.5)) * 14");
   const std::string arch_x = e.let("1 - (" + f + ".x - 0.5) * (" + f + ".x - 0.5) * 1.6");
   const std::string arch_y = e.let("1 - (" + f + ".y - 0.5) * (" + f + ".y - 0.5) * 1.6");
-  const std::string across_h = e.let("sqrt(" + across + ") * lerp(0.45 + 0.2 * (1 - " + arch_x + "), " + arch_x + ", " + parity + ")");
-  const std::string down_h = e.let("sqrt(" + down + ") * lerp(" + arch_y + ", 0.45 + 0.2 * (1 - " + arch_y + "), " + parity + ")");
+  // Under the crossing strip a strip dips to 0.45; both meet at 0.6 at the
+  // cell's edges, where the strip goes from over to under, so the relief
+  // has no step there.
+  const std::string across_h = e.let("sqrt(" + across + ") * lerp(0.825 - 0.375 * " + arch_x + ", " + arch_x + ", " + parity + ")");
+  const std::string down_h = e.let("sqrt(" + down + ") * lerp(" + arch_y + ", 0.825 - 0.375 * " + arch_y + ", " + parity + ")");
   const std::string across_top = clamp01(e, "(" + across_h + " - " + down_h + ") * 10000000");
   const std::string row_id = cell_hash(e, "vec2(0, " + cell + ".y)", "vec2(1, " + N + ")", seed_offset(e, 0));
   const std::string col_id = cell_hash(e, "vec2(" + cell + ".x, 0)", "vec2(" + N + ", 1)", seed_offset(e, 1));
@@ -1259,7 +1262,11 @@ std::expected<LibraryGraph, std::string> wicker_weave() {
   const std::string fa = value_noise(e, "$pos * vec2(" + fp + ".x, " + fp + ".y)", fp, seed_offset(e, 2));
   const std::string fq = e.let("vec2(" + fp + ".y, " + fp + ".x)");
   const std::string fb = value_noise(e, "$pos * " + fq, fq, seed_offset(e, 3));
-  const std::string fibre = e.let("lerp(" + fb + ", " + fa + ", " + across_top + ")");
+  // Where one strip dips under the other the fibres of the one give way to
+  // the other's over a short blend, not at once: a jump in them would be a
+  // step in the relief, a hard line across the strip in the normal map.
+  const std::string fibre_top = clamp01(e, "(" + across_h + " - " + down_h + ") * 12 + 0.5");
+  const std::string fibre = e.let("lerp(" + fb + ", " + fa + ", " + fibre_top + ")");
   const std::string on = e.let("max(" + across + ", " + down + ")");
   const std::string h = clamp01(e, "max(" + across_h + ", " + down_h + ") * (0.9 + 0.1 * " + fibre + ") * 0.8 + 0.05");
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + across_top + ", " + id + ", " + on + ")"));
