@@ -58,6 +58,8 @@ void text_field(tk::Ui& ui, std::string& text, std::string_view accessible, floa
   edit.label = std::string(accessible);
   edit.desired_width = width;
   edit.id = ui.make_id("export-field").with(accessible);
+  // Enter in the field exports (the window's default button takes it).
+  edit.enter_to_default = true;
   (void)edit.show(ui);
 }
 

@@ -103,6 +103,8 @@ void export_tab_row(tk::Ui& ui, ExportTab& tab) {
       b.text = tr(c.label);
       b.id = row.make_id("export-tab").with(c.label);
       b.selected = tab == c.tab;
+      // Space picks a tab; Enter is the Export button's.
+      b.takes_enter = false;
       // The chosen tab takes the keyboard as the window opens.
       if (b.selected) focus_on_opening(row.ctx(), *b.id, row.make_id("export-tab"));
       if (b.show(row).primary_clicked()) tab = c.tab;
@@ -272,6 +274,9 @@ void export_dialog_body(OlvenicApp& app, tk::Ui& ui, ExportSettings& settings,
                                  : tab == ExportTab::Batch   ? "Start export"
                                                              : "Export";
   export_action_row(ui, tr(label), (ui.available_width() - 16.f) / 3.f, action);
+  // Enter that no control took (a tab, a check box or a closed list has the
+  // keyboard, or nothing has) exports, as the primary button does.
+  if (!action && take_default_enter(ui.ctx())) action = ExportWindowAction::Export;
 }
 
 void install_export_window(OlvenicApp& app) {

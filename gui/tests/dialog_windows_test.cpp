@@ -460,6 +460,86 @@ TEST(DialogWindows, TheKeyboardAloneWalksEveryControlConfirmsAndCancels) {
   }
 }
 
+// Enter exports from wherever the keyboard is in the Export window: the
+// tab it opens on, a closed list, a check box, a one-line field. An open
+// list takes Enter as its choice instead, and closes.
+TEST(ExportWindow, EnterExportsFromTheTabAListABoxAndAField) {
+  Fixture f;
+  int exports = 0;
+  f.app().dialog_hooks.run_export = [&](OlvenicApp&, const ExportSettings&, const std::vector<std::size_t>&,
+                                        const Json&) {
+    ++exports;
+    return false;  // the window stays for the next key
+  };
+  f.step();
+  f.ui().windows.export_window = true;
+  f.step(3);
+  ASSERT_EQ(f.access().find(f.h->ctx().focused())->label, "From graph");
+  f.key(tk::Key::Enter);
+  f.step();
+  EXPECT_EQ(exports, 1);
+  EXPECT_EQ(f.ui().export_tab, ExportTab::FromGraph);
+  const std::pair<tk::AccessRole, std::string_view> controls[] = {
+      {tk::AccessRole::ComboBox, "Format"},
+      {tk::AccessRole::CheckBox, "Automatic export when outputs change"},
+      {tk::AccessRole::TextInput, "Destination"},
+  };
+  for (const auto& [role, label] : controls) {
+    SCOPED_TRACE(label);
+    const tk::AccessNode* n = f.node(role, label);
+    ASSERT_NE(n, nullptr);
+    const tk::Id id = n->id;
+    f.h->ctx().request_focus(id);
+    f.step();
+    const int before = exports;
+    f.key(tk::Key::Enter);
+    f.step();
+    EXPECT_EQ(exports, before + 1);
+    EXPECT_NE(f.node(role, label)->expanded, std::optional<bool>(true));
+    EXPECT_FALSE(f.ui().export_settings.automatic);
+  }
+  const tk::Id format = f.node(tk::AccessRole::ComboBox, "Format")->id;
+  f.h->ctx().request_focus(format);
+  f.step();
+  f.key(tk::Key::Space);
+  f.step();
+  ASSERT_EQ(f.access().find(format)->expanded, std::optional<bool>(true));
+  const int before = exports;
+  f.key(tk::Key::ArrowDown);
+  f.key(tk::Key::Enter);
+  f.step();
+  EXPECT_EQ(exports, before);
+  EXPECT_NE(f.access().find(format)->expanded, std::optional<bool>(true));
+}
+
+// Enter on a closed list of New graph creates, as from the name; Space
+// opens the list, whose Enter picks a size and creates nothing.
+TEST(NewGraphWindow, EnterOnAClosedListCreatesAndInAnOpenOneChooses) {
+  Fixture f;
+  f.step();
+  f.ui().windows.new_graph = true;
+  f.step(2);
+  const tk::Id size = f.node(tk::AccessRole::ComboBox, "Size")->id;
+  f.h->ctx().request_focus(size);
+  f.step();
+  f.key(tk::Key::Space);
+  f.step();
+  ASSERT_EQ(f.access().find(size)->expanded, std::optional<bool>(true));
+  f.key(tk::Key::End);
+  f.key(tk::Key::Enter);
+  f.step();
+  EXPECT_TRUE(f.sent.empty());
+  EXPECT_EQ(f.ui().new_graph_size, 4096u);
+  EXPECT_NE(f.access().find(size)->expanded, std::optional<bool>(true));
+  EXPECT_TRUE(f.h->ctx().has_focus(size));
+  f.key(tk::Key::Enter);
+  f.step();
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].first, "file.new");
+  EXPECT_EQ(*f.sent[0].second.get("size"), Json(static_cast<std::uint64_t>(f.ui().new_graph_size)));
+  EXPECT_FALSE(f.ui().windows.new_graph);
+}
+
 TEST(NewGraphWindow, KindTemplateAndSizeRows) {
   Fixture f;
   run_ui_action(f.app().shell, f.h->ctx(), "ui.newFunctionGraph");

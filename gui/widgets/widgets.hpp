@@ -49,11 +49,12 @@ bool focus_on_opening(vrell::tk::Context& ctx, vrell::tk::Id control, vrell::tk:
 
 // For a dialog's default button, after its contents ran: takes a press of
 // Enter (without modifiers) that none of its controls took, as when no
-// control has the keyboard or the one that has it ignores Enter; true when
+// control has the keyboard or the one that has it leaves Enter (a tab, a
+// check box, a closed list, a one-line field set to hand it on); true when
 // there was one. While a list or menu is open it takes nothing (the list
-// owns the keys). One-line fields take Enter themselves and report it as
-// submitted, which the dialog treats the same way; a focused button takes
-// it as its own click, and a multi-line field as a line break.
+// owns the keys). Other one-line fields take Enter themselves and report it
+// as submitted, which the dialog treats the same way; a focused push button
+// takes it as its own click, and a multi-line field as a line break.
 bool take_default_enter(vrell::tk::Context& ctx);
 
 // Publishes the widget's accessibility description for this frame: role,

@@ -189,6 +189,8 @@ void new_graph_window_body(tk::Ui& ui, std::string_view package_name, bool& open
     if (accent_button(row, tr("Create")).show(row).primary_clicked()) create = true;
     if (tk::button(row, tr("Cancel")).primary_clicked()) open = false;
   });
+  // Enter that no control took (a closed list has the keyboard) creates.
+  if (open && take_default_enter(ui.ctx())) create = true;
 }
 
 void shortcuts_window_body(tk::Ui& ui, PlatformKind kind) {

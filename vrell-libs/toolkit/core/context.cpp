@@ -789,7 +789,7 @@ Response Context::interact(Rect rect, Id id, Sense sense, LayerId layer, bool en
     } else {
       s.focus_seen = true;
       r.has_focus = true;
-      if (sense.click && (s.input.consume_key(Modifiers::none(), Key::Enter) ||
+      if (sense.click && ((sense.enter_clicks && s.input.consume_key(Modifiers::none(), Key::Enter)) ||
                           s.input.consume_key(Modifiers::none(), Key::Space))) {
         r.clicked[0] = true;
         r.fake_primary_click = true;

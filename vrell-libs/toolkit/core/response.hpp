@@ -12,6 +12,10 @@ struct Sense {
   bool click = false;
   bool drag = false;
   bool focusable = false;
+  // While focused, Enter counts as a click (Space always does). Widgets
+  // that leave Enter to the dialog's default button clear it: tabs, check
+  // boxes and closed drop-down lists.
+  bool enter_clicks = true;
 
   static constexpr Sense hover() { return {}; }
   static constexpr Sense clicks() { return {true, false, true}; }
@@ -19,7 +23,10 @@ struct Sense {
   static constexpr Sense click_and_drag() { return {true, true, true}; }
   static constexpr Sense focus_only() { return {false, false, true}; }
   constexpr bool interactive() const { return click || drag; }
-  constexpr Sense operator|(Sense o) const { return {click || o.click, drag || o.drag, focusable || o.focusable}; }
+  constexpr Sense operator|(Sense o) const {
+    return {click || o.click, drag || o.drag, focusable || o.focusable, enter_clicks && o.enter_clicks};
+  }
+  constexpr Sense without_enter() const { return {click, drag, focusable, false}; }
   constexpr bool operator==(const Sense&) const = default;
 };
 

@@ -139,7 +139,8 @@ Vec2 Button::size(Ui& ui) const {
 Response Button::show(Ui& ui) const {
   const Style& st = ui.style();
   auto galley = ui.ctx().layout(text, st.font(TextStyle::button()), Color32::white());
-  Response r = ui.allocate_response_with_id(size(ui), id.value_or(ui.auto_id("button", text)), Sense::clicks());
+  Response r = ui.allocate_response_with_id(size(ui), id.value_or(ui.auto_id("button", text)),
+                                            takes_enter ? Sense::clicks() : Sense::clicks().without_enter());
   const WidgetVisuals& v = widget_visuals(ui, r);
   Painter p = ui.painter();
   const Rect fr = r.rect.expand(v.expansion);
@@ -206,7 +207,8 @@ Response check_widget(Ui& ui, Toggled state, std::string_view text, Toggled& out
   auto galley = ui.ctx().layout(text, font, Color32::white(), wrap_width);
   const float w = box + (text.empty() ? 0.f : st.spacing.icon_spacing + galley->size.x);
   const float h = std::max({box, galley->size.y, st.spacing.interact_size.y});
-  Response r = ui.allocate_response_with_id({w, h}, ui.auto_id("check", text), Sense::clicks());
+  // Space toggles; Enter goes on to the dialog's default button.
+  Response r = ui.allocate_response_with_id({w, h}, ui.auto_id("check", text), Sense::clicks().without_enter());
   if (r.primary_clicked()) {
     // Mixed and unchecked become checked; checked becomes unchecked.
     out = state == Toggled::True ? Toggled::False : Toggled::True;

@@ -189,8 +189,12 @@ ComboBox::State ComboBox::begin(Ui& ui) {
     }
   }
 
-  s.button = ui.interact(box, s.id, Sense::clicks());
-  if (s.button.primary_clicked()) {
+  // A closed box with the keyboard opens on Space (its click) or Alt+Down;
+  // Enter goes on to the dialog's default button.
+  const bool alt_down =
+      !s.open && ctx.focused() == s.id && ctx.input_mut().consume_key(Modifiers::with_alt(), Key::ArrowDown);
+  s.button = ui.interact(box, s.id, s.open ? Sense::clicks() : Sense::clicks().without_enter());
+  if (s.button.primary_clicked() || alt_down) {
     ctx.toggle_popup(popup_id);
     s.open = ctx.is_popup_open(popup_id);
     mem.highlighted = -1;

@@ -378,6 +378,10 @@ TextEditOutput TextEdit::show(Ui& ui) const {
         } else if (key == Key::Enter) {
           if (multiline && !cmd) {
             type("\n", EditKind::Typing);
+          } else if (enter_to_default) {
+            // The dialog's default button takes the key after its contents.
+            out.submitted = true;
+            consumed = false;
           } else {
             out.submitted = true;
             leave = true;
@@ -425,7 +429,9 @@ TextEditOutput TextEdit::show(Ui& ui) const {
     if (leave) ctx.surrender_focus(wid);
   }
 
-  Response r = ui.interact(rect, wid, Sense::click_and_drag());
+  // Enter never clicks a field: it has taken the key above, or left it for
+  // the dialog's default button.
+  Response r = ui.interact(rect, wid, Sense::click_and_drag().without_enter());
   if (r.hovered) ctx.set_cursor(CursorIcon::Text);
   // The accessibility bridge may set the whole text.
   for (const ev::AccessRequest& rq : ctx.input_mut().take_access_requests(wid, AccessAction::SetValue)) {

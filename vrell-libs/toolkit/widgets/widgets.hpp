@@ -60,6 +60,10 @@ struct Button {
   Vec2 min_size{};
   std::optional<Color32> fill{};
   std::optional<Color32> text_color{};
+  // Whether Enter clicks it while it has the keyboard (Space always does).
+  // A tab or a choice among buttons clears it, so that Enter reaches the
+  // dialog's default button.
+  bool takes_enter = true;
   // The size `show` takes: the text with the style's padding, at least
   // `min_size` (and, framed, the style's interact size).
   Vec2 size(Ui& ui) const;
@@ -70,8 +74,9 @@ Response button(Ui& ui, std::string_view text);
 // text; its accessibility node always carries the selected state.
 Response icon_button(Ui& ui, std::string_view glyph, std::string_view hover_text, float size, bool selected = false);
 
-// A check box; a click toggles it. The three-state form shows a dash while
-// mixed; a click on a mixed box checks it.
+// A check box; a click or Space toggles it (Enter is left to the dialog's
+// default button). The three-state form shows a dash while mixed; a click
+// on a mixed box checks it.
 Response checkbox(Ui& ui, bool& checked, std::string_view text);
 Response checkbox_tristate(Ui& ui, Toggled& state, std::string_view text);
 
@@ -220,6 +225,10 @@ struct TextEdit {
   TextStyle font = TextStyle::body();
   bool request_focus = false;
   bool select_all_on_focus = false;
+  // A one-line field of a dialog with a default button: Enter reports
+  // `submitted` and stays in the frame's input for that button; the field
+  // keeps the keyboard.
+  bool enter_to_default = false;
   std::optional<Id> id{};
   TextEditOutput show(Ui& ui) const;
 
@@ -288,8 +297,10 @@ inline constexpr float kComboPopupMaxHeight = 400.f;
 inline constexpr float kComboMinWidth = 60.f;
 
 // A closed box showing the selected text; a click opens a popup list below
-// it (at most 400 points high, at least 60 wide). Arrow keys move the
-// highlight in the open list, Enter picks, Escape closes. Its id comes
+// it (at most 400 points high, at least 60 wide). With the keyboard on the
+// closed box, Space or Alt+Down opens it and Enter is left to the dialog's
+// default button; arrow keys move the highlight in the open list, Enter or
+// Space picks, Escape closes. Its id comes
 // from `id_salt` (or `id`), so a translated label can change while it is
 // open; without either it is keyed by `label`. The drawn label, the
 // accessible name (by default the label) and the selected text are three

@@ -137,6 +137,40 @@ TEST(OlvenicExport, ExportOutputsWritesTheSixMapsAndDdsIsRefused) {
   }
 }
 
+// With real input: the Export window opened from the File menu by the
+// mouse starts on its From graph tab, and Return alone exports, as its
+// Export outputs button does (the tab does not take the key).
+TEST(OlvenicExport, OpenedFromTheFileMenuReturnExports) {
+  SKIP_WITHOUT_WINDOW();
+  if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
+  TempDir work("export-return-e2e");
+  const fs::path package = work.path() / "wall.sbs";
+  const Ran made = run_to_end({{OLVENIC_CLI_PATH, "new", "pbr", package.string(), "--size", "64", "--name", "Wall"}});
+  ASSERT_EQ(made.status, exited_with(0)) << made.err;
+  AppOptions options;
+  options.args = {"--control", "0", package.string()};
+  auto app = launch(options);
+  ASSERT_NE(app, nullptr);
+  const fs::path out = work.path() / "maps";
+  app->ok("ui.set", json_object({{"export", json_object({{"destination", Json(out.string())}})}}));
+  app->settle();
+  const std::optional<ScreenBox> win = main_window(app->pid());
+  ASSERT_TRUE(win);
+  const std::optional<ScreenBox> file = menu_entry(*app, "File");
+  ASSERT_TRUE(file);
+  at(*win, file->cx(), file->cy(), "click 1");
+  ASSERT_TRUE(settle_until(*app, [&] { return open_menus(*app).size() == 1; })) << "the File menu did not open";
+  const std::optional<ScreenBox> entry = menu_entry(*app, "Export outputs...");
+  ASSERT_TRUE(entry);
+  at(*win, entry->cx(), entry->cy(), "click 1");
+  ASSERT_TRUE(settle_until(*app, [&] { return export_window_open(*app); })) << "the menu entry opened no Export window";
+  xdotool("key Return");
+  EXPECT_TRUE(settle_until(*app, [&] { return pngs(out).size() == 6; })) << "Return exported nothing";
+  EXPECT_FALSE(export_window_open(*app));
+  const std::vector<std::string> toasts = toast_texts(*app);
+  EXPECT_NE(std::find(toasts.begin(), toasts.end(), "Exported 6 files"), toasts.end());
+}
+
 // An autosave is a package archive the command-line program reads.
 TEST(OlvenicAutosave, TheArchiveOpensInTheCommandLineProgram) {
   TempDir work("autosave-e2e");

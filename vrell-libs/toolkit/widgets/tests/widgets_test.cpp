@@ -637,6 +637,93 @@ TEST(ScrollArea, ABarDragWithinOneFrameScrollsAsFarAsASlowOne) {
   EXPECT_EQ(offsets[1], offsets[0]);
 }
 
+// With the keyboard on a widget, Enter clicks only a push button; a tab
+// button, a check box, a closed list and a dialog's one-line field leave it
+// in the input for the dialog's default button (what the caller takes
+// after its contents), while Space still acts on them. An open list takes
+// Enter as its choice and closes.
+TEST(Widgets, EnterClicksAPushButtonAndIsLeftForTheDefaultButtonByTheRest) {
+  Harness h;
+  int apply = 0, tab = 0;
+  bool opt = false;
+  int kind = 0;
+  std::string path = "out";
+  TextEditOutput field;
+  bool enter_left = false;
+  auto ui = in_ui([&](Ui& ui) {
+    apply += button(ui, "Apply").primary_clicked();
+    Button t;
+    t.text = "Tab";
+    t.takes_enter = false;
+    tab += t.show(ui).primary_clicked();
+    checkbox(ui, opt, "Opt");
+    ComboBox c;
+    c.label = "Kind";
+    c.show_index(ui, kind, {"A", "B", "C"});
+    TextEdit e = TextEdit::singleline(path);
+    e.label = "Path";
+    e.id = Id::of("path");
+    e.enter_to_default = true;
+    field = e.show(ui);
+    enter_left = ui.ctx().input_mut().consume_key({}, Key::Enter);
+  });
+  h.step(ui);
+  const auto press = [&](std::string_view on, Key k, Modifiers m = {}) {
+    h.ctx().request_focus(h.access().find_by_label(on)->id);
+    h.step(ui);
+    h.key(k, true, m);
+    h.step(ui);
+    h.key(k, false, m);
+    h.step(ui);
+  };
+  const auto expanded = [&] { return h.access().find_by_label("Kind")->expanded == true; };
+
+  press("Apply", Key::Enter);
+  EXPECT_EQ(apply, 1);
+  EXPECT_FALSE(enter_left);
+  for (const char* widget : {"Tab", "Opt", "Kind", "Path"}) {
+    SCOPED_TRACE(widget);
+    h.ctx().request_focus(h.access().find_by_label(widget)->id);
+    h.step(ui);
+    h.key(Key::Enter, true);
+    h.step(ui);
+    EXPECT_TRUE(enter_left);
+    EXPECT_TRUE(h.ctx().has_focus(h.access().find_by_label(widget)->id)) << "the widget kept the keyboard";
+    if (std::string_view(widget) == "Path") EXPECT_TRUE(field.submitted);
+    h.key(Key::Enter, false);
+    h.step(ui);
+  }
+  EXPECT_EQ(tab, 0);
+  EXPECT_FALSE(opt);
+  EXPECT_FALSE(expanded());
+  EXPECT_EQ(apply, 1);
+
+  press("Tab", Key::Space);
+  EXPECT_EQ(tab, 1);
+  press("Opt", Key::Space);
+  EXPECT_TRUE(opt);
+  press("Kind", Key::Space);
+  EXPECT_TRUE(expanded());
+  // Enter in the open list picks the highlighted row and closes the list.
+  h.key(Key::End, true);
+  h.step(ui);
+  h.key(Key::Enter, true);
+  h.step(ui);
+  EXPECT_FALSE(enter_left);
+  h.step(ui);
+  EXPECT_EQ(kind, 2);
+  EXPECT_FALSE(expanded());
+  press("Kind", Key::ArrowDown, Modifiers::with_alt());
+  EXPECT_TRUE(expanded());
+  // A plain Down on the closed box opens nothing.
+  h.key(Key::Escape, true);
+  h.step(ui);
+  h.step(ui);
+  EXPECT_FALSE(expanded());
+  press("Kind", Key::ArrowDown);
+  EXPECT_FALSE(expanded());
+}
+
 }  // namespace widgets_test
 }  // namespace vrell::tk
 
