@@ -460,6 +460,52 @@ TEST(DialogWindows, TheKeyboardAloneWalksEveryControlConfirmsAndCancels) {
   }
 }
 
+// About and Shortcuts have nothing to confirm: their close button has the
+// keyboard as they open (Tab goes on to About's links), and Enter or Space
+// closes them as Escape does.
+TEST(DialogWindows, WindowsToReadOpenOnTheirCloseButtonWhichEnterAndSpacePress) {
+  struct Case {
+    std::string_view title;
+    bool Windows::* flag;
+    // From the close button, back to it; the Shortcuts list's scroll bar
+    // is a stop, so that the keys scroll it.
+    std::vector<std::pair<tk::AccessRole, std::string_view>> tab_walk;
+  };
+  const Case cases[] = {
+      {"About Olvenic",
+       &Windows::about,
+       {{tk::AccessRole::Button, "olvenic.org"},
+        {tk::AccessRole::Button, "discord.gg/olvenic"},
+        {tk::AccessRole::Button, tk::kCloseButtonName}}},
+      {"Shortcuts", &Windows::shortcuts, {{tk::AccessRole::Slider, tk::kScrollBarName}, {tk::AccessRole::Button, tk::kCloseButtonName}}},
+  };
+  for (const Case& c : cases) {
+    for (const tk::Key k : {tk::Key::Enter, tk::Key::Space}) {
+      SCOPED_TRACE(::testing::Message() << c.title << (k == tk::Key::Enter ? " Enter" : " Space"));
+      Fixture f;
+      f.step();
+      f.ui().windows.*c.flag = true;
+      f.step(2);
+      const tk::AccessNode* start = f.access().find(f.h->ctx().focused());
+      ASSERT_NE(start, nullptr) << "nothing has the keyboard as the window opens";
+      EXPECT_EQ(start->label, tk::kCloseButtonName);
+      EXPECT_TRUE(f.node(tk::AccessRole::Window, c.title)->rect.contains_rect(start->rect));
+      for (const auto& [role, label] : c.tab_walk) {
+        f.key(tk::Key::Tab);
+        f.step();
+        const tk::AccessNode* now = f.access().find(f.h->ctx().focused());
+        ASSERT_NE(now, nullptr);
+        EXPECT_EQ(now->role, role);
+        EXPECT_EQ(now->label, label);
+      }
+      f.key(k);
+      EXPECT_TRUE(f.h->toolkit().output().platform.open_urls.empty()) << "a link took the key";
+      f.step();
+      EXPECT_FALSE(f.ui().windows.*c.flag);
+    }
+  }
+}
+
 // Enter exports from wherever the keyboard is in the Export window: the
 // tab it opens on, a closed list, a check box, a one-line field. An open
 // list takes Enter as its choice instead, and closes.

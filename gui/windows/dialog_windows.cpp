@@ -116,12 +116,17 @@ void export_window_step(OlvenicApp& app, tk::Context& ctx) {
 
 // Preferences, About and Shortcuts: closed by their close button or Escape.
 // A window that fits its content is as tall as its rows up to the screen.
+// About and Shortcuts have nothing to confirm: their close button has the
+// keyboard as they open, so Enter or Space closes them and Tab goes on to
+// the links.
+enum class PlainWindow : std::uint8_t { Form, FitsContent, ToRead };
 template <class Body>
 void plain_window(tk::Context& ctx, bool& flag, std::string_view title, std::string_view key, tk::Vec2 size,
-                  Body&& body, bool fit_content = false) {
+                  Body&& body, PlainWindow kind = PlainWindow::Form) {
   bool open = true;
   tk::Window w = main_window(title, key, size);
-  w.fit_content = fit_content;
+  w.fit_content = kind == PlainWindow::FitsContent;
+  w.close_takes_keyboard = kind == PlainWindow::ToRead;
   w.show(ctx, open, std::forward<Body>(body));
   if (!open) flag = false;
 }
@@ -271,11 +276,13 @@ void draw_dialog_windows(OlvenicApp& app, tk::Context& ctx) {
                    area.auto_height = false;
                    area.show(ui, [&](tk::Ui& rows) { preferences_window_body(rows, app.ui_state.prefs); });
                  },
-                 true);
-  if (w.about) plain_window(ctx, w.about, tr("About Olvenic"), "window-about", {400.f, 260.f}, about_window_body);
+                 PlainWindow::FitsContent);
+  if (w.about)
+    plain_window(ctx, w.about, tr("About Olvenic"), "window-about", {400.f, 260.f}, about_window_body,
+                 PlainWindow::ToRead);
   if (w.shortcuts)
     plain_window(ctx, w.shortcuts, tr("Shortcuts"), "window-shortcuts", {420.f, 420.f},
-                 [&](tk::Ui& ui) { shortcuts_window_body(ui, app.shell.key_bindings.kind); });
+                 [&](tk::Ui& ui) { shortcuts_window_body(ui, app.shell.key_bindings.kind); }, PlainWindow::ToRead);
   if (w.home) home_window(app, ctx);
   unsaved_changes_window(app, ctx);
   if (app.shell.rename_dialog) rename_window(app, ctx);

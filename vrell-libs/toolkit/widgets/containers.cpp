@@ -102,10 +102,33 @@ ScrollAreaOutput ScrollArea::finish(Ui& ui, Prepared& p) {
       s.offset += moved * (max_off / travel);
       s.stuck = false;
     }
+    // The bar is a stop of the Tab round: with the keyboard on it, the
+    // arrows, Page Up, Page Down, Home and End scroll, so that a long list
+    // of text alone can be read without a pointer.
+    if (hr.has_focus) {
+      InputState& in = ctx.input_mut();
+      const float page = std::max(kKeyScrollLine, h - kKeyScrollLine);
+      const float was = s.offset;
+      while (in.consume_key({}, Key::ArrowDown)) s.offset += kKeyScrollLine;
+      while (in.consume_key({}, Key::ArrowUp)) s.offset -= kKeyScrollLine;
+      while (in.consume_key({}, Key::PageDown)) s.offset += page;
+      while (in.consume_key({}, Key::PageUp)) s.offset -= page;
+      if (in.consume_key({}, Key::Home)) s.offset = 0.f;
+      if (in.consume_key({}, Key::End)) s.offset = max_off;
+      if (s.offset != was) s.stuck = false;
+    }
     const WidgetVisuals& v = widget_visuals(ui, hr);
     Painter pa = ui.painter();
-    pa.rect_filled(track, CornerRadius::same(st.spacing.scroll_bar_width * 0.5f), st.visuals.extreme_bg_color);
-    pa.rect_filled(handle, CornerRadius::same(st.spacing.scroll_bar_width * 0.5f), v.bg_fill);
+    const CornerRadius round = CornerRadius::same(st.spacing.scroll_bar_width * 0.5f);
+    pa.rect_filled(track, round, st.visuals.extreme_bg_color);
+    pa.rect_filled(handle, round, v.bg_fill);
+    if (hr.has_focus) pa.rect_stroke(track, round, st.visuals.selection.stroke);
+    ctx.describe_widget(hr, AccessRole::Slider, kScrollBarName);
+    AccessNode& bar_node = ctx.access_node(hr.id);
+    bar_node.numeric_value = std::clamp(s.offset, 0.f, max_off);
+    bar_node.min_value = 0.0;
+    bar_node.max_value = max_off;
+    bar_node.orientation = Orientation::Vertical;
   }
 
   s.offset = std::clamp(s.offset, 0.f, max_off);

@@ -249,6 +249,9 @@ struct TextEdit {
 
 // ---- scroll areas ----
 
+inline constexpr float kKeyScrollLine = 40.f;
+inline constexpr std::string_view kScrollBarName = "Scroll bar";
+
 struct ScrollAreaOutput {
   Id id;
   Rect inner_rect;  // the visible part
@@ -260,7 +263,10 @@ struct ScrollAreaOutput {
 };
 
 // A vertically scrolling region. Its offset lives under its id; the wheel
-// over it scrolls it, a bar on the right shows and drags it. With
+// over it scrolls it, a bar on the right shows and drags it. The bar is a
+// Tab stop (accessible as a slider named "Scroll bar"): with the keyboard
+// on it, the arrows scroll by `kKeyScrollLine`, Page Up and Page Down by
+// the visible height less a line, Home and End to either end. With
 // `auto_height` it is as tall as its content up to `max_height`; otherwise
 // `max_height`; either way at most the available height. Sticking to the bottom keeps it at
 // the end of its content as rows are added, until it is scrolled up.

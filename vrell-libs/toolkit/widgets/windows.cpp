@@ -68,6 +68,7 @@ struct ModalMemory {
 constexpr float kMinWindowWidth = 60.f;
 constexpr float kMinWindowHeight = kWindowTitleHeight + 20.f;
 constexpr float kResizeGrip = 12.f;
+constexpr float kCloseFocusRingWidth = 1.5f;
 // Backdrops and cards take clicks (so that nothing below gets them) but
 // never the keyboard focus.
 constexpr Sense kBackdropSense{true, false, false};
@@ -177,13 +178,20 @@ Window::Prepared Window::begin(Context& ctx) {
   ctx.describe_widget(frame, modal ? AccessRole::Dialog : AccessRole::Window, title);
   ctx.push_access_parent(id);
   bool close = false;
+  const bool keyed_close = closable && close_takes_keyboard;
+  // A cross that takes the keyboard is the first stop of the window's Tab
+  // round; it has it as the window opens.
+  if (keyed_close) ctx.begin_focus_scope();
   if (closable) {
     const float s = kWindowTitleHeight - 8.f;
     const Rect cr = Rect::from_center_size({title_now.max.x - 4.f - s * 0.5f, title_now.center().y}, {s, s});
-    Response c = ctx.interact(cr, id.with("close"), Sense{.click = true}, layer);
+    const Id close_id = id.with("close");
+    if (keyed_close && opening) ctx.request_focus(close_id);
+    Response c = ctx.interact(cr, close_id, keyed_close ? Sense::clicks() : Sense{.click = true}, layer);
     const WidgetVisuals& v = style.visuals.widget(c.enabled, c.hovered, c.is_pointer_button_down_on, false);
     if (c.hovered) p.rect_filled(cr, v.corner_radius, v.weak_bg_fill);
     paint_close_cross(p, cr, v.fg_stroke.color);
+    if (c.has_focus) p.rect_stroke(cr, v.corner_radius, Stroke{kCloseFocusRingWidth, v.fg_stroke.color});
     ctx.describe_widget(c, AccessRole::Button, kCloseButtonName);
     close = c.primary_clicked();
   }
@@ -192,7 +200,7 @@ Window::Prepared Window::begin(Context& ctx) {
   Prepared out{WindowOutput{mem.rect, inner, layer, close, frame}, Ui(ctx, layer, id.with("contents"), inner, Layout::top_down(), inner)};
   // Escape is looked at in `end`, after the contents (their popups close first).
   ctx.data().insert<bool>(id.with("topmost"), topmost);
-  ctx.begin_focus_scope();
+  if (!keyed_close) ctx.begin_focus_scope();
   return out;
 }
 

@@ -7,7 +7,8 @@
 // the topmost window (a modal, else the topmost closable window) when no
 // popup is open and the contents did not take the key. Tab and Shift+Tab
 // cycle through the contents while one of them has the keyboard (neither
-// the title bar nor the close cross is a stop). Whether a window is shown is the caller's flag: the caller
+// the title bar nor the close cross is a stop, unless the window asks for
+// its cross to take the keyboard). Whether a window is shown is the caller's flag: the caller
 // draws the window while its flag is set and hands a copy of the flag made
 // for this frame, which the close button (or Escape on a modal) clears.
 #include <cstdint>
@@ -55,6 +56,10 @@ struct Window {
   // see `Ui::wanted_rect`), at least `default_size` wide; never larger
   // than the screen area, where its contents scroll or clip.
   bool fit_content = false;
+  // For a window with nothing to confirm (an About box, a list to read):
+  // the close cross takes the keyboard as it opens and is the first stop of
+  // the Tab round, so that Enter or Space closes it.
+  bool close_takes_keyboard = false;
 
   template <class F>
   WindowOutput show(Context& ctx, F&& add) {

@@ -607,6 +607,41 @@ TEST(ScrollArea, MaxHeightAutoHeightAndWheel) {
   EXPECT_EQ(out.offset, 0.f);
 }
 
+// A list of text alone is read with the keyboard: Tab reaches the bar (a
+// slider named "Scroll bar"), whose keys scroll within the content.
+TEST(ScrollArea, TheBarTakesTheKeyboardAndItsKeysScroll) {
+  Harness h;
+  ScrollAreaOutput out;
+  auto ui = in_ui([&](Ui& ui) {
+    button(ui, "Before");
+    ScrollArea a;
+    a.id_salt = "list";
+    a.max_height = 200.f;
+    out = a.show(ui, [&](Ui& c) {
+      for (int i = 0; i < 40; ++i) c.allocate_space({50.f, 20.f});
+    });
+  });
+  h.run_idle(2, ui);
+  h.ctx().request_focus(h.access().find_by_label("Before")->id);
+  h.run(script::key(Key::Tab), ui);
+  const AccessNode* bar = h.access().find(h.ctx().focused());
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->role, AccessRole::Slider);
+  EXPECT_EQ(bar->label, kScrollBarName);
+  const float max_off = out.content_size.y - 200.f;
+  struct Step {
+    Key key;
+    float offset;
+  };
+  for (const Step& st : {Step{Key::ArrowDown, kKeyScrollLine}, Step{Key::PageDown, 200.f},
+                         Step{Key::ArrowUp, 200.f - kKeyScrollLine}, Step{Key::End, max_off},
+                         Step{Key::ArrowDown, max_off}, Step{Key::Home, 0.f}, Step{Key::ArrowUp, 0.f}}) {
+    h.run(script::key(st.key), ui);
+    h.step(ui);
+    EXPECT_EQ(out.offset, st.offset) << key_name(st.key);
+  }
+}
+
 // The scroll bar dragged with press, motion and release in one slow frame
 // scrolls as far as the same drag over several frames.
 TEST(ScrollArea, ABarDragWithinOneFrameScrollsAsFarAsASlowOne) {

@@ -6,6 +6,7 @@
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/toolkit/widgets/color_picker.hpp"
 #include "vrell-libs/toolkit/widgets/drag_drop.hpp"
+#include "vrell-libs/toolkit/widgets/frames.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 #include "vrell-libs/toolkit/widgets/windows.hpp"
 
@@ -122,6 +123,50 @@ TEST(Windows, TabGoesRoundTheContentsOfTheWindowThatHasTheKeyboard) {
   EXPECT_EQ(focused(), "A");
   h.run(script::key(Key::Tab, Modifiers::with_shift()), ui);
   EXPECT_EQ(focused(), "B");
+}
+
+// A window with nothing to confirm asks for its close cross to take the
+// keyboard: the cross has it as the window opens and is the first stop of
+// the Tab round; Enter or Space closes the window. A window that does not
+// ask leaves the keyboard where it was.
+TEST(Windows, ACloseCrossThatTakesTheKeyboardHasItOnOpeningAndEnterOrSpaceCloses) {
+  for (const Key close_key : {Key::Enter, Key::Space}) {
+    for (const bool keyed : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << (close_key == Key::Enter ? "Enter" : "Space") << (keyed ? " keyed" : " plain"));
+      Harness h;
+      bool shown = false;
+      auto ui = [&](Context& ctx) {
+        Ui root(ctx, LayerId::background(), Id::of("root"), ctx.screen_rect());
+        button(root, "Behind");
+        Window w{.title = "About", .id = Id::of("about"), .default_size = {300.f, 200.f}};
+        w.close_takes_keyboard = keyed;
+        w.show(ctx, shown, [](Ui& ui) {
+          hyperlink(ui, "site", "https://example.invalid/");
+          hyperlink(ui, "chat", "https://example.invalid/chat");
+        });
+      };
+      const auto focused = [&] {
+        const AccessNode* n = h.access().find(h.ctx().focused());
+        return n ? n->label : std::string("(none)");
+      };
+      h.run({{}}, ui);
+      shown = true;
+      h.run({{}, {}}, ui);
+      if (!keyed) {
+        EXPECT_EQ(focused(), "(none)");
+        continue;
+      }
+      EXPECT_EQ(focused(), kCloseButtonName);
+      for (const char* want : {"site", "chat", "Close", "site"}) {
+        h.run(script::key(Key::Tab), ui);
+        EXPECT_EQ(focused(), want);
+      }
+      h.run(script::key(Key::Tab, Modifiers::with_shift()), ui);
+      EXPECT_EQ(focused(), kCloseButtonName);
+      h.run(script::key(close_key), ui);
+      EXPECT_FALSE(shown);
+    }
+  }
 }
 
 TEST(Windows, CloseButtonClearsTheFrameCopyAndTitleDragMoves) {
