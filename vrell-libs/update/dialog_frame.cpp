@@ -219,10 +219,13 @@ DialogWindow::Prepared DialogWindow::begin(tk::Context& ctx, const DialogPalette
   dialog.text_styles[dialog_text(12.5f, true)] = tk::FontId{12.5f, tk::FontFamily::Strong};
   ctx.set_style(std::move(dialog));
   tk::Area::Prepared inner = area.begin(ctx);
+  // Tab goes round the window's own controls, never on to what lies beneath.
+  ctx.begin_focus_scope();
   return Prepared{std::move(area), std::move(inner), std::move(saved)};
 }
 
 tk::AreaOutput DialogWindow::end(tk::Context& ctx, Prepared& p) const {
+  ctx.end_focus_scope();
   tk::AreaOutput out = p.area.end(ctx, p.inner);
   ctx.set_style(std::move(p.saved_style));
   return out;
@@ -247,12 +250,25 @@ bool DialogButton::show(tk::Ui& ui, const DialogPalette& palette, const UpdateTe
   auto g = ui.painter().layout(caption, tk::FontId{10.5f, tk::FontFamily::Monospace}, text_color);
   const Vec2 pad = ui.style().spacing.button_padding;
   const Vec2 size{std::max(min_size.x, g->size.x + 2.f * pad.x), std::max({min_size.y, 26.f, g->size.y + 2.f * pad.y})};
-  const tk::Response r = ui.allocate_response_with_id(size, ui.make_id(templ), tk::Sense::clicks());
+  const tk::Id id = ui.make_id(templ);
+  if (primary) {
+    // The primary button has the keyboard from the first frame it shows
+    // (its window opened, or a new state of the window brought it), so
+    // that Enter answers it and Tab walks on through the window.
+    tk::Context& ctx = ui.ctx();
+    const tk::Id seen = id.with("drawn-frame");
+    const std::uint64_t* last = ctx.data().get<std::uint64_t>(seen);
+    if (last == nullptr || *last + 1 != ctx.frame_nr()) ctx.request_focus(id);
+    ctx.data().insert<std::uint64_t>(seen, ctx.frame_nr());
+  }
+  const tk::Response r = ui.allocate_response_with_id(size, id, tk::Sense::clicks());
   const auto& w = ui.style().visuals.widgets;
   const bool pressed = r.is_pointer_button_down_on;
   const tk::WidgetVisuals& v = pressed ? w.active : r.hovered ? w.hovered : w.inactive;
   const tk::Painter p = ui.painter();
   p.rect(r.rect, {}, primary ? palette.accent : v.bg_fill, v.bg_stroke);
+  // The keyboard focus, as the "What's new" link shows it.
+  if (r.has_focus) p.rect_stroke(r.rect.expand(2.f), {}, tk::Stroke{2.f, palette.text}, tk::StrokeKind::Outside);
   const Vec2 at = r.rect.center() - g->size * 0.5f;
   p.galley(at, g);
   ui.ctx().describe_widget(r, tk::AccessRole::Button, caption);

@@ -77,7 +77,10 @@ struct DialogButton {
   DialogButtonKind kind = DialogButtonKind::Secondary;
   tk::Vec2 min_size{0.f, 26.f};
   bool weak_text = false;  // secondary buttons: `weak_text` instead of `text`
-  // True when clicked with the primary pointer button.
+  // True when clicked with the primary pointer button, or with Enter or
+  // Space while it has the keyboard. A primary button takes the keyboard
+  // in the first frame it is shown; the focused button has a 2-point
+  // outline in `text` around it.
   bool show(tk::Ui& ui, const DialogPalette& palette, const UpdateTextFn& text_fn) const;
 };
 

@@ -249,6 +249,51 @@ TEST(OfferWindow, AnswersAndTheOpenFlag) {
   EXPECT_FALSE(esc.offer.open);
 }
 
+// With the keyboard alone: the primary button has it as the window shows
+// (also when a new state brings it), Enter gives its answer, and Tab goes
+// round the window's own controls without reaching what lies beneath.
+TEST(UpdateWindows, ThePrimaryButtonHasTheKeyboardAndTabStaysInTheWindow) {
+  using vrell::tk::Modifiers;
+  namespace script = vrell::tk::testing::script;
+  const auto focused = [](const Harness& h) {
+    const AccessNode* n = h.access().find(h.access().focus);
+    return n != nullptr ? n->label : std::string("(none)");
+  };
+  {
+    Harness h;
+    StatusDriver d{{Kind::Checking, {}}};
+    h.step(std::ref(d));
+    h.step(std::ref(d));
+    EXPECT_EQ(focused(h), "(none)");
+    d.status = {Kind::CheckFailed, "offline"};
+    h.step(std::ref(d));
+    h.step(std::ref(d));
+    EXPECT_EQ(focused(h), "OK");
+    std::vector<std::string> walk;
+    for (int i = 0; i < 3; ++i) {
+      h.run(script::key(Key::Tab), std::ref(d));
+      walk.push_back(focused(h));
+    }
+    EXPECT_EQ(walk, (std::vector<std::string>{"CHECK AGAIN", "Close", "OK"}));
+    h.run(script::key(Key::Tab, Modifiers::with_shift()), std::ref(d));
+    EXPECT_EQ(focused(h), "Close");
+    h.run(script::key(Key::Tab), std::ref(d));
+    h.run(script::key(Key::Tab), std::ref(d));
+    ASSERT_EQ(focused(h), "CHECK AGAIN");
+    h.run(script::key(Key::Enter), std::ref(d));
+    EXPECT_EQ(d.answer, StatusWindowAnswer::CheckAgain);
+  }
+  for (const bool can : {true, false}) {
+    Harness h;
+    OfferDriver d{make_offer(can)};
+    h.step(std::ref(d));
+    h.step(std::ref(d));
+    EXPECT_EQ(focused(h), can ? "UPDATE AND RESTART" : "DOWNLOAD");
+    h.run(script::key(Key::Enter), std::ref(d));
+    EXPECT_EQ(d.answer, can ? OfferWindowAnswer::Update : OfferWindowAnswer::Download);
+  }
+}
+
 TEST(OfferWindow, WhatsNewOpensOnlySafeLinks) {
   for (const std::string link : {"https://github.com/orrisk/olvenic/releases/tag/v1.5.0", "http://x/y",
                                  "https://github.com/a b"}) {
