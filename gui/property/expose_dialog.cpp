@@ -162,6 +162,7 @@ bool expose_group_field(tk::Ui& ui, std::string& group, const Session& session) 
   field.label = "Group";
   field.desired_width = std::max(80.f, ui.available_width() - 30.f);
   field.id = ui.make_id("expose-group");
+  field.enter_to_default = true;
   const bool entered = field.show(ui).submitted;
   tk::IdScope scope(ui, "expose-group-menu");
   tk::menu_button(ui, kGroupMenuGlyph, [&](tk::Ui& menu) { exposed_group_menu_contents(menu, session, group); }, 0.f);
@@ -195,12 +196,14 @@ void expose_form(tk::Ui& ui, ExposedParameter& p, bool& focus, const Session& se
       field.id = cell.make_id("expose-identifier");
       field.request_focus = focus;
       focus = false;
+      field.enter_to_default = true;
       if (field.show(cell).submitted) entered = true;
     });
     form_row(grid, "Label", [&](tk::Ui& cell) {
       tk::TextEdit field = tk::TextEdit::singleline(p.label);
       field.label = "Label";
       field.id = cell.make_id("expose-label");
+      field.enter_to_default = true;
       if (field.show(cell).submitted) entered = true;
     });
     form_row(grid, "Group", [&](tk::Ui& cell) {
@@ -257,7 +260,7 @@ void expose_dialog_body(tk::Ui& ui, ExposedParameter& p, bool& focus, const Sess
   // Enter runs OK, as in any dialog, once the entries are valid: from a
   // one-line field, or while no control has taken the key (a focused
   // button clicks itself, the description takes a line break).
-  if (entered || take_default_enter(ui.ctx()))
+  if (take_default_enter(ui.ctx()) || entered)
     if (!message && !cancel) confirm = true;
   if (close) cancel = true;
   ui.allocate_space({width, body.min_rect().height()});

@@ -266,6 +266,22 @@ TEST(NewGraphWindow, TheNameTakesTheKeyboardOnOpeningAndEnterCreates) {
   f.step();
   EXPECT_FALSE(f.h->ctx().any_popup_open());
   EXPECT_TRUE(f.ui().windows.new_graph);
+
+  // A name the engine refuses: the window stays, and the name still has
+  // the keyboard to be corrected.
+  f.answer = [](std::string_view, const Json&) -> std::expected<Json, EngineError> {
+    return std::unexpected(EngineError(EngineError::Plain{"name taken"}));
+  };
+  f.key(tk::Key::Escape);
+  f.step();
+  f.ui().windows.new_graph = true;
+  f.step(2);
+  f.sent.clear();
+  f.key(tk::Key::Enter);
+  f.step();
+  EXPECT_EQ(f.sent.size(), 1u);
+  EXPECT_TRUE(f.ui().windows.new_graph);
+  EXPECT_TRUE(f.node(tk::AccessRole::TextInput, "Graph name")->focused);
 }
 
 // Opened without a click (by a shortcut), each window gives its first
@@ -924,6 +940,8 @@ TEST(ExposeDialog, EnterConfirmsValidEntriesFromAOneLineField) {
   f.step();
   EXPECT_TRUE(f.sent.empty()) << "Enter confirmed an identifier the dialog refuses";
   ASSERT_TRUE(f.app().shell.expose_dialog);
+  EXPECT_EQ(f.h->ctx().focused(), in_dialog(tk::AccessRole::TextInput, "Identifier")->id)
+      << "the refused identifier is no longer being typed";
 
   f.app().shell.expose_dialog->proposed.id = "scale";
   f.step();

@@ -158,6 +158,8 @@ void new_graph_window_body(tk::Ui& ui, std::string_view package_name, bool& open
   // there); Enter in it creates.
   focus_on_opening(ui.ctx(), *field.id);
   field.select_all_on_focus = true;
+  // It keeps the keyboard on Enter: a refused name is corrected at once.
+  field.enter_to_default = true;
   if (field.show(ui).submitted) create = true;
 
   if (kind == GraphKind::Material) {
