@@ -139,13 +139,16 @@ std::expected<PackageArchiveRead, FormatError> read_package_archive(std::span<co
   PackageArchiveRead result;
   std::map<std::string, std::shared_ptr<const PackageDocument>, std::less<>> read;
   std::vector<std::string> work{root};
+  // The entries the packages' resources were looked up in.
+  std::set<std::string, std::less<>> linked;
   while (!work.empty()) {
     const std::string name = std::move(work.back());
     work.pop_back();
     if (read.contains(name)) continue;
     const auto it = entries->find(name);
     if (it == entries->end()) return std::unexpected(FormatError::package("Missing archived package `" + name + "`"));
-    const SbsResourceLoader loader = [&entries, &name](std::string_view reference) {
+    const SbsResourceLoader loader = [&entries, &name, &linked](std::string_view reference) {
+      if (auto entry = resolve_archive_reference(name, reference)) linked.insert(std::move(*entry));
       return archived_dependency_bytes(name, *entries, reference);
     };
     auto package = reader ? reader(it->second, name, loader) : read_sbs_package(it->second, name, loader);
@@ -166,6 +169,18 @@ std::expected<PackageArchiveRead, FormatError> read_package_archive(std::span<co
     read.emplace(name, std::make_shared<const PackageDocument>(std::move(package->document)));
   }
 
+  // A save writes the archive afresh from the packages read: an entry none
+  // of them uses would not be in it.
+  constexpr std::size_t kListedUnused = 16;
+  std::size_t unused = 0;
+  for (const auto& [name, data] : *entries) {
+    if (read.contains(name) || linked.contains(name)) continue;
+    if (++unused <= kListedUnused)
+      result.warnings.push_back("archive entry `" + name + "` is not part of the package and would be lost on saving");
+  }
+  if (unused > kListedUnused)
+    result.warnings.push_back("\u2026and " + std::to_string(unused - kListedUnused) +
+                              " more archive entries that would be lost on saving");
   const auto root_doc = read.find(root);
   if (root_doc == read.end()) return std::unexpected(missing_sbs_package_failure());
   result.document = *root_doc->second;

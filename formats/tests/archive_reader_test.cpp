@@ -192,6 +192,32 @@ TEST(PackageArchiveReading, ResourcesRoundTripThroughTheSbsForm) {
   }
 }
 
+// A save writes the archive from the packages read, so an entry none of them
+// uses is reported: the package then keeps no path to be saved over unasked.
+TEST(PackageArchiveReading, EntriesNoPackageUsesAreReported) {
+  const auto warnings_of = [](std::vector<RawEntry> extra) {
+    std::vector<RawEntry> entries{RawEntry("p.sbs", bytes_of("pkg p\nref lib/d.sbs\nres Grain tex/grain.png\n")),
+                                  RawEntry("lib/d.sbs", bytes_of("pkg d\nres Bark ../tex/bark.png\n")),
+                                  RawEntry("tex/grain.png", bytes_of("grain")),
+                                  RawEntry("tex/bark.png", bytes_of("bark")), RawEntry("tex/", {})};
+    for (RawEntry& e : extra) entries.push_back(std::move(e));
+    auto read = read_package_archive(raw_zip(entries), "/in/a.olvx", {}, test::fake_read);
+    EXPECT_TRUE(read) << read.error().message;
+    return read ? read->warnings : std::vector<std::string>();
+  };
+  EXPECT_EQ(warnings_of({}), (std::vector<std::string>{"read p", "read d"}));
+  EXPECT_EQ(warnings_of({RawEntry("notes/readme.txt", bytes_of("mine")), RawEntry("old.sbs.bak", bytes_of("x"))}),
+            (std::vector<std::string>{
+                "read p", "read d",
+                "archive entry `notes/readme.txt` is not part of the package and would be lost on saving",
+                "archive entry `old.sbs.bak` is not part of the package and would be lost on saving"}));
+  std::vector<RawEntry> many;
+  for (int i = 0; i < 20; ++i) many.push_back(RawEntry("x/" + std::to_string(100 + i), bytes_of("x")));
+  const std::vector<std::string> listed = warnings_of(std::move(many));
+  ASSERT_EQ(listed.size(), 2u + 16u + 1u);
+  EXPECT_EQ(listed.back(), "\u2026and 4 more archive entries that would be lost on saving");
+}
+
 TEST(ArchiveEntryReading, ReadsWithinTheLimit) {
   const std::vector<std::uint8_t> hundred(100, 'h');
   RawEntry liar = RawEntry("liar.json", std::vector<std::uint8_t>(5000, 'l'), true).recorded(50);
