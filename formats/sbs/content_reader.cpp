@@ -1,12 +1,14 @@
 #include "formats/sbs/content_reader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/text.hpp"
 #include "formats/file_names.hpp"
 #include "formats/sbs/embedded_data.hpp"
+#include "formats/sbs/graph_reader.hpp"
 
 namespace olv {
 
@@ -188,6 +190,8 @@ void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDoc
     if (graph) {
       graph_items.push_back({std::move(path), child, parent, std::string(identifier)});
     } else if (kind == "group") {
+      static constexpr std::array<std::string_view, 4> group_children = {"uid", "identifier", "desc", "content"};
+      report_unread_sbs_children(context.warnings, child, group_children, "folder `" + path + "`: element");
       const XmlNode inner = xml_find_child(child, "content");
       if (identifier.empty() || identifier.find('/') != std::string_view::npos) {
         context.warnings.push("invalid folder `" + path + "` was flattened");
@@ -203,6 +207,9 @@ void read_sbs_content_items(SbsReadContext& context, XmlNode content, PackageDoc
         if (inner) stack.push_back({std::move(path), inner.first_child()});
       }
     } else if (kind == "resource") {
+      static constexpr std::array<std::string_view, 6> resource_children = {"identifier", "uid",      "type",
+                                                                            "format",     "filepath", "source"};
+      report_unread_sbs_children(context.warnings, child, resource_children, "resource `" + path + "`: element");
       read_resource(context, child, identifier, parent, path, doc, loader);
     } else if (kind == "mdl_graph" || kind == "mdlGraph") {
       context.warnings.push("MDL graph `" + path + "` is not supported");

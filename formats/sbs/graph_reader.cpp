@@ -1,5 +1,7 @@
 #include "formats/sbs/graph_reader.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <map>
@@ -28,6 +30,14 @@ std::optional<std::size_t> preset_index(std::string_view name) {
   return *n;
 }
 
+// Whether the writer writes an option of this name back: the graph's own
+// and those it keeps for its nodes (read with the nodes).
+bool kept_option(std::string_view name) {
+  return name == "defaultParentSize" || name.starts_with(kSbsPresetOption) ||
+         name.starts_with(kSbsPreviewImageOption) || name.starts_with(kSbsPreviewLinearOption) ||
+         name.starts_with(kSbsNodeLabelOption) || name.starts_with(kSbsNodeDisabledOption);
+}
+
 void read_options(XmlNode element, Graph& graph, SbsWarnings& warnings) {
   std::map<std::size_t, GraphPreset> presets;
   for (XmlNode o : xml_child_walk(element, "options", "option")) {
@@ -49,6 +59,9 @@ void read_options(XmlNode element, Graph& graph, SbsWarnings& warnings) {
       const std::size_t x = value->find('x');
       if (x != std::string_view::npos)
         graph.size = {parse_log2_size_component(value->substr(0, x)), parse_log2_size_component(value->substr(x + 1))};
+    } else if (!kept_option(*name)) {
+      warnings.push("graph `" + graph.name + "`: option `" + std::string(*name) +
+                    "` is not supported and would be lost on saving");
     }
   }
   for (auto& [index, preset] : presets) graph.presets.push_back(std::move(preset));
@@ -101,6 +114,9 @@ std::optional<Float3> physical_size(std::string_view text) {
 void read_attributes(XmlNode element, Graph& graph, SbsWarnings& warnings) {
   const XmlNode a = xml_find_child(element, "attributes");
   if (!a) return;
+  static constexpr std::array<std::string_view, 9> read = {
+      "label", "category", "description", "author", "authorURL", "tags", "group", "userdata", "physicalSize"};
+  report_unread_sbs_children(warnings, a, read, "graph `" + graph.name + "`: attribute");
   const auto text = [&](std::string_view name) { return std::string(xml_child_v_attr(a, name).value_or("")); };
   GraphAttributes& at = graph.attributes;
   at.label = text("label");
@@ -157,14 +173,73 @@ GraphOutputTable read_graph_outputs(XmlNode element) {
   return table;
 }
 
+// The same for the implementation of a node the reader turned into one of
+// its own (an implementation of another kind is kept whole).
+void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std::string_view graph) {
+  static constexpr std::array<std::string_view, 4> filter = {"filter", "parameters", "paramsArrays", "paramsGraphs"};
+  static constexpr std::array<std::string_view, 3> instance = {"path", "parameters", "outputBridgings"};
+  static constexpr std::array<std::string_view, 2> input = {"entry", "parameters"};
+  static constexpr std::array<std::string_view, 1> output = {"output"};
+  XmlNode impl;
+  for (XmlNode c = xml_find_child(comp_node, "compImplementation").first_child(); c && !impl; c = c.next_sibling())
+    if (c.type() == pugi::node_element) impl = c;
+  const std::string_view kind = impl ? xml_local_name(impl) : std::string_view();
+  std::span<const std::string_view> read;
+  if (kind == "compFilter") read = filter;
+  else if (kind == "compInstance") read = instance;
+  else if (kind == "compInputBridge") read = input;
+  else if (kind == "compOutputBridge") read = output;
+  else return;
+  for (XmlNode c = impl.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && std::ranges::find(read, xml_local_name(c)) == read.end()) {
+      report_unread_sbs_children(warnings, impl, read,
+                                 "graph `" + std::string(graph) + "`: <" + std::string(kind) + "> element");
+      return;
+    }
+}
+
 void node_limit_reached(SbsReadContext& context) {
   context.warnings.push("only the first " + std::to_string(kMaxSbsPackageNodes) + " nodes were read");
 }
 
 }  // namespace
 
+void report_unread_sbs_children(SbsWarnings& warnings, XmlNode parent, std::span<const std::string_view> read,
+                                std::string_view where) {
+  std::vector<std::string_view> reported;
+  for (XmlNode c = parent.first_child(); c; c = c.next_sibling()) {
+    if (c.type() != pugi::node_element) continue;
+    const std::string_view name = xml_local_name(c);
+    if (std::ranges::find(read, name) != read.end() || std::ranges::find(reported, name) != reported.end()) continue;
+    reported.push_back(name);
+    std::string m(where);
+    m += " <";
+    m += name;
+    m += "> is not supported and would be lost on saving";
+    warnings.push(std::move(m));
+  }
+}
+
 Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   Graph graph(std::move(name));
+  {
+    static constexpr std::array<std::string_view, 11> graph_children = {
+        "identifier", "uid", "graphtype", "attributes", "paraminputs", "graphOutputs",
+        "compNodes", "baseParameters", "GUIObjects", "options", "root"};
+    static constexpr std::array<std::string_view, 7> function_children = {
+        "identifier", "uid", "attributes", "paraminputs", "type", "paramValue", "options"};
+    const bool function = xml_local_name(item) == "function";
+    report_unread_sbs_children(context.warnings, item,
+                               function ? std::span<const std::string_view>(function_children)
+                                        : std::span<const std::string_view>(graph_children),
+                               "graph `" + graph.name + "`: element");
+    static constexpr std::array<std::string_view, 9> input_children = {
+        "identifier", "uid", "type", "isConnectable", "attributes", "group", "defaultValue", "defaultWidget", "usages"};
+    for (XmlNode p : xml_child_walk(item, "paraminputs", "paraminput"))
+      report_unread_sbs_children(context.warnings, p, input_children,
+                                 "graph `" + graph.name + "`: input `" +
+                                     std::string(xml_child_v_attr(p, "identifier").value_or("input")) + "`:");
+  }
   const BaseParameters base = read_sbs_parameters(xml_find_child(item, "baseParameters"), context.warnings, context.source);
   graph.seed = base.seed;
   // The graph's output format is kept among its base parameters.
@@ -182,6 +257,13 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   const ConnectableInputs inputs = read_sbs_param_inputs(item, graph);
   const GraphOutputTable outputs = read_graph_outputs(item);
   const GraphNodesRead nodes = read_graph_nodes(context, graph, item, inputs, outputs);
+  static constexpr std::array<std::string_view, 6> node_children = {
+      "uid", "GUILayout", "inputValues", "compOutputs", "connections", "compImplementation"};
+  const std::string node_where = "graph `" + graph.name + "`: node element";
+  for (const XmlNode c : nodes.comp_nodes) {
+    report_unread_sbs_children(context.warnings, c, node_children, node_where);
+    report_unread_implementation(context.warnings, c, graph.name);
+  }
   read_node_options(item, graph, nodes);
   read_graph_wires(context, graph, graph.name, nodes.comp_nodes, nodes.table);
   read_sbs_gui_objects(item, graph, context.warnings);

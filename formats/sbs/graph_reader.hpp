@@ -3,6 +3,7 @@
 // header (base parameters, options, attributes), the exposed inputs, the
 // graph outputs, the nodes and the wires, repaired to one wire per input and
 // no cycle.
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +19,13 @@ namespace olv {
 // Never fails: what cannot be read becomes a warning. A `function` item gives
 // a graph with a function body. The returned graph's folder is empty.
 Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name);
+
+// Reports, once per name, each element child of `parent` whose local name
+// is not in `read`: the writers write back only what the readers take in, so
+// saving over the file would lose it. A package read with a warning keeps no
+// path to be saved over without asking. The warning begins with `where`.
+void report_unread_sbs_children(SbsWarnings& warnings, XmlNode parent, std::span<const std::string_view> read,
+                                std::string_view where);
 
 // Text hashing that also looks up string views without a copy.
 struct SbsTextHash {

@@ -1,5 +1,6 @@
 #include "formats/sbs/package_reader.hpp"
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <new>
@@ -240,6 +241,9 @@ std::expected<SbsPackageRead, FormatError> read_sbs_package(SbsXml xml, std::str
       m += xml.cleaned.size() == 1 ? " element" : " elements";
       context.warnings.push(std::move(m));
     }
+    static constexpr std::array<std::string_view, 7> package_children = {
+        "identifier", "formatVersion", "updaterVersion", "fileUID", "versionUID", "dependencies", "content"};
+    report_unread_sbs_children(context.warnings, root, package_children, "package element");
     for (XmlNode dep : xml_child_walk(root, "dependencies", "dependency")) {
       const auto uid = xml_child_v_attr(dep, "uid");
       const auto file = xml_child_v_attr(dep, "filename");

@@ -534,5 +534,63 @@ TEST(SbsSaveRoundTrip, AResourceKeepsItsTypeThroughASave) {
   }
 }
 
+// What the writer would not write back is reported when a package is read,
+// at every level where the reader passes elements over: a package read with
+// a warning keeps no path, so its file is not saved over unasked.
+TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
+  struct Case {
+    const char* what;
+    std::string package, content, graph, attribute, input, node, option;
+    const char* warning;
+    std::string filter = {};  // inside the node's compFilter
+  };
+  const Case cases[] = {
+      {"a package element", "<metadata v='m'/>", "", "", "", "", "", "",
+       "package element <metadata> is not supported and would be lost on saving"},
+      {"a folder element", "", "<group><identifier v='F'/><icon v='1'/><content/></group>", "", "", "", "", "",
+       "folder `F`: element <icon> is not supported and would be lost on saving"},
+      {"a resource element", "",
+       "<resource><identifier v='R'/><colorspace v='linear'/><source><binembedded><strdata v='AAAAAHicAwAAAAAB'/>"
+       "</binembedded></source></resource>",
+       "", "", "", "", "", "resource `R`: element <colorspace> is not supported and would be lost on saving"},
+      {"a graph element", "", "", "<notes v='n'/>", "", "", "", "",
+       "graph `G`: element <notes> is not supported and would be lost on saving"},
+      {"a graph attribute", "", "", "", "<icon v='i'/>", "", "", "",
+       "graph `G`: attribute <icon> is not supported and would be lost on saving"},
+      {"an input element", "", "", "", "", "<visibleIf v='true'/>", "", "",
+       "graph `G`: input `x`: <visibleIf> is not supported and would be lost on saving"},
+      {"a node element", "", "", "", "", "", "<GUIName v='Mine'/>", "",
+       "graph `G`: node element <GUIName> is not supported and would be lost on saving"},
+      {"an option", "", "", "", "", "", "", "<option><name v='user.note'/><value v='v'/></option>",
+       "graph `G`: option `user.note` is not supported and would be lost on saving"},
+      {"a filter element", "", "", "", "", "", "", "",
+       "graph `G`: <compFilter> element <colorspace> is not supported and would be lost on saving",
+       "<colorspace v='srgb'/>"},
+      {"nothing", "<!-- a comment --><formatVersion v='1'/><fileUID v='0'/>", "", "<graphtype v='material'/>",
+       "<author v='me'/>", "<group v='g'/>", "<GUILayout><gpos v='0 0 0'/></GUILayout>",
+       "<option><name v='defaultParentSize'/><value v='9x9'/></option>", nullptr, "<parameters/>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = "<package><identifier v='P'/>" + c.package + "<content>" + c.content +
+                             "<graph><identifier v='G'/>" + c.graph + "<attributes>" + c.attribute +
+                             "</attributes><paraminputs><paraminput><identifier v='x'/><type v='256'/>" + c.input +
+                             "</paraminput></paraminputs><compNodes><compNode><uid v='10'/>" + c.node +
+                             "<compImplementation><compFilter><filter v='uniform'/>" + c.filter +
+                             "</compFilter></compImplementation></compNode></compNodes><options>" +
+                             c.option + "</options></graph></content></package>";
+    auto read = read_sbs_package(file, "p.sbs", {});
+    ASSERT_TRUE(read) << read.error().message;
+    if (c.warning)
+      EXPECT_EQ(read->warnings, std::vector<std::string>{c.warning});
+    else
+      EXPECT_EQ(read->warnings, std::vector<std::string>{});
+    // What the writer writes reads back without a warning.
+    auto again = read_sbs_package(write(read->document), "p.sbs", {});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->warnings, std::vector<std::string>{});
+  }
+}
+
 }  // namespace sbs_save_round_trip_test
 }  // namespace olv
