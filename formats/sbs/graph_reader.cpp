@@ -14,6 +14,7 @@
 #include "formats/sbs/graph_writer.hpp"
 #include "formats/sbs/param_inputs.hpp"
 #include "formats/sbs/parameter_reader.hpp"
+#include "nodes/function/operations.hpp"
 
 namespace olv {
 
@@ -198,6 +199,38 @@ void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std:
     }
 }
 
+// The same for the nodes of the function graphs anywhere below `element`:
+// a node's own elements, and the data of an operation olvenic knows other
+// than its value (an unknown operation keeps its data whole). `stack` is
+// room for the walk, kept by the caller from one element to the next.
+void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::string_view graph,
+                                  std::vector<XmlNode>& stack) {
+  static constexpr std::array<std::string_view, 7> node_children = {
+      "uid", "function", "type", "GUILayout", "connections", "funcDatas", "olvenicInterface"};
+  const auto where = [&](std::string_view op) {
+    return "graph `" + std::string(graph) + "`: function node `" + std::string(op) + "`:";
+  };
+  stack.assign(1, element);
+  while (!stack.empty()) {
+    const XmlNode e = stack.back();
+    stack.pop_back();
+    for (XmlNode c = e.last_child(); c; c = c.previous_sibling())
+      if (c.type() == pugi::node_element) stack.push_back(c);
+    if (e == element || xml_local_name(e) != "paramNode") continue;
+    const std::string_view op = xml_child_v_attr(e, "function").value_or("");
+    for (XmlNode c = e.first_child(); c; c = c.next_sibling()) {
+      if (c.type() != pugi::node_element || std::ranges::find(node_children, xml_local_name(c)) != node_children.end())
+        continue;
+      report_unread_sbs_children(warnings, e, node_children, where(op));
+      break;
+    }
+    if (op != "instance" && find_function_operation(op) == nullptr) continue;
+    for (XmlNode d : XmlChildRun(xml_find_child(e, "funcDatas"), "funcData"))
+      if (const std::string_view name = xml_child_v_attr(d, "name").value_or(""); name != op)
+        warnings.push(where(op) + " data `" + std::string(name) + "` is not supported and would be lost on saving");
+  }
+}
+
 void node_limit_reached(SbsReadContext& context) {
   context.warnings.push("only the first " + std::to_string(kMaxSbsPackageNodes) + " nodes were read");
 }
@@ -251,6 +284,8 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   read_options(item, graph, context.warnings);
   read_attributes(item, graph, context.warnings);
   if (xml_local_name(item) == "function") {
+    std::vector<XmlNode> stack;
+    report_unread_function_nodes(context.warnings, item, graph.name, stack);
     read_function_item(context, item, graph);
     return graph;
   }
@@ -260,9 +295,17 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   static constexpr std::array<std::string_view, 6> node_children = {
       "uid", "GUILayout", "inputValues", "compOutputs", "connections", "compImplementation"};
   const std::string node_where = "graph `" + graph.name + "`: node element";
+  std::vector<XmlNode> stack;
+  report_unread_function_nodes(context.warnings, xml_find_child(item, "baseParameters"), graph.name, stack);
   for (const XmlNode c : nodes.comp_nodes) {
     report_unread_sbs_children(context.warnings, c, node_children, node_where);
     report_unread_implementation(context.warnings, c, graph.name);
+    // A placeholder keeps its parameters, functions and all, as they were.
+    const auto uid = xml_child_v_attr(c, "uid");
+    const auto entry = uid ? nodes.table.find(*uid) : nodes.table.end();
+    if (entry != nodes.table.end() && entry->second.node_index < graph.nodes.size() &&
+        graph.nodes[entry->second.node_index].def != "missing_node")
+      report_unread_function_nodes(context.warnings, xml_find_child(c, "compImplementation"), graph.name, stack);
   }
   read_node_options(item, graph, nodes);
   read_graph_wires(context, graph, graph.name, nodes.comp_nodes, nodes.table);

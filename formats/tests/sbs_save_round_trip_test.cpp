@@ -544,6 +544,14 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
     const char* warning;
     std::string filter = {};  // inside the node's compFilter
   };
+  // A node seed set by a function of one constant node.
+  const auto seed_function = [](std::string node, std::string data) {
+    return "<parameters><parameter><name v='randomseed'/><relativeTo v='0'/><paramValue><dynamicValue>"
+           "<rootnode v='1'/><paramNodes><paramNode><uid v='1'/><function v='const_int1'/><type v='16'/>" +
+           node + "<funcDatas><funcData><name v='const_int1'/><constantValue><constantValueInt32 v='3'/>"
+           "</constantValue></funcData>" + data + "</funcDatas></paramNode></paramNodes></dynamicValue>"
+           "</paramValue></parameter></parameters>";
+  };
   const Case cases[] = {
       {"a package element", "<metadata v='m'/>", "", "", "", "", "", "",
        "package element <metadata> is not supported and would be lost on saving"},
@@ -566,9 +574,15 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
       {"a filter element", "", "", "", "", "", "", "",
        "graph `G`: <compFilter> element <colorspace> is not supported and would be lost on saving",
        "<colorspace v='srgb'/>"},
+      {"a function node's element", "", "", "", "", "", "", "",
+       "graph `G`: function node `const_int1`: <note> is not supported and would be lost on saving",
+       seed_function("<note v='why'/>", "")},
+      {"a function node's data", "", "", "", "", "", "", "",
+       "graph `G`: function node `const_int1`: data `extra` is not supported and would be lost on saving",
+       seed_function("", "<funcData><name v='extra'/></funcData>")},
       {"nothing", "<!-- a comment --><formatVersion v='1'/><fileUID v='0'/>", "", "<graphtype v='material'/>",
        "<author v='me'/>", "<group v='g'/>", "<GUILayout><gpos v='0 0 0'/></GUILayout>",
-       "<option><name v='defaultParentSize'/><value v='9x9'/></option>", nullptr, "<parameters/>"},
+       "<option><name v='defaultParentSize'/><value v='9x9'/></option>", nullptr, seed_function("", "")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
