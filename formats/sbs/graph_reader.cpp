@@ -199,10 +199,11 @@ void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std:
     }
 }
 
-// The same for the nodes of the function graphs anywhere below `element`:
-// a node's own elements, and the data of an operation olvenic knows other
-// than its value (an unknown operation keeps its data whole). `stack` is
-// room for the walk, kept by the caller from one element to the next.
+// The same for the FX-map patterns and the nodes of the function graphs
+// anywhere below `element`: a pattern's, a pattern node's and a function
+// node's own elements, and the data of a function operation olvenic knows
+// other than its value (an unknown operation keeps its data whole). `stack`
+// is room for the walk, kept by the caller from one element to the next.
 void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::string_view graph,
                                   std::vector<XmlNode>& stack) {
   static constexpr std::array<std::string_view, 7> node_children = {
@@ -216,7 +217,27 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
     stack.pop_back();
     for (XmlNode c = e.last_child(); c; c = c.previous_sibling())
       if (c.type() == pugi::node_element) stack.push_back(c);
-    if (e == element || xml_local_name(e) != "paramNode") continue;
+    if (e == element) continue;
+    const std::string_view kind = xml_local_name(e);
+    if (kind == "paramsGraph" || kind == "paramsGraphData" || kind == "paramsGraphNode") {
+      static constexpr std::array<std::string_view, 6> pattern = {"name", "uid", "rootnode", "paramsGraphDatas",
+                                                                  "paramsGraphNodes", "GUIObjects"};
+      static constexpr std::array<std::string_view, 3> data = {"uid", "type", "parameters"};
+      static constexpr std::array<std::string_view, 5> pattern_node = {"uid", "type", "data", "GUILayout",
+                                                                       "connections"};
+      using Names = std::span<const std::string_view>;
+      const Names read = kind == "paramsGraph"       ? Names(pattern)
+                         : kind == "paramsGraphData" ? Names(data)
+                                                     : Names(pattern_node);
+      for (XmlNode c = e.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element || std::ranges::find(read, xml_local_name(c)) != read.end()) continue;
+        report_unread_sbs_children(warnings, e, read,
+                                   "graph `" + std::string(graph) + "`: FX-map <" + std::string(kind) + "> element");
+        break;
+      }
+      continue;
+    }
+    if (kind != "paramNode") continue;
     const std::string_view op = xml_child_v_attr(e, "function").value_or("");
     for (XmlNode c = e.first_child(); c; c = c.next_sibling()) {
       if (c.type() != pugi::node_element || std::ranges::find(node_children, xml_local_name(c)) != node_children.end())

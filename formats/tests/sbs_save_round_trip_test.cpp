@@ -542,7 +542,7 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
     const char* what;
     std::string package, content, graph, attribute, input, node, option;
     const char* warning;
-    std::string filter = {};  // inside the node's compFilter
+    std::string filter = {};  // the node's compFilter (a uniform colour when empty)
   };
   // A node seed set by a function of one constant node.
   const auto seed_function = [](std::string node, std::string data) {
@@ -573,16 +573,23 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "graph `G`: option `user.note` is not supported and would be lost on saving"},
       {"a filter element", "", "", "", "", "", "", "",
        "graph `G`: <compFilter> element <colorspace> is not supported and would be lost on saving",
-       "<colorspace v='srgb'/>"},
+       "<filter v='uniform'/><colorspace v='srgb'/>"},
+      {"an FX-map pattern node's element", "", "", "", "", "", "", "",
+       "graph `G`: FX-map <paramsGraphNode> element <GUIName> is not supported and would be lost on saving",
+       "<filter v='fxmaps'/><paramsGraphs><paramsGraph><rootnode v='1'/><paramsGraphDatas><paramsGraphData>"
+       "<uid v='d'/><parameters/></paramsGraphData></paramsGraphDatas><paramsGraphNodes><paramsGraphNode>"
+       "<uid v='1'/><type v='passthrough'/><data v='d'/><GUIName v='n'/></paramsGraphNode></paramsGraphNodes>"
+       "</paramsGraph></paramsGraphs>"},
       {"a function node's element", "", "", "", "", "", "", "",
        "graph `G`: function node `const_int1`: <note> is not supported and would be lost on saving",
-       seed_function("<note v='why'/>", "")},
+       "<filter v='uniform'/>" + seed_function("<note v='why'/>", "")},
       {"a function node's data", "", "", "", "", "", "", "",
        "graph `G`: function node `const_int1`: data `extra` is not supported and would be lost on saving",
-       seed_function("", "<funcData><name v='extra'/></funcData>")},
+       "<filter v='uniform'/>" + seed_function("", "<funcData><name v='extra'/></funcData>")},
       {"nothing", "<!-- a comment --><formatVersion v='1'/><fileUID v='0'/>", "", "<graphtype v='material'/>",
        "<author v='me'/>", "<group v='g'/>", "<GUILayout><gpos v='0 0 0'/></GUILayout>",
-       "<option><name v='defaultParentSize'/><value v='9x9'/></option>", nullptr, seed_function("", "")},
+       "<option><name v='defaultParentSize'/><value v='9x9'/></option>", nullptr,
+       "<filter v='uniform'/>" + seed_function("", "")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -590,7 +597,7 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
                              "<graph><identifier v='G'/>" + c.graph + "<attributes>" + c.attribute +
                              "</attributes><paraminputs><paraminput><identifier v='x'/><type v='256'/>" + c.input +
                              "</paraminput></paraminputs><compNodes><compNode><uid v='10'/>" + c.node +
-                             "<compImplementation><compFilter><filter v='uniform'/>" + c.filter +
+                             "<compImplementation><compFilter>" + (c.filter.empty() ? "<filter v='uniform'/>" : c.filter) +
                              "</compFilter></compImplementation></compNode></compNodes><options>" +
                              c.option + "</options></graph></content></package>";
     auto read = read_sbs_package(file, "p.sbs", {});
