@@ -287,12 +287,7 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
                                function ? std::span<const std::string_view>(function_children)
                                         : std::span<const std::string_view>(graph_children),
                                "graph `" + graph.name + "`: element");
-    static constexpr std::array<std::string_view, 9> input_children = {
-        "identifier", "uid", "type", "isConnectable", "attributes", "group", "defaultValue", "defaultWidget", "usages"};
-    for (XmlNode p : xml_child_walk(item, "paraminputs", "paraminput"))
-      report_unread_sbs_children(context.warnings, p, input_children,
-                                 "graph `" + graph.name + "`: input `" +
-                                     std::string(xml_child_v_attr(p, "identifier").value_or("input")) + "`:");
+    report_unread_param_inputs(item, graph.name, context.warnings);
   }
   const BaseParameters base = read_sbs_parameters(xml_find_child(item, "baseParameters"), context.warnings, context.source);
   graph.seed = base.seed;

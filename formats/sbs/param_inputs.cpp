@@ -2,6 +2,7 @@
 #include "formats/sbs/xml.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -10,6 +11,7 @@
 #include "core/json.hpp"
 #include "formats/sbs/constant.hpp"
 #include "formats/sbs/fragments.hpp"
+#include "formats/sbs/graph_reader.hpp"
 #include "formats/sbs/graph_writer.hpp"
 #include "nodes/interface.hpp"
 
@@ -224,6 +226,46 @@ ConnectableInputs read_sbs_param_inputs(XmlNode graph_element, Graph& graph) {
     graph.exposed.push_back(std::move(e));
   }
   return connectable;
+}
+
+void report_unread_param_inputs(XmlNode graph_element, std::string_view graph, SbsWarnings& warnings) {
+  // An input node's entry, as read_sbs_param_inputs reads it.
+  static constexpr std::array<std::string_view, 7> input_node = {
+      "identifier", "uid", "type", "isConnectable", "defaultValue", "defaultWidget", "usages"};
+  static constexpr std::array<std::string_view, 9> exposed = {
+      "identifier", "uid", "type", "isConnectable", "attributes", "group", "defaultValue", "defaultWidget", "usages"};
+  static constexpr std::array<std::string_view, 2> attributes = {"label", "description"};
+  static constexpr std::array<std::string_view, 2> widget = {"name", "options"};
+  static constexpr std::array<std::string_view, 6> options = {"min",  "max", "clamp", "valueInterpretation",
+                                                              "step", "parameters"};
+  std::vector<std::string> ids;
+  for (XmlNode p : xml_child_walk(graph_element, "paraminputs", "paraminput")) {
+    const std::string identifier(xml_child_v_attr(p, "identifier").value_or("input"));
+    const std::string input = "graph `" + std::string(graph) + "`: input `" + identifier + "`";
+    const std::string where = input + ":";
+    const std::int64_t type = read_type_code(xml_child_v_attr(p, "type"));
+    if (type == 1 || type == 2) {
+      report_unread_sbs_children(warnings, p, input_node, where);
+      continue;
+    }
+    if (std::ranges::find(ids, identifier) != ids.end()) {
+      warnings.push(input + " is listed twice; the second would be lost on saving");
+      continue;
+    }
+    if (xml_child_v_attr(p, "isConnectable") == "1") {
+      report_unread_sbs_children(warnings, p, input_node, where);
+      continue;
+    }
+    ids.push_back(identifier);
+    report_unread_sbs_children(warnings, p, exposed, where);
+    report_unread_sbs_children(warnings, xml_find_child(p, "attributes"), attributes, where + " attribute");
+    const XmlNode w = xml_find_child(p, "defaultWidget");
+    report_unread_sbs_children(warnings, w, widget, where + " widget element");
+    for (XmlNode o : xml_child_walk(w, "options", "option"))
+      if (const auto name = xml_child_v_attr(o, "name"); name && std::ranges::find(options, *name) == options.end())
+        warnings.push(where + " widget option `" + std::string(*name) +
+                      "` is not supported and would be lost on saving");
+  }
 }
 
 namespace {

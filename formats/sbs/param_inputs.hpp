@@ -8,6 +8,7 @@
 
 #include "core/graph.hpp"
 #include "formats/sbs/comp_node.hpp"
+#include "formats/sbs/read_context.hpp"
 #include "formats/sbs/xml.hpp"
 
 namespace olv {
@@ -15,6 +16,12 @@ namespace olv {
 // Never fails and reports nothing: malformed entries take defaults or are
 // passed over.
 ConnectableInputs read_sbs_param_inputs(XmlNode graph_element, Graph& graph);
+
+// Reports what read_sbs_param_inputs passes over and the writer would not
+// write back: elements of an entry it does not read (an input node's label,
+// an exposed parameter's attribute or widget option of another name) and an
+// exposed parameter listed again under an identifier already read.
+void report_unread_param_inputs(XmlNode graph_element, std::string_view graph, SbsWarnings& warnings);
 
 // Appends the `paraminputs` element (input nodes in node order, then exposed
 // parameters) and returns the uid of each input node's entry. Cannot fail.

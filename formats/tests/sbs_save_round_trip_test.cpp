@@ -543,6 +543,7 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
     std::string package, content, graph, attribute, input, node, option;
     const char* warning;
     std::string filter = {};  // the node's compFilter (a uniform colour when empty)
+    std::string inputs = {};  // entries after the exposed input x
   };
   // A node seed set by a function of one constant node.
   const auto seed_function = [](std::string node, std::string data) {
@@ -567,6 +568,18 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "graph `G`: attribute <icon> is not supported and would be lost on saving"},
       {"an input element", "", "", "", "", "<visibleIf v='true'/>", "", "",
        "graph `G`: input `x`: <visibleIf> is not supported and would be lost on saving"},
+      {"an exposed input's attribute", "", "", "", "", "<attributes><label v='X'/><hint v='h'/></attributes>", "", "",
+       "graph `G`: input `x`: attribute <hint> is not supported and would be lost on saving"},
+      {"an exposed input's widget option", "", "", "", "",
+       "<defaultWidget><name v='slider'/><options><option><name v='label0'/><value v='Low'/></option></options>"
+       "</defaultWidget>",
+       "", "", "graph `G`: input `x`: widget option `label0` is not supported and would be lost on saving"},
+      {"an exposed input listed twice", "", "", "", "", "", "", "",
+       "graph `G`: input `x` is listed twice; the second would be lost on saving", "",
+       "<paraminput><identifier v='x'/><type v='256'/></paraminput>"},
+      {"an image input's label", "", "", "", "", "", "", "",
+       "graph `G`: input `img`: <attributes> is not supported and would be lost on saving", "",
+       "<paraminput><identifier v='img'/><type v='1'/><attributes><label v='Albedo'/></attributes></paraminput>"},
       {"a node element", "", "", "", "", "", "<GUIName v='Mine'/>", "",
        "graph `G`: node element <GUIName> is not supported and would be lost on saving"},
       {"an option", "", "", "", "", "", "", "<option><name v='user.note'/><value v='v'/></option>",
@@ -587,16 +600,20 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "graph `G`: function node `const_int1`: data `extra` is not supported and would be lost on saving",
        "<filter v='uniform'/>" + seed_function("", "<funcData><name v='extra'/></funcData>")},
       {"nothing", "<!-- a comment --><formatVersion v='1'/><fileUID v='0'/>", "", "<graphtype v='material'/>",
-       "<author v='me'/>", "<group v='g'/>", "<GUILayout><gpos v='0 0 0'/></GUILayout>",
-       "<option><name v='defaultParentSize'/><value v='9x9'/></option>", nullptr,
-       "<filter v='uniform'/>" + seed_function("", "")},
+       "<author v='me'/>",
+       "<group v='g'/><attributes><label v='X'/></attributes><defaultWidget><name v='slider'/><options><option>"
+       "<name v='step'/><value v='0.5'/></option></options></defaultWidget>",
+       "<GUILayout><gpos v='0 0 0'/></GUILayout>", "<option><name v='defaultParentSize'/><value v='9x9'/></option>",
+       nullptr, "<filter v='uniform'/>" + seed_function("", ""),
+       "<paraminput><identifier v='img'/><type v='2'/><usages><usage><name v='height'/></usage></usages>"
+       "</paraminput>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = "<package><identifier v='P'/>" + c.package + "<content>" + c.content +
                              "<graph><identifier v='G'/>" + c.graph + "<attributes>" + c.attribute +
                              "</attributes><paraminputs><paraminput><identifier v='x'/><type v='256'/>" + c.input +
-                             "</paraminput></paraminputs><compNodes><compNode><uid v='10'/>" + c.node +
+                             "</paraminput>" + c.inputs + "</paraminputs><compNodes><compNode><uid v='10'/>" + c.node +
                              "<compImplementation><compFilter>" + (c.filter.empty() ? "<filter v='uniform'/>" : c.filter) +
                              "</compFilter></compImplementation></compNode></compNodes><options>" +
                              c.option + "</options></graph></content></package>";
