@@ -135,14 +135,22 @@ std::expected<LibraryGraph, std::string> contrast_luminosity() {
 
 std::expected<LibraryGraph, std::string> threshold() {
   GraphBuilder g("filters/threshold.sbs", "threshold", "Threshold", kAdjustments,
-                 "White where the input is above the threshold, black below, with a soft edge.",
+                 "White where the input is above the threshold, black below, with a soft step between. The "
+                 "step stays within black and white: a threshold of 0 turns everything above 0 white and 0 "
+                 "itself black, one of 1 keeps only 1 white, so a mask comes out as it went in.",
                  "threshold, mask, binary, cut off");
   g.input({"threshold", "Threshold", 0.5f, 0.0f, 1.0f, "The value that divides black from white."});
   g.input({"softness", "Softness", 0.02f, 0.0f, 0.5f, "Width of the soft step around the threshold."});
   const NodeId in = g.image_input("input", "Input", false);
   Expr e;
   const std::string v = e.let(lum(0, "$pos"));
-  g.output(g.pixels(e.body(clamp01(e, "(" + v + " - threshold) / max(softness, 0.0001) + 0.5")), {{in, "input0"}}));
+  // The step is `w` wide, and the threshold t divides it as it divides 0
+  // to 1: it lies in the middle of the step at 0.5, at the step's foot at 0
+  // and at its top at 1, so a value on the threshold gives t (exactly, as
+  // written: 0 at 0, 1 at 1). A step centred on the threshold reached past
+  // 0 or 1 at the ends and drew a mask's black, or its white, half grey.
+  const std::string w = e.let("max(softness, 0.0001)");
+  g.output(g.pixels(e.body(clamp01(e, "(" + v + " - threshold) / " + w + " + threshold")), {{in, "input0"}}));
   return g.finish();
 }
 

@@ -343,6 +343,49 @@ TEST(LibraryFilters, HistogramScanSweepsFromWhiteToBlack) {
   }
 }
 
+// A mask comes out of the threshold as it went in at every threshold and
+// softness, also at the ends: at 0 everything above 0 is white and 0 black,
+// at 1 only 1 is white (a step centred on the threshold drew the mask's
+// black, or its white, half grey there). Between black and white the step
+// is as soft as asked: a ramp of values gives a soft step's greys.
+TEST(LibraryFilters, ThresholdKeepsAMaskAtEveryThreshold) {
+  const PackageDocument doc = read_folder_package("filters/threshold.sbs");
+  const Image mask = Image::from_pixel_fn(kSide, kSide, false, [](std::uint32_t x, std::uint32_t y) {
+    const float v = (x / 8 + y / 8) % 2 == 0 ? 1.0f : 0.0f;
+    return Rgba{v, v, v, 1.0f};
+  });
+  const Image ramp = Image::from_pixel_fn(kSide, kSide, false, [](std::uint32_t x, std::uint32_t) {
+    const float v = float(x) / float(kSide - 1);
+    return Rgba{v, v, v, 1.0f};
+  });
+  for (const float threshold : {0.0f, 0.001f, 0.5f, 0.999f, 1.0f})
+    for (const float softness : {0.0f, 0.02f, 0.5f}) {
+      SCOPED_TRACE(testing::Message() << "threshold " << threshold << ", softness " << softness);
+      const InputImages images{{"input", mask}};
+      const Cooked c = cook_outputs(doc, {{"threshold", threshold}, {"softness", softness}}, &images);
+      ASSERT_EQ(c.error, "");
+      const Image& out = c.outputs.at("output");
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) ASSERT_EQ(out.row(y)[x], mask.row(y)[x]) << "at " << x << ", " << y;
+    }
+  // On the ramp: black below the step, white above it, greys only within
+  // it (a softness of 0.5 at a threshold of 0.2: from 0.1 to 0.6).
+  const InputImages images{{"input", ramp}};
+  const Cooked c = cook_outputs(doc, {{"threshold", 0.2f}, {"softness", 0.5f}}, &images);
+  ASSERT_EQ(c.error, "");
+  const Image& out = c.outputs.at("output");
+  for (std::uint32_t x = 0; x < kSide; ++x) {
+    const float v = ramp.row(0)[x], o = out.row(0)[x];
+    if (v <= 0.09f) {
+      EXPECT_EQ(o, 0.0f) << v;
+    } else if (v >= 0.61f) {
+      EXPECT_EQ(o, 1.0f) << v;
+    } else if (v >= 0.12f && v <= 0.58f) {
+      EXPECT_NEAR(o, (v - 0.1f) / 0.5f, 1e-4f) << v;
+    }
+  }
+}
+
 TEST(LibraryFilters, RgbaMergeWithoutAnAlphaIsOpaque) {
   const PackageDocument doc = read_folder_package("filters/rgba_merge.sbs");
   InputImages images = generated_inputs(doc.graphs.front());
