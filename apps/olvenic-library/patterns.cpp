@@ -490,7 +490,9 @@ std::expected<LibraryGraph, std::string> tile_generator() {
   g.input({"size_random", "Random size", 0.0f, 0.0f, 1.0f, "How much smaller each tile may be, at random."});
   g.input({"rotation", "Rotation", 0.0f, -0.25f, 0.25f, "Turn of every tile (a quarter turn either way)."});
   g.input({"rotation_random", "Random rotation", 0.0f, 0.0f, 1.0f, "How far each tile may turn, at random (turns)."});
-  g.input({"luminance_random", "Random luminance", 0.0f, 0.0f, 1.0f, "How much darker each tile may be, at random."});
+  // Some tiles darker than others at the defaults: a new seed gives a new
+  // picture, as the user who changes it expects.
+  g.input({"luminance_random", "Random luminance", 0.3f, 0.0f, 1.0f, "How much darker each tile may be, at random."});
   g.input({"jitter", "Position jitter", 0.0f, 0.0f, 1.0f, "How far each tile may move off its cell's centre."});
   g.input({"gaps", "Gaps", 0.0f, 0.0f, 1.0f, "Share of the tiles left out, at random."});
   g.input({"shape", "Shape", 2.0f, 0.0f, 5.0f,
