@@ -48,14 +48,17 @@ Feature feature_point(Expr& e, const std::string& i, const std::string& f, int o
 
 std::expected<LibraryGraph, std::string> voronoi() {
   GraphBuilder g("noises/voronoi.sbs", "voronoi", "Voronoi", kNoises,
-                 "Randomly placed points, one per cell: the distance to the nearest (F1) or second nearest (F2), "
-                 "a smooth F1, the distance to the cell's edge, or a random grey per cell; measured Euclidean, "
-                 "Manhattan, Chebyshev or Minkowski.",
+                 "Randomly placed points, one per cell, and the cells around them: by default the distance to "
+                 "the cell's edge (dark borders, the cells rising to their middles); or the distance to the "
+                 "nearest point (F1) or the second nearest (F2), a smooth F1, or a random grey per cell; "
+                 "measured Euclidean, Manhattan, Chebyshev or Minkowski.",
                  "voronoi, worley, cells, cellular, f1, f2, smooth f1, distance to edge, edges, cell colour, "
                  "cell value, euclidean, manhattan, chebyshev, minkowski, crackle, noise");
   g.input(scale_input(8.0f));
   g.input(randomness_input());
-  g.input({"feature", "Feature", 0.0f, 0.0f, 4.0f,
+  // The cells' borders by default: F1 alone is the Cells noise, and a grey
+  // per cell the Crystal.
+  g.input({"feature", "Feature", 3.0f, 0.0f, 4.0f,
            "0 F1 (to the nearest point), 1 F2 (to the second nearest), 2 smooth F1, 3 distance to the edge, "
            "4 cell value (a random grey per cell).",
            true});
