@@ -265,10 +265,10 @@ std::expected<LibraryGraph, std::string> magic() {
 // ---- Multifractals ----------------------------------------------------------
 
 // The inputs of every multifractal; `offset` and `gain` only where used.
-void multifractal_inputs(GraphBuilder& g, bool offset, bool gain) {
+void multifractal_inputs(GraphBuilder& g, bool offset, bool gain, float dimension = 1.0f) {
   g.input(scale_input(4.0f, 32.0f));
   g.input({"octaves", "Octaves", 6.0f, 1.0f, 8.0f, "Layers of detail, each finer than the last."});
-  g.input({"dimension", "Dimension", 1.0f, 0.0f, 2.0f,
+  g.input({"dimension", "Dimension", dimension, 0.0f, 2.0f,
            "How fast finer octaves fade: each is lacunarity^-dimension times the one before."});
   g.input({"lacunarity", "Lacunarity", 2.0f, 2.0f, 4.0f, "How much finer each octave is (a whole number).", true});
   if (offset) g.input({"offset", "Offset", 1.0f, 0.0f, 2.0f, "Raises the noise before the octaves are combined."});
@@ -315,19 +315,25 @@ constexpr int kOctaves = 8;
 
 std::expected<LibraryGraph, std::string> multifractal() {
   GraphBuilder g("noises/multifractal.sbs", "multifractal", "Multifractal", kNoises,
-                 "Octaves of gradient noise multiplied rather than added: rough where it is high, calm where it "
-                 "is low, as eroded ground.",
+                 "Octaves of gradient noise multiplied rather than added, each scaling the value by 1 + its "
+                 "noise: rough and grainy where it is high, calm where it is low, as eroded ground.",
                  "multifractal, musgrave, fractal, terrain, octaves, noise");
-  multifractal_inputs(g, false, false);
+  // Its octaves fade slower than a fractal sum's: the product's grain, the
+  // finer octaves scaling the value up and down, is what tells it apart.
+  multifractal_inputs(g, false, false, 0.5f);
   Expr e;
   Octaves o = start_octaves(e);
   std::string v = "1";
   for (int k = 0; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
-    v = e.let(v + " * (1 + " + octave_on(e, o, k) + " * " + o.pwr + " * " + n + " * 0.6)");
+    v = e.let(v + " * (1 + " + octave_on(e, o, k) + " * " + o.pwr + " * " + n + ")");
     o.pwr = e.let(o.pwr + " * " + o.fade);
   }
-  g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + log(max(" + v + ", 0.00001)) * 0.95")))));
+  // Drawn as it is, not as its logarithm: the logarithm of a product is a
+  // sum, and drew a fractal sum. The product lies about 1 (its factors' mean)
+  // and mostly below 2.3; its detail is as large as the value, so the highs
+  // are rough and the lows calm.
+  g.output(g.pixels(e.body(contrasted(e, e.let(v + " * 0.42 - 0.02")))));
   return g.finish();
 }
 

@@ -531,6 +531,38 @@ TEST(LibraryQuality, FractalNoisesHaveNoGridFixedAcrossSeeds) {
   }
 }
 
+// A multifractal's octaves scale the value (a hetero terrain's the detail
+// above its first one): its detail is large where it is high and small
+// where it is low, unlike a fractal sum's, the same everywhere. The detail
+// of a pixel is its difference from its four neighbours' mean; the
+// brightest quarter's is well above the darkest quarter's, at any seed.
+// (Drawn as its logarithm, a sum, the multifractal's was as even as a
+// fractal sum's: a ratio of 1.04.)
+TEST(LibraryQuality, MultifractalsAreRoughWhereHighAndCalmWhereLow) {
+  constexpr std::uint32_t kSide = 256;
+  for (const char* path : {"noises/multifractal.sbs", "noises/hetero_terrain.sbs"})
+    for (const std::int32_t seed : {0, 1, 42}) {
+      SCOPED_TRACE(::testing::Message() << path << " at seed " << seed);
+      const Image im = cook_package(path, kSide, {}, seed);
+      ASSERT_EQ(im.width(), kSide);
+      std::vector<std::pair<float, double>> pixels;
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+          auto v = [&](std::uint32_t i, std::uint32_t j) { return double(im.row(j % kSide)[i % kSide]); };
+          const double around = v(x + 1, y) + v(x + kSide - 1, y) + v(x, y + 1) + v(x, y + kSide - 1);
+          pixels.emplace_back(im.row(y)[x], std::fabs(v(x, y) - around / 4));
+        }
+      std::sort(pixels.begin(), pixels.end());
+      const std::size_t quarter = pixels.size() / 4;
+      double low = 0, high = 0;
+      for (std::size_t i = 0; i < quarter; ++i) {
+        low += pixels[i].second;
+        high += pixels[pixels.size() - 1 - i].second;
+      }
+      EXPECT_GT(high, 1.8 * low) << "as rough in the lows as in the highs";
+    }
+}
+
 // A soft edge stays within the frame: a shape that lies inside the image
 // keeps its border black at full softness, so its copies do not meet in a
 // crease or a seam when tiled, whichever way it turns. And the softness is
