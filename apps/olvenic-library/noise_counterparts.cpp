@@ -204,17 +204,37 @@ std::expected<LibraryGraph, std::string> colour_noise() {
   const std::string p = e.let("$pos * " + period);
   const std::string i = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + i);
-  std::string f1 = "8", nearest = i;
+  std::string f1 = "8", nearest = i, m = "f2(4)";
+  std::vector<std::string> vs, cs;
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
       const Feature pt = feature_point(e, i, f, ox, oy, period, seed, "1");
       const std::string d = e.let("dot(" + pt.v + ", " + pt.v + ")");
       const std::string nearer = clamp01(e, "(" + f1 + " - " + d + ") * 10000000");
-      nearest = e.let(nearest + " + scale(" + i + " + f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ") - " +
-                      nearest + ", " + nearer + ")");
+      const std::string c = e.let(i + " + f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")");
+      nearest = e.let(nearest + " + scale(" + c + " - " + nearest + ", " + nearer + ")");
+      m = e.let(m + " + scale(" + pt.v + " - " + m + ", " + nearer + ")");
       f1 = e.let("min(" + f1 + ", " + d + ")");
+      vs.push_back(pt.v);
+      cs.push_back(c);
     }
-  const std::string cells = colour(e, nearest, period);
+  // The nearest border, to the bisector between the nearest point and
+  // another (the nearest itself, w = 0, is pushed out of the way), and the
+  // cell across it: a border crossing a pixel gives it each cell's share of
+  // its colour, not a staircase of whole pixels.
+  std::string edge = "8", beyond = nearest;
+  for (std::size_t k = 0; k < vs.size(); ++k) {
+    const std::string w = e.let(vs[k] + " - " + m);
+    const std::string l2 = e.let("dot(" + w + ", " + w + ")");
+    const std::string b = e.let("dot(scale(" + m + " + " + vs[k] + ", 0.5), " + w + ") / sqrt(" + l2 + " + 0.000000000001)");
+    const std::string to = e.let(b + " + 8 * " + clamp01(e, "1 - " + l2 + " * 1000000"));
+    beyond = e.let(beyond + " + scale(" + cs[k] + " - " + beyond + ", " + clamp01(e, "(" + edge + " - " + to + ") * 10000000") + ")");
+    edge = e.let("min(" + edge + ", " + to + ")");
+  }
+  const std::string share = clamp01(e, "0.5 + max(" + edge + ", 0) * $size.x / " + period + ".x");
+  const std::string across = e.let(colour(e, beyond, period));
+  const std::string own = e.let(colour(e, nearest, period));
+  const std::string cells = e.let(across + " + scale(" + own + " - " + across + ", " + share + ")");
   // The mode is the same at every pixel: the pixel processor keeps only the
   // branch it takes.
   g.output(g.color_pixels(e.body("if(" + is_mode(e, "mode", 2) + " > 0.5, " + cells + ", " + squares + ")")));

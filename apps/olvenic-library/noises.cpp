@@ -101,6 +101,55 @@ std::string scratch_lines(Expr& e, const std::string& period, const std::string&
   return v;
 }
 
+// Value noise on the lattice `period` (cells across and down), each pixel
+// its mean over the pixel's height: streaks as thin as a pixel or thinner
+// are what a larger image averaged down shows, not the noise read at the
+// pixels' centres, which jumps from streak to streak (cells 0.75 of a
+// pixel tall at 128 pixels). Along the rows the cells are many pixels wide
+// and read at the centre.
+//
+// Down a column the noise joins the rows' values r_j with the smoothstep
+// s(t) = 3t^2 - 2t^3, whose integral from 0 to t is t^3 - t^4 / 2: the
+// mean is exact over a pixel up to three cells tall (the finest octave's
+// at 128 pixels).
+std::string streaks(Expr& e, const std::string& period, const std::string& seed) {
+  constexpr int kCells = 3;
+  const std::string x = e.let("$pos.x * " + period + ".x");
+  const std::string ix = e.let("floor(" + x + ")");
+  const std::string fx = e.let(x + " - " + ix);
+  const std::string ux = e.let(fx + " * " + fx + " * (3 - 2 * " + fx + ")");
+  const std::string tall = e.let(period + ".y / $size.y");  // a pixel's height in cells
+  const std::string h = e.let("min(" + tall + ", " + std::to_string(kCells) + ")");
+  // The window averaged: the pixel, or the cells in its middle.
+  const std::string y0 = e.let("$pos.y * " + period + ".y - 0.5 * " + h);
+  const std::string j0 = e.let("floor(" + y0 + ")");
+  const std::string t0 = e.let(y0 + " - " + j0);
+  std::vector<std::string> rows;
+  // A window kCells tall from t0 into its first cell reaches into
+  // kCells + 1 cells: their rows and the one after.
+  for (int k = 0; k <= kCells + 1; ++k) {
+    const std::string j = e.let(j0 + " + " + std::to_string(k));
+    const std::string a = cell_hash(e, "vec2(" + ix + ", " + j + ")", period, seed);
+    const std::string b = cell_hash(e, "vec2(" + ix + " + 1, " + j + ")", period, seed);
+    rows.push_back(e.let(a + " + (" + b + " - " + a + ") * " + ux));
+  }
+  std::string sum = "0";
+  for (int k = 0; k <= kCells; ++k) {
+    const std::string r = rows[k], step = e.let(rows[k + 1] + " - " + r);
+    auto integral = [&](const std::string& t) {
+      return e.let(r + " * " + t + " + " + step + " * " + t + " * " + t + " * " + t + " * (1 - 0.5 * " + t + ")");
+    };
+    const std::string lo = clamp01(e, t0 + " - " + std::to_string(k));
+    const std::string hi = clamp01(e, t0 + " + " + h + " - " + std::to_string(k));
+    sum = e.let(sum + " + " + integral(hi) + " - " + integral(lo));
+  }
+  // A pixel taller than that takes the mean of the cells in its middle,
+  // drawn towards 0.5 as the mean of more cells is: their values are
+  // independent, and the spread of a mean of n of them falls as 1 / sqrt(n).
+  const std::string mean = e.let(sum + " / " + h);
+  return e.let("0.5 + (" + mean + " - 0.5) * sqrt(" + h + " / " + tall + ")");
+}
+
 void fractal_inputs(GraphBuilder& g, float scale) {
   g.input(scale_input(scale, 32.0f));
   g.input({"octaves", "Octaves", 6.0f, 1.0f, 8.0f, "Layers of detail, each finer than the last."});
@@ -281,7 +330,7 @@ std::expected<LibraryGraph, std::string> anisotropic_noise() {
   for (int k = 0; k < 3; ++k) {
     const std::string m = std::to_string(1 << k);
     const std::string period = e.let("vec2(" + along + " * " + m + ", " + across + " * " + m + ")");
-    const std::string n = value_noise(e, "$pos * " + period, period, seed_offset(e, k));
+    const std::string n = streaks(e, period, seed_offset(e, k));
     sum = e.let(sum + " + " + amp + " * " + n);
     norm = e.let(norm + " + " + amp);
     amp = e.let(amp + " * roughness");

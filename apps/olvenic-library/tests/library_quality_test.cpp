@@ -684,6 +684,12 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       {"patterns/angular_gradient.sbs", {{"radius", 0.3f}}, 1024, 0.002, 0.995, 0.002},
       // Threads of 8 pixels, round in section: steep at their sides.
       {"patterns/weave.sbs", {}, 1024, 0.01, 0.975, 0.01},
+      // Streaks 1.3 pixels tall at 128, the finest a third of a pixel:
+      // each pixel is the noise's mean over its height.
+      {"noises/anisotropic_noise.sbs", {}, 1024, 0.01, 0.997, 0.002},
+      // Colour cells of 16 pixels: a border crossing a pixel mixes the two
+      // cells' colours by their shares (the red compared).
+      {"noises/colour_noise.sbs", {{"mode", 2.0f}, {"scale", 8.0f}}, 1024, 0.004, 0.997, 0.002},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -697,8 +703,8 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       for (std::uint32_t x = 0; x < 128; ++x) {
         double sum = 0;
         for (std::uint32_t j = 0; j < f; ++j)
-          for (std::uint32_t i = 0; i < f; ++i) sum += large.row(f * y + j)[f * x + i];
-        const double a = sum / (f * f), b = small.row(y)[x];
+          for (std::uint32_t i = 0; i < f; ++i) sum += large.row(f * y + j)[(f * x + i) * large.channels()];
+        const double a = sum / (f * f), b = small.row(y)[x * small.channels()];
         sa += a;
         sb += b;
         saa += a * a;
@@ -827,8 +833,9 @@ TEST(LibraryQuality, EveryModeOfTheModalGraphsIsAGoodTileableTexture) {
 }
 
 // Colour noise gives one colour per cell: as many colours as pixels per
-// pixel, one for each of the scale² square or Voronoi cells (a Voronoi cell
-// may be too small to hold a pixel's centre).
+// pixel, one for each of the scale² square cells, and within the Voronoi
+// cells one for each of them (a cell may be too small to have a pixel
+// inside it; the pixels its border crosses mix two cells' colours).
 TEST(LibraryQuality, ColourNoiseHasOneColourPerCell) {
   std::optional<PackageDocument> doc;
   for (Package& p : folder_packages())
@@ -844,11 +851,17 @@ TEST(LibraryQuality, ColourNoiseHasOneColourPerCell) {
     ASSERT_EQ(images.size(), 1u) << error;
     const Image& im = images.front();
     ASSERT_TRUE(im.color());
+    auto at = [&](std::uint32_t x, std::uint32_t y) {
+      const float* px = im.row(y % im.height()) + (x % im.width()) * im.channels();
+      return std::array<float, 3>{px[0], px[1], px[2]};
+    };
     std::set<std::array<float, 3>> colours;
     for (std::uint32_t y = 0; y < im.height(); ++y)
       for (std::uint32_t x = 0; x < im.width(); ++x) {
-        const float* px = im.row(y) + x * im.channels();
-        colours.insert({px[0], px[1], px[2]});
+        const std::array<float, 3> c = at(x, y);
+        const std::uint32_t w = im.width(), h = im.height();
+        const bool inside = c == at(x + 1, y) && c == at(x + w - 1, y) && c == at(x, y + 1) && c == at(x, y + h - 1);
+        if (mode != 2.0f || inside) colours.insert(c);
       }
     EXPECT_GE(colours.size(), least);
     EXPECT_LE(colours.size(), most);
