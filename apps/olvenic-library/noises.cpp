@@ -382,11 +382,18 @@ std::expected<LibraryGraph, std::string> clouds() {
   const std::string lower = cell_hash2(lum, parent, "f2(1048576)", lum.let(seed + " + f2(37, 59)"));
   const std::string own = lum.let("lerp(lerp(" + upper + ".x, " + upper + ".y, " + place + ".x), lerp(" + lower +
                                   ".x, " + lower + ".y, " + place + ".x), " + place + ".y)");
-  // Its rank among them, 0 to 3, less 1.5: the four add up to nothing, and
-  // every parent's spots are as strong, so no seed is much flatter than another.
-  std::string rank = "-1.5";
+  // Its difference from their mean, scaled so that the four differences'
+  // mean square is always 1.25 (as that of the ranks -1.5, -0.5, 0.5 and
+  // 1.5): the four add up to nothing, and every parent's spots are as
+  // strong, so no seed is much flatter than another. Ranks themselves made
+  // the four quadrants of the image one of only 24 arrangements, and two
+  // seeds often drew the same large clouds.
+  const std::string mean = lum.let("(" + upper + ".x + " + upper + ".y + " + lower + ".x + " + lower + ".y) * 0.25");
+  std::string squares = "0";
   for (const std::string& sibling : {upper + ".x", upper + ".y", lower + ".x", lower + ".y"})
-    rank = lum.let(rank + " + " + clamp01(lum, "(" + own + " - " + sibling + ") * 10000000"));
+    squares = lum.let(squares + " + (" + sibling + " - " + mean + ") * (" + sibling + " - " + mean + ")");
+  const std::string rank =
+      lum.let("(" + own + " - " + mean + ") * sqrt(1.25 / max(" + squares + " * 0.25, 0.000000000001))");
   std::string norm = "0";
   for (int k = 0; k < kLevels; ++k)
     norm = lum.let(norm + " + pow(roughness, " + std::to_string(k) + ") * min(max(detail - " + std::to_string(k) + ", 0), 1)");
@@ -398,12 +405,17 @@ std::expected<LibraryGraph, std::string> clouds() {
   const std::string weight =
       lum.let("pow(roughness, " + level + ") * min(max(detail - " + level + ", 0), 1) / max(" + norm + ", 0.0001)");
   const Value luminosity = g.pattern_function(lum.body(rank + " * 0.5 * contrast * " + weight));
-  // Each spot strays from its quadrant's centre, so the levels do not line up.
+  // Each spot strays from its quadrant's centre, so the levels do not line
+  // up, and the whole quadtree is moved across the image by the seed (the
+  // spots wrap around its edges): the quadrants' centres are not the same
+  // places at every seed. The offset is in units of the quadrant's side.
   Expr jitter;
   const std::string jcell = jitter.let("floor($pos / vec2($depthpow2, $depthpow2))");
   const std::string jseed = jitter.let("seed + vec2($depth * 53 + 17, $depth * 89 + 29)");
   const std::string j = cell_hash2(jitter, jcell, "f2(1048576)", jseed);
-  const Value offset = g.pattern_function(jitter.body("scale(" + j + " - f2(0.5), 0.5)"));
+  const std::string shift = cell_hash2(jitter, "f2(0)", "f2(1048576)", jitter.let("seed + f2(7, 13)"));
+  const Value offset = g.pattern_function(
+      jitter.body(jitter.let("scale(" + j + " - f2(0.5), 0.5) + scale(" + shift + ", 1 / $depthpow2)")));
 
   PatternGraph quadtree;
   for (int level = 0; level <= kLevels; ++level) {
