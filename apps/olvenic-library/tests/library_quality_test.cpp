@@ -462,7 +462,7 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
 TEST(LibraryQuality, FractalNoisesSpanTheRangeWithoutClipping) {
   constexpr std::uint32_t kSide = 256;
   for (const char* path : {"noises/turbulence.sbs", "noises/ridged_fractal.sbs", "noises/fractal_sum.sbs",
-                           "noises/ridged_multifractal.sbs"}) {
+                           "noises/ridged_multifractal.sbs", "noises/multifractal.sbs"}) {
     for (const std::int32_t seed : {0, 1, 7, 42}) {
       SCOPED_TRACE(::testing::Message() << path << " at seed " << seed);
       const Image im = cook_package(path, kSide, {}, seed);
