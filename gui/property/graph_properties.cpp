@@ -163,7 +163,7 @@ void input_preview_picker(tk::Ui& ui, const ImageInput& input, const std::string
   tk::ComboBox box;
   box.id = ui.make_id("input-preview").with(input.identifier);
   box.width = 120.f;
-  box.selected_text = assigned != nullptr ? *assigned : std::string(tr("None"));
+  box.selected_text = assigned != nullptr ? std::string_view(*assigned) : tr("None");
   box.accessible_name = input.identifier;
   box.show(ui, [&](tk::Ui& list) {
     if (tk::selectable_label(list, assigned == nullptr, tr("None")).primary_clicked())

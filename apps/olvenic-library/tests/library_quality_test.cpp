@@ -841,13 +841,16 @@ TEST(LibraryQuality, ColourNoiseHasOneColourPerCell) {
   for (Package& p : folder_packages())
     if (p.path == "noises/colour_noise.sbs") doc = std::move(p.document);
   ASSERT_TRUE(doc.has_value());
-  for (const auto& [mode, least, most] : {std::tuple{0.0f, kSmall * kSmall * 9 / 10, kSmall * kSmall},
+  // At 256 pixels in every build: at the checked build's 64 a Voronoi cell
+  // has some 16 pixels, and a third of the cells none that its border misses.
+  constexpr std::uint32_t kSide = 256;
+  for (const auto& [mode, least, most] : {std::tuple{0.0f, kSide * kSide * 9 / 10, kSide * kSide},
                                           std::tuple{1.0f, 256u, 256u}, std::tuple{2.0f, 240u, 256u}}) {
     SCOPED_TRACE(mode);
     PackageDocument d = *doc;
     d.graphs.front().inputs.insert_or_assign("mode", Value::of_float(mode));
     std::string error;
-    const std::vector<Image> images = cook(d, kSmall, error);
+    const std::vector<Image> images = cook(d, kSide, error);
     ASSERT_EQ(images.size(), 1u) << error;
     const Image& im = images.front();
     ASSERT_TRUE(im.color());

@@ -19,6 +19,9 @@ class ShownText {
   ShownText(std::string_view text) : view_(text) {}
   ShownText(const std::string& text) : view_(text) {}
   ShownText(std::string&& text) : owned_(std::move(text)), owns_(true) {}
+  // A const temporary (a conditional between a kept string and a made one
+  // yields one) could be neither viewed safely nor moved from.
+  ShownText(const std::string&& text) = delete;
 
   // The record's own text, to be made in place: a record kept from frame
   // to frame keeps its room.
