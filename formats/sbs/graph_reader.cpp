@@ -12,6 +12,7 @@
 #include "core/text.hpp"
 #include "formats/sbs/function_reader.hpp"
 #include "formats/sbs/graph_writer.hpp"
+#include "formats/sbs/gui_objects.hpp"
 #include "formats/sbs/param_inputs.hpp"
 #include "formats/sbs/parameter_reader.hpp"
 #include "nodes/function/operations.hpp"
@@ -201,13 +202,16 @@ void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std:
 
 // The same for the FX-map patterns and the nodes of the function graphs
 // anywhere below `element`: a pattern's, a pattern node's and a function
-// node's own elements, and the data of a function operation olvenic knows
-// other than its value (an unknown operation keeps its data whole). `stack`
-// is room for the walk, kept by the caller from one element to the next.
+// node's own elements and those of their layouts, the data of a function
+// operation olvenic knows other than its value (an unknown operation keeps
+// its data whole), and the canvas objects of patterns and function graphs.
+// `stack` is room for the walk, kept by the caller from one element to the
+// next.
 void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::string_view graph,
                                   std::vector<XmlNode>& stack) {
   static constexpr std::array<std::string_view, 7> node_children = {
       "uid", "function", "type", "GUILayout", "connections", "funcDatas", "olvenicInterface"};
+  static constexpr std::array<std::string_view, 1> layout = {"gpos"};
   const auto where = [&](std::string_view op) {
     return "graph `" + std::string(graph) + "`: function node `" + std::string(op) + "`:";
   };
@@ -219,6 +223,10 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
       if (c.type() == pugi::node_element) stack.push_back(c);
     if (e == element) continue;
     const std::string_view kind = xml_local_name(e);
+    if (kind == "GUIObjects") {
+      report_unread_gui_objects(warnings, e, graph);
+      continue;
+    }
     if (kind == "paramsGraph" || kind == "paramsGraphData" || kind == "paramsGraphNode") {
       static constexpr std::array<std::string_view, 6> pattern = {"name", "uid", "rootnode", "paramsGraphDatas",
                                                                   "paramsGraphNodes", "GUIObjects"};
@@ -235,6 +243,9 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
                                    "graph `" + std::string(graph) + "`: FX-map <" + std::string(kind) + "> element");
         break;
       }
+      if (kind == "paramsGraphNode")
+        report_unread_sbs_children(warnings, xml_find_child(e, "GUILayout"), layout,
+                                   "graph `" + std::string(graph) + "`: FX-map node <GUILayout> element");
       continue;
     }
     if (kind != "paramNode") continue;
@@ -245,6 +256,7 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
       report_unread_sbs_children(warnings, e, node_children, where(op));
       break;
     }
+    report_unread_sbs_children(warnings, xml_find_child(e, "GUILayout"), layout, where(op) + " <GUILayout> element");
     if (op != "instance" && find_function_operation(op) == nullptr) continue;
     for (XmlNode d : XmlChildRun(xml_find_child(e, "funcDatas"), "funcData"))
       if (const std::string_view name = xml_child_v_attr(d, "name").value_or(""); name != op)
@@ -288,6 +300,10 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
                                         : std::span<const std::string_view>(graph_children),
                                "graph `" + graph.name + "`: element");
     report_unread_param_inputs(item, graph.name, context.warnings);
+    // The writer knows material graphs only.
+    if (const auto type = xml_child_v_attr(item, "graphtype"); !function && type && *type != "material")
+      context.warnings.push("graph `" + graph.name + "`: graph type `" + std::string(*type) +
+                            "` is not supported and would be lost on saving");
   }
   const BaseParameters base = read_sbs_parameters(xml_find_child(item, "baseParameters"), context.warnings, context.source);
   graph.seed = base.seed;
@@ -310,11 +326,14 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   const GraphNodesRead nodes = read_graph_nodes(context, graph, item, inputs, outputs);
   static constexpr std::array<std::string_view, 6> node_children = {
       "uid", "GUILayout", "inputValues", "compOutputs", "connections", "compImplementation"};
+  static constexpr std::array<std::string_view, 1> layout = {"gpos"};
   const std::string node_where = "graph `" + graph.name + "`: node element";
+  const std::string layout_where = "graph `" + graph.name + "`: node <GUILayout> element";
   std::vector<XmlNode> stack;
   report_unread_function_nodes(context.warnings, xml_find_child(item, "baseParameters"), graph.name, stack);
   for (const XmlNode c : nodes.comp_nodes) {
     report_unread_sbs_children(context.warnings, c, node_children, node_where);
+    report_unread_sbs_children(context.warnings, xml_find_child(c, "GUILayout"), layout, layout_where);
     report_unread_implementation(context.warnings, c, graph.name);
     // A placeholder keeps its parameters, functions and all, as they were.
     const auto uid = xml_child_v_attr(c, "uid");
@@ -325,6 +344,7 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   }
   read_node_options(item, graph, nodes);
   read_graph_wires(context, graph, graph.name, nodes.comp_nodes, nodes.table);
+  report_unread_gui_objects(context.warnings, xml_find_child(item, "GUIObjects"), graph.name);
   read_sbs_gui_objects(item, graph, context.warnings);
   return graph;
 }

@@ -2,10 +2,12 @@
 #include "formats/sbs/xml.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "core/json.hpp"
 #include "formats/sbs/constant.hpp"
 #include "formats/sbs/fragments.hpp"
+#include "formats/sbs/graph_reader.hpp"
 #include "image/image.hpp"
 
 namespace olv {
@@ -65,6 +67,41 @@ void write_sbs_gui_objects(std::string& out, std::span<const Frame> frames, std:
     out += "</GUIObject>";
   }
   out += "</GUIObjects>";
+}
+
+void report_unread_gui_objects(SbsWarnings& warnings, XmlNode gui_objects, std::string_view graph) {
+  static constexpr std::array<std::string_view, 1> list = {"GUIObject"};
+  static constexpr std::array<std::string_view, 4> pin = {"type", "GUILayout", "GUIName", "uid"};
+  static constexpr std::array<std::string_view, 5> comment = {"type", "GUILayout", "GUIName", "uid", "isFrameVisible"};
+  static constexpr std::array<std::string_view, 8> frame = {
+      "type", "GUILayout", "GUIName", "uid", "isFrameVisible", "title", "frameColor", "isTitleVisible"};
+  static constexpr std::array<std::string_view, 1> pin_layout = {"gpos"};
+  static constexpr std::array<std::string_view, 2> layout = {"gpos", "size"};
+  const std::string prefix = "graph `" + std::string(graph) + "`: canvas ";
+  report_unread_sbs_children(warnings, gui_objects, list, prefix + "element");
+  for (XmlNode o : XmlChildRun(gui_objects, "GUIObject")) {
+    // Objects of other kinds are reported by the reader of the list.
+    const auto type = xml_child_v_attr(o, "type");
+    std::span<const std::string_view> read;
+    std::string_view kind;
+    if (type == "PIN") {
+      read = pin;
+      kind = "pin";
+    } else if (type == "COMMENT" && xml_child_v_attr(o, "isFrameVisible") == "1") {
+      read = frame;
+      kind = "frame";
+    } else if (type == "COMMENT") {
+      read = comment;
+      kind = "comment";
+    } else {
+      continue;
+    }
+    report_unread_sbs_children(warnings, o, read, prefix + std::string(kind) + " element");
+    report_unread_sbs_children(warnings, xml_find_child(o, "GUILayout"),
+                               kind == "pin" ? std::span<const std::string_view>(pin_layout)
+                                             : std::span<const std::string_view>(layout),
+                               prefix + std::string(kind) + " <GUILayout> element");
+  }
 }
 
 void read_sbs_gui_objects(XmlNode element, Graph& graph, SbsWarnings& warnings) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/annotations.hpp"
 #include "core/graph.hpp"
@@ -15,6 +16,11 @@ namespace olv {
 // taking the next uid.
 void write_sbs_gui_objects(std::string& out, std::span<const Frame> frames, std::span<const Comment> comments,
                            std::span<const Pin> pins, std::uint64_t& uid_counter);
+
+// Reports what the writer would not write back of a `GUIObjects` list: an
+// element other than a `GUIObject`, and an element of a pin, comment or frame,
+// or of its `GUILayout`, that the reader does not take in.
+void report_unread_gui_objects(SbsWarnings& warnings, XmlNode gui_objects, std::string_view graph);
 
 // Appends the annotations of the element's `GUIObjects` to the graph, with
 // ids from the graph's counter; objects of other kinds are reported.

@@ -553,6 +553,14 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
            "</constantValue></funcData>" + data + "</funcDatas></paramNode></paramNodes></dynamicValue>"
            "</paramValue></parameter></parameters>";
   };
+  // An FX-map of one pattern node.
+  const auto fx_map = [](std::string node, std::string pattern) {
+    return "<filter v='fxmaps'/><paramsGraphs><paramsGraph><rootnode v='1'/><paramsGraphDatas><paramsGraphData>"
+           "<uid v='d'/><parameters/></paramsGraphData></paramsGraphDatas><paramsGraphNodes><paramsGraphNode>"
+           "<uid v='1'/><type v='passthrough'/><data v='d'/>" +
+           node + "</paramsGraphNode></paramsGraphNodes>" + pattern + "</paramsGraph></paramsGraphs>";
+  };
+  const auto canvas = [](std::string objects) { return "<GUIObjects>" + objects + "</GUIObjects>"; };
   const Case cases[] = {
       {"a package element", "<metadata v='m'/>", "", "", "", "", "", "",
        "package element <metadata> is not supported and would be lost on saving"},
@@ -589,22 +597,52 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "<filter v='uniform'/><colorspace v='srgb'/>"},
       {"an FX-map pattern node's element", "", "", "", "", "", "", "",
        "graph `G`: FX-map <paramsGraphNode> element <GUIName> is not supported and would be lost on saving",
-       "<filter v='fxmaps'/><paramsGraphs><paramsGraph><rootnode v='1'/><paramsGraphDatas><paramsGraphData>"
-       "<uid v='d'/><parameters/></paramsGraphData></paramsGraphDatas><paramsGraphNodes><paramsGraphNode>"
-       "<uid v='1'/><type v='passthrough'/><data v='d'/><GUIName v='n'/></paramsGraphNode></paramsGraphNodes>"
-       "</paramsGraph></paramsGraphs>"},
+       fx_map("<GUIName v='n'/>", "")},
+      {"an FX-map pattern node's layout element", "", "", "", "", "", "", "",
+       "graph `G`: FX-map node <GUILayout> element <snap> is not supported and would be lost on saving",
+       fx_map("<GUILayout><gpos v='1 2 0'/><snap v='1'/></GUILayout>", "")},
+      {"a pattern's pin size", "", "", "", "", "", "", "",
+       "graph `G`: canvas pin <GUILayout> element <size> is not supported and would be lost on saving",
+       fx_map("", canvas("<GUIObject><type v='PIN'/><GUILayout><gpos v='0 0 0'/><size v='9 9'/></GUILayout>"
+                         "</GUIObject>"))},
+      {"a graph type other than the material graphs olvenic writes", "", "", "<graphtype v='pattern'/>", "", "", "",
+       "", "graph `G`: graph type `pattern` is not supported and would be lost on saving"},
+      {"a node layout's element", "", "", "", "", "", "<GUILayout><gpos v='0 0 0'/><docked v='1'/></GUILayout>", "",
+       "graph `G`: node <GUILayout> element <docked> is not supported and would be lost on saving"},
+      {"a canvas list's element", "", "", canvas("<note v='n'/>"), "", "", "", "",
+       "graph `G`: canvas element <note> is not supported and would be lost on saving"},
+      {"a frame's element", "", "", canvas("<GUIObject><type v='COMMENT'/><isFrameVisible v='1'/><frameStyle v='2'/>"
+                                           "</GUIObject>"),
+       "", "", "", "", "graph `G`: canvas frame element <frameStyle> is not supported and would be lost on saving"},
+      {"a comment's title", "", "",
+       canvas("<GUIObject><type v='COMMENT'/><isFrameVisible v='0'/><title v='T'/></GUIObject>"), "", "", "", "",
+       "graph `G`: canvas comment element <title> is not supported and would be lost on saving"},
+      {"a comment's layout element", "", "",
+       canvas("<GUIObject><type v='COMMENT'/><GUILayout><gpos v='0 0 0'/><docked v='1'/></GUILayout></GUIObject>"),
+       "", "", "", "",
+       "graph `G`: canvas comment <GUILayout> element <docked> is not supported and would be lost on saving"},
+      {"a function node's layout element", "", "", "", "", "", "", "",
+       "graph `G`: function node `const_int1`: <GUILayout> element <snap> is not supported and would be lost on "
+       "saving",
+       "<filter v='uniform'/>" + seed_function("<GUILayout><gpos v='0 0 0'/><snap v='1'/></GUILayout>", "")},
       {"a function node's element", "", "", "", "", "", "", "",
        "graph `G`: function node `const_int1`: <note> is not supported and would be lost on saving",
        "<filter v='uniform'/>" + seed_function("<note v='why'/>", "")},
       {"a function node's data", "", "", "", "", "", "", "",
        "graph `G`: function node `const_int1`: data `extra` is not supported and would be lost on saving",
        "<filter v='uniform'/>" + seed_function("", "<funcData><name v='extra'/></funcData>")},
-      {"nothing", "<!-- a comment --><formatVersion v='1'/><fileUID v='0'/>", "", "<graphtype v='material'/>",
+      {"nothing", "<!-- a comment --><formatVersion v='1'/><fileUID v='0'/>", "",
+       "<graphtype v='material'/>" +
+           canvas("<GUIObject><type v='COMMENT'/><GUILayout><gpos v='0 0 -100'/><size v='90 90'/></GUILayout>"
+                  "<GUIName v='d'/><uid v='7'/><title v='T'/><frameColor v='1 0 0 0.5'/><isTitleVisible v='1'/>"
+                  "<isFrameVisible v='1'/></GUIObject><GUIObject><type v='COMMENT'/><GUILayout><gpos v='0 0 0'/>"
+                  "<size v='9 9'/></GUILayout><GUIName v='c'/><isFrameVisible v='0'/></GUIObject><GUIObject>"
+                  "<type v='PIN'/><GUILayout><gpos v='0 0 0'/></GUILayout><GUIName v='p'/></GUIObject>"),
        "<author v='me'/>",
        "<group v='g'/><attributes><label v='X'/></attributes><defaultWidget><name v='slider'/><options><option>"
        "<name v='step'/><value v='0.5'/></option></options></defaultWidget>",
        "<GUILayout><gpos v='0 0 0'/></GUILayout>", "<option><name v='defaultParentSize'/><value v='9x9'/></option>",
-       nullptr, "<filter v='uniform'/>" + seed_function("", ""),
+       nullptr, "<filter v='uniform'/>" + seed_function("<GUILayout><gpos v='0 0 0'/></GUILayout>", ""),
        "<paraminput><identifier v='img'/><type v='2'/><usages><usage><name v='height'/></usage></usages>"
        "</paraminput>"},
   };
