@@ -243,6 +243,9 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
                                    "graph `" + std::string(graph) + "`: FX-map <" + std::string(kind) + "> element");
         break;
       }
+      if (const auto name = xml_child_v_attr(e, "name"); kind == "paramsGraph" && name && !name->empty())
+        warnings.push("graph `" + std::string(graph) + "`: FX-map pattern name `" + std::string(*name) +
+                      "` is not supported and would be lost on saving");
       if (kind == "paramsGraphNode")
         report_unread_sbs_children(warnings, xml_find_child(e, "GUILayout"), layout,
                                    "graph `" + std::string(graph) + "`: FX-map node <GUILayout> element");
@@ -261,6 +264,39 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
     for (XmlNode d : XmlChildRun(xml_find_child(e, "funcDatas"), "funcData"))
       if (const std::string_view name = xml_child_v_attr(d, "name").value_or(""); name != op)
         warnings.push(where(op) + " data `" + std::string(name) + "` is not supported and would be lost on saving");
+  }
+}
+
+// The same for the graph outputs and the root outputs: the writer writes an
+// output's label, usage and the group and format every output shares.
+void report_unread_graph_outputs(SbsWarnings& warnings, XmlNode element, std::string_view graph) {
+  static constexpr std::array<std::string_view, 6> output = {"identifier", "uid",   "attributes",
+                                                             "usages",     "group", "channels"};
+  static constexpr std::array<std::string_view, 1> attributes = {"label"};
+  static constexpr std::array<std::string_view, 1> root = {"rootOutputs"};
+  static constexpr std::array<std::string_view, 1> root_outputs = {"rootOutput"};
+  static constexpr std::array<std::string_view, 3> root_output = {"output", "format", "usertag"};
+  const std::string prefix = "graph `" + std::string(graph) + "`:";
+  for (XmlNode o : xml_child_walk(element, "graphOutputs", "graphoutput")) {
+    const std::string where =
+        prefix + " output `" + std::string(xml_child_v_attr(o, "identifier").value_or("output")) + "`:";
+    report_unread_sbs_children(warnings, o, output, where);
+    report_unread_sbs_children(warnings, xml_find_child(o, "attributes"), attributes, where + " attribute");
+    report_unread_sbs_usages(warnings, xml_find_child(o, "usages"), where);
+    if (const auto group = xml_child_v_attr(o, "group"); group && *group != "Material")
+      warnings.push(where + " group `" + std::string(*group) + "` is not supported and would be lost on saving");
+  }
+  const XmlNode r = xml_find_child(element, "root");
+  report_unread_sbs_children(warnings, r, root, prefix + " root element");
+  report_unread_sbs_children(warnings, xml_find_child(r, "rootOutputs"), root_outputs, prefix + " root outputs element");
+  for (XmlNode o : xml_child_walk(r, "rootOutputs", "rootOutput")) {
+    report_unread_sbs_children(warnings, o, root_output, prefix + " root output element");
+    if (const auto format = xml_child_v_attr(o, "format"); format && *format != "0")
+      warnings.push(prefix + " root output format `" + std::string(*format) +
+                    "` is not supported and would be lost on saving");
+    if (const auto tag = xml_child_v_attr(o, "usertag"); tag && !tag->empty())
+      warnings.push(prefix + " root output user tag `" + std::string(*tag) +
+                    "` is not supported and would be lost on saving");
   }
 }
 
@@ -286,6 +322,28 @@ void report_unread_sbs_children(SbsWarnings& warnings, XmlNode parent, std::span
   }
 }
 
+void report_unread_sbs_usages(SbsWarnings& warnings, XmlNode usages, std::string_view where) {
+  static constexpr std::array<std::string_view, 1> list = {"usage"};
+  static constexpr std::array<std::string_view, 2> usage = {"components", "name"};
+  const std::string prefix(where);
+  report_unread_sbs_children(warnings, usages, list, prefix + " usages element");
+  bool first = true;
+  for (XmlNode u : XmlChildRun(usages, "usage")) {
+    const std::string name(trim_unicode(xml_child_v_attr(u, "name").value_or("")));
+    if (!first) {
+      warnings.push(prefix + " usage `" + name + "` beyond the first is not supported and would be lost on saving");
+      continue;
+    }
+    first = false;
+    report_unread_sbs_children(warnings, u, usage, prefix + " usage element");
+    if (const auto components = xml_child_v_attr(u, "components"); components && *components != "RGBA")
+      warnings.push(prefix + " usage components `" + std::string(*components) +
+                    "` are not supported and would be lost on saving");
+    if (!name.empty() && Usage::from_name_ignore_case(name).index == Usage::any_index && !ascii_iequal(name, "any"))
+      warnings.push(prefix + " usage `" + name + "` is not supported and would be lost on saving");
+  }
+}
+
 Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   Graph graph(std::move(name));
   {
@@ -300,6 +358,7 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
                                         : std::span<const std::string_view>(graph_children),
                                "graph `" + graph.name + "`: element");
     report_unread_param_inputs(item, graph.name, context.warnings);
+    if (!function) report_unread_graph_outputs(context.warnings, item, graph.name);
     // The writer knows material graphs only.
     if (const auto type = xml_child_v_attr(item, "graphtype"); !function && type && *type != "material")
       context.warnings.push("graph `" + graph.name + "`: graph type `" + std::string(*type) +

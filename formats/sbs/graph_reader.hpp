@@ -27,6 +27,11 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name);
 void report_unread_sbs_children(SbsWarnings& warnings, XmlNode parent, std::span<const std::string_view> read,
                                 std::string_view where);
 
+// Reports what the writer would not write back of a `usages` element: the
+// writer writes one usage of a known name for all four components.
+// The warnings begin with `where`.
+void report_unread_sbs_usages(SbsWarnings& warnings, XmlNode usages, std::string_view where);
+
 // Text hashing that also looks up string views without a copy.
 struct SbsTextHash {
   using is_transparent = void;

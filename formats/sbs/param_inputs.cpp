@@ -232,12 +232,24 @@ void report_unread_param_inputs(XmlNode graph_element, std::string_view graph, S
   // An input node's entry, as read_sbs_param_inputs reads it.
   static constexpr std::array<std::string_view, 7> input_node = {
       "identifier", "uid", "type", "isConnectable", "defaultValue", "defaultWidget", "usages"};
-  static constexpr std::array<std::string_view, 9> exposed = {
-      "identifier", "uid", "type", "isConnectable", "attributes", "group", "defaultValue", "defaultWidget", "usages"};
+  static constexpr std::array<std::string_view, 8> exposed = {
+      "identifier", "uid", "type", "isConnectable", "attributes", "group", "defaultValue", "defaultWidget"};
   static constexpr std::array<std::string_view, 2> attributes = {"label", "description"};
   static constexpr std::array<std::string_view, 2> widget = {"name", "options"};
   static constexpr std::array<std::string_view, 6> options = {"min",  "max", "clamp", "valueInterpretation",
                                                               "step", "parameters"};
+  // An input node is written with its usage and an empty widget.
+  const auto report_input_node = [&](XmlNode p, const std::string& where) {
+    report_unread_sbs_children(warnings, p, input_node, where);
+    report_unread_sbs_usages(warnings, xml_find_child(p, "usages"), where);
+    const XmlNode w = xml_find_child(p, "defaultWidget");
+    report_unread_sbs_children(warnings, w, widget, where + " widget element");
+    if (const auto name = xml_child_v_attr(w, "name"); name && !name->empty())
+      warnings.push(where + " widget `" + std::string(*name) + "` is not supported and would be lost on saving");
+    for (XmlNode o : xml_child_walk(w, "options", "option"))
+      warnings.push(where + " widget option `" + std::string(xml_child_v_attr(o, "name").value_or("")) +
+                    "` is not supported and would be lost on saving");
+  };
   std::vector<std::string> ids;
   for (XmlNode p : xml_child_walk(graph_element, "paraminputs", "paraminput")) {
     const std::string identifier(xml_child_v_attr(p, "identifier").value_or("input"));
@@ -245,7 +257,7 @@ void report_unread_param_inputs(XmlNode graph_element, std::string_view graph, S
     const std::string where = input + ":";
     const std::int64_t type = read_type_code(xml_child_v_attr(p, "type"));
     if (type == 1 || type == 2) {
-      report_unread_sbs_children(warnings, p, input_node, where);
+      report_input_node(p, where);
       continue;
     }
     if (std::ranges::find(ids, identifier) != ids.end()) {
@@ -253,7 +265,7 @@ void report_unread_param_inputs(XmlNode graph_element, std::string_view graph, S
       continue;
     }
     if (xml_child_v_attr(p, "isConnectable") == "1") {
-      report_unread_sbs_children(warnings, p, input_node, where);
+      report_input_node(p, where);
       continue;
     }
     ids.push_back(identifier);

@@ -561,6 +561,12 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
            node + "</paramsGraphNode></paramsGraphNodes>" + pattern + "</paramsGraph></paramsGraphs>";
   };
   const auto canvas = [](std::string objects) { return "<GUIObjects>" + objects + "</GUIObjects>"; };
+  // A graph output `o` and its root output.
+  const auto output = [](std::string element, std::string root) {
+    return "<graphOutputs><graphoutput><identifier v='o'/><uid v='5'/>" + element +
+           "</graphoutput></graphOutputs><root><rootOutputs><rootOutput><output v='5'/>" + root +
+           "</rootOutput></rootOutputs></root>";
+  };
   const Case cases[] = {
       {"a package element", "<metadata v='m'/>", "", "", "", "", "", "",
        "package element <metadata> is not supported and would be lost on saving"},
@@ -605,6 +611,39 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "graph `G`: canvas pin <GUILayout> element <size> is not supported and would be lost on saving",
        fx_map("", canvas("<GUIObject><type v='PIN'/><GUILayout><gpos v='0 0 0'/><size v='9 9'/></GUILayout>"
                          "</GUIObject>"))},
+      {"an FX-map pattern's name", "", "", "", "", "", "", "",
+       "graph `G`: FX-map pattern name `P` is not supported and would be lost on saving", fx_map("", "<name v='P'/>")},
+      {"a graph output's element", "", "", output("<visibleIf v='1'/>", ""), "", "", "", "",
+       "graph `G`: output `o`: <visibleIf> is not supported and would be lost on saving"},
+      {"a graph output's attribute", "", "", output("<attributes><label v='L'/><hint v='h'/></attributes>", ""), "",
+       "", "", "", "graph `G`: output `o`: attribute <hint> is not supported and would be lost on saving"},
+      {"a graph output's group", "", "", output("<group v='Extra'/>", ""), "", "", "", "",
+       "graph `G`: output `o`: group `Extra` is not supported and would be lost on saving"},
+      {"a graph output's usage components", "", "",
+       output("<usages><usage><components v='R'/><name v='roughness'/></usage></usages>", ""), "", "", "", "",
+       "graph `G`: output `o`: usage components `R` are not supported and would be lost on saving"},
+      {"a graph output's usage of an unknown name", "", "",
+       output("<usages><usage><name v='sheenTint'/></usage></usages>", ""), "", "", "", "",
+       "graph `G`: output `o`: usage `sheenTint` is not supported and would be lost on saving"},
+      {"a graph output's second usage", "", "",
+       output("<usages><usage><name v='height'/></usage><usage><name v='mask'/></usage></usages>", ""), "", "", "",
+       "", "graph `G`: output `o`: usage `mask` beyond the first is not supported and would be lost on saving"},
+      {"a root output's format", "", "", output("", "<format v='2'/>"), "", "", "", "",
+       "graph `G`: root output format `2` is not supported and would be lost on saving"},
+      {"a root output's user tag", "", "", output("", "<usertag v='t'/>"), "", "", "", "",
+       "graph `G`: root output user tag `t` is not supported and would be lost on saving"},
+      {"a root element", "", "", "<root><rootOutputs/><extra/></root>", "", "", "", "",
+       "graph `G`: root element <extra> is not supported and would be lost on saving"},
+      {"an exposed input's usages", "", "", "", "", "<usages><usage><name v='height'/></usage></usages>", "", "",
+       "graph `G`: input `x`: <usages> is not supported and would be lost on saving"},
+      {"an image input's widget", "", "", "", "", "", "", "",
+       "graph `G`: input `img`: widget `slider` is not supported and would be lost on saving", "",
+       "<paraminput><identifier v='img'/><type v='1'/><defaultWidget><name v='slider'/><options/></defaultWidget>"
+       "</paraminput>"},
+      {"an image input's usage components", "", "", "", "", "", "", "",
+       "graph `G`: input `img`: usage components `RGB` are not supported and would be lost on saving", "",
+       "<paraminput><identifier v='img'/><type v='1'/><usages><usage><components v='RGB'/><name v='normal'/>"
+       "</usage></usages></paraminput>"},
       {"a graph type other than the material graphs olvenic writes", "", "", "<graphtype v='pattern'/>", "", "", "",
        "", "graph `G`: graph type `pattern` is not supported and would be lost on saving"},
       {"a node layout's element", "", "", "", "", "", "<GUILayout><gpos v='0 0 0'/><docked v='1'/></GUILayout>", "",
@@ -637,14 +676,17 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
                   "<GUIName v='d'/><uid v='7'/><title v='T'/><frameColor v='1 0 0 0.5'/><isTitleVisible v='1'/>"
                   "<isFrameVisible v='1'/></GUIObject><GUIObject><type v='COMMENT'/><GUILayout><gpos v='0 0 0'/>"
                   "<size v='9 9'/></GUILayout><GUIName v='c'/><isFrameVisible v='0'/></GUIObject><GUIObject>"
-                  "<type v='PIN'/><GUILayout><gpos v='0 0 0'/></GUILayout><GUIName v='p'/></GUIObject>"),
+                  "<type v='PIN'/><GUILayout><gpos v='0 0 0'/></GUILayout><GUIName v='p'/></GUIObject>") +
+           output("<attributes><label v='Out'/></attributes><usages><usage><components v='RGBA'/>"
+                  "<name v=' BaseColor'/></usage></usages><group v='Material'/><channels v='2'/>",
+                  "<format v='0'/><usertag v=''/>"),
        "<author v='me'/>",
        "<group v='g'/><attributes><label v='X'/></attributes><defaultWidget><name v='slider'/><options><option>"
        "<name v='step'/><value v='0.5'/></option></options></defaultWidget>",
        "<GUILayout><gpos v='0 0 0'/></GUILayout>", "<option><name v='defaultParentSize'/><value v='9x9'/></option>",
        nullptr, "<filter v='uniform'/>" + seed_function("<GUILayout><gpos v='0 0 0'/></GUILayout>", ""),
-       "<paraminput><identifier v='img'/><type v='2'/><usages><usage><name v='height'/></usage></usages>"
-       "</paraminput>"},
+       "<paraminput><identifier v='img'/><type v='2'/><defaultWidget><name v=''/><options/></defaultWidget>"
+       "<usages><usage><components v='RGBA'/><name v='height'/></usage></usages></paraminput>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
