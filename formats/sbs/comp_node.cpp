@@ -251,6 +251,10 @@ void read_output_bridge(Builder& b, XmlNode impl, Float2 pos, const GraphOutputT
       "identifier", Value::of_text(found == graph_outputs.end() ? std::string("output") : found->second.identifier));
   node->params.insert_or_assign(
       "usage", Value::of_enum(found == graph_outputs.end() ? Usage::any_index : found->second.usage.index));
+  // The writer labels an output by its identifier unless the node has a
+  // label of its own, so a label of another text is the node's.
+  if (found != graph_outputs.end() && found->second.label != found->second.identifier)
+    node->label = found->second.label;
   b.entry.input_names.insert_or_assign("inputNodeOutput", "input");
   b.entry.open_inputs = false;
 }

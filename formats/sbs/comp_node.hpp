@@ -28,10 +28,11 @@ struct ConnectableInput {
 // By the input's "uid" value.
 using ConnectableInputs = std::unordered_map<std::string, ConnectableInput>;
 
-// The graph outputs of one graph by uid: identifier and usage.
+// The graph outputs of one graph by uid: identifier, label and usage.
 struct GraphOutputInfo {
   std::string identifier;
   Usage usage;
+  std::string label;
 };
 using GraphOutputTable = std::unordered_map<std::string, GraphOutputInfo>;
 

@@ -168,9 +168,12 @@ GraphOutputTable read_graph_outputs(XmlNode element) {
   GraphOutputTable table;
   for (XmlNode o : xml_child_walk(element, "graphOutputs", "graphoutput")) {
     const auto usage = xml_child_v_attr(xml_find_child(xml_find_child(o, "usages"), "usage"), "name");
+    std::string identifier(xml_child_v_attr(o, "identifier").value_or("output"));
+    // No label reads as the identifier, as the writer would write it.
+    std::string label(xml_child_v_attr(xml_find_child(o, "attributes"), "label").value_or(identifier));
     table.insert_or_assign(std::string(xml_child_v_attr(o, "uid").value_or("")),
-                           GraphOutputInfo{std::string(xml_child_v_attr(o, "identifier").value_or("output")),
-                                           usage ? Usage::from_name_ignore_case(*usage) : Usage{}});
+                           GraphOutputInfo{std::move(identifier),
+                                           usage ? Usage::from_name_ignore_case(*usage) : Usage{}, std::move(label)});
   }
   return table;
 }

@@ -710,5 +710,34 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
   }
 }
 
+// An output's label is its node's label: the writer labels an output by its
+// identifier unless its node has a label of its own.
+TEST(SbsSaveRoundTrip, AGraphOutputKeepsItsLabelThroughASave) {
+  const auto package = [](std::string attributes) {
+    return "<package><identifier v='P'/><content><graph><identifier v='G'/><graphOutputs><graphoutput>"
+           "<identifier v='basecolor'/><uid v='5'/>" +
+           attributes +
+           "</graphoutput></graphOutputs><compNodes><compNode><uid v='10'/><compImplementation><compOutputBridge>"
+           "<output v='5'/></compOutputBridge></compImplementation></compNode></compNodes></graph></content>"
+           "</package>";
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"<attributes><label v='Base Color'/></attributes>", "Base Color"},
+      {"<attributes><label v='basecolor'/></attributes>", ""},
+      {"", ""},
+  };
+  for (const auto& [attributes, label] : cases) {
+    SCOPED_TRACE(attributes);
+    const PackageDocument doc = read(package(attributes));
+    ASSERT_EQ(doc.graphs.size(), 1u);
+    ASSERT_EQ(doc.graphs[0].nodes.size(), 1u);
+    EXPECT_EQ(doc.graphs[0].nodes[0].label, label);
+    const std::string saved = write(doc);
+    const std::string written = "<label v=\"" + (label.empty() ? std::string("basecolor") : label) + "\"/>";
+    EXPECT_NE(saved.find(written), std::string::npos) << saved;
+    EXPECT_EQ(read(saved).graphs[0].nodes[0].label, label);
+  }
+}
+
 }  // namespace sbs_save_round_trip_test
 }  // namespace olv
