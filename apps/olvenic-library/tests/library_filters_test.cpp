@@ -12,6 +12,7 @@
 #include <numbers>
 #include <sstream>
 
+#include "apps/olvenic-library/tests/image_measures.hpp"
 #include "core/sanitizers.hpp"
 #include "eval/evaluator.hpp"
 #include "formats/sbs/package_reader.hpp"
@@ -122,33 +123,15 @@ Cooked cook_outputs(PackageDocument doc, const std::map<std::string, float>& set
   return out;
 }
 
-// Largest difference of any channel of two images of one size.
-float largest_difference(const Image& a, const Image& b) {
-  if (a.width() != b.width() || a.height() != b.height()) return 1e30f;
-  float d = 0;
-  for (std::uint32_t y = 0; y < a.height(); ++y)
-    for (std::uint32_t x = 0; x < a.width(); ++x)
-      for (std::uint32_t c = 0; c < std::min(a.channels(), b.channels()); ++c)
-        d = std::max(d, std::fabs(a.row(y)[x * a.channels() + c] - b.row(y)[x * b.channels() + c]));
-  return d;
-}
-
 // Every channel finite, and the wrap-around seam no rougher than three
 // times the interior's neighbour differences, across and down.
 void expect_finite_and_tiling(const Image& im, const std::string& name) {
   const std::uint32_t n = im.width(), ch = im.channels();
   for (std::uint32_t c = 0; c < ch; ++c)
     for (bool rows : {false, true}) {
-      double interior = 0, seam = 0;
-      for (std::uint32_t i = 0; i < n; ++i)
-        for (std::uint32_t j = 0; j < n; ++j) {
-          const float v = rows ? im.row(j)[i * ch + c] : im.row(i)[j * ch + c];
-          ASSERT_TRUE(std::isfinite(v)) << name;
-          const std::uint32_t k = (j + 1) % n;
-          const float w = rows ? im.row(k)[i * ch + c] : im.row(i)[k * ch + c];
-          (k == 0 ? seam : interior) += std::fabs(double(v) - double(w));
-        }
-      interior /= double(n - 1);
+      const WrapSteps s = wrap_steps(im, c, rows);
+      ASSERT_TRUE(s.finite) << name;
+      const double interior = s.interior / double(n - 1), seam = s.seam;
       EXPECT_LE(seam, 4.0 * interior + 1e-3 * n) << name << " channel " << c << (rows ? ": the last row" : ": the last column")
                                                   << " does not join the first";
     }
@@ -816,26 +799,6 @@ TEST(LibraryFilters, MakeItTileKeepsASmoothPhotoSmooth) {
   EXPECT_LE(worst, 2.0 * own) << "a cut along the ragged line";
 }
 
-// Mean and standard deviation of an image's grey value (the mean of its
-// first three channels in a colour image).
-struct GreySpread {
-  double mean = 0, deviation = 0;
-};
-GreySpread spread_of_first_channels(const Image& im) {
-  const std::uint32_t c = im.channels(), used = std::min(c, 3u);
-  double sum = 0, squares = 0;
-  for (std::uint32_t y = 0; y < im.height(); ++y)
-    for (std::uint32_t x = 0; x < im.width(); ++x) {
-      double v = 0;
-      for (std::uint32_t k = 0; k < used; ++k) v += im.row(y)[x * c + k];
-      v /= used;
-      sum += v;
-      squares += v * v;
-    }
-  const double n = double(im.width()) * im.height(), mean = sum / n;
-  return {mean, std::sqrt(std::max(squares / n - mean * mean, 0.0))};
-}
-
 // Repeated many times, tiles with joints finer than the result's pixels
 // average out to the tiles' share of white, at any turn, instead of every
 // pixel landing on a tile (or on a joint) alike.
@@ -951,28 +914,6 @@ TEST(LibraryMaterials, WovenFabricDoesNotAliasAtSmallSizes) {
   EXPECT_LE(dark_small, 1.25 * dark_large) << "the occlusion is darker at 128 pixels";
 }
 
-// How much a normal map's normals vary: the spread of their unit x and y
-// about their mean, the normals first averaged over blocks of `block`
-// pixels (as a large map is seen at a smaller size).
-double normal_variation(const Image& normal, std::uint32_t block) {
-  const std::uint32_t side = normal.width() / block, c = normal.channels();
-  double sx = 0, sy = 0, squares = 0;
-  for (std::uint32_t y = 0; y < side; ++y)
-    for (std::uint32_t x = 0; x < side; ++x) {
-      double v[3] = {0, 0, 0};
-      for (std::uint32_t j = 0; j < block; ++j)
-        for (std::uint32_t i = 0; i < block; ++i)
-          for (std::uint32_t k = 0; k < 3; ++k) v[k] += 2.0 * normal.row(y * block + j)[(x * block + i) * c + k] - 1.0;
-      const double length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-      const double nx = v[0] / length, ny = v[1] / length;
-      sx += nx;
-      sy += ny;
-      squares += nx * nx + ny * ny;
-    }
-  const double n = double(side) * side;
-  return std::sqrt(std::max(squares / n - (sx / n) * (sx / n) - (sy / n) * (sy / n), 0.0));
-}
-
 // A preview predicts the large maps: a material's normal map at 128 and 256
 // pixels is about as rough as its 1024-pixel map averaged down to that size,
 // not made rougher by joints, pores and fibres finer than its pixels; and its
@@ -1003,28 +944,6 @@ TEST(LibraryMaterials, MapsAtSmallSizesAreTheLargeMapsSeenSmall) {
       }
     }
   }
-}
-
-// The correlation of channel 0 of `small` with `large` averaged down to
-// its size: 1 when the small map shows the large one's features where it
-// does.
-double seen_small_correlation(const Image& small, const Image& large) {
-  const std::uint32_t side = small.width(), f = large.width() / side;
-  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-  for (std::uint32_t y = 0; y < side; ++y)
-    for (std::uint32_t x = 0; x < side; ++x) {
-      double sum = 0;
-      for (std::uint32_t j = 0; j < f; ++j)
-        for (std::uint32_t i = 0; i < f; ++i) sum += large.row(f * y + j)[(f * x + i) * large.channels()];
-      const double a = sum / (f * f), b = small.row(y)[x * small.channels()];
-      sa += a;
-      sb += b;
-      saa += a * a;
-      sbb += b * b;
-      sab += a * b;
-    }
-  const double n = double(side) * side;
-  return (sab / n - sa / n * sb / n) / std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
 }
 
 // Joints and grain narrower than a pixel of a preview still show all

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "apps/olvenic-library/tests/image_measures.hpp"
 #include "core/sanitizers.hpp"
 #include "eval/evaluator.hpp"
 #include "formats/sbs/package_reader.hpp"
@@ -166,49 +167,23 @@ const std::map<std::string, Traits, std::less<>> kGenerators{
     {"patterns/wood.sbs", {}},
 };
 
-// Mean absolute difference between columns x0 and x1 (or rows, `rows`).
-double line_difference(const Image& im, std::uint32_t a, std::uint32_t b, bool rows) {
-  const std::uint32_t n = rows ? im.width() : im.height();
-  const std::uint32_t c = im.channels();
-  double sum = 0;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const float va = rows ? im.row(a)[i * c] : im.row(i)[a * c];
-    const float vb = rows ? im.row(b)[i * c] : im.row(i)[b * c];
-    sum += std::fabs(double(va) - double(vb));
-  }
-  return sum / n;
-}
-
 // The seam (last line against the first) compared with the interior
 // neighbour differences, across columns and across rows: with their mean,
 // or for a pattern of hard edges with the largest.
 void expect_tiles(const Image& im, const std::string& name, bool hard_edges) {
   for (bool rows : {false, true}) {
-    const std::uint32_t n = rows ? im.height() : im.width();
-    double interior = 0, sharpest = 0;
-    for (std::uint32_t i = 0; i + 1 < n; ++i) {
-      const double d = line_difference(im, i, i + 1, rows);
-      interior += d;
-      sharpest = std::max(sharpest, d);
-    }
-    interior /= (n - 1);
-    const double seam = line_difference(im, n - 1, 0, rows);
-    const double limit = hard_edges ? 1.5 * sharpest : 3.0 * interior;
-    EXPECT_LE(seam, limit + 1e-4) << name << (rows ? ": the last row" : ": the last column")
-                                  << " does not join the first (interior difference " << interior
-                                  << ", sharpest " << sharpest << ")";
+    const LineSteps s = line_steps(im, rows);
+    const double limit = hard_edges ? 1.5 * s.sharpest : 3.0 * s.interior;
+    EXPECT_LE(s.seam, limit + 1e-4) << name << (rows ? ": the last row" : ": the last column")
+                                    << " does not join the first (interior difference " << s.interior
+                                    << ", sharpest " << s.sharpest << ")";
   }
 }
 
 void expect_good_values(const Image& im, const std::string& name, std::uint32_t span_side = 128) {
-  float lo = 1e30f, hi = -1e30f;
-  for (std::uint32_t y = 0; y < im.height(); ++y)
-    for (std::uint32_t x = 0; x < im.width(); ++x) {
-      const float v = im.row(y)[x * im.channels()];
-      ASSERT_TRUE(std::isfinite(v)) << name << " at " << x << ", " << y;
-      lo = std::min(lo, v);
-      hi = std::max(hi, v);
-    }
+  const ValueRange r = first_channel_range(im);
+  ASSERT_TRUE(r.finite) << name << " at " << r.x << ", " << r.y;
+  const float lo = r.lo, hi = r.hi;
   EXPECT_LT(lo, hi) << name << " is constant";
   // Below 128 pixels the joints of a tiled pattern are narrower than a
   // pixel and never reach black: the span is judged on larger images
@@ -216,23 +191,6 @@ void expect_good_values(const Image& im, const std::string& name, std::uint32_t 
   if (im.width() < span_side) return;
   EXPECT_LE(lo, 0.15f) << name;
   EXPECT_GE(hi, 0.85f) << name;
-}
-
-// Mean and standard deviation of an image's first channel.
-struct Spread {
-  double mean = 0, deviation = 0;
-};
-Spread spread_of(const Image& im) {
-  double sum = 0, squares = 0;
-  for (std::uint32_t y = 0; y < im.height(); ++y)
-    for (std::uint32_t x = 0; x < im.width(); ++x) {
-      const double v = im.row(y)[x * im.channels()];
-      sum += v;
-      squares += v * v;
-    }
-  const double n = double(im.width()) * im.height();
-  const double mean = sum / n;
-  return {mean, std::sqrt(std::max(squares / n - mean * mean, 0.0))};
 }
 
 // At other seeds, small and very large ones (the seed an FX-map sees may be
