@@ -23,6 +23,7 @@
 #include "gui/testing/app_harness.hpp"
 #include "gui/view2d/view2d.hpp"
 #include "gui/widgets/preview_size.hpp"
+#include "vrell-libs/toolkit/paint/recording.hpp"
 #include "vrell-libs/toolkit/testing/harness.hpp"
 
 namespace olv::gui {
@@ -374,6 +375,38 @@ TEST(Outputs, UsageLabelsAndAClickShowsTheOutput) {
   p.click(row);
   EXPECT_EQ(p.sent(), std::vector<std::string>{"view.2d " + p.ids(R"({"node":4})")});
   EXPECT_EQ(p.session().package.view_2d.node, 4u);
+}
+
+// An output row in a panel narrower than its text (a long identifier in a
+// 960-point window): it ends in "…" inside the panel, hovering it shows the
+// whole text, and a click still shows the output.
+TEST(Outputs, ARowWiderThanThePanelEndsInAnEllipsisAndTheHoverShowsItAll) {
+  Panel p;
+  p.g().find_node(4)->params.insert_or_assign("identifier", Value::of_text("metallic_roughness_packed"));
+  const std::string row = "\xEE\x90\xAA  Metallic | metallic_roughness_packed";
+  const tk::Rect panel = tk::Rect::from_min_size({0.f, 0.f}, {180.f, 1400.f});
+  const tk::testing::UiFn narrow = [&](tk::Context& ctx) {
+    tk::Ui root(ctx, tk::LayerId::background(), tk::Id::of("properties"), panel);
+    graph_properties(p.app(), root, p.document, p.graph);
+  };
+  p.t().step(narrow);
+  const tk::AccessNode* node = p.find(row);
+  ASSERT_NE(node, nullptr);
+  EXPECT_LE(node->rect.max.x, panel.max.x + 0.01f);
+  p.t().move(node->rect.center());
+  for (int i = 0; i < 60; ++i) p.t().step(narrow);  // well past the tooltip delay
+  bool cut = false;
+  for (const tk::PaintRecord& r : p.t().records())
+    if (r.kind == tk::PaintKind::Text && r.text.starts_with("\xEE\x90\xAA  Metallic") && r.text != row) {
+      cut = true;
+      EXPECT_TRUE(r.text.ends_with("\u2026")) << r.text;
+      EXPECT_LE(r.rect.max.x, panel.max.x) << r.text;
+    }
+  EXPECT_TRUE(cut);
+  const tk::AccessNode* tip = p.find(row, tk::AccessRole::Tooltip);
+  ASSERT_NE(tip, nullptr);
+  p.t().run(script::click(node->rect.center()), narrow);
+  EXPECT_EQ(p.sent(), std::vector<std::string>{"view.2d " + p.ids(R"({"node":4})")});
 }
 
 // ---- expose dialog

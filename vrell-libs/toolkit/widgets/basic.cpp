@@ -254,11 +254,14 @@ Response checkbox_tristate(Ui& ui, Toggled& state, std::string_view text) {
   return r;
 }
 
-Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRole role) {
+namespace {
+
+Response selectable_row(Ui& ui, bool selected, std::string_view text, AccessRole role, bool elide) {
   const Style& st = ui.style();
   const FontId font = st.font(TextStyle::button());
-  auto galley = ui.ctx().layout(text, font, Color32::white());
   const Vec2 pad = st.spacing.button_padding;
+  const float wrap = elide ? std::max(0.f, ui.available_width() - pad.x * 2.f) : std::numeric_limits<float>::infinity();
+  auto galley = ui.ctx().layout(text, font, Color32::white(), wrap, elide);
   Vec2 size = galley->size + pad * 2.f;
   size.y = std::max(size.y, st.spacing.interact_size.y);
   // Rows of a top-down list take its whole width.
@@ -286,9 +289,20 @@ Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRo
   const Color32 tc = selected ? st.visuals.selection.stroke.color
                               : (highlighted ? st.visuals.widgets.hovered.fg_stroke.color : v.fg_stroke.color);
   p.galley({r.rect.min.x + pad.x, r.rect.center().y - galley->size.y * 0.5f}, galley, tc);
+  if (galley->elided && r.hovered) on_hover_text(ui, r, text);
   ui.ctx().describe_widget(r, role, text);
   ui.ctx().access_node(r.id).selected = selected;
   return r;
+}
+
+}  // namespace
+
+Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRole role) {
+  return selectable_row(ui, selected, text, role, false);
+}
+
+Response selectable_label_elided(Ui& ui, bool selected, std::string_view text, AccessRole role) {
+  return selectable_row(ui, selected, text, role, true);
 }
 
 }  // namespace vrell::tk

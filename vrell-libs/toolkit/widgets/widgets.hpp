@@ -85,6 +85,12 @@ Response checkbox_tristate(Ui& ui, Toggled& state, std::string_view text);
 // state. Inside a list with keyboard navigation, the highlighted row
 // paints as hovered and Enter clicks it.
 Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRole role = AccessRole::ListItem);
+// The same row kept within the available width: a text wider than that ends
+// in "…" and hovering the row shows the whole text. The accessibility label
+// is always the whole text. (Menus and popups keep `selectable_label`, which
+// grows to its text, since they size themselves to their widest row.)
+Response selectable_label_elided(Ui& ui, bool selected, std::string_view text,
+                                 AccessRole role = AccessRole::ListItem);
 // A selectable row that sets `current` to `value` on a click (changed when it
 // differed).
 template <class T>

@@ -878,6 +878,51 @@ TEST(TextField, MultiLineScrollsToKeepTheCursorInView) {
 namespace vrell::tk {
 namespace widgets_test {
 
+// A selectable row in a list narrower than its text. The eliding form ends
+// the text in "…" inside the row and, hovered past the tooltip delay, shows
+// the whole text; a text that fits is drawn whole with no hover text. The
+// plain form still grows to its text (menus size themselves by it). The
+// accessible label is the whole text in every case.
+TEST(SelectableLabel, TheElidingFormEndsInAnEllipsisInsideTheListAndTheHoverShowsItAll) {
+  struct Case {
+    std::string text;
+    bool eliding;
+    bool cut;
+  };
+  const std::string long_text = "Ambient occlusion | ambient_occlusion";
+  for (const Case& c : {Case{long_text, true, true}, Case{"Height | h", true, false}, Case{long_text, false, false}}) {
+    SCOPED_TRACE(c.text + (c.eliding ? " (eliding)" : ""));
+    Harness h{{400.f, 200.f}};
+    const Rect list = Rect::from_min_size({10.f, 10.f}, {120.f, 100.f});
+    Response row;
+    const testing::UiFn ui = [&](Context& ctx) {
+      Ui root(ctx, LayerId::background(), Id::of("list"), list);
+      row = c.eliding ? selectable_label_elided(root, false, c.text) : selectable_label(root, false, c.text);
+    };
+    h.move({30.f, 20.f});
+    for (int i = 0; i < 60; ++i) h.step(ui);  // well past the tooltip delay
+    std::optional<PaintRecord> drawn;
+    for (const PaintRecord& r : h.records())
+      if (r.kind == PaintKind::Text && r.text.starts_with(c.text.substr(0, 6)) && r.rect.min.y < list.max.y) {
+        drawn = r;
+        break;
+      }
+    ASSERT_TRUE(drawn);
+    EXPECT_EQ(drawn->text.ends_with("\u2026"), c.cut) << drawn->text;
+    if (c.eliding) {
+      EXPECT_LE(row.rect.max.x, list.max.x + 0.01f);
+      EXPECT_LE(drawn->rect.max.x, row.rect.max.x + 0.01f);
+    } else {
+      EXPECT_GT(row.rect.max.x, list.max.x);
+    }
+    const AccessNode* tip = by_role(h.access(), AccessRole::Tooltip);
+    EXPECT_EQ(tip != nullptr, c.cut);
+    if (tip) EXPECT_EQ(tip->label, c.text);
+    ASSERT_NE(h.access().find_by_label(c.text), nullptr);
+    EXPECT_EQ(h.access().find_by_label(c.text)->role, AccessRole::ListItem);
+  }
+}
+
 TEST(ComboBox, ALongTextEndsBeforeTheArrow) {
   Harness h{{800.f, 600.f}};
   Response combo;
