@@ -385,6 +385,44 @@ TEST(DragValueRow, DragLandsOnSimpleValues) {
   EXPECT_EQ(r.value, 1.f);
 }
 
+// A value row narrower than its label and field (an input parameter in a
+// 960-point window): the label ends in "…" before the value field instead of
+// running under it, and hovering it shows the whole label. A label that fits
+// is drawn whole with no hover text.
+TEST(DragValueRow, ALabelTooLongForTheRowEndsInAnEllipsisBeforeTheField) {
+  struct Case {
+    float width;
+    bool cut;
+  };
+  const std::string name = "Colour lightness";
+  for (const Case& c : {Case{110.f, true}, Case{300.f, false}}) {
+    SCOPED_TRACE(c.width);
+    Harness h({400.f, 200.f});
+    float value = 0.5f;
+    const auto ui = [&](tk::Context& ctx) {
+      tk::Ui root(ctx, tk::LayerId::background(), tk::Id::of("x"), tk::Rect::from_min_size({10.f, 10.f}, {c.width, 100.f}));
+      drag_value_row(root, name, value, 3, 0.f, 1.f, nullptr);
+    };
+    h.move({16.f, 20.f});
+    for (int i = 0; i < 60; ++i) h.step(ui);  // well past the tooltip delay
+    const tk::TextShape* label = nullptr;  // the row's, painted before any hover text
+    for (const tk::TextShape* t : texts(h))
+      if (t->galley->job.text.starts_with("Colour") && !label) label = t;
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->galley->elided, c.cut);
+    const tk::AccessNode* field = nullptr;
+    for (const tk::AccessNode& n : h.access().nodes)
+      if (n.role == tk::AccessRole::TextInput && n.label == name) field = &n;
+    ASSERT_NE(field, nullptr);
+    EXPECT_LE(label->pos.x + label->galley->size.x, field->rect.min.x);
+    const tk::AccessNode* tip = nullptr;
+    for (const tk::AccessNode& n : h.access().nodes)
+      if (n.role == tk::AccessRole::Tooltip) tip = &n;
+    EXPECT_EQ(tip != nullptr, c.cut);
+    if (tip) EXPECT_EQ(tip->label, name);
+  }
+}
+
 // An Explorer row narrower than its label (a 960-point window gives the
 // Explorer about 140 points): the label ends in "…" inside the row, before
 // the badge when there is one, and hovering the row shows the whole name.

@@ -237,16 +237,25 @@ tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, un
   const float before = value;
   bool field_changed = false;
 
-  // The row: label left, value field at the right end.
+  // The row: label left, value field at the right end. The field is
+  // measured first so that a label too long for the space left ends in "…"
+  // before the field (and shows whole on hover) instead of running under it.
+  ValueFieldText* stored = ctx.data().get<ValueFieldText>(text_id);
+  std::string text = stored ? stored->text : show(value);
+  const tk::FontId field_font = ui.style().font(tk::TextEdit::singleline(text).font);
+  const float field_width = std::max(kValueFieldWidth, ctx.fonts().text_width(text, field_font) + kValueFieldPadding);
   ui.horizontal([&](tk::Ui& row) {
-    tk::label(row, label, tk::TextStyle::body(), c[slot::text]);
+    const tk::Style& st = row.style();
+    const float room = row.available_width() - field_width - st.spacing.item_spacing.x;
+    const auto galley = ctx.layout(label, st.font(tk::TextStyle::body()), c[slot::text], std::max(0.f, room), true);
+    const tk::Response name = row.allocate_response_with_id(galley->size, row.auto_id("label", label), tk::Sense::hover());
+    row.painter().galley(name.rect.min, galley);
+    ctx.describe_widget(name, AccessRole::Label, label);
+    if (galley->elided && name.hovered) tk::on_hover_text(row, name, label);
     row.right_to_left([&](tk::Ui& right) {
-      ValueFieldText* stored = ctx.data().get<ValueFieldText>(text_id);
-      std::string text = stored ? stored->text : show(value);
       tk::TextEdit edit = tk::TextEdit::singleline(text);
       edit.id = field_id;
-      const float text_width = ctx.fonts().text_width(text, right.style().font(edit.font));
-      edit.desired_width = std::max(kValueFieldWidth, text_width + kValueFieldPadding);
+      edit.desired_width = field_width;
       edit.label = std::string(label);
       edit.role = AccessRole::TextInput;
       edit.select_all_on_focus = true;
