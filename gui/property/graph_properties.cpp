@@ -138,7 +138,9 @@ void graph_inputs_section(const Graph& graph, tk::Ui& ui, tk::Color32 hint_color
   if (!graph.exposed.empty()) {
     PresetName& name =
         ui.ctx().data().get_or_insert_with<PresetName>(ui.make_id("preset-name"), [] { return PresetName{}; });
-    ui.horizontal([&](tk::Ui& row) { preset_bar(graph, pending, name.text, row); });
+    // In a narrow panel the field and its buttons go to the next line
+    // rather than past the panel's edge.
+    ui.horizontal_wrapped([&](tk::Ui& row) { preset_bar(graph, pending, name.text, row); });
   } else {
     property_label(ui, tr("Right-click a node parameter > Expose as graph input"), 11.f, hint_color);
   }

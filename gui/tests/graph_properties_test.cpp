@@ -276,6 +276,27 @@ TEST(GraphInputs, TheHintWrapsInANarrowPanel) {
   EXPECT_GT(hint->rect.height(), 20.f);  // more than one row
 }
 
+// The preset bar (a 110-point combo, a 90-point field, two buttons) in a
+// panel narrower than all of it: what does not fit goes to the next line,
+// inside the panel.
+TEST(GraphInputs, ThePresetBarWrapsInANarrowPanel) {
+  Graph g("g");
+  g.exposed.push_back(input("wear", ""));
+  PendingGraphCommands pending{0, 0, {}};
+  tk::testing::Harness t{{600.f, 800.f}};
+  const tk::Rect panel{{20.f, 0.f}, {180.f, 800.f}};
+  t.step([&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    tk::Ui narrow = root.child_in(panel, tk::Layout::top_down());
+    graph_inputs_section(g, narrow, tk::Color32::rgb(150, 150, 150), pending);
+  });
+  for (const char* label : {"Presets", "Preset name", "Save preset", "Delete preset"}) {
+    const tk::AccessNode* n = t.access().find_by_label(label);
+    ASSERT_NE(n, nullptr) << label;
+    EXPECT_LE(n->rect.max.x, panel.max.x + 0.5f) << label;
+  }
+}
+
 TEST(GraphInputs, HintOnlyWithoutInputsThenGroupsInOrderOfFirstAppearance) {
   Panel p;
   p.frame();
