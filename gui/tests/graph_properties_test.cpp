@@ -259,20 +259,25 @@ TEST(FolderAttributes, ResourcesIdentifierIsLockedAndAnotherRowCommitsThePending
 
 // ---- inputs and presets
 
-TEST(GraphInputs, TheHintWrapsInANarrowPanel) {
-  const Graph g("g");
+// The inputs section of `g` in a panel 160 points wide (kNarrowPanel).
+constexpr tk::Rect kNarrowPanel{{20.f, 0.f}, {180.f, 800.f}};
+void show_inputs_narrow(tk::testing::Harness& t, const Graph& g) {
   PendingGraphCommands pending{0, 0, {}};
-  tk::testing::Harness t{{600.f, 800.f}};
-  const tk::Rect panel{{20.f, 0.f}, {180.f, 800.f}};
   t.step([&](tk::Context& ctx) {
     tk::Ui root = tk::central_ui(ctx);
-    tk::Ui narrow = root.child_in(panel, tk::Layout::top_down());
+    tk::Ui narrow = root.child_in(kNarrowPanel, tk::Layout::top_down());
     graph_inputs_section(g, narrow, tk::Color32::rgb(150, 150, 150), pending);
   });
+}
+
+TEST(GraphInputs, TheHintWrapsInANarrowPanel) {
+  const Graph g("g");
+  tk::testing::Harness t{{600.f, 800.f}};
+  show_inputs_narrow(t, g);
   const tk::AccessNode* hint = t.access().find_by_label("Right-click a node parameter > Expose as graph input");
   ASSERT_NE(hint, nullptr);
-  EXPECT_LE(hint->rect.max.x, panel.max.x + 0.5f);
-  EXPECT_GE(hint->rect.min.x, panel.min.x - 0.5f);
+  EXPECT_LE(hint->rect.max.x, kNarrowPanel.max.x + 0.5f);
+  EXPECT_GE(hint->rect.min.x, kNarrowPanel.min.x - 0.5f);
   EXPECT_GT(hint->rect.height(), 20.f);  // more than one row
 }
 
@@ -282,18 +287,12 @@ TEST(GraphInputs, TheHintWrapsInANarrowPanel) {
 TEST(GraphInputs, ThePresetBarWrapsInANarrowPanel) {
   Graph g("g");
   g.exposed.push_back(input("wear", ""));
-  PendingGraphCommands pending{0, 0, {}};
   tk::testing::Harness t{{600.f, 800.f}};
-  const tk::Rect panel{{20.f, 0.f}, {180.f, 800.f}};
-  t.step([&](tk::Context& ctx) {
-    tk::Ui root = tk::central_ui(ctx);
-    tk::Ui narrow = root.child_in(panel, tk::Layout::top_down());
-    graph_inputs_section(g, narrow, tk::Color32::rgb(150, 150, 150), pending);
-  });
+  show_inputs_narrow(t, g);
   for (const char* label : {"Presets", "Preset name", "Save preset", "Delete preset"}) {
     const tk::AccessNode* n = t.access().find_by_label(label);
     ASSERT_NE(n, nullptr) << label;
-    EXPECT_LE(n->rect.max.x, panel.max.x + 0.5f) << label;
+    EXPECT_LE(n->rect.max.x, kNarrowPanel.max.x + 0.5f) << label;
   }
 }
 

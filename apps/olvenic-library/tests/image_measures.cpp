@@ -121,9 +121,9 @@ double normal_variation(const Image& normal, std::uint32_t block) {
   return std::sqrt(std::max(squares / n - (sx / n) * (sx / n) - (sy / n) * (sy / n), 0.0));
 }
 
-double seen_small_correlation(const Image& small, const Image& large) {
+SeenSmall seen_small(const Image& small, const Image& large) {
   const std::uint32_t side = small.width(), f = large.width() / side;
-  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  double difference = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
   for (std::uint32_t y = 0; y < side; ++y)
     for (std::uint32_t x = 0; x < side; ++x) {
       double sum = 0;
@@ -135,9 +135,11 @@ double seen_small_correlation(const Image& small, const Image& large) {
       saa += a * a;
       sbb += b * b;
       sab += a * b;
+      difference += std::fabs(a - b);
     }
   const double n = double(side) * side;
-  return (sab / n - sa / n * sb / n) / std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
+  return {difference / n, std::fabs(sa - sb) / n,
+          (sab / n - sa / n * sb / n) / std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n))};
 }
 
 }  // namespace olv::library

@@ -60,9 +60,16 @@ WrapSteps wrap_steps(const Image& im, std::uint32_t c, bool rows);
 // pixels (as a large map is seen at a smaller size).
 double normal_variation(const Image& normal, std::uint32_t block);
 
-// The correlation of channel 0 of `small` with `large` averaged down to
-// its size: 1 when the small map shows the large one's features where it
-// does.
-double seen_small_correlation(const Image& small, const Image& large);
+// Channel 0 of `small` against `large` averaged down to its size: the
+// mean absolute difference per pixel, the difference of the two means, and
+// the correlation (1 when the small map shows the large one's features
+// where it does).
+struct SeenSmall {
+  double difference = 0, brightness = 0, correlation = 0;
+};
+SeenSmall seen_small(const Image& small, const Image& large);
+inline double seen_small_correlation(const Image& small, const Image& large) {
+  return seen_small(small, large).correlation;
+}
 
 }  // namespace olv::library

@@ -655,27 +655,10 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
     const Image large = cook_package(c.path, c.large, c.inputs);
     ASSERT_EQ(small.width(), 128u);
     ASSERT_EQ(large.width(), c.large);
-    const std::uint32_t f = c.large / 128;
-    double difference = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-    for (std::uint32_t y = 0; y < 128; ++y)
-      for (std::uint32_t x = 0; x < 128; ++x) {
-        double sum = 0;
-        for (std::uint32_t j = 0; j < f; ++j)
-          for (std::uint32_t i = 0; i < f; ++i) sum += large.row(f * y + j)[(f * x + i) * large.channels()];
-        const double a = sum / (f * f), b = small.row(y)[x * small.channels()];
-        sa += a;
-        sb += b;
-        saa += a * a;
-        sbb += b * b;
-        sab += a * b;
-        difference += std::fabs(a - b);
-      }
-    const double n = 128.0 * 128.0;
-    const double correlation = (sab / n - sa / n * sb / n) /
-                               std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n));
-    EXPECT_LT(difference / n, c.limit) << "the picture changes with the size";
-    EXPECT_LT(std::fabs(sa - sb) / n, c.brightness) << "the picture's brightness changes with the size";
-    EXPECT_GT(correlation, c.correlation) << "the picture's features change with the size";
+    const SeenSmall seen = seen_small(small, large);
+    EXPECT_LT(seen.difference, c.limit) << "the picture changes with the size";
+    EXPECT_LT(seen.brightness, c.brightness) << "the picture's brightness changes with the size";
+    EXPECT_GT(seen.correlation, c.correlation) << "the picture's features change with the size";
   }
 }
 

@@ -71,15 +71,23 @@ std::vector<std::string> pngs(const fs::path& dir) {
   return out;
 }
 
+// The program opened on a new 64-pixel material package "Wall" at `package`
+// (null, with the failure reported, when either step fails).
+std::unique_ptr<App> launch_on_new_wall(const fs::path& package) {
+  const Ran made = run_to_end({{OLVENIC_CLI_PATH, "new", "pbr", package.string(), "--size", "64", "--name", "Wall"}});
+  if (made.status != exited_with(0)) {
+    ADD_FAILURE() << made.err;
+    return nullptr;
+  }
+  AppOptions options;
+  options.args = {"--control", "0", package.string()};
+  return launch(options);
+}
+
 TEST(OlvenicExport, ExportOutputsWritesTheSixMapsAndDdsIsRefused) {
   SKIP_WITHOUT_WINDOW();
   TempDir work("export-e2e");
-  const fs::path package = work.path() / "wall.sbs";
-  const Ran made = run_to_end({{OLVENIC_CLI_PATH, "new", "pbr", package.string(), "--size", "64", "--name", "Wall"}});
-  ASSERT_EQ(made.status, exited_with(0)) << made.err;
-  AppOptions options;
-  options.args = {"--control", "0", package.string()};
-  auto app = launch(options);
+  auto app = launch_on_new_wall(work.path() / "wall.sbs");
   ASSERT_NE(app, nullptr);
   const fs::path out = work.path() / "maps";
   // First as it opens with the stored settings (no destination: the
@@ -144,22 +152,14 @@ TEST(OlvenicExport, OpenedFromTheFileMenuReturnExports) {
   SKIP_WITHOUT_WINDOW();
   if (!have_xdotool()) GTEST_SKIP() << "xdotool is not installed";
   TempDir work("export-return-e2e");
-  const fs::path package = work.path() / "wall.sbs";
-  const Ran made = run_to_end({{OLVENIC_CLI_PATH, "new", "pbr", package.string(), "--size", "64", "--name", "Wall"}});
-  ASSERT_EQ(made.status, exited_with(0)) << made.err;
-  AppOptions options;
-  options.args = {"--control", "0", package.string()};
-  auto app = launch(options);
+  auto app = launch_on_new_wall(work.path() / "wall.sbs");
   ASSERT_NE(app, nullptr);
   const fs::path out = work.path() / "maps";
   app->ok("ui.set", json_object({{"export", json_object({{"destination", Json(out.string())}})}}));
   app->settle();
   const std::optional<ScreenBox> win = main_window(app->pid());
   ASSERT_TRUE(win);
-  const std::optional<ScreenBox> file = menu_entry(*app, "File");
-  ASSERT_TRUE(file);
-  at(*win, file->cx(), file->cy(), "click 1");
-  ASSERT_TRUE(settle_until(*app, [&] { return open_menus(*app).size() == 1; })) << "the File menu did not open";
+  ASSERT_TRUE(click_menu_title(*app, *win, "File")) << "the File menu did not open";
   const std::optional<ScreenBox> entry = menu_entry(*app, "Export outputs...");
   ASSERT_TRUE(entry);
   at(*win, entry->cx(), entry->cy(), "click 1");

@@ -163,8 +163,7 @@ TEST(OlvenicMenus, ARealClickOnFileKeepsItsMenuOpenAndAClickOnAnItemRunsIt) {
   const std::optional<ScreenBox> file = menu_entry(*app, "File");
   ASSERT_TRUE(file);
 
-  at(*win, file->cx(), file->cy(), "click 1");
-  ASSERT_TRUE(settle_until(*app, [&] { return open_menus(*app).size() == 1; })) << "the click opened no menu";
+  ASSERT_TRUE(click_menu_title(*app, *win, "File")) << "the click opened no menu";
   for (int i = 0; i < 5; ++i) app->settle();
   const std::vector<ScreenBox> menus = open_menus(*app);
   ASSERT_EQ(menus.size(), 1u) << "the menu closed by itself after the click";

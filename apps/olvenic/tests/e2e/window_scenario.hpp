@@ -136,6 +136,15 @@ inline void at(const ScreenBox& win, double x, double y, const std::string& then
           std::to_string(static_cast<int>(std::lround(win.y + y))) + (then.empty() ? "" : " " + then));
 }
 
+// Clicks the menu bar's `title` with the real pointer and settles until
+// its menu is open; false when there is no such title or no menu opened.
+inline bool click_menu_title(App& app, const ScreenBox& win, const std::string& title) {
+  const std::optional<ScreenBox> entry = menu_entry(app, title);
+  if (!entry) return false;
+  at(win, entry->cx(), entry->cy(), "click 1");
+  return settle_until(app, [&] { return open_menus(app).size() == 1; });
+}
+
 #ifdef OLVENIC_PATH
 // The built program, signed in, as it starts: with the Home window open.
 // A failure to start fails the test and gives null.
