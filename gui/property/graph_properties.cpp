@@ -110,6 +110,8 @@ void preset_list(tk::Ui& ui, const Graph& graph, PendingGraphCommands& pending) 
   }
 }
 
+constexpr float kPresetButtonSize = 20.f;
+
 void preset_bar(const Graph& graph, PendingGraphCommands& pending, std::string& name, tk::Ui& ui) {
   using namespace graph_properties_detail;
   tk::ComboBox presets;
@@ -122,13 +124,16 @@ void preset_bar(const Graph& graph, PendingGraphCommands& pending, std::string& 
   tk::TextEdit field = tk::TextEdit::singleline(name);
   field.hint = tr("Preset name");
   field.label = "Preset name";
-  field.desired_width = 90.f;
+  // The field gives up to a third of its width before the bar wraps, so
+  // that a panel of the usual width keeps the bar on one line.
+  const float gap = ui.style().spacing.item_spacing.x;
+  field.desired_width = std::clamp(ui.available_width() - gap - 2.f * (kPresetButtonSize + gap), 60.f, 90.f);
   field.id = ui.make_id("preset-name-field");
   field.show(ui);
 
-  if (gui::icon_button(ui, kSaveGlyph, tr("Save preset"), 20.f, false).primary_clicked() && !is_blank(name))
+  if (gui::icon_button(ui, kSaveGlyph, tr("Save preset"), kPresetButtonSize, false).primary_clicked() && !is_blank(name))
     queue_graph_command(pending, "graph.preset.save", name_args(name));
-  if (gui::icon_button(ui, kCloseGlyph, tr("Delete preset"), 20.f, false).primary_clicked() && !is_blank(name))
+  if (gui::icon_button(ui, kCloseGlyph, tr("Delete preset"), kPresetButtonSize, false).primary_clicked() && !is_blank(name))
     queue_graph_command(pending, "graph.preset.delete", name_args(name));
 }
 

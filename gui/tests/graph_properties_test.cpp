@@ -259,13 +259,13 @@ TEST(FolderAttributes, ResourcesIdentifierIsLockedAndAnotherRowCommitsThePending
 
 // ---- inputs and presets
 
-// The inputs section of `g` in a panel 160 points wide (kNarrowPanel).
+// The inputs section of `g` in `panel` (by default one 160 points wide).
 constexpr tk::Rect kNarrowPanel{{20.f, 0.f}, {180.f, 800.f}};
-void show_inputs_narrow(tk::testing::Harness& t, const Graph& g) {
+void show_inputs_narrow(tk::testing::Harness& t, const Graph& g, const tk::Rect& panel = kNarrowPanel) {
   PendingGraphCommands pending{0, 0, {}};
   t.step([&](tk::Context& ctx) {
     tk::Ui root = tk::central_ui(ctx);
-    tk::Ui narrow = root.child_in(kNarrowPanel, tk::Layout::top_down());
+    tk::Ui narrow = root.child_in(panel, tk::Layout::top_down());
     graph_inputs_section(g, narrow, tk::Color32::rgb(150, 150, 150), pending);
   });
 }
@@ -293,6 +293,19 @@ TEST(GraphInputs, ThePresetBarWrapsInANarrowPanel) {
     const tk::AccessNode* n = t.access().find_by_label(label);
     ASSERT_NE(n, nullptr) << label;
     EXPECT_LE(n->rect.max.x, kNarrowPanel.max.x + 0.5f) << label;
+  }
+  // In a panel of the Properties panel's usual width the field gives way
+  // and the bar keeps to one line.
+  tk::testing::Harness wide{{600.f, 800.f}};
+  const tk::Rect usual{{20.f, 0.f}, {270.f, 800.f}};
+  show_inputs_narrow(wide, g, usual);
+  const tk::AccessNode* combo = wide.access().find_by_label("Presets");
+  ASSERT_NE(combo, nullptr);
+  for (const char* label : {"Preset name", "Save preset", "Delete preset"}) {
+    const tk::AccessNode* n = wide.access().find_by_label(label);
+    ASSERT_NE(n, nullptr) << label;
+    EXPECT_NEAR(n->rect.center().y, combo->rect.center().y, 1.f) << label << " is not on the bar's line";
+    EXPECT_LE(n->rect.max.x, usual.max.x + 0.5f) << label;
   }
 }
 
