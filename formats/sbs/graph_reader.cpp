@@ -178,6 +178,15 @@ GraphOutputTable read_graph_outputs(XmlNode element) {
   return table;
 }
 
+// Whether `parent` has an element child not named in `read`: the walks
+// over every node ask first, so that a node with nothing to report makes
+// no message prefix.
+bool has_unread_child(XmlNode parent, std::span<const std::string_view> read) {
+  for (XmlNode c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element && std::ranges::find(read, xml_local_name(c)) == read.end()) return true;
+  return false;
+}
+
 // The same for the implementation of a node the reader turned into one of
 // its own (an implementation of another kind is kept whole).
 void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std::string_view graph) {
@@ -195,12 +204,9 @@ void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std:
   else if (kind == "compInputBridge") read = input;
   else if (kind == "compOutputBridge") read = output;
   else return;
-  for (XmlNode c = impl.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && std::ranges::find(read, xml_local_name(c)) == read.end()) {
-      report_unread_sbs_children(warnings, impl, read,
-                                 "graph `" + std::string(graph) + "`: <" + std::string(kind) + "> element");
-      return;
-    }
+  if (has_unread_child(impl, read))
+    report_unread_sbs_children(warnings, impl, read,
+                               "graph `" + std::string(graph) + "`: <" + std::string(kind) + "> element");
 }
 
 // The same for the FX-map patterns and the nodes of the function graphs
@@ -240,12 +246,9 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
       const Names read = kind == "paramsGraph"       ? Names(pattern)
                          : kind == "paramsGraphData" ? Names(data)
                                                      : Names(pattern_node);
-      for (XmlNode c = e.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element || std::ranges::find(read, xml_local_name(c)) != read.end()) continue;
+      if (has_unread_child(e, read))
         report_unread_sbs_children(warnings, e, read,
                                    "graph `" + std::string(graph) + "`: FX-map <" + std::string(kind) + "> element");
-        break;
-      }
       if (const auto name = xml_child_v_attr(e, "name"); kind == "paramsGraph" && name && !name->empty())
         warnings.push("graph `" + std::string(graph) + "`: FX-map pattern name `" + std::string(*name) +
                       "` is not supported and would be lost on saving");
@@ -256,12 +259,7 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
     }
     if (kind != "paramNode") continue;
     const std::string_view op = xml_child_v_attr(e, "function").value_or("");
-    for (XmlNode c = e.first_child(); c; c = c.next_sibling()) {
-      if (c.type() != pugi::node_element || std::ranges::find(node_children, xml_local_name(c)) != node_children.end())
-        continue;
-      report_unread_sbs_children(warnings, e, node_children, where(op));
-      break;
-    }
+    if (has_unread_child(e, node_children)) report_unread_sbs_children(warnings, e, node_children, where(op));
     report_unread_sbs_children(warnings, xml_find_child(e, "GUILayout"), layout, where(op) + " <GUILayout> element");
     if (op != "instance" && find_function_operation(op) == nullptr) continue;
     for (XmlNode d : XmlChildRun(xml_find_child(e, "funcDatas"), "funcData"))
