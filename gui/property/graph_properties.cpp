@@ -230,26 +230,10 @@ void output_usage_rows(const Graph& graph, std::optional<std::uint64_t> shown_no
                        tk::Ui& ui) {
   using namespace graph_properties_detail;
   ui.add_space(3.f);
-  // A row's text is joined on the stack when it fits there, so that a
-  // steady frame copies nothing to the heap; a longer identifier takes the
-  // string. A row narrower than its text ends in "…" and shows it all on hover.
-  std::array<char, 256> here;
-  std::string longer;
+  // A row narrower than its text ends in "…" and shows it all on hover.
   for (const Node& node : graph.nodes) {
     if (node.def != "output") continue;
-    const std::string_view parts[] = {kGraphOutputGlyph, "  ", output_usage_label(node), " | ", node_identifier(node)};
-    std::size_t n = 0;
-    for (std::string_view part : parts) n += part.size();
-    std::string_view text;
-    if (n <= here.size()) {
-      char* end = here.data();
-      for (std::string_view part : parts) end = std::copy(part.begin(), part.end(), end);
-      text = std::string_view(here.data(), n);
-    } else {
-      longer.clear();
-      for (std::string_view part : parts) longer.append(part);
-      text = longer;
-    }
+    const tk::JoinedText text{kGraphOutputGlyph, "  ", output_usage_label(node), " | ", node_identifier(node)};
     tk::IdScope scope(ui, static_cast<std::uint64_t>(node.id));
     const bool selected = shown_node == static_cast<std::uint64_t>(node.id);
     if (tk::selectable_label_elided(ui, selected, text).primary_clicked())

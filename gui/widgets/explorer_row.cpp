@@ -70,21 +70,8 @@ tk::Response explorer_row(tk::Ui& ui, std::string_view full_name, std::string_vi
   }
   // A label wider than the row ends in "…" 4 points before the row's end
   // (or the badge), and the row's hover text gives the whole name.
-  // The icon and the name are joined on the stack when they fit there: a
-  // row drawn again lays out nothing and copies nothing.
-  std::array<char, 256> joined_here;
-  std::string joined_long;
-  std::string_view shown;
-  if (const std::size_t n = icon.size() + 2 + name.size(); n <= joined_here.size()) {
-    char* end = std::copy(icon.begin(), icon.end(), joined_here.data());
-    end = std::copy_n("  ", 2, end);
-    std::copy(name.begin(), name.end(), end);
-    shown = std::string_view(joined_here.data(), n);
-  } else {
-    joined_long.reserve(n);
-    joined_long.append(icon).append("  ").append(name);
-    shown = joined_long;
-  }
+  // Joined on the stack: a row drawn again copies nothing.
+  const tk::JoinedText shown{icon, "  ", name};
   const auto galley = ctx.layout(shown, tk::FontId{kRowTextSize},
                                  theme.colors[selected ? slot::text_strong : slot::text],
                                  std::max(0.f, text_right - r.rect.min.x - 8.f), true);

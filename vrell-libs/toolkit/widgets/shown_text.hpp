@@ -1,6 +1,7 @@
 #pragma once
 // The text a widget record shows in the frame it is shown.
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,6 +40,37 @@ class ShownText {
   std::string owned_;
   std::string_view view_;
   bool owns_ = false;
+};
+
+// Parts joined into one text for a frame: on the stack when they fit in
+// its room, so that a row drawn every frame copies nothing to the heap; a
+// longer text takes a string. The parts are copied: they may be
+// temporaries.
+class JoinedText {
+ public:
+  JoinedText(std::initializer_list<std::string_view> parts) {
+    std::size_t n = 0;
+    for (std::string_view part : parts) n += part.size();
+    if (n <= sizeof here_) {
+      char* end = here_;
+      for (std::string_view part : parts) end = std::char_traits<char>::copy(end, part.data(), part.size()) + part.size();
+      view_ = std::string_view(here_, n);
+    } else {
+      longer_.reserve(n);
+      for (std::string_view part : parts) longer_.append(part);
+      view_ = longer_;
+    }
+  }
+  JoinedText(const JoinedText&) = delete;
+  JoinedText& operator=(const JoinedText&) = delete;
+
+  std::string_view view() const noexcept { return view_; }
+  operator std::string_view() const noexcept { return view_; }
+
+ private:
+  char here_[256];
+  std::string longer_;
+  std::string_view view_;
 };
 
 }  // namespace vrell::tk
