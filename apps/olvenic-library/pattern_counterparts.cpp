@@ -47,18 +47,22 @@ FloatInput bevel_input() {
 
 std::expected<LibraryGraph, std::string> gradient() {
   GraphBuilder g("patterns/gradient.sbs", "gradient", "Gradient", kPatterns,
-                 "A gradient of one of the common profiles: linear, quadratic, easing or diagonal ramps, repeated a "
-                 "whole number of times (mirrored, without an edge), or a spherical or quadratic sphere falloff "
-                 "around the centre.",
-                 "gradient, linear, quadratic, easing, ease, smoothstep, diagonal, spherical, sphere, quadratic "
-                 "sphere, ramp, falloff, mask");
-  g.input({"type", "Type", 0.0f, 0.0f, 5.0f,
-           "0 linear, 1 quadratic, 2 easing, 3 diagonal, 4 spherical, 5 quadratic sphere.", true});
+                 "The gradient of many kinds in one node: linear, quadratic, easing or diagonal ramps, repeated a "
+                 "whole number of times (mirrored, without an edge), or a falloff from white at the centre to "
+                 "black at a radius, round as a sphere's dome, a cone squared, a diamond or a square. A sphere "
+                 "by default.",
+                 "gradient, linear, quadratic, easing, ease, smoothstep, diagonal, spherical, sphere, dome, "
+                 "quadratic sphere, diamond, square, box, ramp, falloff, mask");
+  // A sphere by default: the plain ramp is the linear gradient's.
+  g.input({"type", "Type", 4.0f, 0.0f, 7.0f,
+           "0 linear, 1 quadratic, 2 easing, 3 diagonal, 4 spherical, 5 quadratic sphere, 6 diamond, 7 square.",
+           true});
   g.input({"repeat", "Repeat", 1.0f, 1.0f, 16.0f, "How many times a ramp repeats across the image.", true});
   g.input({"mirror", "Mirror", 1.0f, 0.0f, 1.0f,
            "0: each repeat ramps up and starts again; 1: it ramps up and back down, without an edge."});
   g.input({"vertical", "Vertical", 0.0f, 0.0f, 1.0f, "0: a ramp across the image; 1: down it.", true});
-  g.input({"radius", "Radius", 0.5f, 0.05f, 0.71f, "Where a sphere falls to black, relative to the image."});
+  g.input({"radius", "Radius", 0.5f, 0.05f, 0.71f,
+           "Where a falloff (spherical to square) reaches black, relative to the image."});
   Expr e;
   const std::string n = whole(e, "repeat");
   // Linear ramps: across, down or along the diagonal, a whole number of
@@ -75,12 +79,21 @@ std::expected<LibraryGraph, std::string> gradient() {
   const std::string f = e.let("if(" + plain + ", if(" + down + ", $pos.y, $pos.x), " +
                               fract(e, n + " * dot($pos, " + dir + ")") + ")");
   const std::string t = ramps_of_fraction(e, f);
-  // Spheres: around the nearest copy of the centre.
+  // Falloffs: around the nearest copy of the centre, the distance to it
+  // round (Euclidean), along the axes (a diamond) or the larger of the two
+  // (a square), relative to the radius.
   const std::string v = centred(e);
-  const std::string r = clamp01(e, "1 - sqrt(dot(" + v + ", " + v + ")) / radius");
+  const std::string a = e.let("abs(" + v + ")");
+  auto falloff = [&](const std::string& distance) { return clamp01(e, "1 - " + distance + " / radius"); };
+  const std::string r = falloff(e.let("sqrt(dot(" + v + ", " + v + "))"));
+  // A sphere's dome: its height over the disc, sqrt(1 - x^2) at x = 1 - r.
+  const std::string dome = e.let("sqrt(max(" + r + " * (2 - " + r + "), 0))");
+  const std::string diamond = falloff(e.let(a + ".x + " + a + ".y"));
+  const std::string square = falloff(e.let("max(" + a + ".x, " + a + ".y)"));
   const std::string quadratic = e.let(t + " * " + t);
   const std::string easing = e.let(t + " * " + t + " * (3 - 2 * " + t + ")");
-  g.output(g.pixels(e.body(choice(e, e.let("floor(type + 0.5)"), {t, quadratic, easing, t, r, e.let(r + " * " + r)}))));
+  g.output(g.pixels(e.body(choice(e, e.let("floor(type + 0.5)"),
+                                  {t, quadratic, easing, t, dome, e.let(r + " * " + r), diamond, square}))));
   return g.finish();
 }
 

@@ -147,7 +147,8 @@ const std::map<std::string, Traits, std::less<>> kGenerators{
     {"patterns/bricks.sbs", {.hard_edges = true}},
     {"patterns/checker.sbs", {.hard_edges = true, .seeded = false}},
     {"patterns/ellipse.sbs", {.seeded = false}},
-    {"patterns/gradient.sbs", {.seeded = false, .modes = {{"radius", {{"type", 4}}}}}},
+    {"patterns/gradient.sbs",
+     {.seeded = false, .modes = {{"repeat", {{"type", 0}}}, {"mirror", {{"type", 0}}}, {"vertical", {{"type", 0}}}}}},
     {"patterns/herringbone.sbs", {.hard_edges = true}},
     {"patterns/hex_tiles.sbs", {.hard_edges = true}},
     {"patterns/linear_gradient.sbs", {.seeded = false}},
@@ -731,6 +732,26 @@ TEST(LibraryQuality, WoodHasRingsAcrossTheBoardAndItsHeartMovesWithTheSeed) {
   }
 }
 
+// Gradient is more than the linear ramp: at its defaults it draws another
+// picture than the linear gradient's, and each falloff has the volume its
+// name promises over the image (radius 0.5): a sphere's dome two thirds
+// of its disc's area, the cone squared a sixth, the diamond's pyramid a
+// third of its square's area (half the image), the square's pyramid a third.
+TEST(LibraryQuality, GradientOffersFalloffsOfTheirOwnShapes) {
+  constexpr std::uint32_t kSide = 256;
+  const Image gradient = cook_package("patterns/gradient.sbs", kSide, {});
+  const Image linear = cook_package("patterns/linear_gradient.sbs", kSide, {});
+  EXPECT_GT(largest_difference(gradient, linear), 0.5f) << "the gradient's defaults draw the linear gradient";
+  const struct {
+    float type;
+    double mean;
+  } cases[] = {{4, 3.14159265 / 6}, {5, 3.14159265 / 24}, {6, 1.0 / 6}, {7, 1.0 / 3}};
+  for (const auto& c : cases) {
+    const Image im = cook_package("patterns/gradient.sbs", kSide, {{"type", c.type}, {"radius", 0.5f}});
+    EXPECT_NEAR(spread_of(im).mean, c.mean, 0.005) << "type " << c.type;
+  }
+}
+
 // The modes a graph offers besides its defaults make good tileable images
 // too: every metric and feature, profile and style.
 TEST(LibraryQuality, EveryModeOfTheModalGraphsIsAGoodTileableTexture) {
@@ -746,10 +767,13 @@ TEST(LibraryQuality, EveryModeOfTheModalGraphsIsAGoodTileableTexture) {
       {"noises/voronoi.sbs", {{"feature", 4}}, true},
       {"noises/colour_noise.sbs", {{"mode", 1}}, true},
       {"noises/colour_noise.sbs", {{"mode", 2}}, true},
+      {"patterns/gradient.sbs", {{"type", 0}}},
       {"patterns/gradient.sbs", {{"type", 1}, {"repeat", 3}, {"mirror", 0}}, true},
       {"patterns/gradient.sbs", {{"type", 2}, {"vertical", 1}}},
       {"patterns/gradient.sbs", {{"type", 3}}},
       {"patterns/gradient.sbs", {{"type", 5}}},
+      {"patterns/gradient.sbs", {{"type", 6}}},
+      {"patterns/gradient.sbs", {{"type", 7}}},
       {"patterns/wave.sbs", {{"type", 1}, {"profile", 1}, {"distortion", 1}}, true},
       {"patterns/wave.sbs", {{"profile", 2}, {"direction", 1}, {"distortion", 2}}},
       {"patterns/truchet.sbs", {{"style", 1}}, true},
