@@ -826,8 +826,8 @@ std::expected<LibraryGraph, std::string> wood() {
 
 std::expected<LibraryGraph, std::string> marble() {
   GraphBuilder g("patterns/marble.sbs", "marble", "Marble", kPatterns,
-                 "Marble veins: parallel bands of a sine wave warped by a fractal noise, with thin dark veins "
-                 "between light stone.",
+                 "Marble veins: dark veins with a soft grey halo winding through light stone, bands warped by a "
+                 "fractal noise, fading and darkening along their length, with finer veins crossing them.",
                  "marble, veins, stone, onyx, turbulence, fractal, wave");
   g.input({"veins", "Veins", 3.0f, 1.0f, 16.0f, "Bands across the image.", true});
   g.input({"direction", "Direction", 1.0f, 0.0f, 7.0f, "Eighths of a turn: the bands' direction.", true});
@@ -836,12 +836,53 @@ std::expected<LibraryGraph, std::string> marble() {
   g.input({"detail", "Detail", 5.0f, 1.0f, 6.0f, "Octaves of the fractal."});
   g.input({"roughness", "Roughness", 0.5f, 0.0f, 1.0f, "Weight of each finer octave."});
   g.input({"sharpness", "Sharpness", 0.7f, 0.0f, 1.0f, "Thinness of the dark veins."});
+  g.input({"darkness", "Vein darkness", 0.85f, 0.0f, 1.0f, "How dark the veins are against the stone."});
+  g.input({"secondary", "Fine veins", 0.5f, 0.0f, 1.0f, "Strength of the thinner veins crossing the main ones."});
   Expr e;
   const std::string k = direction(e, "direction");
-  const std::string n = fractal(e, whole(e, "scale"), "detail", "roughness", 0);
-  const std::string s = e.let(rounded(e, "veins") + " * dot($pos, " + k + ") + warp * " + n);
-  const std::string wave = e.let("abs(sin(" + s + " * 3.1415927))");
-  g.output(g.pixels(e.body(e.let("pow(" + wave + ", 1.05 - sharpness)"))));
+  const std::string sc = whole(e, "scale");
+  const std::string n = fractal(e, sc, "detail", "roughness", 0);
+  // A second, calmer noise: where the veins fade and the stone clouds.
+  const std::string m = fractal(e, e.let(sc + " * 2"), "3", "0.5", 6, 3);
+  const std::string nv = rounded(e, "veins");
+  const std::string s = e.let(nv + " * dot($pos, " + k + ") + warp * " + n);
+  // The fine veins run across the main ones (three eighths of a turn
+  // away), twice as many and bent twice as far by the same noise.
+  const std::string k2 = direction(e, "direction + 3");
+  const std::string s2 = e.let("(2 * " + nv + " + 1) * dot($pos, " + k2 + ") + warp * 2 * " + n);
+  // How far s moves across a pixel, about: the bands' own slope and the
+  // noise's, each octave's slope its weight times its frequency (half a
+  // unit per cell on the whole, where the small and large images agree
+  // best: a larger guess blurs the veins at every size).
+  std::string slope = "0", norm = "0", freq = sc, amp = "1";
+  for (int o = 0; o < 6; ++o) {
+    const std::string w = e.let(amp + " * " + clamp01(e, "detail - " + std::to_string(o)));
+    slope = e.let(slope + " + " + w + " * " + freq);
+    norm = e.let(norm + " + " + w);
+    freq = e.let(freq + " * 2");
+    amp = e.let(amp + " * roughness");
+  }
+  const std::string px = e.let("(" + nv + " * sqrt(dot(" + k + ", " + k + ")) + warp * 0.5 * " + slope + " / max(" + norm +
+                               ", 0.0001)) / $size.x");
+  // A vein: a tent of half width `w` (in bands) about each whole s. One
+  // narrower than a pixel is drawn a pixel wide and as much fainter, as a
+  // larger image seen small shows it, not as a broken line of whole pixels.
+  auto vein = [&](const std::string& at, const std::string& w, const std::string& pixel) {
+    const std::string delta = e.let("abs(" + at + " - floor(" + at + " + 0.5))");
+    const std::string wide = e.let("sqrt(" + w + " * " + w + " + 0.5 * " + pixel + " * " + pixel + ")");
+    return e.let(clamp01(e, "1 - " + delta + " / " + wide) + " * " + w + " / " + wide);
+  };
+  const std::string w = e.let("0.16 - 0.14 * sharpness");
+  const std::string core = vein(s, w, px);
+  const std::string halo = vein(s, e.let("0.2 + 2 * " + w), px);
+  const std::string fine = vein(s2, e.let("0.6 * " + w), e.let(px + " * 2"));
+  // Veins fade in and out along their length; the stone is a milky white.
+  const std::string along = clamp01(e, "0.75 + 2.5 * " + m);
+  const std::string fine_along = clamp01(e, "0.2 - 3 * " + m);
+  const std::string stone = e.let("0.9 + 0.12 * " + m);
+  const std::string dark = e.let("darkness * (" + along + " * (" + core + " + 0.3 * " + halo + " * " + halo +
+                                 ") + secondary * 0.9 * " + fine_along + " * " + fine + ")");
+  g.output(g.pixels(e.body(clamp01(e, stone + " * (1 - " + dark + ")"))));
   return g.finish();
 }
 

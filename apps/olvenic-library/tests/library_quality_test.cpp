@@ -632,6 +632,8 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       {"noises/scratches.sbs", {}, 1024, 0.005, 0.96},
       // Rings eight pixels apart, each ending in a jump from dark to light.
       {"patterns/wood.sbs", {}, 1024, 0.015},
+      // Veins a pixel wide at 128: drawn a pixel wide and as much fainter.
+      {"patterns/marble.sbs", {}, 1024, 0.012, 0.98, 0.005},
       // Square tiles of 14 pixels: the outer half of their edge's pixel is
       // drawn, not cut off by the splat's square, and the joints stay as
       // dark and the edges as sharp.
@@ -730,6 +732,30 @@ TEST(LibraryQuality, WoodHasRingsAcrossTheBoardAndItsHeartMovesWithTheSeed) {
     ASSERT_GT(either, 0u) << "no ring edges";
     EXPECT_LT(double(both) / double(either), 0.5) << "seed " << seed << " leaves the rings where they were";
   }
+}
+
+// Marble's veins stand out dark from an even light stone, not as thin
+// lines in a grey haze: at 256 and 1024 pixels at two seeds, at least
+// 0.8 % of the pixels are darker than 0.3 of the median, and 85 % lie
+// within a fifth of it.
+TEST(LibraryQuality, MarbleHasDarkVeinsInAnEvenStone) {
+  for (const std::uint32_t side : {256u, 1024u})
+    for (const std::int32_t seed : {0, 7}) {
+      SCOPED_TRACE(::testing::Message() << side << " pixels, seed " << seed);
+      const Image im = cook_package("patterns/marble.sbs", side, {}, seed);
+      ASSERT_EQ(im.width(), side);
+      std::vector<float> v;
+      for (std::uint32_t y = 0; y < side; ++y) v.insert(v.end(), im.row(y), im.row(y) + side);
+      std::vector<float> sorted = v;
+      std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+      const float median = sorted[sorted.size() / 2];
+      const double dark = double(std::count_if(v.begin(), v.end(), [&](float x) { return x < 0.3f * median; })) / v.size();
+      const double even =
+          double(std::count_if(v.begin(), v.end(), [&](float x) { return std::fabs(x - median) < 0.2f * median; })) /
+          v.size();
+      EXPECT_GT(dark, 0.008) << "the veins are faint";
+      EXPECT_GT(even, 0.85) << "the stone is clouded grey, the veins do not stand out";
+    }
 }
 
 // Gradient is more than the linear ramp: at its defaults it draws another
