@@ -773,6 +773,9 @@ std::expected<LibraryGraph, std::string> wood() {
   g.input({"latewood", "Latewood", 0.6f, 0.0f, 1.0f, "Sharpness of each ring's dark edge."});
   g.input({"grain", "Grain", 0.5f, 0.0f, 1.0f, "Strength of the fine fibres."});
   g.input({"grain_density", "Grain density", 64.0f, 8.0f, 128.0f, "Fibres across the image (a whole number).", true});
+  g.input({"knots", "Knots", 2.0f, 0.0f, 8.0f, "Knots on the board, placed at random.", true});
+  g.input({"knot_size", "Knot size", 0.6f, 0.0f, 1.0f,
+           "Radius of the knots, from 1 % of the image (0) to 12 % (1), each a quarter larger or smaller at random; the rings bend round them."});
   Expr e;
   const std::string ws = whole(e, "warp_scale");
   const std::string wx = fractal(e, ws, "3", "0.5", 0, 3);
@@ -803,7 +806,36 @@ std::expected<LibraryGraph, std::string> wood() {
   // is wider than one and a half.
   const std::string shift = e.let(across + " - 0.1 - " + rings_off("f2(0.5).x", across));
   const std::string r = e.let("sqrt(" + sx + " * " + sx + " + " + sy + " * " + sy + ")");
-  const std::string t = fract(e, e.let(r + " + " + shift));
+  // Knots: where a branch grew out of the trunk the rings rise round it
+  // into closed rings of their own, an eye drawn out along the board, with
+  // a dark core. Each knot lifts the ring count by a bump of a few rings
+  // over its radius (its slope kept for the rings' antialiasing below), at
+  // a random place for every seed, wrapped round the image's edges.
+  const std::string radius = e.let("0.01 + 0.11 * knot_size");
+  const std::string nk = e.let("min(max(" + rounded(e, "knots") + ", 0), 8)");
+  std::string bump = "f3(0)", core = "0";
+  for (int k = 0; k < 8; ++k) {
+    const std::string h = cell_hash2(e, "f2(0)", "f2(1)", seed_offset(e, 10 + k));
+    const std::string h2 = cell_hash2(e, "f2(1, 0)", "f2(2, 1)", seed_offset(e, 10 + k));
+    const std::string d = e.let(fract(e, p + " - " + h + " + f2(0.5)") + " - f2(0.5)");
+    // Drawn out 1.6 times along the board, each knot a little larger or smaller.
+    const std::string rk = e.let(radius + " * (0.75 + 0.5 * " + h2 + ".x)");
+    const std::string dq = e.let("scale(vec2(" + d + ".x, " + d + ".y * 0.390625), 1 / (" + rk + " * " + rk + "))");
+    const std::string q = e.let("dot(" + d + ", " + dq + ")");
+    const std::string fall = e.let("max(1 - " + q + ", 0)");
+    const std::string lift = e.let("2.5 + 1.5 * " + h2 + ".y");
+    // The bump lift * fall^2 and its slope, -lift * 4 * fall * dq.
+    const std::string term = e.let("vec3(" + lift + " * " + fall + " * " + fall + ", scale(" + dq + ", -4 * " + lift +
+                                   " * " + fall + "))");
+    const std::string on = e.let(nk + " > " + std::to_string(k));
+    bump = e.let(bump + " + if(" + on + ", " + term + ", f3(0))");
+    // The core: a third of the radius, its edge spread over a pixel and a
+    // little more.
+    const std::string dist = e.let("sqrt(" + q + ") * " + rk);
+    const std::string dark = pixel_ramp(e, e.let("0.45 * " + rk + " - " + dist), e.let("1 / $size.x"), e.let("0.2 * " + rk));
+    core = e.let("max(" + core + ", if(" + on + ", " + dark + ", 0))");
+  }
+  const std::string t = fract(e, e.let(r + " + " + bump + ".x + " + shift));
   const std::string ring = e.let("1 - pow(" + t + ", 1 + 7 * latewood)");
   // Where a ring's dark latewood meets the next ring's light wood the value
   // jumps from 0 to 1: the jump is spread over the pixel it falls in (the
@@ -811,7 +843,8 @@ std::expected<LibraryGraph, std::string> wood() {
   // jagged at small sizes, a staircase of whole pixels. `px` is how far the
   // rings move in one pixel (the warp's own stretch left out).
   const std::string gx = e.let(sx + " * " + slope_x), gy = e.let(sy + " * " + slope_y);
-  const std::string px = e.let("sqrt(" + gx + " * " + gx + " + " + gy + " * " + gy + ") / max(" + r + ", 0.000001) / $size.x");
+  const std::string slope = e.let("scale(vec2(" + gx + ", " + gy + "), 1 / max(" + r + ", 0.000001)) + " + bump + ".yz");
+  const std::string px = e.let("sqrt(dot(" + slope + ", " + slope + ")) / $size.x");
   const std::string wrap_lit = clamp01(e, "(" + t + " - 1) / max(" + px + ", 0.000001) + 0.5");
   const std::string wrap_dark = clamp01(e, "0.5 - " + t + " / max(" + px + ", 0.000001)");
   const std::string edge = e.let(ring + " + (1 - " + ring + ") * " + wrap_lit + " - " + ring + " * " + wrap_dark);
@@ -820,7 +853,8 @@ std::expected<LibraryGraph, std::string> wood() {
   const std::string fibre_period = e.let("vec2(" + gd + ", max(floor(" + gd + " / 16), 1))");
   const std::string fibre = value_noise(e, p + " * " + fibre_period, fibre_period, seed_offset(e, 8));
   const std::string fibres = clamp01(e, "(" + fibre + " - 0.35) * 2");
-  g.output(g.pixels(e.body(clamp01(e, edge + " * (1 - grain * 0.5 * " + fibres + ") * (0.9 + 0.3 * " + wy + ")"))));
+  g.output(g.pixels(e.body(clamp01(e, edge + " * (1 - grain * 0.5 * " + fibres + ") * (0.9 + 0.3 * " + wy + ") * (1 - 0.8 * " +
+                                          core + ")"))));
   return g.finish();
 }
 

@@ -734,6 +734,33 @@ TEST(LibraryQuality, WoodHasRingsAcrossTheBoardAndItsHeartMovesWithTheSeed) {
   }
 }
 
+// Wood's knots are dark eyes a user sees at 256 pixels: against the same
+// board without knots, the two default knots darken by more than a third
+// at least 0.4 % of the image (their cores alone are about 0.3 % each at
+// their smallest), and lie elsewhere at another seed.
+TEST(LibraryQuality, WoodKnotsAreDarkEyesThatMoveWithTheSeed) {
+  constexpr std::uint32_t kSide = 256;
+  auto knots = [&](std::int32_t seed) {
+    const Image plain = cook_package("patterns/wood.sbs", kSide, {{"knots", 0.0f}}, seed);
+    const Image knotted = cook_package("patterns/wood.sbs", kSide, {}, seed);
+    std::vector<bool> dark(std::size_t(kSide) * kSide, false);
+    if (plain.width() != kSide || knotted.width() != kSide) return dark;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) dark[y * kSide + x] = plain.row(y)[x] - knotted.row(y)[x] > 0.33f;
+    return dark;
+  };
+  const std::vector<bool> at0 = knots(0), at7 = knots(7);
+  std::size_t n0 = 0, n7 = 0, both = 0;
+  for (std::size_t i = 0; i < at0.size(); ++i) {
+    n0 += at0[i] ? 1 : 0;
+    n7 += at7[i] ? 1 : 0;
+    both += at0[i] && at7[i] ? 1 : 0;
+  }
+  EXPECT_GT(double(n0) / at0.size(), 0.004) << "the knots are too small or faint to see";
+  EXPECT_GT(double(n7) / at7.size(), 0.004) << "the knots are too small or faint to see";
+  EXPECT_LT(double(both), 0.2 * double(std::min(n0, n7))) << "the knots stay put from seed to seed";
+}
+
 // Marble's veins stand out dark from an even light stone, not as thin
 // lines in a grey haze: at 256 and 1024 pixels at two seeds, at least
 // 0.8 % of the pixels are darker than 0.3 of the median, and 85 % lie
@@ -800,6 +827,7 @@ TEST(LibraryQuality, EveryModeOfTheModalGraphsIsAGoodTileableTexture) {
       {"patterns/gradient.sbs", {{"type", 5}}},
       {"patterns/gradient.sbs", {{"type", 6}}},
       {"patterns/gradient.sbs", {{"type", 7}}},
+      {"patterns/wood.sbs", {{"knots", 8}, {"knot_size", 1}}},
       {"patterns/wave.sbs", {{"type", 1}, {"profile", 1}, {"distortion", 1}}, true},
       {"patterns/wave.sbs", {{"profile", 2}, {"direction", 1}, {"distortion", 2}}},
       {"patterns/truchet.sbs", {{"style", 1}}, true},
