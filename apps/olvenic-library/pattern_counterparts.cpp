@@ -24,9 +24,12 @@ std::string centred(Expr& e) { return e.let(fract(e, "$pos") + " - f2(0.5)"); }
 
 // Height from the signed distance `d` (image units): 0 outside, rising
 // over `bevel` inside the outline to 1, each pixel the average of that
-// over its width.
-std::string shape_height(Expr& e, const std::string& d, const std::string& bevel) {
-  return pixel_ramp(e, e.let("-" + d), e.let("1 / $size.x"), bevel);
+// over its width. The bevel is at most the shape's `depth`, the distance
+// from its outline to its middle: a wider one would stop short of the top
+// everywhere, a dim glow where the user asked for a steeper slope, and
+// instead it makes the shape a cone or pyramid that rises to white.
+std::string shape_height(Expr& e, const std::string& d, const std::string& bevel, const std::string& depth) {
+  return pixel_ramp(e, e.let("-" + d), e.let("1 / $size.x"), e.let("min(" + bevel + ", " + depth + ")"));
 }
 
 // Signed distance to the box of half sides `half` (float2) with corners
@@ -42,7 +45,9 @@ void size_inputs(GraphBuilder& g, float width, float height) {
   g.input({"height", "Height", height, 0.02f, 1.0f, "Height, relative to the image."});
 }
 FloatInput bevel_input() {
-  return {"bevel", "Bevel", 0.0f, 0.0f, 0.5f, "Width of the slope from the edge up to the top, relative to the image."};
+  return {"bevel", "Bevel", 0.0f, 0.0f, 0.5f,
+          "Width of the slope from the edge up to the top, relative to the image; at most the shape's half width, "
+          "where it rises to a ridge or a point."};
 }
 
 std::expected<LibraryGraph, std::string> gradient() {
@@ -152,13 +157,32 @@ std::expected<LibraryGraph, std::string> ellipse() {
   Expr e;
   const std::string p = centred(e);
   const std::string r = e.let("vec2(max(width, 0.02), max(height, 0.02)) * f2(0.5)");
-  // The distance to the ellipse to first order: the implicit function over
-  // its gradient, exact on the curve.
-  const std::string k1 = e.let("sqrt(dot(" + p + " / " + r + ", " + p + " / " + r + "))");
-  const std::string q = e.let(p + " / (" + r + " * " + r + ")");
-  const std::string k2 = e.let("sqrt(dot(" + q + ", " + q + "))");
-  const std::string d = e.let(k1 + " * (" + k1 + " - 1) / max(" + k2 + ", 0.000001)");
-  g.output(g.pixels(e.body(shape_height(e, d, "bevel"))));
+  // The distance to the ellipse, in the quarter the pixel is in: its
+  // nearest point (a cos t, b sin t), as (cos t, sin t), improved three
+  // times by the circle of curvature at the last guess (its centre, the
+  // evolute's point, is `ev`), which reaches a pixel's accuracy from any
+  // start. A first-order distance, the implicit function over its
+  // gradient, is exact on the curve only: inside it runs far out along the
+  // long axis, and a wide bevel drew two bright lobes there.
+  const std::string ap = e.let("abs(" + p + ")");
+  const std::string ab = e.let("vec2(" + r + ".x * " + r + ".x - " + r + ".y * " + r + ".y, " + r + ".y * " + r +
+                               ".y - " + r + ".x * " + r + ".x) / " + r);
+  std::string t = "f2(0.70710677)";
+  for (int i = 0; i < 3; ++i) {
+    const std::string on = e.let(r + " * " + t);
+    const std::string ev = e.let(ab + " * " + t + " * " + t + " * " + t);
+    const std::string to_on = e.let(on + " - " + ev);
+    const std::string to_p = e.let(ap + " - " + ev);
+    const std::string ratio = e.let("sqrt(dot(" + to_on + ", " + to_on + ")) / max(sqrt(dot(" + to_p + ", " + to_p +
+                                    ")), 0.0000001)");
+    const std::string next = e.let("min(max((scale(" + to_p + ", " + ratio + ") + " + ev + ") / " + r +
+                                   ", f2(0)), f2(1))");
+    t = e.let("scale(" + next + ", 1 / max(sqrt(dot(" + next + ", " + next + ")), 0.0000001))");
+  }
+  const std::string near = e.let(ap + " - " + r + " * " + t);
+  const std::string inside = e.let("dot(" + ap + " / " + r + ", " + ap + " / " + r + ") < 1");
+  const std::string d = e.let("sqrt(dot(" + near + ", " + near + ")) * if(" + inside + ", -1, 1)");
+  g.output(g.pixels(e.body(shape_height(e, d, "bevel", e.let("min(" + r + ".x, " + r + ".y)")))));
   return g.finish();
 }
 
@@ -170,7 +194,7 @@ std::expected<LibraryGraph, std::string> rectangle() {
   g.input(bevel_input());
   Expr e;
   const std::string d = box_distance(e, centred(e), "vec2(width, height) * f2(0.5)", "0");
-  g.output(g.pixels(e.body(shape_height(e, d, "bevel"))));
+  g.output(g.pixels(e.body(shape_height(e, d, "bevel", "min(width, height) * 0.5"))));
   return g.finish();
 }
 
@@ -185,7 +209,8 @@ std::expected<LibraryGraph, std::string> rounded_rectangle() {
   Expr e;
   const std::string half = e.let("vec2(width, height) * f2(0.5)");
   const std::string r = e.let("roundness * min(" + half + ".x, " + half + ".y)");
-  g.output(g.pixels(e.body(shape_height(e, box_distance(e, centred(e), half, r), "bevel"))));
+  g.output(g.pixels(e.body(
+      shape_height(e, box_distance(e, centred(e), half, r), "bevel", e.let("min(" + half + ".x, " + half + ".y)")))));
   return g.finish();
 }
 
@@ -221,7 +246,9 @@ std::expected<LibraryGraph, std::string> rounded_polygon() {
   const std::string sd = e.let("sqrt(dot(" + c + ", " + c + ")) * (" + clamp01(e, "(" + q + ".x - " + apothem +
                                ") * 100000000") + " * 2 - 1) - " + round);
   const std::string d = e.let(sd + " * min(" + half + ".x, " + half + ".y)");
-  g.output(g.pixels(e.body(shape_height(e, d, "bevel"))));
+  // Its depth: the apothem, cos(an) in its own units (rounding keeps it).
+  const std::string depth = e.let("cos(" + an + ") * min(" + half + ".x, " + half + ".y)");
+  g.output(g.pixels(e.body(shape_height(e, d, "bevel", depth))));
   return g.finish();
 }
 

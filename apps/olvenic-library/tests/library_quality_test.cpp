@@ -805,6 +805,22 @@ TEST(LibraryQuality, GradientOffersFalloffsOfTheirOwnShapes) {
   }
 }
 
+// A shape's bevel is the slope from its edge up to its top: at the widest
+// bevel, wider than the shape is deep, it still rises to white in the
+// middle (a cone, a ridge), not a dim glow that stops short of the top.
+TEST(LibraryQuality, ShapesWithTheWidestBevelStillRiseToWhite) {
+  constexpr std::uint32_t kSide = 128;
+  for (const char* path : {"patterns/ellipse.sbs", "patterns/rectangle.sbs", "patterns/rounded_rectangle.sbs",
+                           "patterns/rounded_polygon.sbs"}) {
+    SCOPED_TRACE(path);
+    const Image im = cook_package(path, kSide, {{"bevel", 0.5f}});
+    ASSERT_EQ(im.width(), kSide);
+    const ValueRange r = first_channel_range(im);
+    EXPECT_GT(r.hi, 0.95f) << "the bevel stops short of the top";
+    EXPECT_GT(spread_of(im).mean, 0.1) << "the shape has shrunk to a glow";
+  }
+}
+
 // The modes a graph offers besides its defaults make good tileable images
 // too: every metric and feature, profile and style.
 TEST(LibraryQuality, EveryModeOfTheModalGraphsIsAGoodTileableTexture) {
