@@ -775,7 +775,8 @@ std::expected<LibraryGraph, std::string> wood() {
   g.input({"grain_density", "Grain density", 64.0f, 8.0f, 128.0f, "Fibres across the image (a whole number).", true});
   g.input({"knots", "Knots", 2.0f, 0.0f, 8.0f, "Knots on the board, placed at random.", true});
   g.input({"knot_size", "Knot size", 0.6f, 0.0f, 1.0f,
-           "Radius of the knots, from 1 % of the image (0) to 12 % (1), each a quarter larger or smaller at random; the rings bend round them."});
+           "Radius of the knots, from 1 % of the image (0) to 12 % (1), each up to a quarter larger or smaller at "
+           "random; the rings bend round them."});
   Expr e;
   const std::string ws = whole(e, "warp_scale");
   const std::string wx = fractal(e, ws, "3", "0.5", 0, 3);
@@ -829,8 +830,8 @@ std::expected<LibraryGraph, std::string> wood() {
                                    " * " + fall + "))");
     const std::string on = e.let(nk + " > " + std::to_string(k));
     bump = e.let(bump + " + if(" + on + ", " + term + ", f3(0))");
-    // The core: a third of the radius, its edge spread over a pixel and a
-    // little more.
+    // The core: nearly half the radius, its edge a soft slope a fifth of
+    // the radius wide, spread over a pixel where it is narrower.
     const std::string dist = e.let("sqrt(" + q + ") * " + rk);
     const std::string dark = pixel_ramp(e, e.let("0.45 * " + rk + " - " + dist), e.let("1 / $size.x"), e.let("0.2 * " + rk));
     core = e.let("max(" + core + ", if(" + on + ", " + dark + ", 0))");
@@ -881,7 +882,7 @@ std::expected<LibraryGraph, std::string> marble() {
   const std::string nv = rounded(e, "veins");
   const std::string s = e.let(nv + " * dot($pos, " + k + ") + warp * " + n);
   // The fine veins run across the main ones (three eighths of a turn
-  // away), twice as many and bent twice as far by the same noise.
+  // away), twice as many and one more, bent twice as far by the same noise.
   const std::string k2 = direction(e, "direction + 3");
   const std::string s2 = e.let("(2 * " + nv + " + 1) * dot($pos, " + k2 + ") + warp * 2 * " + n);
   // How far s moves across a pixel, about: the bands' own slope and the
