@@ -704,25 +704,31 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   g.input({"veins", "Veins", 0.6f, 0.0f, 1.0f, "Darkness and width of the veins."});
   g.input({"wear", "Wear", 0.2f, 0.0f, 1.0f, "Dulls the polish in patches."});
   colour_inputs(g);
-  // Layout of the warp: red and green two bends of the veins, blue the
-  // clouding, alpha the worn patches. The bends are slow (a lattice or two
-  // across the image), so the veins sweep in long curves instead of
-  // curling into loops: a bend that turns faster than the lines are apart
-  // folds them back on themselves.
+  // Layout of the warp: red the bend of the veins, green how the second
+  // set leaves the first, blue the clouding, alpha the worn patches. A line
+  // of the veins folds back on itself wherever its bend turns faster than
+  // the lines are apart, a hook or a loop: so most of the bend is a noise of
+  // the distance along the veins only (x - y), which sweeps every line in
+  // long curves and can never fold one, and what varies from vein to vein
+  // is a slow noise turning slower than the lines are apart.
   Expr w;
   const std::string WS = whole(w, "scale");
-  const std::string wa = fbm(w, "$pos", "1", 3, 0, "0.4");
-  const std::string wb = fbm(w, "$pos", "2", 3, 4, "0.4");
+  const std::string along = w.let("vec2($pos.x - $pos.y, 0.5)");
+  const std::string sweep_along = fractal_octave(w, along, "vec2(2, 1)", 0);
+  const std::string sweep_across = fbm(w, "$pos", "1", 3, 2, "0.4");
+  const std::string bend = w.let("(" + sweep_along + " * 0.22 + " + sweep_across + " * 0.5) * " + WS);
+  const std::string wb = fbm(w, "$pos", "1", 2, 4, "0.35");
   const std::string cloud = clamp01(w, "0.5 + " + fbm(w, "$pos", WS + " * 3", 5, 18) + " * 1.2");
   const std::string dull = clamp01(w, "(" + fbm(w, "$pos", "4", 4, 24) + " + wear - 0.6) * 4");
-  const NodeId warp = g.color_pixels(w.body("vec4(0.5 + " + wa + ", 0.5 + " + wb + ", " + cloud + ", " + dull + ")"));
+  const NodeId warp = g.color_pixels(w.body("vec4(" + bend + ", " + wb + ", " + cloud + ", " + dull + ")"));
   // Veins: lines along the diagonal (x + y, a whole number of times across,
-  // so they tile), swept by the slow bends and roughened by a turbulence (a
-  // sum of folded noises), which gives them the kinks of a crack healed
-  // with another mineral. A second set bent by a second noise leaves the
-  // first and joins it again where the two agree: the veins branch. A
-  // third, fine and faint, crosses them at another angle in patches. Each
-  // vein swells, thins and fades out along its length.
+  // so they tile), swept by the bend and roughened by a turbulence (a sum
+  // of folded noises), which gives them the kinks of a crack healed with
+  // another mineral. A second set leaves the first and joins it again
+  // where the two agree: the veins branch. A third, fine and faint, crosses
+  // them at another angle in patches. Each vein swells and thins along its
+  // length and, where it ends, tapers to a hairline as it fades out, with a
+  // broad soft veil of grey either side of it.
   // Noises of the veins: red the turbulence, green how a vein swells and
   // thins, blue and alpha where the first and the second set show (the
   // third reads the second's elsewhere, as each set reads the swelling).
@@ -746,28 +752,33 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   // A line's distance from a vein's middle, in line spacings, and the
   // pixel's size in the same units: a vein is drawn at least a pixel and a
   // half wide, dimmed by its share of that.
-  const std::string px = e.let(S + " * 2.4 / $size.x");
+  // `steep` is how many line spacings a set's lines advance per image
+  // unit across them at a scale of 1: x + y advances 1.41, (2x - y) * 2
+  // 4.47, so its pixel is that many times larger in line spacings.
   auto vein = [&](const std::string& lines, const std::string& bend, float width, int k, const std::string& shown,
-                  float gate) {
+                  float gate, float steep) {
+    const std::string px = e.let(S + " * " + std::to_string(1.7f * steep) + " / $size.x");
     const std::string t = fract(e, lines + " + " + bend + " + " + std::to_string(0.37 * k));
     const std::string d = e.let("abs(" + t + " - 0.5)");
     const std::string thick = k == 0 ? V + ".y" : col(1, "$pos + f2(" + std::to_string(0.31 * k) + ", " + std::to_string(0.17 * k) + ")") + ".y";
-    const std::string on = clamp01(e, "(" + shown + " - 0.5 + " + std::to_string(gate) + ") * 4");
-    const std::string wd = e.let(std::to_string(width) + " * (0.35 + 0.65 * veins) * " + thick);
+    // Shown over long stretches, fading slowly where the noise says so.
+    const std::string on = clamp01(e, "(" + shown + " - 0.5 + " + std::to_string(gate) + ") * 2.5");
+    const std::string wd =
+        e.let(std::to_string(width) + " * (0.35 + 0.65 * veins) * (0.3 + 0.7 * " + thick + ") * (0.25 + 0.75 * " + on + ")");
     const std::string drawn = e.let("max(" + wd + ", " + px + ")");
     const std::string core = e.let(clamp01(e, "1 - " + d + " / " + drawn) + " * " + wd + " / " + drawn + " * " + on);
-    // A soft wash of the vein's mineral either side of it.
-    const std::string halo = e.let(clamp01(e, "1 - " + d + " / (" + drawn + " * 5 + 0.02)") + " * " + on);
+    const std::string reach = clamp01(e, "1 - " + d + " / (" + drawn + " * 6 + 0.12)");
+    const std::string halo = e.let(reach + " * " + reach + " * " + on);
     return std::pair{core, halo};
   };
   const std::string diag = e.let("($pos.x + $pos.y) * " + S);
-  const std::string sweep = e.let("(" + W + ".x - 0.5) * 0.9 * " + S + " + " + turbulence + " * 0.2");
-  const auto [main, main_halo] = vein(diag, sweep, 0.03f, 0, V + ".z", 0.4f);
-  const auto [split, split_halo] = vein(diag, e.let(sweep + " + (" + W + ".y - 0.5) * 0.9"), 0.016f, 1, V + ".w", 0.1f);
+  const std::string sweep = e.let(W + ".x + " + turbulence + " * 0.22");
+  const auto [main, main_halo] = vein(diag, sweep, 0.055f, 0, V + ".z", 0.45f, 1.414f);
+  const auto [split, split_halo] = vein(diag, e.let(sweep + " + " + W + ".y * 0.6"), 0.025f, 1, V + ".w", 0.15f, 1.414f);
   const std::string cross = e.let("($pos.x * 2 - $pos.y) * " + S + " * 2");
   const std::string fine_shown = e.let(col(1, "$pos + f2(0.5, 0.25)") + ".w");
   const auto [fine, fine_halo] =
-      vein(cross, e.let("(" + W + ".y - 0.5) * 1.0 * " + S + " + " + turbulence + " * 0.4"), 0.012f, 2, fine_shown, -0.1f);
+      vein(cross, e.let(W + ".y * 0.8 * " + S + " + " + turbulence + " * 0.3"), 0.014f, 2, fine_shown, 0.0f, 4.472f);
   const std::string veins_at = e.let("max(" + main + ", " + split + " * 0.85)");
   const std::string halo_at = e.let("max(" + main_halo + ", " + split_halo + " * 0.7)");
   const NodeId layout = g.color_pixels(
@@ -789,13 +800,18 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   const std::string L = c.let(col(0, "$pos"));
   const std::string CW = c.let(col(1, "$pos"));
   std::string colour = mix3(c, "f3(0.69, 0.685, 0.67)", "f3(0.80, 0.795, 0.78)", CW + ".z");
-  colour = mix3(c, colour, "f3(0.42, 0.42, 0.43)", L + ".z * (0.15 + 0.2 * veins)");
+  colour = mix3(c, colour, "f3(0.42, 0.42, 0.43)", L + ".z * (0.25 + 0.3 * veins) * (0.6 + 0.8 * " + CW + ".z)");
   colour = mix3(c, colour, "f3(0.22, 0.225, 0.235)", L + ".y * 0.7 * veins");
   colour = mix3(c, colour, "f3(0.045, 0.05, 0.06)", L + ".x * (0.55 + 0.45 * veins)");
   const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {warp, "input1"}});
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
-  const NodeId rough = g.pixels(r.body(clamp01(r, "0.04 + 0.04 * " + RL + ".x + 0.3 * " + RL + ".w")), {{layout, "input0"}});
+  // A polish is never even: a faint haze in broad smudges, the softer
+  // mineral of the veins a little duller, and the worn patches dull.
+  const std::string haze = fbm(r, "$pos", "5", 3, 60);
+  const NodeId rough = g.pixels(
+      r.body(clamp01(r, "0.05 + 0.05 * " + haze + " + 0.05 * " + RL + ".x + 0.015 * " + RL + ".z + 0.3 * " + RL + ".w")),
+      {{layout, "input0"}});
   const NodeId metal = g.pixels("0");
   return finish_material(g, base, height, rough, metal, 0.4f, "8", "0.5", 0.0f);
 }

@@ -448,7 +448,9 @@ TEST(LibraryQuality, FractalNoisesSpanTheRangeWithoutClipping) {
 // (ridges) or black pits (turbulence) at every seed, and a sum as the same
 // grey. The values there vary as much as the image's own. The materials
 // whose relief or colour is mostly such a sum, at their default scale, as
-// well: a first output is named "".
+// well: a first output is named "". (Polished marble's base colour is
+// mostly its veins, sparse and dark, which sixteen points judge poorly: its
+// roughness is mostly the polish's haze.)
 TEST(LibraryQuality, FractalNoisesHaveNoGridFixedAcrossSeeds) {
   constexpr std::uint32_t kSide = 256;
   struct Case {
@@ -464,7 +466,7 @@ TEST(LibraryQuality, FractalNoisesHaveNoGridFixedAcrossSeeds) {
       {"noises/multifractal.sbs", 4, {""}},
       {"materials/rusty_metal.sbs", 3, {"height", "basecolor"}},
       {"materials/mossy_ground.sbs", 4, {"height", "roughness"}},
-      {"materials/polished_marble.sbs", 2, {"height", "basecolor"}},
+      {"materials/polished_marble.sbs", 2, {"height", "roughness"}},
   };
   for (const Case& c : cases) {
     for (const char* map : c.maps) {
@@ -1070,9 +1072,11 @@ TEST(LibraryQuality, MossyGroundIsDampAndSmootherInPatches) {
 }
 
 // Polished marble's veins stand out dark on a near-even white, as a white
-// marble's do, not mid-grey veins in grey clouds: at 512 pixels the
-// darkest 0.2 % of the base colour's luminance is below 0.42 of the
-// median, and all but the darkest 5 % lies within 15 % of it, at two seeds.
+// marble's do, not mid-grey veins in grey clouds, nor hairlines too few and
+// faint to read: at 512 pixels the darkest 0.2 % of the base colour's
+// luminance is below 0.42 of the median, three quarters of the image lie
+// within a tenth of it, and the veins with their grey veils darken at least
+// 3 % of the image below 0.8 of it, at two seeds.
 TEST(LibraryQuality, PolishedMarbleHasDarkVeinsOnAnEvenWhite) {
   constexpr std::uint32_t kSide = 512;
   for (const std::int32_t seed : {0, 7}) {
@@ -1088,9 +1092,12 @@ TEST(LibraryQuality, PolishedMarbleHasDarkVeinsOnAnEvenWhite) {
         lum.push_back(0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]);
       }
     std::sort(lum.begin(), lum.end());
-    const double median = lum[lum.size() / 2], veins = lum[lum.size() / 500], base = lum[lum.size() / 20];
+    const double median = lum[lum.size() / 2], veins = lum[lum.size() / 500], base = lum[lum.size() / 4];
     EXPECT_LT(veins, 0.42 * median) << "the veins are a mid-grey (" << veins << " against " << median << ")";
-    EXPECT_GT(base, 0.85 * median) << "the ground is clouded, not an even white (" << base << " against " << median << ")";
+    EXPECT_GT(base, 0.9 * median) << "the ground is clouded, not an even white (" << base << " against " << median << ")";
+    const double veined =
+        double(std::lower_bound(lum.begin(), lum.end(), 0.8 * median) - lum.begin()) / double(lum.size());
+    EXPECT_GT(veined, 0.03) << "the veins are too few and faint to read";
   }
 }
 
