@@ -906,9 +906,12 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
       a.body(plain + " + scale(scale(" + sum + ", 0.25) - " + plain + ", " + a.let(GraphBuilder::small_size(1024)) + ")"),
       {{double_layout, "input0"}, {layout, "input1"}});
   g.relative_size(seen_layout, 0);
+  // Worn patches: the dye fades there, and the cotton is fuzzier.
+  Expr wn;
+  const NodeId worn = g.pixels(wn.body(clamp01(wn, "(" + fbm(wn, "$pos", "3", 4, 10) + " + wear - 0.45) * 2")));
   Expr c;
   const std::string L = c.let(col(0, "$pos"));
-  const std::string fade = clamp01(c, "(" + fbm(c, "$pos", "3", 4, 10) + " + wear - 0.45) * 2");
+  const std::string fade = c.let(lum(1, "$pos"));
   // Slubs: the yarn takes the dye unevenly along its length.
   const std::string slub = gradient_noise(c, "$pos * f2(24, 4)", "f2(24, 4)", seed_offset(c, 14));
   // And each warp thread along its own length: a value noise read on the
@@ -924,9 +927,11 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   const std::string weft = c.let("scale(f3(0.15, 0.145, 0.13), 0.85 + 0.15 * " + L + ".z + 0.15 * " + L + ".w)");
   std::string colour = mix3(c, weft, warp, L + ".y");
   colour = c.let("scale(" + colour + ", 0.4 + 0.6 * min(" + L + ".x * 1.5, 1))");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{seen_layout, "input0"}});
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{seen_layout, "input0"}, {worn, "input1"}});
   Expr r;
-  const NodeId rough = g.pixels(r.body(clamp01(r, "0.86 + 0.1 * " + col(0, "$pos") + ".w")), {{layout, "input0"}});
+  // Cotton is matt all over; the worn patches are fuzzier still.
+  const NodeId rough = g.pixels(r.body(clamp01(r, "0.81 + 0.1 * " + col(0, "$pos") + ".w + 0.15 * " + lum(1, "$pos"))),
+                                {{layout, "input0"}, {worn, "input1"}});
   const NodeId metal = g.pixels("0");
   // The occlusion reaches two 1024ths of the width, but at least a pixel
   // and a half, and hides more of the sky below 768 pixels: there a thread

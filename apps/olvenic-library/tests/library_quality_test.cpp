@@ -1101,6 +1101,18 @@ TEST(LibraryQuality, PolishedMarbleHasDarkVeinsOnAnEvenWhite) {
   }
 }
 
+// Every material's roughness varies over the surface, as a real one's
+// does (wear, grain, damp, polish): no map is one value at 256 pixels.
+TEST(LibraryQuality, MaterialRoughnessIsNeverFlat) {
+  for (const Package& p : folder_packages()) {
+    if (p.document.graphs.front().attributes.category != "PBR materials") continue;
+    SCOPED_TRACE(p.path);
+    const auto maps = cook_outputs_of(p.path, 256, {});
+    ASSERT_TRUE(maps.contains("roughness"));
+    EXPECT_GT(spread_of(maps.find("roughness")->second).deviation, 0.005) << "the roughness is flat";
+  }
+}
+
 // Mossy ground's moss is the dark olive to deep green of real moss, not a
 // lime: over the pixels where green leads (the moss), the mean linear
 // green lies between 0.04 and 0.085 (sRGB about 56 to 82), at two seeds.
