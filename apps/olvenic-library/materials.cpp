@@ -456,7 +456,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string kh = cell_hash2(e, plank, pp, seed_offset(e, 7));
   const std::string has_knot = clamp01(e, "(0.4 - " + fract(e, id + " * 11.3") + ") * 10000000");
   const std::string knot_at = e.let("vec2((0.15 + 0.7 * " + kh + ".x) * " + length + " * " + R + " * 0.5, 0.25 + 0.5 * " + kh + ".y)");
-  const std::string knot_size = e.let("0.06 + 0.08 * " + fract(e, kh + ".x * 7.7 + " + kh + ".y * 3.1"));
+  const std::string knot_size = e.let("0.1 + 0.1 * " + fract(e, kh + ".x * 7.7 + " + kh + ".y * 3.1"));
   // The rings' distance from the heart at a pixel `dx`, `dy` pixels off
   // this one: the log's rings widen and narrow from year to year (a slow
   // noise of the distance, which never turns the rings back), and a knot
