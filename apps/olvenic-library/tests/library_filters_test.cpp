@@ -951,8 +951,8 @@ TEST(LibraryMaterials, MapsAtSmallSizesAreTheLargeMapsSeenSmall) {
 // stone tiles and the gaps of wood planks (under a pixel wide there) are
 // neither drawn as dashes where they meet the pixels' centres nor left out
 // between them, the planks' rings are not broken into jagged dashes, and
-// lava rock's cracks glow along their length, not in dots, so the maps
-// follow the 1024-pixel maps averaged down.
+// lava rock's cracks glow along their length, not in dots, nor polished
+// marble's veins, so the maps follow the 1024-pixel maps averaged down.
 TEST(LibraryMaterials, JointsAndGrainThinnerThanAPixelShowAllAlong) {
 #if OLV_ADDRESS_SANITIZER
   GTEST_SKIP() << "1024-pixel materials are too slow in the checked build";
@@ -968,6 +968,9 @@ TEST(LibraryMaterials, JointsAndGrainThinnerThanAPixelShowAllAlong) {
       {"materials/brick_wall.sbs", {"height", "roughness"}},
       // Its glow is the square of the crack: the most sensitive to dots.
       {"materials/lava_rock.sbs", {"emissive"}, 0.85},
+      // Veins of under a pixel, each drawn as wide as a pixel and a half of
+      // its own set's lines and dimmed by its share, not dotted.
+      {"materials/polished_marble.sbs", {"basecolor"}, 0.93},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
