@@ -964,7 +964,7 @@ std::expected<LibraryGraph, std::string> lava_rock() {
   Expr a;
   const std::string AS = whole(a, "scale");
   const std::string lumps = fbm(a, "$pos", AS, 7, 0, "0.55");
-  const std::string ox = clamp01(a, "(" + fbm(a, "$pos", AS + " * 2", 5, 20) + " + wear - 0.55) * 3");
+  const std::string ox = clamp01(a, "(" + fbm(a, "$pos", AS + " * 2", 5, 20) + " + wear - 0.42) * 3");
   const NodeId lumps_node = g.color_pixels(a.body("vec4(" + clamp01(a, "0.5 + " + lumps) + ", " + ox + ", 0, 1)"));
   // Three sizes of bubbles, their lattices bent by a noise so that no row of
   // them lines up.

@@ -1113,6 +1113,35 @@ TEST(LibraryQuality, MaterialRoughnessIsNeverFlat) {
   }
 }
 
+// Lava rock is rusty brown where it has weathered, at its default
+// weathering: at two seeds at least 2.5 % of its base colour is a brown
+// (linear red above 0.025 and half as much again as the green) on the
+// near-black basalt, more at full weathering and none without it.
+TEST(LibraryQuality, LavaRockShowsItsWeatheringByDefault) {
+  constexpr std::uint32_t kSide = 256;
+  auto brown_share = [](const Image& colour) {
+    std::size_t brown = 0;
+    for (std::uint32_t y = 0; y < colour.height(); ++y)
+      for (std::uint32_t x = 0; x < colour.width(); ++x) {
+        const float* c = colour.row(y) + x * colour.channels();
+        brown += c[0] > 0.025f && c[0] > 1.5f * c[1] ? 1 : 0;
+      }
+    return double(brown) / (double(colour.width()) * colour.height());
+  };
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto at = [&](float wear) {
+      const auto maps = cook_outputs_of("materials/lava_rock.sbs", kSide, {{"wear", wear}}, seed);
+      EXPECT_TRUE(maps.contains("basecolor"));
+      return maps.contains("basecolor") ? brown_share(maps.find("basecolor")->second) : 0.0;
+    };
+    const double none = at(0.0f), usual = at(0.3f), full = at(1.0f);
+    EXPECT_GT(usual, 0.025) << "the default weathering shows no brown";
+    EXPECT_GT(full, 2 * usual) << "full weathering is hardly browner";
+    EXPECT_LT(none, 0.005) << "the rock is brown without weathering";
+  }
+}
+
 // Mossy ground's moss is the dark olive to deep green of real moss, not a
 // lime: over the pixels where green leads (the moss), the mean linear
 // green lies between 0.04 and 0.085 (sRGB about 56 to 82), at two seeds.
