@@ -410,7 +410,7 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   g.input({"wear", "Wear", 0.4f, 0.0f, 1.0f, "Worn, dirty plank ends and edges and a duller varnish."});
   colour_inputs(g);
   // Layout: red the height, green the plank mask, blue the plank's random
-  // value, alpha the grain (0 light, 1 dark).
+  // value, alpha the grain and the dirt in it (0 light, 1 dark).
   Expr e;
   const std::string R = whole(e, "scale");
   const std::string rp = e.let("vec2(1, " + R + ")");
@@ -498,7 +498,14 @@ std::expected<LibraryGraph, std::string> wood_planks() {
   const std::string knot = e.let(has_knot + " * " + clamp01(e, "(0.5 - " + kr2 + ") * 4"));
   const std::string grain = clamp01(e, "max(" + late_aa + " * 0.9 + " + fibre + " * 0.25, " + knot + ")");
   const std::string h = clamp01(e, "lerp(0.15, 0.65 + 0.06 * (" + id + " - 0.5) - 0.03 * " + grain + " - 0.01 * " + knot + ", " + mask + ")");
-  const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", " + grain + ")"));
+  // Dirt worked into the wood along each plank's ends and edges, where the
+  // varnish wears through first: a band from a sixteenth of a plank wide
+  // to near a third as the wear grows, patchy along its length. It darkens the
+  // wood as the latewood does and dulls the varnish with it.
+  const std::string grime = e.let("wear * " + clamp01(e, "1 - " + d + " / (0.06 + 0.24 * wear)") + " * " +
+                                  clamp01(e, "0.7 + " + bend + " * 1.5"));
+  const NodeId layout =
+      g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", max(" + grain + ", " + grime + "))"));
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
   Expr c;

@@ -1050,6 +1050,45 @@ TEST(LibraryQuality, WoodPlanksAreOfUnevenLengths) {
   }
 }
 
+// Wood planks' wear works dirt into the planks' edges, as its label says:
+// at full wear the faces' pixels within four pixels of a gap (down their
+// column) are at least a sixth darker, against the faces' middles, than
+// without wear.
+TEST(LibraryQuality, WornWoodPlanksAreDirtyAtTheirEdges) {
+  constexpr std::uint32_t kSide = 256;
+  auto edge_to_middle = [&](float wear) {
+    const auto maps = cook_outputs_of("materials/wood_planks.sbs", kSide, {{"wear", wear}});
+    EXPECT_TRUE(maps.contains("height") && maps.contains("basecolor"));
+    if (!maps.contains("height") || !maps.contains("basecolor")) return 0.0;
+    const Image& height = maps.find("height")->second;
+    const Image& colour = maps.find("basecolor")->second;
+    auto gap = [&](std::uint32_t x, std::uint32_t y) { return height.row(y % kSide)[x * height.channels()] < 0.4f; };
+    double edge = 0, middle = 0;
+    std::size_t edges = 0, middles = 0;
+    for (std::uint32_t x = 0; x < kSide; ++x)
+      for (std::uint32_t y = 0; y < kSide; ++y) {
+        if (gap(x, y)) continue;
+        std::uint32_t near = 99;
+        for (std::uint32_t k = 1; k <= 12 && near == 99; ++k)
+          if (gap(x, y + k) || gap(x, y + kSide - k)) near = k;
+        const float* c = colour.row(y) + x * colour.channels();
+        const double lum = 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+        if (near <= 4) {
+          edge += lum;
+          ++edges;
+        } else if (near == 99) {
+          middle += lum;
+          ++middles;
+        }
+      }
+    EXPECT_GT(edges, 1000u);
+    EXPECT_GT(middles, 1000u);
+    return edges > 0 && middles > 0 ? (edge / edges) / (middle / middles) : 0.0;
+  };
+  const double clean = edge_to_middle(0.0f), worn = edge_to_middle(1.0f);
+  EXPECT_LT(worn, clean * 5 / 6) << "the worn planks' edges are " << worn << " of their middles, clean ones' " << clean;
+}
+
 // Mossy ground's roughness varies as a forest floor's does: the bare earth
 // lies damp and smoother in patches and hollows beside the dry moss, so the
 // smoothest twentieth of the map is well below the roughest, at any seed
