@@ -930,7 +930,8 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
                            " + 0.3 * " + own + ")");
   // Rubbed crests: the dye wears off the tops of the floats first.
   const std::string crest = clamp01(c, "(" + L + ".x - 0.7) * 8");
-  warp = mix3(c, warp, "f3(0.10, 0.14, 0.24)", clamp01(c, crest + " * (0.1 + 0.5 * " + fade + ") + " + fade + " * 0.2"));
+  // Faded patches: the indigo washes out to a pale greyish blue.
+  warp = mix3(c, warp, "f3(0.12, 0.165, 0.28)", clamp01(c, crest + " * (0.1 + 0.5 * " + fade + ") + " + fade + " * 0.45"));
   const std::string weft = c.let("scale(f3(0.15, 0.145, 0.13), 0.85 + 0.15 * " + L + ".z + 0.15 * " + L + ".w)");
   std::string colour = mix3(c, weft, warp, L + ".y");
   colour = c.let("scale(" + colour + ", 0.4 + 0.6 * min(" + L + ".x * 1.5, 1))");

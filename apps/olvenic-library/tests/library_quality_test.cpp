@@ -1089,6 +1089,30 @@ TEST(LibraryQuality, WornWoodPlanksAreDirtyAtTheirEdges) {
   EXPECT_LT(worn, clean * 5 / 6) << "the worn planks' edges are " << worn << " of their middles, clean ones' " << clean;
 }
 
+// Woven fabric's wear fades the indigo to a pale blue in patches, as its
+// label says: at full wear the base colour's mean luminance at 256 pixels
+// is at least half again the unworn cloth's, and the default wear lies
+// between the two.
+TEST(LibraryQuality, WornFabricFadesPaler) {
+  auto luminance = [](float wear) {
+    const auto maps = cook_outputs_of("materials/woven_fabric.sbs", 256, {{"wear", wear}});
+    EXPECT_TRUE(maps.contains("basecolor"));
+    if (!maps.contains("basecolor")) return 0.0;
+    const Image& colour = maps.find("basecolor")->second;
+    double sum = 0;
+    for (std::uint32_t y = 0; y < colour.height(); ++y)
+      for (std::uint32_t x = 0; x < colour.width(); ++x) {
+        const float* c = colour.row(y) + x * colour.channels();
+        sum += 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2];
+      }
+    return sum / (double(colour.width()) * colour.height());
+  };
+  const double unworn = luminance(0.0f), usual = luminance(0.3f), worn = luminance(1.0f);
+  EXPECT_GT(worn, unworn * 1.5) << "worn " << worn << " against unworn " << unworn;
+  EXPECT_GT(usual, unworn);
+  EXPECT_LT(usual, worn);
+}
+
 // Mossy ground's roughness varies as a forest floor's does: the bare earth
 // lies damp and smoother in patches and hollows beside the dry moss, so the
 // smoothest twentieth of the map is well below the roughest, at any seed
