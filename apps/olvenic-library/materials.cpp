@@ -74,7 +74,18 @@ std::expected<LibraryGraph, std::string> material_blend() {
   for (std::size_t k = 0; k < 6; ++k) {
     Expr e;
     const std::string w = e.let(lum(2, "$pos") + " * opacity");
-    if (kMaps[k].color) {
+    if (k == 1) {
+      // Normals blend as directions: the mix of two is brought back to
+      // unit length, where a blend of the encoded colours comes out short
+      // (flatter) wherever the mask is between them.
+      const std::string a = e.let(col(0, "$pos")), b = e.let(col(1, "$pos"));
+      const std::string na = e.let("scale(" + a + ".xyz, 2) - f3(1)"), nb = e.let("scale(" + b + ".xyz, 2) - f3(1)");
+      const std::string m = e.let(nb + " + scale(" + na + " - " + nb + ", " + w + ")");
+      const std::string u = e.let("scale(" + m + ", 1 / max(sqrt(dot(" + m + ", " + m + ")), 1e-6))");
+      out.push_back(g.color_pixels(e.body("vec4(" + u + ".x * 0.5 + 0.5, " + u + ".y * 0.5 + 0.5, " + u +
+                                          ".z * 0.5 + 0.5, lerp(" + b + ".w, " + a + ".w, " + w + "))"),
+                                   {{top[k], "input0"}, {bottom[k], "input1"}, {mask, "input2"}}));
+    } else if (kMaps[k].color) {
       const std::string a = e.let(col(0, "$pos")), b = e.let(col(1, "$pos"));
       out.push_back(g.color_pixels(e.body(b + " + scale(" + a + " - " + b + ", " + w + ")"),
                                    {{top[k], "input0"}, {bottom[k], "input1"}, {mask, "input2"}}));

@@ -423,6 +423,30 @@ TEST(LibraryFilters, PbrValidateJudgesColoursAsSrgb) {
   }
 }
 
+// Material blend mixes two normal maps as directions: half way between two
+// tilted normals the result is their bisector, unit length, not the
+// shorter (flatter) mean of their encoded colours.
+TEST(LibraryFilters, MaterialBlendKeepsNormalsUnitLength) {
+  const PackageDocument doc = read_folder_package("material_filters/material_blend.sbs");
+  const auto encoded = [](float x, float z) {
+    return new_filled_image(kSide, kSide, true, {x * 0.5f + 0.5f, 0.5f, z * 0.5f + 0.5f, 1.0f});
+  };
+  const float s = std::sqrt(0.5f);
+  for (const float mask : {0.0f, 0.5f, 1.0f}) {
+    SCOPED_TRACE(mask);
+    InputImages images = generated_inputs(doc.graphs.front());
+    images.insert_or_assign("normal_top", encoded(s, s));
+    images.insert_or_assign("normal_bottom", encoded(-s, s));
+    images.insert_or_assign("mask", new_filled_image(kSide, kSide, false, {mask, mask, mask, 1}));
+    const Cooked c = cook_outputs(doc, {}, &images);
+    ASSERT_EQ(c.error, "");
+    const float* px = c.outputs.at("normal").row(kSide / 2) + (kSide / 2) * 4;
+    const float x = px[0] * 2 - 1, y = px[1] * 2 - 1, z = px[2] * 2 - 1;
+    EXPECT_NEAR(std::sqrt(x * x + y * y + z * z), 1.0f, 2e-3f);
+    EXPECT_NEAR(x, mask == 0.5f ? 0.0f : (mask == 1.0f ? s : -s), 2e-3f);
+  }
+}
+
 // Material colour adjust raises or lowers the roughness by its parameter,
 // the same amount on a smooth pixel as on a rough one (not in proportion to
 // it), and keeps it within 0 to 1.
