@@ -285,13 +285,13 @@ std::expected<LibraryGraph, std::string> magic() {
 // ---- Multifractals ----------------------------------------------------------
 
 // The inputs of every multifractal; `offset` and `gain` only where used.
-void multifractal_inputs(GraphBuilder& g, bool offset, bool gain, float dimension = 1.0f) {
+void multifractal_inputs(GraphBuilder& g, bool offset, bool gain, float dimension = 1.0f, float offset_value = 1.0f) {
   g.input(scale_input(4.0f, 32.0f));
   g.input({"octaves", "Octaves", 6.0f, 1.0f, 8.0f, "Layers of detail, each finer than the last."});
   g.input({"dimension", "Dimension", dimension, 0.0f, 2.0f,
            "How fast finer octaves fade: each is lacunarity^-dimension times the one before."});
   g.input({"lacunarity", "Lacunarity", 2.0f, 2.0f, 4.0f, "How much finer each octave is (a whole number).", true});
-  if (offset) g.input({"offset", "Offset", 1.0f, 0.0f, 2.0f, "Raises the noise before the octaves are combined."});
+  if (offset) g.input({"offset", "Offset", offset_value, 0.0f, 2.0f, "Raises the noise before the octaves are combined."});
   if (gain) g.input({"gain", "Gain", 1.0f, 0.0f, 4.0f, "How much an octave's height drives the octaves above it."});
   g.input(contrast_input());
 }
@@ -302,9 +302,11 @@ struct Octaves {
   std::string lac, fade;
   std::string freq, pwr;
   std::string last;  // the cells across of the octave made last
+  int first_seed = 0;  // octave k is seeded by offset first_seed + k
 };
-Octaves start_octaves(Expr& e) {
+Octaves start_octaves(Expr& e, int first_seed) {
   Octaves o;
+  o.first_seed = first_seed;
   o.lac = whole(e, "lacunarity");
   o.fade = e.let("pow(" + o.lac + ", -dimension)");
   o.freq = whole(e, "scale");
@@ -313,7 +315,7 @@ Octaves start_octaves(Expr& e) {
 }
 std::string octave_noise(Expr& e, Octaves& o, int k) {
   const std::string period = both(e, o.freq);
-  const std::string n = e.let("1.4 * " + fractal_octave(e, "$pos", period, k));
+  const std::string n = e.let("1.4 * " + fractal_octave(e, "$pos", period, o.first_seed + k));
   o.last = o.freq;
   o.freq = e.let(o.freq + " * " + o.lac);
   return n;
@@ -342,7 +344,7 @@ std::expected<LibraryGraph, std::string> multifractal() {
   // finer octaves scaling the value up and down, is what tells it apart.
   multifractal_inputs(g, false, false, 0.5f);
   Expr e;
-  Octaves o = start_octaves(e);
+  Octaves o = start_octaves(e, kMultifractalSeeds);
   std::string v = "1";
   for (int k = 0; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
@@ -359,67 +361,68 @@ std::expected<LibraryGraph, std::string> multifractal() {
 
 std::expected<LibraryGraph, std::string> hetero_terrain() {
   GraphBuilder g("noises/hetero_terrain.sbs", "hetero_terrain", "Hetero terrain", kNoises,
-                 "A multifractal whose octaves are scaled by the height so far: smooth valleys under rough peaks.",
+                 "A multifractal whose octaves are scaled by the height so far: smooth dark valleys, rough bright "
+                 "peaks whose detail grows with their height.",
                  "hetero terrain, heterogeneous, multifractal, musgrave, terrain, mountains, fractal, noise");
   multifractal_inputs(g, true, false);
   Expr e;
-  Octaves o = start_octaves(e);
-  std::string v = e.let("offset + " + octave_noise(e, o, 0));
-  // Each octave multiplies the height by about 1 + offset * weight, so
-  // the height's mean is offset times their product (`growth`), and its
-  // spread grows with it: the height over that product, less the offset, is
-  // a signed noise about 0 at every offset and dimension (the raw height of a
-  // high offset, or a low dimension, is many times the offset, and clips
-  // the image to white).
+  Octaves o = start_octaves(e, kHeteroTerrainSeeds);
+  // The land: the first octave, twice as strong as a fractal sum's, lifted
+  // by the offset (the sea level). Every octave after it adds its noise
+  // times the height so far, and nothing below the sea: the valleys keep
+  // the land's smooth slopes and the detail grows with the height, so the
+  // peaks are the roughest. (Weighted by the height plus the offset, as
+  // before, the valleys were a little calmer than the peaks and the picture
+  // read as a fractal sum.)
+  const std::string sea = e.let("offset - 0.1");
+  std::string v = e.let(sea + " + 2 * " + octave_noise(e, o, 0));
+  // Each octave also lifts the height by offset * weight of itself: the
+  // height's mean is the sea times their product (`growth`), and its spread
+  // grows with it. The height over that product, less the sea, is a signed
+  // noise about 0 at every offset and dimension.
   std::string growth = "1";
   for (int k = 1; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
     o.pwr = e.let(o.pwr + " * " + o.fade);
-    v = e.let(v + " + " + octave_on(e, o, k) + " * (" + n + " + offset) * " + o.pwr + " * " + v);
+    v = e.let(v + " + " + octave_on(e, o, k) + " * (" + n + " + offset) * " + o.pwr + " * max(" + v + ", 0)");
     growth = e.let(growth + " * (1 + " + octave_on(e, o, k) + " * offset * " + o.pwr + ")");
   }
-  const std::string h = e.let(v + " / " + growth + " - offset");
-  g.output(g.pixels(e.body(contrasted(e, e.let(h + " * 0.557 + 0.517")))));
+  const std::string h = e.let(v + " / " + growth + " - " + sea);
+  g.output(g.pixels(e.body(contrasted(e, e.let(h + " * 0.37 + 0.45")))));
   return g.finish();
 }
 
 std::expected<LibraryGraph, std::string> hybrid_multifractal() {
   GraphBuilder g("noises/hybrid_multifractal.sbs", "hybrid_multifractal", "Hybrid multifractal", kNoises,
-                 "Octaves added with a weight that follows the height so far: smooth lowlands, detailed highs.",
+                 "Octaves added with a weight that follows the octaves below them: calm smooth lowlands, and "
+                 "highs rough in patches where the octaves pile up.",
                  "hybrid multifractal, hybrid, multifractal, musgrave, terrain, fractal, noise");
-  multifractal_inputs(g, true, true);
+  // Its octaves fade slowly and sit on a lower offset: the weights, each
+  // octave's share of the one below it, then run from nothing in the lows
+  // to whole in the highs, where a fast fade leaves every octave past the
+  // second too weak to see and draws a plain fractal sum.
+  multifractal_inputs(g, true, true, 0.25f, 0.7f);
   Expr e;
-  Octaves o = start_octaves(e);
-  std::string v = "0", weight = "1";
-  // The octaves' weights added up at this dimension and at a dimension of
-  // 1, the scale the picture is drawn for: without their ratio a low
-  // dimension adds up past white.
-  const std::string fade1 = e.let("pow(" + o.lac + ", -1)");
-  std::string total = "0", total1 = "0", pwr1 = "1";
+  Octaves o = start_octaves(e, kHybridMultifractalSeeds);
+  // The same sum with every noise at 0, computed once per cook: the sum's
+  // level at these inputs, which the picture is drawn about.
+  std::string v = "0", weight = "1", flat = "0", flat_weight = "1", total = "0";
   for (int k = 0; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
-    weight = e.let("min(" + weight + ", 1)");
+    const std::string on = octave_on(e, o, k);
+    weight = clamp01(e, weight);
+    flat_weight = clamp01(e, flat_weight);
     const std::string signal = e.let("(" + n + " + offset) * " + o.pwr);
-    v = e.let(v + " + " + octave_on(e, o, k) + " * " + weight + " * " + signal);
+    const std::string flat_signal = e.let("offset * " + o.pwr);
+    v = e.let(v + " + " + on + " * " + weight + " * " + signal);
+    flat = e.let(flat + " + " + on + " * " + flat_weight + " * " + flat_signal);
+    total = e.let(total + " + " + on + " * " + o.pwr);
     weight = e.let(weight + " * gain * " + signal);
-    total = e.let(total + " + " + octave_on(e, o, k) + " * " + o.pwr);
-    total1 = e.let(total1 + " + " + octave_on(e, o, k) + " * " + pwr1);
+    flat_weight = e.let(flat_weight + " * gain * " + flat_signal);
     o.pwr = e.let(o.pwr + " * " + o.fade);
-    pwr1 = e.let(pwr1 + " * " + fade1);
   }
-  v = e.let(v + " * (" + total1 + " / " + total + ")");
-  // The sum's mean and spread follow the offset: its mean about 1.56 at an
-  // offset of 1 and 2.04 higher for each step above, 0 at an offset of 0;
-  // its spread 0.46 at 1, 0.32 at 0 and 0.39 at 2. Drawn around a mean that
-  // follows it and scaled by its spread, every offset gives a picture about
-  // mid-grey with the contrast of an offset of 1 (drawn as before there):
-  // a fixed scale clips an offset of 0 half to black and white and leaves
-  // one of 2 a low grey.
-  const std::string below = e.let("min(offset - 1, 0)");
-  const std::string above = e.let("max(offset - 1, 0)");
-  const std::string mean = e.let("1 + 2.08 * (offset - 1) + 0.68 * " + below + " * " + below);
-  const std::string spread = e.let("1 - 0.3 * " + below + " * " + below + " - 0.15 * " + above);
-  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - " + mean + ") * 0.49 / " + spread + " + 0.22")))));
+  const std::string h = e.let("(" + v + " - " + flat + ") / sqrt(" + total + ")");
+  g.output(g.pixels(e.body(contrasted(e, e.let(h + " * 0.6 + 0.42")))));
   return g.finish();
 }
 
@@ -430,7 +433,7 @@ std::expected<LibraryGraph, std::string> ridged_multifractal() {
                  "ridged multifractal, ridged, ridges, multifractal, musgrave, mountains, terrain, fractal, noise");
   multifractal_inputs(g, true, true);
   Expr e;
-  Octaves o = start_octaves(e);
+  Octaves o = start_octaves(e, kRidgedMultifractalSeeds);
   // A fold (offset - |noise|)^2 spread over [0, 1]: it lies between its
   // values at a noise of 0 and of 1 (about the noise's largest), or between
   // 0 and the larger of them where the offset lies between. Unspread, a high

@@ -34,17 +34,21 @@ std::string contrasted(Expr& e, const std::string& v) { return clamp01(e, "(" + 
 // `lacunarity` times finer (made whole, so every octave tiles) and
 // `roughness` times weaker; a fractional `octaves` fades the last one in.
 // `shape` turns one octave's noise into the value summed. The arguments are
-// expressions (input identifiers or numbers). Returns the weighted mean.
+// expressions (input identifiers or numbers). Octave k is seeded by offset
+// `first_seed` + k of the graph's seed (see fractal_octave): the fractal
+// noises each start from their own, so that at one seed they draw shapes of
+// their own, not the same blobs folded or shaded another way. Returns the
+// weighted mean.
 template <class Shape>
-std::string octaves_of(Expr& e, const std::string& base, Shape shape, const std::string& octaves = "octaves",
-                       const std::string& roughness = "roughness", const std::string& lacunarity = "lacunarity",
-                       int max_octaves = 8) {
+std::string octaves_of(Expr& e, const std::string& base, Shape shape, int first_seed = 0,
+                       const std::string& octaves = "octaves", const std::string& roughness = "roughness",
+                       const std::string& lacunarity = "lacunarity", int max_octaves = 8) {
   const std::string lac = whole(e, lacunarity);
   std::string freq = base, amp = "1", sum = "0", norm = "0";
   for (int k = 0; k < max_octaves; ++k) {
     const std::string w = e.let(amp + " * min(max(" + octaves + " - " + std::to_string(k) + ", 0), 1)");
     const std::string period = both(e, freq);
-    const std::string n = fractal_octave(e, "$pos", period, k);
+    const std::string n = fractal_octave(e, "$pos", period, first_seed + k);
     sum = e.let(sum + " + " + w + " * " + shape(n));
     norm = e.let(norm + " + " + w);
     freq = e.let(freq + " * " + lac);
@@ -201,7 +205,7 @@ std::expected<LibraryGraph, std::string> fractal_sum() {
                  "fractal, fbm, perlin, octaves, clouds, noise");
   fractal_inputs(g, 4.0f);
   Expr e;
-  const std::string v = octaves_of(e, whole(e, "scale"), [](const std::string& n) { return n; });
+  const std::string v = octaves_of(e, whole(e, "scale"), [](const std::string& n) { return n; }, kFractalSumSeeds);
   g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + 1.6 * " + v)))));
   return g.finish();
 }
@@ -213,7 +217,8 @@ std::expected<LibraryGraph, std::string> ridged_fractal() {
   fractal_inputs(g, 4.0f);
   Expr e;
   const std::string v =
-      octaves_of(e, whole(e, "scale"), [](const std::string& n) { return "(1 - abs(" + n + ") * 1.8) * (1 - abs(" + n + ") * 1.8)"; });
+      octaves_of(e, whole(e, "scale"), [](const std::string& n) { return "(1 - abs(" + n + ") * 1.8) * (1 - abs(" + n + ") * 1.8)"; },
+                 kRidgedFractalSeeds);
   // From the lowest valleys at black to the crests at white: at every seed
   // about a thousandth of the pixels lies beyond either end.
   g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " - 0.45) * 1.28 + 0.432")))));
@@ -226,7 +231,7 @@ std::expected<LibraryGraph, std::string> turbulence() {
                  "turbulence, billow, smoke, fire, fractal, noise");
   fractal_inputs(g, 4.0f);
   Expr e;
-  const std::string v = octaves_of(e, whole(e, "scale"), [](const std::string& n) { return "abs(" + n + ")"; });
+  const std::string v = octaves_of(e, whole(e, "scale"), [](const std::string& n) { return "abs(" + n + ")"; }, kTurbulenceSeeds);
   // The seams, where the octaves come near 0 together, at black; the
   // billows' tops at white: at every seed a pixel in fifty or fewer lies
   // beyond either end (most seeds a few in a thousand).
@@ -452,7 +457,7 @@ std::expected<LibraryGraph, std::string> grunge() {
 
   Expr blotch_fn;
   const std::string blotch = octaves_of(blotch_fn, whole(blotch_fn, "scale"), [](const std::string& n) { return n; },
-                                        "7", "0.55", "2");
+                                        kGrungeSeeds, "7", "0.55", "2");
   const NodeId blotches = g.pixels(blotch_fn.body(contrasted(blotch_fn, blotch_fn.let("0.5 + 1.6 * " + blotch))));
 
   // The blotches flow along the slopes of a finer value noise. The warp

@@ -74,6 +74,15 @@ std::string gradient_noise(Expr& e, const std::string& p, const std::string& per
 // 0 elsewhere and moves with the seed. It still tiles.
 std::string fractal_octave(Expr& e, const std::string& pos, const std::string& period, int k);
 
+// The seed offset of the first octave of each fractal noise of the library
+// (eight octaves each, offsets k to k + 7): at one seed every fractal noise
+// draws shapes of its own. Sharing one set of octaves, the ridged fractal was
+// the fractal sum's zero line drawn bright, the turbulence its folds, and
+// the multifractals the fractal sum's blobs shaded another way.
+constexpr int kFractalSumSeeds = 0, kRidgedFractalSeeds = 8, kTurbulenceSeeds = 16, kMultifractalSeeds = 24,
+              kHeteroTerrainSeeds = 32, kHybridMultifractalSeeds = 40, kRidgedMultifractalSeeds = 48,
+              kGrungeSeeds = 56;
+
 // The nearest feature points around `p` (lattice units): one random point
 // per cell, moved off the cell centre by up to `disorder` (0..1).
 struct CellDistances {

@@ -142,4 +142,32 @@ SeenSmall seen_small(const Image& small, const Image& large) {
           (sab / n - sa / n * sb / n) / std::sqrt((saa / n - sa / n * sa / n) * (sbb / n - sb / n * sb / n))};
 }
 
+double correlation(const Image& a, const Image& b, bool folded) {
+  const std::uint32_t side = a.width(), ca = a.channels(), cb = b.channels();
+  auto mean_of = [&](const Image& im, std::uint32_t c) {
+    double sum = 0;
+    for (std::uint32_t y = 0; y < side; ++y)
+      for (std::uint32_t x = 0; x < side; ++x) sum += im.row(y)[x * c];
+    return sum / (double(side) * side);
+  };
+  const double ma = folded ? mean_of(a, ca) : 0, mb = folded ? mean_of(b, cb) : 0;
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  for (std::uint32_t y = 0; y < side; ++y)
+    for (std::uint32_t x = 0; x < side; ++x) {
+      double u = a.row(y)[x * ca], v = b.row(y)[x * cb];
+      if (folded) {
+        u = std::fabs(u - ma);
+        v = std::fabs(v - mb);
+      }
+      sa += u;
+      sb += v;
+      saa += u * u;
+      sbb += v * v;
+      sab += u * v;
+    }
+  const double n = double(side) * side;
+  const double va = saa / n - sa / n * sa / n, vb = sbb / n - sb / n * sb / n;
+  return va > 0 && vb > 0 ? (sab / n - sa / n * sb / n) / std::sqrt(va * vb) : 0;
+}
+
 }  // namespace olv::library

@@ -72,4 +72,10 @@ inline double seen_small_correlation(const Image& small, const Image& large) {
   return seen_small(small, large).correlation;
 }
 
+// The correlation of channel 0 of two images of one size: of their values,
+// or (`folded`) of each value's distance from its image's mean, which is
+// high for two noises folded from the same shapes (a noise and its ridges,
+// or two ridged noises) even where the values themselves are not.
+double correlation(const Image& a, const Image& b, bool folded);
+
 }  // namespace olv::library

@@ -493,15 +493,19 @@ TEST(LibraryQuality, FractalNoisesHaveNoGridFixedAcrossSeeds) {
 }
 
 // A multifractal's octaves scale the value (a hetero terrain's the detail
-// above its first one): its detail is large where it is high and small
-// where it is low, unlike a fractal sum's, the same everywhere. The detail
-// of a pixel is its difference from its four neighbours' mean; the
-// brightest quarter's is well above the darkest quarter's, at any seed.
-// (Drawn as its logarithm, a sum, the multifractal's was as even as a
-// fractal sum's: a ratio of 1.04.)
+// above its first one, a hybrid's each octave by the ones below it): its
+// detail is large where it is high and small where it is low, unlike a
+// fractal sum's, the same everywhere. The detail of a pixel is its
+// difference from its four neighbours' mean; the brightest quarter's is
+// well above the darkest quarter's, at any seed. (Drawn as its logarithm,
+// a sum, the multifractal's was as even as a fractal sum's: a ratio of
+// 1.04; a hybrid whose octaves faded fast, 1.13, and a hetero terrain
+// whose detail followed the height plus the offset, 2.2.)
 TEST(LibraryQuality, MultifractalsAreRoughWhereHighAndCalmWhereLow) {
   constexpr std::uint32_t kSide = 256;
-  for (const char* path : {"noises/multifractal.sbs", "noises/hetero_terrain.sbs"})
+  const std::pair<const char*, double> cases[] = {
+      {"noises/multifractal.sbs", 1.8}, {"noises/hetero_terrain.sbs", 3.0}, {"noises/hybrid_multifractal.sbs", 2.2}};
+  for (const auto& [path, ratio] : cases)
     for (const std::int32_t seed : {0, 1, 42}) {
       SCOPED_TRACE(::testing::Message() << path << " at seed " << seed);
       const Image im = cook_package(path, kSide, {}, seed);
@@ -520,8 +524,33 @@ TEST(LibraryQuality, MultifractalsAreRoughWhereHighAndCalmWhereLow) {
         low += pixels[i].second;
         high += pixels[pixels.size() - 1 - i].second;
       }
-      EXPECT_GT(high, 1.8 * low) << "as rough in the lows as in the highs";
+      EXPECT_GT(high, ratio * low) << "as rough in the lows as in the highs";
     }
+}
+
+// The fractal noises each draw shapes of their own at a seed: a fractal sum,
+// its ridges, billows and multifractals are unrelated pictures, not the same
+// blobs shaded another way (sharing their octaves, the hetero terrain and
+// the fractal sum correlated by 0.98, and the two ridged noises' folds by
+// 0.97). Compared both as values and folded about their means.
+TEST(LibraryQuality, FractalNoisesDrawShapesOfTheirOwn) {
+  constexpr std::uint32_t kSide = 128;
+  const char* paths[] = {"noises/fractal_sum.sbs",         "noises/turbulence.sbs",
+                         "noises/ridged_fractal.sbs",      "noises/multifractal.sbs",
+                         "noises/hetero_terrain.sbs",      "noises/hybrid_multifractal.sbs",
+                         "noises/ridged_multifractal.sbs"};
+  for (const std::int32_t seed : {0, 7, 42}) {
+    std::vector<Image> images;
+    for (const char* path : paths) images.push_back(cook_package(path, kSide, {}, seed));
+    for (std::size_t a = 0; a < images.size(); ++a)
+      for (std::size_t b = a + 1; b < images.size(); ++b) {
+        SCOPED_TRACE(::testing::Message() << paths[a] << " and " << paths[b] << " at seed " << seed);
+        ASSERT_EQ(images[a].width(), kSide);
+        ASSERT_EQ(images[b].width(), kSide);
+        EXPECT_LT(std::fabs(correlation(images[a], images[b], false)), 0.5);
+        EXPECT_LT(std::fabs(correlation(images[a], images[b], true)), 0.5);
+      }
+  }
 }
 
 // A soft edge stays within the frame: a shape that lies inside the image
