@@ -137,10 +137,12 @@ std::expected<LibraryGraph, std::string> voronoi() {
   return g.finish();
 }
 
+constexpr int kGaborLayers = 3;
+
 std::expected<LibraryGraph, std::string> gabor_noise() {
   GraphBuilder g("noises/gabor_noise.sbs", "gabor_noise", "Gabor noise", kNoises,
-                 "Sparse random impulses of a Gabor kernel (a wave under a Gaussian bell): oriented, banded noise "
-                 "of one frequency, as brushed or combed surfaces.",
+                 "Random impulses of a Gabor kernel (a wave under a Gaussian bell), overlapping everywhere: oriented, "
+                 "continuous banded noise of one frequency, as brushed or combed surfaces.",
                  "gabor, gabor noise, oriented, anisotropic, banded, waves, noise");
   g.input(scale_input(8.0f, 32.0f));
   g.input({"frequency", "Frequency", 3.0f, 0.5f, 8.0f, "Waves of each kernel across one cell."});
@@ -153,23 +155,35 @@ std::expected<LibraryGraph, std::string> gabor_noise() {
   const std::string i = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + i);
   const std::string k = e.let("frequency * 6.2831855");
-  std::string sum = "0";
-  // Two impulses per cell, each a kernel falling to a five-hundredth
-  // within a cell, so the 3 x 3 cells around a pixel hold every one that
-  // reaches it.
-  for (int layer = 0; layer < 2; ++layer) {
+  std::string sum = "f2(0)";
+  // Three impulses per cell, each a kernel of unit strength with a random
+  // phase: about four kernels are strong at any point. The kernel's bell
+  // is (1 - d^2)^4, near the Gaussian exp(-4 d^2) and 0 from one cell on: the 3 x 3 cells around a pixel hold every impulse that
+  // reaches it, and one leaving them leaves no step.
+  //
+  // Each kernel is added as its wave and the wave a quarter turn on (cosine
+  // and sine): their sum's length is the local strength of the waves, and
+  // the cosine's sum is drawn over that strength to the power 3/4. The
+  // waves then run on at about one contrast everywhere, a continuous band
+  // of one frequency, where the plain sum (sparser kernels of random
+  // strength, as before) left flat grey gaps between strong kernels.
+  for (int layer = 0; layer < kGaborLayers; ++layer) {
     const std::string seed = seed_offset(e, layer);
     for (int oy = -1; oy <= 1; ++oy)
       for (int ox = -1; ox <= 1; ++ox) {
         const Feature pt = feature_point(e, i, f, ox, oy, period, seed, "1");
         const std::string h = fract(e, pt.h + ".x * 5.37 + " + pt.h + ".y * 2.91");
         const std::string angle = e.let("(orientation + isotropy * (" + fract(e, h + " * 13.7") + " - 0.5)) * 6.2831855");
-        const std::string bell = e.let("exp(dot(" + pt.v + ", " + pt.v + ") * -6.2831855)");
-        const std::string wave = e.let("cos(dot(" + pt.v + ", cartesian(" + k + ", " + angle + ")))");
-        sum = e.let(sum + " + (2 * " + h + " - 1) * " + bell + " * " + wave);
+        const std::string d2 = e.let("dot(" + pt.v + ", " + pt.v + ")");
+        const std::string fade = e.let("max(1 - " + d2 + ", 0)");
+        const std::string square = e.let(fade + " * " + fade);
+        const std::string bell = e.let(square + " * " + square);
+        const std::string phase = e.let("dot(" + pt.v + ", cartesian(" + k + ", " + angle + ")) + " + h + " * 6.2831855");
+        sum = e.let(sum + " + cartesian(" + bell + ", " + phase + ")");
       }
   }
-  g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + 0.55 * " + sum)))));
+  const std::string strength = e.let("dot(" + sum + ", " + sum + ")");
+  g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + 0.4 * " + sum + ".x / pow(" + strength + " + 0.0001, 0.375)")))));
   return g.finish();
 }
 

@@ -269,18 +269,51 @@ std::expected<LibraryGraph, std::string> voronoi_edges() {
 
 std::expected<LibraryGraph, std::string> crystal() {
   GraphBuilder g("noises/crystal.sbs", "crystal", "Crystal", kNoises,
-                 "Flat facets: every cell of randomly placed points filled with one random grey.",
-                 "crystal, facets, mosaic, voronoi, cells, shards, noise");
+                 "Faceted crystal: the cells of randomly placed points, each a flat facet tilted its own way, so "
+                 "it is shaded from one side to the other and meets its neighbours in sharp edges.",
+                 "crystal, facets, faceted, mosaic, voronoi, cells, shards, gem, noise");
   g.input(scale_input(8.0f, 64.0f, 2.0f));
   g.input(disorder_input());
   g.input(contrast_input());
+  g.input({"facets", "Facet tilt", 0.6f, 0.0f, 1.0f,
+           "How steeply each facet is tilted, shading it across: 0 fills every cell with one flat grey."});
   Expr e;
   const std::string period = two_cells_at_least(e);
-  const CellDistances c = cell_distances(e, "$pos * " + period, period, seed_offset(e, 0), "disorder");
-  // A facet's border crossing a pixel gives it each facet's share of it,
-  // not a staircase of whole pixels.
-  const std::string share = clamp01(e, "0.5 + " + c.edge + " * $size.x / " + period + ".x");
-  g.output(g.pixels(e.body(e.let("lerp(" + contrasted(e, c.id2) + ", " + contrasted(e, c.id) + ", " + share + ")"))));
+  const std::string seed = seed_offset(e, 0);
+  const std::string p = e.let("$pos * " + period);
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
+  // Every point's facet is a plane through the pixel: a random grey at the
+  // point, rising towards a random direction. The pixel takes the nearest
+  // point's plane, and near a border the second nearest's (the points are
+  // the Voronoi and Cells noises' at the same seed, so their borders are
+  // the facets' edges).
+  std::string f1 = "8", f2 = "8", own = "0.5", other = "0.5";
+  for (int oy = -1; oy <= 1; ++oy)
+    for (int ox = -1; ox <= 1; ++ox) {
+      const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
+      const std::string h = cell_hash2(e, i + " + " + o, period, seed);
+      const std::string v = e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), disorder) - " + f);
+      const std::string d = e.let("sqrt(dot(" + v + ", " + v + "))");
+      const std::string grey = fract(e, h + ".x * 7.31 + " + h + ".y * 3.17");
+      const std::string turn = fract(e, h + ".x * 3.91 + " + h + ".y * 8.53");
+      const std::string steep = e.let("facets * (0.55 + 0.45 * " + fract(e, grey + " * 11.3") + ")");
+      // From the point to the pixel is -v: a cell away, the facet is its
+      // steepness lighter or darker than at its point.
+      const std::string plane = e.let("0.5 + (" + grey + " - 0.5) * (1 - 0.5 * facets) - " + steep + " * dot(" + v +
+                                      ", cartesian(1, " + turn + " * 6.2831855))");
+      const std::string nearer = clamp01(e, "(" + f1 + " - " + d + ") * 10000000");
+      const std::string second = clamp01(e, "(" + f2 + " - " + d + ") * 10000000");
+      other = e.let("lerp(lerp(" + other + ", " + plane + ", " + second + "), " + own + ", " + nearer + ")");
+      f2 = e.let("min(" + f2 + ", max(" + f1 + ", " + d + "))");
+      own = e.let("lerp(" + own + ", " + plane + ", " + nearer + ")");
+      f1 = e.let("min(" + f1 + ", " + d + ")");
+    }
+  // A facet's edge crossing a pixel gives it each facet's share of it, not
+  // a staircase of whole pixels (the edge about (f2 - f1) * 0.6 away, as
+  // cell_distances has it).
+  const std::string share = clamp01(e, "0.5 + (" + f2 + " - " + f1 + ") * 0.6 * $size.x / " + period + ".x");
+  g.output(g.pixels(e.body(e.let("lerp(" + contrasted(e, other) + ", " + contrasted(e, own) + ", " + share + ")"))));
   return g.finish();
 }
 

@@ -170,4 +170,32 @@ double correlation(const Image& a, const Image& b, bool folded) {
   return va > 0 && vb > 0 ? (sab / n - sa / n * sb / n) / std::sqrt(va * vb) : 0;
 }
 
+double flattest_block(const Image& im, std::uint32_t block) {
+  const std::uint32_t side = im.width(), c = im.channels();
+  auto deviation = [&](std::uint32_t x0, std::uint32_t y0, std::uint32_t n) {
+    double sum = 0, squares = 0;
+    for (std::uint32_t y = y0; y < y0 + n; ++y)
+      for (std::uint32_t x = x0; x < x0 + n; ++x) {
+        const double v = im.row(y)[x * c];
+        sum += v;
+        squares += v * v;
+      }
+    const double count = double(n) * n, mean = sum / count;
+    return std::sqrt(std::max(squares / count - mean * mean, 0.0));
+  };
+  const double whole = deviation(0, 0, side);
+  double flattest = whole;
+  for (std::uint32_t y = 0; y + block <= side; y += block)
+    for (std::uint32_t x = 0; x + block <= side; x += block) flattest = std::min(flattest, deviation(x, y, block));
+  return whole > 0 ? flattest / whole : 0;
+}
+
+double level_share(const Image& im) {
+  const std::uint32_t w = im.width(), h = im.height(), c = im.channels();
+  std::size_t level = 0;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) level += im.row(y)[x * c] == im.row(y)[((x + 1) % w) * c];
+  return double(level) / (double(w) * h);
+}
+
 }  // namespace olv::library

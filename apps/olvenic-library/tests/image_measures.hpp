@@ -78,4 +78,13 @@ inline double seen_small_correlation(const Image& small, const Image& large) {
 // or two ridged noises) even where the values themselves are not.
 double correlation(const Image& a, const Image& b, bool folded);
 
+// The spread (standard deviation) of channel 0 in the flattest block of
+// `block` x `block` pixels (the image cut into such blocks), as a share of
+// the whole image's: near 0 where a noise has a flat patch.
+double flattest_block(const Image& im, std::uint32_t block);
+
+// The share of pixels whose channel 0 is exactly the same as the next one
+// along the row (wrapping around): near 1 for flat cells of one value.
+double level_share(const Image& im);
+
 }  // namespace olv::library

@@ -553,6 +553,50 @@ TEST(LibraryQuality, FractalNoisesDrawShapesOfTheirOwn) {
   }
 }
 
+// Gabor noise is an even band of waves with no flat grey patch: every block
+// a cell across (at the default scale) keeps a good part of the image's
+// spread, at any seed, orientation spread and frequency. (Sparse kernels of
+// random strength left blocks at a tenth of it.)
+TEST(LibraryQuality, GaborNoiseHasNoFlatPatches) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7, 42})
+    for (const float isotropy : {0.0f, 1.0f})
+      for (const float frequency : {1.5f, 3.0f, 6.0f}) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed << ", isotropy " << isotropy << ", frequency "
+                                          << frequency);
+        const Image im =
+            cook_package("noises/gabor_noise.sbs", kSide, {{"isotropy", isotropy}, {"frequency", frequency}}, seed);
+        ASSERT_EQ(im.width(), kSide);
+        EXPECT_GT(flattest_block(im, 32), 0.4);
+      }
+}
+
+// Crystal's facets are shaded across, each tilted its own way: almost no
+// pixel has the value of the next, where the Voronoi noise's cell values
+// (and a crystal with its tilt at 0) are flat cells, most pixels the same
+// as the next.
+TEST(LibraryQuality, CrystalFacetsAreShadedUnlikeFlatCells) {
+  constexpr std::uint32_t kSide = 128;
+  struct Case {
+    const char* path;
+    std::initializer_list<std::pair<const char*, float>> inputs;
+    bool flat;
+  };
+  const Case cases[] = {{"noises/crystal.sbs", {}, false},
+                        {"noises/crystal.sbs", {{"facets", 0.0f}}, true},
+                        {"noises/voronoi.sbs", {{"feature", 4.0f}}, true}};
+  for (const Case& c : cases)
+    for (const std::int32_t seed : {0, 7, 42}) {
+      SCOPED_TRACE(::testing::Message() << c.path << (c.flat ? " (flat)" : "") << " at seed " << seed);
+      const Image im = cook_package(c.path, kSide, c.inputs, seed);
+      ASSERT_EQ(im.width(), kSide);
+      if (c.flat)
+        EXPECT_GT(level_share(im), 0.6);
+      else
+        EXPECT_LT(level_share(im), 0.05);
+    }
+}
+
 // A soft edge stays within the frame: a shape that lies inside the image
 // keeps its border black at full softness, so its copies do not meet in a
 // crease or a seam when tiled, whichever way it turns. And the softness is
