@@ -263,7 +263,24 @@ std::expected<LibraryGraph, std::string> voronoi_edges() {
   Expr e;
   const std::string period = both(e, whole(e, "scale"));
   const CellDistances c = cell_distances(e, "$pos * " + period, period, seed_offset(e, 0), "disorder");
-  g.output(g.pixels(e.body(clamp01(e, "(" + c.f2 + " - " + c.f1 + ") / width"))));
+  // The ramp (f2 - f1) / width averaged over the pixel: f2 - f1 grows by 2
+  // per cell away from a border, so a pixel spans 2 * its side (in cells)
+  // of it, and the pixel on a border spans it folded, from 0 up either way.
+  // An edge thinner than a pixel is then a continuous faint line, not the
+  // dotted one of the ramp read at the pixels' centres. R is the ramp's
+  // integral from 0: the mean over [lo, hi] of the folded ramp is
+  // (R(hi) - R(lo)) / (hi - lo) for lo >= 0, and (R(hi) + R(-lo)) / (hi - lo)
+  // for a pixel across the border.
+  const std::string x = e.let(c.f2 + " - " + c.f1);
+  const std::string a = e.let("2 * " + period + ".x / $size.x");
+  auto integral = [&](const std::string& u) {
+    const std::string m = e.let("min(" + u + ", width)");
+    return e.let(m + " * " + m + " / (2 * width) + max(" + u + " - width, 0)");
+  };
+  const std::string lo = e.let(x + " - 0.5 * " + a);
+  const std::string hi = e.let(x + " + 0.5 * " + a);
+  const std::string below = e.let(integral(e.let("max(" + lo + ", 0)")) + " - " + integral(e.let("max(-" + lo + ", 0)")));
+  g.output(g.pixels(e.body(clamp01(e, "(" + integral(hi) + " - " + below + ") / " + a))));
   return g.finish();
 }
 

@@ -685,6 +685,10 @@ TEST(LibraryQuality, OnePictureAtEverySize) {
       // Facets of 16 pixels: the pixels their borders cross are shared.
       {"noises/crystal.sbs", {}, 1024, 0.004, 0.997, 0.002},
       {"noises/voronoi.sbs", {{"feature", 4.0f}}, 1024, 0.002, 0.999, 0.002},
+      // Edges a fifth of a pixel wide at 128: continuous faint lines, each
+      // pixel the ramp's mean across it, not dotted where the pixels' centres
+      // fall near a border.
+      {"noises/voronoi_edges.sbs", {{"width", 0.05f}}, 1024, 0.02, 0.94, 0.005},
       // Rows of two pixels, joints of a sixth of a pixel and a bevel as
       // narrow: the pixels along them darker by the joint's share and the
       // bevel's, no more.
