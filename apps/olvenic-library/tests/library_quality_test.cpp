@@ -421,7 +421,8 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
 TEST(LibraryQuality, FractalNoisesSpanTheRangeWithoutClipping) {
   constexpr std::uint32_t kSide = 256;
   for (const char* path : {"noises/turbulence.sbs", "noises/ridged_fractal.sbs", "noises/fractal_sum.sbs",
-                           "noises/ridged_multifractal.sbs", "noises/multifractal.sbs"}) {
+                           "noises/ridged_multifractal.sbs", "noises/multifractal.sbs", "noises/hetero_terrain.sbs",
+                           "noises/hybrid_multifractal.sbs"}) {
     for (const std::int32_t seed : {0, 1, 7, 42}) {
       SCOPED_TRACE(::testing::Message() << path << " at seed " << seed);
       const Image im = cook_package(path, kSide, {}, seed);
@@ -464,6 +465,8 @@ TEST(LibraryQuality, FractalNoisesHaveNoGridFixedAcrossSeeds) {
       {"noises/fractal_sum.sbs", 4, {""}},
       {"noises/ridged_multifractal.sbs", 4, {""}},
       {"noises/multifractal.sbs", 4, {""}},
+      {"noises/hetero_terrain.sbs", 4, {""}},
+      {"noises/hybrid_multifractal.sbs", 4, {""}},
       {"materials/rusty_metal.sbs", 3, {"height", "basecolor"}},
       {"materials/mossy_ground.sbs", 4, {"height", "roughness"}},
       {"materials/polished_marble.sbs", 2, {"height", "roughness"}},
