@@ -390,7 +390,7 @@ std::expected<LibraryGraph, std::string> anisotropic_noise() {
     norm = e.let(norm + " + " + amp);
     amp = e.let(amp + " * roughness");
   }
-  g.output(g.pixels(e.body(contrasted(e, e.let("(" + sum + " / " + norm + " - 0.5) * 2.2 + 0.5")))));
+  g.output(g.pixels(e.body(contrasted(e, e.let("(" + sum + " / " + norm + " - 0.5) * 1.6 + 0.5")))));
   return g.finish();
 }
 

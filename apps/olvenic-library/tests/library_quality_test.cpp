@@ -417,12 +417,14 @@ TEST(LibraryQuality, InputsAtTheEndsOfTheirRangesDrawAPicture) {
 // A fractal noise spans black to white without clipping: at any seed few
 // pixels are flat white or black (a plateau with no detail, a blown
 // highlight in a height), and its darkest and brightest hundredths reach
-// near either end.
+// near either end. So do the anisotropic noise's octaves of streaks (drawn
+// with more gain, a twentieth of its pixels was flat white and as many flat
+// black: burnt streaks).
 TEST(LibraryQuality, FractalNoisesSpanTheRangeWithoutClipping) {
   constexpr std::uint32_t kSide = 256;
   for (const char* path : {"noises/turbulence.sbs", "noises/ridged_fractal.sbs", "noises/fractal_sum.sbs",
                            "noises/ridged_multifractal.sbs", "noises/multifractal.sbs", "noises/hetero_terrain.sbs",
-                           "noises/hybrid_multifractal.sbs"}) {
+                           "noises/hybrid_multifractal.sbs", "noises/anisotropic_noise.sbs"}) {
     for (const std::int32_t seed : {0, 1, 7, 42}) {
       SCOPED_TRACE(::testing::Message() << path << " at seed " << seed);
       const Image im = cook_package(path, kSide, {}, seed);
