@@ -459,7 +459,7 @@ std::expected<LibraryGraph, std::string> clouds() {
   const std::string level = lum.let("max($depth - 1, 0)");
   const std::string weight =
       lum.let("pow(roughness, " + level + ") * min(max(detail - " + level + ", 0), 1) / max(" + norm + ", 0.0001)");
-  const Value luminosity = g.pattern_function(lum.body(rank + " * 0.5 * contrast * " + weight));
+  const Value luminosity = g.pattern_function(lum.body(rank + " * 0.65 * contrast * " + weight));
   // Each spot strays from its quadrant's centre, so the levels do not line
   // up, and the whole quadtree is moved across the image by the seed (the
   // spots wrap around its edges): the quadrants' centres are not the same

@@ -444,6 +444,29 @@ TEST(LibraryQuality, FractalNoisesSpanTheRangeWithoutClipping) {
   }
 }
 
+// Clouds use most of the range, as soft as they are: between the darkest
+// and the brightest hundredths lie, over four seeds, 0.75 of it or more on
+// average, with few pixels clipped (their spots drawn weaker, the clouds
+// spanned 0.64 to 0.79 of it: a grey haze at some seeds).
+TEST(LibraryQuality, CloudsSpanMostOfTheRange) {
+  constexpr std::uint32_t kSide = 128;
+  double span = 0;
+  for (const std::int32_t seed : {0, 1, 7, 42}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const Image im = cook_package("noises/clouds.sbs", kSide, {}, seed);
+    ASSERT_EQ(im.width(), kSide);
+    std::vector<float> v;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) v.push_back(im.row(y)[x]);
+    std::sort(v.begin(), v.end());
+    const double n = double(v.size());
+    span += (v[std::size_t(0.99 * n)] - v[std::size_t(0.01 * n)]) / 4;
+    EXPECT_LE(std::count_if(v.begin(), v.end(), [](float a) { return a >= 0.999f || a <= 0.001f; }) / n, 0.04)
+        << "clipped";
+  }
+  EXPECT_GT(span, 0.75);
+}
+
 // A fractal noise has no grid that stays put from seed to seed. Its
 // octaves' lattices are multiples of the coarsest, and gradient noise is 0
 // on its lattice's points: unshifted, every octave is 0 on the coarsest
