@@ -137,7 +137,7 @@ std::expected<LibraryGraph, std::string> voronoi() {
   return g.finish();
 }
 
-constexpr int kGaborLayers = 3;
+constexpr int kGaborLayers = 2;
 
 std::expected<LibraryGraph, std::string> gabor_noise() {
   GraphBuilder g("noises/gabor_noise.sbs", "gabor_noise", "Gabor noise", kNoises,
@@ -156,8 +156,8 @@ std::expected<LibraryGraph, std::string> gabor_noise() {
   const std::string f = e.let(p + " - " + i);
   const std::string k = e.let("frequency * 6.2831855");
   std::string sum = "f2(0)";
-  // Three impulses per cell, each a kernel of unit strength with a random
-  // phase: about four kernels are strong at any point. The kernel's bell
+  // Two impulses per cell, each a kernel of unit strength with a random
+  // phase: about three kernels are strong at any point. The kernel's bell
   // is (1 - d^2)^4, near the Gaussian exp(-4 d^2) and 0 from one cell on: the 3 x 3 cells around a pixel hold every impulse that
   // reaches it, and one leaving them leaves no step.
   //
@@ -165,8 +165,9 @@ std::expected<LibraryGraph, std::string> gabor_noise() {
   // and sine): their sum's length is the local strength of the waves, and
   // the cosine's sum is drawn over that strength to the power 3/4. The
   // waves then run on at about one contrast everywhere, a continuous band
-  // of one frequency, where the plain sum (sparser kernels of random
-  // strength, as before) left flat grey gaps between strong kernels.
+  // of one frequency, where the plain sum (of kernels of random strength
+  // under a narrower bell, as before) left flat grey gaps between strong
+  // kernels.
   for (int layer = 0; layer < kGaborLayers; ++layer) {
     const std::string seed = seed_offset(e, layer);
     for (int oy = -1; oy <= 1; ++oy)
