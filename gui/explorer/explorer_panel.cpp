@@ -397,7 +397,7 @@ void explorer_panel(OlvenicApp& app, tk::Ui& ui, ExplorerPanelState& state) {
   if (session.package_open) current.emplace(session.package.document_id, session.package.active_graph);
   const bool reveal = current != state.current_graph;
   state.current_graph = current;
-  tk::ScrollArea area{.id_salt = "explorer-tree", .auto_height = false};
+  tk::ScrollArea area{.id_salt = "explorer-tree", .name = "Explorer", .auto_height = false};
   tk::ScrollArea::Prepared tree = area.prepare(ui);
   const ExplorerReveal where{tree.id, tree.content.max_rect().min.y};
   // The section's arguments go by one pointer, which the function object

@@ -231,6 +231,7 @@ void export_dialog_body(OlvenicApp& app, tk::Ui& ui, ExportSettings& settings,
   const float reserve = kExportActionHeight + 8.f + 2.f * ui.style().spacing.item_spacing.y;
   tk::ScrollArea section;
   section.id_salt = "export-section-scroll";
+  section.name = "Export settings";
   section.max_height = std::max(ui.available_size().y - reserve, 0.f);
   section.show(ui, [&](tk::Ui& area) {
     const std::vector<std::size_t> listed = export_listed_graphs(app.session, tab);

@@ -169,6 +169,7 @@ void function_search_popup(tk::Ui& ui, FunctionSearchState& state, const Functio
 
   tk::ScrollArea area;
   area.id_salt = "function-search-results";
+  area.name = "Search results";
   area.max_height = kFunctionSearchListHeight;
   tk::ScrollArea::Prepared p = area.prepare(body);
   {

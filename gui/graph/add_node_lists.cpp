@@ -63,6 +63,7 @@ void show_quick_pick(tk::Ui& ui, tk::Id key, QuickPickHost& host, const std::fun
   ui.set_min_width(220.f);
   tk::ScrollArea area;
   area.id_salt = "add-node-list";
+  area.name = "Nodes";
   area.max_height = std::max(ui.ctx().screen_rect().height() - 16.f, 100.f);
   area.show(ui, [&](tk::Ui& list) { rows(list); });
   tk::Context& ctx = ui.ctx();

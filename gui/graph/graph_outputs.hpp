@@ -39,6 +39,7 @@ void graph_outputs_or_note(vrell::tk::Ui& ui, const Graphs& graphs, Rows&& rows)
   }
   vrell::tk::ScrollArea area;
   area.id_salt = "graph-outputs";
+  area.name = "Graph outputs";
   area.max_height = kGraphOutputsMaxHeight;
   area.show(ui, [&](vrell::tk::Ui& content) {
     content.set_min_width(kGraphOutputsMinScrolled);

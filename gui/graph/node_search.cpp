@@ -172,6 +172,7 @@ void node_search_popup(tk::Ui& ui, NodeSearchState& state, std::span<const NodeD
 
   tk::ScrollArea area;
   area.id_salt = "node-search-results";
+  area.name = "Search results";
   area.max_height = kNodeSearchListHeight;
   tk::ScrollArea::Prepared p = area.prepare(body);
   {

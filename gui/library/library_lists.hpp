@@ -27,6 +27,7 @@ template <class F>
 vrell::tk::ScrollAreaOutput library_category_list_area(vrell::tk::Ui& ui, F&& add) {
   vrell::tk::ScrollArea area;
   area.id_salt = std::string(kLibraryCategoryListId);
+  area.name = "Library categories";
   area.auto_height = false;
   return area.show(ui, std::forward<F>(add));
 }
@@ -35,6 +36,7 @@ template <class F>
 vrell::tk::ScrollAreaOutput library_entry_list_area(vrell::tk::Ui& ui, F&& add) {
   vrell::tk::ScrollArea area;
   area.id_salt = std::string(kLibraryEntryListId);
+  area.name = "Library entries";
   area.auto_height = false;
   return area.show(ui, std::forward<F>(add));
 }

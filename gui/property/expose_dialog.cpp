@@ -246,6 +246,7 @@ void expose_dialog_body(tk::Ui& ui, ExposedParameter& p, bool& focus, const Sess
   tk::separator(body);
   tk::ScrollArea scroll;
   scroll.id_salt = "expose-form";
+  scroll.name = "Expose parameter";
   scroll.max_height = std::max(160.f, screen.height() - 160.f);
   bool entered = false;
   scroll.show(body, [&](tk::Ui& form) { expose_form(form, p, focus, session, entered); });

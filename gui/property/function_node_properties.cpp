@@ -106,6 +106,7 @@ void function_variable_field(tk::Ui& ui, std::string& text, std::uint32_t node, 
     bool chosen = false;
     tk::ScrollArea scroll;
     scroll.id_salt = "variables";
+    scroll.name = "Suggested variables";
     scroll.max_height = kPopupHeight;
     scroll.show(area->content, [&](tk::Ui& list) { chosen = variable_suggestions_list(list, names, text, changed); });
     tk::menu_detail::end_menu(ctx, *area);

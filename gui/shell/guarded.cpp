@@ -183,7 +183,7 @@ void unsaved_changes_body(tk::Ui& ui, const OlvenicApp& app, std::optional<Unsav
       const float below = 8.f + st.spacing.interact_size.y + 2.f * st.spacing.button_padding.y +
                           2.f * st.spacing.item_spacing.y;
       const tk::Margin m = st.spacing.window_margin;
-      tk::ScrollArea list{.id_salt = "also-unsaved"};
+      tk::ScrollArea list{.id_salt = "also-unsaved", .name = "Other unsaved packages"};
       list.max_height = std::max(40.f, ui.ctx().screen_rect().height() - tk::kWindowTitleHeight - m.top - m.bottom -
                                            above - below);
       list.show(ui, [&](tk::Ui& rows) {

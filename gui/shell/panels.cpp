@@ -181,7 +181,7 @@ void panel_body(vrell::Panel panel, AppShell& app, tk::Ui& ui, const PanelBodies
       if (bodies.library_browser) bodies.library_browser(app, ui);
       return;
     case vrell::Panel::Properties:
-      tk::ScrollArea{.id_salt = "properties-scroll", .auto_height = false}.show(ui, [&](tk::Ui& content) {
+      tk::ScrollArea{.id_salt = "properties-scroll", .name = "Properties", .auto_height = false}.show(ui, [&](tk::Ui& content) {
         if (bodies.properties_root) bodies.properties_root(app, content);
       });
       return;
@@ -195,7 +195,7 @@ void panel_body(vrell::Panel panel, AppShell& app, tk::Ui& ui, const PanelBodies
 
 void console_panel(AppShell& app, tk::Ui& ui) {
   const ThemeColors theme = theme_colors(ui.ctx());
-  tk::ScrollArea{.id_salt = "console-scroll", .stick_to_bottom = true, .auto_height = false}.show(
+  tk::ScrollArea{.id_salt = "console-scroll", .name = "Console", .stick_to_bottom = true, .auto_height = false}.show(
       ui, [&](tk::Ui& content) {
         console_list(app, content, theme.colors[slot::text], theme.colors[slot::error], theme.colors[slot::warning]);
       });
@@ -238,7 +238,7 @@ std::vector<std::string> history_lines(const AppShell& app, std::uint64_t docume
 
 void history_panel(AppShell& app, tk::Ui& ui) {
   const ThemeColors theme = theme_colors(ui.ctx());
-  tk::ScrollArea{.id_salt = "history-scroll", .auto_height = false}.show(
+  tk::ScrollArea{.id_salt = "history-scroll", .name = "History", .auto_height = false}.show(
       ui, [&](tk::Ui& content) { history_list(app, content, theme.colors[slot::text]); });
 }
 

@@ -130,6 +130,23 @@ TEST(DialogWindows, DrawnInTableOrderAtTheirSizes) {
   EXPECT_EQ(f.node("Home")->rect.center(), tk::Vec2(800.f, 480.f));
 }
 
+// A screen reader tells scroll views apart by their names: with every
+// window open over the panels, each one is named after what it shows.
+TEST(DialogWindows, EveryScrollViewIsNamed) {
+  Fixture f;
+  Windows& w = f.ui().windows;
+  w.home = w.shortcuts = w.preferences = w.export_window = true;
+  w.unsaved = Guarded{Guarded::Quit{}};
+  f.step(3);
+  std::vector<std::string> names;
+  for (const tk::AccessNode* n : f.nodes_of(tk::AccessRole::ScrollView)) {
+    EXPECT_FALSE(n->label.empty()) << "a scroll view at " << n->rect.min.x << "," << n->rect.min.y << " has no name";
+    names.push_back(n->label);
+  }
+  for (const std::string_view shown : {"Explorer", "Properties", "Preferences", "Shortcuts", "Export settings"})
+    EXPECT_NE(std::ranges::find(names, shown), names.end()) << shown;
+}
+
 // In small windows and at large interface scales (the screen in points:
 // 960 x 640 and 1280 x 720 pixels at 1, 1.5 and 2, and the smallest
 // window, 960 x 600, at 2) every window's

@@ -273,6 +273,7 @@ void draw_dialog_windows(OlvenicApp& app, tk::Context& ctx) {
                    // shorter, they scroll.
                    tk::ScrollArea area;
                    area.id_salt = "preferences-rows";
+                   area.name = "Preferences";
                    area.auto_height = false;
                    area.show(ui, [&](tk::Ui& rows) { preferences_window_body(rows, app.ui_state.prefs); });
                  },

@@ -328,7 +328,7 @@ void home_window_body(tk::Ui& ui, bool enabled, OlvenicApp& app, std::uint8_t ga
     });
     return;
   }
-  tk::ScrollArea area{.id_salt = "home-body", .max_height = limit};
+  tk::ScrollArea area{.id_salt = "home-body", .name = "Home", .max_height = limit};
   height = area.show(ui, [&](tk::Ui& body) { home_columns(body, enabled, app, gate, picked); }).content_size.y;
 }
 

@@ -198,6 +198,7 @@ void new_graph_window_body(tk::Ui& ui, std::string_view package_name, bool& open
 void shortcuts_window_body(tk::Ui& ui, PlatformKind kind) {
   tk::ScrollArea area;
   area.id_salt = "shortcuts-list";
+  area.name = "Shortcuts";
   area.max_height = 380.f;
   area.show(ui, [&](tk::Ui& inner) {
     tk::Grid("shortcuts-grid").num_columns(2).striped(true).show(inner, [&](tk::Ui& grid) {
@@ -299,6 +300,7 @@ void variable_list_area(tk::Ui& ui, const std::function<void(tk::Ui&)>& list) {
   ui.set_min_width(ui.available_width());
   tk::ScrollArea area;
   area.id_salt = "variable-list";
+  area.name = "Variables";
   area.max_height = 240.f;
   area.show(ui, [&](tk::Ui& inner) {
     if (list) list(inner);

@@ -33,9 +33,11 @@ void busy_row(Ui& ui, std::string text, float size, tk::Color32 color) {
 }
 
 // A selectable text in its own scroll area of at most 160 points.
-void scrolled_text(Ui& ui, std::string_view salt, std::string text, float size, tk::Color32 color) {
+void scrolled_text(Ui& ui, std::string_view salt, std::string_view name, std::string text, float size,
+                   tk::Color32 color) {
   tk::ScrollArea area;
   area.id_salt = std::string(salt);
+  area.name = name;
   area.max_height = kScrollMax;
   area.show(ui, [&](Ui& inner) { text_label(inner, std::move(text), size, color, false, true, salt); });
 }
@@ -81,7 +83,7 @@ StatusWindowAnswer update_status_window(const AppIdentity& identity, std::string
         break;
       case Kind::CheckFailed:
         text_label(ui, text_fn("Could not check for updates.", {}), 12.5f, palette.warning_text, true);
-        scrolled_text(ui, "vrell_update.status.detail", status.text, 12.f, palette.weak_text);
+        scrolled_text(ui, "vrell_update.status.detail", "Details", status.text, 12.f, palette.weak_text);
         text_label(ui, text_fn("All releases are listed at {url}", {{"url", release_list_page(identity.repository)}}),
                    11.5f, palette.weak_text);
         break;
@@ -101,7 +103,7 @@ StatusWindowAnswer update_status_window(const AppIdentity& identity, std::string
                    palette.text);
         break;
       case Kind::InstallFailed:
-        scrolled_text(ui, "vrell_update.status.reason",
+        scrolled_text(ui, "vrell_update.status.reason", "Reason",
                       text_fn("The update could not be installed: {reason}", {{"reason", status.text}}), 12.5f,
                       palette.warning_text);
         break;
@@ -152,6 +154,7 @@ OfferWindowAnswer update_offer_window(UpdateOffer& offer, tk::Context& ctx) {
         inner.set_min_width(inner.available_width());
         tk::ScrollArea area;
         area.id_salt = "vrell_update.offer.notice";
+        area.name = "Notice";
         area.max_height = kScrollMax;
         area.show(inner, [&](Ui& s) { text_label(s, std::move(*notice), 12.f, palette.warning_text); });
       });

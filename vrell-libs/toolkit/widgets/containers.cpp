@@ -150,6 +150,7 @@ ScrollAreaOutput ScrollArea::finish(Ui& ui, Prepared& p) {
 
   AccessNode& n = ctx.access_node(p.id);
   n.role = AccessRole::ScrollView;
+  if (n.label != name.view()) n.label.assign(name.view());
   n.rect = p.outer;
   n.numeric_value = s.offset;
   n.min_value = 0.0;
@@ -284,7 +285,10 @@ void ComboBox::end_popup(Ui& ui, State& s, Ui& rows) {
            Layout::top_down().with_cross_justify(true), ctx.screen_rect());
   s.scroll->content = rows;
   popup.allocate_space({0.f, 0.f});
-  const ScrollAreaOutput so = ScrollArea{}.finish(popup, *s.scroll);
+  // The list is named as its box is.
+  ScrollArea list;
+  list.name = accessible_name ? accessible_name->view() : label.view();
+  const ScrollAreaOutput so = list.finish(popup, *s.scroll);
   if (s.keyed && s.nav.highlighted_rect) {
     const float top = so.inner_rect.min.y - so.offset;
     ScrollArea::scroll_to(ctx, so.id, s.nav.highlighted_rect->translate({0.f, -top}));

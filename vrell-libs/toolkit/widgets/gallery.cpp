@@ -48,6 +48,7 @@ void show_gallery(Ui& ui, GalleryState& s) {
   separator(ui);
   ScrollArea log;
   log.id_salt = "log";
+  log.name = "Log";
   log.max_height = 120.f;
   log.stick_to_bottom = true;
   log.show(ui, [&](Ui& c) {

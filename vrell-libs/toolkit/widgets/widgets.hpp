@@ -276,8 +276,11 @@ struct ScrollAreaOutput {
 // `auto_height` it is as tall as its content up to `max_height`; otherwise
 // `max_height`; either way at most the available height. Sticking to the bottom keeps it at
 // the end of its content as rows are added, until it is scrolled up.
+// The area is published as a scroll view named `name`: what it shows (the
+// panel or the list), so that a screen reader can tell one from another.
 struct ScrollArea {
   ShownText id_salt = "scroll";
+  ShownText name{};
   float max_height = std::numeric_limits<float>::infinity();
   bool stick_to_bottom = false;
   bool auto_height = true;

@@ -119,6 +119,7 @@ TEST(Gallery, ComboPicksTheThirdEntryWithTheKeyboard) {
   const AccessNode* list = g.h.access().find(tiff->parent);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->role, AccessRole::ScrollView);
+  EXPECT_EQ(list->label, "Format") << "the list is named as its box";
   EXPECT_EQ(list->parent, combo->id);
   EXPECT_GE(tiff->rect.width(), kComboMinWidth);
   for (Key k : {Key::ArrowDown, Key::ArrowDown, Key::Enter}) {

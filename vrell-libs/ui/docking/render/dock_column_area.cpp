@@ -229,13 +229,15 @@ void draw_one_column(DockRenderCtx& ctx, tk::Ui& ui, Side side, const Column& co
   draw_column_bar(ctx, ui, column, first, cgl.bar, rect, reversed);
   const ScreenRect area = cgl.groups;
   if (usable(area)) {
-    auto scrolled = [&](std::string_view child_salt, std::string_view scroll_salt, float content_h, auto&& draw) {
+    auto scrolled = [&](std::string_view child_salt, std::string_view scroll_salt, std::string_view name, float content_h,
+                        auto&& draw) {
       tk::Ui child = ui.child_in(to_tk(area), tk::Layout::top_down());
       child.set_clip_rect(ui.clip_rect().intersect(to_tk(area)));
       child.push_id(child_salt);
       child.push_id(static_cast<std::uint64_t>(first) + 1);
       tk::ScrollArea sa;
       sa.id_salt = std::string(scroll_salt);
+      sa.name = name;
       sa.auto_height = false;
       sa.max_height = area.height();
       return sa.show(child, [&](tk::Ui& inner) {
@@ -253,7 +255,7 @@ void draw_one_column(DockRenderCtx& ctx, tk::Ui& ui, Side side, const Column& co
             set_iconic_flyout(tkc, ctx.id, *ctx.raise_panel);
       const float content_h = icon_content_height(column, st);
       if (content_h > area.height() + 0.5f) {
-        scrolled("icon-column", "icon-scroll", content_h, [&](tk::Ui& inner, const ScreenRect& content) {
+        scrolled("icon-column", "icon-scroll", "Panel icons", content_h, [&](tk::Ui& inner, const ScreenRect& content) {
           draw_icon_column(ctx, inner, column, content, area, side);
         });
       } else {
@@ -265,7 +267,7 @@ void draw_one_column(DockRenderCtx& ctx, tk::Ui& ui, Side side, const Column& co
       for (float h : cgl.heights) content_h += h;
       if (content_h > area.height() + 0.5f) {
         const tk::ScrollAreaOutput out =
-            scrolled("dock-column", "column-scroll", content_h, [&](tk::Ui& inner, const ScreenRect& content) {
+            scrolled("dock-column", "column-scroll", "Panels", content_h, [&](tk::Ui& inner, const ScreenRect& content) {
               draw_column_groups(ctx, inner, column.groups, cgl.heights, content, area);
             });
         ctx.column_scroll.emplace_back(first, out.offset);

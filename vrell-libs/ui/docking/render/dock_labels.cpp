@@ -237,9 +237,10 @@ std::vector<Panel> other_group_panels(DockRenderCtx& ctx, Panel own) {
 }
 
 template <class F>
-void scrolled_list(tk::Ui& ui, std::string_view salt, F&& add) {
+void scrolled_list(tk::Ui& ui, std::string_view salt, std::string_view name, F&& add) {
   tk::ScrollArea area;
   area.id_salt = std::string(salt);
+  area.name = name;
   area.max_height = 360.0f;
   area.show(ui, [&](tk::Ui& inner) {
     inner.set_min_width(64.0f);
@@ -318,7 +319,7 @@ void tab_group_menu(DockRenderCtx& ctx, tk::Ui& ui, const TabGroupContext& group
     if (!targets.empty()) {
       const WidgetText label = ctx.viewer->menu_text(ui, st.move_group_to_label, st.font, st.text_color);
       tk::submenu_button(ui, label.text, [&](tk::Ui& sub) {
-        scrolled_list(sub, "move-group-to", [&](tk::Ui& list) {
+        scrolled_list(sub, "move-group-to", "Move group to", [&](tk::Ui& list) {
           for (Panel t : targets)
             if (draw_tab_label(ctx, list, t).primary_clicked()) {
               ctx.ops.push_back(
@@ -355,7 +356,7 @@ void tab_context_menu(DockRenderCtx& ctx, const TabMenuRecord& rec, tk::Ui& ui) 
     if (!targets.empty()) {
       const WidgetText label = ctx.viewer->menu_text(ui, st.move_to_group_label, st.font, st.text_color);
       tk::submenu_button(ui, label.text, [&](tk::Ui& sub) {
-        scrolled_list(sub, "move-panel-to", [&](tk::Ui& list) { move_panel_to_group_rows(ctx, list, rec.panel, targets); });
+        scrolled_list(sub, "move-panel-to", "Move panel to", [&](tk::Ui& list) { move_panel_to_group_rows(ctx, list, rec.panel, targets); });
       });
     }
   }

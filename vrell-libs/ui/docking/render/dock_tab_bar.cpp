@@ -262,6 +262,7 @@ bool draw_tab_bar(DockRenderCtx& ctx, tk::Ui& ui, std::span<const Panel> panels,
       if (auto area = tk::menu_detail::begin_menu(tkc, popup, to_tk(orc).left_bottom(), 0.0f, true)) {
         tk::ScrollArea scroll;
         scroll.id_salt = "overflow-list";
+        scroll.name = "Hidden tabs";
         scroll.max_height = 360.0f;
         scroll.show(area->content, [&](tk::Ui& list) {
           list.set_min_width(64.0f);
