@@ -389,7 +389,7 @@ TEST(DialogWindows, TheKeyboardAloneWalksEveryControlConfirmsAndCancels) {
       {"Export", [](Fixture& f) { f.ui().windows.export_window = true; },
        [](Fixture& f) { return f.ui().windows.export_window; }, tk::AccessRole::Button, "From graph", std::nullopt},
       {"Preferences", [](Fixture& f) { f.ui().windows.preferences = true; },
-       [](Fixture& f) { return f.ui().windows.preferences; }, tk::AccessRole::ComboBox, "Language", std::nullopt},
+       [](Fixture& f) { return f.ui().windows.preferences; }, tk::AccessRole::ComboBox, "Language", ""},
       {"Home", [](Fixture& f) { f.ui().windows.home = true; }, [](Fixture& f) { return f.ui().windows.home; },
        tk::AccessRole::Button, "New graph", ""},
       {"Unsaved changes", [](Fixture& f) { f.ui().windows.unsaved = Guarded{Guarded::Quit{}}; },
@@ -616,6 +616,31 @@ TEST(NewGraphWindow, EnterOnAClosedListCreatesAndInAnOpenOneChooses) {
   ASSERT_EQ(f.sent.size(), 1u);
   EXPECT_EQ(f.sent[0].first, "file.new");
   EXPECT_EQ(*f.sent[0].second.get("size"), Json(static_cast<std::uint64_t>(f.ui().new_graph_size)));
+  EXPECT_FALSE(f.ui().windows.new_graph);
+}
+
+// The kind is a pair of choices: Space picks one, Enter on either creates
+// the graph of the kind shown, as from any other control of the window.
+TEST(NewGraphWindow, SpacePicksAKindAndEnterOnItCreates) {
+  Fixture f;
+  f.step();
+  f.ui().new_graph_kind = GraphKind::Material;
+  f.ui().windows.new_graph = true;
+  f.step(2);
+  const tk::AccessNode* function = f.node(tk::AccessRole::RadioButton, "Function Graph");
+  ASSERT_NE(function, nullptr);
+  EXPECT_EQ(f.node(tk::AccessRole::RadioButton, "Graph")->selected, std::optional<bool>(true));
+  f.h->ctx().request_focus(function->id);
+  f.step();
+  f.key(tk::Key::Space);
+  f.step();
+  EXPECT_EQ(f.ui().new_graph_kind, GraphKind::Function);
+  EXPECT_TRUE(f.sent.empty());
+  f.key(tk::Key::Enter);
+  f.step();
+  ASSERT_EQ(f.sent.size(), 1u);
+  EXPECT_EQ(f.sent[0].first, "file.new");
+  EXPECT_EQ(*f.sent[0].second.get("kind"), Json("function"));
   EXPECT_FALSE(f.ui().windows.new_graph);
 }
 
@@ -1305,6 +1330,61 @@ TEST(PreferencesWindow, SizedToItsRowsCentredAndInsideTheWindow) {
           EXPECT_TRUE(win->rect.contains_rect(n.rect)) << n.label << " lies outside the window";
         }
   }
+}
+
+// Every change in Preferences is live: Enter that no control took closes
+// it, from a number typed into a field (the number is applied), a slider,
+// the check box or a closed list. An open list takes Enter as its choice
+// and the window stays.
+TEST(PreferencesWindow, EnterClosesFromAFieldASliderTheBoxAndAClosedList) {
+  struct Case {
+    tk::AccessRole role;
+    std::string_view label;
+  };
+  const Case cases[] = {
+      {tk::AccessRole::TextInput, "Interface scale"},
+      {tk::AccessRole::Slider, "3D pan speed"},
+      {tk::AccessRole::CheckBox, "Show node thumbnails"},
+      {tk::AccessRole::ComboBox, "Brightness"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Fixture f;
+    f.step();
+    f.ui().windows.preferences = true;
+    f.step(3);
+    const tk::AccessNode* n = f.node(c.role, c.label);
+    ASSERT_NE(n, nullptr);
+    f.h->ctx().request_focus(n->id);
+    f.step();
+    if (c.role == tk::AccessRole::TextInput) {
+      f.h->toolkit().text("1.25");
+      f.step();
+    }
+    const Prefs before = f.ui().prefs;
+    f.key(tk::Key::Enter);
+    f.step();
+    EXPECT_FALSE(f.ui().windows.preferences) << "Enter left it open";
+    if (c.role == tk::AccessRole::TextInput) EXPECT_FLOAT_EQ(f.ui().prefs.ui_scale, 1.25f);
+    EXPECT_EQ(f.ui().prefs.thumbnails, before.thumbnails);
+    EXPECT_EQ(f.ui().prefs.brightness, before.brightness);
+  }
+  Fixture f;
+  f.step();
+  f.ui().windows.preferences = true;
+  f.step(3);
+  const tk::Id box = f.node(tk::AccessRole::ComboBox, "Brightness")->id;
+  f.h->ctx().request_focus(box);
+  f.step();
+  f.key(tk::Key::Space);
+  f.step();
+  ASSERT_EQ(f.access().find(box)->expanded, std::optional<bool>(true));
+  f.key(tk::Key::Home);
+  f.key(tk::Key::Enter);
+  f.step();
+  EXPECT_EQ(f.ui().prefs.brightness, Brightness::Dark);
+  EXPECT_TRUE(f.ui().windows.preferences);
+  EXPECT_NE(f.access().find(box)->expanded, std::optional<bool>(true));
 }
 
 TEST(PreferencesWindow, WholeNumberRowsRoundHalvesAwayFromZero) {

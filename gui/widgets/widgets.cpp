@@ -259,6 +259,7 @@ tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, un
       edit.label = std::string(label);
       edit.role = AccessRole::TextInput;
       edit.select_all_on_focus = true;
+      edit.enter_to_default = form.enter_to_default;
       const bool escape = escape_pressed(ctx);
       const tk::TextEditOutput out = edit.show(right);
       set_accessible_label(ctx, out.response, AccessRole::TextInput, label);
@@ -278,7 +279,8 @@ tk::Response drag_value_row(tk::Ui& ui, std::string_view label, float& value, un
     });
   });
 
-  tk::Response r = ui.allocate_response_with_id({width, kTrackHeight}, row_id.with("track"), tk::Sense::click_and_drag());
+  tk::Response r = ui.allocate_response_with_id({width, kTrackHeight}, row_id.with("track"),
+                                                tk::Sense::click_and_drag().without_enter());
   set_accessible_label(ctx, r, AccessRole::Slider, label);
   {
     tk::AccessNode& n = ctx.access_node(r.id);

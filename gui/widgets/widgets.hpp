@@ -70,7 +70,8 @@ void set_accessible_label(vrell::tk::Context& ctx, const vrell::tk::Response& re
 // track sets the simplest value under the pointer. `param` supplies the
 // step (values snap to its multiples; with a whole-number step, whole
 // values show without decimals) and whether typed values are clamped
-// (without it they always are; the track always clamps). Returns the
+// (without it they always are; the track always clamps). Enter on the
+// track is left to the dialog's default button. Returns the
 // track's response, changed when this call stored a different value.
 vrell::tk::Response drag_value_row(vrell::tk::Ui& ui, std::string_view label, float& value, unsigned decimals,
                                    float min, float max, const ExposedParameter* param);
@@ -82,6 +83,10 @@ vrell::tk::Response drag_value_row(vrell::tk::Ui& ui, std::string_view label, fl
 struct ValueFieldForm {
   std::string (*show)(float value, unsigned decimals) = nullptr;
   std::optional<float> (*read)(std::string_view text) = nullptr;
+  // In a dialog, Enter in the field goes on to the dialog's default button
+  // (the typed value has been applied by then) and the field keeps the
+  // keyboard; elsewhere Enter leaves the field.
+  bool enter_to_default = false;
 };
 // The same row with its field in the given form. The field widens to fit
 // the text it shows.

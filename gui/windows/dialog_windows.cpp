@@ -13,6 +13,7 @@
 #include "gui/shell/files.hpp"
 #include "gui/shell/guarded.hpp"
 #include "gui/shell/ui_actions.hpp"
+#include "gui/widgets/widgets.hpp"
 #include "gui/windows/window_bodies.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/widgets/widgets.hpp"
@@ -118,7 +119,9 @@ void export_window_step(OlvenicApp& app, tk::Context& ctx) {
 // A window that fits its content is as tall as its rows up to the screen.
 // About and Shortcuts have nothing to confirm: their close button has the
 // keyboard as they open, so Enter or Space closes them and Tab goes on to
-// the links.
+// the links. Preferences applies every change as it is made: its close
+// button is its default one, so Enter that none of its controls took
+// (from a field, a check box, a closed list) closes it.
 enum class PlainWindow : std::uint8_t { Form, FitsContent, ToRead };
 template <class Body>
 void plain_window(tk::Context& ctx, bool& flag, std::string_view title, std::string_view key, tk::Vec2 size,
@@ -127,7 +130,10 @@ void plain_window(tk::Context& ctx, bool& flag, std::string_view title, std::str
   tk::Window w = main_window(title, key, size);
   w.fit_content = kind == PlainWindow::FitsContent;
   w.close_takes_keyboard = kind == PlainWindow::ToRead;
-  w.show(ctx, open, std::forward<Body>(body));
+  w.show(ctx, open, [&](tk::Ui& ui) {
+    body(ui);
+    if (kind != PlainWindow::ToRead && take_default_enter(ui.ctx())) open = false;
+  });
   if (!open) flag = false;
 }
 

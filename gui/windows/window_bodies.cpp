@@ -75,10 +75,19 @@ void combo_row(tk::Ui& ui, std::string_view label, std::string_view current,
   ui.horizontal([&](tk::Ui& row) { labelled_combo_row(row, label, current, items); });
 }
 
+// The rows' fields hand Enter on to the window, which it closes: every
+// change is live, so there is nothing to confirm but being done.
+constexpr ValueFieldForm kPreferenceField{.enter_to_default = true};
+
+void preference_row(tk::Ui& ui, std::string_view label, float& value, unsigned decimals, float min, float max) {
+  drag_value_row(ui, label, value, decimals, min, max, nullptr, kPreferenceField);
+}
+
 // A whole-number preference edited as a float.
 void unsigned_row(tk::Ui& ui, std::string_view label, std::uint32_t& stored, float min, float max) {
   float edited = static_cast<float>(stored);
-  if (drag_value_row(ui, label, edited, 0, min, max, nullptr).changed) stored = unsigned_from_row_value(edited);
+  if (drag_value_row(ui, label, edited, 0, min, max, nullptr, kPreferenceField).changed)
+    stored = unsigned_from_row_value(edited);
 }
 
 // Without the scheme ("https://") and the trailing slash.
@@ -130,7 +139,7 @@ void preferences_window_body(tk::Ui& ui, Prefs& prefs) {
     for (const AccentChoice& c : kAccentChoices) tk::selectable_value(list, prefs.accent, c.value, tr(c.name));
   });
   // 4 to 6.
-  drag_value_row(ui, tr("Interface scale"), prefs.ui_scale, 2, 0.75f, 2.0f, nullptr);
+  preference_row(ui, tr("Interface scale"), prefs.ui_scale, 2, 0.75f, 2.0f);
   unsigned_row(ui, tr("Autosave every (minutes, 0 = off)"), prefs.autosave_minutes, 0.0f, 60.0f);
   unsigned_row(ui, tr("Undo history (steps)"), prefs.history.undo_limit, 1.0f, 10000.0f);
   // 7. Preview size.
@@ -138,15 +147,16 @@ void preferences_window_body(tk::Ui& ui, Prefs& prefs) {
             [&](tk::Ui& list) { preview_size_choices(list, prefs.preview_size); });
   // 8 to 10.
   tk::checkbox(ui, prefs.thumbnails, tr("Show node thumbnails"));
-  drag_value_row(ui, tr("3D pan limit (mesh radii)"), prefs.camera.pan_limit, 1, 0.0f, 20.0f, nullptr);
-  drag_value_row(ui, tr("3D pan speed"), prefs.camera.pan_speed, 2, 0.1f, 4.0f, nullptr);
+  preference_row(ui, tr("3D pan limit (mesh radii)"), prefs.camera.pan_limit, 1, 0.0f, 20.0f);
+  preference_row(ui, tr("3D pan speed"), prefs.camera.pan_speed, 2, 0.1f, 4.0f);
 }
 
 void new_graph_window_body(tk::Ui& ui, std::string_view package_name, bool& open, GraphKind& kind,
                            std::string& template_id, std::string& name, std::uint32_t& size, bool& create) {
   ui.horizontal([&](tk::Ui& row) {
-    tk::selectable_value(row, kind, GraphKind::Material, tr("Graph"));
-    tk::selectable_value(row, kind, GraphKind::Function, tr("Function Graph"));
+    // Two choices: Space picks one, Enter creates as from any other control.
+    tk::radio_value(row, kind, GraphKind::Material, tr("Graph"));
+    tk::radio_value(row, kind, GraphKind::Function, tr("Function Graph"));
   });
   ui.add_space(12.f);
   tk::label(ui, tr("Graph name"));

@@ -266,7 +266,12 @@ Response selectable_row(Ui& ui, bool selected, std::string_view text, AccessRole
   size.y = std::max(size.y, st.spacing.interact_size.y);
   // Rows of a top-down list take its whole width.
   if (!ui.layout().is_horizontal() && !ui.is_grid()) size.x = std::max(size.x, ui.available_width());
-  Response r = ui.allocate_response_with_id(size, ui.auto_id("selectable", text), Sense::clicks());
+  // A radio-like choice marks a value as a check box does: Space picks it
+  // and Enter goes on to the dialog's default button. A row of a list is
+  // what Enter acts on: Enter and Space click it (in an open list, Enter
+  // picks the highlighted row below).
+  const Sense sense = role == AccessRole::RadioButton ? Sense::clicks().without_enter() : Sense::clicks();
+  Response r = ui.allocate_response_with_id(size, ui.auto_id("selectable", text), sense);
   bool highlighted = false;
   if (ListNav* nav = ui.list_nav()) {
     const int index = nav->count++;

@@ -105,7 +105,8 @@ Response selectable_value(Ui& ui, T& current, const T& value, std::string_view t
   }
   return r;
 }
-// A radio-like choice: a selectable row published as a radio button.
+// A radio-like choice: a selectable row published as a radio button. Space
+// picks it; Enter is left to the dialog's default button.
 template <class T>
 Response radio_value(Ui& ui, T& current, const T& value, std::string_view text) {
   return selectable_value(ui, current, value, text, AccessRole::RadioButton);

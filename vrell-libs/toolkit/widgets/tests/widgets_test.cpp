@@ -672,16 +672,17 @@ TEST(ScrollArea, ABarDragWithinOneFrameScrollsAsFarAsASlowOne) {
   EXPECT_EQ(offsets[1], offsets[0]);
 }
 
-// With the keyboard on a widget, Enter clicks only a push button; a tab
-// button, a check box, a closed list and a dialog's one-line field leave it
+// With the keyboard on a widget, Enter clicks a push button and a row of a
+// list; a tab button, a check box, a radio-like choice, a closed list and
+// a dialog's one-line field leave it
 // in the input for the dialog's default button (what the caller takes
 // after its contents), while Space still acts on them. An open list takes
 // Enter as its choice and closes.
 TEST(Widgets, EnterClicksAPushButtonAndIsLeftForTheDefaultButtonByTheRest) {
   Harness h;
-  int apply = 0, tab = 0;
+  int apply = 0, tab = 0, row = 0;
   bool opt = false;
-  int kind = 0;
+  int kind = 0, choice = 0;
   std::string path = "out";
   TextEditOutput field;
   bool enter_left = false;
@@ -692,6 +693,8 @@ TEST(Widgets, EnterClicksAPushButtonAndIsLeftForTheDefaultButtonByTheRest) {
     t.takes_enter = false;
     tab += t.show(ui).primary_clicked();
     checkbox(ui, opt, "Opt");
+    radio_value(ui, choice, 1, "Choice");
+    row += selectable_label(ui, false, "Row").primary_clicked();
     ComboBox c;
     c.label = "Kind";
     c.show_index(ui, kind, {"A", "B", "C"});
@@ -716,7 +719,10 @@ TEST(Widgets, EnterClicksAPushButtonAndIsLeftForTheDefaultButtonByTheRest) {
   press("Apply", Key::Enter);
   EXPECT_EQ(apply, 1);
   EXPECT_FALSE(enter_left);
-  for (const char* widget : {"Tab", "Opt", "Kind", "Path"}) {
+  press("Row", Key::Enter);
+  EXPECT_EQ(row, 1);
+  EXPECT_FALSE(enter_left);
+  for (const char* widget : {"Tab", "Opt", "Choice", "Kind", "Path"}) {
     SCOPED_TRACE(widget);
     h.ctx().request_focus(h.access().find_by_label(widget)->id);
     h.step(ui);
@@ -730,6 +736,7 @@ TEST(Widgets, EnterClicksAPushButtonAndIsLeftForTheDefaultButtonByTheRest) {
   }
   EXPECT_EQ(tab, 0);
   EXPECT_FALSE(opt);
+  EXPECT_EQ(choice, 0);
   EXPECT_FALSE(expanded());
   EXPECT_EQ(apply, 1);
 
@@ -737,6 +744,8 @@ TEST(Widgets, EnterClicksAPushButtonAndIsLeftForTheDefaultButtonByTheRest) {
   EXPECT_EQ(tab, 1);
   press("Opt", Key::Space);
   EXPECT_TRUE(opt);
+  press("Choice", Key::Space);
+  EXPECT_EQ(choice, 1);
   press("Kind", Key::Space);
   EXPECT_TRUE(expanded());
   // Enter in the open list picks the highlighted row and closes the list.
