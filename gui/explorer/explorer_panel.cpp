@@ -179,6 +179,20 @@ tk::Response explorer_tree_item(TreeContext& t, tk::Ui& ui, const RowItem& item,
   if (r.double_clicked_by(tk::PointerButton::Primary)) {
     if (item.kind == K::Package || item.kind == K::Folder) t.outcome.pending_action.emplace(item.make(), "activate");
   }
+  // From the keyboard: Tab onto a row selects it, as a click would without
+  // opening anything, so that F2, Delete and the menu keys act on the row
+  // that shows the focus; Enter opens it as its click or double click does.
+  if (r.has_focus) {
+    t.outcome.keyboard_on_row = true;
+    if (r.gained_focus && !r.any_clicked()) selection = item.make();
+    if (ctx.input_mut().consume_key(tk::Modifiers::none(), tk::Key::Enter)) {
+      selection = item.make();
+      if (item.kind == K::Graph && !is_current_graph_row(app, item))
+        t.outcome.pending_action.emplace(item.make(), "graph.open");
+      else if (item.kind == K::Package || item.kind == K::Folder)
+        t.outcome.pending_action.emplace(item.make(), "activate");
+    }
+  }
 
   std::optional<std::string> chosen;
   tk::context_menu(
@@ -414,7 +428,7 @@ void explorer_panel(OlvenicApp& app, tk::Ui& ui, ExplorerPanelState& state) {
   const tk::ScrollAreaOutput scroll = area.finish(ui, tree);
   const tk::Rect visible = scroll.inner_rect.intersect(ui.clip_rect());
   const std::optional<tk::Vec2> pointer = ctx.input().pointer().hover_pos();
-  app.shell.explorer_keyboard = pointer && visible.contains(*pointer);
+  app.shell.explorer_keyboard = (pointer && visible.contains(*pointer)) || outcome.keyboard_on_row;
   // Listings of packages that closed go.
   std::erase_if(state.packages, [&](const auto& e) { return package_state(app.session, e.first) == nullptr; });
   apply_explorer_outcome(app, outcome);

@@ -59,6 +59,8 @@ struct ExplorerOutcome {
   std::optional<std::pair<ExplorerItem, std::string>> pending_move;
   std::optional<InspectedItem> folder_click;
   std::optional<Json> assign_3d;
+  // A row has the keyboard: the explorer's keys act on its selection.
+  bool keyboard_on_row = false;
 };
 
 // One folder of a package's listing: its path, and indices of its

@@ -48,14 +48,17 @@ void graph_io_node_row(tk::Ui& ui, const Node& node, GraphIoRowContext& row) {
   tk::context_menu(ui, r, [&](tk::Ui& menu) { graph_io_node_menu(menu, row, node.id); });
   // A secondary click selects as well as opening the menu; the frame of a
   // double click also reports its click, so both happen then.
-  if (r.primary_clicked() || r.secondary_clicked()) {
+  // With the keyboard on the row, Enter opens the node as a double click does.
+  const bool entered =
+      r.has_focus && ui.ctx().input_mut().consume_key(tk::Modifiers::none(), tk::Key::Enter);
+  if (r.primary_clicked() || r.secondary_clicked() || entered) {
     row.selected = ExplorerSelection{};
     row.selected.kind = ExplorerSelection::Kind::Node;
     row.selected.document = row.document;
     row.selected.graph = row.graph;
     row.selected.node = node.id;
   }
-  if (r.double_clicked_by(tk::PointerButton::Primary))
+  if (r.double_clicked_by(tk::PointerButton::Primary) || entered)
     row.open_request = ExplorerNodeRef{row.document, row.graph, node.id};
 }
 

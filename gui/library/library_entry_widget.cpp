@@ -129,7 +129,8 @@ void offer_drag(tk::Context& ctx, const tk::Response& r, const LibraryEntry& e) 
 
 void draw_entry(tk::Ui& ui, tk::Rect rect, const LibraryEntry& e, LibraryRowContext& row) {
   const bool usable = library_entry_usable(e, row.editor, row.operations);
-  tk::Response r = ui.interact(rect, ui.make_id(e.id), tk::Sense::click_and_drag());
+  // Space selects the entry as a click does; Enter adds it as a double click does.
+  tk::Response r = ui.interact(rect, ui.make_id(e.id), tk::Sense::click_and_drag().without_enter());
   ui.ctx().describe_widget(r, tk::AccessRole::Button, e.label);
   if (row.selected != nullptr) ui.ctx().access_node(r.id).selected = *row.selected && **row.selected == e.id;
   paint_entry(ui, r, e, row, usable);
@@ -138,7 +139,10 @@ void draw_entry(tk::Ui& ui, tk::Rect rect, const LibraryEntry& e, LibraryRowCont
 
   if ((r.primary_clicked() || r.secondary_clicked()) && row.selected != nullptr) *row.selected = e.id;
   if (usable && (r.drag_started || r.dragged)) offer_drag(ui.ctx(), r, e);
-  if (usable && r.double_clicked_by(tk::PointerButton::Primary) && row.activated != nullptr) *row.activated = e;
+  const bool entered = r.has_focus && ui.ctx().input_mut().consume_key(tk::Modifiers::none(), tk::Key::Enter);
+  if (entered && row.selected != nullptr) *row.selected = e.id;
+  if (usable && (r.double_clicked_by(tk::PointerButton::Primary) || entered) && row.activated != nullptr)
+    *row.activated = e;
   if (row.activated != nullptr && row.favorite_toggle != nullptr) {
     tk::context_menu(ui, r, [&](tk::Ui& menu) {
       library_entry_menu(menu, e, usable, row.favorites, *row.activated, *row.favorite_toggle);

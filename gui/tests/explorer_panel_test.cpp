@@ -531,6 +531,43 @@ TEST(ExplorerPanel, ShortcutsActOnTheSelectionWhileThePointerIsOverTheTree) {
   EXPECT_FALSE(f.app().shell.rename_dialog.has_value());
 }
 
+// From the keyboard alone: Tab onto a row selects it without opening it,
+// the explorer's keys then act on that row wherever the pointer is, and
+// Enter opens the row as its click or double click does.
+TEST(ExplorerPanel, TheKeyboardOnARowSelectsItAndEnterOpensIt) {
+  Fixture f(tree_document());
+  f.h->toolkit().move({1500.f, 900.f});
+  f.step();
+  const auto focus_row = [&](std::string_view label) {
+    f.h->ctx().request_focus(f.row(label)->id);
+    f.step(2);
+  };
+  const auto press = [&](tk::Key k) {
+    f.h->toolkit().key(k, true).key(k, false);
+    f.step(2);
+  };
+  focus_row("h");
+  EXPECT_EQ(f.app().shell.selected_explorer_item.kind, ExplorerSelection::Kind::Graph);
+  EXPECT_TRUE(f.ran("graph.open").empty());
+  press(tk::Key::Enter);
+  EXPECT_EQ(f.ran("graph.open"), (Labels{R"({"graph":1})"}));
+  EXPECT_EQ(f.app().session.package.active_graph, 1u);
+
+  focus_row("c");
+  EXPECT_EQ(f.app().shell.selected_explorer_item, explorer_folder_item(0, "b/c"));
+  press(tk::Key::F2);
+  ASSERT_TRUE(f.app().shell.rename_dialog.has_value());
+  EXPECT_EQ(f.app().shell.rename_dialog->item, explorer_folder_item(0, "b/c"));
+  f.app().shell.rename_dialog.reset();
+  f.step();
+
+  // A graph's output node: Enter shows it, as its double click does.
+  focus_row("Out");
+  press(tk::Key::Enter);
+  EXPECT_EQ(f.app().shell.selected_explorer_item.kind, ExplorerSelection::Kind::Node);
+  EXPECT_EQ(f.ran("graph.select"), (Labels{R"({"ids":[7]})"}));
+}
+
 TEST(ExplorerPanel, SteadyFramesReuseTheListing) {
   Fixture f(tree_document());
   std::shared_ptr<ExplorerPanelState> state = install_explorer_panel(f.app());

@@ -315,6 +315,31 @@ TEST(LibraryEntries, DragsCarryPayloadsOnlyForUsableNonPatternEntries) {
   EXPECT_EQ(n.activated->id, "node:blur");
 }
 
+// With the keyboard on an entry, Space selects it as a click does and
+// Enter adds it as a double click does; an entry the canvas cannot use is
+// only selected.
+TEST(LibraryEntries, SpaceSelectsAndEnterAddsTheFocusedEntry) {
+  struct Case {
+    LibraryCanvas editor;
+    bool adds;
+  };
+  for (const Case c : {Case{LibraryCanvas::Material, true}, Case{LibraryCanvas::Function, false}}) {
+    SCOPED_TRACE(static_cast<int>(c.editor));
+    RowHost r;
+    r.editor = c.editor;
+    r.frame(tk::testing::Script(1));
+    r.h.ctx().request_focus(r.h.access().find_by_label("Blur")->id);
+    r.frame(tk::testing::Script(1));
+    r.frame(script::key(tk::Key::Space));
+    EXPECT_EQ(r.selected, "node:blur");
+    EXPECT_FALSE(r.activated);
+    r.selected.reset();
+    r.frame(script::key(tk::Key::Enter));
+    EXPECT_EQ(r.selected, "node:blur");
+    EXPECT_EQ(r.activated.has_value(), c.adds);
+  }
+}
+
 // ---- activation ----
 
 TEST(LibraryActivation, CommandsByCanvasAndKind) {

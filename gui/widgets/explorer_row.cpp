@@ -45,7 +45,8 @@ tk::Response explorer_row(tk::Ui& ui, std::string_view full_name, std::string_vi
     return hidden;
   }
   const tk::Id id = ui.auto_id("explorer-row", name);
-  tk::Response r = ui.allocate_response_with_id(size, id, tk::Sense::click_and_drag());
+  // Enter is the row's to act on (its caller opens what the row shows); Space clicks.
+  tk::Response r = ui.allocate_response_with_id(size, id, tk::Sense::click_and_drag().without_enter());
   tk::Context& ctx = ui.ctx();
   const ThemeColors theme = theme_colors(ctx);
   const tk::Painter p = ui.painter().with_clip_rect(r.rect);
