@@ -233,9 +233,17 @@ std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popu
   // widget's centre.
   ctx.access_node(target.id).add_action(AccessAction::ShowContextMenu);
   const bool by_access = !ctx.input_mut().take_access_requests(target.id, AccessAction::ShowContextMenu).empty();
-  if (target.secondary_clicked() || (by_access && target.enabled)) {
+  // With the keyboard on the target, the Menu key or Shift+F10 opens it at
+  // the target with its first item focused; Escape gives the keyboard back.
+  InputState& in = ctx.input_mut();
+  const bool by_key = target.has_focus && target.enabled && !ctx.is_popup_open(popup) &&
+                      (in.consume_key(Modifiers::none(), Key::ContextMenu) ||
+                       in.consume_key(Modifiers::with_shift(), Key::F10));
+  if (target.secondary_clicked() || (by_access && target.enabled) || by_key) {
     ctx.open_popup(popup);
     mem.opener.reset();
+    mem.opener_id = by_key ? target.id : Id{};
+    mem.focus_first = by_key;
     mem.from_bar = false;
     const auto& ptr = ctx.input().pointer();
     mem.origin = target.secondary_clicked()

@@ -514,6 +514,44 @@ TEST(Menus, ContextMenuOpensOnSecondaryClickAtThePointerAndClosesOutside) {
   EXPECT_GE(m.h.access().find_by_label("Rename")->rect.min.x, area_center.x);
 }
 
+// From the keyboard: the Menu key or Shift+F10 on the focused widget opens
+// its context menu at the widget with the first item focused, Escape gives
+// the keyboard back to the widget, and Enter picks. Without the keyboard
+// on the widget the keys open nothing.
+TEST(Menus, TheMenuKeyOrShiftF10OpensTheFocusedWidgetsContextMenu) {
+  Menus m;
+  m.frames(2);
+  const Id area = m.area_response.id;
+  m.run(script::key(Key::ContextMenu));
+  m.frames(1);
+  EXPECT_FALSE(m.context_open);
+  struct Case {
+    Key key;
+    Modifiers mods;
+  };
+  for (const Case c : {Case{Key::ContextMenu, {}}, Case{Key::F10, Modifiers::with_shift()}}) {
+    SCOPED_TRACE(static_cast<int>(c.key));
+    m.h.ctx().request_focus(area);
+    m.frames(1);
+    m.run(script::key(c.key, c.mods));
+    m.frames(2);
+    ASSERT_TRUE(m.context_open);
+    const AccessNode* rename = m.h.access().find_by_label("Rename");
+    ASSERT_NE(rename, nullptr);
+    EXPECT_EQ(m.h.ctx().focused(), rename->id);
+    EXPECT_TRUE(m.h.access().find(area)->rect.contains(rename->rect.min));
+    m.run(script::key(Key::Escape));
+    m.frames(1);
+    EXPECT_FALSE(m.context_open);
+    EXPECT_EQ(m.h.ctx().focused(), area);
+  }
+  m.run(script::key(Key::ContextMenu));
+  m.frames(2);
+  m.run(script::key(Key::Enter));
+  EXPECT_EQ(m.context_picks, 1);
+  EXPECT_FALSE(m.context_open);
+}
+
 // ---- colours ----
 
 TEST(Colour, ConversionTable) {
