@@ -24,6 +24,9 @@ struct MenuMemory {
   std::optional<Rect> opener;  // the title or entry that opened it
   Id opener_id;
   bool from_bar = false;
+  // A bar menu opened as the pointer moved onto its title: the click that
+  // follows on the title keeps it open instead of closing it.
+  bool opened_by_hover = false;
   // Enabled items in order, of the last frame and of this one, for the
   // arrow keys; the first gets the focus when the menu was opened by a key.
   std::vector<Id> items, cur_items;
@@ -277,7 +280,11 @@ Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabl
   MenuMemory& mem = memory(ctx, popup);
   const auto& open = ctx.open_popups();
   if (r.primary_clicked()) {
-    ctx.toggle_popup(popup);
+    // A user who clicks a title while another bar menu is open wants this
+    // one: moving onto the title opened it already, and the click must not
+    // close it again.
+    if (!(mem.opened_by_hover && ctx.is_popup_open(popup))) ctx.toggle_popup(popup);
+    mem.opened_by_hover = false;
     mem.frame.reset();
     mem.focus_first = r.fake_primary_click;
   } else if (r.has_focus && ctx.input_mut().consume_key(Modifiers::none(), Key::ArrowDown)) {
@@ -288,6 +295,9 @@ Response menu_button_header(Ui& ui, std::string_view title, Id popup, bool enabl
     // Moving along the bar while a menu is open switches menus.
     ctx.open_popup(popup);
     mem.frame.reset();
+    mem.opened_by_hover = true;
+  } else if (!r.hovered && !r.is_pointer_button_down_on) {
+    mem.opened_by_hover = false;
   }
   mem.opener = rect;
   mem.opener_id = r.id;

@@ -514,6 +514,32 @@ TEST(Menus, ContextMenuOpensOnSecondaryClickAtThePointerAndClosesOutside) {
   EXPECT_GE(m.h.access().find_by_label("Rename")->rect.min.x, area_center.x);
 }
 
+// With a bar menu open, moving onto another title opens that one, and the
+// click the pointer came for keeps it open; a click on the title of a menu
+// that was open before the pointer came closes it.
+TEST(Menus, AClickOnAnotherTitleWhileAMenuIsOpenOpensThatMenu) {
+  Menus m;
+  m.frames(2);
+  const Vec2 file = center_of(m.h, "File"), edit = center_of(m.h, "Edit");
+  const auto open_menu = [&]() -> std::string {
+    if (m.h.ctx().open_popups().size() != 1) return "";
+    for (const AccessNode& n : m.h.access().nodes)
+      if (n.role == AccessRole::MenuItem && n.expanded == std::optional<bool>(true)) return n.label;
+    return "?";
+  };
+  m.run(script::click(file));
+  m.frames(1);
+  EXPECT_EQ(open_menu(), "File");
+  m.run({script::move(edit)});
+  m.run(script::click(edit));
+  m.frames(1);
+  EXPECT_EQ(open_menu(), "Edit");
+  m.run(script::click(edit));
+  m.frames(1);
+  EXPECT_EQ(open_menu(), "");
+  EXPECT_FALSE(m.h.ctx().any_popup_open());
+}
+
 // From the keyboard: the Menu key or Shift+F10 on the focused widget opens
 // its context menu at the widget with the first item focused, Escape gives
 // the keyboard back to the widget, and Enter picks. Without the keyboard
