@@ -245,6 +245,8 @@ struct Context::Impl {
   Id focus;
   Id pending_gained, pending_lost;
   bool focus_seen = false;  // the focused widget called interact this frame
+  std::uint64_t focused_draws = 0;  // calls of interact by the focused widget, ever
+  Rect focused_rect;                // its rectangle at the last of them
   std::uint64_t focus_set_frame = 0;
   int focus_move = 0;       // +1 / -1: Tab / Shift+Tab this frame
   bool focus_moved = false;
@@ -788,6 +790,8 @@ Response Context::interact(Rect rect, Id id, Sense sense, LayerId layer, bool en
       s.set_focus({});
     } else {
       s.focus_seen = true;
+      ++s.focused_draws;
+      s.focused_rect = rect;
       r.has_focus = true;
       if (sense.click && ((sense.enter_clicks && s.input.consume_key(Modifiers::none(), Key::Enter)) ||
                           s.input.consume_key(Modifiers::none(), Key::Space))) {
@@ -1130,6 +1134,8 @@ bool Context::tooltip_due(const Response& response) {
 }
 
 Id Context::focused() const { return impl_->focus; }
+std::uint64_t Context::focused_draws() const { return impl_->focused_draws; }
+Rect Context::focused_rect() const { return impl_->focused_rect; }
 bool Context::has_focus(Id id) const { return !id.is_null() && impl_->focus == id; }
 void Context::request_focus(Id id) { impl_->set_focus(id); }
 void Context::begin_focus_scope() {

@@ -211,6 +211,12 @@ class Context {
 
   // ---- focus ----
   Id focused() const;
+  // How often the focused widget has been drawn (its `interact`), counted
+  // over the whole run, and its rectangle when it last was: a container
+  // that compares the count before and after its content knows whether
+  // the keyboard is on a widget inside it, and where.
+  std::uint64_t focused_draws() const;
+  Rect focused_rect() const;
   bool has_focus(Id id) const;
   void request_focus(Id id);
   void surrender_focus(Id id);

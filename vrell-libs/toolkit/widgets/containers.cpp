@@ -17,6 +17,7 @@ struct ScrollState {
   bool stuck = true;  // at the bottom at the end of the last frame
   std::optional<Rect> scroll_to;  // content-relative rectangle to bring into view
   bool seen = false;
+  Id followed;  // the focused widget inside, once it has been brought into view
 };
 
 }  // namespace
@@ -54,7 +55,7 @@ ScrollArea::Prepared ScrollArea::prepare(Ui& ui) {
                            Layout::top_down());
   content.set_clip_rect(ui.clip_rect().intersect(viewport));
   ctx.push_access_parent(id);
-  return {id, outer, viewport, std::move(content)};
+  return {id, outer, viewport, std::move(content), ctx.focused_draws()};
 }
 
 ScrollAreaOutput ScrollArea::finish(Ui& ui, Prepared& p) {
@@ -81,6 +82,19 @@ ScrollAreaOutput ScrollArea::finish(Ui& ui, Prepared& p) {
       s.offset -= d.y;
       s.stuck = false;
     }
+  }
+  // The keyboard came to a widget inside: bring it into view (a widget
+  // taller than the view shows its top).
+  if (ctx.focused_draws() != p.focused_draws) {
+    if (s.followed != ctx.focused()) {
+      s.followed = ctx.focused();
+      const Rect f = ctx.focused_rect().translate({0.f, before - p.viewport.min.y});
+      if (f.max.y > s.offset + h) s.offset = f.max.y - h;
+      if (f.min.y < s.offset) s.offset = f.min.y;
+      if (s.offset != before) s.stuck = false;
+    }
+  } else {
+    s.followed = {};
   }
   if (s.scroll_to) {
     const Rect r = *s.scroll_to;

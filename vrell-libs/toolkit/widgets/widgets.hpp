@@ -277,6 +277,8 @@ struct ScrollAreaOutput {
 // `auto_height` it is as tall as its content up to `max_height`; otherwise
 // `max_height`; either way at most the available height. Sticking to the bottom keeps it at
 // the end of its content as rows are added, until it is scrolled up.
+// When the keyboard comes to a widget inside it (Tab, or a focus request),
+// it scrolls that widget into view, once: the wheel can move it away again.
 // The area is published as a scroll view named `name`: what it shows (the
 // panel or the list), so that a screen reader can tell one from another.
 struct ScrollArea {
@@ -302,6 +304,7 @@ struct ScrollArea {
     Rect outer;
     Rect viewport;
     Ui content;
+    std::uint64_t focused_draws = 0;  // the context's count before the content
   };
   Prepared prepare(Ui& ui);
   ScrollAreaOutput finish(Ui& ui, Prepared& p);

@@ -642,6 +642,46 @@ TEST(ScrollArea, TheBarTakesTheKeyboardAndItsKeysScroll) {
   }
 }
 
+// Tab and Shift+Tab through the buttons of a list taller than its view:
+// each one the keyboard comes to is scrolled into view, so the focus never
+// sits out of sight; the wheel still moves the list away from it.
+TEST(ScrollArea, TheKeyboardComingToAWidgetInsideScrollsItIntoView) {
+  Harness h;
+  ScrollAreaOutput out;
+  auto ui = in_ui([&](Ui& ui) {
+    ScrollArea a;
+    a.id_salt = "list";
+    a.max_height = 100.f;
+    out = a.show(ui, [&](Ui& c) {
+      for (int i = 0; i < 12; ++i) button(c, "Row " + std::to_string(i));
+    });
+  });
+  h.run_idle(2, ui);
+  h.ctx().request_focus(h.access().find_by_label("Row 0")->id);
+  h.run_idle(2, ui);
+  const auto focused_in_view = [&] {
+    const AccessNode* n = h.access().find(h.ctx().focused());
+    return n != nullptr && out.inner_rect.expand(0.5f).contains_rect(n->rect);
+  };
+  for (int i = 1; i < 12; ++i) {
+    h.run(script::key(Key::Tab), ui);
+    h.run_idle(1, ui);
+    ASSERT_EQ(h.access().find(h.ctx().focused())->label, "Row " + std::to_string(i));
+    EXPECT_TRUE(focused_in_view()) << "Row " << i << " out of sight";
+  }
+  EXPECT_GT(out.offset, 0.f);
+  for (int i = 10; i >= 0; --i) {
+    h.run(script::key(Key::Tab, Modifiers::with_shift()), ui);
+    h.run_idle(1, ui);
+    EXPECT_TRUE(focused_in_view()) << "Row " << i << " out of sight";
+  }
+  EXPECT_EQ(out.offset, 0.f);
+  h.move(out.inner_rect.center()).push(ev::MouseWheel{{0.f, -100.f}});
+  h.step(ui);
+  h.run_idle(2, ui);
+  EXPECT_GT(out.offset, 0.f) << "the list snapped back to the focused row";
+}
+
 // The scroll bar dragged with press, motion and release in one slow frame
 // scrolls as far as the same drag over several frames.
 TEST(ScrollArea, ABarDragWithinOneFrameScrollsAsFarAsASlowOne) {
