@@ -39,7 +39,11 @@ void scrolled_text(Ui& ui, std::string_view salt, std::string_view name, std::st
   area.id_salt = std::string(salt);
   area.name = name;
   area.max_height = kScrollMax;
-  area.show(ui, [&](Ui& inner) { text_label(inner, std::move(text), size, color, false, true, salt); });
+  // The text's id is the salt's under the area's own, apart from the area's.
+  area.show(ui, [&](Ui& inner) {
+    inner.push_id("text");
+    text_label(inner, std::move(text), size, color, false, true, salt);
+  });
 }
 
 // The "What's new" link: true when clicked.

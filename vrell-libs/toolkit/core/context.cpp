@@ -1273,7 +1273,14 @@ AccessNode& Context::access_node(Id id) {
   n.label = std::move(label);
   n.value = std::move(value);
   n.id = id;
-  n.parent = s.parent_stack.empty() ? Id{} : s.parent_stack.back();
+  // A widget inside a container that has the container's own id (a label
+  // keyed by its scroll area's salt) is the container's node, never its
+  // own parent: a loop of parents would hang whoever walks up the tree.
+  for (auto it = s.parent_stack.rbegin(); it != s.parent_stack.rend(); ++it)
+    if (*it != id) {
+      n.parent = *it;
+      break;
+    }
   return n;
 }
 

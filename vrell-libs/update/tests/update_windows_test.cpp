@@ -164,6 +164,13 @@ TEST(StatusWindow, LongDetailsScrollInsideTheCard) {
   const float bottom = h.access().find_by_label("OK")->rect.max.y;
   // 400 lines would take some 6000 points.
   EXPECT_LT(bottom - top, 160.f + 200.f);
+  // Every node of the card reaches the root through its parents.
+  for (const AccessNode& n : h.access().nodes) {
+    int depth = 0;
+    for (const AccessNode* p = h.access().find(n.parent); p != nullptr && depth < 64; p = h.access().find(p->parent))
+      ++depth;
+    EXPECT_LT(depth, 64) << "'" << n.label << "' lies on a loop of parents";
+  }
 }
 
 UpdateOffer make_offer(bool can_self_update) {
