@@ -173,6 +173,7 @@ tk::Response category_row_at(UiState& state, tk::Ui& ui, tk::Rect rect, std::str
          tk::FontId{13.f, tk::FontFamily::Proportional}, colour);
   const auto galley = category_name_galley(ui.ctx(), text, depth, rect.width());
   p.galley({x0 + 34.f, cy - galley->size.y * 0.5f}, galley, colour);
+  tk::paint_focus_ring(ui, r, tk::CornerRadius::same(4.f), theme.colors[slot::text_strong]);
 
   if (r.primary_clicked()) {
     const std::optional<tk::Vec2> at = r.interact_pointer_pos;

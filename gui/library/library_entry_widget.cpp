@@ -134,6 +134,7 @@ void draw_entry(tk::Ui& ui, tk::Rect rect, const LibraryEntry& e, LibraryRowCont
   ui.ctx().describe_widget(r, tk::AccessRole::Button, e.label);
   if (row.selected != nullptr) ui.ctx().access_node(r.id).selected = *row.selected && **row.selected == e.id;
   paint_entry(ui, r, e, row, usable);
+  tk::paint_focus_ring(ui, r, tk::CornerRadius::same(6.f), row.label_text);
   if (r.hovered && ui.ctx().tooltip_due(r))
     tk::on_hover_text(ui, r, library_entry_tooltip(e, row.editor, row.operations));
 

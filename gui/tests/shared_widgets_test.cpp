@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "gui/library/library_entry_widget.hpp"
 #include "gui/style/theme.hpp"
 #include "gui/widgets/explorer_row.hpp"
 #include "gui/widgets/widgets.hpp"
@@ -128,6 +129,58 @@ TEST(IconButton, FocusRing) {
       EXPECT_FLOAT_EQ(r.rect.width(), size - 4.f);
     }
     EXPECT_EQ(ring, size > 4.f);
+  }
+}
+
+// Rows that paint themselves show the keyboard focus as the toolkit's
+// widgets do: a ring around the row while it has the focus, and none
+// without it, selected or not.
+TEST(FocusRing, RowsThatPaintThemselvesShowTheKeyboardOnThem) {
+  const std::vector<LibraryEntry> entries = {LibraryEntry::make("node:blur", "Blur", "Filters/Blurs", "", std::nullopt,
+                                                                LibraryEntryKind{LibraryEntryKind::Node{"blur"}})};
+  const std::uint32_t first[] = {0};
+  struct Case {
+    std::string_view name;
+    std::function<void(tk::Ui&, bool selected)> draw;
+  };
+  const Case cases[] = {
+      {"list row", [](tk::Ui& ui, bool selected) { tk::selectable_label(ui, selected, "Row"); }},
+      {"explorer row", [](tk::Ui& ui, bool selected) { explorer_row(ui, "Row", "", selected, std::nullopt); }},
+      {"library entry",
+       [&](tk::Ui& ui, bool selected) {
+         std::optional<std::string> chosen;
+         if (selected) chosen = "node:blur";
+         LibraryRowContext row{.list = true, .selected = &chosen, .label_text = tk::Color32::white()};
+         draw_library_entries(entries, first, row, ui);
+       }},
+  };
+  for (const Case& c : cases) {
+    for (const bool selected : {false, true}) {
+      SCOPED_TRACE(::testing::Message() << c.name << (selected ? ", selected" : ""));
+      Harness h;
+      const auto ui = [&](tk::Context& ctx) {
+        tk::Ui root(ctx, tk::LayerId::background(), tk::Id::of("rows"), tk::Rect::from_min_size({10.f, 10.f}, {200.f, 300.f}));
+        c.draw(root, selected);
+      };
+      h.move({700.f, 500.f});
+      h.step(ui);
+      ASSERT_FALSE(h.access().nodes.empty());
+      const tk::AccessNode row = h.access().nodes.back();
+      const auto rings = [&] {
+        int n = 0;
+        for (const tk::PaintRecord& r : h.records())
+          if (r.kind == tk::PaintKind::Rect && !r.stroke.is_empty() && row.rect.contains_rect(r.rect) &&
+              r.rect.width() >= row.rect.width() - 4.f && r.rect.height() >= row.rect.height() - 4.f)
+            ++n;
+        return n;
+      };
+      const int unfocused = rings();
+      h.ctx().request_focus(row.id);
+      h.step(ui);
+      h.step(ui);
+      ASSERT_TRUE(h.ctx().has_focus(row.id));
+      EXPECT_GT(rings(), unfocused) << "no ring with the keyboard on it";
+    }
   }
 }
 

@@ -79,6 +79,7 @@ tk::Response explorer_row(tk::Ui& ui, std::string_view full_name, std::string_vi
   const tk::Rect text_clip{r.rect.min, {text_right, r.rect.max.y}};
   p.with_clip_rect(text_clip).galley({r.rect.min.x + 4.f, r.rect.center().y - galley->size.y * 0.5f}, galley);
   if (galley->elided && r.hovered && !over_badge && ctx.tooltip_due(r)) tk::on_hover_text(ui, r, name);
+  tk::paint_focus_ring(ui, r, tk::CornerRadius::same(4.f), theme.colors[slot::text_strong]);
   ctx.describe_widget(r, tk::AccessRole::TreeItem, name);
   ctx.access_node(r.id).selected = selected;
   return r;

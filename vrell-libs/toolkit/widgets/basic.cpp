@@ -254,6 +254,11 @@ Response checkbox_tristate(Ui& ui, Toggled& state, std::string_view text) {
   return r;
 }
 
+void paint_focus_ring(Ui& ui, const Response& r, CornerRadius radius, Color32 color) {
+  if (!r.has_focus || r.rect.width() <= 6.f || r.rect.height() <= 6.f) return;
+  ui.painter().rect_stroke(r.rect.shrink(1.f), radius, Stroke{kFocusRingWidth, color});
+}
+
 namespace {
 
 Response selectable_row(Ui& ui, bool selected, std::string_view text, AccessRole role, bool elide) {
@@ -294,6 +299,7 @@ Response selectable_row(Ui& ui, bool selected, std::string_view text, AccessRole
   const Color32 tc = selected ? st.visuals.selection.stroke.color
                               : (highlighted ? st.visuals.widgets.hovered.fg_stroke.color : v.fg_stroke.color);
   p.galley({r.rect.min.x + pad.x, r.rect.center().y - galley->size.y * 0.5f}, galley, tc);
+  paint_focus_ring(ui, r, v.corner_radius, tc);
   if (galley->elided && r.hovered) on_hover_text(ui, r, text);
   ui.ctx().describe_widget(r, role, text);
   ui.ctx().access_node(r.id).selected = selected;

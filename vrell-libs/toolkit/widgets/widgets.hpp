@@ -85,6 +85,9 @@ Response checkbox_tristate(Ui& ui, Toggled& state, std::string_view text);
 // state. Inside a list with keyboard navigation, the highlighted row
 // paints as hovered and Enter clicks it.
 Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRole role = AccessRole::ListItem);
+// The keyboard focus on a widget that paints itself (a row, a card): a
+// ring just inside its rectangle in `color`, drawn while `r` has the focus.
+void paint_focus_ring(Ui& ui, const Response& r, CornerRadius radius, Color32 color);
 // The same row kept within the available width: a text wider than that ends
 // in "…" and hovering the row shows the whole text. The accessibility label
 // is always the whole text. (Menus and popups keep `selectable_label`, which
