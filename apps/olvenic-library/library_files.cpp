@@ -31,13 +31,23 @@ std::vector<GraphMaker> all_graphs() {
 }  // namespace
 
 // The reader drops the white space between elements; attribute values
-// never hold "><", since their "<" is escaped.
+// never hold "><", since their "<" is escaped. The text is copied a run at
+// a time, each run ending at a ">" that a "<" follows: this file is built
+// unoptimised (see CMakeLists.txt), and copied character by character the
+// text took the library-folder tests of the sanitizer build 23 CPU seconds
+// instead of 16, most of the difference in calls of std::string.
 std::string one_element_per_line(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    out += text[i];
-    if (text[i] == '>' && i + 1 < text.size() && text[i + 1] == '<') out += '\n';
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t joint = text.find("><", from);
+    if (joint == std::string_view::npos) {
+      out.append(text.substr(from));
+      break;
+    }
+    out.append(text.substr(from, joint + 1 - from));
+    out += '\n';
+    from = joint + 1;
   }
   if (!out.empty() && out.back() != '\n') out += '\n';
   return out;
