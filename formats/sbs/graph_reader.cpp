@@ -161,7 +161,10 @@ void read_function_item(SbsReadContext& context, XmlNode element, Graph& graph) 
   } else {
     context.warnings.push("function graph `" + graph.name + "`: " + f.error());
   }
-  read_sbs_gui_object_list(last, graph, context.warnings);
+  // What the list holds that is not read was reported with the item's
+  // function nodes.
+  SbsWarnings reported;
+  read_sbs_gui_object_list(last, graph, reported);
 }
 
 GraphOutputTable read_graph_outputs(XmlNode element) {
@@ -233,7 +236,7 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
     if (e == element) continue;
     const std::string_view kind = xml_local_name(e);
     if (kind == "GUIObjects") {
-      report_unread_gui_objects(warnings, e, graph);
+      report_unread_gui_objects(warnings, e, graph, true);
       continue;
     }
     if (kind == "paramsGraph" || kind == "paramsGraphData" || kind == "paramsGraphNode") {

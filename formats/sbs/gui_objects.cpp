@@ -69,7 +69,22 @@ void write_sbs_gui_objects(std::string& out, std::span<const Frame> frames, std:
   out += "</GUIObjects>";
 }
 
-void report_unread_gui_objects(SbsWarnings& warnings, XmlNode gui_objects, std::string_view graph) {
+namespace {
+
+// An object of a kind the reader does not read, which the writer drops.
+void report_unknown_gui_object(SbsWarnings& warnings, XmlNode gui_object, std::string_view graph) {
+  const auto type = xml_child_v_attr(gui_object, "type");
+  if (type == "PIN" || type == "COMMENT") return;
+  if (type)
+    warnings.push("graph `" + std::string(graph) + "`: canvas item `" + std::string(*type) + "` is not supported");
+  else
+    warnings.push("graph `" + std::string(graph) + "`: canvas item without a type is not supported");
+}
+
+}  // namespace
+
+void report_unread_gui_objects(SbsWarnings& warnings, XmlNode gui_objects, std::string_view graph,
+                               bool unknown_kinds) {
   static constexpr std::array<std::string_view, 1> list = {"GUIObject"};
   static constexpr std::array<std::string_view, 4> pin = {"type", "GUILayout", "GUIName", "uid"};
   static constexpr std::array<std::string_view, 5> comment = {"type", "GUILayout", "GUIName", "uid", "isFrameVisible"};
@@ -94,6 +109,7 @@ void report_unread_gui_objects(SbsWarnings& warnings, XmlNode gui_objects, std::
       read = comment;
       kind = "comment";
     } else {
+      if (unknown_kinds) report_unknown_gui_object(warnings, o, graph);
       continue;
     }
     report_unread_sbs_children(warnings, o, read, prefix + std::string(kind) + " element");
@@ -123,10 +139,13 @@ void read_sbs_gui_object_list(XmlNode gui_objects, Graph& graph, SbsWarnings& wa
     }
     const std::string name(xml_child_v_attr(o, "GUIName").value_or(""));
     const auto type = xml_child_v_attr(o, "type");
-    if (!type) continue;
+    if (type != "PIN" && type != "COMMENT") {
+      report_unknown_gui_object(warnings, o, graph.name);
+      continue;
+    }
     if (*type == "PIN") {
       graph.pins.push_back(Pin{next_annotation_id(graph), name, {x, y}});
-    } else if (*type == "COMMENT") {
+    } else {
       if (xml_child_v_attr(o, "isFrameVisible") == "1") {
         Frame f;
         const std::string_view text = xml_child_v_attr(o, "frameColor").value_or("");
@@ -146,8 +165,6 @@ void read_sbs_gui_object_list(XmlNode gui_objects, Graph& graph, SbsWarnings& wa
       } else {
         graph.comments.push_back(Comment{next_annotation_id(graph), name, {x, y}, {w, h}});
       }
-    } else {
-      warnings.push("graph `" + graph.name + "`: canvas item `" + std::string(*type) + "` is not supported");
     }
   }
 }

@@ -478,7 +478,8 @@ TEST(SbsCanvasAnnotations, WrittenAndRead) {
   EXPECT_EQ(r.frames[0], (Frame{6, "", true, "", {1, 2, 300, 70}, {0.2f, 0.4f, 0.8f, 0.25f}}));
   EXPECT_EQ(r.pins, (std::vector<Pin>{{7, "n", {0, 0}}}));
   EXPECT_EQ(r.nextId, 8u);
-  EXPECT_EQ(render_sbs_warnings(w), (std::vector<std::string>{"graph `R`: canvas item `NOTE` is not supported"}));
+  EXPECT_EQ(render_sbs_warnings(w), (std::vector<std::string>{"graph `R`: canvas item `NOTE` is not supported",
+                                                               "graph `R`: canvas item without a type is not supported"}));
   const CanvasAnnotations a = read_canvas_annotations(d.document_element());
   EXPECT_EQ(a.comments[0].id, 1u);
   EXPECT_EQ(a.pins[0].id, 3u);

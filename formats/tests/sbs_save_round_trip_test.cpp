@@ -545,13 +545,17 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
     std::string filter = {};  // the node's compFilter (a uniform colour when empty)
     std::string inputs = {};  // entries after the exposed input x
   };
-  // A node seed set by a function of one constant node.
-  const auto seed_function = [](std::string node, std::string data) {
-    return "<parameters><parameter><name v='randomseed'/><relativeTo v='0'/><paramValue><dynamicValue>"
+  // A seed set by a function of one constant node, with the function's canvas.
+  const auto seed_parameter = [](std::string node, std::string data, std::string canvas = {}) {
+    return "<parameter><name v='randomseed'/><relativeTo v='0'/><paramValue><dynamicValue>"
            "<rootnode v='1'/><paramNodes><paramNode><uid v='1'/><function v='const_int1'/><type v='16'/>" +
            node + "<funcDatas><funcData><name v='const_int1'/><constantValue><constantValueInt32 v='3'/>"
-           "</constantValue></funcData>" + data + "</funcDatas></paramNode></paramNodes></dynamicValue>"
-           "</paramValue></parameter></parameters>";
+           "</constantValue></funcData>" + data + "</funcDatas></paramNode></paramNodes>" + canvas +
+           "</dynamicValue></paramValue></parameter>";
+  };
+  // The same as a node's parameter.
+  const auto seed_function = [&](std::string node, std::string data, std::string canvas = {}) {
+    return "<parameters>" + seed_parameter(std::move(node), std::move(data), std::move(canvas)) + "</parameters>";
   };
   // An FX-map of one pattern node.
   const auto fx_map = [](std::string node, std::string pattern) {
@@ -670,6 +674,16 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
       {"a function node's data", "", "", "", "", "", "", "",
        "graph `G`: function node `const_int1`: data `extra` is not supported and would be lost on saving",
        "<filter v='uniform'/>" + seed_function("", "<funcData><name v='extra'/></funcData>")},
+      {"an item of an FX-map pattern's canvas", "", "", "", "", "", "", "",
+       "graph `G`: canvas item `NOTE` is not supported",
+       fx_map("", canvas("<GUIObject><type v='NOTE'/></GUIObject>"))},
+      {"an item of a function's own canvas", "",
+       "<function><identifier v='F'/><paramValue><dynamicValue><paramNodes/>" +
+           canvas("<GUIObject><type v='NOTE'/></GUIObject>") + "</dynamicValue></paramValue></function>",
+       "", "", "", "", "", "graph `F`: canvas item `NOTE` is not supported"},
+      {"an item without a type on a function's canvas", "", "", "", "", "", "", "",
+       "graph `G`: canvas item without a type is not supported",
+       "<filter v='uniform'/>" + seed_function("", "", canvas("<GUIObject/>"))},
       {"nothing", "<!-- a comment --><formatVersion v='1'/><fileUID v='0'/>", "",
        "<graphtype v='material'/>" +
            canvas("<GUIObject><type v='COMMENT'/><GUILayout><gpos v='0 0 -100'/><size v='90 90'/></GUILayout>"
