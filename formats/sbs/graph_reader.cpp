@@ -394,6 +394,9 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   const std::string layout_where = "graph `" + graph.name + "`: node <GUILayout> element";
   std::vector<XmlNode> stack;
   report_unread_function_nodes(context.warnings, xml_find_child(item, "baseParameters"), graph.name, stack);
+  // The graph outputs that an output node refers to; the writer writes a
+  // graph output for each output node only.
+  std::unordered_set<std::string_view> bridged;
   for (const XmlNode c : nodes.comp_nodes) {
     report_unread_sbs_children(context.warnings, c, node_children, node_where);
     report_unread_sbs_children(context.warnings, xml_find_child(c, "GUILayout"), layout, layout_where);
@@ -401,10 +404,24 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
     // A placeholder keeps its parameters, functions and all, as they were.
     const auto uid = xml_child_v_attr(c, "uid");
     const auto entry = uid ? nodes.table.find(*uid) : nodes.table.end();
-    if (entry != nodes.table.end() && entry->second.node_index < graph.nodes.size() &&
-        graph.nodes[entry->second.node_index].def != "missing_node")
-      report_unread_function_nodes(context.warnings, xml_find_child(c, "compImplementation"), graph.name, stack);
+    if (entry == nodes.table.end() || entry->second.node_index >= graph.nodes.size()) continue;
+    const Node& node = graph.nodes[entry->second.node_index];
+    if (node.def == "missing_node") continue;
+    const XmlNode implementation = xml_find_child(c, "compImplementation");
+    report_unread_function_nodes(context.warnings, implementation, graph.name, stack);
+    if (node.def == "output")
+      bridged.insert(xml_child_v_attr(xml_find_child(implementation, "compOutputBridge"), "output").value_or(""));
   }
+  // Of graph outputs sharing a uid, the output node takes the last.
+  std::unordered_map<std::string_view, XmlNode> last_of_uid;
+  for (XmlNode o : xml_child_walk(item, "graphOutputs", "graphoutput"))
+    last_of_uid.insert_or_assign(xml_child_v_attr(o, "uid").value_or(""), o);
+  for (XmlNode o : xml_child_walk(item, "graphOutputs", "graphoutput"))
+    if (const std::string_view uid = xml_child_v_attr(o, "uid").value_or("");
+        !bridged.contains(uid) || last_of_uid.at(uid) != o)
+      context.warnings.push("graph `" + graph.name + "`: output `" +
+                            std::string(xml_child_v_attr(o, "identifier").value_or("output")) +
+                            "` without an output node is not supported and would be lost on saving");
   read_node_options(item, graph, nodes);
   read_graph_wires(context, graph, graph.name, nodes.comp_nodes, nodes.table);
   report_unread_gui_objects(context.warnings, xml_find_child(item, "GUIObjects"), graph.name);

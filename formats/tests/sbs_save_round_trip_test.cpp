@@ -674,6 +674,13 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
       {"a function node's data", "", "", "", "", "", "", "",
        "graph `G`: function node `const_int1`: data `extra` is not supported and would be lost on saving",
        "<filter v='uniform'/>" + seed_function("", "<funcData><name v='extra'/></funcData>")},
+      {"a graph output no output node refers to", "", "",
+       "<graphOutputs><graphoutput><identifier v='spare'/><uid v='6'/></graphoutput></graphOutputs>", "", "", "", "",
+       "graph `G`: output `spare` without an output node is not supported and would be lost on saving"},
+      {"a graph output whose uid a later one repeats", "", "",
+       "<graphOutputs><graphoutput><identifier v='first'/><uid v='5'/></graphoutput><graphoutput>"
+       "<identifier v='second'/><uid v='5'/></graphoutput></graphOutputs>",
+       "", "", "", "", "graph `G`: output `first` without an output node is not supported and would be lost on saving"},
       {"an item of an FX-map pattern's canvas", "", "", "", "", "", "", "",
        "graph `G`: canvas item `NOTE` is not supported",
        fx_map("", canvas("<GUIObject><type v='NOTE'/></GUIObject>"))},
@@ -702,6 +709,8 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "<paraminput><identifier v='img'/><type v='2'/><defaultWidget><name v=''/><options/></defaultWidget>"
        "<usages><usage><components v='RGBA'/><name v='height'/></usage></usages></paraminput>"},
   };
+  // The second node is the output node of the graph output of uid 5 that
+  // `output` declares.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = "<package><identifier v='P'/>" + c.package + "<content>" + c.content +
@@ -709,7 +718,9 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
                              "</attributes><paraminputs><paraminput><identifier v='x'/><type v='256'/>" + c.input +
                              "</paraminput>" + c.inputs + "</paraminputs><compNodes><compNode><uid v='10'/>" + c.node +
                              "<compImplementation><compFilter>" + (c.filter.empty() ? "<filter v='uniform'/>" : c.filter) +
-                             "</compFilter></compImplementation></compNode></compNodes><options>" +
+                             "</compFilter></compImplementation></compNode><compNode><uid v='11'/><compImplementation>"
+                             "<compOutputBridge><output v='5'/></compOutputBridge></compImplementation></compNode>"
+                             "</compNodes><options>" +
                              c.option + "</options></graph></content></package>";
     auto read = read_sbs_package(file, "p.sbs", {});
     ASSERT_TRUE(read) << read.error().message;
