@@ -10,6 +10,8 @@
 
 #include "core/document_json.hpp"
 #include "core/text.hpp"
+#include "formats/sbs/child_lookups.hpp"
+#include "formats/sbs/fragments.hpp"
 #include "formats/sbs/function_reader.hpp"
 #include "formats/sbs/graph_writer.hpp"
 #include "formats/sbs/gui_objects.hpp"
@@ -255,15 +257,22 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
       if (const auto name = xml_child_v_attr(e, "name"); kind == "paramsGraph" && name && !name->empty())
         warnings.push("graph `" + std::string(graph) + "`: FX-map pattern name `" + std::string(*name) +
                       "` is not supported and would be lost on saving");
-      if (kind == "paramsGraphNode")
+      if (kind == "paramsGraphNode") {
         report_unread_sbs_children(warnings, xml_find_child(e, "GUILayout"), layout,
                                    "graph `" + std::string(graph) + "`: FX-map node <GUILayout> element");
+        report_other_sbs_depth(warnings, xml_find_child(e, "GUILayout"), 0.0f,
+                               "graph `" + std::string(graph) + "`: FX-map node");
+      }
+      if (kind == "paramsGraphData")
+        report_other_sbs_relative_to(warnings, xml_find_child(e, "parameters"),
+                                     "graph `" + std::string(graph) + "`: FX-map");
       continue;
     }
     if (kind != "paramNode") continue;
     const std::string_view op = xml_child_v_attr(e, "function").value_or("");
     if (has_unread_child(e, node_children)) report_unread_sbs_children(warnings, e, node_children, where(op));
     report_unread_sbs_children(warnings, xml_find_child(e, "GUILayout"), layout, where(op) + " <GUILayout> element");
+    report_other_sbs_depth(warnings, xml_find_child(e, "GUILayout"), 0.0f, where(op));
     if (op != "instance" && find_function_operation(op) == nullptr) continue;
     for (XmlNode d : XmlChildRun(xml_find_child(e, "funcDatas"), "funcData"))
       if (const std::string_view name = xml_child_v_attr(d, "name").value_or(""); name != op)
@@ -301,6 +310,37 @@ void report_unread_graph_outputs(SbsWarnings& warnings, XmlNode element, std::st
     if (const auto tag = xml_child_v_attr(o, "usertag"); tag && !tag->empty())
       warnings.push(prefix + " root output user tag `" + std::string(*tag) +
                     "` is not supported and would be lost on saving");
+  }
+}
+
+// The same for the graph's own base parameters: the writer writes the seed
+// as an absolute value, and the output format, pixel ratio and tiling, but
+// no function, no output or pixel size and no other parameter. `base` is
+// what the parameters read as.
+void report_unread_graph_base_parameters(SbsWarnings& warnings, XmlNode parameters, const BaseParameters& base,
+                                         std::string_view graph) {
+  const std::string prefix = "graph `" + std::string(graph) + "`: base parameter `";
+  const BaseParameters kept;
+  for (XmlNode p : XmlChildRun(parameters, "parameter")) {
+    const std::string_view name = xml_child_v_attr(p, "name").value_or("");
+    const auto key = BaseParameter::from_key(name);
+    const auto relative = xml_child_v_attr(p, "relativeTo");
+    const auto lost = [&](std::string_view what) {
+      warnings.push(prefix + std::string(name) + "`" + std::string(what) +
+                    " is not supported and would be lost on saving");
+    };
+    if (!key) {
+      lost("");
+    } else if (xml_find_child(xml_find_child(p, "paramValue"), "dynamicValue")) {
+      lost(" function");
+    } else if (key->key == BaseParameter::OutputSize && (base.size != kept.size || base.sizeMode != kept.sizeMode)) {
+      lost("");
+    } else if (key->key == BaseParameter::PixelSize &&
+               (base.pixelSize != kept.pixelSize || base.pixelSizeMode != kept.pixelSizeMode)) {
+      lost("");
+    } else if (key->key == BaseParameter::RandomSeed && relative && *relative != "0") {
+      lost(" relativeTo other than 0");
+    }
   }
 }
 
@@ -348,6 +388,28 @@ void report_unread_sbs_usages(SbsWarnings& warnings, XmlNode usages, std::string
   }
 }
 
+void report_other_sbs_depth(SbsWarnings& warnings, XmlNode layout, float depth, std::string_view where) {
+  const auto gpos = xml_child_v_attr(layout, "gpos");
+  if (!gpos) return;
+  const FloatList n = parse_float_list(*gpos);
+  if (n.size() <= 2 || (n.size() == 3 && n[2] == depth)) return;
+  std::string m(where);
+  m += " position depth other than ";
+  append_sbs_float(m, depth);
+  m += " is not supported and would be lost on saving";
+  warnings.push(std::move(m));
+}
+
+void report_other_sbs_relative_to(SbsWarnings& warnings, XmlNode parameters, std::string_view where) {
+  for (XmlNode p : XmlChildRun(parameters, "parameter")) {
+    const std::string_view name = xml_child_v_attr(p, "name").value_or("");
+    const auto relative = xml_child_v_attr(p, "relativeTo");
+    if (!relative || *relative == "0" || is_sbs_base_parameter_name(name)) continue;
+    warnings.push(std::string(where) + " parameter `" + std::string(name) +
+                  "` relativeTo other than 0 is not supported and would be lost on saving");
+  }
+}
+
 Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   Graph graph(std::move(name));
   {
@@ -369,6 +431,8 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
                             "` is not supported and would be lost on saving");
   }
   const BaseParameters base = read_sbs_parameters(xml_find_child(item, "baseParameters"), context.warnings, context.source);
+  if (xml_local_name(item) != "function")
+    report_unread_graph_base_parameters(context.warnings, xml_find_child(item, "baseParameters"), base, graph.name);
   graph.seed = base.seed;
   // The graph's output format is kept among its base parameters.
   if (base.format != OutputFormat::Inherit) graph.format = base.format;
@@ -394,12 +458,14 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   const std::string layout_where = "graph `" + graph.name + "`: node <GUILayout> element";
   std::vector<XmlNode> stack;
   report_unread_function_nodes(context.warnings, xml_find_child(item, "baseParameters"), graph.name, stack);
+  const std::string node_prefix = "graph `" + graph.name + "`: node";
   // The graph outputs that an output node refers to; the writer writes a
   // graph output for each output node only.
   std::unordered_set<std::string_view> bridged;
   for (const XmlNode c : nodes.comp_nodes) {
     report_unread_sbs_children(context.warnings, c, node_children, node_where);
     report_unread_sbs_children(context.warnings, xml_find_child(c, "GUILayout"), layout, layout_where);
+    report_other_sbs_depth(context.warnings, xml_find_child(c, "GUILayout"), 0.0f, node_prefix);
     report_unread_implementation(context.warnings, c, graph.name);
     // A placeholder keeps its parameters, functions and all, as they were.
     const auto uid = xml_child_v_attr(c, "uid");
@@ -409,8 +475,13 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
     if (node.def == "missing_node") continue;
     const XmlNode implementation = xml_find_child(c, "compImplementation");
     report_unread_function_nodes(context.warnings, implementation, graph.name, stack);
-    if (node.def == "output")
-      bridged.insert(xml_child_v_attr(xml_find_child(implementation, "compOutputBridge"), "output").value_or(""));
+    for (XmlNode i = implementation.first_child(); i; i = i.next_sibling())
+      if (i.type() == pugi::node_element) {
+        const std::string where = node_prefix + " `" + node.def + "`:";
+        report_other_sbs_relative_to(context.warnings, xml_find_child(i, "parameters"), where);
+        if (node.def == "output") bridged.insert(xml_child_v_attr(i, "output").value_or(""));
+        break;
+      }
   }
   // Of graph outputs sharing a uid, the output node takes the last.
   std::unordered_map<std::string_view, XmlNode> last_of_uid;

@@ -32,6 +32,17 @@ void report_unread_sbs_children(SbsWarnings& warnings, XmlNode parent, std::span
 // The warnings begin with `where`.
 void report_unread_sbs_usages(SbsWarnings& warnings, XmlNode usages, std::string_view where);
 
+// Reports a `gpos` of the `GUILayout` element `layout` whose depth (its third
+// number) is not `depth`, or that holds more than three numbers: the writers
+// write a position as x, y and the depth of its kind of object. The warning
+// begins with `where`.
+void report_other_sbs_depth(SbsWarnings& warnings, XmlNode layout, float depth, std::string_view where);
+
+// Reports each `parameter` child of `parameters` other than the base
+// parameters whose `relativeTo` is not 0, which the writers write for them,
+// once per parameter name. The warnings begin with `where`.
+void report_other_sbs_relative_to(SbsWarnings& warnings, XmlNode parameters, std::string_view where);
+
 // Text hashing that also looks up string views without a copy.
 struct SbsTextHash {
   using is_transparent = void;

@@ -113,6 +113,8 @@ void report_unread_gui_objects(SbsWarnings& warnings, XmlNode gui_objects, std::
       continue;
     }
     report_unread_sbs_children(warnings, o, read, prefix + std::string(kind) + " element");
+    report_other_sbs_depth(warnings, xml_find_child(o, "GUILayout"), kind == "frame" ? -100.0f : 0.0f,
+                           prefix + std::string(kind));
     report_unread_sbs_children(warnings, xml_find_child(o, "GUILayout"),
                                kind == "pin" ? std::span<const std::string_view>(pin_layout)
                                              : std::span<const std::string_view>(layout),

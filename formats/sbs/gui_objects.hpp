@@ -18,10 +18,11 @@ void write_sbs_gui_objects(std::string& out, std::span<const Frame> frames, std:
                            std::span<const Pin> pins, std::uint64_t& uid_counter);
 
 // Reports what the writer would not write back of a `GUIObjects` list: an
-// element other than a `GUIObject`, and an element of a pin, comment or frame,
-// or of its `GUILayout`, that the reader does not take in. With
-// `unknown_kinds`, also each object of a kind other than a pin or a comment
-// (the list's reader reports those of the graph's own canvas).
+// element other than a `GUIObject`, an element of a pin, comment or frame,
+// or of its `GUILayout`, that the reader does not take in, and a position
+// depth other than the one the writer gives its kind. With `unknown_kinds`,
+// also each object of a kind other than a pin or a comment (the list's
+// reader reports those of the graph's own canvas).
 void report_unread_gui_objects(SbsWarnings& warnings, XmlNode gui_objects, std::string_view graph,
                                bool unknown_kinds = false);
 

@@ -691,6 +691,36 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
       {"an item without a type on a function's canvas", "", "", "", "", "", "", "",
        "graph `G`: canvas item without a type is not supported",
        "<filter v='uniform'/>" + seed_function("", "", canvas("<GUIObject/>"))},
+      {"a node's position depth", "", "", "", "", "", "<GUILayout><gpos v='0 0 5'/></GUILayout>", "",
+       "graph `G`: node position depth other than 0 is not supported and would be lost on saving"},
+      {"a frame's position depth", "", "",
+       canvas("<GUIObject><type v='COMMENT'/><isFrameVisible v='1'/><GUILayout><gpos v='0 0 0'/></GUILayout>"
+              "</GUIObject>"),
+       "", "", "", "", "graph `G`: canvas frame position depth other than -100 is not supported and would be lost on saving"},
+      {"a function node's position depth", "", "", "", "", "", "", "",
+       "graph `G`: function node `const_int1`: position depth other than 0 is not supported and would be lost on "
+       "saving",
+       "<filter v='uniform'/>" + seed_function("<GUILayout><gpos v='0 0 1'/></GUILayout>", "")},
+      {"an FX-map node's position past its depth", "", "", "", "", "", "", "",
+       "graph `G`: FX-map node position depth other than 0 is not supported and would be lost on saving",
+       fx_map("<GUILayout><gpos v='1 2 0 4'/></GUILayout>", "")},
+      {"a node parameter's relativeTo", "", "", "", "", "", "", "",
+       "graph `G`: node `uniform`: parameter `outputcolor` relativeTo other than 0 is not supported and would be "
+       "lost on saving",
+       "<filter v='uniform'/><parameters><parameter><name v='outputcolor'/><relativeTo v='1'/><paramValue>"
+       "<constantValueFloat4 v='1 1 1 1'/></paramValue></parameter></parameters>"},
+      {"a graph's output size", "", "",
+       "<baseParameters><parameter><name v='outputsize'/><relativeTo v='0'/><paramValue><constantValueInt2 v='9 9'/>"
+       "</paramValue></parameter></baseParameters>",
+       "", "", "", "", "graph `G`: base parameter `outputsize` is not supported and would be lost on saving"},
+      {"a graph's seed relative to its parent", "", "",
+       "<baseParameters><parameter><name v='randomseed'/><relativeTo v='2'/><paramValue><constantValueInt32 v='4'/>"
+       "</paramValue></parameter></baseParameters>",
+       "", "", "", "",
+       "graph `G`: base parameter `randomseed` relativeTo other than 0 is not supported and would be lost on saving"},
+      {"a graph's seed function", "", "",
+       "<baseParameters>" + seed_parameter("", "") + "</baseParameters>",
+       "", "", "", "", "graph `G`: base parameter `randomseed` function is not supported and would be lost on saving"},
       {"nothing", "<!-- a comment --><formatVersion v='1'/><fileUID v='0'/>", "",
        "<graphtype v='material'/>" +
            canvas("<GUIObject><type v='COMMENT'/><GUILayout><gpos v='0 0 -100'/><size v='90 90'/></GUILayout>"
