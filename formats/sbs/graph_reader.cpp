@@ -47,6 +47,9 @@ void read_options(XmlNode element, Graph& graph, SbsWarnings& warnings) {
   for (XmlNode o : xml_child_walk(element, "options", "option")) {
     const auto name = xml_child_v_attr(o, "name");
     const auto value = xml_child_v_attr(o, "value");
+    if (name && !value && !kept_option(*name))
+      warnings.push("graph `" + graph.name + "`: option `" + std::string(*name) +
+                    "` is not supported and would be lost on saving");
     if (!name || !value) continue;
     if (const auto index = preset_index(*name)) {
       if (auto preset = from_json_text<GraphPreset>(*value))
@@ -239,6 +242,16 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
     const std::string_view kind = xml_local_name(e);
     if (kind == "GUIObjects") {
       report_unread_gui_objects(warnings, e, graph, true);
+      continue;
+    }
+    if (kind == "dynamicValue" || kind == "paramNodes") {
+      static constexpr std::array<std::string_view, 3> function = {"rootnode", "paramNodes", "GUIObjects"};
+      static constexpr std::array<std::string_view, 1> nodes = {"paramNode"};
+      const auto read = kind == "paramNodes" ? std::span<const std::string_view>(nodes)
+                                             : std::span<const std::string_view>(function);
+      if (has_unread_child(e, read))
+        report_unread_sbs_children(warnings, e, read,
+                                   "graph `" + std::string(graph) + "`: function <" + std::string(kind) + "> element");
       continue;
     }
     if (kind == "paramsGraph" || kind == "paramsGraphData" || kind == "paramsGraphNode") {
@@ -480,6 +493,13 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
         const std::string where = node_prefix + " `" + node.def + "`:";
         report_other_sbs_relative_to(context.warnings, xml_find_child(i, "parameters"), where);
         if (node.def == "output") bridged.insert(xml_child_v_attr(i, "output").value_or(""));
+        // An input node keeps its base parameters only.
+        if (xml_local_name(i) == "compInputBridge") {
+          XmlChildRun run(xml_find_child(i, "parameters"), "parameter");
+          while (XmlNode p = next_non_base_parameter(run))
+            context.warnings.push(where + " parameter `" + std::string(xml_child_v_attr(p, "name").value_or("")) +
+                                  "` is not supported and would be lost on saving");
+        }
         break;
       }
   }

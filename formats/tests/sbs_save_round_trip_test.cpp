@@ -544,6 +544,7 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
     const char* warning;
     std::string filter = {};  // the node's compFilter (a uniform colour when empty)
     std::string inputs = {};  // entries after the exposed input x
+    std::string implementation = {};  // the node's implementation (its compFilter when empty)
   };
   // A seed set by a function of one constant node, with the function's canvas.
   const auto seed_parameter = [](std::string node, std::string data, std::string canvas = {}) {
@@ -602,6 +603,8 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "graph `G`: node element <GUIName> is not supported and would be lost on saving"},
       {"an option", "", "", "", "", "", "", "<option><name v='user.note'/><value v='v'/></option>",
        "graph `G`: option `user.note` is not supported and would be lost on saving"},
+      {"an option without a value", "", "", "", "", "", "", "<option><name v='user.flag'/></option>",
+       "graph `G`: option `user.flag` is not supported and would be lost on saving"},
       {"a filter element", "", "", "", "", "", "", "",
        "graph `G`: <compFilter> element <colorspace> is not supported and would be lost on saving",
        "<filter v='uniform'/><colorspace v='srgb'/>"},
@@ -697,6 +700,9 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        canvas("<GUIObject><type v='COMMENT'/><isFrameVisible v='1'/><GUILayout><gpos v='0 0 0'/></GUILayout>"
               "</GUIObject>"),
        "", "", "", "", "graph `G`: canvas frame position depth other than -100 is not supported and would be lost on saving"},
+      {"a function's element", "", "", "", "", "", "", "",
+       "graph `G`: function <dynamicValue> element <note> is not supported and would be lost on saving",
+       "<filter v='uniform'/>" + seed_function("", "", "<note v='n'/>")},
       {"a function node's position depth", "", "", "", "", "", "", "",
        "graph `G`: function node `const_int1`: position depth other than 0 is not supported and would be lost on "
        "saving",
@@ -709,6 +715,10 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "lost on saving",
        "<filter v='uniform'/><parameters><parameter><name v='outputcolor'/><relativeTo v='1'/><paramValue>"
        "<constantValueFloat4 v='1 1 1 1'/></paramValue></parameter></parameters>"},
+      {"an input node's parameter", "", "", "", "", "", "", "",
+       "graph `G`: node `input_color`: parameter `entryhint` is not supported and would be lost on saving", "", "",
+       "<compInputBridge><entry v='1'/><parameters><parameter><name v='entryhint'/><relativeTo v='0'/><paramValue>"
+       "<constantValueInt32 v='1'/></paramValue></parameter></parameters></compInputBridge>"},
       {"a graph's output size", "", "",
        "<baseParameters><parameter><name v='outputsize'/><relativeTo v='0'/><paramValue><constantValueInt2 v='9 9'/>"
        "</paramValue></parameter></baseParameters>",
@@ -747,8 +757,12 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
                              "<graph><identifier v='G'/>" + c.graph + "<attributes>" + c.attribute +
                              "</attributes><paraminputs><paraminput><identifier v='x'/><type v='256'/>" + c.input +
                              "</paraminput>" + c.inputs + "</paraminputs><compNodes><compNode><uid v='10'/>" + c.node +
-                             "<compImplementation><compFilter>" + (c.filter.empty() ? "<filter v='uniform'/>" : c.filter) +
-                             "</compFilter></compImplementation></compNode><compNode><uid v='11'/><compImplementation>"
+                             "<compImplementation>" +
+                             (c.implementation.empty()
+                                  ? "<compFilter>" + (c.filter.empty() ? "<filter v='uniform'/>" : c.filter) +
+                                        "</compFilter>"
+                                  : c.implementation) +
+                             "</compImplementation></compNode><compNode><uid v='11'/><compImplementation>"
                              "<compOutputBridge><output v='5'/></compOutputBridge></compImplementation></compNode>"
                              "</compNodes><options>" +
                              c.option + "</options></graph></content></package>";
