@@ -195,6 +195,20 @@ bool has_unread_child(XmlNode parent, std::span<const std::string_view> read) {
   return false;
 }
 
+// The same for the wires of a node, function node or pattern node: the
+// writers write a wire's input, source node and (of a node) source output.
+// A function or pattern node has one output, so naming it loses nothing.
+void report_unread_connections(SbsWarnings& warnings, XmlNode node, std::string_view where) {
+  static constexpr std::array<std::string_view, 1> list = {"connection"};
+  static constexpr std::array<std::string_view, 3> connection = {"identifier", "connRef", "connRefOutput"};
+  const XmlNode connections = xml_find_child(node, "connections");
+  if (has_unread_child(connections, list))
+    report_unread_sbs_children(warnings, connections, list, std::string(where) + " connections element");
+  for (XmlNode c : XmlChildRun(connections, "connection"))
+    if (has_unread_child(c, connection))
+      report_unread_sbs_children(warnings, c, connection, std::string(where) + " connection element");
+}
+
 // The same for the implementation of a node the reader turned into one of
 // its own (an implementation of another kind is kept whole).
 void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std::string_view graph) {
@@ -273,6 +287,7 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
       if (kind == "paramsGraphNode") {
         report_unread_sbs_children(warnings, xml_find_child(e, "GUILayout"), layout,
                                    "graph `" + std::string(graph) + "`: FX-map node <GUILayout> element");
+        report_unread_connections(warnings, e, "graph `" + std::string(graph) + "`: FX-map node");
         report_other_sbs_depth(warnings, xml_find_child(e, "GUILayout"), 0.0f,
                                "graph `" + std::string(graph) + "`: FX-map node");
       }
@@ -286,6 +301,7 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
     if (has_unread_child(e, node_children)) report_unread_sbs_children(warnings, e, node_children, where(op));
     report_unread_sbs_children(warnings, xml_find_child(e, "GUILayout"), layout, where(op) + " <GUILayout> element");
     report_other_sbs_depth(warnings, xml_find_child(e, "GUILayout"), 0.0f, where(op));
+    report_unread_connections(warnings, e, where(op));
     if (op != "instance" && find_function_operation(op) == nullptr) continue;
     for (XmlNode d : XmlChildRun(xml_find_child(e, "funcDatas"), "funcData"))
       if (const std::string_view name = xml_child_v_attr(d, "name").value_or(""); name != op)
@@ -479,6 +495,7 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
     report_unread_sbs_children(context.warnings, c, node_children, node_where);
     report_unread_sbs_children(context.warnings, xml_find_child(c, "GUILayout"), layout, layout_where);
     report_other_sbs_depth(context.warnings, xml_find_child(c, "GUILayout"), 0.0f, node_prefix);
+    report_unread_connections(context.warnings, c, node_prefix);
     report_unread_implementation(context.warnings, c, graph.name);
     // A placeholder keeps its parameters, functions and all, as they were.
     const auto uid = xml_child_v_attr(c, "uid");

@@ -703,6 +703,10 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
       {"a function's element", "", "", "", "", "", "", "",
        "graph `G`: function <dynamicValue> element <note> is not supported and would be lost on saving",
        "<filter v='uniform'/>" + seed_function("", "", "<note v='n'/>")},
+      {"a function node's wire list element", "", "", "", "", "", "", "",
+       "graph `G`: function node `const_int1`: connections element <note> is not supported and would be lost on "
+       "saving",
+       "<filter v='uniform'/>" + seed_function("<connections><note v='n'/></connections>", "")},
       {"a function node's position depth", "", "", "", "", "", "", "",
        "graph `G`: function node `const_int1`: position depth other than 0 is not supported and would be lost on "
        "saving",
@@ -773,6 +777,36 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
     else
       EXPECT_EQ(read->warnings, std::vector<std::string>{});
     // What the writer writes reads back without a warning.
+    auto again = read_sbs_package(write(read->document), "p.sbs", {});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->warnings, std::vector<std::string>{});
+  }
+}
+
+// A wire keeps its input, its source node and output only: anything else a
+// wire of the file holds is reported.
+TEST(SbsSaveRoundTrip, WhatASaveWouldDropOfAWireIsReported) {
+  const auto package = [](std::string wire) {
+    return "<package><identifier v='P'/><content><graph><identifier v='G'/><graphOutputs><graphoutput>"
+           "<identifier v='o'/><uid v='5'/></graphoutput></graphOutputs><compNodes><compNode><uid v='10'/>"
+           "<compOutputs><compOutput><uid v='20'/><comptype v='1'/></compOutput></compOutputs><compImplementation>"
+           "<compFilter><filter v='uniform'/></compFilter></compImplementation></compNode><compNode><uid v='11'/>"
+           "<connections>" + wire + "</connections><compImplementation><compOutputBridge><output v='5'/>"
+           "</compOutputBridge></compImplementation></compNode></compNodes></graph></content></package>";
+  };
+  const std::pair<std::string, const char*> cases[] = {
+      {"<connection><identifier v='inputNodeOutput'/><connRef v='10'/><connRefOutput v='20'/></connection>", nullptr},
+      {"<connection><identifier v='inputNodeOutput'/><connRef v='10'/><curve v='1'/></connection>",
+       "graph `G`: node connection element <curve> is not supported and would be lost on saving"},
+      {"<connection><identifier v='inputNodeOutput'/><connRef v='10'/></connection><note v='n'/>",
+       "graph `G`: node connections element <note> is not supported and would be lost on saving"},
+  };
+  for (const auto& [wire, warning] : cases) {
+    SCOPED_TRACE(wire);
+    auto read = read_sbs_package(package(wire), "p.sbs", {});
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read->warnings, warning ? std::vector<std::string>{warning} : std::vector<std::string>{});
+    ASSERT_EQ(read->document.graphs.at(0).connections.size(), 1u);
     auto again = read_sbs_package(write(read->document), "p.sbs", {});
     ASSERT_TRUE(again);
     EXPECT_EQ(again->warnings, std::vector<std::string>{});
