@@ -11,11 +11,13 @@
 #include "core/document_json.hpp"
 #include "core/text.hpp"
 #include "formats/sbs/child_lookups.hpp"
+#include "formats/sbs/constant.hpp"
 #include "formats/sbs/fragments.hpp"
 #include "formats/sbs/function_reader.hpp"
 #include "formats/sbs/graph_writer.hpp"
 #include "formats/sbs/gui_objects.hpp"
 #include "formats/sbs/param_inputs.hpp"
+#include "formats/sbs/params_arrays.hpp"
 #include "formats/sbs/parameter_reader.hpp"
 #include "nodes/function/operations.hpp"
 
@@ -209,10 +211,63 @@ void report_unread_connections(SbsWarnings& warnings, XmlNode node, std::string_
       report_unread_sbs_children(warnings, c, connection, std::string(where) + " connection element");
 }
 
+// The same for the parameter arrays of a filter (its curve or gradient):
+// the writer writes the points of a curve with broken, unlocked tangents.
+void report_unread_params_arrays(SbsWarnings& warnings, XmlNode comp_filter, std::string_view graph) {
+  const XmlNode arrays = xml_find_child(comp_filter, "paramsArrays");
+  if (!arrays) return;
+  static constexpr std::array<std::string_view, 1> list = {"paramsArray"};
+  static constexpr std::array<std::string_view, 3> array = {"name", "uid", "paramsArrayCells"};
+  static constexpr std::array<std::string_view, 1> cells = {"paramsArrayCell"};
+  static constexpr std::array<std::string_view, 6> curve_fields = {"position",      "left",          "right",
+                                                                   "isLeftBroken", "isRightBroken", "isLocked"};
+  static constexpr std::array<std::string_view, 3> gradient_fields = {"position", "midpoint", "value"};
+  const std::string prefix = "graph `" + std::string(graph) + "`: parameter array";
+  report_unread_sbs_children(warnings, arrays, list, prefix + "s element");
+  for (XmlNode a : XmlChildRun(arrays, "paramsArray")) {
+    const std::string name(xml_child_v_attr(a, "name").value_or(""));
+    const bool curve = name == "curveluminance";
+    if (!curve && name != "gradientrgba" && name != "gradientluminance") {
+      warnings.push(prefix + " `" + name + "` is not supported and would be lost on saving");
+      continue;
+    }
+    const std::string where = prefix + " `" + name + "`";
+    report_unread_sbs_children(warnings, a, array, where + " element");
+    report_unread_sbs_children(warnings, xml_find_child(a, "paramsArrayCells"), cells, where + " cells element");
+    const std::span<const std::string_view> known = curve ? std::span<const std::string_view>(curve_fields)
+                                                          : std::span<const std::string_view>(gradient_fields);
+    std::size_t count = 0;
+    for (XmlNode cell : xml_child_walk(a, "paramsArrayCells", "paramsArrayCell")) {
+      if (++count > kMaxSbsArrayCells) {
+        warnings.push(where + ": cells beyond the first " + std::to_string(kMaxSbsArrayCells) +
+                      " are not supported and would be lost on saving");
+        break;
+      }
+      for (XmlNode f : xml_child_walk(cell, "parameters", "parameter")) {
+        const std::string_view field = xml_child_v_attr(f, "name").value_or("");
+        if (std::ranges::find(known, field) == known.end()) {
+          warnings.push(where + " field `" + std::string(field) + "` is not supported and would be lost on saving");
+          continue;
+        }
+        if (field != "isLeftBroken" && field != "isRightBroken" && field != "isLocked") continue;
+        const auto k = read_first_constant_value(xml_find_child(f, "paramValue"));
+        const Value v = k ? constant_to_value(*k) : Value::of_bool(field != "isLocked");
+        const bool* flag = v.as_bool();
+        if (!flag || *flag != (field != "isLocked"))
+          warnings.push(where + " field `" + std::string(field) + "` other than " +
+                        (field != "isLocked" ? "true" : "false") + " is not supported and would be lost on saving");
+      }
+    }
+  }
+}
+
 // The same for the implementation of a node the reader turned into one of
-// its own (an implementation of another kind is kept whole).
-void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std::string_view graph) {
+// its own (an implementation of another kind is kept whole). A filter olvenic
+// does not know keeps its parameters only.
+void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std::string_view graph,
+                                  bool placeholder) {
   static constexpr std::array<std::string_view, 4> filter = {"filter", "parameters", "paramsArrays", "paramsGraphs"};
+  static constexpr std::array<std::string_view, 2> unknown_filter = {"filter", "parameters"};
   static constexpr std::array<std::string_view, 3> instance = {"path", "parameters", "outputBridgings"};
   static constexpr std::array<std::string_view, 2> input = {"entry", "parameters"};
   static constexpr std::array<std::string_view, 1> output = {"output"};
@@ -221,7 +276,7 @@ void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std:
     if (c.type() == pugi::node_element) impl = c;
   const std::string_view kind = impl ? xml_local_name(impl) : std::string_view();
   std::span<const std::string_view> read;
-  if (kind == "compFilter") read = filter;
+  if (kind == "compFilter") read = placeholder ? std::span<const std::string_view>(unknown_filter) : filter;
   else if (kind == "compInstance") read = instance;
   else if (kind == "compInputBridge") read = input;
   else if (kind == "compOutputBridge") read = output;
@@ -229,6 +284,7 @@ void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std:
   if (has_unread_child(impl, read))
     report_unread_sbs_children(warnings, impl, read,
                                "graph `" + std::string(graph) + "`: <" + std::string(kind) + "> element");
+  if (kind == "compFilter" && !placeholder) report_unread_params_arrays(warnings, impl, graph);
 }
 
 // The same for the FX-map patterns and the nodes of the function graphs
@@ -496,13 +552,14 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
     report_unread_sbs_children(context.warnings, xml_find_child(c, "GUILayout"), layout, layout_where);
     report_other_sbs_depth(context.warnings, xml_find_child(c, "GUILayout"), 0.0f, node_prefix);
     report_unread_connections(context.warnings, c, node_prefix);
-    report_unread_implementation(context.warnings, c, graph.name);
     // A placeholder keeps its parameters, functions and all, as they were.
     const auto uid = xml_child_v_attr(c, "uid");
     const auto entry = uid ? nodes.table.find(*uid) : nodes.table.end();
-    if (entry == nodes.table.end() || entry->second.node_index >= graph.nodes.size()) continue;
+    const bool found = entry != nodes.table.end() && entry->second.node_index < graph.nodes.size();
+    const bool placeholder = found && graph.nodes[entry->second.node_index].def == "missing_node";
+    report_unread_implementation(context.warnings, c, graph.name, placeholder);
+    if (!found || placeholder) continue;
     const Node& node = graph.nodes[entry->second.node_index];
-    if (node.def == "missing_node") continue;
     const XmlNode implementation = xml_find_child(c, "compImplementation");
     report_unread_function_nodes(context.warnings, implementation, graph.name, stack);
     for (XmlNode i = implementation.first_child(); i; i = i.next_sibling())

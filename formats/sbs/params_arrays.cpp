@@ -14,8 +14,6 @@ namespace olv {
 
 namespace {
 
-constexpr std::size_t kMaxCells = 4096;
-
 const Value* field(const ValueMap& fields, std::string_view name) {
   const auto it = fields.find(name);
   return it == fields.end() ? nullptr : &it->second;
@@ -58,7 +56,7 @@ void read_sbs_params_arrays(Node& node, XmlNode comp_filter) {
     Gradient keys;
     std::size_t cells = 0;
     for (XmlNode cell : xml_child_walk(array, "paramsArrayCells", "paramsArrayCell")) {
-      if (cells++ == kMaxCells) break;
+      if (cells++ == kMaxSbsArrayCells) break;
       ValueMap fields;
       for (XmlNode p : xml_child_walk(cell, "parameters", "parameter")) {
         const auto pname = xml_child_v_attr(p, "name");

@@ -10,6 +10,9 @@
 
 namespace olv {
 
+// The most cells of one parameter array that are read.
+inline constexpr std::size_t kMaxSbsArrayCells = 4096;
+
 // Reads the first `paramsArrays` of a `compFilter` into the node parameters
 // "curve" and "gradient". Never fails, reports nothing.
 void read_sbs_params_arrays(Node& node, XmlNode comp_filter);

@@ -813,6 +813,64 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropOfAWireIsReported) {
   }
 }
 
+// A curve or gradient keeps its points, and a filter olvenic does not know
+// its parameters: what else the filter holds is reported.
+TEST(SbsSaveRoundTrip, WhatASaveWouldDropOfAFiltersArraysIsReported) {
+  const auto package = [](std::string filter, std::string arrays) {
+    return "<package><identifier v='P'/><content><graph><identifier v='G'/><compNodes><compNode><uid v='10'/>"
+           "<compImplementation><compFilter><filter v='" + filter + "'/>" + arrays +
+           "</compFilter></compImplementation></compNode></compNodes></graph></content></package>";
+  };
+  const auto array = [](std::string name, std::string cells) {
+    return "<paramsArrays><paramsArray><name v='" + name + "'/><uid v='3'/><paramsArrayCells>" + cells +
+           "</paramsArrayCells></paramsArray></paramsArrays>";
+  };
+  const auto cell = [](std::string fields) {
+    return "<paramsArrayCell><parameters>" + fields + "</parameters></paramsArrayCell>";
+  };
+  const auto field = [](std::string name, std::string constant) {
+    return "<parameter><name v='" + name + "'/><paramValue>" + constant + "</paramValue></parameter>";
+  };
+  const std::string point = field("position", "<constantValueFloat2 v='0.5 0.5'/>");
+  struct Case {
+    const char* what;
+    std::string filter, arrays;
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"a curve as olvenic writes it", "curve",
+       array("curveluminance", cell(point + field("isLeftBroken", "<constantValueBool v='1'/>") +
+                                    field("isLocked", "<constantValueBool v='0'/>"))),
+       {}},
+      {"a curve point's locked tangents", "curve",
+       array("curveluminance", cell(point + field("isLocked", "<constantValueBool v='1'/>"))),
+       {"graph `G`: parameter array `curveluminance` field `isLocked` other than false is not supported and would "
+        "be lost on saving"}},
+      {"a curve point's joined tangents", "curve",
+       array("curveluminance", cell(point + field("isRightBroken", "<constantValueBool v='0'/>"))),
+       {"graph `G`: parameter array `curveluminance` field `isRightBroken` other than true is not supported and "
+        "would be lost on saving"}},
+      {"a gradient key's other field", "gradient",
+       array("gradientrgba", cell(point + field("opacity", "<constantValueFloat1 v='1'/>"))),
+       {"graph `G`: parameter array `gradientrgba` field `opacity` is not supported and would be lost on saving"}},
+      {"an array of another name", "curve", array("curvergba", cell(point)),
+       {"graph `G`: parameter array `curvergba` is not supported and would be lost on saving"}},
+      {"an array of a filter olvenic does not know", "futurefilter", array("curveluminance", cell(point)),
+       {"graph `G`: <compFilter> element <paramsArrays> is not supported and would be lost on saving",
+        "graph `G`: missing node `futurefilter` is not in Olvenic's library yet; kept as a placeholder"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto read = read_sbs_package(package(c.filter, c.arrays), "p.sbs", {});
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read->warnings, c.warnings);
+    if (c.filter == "futurefilter") continue;
+    auto again = read_sbs_package(write(read->document), "p.sbs", {});
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->warnings, std::vector<std::string>{});
+  }
+}
+
 // An output's label is its node's label: the writer labels an output by its
 // identifier unless its node has a label of its own.
 TEST(SbsSaveRoundTrip, AGraphOutputKeepsItsLabelThroughASave) {
