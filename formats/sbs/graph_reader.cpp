@@ -211,6 +211,27 @@ void report_unread_connections(SbsWarnings& warnings, XmlNode node, std::string_
       report_unread_sbs_children(warnings, c, connection, std::string(where) + " connection element");
 }
 
+// The same for a list element `list` of `parent` whose items, named `item`,
+// hold the children in `read`.
+void report_unread_list(SbsWarnings& warnings, XmlNode parent, std::string_view list, std::string_view item,
+                        std::span<const std::string_view> read, std::string_view where) {
+  const XmlNode l = xml_find_child(parent, list);
+  if (!l) return;
+  const std::array<std::string_view, 1> items = {item};
+  if (has_unread_child(l, items))
+    report_unread_sbs_children(warnings, l, items, std::string(where) + " <" + std::string(list) + "> element");
+  for (XmlNode i : XmlChildRun(l, item))
+    if (has_unread_child(i, read))
+      report_unread_sbs_children(warnings, i, read, std::string(where) + " <" + std::string(item) + "> element");
+}
+
+// The same for the parameters of a filter, an instance, an input node or a
+// graph, and for a pattern's data.
+void report_unread_parameters(SbsWarnings& warnings, XmlNode parent, std::string_view where) {
+  static constexpr std::array<std::string_view, 3> parameter = {"name", "relativeTo", "paramValue"};
+  report_unread_list(warnings, parent, "parameters", "parameter", parameter, where);
+}
+
 // The same for the parameter arrays of a filter (its curve or gradient):
 // the writer writes the points of a curve with broken, unlocked tangents.
 void report_unread_params_arrays(SbsWarnings& warnings, XmlNode comp_filter, std::string_view graph) {
@@ -347,9 +368,11 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
         report_other_sbs_depth(warnings, xml_find_child(e, "GUILayout"), 0.0f,
                                "graph `" + std::string(graph) + "`: FX-map node");
       }
-      if (kind == "paramsGraphData")
+      if (kind == "paramsGraphData") {
         report_other_sbs_relative_to(warnings, xml_find_child(e, "parameters"),
                                      "graph `" + std::string(graph) + "`: FX-map");
+        report_unread_parameters(warnings, e, "graph `" + std::string(graph) + "`: FX-map");
+      }
       continue;
     }
     if (kind != "paramNode") continue;
@@ -516,8 +539,11 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
                             "` is not supported and would be lost on saving");
   }
   const BaseParameters base = read_sbs_parameters(xml_find_child(item, "baseParameters"), context.warnings, context.source);
-  if (xml_local_name(item) != "function")
+  if (xml_local_name(item) != "function") {
     report_unread_graph_base_parameters(context.warnings, xml_find_child(item, "baseParameters"), base, graph.name);
+    static constexpr std::array<std::string_view, 3> parameter = {"name", "relativeTo", "paramValue"};
+    report_unread_list(context.warnings, item, "baseParameters", "parameter", parameter, "graph `" + graph.name + "`:");
+  }
   graph.seed = base.seed;
   // The graph's output format is kept among its base parameters.
   if (base.format != OutputFormat::Inherit) graph.format = base.format;
@@ -552,6 +578,15 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
     report_unread_sbs_children(context.warnings, xml_find_child(c, "GUILayout"), layout, layout_where);
     report_other_sbs_depth(context.warnings, xml_find_child(c, "GUILayout"), 0.0f, node_prefix);
     report_unread_connections(context.warnings, c, node_prefix);
+    static constexpr std::array<std::string_view, 2> comp_output = {"uid", "comptype"};
+    static constexpr std::array<std::string_view, 2> input_value = {"identifier", "type"};
+    report_unread_list(context.warnings, c, "compOutputs", "compOutput", comp_output, node_prefix);
+    report_unread_list(context.warnings, c, "inputValues", "compInputValue", input_value, node_prefix);
+    std::size_t values = 0;
+    for (XmlNode v : xml_child_walk(c, "inputValues", "compInputValue")) values += v ? 1 : 0;
+    if (values > kMaxInputValues)
+      context.warnings.push(node_prefix + " value inputs beyond the first " + std::to_string(kMaxInputValues) +
+                            " are not supported and would be lost on saving");
     // A placeholder keeps its parameters, functions and all, as they were.
     const auto uid = xml_child_v_attr(c, "uid");
     const auto entry = uid ? nodes.table.find(*uid) : nodes.table.end();
@@ -566,6 +601,9 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
       if (i.type() == pugi::node_element) {
         const std::string where = node_prefix + " `" + node.def + "`:";
         report_other_sbs_relative_to(context.warnings, xml_find_child(i, "parameters"), where);
+        report_unread_parameters(context.warnings, i, node_prefix);
+        static constexpr std::array<std::string_view, 2> bridging = {"uid", "identifier"};
+        report_unread_list(context.warnings, i, "outputBridgings", "outputBridging", bridging, node_prefix);
         if (node.def == "output") bridged.insert(xml_child_v_attr(i, "output").value_or(""));
         // An input node keeps its base parameters only.
         if (xml_local_name(i) == "compInputBridge") {

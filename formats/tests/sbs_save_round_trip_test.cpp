@@ -707,6 +707,24 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "graph `G`: function node `const_int1`: connections element <note> is not supported and would be lost on "
        "saving",
        "<filter v='uniform'/>" + seed_function("<connections><note v='n'/></connections>", "")},
+      {"a node output's element", "", "", "", "", "", "<compOutputs><compOutput><uid v='20'/><comptype v='1'/>"
+       "<label v='L'/></compOutput></compOutputs>", "",
+       "graph `G`: node <compOutput> element <label> is not supported and would be lost on saving"},
+      {"a node's value input element", "", "", "", "", "", "<inputValues><compInputValue><identifier v='v'/>"
+       "<type v='256'/><hint v='h'/></compInputValue></inputValues>", "",
+       "graph `G`: node <compInputValue> element <hint> is not supported and would be lost on saving"},
+      {"a node parameter's element", "", "", "", "", "", "", "",
+       "graph `G`: node <parameter> element <note> is not supported and would be lost on saving",
+       "<filter v='uniform'/><parameters><parameter><name v='outputcolor'/><relativeTo v='0'/><paramValue>"
+       "<constantValueFloat4 v='1 1 1 1'/></paramValue><note v='n'/></parameter></parameters>"},
+      {"a graph's base parameter list element", "", "", "<baseParameters><note v='n'/></baseParameters>", "", "", "",
+       "", "graph `G`: <baseParameters> element <note> is not supported and would be lost on saving"},
+      {"a node's value inputs past the 64 read", "", "", "", "", "", [] {
+         std::string values = "<inputValues>";
+         for (int i = 0; i < 65; ++i)
+           values += "<compInputValue><identifier v='v" + std::to_string(i) + "'/><type v='256'/></compInputValue>";
+         return values + "</inputValues>";
+       }(), "", "graph `G`: node value inputs beyond the first 64 are not supported and would be lost on saving"},
       {"a function node's position depth", "", "", "", "", "", "", "",
        "graph `G`: function node `const_int1`: position depth other than 0 is not supported and would be lost on "
        "saving",
