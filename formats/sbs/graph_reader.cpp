@@ -44,12 +44,17 @@ bool kept_option(std::string_view name) {
          name.starts_with(kSbsNodeLabelOption) || name.starts_with(kSbsNodeDisabledOption);
 }
 
+// A function item keeps its presets and size only.
 void read_options(XmlNode element, Graph& graph, SbsWarnings& warnings) {
+  const bool function = xml_local_name(element) == "function";
+  const auto kept = [&](std::string_view name) {
+    return function ? name == "defaultParentSize" || name.starts_with(kSbsPresetOption) : kept_option(name);
+  };
   std::map<std::size_t, GraphPreset> presets;
   for (XmlNode o : xml_child_walk(element, "options", "option")) {
     const auto name = xml_child_v_attr(o, "name");
     const auto value = xml_child_v_attr(o, "value");
-    if (name && !value && !kept_option(*name))
+    if (name && !value && !kept(*name))
       warnings.push("graph `" + graph.name + "`: option `" + std::string(*name) +
                     "` is not supported and would be lost on saving");
     if (!name || !value) continue;
@@ -68,7 +73,8 @@ void read_options(XmlNode element, Graph& graph, SbsWarnings& warnings) {
       const std::size_t x = value->find('x');
       if (x != std::string_view::npos)
         graph.size = {parse_log2_size_component(value->substr(0, x)), parse_log2_size_component(value->substr(x + 1))};
-    } else if (!kept_option(*name)) {
+    }
+    if (!kept(*name)) {
       warnings.push("graph `" + graph.name + "`: option `" + std::string(*name) +
                     "` is not supported and would be lost on saving");
     }

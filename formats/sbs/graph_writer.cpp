@@ -41,6 +41,15 @@ std::int32_t format_code(OutputFormat f) {
   return 1;
 }
 
+// The text of a graph's "defaultParentSize" option.
+std::string size_option_text(Int2 size) {
+  std::string text;
+  append_i64(text, std::clamp(size[0], 4, 13));
+  text += 'x';
+  append_i64(text, std::clamp(size[1], 4, 13));
+  return text;
+}
+
 }  // namespace
 
 void append_sbs_kept_options(std::string& out, const Graph& graph,
@@ -224,11 +233,7 @@ std::expected<void, FormatError> write_sbs_graph(std::string& out, const Graph& 
   write_sbs_gui_objects(out, graph.frames, graph.comments, graph.pins, uids.counter);
 
   out += "<options>";
-  std::string size;
-  append_i64(size, std::clamp(graph.size[0], 4, 13));
-  size += 'x';
-  append_i64(size, std::clamp(graph.size[1], 4, 13));
-  append_option(out, "defaultParentSize", size);
+  append_option(out, "defaultParentSize", size_option_text(graph.size));
   for (const auto& [key, text] : graph.inputImages) {
     append_option(out, std::string(kSbsPreviewImageOption) + key, text);
     if (graph.inputImagesLinear.contains(key)) append_option(out, std::string(kSbsPreviewLinearOption) + key, "1");
@@ -273,8 +278,11 @@ std::expected<void, std::string> write_sbs_function_item(std::string& out, const
   out += "<paramValue>";
   out += value;
   out += "</paramValue>";
-  if (!graph.presets.empty()) {
+  // A size other than a new graph's is kept as a material graph keeps it.
+  const bool sized = graph.size != Graph(graph.name).size;
+  if (!graph.presets.empty() || sized) {
     out += "<options>";
+    if (sized) append_option(out, "defaultParentSize", size_option_text(graph.size));
     append_sbs_kept_options(out, graph, {});
     out += "</options>";
   }

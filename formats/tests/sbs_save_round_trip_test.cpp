@@ -691,6 +691,11 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "<function><identifier v='F'/><paramValue><dynamicValue><paramNodes/>" +
            canvas("<GUIObject><type v='NOTE'/></GUIObject>") + "</dynamicValue></paramValue></function>",
        "", "", "", "", "", "graph `F`: canvas item `NOTE` is not supported"},
+      {"a function's option other than a preset or its size", "",
+       "<function><identifier v='F'/><paramValue><dynamicValue><paramNodes/></dynamicValue></paramValue><options>"
+       "<option><name v='defaultParentSize'/><value v='9x9'/></option><option><name v='olvenic.previewImage.x'/>"
+       "<value v='i'/></option></options></function>",
+       "", "", "", "", "", "graph `F`: option `olvenic.previewImage.x` is not supported and would be lost on saving"},
       {"an item without a type on a function's canvas", "", "", "", "", "", "", "",
        "graph `G`: canvas item without a type is not supported",
        "<filter v='uniform'/>" + seed_function("", "", canvas("<GUIObject/>"))},
@@ -886,6 +891,22 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropOfAFiltersArraysIsReported) {
     auto again = read_sbs_package(write(read->document), "p.sbs", {});
     ASSERT_TRUE(again);
     EXPECT_EQ(again->warnings, std::vector<std::string>{});
+  }
+}
+
+// A function item's size, read from its options, is written back there;
+// a function of a new graph's size writes no option.
+TEST(SbsSaveRoundTrip, AFunctionKeepsItsSizeThroughASave) {
+  for (const std::string size : {"9x11", "10x10"}) {
+    SCOPED_TRACE(size);
+    const PackageDocument doc =
+        read("<package><identifier v='P'/><content><function><identifier v='F'/><paramValue><dynamicValue>"
+             "<paramNodes/></dynamicValue></paramValue><options><option><name v='defaultParentSize'/><value v='" +
+             size + "'/></option></options></function></content></package>");
+    ASSERT_EQ(doc.graphs.size(), 1u);
+    const std::string saved = write(doc);
+    EXPECT_EQ(saved.find("defaultParentSize") != std::string::npos, size != "10x10") << saved;
+    EXPECT_EQ(read(saved).graphs.at(0).size, doc.graphs[0].size);
   }
 }
 
