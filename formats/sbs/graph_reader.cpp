@@ -277,12 +277,16 @@ void report_unread_params_arrays(SbsWarnings& warnings, XmlNode comp_filter, std
           continue;
         }
         if (field != "isLeftBroken" && field != "isRightBroken" && field != "isLocked") continue;
+        // A flag written as a number counts as its truth.
+        const bool written = field != "isLocked";
         const auto k = read_first_constant_value(xml_find_child(f, "paramValue"));
-        const Value v = k ? constant_to_value(*k) : Value::of_bool(field != "isLocked");
-        const bool* flag = v.as_bool();
-        if (!flag || *flag != (field != "isLocked"))
-          warnings.push(where + " field `" + std::string(field) + "` other than " +
-                        (field != "isLocked" ? "true" : "false") + " is not supported and would be lost on saving");
+        const Value v = k ? constant_to_value(*k) : Value::of_bool(written);
+        const std::optional<bool> flag = v.as_bool()  ? std::optional(*v.as_bool())
+                                         : v.as_int() ? std::optional(*v.as_int() != 0)
+                                                      : std::nullopt;
+        if (flag != written)
+          warnings.push(where + " field `" + std::string(field) + "` other than " + (written ? "true" : "false") +
+                        " is not supported and would be lost on saving");
       }
     }
   }
@@ -589,7 +593,10 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
     report_unread_list(context.warnings, c, "compOutputs", "compOutput", comp_output, node_prefix);
     report_unread_list(context.warnings, c, "inputValues", "compInputValue", input_value, node_prefix);
     std::size_t values = 0;
-    for (XmlNode v : xml_child_walk(c, "inputValues", "compInputValue")) values += v ? 1 : 0;
+    for (XmlNode v : xml_child_walk(c, "inputValues", "compInputValue")) {
+      (void)v;
+      ++values;
+    }
     if (values > kMaxInputValues)
       context.warnings.push(node_prefix + " value inputs beyond the first " + std::to_string(kMaxInputValues) +
                             " are not supported and would be lost on saving");

@@ -863,6 +863,7 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropOfAFiltersArraysIsReported) {
   const Case cases[] = {
       {"a curve as olvenic writes it", "curve",
        array("curveluminance", cell(point + field("isLeftBroken", "<constantValueBool v='1'/>") +
+                                    field("isRightBroken", "<constantValueInt32 v='1'/>") +
                                     field("isLocked", "<constantValueBool v='0'/>"))),
        {}},
       {"a curve point's locked tangents", "curve",
