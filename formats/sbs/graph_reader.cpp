@@ -580,9 +580,9 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   std::vector<XmlNode> stack;
   report_unread_function_nodes(context.warnings, xml_find_child(item, "baseParameters"), graph.name, stack);
   const std::string node_prefix = "graph `" + graph.name + "`: node";
-  // The graph outputs that an output node refers to; the writer writes a
-  // graph output for each output node only.
-  std::unordered_set<std::string_view> bridged;
+  // The graph outputs and inputs that an output or input node refers to;
+  // the writer writes one for each such node only.
+  std::unordered_set<std::string_view> bridged, entered;
   for (const XmlNode c : nodes.comp_nodes) {
     report_unread_sbs_children(context.warnings, c, node_children, node_where);
     report_unread_sbs_children(context.warnings, xml_find_child(c, "GUILayout"), layout, layout_where);
@@ -618,6 +618,7 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
         static constexpr std::array<std::string_view, 2> bridging = {"uid", "identifier"};
         report_unread_list(context.warnings, i, "outputBridgings", "outputBridging", bridging, node_prefix);
         if (node.def == "output") bridged.insert(xml_child_v_attr(i, "output").value_or(""));
+        if (xml_local_name(i) == "compInputBridge") entered.insert(xml_child_v_attr(i, "entry").value_or(""));
         // An input node keeps its base parameters only.
         if (xml_local_name(i) == "compInputBridge") {
           XmlChildRun run(xml_find_child(i, "parameters"), "parameter");
@@ -638,6 +639,15 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
       context.warnings.push("graph `" + graph.name + "`: output `" +
                             std::string(xml_child_v_attr(o, "identifier").value_or("output")) +
                             "` without an output node is not supported and would be lost on saving");
+  std::unordered_map<std::string_view, XmlNode> last_input_of_uid;
+  for (XmlNode p : xml_child_walk(item, "paraminputs", "paraminput"))
+    if (is_connectable_sbs_param_input(p)) last_input_of_uid.insert_or_assign(xml_child_v_attr(p, "uid").value_or(""), p);
+  for (XmlNode p : xml_child_walk(item, "paraminputs", "paraminput"))
+    if (const std::string_view uid = xml_child_v_attr(p, "uid").value_or("");
+        is_connectable_sbs_param_input(p) && (!entered.contains(uid) || last_input_of_uid.at(uid) != p))
+      context.warnings.push("graph `" + graph.name + "`: input `" +
+                            std::string(xml_child_v_attr(p, "identifier").value_or("input")) +
+                            "` without an input node is not supported and would be lost on saving");
   read_node_options(item, graph, nodes);
   read_graph_wires(context, graph, graph.name, nodes.comp_nodes, nodes.table);
   report_unread_gui_objects(context.warnings, xml_find_child(item, "GUIObjects"), graph.name);

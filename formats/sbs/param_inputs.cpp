@@ -159,6 +159,11 @@ std::optional<std::uint32_t> dropdown_index(const Value& v) {
 
 }  // namespace
 
+bool is_connectable_sbs_param_input(XmlNode paraminput) {
+  const std::int64_t type = read_type_code(xml_child_v_attr(paraminput, "type"));
+  return type == 1 || type == 2 || xml_child_v_attr(paraminput, "isConnectable") == "1";
+}
+
 ConnectableInputs read_sbs_param_inputs(XmlNode graph_element, Graph& graph) {
   ConnectableInputs connectable;
   for (XmlNode p : xml_child_walk(graph_element, "paraminputs", "paraminput")) {

@@ -17,6 +17,10 @@ namespace olv {
 // passed over.
 ConnectableInputs read_sbs_param_inputs(XmlNode graph_element, Graph& graph);
 
+// Whether a `paraminput` is one an input node refers to (an image input or a
+// connectable value input) rather than an exposed parameter.
+bool is_connectable_sbs_param_input(XmlNode paraminput);
+
 // Reports what read_sbs_param_inputs passes over and the writer would not
 // write back: elements of an entry it does not read (an input node's label,
 // an exposed parameter's attribute or widget option of another name) and an

@@ -680,6 +680,12 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
       {"a graph output no output node refers to", "", "",
        "<graphOutputs><graphoutput><identifier v='spare'/><uid v='6'/></graphoutput></graphOutputs>", "", "", "", "",
        "graph `G`: output `spare` without an output node is not supported and would be lost on saving"},
+      {"an image input no input node refers to", "", "", "", "", "", "", "",
+       "graph `G`: input `spare` without an input node is not supported and would be lost on saving", "",
+       "<paraminput><identifier v='spare'/><uid v='8'/><type v='2'/></paraminput>"},
+      {"a connectable value input no input node refers to", "", "", "", "", "", "", "",
+       "graph `G`: input `level` without an input node is not supported and would be lost on saving", "",
+       "<paraminput><identifier v='level'/><uid v='9'/><type v='256'/><isConnectable v='1'/></paraminput>"},
       {"a graph output whose uid a later one repeats", "", "",
        "<graphOutputs><graphoutput><identifier v='first'/><uid v='5'/></graphoutput><graphoutput>"
        "<identifier v='second'/><uid v='5'/></graphoutput></graphOutputs>",
@@ -777,7 +783,8 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
        "<usages><usage><components v='RGBA'/><name v='height'/></usage></usages></paraminput>"},
   };
   // The second node is the output node of the graph output of uid 5 that
-  // `output` declares.
+  // `output` declares; the third the input node of the image inputs, which
+  // have no uid.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = "<package><identifier v='P'/>" + c.package + "<content>" + c.content +
@@ -791,7 +798,8 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
                                   : c.implementation) +
                              "</compImplementation></compNode><compNode><uid v='11'/><compImplementation>"
                              "<compOutputBridge><output v='5'/></compOutputBridge></compImplementation></compNode>"
-                             "</compNodes><options>" +
+                             "<compNode><uid v='12'/><compImplementation><compInputBridge/></compImplementation>"
+                             "</compNode></compNodes><options>" +
                              c.option + "</options></graph></content></package>";
     auto read = read_sbs_package(file, "p.sbs", {});
     ASSERT_TRUE(read) << read.error().message;
