@@ -87,10 +87,20 @@ std::expected<LibraryGraph, std::string> gradient() {
   // Falloffs: around the nearest copy of the centre, the distance to it
   // round (Euclidean), along the axes (a diamond) or the larger of the two
   // (a square), relative to the radius.
+  //
+  // Past a radius of a half the falloff reaches over the cell's edge, where
+  // it meets its neighbour's mirror image: the values join but the slopes
+  // meet at a crease, a ridge or a valley along the join. Each axis'
+  // distance is then eased to a standstill at the edge, over a band that
+  // widens with the overreach: past c = 1/2 - w it grows by (a - c)^2 /
+  // (2 w) less, a slope that falls from 1 to 0 at the edge. Within a half,
+  // w is 0 and the distances are the plain ones, to the bit.
   const std::string v = centred(e);
-  const std::string a = e.let("abs(" + v + ")");
+  const std::string w = e.let("min(max(radius - 0.5, 0), 0.25)");
+  const std::string over = e.let("max(abs(" + v + ") - " + both(e, "0.5 - " + w) + ", f2(0))");
+  const std::string a = e.let("abs(" + v + ") - scale(" + over + " * " + over + ", 1 / max(2 * " + w + ", 0.000001))");
   auto falloff = [&](const std::string& distance) { return clamp01(e, "1 - " + distance + " / radius"); };
-  const std::string r = falloff(e.let("sqrt(dot(" + v + ", " + v + "))"));
+  const std::string r = falloff(e.let("sqrt(dot(" + a + ", " + a + "))"));
   // A sphere's dome: its height over the disc, sqrt(1 - x^2) at x = 1 - r.
   const std::string dome = e.let("sqrt(max(" + r + " * (2 - " + r + "), 0))");
   const std::string diamond = falloff(e.let(a + ".x + " + a + ".y"));

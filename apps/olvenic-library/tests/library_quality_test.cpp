@@ -912,6 +912,27 @@ TEST(LibraryQuality, GradientOffersFalloffsOfTheirOwnShapes) {
   }
 }
 
+// A falloff wider than half the image reaches over into its neighbours'
+// cells, and its copies meet without a crease: along the middle row and
+// column the slope changes across the image's edge (the border between
+// two copies) by less than half the row's mean step, where it turned
+// about (by four to six mean steps) and drew a ridge or a valley there.
+TEST(LibraryQuality, GradientFalloffsPastHalfTheImageMeetTheirCopiesSmoothly) {
+  constexpr std::uint32_t kSide = 256;
+  for (const float type : {4.0f, 5.0f, 6.0f, 7.0f}) {
+    const Image im = cook_package("patterns/gradient.sbs", kSide, {{"type", type}, {"radius", 0.71f}});
+    ASSERT_EQ(im.width(), kSide);
+    for (const bool rows : {false, true}) {
+      auto at = [&](std::uint32_t i) { return rows ? im.row(i)[kSide / 2] : im.row(kSide / 2)[i]; };
+      double mean = 0;
+      for (std::uint32_t i = 0; i + 1 < kSide; ++i) mean += std::fabs(at(i + 1) - at(i));
+      mean /= kSide - 1;
+      const double kink = std::fabs((at(1) - at(0)) - (at(kSide - 1) - at(kSide - 2)));
+      EXPECT_LT(kink, 0.5 * mean) << "type " << type << (rows ? ", down" : ", across") << ": a crease at the join";
+    }
+  }
+}
+
 // A shape's bevel is the slope from its edge up to its top: at the widest
 // bevel, wider than the shape is deep, it still rises to white in the
 // middle (a cone, a ridge), not a dim glow that stops short of the top.
