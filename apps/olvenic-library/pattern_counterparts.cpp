@@ -114,11 +114,12 @@ std::expected<LibraryGraph, std::string> gradient() {
 
 std::expected<LibraryGraph, std::string> wave() {
   GraphBuilder g("patterns/wave.sbs", "wave", "Wave", kPatterns,
-                 "Bands or rings of a sine, saw or triangle profile, a whole number of them, optionally "
-                 "distorted by a noise.",
-                 "wave, waves, bands, rings, ripples, sine, saw, sawtooth, triangle, stripes, concentric");
+                 "One clean wave repeated a whole number of times: straight bands or rings around the centre, "
+                 "of a sine, saw, triangle or square profile, optionally pushed about by a noise. For several "
+                 "waves crossing each other, see Waves.",
+                 "wave, bands, rings, sine, saw, sawtooth, triangle, square, pulse, stripes, concentric, profile");
   g.input({"type", "Type", 0.0f, 0.0f, 1.0f, "0 bands, 1 rings around the centre.", true});
-  g.input({"profile", "Profile", 0.0f, 0.0f, 2.0f, "0 sine, 1 saw, 2 triangle.", true});
+  g.input({"profile", "Profile", 0.0f, 0.0f, 3.0f, "0 sine, 1 saw, 2 triangle, 3 square.", true});
   g.input({"count", "Count", 6.0f, 1.0f, 64.0f, "Bands across the image, or rings from the centre to an edge.", true});
   g.input({"direction", "Direction", 0.0f, 0.0f, 7.0f,
            "Eighths of a turn the bands run at: 0 across (vertical bands), 2 down, the odd ones diagonal.", true});
@@ -145,13 +146,16 @@ std::expected<LibraryGraph, std::string> wave() {
                               " + phase + " + weighted(e, "distortion * 2", "(samplelum0($pos) - 0.5)"));
   const std::string f = fract(e, s);
   const std::string sine = e.let("0.5 - 0.5 * cos(" + s + " * 6.2831855)");
-  // The saw's drop is drawn over one pixel.
-  const std::string step = e.let(n + " * 2 / $size.x");
+  // How far s moves in one pixel, along the bands' steps or out from the
+  // centre: the saw's drop and the square's edges are drawn over one pixel.
+  const std::string step = e.let(n + " * lerp(abs(" + k + ".x) + abs(" + k + ".y), 2, " + ring + ") / $size.x");
   const std::string saw = e.let(f + " * " + clamp01(e, "(1 - " + f + ") / " + step));
   const std::string triangle = e.let("1 - abs(2 * " + f + " - 1)");
+  const std::string square = clamp01(e, "(" + triangle + " - 0.5) / (2 * " + step + ") + 0.5");
   const NodeId waves = g.pixels(e.body(e.let(weighted(e, is_mode(e, "profile", 0), sine) + " + " +
                                              weighted(e, is_mode(e, "profile", 1), saw) + " + " +
-                                             weighted(e, is_mode(e, "profile", 2), triangle))),
+                                             weighted(e, is_mode(e, "profile", 2), triangle) + " + " +
+                                             weighted(e, is_mode(e, "profile", 3), square))),
                                 {{noise, "input0"}});
   g.relative_size(waves, 0);
   g.output(waves);

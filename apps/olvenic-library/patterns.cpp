@@ -401,27 +401,57 @@ std::expected<LibraryGraph, std::string> angular_gradient() {
 
 std::expected<LibraryGraph, std::string> waves() {
   GraphBuilder g("patterns/waves.sbs", "waves", "Waves", kPatterns,
-                 "Parallel waves, a whole number of them across so they tile: sine, square, triangle or "
-                 "sawtooth, with a phase and one of eight directions.",
-                 "wave, waves, sine, square, triangle, sawtooth, stripes, lines, bands");
-  g.input({"shape", "Wave", 0.0f, 0.0f, 3.0f, "0 sine, 1 square, 2 triangle, 3 sawtooth.", true});
-  g.input({"count", "Count", 4.0f, 1.0f, 64.0f, "Waves across the image.", true});
-  g.input({"phase", "Phase", 0.0f, 0.0f, 1.0f, "Shifts the waves, in waves."});
+                 "Several wave trains crossing each other from different directions and interfering, like ripples "
+                 "on water: crests reinforce where they meet and cancel between. Each train is a sine, square, "
+                 "triangle or sawtooth, a whole number of waves across so it tiles. For one clean wave, see Wave.",
+                 "waves, ripples, interference, water, caustics, moire, crossing waves, sine, square, triangle, "
+                 "sawtooth");
+  g.input({"shape", "Wave", 0.0f, 0.0f, 3.0f, "Profile of every train: 0 sine, 1 square, 2 triangle, 3 sawtooth.",
+           true});
+  g.input({"count", "Count", 4.0f, 1.0f, 64.0f, "Waves across the image of the first train; the others are "
+           "about as fine.", true});
+  g.input({"phase", "Phase", 0.0f, 0.0f, 1.0f, "Shifts the waves of every train, in waves."});
   g.input({"direction", "Direction", 0.0f, 0.0f, 7.0f,
-           "Eighths of a turn: 0 waves across (vertical bands), 2 down, the odd ones diagonal.", true});
+           "Eighths of a turn of the first train: 0 waves across, 2 down, the odd ones diagonal; the others "
+           "turn with it.", true});
+  g.input({"trains", "Trains", 3.0f, 2.0f, 4.0f, "Wave trains that cross.", true});
   Expr e;
-  const std::string k = direction(e, "direction");
   const std::string n = whole(e, "count");
-  const std::string s = e.let(n + " * dot($pos, " + k + ") + phase");
-  // How far s moves in one pixel: the square's and sawtooth's edges are
-  // drawn over one pixel.
-  const std::string step = e.let(n + " * (abs(" + k + ".x) + abs(" + k + ".y)) / $size.x");
-  const std::string sine = e.let("0.5 - 0.5 * cos(" + s + " * 6.2831855)");
-  const std::string f = fract(e, s);
-  const std::string triangle = e.let("1 - abs(2 * " + f + " - 1)");
-  const std::string square = clamp01(e, "(" + triangle + " - 0.5) / (2 * " + step + ") + 0.5");
-  const std::string saw = e.let(f + " * " + clamp01(e, "(1 - " + f + ") / " + step));
-  g.output(g.pixels(e.body(choice(e, rounded(e, "shape"), {sine, square, triangle, saw}))));
+  const std::string nt = e.let("min(max(" + rounded(e, "trains") + ", 2), 4)");
+  const std::string base = e.let(rounded(e, "direction") + " * 0.7853982");
+  // Train j runs at the first's direction turned by j golden angles, so no
+  // two are parallel or square to each other and their crossings do not
+  // line up in a grid, with a little more or fewer waves; its wave vector
+  // is rounded to whole steps, so that it tiles. Each is weaker than the
+  // one before.
+  const float turns[] = {0.0f, 2.3999632f, 4.7999264f, 7.1998896f};
+  const float counts[] = {1.0f, 0.87f, 1.19f, 0.73f};
+  const float weights[] = {1.0f, 0.85f, 0.7f, 0.55f};
+  std::string sum = "0", norm = "0";
+  for (int j = 0; j < 4; ++j) {
+    const std::string a = e.let(base + " + " + std::to_string(turns[j]));
+    const std::string m = e.let("max(" + n + " * " + std::to_string(counts[j]) + ", 1)");
+    const std::string k = e.let("vec2(floor(cos(" + a + ") * " + m + " + 0.5), floor(sin(" + a + ") * " + m + " + 0.5))");
+    // The second and later trains start a little along, so that the crests
+    // do not all meet at the image's corner.
+    const std::string s = e.let("dot($pos, " + k + ") + phase + " + std::to_string(0.31f * float(j)));
+    // How far s moves in one pixel: the square's and sawtooth's edges are
+    // drawn over one pixel.
+    const std::string step = e.let("max(abs(" + k + ".x) + abs(" + k + ".y), 1) / $size.x");
+    const std::string sine = e.let("0.5 - 0.5 * cos(" + s + " * 6.2831855)");
+    const std::string f = fract(e, s);
+    const std::string triangle = e.let("1 - abs(2 * " + f + " - 1)");
+    const std::string square = clamp01(e, "(" + triangle + " - 0.5) / (2 * " + step + ") + 0.5");
+    const std::string saw = e.let(f + " * " + clamp01(e, "(1 - " + f + ") / " + step));
+    const std::string profile = choice(e, rounded(e, "shape"), {sine, square, triangle, saw});
+    const std::string w = e.let("if(" + nt + " > " + std::to_string(j) + ", " + std::to_string(weights[j]) + ", 0)");
+    sum = e.let(sum + " + " + w + " * (" + profile + " - 0.5)");
+    norm = e.let(norm + " + " + w + " * " + w);
+  }
+  // The sum of the trains about their middle grey, over its typical swing
+  // (the root of the summed squared weights), so that two trains or four
+  // have the same contrast.
+  g.output(g.pixels(e.body(clamp01(e, "0.5 + " + sum + " * 0.85 / sqrt(" + norm + ")"))));
   return g.finish();
 }
 

@@ -933,6 +933,31 @@ TEST(LibraryQuality, GradientFalloffsPastHalfTheImageMeetTheirCopiesSmoothly) {
   }
 }
 
+// Wave is one wave train, Waves several crossing: Wave's square profile
+// is bands of black and white (nearly all pixels within 0.05 of either,
+// across a pixel at each edge), and Waves at its defaults varies along
+// every direction, across and down, where a single train of bands along
+// one direction is constant along the other.
+TEST(LibraryQuality, WaveIsOneCleanTrainAndWavesCrossingTrains) {
+  constexpr std::uint32_t kSide = 128;
+  for (const float type : {0.0f, 1.0f}) {
+    const Image im = cook_package("patterns/wave.sbs", kSide, {{"profile", 3}, {"type", type}});
+    ASSERT_EQ(im.width(), kSide);
+    std::size_t flat = 0;
+    for (std::uint32_t y = 0; y < kSide; ++y)
+      for (std::uint32_t x = 0; x < kSide; ++x) flat += std::fabs(im.row(y)[x] - 0.5f) > 0.45f ? 1 : 0;
+    EXPECT_GT(double(flat) / (kSide * kSide), 0.8) << "type " << type << ": the square profile is not black and white";
+    EXPECT_NEAR(spread_of(im).mean, 0.5, 0.1) << "type " << type;
+  }
+  for (const float direction : {0.0f, 1.0f, 2.0f}) {
+    const Image im = cook_package("patterns/waves.sbs", kSide, {{"direction", direction}});
+    ASSERT_EQ(im.width(), kSide);
+    for (const bool rows : {false, true})
+      EXPECT_GT(line_steps(im, rows).interior, 0.01)
+          << "direction " << direction << ": constant " << (rows ? "across" : "down") << ", a single train of bands";
+  }
+}
+
 // A shape's bevel is the slope from its edge up to its top: at the widest
 // bevel, wider than the shape is deep, it still rises to white in the
 // middle (a cone, a ridge), not a dim glow that stops short of the top.
