@@ -821,21 +821,29 @@ std::expected<LibraryGraph, std::string> wood() {
   // the offset is its value at the heart less its value here.
   const std::string across = whole(e, "rings");
   const std::string down = e.let("max(floor(" + across + " / stretch + 0.5), 1)");
+  //
+  // The rounding reaches a quarter of the way in from the border (c rings,
+  // at least a half), and the offset is scaled so that it is n + 1/2 rings
+  // at the border: where two copies meet, halfway along a side, the rings
+  // turn back in the middle of a ring's light earlywood, and the growth
+  // lines round them bend smoothly. Rounded within half a ring and meeting
+  // at a ring's edge, they ran straight along the border and turned at
+  // once, squares and diamonds where copies meet, and at one or two rings
+  // the whole board was that turn, a hard-edged blob.
   // `slope`, when given, receives how fast the offset grows along its axis,
-  // in rings per image width: 2n b / sqrt(b^2 + 1/4).
+  // in rings per image width.
   auto rings_off = [&](const std::string& x, const std::string& n, std::string* slope = nullptr) {
     const std::string b = e.let("(0.5 - abs(" + x + " - floor(" + x + " + 0.5))) * 2 * " + n);
-    const std::string root = e.let("sqrt(" + b + " * " + b + " + 0.25)");
-    if (slope != nullptr) *slope = e.let("2 * " + n + " * " + b + " / " + root);
-    return e.let("sqrt(" + n + " * " + n + " + 0.25) - " + root);
+    const std::string c2 = e.let("max(0.25, 0.0625 * " + n + " * " + n + ")");
+    const std::string top = e.let("sqrt(" + n + " * " + n + " + " + c2 + ")");
+    const std::string gain = e.let("(" + n + " + 0.5) / (" + top + " - sqrt(" + c2 + "))");
+    const std::string root = e.let("sqrt(" + b + " * " + b + " + " + c2 + ")");
+    if (slope != nullptr) *slope = e.let(gain + " * 2 * " + n + " * " + b + " / " + root);
+    return e.let(gain + " * (" + top + " - " + root + ")");
   };
   std::string slope_x, slope_y;
   const std::string sx = rings_off(p + ".x", across, &slope_x);
   const std::string sy = rings_off(p + ".y", down, &slope_y);
-  // Rings shifted so that the side border falls just inside a ring's dark
-  // edge: there the rings of two copies join in one dark band, and no ring
-  // is wider than one and a half.
-  const std::string shift = e.let(across + " - 0.1 - " + rings_off("f2(0.5).x", across));
   const std::string r = e.let("sqrt(" + sx + " * " + sx + " + " + sy + " * " + sy + ")");
   // Knots: where a branch grew out of the trunk the rings rise round it
   // into closed rings of their own, an eye drawn out along the board, with
@@ -866,8 +874,15 @@ std::expected<LibraryGraph, std::string> wood() {
     const std::string dark = pixel_ramp(e, e.let("0.45 * " + rk + " - " + dist), e.let("1 / $size.x"), e.let("0.2 * " + rk));
     core = e.let("max(" + core + ", if(" + on + ", " + dark + ", 0))");
   }
-  const std::string t = fract(e, e.let(r + " + " + bump + ".x + " + shift));
-  const std::string ring = e.let("1 - pow(" + t + ", 1 + 7 * latewood)");
+  const std::string t = fract(e, e.let(r + " + " + bump + ".x"));
+  // A ring darkens towards its latewood over at most a sixteenth of the
+  // image (a ring's width at the default 8 rings): a wider ring keeps its
+  // light earlywood and ends in a dark growth line as fine, where the
+  // profile stretched over it drew a few rings as broad dark shadows round
+  // light islands.
+  const std::string wide = e.let("max(8 / " + across + ", 1)");
+  const std::string late = e.let("max(1 - (1 - " + t + ") * " + wide + ", 0)");
+  const std::string ring = e.let("1 - pow(" + late + ", 1 + 7 * latewood)");
   // Where a ring's dark latewood meets the next ring's light wood the value
   // jumps from 0 to 1: the jump is spread over the pixel it falls in (the
   // share of the pixel on either side of it), or the rings' edges are

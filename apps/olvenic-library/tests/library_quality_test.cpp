@@ -841,6 +841,29 @@ TEST(LibraryQuality, WoodHasRingsAcrossTheBoardAndItsHeartMovesWithTheSeed) {
   }
 }
 
+// Wood with one or two rings is still growth lines, not broad dark
+// shadows round light islands: at 256 pixels under a tenth of the board
+// is darker than half grey (three to four tenths were), and the lines
+// show (over 0.3 % of it below 0.35).
+TEST(LibraryQuality, WoodWithFewRingsDrawsFineGrowthLines) {
+  constexpr std::uint32_t kSide = 256;
+  for (const float rings : {1.0f, 2.0f})
+    for (const float stretch : {1.0f, 4.0f})
+      for (const std::int32_t seed : {0, 7}) {
+        SCOPED_TRACE(::testing::Message() << rings << " rings, stretch " << stretch << ", seed " << seed);
+        const Image im = cook_package("patterns/wood.sbs", kSide, {{"rings", rings}, {"stretch", stretch}}, seed);
+        ASSERT_EQ(im.width(), kSide);
+        std::size_t below_half = 0, line = 0;
+        for (std::uint32_t y = 0; y < kSide; ++y)
+          for (std::uint32_t x = 0; x < kSide; ++x) {
+            below_half += im.row(y)[x] < 0.5f ? 1 : 0;
+            line += im.row(y)[x] < 0.35f ? 1 : 0;
+          }
+        EXPECT_LT(double(below_half) / (kSide * kSide), 0.1) << "broad dark shadows";
+        EXPECT_GT(double(line) / (kSide * kSide), 0.003) << "no growth lines";
+      }
+}
+
 // Wood's knots are dark eyes a user sees at 256 pixels: against the same
 // board without knots, the two default knots darken by more than a third
 // at least 0.4 % of the image (their cores alone are about 0.3 % each at
