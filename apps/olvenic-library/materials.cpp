@@ -957,7 +957,7 @@ std::expected<LibraryGraph, std::string> woven_fabric() {
   // is under five pixels wide, the pixels see the hollows between the
   // threads shallower than they are, and a short reach sees only the next
   // pixel. So a preview is about as dark as the large map seen small.
-  return finish_material(g, base, height, rough, metal, 0.8f, "max(2, 1536 / $size.x)",
+  return finish_material(g, base, height, rough, metal, 0.15f, "max(2, 1536 / $size.x)",
                          "max(1, 1 + (768 - $size.x) / 1024)", 0.0f, 0, double_height);
 }
 
@@ -982,7 +982,7 @@ std::expected<LibraryGraph, std::string> lava_rock() {
   // Lumps in red, the oxidised patches in green.
   Expr a;
   const std::string AS = whole(a, "scale");
-  const std::string lumps = fbm(a, "$pos", AS, 7, 0, "0.55");
+  const std::string lumps = fbm(a, "$pos", AS, 6, 0, "0.45");
   const std::string ox = clamp01(a, "(" + fbm(a, "$pos", AS + " * 2", 5, 20) + " + wear - 0.42) * 3");
   const NodeId lumps_node = g.color_pixels(a.body("vec4(" + clamp01(a, "0.5 + " + lumps) + ", " + ox + ", 0, 1)"));
   // Three sizes of bubbles, their lattices bent by a noise so that no row of
@@ -1022,7 +1022,7 @@ std::expected<LibraryGraph, std::string> lava_rock() {
   const std::string A = e.let(col(0, "$pos"));
   const std::string holes_at = e.let("max(max(" + lum(1, "$pos") + ", " + lum(2, "$pos") + "), " + lum(3, "$pos") + ")");
   const std::string cr = e.let(lum(4, "$pos"));
-  const std::string h = clamp01(e, "0.6 + (" + A + ".x - 0.5) * 0.6 - " + holes_at + " * 0.3 - " + cr + " * 0.25");
+  const std::string h = clamp01(e, "0.6 + (" + A + ".x - 0.5) * 0.6 - " + holes_at + " * 0.12 - " + cr + " * 0.12");
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + holes_at + ", " + A + ".y, " + cr + ")"),
                                        {{lumps_node, "input0"}, {sizes[0], "input1"}, {sizes[1], "input2"}, {sizes[2], "input3"}, {cracks, "input4"}});
 
@@ -1055,7 +1055,7 @@ std::expected<LibraryGraph, std::string> lava_rock() {
       m.body("vec4(" + heat + " * 3 * " + share + ", (" + heat + " * " + heat + " * 0.9 + " + heat + " * 0.25) * " + share +
              ", " + heat + " * " + heat + " * 0.08 * " + share + ", 1)"),
       {{layout, "input0"}});
-  return finish_material(g, base, height, rough, metal, 4.0f, "8", "2", 0.45f, emissive);
+  return finish_material(g, base, height, rough, metal, 1.2f, "8", "2", 0.0f, emissive);
 }
 
 // Where mossy ground's bare earth is damp, 0 to 1, from its layout `L`

@@ -121,6 +121,20 @@ double normal_variation(const Image& normal, std::uint32_t block) {
   return std::sqrt(std::max(squares / n - (sx / n) * (sx / n) - (sy / n) * (sy / n), 0.0));
 }
 
+double share_tilted_past(const Image& normal, double degrees) {
+  const double limit = std::cos(degrees * 3.14159265358979 / 180);
+  const std::uint32_t c = normal.channels();
+  std::size_t past = 0;
+  for (std::uint32_t y = 0; y < normal.height(); ++y)
+    for (std::uint32_t x = 0; x < normal.width(); ++x) {
+      const float* p = normal.row(y) + x * c;
+      const double nx = 2.0 * p[0] - 1, ny = 2.0 * p[1] - 1, nz = 2.0 * p[2] - 1;
+      const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+      past += length > 0 && nz / length < limit ? 1 : 0;
+    }
+  return double(past) / (double(normal.width()) * normal.height());
+}
+
 SeenSmall seen_small(const Image& small, const Image& large) {
   const std::uint32_t side = small.width(), f = large.width() / side;
   double difference = 0, sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;

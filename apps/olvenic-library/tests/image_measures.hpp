@@ -60,6 +60,10 @@ WrapSteps wrap_steps(const Image& im, std::uint32_t c, bool rows);
 // pixels (as a large map is seen at a smaller size).
 double normal_variation(const Image& normal, std::uint32_t block);
 
+// The share of a normal map's pixels whose normal leans further than
+// `degrees` from straight up.
+double share_tilted_past(const Image& normal, double degrees);
+
 // Channel 0 of `small` against `large` averaged down to its size: the
 // mean absolute difference per pixel, the difference of the two means, and
 // the correlation (1 when the small map shows the large one's features

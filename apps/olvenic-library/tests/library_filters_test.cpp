@@ -970,6 +970,25 @@ TEST(LibraryMaterials, MapsAtSmallSizesAreTheLargeMapsSeenSmall) {
   }
 }
 
+// Lava rock and woven fabric read as relief, not as a field of cliffs: at
+// 256 and at 1024 pixels fewer than two normals in five lean further than
+// 37 degrees (the normal strength follows the image, so the large map is no
+// steeper than the preview promises).
+TEST(LibraryMaterials, RoughMaterialsAreNotAFieldOfCliffs) {
+#if OLV_ADDRESS_SANITIZER
+  GTEST_SKIP() << "1024-pixel materials are too slow in the checked build";
+#endif
+  for (const char* path : {"materials/lava_rock.sbs", "materials/woven_fabric.sbs"}) {
+    const PackageDocument doc = read_folder_package(path);
+    for (const std::uint32_t side : {256u, 1024u}) {
+      SCOPED_TRACE(testing::Message() << path << " at " << side);
+      const Image normal = cook_outputs(doc, {}, nullptr, side).outputs.at("normal");
+      ASSERT_EQ(normal.width(), side);
+      EXPECT_LT(share_tilted_past(normal, 37), 0.4) << "the normal map is too steep";
+    }
+  }
+}
+
 // Joints and grain narrower than a pixel of a preview still show all
 // along, as the large maps seen small show them: at 128 pixels the grout of
 // stone tiles and the gaps of wood planks (under a pixel wide there) are
