@@ -1186,23 +1186,33 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   const std::string d2 = e.let("sqrt((" + ay + " - 0.07) * (" + ay + " - 0.07) + " + rx + " * " + rx + ")");
   const std::string rd = e.let("min(" + d1 + ", " + d2 + ") / 0.028");
   const std::string rivet = e.let("sqrt(" + clamp01(e, "1 - " + rd + " * " + rd) + ")");
-  // The paint chips from the seams and the rivets outwards, broken up by a noise.
-  const std::string chipn = fbm(e, "$pos", N + " * 12", 5, 2, "0.6");
-  const std::string near = e.let("max(" + clamp01(e, "1 - " + edge + " / 0.08") + ", " + clamp01(e, "(2.5 - " + rd + ") / 1.5") + ")");
-  const std::string chip_at = e.let(near + " * 0.5 + " + chipn + " * 1.6 + wear * 0.6 - 0.85");
   // Scratches: straight strokes, one or none in each cell of a lattice,
   // each of its own direction and length and tapering to its ends (under a
   // cell from its middle, so the cells round a pixel hold every stroke that
   // reaches it), where a broad noise says the plates were knocked about.
+  // The scratches' image holds the stroke in red and a wide falloff round
+  // it in green, where the paint beside the stroke flakes.
   const std::string where = clamp01(e, "(" + fbm(e, "$pos", "6", 3, 8) + " + wear - 0.55) * 4");
-  const std::string scratch = e.let(lum(0, "$pos") + " * " + where);
+  const std::string S = e.let(col(0, "$pos"));
+  const std::string scratch = e.let(S + ".x * " + where);
+  // The paint flakes off where it was knocked: along the seams, round the
+  // rivets and beside the scratches, in ragged flakes whose outline a
+  // noise draws; the open plate keeps its paint but at the fullest wear.
+  const std::string chipn = fbm(e, "$pos", N + " * 16", 5, 2, "0.65");
+  const std::string near = e.let("max(max(" + clamp01(e, "1 - " + edge + " / 0.1") + ", " +
+                                 clamp01(e, "(1.8 - " + rd + ") / 0.8") + " * 0.75), " + S + ".y * " + where + " * 0.85)");
+  const std::string chip_at = e.let(near + " * 0.6 + " + chipn + " * 1.1 + wear * 0.45 - 0.68");
   const std::string paint = e.let(clamp01(e, "0.5 - " + chip_at + " * 12") + " * (1 - " + scratch + ")");
   const std::string rust = e.let("(1 - " + paint + ") * " + clamp01(e, "(" + fbm(e, "$pos", N + " * 6", 4, 12) + " + rust - 0.35) * 4"));
   // A plate bows a little between its rivets, each by its own amount.
   const std::string bow = e.let("sqrt(" + clamp01(e, edge + " * 6") + ") * (0.015 + 0.03 * " + id + ")");
   const std::string h = clamp01(e, "lerp(0.3, 0.55 + " + bow + " + 0.02 * " + paint + " + 0.06 * " + rivet + " + 0.01 * " + rust + ", " + plate + ")");
-  // The rim of a chip, where the paint's edge lifted and caught dirt.
-  const std::string rim = e.let(clamp01(e, "1 - abs(" + chip_at + " + 0.04) * 14") + " * " + paint);
+  // The rims of a chip: on the paint, where its edge lifted and caught
+  // dirt; on the steel, a band where the flake tore away, scuffed darker
+  // and rougher than the chip's middle. Each is read where the paint is or
+  // is not.
+  const std::string rim = e.let(clamp01(e, "1 - abs(" + chip_at + " + 0.04) * 14") + " * " + paint + " + " +
+                                clamp01(e, "1 - (" + chip_at + " - 0.042) * 9") + " * (1 - " + paint + ")");
   Expr k;
   const std::string sp = k.let("f2(14)");
   const std::string q = k.let("$pos * " + sp);
@@ -1213,7 +1223,7 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   const std::string px = k.let("14 / $size.x");
   const std::string width = k.let("0.012");
   const std::string drawn = k.let("max(" + width + ", " + px + ")");
-  std::string strokes = "0";
+  std::string strokes = "0", flaking = "0";
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
       const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
@@ -1229,10 +1239,14 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
       const std::string off = k.let(v + " - scale(" + dir + ", " + t + ")");
       const std::string taper = k.let("1 - (" + t + " / " + half + ") * (" + t + " / " + half + ")");
       const std::string shown = clamp01(k, "(0.6 - " + fract(k, h + ".y * 5.3 + " + h2 + ".x * 2.7") + ") * 10000000");
-      const std::string line = k.let(clamp01(k, "1 - sqrt(dot(" + off + ", " + off + ")) / " + drawn) + " * " + taper + " * " + shown);
+      const std::string dist = k.let("sqrt(dot(" + off + ", " + off + "))");
+      const std::string line = k.let(clamp01(k, "1 - " + dist + " / " + drawn) + " * " + taper + " * " + shown);
       strokes = k.let("max(" + strokes + ", " + line + ")");
+      const std::string beside = k.let(clamp01(k, "1 - " + dist + " / 0.1") + " * " + taper + " * " + shown);
+      flaking = k.let("max(" + flaking + ", " + beside + ")");
     }
-  const NodeId scratches = g.pixels(k.body(k.let(strokes + " * min(" + width + " / " + drawn + " * 2, 1)")));
+  const NodeId scratches = g.color_pixels(
+      k.body("vec4(" + k.let(strokes + " * min(" + width + " / " + drawn + " * 2, 1)") + ", " + flaking + ", 0, 1)"));
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + paint + ", " + rim + ", " + rust + ")"), {{scratches, "input0"}});
 
   const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
@@ -1240,9 +1254,11 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   const std::string L = c.let(col(0, "$pos"));
   const std::string mottle = fbm(c, "$pos", "24", 3, 20);
   const std::string grime = clamp01(c, "0.5 + " + fbm(c, "$pos", "3", 4, 26) + " * 1.5");
-  const std::string coat = c.let("scale(f3(0.085, 0.12, 0.16), (0.95 + 0.35 * " + mottle + " - 0.25 * " + grime + ") * (1 - 0.5 * " + L + ".z))");
-  // Bare steel reflects about 56 % (sRGB 195): a metal is bright.
-  const std::string steel = c.let("scale(f3(0.57, 0.57, 0.58), 0.92 + 0.15 * " + mottle + ")");
+  const std::string coat = c.let("scale(f3(0.085, 0.12, 0.16), (0.95 + 0.35 * " + mottle + " - 0.25 * " + grime + ") * (1 - 0.5 * " + L + ".z * " + L + ".y))");
+  // Bare steel: a grey metal, about sRGB 188 (a metal's colour is never
+  // dark: sRGB 180 at the least), darker in the scuffed band at a chip's
+  // rim, down to about 180.
+  const std::string steel = c.let("scale(f3(0.50, 0.50, 0.51), (0.985 + 0.03 * " + mottle + ") * (1 - 0.085 * " + L + ".z))");
   const std::string oxide = mix3(c, "f3(0.20, 0.07, 0.025)", "f3(0.07, 0.03, 0.015)", clamp01(c, "0.5 + " + mottle + " * 2"));
   std::string colour = mix3(c, steel, oxide, L + ".w");
   colour = mix3(c, colour, coat, L + ".y");
@@ -1253,7 +1269,7 @@ std::expected<LibraryGraph, std::string> painted_metal_plates() {
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
   const NodeId rough = g.pixels(
-      r.body(clamp01(r, "lerp(lerp(0.3, 0.85, " + RL + ".w), 0.5 + 0.1 * " + fbm(r, "$pos", "16", 3, 30) + ", " + RL + ".y)")),
+      r.body(clamp01(r, "lerp(lerp(0.32 + 0.28 * " + RL + ".z, 0.85, " + RL + ".w), 0.5 + 0.1 * " + fbm(r, "$pos", "16", 3, 30) + ", " + RL + ".y)")),
       {{layout, "input0"}});
   Expr mt;
   const std::string ML = mt.let(col(0, "$pos"));

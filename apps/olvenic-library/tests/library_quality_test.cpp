@@ -1426,5 +1426,37 @@ TEST(LibraryQuality, RustyMetalMeetsItsTarnishInANarrowSeam) {
     EXPECT_LT(double(partly) / (double(kSide) * kSide), 0.05) << "a wide seam of half metal";
   }
 }
+// Painted metal plates' paint flakes off where the plates were knocked,
+// along the seams, round the rivets beside them and beside the scratches,
+// not in flecks all over the open plate: at two seeds more than nine in
+// ten of the bare steel's pixels (metallic above a half, 256 pixels) lie
+// within eight pixels of a seam.
+TEST(LibraryQuality, PaintedMetalChipsAlongTheSeams) {
+  constexpr std::uint32_t kSide = 256;
+  constexpr int kReach = 8;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/painted_metal_plates.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("height") && maps.contains("metallic"));
+    const Image& height = maps.find("height")->second;
+    const Image& metallic = maps.find("metallic")->second;
+    ASSERT_EQ(height.width(), kSide);
+    auto seam = [&](int x, int y) {
+      return height.row(std::uint32_t(y + kSide) % kSide)[(std::uint32_t(x + kSide) % kSide) * height.channels()] < 0.4f;
+    };
+    std::size_t bare = 0, near = 0;
+    for (int y = 0; y < int(kSide); ++y)
+      for (int x = 0; x < int(kSide); ++x) {
+        if (metallic.row(y)[x * metallic.channels()] <= 0.5f) continue;
+        ++bare;
+        bool close = false;
+        for (int dy = -kReach; dy <= kReach && !close; ++dy)
+          for (int dx = -kReach; dx <= kReach && !close; ++dx) close = seam(x + dx, y + dy);
+        near += close ? 1 : 0;
+      }
+    ASSERT_GT(bare, kSide * kSide / 50) << "hardly any bare steel";
+    EXPECT_GT(double(near) / double(bare), 0.9) << "the paint chips in the open plate";
+  }
+}
 }  // namespace
 }  // namespace olv::library
