@@ -212,4 +212,14 @@ double level_share(const Image& im) {
   return double(level) / (double(w) * h);
 }
 
+std::vector<float> sorted_first_channel(const Image& im) {
+  const std::uint32_t c = im.channels();
+  std::vector<float> v;
+  v.reserve(std::size_t(im.width()) * im.height());
+  for (std::uint32_t y = 0; y < im.height(); ++y)
+    for (std::uint32_t x = 0; x < im.width(); ++x) v.push_back(im.row(y)[x * c]);
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
 }  // namespace olv::library

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "image/image.hpp"
 
@@ -90,5 +91,8 @@ double flattest_block(const Image& im, std::uint32_t block);
 // The share of pixels whose channel 0 is exactly the same as the next one
 // along the row (wrapping around): near 1 for flat cells of one value.
 double level_share(const Image& im);
+
+// Channel 0 of every pixel, from darkest to brightest: its quantiles.
+std::vector<float> sorted_first_channel(const Image& im);
 
 }  // namespace olv::library

@@ -429,10 +429,7 @@ TEST(LibraryQuality, FractalNoisesSpanTheRangeWithoutClipping) {
       SCOPED_TRACE(::testing::Message() << path << " at seed " << seed);
       const Image im = cook_package(path, kSide, {}, seed);
       ASSERT_EQ(im.width(), kSide);
-      std::vector<float> v;
-      for (std::uint32_t y = 0; y < kSide; ++y)
-        for (std::uint32_t x = 0; x < kSide; ++x) v.push_back(im.row(y)[x]);
-      std::sort(v.begin(), v.end());
+      const std::vector<float> v = sorted_first_channel(im);
       const double n = double(v.size());
       const auto white = std::count_if(v.begin(), v.end(), [](float a) { return a >= 0.999f; });
       const auto black = std::count_if(v.begin(), v.end(), [](float a) { return a <= 0.001f; });
@@ -455,10 +452,7 @@ TEST(LibraryQuality, CloudsSpanMostOfTheRange) {
     SCOPED_TRACE(::testing::Message() << "seed " << seed);
     const Image im = cook_package("noises/clouds.sbs", kSide, {}, seed);
     ASSERT_EQ(im.width(), kSide);
-    std::vector<float> v;
-    for (std::uint32_t y = 0; y < kSide; ++y)
-      for (std::uint32_t x = 0; x < kSide; ++x) v.push_back(im.row(y)[x]);
-    std::sort(v.begin(), v.end());
+    const std::vector<float> v = sorted_first_channel(im);
     const double n = double(v.size());
     span += (v[std::size_t(0.99 * n)] - v[std::size_t(0.01 * n)]) / 4;
     EXPECT_LE(std::count_if(v.begin(), v.end(), [](float a) { return a >= 0.999f || a <= 0.001f; }) / n, 0.04)
@@ -1299,10 +1293,7 @@ TEST(LibraryQuality, MossyGroundIsDampAndSmootherInPatches) {
     ASSERT_TRUE(maps.contains("roughness"));
     const Image& rough = maps.find("roughness")->second;
     ASSERT_EQ(rough.width(), kSide);
-    std::vector<float> v;
-    for (std::uint32_t y = 0; y < kSide; ++y)
-      for (std::uint32_t x = 0; x < kSide; ++x) v.push_back(rough.row(y)[x * rough.channels()]);
-    std::sort(v.begin(), v.end());
+    const std::vector<float> v = sorted_first_channel(rough);
     const float smooth = v[v.size() / 20], roughest = v[v.size() * 19 / 20];
     EXPECT_GT(roughest - smooth, 0.15f) << "the roughness is " << smooth << " to " << roughest << " over most of the map";
   }
