@@ -16,6 +16,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -299,6 +300,31 @@ auto tiled(F fn) {
   return [fn](benchmark::State& s) { BM_TileLoop(s, fn); };
 }
 
+// Waves at its defaults: three sine trains of about 4 waves, a golden
+// angle apart, on whole wave vectors, summed about middle grey.
+struct WaveTrain {
+  float kx, ky, start, weight;
+};
+constexpr float kTrainTurns[] = {0.0f, 2.3999632f, 4.7999264f};
+constexpr float kTrainCounts[] = {1.0f, 0.87f, 1.19f};
+constexpr float kTrainWeights[] = {1.0f, 0.85f, 0.7f};
+const std::array<WaveTrain, 3> kTrains = [] {
+  std::array<WaveTrain, 3> t{};
+  for (int j = 0; j < 3; ++j) {
+    const float m = std::max(4 * kTrainCounts[j], 1.0f);
+    t[j] = {std::floor(std::cos(kTrainTurns[j]) * m + 0.5f), std::floor(std::sin(kTrainTurns[j]) * m + 0.5f),
+            0.31f * float(j), kTrainWeights[j]};
+  }
+  return t;
+}();
+const float kTrainsNorm = 0.85f / std::sqrt(1.0f + 0.85f * 0.85f + 0.7f * 0.7f);
+float waves(V2 uv) {
+  float sum = 0;
+  for (const WaveTrain& t : kTrains)
+    sum += t.weight * -0.5f * std::cos((uv.x * t.kx + uv.y * t.ky + t.start) * 6.2831855f);
+  return clamp01(0.5f + sum * kTrainsNorm);
+}
+
 void register_all() {
   add("linear_gradient", plain([](V2 uv) { return tri(uv.x); }));
   add("radial_gradient", plain([](V2 uv) {
@@ -309,7 +335,8 @@ void register_all() {
         const float vx = uv.x - 0.5f, vy = uv.y - 0.5f;
         return fract(std::atan2(vy, vx) / 6.2831855f + 1.25f) * clamp01((0.5f - len(vx, vy)) * kW - 0.5f);
       }));
-  add("waves", plain([](V2 uv) { return 0.5f - 0.5f * std::cos(4 * uv.x * 6.2831855f); }));
+  add("wave", plain([](V2 uv) { return 0.5f - 0.5f * std::cos(6 * uv.x * 6.2831855f); }));
+  add("waves", plain(waves));
   add("checker", plain([](V2 uv) {
         const float edge = 8 / (2 * kW);
         const float sx = std::min(std::max((tri(uv.x * 4 + 0.25f) - 0.5f) / edge, -1.0f), 1.0f);
