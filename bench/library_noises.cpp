@@ -52,6 +52,41 @@ float octaves(V2 uv, float base, float count, float roughness, float lacunarity,
 
 inline float contrast(float v, float c) { return clamp01((v - 0.5f) * c + 0.5f); }
 
+// The value noise graph's: the 4 x 4 lattice values around p joined by the
+// Catmull-Rom spline, its spread made even across the cell.
+float smooth_value_noise(V2 p, V2 period, V2 seed) {
+  const float ix = std::floor(p.x), iy = std::floor(p.y), fx = p.x - ix, fy = p.y - iy;
+  auto weights = [](float t, float* w) {
+    w[0] = t * (-0.5f + t * (1 - 0.5f * t));
+    w[1] = 1 + t * t * (-2.5f + 1.5f * t);
+    w[3] = t * t * (-0.5f + 0.5f * t);
+    w[2] = 1 - w[0] - w[1] - w[3];
+  };
+  float wx[4], wy[4];
+  weights(fx, wx);
+  weights(fy, wy);
+  // hash() of the 16 cells, its parts of a column alone or a row alone made
+  // once, as the graph makes them.
+  float ax[4], ay[4];
+  for (int k = 0; k < 4; ++k) {
+    ax[k] = fract((wrap(ix + k - 1, period.x) + seed.x) * 0.1031f);
+    ay[k] = fract((wrap(iy + k - 1, period.y) + seed.y) * 0.1031f);
+  }
+  float sum = 0, sx = 0, sy = 0;
+  for (int j = 0; j < 4; ++j) {
+    float row = 0;
+    for (int i = 0; i < 4; ++i) {
+      const float x = ax[i], y = ay[j];
+      const float d = x * (y + 33.33f) + y * (x + 33.33f) + x * (x + 33.33f);
+      row += wx[i] * fract((x + y + 2 * d) * (x + d));
+    }
+    sum += wy[j] * row;
+    sx += wx[j] * wx[j];
+    sy += wy[j] * wy[j];
+  }
+  return 0.5f + (sum - 0.5f) * 0.75f / std::sqrt(sx * sy);
+}
+
 float scratch_lines(V2 uv, float scale, float length, float angle, float spread, float width, int first) {
   float v = 0;
   for (int layer = 0; layer < 2; ++layer) {
@@ -141,7 +176,7 @@ void add(const std::string& name, F fn) {
 
 void register_all() {
   add("white_noise", [](V2 uv) { return contrast(hash({std::floor(uv.x * kSide), std::floor(uv.y * kSide)}, {kSide, kSide}, seed_k(0)), 1); });
-  add("value_noise", [](V2 uv) { return contrast(value_noise({uv.x * 8, uv.y * 8}, {8, 8}, seed_k(0)), 1); });
+  add("value_noise", [](V2 uv) { return contrast(smooth_value_noise({uv.x * 8, uv.y * 8}, {8, 8}, seed_k(0)), 1); });
   add("perlin_noise", [](V2 uv) { return contrast(0.5f + gradient_noise({uv.x * 8, uv.y * 8}, {8, 8}, seed_k(0)), 1); });
   add("fractal_sum", [](V2 uv) { return contrast(0.5f + 1.6f * octaves(uv, 4, 6, 0.5f, 2, [](float n) { return n; }), 1); });
   add("ridged_fractal", [](V2 uv) {

@@ -181,7 +181,7 @@ std::expected<LibraryGraph, std::string> value_noise_graph() {
   g.input(contrast_input());
   Expr e;
   const std::string period = two_cells_at_least(e);
-  const std::string n = value_noise(e, "$pos * " + period, period, seed_offset(e, 0));
+  const std::string n = smooth_value_noise(e, "$pos * " + period, period, seed_offset(e, 0));
   g.output(g.pixels(e.body(contrasted(e, n))));
   return g.finish();
 }

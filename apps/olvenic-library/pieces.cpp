@@ -105,6 +105,62 @@ std::string value_noise(Expr& e, const std::string& p, const std::string& period
   return e.let("lerp(lerp(" + a + ", " + b + ", " + u + ".x), lerp(" + c + ", " + d + ", " + u + ".x), " + u + ".y)");
 }
 
+std::string smooth_value_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed) {
+  const std::string i = e.let("floor(" + p + ")");
+  const std::string f = e.let(p + " - " + i);
+  // The Catmull-Rom spline's weights of the lattice values at -1, 0, 1 and
+  // 2 cells (across and down at once), cubics of f that add up to 1: it
+  // passes through the values with the slope of their neighbours'
+  // difference, where the smoothstep's is 0.
+  auto cubic = [&](const char* c0, const char* c1, const char* c2, const char* c3) {
+    return e.let("f2(" + std::string(c0) + ") + " + f + " * (f2(" + c1 + ") + " + f + " * (f2(" + c2 + ") + scale(" +
+                 f + ", " + c3 + ")))");
+  };
+  const std::string w0 = cubic("0", "-0.5", "1", "-0.5");
+  const std::string w1 = cubic("1", "0", "-2.5", "1.5");
+  const std::string w3 = cubic("0", "0", "-0.5", "0.5");
+  const std::string w2 = e.let("f2(1) - " + w0 + " - " + w1 + " - " + w3);
+  const std::string w[] = {w0, w1, w2, w3};
+  // cell_hash of the 16 cells, its parts that depend on the column alone or
+  // the row alone made once for the 4 columns and the 4 rows: the wrapped
+  // coordinate's fraction x (or y), x + 33.33 and x (x + 33.33).
+  struct Line {
+    std::string a, a33, aa;
+  };
+  auto line = [&](const char* c, int o) {
+    const std::string at = e.let(i + "." + c + " + " + std::to_string(o - 1));
+    const std::string wrapped = e.let(at + " - floor(" + at + " / " + period + "." + c + ") * " + period + "." + c +
+                                      " + " + seed + "." + c);
+    const std::string a = fract(e, wrapped + " * 0.1031");
+    const std::string a33 = e.let(a + " + 33.33");
+    return Line{a, a33, e.let(a + " * " + a33)};
+  };
+  Line cols[4], rows[4];
+  for (int o = 0; o < 4; ++o) {
+    cols[o] = line("x", o);
+    rows[o] = line("y", o);
+  }
+  std::string sum = "0";
+  for (int oy = 0; oy < 4; ++oy) {
+    std::string row = "0";
+    for (int ox = 0; ox < 4; ++ox) {
+      const Line& x = cols[ox];
+      const Line& y = rows[oy];
+      const std::string d = e.let(x.a + " * " + y.a33 + " + " + y.a + " * " + x.a33 + " + " + x.aa);
+      const std::string h = fract(e, "(" + x.a + " + " + y.a + " + 2 * " + d + ") * (" + x.a + " + " + d + ")");
+      row = e.let(row + " + " + w[ox] + ".x * " + h);
+    }
+    sum = e.let(sum + " + " + w[oy] + ".y * " + row);
+  }
+  // The lattice values are independent, so the sum's spread about 0.5 is
+  // sqrt(sum of the squared weights) of theirs: all of it at a lattice
+  // point, 0.41 mid-cell. Divided by that, the contrast does not follow the
+  // lattice; drawn at 0.75 of a single value's spread.
+  const std::string squares = e.let(w0 + " * " + w0 + " + " + w1 + " * " + w1 + " + " + w2 + " * " + w2 + " + " + w3 +
+                                    " * " + w3);
+  return e.let("0.5 + (" + sum + " - 0.5) * 0.75 / sqrt(" + squares + ".x * " + squares + ".y)");
+}
+
 std::string gradient_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed) {
   const std::string i = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + i);

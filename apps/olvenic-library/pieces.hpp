@@ -61,6 +61,13 @@ std::string cell_hash2(Expr& e, const std::string& cell, const std::string& peri
 
 // Value noise at the float2 `p` in lattice units, period `period`: in [0, 1].
 std::string value_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed);
+// Value noise at `p` joined by the Catmull-Rom spline of the 4 x 4 lattice
+// values around it: it passes through the values with a continuous slope,
+// which is not 0 on the lattice lines as the smoothstep's is, so they do not
+// show as creases, and its spread is made the same everywhere in a cell.
+// About 0.5, spread by 0.22; a few pixels in a hundred lie past 0 or 1
+// (clamp it).
+std::string smooth_value_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed);
 // Gradient noise at `p` in lattice units: about [-0.7, 0.7], 0 on lattice points.
 std::string gradient_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed);
 

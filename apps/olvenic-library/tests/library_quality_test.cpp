@@ -367,6 +367,29 @@ TEST(LibraryQuality, GaussianSpotsOfAnySizeShowNoLatticeAndDoNotClipToWhite) {
   }
 }
 
+// Value noise is smooth across its lattice: the mean step between the two
+// pixels either side of a lattice line is a good part of the mean step
+// inside the cells, at any seed (0.44 of it). Joined by the smoothstep,
+// whose slope is 0 on every lattice line, the steps there were 0.04 of the
+// others, and the picture was a grid of soft squares.
+TEST(LibraryQuality, ValueNoiseShowsNoLattice) {
+  constexpr std::uint32_t kCells = 8, kSide = 32 * kCells;
+  for (const std::int32_t seed : {0, 7, 42}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const Image im = cook_package("noises/value_noise.sbs", kSide, {{"scale", float(kCells)}}, seed);
+    ASSERT_EQ(im.width(), kSide);
+    for (const bool rows : {false, true}) {
+      double on_lines = 0, all = 0;
+      for (std::uint32_t i = 0; i + 1 < kSide; ++i) {
+        const double step = line_difference(im, i, i + 1, rows);
+        all += step / (kSide - 1);
+        if ((i + 1) % (kSide / kCells) == 0) on_lines += step / (kCells - 1);
+      }
+      EXPECT_GT(on_lines, 0.3 * all) << (rows ? "rows" : "columns") << ": the lattice lines are creases";
+    }
+  }
+}
+
 // An input at either end of its range still draws a picture: finite, spread,
 // mostly short of black and white and not much darker or lighter than
 // mid-grey overall (a term that blows up there clips, or turns to NaN, the
