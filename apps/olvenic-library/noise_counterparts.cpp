@@ -420,8 +420,13 @@ std::expected<LibraryGraph, std::string> hybrid_multifractal() {
   Expr e;
   Octaves o = start_octaves(e, kHybridMultifractalSeeds);
   // The same sum with every noise at 0, computed once per cook: the sum's
-  // level at these inputs, which the picture is drawn about.
-  std::string v = "0", weight = "1", flat = "0", flat_weight = "1", total = "0";
+  // level at these inputs, which the picture is drawn about. The sum is
+  // drawn over the octaves' reach, their strengths weighted as a signal
+  // half a noise above the offset would weight them: a gain of 0 leaves the
+  // first octave alone, and an offset of 0 lets the finer ones in only
+  // where the octaves below are high. (Over all the octaves' strengths, as
+  // before, both drew a faint grey: the first octave at half its contrast.)
+  std::string v = "0", weight = "1", flat = "0", flat_weight = "1", total = "0", reach = "1";
   for (int k = 0; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
     const std::string on = octave_on(e, o, k);
@@ -431,13 +436,15 @@ std::expected<LibraryGraph, std::string> hybrid_multifractal() {
     const std::string flat_signal = e.let("offset * " + o.pwr);
     v = e.let(v + " + " + on + " * " + weight + " * " + signal);
     flat = e.let(flat + " + " + on + " * " + flat_weight + " * " + flat_signal);
-    total = e.let(total + " + " + on + " * " + o.pwr);
+    total = e.let(total + " + " + on + " * " + o.pwr + " * " + reach);
     weight = e.let(weight + " * gain * " + signal);
     flat_weight = e.let(flat_weight + " * gain * " + flat_signal);
+    reach = clamp01(e, reach + " * gain * (offset + 0.5) * " + o.pwr);
     o.pwr = e.let(o.pwr + " * " + o.fade);
   }
+  // 0.5575: the defaults' contrast as before.
   const std::string h = e.let("(" + v + " - " + flat + ") / sqrt(" + total + ")");
-  g.output(g.pixels(e.body(contrasted(e, e.let(h + " * 0.6 + 0.42")))));
+  g.output(g.pixels(e.body(contrasted(e, e.let(h + " * 0.5575 + 0.42")))));
   return g.finish();
 }
 
@@ -462,7 +469,13 @@ std::expected<LibraryGraph, std::string> ridged_multifractal() {
     return e.let("(" + s + " * " + s + " - " + bottom + ") / (" + top + " - " + bottom + ")");
   };
   std::string signal = fold(octave_noise(e, o, 0));
-  std::string v = signal, norm = "1";
+  // The sum is drawn over its reach along the first octave's crests (its
+  // fold at 1): there each finer octave's weight is gain times the signal
+  // below it, and its fold is taken as 0.785 of its top (the share at which
+  // the defaults draw as before). A gain of 0 leaves the first octave alone and
+  // a dimension of 0 keeps every octave as strong as the first: over the
+  // sum of the octaves' strengths, as before, both drew a dim grey.
+  std::string v = signal, norm = "1", reach = "1";
   for (int k = 1; k < kOctaves; ++k) {
     const std::string n = octave_noise(e, o, k);
     o.pwr = e.let(o.pwr + " * " + o.fade);
@@ -470,7 +483,8 @@ std::expected<LibraryGraph, std::string> ridged_multifractal() {
     signal = e.let(fold(n) + " * " + weight);
     const std::string w = e.let(octave_counted(e, k) + " * " + o.pwr);
     v = e.let(v + " + " + signal + " * " + w);
-    norm = e.let(norm + " + " + w);
+    reach = e.let("0.785 * " + clamp01(e, reach + " * gain"));
+    norm = e.let(norm + " + " + w + " * " + reach);
   }
   // The folds' mean rises with the offset (about 0.1 at an offset of 0 and
   // 0.25, 0.42 at 1, 0.54 at 2) and their spread shrinks below an offset of
@@ -479,10 +493,10 @@ std::expected<LibraryGraph, std::string> ridged_multifractal() {
   // every offset gives crests over mid-grey valleys instead of a dark image.
   const std::string below = e.let("max(min(offset - 1, 0), -0.5)");
   const std::string above = e.let("max(offset - 1, 0)");
-  const std::string lift = e.let("0.8 * " + below + " * (1 + " + below + ") + 0.2 * " + above + " - 0.05 * " +
+  const std::string lift = e.let("0.96 * " + below + " * (1 + " + below + ") + 0.24 * " + above + " - 0.06 * " +
                                  above + " * " + above);
   const std::string spread = e.let("1 + 0.8 * max(0.5 - offset, 0)");
-  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " / " + norm + " - " + lift + ") * 1.2 * " + spread)))));
+  g.output(g.pixels(e.body(contrasted(e, e.let("(" + v + " / " + norm + " - " + lift + ") * " + spread)))));
   return g.finish();
 }
 

@@ -464,6 +464,36 @@ TEST(LibraryQuality, FractalNoisesSpanTheRangeWithoutClipping) {
   }
 }
 
+// The multifractals whose octaves are weighted by the ones below still use
+// most of the range where an input leaves only the first octave or a few
+// (a gain or offset of 0) or keeps every octave as strong (a dimension of
+// 0): the span between the darkest and the brightest hundredths. Drawn over
+// the sum of all the octaves' strengths, the ridged one spanned 0.52 (gain
+// 0) and 0.61 (dimension 0, most of it dark), the hybrid one 0.35 to 0.37;
+// now 0.85 to 0.89, and 0.53 to 0.68.
+TEST(LibraryQuality, WeightedMultifractalsSpanTheRangeAtTheEndsOfTheirInputs) {
+  constexpr std::uint32_t kSide = 128;
+  const struct {
+    const char* path;
+    const char* input;
+    float value;
+    float span;  // the least
+  } cases[] = {
+      {"noises/ridged_multifractal.sbs", "gain", 0.0f, 0.75f},
+      {"noises/ridged_multifractal.sbs", "dimension", 0.0f, 0.75f},
+      {"noises/hybrid_multifractal.sbs", "gain", 0.0f, 0.5f},
+      {"noises/hybrid_multifractal.sbs", "offset", 0.0f, 0.5f},
+  };
+  for (const auto& c : cases)
+    for (const std::int32_t seed : {0, 42}) {
+      SCOPED_TRACE(::testing::Message() << c.path << " with " << c.input << " " << c.value << " at seed " << seed);
+      const std::vector<float> v = sorted_first_channel(cook_package(c.path, kSide, {{c.input, c.value}}, seed));
+      ASSERT_EQ(v.size(), std::size_t{kSide} * kSide);
+      const double n = double(v.size());
+      EXPECT_GE(v[std::size_t(0.99 * n)] - v[std::size_t(0.01 * n)], c.span);
+    }
+}
+
 // Clouds use most of the range, as soft as they are: between the darkest
 // and the brightest hundredths lie, over four seeds, 0.75 of it or more on
 // average, with few pixels clipped (their spots drawn weaker, the clouds
