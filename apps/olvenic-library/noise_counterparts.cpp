@@ -167,7 +167,11 @@ std::expected<LibraryGraph, std::string> gabor_noise() {
   // waves then run on at about one contrast everywhere, a continuous band
   // of one frequency, where the plain sum (of kernels of random strength
   // under a narrower bell, as before) left flat grey gaps between strong
-  // kernels.
+  // kernels. The squared strength is raised by 0.3 (about half its usual
+  // value) first: where two kernels of opposite phase are as strong their
+  // waves cancel, and over the bare strength to the 3/4 the waves kept
+  // their contrast up to that line and broke across it, a crease seam.
+  // Now they fade to grey and back as smoothly as they run.
   for (int layer = 0; layer < kGaborLayers; ++layer) {
     const std::string seed = seed_offset(e, layer);
     for (int oy = -1; oy <= 1; ++oy)
@@ -184,7 +188,7 @@ std::expected<LibraryGraph, std::string> gabor_noise() {
       }
   }
   const std::string strength = e.let("dot(" + sum + ", " + sum + ")");
-  g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + 0.4 * " + sum + ".x / pow(" + strength + " + 0.0001, 0.375)")))));
+  g.output(g.pixels(e.body(contrasted(e, e.let("0.5 + 0.46 * " + sum + ".x / pow(" + strength + " + 0.3, 0.375)")))));
   return g.finish();
 }
 

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -644,6 +645,38 @@ TEST(LibraryQuality, GaborNoiseHasNoFlatPatches) {
         ASSERT_EQ(im.width(), kSide);
         EXPECT_GT(flattest_block(im, 32), 0.4);
       }
+}
+
+// Gabor noise has no seams: where two kernels of opposite phase are about
+// as strong, their waves cancel, and there the waves fade to grey and back
+// as smoothly as they run. The steepest thousandth of the bends between
+// neighbouring pixels (second differences) is within a small multiple of
+// the steepest thousandth of the steps times the waves' own bend per step,
+// 2 pi frequency cells / pixels (0.59): 1.35 times, at any seed and
+// orientation spread. Their crease seams gave 1.5 to 1.8 times (isotropy 1
+// and 0), now 0.8 to 1.2.
+TEST(LibraryQuality, GaborNoiseHasNoPhaseSeams) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7, 42})
+    for (const float isotropy : {0.0f, 1.0f}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", isotropy " << isotropy);
+      const Image im = cook_package("noises/gabor_noise.sbs", kSide, {{"isotropy", isotropy}}, seed);
+      ASSERT_EQ(im.width(), kSide);
+      std::vector<float> steps, bends;
+      auto at = [&](std::uint32_t x, std::uint32_t y) { return im.row(y % kSide)[x % kSide]; };
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+          const float v = at(x + kSide, y + kSide);
+          steps.push_back(std::fabs(at(x + 1, y) - v));
+          steps.push_back(std::fabs(at(x, y + 1) - v));
+          bends.push_back(std::fabs(at(x + 1, y) + at(x + kSide - 1, y) - 2 * v));
+          bends.push_back(std::fabs(at(x, y + 1) + at(x, y + kSide - 1) - 2 * v));
+        }
+      std::sort(steps.begin(), steps.end());
+      std::sort(bends.begin(), bends.end());
+      const std::size_t q = std::size_t(0.999 * steps.size());
+      EXPECT_LT(bends[q] / steps[q], 1.35 * 2 * std::numbers::pi * 3 * 8 / kSide) << "the waves break along a seam";
+    }
 }
 
 // Crystal's facets are shaded across, each tilted its own way: almost no
