@@ -154,8 +154,8 @@ std::string smooth_value_noise(Expr& e, const std::string& p, const std::string&
   }
   // The lattice values are independent, so the sum's spread about 0.5 is
   // sqrt(sum of the squared weights) of theirs: all of it at a lattice
-  // point, 0.41 mid-cell. Divided by that, the contrast does not follow the
-  // lattice; drawn at 0.75 of a single value's spread.
+  // point, 0.64 of it mid-cell. Divided by that, the contrast does not
+  // follow the lattice; drawn at 0.75 of a single value's spread.
   const std::string squares = e.let(w0 + " * " + w0 + " + " + w1 + " * " + w1 + " + " + w2 + " * " + w2 + " + " + w3 +
                                     " * " + w3);
   return e.let("0.5 + (" + sum + " - 0.5) * 0.75 / sqrt(" + squares + ".x * " + squares + ".y)");
