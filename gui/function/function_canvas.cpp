@@ -9,6 +9,7 @@
 #include "engine/session.hpp"
 #include "gui/canvas/subgraph_annotation_input.hpp"
 #include "gui/function/function_library.hpp"
+#include "gui/function/function_input.hpp"
 #include "gui/i18n/i18n.hpp"
 #include "gui/shell/app.hpp"
 #include "gui/shell/dispatch.hpp"
@@ -237,7 +238,8 @@ void function_canvas(OlvenicApp& app, tk::Ui& ui) {
         st.menu_position = Float2{p.x, p.y};
       }
     if (node_menu != nullptr)
-      tk::context_menu(ui, nr.response, [&](tk::Ui& menu) { node_menu(app, menu, st, nr.node); });
+      function_context_menu_at_place(app, ui, st, frame, nr.response, nr.node,
+                                     [&](tk::Ui& menu) { node_menu(app, menu, st, nr.node); });
   }
 
   // 12. The pointer over an annotation.

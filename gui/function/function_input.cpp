@@ -208,6 +208,32 @@ void open_function_search(const OlvenicApp& app, FunctionEditorState& state, Pen
   state.search_popup = std::move(popup);
 }
 
+std::optional<tk::ContextMenuPlace> function_menu_place(const OlvenicApp& app, const tk::Ui& ui,
+                                                       const FunctionEditorState& st, const FunctionCanvasFrame& frame,
+                                                       const tk::Response& target, std::optional<std::uint32_t> node) {
+  if (!target.has_focus) return std::nullopt;
+  const tk::Rect shown = frame.rect.intersect(ui.clip_rect());
+  // The node below whose header the menu opens: the target's, or for the
+  // canvas the first selected node with a part on the canvas.
+  const SubgraphCanvasCache::NodeRect* at = nullptr;
+  if (node) {
+    for (const SubgraphCanvasCache::NodeRect& r : frame.node_rects)
+      if (r.node == *node) at = &r;
+  } else {
+    for (const std::uint32_t id : st.selection) {
+      for (const SubgraphCanvasCache::NodeRect& r : frame.node_rects)
+        if (r.node == id && r.rect.intersects(shown)) at = &r;
+      if (at != nullptr) break;
+    }
+  }
+  if (at == nullptr) return keyboard_menu_place(ui, shown, nullptr, 0.f);
+  float header = kFunctionHeader * frame.transform.zoom;
+  if (const FunctionGraph* g = resolve_function_target(st, app.shell))
+    for (const FunctionNode& n : g->nodes)
+      if (n.id == at->node && n.op == "passthrough") header = 0.f;
+  return keyboard_menu_place(ui, shown, &at->rect, header);
+}
+
 void function_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorState& st,
                            const FunctionCanvasFrame& frame, bool over_annotation) {
   using namespace function_input_detail;
@@ -224,7 +250,7 @@ void function_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorSta
   // 1. Cancel (the open context menu is still drawn: its Escape closes it).
   if (canvas_cancel_requested(ctx)) {
     st.interaction = fi::Idle{};
-    tk::context_menu(ui, canvas, [&](tk::Ui& menu) {
+    function_context_menu_at_place(app, ui, st, frame, canvas, std::nullopt, [&](tk::Ui& menu) {
       function_context_menu(app, st, menu, FunctionMenuKind::Canvas, 0);
     });
     return;
@@ -319,7 +345,7 @@ void function_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorSta
   }
 
   // 11. The canvas context menu.
-  tk::context_menu(ui, canvas, [&](tk::Ui& menu) {
+  function_context_menu_at_place(app, ui, st, frame, canvas, std::nullopt, [&](tk::Ui& menu) {
     function_context_menu(app, st, menu, FunctionMenuKind::Canvas, 0);
   });
 }

@@ -19,15 +19,14 @@
 // secondary click, and the search popup on a double click on empty canvas
 // or Space or Tab over the canvas. A double click on a port never opens
 // the popup.
+#include <cstdint>
 #include <optional>
 #include <span>
 
 #include "gui/function/function_canvas.hpp"
 #include "gui/function/function_edits.hpp"
-
-namespace vrell::tk {
-class Ui;
-}
+#include "vrell-libs/toolkit/core/context.hpp"
+#include "vrell-libs/toolkit/widgets/menus.hpp"
 
 namespace olv::gui {
 
@@ -43,5 +42,35 @@ void open_function_search(const OlvenicApp& app, FunctionEditorState& state, Pen
 
 void function_canvas_input(OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorState& state,
                            const FunctionCanvasFrame& frame, bool over_annotation);
+
+// The function canvas's context menus from the keyboard (the Menu key or
+// Shift+F10), with `target` holding the keyboard: a node's menu (`node`)
+// opens below its header, the canvas's (no node) at the first selected
+// node on the canvas, else at the pointer over it, else at its centre.
+// None without the keyboard on `target`: the menu opens at its centre.
+std::optional<vrell::tk::ContextMenuPlace> function_menu_place(const OlvenicApp& app, const vrell::tk::Ui& ui,
+                                                               const FunctionEditorState& state,
+                                                               const FunctionCanvasFrame& frame,
+                                                               const vrell::tk::Response& target,
+                                                               std::optional<std::uint32_t> node);
+// Draws `target`'s context menu with `add`; one the keyboard opens puts
+// the menu position (what it adds goes there) at its place first.
+template <class F>
+void function_context_menu_at_place(const OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorState& state,
+                                    const FunctionCanvasFrame& frame, const vrell::tk::Response& target,
+                                    std::optional<std::uint32_t> node, F&& add) {
+  const std::optional<vrell::tk::ContextMenuPlace> place = function_menu_place(app, ui, state, frame, target, node);
+  const bool by_key = !target.secondary_clicked() && !ui.ctx().is_popup_open(vrell::tk::context_menu_id(target));
+  vrell::tk::context_menu(
+      ui, target,
+      [&](vrell::tk::Ui& menu) {
+        if (by_key) {
+          const vrell::tk::Vec2 g = frame.transform.to_graph(place ? place->at : target.rect.center());
+          state.menu_position = Float2{g.x, g.y};
+        }
+        add(menu);
+      },
+      vrell::tk::kContextMenuMinWidth, place);
+}
 
 }  // namespace olv::gui

@@ -39,6 +39,22 @@ bool pointer_over_canvas(const vrell::tk::Ui& ui, Rect rect) {
   return top && *top == ui.layer_id();
 }
 
+vrell::tk::ContextMenuPlace keyboard_menu_place(const vrell::tk::Ui& ui, Rect canvas, const Rect* node, float header) {
+  // How far in from a node's left edge the menu's corner comes.
+  constexpr float kNodeInset = 12.f;
+  Vec2 at = canvas.center();
+  if (node != nullptr) {
+    at = header > 0.f ? Vec2{node->min.x + std::min(kNodeInset, node->width() / 2.f), node->min.y + header}
+                      : node->center();
+  } else if (pointer_over_canvas(ui, canvas)) {
+    at = *ui.ctx().input().pointer().hover_pos();
+  }
+  if (!std::isfinite(at.x) || !std::isfinite(at.y)) at = canvas.center();
+  at = {std::clamp(at.x, canvas.min.x, std::max(canvas.min.x, canvas.max.x)),
+        std::clamp(at.y, canvas.min.y, std::max(canvas.min.y, canvas.max.y))};
+  return {at, canvas};
+}
+
 std::optional<Vec2> canvas_press_point(const vrell::tk::Context& ctx) {
   for (const vrell::tk::PointerButtonRecord& r : ctx.input().pointer().button_events())
     if (r.pressed) return r.pos;

@@ -10,6 +10,7 @@
 #include "gui/graph/canvas_state.hpp"
 #include "gui/state/ui_state.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
+#include "vrell-libs/toolkit/widgets/menus.hpp"
 
 namespace olv::gui {
 
@@ -42,6 +43,16 @@ std::optional<vrell::tk::Vec2> canvas_press_point(const vrell::tk::Context& ctx)
 // frame's wheel motion about it (and takes the motion so nothing else
 // scrolls with it).
 void canvas_zoom_at_pointer(CanvasTransform& t, vrell::tk::Ui& ui, vrell::tk::Rect rect);
+
+// Where a canvas's context menu opened from the keyboard (or by an
+// assistive tool) comes up, so that it opens where the user is looking:
+// its corner just inside the screen rectangle `node` below its header
+// (`header` points high; a node without one, such as a dot, at its
+// centre) when a node is given; else at the pointer while it is over the
+// canvas; else at the canvas's centre. `canvas` is the part of the canvas
+// on screen; the corner is held inside it, and the menu as far as it fits.
+vrell::tk::ContextMenuPlace keyboard_menu_place(const vrell::tk::Ui& ui, vrell::tk::Rect canvas,
+                                                const vrell::tk::Rect* node, float header);
 
 // A middle press, or a primary press with Alt held, over the canvas.
 bool canvas_pan_drag_started(const vrell::tk::Ui& ui, vrell::tk::Rect rect);

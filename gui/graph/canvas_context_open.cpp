@@ -33,6 +33,28 @@ void select_annotation(OlvenicApp& app, std::string_view kind, std::uint64_t id)
                              Json(JsonObject::from_sorted_entries({{"id", Json(id)}, {"kind", Json(kind)}})));
 }
 
+// A node's header height in graph units (a dot has none).
+constexpr float kHeaderUnits = 18.f;
+
+// The first selected node with a part on the shown canvas, while the
+// keyboard is on the canvas (only then can a key open its menu, and the
+// search is not made in every frame).
+const NodeRect* shown_selected_node(const OlvenicApp& app, const GraphCanvasFrame& frame, const tk::Rect& shown) {
+  if (!frame.response.has_focus) return nullptr;
+  const GraphCanvasState& canvas = app.graph_canvas;
+  for (const std::uint64_t id : app.session.package.selection)
+    for (const NodeRect& n : canvas.node_rects)
+      if (n.id == id && n.rect.intersects(shown)) return &n;
+  return nullptr;
+}
+
+float header_height(const OlvenicApp& app, const GraphCanvasFrame& frame, std::uint64_t node) {
+  const PackageState& pkg = app.session.package;
+  if (pkg.active_graph >= pkg.document.graphs.size()) return 0.f;
+  const Node* n = pkg.document.graphs[pkg.active_graph].find_node(node);
+  return n != nullptr && n->def == "dot" ? 0.f : kHeaderUnits * frame.transform.zoom;
+}
+
 void anchor_at(OlvenicApp& app, const GraphCanvasFrame& frame, tk::Vec2 pointer) {
   const tk::Vec2 at = frame.transform.to_graph(pointer);
   app.graph_canvas.context_menu_anchor = {at.x, at.y};
@@ -76,18 +98,45 @@ void canvas_context_menus(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& f
   tk::Context& ctx = ui.ctx();
   GraphCanvasState& canvas = app.graph_canvas;
   const std::optional<tk::Vec2> pointer = ctx.input().pointer().interact_pos();
+  const tk::Rect shown = frame.rect.intersect(ui.clip_rect());
+  // A menu the keyboard opens comes up at its place, and what it adds
+  // goes there: set before its items are drawn in the frame it opens.
+  const auto opening_by_key = [&](const tk::Response& target) {
+    return !target.secondary_clicked() && !ctx.is_popup_open(tk::context_menu_id(target));
+  };
   for (const NodeWidget& w : frame.node_widgets) {
     if (w.response.secondary_clicked() && pointer) anchor_at(app, frame, *pointer);
     const std::uint64_t node = w.node;
-    tk::context_menu(ui, w.response, [&](tk::Ui& menu) {
-      canvas_context_menu(app, menu, MenuTarget::on_node(node), canvas.context_menu_anchor[0],
-                          canvas.context_menu_anchor[1]);
-    });
+    // Only the node with the keyboard can open its menu by a key (an
+    // assistive tool opens it at the node's centre).
+    std::optional<tk::ContextMenuPlace> place;
+    if (w.response.has_focus) place = keyboard_menu_place(ui, shown, &w.response.rect, header_height(app, frame, node));
+    const bool by_key = opening_by_key(w.response);
+    tk::context_menu(
+        ui, w.response,
+        [&](tk::Ui& menu) {
+          if (by_key) anchor_at(app, frame, place ? place->at : w.response.rect.center());
+          canvas_context_menu(app, menu, MenuTarget::on_node(node), canvas.context_menu_anchor[0],
+                              canvas.context_menu_anchor[1]);
+        },
+        tk::kContextMenuMinWidth, place);
   }
   if (frame.response.secondary_clicked() && pointer) background_secondary_click(app, frame, *pointer);
-  tk::context_menu(ui, frame.response, [&](tk::Ui& menu) {
-    graph_wire_context_menu(app, canvas.context_menu_anchor[0], canvas.context_menu_anchor[1], menu);
-  });
+  const NodeRect* selected = shown_selected_node(app, frame, shown);
+  const tk::ContextMenuPlace place = keyboard_menu_place(
+      ui, shown, selected != nullptr ? &selected->rect : nullptr,
+      selected != nullptr ? header_height(app, frame, selected->id) : 0.f);
+  const bool by_key = opening_by_key(frame.response);
+  tk::context_menu(
+      ui, frame.response,
+      [&](tk::Ui& menu) {
+        if (by_key) {
+          anchor_at(app, frame, place.at);
+          canvas.context_wire.reset();
+        }
+        graph_wire_context_menu(app, canvas.context_menu_anchor[0], canvas.context_menu_anchor[1], menu);
+      },
+      tk::kContextMenuMinWidth, place);
 }
 
 }  // namespace olv::gui

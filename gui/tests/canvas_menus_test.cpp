@@ -388,5 +388,132 @@ TEST(CanvasContextMenuOpening, RightClicksOnTheCanvasAndOnANode) {
   EXPECT_EQ(h.toolkit().access().find_by_label("View outputs in 3D view"), nullptr);
 }
 
+// The rectangle of the open menu holding `item`.
+std::optional<tk::Rect> menu_rect(AppHarness& h, std::string_view item) {
+  const tk::AccessNode* n = h.toolkit().access().find_by_label(item);
+  if (n == nullptr) return std::nullopt;
+  const tk::AccessNode* menu = h.toolkit().access().find(n->parent);
+  if (menu == nullptr || menu->role != tk::AccessRole::Menu) return std::nullopt;
+  return menu->rect;
+}
+
+void press_key(AppHarness& h, tk::Key k, tk::Modifiers m = {}) {
+  h.toolkit().key(k, true, m);
+  h.step();
+  h.toolkit().key(k, false, m);
+  h.step();
+  h.step();
+}
+
+// From the keyboard (the Menu key or Shift+F10) the canvas's menus open
+// where the user is looking, not at the last right click: at the first
+// selected node below its header, else at the pointer over the canvas,
+// else at the canvas's centre; a node's own menu at that node. The menu
+// lies inside the canvas, and what it adds goes where it opened.
+TEST(CanvasContextMenuOpening, TheKeyboardOpensThemWhereTheUserIsLooking) {
+  // Tall enough for the canvas to hold the whole canvas menu.
+  AppHarness h(menu_session(), UiState{}, {1600.f, 2400.f});
+  OlvenicApp& app = h.app();
+  h.toolkit().move({5.f, 500.f});
+  h.run(3);
+  const tk::Rect canvas = app.graph_canvas.canvas_rect;
+  ASSERT_GT(canvas.width(), 400.f);
+  ASSERT_GT(canvas.height(), 900.f);
+  ASSERT_FALSE(rect_holds(canvas, {5.f, 500.f}));
+  const auto node_rect = [&](std::uint64_t id) {
+    for (const NodeRect& n : app.graph_canvas.node_rects)
+      if (n.id == id) return n.rect;
+    return tk::Rect::nothing();
+  };
+  const auto node_widget = [&](std::uint64_t id) {
+    for (const NodeWidget& w : app.graph_canvas.frame.node_widgets)
+      if (w.node == id) return w.response.id;
+    return tk::Id{};
+  };
+  // A right click far from everything leaves an anchor behind, which a
+  // keyboard-opened menu must not use.
+  const tk::Vec2 corner = canvas.max - tk::Vec2{10.f, 10.f};
+  right_click(h, corner);
+  press_key(h, tk::Key::Escape);
+  const tk::Id canvas_id = app.graph_canvas.frame.response.id;
+  const tk::Vec2 empty = canvas.min + tk::Vec2{canvas.width() * 0.45f, canvas.height() * 0.8f};
+  for (const NodeRect& n : app.graph_canvas.node_rects) ASSERT_FALSE(rect_holds(n.rect, empty));
+
+  enum class Want { TopLeftOfNode, At, InsideNode };
+  struct Case {
+    const char* name;
+    std::vector<std::uint64_t> selection;
+    std::uint64_t focus = 0;  // a node with the keyboard, else the canvas
+    std::optional<tk::Vec2> pointer;
+    tk::Key key = tk::Key::ContextMenu;
+    Want want = Want::At;
+    tk::Vec2 at{};
+  };
+  const Case cases[] = {
+      {"selected node", {1}, 0, std::nullopt, tk::Key::ContextMenu, Want::TopLeftOfNode},
+      {"selected node, pointer over the canvas", {1}, 0, empty, tk::Key::F10, Want::TopLeftOfNode},
+      {"pointer over the canvas", {}, 0, empty, tk::Key::ContextMenu, Want::At, empty},
+      {"pointer outside", {}, 0, std::nullopt, tk::Key::F10, Want::At, canvas.center()},
+      // The bottom-right node: its menu is moved in to stay on the canvas.
+      {"focused node", {}, 5, std::nullopt, tk::Key::ContextMenu, Want::InsideNode},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.toolkit().move(c.pointer.value_or(tk::Vec2{5.f, 500.f}));
+    app.session.package.selection = c.selection;
+    h.step();
+    h.ctx().request_focus(c.focus != 0 ? node_widget(c.focus) : canvas_id);
+    h.step();
+    h.clear_commands();
+    press_key(h, c.key, c.key == tk::Key::F10 ? tk::Modifiers::with_shift() : tk::Modifiers{});
+    const std::optional<tk::Rect> menu = menu_rect(h, "Copy selection");
+    ASSERT_TRUE(menu.has_value()) << "no menu";
+    EXPECT_TRUE(canvas.contains_rect(*menu)) << menu->min.x << "," << menu->min.y << " " << menu->max.x << ","
+                                             << menu->max.y;
+    const CanvasTransform t = app.graph_canvas.frame.transform;
+    const std::array<float, 2> anchor = app.graph_canvas.context_menu_anchor;
+    const tk::Vec2 anchor_on_screen = t.to_screen(anchor[0], anchor[1]);
+    if (c.want == Want::TopLeftOfNode) {
+      const tk::Rect n = node_rect(c.selection[0]);
+      // Just below the header and in from the node's left edge.
+      EXPECT_GT(menu->min.y, n.min.y + 10.f * t.zoom);
+      EXPECT_LT(menu->min.y, n.center().y);
+      EXPECT_GT(menu->min.x, n.min.x);
+      EXPECT_LT(menu->min.x, n.center().x);
+      EXPECT_LT(tk::distance(anchor_on_screen, menu->min), 0.01f);
+    } else if (c.want == Want::At) {
+      // Its corner there, moved up as far as it must to stay on the canvas.
+      EXPECT_FLOAT_EQ(menu->min.x, c.at.x);
+      EXPECT_TRUE(menu->min.y == c.at.y || menu->max.y == canvas.max.y) << menu->min.y;
+      EXPECT_TRUE(menu->contains(c.at));
+      EXPECT_LT(tk::distance(anchor_on_screen, c.at), 0.01f);
+    } else {
+      const tk::Rect n = node_rect(c.focus);
+      EXPECT_TRUE(rect_holds(n, anchor_on_screen));
+      EXPECT_LT(anchor_on_screen.y, n.center().y);
+      EXPECT_TRUE(menu->intersects(n));
+    }
+    // The first item has the keyboard; what the menu adds goes to its point.
+    const tk::AccessNode* comment = h.toolkit().access().find_by_label("Add Comment");
+    if (c.focus == 0 && comment != nullptr) {
+      h.clear_commands();
+      h.toolkit().move(comment->rect.center());
+      h.step();
+      h.toolkit().press(comment->rect.center());
+      h.step();
+      h.toolkit().release(comment->rect.center());
+      h.step();
+      ASSERT_FALSE(h.commands().empty());
+      EXPECT_EQ(h.commands().back().id, "graph.comment.add");
+      EXPECT_EQ(json_text(h.commands().back().args),
+                json_text(Json(JsonObject::from_sorted_entries(
+                    {{"at", Json(JsonArray{Json(static_cast<double>(anchor[0])), Json(static_cast<double>(anchor[1]))})}}))));
+      continue;
+    }
+    press_key(h, tk::Key::Escape);
+    EXPECT_EQ(menu_rect(h, "Copy selection"), std::nullopt);
+  }
+}
+
 }  // namespace canvas_menus_test
 }  // namespace olv::gui

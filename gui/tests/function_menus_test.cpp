@@ -307,5 +307,81 @@ TEST(FunctionContextMenus, OpenOnTheCanvasAndOnANode) {
   EXPECT_EQ(t.access().find_by_label("Add Navigation pin"), nullptr);
 }
 
+// From the keyboard (the Menu key with the keyboard on the canvas) the
+// canvas menu opens at the first selected node below its header, without
+// a selection at the canvas's centre (the pointer away from it), and not
+// at the last right click; what it adds goes to that point.
+TEST(FunctionContextMenus, TheMenuKeyOpensTheCanvasMenuAtTheSelectionOrTheCentre) {
+  AppHarness h{function_session(), UiState{}, {1600.f, 2400.f}};
+  OlvenicApp& app = h.app();
+  tk::testing::Harness& t = h.toolkit();
+  const auto step = [&] {
+    t.step([&](tk::Context& ctx) {
+      tk::Ui root = tk::central_ui(ctx);
+      graph_panel(app, root);
+    });
+  };
+  const auto key = [&](tk::Key k) {
+    t.key(k, true);
+    step();
+    t.key(k, false);
+    step();
+    step();
+  };
+  step();
+  step();
+  ASSERT_TRUE(app.function_editor.has_value());
+  const tk::Rect canvas = app.subgraph_canvas.canvas_rect;
+  // The pointer on the panel's toolbar above the canvas.
+  const tk::Vec2 away{canvas.min.x + 5.f, canvas.min.y - 3.f};
+  ASSERT_GT(away.y, 0.f);
+  // A right click at a corner leaves its point behind.
+  const tk::Vec2 corner = canvas.max - tk::Vec2{20.f, 20.f};
+  t.move(corner);
+  step();
+  t.press(corner, tk::PointerButton::Secondary);
+  step();
+  t.release(corner, tk::PointerButton::Secondary);
+  step();
+  key(tk::Key::Escape);
+  t.move(away);
+  step();
+  tk::Id canvas_id;
+  for (const tk::AccessNode& n : t.access().nodes)
+    if (n.rect == canvas) canvas_id = n.id;
+  ASSERT_FALSE(canvas_id.is_null());
+  ASSERT_GE(app.subgraph_canvas.nodes.size(), 2u);
+  const SubgraphCanvasCache::NodeRect add = app.subgraph_canvas.nodes[1];
+  ASSERT_EQ(add.node, 2u);
+
+  for (const bool selected : {true, false}) {
+    SCOPED_TRACE(selected ? "selected Add" : "nothing selected");
+    // The graph's own body shares the session's selection.
+    app.session.package.selection = selected ? std::vector<std::uint64_t>{2} : std::vector<std::uint64_t>{};
+    step();
+    h.ctx().request_focus(canvas_id);
+    step();
+    key(tk::Key::ContextMenu);
+    const tk::AccessNode* pin = t.access().find_by_label("Add Navigation pin");
+    ASSERT_NE(pin, nullptr);
+    const tk::Rect menu = t.access().find(pin->parent)->rect;
+    EXPECT_TRUE(canvas.contains_rect(menu));
+    const CanvasTransform at{canvas.min, app.function_editor->camera.pan, app.function_editor->camera.zoom};
+    const Float2 g = app.function_editor->menu_position;
+    const tk::Vec2 point = at.to_screen(g[0], g[1]);
+    EXPECT_TRUE(menu.contains(point)) << point.x << "," << point.y;
+    if (selected) {
+      EXPECT_TRUE(rect_holds(add.rect, point));
+      EXPECT_LT(point.y, add.rect.center().y);
+      EXPECT_GT(point.y, add.rect.min.y);
+      EXPECT_FLOAT_EQ(menu.min.x, point.x);
+    } else {
+      EXPECT_LT(tk::distance(point, canvas.center()), 0.5f);
+    }
+    key(tk::Key::Escape);
+    EXPECT_EQ(t.access().find_by_label("Add Navigation pin"), nullptr);
+  }
+}
+
 }  // namespace function_menus_test
 }  // namespace olv::gui

@@ -32,6 +32,9 @@ struct MenuMemory {
   std::vector<Id> items, cur_items;
   bool focus_first = false;
   Vec2 origin;  // context menus: where the secondary click was
+  // A context menu opened from the keyboard: the area it is kept inside
+  // as far as it fits (the screen always).
+  std::optional<Rect> keep_in;
   // The last frame it was drawn in: in the first frame of an opening, the
   // press of the click that opened it (a right click whose press and
   // release came in one frame) is no press outside it.
@@ -150,6 +153,7 @@ std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float mi
     const bool submenu = open.size() > 1 && open.front() != popup && mem.opener;
     if (submenu && origin.x + frame_size.x > screen.max.x && mem.opener->min.x - frame_size.x - 2.f >= screen.min.x)
       origin.x = mem.opener->min.x - frame_size.x - 2.f;
+    if (mem.keep_in) origin = keep_inside(Rect::from_min_size(origin, frame_size), *mem.keep_in).min;
     origin = keep_inside(Rect::from_min_size(origin, frame_size), screen).min;
   }
   // The items' part of the frame; the wheel over it scrolls a menu that
@@ -230,10 +234,10 @@ void end_menu(Context& ctx, MenuArea& area) {
   ctx.set_layer_area(area.layer, frame);
 }
 
-std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popup) {
+std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popup, const ContextMenuPlace* place) {
   MenuMemory& mem = memory(ctx, popup);
   // Assistive tools open it through the "ShowContextMenu" action, at the
-  // widget's centre.
+  // widget's centre (or the caller's place).
   ctx.access_node(target.id).add_action(AccessAction::ShowContextMenu);
   const bool by_access = !ctx.input_mut().take_access_requests(target.id, AccessAction::ShowContextMenu).empty();
   // With the keyboard on the target, the Menu key or Shift+F10 opens it at
@@ -249,9 +253,12 @@ std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popu
     mem.focus_first = by_key;
     mem.from_bar = false;
     const auto& ptr = ctx.input().pointer();
-    mem.origin = target.secondary_clicked()
-                     ? target.interact_pointer_pos.value_or(ptr.interact_pos().value_or(target.rect.center()))
-                     : target.rect.center();
+    const bool by_pointer = target.secondary_clicked();
+    mem.origin = by_pointer ? target.interact_pointer_pos.value_or(ptr.interact_pos().value_or(target.rect.center()))
+                 : place    ? place->at
+                            : target.rect.center();
+    mem.keep_in.reset();
+    if (!by_pointer && place) mem.keep_in = place->within;
     mem.frame.reset();
     ctx.request_repaint();
   }

@@ -41,12 +41,22 @@ class AccessParentScope {
   Context& ctx_;
 };
 
+// Where a context menu opened from the keyboard or by an assistive tool
+// appears (a secondary click opens it at the pointer): its top-left corner
+// at `at`, the menu moved inside `within` as far as it fits there, and on
+// the screen in any case. Without one it opens at the target's centre.
+struct ContextMenuPlace {
+  Vec2 at;
+  Rect within = Rect::everything();
+};
+
 namespace menu_detail {
 std::optional<MenuArea> begin_menu(Context& ctx, Id popup, Vec2 origin, float min_width, bool enabled);
 void end_menu(Context& ctx, MenuArea& area);
 // Opens the context menu `popup` of `target` on its secondary click; the
 // position of the open menu.
-std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popup);
+std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popup,
+                                   const ContextMenuPlace* place = nullptr);
 }  // namespace menu_detail
 
 // A row of menu titles along the top of `ui`.
@@ -120,6 +130,10 @@ void close_menus(Context& ctx);
 // from a widget there is a submenu.
 bool is_in_menu(const Ui& ui);
 
+// The popup id of `target`'s context menu: whether it is open before
+// `context_menu` is drawn tells an opening frame from the others.
+inline Id context_menu_id(const Response& target) { return target.id.with("context-menu"); }
+
 // What `context_menu` gives: the target's response, passed through so that
 // the call can wrap the widget's, and whether the menu is open after this
 // frame.
@@ -129,13 +143,14 @@ struct ContextMenuOutput {
 };
 
 // A menu that opens at the pointer on a secondary click on `target`
-// (wherever the click was) and stays open until an item is chosen, Escape
-// or a press elsewhere.
+// (wherever the click was), or at `place` from the keyboard, and stays
+// open until an item is chosen, Escape or a press elsewhere.
 template <class F>
-ContextMenuOutput context_menu(Ui& ui, const Response& target, F&& add, float min_width = kContextMenuMinWidth) {
+ContextMenuOutput context_menu(Ui& ui, const Response& target, F&& add, float min_width = kContextMenuMinWidth,
+                               const std::optional<ContextMenuPlace>& place = std::nullopt) {
   Context& ctx = ui.ctx();
-  const Id popup = target.id.with("context-menu");
-  const std::optional<Vec2> at = menu_detail::context_origin(ctx, target, popup);
+  const Id popup = context_menu_id(target);
+  const std::optional<Vec2> at = menu_detail::context_origin(ctx, target, popup, place ? &*place : nullptr);
   if (!at) return {target, false};
   AccessParentScope opener(ctx, target.id);
   if (auto area = menu_detail::begin_menu(ctx, popup, *at, min_width, true)) {

@@ -261,6 +261,7 @@ struct Menus {
   Harness h;
   int saves = 0, pngs = 0, context_picks = 0, presses_seen = 0;
   bool context_open = false;
+  std::optional<ContextMenuPlace> place;
   Response separator_response, area_response, context_response;
   void ui(Context& ctx) {
     Ui root = central_ui(ctx);
@@ -279,7 +280,7 @@ struct Menus {
     area_response = root.allocate_response({300.f, 200.f}, Sense::clicks());
     const ContextMenuOutput out = context_menu(root, area_response, [&](Ui& m) {
       if (menu_item(m, "Rename").primary_clicked()) ++context_picks;
-    });
+    }, kContextMenuMinWidth, place);
     context_open = out.open;
     context_response = out.response;
   }
@@ -576,6 +577,56 @@ TEST(Menus, TheMenuKeyOrShiftF10OpensTheFocusedWidgetsContextMenu) {
   m.run(script::key(Key::Enter));
   EXPECT_EQ(m.context_picks, 1);
   EXPECT_FALSE(m.context_open);
+}
+
+// A caller's place: the keyboard opens the menu with its corner there,
+// moved inside the place's area as far as the menu fits (else at its
+// top-left); a secondary click still opens it at the pointer.
+TEST(Menus, AKeyboardOpenedContextMenuOpensAtItsPlaceKeptInsideItsArea) {
+  Menus m;
+  m.frames(2);
+  const Id area = m.area_response.id;
+  struct Case {
+    Vec2 at;
+    Rect within;
+    Vec2 want_min;  // the menu frame's corner
+  };
+  const Rect box = Rect::from_min_size({40.f, 60.f}, {500.f, 400.f});
+  const Case cases[] = {
+      {{100.f, 120.f}, box, {100.f, 120.f}},
+      // Too far right and down for the menu: moved in to the area's edges.
+      {{530.f, 450.f}, box, {-1.f, -1.f}},
+      // An area smaller than the menu: at its top-left.
+      {{100.f, 120.f}, Rect::from_min_size({70.f, 90.f}, {100.f, 10.f}), {70.f, 90.f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
+    m.place = ContextMenuPlace{c.at, c.within};
+    m.h.ctx().request_focus(area);
+    m.frames(1);
+    m.run(script::key(Key::ContextMenu));
+    m.frames(2);
+    ASSERT_TRUE(m.context_open);
+    const AccessNode* rename = m.h.access().find_by_label("Rename");
+    ASSERT_NE(rename, nullptr);
+    const Rect menu = m.h.access().find(rename->parent)->rect;
+    if (c.want_min.x >= 0.f) {
+      EXPECT_EQ(menu.min, c.want_min);
+    } else {
+      EXPECT_TRUE(c.within.contains_rect(menu)) << menu.min.x << "," << menu.min.y;
+      EXPECT_FLOAT_EQ(menu.max.x, c.within.max.x);
+      EXPECT_FLOAT_EQ(menu.max.y, c.within.max.y);
+    }
+    m.run(script::key(Key::Escape));
+    m.frames(1);
+    ASSERT_FALSE(m.context_open);
+  }
+  const Vec2 click = m.h.access().find(area)->rect.min + Vec2{20.f, 30.f};
+  m.run(script::click(click, PointerButton::Secondary));
+  m.frames(2);
+  const AccessNode* rename = m.h.access().find_by_label("Rename");
+  ASSERT_NE(rename, nullptr);
+  EXPECT_EQ(m.h.access().find(rename->parent)->rect.min, click);
 }
 
 // ---- colours ----
