@@ -20,6 +20,7 @@
 #include "gui/widgets/widgets.hpp"
 #include "nodes/function/operations.hpp"
 #include "vrell-libs/toolkit/layout/ui.hpp"
+#include "vrell-libs/toolkit/widgets/widgets.hpp"
 
 namespace olv::gui {
 
@@ -481,6 +482,7 @@ bool draw_function_graph(OlvenicApp& app, FunctionEditorState& st, tk::Ui& ui, F
         sorted_holds(s.selection_sorted, n.id) && std::holds_alternative<function_interaction::Idle>(st.interaction) &&
         std::holds_alternative<drag::None>(app.graph_canvas.drag))
       st.interaction = function_interaction::MoveNodes{n.id, {0.f, 0.f}};
+    tk::paint_focus_ring(painter, r, tk::CornerRadius::same(node_corner_radius(zoom)), strong);
     out.node_responses.push_back({n.id, r});
   }
   if (!st.selection.empty()) st.current_node = st.selection.back();
@@ -490,6 +492,8 @@ bool draw_function_graph(OlvenicApp& app, FunctionEditorState& st, tk::Ui& ui, F
     draw_canvas_comments(annotations, ui, g.annotations.comments, t, out.comments);
     draw_canvas_pins(annotations, ui, g.annotations.pins, t, out.pins);
   }
+  // The keyboard on the canvas itself (Tab comes to it before its nodes).
+  tk::paint_focus_ring(painter, out.response, tk::CornerRadius{}, strong);
   return true;
 }
 

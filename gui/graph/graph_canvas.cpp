@@ -266,6 +266,7 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
     if (dot) {
       painter.circle(sr.center(), sr.width() / 2.f, Color32::rgb(80, 80, 80),
                      tk::Stroke{1.5f, selected ? accent : Color32::rgb(180, 180, 180)});
+      tk::paint_focus_ring(painter, response, tk::CornerRadius::same(radius), strong);
       frame.node_widgets.push_back({node.id, response});
       continue;
     }
@@ -323,8 +324,11 @@ void draw_graph_canvas(OlvenicApp& app, tk::Ui& ui) {
     painter.rect_stroke(sr, tk::CornerRadius::same(radius), outline, tk::StrokeKind::Outside);
     if (node.disabled) painter.line_segment(sr.min, sr.max, tk::Stroke{1.5f, error});
     if (err != nullptr) response = tk::on_hover_text(ui, response, **err);
+    tk::paint_focus_ring(painter, response, tk::CornerRadius::same(radius), strong);
     frame.node_widgets.push_back({node.id, response});
   }
+  // The keyboard on the canvas itself (Tab comes to it before its nodes).
+  tk::paint_focus_ring(painter, frame.response, tk::CornerRadius{}, strong);
 
   // 13. Comments and pins.
   std::vector<AnnotationHitTarget>& hits = gc.annotation_hits;

@@ -443,6 +443,7 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
                    kRootColor);
     const tk::Response w = ui.interact(r, node_space.with(n.id), tk::Sense::clicks());
     set_accessible_label(ctx, w, AccessRole::Button, pattern_kind_label(n.kind));
+    tk::paint_focus_ring(painter, w, tk::CornerRadius::same(radius), theme.colors[slot::text_strong]);
     // Ports: the input first, then each child slot.
     const std::size_t slots = n.children.size();
     for (std::size_t i = 0; i <= slots; ++i) {
@@ -461,6 +462,8 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
   // 12-13. Comments and pins; the records of this frame.
   draw_canvas_comments(annotations, ui, g.annotations.comments, t, s.comments);
   draw_canvas_pins(annotations, ui, g.annotations.pins, t, s.pins);
+  // The keyboard on the canvas itself (Tab comes to it before its nodes).
+  tk::paint_focus_ring(painter, canvas, tk::CornerRadius{}, theme.colors[slot::text_strong]);
   const auto to_rects = [](const auto& hits, std::vector<NodeRect>& out) {
     out.resize(hits.size());
     for (std::size_t i = 0; i < hits.size(); ++i) out[i] = {hits[i].id, hits[i].rect};

@@ -515,5 +515,37 @@ TEST(CanvasContextMenuOpening, TheKeyboardOpensThemWhereTheUserIsLooking) {
   }
 }
 
+// Tab onto a node of the canvas, or onto the canvas, shows a ring there,
+// as the toolkit's widgets show the keyboard on them.
+TEST(GraphCanvasFocus, TheNodeOrCanvasWithTheKeyboardShowsARing) {
+  AppHarness h(menu_session(), UiState{});
+  OlvenicApp& app = h.app();
+  h.toolkit().move({5.f, 500.f});
+  h.run(3);
+  const auto rings_in = [&](const tk::Rect& r) {
+    int n = 0;
+    for (const tk::PaintRecord& p : h.toolkit().records())
+      if (p.kind == tk::PaintKind::Rect && !p.stroke.is_empty() && r.contains_rect(p.rect) &&
+          p.rect.width() >= r.width() - 4.f && p.rect.height() >= r.height() - 4.f)
+        ++n;
+    return n;
+  };
+  ASSERT_FALSE(app.graph_canvas.frame.node_widgets.empty());
+  const NodeWidget uniform = app.graph_canvas.frame.node_widgets[0];
+  const NodeWidget blend = app.graph_canvas.frame.node_widgets[1];
+  const tk::Rect canvas = app.graph_canvas.canvas_rect;
+  const int node_unfocused = rings_in(uniform.response.rect);
+  const int canvas_unfocused = rings_in(canvas);
+  h.ctx().request_focus(uniform.response.id);
+  h.run(2);
+  ASSERT_TRUE(h.ctx().has_focus(uniform.response.id));
+  EXPECT_GT(rings_in(uniform.response.rect), node_unfocused);
+  EXPECT_EQ(rings_in(blend.response.rect), node_unfocused) << "a ring on a node without the keyboard";
+  h.ctx().request_focus(app.graph_canvas.frame.response.id);
+  h.run(2);
+  EXPECT_GT(rings_in(canvas), canvas_unfocused);
+  EXPECT_EQ(rings_in(uniform.response.rect), node_unfocused);
+}
+
 }  // namespace canvas_menus_test
 }  // namespace olv::gui

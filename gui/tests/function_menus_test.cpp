@@ -383,5 +383,50 @@ TEST(FunctionContextMenus, TheMenuKeyOpensTheCanvasMenuAtTheSelectionOrTheCentre
   }
 }
 
+// Tab onto a function node, or onto the canvas, shows a ring there, as the
+// toolkit's widgets show the keyboard on them.
+TEST(FunctionCanvasFocus, TheNodeOrCanvasWithTheKeyboardShowsARing) {
+  AppHarness h{function_session(), UiState{}};
+  OlvenicApp& app = h.app();
+  tk::testing::Harness& t = h.toolkit();
+  const auto step = [&] {
+    t.step([&](tk::Context& ctx) {
+      tk::Ui root = tk::central_ui(ctx);
+      graph_panel(app, root);
+    });
+  };
+  step();
+  step();
+  const tk::Rect canvas = app.subgraph_canvas.canvas_rect;
+  ASSERT_FALSE(app.subgraph_canvas.nodes.empty());
+  const tk::Rect node = app.subgraph_canvas.nodes[0].rect;
+  tk::Id node_id, canvas_id;
+  for (const tk::AccessNode& n : t.access().nodes) {
+    if (n.rect == node) node_id = n.id;
+    if (n.rect == canvas) canvas_id = n.id;
+  }
+  ASSERT_FALSE(node_id.is_null());
+  ASSERT_FALSE(canvas_id.is_null());
+  const auto rings_in = [&](const tk::Rect& r) {
+    int n = 0;
+    for (const tk::PaintRecord& p : t.records())
+      if (p.kind == tk::PaintKind::Rect && !p.stroke.is_empty() && r.contains_rect(p.rect) &&
+          p.rect.width() >= r.width() - 4.f && p.rect.height() >= r.height() - 4.f)
+        ++n;
+    return n;
+  };
+  const int node_unfocused = rings_in(node), canvas_unfocused = rings_in(canvas);
+  h.ctx().request_focus(node_id);
+  step();
+  step();
+  ASSERT_TRUE(h.ctx().has_focus(node_id));
+  EXPECT_GT(rings_in(node), node_unfocused);
+  h.ctx().request_focus(canvas_id);
+  step();
+  step();
+  EXPECT_EQ(rings_in(node), node_unfocused);
+  EXPECT_GT(rings_in(canvas), canvas_unfocused);
+}
+
 }  // namespace function_menus_test
 }  // namespace olv::gui

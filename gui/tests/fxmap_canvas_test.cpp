@@ -472,5 +472,42 @@ TEST(FxMapEditor, NodeEditOpensAFreshState) {
   EXPECT_EQ(e.app().shell.active_editor, ActiveEditor::Pattern);
 }
 
+// Tab onto a pattern node, or onto the canvas, shows a ring there, as the
+// toolkit's widgets show the keyboard on them.
+TEST(FxMapCanvas, TheNodeOrCanvasWithTheKeyboardShowsARing) {
+  Editor e;
+  e.t.move({790.f, 590.f});
+  e.settle();
+  const tk::Rect quadrant = pattern_node_rect(PatternNodeKind::Paramset, {100, 100});
+  const tk::Rect canvas{{0, 0}, {800, 600}};
+  tk::Id node_id, canvas_id;
+  for (const tk::AccessNode& n : e.t.access().nodes) {
+    if (n.rect == quadrant) node_id = n.id;
+    if (n.rect == canvas && n.role == tk::AccessRole::Canvas) canvas_id = n.id;
+  }
+  ASSERT_FALSE(node_id.is_null());
+  ASSERT_FALSE(canvas_id.is_null());
+  const auto rings_in = [&](const tk::Rect& r) {
+    int n = 0;
+    for (const tk::PaintRecord& p : e.t.records())
+      if (p.kind == tk::PaintKind::Rect && !p.stroke.is_empty() && r.contains_rect(p.rect) &&
+          p.rect.width() >= r.width() - 4.f && p.rect.height() >= r.height() - 4.f)
+        ++n;
+    return n;
+  };
+  const int node_unfocused = rings_in(quadrant), canvas_unfocused = rings_in(canvas);
+  e.t.ctx().request_focus(node_id);
+  e.frame();
+  e.frame();
+  ASSERT_TRUE(e.t.ctx().has_focus(node_id));
+  EXPECT_GT(rings_in(quadrant), node_unfocused);
+  EXPECT_EQ(rings_in(canvas), canvas_unfocused);
+  e.t.ctx().request_focus(canvas_id);
+  e.frame();
+  e.frame();
+  EXPECT_EQ(rings_in(quadrant), node_unfocused);
+  EXPECT_GT(rings_in(canvas), canvas_unfocused);
+}
+
 }  // namespace fxmap_canvas_test
 }  // namespace olv::gui

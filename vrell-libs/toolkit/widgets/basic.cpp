@@ -255,8 +255,12 @@ Response checkbox_tristate(Ui& ui, Toggled& state, std::string_view text) {
 }
 
 void paint_focus_ring(Ui& ui, const Response& r, CornerRadius radius, Color32 color) {
+  paint_focus_ring(ui.painter(), r, radius, color);
+}
+
+void paint_focus_ring(const Painter& p, const Response& r, CornerRadius radius, Color32 color) {
   if (!r.has_focus || r.rect.width() <= 6.f || r.rect.height() <= 6.f) return;
-  ui.painter().rect_stroke(r.rect.shrink(1.f), radius, Stroke{kFocusRingWidth, color});
+  p.rect_stroke(r.rect.shrink(1.f), radius, Stroke{kFocusRingWidth, color});
 }
 
 namespace {

@@ -88,6 +88,8 @@ Response selectable_label(Ui& ui, bool selected, std::string_view text, AccessRo
 // The keyboard focus on a widget that paints itself (a row, a card): a
 // ring just inside its rectangle in `color`, drawn while `r` has the focus.
 void paint_focus_ring(Ui& ui, const Response& r, CornerRadius radius, Color32 color);
+// The same with a painter of the caller's (a canvas's, clipped to it).
+void paint_focus_ring(const Painter& p, const Response& r, CornerRadius radius, Color32 color);
 // The same row kept within the available width: a text wider than that ends
 // in "…" and hovering the row shows the whole text. The accessibility label
 // is always the whole text. (Menus and popups keep `selectable_label`, which
