@@ -1365,7 +1365,9 @@ TEST(PreferencesWindow, EnterClosesFromAFieldASliderTheBoxAndAClosedList) {
     f.key(tk::Key::Enter);
     f.step();
     EXPECT_FALSE(f.ui().windows.preferences) << "Enter left it open";
-    if (c.role == tk::AccessRole::TextInput) EXPECT_FLOAT_EQ(f.ui().prefs.ui_scale, 1.25f);
+    if (c.role == tk::AccessRole::TextInput) {
+      EXPECT_FLOAT_EQ(f.ui().prefs.ui_scale, 1.25f);
+    }
     EXPECT_EQ(f.ui().prefs.thumbnails, before.thumbnails);
     EXPECT_EQ(f.ui().prefs.brightness, before.brightness);
   }

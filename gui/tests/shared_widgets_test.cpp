@@ -472,7 +472,9 @@ TEST(DragValueRow, ALabelTooLongForTheRowEndsInAnEllipsisBeforeTheField) {
     for (const tk::AccessNode& n : h.access().nodes)
       if (n.role == tk::AccessRole::Tooltip) tip = &n;
     EXPECT_EQ(tip != nullptr, c.cut);
-    if (tip) EXPECT_EQ(tip->label, name);
+    if (tip) {
+      EXPECT_EQ(tip->label, name);
+    }
   }
 }
 

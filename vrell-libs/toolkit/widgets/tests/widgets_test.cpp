@@ -770,7 +770,9 @@ TEST(Widgets, EnterClicksAPushButtonAndIsLeftForTheDefaultButtonByTheRest) {
     h.step(ui);
     EXPECT_TRUE(enter_left);
     EXPECT_TRUE(h.ctx().has_focus(h.access().find_by_label(widget)->id)) << "the widget kept the keyboard";
-    if (std::string_view(widget) == "Path") EXPECT_TRUE(field.submitted);
+    if (std::string_view(widget) == "Path") {
+      EXPECT_TRUE(field.submitted);
+    }
     h.key(Key::Enter, false);
     h.step(ui);
   }
@@ -966,7 +968,9 @@ TEST(SelectableLabel, TheElidingFormEndsInAnEllipsisInsideTheListAndTheHoverShow
     }
     const AccessNode* tip = by_role(h.access(), AccessRole::Tooltip);
     EXPECT_EQ(tip != nullptr, c.cut);
-    if (tip) EXPECT_EQ(tip->label, c.text);
+    if (tip) {
+      EXPECT_EQ(tip->label, c.text);
+    }
     ASSERT_NE(h.access().find_by_label(c.text), nullptr);
     EXPECT_EQ(h.access().find_by_label(c.text)->role, AccessRole::ListItem);
   }
