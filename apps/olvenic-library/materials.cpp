@@ -580,48 +580,110 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   // A flat chamfer, not a rounded top: the face is sawn flat.
   const std::string cw = e.let("max(0.03, " + px + ")");
   const std::string chamfer = clamp01(e, "(" + edge + " + 0.5 * (" + cw + " - 0.03)) / " + cw);
-  // Chips bite into the edges where a fine noise says so.
-  const std::string chipn = fbm(e, "$pos", N + " * 16", 4, 6, "0.6");
-  const std::string chip = e.let(clamp01(e, "(" + chipn + " + wear * 0.7 - 0.38) * 8") + " * " +
-                                 clamp01(e, "1 - " + edge + " / 0.07") + " * " + mask);
+  // Chips bite into the edges where a rugged noise says so, ragged but
+  // sharp-rimmed, reaching further in as the wear grows; a fresh fracture is
+  // rough at its floor.
+  const std::string chipn = fbm(e, "$pos", N + " * 8", 4, 6, "0.6");
+  // Their rims are softer in a small image, whose pixels cover the noise's
+  // finest octaves: as the large map's crisp rims look averaged down.
+  const std::string rim_sharpness = e.let("min(14, max(4, $size.x / 48))");
+  const std::string chip =
+      e.let(clamp01(e, "(" + chipn + " + wear * 0.7 - 0.38 - " + edge + " * 4) * " + rim_sharpness) + " * " + mask);
   const std::string slope = e.let("dot(" + tilt + " - f2(0.5), " + f + " - f2(0.5)) * 0.05");
   const std::string grain = fbm(e, "$pos", N + " * 24", 2, 9);
-  const std::string h = clamp01(e, "lerp(0.2, 0.62 + " + slope + " + 0.006 * " + grain + ", " + chamfer + ") - " + chip + " * 0.08");
+  const std::string h = clamp01(e, "lerp(0.2, 0.62 + " + slope + " + 0.006 * " + grain + ", " + chamfer + ") - " + chip +
+                                       " * (0.1 + 0.04 * " + grain + ")");
   const NodeId layout = g.color_pixels(e.body("vec4(" + h + ", " + mask + ", " + id + ", " + chip + ")"));
 
-  const NodeId height = g.pixels(lum(0, "$pos"), {{layout, "input0"}});
-  Expr c;
-  const std::string L = c.let(col(0, "$pos"));
+  // Veins: red the dark veins' cores, green their soft grey veil, blue the
+  // hairlines that cross them, alpha the clouding of the stone.
+  Expr v;
+  const std::string VL = v.let(col(0, "$pos"));
   // Each tile shows its own part of the block: the pattern is read at an
   // offset of the tile's own.
-  const std::string q = c.let("$pos + vec2(" + fract(c, L + ".z * 13.7") + ", " + fract(c, L + ".z * 7.3") + ")");
-  const std::string clouds = fbm(c, q, "6", 4, 8);
-  // Veins: lines across the tile, one or two to a tile, bent by a slow
-  // noise that never turns them faster than they are apart (a faster bend
-  // curls them into loops). Each tile's run one of four ways, a whole
-  // number of times across the image, so they tile.
-  const std::string way = c.let("floor(" + fract(c, L + ".z * 5.7") + " * 4)");
+  const std::string q = v.let("$pos + vec2(" + fract(v, VL + ".z * 13.7") + ", " + fract(v, VL + ".z * 7.3") + ")");
+  const std::string clouds = fbm(v, q, "6", 4, 8);
+  // Lines across the tile, one or two to a tile, bent by a slow noise that
+  // never turns them faster than they are apart (a faster bend curls them
+  // into loops). Each tile's run one of four ways, a whole number of times
+  // across the image, so they tile.
+  const std::string way = v.let("floor(" + fract(v, VL + ".z * 5.7") + " * 4)");
   std::string past[3];
-  for (int k = 0; k < 3; ++k) past[k] = clamp01(c, "(" + way + " - " + std::to_string(k) + " - 0.5) * 10000000");
-  const std::string lines = c.let("vec2(6 - 4 * " + past[0] + " + 4 * " + past[1] + " - 3 * " + past[2] + ", 2 + 4 * " +
+  for (int k = 0; k < 3; ++k) past[k] = clamp01(v, "(" + way + " - " + std::to_string(k) + " - 0.5) * 10000000");
+  const std::string lines = v.let("vec2(6 - 4 * " + past[0] + " + 4 * " + past[1] + " - 3 * " + past[2] + ", 2 + 4 * " +
                                   past[0] + " - 8 * " + past[1] + " - 3 * " + past[2] + ")");
-  const std::string vt = c.let("dot(" + q + ", " + lines + ") + " + fbm(c, q, "2", 3, 12, "0.45") + " * 0.6");
-  const std::string vd = c.let("abs(" + fract(c, vt) + " - 0.5)");
-  const std::string vein = c.let(clamp01(c, "1 - " + vd + " / 0.035") + " * " + clamp01(c, "0.5 + " + clouds + " * 3"));
+  // A vein `w` of a line spacing wide at `t` (in line spacings), drawn at
+  // least `px` wide and dimmed by its share of that, so that a small image
+  // shows it all along as a faint line rather than in dashes.
+  auto drawn_vein = [&](const std::string& t, const std::string& w, const std::string& px) {
+    const std::string d = v.let("abs(" + fract(v, t) + " - 0.5)");
+    const std::string dw = v.let("max(" + w + ", " + px + ")");
+    return v.let(clamp01(v, "1 - " + d + " / " + dw) + " * " + w + " / " + dw);
+  };
+  const std::string vpx = v.let("sqrt(dot(" + lines + ", " + lines + ")) * 0.75 / $size.x");
+  const std::string bend = fbm(v, q, "2", 3, 12, "0.45");
+  const std::string vt = v.let("dot(" + q + ", " + lines + ") + " + bend + " * 0.6");
+  // Each vein swells and thins along its length as it bends and fades out
+  // where the stone is clear, though never for long.
+  const std::string swell = clamp01(v, "0.5 + " + bend + " * 2.5");
+  const std::string shown = clamp01(v, "0.65 + " + clouds + " * 3");
+  const std::string core = v.let(drawn_vein(vt, v.let("0.012 + 0.04 * " + swell), vpx) + " * " + shown);
+  const std::string veil = clamp01(v, "1 - abs(" + fract(v, vt) + " - 0.5) / 0.16");
+  const std::string halo = v.let(veil + " * " + veil + " * " + shown);
+  // Hairlines: a finer set across the veins, two to a line spacing, shown
+  // where the stone's clouding fades the veins.
+  const std::string across = v.let("scale(vec2(0 - " + lines + ".y, " + lines + ".x), 2)");
+  const std::string ht = v.let("dot(" + q + ", " + across + ") + " + bend + " * 1.5");
+  const std::string hair_at = clamp01(v, "(0.1 - " + clouds + ") * 4");
+  const std::string hair = v.let(drawn_vein(ht, "0.012", v.let(vpx + " * 2")) + " * " + hair_at);
+  const NodeId veins = g.color_pixels(
+      v.body("vec4(" + core + ", " + halo + ", " + hair + ", " + clamp01(v, "0.5 + " + clouds) + ")"), {{layout, "input0"}});
+
+  // The veins lie a hair lower, where the softer mineral has weathered.
+  Expr hv;
+  const std::string HV = hv.let(col(1, "$pos"));
+  const NodeId height = g.pixels(hv.body(clamp01(hv, lum(0, "$pos") + " - 0.004 * " + HV + ".x - 0.0015 * " + HV + ".z")),
+                                 {{layout, "input0"}, {veins, "input1"}});
+  Expr c;
+  const std::string L = c.let(col(0, "$pos"));
+  const std::string V = c.let(col(1, "$pos"));
+  const std::string clouds_at = c.let("(" + V + ".w - 0.5)");
   const std::string speck = fbm(c, "$pos", "160", 2, 16);
   std::string stone = mix3(c, "f3(0.20, 0.19, 0.175)", "f3(0.33, 0.29, 0.23)", L + ".z");
-  stone = c.let("scale(" + stone + ", 0.85 + 0.25 * " + fract(c, L + ".z * 5.1") + " + 0.5 * " + clouds + " + 0.25 * " + speck + ")");
-  stone = mix3(c, stone, "f3(0.12, 0.115, 0.11)", vein + " * 0.5");
-  // Fresh stone shows paler in the chips.
-  stone = mix3(c, stone, "f3(0.36, 0.34, 0.30)", L + ".w * 0.6");
-  const std::string grout = c.let("scale(f3(0.07, 0.066, 0.062), 0.9 + 0.4 * " + speck + ")");
+  stone = c.let("scale(" + stone + ", 0.85 + 0.25 * " + fract(c, L + ".z * 5.1") + " + 0.5 * " + clouds_at + " + 0.25 * " +
+                speck + ")");
+  // A grey veil either side of each vein, its dark core, and the fainter
+  // hairlines.
+  stone = mix3(c, stone, "f3(0.13, 0.125, 0.12)", V + ".y * 0.35");
+  stone = mix3(c, stone, "f3(0.05, 0.048, 0.045)", V + ".x * 0.85");
+  stone = mix3(c, stone, "f3(0.08, 0.076, 0.07)", V + ".z * 0.55");
+  // Dirt trodden into the stone along the tile edges, in patches.
+  const std::string cp = c.let("$pos * " + both(c, whole(c, "scale")) + " + f2(0.5)");
+  const std::string cf = c.let(cp + " - floor(" + cp + ")");
+  const std::string cd =
+      c.let("min(min(" + cf + ".x, 1 - " + cf + ".x), min(" + cf + ".y, 1 - " + cf + ".y)) - grout * 0.5");
+  const std::string grime = clamp01(c, "0.5 + " + fbm(c, "$pos", c.let(whole(c, "scale") + " * 4"), 2, 44) + " * 2.5");
+  const std::string dirt = c.let(clamp01(c, "1 - " + cd + " / 0.08") + " * " + grime + " * wear * 1.4");
+  stone = mix3(c, stone, "f3(0.07, 0.062, 0.05)", clamp01(c, dirt + " * 0.85"));
+  // Fresh stone shows pale in the chips, dusted with dirt at their floors.
+  stone = mix3(c, stone, mix3(c, "f3(0.40, 0.38, 0.345)", "f3(0.27, 0.25, 0.22)", grime + " * 0.6"), L + ".w * 0.85");
+  // The grout: dark and gritty, caked with lighter dust and darker grime
+  // in patches as the wear builds up.
+  std::string grout = c.let("scale(f3(0.07, 0.066, 0.062), 0.9 + 0.4 * " + speck + ")");
+  grout = mix3(c, grout, "f3(0.15, 0.135, 0.11)", clamp01(c, "(0.45 - " + grime + ") * 2.5") + " * wear");
+  grout = mix3(c, grout, "f3(0.035, 0.03, 0.025)", clamp01(c, "(" + grime + " - 0.55) * 2.5") + " * wear");
   const std::string colour = mix3(c, grout, stone, L + ".y");
-  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}});
+  const NodeId base = g.color_pixels(c.body(rgb(c, colour)), {{layout, "input0"}, {veins, "input1"}});
+  // Sawn stone, honed smoother in patches where it is walked on, the veins'
+  // harder mineral a little glossier, the chips' fresh fractures rough.
   Expr r;
   const std::string RL = r.let(col(0, "$pos"));
+  const std::string RV = r.let(col(1, "$pos"));
+  const std::string trodden = clamp01(r, "(" + RV + ".w - 0.4) * 3");
   const NodeId rough = g.pixels(
-      r.body(clamp01(r, "lerp(0.92, 0.6 + 0.08 * " + fbm(r, "$pos", "12", 3, 20) + " + 0.25 * " + RL + ".w, " + RL + ".y)")),
-      {{layout, "input0"}});
+      r.body(clamp01(r, "lerp(0.92, 0.6 + 0.08 * " + fbm(r, "$pos", "12", 3, 20) + " + 0.3 * " + RL + ".w - 0.12 * wear * " +
+                            trodden + " - 0.06 * " + RV + ".x, " + RL + ".y)")),
+      {{layout, "input0"}, {veins, "input1"}});
   const NodeId metal = g.pixels("0");
   return finish_material(g, base, height, rough, metal, 2.0f, "10", "1.2", 0.3f);
 }

@@ -222,4 +222,14 @@ std::vector<float> sorted_first_channel(const Image& im) {
   return v;
 }
 
+std::vector<double> luminances(const Image& colour) {
+  std::vector<double> lum;
+  for (std::uint32_t y = 0; y < colour.height(); ++y)
+    for (std::uint32_t x = 0; x < colour.width(); ++x) {
+      const float* c = colour.row(y) + x * colour.channels();
+      lum.push_back(0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]);
+    }
+  return lum;
+}
+
 }  // namespace olv::library

@@ -95,4 +95,7 @@ double level_share(const Image& im);
 // Channel 0 of every pixel, from darkest to brightest: its quantiles.
 std::vector<float> sorted_first_channel(const Image& im);
 
+// The luminance of each pixel of a linear colour image, row by row.
+std::vector<double> luminances(const Image& colour);
+
 }  // namespace olv::library

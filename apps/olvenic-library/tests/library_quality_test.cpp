@@ -1535,5 +1535,58 @@ TEST(LibraryQuality, PaintedMetalChipsAlongTheSeams) {
     EXPECT_GT(double(near) / double(bare), 0.9) << "the paint chips in the open plate";
   }
 }
+
+// Stone tiles' veins read as veins, dark lines across the faces, not a
+// faint tracery lost in the stone's clouding: at 256 pixels at two seeds,
+// at least 1.5 % of the faces' pixels (height above a half) are darker
+// than 0.7 of the median of the faces in their block of 16 x 16 pixels.
+TEST(LibraryQuality, StoneTilesVeinsReadInTheBaseColour) {
+  constexpr std::uint32_t kSide = 256, kBlock = 16;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto maps = cook_outputs_of("materials/stone_tiles.sbs", kSide, {}, seed);
+    ASSERT_TRUE(maps.contains("basecolor") && maps.contains("height"));
+    const Image& height = maps.find("height")->second;
+    ASSERT_EQ(height.width(), kSide);
+    const std::vector<double> lum = luminances(maps.find("basecolor")->second);
+    std::size_t faces = 0, veined = 0;
+    for (std::uint32_t by = 0; by < kSide; by += kBlock)
+      for (std::uint32_t bx = 0; bx < kSide; bx += kBlock) {
+        std::vector<double> block;
+        for (std::uint32_t y = by; y < by + kBlock; ++y)
+          for (std::uint32_t x = bx; x < bx + kBlock; ++x)
+            if (height.row(y)[x * height.channels()] > 0.5f) block.push_back(lum[y * kSide + x]);
+        if (block.size() < kBlock * kBlock / 2) continue;
+        std::vector<double> sorted = block;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        const double median = sorted[sorted.size() / 2];
+        faces += block.size();
+        veined += std::count_if(block.begin(), block.end(), [&](double v) { return v < 0.7 * median; });
+      }
+    ASSERT_GT(faces, kSide * kSide / 2);
+    EXPECT_GT(double(veined) / double(faces), 0.015) << "the veins barely show";
+  }
+}
+
+// Stone tiles' default wear is there to be seen, in chipped pale edges,
+// dirt along them and grime in the grout: at 256 pixels at two seeds, more
+// than 5 % of the base colour's pixels are a fifth lighter or darker than
+// without wear.
+TEST(LibraryQuality, StoneTilesWearShows) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    const auto worn = cook_outputs_of("materials/stone_tiles.sbs", kSide, {}, seed);
+    const auto fresh = cook_outputs_of("materials/stone_tiles.sbs", kSide, {{"wear", 0.0f}}, seed);
+    ASSERT_TRUE(worn.contains("basecolor") && fresh.contains("basecolor"));
+    const std::vector<double> a = luminances(worn.find("basecolor")->second);
+    const std::vector<double> b = luminances(fresh.find("basecolor")->second);
+    ASSERT_EQ(a.size(), std::size_t(kSide) * kSide);
+    ASSERT_EQ(b.size(), a.size());
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) changed += std::fabs(a[i] - b[i]) > 0.2 * b[i] ? 1 : 0;
+    EXPECT_GT(double(changed) / double(a.size()), 0.05) << "the wear hardly shows";
+  }
+}
 }  // namespace
 }  // namespace olv::library
