@@ -780,10 +780,17 @@ std::expected<LibraryGraph, std::string> polished_marble() {
                  "White marble polished to a gloss, clouded with soft grey and crossed by long dark veins that "
                  "run on the diagonal, split and join again.",
                  "marble, stone, polished, veins, white, material");
-  g.input({"scale", "Vein scale", 2.0f, 1.0f, 8.0f, "Veins across the image (a whole number).", true});
+  g.input({"scale", "Vein scale", 2.0f, 1.0f, 8.0f,
+           "How far off the slab is seen: more and finer veins as it grows (a whole number).", true});
   g.input({"veins", "Veins", 0.6f, 0.0f, 1.0f, "Darkness and width of the veins."});
   g.input({"wear", "Wear", 0.2f, 0.0f, 1.0f, "Dulls the polish in patches."});
   colour_inputs(g);
+  // The veins' lines across the image: as many as the scale at 1 and 2,
+  // then growing as its square root, while the clouding and each vein's
+  // width shrink with the scale itself. A slab seen from further off shows
+  // more veins, but a marble's veins are few and far apart: as many lines
+  // as the scale would pack the image with parallel streaks, a scribble.
+  auto lines_across = [](Expr& x) { return x.let("max(floor(sqrt(" + whole(x, "scale") + " * 2) + 0.5), 1)"); };
   // Layout of the warp: red the bend of the veins, green how the second
   // set leaves the first, blue the clouding, alpha the worn patches. A line
   // of the veins folds back on itself wherever its bend turns faster than
@@ -792,13 +799,13 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   // long curves and can never fold one, and what varies from vein to vein
   // is a slow noise turning slower than the lines are apart.
   Expr w;
-  const std::string WS = whole(w, "scale");
+  const std::string WS = lines_across(w);
   const std::string along = w.let("vec2($pos.x - $pos.y, 0.5)");
   const std::string sweep_along = fractal_octave(w, along, "vec2(2, 1)", 0);
   const std::string sweep_across = fbm(w, "$pos", "1", 3, 2, "0.4");
   const std::string bend = w.let("(" + sweep_along + " * 0.22 + " + sweep_across + " * 0.5) * " + WS);
   const std::string wb = fbm(w, "$pos", "1", 2, 4, "0.35");
-  const std::string cloud = clamp01(w, "0.5 + " + fbm(w, "$pos", WS + " * 3", 5, 18) + " * 1.2");
+  const std::string cloud = clamp01(w, "0.5 + " + fbm(w, "$pos", w.let(whole(w, "scale") + " + " + WS + " * 2"), 5, 18) + " * 1.2");
   const std::string dull = clamp01(w, "(" + fbm(w, "$pos", "4", 4, 24) + " + wear - 0.6) * 4");
   const NodeId warp = g.color_pixels(w.body("vec4(" + bend + ", " + wb + ", " + cloud + ", " + dull + ")"));
   // Veins: lines along the diagonal (x + y, a whole number of times across,
@@ -813,7 +820,7 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   // thins, blue and alpha where the first and the second set show (the
   // third reads the second's elsewhere, as each set reads the swelling).
   Expr n;
-  const std::string NS = whole(n, "scale");
+  const std::string NS = lines_across(n);
   std::string turb = "0";
   double amp = 0.5;
   for (int k = 0; k < 4; ++k, amp *= 0.4) {
@@ -825,7 +832,8 @@ std::expected<LibraryGraph, std::string> polished_marble() {
   const std::string on_b = clamp01(n, "0.5 + " + fbm(n, "$pos", NS, 3, 54) + " * 2");
   const NodeId vein_noise = g.color_pixels(n.body("vec4(" + turb + ", " + swell + ", " + on_a + ", " + on_b + ")"));
   Expr e;
-  const std::string S = whole(e, "scale");
+  const std::string S = lines_across(e);
+  const std::string finer = e.let("sqrt(" + S + " / " + whole(e, "scale") + ")");
   const std::string W = e.let(col(0, "$pos"));
   const std::string V = e.let(col(1, "$pos"));
   const std::string turbulence = e.let(V + ".x");
@@ -844,7 +852,7 @@ std::expected<LibraryGraph, std::string> polished_marble() {
     // Shown over long stretches, fading slowly where the noise says so.
     const std::string on = clamp01(e, "(" + shown + " - 0.5 + " + std::to_string(gate) + ") * 2.5");
     const std::string wd =
-        e.let(std::to_string(width) + " * (0.35 + 0.65 * veins) * (0.3 + 0.7 * " + thick + ") * (0.25 + 0.75 * " + on + ")");
+        e.let(std::to_string(width) + " * " + finer + " * (0.35 + 0.65 * veins) * (0.3 + 0.7 * " + thick + ") * (0.25 + 0.75 * " + on + ")");
     const std::string drawn = e.let("max(" + wd + ", " + px + ")");
     const std::string core = e.let(clamp01(e, "1 - " + d + " / " + drawn) + " * " + wd + " / " + drawn + " * " + on);
     const std::string reach = clamp01(e, "1 - " + d + " / (" + drawn + " * 6 + 0.12)");

@@ -1588,5 +1588,35 @@ TEST(LibraryQuality, StoneTilesWearShows) {
     EXPECT_GT(double(changed) / double(a.size()), 0.05) << "the wear hardly shows";
   }
 }
+
+// Polished marble seen from further off (scale 8) is still marble: more
+// veins cross the image than at its default scale of 2, but few and far
+// apart, not a scribble of parallel streaks. At 512 pixels at two seeds, a
+// row crosses more veins (runs darker than 0.8 of the median, the veins
+// with their grey veils) at scale 8 than at 2, but fewer than 2.5 times
+// as many.
+TEST(LibraryQuality, PolishedMarbleStaysSparseAtAHighScale) {
+  constexpr std::uint32_t kSide = 512;
+  for (const std::int32_t seed : {0, 7}) {
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    auto veins_per_row = [&](float scale) {
+      const auto maps = cook_outputs_of("materials/polished_marble.sbs", kSide, {{"scale", scale}}, seed);
+      EXPECT_TRUE(maps.contains("basecolor"));
+      if (!maps.contains("basecolor")) return 0.0;
+      const std::vector<double> lum = luminances(maps.find("basecolor")->second);
+      std::vector<double> sorted = lum;
+      std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+      const double dark = 0.8 * sorted[sorted.size() / 2];
+      std::size_t crossed = 0;
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x)
+          crossed += lum[y * kSide + x] < dark && lum[y * kSide + (x + kSide - 1) % kSide] >= dark ? 1 : 0;
+      return double(crossed) / kSide;
+    };
+    const double usual = veins_per_row(2.0f), far = veins_per_row(8.0f);
+    EXPECT_GT(far, usual) << "scale 8 shows no more veins than scale 2";
+    EXPECT_LT(far, 2.5 * usual) << "scale 8 is a scribble of " << far << " veins a row (" << usual << " at scale 2)";
+  }
+}
 }  // namespace
 }  // namespace olv::library
