@@ -25,6 +25,7 @@
 
 #include "gui/function/function_canvas.hpp"
 #include "gui/function/function_edits.hpp"
+#include "gui/graph/canvas_camera.hpp"
 #include "vrell-libs/toolkit/core/context.hpp"
 #include "vrell-libs/toolkit/widgets/menus.hpp"
 
@@ -59,18 +60,13 @@ template <class F>
 void function_context_menu_at_place(const OlvenicApp& app, vrell::tk::Ui& ui, FunctionEditorState& state,
                                     const FunctionCanvasFrame& frame, const vrell::tk::Response& target,
                                     std::optional<std::uint32_t> node, F&& add) {
-  const std::optional<vrell::tk::ContextMenuPlace> place = function_menu_place(app, ui, state, frame, target, node);
-  const bool by_key = !target.secondary_clicked() && !ui.ctx().is_popup_open(vrell::tk::context_menu_id(target));
-  vrell::tk::context_menu(
-      ui, target,
-      [&](vrell::tk::Ui& menu) {
-        if (by_key) {
-          const vrell::tk::Vec2 g = frame.transform.to_graph(place ? place->at : target.rect.center());
-          state.menu_position = Float2{g.x, g.y};
-        }
-        add(menu);
+  context_menu_at_place(
+      ui, target, function_menu_place(app, ui, state, frame, target, node),
+      [&](vrell::tk::Vec2 at) {
+        const vrell::tk::Vec2 g = frame.transform.to_graph(at);
+        state.menu_position = Float2{g.x, g.y};
       },
-      vrell::tk::kContextMenuMinWidth, place);
+      add);
 }
 
 }  // namespace olv::gui

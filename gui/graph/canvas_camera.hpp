@@ -54,6 +54,37 @@ void canvas_zoom_at_pointer(CanvasTransform& t, vrell::tk::Ui& ui, vrell::tk::Re
 vrell::tk::ContextMenuPlace keyboard_menu_place(const vrell::tk::Ui& ui, vrell::tk::Rect canvas,
                                                 const vrell::tk::Rect* node, float header);
 
+// The first node of `selection` whose screen rectangle in `nodes` meets
+// `shown`: the one a canvas's menu opened from the keyboard comes up at.
+template <class Id>
+const NodeRect* first_selected_on_canvas(std::span<const Id> selection, std::span<const NodeRect> nodes,
+                                         vrell::tk::Rect shown) {
+  for (const Id id : selection)
+    for (const NodeRect& n : nodes)
+      if (n.id == id && n.rect.intersects(shown)) return &n;
+  return nullptr;
+}
+
+// `target`'s context menu with the items `add` draws. A secondary click
+// opens it at the pointer; the keyboard or an assistive tool at `place`
+// (the target's centre without one), and then, in the frame it opens,
+// `opened_at` gets that screen point before the items are drawn, so that
+// what the menu adds goes there.
+template <class OpenedAt, class Add>
+void context_menu_at_place(vrell::tk::Ui& ui, const vrell::tk::Response& target,
+                           const std::optional<vrell::tk::ContextMenuPlace>& place, OpenedAt&& opened_at, Add&& add) {
+  // Open before it is drawn: no opening in this frame, or one by a click or
+  // by the canvas's own gesture.
+  const bool by_key = !target.secondary_clicked() && !ui.ctx().is_popup_open(vrell::tk::context_menu_id(target));
+  vrell::tk::context_menu(
+      ui, target,
+      [&](vrell::tk::Ui& menu) {
+        if (by_key) opened_at(place ? place->at : target.rect.center());
+        add(menu);
+      },
+      vrell::tk::kContextMenuMinWidth, place);
+}
+
 // A middle press, or a primary press with Alt held, over the canvas.
 bool canvas_pan_drag_started(const vrell::tk::Ui& ui, vrell::tk::Rect rect);
 

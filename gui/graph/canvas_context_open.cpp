@@ -41,11 +41,7 @@ constexpr float kHeaderUnits = 18.f;
 // search is not made in every frame).
 const NodeRect* shown_selected_node(const OlvenicApp& app, const GraphCanvasFrame& frame, const tk::Rect& shown) {
   if (!frame.response.has_focus) return nullptr;
-  const GraphCanvasState& canvas = app.graph_canvas;
-  for (const std::uint64_t id : app.session.package.selection)
-    for (const NodeRect& n : canvas.node_rects)
-      if (n.id == id && n.rect.intersects(shown)) return &n;
-  return nullptr;
+  return first_selected_on_canvas<std::uint64_t>(app.session.package.selection, app.graph_canvas.node_rects, shown);
 }
 
 float header_height(const OlvenicApp& app, const GraphCanvasFrame& frame, std::uint64_t node) {
@@ -99,11 +95,7 @@ void canvas_context_menus(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& f
   GraphCanvasState& canvas = app.graph_canvas;
   const std::optional<tk::Vec2> pointer = ctx.input().pointer().interact_pos();
   const tk::Rect shown = frame.rect.intersect(ui.clip_rect());
-  // A menu the keyboard opens comes up at its place, and what it adds
-  // goes there: set before its items are drawn in the frame it opens.
-  const auto opening_by_key = [&](const tk::Response& target) {
-    return !target.secondary_clicked() && !ctx.is_popup_open(tk::context_menu_id(target));
-  };
+  const auto anchor_here = [&](tk::Vec2 at) { anchor_at(app, frame, at); };
   for (const NodeWidget& w : frame.node_widgets) {
     if (w.response.secondary_clicked() && pointer) anchor_at(app, frame, *pointer);
     const std::uint64_t node = w.node;
@@ -111,32 +103,25 @@ void canvas_context_menus(OlvenicApp& app, tk::Ui& ui, const GraphCanvasFrame& f
     // assistive tool opens it at the node's centre).
     std::optional<tk::ContextMenuPlace> place;
     if (w.response.has_focus) place = keyboard_menu_place(ui, shown, &w.response.rect, header_height(app, frame, node));
-    const bool by_key = opening_by_key(w.response);
-    tk::context_menu(
-        ui, w.response,
-        [&](tk::Ui& menu) {
-          if (by_key) anchor_at(app, frame, place ? place->at : w.response.rect.center());
-          canvas_context_menu(app, menu, MenuTarget::on_node(node), canvas.context_menu_anchor[0],
-                              canvas.context_menu_anchor[1]);
-        },
-        tk::kContextMenuMinWidth, place);
+    context_menu_at_place(ui, w.response, place, anchor_here, [&](tk::Ui& menu) {
+      canvas_context_menu(app, menu, MenuTarget::on_node(node), canvas.context_menu_anchor[0],
+                          canvas.context_menu_anchor[1]);
+    });
   }
   if (frame.response.secondary_clicked() && pointer) background_secondary_click(app, frame, *pointer);
   const NodeRect* selected = shown_selected_node(app, frame, shown);
   const tk::ContextMenuPlace place = keyboard_menu_place(
       ui, shown, selected != nullptr ? &selected->rect : nullptr,
       selected != nullptr ? header_height(app, frame, selected->id) : 0.f);
-  const bool by_key = opening_by_key(frame.response);
-  tk::context_menu(
-      ui, frame.response,
-      [&](tk::Ui& menu) {
-        if (by_key) {
-          anchor_at(app, frame, place.at);
-          canvas.context_wire.reset();
-        }
-        graph_wire_context_menu(app, canvas.context_menu_anchor[0], canvas.context_menu_anchor[1], menu);
+  context_menu_at_place(
+      ui, frame.response, place,
+      [&](tk::Vec2 at) {
+        anchor_at(app, frame, at);
+        canvas.context_wire.reset();
       },
-      tk::kContextMenuMinWidth, place);
+      [&](tk::Ui& menu) {
+        graph_wire_context_menu(app, canvas.context_menu_anchor[0], canvas.context_menu_anchor[1], menu);
+      });
 }
 
 }  // namespace olv::gui

@@ -67,8 +67,6 @@ struct PatternEditorState {
   float zoom = 1.f;
   // Cleared: the next canvas frame fits the view to every node.
   bool camera_ready = false;
-  // Screen point where the open context menu is drawn.
-  vrell::tk::Vec2 menu_origin{};
 };
 
 // The pattern graph of FX-map node `node` of graph `graph`, or null: the

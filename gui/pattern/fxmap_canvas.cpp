@@ -46,6 +46,8 @@ constexpr Color32 kIconColor = Color32::rgb(35, 35, 35);
 constexpr Color32 kRootColor = Color32::rgb(255, 215, 0);
 constexpr float kFrameTitleBand = 32.f;
 constexpr float kGrid = 32.f;
+// A node's header height in pattern units (a Dot has none).
+constexpr float kHeaderUnits = 18.f;
 
 Color32 body_color(PatternNodeKind kind) {
   switch (kind) {
@@ -69,8 +71,15 @@ std::string_view kind_icon(PatternNodeKind kind) {
 
 float snap_to_grid(float v) { return std::round(v / kGrid) * kGrid; }
 
+// A drawn node's widget, with its header's height in points.
+struct PatternNodeWidget {
+  std::uint32_t id = 0;
+  float header = 0.f;
+  tk::Response response;
+};
+
 // Per-frame scratch, kept for its storage: node rectangles by id (pattern
-// ids lie in 1..4096) and the sorted selection.
+// ids lie in 1..4096), the sorted selection and the node widgets.
 struct Scratch {
   std::vector<Rect> rect_by_id;
   std::vector<bool> has_rect;
@@ -78,6 +87,7 @@ struct Scratch {
   std::vector<FrameHitTarget> frames;
   std::vector<AnnotationHitTarget> comments;
   std::vector<AnnotationHitTarget> pins;
+  std::vector<PatternNodeWidget> node_widgets;
 };
 
 Scratch& scratch() {
@@ -209,6 +219,14 @@ void fit_camera(PatternEditorState& st, const PatternGraph& g, const Scratch& s,
 }
 
 bool ctrl_like(const tk::Modifiers& m) { return m.ctrl || m.shift || m.command; }
+
+// A node's menu is about the selection: a node outside it becomes the
+// selection as its menu opens.
+void select_for_menu(PatternEditorState& st, std::uint32_t id) {
+  if (std::find(st.selection.begin(), st.selection.end(), id) != st.selection.end()) return;
+  update_id_selection<std::uint32_t>(st.selection, id, tk::Modifiers{});
+  st.selected_links.clear();
+}
 
 }  // namespace fxmap_canvas_detail
 
@@ -394,6 +412,7 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
   // 11. Nodes.
   gc.ports.clear();
   gc.layout_key.reset();  // the node-graph canvas rebuilds its port list
+  s.node_widgets.clear();
   const tk::FontId title_font{11.f * zoom, tk::FontFamily::Proportional};
   const tk::FontId icon_font{48.f * zoom, tk::FontFamily::Proportional};
   std::array<std::shared_ptr<const tk::Galley>, kPatternNodeKindCount> titles, icons;
@@ -423,7 +442,7 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
       // The body with its outline, which lies outside it (so nothing drawn
       // inside covers it).
       painter.rect(r, tk::CornerRadius::same(radius), body, outline, tk::StrokeKind::Outside);
-      const Rect header{r.min, {r.max.x, r.min.y + 18.f * zoom}};
+      const Rect header{r.min, {r.max.x, r.min.y + kHeaderUnits * zoom}};
       painter.rect_filled(header, tk::CornerRadius::same(radius), body.gamma_multiply(0.75f));
       // Each kind's title and icon are laid out once a frame (white, painted
       // tinted, as the painter's own text is).
@@ -444,6 +463,7 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
     const tk::Response w = ui.interact(r, node_space.with(n.id), tk::Sense::clicks());
     set_accessible_label(ctx, w, AccessRole::Button, pattern_kind_label(n.kind));
     tk::paint_focus_ring(painter, w, tk::CornerRadius::same(radius), theme.colors[slot::text_strong]);
+    s.node_widgets.push_back({n.id, n.kind == PatternNodeKind::Passthrough ? 0.f : kHeaderUnits * zoom, w});
     // Ports: the input first, then each child slot.
     const std::size_t slots = n.children.size();
     for (std::size_t i = 0; i <= slots; ++i) {
@@ -601,30 +621,52 @@ void fxmap_canvas(OlvenicApp& app, tk::Ui& ui) {
       }
     }
 
-    // The context menu: a secondary click, or Space over the canvas.
-    const tk::Id popup = canvas.id.with("fxmap-menu");
+    // The context menus: a secondary click opens the menu of the node or
+    // the canvas it lands on, at the pointer (they are drawn below); Space
+    // over the canvas opens the canvas's menu there.
     const bool secondary = hovered && ptr.button_clicked(tk::PointerButton::Secondary);
     const bool space = hovered && !ctx.any_popup_open() && actions_allowed && ctx.input().key_pressed(tk::Key::Space);
     if ((secondary || space) && at && graph_at) {
       st.menu_position = {graph_at->x, graph_at->y};
-      st.menu_origin = *at;
-      if (secondary && node != nullptr && port == nullptr) {
-        const auto id = static_cast<std::uint32_t>(node->id);
-        if (std::find(st.selection.begin(), st.selection.end(), id) == st.selection.end()) {
-          update_id_selection<std::uint32_t>(st.selection, id, tk::Modifiers{});
-          st.selected_links.clear();
-        }
-      }
-      ctx.open_popup(popup);
+      if (secondary && node != nullptr && port == nullptr) select_for_menu(st, static_cast<std::uint32_t>(node->id));
+      if (space) tk::open_context_menu(ctx, canvas, *at);
     }
   }
-  // The open context menu is drawn also in a frame that cancels the
-  // gesture: its Escape closes the menu.
-  if (const tk::Id popup = canvas.id.with("fxmap-menu"); ctx.is_popup_open(popup))
-    if (auto area = tk::menu_detail::begin_menu(ctx, popup, st.menu_origin, tk::kContextMenuMinWidth, true)) {
-      fxmap_context_menu(app, st, area->content);
-      tk::menu_detail::end_menu(ctx, *area);
+  // The context menus, drawn also in a frame that cancels the gesture
+  // (their Escape closes them). From the keyboard a node's menu opens
+  // below its header, the canvas's at the first selected node shown, else
+  // at the pointer over the canvas, else at its centre; what the menu adds
+  // goes there, and a node's menu makes a node outside the selection the
+  // selection.
+  {
+    const Rect shown = rect.intersect(ui.clip_rect());
+    const PatternNodeWidget* selected = nullptr;
+    if (canvas.has_focus)
+      if (const NodeRect* r = first_selected_on_canvas<std::uint32_t>(st.selection, gc.node_rects, shown))
+        for (const PatternNodeWidget& w : s.node_widgets)
+          if (w.id == r->id) selected = &w;
+    const tk::ContextMenuPlace canvas_place =
+        keyboard_menu_place(ui, shown, selected != nullptr ? &selected->response.rect : nullptr,
+                            selected != nullptr ? selected->header : 0.f);
+    const auto menu_at = [&](Vec2 p) {
+      const Vec2 graph = t.to_graph(p);
+      st.menu_position = {graph.x, graph.y};
+    };
+    const auto items = [&](tk::Ui& menu) { fxmap_context_menu(app, st, menu); };
+    // The pattern may change under an open menu: only the widgets are read.
+    for (const PatternNodeWidget& w : s.node_widgets) {
+      std::optional<tk::ContextMenuPlace> place;
+      if (w.response.has_focus) place = keyboard_menu_place(ui, shown, &w.response.rect, w.header);
+      context_menu_at_place(
+          ui, w.response, place,
+          [&](Vec2 p) {
+            menu_at(p);
+            select_for_menu(st, w.id);
+          },
+          items);
     }
+    context_menu_at_place(ui, canvas, canvas_place, menu_at, items);
+  }
 
   // 18a. Annotations, while no gesture goes on.
   if (std::holds_alternative<pattern_drag::Idle>(st.drag)) {

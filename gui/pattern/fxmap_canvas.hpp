@@ -64,6 +64,14 @@ PatternEditorState opened_pattern_editor(NodeId node, std::size_t graph);
 // runs the gestures, library drops, the context menu and the annotation
 // input. Nothing while no FX-map editor is open; an editor whose pattern
 // no longer resolves is closed silently and nothing is drawn.
+//
+// The context menu opens at the pointer on a secondary click on the canvas
+// or a node, or on Space over the canvas. From the keyboard (the Menu key
+// or Shift+F10 with the canvas or a node holding it) a node's menu opens
+// below its header and makes a node outside the selection the selection;
+// the canvas's opens at the first selected node shown, else at the pointer
+// over the canvas, else at its centre. Such a menu is kept inside the
+// canvas where it fits, and what it adds goes to the point it opened at.
 void fxmap_canvas(OlvenicApp& app, vrell::tk::Ui& ui);
 
 // Installs the FX-map editor's action filter on the shell and makes

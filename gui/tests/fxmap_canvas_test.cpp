@@ -382,6 +382,18 @@ TEST(FxMapCanvas, ContextMenuSetsRootAndAddsFrames) {
   EXPECT_EQ(json_text(*e.h.commands()[0].args.get("at")), "[600.0,500.0]");
   EXPECT_EQ(e.pattern().annotations.frames.size(), 1u);
   EXPECT_TRUE(e.state().selection.empty());
+
+  // Space over the canvas opens it at the pointer.
+  e.t.move({250, 250});
+  e.frame();
+  e.t.key(tk::Key::Space, true);
+  e.frame();
+  e.t.key(tk::Key::Space, false);
+  e.frame();
+  const tk::AccessNode* pin = e.t.access().find_by_label("Add Navigation pin");
+  ASSERT_NE(pin, nullptr);
+  EXPECT_FLOAT_EQ(e.t.access().find(pin->parent)->rect.min.x, 250.f);
+  EXPECT_EQ(e.state().menu_position, (std::array<float, 2>{250.f, 250.f}));
 }
 
 TEST(FxMapActions, GateLeavesUndoAndSnapToTheShell) {
@@ -507,6 +519,107 @@ TEST(FxMapCanvas, TheNodeOrCanvasWithTheKeyboardShowsARing) {
   e.frame();
   EXPECT_EQ(rings_in(quadrant), node_unfocused);
   EXPECT_GT(rings_in(canvas), canvas_unfocused);
+}
+
+// From the keyboard (the Menu key or Shift+F10 on the canvas or on a node)
+// the menus open where the user is looking, not at the last right click:
+// the canvas's at the first selected node below its header, else at the
+// pointer over the canvas, else at the canvas's centre; a node's below its
+// own header (a Dot's at its centre), the node becoming the selection. The
+// menu lies inside the canvas, its first item has the keyboard, Escape gives
+// the keyboard back, and what the menu adds goes to the point it opened at.
+TEST(FxMapCanvas, TheKeyboardOpensTheMenusWhereTheUserIsLooking) {
+  Editor e;
+  e.settle();
+  const tk::Rect canvas{{0, 0}, {800, 600}};
+  e.click({700, 550}, {}, tk::PointerButton::Secondary);
+  const auto key = [&](tk::Key k, tk::Modifiers m = {}) {
+    e.t.key(k, true, m);
+    e.frame();
+    e.t.key(k, false, m);
+    e.frame();
+    e.frame();
+  };
+  key(tk::Key::Escape);
+  const auto menu_rect = [&]() -> std::optional<tk::Rect> {
+    const tk::AccessNode* item = e.t.access().find_by_label("Add Frame");
+    if (item == nullptr) return std::nullopt;
+    const tk::AccessNode* menu = e.t.access().find(item->parent);
+    if (menu == nullptr || menu->role != tk::AccessRole::Menu) return std::nullopt;
+    return menu->rect;
+  };
+  ASSERT_EQ(menu_rect(), std::nullopt);
+  // The widgets by their rectangles: 0 the canvas, else the node's id.
+  const tk::Rect rects[] = {canvas, pattern_node_rect(PatternNodeKind::Paramset, {100, 100}),
+                            pattern_node_rect(PatternNodeKind::Markov2, {300, 100}),
+                            pattern_node_rect(PatternNodeKind::Passthrough, {200, 400})};
+  tk::Id ids[4];
+  for (const tk::AccessNode& n : e.t.access().nodes)
+    for (int i = 0; i < 4; ++i)
+      if (n.rect == rects[i] && (i != 0 || n.role == tk::AccessRole::Canvas)) ids[i] = n.id;
+  for (const tk::Id& id : ids) ASSERT_FALSE(id.is_null());
+
+  struct Case {
+    const char* name;
+    std::vector<std::uint32_t> selection;
+    int focus;  // 0 the canvas, else a node
+    std::optional<tk::Vec2> pointer;
+    tk::Key key;
+    tk::Vec2 at;  // the menu's corner before it is kept inside the canvas
+    std::vector<std::uint32_t> selection_after;
+  };
+  const Case cases[] = {
+      {"first selected Switch", {2, 1}, 0, std::nullopt, tk::Key::ContextMenu, {312, 118}, {2, 1}},
+      {"selected Switch, pointer over the canvas", {2}, 0, tk::Vec2{600, 300}, tk::Key::F10, {312, 118}, {2}},
+      {"pointer over the canvas", {}, 0, tk::Vec2{250, 250}, tk::Key::ContextMenu, {250, 250}, {}},
+      {"pointer away", {}, 0, std::nullopt, tk::Key::F10, {400, 300}, {}},
+      {"Quadrant with the keyboard", {2}, 1, tk::Vec2{600, 300}, tk::Key::ContextMenu, {112, 118}, {1}},
+      {"Dot with the keyboard", {3, 1}, 3, std::nullopt, tk::Key::F10, {200, 400}, {3, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.pointer) {
+      e.t.move(*c.pointer);
+    } else {
+      e.t.push(tk::ev::PointerGone{});
+    }
+    e.state().selection = c.selection;
+    e.frame();
+    e.t.ctx().request_focus(ids[c.focus]);
+    e.frame();
+    key(c.key, c.key == tk::Key::F10 ? tk::Modifiers::with_shift() : tk::Modifiers{});
+    const std::optional<tk::Rect> menu = menu_rect();
+    ASSERT_TRUE(menu.has_value()) << "no menu";
+    EXPECT_TRUE(canvas.contains_rect(*menu)) << menu->min.x << "," << menu->min.y << " " << menu->max.x << ","
+                                             << menu->max.y;
+    EXPECT_FLOAT_EQ(menu->min.x, c.at.x);
+    EXPECT_TRUE(menu->min.y == c.at.y || menu->max.y == canvas.max.y) << menu->min.y;
+    // Pattern points are screen points with this camera.
+    EXPECT_NEAR(e.state().menu_position[0], c.at.x, 0.01f);
+    EXPECT_NEAR(e.state().menu_position[1], c.at.y, 0.01f);
+    EXPECT_EQ(e.state().selection, c.selection_after);
+    const tk::AccessNode* first = e.t.access().find_by_label("Add node");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(e.t.ctx().has_focus(first->id));
+    key(tk::Key::Escape);
+    EXPECT_EQ(menu_rect(), std::nullopt);
+    EXPECT_TRUE(e.t.ctx().has_focus(ids[c.focus]));
+  }
+
+  // What the canvas's menu adds goes to its point.
+  e.state().selection.clear();
+  e.t.push(tk::ev::PointerGone{});
+  e.frame();
+  e.t.ctx().request_focus(ids[0]);
+  e.frame();
+  key(tk::Key::ContextMenu);
+  const std::optional<tk::PaintRecord> frame = e.t.find_text("Add Frame");
+  ASSERT_TRUE(frame);
+  e.h.clear_commands();
+  e.click(frame->rect.center());
+  ASSERT_FALSE(e.h.commands().empty());
+  EXPECT_EQ(e.h.commands()[0].id, "library.add");
+  EXPECT_EQ(json_text(*e.h.commands()[0].args.get("at")), "[400.0,300.0]");
 }
 
 }  // namespace fxmap_canvas_test

@@ -247,26 +247,37 @@ std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popu
                       (in.consume_key(Modifiers::none(), Key::ContextMenu) ||
                        in.consume_key(Modifiers::with_shift(), Key::F10));
   if (target.secondary_clicked() || (by_access && target.enabled) || by_key) {
-    ctx.open_popup(popup);
-    mem.opener.reset();
-    mem.opener_id = by_key ? target.id : Id{};
-    mem.focus_first = by_key;
-    mem.from_bar = false;
     const auto& ptr = ctx.input().pointer();
     const bool by_pointer = target.secondary_clicked();
-    mem.origin = by_pointer ? target.interact_pointer_pos.value_or(ptr.interact_pos().value_or(target.rect.center()))
-                 : place    ? place->at
-                            : target.rect.center();
-    mem.keep_in.reset();
-    if (!by_pointer && place) mem.keep_in = place->within;
-    mem.frame.reset();
-    ctx.request_repaint();
+    const Vec2 at = by_pointer ? target.interact_pointer_pos.value_or(ptr.interact_pos().value_or(target.rect.center()))
+                    : place    ? place->at
+                               : target.rect.center();
+    std::optional<Rect> keep_in;
+    if (!by_pointer && place) keep_in = place->within;
+    open_context(ctx, popup, at, keep_in, by_key ? target.id : Id{});
   }
   if (!ctx.is_popup_open(popup)) return std::nullopt;
   return mem.origin;
 }
 
+void open_context(Context& ctx, Id popup, Vec2 at, std::optional<Rect> keep_in, Id key_opener) {
+  MenuMemory& mem = memory(ctx, popup);
+  ctx.open_popup(popup);
+  mem.opener.reset();
+  mem.opener_id = key_opener;
+  mem.focus_first = !key_opener.is_null();
+  mem.from_bar = false;
+  mem.origin = at;
+  mem.keep_in = keep_in;
+  mem.frame.reset();
+  ctx.request_repaint();
+}
+
 }  // namespace menu_detail
+
+void open_context_menu(Context& ctx, const Response& target, Vec2 at) {
+  menu_detail::open_context(ctx, context_menu_id(target), at, std::nullopt, Id{});
+}
 
 void open_menu_with_keyboard(Context& ctx, Id popup) {
   MenuMemory& mem = memory(ctx, popup);

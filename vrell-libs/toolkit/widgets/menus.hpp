@@ -57,6 +57,11 @@ void end_menu(Context& ctx, MenuArea& area);
 // position of the open menu.
 std::optional<Vec2> context_origin(Context& ctx, const Response& target, Id popup,
                                    const ContextMenuPlace* place = nullptr);
+// Opens the context menu `popup` with its corner at `at`, kept inside
+// `keep_in` as far as it fits. Opened by a key on `key_opener` (null for
+// the pointer or an assistive tool), its first item takes the keyboard and
+// Escape gives it back.
+void open_context(Context& ctx, Id popup, Vec2 at, std::optional<Rect> keep_in, Id key_opener);
 }  // namespace menu_detail
 
 // A row of menu titles along the top of `ui`.
@@ -133,6 +138,11 @@ bool is_in_menu(const Ui& ui);
 // The popup id of `target`'s context menu: whether it is open before
 // `context_menu` is drawn tells an opening frame from the others.
 inline Id context_menu_id(const Response& target) { return target.id.with("context-menu"); }
+
+// Opens `target`'s context menu at `at` as a secondary click there does,
+// for a widget with an opening gesture of its own (a key over it); its
+// `context_menu` draws it from this frame on.
+void open_context_menu(Context& ctx, const Response& target, Vec2 at);
 
 // What `context_menu` gives: the target's response, passed through so that
 // the call can wrap the widget's, and whether the menu is open after this

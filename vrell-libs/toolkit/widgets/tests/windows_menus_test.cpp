@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "vrell-libs/toolkit/testing/harness.hpp"
 #include "vrell-libs/toolkit/widgets/color_picker.hpp"
@@ -262,6 +263,7 @@ struct Menus {
   int saves = 0, pngs = 0, context_picks = 0, presses_seen = 0;
   bool context_open = false;
   std::optional<ContextMenuPlace> place;
+  std::optional<Vec2> open_at;  // opens the area's menu there in the next frame
   Response separator_response, area_response, context_response;
   void ui(Context& ctx) {
     Ui root = central_ui(ctx);
@@ -278,6 +280,7 @@ struct Menus {
       menu_button(bar, "Edit", [&](Ui& m) { menu_item(m, "Undo"); });
     });
     area_response = root.allocate_response({300.f, 200.f}, Sense::clicks());
+    if (open_at) open_context_menu(ctx, area_response, *std::exchange(open_at, std::nullopt));
     const ContextMenuOutput out = context_menu(root, area_response, [&](Ui& m) {
       if (menu_item(m, "Rename").primary_clicked()) ++context_picks;
     }, kContextMenuMinWidth, place);
@@ -627,6 +630,29 @@ TEST(Menus, AKeyboardOpenedContextMenuOpensAtItsPlaceKeptInsideItsArea) {
   const AccessNode* rename = m.h.access().find_by_label("Rename");
   ASSERT_NE(rename, nullptr);
   EXPECT_EQ(m.h.access().find(rename->parent)->rect.min, click);
+  m.run(script::key(Key::Escape));
+  m.frames(1);
+  ASSERT_FALSE(m.context_open);
+
+  // Opened by the caller's own gesture: at its point, not held in the last
+  // keyboard opening's area, and its items keep off the keyboard.
+  const Rect small = Rect::from_min_size({70.f, 90.f}, {100.f, 10.f});
+  m.place = ContextMenuPlace{{100.f, 120.f}, small};
+  m.h.ctx().request_focus(area);
+  m.frames(1);
+  m.run(script::key(Key::ContextMenu));
+  m.frames(2);
+  m.run(script::key(Key::Escape));
+  m.frames(1);
+  ASSERT_FALSE(m.context_open);
+  const Vec2 point{260.f, 150.f};
+  m.open_at = point;
+  m.frames(2);
+  ASSERT_TRUE(m.context_open);
+  rename = m.h.access().find_by_label("Rename");
+  ASSERT_NE(rename, nullptr);
+  EXPECT_EQ(m.h.access().find(rename->parent)->rect.min, point);
+  EXPECT_FALSE(m.h.ctx().has_focus(rename->id));
 }
 
 // ---- colours ----
