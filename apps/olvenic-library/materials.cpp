@@ -599,14 +599,17 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   // hairlines that cross them, alpha the clouding of the stone.
   Expr v;
   const std::string VL = v.let(col(0, "$pos"));
-  // Each tile shows its own part of the block: the pattern is read at an
+  // Each tile shows its own part of the block: the pattern is read in the
+  // tile's own coordinates, a sixth of the block to a tile whatever their
+  // number (so that a tile carries its one or two veins at any count), at an
   // offset of the tile's own.
-  const std::string q = v.let("$pos + vec2(" + fract(v, VL + ".z * 13.7") + ", " + fract(v, VL + ".z * 7.3") + ")");
+  const std::string vp = v.let("$pos * " + both(v, whole(v, "scale")) + " + f2(0.5)");
+  const std::string q = v.let("scale(" + vp + " - floor(" + vp + ") - f2(0.5), 1.0 / 6) + vec2(" +
+                              fract(v, VL + ".z * 13.7") + ", " + fract(v, VL + ".z * 7.3") + ")");
   const std::string clouds = fbm(v, q, "6", 4, 8);
   // Lines across the tile, one or two to a tile, bent by a slow noise that
   // never turns them faster than they are apart (a faster bend curls them
-  // into loops). Each tile's run one of four ways, a whole number of times
-  // across the image, so they tile.
+  // into loops). Each tile's run one of four ways.
   const std::string way = v.let("floor(" + fract(v, VL + ".z * 5.7") + " * 4)");
   std::string past[3];
   for (int k = 0; k < 3; ++k) past[k] = clamp01(v, "(" + way + " - " + std::to_string(k) + " - 0.5) * 10000000");
@@ -620,7 +623,7 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
     const std::string dw = v.let("max(" + w + ", " + px + ")");
     return v.let(clamp01(v, "1 - " + d + " / " + dw) + " * " + w + " / " + dw);
   };
-  const std::string vpx = v.let("sqrt(dot(" + lines + ", " + lines + ")) * 0.75 / $size.x");
+  const std::string vpx = v.let("sqrt(dot(" + lines + ", " + lines + ")) * 0.75 * " + whole(v, "scale") + " / (6 * $size.x)");
   const std::string bend = fbm(v, q, "2", 3, 12, "0.45");
   const std::string vt = v.let("dot(" + q + ", " + lines + ") + " + bend + " * 0.6");
   // Each vein swells and thins along its length as it bends and fades out
@@ -663,7 +666,10 @@ std::expected<LibraryGraph, std::string> stone_tiles() {
   const std::string cd =
       c.let("min(min(" + cf + ".x, 1 - " + cf + ".x), min(" + cf + ".y, 1 - " + cf + ".y)) - grout * 0.5");
   const std::string grime = clamp01(c, "0.5 + " + fbm(c, "$pos", c.let(whole(c, "scale") + " * 4"), 2, 44) + " * 2.5");
-  const std::string dirt = c.let(clamp01(c, "1 - " + cd + " / 0.08") + " * " + grime + " * wear * 1.4");
+  // It reaches a twelfth of a tile in, or less where the tiles are few
+  // and large: a band along the edges, not a grey frame round each.
+  const std::string reach = c.let("min(0.08, " + whole(c, "scale") + " * 0.02)");
+  const std::string dirt = c.let(clamp01(c, "1 - " + cd + " / " + reach) + " * " + grime + " * wear * 1.4");
   stone = mix3(c, stone, "f3(0.07, 0.062, 0.05)", clamp01(c, dirt + " * 0.85"));
   // Fresh stone shows pale in the chips, dusted with dirt at their floors.
   stone = mix3(c, stone, mix3(c, "f3(0.40, 0.38, 0.345)", "f3(0.27, 0.25, 0.22)", grime + " * 0.6"), L + ".w * 0.85");

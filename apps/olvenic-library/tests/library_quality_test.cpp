@@ -1589,6 +1589,61 @@ TEST(LibraryQuality, StoneTilesWearShows) {
   }
 }
 
+// Stone tiles carry their veins tile by tile, each its own stone: at 2
+// tiles a tile is not scored by several veins, and at 16 most tiles still
+// show one. At 256 pixels at two seeds, a vein is a run of a tile's face
+// (height above a half) darker than 0.7 of the face's median: a row of a
+// face crosses fewer than 1.4 on average (3 veins to a tile cross 1.7 or
+// more), but not none (at least 0.4 at 2 tiles, where they are wide
+// enough to count well, 0.15 at 16), and more than 55 % of the tiles have
+// one.
+TEST(LibraryQuality, StoneTilesVeinsAreSetPerTile) {
+  constexpr std::uint32_t kSide = 256;
+  for (const std::int32_t seed : {0, 7}) {
+    for (const auto& [n, fewest] : {std::pair{2u, 0.4}, std::pair{16u, 0.15}}) {
+      SCOPED_TRACE(::testing::Message() << "seed " << seed << ", " << n << " tiles");
+      const auto maps = cook_outputs_of("materials/stone_tiles.sbs", kSide, {{"scale", float(n)}}, seed);
+      ASSERT_TRUE(maps.contains("basecolor") && maps.contains("height"));
+      const Image& height = maps.find("height")->second;
+      ASSERT_EQ(height.width(), kSide);
+      const std::vector<double> lum = luminances(maps.find("basecolor")->second);
+      // The tiles' edges lie half a tile from the image's.
+      auto tile_of = [&](std::uint32_t x) { return std::uint32_t((x + 0.5) / kSide * n + 0.5) % n; };
+      auto face = [&](std::uint32_t x, std::uint32_t y) { return height.row(y)[x * height.channels()] > 0.5f; };
+      std::vector<std::vector<double>> faces(n * n);
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x)
+          if (face(x, y)) faces[tile_of(y) * n + tile_of(x)].push_back(lum[y * kSide + x]);
+      std::vector<double> dark(n * n);
+      for (std::size_t t = 0; t < faces.size(); ++t) {
+        ASSERT_FALSE(faces[t].empty());
+        std::nth_element(faces[t].begin(), faces[t].begin() + faces[t].size() / 2, faces[t].end());
+        dark[t] = 0.7 * faces[t][faces[t].size() / 2];
+      }
+      // Runs of dark face pixels along each row, and the face's rows, by
+      // tile.
+      std::vector<double> runs(n * n), rows(n * n);
+      for (std::uint32_t y = 0; y < kSide; ++y)
+        for (std::uint32_t x = 0; x < kSide; ++x) {
+          const std::uint32_t t = tile_of(y) * n + tile_of(x), w = (x + kSide - 1) % kSide;
+          if (!face(x, y)) continue;
+          const bool in = lum[y * kSide + x] < dark[t];
+          const bool was = face(w, y) && tile_of(w) == tile_of(x) && lum[y * kSide + w] < dark[t];
+          runs[t] += in && !was ? 1 : 0;
+          rows[t] += face(w, y) ? 0 : 1;
+        }
+      double crossed = 0, veined = 0;
+      for (std::size_t t = 0; t < runs.size(); ++t) {
+        crossed += runs[t] / std::max(rows[t], 1.0) / double(runs.size());
+        veined += runs[t] > 0 ? 1.0 / double(runs.size()) : 0.0;
+      }
+      EXPECT_GT(crossed, fewest) << "the tiles' veins barely show";
+      EXPECT_LT(crossed, 1.4) << "the tiles are scored by many veins";
+      EXPECT_GT(veined, 0.55) << "many tiles show no vein";
+    }
+  }
+}
+
 // Polished marble seen from further off (scale 8) is still marble: more
 // veins cross the image than at its default scale of 2, but few and far
 // apart, not a scribble of parallel streaks. At 512 pixels at two seeds, a
