@@ -1389,11 +1389,13 @@ std::expected<LibraryGraph, std::string> wicker_weave() {
   const std::string id = e.let("lerp(" + col_id + ", " + row_id + ", " + across_top + ")");
   // Fibres along each strip, as the colour's streaks run: `fa` changes
   // quickly down the image (ridges running across it) for the across
-  // strips, `fb` quickly across it for the down strips.
+  // strips, `fb` quickly across it for the down strips. A smooth noise:
+  // the smoothstep's flats at its lattice cut the fibres into blocks
+  // in the normal map.
   const std::string fp = e.let("vec2(" + N + " * 3, " + N + " * 24)");
-  const std::string fa = value_noise(e, "$pos * vec2(" + fp + ".x, " + fp + ".y)", fp, seed_offset(e, 2));
+  const std::string fa = smooth_value_noise(e, "$pos * vec2(" + fp + ".x, " + fp + ".y)", fp, seed_offset(e, 2));
   const std::string fq = e.let("vec2(" + fp + ".y, " + fp + ".x)");
-  const std::string fb = value_noise(e, "$pos * " + fq, fq, seed_offset(e, 3));
+  const std::string fb = smooth_value_noise(e, "$pos * " + fq, fq, seed_offset(e, 3));
   // Where one strip dips under the other the fibres of the one give way to
   // the other's over a short blend, not at once: a jump in them would be a
   // step in the relief, a hard line across the strip in the normal map.
