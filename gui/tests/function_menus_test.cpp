@@ -268,33 +268,40 @@ TEST(FunctionNodeMenu, AGreyedOutputEntrySaysWhy) {
   }
 }
 
+// One frame of the Graph panel alone.
+void panel_frame(AppHarness& h) {
+  h.toolkit().step([&](tk::Context& ctx) {
+    tk::Ui root = tk::central_ui(ctx);
+    graph_panel(h.app(), root);
+  });
+}
+
+// The pointer moved to p, the secondary button pressed and released there,
+// a frame after each and one more for the menu it opens.
+void right_click(AppHarness& h, tk::Vec2 p) {
+  tk::testing::Harness& t = h.toolkit();
+  t.move(p);
+  panel_frame(h);
+  t.press(p, tk::PointerButton::Secondary);
+  panel_frame(h);
+  t.release(p, tk::PointerButton::Secondary);
+  panel_frame(h);
+  panel_frame(h);
+}
+
 // In the Graph panel: a right click on the empty function canvas opens the
 // canvas menu, one on a node the node menu.
 TEST(FunctionContextMenus, OpenOnTheCanvasAndOnANode) {
   AppHarness h{function_session(), UiState{}};
   OlvenicApp& app = h.app();
   tk::testing::Harness& t = h.toolkit();
-  const auto step = [&] {
-    t.step([&](tk::Context& ctx) {
-      tk::Ui root = tk::central_ui(ctx);
-      graph_panel(app, root);
-    });
-  };
-  const auto right_click = [&](tk::Vec2 p) {
-    t.move(p);
-    step();
-    t.press(p, tk::PointerButton::Secondary);
-    step();
-    t.release(p, tk::PointerButton::Secondary);
-    step();
-    step();
-  };
+  const auto step = [&] { panel_frame(h); };
   t.move({1500.f, 900.f});
   step();
   step();
   ASSERT_TRUE(app.function_editor.has_value());
   const tk::Rect canvas = app.subgraph_canvas.canvas_rect;
-  right_click({canvas.max.x - 20.f, canvas.max.y - 20.f});
+  right_click(h, {canvas.max.x - 20.f, canvas.max.y - 20.f});
   EXPECT_NE(t.access().find_by_label("Add Navigation pin"), nullptr);
   EXPECT_EQ(t.access().find_by_label("Copy info to clipboard"), nullptr);
   t.key(tk::Key::Escape, true);
@@ -302,7 +309,7 @@ TEST(FunctionContextMenus, OpenOnTheCanvasAndOnANode) {
   t.key(tk::Key::Escape, false);
   step();
   ASSERT_FALSE(app.subgraph_canvas.nodes.empty());
-  right_click(app.subgraph_canvas.nodes[0].rect.center());
+  right_click(h, app.subgraph_canvas.nodes[0].rect.center());
   EXPECT_NE(t.access().find_by_label("Copy info to clipboard"), nullptr);
   EXPECT_EQ(t.access().find_by_label("Add Navigation pin"), nullptr);
 }
@@ -315,12 +322,7 @@ TEST(FunctionContextMenus, TheMenuKeyOpensTheCanvasMenuAtTheSelectionOrTheCentre
   AppHarness h{function_session(), UiState{}, {1600.f, 2400.f}};
   OlvenicApp& app = h.app();
   tk::testing::Harness& t = h.toolkit();
-  const auto step = [&] {
-    t.step([&](tk::Context& ctx) {
-      tk::Ui root = tk::central_ui(ctx);
-      graph_panel(app, root);
-    });
-  };
+  const auto step = [&] { panel_frame(h); };
   const auto key = [&](tk::Key k) {
     t.key(k, true);
     step();
@@ -337,12 +339,7 @@ TEST(FunctionContextMenus, TheMenuKeyOpensTheCanvasMenuAtTheSelectionOrTheCentre
   ASSERT_GT(away.y, 0.f);
   // A right click at a corner leaves its point behind.
   const tk::Vec2 corner = canvas.max - tk::Vec2{20.f, 20.f};
-  t.move(corner);
-  step();
-  t.press(corner, tk::PointerButton::Secondary);
-  step();
-  t.release(corner, tk::PointerButton::Secondary);
-  step();
+  right_click(h, corner);
   key(tk::Key::Escape);
   t.move(away);
   step();
@@ -389,12 +386,7 @@ TEST(FunctionCanvasFocus, TheNodeOrCanvasWithTheKeyboardShowsARing) {
   AppHarness h{function_session(), UiState{}};
   OlvenicApp& app = h.app();
   tk::testing::Harness& t = h.toolkit();
-  const auto step = [&] {
-    t.step([&](tk::Context& ctx) {
-      tk::Ui root = tk::central_ui(ctx);
-      graph_panel(app, root);
-    });
-  };
+  const auto step = [&] { panel_frame(h); };
   step();
   step();
   const tk::Rect canvas = app.subgraph_canvas.canvas_rect;
