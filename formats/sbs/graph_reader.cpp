@@ -11,7 +11,6 @@
 #include "core/document_json.hpp"
 #include "core/text.hpp"
 #include "formats/sbs/child_lookups.hpp"
-#include "formats/sbs/constant.hpp"
 #include "formats/sbs/fragments.hpp"
 #include "formats/sbs/function_reader.hpp"
 #include "formats/sbs/graph_writer.hpp"
@@ -232,64 +231,12 @@ void report_unread_list(SbsWarnings& warnings, XmlNode parent, std::string_view 
 }
 
 // The same for the parameters of a filter, an instance, an input node or a
-// graph, and for a pattern's data.
-void report_unread_parameters(SbsWarnings& warnings, XmlNode parent, std::string_view where) {
+// graph (its base parameters in `list` "baseParameters"), and for a
+// pattern's data.
+void report_unread_parameters(SbsWarnings& warnings, XmlNode parent, std::string_view where,
+                              std::string_view list = "parameters") {
   static constexpr std::array<std::string_view, 3> parameter = {"name", "relativeTo", "paramValue"};
-  report_unread_list(warnings, parent, "parameters", "parameter", parameter, where);
-}
-
-// The same for the parameter arrays of a filter (its curve or gradient):
-// the writer writes the points of a curve with broken, unlocked tangents.
-void report_unread_params_arrays(SbsWarnings& warnings, XmlNode comp_filter, std::string_view graph) {
-  const XmlNode arrays = xml_find_child(comp_filter, "paramsArrays");
-  if (!arrays) return;
-  static constexpr std::array<std::string_view, 1> list = {"paramsArray"};
-  static constexpr std::array<std::string_view, 3> array = {"name", "uid", "paramsArrayCells"};
-  static constexpr std::array<std::string_view, 1> cells = {"paramsArrayCell"};
-  static constexpr std::array<std::string_view, 6> curve_fields = {"position",      "left",          "right",
-                                                                   "isLeftBroken", "isRightBroken", "isLocked"};
-  static constexpr std::array<std::string_view, 3> gradient_fields = {"position", "midpoint", "value"};
-  const std::string prefix = "graph `" + std::string(graph) + "`: parameter array";
-  report_unread_sbs_children(warnings, arrays, list, prefix + "s element");
-  for (XmlNode a : XmlChildRun(arrays, "paramsArray")) {
-    const std::string name(xml_child_v_attr(a, "name").value_or(""));
-    const bool curve = name == "curveluminance";
-    if (!curve && name != "gradientrgba" && name != "gradientluminance") {
-      warnings.push(prefix + " `" + name + "` is not supported and would be lost on saving");
-      continue;
-    }
-    const std::string where = prefix + " `" + name + "`";
-    report_unread_sbs_children(warnings, a, array, where + " element");
-    report_unread_sbs_children(warnings, xml_find_child(a, "paramsArrayCells"), cells, where + " cells element");
-    const std::span<const std::string_view> known = curve ? std::span<const std::string_view>(curve_fields)
-                                                          : std::span<const std::string_view>(gradient_fields);
-    std::size_t count = 0;
-    for (XmlNode cell : xml_child_walk(a, "paramsArrayCells", "paramsArrayCell")) {
-      if (++count > kMaxSbsArrayCells) {
-        warnings.push(where + ": cells beyond the first " + std::to_string(kMaxSbsArrayCells) +
-                      " are not supported and would be lost on saving");
-        break;
-      }
-      for (XmlNode f : xml_child_walk(cell, "parameters", "parameter")) {
-        const std::string_view field = xml_child_v_attr(f, "name").value_or("");
-        if (std::ranges::find(known, field) == known.end()) {
-          warnings.push(where + " field `" + std::string(field) + "` is not supported and would be lost on saving");
-          continue;
-        }
-        if (field != "isLeftBroken" && field != "isRightBroken" && field != "isLocked") continue;
-        // A flag written as a number counts as its truth.
-        const bool written = field != "isLocked";
-        const auto k = read_first_constant_value(xml_find_child(f, "paramValue"));
-        const Value v = k ? constant_to_value(*k) : Value::of_bool(written);
-        const std::optional<bool> flag = v.as_bool()  ? std::optional(*v.as_bool())
-                                         : v.as_int() ? std::optional(*v.as_int() != 0)
-                                                      : std::nullopt;
-        if (flag != written)
-          warnings.push(where + " field `" + std::string(field) + "` other than " + (written ? "true" : "false") +
-                        " is not supported and would be lost on saving");
-      }
-    }
-  }
+  report_unread_list(warnings, parent, list, "parameter", parameter, where);
 }
 
 // The same for the implementation of a node the reader turned into one of
@@ -315,7 +262,7 @@ void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std:
   if (has_unread_child(impl, read))
     report_unread_sbs_children(warnings, impl, read,
                                "graph `" + std::string(graph) + "`: <" + std::string(kind) + "> element");
-  if (kind == "compFilter" && !placeholder) report_unread_params_arrays(warnings, impl, graph);
+  if (kind == "compFilter" && !placeholder) report_unread_sbs_params_arrays(warnings, impl, graph);
 }
 
 // The same for the FX-map patterns and the nodes of the function graphs
@@ -462,6 +409,26 @@ void report_unread_graph_base_parameters(SbsWarnings& warnings, XmlNode paramete
   }
 }
 
+// The same for the graph outputs (`kind` "output") or inputs ("input") of
+// the list `list` of `item`, each an `entry` that `counts`, that no node
+// of their kind refers to by uid (`referred`), or that a later one of the
+// same uid hides (the node takes the last): the writer writes one for
+// each such node only.
+template <class Counts>
+void report_items_without_node(SbsWarnings& warnings, XmlNode item, std::string_view list, std::string_view entry,
+                               const std::unordered_set<std::string_view>& referred, std::string_view kind,
+                               std::string_view graph, Counts counts) {
+  std::unordered_map<std::string_view, XmlNode> last_of_uid;
+  for (XmlNode e : xml_child_walk(item, list, entry))
+    if (counts(e)) last_of_uid.insert_or_assign(xml_child_v_attr(e, "uid").value_or(""), e);
+  for (XmlNode e : xml_child_walk(item, list, entry))
+    if (const std::string_view uid = xml_child_v_attr(e, "uid").value_or("");
+        counts(e) && (!referred.contains(uid) || last_of_uid.at(uid) != e))
+      warnings.push("graph `" + std::string(graph) + "`: " + std::string(kind) + " `" +
+                    std::string(xml_child_v_attr(e, "identifier").value_or(kind)) + "` without an " +
+                    std::string(kind) + " node is not supported and would be lost on saving");
+}
+
 void node_limit_reached(SbsReadContext& context) {
   context.warnings.push("only the first " + std::to_string(kMaxSbsPackageNodes) + " nodes were read");
 }
@@ -551,8 +518,7 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   const BaseParameters base = read_sbs_parameters(xml_find_child(item, "baseParameters"), context.warnings, context.source);
   if (xml_local_name(item) != "function") {
     report_unread_graph_base_parameters(context.warnings, xml_find_child(item, "baseParameters"), base, graph.name);
-    static constexpr std::array<std::string_view, 3> parameter = {"name", "relativeTo", "paramValue"};
-    report_unread_list(context.warnings, item, "baseParameters", "parameter", parameter, "graph `" + graph.name + "`:");
+    report_unread_parameters(context.warnings, item, "graph `" + graph.name + "`:", "baseParameters");
   }
   graph.seed = base.seed;
   // The graph's output format is kept among its base parameters.
@@ -618,9 +584,9 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
         static constexpr std::array<std::string_view, 2> bridging = {"uid", "identifier"};
         report_unread_list(context.warnings, i, "outputBridgings", "outputBridging", bridging, node_prefix);
         if (node.def == "output") bridged.insert(xml_child_v_attr(i, "output").value_or(""));
-        if (xml_local_name(i) == "compInputBridge") entered.insert(xml_child_v_attr(i, "entry").value_or(""));
         // An input node keeps its base parameters only.
         if (xml_local_name(i) == "compInputBridge") {
+          entered.insert(xml_child_v_attr(i, "entry").value_or(""));
           XmlChildRun run(xml_find_child(i, "parameters"), "parameter");
           while (XmlNode p = next_non_base_parameter(run))
             context.warnings.push(where + " parameter `" + std::string(xml_child_v_attr(p, "name").value_or("")) +
@@ -629,25 +595,10 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
         break;
       }
   }
-  // Of graph outputs sharing a uid, the output node takes the last.
-  std::unordered_map<std::string_view, XmlNode> last_of_uid;
-  for (XmlNode o : xml_child_walk(item, "graphOutputs", "graphoutput"))
-    last_of_uid.insert_or_assign(xml_child_v_attr(o, "uid").value_or(""), o);
-  for (XmlNode o : xml_child_walk(item, "graphOutputs", "graphoutput"))
-    if (const std::string_view uid = xml_child_v_attr(o, "uid").value_or("");
-        !bridged.contains(uid) || last_of_uid.at(uid) != o)
-      context.warnings.push("graph `" + graph.name + "`: output `" +
-                            std::string(xml_child_v_attr(o, "identifier").value_or("output")) +
-                            "` without an output node is not supported and would be lost on saving");
-  std::unordered_map<std::string_view, XmlNode> last_input_of_uid;
-  for (XmlNode p : xml_child_walk(item, "paraminputs", "paraminput"))
-    if (is_connectable_sbs_param_input(p)) last_input_of_uid.insert_or_assign(xml_child_v_attr(p, "uid").value_or(""), p);
-  for (XmlNode p : xml_child_walk(item, "paraminputs", "paraminput"))
-    if (const std::string_view uid = xml_child_v_attr(p, "uid").value_or("");
-        is_connectable_sbs_param_input(p) && (!entered.contains(uid) || last_input_of_uid.at(uid) != p))
-      context.warnings.push("graph `" + graph.name + "`: input `" +
-                            std::string(xml_child_v_attr(p, "identifier").value_or("input")) +
-                            "` without an input node is not supported and would be lost on saving");
+  report_items_without_node(context.warnings, item, "graphOutputs", "graphoutput", bridged, "output", graph.name,
+                            [](XmlNode) { return true; });
+  report_items_without_node(context.warnings, item, "paraminputs", "paraminput", entered, "input", graph.name,
+                            is_connectable_sbs_param_input);
   read_node_options(item, graph, nodes);
   read_graph_wires(context, graph, graph.name, nodes.comp_nodes, nodes.table);
   report_unread_gui_objects(context.warnings, xml_find_child(item, "GUIObjects"), graph.name);

@@ -1,6 +1,7 @@
 #include "formats/sbs/params_arrays.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <cmath>
 #include <utility>
@@ -9,10 +10,25 @@
 #include "core/json.hpp"
 #include "formats/sbs/constant.hpp"
 #include "formats/sbs/fragments.hpp"
+#include "formats/sbs/graph_reader.hpp"
 
 namespace olv {
 
 namespace {
+
+// The arrays read: a curve's, and a gradient's of either name (written as
+// the first).
+constexpr std::string_view kCurveArray = "curveluminance";
+constexpr std::array<std::string_view, 2> kGradientArrays = {"gradientrgba", "gradientluminance"};
+bool is_gradient_array(std::string_view name) { return std::ranges::find(kGradientArrays, name) != kGradientArrays.end(); }
+
+// The fields of their cells, and the tangent flags of a curve point as the
+// writer writes them: broken, unlocked.
+constexpr std::array<std::string_view, 6> kCurveFields = {"position",     "left",          "right",
+                                                          "isLeftBroken", "isRightBroken", "isLocked"};
+constexpr std::array<std::string_view, 3> kGradientFields = {"position", "midpoint", "value"};
+constexpr std::array<std::pair<std::string_view, bool>, 3> kCurveFlagsWritten = {
+    {{"isLeftBroken", true}, {"isRightBroken", true}, {"isLocked", false}}};
 
 const Value* field(const ValueMap& fields, std::string_view name) {
   const auto it = fields.find(name);
@@ -49,9 +65,8 @@ void read_sbs_params_arrays(Node& node, XmlNode comp_filter) {
   if (!arrays) return;
   for (XmlNode array : XmlChildRun(arrays, "paramsArray")) {
     const std::string_view name = xml_child_v_attr(array, "name").value_or("");
-    const bool curve = name == "curveluminance";
-    const bool gradient = name == "gradientrgba" || name == "gradientluminance";
-    if (!curve && !gradient) continue;
+    const bool curve = name == kCurveArray;
+    if (!curve && !is_gradient_array(name)) continue;
     Curve points;
     Gradient keys;
     std::size_t cells = 0;
@@ -116,7 +131,7 @@ void open_array(std::string& out, std::string_view name, std::uint64_t& uids) {
 constexpr std::string_view kCloseArray = "</paramsArrayCells></paramsArray></paramsArrays>";
 
 void write_curve(std::string& out, const Curve& c, std::uint64_t& uids) {
-  open_array(out, "curveluminance", uids);
+  open_array(out, kCurveArray, uids);
   const std::size_t n = c.points.size();
   for (std::size_t i = 0; i < n; ++i) {
     const CurvePoint& p = c.points[i];
@@ -128,15 +143,17 @@ void write_curve(std::string& out, const Curve& c, std::uint64_t& uids) {
       if (const auto s = c.segment_controls(i)) right = (*s)[1];
     const std::pair<std::string_view, Value> fields[] = {
         {"position", Value::of_float2(at)}, {"left", Value::of_float2(left)},
-        {"right", Value::of_float2(right)}, {"isLeftBroken", Value::of_bool(true)},
-        {"isRightBroken", Value::of_bool(true)}, {"isLocked", Value::of_bool(false)}};
+        {"right", Value::of_float2(right)},
+        {kCurveFlagsWritten[0].first, Value::of_bool(kCurveFlagsWritten[0].second)},
+        {kCurveFlagsWritten[1].first, Value::of_bool(kCurveFlagsWritten[1].second)},
+        {kCurveFlagsWritten[2].first, Value::of_bool(kCurveFlagsWritten[2].second)}};
     write_params_array_cell(out, uids, fields);
   }
   out += kCloseArray;
 }
 
 void write_gradient(std::string& out, const Gradient& g, std::uint64_t& uids) {
-  open_array(out, "gradientrgba", uids);
+  open_array(out, kGradientArrays[0], uids);
   for (const GradientKey& k : g.keys) {
     const std::pair<std::string_view, Value> fields[] = {
         {"position", Value::of_float(k.pos)}, {"midpoint", Value::of_float(k.midpoint)},
@@ -158,6 +175,56 @@ void write_sbs_params_arrays(std::string& out, const Node& node, const NodeDefin
                              std::uint64_t& uid_counter) {
   write_array(out, stored_or_default(node, def, "curve"), uid_counter);
   write_array(out, stored_or_default(node, def, "gradient"), uid_counter);
+}
+
+void report_unread_sbs_params_arrays(SbsWarnings& warnings, XmlNode comp_filter, std::string_view graph) {
+  const XmlNode arrays = xml_find_child(comp_filter, "paramsArrays");
+  if (!arrays) return;
+  static constexpr std::array<std::string_view, 1> list = {"paramsArray"};
+  static constexpr std::array<std::string_view, 3> array = {"name", "uid", "paramsArrayCells"};
+  static constexpr std::array<std::string_view, 1> cells = {"paramsArrayCell"};
+  const std::string prefix = "graph `" + std::string(graph) + "`: parameter array";
+  report_unread_sbs_children(warnings, arrays, list, prefix + "s element");
+  for (XmlNode a : XmlChildRun(arrays, "paramsArray")) {
+    const std::string name(xml_child_v_attr(a, "name").value_or(""));
+    const bool curve = name == kCurveArray;
+    if (!curve && !is_gradient_array(name)) {
+      warnings.push(prefix + " `" + name + "` is not supported and would be lost on saving");
+      continue;
+    }
+    const std::string where = prefix + " `" + name + "`";
+    report_unread_sbs_children(warnings, a, array, where + " element");
+    report_unread_sbs_children(warnings, xml_find_child(a, "paramsArrayCells"), cells, where + " cells element");
+    const std::span<const std::string_view> known = curve ? std::span<const std::string_view>(kCurveFields)
+                                                          : std::span<const std::string_view>(kGradientFields);
+    std::size_t count = 0;
+    for (XmlNode cell : xml_child_walk(a, "paramsArrayCells", "paramsArrayCell")) {
+      if (++count > kMaxSbsArrayCells) {
+        warnings.push(where + ": cells beyond the first " + std::to_string(kMaxSbsArrayCells) +
+                      " are not supported and would be lost on saving");
+        break;
+      }
+      for (XmlNode f : xml_child_walk(cell, "parameters", "parameter")) {
+        const std::string_view field = xml_child_v_attr(f, "name").value_or("");
+        if (std::ranges::find(known, field) == known.end()) {
+          warnings.push(where + " field `" + std::string(field) + "` is not supported and would be lost on saving");
+          continue;
+        }
+        const auto flag_it = std::ranges::find(kCurveFlagsWritten, field, &std::pair<std::string_view, bool>::first);
+        if (flag_it == kCurveFlagsWritten.end()) continue;
+        // A flag written as a number counts as its truth.
+        const bool written = flag_it->second;
+        const auto k = read_first_constant_value(xml_find_child(f, "paramValue"));
+        const Value v = k ? constant_to_value(*k) : Value::of_bool(written);
+        const std::optional<bool> flag = v.as_bool()  ? std::optional(*v.as_bool())
+                                         : v.as_int() ? std::optional(*v.as_int() != 0)
+                                                      : std::nullopt;
+        if (flag != written)
+          warnings.push(where + " field `" + std::string(field) + "` other than " + (written ? "true" : "false") +
+                        " is not supported and would be lost on saving");
+      }
+    }
+  }
 }
 
 }  // namespace olv
