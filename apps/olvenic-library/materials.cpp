@@ -235,9 +235,7 @@ std::string holes(Expr& e, const std::string& q, const std::string& period, cons
   std::string inside = "0";
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
-      const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
-      const std::string h = cell_hash2(e, i + " + " + o, period, seed);
-      const std::string v = e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), 0.8) - " + f);
+      const auto [v, h] = feature_point(e, i, f, ox, oy, period, seed, "0.8");
       const std::string d = e.let("sqrt(dot(" + v + ", " + v + "))");
       const std::string k = fract(e, h + ".x * 7.31 + " + h + ".y * 3.17");
       const std::string r = e.let("max(" + share + " - " + k + ", 0) / max(" + share + ", 0.001) * " + radius);

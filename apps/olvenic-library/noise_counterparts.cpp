@@ -34,18 +34,6 @@ FloatInput randomness_input() {
   return {"randomness", "Randomness", 1.0f, 0.0f, 1.0f, "How far each point strays from its cell centre."};
 }
 
-// The offset from the pixel at `f` (in its cell) to the feature point of the
-// cell `o` cells away, and the point's two random values.
-struct Feature {
-  std::string v, h;
-};
-Feature feature_point(Expr& e, const std::string& i, const std::string& f, int ox, int oy, const std::string& period,
-                      const std::string& seed, const std::string& randomness) {
-  const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
-  const std::string h = cell_hash2(e, i + " + " + o, period, seed);
-  return {e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), " + randomness + ") - " + f), h};
-}
-
 std::expected<LibraryGraph, std::string> voronoi() {
   GraphBuilder g("noises/voronoi.sbs", "voronoi", "Voronoi", kNoises,
                  "Randomly placed points, one per cell, and the cells around them: by default the distance to "

@@ -308,9 +308,7 @@ std::expected<LibraryGraph, std::string> crystal() {
   std::string f1 = "8", f2 = "8", own = "0.5", other = "0.5";
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
-      const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
-      const std::string h = cell_hash2(e, i + " + " + o, period, seed);
-      const std::string v = e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), disorder) - " + f);
+      const auto [v, h] = feature_point(e, i, f, ox, oy, period, seed, "disorder");
       const std::string d = e.let("sqrt(dot(" + v + ", " + v + "))");
       const std::string grey = fract(e, h + ".x * 7.31 + " + h + ".y * 3.17");
       const std::string turn = fract(e, h + ".x * 3.91 + " + h + ".y * 8.53");
@@ -356,9 +354,7 @@ std::expected<LibraryGraph, std::string> gaussian_spots() {
   std::string dark = "1";
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
-      const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
-      const std::string h = cell_hash2(e, i + " + " + o, period, seed);
-      const std::string v = e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), disorder) - " + f);
+      const auto [v, h] = feature_point(e, i, f, ox, oy, period, seed, "disorder");
       const std::string bright = fract(e, h + ".x * 5.37 + " + h + ".y * 2.91");
       const std::string d2 = e.let("dot(" + v + ", " + v + ")");
       const std::string fade = e.let("max(1 - " + d2 + ", 0)");

@@ -94,6 +94,13 @@ std::string cell_hash2(Expr& e, const std::string& cell, const std::string& peri
   return fract(e, "(" + p3 + ".xx + " + p3 + ".yz) * " + p3 + ".zy");
 }
 
+Feature feature_point(Expr& e, const std::string& i, const std::string& f, int ox, int oy, const std::string& period,
+                      const std::string& seed, const std::string& randomness) {
+  const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
+  const std::string h = cell_hash2(e, i + " + " + o, period, seed);
+  return {e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), " + randomness + ") - " + f), h};
+}
+
 std::string value_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed) {
   const std::string i = e.let("floor(" + p + ")");
   const std::string f = e.let(p + " - " + i);
@@ -190,9 +197,7 @@ CellDistances cell_distances(Expr& e, const std::string& p, const std::string& p
   std::string f1 = "8", f2 = "8", id = "0", id2 = "0";
   for (int oy = -1; oy <= 1; ++oy)
     for (int ox = -1; ox <= 1; ++ox) {
-      const std::string o = "f2(" + std::to_string(ox) + ", " + std::to_string(oy) + ")";
-      const std::string h = cell_hash2(e, i + " + " + o, period, seed);
-      const std::string v = e.let(o + " + f2(0.5) + scale(" + h + " - f2(0.5), " + disorder + ") - " + f);
+      const auto [v, h] = feature_point(e, i, f, ox, oy, period, seed, disorder);
       const std::string d = e.let("sqrt(dot(" + v + ", " + v + "))");
       const std::string cell_id = fract(e, h + ".x * 7.31 + " + h + ".y * 3.17");
       // The nearer point's value without a branch (branches make every

@@ -58,6 +58,15 @@ std::string ramps_of_fraction(Expr& e, const std::string& f);
 std::string cell_hash(Expr& e, const std::string& cell, const std::string& period, const std::string& seed);
 // Two independent random values in [0, 1) of a cell, as a float2.
 std::string cell_hash2(Expr& e, const std::string& cell, const std::string& period, const std::string& seed);
+// The offset from the pixel at `f` (in its cell `i`) to the feature point
+// of the cell `ox`, `oy` cells away, one random point per cell moved off
+// its centre by up to `randomness` (0..1), and the point's two random
+// values (cell_hash2 of its cell).
+struct Feature {
+  std::string v, h;
+};
+Feature feature_point(Expr& e, const std::string& i, const std::string& f, int ox, int oy, const std::string& period,
+                      const std::string& seed, const std::string& randomness);
 
 // Value noise at the float2 `p` in lattice units, period `period`: in [0, 1].
 std::string value_noise(Expr& e, const std::string& p, const std::string& period, const std::string& seed);
