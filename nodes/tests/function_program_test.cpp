@@ -1,5 +1,6 @@
 #include <bit>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 #include "nodes/function/graph.hpp"
 #include "nodes/function/arith.hpp"
 #include "nodes/function/block.hpp"
+#include "nodes/function/block_kernels.hpp"
 #include "nodes/function/fold.hpp"
 #include "nodes/function/interpreter.hpp"
 #include "nodes/function/values.hpp"
+#include "core/sanitizers.hpp"
 
 namespace olv {
 namespace function_program_test {
@@ -1828,3 +1831,36 @@ TEST(FunctionOperations, DefaultParameters) {
 }  // namespace function_program_test
 }  // namespace olv
 
+namespace olv {
+namespace function_program_test {
+
+// The column kernels check their columns once a pass in the checked build,
+// not at each lane: a column short of a block's lanes, or one freed, is
+// still reported there.
+TEST(FunctionBlockKernelsDeathTest, CheckedBuildsReportColumnsOutsideTheirMemory) {
+  if (!OLV_ADDRESS_SANITIZER) GTEST_SKIP() << "memory is not checked in this build";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const FunctionContext ctx;
+  const block_kernels::Runner add = block_kernels::componentwise_kernel(FunctionOp::add, true);
+  ASSERT_NE(add, nullptr);
+  auto run = [&](const float* a, float* r) {
+    FunctionBlockPass p{.run = add, .in = {a, a, a}, .out = {r}};
+    return p.run(p, ctx);
+  };
+  std::vector<float> whole(function_block_lanes, 1.0f), result(function_block_lanes);
+  EXPECT_TRUE(run(whole.data(), result.data()));
+  EXPECT_EQ(result.back(), 2.0f);
+  auto short_column = std::make_unique<float[]>(function_block_lanes - 1);
+  EXPECT_DEATH(run(whole.data(), short_column.get()), "heap-buffer-overflow");
+  EXPECT_DEATH(
+      {
+        auto freed = std::make_unique<float[]>(function_block_lanes);
+        const float* gone = freed.get();
+        freed.reset();
+        run(gone, result.data());
+      },
+      "heap-use-after-free");
+}
+
+}  // namespace function_program_test
+}  // namespace olv
