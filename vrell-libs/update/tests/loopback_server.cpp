@@ -116,8 +116,15 @@ const char* reason(int status) {
 using namespace loopback_detail;
 
 const TestCertificates& test_certificates(const std::string& name) {
+  // The folders go when the process ends, with the map.
+  struct Made : std::map<std::string, TestCertificates> {
+    ~Made() {
+      std::error_code ec;
+      for (const auto& [name, c] : *this) fs::remove_all(c.folder, ec);
+    }
+  };
   static std::mutex m;
-  static std::map<std::string, TestCertificates> made;
+  static Made made;
   std::lock_guard lock(m);
   auto it = made.find(name);
   if (it == made.end()) it = made.emplace(name, make_certificates(name)).first;
