@@ -319,11 +319,11 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
         warnings.push("graph `" + std::string(graph) + "`: FX-map pattern name `" + std::string(*name) +
                       "` is not supported and would be lost on saving");
       if (kind == "paramsGraphNode") {
-        report_unread_sbs_children(warnings, xml_find_child(e, "GUILayout"), layout,
-                                   "graph `" + std::string(graph) + "`: FX-map node <GUILayout> element");
-        report_unread_connections(warnings, e, "graph `" + std::string(graph) + "`: FX-map node");
-        report_other_sbs_depth(warnings, xml_find_child(e, "GUILayout"), 0.0f,
-                               "graph `" + std::string(graph) + "`: FX-map node");
+        const std::string at = "graph `" + std::string(graph) + "`: FX-map node";
+        const XmlNode gui = xml_find_child(e, "GUILayout");
+        if (has_unread_child(gui, layout)) report_unread_sbs_children(warnings, gui, layout, at + " <GUILayout> element");
+        report_unread_connections(warnings, e, at);
+        report_other_sbs_depth(warnings, gui, 0.0f, at);
       }
       if (kind == "paramsGraphData") {
         report_other_sbs_relative_to(warnings, xml_find_child(e, "parameters"),
@@ -333,15 +333,19 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
       continue;
     }
     if (kind != "paramNode") continue;
+    // (Function graphs hold thousands of nodes: the message prefix is made
+    // once a node.)
     const std::string_view op = xml_child_v_attr(e, "function").value_or("");
-    if (has_unread_child(e, node_children)) report_unread_sbs_children(warnings, e, node_children, where(op));
-    report_unread_sbs_children(warnings, xml_find_child(e, "GUILayout"), layout, where(op) + " <GUILayout> element");
-    report_other_sbs_depth(warnings, xml_find_child(e, "GUILayout"), 0.0f, where(op));
-    report_unread_connections(warnings, e, where(op));
+    const std::string at = where(op);
+    const XmlNode gui = xml_find_child(e, "GUILayout");
+    if (has_unread_child(e, node_children)) report_unread_sbs_children(warnings, e, node_children, at);
+    if (has_unread_child(gui, layout)) report_unread_sbs_children(warnings, gui, layout, at + " <GUILayout> element");
+    report_other_sbs_depth(warnings, gui, 0.0f, at);
+    report_unread_connections(warnings, e, at);
     if (op != "instance" && find_function_operation(op) == nullptr) continue;
     for (XmlNode d : XmlChildRun(xml_find_child(e, "funcDatas"), "funcData"))
       if (const std::string_view name = xml_child_v_attr(d, "name").value_or(""); name != op)
-        warnings.push(where(op) + " data `" + std::string(name) + "` is not supported and would be lost on saving");
+        warnings.push(at + " data `" + std::string(name) + "` is not supported and would be lost on saving");
   }
 }
 
