@@ -91,7 +91,9 @@ class FolderSbsLibrarySource final : public SbsLibrarySource {
     if (!xml) return std::unexpected(xml.error().display());
     if (auto deps = read_sbs_dependency_aliases(xml->root(), alias); !deps)
       return std::unexpected(deps.error().display());
-    auto read = read_sbs_package(std::move(*xml), alias, loader);
+    // Nothing saves a library package: what saving it would lose is not
+    // looked for.
+    auto read = read_sbs_package(std::move(*xml), alias, loader, SbsReadFor::use);
     if (!read) return std::unexpected(read.error().display());
     return LoadedLibraryPackage{std::move(read->document), std::move(read->warnings)};
   }

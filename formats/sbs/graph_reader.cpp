@@ -206,6 +206,7 @@ bool has_unread_child(XmlNode parent, std::span<const std::string_view> read) {
 // writers write a wire's input, source node and (of a node) source output.
 // A function or pattern node has one output, so naming it loses nothing.
 void report_unread_connections(SbsWarnings& warnings, XmlNode node, std::string_view where) {
+  if (!warnings.reports_losses()) return;
   static constexpr std::array<std::string_view, 1> list = {"connection"};
   static constexpr std::array<std::string_view, 3> connection = {"identifier", "connRef", "connRefOutput"};
   const XmlNode connections = xml_find_child(node, "connections");
@@ -220,6 +221,7 @@ void report_unread_connections(SbsWarnings& warnings, XmlNode node, std::string_
 // hold the children in `read`.
 void report_unread_list(SbsWarnings& warnings, XmlNode parent, std::string_view list, std::string_view item,
                         std::span<const std::string_view> read, std::string_view where) {
+  if (!warnings.reports_losses()) return;
   const XmlNode l = xml_find_child(parent, list);
   if (!l) return;
   const std::array<std::string_view, 1> items = {item};
@@ -244,6 +246,7 @@ void report_unread_parameters(SbsWarnings& warnings, XmlNode parent, std::string
 // does not know keeps its parameters only.
 void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std::string_view graph,
                                   bool placeholder) {
+  if (!warnings.reports_losses()) return;
   static constexpr std::array<std::string_view, 4> filter = {"filter", "parameters", "paramsArrays", "paramsGraphs"};
   static constexpr std::array<std::string_view, 2> unknown_filter = {"filter", "parameters"};
   static constexpr std::array<std::string_view, 3> instance = {"path", "parameters", "outputBridgings"};
@@ -274,6 +277,7 @@ void report_unread_implementation(SbsWarnings& warnings, XmlNode comp_node, std:
 // next.
 void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::string_view graph,
                                   std::vector<XmlNode>& stack) {
+  if (!warnings.reports_losses()) return;
   static constexpr std::array<std::string_view, 7> node_children = {
       "uid", "function", "type", "GUILayout", "connections", "funcDatas", "olvenicInterface"};
   static constexpr std::array<std::string_view, 1> layout = {"gpos"};
@@ -352,6 +356,7 @@ void report_unread_function_nodes(SbsWarnings& warnings, XmlNode element, std::s
 // The same for the graph outputs and the root outputs: the writer writes an
 // output's label, usage and the group and format every output shares.
 void report_unread_graph_outputs(SbsWarnings& warnings, XmlNode element, std::string_view graph) {
+  if (!warnings.reports_losses()) return;
   static constexpr std::array<std::string_view, 6> output = {"identifier", "uid",   "attributes",
                                                              "usages",     "group", "channels"};
   static constexpr std::array<std::string_view, 1> attributes = {"label"};
@@ -388,6 +393,7 @@ void report_unread_graph_outputs(SbsWarnings& warnings, XmlNode element, std::st
 // what the parameters read as.
 void report_unread_graph_base_parameters(SbsWarnings& warnings, XmlNode parameters, const BaseParameters& base,
                                          std::string_view graph) {
+  if (!warnings.reports_losses()) return;
   const std::string prefix = "graph `" + std::string(graph) + "`: base parameter `";
   const BaseParameters kept;
   for (XmlNode p : XmlChildRun(parameters, "parameter")) {
@@ -422,6 +428,7 @@ template <class Counts>
 void report_items_without_node(SbsWarnings& warnings, XmlNode item, std::string_view list, std::string_view entry,
                                const std::unordered_set<std::string_view>& referred, std::string_view kind,
                                std::string_view graph, Counts counts) {
+  if (!warnings.reports_losses()) return;
   std::unordered_map<std::string_view, XmlNode> last_of_uid;
   for (XmlNode e : xml_child_walk(item, list, entry))
     if (counts(e)) last_of_uid.insert_or_assign(xml_child_v_attr(e, "uid").value_or(""), e);
@@ -441,6 +448,7 @@ void node_limit_reached(SbsReadContext& context) {
 
 void report_unread_sbs_children(SbsWarnings& warnings, XmlNode parent, std::span<const std::string_view> read,
                                 std::string_view where) {
+  if (!warnings.reports_losses()) return;
   std::vector<std::string_view> reported;
   for (XmlNode c = parent.first_child(); c; c = c.next_sibling()) {
     if (c.type() != pugi::node_element) continue;
@@ -456,6 +464,7 @@ void report_unread_sbs_children(SbsWarnings& warnings, XmlNode parent, std::span
 }
 
 void report_unread_sbs_usages(SbsWarnings& warnings, XmlNode usages, std::string_view where) {
+  if (!warnings.reports_losses()) return;
   static constexpr std::array<std::string_view, 1> list = {"usage"};
   static constexpr std::array<std::string_view, 2> usage = {"components", "name"};
   const std::string prefix(where);
@@ -478,6 +487,7 @@ void report_unread_sbs_usages(SbsWarnings& warnings, XmlNode usages, std::string
 }
 
 void report_other_sbs_depth(SbsWarnings& warnings, XmlNode layout, float depth, std::string_view where) {
+  if (!warnings.reports_losses()) return;
   const auto gpos = xml_child_v_attr(layout, "gpos");
   if (!gpos) return;
   const FloatList n = parse_float_list(*gpos);
@@ -490,6 +500,7 @@ void report_other_sbs_depth(SbsWarnings& warnings, XmlNode layout, float depth, 
 }
 
 void report_other_sbs_relative_to(SbsWarnings& warnings, XmlNode parameters, std::string_view where) {
+  if (!warnings.reports_losses()) return;
   for (XmlNode p : XmlChildRun(parameters, "parameter")) {
     const std::string_view name = xml_child_v_attr(p, "name").value_or("");
     const auto relative = xml_child_v_attr(p, "relativeTo");
@@ -553,51 +564,54 @@ Graph read_sbs_graph(SbsReadContext& context, XmlNode item, std::string name) {
   // The graph outputs and inputs that an output or input node refers to;
   // the writer writes one for each such node only.
   std::unordered_set<std::string_view> bridged, entered;
-  for (const XmlNode c : nodes.comp_nodes) {
-    report_unread_sbs_children(context.warnings, c, node_children, node_where);
-    report_unread_sbs_children(context.warnings, xml_find_child(c, "GUILayout"), layout, layout_where);
-    report_other_sbs_depth(context.warnings, xml_find_child(c, "GUILayout"), 0.0f, node_prefix);
-    report_unread_connections(context.warnings, c, node_prefix);
-    static constexpr std::array<std::string_view, 2> comp_output = {"uid", "comptype"};
-    static constexpr std::array<std::string_view, 2> input_value = {"identifier", "type"};
-    report_unread_list(context.warnings, c, "compOutputs", "compOutput", comp_output, node_prefix);
-    report_unread_list(context.warnings, c, "inputValues", "compInputValue", input_value, node_prefix);
-    std::size_t values = 0;
-    for (XmlNode v : xml_child_walk(c, "inputValues", "compInputValue")) {
-      (void)v;
-      ++values;
-    }
-    if (values > kMaxInputValues)
-      context.warnings.push(node_prefix + " value inputs beyond the first " + std::to_string(kMaxInputValues) +
-                            " are not supported and would be lost on saving");
-    // A placeholder keeps its parameters, functions and all, as they were.
-    const auto uid = xml_child_v_attr(c, "uid");
-    const auto entry = uid ? nodes.table.find(*uid) : nodes.table.end();
-    const bool found = entry != nodes.table.end() && entry->second.node_index < graph.nodes.size();
-    const bool placeholder = found && graph.nodes[entry->second.node_index].def == "missing_node";
-    report_unread_implementation(context.warnings, c, graph.name, placeholder);
-    if (!found || placeholder) continue;
-    const Node& node = graph.nodes[entry->second.node_index];
-    const XmlNode implementation = xml_find_child(c, "compImplementation");
-    report_unread_function_nodes(context.warnings, implementation, graph.name, stack);
-    for (XmlNode i = implementation.first_child(); i; i = i.next_sibling())
-      if (i.type() == pugi::node_element) {
-        const std::string where = node_prefix + " `" + node.def + "`:";
-        report_other_sbs_relative_to(context.warnings, xml_find_child(i, "parameters"), where);
-        report_unread_parameters(context.warnings, i, node_prefix);
-        static constexpr std::array<std::string_view, 2> bridging = {"uid", "identifier"};
-        report_unread_list(context.warnings, i, "outputBridgings", "outputBridging", bridging, node_prefix);
-        if (node.def == "output") bridged.insert(xml_child_v_attr(i, "output").value_or(""));
-        // An input node keeps its base parameters only.
-        if (xml_local_name(i) == "compInputBridge") {
-          entered.insert(xml_child_v_attr(i, "entry").value_or(""));
-          XmlChildRun run(xml_find_child(i, "parameters"), "parameter");
-          while (XmlNode p = next_non_base_parameter(run))
-            context.warnings.push(where + " parameter `" + std::string(xml_child_v_attr(p, "name").value_or("")) +
-                                  "` is not supported and would be lost on saving");
-        }
-        break;
+  // (The walks below look for what saving would lose only.)
+  if (context.warnings.reports_losses()) {
+    for (const XmlNode c : nodes.comp_nodes) {
+      report_unread_sbs_children(context.warnings, c, node_children, node_where);
+      report_unread_sbs_children(context.warnings, xml_find_child(c, "GUILayout"), layout, layout_where);
+      report_other_sbs_depth(context.warnings, xml_find_child(c, "GUILayout"), 0.0f, node_prefix);
+      report_unread_connections(context.warnings, c, node_prefix);
+      static constexpr std::array<std::string_view, 2> comp_output = {"uid", "comptype"};
+      static constexpr std::array<std::string_view, 2> input_value = {"identifier", "type"};
+      report_unread_list(context.warnings, c, "compOutputs", "compOutput", comp_output, node_prefix);
+      report_unread_list(context.warnings, c, "inputValues", "compInputValue", input_value, node_prefix);
+      std::size_t values = 0;
+      for (XmlNode v : xml_child_walk(c, "inputValues", "compInputValue")) {
+        (void)v;
+        ++values;
       }
+      if (values > kMaxInputValues)
+        context.warnings.push(node_prefix + " value inputs beyond the first " + std::to_string(kMaxInputValues) +
+                              " are not supported and would be lost on saving");
+      // A placeholder keeps its parameters, functions and all, as they were.
+      const auto uid = xml_child_v_attr(c, "uid");
+      const auto entry = uid ? nodes.table.find(*uid) : nodes.table.end();
+      const bool found = entry != nodes.table.end() && entry->second.node_index < graph.nodes.size();
+      const bool placeholder = found && graph.nodes[entry->second.node_index].def == "missing_node";
+      report_unread_implementation(context.warnings, c, graph.name, placeholder);
+      if (!found || placeholder) continue;
+      const Node& node = graph.nodes[entry->second.node_index];
+      const XmlNode implementation = xml_find_child(c, "compImplementation");
+      report_unread_function_nodes(context.warnings, implementation, graph.name, stack);
+      for (XmlNode i = implementation.first_child(); i; i = i.next_sibling())
+        if (i.type() == pugi::node_element) {
+          const std::string where = node_prefix + " `" + node.def + "`:";
+          report_other_sbs_relative_to(context.warnings, xml_find_child(i, "parameters"), where);
+          report_unread_parameters(context.warnings, i, node_prefix);
+          static constexpr std::array<std::string_view, 2> bridging = {"uid", "identifier"};
+          report_unread_list(context.warnings, i, "outputBridgings", "outputBridging", bridging, node_prefix);
+          if (node.def == "output") bridged.insert(xml_child_v_attr(i, "output").value_or(""));
+          // An input node keeps its base parameters only.
+          if (xml_local_name(i) == "compInputBridge") {
+            entered.insert(xml_child_v_attr(i, "entry").value_or(""));
+            XmlChildRun run(xml_find_child(i, "parameters"), "parameter");
+            while (XmlNode p = next_non_base_parameter(run))
+              context.warnings.push(where + " parameter `" + std::string(xml_child_v_attr(p, "name").value_or("")) +
+                                    "` is not supported and would be lost on saving");
+          }
+          break;
+        }
+    }
   }
   report_items_without_node(context.warnings, item, "graphOutputs", "graphoutput", bridged, "output", graph.name,
                             [](XmlNode) { return true; });

@@ -73,6 +73,7 @@ namespace {
 
 // An object of a kind the reader does not read, which the writer drops.
 void report_unknown_gui_object(SbsWarnings& warnings, XmlNode gui_object, std::string_view graph) {
+  if (!warnings.reports_losses()) return;
   const auto type = xml_child_v_attr(gui_object, "type");
   if (type == "PIN" || type == "COMMENT") return;
   if (type)
@@ -85,6 +86,7 @@ void report_unknown_gui_object(SbsWarnings& warnings, XmlNode gui_object, std::s
 
 void report_unread_gui_objects(SbsWarnings& warnings, XmlNode gui_objects, std::string_view graph,
                                bool unknown_kinds) {
+  if (!warnings.reports_losses()) return;
   static constexpr std::array<std::string_view, 1> list = {"GUIObject"};
   static constexpr std::array<std::string_view, 4> pin = {"type", "GUILayout", "GUIName", "uid"};
   static constexpr std::array<std::string_view, 5> comment = {"type", "GUILayout", "GUIName", "uid", "isFrameVisible"};

@@ -217,22 +217,23 @@ std::expected<SbsXml, FormatError> parse_sbs_text(std::span<const std::uint8_t> 
 
 std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std::uint8_t> bytes,
                                                             std::string_view path,
-                                                            const SbsResourceLoader& loader) {
+                                                            const SbsResourceLoader& loader, SbsReadFor purpose) {
   try {
     auto xml = parse_sbs_text(bytes);
     if (!xml) return std::unexpected(std::move(xml.error()));
-    return read_sbs_package(std::move(*xml), path, loader);
+    return read_sbs_package(std::move(*xml), path, loader, purpose);
   } catch (const std::bad_alloc&) {
     return std::unexpected(FormatError::package("out of memory while reading the package"));
   }
 }
 
 std::expected<SbsPackageRead, FormatError> read_sbs_package(SbsXml xml, std::string_view path,
-                                                            const SbsResourceLoader& loader) {
+                                                            const SbsResourceLoader& loader, SbsReadFor purpose) {
   try {
     const XmlNode root = xml.root();
 
     SbsReadContext context;
+    context.warnings = SbsWarnings(purpose == SbsReadFor::editing);
     context.source = xml.source;
     context.cleaned = &xml.cleaned;
     if (!xml.cleaned.empty()) {

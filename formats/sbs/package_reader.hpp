@@ -42,20 +42,29 @@ struct SbsPackageRead {
   std::vector<std::string> warnings;
 };
 
+// What a package is read for: to be edited, and perhaps saved, or only to
+// be used (a library package, which nothing saves). The warnings of a
+// package read for use leave out what saving it would lose, and its reading
+// does not look for it.
+enum class SbsReadFor : std::uint8_t { editing, use };
+
 // `path` is the file's path or an archive entry's name; it only names a
 // package whose text has no usable identifier.
 std::expected<SbsPackageRead, FormatError> read_sbs_package(std::span<const std::uint8_t> bytes,
                                                             std::string_view path,
-                                                            const SbsResourceLoader& loader);
+                                                            const SbsResourceLoader& loader,
+                                                            SbsReadFor purpose = SbsReadFor::editing);
 // The same for a text parsed already (parse_sbs_text), whose source must
 // outlive the call.
 std::expected<SbsPackageRead, FormatError> read_sbs_package(SbsXml xml, std::string_view path,
-                                                            const SbsResourceLoader& loader);
+                                                            const SbsResourceLoader& loader,
+                                                            SbsReadFor purpose = SbsReadFor::editing);
 inline std::expected<SbsPackageRead, FormatError> read_sbs_package(std::string_view text,
                                                                    std::string_view path,
-                                                                   const SbsResourceLoader& loader) {
+                                                                   const SbsResourceLoader& loader,
+                                                                   SbsReadFor purpose = SbsReadFor::editing) {
   return read_sbs_package(
-      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), path, loader);
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), path, loader, purpose);
 }
 
 }  // namespace olv

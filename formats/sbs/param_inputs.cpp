@@ -234,6 +234,7 @@ ConnectableInputs read_sbs_param_inputs(XmlNode graph_element, Graph& graph) {
 }
 
 void report_unread_param_inputs(XmlNode graph_element, std::string_view graph, SbsWarnings& warnings) {
+  if (!warnings.reports_losses()) return;
   // An input node's entry, as read_sbs_param_inputs reads it.
   static constexpr std::array<std::string_view, 7> input_node = {
       "identifier", "uid", "type", "isConnectable", "defaultValue", "defaultWidget", "usages"};

@@ -178,6 +178,7 @@ void write_sbs_params_arrays(std::string& out, const Node& node, const NodeDefin
 }
 
 void report_unread_sbs_params_arrays(SbsWarnings& warnings, XmlNode comp_filter, std::string_view graph) {
+  if (!warnings.reports_losses()) return;
   const XmlNode arrays = xml_find_child(comp_filter, "paramsArrays");
   if (!arrays) return;
   static constexpr std::array<std::string_view, 1> list = {"paramsArray"};

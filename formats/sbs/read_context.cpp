@@ -7,6 +7,7 @@
 namespace olv {
 
 void SbsWarnings::push(std::string message) {
+  if (!losses_ && message.ends_with(kSbsLossSuffix)) return;
   const auto [it, fresh] = index_.try_emplace(std::move(message), entries_.size());
   if (!fresh) {
     ++entries_[it->second].count;

@@ -13,10 +13,21 @@
 
 namespace olv {
 
+// How warnings about what saving the package would lose end (all but
+// those about canvas items of kinds the reader does not know).
+inline constexpr std::string_view kSbsLossSuffix = "would be lost on saving";
+
 // The warnings of one reading, in the order each text was first reported;
-// a repeated text only counts up.
+// a repeated text only counts up. Those of a package read only to be used
+// (`losses` false) leave out what saving it would lose: nothing saves it.
 class SbsWarnings {
  public:
+  SbsWarnings() = default;
+  explicit SbsWarnings(bool losses) : losses_(losses) {}
+  // Whether what saving would lose is reported: the walks that look for it
+  // are skipped where it is not.
+  bool reports_losses() const noexcept { return losses_; }
+
   void push(std::string message);
   void push(std::string_view message) { push(std::string(message)); }
   void push(const char* message) { push(std::string(message)); }
@@ -30,6 +41,7 @@ class SbsWarnings {
  private:
   std::vector<Entry> entries_;
   std::unordered_map<std::string, std::size_t> index_;
+  bool losses_ = true;
 };
 
 // How many distinct warnings are listed one by one.

@@ -807,6 +807,12 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropIsReported) {
       EXPECT_EQ(read->warnings, std::vector<std::string>{c.warning});
     else
       EXPECT_EQ(read->warnings, std::vector<std::string>{});
+    // A package read only to be used (a library package) reads the same
+    // and is not told what saving it would lose.
+    auto used = read_sbs_package(file, "p.sbs", {}, SbsReadFor::use);
+    ASSERT_TRUE(used) << used.error().message;
+    EXPECT_EQ(used->warnings, std::vector<std::string>{});
+    EXPECT_EQ(write(used->document), write(read->document));
     // What the writer writes reads back without a warning.
     auto again = read_sbs_package(write(read->document), "p.sbs", {});
     ASSERT_TRUE(again);
@@ -896,6 +902,13 @@ TEST(SbsSaveRoundTrip, WhatASaveWouldDropOfAFiltersArraysIsReported) {
     auto read = read_sbs_package(package(c.filter, c.arrays), "p.sbs", {});
     ASSERT_TRUE(read) << read.error().message;
     EXPECT_EQ(read->warnings, c.warnings);
+    // Read for use, only the other warnings stay (the placeholder's).
+    auto used = read_sbs_package(package(c.filter, c.arrays), "p.sbs", {}, SbsReadFor::use);
+    ASSERT_TRUE(used);
+    std::vector<std::string> kept;
+    for (const std::string& w : c.warnings)
+      if (!w.ends_with(kSbsLossSuffix)) kept.push_back(w);
+    EXPECT_EQ(used->warnings, kept);
     if (c.filter == "futurefilter") continue;
     auto again = read_sbs_package(write(read->document), "p.sbs", {});
     ASSERT_TRUE(again);
